@@ -1,0 +1,8 @@
+# Shared settings of the Keyloom scripts; sourced, not run.
+KEYLOOM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KEYLOOM_CACHE=${KEYLOOM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/keyloom}
+KEYLOOM_BUILD=${KEYLOOM_BUILD:-$KEYLOOM_ROOT/build}
+KEYLOOM_WINE_TEST="$KEYLOOM_CACHE/wine-test"
+KEYLOOM_WINE_RUN="$KEYLOOM_CACHE/wine-run"
+export KEYLOOM_ROOT KEYLOOM_CACHE KEYLOOM_BUILD KEYLOOM_WINE_TEST KEYLOOM_WINE_RUN
+export WINEDEBUG=${WINEDEBUG:--all}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Prepares this machine for building and testing Keyloom. Idempotent: a step
+# that has nothing to do prints nothing.
+#   - Debian packages (cross compiler, Wine, Xvfb, Tcl, GoogleTest, CMake, Ninja)
+#   - SQLite and the JPEG library built once from Debian sources with the
+#     cross compiler into the dependency cache
+#   - the build's own Wine prefixes (null graphics driver for tests, X11 for runs)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+step() { echo "setup: $*" >&2; }
+
+# --- Debian packages -------------------------------------------------------
+PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
+      x11-apps x11-utils imagemagick tcl googletest cmake ninja-build dpkg-dev make gcc)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  step "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# --- source packages -------------------------------------------------------
+ensure_deb_src() {
+  if grep -rqs -E '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return
+  fi
+  step "adding a deb-src entry for the Debian suite"
+  local suite
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  cat >/etc/apt/sources.list.d/keyloom-src.sources <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  apt-get update -qq >/dev/null
+}
+
+fetch_source() { # package -> prints the unpacked source directory
+  local pkg=$1 dir="$KEYLOOM_CACHE/src/$1"
+  if [[ ! -f "$dir/.fetched" ]]; then
+    ensure_deb_src
+    step "fetching the $pkg source package"
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && apt-get source -qq --download-only "$pkg" >/dev/null 2>&1 &&
+      dpkg-source -q -x --skip-patches ./*.dsc tree >/dev/null 2>&1)
+    touch "$dir/.fetched"
+  fi
+  echo "$dir/tree"
+}
+
+DEPS="$KEYLOOM_CACHE/deps"
+mkdir -p "$DEPS"
+
+if [[ ! -f "$DEPS/sqlite/lib/libsqlite3.a" ]]; then
+  src=$(fetch_source sqlite3)
+  step "building SQLite with the cross compiler"
+  work="$KEYLOOM_CACHE/build/sqlite" && rm -rf "$work" && mkdir -p "$work"
+  # The amalgamation is generated natively (it needs tclsh), then cross compiled.
+  (cd "$work" && "$src/configure" --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null 2>&1)
+  mkdir -p "$DEPS/sqlite/include" "$DEPS/sqlite/lib"
+  x86_64-w64-mingw32-gcc-posix -O2 -c "$work/sqlite3.c" -o "$work/sqlite3.o" \
+    -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_ENABLE_COLUMN_METADATA
+  x86_64-w64-mingw32-ar rcs "$DEPS/sqlite/lib/libsqlite3.a" "$work/sqlite3.o"
+  cp "$work/sqlite3.h" "$work/sqlite3ext.h" "$DEPS/sqlite/include/"
+fi
+
+if [[ ! -f "$DEPS/jpeg/lib/libjpeg.a" ]]; then
+  src=$(fetch_source libjpeg-turbo)
+  step "building the JPEG library with the cross compiler"
+  work="$KEYLOOM_CACHE/build/jpeg" && rm -rf "$work" && mkdir -p "$work"
+  cmake -S "$src" -B "$work" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$KEYLOOM_ROOT/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS/jpeg" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+    -DWITH_JPEG8=ON -DREQUIRE_SIMD=OFF -Wno-dev >/dev/null
+  cmake --build "$work" --target jpeg-static >/dev/null
+  mkdir -p "$DEPS/jpeg/lib" "$DEPS/jpeg/include"
+  cp "$work/libjpeg.a" "$DEPS/jpeg/lib/"
+  cp "$work/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$DEPS/jpeg/include/"
+fi
+
+# --- Wine prefixes ---------------------------------------------------------
+make_prefix() { # prefix graphics-driver
+  local prefix=$1 driver=$2
+  [[ -f "$prefix/.keyloom-ready" ]] && return
+  step "creating the Wine prefix $prefix ($driver graphics)"
+  mkdir -p "$prefix"
+  WINEPREFIX="$prefix" WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 </dev/null || true
+  WINEPREFIX="$prefix" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >/dev/null 2>&1 </dev/null
+  WINEPREFIX="$prefix" wineserver -w
+  touch "$prefix/.keyloom-ready"
+}
+make_prefix "$KEYLOOM_WINE_TEST" null
+make_prefix "$KEYLOOM_WINE_RUN" x11

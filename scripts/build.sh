@@ -3,10 +3,9 @@
 # go to the build tool, e.g. "--target keyloom".
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-if [[ ! -f "$KEYLOOM_BUILD/build.ninja" ]]; then
-  cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$KEYLOOM_ROOT/cmake/mingw-w64.cmake" \
-    -DKEYLOOM_DEPS="$KEYLOOM_CACHE/deps" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$KEYLOOM_ROOT/scripts/wine-test.sh" >/dev/null
-fi
+# Configured every time: new source folders are found by the configure step.
+cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$KEYLOOM_ROOT/cmake/mingw-w64.cmake" \
+  -DKEYLOOM_DEPS="$KEYLOOM_CACHE/deps" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$KEYLOOM_ROOT/scripts/wine-test.sh" >/dev/null
 cmake --build "$KEYLOOM_BUILD" "$@"

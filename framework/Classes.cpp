@@ -20,9 +20,13 @@ bool IsIdentifier(const AnsiString& s) {
   return true;
 }
 
-// Letter case ignored the way component names compare (the user locale).
+// Component names compare ignoring the case of ASCII letters (they are identifiers).
 bool SameName(const AnsiString& a, const AnsiString& b) {
-  return a.size() == b.size() && LocaleCompare(a, b, NORM_IGNORECASE) == 0;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 AnsiString SystemErrorText(DWORD code) {
@@ -120,9 +124,7 @@ void TInterfacedPersistent::AfterConstruction() {
 }
 
 long __stdcall TInterfacedPersistent::QueryInterface(const TGUID& iid, void** obj) {
-  if (!GetInterface(iid, obj)) return E_NOINTERFACE;
-  reinterpret_cast<IInterface*>(*obj)->_AddRef();
-  return S_OK;
+  return QueryInterfaceOf(this, iid, obj);
 }
 
 unsigned long __stdcall TInterfacedPersistent::_AddRef() {
@@ -134,11 +136,7 @@ unsigned long __stdcall TInterfacedPersistent::_Release() {
 }
 
 bool TInterfacedPersistent::GetInterface(const TGUID& iid, void** obj) {
-  if (SameGUID(iid, IID_IInterface)) {
-    *obj = static_cast<IInterface*>(this);
-    return true;
-  }
-  return inherited::GetInterface(iid, obj);
+  return GetInterfaceOf<IInterface>(this, iid, obj) || inherited::GetInterface(iid, obj);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,20 +178,14 @@ void TComponent::SendRemoval() {
 }
 
 long __stdcall TComponent::QueryInterface(const TGUID& iid, void** obj) {
-  if (!GetInterface(iid, obj)) return E_NOINTERFACE;
-  reinterpret_cast<IInterface*>(*obj)->_AddRef();
-  return S_OK;
+  return QueryInterfaceOf(this, iid, obj);
 }
 
 unsigned long __stdcall TComponent::_AddRef() { return static_cast<unsigned long>(-1); }
 unsigned long __stdcall TComponent::_Release() { return static_cast<unsigned long>(-1); }
 
 bool TComponent::GetInterface(const TGUID& iid, void** obj) {
-  if (SameGUID(iid, IID_IInterface)) {
-    *obj = static_cast<IInterface*>(this);
-    return true;
-  }
-  return inherited::GetInterface(iid, obj);
+  return GetInterfaceOf<IInterface>(this, iid, obj) || inherited::GetInterface(iid, obj);
 }
 
 TComponent* TComponent::Components(int Index) const {
@@ -610,27 +602,17 @@ int TStrings::AddObject(const AnsiString& S, TObject* AObject) {
 }
 
 void TStrings::AddStrings(TStrings* Strings) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TStrings*>(Source)) {
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
       Clear();
       AddStrings(source);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
     return;
   }
   inherited::Assign(Source);
@@ -660,34 +642,24 @@ bool TStrings::Equals(TStrings* Strings) {
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     TObject* tempObject = GetObject(Index1);
     AnsiString tempString = Get(Index1);
     PutObject(Index1, GetObject(Index2));
     Put(Index1, Get(Index2));
     PutObject(Index2, tempObject);
     Put(Index2, tempString);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     AnsiString tempString = Get(CurIndex);
     TObject* tempObject = GetObject(CurIndex);
     Delete(CurIndex);
     InsertObject(NewIndex, tempString, tempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::IndexOf(const AnsiString& S) {
@@ -720,17 +692,12 @@ void TStrings::LoadFromFile(const AnsiString& FileName) {
 }
 
 void TStrings::LoadFromStream(TStream* Stream) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     int64_t size = Stream->Size() - Stream->Position();
     AnsiString s(static_cast<std::size_t>(std::max<int64_t>(size, 0)), '\0');
     s.resize(Stream->Read(s.data(), static_cast<int>(s.size())));
     SetTextStr(s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::SaveToFile(const AnsiString& FileName) {
@@ -791,8 +758,7 @@ AnsiString TStrings::GetTextStr() {
 }
 
 void TStrings::SetTextStr(const AnsiString& Value) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     Clear();
     // A line ends at CR, LF or CR LF; a zero byte ends the text.
     const char* p = Value.c_str();
@@ -803,11 +769,7 @@ void TStrings::SetTextStr(const AnsiString& Value) {
       if (*p == '\r') ++p;
       if (*p == '\n') ++p;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::CompareStrings(const AnsiString& S1, const AnsiString& S2) {
@@ -1055,7 +1017,20 @@ TCollection::TCollection(TCollectionItemClass ItemClass) : itemClass_(ItemClass)
 
 TCollection::~TCollection() {
   updateCount_ = 1;  // no updates while dying
-  while (!items_.empty()) items_.back()->Free();
+  FreeItems();
+}
+
+void TCollection::FreeItems() {
+  while (!items_.empty()) {
+    TCollectionItem* item = items_.back();
+    if (item->Freeing()) {
+      // Already on its way out further up the stack: let it go without us.
+      items_.pop_back();
+      item->collection_ = nullptr;
+      continue;
+    }
+    item->Free();
+  }
 }
 
 void TCollection::InsertItem(TCollectionItem* Item, bool announce) {
@@ -1120,27 +1095,15 @@ void TCollection::Delete(int Index) {
 
 void TCollection::Clear() {
   if (items_.empty()) return;
-  BeginUpdate();
-  try {
-    while (!items_.empty()) items_.back()->Free();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  WithUpdate(this, [&] { FreeItems(); });
 }
 
 void TCollection::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TCollection*>(Source)) {
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
       Clear();
       for (int i = 0; i < source->Count(); ++i) Add()->Assign(source->Items(i));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
     return;
   }
   inherited::Assign(Source);
@@ -1415,8 +1378,8 @@ DWORD ShareModeOf(unsigned mode) {
       return FILE_SHARE_WRITE;
     case fmShareDenyNone:
       return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    default:  // compatibility mode: others may not write
-      return FILE_SHARE_READ;
+    default:  // compatibility mode: the file is not shared
+      return 0;
   }
 }
 }  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Classes.h"
+
+namespace {
+
+// Each test gets its own folder under the system's temporary folder.
+class StreamFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    dir_ = std::string(base) + "kl_streams_" + std::to_string(GetCurrentProcessId()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    CreateDirectoryA(dir_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir_ + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do DeleteFileA((dir_ + "\\" + fd.cFileName).c_str());
+      while (FindNextFileA(h, &fd));
+      FindClose(h);
+    }
+    RemoveDirectoryA(dir_.c_str());
+  }
+  std::string Path(const char* name) const { return dir_ + "\\" + name; }
+  std::string dir_;
+};
+
+std::string ReadAll(TStream& s) {
+  std::string r(static_cast<size_t>(s.Size() - s.Position()), '\0');
+  s.ReadBuffer(r.data(), static_cast<int>(r.size()));
+  return r;
+}
+
+TEST(MemoryStream, ReadBufferPastTheEndRaisesStreamReadError) {
+  TMemoryStream m;
+  m.WriteBuffer("abcdef", 6);
+  EXPECT_EQ(m.Size(), 6);
+  EXPECT_EQ(m.Position(), 6);
+  m.SetPosition(2);
+  char buf[8] = {};
+  m.ReadBuffer(buf, 4);
+  EXPECT_STREQ(buf, "cdef");
+  m.SetPosition(4);
+  try {
+    m.ReadBuffer(buf, 3);
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Stream read error");
+  }
+  EXPECT_EQ(m.Read(buf, 3), 0);  // the position moved to the end with the short read
+}
+
+TEST(MemoryStream, SeekSizeAndTruncation) {
+  TMemoryStream m;
+  m.WriteBuffer("0123456789", 10);
+  EXPECT_EQ(m.Seek(-3, soEnd), 7);
+  EXPECT_EQ(m.Seek(1, soCurrent), 8);
+  m.SetSize(4);  // truncation moves a position beyond the end back to it
+  EXPECT_EQ(m.Size(), 4);
+  EXPECT_EQ(m.Position(), 4);
+  m.SetPosition(6);  // writing past the end fills the gap
+  m.WriteBuffer("x", 1);
+  EXPECT_EQ(m.Size(), 7);
+  EXPECT_EQ(std::memcmp(m.Memory(), "0123", 4), 0);
+  EXPECT_EQ(static_cast<char*>(m.Memory())[6], 'x');
+  m.Clear();
+  EXPECT_EQ(m.Size(), 0);
+  EXPECT_EQ(m.Memory(), nullptr);
+}
+
+TEST(MemoryStream, LoadSaveAndCopyFrom) {
+  TStringStream source("hello world");
+  source.SetPosition(6);
+  TMemoryStream m;
+  m.LoadFromStream(&source);  // all of it, from its start
+  EXPECT_EQ(m.Size(), 11);
+  EXPECT_EQ(m.Position(), 0);
+  TStringStream out;
+  m.SaveToStream(&out);
+  EXPECT_EQ(out.DataString(), "hello world");
+
+  TMemoryStream copy;
+  source.SetPosition(6);
+  EXPECT_EQ(copy.CopyFrom(&source, 3), 3);
+  EXPECT_EQ(source.Position(), 9);
+  EXPECT_EQ(copy.CopyFrom(&source, 0), 11);  // 0: everything from the start
+  copy.SetPosition(0);
+  EXPECT_EQ(ReadAll(copy), "worhello world");
+  source.SetPosition(9);
+  EXPECT_THROW(copy.CopyFrom(&source, 5), EReadError);
+}
+
+// A stream that moves at most a few bytes per call, as a failing device does.
+class TShortStream : public TStream {
+  KL_CLASS(TShortStream, TStream)
+ public:
+  int Read(void* Buffer, int Count) override {
+    int n = std::min(Count, 2);
+    std::memset(Buffer, 'r', n);
+    return n;
+  }
+  int Write(const void*, int Count) override { return std::min(Count, 2); }
+  int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
+TEST(Stream, ShortTransfersRaiseTheExactTexts) {
+  TShortStream s;
+  char buf[4];
+  s.ReadBuffer(buf, 2);
+  s.WriteBuffer(buf, 0);
+  try {
+    s.ReadBuffer(buf, 3);
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Stream read error");
+  }
+  try {
+    s.WriteBuffer(buf, 4);
+    FAIL();
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Stream write error");
+  }
+  // Both are filer errors, which are stream errors.
+  EXPECT_THROW(s.ReadBuffer(buf, 3), EStreamError);
+}
+
+TEST(StringStream, ReadWriteAndSize) {
+  TStringStream s("abc");
+  s.Seek(0, soEnd);
+  s.WriteString("def");
+  s.SetPosition(1);
+  EXPECT_EQ(s.ReadString(3), "bcd");
+  s.SetPosition(2);
+  s.WriteString("Z");  // writing ends the string after what was written
+  EXPECT_EQ(s.DataString(), "abZ");
+  s.SetSize(1);
+  EXPECT_EQ(s.DataString(), "a");
+  EXPECT_EQ(s.Position(), 1);
+}
+
+TEST(CustomMemoryStream, ReadsInPlaceAndDoesNotWrite) {
+  char data[] = "fixed";
+  TCustomMemoryStream s;
+  s.SetPointer(data, 5);
+  EXPECT_EQ(s.Write("xx", 2), 0);
+  EXPECT_EQ(ReadAll(s), "fixed");
+}
+
+TEST_F(StreamFiles, CreateReplacesAnExistingFile) {
+  std::string name = Path("data.bin");
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer("0123456789", 10);
+  }
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer("ab", 2);
+  }
+  TFileStream f(name, fmOpenRead);
+  EXPECT_EQ(f.Size(), 2);
+  EXPECT_EQ(ReadAll(f), "ab");
+  EXPECT_NE(f.Handle(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(f.FileName(), name);
+}
+
+TEST_F(StreamFiles, DenyAllOpenMakesASecondOpenFail) {
+  std::string name = Path("locked.bin");
+  { TFileStream(name, fmCreate).WriteBuffer("x", 1); }
+  {
+    TFileStream first(name, fmOpenReadWrite | fmShareExclusive);
+    try {
+      TFileStream second(name, fmOpenRead | fmShareDenyNone);
+      FAIL();
+    } catch (const EFOpenError& e) {
+      EXPECT_NE(e.Message().find("Cannot open file"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("locked.bin"), std::string::npos) << e.Message();
+    }
+    EXPECT_THROW(TFileStream(name, fmCreate), EFCreateError);
+  }
+  // Shared readers may open it together; a writer is refused by a deny-write reader.
+  TFileStream r1(name, fmOpenRead | fmShareDenyNone);
+  TFileStream r2(name, fmOpenRead | fmShareDenyWrite);
+  EXPECT_THROW(TFileStream(name, fmOpenWrite | fmShareDenyNone), EFOpenError);
+  EXPECT_THROW(TFileStream(Path("missing.bin"), fmOpenRead), EFOpenError);
+}
+
+TEST_F(StreamFiles, SizeTruncatesAFile) {
+  std::string name = Path("t.bin");
+  TFileStream f(name, fmCreate);
+  f.WriteBuffer("0123456789", 10);
+  f.SetSize(3);
+  EXPECT_EQ(f.Size(), 3);
+  f.SetPosition(0);
+  EXPECT_EQ(ReadAll(f), "012");
+}
+
+TEST_F(StreamFiles, StringListFileRoundTrip) {
+  std::string name = Path("list.txt");
+  TStringList a;
+  a.SetText("one\ntwo\n\nfour");
+  a.SaveToFile(name);
+  TFileStream raw(name, fmOpenRead | fmShareDenyNone);
+  EXPECT_EQ(ReadAll(raw), "one\r\ntwo\r\n\r\nfour\r\n");
+  TStringList b;
+  b.LoadFromFile(name);
+  EXPECT_TRUE(b.Equals(&a));
+  EXPECT_THROW(b.LoadFromFile(Path("none.txt")), EFOpenError);
+}
+
+TEST(ResourceStream, ReadsAModuleResourceAndReportsAMissingOne) {
+  // The system library's version resource stands in for our own RCDATA.
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  TResourceStream s(kernel, 1, RT_VERSION);
+  EXPECT_GT(s.Size(), 0);
+  EXPECT_EQ(s.Write("x", 1), 0);
+  try {
+    TResourceStream missing(kernel, "TXTWORDS");
+    FAIL();
+  } catch (const EResNotFound& e) {
+    EXPECT_EQ(e.Message(), "Resource TXTWORDS not found");
+  }
+}
+
+}  // namespace

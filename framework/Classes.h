@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "FileUtils.h"
 #include "SysUtils.h"
 
 class TFiler;  // component streaming
@@ -735,17 +736,9 @@ class TOwnedCollection : public TCollection {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-// File modes of TFileStream: one access mode, or'ed with one sharing mode.
-// fmCreate creates the file, replacing an existing one.
+// File modes of TFileStream: one access mode (FileUtils.h), or'ed with one
+// sharing mode, or fmCreate, which creates the file, replacing an existing one.
 inline constexpr unsigned fmCreate = 0xFF00;
-inline constexpr unsigned fmOpenRead = 0x0000;
-inline constexpr unsigned fmOpenWrite = 0x0001;
-inline constexpr unsigned fmOpenReadWrite = 0x0002;
-inline constexpr unsigned fmShareCompat = 0x0000;
-inline constexpr unsigned fmShareExclusive = 0x0010;
-inline constexpr unsigned fmShareDenyWrite = 0x0020;
-inline constexpr unsigned fmShareDenyRead = 0x0030;
-inline constexpr unsigned fmShareDenyNone = 0x0040;
 
 // A sequence of bytes with a position. Read and Write may move fewer bytes
 // than asked (they answer how many); ReadBuffer and WriteBuffer raise

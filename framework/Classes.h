@@ -58,10 +58,6 @@ inline constexpr const char* SDuplicateName = "A component named %s already exis
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
 inline constexpr const char* SInvalidItemClass = "Invalid collection item class %s";
 
-// Replaces the one "%d" or "%s" of a unit text (the texts above take one or two values).
-AnsiString FmtText(const char* text, intptr_t value);
-AnsiString FmtText(const char* text, const AnsiString& s1, const AnsiString& s2 = AnsiString());
-
 // ---------------------------------------------------------------------------
 // Shift state and the events that need nothing beyond this unit
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Classes.h"
+
 namespace {
 
 const char* const SRegCreateFailed = "Failed to create key %s";
@@ -179,6 +181,20 @@ std::vector<AnsiString> TRegistry::EnumNames(bool keys) {
     names.emplace_back(buf.data(), len);
   }
   return names;
+}
+
+void TRegistry::GetKeyNames(TStrings* strings) {
+  strings->BeginUpdate();
+  strings->Clear();
+  for (const AnsiString& name : EnumNames(true)) strings->Add(name);
+  strings->EndUpdate();
+}
+
+void TRegistry::GetValueNames(TStrings* strings) {
+  strings->BeginUpdate();
+  strings->Clear();
+  for (const AnsiString& name : EnumNames(false)) strings->Add(name);
+  strings->EndUpdate();
 }
 
 bool TRegistry::GetDataInfo(const AnsiString& name, TRegDataInfo& info) {

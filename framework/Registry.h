@@ -8,6 +8,8 @@
 
 #include "SysUtils.h"
 
+class TStrings;
+
 KL_EXCEPTION(ERegistryException, Exception)
 
 enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
@@ -60,6 +62,9 @@ class TRegistry : public TObject {
   void CloseKey();
   bool HasSubKeys();
   bool GetKeyInfo(TRegKeyInfo& info);
+  // The names of the subkeys / values of the current key (the list is cleared first).
+  void GetKeyNames(TStrings* strings);
+  void GetValueNames(TStrings* strings);
 
   bool ValueExists(const AnsiString& name);
   bool DeleteValue(const AnsiString& name);

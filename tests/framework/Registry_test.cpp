@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "Classes.h"
+
 namespace {
 
 // A scratch key below HKEY_CURRENT_USER, removed after each test.
@@ -115,6 +117,27 @@ TEST_F(RegistryTest, TypedValues) {
   EXPECT_THROW(reg.ReadString("Flag"), ERegistryException);
   EXPECT_THROW(reg.ReadFloat("Font"), ERegistryException);  // 64 bytes, not 8
   EXPECT_THROW(reg.ReadFloat("Path"), ERegistryException);
+}
+
+TEST_F(RegistryTest, NamesOfSubkeysAndValues) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(scratch_, true));
+  reg.CreateKey("Form1.View1");
+  reg.CreateKey("Form1.View2");
+  reg.WriteString("Path", "p");
+  reg.WriteInteger("Exclusive", 1);
+  TStringList* names = Create<TStringList>();
+  names->Add("stale");
+  reg.GetKeyNames(names);
+  names->Sort();
+  EXPECT_EQ(names->Text(), "Form1.View1\r\nForm1.View2\r\n");
+  reg.GetValueNames(names);
+  names->Sort();
+  EXPECT_EQ(names->Text(), "Exclusive\r\nPath\r\n");
+  ASSERT_TRUE(reg.OpenKey("Form1.View1", false));
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names->Count(), 0);
+  names->Free();
 }
 
 TEST_F(RegistryTest, DeletingAndRenaming) {

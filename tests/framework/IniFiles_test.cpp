@@ -2,24 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Classes.h"
 #include "ScratchFolder.h"
 
 namespace {
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
 
 // A string list freed at the end of the test.
 struct Lines {
@@ -51,9 +37,9 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndStaysMissing) {
 
 TEST_F(IniFileTest, ValuesAndTheirConversions) {
   AnsiString name = dir_ / "qx.ini";
-  WriteBytes(name,
-             "[Options]\r\nwarn=2\r\nzero=0\r\nword=yes\r\nhex=0x1A\r\ndollar=$10\r\n"
-             "date=8/12/2026\r\nbaddate=31/31/2026\r\nfloat=2.5\r\n");
+  WriteFileBytes(name,
+                 "[Options]\r\nwarn=2\r\nzero=0\r\nword=yes\r\nhex=0x1A\r\ndollar=$10\r\n"
+                 "date=8/12/2026\r\nbaddate=31/31/2026\r\nfloat=2.5\r\n");
   TIniFile* ini = Create<TIniFile>(name);
   EXPECT_TRUE(ini->ReadBool("Options", "warn", false));  // any non-zero integer
   EXPECT_FALSE(ini->ReadBool("Options", "zero", true));
@@ -76,7 +62,7 @@ TEST_F(IniFileTest, ValuesAndTheirConversions) {
   ini->WriteDate("Window", "day", EncodeDate(2026, 1, 2));
   ini->Free();
 
-  std::string text = ReadBytes(name);
+  std::string text = ReadFileBytes(name);
   EXPECT_NE(text.find("lastnode=1"), std::string::npos) << text;
   EXPECT_NE(text.find("minonclose=0"), std::string::npos) << text;
   EXPECT_NE(text.find("left=-12"), std::string::npos) << text;
@@ -123,15 +109,15 @@ TEST_F(IniFileTest, SectionsIdentsAndErasing) {
 
 TEST_F(IniFileTest, MemIniFileKeepsChangesUntilUpdateFile) {
   AnsiString name = dir_ / "mem.ini";
-  WriteBytes(name,
-             "; a comment\r\n\r\n[Layout]\r\n  Width = 10 \r\nHeight=20\r\n[Other]\r\nk=v\r\n");
+  WriteFileBytes(name,
+                 "; a comment\r\n\r\n[Layout]\r\n  Width = 10 \r\nHeight=20\r\n[Other]\r\nk=v\r\n");
   TMemIniFile* ini = Create<TMemIniFile>(name);
   EXPECT_EQ(ini->ReadInteger("layout", "WIDTH", 0), 10);
   EXPECT_EQ(ini->ReadString("Other", "k", ""), "v");
   ini->WriteInteger("Layout", "Height", 25);
   ini->WriteString("New", "a", "b");
   ini->EraseSection("Other");
-  EXPECT_EQ(ReadBytes(name).find("Height=25"), std::string::npos);  // not yet written
+  EXPECT_EQ(ReadFileBytes(name).find("Height=25"), std::string::npos);  // not yet written
 
   Lines lines;
   ini->ReadSections(lines.list);
@@ -140,7 +126,7 @@ TEST_F(IniFileTest, MemIniFileKeepsChangesUntilUpdateFile) {
   EXPECT_EQ(lines.Text(), "Width=10\r\nHeight=25\r\n");
 
   ini->UpdateFile();
-  EXPECT_EQ(ReadBytes(name), "[Layout]\r\nWidth=10\r\nHeight=25\r\n\r\n[New]\r\na=b\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(name), "[Layout]\r\nWidth=10\r\nHeight=25\r\n\r\n[New]\r\na=b\r\n\r\n");
   ini->Free();
 
   TMemIniFile* missing = Create<TMemIniFile>(dir_ / "missing.ini");

@@ -1,6 +1,9 @@
 #include "AES.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "Classes.h"
 
 namespace {
 
@@ -220,4 +223,60 @@ void AesDecryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAE
   StoreColumn(OutBuf + 4, DecLastColumn(s.c1, s.c0, s.c3, s.c2, rk[1]));
   StoreColumn(OutBuf + 8, DecLastColumn(s.c2, s.c1, s.c0, s.c3, rk[2]));
   StoreColumn(OutBuf + 12, DecLastColumn(s.c3, s.c2, s.c1, s.c0, rk[3]));
+}
+
+// ---- Stream routines ----
+
+namespace {
+
+int64_t StreamByteCount(TStream& Source, int32_t Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    return Source.Size();
+  }
+  return std::min<int64_t>(Count, Source.Size() - Source.Position());
+}
+
+}  // namespace
+
+void AesEncryptStreamEcb(TStream& Source, int32_t Count, const TAESKey256& Key, TStream& Dest) {
+  TAESExpandedKey256 ek;
+  AesExpandKey(Key, ek);
+  AesEncryptStreamEcbExpanded(Source, Count, ek, Dest);
+}
+
+void AesEncryptStreamEcbExpanded(TStream& Source, int32_t Count, const TAESExpandedKey256& Key,
+                                 TStream& Dest) {
+  TAESBuffer in, out;
+  int64_t left = StreamByteCount(Source, Count);
+  for (; left >= 16; left -= 16) {
+    Source.ReadBuffer(in, 16);
+    AesEncryptBlock(in, Key, out);
+    Dest.WriteBuffer(out, 16);
+  }
+  if (left > 0) {
+    std::memset(in, 0, sizeof in);
+    Source.ReadBuffer(in, int(left));
+    AesEncryptBlock(in, Key, out);
+    Dest.WriteBuffer(out, 16);
+  }
+}
+
+void AesDecryptStreamEcb(TStream& Source, int32_t Count, const TAESKey256& Key, TStream& Dest) {
+  TAESExpandedKey256 dk;
+  AesExpandDecryptionKey(Key, dk);
+  AesDecryptStreamEcbExpanded(Source, Count, dk, Dest);
+}
+
+void AesDecryptStreamEcbExpanded(TStream& Source, int32_t Count, const TAESExpandedKey256& Key,
+                                 TStream& Dest) {
+  int64_t left = StreamByteCount(Source, Count);
+  if (left <= 0) return;
+  if (left % 16) throw EAESError("Invalid buffer size for decryption");
+  TAESBuffer in, out;
+  for (; left > 0; left -= 16) {
+    Source.ReadBuffer(in, 16);
+    AesDecryptBlock(in, Key, out);
+    Dest.WriteBuffer(out, 16);
+  }
 }

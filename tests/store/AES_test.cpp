@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "AES.h"
+#include "Classes.h"
 
 namespace {
 
@@ -87,6 +90,138 @@ TEST(AESBlock, RandomBlocksRoundTrip) {
     AesDecryptBlock(cipher, dk, back);
     ASSERT_EQ(0, std::memcmp(plain, back, 16));
     ASSERT_NE(0, std::memcmp(plain, cipher, 16));
+  }
+}
+
+// A memory stream that delivers or accepts fewer bytes than asked once a limit is
+// reached; Size can claim more than there is.
+class TShortStream : public TMemoryStream {
+ public:
+  int64_t ReadLimit = INT64_MAX, WriteLimit = INT64_MAX, ClaimedSize = -1;
+  int Read(void* Buffer, int Count) override {
+    int n = int(std::min<int64_t>(Count, ReadLimit - readTotal_));
+    n = TMemoryStream::Read(Buffer, n);
+    readTotal_ += n;
+    return n;
+  }
+  int Write(const void* Buffer, int Count) override {
+    int n = int(std::min<int64_t>(Count, WriteLimit - writeTotal_));
+    n = TMemoryStream::Write(Buffer, n);
+    writeTotal_ += n;
+    return n;
+  }
+  int64_t Size() override { return ClaimedSize >= 0 ? ClaimedSize : TMemoryStream::Size(); }
+
+ private:
+  int64_t readTotal_ = 0, writeTotal_ = 0;
+};
+
+void Fill(TMemoryStream& s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = uint8_t(i * 37 + 5);
+    s.WriteBuffer(&b, 1);
+  }
+}
+
+TAESKey256 TestKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                      17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
+TEST(AESStream, EncryptedSizeIsWholeBlocksAndDecryptsBack) {
+  for (size_t n : {0, 1, 15, 16, 17, 1000}) {
+    TMemoryStream plain, cipher, back;
+    Fill(plain, n);
+    AesEncryptStreamEcb(plain, 0, TestKey, cipher);
+    EXPECT_EQ(int64_t((n + 15) / 16 * 16), cipher.Size()) << n;
+    AesDecryptStreamEcb(cipher, 0, TestKey, back);
+    ASSERT_EQ(cipher.Size(), back.Size()) << n;
+    // The plain bytes, then the zero fill of the last block.
+    const auto* p = static_cast<const uint8_t*>(plain.Memory());
+    const auto* b = static_cast<const uint8_t*>(back.Memory());
+    for (size_t i = 0; i < size_t(back.Size()); ++i)
+      ASSERT_EQ(i < n ? p[i] : 0, b[i]) << n << " at " << i;
+  }
+}
+
+TEST(AESStream, Fips197ExampleThroughStreams) {
+  TAESKey256 key;
+  FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", key);
+  uint8_t block[16];
+  FromHex("00112233445566778899aabbccddeeff", block);
+  TMemoryStream plain, cipher;
+  plain.WriteBuffer(block, 16);
+  AesEncryptStreamEcb(plain, 0, key, cipher);
+  EXPECT_EQ(Hex(static_cast<const uint8_t*>(cipher.Memory()), 16),
+            "8ea2b7ca516745bfeafc49904b496089");
+}
+
+TEST(AESStream, CountZeroTakesTheWholeSourceFromItsStart) {
+  TMemoryStream plain, whole, fromPosition;
+  Fill(plain, 40);
+  plain.SetPosition(20);
+  AesEncryptStreamEcb(plain, 0, TestKey, whole);
+  EXPECT_EQ(48, whole.Size());
+
+  // A count takes at most the bytes left after the position.
+  plain.SetPosition(20);
+  AesEncryptStreamEcb(plain, 100, TestKey, fromPosition);
+  EXPECT_EQ(32, fromPosition.Size());
+  plain.SetPosition(20);
+  TMemoryStream expected, tail;
+  tail.CopyFrom(&plain, 20);
+  AesEncryptStreamEcb(tail, 0, TestKey, expected);
+  EXPECT_EQ(0, std::memcmp(expected.Memory(), fromPosition.Memory(), 32));
+}
+
+TEST(AESStream, DecryptingAPartialBlockRaisesBeforeReading) {
+  for (size_t n : {15, 17}) {
+    TMemoryStream cipher, plain;
+    Fill(cipher, n);
+    cipher.SetPosition(0);
+    try {
+      AesDecryptStreamEcb(cipher, int32_t(n), TestKey, plain);
+      FAIL() << n;
+    } catch (const EAESError& e) {
+      EXPECT_EQ(AnsiString("Invalid buffer size for decryption"), e.Message());
+    }
+    EXPECT_EQ(0, plain.Size());
+    EXPECT_EQ(0, cipher.Position());
+  }
+}
+
+TEST(AESStream, ShortReadsAndWritesRaiseStreamErrors) {
+  struct Case {
+    bool decrypt;
+    int64_t readLimit, writeLimit, claimedSize;
+    bool readError;
+    int64_t written;  // what was written before the error stays
+  } cases[] = {
+      {false, 40, INT64_MAX, -1, true, 32},   // a full block cut short
+      {false, INT64_MAX, 20, -1, false, 20},  // the second block cut short
+      {false, INT64_MAX, INT64_MAX, 60, true, 48},  // the last partial block missing
+      {true, 20, INT64_MAX, -1, true, 16},
+      {true, INT64_MAX, 40, -1, false, 40},
+  };
+  for (const auto& c : cases) {
+    TShortStream source, dest;
+    Fill(source, 48);
+    source.SetPosition(0);
+    source.ReadLimit = c.readLimit;
+    source.ClaimedSize = c.claimedSize;
+    dest.WriteLimit = c.writeLimit;
+    try {
+      if (c.decrypt)
+        AesDecryptStreamEcb(source, 0, TestKey, dest);
+      else
+        AesEncryptStreamEcb(source, 0, TestKey, dest);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_TRUE(c.readError);
+      EXPECT_EQ(AnsiString("Stream read error"), e.Message());
+    } catch (const EWriteError& e) {
+      EXPECT_FALSE(c.readError);
+      EXPECT_EQ(AnsiString("Stream write error"), e.Message());
+    }
+    EXPECT_EQ(c.written, dest.Size());
   }
 }
 

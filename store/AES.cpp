@@ -124,8 +124,8 @@ struct TState {
           Te(0, s.c3) ^ Te(1, s.c0) ^ Te(2, s.c1) ^ Te(3, s.c2) ^ rk[3]};
 }
 
-[[gnu::always_inline]] inline uint32_t EncLastColumn(uint32_t a, uint32_t b, uint32_t c,
-                                                     uint32_t d, uint32_t k) {
+[[gnu::always_inline]] inline uint32_t EncLastColumn(uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                                                     uint32_t k) {
   return Column(SBox[a & 0xFF], SBox[(b >> 8) & 0xFF], SBox[(c >> 16) & 0xFF], SBox[d >> 24]) ^ k;
 }
 
@@ -138,8 +138,8 @@ struct TState {
           Td(0, s.c3) ^ Td(1, s.c2) ^ Td(2, s.c1) ^ Td(3, s.c0) ^ rk[3]};
 }
 
-[[gnu::always_inline]] inline uint32_t DecLastColumn(uint32_t a, uint32_t b, uint32_t c,
-                                                     uint32_t d, uint32_t k) {
+[[gnu::always_inline]] inline uint32_t DecLastColumn(uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                                                     uint32_t k) {
   return Column(InvSBox[a & 0xFF], InvSBox[(b >> 8) & 0xFF], InvSBox[(c >> 16) & 0xFF],
                 InvSBox[d >> 24]) ^
          k;

@@ -96,7 +96,8 @@ void TCryptFile::Run(bool Unscrambling) {
   uint32_t seed = SeedOf(password_);
   TRandomSequence random(seed);
   TFileHandle in(FileOpen(infile_, fmOpenRead | fmShareDenyWrite));
-  if (!in.Valid()) throw EFOpenError(FmtText(SFOpenError, infile_, SysErrorMessage(GetLastError())));
+  if (!in.Valid())
+    throw EFOpenError(FmtText(SFOpenError, infile_, SysErrorMessage(GetLastError())));
   // Created or truncated: no tail of an older, longer file may survive.
   TFileHandle out(FileCreate(outfile_));
   if (!out.Valid())
@@ -119,8 +120,8 @@ void TCryptFile::Run(bool Unscrambling) {
       if (got < 0) throw EReadError(SReadError);
       if (got == 0) break;
       for (int i = 0; i < got; ++i)
-        buffer[i] = Unscrambling ? uint8_t(buffer[i] - random.Next())
-                                 : uint8_t(buffer[i] + random.Next());
+        buffer[i] =
+            Unscrambling ? uint8_t(buffer[i] - random.Next()) : uint8_t(buffer[i] + random.Next());
       if (FileWrite(out.Get(), buffer.data(), got) != got) throw EWriteError(SWriteError);
     }
     in.Close();

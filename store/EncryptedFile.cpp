@@ -126,7 +126,6 @@ void DatabaseKey(const AnsiString& Password, TAESKey256& Key) {
   std::memcpy(Key, Password.data(), std::min(Password.size(), sizeof Key));
 }
 
-
 namespace {
 
 // Creates Target and fills it; a Target left incomplete by an error is removed.

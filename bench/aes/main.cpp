@@ -83,8 +83,10 @@ int main() {
   RemoveDirectoryA(dir.c_str());
 
   printf("stream decryption, 64 MiB in memory: %.1f MB/s%s\n", decMBs, same ? "" : " (MISMATCH)");
-  printf("16 MiB file: copy %.1f ms, encryption %.1f ms (%.2f x copy), decryption %.1f ms (%.2f x copy)\n",
-         copyTime * 1e3, encTime * 1e3, encTime / copyTime, decTime * 1e3, decTime / copyTime);
+  printf(
+      "16 MiB file: copy %.1f ms, encryption %.1f ms (%.2f x copy), decryption %.1f ms (%.2f x "
+      "copy)\n",
+      copyTime * 1e3, encTime * 1e3, encTime / copyTime, decTime * 1e3, decTime / copyTime);
   printf("stream encryption, 64 MiB in memory: %.1f MB/s\n", encMBs);
   return same ? 0 : 1;
 }

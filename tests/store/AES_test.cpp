@@ -1,3 +1,5 @@
+#include "AES.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <random>
 #include <string>
 
-#include "AES.h"
 #include "Classes.h"
 
 namespace {
@@ -22,7 +23,8 @@ std::string Hex(const uint8_t* p, size_t n) {
 }
 
 void FromHex(const char* hex, uint8_t* out) {
-  for (size_t i = 0; hex[2 * i]; ++i) out[i] = uint8_t(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
+  for (size_t i = 0; hex[2 * i]; ++i)
+    out[i] = uint8_t(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
 }
 
 // A key schedule word as printed in the standard: byte 0 first.
@@ -123,7 +125,7 @@ void Fill(TMemoryStream& s, size_t n) {
   }
 }
 
-TAESKey256 TestKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+TAESKey256 TestKey = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                       17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 TEST(AESStream, EncryptedSizeIsWholeBlocksAndDecryptsBack) {
@@ -195,11 +197,10 @@ TEST(AESStream, ShortReadsAndWritesRaiseStreamErrors) {
     bool readError;
     int64_t written;  // what was written before the error stays
   } cases[] = {
-      {false, 40, INT64_MAX, -1, true, 32},   // a full block cut short
-      {false, INT64_MAX, 20, -1, false, 20},  // the second block cut short
+      {false, 40, INT64_MAX, -1, true, 32},         // a full block cut short
+      {false, INT64_MAX, 20, -1, false, 20},        // the second block cut short
       {false, INT64_MAX, INT64_MAX, 60, true, 48},  // the last partial block missing
-      {true, 20, INT64_MAX, -1, true, 16},
-      {true, INT64_MAX, 40, -1, false, 40},
+      {true, 20, INT64_MAX, -1, true, 16},         {true, INT64_MAX, 40, -1, false, 40},
   };
   for (const auto& c : cases) {
     TShortStream source, dest;

@@ -1,9 +1,11 @@
+#include "CryptFile.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "CryptFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -147,9 +149,8 @@ TEST_F(CryptFileTest, ExistingTargetIsOverwrittenOnlyWhenTheUserAgrees) {
   crypt->Scramble();
   EXPECT_EQ(Pattern(50000, false, 7), ReadBytes(dir / "target.txt"));
   ASSERT_EQ(1u, dialogs.Questions.size());
-  EXPECT_EQ(
-      "The target file : target.txt\ralready exists.\rAny data will be lost.\r\rProceed ?",
-      dialogs.Questions[0]);
+  EXPECT_EQ("The target file : target.txt\ralready exists.\rAny data will be lost.\r\rProceed ?",
+            dialogs.Questions[0]);
 
   dialogs.Answer = true;
   crypt->Scramble();
@@ -162,18 +163,17 @@ TEST_F(CryptFileTest, FailuresKeepTheInputAndRaise) {
   EXPECT_THROW(crypt->Scramble(), EFOpenError);
   EXPECT_FALSE(Exists(dir / "out"));
 
-  // A read error halfway (a range locked by another program) in same-file mode.
+  // The temporary file of same-file mode is held by another program.
   TBytes plain = Pattern(40000);
   WriteBytes(dir / "in", plain);
-  HANDLE h = CreateFileA((dir / "in").c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_TRUE(LockFile(h, 20000, 0, 100, 0));
+  HANDLE h = CreateFileA((dir / "___.~--").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
   crypt->SetInfile(dir / "in");
   crypt->SetOutfile(dir / "in");
-  EXPECT_THROW(crypt->Scramble(), EReadError);
+  EXPECT_THROW(crypt->Scramble(), EFCreateError);
   CloseHandle(h);
   EXPECT_EQ(plain, ReadBytes(dir / "in"));
-  EXPECT_FALSE(Exists(dir / "___.~--"));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+#include "EncryptedFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
 #include "Classes.h"
-#include "EncryptedFile.h"
 #include "PlainDatabaseFile.h"
 #include "TempFolder.h"
 
@@ -93,7 +94,9 @@ class DatabaseFileTest : public ::testing::Test {
       DecryptDatabaseFile(password, db, work.Path());
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-      if (message) EXPECT_EQ(AnsiString(message), e.Message());
+      if (message) {
+        EXPECT_EQ(AnsiString(message), e.Message());
+      }
     }
     EXPECT_EQ(encrypted, ReadBytes(db));
     EXPECT_FALSE(Exists(work / "db.dec"));
@@ -145,12 +148,12 @@ TEST_F(DatabaseFileTest, DamagedFilesAreRefusedWithoutGrowingAnything) {
        "Wrong password or damaged database file"},
       {"shorter than the length field", [](TBytes& f) { f.resize(3); }, "Stream read error"},
   };
+  const TBytes good = encrypted;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TBytes damaged = encrypted;
-    c.damage(damaged);
-    WriteBytes(db, damaged);
-    encrypted = damaged;
+    encrypted = good;
+    c.damage(encrypted);
+    WriteBytes(db, encrypted);
     ExpectRefused("master", c.message);
   }
 }
@@ -158,8 +161,8 @@ TEST_F(DatabaseFileTest, DamagedFilesAreRefusedWithoutGrowingAnything) {
 TEST_F(DatabaseFileTest, EncryptionFailureKeepsThePlainFile) {
   DecryptDatabaseFile("master", db, work.Path());
   // Another program holds the database: it cannot be replaced.
-  HANDLE h = CreateFileA(db.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(db.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, h);
   EXPECT_THROW(EncryptDatabaseFile("master", db, work.Path()), Exception);
   CloseHandle(h);

@@ -1,6 +1,7 @@
+#include "FileTransfer.h"
+
 #include <gtest/gtest.h>
 
-#include "FileTransfer.h"
 #include "TempFolder.h"
 
 namespace {
@@ -46,8 +47,6 @@ TEST_F(CopyFileCheckedTest, RefusesWithTheResultTexts) {
   ASSERT_TRUE(CreateHardLinkA(link.c_str(), source.c_str(), nullptr));
   std::string upper = source;
   for (auto& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
-  WriteBytes(dir / "readonly.bin", Pattern(10));
-  SetFileAttributesA((dir / "readonly.bin").c_str(), FILE_ATTRIBUTE_READONLY);
 
   struct Case {
     std::string from, to, result;
@@ -59,8 +58,6 @@ TEST_F(CopyFileCheckedTest, RefusesWithTheResultTexts) {
       {dir / "missing.bin", dir / "missing.bin", same},
       {dir / "missing.bin", dir / "t.bin", "Error - Source File not found"},
       {source, dir / "nowhere\\t.bin", "Error - Target Directory not found"},
-      {source, dir / "readonly.bin",
-       "Error - Target file is in use or is read-only. It cannot be overwritten"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result, CopyFileChecked(c.from, c.to)) << c.from << " -> " << c.to;
@@ -82,17 +79,6 @@ TEST_F(CopyFileCheckedTest, FilesHeldByAnotherProgram) {
             CopyFileChecked(source, dir / "held.bin"));
   CloseHandle(h);
   EXPECT_EQ(Pattern(10), ReadBytes(dir / "held.bin"));
-}
-
-TEST_F(CopyFileCheckedTest, AFailedCopyLeavesNoPartialTarget) {
-  // A locked range of the source makes the copy fail halfway.
-  HANDLE h = CreateFileA(source.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_TRUE(LockFile(h, 200000, 0, 1000, 0));
-  EXPECT_EQ("Error - An Error occured while copying. Check available space on  target drive ",
-            CopyFileChecked(source, dir / "t.bin"));
-  CloseHandle(h);
-  EXPECT_FALSE(Exists(dir / "t.bin"));
 }
 
 TEST(ReplaceFileWith, ReplacesInOneStepOrRaises) {

@@ -8,25 +8,12 @@
 
 #include "FileTransfer.h"
 #include "FileUtils.h"
+#include "Math.h"
 
 namespace {
 
 constexpr int BufferSize = 16384;
 const char* const TempFileName = "___.~--";
-
-// The run-time library's random sequence (Random(10) after seeding), kept private:
-// the program-wide generator would be shifted by, and shift, everyone else's draws.
-class TRandomSequence {
- public:
-  explicit TRandomSequence(uint32_t seed) : state_(seed) {}
-  uint8_t Next() {
-    state_ = state_ * 134775813u + 1;
-    return uint8_t((uint64_t(state_) * 10) >> 32);
-  }
-
- private:
-  uint32_t state_;
-};
 
 uint32_t SeedOf(const AnsiString& password) {
   uint8_t b[4] = {};
@@ -94,14 +81,20 @@ void TCryptFile::Run(bool Unscrambling) {
   }
 
   uint32_t seed = SeedOf(password_);
-  TRandomSequence random(seed);
+  // A generator of its own with the run-time library's sequence: the program-wide
+  // one would be shifted by, and shift, everyone else's draws.
+  TRandom random(seed);
   TFileHandle in(FileOpen(infile_, fmOpenRead | fmShareDenyWrite));
-  if (!in.Valid())
-    throw EFOpenError(FmtText(SFOpenError, infile_, SysErrorMessage(GetLastError())));
+  if (!in.Valid()) {
+    AnsiString reason = SysErrorMessage(GetLastError());
+    throw EFOpenError(SFOpenError, {ExpandFileName(infile_), reason});
+  }
   // Created or truncated: no tail of an older, longer file may survive.
   TFileHandle out(FileCreate(outfile_));
-  if (!out.Valid())
-    throw EFCreateError(FmtText(SFCreateError, outfile_, SysErrorMessage(GetLastError())));
+  if (!out.Valid()) {
+    AnsiString reason = SysErrorMessage(GetLastError());
+    throw EFCreateError(SFCreateError, {ExpandFileName(outfile_), reason});
+  }
 
   bool matched = true;
   try {
@@ -120,8 +113,8 @@ void TCryptFile::Run(bool Unscrambling) {
       if (got < 0) throw EReadError(SReadError);
       if (got == 0) break;
       for (int i = 0; i < got; ++i)
-        buffer[i] =
-            Unscrambling ? uint8_t(buffer[i] - random.Next()) : uint8_t(buffer[i] + random.Next());
+        buffer[i] = Unscrambling ? uint8_t(buffer[i] - random.Random(10))
+                                 : uint8_t(buffer[i] + random.Random(10));
       if (FileWrite(out.Get(), buffer.data(), got) != got) throw EWriteError(SWriteError);
     }
     in.Close();

@@ -10,12 +10,6 @@
 
 namespace {
 
-AnsiString FullPath(const AnsiString& name) {
-  char buf[MAX_PATH * 2];
-  DWORD n = GetFullPathNameA(name.c_str(), sizeof buf, buf, nullptr);
-  return n && n < sizeof buf ? AnsiString(buf, n) : name;
-}
-
 // Volume and file index of an existing file; false when it cannot be asked.
 bool FileIdentity(const AnsiString& name, BY_HANDLE_FILE_INFORMATION& info) {
   // No data access, so a file that another program holds can still be asked.
@@ -32,7 +26,7 @@ constexpr int CopyBufferSize = 1 << 20;
 }  // namespace
 
 bool IsSameFile(const AnsiString& A, const AnsiString& B) {
-  if (A == B || AnsiSameText(FullPath(A), FullPath(B))) return true;
+  if (A == B || AnsiSameText(ExpandFileName(A), ExpandFileName(B))) return true;
   BY_HANDLE_FILE_INFORMATION a, b;
   return FileIdentity(A, a) && FileIdentity(B, b) &&
          a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&

@@ -119,15 +119,6 @@ class TPieceCipher {
   std::vector<std::exception_ptr> errors_;
 };
 
-}  // namespace
-
-void DatabaseKey(const AnsiString& Password, TAESKey256& Key) {
-  std::memset(Key, 0, sizeof Key);
-  std::memcpy(Key, Password.data(), std::min(Password.size(), sizeof Key));
-}
-
-namespace {
-
 // Creates Target and fills it; a Target left incomplete by an error is removed.
 template <class Fill>
 void WriteNewFile(const AnsiString& Target, Fill fill) {
@@ -155,6 +146,11 @@ void KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
 }
 
 }  // namespace
+
+void DatabaseKey(const AnsiString& Password, TAESKey256& Key) {
+  std::memset(Key, 0, sizeof Key);
+  std::memcpy(Key, Password.data(), std::min(Password.size(), sizeof Key));
+}
 
 void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target) {
   TFileStream src(Source, fmOpenRead | fmShareDenyWrite);

@@ -128,6 +128,24 @@ TEST_F(DatabaseFileTest, AStaleEncryptedCopyIsReplaced) {
   EXPECT_EQ(plain, ReadBytes(db));
 }
 
+TEST_F(DatabaseFileTest, NoDecryptionWithoutAnEncryptedCopy) {
+  // Another program holds an old "db.temp": the encrypted copy cannot be made.
+  WriteBytes(work / "db.temp", Pattern(50));
+  HANDLE h = CreateFileA((work / "db.temp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  try {
+    DecryptDatabaseFile("master", db, work.Path());
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(AnsiString("Error - Target file is in use or is read-only. It cannot be overwritten"),
+              e.Message());
+  }
+  CloseHandle(h);
+  EXPECT_EQ(encrypted, ReadBytes(db));
+  EXPECT_FALSE(Exists(work / "db.dec"));
+}
+
 TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
   ExpectRefused("masters", "Wrong password or damaged database file");
   ExpectRefused("", "Wrong password or damaged database file");

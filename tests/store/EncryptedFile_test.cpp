@@ -72,8 +72,8 @@ TEST(EncryptedFile, PasswordsAgreeingInTheFirst32CharactersGiveTheSameFile) {
   std::string p32(32, 'k'), p40 = p32 + "whatever";
   WriteBytes(dir / "a.qxdb", Pattern(1000, true));
   WriteBytes(dir / "b.qxdb", Pattern(1000, true));
-  EncryptDatabaseFile(p32, dir / "a.qxdb", dir.Path());
-  EncryptDatabaseFile(p40, dir / "b.qxdb", dir.Path());
+  EncryptDatabaseFile(p32, dir / "a.qxdb", dir.Dir());
+  EncryptDatabaseFile(p40, dir / "b.qxdb", dir.Dir());
   EXPECT_EQ(ReadBytes(dir / "a.qxdb"), ReadBytes(dir / "b.qxdb"));
 }
 
@@ -83,7 +83,7 @@ class DatabaseFileTest : public ::testing::Test {
     db = dir / "Home.qxdb";
     plain = Pattern(100003, true);
     WriteBytes(db, plain);
-    EncryptDatabaseFile("master", db, work.Path());
+    EncryptDatabaseFile("master", db, work.Dir());
     encrypted = ReadBytes(db);
   }
 
@@ -91,7 +91,7 @@ class DatabaseFileTest : public ::testing::Test {
   // work file; the encrypted copy is there for the caller to restore from.
   void ExpectRefused(const std::string& password, const char* message) {
     try {
-      DecryptDatabaseFile(password, db, work.Path());
+      DecryptDatabaseFile(password, db, work.Dir());
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
       if (message) {
@@ -114,7 +114,7 @@ TEST_F(DatabaseFileTest, EncryptsInPlaceAndDecryptsBack) {
   EXPECT_FALSE(IsPlainDatabaseFile(db));
   EXPECT_FALSE(Exists(work / "db.enc"));
 
-  DecryptDatabaseFile("master", db, work.Path());
+  DecryptDatabaseFile("master", db, work.Dir());
   EXPECT_EQ(plain, ReadBytes(db));
   EXPECT_TRUE(IsPlainDatabaseFile(db));
   EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
@@ -123,7 +123,7 @@ TEST_F(DatabaseFileTest, EncryptsInPlaceAndDecryptsBack) {
 
 TEST_F(DatabaseFileTest, AStaleEncryptedCopyIsReplaced) {
   WriteBytes(work / "db.temp", Pattern(50));
-  DecryptDatabaseFile("master", db, work.Path());
+  DecryptDatabaseFile("master", db, work.Dir());
   EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
   EXPECT_EQ(plain, ReadBytes(db));
 }
@@ -135,7 +135,7 @@ TEST_F(DatabaseFileTest, NoDecryptionWithoutAnEncryptedCopy) {
                          OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, h);
   try {
-    DecryptDatabaseFile("master", db, work.Path());
+    DecryptDatabaseFile("master", db, work.Dir());
     ADD_FAILURE() << "no error";
   } catch (const EInOutError& e) {
     EXPECT_EQ(AnsiString("Error - Target file is in use or is read-only. It cannot be overwritten"),
@@ -177,17 +177,17 @@ TEST_F(DatabaseFileTest, DamagedFilesAreRefusedWithoutGrowingAnything) {
 }
 
 TEST_F(DatabaseFileTest, EncryptionFailureKeepsThePlainFile) {
-  DecryptDatabaseFile("master", db, work.Path());
+  DecryptDatabaseFile("master", db, work.Dir());
   // Another program holds the database: it cannot be replaced.
   HANDLE h =
       CreateFileA(db.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  EXPECT_THROW(EncryptDatabaseFile("master", db, work.Path()), Exception);
+  EXPECT_THROW(EncryptDatabaseFile("master", db, work.Dir()), Exception);
   CloseHandle(h);
   EXPECT_EQ(plain, ReadBytes(db));
 
   DeleteFileA((work / "db.enc").c_str());
-  EXPECT_THROW(EncryptDatabaseFile("master", dir / "missing.qxdb", work.Path()), EFOpenError);
+  EXPECT_THROW(EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()), EFOpenError);
   EXPECT_FALSE(Exists(work / "db.enc"));
 }
 

@@ -1,5 +1,4 @@
-// A fresh folder under the temporary path for one test, removed with its content
-// afterwards, and whole-file helpers.
+// A fresh folder for one test and whole-file helpers.
 #pragma once
 
 #include <windows.h>
@@ -8,48 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "../framework/ScratchFolder.h"
+
 using TBytes = std::vector<uint8_t>;
 
-class TTempFolder {
+// The test folder, and the same with its trailing backslash, as work folders are given.
+class TTempFolder : public ScratchFolder {
  public:
-  TTempFolder() {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    for (int n = 1;; ++n) {
-      path_ = std::string(temp) + "kl_store_" + std::to_string(GetCurrentProcessId()) + "_" +
-              std::to_string(n);
-      if (CreateDirectoryA(path_.c_str(), nullptr)) break;
-    }
-    path_ += "\\";
-  }
-  ~TTempFolder() { RemoveTree(path_); }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  // The folder with its trailing backslash.
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + name; }
-
- private:
-  static void RemoveTree(const std::string& dir) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = fd.cFileName, full = dir + name;
-        if (name == "." || name == "..") continue;
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(full + "\\");
-        else
-          DeleteFileA(full.c_str());
-      } while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-  }
-
-  std::string path_;
+  std::string Dir() const { return Path() + "\\"; }
 };
 
 inline void WriteBytes(const std::string& name, const TBytes& data) {

@@ -361,9 +361,10 @@ void TPen::SetMode(TPenMode Value) {
 void TBrush::Assign(TPersistent* Source) {
   if (auto* b = dynamic_cast<TBrush*>(Source)) {
     if (b == this) return;
-    if (color_ == b->color_ && style_ == b->style_) return;
+    if (color_ == b->color_ && style_ == b->style_ && bitmap_ == b->bitmap_) return;
     color_ = b->color_;
     style_ = b->style_;
+    bitmap_ = b->bitmap_;
     ValuesChanged();
     return;
   }
@@ -371,6 +372,7 @@ void TBrush::Assign(TPersistent* Source) {
 }
 
 HGDIOBJ TBrush::CreateHandle() {
+  if (bitmap_ && !bitmap_->Empty()) return CreatePatternBrush(bitmap_->Handle());
   LOGBRUSH lb{};
   lb.lbColor = static_cast<COLORREF>(ColorToRGB(color_));
   switch (style_) {
@@ -407,6 +409,12 @@ void TBrush::SetColor(TColor Value) {
   if (color_ == Value && style_ != bsClear) return;
   color_ = Value;
   if (style_ == bsClear) style_ = bsSolid;
+  ValuesChanged();
+}
+
+void TBrush::SetBitmap(TBitmap* Value) {
+  if (bitmap_ == Value) return;
+  bitmap_ = Value;
   ValuesChanged();
 }
 
@@ -674,6 +682,55 @@ void TCanvas::StretchDraw(const TRect& Rect, TGraphic* Graphic) {
   SetBkColor(handle_, static_cast<COLORREF>(ColorToRGB(brush_->Color())));
   Graphic->Draw(this, Rect);
   Changed();
+}
+
+void TCanvas::BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color) {
+  if (!Bitmap || Bitmap->Empty()) return;
+  Lock();
+  try {
+    Changing();
+    RequiredState({csHandleValid, csBrushValid});
+    TCanvas* src = Bitmap->Canvas();
+    src->Lock();
+    try {
+      HDC srcDC = src->Handle();
+      COLORREF key = static_cast<COLORREF>(ColorToRGB(Color)) & 0xFFFFFF;
+      HBITMAP mask =
+          CreateMaskOf(srcDC, Source.Left, Source.Top, Source.Width(), Source.Height(), key);
+      HDC maskDC = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(maskDC, mask);
+      if (brush_->Style() == bsClear) {
+        TransparentStretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), srcDC,
+                              Source.Left, Source.Top, Source.Width(), Source.Height(), maskDC, 0,
+                              0);
+      } else {
+        // The bitmap, then the brush where the mask is white: (mask & brush) | (~mask & dest).
+        const DWORD ropDSPDxax = 0x00E20746;
+        int oldMode = SetStretchBltMode(handle_, COLORONCOLOR);
+        StretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), srcDC, Source.Left,
+                   Source.Top, Source.Width(), Source.Height(), SRCCOPY);
+        COLORREF oldText = SetTextColor(handle_, RGB(0, 0, 0));
+        COLORREF oldBk = SetBkColor(handle_, RGB(255, 255, 255));
+        StretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), maskDC, 0, 0,
+                   Source.Width(), Source.Height(), ropDSPDxax);
+        SetTextColor(handle_, oldText);
+        SetBkColor(handle_, oldBk);
+        SetStretchBltMode(handle_, oldMode);
+      }
+      SelectObject(maskDC, old);
+      DeleteDC(maskDC);
+      DeleteObject(mask);
+    } catch (...) {
+      src->Unlock();
+      throw;
+    }
+    src->Unlock();
+    Changed();
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
 }
 
 void TCanvas::Refresh() { DeselectHandles(); }

@@ -1,5 +1,8 @@
 // Colours, the drawing objects (font, pen, brush), the canvas that draws with
 // them on a device context, and the abstract graphic that canvases draw.
+// The graphic classes live in their own units, included at the end, so that
+// "Graphics.h" brings the whole set:
+//   Bitmaps.h   TBitmap
 #pragma once
 
 #include <windows.h>
@@ -267,6 +270,9 @@ class TBrush : public TGraphicsObject {
   void SetColor(TColor Value);
   TBrushStyle Style() const { return style_; }
   void SetStyle(TBrushStyle Value);
+  // A pattern brush of the bitmap (not owned; the pattern is taken when the handle is made).
+  TBitmap* Bitmap() const { return bitmap_; }
+  void SetBitmap(TBitmap* Value);
 
  protected:
   HGDIOBJ CreateHandle() override;
@@ -274,6 +280,7 @@ class TBrush : public TGraphicsObject {
  private:
   TColor color_ = clWhite;
   TBrushStyle style_ = bsSolid;
+  TBitmap* bitmap_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -490,3 +497,5 @@ class TGraphic : public TPersistent {
   bool transparent_ = false;
   bool modified_ = false;
 };
+
+#include "Bitmaps.h"

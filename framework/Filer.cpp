@@ -370,6 +370,13 @@ TValueType TReader::NextValue() {
   return v;
 }
 
+bool TReader::EndOfList() {
+  uint8_t next;
+  Read(&next, 1);
+  Stream()->Seek(-1, soCurrent);
+  return next == vaNull;
+}
+
 void TReader::CheckValue(TValueType Value) {
   if (ReadValue() != Value) PropValueError();
 }
@@ -734,6 +741,8 @@ void TReader::ReadProperty(TPersistent* Instance) {
 
 void TReader::ReadPropValue(TPersistent* Instance, PPropInfo PropInfo) {
   PTypeInfo type = PropInfo->PropType();
+  // Event handlers are bound in code, never from a stream.
+  if (type->Kind == tkMethod) PropValueError();
   // A collection is read into the object the property holds.
   bool collection = type->Kind == tkClass && NextValue() == vaCollection;
   if (!PropInfo->Writable() && !collection)
@@ -801,7 +810,6 @@ void TReader::ReadPropValue(TPersistent* Instance, PPropInfo PropInfo) {
       }
       break;
     default:
-      // Event handlers are bound in code, never from a stream.
       PropValueError();
   }
 }

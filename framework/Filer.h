@@ -159,8 +159,9 @@ class TReader : public TFiler {
   TValueType ReadValue();
   // The next tag, left in the stream.
   TValueType NextValue();
-  // The next value is the end of a list (left in the stream).
-  bool EndOfList() { return NextValue() == vaNull; }
+  // The next byte ends a list (a vaNull tag, or the empty name that ends a
+  // list of properties or components); it is left in the stream.
+  bool EndOfList();
   // Reads the tag and checks it (EReadError "Invalid property value").
   void CheckValue(TValueType Value);
   void ReadSignature();

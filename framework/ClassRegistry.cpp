@@ -43,7 +43,7 @@ void RegisterClass(TPersistentClass AClass) {
   std::lock_guard<std::mutex> guard(r.lock);
   for (TClass c = AClass; c && c != &TObject::StaticClass(); c = c->ClassParent()) {
     if (std::find(r.classes.begin(), r.classes.end(), c) != r.classes.end()) break;
-    if (Lookup(r, c->ClassName())) throw EFilerError(FmtText(SDuplicateClass, c->ClassName()));
+    if (Lookup(r, c->ClassName())) throw EFilerError(SDuplicateClass, {c->ClassName()});
     r.classes.push_back(c);
     if (c == &TPersistent::StaticClass()) break;
   }
@@ -71,12 +71,12 @@ TPersistentClass GetClass(const AnsiString& AClassName) {
 
 TPersistentClass FindClass(const AnsiString& ClassName) {
   TPersistentClass c = GetClass(ClassName);
-  if (!c) throw EClassNotFound(FmtText(SClassNotFound, ClassName));
+  if (!c) throw EClassNotFound(SClassNotFound, {ClassName});
   return c;
 }
 
 TComponentClass FindComponentClass(const AnsiString& ClassName) {
   auto c = dynamic_cast<TComponentClass>(FindClass(ClassName));
-  if (!c) throw EClassNotFound(FmtText(SClassNotFound, ClassName));
+  if (!c) throw EClassNotFound(SClassNotFound, {ClassName});
   return c;
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "Classes.h"
+#include "StartupTable.h"
 
 // The platform's RegisterClass macro would rename the registry's function in
 // some units and not in others; window code calls RegisterClassA/ExA.
@@ -21,6 +22,8 @@ inline constexpr const char* SClassRegistryNotStarted = "The class registry is n
 // first ClassRegistryInitialize to the matching last ClassRegistryFinalize.
 void ClassRegistryInitialize();
 void ClassRegistryFinalize();
+// The entry of the program's start-up table.
+inline constexpr TUnitEntry ClassRegistryUnit{"ClassRegistry", ClassRegistryInitialize, ClassRegistryFinalize};
 
 // Registers the class and its ancestors up to TPersistent (stopping at one
 // already registered). Another class of the same name (ignoring case) raises

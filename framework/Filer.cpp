@@ -235,9 +235,10 @@ void TWriter::WriteProperties(TPersistent* Instance) {
 }
 
 void TWriter::WriteProperty(TPersistent* Instance, PPropInfo PropInfo) {
-  // What cannot be read back is not written.
-  if (!PropInfo->Writable()) return;
+  // What cannot be read back is not written. Objects held by the property
+  // (collections, nested settings) are read through its reader.
   PTypeInfo type = PropInfo->PropType();
+  if (!PropInfo->Writable() && type->Kind != tkClass) return;
   switch (type->Kind) {
     case tkInteger:
     case tkInt64:
@@ -299,6 +300,7 @@ void TWriter::WriteProperty(TPersistent* Instance, PPropInfo PropInfo) {
       if (!value) return;
       if (auto* component = Is<TComponent>(value) ? static_cast<TComponent*>(value) : nullptr) {
         // A reference to another component, by name.
+        if (!PropInfo->Writable()) return;
         TComponent* lookup = LookupRoot();
         AnsiString name;
         if (lookup && component->Owner() == lookup)
@@ -412,6 +414,15 @@ int CheckedLength(TStream* stream, int32_t count, int unit) {
   return count;
 }
 
+// Reads a value of a fixed size when the next tag is the given one.
+template <class T>
+bool ReadTagged(TReader& reader, TValueType tag, T& value) {
+  if (reader.NextValue() != tag) return false;
+  reader.ReadValue();
+  reader.Read(&value, sizeof value);
+  return true;
+}
+
 }  // namespace
 
 bool TReader::ReadBoolean() {
@@ -445,11 +456,8 @@ int TReader::ReadInteger() {
 }
 
 int64_t TReader::ReadInt64() {
-  if (NextValue() != vaInt64) return ReadInteger();
-  ReadValue();
   int64_t v;
-  Read(&v, sizeof v);
-  return v;
+  return ReadTagged(*this, vaInt64, v) ? v : ReadInteger();
 }
 
 AnsiString TReader::ReadString() {
@@ -493,35 +501,25 @@ wchar_t TReader::ReadWideChar() {
 }
 
 double TReader::ReadFloat() {
-  if (NextValue() != vaExtended) return static_cast<double>(ReadInt64());
-  ReadValue();
   uint8_t extended[10];
-  Read(extended, sizeof extended);
+  if (!ReadTagged(*this, vaExtended, extended)) return static_cast<double>(ReadInt64());
   return ExtendedToDouble(extended);
 }
 
 float TReader::ReadSingle() {
-  if (NextValue() != vaSingle) return static_cast<float>(ReadInt64());
-  ReadValue();
   float v;
-  Read(&v, sizeof v);
-  return v;
+  return ReadTagged(*this, vaSingle, v) ? v : static_cast<float>(ReadInt64());
 }
 
 Currency TReader::ReadCurrency() {
-  if (NextValue() != vaCurrency) return Currency(static_cast<double>(ReadInt64()));
-  ReadValue();
   int64_t raw;
-  Read(&raw, sizeof raw);
-  return Currency::FromRaw(raw);
+  if (ReadTagged(*this, vaCurrency, raw)) return Currency::FromRaw(raw);
+  return Currency(static_cast<double>(ReadInt64()));
 }
 
 TDateTime TReader::ReadDate() {
-  if (NextValue() != vaDate) return static_cast<TDateTime>(ReadInt64());
-  ReadValue();
   TDateTime v;
-  Read(&v, sizeof v);
-  return v;
+  return ReadTagged(*this, vaDate, v) ? v : static_cast<TDateTime>(ReadInt64());
 }
 
 AnsiString TReader::ReadIdent() {
@@ -729,9 +727,9 @@ void TReader::ReadProperty(TPersistent* Instance) {
       }
       if (propName_.empty()) return;
       propName_.clear();
-      throw EReadError(FmtText(SUnknownProperty, path));
+      throw EReadError(SUnknownProperty, {path});
     }
-    if (!p) throw EReadError(FmtText(SUnknownProperty, path));
+    if (!p) throw EReadError(SUnknownProperty, {path});
     TObject* obj = p->PropType()->Kind == tkClass ? GetObjectProp(instance, p) : nullptr;
     if (!Is<TPersistent>(obj)) throw EReadError(SInvalidPropertyPath);
     instance = static_cast<TPersistent*>(obj);
@@ -746,7 +744,7 @@ void TReader::ReadPropValue(TPersistent* Instance, PPropInfo PropInfo) {
   // A collection is read into the object the property holds.
   bool collection = type->Kind == tkClass && NextValue() == vaCollection;
   if (!PropInfo->Writable() && !collection)
-    throw EReadError(FmtText(SReadOnlyProperty, PropInfo->Name));
+    throw EReadError(SReadOnlyProperty, {PropInfo->Name});
   switch (type->Kind) {
     case tkInteger:
     case tkInt64:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "StartupTable.h"
 
 // One resource string: the module holding it (nil: the program itself) and
 // its identifier in that module's string table.
@@ -21,6 +22,8 @@ inline constexpr const char* SResStringsNotStarted =
 // start-up table). Calls nest like those of the class registry.
 void ResStringsInitialize();
 void ResStringsFinalize();
+// The entry of the program's start-up table.
+inline constexpr TUnitEntry ResStringsUnit{"ResStrings", ResStringsInitialize, ResStringsFinalize};
 
 // The current text: the registered replacement, else the string table's text
 // (empty when the module has no such string). Never fails.

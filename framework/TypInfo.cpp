@@ -139,20 +139,20 @@ namespace {
 
 PPropInfo Require(TObject* Instance, const AnsiString& PropName) {
   PPropInfo p = GetPropInfo(Instance, PropName);
-  if (!p) throw EPropertyError(FmtText(SUnknownProperty, PropName));
+  if (!p) throw EPropertyError(SUnknownProperty, {PropName});
   return p;
 }
 
 [[noreturn]] void WrongKind(PPropInfo PropInfo) {
-  throw EPropertyError(FmtText(SInvalidPropertyType, TypeName(PropInfo->PropType())));
+  throw EPropertyError(SInvalidPropertyType, {TypeName(PropInfo->PropType())});
 }
 
 [[noreturn]] void ReadOnly(PPropInfo PropInfo) {
-  throw EPropertyError(FmtText(SReadOnlyProperty, PropInfo->Name));
+  throw EPropertyError(SReadOnlyProperty, {PropInfo->Name});
 }
 
 [[noreturn]] void BadElement(const AnsiString& element) {
-  throw EPropertyConvertError(FmtText(SInvalidPropertyElement, element));
+  throw EPropertyConvertError(SInvalidPropertyElement, {element});
 }
 
 void CheckKind(PPropInfo PropInfo, TTypeKind kind) {

@@ -161,8 +161,8 @@ class TTestPanel : public TComponent {
   void SetValue(const Variant& Value) { value_ = Value; }
   TTestPanel* Buddy() const { return buddy_; }
   void SetBuddy(TTestPanel* Value) { buddy_ = Value; }
+  // Read only: the stored items are read into the collection itself.
   TOwnedCollection* Columns() const { return columns_; }
-  void SetColumns(TOwnedCollection* Value) { columns_->Assign(Value); }
   TNotifyEvent OnClick;
 
   void GetChildren(TGetChildProc Proc, TComponent* Root) override {
@@ -197,7 +197,7 @@ inline const TPropTable& TTestPanel::PublishedProperties() {
       Published<&TTestPanel::Ratio, &TTestPanel::SetRatio>("Ratio"),
       Published<&TTestPanel::Value, &TTestPanel::SetValue>("Value"),
       Published<&TTestPanel::Buddy, &TTestPanel::SetBuddy>("Buddy"),
-      Published<&TTestPanel::Columns, &TTestPanel::SetColumns>("Columns"),
+      Published<&TTestPanel::Columns>("Columns"),
       Published<&TTestPanel::OnClick, &TTestPanel::OnClick>("OnClick"),
   };
   static const TPropTable table = MakePropTable<inherited>(props);

@@ -23,7 +23,8 @@ inline constexpr const char* SClassRegistryNotStarted = "The class registry is n
 void ClassRegistryInitialize();
 void ClassRegistryFinalize();
 // The entry of the program's start-up table.
-inline constexpr TUnitEntry ClassRegistryUnit{"ClassRegistry", ClassRegistryInitialize, ClassRegistryFinalize};
+inline constexpr TUnitEntry ClassRegistryUnit{"ClassRegistry", ClassRegistryInitialize,
+                                              ClassRegistryFinalize};
 
 // Registers the class and its ancestors up to TPersistent (stopping at one
 // already registered). Another class of the same name (ignoring case) raises

@@ -743,8 +743,7 @@ void TReader::ReadPropValue(TPersistent* Instance, PPropInfo PropInfo) {
   if (type->Kind == tkMethod) PropValueError();
   // A collection is read into the object the property holds.
   bool collection = type->Kind == tkClass && NextValue() == vaCollection;
-  if (!PropInfo->Writable() && !collection)
-    throw EReadError(SReadOnlyProperty, {PropInfo->Name});
+  if (!PropInfo->Writable() && !collection) throw EReadError(SReadOnlyProperty, {PropInfo->Name});
   switch (type->Kind) {
     case tkInteger:
     case tkInt64:

@@ -40,12 +40,8 @@ TEST(ClassRegistry, RegisteredClassesAreFoundAndCreatedByName) {
   EXPECT_EQ(GetClass("TObject"), nullptr);
 
   EXPECT_EQ(GetClass("TTestNothing"), nullptr);
-  try {
-    FindClass("TTestNothing");
-    FAIL() << "an unknown class was found";
-  } catch (const EClassNotFound& e) {
-    EXPECT_EQ(e.Message(), "Class TTestNothing not found");
-  }
+  EXPECT_EQ(MessageOf<EClassNotFound>([&] { FindClass("TTestNothing"); }),
+            "Class TTestNothing not found");
 
   TComponent* owner = Create<TComponent>(nullptr);
   TComponent* sheet = FindComponentClass("TTESTFANCYSHEET")->Create(owner);
@@ -63,12 +59,8 @@ TEST(ClassRegistry, NamesAreUniqueAndUnregisteringTakesOneClass) {
   TRegistryScope scope;
   RegisterClass(&first::TDuplicate::StaticClass());
   RegisterClass(&first::TDuplicate::StaticClass());  // again: nothing happens
-  try {
-    RegisterClass(&second::TDuplicate::StaticClass());
-    FAIL() << "a second class of the same name was registered";
-  } catch (const EFilerError& e) {
-    EXPECT_EQ(e.Message(), "A class named TDuplicate already exists");
-  }
+  EXPECT_EQ(MessageOf<EFilerError>([&] { RegisterClass(&second::TDuplicate::StaticClass()); }),
+            "A class named TDuplicate already exists");
   EXPECT_EQ(GetClass("TDuplicate"), &first::TDuplicate::StaticClass());
 
   RegisterClass(&TTestFancySheet::StaticClass());

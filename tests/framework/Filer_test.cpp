@@ -69,16 +69,6 @@ std::string Component(TComponent* c) {
   return StreamBytes(stream);
 }
 
-template <class E, class F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
-
 TEST(Filer, ValuesTakeTheirTagsAndReadBack) {
   const std::string s255(255, 'a'), s256(256, 'b');
   struct Case {

@@ -213,6 +213,17 @@ class TRegistryScope {
   TRegistryScope& operator=(const TRegistryScope&) = delete;
 };
 
+// The message of the exception of class E that f raises.
+template <class E, class F>
+std::string MessageOf(F f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return "(nothing raised)";
+}
+
 // The bytes of a stream.
 inline std::string StreamBytes(TMemoryStream& stream) {
   return std::string(static_cast<const char*>(stream.Memory()),

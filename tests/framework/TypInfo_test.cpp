@@ -81,12 +81,8 @@ TEST(TypInfo, SetsAsBracketedText) {
   for (const Case& c : cases)
     EXPECT_EQ(StringToSet(options, c.text), static_cast<int64_t>(c.expected.ToInt())) << c.text;
 
-  try {
-    StringToSet(options, "[toSoftNull,toFast]");
-    FAIL() << "an unknown identifier was accepted";
-  } catch (const EPropertyConvertError& e) {
-    EXPECT_EQ(e.Message(), "Invalid property element: toFast");
-  }
+  EXPECT_EQ(MessageOf<EPropertyConvertError>([&] { StringToSet(options, "[toSoftNull,toFast]"); }),
+            "Invalid property element: toFast");
   // A member without an identifier cannot be written as text.
   EXPECT_THROW(SetToString(options, 1 << 5), EPropertyConvertError);
 }
@@ -186,12 +182,8 @@ TEST(TypInfo, ValuesThePropertyCannotTake) {
   TTestCriteria* criteria = Create<TTestCriteria>();
   TDataModule* module = Create<TDataModule>(nullptr);
 
-  try {
-    SetEnumProp(panel, "Kind", "tkdMany");
-    FAIL() << "an unknown identifier was accepted";
-  } catch (const EPropertyConvertError& e) {
-    EXPECT_EQ(e.Message(), "Invalid property element: tkdMany");
-  }
+  EXPECT_EQ(MessageOf<EPropertyConvertError>([&] { SetEnumProp(panel, "Kind", "tkdMany"); }),
+            "Invalid property element: tkdMany");
   EXPECT_EQ(panel->Kind(), tkdNone);
   EXPECT_THROW(SetOrdProp(panel, "Kind", 3), EPropertyConvertError);
   EXPECT_THROW(SetOrdProp(criteria, "Options", 1 << 4), EPropertyConvertError);
@@ -200,18 +192,10 @@ TEST(TypInfo, ValuesThePropertyCannotTake) {
   EXPECT_THROW(SetSetProp(criteria, "Options", "[toNothing]"), EPropertyConvertError);
   EXPECT_EQ(criteria->Options(), TTestOptions());
 
-  try {
-    GetOrdProp(panel, "Caption");
-    FAIL() << "a string was read as an ordinal";
-  } catch (const EPropertyError& e) {
-    EXPECT_EQ(e.Message(), "Invalid property type: AnsiString");
-  }
-  try {
-    GetStrProp(panel, "Width");
-    FAIL() << "a missing property was read";
-  } catch (const EPropertyError& e) {
-    EXPECT_EQ(e.Message(), "Property Width does not exist");
-  }
+  EXPECT_EQ(MessageOf<EPropertyError>([&] { GetOrdProp(panel, "Caption"); }),
+            "Invalid property type: AnsiString");
+  EXPECT_EQ(MessageOf<EPropertyError>([&] { GetStrProp(panel, "Width"); }),
+            "Property Width does not exist");
   TTestBigPanel* big = Create<TTestBigPanel>(nullptr);
   EXPECT_EQ(GetOrdProp(big, "Count"), 7);
   EXPECT_THROW(SetOrdProp(big, "Count", 8), EPropertyError);

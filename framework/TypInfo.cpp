@@ -1,5 +1,7 @@
 #include "TypInfo.h"
 
+#include <climits>
+
 namespace {
 
 constexpr const char* kBooleanNames[] = {"False", "True"};

@@ -31,10 +31,8 @@
 // Components publish Name (not stored: the stream header carries it) and Tag.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <type_traits>
 #include <vector>
 

@@ -142,3 +142,16 @@ bool TCryptFile::WarningYesNo(const AnsiString& Text) {
   return MessageBoxA(GetActiveWindow(), Text.c_str(), "Warning", MB_ICONWARNING | MB_YESNO) ==
          IDYES;
 }
+
+// Infile, Outfile, Password and IntKey are stored with the form that holds the
+// component; the writers' checks apply to stored values too.
+const TPropTable& TCryptFile::PublishedProperties() {
+  static const TPropInfo props[] = {
+      Published<&TCryptFile::Infile, &TCryptFile::SetInfile>("Infile"),
+      Published<&TCryptFile::Outfile, &TCryptFile::SetOutfile>("Outfile"),
+      Published<&TCryptFile::Password, &TCryptFile::SetPassword>("Password"),
+      Published<&TCryptFile::IntKey, &TCryptFile::SetIntKey>("IntKey"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Classes.h"
+#include "TypInfo.h"
 
 // What the scrambler shows the user and asks; the application answers with its
 // message boxes, tests with recordings. Without one the component shows system
@@ -24,7 +25,8 @@ class ICryptFileDialogs {
 };
 
 class TCryptFile : public TComponent {
-  KL_CLASS(TCryptFile, TComponent)
+  KL_CLASS_META(TCryptFile, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_PUBLISHED()
  public:
   explicit TCryptFile(TComponent* AOwner);
 

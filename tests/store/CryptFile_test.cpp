@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Filer.h"
 #include "TempFolder.h"
 
 namespace {
@@ -51,6 +52,25 @@ class CryptFileTest : public ::testing::Test {
 TEST_F(CryptFileTest, Defaults) {
   EXPECT_EQ(17062003, crypt->IntKey());
   EXPECT_EQ("", crypt->Password());
+}
+
+TEST_F(CryptFileTest, StoredPropertiesComeBackFromTheFormStream) {
+  crypt->SetPassword("g;7q");
+  crypt->SetIntKey(97226583);
+  crypt->SetInfile("C:\\keyloom\\clborr.dll");
+  std::unique_ptr<TMemoryStream> stream(Create<TMemoryStream>());
+  WriteComponentToStream(stream.get(), crypt.get());
+
+  std::unique_ptr<TCryptFile> back(Create<TCryptFile>(nullptr));
+  back->SetDialogs(&dialogs);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream.get(), back.get());
+  EXPECT_EQ("g;7q", back->Password());
+  EXPECT_EQ(97226583, back->IntKey());
+  EXPECT_EQ("C:\\keyloom\\clborr.dll", back->Infile());
+  EXPECT_EQ("", back->Outfile());
+  EXPECT_TRUE(dialogs.Messages.empty());
+  back.release()->Free();
 }
 
 TEST_F(CryptFileTest, EmptyPasswordGoldenFile) {

@@ -200,10 +200,8 @@ void TDataSet::BindFields(bool Binding) {
 }
 
 std::vector<TField*> TDataSet::GetFieldList(const AnsiString& FieldNames) const {
-  std::vector<TField*> list;
-  int pos = 1;
-  while (pos <= Length(FieldNames)) list.push_back(FieldByName(ExtractFieldName(FieldNames, pos)));
-  return list;
+  return NamedItems<TField>(FieldNames,
+                            [this](const AnsiString& name) { return FieldByName(name); });
 }
 
 void TDataSet::GetFieldList(TList* List, const AnsiString& FieldNames) const {
@@ -222,24 +220,11 @@ void TDataSet::GetFieldNames(TStrings* List) const {
 }
 
 Variant TDataSet::FieldValues(const AnsiString& FieldNames) const {
-  std::vector<TField*> list = GetFieldList(FieldNames);
-  if (list.empty()) return Null();
-  if (list.size() == 1) return list[0]->Value();
-  Variant values = VarArrayCreate({0, static_cast<int>(list.size()) - 1}, varVariant);
-  for (std::size_t i = 0; i < list.size(); ++i)
-    values.PutElement({static_cast<int>(i)}, list[i]->Value());
-  return values;
+  return ValuesOf(GetFieldList(FieldNames));
 }
 
 void TDataSet::SetFieldValues(const AnsiString& FieldNames, const Variant& Values) {
-  std::vector<TField*> list = GetFieldList(FieldNames);
-  if (list.size() == 1) {
-    list[0]->SetValue(Values);
-    return;
-  }
-  int low = list.empty() ? 0 : VarArrayLowBound(Values, 1);
-  for (std::size_t i = 0; i < list.size(); ++i)
-    list[i]->SetValue(Values.GetElement({low + static_cast<int>(i)}));
+  AssignValuesTo(GetFieldList(FieldNames), Values);
 }
 
 bool TDataSet::GetFieldData(const TField* Field, Variant& Value) const {
@@ -402,7 +387,11 @@ void TDataSet::SetBufferCount(int Value) {
   bufferCount_ = Value;
   // While a record is edited the buffer keeps its rows; posting or
   // cancelling refills it with the new size.
-  if (state_ == dsBrowse && !rows_.empty()) FillBuffer(CurrentRecord(), activeRecord_);
+  if (state_ != dsBrowse || rows_.empty()) return;
+  FillBuffer(CurrentRecord(), activeRecord_);
+  // The active row may have moved: every link's view follows it.
+  for (TDataSource* source : dataSources_)
+    for (TDataLink* link : source->dataLinks_) link->UpdateRange();
 }
 
 void TDataSet::StartEditBuffer(int Row) {
@@ -655,9 +644,8 @@ void TDataSet::Cancel() {
   if (inserting) Fire(BeforeScroll);
   int current;
   if (inserting) {
+    // The record the insert stood before, or the last one after an append.
     current = insertPosition_ >= 0 ? insertPosition_ : InternalRecordCount() - 1;
-    if (editRow_ >= 0 && editRow_ < static_cast<int>(rows_.size()))
-      rows_.erase(rows_.begin() + editRow_);
   } else {
     current = rows_[editRow_].Record;
   }

@@ -143,31 +143,16 @@ TParam* TParams::ParamByName(const AnsiString& Name) const {
 }
 
 std::vector<TParam*> TParams::GetParamList(const AnsiString& ParamNames) const {
-  std::vector<TParam*> list;
-  int pos = 1;
-  while (pos <= Length(ParamNames)) list.push_back(ParamByName(ExtractFieldName(ParamNames, pos)));
-  return list;
+  return NamedItems<TParam>(ParamNames,
+                            [this](const AnsiString& name) { return ParamByName(name); });
 }
 
 Variant TParams::ParamValues(const AnsiString& ParamNames) const {
-  std::vector<TParam*> list = GetParamList(ParamNames);
-  if (list.empty()) return Null();
-  if (list.size() == 1) return list[0]->Value();
-  Variant values = VarArrayCreate({0, static_cast<int>(list.size()) - 1}, varVariant);
-  for (std::size_t i = 0; i < list.size(); ++i)
-    values.PutElement({static_cast<int>(i)}, list[i]->Value());
-  return values;
+  return ValuesOf(GetParamList(ParamNames));
 }
 
 void TParams::SetParamValues(const AnsiString& ParamNames, const Variant& Values) {
-  std::vector<TParam*> list = GetParamList(ParamNames);
-  if (list.size() == 1) {
-    list[0]->SetValue(Values);
-    return;
-  }
-  int low = list.empty() ? 0 : VarArrayLowBound(Values, 1);
-  for (std::size_t i = 0; i < list.size(); ++i)
-    list[i]->SetValue(Values.GetElement({low + static_cast<int>(i)}));
+  AssignValuesTo(GetParamList(ParamNames), Values);
 }
 
 namespace {

@@ -155,3 +155,37 @@ inline constexpr const char* STextFalse = "False";
 // The next name of a ';'-separated list, blanks around it removed; Pos (from 1)
 // moves past the separator.
 AnsiString ExtractFieldName(const AnsiString& Fields, int& Pos);
+
+// The items (fields, parameters) named in a ';'-separated list, each looked up
+// by Find (which raises for a name it does not know).
+template <class T, class F>
+std::vector<T*> NamedItems(const AnsiString& Names, F Find) {
+  std::vector<T*> items;
+  int pos = 1;
+  while (pos <= Length(Names)) items.push_back(Find(ExtractFieldName(Names, pos)));
+  return items;
+}
+
+// The values of named items: one item's Value, several as a variant array
+// [0 .. n - 1] of their values, none as Null.
+template <class T>
+Variant ValuesOf(const std::vector<T*>& Items) {
+  if (Items.empty()) return Null();
+  if (Items.size() == 1) return Items[0]->Value();
+  Variant values = VarArrayCreate({0, static_cast<int>(Items.size()) - 1}, varVariant);
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    values.PutElement({static_cast<int>(i)}, Items[i]->Value());
+  return values;
+}
+
+// The reverse of ValuesOf: one item takes Values, several take its elements in order.
+template <class T>
+void AssignValuesTo(const std::vector<T*>& Items, const Variant& Values) {
+  if (Items.size() == 1) {
+    Items[0]->SetValue(Values);
+    return;
+  }
+  const int low = Items.empty() ? 0 : VarArrayLowBound(Values, 1);
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    Items[i]->SetValue(Values.GetElement({low + static_cast<int>(i)}));
+}

@@ -243,12 +243,7 @@ TEST_F(DataSetTest, PostIsRefusedWhileBeforePostRuns) {
   ds->Open();
   ds->Edit();
   ds->FieldByName("Name")->SetAsString("X");
-  try {
-    ds->Post();
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Cannot post a record while it is being posted");
-  }
+  ExpectRaises([&] { ds->Post(); }, "People: Cannot post a record while it is being posted");
   EXPECT_EQ(ds->State(), dsEdit);
   ds->BeforePost = nullptr;
   ds->Post();
@@ -346,12 +341,8 @@ TEST_F(DataSetTest, RecNoPositionsAndIgnoresNumbersOutsideTheRecords) {
   EXPECT_EQ(ds->RecNo(), 4);
   EXPECT_TRUE(ds->IsSequenced());
   ds->Close();
-  try {
-    ds->RecordCount();
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Cannot perform this operation on a closed dataset");
-  }
+  ExpectRaises([&] { ds->RecordCount(); },
+               "People: Cannot perform this operation on a closed dataset");
   EXPECT_THROW(ds->Next(), EDatabaseError);
 }
 
@@ -360,12 +351,7 @@ TEST_F(DataSetTest, ReadOnlyDataSetAndReadOnlyFieldsRefuseChanges) {
   ds->Open();
   EXPECT_FALSE(ds->CanModify());
   EXPECT_FALSE(ds->FieldByName("Name")->CanModify());
-  try {
-    ds->Edit();
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Cannot modify a read-only dataset");
-  }
+  ExpectRaises([&] { ds->Edit(); }, "People: Cannot modify a read-only dataset");
   EXPECT_THROW(ds->Insert(), EDatabaseError);
   EXPECT_THROW(ds->Delete(), EDatabaseError);
   EXPECT_EQ(ds->State(), dsBrowse);
@@ -378,22 +364,13 @@ TEST_F(DataSetTest, ReadOnlyDataSetAndReadOnlyFieldsRefuseChanges) {
   EXPECT_TRUE(id->ReadOnly());
   EXPECT_FALSE(id->CanModify());
   ds->Edit();
-  try {
-    id->SetAsInteger(9);
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Field 'Id' cannot be modified");
-  }
+  ExpectRaises([&] { id->SetAsInteger(9); }, "Field 'Id' cannot be modified");
 }
 
 TEST_F(DataSetTest, WritingOutsideAnEditIsRefused) {
   ds->Open();
-  try {
-    ds->FieldByName("Name")->SetAsString("x");
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Dataset not in edit or insert mode");
-  }
+  ExpectRaises([&] { ds->FieldByName("Name")->SetAsString("x"); },
+               "People: Dataset not in edit or insert mode");
   EXPECT_THROW(ds->Post(), EDatabaseError);
 }
 
@@ -403,12 +380,7 @@ TEST_F(DataSetTest, RequiredFieldStopsThePostAndAsksForItsControl) {
   link->focusField = ds->FieldByName("Name");
   ds->Append();
   Take();
-  try {
-    ds->Post();
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Field 'Name' must have a value");
-  }
+  ExpectRaises([&] { ds->Post(); }, "Field 'Name' must have a value");
   TLog got = Take();
   EXPECT_NE(std::find(got.begin(), got.end(), "FocusControl(Name)"), got.end());
   EXPECT_EQ(ds->State(), dsInsert);
@@ -449,12 +421,7 @@ TEST_F(DataSetTest, FieldListsAndValues) {
   EXPECT_EQ(ds->Stored(3, 0).AsInteger(), 30);
   EXPECT_EQ(VarToStr(ds->Stored(3, 1)), "Carla");
 
-  try {
-    ds->FieldByName("Nope");
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Field 'Nope' not found");
-  }
+  ExpectRaises([&] { ds->FieldByName("Nope"); }, "People: Field 'Nope' not found");
   EXPECT_EQ(ds->FindField("Nope"), nullptr);
   TStringList* names = Create<TStringList>();
   ds->GetFieldNames(names);
@@ -526,12 +493,7 @@ TEST_F(DataSetTest, FieldsKeepUniqueNamesAndMayNotMoveWhileOpen) {
   a->SetDataSet(ds);
   auto* b = Create<TStringField>(owner);
   b->SetFieldName("name");
-  try {
-    b->SetDataSet(ds);
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Duplicate field name 'name'");
-  }
+  ExpectRaises([&] { b->SetDataSet(ds); }, "People: Duplicate field name 'name'");
   ds->Open();
   EXPECT_THROW(a->SetDataSet(nullptr), EDatabaseError);
   EXPECT_THROW(a->SetSize(5), EDatabaseError);

@@ -29,14 +29,6 @@ class FieldTest : public ::testing::Test {
   }
   void TearDown() override { owner->Free(); }
   TField* F(const char* name) { return ds->FieldByName(name); }
-  void ExpectError(const std::function<void()>& action, const char* message) {
-    try {
-      action();
-      ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), message);
-    }
-  }
 
   TScopedFormatSettings us{TFormatSettings()};
   TComponent* owner;
@@ -179,37 +171,38 @@ TEST_F(FieldTest, NullValuesReadAsEmptyZeroOrFalse) {
 
 TEST_F(FieldTest, UnsupportedConversionsAndBadTextRaise) {
   ds->Edit();
-  ExpectError([&] { F("Int")->AsBoolean(); }, "Cannot access field 'Int' as type Boolean");
-  ExpectError([&] { F("Bool")->AsDateTime(); }, "Cannot access field 'Bool' as type DateTime");
-  ExpectError([&] { F("Memo")->AsInteger(); }, "Cannot access field 'Memo' as type Integer");
-  ExpectError([&] { F("Int")->SetAsDateTime(1.0); }, "Cannot access field 'Int' as type DateTime");
-  ExpectError([&] { F("Bool")->SetAsInteger(1); }, "Cannot access field 'Bool' as type Integer");
-  ExpectError([&] { F("Int")->SetAsString("12x"); },
-              "'12x' is not a valid integer value for field 'Int'");
-  ExpectError([&] { F("Float")->SetAsString("1.5.1"); },
-              "'1.5.1' is not a valid floating point value for field 'Float'");
-  ExpectError([&] { F("Bool")->SetAsString("maybe"); },
-              "'maybe' is not a valid boolean value for field 'Bool'");
-  ExpectError([&] { F("Small")->SetAsInteger(40000); },
-              "40000 is not a valid value for field 'Small'. The allowed range is -32768 to 32767");
-  ExpectError([&] { F("Word")->SetAsInteger(-1); },
-              "-1 is not a valid value for field 'Word'. The allowed range is 0 to 65535");
-  ExpectError([&] { F("Int")->SetAsString("99999999999"); },
-              "99999999999 is not a valid value for field 'Int'. The allowed range is "
-              "-2147483648 to 2147483647");
+  ExpectRaises([&] { F("Int")->AsBoolean(); }, "Cannot access field 'Int' as type Boolean");
+  ExpectRaises([&] { F("Bool")->AsDateTime(); }, "Cannot access field 'Bool' as type DateTime");
+  ExpectRaises([&] { F("Memo")->AsInteger(); }, "Cannot access field 'Memo' as type Integer");
+  ExpectRaises([&] { F("Int")->SetAsDateTime(1.0); }, "Cannot access field 'Int' as type DateTime");
+  ExpectRaises([&] { F("Bool")->SetAsInteger(1); }, "Cannot access field 'Bool' as type Integer");
+  ExpectRaises([&] { F("Int")->SetAsString("12x"); },
+               "'12x' is not a valid integer value for field 'Int'");
+  ExpectRaises([&] { F("Float")->SetAsString("1.5.1"); },
+               "'1.5.1' is not a valid floating point value for field 'Float'");
+  ExpectRaises([&] { F("Bool")->SetAsString("maybe"); },
+               "'maybe' is not a valid boolean value for field 'Bool'");
+  ExpectRaises(
+      [&] { F("Small")->SetAsInteger(40000); },
+      "40000 is not a valid value for field 'Small'. The allowed range is -32768 to 32767");
+  ExpectRaises([&] { F("Word")->SetAsInteger(-1); },
+               "-1 is not a valid value for field 'Word'. The allowed range is 0 to 65535");
+  ExpectRaises([&] { F("Int")->SetAsString("99999999999"); },
+               "99999999999 is not a valid value for field 'Int'. The allowed range is "
+               "-2147483648 to 2147483647");
   EXPECT_THROW(F("Stamp")->SetAsString("not a date"), EConvertError);
   EXPECT_THROW(F("Str")->AsFloat(), EConvertError);  // "abc"
 
   auto* intField = static_cast<TIntegerField*>(F("Int"));
   intField->SetMinValue(1);
   intField->SetMaxValue(10);
-  ExpectError([&] { intField->SetAsInteger(11); },
-              "11 is not a valid value for field 'Int'. The allowed range is 1 to 10");
+  ExpectRaises([&] { intField->SetAsInteger(11); },
+               "11 is not a valid value for field 'Int'. The allowed range is 1 to 10");
   intField->SetAsInteger(10);
   auto* floatField = static_cast<TFloatField*>(F("Float"));
   floatField->SetMaxValue(1.5);
-  ExpectError([&] { floatField->SetAsFloat(2); },
-              "2 is not a valid value for field 'Float'. The allowed range is 0 to 1.5");
+  ExpectRaises([&] { floatField->SetAsFloat(2); },
+               "2 is not a valid value for field 'Float'. The allowed range is 0 to 1.5");
   // Nothing of the refused writes arrived.
   EXPECT_EQ(F("Bool")->AsBoolean(), true);
   EXPECT_EQ(F("Small")->AsInteger(), -12);
@@ -391,12 +384,7 @@ TEST(FieldDefinitions, DescribeTheColumnsAndMakeFields) {
   EXPECT_EQ(defs->IndexOf("amount"), 0);
   EXPECT_EQ(defs->Items(1)->FieldNo(), 2);
   EXPECT_TRUE(def->Required());
-  try {
-    defs->Find("None");
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Q: Field 'None' not found");
-  }
+  ExpectRaises([&] { defs->Find("None"); }, "Q: Field 'None' not found");
   TField* f = def->CreateField(owner);
   EXPECT_EQ(f->ClassName(), "TBCDField");
   EXPECT_EQ(f->Size(), 2);
@@ -406,12 +394,7 @@ TEST(FieldDefinitions, DescribeTheColumnsAndMakeFields) {
   EXPECT_EQ(ds->FieldByName("Amount"), f);
 
   TFieldDef* odd = defs->Add("Cursor", ftCursor);
-  try {
-    odd->CreateField(owner);
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Field 'Cursor' is of an unknown type");
-  }
+  ExpectRaises([&] { odd->CreateField(owner); }, "Field 'Cursor' is of an unknown type");
   EXPECT_EQ(FieldTypeName(ftAutoInc), "AutoInc");
   EXPECT_EQ(FieldTypeVarType(ftDateTime), varDate);
   EXPECT_EQ(VarTypeToFieldType(varOleStr), ftString);

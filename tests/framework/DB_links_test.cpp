@@ -197,12 +197,7 @@ TEST_F(LinkTest, BookmarksIdentifyRecordsAcrossRefreshesAndTellDeletedOnes) {
   EXPECT_TRUE(ds->BookmarkValid(bob));
   EXPECT_EQ(ds->CompareBookmarks(bob, dora), -1);  // a deleted record's bookmark comes last
   AnsiString current = ds->Bookmark();
-  try {
-    ds->GotoBookmark(dora);
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Record not found");
-  }
+  ExpectRaises([&] { ds->GotoBookmark(dora); }, "People: Record not found");
   EXPECT_EQ(ds->Bookmark(), current);
 
   ds->Close();
@@ -245,6 +240,15 @@ TEST_F(LinkTest, ALinkWithSeveralRowsSeesTheBufferAroundTheCurrentRecord) {
 
   ds->Last();
   EXPECT_EQ(grid->ActiveRecord(), 2);
+  EXPECT_EQ(a->ActiveRecord(), 0);
+  grid->SetBufferCount(1);  // the buffer shrinks around the current record
+  EXPECT_EQ(ds->ActiveRecord(), 0);
+  EXPECT_EQ(a->ActiveRecord(), 0);
+  EXPECT_EQ(Name(), "ann");
+  grid->SetBufferCount(3);
+  EXPECT_EQ(ds->ActiveRecord(), 2);
+  EXPECT_EQ(grid->ActiveRecord(), 2);
+  EXPECT_EQ(a->ActiveRecord(), 0);
   ds->First();
   EXPECT_EQ(grid->ActiveRecord(), 0);
   EXPECT_EQ(ds->ActiveRecord(), 0);
@@ -287,12 +291,7 @@ TEST_F(LinkTest, FieldPresentationChangesReachTheLinks) {
 TEST_F(LinkTest, DataSourceFixedLinksRefuseAnotherSource) {
   a->SetDataSourceFixed(true);
   auto* other = Create<TDataSource>(owner);
-  try {
-    a->SetDataSource(other);
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "DataSource cannot be changed");
-  }
+  ExpectRaises([&] { a->SetDataSource(other); }, "DataSource cannot be changed");
   a->SetDataSourceFixed(false);
 }
 
@@ -344,12 +343,8 @@ TEST(MasterDetail, TheDetailFollowsTheMastersRecord) {
   EXPECT_EQ(VarToStr(detail->Stored(1, 2)), "lion");
 
   // Circular links are refused.
-  try {
-    master->SetDataSource(detailSource);
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "People: Circular datalinks are not allowed");
-  }
+  ExpectRaises([&] { master->SetDataSource(detailSource); },
+               "People: Circular datalinks are not allowed");
   EXPECT_TRUE(detail->IsLinkedTo(masterSource) == false);
   EXPECT_TRUE(master->IsLinkedTo(detailSource));
   EXPECT_THROW(masterSource->SetDataSet(detail), EDatabaseError);

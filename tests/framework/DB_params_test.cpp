@@ -102,12 +102,7 @@ TEST(Params, TypedWritesSetTheDataType) {
   EXPECT_TRUE(declared->IsNull());
 
   EXPECT_EQ(params->FindParam("none"), nullptr);
-  try {
-    params->ParamByName("none");
-    FAIL() << "no exception";
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Parameter 'none' not found");
-  }
+  ExpectRaises([&] { params->ParamByName("none"); }, "Parameter 'none' not found");
   params->Free();
 }
 

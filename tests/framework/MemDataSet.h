@@ -1,6 +1,8 @@
 // An in-memory dataset and recorders for the dataset tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,6 +10,18 @@
 #include "DB.h"
 
 namespace dbtest {
+
+// Runs Action and checks that it raises E (by default the database
+// exception) with exactly Message.
+template <class E = EDatabaseError, class F>
+void ExpectRaises(F Action, const char* Message) {
+  try {
+    Action();
+    ADD_FAILURE() << "no exception, expected: " << Message;
+  } catch (const E& e) {
+    EXPECT_STREQ(e.what(), Message);
+  }
+}
 
 struct Column {
   AnsiString Name;

@@ -1121,14 +1121,15 @@ bool TDataLink::Edit() {
 }
 
 void TDataLink::UpdateRecord() {
+  const bool outer = updating_;
   updating_ = true;
   try {
     UpdateData();
   } catch (...) {
-    updating_ = false;
+    updating_ = outer;
     throw;
   }
-  updating_ = false;
+  updating_ = outer;
 }
 
 void TDataLink::DataEvent(TDataEvent Event, intptr_t Info) {

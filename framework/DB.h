@@ -219,18 +219,20 @@ class TDataSet : public TComponent {
   friend class TDataLink;
 
   // --- The record source. Positions count from 0 within the open cursor.
-  // Opens the cursor and fills FieldDefs (FieldNo of a definition is the
-  // number InternalGetFieldValue and TRecordValues use).
+  // Opens the cursor and fills FieldDefs afresh (FieldNo of a definition is
+  // the number InternalGetFieldValue and TRecordValues use).
   virtual void InternalOpen() = 0;
   virtual void InternalClose() = 0;
   virtual bool IsCursorOpen() const = 0;
   virtual int InternalRecordCount() = 0;
-  // A field's value of a record, in the field type's variant type; false for Null.
+  // A field's value of a record, in the field type's variant type (text and
+  // the contents of blobs as byte strings); false for Null.
   virtual bool InternalGetFieldValue(int Record, int FieldNo, Variant& Value) = 0;
   // The identity of a record as a bookmark, and back to its position (-1: gone).
   virtual AnsiString InternalGetBookmark(int Record) = 0;
   virtual int InternalFindBookmark(const AnsiString& Bookmark) = 0;
-  // The starting values of a new record (the base: all Null).
+  // The starting values of a new record (the base: all Null); they show, but
+  // only what is written afterwards counts as Changed.
   virtual void InternalInitRecord(TRecordValues& Record) { (void)Record; }
   // Writes the changed values of an edited record; answers its position afterwards.
   virtual int InternalPostRecord(int Record, const TRecordValues& Values);

@@ -530,3 +530,19 @@ TEST_F(DataSetTest, FreeingTheDataSetOrTheSourceLeavesTheLinksInactive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetLoading, ActiveSetWhileLoadingOpensInLoaded) {
+  TComponent* root = Create<TComponent>(nullptr);
+  root->BeginLoading();
+  TMemDataSet* ds = MakePeople(root);
+  ds->SetActive(true);
+  EXPECT_FALSE(ds->Active());
+  root->EndLoading();
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(ds->OpenCount, 1);
+  root->Free();
+}
+
+}  // namespace

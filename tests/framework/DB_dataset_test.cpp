@@ -200,41 +200,38 @@ TEST_F(DataSetTest, AbortInBeforePostLeavesTheRecordUnposted) {
   EXPECT_EQ(VarToStr(ds->Stored(1, 1)), "X");
 }
 
-TEST_F(DataSetTest, BeforePostMayCancelAndEditAgainSoTheUnchangedRecordIsPosted) {
-  // The "Save Changes?" No answer.
-  int edits = 0;
-  TProbe* counter = Create<TProbe>();
-  counter->action = [&](TDataSet*) { ++edits; };
-  ds->BeforeEdit = counter->Event();
-  probe->action = [](TDataSet* d) {
-    d->Cancel();
-    d->Edit();
-  };
-  ds->BeforePost = probe->Event();
-  ds->Open();
-  ds->Edit();
-  ds->FieldByName("Name")->SetAsString("X");
-  Take();
-  ds->Post();
-  TLog got = Take();
-  EXPECT_EQ(std::count(got.begin(), got.end(), "AfterPost"), 1);
-  EXPECT_EQ(edits, 2);
-  EXPECT_EQ(ds->State(), dsBrowse);
-  EXPECT_EQ(VarToStr(ds->Stored(1, 1)), "Ann");
-  counter->Free();
-}
-
-TEST_F(DataSetTest, BeforePostThatOnlyCancelsPostsNothing) {
-  probe->action = [](TDataSet* d) { d->Cancel(); };
-  ds->BeforePost = probe->Event();
-  ds->Open();
-  ds->Edit();
-  ds->FieldByName("Name")->SetAsString("X");
-  Take();
-  ds->Post();
-  TLog got = Take();
-  EXPECT_EQ(std::count(got.begin(), got.end(), "AfterPost"), 0);
-  EXPECT_EQ(VarToStr(ds->Stored(1, 1)), "Ann");
+TEST_F(DataSetTest, BeforePostMayCancelTheEditAndStartItAgain) {
+  // Cancel and Edit again is the "Save Changes?" No answer: the unchanged
+  // record is posted. Cancel alone posts nothing.
+  struct Case {
+    bool editAgain;
+    int afterPosts;
+    int edits;
+  } cases[] = {{true, 1, 2}, {false, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editAgain);
+    int edits = 0;
+    TProbe* counter = Create<TProbe>();
+    counter->action = [&](TDataSet*) { ++edits; };
+    ds->BeforeEdit = counter->Event();
+    probe->action = [&](TDataSet* d) {
+      d->Cancel();
+      if (c.editAgain) d->Edit();
+    };
+    ds->BeforePost = probe->Event();
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString("X");
+    Take();
+    ds->Post();
+    TLog got = Take();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "AfterPost"), c.afterPosts);
+    EXPECT_EQ(edits, c.edits);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(VarToStr(ds->Stored(1, 1)), "Ann");
+    ds->Close();
+    counter->Free();
+  }
 }
 
 TEST_F(DataSetTest, PostIsRefusedWhileBeforePostRuns) {

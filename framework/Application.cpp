@@ -1,0 +1,637 @@
+// TApplication (message loop, key pipeline, exceptions, the hidden window),
+// TScreen, TMouse, method-bound windows and the unit's start-up.
+#include <algorithm>
+
+#include "Forms.h"
+#include "UIService.h"
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+TMouse* Mouse = nullptr;
+
+void InitializeForms() {
+  if (Application) return;
+  Mouse = Create<TMouse>();
+  Screen = Create<TScreen>(nullptr);
+  Application = Create<TApplication>(nullptr);
+}
+
+void FinalizeForms() {
+  FreeAndNil(Application);
+  FreeAndNil(Screen);
+  FreeAndNil(Mouse);
+}
+
+// ---------------------------------------------------------------------------
+// Method-bound windows
+
+namespace {
+
+const char kUtilWindowClass[] = "TPUtilWindow";
+const char kApplicationClass[] = "TApplication";
+
+LRESULT CALLBACK UtilWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto* method = reinterpret_cast<TWndMethod*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
+  if (!method) return DefWindowProcA(Wnd, Msg, WParam, LParam);
+  // A copy: the handler may deallocate the window and its record.
+  TWndMethod call = *method;
+  TMessage message;
+  message.Msg = Msg;
+  message.WParam = WParam;
+  message.LParam = LParam;
+  try {
+    call(message);
+  } catch (...) {
+    ApplicationHandleException(call.Data());
+  }
+  return message.Result;
+}
+
+void RegisterWindowClass(const char* Name, WNDPROC Proc) {
+  WNDCLASSA existing;
+  if (GetClassInfoA(HInstance(), Name, &existing)) {
+    if (existing.lpfnWndProc == Proc) return;
+    UnregisterClassA(Name, HInstance());
+  }
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = HInstance();
+  wc.lpszClassName = Name;
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+  if (!RegisterClassA(&wc)) RaiseLastOSError();
+}
+
+LRESULT CALLBACK ApplicationWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto* app = reinterpret_cast<TApplication*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
+  if (!app) return DefWindowProcA(Wnd, Msg, WParam, LParam);
+  TMessage message;
+  message.Msg = Msg;
+  message.WParam = WParam;
+  message.LParam = LParam;
+  try {
+    TWndMethod(app, &TApplication::MainWndProc)(message);
+  } catch (...) {
+    ApplicationHandleException(app);
+  }
+  return message.Result;
+}
+
+}  // namespace
+
+HWND AllocateHWnd(TWndMethod Method) {
+  RegisterWindowClass(kUtilWindowClass, UtilWndProc);
+  // A top-level popup, so that broadcasts (WM_SETTINGCHANGE...) reach it.
+  HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kUtilWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                             nullptr, HInstance(), nullptr);
+  if (!wnd) RaiseLastOSError();
+  SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TWndMethod(Method)));
+  return wnd;
+}
+
+void DeallocateHWnd(HWND Wnd) {
+  if (!Wnd) return;
+  auto* method = reinterpret_cast<TWndMethod*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
+  // No message reaches the method once it is cleared, posted ones included.
+  SetWindowLongPtrA(Wnd, GWLP_USERDATA, 0);
+  DestroyWindow(Wnd);
+  delete method;
+}
+
+// ---------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  title_ = ChangeFileExt(ExtractFileName(path), "");
+  RegisterWindowClass(kApplicationClass, ApplicationWndProc);
+  handle_ = CreateWindowExA(0, kApplicationClass, title_.c_str(),
+                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                            0, nullptr, nullptr, HInstance(), nullptr);
+  if (handle_) SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TApplication::~TApplication() {
+  // The forms go while the application is whole; they tell it as they go.
+  DestroyComponents();
+  mainForm_ = nullptr;
+  if (handle_) {
+    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+    DestroyWindow(handle_);
+    handle_ = nullptr;
+  }
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == mainForm_) mainForm_ = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::SetTitle(const AnsiString& Value) {
+  title_ = Value;
+  if (handle_) SetWindowTextA(handle_, Value.c_str());
+}
+
+void TApplication::Run() {
+  running_ = true;
+  try {
+    if (mainForm_) {
+      if (showMainForm_) {
+        if (mainForm_->windowState_ == wsMinimized)
+          Minimize();
+        else
+          mainForm_->SetVisible(true);
+      }
+      while (!terminated_) {
+        try {
+          HandleMessage();
+        } catch (...) {
+          HandleException(this);
+        }
+      }
+    }
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  running_ = false;
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+bool TApplication::ProcessMessage(MSG& Msg) {
+  if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (Msg.message == WM_QUIT) {
+    terminated_ = true;
+    quitCode_ = Msg.wParam;
+    return true;
+  }
+  bool handled = false;
+  if (OnMessage) OnMessage(Msg, handled);
+  if (!handled && !IsKeyMsg(Msg)) {
+    TranslateMessage(&Msg);
+    DispatchMessageA(&Msg);
+  }
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (ProcessMessage(msg)) {
+  }
+}
+
+void TApplication::HandleMessage() {
+  MSG msg;
+  if (!ProcessMessage(msg)) Idle(msg);
+}
+
+void TApplication::Idle(const MSG& Msg) {
+  (void)Msg;
+  DoMouseIdle();
+  bool done = true;
+  try {
+    if (OnIdle) OnIdle(this, done);
+  } catch (...) {
+    HandleException(this);
+  }
+  if (done) WaitMessage();
+}
+
+void TApplication::DoMouseIdle() {
+  // The application's hint is the long hint of the control under the mouse or its parents.
+  AnsiString hint;
+  for (TControl* c = GetMouseControl(); c; c = c->Parent())
+    if (!c->Hint().empty()) {
+      hint = GetLongHint(c->Hint());
+      break;
+    }
+  SetHint(hint);
+}
+
+void TApplication::SetHint(const AnsiString& Value) {
+  if (hint_ == Value) return;
+  hint_ = Value;
+  if (OnHint) {
+    try {
+      OnHint(this);
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+}
+
+bool TApplication::IsKeyMsg(MSG& Msg) {
+  if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
+  HWND wnd = GetCapture();
+  if (!wnd) {
+    // Keys of a window the framework does not own go to its framework parent.
+    for (wnd = Msg.hwnd; wnd && !FindControl(wnd);) {
+      if (!(GetWindowLongPtrA(wnd, GWL_STYLE) & WS_CHILD)) return false;
+      wnd = GetParent(wnd);
+    }
+    if (!wnd) return false;
+  }
+  return SendMessageA(wnd, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+}
+
+bool TApplication::IsShortCut(TWMKey& Message) {
+  bool handled = false;
+  if (OnShortCut) OnShortCut(Message, handled);
+  if (handled) return true;
+  // The main form's shortcuts work while another (modeless) form has the focus.
+  return mainForm_ && mainForm_->WindowHandle() && IsWindowEnabled(mainForm_->WindowHandle()) &&
+         mainForm_->IsShortCut(Message);
+}
+
+void TApplication::Minimize() {
+  if (!handle_ || IsIconic(handle_)) return;
+  SetActiveWindow(handle_);
+  ShowWindow(handle_, SW_MINIMIZE);
+  if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::Restore() {
+  if (!handle_ || !IsIconic(handle_)) return;
+  SetActiveWindow(handle_);
+  ShowWindow(handle_, SW_RESTORE);
+  if (Screen && Screen->ActiveControl() && Screen->ActiveControl()->HandleAllocated())
+    SetFocus(Screen->ActiveControl()->WindowHandle());
+  if (OnRestore) OnRestore(this);
+}
+
+void TApplication::BringToFront() {
+  if (!handle_) return;
+  HWND last = GetLastActivePopup(handle_);
+  if (last && IsWindowVisible(last) && IsWindowEnabled(last)) SetForegroundWindow(last);
+}
+
+void TApplication::UpdateVisible() {
+  if (!handle_) return;
+  // The application's window shows (at no size) while a form of it shows.
+  bool visible = false;
+  if (Screen)
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+      TCustomForm* f = Screen->CustomForms(i);
+      if (f->Visible() && !f->Parent() && !f->ParentWindow() && f->WindowHandle() &&
+          IsWindowVisible(f->WindowHandle())) {
+        visible = true;
+        break;
+      }
+    }
+  if ((IsWindowVisible(handle_) != FALSE) == visible) return;
+  SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
+                   (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+void TApplication::HandleException(TObject* Sender) {
+  if (HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
+  std::exception_ptr error = std::current_exception();
+  if (!error) return;
+  auto report = [&](Exception& e) {
+    if (OnException)
+      OnException(Sender, &e);
+    else
+      ShowException(&e);
+  };
+  try {
+    std::rethrow_exception(error);
+  } catch (EAbort&) {
+    // Silent by design.
+  } catch (Exception& e) {
+    report(e);
+  } catch (std::exception& e) {
+    Exception wrapped(e.what());
+    report(wrapped);
+  } catch (...) {
+    Exception wrapped("Unknown exception");
+    report(wrapped);
+  }
+}
+
+void TApplication::ShowException(Exception* E) {
+  AnsiString message = E->Message();
+  if (!message.empty() && message.back() > '.') message += '.';
+  MessageBox(message, title_, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, UINT Flags) {
+  HWND active = GetActiveWindow();
+  std::vector<HWND> disabled;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND wnd, LPARAM data) -> BOOL {
+        if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+          reinterpret_cast<std::vector<HWND>*>(data)->push_back(wnd);
+          EnableWindow(wnd, FALSE);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&disabled));
+  int result = 0;
+  auto restore = [&] {
+    for (HWND wnd : disabled)
+      if (IsWindow(wnd)) EnableWindow(wnd, TRUE);
+    if (active && IsWindow(active)) SetActiveWindow(active);
+  };
+  try {
+    result = UIService()->ShowMessageBox(active, Text, Caption.empty() ? title_ : Caption, Flags);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return result;
+}
+
+void TApplication::SetShowHint(bool Value) {
+  if (showHint_ == Value) return;
+  showHint_ = Value;
+  CancelHint();
+}
+
+void TApplication::CancelHint() {}
+
+void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
+  (void)Control;
+  (void)Message;
+}
+
+bool TApplication::HelpCommand(WORD Command, intptr_t Data) {
+  bool callHelp = true;
+  bool result = false;
+  if (OnHelp) result = OnHelp(Command, Data, callHelp);
+  if (!callHelp) return result;
+  AnsiString file = helpFile_;
+  if (Screen && Screen->ActiveCustomForm() && !Screen->ActiveCustomForm()->HelpFile().empty())
+    file = Screen->ActiveCustomForm()->HelpFile();
+  if (file.empty()) return result;
+  HWND owner = mainForm_ && mainForm_->WindowHandle() ? mainForm_->WindowHandle() : handle_;
+  return WinHelpA(owner, file.c_str(), Command, static_cast<ULONG_PTR>(Data)) != FALSE;
+}
+
+bool TApplication::HelpContext(intptr_t Context) { return HelpCommand(HELP_CONTEXT, Context); }
+
+void TApplication::HookMainWindow(TWindowHook Hook) {
+  if (std::find(windowHooks_.begin(), windowHooks_.end(), Hook) == windowHooks_.end())
+    windowHooks_.push_back(Hook);
+}
+
+void TApplication::UnhookMainWindow(TWindowHook Hook) {
+  auto it = std::find(windowHooks_.begin(), windowHooks_.end(), Hook);
+  if (it != windowHooks_.end()) *it = TWindowHook();  // packed when no hook runs
+}
+
+LRESULT TApplication::SendAppMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return handle_ ? SendMessageA(handle_, Msg, WParam, LParam) : 0;
+}
+
+void TApplication::SetActiveState(bool Value) {
+  if (active_ == Value) return;
+  active_ = Value;
+  TNotifyEvent& e = Value ? OnActivate : OnDeactivate;
+  if (e) e(this);
+}
+
+void TApplication::MainWndProc(TMessage& Message) {
+  // Hooks first; one that answers true has handled the message.
+  ++hookDepth_;
+  try {
+    for (std::size_t i = 0; i < windowHooks_.size(); ++i) {
+      TWindowHook hook = windowHooks_[i];
+      if (hook && hook(Message)) {
+        --hookDepth_;
+        PackHooks();
+        return;
+      }
+    }
+  } catch (...) {
+    --hookDepth_;
+    PackHooks();
+    throw;
+  }
+  --hookDepth_;
+  PackHooks();
+  WndProc(Message);
+}
+
+void TApplication::PackHooks() {
+  if (hookDepth_ == 0) std::erase_if(windowHooks_, [](const TWindowHook& h) { return !h; });
+}
+
+void TApplication::WndProc(TMessage& Message) {
+  auto defaultHandling = [&] {
+    Message.Result = DefWindowProcA(handle_, Message.Msg, Message.WParam, Message.LParam);
+  };
+  switch (Message.Msg) {
+    case WM_SYSCOMMAND:
+      switch (Message.WParam & 0xFFF0) {
+        case SC_MINIMIZE:
+          Minimize();
+          break;
+        case SC_RESTORE:
+          Restore();
+          break;
+        default:
+          defaultHandling();
+      }
+      break;
+    case WM_CLOSE:
+      if (mainForm_) mainForm_->Close();
+      break;
+    case WM_ACTIVATEAPP:
+      defaultHandling();
+      PostMessageA(handle_, Message.WParam ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
+      break;
+    case CM_ACTIVATE:
+      SetActiveState(true);
+      break;
+    case CM_DEACTIVATE:
+      SetActiveState(false);
+      break;
+    case WM_QUERYENDSESSION:
+      Message.Result = TRUE;
+      break;
+    case WM_SETTINGCHANGE:
+      if (updateFormatSettings_) ::UpdateFormatSettings();
+      defaultHandling();
+      break;
+    case CM_APPKEYDOWN:
+      Message.Result = IsShortCut(Message.As<TWMKey>()) ? 1 : 0;
+      break;
+    case CM_APPSYSCOMMAND:
+      Message.Result = 0;
+      break;
+    default:
+      defaultHandling();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TScreen
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
+  HDC dc = GetDC(nullptr);
+  pixelsPerInch_ = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+}
+
+TScreen::~TScreen() = default;
+
+void TScreen::AddForm(TCustomForm* Form) {
+  customForms_.push_back(Form);
+  if (auto* f = dynamic_cast<TForm*>(Form)) forms_.push_back(f);
+}
+
+void TScreen::RemoveForm(TCustomForm* Form) {
+  std::erase(customForms_, Form);
+  std::erase(forms_, static_cast<TForm*>(Form));
+  if (activeCustomForm_ == Form) activeCustomForm_ = nullptr;
+  if (activeForm_ == Form) activeForm_ = nullptr;
+  if (focusedForm_ == Form) focusedForm_ = nullptr;
+  if (lastActiveCustomForm_ == Form) lastActiveCustomForm_ = nullptr;
+  if (activeControl_ && GetParentForm(activeControl_) == Form) activeControl_ = nullptr;
+  if (lastActiveControl_ && GetParentForm(lastActiveControl_) == Form) lastActiveControl_ = nullptr;
+}
+
+void TScreen::ControlDestroyed(TControl* Control) {
+  if (activeControl_ == Control) activeControl_ = nullptr;
+  if (lastActiveControl_ == Control) lastActiveControl_ = nullptr;
+}
+
+void TScreen::FocusIn(TCustomForm* Form, TWinControl* Control) {
+  activeControl_ = Control;
+  activeCustomForm_ = Form;
+  std::erase(customForms_, Form);
+  customForms_.insert(customForms_.begin(), Form);
+  if (auto* f = dynamic_cast<TForm*>(Form)) {
+    activeForm_ = f;
+    std::erase(forms_, f);
+    forms_.insert(forms_.begin(), f);
+  } else {
+    activeForm_ = nullptr;
+  }
+}
+
+void TScreen::UpdateLastActive() {
+  if (lastActiveCustomForm_ != activeCustomForm_) {
+    lastActiveCustomForm_ = activeCustomForm_;
+    if (OnActiveFormChange) OnActiveFormChange(this);
+  }
+  if (lastActiveControl_ != activeControl_) {
+    lastActiveControl_ = activeControl_;
+    if (OnActiveControlChange) OnActiveControlChange(this);
+  }
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == cursor_) return;
+  cursor_ = Value;
+  if (Value == crDefault) {
+    // The window under the mouse sets its own cursor again.
+    POINT p;
+    GetCursorPos(&p);
+    HWND wnd = WindowFromPoint(p);
+    if (wnd && GetWindowThreadProcessId(wnd, nullptr) == GetCurrentThreadId()) {
+      LRESULT code = SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+      SendMessageA(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd),
+                   MAKELPARAM(static_cast<WORD>(code), WM_MOUSEMOVE));
+      return;
+    }
+  }
+  ::SetCursor(Cursors(Value));
+}
+
+HCURSOR TScreen::Cursors(int Index) {
+  auto it = cursors_.find(Index);
+  if (it != cursors_.end()) return it->second;
+  return StandardCursor(Index);
+}
+
+void TScreen::SetCursors(int Index, HCURSOR Handle) {
+  if (Handle)
+    cursors_[Index] = Handle;
+  else
+    cursors_.erase(Index);
+}
+
+TRect TScreen::WorkAreaRect() const {
+  RECT r;
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0))
+    r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return TRect(r);
+}
+
+TRect TScreen::WorkAreaOf(const TPoint& P) const {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  HMONITOR monitor = MonitorFromPoint(P, MONITOR_DEFAULTTONEAREST);
+  if (monitor && GetMonitorInfoA(monitor, &info)) return TRect(info.rcWork);
+  return WorkAreaRect();
+}
+
+TRect TScreen::WorkAreaOf(const TRect& R) const {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  RECT r = R;
+  HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
+  if (monitor && GetMonitorInfoA(monitor, &info)) return TRect(info.rcWork);
+  return WorkAreaRect();
+}
+
+HCURSOR TScreen::StandardCursor(int Index) {
+  static const std::pair<int, LPCSTR> map[] = {{crArrow, IDC_ARROW},
+                                               {crCross, IDC_CROSS},
+                                               {crIBeam, IDC_IBEAM},
+                                               {crSizeNESW, IDC_SIZENESW},
+                                               {crSizeNS, IDC_SIZENS},
+                                               {crSizeNWSE, IDC_SIZENWSE},
+                                               {crSizeWE, IDC_SIZEWE},
+                                               {crUpArrow, IDC_UPARROW},
+                                               {crHourGlass, IDC_WAIT},
+                                               {crDrag, IDC_ARROW},
+                                               {crNoDrop, IDC_NO},
+                                               {crHSplit, IDC_SIZEWE},
+                                               {crVSplit, IDC_SIZENS},
+                                               {crMultiDrag, IDC_ARROW},
+                                               {crSQLWait, IDC_WAIT},
+                                               {crNo, IDC_NO},
+                                               {crAppStart, IDC_APPSTARTING},
+                                               {crHelp, IDC_HELP},
+                                               {crHandPoint, IDC_HAND},
+                                               {crSizeAll, IDC_SIZEALL}};
+  if (Index == crNone) return nullptr;
+  for (const auto& [id, resource] : map)
+    if (id == Index) return LoadCursorA(nullptr, resource);
+  return LoadCursorA(nullptr, IDC_ARROW);
+}
+
+// ---------------------------------------------------------------------------
+// TMouse
+
+TMouse::TMouse() : dragThreshold_(std::max(GetSystemMetrics(SM_CXDRAG), 1)) {}
+
+TPoint TMouse::CursorPos() const {
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  return TPoint(p);
+}
+
+void TMouse::SetCursorPos(const TPoint& Value) { ::SetCursorPos(Value.X, Value.Y); }
+
+void TMouse::SetCapture(HWND Value) {
+  if (Value)
+    ::SetCapture(Value);
+  else
+    ReleaseCapture();
+}
+
+int TMouse::WheelScrollLines() const {
+  UINT lines = 3;
+  if (!SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) lines = 3;
+  return static_cast<int>(lines);
+}

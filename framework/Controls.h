@@ -1,0 +1,986 @@
+// Controls: the visual component classes and their message machinery.
+//
+// TControl is a control without a window of its own (its parent draws it and
+// routes mouse messages to it); TWinControl owns a window, created on demand,
+// whose messages reach the object through WindowProc (replaceable), WndProc,
+// Dispatch (the message handlers, named after their message) and
+// DefaultHandler (the window class's own procedure). TCustomControl and
+// TGraphicControl add a canvas and Paint.
+//
+// Unit state: the control holding the mouse capture, the control under the
+// mouse (CM_MOUSEENTER / CM_MOUSELEAVE, LParam = the control) and the running
+// drag operation.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Alignment.h"
+#include "Classes.h"
+#include "Cursors.h"
+#include "Messages.h"
+#include "Types.h"
+
+class TControl;
+class TWinControl;
+class TDragObject;
+class TDragImageList;
+
+// ---------------------------------------------------------------------------
+// Types
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind, 8>;
+// The anchors that go with each alignment.
+TAnchors AnchorAlign(TAlign Align);
+
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TScrollBarKind { sbHorizontal, sbVertical };
+enum TScrollCode {
+  scLineUp,
+  scLineDown,
+  scPageUp,
+  scPageDown,
+  scPosition,
+  scTrack,
+  scTop,
+  scBottom,
+  scEndScroll
+};
+// Controls use bsNone and bsSingle; forms use them all.
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+enum TBevelEdge { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = TSet<TBevelEdge, 8>;
+using TBevelWidth = int;
+using TBorderWidth = int;
+using TCaption = AnsiString;
+// Input method settings exist for the published interface only.
+enum TImeMode {
+  imDisable,
+  imClose,
+  imOpen,
+  imDontCare,
+  imSAlpha,
+  imAlpha,
+  imHira,
+  imSKata,
+  imKata,
+  imChinese,
+  imSHanguel,
+  imHanguel
+};
+using TImeName = AnsiString;
+// Always left to right.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+enum TDockOrientation { doNoOrient, doHorizontal, doVertical };
+
+enum TOwnerDrawStateE {
+  odSelected,
+  odGrayed,
+  odDisabled,
+  odChecked,
+  odFocused,
+  odDefault,
+  odHotLight,
+  odInactive,
+  odNoAccel,
+  odNoFocusRect,
+  odReserved1,
+  odReserved2,
+  odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateE, 16>;
+// The owner-draw state of a DRAWITEMSTRUCT's itemState.
+TOwnerDrawState OwnerDrawStateFromItemState(UINT ItemState);
+
+enum TControlStyleE {
+  csAcceptsControls,
+  csCaptureMouse,
+  csDesignInteractive,
+  csClickEvents,
+  csFramed,
+  csSetCaption,
+  csOpaque,
+  csDoubleClicks,
+  csFixedWidth,
+  csFixedHeight,
+  csNoDesignVisible,
+  csReplicatable,
+  csNoStdEvents,
+  csDisplayDragImage,
+  csReflector,
+  csActionClient,
+  csMenuEvents
+};
+using TControlStyle = TSet<TControlStyleE, 32>;
+
+enum TControlStateE {
+  csLButtonDown,
+  csClicked,
+  csPalette,
+  csReadingState,
+  csAlignmentNeeded,
+  csFocusing,
+  csCreating,
+  csPaintCopy,
+  csCustomPaint,
+  csDestroyingHandle,
+  csDocking
+};
+using TControlState = TSet<TControlStateE, 16>;
+
+// What CreateParams fills in for the window of a control.
+struct TCreateParams {
+  AnsiString Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  HWND WndParent = nullptr;
+  void* Param = nullptr;
+  WNDCLASSA WindowClass{};
+  AnsiString WinClassName;
+};
+
+// Shift state from the MK_ flags of a mouse message.
+TShiftState KeysToShiftState(WORD Keys);
+// Shift state of a key message: Alt from the key data, Shift and Ctrl from the key state.
+TShiftState KeyDataToShiftState(LONG KeyData);
+TShiftState KeyboardStateToShiftState(const BYTE (&KeyboardState)[256]);
+TShiftState KeyboardStateToShiftState();  // the thread's current key state
+
+// Whether the character is the accelerator ("&x") of the caption, ignoring case.
+bool IsAccel(WORD VK, const AnsiString& Str);
+
+// Inside a catch block at a boundary the platform calls (a window procedure, a
+// hook, a timer): hands the exception to the application's handler and
+// swallows it, since it must not unwind through the platform's frames.
+void ApplicationHandleException(TObject* Sender);
+
+// The control a window of the framework belongs to, or nil.
+TWinControl* FindControl(HWND Handle);
+// The control under the screen point (graphic controls included).
+TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
+// The control holding the mouse capture (a graphic control when its parent holds it for it).
+TControl* GetCaptureControl();
+// Gives the capture to the control; nil releases it.
+void SetCaptureControl(TControl* Control);
+// The control the mouse is over, as the last CM_MOUSEENTER told it.
+TControl* GetMouseControl();
+
+using TWndMethod = TEvent<void(TMessage& Message)>;
+
+// Views of the framework notifications that carry data.
+
+// CM_MOUSEWHEEL: the shift state and the turn in WParam, the screen point in LParam.
+struct TCMMouseWheel : TMessage {
+  TShiftState ShiftState() const { return TShiftState::FromInt(LOWORD(WParam)); }
+  int WheelDelta() const { return static_cast<short>(HIWORD(WParam)); }
+  int XPos() const { return static_cast<short>(LOWORD(LParam)); }
+  int YPos() const { return static_cast<short>(HIWORD(LParam)); }
+};
+
+// CM_FOCUSCHANGED: the control that got the focus.
+struct TCMFocusChanged : TMessage {
+  TWinControl* Sender() const { return reinterpret_cast<TWinControl*>(LParam); }
+};
+
+// CM_CONTROLCHANGE and CM_CONTROLLISTCHANGE: the child and whether it is inserted.
+struct TCMControlChange : TMessage {
+  TControl* Control() const { return reinterpret_cast<TControl*>(WParam); }
+  bool Inserting() const { return LParam != 0; }
+};
+using TCMControlListChange = TCMControlChange;
+
+// CM_CANCELMODE: the control where the mouse action started.
+struct TCMCancelMode : TMessage {
+  TControl* Sender() const { return reinterpret_cast<TControl*>(LParam); }
+};
+
+// CM_HITTEST: a point in client coordinates; Result non-zero when it hits the control.
+using TCMHitTest = TWMNCHitTest;
+// CM_MOUSEENTER and CM_MOUSELEAVE: the control the mouse entered or left.
+struct TCMMouseEnterLeave : TMessage {
+  TControl* Control() const { return reinterpret_cast<TControl*>(LParam); }
+};
+
+// ---------------------------------------------------------------------------
+// Events
+
+using TMouseEvent =
+    TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta,
+                                     TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TContextPopupEvent = TEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TDragOverEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
+using TConstrainedResizeEvent =
+    TEvent<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
+
+// ---------------------------------------------------------------------------
+// The popup menu a control shows on WM_CONTEXTMENU and whose shortcuts it
+// offers. The menu unit's popup menu implements this interface; a control's
+// PopupMenu may be any component that does.
+
+struct IControlPopupMenu : IInterface {
+  KL_INTERFACE_ID(IControlPopupMenu, "{6C1D2E8A-3B4F-4E52-9A61-7D0C5B8E2F13}")
+  // Whether a right click shows the menu by itself (AutoPopup).
+  virtual bool AutoPopupMenu() = 0;
+  // Shows the menu at the screen point for the control (its PopupComponent).
+  virtual void PopupForControl(TControl* Control, int X, int Y) = 0;
+  // Runs the item whose shortcut the key is; false when none has it.
+  virtual bool IsShortCutKey(TWMKey& Message) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Size constraints: 0 means no limit.
+
+class TSizeConstraints : public TPersistent {
+  KL_CLASS(TSizeConstraints, TPersistent)
+ public:
+  explicit TSizeConstraints(TControl* Control) : control_(Control) {}
+  void AssignTo(TPersistent* Dest) override;
+
+  int MaxHeight() const { return maxHeight_; }
+  int MaxWidth() const { return maxWidth_; }
+  int MinHeight() const { return minHeight_; }
+  int MinWidth() const { return minWidth_; }
+  void SetMaxHeight(int Value);
+  void SetMaxWidth(int Value);
+  void SetMinHeight(int Value);
+  void SetMinWidth(int Value);
+  TControl* Control() const { return control_; }
+
+  TNotifyEvent OnChange;
+
+ protected:
+  virtual void Change();
+
+ private:
+  TControl* control_;
+  int maxHeight_ = 0;
+  int maxWidth_ = 0;
+  int minHeight_ = 0;
+  int minWidth_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+struct TDragRec {
+  TPoint Pos;  // screen coordinates
+  TDragObject* Source = nullptr;
+  void* Target = nullptr;
+  bool Docking = false;
+};
+
+// CM_DRAG: WParam the drag message, LParam the TDragRec. The answer of
+// dmFindTarget is the control that takes the drop.
+struct TCMDrag : TMessage {
+  TDragMessage DragMessage() const { return static_cast<TDragMessage>(WParam); }
+  TDragRec* DragRec() const { return reinterpret_cast<TDragRec*>(LParam); }
+};
+
+// The object a drag operation carries from its source to the target.
+class TDragObject : public TObject {
+  KL_CLASS(TDragObject, TObject)
+ public:
+  // The cursor while over a target that accepts (or refuses) the drop.
+  virtual TCursor GetDragCursor(bool Accepted, int X, int Y);
+  virtual TDragImageList* GetDragImages() { return nullptr; }
+  // The operation ended over Target (nil: nowhere), in its client coordinates.
+  virtual void Finished(TObject* Target, int X, int Y, bool Accepted);
+  virtual void HideDragImage() {}
+  virtual void ShowDragImage() {}
+  // Whether the operation frees the object when it ends.
+  virtual bool AutoFree() const { return false; }
+
+  TPoint DragPos() const { return dragPos_; }
+  void SetDragPos(const TPoint& Value) { dragPos_ = Value; }
+  void* DragTarget() const { return dragTarget_; }
+  void SetDragTarget(void* Value) { dragTarget_ = Value; }
+  HWND DragHandle() const { return dragHandle_; }
+  void SetDragHandle(HWND Value) { dragHandle_ = Value; }
+  TPoint DragTargetPos() const { return dragTargetPos_; }
+  void SetDragTargetPos(const TPoint& Value) { dragTargetPos_ = Value; }
+  bool Cancelling() const { return cancelling_; }
+  void SetCancelling(bool Value) { cancelling_ = Value; }
+  bool Dropped() const { return dropped_; }
+  void SetDropped(bool Value) { dropped_ = Value; }
+  // Moves on while the mouse stays within the threshold of the start point.
+  int MouseDeltaX() const { return mouseDeltaX_; }
+  int MouseDeltaY() const { return mouseDeltaY_; }
+  void SetMouseDelta(int X, int Y) {
+    mouseDeltaX_ = X;
+    mouseDeltaY_ = Y;
+  }
+
+ private:
+  TPoint dragPos_;
+  void* dragTarget_ = nullptr;
+  HWND dragHandle_ = nullptr;
+  TPoint dragTargetPos_;
+  bool cancelling_ = false;
+  bool dropped_ = false;
+  int mouseDeltaX_ = 0;
+  int mouseDeltaY_ = 0;
+};
+
+// A drag object whose source is a control.
+class TBaseDragControlObject : public TDragObject {
+  KL_CLASS(TBaseDragControlObject, TDragObject)
+ public:
+  explicit TBaseDragControlObject(TControl* AControl) : control_(AControl) {}
+  TControl* Control() const { return control_; }
+  void SetControl(TControl* Value) { control_ = Value; }
+  void Finished(TObject* Target, int X, int Y, bool Accepted) override;
+
+ protected:
+  virtual void EndDrag(TObject* Target, int X, int Y);
+
+ private:
+  TControl* control_;
+};
+
+// The drag object a control creates for itself when OnStartDrag gives none.
+class TDragControlObject : public TBaseDragControlObject {
+  KL_CLASS(TDragControlObject, TBaseDragControlObject)
+ public:
+  using TBaseDragControlObject::TBaseDragControlObject;
+  TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+  TDragImageList* GetDragImages() override;
+  void HideDragImage() override;
+  void ShowDragImage() override;
+};
+
+// The drag object the framework made itself (freed when the operation ends).
+class TDragControlObjectEx : public TDragControlObject {
+  KL_CLASS(TDragControlObjectEx, TDragControlObject)
+ public:
+  using TDragControlObject::TDragControlObject;
+  bool AutoFree() const override { return true; }
+};
+
+// The control whose drag operation is running, or nil; and its drag object.
+TControl* DragControl();
+TDragObject* DragObject();
+// Ends the running drag operation without a drop.
+void CancelDrag();
+
+// ---------------------------------------------------------------------------
+// TControl
+
+class TControl : public TComponent {
+  KL_CLASS(TControl, TComponent)
+ public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+  void Loaded() override;
+  void SetName(const AnsiString& NewName) override;
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
+  // --- messages
+  // The message entry: WindowProc (initially WndProc), replaceable and restorable.
+  TWndMethod WindowProc() const { return windowProc_; }
+  // An empty method restores WndProc.
+  void SetWindowProc(TWndMethod Value);
+  // Sends the message through WindowProc and answers its Result.
+  LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+  // Mouse handling common to every control, then Dispatch.
+  virtual void WndProc(TMessage& Message);
+  // Calls the handler of the message's number, or DefaultHandler.
+  virtual void Dispatch(TMessage& Message);
+  // What happens to a message no handler took (the text messages for controls without a window).
+  virtual void DefaultHandler(TMessage& Message);
+
+  // --- parent and position
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* AParent);
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int Value) { SetBounds(Value, top_, width_, height_); }
+  void SetTop(int Value) { SetBounds(left_, Value, width_, height_); }
+  void SetWidth(int Value) { SetBounds(left_, top_, Value, height_); }
+  void SetHeight(int Value) { SetBounds(left_, top_, width_, Value); }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return TRect(left_, top_, left_ + width_, top_ + height_); }
+  void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  TRect ClientRect() { return GetClientRect(); }
+  virtual TRect GetClientRect();
+  int ClientWidth() { return ClientRect().Right; }
+  int ClientHeight() { return ClientRect().Bottom; }
+  void SetClientWidth(int Value);
+  void SetClientHeight(int Value);
+  // The screen position of the client area's origin.
+  virtual TPoint ClientOrigin();
+  TPoint ClientToScreen(const TPoint& Point);
+  TPoint ScreenToClient(const TPoint& Point);
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign Value);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors Value);
+  TSizeConstraints* Constraints() const { return constraints_.get(); }
+  void SetConstraints(TSizeConstraints* Value) { constraints_->Assign(Value); }
+  // Asks the parent to align its controls again.
+  virtual void RequestAlign();
+
+  // --- visibility and state
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool Value);
+  void Show();
+  void Hide();
+  bool Enabled() { return GetEnabled(); }
+  void SetEnabled(bool Value) { SetEnabledValue(Value); }
+  virtual bool GetEnabled();
+  virtual void SetEnabledValue(bool Value);
+  // Puts the control on top of (or below) its siblings.
+  void BringToFront();
+  void SendToBack();
+
+  TControlStyle ControlStyle() const { return controlStyle_; }
+  void SetControlStyle(TControlStyle Value) { controlStyle_ = Value; }
+  TControlState ControlState() const { return controlState_; }
+  void SetControlState(TControlState Value) { controlState_ = Value; }
+
+  // --- text: the caption of controls that show one; windowed controls keep it in their window.
+  AnsiString Caption() { return GetText(); }
+  void SetCaption(const AnsiString& Value) { SetText(Value); }
+  AnsiString Text() { return GetText(); }
+  virtual void SetText(const AnsiString& Value);
+  virtual AnsiString GetText();
+  int GetTextLen();
+  int GetTextBuf(char* Buffer, int BufSize);
+  void SetTextBuf(const char* Buffer);
+
+  // --- hints, cursor, help, popup menu
+  const AnsiString& Hint() const { return hint_; }
+  void SetHint(const AnsiString& Value) { hint_ = Value; }
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const { return parentShowHint_; }
+  void SetParentShowHint(bool Value);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor Value);
+  int HelpContext() const { return helpContext_; }
+  void SetHelpContext(int Value) { helpContext_ = Value; }
+  // A component offering IControlPopupMenu, or nil.
+  TComponent* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TComponent* Value);
+  // The popup menu of the control (descendants may answer another).
+  virtual TComponent* GetPopupMenu() { return popupMenu_; }
+
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool Value);
+  bool ParentCtl3D() const { return parentCtl3D_; }
+  void SetParentCtl3D(bool Value);
+
+  // --- painting
+  virtual void Invalidate();
+  virtual void Repaint();
+  virtual void Update();
+  void Refresh() { Repaint(); }
+
+  // --- mouse
+  bool MouseCapture();
+  void SetMouseCapture(bool Value);
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+  // Offers a wheel message (CM_MOUSEWHEEL) to the focused control's chain.
+  virtual void MouseWheelHandler(TMessage& Message);
+  // MousePos is (-1, -1) when the keyboard asked for the menu.
+  virtual void DoContextPopup(TPoint MousePos, bool& Handled);
+
+  // --- drag and drop
+  TDragMode DragMode() const { return dragMode_; }
+  virtual void SetDragMode(TDragMode Value) { dragMode_ = Value; }
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor Value) { dragCursor_ = Value; }
+  TDragKind DragKind() const { return dragKind_; }
+  void SetDragKind(TDragKind Value) { dragKind_ = Value; }
+  // Starts dragging now (Immediate) or once the mouse moved Threshold pixels
+  // (negative: the system's drag threshold).
+  void BeginDrag(bool Immediate, int Threshold = -1);
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
+  virtual void DoStartDrag(TDragObject*& DragObject);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
+  virtual TDragImageList* GetDragImages() { return nullptr; }
+
+  // --- left to right only
+  TBiDiMode BiDiMode() const { return bdLeftToRight; }
+  void SetBiDiMode(TBiDiMode) {}
+  bool ParentBiDiMode() const { return true; }
+  void SetParentBiDiMode(bool) {}
+  bool UseRightToLeftAlignment() const { return false; }
+  bool UseRightToLeftReading() const { return false; }
+  bool UseRightToLeftScrollBar() const { return false; }
+  bool IsRightToLeft() const { return false; }
+  int DrawTextBiDiModeFlags(int Flags) const { return Flags; }
+  int DrawTextBiDiModeFlagsReadingOnly() const { return 0; }
+
+  // --- docking is not offered: no control floats or docks.
+  bool Floating() const { return false; }
+  TWinControl* HostDockSite() const { return nullptr; }
+  TDockOrientation DockOrientation() const { return doNoOrient; }
+
+  // --- events
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
+  TNotifyEvent OnResize;
+  TCanResizeEvent OnCanResize;
+  TConstrainedResizeEvent OnConstrainedResize;
+  TContextPopupEvent OnContextPopup;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
+
+ protected:
+  friend class TWinControl;
+  friend class TSizeConstraints;
+  friend class TCustomForm;
+
+  void BeforeDestruction() override;
+  void Unlink() override;
+
+  virtual void Resize();
+  // Answers whether the new size may be taken; the base asks OnCanResize.
+  virtual bool CanResize(int& NewWidth, int& NewHeight);
+  virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
+  // CanResize and the constraints applied to a requested size.
+  bool CheckNewSize(int& NewWidth, int& NewHeight);
+  virtual void SetClientSize(const TPoint& Value);
+  // Remembers the distances to the parent's edges that the anchors keep.
+  void UpdateAnchorRules();
+  void UpdateBoundsRect(const TRect& R);
+  // The rectangle of the control in its parent's window to invalidate.
+  void InvalidateControl(bool IsVisible, bool IsOpaque);
+  virtual void VisibleChanging() {}
+  virtual void Changed();
+  // Tells the focused control of the form that a mouse action started elsewhere.
+  void SendCancelMode(TControl* Sender);
+  virtual void SetZOrder(bool TopMost);
+  void SetZOrderPosition(int Position);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A drag message arrived for this control as the target.
+  void DoDragMsg(TCMDrag& DragMsg);
+  TPoint CalcCursorPos();
+
+  // Message handlers: a descendant overrides them and calls the inherited one.
+  virtual void WMLButtonDown(TWMLButtonDown& Message);
+  virtual void WMRButtonDown(TWMRButtonDown& Message);
+  virtual void WMMButtonDown(TWMMButtonDown& Message);
+  virtual void WMLButtonDblClk(TWMLButtonDblClk& Message);
+  virtual void WMRButtonDblClk(TWMRButtonDblClk& Message);
+  virtual void WMMButtonDblClk(TWMMButtonDblClk& Message);
+  virtual void WMMouseMove(TWMMouseMove& Message);
+  virtual void WMLButtonUp(TWMLButtonUp& Message);
+  virtual void WMRButtonUp(TWMRButtonUp& Message);
+  virtual void WMMButtonUp(TWMMButtonUp& Message);
+  virtual void WMMouseWheel(TWMMouseWheel& Message);
+  virtual void WMCancelMode(TWMCancelMode& Message);
+  virtual void WMWindowPosChanged(TWMWindowPosChanged& Message);
+  virtual void WMContextMenu(TWMContextMenu& Message);
+  virtual void CMVisibleChanged(TMessage& Message);
+  virtual void CMEnabledChanged(TMessage& Message);
+  virtual void CMFontChanged(TMessage& Message);
+  virtual void CMColorChanged(TMessage& Message);
+  virtual void CMParentFontChanged(TMessage& Message);
+  virtual void CMParentColorChanged(TMessage& Message);
+  virtual void CMParentShowHintChanged(TMessage& Message);
+  virtual void CMParentCtl3DChanged(TMessage& Message);
+  virtual void CMHitTest(TMessage& Message);
+  virtual void CMMouseEnter(TMessage& Message);
+  virtual void CMMouseLeave(TMessage& Message);
+  virtual void CMDesignHitTest(TMessage& Message);
+  virtual void CMMouseWheel(TMessage& Message);
+  virtual void CMDrag(TCMDrag& Message);
+  virtual void CMTextChanged(TMessage& Message);
+  virtual void CMCursorChanged(TMessage& Message);
+  virtual void CMCtl3DChanged(TMessage& Message);
+
+  // Fields the framework's descendants reach directly.
+  AnsiString text_;  // the text of a control without a window
+  bool parentFont_ = true;
+  bool parentColor_ = true;
+
+ private:
+  void DoMouseDown(TWMMouse& Message, TMouseButton Button, TShiftState Shift);
+  void DoMouseUp(TWMMouse& Message, TMouseButton Button);
+  void BeginAutoDrag();
+
+  TWinControl* parent_ = nullptr;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TAlign align_ = alNone;
+  TAnchors anchors_{akLeft, akTop};
+  TPoint anchorRules_;
+  TPoint originalParentSize_;
+  bool anchorMove_ = false;
+  std::unique_ptr<TSizeConstraints> constraints_;
+  TControlStyle controlStyle_;
+  TControlState controlState_;
+  TWndMethod windowProc_;
+  AnsiString hint_;
+  bool showHint_ = false;
+  bool parentShowHint_ = true;
+  TCursor cursor_ = crDefault;
+  int helpContext_ = 0;
+  TComponent* popupMenu_ = nullptr;
+  bool ctl3D_ = true;
+  bool parentCtl3D_ = true;
+  TDragMode dragMode_ = dmManual;
+  TCursor dragCursor_ = crDrag;
+  TDragKind dragKind_ = dkDrag;
+};
+
+// ---------------------------------------------------------------------------
+// TWinControl
+
+class TWinControl : public TControl {
+  KL_CLASS(TWinControl, TControl)
+ public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+  void Loaded() override;
+  // A control placed in a window the framework does not own.
+  template <class T>
+  static T* CreateParented(HWND ParentWindow) {
+    T* c = Create<T>(nullptr);
+    c->SetParentWindow(ParentWindow);
+    return c;
+  }
+
+  // --- window
+  // The window, created with its parents' when it does not exist yet.
+  HWND Handle();
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  void HandleNeeded();
+  // The window if it exists, without creating it.
+  HWND WindowHandle() const { return handle_; }
+  HWND ParentWindow() const { return parentWindow_; }
+  void SetParentWindow(HWND Value);
+  // Destroys and creates the window again, keeping the control's state. Asked
+  // while a message of this window is being handled, it happens once that
+  // message is done (CM_RECREATEWND).
+  void RecreateWnd();
+  // Whether the control and all its parents are visible and the window exists.
+  bool Showing() const { return showing_; }
+  // A timer on the control's window that a recreated window keeps.
+  void SetWndTimer(UINT_PTR ID, UINT Elapse);
+  void KillWndTimer(UINT_PTR ID);
+  // Hands a message to the window class's own procedure.
+  void DefWndProc(TMessage& Message);
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+  // --- child controls (freed with this control)
+  int ControlCount() const { return static_cast<int>(controls_.size() + winControls_.size()); }
+  // The controls without a window first, then those with one, each in z order.
+  TControl* Controls(int Index) const;
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+  bool ContainsControl(TControl* Control);
+  // The child control at a client point (the topmost one).
+  TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls = false);
+  // Sends the message to every child until one answers (Result not 0).
+  void Broadcast(TMessage& Message);
+  void NotifyControls(UINT Msg);
+
+  // --- alignment
+  void DisableAlign();
+  void EnableAlign();
+  bool AlignDisabled() const { return alignLevel_ != 0; }
+  void Realign();
+  // Aligns the control (nil: all of them) inside the parent's client rectangle.
+  void AlignControl(TControl* AControl);
+  virtual void AlignControls(TControl* AControl, TRect& Rect);
+  // The part of the client area that aligned children fill.
+  virtual void AdjustClientRect(TRect& Rect);
+  TRect GetClientRect() override;
+  TPoint ClientOrigin() override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+  // --- focus and tab order
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool Value);
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+  virtual bool CanFocus();
+  virtual bool Focused();
+  virtual void SetFocus();
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List);
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                               bool CheckParent);
+  void SelectFirst();
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+
+  // --- keys
+  virtual void KeyDown(WORD& Key, TShiftState Shift);
+  virtual void KeyUp(WORD& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  // The key handling of WM_KEYDOWN and its kin: the form's key preview, then
+  // KeyDown. True when the key was consumed.
+  bool DoKeyDown(TWMKey& Message);
+  bool DoKeyUp(TWMKey& Message);
+  bool DoKeyPress(TWMKey& Message);
+  virtual void DoEnter();
+  virtual void DoExit();
+
+  // --- painting
+  bool DoubleBuffered() const { return doubleBuffered_; }
+  void SetDoubleBuffered(bool Value) { doubleBuffered_ = Value; }
+  void Invalidate() override;
+  void Repaint() override;
+  void Update() override;
+  // Paints the control and its children into the device context at (X, Y).
+  void PaintTo(HDC DC, int X, int Y);
+  // Makes the child visible (the base: the control itself becomes visible).
+  virtual void ShowControl(TControl* AControl);
+
+  // --- bevels and border
+  TBevelEdges BevelEdges() const { return bevelEdges_; }
+  void SetBevelEdges(TBevelEdges Value);
+  TBevelCut BevelInner() const { return bevelInner_; }
+  void SetBevelInner(TBevelCut Value);
+  TBevelCut BevelOuter() const { return bevelOuter_; }
+  void SetBevelOuter(TBevelCut Value);
+  TBevelKind BevelKind() const { return bevelKind_; }
+  void SetBevelKind(TBevelKind Value);
+  TBevelWidth BevelWidth() const { return bevelWidth_; }
+  void SetBevelWidth(TBevelWidth Value);
+  TBorderWidth BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(TBorderWidth Value);
+
+  // --- inert members
+  bool ParentBackground() const { return false; }
+  void SetParentBackground(bool) {}
+  void FlipChildren(bool) {}
+  TImeMode ImeMode() const { return imeMode_; }
+  void SetImeMode(TImeMode Value) { imeMode_ = Value; }
+  const TImeName& ImeName() const { return imeName_; }
+  void SetImeName(const TImeName& Value) { imeName_ = Value; }
+  bool DockSite() const { return false; }
+  bool UseDockManager() const { return false; }
+
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+
+ protected:
+  friend class TControl;
+  void Unlink() override;
+
+  virtual void CreateParams(TCreateParams& Params);
+  // Makes the window a framework window of a system class ("EDIT", "BUTTON"...).
+  void CreateSubClass(TCreateParams& Params, const char* ControlClassName);
+  virtual void CreateWnd();
+  virtual void CreateWindowHandle(const TCreateParams& Params);
+  virtual void CreateHandle();
+  // Saves the window's state into the object, then destroys it.
+  virtual void DestroyWnd();
+  virtual void DestroyWindowHandle();
+  virtual void DestroyHandle();
+  void UpdateBounds();
+  void UpdateControlState();
+  void UpdateShowing();
+  void SetZOrder(bool TopMost) override;
+  HWND PrecedingWindow(TWinControl* Control);
+  // Takes the focus from the control (and its children) before it goes away.
+  void RemoveFocus(bool Removing);
+  bool IsMenuKey(TWMKey& Message);
+  // Paints the window: graphic children after the control itself.
+  void PaintHandler(TWMPaint& Message);
+  virtual void PaintWindow(HDC DC);
+  void PaintControls(HDC DC, TControl* First);
+  // Offers the message to the graphic child under the mouse; true when one took it.
+  bool IsControlMouseMsg(TWMMouse& Message);
+  // Sends a reflected (CN_) message to the child that owns the window.
+  bool DoControlMsg(HWND ControlHandle, TMessage& Message);
+  void UpdateMouseControl(const TPoint& ClientPos);
+
+  // Message handlers.
+  virtual void WMPaint(TWMPaint& Message);
+  virtual void WMPrintClient(TWMPrintClient& Message);
+  virtual void WMEraseBkgnd(TWMEraseBkgnd& Message);
+  virtual void WMCommand(TWMCommand& Message);
+  virtual void WMNotify(TWMNotify& Message);
+  virtual void WMDrawItem(TWMDrawItem& Message);
+  virtual void WMMeasureItem(TWMMeasureItem& Message);
+  virtual void WMDeleteItem(TWMDeleteItem& Message);
+  virtual void WMCompareItem(TWMCompareItem& Message);
+  virtual void WMHScroll(TWMHScroll& Message);
+  virtual void WMVScroll(TWMVScroll& Message);
+  virtual void WMCtlColor(TWMCtlColor& Message);
+  virtual void WMSize(TWMSize& Message);
+  virtual void WMMove(TWMMove& Message);
+  virtual void WMSetCursor(TWMSetCursor& Message);
+  virtual void WMKeyDown(TWMKeyDown& Message);
+  virtual void WMSysKeyDown(TWMSysKeyDown& Message);
+  virtual void WMKeyUp(TWMKeyUp& Message);
+  virtual void WMSysKeyUp(TWMSysKeyUp& Message);
+  virtual void WMChar(TWMChar& Message);
+  virtual void WMSetFocus(TWMSetFocus& Message);
+  virtual void WMKillFocus(TWMKillFocus& Message);
+  virtual void WMNCDestroy(TWMNCDestroy& Message);
+  virtual void WMNCHitTest(TWMNCHitTest& Message);
+  virtual void WMNCCalcSize(TWMNCCalcSize& Message);
+  virtual void WMNCPaint(TMessage& Message);
+  virtual void WMSysColorChange(TMessage& Message);
+  virtual void WMSettingChange(TWMSettingChange& Message);
+  virtual void WMCaptureChanged(TWMCaptureChanged& Message);
+  virtual void WMMouseLeave(TMessage& Message);
+  virtual void WMSysCommand(TWMSysCommand& Message);
+  void WMContextMenu(TWMContextMenu& Message) override;
+  void WMWindowPosChanged(TWMWindowPosChanged& Message) override;
+  virtual void CMChildKey(TCMChildKey& Message);
+  virtual void CMDialogKey(TCMDialogKey& Message);
+  virtual void CMDialogChar(TCMDialogChar& Message);
+  virtual void CMFocusChanged(TMessage& Message);
+  void CMVisibleChanged(TMessage& Message) override;
+  void CMEnabledChanged(TMessage& Message) override;
+  void CMFontChanged(TMessage& Message) override;
+  void CMColorChanged(TMessage& Message) override;
+  void CMCursorChanged(TMessage& Message) override;
+  void CMCtl3DChanged(TMessage& Message) override;
+  virtual void CMShowingChanged(TMessage& Message);
+  virtual void CMShowHintChanged(TMessage& Message);
+  virtual void CMEnter(TMessage& Message);
+  virtual void CMExit(TMessage& Message);
+  virtual void CMSysColorChange(TMessage& Message);
+  virtual void CMWinIniChange(TMessage& Message);
+  virtual void CMSysFontChanged(TMessage& Message);
+  virtual void CMInvalidate(TMessage& Message);
+  virtual void CMRecreateWnd(TMessage& Message);
+  virtual void CMBorderChanged(TMessage& Message);
+  virtual void CNKeyDown(TWMKeyDown& Message);
+  virtual void CNKeyUp(TWMKeyUp& Message);
+  virtual void CNChar(TWMChar& Message);
+  virtual void CNSysKeyDown(TWMKeyDown& Message);
+  virtual void CNSysChar(TWMChar& Message);
+
+ private:
+  friend LRESULT CALLBACK StdWndProc(HWND, UINT, WPARAM, LPARAM);
+  friend class TCustomForm;
+  void AttachHandle(HWND Wnd);
+  void Insert(TControl* AControl);
+  void Remove(TControl* AControl);
+  void DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect);
+  void DoPosition(TControl* Control, TAlign AAlign, TRect& Rect);
+  void UpdateTabOrder(int Value);
+  void DestroyChildren();
+  void SendMouseLeaveForHandle();
+  int BevelEdgeSize() const;
+  // The colours of a reflected WM_CTLCOLOR...: the font and brush colours set
+  // on the DC; answers the brush.
+  LRESULT ControlColors(HDC DC);
+  HBRUSH BrushHandle();
+  void ApplyFontToWindow(bool Redraw);
+  void ColorChangedForBrush();
+
+  HWND handle_ = nullptr;
+  WNDPROC defWndProc_ = nullptr;
+  HWND parentWindow_ = nullptr;
+  std::vector<TControl*> controls_;        // without a window, in z order
+  std::vector<TWinControl*> winControls_;  // with a window, in z order
+  std::vector<TWinControl*> tabList_;
+  bool tabStop_ = false;
+  bool showing_ = false;
+  bool doubleBuffered_ = false;
+  int alignLevel_ = 0;
+  int messageDepth_ = 0;  // messages of this window being handled
+  bool recreatePending_ = false;
+  bool recreating_ = false;
+  std::map<UINT_PTR, UINT> timers_;
+  TBevelEdges bevelEdges_{beLeft, beTop, beRight, beBottom};
+  TBevelCut bevelInner_ = bvRaised;
+  TBevelCut bevelOuter_ = bvLowered;
+  TBevelKind bevelKind_ = bkNone;
+  TBevelWidth bevelWidth_ = 1;
+  TBorderWidth borderWidth_ = 0;
+  TImeMode imeMode_ = imDontCare;
+  TImeName imeName_;
+  WORD previewedKey_ = 0;  // a key the form's key preview has already seen
+  LONG previewedKeyData_ = 0;
+};
+
+// The window procedure of every framework window.
+LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+
+// ---------------------------------------------------------------------------
+// TCustomControl and TGraphicControl
+
+// A windowed control that paints itself.
+class TCustomControl : public TWinControl {
+  KL_CLASS(TCustomControl, TWinControl)
+ public:
+  explicit TCustomControl(TComponent* AOwner);
+
+ protected:
+  virtual void Paint() {}
+  void PaintWindow(HDC DC) override;
+  void WMPaint(TWMPaint& Message) override;
+};
+
+// A control without a window, painted by its parent.
+class TGraphicControl : public TControl {
+  KL_CLASS(TGraphicControl, TControl)
+ public:
+  explicit TGraphicControl(TComponent* AOwner);
+
+ protected:
+  virtual void Paint() {}
+  void Dispatch(TMessage& Message) override;
+  virtual void WMPaint(TWMPaint& Message);
+};

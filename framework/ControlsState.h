@@ -1,0 +1,26 @@
+// The state the controls unit shares between its sources (not for other units).
+#pragma once
+
+#include "Controls.h"
+
+struct TControlsState {
+  TControl* captureControl = nullptr;  // a control without a window holding its parent's capture
+  TControl* mouseControl = nullptr;    // the control the mouse is over
+  // The running drag operation.
+  TControl* dragControl = nullptr;
+  TDragObject* dragObject = nullptr;
+  bool dragFreeObject = false;
+  bool dragActive = false;  // past the threshold
+  TPoint dragStartPos;
+  int dragThreshold = 0;
+  HCURSOR dragSaveCursor = nullptr;
+  HWND dragCapture = nullptr;
+};
+
+TControlsState& ControlsState();
+// Moves the mouse to the control: CM_MOUSELEAVE to the old one, CM_MOUSEENTER to it.
+void SetMouseControl(TControl* Control);
+// Leaves the control under the mouse when it is Control or inside it.
+void LeaveMouseControlWithin(TControl* Control);
+// The window property that links a window to its control.
+LPCSTR ControlPropName();

@@ -100,7 +100,12 @@ void DeallocateHWnd(HWND Wnd) {
 // ---------------------------------------------------------------------------
 // TApplication
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+namespace {
+constexpr UINT_PTR kHintTimer = 1;
+}
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), hintWindowClass_(&THintWindow::StaticClass()) {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   title_ = ChangeFileExt(ExtractFileName(path), "");
@@ -113,8 +118,10 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TApplication::~TApplication() {
+  StopHintTimer();
   // The forms go while the application is whole; they tell it as they go.
   DestroyComponents();
+  hintWindow_ = nullptr;
   mainForm_ = nullptr;
   if (handle_) {
     SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
@@ -125,7 +132,9 @@ TApplication::~TApplication() {
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == mainForm_) mainForm_ = nullptr;
+  if (Operation != opRemove) return;
+  if (AComponent == mainForm_) mainForm_ = nullptr;
+  if (AComponent == hintWindow_) hintWindow_ = nullptr;
 }
 
 void TApplication::Initialize() {}
@@ -171,6 +180,8 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   }
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
+  // Keys and clicks end a hint.
+  if (hintControl_ && hintWindow_ && hintWindow_->IsHintMsg(Msg)) CancelHint();
   if (!handled && !IsKeyMsg(Msg)) {
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
@@ -192,6 +203,7 @@ void TApplication::HandleMessage() {
 void TApplication::Idle(const MSG& Msg) {
   (void)Msg;
   DoMouseIdle();
+  FreeDeviceContexts();
   bool done = true;
   try {
     if (OnIdle) OnIdle(this, done);
@@ -351,14 +363,153 @@ int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, 
 void TApplication::SetShowHint(bool Value) {
   if (showHint_ == Value) return;
   showHint_ = Value;
+  // The window is made again, of the class then current, when a hint next shows.
   CancelHint();
+  if (hintWindow_) {
+    THintWindow* w = hintWindow_;
+    hintWindow_ = nullptr;
+    w->Free();
+  }
 }
 
-void TApplication::CancelHint() {}
+void TApplication::SetHintColor(TColor Value) {
+  hintColor_ = Value;
+  if (hintWindow_) hintWindow_->SetColor(Value);
+}
+
+namespace {
+
+// The control whose hint shows for Control: itself or the first parent with ShowHint.
+TControl* GetHintControl(TControl* Control) {
+  while (Control && !Control->ShowHint()) Control = Control->Parent();
+  return Control;
+}
+
+AnsiString GetHint(TControl* Control) {
+  for (; Control; Control = Control->Parent())
+    if (!Control->Hint().empty()) return Control->Hint();
+  return AnsiString();
+}
+
+// How far below the pointer's hot spot its picture ends.
+int CursorHeightMargin() {
+  int height = GetSystemMetrics(SM_CYCURSOR);
+  ICONINFO info{};
+  if (HCURSOR cursor = GetCursor(); cursor && GetIconInfo(cursor, &info)) {
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    return height - static_cast<int>(info.yHotspot);
+  }
+  return height / 2;
+}
+
+}  // namespace
+
+void TApplication::StartHintTimer(int Value, THintTimerMode Mode) {
+  StopHintTimer();
+  if (!handle_ || !SetTimer(handle_, kHintTimer, static_cast<UINT>(std::max(Value, 1)), nullptr)) {
+    CancelHint();
+    return;
+  }
+  hintTimerMode_ = Mode;
+}
+
+void TApplication::StopHintTimer() {
+  if (hintTimerMode_ == htmNone) return;
+  hintTimerMode_ = htmNone;
+  if (handle_) KillTimer(handle_, kHintTimer);
+}
+
+void TApplication::HintTimerExpired() {
+  THintTimerMode mode = hintTimerMode_;
+  StopHintTimer();
+  if (mode == htmHide)
+    HideHint();
+  else if (mode == htmShowHint && Mouse)
+    ActivateHint(Mouse->CursorPos());
+}
+
+void TApplication::HideHint() {
+  if (hintWindow_ && hintWindow_->HandleAllocated() && IsWindowVisible(hintWindow_->WindowHandle()))
+    ShowWindow(hintWindow_->WindowHandle(), SW_HIDE);
+}
+
+void TApplication::CancelHint() {
+  if (!hintControl_) return;
+  HideHint();
+  hintControl_ = nullptr;
+  hintControlAlive_ = TLiveToken();
+  hintActive_ = false;
+  StopHintTimer();
+}
 
 void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
-  (void)Control;
-  (void)Message;
+  if (!Control) return;
+  auto& m = Message.As<TWMMouse>();
+  TPoint screen = Control->ClientToScreen(TPoint(m.XPos(), m.YPos()));
+  TControl* control = GetHintControl(FindDragTarget(screen, true));
+  if (!control || !control->ShowHint()) {
+    CancelHint();
+    return;
+  }
+  bool sameControl = control == hintControl_ && hintControlAlive_;
+  if (sameControl && hintCursorRect_.Contains(screen)) return;
+  bool wasActive = hintActive_;
+  int pause = wasActive ? hintShortPause_ : hintPause_;
+  control->Perform(CM_HINTSHOWPAUSE, wasActive, reinterpret_cast<LPARAM>(&pause));
+  CancelHint();
+  hintActive_ = wasActive;
+  hintControl_ = control;
+  hintControlAlive_ = TLiveToken(control);
+  StartHintTimer(pause, htmShowHint);
+}
+
+void TApplication::ActivateHint(const TPoint& CursorPos) {
+  hintActive_ = false;
+  if (!showHint_ || !hintControl_ || !hintControlAlive_ ||
+      hintControl_ != GetHintControl(FindDragTarget(CursorPos, true)))
+    return;
+  TControl* control = hintControl_;
+  TLiveToken alive(control);
+  THintInfo info;
+  info.HintControl = control;
+  info.HintPos = TPoint(CursorPos.X, CursorPos.Y + CursorHeightMargin());
+  info.HintMaxWidth = GetSystemMetrics(SM_CXSCREEN);
+  info.HintColor = hintColor_;
+  // The control's bounds in its own client coordinates.
+  TRect bounds = control->BoundsRect();
+  TPoint clientOrigin = control->ClientOrigin();
+  TPoint parentOrigin(0, 0);
+  if (control->Parent()) parentOrigin = control->Parent()->ClientOrigin();
+  OffsetRect(bounds, parentOrigin.X - clientOrigin.X, parentOrigin.Y - clientOrigin.Y);
+  info.CursorRect = bounds;
+  info.CursorPos = control->ScreenToClient(CursorPos);
+  info.HintStr = GetShortHint(GetHint(control));
+  info.HideTimeout = hintHidePause_;
+  info.HintWindowClass = hintWindowClass_;
+  bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
+  if (!alive) return;
+  if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  hintActive_ = canShow;
+  if (!canShow || info.HintStr.empty()) return;
+  THintWindowClass windowClass = info.HintWindowClass ? info.HintWindowClass : hintWindowClass_;
+  if (hintWindow_ && hintWindow_->ClassType() != windowClass) {
+    THintWindow* old = hintWindow_;
+    hintWindow_ = nullptr;
+    old->Free();
+  }
+  if (!hintWindow_) hintWindow_ = As<THintWindow>(windowClass->Create(this));
+  hintWindow_->SetColor(info.HintColor);
+  TRect r = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+  OffsetRect(r, info.HintPos.X, info.HintPos.Y);
+  hintCursorRect_ = TRect(control->ClientToScreen(info.CursorRect.TopLeft()),
+                          control->ClientToScreen(info.CursorRect.BottomRight()));
+  hintWindow_->ActivateHintData(r, info.HintStr, info.HintData);
+  hintActive_ = true;
+  if (info.ReshowTimeout > 0)
+    StartHintTimer(info.ReshowTimeout, htmShowHint);
+  else
+    StartHintTimer(info.HideTimeout, htmHide);
 }
 
 bool TApplication::HelpCommand(WORD Command, intptr_t Data) {
@@ -458,7 +609,14 @@ void TApplication::WndProc(TMessage& Message) {
       break;
     case WM_SETTINGCHANGE:
       if (updateFormatSettings_) ::UpdateFormatSettings();
+      if (Screen) Screen->UpdateMetrics();
       defaultHandling();
+      break;
+    case WM_TIMER:
+      if (Message.WParam == kHintTimer)
+        HintTimerExpired();
+      else
+        defaultHandling();
       break;
     case CM_APPKEYDOWN:
       Message.Result = IsShortCut(Message.As<TWMKey>()) ? 1 : 0;
@@ -474,10 +632,28 @@ void TApplication::WndProc(TMessage& Message) {
 // ---------------------------------------------------------------------------
 // TScreen
 
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
+TScreen::TScreen(TComponent* AOwner)
+    : TComponent(AOwner),
+      menuFont_(std::make_unique<TFont>()),
+      hintFont_(std::make_unique<TFont>()),
+      iconFont_(std::make_unique<TFont>()) {
   HDC dc = GetDC(nullptr);
   pixelsPerInch_ = GetDeviceCaps(dc, LOGPIXELSY);
   ReleaseDC(nullptr, dc);
+  UpdateMetrics();
+}
+
+void TScreen::UpdateMetrics() {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+    menuFont_->SetHandle(CreateFontIndirectA(&metrics.lfMenuFont));
+    hintFont_->SetHandle(CreateFontIndirectA(&metrics.lfStatusFont));
+    hintFont_->SetColor(clInfoText);
+  }
+  LOGFONTA iconFont{};
+  if (SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof(iconFont), &iconFont, 0))
+    iconFont_->SetHandle(CreateFontIndirectA(&iconFont));
 }
 
 TScreen::~TScreen() = default;

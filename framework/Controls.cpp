@@ -249,6 +249,8 @@ void TSizeConstraints::Change() {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
   windowProc_ = TWndMethod(this, &TControl::WndProc);
+  font_ = std::make_unique<TFont>();
+  font_->OnChange = TNotifyEvent(this, &TControl::FontChanged);
   constraints_ = std::make_unique<TSizeConstraints>(this);
   controlStyle_ = TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
 }
@@ -677,6 +679,39 @@ void TControl::SetPopupMenu(TComponent* Value) {
   if (Value) Value->FreeNotification(this);
 }
 
+void TControl::SetColor(TColor Value) {
+  if (color_ == Value) return;
+  color_ = Value;
+  parentColor_ = false;
+  Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TControl::SetParentColor(bool Value) {
+  if (parentColor_ == Value) return;
+  parentColor_ = Value;
+  if (parent_ && !ComponentState().Contains(csReading)) Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
+
+void TControl::SetParentFont(bool Value) {
+  if (parentFont_ == Value) return;
+  parentFont_ = Value;
+  if (parent_ && !ComponentState().Contains(csReading)) Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+
+void TControl::FontChanged(TObject* Sender) {
+  (void)Sender;
+  parentFont_ = false;
+  Perform(CM_FONTCHANGED, 0, 0);
+}
+
+HDC TControl::GetDeviceContext(HWND& WindowHandle) {
+  if (!parent_) throw EInvalidOperation(Format(SParentRequired, {Name()}));
+  HDC dc = parent_->GetDeviceContext(WindowHandle);
+  SetViewportOrgEx(dc, left_, top_, nullptr);
+  IntersectClipRect(dc, 0, 0, width_, height_);
+  return dc;
+}
+
 void TControl::SetCtl3D(bool Value) {
   if (ctl3D_ == Value) return;
   ctl3D_ = Value;
@@ -1003,9 +1038,23 @@ void TControl::CMColorChanged(TMessage& Message) {
   Invalidate();
 }
 
-void TControl::CMParentFontChanged(TMessage& Message) { DefaultHandler(Message); }
+void TControl::CMParentFontChanged(TMessage& Message) {
+  if (!parentFont_) return;
+  TFont* source = Message.WParam ? reinterpret_cast<TFont*>(Message.LParam)
+                                 : (parent_ ? parent_->Font() : nullptr);
+  if (!source) return;
+  SetFont(source);
+  parentFont_ = true;
+}
 
-void TControl::CMParentColorChanged(TMessage& Message) { DefaultHandler(Message); }
+void TControl::CMParentColorChanged(TMessage& Message) {
+  if (!parentColor_) return;
+  if (Message.WParam)
+    SetColor(static_cast<TColor>(Message.LParam));
+  else if (parent_)
+    SetColor(parent_->Color());
+  parentColor_ = true;
+}
 
 void TControl::CMParentShowHintChanged(TMessage& Message) {
   (void)Message;

@@ -21,6 +21,7 @@
 #include "Alignment.h"
 #include "Classes.h"
 #include "Cursors.h"
+#include "Graphics.h"
 #include "Messages.h"
 #include "Types.h"
 
@@ -159,6 +160,12 @@ struct TCreateParams {
   WNDCLASSA WindowClass{};
   AnsiString WinClassName;
 };
+
+inline constexpr const char* SCannotFocus = "Cannot focus a disabled or invisible window";
+inline constexpr const char* SParentRequired = "Control '%s' has no parent window";
+inline constexpr const char* SControlParentSetToSelf = "A control cannot have itself as its parent";
+inline constexpr const char* SCannotDragForm = "Cannot drag a form";
+inline constexpr const char* SWindowDCError = "Error creating window device context";
 
 // Shift state from the MK_ flags of a mouse message.
 TShiftState KeysToShiftState(WORD Keys);
@@ -499,6 +506,16 @@ class TControl : public TComponent {
   // The popup menu of the control (descendants may answer another).
   virtual TComponent* GetPopupMenu() { return popupMenu_; }
 
+  // --- colour and font; a control with ParentColor / ParentFont takes its parent's.
+  TColor Color() const { return color_; }
+  void SetColor(TColor Value);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool Value);
+  TFont* Font() const { return font_.get(); }
+  void SetFont(TFont* Value) { font_->Assign(Value); }
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool Value);
+
   bool Ctl3D() const { return ctl3D_; }
   void SetCtl3D(bool Value);
   bool ParentCtl3D() const { return parentCtl3D_; }
@@ -583,6 +600,7 @@ class TControl : public TComponent {
   friend class TWinControl;
   friend class TSizeConstraints;
   friend class TCustomForm;
+  friend class TControlCanvas;
 
   void BeforeDestruction() override;
   void Unlink() override;
@@ -608,6 +626,11 @@ class TControl : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // A drag message arrived for this control as the target.
   void DoDragMsg(TCMDrag& DragMsg);
+  // The font's values changed: the control no longer follows its parent's.
+  void FontChanged(TObject* Sender);
+  // A device context of the window the control paints on (its parent's for a
+  // control without a window: origin and clip set to the control).
+  virtual HDC GetDeviceContext(HWND& WindowHandle);
   TPoint CalcCursorPos();
 
   // Message handlers: a descendant overrides them and calls the inherited one.
@@ -647,6 +670,8 @@ class TControl : public TComponent {
   AnsiString text_;  // the text of a control without a window
   bool parentFont_ = true;
   bool parentColor_ = true;
+  std::unique_ptr<TFont> font_;
+  TColor color_ = clWindow;
 
  private:
   void DoMouseDown(TWMMouse& Message, TMouseButton Button, TShiftState Shift);
@@ -777,6 +802,8 @@ class TWinControl : public TControl {
   virtual void DoExit();
 
   // --- painting
+  // The brush the background is erased with (the control's colour).
+  TBrush* Brush() const { return brush_.get(); }
   bool DoubleBuffered() const { return doubleBuffered_; }
   void SetDoubleBuffered(bool Value) { doubleBuffered_ = Value; }
   void Invalidate() override;
@@ -836,6 +863,7 @@ class TWinControl : public TControl {
   void UpdateControlState();
   void UpdateShowing();
   void SetZOrder(bool TopMost) override;
+  HDC GetDeviceContext(HWND& WindowHandle) override;
   HWND PrecedingWindow(TWinControl* Control);
   // Takes the focus from the control (and its children) before it goes away.
   void RemoveFocus(bool Removing);
@@ -931,6 +959,7 @@ class TWinControl : public TControl {
 
   HWND handle_ = nullptr;
   WNDPROC defWndProc_ = nullptr;
+  std::unique_ptr<TBrush> brush_;
   HWND parentWindow_ = nullptr;
   std::vector<TControl*> controls_;        // without a window, in z order
   std::vector<TWinControl*> winControls_;  // with a window, in z order
@@ -959,28 +988,120 @@ class TWinControl : public TControl {
 LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
 // ---------------------------------------------------------------------------
-// TCustomControl and TGraphicControl
+// TControlCanvas, TCustomControl and TGraphicControl
 
-// A windowed control that paints itself.
+// A canvas that draws on a control: outside painting it takes a device
+// context of the control's window when it needs one (FreeDeviceContexts or
+// FreeHandle gives it back); while painting it draws on the paint DC.
+class TControlCanvas : public TCanvas {
+  KL_CLASS(TControlCanvas, TCanvas)
+ public:
+  ~TControlCanvas() override;
+  TControl* Control() const { return control_; }
+  void SetControl(TControl* AControl);
+  // Gives back the device context the canvas took.
+  void FreeHandle();
+  // Text output options that follow the control's reading order (none here).
+  void UpdateTextFlags();
+
+ protected:
+  void CreateHandle() override;
+
+ private:
+  TControl* control_ = nullptr;
+  HDC deviceContext_ = nullptr;
+  HWND windowHandle_ = nullptr;
+};
+
+// Gives back the device contexts that control canvases took outside painting.
+void FreeDeviceContexts();
+
+// A windowed control that paints itself on Canvas.
 class TCustomControl : public TWinControl {
   KL_CLASS(TCustomControl, TWinControl)
  public:
   explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+  TCanvas* Canvas() const { return canvas_.get(); }
 
  protected:
   virtual void Paint() {}
+  // Paints on the DC through Canvas, which is saved and restored around Paint.
   void PaintWindow(HDC DC) override;
   void WMPaint(TWMPaint& Message) override;
+  void DestroyWnd() override;
+
+ private:
+  std::unique_ptr<TControlCanvas> canvas_;
 };
 
-// A control without a window, painted by its parent.
+// A control without a window, painted by its parent on Canvas.
 class TGraphicControl : public TControl {
   KL_CLASS(TGraphicControl, TControl)
  public:
   explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  TCanvas* Canvas() const { return canvas_.get(); }
 
  protected:
   virtual void Paint() {}
   void Dispatch(TMessage& Message) override;
   virtual void WMPaint(TWMPaint& Message);
+
+ private:
+  std::unique_ptr<TControlCanvas> canvas_;
+};
+
+// ---------------------------------------------------------------------------
+// Hints
+
+class THintWindow;
+// A class of hint windows (THintWindow or a descendant).
+using THintWindowClass = TComponentClass;
+
+// What CM_HINTSHOW tells the control under the mouse; the control may change
+// it (a Result other than 0 shows no hint).
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  THintWindowClass HintWindowClass = nullptr;
+  TPoint HintPos;  // screen
+  int HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TRect CursorRect;  // client coordinates of HintControl; the hint stays while the mouse is inside
+  TPoint CursorPos;  // client coordinates of HintControl
+  int ReshowTimeout = 0;
+  int HideTimeout = 0;
+  AnsiString HintStr;
+  void* HintData = nullptr;
+};
+
+struct TCMHintShow : TMessage {
+  THintInfo* HintInfo() const { return reinterpret_cast<THintInfo*>(LParam); }
+};
+
+// The small window that shows a hint.
+class THintWindow : public TCustomControl {
+  KL_CLASS(THintWindow, TCustomControl)
+ public:
+  explicit THintWindow(TComponent* AOwner);
+  // Shows the hint text with its top left at Rect's, on top of everything.
+  virtual void ActivateHint(TRect Rect, const AnsiString& AHint);
+  virtual void ActivateHintData(TRect Rect, const AnsiString& AHint, void* AData);
+  // The size the text needs within MaxWidth (from (0, 0)).
+  virtual TRect CalcHintRect(int MaxWidth, const AnsiString& AHint, void* AData);
+  // Whether the message (keys, clicks...) ends the hint.
+  virtual bool IsHintMsg(const MSG& Msg);
+  void ReleaseHandle() { DestroyHandle(); }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void CMTextChanged(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void WMNCHitTest(TWMNCHitTest& Message) override;
+  void WMNCPaint(TMessage& Message) override;
+
+ private:
+  bool activating_ = false;
 };

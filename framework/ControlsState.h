@@ -15,6 +15,8 @@ struct TControlsState {
   int dragThreshold = 0;
   HCURSOR dragSaveCursor = nullptr;
   HWND dragCapture = nullptr;
+  // Control canvases holding a device context outside painting.
+  std::vector<TControlCanvas*> canvases;
 };
 
 TControlsState& ControlsState();

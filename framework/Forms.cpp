@@ -60,6 +60,10 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   height_ = 240;
   parentColor_ = false;
   parentFont_ = false;
+  color_ = clBtnFace;
+  Brush()->SetColor(clBtnFace);
+  canvas_ = std::make_unique<TControlCanvas>();
+  canvas_->SetControl(this);
   if (Screen) Screen->AddForm(this);
 }
 
@@ -257,6 +261,48 @@ void TCustomForm::UpdateWindowState() {
   if (!wnd || !Showing()) return;
   static const int commands[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
   if (WindowState() != windowState_) ShowWindow(wnd, commands[windowState_]);
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(HDC DC) {
+  canvas_->FreeHandle();
+  canvas_->Lock();
+  int saved = SaveDC(DC);
+  try {
+    canvas_->SetHandle(DC);
+    Paint();
+  } catch (...) {
+    canvas_->SetHandle(nullptr);
+    RestoreDC(DC, saved);
+    canvas_->Unlock();
+    throw;
+  }
+  canvas_->SetHandle(nullptr);
+  RestoreDC(DC, saved);
+  canvas_->Unlock();
+}
+
+void TCustomForm::WMPaint(TWMPaint& Message) {
+  if (HWND wnd = WindowHandle(); wnd && IsIconic(wnd)) {
+    DefaultHandler(Message);
+    return;
+  }
+  SetControlState(ControlState() + csCustomPaint);
+  try {
+    TWinControl::WMPaint(Message);
+  } catch (...) {
+    SetControlState(ControlState() - csCustomPaint);
+    throw;
+  }
+  SetControlState(ControlState() - csCustomPaint);
+}
+
+void TCustomForm::DestroyWnd() {
+  canvas_->FreeHandle();
+  TWinControl::DestroyWnd();
 }
 
 // ---------------------------------------------------------------------------

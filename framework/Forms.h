@@ -62,17 +62,12 @@ using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
 using TMessageEvent = TEvent<void(MSG& Msg, bool& Handled)>;
 using TIdleEvent = TEvent<void(TObject* Sender, bool& Done)>;
 using TExceptionEvent = TEvent<void(TObject* Sender, Exception* E)>;
+using TShowHintEvent = TEvent<void(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 // A hook of the application's window: answers true when it handled the message.
 using TWindowHook = TEvent<bool(TMessage& Message)>;
 
-inline constexpr const char* SCannotFocus = "Cannot focus a disabled or invisible window";
 inline constexpr const char* SVisibleChanged = "Cannot change Visible in OnShow or OnHide";
 inline constexpr const char* SCannotShowModal = "Cannot make a visible window modal";
-inline constexpr const char* SParentRequired = "Control '%s' has no parent window";
-inline constexpr const char* SControlParentSetToSelf = "A control cannot have itself as its parent";
-inline constexpr const char* SCannotDragForm = "Cannot drag a form";
-inline constexpr const char* SWindowDCError = "Error creating window device context";
-inline constexpr const char* SWindowClass = "Error creating window class";
 
 // ---------------------------------------------------------------------------
 // TCustomForm
@@ -148,7 +143,14 @@ class TCustomForm : public TWinControl {
   TShortCutEvent OnShortCut;
   TNotifyEvent OnPaint;
 
+  TCanvas* Canvas() const { return canvas_.get(); }
+
  protected:
+  // Fires OnPaint with Canvas on the paint DC.
+  virtual void Paint();
+  void PaintWindow(HDC DC) override;
+  void WMPaint(TWMPaint& Message) override;
+  void DestroyWnd() override;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
@@ -186,6 +188,7 @@ class TCustomForm : public TWinControl {
   void ApplyPosition();
   void UpdateWindowState();
 
+  std::unique_ptr<TControlCanvas> canvas_;
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   TFormStyle formStyle_ = fsNormal;
@@ -277,10 +280,21 @@ class TApplication : public TComponent {
   void SetHintHidePause(int Value) { hintHidePause_ = Value; }
   bool HintShortCuts() const { return hintShortCuts_; }
   void SetHintShortCuts(bool Value) { hintShortCuts_ = Value; }
+  TColor HintColor() const { return hintColor_; }
+  void SetHintColor(TColor Value);
+  // The class of the hint window; a new class takes effect with the next hint.
+  THintWindowClass HintWindowClass() const { return hintWindowClass_; }
+  void SetHintWindowClass(THintWindowClass Value) { hintWindowClass_ = Value; }
   const AnsiString& Hint() const { return hint_; }
   void SetHint(const AnsiString& Value);
+  // Hides the hint and forgets the control it was for.
   void CancelHint();
+  // Shows the hint of the control under the screen point now.
+  void ActivateHint(const TPoint& CursorPos);
+  // The mouse moved over Control: starts (or restarts) the wait before its hint.
   void HintMouseMessage(TControl* Control, TMessage& Message);
+  // The hint window when one exists.
+  THintWindow* HintWindow() const { return hintWindow_; }
 
   // --- help
   const AnsiString& HelpFile() const { return helpFile_; }
@@ -304,6 +318,7 @@ class TApplication : public TComponent {
   TExceptionEvent OnException;
   TShortCutEvent OnShortCut;
   THelpEvent OnHelp;
+  TShowHintEvent OnShowHint;
 
   // The key pipeline for a key message taken from the queue. For a key down:
   //  1. CN_KEYDOWN / CN_SYSKEYDOWN to the window with the capture, else to the
@@ -329,6 +344,11 @@ class TApplication : public TComponent {
  private:
   friend class TCustomForm;
   void PackHooks();
+  enum THintTimerMode { htmNone, htmShowHint, htmHide };
+  void StartHintTimer(int Value, THintTimerMode Mode);
+  void StopHintTimer();
+  void HintTimerExpired();
+  void HideHint();
   friend void InitializeForms();
   bool ProcessMessage(MSG& Msg);
   void UpdateVisible();
@@ -353,6 +373,14 @@ class TApplication : public TComponent {
   bool hintShortCuts_ = true;
   AnsiString hint_;
   AnsiString helpFile_;
+  TColor hintColor_ = clInfoBk;
+  THintWindowClass hintWindowClass_;
+  THintWindow* hintWindow_ = nullptr;
+  TControl* hintControl_ = nullptr;
+  TLiveToken hintControlAlive_;
+  bool hintActive_ = false;
+  TRect hintCursorRect_;
+  THintTimerMode hintTimerMode_ = htmNone;
   std::vector<TWindowHook> windowHooks_;
   int hookDepth_ = 0;
   WPARAM quitCode_ = 0;
@@ -392,6 +420,12 @@ class TScreen : public TComponent {
   TRect WorkAreaOf(const TPoint& P) const;
   TRect WorkAreaOf(const TRect& R) const;
   TRect WorkAreaRect() const;
+  // The system's menu, hint (status) and icon title fonts.
+  TFont* MenuFont() const { return menuFont_.get(); }
+  TFont* HintFont() const { return hintFont_.get(); }
+  TFont* IconFont() const { return iconFont_.get(); }
+  // Reads the fonts and metrics of the system again (after a settings change).
+  void UpdateMetrics();
 
   TNotifyEvent OnActiveControlChange;
   TNotifyEvent OnActiveFormChange;
@@ -417,6 +451,9 @@ class TScreen : public TComponent {
   TCustomForm* lastActiveCustomForm_ = nullptr;
   TWinControl* lastActiveControl_ = nullptr;
   std::map<int, HCURSOR> cursors_;
+  std::unique_ptr<TFont> menuFont_;
+  std::unique_ptr<TFont> hintFont_;
+  std::unique_ptr<TFont> iconFont_;
   TCursor cursor_ = crDefault;
   int pixelsPerInch_ = 96;
 };

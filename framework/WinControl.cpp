@@ -64,7 +64,10 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 // ---------------------------------------------------------------------------
 // Life cycle
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
+  brush_ = std::make_unique<TBrush>();
+  brush_->SetColor(Color());
+}
 
 TWinControl::~TWinControl() {
   // Free has taken the window and the children away already; this only
@@ -187,6 +190,7 @@ void TWinControl::CreateWnd() {
         static_cast<LONG_PTR>(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(handle_))));
   text_.clear();
   UpdateBounds();
+  ApplyFontToWindow(true);
   for (const auto& [id, elapse] : timers_) ::SetTimer(handle_, id, elapse, nullptr);
 }
 
@@ -217,6 +221,7 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::DestroyWnd() {
   SendMouseLeaveForHandle();
+  FreeDeviceContexts();
   text_ = GetText();
   DestroyWindowHandle();
 }
@@ -1695,15 +1700,25 @@ void TWinControl::WMNCPaint(TMessage& Message) {
 }
 
 LRESULT TWinControl::ControlColors(HDC DC) {
-  (void)DC;
-  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+  SetTextColor(DC, static_cast<COLORREF>(ColorToRGB(Font()->Color())));
+  SetBkColor(DC, static_cast<COLORREF>(ColorToRGB(brush_->Color())));
+  return reinterpret_cast<LRESULT>(brush_->Handle());
 }
 
-HBRUSH TWinControl::BrushHandle() { return GetSysColorBrush(COLOR_BTNFACE); }
+HBRUSH TWinControl::BrushHandle() { return brush_->Handle(); }
 
-void TWinControl::ApplyFontToWindow(bool Redraw) { (void)Redraw; }
+void TWinControl::ApplyFontToWindow(bool Redraw) {
+  if (handle_) Perform(WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), Redraw);
+}
 
-void TWinControl::ColorChangedForBrush() {}
+void TWinControl::ColorChangedForBrush() { brush_->SetColor(Color()); }
+
+HDC TWinControl::GetDeviceContext(HWND& WindowHandle) {
+  HDC dc = GetDC(Handle());
+  if (!dc) throw EOutOfMemory(SWindowDCError);
+  WindowHandle = handle_;
+  return dc;
+}
 
 void TWinControl::WMSysCommand(TWMSysCommand& Message) {
   // The Alt key of a form other than the main form goes to the application's hooks.
@@ -1719,7 +1734,74 @@ void TWinControl::WMSysCommand(TWMSysCommand& Message) {
 // ---------------------------------------------------------------------------
 // TCustomControl and TGraphicControl
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+namespace {
+
+// Paints through the canvas on the DC, restoring the DC afterwards.
+template <class F>
+void PaintOnCanvas(TControlCanvas* Canvas, HDC DC, F paint) {
+  Canvas->FreeHandle();
+  Canvas->Lock();
+  int saved = SaveDC(DC);
+  try {
+    Canvas->SetHandle(DC);
+    Canvas->UpdateTextFlags();
+    paint();
+  } catch (...) {
+    Canvas->SetHandle(nullptr);
+    RestoreDC(DC, saved);
+    Canvas->Unlock();
+    throw;
+  }
+  Canvas->SetHandle(nullptr);
+  RestoreDC(DC, saved);
+  Canvas->Unlock();
+}
+
+}  // namespace
+
+TControlCanvas::~TControlCanvas() { FreeHandle(); }
+
+void TControlCanvas::SetControl(TControl* AControl) {
+  if (control_ == AControl) return;
+  FreeHandle();
+  control_ = AControl;
+}
+
+void TControlCanvas::CreateHandle() {
+  if (!control_) return;
+  if (!deviceContext_) {
+    // Only a few device contexts are held at a time: the oldest goes back first.
+    auto& canvases = ControlsState().canvases;
+    if (canvases.size() >= 4) canvases.front()->FreeHandle();
+    deviceContext_ = control_->GetDeviceContext(windowHandle_);
+    canvases.push_back(this);
+  }
+  SetHandle(deviceContext_);
+  UpdateTextFlags();
+}
+
+void TControlCanvas::FreeHandle() {
+  if (!deviceContext_) return;
+  SetHandle(nullptr);
+  ReleaseDC(windowHandle_, deviceContext_);
+  deviceContext_ = nullptr;
+  windowHandle_ = nullptr;
+  std::erase(ControlsState().canvases, this);
+}
+
+void TControlCanvas::UpdateTextFlags() {}
+
+void FreeDeviceContexts() {
+  std::vector<TControlCanvas*> list = ControlsState().canvases;
+  for (TControlCanvas* c : list) c->FreeHandle();
+}
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
+  canvas_ = std::make_unique<TControlCanvas>();
+  canvas_->SetControl(this);
+}
+
+TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::WMPaint(TWMPaint& Message) {
   SetControlState(ControlState() + csCustomPaint);
@@ -1733,11 +1815,20 @@ void TCustomControl::WMPaint(TWMPaint& Message) {
 }
 
 void TCustomControl::PaintWindow(HDC DC) {
-  (void)DC;
-  Paint();
+  PaintOnCanvas(canvas_.get(), DC, [this] { Paint(); });
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+void TCustomControl::DestroyWnd() {
+  canvas_->FreeHandle();
+  TWinControl::DestroyWnd();
+}
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
+  canvas_ = std::make_unique<TControlCanvas>();
+  canvas_->SetControl(this);
+}
+
+TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_PAINT)
@@ -1747,5 +1838,103 @@ void TGraphicControl::Dispatch(TMessage& Message) {
 }
 
 void TGraphicControl::WMPaint(TWMPaint& Message) {
-  if (Message.DC() && !ComponentState().Contains(csDestroying)) Paint();
+  if (Message.DC() && !ComponentState().Contains(csDestroying))
+    PaintOnCanvas(canvas_.get(), Message.DC(), [this] { Paint(); });
+}
+
+// ---------------------------------------------------------------------------
+// THintWindow
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetColor(clInfoBk);
+  if (Screen) Canvas()->SetFont(Screen->HintFont());
+  Canvas()->Brush()->SetStyle(bsClear);
+}
+
+void THintWindow::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_BORDER;
+  Params.ExStyle = WS_EX_TOOLWINDOW;
+  Params.WindowClass.style |= CS_SAVEBITS;
+  Params.WndParent = nullptr;
+}
+
+void THintWindow::Dispatch(TMessage& Message) { TCustomControl::Dispatch(Message); }
+
+void THintWindow::WMNCHitTest(TWMNCHitTest& Message) { Message.Result = HTTRANSPARENT; }
+
+void THintWindow::WMNCPaint(TMessage& Message) {
+  (void)Message;
+  HDC dc = GetWindowDC(WindowHandle());
+  RECT r{0, 0, Width(), Height()};
+  DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT);
+  ReleaseDC(WindowHandle(), dc);
+}
+
+void THintWindow::CMTextChanged(TMessage& Message) {
+  TCustomControl::CMTextChanged(Message);
+  if (activating_) return;
+  AnsiString text = Caption();
+  SetBounds(Left(), Top(), Canvas()->TextWidth(text) + 6, Canvas()->TextHeight(text) + 4);
+}
+
+void THintWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Application) Application->CancelHint();
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void THintWindow::Paint() {
+  RECT r = GetClientRect();
+  r.left += 2;
+  r.top += 2;
+  if (Screen) Canvas()->Font()->SetColor(Screen->HintFont()->Color());
+  AnsiString text = Caption();
+  DrawTextA(Canvas()->Handle(), text.c_str(), -1, &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+}
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint, void* AData) {
+  (void)AData;
+  RECT r{0, 0, MaxWidth, 0};
+  DrawTextA(Canvas()->Handle(), AHint.c_str(), -1, &r,
+            DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  r.right += 6;
+  r.bottom += 2;
+  return TRect(r);
+}
+
+void THintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
+  activating_ = true;
+  try {
+    SetCaption(AHint);
+    Rect.Bottom += 4;
+    UpdateBoundsRect(Rect);
+    // Kept on the desktop.
+    int deskLeft = GetSystemMetrics(SM_XVIRTUALSCREEN),
+        deskTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    int deskRight = deskLeft + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    int deskBottom = deskTop + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (Rect.Top + Height() > deskBottom) Rect.Top = deskBottom - Height();
+    if (Rect.Left + Width() > deskRight) Rect.Left = deskRight - Width();
+    if (Rect.Left < deskLeft) Rect.Left = deskLeft;
+    if (Rect.Top < deskTop) Rect.Top = deskTop;
+    SetWindowPos(Handle(), HWND_TOPMOST, Rect.Left, Rect.Top, Width(), Height(),
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Invalidate();
+  } catch (...) {
+    activating_ = false;
+    throw;
+  }
+  activating_ = false;
+}
+
+void THintWindow::ActivateHintData(TRect Rect, const AnsiString& AHint, void* AData) {
+  (void)AData;
+  ActivateHint(Rect, AHint);
+}
+
+bool THintWindow::IsHintMsg(const MSG& Msg) {
+  UINT m = Msg.message;
+  return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || m == CM_ACTIVATE || m == CM_DEACTIVATE ||
+         m == CM_APPKEYDOWN || m == CM_APPSYSCOMMAND || m == WM_COMMAND ||
+         (m > WM_MOUSEMOVE && m <= WM_MOUSELAST) || m == WM_NCMOUSEMOVE;
 }

@@ -289,3 +289,58 @@ TEST_F(ControlsDispatch, ParentFreesItsChildrenAndOwnerLetsThemGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsDispatch, FontAndColourChangesReachTheChildrenThatFollowTheParent) {
+  Owned<TForm> form(Create<TForm>(nullptr));
+  auto* panel = Create<RecControl>(form.get());
+  panel->SetParent(form.get());
+  auto* follower = Create<TRecording<TEdit>>(form.get());
+  follower->SetParent(panel);
+  auto* own = Create<RecControl>(form.get());
+  own->SetParent(panel);
+  own->Font()->SetSize(20);  // its own font from now on
+  form->Show();
+  ASSERT_TRUE(follower->HandleAllocated());
+  EXPECT_TRUE(follower->ParentFont());
+  EXPECT_FALSE(own->ParentFont());
+  panel->log.clear();
+  follower->log.clear();
+  own->log.clear();
+
+  panel->Font()->SetSize(14);
+  EXPECT_EQ(panel->Count(CM_FONTCHANGED), 1);
+  EXPECT_EQ(follower->Count(CM_PARENTFONTCHANGED), 1);
+  EXPECT_EQ(follower->Count(CM_FONTCHANGED), 1);
+  EXPECT_EQ(follower->Font()->Size(), 14);
+  EXPECT_TRUE(follower->ParentFont());
+  // The window draws with the new font.
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(follower->WindowHandle(), WM_GETFONT, 0, 0)),
+            follower->Font()->Handle());
+  EXPECT_EQ(own->Count(CM_PARENTFONTCHANGED), 1);
+  EXPECT_EQ(own->Count(CM_FONTCHANGED), 0);
+  EXPECT_EQ(own->Font()->Size(), 20);
+
+  TFontStyles bold{fsBold};
+  panel->Font()->SetStyle(bold);
+  EXPECT_EQ(panel->Count(CM_FONTCHANGED), 2);
+  EXPECT_EQ(follower->Count(CM_FONTCHANGED), 2);
+  EXPECT_EQ(follower->Font()->Style(), bold);
+
+  // Setting the font of the follower itself ends following.
+  follower->Font()->SetColor(clRed);
+  EXPECT_FALSE(follower->ParentFont());
+  panel->Font()->SetSize(9);
+  EXPECT_EQ(follower->Font()->Size(), 14);
+
+  follower->SetParentColor(true);
+  panel->SetColor(clYellow);
+  panel->SetColor(clYellow);
+  EXPECT_EQ(panel->Count(CM_COLORCHANGED), 1);
+  EXPECT_EQ(follower->Color(), clYellow);
+  EXPECT_TRUE(follower->ParentColor());
+  EXPECT_EQ(follower->Brush()->Color(), clYellow);
+}
+
+}  // namespace

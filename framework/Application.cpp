@@ -658,14 +658,23 @@ void TScreen::UpdateMetrics() {
 
 TScreen::~TScreen() = default;
 
-void TScreen::AddForm(TCustomForm* Form) {
-  customForms_.push_back(Form);
-  if (auto* f = dynamic_cast<TForm*>(Form)) forms_.push_back(f);
+void TScreen::AddForm(TCustomForm* Form) { customForms_.push_back(Form); }
+
+int TScreen::FormCount() const {
+  int n = 0;
+  for (TCustomForm* f : customForms_) n += Is<TForm>(f);
+  return n;
+}
+
+TForm* TScreen::Forms(int Index) const {
+  int i = Index;
+  for (TCustomForm* f : customForms_)
+    if (Is<TForm>(f) && i-- == 0) return static_cast<TForm*>(f);
+  TList::Error(SListIndexError, Index);
 }
 
 void TScreen::RemoveForm(TCustomForm* Form) {
   std::erase(customForms_, Form);
-  std::erase(forms_, static_cast<TForm*>(Form));
   if (activeCustomForm_ == Form) activeCustomForm_ = nullptr;
   if (activeForm_ == Form) activeForm_ = nullptr;
   if (focusedForm_ == Form) focusedForm_ = nullptr;
@@ -684,13 +693,7 @@ void TScreen::FocusIn(TCustomForm* Form, TWinControl* Control) {
   activeCustomForm_ = Form;
   std::erase(customForms_, Form);
   customForms_.insert(customForms_.begin(), Form);
-  if (auto* f = dynamic_cast<TForm*>(Form)) {
-    activeForm_ = f;
-    std::erase(forms_, f);
-    forms_.insert(forms_.begin(), f);
-  } else {
-    activeForm_ = nullptr;
-  }
+  activeForm_ = Is<TForm>(Form) ? static_cast<TForm*>(Form) : nullptr;
 }
 
 void TScreen::UpdateLastActive() {

@@ -395,8 +395,9 @@ class TScreen : public TComponent {
   explicit TScreen(TComponent* AOwner);
   ~TScreen() override;
 
-  int FormCount() const { return static_cast<int>(forms_.size()); }
-  TForm* Forms(int Index) const { return forms_.at(Index); }
+  // The TForm forms, the active one first.
+  int FormCount() const;
+  TForm* Forms(int Index) const;
   int CustomFormCount() const { return static_cast<int>(customForms_.size()); }
   TCustomForm* CustomForms(int Index) const { return customForms_.at(Index); }
   TForm* ActiveForm() const { return activeForm_; }
@@ -442,7 +443,8 @@ class TScreen : public TComponent {
   void UpdateLastActive();
   static HCURSOR StandardCursor(int Index);
 
-  std::vector<TForm*> forms_;
+  // Every form, the active one first. (Forms register while their base is
+  // being constructed, so whether one is a TForm is asked later.)
   std::vector<TCustomForm*> customForms_;
   TForm* activeForm_ = nullptr;
   TCustomForm* activeCustomForm_ = nullptr;

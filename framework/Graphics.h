@@ -2,7 +2,11 @@
 // them on a device context, and the abstract graphic that canvases draw.
 // The graphic classes live in their own units, included at the end, so that
 // "Graphics.h" brings the whole set:
-//   Bitmaps.h   TBitmap
+//   Bitmaps.h    TBitmap
+//   Icons.h      TIcon
+//   Metafiles.h  TMetafile and its recording canvas
+//   Pictures.h   TPicture and the graphic file format registry
+//   Cursors.h    cursor identifiers and the screen's cursor table
 #pragma once
 
 #include <windows.h>
@@ -499,3 +503,7 @@ class TGraphic : public TPersistent {
 };
 
 #include "Bitmaps.h"
+#include "Cursors.h"
+#include "Icons.h"
+#include "Metafiles.h"
+#include "Pictures.h"

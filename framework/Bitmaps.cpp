@@ -678,14 +678,6 @@ void TBitmap::Assign(TPersistent* Source) {
     Changed(this);
     return;
   }
-  if (auto* g = dynamic_cast<TGraphic*>(Source)) {
-    SetSize(g->Width(), g->Height());
-    TCanvas* c = Canvas();
-    c->Brush()->SetColor(clWhite);
-    c->FillRect(Rect(0, 0, width_, height_));
-    c->Draw(0, 0, g);
-    return;
-  }
   TGraphic::Assign(Source);
 }
 

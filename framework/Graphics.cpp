@@ -808,6 +808,18 @@ void TGraphic::SaveToFile(const AnsiString& FileName) {
   SaveToStream(&stream);
 }
 
+void TGraphic::AssignTo(TPersistent* Dest) {
+  if (auto* b = dynamic_cast<TBitmap*>(Dest)) {
+    b->SetSize(Width(), Height());
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, b->Width(), b->Height()));
+    c->Draw(0, 0, this);
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
 void TGraphic::LoadFromClipboardFormat(UINT, HANDLE, HPALETTE) {
   throw EInvalidGraphic(SUnknownClipboardFormat);
 }

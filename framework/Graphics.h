@@ -472,6 +472,8 @@ class TGraphic : public TPersistent {
   virtual void SetPalette(HPALETTE Value) { (void)Value; }
   bool Modified() const { return modified_; }
   void SetModified(bool Value);
+  // A bitmap gets a picture of the graphic (on white, of its size).
+  void AssignTo(TPersistent* Dest) override;
 
   virtual void LoadFromStream(TStream* Stream) = 0;
   virtual void SaveToStream(TStream* Stream) = 0;

@@ -378,26 +378,18 @@ void TJPEGImage::SetGrayscale(bool Value) {
   Changed(this);
 }
 
-void TJPEGImage::SetPerformance(TJPEGPerformance Value) {
-  if (performance_ == Value) return;
-  performance_ = Value;
+template <class T>
+void TJPEGImage::SetDecodeSetting(T& Field, T Value) {
+  if (Field == Value) return;
+  Field = Value;
+  // A bitmap decompressed from the bytes is made again with the new setting.
   if (!data_.empty() && !dataFromBitmap_) FreeBitmap();
   Changed(this);
 }
 
-void TJPEGImage::SetScale(TJPEGScale Value) {
-  if (scale_ == Value) return;
-  scale_ = Value;
-  if (!data_.empty() && !dataFromBitmap_) FreeBitmap();
-  Changed(this);
-}
-
-void TJPEGImage::SetPixelFormat(TJPEGPixelFormat Value) {
-  if (pixelFormat_ == Value) return;
-  pixelFormat_ = Value;
-  if (!data_.empty() && !dataFromBitmap_) FreeBitmap();
-  Changed(this);
-}
+void TJPEGImage::SetPerformance(TJPEGPerformance Value) { SetDecodeSetting(performance_, Value); }
+void TJPEGImage::SetScale(TJPEGScale Value) { SetDecodeSetting(scale_, Value); }
+void TJPEGImage::SetPixelFormat(TJPEGPixelFormat Value) { SetDecodeSetting(pixelFormat_, Value); }
 
 int TJPEGImage::Width() {
   if (bitmap_) return bitmap_->Width();

@@ -83,6 +83,8 @@ class TJPEGImage : public TGraphic {
   void SetData(std::vector<uint8_t> data);
   void FreeBitmap();
   void ReadHeader();
+  template <class T>
+  void SetDecodeSetting(T& Field, T Value);
 
   std::vector<uint8_t> data_;
   std::unique_ptr<TBitmap> bitmap_;

@@ -163,6 +163,29 @@ TEST(ImageList, MoveKeepsTheOtherImagesInOrder) {
   list->Free();
 }
 
+TEST(ImageList, AssignAndAddImagesCopyTheImagesWithTheirMasks) {
+  TImageList* list = TImageList::CreateSize(16, 16);
+  auto glyph = Glyph();
+  list->AddMasked(glyph.get(), clWhite);
+  list->SetBkColor(clNone);
+  TImageList* copy = Create<TImageList>(nullptr);
+  copy->Assign(list);
+  copy->AddImages(list);
+  EXPECT_EQ(copy->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    DibSurface s(16, 16, kGreen);
+    copy->Draw(&s.canvas, 0, 0, i);
+    EXPECT_EQ(s.At(0, 0), kGreen) << i;
+    EXPECT_EQ(s.At(6, 6), RGB(255, 0, 0)) << i;
+    EXPECT_EQ(s.At(4, 4), RGB(0, 0, 0)) << i;
+  }
+  TIcon icon;
+  EXPECT_TRUE(copy->GetIcon(1, &icon));
+  EXPECT_EQ(icon.Width(), 16);
+  copy->Free();
+  list->Free();
+}
+
 TEST(ImageList, DrawingStylesAndImageTypesReachThePlatform) {
   TImageList* list = TImageList::CreateSize(4, 4);
   TBitmap b;

@@ -5,82 +5,10 @@
 
 namespace {
 
-// The user locale's collation, as the string lists compare.
-int LocaleCompare(const AnsiString& s1, const AnsiString& s2, DWORD flags) {
-  return CompareStringA(LOCALE_USER_DEFAULT, flags, s1.data(), static_cast<int>(s1.size()),
-                        s2.data(), static_cast<int>(s2.size())) -
-         CSTR_EQUAL;
-}
-
-bool IsIdentifier(const AnsiString& s) {
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  if (s.empty() || !alpha(s[0])) return false;
-  for (char c : s)
-    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
-  return true;
-}
-
-// Letter case ignored the way component names compare (the user locale).
-bool SameName(const AnsiString& a, const AnsiString& b) {
-  return a.size() == b.size() && LocaleCompare(a, b, NORM_IGNORECASE) == 0;
-}
-
-AnsiString SystemErrorText(DWORD code) {
-  char* buffer = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                           nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  AnsiString text(buffer ? buffer : "", n);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() &&
-         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-    text.pop_back();
-  return text;
-}
-
-AnsiString FullPath(const AnsiString& name) {
-  char buffer[MAX_PATH * 4];
-  DWORD n = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
-  return n > 0 && n < sizeof buffer ? AnsiString(buffer, n) : name;
-}
-
 // The framework's list growth: a quarter above 64 entries, 16 above 8, else 4.
 int GrowDelta(int capacity) { return capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4; }
 
 }  // namespace
-
-AnsiString FmtText(const char* text, intptr_t value) {
-  AnsiString r;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '%' && p[1] == 'd') {
-      r += std::to_string(value);
-      ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      r += '%';
-      ++p;
-    } else {
-      r += *p;
-    }
-  }
-  return r;
-}
-
-AnsiString FmtText(const char* text, const AnsiString& s1, const AnsiString& s2) {
-  AnsiString r;
-  int n = 0;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      r += n++ == 0 ? s1 : s2;
-      ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      r += '%';
-      ++p;
-    } else {
-      r += *p;
-    }
-  }
-  return r;
-}
 
 // ---------------------------------------------------------------------------
 // TPersistent
@@ -95,8 +23,8 @@ void TPersistent::Assign(TPersistent* Source) {
 void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
 
 void TPersistent::AssignError(TPersistent* Source) {
-  throw EConvertError(
-      FmtText(SAssignError, Source ? Source->ClassName() : AnsiString("nil"), ClassName()));
+  throw EConvertError(SAssignError,
+                      {Source ? Source->ClassName() : AnsiString("nil"), ClassName()});
 }
 
 AnsiString TPersistent::GetNamePath() {
@@ -120,9 +48,7 @@ void TInterfacedPersistent::AfterConstruction() {
 }
 
 long __stdcall TInterfacedPersistent::QueryInterface(const TGUID& iid, void** obj) {
-  if (!GetInterface(iid, obj)) return E_NOINTERFACE;
-  reinterpret_cast<IInterface*>(*obj)->_AddRef();
-  return S_OK;
+  return QueryInterfaceOf(this, iid, obj);
 }
 
 unsigned long __stdcall TInterfacedPersistent::_AddRef() {
@@ -134,11 +60,7 @@ unsigned long __stdcall TInterfacedPersistent::_Release() {
 }
 
 bool TInterfacedPersistent::GetInterface(const TGUID& iid, void** obj) {
-  if (SameGUID(iid, IID_IInterface)) {
-    *obj = static_cast<IInterface*>(this);
-    return true;
-  }
-  return inherited::GetInterface(iid, obj);
+  return GetInterfaceOf<IInterface>(this, iid, obj) || inherited::GetInterface(iid, obj);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,20 +102,14 @@ void TComponent::SendRemoval() {
 }
 
 long __stdcall TComponent::QueryInterface(const TGUID& iid, void** obj) {
-  if (!GetInterface(iid, obj)) return E_NOINTERFACE;
-  reinterpret_cast<IInterface*>(*obj)->_AddRef();
-  return S_OK;
+  return QueryInterfaceOf(this, iid, obj);
 }
 
 unsigned long __stdcall TComponent::_AddRef() { return static_cast<unsigned long>(-1); }
 unsigned long __stdcall TComponent::_Release() { return static_cast<unsigned long>(-1); }
 
 bool TComponent::GetInterface(const TGUID& iid, void** obj) {
-  if (SameGUID(iid, IID_IInterface)) {
-    *obj = static_cast<IInterface*>(this);
-    return true;
-  }
-  return inherited::GetInterface(iid, obj);
+  return GetInterfaceOf<IInterface>(this, iid, obj) || inherited::GetInterface(iid, obj);
 }
 
 TComponent* TComponent::Components(int Index) const {
@@ -223,8 +139,7 @@ void TComponent::SetComponentIndex(int Value) {
 
 void TComponent::SetName(const AnsiString& NewName) {
   if (name_ == NewName) return;
-  if (!NewName.empty() && !IsIdentifier(NewName))
-    throw EComponentError(FmtText(SInvalidName, NewName));
+  if (!NewName.empty() && !IsValidIdent(NewName)) throw EComponentError(SInvalidName, {NewName});
   if (owner_)
     owner_->ValidateRename(this, name_, NewName);
   else
@@ -234,16 +149,16 @@ void TComponent::SetName(const AnsiString& NewName) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
                                 const AnsiString& NewName) {
-  if (!AComponent || NewName.empty() || SameName(CurName, NewName)) return;
+  if (!AComponent || NewName.empty() || SameText(CurName, NewName)) return;
   TComponent* other = FindComponent(NewName);
-  if (other && other != AComponent) throw EComponentError(FmtText(SDuplicateName, NewName));
+  if (other && other != AComponent) throw EComponentError(SDuplicateName, {NewName});
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->owner_ == this) return;
   ValidateInsert(AComponent);
   if (!AComponent->name_.empty() && FindComponent(AComponent->name_))
-    throw EComponentError(FmtText(SDuplicateName, AComponent->name_));
+    throw EComponentError(SDuplicateName, {AComponent->name_});
   if (AComponent->owner_) AComponent->owner_->RemoveComponent(AComponent);
   Insert(AComponent);
   if (loadingRoot_) AComponent->state_.Include(csLoading);
@@ -272,7 +187,7 @@ void TComponent::Remove(TComponent* AComponent) {
 TComponent* TComponent::FindComponent(const AnsiString& AName) const {
   if (AName.empty()) return nullptr;
   for (TComponent* c : components_)
-    if (SameName(c->name_, AName)) return c;
+    if (SameText(c->name_, AName)) return c;
   return nullptr;
 }
 
@@ -406,7 +321,7 @@ void TDataModule::DoDestroy() {
 
 TList::~TList() { Clear(); }
 
-void TList::Error(const char* Msg, intptr_t Data) { throw EListError(FmtText(Msg, Data)); }
+void TList::Error(const char* Msg, intptr_t Data) { throw EListError(Msg, {Data}); }
 
 void TList::Grow() { SetCapacity(capacity_ + GrowDelta(capacity_)); }
 
@@ -595,7 +510,7 @@ void TInterfaceList::SetItems(int Index, IInterface* Item) {
 // ---------------------------------------------------------------------------
 // TStrings
 
-void TStrings::Error(const char* Msg, intptr_t Data) { throw EStringListError(FmtText(Msg, Data)); }
+void TStrings::Error(const char* Msg, intptr_t Data) { throw EStringListError(Msg, {Data}); }
 
 int TStrings::Add(const AnsiString& S) {
   int result = GetCount();
@@ -610,27 +525,17 @@ int TStrings::AddObject(const AnsiString& S, TObject* AObject) {
 }
 
 void TStrings::AddStrings(TStrings* Strings) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TStrings*>(Source)) {
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
       Clear();
       AddStrings(source);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
     return;
   }
   inherited::Assign(Source);
@@ -660,34 +565,24 @@ bool TStrings::Equals(TStrings* Strings) {
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     TObject* tempObject = GetObject(Index1);
     AnsiString tempString = Get(Index1);
     PutObject(Index1, GetObject(Index2));
     Put(Index1, Get(Index2));
     PutObject(Index2, tempObject);
     Put(Index2, tempString);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     AnsiString tempString = Get(CurIndex);
     TObject* tempObject = GetObject(CurIndex);
     Delete(CurIndex);
     InsertObject(NewIndex, tempString, tempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::IndexOf(const AnsiString& S) {
@@ -720,17 +615,12 @@ void TStrings::LoadFromFile(const AnsiString& FileName) {
 }
 
 void TStrings::LoadFromStream(TStream* Stream) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     int64_t size = Stream->Size() - Stream->Position();
     AnsiString s(static_cast<std::size_t>(std::max<int64_t>(size, 0)), '\0');
     s.resize(Stream->Read(s.data(), static_cast<int>(s.size())));
     SetTextStr(s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::SaveToFile(const AnsiString& FileName) {
@@ -791,8 +681,7 @@ AnsiString TStrings::GetTextStr() {
 }
 
 void TStrings::SetTextStr(const AnsiString& Value) {
-  BeginUpdate();
-  try {
+  WithUpdate(this, [&] {
     Clear();
     // A line ends at CR, LF or CR LF; a zero byte ends the text.
     const char* p = Value.c_str();
@@ -803,15 +692,11 @@ void TStrings::SetTextStr(const AnsiString& Value) {
       if (*p == '\r') ++p;
       if (*p == '\n') ++p;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::CompareStrings(const AnsiString& S1, const AnsiString& S2) {
-  return LocaleCompare(S1, S2, NORM_IGNORECASE);
+  return AnsiCompareText(S1, S2);
 }
 
 // ---------------------------------------------------------------------------
@@ -956,7 +841,7 @@ void TStringList::SetCapacity(int NewCapacity) {
 }
 
 int TStringList::CompareStrings(const AnsiString& S1, const AnsiString& S2) {
-  return LocaleCompare(S1, S2, caseSensitive_ ? 0 : NORM_IGNORECASE);
+  return caseSensitive_ ? AnsiCompareStr(S1, S2) : AnsiCompareText(S1, S2);
 }
 
 namespace {
@@ -1055,7 +940,20 @@ TCollection::TCollection(TCollectionItemClass ItemClass) : itemClass_(ItemClass)
 
 TCollection::~TCollection() {
   updateCount_ = 1;  // no updates while dying
-  while (!items_.empty()) items_.back()->Free();
+  FreeItems();
+}
+
+void TCollection::FreeItems() {
+  while (!items_.empty()) {
+    TCollectionItem* item = items_.back();
+    if (item->Freeing()) {
+      // Already on its way out further up the stack: let it go without us.
+      items_.pop_back();
+      item->collection_ = nullptr;
+      continue;
+    }
+    item->Free();
+  }
 }
 
 void TCollection::InsertItem(TCollectionItem* Item, bool announce) {
@@ -1069,7 +967,7 @@ void TCollection::InsertItem(TCollectionItem* Item, bool announce) {
 
 void TCollection::CheckItemClass(TCollectionItem* Item) {
   if (itemClass_ && !Item->InheritsFrom(itemClass_))
-    throw EListError(FmtText(SInvalidItemClass, Item->ClassName()));
+    throw EListError(SInvalidItemClass, {Item->ClassName()});
 }
 
 void TCollection::AnnounceItem(TCollectionItem* Item) {
@@ -1120,27 +1018,15 @@ void TCollection::Delete(int Index) {
 
 void TCollection::Clear() {
   if (items_.empty()) return;
-  BeginUpdate();
-  try {
-    while (!items_.empty()) items_.back()->Free();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  WithUpdate(this, [&] { FreeItems(); });
 }
 
 void TCollection::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TCollection*>(Source)) {
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
       Clear();
       for (int i = 0; i < source->Count(); ++i) Add()->Assign(source->Items(i));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
     return;
   }
   inherited::Assign(Source);
@@ -1397,11 +1283,7 @@ int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 void THandleStream::SetSize(int64_t NewSize) {
   Seek(NewSize, soBeginning);
-  if (!SetEndOfFile(handle_)) {
-    DWORD code = GetLastError();
-    throw EOSError("System Error.  Code: " + std::to_string(code) + ".\r\n" + SystemErrorText(code),
-                   code);
-  }
+  if (!SetEndOfFile(handle_)) RaiseLastOSError();
 }
 
 namespace {
@@ -1415,30 +1297,25 @@ DWORD ShareModeOf(unsigned mode) {
       return FILE_SHARE_WRITE;
     case fmShareDenyNone:
       return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    default:  // compatibility mode: others may not write
-      return FILE_SHARE_READ;
+    default:  // compatibility mode: the file is not shared
+      return 0;
   }
 }
 }  // namespace
 
 TFileStream::TFileStream(const AnsiString& FileName, unsigned Mode)
     : THandleStream(INVALID_HANDLE_VALUE), fileName_(FileName) {
-  if ((Mode & fmCreate) == fmCreate) {
-    // A plain fmCreate keeps the file to itself until it is closed.
-    DWORD share = (Mode & 0xF0) ? ShareModeOf(Mode) : 0;
-    handle_ = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE)
-      throw EFCreateError(
-          FmtText(SFCreateError, FullPath(FileName), SystemErrorText(GetLastError())));
-  } else {
-    static const DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
-    DWORD access = kAccess[std::min(Mode & 3u, 2u)];
-    handle_ = CreateFileA(FileName.c_str(), access, ShareModeOf(Mode), nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE)
-      throw EFOpenError(FmtText(SFOpenError, FullPath(FileName), SystemErrorText(GetLastError())));
-  }
+  // fmCreate without a sharing mode keeps the file to itself until it is closed.
+  bool create = (Mode & fmCreate) == fmCreate;
+  static const DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  DWORD access = create ? GENERIC_READ | GENERIC_WRITE : kAccess[std::min(Mode & 3u, 2u)];
+  handle_ = CreateFileA(FileName.c_str(), access, ShareModeOf(Mode), nullptr,
+                        create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ != INVALID_HANDLE_VALUE) return;
+  DWORD error = GetLastError();
+  AnsiString reason = SysErrorMessage(error);
+  if (create) throw EFCreateError(SFCreateError, {ExpandFileName(FileName), reason});
+  throw EFOpenError(SFOpenError, {ExpandFileName(FileName), reason});
 }
 
 TFileStream::~TFileStream() {
@@ -1461,6 +1338,6 @@ void TResourceStream::Initialize(HINSTANCE Instance, LPCSTR Name, LPCSTR ResType
   HRSRC info = FindResourceA(Instance, Name, ResType);
   HGLOBAL data = info ? LoadResource(Instance, info) : nullptr;
   void* memory = data ? LockResource(data) : nullptr;
-  if (!memory) throw EResNotFound(FmtText(SResNotFound, shownName));
+  if (!memory) throw EResNotFound(SResNotFound, {shownName});
   SetPointer(memory, SizeofResource(Instance, info));
 }

@@ -58,9 +58,19 @@ inline constexpr const char* SDuplicateName = "A component named %s already exis
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
 inline constexpr const char* SInvalidItemClass = "Invalid collection item class %s";
 
-// Replaces the one "%d" or "%s" of a unit text (the texts above take one or two values).
-AnsiString FmtText(const char* text, intptr_t value);
-AnsiString FmtText(const char* text, const AnsiString& s1, const AnsiString& s2 = AnsiString());
+// ---------------------------------------------------------------------------
+// Shift state and the events that need nothing beyond this unit
+
+enum TShiftStateE { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateE, 8>;
+
+// Key is a virtual-key code; a handler may change it, 0 swallows the key.
+using TKeyEvent = TEvent<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+// Key is the typed character; a handler may change it, '\0' swallows it.
+using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
+// A help request; the answer says whether the handler dealt with it, and
+// CallHelp whether the help system is still to be asked.
+using THelpEvent = TEvent<bool(uint16_t Command, intptr_t Data, bool& CallHelp)>;
 
 // ---------------------------------------------------------------------------
 // TPersistent
@@ -309,7 +319,8 @@ using TListSortCompare = int (*)(void* Item1, void* Item2);
 namespace kl_detail {
 // The framework's quicksort (middle element as pivot, not stable). Equal
 // elements end in the same order as with the framework, which views and
-// exports show. `less`/`greater` compare element i with the pivot element p.
+// exports show. compare(i, p) compares element i with the pivot element p; swap(i, j)
+// exchanges two elements (the pivot index follows its element).
 template <class Cmp, class Swap>
 void QuickSortIndices(int L, int R, Cmp compare, Swap swap) {
   if (L >= R) return;
@@ -416,6 +427,20 @@ class TInterfaceList : public TObject {
   std::vector<IntfPtr<IInterface>> items_;
   mutable std::recursive_mutex mutex_;
 };
+
+// Runs work inside target's BeginUpdate/EndUpdate; the bracket is closed
+// whether or not work raises.
+template <class T, class F>
+void WithUpdate(T* target, F&& work) {
+  target->BeginUpdate();
+  try {
+    work();
+  } catch (...) {
+    target->EndUpdate();
+    throw;
+  }
+  target->EndUpdate();
+}
 
 // ---------------------------------------------------------------------------
 // TStrings and TStringList
@@ -680,6 +705,7 @@ class TCollection : public TPersistent {
   void InsertItem(TCollectionItem* Item, bool announce);
   void AnnounceItem(TCollectionItem* Item);
   void CheckItemClass(TCollectionItem* Item);
+  void FreeItems();
   void RemoveItem(TCollectionItem* Item);
 
   TCollectionItemClass itemClass_;

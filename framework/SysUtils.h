@@ -197,7 +197,7 @@ inline TReplaceFlags operator|(TReplaceFlags a, TReplaceFlags b) {
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern,
                          const AnsiString& newPattern, TReplaceFlags flags);
 
-// A Pascal identifier: a letter or "_", then letters, digits or "_".
+// An identifier: a letter or "_", then letters, digits or "_".
 bool IsValidIdent(const AnsiString& ident);
 
 // Quoting: the qualifier is doubled inside and put around the text.

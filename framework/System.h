@@ -132,9 +132,8 @@ class TObject {
   // The interface of this object with the given identity, without taking a
   // reference; false when the class does not implement it. Classes that
   // implement interfaces override it (see KL_INTERFACES).
-  virtual bool GetInterface(const GUID& iid, void** obj) {
+  virtual bool GetInterface(const GUID& /*iid*/, void** obj) {
     *obj = nullptr;
-    (void)iid;
     return false;
   }
 
@@ -186,6 +185,7 @@ class TLiveToken {
   TLiveFlag* flag_ = nullptr;
 };
 
+// Constructs a T and runs AfterConstruction (the framework's constructor call).
 // A failing AfterConstruction destroys the half-made object and passes the exception on.
 template <class T, class... Args>
 T* Create(Args&&... args) {
@@ -208,7 +208,6 @@ TObject* TMetaClass::Ctor<Base, C>::NewInstance() const {
   }
 }
 
-// Constructs a T and runs AfterConstruction (the framework's constructor call).
 inline void FreeObj(TObject* obj) {
   if (obj) obj->Free();
 }
@@ -635,6 +634,13 @@ bool GetInterfaceOf(Self* self, const TGUID& iid, void** obj) {
   return ((SameGUID(iid, IIDOf<Is>()) ? (*obj = static_cast<Is*>(self), true) : false) || ...);
 }
 
+// QueryInterface for the framework's classes: GetInterface, then a counted reference.
+inline long QueryInterfaceOf(TObject* self, const TGUID& iid, void** obj) {
+  if (!self->GetInterface(iid, obj)) return kl_detail::kE_NOINTERFACE;
+  reinterpret_cast<IInterface*>(*obj)->_AddRef();
+  return kl_detail::kS_OK;
+}
+
 // Inside a class that adds interfaces to an interfaced base (TInterfacedObject,
 // TInterfacedPersistent, TComponent or their descendants):
 //   class TFoo : public TComponent, public IkxFoo {
@@ -656,6 +662,18 @@ bool GetInterfaceOf(Self* self, const TGUID& iid, void** obj) {
                                                                                         \
  private:
 
+// For a class that also implements interfaces of the platform (IDropTarget,
+// IRichEditOleCallback...), whose counting members are named AddRef and
+// Release: routes them to the framework's _AddRef and _Release. QueryInterface
+// has the same form in both and is shared. Name the platform interfaces in
+// KL_INTERFACES too.
+#define KL_PLATFORM_IUNKNOWN()                                      \
+ public:                                                            \
+  unsigned long __stdcall AddRef() override { return _AddRef(); }   \
+  unsigned long __stdcall Release() override { return _Release(); } \
+                                                                    \
+ private:
+
 // A reference-counted object: freed when the last counted reference goes.
 // While its constructors run the count is held at one, so handing the object
 // out as an interface during construction does not free it.
@@ -663,13 +681,14 @@ class TInterfacedObject : public TObject, public IInterface {
   KL_CLASS(TInterfacedObject, TObject)
  public:
   TInterfacedObject() = default;
-  void AfterConstruction() override { --refCount_; }
+  void AfterConstruction() override {
+    inherited::AfterConstruction();
+    --refCount_;
+  }
   int RefCount() const { return refCount_; }
 
   long __stdcall QueryInterface(const TGUID& iid, void** obj) override {
-    if (!GetInterface(iid, obj)) return kl_detail::kE_NOINTERFACE;
-    reinterpret_cast<IInterface*>(*obj)->_AddRef();
-    return kl_detail::kS_OK;
+    return QueryInterfaceOf(this, iid, obj);
   }
   unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(++refCount_); }
   unsigned long __stdcall _Release() override {
@@ -678,11 +697,7 @@ class TInterfacedObject : public TObject, public IInterface {
     return static_cast<unsigned long>(r);
   }
   bool GetInterface(const TGUID& iid, void** obj) override {
-    if (SameGUID(iid, IID_IInterface)) {
-      *obj = static_cast<IInterface*>(this);
-      return true;
-    }
-    return TObject::GetInterface(iid, obj);
+    return GetInterfaceOf<IInterface>(this, iid, obj) || inherited::GetInterface(iid, obj);
   }
 
  private:

@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 # Its services inherit our pipes, so their output goes to /dev/null.
 export WINEPREFIX="$KEYLOOM_WINE_TEST"
 unset DISPLAY WAYLAND_DISPLAY
-wineserver -p >/dev/null 2>&1 </dev/null
-wineboot >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true  # already running is fine
+wineboot >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k >/dev/null 2>&1 </dev/null || true' EXIT
 ctest --test-dir "$KEYLOOM_BUILD" --output-on-failure -j "$(nproc)" "$@"

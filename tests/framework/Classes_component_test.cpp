@@ -319,6 +319,49 @@ TEST(Component, AssignBetweenUnrelatedClassesRaisesConvertError) {
   a->Free();
 }
 
+class TFailing : public TRec {
+  KL_CLASS(TFailing, TRec)
+ public:
+  TFailing(TComponent* AOwner, Journal* j) : TRec(AOwner, j, "Failing") {
+    throw EComponentError("cannot make it");
+  }
+};
+
+TEST(Component, AFailedConstructionLeavesNoTraceInTheOwner) {
+  Journal j;
+  TRec* owner = Create<TRec>(nullptr, &j, "Owner");
+  TRec* partner = Create<TRec>(nullptr, &j, "Partner");
+  EXPECT_THROW(Create<TFailing>(owner, &j), EComponentError);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  EXPECT_EQ(j.live, 2);
+  owner->Free();
+  partner->Free();
+  EXPECT_EQ(j.doubleFrees, 0);
+}
+
+class TFailingLoad : public TRec {
+  KL_CLASS(TFailingLoad, TRec)
+ public:
+  using TRec::TRec;
+  void Loaded() override {
+    inherited::Loaded();
+    throw EComponentError("bad stored value");
+  }
+};
+
+TEST(Component, AFailingLoadedEndsTheLoadingStateOfAll) {
+  Journal j;
+  TRec* form = Create<TRec>(nullptr, &j, "Form");
+  form->BeginLoading();
+  Create<TFailingLoad>(form, &j, "Bad");
+  TRec* later = Create<TRec>(form, &j, "Later");
+  EXPECT_THROW(form->EndLoading(), EComponentError);
+  EXPECT_FALSE(later->ComponentState().Contains(csLoading));
+  EXPECT_FALSE(form->ComponentState().Contains(csLoading));
+  form->Free();
+  EXPECT_EQ(j.live, 0);
+}
+
 // A dispatcher that checks its token after calling the handler.
 class TTimerLike : public TComponent {
   KL_CLASS(TTimerLike, TComponent)

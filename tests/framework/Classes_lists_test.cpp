@@ -351,6 +351,51 @@ TEST(Strings, TheBaseWorksThroughTheDescendantsMembers) {
   EXPECT_EQ(list.Text(), "z\r\nY\r\nx\r\n");
 }
 
+class TBrokenStrings : public TVectorStrings {
+  KL_CLASS(TBrokenStrings, TVectorStrings)
+ public:
+  AnsiString Get(int Index) override {
+    if (Index == 1) Error(SListIndexError, Index);
+    return TVectorStrings::Get(Index);
+  }
+};
+
+TEST(Strings, AFailureInsideAnUpdateBracketClosesIt) {
+  TBrokenStrings broken;
+  broken.v = {"a", "b", "c"};
+  TChangeCounter counter;
+  TStringList list;
+  list.OnChange = TNotifyEvent(&counter, &TChangeCounter::Change);
+  EXPECT_THROW(list.Assign(&broken), EStringListError);
+  EXPECT_EQ(list.UpdateCount(), 0);
+  EXPECT_EQ(counter.changes, 1);
+  EXPECT_EQ(list.Text(), "a\r\n");  // what was copied before the failure
+}
+
+class TKeyHandler : public TObject {
+ public:
+  void KeyPress(TObject*, char& Key) {
+    if (Key == '\r') Key = '\0';
+  }
+  void KeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
+    if (Shift.Contains(ssCtrl)) Key = 0;
+  }
+};
+
+TEST(Events, HandlersChangeTheirVarParameters) {
+  TKeyHandler h;
+  TKeyPressEvent press(&h, &TKeyHandler::KeyPress);
+  char key = '\r';
+  press(nullptr, key);
+  EXPECT_EQ(key, '\0');
+  TKeyEvent down(&h, &TKeyHandler::KeyDown);
+  uint16_t vk = VK_RETURN;
+  down(nullptr, vk, TShiftState{ssShift});
+  EXPECT_EQ(vk, VK_RETURN);
+  down(nullptr, vk, TShiftState{ssCtrl});
+  EXPECT_EQ(vk, 0);
+}
+
 // ---------------------------------------------------------------------------
 // TCollection
 

@@ -190,6 +190,13 @@ TEST_F(StreamFiles, DenyAllOpenMakesASecondOpenFail) {
   EXPECT_THROW(TFileStream(Path("missing.bin"), fmOpenRead), EFOpenError);
 }
 
+TEST_F(StreamFiles, AModeWithoutSharingKeepsTheFileToItself) {
+  std::string name = Path("compat.bin");
+  { TFileStream(name, fmCreate).WriteBuffer("x", 1); }
+  TFileStream only(name, fmOpenRead);
+  EXPECT_THROW(TFileStream(name, fmOpenRead | fmShareDenyNone), EFOpenError);
+}
+
 TEST_F(StreamFiles, SizeTruncatesAFile) {
   std::string name = Path("t.bin");
   TFileStream f(name, fmCreate);

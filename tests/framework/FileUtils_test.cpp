@@ -1,24 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "ScratchFolder.h"
 #include "SysUtils.h"
 
 namespace {
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
 
 TEST(Paths, SplittingAndJoining) {
   struct Row {
@@ -111,7 +98,7 @@ TEST(Files, HandleLevelAccess) {
 TEST(Files, DatesAndAttributes) {
   ScratchFolder dir;
   AnsiString name = dir / "dated.txt";
-  WriteBytes(name, "x");
+  WriteFileBytes(name, "x");
   const TDateTime when = EncodeDate(2020, 5, 17) + EncodeTime(10, 20, 30, 0);
   const int age = DateTimeToFileDate(when);
   EXPECT_DOUBLE_EQ(FileDateToDateTime(age), when);
@@ -137,21 +124,21 @@ TEST(Files, DatesAndAttributes) {
 
 TEST(Files, RenameAndDelete) {
   ScratchFolder dir;
-  WriteBytes(dir / "a", "A");
-  WriteBytes(dir / "b", "B");
+  WriteFileBytes(dir / "a", "A");
+  WriteFileBytes(dir / "b", "B");
   EXPECT_FALSE(RenameFile(dir / "a", dir / "b"));  // the target exists
   EXPECT_TRUE(RenameFile(dir / "a", dir / "c"));
   EXPECT_FALSE(FileExists(dir / "a"));
-  EXPECT_EQ(ReadBytes(dir / "c"), "A");
+  EXPECT_EQ(ReadFileBytes(dir / "c"), "A");
   EXPECT_TRUE(DeleteFile(dir / "c"));
   EXPECT_FALSE(DeleteFile(dir / "c"));
 }
 
 TEST(Files, FindFirstSkipsExcludedAttributes) {
   ScratchFolder dir;
-  WriteBytes(dir / "one.txt", "1");
-  WriteBytes(dir / "two.txt", "22");
-  WriteBytes(dir / "hidden.txt", "h");
+  WriteFileBytes(dir / "one.txt", "1");
+  WriteFileBytes(dir / "two.txt", "22");
+  WriteFileBytes(dir / "hidden.txt", "h");
   SetFileAttributesA((dir / "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
   CreateDir(dir / "sub");
 
@@ -194,7 +181,7 @@ TEST(TextFiles, WriteAppendAndReadLines) {
     Writeln(f, "first");
     CloseFile(f);
   }
-  EXPECT_EQ(ReadBytes(name), "first\r\n");
+  EXPECT_EQ(ReadFileBytes(name), "first\r\n");
   {
     TextFile f;
     AssignFile(f, name);
@@ -203,7 +190,7 @@ TEST(TextFiles, WriteAppendAndReadLines) {
     Writeln(f, "ond");
     Writeln(f);
   }  // closed by the object
-  EXPECT_EQ(ReadBytes(name), "first\r\nsecond\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(name), "first\r\nsecond\r\n\r\n");
 
   TextFile f;
   AssignFile(f, name);
@@ -220,13 +207,13 @@ TEST(TextFiles, WriteAppendAndReadLines) {
   Rewrite(f);
   Writeln(f, "only");
   CloseFile(f);
-  EXPECT_EQ(ReadBytes(name), "only\r\n");
+  EXPECT_EQ(ReadFileBytes(name), "only\r\n");
 }
 
 TEST(TextFiles, ReadsEveryLineEndAndLongFiles) {
   ScratchFolder dir;
   AnsiString name = dir / "mixed.txt";
-  WriteBytes(name, "a\nb\rc\r\n\r\nlast");
+  WriteFileBytes(name, "a\nb\rc\r\n\r\nlast");
   TextFile f;
   f.Assign(name);
   f.Reset();

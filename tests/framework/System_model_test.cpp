@@ -306,3 +306,65 @@ TEST(Objects, FreeIsIgnoredWhileTheObjectIsAlreadyBeingFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Interfaces of the platform beside the framework's
+
+class TDropTarget : public TInterfacedObject, public IDropTarget, public IkxStoringObject {
+  KL_CLASS(TDropTarget, TInterfacedObject)
+  KL_INTERFACES(TInterfacedObject, IDropTarget, IkxStoringObject)
+  KL_PLATFORM_IUNKNOWN()
+ public:
+  explicit TDropTarget(int* live) : live_(live) { ++*live_; }
+  ~TDropTarget() override { --*live_; }
+  HRESULT __stdcall DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT __stdcall DragOver(DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT __stdcall DragLeave() override { return S_OK; }
+  HRESULT __stdcall Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  int StoredValue() override { return 7; }
+  int* live_;
+};
+
+TEST(Interfaces, PlatformInterfacesShareTheCountingOfTheObject) {
+  int live = 0;
+  TDropTarget* t = Create<TDropTarget>(&live);
+  IntfPtr<IDropTarget> target;
+  ASSERT_TRUE(Supports(t, target));
+  EXPECT_EQ(t->RefCount(), 1);
+  // The platform's view of the same object: IUnknown members count alike.
+  IUnknown* unknown = target.get();
+  EXPECT_EQ(unknown->AddRef(), 2u);
+  IkxStoringObject* storing = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IIDOf<IkxStoringObject>(), reinterpret_cast<void**>(&storing)),
+            S_OK);
+  EXPECT_EQ(storing->StoredValue(), 7);
+  EXPECT_EQ(storing->_Release(), 2u);
+  EXPECT_EQ(unknown->Release(), 1u);
+
+  // Handed to the platform, which keeps references of its own.
+  ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  HWND wnd = CreateWindowA("STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(wnd, nullptr);
+  ASSERT_EQ(RegisterDragDrop(wnd, target.get()), S_OK);
+  EXPECT_GT(t->RefCount(), 1);
+  EXPECT_EQ(RevokeDragDrop(wnd), S_OK);
+  EXPECT_EQ(t->RefCount(), 1);
+  DestroyWindow(wnd);
+  OleUninitialize();
+  target.reset();
+  EXPECT_EQ(live, 0);
+}
+
+}  // namespace

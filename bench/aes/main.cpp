@@ -1,0 +1,92 @@
+// AES-256 throughput: the stream routines on 64 MiB in memory, then the database
+// file conversions on a 16 MiB file against a plain copy of it. The last line is
+// the MB/s of the memory stream encryption.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AES.h"
+#include "Classes.h"
+#include "EncryptedFile.h"
+#include "FileTransfer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+double BestSeconds(int runs, F f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+std::string TempDir() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string dir = std::string(temp) + "kl_aes_bench_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir + "\\";
+}
+
+}  // namespace
+
+int main() {
+  TAESKey256 key;
+  DatabaseKey("benchmark password", key);
+
+  // Stream routines over memory.
+  const int32_t memSize = 64 << 20;
+  TMemoryStream plain, cipher, back;
+  plain.SetSize(memSize);
+  auto* p = static_cast<uint8_t*>(plain.Memory());
+  for (int32_t i = 0; i < memSize; ++i) p[i] = uint8_t(i * 131 + (i >> 9));
+  cipher.SetSize(memSize);
+  back.SetSize(memSize);
+  double enc = BestSeconds(3, [&] {
+    cipher.SetPosition(0);
+    AesEncryptStreamEcb(plain, 0, key, cipher);
+  });
+  double dec = BestSeconds(3, [&] {
+    back.SetPosition(0);
+    AesDecryptStreamEcb(cipher, 0, key, back);
+  });
+  bool same = std::equal(p, p + memSize, static_cast<uint8_t*>(back.Memory()));
+  double encMBs = memSize / 1e6 / enc, decMBs = memSize / 1e6 / dec;
+
+  // The real path: a 16 MiB database file.
+  std::string dir = TempDir(), db = dir + "bench.qxdb", copy = dir + "copy.qxdb";
+  {
+    TFileStream f(db, fmCreate);
+    std::vector<uint8_t> data(16 << 20);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + (i >> 11));
+    std::copy_n("SQLite format 3", 16, data.begin());
+    f.WriteBuffer(data.data(), int(data.size()));
+  }
+  double copyTime = 1e9, encTime = 1e9, decTime = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    copyTime = std::min(copyTime, BestSeconds(1, [&] { CopyFileChecked(db, copy); }));
+    encTime = std::min(encTime, BestSeconds(1, [&] { EncryptDatabaseFile("pw", db, dir); }));
+    decTime = std::min(decTime, BestSeconds(1, [&] { DecryptDatabaseFile("pw", db, dir); }));
+    DeleteFileA((dir + "db.temp").c_str());  // as the open does once connected
+  }
+  DeleteFileA(db.c_str());
+  DeleteFileA(copy.c_str());
+  RemoveDirectoryA(dir.c_str());
+
+  printf("stream decryption, 64 MiB in memory: %.1f MB/s%s\n", decMBs, same ? "" : " (MISMATCH)");
+  printf(
+      "16 MiB file: copy %.1f ms, encryption %.1f ms (%.2f x copy), decryption %.1f ms (%.2f x "
+      "copy)\n",
+      copyTime * 1e3, encTime * 1e3, encTime / copyTime, decTime * 1e3, decTime / copyTime);
+  printf("stream encryption, 64 MiB in memory: %.1f MB/s\n", encMBs);
+  return same ? 0 : 1;
+}

@@ -1,0 +1,212 @@
+#include "EncryptedFile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "Classes.h"
+#include "FileTransfer.h"
+#include "FileUtils.h"
+#include "PlainDatabaseFile.h"
+
+namespace {
+
+[[noreturn]] void RaiseReadError() { throw EReadError(SReadError); }
+[[noreturn]] void RaiseWriteError() { throw EWriteError(SWriteError); }
+
+const char* const SDamagedFile = "The encrypted file is damaged";
+const char* const SNotADatabase = "Wrong password or damaged database file";
+const char* const SFileTooLarge = "The file is too large to be encrypted";
+
+// Whole database files go through the cipher on every open and close. 16-byte file
+// reads and writes would cost more than the cipher, so the files are read and
+// written in pieces of 256 KiB at explicit offsets, and the pieces are shared out to
+// the system's thread pool (ECB blocks are independent). Results and errors are
+// those of the stream routines.
+constexpr int64_t PieceSize = 1 << 18;
+
+class TPieceCipher {
+ public:
+  TPieceCipher(HANDLE source, int64_t sourceOffset, int64_t count, HANDLE dest, int64_t destOffset,
+               const TAESExpandedKey256& key, bool decrypt)
+      : source_(source),
+        sourceOffset_(sourceOffset),
+        count_(count),
+        dest_(dest),
+        destOffset_(destOffset),
+        key_(key),
+        decrypt_(decrypt),
+        pieces_((count + PieceSize - 1) / PieceSize),
+        errors_(size_t(pieces_)) {}
+
+  void Run() {
+    helpers_ = std::min<int64_t>(pieces_, std::thread::hardware_concurrency()) - 1;
+    if (helpers_ > 0 && (work_ = CreateThreadpoolWork(&TPieceCipher::Callback, this, nullptr))) {
+      submitted_ = 1;
+      SubmitThreadpoolWork(work_);
+    }
+    Work();
+    if (work_) {
+      WaitForThreadpoolWorkCallbacks(work_, FALSE);
+      CloseThreadpoolWork(work_);
+    }
+    for (auto& e : errors_)  // the first failed piece in file order
+      if (e) std::rethrow_exception(e);
+  }
+
+ private:
+  // Each helper, once running, asks for the next one: the pool adds a thread only
+  // when all of its threads are busy.
+  static void CALLBACK Callback(PTP_CALLBACK_INSTANCE, PVOID context, PTP_WORK) {
+    auto* self = static_cast<TPieceCipher*>(context);
+    if (self->submitted_++ < self->helpers_) SubmitThreadpoolWork(self->work_);
+    self->Work();
+  }
+
+  void Work() {
+    std::vector<uint8_t> buf;
+    for (int64_t i; !failed_ && (i = next_++) < pieces_;) {
+      try {
+        Piece(i * PieceSize, std::min(count_, (i + 1) * PieceSize), buf);
+      } catch (...) {
+        errors_[size_t(i)] = std::current_exception();
+        failed_ = true;
+      }
+    }
+  }
+
+  void Piece(int64_t from, int64_t to, std::vector<uint8_t>& buf) {
+    DWORD want = DWORD(to - from), got = 0;
+    DWORD blocks = (want + 15) / 16;
+    buf.resize(size_t(PieceSize));
+    OVERLAPPED rd = At(sourceOffset_ + from);
+    if (!ReadFile(source_, buf.data(), want, &got, &rd) || got != want) RaiseReadError();
+    std::memset(buf.data() + want, 0, blocks * 16 - want);  // zero fill of the last block
+    auto* p = reinterpret_cast<TAESBuffer*>(buf.data());
+    if (decrypt_)
+      for (DWORD i = 0; i < blocks; ++i) AesDecryptBlock(p[i], key_, p[i]);
+    else
+      for (DWORD i = 0; i < blocks; ++i) AesEncryptBlock(p[i], key_, p[i]);
+    DWORD put = 0;
+    OVERLAPPED wr = At(destOffset_ + from);
+    if (!WriteFile(dest_, buf.data(), blocks * 16, &put, &wr) || put != blocks * 16)
+      RaiseWriteError();
+  }
+
+  static OVERLAPPED At(int64_t offset) {
+    OVERLAPPED ov = {};
+    ov.Offset = DWORD(offset);
+    ov.OffsetHigh = DWORD(uint64_t(offset) >> 32);
+    return ov;
+  }
+
+  HANDLE source_;
+  int64_t sourceOffset_, count_;
+  HANDLE dest_;
+  int64_t destOffset_;
+  const TAESExpandedKey256& key_;
+  bool decrypt_;
+  int64_t pieces_;
+  int64_t helpers_ = 0;
+  PTP_WORK work_ = nullptr;
+  std::atomic<int64_t> submitted_{0}, next_{0};
+  std::atomic<bool> failed_{false};
+  std::vector<std::exception_ptr> errors_;
+};
+
+// Creates Target and fills it; a Target left incomplete by an error is removed.
+template <class Fill>
+void WriteNewFile(const AnsiString& Target, Fill fill) {
+  auto dst = std::make_unique<TFileStream>(Target, fmCreate);
+  try {
+    fill(*dst);
+  } catch (...) {
+    dst.reset();
+    DeleteFile(Target);
+    throw;
+  }
+}
+
+// "db.temp" keeps the encrypted file until the connection succeeds. The database is
+// replaced, never rewritten in place, so a second name of the encrypted file keeps
+// it as well as a copy would, without reading it; where the file system has no such
+// links a copy is made. An older "db.temp" is overwritten either way.
+void KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
+  if (FileExists(FileName) && !AnsiSameText(ExpandFileName(FileName), ExpandFileName(Copy))) {
+    DeleteFile(Copy);
+    if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return;
+  }
+  AnsiString result = CopyFileChecked(FileName, Copy);
+  if (result.compare(0, 5, "Error") == 0) throw EInOutError(result);
+}
+
+}  // namespace
+
+void DatabaseKey(const AnsiString& Password, TAESKey256& Key) {
+  std::memset(Key, 0, sizeof Key);
+  std::memcpy(Key, Password.data(), std::min(Password.size(), sizeof Key));
+}
+
+void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target) {
+  TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
+  int64_t size = src.Size();
+  if (size > int64_t(UINT32_MAX)) throw EAESError(SFileTooLarge);
+  TAESExpandedKey256 ek;
+  AesExpandKey(Key, ek);
+  WriteNewFile(Target, [&](TFileStream& dst) {
+    uint32_t length = uint32_t(size);
+    dst.WriteBuffer(&length, 4);
+    TPieceCipher(src.Handle(), 0, size, dst.Handle(), 4, ek, false).Run();
+  });
+}
+
+uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target) {
+  TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
+  uint32_t length = 0;
+  src.ReadBuffer(&length, 4);
+  int64_t count = src.Size() - 4;
+  if (count % 16) throw EAESError("Invalid buffer size for decryption");
+  // The length must fall inside the last block: a larger one would grow the output,
+  // a smaller one would drop whole blocks.
+  if (length > count || int64_t(length) + 16 <= count) throw EAESError(SDamagedFile);
+  TAESExpandedKey256 dk;
+  AesExpandDecryptionKey(Key, dk);
+  WriteNewFile(Target, [&](TFileStream& dst) {
+    TPieceCipher(src.Handle(), 4, count, dst.Handle(), 0, dk, true).Run();
+    dst.SetSize(length);  // cuts the zero fill of the last block
+  });
+  return length;
+}
+
+void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
+                         const AnsiString& WorkDir) {
+  AnsiString plain = WorkDir + "db.dec";
+  KeepEncryptedCopy(FileName, WorkDir + "db.temp");
+  TAESKey256 key;
+  DatabaseKey(Password, key);
+  uint32_t length = DecryptFileTo(key, FileName, plain);
+  // A wrong password decrypts into garbage of the right length: the database is
+  // replaced only by a plain database file of exactly the stored length.
+  try {
+    if (!IsPlainDatabaseFile(plain) || FileSizeByName(plain) != int64_t(length))
+      throw EAESError(SNotADatabase);
+    ReplaceFileWith(plain, FileName);
+  } catch (...) {
+    DeleteFile(plain);
+    throw;
+  }
+}
+
+void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
+                         const AnsiString& WorkDir) {
+  AnsiString encrypted = WorkDir + "db.enc";
+  TAESKey256 key;
+  DatabaseKey(Password, key);
+  EncryptFileTo(key, FileName, encrypted);
+  ReplaceFileWith(encrypted, FileName);
+}

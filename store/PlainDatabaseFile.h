@@ -1,0 +1,7 @@
+// Recognising a plain (decrypted) database file.
+#pragma once
+
+#include "System.h"
+
+// True when FileName starts with the database engine's file header.
+bool IsPlainDatabaseFile(const AnsiString& FileName);

@@ -1,0 +1,194 @@
+#include "EncryptedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "Classes.h"
+#include "PlainDatabaseFile.h"
+#include "TempFolder.h"
+
+namespace {
+
+uint32_t StoredLength(const TBytes& file) {
+  uint32_t n = 0;
+  std::memcpy(&n, file.data(), 4);
+  return n;
+}
+
+TEST(DatabaseKey, PasswordBytesZeroPaddedAndCutAt32) {
+  TAESKey256 key;
+  DatabaseKey("A", key);
+  EXPECT_EQ('A', key[0]);
+  for (int i = 1; i < 32; ++i) EXPECT_EQ(0, key[i]);
+
+  std::string forty(40, 'x');
+  for (int i = 0; i < 40; ++i) forty[i] = char('0' + i % 75);
+  TAESKey256 k32, k40;
+  DatabaseKey(forty.substr(0, 32), k32);
+  DatabaseKey(forty, k40);
+  EXPECT_EQ(0, std::memcmp(k32, k40, 32));
+  EXPECT_EQ(0, std::memcmp(k40, forty.data(), 32));
+}
+
+TEST(EncryptedFile, RoundTripsKeepExactlyThePlainBytes) {
+  TTempFolder dir;
+  TAESKey256 key;
+  DatabaseKey("secret", key);
+  for (size_t n : {0, 1, 15, 16, 17, 100000}) {
+    TBytes plain = Pattern(n);
+    WriteBytes(dir / "plain", plain);
+    EncryptFileTo(key, dir / "plain", dir / "enc");
+    TBytes enc = ReadBytes(dir / "enc");
+    ASSERT_EQ(4 + (n + 15) / 16 * 16, enc.size()) << n;
+    EXPECT_EQ(n, StoredLength(enc));
+    EXPECT_EQ(n, DecryptFileTo(key, dir / "enc", dir / "back"));
+    EXPECT_EQ(plain, ReadBytes(dir / "back")) << n;
+  }
+}
+
+TEST(EncryptedFile, BlocksAreTheCipherOfThePlainFileFromItsFirstByte) {
+  // Large enough to be cut into pieces: every block must land in its place.
+  TTempFolder dir;
+  TAESKey256 key;
+  DatabaseKey("pieces", key);
+  TBytes plain = Pattern(3 * 262144 + 21);
+  WriteBytes(dir / "plain", plain);
+  EncryptFileTo(key, dir / "plain", dir / "enc");
+  TBytes enc = ReadBytes(dir / "enc");
+  TAESExpandedKey256 ek;
+  AesExpandKey(key, ek);
+  plain.resize((plain.size() + 15) / 16 * 16, 0);
+  for (size_t i = 0; i < plain.size(); i += 16) {
+    TAESBuffer out;
+    AesEncryptBlock(*reinterpret_cast<const TAESBuffer*>(&plain[i]), ek, out);
+    ASSERT_EQ(0, std::memcmp(out, &enc[4 + i], 16)) << "block at " << i;
+  }
+}
+
+TEST(EncryptedFile, PasswordsAgreeingInTheFirst32CharactersGiveTheSameFile) {
+  TTempFolder dir;
+  std::string p32(32, 'k'), p40 = p32 + "whatever";
+  WriteBytes(dir / "a.qxdb", Pattern(1000, true));
+  WriteBytes(dir / "b.qxdb", Pattern(1000, true));
+  EncryptDatabaseFile(p32, dir / "a.qxdb", dir.Dir());
+  EncryptDatabaseFile(p40, dir / "b.qxdb", dir.Dir());
+  EXPECT_EQ(ReadBytes(dir / "a.qxdb"), ReadBytes(dir / "b.qxdb"));
+}
+
+class DatabaseFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = dir / "Home.qxdb";
+    plain = Pattern(100003, true);
+    WriteBytes(db, plain);
+    EncryptDatabaseFile("master", db, work.Dir());
+    encrypted = ReadBytes(db);
+  }
+
+  // Decryption that fails leaves the database byte for byte as it was and no plain
+  // work file; the encrypted copy is there for the caller to restore from.
+  void ExpectRefused(const std::string& password, const char* message) {
+    try {
+      DecryptDatabaseFile(password, db, work.Dir());
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      if (message) {
+        EXPECT_EQ(AnsiString(message), e.Message());
+      }
+    }
+    EXPECT_EQ(encrypted, ReadBytes(db));
+    EXPECT_FALSE(Exists(work / "db.dec"));
+    EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
+  }
+
+  TTempFolder dir, work;
+  std::string db;
+  TBytes plain, encrypted;
+};
+
+TEST_F(DatabaseFileTest, EncryptsInPlaceAndDecryptsBack) {
+  EXPECT_EQ(4u + 100016u, encrypted.size());
+  EXPECT_EQ(100003u, StoredLength(encrypted));
+  EXPECT_FALSE(IsPlainDatabaseFile(db));
+  EXPECT_FALSE(Exists(work / "db.enc"));
+
+  DecryptDatabaseFile("master", db, work.Dir());
+  EXPECT_EQ(plain, ReadBytes(db));
+  EXPECT_TRUE(IsPlainDatabaseFile(db));
+  EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
+  EXPECT_FALSE(Exists(work / "db.dec"));
+}
+
+TEST_F(DatabaseFileTest, AStaleEncryptedCopyIsReplaced) {
+  WriteBytes(work / "db.temp", Pattern(50));
+  DecryptDatabaseFile("master", db, work.Dir());
+  EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
+  EXPECT_EQ(plain, ReadBytes(db));
+}
+
+TEST_F(DatabaseFileTest, NoDecryptionWithoutAnEncryptedCopy) {
+  // Another program holds an old "db.temp": the encrypted copy cannot be made.
+  WriteBytes(work / "db.temp", Pattern(50));
+  HANDLE h = CreateFileA((work / "db.temp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  try {
+    DecryptDatabaseFile("master", db, work.Dir());
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(AnsiString("Error - Target file is in use or is read-only. It cannot be overwritten"),
+              e.Message());
+  }
+  CloseHandle(h);
+  EXPECT_EQ(encrypted, ReadBytes(db));
+  EXPECT_FALSE(Exists(work / "db.dec"));
+}
+
+TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
+  ExpectRefused("masters", "Wrong password or damaged database file");
+  ExpectRefused("", "Wrong password or damaged database file");
+}
+
+TEST_F(DatabaseFileTest, DamagedFilesAreRefusedWithoutGrowingAnything) {
+  struct Case {
+    const char* what;
+    std::function<void(TBytes&)> damage;
+    const char* message;
+  } cases[] = {
+      {"cut inside a block", [](TBytes& f) { f.resize(f.size() - 5); },
+       "Invalid buffer size for decryption"},
+      {"length beyond the data", [](TBytes& f) { f[2] = 0x7F; }, "The encrypted file is damaged"},
+      {"length a block short", [](TBytes& f) { f[0] = uint8_t(f[0] - 16); },
+       "The encrypted file is damaged"},
+      {"a changed first block", [](TBytes& f) { f[9] ^= 1; },
+       "Wrong password or damaged database file"},
+      {"shorter than the length field", [](TBytes& f) { f.resize(3); }, "Stream read error"},
+  };
+  const TBytes good = encrypted;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    encrypted = good;
+    c.damage(encrypted);
+    WriteBytes(db, encrypted);
+    ExpectRefused("master", c.message);
+  }
+}
+
+TEST_F(DatabaseFileTest, EncryptionFailureKeepsThePlainFile) {
+  DecryptDatabaseFile("master", db, work.Dir());
+  // Another program holds the database: it cannot be replaced.
+  HANDLE h =
+      CreateFileA(db.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_THROW(EncryptDatabaseFile("master", db, work.Dir()), Exception);
+  CloseHandle(h);
+  EXPECT_EQ(plain, ReadBytes(db));
+
+  DeleteFileA((work / "db.enc").c_str());
+  EXPECT_THROW(EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()), EFOpenError);
+  EXPECT_FALSE(Exists(work / "db.enc"));
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "FileTransfer.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+
+namespace {
+
+class CopyFileCheckedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDirectoryA((dir / "sub").c_str(), nullptr);
+    source = dir / "source.bin";
+    data = Pattern(300000);
+    WriteBytes(source, data);
+  }
+
+  TTempFolder dir;
+  std::string source;
+  TBytes data;
+};
+
+TEST_F(CopyFileCheckedTest, CopiesContentDateAndAttributes) {
+  FILETIME old = {0x12345600, 0x01D00000};  // some day in 2014
+  HANDLE h = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFileTime(h, nullptr, nullptr, &old);
+  CloseHandle(h);
+  SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  WriteBytes(dir / "sub\\target.bin", Pattern(400000, false, 9));  // longer: no tail may stay
+
+  EXPECT_EQ("300000 bytes copied", CopyFileChecked(source, dir / "sub\\target.bin"));
+  EXPECT_EQ(data, ReadBytes(dir / "sub\\target.bin"));
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  ASSERT_TRUE(GetFileAttributesExA((dir / "sub\\target.bin").c_str(), GetFileExInfoStandard, &a));
+  EXPECT_EQ(old.dwLowDateTime, a.ftLastWriteTime.dwLowDateTime);
+  EXPECT_EQ(old.dwHighDateTime, a.ftLastWriteTime.dwHighDateTime);
+  EXPECT_TRUE(a.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+
+  WriteBytes(dir / "empty", {});
+  EXPECT_EQ("0 bytes copied", CopyFileChecked(dir / "empty", dir / "empty2"));
+  EXPECT_TRUE(Exists(dir / "empty2"));
+}
+
+TEST_F(CopyFileCheckedTest, RefusesWithTheResultTexts) {
+  const std::string same = "Error - Source is same as Target";
+  const std::string link = dir / "link.bin";
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), source.c_str(), nullptr));
+  std::string upper = source;
+  for (auto& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+
+  struct Case {
+    std::string from, to, result;
+  } cases[] = {
+      {source, source, same},
+      {source, upper, same},
+      {source, dir / "sub\\..\\source.bin", same},
+      {source, link, same},
+      {dir / "missing.bin", dir / "missing.bin", same},
+      {dir / "missing.bin", dir / "t.bin", "Error - Source File not found"},
+      {source, dir / "nowhere\\t.bin", "Error - Target Directory not found"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.result, CopyFileChecked(c.from, c.to)) << c.from << " -> " << c.to;
+    EXPECT_EQ(data, ReadBytes(source));
+  }
+  EXPECT_FALSE(Exists(dir / "t.bin"));
+}
+
+TEST_F(CopyFileCheckedTest, FilesHeldByAnotherProgram) {
+  HANDLE h = CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ("Error - Source file is in use. It cannot be opened",
+            CopyFileChecked(source, dir / "t.bin"));
+  CloseHandle(h);
+
+  WriteBytes(dir / "held.bin", Pattern(10));
+  h = CreateFileA((dir / "held.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ("Error - Target file is in use or is read-only. It cannot be overwritten",
+            CopyFileChecked(source, dir / "held.bin"));
+  CloseHandle(h);
+  EXPECT_EQ(Pattern(10), ReadBytes(dir / "held.bin"));
+}
+
+TEST(ReplaceFileWith, ReplacesInOneStepOrRaises) {
+  TTempFolder dir;
+  WriteBytes(dir / "new", Pattern(10));
+  WriteBytes(dir / "old", Pattern(5000));
+  ReplaceFileWith(dir / "new", dir / "old");
+  EXPECT_EQ(Pattern(10), ReadBytes(dir / "old"));
+  EXPECT_FALSE(Exists(dir / "new"));
+
+  WriteBytes(dir / "new", Pattern(20));
+  HANDLE h = CreateFileA((dir / "old").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  EXPECT_THROW(ReplaceFileWith(dir / "new", dir / "old"), EInOutError);
+  CloseHandle(h);
+  EXPECT_EQ(Pattern(10), ReadBytes(dir / "old"));
+  EXPECT_EQ(Pattern(20), ReadBytes(dir / "new"));
+}
+
+}  // namespace

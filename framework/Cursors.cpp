@@ -116,6 +116,6 @@ void LoadCursorResource(TScreenCursors& Table, TCursor Index, HINSTANCE Instance
   // Not shared, so that the table may destroy it.
   HCURSOR h = static_cast<HCURSOR>(
       LoadImageA(Instance, ResName.c_str(), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
-  if (!h) throw EResNotFound(FmtText(SResNotFound, ResName));
+  if (!h) throw EResNotFound(SResNotFound, {ResName});
   Table.SetCursors(Index, h);
 }

@@ -458,7 +458,9 @@ void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& Rect) {
   if (bitmap_) ACanvas->StretchDraw(Rect, bitmap_.get());
 }
 
-void TJPEGImage::RegisterFileFormats() {
+void JpegInitialize() {
   TPicture::RegisterFileFormat("jpg", SJPEGImageFile, &TJPEGImage::StaticClass());
   TPicture::RegisterFileFormat("jpeg", SJPEGImageFile, &TJPEGImage::StaticClass());
 }
+
+void JpegFinalize() { TPicture::UnregisterGraphicClass(&TJPEGImage::StaticClass()); }

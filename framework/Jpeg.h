@@ -11,6 +11,12 @@
 
 KL_EXCEPTION(EJPEG, EInvalidGraphic)
 
+// Start-up of the unit: the "jpg" and "jpeg" file extensions become known to
+// TPicture (after the graphics unit's start-up); shut-down takes them out.
+void JpegInitialize();
+void JpegFinalize();
+inline constexpr TUnitEntry JpegUnit{"Jpeg", JpegInitialize, JpegFinalize};
+
 enum TJPEGPerformance { jpBestQuality, jpBestSpeed };
 enum TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
@@ -71,10 +77,6 @@ class TJPEGImage : public TGraphic {
   // A 32-bit size, then the JPEG data.
   void ReadData(TStream* Stream) override;
   void WriteData(TStream* Stream) override;
-
-  // Registers the "jpg" and "jpeg" file extensions with TPicture; the
-  // program's start-up calls it.
-  static void RegisterFileFormats();
 
  protected:
   void Draw(TCanvas* ACanvas, const TRect& Rect) override;

@@ -17,8 +17,8 @@ struct ClipboardFormat {
   TGraphicClass graphicClass;
 };
 
-// The graphic formats the framework knows from the start; units with
-// graphics of their own (JPEG, GIF) add theirs when they start.
+// The graphic formats: those of the framework's own graphics from the start;
+// units with graphics of their own (JPEG, GIF) add theirs when they start.
 struct FormatRegistry {
   std::vector<FileFormat> files{
       {"wmf", "Metafiles", &TMetafile::StaticClass()},
@@ -32,9 +32,13 @@ struct FormatRegistry {
   };
 };
 
+// Owned by the unit's start-up entry.
+FormatRegistry* registry = nullptr;
+int starts = 0;
+
 FormatRegistry& Registry() {
-  static FormatRegistry registry;
-  return registry;
+  if (!registry) throw EInvalidOperation(SGraphicFormatsNotStarted);
+  return *registry;
 }
 
 TGraphicClass FileFormatClass(const AnsiString& ext) {
@@ -92,6 +96,16 @@ AnsiString GraphicFileMask(TGraphicClass GraphicClass) {
   return filters;
 }
 
+void GraphicsInitialize() {
+  if (starts++ == 0) registry = new FormatRegistry;
+}
+
+void GraphicsFinalize() {
+  if (starts == 0 || --starts > 0) return;
+  delete registry;
+  registry = nullptr;
+}
+
 void TPicture::RegisterFileFormat(const AnsiString& AExtension, const AnsiString& ADescription,
                                   TGraphicClass AGraphicClass) {
   Registry().files.push_back({AnsiLowerCase(AExtension), ADescription, AGraphicClass});
@@ -102,7 +116,8 @@ void TPicture::RegisterClipboardFormat(UINT AFormat, TGraphicClass AGraphicClass
 }
 
 void TPicture::UnregisterGraphicClass(TGraphicClass AClass) {
-  FormatRegistry& r = Registry();
+  if (!registry) return;
+  FormatRegistry& r = *registry;
   std::erase_if(r.files, [&](const FileFormat& f) { return f.graphicClass->InheritsFrom(AClass); });
   std::erase_if(r.clipboard,
                 [&](const ClipboardFormat& f) { return f.graphicClass->InheritsFrom(AClass); });
@@ -206,7 +221,7 @@ void TPicture::LoadFromFile(const AnsiString& Filename) {
   AnsiString ext = ExtractFileExt(Filename);
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   TGraphicClass cls = FileFormatClass(ext);
-  if (!cls) throw EInvalidGraphic(FmtText(SUnknownExtension, ext));
+  if (!cls) throw EInvalidGraphic(SUnknownExtension, {ext});
   TGraphic* g = cls->Create();
   try {
     g->OnProgress = TProgressEvent(this, &TPicture::Progress);

@@ -3,9 +3,21 @@
 #pragma once
 
 #include "Graphics.h"
+#include "StartupTable.h"
 
 class TIcon;
 class TMetafile;
+
+inline constexpr const char* SGraphicFormatsNotStarted =
+    "The graphic format registry is not started";
+
+// Start-up and shut-down of the graphic format registry (bitmaps, icons and
+// metafiles known from the start). Calls nest like those of the class
+// registry; outside its lifetime the registry's users raise EInvalidOperation.
+void GraphicsInitialize();
+void GraphicsFinalize();
+// The entry of the program's start-up table.
+inline constexpr TUnitEntry GraphicsUnit{"Graphics", GraphicsInitialize, GraphicsFinalize};
 
 // Owns its graphic; changes of the graphic, and replacing it, fire OnChange.
 class TPicture : public TPersistent {
@@ -42,6 +54,7 @@ class TPicture : public TPersistent {
 
   // The registry of graphic classes by file extension (without the dot) and
   // by clipboard format. Later registrations come first in the filters.
+  // Units register from their start-up entries.
   static void RegisterFileFormat(const AnsiString& AExtension, const AnsiString& ADescription,
                                  TGraphicClass AGraphicClass);
   static void RegisterClipboardFormat(UINT AFormat, TGraphicClass AGraphicClass);

@@ -214,6 +214,7 @@ TEST(Picture, HoldsACopyAndReportsChanges) {
 }
 
 TEST(Picture, LoadFromFileChoosesTheClassByExtension) {
+  GraphicsScope graphics;
   ScratchFolder dir;
   TBitmap b;
   b.SetSize(4, 4);
@@ -236,11 +237,29 @@ TEST(Picture, LoadFromFileChoosesTheClassByExtension) {
   EXPECT_EQ(q.Width(), 4);  // the old graphic stays
 }
 
+TEST(Picture, TheFormatRegistryLivesFromStartUpToShutDown) {
+  try {
+    GraphicExtension(&TBitmap::StaticClass());
+    FAIL() << "no exception";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_STREQ(e.what(), "The graphic format registry is not started");
+  }
+  {
+    TStartupTable table({GraphicsUnit});
+    table.Initialize();
+    GraphicsScope nested;  // starts nest
+    EXPECT_EQ(GraphicExtension(&TBitmap::StaticClass()), "bmp");
+  }
+  TPicture p;
+  EXPECT_THROW(p.LoadFromFile("x.bmp"), EInvalidOperation);
+}
+
 class TTestGraphic : public TBitmap {
   KL_CLASS(TTestGraphic, TBitmap)
 };
 
 TEST(Picture, FormatRegistryFiltersAndExtensions) {
+  GraphicsScope graphics;
   EXPECT_EQ(GraphicFilter(&TBitmap::StaticClass()), "Bitmaps (*.bmp)|*.bmp");
   EXPECT_EQ(GraphicExtension(&TIcon::StaticClass()), "ico");
   EXPECT_EQ(GraphicExtension(&TMetafile::StaticClass()), "emf");
@@ -263,6 +282,7 @@ TEST(Picture, FormatRegistryFiltersAndExtensions) {
 }
 
 TEST(Picture, ClipboardFormatsCreateTheirGraphic) {
+  GraphicsScope graphics;
   EXPECT_TRUE(TPicture::SupportsClipboardFormat(CF_BITMAP));
   EXPECT_FALSE(TPicture::SupportsClipboardFormat(CF_TEXT));
   TBitmap b;

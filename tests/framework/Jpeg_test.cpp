@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "GraphicsSurface.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -162,7 +163,8 @@ TEST(Jpeg, InvalidAndTruncatedData) {
   EXPECT_TRUE(cut.Empty());
 }
 
-TEST(Jpeg, PicturesLoadJpegFilesOnceRegistered) {
+TEST(Jpeg, PicturesLoadJpegFilesOnceTheUnitStarted) {
+  GraphicsScope graphics;
   ScratchFolder dir;
   auto source = TwoColours();
   TJPEGImage j;
@@ -170,12 +172,15 @@ TEST(Jpeg, PicturesLoadJpegFilesOnceRegistered) {
   j.SaveToFile(dir / "photo.jpg");
   TPicture p;
   EXPECT_THROW(p.LoadFromFile(dir / "photo.jpg"), EInvalidGraphic);
-  TJPEGImage::RegisterFileFormats();
-  p.LoadFromFile(dir / "photo.jpg");
-  ASSERT_TRUE(Is<TJPEGImage>(p.Graphic()));
-  EXPECT_EQ(p.Width(), 32);
-  EXPECT_EQ(GraphicExtension(&TJPEGImage::StaticClass()), "jpeg");
-  TPicture::UnregisterGraphicClass(&TJPEGImage::StaticClass());
+  {
+    TStartupTable table({GraphicsUnit, JpegUnit});
+    table.Initialize();
+    p.LoadFromFile(dir / "photo.jpg");
+    ASSERT_TRUE(Is<TJPEGImage>(p.Graphic()));
+    EXPECT_EQ(p.Width(), 32);
+    EXPECT_EQ(GraphicExtension(&TJPEGImage::StaticClass()), "jpeg");
+  }
+  EXPECT_EQ(GraphicExtension(&TJPEGImage::StaticClass()), "");  // shut down: gone again
 
   TMemoryStream a, b;
   j.WriteData(&a);

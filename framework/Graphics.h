@@ -108,7 +108,8 @@ inline constexpr const char* SUnknownExtension = "Unknown picture file extension
 inline constexpr const char* SUnknownClipboardFormat = "Unsupported clipboard format";
 inline constexpr const char* SOutOfResources = "Out of system resources";
 
-// Raises EOutOfResources-like failure of a GDI call: EInvalidGraphicOperation.
+// A failed platform drawing call: EInvalidGraphicOperation with the system's error text,
+// or "Out of system resources" when there is none.
 [[noreturn]] void GDIError();
 
 // ---------------------------------------------------------------------------

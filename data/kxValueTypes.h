@@ -59,17 +59,22 @@ class TkxValueType : public TObject {
     KL_CLASS_META(Cls, Parent, Cls##Meta) \
   };
 
+// Declares the operations through which a value type gives its values their
+// slot size, conversions, order and stream form.
+#define KX_VALUE_TYPE_OPERATIONS(Size, Type)                         \
+  int ValueSize() const override { return Size; }                    \
+  void ReadValue(void* Slot, TStream* Stream) const override;        \
+  void StoreValue(void* Slot, const Variant& Value) const override;  \
+  void WriteValue(const void* Slot, TStream* Stream) const override; \
+  int CompareRaw(const void* P1, const void* P2) const override;     \
+  Variant ValueAtPointer(const void* P) const override;              \
+  TVarType VariantType() const override { return Type; }
+
 class TkxStringValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
   void ReleaseValue(void* Slot) const override;
-  int ValueSize() const override { return sizeof(void*); }
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varString; }
+  KX_VALUE_TYPE_OPERATIONS(sizeof(void*), varString)
   bool HoldsString() const override { return true; }
   const void* ResolvePointer(const void* P) const override;
 };
@@ -79,105 +84,58 @@ class TkxWideStringValueTypeMeta : public TkxStringValueTypeMeta {
  public:
   using TkxStringValueTypeMeta::TkxStringValueTypeMeta;
   void ReleaseValue(void* Slot) const override;
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varOleStr; }
+  KX_VALUE_TYPE_OPERATIONS(sizeof(void*), varOleStr)
 };
 KX_VALUE_TYPE(TkxWideStringValueType, TkxStringValueType)
 
 class TkxSmallintValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
-  int ValueSize() const override { return 2; }
-  void ReadValue(void* Slot, TStream* Stream) const override;
   // A value outside -32768..32767 raises the conversion overflow error.
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varSmallint; }
+  KX_VALUE_TYPE_OPERATIONS(2, varSmallint)
 };
 KX_VALUE_TYPE(TkxSmallintValueType, TkxValueType)
 
 class TkxIntegerValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
-  int ValueSize() const override { return 4; }
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varInteger; }
+  KX_VALUE_TYPE_OPERATIONS(4, varInteger)
 };
 KX_VALUE_TYPE(TkxIntegerValueType, TkxValueType)
 
 class TkxWordValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
-  int ValueSize() const override { return 2; }
-  void ReadValue(void* Slot, TStream* Stream) const override;
   // A value outside 0..65535 raises the conversion overflow error.
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varWord; }
+  KX_VALUE_TYPE_OPERATIONS(2, varWord)
 };
 KX_VALUE_TYPE(TkxWordValueType, TkxValueType)
 
 class TkxBooleanValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
-  int ValueSize() const override { return 1; }
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varBoolean; }
+  KX_VALUE_TYPE_OPERATIONS(1, varBoolean)
 };
 KX_VALUE_TYPE(TkxBooleanValueType, TkxValueType)
 
 class TkxFloatValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
-  int ValueSize() const override { return 8; }
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varDouble; }
+  KX_VALUE_TYPE_OPERATIONS(8, varDouble)
 };
 KX_VALUE_TYPE(TkxFloatValueType, TkxValueType)
 
 class TkxCurrencyValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
-  int ValueSize() const override { return 8; }
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varCurrency; }
+  KX_VALUE_TYPE_OPERATIONS(8, varCurrency)
 };
 KX_VALUE_TYPE(TkxCurrencyValueType, TkxValueType)
 
 class TkxDateTimeValueTypeMeta : public TkxValueTypeMeta {
  public:
   using TkxValueTypeMeta::TkxValueTypeMeta;
-  int ValueSize() const override { return 8; }
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return varDate; }
+  KX_VALUE_TYPE_OPERATIONS(8, varDate)
 };
 KX_VALUE_TYPE(TkxDateTimeValueType, TkxValueType)
 
@@ -200,13 +158,7 @@ class TkxObjectValueTypeMeta : public TkxIntegerValueTypeMeta {
  public:
   using TkxIntegerValueTypeMeta::TkxIntegerValueTypeMeta;
   void ReleaseValue(void* Slot) const override;
-  int ValueSize() const override { return sizeof(void*); }
-  void ReadValue(void* Slot, TStream* Stream) const override;
-  void StoreValue(void* Slot, const Variant& Value) const override;
-  void WriteValue(const void* Slot, TStream* Stream) const override;
-  int CompareRaw(const void* P1, const void* P2) const override;
-  Variant ValueAtPointer(const void* P) const override;
-  TVarType VariantType() const override { return sizeof(void*) == 8 ? varInt64 : varInteger; }
+  KX_VALUE_TYPE_OPERATIONS(sizeof(void*), sizeof(void*) == 8 ? varInt64 : varInteger)
 };
 KX_VALUE_TYPE(TkxObjectValueType, TkxIntegerValueType)
 

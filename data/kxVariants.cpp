@@ -237,7 +237,7 @@ int VarCompare(const Variant& A, const Variant& B) {
       int highA = VarArrayHighBound(A, 1), highB = VarArrayHighBound(B, 1);
       if (highA != highB) return highA - highB;
       for (int i = 0; i <= highA; ++i) {
-        int r = VarCompare(A.Deref()[i], B.Deref()[i]);
+        int r = VarCompare(A[i], B[i]);
         if (r != 0) return r;
       }
       return 0;
@@ -308,7 +308,7 @@ Variant VarListArrayCreate(const Variant& A) { return VarArrayOf({A}); }
 void VarListArrayAddValue(Variant& Arr, const Variant& Value) {
   const int count = VarArrayHighBound(Arr, 1) + 1;
   Variant result = VarArrayCreate({0, count}, varVariant);
-  for (int i = 0; i < count; ++i) result.PutElement({i}, Arr.Deref()[i]);
+  for (int i = 0; i < count; ++i) result.PutElement({i}, Arr[i]);
   result.PutElement({count}, Value);
   Arr = std::move(result);
 }

@@ -1,11 +1,6 @@
 #include "kxClasses.h"
 
-namespace {
-
-// Makes a class known to component streaming, so stored descriptions can name it.
-void RegisterStreamingClass(TClass AClass) { (void)AClass; }
-
-}  // namespace
+#include "ClassRegistry.h"
 
 // ---------------------------------------------------------------------------
 // TkxInterfacedPersistent
@@ -112,7 +107,7 @@ TClass TkxRegisteredClassList::AssociatedClass(int Index) const {
 void TkxRegisteredClasses::Register(TClass AClass, const AnsiString& ADescription) {
   if (GetIndexByClass(AClass) >= 0) return;
   items_.push_back({ADescription, AClass});
-  if (registerClasses_) RegisterStreamingClass(AClass);
+  if (registerClasses_) RegisterClass(AClass);
 }
 
 void TkxRegisteredClasses::Unregister(TClass AClass) {
@@ -218,11 +213,4 @@ int DivRoundUp(int A, int B) { return A / B + (A % B != 0 ? 1 : 0); }
 
 SIZE MakeSize(int cx, int cy) { return SIZE{cx, cy}; }
 
-AnsiString LoadResourceStringText(const TkxResourceString& ResString) {
-  const wchar_t* text = nullptr;
-  // A zero buffer size asks for a pointer to the resource text itself.
-  int length = LoadStringW(GetModuleHandleW(nullptr), ResString.Identifier,
-                           reinterpret_cast<LPWSTR>(&text), 0);
-  if (length > 0 && text) return WideStringToString(WideString(text, length));
-  return ResString.DefaultText ? ResString.DefaultText : "";
-}
+AnsiString LoadResourceStringText(PResStringRec ResString) { return LoadResString(ResString); }

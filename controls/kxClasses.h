@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "ResStrings.h"
 
 enum TkxAlignmentVert { vaTop, vaBottom, vaCenter };
 
@@ -218,11 +219,6 @@ bool ObjectSupportsInterface(TComponent* AObject, const TGUID& IID);
 int DivRoundUp(int A, int B);
 SIZE MakeSize(int cx, int cy);
 
-// A text of the program's string table, with the text it stands for when the
-// module has none under that identifier.
-struct TkxResourceString {
-  UINT Identifier;
-  const char* DefaultText;
-};
-// The string resource of the program module, or the record's own text.
-AnsiString LoadResourceStringText(const TkxResourceString& ResString);
+// The current text of a resource string: a replacement registered for it,
+// else the program's string table.
+AnsiString LoadResourceStringText(PResStringRec ResString);

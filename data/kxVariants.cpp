@@ -223,9 +223,9 @@ Variant ReadVariant(TStream* Stream, int Depth) {
 
 }  // namespace
 
-void RaiseStreamReadError() { throw EReadError(LoadResourceStringText(SkxReadError)); }
+void RaiseStreamReadError() { throw EReadError(LoadResourceStringText(&SkxReadError)); }
 
-void RaiseStreamWriteError() { throw EWriteError(LoadResourceStringText(SkxWriteError)); }
+void RaiseStreamWriteError() { throw EWriteError(LoadResourceStringText(&SkxWriteError)); }
 
 // ---------------------------------------------------------------------------
 // Comparison and equality

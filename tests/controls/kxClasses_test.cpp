@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "ClassRegistry.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -122,8 +124,31 @@ TEST(RegisteredClasses, KeepsRegistrationOrderAndTheFirstDescription) {
   EXPECT_EQ(classes.GetCount(), 0);
 }
 
+class TEditProperties : public TPersistent {
+  KL_CLASS(TEditProperties, TPersistent)
+};
+class TMaskEditProperties : public TEditProperties {
+  KL_CLASS(TMaskEditProperties, TEditProperties)
+};
+
+TEST(RegisteredClasses, RegistryOfStreamedClassesRegistersThemForStreaming) {
+  ClassRegistryInitialize();
+  TkxRegisteredClasses views(true), editors(false);
+  editors.Register(&TEditProperties::StaticClass(),
+                   "TextEdit|Represents a single line text editor");
+  EXPECT_EQ(GetClass("TEditProperties"), nullptr);
+  views.Register(&TMaskEditProperties::StaticClass(),
+                 "MaskEdit|Represents a generic masked edit control.");
+  EXPECT_EQ(GetClass("TMaskEditProperties"), &TMaskEditProperties::StaticClass());
+  views.Unregister(&TMaskEditProperties::StaticClass());
+  EXPECT_EQ(views.GetCount(), 0);
+  // Leaving the registry leaves the streaming registration in place.
+  EXPECT_EQ(GetClass("TMaskEditProperties"), &TMaskEditProperties::StaticClass());
+  ClassRegistryFinalize();
+}
+
 TEST(RegisteredClasses, FindByClassNameIsCaseSensitive) {
-  TkxRegisteredClasses classes(true);
+  TkxRegisteredClasses classes;
   classes.Register(A, "A|Base");
   classes.Register(C, "C|Third level");
   EXPECT_EQ(classes.FindByClassName("TC"), C);
@@ -239,10 +264,16 @@ TEST(Helpers, ObjectSupportsInterface) {
   probe->Free();
 }
 
-TEST(Helpers, LoadResourceStringTextPrefersTheStringTable) {
+TEST(Helpers, LoadResourceStringTextReadsTheCurrentText) {
   // The test program's string table holds 64000 (see strings.rc).
-  EXPECT_EQ(LoadResourceStringText({64000, "Built-in text"}), "Text from the string table");
-  EXPECT_EQ(LoadResourceStringText({64001, "Built-in text"}), "Built-in text");
+  static constexpr TResStringRec SText{nullptr, 64000};
+  EXPECT_EQ(LoadResourceStringText(&SText), "Text from the string table");
+  ResStringsInitialize();
+  SetResStringReplacement(&SText, "Replaced text");
+  EXPECT_EQ(LoadResourceStringText(&SText), "Replaced text");
+  RemoveResStringReplacement(&SText);
+  EXPECT_EQ(LoadResourceStringText(&SText), "Text from the string table");
+  ResStringsFinalize();
 }
 
 // ---------------------------------------------------------------------------

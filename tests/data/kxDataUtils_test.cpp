@@ -89,7 +89,7 @@ TEST(DataUtils, DataCompareTextTable) {
 }
 
 TEST(DataUtils, ResourceTexts) {
-  const std::pair<TkxResourceString, const char*> rows[] = {
+  const std::pair<TResStringRec, const char*> rows[] = {
       {SkxReadError, "Stream read error"},
       {SkxWriteError, "Stream write error"},
       {SkxItemAlreadyExists, "Item already exists"},
@@ -99,7 +99,7 @@ TEST(DataUtils, ResourceTexts) {
       {SkxDetailFilterControllerNotFound, "DetailFilterController not found"},
       {SkxNotInGridMode, "DataController not in GridMode"},
   };
-  for (const auto& [res, text] : rows) EXPECT_EQ(LoadResourceStringText(res), text);
+  for (const auto& [res, text] : rows) EXPECT_EQ(LoadResourceStringText(&res), text);
 }
 
 }  // namespace

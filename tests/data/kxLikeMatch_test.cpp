@@ -42,17 +42,36 @@ TEST(LikeMatch, Table) {
     const char* text;
     bool expected;
   } rows[] = {
-      {"%", "", true},         {"%", "anything", true}, {"_", "", false},     {"_", "x", true},
-      {"_", "xy", false},      {"a%", "a", true},                           // prefix
-      {"a%", "abc", true},     {"a%", "ba", false},     {"%a", "a", true},  // suffix
-      {"%a", "cba", true},     {"%a", "ab", false},     {"a%b", "ab", true},  {"a%b", "axxb", true},
-      {"a%b", "axxbc", false}, {"%bc%", "abcd", true},                        // infix
-      {"%bc%", "bc", true},    {"%bc%", "acbd", false}, {"a%%", "a", false},  // the first wildcard
-                                                                              // finds no text left
-      {"a%%", "ab", true},     {"a%%", "abc", true},    {"%%", "", false},    {"%%", "x", true},
+      {"%", "", true},
+      {"%", "anything", true},
+      {"_", "", false},
+      {"_", "x", true},
+      {"_", "xy", false},
+      {"a%", "a", true},  // prefix
+      {"a%", "abc", true},
+      {"a%", "ba", false},
+      {"%a", "a", true},  // suffix
+      {"%a", "cba", true},
+      {"%a", "ab", false},
+      {"a%b", "ab", true},
+      {"a%b", "axxb", true},
+      {"a%b", "axxbc", false},
+      {"%bc%", "abcd", true},  // infix
+      {"%bc%", "bc", true},
+      {"%bc%", "acbd", false},
+      {"a%%", "a", false},  // the first wildcard
+                            // finds no text left
+      {"a%%", "ab", true},
+      {"a%%", "abc", true},
+      {"%%", "", false},
+      {"%%", "x", true},
       {"A%", "abc", false},  // case-sensitive
-      {"abc", "ABC", false},   {"a_c", "abc", true},    {"a_c", "ac", false}, {"", "", true},
-      {"", "a", false},        {"*", "x", false},  // other characters are literals
+      {"abc", "ABC", false},
+      {"a_c", "abc", true},
+      {"a_c", "ac", false},
+      {"", "", true},
+      {"", "a", false},
+      {"*", "x", false},  // other characters are literals
   };
   for (const Row& r : rows)
     EXPECT_EQ(LikeMatch(r.text, r.pattern, '%', '_'), r.expected)

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "OdaEngine.h"
 #include "TextCodec.h"
@@ -12,12 +14,13 @@ namespace oda {
 
 namespace {
 
+// Like GetLastError: one per thread, kept until the next failure. Trivially
+// destructible, so that no thread-exit hook pins the library in memory.
 struct LastError {
-  uint16_t code = 0;
-  std::string message;
+  uint16_t code;
+  char message[1024];
 };
 
-// Like GetLastError: one per thread, kept until the next failure.
 LastError& ThreadError() {
   thread_local LastError error;
   return error;
@@ -89,12 +92,15 @@ void FailSqlite(sqlite3* db, int rc) {
 }
 
 void SetLastError(uint16_t code, const std::string& message) {
-  ThreadError().code = code;
-  ThreadError().message = message;
+  LastError& error = ThreadError();
+  error.code = code;
+  size_t n = std::min(message.size(), sizeof error.message - 1);
+  std::memcpy(error.message, message.data(), n);
+  error.message[n] = '\0';
 }
 
 uint16_t LastErrorCode() { return ThreadError().code; }
 
-const std::string& LastErrorMessage() { return ThreadError().message; }
+std::string LastErrorMessage() { return ThreadError().message; }
 
 }  // namespace oda

@@ -30,6 +30,6 @@ class EngineError : public std::exception {
 // The last failure of the calling thread (message in the ANSI code page).
 void SetLastError(uint16_t code, const std::string& message);
 uint16_t LastErrorCode();
-const std::string& LastErrorMessage();
+std::string LastErrorMessage();
 
 }  // namespace oda

@@ -141,7 +141,7 @@ OdaResult ODA_API DLLINITFUNCTION(const OdaDllInitRecord* record) {
 OdaResult ODA_API OdaGetErrorInfo(uint16_t* code, char* message, uint32_t size) {
   if (code) *code = LastErrorCode();
   if (!message || size == 0) return ODA_OK;
-  const std::string& text = LastErrorMessage();
+  std::string text = LastErrorMessage();
   size_t n = std::min<size_t>(text.size(), size - 1);
   std::memcpy(message, text.data(), n);
   message[n] = '\0';

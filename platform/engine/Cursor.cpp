@@ -378,7 +378,7 @@ void Cursor::Cancel() {
 
 void Cursor::Delete() {
   if (!live_) Fail(ODA_ERR_READ_ONLY, "The result cannot be changed.");
-  state_ = Browse;
+  if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "Post or cancel the pending change first.");
   CheckCurrent();
   sqlite3_stmt* stmt =
       Cached(writes_, "delete", "DELETE FROM " + QuoteName(table_) + " WHERE rowid = ?1");

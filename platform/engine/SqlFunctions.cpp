@@ -103,21 +103,36 @@ void CvDateFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_value(context, argv[0]);
 }
 
-std::wstring WideOf(const void* data, int bytes) {
-  return Utf8ToWide(std::string_view(static_cast<const char*>(data), bytes));
+// UTF-16 of a UTF-8 run into buffer (plain ASCII widened directly); returns
+// the length, or -1 when buffer is too small.
+int Widen(const void* data, int bytes, wchar_t* buffer, int size) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  int i = 0;
+  for (; i < bytes && i < size && p[i] < 0x80; ++i) buffer[i] = p[i];
+  if (i == bytes) return i;
+  int n = MultiByteToWideChar(CP_UTF8, 0, static_cast<const char*>(data), bytes, buffer, size);
+  return n > 0 || bytes == 0 ? n : -1;
+}
+
+int CompareWide(const wchar_t* a, int na, const wchar_t* b, int nb) {
+  int r = CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a, na, b, nb);
+  if (r == CSTR_LESS_THAN) return -1;
+  if (r == CSTR_GREATER_THAN) return 1;
+  std::wstring ua = Upper(std::wstring(a, na)), ub = Upper(std::wstring(b, nb));
+  return ua.compare(ub) < 0 ? -1 : ua == ub ? 0 : 1;
 }
 
 // Text fields sort and compare as words do for the user: without regard to
 // case; ties that the locale's order leaves are broken by the upper-cased
 // characters so that only case differences compare equal.
 int CompareText(void*, int n1, const void* s1, int n2, const void* s2) {
-  std::wstring a = WideOf(s1, n1), b = WideOf(s2, n2);
-  int r = CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                         b.data(), static_cast<int>(b.size()));
-  if (r == CSTR_LESS_THAN) return -1;
-  if (r == CSTR_GREATER_THAN) return 1;
-  std::wstring ua = Upper(std::move(a)), ub = Upper(std::move(b));
-  return ua.compare(ub) < 0 ? -1 : ua == ub ? 0 : 1;
+  wchar_t a[256], b[256];
+  int na = Widen(s1, n1, a, 256), nb = Widen(s2, n2, b, 256);
+  if (na >= 0 && nb >= 0) return CompareWide(a, na, b, nb);
+  std::wstring wa = Utf8ToWide(std::string_view(static_cast<const char*>(s1), n1));
+  std::wstring wb = Utf8ToWide(std::string_view(static_cast<const char*>(s2), n2));
+  return CompareWide(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                     static_cast<int>(wb.size()));
 }
 
 bool MatchOne(std::wstring_view p, size_t& pi, wchar_t c) {

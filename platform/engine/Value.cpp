@@ -55,7 +55,8 @@ std::string RealText(double v) {
 }
 
 [[noreturn]] void Mismatch(const std::string& field) {
-  Fail(ODA_ERR_TYPE_MISMATCH, "Data type mismatch in field '" + field + "'.");
+  Fail(ODA_ERR_TYPE_MISMATCH,
+       field.empty() ? "Data type mismatch." : "Data type mismatch in field '" + field + "'.");
 }
 
 [[noreturn]] void Overflow(const std::string& field) {
@@ -91,7 +92,9 @@ Value ToInteger(const Value& v, uint16_t type, const std::string& field) {
   return Value::OfInt(n);
 }
 
-Value ToReal(const Value& v, const std::string& field) {
+// Numbers stay numbers; a text is read by parse, a blank one is Null.
+template <class Parse>
+Value ToReal(const Value& v, const std::string& field, Parse parse) {
   switch (v.kind) {
     case Value::Int:
       return Value::OfReal(static_cast<double>(v.i));
@@ -101,7 +104,7 @@ Value ToReal(const Value& v, const std::string& field) {
       std::string t = Trimmed(v.s);
       double d;
       if (t.empty()) return Value();
-      if (!ParseReal(t, d)) Mismatch(field);
+      if (!parse(t, d)) Mismatch(field);
       return Value::OfReal(d);
     }
     default:
@@ -123,24 +126,6 @@ Value ToBoolean(const Value& v, const std::string& field) {
       double d;
       if (!ParseReal(t, d)) Mismatch(field);
       return Value::OfInt(d != 0);
-    }
-    default:
-      Mismatch(field);
-  }
-}
-
-Value ToDate(const Value& v, const DateSettings& settings, const std::string& field) {
-  switch (v.kind) {
-    case Value::Int:
-      return Value::OfReal(static_cast<double>(v.i));
-    case Value::Real:
-      return v;
-    case Value::Text: {
-      std::string t = Trimmed(v.s);
-      double d;
-      if (t.empty()) return Value();
-      if (!ParseDateText(t, settings, d)) Mismatch(field);
-      return Value::OfReal(d);
     }
     default:
       Mismatch(field);
@@ -280,9 +265,10 @@ Value ConvertForField(const Value& v, uint16_t type, const DateSettings& setting
     case ODA_CURRENCY:
     case ODA_SINGLE:
     case ODA_DOUBLE:
-      return ToReal(v, field);
+      return ToReal(v, field, ParseReal);
     case ODA_DATE:
-      return ToDate(v, settings, field);
+      return ToReal(v, field,
+                    [&](const std::string& t, double& d) { return ParseDateText(t, settings, d); });
     case ODA_BINARY:
     case ODA_LONGBINARY:
       if (v.kind == Value::Text || v.kind == Value::Blob) return Value::OfBlob(v.s);

@@ -111,6 +111,8 @@ void Cursor::Fill() {
   }
   if (live_) offset = 1;
   int columns = sqlite3_column_count(stmt);
+  if (!first && static_cast<size_t>(columns - offset) != fields_.size())
+    Fail(ODA_ERR_SQL, "The fields of the result have changed; open the query again.");
   std::vector<Row> rows;
   int rc;
   int64_t serial = 0;

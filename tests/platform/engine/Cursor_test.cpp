@@ -6,8 +6,6 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
 class CursorTest : public StoreTest {
  protected:
   void TearDown() override {

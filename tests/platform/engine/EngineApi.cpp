@@ -175,35 +175,6 @@ OdaResult TryExec(hOdaDb db, const std::string& sql, const Params& params) {
   return rc;
 }
 
-double Today() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return MakeDate(now.wYear, now.wMonth, now.wDay);
-}
-
-double MakeDate(int year, int month, int day) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  double value = 0;
-  SystemTimeToVariantTime(&st, &value);
-  return value;
-}
-
-std::string DateText(double date) {
-  SYSTEMTIME st{};
-  VariantTimeToSystemTime(date, &st);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", st.wMonth, st.wDay, st.wYear);
-  std::string text = buffer;
-  if (st.wHour || st.wMinute || st.wSecond) {
-    std::snprintf(buffer, sizeof buffer, " %02d:%02d:%02d", st.wHour, st.wMinute, st.wSecond);
-    text += buffer;
-  }
-  return text;
-}
-
 TempFolder::TempFolder() {
   static int counter = 0;
   char base[MAX_PATH];

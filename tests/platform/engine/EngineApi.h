@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OdaEngine.h"
+#include "StoreTexts.h"
 
 struct EngineApi {
   HMODULE module = nullptr;
@@ -30,13 +31,6 @@ inline const EngineApi& Oda() { return EngineApi::Get(); }
 
 // "code: message" of the last failure.
 std::string LastError();
-
-// Parameter values: Null, an integer, a date (OLE number) or a text.
-struct Date {
-  double value;
-};
-using Param = std::variant<std::monostate, int64_t, Date, std::string>;
-using Params = std::vector<std::pair<std::string, Param>>;
 
 struct Result {
   std::vector<std::string> names;
@@ -69,11 +63,6 @@ uint32_t Exec(hOdaDb db, const std::string& sql, const Params& params = {});
 OdaResult TryExec(hOdaDb db, const std::string& sql, const Params& params = {});
 Result ReadCursor(hOdaCur cursor);
 std::string CellText(hOdaCur cursor, uint16_t field);
-
-// The OLE date of today (midnight) and the text the engine gives for a date.
-double Today();
-double MakeDate(int year, int month, int day);
-std::string DateText(double date);
 
 // A fresh folder for one test, removed with its owner.
 class TempFolder {

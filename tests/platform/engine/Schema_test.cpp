@@ -20,8 +20,6 @@ Result Fields(hOdaDb db, const char* table) {
   return List([&](hOdaCur* c) { return Oda().OdaOpenFieldList(db, table, c); });
 }
 
-using Rows = std::vector<std::vector<std::string>>;
-
 TEST_F(StoreTest, ReadsTheFieldsBack) {
   Result fields = Fields(db_.get(), "passwords");
   EXPECT_EQ(fields.names, (std::vector<std::string>{"Name", "Type", "Size", "Attributes",

@@ -10,14 +10,7 @@
 // Builds the schema on an open, empty database.
 void CreateStoreSchema(hOdaDb db);
 
-// Groups 1 "Email Accounts" and 2 "Banking" at the top, 3 "Online Banking"
-// under 2. Accounts (PasswordID: group, description):
-//   1: 1 "Gmail"            expires today + 3
-//   2: 1 "Work mail"        expired two days ago
-//   3: 2 "Bank of Example"  expires today + 400
-//   4: 3 "Credit Union"     no expiry
-//   5: 3 "Broker"           expires today + 2000
-// History: 1..3 for account 1, 4 for account 3.
+// Fills the tables with the rows of StoreRows.
 void FillStoreData(hOdaDb db);
 
 class StoreTest : public ::testing::Test {

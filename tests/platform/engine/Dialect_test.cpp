@@ -6,8 +6,6 @@
 
 namespace {
 
-void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
-
 class Queries : public StoreTest, public ::testing::WithParamInterface<QueryCase> {};
 
 TEST_P(Queries, GiveTheExpectedRows) {
@@ -29,8 +27,6 @@ TEST_P(Queries, GiveTheExpectedRows) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Queries, ::testing::ValuesIn(StoreQueries(Today())),
                          [](const auto& info) { return std::string(info.param.name); });
-
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class Changes : public StoreTest, public ::testing::WithParamInterface<ChangeCase> {};
 

@@ -94,7 +94,7 @@ void BindParams(hOdaStmt stmt, const Params& params) {
     OdaResult rc;
     if (const auto* n = std::get_if<int64_t>(&value))
       rc = Oda().OdaBindParam(stmt, index, ODA_VAL_INT, n, sizeof *n);
-    else if (const auto* d = std::get_if<Date>(&value))
+    else if (const auto* d = std::get_if<DateValue>(&value))
       rc = Oda().OdaBindParam(stmt, index, ODA_VAL_DATE, &d->value, sizeof d->value);
     else if (const auto* s = std::get_if<std::string>(&value))
       rc = Oda().OdaBindParam(stmt, index, ODA_VAL_TEXT, s->data(),

@@ -1,8 +1,38 @@
 #include "StoreFixture.h"
 
+#include <memory>
+
 namespace {
 
 void CheckOk(OdaResult rc) { ASSERT_EQ(rc, ODA_OK) << LastError(); }
+
+// The fixture is built once per test program and copied for each test.
+class StoreTemplate : public ::testing::Environment {
+ public:
+  const std::string& Path() {
+    if (path_.empty()) Build();
+    return path_;
+  }
+  void TearDown() override { folder_.reset(); }
+
+ private:
+  void Build() {
+    folder_ = std::make_unique<TempFolder>();
+    std::string path = folder_->File("template.qxdb");
+    ASSERT_EQ(Oda().OdaCreateDatabase(path.c_str(), "master"), ODA_OK) << LastError();
+    TestDb db;
+    ASSERT_EQ(OpenDb(path, "master", db), ODA_OK) << LastError();
+    ASSERT_NO_FATAL_FAILURE(CreateStoreSchema(db.get()));
+    FillStoreData(db.get());
+    path_ = path;
+  }
+
+  std::unique_ptr<TempFolder> folder_;
+  std::string path_;
+};
+
+StoreTemplate* const g_template =
+    static_cast<StoreTemplate*>(::testing::AddGlobalTestEnvironment(new StoreTemplate));
 
 }  // namespace
 
@@ -24,8 +54,8 @@ void FillStoreData(hOdaDb db) {
 void StoreTest::SetUp() {
   today_ = Today();
   path_ = folder_.File("store.qxdb");
-  ASSERT_EQ(Oda().OdaCreateDatabase(path_.c_str(), "master"), ODA_OK) << LastError();
+  const std::string& source = g_template->Path();
+  ASSERT_FALSE(source.empty());
+  ASSERT_TRUE(CopyFileA(source.c_str(), path_.c_str(), TRUE));
   ASSERT_EQ(OpenDb(path_, "master", db_), ODA_OK) << LastError();
-  ASSERT_NO_FATAL_FAILURE(CreateStoreSchema(db_.get()));
-  FillStoreData(db_.get());
 }

@@ -72,7 +72,7 @@ std::vector<SqlRun> StoreRows(double today) {
       "Notes, Email, Url2, ID2) VALUES (:g, :d, :id, :pw, :exp, :assign, :url, :notes, :mail, "
       ":url2, :id2)";
   Param none;
-  auto date = [](double d) { return Param(Date{d}); };
+  auto date = [](double d) { return Param(DateValue{d}); };
   struct Account {
     int64_t group;
     Param description, id, password, expire, assign, url, notes, email, url2, id2;
@@ -117,7 +117,7 @@ std::vector<SqlRun> StoreRows(double today) {
     rows.push_back({history,
                     {{"g", c.group},
                      {"p", c.account},
-                     {"when", Date{c.when}},
+                     {"when", DateValue{c.when}},
                      {"field", Text(c.field)},
                      {"old", Text(c.old)},
                      {"new", Text(c.now)}}});
@@ -456,7 +456,7 @@ std::vector<QueryCase> StoreQueries(double t) {
        {{"2"}}},
       {"DateParameter",
        "select PasswordID from Passwords where ExpireDate > :d order by ExpireDate",
-       {{"d", Date{t + 100}}},
+       {{"d", DateValue{t + 100}}},
        {"PasswordID"},
        {{"3"}, {"5"}}},
       {"LikeIgnoresCase",
@@ -477,7 +477,7 @@ std::vector<ChangeCase> StoreChanges(double t) {
        "INSERT INTO History ( GroupID,PasswordID,DateChange,FieldName,OldValue,NewValue) VALUES "
        "(2,3"
        ",:DateParam,:ParamField,:ParamOld,:ParamNew)",
-       {{"DateParam", Date{t + 0.75}},
+       {{"DateParam", DateValue{t + 0.75}},
         {"ParamField", Text("Web")},
         {"ParamOld", Text("")},
         {"ParamNew", Text("http://x.example.com")}},
@@ -548,7 +548,7 @@ std::vector<ChangeCase> StoreChanges(double t) {
        {{"DescParam", Text("New 1")},
         {"IDParam", Text("n1")},
         {"PasswordParam", Text("p1")},
-        {"DateParam", Date{MakeDate(2025, 3, 5)}}},
+        {"DateParam", DateValue{MakeDate(2025, 3, 5)}}},
        1,
        "select GroupID, ID, Password, AssignDate from Passwords where Description = 'New 1'",
        {{"2", "n1", "p1", "03/05/2025"}}},
@@ -564,13 +564,13 @@ std::vector<ChangeCase> StoreChanges(double t) {
        ":DescParam,:PasswordParam,:DateParam)",
        {{"DescParam", Text("New 3")},
         {"PasswordParam", Text("p3")},
-        {"DateParam", Date{MakeDate(2025, 3, 5)}}},
+        {"DateParam", DateValue{MakeDate(2025, 3, 5)}}},
        1,
        "select ID, Password from Passwords where Description = 'New 3'",
        {{"<null>", "p3"}}},
       {"BulkNeither",
        "Insert into Passwords (GroupID,Description,AssignDate) VALUES (2, :DescParam,:DateParam)",
-       {{"DescParam", Text("New 4")}, {"DateParam", Date{MakeDate(2025, 3, 5)}}},
+       {{"DescParam", Text("New 4")}, {"DateParam", DateValue{MakeDate(2025, 3, 5)}}},
        1,
        "select PasswordID from Passwords where Description = 'New 4'",
        {{"6"}}},
@@ -614,7 +614,7 @@ std::vector<ChangeCase> StoreChanges(double t) {
         {"pID", Text("")},
         {"pID2", Text("")},
         {"pPassword", Text("pw")},
-        {"pAssignDate", Date{MakeDate(2024, 12, 31)}},
+        {"pAssignDate", DateValue{MakeDate(2024, 12, 31)}},
         {"pExpireDate", Text("")},
         {"pURL", Text("")},
         {"pURL2", Text("")},
@@ -628,7 +628,7 @@ std::vector<ChangeCase> StoreChanges(double t) {
        "(:pGroupID,:pPasswordID,:pDateChange,:pFieldName,:pOldValue,:pNewValue)",
        {{"pGroupID", int64_t{3}},
         {"pPasswordID", int64_t{4}},
-        {"pDateChange", Date{MakeDate(2024, 5, 6)}},
+        {"pDateChange", DateValue{MakeDate(2024, 5, 6)}},
         {"pFieldName", Text("ID")},
         {"pOldValue", Text("")},
         {"pNewValue", Text("cu")}},
@@ -637,6 +637,10 @@ std::vector<ChangeCase> StoreChanges(double t) {
        {{"3", "4", "05/06/2024"}}},
   };
 }
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 double Today() {
   SYSTEMTIME now;

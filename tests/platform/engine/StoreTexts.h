@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -13,10 +14,10 @@
 #include "OdaEngine.h"
 
 // Parameter values: Null, an integer, a date (OLE number) or a text.
-struct Date {
+struct DateValue {
   double value;
 };
-using Param = std::variant<std::monostate, int64_t, Date, std::string>;
+using Param = std::variant<std::monostate, int64_t, DateValue, std::string>;
 using Params = std::vector<std::pair<std::string, Param>>;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -68,6 +69,10 @@ struct ChangeCase {
 
 std::vector<QueryCase> StoreQueries(double today);
 std::vector<ChangeCase> StoreChanges(double today);
+
+// Test names of the cases in reports.
+void PrintTo(const QueryCase& c, std::ostream* os);
+void PrintTo(const ChangeCase& c, std::ostream* os);
 
 // The OLE date of today (midnight), of a day, and the text the engine gives for a date.
 double Today();

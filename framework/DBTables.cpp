@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "Bde.h"
@@ -255,13 +256,24 @@ void TSession::Open() {
   started_ = true;
 }
 
+// Every database is closed, also when one of them fails; the engine stops
+// after them and the first failure is passed on.
 void TSession::Close() {
-  for (TDatabase* database : std::vector<TDatabase*>(databases_)) database->Close();
+  std::exception_ptr failure;
+  for (TDatabase* database : std::vector<TDatabase*>(databases_)) {
+    try {
+      database->Close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   for (TDatabase* database : std::vector<TDatabase*>(databases_))
     if (database->Temporary()) CloseDatabase(database);
-  if (!started_) return;
-  started_ = false;
-  Bde::StopEngine();
+  if (started_) {
+    started_ = false;
+    Bde::StopEngine();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 TDatabase* TSession::FindDatabase(const AnsiString& DatabaseName) const {

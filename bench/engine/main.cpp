@@ -136,7 +136,7 @@ Times OnSqlite(const std::string& path) {
   sqlite3* db = nullptr;
   Require(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
   Run(db,
-      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = TRUNCATE; PRAGMA synchronous = OFF");
+      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
   Run(db,
       "CREATE TABLE Groups (GroupID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT COLLATE NOCASE, "
       "Parent INTEGER);"

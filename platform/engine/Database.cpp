@@ -194,10 +194,11 @@ std::shared_ptr<Database> Database::Open(const std::string& path, const std::str
   }
   Configure(opened->db_, &opened->settings_);
   // Exclusive: the lock is taken now and kept until the database closes.
-  // Changes reach the file at each commit without waiting for the disk.
+  // Commits append to the write-ahead journal, which is synced at checkpoints:
+  // a crash or power loss can lose the last commits but never damages the file.
   const char* setup =
-      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = TRUNCATE;"
-      " PRAGMA synchronous = OFF; BEGIN EXCLUSIVE; COMMIT;";
+      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL;"
+      " PRAGMA synchronous = NORMAL; BEGIN EXCLUSIVE; COMMIT;";
   rc = sqlite3_exec(opened->db_, setup, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3* failed = opened->db_;
@@ -212,7 +213,8 @@ void Database::Close() {
   for (DatabaseChild* child : std::set<DatabaseChild*>(children_)) child->ReleaseSqlite();
   children_.clear();
   tables_.clear();
-  // The journal file stays open between commits; it goes with the database.
+  // Leaving write-ahead mode folds the journal into the file and removes it, so
+  // a closed database is one plain file, ready to be encrypted or copied.
   sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
   db_ = nullptr;

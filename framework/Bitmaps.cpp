@@ -113,6 +113,13 @@ TPixelFormat DeviceDIBFormat() {
 
 int64_t Stride(int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
+// White without the fourth byte set (a raster operation would set it, and
+// 32-bit pixels with it set count as translucent colours to image lists).
+void FillWhite(HDC dc, int width, int height) {
+  RECT r{0, 0, width, height};
+  ::FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
 // The colours a new image of 1, 4 or 8 bits gets: black and white; the 16
 // standard colours; those 16, a 6 x 6 x 6 colour cube and 24 greys.
 std::vector<RGBQUAD> DefaultColors(int bits) {
@@ -372,7 +379,7 @@ void TBitmap::Convert(const Format& format) {
       SelectedDC from(handle_);
       BitBlt(to.get(), 0, 0, width_, height_, from.get(), 0, 0, SRCCOPY);
     } else {
-      PatBlt(to.get(), 0, 0, width_, height_, WHITENESS);
+      FillWhite(to.get(), width_, height_);
     }
   }
   ReplaceImage(image, width_, height_, format);
@@ -407,7 +414,7 @@ void TBitmap::HandleNeeded() {
   if (!image) GDIError();
   {
     SelectedDC dc(image);
-    PatBlt(dc.get(), 0, 0, width_, height_, WHITENESS);
+    FillWhite(dc.get(), width_, height_);
   }
   handle_ = image;
 }
@@ -562,7 +569,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
     if (canvas_)
       ::FillRect(to.get(), all.Ptr(), canvas_->Brush()->Handle());
     else
-      PatBlt(to.get(), 0, 0, AWidth, AHeight, WHITENESS);
+      FillWhite(to.get(), AWidth, AHeight);
     if (handle_) {
       SelectedDC from(handle_);
       BitBlt(to.get(), 0, 0, std::min(width_, AWidth), std::min(height_, AHeight), from.get(), 0, 0,
@@ -669,14 +676,6 @@ void TBitmap::Assign(TPersistent* Source) {
     transparentMode_ = b->transparentMode_;
     TGraphic::SetTransparent(b->Transparent());
     Changed(this);
-    return;
-  }
-  if (auto* g = dynamic_cast<TGraphic*>(Source)) {
-    SetSize(g->Width(), g->Height());
-    TCanvas* c = Canvas();
-    c->Brush()->SetColor(clWhite);
-    c->FillRect(Rect(0, 0, width_, height_));
-    c->Draw(0, 0, g);
     return;
   }
   TGraphic::Assign(Source);

@@ -32,7 +32,7 @@ class TBitmap : public TGraphic {
   ~TBitmap() override;
 
   // Copies a bitmap (pixels, format, transparency) or nil (empties this one);
-  // another graphic is drawn onto a white bitmap of its size.
+  // other graphics give their picture (AssignTo).
   void Assign(TPersistent* Source) override;
 
   TCanvas* Canvas();

@@ -684,53 +684,53 @@ void TCanvas::StretchDraw(const TRect& Rect, TGraphic* Graphic) {
   Changed();
 }
 
+namespace {
+// Holds a canvas's lock for a scope.
+class CanvasLock {
+ public:
+  explicit CanvasLock(TCanvas* c) : c_(c) { c_->Lock(); }
+  ~CanvasLock() { c_->Unlock(); }
+  CanvasLock(const CanvasLock&) = delete;
+  CanvasLock& operator=(const CanvasLock&) = delete;
+
+ private:
+  TCanvas* c_;
+};
+}  // namespace
+
 void TCanvas::BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color) {
   if (!Bitmap || Bitmap->Empty()) return;
-  Lock();
-  try {
-    Changing();
-    RequiredState({csHandleValid, csBrushValid});
-    TCanvas* src = Bitmap->Canvas();
-    src->Lock();
-    try {
-      HDC srcDC = src->Handle();
-      COLORREF key = static_cast<COLORREF>(ColorToRGB(Color)) & 0xFFFFFF;
-      HBITMAP mask =
-          CreateMaskOf(srcDC, Source.Left, Source.Top, Source.Width(), Source.Height(), key);
-      HDC maskDC = CreateCompatibleDC(nullptr);
-      HGDIOBJ old = SelectObject(maskDC, mask);
-      if (brush_->Style() == bsClear) {
-        TransparentStretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), srcDC,
-                              Source.Left, Source.Top, Source.Width(), Source.Height(), maskDC, 0,
-                              0);
-      } else {
-        // The bitmap, then the brush where the mask is white: (mask & brush) | (~mask & dest).
-        const DWORD ropDSPDxax = 0x00E20746;
-        int oldMode = SetStretchBltMode(handle_, COLORONCOLOR);
-        StretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), srcDC, Source.Left,
-                   Source.Top, Source.Width(), Source.Height(), SRCCOPY);
-        COLORREF oldText = SetTextColor(handle_, RGB(0, 0, 0));
-        COLORREF oldBk = SetBkColor(handle_, RGB(255, 255, 255));
-        StretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), maskDC, 0, 0,
-                   Source.Width(), Source.Height(), ropDSPDxax);
-        SetTextColor(handle_, oldText);
-        SetBkColor(handle_, oldBk);
-        SetStretchBltMode(handle_, oldMode);
-      }
-      SelectObject(maskDC, old);
-      DeleteDC(maskDC);
-      DeleteObject(mask);
-    } catch (...) {
-      src->Unlock();
-      throw;
-    }
-    src->Unlock();
-    Changed();
-  } catch (...) {
-    Unlock();
-    throw;
+  CanvasLock self(this);
+  Changing();
+  RequiredState({csHandleValid, csBrushValid});
+  TCanvas* src = Bitmap->Canvas();
+  CanvasLock other(src);
+  HDC srcDC = src->Handle();
+  COLORREF key = static_cast<COLORREF>(ColorToRGB(Color)) & 0xFFFFFF;
+  HBITMAP mask = CreateMaskOf(srcDC, Source.Left, Source.Top, Source.Width(), Source.Height(), key);
+  HDC maskDC = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(maskDC, mask);
+  if (brush_->Style() == bsClear) {
+    TransparentStretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), srcDC,
+                          Source.Left, Source.Top, Source.Width(), Source.Height(), maskDC, 0, 0);
+  } else {
+    // The bitmap, then the brush where the mask is white: (mask & brush) | (~mask & dest).
+    const DWORD ropDSPDxax = 0x00E20746;
+    int oldMode = SetStretchBltMode(handle_, COLORONCOLOR);
+    StretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), srcDC, Source.Left,
+               Source.Top, Source.Width(), Source.Height(), SRCCOPY);
+    COLORREF oldText = SetTextColor(handle_, RGB(0, 0, 0));
+    COLORREF oldBk = SetBkColor(handle_, RGB(255, 255, 255));
+    StretchBlt(handle_, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), maskDC, 0, 0,
+               Source.Width(), Source.Height(), ropDSPDxax);
+    SetTextColor(handle_, oldText);
+    SetBkColor(handle_, oldBk);
+    SetStretchBltMode(handle_, oldMode);
   }
-  Unlock();
+  SelectObject(maskDC, old);
+  DeleteDC(maskDC);
+  DeleteObject(mask);
+  Changed();
 }
 
 void TCanvas::Refresh() { DeselectHandles(); }
@@ -806,6 +806,18 @@ void TGraphic::LoadFromFile(const AnsiString& FileName) {
 void TGraphic::SaveToFile(const AnsiString& FileName) {
   TFileStream stream(FileName, fmCreate);
   SaveToStream(&stream);
+}
+
+void TGraphic::AssignTo(TPersistent* Dest) {
+  if (auto* b = dynamic_cast<TBitmap*>(Dest)) {
+    b->SetSize(Width(), Height());
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, b->Width(), b->Height()));
+    c->Draw(0, 0, this);
+    return;
+  }
+  TPersistent::AssignTo(Dest);
 }
 
 void TGraphic::LoadFromClipboardFormat(UINT, HANDLE, HPALETTE) {

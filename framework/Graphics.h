@@ -2,7 +2,11 @@
 // them on a device context, and the abstract graphic that canvases draw.
 // The graphic classes live in their own units, included at the end, so that
 // "Graphics.h" brings the whole set:
-//   Bitmaps.h   TBitmap
+//   Bitmaps.h    TBitmap
+//   Icons.h      TIcon
+//   Metafiles.h  TMetafile and its recording canvas
+//   Pictures.h   TPicture and the graphic file format registry
+//   Cursors.h    cursor identifiers and the screen's cursor table
 #pragma once
 
 #include <windows.h>
@@ -104,7 +108,8 @@ inline constexpr const char* SUnknownExtension = "Unknown picture file extension
 inline constexpr const char* SUnknownClipboardFormat = "Unsupported clipboard format";
 inline constexpr const char* SOutOfResources = "Out of system resources";
 
-// Raises EOutOfResources-like failure of a GDI call: EInvalidGraphicOperation.
+// A failed platform drawing call: EInvalidGraphicOperation with the system's error text,
+// or "Out of system resources" when there is none.
 [[noreturn]] void GDIError();
 
 // ---------------------------------------------------------------------------
@@ -468,6 +473,8 @@ class TGraphic : public TPersistent {
   virtual void SetPalette(HPALETTE Value) { (void)Value; }
   bool Modified() const { return modified_; }
   void SetModified(bool Value);
+  // A bitmap gets a picture of the graphic (on white, of its size).
+  void AssignTo(TPersistent* Dest) override;
 
   virtual void LoadFromStream(TStream* Stream) = 0;
   virtual void SaveToStream(TStream* Stream) = 0;
@@ -499,3 +506,7 @@ class TGraphic : public TPersistent {
 };
 
 #include "Bitmaps.h"
+#include "Cursors.h"
+#include "Icons.h"
+#include "Metafiles.h"
+#include "Pictures.h"

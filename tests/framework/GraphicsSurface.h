@@ -60,3 +60,12 @@ class DibSurface {
   HGDIOBJ old_;
   uint32_t* bits_ = nullptr;
 };
+
+// The graphic format registry for the time of a test.
+class GraphicsScope {
+ public:
+  GraphicsScope() { GraphicsInitialize(); }
+  ~GraphicsScope() { GraphicsFinalize(); }
+  GraphicsScope(const GraphicsScope&) = delete;
+  GraphicsScope& operator=(const GraphicsScope&) = delete;
+};

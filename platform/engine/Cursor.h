@@ -1,0 +1,87 @@
+// The records of a query result or of a schema list, held in memory, with a
+// current record and an edit buffer. A live cursor (plain fields of one
+// table) writes inserts, posts and deletes through to its table by row id.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Database.h"
+#include "OdaEngine.h"
+#include "Value.h"
+
+namespace oda {
+
+class Statement;
+
+struct CursorField {
+  OdaFieldDesc desc{};  // names in the ANSI code page
+  std::string origin;   // the table's field (UTF-8), for writing
+  bool rowid = false;   // the field is the table's row id
+};
+
+struct Row {
+  int64_t key = 0;  // row id of a live cursor, else the position at reading
+  std::vector<Value> values;
+};
+
+class Cursor : public DatabaseChild {
+ public:
+  enum EditState : uint16_t { Browse = 0, Editing = 1, Inserting = 2 };
+
+  Cursor(std::shared_ptr<Statement> stmt, bool live);
+  Cursor(std::shared_ptr<Database> db, std::vector<CursorField> fields, std::vector<Row> rows);
+  ~Cursor() override;
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  void ReleaseSqlite() override;
+
+  size_t FieldCount() const { return fields_.size(); }
+  const OdaFieldDesc& Desc(size_t field) const;
+  uint16_t FieldIndex(const std::string& ansiName) const;
+  OdaCursorInfo Info() const;
+  const DateSettings& Settings() const { return db_->Settings(); }
+
+  void SetRecord(uint32_t index);
+  int64_t Bookmark() const;
+  void GotoBookmark(int64_t bookmark);
+  const Value& FieldValue(size_t field) const;
+
+  void BeginEdit();
+  void BeginInsert(uint32_t index);
+  void SetField(size_t field, const Value& value);
+  void PutBlob(size_t field, uint32_t offset, const std::string& data);
+  void TruncateBlob(size_t field, uint32_t size);
+  void Post();
+  void Cancel();
+  void Delete();
+  void Refresh();
+
+ private:
+  void CheckOpen() const;
+  void CheckCurrent() const;
+  void CheckWritable(size_t field) const;
+  void Fill();
+  void DescribeFields(sqlite3_stmt* stmt, int first);
+  std::vector<Value> Reread(int64_t key);
+  sqlite3_stmt* Cached(std::map<std::string, SqliteStatement>& cache, const std::string& key,
+                       const std::string& sql);
+
+  std::shared_ptr<Database> db_;
+  std::shared_ptr<Statement> stmt_;
+  bool live_ = false;
+  std::string table_;  // UTF-8
+  std::vector<CursorField> fields_;
+  std::vector<Row> rows_;
+  int64_t current_ = -1;
+  EditState state_ = Browse;
+  std::vector<Value> edit_;
+  std::vector<bool> changed_;
+  size_t insertAt_ = 0;
+  std::map<std::string, SqliteStatement> writes_;
+};
+
+}  // namespace oda

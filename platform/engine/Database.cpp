@@ -1,0 +1,332 @@
+#include "Database.h"
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <bcrypt.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "EngineError.h"
+#include "SqlFunctions.h"
+#include "TextCodec.h"
+
+namespace oda {
+
+namespace {
+
+const char kHeader[16] = "SQLite format 3";  // with its terminating zero: 16 bytes
+
+std::string Hex(const unsigned char* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < size; ++i) {
+    text += digits[data[i] >> 4];
+    text += digits[data[i] & 15];
+  }
+  return text;
+}
+
+std::string Sha256Hex(const std::string& data) {
+  BCRYPT_ALG_HANDLE alg = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  unsigned char digest[32] = {};
+  bool ok =
+      BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+      BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0)) &&
+      BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
+                                    static_cast<ULONG>(data.size()), 0)) &&
+      BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
+  if (hash) BCryptDestroyHash(hash);
+  if (alg) BCryptCloseAlgorithmProvider(alg, 0);
+  if (!ok) Fail(ODA_ERR_IO, "The password verifier could not be computed.");
+  return Hex(digest, sizeof digest);
+}
+
+std::string RandomSalt() {
+  unsigned char salt[16];
+  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, salt, sizeof salt, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    Fail(ODA_ERR_IO, "No random numbers are available.");
+  return Hex(salt, sizeof salt);
+}
+
+bool FileExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void Configure(sqlite3* db, const DateSettings* settings) {
+  sqlite3_extended_result_codes(db, 1);
+  // "name" is always a name here, never a string.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  RegisterSqlFunctions(db, settings);
+}
+
+// Reads the salt and verifier with the connection; both empty when the
+// database has no password.
+void ReadVerifier(sqlite3* db, std::string& salt, std::string& verifier) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db, "SELECT name, value FROM __oda_meta WHERE name IN ('salt', 'verifier')", -1, &stmt,
+      nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = sqlite3_errmsg(db);
+    if (rc == SQLITE_ERROR && message.find("no such table") != std::string::npos) return;
+    FailSqlite(db, rc);
+  }
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const unsigned char* value = sqlite3_column_text(stmt, 1);
+    (name == "salt" ? salt : verifier) = value ? reinterpret_cast<const char*>(value) : "";
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) FailSqlite(db, rc);
+}
+
+[[noreturn]] void FailOpen(sqlite3* db, int rc, const std::string& path) {
+  try {
+    FailSqlite(db, rc);
+  } catch (const EngineError& e) {
+    sqlite3_close(db);
+    if (e.Code() == ODA_ERR_LOCKED)
+      Fail(e.Code(), "The database '" + path + "' is already in use.");
+    if (e.Code() == ODA_ERR_NOT_A_DATABASE || e.Code() == ODA_ERR_DAMAGED)
+      Fail(e.Code(), "'" + path + "' is not a database file or it is damaged.");
+    throw;
+  }
+}
+
+}  // namespace
+
+SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    stmt_ = other.stmt_;
+    other.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+void SqliteStatement::Reset() {
+  if (stmt_) sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+}
+
+Database::~Database() { Close(); }
+
+bool Database::IsPlainFile(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    Fail(ODA_ERR_FILE_NOT_FOUND, "Could not find file '" + path + "'.");
+  char header[sizeof kHeader] = {};
+  DWORD read = 0;
+  BOOL ok = ReadFile(file, header, sizeof header, &read, nullptr);
+  CloseHandle(file);
+  return ok && read == sizeof header && std::equal(header, header + sizeof header, kHeader);
+}
+
+void Database::Create(const std::string& path, const std::string& password) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    Fail(ODA_ERR_FILE_EXISTS, "The file '" + path + "' already exists.");
+  std::shared_ptr<Database> created(new Database);
+  created->path_ = path;
+  created->settings_ = SystemDateSettings();
+  int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &created->db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(created->db_);
+    created->db_ = nullptr;
+    Fail(ODA_ERR_IO, "The database '" + path + "' could not be created.");
+  }
+  Configure(created->db_, &created->settings_);
+  try {
+    created->Exec("BEGIN");
+    created->Exec(
+        "CREATE TABLE __oda_meta (name TEXT PRIMARY KEY, value TEXT);"
+        "CREATE TABLE __oda_fields (tbl TEXT COLLATE NOCASE, fld TEXT COLLATE NOCASE,"
+        " type INTEGER, size INTEGER, attributes INTEGER, flags INTEGER, PRIMARY KEY (tbl, fld));"
+        "CREATE TABLE __oda_indexes (tbl TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE,"
+        " fields TEXT, flags INTEGER, PRIMARY KEY (tbl, name));"
+        "CREATE TABLE __oda_relations (name TEXT COLLATE NOCASE PRIMARY KEY, tbl TEXT,"
+        " ftbl TEXT, fields TEXT, ffields TEXT, attributes INTEGER);"
+        "INSERT INTO __oda_meta VALUES ('format', '1');");
+    created->WritePassword(password);
+    created->Exec("COMMIT");
+  } catch (...) {
+    created->Close();
+    DeleteFileA(path.c_str());
+    throw;
+  }
+  created->Close();
+}
+
+std::shared_ptr<Database> Database::Open(const std::string& path, const std::string& password) {
+  if (!FileExists(path)) Fail(ODA_ERR_FILE_NOT_FOUND, "Could not find file '" + path + "'.");
+  if (!IsPlainFile(path))
+    Fail(ODA_ERR_NOT_A_DATABASE, "'" + path + "' is not a database file or it is damaged.");
+  std::string utf8Path = AnsiToUtf8(path);
+  std::shared_ptr<Database> opened(new Database);
+  opened->path_ = path;
+  opened->settings_ = SystemDateSettings();
+
+  // The password is checked read-only, so a refused open writes nothing.
+  sqlite3* check = nullptr;
+  int rc = sqlite3_open_v2(utf8Path.c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) FailOpen(check, rc, path);
+  Configure(check, &opened->settings_);
+  std::string salt, verifier;
+  try {
+    ReadVerifier(check, salt, verifier);
+  } catch (const EngineError& e) {
+    FailOpen(check, sqlite3_extended_errcode(check), path);
+  }
+  sqlite3_close(check);
+  if (!verifier.empty() && opened->PasswordVerifier(salt, password) != verifier)
+    Fail(ODA_ERR_PASSWORD, "Not a valid password.");
+
+  rc = sqlite3_open_v2(utf8Path.c_str(), &opened->db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3* failed = opened->db_;
+    opened->db_ = nullptr;
+    FailOpen(failed, rc, path);
+  }
+  Configure(opened->db_, &opened->settings_);
+  // Exclusive: the lock is taken now and kept until the database closes.
+  // Commits append to the write-ahead journal, which is synced at checkpoints:
+  // a crash or power loss can lose the last commits but never damages the file.
+  const char* setup =
+      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL;"
+      " PRAGMA synchronous = NORMAL; BEGIN EXCLUSIVE; COMMIT;";
+  rc = sqlite3_exec(opened->db_, setup, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3* failed = opened->db_;
+    opened->db_ = nullptr;
+    FailOpen(failed, sqlite3_extended_errcode(failed), path);
+  }
+  return opened;
+}
+
+void Database::Close() {
+  if (!db_) return;
+  for (DatabaseChild* child : std::set<DatabaseChild*>(children_)) child->ReleaseSqlite();
+  children_.clear();
+  tables_.clear();
+  // Leaving write-ahead mode folds the journal into the file and removes it, so
+  // a closed database is one plain file, ready to be encrypted or copied.
+  sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+sqlite3* Database::Handle() const {
+  if (!db_) Fail(ODA_ERR_INVALID_HANDLE, "The database is closed.");
+  return db_;
+}
+
+void Database::Exec(const std::string& sql) {
+  int rc = sqlite3_exec(Handle(), sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) FailSqlite(db_, rc);
+}
+
+SqliteStatement Database::Prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(Handle(), sql.data(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+  if (rc != SQLITE_OK) FailSqlite(db_, rc);
+  SqliteStatement result(stmt);
+  for (; tail && tail < sql.data() + sql.size(); ++tail)
+    if (!std::isspace(static_cast<unsigned char>(*tail)))
+      Fail(ODA_ERR_SQL, "Characters found after the end of the SQL statement.");
+  if (!stmt) Fail(ODA_ERR_SQL, "The SQL statement is empty.");
+  return result;
+}
+
+void Database::Step(sqlite3_stmt* stmt) {
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    FailSqlite(db_, rc);
+  }
+  sqlite3_reset(stmt);
+}
+
+std::string Database::PasswordVerifier(const std::string& salt, const std::string& password) {
+  return Sha256Hex(salt + AnsiToUtf8(password));
+}
+
+void Database::WritePassword(const std::string& password) {
+  Exec("DELETE FROM __oda_meta WHERE name IN ('salt', 'verifier')");
+  if (password.empty()) return;
+  std::string salt = RandomSalt();
+  Exec("INSERT INTO __oda_meta VALUES ('salt', '" + salt + "'), ('verifier', '" +
+       PasswordVerifier(salt, password) + "')");
+}
+
+void Database::ChangePassword(const std::string& oldPassword, const std::string& newPassword) {
+  std::string salt, verifier;
+  ReadVerifier(Handle(), salt, verifier);
+  if (!verifier.empty() && PasswordVerifier(salt, oldPassword) != verifier)
+    Fail(ODA_ERR_PASSWORD, "Not a valid password.");
+  Exec(
+      "CREATE TABLE IF NOT EXISTS __oda_meta (name TEXT PRIMARY KEY, value TEXT);"
+      "SAVEPOINT oda_password");
+  try {
+    WritePassword(newPassword);
+  } catch (...) {
+    Exec("ROLLBACK TO oda_password; RELEASE oda_password");
+    throw;
+  }
+  Exec("RELEASE oda_password");
+}
+
+void Database::BeginTransaction() {
+  if (!sqlite3_get_autocommit(Handle()))
+    Fail(ODA_ERR_TRANSACTION, "A transaction is already active.");
+  Exec("BEGIN");
+}
+
+void Database::Commit() {
+  if (sqlite3_get_autocommit(Handle())) Fail(ODA_ERR_TRANSACTION, "No transaction is active.");
+  Exec("COMMIT");
+}
+
+void Database::Rollback() {
+  if (sqlite3_get_autocommit(Handle())) Fail(ODA_ERR_TRANSACTION, "No transaction is active.");
+  Exec("ROLLBACK");
+  tables_.clear();
+}
+
+std::vector<std::string> SplitNames(std::string_view list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view name = list.substr(start, end - start);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!name.empty()) names.emplace_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ";") + name;
+  return list;
+}
+
+std::string LowerName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower;
+}
+
+}  // namespace oda

@@ -115,6 +115,20 @@ TApplication::TApplication(TComponent* AOwner)
                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                             0, nullptr, nullptr, HInstance(), nullptr);
   if (handle_) SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  icon_ = std::make_unique<TIcon>();
+  if (HICON main = LoadIconA(HInstance(), "MAINICON")) icon_->SetHandle(CopyIcon(main));
+  icon_->OnChange = TNotifyEvent(this, &TApplication::IconChanged);
+  IconChanged(nullptr);
+}
+
+void TApplication::IconChanged(TObject* Sender) {
+  (void)Sender;
+  HICON icon = icon_->Empty() ? nullptr : icon_->Handle();
+  if (handle_) SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  // Forms without an icon of their own show the application's.
+  if (Screen)
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      Screen->CustomForms(i)->IconChanged(nullptr);
 }
 
 TApplication::~TApplication() {
@@ -707,37 +721,6 @@ void TScreen::UpdateLastActive() {
   }
 }
 
-void TScreen::SetCursor(TCursor Value) {
-  if (Value == cursor_) return;
-  cursor_ = Value;
-  if (Value == crDefault) {
-    // The window under the mouse sets its own cursor again.
-    POINT p;
-    GetCursorPos(&p);
-    HWND wnd = WindowFromPoint(p);
-    if (wnd && GetWindowThreadProcessId(wnd, nullptr) == GetCurrentThreadId()) {
-      LRESULT code = SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
-      SendMessageA(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd),
-                   MAKELPARAM(static_cast<WORD>(code), WM_MOUSEMOVE));
-      return;
-    }
-  }
-  ::SetCursor(Cursors(Value));
-}
-
-HCURSOR TScreen::Cursors(int Index) {
-  auto it = cursors_.find(Index);
-  if (it != cursors_.end()) return it->second;
-  return StandardCursor(Index);
-}
-
-void TScreen::SetCursors(int Index, HCURSOR Handle) {
-  if (Handle)
-    cursors_[Index] = Handle;
-  else
-    cursors_.erase(Index);
-}
-
 TRect TScreen::WorkAreaRect() const {
   RECT r;
   if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0))
@@ -760,33 +743,6 @@ TRect TScreen::WorkAreaOf(const TRect& R) const {
   HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
   if (monitor && GetMonitorInfoA(monitor, &info)) return TRect(info.rcWork);
   return WorkAreaRect();
-}
-
-HCURSOR TScreen::StandardCursor(int Index) {
-  static const std::pair<int, LPCSTR> map[] = {{crArrow, IDC_ARROW},
-                                               {crCross, IDC_CROSS},
-                                               {crIBeam, IDC_IBEAM},
-                                               {crSizeNESW, IDC_SIZENESW},
-                                               {crSizeNS, IDC_SIZENS},
-                                               {crSizeNWSE, IDC_SIZENWSE},
-                                               {crSizeWE, IDC_SIZEWE},
-                                               {crUpArrow, IDC_UPARROW},
-                                               {crHourGlass, IDC_WAIT},
-                                               {crDrag, IDC_ARROW},
-                                               {crNoDrop, IDC_NO},
-                                               {crHSplit, IDC_SIZEWE},
-                                               {crVSplit, IDC_SIZENS},
-                                               {crMultiDrag, IDC_ARROW},
-                                               {crSQLWait, IDC_WAIT},
-                                               {crNo, IDC_NO},
-                                               {crAppStart, IDC_APPSTARTING},
-                                               {crHelp, IDC_HELP},
-                                               {crHandPoint, IDC_HAND},
-                                               {crSizeAll, IDC_SIZEALL}};
-  if (Index == crNone) return nullptr;
-  for (const auto& [id, resource] : map)
-    if (id == Index) return LoadCursorA(nullptr, resource);
-  return LoadCursorA(nullptr, IDC_ARROW);
 }
 
 // ---------------------------------------------------------------------------

@@ -845,41 +845,32 @@ void TControl::DoMouseUp(TWMMouse& Message, TMouseButton Button) {
   MouseUp(Button, KeysToShiftState(Message.Keys()), Message.XPos(), Message.YPos());
 }
 
-void TControl::WMLButtonDown(TWMLButtonDown& Message) {
+bool TControl::PressStarted(TWMMouse& Message) {
   TLiveToken alive(this);
   SendCancelMode(this);
-  if (!alive) return;
+  if (!alive) return false;
   DefaultHandler(Message);
-  if (!alive) return;
+  return alive.Alive();
+}
+
+void TControl::WMLButtonDown(TWMLButtonDown& Message) {
+  if (!PressStarted(Message)) return;
   if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
   if (controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
   DoMouseDown(Message, mbLeft, TShiftState());
 }
 
 void TControl::WMRButtonDown(TWMRButtonDown& Message) {
-  TLiveToken alive(this);
-  SendCancelMode(this);
-  if (!alive) return;
-  DefaultHandler(Message);
-  if (!alive) return;
-  DoMouseDown(Message, mbRight, TShiftState());
+  if (PressStarted(Message)) DoMouseDown(Message, mbRight, TShiftState());
 }
 
 void TControl::WMMButtonDown(TWMMButtonDown& Message) {
-  TLiveToken alive(this);
-  SendCancelMode(this);
-  if (!alive) return;
-  DefaultHandler(Message);
-  if (!alive) return;
-  DoMouseDown(Message, mbMiddle, TShiftState());
+  if (PressStarted(Message)) DoMouseDown(Message, mbMiddle, TShiftState());
 }
 
 void TControl::WMLButtonDblClk(TWMLButtonDblClk& Message) {
   TLiveToken alive(this);
-  SendCancelMode(this);
-  if (!alive) return;
-  DefaultHandler(Message);
-  if (!alive) return;
+  if (!PressStarted(Message)) return;
   if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
   if (controlStyle_.Contains(csClickEvents)) {
     DblClick();
@@ -889,21 +880,11 @@ void TControl::WMLButtonDblClk(TWMLButtonDblClk& Message) {
 }
 
 void TControl::WMRButtonDblClk(TWMRButtonDblClk& Message) {
-  TLiveToken alive(this);
-  SendCancelMode(this);
-  if (!alive) return;
-  DefaultHandler(Message);
-  if (!alive) return;
-  DoMouseDown(Message, mbRight, TShiftState{ssDouble});
+  if (PressStarted(Message)) DoMouseDown(Message, mbRight, TShiftState{ssDouble});
 }
 
 void TControl::WMMButtonDblClk(TWMMButtonDblClk& Message) {
-  TLiveToken alive(this);
-  SendCancelMode(this);
-  if (!alive) return;
-  DefaultHandler(Message);
-  if (!alive) return;
-  DoMouseDown(Message, mbMiddle, TShiftState{ssDouble});
+  if (PressStarted(Message)) DoMouseDown(Message, mbMiddle, TShiftState{ssDouble});
 }
 
 void TControl::WMMouseMove(TWMMouseMove& Message) {
@@ -938,15 +919,13 @@ void TControl::WMLButtonUp(TWMLButtonUp& Message) {
 void TControl::WMRButtonUp(TWMRButtonUp& Message) {
   TLiveToken alive(this);
   DefaultHandler(Message);
-  if (!alive) return;
-  DoMouseUp(Message, mbRight);
+  if (alive) DoMouseUp(Message, mbRight);
 }
 
 void TControl::WMMButtonUp(TWMMButtonUp& Message) {
   TLiveToken alive(this);
   DefaultHandler(Message);
-  if (!alive) return;
-  DoMouseUp(Message, mbMiddle);
+  if (alive) DoMouseUp(Message, mbMiddle);
 }
 
 void TControl::WMMouseWheel(TWMMouseWheel& Message) {

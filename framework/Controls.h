@@ -27,6 +27,7 @@
 
 class TControl;
 class TWinControl;
+class TCustomForm;
 class TDragObject;
 class TDragImageList;
 
@@ -674,6 +675,9 @@ class TControl : public TComponent {
   TColor color_ = clWindow;
 
  private:
+  // What every button press starts with: the focused control cancels its
+  // mouse mode, then the default handling. False when the control went away.
+  bool PressStarted(TWMMouse& Message);
   void DoMouseDown(TWMMouse& Message, TMouseButton Button, TShiftState Shift);
   void DoMouseUp(TWMMouse& Message, TMouseButton Button);
   void BeginAutoDrag();
@@ -870,6 +874,8 @@ class TWinControl : public TControl {
   bool IsMenuKey(TWMKey& Message);
   // Paints the window: graphic children after the control itself.
   void PaintHandler(TWMPaint& Message);
+  // WM_PAINT of a control that paints itself (csCustomPaint meanwhile).
+  void CustomPaint(TWMPaint& Message);
   virtual void PaintWindow(HDC DC);
   void PaintControls(HDC DC, TControl* First);
   // Offers the message to the graphic child under the mouse; true when one took it.
@@ -946,9 +952,19 @@ class TWinControl : public TControl {
   void Remove(TControl* AControl);
   void DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect);
   void DoPosition(TControl* Control, TAlign AAlign, TRect& Rect);
+  template <class T>
+  void SetBorderValue(T& Field, T Value) {
+    if (Field == Value) return;
+    Field = Value;
+    Perform(CM_BORDERCHANGED, 0, 0);
+  }
   void UpdateTabOrder(int Value);
   void DestroyChildren();
   void SendMouseLeaveForHandle();
+  // The form's key preview of a key down; true when it ran.
+  bool PreviewKey(TCustomForm* Form, TWMKey& Message);
+  // The key was not consumed: its WM_KEYDOWN reaches the control next.
+  void KeyGoesOn(bool Previewed, WORD Key, LONG KeyData);
   int BevelEdgeSize() const;
   // The colours of a reflected WM_CTLCOLOR...: the font and brush colours set
   // on the DC; answers the brush.
@@ -1015,6 +1031,28 @@ class TControlCanvas : public TCanvas {
 
 // Gives back the device contexts that control canvases took outside painting.
 void FreeDeviceContexts();
+
+// Runs Paint with the canvas on DC (the canvas locked), and gives the DC back
+// as it was.
+template <class F>
+void PaintWithCanvas(TControlCanvas* Canvas, HDC DC, F Paint) {
+  Canvas->FreeHandle();
+  Canvas->Lock();
+  int saved = SaveDC(DC);
+  try {
+    Canvas->SetHandle(DC);
+    Canvas->UpdateTextFlags();
+    Paint();
+  } catch (...) {
+    Canvas->SetHandle(nullptr);
+    RestoreDC(DC, saved);
+    Canvas->Unlock();
+    throw;
+  }
+  Canvas->SetHandle(nullptr);
+  RestoreDC(DC, saved);
+  Canvas->Unlock();
+}
 
 // A windowed control that paints itself on Canvas.
 class TCustomControl : public TWinControl {

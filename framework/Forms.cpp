@@ -64,7 +64,21 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   Brush()->SetColor(clBtnFace);
   canvas_ = std::make_unique<TControlCanvas>();
   canvas_->SetControl(this);
+  icon_ = std::make_unique<TIcon>();
+  icon_->OnChange = TNotifyEvent(this, &TCustomForm::IconChanged);
   if (Screen) Screen->AddForm(this);
+}
+
+HICON TCustomForm::IconHandle() {
+  if (!icon_->Empty()) return icon_->Handle();
+  TIcon* app = Application ? Application->Icon() : nullptr;
+  return app && !app->Empty() ? app->Handle() : nullptr;
+}
+
+void TCustomForm::IconChanged(TObject* Sender) {
+  (void)Sender;
+  if (HWND wnd = WindowHandle(); wnd && borderStyle_ != bsDialog)
+    SendMessageA(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(IconHandle()));
 }
 
 TCustomForm::~TCustomForm() {
@@ -197,6 +211,7 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
+  IconChanged(nullptr);
   if (formStyle_ == fsStayOnTop)
     SetWindowPos(WindowHandle(), HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -268,36 +283,14 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::PaintWindow(HDC DC) {
-  canvas_->FreeHandle();
-  canvas_->Lock();
-  int saved = SaveDC(DC);
-  try {
-    canvas_->SetHandle(DC);
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    RestoreDC(DC, saved);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  RestoreDC(DC, saved);
-  canvas_->Unlock();
+  PaintWithCanvas(canvas_.get(), DC, [this] { Paint(); });
 }
 
 void TCustomForm::WMPaint(TWMPaint& Message) {
-  if (HWND wnd = WindowHandle(); wnd && IsIconic(wnd)) {
+  if (HWND wnd = WindowHandle(); wnd && IsIconic(wnd))
     DefaultHandler(Message);
-    return;
-  }
-  SetControlState(ControlState() + csCustomPaint);
-  try {
-    TWinControl::WMPaint(Message);
-  } catch (...) {
-    SetControlState(ControlState() - csCustomPaint);
-    throw;
-  }
-  SetControlState(ControlState() - csCustomPaint);
+  else
+    CustomPaint(Message);
 }
 
 void TCustomForm::DestroyWnd() {

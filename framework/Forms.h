@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "Icons.h"
 #include "StartupTable.h"
 
 class TCustomForm;
@@ -96,6 +97,9 @@ class TCustomForm : public TWinControl {
   void SetWindowState(TWindowState Value);
   const AnsiString& HelpFile() const { return helpFile_; }
   void SetHelpFile(const AnsiString& Value) { helpFile_ = Value; }
+  // The form's icon; an empty one shows the application's.
+  TIcon* Icon() const { return icon_.get(); }
+  void SetIcon(TIcon* Value) { icon_->Assign(Value); }
   TRect GetClientRect() override;
 
   // --- focus
@@ -188,7 +192,11 @@ class TCustomForm : public TWinControl {
   void ApplyPosition();
   void UpdateWindowState();
 
+  void IconChanged(TObject* Sender);
+  HICON IconHandle();
+
   std::unique_ptr<TControlCanvas> canvas_;
+  std::unique_ptr<TIcon> icon_;
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   TFormStyle formStyle_ = fsNormal;
@@ -257,6 +265,9 @@ class TApplication : public TComponent {
   void Minimize();
   void Restore();
   void BringToFront();
+  // The application's icon ("MAINICON" of the program when it has one).
+  TIcon* Icon() const { return icon_.get(); }
+  void SetIcon(TIcon* Value) { icon_->Assign(Value); }
   // The application has an active window.
   bool Active() const { return active_; }
   bool UpdateFormatSettings() const { return updateFormatSettings_; }
@@ -344,6 +355,7 @@ class TApplication : public TComponent {
  private:
   friend class TCustomForm;
   void PackHooks();
+  void IconChanged(TObject* Sender);
   enum THintTimerMode { htmNone, htmShowHint, htmHide };
   void StartHintTimer(int Value, THintTimerMode Mode);
   void StopHintTimer();
@@ -359,6 +371,7 @@ class TApplication : public TComponent {
   void SetActiveState(bool Value);
 
   HWND handle_ = nullptr;
+  std::unique_ptr<TIcon> icon_;
   AnsiString title_;
   TCustomForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
@@ -405,10 +418,13 @@ class TScreen : public TComponent {
   TWinControl* ActiveControl() const { return activeControl_; }
 
   // The cursor of the whole application (crDefault: each control's own).
-  TCursor Cursor() const { return cursor_; }
-  void SetCursor(TCursor Value);
-  HCURSOR Cursors(int Index);
-  void SetCursors(int Index, HCURSOR Handle);
+  TCursor Cursor() const { return cursors_.Cursor(); }
+  void SetCursor(TCursor Value) { cursors_.SetCursor(Value); }
+  // The cursor table: standard cursors by their identifiers, and those the
+  // units registered (the table owns them).
+  HCURSOR Cursors(TCursor Index) const { return cursors_.Cursors(Index); }
+  void SetCursors(TCursor Index, HCURSOR Handle) { cursors_.SetCursors(Index, Handle); }
+  TScreenCursors& CursorTable() { return cursors_; }
 
   int PixelsPerInch() const { return pixelsPerInch_; }
   int Width() const { return GetSystemMetrics(SM_CXSCREEN); }
@@ -441,7 +457,6 @@ class TScreen : public TComponent {
   // The focus is in Form on Control: both become the active ones.
   void FocusIn(TCustomForm* Form, TWinControl* Control);
   void UpdateLastActive();
-  static HCURSOR StandardCursor(int Index);
 
   // Every form, the active one first. (Forms register while their base is
   // being constructed, so whether one is a TForm is asked later.)
@@ -452,11 +467,10 @@ class TScreen : public TComponent {
   TCustomForm* focusedForm_ = nullptr;
   TCustomForm* lastActiveCustomForm_ = nullptr;
   TWinControl* lastActiveControl_ = nullptr;
-  std::map<int, HCURSOR> cursors_;
+  TScreenCursors cursors_;
   std::unique_ptr<TFont> menuFont_;
   std::unique_ptr<TFont> hintFont_;
   std::unique_ptr<TFont> iconFont_;
-  TCursor cursor_ = crDefault;
   int pixelsPerInch_ = 96;
 };
 

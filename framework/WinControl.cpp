@@ -1360,14 +1360,9 @@ void TWinControl::CNKeyDown(TWMKeyDown& Message) {
   Message.Result = 1;
   TLiveToken alive(this);
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview()) {
-    LONG keyData = Message.KeyData();
-    if (form->DoKeyDown(Message)) return;
-    if (!alive) return;
-    // WM_KEYDOWN follows: the preview has seen this key already.
-    previewedKey_ = Message.CharCode();
-    previewedKeyData_ = keyData;
-  }
+  LONG keyData = Message.KeyData();
+  bool previewed = PreviewKey(form, Message);
+  if (!alive || Message.CharCode() == 0) return;
   if (IsMenuKey(Message) || !alive) return;
   if (Perform(CM_CHILDKEY, Message.CharCode(), reinterpret_cast<LPARAM>(this)) != 0 || !alive)
     return;
@@ -1395,25 +1390,37 @@ void TWinControl::CNKeyDown(TWMKeyDown& Message) {
     return;
   if (!alive) return;
   Message.Result = 0;
+  KeyGoesOn(previewed, Message.CharCode(), keyData);
 }
 
 void TWinControl::CNSysKeyDown(TWMKeyDown& Message) {
   Message.Result = 1;
   TLiveToken alive(this);
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview()) {
-    LONG keyData = Message.KeyData();
-    if (form->DoKeyDown(Message)) return;
-    if (!alive) return;
-    previewedKey_ = Message.CharCode();
-    previewedKeyData_ = keyData;
-  }
+  LONG keyData = Message.KeyData();
+  bool previewed = PreviewKey(form, Message);
+  if (!alive || Message.CharCode() == 0) return;
   if (IsMenuKey(Message) || !alive) return;
   if (Perform(CM_CHILDKEY, Message.CharCode(), reinterpret_cast<LPARAM>(this)) != 0 || !alive)
     return;
   if (form && form->Perform(CM_DIALOGKEY, Message.CharCode(), Message.KeyData()) != 0) return;
   if (!alive) return;
   Message.Result = 0;
+  KeyGoesOn(previewed, Message.CharCode(), keyData);
+}
+
+bool TWinControl::PreviewKey(TCustomForm* Form, TWMKey& Message) {
+  previewedKey_ = 0;
+  if (!Form || Form == this || !Form->KeyPreview()) return false;
+  // The form's OnKeyDown consumes the key by setting it to 0.
+  if (Form->DoKeyDown(Message)) Message.SetCharCode(0);
+  return true;
+}
+
+void TWinControl::KeyGoesOn(bool Previewed, WORD Key, LONG KeyData) {
+  // WM_KEYDOWN follows: the form's preview has seen (and may have changed) the key.
+  previewedKey_ = Previewed ? Key : 0;
+  previewedKeyData_ = KeyData;
 }
 
 void TWinControl::CNKeyUp(TWMKeyUp& Message) {
@@ -1607,41 +1614,12 @@ void TWinControl::PaintTo(HDC DC, int X, int Y) {
 // ---------------------------------------------------------------------------
 // Bevels and border
 
-void TWinControl::SetBevelEdges(TBevelEdges Value) {
-  if (bevelEdges_ == Value) return;
-  bevelEdges_ = Value;
-  Perform(CM_BORDERCHANGED, 0, 0);
-}
-
-void TWinControl::SetBevelInner(TBevelCut Value) {
-  if (bevelInner_ == Value) return;
-  bevelInner_ = Value;
-  Perform(CM_BORDERCHANGED, 0, 0);
-}
-
-void TWinControl::SetBevelOuter(TBevelCut Value) {
-  if (bevelOuter_ == Value) return;
-  bevelOuter_ = Value;
-  Perform(CM_BORDERCHANGED, 0, 0);
-}
-
-void TWinControl::SetBevelKind(TBevelKind Value) {
-  if (bevelKind_ == Value) return;
-  bevelKind_ = Value;
-  Perform(CM_BORDERCHANGED, 0, 0);
-}
-
-void TWinControl::SetBevelWidth(TBevelWidth Value) {
-  if (bevelWidth_ == Value) return;
-  bevelWidth_ = Value;
-  Perform(CM_BORDERCHANGED, 0, 0);
-}
-
-void TWinControl::SetBorderWidth(TBorderWidth Value) {
-  if (borderWidth_ == Value) return;
-  borderWidth_ = Value;
-  Perform(CM_BORDERCHANGED, 0, 0);
-}
+void TWinControl::SetBevelEdges(TBevelEdges Value) { SetBorderValue(bevelEdges_, Value); }
+void TWinControl::SetBevelInner(TBevelCut Value) { SetBorderValue(bevelInner_, Value); }
+void TWinControl::SetBevelOuter(TBevelCut Value) { SetBorderValue(bevelOuter_, Value); }
+void TWinControl::SetBevelKind(TBevelKind Value) { SetBorderValue(bevelKind_, Value); }
+void TWinControl::SetBevelWidth(TBevelWidth Value) { SetBorderValue(bevelWidth_, Value); }
+void TWinControl::SetBorderWidth(TBorderWidth Value) { SetBorderValue(borderWidth_, Value); }
 
 int TWinControl::BevelEdgeSize() const {
   if (bevelKind_ == bkNone) return 0;
@@ -1734,31 +1712,6 @@ void TWinControl::WMSysCommand(TWMSysCommand& Message) {
 // ---------------------------------------------------------------------------
 // TCustomControl and TGraphicControl
 
-namespace {
-
-// Paints through the canvas on the DC, restoring the DC afterwards.
-template <class F>
-void PaintOnCanvas(TControlCanvas* Canvas, HDC DC, F paint) {
-  Canvas->FreeHandle();
-  Canvas->Lock();
-  int saved = SaveDC(DC);
-  try {
-    Canvas->SetHandle(DC);
-    Canvas->UpdateTextFlags();
-    paint();
-  } catch (...) {
-    Canvas->SetHandle(nullptr);
-    RestoreDC(DC, saved);
-    Canvas->Unlock();
-    throw;
-  }
-  Canvas->SetHandle(nullptr);
-  RestoreDC(DC, saved);
-  Canvas->Unlock();
-}
-
-}  // namespace
-
 TControlCanvas::~TControlCanvas() { FreeHandle(); }
 
 void TControlCanvas::SetControl(TControl* AControl) {
@@ -1803,19 +1756,21 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomControl::~TCustomControl() = default;
 
-void TCustomControl::WMPaint(TWMPaint& Message) {
-  SetControlState(ControlState() + csCustomPaint);
+void TWinControl::CustomPaint(TWMPaint& Message) {
+  controlState_.Include(csCustomPaint);
   try {
     TWinControl::WMPaint(Message);
   } catch (...) {
-    SetControlState(ControlState() - csCustomPaint);
+    controlState_.Exclude(csCustomPaint);
     throw;
   }
-  SetControlState(ControlState() - csCustomPaint);
+  controlState_.Exclude(csCustomPaint);
 }
 
+void TCustomControl::WMPaint(TWMPaint& Message) { CustomPaint(Message); }
+
 void TCustomControl::PaintWindow(HDC DC) {
-  PaintOnCanvas(canvas_.get(), DC, [this] { Paint(); });
+  PaintWithCanvas(canvas_.get(), DC, [this] { Paint(); });
 }
 
 void TCustomControl::DestroyWnd() {
@@ -1839,7 +1794,7 @@ void TGraphicControl::Dispatch(TMessage& Message) {
 
 void TGraphicControl::WMPaint(TWMPaint& Message) {
   if (Message.DC() && !ComponentState().Contains(csDestroying))
-    PaintOnCanvas(canvas_.get(), Message.DC(), [this] { Paint(); });
+    PaintWithCanvas(canvas_.get(), Message.DC(), [this] { Paint(); });
 }
 
 // ---------------------------------------------------------------------------

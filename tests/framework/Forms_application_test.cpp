@@ -143,3 +143,38 @@ TEST_F(FormsApplication, ScreenKnowsTheFormsAndTheActiveOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormsApplication, FormIconFallsBackToTheApplications) {
+  Owned<TForm> form(Create<TForm>(nullptr));
+  HWND wnd = form->Handle();
+  TIcon appIcon;
+  appIcon.SetHandle(CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)));
+  Application->SetIcon(&appIcon);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(wnd, WM_GETICON, ICON_BIG, 0)),
+            Application->Icon()->Handle());
+  TIcon own;
+  own.SetHandle(CopyIcon(LoadIconA(nullptr, IDI_QUESTION)));
+  form->SetIcon(&own);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(wnd, WM_GETICON, ICON_BIG, 0)),
+            form->Icon()->Handle());
+  TIcon none;
+  Application->SetIcon(&none);
+}
+
+TEST_F(FormsApplication, ScreenCursorShowsAndComesBack) {
+  Owned<TForm> form(Create<TForm>(nullptr));
+  form->SetCursor(crHandPoint);
+  form->Show();
+  Pump();
+  Screen->SetCursor(crHourGlass);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHourGlass));
+  // Back to the default: the window under the mouse shows its own again.
+  TPoint p = form->ClientToScreen(TPoint(20, 20));
+  SetCursorPos(p.X, p.Y);
+  Screen->SetCursor(crDefault);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+}
+
+}  // namespace

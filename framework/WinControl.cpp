@@ -216,7 +216,8 @@ void TWinControl::DestroyHandle() {
 void TWinControl::DestroyWnd() {
   SendMouseLeaveForHandle();
   FreeDeviceContexts();
-  text_ = GetText();
+  // The window's text lives on in the object for the next window.
+  if (!ComponentState().Contains(csDestroying)) text_ = GetText();
   DestroyWindowHandle();
 }
 

@@ -191,6 +191,9 @@ class ControlsDrag : public FormsTest {
     source->OnEndDrag = TEndDragEvent(&log, &TDragLog::End);
     form->Show();
     Pump();
+    // Drags start with the pointer over the source.
+    TPoint start = source->ClientToScreen(TPoint(5, 5));
+    SetCursorPos(start.X, start.Y);
   }
   void TearDown() override {
     CancelDrag();
@@ -251,8 +254,6 @@ TEST_F(ControlsDrag, EscapeOrARefusingTargetCancels) {
 }
 
 TEST_F(ControlsDrag, ThresholdBeforeTheDragStarts) {
-  TPoint start = source->ClientToScreen(TPoint(5, 5));
-  SetCursorPos(start.X, start.Y);
   source->BeginDrag(false, 10);
   MoveOver(target, 5, 5);  // far away: past the threshold at once
   EXPECT_FALSE(log.states.empty());

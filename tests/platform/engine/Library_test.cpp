@@ -181,6 +181,19 @@ TEST_F(StoreTest, CompactsIntoANewFileThatKeepsDataAndPassword) {
   EXPECT_EQ(Query(db.get(), "select count(*) AS n from History").rows[0][0], "1");
 }
 
+TEST_F(StoreTest, AClosedDatabaseIsOnePlainFileHoldingEveryChange) {
+  Exec(db_.get(), "Delete * from Passwords where PasswordID = 1");
+  db_.Close();
+  EXPECT_EQ(GetFileAttributesA((path_ + "-wal").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((path_ + "-journal").c_str()), INVALID_FILE_ATTRIBUTES);
+  // A byte copy of the file alone (what encryption and backups take) has the change.
+  std::string copy = folder_.File("copy.qxdb");
+  WriteFileBytes(copy, ReadFileBytes(path_));
+  TestDb db;
+  ASSERT_EQ(OpenDb(copy, "master", db), ODA_OK) << LastError();
+  EXPECT_EQ(Query(db.get(), "select count(*) AS n from Passwords").rows[0][0], "4");
+}
+
 TEST_F(StoreTest, ChecksTheIntegrityOfAFile) {
   db_.Close();
   EXPECT_EQ(Oda().OdaCheckDatabase(path_.c_str(), "master"), ODA_OK) << LastError();

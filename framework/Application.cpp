@@ -159,28 +159,20 @@ void TApplication::SetTitle(const AnsiString& Value) {
 }
 
 void TApplication::Run() {
-  running_ = true;
-  try {
-    if (mainForm_) {
-      if (showMainForm_) {
-        if (mainForm_->windowState_ == wsMinimized)
-          Minimize();
-        else
-          mainForm_->SetVisible(true);
-      }
-      while (!terminated_) {
-        try {
-          HandleMessage();
-        } catch (...) {
-          HandleException(this);
-        }
-      }
-    }
-  } catch (...) {
-    running_ = false;
-    throw;
+  if (!mainForm_) return;
+  if (showMainForm_) {
+    if (mainForm_->windowState_ == wsMinimized)
+      Minimize();
+    else
+      mainForm_->SetVisible(true);
   }
-  running_ = false;
+  while (!terminated_) {
+    try {
+      HandleMessage();
+    } catch (...) {
+      HandleException(this);
+    }
+  }
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }

@@ -986,7 +986,6 @@ class TWinControl : public TControl {
   int alignLevel_ = 0;
   int messageDepth_ = 0;  // messages of this window being handled
   bool recreatePending_ = false;
-  bool recreating_ = false;
   std::map<UINT_PTR, UINT> timers_;
   TBevelEdges bevelEdges_{beLeft, beTop, beRight, beBottom};
   TBevelCut bevelInner_ = bvRaised;

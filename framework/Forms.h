@@ -376,7 +376,6 @@ class TApplication : public TComponent {
   TCustomForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool terminated_ = false;
-  bool running_ = false;
   bool active_ = false;
   bool updateFormatSettings_ = true;
   bool showHint_ = true;

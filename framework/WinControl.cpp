@@ -262,15 +262,8 @@ void TWinControl::CMRecreateWnd(TMessage& Message) {
   recreatePending_ = false;
   if (!handle_) return;
   bool wasFocused = Focused();
-  recreating_ = true;
-  try {
-    DestroyHandle();
-    UpdateControlState();
-  } catch (...) {
-    recreating_ = false;
-    throw;
-  }
-  recreating_ = false;
+  DestroyHandle();
+  UpdateControlState();
   if (Handle() && wasFocused) ::SetFocus(handle_);
 }
 

@@ -1,0 +1,29 @@
+// Program entry: starts the units in order, runs the application with its main
+// window until it closes, and shuts the units down in reverse.
+#include <windows.h>
+
+#include "ClassRegistry.h"
+#include "DBTables.h"
+#include "Forms.h"
+#include "Jpeg.h"
+#include "Main.h"
+#include "Pictures.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, FormsUnit,
+                       DBTablesUnit});
+  try {
+    units.Initialize();
+    Application->Initialize();
+    Application->SetTitle("Keyloom");
+    Application->CreateForm(frmMain);
+    Application->Run();
+  } catch (const std::exception& e) {
+    MessageBoxA(nullptr, e.what(), "Keyloom", MB_OK | MB_ICONSTOP);
+    return 1;
+  }
+  units.Finalize();
+  return 0;
+}

@@ -12,8 +12,8 @@
 #include "StartupTable.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, FormsUnit,
-                       DBTablesUnit});
+  TStartupTable units(
+      {ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, FormsUnit, DBTablesUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -26,7 +26,10 @@ class TShape : public TObject {
   KL_CLASS_META(TShape, TObject, TShapeMeta)
  public:
   explicit TShape(int size) : size_(size) {}
-  void AfterConstruction() override { created_by = Name(); ++g_created; }
+  void AfterConstruction() override {
+    created_by = Name();
+    ++g_created;
+  }
   virtual const char* Name() const { return "shape"; }
   int size_;
   const char* created_by = nullptr;

@@ -1,13 +1,12 @@
 // Proves the platform the project stands on: real windows and GDI under the
 // test prefix, SQLite and the JPEG library as built from the Debian sources.
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 extern "C" {
 #include <jpeglib.h>
@@ -83,8 +82,9 @@ TEST(Platform, SqliteStoresAndReadsBackARow) {
   DeleteFileA(path.c_str());
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
-                             "INSERT INTO t(name) VALUES('first account');",
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
+                         "INSERT INTO t(name) VALUES('first account');",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);

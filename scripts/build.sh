@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Configures (once) and builds Keyloom with the cross compiler. Extra arguments
+# Configures and builds Keyloom with the cross compiler. Extra arguments
 # go to the build tool, e.g. "--target keyloom".
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 # Configured every time: new source folders are found by the configure step.
-cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja \
+cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$KEYLOOM_ROOT/cmake/mingw-w64.cmake" \
   -DKEYLOOM_DEPS="$KEYLOOM_CACHE/deps" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$KEYLOOM_ROOT/scripts/wine-test.sh" >/dev/null

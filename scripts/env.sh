@@ -6,3 +6,8 @@ KEYLOOM_WINE_TEST=${KEYLOOM_WINE_TEST:-$KEYLOOM_CACHE/wine-test}
 KEYLOOM_WINE_RUN=${KEYLOOM_WINE_RUN:-$KEYLOOM_CACHE/wine-run}
 export KEYLOOM_ROOT KEYLOOM_CACHE KEYLOOM_BUILD KEYLOOM_WINE_TEST KEYLOOM_WINE_RUN
 export WINEDEBUG=${WINEDEBUG:--all}
+# Compiler cache shared by every checkout on this machine (CI clones anew each run):
+# paths below the checkout are hashed relative to it.
+export CCACHE_DIR=${CCACHE_DIR:-$KEYLOOM_CACHE/ccache}
+export CCACHE_BASEDIR="$KEYLOOM_ROOT"
+export CCACHE_NOHASHDIR=true

@@ -12,7 +12,7 @@ step() { echo "setup: $*" >&2; }
 
 # --- Debian packages -------------------------------------------------------
 PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
-      x11-apps x11-utils imagemagick tcl googletest cmake ninja-build dpkg-dev make gcc)
+      x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache dpkg-dev make gcc)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

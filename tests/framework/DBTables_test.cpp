@@ -396,6 +396,34 @@ TEST_F(DatabaseTest, FieldsHaveTheirTypesAndValues) {
   q->Free();
 }
 
+// What a user types into a date column is stored as that date; the display
+// format changes only what is shown. A cancelled append leaves no row.
+TEST_F(DatabaseTest, ADateColumnTakesTypedTextAndACancelledAppendLeavesNoRow) {
+  TQuery* q = NewQuery("select * from passwords where PasswordID = 1");
+  q->SetRequestLive(true);
+  q->Open();
+  TField* expire = q->FieldByName("ExpireDate");
+  q->Edit();
+  expire->SetText("03/05/2025");
+  q->Post();
+  EXPECT_EQ(Select("select ExpireDate from Passwords where PasswordID = 1", {"ExpireDate"}),
+            (Rows{{"03/05/2025"}}));
+  EXPECT_EQ(expire->AsDateTime(), MakeDate(2025, 3, 5));
+  EXPECT_EQ(expire->DisplayText(), "3/5/2025");
+  static_cast<TDateTimeField*>(expire)->SetDisplayFormat("dd mmm yyyy");
+  EXPECT_EQ(expire->DisplayText(), "05 Mar 2025");
+  EXPECT_EQ(expire->Text(), "3/5/2025");  // editing ignores the display format
+
+  q->Append();
+  EXPECT_EQ(q->State(), dsInsert);
+  q->FieldByName("Description")->SetAsString("Dropped");
+  q->Cancel();
+  EXPECT_EQ(q->State(), dsBrowse);
+  EXPECT_EQ(Select("select count(*) AS n from Passwords", {"n"}), (Rows{{"5"}}));
+  EXPECT_EQ(q->FieldByName("Description")->AsString(), "Gmail");
+  q->Free();
+}
+
 TEST_F(DatabaseTest, ReplacingTheTextClosesTheQueryAndKeepsSameNamedParameters) {
   TQuery* q = NewQuery("select * from Passwords where GroupID = :g and Description <> :d");
   EXPECT_EQ(q->ParamCount(), 2);

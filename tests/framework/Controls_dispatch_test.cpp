@@ -322,6 +322,14 @@ TEST_F(ControlsDispatch, FontAndColourChangesReachTheChildrenThatFollowTheParent
   EXPECT_EQ(own->Count(CM_FONTCHANGED), 0);
   EXPECT_EQ(own->Font()->Size(), 20);
 
+  // The same values again, directly or through Assign, change nothing.
+  panel->Font()->SetSize(14);
+  Owned<TFont> same(Create<TFont>());
+  same->Assign(panel->Font());
+  panel->Font()->Assign(same.get());
+  EXPECT_EQ(panel->Count(CM_FONTCHANGED), 1);
+  EXPECT_EQ(follower->Count(CM_FONTCHANGED), 1);
+
   TFontStyles bold{fsBold};
   panel->Font()->SetStyle(bold);
   EXPECT_EQ(panel->Count(CM_FONTCHANGED), 2);

@@ -4,18 +4,9 @@
 #include <vector>
 
 #include "Contnrs.h"
+#include "ExceptionMessage.h"
 
 namespace {
-
-template <class E, class F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
 
 // ---------------------------------------------------------------------------
 // TList, TObjectList

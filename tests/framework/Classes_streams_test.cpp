@@ -4,31 +4,15 @@
 #include <string>
 
 #include "Classes.h"
+#include "ScratchFolder.h"
 
 namespace {
 
 // Each test gets its own folder under the system's temporary folder.
 class StreamFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    dir_ = std::string(base) + "kl_streams_" + std::to_string(GetCurrentProcessId()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    CreateDirectoryA(dir_.c_str(), nullptr);
-  }
-  void TearDown() override {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir_ + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do DeleteFileA((dir_ + "\\" + fd.cFileName).c_str());
-      while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-    RemoveDirectoryA(dir_.c_str());
-  }
-  std::string Path(const char* name) const { return dir_ + "\\" + name; }
-  std::string dir_;
+  std::string Path(const char* name) const { return dir_ / name; }
+  ScratchFolder dir_;
 };
 
 std::string ReadAll(TStream& s) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ClassRegistry.h"
+#include "ExceptionMessage.h"
 #include "Filer.h"
 #include "TypInfo.h"
 
@@ -212,17 +213,6 @@ class TRegistryScope {
   TRegistryScope(const TRegistryScope&) = delete;
   TRegistryScope& operator=(const TRegistryScope&) = delete;
 };
-
-// The message of the exception of class E that f raises.
-template <class E, class F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 // The bytes of a stream.
 inline std::string StreamBytes(TMemoryStream& stream) {

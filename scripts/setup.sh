@@ -48,8 +48,13 @@ fetch_source() { # package -> prints the unpacked source directory
     ensure_deb_src
     step "fetching the $pkg source package"
     rm -rf "$dir" && mkdir -p "$dir"
-    (cd "$dir" && apt-get source -qq --download-only "$pkg" >/dev/null 2>&1 &&
-      dpkg-source -q -x --skip-patches ./*.dsc tree >/dev/null 2>&1)
+    # Marked as fetched only when it unpacked, so a failed download is retried next time.
+    if ! (cd "$dir" && apt-get source -qq --download-only "$pkg" >/dev/null 2>&1 &&
+      dpkg-source -q -x --skip-patches ./*.dsc tree >/dev/null 2>&1); then
+      rm -rf "$dir"
+      echo "setup: could not fetch the $pkg source package" >&2
+      return 1
+    fi
     touch "$dir/.fetched"
   fi
   echo "$dir/tree"

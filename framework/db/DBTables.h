@@ -103,6 +103,15 @@ class TDatabase : public TComponent {
   void CloseDataSets();
   // The engine's handle of the open database (nil while closed).
   hOdaDb EngineHandle() const { return handle_; }
+
+  // A transaction: the changes made on the connection from StartTransaction
+  // on are kept by Commit and undone by Rollback. Closing the connection
+  // meanwhile undoes them. One transaction at a time; each needs the
+  // connection open and raises EDatabaseError otherwise.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return inTransaction_; }
   // The file the alias named when the database connected.
   const AnsiString& FileName() const { return fileName_; }
 
@@ -126,6 +135,7 @@ class TDatabase : public TComponent {
   bool streamedConnected_ = false;
   bool registered_ = false;  // in the default session's list
   bool closing_ = false;     // closing its datasets
+  bool inTransaction_ = false;
   hOdaDb handle_ = nullptr;
   std::vector<TEngineDataSet*> dataSets_;
 };

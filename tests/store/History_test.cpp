@@ -141,6 +141,35 @@ TEST_F(HistoryTest, EveryTrackedFieldInOrderWithItsLabelAndAStampToTheSecond) {
             static_cast<int>(rows.size()));
 }
 
+// The stamp goes through text in the stored pattern and back; it comes back
+// whole in every order of the system's dates.
+TEST_F(HistoryTest, TheStampSurvivesEveryDateOrder) {
+  struct Case {
+    const char* shortDate;
+    char separator;
+    const char* stored;
+    const char* assigned;
+  } cases[] = {{"M/d/yyyy", '/', "mm/dd/yyyy", "03/04/2025"},
+               {"dd/MM/yyyy", '/', "dd/mm/yyyy", "04/03/2025"},
+               {"yyyy-MM-dd", '-', "yyyy/mm/dd", "2025-03-04"}};
+  Connect();
+  AddGroup("Mail");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TFormatSettings settings;
+    settings.ShortDateFormat = c.shortDate;
+    settings.DateSeparator = c.separator;
+    TScopedFormatSettings formats(settings);
+    state_.StoredDateFormat = c.stored;
+    dm_->qryPasswords->Append();
+    dm_->qryPasswords->Post();
+    int id = dm_->qryPasswordsPasswordID->AsInteger();
+    EXPECT_EQ(Select("select * from History where PasswordID = " + std::to_string(id),
+                     {"NewValue", "DateChange"}),
+              (TextRows{{c.assigned, "2025-03-04 15:20:10"}}));
+  }
+}
+
 // History.NewValue narrower than the third change's new value: the insert
 // of that row fails, and the post leaves no history row at all.
 TEST_F(HistoryTest, AFailingInsertLeavesNoRowOfThatPost) {

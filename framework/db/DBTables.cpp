@@ -428,8 +428,7 @@ void TDatabase::DoDisconnect() {
   hOdaDb handle = handle_;
   handle_ = nullptr;
   fileName_.clear();
-  // Changes never committed are not kept; undone before the close, the file
-  // is left whole and without its journal.
+  // Changes never committed are not kept: they are undone before the close.
   if (inTransaction_) {
     inTransaction_ = false;
     Bde::OdaRollback(handle);

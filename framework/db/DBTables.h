@@ -103,6 +103,8 @@ class TDatabase : public TComponent {
   void CloseDataSets();
   // The engine's handle of the open database (nil while closed).
   hOdaDb EngineHandle() const { return handle_; }
+  // The file the alias named when the database connected.
+  const AnsiString& FileName() const { return fileName_; }
 
   // A transaction: the changes made on the connection from StartTransaction
   // on are kept by Commit and undone by Rollback. Closing the connection
@@ -112,8 +114,6 @@ class TDatabase : public TComponent {
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
-  // The file the alias named when the database connected.
-  const AnsiString& FileName() const { return fileName_; }
 
   int DataSetCount() const { return static_cast<int>(dataSets_.size()); }
   TEngineDataSet* DataSets(int Index) const { return dataSets_.at(Index); }

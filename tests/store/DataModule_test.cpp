@@ -105,7 +105,11 @@ TEST_F(DataModuleTest, AGroupPostedWithoutANameIsUntitled) {
         dm_->qryGroups->Append();
       }
       c.write(dm_->qryGroupsName);
+      state_.DatabaseModified = false;
+      notify_.calls.clear();
       dm_->qryGroups->Post();
+      EXPECT_TRUE(state_.DatabaseModified);
+      EXPECT_TRUE(notify_.Called("RepaintStatusBar"));
       int id = dm_->qryGroupsGroupID->AsInteger();
       EXPECT_EQ(Select("select * from Groups where GroupID = " + std::to_string(id), {"Name"}),
                 (TextRows{{c.stored}}));

@@ -31,9 +31,7 @@ const TResStringRec* const kWords[] = {
     &SkxFilterAll, &SkxFilterCustom, &SkxFilterBlanks, &SkxFilterNonBlanks,
 };
 
-AnsiString LoadText(const TResStringRec* Rec) {
-  return LoadResourceStringText(const_cast<PResStringRec>(Rec));
-}
+AnsiString LoadText(const TResStringRec* Rec) { return LoadResourceStringText(Rec); }
 
 int ArrayLow(const Variant& V) { return VarArrayLowBound(V, 1); }
 int ArrayHigh(const Variant& V) { return VarArrayHighBound(V, 1); }

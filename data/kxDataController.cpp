@@ -1051,10 +1051,11 @@ void TkxCustomDataController::CheckReload(bool AActive) {
 
 void TkxCustomDataController::ReloadData(bool AActive) {
   BeginUpdate();
+  // A load postponed by a held lock still needs the structure it was asked for.
   TFinally end([this] {
     dataControllerInfo_->RequestReload();
     reloadGuard_ = false;
-    structureReady_ = false;
+    if (!loadPending_) structureReady_ = false;
     EndUpdate();
   });
   if (IsDataLoadable()) {

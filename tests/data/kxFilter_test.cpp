@@ -510,9 +510,13 @@ TEST_F(FilterCriteria, FltEnvelopeBytes) {
   EXPECT_EQ(expected, Bytes(s));
 
   TTestFilterCriteria* copy = Create<TTestFilterCriteria>();
+  copy->Columns = criteria->Columns;
+  copy->AddItem(nullptr, amount, foEqual, 1, "");
   s->SetPosition(0);
   copy->ChangeCount = 0;
   copy->LoadFromStream(s);
+  // A file without conditions leaves none.
+  EXPECT_TRUE(copy->IsEmpty());
   EXPECT_EQ(1, copy->ChangeCount);
   EXPECT_EQ(10, copy->MaxValueListCount());
   EXPECT_EQ('*', copy->PercentWildcard());

@@ -149,9 +149,20 @@ class TkxCustomDataControllerMeta : public TMetaClass {
   };
 };
 
-class TkxCustomDataController : public TPersistent {
+// An interface of the controller without reference counting: its lifetime
+// is its owner's.
+class TkxCustomDataController : public TPersistent, public IInterface {
   KL_CLASS_META(TkxCustomDataController, TPersistent, TkxCustomDataControllerMeta)
  public:
+  long __stdcall QueryInterface(const TGUID& iid, void** obj) override {
+    return QueryInterfaceOf(this, iid, obj);
+  }
+  unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(-1); }
+  unsigned long __stdcall _Release() override { return static_cast<unsigned long>(-1); }
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    return GetInterfaceOf<IInterface>(this, iid, obj) || TPersistent::GetInterface(iid, obj);
+  }
+
   explicit TkxCustomDataController(TComponent* AOwner) : owner_(AOwner) {}
   // Builds the owned objects (their classes come from virtual operations).
   void AfterConstruction() override;
@@ -373,6 +384,7 @@ class TkxCustomDataController : public TPersistent {
     return dataControllerInfo_->GetFilteredRecordIndex(AIndex);
   }
   int GetRowCount() { return dataControllerInfo_->GetRowCount(); }
+  bool IsGridMode() { return provider_->IsGridMode(); }
   int GetRowRecordIndex(int ARowIndex) { return dataControllerInfo_->GetRowRecordIndex(ARowIndex); }
 
   // --- Focus (the controller information keeps it) --------------------------

@@ -412,4 +412,17 @@ TEST_F(DataControllerTest, EditOperations) {
             dc->GetEditOperations());
 }
 
+TEST_F(DataControllerTest, InterfaceWithoutCounting) {
+  IInterface* intf = nullptr;
+  ASSERT_EQ(S_OK, dc->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&intf)));
+  EXPECT_EQ(static_cast<IInterface*>(dc), intf);
+  EXPECT_EQ(static_cast<unsigned long>(-1), intf->_AddRef());
+  EXPECT_EQ(static_cast<unsigned long>(-1), intf->_Release());
+  const TGUID other = {
+      0x6c1d0f3e, 0x52aa, 0x4f0b, {0x9d, 0x11, 0x2e, 0x44, 0x70, 0x18, 0xa5, 0x3c}};
+  void* none = nullptr;
+  EXPECT_EQ(E_NOINTERFACE, dc->QueryInterface(other, &none));
+  EXPECT_EQ(nullptr, none);
+}
+
 }  // namespace

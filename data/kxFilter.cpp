@@ -522,6 +522,7 @@ void TkxCustomFilterCriteriaItem::BeforeDestruction() {
 }
 
 void TkxCustomFilterCriteriaItem::Changed() {
+  PrepareItem();
   if (TkxFilterCriteria* c = GetCriteria()) c->Changed();
 }
 

@@ -290,6 +290,14 @@ TEST_F(FilterCriteria, TranslatedBetweenAndIn) {
   }
 }
 
+TEST_F(FilterCriteria, DateOperandsFollowTheDateTimeFormat) {
+  Variant day = VarFromDateTime(EncodeDate(2024, 3, 13) + 0.5);
+  criteria->AddItem(nullptr, date, foGreater, day, "");
+  EXPECT_EQ("(DT > '" + VarToStr(day) + "')", criteria->GetFilterText());
+  criteria->SetDateTimeFormat("yyyy-mm-dd hh:nn");
+  EXPECT_EQ("(DT > '2024-03-13 12:00')", criteria->GetFilterText());
+}
+
 TEST_F(FilterCriteria, EqualToAnArrayNamesOneFieldPerElement) {
   TColumn* pair = Create<TColumn>(10, "Pair", " A ; B ");
   criteria->AddItem(nullptr, pair, foEqual, VarArrayOf({1, "x"}), "");

@@ -1,0 +1,1257 @@
+#include "kxDataController.h"
+
+#include <algorithm>
+
+#include "kxDataConsts.h"
+#include "kxDataUtils.h"
+
+void DataControllerError(const TResStringRec* AMessage) {
+  throw EkxInvalidDataControllerOperation(LoadResourceStringText(AMessage));
+}
+
+namespace {
+
+// Runs End on leaving the scope, also when an exception passes.
+template <class F>
+class TFinally {
+ public:
+  explicit TFinally(F f) : f_(std::move(f)) {}
+  ~TFinally() noexcept(false) {
+    if (std::uncaught_exceptions() > count_) {
+      try {
+        f_();
+      } catch (...) {
+      }
+    } else {
+      f_();
+    }
+  }
+
+ private:
+  F f_;
+  int count_ = std::uncaught_exceptions();
+};
+
+// Fills a record from the values of another record of the same controller.
+class TRecordValueReader : public TkxValueDefReader {
+  KL_CLASS(TRecordValueReader, TkxValueDefReader)
+ public:
+  TRecordValueReader(TkxCustomDataController* ADataController, int ARecordIndex)
+      : dataController_(ADataController), recordIndex_(ARecordIndex) {}
+  Variant GetValue(TkxValueDef* AValueDef) override {
+    auto* field = static_cast<TkxCustomDataField*>(AValueDef->LinkObject());
+    if (!field) return Null();
+    return dataController_->GetRecordValue(recordIndex_, field);
+  }
+  AnsiString GetDisplayText(TkxValueDef* AValueDef) override {
+    auto* field = static_cast<TkxCustomDataField*>(AValueDef->LinkObject());
+    if (!field || field->IsInternal()) return AnsiString();
+    return dataController_->GetRecordDisplayText(recordIndex_, field);
+  }
+  bool IsInternalValueDef(TkxValueDef* AValueDef) override {
+    auto* field = Is<TkxCustomDataField>(AValueDef->LinkObject())
+                      ? static_cast<TkxCustomDataField*>(AValueDef->LinkObject())
+                      : nullptr;
+    return field && field->IsInternal();
+  }
+
+ private:
+  TkxCustomDataController* dataController_;
+  int recordIndex_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers of the controller
+
+void TkxDataControllerNotifier::Notification(TComponent* AComponent, TOperation Operation) {
+  TLiveToken alive(this);
+  TComponent::Notification(AComponent, Operation);
+  if (!alive) return;
+  if (Operation == opRemove && AComponent != this && dataController_)
+    dataController_->ComponentRemoved(AComponent);
+}
+
+void TkxDataControllerSearch::Cancel() {
+  if (locked_ || !dataController_->Searching()) return;
+  dataController_->SetSearchText(AnsiString());
+  dataController_->SetSearching(false);
+  dataController_->Changed(dccSearch);
+}
+
+TkxCustomDataController* TkxCustomDataControllerMeta::Create(TComponent* AOwner) const {
+  (void)AOwner;
+  AbstractError(ClassName().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Construction and teardown
+
+void TkxCustomDataController::AfterConstruction() {
+  TPersistent::AfterConstruction();
+  dataStorage_ = ::Create<TkxDataStorage>();
+  groups_ = ::Create<TkxDataControllerGroups>(this);
+  fields_ = ::Create<TkxCustomDataFieldList>(this);
+  filter_ = GetFilterCriteriaClass()->Create(this);
+  search_ = ::Create<TkxDataControllerSearch>(this);
+  provider_ = GetDataProviderClass()->Create(this);
+  dataControllerInfo_ = ::Create<TkxCustomDataControllerInfo>(this);
+  notifier_ = ::Create<TkxDataControllerNotifier>(nullptr, this);
+  ResetDataChanged();
+  dataStorage_->SetOwner(this);
+  dataStorage_->OnClearInternalRecords =
+      TNotifyEvent(this, &TkxCustomDataController::StorageClearInternalRecords);
+}
+
+void TkxCustomDataController::BeforeDestruction() {
+  destroying_ = true;
+  TPersistent::BeforeDestruction();
+}
+
+TkxCustomDataController::~TkxCustomDataController() {
+  FreeAndNil(notifier_);
+  FreeAndNil(dataControllerInfo_);
+  FreeAndNil(filter_);
+  if (dataStorage_) dataStorage_->Clear(false);
+  FreeAndNil(groups_);
+  FreeAndNil(fields_);
+  FreeAndNil(dataStorage_);
+  FreeAndNil(provider_);
+  FreeAndNil(search_);
+  listeners_.clear();
+}
+
+void TkxCustomDataController::Assign(TPersistent* Source) {
+  if (auto* source = Is<TkxCustomDataController>(Source)
+                         ? static_cast<TkxCustomDataController*>(Source)
+                         : nullptr) {
+    filter_->Assign(source->filter_);
+    OnCompare = source->OnCompare;
+    OnDataChanged = source->OnDataChanged;
+    OnDetailCollapsing = source->OnDetailCollapsing;
+    OnDetailCollapsed = source->OnDetailCollapsed;
+    OnDetailExpanding = source->OnDetailExpanding;
+    OnDetailExpanded = source->OnDetailExpanded;
+    OnGroupingChanged = source->OnGroupingChanged;
+    OnRecordChanged = source->OnRecordChanged;
+    OnSortingChanged = source->OnSortingChanged;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TkxCustomDataController::StorageClearInternalRecords(TObject* Sender) {
+  (void)Sender;
+  ClearInternalRecords();
+}
+
+bool TkxCustomDataController::IsDestroying() {
+  return destroying_ || (owner_ && owner_->ComponentState().Contains(csDestroying));
+}
+
+bool TkxCustomDataController::IsLoading() {
+  return owner_ && owner_->ComponentState().Contains(csLoading);
+}
+
+void TkxCustomDataController::Loaded() {
+  if (dataChangePostponed_) {
+    dataChangePostponed_ = false;
+    DoDataChanged();
+  }
+  summaryEventPostponed_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Items and fields
+
+TkxCustomDataField* TkxCustomDataController::CreateInternalField() {
+  TkxCustomDataField* field = GetDataFieldClass()->Create(fields_);
+  field->SetIsInternal(true);
+  fields_->Add(field);
+  return field;
+}
+
+TkxCustomDataField* TkxCustomDataController::CreateField() {
+  TkxCustomDataField* field = GetDataFieldClass()->Create(fields_);
+  fields_->Add(field);
+  return field;
+}
+
+void TkxCustomDataController::AddItem(TObject* AItem) {
+  if (fields_->FieldByItem(AItem)) DataControllerError(&SkxItemAlreadyExists);
+  CreateField()->SetItem(AItem);
+}
+
+void TkxCustomDataController::RemoveItem(TObject* AItem) {
+  TkxCustomDataField* field = fields_->FieldByItem(AItem);
+  if (!field) return;
+  BeginUpdate();
+  TFinally end([this] { EndUpdate(); });
+  dataControllerInfo_->FieldRemoved(field);
+  field->Free();
+}
+
+void TkxCustomDataController::UpdateItemIndexes() {
+  for (int i = 0; i < GetItemCount(); ++i) {
+    TkxCustomDataField* field = fields_->FieldByItem(GetItem(i));
+    if (field) field->SetIndex(i);
+  }
+  Changed(dccLayout);
+}
+
+int TkxCustomDataController::GetItemCount() { return fields_->ItemCount(); }
+
+void TkxCustomDataController::CheckItemRange(int AItemIndex) {
+  if (AItemIndex < 0 || AItemIndex >= GetItemCount()) DataControllerError(&SkxItemIndexError);
+}
+
+TkxCustomDataField* TkxCustomDataController::GetItemField(int AItemIndex) {
+  CheckItemRange(AItemIndex);
+  return fields_->Items(AItemIndex);
+}
+
+TkxValueTypeClass TkxCustomDataController::GetItemValueTypeClass(int AItemIndex) {
+  return GetItemField(AItemIndex)->GetValueTypeClass();
+}
+
+bool TkxCustomDataController::GetItemTextCompare(int AItemIndex) {
+  // The field's own flag, so that a compare by text can be switched off again.
+  return GetItemField(AItemIndex)->TextCompare();
+}
+
+bool TkxCustomDataController::GetItemTextStored(int AItemIndex) {
+  return GetItemField(AItemIndex)->IsTextStored();
+}
+
+void TkxCustomDataController::ChangeTextCompare(int AItemIndex, bool AValue) {
+  if (GetItemTextCompare(AItemIndex) == AValue) return;
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  field->SetTextCompare(AValue);
+  dataControllerInfo_->FieldChanged(field);
+}
+
+void TkxCustomDataController::ChangeTextStored(int AItemIndex, bool AValue) {
+  if (GetItemTextStored(AItemIndex) == AValue) return;
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  field->SetTextStored(AValue);
+  dataControllerInfo_->FieldChanged(field);
+}
+
+void TkxCustomDataController::ChangeValueTypeClass(int AItemIndex,
+                                                   TkxValueTypeClass AValueTypeClass) {
+  if (GetItemValueTypeClass(AItemIndex) == AValueTypeClass) return;
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  field->SetValueTypeClass(AValueTypeClass);
+  dataControllerInfo_->FieldChanged(field);
+  if (IsProviderMode()) UpdateStructure();
+  ValueTypeClassChanged(AItemIndex);
+}
+
+TObject* TkxCustomDataController::GetItemByID(int AID) {
+  for (int i = 0; i < GetItemCount(); ++i) {
+    TObject* item = GetItem(i);
+    if (GetItemID(item) == AID) return item;
+  }
+  return nullptr;
+}
+
+TObject* TkxCustomDataController::FindCorrespondingItem(TObject* AItem) {
+  return GetItemByID(GetItemID(AItem));
+}
+
+AnsiString TkxCustomDataController::GetItemFilterName(TObject* AItem) {
+  TkxCustomDataField* field = fields_->FieldByItem(AItem);
+  return field ? GetItemDisplayName(field->Index()) : AnsiString();
+}
+
+TkxCustomDataFieldClass TkxCustomDataController::GetDataFieldClass() {
+  return &TkxCustomDataField::StaticClass();
+}
+
+TkxFilterCriteriaClass TkxCustomDataController::GetFilterCriteriaClass() {
+  return &TkxDataFilterCriteria::StaticClass();
+}
+
+TkxCustomDataProviderClass TkxCustomDataController::GetDataProviderClass() {
+  return &TkxCustomDataProvider::StaticClass();
+}
+
+bool TkxCustomDataController::IsProviderField(TkxCustomDataField* AField) {
+  if (!AField->IsInternal()) return true;
+  TkxCustomDataField* ref = AField->ReferenceField();
+  return ref && !ref->IsInternal();
+}
+
+void TkxCustomDataController::FieldRemoved(TkxCustomDataField* AField) {
+  if (keyDataField_ == AField) keyDataField_ = nullptr;
+  if (filter_) filter_->RemoveItemByItemLink(AField);
+  if (incrementalFilterField_ == AField) {
+    incrementalFilterField_ = nullptr;
+    ResetIncrementalFilter();
+  }
+  if (searchField_ == AField) {
+    searchField_ = nullptr;
+    search_->Cancel();
+  }
+}
+
+void TkxCustomDataController::ComponentRemoved(TComponent* AComponent) {
+  fields_->ComponentRemoved(AComponent);
+}
+
+// ---------------------------------------------------------------------------
+// Records and values
+
+int TkxCustomDataController::GetRecordCount() { return dataStorage_->RecordCount(); }
+
+bool TkxCustomDataController::IsNewItemRecordIndex(int ARecordIndex) const {
+  return useNewItemRow_ && newItemRecordIndex_ != 0 && ARecordIndex == newItemRecordIndex_;
+}
+
+int TkxCustomDataController::GetNewItemRecordIndex() {
+  if (newItemRecordIndex_ == 0) newItemRecordIndex_ = dataStorage_->AddInternalRecord();
+  return newItemRecordIndex_;
+}
+
+void TkxCustomDataController::DeleteNewItemRecord() {
+  if (newItemRecordIndex_ == 0) return;
+  dataStorage_->DeleteRecord(newItemRecordIndex_);
+  newItemRecordIndex_ = 0;
+}
+
+void TkxCustomDataController::SetNewItemRowFocused(bool Value) {
+  if (newItemRowFocused_ == Value) return;
+  newItemRowFocused_ = Value;
+  Changed(dccFocus);
+}
+
+void TkxCustomDataController::CheckRecordRange(int ARecordIndex) {
+  if (ARecordIndex >= 0 && ARecordIndex < GetRecordCount()) return;
+  if (useNewItemRow_ && ARecordIndex < 0 && ARecordIndex == GetNewItemRecordIndex()) return;
+  DataControllerError(&SkxRecordIndexError);
+}
+
+int TkxCustomDataController::AppendRecord() {
+  if (IsReaderMode()) return AppendRecordFromReader(nullptr);
+  if (IsProviderMode()) return provider_->AppendRecord();
+  int index = dataStorage_->AppendRecord();
+  DataChangedNotify(dckInserted, -1, -1);
+  return index;
+}
+
+void TkxCustomDataController::InsertRecord(int ARecordIndex) {
+  if (ARecordIndex < 0 || ARecordIndex > GetRecordCount())
+    DataControllerError(&SkxRecordIndexError);
+  if (IsReaderMode()) {
+    AppendRecordFromReader(nullptr);
+    return;
+  }
+  if (IsProviderMode()) {
+    provider_->InsertRecord(ARecordIndex);
+    return;
+  }
+  dataStorage_->InsertRecord(ARecordIndex);
+  RecordInserted(ARecordIndex);
+  DataChangedNotify(dckInserted, -1, -1);
+}
+
+void TkxCustomDataController::DeleteRecord(int ARecordIndex) {
+  CheckRecordRange(ARecordIndex);
+  if (IsReaderMode() && loadingFromReader_) {
+    DeleteRecordDirect(ARecordIndex);
+    return;
+  }
+  if (provider_->EditingRecordIndex() == ARecordIndex)
+    provider_->SetEditingRecordIndex(NoEditingRecord);
+  if (IsProviderMode() && ARecordIndex >= 0) {
+    provider_->DeleteRecord(ARecordIndex);
+    return;
+  }
+  dataStorage_->DeleteRecord(ARecordIndex);
+  RecordDeleted(ARecordIndex);
+  CheckRecordsRemoved();
+  CheckBookmark(ARecordIndex);
+  if (newItemRecordIndex_ == ARecordIndex && ARecordIndex < 0) newItemRecordIndex_ = 0;
+  DataChangedNotify(dckDeleted, -1, -1);
+}
+
+void TkxCustomDataController::DeleteRecordDirect(int ARecordIndex) {
+  if (IsProviderMode()) provider_->DeleteRecord(ARecordIndex);
+  dataStorage_->DeleteRecord(ARecordIndex);
+}
+
+void TkxCustomDataController::SetRecordCount(int ACount) {
+  if (provider_->IsGridMode()) return;
+  if (ACount < 0) ACount = 0;
+  int count = GetRecordCount();
+  if (ACount == count) return;
+  if (IsProviderMode()) {
+    provider_->SetRecordCount(ACount);
+    return;
+  }
+  dataStorage_->SetRecordCount(ACount);
+  CheckRecordsRemoved();
+  AdjustEditingRecord(-1);
+  DataChangedNotify(ACount > count ? dckInserted : dckDeleted, -1, -1);
+}
+
+void TkxCustomDataController::CheckRecordsRemoved() {
+  // Without a selection list nothing is kept by index; the controller
+  // information keeps the selection inside the rows.
+  dataControllerInfo_->CheckSelectionRange();
+}
+
+Variant TkxCustomDataController::GetValue(int ARecordIndex, int AItemIndex) {
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  CheckRecordRange(ARecordIndex);
+  return GetRecordValue(ARecordIndex, field);
+}
+
+AnsiString TkxCustomDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  CheckRecordRange(ARecordIndex);
+  return GetRecordDisplayText(ARecordIndex, field);
+}
+
+void TkxCustomDataController::SetValue(int ARecordIndex, int AItemIndex, const Variant& AValue) {
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  CheckRecordRange(ARecordIndex);
+  if (provider_->IsGridMode()) return;
+  if (IsProviderMode() && ARecordIndex >= 0) {
+    provider_->SetValue(ARecordIndex, field, AValue);
+  } else {
+    TkxValueDef* def = field->GetValueDef();
+    if (!def) return;
+    dataStorage_->SetValue(ARecordIndex, def, AValue);
+  }
+  DataChangedNotify(dckValue, AItemIndex, ARecordIndex);
+}
+
+void TkxCustomDataController::SetDisplayText(int ARecordIndex, int AItemIndex,
+                                             const AnsiString& AText) {
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  CheckRecordRange(ARecordIndex);
+  if (provider_->IsGridMode()) return;
+  if (IsProviderMode() && ARecordIndex >= 0) {
+    provider_->SetDisplayText(ARecordIndex, field, AText);
+  } else {
+    TkxValueDef* def = field->GetValueDef();
+    if (!def) return;
+    dataStorage_->SetDisplayText(ARecordIndex, def, AText);
+  }
+  DataChangedNotify(dckValue, AItemIndex, ARecordIndex);
+}
+
+AnsiString TkxCustomDataController::GetRecordDisplayText(int ARecordIndex,
+                                                         TkxCustomDataField* AField) {
+  if (ARecordIndex >= 0 && IsProviderMode() && IsProviderField(AField))
+    return provider_->GetDisplayText(ARecordIndex, AField);
+  if (IsProviderField(AField) && provider_->IsGridMode())
+    return provider_->GetGridModeDisplayText(ARecordIndex, AField);
+  TkxValueDef* def = AField->GetValueDef();
+  return def ? dataStorage_->GetDisplayText(ARecordIndex, def) : AnsiString();
+}
+
+Variant TkxCustomDataController::GetRecordValue(int ARecordIndex, TkxCustomDataField* AField) {
+  if (ARecordIndex >= 0 && IsProviderMode() && IsProviderField(AField))
+    return provider_->GetValue(ARecordIndex, AField);
+  if (IsProviderField(AField) && provider_->IsGridMode())
+    return provider_->GetGridModeValue(ARecordIndex, AField);
+  TkxValueDef* def = AField->GetValueDef();
+  return def ? dataStorage_->GetValue(ARecordIndex, def) : Null();
+}
+
+Variant TkxCustomDataController::GetRecordValuesByFields(
+    int ARecordIndex, const std::vector<TkxCustomDataField*>& AFields) {
+  if (AFields.empty()) return IsProviderMode() ? provider_->GetRecordId(ARecordIndex) : Null();
+  if (AFields.size() == 1) return GetRecordValue(ARecordIndex, AFields[0]);
+  Variant values = VarArrayCreate({0, static_cast<int>(AFields.size()) - 1}, varVariant);
+  for (std::size_t i = 0; i < AFields.size(); ++i)
+    values.PutElement({static_cast<int>(i)}, GetRecordValue(ARecordIndex, AFields[i]));
+  return values;
+}
+
+void TkxCustomDataController::GetGroupingValues(int ARecordIndex, std::vector<Variant>& AValues) {
+  int levels = dataControllerInfo_->GroupingFieldCount();
+  AValues.assign(levels, Null());
+  if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return;
+  const auto& sorting = dataControllerInfo_->TotalSortingFieldList();
+  for (int i = 0; i < levels && i < static_cast<int>(sorting.size()); ++i)
+    AValues[i] = GetGroupValue(ARecordIndex, sorting[i].Field);
+}
+
+int TkxCustomDataController::GetCurrentRecordIndex() {
+  if (provider_->IsDataSourceOpen() && provider_->IsSyncMode())
+    return provider_->GetCurrentRecordIndex();
+  return GetFocusedRecordIndex();
+}
+
+AnsiString TkxCustomDataController::GetIncSearchDisplayText(int ARecordIndex, int AItemIndex) {
+  return GetDisplayText(ARecordIndex, AItemIndex);
+}
+
+AnsiString TkxCustomDataController::GetFilterDisplayText(int ARecordIndex, int AItemIndex) {
+  return GetDisplayText(ARecordIndex, AItemIndex);
+}
+
+void TkxCustomDataController::AssignRecordValues(int ASourceRecordIndex, int ADestRecordIndex) {
+  TRecordValueReader* reader = ::Create<TRecordValueReader>(this, ASourceRecordIndex);
+  TFinally release([reader] { reader->Free(); });
+  if (IsProviderMode() && ADestRecordIndex >= 0) {
+    for (int i = 0; i < dataStorage_->ValueDefs()->Count(); ++i)
+      CopyValueToProvider(dataStorage_->ValueDefs()->Items(i), ASourceRecordIndex,
+                          ADestRecordIndex);
+  } else {
+    dataStorage_->ReadRecord(ADestRecordIndex, reader, true);
+  }
+  if (ADestRecordIndex >= 0) DataChangedNotify(dckRecord, -1, -1);
+}
+
+void TkxCustomDataController::CopyValueToProvider(TkxValueDef* AValueDef, int ASourceRecordIndex,
+                                                  int ADestRecordIndex) {
+  auto* field = static_cast<TkxCustomDataField*>(AValueDef->LinkObject());
+  if (!field || field->IsValueDefInternal()) return;
+  provider_->SetValue(ADestRecordIndex, field, GetRecordValue(ASourceRecordIndex, field));
+  if (AValueDef->TextStored())
+    provider_->SetDisplayText(ADestRecordIndex, field,
+                              GetRecordDisplayText(ASourceRecordIndex, field));
+}
+
+int TkxCustomDataController::AppendRecordFromReader(TkxValueDefReader* AReader) {
+  loadingFromReader_ = true;
+  TFinally clear([this] { loadingFromReader_ = false; });
+  TkxValueDefReader* reader = AReader;
+  if (!reader)
+    reader = static_cast<TkxValueDefReader*>(provider_->GetValueDefReaderClass()->NewInstance());
+  TFinally release([reader, AReader] {
+    if (reader != AReader) reader->Free();
+  });
+  if (IsProviderMode()) {
+    return provider_->AddRecordHandle(CustomDataSource()->AppendRecord());
+  }
+  int index = dataStorage_->AppendRecord();
+  dataStorage_->ReadRecord(index, reader, true);
+  DataChangedNotify(dckInserted, -1, -1);
+  return index;
+}
+
+void TkxCustomDataController::AddRecordFromReader(TkxValueDefReader* AReader) {
+  if (IsProviderMode()) {
+    provider_->AddRecordHandle(CustomDataSource()->AppendRecord());
+    return;
+  }
+  int index = dataStorage_->AppendRecord();
+  dataStorage_->ReadRecord(index, AReader, false);
+  RecordAppended(index);
+}
+
+void TkxCustomDataController::RecordAppended(int ARecordIndex) {
+  provider_->RecordAppended(ARecordIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Editing: the provider keeps the state and does the work
+
+bool TkxCustomDataController::IsEditing() {
+  return (GetEditState() & (dceInsert | dceEdit)) != 0 && provider_->IsEditing();
+}
+
+uint8_t TkxCustomDataController::GetEditState() {
+  uint8_t state = 0;
+  if (provider_->IsInserting())
+    state |= dceInsert;
+  else if (provider_->IsEditing())
+    state |= dceEdit;
+  if (state != 0) {
+    if (provider_->IsItemEditing()) state |= dceChanging;
+    if (provider_->IsModified()) state |= dceModified;
+  }
+  return state;
+}
+
+uint8_t TkxCustomDataController::GetEditOperations() {
+  uint8_t ops = 0;
+  if (provider_->CanAppend()) ops |= dceopAppend;
+  if (provider_->CanDelete()) ops |= dceopDelete;
+  if (provider_->CanModify()) ops |= dceopEdit;
+  if (provider_->CanInsert()) ops |= dceopInsert;
+  if (!provider_->IsDataSourceOpen() || provider_->IsSyncMode()) ops |= dceopItemEdit;
+  return ops;
+}
+
+int TkxCustomDataController::GetEditingRecordIndex() {
+  int editing = provider_->EditingRecordIndex();
+  return editing != NoEditingRecord ? editing : GetFocusedRecordForEdit();
+}
+
+int TkxCustomDataController::GetFocusedRecordForEdit() {
+  if (useNewItemRow_ && newItemRowFocused_) return GetNewItemRecordIndex();
+  int row = GetFocusedRowIndex();
+  if (row == -1) return NoEditingRecord;
+  return GetRowRecordIndex(row);
+}
+
+bool TkxCustomDataController::PrepareRecordChange(int ARecordIndex) {
+  if (!provider_->IsDataSourceOpen() && ARecordIndex != provider_->EditingRecordIndex()) Post();
+  return true;
+}
+
+void TkxCustomDataController::AdjustEditingRecord(int ARecordIndex) {
+  int editing = provider_->EditingRecordIndex();
+  if (editing == NoEditingRecord) return;
+  if ((ARecordIndex >= 0 && editing >= ARecordIndex) || editing >= GetRecordCount())
+    provider_->ResetEditing();
+}
+
+void TkxCustomDataController::Edit() {
+  if (provider_->CanModify()) provider_->Edit();
+}
+
+void TkxCustomDataController::Insert() {
+  if (provider_->CanInsert()) provider_->Insert();
+}
+
+void TkxCustomDataController::Append() {
+  if (provider_->CanAppend()) provider_->Append();
+}
+
+void TkxCustomDataController::Post() {
+  // A handler of the post may free the controller.
+  TLiveToken alive(this);
+  if (provider_->IsEditing()) provider_->Post();
+  if (alive) provider_->ForgetInsertedRecord();
+}
+
+void TkxCustomDataController::Cancel() {
+  int row = GetFocusedRowIndex();
+  if (provider_->IsEditing()) provider_->Cancel();
+  if (row >= GetRowCount()) row = GetRowCount() - 1;
+  if (row >= 0) ChangeFocusedRowIndex(row);
+}
+
+void TkxCustomDataController::DeleteFocused() {
+  if (GetFocusedRowIndex() == -1 || !provider_->CanDelete()) return;
+  provider_->Delete();
+}
+
+void TkxCustomDataController::DeleteSelection() {
+  if (GetFocusedRowIndex() == -1 || !provider_->CanDelete()) return;
+  if (IsSingleSelect())
+    provider_->Delete();
+  else
+    provider_->DeleteSelection();
+}
+
+bool TkxCustomDataController::InitEditingForItem(int AItemIndex) {
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  if (!provider_->CanModify() || !field->CanModify(GetItemValueSource(AItemIndex))) return false;
+  return provider_->CanInitEditing(GetEditingRecordIndex());
+}
+
+Variant TkxCustomDataController::GetEditValue(int AItemIndex, int AValueSource) {
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  if (useNewItemRow_ && newItemRowFocused_ && !provider_->IsEditing()) return Null();
+  return provider_->GetEditValue(provider_->EditingRecordIndex(), field, AValueSource);
+}
+
+bool TkxCustomDataController::SetEditValue(int AItemIndex, const Variant& AValue,
+                                           int AValueSource) {
+  if (!InitEditingForItem(AItemIndex)) return false;
+  return provider_->SetEditValue(provider_->EditingRecordIndex(), GetItemField(AItemIndex), AValue,
+                                 AValueSource);
+}
+
+void TkxCustomDataController::UpdateData() { provider_->UpdateData(); }
+
+void TkxCustomDataController::DoAfterCancel() {
+  if (OnAfterCancel) OnAfterCancel(this);
+}
+void TkxCustomDataController::DoAfterDelete() {
+  if (OnAfterDelete) OnAfterDelete(this);
+}
+void TkxCustomDataController::DoAfterInsert() {
+  if (OnAfterInsert) OnAfterInsert(this);
+}
+void TkxCustomDataController::DoAfterPost() {
+  if (OnAfterPost) OnAfterPost(this);
+}
+void TkxCustomDataController::DoBeforeCancel() {
+  if (OnBeforeCancel) OnBeforeCancel(this);
+}
+void TkxCustomDataController::DoBeforeDelete(int ARecordIndex) {
+  if (OnBeforeDelete) OnBeforeDelete(this, ARecordIndex);
+}
+void TkxCustomDataController::DoBeforeInsert() {
+  if (OnBeforeInsert) OnBeforeInsert(this);
+}
+void TkxCustomDataController::DoBeforePost() {
+  if (OnBeforePost) OnBeforePost(this);
+}
+void TkxCustomDataController::DoNewRecord(int ARecordIndex) {
+  if (OnNewRecord) OnNewRecord(this, ARecordIndex);
+}
+void TkxCustomDataController::DoDetailExpanding(int ARecordIndex, bool& AAllow) {
+  if (OnDetailExpanding) OnDetailExpanding(this, ARecordIndex, AAllow);
+}
+void TkxCustomDataController::DoDetailExpanded(int ARecordIndex) {
+  if (OnDetailExpanded) OnDetailExpanded(this, ARecordIndex);
+}
+void TkxCustomDataController::DoDetailCollapsing(int ARecordIndex, bool& AAllow) {
+  if (OnDetailCollapsing) OnDetailCollapsing(this, ARecordIndex, AAllow);
+}
+void TkxCustomDataController::DoDetailCollapsed(int ARecordIndex) {
+  if (OnDetailCollapsed) OnDetailCollapsed(this, ARecordIndex);
+}
+
+bool TkxCustomDataController::CanChangeDetailExpanding(int ARecordIndex, bool AExpand) {
+  bool allow = true;
+  if (AExpand)
+    DoDetailExpanding(ARecordIndex, allow);
+  else
+    DoDetailCollapsing(ARecordIndex, allow);
+  return allow;
+}
+
+// ---------------------------------------------------------------------------
+// Focus
+
+void TkxCustomDataController::ChangeFocusedRecordIndex(int ARecordIndex) {
+  dataControllerInfo_->ChangeFocusedRecordIndex(ARecordIndex);
+}
+
+void TkxCustomDataController::ChangeFocusedRowIndex(int ARowIndex) {
+  dataControllerInfo_->ChangeFocusedRowIndex(ARowIndex);
+}
+
+void TkxCustomDataController::UpdateFocused() {
+  if (provider_->LocateCount() > 0 && dataControllerInfo_->Focusing()) return;
+  dataControllerInfo_->RefreshFocused();
+  dataControllerInfo_->CheckChanges();
+}
+
+void TkxCustomDataController::DataScrolled(int ADistance) {
+  (void)ADistance;
+  UpdateFocused();
+}
+
+// ---------------------------------------------------------------------------
+// Update brackets and notification
+
+void TkxCustomDataController::BeginUpdate() { dataControllerInfo_->BeginUpdate(); }
+
+void TkxCustomDataController::EndUpdate() {
+  dataControllerInfo_->EndUpdate();
+  CheckChanges();
+}
+
+void TkxCustomDataController::BeginKeyedUpdate() {
+  if (keyedUpdateCount_++ == 0) BeginUpdate();
+}
+
+void TkxCustomDataController::EndKeyedUpdate() {
+  if (--keyedUpdateCount_ == 0) EndUpdate();
+}
+
+void TkxCustomDataController::BeginFullUpdate() {
+  provider_->Freeze();
+  provider_->SavePosition();
+  dataStorage_->BeginLoad();
+}
+
+void TkxCustomDataController::EndFullUpdate() {
+  dataStorage_->EndLoad();
+  provider_->RestorePosition();
+  provider_->Unfreeze();
+  UpdateFocused();
+  dataControllerInfo_->RequestReload();
+  dataControllerInfo_->CheckChanges();
+}
+
+void TkxCustomDataController::Refresh() {
+  BeginUpdate();
+  TFinally end([this] { EndUpdate(); });
+  dataControllerInfo_->RequestReload();
+  dataControllerInfo_->AddChanges(dcicSorting | dcicGrouping);
+}
+
+void TkxCustomDataController::SetOptions(TkxDataControllerOptions Value) {
+  if (options_ == Value) return;
+  options_ = Value;
+  Refresh();
+}
+
+void TkxCustomDataController::Changed(uint16_t AFlags) {
+  changes_ |= AFlags;
+  CheckChanges();
+}
+
+void TkxCustomDataController::ResetDataChanged() {
+  dataChangeKind_ = dckAll;
+  dataChangeItemIndex_ = -1;
+  dataChangeRecordIndex_ = -1;
+}
+
+void TkxCustomDataController::SendMessage(TkxUpdateControlInfo* AInfo) {
+  TFinally release([AInfo] { AInfo->Free(); });
+  UpdateControl(AInfo);
+}
+
+void TkxCustomDataController::UpdateControl(TkxUpdateControlInfo* AInfo) {
+  if (OnUpdateControl) OnUpdateControl(AInfo);
+}
+
+void TkxCustomDataController::CheckChanges() {
+  if (changes_ == 0 || dataControllerInfo_->IsLocked()) return;
+  if (loadPending_) {
+    loadPending_ = false;
+    CheckDataLoad();
+  }
+  // Flags raised by the handlers below wait for the next pass.
+  uint16_t flags = changes_;
+  changes_ = 0;
+  if (flags & dccData) {
+    TFinally reset([this] { ResetDataChanged(); });
+    if (dataChangeKind_ == dckValue && dataChangeItemIndex_ == -1) dataChangeKind_ = dckRecord;
+    if ((dataChangeKind_ == dckValue || dataChangeKind_ == dckRecord) &&
+        dataChangeRecordIndex_ == -1 && !IsNewItemRecordIndex(dataChangeRecordIndex_))
+      dataChangeKind_ = dckAll;
+    SendMessage(::Create<TkxDataChangedInfo>(dataChangeKind_, dataChangeItemIndex_,
+                                             dataChangeRecordIndex_));
+    DoDataChanged();
+  } else if (flags & (dccLayout | dccDetailExpanding | dccSummary)) {
+    SendMessage(::Create<TkxLayoutChangedInfo>());
+  } else if (flags & dccUpdateRecord) {
+    SendMessage(::Create<TkxUpdateRecordInfo>(GetFocusedRecordIndex()));
+  }
+  if (flags & dccFocus) {
+    TkxCustomDataControllerInfo* info = dataControllerInfo_;
+    int prevRow = info->PrevFocusedRowIndex(), prevRecord = info->PrevFocusedRecordIndex();
+    info->FocusMessagesSent();
+    SendMessage(::Create<TkxFocusedRowChangedInfo>(prevRow, info->FocusedRowIndex()));
+    SendMessage(::Create<TkxFocusedRecordChangedInfo>(
+        prevRecord, prevRecord != info->FocusedRecordIndex(), info->FocusedRowIndex(), prevRow,
+        info->FocusedRecordIndex()));
+  }
+  if (flags & dccSelection) SendMessage(::Create<TkxSelectionChangedInfo>());
+  if (flags & dccSearch) SendMessage(::Create<TkxSearchChangedInfo>());
+  if (flags & dccBookmark) SendMessage(::Create<TkxBookmarkChangedInfo>());
+  bool reading = owner_ && owner_->ComponentState().Contains(csReading);
+  if ((flags & dccGrouping) && !reading && OnGroupingChanged) OnGroupingChanged(this);
+  if ((flags & dccSorting) && !reading && !sortingEventRunning_ && OnSortingChanged) {
+    sortingEventRunning_ = true;
+    TFinally clear([this] { sortingEventRunning_ = false; });
+    OnSortingChanged(this);
+  }
+}
+
+void TkxCustomDataController::DoDataChanged() {
+  if (IsDestroying()) return;
+  if (!OnDataChanged && !OnRecordChanged && listeners_.empty()) return;
+  if (IsLoading()) {
+    dataChangePostponed_ = true;
+    return;
+  }
+  TLiveToken alive(this);
+  if (!IsPattern()) {
+    if ((dataChangeKind_ == dckValue || dataChangeKind_ == dckRecord) &&
+        ((dataChangeRecordIndex_ >= 0 && dataChangeRecordIndex_ < GetRecordCount()) ||
+         IsNewItemRecordIndex(dataChangeRecordIndex_)) &&
+        OnRecordChanged)
+      OnRecordChanged(this, dataChangeRecordIndex_, dataChangeItemIndex_);
+    if (!alive) return;
+    if (OnDataChanged) OnDataChanged(this);
+    if (!alive) return;
+  }
+  if (provider_->LocateCount() > 0 && provider_->IsGridMode()) return;
+  // A listener may remove listeners; the ones removed meanwhile are not called.
+  std::vector<TNotifyEvent> listeners = listeners_;
+  for (const TNotifyEvent& listener : listeners) {
+    if (!alive) return;
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) continue;
+    listener(this);
+  }
+}
+
+void TkxCustomDataController::DataChangedNotify(int AKind, int AItemIndex, int ARecordIndex) {
+  bool recordPending = dataChangeRecordIndex_ != -1 || IsNewItemRecordIndex(dataChangeRecordIndex_);
+  if (recordPending && ARecordIndex != dataChangeRecordIndex_) {
+    dataChangeKind_ = dckAll;
+    dataChangeItemIndex_ = AItemIndex;
+  } else if ((dataChangeKind_ == dckInserted || dataChangeKind_ == dckDeleted) &&
+             AKind != dataChangeKind_) {
+    // A merge never reports less than what is pending: inserted or deleted
+    // records and then another change are everything.
+    dataChangeKind_ = dckAll;
+    dataChangeItemIndex_ = AItemIndex;
+  } else if (recordPending && dataChangeKind_ == dckRecord && AKind == dckValue) {
+    // A third value of the record still changes the record, not one value.
+    dataChangeItemIndex_ = -1;
+  } else if (AKind != dckValue || dataChangeItemIndex_ == -1 ||
+             AItemIndex == dataChangeItemIndex_) {
+    dataChangeKind_ = AKind;
+    dataChangeItemIndex_ = AItemIndex;
+  } else {
+    // Two values of one record: one record change.
+    dataChangeKind_ = dckRecord;
+    dataChangeItemIndex_ = -1;
+  }
+  dataChangeRecordIndex_ = ARecordIndex;
+  if (AKind == dckAll) {
+    ReloadData(false);
+  } else {
+    if (AKind == dckInserted || AKind == dckDeleted) dataControllerInfo_->FocusedRecordChanged();
+    dataControllerInfo_->RequestReload();
+    dataControllerInfo_->CheckChanges();
+  }
+}
+
+void TkxCustomDataController::AddDataChangedListener(const TNotifyEvent& AMethod) {
+  listeners_.push_back(AMethod);
+}
+
+void TkxCustomDataController::RemoveDataChangedListener(const TNotifyEvent& AMethod) {
+  auto it = std::find(listeners_.begin(), listeners_.end(), AMethod);
+  if (it != listeners_.end()) listeners_.erase(it);
+}
+
+void TkxCustomDataController::BeginLocate() {
+  ++locateCount_;
+  provider_->BeginLocate();
+}
+
+void TkxCustomDataController::EndLocate() {
+  --locateCount_;
+  provider_->EndLocate();
+}
+
+void TkxCustomDataController::SummaryChanged(bool ARedrawOnly) {
+  dataControllerInfo_->SummaryChanged(ARedrawOnly);
+}
+
+void TkxCustomDataController::FilterChanged() {
+  Cancel();
+  Refresh();
+  CheckBookmark(-1);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool TkxCustomDataController::IsProviderMode() { return CustomDataSource() != nullptr; }
+
+bool TkxCustomDataController::HasRecordKeys() {
+  return IsProviderMode() && provider_->SupportsRecordKeys();
+}
+
+bool TkxCustomDataController::IsDataLoadable() { return IsProviderMode() || structureReady_; }
+
+bool TkxCustomDataController::IsGridModeUpdatePending() {
+  return provider_->IsGridMode() && loadPending_;
+}
+
+int TkxCustomDataController::GetDetailKind() {
+  if (pattern_) return 1;
+  return 0;
+}
+
+void TkxCustomDataController::LoadData() {
+  dataStorage_->Clear(provider_->DataChangedLocked());
+  if (provider_->IsActive() && !IsReaderMode() && !IsPattern()) RunLoad();
+  if (provider_->IsActive()) {
+    CheckRecordsRemoved();
+    UpdateFocused();
+  }
+  Changed(dccData);
+  DetailDataChanged();
+}
+
+void TkxCustomDataController::RunLoad() {
+  if (provider_->IsGridMode()) {
+    dataStorage_->BeginLoad();
+    TFinally end([this] { dataStorage_->EndLoad(); });
+    provider_->LoadGridModeBuffer();
+    return;
+  }
+  provider_->Freeze();
+  TFinally unfreeze([this] { provider_->Unfreeze(); });
+  provider_->SavePosition();
+  bool recreated = provider_->FieldsRecreated();
+  provider_->First();
+  if (recreated) UpdateFields();
+  dataStorage_->BeginLoad();
+  {
+    TFinally end([this] { dataStorage_->EndLoad(); });
+    if (IsProviderMode()) {
+      provider_->LoadDataSourceRecordHandles();
+    } else {
+      auto* reader =
+          static_cast<TkxValueDefReader*>(provider_->GetValueDefReaderClass()->NewInstance());
+      TFinally release([reader] { reader->Free(); });
+      while (!provider_->IsEOF()) {
+        int index = dataStorage_->AppendRecord();
+        dataStorage_->ReadRecord(index, reader, true);
+        RecordAppended(index);
+        provider_->Next();
+      }
+    }
+  }
+  dataReloaded_ = true;
+  provider_->RestorePosition();
+}
+
+void TkxCustomDataController::UpdateStructure() {
+  BeginUpdate();
+  TFinally end([this] { EndUpdate(); });
+  provider_->ResetEditing();
+  dataStorage_->Clear(false);
+  ClearBookmark();
+  CheckRecordsRemoved();
+  dataStorage_->SetStoredValuesOnly(IsProviderMode() || provider_->IsGridMode());
+  if (!IsProviderMode()) {
+    if (keyDataField_) {
+      TkxCustomDataField* key = keyDataField_;
+      keyDataField_ = nullptr;
+      key->Free();
+    }
+  } else if (!keyDataField_) {
+    keyDataField_ = CreateInternalField();
+    keyDataField_->SetValueTypeClass(&TkxIntegerValueType::StaticClass());
+  }
+  structureReady_ = true;
+  CheckDataLoad();
+}
+
+void TkxCustomDataController::UpdateFields() {
+  for (int i = 0; i < fields_->Count(); ++i) fields_->Items(i)->SetUpdated(false);
+  bool done = false;
+  while (!done) {
+    done = true;
+    fields_->SetFieldDestroyed(false);
+    for (int i = 0; i < fields_->Count(); ++i) {
+      TkxCustomDataField* field = fields_->Items(i);
+      if (field->Updated()) continue;
+      UpdateDataField(field);
+      field->SetUpdated(true);
+      if (fields_->FieldDestroyed()) {
+        done = false;
+        break;
+      }
+    }
+  }
+}
+
+void TkxCustomDataController::CheckReload(bool AActive) {
+  if (reloadGuard_) return;
+  reloadGuard_ = true;
+  TFinally clear([this] { reloadGuard_ = false; });
+  if (dataControllerInfo_->IsLocked()) loadPending_ = true;
+  if (IsDataLoadable()) ReloadData(AActive);
+}
+
+void TkxCustomDataController::ReloadData(bool AActive) {
+  BeginUpdate();
+  // A load postponed by a held lock still needs the structure it was asked for.
+  TFinally end([this] {
+    dataControllerInfo_->RequestReload();
+    reloadGuard_ = false;
+    if (!loadPending_) structureReady_ = false;
+    EndUpdate();
+  });
+  if (IsDataLoadable()) {
+    if ((AActive || provider_->IsStructureAvailable()) &&
+        !(provider_->IsGridMode() && provider_->IsInserting())) {
+      if (fieldUpdateDeferred_)
+        fieldUpdatePending_ = true;
+      else
+        UpdateFields();
+    }
+    if (!loadPending_) LoadData();
+  }
+}
+
+void TkxCustomDataController::ActiveChanged(bool AActive) {
+  active_ = AActive;
+  CheckReload(provider_->IsActive());
+}
+
+void TkxCustomDataController::CheckDataLoad() { CheckReload(provider_->IsActive()); }
+
+void TkxCustomDataController::DataSetChanged() {
+  if (IsDestroying()) return;
+  if (IsPattern()) return;
+  Changed(dccData);
+}
+
+void TkxCustomDataController::DetailDataChanged() {
+  if (IsDetailMode() && masterRecordIndex_ != -1) Changed(dccDetailData);
+  UpdateGridMode();
+}
+
+void TkxCustomDataController::ClearInternalRecords() {
+  if (provider_) provider_->ForgetSavedRecord();
+  newItemRecordIndex_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks
+
+bool TkxCustomDataController::SaveBookmark() {
+  int record = GetFocusedRecordIndex();
+  if (record == bookmarkRecordIndex_) return false;
+  bookmarkRecordIndex_ = record;
+  return true;
+}
+
+void TkxCustomDataController::StoreBookmark() {
+  if (SaveBookmark()) Changed(dccBookmark);
+}
+
+void TkxCustomDataController::GotoBookmark() { ChangeFocusedRecordIndex(bookmarkRecordIndex_); }
+
+void TkxCustomDataController::RestoreBookmark() {
+  if (IsBookmarkAvailable()) GotoBookmark();
+}
+
+void TkxCustomDataController::ResetBookmark() {
+  bool available = IsBookmarkAvailable();
+  ClearBookmark();
+  if (available != IsBookmarkAvailable()) Changed(dccBookmark);
+}
+
+bool TkxCustomDataController::IsBookmarkRow(int ARowIndex) {
+  return IsBookmarkAvailable() && GetRowRecordIndex(ARowIndex) == bookmarkRecordIndex_;
+}
+
+bool TkxCustomDataController::IsBookmarkLost(int ARecordIndex) {
+  if (ARecordIndex != -1 && ARecordIndex == bookmarkRecordIndex_) return true;
+  return dataControllerInfo_->GetFilteredIndexByRecordIndex(bookmarkRecordIndex_) == -1;
+}
+
+void TkxCustomDataController::CheckBookmark(int ARecordIndex) {
+  if (IsBookmarkAvailable() && IsBookmarkLost(ARecordIndex)) {
+    ClearBookmark();
+    Changed(dccBookmark);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Incremental filter
+
+int TkxCustomDataController::SetIncrementalFilter(int AItemIndex, const AnsiString& AText) {
+  incrementalFilterField_ = GetItemField(AItemIndex);
+  incrementalFilterText_ = AText;
+  Refresh();
+  return GetFilteredRecordCount() > 0 ? GetFilteredRecordIndex(0) : -1;
+}
+
+bool TkxCustomDataController::ChangeIncrementalFilterText(const AnsiString& AText) {
+  if (!incrementalFilterField_ || incrementalFilterText_ == AText) return false;
+  SetIncrementalFilter(incrementalFilterField_->Index(), AText);
+  return true;
+}
+
+void TkxCustomDataController::ResetIncrementalFilter() {
+  bool wasActive = IsIncrementalFilterActive();
+  incrementalFilterField_ = nullptr;
+  incrementalFilterText_.clear();
+  if (wasActive && !IsDestroying()) Refresh();
+}
+
+bool TkxCustomDataController::IsIncrementalFilterActive() {
+  return incrementalFilterField_ && !incrementalFilterText_.empty();
+}
+
+bool TkxCustomDataController::IsRecordInIncrementalFilter(int ARecordIndex) {
+  return MatchesText(ARecordIndex, incrementalFilterField_, incrementalFilterText_, true);
+}
+
+bool TkxCustomDataController::MatchesText(int ARecordIndex, TkxCustomDataField* AField,
+                                          const AnsiString& AText, bool APartial) {
+  return DataCompareText(GetRecordDisplayText(ARecordIndex, AField), AText, APartial);
+}
+
+bool TkxCustomDataController::SearchInGridMode(const AnsiString& ASubText, bool AForward,
+                                               bool ANext) {
+  (void)ASubText;
+  (void)AForward;
+  (void)ANext;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Finding records
+
+int TkxCustomDataController::FindRecordIndexByText(int AStartIndex, int AItemIndex,
+                                                   const AnsiString& AText, bool APartial,
+                                                   bool AWrap, bool AForward) {
+  TkxCustomDataField* field = GetItemField(AItemIndex);
+  int count = GetFilteredRecordCount();
+  if (AStartIndex < 0 || AStartIndex >= count) return -1;
+  auto scan = [&](int a, int b) {
+    int step = a <= b ? 1 : -1;
+    for (int i = a;; i += step) {
+      int record = GetFilteredRecordIndex(i);
+      if (MatchesText(record, field, AText, APartial)) return record;
+      if (i == b) break;
+    }
+    return -1;
+  };
+  int found;
+  if (AForward) {
+    found = scan(AStartIndex, count - 1);
+    if (found == -1 && AWrap && AStartIndex != 0) found = scan(0, AStartIndex - 1);
+  } else {
+    found = scan(AStartIndex, 0);
+    if (found == -1 && AWrap && AStartIndex != count - 1) found = scan(count - 1, AStartIndex + 1);
+  }
+  return found;
+}
+
+int TkxCustomDataController::CompareRecordsByField(int ARecordIndex1, int ARecordIndex2,
+                                                   TkxCustomDataField* AField) {
+  if (!IsProviderMode() || (ARecordIndex1 < 0 && ARecordIndex2 < 0))
+    return provider_->CompareRawValues(ARecordIndex1, ARecordIndex2, AField);
+  return VarCompare(GetRecordValue(ARecordIndex1, AField), GetRecordValue(ARecordIndex2, AField));
+}
+
+int TkxCustomDataController::CompareRecordsBySortInfo(int ARecordIndex1, int ARecordIndex2,
+                                                      const TkxDataSortInfo& ASortInfo) {
+  int r = CompareRecordsByField(ARecordIndex1, ARecordIndex2, ASortInfo.Field);
+  return ASortInfo.SortOrder == soDescending ? -r : r;
+}
+
+int TkxCustomDataController::FindSortedRecordIndex(int AValuesRecord, int ALevelCount) {
+  const auto& sorting = dataControllerInfo_->TotalSortingFieldList();
+  int levels = std::min<int>(ALevelCount, static_cast<int>(sorting.size()));
+  int lo = 0, hi = GetFilteredRecordCount() - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int record = GetFilteredRecordIndex(mid);
+    int r = 0;
+    for (int i = 0; i < levels && r == 0; ++i)
+      r = CompareRecordsBySortInfo(record, AValuesRecord, sorting[i]);
+    if (r == 0) return record;
+    if (r < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return -1;
+}
+
+int TkxCustomDataController::FindRecordIndexByFieldValues(
+    int AValuesRecord, const std::vector<TkxCustomDataField*>& AFields) {
+  if (AFields.empty()) return -1;
+  for (int record = 0; record < GetRecordCount(); ++record) {
+    bool equal = true;
+    for (TkxCustomDataField* field : AFields) {
+      if (CompareRecordsByField(record, AValuesRecord, field) != 0) {
+        equal = false;
+        break;
+      }
+    }
+    if (equal) return record;
+  }
+  return -1;
+}

@@ -1,0 +1,568 @@
+// The data controller: the data model behind grids and lookup editors. It
+// holds records of typed values (one per item of the bound control), turns
+// them into rows through its controller information, edits them through its
+// data provider, and tells the bound control what changed, in a fixed order,
+// after every batch of changes.
+//
+// Record indexes address records of the store (negative ones its internal
+// records); row indexes address the visible rows. -1 means none in both.
+#pragma once
+
+#include <vector>
+
+#include "ResStrings.h"
+#include "kxDataControllerInfo.h"
+#include "kxDataFilterCriteria.h"
+#include "kxDataProvider.h"
+#include "kxUpdateControlInfo.h"
+
+class TkxCustomDataController;
+class TkxDataControllerNotifier;
+
+KL_EXCEPTION(EkxInvalidDataControllerOperation, Exception)
+
+// Raises EkxInvalidDataControllerOperation with a resource text.
+[[noreturn]] void DataControllerError(const TResStringRec* AMessage);
+
+// Data change kinds.
+enum : int {
+  dckValue = 0,
+  dckRecord = 1,
+  dckInserted = 2,
+  dckDeleted = 3,
+  dckAll = 4,
+};
+
+// Change flags.
+enum : uint16_t {
+  dccLayout = 0x0001,
+  dccData = 0x0002,
+  dccFocus = 0x0004,
+  dccSelection = 0x0008,
+  dccDetailExpanding = 0x0010,
+  dccSummary = 0x0020,
+  dccSearch = 0x0040,
+  dccSorting = 0x0080,
+  dccGrouping = 0x0100,
+  dccDetailData = 0x0200,
+  dccBookmark = 0x0400,
+  dccUpdateRecord = 0x0800,
+};
+
+// Edit state and edit operations (sets in one byte).
+enum : uint8_t {
+  dceInsert = 1,
+  dceEdit = 2,
+  dceChanging = 4,
+  dceModified = 8,
+};
+enum : uint8_t {
+  dceopAppend = 1,
+  dceopDelete = 2,
+  dceopEdit = 4,
+  dceopInsert = 8,
+  dceopItemEdit = 16,
+};
+
+enum TkxDataControllerOption {
+  dcoAnsiSort,
+  dcoCaseInsensitive,
+  dcoAssignGroupingValues,
+  dcoAssignMasterDetailKeys,
+  dcoSaveExpanding,
+  dcoSortByDisplayText,
+  dcoFocusTopRowAfterSorting,
+  dcoGroupsAlwaysExpanded
+};
+KL_ENUM_INFO(TkxDataControllerOption, "dcoAnsiSort", "dcoCaseInsensitive",
+             "dcoAssignGroupingValues", "dcoAssignMasterDetailKeys", "dcoSaveExpanding",
+             "dcoSortByDisplayText", "dcoFocusTopRowAfterSorting", "dcoGroupsAlwaysExpanded")
+using TkxDataControllerOptions = TSet<TkxDataControllerOption, 8>;
+
+using TkxDataControllerCompareEvent =
+    TEvent<void(TkxCustomDataController* ADataController, int ARecordIndex1, int ARecordIndex2,
+                int AItemIndex, const Variant& V1, const Variant& V2, int& Compare)>;
+using TkxDataRecordChangedEvent =
+    TEvent<void(TkxCustomDataController* ADataController, int ARecordIndex, int AItemIndex)>;
+using TkxDataControllerRecordEvent =
+    TEvent<void(TkxCustomDataController* ADataController, int ARecordIndex)>;
+using TkxDataControllerNotifyEvent = TEvent<void(TkxCustomDataController* ADataController)>;
+using TkxDataDetailExpandingEvent =
+    TEvent<void(TkxCustomDataController* ADataController, int ARecordIndex, bool& AAllow)>;
+using TkxUpdateControlEvent = TEvent<void(TkxUpdateControlInfo* AInfo)>;
+
+// Receives the free notifications of outside components that data fields
+// refer to.
+class TkxDataControllerNotifier : public TComponent {
+  KL_CLASS(TkxDataControllerNotifier, TComponent)
+ public:
+  TkxDataControllerNotifier(TComponent* AOwner, TkxCustomDataController* ADataController)
+      : TComponent(AOwner), dataController_(ADataController) {}
+  TkxCustomDataController* DataController() const { return dataController_; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TkxCustomDataController* dataController_;
+};
+
+// The grouping facade of a controller (its public face of grouping).
+class TkxDataControllerGroups : public TObject {
+  KL_CLASS(TkxDataControllerGroups, TObject)
+ public:
+  explicit TkxDataControllerGroups(TkxCustomDataController* ADataController)
+      : dataController_(ADataController) {}
+  TkxCustomDataController* DataController() const { return dataController_; }
+
+ private:
+  TkxCustomDataController* dataController_;
+};
+
+// The incremental search of a controller; the search state lives in the controller.
+class TkxDataControllerSearch : public TObject {
+  KL_CLASS(TkxDataControllerSearch, TObject)
+ public:
+  explicit TkxDataControllerSearch(TkxCustomDataController* ADataController)
+      : dataController_(ADataController) {}
+  // Ends a running search, unless locked.
+  void Cancel();
+  void Lock() { locked_ = true; }
+  void Unlock() { locked_ = false; }
+  TkxCustomDataController* DataController() const { return dataController_; }
+
+ private:
+  TkxCustomDataController* dataController_;
+  bool locked_ = false;
+};
+
+class TkxCustomDataControllerMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxCustomDataController* Create(TComponent* AOwner) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxCustomDataController* Create(TComponent* AOwner) const override;
+  };
+};
+
+// An interface of the controller without reference counting: its lifetime
+// is its owner's.
+class TkxCustomDataController : public TPersistent, public IInterface {
+  KL_CLASS_META(TkxCustomDataController, TPersistent, TkxCustomDataControllerMeta)
+ public:
+  long __stdcall QueryInterface(const TGUID& iid, void** obj) override {
+    return QueryInterfaceOf(this, iid, obj);
+  }
+  unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(-1); }
+  unsigned long __stdcall _Release() override { return static_cast<unsigned long>(-1); }
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    return GetInterfaceOf<IInterface>(this, iid, obj) || TPersistent::GetInterface(iid, obj);
+  }
+
+  explicit TkxCustomDataController(TComponent* AOwner) : owner_(AOwner) {}
+  // Builds the owned objects (their classes come from virtual operations).
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  ~TkxCustomDataController() override;
+
+  // Filter, summary and nine event handlers of another controller.
+  void Assign(TPersistent* Source) override;
+  TPersistent* GetOwner() override { return owner_; }
+
+  // --- Virtual operations -------------------------------------------------
+  virtual TkxCustomDataField* CreateInternalField();
+  virtual TkxCustomDataField* CreateField();
+  virtual int AppendRecordFromReader(TkxValueDefReader* AReader);
+  virtual int GetFocusedRecordForEdit();
+  virtual bool CanChangeDetailExpanding(int ARecordIndex, bool AExpand);
+  // Posts a pending edit of another record when no outside source backs the records.
+  virtual bool PrepareRecordChange(int ARecordIndex);
+  virtual bool CanSelectRow(int ARowIndex) {
+    (void)ARowIndex;
+    return true;
+  }
+  virtual void CheckBookmark(int ARecordIndex);
+  virtual void CheckBrowseMode() {}
+  virtual void AdjustEditingRecord(int ARecordIndex);
+  virtual bool CanChangeFocusedRow() { return true; }
+  virtual void AssignRecordValues(int ASourceRecordIndex, int ADestRecordIndex);
+  virtual void RecordInserted(int ARecordIndex) { (void)ARecordIndex; }
+  virtual void RecordDeleted(int ARecordIndex) { AdjustEditingRecord(ARecordIndex); }
+  virtual void DeleteRecordDirect(int ARecordIndex);
+  virtual void DoAfterCancel();
+  virtual void DoAfterDelete();
+  virtual void DoAfterInsert();
+  virtual void DoAfterPost();
+  virtual void DoBeforeCancel();
+  virtual void DoBeforeDelete(int ARecordIndex);
+  virtual void DoBeforeInsert();
+  virtual void DoBeforePost();
+  virtual void DoNewRecord(int ARecordIndex);
+  virtual void DoDataChanged();
+  virtual void DoDetailExpanding(int ARecordIndex, bool& AAllow);
+  virtual void DoDetailExpanded(int ARecordIndex);
+  virtual void DoDetailCollapsing(int ARecordIndex, bool& AAllow);
+  virtual void DoDetailCollapsed(int ARecordIndex);
+  virtual bool IsRecordInIncrementalFilter(int ARecordIndex);
+  virtual void RecordAppended(int ARecordIndex);
+  virtual bool SearchInGridMode(const AnsiString& ASubText, bool AForward, bool ANext);
+  virtual TObject* GetItemByID(int AID);
+  virtual TObject* FindCorrespondingItem(TObject* AItem);
+  virtual int GetActiveRecordIndex() { return GetFocusedRecordIndex(); }
+  virtual TkxCustomDataProviderClass GetDataProviderClass();
+  virtual uint8_t GetEditOperations();
+  virtual uint8_t GetEditState();
+  virtual int GetDefaultActiveRelationIndex() { return 0; }
+  virtual TkxCustomDataFieldClass GetDataFieldClass();
+  virtual TkxFilterCriteriaClass GetFilterCriteriaClass();
+  virtual AnsiString GetRecordDisplayText(int ARecordIndex, TkxCustomDataField* AField);
+  virtual int GetItemID(TObject* AItem) {
+    (void)AItem;
+    return -1;
+  }
+  virtual Variant GetRecordValuesByFields(int ARecordIndex,
+                                          const std::vector<TkxCustomDataField*>& AFields);
+  virtual Variant GetRecordValue(int ARecordIndex, TkxCustomDataField* AField);
+  virtual void GetKeyFields(std::vector<TkxCustomDataField*>& AList) { (void)AList; }
+  virtual int GetCurrentRecordIndex();
+  virtual bool IsBookmarkLost(int ARecordIndex);
+  virtual void ClearBookmark() { bookmarkRecordIndex_ = -1; }
+  virtual void GotoBookmark();
+  virtual bool SaveBookmark();
+  virtual bool IsProviderField(TkxCustomDataField* AField);
+  virtual bool IsDestroying();
+  virtual bool IsSingleSelect() { return !multiSelect_; }
+  virtual bool HasRecordKeys();
+  virtual bool IsLoading();
+  virtual bool IsDataLoadable();
+  virtual bool IsProviderMode();
+  virtual bool IsReaderMode() { return false; }
+  virtual void LoadData();
+  virtual bool IsGridModeUpdatePending();
+  virtual void UpdateGridMode() {}
+  virtual void UpdateDataField(TkxCustomDataField* AField) { (void)AField; }
+  virtual void CopyValueToProvider(TkxValueDef* AValueDef, int ASourceRecordIndex,
+                                   int ADestRecordIndex);
+  virtual void ComponentRemoved(TComponent* AComponent);
+  virtual void UpdateStructure();
+  virtual void DetailDataChanged();
+  virtual void UpdateFields();
+  virtual void UpdateFocused();
+  virtual void DataSetChanged();
+  virtual void ClearInternalRecords();
+  virtual void FieldRemoved(TkxCustomDataField* AField);
+  virtual void FilterChanged();
+  virtual void SummaryChanged(bool ARedrawOnly);
+  virtual void ActiveChanged(bool AActive);
+  virtual void DataChangedNotify(int AKind, int AItemIndex, int ARecordIndex);
+  virtual void DataScrolled(int ADistance);
+  virtual void CheckDataLoad();
+  virtual void BeforeFocusedRowChange(int ARowIndex) { (void)ARowIndex; }
+  virtual void ValueTypeClassChanged(int AItemIndex) { (void)AItemIndex; }
+  virtual void UpdateControl(TkxUpdateControlInfo* AInfo);
+  virtual AnsiString GetIncSearchDisplayText(int ARecordIndex, int AItemIndex);
+  virtual AnsiString GetFilterDisplayText(int ARecordIndex, int AItemIndex);
+  virtual int CompareRecordsByField(int ARecordIndex1, int ARecordIndex2,
+                                    TkxCustomDataField* AField);
+  virtual int CompareRecordIndexes(int ARecordIndex1, int ARecordIndex2) {
+    return ARecordIndex1 - ARecordIndex2;
+  }
+  virtual int CompareRecordsBySortInfo(int ARecordIndex1, int ARecordIndex2,
+                                       const TkxDataSortInfo& ASortInfo);
+  virtual void BeginFullUpdate();
+  virtual void EndFullUpdate();
+  virtual void AddRecordFromReader(TkxValueDefReader* AReader);
+  virtual void DoBeginUpdate() { BeginUpdate(); }
+  virtual void DoEndUpdate() { EndUpdate(); }
+  virtual void AddItem(TObject* AItem);
+  // Fires a data change and an after-summary event postponed while loading.
+  virtual void Loaded();
+  virtual void RemoveItem(TObject* AItem);
+  virtual void UpdateItemIndexes();
+  virtual bool ExecuteAction(TObject* AAction) {
+    (void)AAction;
+    return false;
+  }
+  virtual bool UpdateAction(TObject* AAction) {
+    (void)AAction;
+    return false;
+  }
+  virtual void ChangeTextCompare(int AItemIndex, bool AValue);
+  virtual void ChangeTextStored(int AItemIndex, bool AValue);
+  virtual void ChangeValueTypeClass(int AItemIndex, TkxValueTypeClass AValueTypeClass);
+  // The bound control's object of an item.
+  virtual TObject* GetItem(int AItemIndex) = 0;
+  virtual int GetItemCount();
+  virtual bool GetItemTextCompare(int AItemIndex);
+  virtual bool GetItemTextStored(int AItemIndex);
+  virtual Variant GetGroupValue(int ARecordIndex, TkxCustomDataField* AField) {
+    return GetRecordValue(ARecordIndex, AField);
+  }
+  virtual void GetGroupingValues(int ARecordIndex, std::vector<Variant>& AValues);
+  virtual AnsiString GetDisplayText(int ARecordIndex, int AItemIndex);
+  virtual int GetRecordCount();
+  virtual Variant GetValue(int ARecordIndex, int AItemIndex);
+  virtual void Refresh();
+  virtual void SetDisplayText(int ARecordIndex, int AItemIndex, const AnsiString& AText);
+  virtual void SetRecordCount(int ACount);
+  virtual void SetValue(int ARecordIndex, int AItemIndex, const Variant& AValue);
+  virtual void Append();
+  virtual void Cancel();
+  virtual bool InitEditingForItem(int AItemIndex);
+  virtual void DeleteFocused();
+  virtual void DeleteSelection();
+  virtual void Edit();
+  virtual void FocusItem(int AItemIndex, bool& ADone) {
+    (void)AItemIndex;
+    ADone = false;
+  }
+  virtual Variant GetEditValue(int AItemIndex, int AValueSource);
+  virtual int GetItemValueSource(int AItemIndex) {
+    (void)AItemIndex;
+    return 1;
+  }
+  virtual void Insert();
+  virtual void Post();
+  virtual void UpdateData();
+  virtual void RefreshDataSource() {}
+  virtual bool SetEditValue(int AItemIndex, const Variant& AValue, int AValueSource);
+  virtual void DoUpdateData() {}
+  virtual int GetEditingRecordIndex();
+  virtual int GetNewItemRecordIndex();
+  virtual bool IsDetailMode() { return GetDetailKind() == 2; }
+  virtual void SyncMasterPos() {}
+  virtual bool IsBookmarkAvailable() { return bookmarkRecordIndex_ != -1; }
+  virtual bool IsBookmarkRow(int ARowIndex);
+  virtual Variant GetFilterDataValue(int ARecordIndex, TkxCustomDataField* AField) {
+    return GetRecordValue(ARecordIndex, AField);
+  }
+  virtual AnsiString GetItemDisplayName(int AItemIndex) {
+    (void)AItemIndex;
+    return AnsiString();
+  }
+  virtual AnsiString GetItemFilterName(TObject* AItem);
+  virtual int FindRecordIndexByText(int AStartIndex, int AItemIndex, const AnsiString& AText,
+                                    bool APartial, bool AWrap, bool AForward);
+  virtual AnsiString GetIncrementalFilterText() { return incrementalFilterText_; }
+  virtual bool IsIncrementalFilterActive();
+  virtual void ResetIncrementalFilter();
+  virtual int SetIncrementalFilter(int AItemIndex, const AnsiString& AText);
+  virtual bool GetItemSortByDisplayText(int AItemIndex, bool ADefault) {
+    (void)AItemIndex;
+    (void)ADefault;
+    return false;
+  }
+  virtual Variant GetRecordIdentity(int ARecordIndex) { return ARecordIndex; }
+
+  // --- Items and fields ---------------------------------------------------
+  // Raises "ItemIndex out of range".
+  void CheckItemRange(int AItemIndex);
+  // Raises "RecordIndex out of range" (the new-item row record passes).
+  void CheckRecordRange(int ARecordIndex);
+  TkxCustomDataField* GetItemField(int AItemIndex);
+  TkxValueTypeClass GetItemValueTypeClass(int AItemIndex);
+  TkxCustomDataFieldList* Fields() const { return fields_; }
+  TkxDataStorage* DataStorage() const { return dataStorage_; }
+  TkxCustomDataProvider* Provider() const { return provider_; }
+  TkxCustomDataControllerInfo* DataControllerInfo() const { return dataControllerInfo_; }
+  TkxDataControllerNotifier* Notifier() const { return notifier_; }
+  TkxDataControllerGroups* Groups() const { return groups_; }
+  TkxDataControllerSearch* Search() const { return search_; }
+  TkxCustomDataField* KeyDataField() const { return keyDataField_; }
+  TComponent* Owner() const { return owner_; }
+
+  // --- Records ------------------------------------------------------------
+  int AppendRecord();
+  void InsertRecord(int ARecordIndex);
+  void DeleteRecord(int ARecordIndex);
+  int GetFilteredRecordCount() { return dataControllerInfo_->GetFilteredRecordCount(); }
+  int GetFilteredRecordIndex(int AIndex) {
+    return dataControllerInfo_->GetFilteredRecordIndex(AIndex);
+  }
+  int GetRowCount() { return dataControllerInfo_->GetRowCount(); }
+  bool IsGridMode() { return provider_->IsGridMode(); }
+  int GetRowRecordIndex(int ARowIndex) { return dataControllerInfo_->GetRowRecordIndex(ARowIndex); }
+
+  // --- Focus (the controller information keeps it) --------------------------
+  int GetFocusedRecordIndex() { return dataControllerInfo_->FocusedRecordIndex(); }
+  int GetFocusedRowIndex() { return dataControllerInfo_->FocusedRowIndex(); }
+  void ChangeFocusedRecordIndex(int ARecordIndex);
+  void ChangeFocusedRowIndex(int ARowIndex);
+  bool NewItemRowFocused() const { return newItemRowFocused_; }
+  void SetNewItemRowFocused(bool Value);
+  bool UseNewItemRowForEditing() const { return useNewItemRow_; }
+  void SetUseNewItemRowForEditing(bool Value) { useNewItemRow_ = Value; }
+  // Whether ARecordIndex is the new-item row record (only while the row is used).
+  bool IsNewItemRecordIndex(int ARecordIndex) const;
+  // The new-item row record goes (its typed values with it).
+  void DeleteNewItemRecord();
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool Value) { multiSelect_ = Value; }
+
+  // --- Editing ------------------------------------------------------------
+  bool IsEditing();
+
+  // --- Update brackets and notification ------------------------------------
+  void BeginUpdate();
+  void EndUpdate();
+  void BeginKeyedUpdate();
+  void EndKeyedUpdate();
+  void Changed(uint16_t AFlags);
+  void CheckChanges();
+  void CheckReload(bool AActive);
+  void ReloadData(bool AActive);
+  uint16_t PendingChanges() const { return changes_; }
+  // The merged data change waiting for notification.
+  int PendingDataChangeKind() const { return dataChangeKind_; }
+  bool GroupingChanged() const { return groupingChanged_; }
+  void SetGroupingChanged(bool Value) { groupingChanged_ = Value; }
+  bool SortingChanged() const { return sortingChanged_; }
+  void SetSortingChanged(bool Value) { sortingChanged_ = Value; }
+  bool DataReloaded() const { return dataReloaded_; }
+  void SetDataReloaded(bool Value) { dataReloaded_ = Value; }
+
+  // --- Listeners and locks ------------------------------------------------
+  void AddDataChangedListener(const TNotifyEvent& AMethod);
+  void RemoveDataChangedListener(const TNotifyEvent& AMethod);
+  void AddLookupLock() { ++lookupLockCount_; }
+  void RemoveLookupLock() { --lookupLockCount_; }
+  bool HasLookupLock() const { return lookupLockCount_ > 0; }
+  void BeginLocate();
+  void EndLocate();
+  int LocateCount() const { return locateCount_; }
+
+  // --- Bookmarks ----------------------------------------------------------
+  void StoreBookmark();
+  void RestoreBookmark();
+  void ResetBookmark();
+  int BookmarkRecordIndex() const { return bookmarkRecordIndex_; }
+
+  // --- Incremental filter and search ----------------------------------------
+  bool ChangeIncrementalFilterText(const AnsiString& AText);
+  TkxCustomDataField* IncrementalFilterField() const { return incrementalFilterField_; }
+  bool Searching() const { return searching_; }
+  void SetSearching(bool Value) { searching_ = Value; }
+  AnsiString SearchText() const { return searchText_; }
+  void SetSearchText(const AnsiString& Value) { searchText_ = Value; }
+  TkxCustomDataField* SearchField() const { return searchField_; }
+  void SetSearchField(TkxCustomDataField* Value) { searchField_ = Value; }
+
+  // --- Finding records by values -------------------------------------------
+  // Binary search of the filtered records by the first ALevelCount sort entries.
+  int FindSortedRecordIndex(int AValuesRecord, int ALevelCount);
+  // The first record (storage order) equal to AValuesRecord on every field.
+  int FindRecordIndexByFieldValues(int AValuesRecord,
+                                   const std::vector<TkxCustomDataField*>& AFields);
+
+  // --- Master-detail ------------------------------------------------------
+  // 0 an ordinary controller, 1 a pattern, 2 a detail copy.
+  int GetDetailKind();
+  bool IsPattern() { return GetDetailKind() == 1; }
+  void SetIsPattern(bool Value) { pattern_ = Value; }
+  int MasterRecordIndex() const { return masterRecordIndex_; }
+
+  // --- Properties ---------------------------------------------------------
+  TkxDataFilterCriteria* Filter() const { return filter_; }
+  void SetFilter(TkxDataFilterCriteria* Value) { filter_->Assign(Value); }
+  TkxDataControllerOptions Options() const { return options_; }
+  void SetOptions(TkxDataControllerOptions Value);
+  bool Active() const { return active_; }
+  bool StructureReady() const { return structureReady_; }
+  bool LoadingFromReader() const { return loadingFromReader_; }
+  // The bound control's deferral of field updates during a reload.
+  void SetFieldUpdateDeferred(bool Value) { fieldUpdateDeferred_ = Value; }
+  bool FieldUpdatePending() const { return fieldUpdatePending_; }
+  void SetFieldUpdatePending(bool Value) { fieldUpdatePending_ = Value; }
+
+  TkxDataControllerCompareEvent OnCompare;
+  TNotifyEvent OnDataChanged;
+  TkxDataDetailExpandingEvent OnDetailCollapsing;
+  TkxDataControllerRecordEvent OnDetailCollapsed;
+  TkxDataDetailExpandingEvent OnDetailExpanding;
+  TkxDataControllerRecordEvent OnDetailExpanded;
+  TNotifyEvent OnGroupingChanged;
+  TkxDataRecordChangedEvent OnRecordChanged;
+  TNotifyEvent OnSortingChanged;
+  TkxDataControllerNotifyEvent OnAfterCancel;
+  TkxDataControllerNotifyEvent OnAfterDelete;
+  TkxDataControllerNotifyEvent OnAfterInsert;
+  TkxDataControllerNotifyEvent OnAfterPost;
+  TkxDataControllerNotifyEvent OnBeforeCancel;
+  TkxDataControllerRecordEvent OnBeforeDelete;
+  TkxDataControllerNotifyEvent OnBeforeInsert;
+  TkxDataControllerNotifyEvent OnBeforePost;
+  TkxDataControllerRecordEvent OnNewRecord;
+  // Set by the bound control; receives the update-control messages.
+  TkxUpdateControlEvent OnUpdateControl;
+
+ private:
+  void ResetDataChanged();
+  void SendMessage(TkxUpdateControlInfo* AInfo);
+  void CheckRecordsRemoved();
+  void RunLoad();
+  bool MatchesText(int ARecordIndex, TkxCustomDataField* AField, const AnsiString& AText,
+                   bool APartial);
+  TkxCustomDataSource* CustomDataSource() const { return provider_->CustomDataSource(); }
+  void StorageClearInternalRecords(TObject* Sender);
+
+  bool active_ = false;
+  bool summaryEventPostponed_ = false;
+  int bookmarkRecordIndex_ = -1;
+  bool dataChangePostponed_ = false;
+  uint16_t changes_ = 0;
+  std::vector<TNotifyEvent> listeners_;
+  TkxCustomDataControllerInfo* dataControllerInfo_ = nullptr;
+  TkxDataStorage* dataStorage_ = nullptr;
+  bool destroying_ = false;
+  bool groupingChanged_ = false;
+  bool dataReloaded_ = false;
+  TkxDataControllerGroups* groups_ = nullptr;
+  TkxCustomDataFieldList* fields_ = nullptr;
+  TkxDataFilterCriteria* filter_ = nullptr;
+  TkxCustomDataField* incrementalFilterField_ = nullptr;
+  AnsiString incrementalFilterText_;
+  TkxCustomDataField* searchField_ = nullptr;
+  bool searching_ = false;
+  AnsiString searchText_;
+  bool sortingEventRunning_ = false;
+  bool pattern_ = false;
+  bool loadingFromReader_ = false;
+  int locateCount_ = 0;
+  int lookupLockCount_ = 0;
+  bool fieldUpdateDeferred_ = false;
+  bool fieldUpdatePending_ = false;
+  int newItemRecordIndex_ = 0;
+  bool newItemRowFocused_ = false;
+  int masterRecordIndex_ = -1;
+  bool multiSelect_ = false;
+  TkxDataControllerNotifier* notifier_ = nullptr;
+  TkxDataControllerOptions options_{dcoAssignGroupingValues, dcoAssignMasterDetailKeys,
+                                    dcoSaveExpanding};
+  TComponent* owner_;
+  TkxCustomDataProvider* provider_ = nullptr;
+  TkxCustomDataField* keyDataField_ = nullptr;
+  int keyedUpdateCount_ = 0;
+  TkxDataControllerSearch* search_ = nullptr;
+  bool sortingChanged_ = false;
+  bool loadPending_ = false;
+  bool structureReady_ = false;
+  bool reloadGuard_ = false;
+  bool useNewItemRow_ = false;
+  int dataChangeKind_ = dckAll;
+  int dataChangeItemIndex_ = -1;
+  int dataChangeRecordIndex_ = -1;
+};
+
+template <class Base, class C>
+TkxCustomDataController* TkxCustomDataControllerMeta::Ctor<Base, C>::Create(
+    TComponent* AOwner) const {
+  if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TComponent*>) {
+    return Base::Create(AOwner);
+  } else {
+    return ::Create<C>(AOwner);
+  }
+}

@@ -1,0 +1,138 @@
+#include "kxDataFilterCriteria.h"
+
+#include "Filer.h"
+#include "kxDataController.h"
+
+TkxDataFilterCriteria* TkxDataFilterCriteriaMeta::Create(
+    TkxCustomDataController* ADataController) const {
+  (void)ADataController;
+  AbstractError(ClassName().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// TkxDataFilterCriteriaItem
+
+TkxCustomDataField* TkxDataFilterCriteriaItem::Field() const {
+  return static_cast<TkxCustomDataField*>(ItemLink());
+}
+
+TkxDataFilterCriteria* TkxDataFilterCriteriaItem::DataCriteria() {
+  return static_cast<TkxDataFilterCriteria*>(Criteria());
+}
+
+Variant TkxDataFilterCriteriaItem::GetDataValue(int ARecordIndex) {
+  if (!Field()) return Null();
+  return DataCriteria()->DataController()->GetFilterDataValue(ARecordIndex, Field());
+}
+
+AnsiString TkxDataFilterCriteriaItem::GetItemDisplayName() {
+  if (!Field() || !Field()->Item()) return AnsiString();
+  TkxCustomDataController* dc = DataCriteria()->DataController();
+  return dc->GetItemDisplayName(Field()->Index());
+}
+
+AnsiString TkxDataFilterCriteriaItem::GetItemFilterName() {
+  if (!Field() || !Field()->Item()) return AnsiString();
+  return DataCriteria()->DataController()->GetItemFilterName(Field()->Item());
+}
+
+TObject* TkxDataFilterCriteriaItem::GetItemLink() { return Field() ? Field()->Item() : nullptr; }
+
+// ---------------------------------------------------------------------------
+// TkxDataFilterCriteria
+
+const TPropTable& TkxDataFilterCriteria::PublishedProperties() {
+  static constexpr TPropInfo props[] = {
+      Published<&TkxDataFilterCriteria::Active, &TkxDataFilterCriteria::SetActive>("Active")
+          .Default(false),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+void TkxDataFilterCriteria::BeforeDestruction() {
+  destroying_ = true;
+  SetActive(false);
+  TkxFilterCriteria::BeforeDestruction();
+}
+
+void TkxDataFilterCriteria::Assign(TPersistent* Source) {
+  if (Is<TkxDataFilterCriteria>(Source)) {
+    BeginUpdate();
+    try {
+      TkxFilterCriteria::Assign(Source);
+      SetActive(static_cast<TkxDataFilterCriteria*>(Source)->Active());
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
+    EndUpdate();
+    return;
+  }
+  TkxFilterCriteria::Assign(Source);
+}
+
+void TkxDataFilterCriteria::DefineProperties(TFiler* Filer) {
+  TkxFilterCriteria::DefineProperties(Filer);
+  Filer->DefineBinaryProperty("Criteria", TStreamProc(this, &TkxDataFilterCriteria::ReadCriteria),
+                              TStreamProc(this, &TkxDataFilterCriteria::WriteCriteria),
+                              HasCriteria());
+}
+
+void TkxDataFilterCriteria::AssignEvents(TPersistent* Source) {
+  TkxFilterCriteria::AssignEvents(Source);
+}
+
+void TkxDataFilterCriteria::DoChanged() {
+  TkxCustomDataController* dc = dataController_;
+  if (destroying_ || !dc || dc->IsDestroying() || dc->IsLoading()) return;
+  if (!dc->Provider()->IsDataSourceOpen()) dc->Post();
+  PrepareItems();
+  dc->FilterChanged();
+  if (OnChanged) OnChanged(this);
+}
+
+int TkxDataFilterCriteria::GetIDByItemLink(TObject* AItemLink) {
+  return dataController_->GetItemID(AItemLink);
+}
+
+TkxFilterCriteriaItemClass TkxDataFilterCriteria::GetItemClass() {
+  return &TkxDataFilterCriteriaItem::StaticClass();
+}
+
+TObject* TkxDataFilterCriteria::GetItemLinkByID(int AID) {
+  // An identifier the controller does not know gives a condition without a field.
+  return FieldOf(dataController_->GetItemByID(AID));
+}
+
+TObject* TkxDataFilterCriteria::FieldOf(TObject* AItemLink) {
+  if (!AItemLink || Is<TkxCustomDataField>(AItemLink)) return AItemLink;
+  return dataController_->Fields()->FieldByItem(AItemLink);
+}
+
+TkxFilterCriteriaItem* TkxDataFilterCriteria::AddItem(TkxFilterCriteriaItemList* AParent,
+                                                      TObject* AItemLink,
+                                                      TkxFilterOperatorKind AOperatorKind,
+                                                      const Variant& AValue,
+                                                      const AnsiString& ADisplayText) {
+  return TkxFilterCriteria::AddItem(AParent, FieldOf(AItemLink), AOperatorKind, AValue,
+                                    ADisplayText);
+}
+
+TkxFilterCriteriaItem* TkxDataFilterCriteria::FindItemByItemLink(TObject* AItemLink) {
+  return TkxFilterCriteria::FindItemByItemLink(FieldOf(AItemLink));
+}
+
+void TkxDataFilterCriteria::RemoveItemByItemLink(TObject* AItemLink) {
+  TkxFilterCriteria::RemoveItemByItemLink(FieldOf(AItemLink));
+}
+
+bool TkxDataFilterCriteria::IsFiltering() {
+  return active_ && !IsEmpty() && !dataController_->Provider()->IsGridMode();
+}
+
+void TkxDataFilterCriteria::SetActive(bool Value) {
+  if (active_ == Value) return;
+  active_ = Value;
+  Changed();
+}

@@ -31,18 +31,19 @@ KL_EXCEPTION(EDAOConvError, Exception)
 
 class DAOBase;
 
-// Class references of the wrappers, with their four virtual constructors.
+// Class references of the wrappers, with their four virtual constructors; the
+// last three check their argument and end in Create.
 class DAOBaseMeta : public TMetaClass {
  public:
   using TMetaClass::TMetaClass;
   // Holds a reference to Intf; Parent is the wrapper that handed it out.
   virtual DAOBase* Create(IDispatch* Intf, DAOBase* Parent) const;
   // Value is a raw automation variant that must hold VT_DISPATCH.
-  DAOBase* CreateFromVariant(const VARIANT& Value, DAOBase* Parent) const;
+  virtual DAOBase* CreateFromVariant(const VARIANT& Value, DAOBase* Parent) const;
   // Value must hold varDispatch; no parent.
-  DAOBase* CreateFromOleVariant(const Variant& Value) const;
+  virtual DAOBase* CreateFromOleVariant(const Variant& Value) const;
   // A second wrapper of the same interface and parent.
-  DAOBase* CreateCopy(const DAOBase* Source) const;
+  virtual DAOBase* CreateCopy(const DAOBase* Source) const;
 
   template <class Base, class C>
   class Ctor : public TMetaClass::Ctor<Base, C> {

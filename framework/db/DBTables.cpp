@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Bde.h"
+#include "DaoApi.h"
 #include "FormatSettings.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "DB.h"
-#include "DaoApi.h"
 #include "OdaEngine.h"
 #include "StartupTable.h"
 #include "TypInfo.h"

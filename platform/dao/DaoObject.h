@@ -13,6 +13,7 @@
 #include <oleauto.h>
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <utility>
 

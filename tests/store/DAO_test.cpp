@@ -357,4 +357,42 @@ TEST_F(DAOTest, UpgradesTheOpenConnectionThroughItsHandle) {
   RegDeleteKeyA(HKEY_CURRENT_USER, key);
 }
 
+// The DAO objects of a connection keep the engine library loaded when the
+// default session stops the engine under them.
+TEST(DAOEngineHold, ObjectsOutliveTheSessionsEngine) {
+  TTempFolder folder;
+  std::string path = folder.Dir() + "hold.qxdb";
+  // The session has the engine loaded before any DAO object is made.
+  Session()->Open();
+  {
+    Owned<DAODBEngine> engine(CreateDBEngine());
+    Owned<DAODatabase> db(CreateDatabaseFile(engine.get(), path, "master"));
+    BuildStoreSchema(db.get());
+  }
+  const char* key = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\dao-hold";
+  HKEY hkey;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &hkey, nullptr),
+      ERROR_SUCCESS);
+  RegSetValueExA(hkey, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                 static_cast<DWORD>(path.size() + 1));
+  RegCloseKey(hkey);
+  Owned<TDatabase> connection(Create<TDatabase>(nullptr));
+  connection->SetDatabaseName("dao-hold");
+  connection->SetLoginPrompt(false);
+  connection->Params()->Add("PWD=master");
+  connection->Open();
+  Owned<DAODatabase> db(Create<DAODatabase>(connection->Handle(), nullptr));
+  Owned<DAORecordset> rs(db->OpenRecordset("Options", 1));
+  EXPECT_TRUE(rs->GetEOF());
+  Session()->Close();
+  EXPECT_FALSE(connection->Connected());
+  EXPECT_NE(GetModuleHandleA(ODA_LIBRARY_NAME), nullptr);
+  EXPECT_THROW(rs->GetEOF(), EDAOError);
+  // Freeing the recordset closes its engine cursor: engine code, still loaded.
+  rs.reset();
+  db.reset();
+  RegDeleteKeyA(HKEY_CURRENT_USER, key);
+}
+
 }  // namespace

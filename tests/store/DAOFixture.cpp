@@ -22,7 +22,7 @@ class DAOEnvironment : public ::testing::Environment {
 ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new DAOEnvironment);
 
-struct FieldSpec {
+struct FieldDefinition {
   const char* name;
   int type;
   int size;
@@ -30,12 +30,11 @@ struct FieldSpec {
   bool allowZeroLength;
 };
 
-void AddFields(DAOTableDef* table, std::initializer_list<FieldSpec> fields) {
-  for (const FieldSpec& spec : fields) {
-    Owned<DAOField> field(
-        table->CreateField(spec.name, spec.type, spec.size ? spec.size : Variant()));
-    if (spec.autoIncrement) field->SetAttributes(16);
-    if (spec.allowZeroLength) field->SetAllowZeroLength(true);
+void AddFields(DAOTableDef* table, std::initializer_list<FieldDefinition> fields) {
+  for (const FieldDefinition& def : fields) {
+    Owned<DAOField> field(table->CreateField(def.name, def.type, def.size ? def.size : Variant()));
+    if (def.autoIncrement) field->SetAttributes(16);
+    if (def.allowZeroLength) field->SetAllowZeroLength(true);
     table->GetFields()->Append(field.get());
   }
 }

@@ -127,6 +127,50 @@ TEST_F(DAOTest, CascadesDeletesAndGroupChangesThroughTheRelations) {
   EXPECT_EQ(QueryValue(db.db, "select count(*) AS n from Groups"), "1");
 }
 
+TEST_F(DAOTest, RecordsetsCarryEachFieldTypeBothWays) {
+  Owned<DAODatabase> db(CreateDatabaseFile(engine_.get(), path_, "master"));
+  BuildStoreSchema(db.get());
+  VARIANT date;
+  VariantInit(&date);
+  date.vt = VT_DATE;
+  date.date = 45721.0;  // 2025-03-05
+  {
+    Owned<DAORecordset> rs(db->OpenRecordset("Options", 1));
+    EXPECT_TRUE(rs->GetEOF());
+    rs->AddNew();
+    rs->SetCollect("pwdsystray", true);
+    rs->SetCollect("style", "None");
+    rs->SetCollect("dbmaintcount", 100);
+    rs->Update();
+    Owned<DAORecordset> groups(db->OpenRecordset("Groups", 1));
+    groups->AddNew();
+    groups->SetCollect("Name", "Mail");
+    groups->Update();
+    Owned<DAORecordset> passwords(db->OpenRecordset("Passwords", 1));
+    passwords->AddNew();
+    passwords->SetCollect("GroupID", 1);
+    passwords->SetCollect("ExpireDate", Variant::FromOle(date));
+    passwords->SetCollect("Notes", AnsiString(5000, 'n'));
+    passwords->Update();
+  }
+  Owned<DAORecordset> rs(db->OpenRecordset("Options", 1));
+  ASSERT_FALSE(rs->GetEOF());
+  Variant flag = rs->GetCollect("pwdsystray"), count = rs->GetCollect(3);
+  EXPECT_EQ(flag.Type(), varBoolean);
+  EXPECT_TRUE(flag.AsBoolean());
+  EXPECT_EQ(count.Type(), varInteger);
+  EXPECT_EQ(count.AsInteger(), 100);
+  EXPECT_EQ(rs->GetCollect("style").AsString(), "None");
+  EXPECT_TRUE(rs->GetCollect("Group").IsNull());
+  Owned<DAORecordset> passwords(db->OpenRecordset("Passwords", 1));
+  Variant expires = passwords->GetCollect("ExpireDate");
+  EXPECT_EQ(expires.Type(), varDate);
+  EXPECT_EQ(expires.AsDouble(), 45721.0);
+  EXPECT_EQ(passwords->GetCollect("Notes").AsString(), AnsiString(5000, 'n'));
+  EXPECT_EQ(passwords->GetCollect("PasswordID").AsInteger(), 1);
+  EXPECT_TRUE(passwords->GetCollect("AssignDate").IsNull());
+}
+
 TEST_F(DAOTest, CompactsRepairsAndChangesThePassword) {
   CreateStoreFile();
   std::string copy = folder_.Dir() + "~f8njid.fee";

@@ -148,7 +148,9 @@ class DBEngine : public DaoObject {
 // A new table definition of the database.
 Ref<TableDef> NewTableDef(const ConnectionPtr& conn, const std::string& name);
 
-// The engine lists: the names of field 0 of each record, and the cursor closed.
+// The engine lists, every value as text, and the cursor closed; the names are
+// field 0 of each record.
+std::vector<std::vector<std::string>> ListRows(hOdaCur cursor);
 std::vector<std::string> ListNames(hOdaCur cursor);
 uint32_t CountOf(hOdaCur cursor);
 

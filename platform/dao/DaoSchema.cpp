@@ -1,6 +1,7 @@
 // Table definitions, fields, indexes and relations: kept here while new, and
 // handed to the engine's schema entries when appended.
 #include <algorithm>
+#include <cstdlib>
 
 #include "Bde.h"
 #include "DaoModel.h"
@@ -27,6 +28,29 @@ size_t Locate(const std::vector<std::string>& names, const VARIANT& item) {
   if (index < 0 || static_cast<size_t>(index) >= names.size())
     Fail(DaoResultOf(ODA_ERR_NO_SUCH_OBJECT));
   return static_cast<size_t>(index);
+}
+
+// The engine's lists give flags as Boolean texts.
+bool IsTrue(const std::string& text) { return text == "True" || text == "1" || text == "-1"; }
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+// The rows of one of the engine's schema lists of a table.
+using OpenList = OdaResult (*)(hOdaDb, const char*, hOdaCur*);
+std::vector<std::vector<std::string>> EngineRows(const TableState& t, OpenList open) {
+  hOdaCur cursor = nullptr;
+  Check(open(t.conn->Handle(), t.name.c_str(), &cursor));
+  return ListRows(cursor);
 }
 
 short Count16(size_t n) { return static_cast<short>(std::min<size_t>(n, 32767)); }
@@ -196,9 +220,18 @@ const CollectionTable kFieldsTable = {
           *result = field.Detach();
           return;
         }
-        std::vector<std::string> names = EngineFieldNames(*c.table);
+        // Name, Type, Size, Attributes, Required, AllowZeroLength.
+        auto rows = EngineRows(*c.table, &Bde::OdaOpenFieldList);
+        std::vector<std::string> names;
+        for (const auto& row : rows) names.push_back(row.at(0));
+        const auto& row = rows[Locate(names, item)];
         Ref<Field> field(new Field);
-        field->name = names[Locate(names, item)];
+        field->name = row.at(0);
+        field->type = static_cast<uint16_t>(std::atoi(row.at(1).c_str()));
+        field->size = static_cast<uint32_t>(std::atol(row.at(2).c_str()));
+        field->attributes = static_cast<uint32_t>(std::atol(row.at(3).c_str()));
+        field->flags = static_cast<uint16_t>((IsTrue(row.at(4)) ? ODA_FF_REQUIRED : 0) |
+                                             (IsTrue(row.at(5)) ? ODA_FF_ALLOWZEROLENGTH : 0));
         field->table = c.table;
         *result = field.Detach();
       });
@@ -355,9 +388,22 @@ const CollectionTable kIndexesTable = {
           *result = index.Detach();
           return;
         }
-        std::vector<std::string> names = EngineIndexNames(*c.table);
+        // Name, Fields, Primary, Unique, Required, IgnoreNulls.
+        auto rows = EngineRows(*c.table, &Bde::OdaOpenIndexList);
+        std::vector<std::string> names;
+        for (const auto& row : rows) names.push_back(row.at(0));
+        const auto& row = rows[Locate(names, item)];
         Ref<Index> index(new Index);
-        index->name = names[Locate(names, item)];
+        index->name = row.at(0);
+        for (const std::string& name : SplitList(row.at(1))) {
+          Ref<Field> field(new Field);
+          field->name = name;
+          index->fields->list.push_back(std::move(field));
+        }
+        index->flags = static_cast<uint16_t>((IsTrue(row.at(2)) ? ODA_IX_PRIMARY : 0) |
+                                             (IsTrue(row.at(3)) ? ODA_IX_UNIQUE : 0) |
+                                             (IsTrue(row.at(4)) ? ODA_IX_REQUIRED : 0) |
+                                             (IsTrue(row.at(5)) ? ODA_IX_IGNORENULLS : 0));
         index->exists = true;
         *result = index.Detach();
       });
@@ -547,20 +593,29 @@ Relation::Relation() : DaoObject(&kRelationTable), fields(new Fields(nullptr)) {
 
 Relations::Relations(ConnectionPtr c) : DaoObject(&kRelationsTable), conn(std::move(c)) {}
 
-std::vector<std::string> ListNames(hOdaCur cursor) {
-  std::vector<std::string> names;
+std::vector<std::vector<std::string>> ListRows(hOdaCur cursor) {
+  std::vector<std::vector<std::string>> rows;
   OdaCursorInfo info{};
   OdaResult rc = Bde::OdaGetCursorInfo(cursor, &info);
   for (uint32_t i = 0; rc == 0 && i < info.recordCount; ++i) {
-    char name[ODA_NAME_SIZE * 2] = {};
-    uint32_t length = 0;
-    int32_t isNull = 0;
     rc = Bde::OdaSetRecord(cursor, i);
-    if (!rc) rc = Bde::OdaGetField(cursor, 0, ODA_VAL_TEXT, name, sizeof name, &length, &isNull);
-    if (!rc) names.emplace_back(name);
+    std::vector<std::string> row;
+    for (uint16_t f = 0; rc == 0 && f < info.fieldCount; ++f) {
+      char text[1024] = {};
+      uint32_t read = 0;
+      rc = Bde::OdaGetBlob(cursor, f, 0, sizeof text, text, &read);
+      row.emplace_back(text, read);
+    }
+    rows.push_back(std::move(row));
   }
   Bde::OdaCloseCursor(cursor);
   Check(rc);
+  return rows;
+}
+
+std::vector<std::string> ListNames(hOdaCur cursor) {
+  std::vector<std::string> names;
+  for (auto& row : ListRows(cursor)) names.push_back(row.empty() ? std::string() : row[0]);
   return names;
 }
 

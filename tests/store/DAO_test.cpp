@@ -238,6 +238,12 @@ TEST_F(DAOTest, CachesCollectionsAndNamesTheFailingMember) {
     EXPECT_EQ(table->GetFields(), fields);
     EXPECT_EQ(fields->Parent(), table.get());
     EXPECT_EQ(fields->GetCount(), 12);
+    Owned<DAOIndex> key(table->GetIndexes()->GetItem("PrimaryKey"));
+    EXPECT_EQ(key->GetName(), "PrimaryKey");
+    EXPECT_EQ(key->GetFields()->GetCount(), 2);
+    EXPECT_EQ(key->GetFields(), key->GetFields());
+    // An index the table has is read-only here.
+    EXPECT_THROW(key->SetName("Other"), EDAOError);
     try {
       fields->Delete("NoSuchField");
       ADD_FAILURE() << "a missing field was deleted";

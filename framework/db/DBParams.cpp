@@ -234,6 +234,9 @@ void TParams::AssignFromDataSet(TDataSet* Master) {
     TParam* param = Items(i);
     if (param->Bound()) continue;
     param->AssignField(Master->FieldByName(param->Name()));
+    // A master without a record, or with a Null key, gives Null: the detail
+    // then has no rows, rather than a parameter without a value.
+    if (param->Value().IsEmpty()) param->SetValue(Null());
     // Still free to follow the next master record.
     param->SetBound(false);
   }

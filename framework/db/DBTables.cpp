@@ -449,6 +449,11 @@ void TDatabase::DoDisconnect() {
   hOdaDb handle = handle_;
   handle_ = nullptr;
   fileName_.clear();
+  // Changes never committed are not kept: they are undone before the close.
+  if (inTransaction_) {
+    inTransaction_ = false;
+    Bde::OdaRollback(handle);
+  }
   OdaResult rc = Bde::OdaCloseDatabase(handle);
   if (rc) EngineError(rc, this);
 }
@@ -474,6 +479,31 @@ IDispatch* TDatabase::Handle() {
                   this);
   dao_ = dao;
   return dao_;
+}
+
+void TDatabase::StartTransaction() {
+  if (!handle_) DatabaseError("Database is not connected", this);
+  if (inTransaction_) DatabaseError("Transaction already active", this);
+  OdaResult rc = Bde::OdaBeginTransaction(handle_);
+  if (rc) EngineError(rc, this);
+  inTransaction_ = true;
+}
+
+void TDatabase::Commit() {
+  if (!handle_) DatabaseError("Database is not connected", this);
+  if (!inTransaction_) DatabaseError("No transaction active", this);
+  OdaResult rc = Bde::OdaCommit(handle_);
+  if (rc) EngineError(rc, this);
+  inTransaction_ = false;
+}
+
+void TDatabase::Rollback() {
+  if (!handle_) DatabaseError("Database is not connected", this);
+  if (!inTransaction_) DatabaseError("No transaction active", this);
+  // Whatever the engine answers, the transaction is over.
+  inTransaction_ = false;
+  OdaResult rc = Bde::OdaRollback(handle_);
+  if (rc) EngineError(rc, this);
 }
 
 void TDatabase::CloseDataSets() {

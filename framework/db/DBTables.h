@@ -111,6 +111,15 @@ class TDatabase : public TComponent {
   // The file the alias named when the database connected.
   const AnsiString& FileName() const { return fileName_; }
 
+  // A transaction: the changes made on the connection from StartTransaction
+  // on are kept by Commit and undone by Rollback. Closing the connection
+  // meanwhile undoes them. One transaction at a time; each needs the
+  // connection open and raises EDatabaseError otherwise.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return inTransaction_; }
+
   int DataSetCount() const { return static_cast<int>(dataSets_.size()); }
   TEngineDataSet* DataSets(int Index) const { return dataSets_.at(Index); }
 
@@ -131,6 +140,7 @@ class TDatabase : public TComponent {
   bool streamedConnected_ = false;
   bool registered_ = false;  // in the default session's list
   bool closing_ = false;     // closing its datasets
+  bool inTransaction_ = false;
   hOdaDb handle_ = nullptr;
   IDispatch* dao_ = nullptr;
   std::vector<TEngineDataSet*> dataSets_;

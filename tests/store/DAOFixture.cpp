@@ -5,12 +5,12 @@
 
 namespace {
 
-// The start-up the program runs for its database units.
+// The start-up the program runs for its DAO units (the store's environment
+// runs the units before them).
 class DAOEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    units_ = std::make_unique<TStartupTable>(
-        std::vector<TUnitEntry>{DBTablesUnit, DAOUnit, DAOJetVersionUnit});
+    units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{DAOUnit, DAOJetVersionUnit});
     units_->Initialize();
   }
   void TearDown() override { units_->Finalize(); }

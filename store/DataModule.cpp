@@ -1,0 +1,506 @@
+#include "DataModule.h"
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "DatabasePath.h"
+#include "DateUtils.h"
+#include "FileUtils.h"
+#include "Forms.h"
+#include "IniFiles.h"
+
+namespace {
+
+template <class T>
+using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
+
+template <class T, class... Args>
+TOwned<T> CreateOwned(Args&&... args) {
+  return TOwned<T>(Create<T>(std::forward<Args>(args)...), FreeObj);
+}
+
+// A persistent field of DataSet, owned by the module and named after the
+// query and the field.
+template <class F>
+F* AddField(TComponent* Module, TDataSet* DataSet, const AnsiString& FieldName, int Size = 0) {
+  F* field = Create<F>(Module);
+  field->SetName(DataSet->Name() + FieldName);
+  field->SetFieldName(FieldName);
+  if (Size) field->SetSize(Size);
+  field->SetDataSet(DataSet);
+  return field;
+}
+
+TStringField* AddString(TComponent* Module, TDataSet* DataSet, const AnsiString& FieldName,
+                        int Size) {
+  return AddField<TStringField>(Module, DataSet, FieldName, Size);
+}
+
+TIntegerField* AddInteger(TComponent* Module, TDataSet* DataSet, const AnsiString& FieldName) {
+  return AddField<TIntegerField>(Module, DataSet, FieldName);
+}
+
+TDateTimeField* AddDateTime(TComponent* Module, TDataSet* DataSet, const AnsiString& FieldName,
+                            const AnsiString& DisplayFormat) {
+  TDateTimeField* field = AddField<TDateTimeField>(Module, DataSet, FieldName);
+  field->SetDisplayFormat(DisplayFormat);
+  return field;
+}
+
+TMemoField* AddMemo(TComponent* Module, TDataSet* DataSet, const AnsiString& FieldName) {
+  TMemoField* field = AddField<TMemoField>(Module, DataSet, FieldName);
+  field->SetBlobType(ftMemo);
+  return field;
+}
+
+// Every field of the dataset read-only.
+void MakeReadOnly(TDataSet* DataSet) {
+  for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields()->Fields(i)->SetReadOnly(true);
+}
+
+// The account dates, long and short.
+const char kLongDateFormat[] = "mmmm dd, yyyy";
+
+}  // namespace
+
+TDM::TDM(TComponent* AOwner, TStoreState& State, IStoreNotify& Notify)
+    : TDataModule(AOwner), state_(State), notify_(Notify) {
+  BeginLoading();
+  SetName("DM");
+  OnCreate = TNotifyEvent(this, &TDM::DataModuleCreate);
+
+  DB = Create<TDatabase>(this);
+  DB->SetName("DB");
+  DB->SetDatabaseName(DatabaseAlias());
+  DB->SetLoginPrompt(false);
+  DB->SetSessionName("Default");
+  // Replaced by the master password before every connection.
+  DB->Params()->Add("CONNECT=;PWD=wqmz");
+
+  CreateQueries();
+  CreateFields();
+  EndLoading();
+}
+
+void TDM::CreateQueries() {
+  auto query = [this](const char* name, bool live, std::initializer_list<const char*> lines) {
+    TQuery* q = Create<TQuery>(this);
+    q->SetName(name);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SetRequestLive(live);
+    q->SQL()->BeginUpdate();
+    for (const char* line : lines) q->SQL()->Add(line);
+    q->SQL()->EndUpdate();
+    return q;
+  };
+  auto source = [this](const char* name, TDataSet* dataSet) {
+    TDataSource* s = Create<TDataSource>(this);
+    s->SetName(name);
+    s->SetDataSet(dataSet);
+    return s;
+  };
+
+  qryGroups = query("qryGroups", true, {"select * from groups order by Name"});
+  qryGroups->BeforePost = TDataSetNotifyEvent(this, &TDM::qryGroupsBeforePost);
+  qryGroups->AfterPost = TDataSetNotifyEvent(this, &TDM::qryGroupsAfterPost);
+  qryGroups->AfterDelete = TDataSetNotifyEvent(this, &TDM::qryGroupsAfterDelete);
+  DSGroups = source("DSGroups", qryGroups);
+
+  qryPasswords = query("qryPasswords", true, {"select * from passwords order by Description asc"});
+  qryPasswords->AfterInsert = TDataSetNotifyEvent(this, &TDM::qryPasswordsAfterInsert);
+  qryPasswords->BeforeEdit = TDataSetNotifyEvent(this, &TDM::qryPasswordsBeforeEdit);
+  qryPasswords->BeforePost = TDataSetNotifyEvent(this, &TDM::qryPasswordsBeforePost);
+  qryPasswords->AfterPost = TDataSetNotifyEvent(this, &TDM::qryPasswordsAfterPost);
+  qryPasswords->AfterDelete = TDataSetNotifyEvent(this, &TDM::qryPasswordsAfterDelete);
+  DSPasswords = source("DSPasswords", qryPasswords);
+  DSPasswords->OnDataChange = TDataChangeEvent(this, &TDM::DSPasswordsDataChange);
+
+  // The history of the focused account: its parameter follows the account.
+  qryHistory =
+      query("qryHistory", true,
+            {"select * from History where PasswordID = :PasswordID ", "order by DateChange desc"});
+  qryHistory->ParamByName("PasswordID")->SetDataType(ftInteger);
+  qryHistory->SetDataSource(DSPasswords);
+  DSHistory = source("DSHistory", qryHistory);
+  DSHistory->OnDataChange = TDataChangeEvent(this, &TDM::DSHistoryDataChange);
+
+  qryHistoryAll = query(
+      "qryHistoryAll", true,
+      {"SELECT Groups.Name, Passwords.Description, History.DateChange, History.FieldName, "
+       "History.OldValue, History.NewValue, History.HistoryID",
+       "FROM Passwords INNER JOIN (History INNER JOIN Groups ON History.GroupID = "
+       "Groups.GroupID) ON (Passwords.PasswordID = History.PasswordID) AND (Passwords.GroupID = "
+       "History.GroupID)",
+       "ORDER BY History.DateChange DESC", " "});
+  DSHistoryAll = source("DSHistoryAll", qryHistoryAll);
+  DSHistoryAll->OnDataChange = TDataChangeEvent(this, &TDM::DSHistoryAllDataChange);
+
+  qryOptions = query("qryOptions", true, {"select * from options"});
+  DSOptions = source("DSOptions", qryOptions);
+
+  qryExpired =
+      query("qryExpired", false,
+            {"SELECT Groups.GroupID, Groups.Name, Passwords.PasswordID, Passwords.Description, "
+             "Passwords.ExpireDate,",
+             "DateDiff('D',Now(),[ExpireDate]) AS Remaining",
+             "FROM Groups INNER JOIN Passwords ON Groups.GroupID = Passwords.GroupID",
+             "WHERE Passwords.ExpireDate IS NOT NULL ",
+             "ORDER BY Passwords.ExpireDate, Groups.Name,Passwords.Description;"});
+  DSExpired = source("DSExpired", qryExpired);
+
+  qryExpireWarn =
+      query("qryExpireWarn", false,
+            {"SELECT Groups.GroupID, Groups.Name, Passwords.PasswordID, Passwords.Description,",
+             "Passwords.ExpireDate",
+             "FROM Groups INNER JOIN Passwords ON Groups.GroupID = Passwords.GroupID ",
+             "WHERE (((Passwords.ExpireDate)<=Now()+ 1227 ))",
+             "ORDER BY Passwords.ExpireDate desc, Groups.Name,Passwords.Description"});
+  DSExpireWarn = source("DSExpireWarn", qryExpireWarn);
+
+  qryFind =
+      query("qryFind", true,
+            {"SELECT Groups.GroupID, Passwords.PasswordID, Groups.Name, Passwords.Description, "
+             "Passwords.ID, Passwords.Password, Passwords.URL, Passwords.Notes",
+             "FROM Groups INNER JOIN Passwords ON Groups.GroupID = Passwords.GroupID",
+             "WHERE (((Passwords.ID) Like \"*:paramkeyword*\")) OR (((Passwords.Password) Like "
+             "\"*:paramkeyword*\")) OR (((Passwords.URL) Like \"*:paramkeyword*\")) OR "
+             "(((Passwords.Notes) Like \"*:paramkeyword*\"));",
+             " "});
+  DSFind = source("DSFind", qryFind);
+
+  qryExport =
+      query("qryExport", false,
+            {"SELECT Groups.Name, Groups.GroupID,Passwords.PasswordID, Passwords.Description, "
+             "Passwords.Password, Passwords.ID, Passwords.ID2, Passwords.ExpireDate, "
+             "Passwords.AssignDate, Passwords.URL, Passwords.URL2, Passwords.Email,Passwords.Notes",
+             "FROM Groups INNER JOIN Passwords ON Groups.GroupID = Passwords.GroupID",
+             "ORDER BY Groups.Name, Passwords.Description;"});
+  DSExport = source("DSExport", qryExport);
+
+  qryRptPasswords =
+      query("qryRptPasswords", false,
+            {"SELECT Groups.Name, Passwords.Description, Passwords.ID, Passwords.Password, "
+             "Passwords.ExpireDate, Passwords.AssignDate, Passwords.URL, Passwords.Notes",
+             "FROM Groups INNER JOIN Passwords ON Groups.GroupID = Passwords.GroupID",
+             "ORDER BY Groups.Name;"});
+
+  qryTransfer = query("qryTransfer", false, {"select * from groups order by Name"});
+  // Callers set its text before each use.
+  qryTemp = query("qryTemp", true, {});
+
+  qryLookupPasswords = query("qryLookupPasswords", false,
+                             {"SELECT Distinct Passwords.Password", "FROM Passwords",
+                              "WHERE  (((Passwords.Password) Is Not Null))"});
+  DSLookupPasswords = source("DSLookupPasswords", qryLookupPasswords);
+  qryLookupID = query(
+      "qryLookupID", false,
+      {"SELECT distinct Passwords.ID", "FROM Passwords", "WHERE (((Passwords.ID) Is Not Null))"});
+  DSLookupID = source("DSLookupID", qryLookupID);
+  qryLookupID2 = query(
+      "qryLookupID2", false,
+      {"SELECT distinct Passwords.id2", "FROM Passwords", "WHERE (((Passwords.id2) Is Not Null))"});
+  DSLookupID2 = source("DSLookupID2", qryLookupID2);
+  qryLookupURL = query(
+      "qryLookupURL", false,
+      {"SELECT distinct Passwords.URL", "FROM Passwords", "WHERE (((Passwords.URL) Is Not Null))"});
+  DSLookupURL = source("DSLookupURL", qryLookupURL);
+  qryLookupURL2 = query("qryLookupURL2", false,
+                        {"SELECT distinct Passwords.URL2", "FROM Passwords",
+                         "WHERE (((Passwords.URL2) Is Not Null))"});
+  DSLookupURL2 = source("DSLookupURL2", qryLookupURL2);
+  qryLookupEmail = query("qryLookupEmail", false,
+                         {"SELECT distinct Passwords.email", "FROM Passwords",
+                          "WHERE (((Passwords.email) Is Not Null))"});
+  DSqryLookupEmail = source("DSqryLookupEmail", qryLookupEmail);
+}
+
+void TDM::CreateFields() {
+  qryGroupsGroupID = AddInteger(this, qryGroups, "GroupID");
+  qryGroupsName = AddString(this, qryGroups, "Name", 50);
+  qryGroupsParent = AddInteger(this, qryGroups, "Parent");
+
+  // Generic grids show none of the account fields; the application places them.
+  qryPasswordsDescription = AddString(this, qryPasswords, "Description", 255);
+  qryPasswordsID = AddString(this, qryPasswords, "ID", 255);
+  qryPasswordsID->SetDisplayWidth(255);
+  qryPasswordsPassword = AddString(this, qryPasswords, "Password", 255);
+  qryPasswordsPassword->SetDisplayWidth(255);
+  qryPasswordsAssignDate = AddDateTime(this, qryPasswords, "AssignDate", kLongDateFormat);
+  qryPasswordsExpireDate = AddDateTime(this, qryPasswords, "ExpireDate", kLongDateFormat);
+  qryPasswordsEmail = AddString(this, qryPasswords, "Email", 255);
+  qryPasswordsURL = AddString(this, qryPasswords, "URL", 255);
+  qryPasswordsURL->SetDisplayLabel("Web");
+  qryPasswordsURL2 = AddString(this, qryPasswords, "URL2", 255);
+  qryPasswordsURL2->SetDisplayLabel("Web 2");
+  qryPasswordsID2 = AddString(this, qryPasswords, "ID2", 255);
+  qryPasswordsID2->SetDisplayLabel("ID 2");
+  qryPasswordsNotes = AddMemo(this, qryPasswords, "Notes");
+  qryPasswordsNotes->SetSize(65535);
+  qryPasswordsGroupID = AddInteger(this, qryPasswords, "GroupID");
+  qryPasswordsGroupID->SetAlignment(taCenter);
+  qryPasswordsPasswordID = AddInteger(this, qryPasswords, "PasswordID");
+  qryPasswordsPasswordID->SetAlignment(taCenter);
+  for (int i = 0; i < qryPasswords->FieldCount(); ++i)
+    qryPasswords->Fields()->Fields(i)->SetVisible(false);
+
+  AddString(this, qryOptions, "Group", 50);
+  AddString(this, qryOptions, "style", 12);
+  AddField<TBooleanField>(this, qryOptions, "pwdsystray");
+  AddInteger(this, qryOptions, "dbmaintcount");
+  AddInteger(this, qryOptions, "dbmaintfreq");
+  AddInteger(this, qryOptions, "showpassword");
+  AddField<TBooleanField>(this, qryOptions, "promptpassword");
+  AddInteger(this, qryOptions, "expirewarning");
+  AddInteger(this, qryOptions, "showpasswordgrid");
+
+  AddInteger(this, qryHistory, "HistoryID");
+  AddInteger(this, qryHistory, "GroupID");
+  AddInteger(this, qryHistory, "PasswordID");
+  qryHistoryDateChange = AddDateTime(this, qryHistory, "DateChange", "mm/dd/yy hh:mm am/pm");
+  AddField<TStringField>(this, qryHistory, "FieldName");
+  AddString(this, qryHistory, "OldValue", 255);
+  AddString(this, qryHistory, "NewValue", 255);
+
+  AddString(this, qryHistoryAll, "Name", 50);
+  AddString(this, qryHistoryAll, "Description", 255);
+  AddDateTime(this, qryHistoryAll, "DateChange", "");
+  AddField<TStringField>(this, qryHistoryAll, "FieldName");
+  AddString(this, qryHistoryAll, "OldValue", 255);
+  AddString(this, qryHistoryAll, "NewValue", 255);
+  AddInteger(this, qryHistoryAll, "HistoryID");
+
+  AddInteger(this, qryExpired, "GroupID");
+  AddInteger(this, qryExpired, "PasswordID");
+  AddString(this, qryExpired, "Name", 50);
+  AddString(this, qryExpired, "Description", 100);
+  AddDateTime(this, qryExpired, "ExpireDate", "mm/dd/yyyy");
+  AddInteger(this, qryExpired, "Remaining")->SetAlignment(taCenter);
+
+  AddInteger(this, qryExpireWarn, "GroupID");
+  AddString(this, qryExpireWarn, "Name", 50);
+  AddInteger(this, qryExpireWarn, "PasswordID");
+  AddString(this, qryExpireWarn, "Description", 255);
+  AddDateTime(this, qryExpireWarn, "ExpireDate", "");
+  MakeReadOnly(qryExpireWarn);
+
+  AddInteger(this, qryFind, "GroupID");
+  AddInteger(this, qryFind, "PasswordID");
+  AddString(this, qryFind, "Name", 50);
+  AddString(this, qryFind, "Description", 255);
+  AddString(this, qryFind, "ID", 255);
+  AddString(this, qryFind, "Password", 255);
+  AddString(this, qryFind, "URL", 255);
+  AddMemo(this, qryFind, "Notes");
+  MakeReadOnly(qryFind);
+
+  AddString(this, qryExport, "Name", 50);
+  AddInteger(this, qryExport, "GroupID");
+  AddInteger(this, qryExport, "PasswordID");
+  for (const char* name : {"Description", "Password", "ID", "ID2"})
+    AddString(this, qryExport, name, 255);
+  AddDateTime(this, qryExport, "ExpireDate", "");
+  AddDateTime(this, qryExport, "AssignDate", "");
+  for (const char* name : {"URL", "URL2", "Email"}) AddString(this, qryExport, name, 255);
+  AddMemo(this, qryExport, "Notes");
+  MakeReadOnly(qryExport);
+
+  AddString(this, qryRptPasswords, "Name", 50);
+  for (const char* name : {"Description", "ID", "Password"})
+    AddString(this, qryRptPasswords, name, 100);
+  AddDateTime(this, qryRptPasswords, "ExpireDate", kLongDateFormat);
+  AddDateTime(this, qryRptPasswords, "AssignDate", kLongDateFormat);
+  AddString(this, qryRptPasswords, "URL", 100);
+  AddMemo(this, qryRptPasswords, "Notes");
+
+  AddString(this, qryLookupPasswords, "Password", 100)->SetReadOnly(true);
+  AddString(this, qryLookupID, "ID", 100)->SetReadOnly(true);
+}
+
+AnsiString TDM::CommandLineDatabase() const { return ParamCount() >= 1 ? ParamStr(1) : ""; }
+
+int TDM::ScreenPixelsPerInch() const { return Screen->PixelsPerInch(); }
+
+// ---------------------------------------------------------------------------
+// The module
+
+void TDM::DataModuleCreate(TObject*) {
+  TOwned<TIniFile> ini = CreateOwned<TIniFile>(state_.IniFileName);
+  AnsiString mode = ini->ReadString("Options", "dateformat", "long");
+  notify_.SetDateDisplayFormats(mode == "short" ? "short" : "long");
+  // A file named on the command line is opened instead of the registered one.
+  AnsiString path = CommandLineDatabase();
+  if (!path.empty()) SetDatabasePath(path);
+  if (ScreenPixelsPerInch() == 120 && !ini->ReadBool("Options", "largefontwarning", false))
+    notify_.ShowLargeFontsNotice();
+}
+
+void TDM::MarkModified() {
+  state_.DatabaseModified = true;
+  notify_.RepaintStatusBar();
+}
+
+void TDM::RefreshLookupQueries() {
+  for (TQuery* q : {qryLookupPasswords, qryLookupID, qryLookupID2, qryLookupURL, qryLookupURL2,
+                    qryLookupEmail, qryExpired})
+    q->Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Accounts
+
+void TDM::qryPasswordsAfterInsert(TDataSet*) {
+  // A new account is compared with empty values when it is posted.
+  state_.AccountSnapshot = TAccountSnapshot();
+  // The group under the tree's focus, which follows qryGroups.
+  qryPasswordsGroupID->SetValue(qryGroupsGroupID->Value());
+  qryPasswordsAssignDate->SetAsString(FormatDateTime(state_.StoredDateFormat, Now()));
+}
+
+void TDM::qryPasswordsBeforeEdit(TDataSet*) { TakeSnapshot(); }
+
+void TDM::qryPasswordsBeforePost(TDataSet*) {
+  if (!state_.QuietPost && state_.ConfirmSave && qryPasswords->State() == dsEdit &&
+      !notify_.ConfirmYesNo("Save Changes?")) {
+    // The post goes on with the stored values: nothing changes and no
+    // history is written.
+    qryPasswords->Cancel();
+    qryPasswords->Edit();
+  }
+  // Written back as text in the stored pattern, the dates lose any time of day.
+  for (TDateTimeField* date : {qryPasswordsExpireDate, qryPasswordsAssignDate})
+    if (!date->IsNull())
+      date->SetAsString(FormatDateTime(state_.StoredDateFormat, date->AsDateTime()));
+  if (!state_.QuietPost) MarkModified();
+}
+
+void TDM::qryPasswordsAfterPost(TDataSet*) {
+  WriteHistory();
+  qryHistory->Close();
+  qryHistory->Open();
+  RefreshLookupQueries();
+  notify_.ShowItemCount();
+}
+
+void TDM::qryPasswordsAfterDelete(TDataSet*) {
+  MarkModified();
+  RefreshLookupQueries();
+}
+
+// ---------------------------------------------------------------------------
+// Groups
+
+void TDM::qryGroupsBeforePost(TDataSet*) {
+  // An empty name is stored as Null; both read as the empty text.
+  if (qryGroupsName->AsString().empty()) qryGroupsName->SetAsString("Untitled");
+}
+
+void TDM::qryGroupsAfterPost(TDataSet*) { MarkModified(); }
+
+void TDM::qryGroupsAfterDelete(TDataSet*) { MarkModified(); }
+
+// ---------------------------------------------------------------------------
+// Data sources
+
+void TDM::DSPasswordsDataChange(TObject*, TField*) {
+  if (qryGroups->IsEmpty()) return;
+  DSPasswords->SetAutoEdit(!qryPasswords->IsEmpty());
+  const bool editing = qryPasswords->State() == dsEdit;
+  notify_.SetSaveButtonPicture(editing ? "SAVEON" : "SAVEOFF");
+  notify_.EnableUndo(editing);
+  notify_.SetPasswordCoverCaption(qryPasswordsPassword->IsNull() ? "" : "*****");
+  // Null notes count as empty.
+  notify_.SetNotesTabImage(qryPasswordsNotes->AsString().empty() ? -1 : 0);
+}
+
+void TDM::DSHistoryDataChange(TObject*, TField*) {
+  notify_.ClearHistoryGrouping();
+  notify_.SetHistoryTabImage(qryHistory->IsEmpty() ? -1 : 0);
+}
+
+void TDM::DSHistoryAllDataChange(TObject*, TField*) { notify_.ShowHistoryRecordCount(); }
+
+// ---------------------------------------------------------------------------
+// Change history
+
+void TDM::TakeSnapshot() {
+  auto date = [](TDateTimeField* field) { return field->IsNull() ? 0.0 : field->AsDateTime(); };
+  TAccountSnapshot& s = state_.AccountSnapshot;
+  s.Description = qryPasswordsDescription->AsString();
+  s.ID = qryPasswordsID->AsString();
+  s.ID2 = qryPasswordsID2->AsString();
+  s.Password = qryPasswordsPassword->AsString();
+  s.URL = qryPasswordsURL->AsString();
+  s.URL2 = qryPasswordsURL2->AsString();
+  s.AssignDate = date(qryPasswordsAssignDate);
+  s.ExpireDate = date(qryPasswordsExpireDate);
+  s.Email = qryPasswordsEmail->AsString();
+}
+
+void TDM::WriteHistory() {
+  struct TChange {
+    const char* label;
+    AnsiString oldValue, newValue;
+  };
+  const TAccountSnapshot& s = state_.AccountSnapshot;
+  std::vector<TChange> changes;
+  // Texts compare exactly, letter case included.
+  auto text = [&](const char* label, TStringField* field, const AnsiString& old) {
+    AnsiString now = field->AsString();
+    if (now != old) changes.push_back({label, old, now});
+  };
+  auto dateText = [&](double date) {
+    return date != 0 ? FormatDateTime(state_.StoredDateFormat, date) : AnsiString();
+  };
+  auto date = [&](const char* label, TDateTimeField* field, double old) {
+    double now = field->IsNull() ? 0 : field->AsDateTime();
+    if (now != old) changes.push_back({label, dateText(old), dateText(now)});
+  };
+  text("Description", qryPasswordsDescription, s.Description);
+  text("ID", qryPasswordsID, s.ID);
+  text("ID 2", qryPasswordsID2, s.ID2);
+  text("Password", qryPasswordsPassword, s.Password);
+  text("E-mail", qryPasswordsEmail, s.Email);
+  text("Web", qryPasswordsURL, s.URL);
+  text("Web 2", qryPasswordsURL2, s.URL2);
+  date("Date Assign", qryPasswordsAssignDate, s.AssignDate);
+  date("Date Expire", qryPasswordsExpireDate, s.ExpireDate);
+  if (changes.empty()) return;
+
+  // The rows of one post stand or fall together: a failure part-way leaves
+  // none of them. Inside a caller's transaction they join that one.
+  const bool own = !DB->InTransaction();
+  if (own) DB->StartTransaction();
+  try {
+    for (const TChange& c : changes) AddHistoryRecord(c.label, c.oldValue, c.newValue);
+    if (own) DB->Commit();
+  } catch (...) {
+    if (own && DB->InTransaction()) {
+      try {
+        DB->Rollback();
+      } catch (...) {
+        // The insert's failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+void TDM::AddHistoryRecord(const AnsiString& FieldName, const AnsiString& OldValue,
+                           const AnsiString& NewValue) {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->Add(
+      "INSERT INTO History ( GroupID,PasswordID,DateChange,FieldName,OldValue,NewValue) VALUES (" +
+      IntToStr(qryPasswordsGroupID->AsInteger()) + "," +
+      IntToStr(qryPasswordsPasswordID->AsInteger()) +
+      ",:DateParam,:ParamField,:ParamOld,:ParamNew" + ")");
+  // Through text and back: the stamp keeps whole seconds only.
+  q->ParamByName("DateParam")
+      ->SetAsDateTime(
+          StrToDateTime(FormatDateTime(state_.StoredDateFormat + " hh:mm:ss AM/PM", Now())));
+  q->ParamByName("ParamField")->SetAsString(FieldName);
+  q->ParamByName("ParamOld")->SetAsString(OldValue);
+  q->ParamByName("ParamNew")->SetAsString(NewValue);
+  q->ExecSQL();
+}

@@ -1,0 +1,119 @@
+// The data module of the open database: the connection DB, every query the
+// program runs against the database with its data source and persistent
+// fields, and the handlers that keep the user interface and the change
+// history in step with the data. One instance lives from start-up to shut-down;
+// the queries stay closed while no database is open.
+#pragma once
+
+#include "DBTables.h"
+#include "StoreNotify.h"
+#include "StoreState.h"
+
+class TDM : public TDataModule {
+  KL_CLASS(TDM, TDataModule)
+ public:
+  // State and Notify belong to the application and outlive the module.
+  TDM(TComponent* AOwner, TStoreState& State, IStoreNotify& Notify);
+
+  TStoreState& State() const { return state_; }
+  IStoreNotify& Notify() const { return notify_; }
+
+  TDatabase* DB;
+
+  TQuery* qryGroups;
+  TQuery* qryPasswords;
+  TQuery* qryHistory;
+  TQuery* qryHistoryAll;
+  TQuery* qryOptions;
+  TQuery* qryExpired;
+  TQuery* qryExpireWarn;
+  TQuery* qryFind;
+  TQuery* qryExport;
+  TQuery* qryRptPasswords;
+  TQuery* qryTransfer;
+  TQuery* qryTemp;
+  TQuery* qryLookupPasswords;
+  TQuery* qryLookupID;
+  TQuery* qryLookupID2;
+  TQuery* qryLookupURL;
+  TQuery* qryLookupURL2;
+  TQuery* qryLookupEmail;
+
+  TDataSource* DSGroups;
+  TDataSource* DSPasswords;
+  TDataSource* DSHistory;
+  TDataSource* DSHistoryAll;
+  TDataSource* DSOptions;
+  TDataSource* DSExpired;
+  TDataSource* DSExpireWarn;
+  TDataSource* DSFind;
+  TDataSource* DSExport;
+  TDataSource* DSLookupPasswords;
+  TDataSource* DSLookupID;
+  TDataSource* DSLookupID2;
+  TDataSource* DSLookupURL;
+  TDataSource* DSLookupURL2;
+  TDataSource* DSqryLookupEmail;
+
+  // The fields the handlers and the application's forms work with; the
+  // other persistent fields are owned components named after their query
+  // and field ("qryExpiredRemaining").
+  TIntegerField* qryGroupsGroupID;
+  TStringField* qryGroupsName;
+  TIntegerField* qryGroupsParent;
+  TStringField* qryPasswordsDescription;
+  TStringField* qryPasswordsID;
+  TStringField* qryPasswordsPassword;
+  TDateTimeField* qryPasswordsAssignDate;
+  TDateTimeField* qryPasswordsExpireDate;
+  TStringField* qryPasswordsEmail;
+  TStringField* qryPasswordsURL;
+  TStringField* qryPasswordsURL2;
+  TStringField* qryPasswordsID2;
+  TMemoField* qryPasswordsNotes;
+  TIntegerField* qryPasswordsGroupID;
+  TIntegerField* qryPasswordsPasswordID;
+  TDateTimeField* qryHistoryDateChange;
+
+  // Re-reads the distinct values the account editors offer and the expiry
+  // list, after accounts were posted or deleted.
+  void RefreshLookupQueries();
+  // Inserts one History row for the current account: the field's label, its
+  // old and its new value, stamped with the clock to the second.
+  void AddHistoryRecord(const AnsiString& FieldName, const AnsiString& OldValue,
+                        const AnsiString& NewValue);
+
+  // The handlers, as the components' events call them.
+  void DataModuleCreate(TObject* Sender);
+  void qryPasswordsAfterInsert(TDataSet* DataSet);
+  void qryPasswordsBeforeEdit(TDataSet* DataSet);
+  void qryPasswordsBeforePost(TDataSet* DataSet);
+  void qryPasswordsAfterPost(TDataSet* DataSet);
+  void qryPasswordsAfterDelete(TDataSet* DataSet);
+  void qryGroupsBeforePost(TDataSet* DataSet);
+  void qryGroupsAfterPost(TDataSet* DataSet);
+  void qryGroupsAfterDelete(TDataSet* DataSet);
+  void DSPasswordsDataChange(TObject* Sender, TField* Field);
+  void DSHistoryDataChange(TObject* Sender, TField* Field);
+  void DSHistoryAllDataChange(TObject* Sender, TField* Field);
+
+ protected:
+  // What the module's creation reads of its surroundings: the first
+  // argument of the command line (empty when none) and the screen's
+  // resolution.
+  virtual AnsiString CommandLineDatabase() const;
+  virtual int ScreenPixelsPerInch() const;
+
+ private:
+  void CreateQueries();
+  void CreateFields();
+  // The snapshot of the current account (empty values for a new one).
+  void TakeSnapshot();
+  // One History row for each tracked field that differs from the snapshot,
+  // all in one transaction.
+  void WriteHistory();
+  void MarkModified();
+
+  TStoreState& state_;
+  IStoreNotify& notify_;
+};

@@ -1,0 +1,422 @@
+// The data module: its queries over the store's schema, the handlers of
+// accounts and groups, and what it tells the application.
+#include <functional>
+
+#include "DataModuleFixture.h"
+#include "DatabasePath.h"
+
+namespace {
+
+const TDateTime kMarch4 = EncodeDate(2025, 3, 4);
+
+// Every query of the module opens on a fresh database and on one with data,
+// its persistent fields bound to the columns.
+TEST_F(DataModuleTest, EveryQueryOpensOnAFreshDatabaseAndWithData) {
+  Connect();
+  auto openAll = [&] {
+    for (int i = 0; i < dm_->ComponentCount(); ++i) {
+      TQuery* q = dynamic_cast<TQuery*>(dm_->Components(i));
+      if (!q || q == dm_->qryTemp) continue;
+      SCOPED_TRACE(q->Name());
+      q->Close();
+      EXPECT_NO_THROW(q->Open());
+    }
+  };
+  openAll();
+  AddGroup("Mail");
+  dm_->qryPasswords->Append();
+  dm_->qryPasswordsDescription->SetAsString("Gmail");
+  dm_->qryPasswordsExpireDate->SetAsDateTime(Date() + 3);
+  dm_->qryPasswordsNotes->SetAsString("notes");
+  dm_->qryPasswords->Post();
+  openAll();
+  EXPECT_EQ(dm_->qryExpired->FieldByName("Remaining")->AsInteger(), 3);
+  EXPECT_EQ(dm_->qryExport->FieldByName("Notes")->AsString(), "notes");
+}
+
+TEST_F(DataModuleTest, AnInsertedAccountTakesTheFocusedGroupAndTodayWithoutTheTime) {
+  TScopedClock clock([] { return TestNow(); });
+  Connect();
+  int mail = AddGroup("Mail");
+  AddGroup("Bank");
+  ASSERT_TRUE(dm_->qryGroups->Locate("GroupID", Variant(mail), TLocateOptions()));
+  dm_->qryPasswords->Append();
+  EXPECT_EQ(dm_->qryPasswordsGroupID->AsInteger(), mail);
+  EXPECT_EQ(dm_->qryPasswordsAssignDate->AsDateTime(), kMarch4);
+  dm_->qryPasswordsDescription->SetAsString("Gmail");
+  dm_->qryPasswords->Post();
+  EXPECT_EQ(Select("select * from Passwords", {"GroupID", "AssignDate"}),
+            (TextRows{{std::to_string(mail), "2025-03-04 00:00:00"}}));
+}
+
+// Typed or set with a time of day, both account dates keep the date alone,
+// whatever the order of the system's dates.
+TEST_F(DataModuleTest, AccountDatesAreStoredWithoutTheTimeOfDay) {
+  struct Case {
+    const char* name;
+    const char* shortDate;
+    char separator;
+    const char* stored;
+    const char* typed;
+  } cases[] = {
+      {"month first", "M/d/yyyy", '/', "mm/dd/yyyy", "03/10/2025 4:15:30 PM"},
+      {"day first", "dd/MM/yyyy", '/', "dd/mm/yyyy", "10/03/2025 16:15"},
+      {"year first", "yyyy-MM-dd", '-', "yyyy/mm/dd", "2025-03-10 16:15:30"},
+  };
+  Connect();
+  AddGroup("Mail");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFormatSettings settings;
+    settings.ShortDateFormat = c.shortDate;
+    settings.DateSeparator = c.separator;
+    TScopedFormatSettings formats(settings);
+    state_.StoredDateFormat = c.stored;
+    dm_->qryPasswords->Append();
+    dm_->qryPasswordsDescription->SetAsString(c.name);
+    dm_->qryPasswordsExpireDate->SetAsString(c.typed);
+    dm_->qryPasswordsAssignDate->SetAsDateTime(EncodeDate(2025, 3, 1) + 0.6);
+    dm_->qryPasswords->Post();
+    int id = dm_->qryPasswordsPasswordID->AsInteger();
+    EXPECT_EQ(Select("select * from Passwords where PasswordID = " + std::to_string(id),
+                     {"ExpireDate", "AssignDate"}),
+              (TextRows{{"2025-03-10 00:00:00", "2025-03-01 00:00:00"}}));
+  }
+}
+
+TEST_F(DataModuleTest, AGroupPostedWithoutANameIsUntitled) {
+  struct Case {
+    const char* name;
+    std::function<void(TField*)> write;
+    std::string stored;
+  } cases[] = {
+      {"empty", [](TField* f) { f->SetAsString(""); }, "Untitled"},
+      {"null", [](TField* f) { f->Clear(); }, "Untitled"},
+      {"named", [](TField* f) { f->SetAsString("Bank"); }, "Bank"},
+  };
+  Connect();
+  for (bool edit : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (edit ? " edit" : " append"));
+      if (edit) {
+        AddGroup("Named");
+        dm_->qryGroups->Edit();
+      } else {
+        dm_->qryGroups->Append();
+      }
+      c.write(dm_->qryGroupsName);
+      state_.DatabaseModified = false;
+      notify_.calls.clear();
+      dm_->qryGroups->Post();
+      EXPECT_TRUE(state_.DatabaseModified);
+      EXPECT_TRUE(notify_.Called("RepaintStatusBar"));
+      int id = dm_->qryGroupsGroupID->AsInteger();
+      EXPECT_EQ(Select("select * from Groups where GroupID = " + std::to_string(id), {"Name"}),
+                (TextRows{{c.stored}}));
+    }
+  }
+}
+
+// "Save Changes?" is asked before an edited account is posted when the
+// application wants it, never for a new one, and never for the
+// application's own quiet posts, which do not mark the database modified.
+TEST_F(DataModuleTest, ConfirmationBeforeSavingAnEditedAccount) {
+  struct Case {
+    const char* name;
+    bool confirmSave, quietPost, append, answer;
+    bool asked, changed, modified;
+  } cases[] = {
+      {"append never asks", true, false, true, false, false, true, true},
+      {"edit asks, Yes saves", true, false, false, true, true, true, true},
+      {"edit asks, No keeps the row", true, false, false, false, true, false, true},
+      {"no confirmation wanted", false, false, false, false, false, true, true},
+      {"quiet post", true, true, false, false, false, true, false},
+  };
+  TScopedClock clock([] { return TestNow(); });
+  Connect();
+  AddGroup("Mail");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.ConfirmSave = false;
+    int id = AddAccount("original");
+    TextRows history = HistoryOf(id);
+    notify_.calls.clear();
+    notify_.answers = {c.answer};
+    state_.DatabaseModified = false;
+    state_.ConfirmSave = c.confirmSave;
+    state_.QuietPost = c.quietPost;
+    if (c.append) {
+      dm_->qryPasswords->Append();
+      dm_->qryPasswordsDescription->SetAsString("changed");
+      dm_->qryPasswords->Post();
+      id = dm_->qryPasswordsPasswordID->AsInteger();
+      history.clear();
+    } else {
+      EditAccount(id);
+      dm_->qryPasswordsDescription->SetAsString("changed");
+      dm_->qryPasswords->Post();
+    }
+    state_.QuietPost = false;
+    EXPECT_EQ(dm_->qryPasswords->State(), dsBrowse);
+    EXPECT_EQ(notify_.Named("ConfirmYesNo"),
+              c.asked ? std::vector<std::string>{"ConfirmYesNo(Save Changes?)"}
+                      : std::vector<std::string>{});
+    EXPECT_EQ(
+        Select("select * from Passwords where PasswordID = " + std::to_string(id), {"Description"}),
+        (TextRows{{c.changed ? "changed" : "original"}}));
+    if (!c.changed) {
+      EXPECT_EQ(HistoryOf(id), history);
+    } else if (!c.append) {
+      EXPECT_EQ(HistoryOf(id).back(),
+                (std::vector<std::string>{"Description", "original", "changed"}));
+    }
+    EXPECT_EQ(state_.DatabaseModified, c.modified);
+    EXPECT_EQ(notify_.Called("RepaintStatusBar"), c.modified);
+  }
+}
+
+TEST_F(DataModuleTest, DeletingAGroupRemovesItsAccountsAndTheirHistory) {
+  Connect();
+  int mail = AddGroup("Mail");
+  AddAccount("Gmail");
+  AddAccount("Work mail");
+  int bank = AddGroup("Bank");
+  int kept = AddAccount("Bank of Example");
+  const size_t keptHistory = HistoryOf(kept).size();
+  ASSERT_TRUE(dm_->qryGroups->Locate("GroupID", Variant(mail), TLocateOptions()));
+  state_.DatabaseModified = false;
+  dm_->qryGroups->Delete();
+  EXPECT_TRUE(state_.DatabaseModified);
+  auto count = [&](const char* table, int group) {
+    return Count(std::string("select count(*) as n from ") + table +
+                 " where GroupID = " + std::to_string(group));
+  };
+  EXPECT_EQ(count("Passwords", mail), 0);
+  EXPECT_EQ(count("History", mail), 0);
+  EXPECT_EQ(count("Passwords", bank), 1);
+  EXPECT_EQ(HistoryOf(kept).size(), keptHistory);
+}
+
+TEST_F(DataModuleTest, AnAccountMovedToAnotherGroupTakesItsHistoryAlong) {
+  Connect();
+  AddGroup("Mail");
+  int id = AddAccount("Gmail");
+  EditAccount(id);
+  dm_->qryPasswordsPassword->SetAsString("secret");
+  dm_->qryPasswords->Post();
+  int bank = AddGroup("Bank");
+  EditAccount(id);
+  dm_->qryPasswordsGroupID->SetAsInteger(bank);
+  dm_->qryPasswords->Post();
+  EXPECT_EQ(Select("select * from History where PasswordID = " + std::to_string(id) +
+                       " order by HistoryID",
+                   {"GroupID", "FieldName"}),
+            (TextRows{{std::to_string(bank), "Description"},
+                      {std::to_string(bank), "Date Assign"},
+                      {std::to_string(bank), "Password"}}));
+}
+
+// Records the queries refreshed, in order.
+class TRefreshRecorder : public TObject {
+  KL_CLASS(TRefreshRecorder, TObject)
+ public:
+  void Refreshed(TDataSet* DataSet) { names.push_back(DataSet->Name()); }
+  std::vector<std::string> names;
+};
+
+TEST_F(DataModuleTest, PostsAndDeletesRefreshTheLookupsAndTheExpiryList) {
+  Connect();
+  TRefreshRecorder recorder;
+  for (int i = 0; i < dm_->ComponentCount(); ++i)
+    if (TQuery* q = dynamic_cast<TQuery*>(dm_->Components(i)))
+      q->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  const std::vector<std::string> order = {"qryLookupPasswords", "qryLookupID",   "qryLookupID2",
+                                          "qryLookupURL",       "qryLookupURL2", "qryLookupEmail",
+                                          "qryExpired"};
+  AddGroup("Mail");
+  EXPECT_TRUE(recorder.names.empty());  // groups refresh nothing
+  dm_->qryPasswords->Append();
+  dm_->qryPasswordsDescription->SetAsString("Gmail");
+  dm_->qryPasswordsID->SetAsString("alice");
+  dm_->qryPasswordsExpireDate->SetAsDateTime(Date() + 5);
+  dm_->qryPasswords->Post();
+  EXPECT_EQ(recorder.names, order);
+  EXPECT_TRUE(dm_->qryLookupID->Locate("ID", Variant(AnsiString("alice")), TLocateOptions()));
+  EXPECT_EQ(dm_->qryExpired->FieldByName("Remaining")->AsInteger(), 5);
+
+  recorder.names.clear();
+  state_.DatabaseModified = false;
+  notify_.calls.clear();
+  dm_->qryPasswords->Delete();
+  EXPECT_EQ(recorder.names, order);
+  EXPECT_TRUE(state_.DatabaseModified);
+  EXPECT_TRUE(notify_.Called("RepaintStatusBar"));
+  EXPECT_TRUE(dm_->qryLookupID->IsEmpty());
+  EXPECT_TRUE(dm_->qryExpired->IsEmpty());
+}
+
+TEST_F(DataModuleTest, ExpiryListCountsTheDaysLeft) {
+  Connect();
+  AddGroup("Mail");
+  for (int days : {-2, 0, 400}) {
+    dm_->qryPasswords->Append();
+    dm_->qryPasswordsDescription->SetAsString("in " + std::to_string(days));
+    dm_->qryPasswordsExpireDate->SetAsDateTime(Date() + days);
+    dm_->qryPasswords->Post();
+  }
+  AddAccount("never");
+  EXPECT_EQ(Select(dm_->qryExpired->SQL()->Text(), {"Description", "Remaining"}),
+            (TextRows{{"in -2", "-2"}, {"in 0", "0"}, {"in 400", "400"}}));
+}
+
+TEST_F(DataModuleTest, AfterAPostTheHistoryTabAndTheItemCountFollow) {
+  TScopedClock clock([] { return TestNow(); });
+  Connect();
+  AddGroup("Mail");
+  notify_.calls.clear();
+  AddAccount("Gmail");
+  EXPECT_TRUE(notify_.Called("ShowItemCount"));
+  // The focused account's history shows the rows just written.
+  EXPECT_EQ(dm_->qryHistory->RecordCount(), 2);
+  EXPECT_EQ(notify_.Named("SetHistoryTabImage").back(), "SetHistoryTabImage(0)");
+  EXPECT_TRUE(notify_.Called("ClearHistoryGrouping"));
+
+  // An account without history, written behind the module's back.
+  Exec("insert into Passwords (GroupID, Description) values (" +
+       std::to_string(dm_->qryGroupsGroupID->AsInteger()) + ", 'Bare')");
+  dm_->qryPasswords->Refresh();
+  notify_.calls.clear();
+  ASSERT_TRUE(
+      dm_->qryPasswords->Locate("Description", Variant(AnsiString("Bare")), TLocateOptions()));
+  EXPECT_TRUE(dm_->qryHistory->IsEmpty());
+  EXPECT_EQ(notify_.Named("SetHistoryTabImage").back(), "SetHistoryTabImage(-1)");
+}
+
+TEST_F(DataModuleTest, TheAccountSourceDrivesSaveButtonUndoCoverAndNotesTab) {
+  Connect();
+  // Without groups none of them is touched.
+  const char* touched[] = {"SetSaveButtonPicture", "EnableUndo", "SetPasswordCoverCaption",
+                           "SetNotesTabImage"};
+  notify_.calls.clear();
+  dm_->qryPasswords->Refresh();
+  for (const char* name : touched) EXPECT_FALSE(notify_.Called(name)) << name;
+
+  AddGroup("Mail");
+  dm_->qryPasswords->Refresh();
+  EXPECT_FALSE(dm_->DSPasswords->AutoEdit());  // no accounts yet
+  dm_->qryPasswords->Append();
+  dm_->qryPasswordsDescription->SetAsString("Gmail");
+  dm_->qryPasswordsPassword->SetAsString("pw");
+  dm_->qryPasswordsNotes->SetAsString("notes");
+  dm_->qryPasswords->Post();
+  int full = dm_->qryPasswordsPasswordID->AsInteger();
+  int bare = AddAccount("Bare");
+
+  auto last = [&](const char* name) {
+    std::vector<std::string> calls = notify_.Named(name);
+    return calls.empty() ? std::string() : calls.back();
+  };
+  ASSERT_TRUE(dm_->qryPasswords->Locate("PasswordID", Variant(full), TLocateOptions()));
+  EXPECT_TRUE(dm_->DSPasswords->AutoEdit());
+  EXPECT_EQ(last("SetSaveButtonPicture"), "SetSaveButtonPicture(SAVEOFF)");
+  EXPECT_EQ(last("EnableUndo"), "EnableUndo(false)");
+  EXPECT_EQ(last("SetPasswordCoverCaption"), "SetPasswordCoverCaption(*****)");
+  EXPECT_EQ(last("SetNotesTabImage"), "SetNotesTabImage(0)");
+  dm_->qryPasswords->Edit();
+  dm_->qryPasswordsID->SetAsString("alice");
+  EXPECT_EQ(last("SetSaveButtonPicture"), "SetSaveButtonPicture(SAVEON)");
+  EXPECT_EQ(last("EnableUndo"), "EnableUndo(true)");
+  dm_->qryPasswords->Cancel();
+  EXPECT_EQ(last("SetSaveButtonPicture"), "SetSaveButtonPicture(SAVEOFF)");
+  ASSERT_TRUE(dm_->qryPasswords->Locate("PasswordID", Variant(bare), TLocateOptions()));
+  EXPECT_EQ(last("SetPasswordCoverCaption"), "SetPasswordCoverCaption()");
+  EXPECT_EQ(last("SetNotesTabImage"), "SetNotesTabImage(-1)");
+}
+
+TEST_F(DataModuleTest, TheHistoryViewerCountsItsRecords) {
+  Connect();
+  notify_.calls.clear();
+  dm_->qryHistoryAll->Open();
+  EXPECT_TRUE(notify_.Called("ShowHistoryRecordCount"));
+}
+
+void WriteIni(const std::string& file, const char* key, const char* value) {
+  if (value) WritePrivateProfileStringA("Options", key, value, file.c_str());
+}
+
+TEST_F(DataModuleTest, CreationAsksForTheDateFormatsOfTheSettings) {
+  struct Case {
+    const char* value;
+    const char* mode;
+  } cases[] = {{nullptr, "long"},
+               {"short", "short"},
+               {"long", "long"},
+               {"Short", "long"},
+               {"other", "long"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "none");
+    DeleteFileA(state_.IniFileName.c_str());
+    WriteIni(state_.IniFileName, "dateformat", c.value);
+    notify_.calls.clear();
+    MakeModule();
+    EXPECT_EQ(notify_.Named("SetDateDisplayFormats"),
+              std::vector<std::string>{"SetDateDisplayFormats(" + std::string(c.mode) + ")"});
+    FreeAndNil(dm_);
+  }
+}
+
+TEST_F(DataModuleTest, CreationShowsTheLargeFontsNoticeOnlyAt120PixelsPerInch) {
+  struct Case {
+    int pixelsPerInch;
+    const char* warningOff;
+    bool shown;
+  } cases[] = {{96, nullptr, false},
+               {120, nullptr, true},
+               {120, "0", true},
+               {120, "1", false},
+               {144, nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pixelsPerInch) + " " + (c.warningOff ? c.warningOff : "none"));
+    DeleteFileA(state_.IniFileName.c_str());
+    WriteIni(state_.IniFileName, "largefontwarning", c.warningOff);
+    notify_.calls.clear();
+    MakeModule("", c.pixelsPerInch);
+    EXPECT_EQ(notify_.Called("ShowLargeFontsNotice"), c.shown);
+    FreeAndNil(dm_);
+  }
+}
+
+TEST_F(DataModuleTest, ADatabaseOnTheCommandLineBecomesTheCurrentOne) {
+  MakeModule();
+  EXPECT_EQ(GetDatabasePath(), path_);
+  FreeAndNil(dm_);
+  std::string other = folder_ / "other.qxdb";
+  MakeModule(other);
+  EXPECT_EQ(GetDatabasePath(), other);
+}
+
+std::string AliasValue(const char* name) {
+  char value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str(), name, RRF_RT_REG_SZ, nullptr,
+                   value, &size) != ERROR_SUCCESS)
+    return "<none>";
+  return value;
+}
+
+TEST_F(DataModuleTest, TheDatabasePathLivesInTheAliasKey) {
+  RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
+  EXPECT_EQ(GetDatabasePath(), "");
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);  // made by the reading
+  RegCloseKey(key);
+  EXPECT_EQ(AliasValue("Path"), "<none>");
+
+  SetDatabasePath("C:\\data\\mine.qxdb");
+  EXPECT_EQ(AliasValue("Path"), "C:\\data\\mine.qxdb");
+  EXPECT_EQ(AliasValue("Exclusive"), "True");
+  EXPECT_EQ(GetDatabasePath(), "C:\\data\\mine.qxdb");
+}
+
+}  // namespace

@@ -153,6 +153,9 @@ class DAOLocalEngine : public DAODBEngine {
   // Private takes the private engine class. With SilentFactoryFailure a
   // failed factory lookup raises EDAOTryNextVersion instead of EDAOError.
   DAOLocalEngine(bool Private, bool SilentFactoryFailure);
+  // Not a wrapper of a given interface: the class reference's Create must not
+  // take the pointers for the two flags.
+  DAOLocalEngine(IDispatch*, DAOBase*) = delete;
 };
 
 // Raised by DAOLocalEngine for a missing factory when asked to stay silent.

@@ -279,6 +279,8 @@ TEST_F(DAOTest, RefusesVariantsWithoutAnAutomationObject) {
   } catch (const EDAOConvError& e) {
     EXPECT_STREQ(e.what(), "Automation object is not of type varDispatch");
   }
+  // An engine of its own is made only by its own constructor.
+  EXPECT_THROW(DAOLocalEngine::StaticClass().Create(engine_->Intf(), nullptr), EAbstractError);
   // A copy wraps the same interface with the same parent.
   Owned<DAOWorkspaces> workspaces(static_cast<DAOWorkspaces*>(
       DAOWorkspaces::StaticClass().CreateCopy(engine_->GetWorkspaces())));

@@ -251,6 +251,12 @@ TEST_F(DAOTest, CachesCollectionsAndNamesTheFailingMember) {
       EXPECT_STREQ(e.what(), "DAODynaCollection.Delete failed");
       EXPECT_EQ(static_cast<uint32_t>(e.ErrorCode()), 0x80040000u | ODA_ERR_NO_SUCH_OBJECT);
     }
+    // The cached collections go with the table definition.
+    TLiveToken fieldsAlive(fields), keyFieldsAlive(key->GetFields());
+    key.reset();
+    EXPECT_FALSE(keyFieldsAlive);
+    table.reset();
+    EXPECT_FALSE(fieldsAlive);
     try {
       Owned<DAORecordset> rs(db->OpenRecordset("Options", 1));
       rs->Update();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ClassRegistry.h"
+#include "DAO.h"
 #include "DBTables.h"
 #include "Forms.h"
 #include "Jpeg.h"
@@ -12,8 +13,8 @@
 #include "StartupTable.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  TStartupTable units(
-      {ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, FormsUnit, DBTablesUnit});
+  TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, FormsUnit,
+                       DBTablesUnit, DAOUnit, DAOJetVersionUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "Bde.h"
+#include "DaoApi.h"
 #include "FormatSettings.h"
 
 namespace {
@@ -20,7 +22,17 @@ TSession*& DefaultSession() {
   return session;
 }
 
-void FinalizeDBTables() { FreeAndNil(DefaultSession()); }
+// The DAO library, loaded from beside the program when a connection first
+// gives its DAO database.
+HMODULE& DaoLibrary() {
+  static HMODULE library = nullptr;
+  return library;
+}
+
+void FinalizeDBTables() {
+  FreeAndNil(DefaultSession());
+  if (HMODULE library = std::exchange(DaoLibrary(), nullptr)) FreeLibrary(library);
+}
 
 // The engine's text for its last failure.
 AnsiString EngineMessage(OdaResult Result) {
@@ -425,6 +437,15 @@ void TDatabase::DoDisconnect() {
   }
   closing_ = false;
   RemoveFormatSettingsListener(TNotifyEvent(this, &TDatabase::ApplyDateSettings));
+  if (IDispatch* dao = std::exchange(dao_, nullptr)) {
+    // The DAO objects still kept elsewhere must never reach the closed handle.
+    DaoConnection* connection = nullptr;
+    if (SUCCEEDED(dao->QueryInterface(IID_DaoConnection, reinterpret_cast<void**>(&connection)))) {
+      connection->Close();
+      connection->Release();
+    }
+    dao->Release();
+  }
   hOdaDb handle = handle_;
   handle_ = nullptr;
   fileName_.clear();
@@ -435,6 +456,29 @@ void TDatabase::DoDisconnect() {
   }
   OdaResult rc = Bde::OdaCloseDatabase(handle);
   if (rc) EngineError(rc, this);
+}
+
+IDispatch* TDatabase::Handle() {
+  if (!handle_ || dao_) return dao_;
+  HMODULE& library = DaoLibrary();
+  if (!library) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    AnsiString file = path;
+    file = file.substr(0, file.find_last_of('\\') + 1) + DAO_LIBRARY_NAME;
+    library = LoadLibraryA(file.c_str());
+    if (!library) DatabaseError("Cannot load " + file, this);
+  }
+  auto make = reinterpret_cast<DaoDatabaseFromEngineFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, DAO_DATABASE_EXPORT)));
+  if (!make) DatabaseError(AnsiString(DAO_LIBRARY_NAME) + " has no " + DAO_DATABASE_EXPORT, this);
+  IDispatch* dao = nullptr;
+  HRESULT hr = make(handle_, &dao);
+  if (FAILED(hr) || !dao)
+    DatabaseError("The DAO database could not be made: $" + IntToHex(static_cast<int>(hr), 8),
+                  this);
+  dao_ = dao;
+  return dao_;
 }
 
 void TDatabase::StartTransaction() {

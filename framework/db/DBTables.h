@@ -103,6 +103,11 @@ class TDatabase : public TComponent {
   void CloseDataSets();
   // The engine's handle of the open database (nil while closed).
   hOdaDb EngineHandle() const { return handle_; }
+  // The DAO database object of the open connection, made on first use by the
+  // DAO library beside the program; nil while closed. The database holds one
+  // reference; after the connection closes, the DAO objects made on it refuse
+  // every call.
+  IDispatch* Handle();
   // The file the alias named when the database connected.
   const AnsiString& FileName() const { return fileName_; }
 
@@ -137,6 +142,7 @@ class TDatabase : public TComponent {
   bool closing_ = false;     // closing its datasets
   bool inTransaction_ = false;
   hOdaDb handle_ = nullptr;
+  IDispatch* dao_ = nullptr;
   std::vector<TEngineDataSet*> dataSets_;
 };
 

@@ -208,6 +208,24 @@ std::shared_ptr<Database> Database::Open(const std::string& path, const std::str
   return opened;
 }
 
+std::shared_ptr<Database> Database::OpenReadOnly(const std::string& path) {
+  if (!FileExists(path)) Fail(ODA_ERR_FILE_NOT_FOUND, "Could not find file '" + path + "'.");
+  if (!IsPlainFile(path))
+    Fail(ODA_ERR_NOT_A_DATABASE, "'" + path + "' is not a database file or it is damaged.");
+  std::shared_ptr<Database> opened(new Database);
+  opened->path_ = path;
+  opened->settings_ = SystemDateSettings();
+  int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &opened->db_, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3* failed = opened->db_;
+    opened->db_ = nullptr;
+    FailOpen(failed, rc, path);
+  }
+  opened->readOnly_ = true;
+  Configure(opened->db_, &opened->settings_);
+  return opened;
+}
+
 void Database::Close() {
   if (!db_) return;
   for (DatabaseChild* child : std::set<DatabaseChild*>(children_)) child->ReleaseSqlite();
@@ -215,7 +233,7 @@ void Database::Close() {
   tables_.clear();
   // Leaving write-ahead mode folds the journal into the file and removes it, so
   // a closed database is one plain file, ready to be encrypted or copied.
-  sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  if (!readOnly_) sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }

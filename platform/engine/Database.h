@@ -80,6 +80,9 @@ class Database {
   // Path and password in the ANSI code page.
   static void Create(const std::string& path, const std::string& password);
   static std::shared_ptr<Database> Open(const std::string& path, const std::string& password);
+  // Read-only and without the password: for checks that read no records and
+  // must leave the file byte for byte as it was.
+  static std::shared_ptr<Database> OpenReadOnly(const std::string& path);
   static bool IsPlainFile(const std::string& path);
 
   void Close();
@@ -126,6 +129,7 @@ class Database {
   void WritePassword(const std::string& password);
 
   sqlite3* db_ = nullptr;
+  bool readOnly_ = false;
   std::string path_;
   DateSettings settings_;
   std::map<std::string, TableMeta> tables_;  // by lower-case name

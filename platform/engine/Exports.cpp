@@ -231,7 +231,7 @@ OdaResult ODA_API OdaCompactDatabase(const char* source, const char* target, con
 
 OdaResult ODA_API OdaCheckDatabase(const char* path, const char* password) {
   return Guard([&] {
-    auto db = Database::Open(In(path), In(password));
+    auto db = password ? Database::Open(In(path), password) : Database::OpenReadOnly(In(path));
     SqliteStatement check = db->Prepare("PRAGMA integrity_check");
     std::string result;
     int rc = sqlite3_step(check.get());

@@ -220,6 +220,9 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *                     wrong password or a non-database file fails and leaves the
  *                     file as it was), close, date settings, password change,
  *                     transactions, compact into a new file, integrity check.
+ *                     OdaCheckDatabase with a null password checks a closed
+ *                     file read-only without its password (the check reads
+ *                     no records) and leaves the file byte for byte as it was.
  *  40-59 schema       list cursors (tables; fields: Name, Type, Size,
  *                     Attributes, Required, AllowZeroLength; indexes: Name,
  *                     Fields, Primary, Unique, Required, IgnoreNulls; relations:

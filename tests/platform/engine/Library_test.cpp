@@ -236,3 +236,25 @@ TEST_F(StoreTest, ClosingTheDatabaseInvalidatesItsCursorsAndStatements) {
 }
 
 }  // namespace
+
+TEST_F(StoreTest, ChecksAClosedFileWithoutItsPasswordAndLeavesItUntouched) {
+  db_.Close();
+  std::string sound = ReadFileBytes(path_);
+  EXPECT_EQ(Oda().OdaCheckDatabase(path_.c_str(), nullptr), ODA_OK) << LastError();
+  EXPECT_EQ(ReadFileBytes(path_), sound);
+
+  // One damaged page past the schema: the header still says "database".
+  std::string damaged = sound;
+  ASSERT_GT(damaged.size(), 3u * 4096);
+  for (size_t i = 2 * 4096 + 8; i < 3 * 4096; i += 3) damaged[i] = static_cast<char>(0xA5);
+  std::string copy = folder_.File("damaged.qxdb");
+  WriteFileBytes(copy, damaged);
+  OdaResult rc = Oda().OdaCheckDatabase(copy.c_str(), nullptr);
+  EXPECT_TRUE(rc == ODA_ERR_DAMAGED || rc == ODA_ERR_NOT_A_DATABASE) << LastError();
+  EXPECT_EQ(ReadFileBytes(copy), damaged);
+
+  // An open database stays its connection's alone, also for the check.
+  TestDb db;
+  ASSERT_EQ(OpenDb(path_, "master", db), ODA_OK) << LastError();
+  EXPECT_NE(Oda().OdaCheckDatabase(path_.c_str(), nullptr), ODA_OK);
+}

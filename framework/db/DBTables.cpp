@@ -36,7 +36,8 @@ AnsiString EngineMessage(OdaResult Result) {
 }
 
 // The password of "PWD=..." in connection parameters, alone on a line or
-// among others separated by ';' ("CONNECT=;PWD=secret").
+// after others separated by ';' ("CONNECT=;PWD=secret"). A password may hold
+// ';' itself, so it runs to the end of its line.
 AnsiString PasswordOf(TStrings* Params) {
   for (int i = 0; i < Params->Count(); ++i) {
     AnsiString line = Params->Strings(i);
@@ -44,10 +45,10 @@ AnsiString PasswordOf(TStrings* Params) {
     while (start <= line.size()) {
       size_t end = line.find(';', start);
       if (end == AnsiString::npos) end = line.size();
-      AnsiString pair = line.substr(start, end - start);
-      size_t eq = pair.find('=');
-      if (eq != AnsiString::npos && SameText(Trim(pair.substr(0, eq)), "PWD"))
-        return pair.substr(eq + 1);
+      size_t eq = line.find('=', start);
+      if (eq != AnsiString::npos && eq < end &&
+          SameText(Trim(line.substr(start, eq - start)), "PWD"))
+        return line.substr(eq + 1);
       start = end + 1;
     }
   }

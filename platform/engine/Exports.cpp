@@ -187,9 +187,9 @@ OdaResult ODA_API OdaOpenDatabase(const char* path, const char* password, hOdaDb
 OdaResult ODA_API OdaCloseDatabase(hOdaDb db) {
   return Guard([&] {
     if (!db || db->magic != kDbMagic) Fail(ODA_ERR_INVALID_HANDLE, "Invalid database handle.");
-    db->db->Close();
-    db->magic = 0;
-    delete db;
+    std::unique_ptr<OdaDatabase> handle(db);  // freed even when the close reports a failure
+    handle->magic = 0;
+    handle->db->Close();
   });
 }
 
@@ -221,17 +221,19 @@ OdaResult ODA_API OdaCompactDatabase(const char* source, const char* target, con
   return Guard([&] {
     if (GetFileAttributesA(In(target).c_str()) != INVALID_FILE_ATTRIBUTES)
       Fail(ODA_ERR_FILE_EXISTS, "The file '" + In(target) + "' already exists.");
-    auto db = Database::Open(In(source), In(password));
+    // The source is only read: it stays byte for byte as it was.
+    auto db = Database::Open(In(source), In(password), true);
     SqliteStatement vacuum = db->Prepare("VACUUM INTO ?1");
     std::string utf8 = AnsiToUtf8(In(target));
     sqlite3_bind_text(vacuum.get(), 1, utf8.c_str(), -1, SQLITE_TRANSIENT);
-    db->Step(vacuum.get());
+    int rc = sqlite3_step(vacuum.get());
+    if (rc != SQLITE_DONE) FailSqlite(db->Handle(), rc);
   });
 }
 
 OdaResult ODA_API OdaCheckDatabase(const char* path, const char* password) {
   return Guard([&] {
-    auto db = Database::Open(In(path), In(password));
+    auto db = Database::Open(In(path), In(password), true);
     SqliteStatement check = db->Prepare("PRAGMA integrity_check");
     std::string result;
     int rc = sqlite3_step(check.get());

@@ -220,6 +220,13 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *                     wrong password or a non-database file fails and leaves the
  *                     file as it was), close, date settings, password change,
  *                     transactions, compact into a new file, integrity check.
+ *                     Reading writes nothing: an open that only reads, the
+ *                     check and the source of a compaction leave the file as
+ *                     it was; a write-protected file opens and only changes
+ *                     fail (ODA_ERR_READ_ONLY). A close rolls back what is not
+ *                     committed and leaves one plain file. A journal beside
+ *                     the file that is not its own fails the open
+ *                     (ODA_ERR_DAMAGED) and both are left alone.
  *  40-59 schema       list cursors (tables; fields: Name, Type, Size,
  *                     Attributes, Required, AllowZeroLength; indexes: Name,
  *                     Fields, Primary, Unique, Required, IgnoreNulls; relations:

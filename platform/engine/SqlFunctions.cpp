@@ -103,6 +103,14 @@ void CvDateFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_value(context, argv[0]);
 }
 
+// oda_num(x): x itself, the operand of "+". On texts the operator joins them in
+// the dialect; SQLite would add them as numbers, so a text is refused.
+void NumFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
+    return sqlite3_result_error(context, "[2707] The operator + on texts is not supported.", -1);
+  sqlite3_result_value(context, argv[0]);
+}
+
 // UTF-16 of a UTF-8 run into buffer (plain ASCII widened directly); returns
 // the length, or -1 when buffer is too small.
 int Widen(const void* data, int bytes, wchar_t* buffer, int size) {
@@ -203,6 +211,8 @@ void RegisterSqlFunctions(sqlite3* db, const DateSettings* settings) {
   sqlite3_create_function(db, "like", 2, pure, data, LikeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "oda_isdate", 1, utf8, data, IsDateFunction, nullptr, nullptr);
   sqlite3_create_function(db, "oda_cvdate", 1, utf8, data, CvDateFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "oda_num", 1, pure | SQLITE_INNOCUOUS, nullptr, NumFunction, nullptr,
+                          nullptr);
   sqlite3_create_collation(db, "ODATEXT", SQLITE_UTF8, nullptr, CompareText);
 }
 

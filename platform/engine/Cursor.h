@@ -27,6 +27,31 @@ struct Row {
   std::vector<Value> values;
 };
 
+// A record as a cursor keeps it: all its values packed into one buffer (the
+// offset of each value, then each value as its kind and its number or its
+// length and bytes). Results of thousands of records are read in full at every
+// open, and one buffer per record spares an allocation for every text.
+class PackedRow {
+ public:
+  PackedRow() = default;
+  PackedRow(int64_t key, const std::vector<Value>& values);
+  // Columns first.. of the statement's current row (texts made ANSI).
+  static PackedRow FromStatement(int64_t key, sqlite3_stmt* stmt, int first, int columns);
+
+  int64_t Key() const { return key_; }
+  size_t Count() const;
+  // The value of a field into `out`, reusing its storage.
+  void Get(size_t field, Value& out) const;
+  std::vector<Value> Values() const;
+
+ private:
+  const char* Cell(size_t field) const;
+  void Append(const Value& value);
+
+  int64_t key_ = 0;
+  std::string data_;
+};
+
 class Cursor : public DatabaseChild {
  public:
   enum EditState : uint16_t { Browse = 0, Editing = 1, Inserting = 2 };
@@ -73,9 +98,11 @@ class Cursor : public DatabaseChild {
   std::shared_ptr<Database> db_;
   std::shared_ptr<Statement> stmt_;
   bool live_ = false;
-  std::string table_;  // UTF-8
+  std::string table_;                   // UTF-8
+  char tableName_[ODA_NAME_SIZE] = {};  // the same in the ANSI code page, as Info gives it
   std::vector<CursorField> fields_;
-  std::vector<Row> rows_;
+  std::vector<PackedRow> rows_;
+  mutable Value read_;  // the value FieldValue last gave of a stored record
   int64_t current_ = -1;
   EditState state_ = Browse;
   std::vector<Value> edit_;

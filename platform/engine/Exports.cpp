@@ -502,7 +502,11 @@ OdaResult ODA_API OdaGetField(hOdaCur cursor, uint16_t field, uint16_t valueType
       }
       case ODA_VAL_TEXT:
       case ODA_VAL_BYTES: {
-        std::string text = ValueAsText(v, type, c.Settings());
+        // Texts and bytes are handed out as they are held, without a copy.
+        std::string converted;
+        const std::string& text = v.kind == Value::Text || v.kind == Value::Blob
+                                      ? v.s
+                                      : (converted = ValueAsText(v, type, c.Settings()));
         if (length) *length = static_cast<uint32_t>(text.size());
         if (valueType == ODA_VAL_TEXT) {
           CopyText(text, static_cast<char*>(buffer), size);

@@ -121,12 +121,12 @@ void JournalChecksum(const unsigned char* data, size_t size, bool bigEndian, uin
 // is opened. One that does not belong to the file would be merged into it all
 // the same and damage it: the file must be in write-ahead format, and the
 // journal's header must be sound, of the file's page size, and carry the salts
-// of its first frame.
-void CheckJournal(const std::string& path) {
+// of its first frame. True when there is one to merge.
+bool CheckJournal(const std::string& path) {
   std::string journal = path + "-wal";
   unsigned char wal[56] = {};
   long walSize = ReadHead(journal, wal, sizeof wal);
-  if (walSize <= 0) return;  // none, or empty: nothing to merge
+  if (walSize <= 0) return false;  // none, or empty: nothing to merge
   unsigned char header[100] = {};
   long headerSize = ReadHead(path, header, sizeof header);
   uint32_t pageSize = headerSize == 100 ? (uint32_t(header[16]) << 8 | header[17]) : 0;
@@ -143,6 +143,7 @@ void CheckJournal(const std::string& path) {
   if (!belongs)
     Fail(ODA_ERR_DAMAGED, "The database '" + path + "' has a damaged journal beside it ('" +
                               journal + "' does not belong to it); neither was changed.");
+  return true;
 }
 
 [[noreturn]] void FailOpen(sqlite3* db, int rc, const std::string& path) {
@@ -228,17 +229,25 @@ std::shared_ptr<Database> Database::Open(const std::string& path, const std::str
   if (!FileExists(path)) Fail(ODA_ERR_FILE_NOT_FOUND, "Could not find file '" + path + "'.");
   if (!IsPlainFile(path))
     Fail(ODA_ERR_NOT_A_DATABASE, "'" + path + "' is not a database file or it is damaged.");
-  CheckJournal(path);
+  bool journal = CheckJournal(path);
   std::shared_ptr<Database> opened(new Database);
   opened->path_ = path;
   opened->settings_ = SystemDateSettings();
 
   // A write-protected file opens read-only even when writing is allowed (asked
   // here, since a user with the right to override the attribute could write).
-  readOnly = readOnly || (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+  // Its journal could be read only through an index file beside it, which
+  // reading must not leave behind.
+  bool writeProtected = GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY;
+  if (writeProtected && journal)
+    Fail(ODA_ERR_READ_ONLY, "The database '" + path +
+                                "' is read-only, and its journal holds changes that are not in "
+                                "it yet; it can be opened once it may be written.");
+  // A caller that only reads gets the file without its changes ever being
+  // written: a journal is read but not merged.
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &db,
-                           readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+                           writeProtected ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) FailOpen(db, rc, path);
   Configure(db, &opened->settings_);
   // Exclusive: the lock is taken now and kept until the database closes. It
@@ -249,13 +258,13 @@ std::shared_ptr<Database> Database::Open(const std::string& path, const std::str
   const char* setup = "PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = NORMAL";
   rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) FailOpen(db, sqlite3_extended_errcode(db), path);
-  opened->readOnly_ = sqlite3_db_readonly(db, "main") == 1;
+  bool writable = sqlite3_db_readonly(db, "main") == 0;
+  opened->readOnly_ = readOnly || !writable;
   // The first read takes the lock (shared, or exclusive where writing is
   // possible); neither writes anything.
   rc = sqlite3_exec(db,
-                    opened->readOnly_
-                        ? "BEGIN; SELECT count(*) FROM sqlite_master; COMMIT"
-                        : "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
+                    !writable ? "BEGIN; SELECT count(*) FROM sqlite_master; COMMIT"
+                              : "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
                     nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) FailOpen(db, sqlite3_extended_errcode(db), path);
   std::string salt, verifier;
@@ -324,7 +333,8 @@ std::string Database::Release() noexcept {
     else if (JournalMode() != "delete")
       failure = "the journal is still in use";
   }
-  if (!failure.empty()) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (!failure.empty() || readOnly_)
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_close_v2(db_);
   db_ = nullptr;
   return failure;

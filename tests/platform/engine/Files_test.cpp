@@ -28,6 +28,19 @@ FileState StateOf(const std::string& path) {
   return state;
 }
 
+// Write-protects a file for its lifetime (a failed test must not leave a file
+// that its folder cannot lose).
+class WriteProtected {
+ public:
+  explicit WriteProtected(const std::string& path, bool on = true) : path_(path) {
+    SetFileAttributesA(path_.c_str(), on ? FILE_ATTRIBUTE_READONLY : 0);
+  }
+  ~WriteProtected() { SetFileAttributesA(path_.c_str(), 0); }
+
+ private:
+  std::string path_;
+};
+
 std::string CountOf(hOdaDb db, const std::string& table) {
   return Query(db, "select count(*) AS n from " + table).rows.at(0).at(0);
 }
@@ -78,6 +91,31 @@ TEST_F(CrashTest, RecoveryMergesTheJournalAndLeavesOnePlainFile) {
   db.Close();
   EXPECT_EQ(FormatBytes(crashed_), std::make_pair(1, 1));
   EXPECT_FALSE(Exists(crashed_ + "-wal"));
+  EXPECT_FALSE(Exists(crashed_ + "-shm"));
+}
+
+// The integrity check and compaction read a file that a crash left with its
+// journal, commits of the journal included, and change neither. Write-protected,
+// such a file is refused: its journal could not be read without leaving a file
+// behind.
+TEST_F(CrashTest, OnlyReadingLeavesAFileAndItsJournalAsTheyWere) {
+  std::string file = ReadFileBytes(crashed_), journal = ReadFileBytes(crashed_ + "-wal");
+  EXPECT_EQ(Oda().OdaCheckDatabase(crashed_.c_str(), "master"), ODA_OK) << LastError();
+  std::string copy = folder_.File("copy.qxdb");
+  ASSERT_EQ(Oda().OdaCompactDatabase(crashed_.c_str(), copy.c_str(), "master"), ODA_OK)
+      << LastError();
+  TestDb compacted;
+  ASSERT_EQ(OpenDb(copy, "master", compacted), ODA_OK) << LastError();
+  EXPECT_EQ(CountOf(compacted.get(), "Passwords"), "4");
+  {
+    WriteProtected protect(crashed_);
+    TestDb db;
+    EXPECT_EQ(OpenDb(crashed_, "master", db), ODA_ERR_READ_ONLY);
+    EXPECT_NE(LastError().find("'" + crashed_ + "' is read-only"), std::string::npos)
+        << LastError();
+  }
+  EXPECT_EQ(ReadFileBytes(crashed_), file);
+  EXPECT_EQ(ReadFileBytes(crashed_ + "-wal"), journal);
   EXPECT_FALSE(Exists(crashed_ + "-shm"));
 }
 
@@ -150,7 +188,7 @@ TEST_F(StoreTest, ReadingLeavesTheFileAsItWas) {
        }},
   };
   for (bool writeProtected : {false, true}) {
-    SetFileAttributesA(path_.c_str(), writeProtected ? FILE_ATTRIBUTE_READONLY : 0);
+    WriteProtected protect(path_, writeProtected);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (writeProtected ? ", write-protected" : ""));
       FileState before = StateOf(path_);
@@ -161,12 +199,11 @@ TEST_F(StoreTest, ReadingLeavesTheFileAsItWas) {
       EXPECT_FALSE(Exists(path_ + "-journal"));
     }
   }
-  SetFileAttributesA(path_.c_str(), 0);
 }
 
 TEST_F(StoreTest, AWriteProtectedFileOpensForReadingAndRefusesChanges) {
   db_.Close();
-  SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteProtected protect(path_);
   std::string before = ReadFileBytes(path_);
   ASSERT_EQ(OpenDb(path_, "master", db_), ODA_OK) << LastError();
   EXPECT_EQ(CountOf(db_.get(), "Passwords"), "5");
@@ -204,7 +241,6 @@ TEST_F(StoreTest, AWriteProtectedFileOpensForReadingAndRefusesChanges) {
   EXPECT_EQ(CountOf(db, "Groups where Name = 'x'"), "0");
   db_.Close();
   EXPECT_EQ(ReadFileBytes(path_), before);
-  SetFileAttributesA(path_.c_str(), 0);
 }
 
 }  // namespace

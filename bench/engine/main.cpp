@@ -6,11 +6,13 @@
 //       insert and the read-back the engine runs, one commit per row);
 //   (b) reading them all through the accounts query;
 //   (c) the eleven queries that opening the database runs.
-// The bare API works on a file of the same schema (for (a) a copy of the
-// empty one, for (b) and (c) the very file the engine filled) and runs the
-// engine's own translation of each text, with SQLite's NOCASE comparison
-// standing in for the engine's text comparison. The last line prints the
-// largest of the three ratios.
+// The bare API works on the same file (for (a) a copy of the empty database,
+// for (b) and (c) a byte copy of the one the engine filled, which the engine
+// holds exclusively) and runs the engine's own translation of each text, with
+// SQLite's NOCASE comparison standing in for the engine's text comparison.
+// The two take turns, and (b) and (c) count the best of five runs, so that a
+// busy machine weighs on both alike. The last line prints the largest of the
+// three ratios.
 #include <sqlite3.h>
 #include <windows.h>
 

@@ -18,6 +18,8 @@
  * - SQL is the desktop engine dialect: "Like" with * ? # [..] (case-insensitive),
  *   [bracketed names], "double-quoted" strings, #date# literals, TOP n,
  *   Delete * from, Now(), Date(), DateDiff(interval, a, b), :named parameters.
+ *   Operators that SQLite would read with another meaning are refused with
+ *   ODA_ERR_NOT_SUPPORTED: "&", Format(), and "+" on texts (as the statement runs).
  * - Field types are the DAO type codes. Date values are OLE date numbers (days
  *   since 1899-12-30, time as the fraction). Text given for a Date field is
  *   read with the database's date settings (OdaSetDateSettings).

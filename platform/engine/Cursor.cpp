@@ -180,6 +180,13 @@ void PackedRow::Get(size_t field, Value& out) const {
   }
 }
 
+bool PackedRow::View(size_t field, std::string_view& bytes) const {
+  const char* cell = Cell(field);
+  if (*cell != Value::Text && *cell != Value::Blob) return false;
+  bytes = std::string_view(cell + 5, Get32(cell + 1));
+  return true;
+}
+
 std::vector<Value> PackedRow::Values() const {
   std::vector<Value> values(Count());
   for (size_t i = 0; i < values.size(); ++i) Get(i, values[i]);
@@ -359,6 +366,13 @@ const Value& Cursor::FieldValue(size_t field) const {
   return read_;
 }
 
+bool Cursor::StoredBytes(size_t field, std::string_view& bytes) const {
+  Desc(field);
+  if (state_ != Browse) return false;
+  CheckCurrent();
+  return rows_[current_].View(field, bytes);
+}
+
 void Cursor::BeginEdit() {
   if (!live_) Fail(ODA_ERR_READ_ONLY, "The result cannot be changed.");
   if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "A change is already pending.");
@@ -419,27 +433,27 @@ void Cursor::TruncateBlob(size_t field, uint32_t size) {
 }
 
 sqlite3_stmt* Cursor::Cached(std::map<std::string, SqliteStatement>& cache, const std::string& key,
-                             const std::string& sql) {
+                             const std::function<std::string()>& sql) {
   auto found = cache.find(key);
-  if (found == cache.end()) found = cache.emplace(key, db_->Prepare(sql)).first;
+  if (found == cache.end()) found = cache.emplace(key, db_->Prepare(sql())).first;
   sqlite3_reset(found->second.get());
   return found->second.get();
 }
 
-std::vector<Value> Cursor::Reread(int64_t key) {
-  std::string columns;
-  for (const CursorField& f : fields_)
-    columns += (columns.empty() ? "" : ", ") + QuoteName(f.origin);
-  sqlite3_stmt* stmt = Cached(
-      writes_, "select", "SELECT " + columns + " FROM " + QuoteName(table_) + " WHERE rowid = ?1");
+PackedRow Cursor::Reread(int64_t key) {
+  sqlite3_stmt* stmt = Cached(writes_, "select", [&] {
+    std::string columns;
+    for (const CursorField& f : fields_)
+      columns += (columns.empty() ? "" : ", ") + QuoteName(f.origin);
+    return "SELECT " + columns + " FROM " + QuoteName(table_) + " WHERE rowid = ?1";
+  });
   sqlite3_bind_int64(stmt, 1, key);
-  std::vector<Value> values;
+  PackedRow row;
   int rc = sqlite3_step(stmt);
   if (rc == SQLITE_ROW)
-    for (size_t i = 0; i < fields_.size(); ++i)
-      values.push_back(Value::FromColumn(stmt, static_cast<int>(i)));
+    row = PackedRow::FromStatement(key, stmt, 0, static_cast<int>(fields_.size()));
   sqlite3_reset(stmt);
-  if (rc == SQLITE_ROW) return values;
+  if (rc == SQLITE_ROW) return row;
   if (rc != SQLITE_DONE) FailSqlite(db_->Handle(), rc);
   Fail(ODA_ERR_RECORD_NOT_FOUND, "The record no longer exists.");
 }
@@ -460,13 +474,14 @@ void Cursor::Post() {
       state_ = Browse;
       return;
     }
-    std::string sets;
-    for (size_t n = 0; n < changed.size(); ++n)
-      sets +=
-          (n ? ", " : "") + QuoteName(fields_[changed[n]].origin) + " = ?" + std::to_string(n + 1);
-    sqlite3_stmt* stmt = Cached(writes_, "update " + key,
-                                "UPDATE " + QuoteName(table_) + " SET " + sets +
-                                    " WHERE rowid = ?" + std::to_string(changed.size() + 1));
+    sqlite3_stmt* stmt = Cached(writes_, "update " + key, [&] {
+      std::string sets;
+      for (size_t n = 0; n < changed.size(); ++n)
+        sets += (n ? ", " : "") + QuoteName(fields_[changed[n]].origin) + " = ?" +
+                std::to_string(n + 1);
+      return "UPDATE " + QuoteName(table_) + " SET " + sets + " WHERE rowid = ?" +
+             std::to_string(changed.size() + 1);
+    });
     int64_t rowid = rows_[current_].Key();
     for (size_t n = 0; n < changed.size(); ++n)
       edit_[changed[n]].BindTo(stmt, static_cast<int>(n + 1));
@@ -475,23 +490,23 @@ void Cursor::Post() {
     if (sqlite3_changes(db) == 0) Fail(ODA_ERR_RECORD_NOT_FOUND, "The record no longer exists.");
     for (size_t i : changed)
       if (fields_[i].rowid && edit_[i].kind == Value::Int) rowid = edit_[i].i;
-    rows_[current_] = PackedRow(rowid, Reread(rowid));
+    rows_[current_] = Reread(rowid);
   } else {
-    std::string names, marks;
-    for (size_t n = 0; n < changed.size(); ++n) {
-      names += (n ? ", " : "") + QuoteName(fields_[changed[n]].origin);
-      marks += (n ? ", ?" : "?") + std::to_string(n + 1);
-    }
-    std::string sql =
-        "INSERT INTO " + QuoteName(table_) +
-        (changed.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
-    sqlite3_stmt* stmt = Cached(writes_, "insert " + key, sql);
+    sqlite3_stmt* stmt = Cached(writes_, "insert " + key, [&] {
+      std::string names, marks;
+      for (size_t n = 0; n < changed.size(); ++n) {
+        names += (n ? ", " : "") + QuoteName(fields_[changed[n]].origin);
+        marks += (n ? ", ?" : "?") + std::to_string(n + 1);
+      }
+      return "INSERT INTO " + QuoteName(table_) +
+             (changed.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+    });
     for (size_t n = 0; n < changed.size(); ++n)
       edit_[changed[n]].BindTo(stmt, static_cast<int>(n + 1));
     db_->Step(stmt);
     int64_t rowid = sqlite3_last_insert_rowid(db);
     size_t at = std::min(insertAt_, rows_.size());
-    rows_.insert(rows_.begin() + at, PackedRow(rowid, Reread(rowid)));
+    rows_.insert(rows_.begin() + at, Reread(rowid));
     current_ = static_cast<int64_t>(at);
   }
   state_ = Browse;
@@ -508,8 +523,8 @@ void Cursor::Delete() {
   if (!live_) Fail(ODA_ERR_READ_ONLY, "The result cannot be changed.");
   if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "Post or cancel the pending change first.");
   CheckCurrent();
-  sqlite3_stmt* stmt =
-      Cached(writes_, "delete", "DELETE FROM " + QuoteName(table_) + " WHERE rowid = ?1");
+  sqlite3_stmt* stmt = Cached(
+      writes_, "delete", [&] { return "DELETE FROM " + QuoteName(table_) + " WHERE rowid = ?1"; });
   sqlite3_bind_int64(stmt, 1, rows_[current_].Key());
   db_->Step(stmt);
   bool deleted = sqlite3_changes(db_->Handle()) > 0;

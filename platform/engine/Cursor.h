@@ -3,9 +3,11 @@
 // table) writes inserts, posts and deletes through to its table by row id.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Database.h"
@@ -42,6 +44,8 @@ class PackedRow {
   size_t Count() const;
   // The value of a field into `out`, reusing its storage.
   void Get(size_t field, Value& out) const;
+  // The bytes of a text or binary value where they are kept; false for others.
+  bool View(size_t field, std::string_view& bytes) const;
   std::vector<Value> Values() const;
 
  private:
@@ -74,6 +78,9 @@ class Cursor : public DatabaseChild {
   int64_t Bookmark() const;
   void GotoBookmark(int64_t bookmark);
   const Value& FieldValue(size_t field) const;
+  // A stored record's text or binary value, read in place; false where
+  // FieldValue is to be asked (other values, the edit buffer).
+  bool StoredBytes(size_t field, std::string_view& bytes) const;
 
   void BeginEdit();
   void BeginInsert(uint32_t index);
@@ -91,9 +98,10 @@ class Cursor : public DatabaseChild {
   void CheckWritable(size_t field) const;
   void Fill();
   void DescribeFields(sqlite3_stmt* stmt, int first);
-  std::vector<Value> Reread(int64_t key);
+  PackedRow Reread(int64_t key);
+  // The kept statement of a key; sql makes its text the first time.
   sqlite3_stmt* Cached(std::map<std::string, SqliteStatement>& cache, const std::string& key,
-                       const std::string& sql);
+                       const std::function<std::string()>& sql);
 
   std::shared_ptr<Database> db_;
   std::shared_ptr<Statement> stmt_;

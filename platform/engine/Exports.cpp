@@ -86,7 +86,7 @@ std::string In(const char* text) { return text ? text : ""; }
 // UTF-8 of an ANSI name argument.
 std::string Name(const char* text) { return AnsiToUtf8(In(text)); }
 
-void CopyText(const std::string& text, char* buffer, uint32_t size) {
+void CopyText(std::string_view text, char* buffer, uint32_t size) {
   if (!buffer || size == 0) Fail(ODA_ERR_BUFFER_TOO_SMALL, "The buffer is too small.");
   size_t n = std::min<size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);
@@ -473,6 +473,19 @@ OdaResult ODA_API OdaGetField(hOdaCur cursor, uint16_t field, uint16_t valueType
                               uint32_t size, uint32_t* length, int32_t* isNull) {
   return Guard([&] {
     Cursor& c = Cur(cursor);
+    std::string_view stored;
+    if ((valueType == ODA_VAL_TEXT || valueType == ODA_VAL_BYTES) && c.StoredBytes(field, stored)) {
+      // Texts of the records are handed out from where they are kept.
+      if (length) *length = static_cast<uint32_t>(stored.size());
+      if (isNull) *isNull = 0;
+      if (valueType == ODA_VAL_TEXT) {
+        CopyText(stored, static_cast<char*>(buffer), size);
+      } else {
+        if (buffer) std::memcpy(buffer, stored.data(), std::min<size_t>(size, stored.size()));
+        if (size < stored.size()) Fail(ODA_ERR_BUFFER_TOO_SMALL, "The buffer is too small.");
+      }
+      return;
+    }
     const Value& v = c.FieldValue(field);
     if (length) *length = 0;
     if (isNull) *isNull = v.IsNull();

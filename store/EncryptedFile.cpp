@@ -119,17 +119,94 @@ class TPieceCipher {
   std::vector<std::exception_ptr> errors_;
 };
 
-// Creates Target and fills it; a Target left incomplete by an error is removed.
-template <class Fill>
-void WriteNewFile(const AnsiString& Target, Fill fill) {
-  auto dst = std::make_unique<TFileStream>(Target, fmCreate);
-  try {
-    fill(*dst);
-  } catch (...) {
-    dst.reset();
-    DeleteFile(Target);
-    throw;
+// An output file of a conversion. Until it is complete it is marked for deletion,
+// so that the system removes it when the process ends in any way (a crash, a kill):
+// a half-decrypted database must not stay readable in the work folder. Keep
+// flushes it to disk and lifts the mark.
+class TWorkFile {
+ public:
+  explicit TWorkFile(const AnsiString& name) : name_(name) {
+    handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE)
+      throw EFCreateError(SFCreateError, {ExpandFileName(name), SysErrorMessage(GetLastError())});
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    marked_ = SetFileInformationByHandle(handle_, FileDispositionInfo, &dispose, sizeof dispose);
   }
+  ~TWorkFile() {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(handle_);
+    if (!marked_) DeleteFileA(name_.c_str());
+  }
+  TWorkFile(const TWorkFile&) = delete;
+  TWorkFile& operator=(const TWorkFile&) = delete;
+
+  HANDLE Handle() const { return handle_; }
+  int64_t Size() const {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size)) RaiseReadError();
+    return size.QuadPart;
+  }
+  void SetSize(int64_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_))
+      RaiseWriteError();
+  }
+  void WriteAt(int64_t offset, const void* data, DWORD count) {
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(uint64_t(offset) >> 32);
+    DWORD put = 0;
+    if (!WriteFile(handle_, data, count, &put, &at) || put != count) RaiseWriteError();
+  }
+  // The file is complete: on disk before it may replace anything, and no longer
+  // marked for deletion.
+  void Keep() {
+    if (!FlushFileBuffers(handle_)) RaiseWriteError();
+    FILE_DISPOSITION_INFO keep = {FALSE};
+    if (marked_ && !SetFileInformationByHandle(handle_, FileDispositionInfo, &keep, sizeof keep))
+      RaiseWriteError();
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  AnsiString name_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool marked_ = false;
+};
+
+void EncryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target) {
+  int64_t size = src.Size();
+  if (size > int64_t(UINT32_MAX)) throw EAESError(SFileTooLarge);
+  TAESExpandedKey256 ek;
+  AesExpandKey(Key, ek);
+  uint32_t length = uint32_t(size);
+  Target.WriteAt(0, &length, 4);
+  TPieceCipher(src.Handle(), 0, size, Target.Handle(), 4, ek, false).Run();
+}
+
+uint32_t DecryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target) {
+  uint32_t length = 0;
+  src.ReadBuffer(&length, 4);
+  int64_t count = src.Size() - 4;
+  if (count % 16) throw EAESError("Invalid buffer size for decryption");
+  // The length must fall inside the last block: a larger one would grow the output,
+  // a smaller one would drop whole blocks.
+  if (length > count || int64_t(length) + 16 <= count) throw EAESError(SDamagedFile);
+  TAESExpandedKey256 dk;
+  AesExpandDecryptionKey(Key, dk);
+  TPieceCipher(src.Handle(), 4, count, Target.Handle(), 0, dk, true).Run();
+  Target.SetSize(length);  // cuts the zero fill of the last block
+  return length;
+}
+
+// Output of a conversion that an earlier run left behind (it ended before its file
+// replaced the database) is of no use: the database is still in its former state.
+void RemoveStaleWorkFiles(const AnsiString& WorkDir) {
+  DeleteFileA((WorkDir + "db.dec").c_str());
+  DeleteFileA((WorkDir + "db.enc").c_str());
 }
 
 // "db.temp" keeps the encrypted file until the connection succeeds. The database is
@@ -153,48 +230,38 @@ void DatabaseKey(const AnsiString& Password, TAESKey256& Key) {
 }
 
 void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target) {
-  TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
-  int64_t size = src.Size();
-  if (size > int64_t(UINT32_MAX)) throw EAESError(SFileTooLarge);
-  TAESExpandedKey256 ek;
-  AesExpandKey(Key, ek);
-  WriteNewFile(Target, [&](TFileStream& dst) {
-    uint32_t length = uint32_t(size);
-    dst.WriteBuffer(&length, 4);
-    TPieceCipher(src.Handle(), 0, size, dst.Handle(), 4, ek, false).Run();
-  });
+  TFileStream src(Source, fmOpenRead | fmShareDenyWrite);  // before Target is created
+  TWorkFile dst(Target);
+  EncryptInto(Key, src, dst);
+  dst.Keep();
 }
 
 uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target) {
   TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
-  uint32_t length = 0;
-  src.ReadBuffer(&length, 4);
-  int64_t count = src.Size() - 4;
-  if (count % 16) throw EAESError("Invalid buffer size for decryption");
-  // The length must fall inside the last block: a larger one would grow the output,
-  // a smaller one would drop whole blocks.
-  if (length > count || int64_t(length) + 16 <= count) throw EAESError(SDamagedFile);
-  TAESExpandedKey256 dk;
-  AesExpandDecryptionKey(Key, dk);
-  WriteNewFile(Target, [&](TFileStream& dst) {
-    TPieceCipher(src.Handle(), 4, count, dst.Handle(), 0, dk, true).Run();
-    dst.SetSize(length);  // cuts the zero fill of the last block
-  });
+  TWorkFile dst(Target);
+  uint32_t length = DecryptInto(Key, src, dst);
+  dst.Keep();
   return length;
 }
 
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir) {
   AnsiString plain = WorkDir + "db.dec";
+  RemoveStaleWorkFiles(WorkDir);
   KeepEncryptedCopy(FileName, WorkDir + "db.temp");
   TAESKey256 key;
   DatabaseKey(Password, key);
-  uint32_t length = DecryptFileTo(key, FileName, plain);
-  // A wrong password decrypts into garbage of the right length: the database is
-  // replaced only by a plain database file of exactly the stored length.
-  try {
-    if (!IsPlainDatabaseFile(plain) || FileSizeByName(plain) != int64_t(length))
+  {
+    TFileStream src(FileName, fmOpenRead | fmShareDenyWrite);
+    TWorkFile out(plain);
+    uint32_t length = DecryptInto(key, src, out);
+    // A wrong password decrypts into garbage of the right length: the database is
+    // replaced only by a plain database file of exactly the stored length.
+    if (!IsPlainDatabaseFile(out.Handle()) || out.Size() != int64_t(length))
       throw EAESError(SNotADatabase);
+    out.Keep();
+  }
+  try {
     ReplaceFileWith(plain, FileName);
   } catch (...) {
     DeleteFile(plain);
@@ -205,8 +272,14 @@ void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
 void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir) {
   AnsiString encrypted = WorkDir + "db.enc";
+  RemoveStaleWorkFiles(WorkDir);
   TAESKey256 key;
   DatabaseKey(Password, key);
-  EncryptFileTo(key, FileName, encrypted);
+  {
+    TFileStream src(FileName, fmOpenRead | fmShareDenyWrite);
+    TWorkFile out(encrypted);
+    EncryptInto(key, src, out);
+    out.Keep();
+  }
   ReplaceFileWith(encrypted, FileName);
 }

@@ -21,8 +21,10 @@ uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const An
 // Opening and closing convert the database file in place. WorkDir is the program
 // folder (with its trailing backslash) that holds the work files "db.temp" (the
 // encrypted copy kept until the connection succeeds), "db.dec" and "db.enc".
-// The database is replaced in one step only by a complete, checked result; on any
-// failure it stays as it was and the error is raised.
+// The database is replaced in one step only by a complete, checked result, flushed
+// to disk; on any failure it stays as it was and the error is raised. Until it is
+// complete, an output file goes away with the process however that ends, and work
+// files an earlier run left behind are removed before a conversion starts.
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir);
 void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,

@@ -34,6 +34,18 @@ bool IsSameFile(const AnsiString& A, const AnsiString& B) {
 }
 
 void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target) {
+  // Two names of one file (a hard link): a rename between them reports success
+  // and changes nothing on some systems, so the spare name is removed instead.
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!AnsiSameText(ExpandFileName(Source), ExpandFileName(Target)) && FileIdentity(Source, a) &&
+      FileIdentity(Target, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow) {
+    if (!DeleteFileA(Source.c_str())) {
+      DWORD code = GetLastError();
+      throw EInOutError(SysErrorMessage(code), int(code));
+    }
+    return;
+  }
   // Across volumes the system copies and deletes Source only after the copy is
   // complete; on one volume this is a rename.
   if (!MoveFileExA(Source.c_str(), Target.c_str(),

@@ -4,15 +4,20 @@
 
 #include <cstring>
 
-bool IsPlainDatabaseFile(const AnsiString& FileName) {
+bool IsPlainDatabaseFile(void* File) {
   static const char header[16] = "SQLite format 3";  // with its terminating zero byte
+  char buf[sizeof header];
+  DWORD got = 0;
+  OVERLAPPED start = {};  // from the first byte, wherever the file position is
+  return ReadFile(File, buf, sizeof buf, &got, &start) && got == sizeof buf &&
+         std::memcmp(buf, header, sizeof header) == 0;
+}
+
+bool IsPlainDatabaseFile(const AnsiString& FileName) {
   HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  char buf[sizeof header];
-  DWORD got = 0;
-  bool ok = ReadFile(h, buf, sizeof buf, &got, nullptr) && got == sizeof buf &&
-            std::memcmp(buf, header, sizeof header) == 0;
+  bool ok = IsPlainDatabaseFile(h);
   CloseHandle(h);
   return ok;
 }

@@ -5,3 +5,5 @@
 
 // True when FileName starts with the database engine's file header.
 bool IsPlainDatabaseFile(const AnsiString& FileName);
+// The same for a file open for reading (a Windows file handle).
+bool IsPlainDatabaseFile(void* File);

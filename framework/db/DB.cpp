@@ -248,6 +248,12 @@ bool TDataSet::ReadRowValue(int Row, int FieldNo, Variant& Value) const {
     Value = Null();
     return false;
   }
+  if (!KeepsReadValues()) {
+    // Reading a record changes nothing the dataset's users can see.
+    if (const_cast<TDataSet*>(this)->InternalGetFieldValue(row.Record, FieldNo, Value)) return true;
+    Value = Null();
+    return false;
+  }
   if (i >= static_cast<int>(row.Loaded.size())) {
     row.Values.resize(i + 1);
     row.Loaded.resize(i + 1, 0);
@@ -256,7 +262,7 @@ bool TDataSet::ReadRowValue(int Row, int FieldNo, Variant& Value) const {
     Variant v;
     // Reading a record changes nothing the dataset's users can see.
     bool notNull = const_cast<TDataSet*>(this)->InternalGetFieldValue(row.Record, FieldNo, v);
-    row.Values[i] = notNull ? v : Null();
+    row.Values[i] = notNull ? std::move(v) : Null();
     row.Loaded[i] = 1;
   }
   Value = row.Values[i];

@@ -228,6 +228,10 @@ class TDataSet : public TComponent {
   // A field's value of a record, in the field type's variant type (text and
   // the contents of blobs as byte strings); false for Null.
   virtual bool InternalGetFieldValue(int Record, int FieldNo, Variant& Value) = 0;
+  // Whether values read from the record source are kept with the buffered
+  // records; a source that holds its records in memory answers false, and is
+  // read each time (a value is then copied once, not twice).
+  virtual bool KeepsReadValues() const { return true; }
   // The identity of a record as a bookmark, and back to its position (-1: gone).
   virtual AnsiString InternalGetBookmark(int Record) = 0;
   virtual int InternalFindBookmark(const AnsiString& Bookmark) = 0;

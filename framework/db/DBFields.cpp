@@ -432,14 +432,22 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
 
 Variant TStringField::GetAsVariant() const {
   Variant v;
-  return GetData(v) ? Variant(v.AsString()) : Null();
+  if (!GetData(v)) return Null();
+  if (v.Type() == varString) return v;  // a byte string already: as it is
+  return Variant(v.AsString());
 }
 
 void TStringField::SetVarValue(const Variant& Value) { SetAsString(Value.AsString()); }
 
 AnsiString TStringField::GetAsString() const {
   Variant v;
-  return GetData(v) ? v.AsString() : AnsiString();
+  if (!GetData(v)) return AnsiString();
+  // The usual case, a byte string, is taken as it is: reading every field of
+  // every record goes through here.
+  const VARIANT& data = v.Data();
+  if (data.vt == varString)
+    return AnsiString(reinterpret_cast<const char*>(data.bstrVal), SysStringByteLen(data.bstrVal));
+  return v.AsString();
 }
 
 void TStringField::SetAsString(const AnsiString& Value) {
@@ -927,7 +935,9 @@ int TBlobField::BlobSize() const { return Length(GetAsString()); }
 
 Variant TBlobField::GetAsVariant() const {
   Variant v;
-  return GetData(v) ? Variant(v.AsString()) : Null();
+  if (!GetData(v)) return Null();
+  if (v.Type() == varString) return v;
+  return Variant(v.AsString());
 }
 
 void TBlobField::SetVarValue(const Variant& Value) { SetAsString(Value.AsString()); }

@@ -48,7 +48,8 @@ AnsiString EngineMessage(OdaResult Result) {
 }
 
 // The password of "PWD=..." in connection parameters, alone on a line or
-// among others separated by ';' ("CONNECT=;PWD=secret").
+// after others separated by ';' ("CONNECT=;PWD=secret"). A password may hold
+// ';' itself, so it runs to the end of its line.
 AnsiString PasswordOf(TStrings* Params) {
   for (int i = 0; i < Params->Count(); ++i) {
     AnsiString line = Params->Strings(i);
@@ -56,10 +57,10 @@ AnsiString PasswordOf(TStrings* Params) {
     while (start <= line.size()) {
       size_t end = line.find(';', start);
       if (end == AnsiString::npos) end = line.size();
-      AnsiString pair = line.substr(start, end - start);
-      size_t eq = pair.find('=');
-      if (eq != AnsiString::npos && SameText(Trim(pair.substr(0, eq)), "PWD"))
-        return pair.substr(eq + 1);
+      size_t eq = line.find('=', start);
+      if (eq != AnsiString::npos && eq < end &&
+          SameText(Trim(line.substr(start, eq - start)), "PWD"))
+        return line.substr(eq + 1);
       start = end + 1;
     }
   }
@@ -597,6 +598,7 @@ void TEngineDataSet::ReleaseDatabase() {
 void TEngineDataSet::InternalOpen() {
   TDatabase* database = OpenDatabase();
   try {
+    positioned_ = -1;
     cursor_ = CreateCursor(database);
   } catch (...) {
     if (!HoldsDatabase()) ReleaseDatabase();
@@ -625,6 +627,7 @@ void TEngineDataSet::InternalOpen() {
 void TEngineDataSet::InternalClose() {
   if (cursor_) Bde::OdaCloseCursor(cursor_);
   cursor_ = nullptr;
+  positioned_ = -1;
   if (!HoldsDatabase()) ReleaseDatabase();
 }
 
@@ -637,7 +640,11 @@ OdaCursorInfo TEngineDataSet::Info() const {
 int TEngineDataSet::InternalRecordCount() { return static_cast<int>(Info().recordCount); }
 
 void TEngineDataSet::GotoRecord(int Record) {
+  // Reading a record asks for each of its fields in turn: the cursor stays.
+  if (Record == positioned_) return;
+  positioned_ = -1;
   Check(Bde::OdaSetRecord(cursor_, static_cast<uint32_t>(Record)));
+  positioned_ = Record;
 }
 
 bool TEngineDataSet::InternalGetFieldValue(int Record, int FieldNo, Variant& Value) {
@@ -681,7 +688,13 @@ bool TEngineDataSet::InternalGetFieldValue(int Record, int FieldNo, Variant& Val
         Value = Variant(text);
       } else {
         Check(rc);
-        if (!isNull) Value = Variant(AnsiString(small, length));
+        if (!isNull) {
+          // The byte string is made straight from the buffer (what Variant(AnsiString)
+          // makes, without the text in between).
+          VARIANT* data = Value.Ref();
+          data->bstrVal = SysAllocStringByteLen(small, length);
+          data->vt = varString;
+        }
       }
     }
   }
@@ -699,6 +712,7 @@ AnsiString TEngineDataSet::InternalGetBookmark(int Record) {
 int TEngineDataSet::InternalFindBookmark(const AnsiString& Bookmark) {
   int64_t bookmark = 0;
   if (!TryStrToInt64(Bookmark, bookmark)) return -1;
+  positioned_ = -1;
   if (Bde::OdaGotoBookmark(cursor_, bookmark) != 0) return -1;
   return Info().recordIndex;
 }
@@ -713,6 +727,7 @@ void TEngineDataSet::WriteValues(const TRecordValues& Values) {
 
 int TEngineDataSet::InternalPostRecord(int Record, const TRecordValues& Values) {
   GotoRecord(Record);
+  positioned_ = -1;  // the post may move the record
   Check(Bde::OdaBeginEdit(cursor_));
   try {
     WriteValues(Values);
@@ -727,6 +742,7 @@ int TEngineDataSet::InternalPostRecord(int Record, const TRecordValues& Values) 
 int TEngineDataSet::InternalInsertRecord(int Position, const TRecordValues& Values) {
   uint32_t at = Position < 0 || Position >= InternalRecordCount() ? ODA_APPEND
                                                                   : static_cast<uint32_t>(Position);
+  positioned_ = -1;
   Check(Bde::OdaBeginInsert(cursor_, at));
   try {
     WriteValues(Values);
@@ -740,12 +756,16 @@ int TEngineDataSet::InternalInsertRecord(int Position, const TRecordValues& Valu
 
 void TEngineDataSet::InternalDeleteRecord(int Record) {
   GotoRecord(Record);
+  positioned_ = -1;
   OdaResult rc = Bde::OdaDelete(cursor_);
   // A record that is already gone is deleted as far as the dataset goes.
   if (rc && Bde::ErrorCategory(rc) != 0x22) EngineError(rc, this);
 }
 
-void TEngineDataSet::InternalRefresh() { Check(Bde::OdaRefresh(cursor_)); }
+void TEngineDataSet::InternalRefresh() {
+  positioned_ = -1;
+  Check(Bde::OdaRefresh(cursor_));
+}
 
 bool TEngineDataSet::GetCanModify() const { return Info().live != 0; }
 

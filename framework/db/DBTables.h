@@ -160,7 +160,8 @@ class TEngineDataSet : public TDataSet {
   void SetDatabaseName(const AnsiString& Value);
   // The connected database while the dataset is open, else nil.
   TDatabase* Database() const { return database_; }
-  // The engine cursor while open.
+  // The engine cursor while open. The dataset knows which record the cursor
+  // is on: it is moved through the dataset only.
   hOdaCur Handle() const { return cursor_; }
 
  protected:
@@ -180,6 +181,8 @@ class TEngineDataSet : public TDataSet {
   bool IsCursorOpen() const override { return cursor_ != nullptr; }
   int InternalRecordCount() override;
   bool InternalGetFieldValue(int Record, int FieldNo, Variant& Value) override;
+  // The engine's cursor holds its records in memory.
+  bool KeepsReadValues() const override { return false; }
   AnsiString InternalGetBookmark(int Record) override;
   int InternalFindBookmark(const AnsiString& Bookmark) override;
   int InternalPostRecord(int Record, const TRecordValues& Values) override;
@@ -199,6 +202,7 @@ class TEngineDataSet : public TDataSet {
   AnsiString databaseName_;
   TDatabase* database_ = nullptr;
   hOdaCur cursor_ = nullptr;
+  int positioned_ = -1;          // the record the engine cursor is on, -1 when not known
   std::vector<uint16_t> types_;  // DAO type of each field, by FieldNo - 1
 };
 

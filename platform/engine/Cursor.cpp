@@ -30,11 +30,12 @@ bool IsPlainName(const char* name) {
 }
 
 // The type of an expression column from the values it produced.
-void InferType(OdaFieldDesc& desc, const std::vector<Row>& rows, size_t field) {
+void InferType(OdaFieldDesc& desc, const std::vector<PackedRow>& rows, size_t field) {
   desc.type = ODA_TEXT;
   desc.size = 255;
-  for (const Row& row : rows) {
-    const Value& v = row.values[field];
+  Value v;
+  for (const PackedRow& row : rows) {
+    row.Get(field, v);
     if (v.kind == Value::Int) {
       bool fits = v.i >= INT32_MIN && v.i <= INT32_MAX;
       desc.type = fits ? ODA_LONG : ODA_DOUBLE;
@@ -58,7 +59,139 @@ uint32_t SizeOf(uint16_t type) {
   return type <= ODA_MEMO ? sizes[type] : 0;
 }
 
+void Put32(std::string& data, size_t at, uint32_t n) { std::memcpy(&data[at], &n, 4); }
+
+uint32_t Get32(const char* p) {
+  uint32_t n;
+  std::memcpy(&n, p, 4);
+  return n;
+}
+
 }  // namespace
+
+PackedRow::PackedRow(int64_t key, const std::vector<Value>& values) : key_(key) {
+  data_.assign(4 + 4 * values.size(), '\0');
+  Put32(data_, 0, static_cast<uint32_t>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) {
+    Put32(data_, 4 + 4 * i, static_cast<uint32_t>(data_.size()));
+    Append(values[i]);
+  }
+}
+
+void PackedRow::Append(const Value& v) {
+  data_ += static_cast<char>(v.kind);
+  if (v.kind == Value::Int || v.kind == Value::Real) {
+    char number[8];
+    std::memcpy(number, v.kind == Value::Int ? static_cast<const void*>(&v.i) : &v.f, 8);
+    data_.append(number, 8);
+  } else if (v.kind == Value::Text || v.kind == Value::Blob) {
+    size_t at = data_.size();
+    data_.append(4, '\0');
+    Put32(data_, at, static_cast<uint32_t>(v.s.size()));
+    data_ += v.s;
+  }
+}
+
+PackedRow PackedRow::FromStatement(int64_t key, sqlite3_stmt* stmt, int first, int columns) {
+  PackedRow row;
+  row.key_ = key;
+  size_t count = static_cast<size_t>(columns - first), size = 4 + 4 * count;
+  for (int c = first; c < columns; ++c) {
+    int type = sqlite3_column_type(stmt, c);
+    size += 1 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? 4 + sqlite3_column_bytes(stmt, c)
+                 : type == SQLITE_NULL                      ? 0
+                                                            : 8);
+  }
+  std::string& data = row.data_;
+  data.reserve(size);
+  data.assign(4 + 4 * count, '\0');
+  Put32(data, 0, static_cast<uint32_t>(count));
+  for (int c = first; c < columns; ++c) {
+    Put32(data, 4 + 4 * static_cast<size_t>(c - first), static_cast<uint32_t>(data.size()));
+    switch (sqlite3_column_type(stmt, c)) {
+      case SQLITE_INTEGER: {
+        int64_t n = sqlite3_column_int64(stmt, c);
+        data += static_cast<char>(Value::Int);
+        data.append(reinterpret_cast<const char*>(&n), 8);
+        break;
+      }
+      case SQLITE_FLOAT: {
+        double d = sqlite3_column_double(stmt, c);
+        data += static_cast<char>(Value::Real);
+        data.append(reinterpret_cast<const char*>(&d), 8);
+        break;
+      }
+      case SQLITE_TEXT: {
+        std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                              sqlite3_column_bytes(stmt, c));
+        data += static_cast<char>(Value::Text);
+        size_t at = data.size();
+        data.append(4, '\0');
+        if (IsAscii(text)) {
+          data += text;
+        } else {
+          data += Utf8ToAnsi(text);
+        }
+        Put32(data, at, static_cast<uint32_t>(data.size() - at - 4));
+        break;
+      }
+      case SQLITE_BLOB: {
+        int n = sqlite3_column_bytes(stmt, c);
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+        data += static_cast<char>(Value::Blob);
+        size_t at = data.size();
+        data.append(4, '\0');
+        Put32(data, at, static_cast<uint32_t>(n));
+        if (n) data.append(bytes, static_cast<size_t>(n));
+        break;
+      }
+      default:
+        data += static_cast<char>(Value::Null);
+    }
+  }
+  return row;
+}
+
+size_t PackedRow::Count() const { return data_.empty() ? 0 : Get32(data_.data()); }
+
+const char* PackedRow::Cell(size_t field) const {
+  return data_.data() + Get32(data_.data() + 4 + 4 * field);
+}
+
+void PackedRow::Get(size_t field, Value& out) const {
+  const char* cell = Cell(field);
+  out.kind = static_cast<Value::Kind>(*cell);
+  out.i = 0;
+  out.f = 0;
+  out.s.clear();
+  switch (out.kind) {
+    case Value::Int:
+      std::memcpy(&out.i, cell + 1, 8);
+      break;
+    case Value::Real:
+      std::memcpy(&out.f, cell + 1, 8);
+      break;
+    case Value::Text:
+    case Value::Blob:
+      out.s.assign(cell + 5, Get32(cell + 1));
+      break;
+    default:
+      break;
+  }
+}
+
+bool PackedRow::View(size_t field, std::string_view& bytes) const {
+  const char* cell = Cell(field);
+  if (*cell != Value::Text && *cell != Value::Blob) return false;
+  bytes = std::string_view(cell + 5, Get32(cell + 1));
+  return true;
+}
+
+std::vector<Value> PackedRow::Values() const {
+  std::vector<Value> values(Count());
+  for (size_t i = 0; i < values.size(); ++i) Get(i, values[i]);
+  return values;
+}
 
 Cursor::Cursor(std::shared_ptr<Statement> stmt, bool live)
     : db_(stmt->SharedDb()), stmt_(std::move(stmt)), live_(live) {
@@ -67,7 +200,8 @@ Cursor::Cursor(std::shared_ptr<Statement> stmt, bool live)
 }
 
 Cursor::Cursor(std::shared_ptr<Database> db, std::vector<CursorField> fields, std::vector<Row> rows)
-    : db_(std::move(db)), fields_(std::move(fields)), rows_(std::move(rows)) {
+    : db_(std::move(db)), fields_(std::move(fields)) {
+  for (const Row& row : rows) rows_.emplace_back(row.key, row.values);
   current_ = rows_.empty() ? -1 : 0;
   db_->Attach(this);
 }
@@ -102,9 +236,10 @@ void Cursor::Fill() {
       const char* origin = sqlite3_column_origin_name(stmt, i);
       live_ = t && origin && LowerName(t) == LowerName(table->name) && table->FindField(origin);
     }
-    if (live_)
+    if (live_) {
       table_ = table->name;
-    else
+      CopyName(tableName_, Utf8ToAnsi(table_));
+    } else
       stmt = stmt_->Start(false);
   } else if (live_) {
     stmt = stmt_->Start(true);
@@ -113,16 +248,13 @@ void Cursor::Fill() {
   int columns = sqlite3_column_count(stmt);
   if (!first && static_cast<size_t>(columns - offset) != fields_.size())
     Fail(ODA_ERR_SQL, "The fields of the result have changed; open the query again.");
-  std::vector<Row> rows;
+  std::vector<PackedRow> rows;
+  rows.reserve(rows_.size());
   int rc;
   int64_t serial = 0;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    Row row;
-    row.key = live_ ? sqlite3_column_int64(stmt, 0) : ++serial;
-    row.values.reserve(columns - offset);
-    for (int i = offset; i < columns; ++i) row.values.push_back(Value::FromColumn(stmt, i));
-    rows.push_back(std::move(row));
-  }
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    rows.push_back(PackedRow::FromStatement(live_ ? sqlite3_column_int64(stmt, 0) : ++serial, stmt,
+                                            offset, columns));
   if (rc != SQLITE_DONE) {
     sqlite3_reset(stmt);
     FailSqlite(db_->Handle(), rc);
@@ -199,7 +331,7 @@ OdaCursorInfo Cursor::Info() const {
   info.recordCount = static_cast<uint32_t>(rows_.size());
   info.recordIndex = static_cast<int32_t>(current_);
   info.editState = state_;
-  CopyName(info.tableName, Utf8ToAnsi(table_));
+  std::memcpy(info.tableName, tableName_, sizeof tableName_);
   return info;
 }
 
@@ -212,14 +344,14 @@ void Cursor::SetRecord(uint32_t index) {
 
 int64_t Cursor::Bookmark() const {
   CheckCurrent();
-  return rows_[current_].key;
+  return rows_[current_].Key();
 }
 
 void Cursor::GotoBookmark(int64_t bookmark) {
   CheckOpen();
   if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "Post or cancel the pending change first.");
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].key == bookmark) {
+    if (rows_[i].Key() == bookmark) {
       current_ = static_cast<int64_t>(i);
       return;
     }
@@ -230,14 +362,22 @@ const Value& Cursor::FieldValue(size_t field) const {
   Desc(field);
   if (state_ != Browse) return edit_[field];
   CheckCurrent();
-  return rows_[current_].values[field];
+  rows_[current_].Get(field, read_);
+  return read_;
+}
+
+bool Cursor::StoredBytes(size_t field, std::string_view& bytes) const {
+  Desc(field);
+  if (state_ != Browse) return false;
+  CheckCurrent();
+  return rows_[current_].View(field, bytes);
 }
 
 void Cursor::BeginEdit() {
   if (!live_) Fail(ODA_ERR_READ_ONLY, "The result cannot be changed.");
   if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "A change is already pending.");
   CheckCurrent();
-  edit_ = rows_[current_].values;
+  edit_ = rows_[current_].Values();
   changed_.assign(fields_.size(), false);
   state_ = Editing;
 }
@@ -293,27 +433,27 @@ void Cursor::TruncateBlob(size_t field, uint32_t size) {
 }
 
 sqlite3_stmt* Cursor::Cached(std::map<std::string, SqliteStatement>& cache, const std::string& key,
-                             const std::string& sql) {
+                             const std::function<std::string()>& sql) {
   auto found = cache.find(key);
-  if (found == cache.end()) found = cache.emplace(key, db_->Prepare(sql)).first;
+  if (found == cache.end()) found = cache.emplace(key, db_->Prepare(sql())).first;
   sqlite3_reset(found->second.get());
   return found->second.get();
 }
 
-std::vector<Value> Cursor::Reread(int64_t key) {
-  std::string columns;
-  for (const CursorField& f : fields_)
-    columns += (columns.empty() ? "" : ", ") + QuoteName(f.origin);
-  sqlite3_stmt* stmt = Cached(
-      writes_, "select", "SELECT " + columns + " FROM " + QuoteName(table_) + " WHERE rowid = ?1");
+PackedRow Cursor::Reread(int64_t key) {
+  sqlite3_stmt* stmt = Cached(writes_, "select", [&] {
+    std::string columns;
+    for (const CursorField& f : fields_)
+      columns += (columns.empty() ? "" : ", ") + QuoteName(f.origin);
+    return "SELECT " + columns + " FROM " + QuoteName(table_) + " WHERE rowid = ?1";
+  });
   sqlite3_bind_int64(stmt, 1, key);
-  std::vector<Value> values;
+  PackedRow row;
   int rc = sqlite3_step(stmt);
   if (rc == SQLITE_ROW)
-    for (size_t i = 0; i < fields_.size(); ++i)
-      values.push_back(Value::FromColumn(stmt, static_cast<int>(i)));
+    row = PackedRow::FromStatement(key, stmt, 0, static_cast<int>(fields_.size()));
   sqlite3_reset(stmt);
-  if (rc == SQLITE_ROW) return values;
+  if (rc == SQLITE_ROW) return row;
   if (rc != SQLITE_DONE) FailSqlite(db_->Handle(), rc);
   Fail(ODA_ERR_RECORD_NOT_FOUND, "The record no longer exists.");
 }
@@ -334,14 +474,15 @@ void Cursor::Post() {
       state_ = Browse;
       return;
     }
-    std::string sets;
-    for (size_t n = 0; n < changed.size(); ++n)
-      sets +=
-          (n ? ", " : "") + QuoteName(fields_[changed[n]].origin) + " = ?" + std::to_string(n + 1);
-    sqlite3_stmt* stmt = Cached(writes_, "update " + key,
-                                "UPDATE " + QuoteName(table_) + " SET " + sets +
-                                    " WHERE rowid = ?" + std::to_string(changed.size() + 1));
-    int64_t rowid = rows_[current_].key;
+    sqlite3_stmt* stmt = Cached(writes_, "update " + key, [&] {
+      std::string sets;
+      for (size_t n = 0; n < changed.size(); ++n)
+        sets += (n ? ", " : "") + QuoteName(fields_[changed[n]].origin) + " = ?" +
+                std::to_string(n + 1);
+      return "UPDATE " + QuoteName(table_) + " SET " + sets + " WHERE rowid = ?" +
+             std::to_string(changed.size() + 1);
+    });
+    int64_t rowid = rows_[current_].Key();
     for (size_t n = 0; n < changed.size(); ++n)
       edit_[changed[n]].BindTo(stmt, static_cast<int>(n + 1));
     sqlite3_bind_int64(stmt, static_cast<int>(changed.size() + 1), rowid);
@@ -349,23 +490,23 @@ void Cursor::Post() {
     if (sqlite3_changes(db) == 0) Fail(ODA_ERR_RECORD_NOT_FOUND, "The record no longer exists.");
     for (size_t i : changed)
       if (fields_[i].rowid && edit_[i].kind == Value::Int) rowid = edit_[i].i;
-    rows_[current_] = Row{rowid, Reread(rowid)};
+    rows_[current_] = Reread(rowid);
   } else {
-    std::string names, marks;
-    for (size_t n = 0; n < changed.size(); ++n) {
-      names += (n ? ", " : "") + QuoteName(fields_[changed[n]].origin);
-      marks += (n ? ", ?" : "?") + std::to_string(n + 1);
-    }
-    std::string sql =
-        "INSERT INTO " + QuoteName(table_) +
-        (changed.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
-    sqlite3_stmt* stmt = Cached(writes_, "insert " + key, sql);
+    sqlite3_stmt* stmt = Cached(writes_, "insert " + key, [&] {
+      std::string names, marks;
+      for (size_t n = 0; n < changed.size(); ++n) {
+        names += (n ? ", " : "") + QuoteName(fields_[changed[n]].origin);
+        marks += (n ? ", ?" : "?") + std::to_string(n + 1);
+      }
+      return "INSERT INTO " + QuoteName(table_) +
+             (changed.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+    });
     for (size_t n = 0; n < changed.size(); ++n)
       edit_[changed[n]].BindTo(stmt, static_cast<int>(n + 1));
     db_->Step(stmt);
     int64_t rowid = sqlite3_last_insert_rowid(db);
     size_t at = std::min(insertAt_, rows_.size());
-    rows_.insert(rows_.begin() + at, Row{rowid, Reread(rowid)});
+    rows_.insert(rows_.begin() + at, Reread(rowid));
     current_ = static_cast<int64_t>(at);
   }
   state_ = Browse;
@@ -382,9 +523,9 @@ void Cursor::Delete() {
   if (!live_) Fail(ODA_ERR_READ_ONLY, "The result cannot be changed.");
   if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "Post or cancel the pending change first.");
   CheckCurrent();
-  sqlite3_stmt* stmt =
-      Cached(writes_, "delete", "DELETE FROM " + QuoteName(table_) + " WHERE rowid = ?1");
-  sqlite3_bind_int64(stmt, 1, rows_[current_].key);
+  sqlite3_stmt* stmt = Cached(
+      writes_, "delete", [&] { return "DELETE FROM " + QuoteName(table_) + " WHERE rowid = ?1"; });
+  sqlite3_bind_int64(stmt, 1, rows_[current_].Key());
   db_->Step(stmt);
   bool deleted = sqlite3_changes(db_->Handle()) > 0;
   rows_.erase(rows_.begin() + current_);
@@ -399,11 +540,11 @@ void Cursor::Refresh() {
   edit_.clear();
   if (!stmt_) return;
   bool hadCurrent = current_ >= 0 && current_ < static_cast<int64_t>(rows_.size());
-  int64_t key = hadCurrent ? rows_[current_].key : 0, index = current_;
+  int64_t key = hadCurrent ? rows_[current_].Key() : 0, index = current_;
   Fill();
   if (!hadCurrent) return;
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (live_ && rows_[i].key == key) {
+    if (live_ && rows_[i].Key() == key) {
       current_ = static_cast<int64_t>(i);
       return;
     }

@@ -3,9 +3,11 @@
 // table) writes inserts, posts and deletes through to its table by row id.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Database.h"
@@ -25,6 +27,33 @@ struct CursorField {
 struct Row {
   int64_t key = 0;  // row id of a live cursor, else the position at reading
   std::vector<Value> values;
+};
+
+// A record as a cursor keeps it: all its values packed into one buffer (the
+// offset of each value, then each value as its kind and its number or its
+// length and bytes). Results of thousands of records are read in full at every
+// open, and one buffer per record spares an allocation for every text.
+class PackedRow {
+ public:
+  PackedRow() = default;
+  PackedRow(int64_t key, const std::vector<Value>& values);
+  // Columns first.. of the statement's current row (texts made ANSI).
+  static PackedRow FromStatement(int64_t key, sqlite3_stmt* stmt, int first, int columns);
+
+  int64_t Key() const { return key_; }
+  size_t Count() const;
+  // The value of a field into `out`, reusing its storage.
+  void Get(size_t field, Value& out) const;
+  // The bytes of a text or binary value where they are kept; false for others.
+  bool View(size_t field, std::string_view& bytes) const;
+  std::vector<Value> Values() const;
+
+ private:
+  const char* Cell(size_t field) const;
+  void Append(const Value& value);
+
+  int64_t key_ = 0;
+  std::string data_;
 };
 
 class Cursor : public DatabaseChild {
@@ -49,6 +78,9 @@ class Cursor : public DatabaseChild {
   int64_t Bookmark() const;
   void GotoBookmark(int64_t bookmark);
   const Value& FieldValue(size_t field) const;
+  // A stored record's text or binary value, read in place; false where
+  // FieldValue is to be asked (other values, the edit buffer).
+  bool StoredBytes(size_t field, std::string_view& bytes) const;
 
   void BeginEdit();
   void BeginInsert(uint32_t index);
@@ -66,16 +98,19 @@ class Cursor : public DatabaseChild {
   void CheckWritable(size_t field) const;
   void Fill();
   void DescribeFields(sqlite3_stmt* stmt, int first);
-  std::vector<Value> Reread(int64_t key);
+  PackedRow Reread(int64_t key);
+  // The kept statement of a key; sql makes its text the first time.
   sqlite3_stmt* Cached(std::map<std::string, SqliteStatement>& cache, const std::string& key,
-                       const std::string& sql);
+                       const std::function<std::string()>& sql);
 
   std::shared_ptr<Database> db_;
   std::shared_ptr<Statement> stmt_;
   bool live_ = false;
-  std::string table_;  // UTF-8
+  std::string table_;                   // UTF-8
+  char tableName_[ODA_NAME_SIZE] = {};  // the same in the ANSI code page, as Info gives it
   std::vector<CursorField> fields_;
-  std::vector<Row> rows_;
+  std::vector<PackedRow> rows_;
+  mutable Value read_;  // the value FieldValue last gave of a stored record
   int64_t current_ = -1;
   EditState state_ = Browse;
   std::vector<Value> edit_;

@@ -84,6 +84,68 @@ void ReadVerifier(sqlite3* db, std::string& salt, std::string& verifier) {
   if (rc != SQLITE_DONE) FailSqlite(db, rc);
 }
 
+uint32_t BigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Reads up to size bytes from the start of a file; the count read, -1 when the
+// file cannot be opened.
+long ReadHead(const std::string& path, unsigned char* data, DWORD size) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  DWORD read = 0;
+  BOOL ok = ReadFile(file, data, size, &read, nullptr);
+  CloseHandle(file);
+  return ok ? static_cast<long>(read) : -1;
+}
+
+// The checksum of the write-ahead journal over 8-byte steps, its words read in
+// the byte order the journal's magic number names.
+void JournalChecksum(const unsigned char* data, size_t size, bool bigEndian, uint32_t sum[2]) {
+  uint32_t s0 = 0, s1 = 0;
+  for (size_t i = 0; i + 8 <= size; i += 8) {
+    uint32_t a = BigEndian32(data + i), b = BigEndian32(data + i + 4);
+    if (!bigEndian) {
+      a = __builtin_bswap32(a);
+      b = __builtin_bswap32(b);
+    }
+    s0 += a + s1;
+    s1 += b + s0;
+  }
+  sum[0] = s0;
+  sum[1] = s1;
+}
+
+// A write-ahead journal left beside the file by a crash is merged when the file
+// is opened. One that does not belong to the file would be merged into it all
+// the same and damage it: the file must be in write-ahead format, and the
+// journal's header must be sound, of the file's page size, and carry the salts
+// of its first frame. True when there is one to merge.
+bool CheckJournal(const std::string& path) {
+  std::string journal = path + "-wal";
+  unsigned char wal[56] = {};
+  long walSize = ReadHead(journal, wal, sizeof wal);
+  if (walSize <= 0) return false;  // none, or empty: nothing to merge
+  unsigned char header[100] = {};
+  long headerSize = ReadHead(path, header, sizeof header);
+  uint32_t pageSize = headerSize == 100 ? (uint32_t(header[16]) << 8 | header[17]) : 0;
+  if (pageSize == 1) pageSize = 65536;
+  uint32_t magic = BigEndian32(wal), sum[2];
+  bool belongs = headerSize == 100 && header[18] == 2 && header[19] == 2 && walSize >= 32 &&
+                 (magic & 0xFFFFFFFEu) == 0x377F0682u && BigEndian32(wal + 4) == 3007000 &&
+                 BigEndian32(wal + 8) == pageSize;
+  if (belongs) {
+    JournalChecksum(wal, 24, magic & 1, sum);
+    belongs = sum[0] == BigEndian32(wal + 24) && sum[1] == BigEndian32(wal + 28);
+  }
+  if (belongs && walSize >= 56) belongs = std::equal(wal + 16, wal + 24, wal + 32 + 8);
+  if (!belongs)
+    Fail(ODA_ERR_DAMAGED, "The database '" + path + "' has a damaged journal beside it ('" +
+                              journal + "' does not belong to it); neither was changed.");
+  return true;
+}
+
 [[noreturn]] void FailOpen(sqlite3* db, int rc, const std::string& path) {
   try {
     FailSqlite(db, rc);
@@ -113,7 +175,7 @@ void SqliteStatement::Reset() {
   stmt_ = nullptr;
 }
 
-Database::~Database() { Close(); }
+Database::~Database() { Release(); }
 
 bool Database::IsPlainFile(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -162,80 +224,129 @@ void Database::Create(const std::string& path, const std::string& password) {
   created->Close();
 }
 
-std::shared_ptr<Database> Database::Open(const std::string& path, const std::string& password) {
-  if (!FileExists(path)) Fail(ODA_ERR_FILE_NOT_FOUND, "Could not find file '" + path + "'.");
-  if (!IsPlainFile(path))
-    Fail(ODA_ERR_NOT_A_DATABASE, "'" + path + "' is not a database file or it is damaged.");
-  std::string utf8Path = AnsiToUtf8(path);
-  std::shared_ptr<Database> opened(new Database);
-  opened->path_ = path;
-  opened->settings_ = SystemDateSettings();
-
-  // The password is checked read-only, so a refused open writes nothing.
-  sqlite3* check = nullptr;
-  int rc = sqlite3_open_v2(utf8Path.c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
-  if (rc != SQLITE_OK) FailOpen(check, rc, path);
-  Configure(check, &opened->settings_);
-  std::string salt, verifier;
-  try {
-    ReadVerifier(check, salt, verifier);
-  } catch (const EngineError& e) {
-    FailOpen(check, sqlite3_extended_errcode(check), path);
-  }
-  sqlite3_close(check);
-  if (!verifier.empty() && opened->PasswordVerifier(salt, password) != verifier)
-    Fail(ODA_ERR_PASSWORD, "Not a valid password.");
-
-  rc = sqlite3_open_v2(utf8Path.c_str(), &opened->db_, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3* failed = opened->db_;
-    opened->db_ = nullptr;
-    FailOpen(failed, rc, path);
-  }
-  Configure(opened->db_, &opened->settings_);
-  // Exclusive: the lock is taken now and kept until the database closes.
-  // Commits append to the write-ahead journal, which is synced at checkpoints:
-  // a crash or power loss can lose the last commits but never damages the file.
-  const char* setup =
-      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL;"
-      " PRAGMA synchronous = NORMAL; BEGIN EXCLUSIVE; COMMIT;";
-  rc = sqlite3_exec(opened->db_, setup, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3* failed = opened->db_;
-    opened->db_ = nullptr;
-    FailOpen(failed, sqlite3_extended_errcode(failed), path);
-  }
-  return opened;
+std::shared_ptr<Database> Database::Open(const std::string& path, const std::string& password,
+                                         bool readOnly) {
+  return OpenFile(path, &password, readOnly);
 }
 
 std::shared_ptr<Database> Database::OpenReadOnly(const std::string& path) {
+  return OpenFile(path, nullptr, true);
+}
+
+std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std::string* password,
+                                             bool readOnly) {
   if (!FileExists(path)) Fail(ODA_ERR_FILE_NOT_FOUND, "Could not find file '" + path + "'.");
   if (!IsPlainFile(path))
     Fail(ODA_ERR_NOT_A_DATABASE, "'" + path + "' is not a database file or it is damaged.");
+  bool journal = CheckJournal(path);
   std::shared_ptr<Database> opened(new Database);
   opened->path_ = path;
   opened->settings_ = SystemDateSettings();
-  int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &opened->db_, SQLITE_OPEN_READONLY, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3* failed = opened->db_;
-    opened->db_ = nullptr;
-    FailOpen(failed, rc, path);
+
+  // A write-protected file opens read-only even when writing is allowed (asked
+  // here, since a user with the right to override the attribute could write).
+  // Its journal could be read only through an index file beside it, which
+  // reading must not leave behind.
+  bool writeProtected = GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY;
+  if (writeProtected && journal)
+    Fail(ODA_ERR_READ_ONLY, "The database '" + path +
+                                "' is read-only, and its journal holds changes that are not in "
+                                "it yet; it can be opened once it may be written.");
+  // A caller that only reads gets the file without its changes ever being
+  // written: a journal is read but not merged.
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &db,
+                           writeProtected ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) FailOpen(db, rc, path);
+  Configure(db, &opened->settings_);
+  // Exclusive: the lock is taken now and kept until the database closes. It
+  // also keeps the index of a write-ahead journal in memory, so no "-shm" file
+  // is made. Commits go to the write-ahead journal once something is written
+  // (BeginWriting); it is synced at checkpoints: a crash or power loss can lose
+  // the last commits but never damages the file.
+  const char* setup = "PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = NORMAL";
+  rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) FailOpen(db, sqlite3_extended_errcode(db), path);
+  bool writable = sqlite3_db_readonly(db, "main") == 0;
+  opened->readOnly_ = readOnly || !writable;
+  // The first read takes the lock (shared, or exclusive where writing is
+  // possible); neither writes anything.
+  rc = sqlite3_exec(db,
+                    !writable ? "BEGIN; SELECT count(*) FROM sqlite_master; COMMIT"
+                              : "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
+                    nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) FailOpen(db, sqlite3_extended_errcode(db), path);
+  std::string salt, verifier;
+  try {
+    ReadVerifier(db, salt, verifier);
+  } catch (const EngineError& e) {
+    FailOpen(db, sqlite3_extended_errcode(db), path);
   }
-  opened->readOnly_ = true;
-  Configure(opened->db_, &opened->settings_);
+  if (password && !verifier.empty() && opened->PasswordVerifier(salt, *password) != verifier) {
+    // A refused open writes nothing: a recovered journal stays as it was.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+    Fail(ODA_ERR_PASSWORD, "Not a valid password.");
+  }
+  opened->db_ = db;
+  opened->wal_ = opened->JournalMode() == "wal";
   return opened;
+}
+
+std::string Database::JournalMode() {
+  sqlite3_stmt* stmt = nullptr;
+  std::string mode;
+  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  return mode;
+}
+
+void Database::BeginWriting() {
+  if (wal_) return;
+  if (readOnly_) FailReadOnly();
+  // Inside a transaction the journal mode cannot change; its writes go to the
+  // rollback journal instead.
+  if (!sqlite3_get_autocommit(Handle())) return;
+  int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) FailSqlite(db_, rc);
+  wal_ = JournalMode() == "wal";
+}
+
+void Database::FailReadOnly() const {
+  Fail(ODA_ERR_READ_ONLY, "The database '" + path_ + "' is read-only; it cannot be changed.");
 }
 
 void Database::Close() {
   if (!db_) return;
+  std::string failure = Release();
+  if (!failure.empty())
+    Fail(ODA_ERR_IO, "The database '" + path_ + "' could not be closed into one file: " + failure);
+}
+
+std::string Database::Release() noexcept {
+  if (!db_) return {};
   for (DatabaseChild* child : std::set<DatabaseChild*>(children_)) child->ReleaseSqlite();
   children_.clear();
   tables_.clear();
-  // Leaving write-ahead mode folds the journal into the file and removes it, so
-  // a closed database is one plain file, ready to be encrypted or copied.
-  if (!readOnly_) sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  std::string failure;
+  // What is not committed is dropped; leaving write-ahead mode then folds the
+  // journal into the file and removes it, so a closed database is one plain
+  // file, ready to be encrypted or copied.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (wal_ && !readOnly_) {
+    int rc = sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+      failure = sqlite3_errmsg(db_);
+    else if (JournalMode() != "delete")
+      failure = "the journal is still in use";
+  }
+  if (!failure.empty() || readOnly_)
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  return failure;
 }
 
 sqlite3* Database::Handle() const {
@@ -263,6 +374,7 @@ SqliteStatement Database::Prepare(std::string_view sql) {
 }
 
 void Database::Step(sqlite3_stmt* stmt) {
+  if (!sqlite3_stmt_readonly(stmt)) BeginWriting();
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
@@ -286,6 +398,7 @@ void Database::WritePassword(const std::string& password) {
 }
 
 void Database::ChangePassword(const std::string& oldPassword, const std::string& newPassword) {
+  BeginWriting();
   std::string salt, verifier;
   ReadVerifier(Handle(), salt, verifier);
   if (!verifier.empty() && PasswordVerifier(salt, oldPassword) != verifier)
@@ -305,6 +418,7 @@ void Database::ChangePassword(const std::string& oldPassword, const std::string&
 void Database::BeginTransaction() {
   if (!sqlite3_get_autocommit(Handle()))
     Fail(ODA_ERR_TRANSACTION, "A transaction is already active.");
+  BeginWriting();
   Exec("BEGIN");
 }
 

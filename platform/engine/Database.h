@@ -79,14 +79,25 @@ class Database {
 
   // Path and password in the ANSI code page.
   static void Create(const std::string& path, const std::string& password);
-  static std::shared_ptr<Database> Open(const std::string& path, const std::string& password);
+  // readOnly: the caller only reads, and the file is opened without write
+  // access. Otherwise a write-protected file opens read-only all the same, and
+  // only a change fails (ODA_ERR_READ_ONLY).
+  static std::shared_ptr<Database> Open(const std::string& path, const std::string& password,
+                                        bool readOnly = false);
   // Read-only and without the password: for checks that read no records and
   // must leave the file byte for byte as it was.
   static std::shared_ptr<Database> OpenReadOnly(const std::string& path);
   static bool IsPlainFile(const std::string& path);
 
+  // Rolls back what is not committed and leaves one plain file; raises when the
+  // journal could not be folded into it (the database is closed all the same).
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
+  bool ReadOnly() const { return readOnly_; }
+  // Before anything is written: the file goes into write-ahead format (opens
+  // that only read leave it byte for byte as it was). Raises on a read-only
+  // database.
+  void BeginWriting();
   sqlite3* Handle() const;  // raises when closed
   const std::string& Path() const { return path_; }
   const DateSettings& Settings() const { return settings_; }
@@ -120,6 +131,12 @@ class Database {
 
  private:
   Database() = default;
+  // password null: no verification (read-only checks only).
+  static std::shared_ptr<Database> OpenFile(const std::string& path, const std::string* password,
+                                            bool readOnly);
+  std::string Release() noexcept;  // closes; the reason the journal stayed, if it did
+  std::string JournalMode();
+  [[noreturn]] void FailReadOnly() const;
   TableMeta LoadTable(const std::string& name);
   template <class F>
   void ChangeSchema(F&& change);
@@ -130,6 +147,7 @@ class Database {
 
   sqlite3* db_ = nullptr;
   bool readOnly_ = false;
+  bool wal_ = false;  // in write-ahead format
   std::string path_;
   DateSettings settings_;
   std::map<std::string, TableMeta> tables_;  // by lower-case name

@@ -86,7 +86,7 @@ std::string In(const char* text) { return text ? text : ""; }
 // UTF-8 of an ANSI name argument.
 std::string Name(const char* text) { return AnsiToUtf8(In(text)); }
 
-void CopyText(const std::string& text, char* buffer, uint32_t size) {
+void CopyText(std::string_view text, char* buffer, uint32_t size) {
   if (!buffer || size == 0) Fail(ODA_ERR_BUFFER_TOO_SMALL, "The buffer is too small.");
   size_t n = std::min<size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);
@@ -187,9 +187,9 @@ OdaResult ODA_API OdaOpenDatabase(const char* path, const char* password, hOdaDb
 OdaResult ODA_API OdaCloseDatabase(hOdaDb db) {
   return Guard([&] {
     if (!db || db->magic != kDbMagic) Fail(ODA_ERR_INVALID_HANDLE, "Invalid database handle.");
-    db->db->Close();
-    db->magic = 0;
-    delete db;
+    std::unique_ptr<OdaDatabase> handle(db);  // freed even when the close reports a failure
+    handle->magic = 0;
+    handle->db->Close();
   });
 }
 
@@ -221,17 +221,20 @@ OdaResult ODA_API OdaCompactDatabase(const char* source, const char* target, con
   return Guard([&] {
     if (GetFileAttributesA(In(target).c_str()) != INVALID_FILE_ATTRIBUTES)
       Fail(ODA_ERR_FILE_EXISTS, "The file '" + In(target) + "' already exists.");
-    auto db = Database::Open(In(source), In(password));
+    // The source is only read: it stays byte for byte as it was.
+    auto db = Database::Open(In(source), In(password), true);
     SqliteStatement vacuum = db->Prepare("VACUUM INTO ?1");
     std::string utf8 = AnsiToUtf8(In(target));
     sqlite3_bind_text(vacuum.get(), 1, utf8.c_str(), -1, SQLITE_TRANSIENT);
-    db->Step(vacuum.get());
+    int rc = sqlite3_step(vacuum.get());
+    if (rc != SQLITE_DONE) FailSqlite(db->Handle(), rc);
   });
 }
 
 OdaResult ODA_API OdaCheckDatabase(const char* path, const char* password) {
   return Guard([&] {
-    auto db = password ? Database::Open(In(path), password) : Database::OpenReadOnly(In(path));
+    auto db =
+        password ? Database::Open(In(path), In(password), true) : Database::OpenReadOnly(In(path));
     SqliteStatement check = db->Prepare("PRAGMA integrity_check");
     std::string result;
     int rc = sqlite3_step(check.get());
@@ -471,6 +474,19 @@ OdaResult ODA_API OdaGetField(hOdaCur cursor, uint16_t field, uint16_t valueType
                               uint32_t size, uint32_t* length, int32_t* isNull) {
   return Guard([&] {
     Cursor& c = Cur(cursor);
+    std::string_view stored;
+    if ((valueType == ODA_VAL_TEXT || valueType == ODA_VAL_BYTES) && c.StoredBytes(field, stored)) {
+      // Texts of the records are handed out from where they are kept.
+      if (length) *length = static_cast<uint32_t>(stored.size());
+      if (isNull) *isNull = 0;
+      if (valueType == ODA_VAL_TEXT) {
+        CopyText(stored, static_cast<char*>(buffer), size);
+      } else {
+        if (buffer) std::memcpy(buffer, stored.data(), std::min<size_t>(size, stored.size()));
+        if (size < stored.size()) Fail(ODA_ERR_BUFFER_TOO_SMALL, "The buffer is too small.");
+      }
+      return;
+    }
     const Value& v = c.FieldValue(field);
     if (length) *length = 0;
     if (isNull) *isNull = v.IsNull();
@@ -500,7 +516,11 @@ OdaResult ODA_API OdaGetField(hOdaCur cursor, uint16_t field, uint16_t valueType
       }
       case ODA_VAL_TEXT:
       case ODA_VAL_BYTES: {
-        std::string text = ValueAsText(v, type, c.Settings());
+        // Texts and bytes are handed out as they are held, without a copy.
+        std::string converted;
+        const std::string& text = v.kind == Value::Text || v.kind == Value::Blob
+                                      ? v.s
+                                      : (converted = ValueAsText(v, type, c.Settings()));
         if (length) *length = static_cast<uint32_t>(text.size());
         if (valueType == ODA_VAL_TEXT) {
           CopyText(text, static_cast<char*>(buffer), size);

@@ -23,7 +23,8 @@ struct Token {
   bool removed = false;
   std::string replacement;
   bool replaced = false;
-  std::string after;  // text emitted after the token
+  std::string after;   // text emitted after the token
+  std::string before;  // text emitted before the token
 };
 
 bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
@@ -221,6 +222,111 @@ void RewriteUpdate(std::vector<Token>& tokens, size_t update) {
   }
 }
 
+// Index of the previous token that is not blank, or tokens.size().
+size_t Previous(const std::vector<Token>& tokens, size_t i) {
+  while (i-- > 0)
+    if (tokens[i].kind != Tok::Space) return i;
+  return tokens.size();
+}
+
+bool IsKeyword(const Token& t) {
+  static const char* const words[] = {"CASE", "END",   "NOT", "SELECT",  "EXISTS",  "AND",  "OR",
+                                      "LIKE", "IS",    "IN",  "BETWEEN", "WHEN",    "THEN", "ELSE",
+                                      "FROM", "WHERE", "AS",  "ON",      "DISTINCT"};
+  for (const char* w : words)
+    if (Is(t, w)) return true;
+  return false;
+}
+
+bool IsValue(const Token& t) {
+  return t.kind == Tok::Name || t.kind == Tok::String || t.kind == Tok::Number ||
+         t.kind == Tok::Date || t.kind == Tok::Param || (t.kind == Tok::Word && !IsKeyword(t));
+}
+
+// The token that closes the parenthesis opened at `open`.
+size_t Closing(const std::vector<Token>& tokens, size_t open) {
+  for (size_t k = open + 1; k < tokens.size(); ++k)
+    if (tokens[k].text == ")" && tokens[k].depth == tokens[open].depth) return k;
+  return tokens.size();
+}
+
+size_t Opening(const std::vector<Token>& tokens, size_t close) {
+  for (size_t k = close; k-- > 0;)
+    if (tokens[k].text == "(" && tokens[k].depth == tokens[close].depth) return k;
+  return tokens.size();
+}
+
+// The first and last token of the operand next to an operator: a value, a
+// qualified name, a call or a parenthesised expression; false when there is
+// none (a sign, another operator).
+bool OperandBefore(const std::vector<Token>& tokens, size_t op, size_t& first, size_t& last) {
+  last = Previous(tokens, op);
+  if (last >= tokens.size()) return false;
+  if (tokens[last].text == ")") {
+    first = Opening(tokens, last);
+    if (first >= tokens.size()) return false;
+    size_t name = Previous(tokens, first);
+    if (name < tokens.size() && tokens[name].kind == Tok::Word && !IsKeyword(tokens[name]))
+      first = name;
+    return true;
+  }
+  if (!IsValue(tokens[last])) return false;
+  first = last;
+  for (;;) {
+    size_t dot = Previous(tokens, first), name = Previous(tokens, dot);
+    if (name >= tokens.size() || tokens[dot].text != "." || !IsValue(tokens[name])) return true;
+    first = name;
+  }
+}
+
+bool OperandAfter(const std::vector<Token>& tokens, size_t op, size_t& first, size_t& last) {
+  first = Next(tokens, op);
+  if (first >= tokens.size()) return false;
+  if (tokens[first].text == "(") {
+    last = Closing(tokens, first);
+    return last < tokens.size();
+  }
+  if (!IsValue(tokens[first])) return false;
+  last = first;
+  size_t open = Next(tokens, first);
+  if (tokens[first].kind == Tok::Word && open < tokens.size() && tokens[open].text == "(") {
+    last = Closing(tokens, open);
+    return last < tokens.size();
+  }
+  for (;;) {
+    size_t dot = Next(tokens, last), name = Next(tokens, dot);
+    if (name >= tokens.size() || tokens[dot].text != "." || !IsValue(tokens[name])) return true;
+    last = name;
+  }
+}
+
+// Operators of the dialect that SQLite parses with another meaning would give
+// plausible wrong values: they are refused. "a & b" joins texts; "Format" formats
+// a value with a pattern; "+" joins texts, and its operands are checked as the
+// statement runs (oda_num refuses a text), since only then are their types known.
+void RefuseForeignOperators(std::vector<Token>& tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.kind == Tok::Symbol && t.text == "&")
+      Fail(ODA_ERR_NOT_SUPPORTED, "The operator & (joining texts) is not supported.");
+    if (Is(t, "FORMAT")) {
+      size_t open = Next(tokens, i);
+      if (open < tokens.size() && tokens[open].text == "(")
+        Fail(ODA_ERR_NOT_SUPPORTED, "The function Format is not supported.");
+    }
+    if (t.kind != Tok::Symbol || t.text != "+") continue;
+    size_t first, last;
+    if (OperandBefore(tokens, i, first, last)) {
+      tokens[first].before = "oda_num(" + tokens[first].before;
+      tokens[last].after += ")";
+    }
+    if (OperandAfter(tokens, i, first, last)) {
+      tokens[first].before = "oda_num(" + tokens[first].before;
+      tokens[last].after += ")";
+    }
+  }
+}
+
 uint16_t FunctionType(const std::string& name) {
   static const struct {
     const char* name;
@@ -300,6 +406,7 @@ bool SingleTable(const std::vector<Token>& tokens, size_t select, std::string& t
 std::string Emit(const std::vector<Token>& tokens, std::vector<std::string>& params) {
   std::string out;
   for (const Token& t : tokens) {
+    out += t.before;
     if (!t.removed) {
       if (t.replaced) {
         out += t.replacement;
@@ -363,6 +470,7 @@ TranslatedSql TranslateSql(std::string_view sql) {
     size_t end = RewriteTop(tokens, i);
     if (i == first) selectPrefixEnd = end;
   }
+  RefuseForeignOperators(tokens);
   if (result.kind == StatementKind::Delete) RewriteDelete(tokens, first);
   if (result.kind == StatementKind::Update) RewriteUpdate(tokens, first);
 

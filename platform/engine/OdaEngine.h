@@ -18,6 +18,8 @@
  * - SQL is the desktop engine dialect: "Like" with * ? # [..] (case-insensitive),
  *   [bracketed names], "double-quoted" strings, #date# literals, TOP n,
  *   Delete * from, Now(), Date(), DateDiff(interval, a, b), :named parameters.
+ *   Operators that SQLite would read with another meaning are refused with
+ *   ODA_ERR_NOT_SUPPORTED: "&", Format(), and "+" on texts (as the statement runs).
  * - Field types are the DAO type codes. Date values are OLE date numbers (days
  *   since 1899-12-30, time as the fraction). Text given for a Date field is
  *   read with the database's date settings (OdaSetDateSettings).
@@ -220,9 +222,16 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *                     wrong password or a non-database file fails and leaves the
  *                     file as it was), close, date settings, password change,
  *                     transactions, compact into a new file, integrity check.
+ *                     Reading writes nothing: an open that only reads, the
+ *                     check and the source of a compaction leave the file as
+ *                     it was; a write-protected file opens and only changes
+ *                     fail (ODA_ERR_READ_ONLY). A close rolls back what is not
+ *                     committed and leaves one plain file. A journal beside
+ *                     the file that is not its own fails the open
+ *                     (ODA_ERR_DAMAGED) and both are left alone.
  *                     OdaCheckDatabase with a null password checks a closed
  *                     file read-only without its password (the check reads
- *                     no records) and leaves the file byte for byte as it was.
+ *                     no records).
  *  40-59 schema       list cursors (tables; fields: Name, Type, Size,
  *                     Attributes, Required, AllowZeroLength; indexes: Name,
  *                     Fields, Primary, Unique, Required, IgnoreNulls; relations:

@@ -253,6 +253,7 @@ std::vector<RelationMeta> Database::Relations() {
 
 template <class F>
 void Database::ChangeSchema(F&& change) {
+  BeginWriting();
   Exec(std::string(kCreateMeta) + "SAVEPOINT oda_schema");
   try {
     DropTriggers();

@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "OleDate.h"
 #include "TextCodec.h"
@@ -103,6 +106,14 @@ void CvDateFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_value(context, argv[0]);
 }
 
+// oda_num(x): x itself, the operand of "+". On texts the operator joins them in
+// the dialect; SQLite would add them as numbers, so a text is refused.
+void NumFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
+    return sqlite3_result_error(context, "[2707] The operator + on texts is not supported.", -1);
+  sqlite3_result_value(context, argv[0]);
+}
+
 // UTF-16 of a UTF-8 run into buffer (plain ASCII widened directly); returns
 // the length, or -1 when buffer is too small.
 int Widen(const void* data, int bytes, wchar_t* buffer, int size) {
@@ -122,10 +133,7 @@ int CompareWide(const wchar_t* a, int na, const wchar_t* b, int nb) {
   return ua.compare(ub) < 0 ? -1 : ua == ub ? 0 : 1;
 }
 
-// Text fields sort and compare as words do for the user: without regard to
-// case; ties that the locale's order leaves are broken by the upper-cased
-// characters so that only case differences compare equal.
-int CompareText(void*, int n1, const void* s1, int n2, const void* s2) {
+int CompareUtf8ByLocale(int n1, const void* s1, int n2, const void* s2) {
   wchar_t a[256], b[256];
   int na = Widen(s1, n1, a, 256), nb = Widen(s2, n2, b, 256);
   if (na >= 0 && nb >= 0) return CompareWide(a, na, b, nb);
@@ -133,6 +141,105 @@ int CompareText(void*, int n1, const void* s1, int n2, const void* s2) {
   std::wstring wb = Utf8ToWide(std::string_view(static_cast<const char*>(s2), n2));
   return CompareWide(wa.data(), static_cast<int>(wa.size()), wb.data(),
                      static_cast<int>(wb.size()));
+}
+
+// How the locale orders the printable ASCII characters when it ignores case,
+// learnt from the locale once. The locale compares the first-level weights of
+// all characters of two texts before anything else; characters that have no
+// such weight (in word order "'" and "-") only break ties.
+struct AsciiOrder {
+  static constexpr uint8_t kLocale = 255;   // left to the locale (control characters, non-ASCII)
+  static constexpr uint8_t kSkipped = 254;  // no first-level weight
+  uint8_t weight[256];                      // by byte: the weight (from 1), or one of the above
+};
+
+int CompareChars(wchar_t a, const wchar_t* b, int nb) {
+  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, &a, 1, b, nb) - CSTR_EQUAL;
+}
+
+AsciiOrder LearnAsciiOrder() {
+  AsciiOrder order;
+  std::fill(std::begin(order.weight), std::end(order.weight), AsciiOrder::kLocale);
+  std::vector<wchar_t> weighted;
+  for (wchar_t c = 32; c < 127; ++c) {
+    wchar_t pair[2] = {c, L'b'};
+    // Without a weight of its own, c before "b" compares as "b" alone.
+    if (CompareChars(c, L"a", 1) < 0 &&
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, pair, 2, L"a", 1) == CSTR_GREATER_THAN)
+      order.weight[c] = AsciiOrder::kSkipped;
+    else
+      weighted.push_back(c);
+  }
+  std::stable_sort(weighted.begin(), weighted.end(),
+                   [](wchar_t x, wchar_t y) { return CompareChars(x, &y, 1) < 0; });
+  uint8_t next = 0;
+  for (size_t i = 0; i < weighted.size(); ++i) {
+    if (i == 0 || CompareChars(weighted[i - 1], &weighted[i], 1) != 0) ++next;
+    order.weight[weighted[i]] = next;
+  }
+  return order;
+}
+
+const AsciiOrder& TheAsciiOrder() {
+  static const AsciiOrder order = LearnAsciiOrder();
+  return order;
+}
+
+constexpr int kAskLocale = 2;
+
+// The locale's comparison of two texts as far as it can be told from the
+// ASCII order alone; kAskLocale where it cannot.
+int CompareAscii(const AsciiOrder& order, const unsigned char* a, int na, const unsigned char* b,
+                 int nb) {
+  const uint8_t* w = order.weight;
+  // The same beginning weighs the same on both sides, whatever it holds, and
+  // sorted texts often share long ones: only what follows it is compared. The
+  // cut falls between two ASCII characters, so that nothing the locale might
+  // join (a letter and its accent) is cut apart.
+  int n = na < nb ? na : nb, k = 0;
+  while (k < n && a[k] == b[k]) ++k;
+  if (k == na && k == nb) return 0;
+  while (k > 0 && !(a[k - 1] < 0x80 && (k == na || a[k] < 0x80) && (k == nb || b[k] < 0x80))) --k;
+  int i = k, j = k;
+  bool skipped = false;
+  for (;;) {
+    for (; i < na && w[a[i]] == AsciiOrder::kSkipped; ++i) skipped = true;
+    for (; j < nb && w[b[j]] == AsciiOrder::kSkipped; ++j) skipped = true;
+    if (i == na || j == nb) break;
+    uint8_t x = w[a[i]], y = w[b[j]];
+    if (x == AsciiOrder::kLocale || y == AsciiOrder::kLocale) return kAskLocale;
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < na || j < nb) {
+    // The longer one is greater, unless what it has left might weigh nothing.
+    for (int r = i; r < na; ++r)
+      if (w[a[r]] == AsciiOrder::kLocale) return kAskLocale;
+    for (int r = j; r < nb; ++r)
+      if (w[b[r]] == AsciiOrder::kLocale) return kAskLocale;
+    return i < na ? 1 : -1;
+  }
+  if (skipped) return kAskLocale;
+  // Equal for the locale: the upper-cased characters break the tie.
+  for (int r = k; r < na && r < nb; ++r) {
+    unsigned char x = static_cast<unsigned char>(std::toupper(a[r])),
+                  y = static_cast<unsigned char>(std::toupper(b[r]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+// Text fields sort and compare as words do for the user: without regard to
+// case; ties that the locale's order leaves are broken by the upper-cased
+// characters so that only case differences compare equal. Sorting and
+// DISTINCT compare often, so texts the ASCII order can tell apart are compared
+// without asking the locale.
+int CompareText(void* order, int n1, const void* s1, int n2, const void* s2) {
+  int r =
+      CompareAscii(*static_cast<const AsciiOrder*>(order), static_cast<const unsigned char*>(s1),
+                   n1, static_cast<const unsigned char*>(s2), n2);
+  return r != kAskLocale ? r : CompareUtf8ByLocale(n1, s1, n2, s2);
 }
 
 bool MatchOne(std::wstring_view p, size_t& pi, wchar_t c) {
@@ -203,7 +310,10 @@ void RegisterSqlFunctions(sqlite3* db, const DateSettings* settings) {
   sqlite3_create_function(db, "like", 2, pure, data, LikeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "oda_isdate", 1, utf8, data, IsDateFunction, nullptr, nullptr);
   sqlite3_create_function(db, "oda_cvdate", 1, utf8, data, CvDateFunction, nullptr, nullptr);
-  sqlite3_create_collation(db, "ODATEXT", SQLITE_UTF8, nullptr, CompareText);
+  sqlite3_create_function(db, "oda_num", 1, pure | SQLITE_INNOCUOUS, nullptr, NumFunction, nullptr,
+                          nullptr);
+  sqlite3_create_collation(db, "ODATEXT", SQLITE_UTF8, const_cast<AsciiOrder*>(&TheAsciiOrder()),
+                           CompareText);
 }
 
 }  // namespace oda

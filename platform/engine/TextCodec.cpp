@@ -6,12 +6,6 @@ namespace oda {
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 std::wstring ToWide(UINT codePage, std::string_view text) {
   if (text.empty()) return {};
   int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -31,6 +25,12 @@ std::string FromWide(UINT codePage, std::wstring_view text) {
 }
 
 }  // namespace
+
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
 
 std::string AnsiToUtf8(std::string_view text) {
   if (IsAscii(text)) return std::string(text);

@@ -7,6 +7,8 @@
 
 namespace oda {
 
+// Plain ASCII reads the same in the ANSI code page and in UTF-8.
+bool IsAscii(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 std::wstring Utf8ToWide(std::string_view text);

@@ -205,6 +205,10 @@ void Value::BindTo(sqlite3_stmt* stmt, int index) const {
       sqlite3_bind_double(stmt, index, f);
       break;
     case Text: {
+      if (IsAscii(s)) {
+        sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+      }
       std::string utf8 = AnsiToUtf8(s);
       sqlite3_bind_text(stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
       break;

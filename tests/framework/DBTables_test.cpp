@@ -230,6 +230,33 @@ TEST_F(DatabaseTest, ConnectsThroughTheAliasAndRefusesWithoutChangingTheFile) {
   EXPECT_TRUE(db_->Connected());
 }
 
+// The password runs to the end of its line, ';' and '=' included.
+TEST_F(DatabaseTest, APasswordHoldingSemicolonsReachesTheEngineWhole) {
+  db_->Close();
+  std::string path = folder_ / "semicolon.qxdb";
+  ASSERT_EQ(Bde::OdaCreateDatabase(path.c_str(), "se;cr=et;"), 0);
+  SetAliasPath(alias_, path);
+  struct Case {
+    const char* params;
+    bool opens;
+  } cases[] = {{"CONNECT=;PWD=se;cr=et;", true},
+               {"PWD=se;cr=et;", true},
+               {"CONNECT=x;pwd=se;cr=et;", true},
+               {"CONNECT=;PWD=se", false},
+               {"CONNECT=;PWD=se;cr=et", false}};
+  for (const Case& c : cases) {
+    db_->Params()->Clear();
+    db_->Params()->Add(c.params);
+    if (c.opens) {
+      EXPECT_NO_THROW(db_->Open()) << c.params;
+    } else {
+      EXPECT_THROW(db_->Open(), EDatabaseError) << c.params;
+    }
+    EXPECT_EQ(db_->Connected(), c.opens) << c.params;
+    db_->Close();
+  }
+}
+
 TEST_F(DatabaseTest, ListsUserTablesAndClosesItsDataSets) {
   std::unique_ptr<TStringList> names = std::make_unique<TStringList>();
   Session()->GetTableNames(alias_, "*.*", false, false, names.get());

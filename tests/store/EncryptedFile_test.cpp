@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Classes.h"
+#include "FileTransfer.h"
 #include "PlainDatabaseFile.h"
 #include "TempFolder.h"
 
@@ -149,6 +150,35 @@ TEST_F(DatabaseFileTest, NoDecryptionWithoutAnEncryptedCopy) {
 TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
   ExpectRefused("masters", "Wrong password or damaged database file");
   ExpectRefused("", "Wrong password or damaged database file");
+  // The open's failure path puts the encrypted copy back: afterwards there is the
+  // original file and nothing else, even where the copy is a second name of it.
+  ReplaceFileWith(work / "db.temp", db);
+  EXPECT_EQ(encrypted, ReadBytes(db));
+  EXPECT_EQ(std::vector<std::string>{}, FileNames(work.Path()));
+  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(dir.Path()));
+}
+
+// Work files that an earlier run left behind are gone before a conversion starts,
+// even one that then fails at once.
+TEST_F(DatabaseFileTest, StaleWorkFilesAreRemovedBeforeAConversion) {
+  struct Case {
+    const char* what;
+    std::function<void()> convert;
+  } cases[] = {
+      {"decryption", [&] { DecryptDatabaseFile("master", db, work.Dir()); }},
+      {"encryption", [&] { EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()); }},
+  };
+  TBytes damaged = encrypted;
+  damaged.resize(damaged.size() - 5);
+  WriteBytes(db, damaged);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(work / "db.dec", plain);
+    WriteBytes(work / "db.enc", Pattern(64));
+    EXPECT_THROW(c.convert(), Exception);
+    EXPECT_FALSE(Exists(work / "db.dec"));
+    EXPECT_FALSE(Exists(work / "db.enc"));
+  }
 }
 
 TEST_F(DatabaseFileTest, DamagedFilesAreRefusedWithoutGrowingAnything) {
@@ -189,6 +219,66 @@ TEST_F(DatabaseFileTest, EncryptionFailureKeepsThePlainFile) {
   DeleteFileA((work / "db.enc").c_str());
   EXPECT_THROW(EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()), EFOpenError);
   EXPECT_FALSE(Exists(work / "db.enc"));
+}
+
+// The child's part of the next test: decrypts the database its parent names.
+TEST(DecryptionChild, DISABLED_Decrypts) {
+  char db[MAX_PATH] = {}, work[MAX_PATH] = {};
+  GetEnvironmentVariableA("KEYLOOM_CHILD_DB", db, MAX_PATH);
+  GetEnvironmentVariableA("KEYLOOM_CHILD_WORK", work, MAX_PATH);
+  DecryptDatabaseFile("master", db, work);
+}
+
+// Size of a file as the folder lists it (-1 when absent).
+int64_t ListedSize(const std::string& name) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(name.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  FindClose(h);
+  return int64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow;
+}
+
+// A program killed while it decrypts leaves no readable plain database behind.
+TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
+  TTempFolder dir, work;
+  std::string db = dir / "Big.qxdb";
+  const TBytes plain = Pattern(64 << 20, true);
+  WriteBytes(db, plain);
+  EncryptDatabaseFile("master", db, work.Dir());
+  const TBytes encrypted = ReadBytes(db);
+
+  SetEnvironmentVariableA("KEYLOOM_CHILD_DB", db.c_str());
+  SetEnvironmentVariableA("KEYLOOM_CHILD_WORK", work.Dir().c_str());
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_also_run_disabled_tests"
+                        " --gtest_filter=DecryptionChild.DISABLED_Decrypts";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &si, &pi));
+  // Stop it once plain output has reached the disk.
+  std::string dec = work / "db.dec";
+  bool caught = false;
+  for (int i = 0; i < 20000 && !caught; ++i) {
+    if (ListedSize(dec) >= 16) caught = TerminateProcess(pi.hProcess, 9);
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) break;
+    Sleep(1);
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  ASSERT_TRUE(caught) << "the decryption ended before it could be stopped";
+  for (int i = 0; i < 500 && Exists(dec); ++i) Sleep(10);
+  EXPECT_FALSE(Exists(dec));
+  EXPECT_FALSE(IsPlainDatabaseFile(dec));
+  EXPECT_EQ(encrypted, ReadBytes(db));
+
+  DecryptDatabaseFile("master", db, work.Dir());
+  EXPECT_TRUE(plain == ReadBytes(db));
+  EXPECT_FALSE(Exists(dec));
 }
 
 }  // namespace

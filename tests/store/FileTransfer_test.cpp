@@ -98,4 +98,15 @@ TEST(ReplaceFileWith, ReplacesInOneStepOrRaises) {
   EXPECT_EQ(Pattern(20), ReadBytes(dir / "new"));
 }
 
+// A second name of the file (a hard link) moved onto the first: one file with
+// one name stays.
+TEST(ReplaceFileWith, OfTwoNamesOfOneFileKeepsOnlyTheTarget) {
+  TTempFolder dir;
+  WriteBytes(dir / "db.qxdb", Pattern(3000));
+  ASSERT_TRUE(CreateHardLinkA((dir / "db.temp").c_str(), (dir / "db.qxdb").c_str(), nullptr));
+  ReplaceFileWith(dir / "db.temp", dir / "db.qxdb");
+  EXPECT_EQ(Pattern(3000), ReadBytes(dir / "db.qxdb"));
+  EXPECT_EQ(std::vector<std::string>{"db.qxdb"}, FileNames(dir.Path()));
+}
+
 }  // namespace

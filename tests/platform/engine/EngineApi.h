@@ -48,6 +48,8 @@ class TestDb {
   ~TestDb();
   hOdaDb get() const { return db_; }
   void Close();
+  // Hands the handle over to the caller.
+  hOdaDb Release() { return std::exchange(db_, nullptr); }
 
  private:
   hOdaDb db_ = nullptr;

@@ -1,0 +1,246 @@
+// The database file as it rests between uses: one plain file after every
+// close, journals left by a crash merged only into their own file, reading
+// that writes nothing, and write-protected files.
+#include <functional>
+
+#include "StoreFixture.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The file's bytes and its last-write time.
+struct FileState {
+  std::string bytes;
+  FILETIME written{};
+  bool operator==(const FileState& o) const {
+    return bytes == o.bytes && CompareFileTime(&written, &o.written) == 0;
+  }
+};
+
+FileState StateOf(const std::string& path) {
+  FileState state{ReadFileBytes(path)};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    state.written = data.ftLastWriteTime;
+  return state;
+}
+
+// Write-protects a file for its lifetime (a failed test must not leave a file
+// that its folder cannot lose).
+class WriteProtected {
+ public:
+  explicit WriteProtected(const std::string& path, bool on = true) : path_(path) {
+    SetFileAttributesA(path_.c_str(), on ? FILE_ATTRIBUTE_READONLY : 0);
+  }
+  ~WriteProtected() { SetFileAttributesA(path_.c_str(), 0); }
+
+ private:
+  std::string path_;
+};
+
+std::string CountOf(hOdaDb db, const std::string& table) {
+  return Query(db, "select count(*) AS n from " + table).rows.at(0).at(0);
+}
+
+// Bytes 18 and 19 of the header: 1 for a plain file, 2 in write-ahead format.
+std::pair<int, int> FormatBytes(const std::string& path) {
+  std::string bytes = ReadFileBytes(path);
+  return {bytes.at(18), bytes.at(19)};
+}
+
+TEST_F(StoreTest, CloseRollsBackAnOpenTransactionAndLeavesOnePlainFile) {
+  Exec(db_.get(), "Delete * from Passwords where PasswordID = 2");
+  ASSERT_EQ(Oda().OdaBeginTransaction(db_.get()), ODA_OK) << LastError();
+  Exec(db_.get(), "Delete * from Passwords where PasswordID = 1");
+  Exec(db_.get(), "Insert into Groups (Name, Parent) values ('Uncommitted', 0)");
+  // The handle belongs to the close now, whatever it answers.
+  hOdaDb db = db_.Release();
+  EXPECT_EQ(Oda().OdaCloseDatabase(db), ODA_OK) << LastError();
+  EXPECT_EQ(FormatBytes(path_), std::make_pair(1, 1));
+  EXPECT_FALSE(Exists(path_ + "-wal"));
+  EXPECT_FALSE(Exists(path_ + "-shm"));
+  ASSERT_EQ(OpenDb(path_, "master", db_), ODA_OK) << LastError();
+  EXPECT_EQ(Query(db_.get(), "select PasswordID from Passwords order by PasswordID").rows,
+            (Rows{{"1"}, {"3"}, {"4"}, {"5"}}));
+  EXPECT_EQ(CountOf(db_.get(), "Groups where Name = 'Uncommitted'"), "0");
+}
+
+// A copy of the open file with its journal is what a crash leaves behind.
+class CrashTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    Exec(db_.get(), "Delete * from Passwords where PasswordID = 1");
+    crashed_ = folder_.File("crashed.qxdb");
+    WriteFileBytes(crashed_, ReadFileBytes(path_));
+    WriteFileBytes(crashed_ + "-wal", ReadFileBytes(path_ + "-wal"));
+    db_.Close();
+  }
+  std::string crashed_;
+};
+
+TEST_F(CrashTest, RecoveryMergesTheJournalAndLeavesOnePlainFile) {
+  ASSERT_EQ(FormatBytes(crashed_), std::make_pair(2, 2));
+  TestDb db;
+  ASSERT_EQ(OpenDb(crashed_, "master", db), ODA_OK) << LastError();
+  EXPECT_EQ(CountOf(db.get(), "Passwords"), "4");
+  EXPECT_FALSE(Exists(crashed_ + "-shm"));
+  db.Close();
+  EXPECT_EQ(FormatBytes(crashed_), std::make_pair(1, 1));
+  EXPECT_FALSE(Exists(crashed_ + "-wal"));
+  EXPECT_FALSE(Exists(crashed_ + "-shm"));
+}
+
+// The integrity check and compaction read a file that a crash left with its
+// journal, commits of the journal included, and change neither. Write-protected,
+// such a file is refused: its journal could not be read without leaving a file
+// behind.
+TEST_F(CrashTest, OnlyReadingLeavesAFileAndItsJournalAsTheyWere) {
+  std::string file = ReadFileBytes(crashed_), journal = ReadFileBytes(crashed_ + "-wal");
+  EXPECT_EQ(Oda().OdaCheckDatabase(crashed_.c_str(), "master"), ODA_OK) << LastError();
+  std::string copy = folder_.File("copy.qxdb");
+  ASSERT_EQ(Oda().OdaCompactDatabase(crashed_.c_str(), copy.c_str(), "master"), ODA_OK)
+      << LastError();
+  TestDb compacted;
+  ASSERT_EQ(OpenDb(copy, "master", compacted), ODA_OK) << LastError();
+  EXPECT_EQ(CountOf(compacted.get(), "Passwords"), "4");
+  {
+    WriteProtected protect(crashed_);
+    TestDb db;
+    EXPECT_EQ(OpenDb(crashed_, "master", db), ODA_ERR_READ_ONLY);
+    EXPECT_NE(LastError().find("'" + crashed_ + "' is read-only"), std::string::npos)
+        << LastError();
+  }
+  EXPECT_EQ(ReadFileBytes(crashed_), file);
+  EXPECT_EQ(ReadFileBytes(crashed_ + "-wal"), journal);
+  EXPECT_FALSE(Exists(crashed_ + "-shm"));
+}
+
+// A journal beside a file it does not belong to would damage the file when
+// merged: the open refuses and changes neither.
+TEST_F(CrashTest, AForeignJournalIsRefusedAndBothStayAsTheyWere) {
+  std::string journal = ReadFileBytes(crashed_ + "-wal");
+  ASSERT_GT(journal.size(), 64u);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(std::string&)> change;
+  } cases[] = {
+      // The template, closed and plain, never had this journal.
+      {"beside a plain file", ReadFileBytes(path_), [](std::string&) {}},
+      {"frames of another journal", ReadFileBytes(crashed_),
+       [](std::string& j) { j[32 + 8] = static_cast<char>(j[32 + 8] ^ 1); }},
+      {"a damaged header", ReadFileBytes(crashed_),
+       [](std::string& j) { j[17] = static_cast<char>(j[17] ^ 1); }},
+      {"another page size", ReadFileBytes(crashed_), [](std::string& j) { j[10] = 0x20; }},
+  };
+  std::string target = folder_.File("target.qxdb");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string wal = journal;
+    c.change(wal);
+    WriteFileBytes(target, c.file);
+    WriteFileBytes(target + "-wal", wal);
+    TestDb db;
+    EXPECT_EQ(OpenDb(target, "master", db), ODA_ERR_DAMAGED);
+    EXPECT_NE(LastError().find("damaged journal"), std::string::npos) << LastError();
+    EXPECT_EQ(Oda().OdaCheckDatabase(target.c_str(), "master"), ODA_ERR_DAMAGED);
+    EXPECT_EQ(ReadFileBytes(target), c.file);
+    EXPECT_EQ(ReadFileBytes(target + "-wal"), wal);
+    EXPECT_FALSE(Exists(target + "-shm"));
+  }
+}
+
+// Opens that only read, the integrity check and the source of a compaction
+// leave the file byte for byte as it was, its time stamp too.
+TEST_F(StoreTest, ReadingLeavesTheFileAsItWas) {
+  db_.Close();
+  int copies = 0;
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+  } cases[] = {
+      {"an open that reads",
+       [&] {
+         TestDb db;
+         ASSERT_EQ(OpenDb(path_, "master", db), ODA_OK) << LastError();
+         Query(db.get(), "select * from Passwords order by Description");
+         Query(db.get(), "SELECT distinct Passwords.URL FROM Passwords");
+         hOdaCur cursor = nullptr;
+         ASSERT_EQ(Oda().OdaOpenFieldList(db.get(), "Passwords", &cursor), ODA_OK);
+         Oda().OdaCloseCursor(cursor);
+       }},
+      {"a refused open",
+       [&] {
+         TestDb db;
+         EXPECT_EQ(OpenDb(path_, "wrong", db), ODA_ERR_PASSWORD);
+       }},
+      {"the integrity check",
+       [&] { EXPECT_EQ(Oda().OdaCheckDatabase(path_.c_str(), "master"), ODA_OK) << LastError(); }},
+      {"compaction",
+       [&] {
+         std::string copy = folder_.File("copy" + std::to_string(++copies) + ".qxdb");
+         EXPECT_EQ(Oda().OdaCompactDatabase(path_.c_str(), copy.c_str(), "master"), ODA_OK)
+             << LastError();
+       }},
+  };
+  for (bool writeProtected : {false, true}) {
+    WriteProtected protect(path_, writeProtected);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (writeProtected ? ", write-protected" : ""));
+      FileState before = StateOf(path_);
+      Sleep(20);  // a later time stamp would show
+      c.read();
+      EXPECT_TRUE(StateOf(path_) == before);
+      EXPECT_FALSE(Exists(path_ + "-wal"));
+      EXPECT_FALSE(Exists(path_ + "-journal"));
+    }
+  }
+}
+
+TEST_F(StoreTest, AWriteProtectedFileOpensForReadingAndRefusesChanges) {
+  db_.Close();
+  WriteProtected protect(path_);
+  std::string before = ReadFileBytes(path_);
+  ASSERT_EQ(OpenDb(path_, "master", db_), ODA_OK) << LastError();
+  EXPECT_EQ(CountOf(db_.get(), "Passwords"), "5");
+  hOdaDb db = db_.get();
+  OdaFieldDef field{"Extra", ODA_TEXT, 0, 20, 0};
+  struct Case {
+    const char* what;
+    std::function<OdaResult()> change;
+  } cases[] = {
+      {"update", [&] { return TryExec(db, "update Groups set Name = 'x'"); }},
+      {"insert", [&] { return TryExec(db, "Insert into Groups (Name, Parent) values ('x', 0)"); }},
+      {"transaction", [&] { return Oda().OdaBeginTransaction(db); }},
+      {"password", [&] { return Oda().OdaChangePassword(db, "master", "other"); }},
+      {"schema", [&] { return Oda().OdaAddField(db, "Groups", &field); }},
+      {"live cursor",
+       [&] {
+         hOdaStmt stmt = nullptr;
+         hOdaCur cursor = nullptr;
+         Oda().OdaPrepare(db, "select * from Groups", &stmt);
+         Oda().OdaExecute(stmt, ODA_EXEC_LIVE, &cursor, nullptr);
+         Oda().OdaBeginEdit(cursor);
+         Oda().OdaSetField(cursor, 1, ODA_VAL_TEXT, "x", 1);
+         OdaResult rc = Oda().OdaPost(cursor);
+         Oda().OdaCloseCursor(cursor);
+         Oda().OdaFreeStatement(stmt);
+         return rc;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.change(), ODA_ERR_READ_ONLY);
+    std::string message = LastError();
+    EXPECT_NE(message.find("'" + path_ + "' is read-only"), std::string::npos) << message;
+  }
+  EXPECT_EQ(CountOf(db, "Groups where Name = 'x'"), "0");
+  db_.Close();
+  EXPECT_EQ(ReadFileBytes(path_), before);
+}
+
+}  // namespace

@@ -219,17 +219,20 @@ void TCustomKSocket::WMAsyncSelect(TMessage& Message) {
     DoSessionAvailable(error);
     if (!alive) return;
   }
-  if ((events & FD_CLOSE) && state_ != wsConnecting) {
-    // Everything that is still waiting is offered before the close.
-    ReceiveLoop(0, options_ - wsoNoReceiveLoop);
+  if ((events & FD_CLOSE) && state_ != wsConnecting) PeerClosed(error);
+}
+
+void TCustomKSocket::PeerClosed(WORD Error) {
+  TLiveToken alive(this);
+  // Everything that is still waiting is offered before the close.
+  ReceiveLoop(0, options_ - wsoNoReceiveLoop);
+  if (!alive) return;
+  if (!closeReported_) {
+    closeReported_ = true;
+    DoSessionClosed(Error);
     if (!alive) return;
-    if (!closeReported_) {
-      closeReported_ = true;
-      DoSessionClosed(error);
-      if (!alive) return;
-    }
-    if (state_ != wsClosed) Close();
   }
+  if (state_ != wsClosed) Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -675,7 +678,16 @@ void TCustomKSocket::CloseSocketHandle(bool ShutFirst, WORD Error) {
     return;
   }
   if (state_ == wsClosed) return;
-  if (ShutFirst) WSock::shutdown(hSocket_, 1);  // SD_SEND
+  if (ShutFirst) {
+    // A linger of no time turns the close into a reset, which throws away
+    // what is still on its way to the peer; an orderly close delivers it.
+    if (lingerOnOff_ == wsLingerOn && lingerTimeout_ == 0) {
+      linger off{};
+      WSock::setsockopt(hSocket_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off),
+                        sizeof off);
+    }
+    WSock::shutdown(hSocket_, 1);  // SD_SEND
+  }
   while (WSock::closesocket(hSocket_) != 0) {
     int code = WSock::WSAGetLastError();
     if (code == WSAEWOULDBLOCK) {
@@ -928,9 +940,14 @@ void TCustomKSocket::AwaitClose() {
       DoDataAvailable(0);
       if (!alive || hSocket_ == INVALID_SOCKET) return;
     }
+    // Has the peer closed? A zero-length read cannot tell that from "nothing
+    // yet" on every socket library, so one byte is peeked at instead.
+    // When the peer has closed, its close is handled here rather than waited
+    // for: the notice may be late, or held back by Pause.
     char probe;
-    WSock::recv(hSocket_, &probe, 0, 0);
-    if (WSock::WSAGetLastError() != WSAEWOULDBLOCK) return;
+    int n = WSock::recv(hSocket_, &probe, 1, MSG_PEEK);
+    if (n == 0) return PeerClosed(0);
+    if (n < 0 && WSock::WSAGetLastError() != WSAEWOULDBLOCK) return;
     PumpMessages();
     if (!alive) return;
   }

@@ -204,6 +204,8 @@ class TCustomKSocket : public TComponent {
 
   // Network notification and look-up completions.
   void WMAsyncSelect(TMessage& Message);
+  // The peer closed the connection: remaining data, OnSessionClosed, Close.
+  void PeerClosed(WORD Error);
   void WMAsyncGetHostByName(TMessage& Message);
   void WMAsyncGetHostByAddr(TMessage& Message);
 

@@ -511,3 +511,219 @@ TEST_F(SocketTest, ReleaseFromItsOwnHandlerFreesTheComponentLater) {
   ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
   Pump(50);  // notifications still on their way find no component
 }
+
+TEST_F(SocketTest, EarlyReadBeforeConnectAndCloseWhileConnecting) {
+  LoopbackServer server([](SOCKET s) { LoopbackServer::AwaitPeerClose(s); });
+  TKSocket* client = Create<TKSocket>(nullptr);
+  recorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_EQ(client->State(), wsConnecting);
+  const WPARAM handle = static_cast<WPARAM>(client->HSocket());
+  // A close reported while connecting is ignored; a read before the connect
+  // counts as the connect, which is reported once.
+  // (Sent, not posted: the platform's own connect notice may already wait in the queue.)
+  SendMessageA(client->Handle(), WM_KSOCKET_SELECT, handle, WSAMAKESELECTREPLY(FD_CLOSE, 0));
+  EXPECT_EQ(client->State(), wsConnecting);
+  SendMessageA(client->Handle(), WM_KSOCKET_SELECT, handle, WSAMAKESELECTREPLY(FD_READ, 0));
+  EXPECT_EQ(client->State(), wsConnected);
+  // Another socket's notifications are not this one's.
+  SendMessageA(client->Handle(), WM_KSOCKET_SELECT, handle + 4, WSAMAKESELECTREPLY(FD_CLOSE, 0));
+  Pump(100);
+  EXPECT_EQ(client->State(), wsConnected);
+  EXPECT_TRUE(LogMatches(recorder.log, {"state closed>opened", "state opened>connecting",
+                                        "state connecting>connected", "connected 0", "?sent 0"}));
+  client->Close();
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  client->Free();
+}
+
+TEST_F(SocketTest, PausedNotificationsWaitUntilResume) {
+  LoopbackServer server([](SOCKET s) {
+    LoopbackServer::ReadBytes(s, 2);
+    LoopbackServer::SendAll(s, "late");
+    LoopbackServer::AwaitPeerClose(s);
+  });
+  TKSocket* client = Create<TKSocket>(nullptr);
+  recorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
+  client->Pause();
+  EXPECT_TRUE(client->Paused());
+  client->SendText("go");
+  Pump(200);
+  EXPECT_EQ(recorder.received, "");
+  client->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return recorder.received == "late"; }));
+  client->Close();
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  client->Free();
+}
+
+TEST_F(SocketTest, FlushWaitsUntilTheNetworkTookEverything) {
+  // More than the connection buffers hold, so sending has to wait for the reader.
+  const std::size_t size = 1024 * 1024;
+  std::size_t serverGot = 0;
+  const int smallBuffer = 8192;
+  LoopbackServer server([&](SOCKET s) {
+    Sleep(200);
+    serverGot = LoopbackServer::ReadBytes(s, size).size();
+    LoopbackServer::AwaitPeerClose(s);
+  });
+  TKSocket* client = Create<TKSocket>(nullptr);
+  recorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
+  setsockopt(client->HSocket(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&smallBuffer),
+             sizeof smallBuffer);
+  Pump(50);
+  recorder.log.clear();
+  std::string payload(size, 'q');
+  client->Send(payload.data(), static_cast<int>(size));
+  EXPECT_FALSE(client->AllSent());
+  EXPECT_GT(client->SendQueueCount(), 1);
+  client->Flush();
+  EXPECT_TRUE(client->AllSent());
+  EXPECT_EQ(client->SendQueueCount(), 1);
+  client->Close();
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }, 10000));
+  EXPECT_EQ(serverGot, size);
+  client->Free();
+}
+
+TEST_F(SocketTest, AwaitCloseReturnsOnceThePeerHasClosed) {
+  LoopbackServer server([](SOCKET s) {
+    Sleep(100);
+    LoopbackServer::SendAll(s, "last words");
+  });
+  TKSocket* client = Create<TKSocket>(nullptr);
+  recorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
+  client->AwaitClose();
+  EXPECT_EQ(client->State(), wsClosed);
+  EXPECT_EQ(recorder.received, "last words");
+  EXPECT_TRUE(recorder.Has("closed 0"));
+  client->Free();
+}
+
+TEST_F(SocketTest, UdpConnectsAtOnceAndDatagramsArrive) {
+  TKSocket* receiver = Create<TKSocket>(nullptr);
+  TKSocket* sender = Create<TKSocket>(nullptr);
+  TSocketRecorder receiverEvents;
+  receiverEvents.Attach(receiver);
+  recorder.Attach(sender);
+  receiver->SetProto("udp");
+  receiver->SetAddr("127.0.0.1");
+  receiver->SetPort("0");
+  receiver->Listen();
+  EXPECT_TRUE(LogMatches(receiverEvents.log, {"state closed>bound", "state bound>listening",
+                                              "state listening>connected", "connected 0"}));
+  const AnsiString port = receiver->GetLocalPortText();
+  ASSERT_NE(port, "error");
+
+  sender->SetProto("udp");
+  sender->SetAddr("127.0.0.1");
+  sender->SetPort(port);
+  sender->Connect();
+  EXPECT_TRUE(
+      LogMatches(recorder.log, {"state closed>opened", "state opened>connected", "connected 0"}));
+  EXPECT_NE(sender->LocalPort(), "0");  // bound to a port the system chose
+  EXPECT_EQ(sender->SendText("datagram"), 8);
+  ASSERT_TRUE(PumpUntil([&] { return receiverEvents.received == "datagram"; }));
+  sender->Free();
+  receiver->Free();
+}
+
+TEST_F(SocketTest, ALocalAddressBindsBeforeConnecting) {
+  LoopbackServer server([](SOCKET s) { LoopbackServer::AwaitPeerClose(s); });
+  TKSocket* client = Create<TKSocket>(nullptr);
+  recorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->SetLocalAddr("127.0.0.1");
+  client->Connect();
+  EXPECT_NE(client->LocalPort(), "0");
+  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
+  EXPECT_EQ(client->GetLocalPortText(), client->LocalPort());
+  client->CloseLater();
+  EXPECT_EQ(client->State(), wsConnected);
+  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsClosed; }));
+  // Closing gives the local settings their defaults again.
+  EXPECT_EQ(client->LocalPort(), "0");
+  EXPECT_EQ(client->LocalAddr(), "0.0.0.0");
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  client->Free();
+}
+
+TEST_F(SocketTest, ItsOwnMessageLoopRemembersAQuitInsteadOfHandlingIt) {
+  TKSocket* s = Create<TKSocket>(nullptr);
+  s->SetMultiThreaded(true);
+  PostQuitMessage(0);
+  s->PumpMessages();
+  EXPECT_TRUE(s->Terminated());
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  s->Free();
+}
+
+TEST_F(SocketTest, CloseEndsTheConnectionInOrderAndAbortResetsIt) {
+  struct TCase {
+    const char* name;
+    void (TCustomKSocket::*end)();
+    int peerResult;  // what the peer's next read gives
+    int peerError;
+  };
+  for (const TCase& c : {TCase{"Close", &TCustomKSocket::Close, 0, 0},
+                         TCase{"Abort", &TCustomKSocket::Abort, SOCKET_ERROR, WSAECONNRESET}}) {
+    int result = 1, error = 0;
+    std::string got;
+    LoopbackServer server([&](SOCKET s) {
+      got = LoopbackServer::ReadBytes(s, 4);
+      char buf[16];
+      result = recv(s, buf, sizeof buf, 0);
+      error = result == SOCKET_ERROR ? WSAGetLastError() : 0;
+    });
+    TKSocket* client = Create<TKSocket>(nullptr);
+    client->SetAddr("127.0.0.1");
+    client->SetPort(server.Port());
+    client->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; })) << c.name;
+    client->SendText("data");
+    ASSERT_TRUE(PumpUntil([&] { return got == "data"; })) << c.name;
+    (client->*c.end)();
+    EXPECT_EQ(client->State(), wsClosed) << c.name;
+    ASSERT_TRUE(PumpUntil([&] { return server.Done(); })) << c.name;
+    EXPECT_EQ(result, c.peerResult) << c.name;
+    EXPECT_EQ(error, c.peerError) << c.name;
+    client->Free();
+  }
+}
+
+TEST_F(SocketTest, WhatWasHandedToTheNetworkStillArrivesAfterClose) {
+  const std::size_t size = 1024 * 1024;
+  std::size_t serverGot = 0;
+  LoopbackServer server([&](SOCKET s) {
+    Sleep(300);  // the sender has closed by now
+    serverGot = LoopbackServer::ReadBytes(s, size).size();
+  });
+  TKSocket* client = Create<TKSocket>(nullptr);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
+  std::string payload(size, 'r');
+  client->Send(payload.data(), static_cast<int>(size));
+  client->Flush();
+  client->Close();
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  EXPECT_EQ(serverGot, size);
+  client->Free();
+}

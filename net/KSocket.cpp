@@ -185,39 +185,41 @@ void TCustomKSocket::SocketWndProc(TMessage& Message) {
 }
 
 void TCustomKSocket::WMAsyncSelect(TMessage& Message) {
-  if (static_cast<SOCKET>(Message.WParam) != hSocket_ || paused_) return;
+  const SOCKET socket = static_cast<SOCKET>(Message.WParam);
+  if (socket != hSocket_ || paused_) return;
   const WORD events = WSAGETSELECTEVENT(Message.LParam);
   const WORD error = WSAGETSELECTERROR(Message.LParam);
   TLiveToken alive(this);
-  if (events & FD_CONNECT) {
-    if (state_ != wsConnected) {
-      ChangeState(wsConnected);
-      if (!alive) return;
-      DoSessionConnected(error);
-      if (!alive) return;
-      if (error != 0 && state_ != wsClosed) Close();
-      if (!alive) return;
-    }
+  // A handler may free the component or end the connection; the rest of the
+  // notice is then no longer this connection's.
+  auto gone = [&] { return !alive || hSocket_ != socket; };
+  if ((events & FD_CONNECT) && state_ != wsConnected) {
+    ChangeState(wsConnected);
+    if (gone()) return;
+    DoSessionConnected(error);
+    if (gone()) return;
+    if (error != 0 && state_ != wsClosed) Close();
+    if (gone()) return;
   }
   if (events & FD_READ) {
     if (state_ != wsConnected) {
       ChangeState(wsConnected);
-      if (!alive) return;
+      if (gone()) return;
       DoSessionConnected(error);
-      if (!alive) return;
+      if (gone()) return;
     }
     ReceiveLoop(error, options_);
-    if (!alive) return;
+    if (gone()) return;
   }
   if (events & FD_WRITE) {
     TryToSend();
-    if (!alive) return;
+    if (gone()) return;
     if (allSent_) DoDataSent(error);
-    if (!alive) return;
+    if (gone()) return;
   }
   if (events & FD_ACCEPT) {
     DoSessionAvailable(error);
-    if (!alive) return;
+    if (gone()) return;
   }
   if ((events & FD_CLOSE) && state_ != wsConnecting) PeerClosed(error);
 }

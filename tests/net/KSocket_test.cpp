@@ -43,8 +43,13 @@ TEST_F(SocketTest, ConnectSendReceiveAndPeerCloseInOrder) {
       recorder.log, {"state closed>opened", "state opened>connecting", "state connecting>connected",
                      "connected 0", "?sent 0", "sent 0", "?sent 0", "data welcome\r\n", "closed 0",
                      "state connected>closed", "state closed>closed"}));
-  // Closed means unassigned: the port must be given again.
+  // Closed means unassigned: port and address must be given again, even the same texts.
   EXPECT_EQ(SocketMessageOf([&] { client->Connect(); }), "Connect: No Port Specified");
+  client->SetPort(server.Port());
+  EXPECT_EQ(SocketMessageOf([&] { client->Connect(); }), "Connect: No IP Address Specified");
+  client->SetAddr("127.0.0.1");
+  EXPECT_EQ(SocketMessageOf([&] { client->Connect(); }), "(nothing raised)");
+  EXPECT_EQ(client->State(), wsConnecting);
   client->Free();
 }
 

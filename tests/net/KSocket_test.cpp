@@ -732,3 +732,30 @@ TEST_F(SocketTest, WhatWasHandedToTheNetworkStillArrivesAfterClose) {
   EXPECT_EQ(serverGot, size);
   client->Free();
 }
+
+TEST_F(SocketTest, AResetConnectionIsReportedClosedOnce) {
+  LoopbackServer server([](SOCKET s) {
+    linger hard{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+  });  // the close resets the connection
+  TKSocket* client = Create<TKSocket>(nullptr);
+  recorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  // Whichever notices the end first, the notification or a send, it is told once.
+  for (int i = 0; i < 5 && client->State() == wsConnected; ++i) {
+    try {
+      client->SendText("anyone?");
+    } catch (const ESocketException&) {
+    }
+    Pump(20);
+  }
+  Pump(100);
+  EXPECT_EQ(client->State(), wsClosed);
+  int closes = 0;
+  for (const std::string& e : recorder.log) closes += e.rfind("closed ", 0) == 0;
+  EXPECT_EQ(closes, 1);
+  client->Free();
+}

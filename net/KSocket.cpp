@@ -578,14 +578,16 @@ void TCustomKSocket::Listen() {
     }
   }
   if (WSock::bind(hSocket_, reinterpret_cast<const sockaddr*>(&sin_), sizeof sin_) != 0) {
-    // The socket is closed whichever way the error goes, so none is left open.
-    try {
-      SocketError("Bind");
-    } catch (...) {
-      Close();
-      throw;
-    }
-    Close();
+    // The component is still closed, so Close would leave this socket open:
+    // it is dropped here, after the report, whichever way the report goes.
+    struct TDropSocket {
+      SOCKET& handle;
+      ~TDropSocket() {
+        WSock::closesocket(handle);
+        handle = INVALID_SOCKET;
+      }
+    } drop{hSocket_};
+    SocketError("Bind");
     return;
   }
   TLiveToken alive(this);

@@ -589,6 +589,10 @@ TEST_F(SocketTest, FlushWaitsUntilTheNetworkTookEverything) {
   Pump(50);
   recorder.log.clear();
   std::string payload(size, 'q');
+  // Nothing to send leaves nothing to wait for.
+  EXPECT_EQ(client->Send(payload.data(), 0), 0);
+  EXPECT_TRUE(client->AllSent());
+  client->Flush();
   client->Send(payload.data(), static_cast<int>(size));
   EXPECT_FALSE(client->AllSent());
   EXPECT_GT(client->SendQueueCount(), 1);
@@ -757,5 +761,57 @@ TEST_F(SocketTest, AResetConnectionIsReportedClosedOnce) {
   int closes = 0;
   for (const std::string& e : recorder.log) closes += e.rfind("closed ", 0) == 0;
   EXPECT_EQ(closes, 1);
+  client->Free();
+}
+
+namespace {
+
+// A data handler that never reads.
+class TIdleReader : public TObject {
+  KL_CLASS(TIdleReader, TObject)
+ public:
+  void DataAvailable(TObject*, WORD) { ++calls; }
+  int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(SocketTest, AHandlerThatReadsNothingIsNotOfferedTheSameBytesForEver) {
+  LoopbackServer server([](SOCKET s) {
+    LoopbackServer::SendAll(s, "unread");
+    LoopbackServer::AwaitPeerClose(s);
+  });
+  TKSocket* client = Create<TKSocket>(nullptr);
+  TIdleReader reader;
+  client->OnDataAvailable = TDataAvailable(&reader, &TIdleReader::DataAvailable);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return reader.calls > 0; }));
+  Pump(100);
+  EXPECT_EQ(reader.calls, 1);
+  EXPECT_EQ(client->RcvdCount(), 6);
+  EXPECT_EQ(client->ReceiveText(), "unread");
+  client->Close();
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  client->Free();
+}
+
+TEST_F(SocketTest, ListenOnAPortInUseReportsBindAndLeavesNoSocket) {
+  LoopbackServer server([](SOCKET) {});
+  TKSocket* listener = Create<TKSocket>(nullptr);
+  listener->SetAddr("127.0.0.1");
+  listener->SetPort(server.Port());
+  EXPECT_EQ(SocketMessageOf([&] { listener->Listen(); }),
+            "Error 10048 in function Bind\r\nAddress already in use");
+  EXPECT_EQ(listener->HSocket(), INVALID_SOCKET);
+  EXPECT_EQ(listener->State(), wsClosed);
+  listener->Free();
+  // The server still takes its one connection, so its thread ends at once.
+  TKSocket* client = Create<TKSocket>(nullptr);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
   client->Free();
 }

@@ -1,0 +1,239 @@
+// Helpers of the socket component tests: a blocking loopback server on its
+// own thread, an event recorder, and a component that records the errors it
+// reports. Every wait is bounded in time.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Forms.h"
+#include "KSocket.h"
+
+// A server on 127.0.0.1 at a port the system picks. It accepts one
+// connection and runs the script on it on its own thread, then closes it.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::function<void(SOCKET)> script) : script_(std::move(script)) {
+    WSADATA data;
+    WSAStartup(0x0101, &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int len = sizeof addr;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(listener_, 1);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~LoopbackServer() {
+    thread_.join();
+    closesocket(listener_);
+    WSACleanup();
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  std::string Port() const { return std::to_string(port_); }
+  bool Accepted() const { return accepted_; }
+  // The script has run and the connection is closed.
+  bool Done() const { return done_; }
+
+  // Reads until Count bytes came, the peer closed or 5 seconds passed.
+  static std::string ReadBytes(SOCKET s, std::size_t Count) {
+    std::string got;
+    char buf[4096];
+    while (got.size() < Count) {
+      int n =
+          recv(s, buf, static_cast<int>(std::min<std::size_t>(sizeof buf, Count - got.size())), 0);
+      if (n <= 0) break;
+      got.append(buf, n);
+    }
+    return got;
+  }
+  static void SendAll(SOCKET s, const std::string& Data) {
+    std::size_t done = 0;
+    while (done < Data.size()) {
+      int n = send(s, Data.data() + done, static_cast<int>(Data.size() - done), 0);
+      if (n <= 0) return;
+      done += n;
+    }
+  }
+  // Waits (at most 5 seconds) until the peer closes.
+  static void AwaitPeerClose(SOCKET s) {
+    char buf[256];
+    while (recv(s, buf, sizeof buf, 0) > 0) {
+    }
+  }
+
+ private:
+  void Run() {
+    RunScript();
+    done_ = true;
+  }
+  void RunScript() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener_, &readable);
+    timeval wait{5, 0};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1) return;
+    SOCKET s = accept(listener_, nullptr, nullptr);
+    if (s == INVALID_SOCKET) return;
+    accepted_ = true;
+    DWORD timeout = 5000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    script_(s);
+    closesocket(s);
+  }
+
+  std::function<void(SOCKET)> script_;
+  SOCKET listener_ = INVALID_SOCKET;
+  uint16_t port_ = 0;
+  std::atomic<bool> accepted_{false};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// A port of 127.0.0.1 on which nothing listens.
+inline std::string UnusedPort() {
+  WSADATA data;
+  WSAStartup(0x0101, &data);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  closesocket(s);
+  WSACleanup();
+  return std::to_string(ntohs(addr.sin_port));
+}
+
+inline const char* StateName(TSocketState s) {
+  static const char* const names[] = {"invalid",   "opened",    "bound",     "connecting",
+                                      "connected", "accepting", "listening", "closed"};
+  return names[s];
+}
+
+// Writes every event of the sockets it is attached to into one log.
+class TSocketRecorder : public TObject {
+  KL_CLASS(TSocketRecorder, TObject)
+ public:
+  void Attach(TCustomKSocket* S, bool ReadData = true) {
+    S->OnChangeState = TChangeState(this, &TSocketRecorder::ChangeState);
+    S->OnSessionConnected = TSessionConnected(this, &TSocketRecorder::SessionConnected);
+    S->OnSessionClosed = TSessionClosed(this, &TSocketRecorder::SessionClosed);
+    S->OnSessionAvailable = TSessionAvailable(this, &TSocketRecorder::SessionAvailable);
+    if (ReadData) S->OnDataAvailable = TDataAvailable(this, &TSocketRecorder::DataAvailable);
+    S->OnDataSent = TDataSent(this, &TSocketRecorder::DataSent);
+    S->OnDnsLookupDone = TDnsLookupDone(this, &TSocketRecorder::DnsLookupDone);
+  }
+  void ChangeState(TObject*, TSocketState OldState, TSocketState NewState) {
+    log.push_back(std::string("state ") + StateName(OldState) + ">" + StateName(NewState));
+  }
+  void SessionConnected(TObject* Sender, WORD Error) {
+    log.push_back("connected " + std::to_string(Error));
+    if (onConnected) onConnected(static_cast<TCustomKSocket*>(Sender));
+  }
+  void SessionClosed(TObject*, WORD Error) { log.push_back("closed " + std::to_string(Error)); }
+  void SessionAvailable(TObject* Sender, WORD Error) {
+    log.push_back("available " + std::to_string(Error));
+    if (onAvailable) onAvailable(static_cast<TCustomKSocket*>(Sender));
+  }
+  void DataAvailable(TObject* Sender, WORD) {
+    AnsiString text = static_cast<TCustomKSocket*>(Sender)->ReceiveText();
+    if (text.empty()) return;
+    received += text;
+    log.push_back("data " + text);
+  }
+  void DataSent(TObject* Sender, WORD Error) {
+    log.push_back("sent " + std::to_string(Error));
+    if (onSent) onSent(static_cast<TCustomKSocket*>(Sender));
+  }
+  void DnsLookupDone(TObject*, WORD Error) { log.push_back("dns " + std::to_string(Error)); }
+  bool Has(const std::string& Entry) const {
+    for (const std::string& e : log)
+      if (e == Entry) return true;
+    return false;
+  }
+
+  std::vector<std::string> log;
+  std::string received;
+  std::function<void(TCustomKSocket*)> onConnected;
+  std::function<void(TCustomKSocket*)> onAvailable;
+  std::function<void(TCustomKSocket*)> onSent;
+};
+
+// Compares a log with expected entries; an entry starting with "?" may be
+// missing (the platform may or may not send that notification).
+inline ::testing::AssertionResult LogMatches(const std::vector<std::string>& Log,
+                                             const std::vector<std::string>& Expected) {
+  std::size_t i = 0;
+  for (const std::string& e : Expected) {
+    bool optional = !e.empty() && e[0] == '?';
+    std::string want = optional ? e.substr(1) : e;
+    if (i < Log.size() && Log[i] == want) {
+      ++i;
+    } else if (!optional) {
+      std::string all;
+      for (const std::string& l : Log) all += "  " + l + "\n";
+      return ::testing::AssertionFailure() << "expected \"" << want << "\" at " << i << "; log:\n"
+                                           << all;
+    }
+  }
+  if (i != Log.size()) {
+    std::string all;
+    for (const std::string& l : Log) all += "  " + l + "\n";
+    return ::testing::AssertionFailure() << "unexpected entries from " << i << "; log:\n" << all;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A socket that records the message of every error it reports, whichever
+// way the error then goes.
+class TRecordingSocket : public TKSocket {
+  KL_CLASS(TRecordingSocket, TKSocket)
+ public:
+  explicit TRecordingSocket(TComponent* AOwner) : TKSocket(AOwner) {}
+  void RaiseError(const AnsiString& Msg) override {
+    errors.push_back(Msg);
+    TKSocket::RaiseError(Msg);
+  }
+  std::vector<std::string> errors;
+};
+
+class SocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeForms(); }
+  void TearDown() override { Application->ProcessMessages(); }
+
+  // Handles messages until the condition holds or the time is up.
+  static bool PumpUntil(const std::function<bool()>& Condition, DWORD TimeoutMs = 5000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+      Application->ProcessMessages();
+      if (Condition()) return true;
+      if (GetTickCount() - start > TimeoutMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  static void Pump(DWORD Ms) {
+    DWORD start = GetTickCount();
+    do {
+      Application->ProcessMessages();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    } while (GetTickCount() - start < Ms);
+  }
+
+  TSocketRecorder recorder;
+};

@@ -11,10 +11,11 @@
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "StartupTable.h"
+#include "Winsock.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, FormsUnit,
-                       DBTablesUnit, DAOUnit, DAOJetVersionUnit});
+  TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
+                       FormsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -251,7 +251,8 @@ void WalkDetails(TkxCustomDataController* AController, const std::vector<int>& A
   for (int r = 0; r < AController->GetRecordCount(); ++r) {
     if (!relations->IsDetailCreated(r, relation)) continue;
     TkxDetailInfoObject* info = relations->FindDetailObject(r)->Info(relation);
-    TkxCustomDataController* detail = AController->GetDetailDataControllerByLinkObject(info->LinkObject);
+    TkxCustomDataController* detail =
+        AController->GetDetailDataControllerByLinkObject(info->LinkObject);
     if (!detail) continue;
     if (ADepth == static_cast<int>(APath.size()) - 1)
       AProc(AData, detail);

@@ -256,8 +256,7 @@ void TkxCustomDataControllerInfo::BuildGroups() {
 // ---------------------------------------------------------------------------
 // Expansion
 
-void TkxCustomDataControllerInfo::ChangeExpanding(int ARowIndex, bool AExpanded,
-                                                  bool ARecursive) {
+void TkxCustomDataControllerInfo::ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive) {
   CheckRowIndex(ARowIndex);
   if (!IsGrouped() || IsAlwaysExpanded()) return;
   int g = dataGroups_->GroupIndexByRow(ARowIndex);
@@ -389,8 +388,8 @@ void TkxCustomDataControllerInfo::MapSelectionToRows(bool AGrouped) {
   auto& entries = selection_->Entries();
   for (TkxDataSelectionEntry& e : entries) {
     if (e.Level == -1) {
-      e.RowIndex = dataGroups_->IsVisible(e.RecordIndex) ? dataGroups_->Items(e.RecordIndex).RowIndex
-                                                         : -1;
+      e.RowIndex =
+          dataGroups_->IsVisible(e.RecordIndex) ? dataGroups_->Items(e.RecordIndex).RowIndex : -1;
       continue;
     }
     int pos = e.RecordIndex >= 0 && e.RecordIndex < static_cast<int>(positions.size())
@@ -450,9 +449,8 @@ void TkxCustomDataControllerInfo::RebuildRecordList() {
   std::vector<int> kept;
   kept.reserve(count);
   for (int record = 0; record < count; ++record) {
-    if (record != editing &&
-        ((incremental && !dc->IsRecordInIncrementalFilter(record)) ||
-         (filtering && !dc->Filter()->IsRecordMatch(record)))) {
+    if (record != editing && ((incremental && !dc->IsRecordInIncrementalFilter(record)) ||
+                              (filtering && !dc->Filter()->IsRecordMatch(record)))) {
       removed = true;
       continue;
     }

@@ -77,7 +77,8 @@ bool TkxCustomDataController::IsItemCompareByText(int AItemIndex) {
 int TkxCustomDataController::CompareGroupValues(const Variant& V1, const Variant& V2,
                                                 TkxCustomDataField* AField) {
   (void)AField;
-  if (VarIsString(V1) && VarIsString(V2)) return CompareStringsByOptions(VarToStr(V1), VarToStr(V2));
+  if (VarIsString(V1) && VarIsString(V2))
+    return CompareStringsByOptions(VarToStr(V1), VarToStr(V2));
   return VarCompare(V1, V2);
 }
 
@@ -87,8 +88,7 @@ int TkxCustomDataController::CompareGroupValues(const Variant& V1, const Variant
 void TkxCustomDataController::ChangeSorting(int AItemIndex, TkxDataSortOrder ASortOrder) {
   TkxCustomDataField* field = GetItemField(AItemIndex);
   if (GetItemSortOrder(AItemIndex) == ASortOrder &&
-      (ASortOrder == soNone ||
-       dataControllerInfo_->SortingFieldList()->Find(field) != -1))
+      (ASortOrder == soNone || dataControllerInfo_->SortingFieldList()->Find(field) != -1))
     return;
   sortingChanged_ = true;
   dataControllerInfo_->ChangeSorting(field, ASortOrder);
@@ -156,8 +156,7 @@ Variant TkxCustomDataController::GetRowValue(const TkxRowInfo& ARowInfo, int AIt
   return GetValue(ARowInfo.RecordIndex, AItemIndex);
 }
 
-AnsiString TkxCustomDataController::GetRowDisplayText(const TkxRowInfo& ARowInfo,
-                                                      int& AItemIndex) {
+AnsiString TkxCustomDataController::GetRowDisplayText(const TkxRowInfo& ARowInfo, int& AItemIndex) {
   if (ARowInfo.Level < GetGroupingItemCount() && !IsNewItemRecordIndex(ARowInfo.RecordIndex))
     AItemIndex = GetGroupingItemIndex(ARowInfo.Level);
   return GetDisplayText(ARowInfo.RecordIndex, AItemIndex);

@@ -94,8 +94,7 @@ void TkxDetailKeys::Restore() {
     dc->ChangeDetailExpanding(r, true);
     dc->ChangeDetailActiveRelationIndex(r, key.ActiveRelationIndex);
     if (key.SaveObject) {
-      TkxCustomDataController* detailDc =
-          dc->GetDetailDataController(r, key.ActiveRelationIndex);
+      TkxCustomDataController* detailDc = dc->GetDetailDataController(r, key.ActiveRelationIndex);
       if (detailDc && detailDc->InheritsFrom(dc->ClassType())) key.SaveObject->Restore(detailDc);
       FreeAndNil(key.SaveObject);
     }

@@ -202,15 +202,15 @@ void TkxCustomDataRelationList::RemoveRelation(TkxCustomDataRelation* ARelation)
 TkxDetailObject* TkxCustomDataRelationList::FindDetailObject(int ARecordIndex) const {
   if (!detailDataField_ || ARecordIndex < 0 || ARecordIndex >= dataController_->GetRecordCount())
     return nullptr;
-  Variant v = dataController_->DataStorage()->GetValue(ARecordIndex,
-                                                       detailDataField_->GetValueDef());
+  Variant v =
+      dataController_->DataStorage()->GetValue(ARecordIndex, detailDataField_->GetValueDef());
   if (v.IsNull() || v.IsEmpty()) return nullptr;
   return reinterpret_cast<TkxDetailObject*>(static_cast<intptr_t>(v.AsInt64()));
 }
 
 void TkxCustomDataRelationList::StoreDetailObject(int ARecordIndex, TkxDetailObject* AObject) {
-  Variant v = AObject ? Variant(static_cast<long long>(reinterpret_cast<intptr_t>(AObject)))
-                      : Null();
+  Variant v =
+      AObject ? Variant(static_cast<long long>(reinterpret_cast<intptr_t>(AObject))) : Null();
   dataController_->DataStorage()->SetValue(ARecordIndex, detailDataField_->GetValueDef(), v);
 }
 

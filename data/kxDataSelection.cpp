@@ -50,9 +50,9 @@ void TkxDataSelection::Add(int AIndex, int ARowIndex, int ALevel, int ARecordInd
 }
 
 bool TkxDataSelection::FindByRow(int ARowIndex, int& AIndex) const {
-  auto it = std::lower_bound(
-      entries_.begin(), entries_.end(), ARowIndex,
-      [](const TkxDataSelectionEntry& e, int row) { return e.RowIndex < row; });
+  auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), ARowIndex,
+                       [](const TkxDataSelectionEntry& e, int row) { return e.RowIndex < row; });
   AIndex = static_cast<int>(it - entries_.begin());
   return it != entries_.end() && it->RowIndex == ARowIndex;
 }

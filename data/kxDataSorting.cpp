@@ -90,8 +90,7 @@ void TkxSortingFieldList::SetFieldIndex(TkxCustomDataField* AField, int AIndex) 
   }
 }
 
-void TkxGroupingFieldList::ChangeSorting(TkxCustomDataField* AField,
-                                         TkxDataSortOrder ASortOrder) {
+void TkxGroupingFieldList::ChangeSorting(TkxCustomDataField* AField, TkxDataSortOrder ASortOrder) {
   TkxSortingFieldList::ChangeSorting(AField, ASortOrder == soNone ? soAscending : ASortOrder);
 }
 
@@ -142,8 +141,9 @@ int TkxDataGroups::GroupIndexByRow(int ARowIndex) const {
   if (items_.empty()) return -1;
   auto byRow = [](const TkxDataGroupInfo& g, int row) { return g.RowIndex < row; };
   // The last group starting at or before the row...
-  auto after = std::upper_bound(items_.begin(), items_.end(), ARowIndex,
-                                [](int row, const TkxDataGroupInfo& g) { return row < g.RowIndex; });
+  auto after =
+      std::upper_bound(items_.begin(), items_.end(), ARowIndex,
+                       [](int row, const TkxDataGroupInfo& g) { return row < g.RowIndex; });
   if (after == items_.begin()) return -1;
   int row = (after - 1)->RowIndex;
   // ...and among the groups sharing its row, the outermost one is shown.

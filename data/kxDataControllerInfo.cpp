@@ -250,6 +250,11 @@ void TkxCustomDataControllerInfo::BuildGroups() {
     }
   }
   closeGroups(0, count - 1);
+  for (const TkxDataSortInfo& info : total) info.Field->SetCompareMode(0);
+  for (int i = 0; i < dataGroups_->Count(); ++i) {
+    TkxDataGroupInfo& g = dataGroups_->Items(i);
+    g.Value = dc->GetComparedValue(recordList_[dataGroups_->FirstPosition(i)], fields[g.Level]);
+  }
   dataGroups_->RecalcRowIndexes();
 }
 
@@ -312,9 +317,7 @@ void TkxCustomDataControllerInfo::SaveGroupStates(int AMode) {
     if (g.Expanded && !always && (AMode & 1)) state |= 1;
     if ((AMode & 2) && selection_->FindByGroupIndex(i) != -1) state |= 2;
     if (state == 0) continue;
-    int record = recordList_[dataGroups_->FirstPosition(i)];
-    expandingInfos_->Add(g.Level, dataController_->GetComparedValue(record, fields[g.Level]),
-                         state);
+    expandingInfos_->Add(g.Level, g.Value, state);
   }
 }
 
@@ -327,9 +330,8 @@ int TkxCustomDataControllerInfo::LocateGroup(int ALevel, const std::vector<Varia
     int n = dataGroups_->ChildCount(parent);
     for (int k = 0; k < n; ++k) {
       int child = dataGroups_->ChildGroupIndex(parent, k);
-      int record = recordList_[dataGroups_->FirstPosition(child)];
-      if (dataController_->CompareGroupValues(dataController_->GetComparedValue(record, field),
-                                              AValues[level], field) == 0) {
+      if (dataController_->CompareGroupValues(dataGroups_->Items(child).Value, AValues[level],
+                                              field) == 0) {
         found = child;
         break;
       }

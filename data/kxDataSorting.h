@@ -75,6 +75,9 @@ struct TkxDataGroupInfo {
   Variant SummaryValues;
   // The enclosing group, -1 on the top level.
   int Parent = -1;
+  // The grouping value of its first record when the groups were built; the
+  // group's state is saved by it even after its records changed or went.
+  Variant Value;
 };
 
 // The groups of the current rows, depth first (each group followed by its

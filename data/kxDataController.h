@@ -567,6 +567,8 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   int GetDetailKind();
   bool IsPattern() { return GetDetailKind() == 1; }
   void SetIsPattern(bool Value);
+  // The pattern flag asked for with SetIsPattern, apart from a relation.
+  bool PatternRequested() const { return patternRequested_; }
   int MasterRecordIndex() const { return masterRecordIndex_; }
   void SetMasterRecordIndex(int Value) { masterRecordIndex_ = Value; }
   TkxCustomDataRelationList* GetRelations();

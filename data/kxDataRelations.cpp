@@ -25,7 +25,8 @@ void TkxCustomDataRelation::AfterConstruction() {
 void TkxCustomDataRelation::BeforeDestruction() {
   if (detailDataController_) {
     TkxCustomDataController* pattern = detailDataController_;
-    pattern->SetPatternRelation(nullptr, pattern->IsPattern());
+    // The controller keeps the flag it asked for, not the one the relation gave it.
+    pattern->SetPatternRelation(nullptr, pattern->PatternRequested());
     detailDataController_ = nullptr;
   }
   if (relationList_) relationList_->RemoveRelation(this);

@@ -138,6 +138,8 @@ class TkxDataControllerGroups : public TObject {
   explicit TkxDataControllerGroups(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}
   TkxCustomDataController* DataController() const { return dataController_; }
+  // Moves an item to a grouping position; a negative one ungroups it.
+  void ChangeGroupIndex(int AItemIndex, int AIndex);
 
  private:
   TkxCustomDataController* dataController_;

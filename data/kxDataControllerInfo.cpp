@@ -632,8 +632,7 @@ void TkxCustomDataControllerInfo::UpdateFocusingFromRow(TkxDataFocusingInfo* AIn
 }
 
 void TkxCustomDataControllerInfo::ChangeFocusedRow(int ARowIndex, bool AForce) {
-  int count = GetRowCount();
-  if (ARowIndex < -1 || ARowIndex >= count) ARowIndex = -1;
+  ARowIndex = std::clamp(ARowIndex, -1, GetRowCount() - 1);
   bool forced = forceFocusChange_;
   forceFocusChange_ = false;
   if (ARowIndex == focusingInfo_->RowIndex && !forced) return;
@@ -655,9 +654,11 @@ void TkxCustomDataControllerInfo::ChangeFocusedRow(int ARowIndex, bool AForce) {
         UpdateFocusingFromRow(focusingInfo_);
       }
     }
-    bool differs = focusingInfo_->RecordIndex != prevFocusingInfo_->RecordIndex ||
-                   focusingInfo_->Level != prevFocusingInfo_->Level ||
-                   focusingInfo_->RowIndex != prevFocusingInfo_->RowIndex;
+    // A renumbered row alone is no focus change unless one is already pending.
+    bool differs =
+        focusingInfo_->RecordIndex != prevFocusingInfo_->RecordIndex ||
+        focusingInfo_->Level != prevFocusingInfo_->Level ||
+        ((changes_ & dcicFocusedRow) && focusingInfo_->RowIndex != prevFocusingInfo_->RowIndex);
     if (differs) {
       changes_ |= dcicFocusedRow | dcicFocusedRecord;
       if (dataController_->LeaveNewItemRow()) prevFocusingInfo_->NewItemRowFocusChanged = true;

@@ -33,6 +33,20 @@ void TkxSelectedKeys::Save() {
   dc->DataControllerInfo()->SaveExpanding(3);
 }
 
+void TkxSelectedKeys::SortKeys() {
+  std::stable_sort(keys_.begin(), keys_.end(),
+                   [](const TkxSelectedKeyInfo& a, const TkxSelectedKeyInfo& b) {
+                     return VarCompare(a.KeyValues, b.KeyValues) < 0;
+                   });
+}
+
+void TkxDetailKeys::SortKeys() {
+  std::stable_sort(keys_.begin(), keys_.end(),
+                   [](const TkxDetailKeyInfo& a, const TkxDetailKeyInfo& b) {
+                     return VarCompare(a.KeyValues, b.KeyValues) < 0;
+                   });
+}
+
 void TkxSelectedKeys::Restore() {
   TkxCustomDataController* dc = dataController_;
   TkxCustomDataControllerInfo* info = dc->DataControllerInfo();
@@ -120,6 +134,7 @@ void TkxSaveObject::Save(TkxCustomDataController* AController) {
     keys->Clear();
     keys->SetDataController(AController);
     keys->Save();
+    keys->SortKeys();
   }
 }
 

@@ -32,6 +32,8 @@ class TkxKeys : public TObject {
   void SetDataController(TkxCustomDataController* AController);
   TkxCustomDataController* DataController() const { return dataController_; }
   virtual int Count() const = 0;
+  // Orders the keys by their values.
+  virtual void SortKeys() {}
 
  protected:
   // The position of the key equal to the record's key values, or -1.
@@ -48,6 +50,7 @@ class TkxSelectedKeys : public TkxKeys {
   void Save() override;
   void Clear() override { keys_.clear(); }
   int Count() const override { return static_cast<int>(keys_.size()); }
+  void SortKeys() override;
 
  private:
   std::vector<TkxSelectedKeyInfo> keys_;
@@ -61,6 +64,7 @@ class TkxDetailKeys : public TkxKeys {
   void Save() override;
   void Clear() override;
   int Count() const override { return static_cast<int>(keys_.size()); }
+  void SortKeys() override;
 
  private:
   std::vector<TkxDetailKeyInfo> keys_;

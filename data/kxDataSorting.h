@@ -119,6 +119,14 @@ class TkxDataGroups : public TObject {
   int ChildCount(int AGroupIndex) const;
   int ChildGroupIndex(int AGroupIndex, int AIndex) const;
   int Level(int AGroupIndex) const { return items_.at(AGroupIndex).Level; }
+  // The record list position of a last-level group's n-th record.
+  int RecordListIndex(int AGroupIndex, int AIndex) const {
+    return items_.at(AGroupIndex).BeginIndex + AIndex;
+  }
+  // The group of ALevel shown on or above a row, or -1.
+  int GroupIndexByRow(int ARowIndex, int ALevel) const {
+    return GroupAtLevel(GroupIndexByRow(ARowIndex), ALevel);
+  }
   // Expands the ancestors (and with AIncludeSelf the group); true when any changed.
   bool MakeVisible(int AGroupIndex, bool AIncludeSelf);
 

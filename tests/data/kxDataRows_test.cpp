@@ -169,8 +169,9 @@ TEST_F(GroupedDataTest, CollapseMovesTheFocusToTheGroupRow) {
   dc->ChangeExpanding(0, false, false);
   EXPECT_EQ(3, dc->GetFocusedRowIndex());
   EXPECT_EQ(0, dc->GetFocusedRecordIndex());
-  // The old row is beyond the new row count.
-  EXPECT_EQ(Lines{"focused row -1>3"}, control->Lines("focused row"));
+  // Only the numbering changed: the data message covers it.
+  EXPECT_TRUE(control->Lines("focused").empty());
+  EXPECT_EQ(Lines{"data 4 item -1 record -1"}, control->Lines("data"));
 }
 
 TEST_F(GroupedDataTest, ExpansionSurvivesReloadAndResortButNotRegrouping) {
@@ -404,4 +405,48 @@ TEST_F(DataControllerTest, KeyedUpdateRestoresTheSelectionByRecord) {
                      VarToStr(dc->GetValue(dc->GetRowRecordIndex(dc->GetSelectedRowIndex(0)), 0))));
   dc->Provider()->SetCustomDataSource(nullptr);
   source->Free();
+}
+
+TEST_F(DataControllerTest, NavigationTable) {
+  Fill({{"a", 0}, {"b", 1}, {"c", 2}});
+  struct Case {
+    const char* name;
+    int from;
+    void (*move)(TkxCustomDataController*);
+    int to;
+  } cases[] = {
+      {"first", 2, [](TkxCustomDataController* d) { d->GotoFirst(); }, 0},
+      {"last", 0, [](TkxCustomDataController* d) { d->GotoLast(); }, 2},
+      {"next", 0, [](TkxCustomDataController* d) { d->GotoNext(); }, 1},
+      {"next at the end", 2, [](TkxCustomDataController* d) { d->GotoNext(); }, 2},
+      {"prev at the top", 0, [](TkxCustomDataController* d) { d->GotoPrev(); }, 0},
+      {"move back too far", 2, [](TkxCustomDataController* d) { d->MoveBy(-5); }, 0},
+      {"move by two", 0, [](TkxCustomDataController* d) { d->MoveBy(2); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dc->ChangeFocusedRowIndex(c.from);
+    c.move(dc);
+    EXPECT_EQ(c.to, dc->GetFocusedRowIndex());
+    EXPECT_EQ(c.to == 0, dc->IsBOF());
+    EXPECT_EQ(c.to == 2, dc->IsEOF());
+  }
+  dc->SetRecordCount(0);
+  EXPECT_TRUE(dc->IsBOF());
+  EXPECT_TRUE(dc->IsEOF());
+}
+
+TEST_F(DataControllerTest, ReloadWithoutKeysKeepsSelectionByIndex) {
+  Fill({{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}});
+  dc->SetMultiSelect(true);
+  dc->ChangeRowSelection(1, true);
+  dc->ChangeRowSelection(3, true);
+  dc->DataChangedNotify(dckAll, -1, -1);
+  EXPECT_EQ(2, dc->GetSelectedCount());
+  // Records going in one load leave only the entries still below the count.
+  dc->SetRecordCount(2);
+  EXPECT_EQ(1, dc->GetSelectedCount());
+  EXPECT_EQ(1, dc->GetSelectedRowIndex(0));
+  dc->SetRecordCount(0);
+  EXPECT_EQ(0, dc->GetSelectedCount());
 }

@@ -382,11 +382,22 @@ void TkxCustomDataControllerInfo::RestoreGroupStates() {
   if (anchor != -1 && !selection_->IsRowSelected(anchor)) selection_->ClearAnchor();
 }
 
-void TkxCustomDataControllerInfo::MapSelectionToRows(bool AGrouped) {
+std::vector<int> TkxCustomDataControllerInfo::RecordPositions() const {
   std::vector<int> positions(dataController_->GetRecordCount(), -1);
   for (int p = 0; p < GetFilteredRecordCount(); ++p)
     if (recordList_[p] >= 0 && recordList_[p] < static_cast<int>(positions.size()))
       positions[recordList_[p]] = p;
+  return positions;
+}
+
+int TkxCustomDataControllerInfo::VisibleDataRow(int APosition) const {
+  int g = dataGroups_->LastLevelGroupByPosition(APosition);
+  if (g == -1 || !dataGroups_->Items(g).Expanded || !dataGroups_->IsVisible(g)) return -1;
+  return DataRowIndex(g, APosition);
+}
+
+void TkxCustomDataControllerInfo::MapSelectionToRows(bool AGrouped) {
+  std::vector<int> positions = RecordPositions();
   auto& entries = selection_->Entries();
   for (TkxDataSelectionEntry& e : entries) {
     if (e.Level == -1) {
@@ -399,13 +410,7 @@ void TkxCustomDataControllerInfo::MapSelectionToRows(bool AGrouped) {
                   : -1;
     e.RowIndex = -1;
     if (pos == -1) continue;
-    if (!AGrouped) {
-      e.RowIndex = pos;
-      continue;
-    }
-    int g = dataGroups_->LastLevelGroupByPosition(pos);
-    if (g != -1 && dataGroups_->Items(g).Expanded && dataGroups_->IsVisible(g))
-      e.RowIndex = DataRowIndex(g, pos);
+    e.RowIndex = AGrouped ? VisibleDataRow(pos) : pos;
   }
   entries.erase(std::remove_if(entries.begin(), entries.end(),
                                [](const TkxDataSelectionEntry& e) { return e.RowIndex == -1; }),
@@ -421,6 +426,7 @@ void TkxCustomDataControllerInfo::MapSelectionToRows(bool AGrouped) {
 
 void TkxCustomDataControllerInfo::RecalcSelectionRows() {
   if (selection_->Count() == 0) return;
+  std::vector<int> positions = RecordPositions();
   for (TkxDataSelectionEntry& e : selection_->Entries()) {
     if (e.Level == -1) {
       bool valid = e.RecordIndex >= 0 && e.RecordIndex < dataGroups_->Count();
@@ -428,7 +434,10 @@ void TkxCustomDataControllerInfo::RecalcSelectionRows() {
                        ? dataGroups_->Items(e.RecordIndex).RowIndex
                        : -1;
     } else {
-      e.RowIndex = GetRowIndexByRecordIndex(e.RecordIndex, false);
+      int pos = e.RecordIndex >= 0 && e.RecordIndex < static_cast<int>(positions.size())
+                    ? positions[e.RecordIndex]
+                    : -1;
+      e.RowIndex = pos == -1 ? -1 : IsGrouped() ? VisibleDataRow(pos) : pos;
     }
   }
   selection_->Sort();

@@ -160,6 +160,10 @@ class TkxCustomDataControllerInfo : public TObject {
   void SyncFocusedRow();
   void UpdateFocusingFromRow(TkxDataFocusingInfo* AInfo);
   int DataRowIndex(int AGroupIndex, int APosition) const;
+  // The row of a record list position, -1 when its group is hidden or collapsed.
+  int VisibleDataRow(int APosition) const;
+  // The record list position of every record (-1 when filtered out).
+  std::vector<int> RecordPositions() const;
 
   uint16_t changes_ = 0;
   TkxCustomDataController* dataController_;

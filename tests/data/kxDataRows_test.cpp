@@ -255,7 +255,9 @@ TEST_F(DataControllerTest, SingleAndMultiSelectAnswers) {
     dc->ChangeFocusedRowIndex(c.focus);
     for (int row : c.select) dc->ChangeRowSelection(row, true);
     EXPECT_EQ(c.count, dc->GetSelectedCount());
-    if (c.count > 0) EXPECT_EQ(c.first, dc->GetSelectedRowIndex(0));
+    if (c.count > 0) {
+      EXPECT_EQ(c.first, dc->GetSelectedRowIndex(0));
+    }
     EXPECT_EQ(c.row1, dc->IsRowSelected(1));
   }
   // Switching multi-select off clears the selection.
@@ -449,4 +451,27 @@ TEST_F(DataControllerTest, ReloadWithoutKeysKeepsSelectionByIndex) {
   EXPECT_EQ(1, dc->GetSelectedRowIndex(0));
   dc->SetRecordCount(0);
   EXPECT_EQ(0, dc->GetSelectedCount());
+}
+
+namespace {
+class TRaisingCompare : public TObject {
+  KL_CLASS(TRaisingCompare, TObject)
+ public:
+  void Compare(TkxCustomDataController*, int, int, int, const Variant&, const Variant&, int&) {
+    throw Exception("compare failed");
+  }
+};
+}  // namespace
+
+TEST_F(DataControllerTest, RaisingCompareHandlerLeavesNothingPrepared) {
+  Fill({{"b", 0}, {"a", 1}});
+  TRaisingCompare* handler = Create<TRaisingCompare>();
+  dc->OnCompare = TkxDataControllerCompareEvent(handler, &TRaisingCompare::Compare);
+  EXPECT_EQ("compare failed", MessageOf<Exception>([&] { dc->ChangeSorting(0, soAscending); }));
+  EXPECT_EQ(0, dc->GetItemField(0)->CompareMode());
+  EXPECT_EQ(0, dc->DataControllerInfo()->LockCount());
+  dc->OnCompare = nullptr;
+  dc->Refresh();
+  EXPECT_EQ((std::vector<int>{1, 0}), RowRecords(dc));
+  handler->Free();
 }

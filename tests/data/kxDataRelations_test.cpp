@@ -54,8 +54,15 @@ class TDetailSource : public TkxCustomDataSource {
     values[AHandle] = AValue;
   }
   void LoadRecordHandles() override {
+    if (!order.empty()) {
+      for (TRecordHandle handle : order) AddRecordHandle(handle);
+      return;
+    }
     for (auto& [handle, value] : values) AddRecordHandle(handle);
   }
+  bool IsRecordIdSupported() override { return true; }
+  Variant GetRecordId(TRecordHandle AHandle) override { return static_cast<int>(AHandle); }
+  std::vector<TRecordHandle> order;
   bool GetDetailHasChildren(int ARecordIndex, int) override {
     ++asked;
     return ARecordIndex % 2 == 0;
@@ -219,4 +226,23 @@ TEST_F(RelationsTest, DetailCopiesFollowTheirMasterRecord) {
   EXPECT_EQ(1, master->Freed);
   EXPECT_EQ(nullptr, copy->GetMasterRelation());
   copy->Free();
+}
+
+TEST_F(RelationsTest, KeyedUpdateKeepsExpandedDetailsWithTheirRecords) {
+  TDetailSource* source = Create<TDetailSource>();
+  for (int i = 0; i < 3; ++i) source->AppendRecord();  // handles 1, 2, 3
+  master->Provider()->SetCustomDataSource(source);
+  ASSERT_TRUE(master->HasRecordKeys());
+  ASSERT_TRUE(master->ChangeDetailExpanding(0, true));  // handle 1
+  source->order = {3, 2, 1};
+  master->BeginKeyedUpdate();
+  master->DataChangedNotify(4, -1, -1);
+  master->EndKeyedUpdate();
+  EXPECT_FALSE(master->GetDetailExpanding(0));
+  EXPECT_TRUE(master->GetDetailExpanding(2));
+  // Without the bracket the reload forgets them.
+  master->DataChangedNotify(4, -1, -1);
+  EXPECT_FALSE(master->GetDetailExpanding(2));
+  master->Provider()->SetCustomDataSource(nullptr);
+  source->Free();
 }

@@ -821,12 +821,16 @@ void TkxCustomDataControllerInfo::CheckSelectionRange() {
 }
 
 void TkxCustomDataControllerInfo::RecordInserted(int ARecordIndex) {
+  // The focus stays with its record when records move up.
+  if (focusingInfo_->RecordIndex >= ARecordIndex) ++focusingInfo_->RecordIndex;
   for (TkxDataSelectionEntry& e : selection_->Entries())
     if (e.Level != -1 && e.RecordIndex >= ARecordIndex) ++e.RecordIndex;
 }
 
 void TkxCustomDataControllerInfo::RecordDeleted(int ARecordIndex) {
-  // The entries keep naming the records they selected.
+  // The focus and the entries keep naming their records; the focus on the
+  // deleted record goes to the record after it.
+  if (focusingInfo_->RecordIndex > ARecordIndex) --focusingInfo_->RecordIndex;
   for (int i = selection_->Count() - 1; i >= 0; --i) {
     TkxDataSelectionEntry& e = selection_->Items(i);
     if (e.Level == -1) continue;

@@ -83,8 +83,9 @@ TEST_F(EditingTest, EventOrderTable) {
       {"insert",
        [](TkxCustomDataController* dc) { dc->ChangeFocusedRowIndex(1); },
        [](TkxCustomDataController* dc) { dc->Insert(); },
-       {"BeforeInsert", "NewRecord 1", "data 2 item -1 record -1", "focused record 1>1",
-        "AfterInsert"},
+       {"BeforeInsert", "NewRecord 1", "data 2 item -1 record -1",
+        "focused record 2>2",  // the focused record moved up to 2
+        "focused record 2>1", "AfterInsert"},
        {"a", "", "b", "c"}},
       {"append",
        [](TkxCustomDataController* dc) { dc->ChangeFocusedRowIndex(0); },
@@ -100,7 +101,7 @@ TEST_F(EditingTest, EventOrderTable) {
        },
        [](TkxCustomDataController* dc) { dc->Insert(); },
        {"BeforePost", "data 1 item -1 record 2", "AfterPost", "BeforeInsert", "NewRecord 2",
-        "data 2 item -1 record -1", "focused record 2>2", "AfterInsert"},
+        "data 2 item -1 record -1", "focused record 3>3", "focused record 3>2", "AfterInsert"},
        {"a", "b", "", "z"}},
       {"post",
        [](TkxCustomDataController* dc) {

@@ -475,3 +475,15 @@ TEST_F(DataControllerTest, RaisingCompareHandlerLeavesNothingPrepared) {
   EXPECT_EQ((std::vector<int>{1, 0}), RowRecords(dc));
   handler->Free();
 }
+
+TEST_F(DataControllerTest, FocusStaysWithItsRecordWhenOthersComeAndGo) {
+  Fill({{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}});
+  dc->ChangeFocusedRowIndex(2);
+  dc->DeleteRecord(0);
+  EXPECT_EQ("c", std::string(VarToStr(dc->GetValue(dc->GetFocusedRecordIndex(), 0))));
+  dc->InsertRecord(0);
+  EXPECT_EQ("c", std::string(VarToStr(dc->GetValue(dc->GetFocusedRecordIndex(), 0))));
+  // The focused record going moves the focus to the one after it.
+  dc->DeleteRecord(dc->GetFocusedRecordIndex());
+  EXPECT_EQ("d", std::string(VarToStr(dc->GetValue(dc->GetFocusedRecordIndex(), 0))));
+}

@@ -48,13 +48,14 @@ double Seconds(F f) {
 }  // namespace
 
 int main() {
+  // Texts of 8 to 24 letters, about 1 % Null, numbers 0 to 999.
+  const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::mt19937 random(20261212);
-  std::vector<TKey> keys(kRecords);
-  for (TKey& key : keys) {
+  std::vector<TKey> generated(kRecords);
+  for (TKey& key : generated) {
     key.Null = random() % 100 == 0;
     int length = 8 + static_cast<int>(random() % 17);
-    for (int i = 0; i < length; ++i)
-      key.Text += static_cast<char>('A' + random() % 52 % 26 + (random() % 2 ? 32 : 0));
+    for (int i = 0; i < length; ++i) key.Text += letters[random() % 52];
     key.Number = static_cast<int>(random() % 1000);
   }
 
@@ -69,8 +70,8 @@ int main() {
   dc->BeginUpdate();
   dc->SetRecordCount(kRecords);
   for (int i = 0; i < kRecords; ++i) {
-    dc->SetValue(i, 0, keys[i].Null ? Null() : Variant(AnsiString(keys[i].Text)));
-    dc->SetValue(i, 1, keys[i].Number);
+    dc->SetValue(i, 0, generated[i].Null ? Null() : Variant(AnsiString(generated[i].Text)));
+    dc->SetValue(i, 1, generated[i].Number);
   }
   dc->EndUpdate();
 
@@ -89,6 +90,15 @@ int main() {
     groupTime = std::min(groupTime, Seconds([&] { dc->ChangeGroupIndex(1, 0); }));
   }
   int rows = dc->GetRowCount();
+
+  // The same keys, read back from the controller.
+  std::vector<TKey> keys(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    Variant text = dc->GetValue(i, 0);
+    keys[i].Null = text.IsNull();
+    if (!keys[i].Null) keys[i].Text = std::string(VarToStr(text));
+    keys[i].Number = static_cast<int>(dc->GetValue(i, 1).AsInt64());
+  }
 
   auto byTextNumber = [](const TKey& a, const TKey& b) {
     if (a.Null != b.Null) return a.Null;

@@ -310,6 +310,9 @@ void TkxCustomDataControllerInfo::SaveGroupStates(int AMode) {
     same = groupingFieldList_->Items(i).Field == fields[i];
   if (!same || recordList_.empty() || !IsGrouped()) return;
   bool always = IsAlwaysExpanded();
+  // The group saved last on each level: a state is found again by the values
+  // of its ancestors, so an ancestor not saved for itself goes first with no state.
+  std::vector<int> saved(dataGroups_->LevelCount(), -1);
   for (int i = 0; i < dataGroups_->Count(); ++i) {
     const TkxDataGroupInfo& g = dataGroups_->Items(i);
     if (!dataGroups_->IsVisible(i)) continue;
@@ -317,7 +320,16 @@ void TkxCustomDataControllerInfo::SaveGroupStates(int AMode) {
     if (g.Expanded && !always && (AMode & 1)) state |= 1;
     if ((AMode & 2) && selection_->FindByGroupIndex(i) != -1) state |= 2;
     if (state == 0) continue;
+    std::vector<int> path;
+    for (int p = g.Parent; p != -1 && saved[dataGroups_->Level(p)] != p;
+         p = dataGroups_->Items(p).Parent)
+      path.insert(path.begin(), p);
+    for (int p : path) {
+      expandingInfos_->Add(dataGroups_->Level(p), dataGroups_->Items(p).Value, 0);
+      saved[dataGroups_->Level(p)] = p;
+    }
     expandingInfos_->Add(g.Level, g.Value, state);
+    saved[g.Level] = i;
   }
 }
 

@@ -487,3 +487,15 @@ TEST_F(DataControllerTest, FocusStaysWithItsRecordWhenOthersComeAndGo) {
   dc->DeleteRecord(dc->GetFocusedRecordIndex());
   EXPECT_EQ("d", std::string(VarToStr(dc->GetValue(dc->GetFocusedRecordIndex(), 0))));
 }
+
+TEST_F(GroupedDataTest, SelectedSubgroupOfAlwaysExpandedGroupsSurvivesAReload) {
+  dc->SetOptions(dc->Options() + dcoGroupsAlwaysExpanded);
+  dc->SetMultiSelect(true);
+  ASSERT_EQ((Lines{"g0:a+", "g1:1+", "r5", "g1:2+", "r1", "r3", "g0:b+", "g1:1+", "r0", "r4",
+                   "g1:2+", "r2"}),
+            Rows(dc));
+  dc->ChangeRowSelection(10, true);  // b / 2
+  dc->DataChangedNotify(dckAll, -1, -1);
+  ASSERT_EQ(1, dc->GetSelectedCount());
+  EXPECT_EQ(10, dc->GetSelectedRowIndex(0));
+}

@@ -490,14 +490,12 @@ void TkxCustomDataControllerInfo::Update() {
   TkxCustomDataController* dc = dataController_;
   // Held during the rebuild so that what it changes is told once, at the end.
   ++lockCount_;
-  bool summaryRequested = false;
   bool failed = true;
   {
     TkxFinally finish([&] {
       expandingInfos_->Clear();
       if (expandingChanged_) RecalcSelectionRows();
       if (changes_ & (dcicSorting | dcicExpanding)) dc->RefreshSelectionCounters();
-      (void)summaryRequested;
       uint16_t changes = changes_;
       changes_ = 0;
       expandingChanged_ = false;
@@ -526,7 +524,6 @@ void TkxCustomDataControllerInfo::Update() {
       provider->SetGroupingActive(grouped);
       if (gridMode != provider->IsGridMode()) dc->UpdateStructure();
     }
-    summaryRequested = (changes_ & dcicSummary) != 0;
     expandingChanged_ = false;
     // A resort of grouped rows rebuilds the groups: their bounds may move.
     if ((changes_ & dcicSorting) && !groupingFieldList_->Empty()) changes_ |= dcicGrouping;

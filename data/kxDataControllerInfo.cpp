@@ -272,6 +272,7 @@ void TkxCustomDataControllerInfo::ChangeExpanding(int ARowIndex, bool AExpanded,
     for (int i = g + 1; i <= end; ++i) dataGroups_->Items(i).Expanded = AExpanded;
   }
   dataGroups_->RecalcRowIndexes();
+  RenumberFocus();
   ExpandingChanged();
   BeginUpdate();
   TkxFinally end([this] { EndUpdate(); });
@@ -289,6 +290,7 @@ void TkxCustomDataControllerInfo::FullExpand() {
   if (!IsGrouped() || IsAlwaysExpanded()) return;
   for (TkxDataGroupInfo& g : dataGroups_->List()) g.Expanded = true;
   dataGroups_->RecalcRowIndexes();
+  RenumberFocus();
   ExpandingChanged();
   CheckChanges();
 }
@@ -610,6 +612,7 @@ int TkxCustomDataControllerInfo::GetRowIndexByRecordIndex(int ARecordIndex, bool
   if (!AMakeVisible) {
     if (!dataGroups_->Items(g).Expanded || !dataGroups_->IsVisible(g)) return -1;
   } else if (dataGroups_->MakeVisible(g, true)) {
+    RenumberFocus();
     ExpandingChanged();
     int row = DataRowIndex(g, pos);
     CheckChanges();
@@ -738,6 +741,13 @@ int TkxCustomDataControllerInfo::FocusedRecordRowIndex(bool AAfterCollapse) {
   }
   if (dataGroups_->MakeVisible(g, true)) ExpandingChanged();
   return DataRowIndex(g, pos);
+}
+
+void TkxCustomDataControllerInfo::RenumberFocus() {
+  // The rows were renumbered without a rebuild: the focused row follows.
+  if (focusingInfo_->RowIndex < 0 || focusingInfo_->RecordIndex < 0) return;
+  int row = FocusedRecordRowIndex(true);
+  if (row >= 0) focusingInfo_->RowIndex = row;
 }
 
 void TkxCustomDataControllerInfo::SyncFocusedRow() {

@@ -158,6 +158,7 @@ class TkxCustomDataControllerInfo : public TObject {
   void MapSelectionToRows(bool AGrouped);
   void RecalcSelectionRows();
   void SyncFocusedRow();
+  void RenumberFocus();
   void UpdateFocusingFromRow(TkxDataFocusingInfo* AInfo);
   int DataRowIndex(int AGroupIndex, int APosition) const;
   // The row of a record list position, -1 when its group is hidden or collapsed.

@@ -499,3 +499,26 @@ TEST_F(GroupedDataTest, SelectedSubgroupOfAlwaysExpandedGroupsSurvivesAReload) {
   ASSERT_EQ(1, dc->GetSelectedCount());
   EXPECT_EQ(10, dc->GetSelectedRowIndex(0));
 }
+
+TEST_F(DataControllerTest, FocusingARecordInACollapsedGroupExpandsIt) {
+  Fill({{"b", 1}, {"a", 2}, {"b", 3}, {"a", 4}});
+  dc->ChangeGroupIndex(0, 0);
+  dc->ChangeFocusedRowIndex(1);  // group b
+  ASSERT_EQ(0, dc->GetFocusedRecordIndex());
+  // Record 1 lands on row 1 once group a is expanded: the old number of the
+  // focus. Inside a bracket the rows are not rebuilt in between.
+  dc->BeginUpdate();
+  EXPECT_TRUE(dc->ChangeFocusedRecordIndex(1));
+  dc->EndUpdate();
+  EXPECT_EQ((Lines{"g0:a+", "r1", "r3", "g0:b"}), Rows(dc));
+  EXPECT_EQ(1, dc->GetFocusedRowIndex());
+  EXPECT_EQ(1, dc->GetFocusedRecordIndex());
+  dc->ChangeFocusedRowIndex(3);  // group b again
+  dc->BeginUpdate();
+  dc->ChangeExpanding(0, false, false);
+  dc->FullExpand();
+  EXPECT_EQ(3, dc->GetFocusedRowIndex());
+  dc->EndUpdate();
+  EXPECT_EQ(3, dc->GetFocusedRowIndex());
+  EXPECT_EQ(0, dc->GetFocusedRecordIndex());
+}

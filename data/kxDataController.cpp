@@ -660,8 +660,9 @@ void TkxCustomDataController::DeleteFocused() {
 
 void TkxCustomDataController::DeleteSelection() {
   if (GetSelectedCount() == 0 || !provider_->CanDelete()) return;
+  // The single selected row may be a group row: all of its records go.
   if (IsSingleSelect())
-    provider_->Delete();
+    DeleteFocused();
   else
     provider_->DeleteSelection();
 }

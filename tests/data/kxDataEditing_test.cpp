@@ -278,3 +278,17 @@ TEST_F(EditingTest, PostSurvivesAHandlerThatFreesTheController) {
   // The fixture frees nothing more of it.
   dc = Create<TTestDataController>(owner);
 }
+
+TEST_F(EditingTest, SingleSelectDeleteSelectionOfAGroupRowDeletesTheGroup) {
+  Fill({{"a", 1}, {"b", 2}, {"a", 3}});
+  dc->ChangeGroupIndex(0, 0);
+  dc->ChangeFocusedRowIndex(0);  // group a
+  ASSERT_EQ(1, dc->GetSelectedCount());
+  dc->DeleteSelection();
+  EXPECT_EQ((std::vector<std::string>{"b"}), Names());
+  // A data row goes alone.
+  dc->ChangeGroupIndex(0, -1);
+  dc->ChangeFocusedRowIndex(0);
+  dc->DeleteSelection();
+  EXPECT_EQ(0, dc->GetRecordCount());
+}

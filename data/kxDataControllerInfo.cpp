@@ -758,6 +758,9 @@ void TkxCustomDataControllerInfo::SyncFocusedRow() {
       (outOfRange || GetRowInfo(focused).RecordIndex != focusingInfo_->RecordIndex)) {
     forceFocusChange_ = true;
     ChangeFocusedRow(row, true);
+  } else if (!outOfRange && focusingInfo_->Level == -1) {
+    // A re-focus by record keeps its row: the level is the row's again.
+    focusingInfo_->Level = GetRowInfo(focused).Level;
   }
   if ((changes_ & dcicFocusedRow) && prevFocusingInfo_->RowIndex >= GetRowCount())
     prevFocusingInfo_->RowIndex = -1;

@@ -3,34 +3,16 @@
 #include <algorithm>
 
 #include "kxDataConsts.h"
+#include "kxDataKeys.h"
+#include "kxDataRelations.h"
 #include "kxDataUtils.h"
+#include "kxFinally.h"
 
 void DataControllerError(const TResStringRec* AMessage) {
   throw EkxInvalidDataControllerOperation(LoadResourceStringText(AMessage));
 }
 
 namespace {
-
-// Runs End on leaving the scope, also when an exception passes.
-template <class F>
-class TFinally {
- public:
-  explicit TFinally(F f) : f_(std::move(f)) {}
-  ~TFinally() noexcept(false) {
-    if (std::uncaught_exceptions() > count_) {
-      try {
-        f_();
-      } catch (...) {
-      }
-    } else {
-      f_();
-    }
-  }
-
- private:
-  F f_;
-  int count_ = std::uncaught_exceptions();
-};
 
 // Fills a record from the values of another record of the same controller.
 class TRecordValueReader : public TkxValueDefReader {
@@ -111,6 +93,8 @@ void TkxCustomDataController::BeforeDestruction() {
 
 TkxCustomDataController::~TkxCustomDataController() {
   FreeAndNil(notifier_);
+  if (masterRelation_) SetMasterRelation(nullptr, -1);
+  FreeAndNil(relations_);
   FreeAndNil(dataControllerInfo_);
   FreeAndNil(filter_);
   if (dataStorage_) dataStorage_->Clear(false);
@@ -120,6 +104,23 @@ TkxCustomDataController::~TkxCustomDataController() {
   FreeAndNil(provider_);
   FreeAndNil(search_);
   listeners_.clear();
+  for (TkxDataControllerLink* link : listenerLinks_) link->Cut();
+  listenerLinks_.clear();
+  FreeAndNil(fullUpdateSaveObject_);
+}
+
+TkxDataControllerLink::TkxDataControllerLink(TkxCustomDataController* AController)
+    : controller_(AController) {
+  controller_->AddListenerLink(this);
+}
+
+TkxDataControllerLink::~TkxDataControllerLink() {
+  if (controller_) controller_->RemoveListenerLink(this);
+}
+
+void TkxCustomDataController::RemoveListenerLink(TkxDataControllerLink* ALink) {
+  auto it = std::find(listenerLinks_.begin(), listenerLinks_.end(), ALink);
+  if (it != listenerLinks_.end()) listenerLinks_.erase(it);
 }
 
 void TkxCustomDataController::Assign(TPersistent* Source) {
@@ -187,7 +188,7 @@ void TkxCustomDataController::RemoveItem(TObject* AItem) {
   TkxCustomDataField* field = fields_->FieldByItem(AItem);
   if (!field) return;
   BeginUpdate();
-  TFinally end([this] { EndUpdate(); });
+  TkxFinally end([this] { EndUpdate(); });
   dataControllerInfo_->FieldRemoved(field);
   field->Free();
 }
@@ -285,6 +286,7 @@ bool TkxCustomDataController::IsProviderField(TkxCustomDataField* AField) {
 
 void TkxCustomDataController::FieldRemoved(TkxCustomDataField* AField) {
   if (keyDataField_ == AField) keyDataField_ = nullptr;
+  if (relations_) relations_->FieldRemoved(AField);
   if (filter_) filter_->RemoveItemByItemLink(AField);
   if (incrementalFilterField_ == AField) {
     incrementalFilterField_ = nullptr;
@@ -322,8 +324,21 @@ void TkxCustomDataController::DeleteNewItemRecord() {
 
 void TkxCustomDataController::SetNewItemRowFocused(bool Value) {
   if (newItemRowFocused_ == Value) return;
+  BeginUpdate();
+  TkxFinally end([this] { EndUpdate(); });
+  if (Value)
+    ChangeFocusedRowIndex(-1);
+  else if (!IsDestroying())
+    Post();
+  dataControllerInfo_->PrevFocusingInfo()->NewItemRowFocusChanged = true;
+  dataControllerInfo_->AddChanges(dcicFocusedRecord);
   newItemRowFocused_ = Value;
-  Changed(dccFocus);
+}
+
+bool TkxCustomDataController::LeaveNewItemRow() {
+  bool was = newItemRowFocused_;
+  newItemRowFocused_ = false;
+  return was;
 }
 
 void TkxCustomDataController::CheckRecordRange(int ARecordIndex) {
@@ -353,6 +368,7 @@ void TkxCustomDataController::InsertRecord(int ARecordIndex) {
   }
   dataStorage_->InsertRecord(ARecordIndex);
   RecordInserted(ARecordIndex);
+  dataControllerInfo_->RecordInserted(ARecordIndex);
   DataChangedNotify(dckInserted, -1, -1);
 }
 
@@ -368,8 +384,10 @@ void TkxCustomDataController::DeleteRecord(int ARecordIndex) {
     provider_->DeleteRecord(ARecordIndex);
     return;
   }
+  if (ARecordIndex >= 0) DetailsOfRecordRemoved(ARecordIndex);
   dataStorage_->DeleteRecord(ARecordIndex);
   RecordDeleted(ARecordIndex);
+  if (ARecordIndex >= 0) dataControllerInfo_->RecordDeleted(ARecordIndex);
   CheckRecordsRemoved();
   CheckBookmark(ARecordIndex);
   if (newItemRecordIndex_ == ARecordIndex && ARecordIndex < 0) newItemRecordIndex_ = 0;
@@ -396,11 +414,7 @@ void TkxCustomDataController::SetRecordCount(int ACount) {
   DataChangedNotify(ACount > count ? dckInserted : dckDeleted, -1, -1);
 }
 
-void TkxCustomDataController::CheckRecordsRemoved() {
-  // Without a selection list nothing is kept by index; the controller
-  // information keeps the selection inside the rows.
-  dataControllerInfo_->CheckSelectionRange();
-}
+void TkxCustomDataController::CheckRecordsRemoved() { dataControllerInfo_->CheckSelectionRange(); }
 
 Variant TkxCustomDataController::GetValue(int ARecordIndex, int AItemIndex) {
   TkxCustomDataField* field = GetItemField(AItemIndex);
@@ -476,9 +490,9 @@ void TkxCustomDataController::GetGroupingValues(int ARecordIndex, std::vector<Va
   int levels = dataControllerInfo_->GroupingFieldCount();
   AValues.assign(levels, Null());
   if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return;
-  const auto& sorting = dataControllerInfo_->TotalSortingFieldList();
-  for (int i = 0; i < levels && i < static_cast<int>(sorting.size()); ++i)
-    AValues[i] = GetGroupValue(ARecordIndex, sorting[i].Field);
+  const TkxGroupingFieldList* grouping = dataControllerInfo_->GroupingFieldList();
+  for (int i = 0; i < levels; ++i)
+    AValues[i] = GetGroupValue(ARecordIndex, grouping->Items(i).Field);
 }
 
 int TkxCustomDataController::GetCurrentRecordIndex() {
@@ -497,7 +511,7 @@ AnsiString TkxCustomDataController::GetFilterDisplayText(int ARecordIndex, int A
 
 void TkxCustomDataController::AssignRecordValues(int ASourceRecordIndex, int ADestRecordIndex) {
   TRecordValueReader* reader = ::Create<TRecordValueReader>(this, ASourceRecordIndex);
-  TFinally release([reader] { reader->Free(); });
+  TkxFinally release([reader] { reader->Free(); });
   if (IsProviderMode() && ADestRecordIndex >= 0) {
     for (int i = 0; i < dataStorage_->ValueDefs()->Count(); ++i)
       CopyValueToProvider(dataStorage_->ValueDefs()->Items(i), ASourceRecordIndex,
@@ -520,11 +534,11 @@ void TkxCustomDataController::CopyValueToProvider(TkxValueDef* AValueDef, int AS
 
 int TkxCustomDataController::AppendRecordFromReader(TkxValueDefReader* AReader) {
   loadingFromReader_ = true;
-  TFinally clear([this] { loadingFromReader_ = false; });
+  TkxFinally clear([this] { loadingFromReader_ = false; });
   TkxValueDefReader* reader = AReader;
   if (!reader)
     reader = static_cast<TkxValueDefReader*>(provider_->GetValueDefReaderClass()->NewInstance());
-  TFinally release([reader, AReader] {
+  TkxFinally release([reader, AReader] {
     if (reader != AReader) reader->Free();
   });
   if (IsProviderMode()) {
@@ -618,9 +632,9 @@ void TkxCustomDataController::Append() {
 
 void TkxCustomDataController::Post() {
   // A handler of the post may free the controller.
-  TLiveToken alive(this);
+  TkxDataControllerLink link(this);
   if (provider_->IsEditing()) provider_->Post();
-  if (alive) provider_->ForgetInsertedRecord();
+  if (link.Alive()) provider_->ForgetInsertedRecord();
 }
 
 void TkxCustomDataController::Cancel() {
@@ -631,14 +645,24 @@ void TkxCustomDataController::Cancel() {
 }
 
 void TkxCustomDataController::DeleteFocused() {
-  if (GetFocusedRowIndex() == -1 || !provider_->CanDelete()) return;
-  provider_->Delete();
+  int row = GetFocusedRowIndex();
+  if (row == -1 || !provider_->CanDelete()) return;
+  TkxRowInfo info = GetRowInfo(row);
+  if (info.GroupIndex == -1) {
+    provider_->Delete();
+    return;
+  }
+  std::vector<int> records;
+  dataControllerInfo_->GetRowRecords(row, records);
+  std::sort(records.begin(), records.end());
+  provider_->DeleteRecords(records);
 }
 
 void TkxCustomDataController::DeleteSelection() {
-  if (GetFocusedRowIndex() == -1 || !provider_->CanDelete()) return;
+  if (GetSelectedCount() == 0 || !provider_->CanDelete()) return;
+  // The single selected row may be a group row: all of its records go.
   if (IsSingleSelect())
-    provider_->Delete();
+    DeleteFocused();
   else
     provider_->DeleteSelection();
 }
@@ -716,18 +740,9 @@ bool TkxCustomDataController::CanChangeDetailExpanding(int ARecordIndex, bool AE
 // ---------------------------------------------------------------------------
 // Focus
 
-void TkxCustomDataController::ChangeFocusedRecordIndex(int ARecordIndex) {
-  dataControllerInfo_->ChangeFocusedRecordIndex(ARecordIndex);
-}
-
-void TkxCustomDataController::ChangeFocusedRowIndex(int ARowIndex) {
-  dataControllerInfo_->ChangeFocusedRowIndex(ARowIndex);
-}
-
 void TkxCustomDataController::UpdateFocused() {
   if (provider_->LocateCount() > 0 && dataControllerInfo_->Focusing()) return;
-  dataControllerInfo_->RefreshFocused();
-  dataControllerInfo_->CheckChanges();
+  dataControllerInfo_->RequestRefocus();
 }
 
 void TkxCustomDataController::DataScrolled(int ADistance) {
@@ -746,11 +761,16 @@ void TkxCustomDataController::EndUpdate() {
 }
 
 void TkxCustomDataController::BeginKeyedUpdate() {
-  if (keyedUpdateCount_++ == 0) BeginUpdate();
+  if (keyedUpdateCount_++ != 0) return;
+  BeginUpdate();
+  if (!fullUpdateSaveObject_) fullUpdateSaveObject_ = ::Create<TkxSaveObject>();
+  fullUpdateSaveObject_->Save(this);
 }
 
 void TkxCustomDataController::EndKeyedUpdate() {
-  if (--keyedUpdateCount_ == 0) EndUpdate();
+  if (--keyedUpdateCount_ != 0) return;
+  TkxFinally end([this] { EndUpdate(); });
+  if (fullUpdateSaveObject_) fullUpdateSaveObject_->Restore(this);
 }
 
 void TkxCustomDataController::BeginFullUpdate() {
@@ -770,7 +790,7 @@ void TkxCustomDataController::EndFullUpdate() {
 
 void TkxCustomDataController::Refresh() {
   BeginUpdate();
-  TFinally end([this] { EndUpdate(); });
+  TkxFinally end([this] { EndUpdate(); });
   dataControllerInfo_->RequestReload();
   dataControllerInfo_->AddChanges(dcicSorting | dcicGrouping);
 }
@@ -793,7 +813,7 @@ void TkxCustomDataController::ResetDataChanged() {
 }
 
 void TkxCustomDataController::SendMessage(TkxUpdateControlInfo* AInfo) {
-  TFinally release([AInfo] { AInfo->Free(); });
+  TkxFinally release([AInfo] { AInfo->Free(); });
   UpdateControl(AInfo);
 }
 
@@ -811,7 +831,7 @@ void TkxCustomDataController::CheckChanges() {
   uint16_t flags = changes_;
   changes_ = 0;
   if (flags & dccData) {
-    TFinally reset([this] { ResetDataChanged(); });
+    TkxFinally reset([this] { ResetDataChanged(); });
     if (dataChangeKind_ == dckValue && dataChangeItemIndex_ == -1) dataChangeKind_ = dckRecord;
     if ((dataChangeKind_ == dckValue || dataChangeKind_ == dckRecord) &&
         dataChangeRecordIndex_ == -1 && !IsNewItemRecordIndex(dataChangeRecordIndex_))
@@ -824,25 +844,48 @@ void TkxCustomDataController::CheckChanges() {
   } else if (flags & dccUpdateRecord) {
     SendMessage(::Create<TkxUpdateRecordInfo>(GetFocusedRecordIndex()));
   }
-  if (flags & dccFocus) {
-    TkxCustomDataControllerInfo* info = dataControllerInfo_;
-    int prevRow = info->PrevFocusedRowIndex(), prevRecord = info->PrevFocusedRecordIndex();
-    info->FocusMessagesSent();
-    SendMessage(::Create<TkxFocusedRowChangedInfo>(prevRow, info->FocusedRowIndex()));
-    SendMessage(::Create<TkxFocusedRecordChangedInfo>(
-        prevRecord, prevRecord != info->FocusedRecordIndex(), info->FocusedRowIndex(), prevRow,
-        info->FocusedRecordIndex()));
-  }
-  if (flags & dccSelection) SendMessage(::Create<TkxSelectionChangedInfo>());
+  if (flags & dccFocus) SendFocusMessages();
+  if (flags & dccSelection) SendSelectionMessage();
   if (flags & dccSearch) SendMessage(::Create<TkxSearchChangedInfo>());
   if (flags & dccBookmark) SendMessage(::Create<TkxBookmarkChangedInfo>());
   bool reading = owner_ && owner_->ComponentState().Contains(csReading);
   if ((flags & dccGrouping) && !reading && OnGroupingChanged) OnGroupingChanged(this);
   if ((flags & dccSorting) && !reading && !sortingEventRunning_ && OnSortingChanged) {
     sortingEventRunning_ = true;
-    TFinally clear([this] { sortingEventRunning_ = false; });
+    TkxFinally clear([this] { sortingEventRunning_ = false; });
     OnSortingChanged(this);
   }
+  if ((flags & dccDetailData) && GetDetailKind() == 2) {
+    TkxCustomDataController* pattern = GetPatternDataController();
+    if (pattern && pattern != this) pattern->UpdateFocused();
+  }
+}
+
+void TkxCustomDataController::SendFocusMessages() {
+  TkxCustomDataControllerInfo* info = dataControllerInfo_;
+  TkxDataFocusingInfo* prev = info->PrevFocusingInfo();
+  TkxDataFocusingInfo* cur = info->FocusingInfo();
+  int prevRow = prev->RowIndex, prevRecord = prev->RecordIndex;
+  bool newItemChanged = prev->NewItemRowFocusChanged;
+  if (prevRow != cur->RowIndex)
+    SendMessage(::Create<TkxFocusedRowChangedInfo>(prevRow, cur->RowIndex));
+  if (prevRecord >= 0 || cur->RecordIndex >= 0 || newItemChanged) {
+    SendMessage(::Create<TkxFocusedRecordChangedInfo>(prevRecord, newItemChanged, cur->RowIndex,
+                                                      prevRow, cur->RecordIndex));
+    search_->Cancel();
+  }
+  info->FocusMessagesSent();
+}
+
+void TkxCustomDataController::SendSelectionMessage() {
+  selectedCountAfter_ = GetSelectedCount();
+  selectedRowAfter_ = selectedCountAfter_ == 1 ? GetSelectedRowIndex(0) : -1;
+  if (selectedCountBefore_ <= 1 && selectedCountAfter_ <= 1)
+    SendMessage(::Create<TkxSelectionChangedInfo>(selectedRowBefore_, selectedRowAfter_));
+  else
+    SendMessage(::Create<TkxSelectionChangedInfo>());
+  selectedCountBefore_ = selectedCountAfter_;
+  selectedRowBefore_ = selectedRowAfter_;
 }
 
 void TkxCustomDataController::DoDataChanged() {
@@ -904,6 +947,9 @@ void TkxCustomDataController::DataChangedNotify(int AKind, int AItemIndex, int A
     dataControllerInfo_->RequestReload();
     dataControllerInfo_->CheckChanges();
   }
+  if (IsDetailMode() && (GetEditState() & (dceInsert | dceEdit)) == 0)
+    if (TkxCustomDataController* master = GetMasterDataController())
+      master->ResetHasChildrenFlags();
 }
 
 void TkxCustomDataController::AddDataChangedListener(const TNotifyEvent& AMethod) {
@@ -933,6 +979,7 @@ void TkxCustomDataController::FilterChanged() {
   Cancel();
   Refresh();
   CheckBookmark(-1);
+  RefreshSelectionCounters();
 }
 
 // ---------------------------------------------------------------------------
@@ -951,7 +998,8 @@ bool TkxCustomDataController::IsGridModeUpdatePending() {
 }
 
 int TkxCustomDataController::GetDetailKind() {
-  if (pattern_) return 1;
+  if (masterRelation_ && masterRecordIndex_ != -1) return 2;
+  if ((masterRelation_ && masterRecordIndex_ == -1) || pattern_) return 1;
   return 0;
 }
 
@@ -959,6 +1007,8 @@ void TkxCustomDataController::LoadData() {
   dataStorage_->Clear(provider_->DataChangedLocked());
   if (provider_->IsActive() && !IsReaderMode() && !IsPattern()) RunLoad();
   if (provider_->IsActive()) {
+    loadInProgress_ = true;
+    TkxFinally done([this] { loadInProgress_ = false; });
     CheckRecordsRemoved();
     UpdateFocused();
   }
@@ -969,25 +1019,25 @@ void TkxCustomDataController::LoadData() {
 void TkxCustomDataController::RunLoad() {
   if (provider_->IsGridMode()) {
     dataStorage_->BeginLoad();
-    TFinally end([this] { dataStorage_->EndLoad(); });
+    TkxFinally end([this] { dataStorage_->EndLoad(); });
     provider_->LoadGridModeBuffer();
     return;
   }
   provider_->Freeze();
-  TFinally unfreeze([this] { provider_->Unfreeze(); });
+  TkxFinally unfreeze([this] { provider_->Unfreeze(); });
   provider_->SavePosition();
   bool recreated = provider_->FieldsRecreated();
   provider_->First();
   if (recreated) UpdateFields();
   dataStorage_->BeginLoad();
   {
-    TFinally end([this] { dataStorage_->EndLoad(); });
+    TkxFinally end([this] { dataStorage_->EndLoad(); });
     if (IsProviderMode()) {
       provider_->LoadDataSourceRecordHandles();
     } else {
       auto* reader =
           static_cast<TkxValueDefReader*>(provider_->GetValueDefReaderClass()->NewInstance());
-      TFinally release([reader] { reader->Free(); });
+      TkxFinally release([reader] { reader->Free(); });
       while (!provider_->IsEOF()) {
         int index = dataStorage_->AppendRecord();
         dataStorage_->ReadRecord(index, reader, true);
@@ -1002,7 +1052,7 @@ void TkxCustomDataController::RunLoad() {
 
 void TkxCustomDataController::UpdateStructure() {
   BeginUpdate();
-  TFinally end([this] { EndUpdate(); });
+  TkxFinally end([this] { EndUpdate(); });
   provider_->ResetEditing();
   dataStorage_->Clear(false);
   ClearBookmark();
@@ -1044,7 +1094,7 @@ void TkxCustomDataController::UpdateFields() {
 void TkxCustomDataController::CheckReload(bool AActive) {
   if (reloadGuard_) return;
   reloadGuard_ = true;
-  TFinally clear([this] { reloadGuard_ = false; });
+  TkxFinally clear([this] { reloadGuard_ = false; });
   if (dataControllerInfo_->IsLocked()) loadPending_ = true;
   if (IsDataLoadable()) ReloadData(AActive);
 }
@@ -1052,7 +1102,7 @@ void TkxCustomDataController::CheckReload(bool AActive) {
 void TkxCustomDataController::ReloadData(bool AActive) {
   BeginUpdate();
   // A load postponed by a held lock still needs the structure it was asked for.
-  TFinally end([this] {
+  TkxFinally end([this] {
     dataControllerInfo_->RequestReload();
     reloadGuard_ = false;
     if (!loadPending_) structureReady_ = false;
@@ -1073,13 +1123,18 @@ void TkxCustomDataController::ReloadData(bool AActive) {
 void TkxCustomDataController::ActiveChanged(bool AActive) {
   active_ = AActive;
   CheckReload(provider_->IsActive());
+  if (TkxCustomDataController* master = GetMasterDataController()) master->ResetHasChildrenFlags();
 }
 
 void TkxCustomDataController::CheckDataLoad() { CheckReload(provider_->IsActive()); }
 
 void TkxCustomDataController::DataSetChanged() {
   if (IsDestroying()) return;
-  if (IsPattern()) return;
+  if (IsPattern()) {
+    TkxCustomDataController* root = GetRootMasterDataController();
+    if (root != this && masterRelation_) root->ClearDetails(masterRelation_->Item());
+    return;
+  }
   Changed(dccData);
 }
 
@@ -1206,19 +1261,6 @@ int TkxCustomDataController::FindRecordIndexByText(int AStartIndex, int AItemInd
     if (found == -1 && AWrap && AStartIndex != count - 1) found = scan(count - 1, AStartIndex + 1);
   }
   return found;
-}
-
-int TkxCustomDataController::CompareRecordsByField(int ARecordIndex1, int ARecordIndex2,
-                                                   TkxCustomDataField* AField) {
-  if (!IsProviderMode() || (ARecordIndex1 < 0 && ARecordIndex2 < 0))
-    return provider_->CompareRawValues(ARecordIndex1, ARecordIndex2, AField);
-  return VarCompare(GetRecordValue(ARecordIndex1, AField), GetRecordValue(ARecordIndex2, AField));
-}
-
-int TkxCustomDataController::CompareRecordsBySortInfo(int ARecordIndex1, int ARecordIndex2,
-                                                      const TkxDataSortInfo& ASortInfo) {
-  int r = CompareRecordsByField(ARecordIndex1, ARecordIndex2, ASortInfo.Field);
-  return ASortInfo.SortOrder == soDescending ? -r : r;
 }
 
 int TkxCustomDataController::FindSortedRecordIndex(int AValuesRecord, int ALevelCount) {

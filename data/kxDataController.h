@@ -18,6 +18,30 @@
 
 class TkxCustomDataController;
 class TkxDataControllerNotifier;
+class TkxCustomDataRelation;
+class TkxCustomDataRelationList;
+class TkxSaveObject;
+class TkxCustomDataRelationMeta;
+using TkxCustomDataRelationClass = const TkxCustomDataRelationMeta*;
+
+// Registered by an operation whose event handlers may free the controller:
+// the controller cuts the link when it is destroyed.
+class TkxDataControllerLink {
+ public:
+  explicit TkxDataControllerLink(TkxCustomDataController* AController);
+  ~TkxDataControllerLink();
+  TkxDataControllerLink(const TkxDataControllerLink&) = delete;
+  TkxDataControllerLink& operator=(const TkxDataControllerLink&) = delete;
+  bool Alive() const { return controller_ != nullptr; }
+  void Cut() { controller_ = nullptr; }
+
+ private:
+  TkxCustomDataController* controller_;
+};
+
+// Called for each row by ForEachRow.
+using TkxDataControllerEachRowProc = void (*)(void* AData, int ARowIndex, const TkxRowInfo& AInfo);
+using TkxDataControllerEachDetailProc = void (*)(void* AData, TkxCustomDataController* ADetail);
 
 KL_EXCEPTION(EkxInvalidDataControllerOperation, Exception)
 
@@ -114,6 +138,8 @@ class TkxDataControllerGroups : public TObject {
   explicit TkxDataControllerGroups(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}
   TkxCustomDataController* DataController() const { return dataController_; }
+  // Moves an item to a grouping position; a negative one ungroups it.
+  void ChangeGroupIndex(int AItemIndex, int AIndex);
 
  private:
   TkxCustomDataController* dataController_;
@@ -185,13 +211,15 @@ class TkxCustomDataController : public TPersistent, public IInterface {
     (void)ARowIndex;
     return true;
   }
+  virtual TkxDataSelectionClass GetDataSelectionClass();
+  virtual TkxCustomDataRelationClass GetRelationClass();
   virtual void CheckBookmark(int ARecordIndex);
   virtual void CheckBrowseMode() {}
   virtual void AdjustEditingRecord(int ARecordIndex);
   virtual bool CanChangeFocusedRow() { return true; }
   virtual void AssignRecordValues(int ASourceRecordIndex, int ADestRecordIndex);
-  virtual void RecordInserted(int ARecordIndex) { (void)ARecordIndex; }
-  virtual void RecordDeleted(int ARecordIndex) { AdjustEditingRecord(ARecordIndex); }
+  virtual void RecordInserted(int ARecordIndex);
+  virtual void RecordDeleted(int ARecordIndex);
   virtual void DeleteRecordDirect(int ARecordIndex);
   virtual void DoAfterCancel();
   virtual void DoAfterDelete();
@@ -273,6 +301,11 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   }
   virtual int CompareRecordsBySortInfo(int ARecordIndex1, int ARecordIndex2,
                                        const TkxDataSortInfo& ASortInfo);
+  virtual Variant GetComparedValue(int ARecordIndex, TkxCustomDataField* AField);
+  virtual bool NeedsCustomCompare(TkxCustomDataField* AField);
+  virtual bool IsItemCompareByText(int AItemIndex);
+  virtual bool IsAnsiStringField(TkxCustomDataField* AField);
+  virtual bool IsFieldSortByDisplayText(TkxCustomDataField* AField);
   virtual void BeginFullUpdate();
   virtual void EndFullUpdate();
   virtual void AddRecordFromReader(TkxValueDefReader* AReader);
@@ -333,7 +366,22 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   virtual void DoUpdateData() {}
   virtual int GetEditingRecordIndex();
   virtual int GetNewItemRecordIndex();
-  virtual bool IsDetailMode() { return GetDetailKind() == 2; }
+  virtual TkxCustomDataController* GetMasterDataController();
+  virtual int GetMasterRecordIndex() { return masterRecordIndex_; }
+  virtual TkxCustomDataRelation* GetMasterRelation() { return masterRelation_; }
+  virtual bool IsDetailMode() { return masterRelation_ != nullptr; }
+  virtual TObject* CreateDetailLinkObject(TkxCustomDataRelation* ARelation, int ARecordIndex) {
+    (void)ARelation;
+    (void)ARecordIndex;
+    return nullptr;
+  }
+  virtual TkxCustomDataController* GetDetailDataControllerByLinkObject(TObject* ALinkObject) {
+    (void)ALinkObject;
+    return nullptr;
+  }
+  virtual void ClearDetails(TObject* AItem);
+  virtual void SetMasterRelation(TkxCustomDataRelation* ARelation, int AMasterRecordIndex);
+  virtual void ForEachRow(bool ASelectedOnly, TkxDataControllerEachRowProc AProc, void* AData);
   virtual void SyncMasterPos() {}
   virtual bool IsBookmarkAvailable() { return bookmarkRecordIndex_ != -1; }
   virtual bool IsBookmarkRow(int ARowIndex);
@@ -357,6 +405,15 @@ class TkxCustomDataController : public TPersistent, public IInterface {
     return false;
   }
   virtual Variant GetRecordIdentity(int ARecordIndex) { return ARecordIndex; }
+  virtual void ChangeRowSelection(int ARowIndex, bool ASelect);
+  virtual void ClearSelectionAnchor();
+  virtual int GetSelectedRowIndex(int AIndex);
+  virtual int GetSelectionAnchorRowIndex();
+  virtual bool IsSelectionAnchorSet();
+  virtual void SelectAll();
+  virtual void SelectFromAnchor(int ARowIndex, bool AKeepSelection);
+  virtual void SetSelectionAnchor(int ARowIndex);
+  virtual void SelectFocusedRowOnly();
 
   // --- Items and fields ---------------------------------------------------
   // Raises "ItemIndex out of range".
@@ -386,22 +443,71 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   int GetRowCount() { return dataControllerInfo_->GetRowCount(); }
   bool IsGridMode() { return provider_->IsGridMode(); }
   int GetRowRecordIndex(int ARowIndex) { return dataControllerInfo_->GetRowRecordIndex(ARowIndex); }
+  TkxRowInfo GetRowInfo(int ARowIndex) { return dataControllerInfo_->GetRowInfo(ARowIndex); }
+  int GetRowIndexByRecordIndex(int ARecordIndex, bool AMakeVisible) {
+    return dataControllerInfo_->GetRowIndexByRecordIndex(ARecordIndex, AMakeVisible);
+  }
+  // A group row shows the value of its level's grouping item.
+  Variant GetRowValue(const TkxRowInfo& ARowInfo, int AItemIndex);
+  AnsiString GetRowDisplayText(const TkxRowInfo& ARowInfo, int& AItemIndex);
+
+  // --- Sorting, grouping and expansion -----------------------------------------
+  void ChangeSorting(int AItemIndex, TkxDataSortOrder ASortOrder);
+  void ChangeSortingIndex(int AItemIndex, int AIndex);
+  void ClearSorting(bool AKeepGrouped);
+  TkxDataSortOrder GetItemSortOrder(int AItemIndex);
+  int GetItemSortingIndex(int AItemIndex);
+  int GetSortingItemCount();
+  int GetSortingItemIndex(int AIndex);
+  // A negative index ungroups the item.
+  void ChangeGroupIndex(int AItemIndex, int AIndex);
+  int GetItemGroupIndex(int AItemIndex);
+  int GetGroupingItemCount() { return dataControllerInfo_->GroupingFieldCount(); }
+  int GetGroupingItemIndex(int ALevel);
+  void ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive);
+  void FullExpand() { dataControllerInfo_->FullExpand(); }
+  // String comparison by the options.
+  int CompareStringsByOptions(const AnsiString& S1, const AnsiString& S2);
+  // Compares two values of a grouping item as the groups are told apart.
+  int CompareGroupValues(const Variant& V1, const Variant& V2, TkxCustomDataField* AField);
 
   // --- Focus (the controller information keeps it) --------------------------
-  int GetFocusedRecordIndex() { return dataControllerInfo_->FocusedRecordIndex(); }
+  int GetFocusedRecordIndex() { return dataControllerInfo_->GetFocusedRecordIndex(); }
   int GetFocusedRowIndex() { return dataControllerInfo_->FocusedRowIndex(); }
-  void ChangeFocusedRecordIndex(int ARecordIndex);
-  void ChangeFocusedRowIndex(int ARowIndex);
+  bool ChangeFocusedRecordIndex(int ARecordIndex);
+  bool ChangeFocusedRowIndex(int ARowIndex);
+  bool IsNewItemRowFocused();
+  void GotoFirst();
+  void GotoLast();
+  void GotoNext();
+  void GotoPrev();
+  void MoveBy(int ADistance);
+  void Scroll(int ADistance);
+  bool IsBOF();
+  bool IsEOF();
   bool NewItemRowFocused() const { return newItemRowFocused_; }
   void SetNewItemRowFocused(bool Value);
+  // The new-item row loses the focus; answers whether it had it.
+  bool LeaveNewItemRow();
   bool UseNewItemRowForEditing() const { return useNewItemRow_; }
   void SetUseNewItemRowForEditing(bool Value) { useNewItemRow_ = Value; }
   // Whether ARecordIndex is the new-item row record (only while the row is used).
   bool IsNewItemRecordIndex(int ARecordIndex) const;
   // The new-item row record goes (its typed values with it).
   void DeleteNewItemRecord();
+  // --- Selection ------------------------------------------------------------
   bool MultiSelect() const { return multiSelect_; }
-  void SetMultiSelect(bool Value) { multiSelect_ = Value; }
+  void SetMultiSelect(bool Value);
+  void ClearSelection();
+  int GetSelectedCount();
+  bool IsRowSelected(int ARowIndex);
+  bool FocusedRowSelected() const { return singleSelectRowSelected_; }
+  void SetFocusedRowSelected(bool Value);
+  // Brings the counters of the last selection message up to date.
+  void RefreshSelectionCounters();
+  bool LoadInProgress() const { return loadInProgress_; }
+  // Set by the group locate object: no field sorts by display text meanwhile.
+  void SetGroupLocating(bool Value) { groupLocating_ = Value; }
 
   // --- Editing ------------------------------------------------------------
   bool IsEditing();
@@ -462,8 +568,36 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   // 0 an ordinary controller, 1 a pattern, 2 a detail copy.
   int GetDetailKind();
   bool IsPattern() { return GetDetailKind() == 1; }
-  void SetIsPattern(bool Value) { pattern_ = Value; }
+  void SetIsPattern(bool Value);
+  // The pattern flag asked for with SetIsPattern, apart from a relation.
+  bool PatternRequested() const { return patternRequested_; }
   int MasterRecordIndex() const { return masterRecordIndex_; }
+  void SetMasterRecordIndex(int Value) { masterRecordIndex_ = Value; }
+  TkxCustomDataRelationList* GetRelations();
+  TkxCustomDataRelationList* RelationList() const { return relations_; }
+  TkxCustomDataController* GetRootMasterDataController();
+  TkxCustomDataController* GetPatternDataController();
+  void SetPatternRelation(TkxCustomDataRelation* ARelation, bool AIsPattern);
+  bool ChangeDetailExpanding(int ARecordIndex, bool AExpanded);
+  bool GetDetailExpanding(int ARecordIndex);
+  void ChangeDetailActiveRelationIndex(int ARecordIndex, int ARelationIndex);
+  int GetDetailActiveRelationIndex(int ARecordIndex);
+  bool HasDetailRecords(int ARecordIndex, int ARelationIndex);
+  TObject* GetDetailLinkObject(int ARecordIndex, int ARelationIndex);
+  TkxCustomDataController* GetDetailDataController(int ARecordIndex, int ARelationIndex);
+  bool IsDetailCreated(int ARecordIndex, int ARelationIndex);
+  void ResetDetails();
+  void CollapseDetails();
+  void ForEachDetail(TkxCustomDataRelation* ARelation, TkxDataControllerEachDetailProc AProc,
+                     void* AData);
+  void DetachRelationDetails(TkxCustomDataRelation* ARelation);
+  void ResetHasChildrenFlags();
+  bool CreatingDetailLinkObject() const { return creatingLinkObject_; }
+  void SetCreatingDetailLinkObject(bool Value) { creatingLinkObject_ = Value; }
+
+  // --- Listener links (see TkxDataControllerLink) ----------------------------
+  void AddListenerLink(TkxDataControllerLink* ALink) { listenerLinks_.push_back(ALink); }
+  void RemoveListenerLink(TkxDataControllerLink* ALink);
 
   // --- Properties ---------------------------------------------------------
   TkxDataFilterCriteria* Filter() const { return filter_; }
@@ -508,6 +642,11 @@ class TkxCustomDataController : public TPersistent, public IInterface {
                    bool APartial);
   TkxCustomDataSource* CustomDataSource() const { return provider_->CustomDataSource(); }
   void StorageClearInternalRecords(TObject* Sender);
+  void SendSelectionMessage();
+  // The detail copies of a record about to go lose their master.
+  void DetailsOfRecordRemoved(int ARecordIndex);
+  void SendFocusMessages();
+  bool DetailInfoOf(int ARecordIndex, int ARelationIndex, TObject*& AInfo);
 
   bool active_ = false;
   bool summaryEventPostponed_ = false;
@@ -552,6 +691,18 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   bool structureReady_ = false;
   bool reloadGuard_ = false;
   bool useNewItemRow_ = false;
+  bool singleSelectRowSelected_ = true;
+  bool groupLocating_ = false;
+  bool loadInProgress_ = false;
+  int selectedCountBefore_ = 0, selectedRowBefore_ = -1;
+  int selectedCountAfter_ = 0, selectedRowAfter_ = -1;
+  bool patternRequested_ = false;
+  TkxCustomDataRelation* masterRelation_ = nullptr;
+  TkxCustomDataRelationList* relations_ = nullptr;
+  bool creatingLinkObject_ = false;
+  bool linkRetry_ = false;
+  TkxSaveObject* fullUpdateSaveObject_ = nullptr;
+  std::vector<TkxDataControllerLink*> listenerLinks_;
   int dataChangeKind_ = dckAll;
   int dataChangeItemIndex_ = -1;
   int dataChangeRecordIndex_ = -1;

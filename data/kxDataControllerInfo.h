@@ -1,14 +1,16 @@
 // The engine inside a data controller: it turns the records of the store into
-// the list of rows a control shows (the records that pass the filter, in row
-// order), keeps the focused row, collects change requests while its lock is
-// held and rebuilds once when the lock drops, then tells the controller which
-// notifications to send.
+// the list of rows a control shows (the records that pass the filter, sorted,
+// grouped and expanded), keeps the focused row and the selection, collects
+// change requests while its lock is held and rebuilds once when the lock
+// drops, then tells the controller which notifications to send.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "Classes.h"
+#include "kxDataSelection.h"
+#include "kxDataSorting.h"
 
 class TkxCustomDataController;
 class TkxCustomDataField;
@@ -27,28 +29,31 @@ enum : uint16_t {
   dcicFocusedRecord = 0x0200,
 };
 
-enum TkxDataSortOrder { soNone, soAscending, soDescending };
-
-// One entry of a sort order: a field and its direction.
-struct TkxDataSortInfo {
-  TkxCustomDataField* Field = nullptr;
-  TkxDataSortOrder SortOrder = soNone;
+// What a row shows. Level: the group level of a group row, the number of
+// grouping items for a data row; RecordIndex: the row's record (a group
+// row's first record); GroupIndex: the group of a group row, else -1.
+struct TkxRowInfo {
+  bool Expanded = false;
+  int Level = 0;
+  int RecordIndex = -1;
+  int GroupIndex = -1;
 };
 
 class TkxCustomDataControllerInfo : public TObject {
   KL_CLASS(TkxCustomDataControllerInfo, TObject)
  public:
-  explicit TkxCustomDataControllerInfo(TkxCustomDataController* ADataController)
-      : dataController_(ADataController) {}
+  explicit TkxCustomDataControllerInfo(TkxCustomDataController* ADataController);
+  void AfterConstruction() override;
+  ~TkxCustomDataControllerInfo() override;
 
-  // Keeps the selection inside the rows.
-  virtual void CheckSelectionRange() {}
+  // Records were removed: keeps the selection on existing records.
+  virtual void CheckSelectionRange();
   // The rebuild, run by CheckChanges.
   virtual void Update();
 
   TkxCustomDataController* DataController() const { return dataController_; }
 
-  // Lock and rebuild.
+  // --- Lock and rebuild ----------------------------------------------------
   void BeginUpdate() { ++lockCount_; }
   void EndUpdate();
   void CheckChanges();
@@ -62,54 +67,120 @@ class TkxCustomDataControllerInfo : public TObject {
   void SummaryChanged(bool ARedrawOnly);
   // An item's value type, text storage or compare mode changed.
   void FieldChanged(TkxCustomDataField* AField);
-  // The field leaves the sort and grouping orders.
+  // The field leaves the sort, grouping and expanding orders.
   void FieldRemoved(TkxCustomDataField* AField);
   // Records were inserted or deleted: the focused record is told again.
   void FocusedRecordChanged() { AddChanges(dcicFocusedRecord); }
+  void ExpandingChanged();
 
-  // The record list: records that pass the filter, in row order.
+  // --- Sorting and grouping ------------------------------------------------
+  TkxSortingFieldList* SortingFieldList() const { return sortingFieldList_; }
+  TkxGroupingFieldList* GroupingFieldList() const { return groupingFieldList_; }
+  // Grouping entries, then the sorting entries of items that are not grouped.
+  const std::vector<TkxDataSortInfo>& TotalSortingFieldList() const {
+    return totalSortingFieldList_->List();
+  }
+  void ChangeSorting(TkxCustomDataField* AField, TkxDataSortOrder ASortOrder);
+  void ChangeSortingIndex(TkxCustomDataField* AField, int AIndex);
+  // Removes every sort entry; with AKeepGrouped those of grouped items stay.
+  void ClearSorting(bool AKeepGrouped);
+  // A negative index ungroups the field.
+  void ChangeGroupIndex(TkxCustomDataField* AField, int AIndex);
+  int GroupingFieldCount() const { return groupingFieldList_->Count(); }
+  TkxDataGroups* DataGroups() const { return dataGroups_; }
+  TkxDataExpandingInfos* ExpandingInfos() const { return expandingInfos_; }
+  bool IsGrouped() const { return dataGroups_->Count() > 0; }
+  bool IsAlwaysExpanded() const;
+
+  // --- Expansion -----------------------------------------------------------
+  void ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive);
+  void FullExpand();
+  // Saves group expansion (bit 1) and group selection (bit 2) for the next
+  // rebuild; the keyed save of the controller uses it before a reload.
+  void SaveExpanding(int AMode);
+
+  // --- Rows ----------------------------------------------------------------
   int GetFilteredRecordCount() const { return static_cast<int>(recordList_.size()); }
   int GetFilteredRecordIndex(int AIndex) const;
   // The position of a record in the record list, or -1.
   int GetFilteredIndexByRecordIndex(int ARecordIndex) const;
-
-  // Rows; without grouping every row shows the record at its position.
-  int GetRowCount() const { return GetFilteredRecordCount(); }
+  const std::vector<int>& RecordList() const { return recordList_; }
+  int GetRowCount() const;
   // Raises "RowIndex out of range".
-  int GetRowRecordIndex(int ARowIndex) const;
+  TkxRowInfo GetRowInfo(int ARowIndex) const;
+  int GetRowRecordIndex(int ARowIndex) const { return GetRowInfo(ARowIndex).RecordIndex; }
   void CheckRowIndex(int ARowIndex) const;
-  int GetRowIndexByRecordIndex(int ARecordIndex) const {
-    return GetFilteredIndexByRecordIndex(ARecordIndex);
-  }
+  // -1 when hidden unless AMakeVisible expands the groups holding it.
+  int GetRowIndexByRecordIndex(int ARecordIndex, bool AMakeVisible);
+  // The records of a row: a data row's record, or every record of a group
+  // (all levels below it), in row order.
+  void GetRowRecords(int ARowIndex, std::vector<int>& AList) const;
 
-  // Focus: the focused row and record, and the state at the last messages.
-  int FocusedRowIndex() const { return focusedRowIndex_; }
-  int FocusedRecordIndex() const { return focusedRecordIndex_; }
-  int PrevFocusedRowIndex() const { return prevFocusedRowIndex_; }
-  int PrevFocusedRecordIndex() const { return prevFocusedRecordIndex_; }
-  void ChangeFocusedRowIndex(int ARowIndex);
-  void ChangeFocusedRecordIndex(int ARecordIndex);
-  // Re-focuses the row of the controller's current record.
-  void RefreshFocused();
-  void FocusMessagesSent();
+  // --- Focus ---------------------------------------------------------------
+  TkxDataFocusingInfo* FocusingInfo() const { return focusingInfo_; }
+  TkxDataFocusingInfo* PrevFocusingInfo() const { return prevFocusingInfo_; }
+  int FocusedRowIndex() const { return focusingInfo_->RowIndex; }
+  // The focused row's record (a group row's first record), -1 without focus.
+  int GetFocusedRecordIndex() const;
+  void ChangeFocusedRow(int ARowIndex, bool AForce);
+  void SetFocusedRowIndex(int ARowIndex);
+  // The row the focused record is on; normal mode expands groups to show it.
+  int FocusedRecordRowIndex(bool AAfterCollapse);
+  // Re-focuses the controller's current record at the next rebuild.
+  void RequestRefocus();
+  void FocusMessagesSent() { prevFocusingInfo_->Assign(focusingInfo_); }
   bool Focusing() const { return focusing_; }
 
-  // The sort entries of the grouping items and then of the sorted items.
-  const std::vector<TkxDataSortInfo>& TotalSortingFieldList() const { return totalSorting_; }
-  int GroupingFieldCount() const { return 0; }
-  bool IsGrouped() const { return GroupingFieldCount() > 0; }
+  // --- Selection -----------------------------------------------------------
+  TkxDataSelection* Selection() const { return selection_; }
+  void ChangeRowSelection(int ARowIndex, bool ASelect);
+  void SelectRows(int AFromRowIndex, int AToRowIndex);
+  void SelectAll();
+  void SelectFromAnchor(int ARowIndex, bool AKeepSelection);
+  void SelectFocusedRowOnly();
+  void ClearSelection();
+  // Record bookkeeping of the selection entries.
+  void RecordInserted(int ARecordIndex);
+  void RecordDeleted(int ARecordIndex);
 
  private:
+  void GroupingListChanged(TObject* Sender);
+  void SortingListChanged(TObject* Sender);
+  void SelectionChanged(TObject* Sender);
   void RebuildRecordList();
+  void DoSort();
+  int CompareRecords(int ARecordIndex1, int ARecordIndex2);
+  void QuickSort(int L, int R);
+  void BuildGroups();
+  void SaveGroupStates(int AMode);
+  void RestoreGroupStates();
+  int LocateGroup(int ALevel, const std::vector<Variant>& AValues);
+  void MapSelectionToRows(bool AGrouped);
+  void RecalcSelectionRows();
+  void SyncFocusedRow();
+  void RenumberFocus();
+  void UpdateFocusingFromRow(TkxDataFocusingInfo* AInfo);
+  int DataRowIndex(int AGroupIndex, int APosition) const;
+  // The row of a record list position, -1 when its group is hidden or collapsed.
+  int VisibleDataRow(int APosition) const;
+  // The record list position of every record (-1 when filtered out).
+  std::vector<int> RecordPositions() const;
 
   uint16_t changes_ = 0;
   TkxCustomDataController* dataController_;
+  TkxDataGroups* dataGroups_ = nullptr;
+  TkxDataExpandingInfos* expandingInfos_ = nullptr;
+  bool expandingChanged_ = false;
   bool focusing_ = false;
+  bool forceFocusChange_ = false;
+  TkxDataFocusingInfo* focusingInfo_ = nullptr;
+  TkxGroupingFieldList* groupingFieldList_ = nullptr;
   int lockCount_ = 0;
+  TkxDataFocusingInfo* prevFocusingInfo_ = nullptr;
   std::vector<int> recordList_;
-  std::vector<TkxDataSortInfo> totalSorting_;
-  int focusedRowIndex_ = -1;
-  int focusedRecordIndex_ = -1;
-  int prevFocusedRowIndex_ = -1;
-  int prevFocusedRecordIndex_ = -1;
+  TkxDataSelection* selection_ = nullptr;
+  TkxSortingFieldList* sortingFieldList_ = nullptr;
+  TkxSortingFieldList* totalSortingFieldList_ = nullptr;
+  // The editing record and its neighbours while a sort runs.
+  int sortEditing_ = 0, sortPrev_ = 0, sortNext_ = 0;
 };

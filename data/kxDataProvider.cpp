@@ -153,8 +153,18 @@ void TkxCustomDataProvider::DeleteRecords(const std::vector<int>& AList) {
 }
 
 void TkxCustomDataProvider::DeleteSelection() {
-  // Without a selection list the focused row is the selection.
-  Delete();
+  TkxCustomDataController* dc = dataController_;
+  TkxCustomDataControllerInfo* info = dc->DataControllerInfo();
+  std::vector<int> records;
+  for (int i = 0; i < dc->GetSelectedCount(); ++i) {
+    int row = dc->GetSelectedRowIndex(i);
+    if (row >= 0 && row < dc->GetRowCount()) info->GetRowRecords(row, records);
+  }
+  // A group row and one of its records may both be selected.
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  DeleteRecords(records);
+  dc->ClearSelection();
 }
 
 Variant TkxCustomDataProvider::GetEditValue(int ARecordIndex, TkxCustomDataField* AField,
@@ -166,13 +176,15 @@ Variant TkxCustomDataProvider::GetEditValue(int ARecordIndex, TkxCustomDataField
 
 void TkxCustomDataProvider::Post() {
   TkxCustomDataController* dc = dataController_;
-  TLiveToken alive(dc);
+  // A handler may free the controller and with it this provider.
+  TkxDataControllerLink link(dc);
+  auto alive = [&link] { return link.Alive(); };
   if (itemEditing_) dc->DoUpdateData();
   int record = editingRecordIndex_;
   bool done = false;
   if (!IsInserting() || modified_) {
     dc->DoBeforePost();
-    if (!alive) return;
+    if (!alive()) return;
     if (IsInserting() && dc->IsNewItemRecordIndex(record)) {
       if (customDataSource_) dataChangedLocked_ = true;
       try {
@@ -190,11 +202,11 @@ void TkxCustomDataProvider::Post() {
     done = true;
   } else {
     Cancel();
-    if (!alive) return;
+    if (!alive()) return;
     record = -1;
   }
   dc->DataChangedNotify(dckRecord, -1, record);
-  if (!alive) return;
+  if (!alive()) return;
   if (done) dc->DoAfterPost();
 }
 
@@ -219,8 +231,14 @@ void TkxCustomDataProvider::AssignItemValue(int ARecordIndex, TkxCustomDataField
 
 void TkxCustomDataProvider::InitNewRecord(int ARecordIndex,
                                           const std::vector<Variant>& AGroupingValues) {
-  (void)AGroupingValues;
-  dataController_->DoNewRecord(ARecordIndex);
+  TkxCustomDataController* dc = dataController_;
+  int levels = dc->GetGroupingItemCount();
+  if (levels > 0 && dc->Options().Contains(dcoAssignGroupingValues)) {
+    for (int i = 0; i < levels && i < static_cast<int>(AGroupingValues.size()); ++i)
+      AssignItemValue(ARecordIndex, dc->DataControllerInfo()->GroupingFieldList()->Items(i).Field,
+                      AGroupingValues[i]);
+  }
+  dc->DoNewRecord(ARecordIndex);
 }
 
 void TkxCustomDataProvider::BeginEditing() {
@@ -230,6 +248,15 @@ void TkxCustomDataProvider::BeginEditing() {
     return;
   }
   editingRecordIndex_ = dc->GetFocusedRecordForEdit();
+  if (editingRecordIndex_ >= 0 && editingRecordIndex_ < dc->GetRecordCount()) {
+    // The neighbours keep the edited record on its row while its values change.
+    int row = dc->GetFocusedRowIndex();
+    int rows = dc->GetRowCount();
+    if (row >= 0 && row < rows - 1)
+      nextEditingRecordIndex_ = dc->GetRowRecordIndex(row + 1);
+    else if (row >= 0)
+      prevEditingRecordIndex_ = dc->GetRowRecordIndex(row > 0 ? row - 1 : row);
+  }
   if (editingRecordIndex_ >= 0 && !IsDataSourceOpen() && !inserting_)
     SaveRecord(editingRecordIndex_);
   dc->Changed(dccUpdateRecord);
@@ -248,17 +275,32 @@ void TkxCustomDataProvider::BeginInserting(bool AAppend) {
   dc->BeginUpdate();
   try {
     std::vector<Variant> grouping;
+    int rows = dc->GetRowCount();
     if (dc->UseNewItemRowForEditing()) {
+      int source = dc->GetFocusedRecordIndex();
+      if (source < 0 && rows > 0) source = dc->GetRowRecordIndex(0);
+      dc->GetGroupingValues(source, grouping);
       editingRecordIndex_ = dc->GetNewItemRecordIndex();
       dc->SetNewItemRowFocused(true);
-    } else if (AAppend) {
-      editingRecordIndex_ = dc->AppendRecord();
     } else {
-      int at = dc->GetFocusedRecordIndex();
-      if (at < 0) at = 0;
-      if (at > dc->GetRecordCount()) at = dc->GetRecordCount();
-      dc->InsertRecord(at);
-      editingRecordIndex_ = at;
+      if (!AAppend) dc->ClearSelection();
+      if (IsGridMode()) {
+        editingRecordIndex_ = dc->GetActiveRecordIndex();
+        dc->GetGroupingValues(editingRecordIndex_, grouping);
+      } else if (AAppend) {
+        int last = rows > 0 ? dc->GetRowRecordIndex(rows - 1) : -1;
+        dc->GetGroupingValues(last, grouping);
+        editingRecordIndex_ = dc->AppendRecord();
+        prevEditingRecordIndex_ = last >= 0 ? last : NoEditingRecord;
+      } else {
+        int at = dc->GetFocusedRecordIndex();
+        if (at < 0) at = 0;
+        if (at > dc->GetRecordCount()) at = dc->GetRecordCount();
+        dc->GetGroupingValues(at, grouping);
+        dc->InsertRecord(at);
+        editingRecordIndex_ = at;
+        if (at + 1 < dc->GetRecordCount()) nextEditingRecordIndex_ = at + 1;
+      }
     }
     InitNewRecord(editingRecordIndex_, grouping);
     itemEditing_ = false;

@@ -208,10 +208,8 @@ TEST_F(DataControllerTest, ListenersAreRemovedByMethodAndObject) {
   dc->OnRecordChanged = nullptr;
   control->Own.clear();
   dc->SetRecordCount(1);
-  // Inserted records always tell the focused record again.
-  EXPECT_EQ((Lines{"data 2 item -1 record -1", "listener B", "OnDataChanged", "focused row -1>-1",
-                   "focused record -1>-1"}),
-            control->Own);
+  // Nothing was focused before or after: no focus message.
+  EXPECT_EQ((Lines{"data 2 item -1 record -1", "listener B", "OnDataChanged"}), control->Own);
   a->Free();
   b->Free();
 }

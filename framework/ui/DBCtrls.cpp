@@ -81,8 +81,11 @@ void TFieldDataLink::FocusControl(TField*& Field) {
 void TFieldDataLink::LayoutChanged() {
   TField* before = Field();
   UpdateField();
-  // A new field was reported by UpdateField; the same one is shown again once.
-  if (Active() && Field() == before) RecordChanged(nullptr);
+  if (!Active() || Field() != before) return;  // a new field was reported by UpdateField
+  // The same field may have become read-only: Editing follows; then it is shown again once.
+  TLiveToken alive(this);
+  EditingChanged();
+  if (alive) RecordChanged(nullptr);
 }
 
 void TFieldDataLink::RecordChanged(TField* Field) {

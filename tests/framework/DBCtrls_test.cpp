@@ -128,6 +128,15 @@ TEST_F(FieldDataLinkTest, EachOperationGivesTheLinksEvents) {
        {"DataChange"},
        dsBrowse,
        "Name"},
+      {"a read-only field while the dataset is edited",
+       edit,
+       [](auto& t) {
+         t.Name()->SetReadOnly(true);
+         EXPECT_FALSE(t.link->Editing());
+       },
+       {"EditingChange(0)", "DataChange"},
+       dsEdit,
+       "Name"},
       {"another field name",
        open,
        [](auto& t) { t.link->SetFieldName("Born"); },

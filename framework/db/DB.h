@@ -433,11 +433,14 @@ class TDataLink : public TPersistent {
   virtual void LayoutChanged() { DataSetChanged(); }
   virtual void RecordChanged(TField* Field) { (void)Field; }
   virtual void UpdateData() {}
+  // Every event of the data source reaches a link here; the base turns it into
+  // the notifications above. A link that must act before or after them
+  // overrides this and calls the base in between.
+  virtual void DataEvent(TDataEvent Event, intptr_t Info);
 
   void Unlink() override;
 
  private:
-  void DataEvent(TDataEvent Event, intptr_t Info);
   void UpdateState();
   void UpdateRange();
   void SetActive(bool Value);

@@ -262,6 +262,22 @@ TEST_F(UpgradeTest, AnUpgradeFailingHalfWayLeavesTheEncryptedFileAsItWas) {
   EXPECT_TRUE(notify_.Called("ClearLoginPassword"));
 }
 
+TEST_F(UpgradeTest, AFailedUpgradeOfAPlainFileChangesNothingInIt) {
+  // No encrypted copy to put back: only the transaction keeps the file whole.
+  path_ = folder_ / "plain.qxdb";
+  BuildLegacy(path_, Version::v15, true);
+  SetDatabasePath(path_);
+  Open();
+  EXPECT_FALSE(Connected());
+  ConnectForUpgrade();
+  EXPECT_FALSE(HasColumn("Groups", "Parent"));
+  EXPECT_FALSE(HasColumn("Options", "showpasswordgrid"));
+  EXPECT_FALSE(HasColumn("Passwords", "URLTemp"));
+  EXPECT_TRUE(HasColumn("Passwords", "ShowAccount"));
+  EXPECT_EQ(Accounts(), (TextRows{{"Inbox", "me", "pw1", "http://mail.example", "the notes",
+                                   "me@example.com", "http://two.example", "me2"}}));
+}
+
 TEST_F(UpgradeTest, UpgradePasswordColumnsDropsOnlyWhatIsThere) {
   // Straight on the DAO database of a 2.x file (ShowAccount, no KeySequence),
   // then of a 1.21 file brought to 1.5 (both, with the index).

@@ -333,3 +333,30 @@ void TFindFile::DoSearchComplete() {
   busy_ = false;
   if (!ComponentState().Contains(csDestroying) && OnComplete) OnComplete(this);
 }
+
+// The settings a form stores with the finder.
+const TPropTable& TFindFile::PublishedProperties() {
+  static const TPropInfo props[] = {
+      Published<&TFindFile::Filename, &TFindFile::SetFilename>("Filename"),
+      Published<&TFindFile::Location, &TFindFile::SetLocation>("Location"),
+      Published<&TFindFile::IncludeFiles, &TFindFile::SetIncludeFiles>("IncludeFiles"),
+      Published<&TFindFile::ExcludeFiles, &TFindFile::SetExcludeFiles>("ExcludeFiles"),
+      Published<&TFindFile::Subfolders, &TFindFile::SetSubfolders>("Subfolders").Default(true),
+      Published<&TFindFile::Attributes, &TFindFile::SetAttributes>("Attributes")
+          .Default(TFileAttributes{ffArchive, ffReadonly, ffHidden, ffSystem}),
+      Published<&TFindFile::ExactAttribute, &TFindFile::SetExactAttribute>("ExactAttribute")
+          .Default(false),
+      Published<&TFindFile::ModifiedBefore, &TFindFile::SetModifiedBefore>("ModifiedBefore"),
+      Published<&TFindFile::ModifiedAfter, &TFindFile::SetModifiedAfter>("ModifiedAfter"),
+      Published<&TFindFile::CreatedBefore, &TFindFile::SetCreatedBefore>("CreatedBefore"),
+      Published<&TFindFile::CreatedAfter, &TFindFile::SetCreatedAfter>("CreatedAfter"),
+      Published<&TFindFile::AccessedBefore, &TFindFile::SetAccessedBefore>("AccessedBefore"),
+      Published<&TFindFile::AccessedAfter, &TFindFile::SetAccessedAfter>("AccessedAfter"),
+      Published<&TFindFile::SizeMin, &TFindFile::SetSizeMin>("SizeMin").Default(0),
+      Published<&TFindFile::SizeMax, &TFindFile::SetSizeMax>("SizeMax").Default(0),
+      Published<&TFindFile::Containing, &TFindFile::SetContaining>("Containing"),
+      Published<&TFindFile::IgnoreCase, &TFindFile::SetIgnoreCase>("IgnoreCase").Default(true),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}

@@ -7,10 +7,12 @@
 #include "Classes.h"
 #include "FileUtils.h"
 #include "SysUtils.h"
+#include "TypInfo.h"
 
 KL_EXCEPTION(EFindFileError, Exception)
 
 enum TFileAttribute { ffArchive, ffReadonly, ffHidden, ffSystem, ffDirectory };
+KL_ENUM_INFO(TFileAttribute, "ffArchive", "ffReadonly", "ffHidden", "ffSystem", "ffDirectory")
 using TFileAttributes = TSet<TFileAttribute, 8>;
 
 // Folder never ends in a backslash, except a drive root ("C:\").
@@ -20,7 +22,8 @@ using TFoundEvent =
 using TNewFolderEvent = TEvent<void(TObject* Sender, const AnsiString& Folder, bool& IgnoreFolder)>;
 
 class TFindFile : public TComponent {
-  KL_CLASS(TFindFile, TComponent)
+  KL_CLASS_META(TFindFile, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_PUBLISHED()
  public:
   explicit TFindFile(TComponent* AOwner);
   ~TFindFile() override;

@@ -9,6 +9,7 @@
 
 #include "../framework/ScratchFolder.h"
 #include "DateUtils.h"
+#include "Filer.h"
 
 namespace {
 
@@ -246,6 +247,35 @@ TEST_F(FindFileTest, SameFolderTwiceIsSearchedOnceAndExecuteInsideASearchDoesNot
   EXPECT_EQ(Run(), (Names{"a.txt"}));
   EXPECT_EQ(collector_.completed, 1);
   EXPECT_FALSE(finder_->Busy());
+}
+
+TEST(FindFileStoring, TheSettingsGoWithAStoredForm) {
+  TFindFile* source = Create<TFindFile>(nullptr);
+  source->SetName("FindFileBackup");
+  source->SetFilename("*.qxdb");
+  source->SetLocation("C:\\Backup;D:\\More");
+  source->SetSubfolders(false);
+  source->SetAttributes(TFileAttributes{ffArchive, ffDirectory});
+  source->SetModifiedBefore(EncodeDate(2025, 3, 5));
+  source->SetSizeMax(4096);
+  source->SetContaining("x");
+  source->SetIgnoreCase(false);
+  TMemoryStream* stream = Create<TMemoryStream>();
+  WriteComponentToStream(stream, source);
+  stream->SetPosition(0);
+  TFindFile* target = Create<TFindFile>(nullptr);
+  ReadComponentFromStream(stream, target);
+  EXPECT_EQ(target->Filename(), "*.qxdb");
+  EXPECT_EQ(target->Location(), "C:\\Backup;D:\\More");
+  EXPECT_FALSE(target->Subfolders());
+  EXPECT_TRUE(target->Attributes() == (TFileAttributes{ffArchive, ffDirectory}));
+  EXPECT_EQ(target->ModifiedBefore(), EncodeDate(2025, 3, 5));
+  EXPECT_EQ(target->SizeMax(), 4096);
+  EXPECT_EQ(target->Containing(), "x");
+  EXPECT_FALSE(target->IgnoreCase());
+  target->Free();
+  stream->Free();
+  source->Free();
 }
 
 TEST(FindFileDates, DateInRangeBounds) {

@@ -202,6 +202,9 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     if (IsPlainDatabaseFile(path)) {
       AdoptPlainFile(DM, path, Password);
     } else if (SameText(ExtractFileExt(path), ".qxdb")) {
+      // A "db.temp" left from another time must not be taken for this file's.
+      if (FileExists(keep) && !DeleteFile(keep))
+        throw EOpenRefused("The work file " + keep + " cannot be replaced.");
       decryptedPath = path;
       DecryptDatabaseFile(Password, path, state.ProgramDir);
     } else if (SameText(ExtractFileExt(path), ".pdb")) {

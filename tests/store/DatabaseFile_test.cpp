@@ -68,6 +68,18 @@ TEST_F(OpenCloseTest, AWholeCycleWithAWrongPasswordBetween) {
   EXPECT_FALSE(Exists(Work("db.temp")));
 }
 
+TEST_F(OpenCloseTest, AWorkFileLeftFromAnotherTimeIsNeverPutBack) {
+  std::string path = NewDatabase("Home.qxdb");
+  Open();
+  Close();
+  TBytes encrypted = ReadBytes(path);
+  WriteBytes(Work("db.temp"), Pattern(64));
+  Open("wrong");
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(ReadBytes(path), encrypted);
+  EXPECT_FALSE(Exists(Work("db.temp")));
+}
+
 TEST_F(OpenCloseTest, AMissingFileFailsWithNothingRestored) {
   std::string path = folder_ / "gone.qxdb";
   SetDatabasePath(path);

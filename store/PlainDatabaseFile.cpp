@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "OdaEngine.h"
+
 bool IsPlainDatabaseFile(const AnsiString& FileName) {
-  static const char header[16] = "SQLite format 3";  // with its terminating zero byte
+  static const char header[] = ODA_FILE_HEADER;
   HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

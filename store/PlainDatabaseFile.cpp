@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "OdaEngine.h"
+
 bool IsPlainDatabaseFile(void* File) {
-  static const char header[16] = "SQLite format 3";  // with its terminating zero byte
+  static const char header[] = ODA_FILE_HEADER;  // with its terminating zero byte
   char buf[sizeof header];
   DWORD got = 0;
   OVERLAPPED start = {};  // from the first byte, wherever the file position is

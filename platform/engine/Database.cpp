@@ -15,7 +15,7 @@ namespace oda {
 
 namespace {
 
-const char kHeader[16] = "SQLite format 3";  // with its terminating zero: 16 bytes
+const char kHeader[] = ODA_FILE_HEADER;
 
 std::string Hex(const unsigned char* data, size_t size) {
   static const char digits[] = "0123456789abcdef";

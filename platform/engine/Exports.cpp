@@ -148,10 +148,6 @@ OdaResult ODA_API OdaGetErrorInfo(uint16_t* code, char* message, uint32_t size) 
   return n < text.size() ? ODA_ERR_BUFFER_TOO_SMALL : ODA_OK;
 }
 
-OdaResult ODA_API IsPlainDatabaseFile(const char* path, int32_t* isPlain) {
-  return Guard([&] { Out(isPlain) = Database::IsPlainFile(In(path)); });
-}
-
 OdaResult ODA_API OdaResolveAlias(const char* alias, char* path, uint32_t size) {
   return Guard([&] {
     std::string key = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\" + In(alias);

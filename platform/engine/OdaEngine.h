@@ -206,6 +206,11 @@ typedef struct OdaDllInitRecord {
   const OdaLoaderCallback* callback;
 } OdaDllInitRecord;
 
+/* The first bytes of every plain database file, its terminating zero included
+ * (sizeof ODA_FILE_HEADER == 16): the engine opens no other file, and the
+ * program tells a plain database from an encrypted one by them. */
+#define ODA_FILE_HEADER "SQLite format 3"
+
 /* Entries exported by name. */
 typedef OdaResult(ODA_API* OdaDbiInitFn)(uint16_t version, void* environment);
 typedef OdaResult(ODA_API* OdaDbiExitFn)(void);
@@ -214,8 +219,6 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
 /* The ordinal table: X(ordinal, name, (parameters), (arguments)).
  *
  *  10-19 engine       OdaGetErrorInfo: last failure of this thread.
- *                     IsPlainDatabaseFile: *isPlain 1 when the file starts with
- *                     the header of a plain database file.
  *                     OdaResolveAlias: the Path of HKCU "Software\Opus\
  *                     DirectAccess\Configuration\Aliases\<alias>".
  *  20-39 databases    create (fails on an existing file), open (exclusive; a
@@ -246,7 +249,6 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  */
 #define ODA_ENTRIES(X)                                                                             \
   X(10, OdaGetErrorInfo, (uint16_t * code, char* message, uint32_t size), (code, message, size))   \
-  X(11, IsPlainDatabaseFile, (const char* path, int32_t* isPlain), (path, isPlain))                \
   X(12, OdaResolveAlias, (const char* alias, char* path, uint32_t size), (alias, path, size))      \
   X(20, OdaCreateDatabase, (const char* path, const char* password), (path, password))             \
   X(21, OdaOpenDatabase, (const char* path, const char* password, hOdaDb* db),                     \

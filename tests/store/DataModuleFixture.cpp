@@ -8,6 +8,7 @@
 #include "Bde.h"
 #include "ClassRegistry.h"
 #include "DatabasePath.h"
+#include "FindFile.h"
 #include "Forms.h"
 #include "Pictures.h"
 #include "ResStrings.h"
@@ -86,6 +87,31 @@ std::vector<std::string> TRecordingNotify::Named(const std::string& Name) const 
   for (const std::string& call : calls)
     if (call == Name || call.rfind(Name + "(", 0) == 0) found.push_back(call);
   return found;
+}
+
+namespace {
+
+// The main window's handler of its backup finder.
+class TBackupPruner : public TObject {
+ public:
+  void Found(TObject*, const AnsiString& Folder, const TSearchRec& Entry) {
+    if (Entry.Name.find("_qxbak_") != AnsiString::npos)
+      DeleteFile((IncludeTrailingBackslash(Folder) + Entry.Name).c_str());
+  }
+};
+
+}  // namespace
+
+void TRecordingNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore) {
+  Add("PruneBackups", Folder);
+  TFindFile* finder = Create<TFindFile>(nullptr);
+  TBackupPruner pruner;
+  finder->SetFilename("*.qxdb");
+  finder->SetLocation(Folder);
+  finder->SetModifiedBefore(ModifiedBefore);
+  finder->OnFound = TFoundEvent(&pruner, &TBackupPruner::Found);
+  finder->Execute();
+  finder->Free();
 }
 
 void CreateStoreDatabase(const std::string& Path, uint32_t NewValueSize) {

@@ -48,6 +48,40 @@ class TRecordingNotify : public IStoreNotify {
   }
   void ClearHistoryGrouping() override { Add("ClearHistoryGrouping"); }
   void ShowLargeFontsNotice() override { Add("ShowLargeFontsNotice"); }
+  void ShowHourglassCursor() override { Add("ShowHourglassCursor"); }
+  void EnableDatabaseUI() override { Add("EnableDatabaseUI"); }
+  void DisableDatabaseUI() override { Add("DisableDatabaseUI"); }
+  void EnableAccountEditors(bool Enable) override {
+    Add("EnableAccountEditors", Enable ? "true" : "false");
+  }
+  void ApplyShowPasswordMode() override { Add("ApplyShowPasswordMode"); }
+  void AddRecentFile(const AnsiString& Path) override { Add("AddRecentFile", Path); }
+  void WriteAccessLog(bool Success) override {
+    Add("WriteAccessLog", Success ? "success" : "failed");
+  }
+  void PlayGrantSound() override { Add("PlayGrantSound"); }
+  void PlayDeniedSound() override { Add("PlayDeniedSound"); }
+  void ShowMainWindow() override { Add("ShowMainWindow"); }
+  void ResetTrayIconTag() override { Add("ResetTrayIconTag"); }
+  void ClearLoginPassword() override { Add("ClearLoginPassword"); }
+  void SetLoginTag(int Tag) override { Add("SetLoginTag", std::to_string(Tag)); }
+  void ShowAccountsView(const TPasswordPanelLayout& Layout) override {
+    layout = Layout;
+    Add("ShowAccountsView");
+  }
+  void HideAccountsView() override { Add("HideAccountsView"); }
+  bool FocusedGroup(int& GroupID, bool& Expanded) override {
+    Add("FocusedGroup");
+    if (focusedGroup < 0) return false;
+    GroupID = focusedGroup;
+    Expanded = focusedExpanded;
+    return true;
+  }
+  AnsiString NewDatabasePassword() override { return newPassword; }
+  bool NewDatabaseSamples() override { return newSamples; }
+  // Deletes the "_qxbak_" files of Folder last written before ModifiedBefore,
+  // as the main window's finder does.
+  void PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore) override;
 
   // The calls recorded whose names are Name.
   std::vector<std::string> Named(const std::string& Name) const;
@@ -56,6 +90,11 @@ class TRecordingNotify : public IStoreNotify {
 
   std::vector<std::string> calls;
   std::deque<bool> answers;
+  TPasswordPanelLayout layout;
+  int focusedGroup = -1;  // none
+  bool focusedExpanded = false;
+  AnsiString newPassword = "master";
+  bool newSamples = false;
 
  private:
   void Add(const std::string& Name) { calls.push_back(Name); }

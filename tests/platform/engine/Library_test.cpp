@@ -1,5 +1,5 @@
-// The library itself and its database files: exports, errors, the plain-file
-// test, opening with a password, exclusivity, aliases, compaction, checks.
+// The library itself and its database files: exports, errors, opening with a password, exclusivity,
+// aliases, compaction, checks.
 #include <gtest/gtest.h>
 
 #include "StoreFixture.h"
@@ -12,7 +12,7 @@ TEST(Library, ExportsThreeNamesAndTheRestByOrdinalOnly) {
   EXPECT_NE(api.DbiExit, nullptr);
   EXPECT_NE(api.DllInit, nullptr);
   EXPECT_EQ(GetProcAddress(api.module, "OdaOpenDatabase"), nullptr);
-  EXPECT_EQ(GetProcAddress(api.module, "IsPlainDatabaseFile"), nullptr);
+  EXPECT_EQ(GetProcAddress(api.module, "OdaResolveAlias"), nullptr);
   EXPECT_EQ(GetProcAddress(api.module, MAKEINTRESOURCEA(ODA_ORD_END)), nullptr);
 }
 
@@ -42,23 +42,6 @@ TEST(Library, KeepsTheLastErrorOfTheThread) {
   EXPECT_EQ(Oda().OdaGetErrorInfo(&code, small, sizeof small), ODA_ERR_BUFFER_TOO_SMALL);
   EXPECT_EQ(std::string(small), std::string(message).substr(0, 5));
   EXPECT_EQ(Oda().OdaCloseDatabase(nullptr), ODA_ERR_INVALID_HANDLE);
-}
-
-TEST(Library, RecognisesPlainDatabaseFilesByTheirHeader) {
-  TempFolder folder;
-  std::string db = folder.File("plain.qxdb"), text = folder.File("text.txt"),
-              empty = folder.File("empty.qxdb");
-  ASSERT_EQ(Oda().OdaCreateDatabase(db.c_str(), "pw"), ODA_OK) << LastError();
-  WriteFileBytes(text, "Standard text, not a database at all");
-  WriteFileBytes(empty, "");
-  int32_t plain = -1;
-  ASSERT_EQ(Oda().IsPlainDatabaseFile(db.c_str(), &plain), ODA_OK);
-  EXPECT_EQ(plain, 1);
-  ASSERT_EQ(Oda().IsPlainDatabaseFile(text.c_str(), &plain), ODA_OK);
-  EXPECT_EQ(plain, 0);
-  ASSERT_EQ(Oda().IsPlainDatabaseFile(empty.c_str(), &plain), ODA_OK);
-  EXPECT_EQ(plain, 0);
-  EXPECT_EQ(Oda().IsPlainDatabaseFile(folder.File("none").c_str(), &plain), ODA_ERR_FILE_NOT_FOUND);
 }
 
 TEST(Library, CreatingOverAnExistingFileFails) {

@@ -205,11 +205,11 @@ TEST_F(BindingTest, EntriesBindOnTheirFirstCall) {
   EXPECT_NE(record.Slots[Bde::Index_OdaGetErrorInfo],
             record.ResetSlots[Bde::Index_OdaGetErrorInfo]);
   // A missing ordinal answers on every call and its slot keeps the stub.
-  int32_t plain = 0;
-  EXPECT_EQ(Bde::IsPlainDatabaseFile("x", &plain), Bde::ENTRY_MISSING);
-  EXPECT_EQ(Bde::IsPlainDatabaseFile("x", &plain), Bde::ENTRY_MISSING);
-  EXPECT_EQ(record.Slots[Bde::Index_IsPlainDatabaseFile],
-            record.ResetSlots[Bde::Index_IsPlainDatabaseFile]);
+  char path[64] = {};
+  EXPECT_EQ(Bde::OdaResolveAlias("x", path, sizeof path), Bde::ENTRY_MISSING);
+  EXPECT_EQ(Bde::OdaResolveAlias("x", path, sizeof path), Bde::ENTRY_MISSING);
+  EXPECT_EQ(record.Slots[Bde::Index_OdaResolveAlias],
+            record.ResetSlots[Bde::Index_OdaResolveAlias]);
 }
 
 TEST_F(BindingTest, ACallAfterTheEngineStoppedBindsAgainInsteadOfCrashing) {
@@ -251,9 +251,9 @@ TEST_F(BindingTest, RunsTheRealEngineThroughItsEntries) {
   EXPECT_EQ(Bde::OdaOpenDatabase(path.c_str(), "nope", &db), ODA_ERR_PASSWORD);
   EXPECT_EQ(Bde::ErrorCategory(ODA_ERR_PASSWORD), 0x29);
   ASSERT_EQ(Bde::OdaOpenDatabase(path.c_str(), "pw", &db), 0);
-  int32_t plain = 0;
-  EXPECT_EQ(Bde::IsPlainDatabaseFile(path.c_str(), &plain), 0);
-  EXPECT_EQ(plain, 1);
+  char opened[MAX_PATH] = {};
+  EXPECT_EQ(Bde::OdaGetDatabasePath(db, opened, sizeof opened), 0);
+  EXPECT_STRCASEEQ(opened, path.c_str());
   EXPECT_EQ(Bde::OdaCloseDatabase(db), 0);
   ASSERT_EQ(Bde::StopEngine(), 0);
   files_.push_back(path);

@@ -1,0 +1,246 @@
+// Opening and closing a database of 10,000 accounts in 20 groups, against the
+// work the open and the close cannot avoid: copying the encrypted file there and
+// back, and connecting and opening the same eleven queries on the plain file.
+// The last line is the ratio of the two; it should stay at 1.5 or below.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ClassRegistry.h"
+#include "DAO.h"
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "EncryptedFile.h"
+#include "FileTransfer.h"
+#include "Forms.h"
+#include "Pictures.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// The application as far as the store reaches it: answers Yes, shows nothing,
+// and notes when the open logged the log-in and when it set the password mode.
+class TBenchApplication : public IStoreNotify {
+ public:
+  bool ConfirmYesNo(const AnsiString&) override { return true; }
+  bool ConfirmYesCancel(const AnsiString&) override { return true; }
+  void ShowInfo(const AnsiString& Text) override { fprintf(stderr, "%s\n", Text.c_str()); }
+  void RestoreDefaultCursor() override {}
+  void SetDateDisplayFormats(const AnsiString&) override {}
+  void ShowItemCount() override {}
+  void ShowHistoryRecordCount() override {}
+  void RepaintStatusBar() override {}
+  void SetSaveButtonPicture(const AnsiString&) override {}
+  void EnableUndo(bool) override {}
+  void SetPasswordCoverCaption(const AnsiString&) override {}
+  void SetNotesTabImage(int) override {}
+  void SetHistoryTabImage(int) override {}
+  void ClearHistoryGrouping() override {}
+  void ShowLargeFontsNotice() override {}
+  void ShowHourglassCursor() override {}
+  void EnableDatabaseUI() override {}
+  void DisableDatabaseUI() override {}
+  void EnableAccountEditors(bool) override {}
+  void ApplyShowPasswordMode() override { passwordMode = Clock::now(); }
+  void AddRecentFile(const AnsiString&) override {}
+  void WriteAccessLog(bool Success) override {
+    accessLog = Clock::now();
+    if (!Success) failed = true;
+  }
+  void PlayGrantSound() override {}
+  void PlayDeniedSound() override {}
+  void ShowMainWindow() override {}
+  void ResetTrayIconTag() override {}
+  void ClearLoginPassword() override {}
+  void SetLoginTag(int) override {}
+  void ShowAccountsView(const TPasswordPanelLayout&) override {}
+  void HideAccountsView() override {}
+  bool FocusedGroup(int&, bool&) override { return false; }
+  AnsiString NewDatabasePassword() override { return ""; }
+  bool NewDatabaseSamples() override { return false; }
+  void PruneBackups(const AnsiString&, TDateTime) override {}
+
+  Clock::time_point accessLog, passwordMode;
+  bool failed = false;
+};
+
+std::string TempDir() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string dir = std::string(temp) + "kl_store_bench_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir + "\\";
+}
+
+void RemoveFolder(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveFolder(dir + name + "\\");
+      else
+        DeleteFileA((dir + name).c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+const char* const kPassword = "correct horse";
+
+std::vector<TQuery*> TheElevenQueries(TDM* dm) {
+  return {dm->qryGroups,          dm->qryPasswords, dm->qryHistory,   dm->qryOptions,
+          dm->qryLookupPasswords, dm->qryLookupID,  dm->qryLookupURL, dm->qryLookupURL2,
+          dm->qryLookupEmail,     dm->qryLookupID2, dm->qryExpired};
+}
+
+void Exec(const AnsiString& Sql) {
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql);
+  q->ExecSQL();
+  q->Free();
+}
+
+// 10,000 accounts in 20 groups with texts of everyday length; every third
+// account expires.
+void Fill(TDM* dm) {
+  dm->DB->StartTransaction();
+  for (int g = 1; g <= 20; ++g)
+    Exec("insert into Groups (Name, Parent) values ('Group " + std::to_string(g) + "', 0)");
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(
+      "insert into Passwords (GroupID, Description, ID, Password, URL, Notes, Email, Url2, ID2, "
+      "AssignDate, ExpireDate) values (:g, :d, :i, :p, :u, :n, :e, :u2, :i2, :a, :x)");
+  for (int i = 0; i < 10000; ++i) {
+    std::string n = std::to_string(i);
+    q->ParamByName("g")->SetAsInteger(i % 20 + 1);
+    q->ParamByName("d")->SetAsString("Account number " + n + " at the example shop");
+    q->ParamByName("i")->SetAsString("user.name" + n);
+    q->ParamByName("p")->SetAsString("Pa55-word-" + n + "-xyz!");
+    q->ParamByName("u")->SetAsString("https://www.example" + n + ".com/login");
+    q->ParamByName("n")->SetAsString("Security question: first pet. Answer kept elsewhere. Ref " +
+                                     n + ". Renew the card every year in spring.");
+    q->ParamByName("e")->SetAsString("user" + n + "@mail.example.com");
+    q->ParamByName("u2")->SetAsString("https://support.example" + n + ".com/");
+    q->ParamByName("i2")->SetAsString("customer-" + n);
+    q->ParamByName("a")->SetAsDateTime(44000 + i % 900);
+    if (i % 3 == 0)
+      q->ParamByName("x")->SetAsDateTime(45000 + i % 700);
+    else
+      q->ParamByName("x")->Clear();
+    q->ExecSQL();
+  }
+  q->Free();
+  // Above 0: no cycle compacts.
+  Exec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
+  dm->DB->Commit();
+}
+
+}  // namespace
+
+int main() {
+  TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, DBTablesUnit,
+                       DAOUnit, DAOJetVersionUnit});
+  units.Initialize();
+  SetDatabaseAlias("qxbench" + std::to_string(GetCurrentProcessId()));
+  std::string dir = TempDir();
+  std::string path = dir + "Bench.qxdb";
+
+  TStoreState state;
+  state.ProgramDir = dir;
+  state.IniFileName = dir + "qx.ini";
+  state.AccessSounds = false;
+  WritePrivateProfileStringA("Backup", "mode", "0", state.IniFileName.c_str());
+  TBenchApplication app;
+  int rc = 0;
+  {
+    TDM* dm = Create<TDM>(nullptr, state, app);
+    CreateNewDatabase(path, kPassword, false);
+    SetDatabasePath(path);
+    OpenDatabase(*dm, kPassword);
+    if (!dm->DB->Connected()) {
+      fprintf(stderr, "the new database did not open\n");
+      return 1;
+    }
+    Fill(dm);
+    CloseDatabase(*dm);
+
+    const int cycles = 5;
+    double open = 0, close = 0, queries = 0;
+    for (int i = 0; i < cycles; ++i) {
+      auto t0 = Clock::now();
+      OpenDatabase(*dm, kPassword);
+      auto t1 = Clock::now();
+      if (!dm->DB->Connected() || app.failed) {
+        fprintf(stderr, "the open failed\n");
+        return 1;
+      }
+      CloseDatabase(*dm);
+      auto t2 = Clock::now();
+      open += Seconds(t0, t1);
+      close += Seconds(t1, t2);
+      queries += Seconds(app.accessLog, app.passwordMode);
+    }
+    open /= cycles;
+    close /= cycles;
+    queries /= cycles;
+
+    // The same work done directly, on a plain copy made beforehand.
+    std::string plain = dir + "Plain.qxdb";
+    std::string work = dir + "work.bin";
+    TAESKey256 key;
+    DatabaseKey(kPassword, key);
+    DecryptFileTo(key, path, plain);
+    SetDatabasePath(plain);
+    double copies = 0, connect = 0;
+    for (int i = 0; i < cycles; ++i) {
+      auto t0 = Clock::now();
+      CopyFileChecked(path, work);
+      CopyFileChecked(work, path);
+      auto t1 = Clock::now();
+      dm->DB->Params()->Clear();
+      dm->DB->Params()->Add(AnsiString("CONNECT=;PWD=") + kPassword);
+      dm->DB->Open();
+      for (TQuery* q : TheElevenQueries(dm)) q->Open();
+      dm->DB->Close();
+      auto t2 = Clock::now();
+      copies += Seconds(t0, t1);
+      connect += Seconds(t1, t2);
+    }
+    copies /= cycles;
+    connect /= cycles;
+    SetDatabasePath(path);
+    double direct = copies + connect;
+    dm->Free();
+
+    printf("database: 10000 accounts in 20 groups, %lld bytes encrypted\n",
+           static_cast<long long>(FileSizeByName(path)));
+    printf("OpenDatabase %.1f ms (of which the eleven queries %.1f ms), CloseDatabase %.1f ms\n",
+           open * 1e3, queries * 1e3, close * 1e3);
+    printf("direct work: two copies %.1f ms, connect and eleven queries %.1f ms, total %.1f ms\n",
+           copies * 1e3, connect * 1e3, direct * 1e3);
+    printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
+  RemoveFolder(dir);
+  units.Finalize();
+  return rc;
+}

@@ -1,0 +1,34 @@
+// Maintenance while the database closes: compaction of the plain file and a
+// dated backup copy of the encrypted one.
+#pragma once
+
+#include "StoreNotify.h"
+#include "StoreState.h"
+
+// Compacts the plain, disconnected database FileName (password Password):
+// checks it, compacts it into "~f8njid.fee" beside it, checks the copy and puts
+// it in the file's place in one step. On any error the database stays as it
+// was, the work file is removed and the error is raised. The hourglass shows
+// meanwhile.
+void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
+                         IStoreNotify& Notify);
+
+// The backup copy of DatabaseFile made on Day in Folder:
+// "<Folder>\<name without extension>_qxbak_<six date digits>.qxdb", the digits
+// "mmddyy" when ShortDateFormat begins with "m" (any case), else "ddmmyy".
+AnsiString BackupFileName(const AnsiString& Folder, const AnsiString& DatabaseFile, TDateTime Day,
+                          const AnsiString& ShortDateFormat);
+
+// The [Backup] settings of the settings file, read by the backup.
+struct TBackupSettings {
+  bool Mode = true;
+  int Days = 7;  // 0 or less counts as 7
+  AnsiString Dir;
+  bool Confirmation = false;
+};
+TBackupSettings ReadBackupSettings(const AnsiString& IniFileName);
+
+// Copies the (encrypted) database file named by the alias into the backup
+// folder, at most once per database name and day, after the application's
+// backup finder has removed the backups older than the settings' days.
+void BackupDatabase(const TStoreState& State, IStoreNotify& Notify);

@@ -1,0 +1,357 @@
+#include "DatabaseFile.h"
+
+#include <exception>
+#include <memory>
+
+#include "Backup.h"
+#include "DAO.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "EncryptedFile.h"
+#include "FileTransfer.h"
+#include "FileUtils.h"
+#include "IniFiles.h"
+#include "PlainDatabaseFile.h"
+
+namespace {
+
+template <class T>
+using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
+
+template <class T, class... Args>
+TOwned<T> CreateOwned(Args&&... args) {
+  return TOwned<T>(Create<T>(std::forward<Args>(args)...), FreeObj);
+}
+
+// A failure of the open that the user is told about.
+KL_EXCEPTION(EOpenRefused, Exception)
+
+const char kUpgradeTail[] = " before proceeding.";
+
+const AnsiString kAsk121 =
+    AnsiString(
+        "You are about to upgrade your 1.21 or earlier version database. Make sure you have "
+        "made a backup copy of your database ") +
+    kUpgradeTail + " Are you sure you wish to upgrade now?";
+const AnsiString kAsk15 = AnsiString(
+                              "You are about to upgrade your 1.5 database. Make sure you have "
+                              "made a backup copy of your database ") +
+                          kUpgradeTail + "  Are you sure you wish to upgrade now?";
+const AnsiString kAsk2x = AnsiString(
+                              "You are about to upgrade your 2.x database. Make sure you have "
+                              "made a backup copy of your database ") +
+                          kUpgradeTail + " Are you sure you wish to upgrade now?";
+
+void DeleteJournal(const AnsiString& FileName) {
+  DeleteFile(FileName + "-wal");
+  DeleteFile(FileName + "-shm");
+}
+
+void ConnectWith(TDatabase* DB, const AnsiString& Password) {
+  DB->Close();
+  DB->Params()->Clear();
+  DB->Params()->Add("CONNECT=;PWD=" + Password);
+  DB->Open();
+}
+
+bool HasColumn(TQuery* Query, const char* Sql, const char* Column) {
+  Query->Close();
+  Query->SQL()->SetText(Sql);
+  Query->Open();
+  bool has = Query->FindField(Column) != nullptr;
+  Query->Close();
+  return has;
+}
+
+void ExecTemp(TQuery* Query, const char* Sql) {
+  Query->Close();
+  Query->SQL()->SetText(Sql);
+  Query->ExecSQL();
+}
+
+// One accepted upgrade: all its steps or none.
+template <class Steps>
+void RunUpgrade(TDM& DM, Steps steps) {
+  DM.DB->StartTransaction();
+  try {
+    auto dao = TOwned<DAODatabase>(Create<DAODatabase>(DM.DB->Handle(), nullptr), FreeObj);
+    steps(dao.get());
+    dao.reset();
+    DM.DB->Commit();
+  } catch (...) {
+    if (DM.DB->InTransaction()) {
+      try {
+        DM.DB->Rollback();
+      } catch (...) {
+        // The upgrade's own error is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+// The upgrades the database needs, each after the user agreed. False when the
+// user declined one.
+bool UpgradeAsNeeded(TDM& DM) {
+  IStoreNotify& notify = DM.Notify();
+  TQuery* temp = DM.qryTemp;
+  if (!HasColumn(temp, "select top 5 * from Passwords", "email")) {
+    if (!notify.ConfirmYesCancel(kAsk121)) return false;
+    notify.SetLoginTag(0);
+    RunUpgrade(DM, [&](DAODatabase* db) {
+      UpgradeAccountFields(db);
+      ExecTemp(temp, "update groups set Parent = 0");
+      CreateHistoryTable(db);
+      UpgradePasswordColumns(db);
+    });
+  }
+  if (!HasColumn(temp, "select top 5 * from Groups", "Parent")) {
+    if (!notify.ConfirmYesCancel(kAsk15)) return false;
+    notify.SetLoginTag(0);
+    RunUpgrade(DM, [&](DAODatabase* db) {
+      UpgradeGroupsTree(db);
+      CreateHistoryTable(db);
+      UpgradePasswordColumns(db);
+      ExecTemp(temp, "update groups set Parent = 0");
+    });
+  }
+  auto tables = CreateOwned<TStringList>();
+  Session()->GetTableNames(DatabaseAlias(), "*.*", false, false, tables.get());
+  if (tables->IndexOf("History") < 0) {
+    if (!notify.ConfirmYesCancel(kAsk2x)) return false;
+    notify.SetLoginTag(0);
+    RunUpgrade(DM, [&](DAODatabase* db) {
+      CreateHistoryTable(db);
+      UpgradePasswordColumns(db);
+    });
+  }
+  return true;
+}
+
+TPasswordPanelLayout ReadPanelLayout(const AnsiString& IniFileName) {
+  auto ini = CreateOwned<TIniFile>(IniFileName);
+  auto flag = [&](const char* key) { return ini->ReadBool("Options", key, false); };
+  TPasswordPanelLayout l;
+  l.Notes = flag("zoomnotes");
+  l.ID2 = flag("zoomid2");
+  l.URL2 = flag("zoomurl2");
+  l.URL = flag("zoomurl");
+  l.ID = flag("zoomid");
+  l.Password = flag("zoompassword");
+  l.Email = flag("zoomemail");
+  l.DateAssign = flag("zoomdateassign");
+  l.DateExpire = flag("zoomdateexpire");
+  l.Zoom = flag("zoom");
+  return l;
+}
+
+// Puts the plain database FileName under its ".qxdb" name and records it.
+// A journal left beside it by a crash is folded in first, through the engine
+// with the password (a wrong one fails here, the file untouched).
+void AdoptPlainFile(TDM& DM, const AnsiString& FileName, const AnsiString& Password) {
+  AnsiString target = ChangeFileExt(FileName, ".qxdb");
+  if (IsSameFile(target, FileName)) return;
+  if (FileExists(target))
+    throw EOpenRefused("The database " + FileName + " cannot be renamed to " + target +
+                       ": a file of that name already exists.");
+  ConnectWith(DM.DB, Password);
+  DM.DB->Close();
+  // A journal under the new name would be read into the renamed file.
+  DeleteJournal(target);
+  if (!RenameFile(FileName, target))
+    throw EOpenRefused("The database " + FileName + " could not be renamed to " + target + ".");
+  SetDatabasePath(target);
+}
+
+// A database of the oldest format: unscrambled beside it into the ".qxdb"
+// name; the scrambled file goes only once the plain one is complete.
+void AdoptLegacyFile(const AnsiString& FileName, const AnsiString& Password) {
+  AnsiString target = ChangeFileExt(FileName, ".qxdb");
+  if (FileExists(target))
+    throw EOpenRefused("The database " + FileName + " cannot be converted to " + target +
+                       ": a file of that name already exists.");
+  AnsiString work = target + ".tmp";
+  DeleteFile(work);
+  // A wrong password leaves the scrambled file as it was; the open fails.
+  if (!ConvertLegacyDatabase(Password, FileName, work)) throw EAbort("");
+  try {
+    DeleteJournal(target);
+    ReplaceFileWith(work, target);
+  } catch (...) {
+    DeleteFile(work);
+    throw;
+  }
+  SetDatabasePath(target);
+  DeleteFile(FileName);
+}
+
+}  // namespace
+
+bool DatabasePathExists() { return FileExists(GetDatabasePath()); }
+
+void OpenDatabase(TDM& DM, const AnsiString& Password) {
+  TStoreState& state = DM.State();
+  IStoreNotify& notify = DM.Notify();
+  const AnsiString keep = state.ProgramDir + "db.temp";
+  AnsiString decryptedPath;  // set when this attempt made "db.temp"
+  bool granted = false, uiEnabled = false, declined = false;
+  try {
+    AnsiString path = GetDatabasePath();
+    // Nothing to open and nothing to restore.
+    if (!FileExists(path)) throw EAbort("");
+    if (IsPlainDatabaseFile(path)) {
+      AdoptPlainFile(DM, path, Password);
+    } else if (SameText(ExtractFileExt(path), ".qxdb")) {
+      // A "db.temp" left from another time must not be taken for this file's.
+      if (FileExists(keep) && !DeleteFile(keep))
+        throw EOpenRefused("The work file " + keep + " cannot be replaced.");
+      decryptedPath = path;
+      DecryptDatabaseFile(Password, path, state.ProgramDir);
+    } else if (SameText(ExtractFileExt(path), ".pdb")) {
+      AdoptLegacyFile(path, Password);
+    }
+
+    // The trial without a password may fail; only the real one counts.
+    try {
+      ConnectWith(DM.DB, "");
+    } catch (...) {
+    }
+    ConnectWith(DM.DB, Password);
+
+    notify.AddRecentFile(GetDatabasePath());
+    if (!UpgradeAsNeeded(DM)) {
+      notify.SetLoginTag(-1);
+      declined = true;
+      throw EAbort("");
+    }
+
+    notify.EnableDatabaseUI();
+    uiEnabled = true;
+    notify.EnableAccountEditors(true);
+    if (state.AccessSounds) notify.PlayGrantSound();
+    notify.WriteAccessLog(true);
+    granted = true;
+
+    for (TQuery* q : {DM.qryGroups, DM.qryPasswords, DM.qryHistory, DM.qryOptions,
+                      DM.qryLookupPasswords, DM.qryLookupID, DM.qryLookupURL, DM.qryLookupURL2,
+                      DM.qryLookupEmail, DM.qryLookupID2, DM.qryExpired})
+      q->Open();
+    // Now the encrypted copy is no longer needed.
+    if (FileExists(keep)) DeleteFile(keep);
+    state.MasterPassword = Password;
+    notify.ApplyShowPasswordMode();
+    state.DatabaseModified = false;
+    notify.ShowAccountsView(ReadPanelLayout(state.IniFileName));
+  } catch (...) {
+    AnsiString message;
+    try {
+      throw;
+    } catch (const EOpenRefused& e) {
+      message = e.Message();
+    } catch (...) {
+    }
+    if (!declined) notify.ShowMainWindow();
+    if (uiEnabled) {
+      notify.EnableAccountEditors(false);
+      notify.DisableDatabaseUI();
+    }
+    try {
+      DM.DB->Close();
+      // The encrypted file returns as it was.
+      if (!decryptedPath.empty() && FileExists(keep)) {
+        if (IsSameFile(keep, decryptedPath)) {
+          DeleteFile(keep);
+        } else {
+          ReplaceFileWith(keep, decryptedPath);
+          DeleteJournal(decryptedPath);
+        }
+      }
+    } catch (const Exception& e) {
+      if (message.empty()) message = e.Message();
+    }
+    if (!message.empty()) notify.ShowInfo(message);
+    if (!granted) notify.WriteAccessLog(false);
+    if (!declined) {
+      notify.ResetTrayIconTag();
+      if (state.AccessSounds) notify.PlayDeniedSound();
+      notify.ClearLoginPassword();
+    }
+  }
+}
+
+void CloseDatabase(TDM& DM) {
+  if (!DM.DB->Connected()) return;
+  TStoreState& state = DM.State();
+  IStoreNotify& notify = DM.Notify();
+  std::exception_ptr error;
+  auto step = [&](auto action) {
+    try {
+      action();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  };
+  auto cancelOnError = [](TDataSet* DataSet, auto action) {
+    try {
+      action();
+    } catch (...) {
+      if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) DataSet->Cancel();
+      throw;
+    }
+  };
+
+  bool compact = false;
+  step([&] {
+    TQuery* options = DM.qryOptions;
+    if (!options->Active() || options->IsEmpty()) return;
+    cancelOnError(options, [&] {
+      options->Edit();
+      TField* count = options->FieldByName("dbmaintcount");
+      if (count->AsInteger() == 0) {
+        compact = true;
+        count->SetAsInteger(options->FieldByName("dbmaintfreq")->AsInteger());
+      } else {
+        count->SetAsInteger(count->AsInteger() - 1);
+      }
+      options->Post();
+    });
+  });
+  step([&] {
+    TQuery* accounts = DM.qryPasswords;
+    if (accounts->Active() && !accounts->IsEmpty() && accounts->State() == dsEdit)
+      cancelOnError(accounts, [&] { accounts->Post(); });
+  });
+  step([&] {
+    auto ini = CreateOwned<TIniFile>(state.IniFileName);
+    int group = 0;
+    bool expanded = false;
+    if (ini->ReadBool("Options", "lastnode", true) && notify.FocusedGroup(group, expanded)) {
+      ini->WriteInteger("Options", "lastnode", group);
+      ini->WriteBool("Options", "lastnodestate", expanded);
+      if (DM.qryPasswords->Active() && !DM.qryPasswords->IsEmpty())
+        ini->WriteInteger("Options", "lastgridrow", DM.qryPasswordsPasswordID->AsInteger());
+    }
+  });
+  notify.RestoreDefaultCursor();
+  step([&] { DM.DB->Close(); });
+  // Nothing touches the file while a connection may still hold it.
+  const bool closed = !DM.DB->Connected();
+  const AnsiString path = GetDatabasePath();
+  if (compact && closed) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
+  step([&] {
+    notify.HideAccountsView();
+    notify.EnableAccountEditors(false);
+    notify.DisableDatabaseUI();
+  });
+  bool encrypted = false;
+  if (closed)
+    step([&] {
+      EncryptDatabaseFile(state.MasterPassword, path, state.ProgramDir);
+      encrypted = true;
+    });
+  // A backup of a plain file would put the data unencrypted into the folder.
+  if (encrypted) step([&] { BackupDatabase(state, notify); });
+  state.DatabaseModified = false;
+  notify.RepaintStatusBar();
+  if (error) std::rethrow_exception(error);
+}

@@ -1,0 +1,26 @@
+// Opening and closing the current database: between the encrypted file named
+// by the alias and the plain file connected through the data module.
+#pragma once
+
+#include "DataModule.h"
+
+// True when the file named by the alias exists.
+bool DatabasePathExists();
+
+// Opens the database named by the alias with the master password: decrypts
+// (or renames a plain file to ".qxdb", or converts a file of the oldest
+// format), connects, upgrades an older database after asking, enables the
+// user interface and opens the queries. Success shows as DM.DB connected.
+// Any failure, a declined upgrade included, leaves DB disconnected and the
+// file as it was (an encrypted file encrypted); the failure is logged, not
+// raised. One access-log line per attempt.
+void OpenDatabase(TDM& DM, const AnsiString& Password);
+
+// Closes the open database: counts down the maintenance counter, posts a
+// pending account edit, remembers the focused group and account, disconnects,
+// compacts when the counter ran out, disables the user interface, encrypts the
+// file and makes the day's backup. Every step runs even when an earlier one
+// failed (the encryption only with the connection closed, the backup only of an
+// encrypted file); the first error is raised at the end. Does nothing while no
+// database is open.
+void CloseDatabase(TDM& DM);

@@ -1,0 +1,115 @@
+#include "Backup.h"
+
+#include "DatabasePath.h"
+#include "FormatSettings.h"
+#include "StoreFileFixture.h"
+
+namespace {
+
+// Sets the last-write time to Day at Hour (local time).
+void SetModified(const std::string& name, TDateTime day, int hour) {
+  int y, m, d;
+  DecodeDate(day, y, m, d);
+  SYSTEMTIME st{};
+  st.wYear = WORD(y);
+  st.wMonth = WORD(m);
+  st.wDay = WORD(d);
+  st.wHour = WORD(hour);
+  FILETIME local, utc;
+  SystemTimeToFileTime(&st, &local);
+  LocalFileTimeToFileTime(&local, &utc);
+  HANDLE h = CreateFileA(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFileTime(h, nullptr, nullptr, &utc);
+  CloseHandle(h);
+}
+
+TEST(BackupName, DateDigitsFollowTheSystemDateOrder) {
+  struct Case {
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"M/d/yyyy", "C:\\bk\\Home_qxbak_030525.qxdb"},
+      {"mm/dd/yy", "C:\\bk\\Home_qxbak_030525.qxdb"},
+      {"dd.MM.yyyy", "C:\\bk\\Home_qxbak_050325.qxdb"},
+      {"yyyy-MM-dd", "C:\\bk\\Home_qxbak_050325.qxdb"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BackupFileName("C:\\bk", "D:\\data\\Home.qxdb", EncodeDate(2025, 3, 5), c.format),
+              c.expected)
+        << c.format;
+  EXPECT_EQ(BackupFileName("C:\\bk\\", "Home.old.qxdb", EncodeDate(2031, 12, 1), "d/M/yyyy"),
+            "C:\\bk\\Home.old_qxbak_011231.qxdb");
+}
+
+class BackupTest : public StoreFileTest {
+ protected:
+  void SetUp() override {
+    StoreFileTest::SetUp();
+    SetIni("Backup", "mode", "1");
+  }
+  std::string Today(const std::string& Folder) {
+    return BackupFileName(Folder, path_, Date(), FormatSettings().ShortDateFormat);
+  }
+};
+
+TEST_F(BackupTest, OnePerDayInTheDefaultFolderCreatedOnFirstUse) {
+  SetIni("Backup", "Confirmation", "1");
+  std::string folder = Work("Backup");
+  ASSERT_FALSE(Exists(folder));
+  BackupDatabase(state_, notify_);
+  std::string backup = Today(folder);
+  TBytes first = ReadBytes(path_);
+  EXPECT_EQ(ReadBytes(backup), first);
+  EXPECT_EQ(notify_.Named("ShowInfo"),
+            std::vector<std::string>{"ShowInfo(File Backed Up successfully!)"});
+  EXPECT_EQ(notify_.Named("PruneBackups"),
+            std::vector<std::string>{"PruneBackups(" + folder + ")"});
+  // The first close of the day wins.
+  WriteBytes(path_, Pattern(4096, true));
+  BackupDatabase(state_, notify_);
+  EXPECT_EQ(ReadBytes(backup), first);
+}
+
+TEST_F(BackupTest, PruningByAgeKeepsFilesWithoutTheBackupMark) {
+  std::string folder = folder_ / "bk";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  SetIni("Backup", "dir", folder);
+  for (const char* days : {"7", "-3", "0"}) {
+    SCOPED_TRACE(days);
+    SetIni("Backup", "Days", days);
+    std::string old = folder + "\\Home_qxbak_010101.qxdb";
+    std::string recent = folder + "\\Home_qxbak_020202.qxdb";
+    std::string other = folder + "\\Other.qxdb";
+    for (const std::string& f : {old, recent, other}) WriteBytes(f, Pattern(10));
+    SetModified(old, Date() - 8, 12);
+    SetModified(recent, Date() - 7, 12);
+    SetModified(other, Date() - 30, 12);
+    BackupDatabase(state_, notify_);
+    EXPECT_FALSE(Exists(old));
+    EXPECT_TRUE(Exists(recent));
+    EXPECT_TRUE(Exists(other));
+    EXPECT_TRUE(Exists(Today(folder)));
+  }
+  EXPECT_FALSE(notify_.Called("ShowInfo"));
+}
+
+TEST_F(BackupTest, AnInvalidFolderIsReportedAndNothingCopied) {
+  SetIni("Backup", "dir", folder_ / "missing\\deeper");
+  BackupDatabase(state_, notify_);
+  EXPECT_EQ(notify_.Named("ShowInfo"),
+            std::vector<std::string>{
+                "ShowInfo(The backup directory path is invalid. Please specify a valid directory "
+                "path in File..Backup Database...)"});
+  EXPECT_FALSE(notify_.Called("PruneBackups"));
+  EXPECT_FALSE(Exists(folder_ / "missing"));
+}
+
+TEST_F(BackupTest, OffMeansNothing) {
+  SetIni("Backup", "mode", "0");
+  BackupDatabase(state_, notify_);
+  EXPECT_TRUE(notify_.calls.empty());
+  EXPECT_FALSE(Exists(Work("Backup")));
+}
+
+}  // namespace

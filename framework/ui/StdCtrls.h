@@ -580,6 +580,8 @@ class TCustomComboBox : public TWinControl {
   // The edit field's keys and focus pass through the control first.
   // Whether a window may be made now (a parent to put it in).
   bool CanMakeWindow();
+  // The edit field's window if the combo box has its window (nil otherwise).
+  HWND FieldWindow() const;
   static LRESULT CALLBACK EditSubclassProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
                                            UINT_PTR Id, DWORD_PTR Data);
   std::unique_ptr<TListControlItems> items_;

@@ -539,7 +539,8 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TCustomComboBox::~TCustomComboBox() {
-  if (HWND edit = EditHandle()) RemoveWindowSubclass(edit, EditSubclassProc, 1);
+  // Only a combo box deleted without Free still has its window here.
+  if (HWND edit = FieldWindow()) RemoveWindowSubclass(edit, EditSubclassProc, 1);
 }
 
 void TCustomComboBox::CreateParams(TCreateParams& Params) {
@@ -573,7 +574,7 @@ void TCustomComboBox::CreateWnd() {
   SendMessageA(wnd, CB_SETCURSEL, savedItemIndex_, 0);
   if (style_ == csDropDown || style_ == csSimple) SetWindowTextA(wnd, text.c_str());
   creating_ = false;
-  if (HWND edit = EditHandle())
+  if (HWND edit = FieldWindow())
     SetWindowSubclass(edit, EditSubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -581,13 +582,18 @@ void TCustomComboBox::DestroyWnd() {
   savedItemIndex_ = ItemIndex();
   savedItemText_ = savedItemIndex_ >= 0 ? items_->Get(savedItemIndex_) : AnsiString();
   items_->SaveFromWindow();
-  if (HWND edit = EditHandle()) RemoveWindowSubclass(edit, EditSubclassProc, 1);
+  if (HWND edit = FieldWindow()) RemoveWindowSubclass(edit, EditSubclassProc, 1);
   TWinControl::DestroyWnd();
 }
 
 HWND TCustomComboBox::EditHandle() {
   if (!HandleAllocated() && !CanMakeWindow()) return nullptr;
   HandleNeeded();
+  return FieldWindow();
+}
+
+HWND TCustomComboBox::FieldWindow() const {
+  if (!HandleAllocated()) return nullptr;
   COMBOBOXINFO info{};
   info.cbSize = sizeof(info);
   if (!GetComboBoxInfo(WindowHandle(), &info)) return nullptr;

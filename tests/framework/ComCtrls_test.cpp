@@ -294,3 +294,35 @@ TEST_F(ComCtrlsTest, RichEditFormatsSearchAndNotifications) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long files come in whole (beyond the window's default limit of 32767
+// characters), rich text through the window's stream in several pieces.
+TEST_F(ComCtrlsTest, RichEditLoadsFilesBeyondItsDefaultLimit) {
+  ScratchFolder dir;
+  std::string path = dir / "long.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 2500; ++i) out << "line " << i << " of a long access log\r\n";
+  }
+  auto* edit = Make<TRichEdit>();
+  edit->SetReadOnly(true);
+  edit->Lines()->LoadFromFile(path);
+  EXPECT_GT(edit->GetTextLen(), 75000);
+  EXPECT_EQ(edit->Lines()->Count(), 2500);
+  std::string rich = dir / "long.rtf";
+  {
+    std::ofstream out(rich, std::ios::binary);
+    out << "{\\rtf1\\ansi ";
+    for (int i = 0; i < 2000; ++i) out << "line " << i << " of a long access log\\par ";
+    out << "end}";
+  }
+  edit->Lines()->LoadFromFile(rich);
+  EXPECT_EQ(edit->Lines()->Strings(1999), "line 1999 of a long access log");
+  EXPECT_EQ(edit->Lines()->Strings(2000), "end");
+  edit->Lines()->LoadFromFile(path);
+  EXPECT_EQ(edit->Lines()->Strings(2499), "line 2499 of a long access log");
+}
+
+}  // namespace

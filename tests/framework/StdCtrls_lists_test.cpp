@@ -33,6 +33,13 @@ class StdLists : public FormsTest {
 class TEvents : public TObject {
   KL_CLASS(TEvents, TObject)
  public:
+  void KeyDown(TObject*, WORD& Key, TShiftState) {
+    keys.push_back(Key);
+    if (Key == VK_F2) Key = 0;  // taken: the field does not see it
+  }
+  void Exited(TObject*) { ++exits; }
+  std::vector<WORD> keys;
+  int exits = 0;
   void Changed(TObject*) { ++changes; }
   void ClosedUp(TObject*) { ++closeUps; }
   void DroppedDown(TObject*) { ++dropDowns; }
@@ -335,6 +342,40 @@ TEST_F(StdLists, ComboBoxCloseUpReachesTheControl) {
   combo->SetDroppedDown(false);
   EXPECT_FALSE(combo->DroppedDown());
   EXPECT_EQ(events.closeUps, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StdLists, ComboBoxFieldKeysAndFocusPassThroughTheControl) {
+  auto* combo = Make<TComboBox>();
+  auto* other = Make<TListBox>();
+  combo->Items()->Add("one");
+  TEvents events;
+  combo->OnKeyDown = TKeyEvent(&events, &TEvents::KeyDown);
+  combo->OnExit = TNotifyEvent(&events, &TEvents::Exited);
+  combo->OnChange = TNotifyEvent(&events, &TEvents::Changed);
+  form->Show();
+  HWND field = combo->EditHandle();
+  ASSERT_NE(field, nullptr);
+  // The field's focus is the combo box's.
+  SetFocus(field);
+  EXPECT_EQ(form->ActiveControl(), combo);
+  SendMessageA(field, WM_KEYDOWN, 'A', 0);
+  SendMessageA(field, WM_KEYDOWN, VK_F2, 0);
+  EXPECT_EQ(events.keys, (std::vector<WORD>{'A', VK_F2}));
+  // Moving on leaves the combo box once.
+  other->SetFocus();
+  EXPECT_EQ(events.exits, 1);
+  // The field's typing and the field survive a recreated window.
+  combo->SetText("typed");
+  combo->SetSorted(true);
+  EXPECT_EQ(combo->Text(), "typed");
+  ASSERT_NE(combo->EditHandle(), nullptr);
+  events.keys.clear();
+  SendMessageA(combo->EditHandle(), WM_KEYDOWN, 'B', 0);
+  EXPECT_EQ(events.keys, (std::vector<WORD>{'B'}));
 }
 
 }  // namespace

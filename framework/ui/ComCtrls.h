@@ -76,6 +76,7 @@ class TCustomRichEdit : public TCustomMemo {
   bool PlainText() const { return plainText_; }
   void SetPlainText(bool Value) { plainText_ = Value; }
   // The position of the text in [StartPos, StartPos + Length), or -1.
+  // (The platform header's FindText macro renames it alike everywhere.)
   int FindText(const AnsiString& SearchStr, int StartPos, int Length, TSearchTypes Options);
   // The text in or out through the window's stream messages (SF_TEXT or SF_RTF).
   void StreamIn(TStream* Stream, bool Rich);
@@ -186,6 +187,11 @@ class TStatusBar : public TWinControl {
   // An owner-drawn panel: OnDrawPanel, or the panel's colour.
   virtual void DrawPanel(TStatusPanel* Panel, const TRect& Rect);
   virtual void CNDrawItem(TWMDrawItem& Message);
+  // Drawing over the bar once it has painted itself, on Canvas (the paint
+  // hook: a descendant paints its own size grip here).
+  virtual void Paint() {}
+  void WMPaint(TWMPaint& Message) override;
+  void PaintWindow(HDC DC) override;
 
  private:
   std::unique_ptr<TStatusPanels> panels_;

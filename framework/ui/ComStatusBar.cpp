@@ -182,3 +182,24 @@ void TStatusBar::CNDrawItem(TWMDrawItem& Message) {
   RestoreDC(dis->hDC, saved);
   Message.Result = 1;
 }
+
+void TStatusBar::WMPaint(TWMPaint& Message) {
+  // Through the paint handler, so that Paint follows the window's own painting.
+  TControlState state = ControlState();
+  state.Include(csCustomPaint);
+  SetControlState(state);
+  try {
+    TWinControl::WMPaint(Message);
+  } catch (...) {
+    state.Exclude(csCustomPaint);
+    SetControlState(state);
+    throw;
+  }
+  state.Exclude(csCustomPaint);
+  SetControlState(state);
+}
+
+void TStatusBar::PaintWindow(HDC DC) {
+  TWinControl::PaintWindow(DC);
+  PaintWithCanvas(canvas_.get(), DC, [this] { Paint(); });
+}

@@ -528,8 +528,9 @@ void TCustomListBox::CNMeasureItem(TWMMeasureItem& Message) {
 // TCustomComboBox
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
-  SetControlStyle(
-      TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight});
+  // The window drops its list and takes the mouse itself: the control neither
+  // captures the mouse nor makes clicks of its own.
+  SetControlStyle(TControlStyle{csSetCaption, csDoubleClicks, csFixedHeight});
   SetBounds(0, 0, 145, 21);
   SetTabStop(true);
   parentColor_ = false;

@@ -326,3 +326,41 @@ TEST_F(ComCtrlsTest, RichEditLoadsFilesBeyondItsDefaultLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bar that paints its own grip over the window's.
+class TGripBar : public TStatusBar {
+  KL_CLASS(TGripBar, TStatusBar)
+ public:
+  using TStatusBar::TStatusBar;
+  int paints = 0;
+
+ protected:
+  void Paint() override {
+    ++paints;
+    TRect r = ClientRect();
+    Canvas()->Brush()->SetColor(clFuchsia);
+    Canvas()->FillRect(TRect(r.Right - 16, r.Top + 2, r.Right - 1, r.Bottom - 2));
+  }
+};
+
+TEST_F(ComCtrlsTest, StatusBarPaintHookDrawsOverTheBar) {
+  auto* bar = Make<TGripBar>();
+  bar->SetAlign(alNone);
+  bar->SetBounds(0, 0, 200, 20);
+  bar->Panels()->Add()->SetText("text");
+  form->Show();
+  DibSurface s(200, 20);
+  bar->PaintTo(s.DC(), 0, 0);
+  EXPECT_EQ(bar->paints, 1);
+  EXPECT_EQ(s.At(192, 10), RGB(255, 0, 255));
+  EXPECT_NE(s.At(100, 10), RGB(255, 0, 255));
+  // The window's own painting goes the same way.
+  bar->paints = 0;
+  bar->Invalidate();
+  bar->Update();
+  EXPECT_EQ(bar->paints, 1);
+}
+
+}  // namespace

@@ -379,3 +379,29 @@ TEST_F(StdLists, ComboBoxFieldKeysAndFocusPassThroughTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+// With automatic dragging a press picks the item first; moving on drags it.
+TEST_F(StdLists, AutomaticDragSelectsThenDrags) {
+  auto* list = Make<TListBox>();
+  list->SetBounds(0, 0, 100, 100);
+  for (const char* s : {"a", "b", "c"}) list->Items()->Add(s);
+  list->SetDragMode(dmAutomatic);
+  TRect r = list->ItemRect(1);
+  HWND wnd = list->Handle();
+  PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Left + 5, r.Top + 2));
+  Pump();
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(list->Dragging());
+  // The drag's own window holds the mouse until the button goes up.
+  HWND capture = GetCapture();
+  ASSERT_NE(capture, nullptr);
+  PostMessageA(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.Left + 40, r.Top + 30));
+  PostMessageA(capture, WM_LBUTTONUP, 0, MAKELPARAM(r.Left + 40, r.Top + 30));
+  Pump();
+  EXPECT_FALSE(list->Dragging());
+  EXPECT_EQ(list->ItemIndex(), 1);
+}
+
+}  // namespace

@@ -185,13 +185,17 @@ void TCustomRichEdit::CreateWnd() {
     std::unique_ptr<TMemoryStream> saved = std::move(saved_);
     saved->SetPosition(0);
     StreamIn(saved.get(), true);
-    SendMessageA(wnd, EM_SETMODIFY, Modified(), 0);
+    SendMessageA(wnd, EM_SETSEL, savedSelStart_, savedSelStart_ + savedSelLength_);
+    SendMessageA(wnd, EM_SETMODIFY, savedModified_, 0);
   }
 }
 
 // The formatted text goes into the object and back into the next window.
 void TCustomRichEdit::DestroyWnd() {
   if (!ComponentState().Contains(csDestroying)) {
+    savedSelStart_ = SelStart();
+    savedSelLength_ = SelLength();
+    savedModified_ = Modified();
     auto saved = std::make_unique<TMemoryStream>();
     StreamOut(saved.get(), true);
     saved_ = std::move(saved);

@@ -95,7 +95,12 @@ class TCustomRichEdit : public TCustomMemo {
  private:
   std::unique_ptr<TTextAttributes> selAttributes_;
   std::unique_ptr<TTextAttributes> defAttributes_;
-  std::unique_ptr<TMemoryStream> saved_;  // the rich text while the window is recreated
+  // What the window held while it is recreated: the rich text, the selection
+  // and the modified flag.
+  std::unique_ptr<TMemoryStream> saved_;
+  int savedSelStart_ = 0;
+  int savedSelLength_ = 0;
+  bool savedModified_ = false;
   bool plainText_ = false;
 };
 

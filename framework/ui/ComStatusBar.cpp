@@ -165,21 +165,13 @@ void TStatusBar::Dispatch(TMessage& Message) {
 void TStatusBar::CNDrawItem(TWMDrawItem& Message) {
   DRAWITEMSTRUCT* dis = Message.DrawItemStruct();
   int index = static_cast<int>(dis->itemID);
-  int saved = SaveDC(dis->hDC);
-  canvas_->SetHandle(dis->hDC);
-  canvas_->SetFont(Font());
-  canvas_->Brush()->SetStyle(bsSolid);
-  canvas_->Brush()->SetColor(clBtnFace);
   TRect rect(dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom);
-  try {
+  PaintWithCanvas(canvas_.get(), dis->hDC, [&] {
+    canvas_->SetFont(Font());
+    canvas_->Brush()->SetStyle(bsSolid);
+    canvas_->Brush()->SetColor(Color());
     if (index >= 0 && index < panels_->Count()) DrawPanel(panels_->Items(index), rect);
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    RestoreDC(dis->hDC, saved);
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  RestoreDC(dis->hDC, saved);
+  });
   Message.Result = 1;
 }
 

@@ -297,8 +297,6 @@ void TCustomGroupBox::Paint() {
   DrawTextA(c->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE);
 }
 
-void TCustomGroupBox::Dispatch(TMessage& Message) { TCustomControl::Dispatch(Message); }
-
 void TCustomGroupBox::CMDialogChar(TCMDialogChar& Message) {
   if (IsAccel(Message.CharCode(), Caption()) && CanFocus()) {
     SelectFirst();

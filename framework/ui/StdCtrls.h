@@ -282,7 +282,6 @@ class TCustomGroupBox : public TCustomControl {
 
  protected:
   void Paint() override;
-  void Dispatch(TMessage& Message) override;
   void CMDialogChar(TCMDialogChar& Message) override;
   void CMTextChanged(TMessage& Message) override;
 };

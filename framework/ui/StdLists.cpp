@@ -5,6 +5,22 @@
 // After the platform's base header, which it needs.
 #include <commctrl.h>
 
+namespace {
+
+// An owner-drawn item's canvas: the control's font, and its colour or the
+// selection's.
+void PrepareItemCanvas(TCanvas* Canvas, TControl* Control, TOwnerDrawState State) {
+  Canvas->SetFont(Control->Font());
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->Brush()->SetColor(Control->Color());
+  if (State.Contains(odSelected)) {
+    Canvas->Brush()->SetColor(clHighlight);
+    Canvas->Font()->SetColor(clHighlightText);
+  }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TListControlItems
 
@@ -490,29 +506,15 @@ void TCustomListBox::CNCommand(TWMCommand& Message) {
 void TCustomListBox::CNDrawItem(TWMDrawItem& Message) {
   DRAWITEMSTRUCT* dis = Message.DrawItemStruct();
   TOwnerDrawState state = OwnerDrawStateFromItemState(dis->itemState);
-  int saved = SaveDC(dis->hDC);
-  canvas_->SetHandle(dis->hDC);
-  canvas_->SetFont(Font());
-  canvas_->Brush()->SetStyle(bsSolid);
-  canvas_->Brush()->SetColor(Color());
-  if (state.Contains(odSelected)) {
-    canvas_->Brush()->SetColor(clHighlight);
-    canvas_->Font()->SetColor(clHighlightText);
-  }
   TRect rect(dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom);
-  try {
+  PaintWithCanvas(canvas_.get(), dis->hDC, [&] {
+    PrepareItemCanvas(canvas_.get(), this, state);
     if (static_cast<int>(dis->itemID) >= 0)
       DrawItem(static_cast<int>(dis->itemID), rect, state);
     else
       canvas_->FillRect(rect);
     if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    RestoreDC(dis->hDC, saved);
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  RestoreDC(dis->hDC, saved);
+  });
   Message.Result = 1;
 }
 
@@ -780,26 +782,12 @@ void TCustomComboBox::CNDrawItem(TWMDrawItem& Message) {
   DRAWITEMSTRUCT* dis = Message.DrawItemStruct();
   TOwnerDrawState state = OwnerDrawStateFromItemState(dis->itemState);
   if (dis->itemState & ODS_COMBOBOXEDIT) state.Include(odComboBoxEdit);
-  int saved = SaveDC(dis->hDC);
-  canvas_->SetHandle(dis->hDC);
-  canvas_->SetFont(Font());
-  canvas_->Brush()->SetStyle(bsSolid);
-  canvas_->Brush()->SetColor(Color());
-  if (state.Contains(odSelected)) {
-    canvas_->Brush()->SetColor(clHighlight);
-    canvas_->Font()->SetColor(clHighlightText);
-  }
   TRect rect(dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom);
-  try {
+  PaintWithCanvas(canvas_.get(), dis->hDC, [&] {
+    PrepareItemCanvas(canvas_.get(), this, state);
     DrawItem(static_cast<int>(dis->itemID), rect, state);
     if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    RestoreDC(dis->hDC, saved);
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  RestoreDC(dis->hDC, saved);
+  });
   Message.Result = 1;
 }
 

@@ -170,8 +170,13 @@ TEST_F(ComCtrlsTest, PageControlPagesAndTabs) {
       {"A shown again", [](TPageControl*, TTabSheet** s) { s[0]->SetTabVisible(true); }, "CAB", 0,
        0, 2},
       {"rename", [](TPageControl*, TTabSheet** s) { s[0]->SetCaption("a"); }, "CaB", 0, 0, 2},
-      {"recreated", [](TPageControl* p, TTabSheet**) { p->SetBounds(0, 0, 301, 200); }, "CaB", 0, 0,
-       2},
+      {"recreated",
+       [](TPageControl* p, TTabSheet**) {
+         HWND before = p->Handle();
+         p->RecreateWnd();
+         EXPECT_NE(p->Handle(), before);
+       },
+       "CaB", 0, 0, 2},
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.name);
@@ -282,11 +287,17 @@ TEST_F(ComCtrlsTest, RichEditFormatsSearchAndNotifications) {
     EXPECT_EQ(edit->FindText(c.text, c.start, c.length, c.options), c.found);
   }
 
-  // Text and colours survive a recreated window.
-  edit->SetWordWrap(false);
-  EXPECT_EQ(edit->Text(), "one two Three two");
+  // Text, colours, selection and the modified flag survive a recreated window.
   edit->SetSelStart(4);
   edit->SetSelLength(3);
+  edit->SetModified(true);
+  HWND before = edit->Handle();
+  edit->SetWordWrap(false);
+  EXPECT_NE(edit->Handle(), before);
+  EXPECT_EQ(edit->Text(), "one two Three two");
+  EXPECT_EQ(edit->SelStart(), 4);
+  EXPECT_EQ(edit->SelLength(), 3);
+  EXPECT_TRUE(edit->Modified());
   EXPECT_EQ(edit->SelAttributes()->Color(), clRed);
   // The scrolling messages go to the window.
   edit->Perform(EM_LINESCROLL, 0, 1);

@@ -323,3 +323,44 @@ TEST_F(ExtPaint, SplitterResizesItsNeighbourWithinMinSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A splitter above a bottom-aligned control: the control keeps its bottom edge.
+TEST_F(ExtPaint, SplitterAboveABottomControl) {
+  host->SetBounds(0, 0, 200, 200);
+  HWND wnd = host->Handle();  // children align as they come
+  auto* bottom = Create<TPanel>(form);
+  bottom->SetParent(host);
+  bottom->SetHeight(40);
+  bottom->SetAlign(alBottom);
+  auto* splitter = Create<TSplitter>(form);
+  splitter->SetParent(host);
+  splitter->SetAlign(alBottom);
+  splitter->SetTop(100);
+  splitter->SetHeight(4);
+  ASSERT_EQ(splitter->Top(), 200 - 40 - 4);
+  EXPECT_EQ(splitter->Cursor(), crVSplit);
+  TMoves moves;
+  splitter->OnMoved = TNotifyEvent(&moves, &TMoves::Moved);
+  auto post = [&](UINT msg, int y, WPARAM keys) {
+    PostMessageA(wnd, msg, keys, MAKELPARAM(50, y));
+  };
+  post(WM_LBUTTONDOWN, 157, MK_LBUTTON);
+  post(WM_MOUSEMOVE, 147, MK_LBUTTON);
+  post(WM_MOUSEMOVE, 137, MK_LBUTTON);
+  post(WM_LBUTTONUP, 137, 0);
+  Pump();
+  EXPECT_EQ(bottom->Height(), 60);
+  EXPECT_EQ(bottom->Top() + bottom->Height(), 200);
+  EXPECT_EQ(splitter->Top(), 200 - 60 - 4);
+  EXPECT_EQ(moves.moved, 1);
+  // A press and release without a move changes nothing and reports nothing.
+  post(WM_LBUTTONDOWN, 137, MK_LBUTTON);
+  post(WM_LBUTTONUP, 137, 0);
+  Pump();
+  EXPECT_EQ(bottom->Height(), 60);
+  EXPECT_EQ(moves.moved, 1);
+}
+
+}  // namespace

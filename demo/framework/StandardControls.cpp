@@ -212,10 +212,14 @@ TStandardControlsForm::TStandardControlsForm(TComponent* AOwner) : TForm(AOwner)
   auto* circle = Place<TShape>(this, right, 86, 176, 28, 28);
   circle->SetShape(stCircle);
   circle->Brush()->SetColor(clFuchsia);
-  auto* bevel = Place<TBevel>(this, right, 122, 176, 70, 28);
+  auto* bevel = Place<TBevel>(this, right, 122, 176, 50, 28);
   bevel->SetShape(bsFrame);
-  auto* line = Place<TBevel>(this, right, 200, 188, 116, 4);
+  auto* line = Place<TBevel>(this, right, 180, 188, 50, 4);
   line->SetShape(bsTopLine);
+  auto picture = MakePicture();
+  auto* strip = Place<TImage>(this, right, 240, 176, 76, 28);
+  strip->SetStretch(true);
+  strip->Picture()->SetBitmap(picture.get());
 
   // --- pages: a grid, and the picture
   auto* pages = Place<TPageControl>(this, right, 8, 212, 578, 350);
@@ -248,7 +252,6 @@ TStandardControlsForm::TStandardControlsForm(TComponent* AOwner) : TForm(AOwner)
     grid->SetCells(3, r, "2026-12-" + std::to_string(10 + r % 9));
   }
 
-  auto picture = MakePicture();
   auto* image = Place<TImage>(this, pictureSheet, 10, 10, 48, 48);
   image->Picture()->SetBitmap(picture.get());
   auto* stretched = Place<TImage>(this, pictureSheet, 70, 10, 160, 100);

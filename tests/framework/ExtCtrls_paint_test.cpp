@@ -364,3 +364,34 @@ TEST_F(ExtPaint, SplitterAboveABottomControl) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another component may take the picture's change event over and call the
+// image's own handler first.
+class TPictureWatcher : public TObject {
+  KL_CLASS(TPictureWatcher, TObject)
+ public:
+  void Changed(TObject* Sender) {
+    if (saved) saved(Sender);
+    ++changes;
+  }
+  TNotifyEvent saved;
+  int changes = 0;
+};
+
+TEST_F(ExtPaint, ImagePictureChangeCanBeChained) {
+  auto* image = Make<TImage>(0, 0, 20, 20);
+  image->SetAutoSize(true);
+  TPictureWatcher watcher;
+  watcher.saved = image->Picture()->OnChange;
+  ASSERT_TRUE(static_cast<bool>(watcher.saved));
+  image->Picture()->OnChange = TNotifyEvent(&watcher, &TPictureWatcher::Changed);
+  auto bmp = SmallBitmap();
+  image->Picture()->SetBitmap(bmp.get());
+  EXPECT_GE(watcher.changes, 1);
+  EXPECT_EQ(image->Width(), 4);  // the image's own handler still ran
+  image->Picture()->OnChange = watcher.saved;
+}
+
+}  // namespace

@@ -273,7 +273,8 @@ class TRadioButton : public TButtonControl {
   TLeftRight alignment_ = taRightJustify;
 };
 
-// A frame with a caption around child controls ("BUTTON", BS_GROUPBOX).
+// A frame with a caption around child controls; it paints its etched frame
+// itself, interrupted by the caption.
 class TCustomGroupBox : public TCustomControl {
   KL_CLASS(TCustomGroupBox, TCustomControl)
  public:

@@ -17,6 +17,10 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, "EDIT");
   Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+  static constexpr DWORD alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+  Params.Style |= alignments[alignment_];
+  if (!hideSelection_) Params.Style |= ES_NOHIDESEL;
+  if (oemConvert_) Params.Style |= ES_OEMCONVERT;
   if (charCase_ == ecUpperCase) Params.Style |= ES_UPPERCASE;
   if (charCase_ == ecLowerCase) Params.Style |= ES_LOWERCASE;
   if (borderStyle_ == bsSingle) {
@@ -131,6 +135,30 @@ void TCustomEdit::SelectAll() {
 
 void TCustomEdit::Clear() { SetText(""); }
 
+void TCustomEdit::ClearSelection() { SendMessageA(Handle(), WM_CLEAR, 0, 0); }
+void TCustomEdit::CopyToClipboard() { SendMessageA(Handle(), WM_COPY, 0, 0); }
+void TCustomEdit::CutToClipboard() { SendMessageA(Handle(), WM_CUT, 0, 0); }
+void TCustomEdit::PasteFromClipboard() { SendMessageA(Handle(), WM_PASTE, 0, 0); }
+
+// These are window styles the window takes only when it is made.
+void TCustomEdit::SetHideSelection(bool Value) {
+  if (hideSelection_ == Value) return;
+  hideSelection_ = Value;
+  RecreateWnd();
+}
+
+void TCustomEdit::SetOEMConvert(bool Value) {
+  if (oemConvert_ == Value) return;
+  oemConvert_ = Value;
+  RecreateWnd();
+}
+
+void TCustomEdit::SetAlignment(TAlignment Value) {
+  if (alignment_ == Value) return;
+  alignment_ = Value;
+  RecreateWnd();
+}
+
 void TCustomEdit::Change() {
   if (OnChange) OnChange(this);
 }
@@ -158,82 +186,138 @@ void TCustomEdit::CMCtl3DChanged(TMessage& Message) {
 }
 
 // ---------------------------------------------------------------------------
-// TButton
+// TEditLines
 
-TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) {
-  SetControlStyle(TControlStyle{csSetCaption, csDoubleClicks});
-  SetBounds(0, 0, 75, 25);
-  SetTabStop(true);
-}
-
-void TButton::CreateParams(TCreateParams& Params) {
-  TButtonControl::CreateParams(Params);
-  CreateSubClass(Params, "BUTTON");
-  Params.Style |= default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-}
-
-void TButton::CreateWnd() {
-  TButtonControl::CreateWnd();
-  active_ = default_;
-}
-
-void TButton::SetDefault(bool Value) {
-  if (default_ == Value) return;
-  default_ = Value;
-  if (HandleAllocated())
-    if (TCustomForm* form = GetParentForm(this))
-      form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->ActiveControl()));
-  if (!HandleAllocated()) active_ = Value;
-}
-
-void TButton::Click() {
-  if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
-  TButtonControl::Click();
-}
-
-void TButton::SetButtonStyle(bool ADefault) {
-  if (!HandleAllocated()) return;
-  LONG_PTR style = GetWindowLongPtrA(WindowHandle(), GWL_STYLE) & 0xF;
-  LONG_PTR wanted = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-  if (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON)
-    if (style != wanted) SendMessageA(WindowHandle(), BM_SETSTYLE, wanted, TRUE);
-}
-
-void TButton::Dispatch(TMessage& Message) {
-  if (Message.Msg == CN_COMMAND) return CNCommand(Message.As<TWMCommand>());
-  TButtonControl::Dispatch(Message);
-}
-
-void TButton::CNCommand(TWMCommand& Message) {
-  if (Message.NotifyCode() == BN_CLICKED) Click();
-}
-
-void TButton::CMDialogKey(TCMDialogKey& Message) {
-  WORD key = Message.CharCode();
-  if (((key == VK_RETURN && active_) || (key == VK_ESCAPE && cancel_)) &&
-      KeyDataToShiftState(Message.KeyData()).Empty() && CanFocus()) {
-    Click();
-    Message.Result = 1;
-    return;
+// A rich edit box may give bare CRs; any break ends a line.
+std::vector<AnsiString> TEditLines::Split() {
+  std::vector<AnsiString> lines;
+  AnsiString text = edit_->Text();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == AnsiString::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
-  TButtonControl::CMDialogKey(Message);
+  return lines;
 }
 
-void TButton::CMDialogChar(TCMDialogChar& Message) {
-  if (IsAccel(Message.CharCode(), Caption()) && CanFocus()) {
-    Click();
-    Message.Result = 1;
-    return;
+// The last line gets no line break, so that the window shows no empty line after it.
+void TEditLines::Join(const std::vector<AnsiString>& Lines) {
+  AnsiString text;
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    if (i) text += "\r\n";
+    text += Lines[i];
   }
-  TButtonControl::CMDialogChar(Message);
+  edit_->SetText(text);
 }
 
-void TButton::CMFocusChanged(TMessage& Message) {
-  auto* sender = Message.As<TCMFocusChanged>().Sender();
-  if (sender && Is<TButton>(sender))
-    active_ = sender == this;
+AnsiString TEditLines::Get(int Index) {
+  std::vector<AnsiString> lines = Split();
+  if (Index < 0 || Index >= static_cast<int>(lines.size())) Error(SListIndexError, Index);
+  return lines[Index];
+}
+
+int TEditLines::GetCount() { return static_cast<int>(Split().size()); }
+
+void TEditLines::Put(int Index, const AnsiString& S) {
+  std::vector<AnsiString> lines = Split();
+  if (Index < 0 || Index >= static_cast<int>(lines.size())) Error(SListIndexError, Index);
+  lines[Index] = S;
+  Join(lines);
+}
+
+void TEditLines::Clear() { edit_->SetText(""); }
+
+void TEditLines::Delete(int Index) {
+  std::vector<AnsiString> lines = Split();
+  if (Index < 0 || Index >= static_cast<int>(lines.size())) Error(SListIndexError, Index);
+  lines.erase(lines.begin() + Index);
+  Join(lines);
+}
+
+void TEditLines::Insert(int Index, const AnsiString& S) {
+  std::vector<AnsiString> lines = Split();
+  if (Index < 0 || Index > static_cast<int>(lines.size())) Error(SListIndexError, Index);
+  lines.insert(lines.begin() + Index, S);
+  Join(lines);
+}
+
+// The text as it stands: line breaks are the window's CR LF pairs.
+AnsiString TEditLines::GetTextStr() {
+  AnsiString text = edit_->Text();
+  if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0))
+    text += "\r\n";
+  return text;
+}
+
+// Any line break (CR, LF or CR LF) becomes CR LF, which the window shows as one.
+void TEditLines::SetTextStr(const AnsiString& Value) {
+  AnsiString text;
+  text.reserve(Value.size() + Value.size() / 16);
+  for (size_t i = 0; i < Value.size(); ++i) {
+    char c = Value[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < Value.size() && Value[i + 1] == '\n') ++i;
+      text += "\r\n";
+    } else {
+      text += c;
+    }
+  }
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  edit_->SetText(text);
+}
+
+// ---------------------------------------------------------------------------
+// TCustomMemo
+
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner) {
+  SetBounds(Left(), Top(), 185, 89);
+  TControlStyle style = ControlStyle();
+  style.Exclude(csFixedHeight);
+  SetControlStyle(style);
+  SetAutoSelect(false);
+  lines_ = std::make_unique<TEditLines>(this);
+}
+
+TCustomMemo::~TCustomMemo() = default;
+
+void TCustomMemo::CreateParams(TCreateParams& Params) {
+  TCustomEdit::CreateParams(Params);
+  Params.Style |= ES_MULTILINE;
+  if (wordWrap_) Params.Style &= ~ES_AUTOHSCROLL;
+  if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) Params.Style |= WS_VSCROLL;
+  // A horizontal bar means long lines scroll instead of wrapping.
+  if ((scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) && !wordWrap_)
+    Params.Style |= WS_HSCROLL;
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle Value) {
+  if (scrollBars_ == Value) return;
+  scrollBars_ = Value;
+  RecreateWnd();
+}
+
+void TCustomMemo::SetWordWrap(bool Value) {
+  if (wordWrap_ == Value) return;
+  wordWrap_ = Value;
+  RecreateWnd();
+}
+
+void TCustomMemo::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_GETDLGCODE) return WMGetDlgCode(Message);
+  TCustomEdit::Dispatch(Message);
+}
+
+void TCustomMemo::WMGetDlgCode(TMessage& Message) {
+  DefaultHandler(Message);
+  if (wantTabs_)
+    Message.Result |= DLGC_WANTTAB;
   else
-    active_ = default_;
-  SetButtonStyle(active_);
-  TButtonControl::CMFocusChanged(Message);
+    Message.Result &= ~DLGC_WANTTAB;
+  if (!wantReturns_) Message.Result &= ~DLGC_WANTALLKEYS;
 }

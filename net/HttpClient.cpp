@@ -538,6 +538,7 @@ void THttpClient::HandleDataAvailable(TObject*, WORD) {
     int len = static_cast<int>(lf - rcvBuffer_);
     int lineLen = len > 0 && rcvBuffer_[len - 1] == '\r' ? len - 1 : len;
     lastReceived_.assign(rcvBuffer_, lineLen);
+    lineEnd_.assign(rcvBuffer_ + lineLen, len + 1 - lineLen);
     rcvCount_ -= len + 1;
     std::memmove(rcvBuffer_, rcvBuffer_ + len + 1, rcvCount_);
     rcvBuffer_[rcvCount_] = 0;
@@ -579,6 +580,8 @@ void THttpClient::ProcessHeaderLine() {
     nextLineHandler_ = &THttpClient::ProcessBodyData;
     DoHeaderEnd();
     if (!alive) return;
+    // The document keeps the line end the line came with.
+    lastReceived_ += lineEnd_;
     ProcessBodyData();
     return;
   }

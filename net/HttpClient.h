@@ -247,6 +247,7 @@ class THttpClient : public TComponent {
   char rcvBuffer_[kHttpBufferSize + 1] = {};
   int rcvCount_ = 0;
   AnsiString lastReceived_;
+  AnsiString lineEnd_;  // "\n" or "\r\n" after the line in lastReceived_
   int headerLines_ = 0;
   int bodyBlocks_ = 0;
   bool allowedToSend_ = false;

@@ -431,6 +431,11 @@ TEST_F(HttpTest, FailuresOfTheConnectionRaiseInsteadOfHanging) {
          return std::string("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n");
        },
        "404 Too many relocations", WSAELOOP, kHttpMaxRelocations + 1, ""},
+      {"header line too long",
+       [](int, const std::string&) {
+         return "HTTP/1.0 200 OK\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n";
+       },
+       "404 HTTP line too long", WSAECONNABORTED, 1, ""},
       {"status that is no number",
        [](int, const std::string&) { return std::string("HTTP/1.0 2x0 OK\r\n\r\n"); },
        "404 '2x0' is not a valid integer value", WSAECONNABORTED, 1, ""},
@@ -561,4 +566,15 @@ TEST_F(HttpTest, ARequestThroughASocksProxyLeavesTheNextOneDirect) {
   EXPECT_EQ(g.Get(), "");
   EXPECT_EQ(g.rec.body, "ok");
   EXPECT_EQ(direct.Requests().size(), 1u);
+}
+
+TEST_F(HttpTest, AReplyWithoutHeaderIsTheDocument) {
+  const std::string page = "<HTML><b>hi</b>\r\nmore\nend";
+  HttpTestServer server(1, [&](int, const std::string&) { return page; });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.rec.body, page);
+  EXPECT_EQ(g.client->ContentType(), "text/html");
+  EXPECT_EQ(g.client->StatusCode(), 0);
 }

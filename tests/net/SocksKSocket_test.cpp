@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -116,6 +117,14 @@ const std::vector<TSocksCase>& SocksCases() {
        {{Bytes({5, 1, 0}), Bytes({5, 0})}, {kV5Request, Bytes({5, 0, 0, 4, 0, 0})}},
        {"socks connected 0", "socks error 20011 address type not supported", "connected 20011",
         "closed 20011"}},
+      {"proxy closes during the user-code exchange",
+       "5",
+       socksAuthenticateUsercode,
+       "localhost",
+       {{Bytes({5, 1, 2}), Bytes({5, 2})},
+        {Bytes({1, 4}) + "user" + Bytes({6}) + "secret", ""},
+        {"", ""}},
+       {"socks connected 0", "auth started", "auth failed", "closed 0"}},
       {"v4 rejected",
        "4",
        socksNoAuthentication,
@@ -165,6 +174,7 @@ TEST_F(SocketTest, SocksExchangesCarryTheExactBytesAndReportEachOutcome) {
     std::vector<std::string> got;
     LoopbackServer proxy([&](SOCKET s) {
       for (const TProxyStep& step : c.steps) {
+        if (step.expect.empty() && step.reply.empty()) return;  // the proxy hangs up
         if (step.expect.empty())
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         else
@@ -186,8 +196,9 @@ TEST_F(SocketTest, SocksExchangesCarryTheExactBytesAndReportEachOutcome) {
     client->SetAddr(c.addr);
     client->SetPort("8080");
     client->Connect();
-    bool failed = c.events.back() != "closed 0";
-    if (!failed) {
+    const bool succeeds =
+        std::find(c.events.begin(), c.events.end(), "data hello") != c.events.end();
+    if (succeeds) {
       ASSERT_TRUE(PumpUntil([&] { return rec.Has("data hello"); }));
       client->Close();
     }

@@ -709,6 +709,9 @@ void THttpClient::HandleSessionClosed(TObject* Sender, WORD Error) {
       }
       Fail(WSAELOOP, "Too many relocations");
     }
+    // A reply whose header never ended is cut short as well.
+    if (!aborting && requestDoneError_ == 0 && statusCode_ < 400)
+      Fail(WSAECONNABORTED, "Connection closed before the end of the header");
     SetReady();
     return;
   }

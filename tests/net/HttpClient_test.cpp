@@ -431,6 +431,11 @@ TEST_F(HttpTest, FailuresOfTheConnectionRaiseInsteadOfHanging) {
          return std::string("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n");
        },
        "404 Too many relocations", WSAELOOP, kHttpMaxRelocations + 1, ""},
+      {"header cut short",
+       [](int, const std::string&) {
+         return std::string("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n");
+       },
+       "404 Connection closed before the end of the header", WSAECONNABORTED, 1, ""},
       {"header line too long",
        [](int, const std::string&) {
          return "HTTP/1.0 200 OK\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n";

@@ -353,6 +353,9 @@ TEST_F(HttpTest, ARangeServesOneRequestOnly) {
   g.client->SetContentRangeBegin("5");
   EXPECT_EQ(g.Get(), "");
   EXPECT_EQ(g.client->ContentRangeBegin(), "");
+  // The second waits in the socket's own message loop.
+  g.client->SetMultiThreaded(true);
+  EXPECT_TRUE(g.client->Socket()->MultiThreaded());
   EXPECT_EQ(g.Get(), "");
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -582,4 +585,36 @@ TEST_F(HttpTest, AReplyWithoutHeaderIsTheDocument) {
   EXPECT_EQ(g.rec.body, page);
   EXPECT_EQ(g.client->ContentType(), "text/html");
   EXPECT_EQ(g.client->StatusCode(), 0);
+}
+
+namespace {
+
+class TCommandEditor : public TObject {
+  KL_CLASS(TCommandEditor, TObject)
+ public:
+  void Command(TObject*, AnsiString& S) {
+    seen.push_back(S);
+    if (S.rfind("User-Agent: ", 0) == 0) S = "User-Agent: Keyloom";
+  }
+  void Begin(TObject*) { seen.push_back("(begin)"); }
+  void End(TObject*) { seen.push_back("(end)"); }
+  std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST_F(HttpTest, EachRequestLinePassesOnCommand) {
+  HttpTestServer server(1, [](int, const std::string&) { return std::string(kOk); });
+  TGuardedClient g;
+  TCommandEditor editor;
+  g.client->OnCommand = TOnCommand(&editor, &TCommandEditor::Command);
+  g.client->OnRequestHeaderBegin = TNotifyEvent(&editor, &TCommandEditor::Begin);
+  g.client->OnRequestHeaderEnd = TNotifyEvent(&editor, &TCommandEditor::End);
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/a");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_TRUE(LogMatches(
+      editor.seen, {"(begin)", "GET /a HTTP/1.0", kAcceptLine.substr(0, kAcceptLine.size() - 2),
+                    "User-Agent: Mozilla/3.0 (compatible)", "Host: 127.0.0.1", "(end)", ""}));
+  EXPECT_EQ(server.Requests().at(0),
+            "GET /a HTTP/1.0\r\n" + kAcceptLine + "User-Agent: Keyloom\r\nHost: 127.0.0.1\r\n\r\n");
 }

@@ -161,6 +161,21 @@ class TSocketRecorder : public TObject {
     if (onSent) onSent(static_cast<TCustomKSocket*>(Sender));
   }
   void DnsLookupDone(TObject*, WORD Error) { log.push_back("dns " + std::to_string(Error)); }
+  void AttachSocks(TCustomSocksKSocket* S) {
+    S->OnSocksConnected = TSessionConnected(this, &TSocketRecorder::SocksConnected);
+    S->OnSocksError = TSocksErrorEvent(this, &TSocketRecorder::SocksError);
+    S->OnSocksAuthState = TSocksAuthStateEvent(this, &TSocketRecorder::SocksAuthState);
+  }
+  void SocksConnected(TObject*, WORD Error) {
+    log.push_back("socks connected " + std::to_string(Error));
+  }
+  void SocksError(TObject*, int Error, const AnsiString& Msg) {
+    log.push_back("socks error " + std::to_string(Error) + " " + Msg);
+  }
+  void SocksAuthState(TObject*, TSocksAuthState State) {
+    static const char* const names[] = {"started", "succeeded", "failed", "not required"};
+    log.push_back(std::string("auth ") + names[State]);
+  }
   bool Has(const std::string& Entry) const {
     for (const std::string& e : log)
       if (e == Entry) return true;

@@ -1,4 +1,4 @@
-#include "KSocket.h"
+#include "CustomKSocket.h"
 
 #include <algorithm>
 #include <cstring>
@@ -318,6 +318,7 @@ void TCustomKSocket::RaiseErrorFmt(const AnsiString& Fmt, TVarRecs Args) {
 }
 
 void TCustomKSocket::RaiseError(const AnsiString& Msg) {
+  lastErrorMessage_ = Msg;
   if (OnError)
     DoError();
   else

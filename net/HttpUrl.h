@@ -1,0 +1,30 @@
+// Text helpers of the HTTP client: splitting a URL into its parts (with
+// relative references resolved against a current path), the directory and
+// document name of a path, the date text of request headers and Base64.
+#pragma once
+
+#include "SysUtils.h"
+#include "System.h"
+
+// The parts of a URL. Path is also the input: the current path against
+// which "./" and "../" references are resolved.
+struct TUrlParts {
+  AnsiString Proto, User, Pass, Host, Port, Path;
+};
+
+// Splits Url; Parts.Path on entry is the base of relative references.
+void SplitUrl(const AnsiString& Url, TUrlParts& Parts);
+// The text up to and including the last "/" or ":" before any "?".
+AnsiString UrlDirectory(const AnsiString& Path);
+// The file name a document is saved under: the last part of the path
+// without its query, "document.htm" when the path names a directory.
+AnsiString DeriveDocName(const AnsiString& Path);
+// The text after the last "." replaced by Ext, or "." and Ext appended.
+AnsiString ReplaceExtension(const AnsiString& Name, const AnsiString& Ext);
+// "Tue, 15 Nov 1994 08:12:31": weekday, day, month, year and time of Time,
+// unchanged (a caller that sends it as GMT converts first).
+AnsiString HttpDateText(TDateTime Time);
+// Time taken as local time of this machine, in UTC.
+TDateTime LocalTimeToUtc(TDateTime Time);
+// Base64 with the standard alphabet, padded with "=" to whole groups of 4.
+AnsiString EncodeText(const AnsiString& Text);

@@ -1,0 +1,620 @@
+// The HTTP client: its text helpers, the request on the wire and whole
+// requests against servers on 127.0.0.1 that the tests run themselves.
+#include "HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DateUtils.h"
+#include "ExtCtrls.h"
+#include "HttpTestServer.h"
+#include "SocketFixture.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+struct TSplitCase {
+  std::string url, base;
+  std::string proto, user, pass, host, port, path;
+};
+
+TEST(HttpUrlTest, SplitUrlGivesEveryPart) {
+  const std::vector<TSplitCase> cases = {
+      {"http://user:pw@www.example.test:8080/dir/file.txt?a=1&b=2", "", "http", "user", "pw",
+       "www.example.test", "8080", "/dir/file.txt?a=1&b=2"},
+      {"http://host", "", "http", "", "", "host", "", ""},
+      {"ftp://host/x", "", "ftp", "", "", "host", "", "/x"},
+      {"host:81/a/b", "", "", "", "", "host", "81", "/a/b"},
+      {"host?q=/x", "", "", "", "", "host", "", "?q=/x"},
+      {"user@host/x", "", "", "user", "", "host", "", "/x"},
+      {"u:p@host:99", "", "", "u", "p", "host", "99", ""},
+      {"/abs/path.htm", "/base/x.htm", "http", "", "", "", "", "/abs/path.htm"},
+      {"./here.htm", "/a/b/c.htm", "", "", "", "", "", "/a/b/here.htm"},
+      {"../up.htm", "/a/b/c.htm", "", "", "", "", "", "/a/up.htm"},
+      {"../../top.htm", "/a/b/c.htm", "", "", "", "", "", "/top.htm"},
+      {"../../../over.htm", "/a/b/c.htm", "", "", "", "", "", "/over.htm"},
+      {"./x", "nodir", "", "", "", "", "", "/x"},
+      {"mailto:joe@host", "", "mailto", "joe", "", "host", "", ""},
+      // "://" inside a query makes no protocol of what precedes it.
+      {"host/x?u=a://b", "", "http", "", "", "host", "", "/x?u=a://b"},
+      {"", "/kept", "", "", "", "", "", ""},
+  };
+  for (const TSplitCase& c : cases) {
+    SCOPED_TRACE(c.url);
+    TUrlParts parts;
+    parts.Path = c.base;
+    SplitUrl(c.url, parts);
+    EXPECT_EQ(parts.Proto, c.proto);
+    EXPECT_EQ(parts.User, c.user);
+    EXPECT_EQ(parts.Pass, c.pass);
+    EXPECT_EQ(parts.Host, c.host);
+    EXPECT_EQ(parts.Port, c.port);
+    EXPECT_EQ(parts.Path, c.path);
+  }
+}
+
+TEST(HttpUrlTest, DocumentNamesAndDirectories) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"/dir/file.txt", "file.txt"},
+      {"/dir/file.txt?a=1/b", "file.txt"},
+      {"/dir/", "document.htm"},
+      {"/", "document.htm"},
+      {"", "document.htm"},
+      {"?query", "document.htm"},
+      {"plain", "plain"},
+      {"/" + std::string(300, 'x'), std::string(255, 'x')},
+  };
+  for (const auto& [path, name] : names) EXPECT_EQ(DeriveDocName(path), name) << path;
+  EXPECT_EQ(UrlDirectory("/a/b/c.htm?x=/y"), "/a/b/");
+  EXPECT_EQ(UrlDirectory("http://h/a"), "http://h/");
+  EXPECT_EQ(UrlDirectory("c.htm"), "");
+  EXPECT_EQ(ReplaceExtension("setup.exe", "htm"), "setup.htm");
+  EXPECT_EQ(ReplaceExtension("index", "htm"), "index.htm");
+}
+
+TEST(HttpUrlTest, DateTextAndBase64) {
+  EXPECT_EQ(HttpDateText(EncodeDate(1994, 11, 15) + EncodeTime(8, 12, 31, 0)),
+            "Tue, 15 Nov 1994 08:12:31");
+  EXPECT_EQ(HttpDateText(EncodeDate(1900, 1, 1)), "Mon, 01 Jan 1900 00:00:00");
+  EXPECT_EQ(HttpDateText(EncodeDate(2026, 12, 6) + EncodeTime(23, 59, 59, 0)),
+            "Sun, 06 Dec 2026 23:59:59");
+  const std::vector<std::pair<std::string, std::string>> base64 = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"user:pass", "dXNlcjpwYXNz"},
+      {"\xff\xfe\xfd", "//79"},
+  };
+  for (const auto& [text, code] : base64) EXPECT_EQ(EncodeText(text), code);
+}
+
+// ---------------------------------------------------------------------------
+// Relocation targets
+
+class TRelocationProbe : public THttpClient {
+  KL_CLASS(TRelocationProbe, THttpClient)
+ public:
+  explicit TRelocationProbe(TComponent* AOwner) : THttpClient(AOwner) {}
+  void Compute(const AnsiString& Value) { ComputeRelocation(Value); }
+  void Set(const AnsiString& Proxy, const AnsiString& Path) {
+    proxy_ = Proxy;
+    requestPath_ = Path;
+    hostName_ = "origin";
+    targetHost_ = Proxy.empty() ? "origin" : "proxyhost";
+    targetPort_ = Proxy.empty() ? "8080" : "3128";
+  }
+};
+
+struct TRelocationCase {
+  std::string proxy, path, value;
+  std::string requestPath, location, targetHost, hostName, targetPort;
+};
+
+class HttpTest : public SocketTest {};
+
+TEST_F(HttpTest, RelocationTargets) {
+  const std::vector<TRelocationCase> cases = {
+      {"", "/dir/page.htm", "/new/x.htm", "/new/x.htm", "http://origin/new/x.htm", "origin",
+       "origin", "8080"},
+      {"", "/dir/page.htm?q", "sub/y.htm", "/dir/sub/y.htm", "http://origin/dir/sub/y.htm",
+       "origin", "origin", "8080"},
+      {"", "/dir/page.htm", "http://other:81/z", "/z", "http://other/z", "other", "other", "81"},
+      {"", "/dir/page.htm", "http://other", "/", "http://other", "other", "other", "80"},
+      {"", "/dir/page.htm", "http://", "/", "http://origin/", "origin", "origin", "80"},
+      {"proxy", "http://origin:8080/dir/a", "/b", "http://origin:8080/b", "http://origin:8080/b",
+       "proxyhost", "origin", "3128"},
+      {"proxy", "http://origin:8080/dir/a", "c", "http://origin:8080/dir/c",
+       "http://origin:8080/dir/c", "proxyhost", "origin", "3128"},
+      {"proxy", "http://origin/dir/a", "http://other:81/z", "http://other:81/z",
+       "http://other:81/z", "proxyhost", "other", "3128"},
+  };
+  for (const TRelocationCase& c : cases) {
+    SCOPED_TRACE(c.proxy + " " + c.path + " -> " + c.value);
+    TRelocationProbe* probe = Create<TRelocationProbe>(nullptr);
+    probe->Set(c.proxy, c.path);
+    probe->Compute(c.value);
+    EXPECT_EQ(probe->RequestPath(), c.requestPath);
+    EXPECT_EQ(probe->Location(), c.location);
+    EXPECT_EQ(probe->TargetHost(), c.targetHost);
+    EXPECT_EQ(probe->HostName(), c.hostName);
+    EXPECT_EQ(probe->TargetPort(), c.targetPort);
+    probe->Free();
+  }
+  // User and password of a new location replace the old ones only together.
+  TRelocationProbe* probe = Create<TRelocationProbe>(nullptr);
+  probe->Set("", "/a");
+  probe->SetUsername("old");
+  probe->Compute("http://onlyuser@h/x");
+  EXPECT_EQ(probe->Username(), "old");
+  probe->Compute("http://new:pw@h/x");
+  EXPECT_EQ(probe->Username(), "new");
+  EXPECT_EQ(probe->Password(), "pw");
+  probe->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Whole requests
+
+const char* const kOk = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+const std::string kAcceptLine =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+const std::string kAgentLine = "User-Agent: Mozilla/3.0 (compatible)\r\n";
+
+// Records the client's events.
+class THttpRecorder : public TObject {
+  KL_CLASS(THttpRecorder, TObject)
+ public:
+  void Attach(THttpClient* C) {
+    C->OnHeaderBegin = TNotifyEvent(this, &THttpRecorder::HeaderBegin);
+    C->OnHeaderEnd = TNotifyEvent(this, &THttpRecorder::HeaderEnd);
+    C->OnDocBegin = TNotifyEvent(this, &THttpRecorder::DocBegin);
+    C->OnDocData = TDocDataEvent(this, &THttpRecorder::DocData);
+    C->OnDocEnd = TNotifyEvent(this, &THttpRecorder::DocEnd);
+    C->OnLocationChange = TNotifyEvent(this, &THttpRecorder::LocationChange);
+    C->OnRequestDone = THttpRequestDone(this, &THttpRecorder::RequestDone);
+  }
+  void HeaderBegin(TObject*) { log.push_back("header begin"); }
+  void HeaderEnd(TObject*) { log.push_back("header end"); }
+  void DocBegin(TObject*) { log.push_back("doc begin"); }
+  void DocData(TObject*, const void* Buffer, int Len) {
+    std::string block(static_cast<const char*>(Buffer), Len);
+    log.push_back("doc data " + block);
+    body += block;
+  }
+  void DocEnd(TObject*) { log.push_back("doc end"); }
+  void LocationChange(TObject* Sender) {
+    log.push_back("location " + static_cast<THttpClient*>(Sender)->Location());
+  }
+  void RequestDone(TObject*, THttpRequest Request, WORD Error) {
+    log.push_back("done " + std::to_string(Request) + " " + std::to_string(Error));
+    ++done;
+  }
+  void Timeout(TObject*) {
+    // The request hangs: it is ended so the test can report it.
+    fired = true;
+    if (client) client->Abort();
+  }
+  std::vector<std::string> log;
+  std::string body;
+  int done = 0;
+  bool fired = false;
+  THttpClient* client = nullptr;
+};
+
+// A client whose synchronous requests are ended after 8 seconds at most.
+struct TGuardedClient {
+  TGuardedClient() {
+    client = Create<THttpClient>(nullptr);
+    rec.client = client;
+    rec.Attach(client);
+    watchdog = Create<TTimer>(nullptr);
+    watchdog->SetInterval(8000);
+    watchdog->OnTimer = TNotifyEvent(&rec, &THttpRecorder::Timeout);
+    watchdog->SetEnabled(true);
+  }
+  ~TGuardedClient() {
+    watchdog->Free();
+    client->Free();
+  }
+  // The message of the exception Get raised, with its code.
+  std::string Get(THttpRequest Request = RequestGet) {
+    try {
+      client->RunRequest(Request);
+    } catch (const EHttpException& e) {
+      return std::to_string(e.ErrorCode()) + " " + e.Message();
+    }
+    return "";
+  }
+  THttpRecorder rec;
+  THttpClient* client;
+  TTimer* watchdog;
+};
+
+struct TRequestCase {
+  const char* name;
+  std::function<void(THttpClient*, const std::string& Port)> setup;
+  std::function<std::string(const std::string& Port)> expected;
+  THttpRequest request = RequestGet;
+};
+
+std::string ExpectedModifiedSince() {
+  // 6 January 2026 12:30:00 local time, in UTC by the zone's standard bias.
+  TIME_ZONE_INFORMATION zone;
+  DWORD kind = GetTimeZoneInformation(&zone);
+  long bias = zone.Bias + (kind == TIME_ZONE_ID_INVALID ? 0 : zone.StandardBias);
+  TDateTime utc = EncodeDate(2026, 1, 6) + EncodeTime(12, 30, 0, 0) + bias / 1440.0;
+  return HttpDateText(utc + 0.5 / 86400);
+}
+
+}  // namespace
+
+TEST_F(HttpTest, RequestsOnTheWire) {
+  TStringStream post("a=1&b=2");
+  const std::vector<TRequestCase> cases = {
+      {"direct GET",
+       [](THttpClient* c, const std::string& port) {
+         c->SetURL("http://127.0.0.1:" + port + "/dir/file.txt");
+       },
+       [](const std::string&) {
+         return "GET /dir/file.txt HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
+                "Host: 127.0.0.1\r\n\r\n";
+       }},
+      {"GET through a proxy, with its authorization",
+       [](THttpClient* c, const std::string& port) {
+         c->SetURL("http://localhost:8123/dir/file.txt?x=1");
+         c->SetProxy("127.0.0.1:" + port);
+         c->SetProxyUsername("pu");
+         c->SetProxyPassword("pp");
+       },
+       [](const std::string&) {
+         return "GET http://localhost:8123/dir/file.txt?x=1 HTTP/1.0\r\n" + kAcceptLine +
+                kAgentLine + "Host: localhost\r\nProxy-Authorization: Basic cHU6cHA=\r\n\r\n";
+       }},
+      {"Basic authorization from the URL",
+       [](THttpClient* c, const std::string& port) {
+         c->SetURL("http://user:pass@127.0.0.1:" + port + "/x");
+       },
+       [](const std::string&) {
+         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
+                "Host: 127.0.0.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n";
+       }},
+      {"a password without a user sends no authorization",
+       [](THttpClient* c, const std::string& port) {
+         c->SetURL("http://127.0.0.1:" + port + "/x");
+         c->SetPassword("secret");
+       },
+       [](const std::string&) {
+         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1\r\n\r\n";
+       }},
+      {"range",
+       [](THttpClient* c, const std::string& port) {
+         c->SetURL("http://127.0.0.1:" + port + "/big.bin");
+         c->SetContentRangeBegin("100");
+         c->SetContentRangeEnd("199");
+       },
+       [](const std::string&) {
+         return "GET /big.bin HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
+                "Host: 127.0.0.1\r\nRange: bytes=100-199\r\n\r\n";
+       }},
+      {"POST",
+       [&post](THttpClient* c, const std::string& port) {
+         c->SetURL("http://127.0.0.1:" + port + "/form");
+         post.SetPosition(3);  // the whole stream goes, whatever its position
+         c->SetPostStream(&post);
+       },
+       [](const std::string&) {
+         return "POST /form HTTP/1.0\r\n" + kAcceptLine +
+                "Content-Type: application/x-www-form-urlencoded\r\n" + kAgentLine +
+                "Host: 127.0.0.1\r\nContent-Length: 7\r\n\r\na=1&b=2";
+       },
+       RequestPost},
+      {"every optional line in its place",
+       [](THttpClient* c, const std::string& port) {
+         c->SetURL("http://127.0.0.1:" + port + "/");
+         c->SetSender("me@here");
+         c->SetReference("http://before/");
+         c->SetNoCache(true);
+         c->SetModifiedSince(EncodeDate(2026, 1, 6) + EncodeTime(12, 30, 0, 0));
+         c->SetUsername("u");
+         c->SetCookie("k=v");
+         c->SetContentRangeEnd("9");
+       },
+       [](const std::string&) {
+         return "GET / HTTP/1.0\r\nFrom: me@here\r\n" + kAcceptLine +
+                "Referer: http://before/\r\n" + kAgentLine +
+                "Host: 127.0.0.1\r\nPragma: no-cache\r\nIf-Modified-Since: " +
+                ExpectedModifiedSince() +
+                " GMT\r\nAuthorization: Basic dTo=\r\nCookie: k=v\r\nRange: bytes=-9\r\n\r\n";
+       }},
+  };
+  for (const TRequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpTestServer server(1, [](int, const std::string&) { return std::string(kOk); });
+    TGuardedClient g;
+    c.setup(g.client, server.Port());
+    EXPECT_EQ(g.Get(c.request), "");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], c.expected(server.Port()));
+    EXPECT_EQ(g.rec.body, "ok");
+    EXPECT_FALSE(g.rec.fired);
+  }
+}
+
+TEST_F(HttpTest, ARangeServesOneRequestOnly) {
+  HttpTestServer server(2, [](int, const std::string&) { return std::string(kOk); });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/f");
+  g.client->SetContentRangeBegin("5");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.client->ContentRangeBegin(), "");
+  // The second waits in the socket's own message loop.
+  g.client->SetMultiThreaded(true);
+  EXPECT_TRUE(g.client->Socket()->MultiThreaded());
+  EXPECT_EQ(g.Get(), "");
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].find("Range: bytes=5-\r\n"), std::string::npos);
+  EXPECT_EQ(requests[1].find("Range:"), std::string::npos);
+}
+
+TEST_F(HttpTest, AReplyReachesTheStreamAndTheEvents) {
+  // Lines ended by LF alone; the body comes in the same read as the header.
+  HttpTestServer server(1, [](int, const std::string&) {
+    return std::string(
+        "HTTP/1.1 200 OK\nContent-Type: Text/Plain\r\nContent-Length: 11\n"
+        "Content-Range: bytes 100-110/1000\nAccept-Ranges: bytes\n"
+        "WWW-Authenticate: Basic realm=\"x\"\n\nline1\nline2");
+  });
+  TGuardedClient g;
+  TMemoryStream* stream = Create<TMemoryStream>();
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/setup.exe");
+  g.client->SetReceiveStream(stream);
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.client->StatusCode(), 200);
+  EXPECT_EQ(g.client->ReasonPhrase(), "OK");
+  EXPECT_EQ(g.client->ContentLength(), 11);
+  EXPECT_EQ(g.client->ContentType(), "text/plain");
+  EXPECT_EQ(g.client->ContentRangeBegin(), "100");
+  EXPECT_EQ(g.client->ContentRangeEnd(), "110");
+  EXPECT_EQ(g.client->AcceptRanges(), "bytes");
+  EXPECT_EQ(g.client->AuthenticationChallenges()->Text(), "Basic realm=\"x\"\r\n");
+  EXPECT_EQ(g.client->ReceivedHeader()->Count(), 6);
+  EXPECT_EQ(g.client->DocumentName(), "setup.exe");
+  EXPECT_EQ(g.client->ReceivedCount(), 11);
+  EXPECT_EQ(std::string(static_cast<const char*>(stream->Memory()), stream->Size()),
+            "line1\nline2");
+  ASSERT_TRUE(PumpUntil([&] { return g.rec.done > 0; }));
+  EXPECT_TRUE(LogMatches(g.rec.log, {"header begin", "header end", "doc begin",
+                                     "doc data line1\nline2", "doc end", "done 1 0"}));
+  stream->Free();
+}
+
+TEST_F(HttpTest, AnErrorStatusRaisesAfterTheBodyArrived) {
+  HttpTestServer server(1, [](int, const std::string&) {
+    return std::string(
+        "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<p>no such page</p>");
+  });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/missing.exe");
+  EXPECT_EQ(g.Get(), "404 Not Found");
+  EXPECT_EQ(g.rec.body, "<p>no such page</p>");
+  EXPECT_EQ(g.client->DocumentName(), "missing.htm");
+  EXPECT_FALSE(g.rec.fired);
+}
+
+TEST_F(HttpTest, FailuresOfTheConnectionRaiseInsteadOfHanging) {
+  struct TFailure {
+    const char* name;
+    std::function<std::string(int, const std::string&)> reply;  // null: nobody listens
+    std::string raised;
+    WORD error;
+    int connections = 1;
+    std::string port;  // of nobody listening when empty
+  };
+  const std::vector<TFailure> failures = {
+      {"refused connect", nullptr, "404 Connection refused (Error #10061)", 10061, 1, ""},
+      // The socket reports this through OnError, which the client binds.
+      {"port that cannot be", nullptr,
+       "404 can't connect: connect: KSocketResolvePort: Invalid Port.", WSAEINVAL, 1, "99999"},
+      {"closed without a reply", [](int, const std::string&) { return std::string(); },
+       "404 Connection closed without a reply", WSAECONNABORTED, 1, ""},
+      {"body cut short",
+       [](int, const std::string&) {
+         return std::string("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+       },
+       "404 Document incomplete: 10 of 100 bytes received", WSAECONNABORTED, 1, ""},
+      {"endless relocations",
+       [](int, const std::string&) {
+         return std::string("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n");
+       },
+       "404 Too many relocations", WSAELOOP, kHttpMaxRelocations + 1, ""},
+      {"header cut short",
+       [](int, const std::string&) {
+         return std::string("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n");
+       },
+       "404 Connection closed before the end of the header", WSAECONNABORTED, 1, ""},
+      {"header line too long",
+       [](int, const std::string&) {
+         return "HTTP/1.0 200 OK\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n";
+       },
+       "404 HTTP line too long", WSAECONNABORTED, 1, ""},
+      {"status that is no number",
+       [](int, const std::string&) { return std::string("HTTP/1.0 2x0 OK\r\n\r\n"); },
+       "404 '2x0' is not a valid integer value", WSAECONNABORTED, 1, ""},
+  };
+  for (const TFailure& f : failures) {
+    SCOPED_TRACE(f.name);
+    std::unique_ptr<HttpTestServer> server;
+    std::string port = f.port.empty() ? UnusedPort() : f.port;
+    if (f.reply) {
+      server = std::make_unique<HttpTestServer>(f.connections, f.reply);
+      port = server->Port();
+    }
+    TGuardedClient g;
+    g.client->SetURL("http://127.0.0.1:" + port + "/doc.txt");
+    EXPECT_EQ(g.Get(), f.raised);
+    EXPECT_FALSE(g.rec.fired);
+    EXPECT_EQ(g.client->State(), HttpReady);
+    ASSERT_TRUE(PumpUntil([&] { return g.rec.done > 0; }));
+    EXPECT_EQ(g.rec.log.back(), "done 1 " + std::to_string(f.error));
+    if (server) {
+      ASSERT_TRUE(PumpUntil([&] { return server->Done(); }));
+      EXPECT_EQ(server->Served(), f.connections);
+    }
+  }
+}
+
+TEST_F(HttpTest, ARelocatedPostIsFollowedAsAGet) {
+  HttpTestServer server(2, [](int i, const std::string&) {
+    if (i == 0) return std::string("HTTP/1.0 302 Found\r\nLocation: /other/doc.txt\r\n\r\n");
+    return std::string("HTTP/1.0 200 OK\r\n\r\nmoved here");
+  });
+  TGuardedClient g;
+  TStringStream post("x=1");
+  g.client->SetPostStream(&post);
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/form");
+  g.client->RunRequest(RequestPost);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].substr(0, 21), "POST /form HTTP/1.0\r\n");
+  EXPECT_EQ(requests[1], "GET /other/doc.txt HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
+                             "Host: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(g.rec.body, "moved here");
+  EXPECT_EQ(g.client->Location(), "http://127.0.0.1/other/doc.txt");
+  EXPECT_EQ(g.client->DocumentName(), "doc.txt");
+  EXPECT_EQ(g.client->StatusCode(), 200);
+  ASSERT_TRUE(PumpUntil([&] { return g.rec.done > 0; }));
+  EXPECT_TRUE(LogMatches(
+      g.rec.log,
+      {"header begin", "header end", "location http://127.0.0.1/other/doc.txt", "header begin",
+       "header end", "doc begin", "doc data moved here", "doc end", "done 1 0"}));
+}
+
+TEST_F(HttpTest, AnEmptyDocumentEndsWithoutWaitingForTheClose) {
+  HttpTestServer server(1, [](int, const std::string&) {
+    return std::string("HTTP/1.0 204 No Content\r\nContent-Length: 0\r\n\r\n");
+  });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.client->StatusCode(), 204);
+  // The client let the connection go.
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  ASSERT_TRUE(PumpUntil([&] { return g.rec.done > 0; }));
+  EXPECT_TRUE(LogMatches(g.rec.log, {"header begin", "header end", "done 1 0"}));
+}
+
+TEST_F(HttpTest, AbortDuringTheLookupEndsTheRequest) {
+  TGuardedClient g;
+  g.client->SetURL("http://localhost:" + UnusedPort() + "/x");
+  g.client->StartRequest(RequestGet);
+  EXPECT_EQ(g.client->State(), HttpLookingUp);
+  try {
+    g.client->Get();
+    ADD_FAILURE() << "a second request was accepted";
+  } catch (const EHttpException& e) {
+    EXPECT_EQ(e.ErrorCode(), 1);
+    EXPECT_EQ(e.Message(), "HTTP component is busy");
+  }
+  g.client->Abort();
+  EXPECT_EQ(g.client->State(), HttpReady);
+  EXPECT_EQ(g.client->StatusCode(), 404);
+  EXPECT_EQ(g.client->ReasonPhrase(), "Connection aborted on request");
+  ASSERT_TRUE(PumpUntil([&] { return g.rec.done > 0; }));
+  Pump(200);  // nothing of the cancelled look-up follows
+  EXPECT_TRUE(LogMatches(g.rec.log, {"done 1 3"}));
+  EXPECT_EQ(g.client->Socket()->State(), wsClosed);
+
+  try {
+    g.client->RunRequest(RequestPost);
+    ADD_FAILURE() << "a POST without a body was accepted";
+  } catch (const EHttpException& e) {
+    EXPECT_EQ(e.ErrorCode(), 2);
+    EXPECT_EQ(e.Message(), "HTTP component has nothing to post");
+  }
+}
+
+TEST_F(HttpTest, ARequestThroughASocksProxyLeavesTheNextOneDirect) {
+  std::string request;
+  LoopbackServer proxy([&](SOCKET s) {
+    LoopbackServer::ReadBytes(s, 3);
+    LoopbackServer::SendAll(s, std::string("\x05\x00", 2));
+    std::string connect = LoopbackServer::ReadBytes(s, 7 + 9);
+    if (connect != std::string("\x05\x01\x00\x03\x09", 5) + "127.0.0.1" + "\x1f\x90") return;
+    LoopbackServer::SendAll(s, std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x1f\x90", 10));
+    char buf[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      int n = recv(s, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      request.append(buf, n);
+    }
+    LoopbackServer::SendAll(s, kOk);
+  });
+  TGuardedClient g;
+  g.client->SetSocksServer("127.0.0.1");
+  g.client->SetSocksPort(proxy.Port());
+  g.client->SetURL("http://127.0.0.1:8080/via");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.rec.body, "ok");
+  EXPECT_EQ(request,
+            "GET /via HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(g.client->SocksServer(), "");
+  EXPECT_EQ(g.client->SocksPort(), "");
+  EXPECT_EQ(g.client->SocksLevel(), "5");
+
+  HttpTestServer direct(1, [](int, const std::string&) { return std::string(kOk); });
+  g.rec.body.clear();
+  g.client->SetURL("http://127.0.0.1:" + direct.Port() + "/direct");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.rec.body, "ok");
+  EXPECT_EQ(direct.Requests().size(), 1u);
+}
+
+TEST_F(HttpTest, AReplyWithoutHeaderIsTheDocument) {
+  const std::string page = "<HTML><b>hi</b>\r\nmore\nend";
+  HttpTestServer server(1, [&](int, const std::string&) { return page; });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.rec.body, page);
+  EXPECT_EQ(g.client->ContentType(), "text/html");
+  EXPECT_EQ(g.client->StatusCode(), 0);
+}
+
+namespace {
+
+class TCommandEditor : public TObject {
+  KL_CLASS(TCommandEditor, TObject)
+ public:
+  void Command(TObject*, AnsiString& S) {
+    seen.push_back(S);
+    if (S.rfind("User-Agent: ", 0) == 0) S = "User-Agent: Keyloom";
+  }
+  void Begin(TObject*) { seen.push_back("(begin)"); }
+  void End(TObject*) { seen.push_back("(end)"); }
+  std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST_F(HttpTest, EachRequestLinePassesOnCommand) {
+  HttpTestServer server(1, [](int, const std::string&) { return std::string(kOk); });
+  TGuardedClient g;
+  TCommandEditor editor;
+  g.client->OnCommand = TOnCommand(&editor, &TCommandEditor::Command);
+  g.client->OnRequestHeaderBegin = TNotifyEvent(&editor, &TCommandEditor::Begin);
+  g.client->OnRequestHeaderEnd = TNotifyEvent(&editor, &TCommandEditor::End);
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/a");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_TRUE(LogMatches(
+      editor.seen, {"(begin)", "GET /a HTTP/1.0", kAcceptLine.substr(0, kAcceptLine.size() - 2),
+                    "User-Agent: Mozilla/3.0 (compatible)", "Host: 127.0.0.1", "(end)", ""}));
+  EXPECT_EQ(server.Requests().at(0),
+            "GET /a HTTP/1.0\r\n" + kAcceptLine + "User-Agent: Keyloom\r\nHost: 127.0.0.1\r\n\r\n");
+}

@@ -1,0 +1,118 @@
+// A small HTTP/1.0 server on 127.0.0.1 for the client tests: it takes up to
+// a given number of connections one after the other, reads each request
+// (header and announced body), records it and answers with what the test's
+// responder gives, then closes. Every wait is bounded in time.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class HttpTestServer {
+ public:
+  // Responder(index of the connection, request) gives the reply bytes.
+  HttpTestServer(int Connections, std::function<std::string(int, const std::string&)> Responder)
+      : connections_(Connections), responder_(std::move(Responder)) {
+    WSADATA data;
+    WSAStartup(0x0101, &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int len = sizeof addr;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(listener_, 5);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~HttpTestServer() {
+    stop_ = true;
+    thread_.join();
+    closesocket(listener_);
+    WSACleanup();
+  }
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  std::string Port() const { return std::to_string(port_); }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  int Served() const { return served_; }
+  bool Done() const { return done_; }
+
+ private:
+  void Run() {
+    for (int i = 0; i < connections_ && !stop_; ++i) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(listener_, &readable);
+      timeval wait{i == 0 ? 5L : 2L, 0};
+      if (select(0, &readable, nullptr, nullptr, &wait) != 1) break;
+      SOCKET s = accept(listener_, nullptr, nullptr);
+      if (s == INVALID_SOCKET) break;
+      DWORD timeout = 5000;
+      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                 sizeof timeout);
+      std::string request = ReadRequest(s);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+      }
+      std::string reply = responder_(i, request);
+      std::size_t sent = 0;
+      while (sent < reply.size()) {
+        int n = send(s, reply.data() + sent, static_cast<int>(reply.size() - sent), 0);
+        if (n <= 0) break;
+        sent += n;
+      }
+      shutdown(s, 1);
+      // Until the client has closed too, so nothing it sent resets the line.
+      char buf[256];
+      while (recv(s, buf, sizeof buf, 0) > 0) {
+      }
+      closesocket(s);
+      ++served_;
+    }
+    done_ = true;
+  }
+  static std::string ReadRequest(SOCKET s) {
+    std::string got;
+    char buf[4096];
+    std::size_t end;
+    while ((end = got.find("\r\n\r\n")) == std::string::npos) {
+      int n = recv(s, buf, sizeof buf, 0);
+      if (n <= 0) return got;
+      got.append(buf, n);
+    }
+    std::size_t length = 0;
+    std::size_t at = got.find("Content-Length: ");
+    if (at != std::string::npos && at < end) length = std::stoul(got.substr(at + 16));
+    while (got.size() < end + 4 + length) {
+      int n = recv(s, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, n);
+    }
+    return got;
+  }
+
+  int connections_;
+  std::function<std::string(int, const std::string&)> responder_;
+  SOCKET listener_ = INVALID_SOCKET;
+  uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::atomic<int> served_{0};
+  std::atomic<bool> done_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};

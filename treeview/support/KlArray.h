@@ -41,10 +41,10 @@ class TKlArray : public TObject {
   bool AutoClearObjects() const { return autoClearObjects_; }
   void SetAutoClearObjects(bool Value) { autoClearObjects_ = Value; }
 
-  TKlListDeleteEvent OnDelete;
-
- protected:
+  // Calls OnDelete(this, Item) when assigned.
   virtual void TriggerDeleteEvent(void* Item);
+
+  TKlListDeleteEvent OnDelete;
 
  private:
   [[noreturn]] static void IndexError(int Value);

@@ -83,10 +83,10 @@ class TKlList : public TPersistent {
   // ownership flag and the event stay). Other sources are refused.
   void Assign(TPersistent* Source) override;
 
-  TKlListDeleteEvent OnDelete;
-
- protected:
+  // Calls OnDelete(this, Item) when assigned.
   virtual void TriggerDeleteEvent(void* Item);
+
+  TKlListDeleteEvent OnDelete;
 
  private:
   [[noreturn]] static void IndexError(int Value);

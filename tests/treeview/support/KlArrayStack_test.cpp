@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ContainerFixtures.h"
 #include "KlArray.h"
 #include "KlStack.h"
+#include "SupportFixtures.h"
 
 using namespace fixtures;
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "ContainerFixtures.h"
+#include "SupportFixtures.h"
 
 using namespace fixtures;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationProbe.h"
-#include "ContainerFixtures.h"
+#include "SupportFixtures.h"
 
 using namespace kl;
 using fixtures::Make;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AllocationProbe.h"
-#include "ContainerFixtures.h"
+#include "KlTools.h"
+#include "SupportFixtures.h"
 #include "TypInfo.h"
 
 using fixtures::Make;
@@ -149,6 +150,8 @@ TEST(KlWideStringList, ErrorsRaiseTheFrameworksListErrorsBeforeAnyChange) {
        "Operation not allowed on sorted string list"},
       {"Move on sorted", true, [](TKlWideStringList* l) { l->Move(0, 1); },
        "Operation not allowed on sorted string list"},
+      {"SetCapacity below Count", false, [](TKlWideStringList* l) { l->SetCapacity(1); },
+       "List capacity out of bounds (1)"},
   };
   for (const Row& r : rows) {
     auto list = NewList({L"a", L"b"});
@@ -242,7 +245,8 @@ TEST(KlWideStringList, SortAndCustomSort) {
   auto one = NewList({L"z"});
   events.Attach(one.get());
   one->Sort();
-  list->SetSorted(true);
+  EXPECT_EQ(events.Log, "");
+  list->SetSorted(true);  // sorts what is there
   events.Log.clear();
   list->CustomSort([](TKlWideStringList*, int, int) { return 1; });
   EXPECT_EQ(Contents(list.get()), (Strings{L"a", L"b", L"c"}));
@@ -364,9 +368,8 @@ TEST(KlWideStringList, StreamsHoldUtf16WithoutByteOrderMark) {
 }
 
 TEST(KlWideStringList, FilesRoundTrip) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  AnsiString name = AnsiString(folder) + "klwidestrings_test.txt";
+  AnsiString name;
+  kl::GetUniqueTempFileName(name);
   auto list = NewList({L"\u0416ar", L"", L"x"});
   list->SaveToFile(name);
   auto back = NewList();

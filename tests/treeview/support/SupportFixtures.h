@@ -1,5 +1,6 @@
-// Entries and recorders for the container tests: letters as entries, objects
-// that log their destruction (and may refuse it), and an OnDelete recorder.
+// Shared by the tests: objects made with Create and freed with Free, letters
+// as container entries, objects that log their destruction (and may refuse
+// it), and an OnDelete recorder.
 #pragma once
 
 #include <memory>

@@ -192,7 +192,7 @@ TEST(KlTools, VersionFlagsFollowThePlatformAndVersion) {
   }
 }
 
-TEST(KlTools, TheUnitSetsTheFlagsAndThePumpUpOnce) {
+TEST(KlTools, TheUnitEntrySetsUpTheFlagsAndThePump) {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof info;
   ASSERT_TRUE(GetVersionExA(&info));

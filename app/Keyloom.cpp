@@ -7,6 +7,7 @@
 #include "DBTables.h"
 #include "Forms.h"
 #include "Jpeg.h"
+#include "KlTools.h"
 #include "Main.h"
 #include "Pictures.h"
 #include "ResStrings.h"
@@ -15,7 +16,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
-                       FormsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit});
+                       FormsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit, kl::KlToolsUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -105,9 +105,14 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
   auto it = controls_.begin();
   if (First) it = std::find(controls_.begin(), controls_.end(), First);
   if (it == controls_.end()) it = controls_.begin();
-  std::vector<TControl*> list(it, controls_.end());
-  for (TControl* c : list) {
-    if (!c->Visible()) continue;
+  // A child's painting may free or move other children (or this control):
+  // each is painted only while it still lives here.
+  std::vector<std::pair<TControl*, TLiveToken>> list;
+  for (; it != controls_.end(); ++it) list.emplace_back(*it, TLiveToken(*it));
+  TLiveToken alive(this);
+  for (auto& [c, childAlive] : list) {
+    if (!alive) return;
+    if (!childAlive || c->Freeing() || c->Parent() != this || !c->Visible()) continue;
     RECT r = c->BoundsRect();
     if (!RectVisible(DC, &r)) continue;
     if (ControlState().Contains(csPaintCopy)) c->controlState_.Include(csPaintCopy);
@@ -118,11 +123,11 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
       c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
     } catch (...) {
       RestoreDC(DC, saved);
-      c->controlState_.Exclude(csPaintCopy);
+      if (childAlive) c->controlState_.Exclude(csPaintCopy);
       throw;
     }
     RestoreDC(DC, saved);
-    c->controlState_.Exclude(csPaintCopy);
+    if (childAlive) c->controlState_.Exclude(csPaintCopy);
   }
 }
 

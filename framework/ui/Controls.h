@@ -9,7 +9,8 @@
 //
 // Unit state: the control holding the mouse capture, the control under the
 // mouse (CM_MOUSEENTER / CM_MOUSELEAVE, LParam = the control) and the running
-// drag operation.
+// drag operation. Shared state holds controls through TControlRef (a freed
+// control reads nil), never as plain pointers.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,7 @@
 
 #include "Alignment.h"
 #include "Classes.h"
+#include "ControlRef.h"
 #include "Cursors.h"
 #include "Graphics.h"
 #include "Messages.h"
@@ -330,8 +332,9 @@ class TDragObject : public TObject {
 
   TPoint DragPos() const { return dragPos_; }
   void SetDragPos(const TPoint& Value) { dragPos_ = Value; }
-  void* DragTarget() const { return dragTarget_; }
-  void SetDragTarget(void* Value) { dragTarget_ = Value; }
+  // The control under the drag (nil once it is freed).
+  void* DragTarget() const;
+  void SetDragTarget(void* Value);
   HWND DragHandle() const { return dragHandle_; }
   void SetDragHandle(HWND Value) { dragHandle_ = Value; }
   TPoint DragTargetPos() const { return dragTargetPos_; }
@@ -350,7 +353,7 @@ class TDragObject : public TObject {
 
  private:
   TPoint dragPos_;
-  void* dragTarget_ = nullptr;
+  TControlRef<TControl> dragTarget_;
   HWND dragHandle_ = nullptr;
   TPoint dragTargetPos_;
   bool cancelling_ = false;
@@ -363,16 +366,17 @@ class TDragObject : public TObject {
 class TBaseDragControlObject : public TDragObject {
   KL_CLASS(TBaseDragControlObject, TDragObject)
  public:
-  explicit TBaseDragControlObject(TControl* AControl) : control_(AControl) {}
-  TControl* Control() const { return control_; }
-  void SetControl(TControl* Value) { control_ = Value; }
+  explicit TBaseDragControlObject(TControl* AControl);
+  // The source (nil once it is freed).
+  TControl* Control() const;
+  void SetControl(TControl* Value);
   void Finished(TObject* Target, int X, int Y, bool Accepted) override;
 
  protected:
   virtual void EndDrag(TObject* Target, int X, int Y);
 
  private:
-  TControl* control_;
+  TControlRef<TControl> control_;
 };
 
 // The drag object a control creates for itself when OnStartDrag gives none.

@@ -109,10 +109,8 @@ void TCustomForm::BeforeDestruction() {
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  // The active and focused controls need no clearing here: they read nil once freed.
   TWinControl::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == activeControl_) activeControl_ = nullptr;
-  if (AComponent == focusedControl_) focusedControl_ = nullptr;
 }
 
 void TCustomForm::DoCreate() {

@@ -13,6 +13,7 @@
 // control reads nil), never as plain pointers.
 #pragma once
 
+#include <ole2.h>
 #include <windows.h>
 
 #include <map>
@@ -145,7 +146,8 @@ enum TControlStateE {
   csPaintCopy,
   csCustomPaint,
   csDestroyingHandle,
-  csDocking
+  csDocking,
+  csRecreating  // RecreateWnd is replacing the window: no show or hide is reported
 };
 using TControlState = TSet<TControlStateE, 16>;
 
@@ -747,9 +749,18 @@ class TWinControl : public TControl {
   void RecreateWnd();
   // Whether the control and all its parents are visible and the window exists.
   bool Showing() const { return showing_; }
-  // A timer on the control's window that a recreated window keeps.
+  // State of the window that the control keeps and gives every new window
+  // (RecreateWnd replaces the window; see also WindowCreated):
+  // a timer on the window (WM_TIMER with this ID),
   void SetWndTimer(UINT_PTR ID, UINT Elapse);
   void KillWndTimer(UINT_PTR ID);
+  // the window's region (SetWindowRgn; the control keeps a copy, the caller
+  // keeps Region; nil: no region),
+  void SetWindowRegion(HRGN Region);
+  // and the OLE drop target registered for the window (RegisterDragDrop, on a
+  // thread where OLE is initialised; nil revokes it).
+  void SetDropTarget(IDropTarget* Target);
+  IDropTarget* DropTarget() const { return dropTarget_.get(); }
   // Hands a message to the window class's own procedure.
   void DefWndProc(TMessage& Message);
   void WndProc(TMessage& Message) override;
@@ -863,6 +874,12 @@ class TWinControl : public TControl {
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& Params);
   virtual void CreateHandle();
+  // Called after every creation of the window, the first and each one that
+  // RecreateWnd makes, once the window has the state the control keeps
+  // (timers, region, drop target). A control that sets other per-window state
+  // directly (a raw SetTimer on Handle, window properties, a subclass) sets it
+  // again here; such state dies with the old window.
+  virtual void WindowCreated() {}
   // Saves the window's state into the object, then destroys it.
   virtual void DestroyWnd();
   virtual void DestroyWindowHandle();
@@ -952,6 +969,8 @@ class TWinControl : public TControl {
   friend LRESULT CALLBACK StdWndProc(HWND, UINT, WPARAM, LPARAM);
   friend class TCustomForm;
   void AttachHandle(HWND Wnd);
+  // Gives a new window the state the control keeps (timers, region, drop target).
+  void ApplyWindowState();
   void Insert(TControl* AControl);
   void Remove(TControl* AControl);
   void DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect);
@@ -991,6 +1010,8 @@ class TWinControl : public TControl {
   int messageDepth_ = 0;  // messages of this window being handled
   bool recreatePending_ = false;
   std::map<UINT_PTR, UINT> timers_;
+  HRGN region_ = nullptr;  // the control's copy
+  IntfPtr<IDropTarget> dropTarget_;
   TBevelEdges bevelEdges_{beLeft, beTop, beRight, beBottom};
   TBevelCut bevelInner_ = bvRaised;
   TBevelCut bevelOuter_ = bvLowered;

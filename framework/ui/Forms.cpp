@@ -447,9 +447,11 @@ void TCustomForm::CMShowingChanged(TMessage& Message) {
   TLiveToken alive(this);
   try {
     HWND wnd = WindowHandle();
+    // A window that RecreateWnd replaces was never hidden: the form is not shown again.
+    bool recreating = ControlState().Contains(csRecreating);
     if (Showing()) {
       try {
-        DoShow();
+        if (!recreating) DoShow();
       } catch (...) {
         ApplicationHandleException(this);
       }
@@ -459,7 +461,7 @@ void TCustomForm::CMShowingChanged(TMessage& Message) {
       ShowWindow(wnd, commands[windowState_]);
     } else {
       try {
-        DoHide();
+        if (!recreating) DoHide();
       } catch (...) {
         ApplicationHandleException(this);
       }

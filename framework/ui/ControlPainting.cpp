@@ -132,6 +132,13 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
 }
 
 void TWinControl::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+  // A double-buffered control erases only its buffer (the buffered paint
+  // passes the buffer in both parameters): erasing the visible window first
+  // would show the bare background before every paint.
+  if (doubleBuffered_ && Message.LParam != static_cast<LPARAM>(Message.WParam)) {
+    Message.Result = 1;
+    return;
+  }
   RECT r;
   ::GetClientRect(handle_, &r);
   FillRect(Message.DC(), &r, BrushHandle());
@@ -165,7 +172,8 @@ void TWinControl::PaintTo(HDC DC, int X, int Y) {
     MoveWindowOrg(DC, r.left, r.top);
     IntersectClipRect(DC, 0, 0, r.right - r.left, r.bottom - r.top);
   }
-  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+  // Drawn off the screen like a buffer: a double-buffered control erases it too.
+  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
   Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
   for (TWinControl* c : std::vector<TWinControl*>(winControls_))
     if (c->Visible()) c->PaintTo(DC, c->Left(), c->Top());
@@ -285,9 +293,16 @@ void TControlCanvas::SetControl(TControl* AControl) {
 void TControlCanvas::CreateHandle() {
   if (!control_) return;
   if (!deviceContext_) {
-    // Only a few device contexts are held at a time: the oldest goes back first.
+    // Only a few device contexts are held at a time: the oldest goes back
+    // first, but never one whose canvas is locked (drawing with it now).
     auto& canvases = ControlsState().canvases;
-    if (canvases.size() >= 4) canvases.front()->FreeHandle();
+    if (canvases.size() >= 4) {
+      for (TControlCanvas* c : canvases)
+        if (c->LockCount() == 0) {
+          c->FreeHandle();
+          break;
+        }
+    }
     deviceContext_ = control_->GetDeviceContext(windowHandle_);
     canvases.push_back(this);
   }
@@ -307,8 +322,10 @@ void TControlCanvas::FreeHandle() {
 void TControlCanvas::UpdateTextFlags() {}
 
 void FreeDeviceContexts() {
+  // A locked canvas is drawing with its context: it keeps it.
   std::vector<TControlCanvas*> list = ControlsState().canvases;
-  for (TControlCanvas* c : list) c->FreeHandle();
+  for (TControlCanvas* c : list)
+    if (c->LockCount() == 0) c->FreeHandle();
 }
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {

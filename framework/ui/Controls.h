@@ -1053,7 +1053,8 @@ class TControlCanvas : public TCanvas {
   HWND windowHandle_ = nullptr;
 };
 
-// Gives back the device contexts that control canvases took outside painting.
+// Gives back the device contexts that control canvases took outside painting
+// (a locked canvas, drawing now, keeps its own).
 void FreeDeviceContexts();
 
 // Runs Paint with the canvas on DC (the canvas locked), and gives the DC back

@@ -68,6 +68,7 @@ TWinControl::~TWinControl() {
   // covers an object deleted without Free.
   if (handle_) {
     RemovePropA(handle_, ControlPropName());
+    if (dropTarget_) RevokeDragDrop(handle_);
     ::DestroyWindow(handle_);
     handle_ = nullptr;
   }

@@ -123,6 +123,11 @@ TEST_F(kxThemesTest, AClassThatDoesNotOpenMakesThemingUnavailableForIt) {
 
 TEST_F(kxThemesTest, ClosingOneHandle) {
   EXPECT_EQ(CloseThemeHandle(totHeader), 0);
+  // Indexes outside the 24 classes have no record to touch.
+  EXPECT_EQ(CloseThemeHandle(kxThemeClassCount), 0);
+  EXPECT_EQ(CloseThemeHandle(-1), 0);
+  EXPECT_EQ(GetThemeHandle(kxThemeClassCount), nullptr);
+  EXPECT_EQ(GetThemeHandle(-1, L"Button"), nullptr);
   EXPECT_EQ(fake.log, Log());
   GetThemeHandle(totHeader);
   EXPECT_EQ(CloseThemeHandle(totHeader), S_OK);

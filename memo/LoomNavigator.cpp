@@ -176,6 +176,7 @@ char TLoomNavigator::CharAtPos() {
 // ---- lines
 
 TLinesList* TLoomNavigator::LinesOfParagraph() {
+  if (!paragraph_ && memo_) ParIndex();
   if (!lines_) lines_ = Create<TLinesList>();
   lines_->Bind(paragraph_);
   return lines_;

@@ -262,3 +262,38 @@ TEST_F(LoadSaveTest, SaveReportsProgressOnceAtTheEnd) {
   EXPECT_EQ(1, log.calls);
   s->Free();
 }
+
+namespace {
+// A stream whose second read fails.
+class TFailingStream : public TMemoryStream {
+  KL_CLASS(TFailingStream, TMemoryStream)
+ public:
+  int Read(void* Buffer, int Count) override {
+    if (++reads > 1) throw EReadError("Stream read error");
+    return TMemoryStream::Read(Buffer, Count);
+  }
+  int reads = 0;
+};
+}  // namespace
+
+TEST_F(LoadSaveTest, AFailedReadKeepsTheParagraphsReadSoFar) {
+  // Short lines fill the first buffer; the read of the next part fails.
+  std::string text;
+  for (int i = 0; i < 8000; ++i) text += "123456789\r\n";
+  TFailingStream* s = Create<TFailingStream>();
+  s->WriteBuffer(text.data(), static_cast<int>(text.size()));
+  s->SetPosition(0);
+  list->FormatChanged = 1;
+  EXPECT_THROW(list->LoadParagraphs(s, 0, 0, nullptr, nullptr, false), EReadError);
+  s->Free();
+  const int n = list->Count();
+  EXPECT_EQ(65500 / 11, n);
+  EXPECT_EQ("123456789", ParText(list->Par(n - 1)));
+  EXPECT_EQ(n * 11, list->TextLength);
+  EXPECT_EQ(0, list->FormatChanged);
+  EXPECT_EQ(n, list->FormatTo);
+  EXPECT_EQ(n - 1, list->DirtyToPar);
+  EXPECT_EQ(-1, list->ParsedTo);
+  EXPECT_EQ(n, list->LineCount);
+  EXPECT_EQ(n, list->DisplayLineCount);
+}

@@ -4,6 +4,7 @@
 // them or is freed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Classes.h"

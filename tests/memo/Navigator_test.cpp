@@ -191,6 +191,13 @@ TEST_F(NavigatorTest, LinesAndOffsetsInsideAParagraph) {
     EXPECT_EQ(c.lineOffset, nav->LineOffset()) << c.pos;
     EXPECT_EQ(c.text, nav->LineText()) << c.pos;
   }
+  // Moving forward keeps and advances the cached line.
+  At(0);
+  ASSERT_EQ(0, nav->LineInParagraph());
+  for (const Case& c : cases) {
+    nav->SetPos(c.pos);
+    EXPECT_EQ(c.line, nav->LineInParagraph()) << c.pos;
+  }
   At(7);
   nav->SetLineOffset(100);  // clamped to the line's stop
   EXPECT_EQ(11, nav->Pos());

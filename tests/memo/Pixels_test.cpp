@@ -15,7 +15,10 @@ class PixelTest : public MemoTest {
     canvas = Create<TCanvas>();
     canvas->SetHandle(dc);
     memo->SetPaintCanvas(canvas);
+    // Whatever face the font mapper picks for a fixed pitch: the expected
+    // widths are measured on the same device context.
     memo->Font()->SetName("Courier New");
+    memo->Font()->SetPitch(fpFixed);
     memo->Font()->SetHeight(-13);
     memo->Metrics().TextAreaWidth = 400;
     memo->Metrics().SpaceWidth = W(" ");
@@ -71,6 +74,11 @@ class PixelTest : public MemoTest {
 };
 
 }  // namespace
+
+TEST_F(PixelTest, TheFontIsFixedPitch) {
+  EXPECT_EQ(W("i"), W("W"));
+  EXPECT_GT(W("i"), 3);
+}
 
 TEST_F(PixelTest, StartOfTheLineByAlignment) {
   const std::string text = "Hello world";

@@ -25,7 +25,8 @@ class TLoomNavigator : public TObject {
   KL_CLASS(TLoomNavigator, TObject)
  public:
   // Registers with the memo's navigator list. A component that is not a
-  // TLoomMemo raises Exception "Internal error: component is not a TLoomMemo".
+  // TLoomMemo raises Exception "Internal error: component is not a TLoomMemo";
+  // nil makes a detached navigator, which is in no list.
   explicit TLoomNavigator(TComponent* AMemo);
   void BeforeDestruction() override;
 

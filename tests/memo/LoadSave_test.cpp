@@ -152,6 +152,12 @@ TEST_F(LoadSaveTest, ABreakSplitAcrossBuffersIsOneBreak) {
   LoadInto(list, first + "\r\nq");
   EXPECT_EQ((Pars{first, "q"}), Texts(list));
   EXPECT_EQ(static_cast<int>(first.size()) + 3, list->TextLength);
+  // A text that fills the first buffer exactly, and one byte more.
+  for (int extra : {0, 1}) {
+    std::string whole(TParagraphsList::kLoadBufferSize - 1 + extra, 'r');
+    LoadInto(list, whole);
+    EXPECT_EQ((Pars{whole}), Texts(list)) << extra;
+  }
 }
 
 TEST_F(LoadSaveTest, FormatCodesSetTheStartStyleOnlyWithStaticFormat) {

@@ -71,7 +71,7 @@ TEST_F(NavigatorTest, PositionsCountEachBreakAsTwoCharacters) {
   }
 }
 
-TEST_F(NavigatorTest, SetPosKeepsThePargraphThroughItsBreak) {
+TEST_F(NavigatorTest, SetPosKeepsTheParagraphThroughItsBreak) {
   SetText("ab\r\ncd");
   nav->SetPos(1);
   ASSERT_EQ(0, nav->ParIndex());

@@ -54,6 +54,19 @@ TEST_F(ParagraphsTest, RecordsNeverMoveAsTheArrayGrows) {
   // Records on both sides of a block boundary keep their contents.
   EXPECT_EQ(perBlock - 1, list->Par(perBlock - 1)->StartPos);
   EXPECT_EQ(perBlock, list->Par(perBlock)->StartPos);
+  // Whole records copied in and out.
+  ParagraphRec rec{};
+  rec.StartPos = 41;
+  rec.FirstLine = 42;
+  rec.Flags = pfNoWrap;
+  list->WriteItem(perBlock, &rec);
+  ParagraphRec back{};
+  list->ReadItem(perBlock, &back);
+  EXPECT_EQ(41, back.StartPos);
+  EXPECT_EQ(42, back.FirstLine);
+  EXPECT_EQ(pfNoWrap, back.Flags);
+  EXPECT_THROW(list->WriteItem(list->Count(), &rec), ERangeError);
+  EXPECT_THROW(list->ReadItem(-1, &back), ERangeError);
 }
 
 TEST_F(ParagraphsTest, CapacityAndCountRules) {

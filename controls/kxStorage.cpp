@@ -1,5 +1,6 @@
 #include "kxStorage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -596,6 +597,41 @@ bool IsStoredKind(TTypeKind kind) {
   }
 }
 
+bool IsItemOf(TObject* AObject, TObject* ACollection) {
+  return Is<TCollectionItem>(AObject) &&
+         static_cast<TCollectionItem*>(AObject)->Collection() == ACollection;
+}
+
+// The index a collection item is stored under; -1 for other names.
+int64_t StoredIndex(const AnsiString& AName) {
+  if (AName.empty() || AName.size() > 9) return -1;
+  int64_t v = 0;
+  for (char c : AName) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+// Index names in numeric order first, the others after them as they came.
+void SortByIndex(TStringList* ANames, TStringList* AClassNames) {
+  std::vector<std::pair<AnsiString, AnsiString>> entries;
+  for (int i = 0; i < ANames->Count(); ++i)
+    entries.emplace_back(ANames->Strings(i),
+                         i < AClassNames->Count() ? AClassNames->Strings(i) : AnsiString());
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    int64_t x = StoredIndex(a.first), y = StoredIndex(b.first);
+    if (x < 0 || y < 0) return x >= 0 && y < 0;
+    return x < y;
+  });
+  ANames->Clear();
+  AClassNames->Clear();
+  for (const auto& e : entries) {
+    ANames->Add(e.first);
+    AClassNames->Add(e.second);
+  }
+}
+
 }  // namespace
 
 TkxStorageOptions TkxStorage::Options() {
@@ -793,6 +829,9 @@ void TkxStorage::InternalRestore(TkxCustomReader* AReader, const AnsiString& AOb
   TOwned<TStringList> storedNames(Create<TStringList>());
   TOwned<TStringList> storedClasses(Create<TStringList>());
   AReader->GetChildren(fullName, className, storedNames.get(), storedClasses.get());
+  // The registry lists "10" before "2": items are created in index order so
+  // that each lands at the index it was stored under.
+  if (Is<TCollection>(target_)) SortByIndex(storedNames.get(), storedClasses.get());
   TOwned<TStringList> current(Create<TStringList>());
   GetChildObjects(current.get());
   for (int i = 0; i < current->Count(); ++i)
@@ -822,7 +861,9 @@ void TkxStorage::InternalRestore(TkxCustomReader* AReader, const AnsiString& AOb
     for (int i = 0; i < current->Count(); ++i) {
       if (parent)
         parent->DeleteChild(current->Strings(i), current->Objects(i));
-      else if (Is<TCollection>(target_))
+      else if (IsItemOf(current->Objects(i), target_))
+        // Only the collection's own items: a class property's object
+        // belongs to someone else.
         FreeObj(current->Objects(i));
     }
   }

@@ -579,6 +579,80 @@ TEST_F(Storage, ObjectsThatDescribeThemselves) {
   EXPECT_TRUE(Exists("\\Object", "Count"));
 }
 
+// A collection with a settings object of its own.
+class TSampleCollection : public TCollection {
+  KL_CLASS_META(TSampleCollection, TCollection, TPublishedMeta<TMetaClass>)
+  KL_PUBLISHED()
+ public:
+  TSampleCollection() : TCollection(&TSampleItem::StaticClass()) {}
+  ~TSampleCollection() override { FreeObj(Settings); }
+  TPlain* Settings = nullptr;
+};
+
+const TPropTable& TSampleCollection::PublishedProperties() {
+  static constexpr TPropInfo props[] = {
+      Published<&TSampleCollection::Settings, &TSampleCollection::Settings>("Settings"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+TEST_F(Storage, DeletingChildrenOfACollectionFreesOnlyItsItems) {
+  TSampleCollection* stored = Create<TSampleCollection>();
+  static_cast<TSampleItem*>(stored->Add())->Width = 10;
+  TkxStorage* storage = Create<TkxStorage>(Key);
+  storage->SetOptions({soClassProperties});
+  storage->StoreToRegistry(stored);
+  stored->Free();
+
+  TSampleCollection* target = Create<TSampleCollection>();
+  target->Settings = Create<TPlain>();
+  TLiveToken settings(target->Settings);
+  for (int i = 0; i < 3; ++i) target->Add();
+  storage->SetOptions({soClassProperties, soDeleteChildren});
+  storage->RestoreFromRegistry(target);
+  EXPECT_EQ(target->Count(), 1);
+  EXPECT_EQ(static_cast<TSampleItem*>(target->Items(0))->Width, 10);
+  EXPECT_TRUE(settings.Alive());
+  if (!settings.Alive()) target->Settings = nullptr;
+  target->Free();
+  storage->Free();
+}
+
+TEST_F(Storage, ManyItemsAreCreatedAtTheIndexTheyWereStoredUnder) {
+  TCollection* stored = Create<TCollection>(&TSampleItem::StaticClass());
+  std::vector<int> widths;
+  for (int i = 0; i < 12; ++i) {
+    static_cast<TSampleItem*>(stored->Add())->Width = i * 10;
+    widths.push_back(i * 10);
+  }
+  TkxStorage* storage = Create<TkxStorage>(Key);
+  storage->SetOptions({soClassProperties, soCreateChildren});
+  storage->StoreToRegistry(stored);
+  stored->Free();
+  TCollection* target = Create<TCollection>(&TSampleItem::StaticClass());
+  storage->RestoreFromRegistry(target);
+  std::vector<int> restored;
+  for (int i = 0; i < target->Count(); ++i)
+    restored.push_back(static_cast<TSampleItem*>(target->Items(i))->Width);
+  EXPECT_EQ(restored, widths);
+  target->Free();
+  storage->Free();
+}
+
+TEST_F(Storage, OptionsEventAnswersForTheStorageAndItsChildren) {
+  struct Asker : TObject {
+    void Answer(TObject*, TkxStorageOptions& Value) { Value = {soClassProperties}; }
+  } asker;
+  TSampleRoot* root = MakeSample();
+  TkxStorage* storage = Create<TkxStorage>(Key);
+  storage->OnGetOptions = TkxGetStorageOptionsEvent(&asker, &Asker::Answer);
+  storage->StoreToRegistry(root);
+  storage->Free();
+  root->Free();
+  EXPECT_TRUE(Exists("\\Root\\Items\\1", "Width"));
+}
+
 TEST_F(Storage, InterfaceOnlyEventAnswersForTheProperty) {
   struct Asker : TObject {
     void Answer(TObject*, bool& Value) { Value = true; }

@@ -16,6 +16,7 @@ struct CheckCase {
   bool value;
   const char* after;
 };
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
 
 class CheckBoxTest : public TreeTest, public ::testing::WithParamInterface<CheckCase> {};
 

@@ -120,6 +120,7 @@ struct FocusCase {
   const char* focusedAfter;
   const char* selectedAfter;  // names of the selected items
 };
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.what; }
 
 class CollapseFocusTest : public TreeTest, public ::testing::WithParamInterface<FocusCase> {};
 

@@ -70,6 +70,7 @@ struct Placement {
   int index;           // -1: AddItem, else InsertItem at index
   const char* flat;
 };
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.what; }
 
 class PlacementTest : public TreeTest, public ::testing::WithParamInterface<Placement> {};
 

@@ -23,10 +23,15 @@ void TreeTest::SetUp() {
   tree = std::make_unique<TRecordingTree>();
   items = Create<TKlTreeItems>(tree.get());
   tree->items = items;
+  // Every bracketed operation ends with the list of all items checked.
+  tree->onBracketEnd = [this] {
+    if (tree->items == items) CheckFlatList();
+  };
 }
 
 void TreeTest::TearDown() {
   CheckFlatList();
+  tree->onBracketEnd = nullptr;
   EXPECT_EQ(tree->updateCount, 0) << "bracket left open";
   tree.reset();
 }

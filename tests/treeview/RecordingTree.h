@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,6 +66,7 @@ class TRecordingTree : public IKlTreeHost {
     } else {
       EXPECT_GT(updateCount, 0) << "bracket closed more often than opened";
       --updateCount;
+      if (updateCount == 0 && !destroying && onBracketEnd) onBracketEnd();
     }
   }
   bool IsUpdating() override { return updateCount > 0; }
@@ -185,6 +187,8 @@ class TRecordingTree : public IKlTreeHost {
 
   std::vector<std::string> log;
   std::set<std::string> vetoes;
+  // Run at the end of every outermost bracket.
+  std::function<void()> onBracketEnd;
   int updateCount = 0;
   TKlTreeItem* focused = nullptr;
   TKlTreeItem* viewSelected = nullptr;

@@ -142,6 +142,17 @@ TEST_F(TreeTest, InsertBeyondTheChildCountChangesNothing) {
   EXPECT_EQ(Item("C")->GetChildrenCount(), 0);
 }
 
+TEST_F(TreeTest, InsertChildChecksItsIndexBeforeAnyChange) {
+  BuildThreeLevels();
+  TKlTreeItem* orphan = items->CreateItem(tree.get());
+  EXPECT_THROW(Item("C")->InsertChild(1, orphan), EKlTreeError);
+  EXPECT_THROW(Item("A")->InsertChild(3, orphan), EKlTreeError);
+  EXPECT_EQ(Item("C")->GetFirstChild(), nullptr) << "no empty children list left behind";
+  EXPECT_EQ(Item("A")->GetChildrenCount(), 2);
+  EXPECT_EQ(Flat(), "A B C D E F G H");
+  orphan->Free();
+}
+
 TEST_F(TreeTest, PlacingMarksTheTree) {
   BuildThreeLevels();
   Add(nullptr, "X");

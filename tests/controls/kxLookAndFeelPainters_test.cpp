@@ -145,6 +145,31 @@ TEST(kxPainterClass, PainterClassesHaveNoInstances) {
   EXPECT_EQ(edge->GroupExpandButtonSize(), 15);
 }
 
+// A style's painter may add operations of its own; callers holding the
+// class reference reach them through the descendant's metaclass.
+class TExtendedPainterMeta : public TEdgePainterMeta {
+ public:
+  using TEdgePainterMeta::TEdgePainterMeta;
+  virtual TColor HotFrameColor() const { return clHighlight; }
+  TkxPainterKind PainterKind() const override { return pkUltraFlat; }
+};
+KX_PAINTER_CLASS(TExtendedPainter, TEdgePainter)
+
+TEST(kxPainterClass, PainterChosenAtRunTimeWithOperationsOfItsOwn) {
+  TPainter chosen[] = {Base(), &TEdgePainter::StaticClass(), &TExtendedPainter::StaticClass()};
+  int kinds[] = {pkStandard, pkStandard, pkUltraFlat};
+  int heights[] = {17, 19, 19};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(chosen[i]->PainterKind(), kinds[i]) << i;
+    EXPECT_EQ(chosen[i]->CalcHeaderHeight(13), heights[i]) << i;
+    auto* extended = dynamic_cast<const TExtendedPainterMeta*>(chosen[i]);
+    EXPECT_EQ(extended != nullptr, i == 2) << i;
+    if (extended) {
+      EXPECT_EQ(extended->HotFrameColor(), clHighlight);
+    }
+  }
+}
+
 TEST(kxPainterClass, BaseValues) {
   TPainter p = Base();
   struct Row {

@@ -224,7 +224,9 @@ TReplaceResult ReplaceRange(TParagraphsList* List, const char* NewText, TLoomNav
         // out anew.
         const int dropped = lines - 1 - sl;
         p->Extra->Lines.resize(static_cast<size_t>(sl));
+        // That line is the last one now, and a last line is never stretched.
         LineOf(p, sl).Stop = newLen;
+        LineOf(p, sl).JustifyFrom = newLen;
         res.LineDelta = -dropped;
         if (!p->Hidden()) displayDelta = -dropped;
         List->LinesShifted = 0;

@@ -74,9 +74,15 @@ class TLayout {
   const AttrRec* AttrAt(int I) const { return I > 0 ? par_->Attr(I - 1) : par_->GetStartAttr(); }
   // Records that start before offset O.
   int AttrsBefore(int O) const {
-    int i = 0;
-    while (i < attrCount_ && par_->Attr(i)->Position < O) ++i;
-    return i;
+    int lo = 0, hi = attrCount_;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (par_->Attr(mid)->Position < O)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
   }
   void SelectFont() {
     // The highlight-colour bit picks no font.

@@ -227,6 +227,24 @@ TEST_F(LayoutTest, WrapLimitsInPixelsIgnoreTheOtherSetting) {
   }
 }
 
+TEST_F(LayoutTest, ColumnWrapCountsCharactersWhateverTheFont) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "abcdefg ";
+  SetText(text);
+  memo->SetColumnWrap(20);
+  std::vector<int> stops;
+  for (int height : {-13, -30}) {
+    memo->Font()->SetHeight(height);
+    Layout(WindowFor(3));
+    std::vector<int> now;
+    for (const LineRec& l : LinesOf(Pars()->Par(0))) now.push_back(l.Stop);
+    if (stops.empty()) stops = now;
+    EXPECT_EQ(stops, now) << height;
+  }
+  // Two words and their blanks make 16 characters; a third would make 23.
+  EXPECT_EQ((std::vector<int>{16, 32, 48, 64, 80, 96}), stops);
+}
+
 TEST_F(LayoutTest, WithoutACanvasOneLineOfWidthZero) {
   SetText("aaaa bbbb cccc dddd");
   Layout(WindowFor(5));
@@ -282,27 +300,32 @@ TEST_F(LayoutTest, TypingInALongParagraphRedoesOnlyTheChangedLines) {
   ASSERT_EQ(10, Pars()->Par(0)->LineCountOf());
   const int window = WindowFor(10);
   struct Case {
-    int at;
+    int at, to;
     const char* typed;
-    int redone;  // lines laid out again
+    int redone;  // lines laid out again; -1 not counted
   } cases[] = {
-      {21, "x", 1},   // the line stays full width: only it is redone
-      {21, "xx", 9},  // a word moves down: every later line changes
-      {99, "x", 1},   // the last line
+      {21, 21, "x", 1},       // the line stays full width: only it is redone
+      {21, 21, "xx", 9},      // a word moves down: every later line changes
+      {99, 99, "x", 1},       // the last line
+      {22, 53, nullptr, -1},  // over several lines, some left empty
+      {20, 30, nullptr, -1},  // a whole line
+      {15, 15, "\t", -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(c.at);
     SetText(text);
     Layout(window);
     TLoomNavigator* nav = Create<TLoomNavigator>(memo);
     nav->SetPos(c.at);
     int line = nav->LineInParagraph();
     nav->Free();
-    Replace(c.at, c.at, c.typed);
+    Replace(c.at, c.to, c.typed);
     EXPECT_TRUE(Pars()->LinesShifted);
     TLayoutResult r = Layout(window, 0, line, false);
-    EXPECT_EQ(line, first);
-    EXPECT_EQ(c.redone, r.LastLine - first + 1);
+    if (c.redone >= 0) {
+      EXPECT_EQ(line, first);
+      EXPECT_EQ(c.redone, r.LastLine - first + 1);
+    }
     // The same lines as laying out the whole paragraph.
     std::vector<CharLine> quick = CharLines();
     Layout(window);
@@ -323,6 +346,15 @@ TEST_F(LayoutTest, DeletingAWordPullsTheNextWordBack) {
   EXPECT_EQ(-1, r.LineDelta);
   EXPECT_EQ(0, r.LastLine);  // "ee" ends where it did: the old line stays
   EXPECT_EQ((std::vector<CharLine>{{0, 11, 10, 11, 2, 0}, {11, 13, 2, 2, 0, 13}}), CharLines());
+  // A deletion over three lines leaves an empty line record behind; the new
+  // line ends right there, and layout goes on past it.
+  SetText("aaaa bbbb cccc dddd xxxx yyyy eeeeeeee ffff");
+  Layout(window);
+  Replace(15, 30, nullptr);
+  Layout(window, 0, 1, false);
+  std::vector<CharLine> quick = CharLines();
+  Layout(window);
+  EXPECT_EQ(CharLines(), quick);
   // A first word that does not fit leaves the line before alone.
   SetText("aaaa bbb cccccc d ee");
   Layout(window);

@@ -264,6 +264,19 @@ TEST_F(ReplaceTest, ReplacingText) {
        -3,
        -1,
        1},
+      {"an end before the start inserts at the start",
+       "abcd",
+       false,
+       3,
+       1,
+       "x",
+       false,
+       false,
+       {"abcxd"},
+       0,
+       1,
+       0,
+       4},
       {"a start on the LF inserts after the break",
        "ab\r\ncd",
        false,
@@ -381,6 +394,7 @@ TEST_F(ReplaceTest, FormatRangeFollowsTheEdit) {
       {"before the range", 7, 9, nullptr, 0, 1, 0, 2},
       {"from inside to after", 7, 9, nullptr, 3, 5, 2, 4},
       {"nothing waiting", 7, 9, nullptr, 0, -1, 2, 2},
+      {"nothing waiting, an old start after", 7, 9, nullptr, 5, -1, 2, 2},
       // Two breaks typed into paragraph 2.
       {"after, two more", 7, 7, "\r\r", 4, 5, 6, 7},
       {"up to the edit", 7, 7, "\r\r", 0, 2, 0, 4},
@@ -524,19 +538,21 @@ TEST_F(ReplaceTest, ManyRandomEditsKeepTheRecordsConsistent) {
     if (pick(3) > 0) {
       int n = 1 + pick(8);
       for (int k = 0; k < n; ++k) {
-        if (pick(6) == 0) {
-          const char* br = breaks[pick(4)];
-          insert += br;
-          normal += "\r\n";
-          // A break right after another may pair with it: keep them apart.
-          insert += 'a';
-          normal += 'a';
-        } else {
-          char c = letters[pick(4)];
-          insert += c;
-          normal += c;
-        }
+        if (pick(6) == 0)
+          insert += breaks[pick(4)];
+        else
+          insert += letters[pick(4)];
       }
+    }
+    // As a loaded text reads it: CR, LF, CR LF and LF CR are one break each.
+    for (size_t k = 0; k < insert.size(); ++k) {
+      char c = insert[k];
+      if (c != '\r' && c != '\n') {
+        normal += c;
+        continue;
+      }
+      normal += "\r\n";
+      if (k + 1 < insert.size() && insert[k + 1] == (c == '\r' ? '\n' : '\r')) ++k;
     }
     // A position on the LF of a break counts as after it.
     auto offLF = [&](int p) {

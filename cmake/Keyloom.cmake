@@ -121,8 +121,8 @@ function(_keyloom_pch_holder key)
     file(GLOB layer_headers CONFIGURE_DEPENDS "${dir}/*.h")
     list(APPEND headers ${layer_headers})
   endforeach()
-  # The usage requirements of what it precompiles, without a link: a layer
-  # reuses the header of its own set.
+  # The usage requirements of what it precompiles, without linking it: the
+  # layers use holders themselves, and a link would make each wait for the other.
   set(uses ${layers})
   if(gtest)
     list(APPEND headers <gtest/gtest.h>)

@@ -123,7 +123,6 @@ class TLayout {
   bool Over(const TLine& L, int64_t Width, int End) const {
     return charMode_ ? End - L.start > limit_ : Width > limit_;
   }
-  bool IsBlank(char C) const { return C == ' ' || C == '\t'; }
   void NewLine(TLine& L, int Start, uint8_t StyleAtStart) {
     L = TLine{};
     L.start = Start;

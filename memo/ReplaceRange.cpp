@@ -15,14 +15,12 @@
 
 namespace {
 
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
-
 struct TPiece {
   const char* Text;
   int Length;
 };
 
-char* AllocText(int64_t Length) {
+char* AllocParText(int64_t Length) {
   int size = ParTextAllocSize(Length);
   char* p = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
   if (!p) throw EOutOfMemory("Out of memory");
@@ -35,7 +33,7 @@ char* JoinText(std::initializer_list<TPiece> Parts, int& Length) {
   for (const TPiece& p : Parts) n += p.Length;
   char* t = nullptr;
   if (n > 0) {
-    t = AllocText(n);
+    t = AllocParText(n);
     char* d = t;
     for (const TPiece& p : Parts) {
       if (p.Length > 0) std::memcpy(d, p.Text, static_cast<size_t>(p.Length));
@@ -194,7 +192,7 @@ TReplaceResult ReplaceRange(TParagraphsList* List, const char* NewText, TLoomNav
     } else if (newLen < cap && cap < newLen + newLen / 8) {
       if (tail > 0) std::memmove(p->Text + newLen - tail, p->Text + eo, static_cast<size_t>(tail));
     } else {
-      char* t = AllocText(newLen);
+      char* t = AllocParText(newLen);
       if (so > 0) std::memcpy(t, p->Text, static_cast<size_t>(so));
       if (tail > 0) std::memcpy(t + newLen - tail, p->Text + eo, static_cast<size_t>(tail));
       std::free(p->Text);

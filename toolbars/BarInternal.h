@@ -9,6 +9,9 @@ bool BarFamilyStarted();
 // the queries change; nil when the system lacks it.
 FARPROC BarUser32Proc(const char* Name);
 
+// Shut-down work of the hook unit, run by the family's unit.
+void FinalizeBarHooks();
+
 // A looked-up function as its real type.
 template <class F>
 F ProcAs(FARPROC Proc) {

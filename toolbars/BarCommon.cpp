@@ -210,6 +210,7 @@ void BarFamilyInitialize() {
 
 void BarFamilyFinalize() {
   if (starts == 0 || --starts > 0) return;
+  FinalizeBarAnimation();
   FinalizeBarHooks();
   family->menuFont->Free();
   if (family->comctl) FreeLibrary(family->comctl);

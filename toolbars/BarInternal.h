@@ -9,8 +9,9 @@ bool BarFamilyStarted();
 // the queries change; nil when the system lacks it.
 FARPROC BarUser32Proc(const char* Name);
 
-// Shut-down work of the hook unit, run by the family's unit.
+// Shut-down work of the hook and animation units, run by the family's unit.
 void FinalizeBarHooks();
+void FinalizeBarAnimation();
 
 // A looked-up function as its real type.
 template <class F>

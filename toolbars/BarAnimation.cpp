@@ -18,14 +18,16 @@ constexpr LPARAM kCaptureFlags = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | P
 static_assert(kCaptureFlags == 0x1E);
 
 // The one animation of the program, owned by the family's start-up unit.
-// While a thread runs, the worker reads wnd, time, startCursor, clientRect,
-// threadSequence and stopEvent (all set before it starts) and shares only the
+// While a thread runs, the worker reads wnd, time, getCursorPos, startCursor,
+// clientRect, threadSequence and stopEvent (all set before it starts) and shares only the
 // atomic members with the GUI thread.
 struct TAnimation {
   HWND wnd = nullptr;
   int time = 0;
   bool fade = false;
   int direction = 0;
+  // The cursor query of the family's queries when the animation began.
+  BOOL(WINAPI* getCursorPos)(LPPOINT) = nullptr;
   POINT startCursor{};
   RECT clientRect{};  // screen coordinates
   HDC windowDC = nullptr;
@@ -74,7 +76,7 @@ DWORD WINAPI AnimationThread(void* Data) {
     int target = 0;
     if (!AnimationTarget(elapsed, a.time, target)) break;
     POINT cursor;
-    if (GetCursorPos(&cursor) && (cursor.x != lastCursor.x || cursor.y != lastCursor.y)) {
+    if (a.getCursorPos(&cursor) && (cursor.x != lastCursor.x || cursor.y != lastCursor.y)) {
       lastCursor = cursor;
       if (PtInRect(&a.clientRect, cursor)) break;
     }
@@ -165,7 +167,8 @@ void BeginPopupAnimation(HWND Wnd, int Time, bool Fade, int Direction) {
   a.bitmap = CreateCompatibleBitmap(a.windowDC, a.width, a.height);
   a.oldBitmap = SelectObject(a.memDC, a.bitmap);
   SendMessageA(Wnd, WM_PRINT, reinterpret_cast<WPARAM>(a.memDC), kCaptureFlags);
-  GetCursorPos(&a.startCursor);
+  a.getCursorPos = BarSystemQueries().GetCursorPos;
+  if (!a.getCursorPos(&a.startCursor)) a.startCursor = POINT{};
   GetClientRect(Wnd, &a.clientRect);
   MapWindowPoints(Wnd, nullptr, reinterpret_cast<POINT*>(&a.clientRect), 2);
   a.pending = 0;

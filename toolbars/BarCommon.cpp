@@ -231,9 +231,11 @@ void RebuildMenuFont() {
 }
 
 TBarSystemQueries DefaultBarSystemQueries() {
-  return TBarSystemQueries{SystemParametersInfoA, GetVersionExA, GetSystemMetrics,
-                           DefaultUser32Proc, HKEY_CURRENT_USER};
+  return TBarSystemQueries{SystemParametersInfoA, GetVersionExA,     GetSystemMetrics,
+                           GetCursorPos,          DefaultUser32Proc, HKEY_CURRENT_USER};
 }
+
+const TBarSystemQueries& BarSystemQueries() { return Family().queries; }
 
 TBarSystemQueries SetBarSystemQueries(const TBarSystemQueries& Queries) {
   TBarFamily& f = Family();

@@ -39,12 +39,16 @@ struct TBarSystemQueries {
   BOOL(WINAPI* SystemParametersInfo)(UINT Action, UINT Param, PVOID Value, UINT WinIni);
   BOOL(WINAPI* GetVersionEx)(LPOSVERSIONINFOA Info);
   int(WINAPI* GetSystemMetrics)(int Index);
+  // Where the mouse is; the popup animation's worker thread calls it too.
+  BOOL(WINAPI* GetCursorPos)(LPPOINT Point);
   // A user32 function looked up at run time (nil when the system lacks it).
   FARPROC (*GetUser32Proc)(const char* Name);
   // The key the current user's settings are read under.
   HKEY UserKey;
 };
 TBarSystemQueries DefaultBarSystemQueries();
+// The current queries. Outside the family's lifetime EInvalidOperation.
+const TBarSystemQueries& BarSystemQueries();
 // Makes Queries current and answers the previous ones. Values read once and
 // kept (the registry's menu delay, looked-up functions) are read anew.
 // Outside the family's lifetime EInvalidOperation.

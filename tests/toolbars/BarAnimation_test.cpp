@@ -1,5 +1,7 @@
 #include "BarAnimation.h"
 
+#include <atomic>
+
 #include "BarFixture.h"
 
 namespace {
@@ -7,14 +9,17 @@ namespace {
 constexpr COLORREF kTop = RGB(255, 0, 0), kBottom = RGB(0, 0, 255);
 
 // A popup whose image is red above and blue below, and which takes the
-// animation's steps as the family's popups do.
+// animation's steps as the family's popups do. It stays on top, so that the
+// windows of test programs running beside this one never cover what it shows.
 class TPopup {
  public:
   TPopup(int X, int Y)
-      : window(X, Y, 100, 80, nullptr,
-               [this](HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
-                 return Handle(Wnd, Msg, WParam, LParam, Result);
-               }) {}
+      : window(
+            X, Y, 100, 80, nullptr,
+            [this](HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
+              return Handle(Wnd, Msg, WParam, LParam, Result);
+            },
+            WS_EX_TOPMOST) {}
 
   bool Handle(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
     switch (Msg) {
@@ -71,6 +76,19 @@ class TPopup {
   int ended = 0;
 };
 
+// The mouse as the animation sees it: the real cursor is shared with the
+// test programs running beside this one.
+std::atomic<LONG> cursorX{-5000}, cursorY{-5000};
+BOOL WINAPI FakeCursorPos(LPPOINT Point) {
+  Point->x = cursorX;
+  Point->y = cursorY;
+  return TRUE;
+}
+void MoveCursor(LONG X, LONG Y) {
+  cursorY = Y;
+  cursorX = X;
+}
+
 FARPROC NoLayeredWindows(const char* Name) {
   if (std::string(Name) == "UpdateLayeredWindow") return nullptr;
   return GetProcAddress(GetModuleHandleA("user32.dll"), Name);
@@ -80,7 +98,10 @@ class BarAnimationTest : public BarTest {
  protected:
   void SetUp() override {
     BarTest::SetUp();
-    SetCursorPos(0, 0);
+    MoveCursor(-5000, -5000);
+    TBarSystemQueries queries = DefaultBarSystemQueries();
+    queries.GetCursorPos = FakeCursorPos;
+    SetBarSystemQueries(queries);
   }
   void TearDown() override {
     EndPopupAnimation();
@@ -110,7 +131,7 @@ TEST(BarAnimationLevel, TargetsAreMultiplesOf16UntilTheEnd) {
 
 TEST_F(BarAnimationTest, SlideRunsToTheEndAndShowsTheWholeImage) {
   TPopup popup(300, 200);
-  BeginPopupAnimation(popup.window.wnd, 150, false, adDownward);
+  BeginPopupAnimation(popup.window.wnd, 400, false, adDownward);
   EXPECT_EQ(AnimatedWindow(), popup.window.wnd);
   EXPECT_TRUE(IsWindowVisible(popup.window.wnd));
   RECT box;
@@ -147,7 +168,7 @@ TEST_F(BarAnimationTest, EndRemovesTheRegionOrTheLayeredStyle) {
 }
 
 TEST_F(BarAnimationTest, WithoutLayeredWindowsAFadeSlides) {
-  TBarSystemQueries queries = DefaultBarSystemQueries();
+  TBarSystemQueries queries = BarSystemQueries();
   queries.GetUser32Proc = NoLayeredWindows;
   SetBarSystemQueries(queries);
   TPopup popup(300, 200);
@@ -162,7 +183,7 @@ TEST_F(BarAnimationTest, AStepOfAnEarlierAnimationChangesNothing) {
   BeginPopupAnimation(popup.window.wnd, 200, false, adDownward);
   EndPopupAnimation();
   LPARAM earlier = PopupAnimationSequence();
-  BeginPopupAnimation(popup.window.wnd, 1500, false, adDownward);
+  BeginPopupAnimation(popup.window.wnd, 3000, false, adDownward);
   EXPECT_EQ(PopupAnimationSequence(), earlier + 1);
   // Let the worker get ahead without handling its messages.
   DWORD start = GetTickCount();
@@ -188,10 +209,10 @@ TEST_F(BarAnimationTest, CursorInTheClientAreaEndsTheAnimationAtOnce) {
   BeginPopupAnimation(popup.window.wnd, 3000, false, adDownward);
   Pump(50);
   EXPECT_EQ(popup.ended, 0);
-  SetCursorPos(350, 20);  // above the window: the animation goes on
+  MoveCursor(350, 20);  // above the window: the animation goes on
   Pump(400);
   EXPECT_EQ(popup.ended, 0);
-  SetCursorPos(350, 240);
+  MoveCursor(350, 240);
   ASSERT_TRUE(PumpUntil([&] { return popup.ended > 0; }, 1500));
   EXPECT_LT(GetTickCount() - start, 2500u);
   EXPECT_EQ(AnimatedWindow(), nullptr);

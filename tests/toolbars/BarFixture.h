@@ -29,11 +29,12 @@ class BarTest : public FormsTest {
 class TTestWindow {
  public:
   using THandler = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)>;
-  TTestWindow(int X, int Y, int W, int H, HWND Parent = nullptr, THandler Handler = nullptr)
+  TTestWindow(int X, int Y, int W, int H, HWND Parent = nullptr, THandler Handler = nullptr,
+              DWORD ExStyle = 0)
       : handler(std::move(Handler)) {
     Register();
     DWORD style = Parent ? WS_CHILD | WS_VISIBLE : WS_POPUP;
-    wnd = CreateWindowExA(0, "KeyloomBarTestWindow", "", style, X, Y, W, H, Parent, nullptr,
+    wnd = CreateWindowExA(ExStyle, "KeyloomBarTestWindow", "", style, X, Y, W, H, Parent, nullptr,
                           GetModuleHandleA(nullptr), this);
   }
   ~TTestWindow() {

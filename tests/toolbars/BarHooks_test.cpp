@@ -131,11 +131,14 @@ TEST_F(BarHooksTest, AFailingProcedureIsSwallowedAndTheNextRuns) {
 TEST_F(BarHooksTest, CountOnlyRegistrationInstallsNothing) {
   AddHookHandler(First, {hpAppActivation}, true);
   EXPECT_EQ(ThreadHookHandle(htCallWndProc), nullptr);
+  TTestWindow w(0, 0, 10, 10);
+  SendMessageA(w.wnd, WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_TRUE(calls.empty());
   AddHookHandler(Second, {hpAppActivation});
   EXPECT_NE(ThreadHookHandle(htCallWndProc), nullptr);
-  // First's removal counts the shared hook down to 0 (never below).
+  SendMessageA(w.wnd, WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_EQ(calls.size(), 2u);
   RemoveHookHandler(First);
-  EXPECT_EQ(ThreadHookHandle(htCallWndProc), nullptr);
   RemoveHookHandler(Second);
   EXPECT_EQ(ThreadHookHandle(htCallWndProc), nullptr);
 }

@@ -120,20 +120,23 @@ class BarSettingsTest : public BarTest {
   void SetUp() override {
     BarTest::SetUp();
     fake = TFakeSystem{};
-    RegDeleteTreeA(HKEY_CURRENT_USER, kScratch);
-    RegCreateKeyExA(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user,
-                    nullptr);
+    // One key per process: test programs may run side by side.
+    scratch = "Software\\KeyloomTests\\BarSettings" + std::to_string(GetCurrentProcessId());
+    RegDeleteTreeA(HKEY_CURRENT_USER, scratch.c_str());
+    RegCreateKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &user, nullptr);
     Apply();
   }
   void TearDown() override {
     RegCloseKey(user);
-    RegDeleteTreeA(HKEY_CURRENT_USER, kScratch);
+    RegDeleteTreeA(HKEY_CURRENT_USER, scratch.c_str());
     BarTest::TearDown();
   }
   // Makes the fakes current (and forgets what was read once).
   void Apply() {
     SetBarSystemQueries(TBarSystemQueries{FakeSystemParametersInfo, FakeGetVersionEx,
-                                          FakeGetSystemMetrics, FakeUser32Proc, user});
+                                          FakeGetSystemMetrics, GetCursorPos, FakeUser32Proc,
+                                          user});
   }
   void SetString(const char* Path, const char* Name, const std::string& Value) {
     HKEY key;
@@ -149,7 +152,7 @@ class BarSettingsTest : public BarTest {
     RegCloseKey(key);
   }
 
-  static constexpr const char* kScratch = "Software\\KeyloomTests\\BarSettings";
+  std::string scratch;
   HKEY user = nullptr;
 };
 

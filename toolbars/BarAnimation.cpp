@@ -149,6 +149,8 @@ bool AnimationTarget(int Elapsed, int Time, int& Target) {
 void BeginPopupAnimation(HWND Wnd, int Time, bool Fade, int Direction) {
   if (!BarFamilyStarted()) throw EInvalidOperation(SBarFamilyNotStarted);
   EndPopupAnimation();
+  // Without a window, its DC would be the whole screen's.
+  if (!IsWindow(Wnd)) return;
   if (!animation) {
     animation = new TAnimation;
     animation->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -25,7 +25,8 @@ enum TAnimationDirection {
 // Shows Wnd (already placed, hidden) with an animation of Time milliseconds:
 // fading in when Fade is asked for and the system can fade windows, else
 // sliding in the Direction set (adDownward | adRightward...). A running
-// animation is finished first. Outside the toolbar family's lifetime
+// animation is finished first; nothing else happens when Wnd is no window.
+// Outside the toolbar family's lifetime
 // EInvalidOperation.
 void BeginPopupAnimation(HWND Wnd, int Time, bool Fade, int Direction);
 // Takes a step of the current animation; a message of an earlier one (an old

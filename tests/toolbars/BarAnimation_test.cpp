@@ -225,10 +225,13 @@ TEST_F(BarAnimationTest, ANewAnimationFinishesTheRunningOne) {
   BeginPopupAnimation(first.window.wnd, 1000000, false, adDownward);
   BeginPopupAnimation(second.window.wnd, 1000000, false, adUpward);
   EXPECT_EQ(AnimatedWindow(), second.window.wnd);
+  BeginPopupAnimation(nullptr, 1000, false, adDownward);
+  EXPECT_EQ(AnimatedWindow(), nullptr);
+  EXPECT_EQ(second.ended, 1);
   RECT box;
+  EXPECT_FALSE(second.Region(box));
   EXPECT_FALSE(first.Region(box));
   ASSERT_TRUE(PumpUntil([&] { return first.ended == 1; }));
-  EXPECT_EQ(second.ended, 0);
 }
 
 TEST_F(BarAnimationTest, ShutdownFinishesTheAnimation) {

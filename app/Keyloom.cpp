@@ -8,6 +8,7 @@
 #include "DBTables.h"
 #include "Forms.h"
 #include "Jpeg.h"
+#include "KlTools.h"
 #include "Main.h"
 #include "Pictures.h"
 #include "ResStrings.h"
@@ -16,7 +17,8 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
-                       FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit});
+                       FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
+                       kl::KlToolsUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -104,3 +104,21 @@ make_prefix() { # prefix graphics-driver
 }
 make_prefix "$KEYLOOM_WINE_TEST" null
 make_prefix "$KEYLOOM_WINE_RUN" x11
+
+# A test program that crashes must fail at once. By default Wine starts its
+# debugger on a crash, which can hold the test until CTest's timeout; in the
+# test prefix no debugger starts (both registry views, so 32-bit helpers too).
+# Applied once per prefix, also to prefixes made before this step existed.
+no_crash_debugger() { # prefix
+  local prefix=$1 key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+  [[ -f "$prefix/.keyloom-no-debugger" ]] && return
+  step "turning the crash debugger off in $prefix"
+  local view
+  for view in 64 32; do
+    WINEPREFIX="$prefix" wine reg add "$key" /v Debugger /d false /f /reg:$view >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" wine reg add "$key" /v Auto /d 1 /f /reg:$view >/dev/null 2>&1 </dev/null
+  done
+  WINEPREFIX="$prefix" wineserver -w
+  touch "$prefix/.keyloom-no-debugger"
+}
+no_crash_debugger "$KEYLOOM_WINE_TEST"

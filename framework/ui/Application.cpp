@@ -187,7 +187,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
   // Keys and clicks end a hint.
-  if (hintControl_ && hintWindow_ && hintWindow_->IsHintMsg(Msg)) CancelHint();
+  if (hintWindow_ && hintWindow_->IsHintMsg(Msg)) CancelHint();
   if (!handled && !IsKeyMsg(Msg)) {
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
@@ -441,10 +441,9 @@ void TApplication::HideHint() {
 }
 
 void TApplication::CancelHint() {
-  if (!hintControl_) return;
+  // The hint control may be gone already (it reads nil): the hint and its timer still end.
   HideHint();
   hintControl_ = nullptr;
-  hintControlAlive_ = TLiveToken();
   hintActive_ = false;
   StopHintTimer();
 }
@@ -458,7 +457,7 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
     CancelHint();
     return;
   }
-  bool sameControl = control == hintControl_ && hintControlAlive_;
+  bool sameControl = control == hintControl_;
   if (sameControl && hintCursorRect_.Contains(screen)) return;
   bool wasActive = hintActive_;
   int pause = wasActive ? hintShortPause_ : hintPause_;
@@ -466,13 +465,12 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
   CancelHint();
   hintActive_ = wasActive;
   hintControl_ = control;
-  hintControlAlive_ = TLiveToken(control);
   StartHintTimer(pause, htmShowHint);
 }
 
 void TApplication::ActivateHint(const TPoint& CursorPos) {
   hintActive_ = false;
-  if (!showHint_ || !hintControl_ || !hintControlAlive_ ||
+  if (!showHint_ || !hintControl_ ||
       hintControl_ != GetHintControl(FindDragTarget(CursorPos, true)))
     return;
   TControl* control = hintControl_;
@@ -687,11 +685,6 @@ void TScreen::RemoveForm(TCustomForm* Form) {
   if (lastActiveCustomForm_ == Form) lastActiveCustomForm_ = nullptr;
   if (activeControl_ && GetParentForm(activeControl_) == Form) activeControl_ = nullptr;
   if (lastActiveControl_ && GetParentForm(lastActiveControl_) == Form) lastActiveControl_ = nullptr;
-}
-
-void TScreen::ControlDestroyed(TControl* Control) {
-  if (activeControl_ == Control) activeControl_ = nullptr;
-  if (lastActiveControl_ == Control) lastActiveControl_ = nullptr;
 }
 
 void TScreen::FocusIn(TCustomForm* Form, TWinControl* Control) {

@@ -105,9 +105,14 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
   auto it = controls_.begin();
   if (First) it = std::find(controls_.begin(), controls_.end(), First);
   if (it == controls_.end()) it = controls_.begin();
-  std::vector<TControl*> list(it, controls_.end());
-  for (TControl* c : list) {
-    if (!c->Visible()) continue;
+  // A child's painting may free or move other children (or this control):
+  // each is painted only while it still lives here.
+  std::vector<std::pair<TControl*, TLiveToken>> list;
+  for (; it != controls_.end(); ++it) list.emplace_back(*it, TLiveToken(*it));
+  TLiveToken alive(this);
+  for (auto& [c, childAlive] : list) {
+    if (!alive) return;
+    if (!childAlive || c->Freeing() || c->Parent() != this || !c->Visible()) continue;
     RECT r = c->BoundsRect();
     if (!RectVisible(DC, &r)) continue;
     if (ControlState().Contains(csPaintCopy)) c->controlState_.Include(csPaintCopy);
@@ -118,15 +123,22 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
       c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
     } catch (...) {
       RestoreDC(DC, saved);
-      c->controlState_.Exclude(csPaintCopy);
+      if (childAlive) c->controlState_.Exclude(csPaintCopy);
       throw;
     }
     RestoreDC(DC, saved);
-    c->controlState_.Exclude(csPaintCopy);
+    if (childAlive) c->controlState_.Exclude(csPaintCopy);
   }
 }
 
 void TWinControl::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+  // A double-buffered control erases only its buffer (the buffered paint
+  // passes the buffer in both parameters): erasing the visible window first
+  // would show the bare background before every paint.
+  if (doubleBuffered_ && Message.LParam != static_cast<LPARAM>(Message.WParam)) {
+    Message.Result = 1;
+    return;
+  }
   RECT r;
   ::GetClientRect(handle_, &r);
   FillRect(Message.DC(), &r, BrushHandle());
@@ -160,7 +172,8 @@ void TWinControl::PaintTo(HDC DC, int X, int Y) {
     MoveWindowOrg(DC, r.left, r.top);
     IntersectClipRect(DC, 0, 0, r.right - r.left, r.bottom - r.top);
   }
-  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+  // Drawn off the screen like a buffer: a double-buffered control erases it too.
+  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
   Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
   for (TWinControl* c : std::vector<TWinControl*>(winControls_))
     if (c->Visible()) c->PaintTo(DC, c->Left(), c->Top());
@@ -280,9 +293,16 @@ void TControlCanvas::SetControl(TControl* AControl) {
 void TControlCanvas::CreateHandle() {
   if (!control_) return;
   if (!deviceContext_) {
-    // Only a few device contexts are held at a time: the oldest goes back first.
+    // Only a few device contexts are held at a time: the oldest goes back
+    // first, but never one whose canvas is locked (drawing with it now).
     auto& canvases = ControlsState().canvases;
-    if (canvases.size() >= 4) canvases.front()->FreeHandle();
+    if (canvases.size() >= 4) {
+      for (TControlCanvas* c : canvases)
+        if (c->LockCount() == 0) {
+          c->FreeHandle();
+          break;
+        }
+    }
     deviceContext_ = control_->GetDeviceContext(windowHandle_);
     canvases.push_back(this);
   }
@@ -302,8 +322,10 @@ void TControlCanvas::FreeHandle() {
 void TControlCanvas::UpdateTextFlags() {}
 
 void FreeDeviceContexts() {
+  // A locked canvas is drawing with its context: it keeps it.
   std::vector<TControlCanvas*> list = ControlsState().canvases;
-  for (TControlCanvas* c : list) c->FreeHandle();
+  for (TControlCanvas* c : list)
+    if (c->LockCount() == 0) c->FreeHandle();
 }
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {

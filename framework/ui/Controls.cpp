@@ -263,11 +263,9 @@ void TControl::BeforeDestruction() {
 }
 
 void TControl::Unlink() {
-  TControlsState& s = ControlsState();
-  if (s.mouseControl == this) s.mouseControl = nullptr;
-  if (s.captureControl == this) SetCaptureControl(nullptr);
-  if (s.dragControl == this) s.dragControl = nullptr;
-  if (Screen) Screen->ControlDestroyed(this);
+  // Whoever holds this control through a TControlRef reads nil once it is
+  // gone; only the capture it holds through its parent's window is given back.
+  if (ControlsState().captureControl == this) SetCaptureControl(nullptr);
   if (parent_) parent_->RemoveControl(this);
   TComponent::Unlink();
 }
@@ -783,7 +781,10 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   bool handled = false;
+  TLiveToken alive(this);
   if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  // A control freed by its own handler took the wheel with it.
+  if (!alive) return true;
   if (!handled)
     handled = WheelDelta < 0 ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos);
   return handled;
@@ -934,9 +935,10 @@ void TControl::WMMouseWheel(TWMMouseWheel& Message) {
   wheel.WParam = MAKEWPARAM(static_cast<WORD>(KeysToShiftState(Message.Keys()).ToInt()),
                             HIWORD(Message.WParam));
   wheel.LParam = Message.LParam;
+  TLiveToken alive(this);
   MouseWheelHandler(wheel);
   Message.Result = wheel.Result;
-  if (!Message.Result) DefaultHandler(Message);
+  if (!Message.Result && alive) DefaultHandler(Message);
 }
 
 void TControl::CMMouseWheel(TMessage& Message) {
@@ -1119,6 +1121,16 @@ void TDragObject::Finished(TObject* Target, int X, int Y, bool Accepted) {
   (void)Y;
   (void)Accepted;
 }
+
+void* TDragObject::DragTarget() const { return dragTarget_.Get(); }
+
+void TDragObject::SetDragTarget(void* Value) { dragTarget_ = static_cast<TControl*>(Value); }
+
+TBaseDragControlObject::TBaseDragControlObject(TControl* AControl) : control_(AControl) {}
+
+TControl* TBaseDragControlObject::Control() const { return control_; }
+
+void TBaseDragControlObject::SetControl(TControl* Value) { control_ = Value; }
 
 void TBaseDragControlObject::Finished(TObject* Target, int X, int Y, bool Accepted) {
   if (!Accepted) Target = nullptr;

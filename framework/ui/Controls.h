@@ -9,9 +9,11 @@
 //
 // Unit state: the control holding the mouse capture, the control under the
 // mouse (CM_MOUSEENTER / CM_MOUSELEAVE, LParam = the control) and the running
-// drag operation.
+// drag operation. Shared state holds controls through TControlRef (a freed
+// control reads nil), never as plain pointers.
 #pragma once
 
+#include <ole2.h>
 #include <windows.h>
 
 #include <map>
@@ -20,6 +22,7 @@
 
 #include "Alignment.h"
 #include "Classes.h"
+#include "ControlRef.h"
 #include "Cursors.h"
 #include "Graphics.h"
 #include "Messages.h"
@@ -143,7 +146,8 @@ enum TControlStateE {
   csPaintCopy,
   csCustomPaint,
   csDestroyingHandle,
-  csDocking
+  csDocking,
+  csRecreating  // RecreateWnd is replacing the window: no show or hide is reported
 };
 using TControlState = TSet<TControlStateE, 16>;
 
@@ -330,8 +334,9 @@ class TDragObject : public TObject {
 
   TPoint DragPos() const { return dragPos_; }
   void SetDragPos(const TPoint& Value) { dragPos_ = Value; }
-  void* DragTarget() const { return dragTarget_; }
-  void SetDragTarget(void* Value) { dragTarget_ = Value; }
+  // The control under the drag (nil once it is freed).
+  void* DragTarget() const;
+  void SetDragTarget(void* Value);
   HWND DragHandle() const { return dragHandle_; }
   void SetDragHandle(HWND Value) { dragHandle_ = Value; }
   TPoint DragTargetPos() const { return dragTargetPos_; }
@@ -350,7 +355,7 @@ class TDragObject : public TObject {
 
  private:
   TPoint dragPos_;
-  void* dragTarget_ = nullptr;
+  TControlRef<TControl> dragTarget_;
   HWND dragHandle_ = nullptr;
   TPoint dragTargetPos_;
   bool cancelling_ = false;
@@ -363,16 +368,17 @@ class TDragObject : public TObject {
 class TBaseDragControlObject : public TDragObject {
   KL_CLASS(TBaseDragControlObject, TDragObject)
  public:
-  explicit TBaseDragControlObject(TControl* AControl) : control_(AControl) {}
-  TControl* Control() const { return control_; }
-  void SetControl(TControl* Value) { control_ = Value; }
+  explicit TBaseDragControlObject(TControl* AControl);
+  // The source (nil once it is freed).
+  TControl* Control() const;
+  void SetControl(TControl* Value);
   void Finished(TObject* Target, int X, int Y, bool Accepted) override;
 
  protected:
   virtual void EndDrag(TObject* Target, int X, int Y);
 
  private:
-  TControl* control_;
+  TControlRef<TControl> control_;
 };
 
 // The drag object a control creates for itself when OnStartDrag gives none.
@@ -743,9 +749,18 @@ class TWinControl : public TControl {
   void RecreateWnd();
   // Whether the control and all its parents are visible and the window exists.
   bool Showing() const { return showing_; }
-  // A timer on the control's window that a recreated window keeps.
+  // State of the window that the control keeps and gives every new window
+  // (RecreateWnd replaces the window; see also WindowCreated):
+  // a timer on the window (WM_TIMER with this ID),
   void SetWndTimer(UINT_PTR ID, UINT Elapse);
   void KillWndTimer(UINT_PTR ID);
+  // the window's region (SetWindowRgn; the control keeps a copy, the caller
+  // keeps Region; nil: no region),
+  void SetWindowRegion(HRGN Region);
+  // and the OLE drop target registered for the window (RegisterDragDrop, on a
+  // thread where OLE is initialised; nil revokes it).
+  void SetDropTarget(IDropTarget* Target);
+  IDropTarget* DropTarget() const { return dropTarget_.get(); }
   // Hands a message to the window class's own procedure.
   void DefWndProc(TMessage& Message);
   void WndProc(TMessage& Message) override;
@@ -859,6 +874,12 @@ class TWinControl : public TControl {
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& Params);
   virtual void CreateHandle();
+  // Called after every creation of the window, the first and each one that
+  // RecreateWnd makes, once the window has the state the control keeps
+  // (timers, region, drop target). A control that sets other per-window state
+  // directly (a raw SetTimer on Handle, window properties, a subclass) sets it
+  // again here; such state dies with the old window.
+  virtual void WindowCreated() {}
   // Saves the window's state into the object, then destroys it.
   virtual void DestroyWnd();
   virtual void DestroyWindowHandle();
@@ -948,6 +969,8 @@ class TWinControl : public TControl {
   friend LRESULT CALLBACK StdWndProc(HWND, UINT, WPARAM, LPARAM);
   friend class TCustomForm;
   void AttachHandle(HWND Wnd);
+  // Gives a new window the state the control keeps (timers, region, drop target).
+  void ApplyWindowState();
   void Insert(TControl* AControl);
   void Remove(TControl* AControl);
   void DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect);
@@ -987,6 +1010,8 @@ class TWinControl : public TControl {
   int messageDepth_ = 0;  // messages of this window being handled
   bool recreatePending_ = false;
   std::map<UINT_PTR, UINT> timers_;
+  HRGN region_ = nullptr;  // the control's copy
+  IntfPtr<IDropTarget> dropTarget_;
   TBevelEdges bevelEdges_{beLeft, beTop, beRight, beBottom};
   TBevelCut bevelInner_ = bvRaised;
   TBevelCut bevelOuter_ = bvLowered;
@@ -1028,7 +1053,8 @@ class TControlCanvas : public TCanvas {
   HWND windowHandle_ = nullptr;
 };
 
-// Gives back the device contexts that control canvases took outside painting.
+// Gives back the device contexts that control canvases took outside painting
+// (a locked canvas, drawing now, keeps its own).
 void FreeDeviceContexts();
 
 // Runs Paint with the canvas on DC (the canvas locked), and gives the DC back

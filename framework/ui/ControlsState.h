@@ -1,13 +1,15 @@
 // The state the controls unit shares between its sources (not for other units).
 #pragma once
 
+#include "ControlRef.h"
 #include "Controls.h"
 
+// The controls here are held through TControlRef: a freed one reads nil.
 struct TControlsState {
-  TControl* captureControl = nullptr;  // a control without a window holding its parent's capture
-  TControl* mouseControl = nullptr;    // the control the mouse is over
+  TControlRef<TControl> captureControl;  // a control without a window holding its parent's capture
+  TControlRef<TControl> mouseControl;    // the control the mouse is over
   // The running drag operation.
-  TControl* dragControl = nullptr;
+  TControlRef<TControl> dragControl;
   TDragObject* dragObject = nullptr;
   bool dragFreeObject = false;
   bool dragActive = false;  // past the threshold

@@ -109,10 +109,8 @@ void TCustomForm::BeforeDestruction() {
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  // The active and focused controls need no clearing here: they read nil once freed.
   TWinControl::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == activeControl_) activeControl_ = nullptr;
-  if (AComponent == focusedControl_) focusedControl_ = nullptr;
 }
 
 void TCustomForm::DoCreate() {
@@ -449,9 +447,11 @@ void TCustomForm::CMShowingChanged(TMessage& Message) {
   TLiveToken alive(this);
   try {
     HWND wnd = WindowHandle();
+    // A window that RecreateWnd replaces was never hidden: the form is not shown again.
+    bool recreating = ControlState().Contains(csRecreating);
     if (Showing()) {
       try {
-        DoShow();
+        if (!recreating) DoShow();
       } catch (...) {
         ApplicationHandleException(this);
       }
@@ -461,7 +461,7 @@ void TCustomForm::CMShowingChanged(TMessage& Message) {
       ShowWindow(wnd, commands[windowState_]);
     } else {
       try {
-        DoHide();
+        if (!recreating) DoHide();
       } catch (...) {
         ApplicationHandleException(this);
       }

@@ -204,8 +204,8 @@ class TCustomForm : public TWinControl {
   TDefaultMonitor defaultMonitor_ = dmActiveForm;
   TWindowState windowState_ = wsNormal;
   AnsiString helpFile_;
-  TWinControl* activeControl_ = nullptr;
-  TWinControl* focusedControl_ = nullptr;
+  TControlRef<TWinControl> activeControl_;
+  TControlRef<TWinControl> focusedControl_;
   bool active_ = false;
   bool keyPreview_ = false;
   TModalResult modalResult_ = mrNone;
@@ -388,8 +388,7 @@ class TApplication : public TComponent {
   TColor hintColor_ = clInfoBk;
   THintWindowClass hintWindowClass_;
   THintWindow* hintWindow_ = nullptr;
-  TControl* hintControl_ = nullptr;
-  TLiveToken hintControlAlive_;
+  TControlRef<TControl> hintControl_;
   bool hintActive_ = false;
   TRect hintCursorRect_;
   THintTimerMode hintTimerMode_ = htmNone;
@@ -446,9 +445,6 @@ class TScreen : public TComponent {
   TNotifyEvent OnActiveControlChange;
   TNotifyEvent OnActiveFormChange;
 
-  // A control is going away: the screen forgets it.
-  void ControlDestroyed(TControl* Control);
-
  private:
   friend class TCustomForm;
   void AddForm(TCustomForm* Form);
@@ -460,12 +456,12 @@ class TScreen : public TComponent {
   // Every form, the active one first. (Forms register while their base is
   // being constructed, so whether one is a TForm is asked later.)
   std::vector<TCustomForm*> customForms_;
-  TForm* activeForm_ = nullptr;
-  TCustomForm* activeCustomForm_ = nullptr;
-  TWinControl* activeControl_ = nullptr;
-  TCustomForm* focusedForm_ = nullptr;
-  TCustomForm* lastActiveCustomForm_ = nullptr;
-  TWinControl* lastActiveControl_ = nullptr;
+  TControlRef<TForm> activeForm_;
+  TControlRef<TCustomForm> activeCustomForm_;
+  TControlRef<TWinControl> activeControl_;
+  TControlRef<TCustomForm> focusedForm_;
+  TControlRef<TCustomForm> lastActiveCustomForm_;
+  TControlRef<TWinControl> lastActiveControl_;
   TScreenCursors cursors_;
   std::unique_ptr<TFont> menuFont_;
   std::unique_ptr<TFont> hintFont_;

@@ -68,11 +68,13 @@ TWinControl::~TWinControl() {
   // covers an object deleted without Free.
   if (handle_) {
     RemovePropA(handle_, ControlPropName());
+    if (dropTarget_) RevokeDragDrop(handle_);
     ::DestroyWindow(handle_);
     handle_ = nullptr;
   }
   for (TControl* c : controls_) c->parent_ = nullptr;
   for (TWinControl* c : winControls_) c->parent_ = nullptr;
+  if (region_) DeleteObject(region_);
 }
 
 void TWinControl::Unlink() {
@@ -160,6 +162,16 @@ void TWinControl::CreateWnd() {
   WNDCLASSA existing;
   bool registered =
       GetClassInfoA(params.WindowClass.hInstance, params.WinClassName.c_str(), &existing);
+  if (registered && existing.lpfnWndProc == StdWndProc &&
+      existing.style != params.WindowClass.style) {
+    // Another instance registered the name with other class styles: this one
+    // gets a window class of its own styles.
+    char suffix[16];
+    wsprintfA(suffix, ".%X", params.WindowClass.style);
+    params.WinClassName += suffix;
+    registered =
+        GetClassInfoA(params.WindowClass.hInstance, params.WinClassName.c_str(), &existing);
+  }
   if (!registered || existing.lpfnWndProc != StdWndProc) {
     if (registered) UnregisterClassA(params.WinClassName.c_str(), params.WindowClass.hInstance);
     WNDCLASSA wc = params.WindowClass;
@@ -185,7 +197,22 @@ void TWinControl::CreateWnd() {
   text_.clear();
   UpdateBounds();
   ApplyFontToWindow(true);
+}
+
+void TWinControl::ApplyWindowState() {
   for (const auto& [id, elapse] : timers_) ::SetTimer(handle_, id, elapse, nullptr);
+  if (region_) {
+    // The window owns the region it is given: it gets a copy.
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(copy, region_, nullptr, RGN_COPY);
+    if (!SetWindowRgn(handle_, copy, TRUE)) DeleteObject(copy);
+  }
+  if (dropTarget_) {
+    HRESULT hr = RegisterDragDrop(handle_, dropTarget_.get());
+    if (FAILED(hr))
+      throw EOSError(SysErrorMessage(static_cast<unsigned long>(hr)),
+                     static_cast<unsigned long>(hr));
+  }
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
@@ -205,6 +232,8 @@ void TWinControl::CreateHandle() {
     SetWindowPos(handle_, Parent()->PrecedingWindow(this), 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->UpdateAnchorRules();
+  ApplyWindowState();
+  WindowCreated();
 }
 
 void TWinControl::DestroyHandle() {
@@ -224,6 +253,8 @@ void TWinControl::DestroyWnd() {
 void TWinControl::DestroyWindowHandle() {
   controlState_.Include(csDestroyingHandle);
   HWND wnd = handle_;
+  // A registered drop target holds a reference the window's death would not give back.
+  if (dropTarget_) RevokeDragDrop(wnd);
   ::DestroyWindow(wnd);
   controlState_.Exclude(csDestroyingHandle);
   if (handle_ == wnd) {
@@ -262,9 +293,18 @@ void TWinControl::CMRecreateWnd(TMessage& Message) {
   recreatePending_ = false;
   if (!handle_) return;
   bool wasFocused = Focused();
-  DestroyHandle();
-  UpdateControlState();
-  if (Handle() && wasFocused) ::SetFocus(handle_);
+  // The control stays shown throughout: the new window takes the old one's place.
+  bool wasRecreating = controlState_.Contains(csRecreating);
+  controlState_.Include(csRecreating);
+  try {
+    DestroyHandle();
+    UpdateControlState();
+    if (Handle() && wasFocused) ::SetFocus(handle_);
+  } catch (...) {
+    if (!wasRecreating) controlState_.Exclude(csRecreating);
+    throw;
+  }
+  if (!wasRecreating) controlState_.Exclude(csRecreating);
 }
 
 void TWinControl::SetWndTimer(UINT_PTR ID, UINT Elapse) {
@@ -275,6 +315,37 @@ void TWinControl::SetWndTimer(UINT_PTR ID, UINT Elapse) {
 void TWinControl::KillWndTimer(UINT_PTR ID) {
   timers_.erase(ID);
   if (handle_) ::KillTimer(handle_, ID);
+}
+
+void TWinControl::SetWindowRegion(HRGN Region) {
+  if (region_) DeleteObject(region_);
+  region_ = nullptr;
+  if (Region) {
+    region_ = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(region_, Region, nullptr, RGN_COPY);
+  }
+  if (!handle_) return;
+  if (!region_) {
+    SetWindowRgn(handle_, nullptr, TRUE);
+    return;
+  }
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(copy, region_, nullptr, RGN_COPY);
+  if (!SetWindowRgn(handle_, copy, TRUE)) DeleteObject(copy);
+}
+
+void TWinControl::SetDropTarget(IDropTarget* Target) {
+  if (dropTarget_.get() == Target) return;
+  if (handle_ && dropTarget_) RevokeDragDrop(handle_);
+  dropTarget_ = Target;
+  if (handle_ && Target) {
+    HRESULT hr = RegisterDragDrop(handle_, Target);
+    if (FAILED(hr)) {
+      dropTarget_.reset();
+      throw EOSError(SysErrorMessage(static_cast<unsigned long>(hr)),
+                     static_cast<unsigned long>(hr));
+    }
+  }
 }
 
 void TWinControl::SetParentWindow(HWND Value) {

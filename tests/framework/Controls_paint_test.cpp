@@ -149,4 +149,55 @@ TEST_F(ControlsPaint, CanvasOutsidePaintingDrawsOnTheWindow) {
   EXPECT_FALSE(c->Canvas()->HandleAllocated());
 }
 
+TEST_F(ControlsPaint, ADoubleBufferedControlNeverErasesItsVisibleWindow) {
+  Owned<TForm> form(Create<TForm>(nullptr));
+  auto* c = Create<TCustomControl>(form.get());
+  c->SetParent(form.get());
+  c->SetBounds(0, 0, 30, 20);
+  c->SetColor(clRed);
+  struct Case {
+    bool doubleBuffered;
+    bool buffer;  // the erase of its own buffer (both parameters the DC)
+    TColor expected;
+  };
+  const Case cases[] = {{false, false, clRed}, {true, false, clWhite}, {true, true, clRed}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.doubleBuffered ? "double-buffered" : "plain") +
+                 (k.buffer ? ", its buffer" : ", its window"));
+    c->SetDoubleBuffered(k.doubleBuffered);
+    Surface s(30, 20);  // stands for the window's device context
+    LPARAM l = k.buffer ? reinterpret_cast<LPARAM>(s.DC()) : 0;
+    EXPECT_EQ(SendMessageA(c->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(s.DC()), l), 1);
+    EXPECT_EQ(s.At(5, 5), k.expected);
+  }
+  // Painting into a caller's device context still draws the background.
+  Surface s(30, 20);
+  c->PaintTo(s.DC(), 0, 0);
+  EXPECT_EQ(s.At(5, 5), clRed);
+}
+
+TEST_F(ControlsPaint, TheDeviceContextPoolKeepsALockedCanvasContext) {
+  Owned<TForm> form(Create<TForm>(nullptr));
+  std::vector<TFilled*> controls;
+  for (int i = 0; i < 6; ++i) {
+    auto* c = Create<TFilled>(form.get());
+    c->SetParent(form.get());
+    c->SetBounds(0, i * 20, 30, 20);
+    controls.push_back(c);
+  }
+  TCanvas* busy = controls[0]->Canvas();
+  busy->Lock();  // drawing with it now, as a worker thread would
+  busy->Handle();
+  // More canvases take contexts than the pool holds: the oldest unlocked ones go.
+  for (int i = 1; i < 6; ++i) controls[i]->Canvas()->TextWidth("W");
+  EXPECT_TRUE(busy->HandleAllocated());
+  EXPECT_FALSE(controls[1]->Canvas()->HandleAllocated());
+  FreeDeviceContexts();
+  EXPECT_TRUE(busy->HandleAllocated());
+  EXPECT_FALSE(controls[5]->Canvas()->HandleAllocated());
+  busy->Unlock();
+  FreeDeviceContexts();
+  EXPECT_FALSE(busy->HandleAllocated());
+}
+
 }  // namespace

@@ -1,0 +1,887 @@
+#include "KlTreeItem.h"
+
+#include <algorithm>
+
+namespace {
+
+// Opens the tree's update bracket for the scope; closes it on every path.
+class TUpdateBracket {
+ public:
+  explicit TUpdateBracket(IKlTreeHost* Host) : host_(Host) {
+    if (host_) host_->SetUpdating(true);
+  }
+  ~TUpdateBracket() {
+    if (host_) host_->SetUpdating(false);
+  }
+  TUpdateBracket(const TUpdateBracket&) = delete;
+  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+ private:
+  IKlTreeHost* host_;
+};
+
+const wchar_t kHTMLPrefix[] = L"<html>";
+
+bool IsEmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+}  // namespace
+
+TKlTreeItem* TKlTreeItemMeta::Create(IKlTreeHost*) const { AbstractError(ClassName().c_str()); }
+
+TKlTreeItem::TKlTreeItem(IKlTreeHost* AOwner) : owner_(AOwner) {}
+
+TKlTreeItem::~TKlTreeItem() = default;
+
+// Runs while the item still has its full class: SetIsHTML and the tree's
+// selection list need it.
+void TKlTreeItem::BeforeDestruction() {
+  if (owner_ && selectedMark_ && owner_->MultiSelect()) owner_->SelectedList()->Remove(this);
+  FreeAndNil(children_);
+  dataInterface_.reset();
+  SetIsHTML(false);
+  // The record and its styles go with the item in every case.
+  DisposeStaticData();
+  inherited::BeforeDestruction();
+}
+
+// ---------------------------------------------------------------- texts
+
+WideString TKlTreeItem::GetText() {
+  if (staticData_) return staticData_->Text;
+  return owner_ ? owner_->DoVirtualTextNeeded(this, -1) : WideString();
+}
+
+WideString TKlTreeItem::GetHint() {
+  if (staticData_) return staticData_->Hint;
+  return owner_ ? owner_->DoVirtualHintNeeded(this) : WideString();
+}
+
+void TKlTreeItem::SetHint(const WideString& Value) {
+  if (staticData_) staticData_->Hint = Value;
+}
+
+void TKlTreeItem::ContentWidthChanged(bool Bracketed) {
+  if (owner_->ShowColumns() || !GetFullyExpanded()) return;
+  if (Bracketed || owner_->IsUpdating())
+    owner_->MarkContentWidth();
+  else
+    owner_->CalcTreeWidth();
+}
+
+// The sort itself runs at the outermost end of the update bracket, which
+// sorts every level; the item only asks for it.
+void TKlTreeItem::SortParentAfterChange() {
+  TUpdateBracket bracket(owner_);
+  owner_->SetSortPending();
+  owner_->MarkUpdateNeeded();
+}
+
+// The marks of a change that needs measured rows.
+void TKlTreeItem::MarkMeasuredLayout() {
+  TUpdateBracket bracket(owner_);
+  owner_->MarkRecountVisible();
+  owner_->MarkRowsStale();
+  owner_->MarkRepaintAll();
+  owner_->MarkRepaintRows();
+  owner_->MarkUpdateNeeded();
+}
+
+void TKlTreeItem::SetText(const WideString& Value) {
+  if (staticData_) {
+    staticData_->Text = Value;
+    if (owner_) {
+      owner_->DoItemChange(this, icmText);
+      ContentWidthChanged(false);
+      const TSortModes mode = owner_->SortMode();
+      const int section = owner_->SortSection();
+      if ((mode == smAdd || mode == smAddClick) &&
+          (section == owner_->MainTreeColumn() || section == -1))
+        SortParentAfterChange();
+      if (owner_->ShowColumns() && owner_->UpdateCount() == 0)
+        owner_->AutoSizeColumn(owner_->MainTreeColumn());
+      else
+        owner_->SetColumnsAutoSizePending();
+      if ((Multiline() && owner_->AdjustMultilineHeight()) || IsHTML()) {
+        if (IsHTML()) ReRenderMainText();
+        ClearHeightCache();
+        MarkMeasuredLayout();
+      }
+    }
+  }
+  UpdateItem();
+}
+
+void TKlTreeItem::ColumnTextChange(TObject*) {
+  if (!owner_) return;
+  const TSortModes mode = owner_->SortMode();
+  const int section = owner_->SortSection();
+  if ((mode == smAdd || mode == smAddClick) && section >= -1 && section < owner_->SectionCount() &&
+      parent_)
+    SortParentAfterChange();
+  if (owner_->ShowColumns() && owner_->UpdateCount() == 0)
+    owner_->AutoSizeAllColumns();
+  else
+    owner_->SetColumnsAutoSizePending();
+  if ((Multiline() && owner_->AdjustMultilineHeight()) || IsHTML()) {
+    ClearHeightCache();
+    if (IsHTML()) ReRenderAllTexts();
+    MarkMeasuredLayout();
+  }
+  UpdateItem();
+}
+
+// ---------------------------------------------------------------- images
+
+void TKlTreeItem::SetImageIndex(int Value) {
+  if (imageIndex_ == Value) return;
+  imageIndex_ = Value;
+  if (!owner_) return;
+  TUpdateBracket bracket(owner_);
+  if (!owner_->ShowImages()) return;
+  if (!owner_->ShowEmptyImages() && owner_->ShowColumns())
+    owner_->AutoSizeColumn(owner_->MainTreeColumn());
+  else
+    owner_->SetColumnsAutoSizePending();
+  ContentWidthChanged(true);
+  UpdateItem();
+}
+
+void TKlTreeItem::SetStateImageIndex(int Value) {
+  if (stateImageIndex_ == Value) return;
+  stateImageIndex_ = Value;
+  if (!owner_ || !owner_->ShowImages()) return;
+  if (!owner_->ShowEmptyImages() && owner_->ShowColumns())
+    owner_->AutoSizeColumn(owner_->MainTreeColumn());
+  else
+    owner_->SetColumnsAutoSizePending();
+  ContentWidthChanged(false);
+  UpdateItem();
+}
+
+void TKlTreeItem::SetImageIndex2(int Value) {
+  if (imageIndex2_ == Value) return;
+  imageIndex2_ = Value;
+  UpdateItem();
+}
+
+void TKlTreeItem::SetStateImageIndex2(int Value) {
+  if (stateImageIndex2_ == Value) return;
+  stateImageIndex2_ = Value;
+  UpdateItem();
+}
+
+// ---------------------------------------------------------------- check box
+
+void TKlTreeItem::CheckBoxRedraw() {
+  if (!owner_ || !ShowCheckBox() || !owner_->ShowCheckboxes()) return;
+  if (owner_->ShowColumns()) {
+    const int main = owner_->MainTreeColumn();
+    RedrawItemPart(true, owner_->SectionLeft(main), owner_->SectionRight(main));
+  } else {
+    RedrawItem(true);
+  }
+  if (owner_->UpdateCount() > 0)
+    owner_->MarkUpdateNeeded();
+  else
+    owner_->UpdateView();
+}
+
+void TKlTreeItem::SetChecked(bool Value) {
+  // A grayed item set to unchecked stays grayed.
+  if (GetChecked() == Value) return;
+  checkBoxState_ = Value ? cbChecked : cbUnchecked;
+  // The radio group is the radio-button children of one parent.
+  if (checkBoxType_ == cbtRadioButton && Value && parent_ && parent_->children_) {
+    for (int i = 0; i < parent_->children_->Count(); ++i) {
+      auto* sibling = static_cast<TKlTreeItem*>(parent_->children_->FastGet(i));
+      if (sibling != this && sibling->checkBoxType_ == cbtRadioButton) sibling->SetChecked(false);
+    }
+  }
+  CheckBoxRedraw();
+}
+
+void TKlTreeItem::SetCheckBoxState(TCheckBoxState Value) {
+  if (checkBoxState_ == Value) return;
+  checkBoxState_ = static_cast<uint8_t>(Value);
+  CheckBoxRedraw();
+}
+
+void TKlTreeItem::SetCheckBoxType(TKlItemCheckBoxType Value) {
+  if (checkBoxType_ == Value) return;
+  checkBoxType_ = Value;
+  CheckBoxRedraw();
+}
+
+void TKlTreeItem::SetShowCheckBox(bool Value) {
+  if (!ChangeFlag(ifShowCheckBox, Value)) return;
+  if (!owner_ || !owner_->ShowCheckboxes()) return;
+  if (!owner_->ShowColumns() || owner_->UpdateCount() != 0)
+    owner_->SetColumnsAutoSizePending();
+  else
+    owner_->AutoSizeColumn(owner_->MainTreeColumn());
+  ContentWidthChanged(false);
+  UpdateItem();
+}
+
+// ---------------------------------------------------------------- states
+
+bool TKlTreeItem::GetState(int N) const { return N >= 0 && N <= 15 && ((state_ >> N) & 1u); }
+
+void TKlTreeItem::SetStateBit(int N, bool Value) {
+  if (Value)
+    state_ = static_cast<uint16_t>(state_ | (1u << N));
+  else
+    state_ = static_cast<uint16_t>(state_ & ~(1u << N));
+}
+
+void TKlTreeItem::SetState(int N, bool Value) {
+  if (N == isFocused) {
+    if (!owner_) return;
+    if (Value)
+      owner_->SetItemFocused(this);
+    else if (owner_->GetItemFocused() == this)
+      owner_->SetItemFocused(nullptr);
+    return;
+  }
+  // Selected and Expanded have writers of their own.
+  if (N != isCut && N != isUnderlined && N != isBold && N != isItalic && N != isStrikeOut) return;
+  const uint16_t old = state_;
+  SetStateBit(N, Value);
+  if (state_ == old || !owner_) return;
+  if (N == isBold || N == isItalic) ContentWidthChanged(false);
+  owner_->DoItemChange(this, icmState);
+  UpdateItem();
+}
+
+void TKlTreeItem::SetSelected(bool Value) {
+  if (!owner_) return;
+  if (owner_->MultiSelect() && Value != GetSelected()) {
+    TKlList* selection = owner_->SelectedList();
+    if (!Value) {
+      owner_->SetSelectionChanged();
+      SetStateBit(isSelected, false);
+      selectedMark_ = 0;
+      selection->Remove(this);
+      if (owner_->ViewSelected() == this) owner_->SetViewSelected(nullptr);
+      owner_->DoItemSelectedChange(this);
+    } else {
+      if (owner_->KeepSelectionWithinLevel() && selection->Count() > 0) {
+        auto* first = static_cast<TKlTreeItem*>(selection->First());
+        if (first != this && first->GetLevel() != GetLevel()) return;
+      }
+      owner_->SetSelectionChanged();
+      SetStateBit(isSelected, true);
+      selectedMark_ = 1;
+      selection->Add(this);
+      owner_->DoItemSelectedChange(this);
+    }
+  }
+  UpdateItem();
+}
+
+void TKlTreeItem::SetExpanded(bool Value) {
+  if (Value == GetExpanded()) return;
+  TUpdateBracket bracket(owner_);
+  if (Value)
+    Expand(false);
+  else
+    Collapse(false);
+}
+
+bool TKlTreeItem::GetFullyExpanded() {
+  TKlTreeItem* parent = GetParent();
+  return !parent || (parent->GetFullyExpanded() && parent->GetExpanded());
+}
+
+void TKlTreeItem::SetFullyExpanded(bool Value) {
+  if (!Value) return;
+  TUpdateBracket bracket(owner_);
+  for (TKlTreeItem* p = parent_; p; p = p->parent_) p->Expand(false);
+  if (!owner_) return;
+  owner_->MarkRowsStale();
+  owner_->MarkRecountVisible();
+  owner_->MarkRepaintRows();
+  owner_->MarkUpdateNeeded();
+}
+
+void TKlTreeItem::Expand(bool Recursive) {
+  bool canProcess = true;
+  if (owner_ && !IsRoot()) owner_->DoItemExpanding(this, canProcess);
+  if (!canProcess) return;
+  TUpdateBracket bracket(owner_);
+  if (owner_) {
+    owner_->MarkRecountVisible();
+    owner_->MarkRepaintRows();
+  }
+  SetStateBit(isExpanded, true);
+  if (owner_ && !IsRoot()) owner_->DoItemExpand(this);
+  if (Recursive)
+    for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Expand(true);
+  if (!owner_) return;
+  if (!owner_->ShowColumns() && GetFullyExpanded()) owner_->MarkContentWidth();
+  owner_->MarkRowsStale();
+  owner_->MarkUpdateNeeded();
+}
+
+void TKlTreeItem::Collapse(bool Recursive) {
+  bool canProcess = true;
+  if (owner_ && !IsRoot()) owner_->DoItemCollapsing(this, canProcess);
+  if (!canProcess) return;
+  TUpdateBracket bracket(owner_);
+  if (owner_) {
+    owner_->MarkRepaintRows();
+    owner_->MarkRecountVisible();
+  }
+  SetStateBit(isExpanded, false);
+  if (!owner_) {
+    if (Recursive)
+      for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Collapse(true);
+    return;
+  }
+  if (!IsRoot()) owner_->DoItemCollapse(this);
+  // The focus must not stay inside a branch that is no longer shown.
+  TKlTreeItem* focused = owner_->GetItemFocused();
+  if (focused && focused != this && focused->IsUnder(this) && owner_->MoveFocusOnCollapse()) {
+    if (owner_->GetSelectedCount() == 1) {
+      const bool autoExpand = owner_->AutoExpand();
+      owner_->SetAutoExpand(false);
+      owner_->SetItemFocused(this);
+      owner_->SetAutoExpand(autoExpand);
+      focused->SetSelected(false);
+    } else {
+      owner_->SetItemFocused(this);
+    }
+  }
+  if (Recursive)
+    for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Collapse(true);
+  if (owner_->DeselectChildrenOnCollapse()) {
+    // Display order with every branch walked: this item's block, then the
+    // first item outside it ends the walk.
+    TKlList* flat = FlatList();
+    const int start = IsRoot() ? 0 : flat->IndexOf(this);
+    for (int i = start; i >= 0 && i < flat->Count(); ++i) {
+      auto* item = static_cast<TKlTreeItem*>(flat->FastGet(i));
+      if (!IsRoot() && !item->IsUnder(this)) break;
+      if (item != this) item->SetSelected(false);
+    }
+  }
+  if (!owner_->ShowColumns() && GetFullyExpanded()) owner_->MarkContentWidth();
+  owner_->MarkRowsStale();
+  owner_->MarkRepaintAll();
+  owner_->MarkUpdateNeeded();
+}
+
+// ---------------------------------------------------------------- flags
+
+bool TKlTreeItem::ChangeFlag(TKlItemFlag F, bool Value) {
+  if (Flag(F) == Value) return false;
+  SetFlag(F, Value);
+  return true;
+}
+
+void TKlTreeItem::SetParentColors(bool Value) {
+  if (ChangeFlag(ifParentColors, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetParentStyle(bool Value) {
+  if (!ChangeFlag(ifParentStyle, Value)) return;
+  // The font style changes the text's width.
+  if (owner_) ContentWidthChanged(false);
+  UpdateItem();
+}
+
+void TKlTreeItem::SetSuppressLines(bool Value) {
+  if (ChangeFlag(ifSuppressLines, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetForceButtons(bool Value) {
+  if (ChangeFlag(ifForceButtons, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetStrikedOutLine(bool Value) {
+  if (ChangeFlag(ifStrikedOutLine, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetDrawHLine(bool Value) {
+  if (ChangeFlag(ifDrawHLine, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetAllowEdit(bool Value) { ChangeFlag(ifAllowEdit, Value); }
+
+void TKlTreeItem::SetUseBkColor(bool Value) {
+  if (ChangeFlag(ifUseBkColor, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetUseStyles(bool Value) {
+  if (ChangeFlag(ifUseStyles, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetEnabled(bool Value) {
+  if (ChangeFlag(ifEnabled, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetSuppressButtons(bool Value) {
+  if (ChangeFlag(ifSuppressButtons, Value)) UpdateItem();
+}
+
+void TKlTreeItem::SetCheckBoxEnabled(bool Value) {
+  if (ChangeFlag(ifCheckBoxEnabled, Value)) CheckBoxRedraw();
+}
+
+// HiddenCount counts the hidden items, so the shown rows recount.
+void TKlTreeItem::SetHidden(bool Value) {
+  if (!ChangeFlag(ifHidden, Value)) return;
+  if (!owner_) return;
+  TUpdateBracket bracket(owner_);
+  owner_->SetHiddenCount(owner_->HiddenCount() + (Value ? 1 : -1));
+  owner_->MarkRecountVisible();
+  if (owner_->FilteredVisibility()) {
+    owner_->MarkRowsStale();
+    owner_->MarkRepaintAll();
+    if (!owner_->ShowColumns()) owner_->MarkContentWidth();
+  }
+  owner_->MarkUpdateNeeded();
+}
+
+void TKlTreeItem::SetOwnerHeight(bool Value) {
+  if (!ChangeFlag(ifOwnerHeight, Value)) return;
+  ClearHeightCache();
+  if (!owner_) return;
+  TUpdateBracket bracket(owner_);
+  owner_->MarkRowsStale();
+  owner_->MarkRepaintRows();
+  owner_->MarkUpdateNeeded();
+}
+
+// ---------------------------------------------------------------- colours
+
+void TKlTreeItem::SetRowBkColor(TColor Value) {
+  if (rowBkColor_ == Value) return;
+  rowBkColor_ = Value;
+  // Only an item that paints its own row shows the colour.
+  if (!ParentColors() && UseBkColor()) RedrawItem(true);
+}
+
+void TKlTreeItem::SetColor(TColor Value) {
+  if (color_ == Value) return;
+  color_ = Value;
+  if (!ParentColors()) UpdateItem();
+}
+
+void TKlTreeItem::SetBkColor(TColor Value) {
+  if (bkColor_ == Value) return;
+  bkColor_ = Value;
+  if (!ParentColors() && UseBkColor()) UpdateItem();
+}
+
+void TKlTreeItem::SetStrikedLineColor(TColor Value) {
+  if (strikedLineColor_ == Value) return;
+  strikedLineColor_ = Value;
+  if (StrikedOutLine()) UpdateItem();
+}
+
+void TKlTreeItem::SetBorderStyle(uint8_t Value) {
+  if (borderStyle_ == Value) return;
+  borderStyle_ = Value;
+  UpdateItem();
+}
+
+void TKlTreeItem::SetIndentAdjust(int Value) {
+  if (indentAdjust_ == Value) return;
+  indentAdjust_ = Value;
+  if (!owner_) return;
+  TUpdateBracket bracket(owner_);
+  ContentWidthChanged(true);
+  owner_->MarkRepaintRows();
+  owner_->MarkUpdateNeeded();
+}
+
+void TKlTreeItem::SetHeight(int Value) {
+  const uint32_t height = static_cast<uint32_t>(Value) & 0xFFFFu;
+  if (Height() == static_cast<int>(height)) return;
+  heightPair_ = (heightPair_ & 0xFFFFu) | (height << 16);
+  if (!owner_) return;
+  TUpdateBracket bracket(owner_);
+  owner_->MarkRowsStale();
+  owner_->MarkRepaintRows();
+  owner_->MarkUpdateNeeded();
+}
+
+// ---------------------------------------------------------------- static data and styles
+
+TKlCellStyle* TKlTreeItem::NewItemStyle() {
+  TKlCellStyle* style = Create<TKlCellStyle>(this);
+  style->InheritProps = true;
+  if (TFont* font = owner_ ? owner_->Font() : nullptr) {
+    style->FontSize = font->Size();
+    style->FontStyles = font->Style();
+    style->FontName = font->Name();
+  }
+  return style;
+}
+
+void TKlTreeItem::NewStaticData() {
+  if (staticData_) return;
+  auto* data = new TKlTreeItemStaticData;
+  data->ColumnText = Create<TKlWideStringList>();
+  data->ColumnText->OnChange = TNotifyEvent(this, &TKlTreeItem::ColumnTextChange);
+  data->MainStyle = NewItemStyle();
+  staticData_ = data;
+}
+
+void TKlTreeItem::DisposeStaticData() {
+  TKlTreeItemStaticData* data = staticData_;
+  if (!data) return;
+  staticData_ = nullptr;
+  if (data->ColumnText) data->ColumnText->OnChange = nullptr;
+  FreeObj(data->ColumnText);
+  FreeObj(data->MainStyle);
+  FreeObj(data->Styles);
+  delete data;
+}
+
+TKlCellStyle* TKlTreeItem::GetStyles(int Index) {
+  if (!staticData_ || !staticData_->Styles) return nullptr;
+  return static_cast<TKlCellStyle*>(staticData_->Styles->Get(Index));
+}
+
+int TKlTreeItem::GetStylesCount() const {
+  return staticData_ && staticData_->Styles ? staticData_->Styles->Count() : 0;
+}
+
+TKlCellStyle* TKlTreeItem::AddStyle() {
+  if (!staticData_) return nullptr;
+  TKlCellStyle* style = NewItemStyle();
+  style->Assign(staticData_->MainStyle);
+  if (!staticData_->Styles) {
+    staticData_->Styles = Create<TKlList>();
+    staticData_->Styles->SetAutoClearObjects(true);
+  }
+  staticData_->Styles->Add(style);
+  return style;
+}
+
+void TKlTreeItem::RemoveStyle(TKlCellStyle* Style) {
+  if (!staticData_ || !staticData_->Styles) return;
+  TKlList* styles = staticData_->Styles;
+  const int index = styles->IndexOf(Style);
+  if (index < 0) return;
+  styles->Delete(index);  // frees the style
+  if (styles->Count() == 0) FreeAndNil(staticData_->Styles);
+}
+
+// ---------------------------------------------------------------- HTML captions
+
+bool TKlTreeItem::IsHTMLCaption(const WideString& S) const { return S.starts_with(kHTMLPrefix); }
+
+TKlHTMLData* TKlTreeItem::RenderCaption(const WideString& S) {
+  IKlHTMLDataRenderer* renderer = owner_->Renderer();
+  TKlHTMLData* data = renderer->CreateData();
+  TKlHTMLDataFormat format;
+  if (TFont* font = owner_->Font()) {
+    format.Style = font->Style();
+    format.FontName = font->Name();
+    format.FontSize = font->Size();
+    format.Charset = font->Charset();
+  }
+  format.Color = owner_->TextColor();
+  renderer->PrepareToData(data, S, format);
+  return data;
+}
+
+// Render data is made only through the tree's renderer, so an item without
+// a tree never holds any.
+void TKlTreeItem::DestroyRenderData(TKlHTMLData* Data) {
+  if (Data && owner_) owner_->Renderer()->DestroyData(Data);
+}
+
+void TKlTreeItem::ColumnDataDelete(TObject*, void* Item) {
+  DestroyRenderData(static_cast<TKlHTMLData*>(Item));
+}
+
+TKlHTMLData* TKlTreeItem::ColumnRenderData(int Index) {
+  return columnData_ ? static_cast<TKlHTMLData*>(columnData_->Get(Index)) : nullptr;
+}
+
+void TKlTreeItem::ReRenderMainText() {
+  if (!owner_ || owner_->IsLoading() || !IsHTML()) return;
+  TKlHTMLData* old = mainData_;
+  mainData_ = nullptr;
+  DestroyRenderData(old);
+  const WideString text = GetText();
+  if (IsHTMLCaption(text)) mainData_ = RenderCaption(text);
+}
+
+void TKlTreeItem::ReRenderAllTexts() {
+  if (!owner_ || owner_->IsLoading() || !IsHTML() || !columnData_) return;
+  columnData_->Clear();
+  if (!staticData_ || owner_->VirtualityLevel() != vlNone) return;
+  TKlWideStringList* texts = staticData_->ColumnText;
+  for (int k = 0; k < texts->GetCount(); ++k) {
+    const WideString text = texts->Get(k);
+    if (IsHTMLCaption(text)) columnData_->Put(k, RenderCaption(text));
+  }
+}
+
+void TKlTreeItem::SetIsHTML(bool Value) {
+  if (!ChangeFlag(ifIsHTML, Value)) return;
+  ClearHeightCache();
+  if (Value) {
+    mainData_ = nullptr;
+    columnData_ = Create<TKlArray>();
+    columnData_->OnDelete = TKlListDeleteEvent(this, &TKlTreeItem::ColumnDataDelete);
+    ReRenderMainText();
+    ReRenderAllTexts();
+  } else {
+    TKlHTMLData* old = mainData_;
+    mainData_ = nullptr;
+    DestroyRenderData(old);
+    FreeAndNil(columnData_);  // its delete notice destroys the entries
+  }
+  if (!owner_ || owner_->IsDestroying()) return;
+  TUpdateBracket bracket(owner_);
+  owner_->SetMultilineCount(owner_->MultilineCount() + (Value ? 1 : -1));
+  ContentWidthChanged(true);
+  owner_->MarkRecountVisible();
+  owner_->MarkRowsStale();
+  owner_->MarkRepaintAll();
+  owner_->MarkRepaintRows();
+  owner_->MarkUpdateNeeded();
+}
+
+void TKlTreeItem::SetMultiline(bool Value) {
+  if (!ChangeFlag(ifMultiline, Value)) return;
+  ClearHeightCache();
+  if (!owner_) return;
+  TUpdateBracket bracket(owner_);
+  if (owner_->AdjustMultilineHeight())
+    owner_->SetMultilineCount(owner_->MultilineCount() + (Value ? 1 : -1));
+  ContentWidthChanged(true);
+  owner_->MarkRecountVisible();
+  owner_->MarkRowsStale();
+  owner_->MarkRepaintAll();
+  owner_->MarkRepaintRows();
+  owner_->MarkUpdateNeeded();
+}
+
+// ---------------------------------------------------------------- measuring
+
+bool TKlTreeItem::HasFixedHeight() {
+  return OwnerHeight() && !(Multiline() && owner_ && owner_->AdjustMultilineHeight());
+}
+
+int TKlTreeItem::GetHeight() {
+  const bool measuredMultiline = Multiline() && owner_ && owner_->AdjustMultilineHeight();
+  if (OwnerHeight() && !IsHTML() && !measuredMultiline) return owner_ ? owner_->LineHeight() : 0;
+  if (HeightCache() != 0 && !Multiline() && !IsHTML()) return Height();
+  if (HeightCache() != 0xFFFFu) return static_cast<int16_t>(HeightCache());
+  if (!owner_) return 0;
+  int height = 0;
+  if (owner_->ShowColumns()) {
+    for (int k = 0; k < owner_->SectionCount(); ++k)
+      height = std::max<int>(height, owner_->MeasureCell(this, k).cy);
+  } else {
+    height = owner_->MeasureCell(this, -1).cy;
+  }
+  heightPair_ = (heightPair_ & 0xFFFF0000u) | (static_cast<uint32_t>(height) & 0xFFFFu);
+  return height;
+}
+
+int TKlTreeItem::GetWidth() { return owner_ ? owner_->MeasureCell(this, -1).cx : 0; }
+
+// ---------------------------------------------------------------- relations
+
+TKlTreeItem* TKlTreeItem::GetParent() const { return parent_ == root_ ? nullptr : parent_; }
+
+int TKlTreeItem::GetLevel() const { return parent_ ? parent_->GetLevel() + 1 : -1; }
+
+int TKlTreeItem::GetIndex() const {
+  return parent_ ? parent_->IndexOf(const_cast<TKlTreeItem*>(this)) : -1;
+}
+
+int TKlTreeItem::GetAbsIndex() {
+  TKlList* flat = FlatList();
+  return flat ? flat->IndexOf(this) : -1;
+}
+
+TKlTreeItem* TKlTreeItem::GetChildren(int Index) {
+  return children_ ? static_cast<TKlTreeItem*>(children_->Get(Index)) : nullptr;
+}
+
+int TKlTreeItem::GetAllChildrenCount() const {
+  int count = GetChildrenCount();
+  for (int i = 0; i < GetChildrenCount(); ++i)
+    count += static_cast<TKlTreeItem*>(children_->FastGet(i))->GetAllChildrenCount();
+  return count;
+}
+
+int TKlTreeItem::IndexOf(TKlTreeItem* Child) const {
+  return children_ ? children_->IndexOf(Child) : -1;
+}
+
+TKlTreeItem* TKlTreeItem::GetFirstChild() const {
+  return children_ ? static_cast<TKlTreeItem*>(children_->First()) : nullptr;
+}
+
+TKlTreeItem* TKlTreeItem::GetLastChild() const {
+  return children_ ? static_cast<TKlTreeItem*>(children_->Last()) : nullptr;
+}
+
+// For an item that is not a child the answer is nil.
+TKlTreeItem* TKlTreeItem::GetNextChild(TKlTreeItem* Child) const {
+  const int index = IndexOf(Child);
+  if (index < 0 || index + 1 >= GetChildrenCount()) return nullptr;
+  return static_cast<TKlTreeItem*>(children_->FastGet(index + 1));
+}
+
+TKlTreeItem* TKlTreeItem::GetPrevChild(TKlTreeItem* Child) const {
+  const int index = IndexOf(Child);
+  if (index <= 0) return nullptr;
+  return static_cast<TKlTreeItem*>(children_->FastGet(index - 1));
+}
+
+TKlTreeItem* TKlTreeItem::GetNextSibling() const {
+  return parent_ ? parent_->GetNextChild(const_cast<TKlTreeItem*>(this)) : nullptr;
+}
+
+TKlTreeItem* TKlTreeItem::GetFirstVisibleChild() const {
+  if (!owner_ || !owner_->FilteredVisibility()) return GetFirstChild();
+  for (int i = 0; i < GetChildrenCount(); ++i) {
+    auto* child = static_cast<TKlTreeItem*>(children_->FastGet(i));
+    if (!child->Hidden()) return child;
+  }
+  return nullptr;
+}
+
+TKlTreeItem* TKlTreeItem::GetLastSubItem() const {
+  const TKlTreeItem* item = this;
+  while (item->children_) item = item->GetLastChild();
+  return const_cast<TKlTreeItem*>(item);
+}
+
+TKlTreeItem* TKlTreeItem::GetTopParent() const {
+  const TKlTreeItem* item = this;
+  while (item->parent_ && item->parent_ != root_) item = item->parent_;
+  return const_cast<TKlTreeItem*>(item);
+}
+
+bool TKlTreeItem::IsUnder(TKlTreeItem* Item) const {
+  if (!Item) return false;
+  if (Item == this) return true;
+  for (const TKlTreeItem* p = parent_; p && p != root_; p = p->parent_)
+    if (p == Item) return true;
+  return false;
+}
+
+TKlTreeItem* TKlTreeItem::GetPrev() {
+  const int index = GetAbsIndex();
+  return index > 0 ? static_cast<TKlTreeItem*>(FlatList()->FastGet(index - 1)) : nullptr;
+}
+
+TKlTreeItem* TKlTreeItem::GetNext() {
+  const int index = GetAbsIndex();
+  if (index < 0 || index + 1 >= FlatList()->Count()) return nullptr;
+  return static_cast<TKlTreeItem*>(FlatList()->FastGet(index + 1));
+}
+
+bool TKlTreeItem::GetFullyVisible() const {
+  if (Hidden()) return false;
+  TKlTreeItem* parent = GetParent();
+  return !parent || parent->GetFullyVisible();
+}
+
+bool TKlTreeItem::GetHasVisibleChildren() const {
+  if (!children_) return false;
+  if (!owner_ || !owner_->FilteredVisibility()) return true;
+  return GetFirstVisibleChild() != nullptr;
+}
+
+int TKlTreeItem::GetExpandedHeight() {
+  if (!GetExpanded() || !children_) return 0;
+  int height = 0;
+  for (int i = 0; i < GetChildrenCount(); ++i) {
+    auto* child = static_cast<TKlTreeItem*>(children_->FastGet(i));
+    if (!child->Hidden()) height += child->GetHeight() + child->GetExpandedHeight();
+  }
+  return height;
+}
+
+// ---------------------------------------------------------------- placing
+
+int TKlTreeItem::AddLastChild(TKlTreeItem* Child) {
+  if (TKlList* flat = FlatList()) {
+    // The child goes at the end of this item's block.
+    TKlTreeItem* last = GetLastSubItem();
+    if (flat->Count() > 0 && last != flat->Last())
+      flat->Insert(flat->IndexOf(last) + 1, Child);
+    else
+      flat->Add(Child);
+  }
+  if (!children_) children_ = Create<TKlList>();
+  const int index = children_->Add(Child);
+  Child->parent_ = this;
+  Child->root_ = root_;
+  if (owner_ && owner_->VirtualityLevel() == vlNone) Child->NewStaticData();
+  if (owner_) owner_->MarkUpdateNeeded();
+  return index;
+}
+
+int TKlTreeItem::InsertChild(int Index, TKlTreeItem* Child) {
+  // Checked before the children list is made, so that a refused call leaves
+  // no empty list behind.
+  if (Index < 0 || Index > GetChildrenCount())
+    throw EKlTreeError(LoadResString(&SKlTreeItemIndexError));
+  if (TKlList* flat = FlatList()) {
+    int position;
+    if (!children_) {
+      position = flat->IndexOf(this) + 1;  // 0 for the hidden root
+    } else if (Index == children_->Count()) {
+      TKlTreeItem* last = GetLastChild()->GetLastSubItem();
+      position = last == flat->Last() ? flat->Count() : flat->IndexOf(last) + 1;
+    } else {
+      position = flat->IndexOf(children_->Get(Index));
+    }
+    if (position == flat->Count())
+      flat->Add(Child);
+    else
+      flat->Insert(position, Child);
+  }
+  if (!children_) children_ = Create<TKlList>();
+  children_->Insert(Index, Child);
+  Child->parent_ = this;
+  Child->root_ = root_;
+  if (owner_ && owner_->VirtualityLevel() == vlNone) Child->NewStaticData();
+  if (owner_) owner_->MarkUpdateNeeded();
+  return Index;
+}
+
+// ---------------------------------------------------------------- refresh
+
+void TKlTreeItem::RedrawItem(bool DoCheck) {
+  if (!owner_ || Flag(ifDeleting)) return;
+  const int row = owner_->RowIndexOf(this);
+  if (DoCheck && row < 0) return;
+  TRect rect = owner_->GetItemRect(row);
+  rect.Bottom += 1;
+  if (DoCheck && IsEmptyRect(rect)) return;
+  if (!owner_->IsDestroying()) owner_->InvalidateViewRect(rect);
+}
+
+void TKlTreeItem::RedrawItemPart(bool DoCheck, int Left, int Right) {
+  if (!owner_ || Flag(ifDeleting)) return;
+  TRect rect = owner_->GetItemRect(owner_->RowIndexOf(this));
+  rect.Left = Left - owner_->LeftPosition();
+  rect.Right = Right - owner_->LeftPosition();
+  rect.Bottom += 1;
+  if (DoCheck && IsEmptyRect(rect)) return;
+  if (!owner_->IsDestroying()) owner_->InvalidateViewRect(rect);
+}
+
+void TKlTreeItem::UpdateItem() {
+  if (!owner_) return;
+  if (!(owner_->FilteredVisibility() && Hidden())) RedrawItem(true);
+  if (owner_->UpdateCount() > 0)
+    owner_->MarkUpdateNeeded();
+  else
+    owner_->UpdateView();
+}

@@ -1,0 +1,334 @@
+// TKlTreeItem: one node of the tree view: its texts, images, check box,
+// colours, cell styles, flags and states, its user values, its parent and its
+// children. Items are made only by their collection (TKlTreeItems) and turn
+// every visible change into events and refresh marks of their tree.
+#pragma once
+
+#include <cstdint>
+
+#include "KlArray.h"
+#include "KlCellStyle.h"
+#include "KlList.h"
+#include "KlTreeConsts.h"
+#include "KlTreeHost.h"
+#include "KlUnicodeStrings.h"
+
+class TKlTreeItem;
+class TKlTreeItems;
+
+enum TKlItemCheckBoxType : uint8_t { cbtCheckBox, cbtThreeState, cbtRadioButton };
+
+// The item's state numbers (bit n of the state word).
+enum TKlItemState {
+  isFocused = 1,
+  isSelected = 2,
+  isCut = 3,
+  isUnderlined = 4,
+  isBold = 5,
+  isItalic = 6,
+  isExpanded = 7,
+  isStrikeOut = 8
+};
+
+// Bits of the item's flag word.
+enum TKlItemFlag {
+  ifParentColors = 0,
+  ifParentStyle = 1,
+  ifSuppressLines = 2,
+  ifImageDrawn = 3,
+  ifImage2Drawn = 4,
+  ifForceButtons = 5,
+  ifStrikedOutLine = 6,
+  ifDrawHLine = 7,
+  ifReserved8 = 8,
+  ifAllowEdit = 9,
+  ifUseBkColor = 10,
+  ifDeleting = 11,
+  ifUseStyles = 12,
+  ifMultiline = 13,
+  ifHidden = 14,
+  ifEnabled = 15,
+  ifSuppressButtons = 16,
+  ifCheckBoxEnabled = 17,
+  ifShowCheckBox = 18,
+  ifIsHTML = 19,
+  ifOwnerHeight = 20,
+  ifSorting = 21
+};
+
+// The flag word of a new item: ParentColors, ParentStyle, DrawHLine, the
+// reserved bit 8, AllowEdit, UseBkColor, Enabled, CheckBoxEnabled, OwnerHeight.
+inline constexpr uint32_t KlDefaultItemFlags = 1214339;
+static_assert(KlDefaultItemFlags ==
+              ((1u << ifParentColors) | (1u << ifParentStyle) | (1u << ifDrawHLine) |
+               (1u << ifReserved8) | (1u << ifAllowEdit) | (1u << ifUseBkColor) |
+               (1u << ifEnabled) | (1u << ifCheckBoxEnabled) | (1u << ifOwnerHeight)));
+
+// The texts and styles of an item; virtual mode does without them.
+struct TKlTreeItemStaticData {
+  WideString Text;
+  TKlWideStringList* ColumnText = nullptr;  // owned; its change notice is ColumnTextChange
+  WideString Hint;
+  TKlCellStyle* MainStyle = nullptr;  // owned
+  TKlList* Styles = nullptr;          // owned, owning its styles; nil while empty
+};
+
+// Class references of items: the virtual constructor taking the tree.
+class TKlTreeItemMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TKlTreeItem* Create(IKlTreeHost* AOwner) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TKlTreeItem* Create(IKlTreeHost* AOwner) const override;
+  };
+};
+using TKlTreeItemClass = const TKlTreeItemMeta*;
+
+// Invariants: every item but the hidden root has a parent, is held once in
+// its parent's children and once in the tree's list of all items; the root
+// is in neither. The children list and the Styles list are nil or non-empty.
+// The selected mark and the Selected state are set together.
+class TKlTreeItem : public TPersistent {
+  KL_CLASS_META(TKlTreeItem, TPersistent, TKlTreeItemMeta)
+ public:
+  explicit TKlTreeItem(IKlTreeHost* AOwner);
+  TKlTreeItem(const TKlTreeItem&) = delete;
+  TKlTreeItem& operator=(const TKlTreeItem&) = delete;
+  ~TKlTreeItem() override;
+  void BeforeDestruction() override;
+
+  // Texts.
+  WideString GetText();
+  virtual void SetText(const WideString& Value);
+  TKlWideStringList* ColumnText() { return staticData_ ? staticData_->ColumnText : nullptr; }
+  WideString GetHint();
+  void SetHint(const WideString& Value);
+  void ColumnTextChange(TObject* Sender);
+
+  // Images.
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int Value);
+  int StateImageIndex() const { return stateImageIndex_; }
+  void SetStateImageIndex(int Value);
+  int ImageIndex2() const { return imageIndex2_; }
+  void SetImageIndex2(int Value);
+  int StateImageIndex2() const { return stateImageIndex2_; }
+  void SetStateImageIndex2(int Value);
+
+  // Check box.
+  bool GetChecked() const { return checkBoxState_ == cbChecked; }
+  void SetChecked(bool Value);
+  TCheckBoxState CheckBoxState() const { return static_cast<TCheckBoxState>(checkBoxState_); }
+  void SetCheckBoxState(TCheckBoxState Value);
+  TKlItemCheckBoxType CheckBoxType() const { return checkBoxType_; }
+  void SetCheckBoxType(TKlItemCheckBoxType Value);
+  bool ShowCheckBox() const { return Flag(ifShowCheckBox); }
+  void SetShowCheckBox(bool Value);
+
+  // States.
+  bool GetState(int N) const;
+  void SetState(int N, bool Value);
+  uint16_t StateWord() const { return state_; }
+  bool GetSelected() const { return selectedMark_ != 0; }
+  void SetSelected(bool Value);
+  bool GetExpanded() const { return GetState(isExpanded); }
+  void SetExpanded(bool Value);
+  bool GetFullyExpanded();
+  void SetFullyExpanded(bool Value);
+  void Expand(bool Recursive);
+  void Collapse(bool Recursive);
+
+  // Flags.
+  uint32_t FlagWord() const { return flags_; }
+  bool Flag(TKlItemFlag F) const { return (flags_ >> F) & 1u; }
+  bool ParentColors() const { return Flag(ifParentColors); }
+  void SetParentColors(bool Value);
+  bool ParentStyle() const { return Flag(ifParentStyle); }
+  void SetParentStyle(bool Value);
+  bool SuppressLines() const { return Flag(ifSuppressLines); }
+  void SetSuppressLines(bool Value);
+  bool ForceButtons() const { return Flag(ifForceButtons); }
+  void SetForceButtons(bool Value);
+  bool StrikedOutLine() const { return Flag(ifStrikedOutLine); }
+  void SetStrikedOutLine(bool Value);
+  bool DrawHLine() const { return Flag(ifDrawHLine); }
+  void SetDrawHLine(bool Value);
+  bool AllowEdit() const { return Flag(ifAllowEdit); }
+  void SetAllowEdit(bool Value);
+  bool UseBkColor() const { return Flag(ifUseBkColor); }
+  void SetUseBkColor(bool Value);
+  bool UseStyles() const { return Flag(ifUseStyles); }
+  void SetUseStyles(bool Value);
+  bool Multiline() const { return Flag(ifMultiline); }
+  virtual void SetMultiline(bool Value);
+  bool Hidden() const { return Flag(ifHidden); }
+  void SetHidden(bool Value);
+  bool Enabled() const { return Flag(ifEnabled); }
+  void SetEnabled(bool Value);
+  bool SuppressButtons() const { return Flag(ifSuppressButtons); }
+  void SetSuppressButtons(bool Value);
+  bool CheckBoxEnabled() const { return Flag(ifCheckBoxEnabled); }
+  void SetCheckBoxEnabled(bool Value);
+  bool IsHTML() const { return Flag(ifIsHTML); }
+  void SetIsHTML(bool Value);
+  bool OwnerHeight() const { return Flag(ifOwnerHeight); }
+  void SetOwnerHeight(bool Value);
+
+  // Colours and the row's look.
+  TColor RowBkColor() const { return rowBkColor_; }
+  virtual void SetRowBkColor(TColor Value);
+  TColor Color() const { return color_; }
+  void SetColor(TColor Value);
+  TColor BkColor() const { return bkColor_; }
+  void SetBkColor(TColor Value);
+  TColor StrikedLineColor() const { return strikedLineColor_; }
+  void SetStrikedLineColor(TColor Value);
+  uint8_t BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(uint8_t Value);
+  int IndentAdjust() const { return indentAdjust_; }
+  void SetIndentAdjust(int Value);
+  // The item's own row height (the high half of the height pair).
+  int Height() const { return static_cast<int>(heightPair_ >> 16); }
+  void SetHeight(int Value);
+
+  // User values.
+  int Tag() const { return tag_; }
+  void SetTag(int Value) { tag_ = Value; }
+  void* Data() const { return data_; }
+  void SetData(void* Value) { data_ = Value; }
+  TObject* UserObject() const { return userObject_; }
+  void SetUserObject(TObject* Value) { userObject_ = Value; }
+  const IntfPtr<IInterface>& DataInterface() const { return dataInterface_; }
+  void SetDataInterface(const IntfPtr<IInterface>& Value) { dataInterface_ = Value; }
+
+  // Static data, cell styles, captions and row height.
+  TKlTreeItemStaticData* StaticData() const { return staticData_; }
+  void NewStaticData();
+  void DisposeStaticData();
+  TKlCellStyle* GetMainStyle() const { return staticData_ ? staticData_->MainStyle : nullptr; }
+  TKlCellStyle* GetStyles(int Index);
+  int GetStylesCount() const;
+  virtual TKlCellStyle* AddStyle();
+  virtual void RemoveStyle(TKlCellStyle* Style);
+  void ReRenderMainText();
+  void ReRenderAllTexts();
+  TKlHTMLData* MainRenderData() const { return mainData_; }
+  TKlHTMLData* ColumnRenderData(int Index);
+  int GetHeight();
+  virtual int GetWidth();
+  bool HasFixedHeight();
+
+  // Relations.
+  IKlTreeHost* Owner() const { return owner_; }
+  TKlTreeItems* OwnerItems() const { return ownerItems_; }
+  TKlTreeItem* GetParent() const;
+  TKlTreeItem* RealParent() const { return parent_; }
+  TKlTreeItem* Root() const { return root_; }
+  bool IsRoot() const { return root_ == this; }
+  int GetLevel() const;
+  int GetIndex() const;
+  int GetAbsIndex();
+  int GetChildrenCount() const { return children_ ? children_->Count() : 0; }
+  TKlTreeItem* GetChildren(int Index);
+  int GetAllChildrenCount() const;
+  int IndexOf(TKlTreeItem* Child) const;
+  TKlTreeItem* GetFirstChild() const;
+  TKlTreeItem* GetLastChild() const;
+  TKlTreeItem* GetNextChild(TKlTreeItem* Child) const;
+  TKlTreeItem* GetPrevChild(TKlTreeItem* Child) const;
+  TKlTreeItem* GetNextSibling() const;
+  TKlTreeItem* GetFirstVisibleChild() const;
+  TKlTreeItem* GetLastSubItem() const;
+  TKlTreeItem* GetTopParent() const;
+  bool IsUnder(TKlTreeItem* Item) const;
+  virtual TKlTreeItem* GetPrev();
+  virtual TKlTreeItem* GetNext();
+  bool GetFullyVisible() const;
+  bool GetHasVisibleChildren() const;
+  int GetExpandedHeight();
+
+  // Placing a new item (made by the collection) under this one, keeping the
+  // tree's list of all items in display order. Both answer Child's index.
+  int AddLastChild(TKlTreeItem* Child);
+  int InsertChild(int Index, TKlTreeItem* Child);
+
+  // Refresh.
+  void RedrawItem(bool DoCheck);
+  void RedrawItemPart(bool DoCheck, int Left, int Right);
+  void UpdateItem();
+
+  // The absolute x of the main text's cell as last painted.
+  int TextLeft = 0;
+  int TextRight = 0;
+
+ private:
+  friend class TKlTreeItems;
+
+  void SetFlag(TKlItemFlag F, bool Value) {
+    if (Value)
+      flags_ |= 1u << F;
+    else
+      flags_ &= ~(1u << F);
+  }
+  // Stores a flag; false when it already had the value.
+  bool ChangeFlag(TKlItemFlag F, bool Value);
+  void ClearHeightCache() { heightPair_ |= 0xFFFFu; }
+  uint16_t HeightCache() const { return static_cast<uint16_t>(heightPair_ & 0xFFFFu); }
+  // The tree's state changes that the item's text width follows.
+  void ContentWidthChanged(bool Bracketed);
+  void CheckBoxRedraw();
+  void SortParentAfterChange();
+  void MarkMeasuredLayout();
+  bool IsHTMLCaption(const WideString& S) const;
+  TKlHTMLData* RenderCaption(const WideString& S);
+  void DestroyRenderData(TKlHTMLData* Data);
+  void ColumnDataDelete(TObject* Sender, void* Item);
+  TKlCellStyle* NewItemStyle();
+  TKlList* FlatList() const { return owner_ ? owner_->AllItems() : nullptr; }
+  void SetStateBit(int N, bool Value);
+
+  TKlHTMLData* mainData_ = nullptr;
+  TKlArray* columnData_ = nullptr;
+  int32_t tag_ = 0;
+  TObject* userObject_ = nullptr;
+  IntfPtr<IInterface> dataInterface_;
+  intptr_t sortKeyValue_ = 0;
+  int32_t sortKeyKind_ = -1;
+  int32_t sortKeyUses_ = 0;
+  TKlTreeItemStaticData* staticData_ = nullptr;
+  uint8_t borderStyle_ = 0;
+  uint32_t heightPair_ = 0xFFFFu;
+  uint8_t checkBoxState_ = cbUnchecked;
+  TKlItemCheckBoxType checkBoxType_ = cbtCheckBox;
+  uint16_t state_ = 0;
+  int32_t selectedMark_ = 0;
+  TKlList* children_ = nullptr;
+  IKlTreeHost* owner_;
+  TKlTreeItems* ownerItems_ = nullptr;
+  void* data_ = nullptr;
+  TColor rowBkColor_ = 0;
+  TColor color_ = 0;
+  TColor bkColor_ = 0;
+  TColor strikedLineColor_ = 0;
+  uint32_t flags_ = KlDefaultItemFlags;
+  int32_t imageIndex_ = -1;
+  int32_t stateImageIndex_ = -1;
+  int32_t imageIndex2_ = -1;
+  int32_t stateImageIndex2_ = -1;
+  TKlTreeItem* parent_ = nullptr;
+  TKlTreeItem* root_ = nullptr;
+  int32_t indentAdjust_ = 0;
+};
+
+template <class Base, class C>
+TKlTreeItem* TKlTreeItemMeta::Ctor<Base, C>::Create(IKlTreeHost* AOwner) const {
+  if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, IKlTreeHost*>) {
+    return Base::Create(AOwner);
+  } else {
+    return ::Create<C>(AOwner);
+  }
+}

@@ -19,6 +19,18 @@ TRecordingTree::~TRecordingTree() {
   font->Free();
 }
 
+int TRecordingTree::VisibleCount() {
+  int count = 0;
+  for (int j = 0; j < allItems->Count(); ++j) {
+    auto* item = static_cast<TKlTreeItem*>(allItems->FastGet(j));
+    bool shown = !(filteredVisibility && item->Hidden());
+    for (TKlTreeItem* p = item->GetParent(); p && shown; p = p->GetParent())
+      shown = p->GetExpanded() && !(filteredVisibility && p->Hidden());
+    if (shown) ++count;
+  }
+  return count;
+}
+
 void TreeTest::SetUp() {
   tree = std::make_unique<TRecordingTree>();
   items = Create<TKlTreeItems>(tree.get());
@@ -33,6 +45,7 @@ void TreeTest::TearDown() {
   CheckFlatList();
   tree->onBracketEnd = nullptr;
   EXPECT_EQ(tree->updateCount, 0) << "bracket left open";
+  EXPECT_EQ(tree->eventSuppression, 0) << "event suppression left on";
   tree.reset();
 }
 

@@ -101,9 +101,24 @@ class TRecordingTree : public IKlTreeHost {
   void DoItemExpand(TKlTreeItem* Item) override { Log("expand " + Name(Item)); }
   void DoItemCollapse(TKlTreeItem* Item) override { Log("collapse " + Name(Item)); }
   void DoItemSelectedChange(TKlTreeItem* Item) override { Log("selected change " + Name(Item)); }
-  void DoItemDeletion(TKlTreeItem* Item) override { Log("deletion " + Name(Item)); }
-  void DoItemSave(TKlTreeItem*, TStream*) override {}
-  void DoItemLoad(TKlTreeItem*, TStream*) override {}
+  void DoItemDeletion(TKlTreeItem* Item) override {
+    Log("deletion " + Name(Item));
+    if (onDeletion) onDeletion(Item);
+  }
+  void DoItemSave(TKlTreeItem* Item, TStream* Stream) override {
+    if (onItemSave) onItemSave(Item, Stream);
+  }
+  void DoItemLoad(TKlTreeItem* Item, TStream* Stream) override {
+    if (onItemLoad) onItemLoad(Item, Stream);
+  }
+  bool HasCellStyleSave() override { return static_cast<bool>(onCellStyleSave); }
+  void DoCellStyleSave(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) override {
+    onCellStyleSave(Item, Stream, Style);
+  }
+  bool HasCellStyleLoad() override { return static_cast<bool>(onCellStyleLoad); }
+  void DoCellStyleLoad(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) override {
+    onCellStyleLoad(Item, Stream, Style);
+  }
   void DoSortBegin() override { Log("sort begin"); }
   void DoSortEnd() override { Log("sort end"); }
 
@@ -129,11 +144,16 @@ class TRecordingTree : public IKlTreeHost {
     focused = Value;
   }
   void DoSetFocused(TKlTreeItem* Value, bool) override { focused = Value; }
-  void SetSelected(TKlTreeItem*) override {}
+  void SetSelected(TKlTreeItem* Value) override { viewSelected = Value; }
   int GetSelectedCount() override { return selection->Count(); }
   void ApplyFilterVisibility() override {}
   TKlList* SelectedList() override { return selection; }
   void SetSelectionChanged() override { selectionChanged = true; }
+  void BeginEventSuppression() override { ++eventSuppression; }
+  void EndEventSuppression() override {
+    EXPECT_GT(eventSuppression, 0) << "event suppression ended more often than begun";
+    --eventSuppression;
+  }
 
   // Every placed item is on screen in row = its absolute index, 16 pixels high.
   int RowIndexOf(TKlTreeItem* Item) override { return onScreen ? allItems->IndexOf(Item) : -1; }
@@ -150,6 +170,10 @@ class TRecordingTree : public IKlTreeHost {
   void SetViewSelected(TKlTreeItem* Value) override { viewSelected = Value; }
   int LeftPosition() override { return leftPosition; }
   IKlHTMLDataRenderer* Renderer() override { return &renderer; }
+  void ViewForgetItem(TKlTreeItem* Item) override { Log("forget " + Name(Item)); }
+  void RemoveRow(TKlTreeItem* Item) override { Log("row off " + Name(Item)); }
+  // Counted afresh from the list of all items, as the tree counts it.
+  int VisibleCount() override;
 
   int SectionCount() override { return sectionCount; }
   int SectionLeft(int SectionIndex) override { return SectionIndex * 50; }
@@ -189,6 +213,12 @@ class TRecordingTree : public IKlTreeHost {
   std::set<std::string> vetoes;
   // Run at the end of every outermost bracket.
   std::function<void()> onBracketEnd;
+  std::function<void(TKlTreeItem*)> onDeletion;
+  std::function<void(TKlTreeItem*, TStream*)> onItemSave;
+  std::function<void(TKlTreeItem*, TStream*)> onItemLoad;
+  std::function<void(TKlTreeItem*, TStream*, TKlCellStyle*)> onCellStyleSave;
+  std::function<void(TKlTreeItem*, TStream*, TKlCellStyle*)> onCellStyleLoad;
+  int eventSuppression = 0;
   int updateCount = 0;
   TKlTreeItem* focused = nullptr;
   TKlTreeItem* viewSelected = nullptr;

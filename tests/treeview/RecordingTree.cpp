@@ -44,6 +44,10 @@ void TreeTest::SetUp() {
 void TreeTest::TearDown() {
   CheckFlatList();
   tree->onBracketEnd = nullptr;
+  // Handlers may hold a test's locals; the tree outlives them.
+  tree->onDeletion = nullptr;
+  tree->onItemSave = tree->onItemLoad = nullptr;
+  tree->onCellStyleSave = tree->onCellStyleLoad = nullptr;
   EXPECT_EQ(tree->updateCount, 0) << "bracket left open";
   EXPECT_EQ(tree->eventSuppression, 0) << "event suppression left on";
   tree.reset();

@@ -7,13 +7,6 @@
 namespace tree_tests {
 namespace {
 
-std::vector<std::string> Only(const std::vector<std::string>& Log, const std::string& Prefix) {
-  std::vector<std::string> r;
-  for (const std::string& s : Log)
-    if (s.rfind(Prefix, 0) == 0) r.push_back(s);
-  return r;
-}
-
 using Strings = std::vector<std::string>;
 
 TEST_F(TreeTest, DeletingABranchReportsDescendantsFirstLastChildFirst) {

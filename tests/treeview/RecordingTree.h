@@ -19,6 +19,15 @@ namespace tree_tests {
 
 std::string Name(TKlTreeItem* Item);
 
+// The entries of a log that start with Prefix.
+inline std::vector<std::string> Only(const std::vector<std::string>& Log,
+                                     const std::string& Prefix) {
+  std::vector<std::string> r;
+  for (const std::string& s : Log)
+    if (s.rfind(Prefix, 0) == 0) r.push_back(s);
+  return r;
+}
+
 class TRecordingRenderer : public IKlHTMLDataRenderer {
  public:
   TKlHTMLData* CreateData() override {

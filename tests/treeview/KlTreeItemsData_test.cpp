@@ -360,6 +360,21 @@ TEST_F(DataTest, PasswordPanelDataGivesNineCheckBoxItems) {
   EXPECT_EQ(Write(items), panel);
 }
 
+TEST_F(DataTest, MarksOfOperationsInTheFlagWordAreNotTaken) {
+  std::vector<int> offsets;
+  std::string data = PanelData(&offsets);
+  // The deleting and sorting marks set in the flag word of "Password".
+  const uint32_t flags = kCheckBoxFlags | (1u << ifDeleting) | (1u << ifSorting);
+  std::memcpy(data.data() + offsets[1] + 8 + 8 + 20, &flags, 4);
+  Read(items, data);
+  TKlTreeItem* password = items->GetItem(1);
+  ASSERT_EQ(password->GetText(), L"Password");
+  EXPECT_EQ(password->FlagWord(), kCheckBoxFlags);
+  tree->Take();
+  password->RedrawItem(true);
+  EXPECT_EQ(Only(tree->Take(), "redraw").size(), 1u) << "an item marked as deleting is never drawn";
+}
+
 TEST_F(DataTest, ReadingReplacesTheOldItems) {
   BuildThreeLevels();
   Read(items, PanelData());

@@ -47,6 +47,15 @@ TEST_F(TreeTest, DeleteItemOfNilOrTheRootDoesNothing) {
   EXPECT_TRUE(tree->Take().empty());
 }
 
+TEST_F(TreeTest, DeleteChildOfAnItemThatIsNoChildDoesNothing) {
+  BuildThreeLevels();
+  Item("A")->DeleteChild(Item("C"));
+  Item("A")->DeleteChild(nullptr);
+  Item("H")->DeleteChild(Item("A"));
+  EXPECT_EQ(Flat(), "A B C D E F G H");
+  EXPECT_TRUE(Only(tree->Take(), "deletion").empty());
+}
+
 TEST_F(TreeTest, ItemDeleteRemovesItsBranch) {
   BuildThreeLevels();
   Item("B")->Delete();

@@ -606,10 +606,13 @@ TEST_F(DataTest, StyleHandlersStoreTheStyles) {
 }
 
 TEST_F(DataTest, VirtualTreeWritesDataItCanReadBack) {
+  // Items made before the switch keep their texts and styles; those made
+  // after it have none.
   OtherTree v;
-  v.tree.virtualityLevel = vlTextAndStyles;
-  TKlTreeItem* a = v.items->AddItem(nullptr);
+  TKlTreeItem* a = v.items->AddChild(nullptr, L"before");
   a->SetUseStyles(true);
+  a->AddStyle()->Tag = 3;
+  v.tree.virtualityLevel = vlTextAndStyles;
   v.items->AddItem(a)->SetUseStyles(true);
   v.items->AddItem(nullptr);
   const std::string data = Write(v.items);
@@ -618,10 +621,16 @@ TEST_F(DataTest, VirtualTreeWritesDataItCanReadBack) {
   Read(back.items, data);
   EXPECT_EQ(back.items->GetCount(), 3);
   EXPECT_EQ(back.items->GetItem(1)->GetParent(), back.items->GetItem(0));
+  EXPECT_EQ(back.tree.updateCount, 0);
   OtherTree plain;
   Read(plain.items, data);
-  EXPECT_EQ(plain.items->GetCount(), 3);
-  EXPECT_EQ(plain.items->GetItem(0)->GetText(), L"");
+  ASSERT_EQ(plain.items->GetCount(), 3);
+  TKlTreeItem* before = plain.items->GetItem(0);
+  EXPECT_EQ(before->GetText(), L"before");
+  ASSERT_EQ(before->GetStylesCount(), 1);
+  EXPECT_EQ(before->GetStyles(0)->Tag, 3);
+  EXPECT_EQ(plain.items->GetItem(1)->GetText(), L"");
+  EXPECT_FALSE(plain.items->GetItem(1)->UseStyles()) << "stored without styles";
 }
 
 // ---------------------------------------------------------------- the property

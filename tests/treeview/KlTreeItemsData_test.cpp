@@ -128,7 +128,14 @@ std::string DescribeAll(TKlTreeItems* Items) {
 struct OtherTree {
   TRecordingTree tree;
   TKlTreeItems* items;
-  OtherTree() : items(Create<TKlTreeItems>(&tree)) { tree.items = items; }
+  OtherTree() : items(Create<TKlTreeItems>(&tree)) {
+    tree.items = items;
+    tree.onBracketEnd = [this] { CheckFlatListOf(items); };
+  }
+  ~OtherTree() {
+    CheckFlatListOf(items);
+    tree.onBracketEnd = nullptr;
+  }
 };
 
 class DataTest : public TreeTest {

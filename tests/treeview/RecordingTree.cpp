@@ -82,7 +82,7 @@ TKlTreeItem* TreeTest::Item(const std::string& Name) {
   return nullptr;
 }
 
-std::string TreeTest::Flat() {
+std::string FlatOf(TKlTreeItems* items) {
   std::string s;
   for (int i = 0; i < items->GetCount(); ++i) {
     if (i) s += ' ';
@@ -103,10 +103,10 @@ void Walk(TKlTreeItem* Item, std::vector<TKlTreeItem*>& Out) {
 }
 }  // namespace
 
-void TreeTest::CheckFlatList() {
+void CheckFlatListOf(TKlTreeItems* items) {
   std::vector<TKlTreeItem*> walk;
   Walk(items->Root(), walk);
-  ASSERT_EQ(static_cast<int>(walk.size()), items->GetCount()) << "flat list: " << Flat();
+  ASSERT_EQ(static_cast<int>(walk.size()), items->GetCount()) << "flat list: " << FlatOf(items);
   for (std::size_t i = 0; i < walk.size(); ++i)
     ASSERT_EQ(walk[i], items->GetItem(static_cast<int>(i)))
         << "flat list position " << i << " is " << Name(items->GetItem(static_cast<int>(i)))
@@ -117,6 +117,10 @@ void TreeTest::CheckFlatList() {
     }
   }
 }
+
+std::string TreeTest::Flat() { return FlatOf(items); }
+
+void TreeTest::CheckFlatList() { CheckFlatListOf(items); }
 
 void TreeTest::BuildThreeLevels() {
   TKlTreeItem* a = Add(nullptr, "A");

@@ -264,6 +264,13 @@ class TRecordingTree : public IKlTreeHost {
   TKlTreeItems* items = nullptr;
 };
 
+// The names of a collection's list of all items, in order: "A B C".
+std::string FlatOf(TKlTreeItems* Items);
+// Recomputes the pre-order walk from the hidden root through the children
+// lists and checks that it is the list of all items; also that every parent
+// and root link points back.
+void CheckFlatListOf(TKlTreeItems* Items);
+
 // A recording tree with its collection. Its items carry their names in
 // Data ("A", "B"...), and TearDown checks the invariant of the list of all
 // items once more.

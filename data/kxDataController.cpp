@@ -39,6 +39,7 @@ void TkxCustomDataController::AfterConstruction() {
   fields_ = ::Create<TkxCustomDataFieldList>(this);
   filter_ = GetFilterCriteriaClass()->Create(this);
   search_ = ::Create<TkxDataControllerSearch>(this);
+  summary_ = GetSummaryClass()->Create(this);
   provider_ = GetDataProviderClass()->Create(this);
   dataControllerInfo_ = ::Create<TkxCustomDataControllerInfo>(this);
   notifier_ = ::Create<TkxDataControllerNotifier>(nullptr, this);
@@ -58,6 +59,7 @@ TkxCustomDataController::~TkxCustomDataController() {
   if (masterRelation_) SetMasterRelation(nullptr, -1);
   FreeAndNil(relations_);
   FreeAndNil(dataControllerInfo_);
+  FreeAndNil(summary_);
   FreeAndNil(filter_);
   if (dataStorage_) dataStorage_->Clear(false);
   FreeAndNil(groups_);
@@ -90,6 +92,7 @@ void TkxCustomDataController::Assign(TPersistent* Source) {
                          ? static_cast<TkxCustomDataController*>(Source)
                          : nullptr) {
     filter_->Assign(source->filter_);
+    summary_->Assign(source->summary_);
     OnCompare = source->OnCompare;
     OnDataChanged = source->OnDataChanged;
     OnDetailCollapsing = source->OnDetailCollapsing;
@@ -122,7 +125,10 @@ void TkxCustomDataController::Loaded() {
     dataChangePostponed_ = false;
     DoDataChanged();
   }
-  summaryEventPostponed_ = false;
+  if (summaryEventPostponed_) {
+    summaryEventPostponed_ = false;
+    summary_->DoAfterSummary();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -250,6 +256,7 @@ void TkxCustomDataController::FieldRemoved(TkxCustomDataField* AField) {
   if (keyDataField_ == AField) keyDataField_ = nullptr;
   if (relations_) relations_->FieldRemoved(AField);
   if (filter_) filter_->RemoveItemByItemLink(AField);
+  if (summary_) summary_->ClearFieldLinks(AField);
   if (incrementalFilterField_ == AField) {
     incrementalFilterField_ = nullptr;
     ResetIncrementalFilter();
@@ -1259,4 +1266,24 @@ int TkxCustomDataController::FindRecordIndexByFieldValues(
     if (equal) return record;
   }
   return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Summaries
+
+TkxDataSummaryClass TkxCustomDataController::GetSummaryClass() {
+  return &TkxDataSummary::StaticClass();
+}
+
+TCollectionItemClass TkxCustomDataController::GetSummaryItemClass() {
+  return &TkxDataSummaryItem::StaticClass();
+}
+
+TCollectionItemClass TkxCustomDataController::GetSummaryGroupItemLinkClass() {
+  return &TkxDataSummaryGroupItemLink::StaticClass();
+}
+
+bool TkxCustomDataController::IsRecordSelected(int ARecordIndex) {
+  if (multiSelect_) return dataControllerInfo_->Selection()->FindByRecordIndex(ARecordIndex) != -1;
+  return singleSelectRowSelected_ && ARecordIndex != -1 && GetFocusedRecordIndex() == ARecordIndex;
 }

@@ -14,6 +14,7 @@
 #include "kxDataControllerInfo.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDataProvider.h"
+#include "kxDataSummary.h"
 #include "kxUpdateControlInfo.h"
 
 class TkxCustomDataController;
@@ -280,6 +281,9 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   virtual int GetDefaultActiveRelationIndex() { return 0; }
   virtual TkxCustomDataFieldClass GetDataFieldClass();
   virtual TkxFilterCriteriaClass GetFilterCriteriaClass();
+  virtual TkxDataSummaryClass GetSummaryClass();
+  virtual TCollectionItemClass GetSummaryItemClass();
+  virtual TCollectionItemClass GetSummaryGroupItemLinkClass();
   virtual AnsiString GetRecordDisplayText(int ARecordIndex, TkxCustomDataField* AField);
   virtual int GetItemID(TObject* AItem) {
     (void)AItem;
@@ -636,6 +640,12 @@ class TkxCustomDataController : public TPersistent, public IInterface {
 
   // --- Properties ---------------------------------------------------------
   TkxDataFilterCriteria* Filter() const { return filter_; }
+  TkxDataSummary* Summary() const { return summary_; }
+  void SetSummary(TkxDataSummary* Value) { summary_->Assign(Value); }
+  // The summary's after-summary event came while loading; Loaded fires it.
+  void SetSummaryEventPostponed(bool Value) { summaryEventPostponed_ = Value; }
+  // Whether a record counts as selected (its data row, or the focus in single-select mode).
+  bool IsRecordSelected(int ARecordIndex);
   void SetFilter(TkxDataFilterCriteria* Value) { filter_->Assign(Value); }
   TkxDataControllerOptions Options() const { return options_; }
   void SetOptions(TkxDataControllerOptions Value);
@@ -697,6 +707,7 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   TkxDataControllerGroups* groups_ = nullptr;
   TkxCustomDataFieldList* fields_ = nullptr;
   TkxDataFilterCriteria* filter_ = nullptr;
+  TkxDataSummary* summary_ = nullptr;
   TkxCustomDataField* incrementalFilterField_ = nullptr;
   AnsiString incrementalFilterText_;
   TkxCustomDataField* searchField_ = nullptr;

@@ -313,3 +313,18 @@ TEST(SearchTeardown, AControllerFreedDuringASearchGoesQuietly) {
   dc->Free();
   column->Free();
 }
+
+TEST_F(GridModeTest, FooterSummaryIsNotComputedInGridMode) {
+  TkxDataSummaryItems* items = dc->Summary()->FooterSummaryItems();
+  for (TkxSummaryKind kind : {skSum, skCount}) {
+    TkxDataSummaryItem* item = items->Add();
+    item->SetItemLink(column);
+    item->SetKind(kind);
+  }
+  EXPECT_EQ(3, static_cast<int>(dc->Summary()->GetFooterSummaryValue(0)));
+  dc->SetGridMode(true);
+  dc->Summary()->Calculate();
+  EXPECT_TRUE(VarIsNull(dc->Summary()->GetFooterSummaryValue(0)));
+  EXPECT_EQ(0, static_cast<int>(dc->Summary()->GetFooterSummaryValue(1)));
+  EXPECT_EQ("0", dc->Summary()->GetFooterSummaryText(1));
+}

@@ -328,3 +328,13 @@ TEST_F(GridModeTest, FooterSummaryIsNotComputedInGridMode) {
   EXPECT_EQ(0, static_cast<int>(dc->Summary()->GetFooterSummaryValue(1)));
   EXPECT_EQ("0", dc->Summary()->GetFooterSummaryText(1));
 }
+
+TEST_F(GridModeTest, ValueListDoesNotScanRecordsAndOffersBlanks) {
+  dc->SetGridMode(true);
+  auto* list = static_cast<TkxDataFilterValueList*>(dc->Filter()->CreateValueList());
+  list->Load(0);
+  std::vector<int> kinds;
+  for (int i = 0; i < list->GetCount(); ++i) kinds.push_back(list->GetItem(i).Kind);
+  EXPECT_EQ((std::vector<int>{fviAll, fviCustom, fviBlanks, fviNonBlanks}), kinds);
+  list->Free();
+}

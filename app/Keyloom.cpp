@@ -12,10 +12,12 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "Winsock.h"
+#include "kxDBAdapters.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
-                       FormsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit});
+                       FormsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit, kxDBFilterAdaptersUnit,
+                       kxDBDetailAdaptersUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -90,6 +90,8 @@ class TkxDataFilterCriteria : public TkxFilterCriteria {
   TkxCustomDataController* DataController() const { return dataController_; }
   bool Active() const { return active_; }
   void SetActive(bool Value);
+  // Set as the criteria goes away.
+  bool Destroying() const { return destroying_; }
 
   TkxDataFilterGetValueListEvent OnGetValueList;
 

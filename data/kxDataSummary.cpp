@@ -683,6 +683,8 @@ AnsiString TkxDataSummary::GetGroupFooterSummaryText(int ARowIndex, int ALevel, 
 void TkxDataSummary::ClearFieldLinks(TkxCustomDataField* AField) {
   bool changed = false;
   auto clear = [&](TkxCustomDataSummaryItem* AItem) {
+    if (Is<TkxDataSummaryItem>(AItem))
+      static_cast<TkxDataSummaryItem*>(AItem)->DataFieldRemoved(AField);
     if (AItem->Field() == AField) {
       AItem->ClearField();
       changed = true;

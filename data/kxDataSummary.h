@@ -76,6 +76,8 @@ class TkxDataSummaryItem : public TkxCustomDataSummaryItem {
   TkxCustomDataController* GetDataController() override;
   virtual bool IsPositionStored() const;
   virtual TkxCustomDataField* GetDataField() { return Field(); }
+  // A data field of the controller goes away.
+  virtual void DataFieldRemoved(TkxCustomDataField* AField) { (void)AField; }
   virtual void FormatValue(const Variant& AValue, bool AIsFooter, AnsiString& AText);
   AnsiString FormatValue(const Variant& AValue, bool AIsFooter) {
     AnsiString text;

@@ -14,11 +14,12 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "Winsock.h"
+#include "kxDBAdapters.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
                        FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
-                       kl::KlToolsUnit});
+                       kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -151,9 +151,9 @@ void* Id(int Value) { return reinterpret_cast<void*>(static_cast<intptr_t>(Value
 
 TKlTreeItem* Place(TKlTreeItems* Items, void* ParentId, const wchar_t* Text, void* Data,
                    TKlItemCheckBoxType Type) {
-  TKlTreeItem* parent =
-      ParentId ? Items->FindItem(nullptr, L"", ParentId, -1, true, true, false, false, true)
-               : nullptr;
+  TKlTreeItem* parent = ParentId ? Items->FindItem(nullptr, WideString(), ParentId, -1, true, true,
+                                                   false, false, true)
+                                 : nullptr;
   TKlTreeItem* item = Items->AddItem(parent);
   item->SetText(Text);
   item->SetData(Data);

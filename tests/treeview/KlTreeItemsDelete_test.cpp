@@ -65,21 +65,21 @@ TEST_F(TreeTest, ItemDeleteRemovesItsBranch) {
 
 // Focus and anchor move off a deleted item: to the previous top-level
 // item, else the next one, or to the parent of a child.
-struct FocusCase {
+struct DeleteFocusCase {
   const char* focused;
   const char* deleted;
   const char* after;
 };
 
 TEST_F(TreeTest, FocusAndAnchorMoveToANeighbour) {
-  const FocusCase table[] = {
+  const DeleteFocusCase table[] = {
       {"F", "F", "A"},                                    // previous top-level sibling
       {"A", "A", "F"},                                    // the first: the next one
       {"H", "H", "F"}, {"C", "C", "B"},                   // a child: its parent
       {"E", "E", "A"}, {"C", "A", "F"},                   // inside a deleted branch: step by step
       {"D", "B", "A"}, {"G", "F", "A"}, {"H", "A", "H"},  // elsewhere: stays
   };
-  for (const FocusCase& c : table) {
+  for (const DeleteFocusCase& c : table) {
     for (bool anchor : {false, true}) {
       items->Root()->Clear();
       BuildThreeLevels();

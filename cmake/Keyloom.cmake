@@ -24,7 +24,7 @@ function(keyloom_test name)
   # A test fixture in an unnamed namespace with its tests outside it is fine in
   # one file, but joined sources make the compiler take the others for headers.
   target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS} -Wno-subobject-linkage)
-  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests/common")
   target_link_libraries(${name} PRIVATE ${KL_LINK} gtest gtest_main)
   keyloom_fast_build(${name} UNITY)
   add_test(NAME ${name} COMMAND ${name})

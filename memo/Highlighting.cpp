@@ -374,6 +374,7 @@ void ParseRange(TLoomNavigator* Start, TLoomNavigator* End, AttrRec& Expected) {
         // A highlight set from outside the engine stays; go to its end.
         int next = AttrsUpTo(par, cur);
         cur = next < par->AttrCount() ? par->Attr(next)->Position : len;
+        fresh = false;
         continue;
       }
       const int first = fresh ? AttrsBefore(par, cur) : AttrsUpTo(par, cur);

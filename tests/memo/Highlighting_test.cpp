@@ -430,3 +430,139 @@ TEST_F(LayoutKeywordsTest, LayoutAppliesKeywordsOnceToAParagraphNotYetDone) {
   EXPECT_EQ(2u, h->ranges.size());
   h->Free();
 }
+
+// ---- parsing again from any position
+
+TEST_F(HighlightTest, ParsingAgainFromAnyOffsetGivesTheSameRegions) {
+  Keys({"/*|*/=1,0,2,0,0,0,0", "\"|\"=1,0,3,0,0,0,0", "//=1,0,4,0,0,0,1"});
+  const char* text = "x /* a \" b */ \"c /* d\" e // f\r\n/* g\r\nh */ \"i\"";
+  SetText(text);
+  HighlightWaiting();
+  const Runs whole = AllContexts();
+  ASSERT_EQ((Runs{"00222222222220333333330004444", "2222", "22220333"}), whole);
+  for (int par = 0; par < Pars()->Count(); ++par) {
+    for (int o = 0; o <= Pars()->Par(par)->GetLength(); ++o) {
+      SCOPED_TRACE(::testing::Message() << par << ":" << o);
+      S()->SetPos(Pars()->Par(par)->StartPos + o);
+      E()->SetPos(S()->Pos());
+      AttrRec expected;
+      ParseRange(S(), E(), expected);
+      EXPECT_EQ(whole, AllContexts());
+      EXPECT_EQ(par, Pars()->ParsedTo);
+      EXPECT_EQ(Pars()->Par(par)->StartPos + Pars()->Par(par)->GetLength(), E()->Pos());
+    }
+  }
+}
+
+TEST_F(HighlightTest, AHighlightSetFromOutsideStaysThroughAParse) {
+  Keys({"/*|*/=1,0,2,0,0,0,0"});
+  SetText("ab /* cd */ ef /* g");
+  AttrRec outside = *DefaultAttr();
+  outside.Style = 0x01;
+  outside.Level = -1;
+  outside.Context = 6;
+  S()->SetPos(0);
+  E()->SetPos(2);
+  SetAttrRange(Pars(), S(), E(), false, true, outside);
+  S()->SetPos(12);
+  E()->SetPos(14);
+  SetAttrRange(Pars(), S(), E(), false, true, outside);
+  HighlightWaiting();
+  EXPECT_EQ((Runs{"6602222222206602222"}), AllContexts());
+}
+
+TEST_F(HighlightTest, ARegionGoesOnAsTheNextKeyWithTheSameStart) {
+  Keys({"<|>=1,1,2,0,255,0,0", "<|;=1,2,2,0,65280,0,0"});
+  SetText("a < b > c ; d");
+  HighlightWaiting();
+  EXPECT_EQ((Runs{"0022222222200"}), AllContexts());
+  ParagraphRec* p = Pars()->Par(0);
+  ASSERT_EQ(3, p->AttrCount());
+  const AttrRec* open = p->Attr(0);
+  EXPECT_EQ(2, open->Position);
+  EXPECT_EQ(-32768, open->Stack[0]);
+  EXPECT_EQ(1, open->StopLength);
+  const AttrRec* goesOn = p->Attr(1);
+  EXPECT_EQ(7, goesOn->Position);
+  EXPECT_EQ(-32768 + 1, goesOn->Stack[0]);
+  EXPECT_EQ(65280, goesOn->Foreground);
+  EXPECT_EQ(2 | asHighlight | asContext, goesOn->Style);
+  EXPECT_EQ(11, p->Attr(2)->Position);
+  EXPECT_FALSE(p->Attr(2)->Style & asHighlight);
+}
+
+namespace {
+
+// Closes its own regions (entries above 0) at a "]".
+class TBracketHighlighter : public TLoomHighlighter {
+  KL_CLASS(TBracketHighlighter, TLoomHighlighter)
+ public:
+  using TLoomHighlighter::TLoomHighlighter;
+  bool ScanStop(TLoomNavigator* Pos, TLoomNavigator* Limit, int KeyCount) override {
+    ++stops;
+    keyCount = KeyCount;
+    (void)Pos;
+    (void)Limit;
+    return false;
+  }
+  int stops = 0;
+  int keyCount = -1;
+};
+
+}  // namespace
+
+TEST_F(HighlightTest, StopScanReadsItsStackEntry) {
+  Keys({"/*|*/=1,0,2,0,0,0,0"});
+  TBracketHighlighter* h = Create<TBracketHighlighter>(nullptr);
+  memo->SetHighlighter(h);
+  struct Case {
+    const char* name;
+    int16_t entry;
+    bool closes;
+    int highlighterCalls;
+  };
+  const Case cases[] = {
+      {"a highlighter's own region", 5, false, 1},
+      {"start/stop key 0", -32768, true, 0},
+      {"an entry of 0 reads as start/stop key 0", 0, true, 0},
+      {"a start/stop key beyond the list", -32768 + 3, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText("ab */ cd");
+    h->stops = 0;
+    AttrRec state = PushState(*DefaultAttr(), c.entry, 0, 0, 0, 0, 2, 2, 2);
+    ParagraphRec* p = Pars()->Par(0);
+    p->MakeExtra();
+    p->Extra->Attrs.push_back(state);
+    S()->SetPos(1);
+    E()->SetPos(8);
+    EXPECT_EQ(c.closes, StopScan(S(), E()));
+    EXPECT_EQ(c.highlighterCalls, h->stops);
+    if (c.closes) {
+      EXPECT_EQ(5, E()->Pos());
+    }
+  }
+  EXPECT_EQ(1, h->keyCount);
+  memo->SetHighlighter(nullptr);
+  h->Free();
+}
+
+TEST_F(HighlightTest, AWholeWordKeywordAtTheEdgeOfAPartialRangeStillNeedsItsSeparator) {
+  Words({"ab=3,0,4,0,0,0"});
+  struct Case {
+    int from, to;
+    const char* contexts;
+  };
+  // The window ends the keyword's length after the range: what follows the
+  // window decides as the text beyond it.
+  const Case cases[] = {{0, 0, "0000000000"}, {8, 8, "0000000044"}, {0, 10, "0000000044"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << ".." << c.to);
+    SetText("abx xab ab");
+    S()->SetPos(c.from);
+    E()->SetPos(c.to);
+    ApplyKeywords(S(), E());
+    EXPECT_EQ(c.contexts, Contexts(Pars()->Par(0)));
+  }
+}

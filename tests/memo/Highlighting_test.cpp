@@ -566,3 +566,29 @@ TEST_F(HighlightTest, AWholeWordKeywordAtTheEdgeOfAPartialRangeStillNeedsItsSepa
     EXPECT_EQ(c.contexts, Contexts(Pars()->Par(0)));
   }
 }
+
+TEST_F(HighlightTest, KeywordsOverARangeOfParagraphs) {
+  Words({"ab=1,0,4,0,0,0"});
+  SetText("ab ab\r\nab\r\nab ab");
+  // From offset 3 of the first paragraph to offset 2 of the last: only
+  // matches that reach into the range are taken.
+  S()->SetPos(3);
+  E()->SetPos(13);
+  ApplyKeywords(S(), E());
+  EXPECT_EQ((Runs{"00044", "44", "44000"}), AllContexts());
+  EXPECT_TRUE(Pars()->Par(1)->GetStartAttr() == DefaultAttr());
+}
+
+TEST_F(HighlightTest, MoreMatchesThanTheBufferHolds) {
+  Words({"a=1,0,4,0,0,0", "b=1,0,5,0,0,0"});
+  std::string text, want;
+  for (int i = 0; i < 20; ++i) {
+    text += "a b ";
+    want += "4050";
+  }
+  SetText(text);
+  HighlightWaiting();
+  EXPECT_EQ(Runs{want}, AllContexts());
+  // One record per keyword and one restoring the plain state after it.
+  EXPECT_EQ(80, Pars()->Par(0)->AttrCount());
+}

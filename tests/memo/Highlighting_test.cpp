@@ -592,3 +592,31 @@ TEST_F(HighlightTest, MoreMatchesThanTheBufferHolds) {
   // One record per keyword and one restoring the plain state after it.
   EXPECT_EQ(80, Pars()->Par(0)->AttrCount());
 }
+
+namespace {
+
+// Claims to open a region at every position but takes nothing.
+class TStallingHighlighter : public TLoomHighlighter {
+  KL_CLASS(TStallingHighlighter, TLoomHighlighter)
+ public:
+  using TLoomHighlighter::TLoomHighlighter;
+  bool ScanStart(TLoomNavigator* Pos, TLoomNavigator* Limit, int) override {
+    ++calls;
+    Limit->SetPos(Pos->Pos());
+    return true;
+  }
+  int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(HighlightTest, AScanThatTakesNothingDoesNotHoldTheParseForever) {
+  TStallingHighlighter* h = Create<TStallingHighlighter>(nullptr);
+  memo->SetHighlighter(h);
+  SetText("abc\r\nd");
+  EXPECT_EQ((std::vector<int>{0, 1}), HighlightWaiting());
+  EXPECT_GT(h->calls, 0);
+  EXPECT_LT(h->calls, 200);
+  memo->SetHighlighter(nullptr);
+  h->Free();
+}

@@ -1,13 +1,18 @@
 #include "LoomMemo.h"
 
+#include <algorithm>
+
 #include "Cursors.h"
+#include "LoomHighlighter.h"
 #include "LoomNavigator.h"
 
 TLoomMemo::TLoomMemo(TComponent* AOwner)
     : TCustomControl(AOwner),
       paragraphs_(Create<TParagraphsList>()),
       navigators_(Create<TList>()),
-      altFont_(Create<TFont>()) {
+      altFont_(Create<TFont>()),
+      keywords_(Create<TKeywordList>()),
+      startStopKeys_(Create<TStartStopKeyList>()) {
   SetControlStyle(ControlStyle() + csCaptureMouse + csClickEvents + csDoubleClicks +
                   csReplicatable);
   // A memo is never without a paragraph: an empty text is one empty paragraph.
@@ -27,6 +32,7 @@ TLoomMemo::TLoomMemo(TComponent* AOwner)
 }
 
 TLoomMemo::~TLoomMemo() {
+  SetHighlighter(nullptr);
   // Navigators still listed belong to others; cut their link so that freeing
   // one does not reach back into this memo.
   while (navigators_->Count() > 0) {
@@ -38,6 +44,65 @@ TLoomMemo::~TLoomMemo() {
   navigators_->Free();
   paragraphs_->Free();
   altFont_->Free();
+  keywords_->Free();
+  startStopKeys_->Free();
+}
+
+void TLoomMemo::SetSeparatorSet(const TSysCharSet& Value) {
+  separators_ = Value;
+  startStopKeys_->SetPrepared(false);
+}
+
+void TLoomMemo::SetHighlighter(TLoomHighlighter* Value) {
+  if (highlighter_) highlighter_->Memos()->Remove(this);
+  highlighter_ = Value;
+  if (highlighter_ && highlighter_->Memos()->IndexOf(this) < 0) highlighter_->Memos()->Add(this);
+}
+
+void TLoomMemo::SetUpperCaseType(TlmUpperCase Value) {
+  if (Value != upperCaseType_) DropUpperCaseCache();
+  upperCaseType_ = Value;
+  keywords_->SetUpperCaseType(Value);
+  startStopKeys_->SetUpperCaseType(Value);
+}
+
+void TLoomMemo::DropUpperCaseCache() {
+  ucText_.clear();
+  ucPar_ = -1;
+  ucStart_ = 0;
+  ucLength_ = 0;
+}
+
+const char* TLoomMemo::UpperCaseText(int ParIndex, const ParagraphRec* Par, int Offset,
+                                     int Length) {
+  if (!Par) Par = paragraphs_->Par(ParIndex);
+  const int len = Par->GetLength();
+  Offset = std::clamp(Offset, 0, len);
+  Length = std::clamp(Length, 0, len - Offset);
+  const char* text = Par->Text ? Par->Text : "";
+  auto converted = [&](int From, int To) {
+    AnsiString part(text + From, static_cast<size_t>(To - From));
+    UpperCaseBy(upperCaseType_, part.data(), To - From);
+    return part;
+  };
+  const int end = Offset + Length;
+  const int cachedEnd = ucStart_ + ucLength_;
+  if (ucPar_ != ParIndex || Offset > cachedEnd || end < ucStart_) {
+    ucText_ = converted(Offset, end);
+    ucPar_ = ParIndex;
+    ucStart_ = Offset;
+    ucLength_ = Length;
+  } else if (Offset < ucStart_) {
+    AnsiString joined = converted(Offset, ucStart_) + ucText_;
+    if (end > cachedEnd) joined += converted(cachedEnd, end);
+    ucText_ = std::move(joined);
+    ucLength_ = std::max(end, cachedEnd) - Offset;
+    ucStart_ = Offset;
+  } else if (end > cachedEnd) {
+    ucText_ += converted(cachedEnd, end);
+    ucLength_ = end - ucStart_;
+  }
+  return ucText_.c_str() + (Offset - ucStart_);
 }
 
 AnsiString TLoomMemo::Separators() const {

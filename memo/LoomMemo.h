@@ -9,7 +9,12 @@
 #include "Alignment.h"
 #include "Controls.h"
 #include "Graphics.h"
+#include "KeywordList.h"
 #include "ParagraphsList.h"
+#include "StartStopKeyList.h"
+#include "UpperCasing.h"
+
+class TLoomHighlighter;
 
 // Values the display computes from the fonts and the window; the navigators
 // turn positions into pixels with them.
@@ -62,7 +67,9 @@ class TLoomMemo : public TCustomControl {
   // The word separators as a set, and as the string of its members in
   // ascending code order.
   const TSysCharSet& SeparatorSet() const { return separators_; }
-  void SetSeparatorSet(const TSysCharSet& Value) { separators_ = Value; }
+  // The start/stop keys' separator needs are worked out again before the
+  // next parse.
+  void SetSeparatorSet(const TSysCharSet& Value);
   AnsiString Separators() const;
   void SetSeparators(const AnsiString& Value);
 
@@ -82,6 +89,33 @@ class TLoomMemo : public TCustomControl {
   // The style in force from a formatting-code style and an attribute style.
   uint8_t StyleOf(uint8_t StaticStyle, uint8_t AttrStyle) const;
 
+  // Highlighting definitions (owned).
+  TKeywordList* Keywords() const { return keywords_; }
+  TStartStopKeyList* StartStopKeys() const { return startStopKeys_; }
+  bool ApplyKeyWords() const { return applyKeyWords_; }
+  void SetApplyKeyWords(bool Value) { applyKeyWords_ = Value; }
+  bool ApplyStartStopKeys() const { return applyStartStopKeys_; }
+  void SetApplyStartStopKeys(bool Value) { applyStartStopKeys_ = Value; }
+  // The memo leaves the old highlighter's memo list and joins the new one's.
+  TLoomHighlighter* Highlighter() const { return highlighter_; }
+  void SetHighlighter(TLoomHighlighter* Value);
+  TlmUpperCase UpperCaseType() const { return upperCaseType_; }
+  // Passed on to Keywords and StartStopKeys.
+  void SetUpperCaseType(TlmUpperCase Value);
+
+  // Paragraph ParIndex (Par: its record, or nil to look it up) from Offset
+  // on, upper-cased by UpperCaseType; at least Length characters of it are
+  // converted. The memo keeps one upper-cased stretch of one paragraph and
+  // converts only what a request adds to it. The pointer stays valid until
+  // the next request or until the cache is dropped.
+  const char* UpperCaseText(int ParIndex, const ParagraphRec* Par, int Offset, int Length);
+  // Forgets the cached stretch (the text it was made from has changed).
+  void DropUpperCaseCache();
+  // The cached paragraph (-1 none), the offset and length of its stretch.
+  int UpperCaseCachePar() const { return ucPar_; }
+  int UpperCaseCacheStart() const { return ucStart_; }
+  int UpperCaseCacheLength() const { return ucLength_; }
+
  private:
   TParagraphsList* paragraphs_;
   TList* navigators_;
@@ -97,4 +131,14 @@ class TLoomMemo : public TCustomControl {
   int tabStops_ = 8;
   int columnWrap_ = 0;
   bool autoLineHeight_ = true;
+  TKeywordList* keywords_;
+  TStartStopKeyList* startStopKeys_;
+  bool applyKeyWords_ = true;
+  bool applyStartStopKeys_ = true;
+  TLoomHighlighter* highlighter_ = nullptr;
+  TlmUpperCase upperCaseType_ = lmuAscii;
+  AnsiString ucText_;  // the upper-cased stretch
+  int ucPar_ = -1;
+  int ucStart_ = 0;
+  int ucLength_ = 0;
 };

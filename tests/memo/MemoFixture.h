@@ -55,7 +55,12 @@ class MemoTest : public ::testing::Test {
  protected:
   void SetUp() override { memo = Create<TLoomMemo>(nullptr); }
   void TearDown() override { memo->Free(); }
-  void SetText(const std::string& Bytes) { LoadInto(memo->Paragraphs(), Bytes); }
+  // The memo's own loading drops the upper-case cache; loading straight into
+  // the list must do the same.
+  void SetText(const std::string& Bytes) {
+    LoadInto(memo->Paragraphs(), Bytes);
+    memo->DropUpperCaseCache();
+  }
   TParagraphsList* Pars() { return memo->Paragraphs(); }
 
   TLoomMemo* memo = nullptr;

@@ -7,6 +7,7 @@
 #include "DAO.h"
 #include "DBTables.h"
 #include "Forms.h"
+#include "Highlighting.h"
 #include "Jpeg.h"
 #include "KlTools.h"
 #include "Main.h"
@@ -19,7 +20,8 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
                        FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
-                       kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit});
+                       kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit,
+                       LoomHighlightingUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -81,7 +81,8 @@ bool IsPagePart(TkxScrollBarPart APart) { return APart == sbpPageUp || APart == 
 // thumb, the page areas tiled with their pattern. True when that was all.
 bool PaintCommonScrollBarPart(TkxCanvas* ACanvas, TkxButtonState AState, TkxScrollBarPart APart,
                               const TRect& R) {
-  if (R.IsEmpty() || (APart == sbpThumbnail && AState == kxbsDisabled)) return true;
+  if (APart == sbpNone || R.IsEmpty() || (APart == sbpThumbnail && AState == kxbsDisabled))
+    return true;
   if (!IsPagePart(APart)) return false;
   ACanvas->FillRect(R, PagePattern(AState == kxbsPressed));
   return true;

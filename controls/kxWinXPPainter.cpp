@@ -521,7 +521,7 @@ void TkxWinXPLookAndFeelPainterMeta::PaintScrollBarPart(TkxCanvas* ACanvas, bool
                                                         const TRect& R) const {
   HTHEME theme = Theme(totScrollBar);
   if (!theme) return Standard().PaintScrollBarPart(ACanvas, AHorizontal, AState, APart, R);
-  if (R.IsEmpty() || (APart == sbpThumbnail && AState == kxbsDisabled)) return;
+  if (APart == sbpNone || R.IsEmpty() || (APart == sbpThumbnail && AState == kxbsDisabled)) return;
   const int state = ItemThemeState(AState);
   switch (APart) {
     case sbpLineUp:

@@ -15,6 +15,7 @@
 #include "FakeThemes.h"
 #include "Forms.h"
 #include "StartupTable.h"
+#include "TypInfo.h"
 #include "kxStandardPainters.h"
 #include "kxSystemPalette.h"
 #include "kxWinXPPainter.h"
@@ -85,6 +86,23 @@ TEST_F(kxLookAndFeelTest, FreshLookAndFeel) {
   l->SetNativeStyle(false);
   EXPECT_TRUE(l->IsNativeStyleStored());
   EXPECT_FALSE(l->IsKindStored());
+}
+
+// A form stores only the values set on the look and feel itself.
+TEST_F(kxLookAndFeelTest, PublishedValuesStoredWhenAssigned) {
+  TkxLookAndFeel* a = Make("a");
+  Root()->SetKind(lfStandard);
+  EXPECT_EQ(GetEnumProp(a, "Kind"), "lfStandard");
+  EXPECT_FALSE(IsStoredProp(a, "Kind"));
+  EXPECT_FALSE(IsStoredProp(a, "NativeStyle"));
+  SetEnumProp(a, "Kind", "lfFlat");
+  EXPECT_TRUE(IsStoredProp(a, "Kind"));
+  EXPECT_FALSE(IsStoredProp(a, "NativeStyle"));
+  EXPECT_EQ(GetSetProp(a, GetPropInfo(a->ClassType(), "AssignedValues")), "lfvKind");
+  SetSetProp(a, GetPropInfo(a->ClassType(), "AssignedValues"), "lfvNativeStyle");
+  EXPECT_EQ(GetEnumProp(a, "Kind"), "lfStandard");
+  EXPECT_TRUE(IsStoredProp(a, "NativeStyle"));
+  EXPECT_FALSE(IsStoredProp(a, "Kind"));
 }
 
 TEST_F(kxLookAndFeelTest, PainterClassTable) {

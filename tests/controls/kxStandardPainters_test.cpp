@@ -601,6 +601,7 @@ TEST_F(kxStylePainterTest, ScrollBarPageAreasAndNothingDrawn) {
     p->PaintScrollBarPart(canvas, false, kxbsDisabled, sbpThumbnail, TRect(0, 0, 10, 10));
     p->PaintScrollBarPart(canvas, false, kxbsNormal, sbpLineUp, TRect(0, 0, 10, 0));
     p->PaintScrollBarPart(canvas, false, kxbsNormal, sbpThumbnail, TRect(3, 3, 3, 9));
+    p->PaintScrollBarPart(canvas, false, kxbsNormal, sbpNone, TRect(0, 0, 10, 10));
     EXPECT_EQ(MapOf(TRect(0, 0, 10, 10), {}), Map(10, "..........")) << p->ClassName();
   }
 }

@@ -365,6 +365,13 @@ TEST(kxLookAndFeelUnit, RootCreatedAndFreedByTheUnit) {
   EXPECT_EQ(RootLookAndFeel(), nullptr);
   EXPECT_EQ(a->GetMasterLookAndFeel(), nullptr);
   a->Free();
+  // A controller without a root reads the defaults and writes nothing.
+  auto* controller = Create<TkxLookAndFeelController>(nullptr);
+  controller->SetKind(lfFlat);
+  controller->SetNativeStyle(true);
+  EXPECT_EQ(controller->Kind(), lfUltraFlat);
+  EXPECT_FALSE(controller->NativeStyle());
+  controller->Free();
 }
 
 }  // namespace

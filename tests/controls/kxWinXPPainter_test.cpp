@@ -100,6 +100,9 @@ std::vector<Operation> Operations(TFont* AFont) {
 struct Seen {
   std::vector<std::string> backgrounds;  // class part state rect clip
   std::vector<DWORD> textFlags;
+  std::vector<std::string> textRects;
+  // Drawn by the background entry: its whole rectangle in red.
+  bool fill = false;
   // Drawn by the background entry: a red pixel at (clip left + 3, clip top + 1).
   bool mark = false;
 };
@@ -120,12 +123,18 @@ HRESULT WINAPI RecordBackground(HTHEME h, HDC dc, int Part, int State, const REC
   Fake()->log.push_back("DrawThemeBackground " + Fake()->ClassOf(h) + " " + std::to_string(Part) +
                         " " + std::to_string(State));
   if (Record().mark && Clip) SetPixel(dc, Clip->left + 3, Clip->top + 1, RGB(255, 0, 0));
+  if (Record().fill) {
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, R, red);
+    DeleteObject(red);
+  }
   return S_OK;
 }
 
 HRESULT WINAPI RecordText(HTHEME h, HDC, int Part, int State, LPCWSTR, int, DWORD Flags, DWORD,
-                          const RECT*) {
+                          const RECT* R) {
   Record().textFlags.push_back(Flags);
+  Record().textRects.push_back(Str(*R));
   Fake()->log.push_back("DrawThemeText " + Fake()->ClassOf(h) + " " + std::to_string(Part) + " " +
                         std::to_string(State));
   return S_OK;
@@ -160,6 +169,7 @@ class kxThemedPainterTest : public ::testing::Test {
     themes.log.clear();
     Record().backgrounds.clear();
     Record().textFlags.clear();
+    Record().textRects.clear();
   }
   // The calls that drew, in order.
   std::vector<std::string> Drawn() const {
@@ -366,6 +376,33 @@ TEST_F(kxThemedPainterTest, MeasuredValues) {
   EXPECT_TRUE(p->IsPointInGroupExpandButton(TRect(0, 0, 9, 9), TPoint(4, 4)));
   EXPECT_EQ(themes.log.back(), "GetThemeBackgroundRegion ExplorerBar 7 1");
   EXPECT_FALSE(p->IsPointInGroupExpandButton(TRect(0, 0, 9, 9), TPoint(9, 4)));
+}
+
+// The list view's border shows only its one-pixel rim, and the clip region
+// is as it was afterwards.
+TEST_F(kxThemedPainterTest, BorderShowsOnlyTheRim) {
+  Clear();
+  Record().fill = true;
+  Themed()->PaintBorder(canvas, TRect(2, 2, 12, 12));
+  EXPECT_EQ(surface.At(2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(surface.At(11, 6), RGB(255, 0, 0));
+  EXPECT_EQ(surface.At(3, 3), RGB(200, 0, 200));
+  EXPECT_EQ(surface.At(10, 10), RGB(200, 0, 200));
+  canvas->SetBrushColor(clLime);
+  canvas->FillRect(TRect(3, 3, 5, 5));
+  EXPECT_EQ(surface.At(3, 3), RGB(0, 255, 0));
+}
+
+// Header text moves by (1, 1) when pressed; footer text sits in the text
+// bounds of the cell (the fake's content rectangle makes the border 1 wide).
+TEST_F(kxThemedPainterTest, TextRectangles) {
+  Clear();
+  for (TkxButtonState s : {kxbsNormal, kxbsPressed})
+    Themed()->PaintHeaderCell(canvas, TRect(0, 0, 30, 18), TRect(2, 2, 28, 16), {}, kxAllBorders, s,
+                              {}, "Hd", font, clBtnText, clBtnFace);
+  Themed()->PaintFooterCell(canvas, TRect(0, 0, 30, 18), {}, "12", font, clBtnText, clBtnFace);
+  EXPECT_EQ(Record().textRects,
+            (std::vector<std::string>{"(2,2,28,16)", "(3,3,29,17)", "(3,3,27,15)"}));
 }
 
 // The themed check box is one image: no frame, the glyph over the whole box.

@@ -2,6 +2,7 @@
 // window until it closes, and shuts the units down in reverse.
 #include <windows.h>
 
+#include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
 #include "DBTables.h"
@@ -13,10 +14,12 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "Winsock.h"
+#include "kxDBAdapters.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
-                       FormsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit, kl::KlToolsUnit});
+                       FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
+                       kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -26,7 +26,7 @@ struct TThemeManagerState {
   std::unique_ptr<std::vector<TktThemeChangedNotificator*>> notificators;
 };
 
-TThemeManagerState& State() {
+TThemeManagerState& ManagerState() {
   static TThemeManagerState state;
   return state;
 }
@@ -45,10 +45,10 @@ const wchar_t* DefaultThemeClassName(int Index) {
   return ValidIndex(Index) ? kDefaultNames[Index] : L"";
 }
 
-bool ThemeActive() { return State().themeActive; }
+bool ThemeActive() { return ManagerState().themeActive; }
 
 bool IsThemingAvailable(TkxThemeClasses Classes) {
-  bool result = State().themeActive && IsUxThemeLoaded();
+  bool result = ManagerState().themeActive && IsUxThemeLoaded();
   if (result && Classes != 0)
     for (int i = 0; i < kxThemeClassCount; ++i)
       if ((Classes & ThemeClassBit(i)) && !GetThemeHandle(i, nullptr)) return false;
@@ -57,7 +57,7 @@ bool IsThemingAvailable(TkxThemeClasses Classes) {
 
 HTHEME GetThemeHandle(int Index, const wchar_t* ClassList) {
   if (!IsThemingAvailable(0) || !ValidIndex(Index)) return nullptr;
-  TThemeData& d = State().data[Index];
+  TThemeData& d = ManagerState().data[Index];
   if (d.Handle) {
     if (!ClassList || Upper(ClassList) == Upper(d.ClassList.c_str())) return d.Handle;
     CloseThemeHandle(Index);
@@ -75,15 +75,15 @@ HTHEME GetThemeHandle(int Index, const wchar_t* ClassList) {
 
 HRESULT CloseThemeHandle(int Index) {
   if (!IsThemingAvailable(0)) return 1;
-  if (!ValidIndex(Index) || !State().data[Index].Handle) return 0;
-  TThemeData& d = State().data[Index];
+  if (!ValidIndex(Index) || !ManagerState().data[Index].Handle) return 0;
+  TThemeData& d = ManagerState().data[Index];
   HTHEME h = d.Handle;
   d.Handle = nullptr;
   return CloseThemeData(h);
 }
 
 void CloseAllThemeHandles() {
-  for (TThemeData& d : State().data)
+  for (TThemeData& d : ManagerState().data)
     if (d.Handle) {
       HTHEME h = d.Handle;
       d.Handle = nullptr;
@@ -99,7 +99,7 @@ TktThemeChangedEventReceiver::TktThemeChangedEventReceiver() {
 }
 
 TktThemeChangedEventReceiver::~TktThemeChangedEventReceiver() {
-  State().themeActive = false;
+  ManagerState().themeActive = false;
   DeallocateHWnd(wnd_);
   wnd_ = nullptr;
 }
@@ -112,14 +112,14 @@ void TktThemeChangedEventReceiver::WndProc(TMessage& Message) {
   try {
     CloseAllThemeHandles();
     DefWindowProcA(wnd_, Message.Msg, Message.WParam, Message.LParam);
-    State().themeActive = IsThemeActive() != FALSE;
+    ManagerState().themeActive = IsThemeActive() != FALSE;
     Message.Result = 0;
     // By index: a notificator may free itself or others while it is told.
-    auto* list = State().notificators.get();
+    auto* list = ManagerState().notificators.get();
     for (std::size_t i = 0; list && i < list->size();) {
       TktThemeChangedNotificator* n = (*list)[i];
       if (n->OnThemeChanged) n->OnThemeChanged();
-      list = State().notificators.get();
+      list = ManagerState().notificators.get();
       if (list && i < list->size() && (*list)[i] == n) ++i;
     }
   } catch (...) {
@@ -127,17 +127,18 @@ void TktThemeChangedEventReceiver::WndProc(TMessage& Message) {
   }
 }
 
-TktThemeChangedEventReceiver* ThemeChangedEventReceiver() { return State().receiver; }
+TktThemeChangedEventReceiver* ThemeChangedEventReceiver() { return ManagerState().receiver; }
 
 // ---------------------------------------------------------------------------
 // TktThemeChangedNotificator
 
 TktThemeChangedNotificator::TktThemeChangedNotificator() {
-  if (IsUxThemeLoaded() && State().notificators) State().notificators->push_back(this);
+  if (IsUxThemeLoaded() && ManagerState().notificators)
+    ManagerState().notificators->push_back(this);
 }
 
 TktThemeChangedNotificator::~TktThemeChangedNotificator() {
-  if (auto* list = State().notificators.get())
+  if (auto* list = ManagerState().notificators.get())
     for (auto it = list->begin(); it != list->end(); ++it)
       if (*it == this) {
         list->erase(it);
@@ -149,7 +150,7 @@ TktThemeChangedNotificator::~TktThemeChangedNotificator() {
 // Start-up
 
 void InitializeThemeManager() {
-  TThemeManagerState& s = State();
+  TThemeManagerState& s = ManagerState();
   for (TThemeData& d : s.data) d = TThemeData();
   if (IsUxThemeLoaded()) {
     s.themeActive = IsThemeActive() != FALSE;
@@ -159,7 +160,7 @@ void InitializeThemeManager() {
 }
 
 void FinalizeThemeManager() {
-  TThemeManagerState& s = State();
+  TThemeManagerState& s = ManagerState();
   if (IsUxThemeLoaded()) {
     FreeAndNil(s.receiver);
     CloseAllThemeHandles();

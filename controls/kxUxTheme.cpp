@@ -60,7 +60,7 @@ struct TUxThemeState {
   TkxThemeFunctionTable table;
 };
 
-TUxThemeState& State() {
+TUxThemeState& UxState() {
   static TUxThemeState state;
   return state;
 }
@@ -69,19 +69,19 @@ TUxThemeState& State() {
 template <class F>
 F Entry(TkxThemeEntry E) {
   // Through the generic function type, which converts to any other.
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(State().table.Entries[E]));
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(UxState().table.Entries[E]));
 }
 
 }  // namespace
 
-TkxThemeFunctionTable& ThemeFunctions() { return State().table; }
+TkxThemeFunctionTable& ThemeFunctions() { return UxState().table; }
 
-bool OSIsXPOrLater() { return State().osIsXPOrLater; }
+bool OSIsXPOrLater() { return UxState().osIsXPOrLater; }
 
-HMODULE ThemeLibrary() { return State().library; }
+HMODULE ThemeLibrary() { return UxState().library; }
 
 void InitializeUxTheme() {
-  TUxThemeState& s = State();
+  TUxThemeState& s = UxState();
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof(info);
   static_assert(sizeof(OSVERSIONINFOA) == 148);
@@ -97,7 +97,7 @@ void InitializeUxTheme() {
 }
 
 void FinalizeUxTheme() {
-  TUxThemeState& s = State();
+  TUxThemeState& s = UxState();
   s.table = TkxThemeFunctionTable();
   if (s.library) FreeLibrary(s.library);
   s.library = nullptr;

@@ -4,6 +4,7 @@
 
 #include "kxDataConsts.h"
 #include "kxDataKeys.h"
+#include "kxDataLocate.h"
 #include "kxDataRelations.h"
 #include "kxDataUtils.h"
 #include "kxFinally.h"
@@ -11,38 +12,6 @@
 void DataControllerError(const TResStringRec* AMessage) {
   throw EkxInvalidDataControllerOperation(LoadResourceStringText(AMessage));
 }
-
-namespace {
-
-// Fills a record from the values of another record of the same controller.
-class TRecordValueReader : public TkxValueDefReader {
-  KL_CLASS(TRecordValueReader, TkxValueDefReader)
- public:
-  TRecordValueReader(TkxCustomDataController* ADataController, int ARecordIndex)
-      : dataController_(ADataController), recordIndex_(ARecordIndex) {}
-  Variant GetValue(TkxValueDef* AValueDef) override {
-    auto* field = static_cast<TkxCustomDataField*>(AValueDef->LinkObject());
-    if (!field) return Null();
-    return dataController_->GetRecordValue(recordIndex_, field);
-  }
-  AnsiString GetDisplayText(TkxValueDef* AValueDef) override {
-    auto* field = static_cast<TkxCustomDataField*>(AValueDef->LinkObject());
-    if (!field || field->IsInternal()) return AnsiString();
-    return dataController_->GetRecordDisplayText(recordIndex_, field);
-  }
-  bool IsInternalValueDef(TkxValueDef* AValueDef) override {
-    auto* field = Is<TkxCustomDataField>(AValueDef->LinkObject())
-                      ? static_cast<TkxCustomDataField*>(AValueDef->LinkObject())
-                      : nullptr;
-    return field && field->IsInternal();
-  }
-
- private:
-  TkxCustomDataController* dataController_;
-  int recordIndex_;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Helpers of the controller
@@ -53,13 +22,6 @@ void TkxDataControllerNotifier::Notification(TComponent* AComponent, TOperation 
   if (!alive) return;
   if (Operation == opRemove && AComponent != this && dataController_)
     dataController_->ComponentRemoved(AComponent);
-}
-
-void TkxDataControllerSearch::Cancel() {
-  if (locked_ || !dataController_->Searching()) return;
-  dataController_->SetSearchText(AnsiString());
-  dataController_->SetSearching(false);
-  dataController_->Changed(dccSearch);
 }
 
 TkxCustomDataController* TkxCustomDataControllerMeta::Create(TComponent* AOwner) const {
@@ -77,6 +39,7 @@ void TkxCustomDataController::AfterConstruction() {
   fields_ = ::Create<TkxCustomDataFieldList>(this);
   filter_ = GetFilterCriteriaClass()->Create(this);
   search_ = ::Create<TkxDataControllerSearch>(this);
+  summary_ = GetSummaryClass()->Create(this);
   provider_ = GetDataProviderClass()->Create(this);
   dataControllerInfo_ = ::Create<TkxCustomDataControllerInfo>(this);
   notifier_ = ::Create<TkxDataControllerNotifier>(nullptr, this);
@@ -96,6 +59,7 @@ TkxCustomDataController::~TkxCustomDataController() {
   if (masterRelation_) SetMasterRelation(nullptr, -1);
   FreeAndNil(relations_);
   FreeAndNil(dataControllerInfo_);
+  FreeAndNil(summary_);
   FreeAndNil(filter_);
   if (dataStorage_) dataStorage_->Clear(false);
   FreeAndNil(groups_);
@@ -128,6 +92,7 @@ void TkxCustomDataController::Assign(TPersistent* Source) {
                          ? static_cast<TkxCustomDataController*>(Source)
                          : nullptr) {
     filter_->Assign(source->filter_);
+    summary_->Assign(source->summary_);
     OnCompare = source->OnCompare;
     OnDataChanged = source->OnDataChanged;
     OnDetailCollapsing = source->OnDetailCollapsing;
@@ -160,7 +125,10 @@ void TkxCustomDataController::Loaded() {
     dataChangePostponed_ = false;
     DoDataChanged();
   }
-  summaryEventPostponed_ = false;
+  if (summaryEventPostponed_) {
+    summaryEventPostponed_ = false;
+    summary_->DoAfterSummary();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -288,6 +256,7 @@ void TkxCustomDataController::FieldRemoved(TkxCustomDataField* AField) {
   if (keyDataField_ == AField) keyDataField_ = nullptr;
   if (relations_) relations_->FieldRemoved(AField);
   if (filter_) filter_->RemoveItemByItemLink(AField);
+  if (summary_) summary_->ClearFieldLinks(AField);
   if (incrementalFilterField_ == AField) {
     incrementalFilterField_ = nullptr;
     ResetIncrementalFilter();
@@ -510,7 +479,7 @@ AnsiString TkxCustomDataController::GetFilterDisplayText(int ARecordIndex, int A
 }
 
 void TkxCustomDataController::AssignRecordValues(int ASourceRecordIndex, int ADestRecordIndex) {
-  TRecordValueReader* reader = ::Create<TRecordValueReader>(this, ASourceRecordIndex);
+  TkxValueDefRecordReader* reader = ::Create<TkxValueDefRecordReader>(this, ASourceRecordIndex);
   TkxFinally release([reader] { reader->Free(); });
   if (IsProviderMode() && ADestRecordIndex >= 0) {
     for (int i = 0; i < dataStorage_->ValueDefs()->Count(); ++i)
@@ -822,7 +791,8 @@ void TkxCustomDataController::UpdateControl(TkxUpdateControlInfo* AInfo) {
 }
 
 void TkxCustomDataController::CheckChanges() {
-  if (changes_ == 0 || dataControllerInfo_->IsLocked()) return;
+  // Nothing is told once the controller information is gone (teardown).
+  if (changes_ == 0 || !dataControllerInfo_ || dataControllerInfo_->IsLocked()) return;
   if (loadPending_) {
     loadPending_ = false;
     CheckDataLoad();
@@ -1296,4 +1266,24 @@ int TkxCustomDataController::FindRecordIndexByFieldValues(
     if (equal) return record;
   }
   return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Summaries
+
+TkxDataSummaryClass TkxCustomDataController::GetSummaryClass() {
+  return &TkxDataSummary::StaticClass();
+}
+
+TCollectionItemClass TkxCustomDataController::GetSummaryItemClass() {
+  return &TkxDataSummaryItem::StaticClass();
+}
+
+TCollectionItemClass TkxCustomDataController::GetSummaryGroupItemLinkClass() {
+  return &TkxDataSummaryGroupItemLink::StaticClass();
+}
+
+bool TkxCustomDataController::IsRecordSelected(int ARecordIndex) {
+  if (multiSelect_) return dataControllerInfo_->Selection()->FindByRecordIndex(ARecordIndex) != -1;
+  return singleSelectRowSelected_ && ARecordIndex != -1 && GetFocusedRecordIndex() == ARecordIndex;
 }

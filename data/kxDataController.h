@@ -14,6 +14,7 @@
 #include "kxDataControllerInfo.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDataProvider.h"
+#include "kxDataSummary.h"
 #include "kxUpdateControlInfo.h"
 
 class TkxCustomDataController;
@@ -131,15 +132,33 @@ class TkxDataControllerNotifier : public TComponent {
   TkxCustomDataController* dataController_;
 };
 
-// The grouping facade of a controller (its public face of grouping).
+// The grouping facade of a controller: grids and the application group,
+// expand and walk data groups through it.
 class TkxDataControllerGroups : public TObject {
   KL_CLASS(TkxDataControllerGroups, TObject)
  public:
   explicit TkxDataControllerGroups(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}
   TkxCustomDataController* DataController() const { return dataController_; }
+  void ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive);
   // Moves an item to a grouping position; a negative one ungroups it.
   void ChangeGroupIndex(int AItemIndex, int AIndex);
+  // Expands every group; the grouping stays.
+  void FullExpand();
+  int GetGroupingItemCount();
+  int GetGroupingItemIndex(int AGroupingIndex);
+  // The item's grouping position, or -1.
+  int GetItemGroupIndex(int AItemIndex);
+  // The data group a row shows, -1 for a data row.
+  int GetDataGroupIndexByRowIndex(int ARowIndex);
+  int GetDataGroupLevel(int ADataGroupIndex);
+  int GetChildCount(int ADataGroupIndex);
+  int GetChildDataGroupIndex(int ADataGroupIndex, int AChildIndex);
+  // The record of a child of a deepest-level group, -1 when there is none.
+  int GetChildRecordIndex(int ADataGroupIndex, int AChildIndex);
+  // Appends the records below a group, in display order.
+  void LoadRecordIndexes(std::vector<int>& AList, int ADataGroupIndex);
+  void LoadRecordIndexesByRowIndex(std::vector<int>& AList, int ARowIndex);
 
  private:
   TkxCustomDataController* dataController_;
@@ -151,13 +170,28 @@ class TkxDataControllerSearch : public TObject {
  public:
   explicit TkxDataControllerSearch(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}
+  // Focuses the next record (wrapping once) whose display text of the item
+  // starts with AText; answers whether one was found.
+  bool Locate(int AItemIndex, const AnsiString& AText);
+  // Continues a running search without wrapping.
+  bool LocateNext(bool AForward);
   // Ends a running search, unless locked.
   void Cancel();
+  bool GetSearching();
+  AnsiString GetSearchText();
+  // The searched item, -1 when none.
+  int GetItemIndex();
   void Lock() { locked_ = true; }
   void Unlock() { locked_ = false; }
+  bool Locked() const { return locked_; }
   TkxCustomDataController* DataController() const { return dataController_; }
 
  private:
+  // The first filtered position from AFrom to ATo (either direction) whose
+  // record matches the search text, or -1.
+  int Scan(int AFrom, int ATo, const AnsiString& AText);
+  void FocusFound(int APosition);
+
   TkxCustomDataController* dataController_;
   bool locked_ = false;
 };
@@ -247,6 +281,9 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   virtual int GetDefaultActiveRelationIndex() { return 0; }
   virtual TkxCustomDataFieldClass GetDataFieldClass();
   virtual TkxFilterCriteriaClass GetFilterCriteriaClass();
+  virtual TkxDataSummaryClass GetSummaryClass();
+  virtual TCollectionItemClass GetSummaryItemClass();
+  virtual TCollectionItemClass GetSummaryGroupItemLinkClass();
   virtual AnsiString GetRecordDisplayText(int ARecordIndex, TkxCustomDataField* AField);
   virtual int GetItemID(TObject* AItem) {
     (void)AItem;
@@ -414,6 +451,8 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   virtual void SelectFromAnchor(int ARowIndex, bool AKeepSelection);
   virtual void SetSelectionAnchor(int ARowIndex);
   virtual void SelectFocusedRowOnly();
+  // The incremental search's form: only in multi-select mode.
+  void SelectFocusedRowOnlyForSearch();
 
   // --- Items and fields ---------------------------------------------------
   // Raises "ItemIndex out of range".
@@ -601,6 +640,12 @@ class TkxCustomDataController : public TPersistent, public IInterface {
 
   // --- Properties ---------------------------------------------------------
   TkxDataFilterCriteria* Filter() const { return filter_; }
+  TkxDataSummary* Summary() const { return summary_; }
+  void SetSummary(TkxDataSummary* Value) { summary_->Assign(Value); }
+  // The summary's after-summary event came while loading; Loaded fires it.
+  void SetSummaryEventPostponed(bool Value) { summaryEventPostponed_ = Value; }
+  // Whether a record counts as selected (its data row, or the focus in single-select mode).
+  bool IsRecordSelected(int ARecordIndex);
   void SetFilter(TkxDataFilterCriteria* Value) { filter_->Assign(Value); }
   TkxDataControllerOptions Options() const { return options_; }
   void SetOptions(TkxDataControllerOptions Value);
@@ -662,6 +707,7 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   TkxDataControllerGroups* groups_ = nullptr;
   TkxCustomDataFieldList* fields_ = nullptr;
   TkxDataFilterCriteria* filter_ = nullptr;
+  TkxDataSummary* summary_ = nullptr;
   TkxCustomDataField* incrementalFilterField_ = nullptr;
   AnsiString incrementalFilterText_;
   TkxCustomDataField* searchField_ = nullptr;

@@ -87,7 +87,12 @@ void TkxCustomDataControllerInfo::GroupingListChanged(TObject*) {
 
 void TkxCustomDataControllerInfo::SortingListChanged(TObject*) { changes_ |= dcicSorting; }
 
-void TkxCustomDataControllerInfo::SelectionChanged(TObject*) { changes_ |= dcicSelection; }
+void TkxCustomDataControllerInfo::SelectionChanged(TObject*) {
+  changes_ |= dcicSelection;
+  if (dataController_->Summary() &&
+      dataController_->Summary()->Options().Contains(soSelectedRecords))
+    changes_ |= dcicSummary;
+}
 
 void TkxCustomDataControllerInfo::ExpandingChanged() {
   changes_ |= dcicExpanding;
@@ -508,6 +513,8 @@ void TkxCustomDataControllerInfo::Update() {
       dc->SetDataReloaded(false);
       --lockCount_;
       if (failed) return;
+      if ((changes & dcicSummary) && !dc->IsLoading() && !dc->IsDestroying())
+        dc->Summary()->Calculate();
       uint16_t flags = 0;
       if (changes & (dcicView | dcicSorting)) flags |= dccLayout;
       if (changes & (dcicLoad | dcicGrouping | dcicExpanding)) flags |= dccData;

@@ -138,10 +138,6 @@ void TkxCustomDataController::ChangeGroupIndex(int AItemIndex, int AIndex) {
   dataControllerInfo_->ChangeGroupIndex(field, AIndex);
 }
 
-void TkxDataControllerGroups::ChangeGroupIndex(int AItemIndex, int AIndex) {
-  dataController_->ChangeGroupIndex(AItemIndex, AIndex);
-}
-
 int TkxCustomDataController::GetItemGroupIndex(int AItemIndex) {
   return dataControllerInfo_->GroupingFieldList()->Find(GetItemField(AItemIndex));
 }

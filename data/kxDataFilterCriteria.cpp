@@ -1,6 +1,7 @@
 #include "kxDataFilterCriteria.h"
 
 #include "Filer.h"
+#include "kxDataConsts.h"
 #include "kxDataController.h"
 
 TkxDataFilterCriteria* TkxDataFilterCriteriaMeta::Create(
@@ -81,6 +82,54 @@ void TkxDataFilterCriteria::DefineProperties(TFiler* Filer) {
 
 void TkxDataFilterCriteria::AssignEvents(TPersistent* Source) {
   TkxFilterCriteria::AssignEvents(Source);
+  if (Is<TkxDataFilterCriteria>(Source))
+    OnGetValueList = static_cast<TkxDataFilterCriteria*>(Source)->OnGetValueList;
+}
+
+TkxFilterValueListClass TkxDataFilterCriteria::GetValueListClass() {
+  return &TkxDataFilterValueList::StaticClass();
+}
+
+TkxFilterValueList* TkxDataFilterCriteria::CreateValueList() {
+  return GetValueListClass()->Create(this);
+}
+
+// ---------------------------------------------------------------------------
+// TkxDataFilterValueList
+
+TkxDataFilterCriteria* TkxDataFilterValueList::DataCriteria() const {
+  return static_cast<TkxDataFilterCriteria*>(Criteria());
+}
+
+TkxCustomDataController* TkxDataFilterValueList::DataController() const {
+  return DataCriteria()->DataController();
+}
+
+void TkxDataFilterValueList::Load(int AItemIndex) {
+  TkxCustomDataController* dc = DataController();
+  TkxCustomDataField* field = dc->GetItemField(AItemIndex);
+  Clear();
+  SetSortByDisplayText(dc->IsItemCompareByText(AItemIndex));
+  Add(fviAll, Null(), false, LoadResourceStringText(&SkxFilterAll));
+  Add(fviCustom, Null(), false, LoadResourceStringText(&SkxFilterCustom));
+  bool blanks = false;
+  if (dc->IsGridMode()) {
+    blanks = true;
+  } else {
+    for (int record = 0; record < dc->GetRecordCount(); ++record) {
+      Variant value = dc->GetFilterDataValue(record, field);
+      if (DataCriteria()->IsValueNull(value))
+        blanks = true;
+      else
+        Add(fviValue, value, false, dc->GetFilterDisplayText(record, AItemIndex));
+    }
+  }
+  if (blanks) {
+    Add(fviBlanks, Null(), false, LoadResourceStringText(&SkxFilterBlanks));
+    Add(fviNonBlanks, Null(), false, LoadResourceStringText(&SkxFilterNonBlanks));
+  }
+  if (DataCriteria()->OnGetValueList)
+    DataCriteria()->OnGetValueList(DataCriteria(), AItemIndex, this);
 }
 
 void TkxDataFilterCriteria::DoChanged() {

@@ -10,6 +10,23 @@ class TkxCustomDataController;
 class TkxCustomDataField;
 class TkxDataFilterCriteria;
 
+class TkxDataFilterValueList;
+
+// Lets the application add, remove or rename the entries of a loaded value list.
+using TkxDataFilterGetValueListEvent =
+    TEvent<void(TkxFilterCriteria* Sender, int AItemIndex, TkxDataFilterValueList* AValueList)>;
+
+// The value list of a column: the fixed entries and the distinct values of
+// the controller's records.
+class TkxDataFilterValueList : public TkxFilterValueList {
+  KL_CLASS(TkxDataFilterValueList, TkxFilterValueList)
+ public:
+  using TkxFilterValueList::TkxFilterValueList;
+  virtual void Load(int AItemIndex);
+  TkxDataFilterCriteria* DataCriteria() const;
+  TkxCustomDataController* DataController() const;
+};
+
 class TkxDataFilterCriteriaMeta : public TPublishedMeta<TMetaClass> {
  public:
   using TPublishedMeta<TMetaClass>::TPublishedMeta;
@@ -55,6 +72,9 @@ class TkxDataFilterCriteria : public TkxFilterCriteria {
 
   void AssignEvents(TPersistent* Source) override;
   void DoChanged() override;
+  TkxFilterValueListClass GetValueListClass() override;
+  // A value list of GetValueListClass for this criteria (the caller frees it).
+  virtual TkxFilterValueList* CreateValueList();
   int GetIDByItemLink(TObject* AItemLink) override;
   TkxFilterCriteriaItemClass GetItemClass() override;
   TObject* GetItemLinkByID(int AID) override;
@@ -70,6 +90,10 @@ class TkxDataFilterCriteria : public TkxFilterCriteria {
   TkxCustomDataController* DataController() const { return dataController_; }
   bool Active() const { return active_; }
   void SetActive(bool Value);
+  // Set as the criteria goes away.
+  bool Destroying() const { return destroying_; }
+
+  TkxDataFilterGetValueListEvent OnGetValueList;
 
  private:
   TObject* FieldOf(TObject* AItemLink);

@@ -68,7 +68,7 @@ class TkxDataSelection : public TObject {
   virtual void SetCount(int ACount);
   void Add(int AIndex, int ARowIndex, int ALevel, int ARecordIndex);
   // Binary search by row; when absent AIndex is the insertion point.
-  bool FindByRow(int ARowIndex, int& AIndex) const;
+  virtual bool FindByRow(int ARowIndex, int& AIndex) const;
 
   // Entries and callback; the anchor stays.
   void Clear();

@@ -559,18 +559,82 @@ TkxFilterOperator* TkxFilterOperatorMeta::Ctor<Base, C>::Create(
   }
 }
 
-// The candidate values offered for one item (the filter drop-down of a grid
-// column); the lists themselves are filled by the data layer's value lists.
+// Entry kinds of a value list.
+enum : uint8_t {
+  fviAll = 0,
+  fviCustom = 1,
+  fviBlanks = 2,
+  fviNonBlanks = 3,
+  fviUser = 4,
+  fviValue = 5,
+  fviTop = 6,
+  fviTopSeparator = 7,
+};
+
+struct TkxFilterValueListEntry {
+  uint8_t Kind = fviValue;
+  Variant Value;
+  AnsiString DisplayText;
+};
+
+class TkxFilterValueList;
+class TkxFilterValueListMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxFilterValueList* Create(TkxFilterCriteria* ACriteria) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxFilterValueList* Create(TkxFilterCriteria* ACriteria) const override;
+  };
+};
+using TkxFilterValueListClass = const TkxFilterValueListMeta*;
+
+// The choices offered for one item (the filter drop-down of a grid column):
+// fixed entries, then the distinct values, sorted, each with its text; top
+// entries and their separator stand above everything.
 class TkxFilterValueList : public TObject {
-  KL_CLASS(TkxFilterValueList, TObject)
+  KL_CLASS_META(TkxFilterValueList, TObject, TkxFilterValueListMeta)
  public:
   explicit TkxFilterValueList(TkxFilterCriteria* ACriteria) : criteria_(ACriteria) {}
+  ~TkxFilterValueList() override { Clear(); }
+  // The entry at AIndex against a value and its text (by text or by value).
+  virtual int Compare(int AIndex, const Variant& AValue, const AnsiString& ADisplayText);
+  virtual void Add(uint8_t AKind, const Variant& AValue, bool AAppendUnsorted,
+                   const AnsiString& ADisplayText);
+  virtual void Clear();
+  // True with the index of an equal entry; otherwise AIndex is the insertion point.
+  virtual bool Find(const Variant& AValue, const AnsiString& ADisplayText, int& AIndex);
+  // The entry that stands for a condition, or -1.
+  virtual int GetIndexByCriteriaItem(TkxFilterCriteriaItem* AItem);
+
+  int GetCount() const { return static_cast<int>(entries_.size()); }
+  const TkxFilterValueListEntry& GetItem(int AIndex) const { return entries_.at(AIndex); }
+  // The first entry of the kind, or -1.
+  int IndexOfKind(uint8_t AKind) const;
   TkxFilterCriteria* Criteria() const { return criteria_; }
+  bool SortByDisplayText() const { return sortByDisplayText_; }
+  void SetSortByDisplayText(bool Value) { sortByDisplayText_ = Value; }
 
  private:
+  void Insert(int AIndex, uint8_t AKind, const Variant& AValue, const AnsiString& ADisplayText);
+
   TkxFilterCriteria* criteria_;
+  std::vector<TkxFilterValueListEntry> entries_;
+  bool sortByDisplayText_ = false;
 };
-using TkxFilterValueListClass = TClass;
+
+template <class Base, class C>
+TkxFilterValueList* TkxFilterValueListMeta::Ctor<Base, C>::Create(
+    TkxFilterCriteria* ACriteria) const {
+  if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxFilterCriteria*>) {
+    return Base::Create(ACriteria);
+  } else {
+    return ::Create<C>(ACriteria);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The criteria

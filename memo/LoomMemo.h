@@ -21,6 +21,8 @@ struct TLoomMemoMetrics {
   int HorzOffset = 0;       // pixels scrolled to the left
   int TextAreaWidth = 0;    // pixels of the client area that hold text
   int CharsPerCall = 4096;  // longest text measured or written in one call
+  int WidestLine = 0;       // pixels of the widest line laid out
+  int WidestLineAt = -1;    // first display line of its paragraph; -1 to be measured again
 };
 
 class TLoomMemo : public TCustomControl {
@@ -52,6 +54,10 @@ class TLoomMemo : public TCustomControl {
   TFont* AltFont() const { return altFont_; }
   void SetAltFont(TFont* Value) { altFont_->Assign(Value); }
   bool StaticFormat() const { return paragraphs_->StaticFormat != 0; }
+  // 0: wrap at the window; 1 and up: wrap at that many characters; below 0:
+  // wrap at -ColumnWrap pixels.
+  int ColumnWrap() const { return columnWrap_; }
+  void SetColumnWrap(int Value) { columnWrap_ = Value; }
 
   // The word separators as a set, and as the string of its members in
   // ascending code order.
@@ -89,5 +95,6 @@ class TLoomMemo : public TCustomControl {
   int leftMargin_ = 8;
   int rightMargin_ = 8;
   int tabStops_ = 8;
+  int columnWrap_ = 0;
   bool autoLineHeight_ = true;
 };

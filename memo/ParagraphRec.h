@@ -12,6 +12,9 @@
 #include <vector>
 
 // Style bits toggled by the in-text formatting codes (only with StaticFormat).
+// Blanks are what trailing-blank trimming and word breaks skip.
+inline bool IsBlank(char C) { return C == ' ' || C == '\t'; }
+
 enum : uint8_t {
   kCodeItalic = 1,     // toggles bit 1
   kCodeBold = 2,       // toggles bit 0

@@ -15,8 +15,6 @@ bool ProgressPresent(TParagraphsProgress Progress) {
   return reinterpret_cast<uintptr_t>(Progress) >= 65536;
 }
 
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
-
 char* AllocText(size_t Size) {
   char* p = static_cast<char*>(std::malloc(Size));
   if (!p) throw EOutOfMemory("Out of memory");

@@ -11,3 +11,6 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export CCACHE_DIR=${CCACHE_DIR:-$KEYLOOM_CACHE/ccache}
 export CCACHE_BASEDIR="$KEYLOOM_ROOT"
 export CCACHE_NOHASHDIR=true
+# Precompiled headers: ccache hashes the header's contents, not its defines or
+# time stamps; the header is written just before the sources that use it.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}

@@ -10,21 +10,11 @@
 #include "FormatSettings.h"
 #include "Forms.h"
 #include "IniFiles.h"
+#include "StoreHelpers.h"
 
 namespace {
 
-struct FreeWrapper {
-  void operator()(TObject* Object) const { FreeObj(Object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeWrapper>;
-
 constexpr int dbCompactOptions = 6;  // encrypt (2) plus decrypt (4)
-
-void DeleteJournal(const AnsiString& FileName) {
-  DeleteFile(FileName + "-wal");
-  DeleteFile(FileName + "-shm");
-}
 
 AnsiString TwoDigits(int Value) {
   AnsiString s = IntToStr(Value % 100);
@@ -39,8 +29,8 @@ void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
   Notify.ShowHourglassCursor();
   try {
     {
-      Owned<DAODBEngine> engine(CreateDBEngine());
-      Owned<DAOWorkspace> workspace(engine->GetWorkspaces()->GetItem(0));
+      TOwned<DAODBEngine> engine(CreateDBEngine());
+      TOwned<DAOWorkspace> workspace(engine->GetWorkspaces()->GetItem(0));
       engine->RepairDatabase(FileName);
       if (FileExists(work)) DeleteFile(work);
       engine->CompactDatabase(FileName, work, ";pwd=" + Password, dbCompactOptions);
@@ -73,7 +63,7 @@ AnsiString BackupFileName(const AnsiString& Folder, const AnsiString& DatabaseFi
 }
 
 TBackupSettings ReadBackupSettings(const AnsiString& IniFileName) {
-  auto ini = std::unique_ptr<TIniFile, void (*)(TObject*)>(Create<TIniFile>(IniFileName), FreeObj);
+  auto ini = CreateOwned<TIniFile>(IniFileName);
   TBackupSettings s;
   s.Mode = ini->ReadBool("Backup", "mode", true);
   s.Days = ini->ReadInteger("Backup", "Days", 7);

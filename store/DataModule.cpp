@@ -9,16 +9,9 @@
 #include "FileUtils.h"
 #include "Forms.h"
 #include "IniFiles.h"
+#include "StoreHelpers.h"
 
 namespace {
-
-template <class T>
-using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
-
-template <class T, class... Args>
-TOwned<T> CreateOwned(Args&&... args) {
-  return TOwned<T>(Create<T>(std::forward<Args>(args)...), FreeObj);
-}
 
 // A persistent field of DataSet, owned by the module and named after the
 // query and the field.

@@ -12,16 +12,9 @@
 #include "FileUtils.h"
 #include "IniFiles.h"
 #include "PlainDatabaseFile.h"
+#include "StoreHelpers.h"
 
 namespace {
-
-template <class T>
-using TOwned = std::unique_ptr<T, void (*)(TObject*)>;
-
-template <class T, class... Args>
-TOwned<T> CreateOwned(Args&&... args) {
-  return TOwned<T>(Create<T>(std::forward<Args>(args)...), FreeObj);
-}
 
 // A failure of the open that the user is told about.
 KL_EXCEPTION(EOpenRefused, Exception)
@@ -41,11 +34,6 @@ const AnsiString kAsk2x = AnsiString(
                               "You are about to upgrade your 2.x database. Make sure you have "
                               "made a backup copy of your database ") +
                           kUpgradeTail + " Are you sure you wish to upgrade now?";
-
-void DeleteJournal(const AnsiString& FileName) {
-  DeleteFile(FileName + "-wal");
-  DeleteFile(FileName + "-shm");
-}
 
 void ConnectWith(TDatabase* DB, const AnsiString& Password) {
   DB->Close();
@@ -74,7 +62,7 @@ template <class Steps>
 void RunUpgrade(TDM& DM, Steps steps) {
   DM.DB->StartTransaction();
   try {
-    auto dao = TOwned<DAODatabase>(Create<DAODatabase>(DM.DB->Handle(), nullptr), FreeObj);
+    auto dao = CreateOwned<DAODatabase>(DM.DB->Handle(), nullptr);
     steps(dao.get());
     dao.reset();
     DM.DB->Commit();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Registry.h"
+#include "StoreHelpers.h"
 
 namespace {
 
@@ -11,11 +12,9 @@ AnsiString& Alias() {
   return alias;
 }
 
-using TRegistryPtr = std::unique_ptr<TRegistry, void (*)(TObject*)>;
-
 // The alias key, opened (and created when missing) for reading and writing.
-TRegistryPtr OpenAliasKey() {
-  TRegistryPtr registry(Create<TRegistry>(), FreeObj);
+TOwned<TRegistry> OpenAliasKey() {
+  TOwned<TRegistry> registry = CreateOwned<TRegistry>();
   if (!registry->OpenKey(DatabaseAliasKey(), true))
     throw ERegistryException("Failed to create key " + DatabaseAliasKey());
   return registry;
@@ -34,7 +33,7 @@ AnsiString DatabaseAliasKey() {
 AnsiString GetDatabasePath() { return OpenAliasKey()->ReadString("Path"); }
 
 void SetDatabasePath(const AnsiString& Path) {
-  TRegistryPtr registry = OpenAliasKey();
+  TOwned<TRegistry> registry = OpenAliasKey();
   registry->WriteString("Path", Path);
   registry->WriteString("Exclusive", "True");
 }

@@ -7,14 +7,9 @@
 #include "FileTransfer.h"
 #include "FileUtils.h"
 #include "PlainDatabaseFile.h"
+#include "StoreHelpers.h"
 
 namespace {
-
-struct FreeWrapper {
-  void operator()(TObject* Object) const { FreeObj(Object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeWrapper>;
 
 // DAO type codes and attributes.
 constexpr int dbBoolean = 1, dbLong = 4, dbDate = 8, dbText = 10, dbMemo = 12;
@@ -35,7 +30,7 @@ struct TFieldDef {
 
 void AddFields(DAOTableDef* Table, std::initializer_list<TFieldDef> Fields) {
   for (const TFieldDef& def : Fields) {
-    Owned<DAOField> field(
+    TOwned<DAOField> field(
         Table->CreateField(def.Name, def.Type, def.Size ? Variant(def.Size) : Variant()));
     if (def.AutoIncrement) field->SetAttributes(dbAutoIncrField);
     if (def.AllowZeroLength) field->SetAllowZeroLength(true);
@@ -56,13 +51,13 @@ struct TIndexDef {
 };
 
 void AddIndex(DAOTableDef* Table, const TIndexDef& Def) {
-  Owned<DAOIndex> index(Table->CreateIndex(Def.Name));
+  TOwned<DAOIndex> index(Table->CreateIndex(Def.Name));
   index->SetPrimary(Def.Primary);
   index->SetUnique(Def.Unique);
   index->SetRequired(Def.Required);
   if (Def.IgnoreNulls >= 0) index->SetIgnoreNulls(Def.IgnoreNulls != 0);
   for (const char* name : Def.Fields) {
-    Owned<DAOField> field(index->CreateField(name));
+    TOwned<DAOField> field(index->CreateField(name));
     index->GetFields()->Append(field.get());
   }
   Table->GetIndexes()->Append(index.get());
@@ -70,9 +65,9 @@ void AddIndex(DAOTableDef* Table, const TIndexDef& Def) {
 
 void AddRelation(DAODatabase* DB, const char* Name, const char* Table, const char* Foreign,
                  std::initializer_list<const char*> Fields) {
-  Owned<DAORelation> relation(DB->CreateRelation(Name, Table, Foreign, dbRelationCascade));
+  TOwned<DAORelation> relation(DB->CreateRelation(Name, Table, Foreign, dbRelationCascade));
   for (const char* name : Fields) {
-    Owned<DAOField> field(relation->CreateField(name));
+    TOwned<DAOField> field(relation->CreateField(name));
     field->SetForeignName(name);
     relation->GetFields()->Append(field.get());
   }
@@ -80,13 +75,13 @@ void AddRelation(DAODatabase* DB, const char* Name, const char* Table, const cha
 }
 
 // A table of the open database, to change its fields.
-Owned<DAOTableDef> TableOf(DAODatabase* DB, const char* Name) {
-  return Owned<DAOTableDef>(DB->GetTableDefs()->GetItem(Name));
+TOwned<DAOTableDef> TableOf(DAODatabase* DB, const char* Name) {
+  return TOwned<DAOTableDef>(DB->GetTableDefs()->GetItem(Name));
 }
 
 bool HasField(DAOTableDef* Table, const char* Name) {
   try {
-    Owned<DAOField> field(Table->GetFields()->GetItem(Name));
+    TOwned<DAOField> field(Table->GetFields()->GetItem(Name));
     return true;
   } catch (const EDAOError&) {
     return false;
@@ -96,7 +91,7 @@ bool HasField(DAOTableDef* Table, const char* Name) {
 bool HasIndex(DAOTableDef* Table, const char* Name) {
   DAOIndexes* indexes = Table->GetIndexes();
   for (short i = 0, n = indexes->GetCount(); i < n; ++i) {
-    Owned<DAOIndex> index(indexes->GetItem(i));
+    TOwned<DAOIndex> index(indexes->GetItem(i));
     if (index->GetName() == Name) return true;  // names compared exactly
   }
   return false;
@@ -104,7 +99,7 @@ bool HasIndex(DAOTableDef* Table, const char* Name) {
 
 // Sets fields of the first Options row.
 void EditOptions(DAODatabase* DB, std::initializer_list<std::pair<const char*, Variant>> Values) {
-  Owned<DAORecordset> rs(DB->OpenRecordset("Options", dbOpenTable));
+  TOwned<DAORecordset> rs(DB->OpenRecordset("Options", dbOpenTable));
   if (rs->GetEOF()) return;
   rs->Edit();
   for (const auto& [name, value] : Values) rs->SetCollect(name, value);
@@ -112,7 +107,7 @@ void EditOptions(DAODatabase* DB, std::initializer_list<std::pair<const char*, V
 }
 
 void BuildOptions(DAODatabase* DB) {
-  Owned<DAOTableDef> t(DB->CreateTableDef("Options"));
+  TOwned<DAOTableDef> t(DB->CreateTableDef("Options"));
   AddFields(t.get(), {{"Group", dbText, 50, false, false},
                       {"style", dbText, 12, false, false},
                       {"pwdsystray", dbBoolean, 0, false, false},
@@ -126,7 +121,7 @@ void BuildOptions(DAODatabase* DB) {
 }
 
 void BuildGroups(DAODatabase* DB) {
-  Owned<DAOTableDef> t(DB->CreateTableDef("Groups"));
+  TOwned<DAOTableDef> t(DB->CreateTableDef("Groups"));
   AddFields(t.get(), {{"GroupID", dbLong, 0, true, false},
                       {"Name", dbText, 50, false, false},
                       {"Parent", dbLong, 0, false, false}});
@@ -135,7 +130,7 @@ void BuildGroups(DAODatabase* DB) {
 }
 
 void BuildPasswords(DAODatabase* DB) {
-  Owned<DAOTableDef> t(DB->CreateTableDef("Passwords"));
+  TOwned<DAOTableDef> t(DB->CreateTableDef("Passwords"));
   AddFields(t.get(), {{"GroupID", dbLong, 0, false, false},
                       {"PasswordID", dbLong, 0, true, false},
                       {"Description", dbText, 255, false, false},
@@ -155,7 +150,7 @@ void BuildPasswords(DAODatabase* DB) {
 }
 
 void BuildHistory(DAODatabase* DB) {
-  Owned<DAOTableDef> t(DB->CreateTableDef("History"));
+  TOwned<DAOTableDef> t(DB->CreateTableDef("History"));
   AddFields(t.get(), {{"HistoryID", dbLong, 0, true, false},
                       {"GroupID", dbLong, 0, false, false},
                       {"PasswordID", dbLong, 0, false, false},
@@ -175,9 +170,9 @@ const char* const kSampleGroups[] = {"Email Accounts", "Web Discussion Boards", 
                                      "Banking / Investing", "Shareware"};
 
 void BuildDatabase(const AnsiString& FileName, const AnsiString& Password, bool Samples) {
-  Owned<DAODBEngine> engine(CreateDBEngine());
-  Owned<DAOWorkspace> workspace(engine->GetWorkspaces()->GetItem(0));
-  Owned<DAODatabase> db(workspace->CreateDatabase(
+  TOwned<DAODBEngine> engine(CreateDBEngine());
+  TOwned<DAOWorkspace> workspace(engine->GetWorkspaces()->GetItem(0));
+  TOwned<DAODatabase> db(workspace->CreateDatabase(
       FileName, ";LANGID=0x0409;CP=1252;COUNTRY=0;pwd=" + Password, dbCreateOptions));
   BuildOptions(db.get());
   BuildGroups(db.get());
@@ -186,7 +181,7 @@ void BuildDatabase(const AnsiString& FileName, const AnsiString& Password, bool 
   AddRelation(db.get(), "GroupsPassword", "Groups", "Passwords", {"GroupID"});
   RelateHistory(db.get());
   {
-    Owned<DAORecordset> rs(db->OpenRecordset("Options", dbOpenTable));
+    TOwned<DAORecordset> rs(db->OpenRecordset("Options", dbOpenTable));
     rs->AddNew();
     rs->SetCollect("pwdsystray", true);
     rs->SetCollect("style", "None");
@@ -200,7 +195,7 @@ void BuildDatabase(const AnsiString& FileName, const AnsiString& Password, bool 
   }
   if (Samples) {
     {
-      Owned<DAORecordset> rs(db->OpenRecordset("Groups", dbOpenTable));
+      TOwned<DAORecordset> rs(db->OpenRecordset("Groups", dbOpenTable));
       for (const char* name : kSampleGroups) {
         rs->AddNew();
         rs->SetCollect("name", name);
@@ -211,11 +206,6 @@ void BuildDatabase(const AnsiString& FileName, const AnsiString& Password, bool 
     EditOptions(db.get(), {{"Group", Variant("Email Accounts")}});
   }
   // Released in reverse order: the database closes with its last object.
-}
-
-void DeleteJournal(const AnsiString& FileName) {
-  DeleteFile(FileName + "-wal");
-  DeleteFile(FileName + "-shm");
 }
 
 }  // namespace
@@ -243,15 +233,15 @@ void CreateNewDatabase(const AnsiString& FileName, IStoreNotify& Notify) {
 
 void UpgradeAccountFields(DAODatabase* DB) {
   {
-    Owned<DAOTableDef> t = TableOf(DB, "Passwords");
+    TOwned<DAOTableDef> t = TableOf(DB, "Passwords");
     for (const char* name : {"Email", "Url2", "ID2"}) AddAccountText(t.get(), name);
   }
   {
-    Owned<DAOTableDef> t = TableOf(DB, "Groups");
+    TOwned<DAOTableDef> t = TableOf(DB, "Groups");
     AddFields(t.get(), {{"Parent", dbLong, 0, false, false}});
   }
   {
-    Owned<DAOTableDef> t = TableOf(DB, "Options");
+    TOwned<DAOTableDef> t = TableOf(DB, "Options");
     AddFields(t.get(), {{"expirewarning", dbLong, 0, false, false},
                         {"showpasswordgrid", dbLong, 0, false, false}});
   }
@@ -260,11 +250,11 @@ void UpgradeAccountFields(DAODatabase* DB) {
 
 void UpgradeGroupsTree(DAODatabase* DB) {
   {
-    Owned<DAOTableDef> t = TableOf(DB, "Groups");
+    TOwned<DAOTableDef> t = TableOf(DB, "Groups");
     AddFields(t.get(), {{"Parent", dbLong, 0, false, false}});
   }
   {
-    Owned<DAOTableDef> t = TableOf(DB, "Options");
+    TOwned<DAOTableDef> t = TableOf(DB, "Options");
     AddFields(t.get(), {{"showpasswordgrid", dbLong, 0, false, false}});
   }
   EditOptions(DB, {{"showpasswordgrid", Variant(1)}});
@@ -282,24 +272,24 @@ void UpgradePasswordColumns(DAODatabase* DB) {
       {"Description", "DescTemp"}};
   for (const auto& [column, temp] : kColumns) {
     {
-      Owned<DAOTableDef> t = TableOf(DB, "Passwords");
+      TOwned<DAOTableDef> t = TableOf(DB, "Passwords");
       AddAccountText(t.get(), temp);
     }
     {
-      Owned<DAORecordset> rs(DB->OpenRecordset("Passwords", dbOpenTable));
+      TOwned<DAORecordset> rs(DB->OpenRecordset("Passwords", dbOpenTable));
       for (; !rs->GetEOF(); rs->MoveNext()) {
         rs->Edit();
         rs->SetCollect(temp, rs->GetCollect(column));
         rs->Update();
       }
     }
-    Owned<DAOTableDef> t = TableOf(DB, "Passwords");
+    TOwned<DAOTableDef> t = TableOf(DB, "Passwords");
     t->GetFields()->Delete(column);
-    Owned<DAOField> field(t->GetFields()->GetItem(temp));
+    TOwned<DAOField> field(t->GetFields()->GetItem(temp));
     field->SetName(column);
   }
   // Left by older versions; not every database has all three.
-  Owned<DAOTableDef> t = TableOf(DB, "Passwords");
+  TOwned<DAOTableDef> t = TableOf(DB, "Passwords");
   if (HasField(t.get(), "ShowAccount")) t->GetFields()->Delete("ShowAccount");
   if (HasIndex(t.get(), "KeySequence")) t->GetIndexes()->Delete("KeySequence");
   if (HasField(t.get(), "KeySequence")) t->GetFields()->Delete("KeySequence");

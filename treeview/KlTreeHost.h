@@ -60,6 +60,20 @@ class IKlHTMLDataRenderer {
   ~IKlHTMLDataRenderer() = default;
 };
 
+class IKlTreeHost;
+
+// Opens the tree's update bracket for the scope and closes it on every path.
+class TKlTreeUpdateBracket {
+ public:
+  explicit TKlTreeUpdateBracket(IKlTreeHost* Host);
+  ~TKlTreeUpdateBracket();
+  TKlTreeUpdateBracket(const TKlTreeUpdateBracket&) = delete;
+  TKlTreeUpdateBracket& operator=(const TKlTreeUpdateBracket&) = delete;
+
+ private:
+  IKlTreeHost* host_;
+};
+
 class IKlTreeHost {
  public:
   // The update bracket: nested SetUpdating(true)/(false) pairs; the
@@ -90,6 +104,12 @@ class IKlTreeHost {
   virtual void DoItemDeletion(TKlTreeItem* Item) = 0;
   virtual void DoItemSave(TKlTreeItem* Item, TStream* Stream) = 0;
   virtual void DoItemLoad(TKlTreeItem* Item, TStream* Stream) = 0;
+  // A cell style stored by the application's own handlers; the Has... tell
+  // whether a handler is assigned.
+  virtual bool HasCellStyleSave() = 0;
+  virtual void DoCellStyleSave(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) = 0;
+  virtual bool HasCellStyleLoad() = 0;
+  virtual void DoCellStyleLoad(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) = 0;
   virtual void DoSortBegin() = 0;
   virtual void DoSortEnd() = 0;
 
@@ -117,6 +137,10 @@ class IKlTreeHost {
   // The items of the selection list, in selection order (owned by the tree).
   virtual TKlList* SelectedList() = 0;
   virtual void SetSelectionChanged() = 0;
+  // While the counter is above 0 the focus and selection may move off
+  // deleted items without OnChanging and OnItemFocused.
+  virtual void BeginEventSuppression() = 0;
+  virtual void EndEventSuppression() = 0;
 
   // The view: its on-screen rows, their rectangles and its window.
   virtual int RowIndexOf(TKlTreeItem* Item) = 0;  // position in the rows, -1 when absent
@@ -127,6 +151,15 @@ class IKlTreeHost {
   virtual void SetViewSelected(TKlTreeItem* Value) = 0;
   virtual int LeftPosition() = 0;
   virtual IKlHTMLDataRenderer* Renderer() = 0;
+  // The view forgets an item that is being deleted: the items it keeps for
+  // the edit timer, the deferred selection and hot tracking, and a running
+  // in-place edit of it, which is cancelled.
+  virtual void ViewForgetItem(TKlTreeItem* Item) = 0;
+  // Takes the item off the view's on-screen rows.
+  virtual void RemoveRow(TKlTreeItem* Item) = 0;
+  // The number of shown items (not hidden by the filter, all ancestors
+  // expanded).
+  virtual int VisibleCount() = 0;
 
   // The header's sections (columns).
   virtual int SectionCount() = 0;
@@ -170,3 +203,10 @@ class IKlTreeHost {
  protected:
   ~IKlTreeHost() = default;
 };
+
+inline TKlTreeUpdateBracket::TKlTreeUpdateBracket(IKlTreeHost* Host) : host_(Host) {
+  if (host_) host_->SetUpdating(true);
+}
+inline TKlTreeUpdateBracket::~TKlTreeUpdateBracket() {
+  if (host_) host_->SetUpdating(false);
+}

@@ -1,24 +1,15 @@
 #include "KlTreeItem.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "KlTools.h"
+#include "KlTreeItems.h"
 
 namespace {
 
-// Opens the tree's update bracket for the scope; closes it on every path.
-class TUpdateBracket {
- public:
-  explicit TUpdateBracket(IKlTreeHost* Host) : host_(Host) {
-    if (host_) host_->SetUpdating(true);
-  }
-  ~TUpdateBracket() {
-    if (host_) host_->SetUpdating(false);
-  }
-  TUpdateBracket(const TUpdateBracket&) = delete;
-  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
- private:
-  IKlTreeHost* host_;
-};
+using TUpdateBracket = TKlTreeUpdateBracket;
 
 const wchar_t kHTMLPrefix[] = L"<html>";
 
@@ -884,4 +875,441 @@ void TKlTreeItem::UpdateItem() {
     owner_->MarkUpdateNeeded();
   else
     owner_->UpdateView();
+}
+
+// ---------------------------------------------------------------- deleting
+
+namespace {
+
+// Runs each step of a deletion; the first exception is kept for the end, so
+// that no item is left half deleted.
+class TDeletionSteps {
+ public:
+  template <class F>
+  void Run(F&& Step) {
+    try {
+      Step();
+    } catch (...) {
+      if (!failure_) failure_ = std::current_exception();
+    }
+  }
+  void Finish() {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void TKlTreeItem::Delete() {
+  if (ownerItems_) ownerItems_->RemoveItem(this);
+}
+
+void TKlTreeItem::Clear() {
+  if (owner_) owner_->BeginEventSuppression();
+  TDeletionSteps steps;
+  steps.Run([&] {
+    if (!children_) return;
+    TUpdateBracket bracket(owner_);
+    const int count = children_->Count();
+    for (int i = 0; i < count && children_; ++i) {
+      auto* last = static_cast<TKlTreeItem*>(children_->Last());
+      steps.Run([&] { DeleteChild(last); });
+    }
+    if (owner_ && GetFullyExpanded()) owner_->MarkRecountVisible();
+  });
+  if (owner_) owner_->EndEventSuppression();
+  steps.Finish();
+}
+
+void TKlTreeItem::DeleteChild(TKlTreeItem* Child) {
+  if (!Child || !children_ || children_->IndexOfBack(children_->Count() - 1, Child) < 0) return;
+  // An item whose deletion runs already, or whose branch holds one, is left
+  // to that deletion: deleting it again would free it twice.
+  if (ownerItems_)
+    for (TKlTreeItem* busy : ownerItems_->deleting_)
+      if (busy->IsUnder(Child)) return;
+  Child->SetFlag(ifDeleting, true);
+  TUpdateBracket bracket(owner_);
+  if (ownerItems_) ownerItems_->deleting_.push_back(Child);
+  const bool destroying = owner_ && owner_->IsDestroying();
+  TDeletionSteps steps;
+  steps.Run([&] { Child->Clear(); });
+  if (owner_) {
+    steps.Run([&] {
+      if (!Child->Hidden()) return;
+      owner_->SetHiddenCount(owner_->HiddenCount() - 1);
+      Child->SetFlag(ifHidden, false);
+    });
+    steps.Run([&] {
+      // The anchor moves to a neighbour: the previous sibling, else the next
+      // one, or the parent.
+      if (owner_->ViewSelected() != Child) return;
+      if (destroying) {
+        owner_->SetSelected(nullptr);
+      } else if (IsRoot()) {
+        owner_->SetSelected(GetPrevChild(Child));
+        if (!owner_->ViewSelected()) owner_->SetSelected(GetNextChild(Child));
+      } else {
+        owner_->SetSelected(this);
+      }
+    });
+    steps.Run([&] { Child->SetSelected(false); });
+    steps.Run([&] {
+      if (owner_->GetItemFocused() != Child) return;
+      if (destroying) {
+        owner_->DoSetFocused(nullptr, true);
+      } else if (IsRoot()) {
+        owner_->DoSetFocused(GetPrevChild(Child), true);
+        if (!owner_->GetItemFocused()) owner_->DoSetFocused(GetNextChild(Child), true);
+      } else {
+        owner_->DoSetFocused(this, true);
+      }
+    });
+    steps.Run([&] {
+      if (owner_->UpdateCount() == 0 && owner_->FilteredVisibility())
+        owner_->ApplyFilterVisibility();
+    });
+    steps.Run([&] { owner_->ViewForgetItem(Child); });
+    steps.Run([&] {
+      if (!destroying) owner_->RemoveRow(Child);
+    });
+    steps.Run([&] { owner_->DoItemDeletion(Child); });
+  }
+  // From here on the item leaves the tree whatever a handler did.
+  if (children_) {
+    const int index = children_->IndexOfBack(children_->Count() - 1, Child);
+    if (index >= 0) children_->Delete(index);
+    if (children_->Count() == 0) FreeAndNil(children_);
+  }
+  if (owner_ && Child->Multiline() && owner_->AdjustMultilineHeight())
+    steps.Run([&] { owner_->SetMultilineCount(owner_->MultilineCount() - 1); });
+  // Children that a deletion handler added go too.
+  while (Child->children_) steps.Run([&] { Child->Clear(); });
+  if (TKlList* flat = FlatList()) {
+    const int index = flat->Count() ? flat->IndexOfBack(flat->Count() - 1, Child) : -1;
+    if (index >= 0) flat->Delete(index);
+  }
+  if (ownerItems_) std::erase(ownerItems_->deleting_, Child);
+  Child->DisposeStaticData();
+  steps.Run([&] { Child->Free(); });
+  if (owner_) {
+    owner_->MarkUpdateNeeded();
+    owner_->MarkRepaintRows();
+  }
+  steps.Finish();
+}
+
+// ---------------------------------------------------------------- cell texts
+
+WideString TKlTreeItem::GetCellText(int SectionIndex) {
+  if (!owner_) return SectionIndex == -1 && staticData_ ? staticData_->Text : WideString();
+  if (owner_->VirtualityLevel() != vlNone && !IsRoot())
+    return owner_->DoVirtualTextNeeded(this, SectionIndex);
+  const int main = owner_->MainTreeColumn();
+  if (SectionIndex == -1 || SectionIndex == main) return GetText();
+  if (!staticData_ || SectionIndex < -1) return WideString();
+  const int k = SectionIndex < main ? SectionIndex : SectionIndex - 1;
+  TKlWideStringList* texts = staticData_->ColumnText;
+  return k >= 0 && k < texts->GetCount() ? texts->Get(k) : WideString();
+}
+
+// ---------------------------------------------------------------- stored data
+
+namespace {
+
+// The stored item data is little-endian; so is every machine this runs on.
+template <class T>
+T ReadValue(TStream* Stream) {
+  T value{};
+  Stream->ReadBuffer(&value, sizeof value);
+  return value;
+}
+
+template <class T>
+void WriteValue(TStream* Stream, T Value) {
+  Stream->WriteBuffer(&Value, sizeof Value);
+}
+
+template <class T>
+T At(const uint8_t* Record, int Offset) {
+  T value;
+  std::memcpy(&value, Record + Offset, sizeof value);
+  return value;
+}
+
+template <class T>
+void Put(uint8_t* Record, int Offset, T Value) {
+  std::memcpy(Record + Offset, &Value, sizeof Value);
+}
+
+[[noreturn]] void ReadError() { throw EReadError(SReadError); }
+
+int64_t BytesLeft(TStream* Stream) { return Stream->Size() - Stream->Position(); }
+
+// A count or length that the rest of the stream cannot hold is damage; it
+// must not decide how long a loop runs or how much memory is asked for.
+int32_t ReadCount(TStream* Stream) {
+  const int32_t count = ReadValue<int32_t>(Stream);
+  if (count < 0 || count > BytesLeft(Stream)) ReadError();
+  return count;
+}
+
+AnsiString ReadBytes(TStream* Stream, int32_t Length) {
+  if (Length < 0 || Length > BytesLeft(Stream)) ReadError();
+  AnsiString s(static_cast<std::size_t>(Length), '\0');
+  if (Length > 0) Stream->ReadBuffer(s.data(), Length);
+  return s;
+}
+
+AnsiString ReadCounted(TStream* Stream) {
+  AnsiString s;
+  if (!kl::ReadStringFromStream(Stream, s)) ReadError();
+  return s;
+}
+
+void WriteCounted(TStream* Stream, const AnsiString& S) {
+  if (!kl::WriteStringToStream(Stream, S)) throw EWriteError(SWriteError);
+}
+
+constexpr int32_t kItemVersion = -11;
+constexpr int kRecordSize = 128;
+constexpr int kStyleBlockSize = 36;
+constexpr uint16_t kStoredStateMask =
+    static_cast<uint16_t>(~((1u << isFocused) | (1u << isSelected)));
+
+void ReadStyleBlock(TStream* Stream, TKlCellStyle* Style) {
+  uint8_t block[kStyleBlockSize];
+  Stream->ReadBuffer(block, sizeof block);
+  const AnsiString fontName = ReadCounted(Stream);
+  Style->CellColor = At<int32_t>(block, 0);
+  Style->TextBackColor = At<int32_t>(block, 4);
+  Style->TextColor = At<int32_t>(block, 8);
+  Style->DrawFlags = At<int32_t>(block, 12);
+  Style->CellType = static_cast<TKlFieldType>(block[20]);
+  Style->DrawStyle = static_cast<TKlSectionStyle>(block[21]);
+  Style->InheritProps = block[22] != 0;
+  Style->FontSize = At<int32_t>(block, 24);
+  Style->FontStyles = TFontStyles::FromInt(block[28]);
+  Style->Tag = At<int32_t>(block, 32);
+  Style->FontName = fontName;
+}
+
+void WriteStyleBlock(TStream* Stream, TKlCellStyle* Style) {
+  uint8_t block[kStyleBlockSize] = {};
+  Put<int32_t>(block, 0, Style->CellColor);
+  Put<int32_t>(block, 4, Style->TextBackColor);
+  Put<int32_t>(block, 8, Style->TextColor);
+  Put<int32_t>(block, 12, Style->DrawFlags);
+  block[20] = static_cast<uint8_t>(Style->CellType);
+  block[21] = static_cast<uint8_t>(Style->DrawStyle);
+  block[22] = Style->InheritProps ? 1 : 0;
+  Put<int32_t>(block, 24, Style->FontSize);
+  block[28] = static_cast<uint8_t>(Style->FontStyles.ToInt());
+  Put<int32_t>(block, 32, Style->Tag);
+  Stream->WriteBuffer(block, sizeof block);
+  WriteCounted(Stream, Style->FontName);
+}
+
+}  // namespace
+
+void TKlTreeItem::SetStoredState(uint16_t Value) {
+  state_ = static_cast<uint16_t>(Value & kStoredStateMask);
+  selectedMark_ = 0;
+}
+
+void TKlTreeItem::WriteRecord(TStream* Stream) {
+  uint8_t record[kRecordSize] = {};
+  Put<uint16_t>(record, 0, state_);
+  Put<int32_t>(record, 4, imageIndex_);
+  Put<int32_t>(record, 8, stateImageIndex_);
+  Put<int32_t>(record, 12, imageIndex2_);
+  Put<int32_t>(record, 16, stateImageIndex2_);
+  Put<uint32_t>(record, 20, flags_);
+  Put<int32_t>(record, 28, color_);
+  Put<int32_t>(record, 32, rowBkColor_);
+  Put<int32_t>(record, 36, bkColor_);
+  record[40] = checkBoxState_;
+  record[41] = checkBoxType_;
+  Put<int32_t>(record, 44, Height());
+  record[48] = borderStyle_;
+  Put<int32_t>(record, 52, indentAdjust_);
+  Put<int32_t>(record, 56, strikedLineColor_);
+  Put<int32_t>(record, 60, tag_);
+  Stream->WriteBuffer(record, sizeof record);
+}
+
+void TKlTreeItem::ReadRecord(TStream* Stream) {
+  uint8_t record[kRecordSize];
+  Stream->ReadBuffer(record, sizeof record);
+  SetStoredState(At<uint16_t>(record, 0));
+  imageIndex_ = At<int32_t>(record, 4);
+  stateImageIndex_ = At<int32_t>(record, 8);
+  imageIndex2_ = At<int32_t>(record, 12);
+  stateImageIndex2_ = At<int32_t>(record, 16);
+  const uint32_t flags = At<uint32_t>(record, 20);
+  color_ = At<int32_t>(record, 28);
+  rowBkColor_ = At<int32_t>(record, 32);
+  bkColor_ = At<int32_t>(record, 36);
+  checkBoxState_ = record[40];
+  checkBoxType_ = static_cast<TKlItemCheckBoxType>(record[41]);
+  heightPair_ = (heightPair_ & 0xFFFFu) | (static_cast<uint32_t>(At<int32_t>(record, 44)) << 16);
+  borderStyle_ = record[48];
+  indentAdjust_ = At<int32_t>(record, 52);
+  strikedLineColor_ = At<int32_t>(record, 56);
+  tag_ = At<int32_t>(record, 60);
+  // Render data is built and given back only through the writer; the
+  // deleting and sorting marks belong to operations of this run, not to
+  // stored data.
+  const uint32_t kept = (1u << ifIsHTML) | (1u << ifDeleting) | (1u << ifSorting);
+  flags_ = (flags & ~kept) | (flags_ & kept);
+  SetIsHTML((flags >> ifIsHTML) & 1u);
+}
+
+// The records of older writers: the 52-byte one (versions -7 to -9) and the
+// 60-byte one (-10), each followed by the UseBkColor byte.
+void TKlTreeItem::ReadLegacyRecord(TStream* Stream, int Version) {
+  const bool v10 = Version == -10;
+  uint8_t record[60];
+  const int size = v10 ? 60 : 52;
+  Stream->ReadBuffer(record, size);
+  const uint8_t useBkColor = ReadValue<uint8_t>(Stream);
+  SetStoredState(At<uint16_t>(record, 0));
+  imageIndex_ = At<int32_t>(record, 4);
+  stateImageIndex_ = At<int32_t>(record, 8);
+  SetFlag(ifForceButtons, At<int32_t>(record, 12) != 0);
+  color_ = At<int32_t>(record, 16);
+  int o = 20;  // the offset of BkColor, after RowBkColor in the 60-byte form
+  if (v10) {
+    rowBkColor_ = At<int32_t>(record, 20);
+    o = 24;
+  }
+  bkColor_ = At<int32_t>(record, o);
+  SetFlag(ifParentColors, record[o + 4] != 0);
+  SetFlag(ifParentStyle, record[o + 5] != 0);
+  SetFlag(ifCheckBoxEnabled, record[o + 6] != 0);
+  checkBoxState_ = record[o + 7];
+  SetFlag(ifShowCheckBox, record[o + 8] != 0);
+  checkBoxType_ = static_cast<TKlItemCheckBoxType>(record[o + 9]);
+  bool html;
+  int32_t height;
+  if (v10) {
+    SetFlag(ifEnabled, record[44] != 0);
+    SetFlag(ifHidden, record[45] != 0);
+    SetFlag(ifMultiline, record[47] != 0);
+    SetFlag(ifOwnerHeight, record[48] != 0);
+    height = At<int32_t>(record, 52);
+    SetFlag(ifSuppressLines, record[56] != 0);
+    html = record[57] != 0;
+  } else {
+    imageIndex2_ = At<int32_t>(record, 32);
+    stateImageIndex2_ = At<int32_t>(record, 36);
+    SetFlag(ifEnabled, record[40] != 0);
+    SetFlag(ifHidden, record[41] != 0);
+    SetFlag(ifMultiline, record[42] != 0);
+    SetFlag(ifOwnerHeight, record[43] != 0);
+    height = At<int32_t>(record, 44);
+    SetFlag(ifSuppressLines, record[48] != 0);
+    html = record[49] != 0;
+  }
+  heightPair_ = (heightPair_ & 0xFFFFu) | (static_cast<uint32_t>(height) << 16);
+  SetFlag(ifUseBkColor, useBkColor != 0);
+  SetIsHTML(html);
+}
+
+// An item without static data (virtual mode) stores no styles, so its
+// UseStyles byte is written as 0 for the reader to follow.
+void TKlTreeItem::WriteStyles(TStream* Stream) {
+  const bool styles = UseStyles() && staticData_;
+  WriteValue<uint8_t>(Stream, styles ? 1 : 0);
+  if (!styles) return;
+  const bool handler = owner_ && owner_->HasCellStyleSave();
+  WriteValue<uint8_t>(Stream, handler ? 1 : 0);
+  auto writeStyle = [&](TKlCellStyle* Style) {
+    if (handler)
+      owner_->DoCellStyleSave(this, Stream, Style);
+    else
+      WriteStyleBlock(Stream, Style);
+  };
+  writeStyle(staticData_->MainStyle);
+  WriteValue<int32_t>(Stream, GetStylesCount());
+  for (int i = 0; i < GetStylesCount(); ++i) writeStyle(GetStyles(i));
+}
+
+void TKlTreeItem::ReadStyles(TStream* Stream, int Version) {
+  const uint8_t useStyles = ReadValue<uint8_t>(Stream);
+  SetFlag(ifUseStyles, useStyles != 0);
+  if (!useStyles) return;
+  const bool handler = Version <= -2 && ReadValue<uint8_t>(Stream) != 0;
+  // Styles of handler-written data cannot be skipped without the handler.
+  if (handler && !(owner_ && owner_->HasCellStyleLoad())) ReadError();
+  // Without static data the styles are read and dropped.
+  TKlCellStyle* scratch = nullptr;
+  auto readStyle = [&](TKlCellStyle* Style) {
+    if (!Style) {
+      if (!scratch) scratch = NewItemStyle();
+      Style = scratch;
+    }
+    if (handler)
+      owner_->DoCellStyleLoad(this, Stream, Style);
+    else
+      ReadStyleBlock(Stream, Style);
+  };
+  try {
+    readStyle(GetMainStyle());
+    const int32_t count = ReadCount(Stream);
+    for (int i = 0; i < count; ++i) readStyle(AddStyle());
+  } catch (...) {
+    FreeObj(scratch);
+    throw;
+  }
+  FreeObj(scratch);
+}
+
+void TKlTreeItem::WriteData(TStream* Stream) {
+  WriteValue<int32_t>(Stream, kItemVersion);
+  WriteCounted(Stream, staticData_ ? WideStringToString(staticData_->Text) : AnsiString());
+  WriteRecord(Stream);
+  WriteValue<int32_t>(Stream, -1);
+  WriteCounted(Stream, staticData_ ? WideStringToString(staticData_->Hint) : AnsiString());
+  TKlWideStringList* texts = staticData_ ? staticData_->ColumnText : nullptr;
+  const int columns = texts ? texts->GetCount() : 0;
+  WriteValue<int32_t>(Stream, columns);
+  for (int i = 0; i < columns; ++i) WriteCounted(Stream, WideStringToString(texts->Get(i)));
+  WriteStyles(Stream);
+  if (owner_) owner_->DoItemSave(this, Stream);
+  WriteValue<int32_t>(Stream, GetChildrenCount());
+  for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->WriteData(Stream);
+}
+
+void TKlTreeItem::ReadData(TStream* Stream) {
+  int32_t version = ReadValue<int32_t>(Stream);
+  int32_t length = version;
+  if (version < 0)
+    length = ReadValue<int32_t>(Stream);
+  else
+    version = 0;
+  const AnsiString text = ReadBytes(Stream, length);
+  if (staticData_) staticData_->Text = StringToWideString(text);
+  if (version <= -11)
+    ReadRecord(Stream);
+  else if (version <= -7)
+    ReadLegacyRecord(Stream, version);
+  int32_t columns = ReadValue<int32_t>(Stream);
+  if (columns == -1) {
+    const AnsiString hint = ReadCounted(Stream);
+    if (staticData_) staticData_->Hint = StringToWideString(hint);
+    columns = ReadValue<int32_t>(Stream);
+  }
+  if (columns < 0 || columns > BytesLeft(Stream)) ReadError();
+  for (int i = 0; i < columns; ++i) {
+    const AnsiString column = ReadCounted(Stream);
+    if (staticData_) staticData_->ColumnText->Add(StringToWideString(column));
+  }
+  if (version < 0) ReadStyles(Stream, version);
+  if (owner_) owner_->DoItemLoad(this, Stream);
+  const int32_t children = ReadCount(Stream);
+  for (int i = 0; i < children; ++i) ownerItems_->AddItem(this)->ReadData(Stream);
 }

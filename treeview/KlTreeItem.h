@@ -256,6 +256,27 @@ class TKlTreeItem : public TPersistent {
   int AddLastChild(TKlTreeItem* Child);
   int InsertChild(int Index, TKlTreeItem* Child);
 
+  // Deleting. Delete removes this item with its branch through the
+  // collection. DeleteChild deletes Child, a child of this item, with its
+  // branch: every item gets its deletion event, children before their parent
+  // and the last child first. Clear deletes all children. An exception of a
+  // deletion handler does not stop the deletion: the branch goes, and the
+  // first such exception is raised afterwards.
+  virtual void Delete();
+  void DeleteChild(TKlTreeItem* Child);
+  void Clear();
+
+  // The item and its branch in the stored item data.
+  void WriteData(TStream* Stream);
+  // Reads one item into this item, which has just been made, and its
+  // children, which it makes. Damaged data raises EReadError and keeps what
+  // was read before.
+  void ReadData(TStream* Stream);
+
+  // The text of column SectionIndex (-1 or MainTreeColumn: the main text);
+  // empty for a missing column text.
+  WideString GetCellText(int SectionIndex);
+
   // Refresh.
   void RedrawItem(bool DoCheck);
   void RedrawItemPart(bool DoCheck, int Left, int Right);
@@ -290,6 +311,14 @@ class TKlTreeItem : public TPersistent {
   TKlCellStyle* NewItemStyle();
   TKlList* FlatList() const { return owner_ ? owner_->AllItems() : nullptr; }
   void SetStateBit(int N, bool Value);
+  // The state word and the selected mark of stored data: focus and
+  // selection are not taken over.
+  void SetStoredState(uint16_t Value);
+  void ReadLegacyRecord(TStream* Stream, int Version);
+  void ReadRecord(TStream* Stream);
+  void WriteRecord(TStream* Stream);
+  void ReadStyles(TStream* Stream, int Version);
+  void WriteStyles(TStream* Stream);
 
   TKlHTMLData* mainData_ = nullptr;
   TKlArray* columnData_ = nullptr;

@@ -1,5 +1,11 @@
 #include "KlTreeItems.h"
 
+#include <exception>
+
+#include "Filer.h"
+#include "KlStack.h"
+#include "KlStrUtils.h"
+
 void TKlTreeItems::AfterConstruction() {
   inherited::AfterConstruction();
   if (!itemClass_) itemClass_ = &TKlTreeItem::StaticClass();
@@ -12,76 +18,165 @@ void TKlTreeItems::AfterConstruction() {
   root_->state_ = 1u << isExpanded;
 }
 
-// Only while the tree is destroyed: its bracket stays open on the way out.
+// The bracket stays open: the tree is on its way out and lays out nothing.
 void TKlTreeItems::BeforeDestruction() {
   if (owner_) owner_->SetUpdating(true);
   if (root_) {
     root_->DisposeStaticData();
-    if (TKlList* flat = owner_ ? owner_->AllItems() : nullptr) flat->Clear();
-    for (int i = root_->GetChildrenCount() - 1; i >= 0; --i) FreeBranch(root_->GetChildren(i));
+    std::exception_ptr failure;
+    try {
+      root_->Clear();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     FreeAndNil(root_);
+    if (failure) std::rethrow_exception(failure);
   }
   inherited::BeforeDestruction();
-}
-
-// Descendants first, last child first, so that no item outlives its parent.
-void TKlTreeItems::FreeBranch(TKlTreeItem* Item) {
-  for (int i = Item->GetChildrenCount() - 1; i >= 0; --i) FreeBranch(Item->GetChildren(i));
-  Item->Free();
 }
 
 TKlTreeItem* TKlTreeItems::CreateItem(IKlTreeHost* Tree) { return itemClass_->Create(Tree); }
 
 TKlTreeItem* TKlTreeItems::AddItem(TKlTreeItem* Parent) {
   TKlTreeItem* parent = Parent ? Parent : root_;
-  if (owner_) owner_->SetUpdating(true);
-  try {
-    TKlTreeItem* item = CreateItem(owner_);
-    item->ownerItems_ = this;
-    item->parent_ = parent;
-    parent->AddLastChild(item);
-    if (owner_) {
-      if (parent->GetExpanded() && parent->GetFullyExpanded()) {
-        owner_->MarkRowsStale();
-        owner_->MarkRecountVisible();
-      }
-      owner_->MarkUpdateNeeded();
-      owner_->MarkRepaintRows();
-      owner_->SetUpdating(false);
+  TKlTreeUpdateBracket bracket(owner_);
+  TKlTreeItem* item = CreateItem(owner_);
+  item->ownerItems_ = this;
+  item->parent_ = parent;
+  parent->AddLastChild(item);
+  if (owner_) {
+    if (parent->GetExpanded() && parent->GetFullyExpanded()) {
+      owner_->MarkRowsStale();
+      owner_->MarkRecountVisible();
     }
-    return item;
-  } catch (...) {
-    if (owner_) owner_->SetUpdating(false);
-    throw;
+    owner_->MarkUpdateNeeded();
+    owner_->MarkRepaintRows();
   }
+  return item;
 }
 
 TKlTreeItem* TKlTreeItems::InsertItem(int Index, TKlTreeItem* Parent) {
   TKlTreeItem* parent = Parent ? Parent : root_;
   if (Index < 0 || Index > parent->GetChildrenCount())
     throw EKlTreeError(LoadResString(&SKlTreeItemIndexError));
-  if (owner_) owner_->SetUpdating(true);
-  try {
-    TKlTreeItem* item = CreateItem(owner_);
-    item->ownerItems_ = this;
-    item->parent_ = parent;
-    parent->InsertChild(Index, item);
-    if (owner_) {
-      if (parent->GetFullyExpanded() && parent->GetExpanded()) {
-        owner_->MarkRowsStale();
-        owner_->MarkRepaintAll();
-        owner_->MarkRecountVisible();
-      }
-      owner_->MarkUpdateNeeded();
-      owner_->MarkRepaintRows();
-      owner_->SetUpdating(false);
+  TKlTreeUpdateBracket bracket(owner_);
+  TKlTreeItem* item = CreateItem(owner_);
+  item->ownerItems_ = this;
+  item->parent_ = parent;
+  parent->InsertChild(Index, item);
+  if (owner_) {
+    if (parent->GetFullyExpanded() && parent->GetExpanded()) {
+      owner_->MarkRowsStale();
+      owner_->MarkRepaintAll();
+      owner_->MarkRecountVisible();
     }
-    return item;
+    owner_->MarkUpdateNeeded();
+    owner_->MarkRepaintRows();
+  }
+  return item;
+}
+
+// ---------------------------------------------------------------- the add family
+
+namespace {
+TKlTreeItem* Named(TKlTreeItem* Item, const WideString& Text) {
+  Item->SetText(Text);
+  return Item;
+}
+TKlTreeItem* WithData(TKlTreeItem* Item, void* Data) {
+  Item->SetData(Data);
+  return Item;
+}
+TKlTreeItem* ParentOf(TKlTreeItem* Item) { return Item ? Item->GetParent() : nullptr; }
+}  // namespace
+
+TKlTreeItem* TKlTreeItems::Add(TKlTreeItem* Item, const WideString& Text) {
+  return Named(AddItem(ParentOf(Item)), Text);
+}
+
+TKlTreeItem* TKlTreeItems::AddChild(TKlTreeItem* Parent, const WideString& Text) {
+  return Named(AddItem(Parent), Text);
+}
+
+TKlTreeItem* TKlTreeItems::AddChildFirst(TKlTreeItem* Parent, const WideString& Text) {
+  return Named(InsertItem(0, Parent), Text);
+}
+
+TKlTreeItem* TKlTreeItems::AddChildObject(TKlTreeItem* Parent, const WideString& Text, void* Data) {
+  return WithData(AddChild(Parent, Text), Data);
+}
+
+TKlTreeItem* TKlTreeItems::AddChildObjectFirst(TKlTreeItem* Parent, const WideString& Text,
+                                               void* Data) {
+  return WithData(AddChildFirst(Parent, Text), Data);
+}
+
+TKlTreeItem* TKlTreeItems::AddFirst(TKlTreeItem* Item, const WideString& Text) {
+  return Named(InsertItem(0, ParentOf(Item)), Text);
+}
+
+TKlTreeItem* TKlTreeItems::AddObject(TKlTreeItem* Item, const WideString& Text, void* Data) {
+  return WithData(Add(Item, Text), Data);
+}
+
+TKlTreeItem* TKlTreeItems::AddObjectFirst(TKlTreeItem* Item, const WideString& Text, void* Data) {
+  return WithData(AddFirst(Item, Text), Data);
+}
+
+TKlTreeItem* TKlTreeItems::Insert(TKlTreeItem* Item, const WideString& Text) {
+  return Named(InsertItem(Item ? Item->GetIndex() : 0, ParentOf(Item)), Text);
+}
+
+TKlTreeItem* TKlTreeItems::InsertObject(TKlTreeItem* Item, const WideString& Text, void* Data) {
+  return WithData(Insert(Item, Text), Data);
+}
+
+TKlTreeItem* TKlTreeItems::InsertAfter(TKlTreeItem* Item, const WideString& Text) {
+  return Named(InsertItem(Item ? Item->GetIndex() + 1 : 0, ParentOf(Item)), Text);
+}
+
+TKlTreeItem* TKlTreeItems::InsertAfterObject(TKlTreeItem* Item, const WideString& Text,
+                                             void* Data) {
+  return WithData(InsertAfter(Item, Text), Data);
+}
+
+// ---------------------------------------------------------------- deleting
+
+void TKlTreeItems::DeleteItem(TKlTreeItem* Item) { RemoveItem(Item); }
+
+void TKlTreeItems::RemoveItem(TKlTreeItem* Item) {
+  if (!Item || Item == root_ || Item->IsRoot()) return;
+  TKlTreeItem* parent = Item->RealParent();
+  if (!parent) return;
+  TKlTreeUpdateBracket bracket(owner_);
+  // The layout marks are set also when a deletion handler raised: the
+  // branch is gone in any case.
+  auto markLayout = [&] {
+    if (owner_ && parent->GetFullyExpanded() && parent->GetExpanded()) {
+      owner_->MarkRowsStale();
+      owner_->MarkRepaintAll();
+      owner_->MarkRecountVisible();
+      owner_->MarkUpdateNeeded();
+    }
+  };
+  try {
+    parent->DeleteChild(Item);
   } catch (...) {
-    if (owner_) owner_->SetUpdating(false);
+    markLayout();
     throw;
   }
+  markLayout();
 }
+
+void TKlTreeItems::BeginUpdate() {
+  if (owner_) owner_->SetUpdating(true);
+}
+
+void TKlTreeItems::EndUpdate() {
+  if (owner_) owner_->SetUpdating(false);
+}
+
+// ---------------------------------------------------------------- positions
 
 int TKlTreeItems::GetCount() {
   TKlList* flat = owner_ ? owner_->AllItems() : nullptr;
@@ -96,4 +191,323 @@ TKlTreeItem* TKlTreeItems::GetItem(int Index) {
 int TKlTreeItems::GetAbsIndex(TKlTreeItem* Item) {
   if (!Item || !owner_ || !owner_->AllItems()) return -1;
   return owner_->AllItems()->IndexOf(Item);
+}
+
+// Both shown-item lookups walk the list of all items and jump over the
+// block of a collapsed or filtered item with one search for its last
+// descendant.
+TKlTreeItem* TKlTreeItems::GetVisItem(int Index) {
+  if (Index < 0 || !owner_ || Index >= owner_->VisibleCount()) return nullptr;
+  TKlList* flat = owner_->AllItems();
+  const bool filtered = owner_->FilteredVisibility();
+  int n = 0;
+  for (int j = 0; j < flat->Count(); ++j) {
+    auto* e = static_cast<TKlTreeItem*>(flat->FastGet(j));
+    if (!(filtered && e->Hidden())) {
+      if (n == Index) return e;
+      ++n;
+      if (e->GetExpanded()) continue;
+    }
+    TKlTreeItem* last = e->GetLastSubItem();
+    if (last != e) j = flat->IndexOfFrom(j, last);
+  }
+  return nullptr;
+}
+
+int TKlTreeItems::GetVisIndex(TKlTreeItem* Item) {
+  if (!Item || !owner_ || !owner_->AllItems()) return -1;
+  TKlList* flat = owner_->AllItems();
+  const bool filtered = owner_->FilteredVisibility();
+  int n = 0;
+  for (int j = 0; j < flat->Count(); ++j) {
+    auto* e = static_cast<TKlTreeItem*>(flat->FastGet(j));
+    if (!(filtered && e->Hidden())) {
+      if (e == Item) return n;
+      ++n;
+      if (e->GetExpanded()) continue;
+    } else if (e == Item) {
+      return -1;
+    }
+    TKlTreeItem* last = e->GetLastSubItem();
+    if (last != e) j = flat->IndexOfFrom(j, last);
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------- walks
+
+struct TKlTreeItems::TWalk {
+  int Counter;
+  bool Continue = true;
+  bool VisibleOnly;
+  bool CheckCollapsed;
+  bool Filtered;
+  TKlIterateProc Proc;
+  void* Data;
+  IKlTreeHost* Tree;
+  TKlTreeItem* Root;
+  TKlTreeItem* StartFrom;
+  // StartFrom and its ancestors up to the top-level one, that one on top.
+  TKlStack* Path = nullptr;
+
+  bool FilteredOut(TKlTreeItem* X) const { return VisibleOnly && Filtered && X->Hidden(); }
+  bool WalksChildren(TKlTreeItem* X) const {
+    return !VisibleOnly || CheckCollapsed || X->GetExpanded();
+  }
+  // The path item below X, or nil when no path is pending.
+  TKlTreeItem* PopPath() {
+    if (!Path) return nullptr;
+    auto* next = static_cast<TKlTreeItem*>(Path->Pop());
+    if (Path->Count() == 0) FreeAndNil(Path);
+    return next;
+  }
+  // A start item that the walk cannot reach (hidden by the filter, or in a
+  // branch that is not walked): the walk goes on with the items after it.
+  void DropPath() { FreeAndNil(Path); }
+};
+
+void TKlTreeItems::StepForward(TKlTreeItem* X, TWalk& W) {
+  ++W.Counter;
+  int start = 0;
+  if (TKlTreeItem* next = W.PopPath()) {
+    start = X->IndexOf(next);
+    if (start < 0) return;
+  } else if (W.Counter >= 0 && !W.FilteredOut(X)) {
+    W.Proc(X, W.Counter, W.Continue, W.Data, W.Tree);
+    if (!W.Continue) return;
+  }
+  if (!X->GetChildrenCount()) return;
+  if (!W.WalksChildren(X)) {
+    W.DropPath();
+    return;
+  }
+  for (int i = start; i < X->GetChildrenCount(); ++i) {
+    TKlTreeItem* child = X->GetChildren(i);
+    if (W.FilteredOut(child)) {
+      W.DropPath();
+      continue;
+    }
+    StepForward(child, W);
+    if (!W.Continue) return;
+  }
+}
+
+void TKlTreeItems::StepBack(TKlTreeItem* X, TWalk& W) {
+  int start = X->GetChildrenCount() - 1;
+  if (TKlTreeItem* next = W.PopPath()) {
+    start = X->IndexOf(next);
+    if (start < 0) return;
+  }
+  if (X != W.StartFrom && X->GetChildrenCount()) {
+    if (!W.WalksChildren(X)) {
+      W.DropPath();
+    } else {
+      for (int i = start; i >= 0 && i < X->GetChildrenCount(); --i) {
+        TKlTreeItem* child = X->GetChildren(i);
+        if (W.FilteredOut(child)) {
+          W.DropPath();
+          continue;
+        }
+        StepBack(child, W);
+        if (!W.Continue) return;
+      }
+    }
+  }
+  --W.Counter;
+  if (W.Counter >= 0 && X != W.Root && !W.FilteredOut(X))
+    W.Proc(X, W.Counter, W.Continue, W.Data, W.Tree);
+}
+
+void TKlTreeItems::RunWalk(bool Forward, bool VisibleOnly, bool CheckCollapsed,
+                           TKlIterateProc IterateProc, void* IterateData, TKlTreeItem* StartFrom) {
+  if (!IterateProc) return;
+  TWalk w;
+  w.VisibleOnly = VisibleOnly;
+  w.CheckCollapsed = CheckCollapsed;
+  w.Filtered = owner_ && owner_->FilteredVisibility();
+  w.Proc = IterateProc;
+  w.Data = IterateData;
+  w.Tree = owner_;
+  w.Root = root_;
+  w.StartFrom = StartFrom;
+  if (Forward)
+    w.Counter = -2;
+  else if (!VisibleOnly)
+    w.Counter = GetCount();
+  else if (!CheckCollapsed)
+    w.Counter = owner_ ? owner_->VisibleCount() : 0;
+  else
+    w.Counter = CountUnfiltered();
+  if (StartFrom && StartFrom != root_) {
+    w.Path = Create<TKlStack>();
+    for (TKlTreeItem* p = StartFrom; p && p != root_; p = p->RealParent()) w.Path->Push(p);
+  }
+  try {
+    if (Forward)
+      StepForward(root_, w);
+    else
+      StepBack(root_, w);
+  } catch (...) {
+    FreeObj(w.Path);
+    throw;
+  }
+  FreeObj(w.Path);
+}
+
+// The items a walk enters that skips only the branches hidden by the filter:
+// a backward walk through collapsed branches counts down from it, so that
+// its first item gets 0 and every item is reported.
+int TKlTreeItems::CountUnfiltered() {
+  if (!owner_ || !owner_->FilteredVisibility()) return GetCount();
+  TKlList* flat = owner_->AllItems();
+  int count = 0;
+  for (int j = 0; j < flat->Count(); ++j) {
+    auto* e = static_cast<TKlTreeItem*>(flat->FastGet(j));
+    if (!e->Hidden()) {
+      ++count;
+      continue;
+    }
+    TKlTreeItem* last = e->GetLastSubItem();
+    if (last != e) j = flat->IndexOfFrom(j, last);
+  }
+  return count;
+}
+
+void TKlTreeItems::Iterate(bool VisibleOnly, bool CheckCollapsed, TKlIterateProc IterateProc,
+                           void* IterateData) {
+  RunWalk(true, VisibleOnly, CheckCollapsed, IterateProc, IterateData, nullptr);
+}
+
+void TKlTreeItems::IterateFrom(bool VisibleOnly, bool CheckCollapsed, TKlIterateProc IterateProc,
+                               void* IterateData, TKlTreeItem* StartFrom) {
+  RunWalk(true, VisibleOnly, CheckCollapsed, IterateProc, IterateData, StartFrom);
+}
+
+void TKlTreeItems::IterateBack(bool VisibleOnly, bool CheckCollapsed, TKlIterateProc IterateProc,
+                               void* IterateData) {
+  RunWalk(false, VisibleOnly, CheckCollapsed, IterateProc, IterateData, nullptr);
+}
+
+void TKlTreeItems::IterateBackFrom(bool VisibleOnly, bool CheckCollapsed,
+                                   TKlIterateProc IterateProc, void* IterateData,
+                                   TKlTreeItem* StartFrom) {
+  RunWalk(false, VisibleOnly, CheckCollapsed, IterateProc, IterateData, StartFrom);
+}
+
+// ---------------------------------------------------------------- searching
+
+namespace {
+
+struct TSearch {
+  TKlTreeItem* Start;
+  bool IncludeStart;
+  bool SubItemsOnly;
+  // The item's own test.
+  TKlLookupCompareProc Compare;
+  void* Details;
+  TKlTreeItem* Result = nullptr;
+};
+
+void SearchStep(TKlTreeItem* Item, int, bool& ContinueIterate, void* IterateData, IKlTreeHost*) {
+  auto* s = static_cast<TSearch*>(IterateData);
+  if (Item == s->Start && !s->IncludeStart) return;
+  if (s->SubItemsOnly && !Item->IsUnder(s->Start)) {
+    ContinueIterate = false;
+    return;
+  }
+  if (s->Compare(Item, s->Details)) {
+    s->Result = Item;
+    ContinueIterate = false;
+  }
+}
+
+struct TFindDetails {
+  const WideString* Text;
+  void* Data;
+  int SectionIndex;
+  bool UseData;
+  bool NoCase;
+};
+
+bool FindCompare(TKlTreeItem* Item, void* Details) {
+  auto* d = static_cast<TFindDetails*>(Details);
+  if (d->UseData) return Item->Data() == d->Data;
+  const WideString text = Item->GetCellText(d->SectionIndex);
+  return text == *d->Text || (d->NoCase && kl::WideSameText(text, *d->Text));
+}
+
+}  // namespace
+
+TKlTreeItem* TKlTreeItems::FindItem(TKlTreeItem* StartItem, const WideString& Text, void* Data,
+                                    int SectionIndex, bool UseData, bool IncludeStart,
+                                    bool SubItemsOnly, bool VisibleOnly, bool NoCase) {
+  TFindDetails details{&Text, Data, SectionIndex, UseData, NoCase};
+  return FindItemEx(StartItem, IncludeStart, SubItemsOnly, VisibleOnly, !VisibleOnly, &details,
+                    &FindCompare);
+}
+
+TKlTreeItem* TKlTreeItems::FindItemEx(TKlTreeItem* StartItem, bool IncludeStart, bool SubItemsOnly,
+                                      bool VisibleOnly, bool CheckCollapsed, void* SearchDetails,
+                                      TKlLookupCompareProc CompareProc) {
+  if (!CompareProc) return nullptr;
+  TSearch search{StartItem, IncludeStart, SubItemsOnly, CompareProc, SearchDetails};
+  IterateFrom(VisibleOnly, CheckCollapsed, &SearchStep, &search, StartItem);
+  return search.Result;
+}
+
+// ---------------------------------------------------------------- stored data
+
+void TKlTreeItems::DefineProperties(TFiler* Filer) {
+  inherited::DefineProperties(Filer);
+  Filer->DefineBinaryProperty("Data", TStreamProc(this, &TKlTreeItems::ReadData),
+                              TStreamProc(this, &TKlTreeItems::WriteData), GetCount() > 0);
+}
+
+void TKlTreeItems::WriteData(TStream* Stream) {
+  TKlTreeItem* focused = owner_ ? owner_->GetItemFocused() : nullptr;
+  if (owner_) owner_->SetItemFocused(nullptr);
+  try {
+    root_->WriteData(Stream);
+  } catch (...) {
+    if (owner_) owner_->SetItemFocused(focused);
+    throw;
+  }
+  if (owner_) owner_->SetItemFocused(focused);
+}
+
+void TKlTreeItems::RecountFlags() {
+  if (!owner_) return;
+  int hidden = 0;
+  int multiline = 0;
+  const bool adjust = owner_->AdjustMultilineHeight();
+  for (int i = 0; i < GetCount(); ++i) {
+    TKlTreeItem* item = GetItem(i);
+    if (item->Hidden()) ++hidden;
+    if (item->Multiline() && adjust) ++multiline;
+    if (item->IsHTML()) ++multiline;
+  }
+  owner_->SetHiddenCount(hidden);
+  owner_->SetMultilineCount(multiline);
+}
+
+void TKlTreeItems::ReadData(TStream* Stream) {
+  TKlTreeUpdateBracket bracket(owner_);
+  root_->Clear();
+  // What was read before damage stays, and is laid out like a whole read.
+  auto finish = [&] {
+    RecountFlags();
+    if (!owner_) return;
+    owner_->MarkContentWidth();
+    owner_->MarkRecountVisible();
+    owner_->MarkRowsStale();
+    owner_->MarkRepaintAll();
+    owner_->MarkUpdateNeeded();
+  };
+  try {
+    root_->ReadData(Stream);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }

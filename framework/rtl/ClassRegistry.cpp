@@ -6,21 +6,21 @@
 
 namespace {
 
-struct TRegistry {
+struct TClassTable {
   std::mutex lock;
   std::vector<TClass> classes;  // in registration order
 };
 
 // Owned by the unit's start-up entry.
-TRegistry* registry = nullptr;
-int starts = 0;
+TClassTable* classTable = nullptr;
+int classTableStarts = 0;
 
-TRegistry& Started() {
-  if (!registry) throw EInvalidOperation(SClassRegistryNotStarted);
-  return *registry;
+TClassTable& Started() {
+  if (!classTable) throw EInvalidOperation(SClassRegistryNotStarted);
+  return *classTable;
 }
 
-TClass Lookup(const TRegistry& r, const AnsiString& name) {
+TClass Lookup(const TClassTable& r, const AnsiString& name) {
   for (TClass c : r.classes)
     if (SameText(c->ClassName(), name)) return c;
   return nullptr;
@@ -29,17 +29,17 @@ TClass Lookup(const TRegistry& r, const AnsiString& name) {
 }  // namespace
 
 void ClassRegistryInitialize() {
-  if (starts++ == 0) registry = new TRegistry;
+  if (classTableStarts++ == 0) classTable = new TClassTable;
 }
 
 void ClassRegistryFinalize() {
-  if (starts == 0 || --starts > 0) return;
-  delete registry;
-  registry = nullptr;
+  if (classTableStarts == 0 || --classTableStarts > 0) return;
+  delete classTable;
+  classTable = nullptr;
 }
 
 void RegisterClass(TPersistentClass AClass) {
-  TRegistry& r = Started();
+  TClassTable& r = Started();
   std::lock_guard<std::mutex> guard(r.lock);
   for (TClass c = AClass; c && c != &TObject::StaticClass(); c = c->ClassParent()) {
     if (std::find(r.classes.begin(), r.classes.end(), c) != r.classes.end()) break;
@@ -54,9 +54,9 @@ void RegisterClasses(std::initializer_list<TPersistentClass> AClasses) {
 }
 
 void UnRegisterClass(TPersistentClass AClass) {
-  if (!registry) return;
-  std::lock_guard<std::mutex> guard(registry->lock);
-  std::erase(registry->classes, AClass);
+  if (!classTable) return;
+  std::lock_guard<std::mutex> guard(classTable->lock);
+  std::erase(classTable->classes, AClass);
 }
 
 void UnRegisterClasses(std::initializer_list<TPersistentClass> AClasses) {
@@ -64,9 +64,9 @@ void UnRegisterClasses(std::initializer_list<TPersistentClass> AClasses) {
 }
 
 TPersistentClass GetClass(const AnsiString& AClassName) {
-  if (!registry) return nullptr;
-  std::lock_guard<std::mutex> guard(registry->lock);
-  return Lookup(*registry, AClassName);
+  if (!classTable) return nullptr;
+  std::lock_guard<std::mutex> guard(classTable->lock);
+  return Lookup(*classTable, AClassName);
 }
 
 TPersistentClass FindClass(const AnsiString& ClassName) {

@@ -24,7 +24,7 @@ struct TReplacements {
 
 // Owned by the unit's start-up entry.
 TReplacements* replacements = nullptr;
-int starts = 0;
+int replacementStarts = 0;
 
 AnsiString LoadFromModule(PResStringRec rec) {
   HINSTANCE module = rec->Module ? *rec->Module : GetModuleHandleW(nullptr);
@@ -39,11 +39,11 @@ AnsiString LoadFromModule(PResStringRec rec) {
 }  // namespace
 
 void ResStringsInitialize() {
-  if (starts++ == 0) replacements = new TReplacements;
+  if (replacementStarts++ == 0) replacements = new TReplacements;
 }
 
 void ResStringsFinalize() {
-  if (starts == 0 || --starts > 0) return;
+  if (replacementStarts == 0 || --replacementStarts > 0) return;
   delete replacements;
   replacements = nullptr;
 }

@@ -1,6 +1,5 @@
 // The exported entries: each checks its handles, runs the engine and turns a
 // failure into its result code and the thread's last error.
-#define ODA_BUILDING_ENGINE
 #include <sqlite3.h>
 #include <windows.h>
 

@@ -60,3 +60,6 @@ class DibSurface {
   HGDIOBJ old_;
   uint32_t* bits_ = nullptr;
 };
+
+// The RGB value a colour (system colours included) is drawn in.
+inline COLORREF RGBOf(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }

@@ -27,8 +27,6 @@ class PainterUnits {
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit}};
 };
 
-inline COLORREF RGBOf(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }
-
 using PixelLegend = std::vector<std::pair<char, TColor>>;
 
 // The pixels of a block, a row per string: each colour of the legend as its

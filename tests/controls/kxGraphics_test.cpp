@@ -12,8 +12,6 @@
 
 namespace {
 
-COLORREF RGBOf(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }
-
 TEST(kxGraphics, ToDrawTextFlagsMapsEveryBit) {
   struct Row {
     int flags;
@@ -252,8 +250,8 @@ TEST_F(kxCanvasTest, GlyphsShowTheBackgroundThroughTheirTransparentColour) {
 // Text
 
 // Records which routine DrawText used, where and with what, and draws too.
-class TRecordingCanvas : public TkxCanvas {
-  KL_CLASS(TRecordingCanvas, TkxCanvas)
+class TDrawTextRecordingCanvas : public TkxCanvas {
+  KL_CLASS(TDrawTextRecordingCanvas, TkxCanvas)
  public:
   using TkxCanvas::TkxCanvas;
   struct Call {
@@ -281,10 +279,10 @@ class TRecordingCanvas : public TkxCanvas {
 
 class kxTextTest : public ::testing::Test {
  protected:
-  kxTextTest() : surface(200, 120), kx(Create<TRecordingCanvas>(&surface.canvas)) {}
+  kxTextTest() : surface(200, 120), kx(Create<TDrawTextRecordingCanvas>(&surface.canvas)) {}
   ~kxTextTest() override { kx->Free(); }
   DibSurface surface;
-  TRecordingCanvas* kx;
+  TDrawTextRecordingCanvas* kx;
 };
 
 TEST_F(kxTextTest, SingleLinesGoThroughExtTextOutUnlessEllipsisOrPrefix) {

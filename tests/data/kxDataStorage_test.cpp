@@ -11,10 +11,10 @@
 
 namespace {
 
-TkxValueTypeClass String = &TkxStringValueType::StaticClass();
-TkxValueTypeClass Integer = &TkxIntegerValueType::StaticClass();
-TkxValueTypeClass Float = &TkxFloatValueType::StaticClass();
-TkxValueTypeClass Object = &TkxObjectValueType::StaticClass();
+TkxValueTypeClass StringType = &TkxStringValueType::StaticClass();
+TkxValueTypeClass IntegerType = &TkxIntegerValueType::StaticClass();
+TkxValueTypeClass FloatType = &TkxFloatValueType::StaticClass();
+TkxValueTypeClass ObjectType = &TkxObjectValueType::StaticClass();
 
 class DataStorage : public ::testing::Test {
  protected:
@@ -26,8 +26,8 @@ class DataStorage : public ::testing::Test {
   }
   // Three records of a name and a number; the third never written (no buffer).
   void Fill() {
-    name = AddDef(String);
-    number = AddDef(Integer);
+    name = AddDef(StringType);
+    number = AddDef(IntegerType);
     storage->SetRecordCount(3);
     storage->SetValue(0, name, "Banking");
     storage->SetValue(0, number, 10);
@@ -53,7 +53,7 @@ class DataStorage : public ::testing::Test {
 };
 
 TEST_F(DataStorage, RecordsAreNullUntilWritten) {
-  TkxValueDef* def = AddDef(Integer);
+  TkxValueDef* def = AddDef(IntegerType);
   EXPECT_EQ(storage->AppendRecord(), 0);
   EXPECT_EQ(storage->AppendRecord(), 1);
   EXPECT_TRUE(VarIsNull(storage->GetValue(1, def)));
@@ -71,7 +71,7 @@ TEST_F(DataStorage, RecordsAreNullUntilWritten) {
 TEST_F(DataStorage, DefinitionAddedToFilledRecordsReadsNull) {
   Fill();
   std::vector<Variant> names = Column(name), numbers = Column(number);
-  TkxValueDef* amount = AddDef(Float, true, true);
+  TkxValueDef* amount = AddDef(FloatType, true, true);
   EXPECT_TRUE(Same(Column(amount), {Null(), Null(), Null()}));
   EXPECT_EQ(storage->GetDisplayText(0, amount), "");
   EXPECT_TRUE(Same(Column(name), names));
@@ -85,7 +85,7 @@ TEST_F(DataStorage, DefinitionAddedToFilledRecordsReadsNull) {
 
 TEST_F(DataStorage, RemovingADefinitionKeepsTheOthers) {
   Fill();
-  TkxValueDef* amount = AddDef(Float);
+  TkxValueDef* amount = AddDef(FloatType);
   storage->SetValue(0, amount, 1.25);
   std::vector<Variant> names = Column(name), amounts = Column(amount);
   number->Free();
@@ -106,14 +106,14 @@ TEST_F(DataStorage, RemovingTheLastStoredDefinitionFreesTheBuffers) {
   EXPECT_EQ(storage->CompareRecords(3, 2, name), -1);
   name->Free();
   EXPECT_EQ(storage->RecordCount(), 4);
-  TkxValueDef* fresh = AddDef(Integer);
+  TkxValueDef* fresh = AddDef(IntegerType);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(VarIsNull(storage->GetValue(i, fresh)));
   EXPECT_EQ(storage->CompareRecords(3, 2, fresh), 0);  // none has a buffer now
   EXPECT_EQ(storage->CompareRecords(0, 1, fresh), 0);
 }
 
 TEST_F(DataStorage, RecordListOperations) {
-  TkxValueDef* def = AddDef(Integer);
+  TkxValueDef* def = AddDef(IntegerType);
   storage->SetRecordCount(3);
   for (int i = 0; i < 3; ++i) storage->SetValue(i, def, i * 10);
   storage->InsertRecord(1);
@@ -131,7 +131,7 @@ TEST_F(DataStorage, RecordListOperations) {
 }
 
 TEST_F(DataStorage, InternalRecords) {
-  TkxValueDef* def = AddDef(Integer);
+  TkxValueDef* def = AddDef(IntegerType);
   EXPECT_EQ(storage->AddInternalRecord(), -1);
   EXPECT_EQ(storage->AddInternalRecord(), -2);
   storage->SetValue(-1, def, 5);
@@ -155,8 +155,8 @@ TEST_F(DataStorage, InternalRecords) {
 
 TEST_F(DataStorage, InternalRecordsKeepValuesThatNormalRecordsDoNotStore) {
   TObject field;
-  TkxValueDef* key = AddDef(Integer);
-  TkxValueDef* note = storage->ValueDefs()->Add(String, false, false, &field);
+  TkxValueDef* key = AddDef(IntegerType);
+  TkxValueDef* note = storage->ValueDefs()->Add(StringType, false, false, &field);
   storage->SetRecordCount(1);
   storage->SetValue(0, note, "kept while all values are stored");
   EXPECT_EQ(storage->GetValue(0, note).AsString(), "kept while all values are stored");
@@ -189,7 +189,7 @@ TEST_F(DataStorage, InternalRecordsKeepValuesThatNormalRecordsDoNotStore) {
 }
 
 TEST_F(DataStorage, CompareRecords) {
-  TkxValueDef* def = AddDef(Integer);
+  TkxValueDef* def = AddDef(IntegerType);
   storage->SetRecordCount(5);
   storage->SetValue(0, def, 2147483647);
   storage->SetValue(1, def, -2147483647 - 1);
@@ -233,8 +233,8 @@ class TMapReader : public TkxValueDefReader {
 };
 
 TEST_F(DataStorage, ReadRecordFillsEveryDefinition) {
-  TkxValueDef* key = AddDef(Integer);
-  TkxValueDef* text = AddDef(String, true, true);
+  TkxValueDef* key = AddDef(IntegerType);
+  TkxValueDef* text = AddDef(StringType, true, true);
   storage->SetRecordCount(1);
   storage->SetValue(0, key, 99);
   TMapReader reader;
@@ -311,7 +311,7 @@ TEST_F(DataStorage, ChangingTextStoredKeepsTheValues) {
   EXPECT_EQ(storage->GetValue(internal, number).AsInteger(), 7);
 
   // A later definition moves with the text slot, its values intact.
-  TkxValueDef* extra = AddDef(Integer);
+  TkxValueDef* extra = AddDef(IntegerType);
   storage->SetValue(1, extra, 3);
   number->SetTextStored(false);
   EXPECT_EQ(storage->GetValue(1, extra).AsInteger(), 3);
@@ -335,8 +335,8 @@ TEST_F(DataStorage, ChangingStoredInStoredValuesOnlyModeDropsOnlyThatValue) {
 }
 
 TEST_F(DataStorage, AssignCopiesTheFlags) {
-  TkxValueDef* a = AddDef(Integer, false, true);
-  TkxValueDef* b = AddDef(String);
+  TkxValueDef* a = AddDef(IntegerType, false, true);
+  TkxValueDef* b = AddDef(StringType);
   b->Assign(a);
   EXPECT_FALSE(b->Stored());
   EXPECT_TRUE(b->TextStored());
@@ -347,11 +347,11 @@ TEST_F(DataStorage, AssignCopiesTheFlags) {
   EXPECT_THROW(b->Assign(nullptr), EConvertError);
 }
 
-class TTracked : public TObject {
-  KL_CLASS(TTracked, TObject)
+class TStorageTracked : public TObject {
+  KL_CLASS(TStorageTracked, TObject)
  public:
-  explicit TTracked(int* freed) : freed_(freed) {}
-  ~TTracked() override { ++*freed_; }
+  explicit TStorageTracked(int* freed) : freed_(freed) {}
+  ~TStorageTracked() override { ++*freed_; }
 
  private:
   int* freed_;
@@ -359,11 +359,12 @@ class TTracked : public TObject {
 
 TEST_F(DataStorage, ObjectValuesAreFreedWithTheirRecords) {
   int freed = 0;
-  TkxValueDef* def = AddDef(Object);
+  TkxValueDef* def = AddDef(ObjectType);
   storage->SetRecordCount(3);
   for (int i = 0; i < 3; ++i)
-    storage->SetValue(i, def,
-                      static_cast<long long>(reinterpret_cast<intptr_t>(Create<TTracked>(&freed))));
+    storage->SetValue(
+        i, def,
+        static_cast<long long>(reinterpret_cast<intptr_t>(Create<TStorageTracked>(&freed))));
   storage->DeleteRecord(1);
   EXPECT_EQ(freed, 1);
   storage->SetValue(0, def, Null());
@@ -376,7 +377,7 @@ TEST_F(DataStorage, DestroyingTheStoreDoesNotCallTheOwnerBack) {
   TClearListener listener;
   TkxDataStorage* other = Create<TkxDataStorage>();
   other->OnClearInternalRecords = TNotifyEvent(&listener, &TClearListener::Cleared);
-  other->ValueDefs()->Add(String, true, true, nullptr);
+  other->ValueDefs()->Add(StringType, true, true, nullptr);
   other->SetRecordCount(2);
   other->SetValue(1, other->ValueDefs()->Items(0), "x");
   other->AddInternalRecord();

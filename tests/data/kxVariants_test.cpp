@@ -151,7 +151,7 @@ TEST_F(VariantHelpers, OperandArrays) {
 // ---------------------------------------------------------------------------
 // The variant stream
 
-std::string Bytes(TMemoryStream& s) {
+std::string VariantBytes(TMemoryStream& s) {
   return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
 }
 
@@ -197,7 +197,7 @@ TEST_F(VariantHelpers, StreamRoundTripByTag) {
   for (const Row& r : rows) {
     TMemoryStream s;
     WriteVariantToStream(&s, r.value);
-    std::string bytes = Bytes(s);
+    std::string bytes = VariantBytes(s);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(static_cast<uint8_t>(bytes[0]), r.tag) << "row " << n;
     EXPECT_EQ(static_cast<int>(bytes.size()), r.size) << "row " << n;
@@ -221,7 +221,7 @@ TEST_F(VariantHelpers, StreamLayoutIsLittleEndian) {
   std::string expected = std::string("\x04\x70\x11\x01\x00", 5) +
                          std::string("\x0c\x00\x01\x00\x00", 5) + text +
                          std::string("\x12\x02\x00\x00\x00\x41\x00\xac\x20", 9);
-  EXPECT_EQ(Bytes(s), expected);
+  EXPECT_EQ(VariantBytes(s), expected);
 }
 
 TEST_F(VariantHelpers, NestedListsKeepTheirShape) {
@@ -229,7 +229,7 @@ TEST_F(VariantHelpers, NestedListsKeepTheirShape) {
   TMemoryStream s;
   WriteVariantToStream(&s, VarArrayOf({VarArrayOf({7, 8})}));
   WriteVariantToStream(&s, nested);
-  EXPECT_EQ(Bytes(s).substr(0, 8), std::string("\x01\x02\x01\x01\x02\x02\x02\x07", 8));
+  EXPECT_EQ(VariantBytes(s).substr(0, 8), std::string("\x01\x02\x01\x01\x02\x02\x02\x07", 8));
   s.SetPosition(0);
 
   Variant one = ReadVariantFromStream(&s);
@@ -349,7 +349,7 @@ TEST_F(VariantHelpers, PlainFields) {
                                std::string("\xfe\x01\x00\xfe\xff\xff\xff\x90\xee\xfe\xff", 11) +
                                std::string("\xf1\xff\xff\xff\xff\xff\xff\xff", 8) +
                                std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8);
-  EXPECT_EQ(Bytes(s), expected);
+  EXPECT_EQ(VariantBytes(s), expected);
 
   s.SetPosition(0);
   EXPECT_EQ(ReadStringFromStream(&s), "abc");

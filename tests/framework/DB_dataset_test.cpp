@@ -9,14 +9,14 @@ using namespace dbtest;
 namespace {
 
 // Runs a function from any dataset event it is assigned to.
-class TProbe : public TObject {
-  KL_CLASS(TProbe, TObject)
+class TDataSetProbe : public TObject {
+  KL_CLASS(TDataSetProbe, TObject)
  public:
   std::function<void(TDataSet*)> action;
   void Run(TDataSet* DataSet) {
     if (action) action(DataSet);
   }
-  TDataSetNotifyEvent Event() { return TDataSetNotifyEvent(this, &TProbe::Run); }
+  TDataSetNotifyEvent Event() { return TDataSetNotifyEvent(this, &TDataSetProbe::Run); }
 };
 
 class DataSetTest : public ::testing::Test {
@@ -32,7 +32,7 @@ class DataSetTest : public ::testing::Test {
     rec = Create<TEventRecorder>(&log);
     rec->Attach(ds);
     rec->Attach(src);
-    probe = Create<TProbe>();
+    probe = Create<TDataSetProbe>();
   }
   void TearDown() override {
     link->Free();
@@ -54,7 +54,7 @@ class DataSetTest : public ::testing::Test {
   TDataSource* src;
   TRecordingLink* link;
   TEventRecorder* rec;
-  TProbe* probe;
+  TDataSetProbe* probe;
 };
 
 TEST_F(DataSetTest, OpenAndCloseTellEventsAndLinksInOrder) {
@@ -211,7 +211,7 @@ TEST_F(DataSetTest, BeforePostMayCancelTheEditAndStartItAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.editAgain);
     int edits = 0;
-    TProbe* counter = Create<TProbe>();
+    TDataSetProbe* counter = Create<TDataSetProbe>();
     counter->action = [&](TDataSet*) { ++edits; };
     ds->BeforeEdit = counter->Event();
     probe->action = [&](TDataSet* d) {

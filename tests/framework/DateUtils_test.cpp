@@ -8,7 +8,7 @@ namespace {
 
 TFormatSettings US() { return TFormatSettings(); }
 
-TFormatSettings German() {
+TFormatSettings GermanDates() {
   TFormatSettings fs;
   fs.ShortDateFormat = "dd.MM.yyyy";
   fs.LongDateFormat = "dddd, d. MMMM yyyy";
@@ -103,7 +103,7 @@ TEST(Dates, FormatDateTimeTokens) {
     const char* expected;
   } rows[] = {
       {"mm/dd/yyyy", US(), "08/12/2026"},
-      {"mm/dd/yyyy", German(), "08.12.2026"},
+      {"mm/dd/yyyy", GermanDates(), "08.12.2026"},
       {"dd/mm/yyyy", US(), "12/08/2026"},
       {"yyyy/mm/dd", Iso(), "2026-08-12"},
       {"mm/dd/yy", US(), "08/12/26"},
@@ -112,20 +112,20 @@ TEST(Dates, FormatDateTimeTokens) {
       {"dd mmmm, yyyy", US(), "12 August, 2026"},
       {"mm/dd/yy hh:mm am/pm", US(), "08/12/26 09:41 pm"},
       {"mm/dd/yyyy hh:mm AM/PM", US(), "08/12/2026 09:41 PM"},
-      {"dd/mm/yyyy hh:mm:ss AM/PM", German(), "12.08.2026 09:41:07 PM"},
+      {"dd/mm/yyyy hh:mm:ss AM/PM", GermanDates(), "12.08.2026 09:41:07 PM"},
       {"hh:mm:ss AMPM", US(), "09:41:07 PM"},
       {"h:m a/p", US(), "9:41 p"},
       {"Am/Pm", US(), "Pm"},
-      {"hh:nn:ss.zzz", German(), "21:41:07.250"},
+      {"hh:nn:ss.zzz", GermanDates(), "21:41:07.250"},
       {"hh:mm", US(), "21:41"},  // minutes after an hour, 24-hour clock
       {"m/d/yyyy", US(), "8/12/2026"},
       {"ddd dddd mmm", US(), "Wed Wednesday Aug"},
-      {"ddd dddd", German(), "Mi Mittwoch"},
+      {"ddd dddd", GermanDates(), "Mi Mittwoch"},
       {"'Month' mm \"at\" h", US(), "Month 08 at 21"},
-      {"ddddd", German(), "12.08.2026"},
-      {"dddddd", German(), "Mittwoch, 12. August 2026"},
+      {"ddddd", GermanDates(), "12.08.2026"},
+      {"dddddd", GermanDates(), "Mittwoch, 12. August 2026"},
       {"c", US(), "8/12/2026 9:41:07 PM"},
-      {"", German(), "12.08.2026 21:41:07"},
+      {"", GermanDates(), "12.08.2026 21:41:07"},
       {"t", US(), "9:41 PM"},
       {"q!", US(), "q!"},
   };
@@ -136,15 +136,15 @@ TEST(Dates, FormatDateTimeTokens) {
   EXPECT_EQ(FormatDateTime("h:nn am/pm", midnightish, US()), "12:05 am");
   EXPECT_EQ(FormatDateTime("h:nn", midnightish, US()), "0:05");
   EXPECT_EQ(DateTimeToStr(EncodeDate(2026, 8, 12), US()), "8/12/2026");  // no time at midnight
-  EXPECT_EQ(DateToStr(kEvening, German()), "12.08.2026");
-  EXPECT_EQ(TimeToStr(kEvening, German()), "21:41:07");
+  EXPECT_EQ(DateToStr(kEvening, GermanDates()), "12.08.2026");
+  EXPECT_EQ(TimeToStr(kEvening, GermanDates()), "21:41:07");
 }
 
 TEST(Dates, StoredPatternsRoundTripUnderTheirSettings) {
   struct Row {
     const char* pattern;
     TFormatSettings settings;
-  } rows[] = {{"mm/dd/yyyy", US()}, {"dd/mm/yyyy", German()}, {"yyyy/mm/dd", Iso()}};
+  } rows[] = {{"mm/dd/yyyy", US()}, {"dd/mm/yyyy", GermanDates()}, {"yyyy/mm/dd", Iso()}};
   const TDateTime seconds = std::floor(kEvening * SecsPerDay) / SecsPerDay;
   for (const Row& r : rows) {
     TScopedFormatSettings scoped(r.settings);
@@ -186,7 +186,7 @@ TEST(Dates, ReadingDatesAndTimes) {
       EXPECT_DOUBLE_EQ(v, r.expected) << r.text;
     }
   }
-  EXPECT_DOUBLE_EQ(StrToDate("12.08.2026", German()), 46246);
+  EXPECT_DOUBLE_EQ(StrToDate("12.08.2026", GermanDates()), 46246);
   EXPECT_DOUBLE_EQ(StrToDate("2026-08-12", Iso()), 46246);
   try {
     StrToDate("13/45/2020", us);
@@ -266,30 +266,30 @@ TEST(FormatSettingsTest, ReadFromTheSystemLocale) {
   EXPECT_DOUBLE_EQ(StrToDate("12.08.2026", de), 46246);
 }
 
-class Listener : public TObject {
+class FormatListener : public TObject {
  public:
   int calls = 0;
   void Changed(TObject*) { ++calls; }
 };
 
 TEST(FormatSettingsTest, ListenersHearEveryChange) {
-  Listener a, b;
-  AddFormatSettingsListener(TNotifyEvent(&a, &Listener::Changed));
-  AddFormatSettingsListener(TNotifyEvent(&a, &Listener::Changed));  // kept once
-  AddFormatSettingsListener(TNotifyEvent(&b, &Listener::Changed));
+  FormatListener a, b;
+  AddFormatSettingsListener(TNotifyEvent(&a, &FormatListener::Changed));
+  AddFormatSettingsListener(TNotifyEvent(&a, &FormatListener::Changed));  // kept once
+  AddFormatSettingsListener(TNotifyEvent(&b, &FormatListener::Changed));
   {
-    TScopedFormatSettings german(German());  // a change, and its undoing
+    TScopedFormatSettings german(GermanDates());  // a change, and its undoing
     EXPECT_EQ(FormatSettings().DateSeparator, '.');
   }
   EXPECT_EQ(a.calls, 2);
   EXPECT_EQ(b.calls, 2);
-  RemoveFormatSettingsListener(TNotifyEvent(&a, &Listener::Changed));
+  RemoveFormatSettingsListener(TNotifyEvent(&a, &FormatListener::Changed));
   TFormatSettings saved = FormatSettings();
   UpdateFormatSettings();
   SetFormatSettings(saved);
   EXPECT_EQ(a.calls, 2);
   EXPECT_EQ(b.calls, 4);
-  RemoveFormatSettingsListener(TNotifyEvent(&b, &Listener::Changed));
+  RemoveFormatSettingsListener(TNotifyEvent(&b, &FormatListener::Changed));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::unique_ptr<TBitmap> MakeBitmap(int w, int h, TPixelFormat pf, std::initiali
   return b;
 }
 
-class ChangeCounter : public TObject {
+class BitmapChangeCounter : public TObject {
  public:
   void Changed(TObject*) { ++count; }
   int count = 0;
@@ -55,8 +55,8 @@ TEST(Bitmap, NewBitmapsAreEmptyDeviceBitmapsAndSizesMakeWhiteImages) {
 
 TEST(Bitmap, DrawingOnTheCanvasAndResizingFireOnChange) {
   TBitmap b;
-  ChangeCounter changes;
-  b.OnChange = TNotifyEvent(&changes, &ChangeCounter::Changed);
+  BitmapChangeCounter changes;
+  b.OnChange = TNotifyEvent(&changes, &BitmapChangeCounter::Changed);
   b.SetSize(4, 4);
   EXPECT_EQ(changes.count, 1);
   b.Canvas()->FillRect(Rect(0, 0, 2, 2));

@@ -13,7 +13,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
+constexpr COLORREF kCanvasGreen = RGB(0, 128, 0);
 
 struct PixelCase {
   int x, y;
@@ -67,8 +67,8 @@ TEST(Canvas, RectangleHasPenOutlineAndBrushInside) {
                 {7, 0, kBlack},
                 {7, 7, kBlack},
                 {0, 7, kBlack},
-                {4, 4, kGreen},
-                {1, 1, kGreen},
+                {4, 4, kCanvasGreen},
+                {1, 1, kCanvasGreen},
                 {8, 8, kWhite},
                 {8, 0, kWhite}},
                "Rectangle");

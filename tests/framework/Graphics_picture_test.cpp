@@ -11,7 +11,7 @@
 
 namespace {
 
-class ChangeCounter : public TObject {
+class PictureChangeCounter : public TObject {
  public:
   void Changed(TObject*) { ++count; }
   int count = 0;
@@ -53,8 +53,8 @@ void LoadIcon(TIcon& icon, const std::vector<BYTE>& bytes) {
 TEST(Icon, LoadsTheImageOfTheRequestedSizeAndSavesTheSameBytes) {
   std::vector<BYTE> ico = SquareIco();
   TIcon icon;
-  ChangeCounter changes;
-  icon.OnChange = TNotifyEvent(&changes, &ChangeCounter::Changed);
+  PictureChangeCounter changes;
+  icon.OnChange = TNotifyEvent(&changes, &PictureChangeCounter::Changed);
   EXPECT_TRUE(icon.Empty());
   LoadIcon(icon, ico);
   EXPECT_EQ(changes.count, 1);
@@ -181,8 +181,8 @@ TEST(Metafile, RecordsDrawsAndRoundTripsBothFormats) {
 
 TEST(Picture, HoldsACopyAndReportsChanges) {
   TPicture p;
-  ChangeCounter changes;
-  p.OnChange = TNotifyEvent(&changes, &ChangeCounter::Changed);
+  PictureChangeCounter changes;
+  p.OnChange = TNotifyEvent(&changes, &PictureChangeCounter::Changed);
   TBitmap b;
   b.SetSize(3, 2);
   p.SetGraphic(&b);

@@ -8,9 +8,9 @@
 namespace {
 
 // A string list freed at the end of the test.
-struct Lines {
+struct IniLines {
   TStringList* list = Create<TStringList>();
-  ~Lines() { list->Free(); }
+  ~IniLines() { list->Free(); }
   AnsiString Text() { return list->Text(); }
 };
 
@@ -27,7 +27,7 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndStaysMissing) {
   EXPECT_EQ(ini->ReadInteger("Options", "clipboardtimer", 7), 7);
   EXPECT_TRUE(ini->ReadBool("SoundOptions", "buttons", true));
   EXPECT_DOUBLE_EQ(ini->ReadDate("Options", "lastcheck", 123), 123);
-  Lines sections;
+  IniLines sections;
   ini->ReadSections(sections.list);
   EXPECT_EQ(sections.list->Count(), 0);
   EXPECT_FALSE(ini->SectionExists("Options"));
@@ -79,7 +79,7 @@ TEST_F(IniFileTest, SectionsIdentsAndErasing) {
   ini->WriteString("B", "long", longValue);
   EXPECT_EQ(ini->ReadString("B", "long", ""), longValue);
 
-  Lines lines;
+  IniLines lines;
   ini->ReadSections(lines.list);
   EXPECT_EQ(lines.Text(), "A\r\nB\r\n");
   ini->ReadSection("A", lines.list);
@@ -119,7 +119,7 @@ TEST_F(IniFileTest, MemIniFileKeepsChangesUntilUpdateFile) {
   ini->EraseSection("Other");
   EXPECT_EQ(ReadFileBytes(name).find("Height=25"), std::string::npos);  // not yet written
 
-  Lines lines;
+  IniLines lines;
   ini->ReadSections(lines.list);
   EXPECT_EQ(lines.Text(), "Layout\r\nNew\r\n");
   ini->ReadSectionValues("Layout", lines.list);
@@ -177,7 +177,7 @@ TEST_F(RegIniFileTest, SectionsAreSubkeys) {
   EXPECT_FALSE(ini->ReadBool("Grid.Band", "Visible", true));
   EXPECT_THROW(ini->ReadInteger("Grid", "Caption", 0), EConvertError);
 
-  Lines lines;
+  IniLines lines;
   ini->ReadSections(lines.list);
   lines.list->Sort();
   EXPECT_EQ(lines.Text(), "Grid\r\nGrid.Band\r\n");

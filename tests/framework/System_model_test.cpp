@@ -227,7 +227,7 @@ TEST(LiveToken, DiesWithItsObject) {
   EXPECT_FALSE(TLiveToken());
 }
 
-class TListener : public TObject {
+class TModelListener : public TObject {
  public:
   void Changed(TObject*) {
     ++calls;
@@ -248,17 +248,17 @@ class TListener : public TObject {
 
 TEST(ListenerList, RemovalDuringDispatchSkipsNoLiveListenerAndCallsNoRemovedOne) {
   TListenerList<void(TObject*)> list;
-  TListener a, b, c, d;
-  for (TListener* l : {&a, &b, &c, &d}) l->list = &list;
-  const TNotifyEvent ea(&a, &TListener::Changed), eb(&b, &TListener::Changed),
-      ec(&c, &TListener::Changed), ed(&d, &TListener::Changed);
+  TModelListener a, b, c, d;
+  for (TModelListener* l : {&a, &b, &c, &d}) l->list = &list;
+  const TNotifyEvent ea(&a, &TModelListener::Changed), eb(&b, &TModelListener::Changed),
+      ec(&c, &TModelListener::Changed), ed(&d, &TModelListener::Changed);
   list.Add(ea);
   list.Add(eb);
   list.Add(ec);
   list.Add(ed);
   list.Add(ea);          // kept once
   b.removeOnCall = &eb;  // removes itself
-  const TNotifyEvent other(&d, &TListener::Other);
+  const TNotifyEvent other(&d, &TModelListener::Other);
   c.removeOnCall = &ed;  // removes a later one
   c.addOnCall = &other;  // added now, called from the next round on
   EXPECT_TRUE(list.Call(nullptr));
@@ -276,17 +276,17 @@ TEST(ListenerList, RemovalDuringDispatchSkipsNoLiveListenerAndCallsNoRemovedOne)
   EXPECT_EQ(c.calls, 2);
   EXPECT_EQ(d.otherCalls, 1);
   // The same method on another object is another listener.
-  list.Remove(TNotifyEvent(&b, &TListener::Changed));
+  list.Remove(TNotifyEvent(&b, &TModelListener::Changed));
   EXPECT_EQ(list.Count(), 3);
 }
 
 TEST(ListenerList, AListenerMayDestroyTheList) {
   auto* list = new TListenerList<void(TObject*)>;
-  TListener a, b;
+  TModelListener a, b;
   a.list = list;
   a.freeList = true;
-  list->Add(TNotifyEvent(&a, &TListener::Changed));
-  list->Add(TNotifyEvent(&b, &TListener::Changed));
+  list->Add(TNotifyEvent(&a, &TModelListener::Changed));
+  list->Add(TNotifyEvent(&b, &TModelListener::Changed));
   EXPECT_FALSE(list->Call(nullptr));
   EXPECT_EQ(a.list, nullptr);
   EXPECT_EQ(b.calls, 0);

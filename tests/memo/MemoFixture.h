@@ -60,3 +60,34 @@ class MemoTest : public ::testing::Test {
 
   TLoomMemo* memo = nullptr;
 };
+
+// A memo that measures with a fixed-pitch font on a memory device context, so
+// that widths are counts of characters times CharWidth().
+class MeasuringMemoTest : public MemoTest {
+ protected:
+  void SetUp() override {
+    MemoTest::SetUp();
+    dc = CreateCompatibleDC(nullptr);
+    canvas = Create<TCanvas>();
+    canvas->SetHandle(dc);
+    memo->SetPaintCanvas(canvas);
+    memo->Font()->SetName("Courier New");
+    memo->Font()->SetPitch(fpFixed);
+    memo->Font()->SetHeight(-13);
+    memo->SelectStyleFont(canvas->Font(), memo->StyleOf(0, 0));
+    cw = canvas->TextWidth("W");
+    memo->Metrics().SpaceWidth = canvas->TextWidth(" ");
+  }
+  void TearDown() override {
+    memo->SetPaintCanvas(nullptr);
+    canvas->Free();
+    DeleteDC(dc);
+    MemoTest::TearDown();
+  }
+  // The text area width that leaves room for N characters between the margins.
+  int WindowFor(int N) const { return memo->LeftMargin() + memo->RightMargin() + N * cw; }
+
+  HDC dc = nullptr;
+  TCanvas* canvas = nullptr;
+  int cw = 0;  // pixels per character
+};

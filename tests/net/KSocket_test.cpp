@@ -8,20 +8,6 @@
 
 #include "SocketFixture.h"
 
-namespace {
-
-template <class F>
-std::string SocketMessageOf(F f) {
-  try {
-    f();
-  } catch (const ESocketException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
-
-}  // namespace
-
 TEST_F(SocketTest, ConnectSendReceiveAndPeerCloseInOrder) {
   std::string serverGot;
   LoopbackServer server([&](SOCKET s) {

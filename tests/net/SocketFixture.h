@@ -104,6 +104,17 @@ class LoopbackServer {
 };
 
 // A port of 127.0.0.1 on which nothing listens.
+// The message of the socket exception F raises, or a note that it raised none.
+template <class F>
+std::string SocketMessageOf(F f) {
+  try {
+    f();
+  } catch (const ESocketException& e) {
+    return e.Message();
+  }
+  return "(nothing raised)";
+}
+
 inline std::string UnusedPort() {
   WSADATA data;
   WSAStartup(0x0101, &data);

@@ -145,7 +145,7 @@ const std::vector<TSocksCase>& SocksCases() {
   return cases;
 }
 
-std::string Printable(const std::string& s) {
+std::string HexPrintable(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
     if (c >= 32 && c < 127) {
@@ -207,7 +207,7 @@ TEST_F(SocketTest, SocksExchangesCarryTheExactBytesAndReportEachOutcome) {
     for (const TProxyStep& step : c.steps) {
       if (step.expect.empty()) continue;
       ASSERT_LT(i, got.size());
-      EXPECT_EQ(Printable(got[i]), Printable(step.expect));
+      EXPECT_EQ(HexPrintable(got[i]), HexPrintable(step.expect));
       ++i;
     }
     EXPECT_TRUE(LogMatches(WithoutNotices(rec.log), c.events));

@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "SocketBuffer.h"
+#include "SocketFixture.h"
 
 namespace {
-
-template <class F>
-std::string SocketMessageOf(F f) {
-  try {
-    f();
-  } catch (const ESocketException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 uint32_t Ip(int a, int b, int c, int d) {
   // Network byte order: the first part is the lowest byte in memory.

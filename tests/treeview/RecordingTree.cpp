@@ -19,6 +19,18 @@ TRecordingTree::~TRecordingTree() {
   font->Free();
 }
 
+int TRecordingTree::VisibleCount() {
+  int count = 0;
+  for (int j = 0; j < allItems->Count(); ++j) {
+    auto* item = static_cast<TKlTreeItem*>(allItems->FastGet(j));
+    bool shown = !(filteredVisibility && item->Hidden());
+    for (TKlTreeItem* p = item->GetParent(); p && shown; p = p->GetParent())
+      shown = p->GetExpanded() && !(filteredVisibility && p->Hidden());
+    if (shown) ++count;
+  }
+  return count;
+}
+
 void TreeTest::SetUp() {
   tree = std::make_unique<TRecordingTree>();
   items = Create<TKlTreeItems>(tree.get());
@@ -32,7 +44,12 @@ void TreeTest::SetUp() {
 void TreeTest::TearDown() {
   CheckFlatList();
   tree->onBracketEnd = nullptr;
+  // Handlers may hold a test's locals; the tree outlives them.
+  tree->onDeletion = nullptr;
+  tree->onItemSave = tree->onItemLoad = nullptr;
+  tree->onCellStyleSave = tree->onCellStyleLoad = nullptr;
   EXPECT_EQ(tree->updateCount, 0) << "bracket left open";
+  EXPECT_EQ(tree->eventSuppression, 0) << "event suppression left on";
   tree.reset();
 }
 
@@ -65,7 +82,7 @@ TKlTreeItem* TreeTest::Item(const std::string& Name) {
   return nullptr;
 }
 
-std::string TreeTest::Flat() {
+std::string FlatOf(TKlTreeItems* items) {
   std::string s;
   for (int i = 0; i < items->GetCount(); ++i) {
     if (i) s += ' ';
@@ -86,10 +103,10 @@ void Walk(TKlTreeItem* Item, std::vector<TKlTreeItem*>& Out) {
 }
 }  // namespace
 
-void TreeTest::CheckFlatList() {
+void CheckFlatListOf(TKlTreeItems* items) {
   std::vector<TKlTreeItem*> walk;
   Walk(items->Root(), walk);
-  ASSERT_EQ(static_cast<int>(walk.size()), items->GetCount()) << "flat list: " << Flat();
+  ASSERT_EQ(static_cast<int>(walk.size()), items->GetCount()) << "flat list: " << FlatOf(items);
   for (std::size_t i = 0; i < walk.size(); ++i)
     ASSERT_EQ(walk[i], items->GetItem(static_cast<int>(i)))
         << "flat list position " << i << " is " << Name(items->GetItem(static_cast<int>(i)))
@@ -100,6 +117,10 @@ void TreeTest::CheckFlatList() {
     }
   }
 }
+
+std::string TreeTest::Flat() { return FlatOf(items); }
+
+void TreeTest::CheckFlatList() { CheckFlatListOf(items); }
 
 void TreeTest::BuildThreeLevels() {
   TKlTreeItem* a = Add(nullptr, "A");

@@ -19,6 +19,15 @@ namespace tree_tests {
 
 std::string Name(TKlTreeItem* Item);
 
+// The entries of a log that start with Prefix.
+inline std::vector<std::string> Only(const std::vector<std::string>& Log,
+                                     const std::string& Prefix) {
+  std::vector<std::string> r;
+  for (const std::string& s : Log)
+    if (s.rfind(Prefix, 0) == 0) r.push_back(s);
+  return r;
+}
+
 class TRecordingRenderer : public IKlHTMLDataRenderer {
  public:
   TKlHTMLData* CreateData() override {
@@ -101,9 +110,24 @@ class TRecordingTree : public IKlTreeHost {
   void DoItemExpand(TKlTreeItem* Item) override { Log("expand " + Name(Item)); }
   void DoItemCollapse(TKlTreeItem* Item) override { Log("collapse " + Name(Item)); }
   void DoItemSelectedChange(TKlTreeItem* Item) override { Log("selected change " + Name(Item)); }
-  void DoItemDeletion(TKlTreeItem* Item) override { Log("deletion " + Name(Item)); }
-  void DoItemSave(TKlTreeItem*, TStream*) override {}
-  void DoItemLoad(TKlTreeItem*, TStream*) override {}
+  void DoItemDeletion(TKlTreeItem* Item) override {
+    Log("deletion " + Name(Item));
+    if (onDeletion) onDeletion(Item);
+  }
+  void DoItemSave(TKlTreeItem* Item, TStream* Stream) override {
+    if (onItemSave) onItemSave(Item, Stream);
+  }
+  void DoItemLoad(TKlTreeItem* Item, TStream* Stream) override {
+    if (onItemLoad) onItemLoad(Item, Stream);
+  }
+  bool HasCellStyleSave() override { return static_cast<bool>(onCellStyleSave); }
+  void DoCellStyleSave(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) override {
+    onCellStyleSave(Item, Stream, Style);
+  }
+  bool HasCellStyleLoad() override { return static_cast<bool>(onCellStyleLoad); }
+  void DoCellStyleLoad(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) override {
+    onCellStyleLoad(Item, Stream, Style);
+  }
   void DoSortBegin() override { Log("sort begin"); }
   void DoSortEnd() override { Log("sort end"); }
 
@@ -129,11 +153,16 @@ class TRecordingTree : public IKlTreeHost {
     focused = Value;
   }
   void DoSetFocused(TKlTreeItem* Value, bool) override { focused = Value; }
-  void SetSelected(TKlTreeItem*) override {}
+  void SetSelected(TKlTreeItem* Value) override { viewSelected = Value; }
   int GetSelectedCount() override { return selection->Count(); }
   void ApplyFilterVisibility() override {}
   TKlList* SelectedList() override { return selection; }
   void SetSelectionChanged() override { selectionChanged = true; }
+  void BeginEventSuppression() override { ++eventSuppression; }
+  void EndEventSuppression() override {
+    EXPECT_GT(eventSuppression, 0) << "event suppression ended more often than begun";
+    --eventSuppression;
+  }
 
   // Every placed item is on screen in row = its absolute index, 16 pixels high.
   int RowIndexOf(TKlTreeItem* Item) override { return onScreen ? allItems->IndexOf(Item) : -1; }
@@ -150,6 +179,10 @@ class TRecordingTree : public IKlTreeHost {
   void SetViewSelected(TKlTreeItem* Value) override { viewSelected = Value; }
   int LeftPosition() override { return leftPosition; }
   IKlHTMLDataRenderer* Renderer() override { return &renderer; }
+  void ViewForgetItem(TKlTreeItem* Item) override { Log("forget " + Name(Item)); }
+  void RemoveRow(TKlTreeItem* Item) override { Log("row off " + Name(Item)); }
+  // Counted afresh from the list of all items, as the tree counts it.
+  int VisibleCount() override;
 
   int SectionCount() override { return sectionCount; }
   int SectionLeft(int SectionIndex) override { return SectionIndex * 50; }
@@ -189,6 +222,12 @@ class TRecordingTree : public IKlTreeHost {
   std::set<std::string> vetoes;
   // Run at the end of every outermost bracket.
   std::function<void()> onBracketEnd;
+  std::function<void(TKlTreeItem*)> onDeletion;
+  std::function<void(TKlTreeItem*, TStream*)> onItemSave;
+  std::function<void(TKlTreeItem*, TStream*)> onItemLoad;
+  std::function<void(TKlTreeItem*, TStream*, TKlCellStyle*)> onCellStyleSave;
+  std::function<void(TKlTreeItem*, TStream*, TKlCellStyle*)> onCellStyleLoad;
+  int eventSuppression = 0;
   int updateCount = 0;
   TKlTreeItem* focused = nullptr;
   TKlTreeItem* viewSelected = nullptr;
@@ -224,6 +263,13 @@ class TRecordingTree : public IKlTreeHost {
   TRecordingRenderer renderer;
   TKlTreeItems* items = nullptr;
 };
+
+// The names of a collection's list of all items, in order: "A B C".
+std::string FlatOf(TKlTreeItems* Items);
+// Recomputes the pre-order walk from the hidden root through the children
+// lists and checks that it is the list of all items; also that every parent
+// and root link points back.
+void CheckFlatListOf(TKlTreeItems* Items);
 
 // A recording tree with its collection. Its items carry their names in
 // Data ("A", "B"...), and TearDown checks the invariant of the list of all

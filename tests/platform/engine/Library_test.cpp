@@ -67,7 +67,9 @@ TEST(Library, RefusedOpensLeaveTheFileUntouched) {
   std::string damaged = folder.File("damaged.qxdb"), garbage = folder.File("garbage.qxdb"),
               empty = folder.File("empty.qxdb");
   WriteFileBytes(damaged, bytes.substr(0, 100) + std::string(bytes.size() - 100, '\x5A'));
-  WriteFileBytes(garbage, std::string(4096, '\x17') + "random bytes");
+  std::string noise(4096, '\x17');
+  noise += "random bytes";
+  WriteFileBytes(garbage, noise);
   WriteFileBytes(empty, "");
   struct Case {
     std::string path, password;

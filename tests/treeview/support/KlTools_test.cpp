@@ -10,10 +10,6 @@ using fixtures::Make;
 
 namespace {
 
-AnsiString Bytes(TMemoryStream* stream) {
-  return AnsiString(static_cast<const char*>(stream->Memory()), stream->Size());
-}
-
 TEST(KlTools, IntegerHelpers) {
   EXPECT_EQ(ByteSwap32(0x11223344u), 0x44332211u);
   EXPECT_EQ(IntSign(-7), -1);

@@ -46,7 +46,7 @@ Strings Contents(TKlWideStrings* list) {
   return s;
 }
 
-Owned<TKlWideStringList> NewList(const Strings& strings = {}) {
+Owned<TKlWideStringList> NewWideList(const Strings& strings = {}) {
   auto list = Make<TKlWideStringList>();
   for (const WideString& s : strings) list->Add(s);
   return list;
@@ -90,12 +90,8 @@ AnsiString Utf16(const std::wstring& text) {
   return bytes;
 }
 
-AnsiString Bytes(TMemoryStream* stream) {
-  return AnsiString(static_cast<const char*>(stream->Memory()), stream->Size());
-}
-
 TEST(KlWideStringList, AListMadeWithoutArgumentsIsEmptyUnsortedAndIgnoresDuplicates) {
-  auto list = NewList();
+  auto list = NewWideList();
   EXPECT_EQ(list->Count(), 0);
   EXPECT_EQ(list->Capacity(), 0);
   EXPECT_FALSE(list->Sorted());
@@ -108,7 +104,7 @@ TEST(KlWideStringList, AListMadeWithoutArgumentsIsEmptyUnsortedAndIgnoresDuplica
 }
 
 TEST(KlWideStringList, CapacityGrowsInItsSteps) {
-  auto list = NewList();
+  auto list = NewWideList();
   std::vector<int> seen{list->Capacity()};
   for (int i = 0; i < 95; ++i) {
     list->Add(L"x");
@@ -154,7 +150,7 @@ TEST(KlWideStringList, ErrorsRaiseTheFrameworksListErrorsBeforeAnyChange) {
        "List capacity out of bounds (1)"},
   };
   for (const Row& r : rows) {
-    auto list = NewList({L"a", L"b"});
+    auto list = NewWideList({L"a", L"b"});
     list->SetSorted(r.sorted);
     TEventRecorder events;
     events.Attach(list.get());
@@ -162,7 +158,7 @@ TEST(KlWideStringList, ErrorsRaiseTheFrameworksListErrorsBeforeAnyChange) {
     EXPECT_EQ(Contents(list.get()), (Strings{L"a", L"b"})) << r.what;
     EXPECT_EQ(events.Log, "") << r.what;
   }
-  auto list = NewList({L"a", L"b"});
+  auto list = NewWideList({L"a", L"b"});
   list->Insert(2, L"c");  // Count appends
   EXPECT_EQ(Contents(list.get()), (Strings{L"a", L"b", L"c"}));
 }
@@ -179,7 +175,7 @@ TEST(KlWideStringList, SortedAddFollowsTheDuplicatesRule) {
       {dmError, -1, {L"a", L"ABC", L"x"}, "String list does not allow duplicates"},
   };
   for (const Row& r : rows) {
-    auto list = NewList({L"x", L"ABC", L"a"});
+    auto list = NewWideList({L"x", L"ABC", L"a"});
     list->SetSorted(true);
     list->SetDuplicates(r.mode);
     ASSERT_EQ(Contents(list.get()), (Strings{L"a", L"ABC", L"x"}));
@@ -191,7 +187,7 @@ TEST(KlWideStringList, SortedAddFollowsTheDuplicatesRule) {
   }
 
   // dmAccept with several equal entries: the new one goes before all of them.
-  auto list = NewList();
+  auto list = NewWideList();
   list->SetSorted(true);
   list->SetDuplicates(dmAccept);
   for (const wchar_t* s : {L"b", L"B", L"a", L"c"}) list->Add(s);
@@ -205,7 +201,7 @@ TEST(KlWideStringList, SortedAddFollowsTheDuplicatesRule) {
 
 TEST(KlWideStringList, SortedListsCompareTheWideStringsThemselves) {
   // The two differ only in a character that few ANSI code pages hold.
-  auto list = NewList();
+  auto list = NewWideList();
   list->SetSorted(true);
   list->Add(L"a\u4E2D");
   list->Add(L"a\u0416");
@@ -216,13 +212,13 @@ TEST(KlWideStringList, SortedListsCompareTheWideStringsThemselves) {
   EXPECT_NE(list->IndexOf(L"a\u0416"), list->IndexOf(L"a\u4E2D"));
 
   // Texts the code page holds keep their case-ignoring order.
-  auto plain = NewList({L"delta", L"Bravo", L"alpha", L"Charlie"});
+  auto plain = NewWideList({L"delta", L"Bravo", L"alpha", L"Charlie"});
   plain->Sort();
   EXPECT_EQ(Contents(plain.get()), (Strings{L"alpha", L"Bravo", L"Charlie", L"delta"}));
 }
 
 TEST(KlWideStringList, IndexOfIsCaseSensitiveUnlessSorted) {
-  auto list = NewList({L"ABC", L"x"});
+  auto list = NewWideList({L"ABC", L"x"});
   EXPECT_EQ(list->IndexOf(L"abc"), -1);
   EXPECT_EQ(list->IndexOf(L"ABC"), 0);
   list->SetSorted(true);
@@ -232,7 +228,7 @@ TEST(KlWideStringList, IndexOfIsCaseSensitiveUnlessSorted) {
 
 TEST(KlWideStringList, SortAndCustomSort) {
   TEventRecorder events;
-  auto list = NewList({L"c", L"a", L"b"});
+  auto list = NewWideList({L"c", L"a", L"b"});
   events.Attach(list.get());
   list->CustomSort([](TKlWideStringList* l, int a, int b) {
     return -WideString(l->Get(a)).compare(l->Get(b));  // descending
@@ -242,7 +238,7 @@ TEST(KlWideStringList, SortAndCustomSort) {
 
   // Nothing happens on fewer than two entries or a sorted list.
   events.Log.clear();
-  auto one = NewList({L"z"});
+  auto one = NewWideList({L"z"});
   events.Attach(one.get());
   one->Sort();
   EXPECT_EQ(events.Log, "");
@@ -255,7 +251,7 @@ TEST(KlWideStringList, SortAndCustomSort) {
 
 TEST(KlWideStringList, ObjectsTravelWithTheirStrings) {
   TObject o1, o2, o3;
-  auto list = NewList();
+  auto list = NewWideList();
   list->AddObject(L"one", &o1);
   list->AddObject(L"two", &o2);
   list->InsertObject(0, L"zero", &o3);
@@ -302,13 +298,13 @@ TEST(KlWideStringList, EventsFireOncePerChangeOrBracket) {
        "<2>3"},
   };
   for (const Row& r : rows) {
-    auto list = NewList({L"a", L"b"});
+    auto list = NewWideList({L"a", L"b"});
     TEventRecorder events;
     events.Attach(list.get());
     r.call(list.get());
     EXPECT_EQ(events.Log, r.log) << r.what;
   }
-  auto empty = NewList();
+  auto empty = NewWideList();
   TEventRecorder events;
   events.Attach(empty.get());
   empty->Clear();
@@ -329,13 +325,13 @@ TEST(KlWideStringList, TextKeepsEmptyLines) {
       {L"", {}},
   };
   for (const Row& r : rows) {
-    auto list = NewList({L"old"});
+    auto list = NewWideList({L"old"});
     list->SetTextStr(r.text);
     EXPECT_EQ(Contents(list.get()), r.lines) << WideStringToString(r.text);
   }
-  auto list = NewList({L"a", L"", L"b"});
+  auto list = NewWideList({L"a", L"", L"b"});
   EXPECT_EQ(list->GetTextStr(), L"a\r\n\r\nb\r\n");
-  auto copy = NewList();
+  auto copy = NewWideList();
   copy->SetTextStr(list->GetTextStr());
   EXPECT_EQ(Contents(copy.get()), Contents(list.get()));
 
@@ -348,12 +344,12 @@ TEST(KlWideStringList, TextKeepsEmptyLines) {
 }
 
 TEST(KlWideStringList, StreamsHoldUtf16WithoutByteOrderMark) {
-  auto list = NewList({L"", L"a", L"", L"b"});
+  auto list = NewWideList({L"", L"a", L"", L"b"});
   auto stream = Make<TMemoryStream>();
   list->SaveToStream(stream.get());
   EXPECT_EQ(Bytes(stream.get()), Utf16(L"\r\na\r\n\r\nb\r\n"));
 
-  auto back = NewList({L"old"});
+  auto back = NewWideList({L"old"});
   stream->SetPosition(0);
   back->LoadFromStream(stream.get());
   EXPECT_EQ(Contents(back.get()), (Strings{L"", L"a", L"", L"b"}));
@@ -370,9 +366,9 @@ TEST(KlWideStringList, StreamsHoldUtf16WithoutByteOrderMark) {
 TEST(KlWideStringList, FilesRoundTrip) {
   AnsiString name;
   kl::GetUniqueTempFileName(name);
-  auto list = NewList({L"\u0416ar", L"", L"x"});
+  auto list = NewWideList({L"\u0416ar", L"", L"x"});
   list->SaveToFile(name);
-  auto back = NewList();
+  auto back = NewWideList();
   back->LoadFromFile(name);
   EXPECT_EQ(Contents(back.get()), Contents(list.get()));
   DeleteFileA(name.c_str());
@@ -381,21 +377,21 @@ TEST(KlWideStringList, FilesRoundTrip) {
 }
 
 TEST(KlWideStringList, NamesAndValues) {
-  auto list = NewList({L"a=1", L"b=2=3", L"\u4E2D=4", L"\u0416=5", L"plain"});
+  auto list = NewWideList({L"a=1", L"b=2=3", L"\u4E2D=4", L"\u0416=5", L"plain"});
   EXPECT_EQ(list->GetValue(L"b"), L"2=3");
   EXPECT_EQ(list->GetValue(L"B"), L"");
   EXPECT_EQ(list->IndexOfName(L"\u0416"), 3);  // not confused with another character
   EXPECT_EQ(list->GetValue(L"\u4E2D"), L"4");
   EXPECT_EQ(list->IndexOfName(L"plain"), -1);
-  auto upper = NewList({L"B=2"});
+  auto upper = NewWideList({L"B=2"});
   EXPECT_EQ(upper->GetValue(L"b"), L"");
 }
 
 TEST(KlWideStringList, AssignBetweenWideAndFrameworkLists) {
   TObject o;
-  auto source = NewList({L"x", L"", L"y"});
+  auto source = NewWideList({L"x", L"", L"y"});
   source->PutObject(0, &o);
-  auto target = NewList({L"old"});
+  auto target = NewWideList({L"old"});
   TEventRecorder events;
   events.Attach(target.get());
   target->Assign(source.get());
@@ -442,7 +438,7 @@ void ReadStored(TKlWideStringList* list, const AnsiString& value) {
 }
 
 TEST(KlWideStringsStored, WritesWideEntriesInTheComponentStreamFormat) {
-  auto list = NewList({L"ab", L"\u0416"});
+  auto list = NewWideList({L"ab", L"\u0416"});
   auto stream = Make<TMemoryStream>();
   TWriter writer(stream.get());
   list->DefineProperties(&writer);
@@ -450,12 +446,12 @@ TEST(KlWideStringsStored, WritesWideEntriesInTheComponentStreamFormat) {
                       Utf16(L"\u0416") + AnsiString("\0", 1);
   EXPECT_EQ(Bytes(stream.get()), golden);
 
-  auto back = NewList({L"old"});
+  auto back = NewWideList({L"old"});
   ReadStored(back.get(), golden.substr(PropName().size()));
   EXPECT_EQ(Contents(back.get()), (Strings{L"ab", L"\u0416"}));
 
   // An empty list stores nothing.
-  auto empty = NewList();
+  auto empty = NewWideList();
   auto none = Make<TMemoryStream>();
   TWriter quiet(none.get());
   empty->DefineProperties(&quiet);
@@ -483,7 +479,7 @@ TEST(KlWideStringsStored, AnsiEntriesReadToTheSameList) {
                     "two" + AnsiString("\0", 1);
   AnsiString flagged = "\x01\x86\x03one" + AnsiString("\x8C", 1) + Int32(0) + "\x92" + Int32(3) +
                        Utf16(L"two") + AnsiString("\0", 1);  // only the low seven bits count
-  auto a = NewList(), b = NewList(), c = NewList();
+  auto a = NewWideList(), b = NewWideList(), c = NewWideList();
   ReadStored(a.get(), wide);
   ReadStored(b.get(), ansi);
   ReadStored(c.get(), flagged);
@@ -493,7 +489,7 @@ TEST(KlWideStringsStored, AnsiEntriesReadToTheSameList) {
 }
 
 TEST(KlWideStringsStored, AnUnknownValueTypeRaisesAfterTheEntriesBeforeIt) {
-  auto list = NewList({L"old"});
+  auto list = NewWideList({L"old"});
   TEventRecorder events;
   events.Attach(list.get());
   AnsiString value =
@@ -539,7 +535,7 @@ TEST(KlWideStringsStored, CountsBeyondTheStreamRaiseBeforeAllocating) {
        "bcd"},
   };
   for (const Row& r : rows) {
-    auto list = NewList();
+    auto list = NewWideList();
     TAllocationProbe probe;
     try {
       ReadStored(list.get(), r.value);

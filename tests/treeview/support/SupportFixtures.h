@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes.h"
 #include "KlList.h"
 
 namespace fixtures {
@@ -42,6 +43,11 @@ std::string Text(C* container) {
 }
 
 // A shared log of what happened, in order.
+// The bytes written to a memory stream.
+inline AnsiString Bytes(TMemoryStream* stream) {
+  return AnsiString(static_cast<const char*>(stream->Memory()), stream->Size());
+}
+
 using Log = std::vector<std::string>;
 
 // An entry object: logs "free X" when its destruction starts, counts the

@@ -13,7 +13,7 @@ struct TLookAndFeelState {
   TkxLookAndFeel* root = nullptr;
 };
 
-TLookAndFeelState& State() {
+TLookAndFeelState& LookAndFeelState() {
   static TLookAndFeelState state;
   return state;
 }
@@ -36,7 +36,7 @@ TkxCustomLookAndFeelPainterClass PainterClassOfKind(TkxLookAndFeelKind AKind) {
   }
 }
 
-TkxLookAndFeel* RootLookAndFeel() { return State().root; }
+TkxLookAndFeel* RootLookAndFeel() { return LookAndFeelState().root; }
 
 // ---------------------------------------------------------------------------
 // TkxLookAndFeel
@@ -54,7 +54,7 @@ TkxLookAndFeel::~TkxLookAndFeel() {
 
 void TkxLookAndFeel::AfterConstruction() {
   inherited::AfterConstruction();
-  if (TkxLookAndFeel* root = State().root) {
+  if (TkxLookAndFeel* root = LookAndFeelState().root) {
     root->AddChangeListener(this);
     effectiveKind_ = GetEffectiveKind();
     effectiveNativeStyle_ = GetEffectiveNativeStyle();
@@ -71,13 +71,13 @@ void TkxLookAndFeel::BeforeDestruction() {
   listeners_.clear();
   if (TkxLookAndFeel* master = EffectiveMaster()) master->RemoveChangeListener(this);
   master_ = nullptr;
-  if (State().root == this) State().root = nullptr;
+  if (LookAndFeelState().root == this) LookAndFeelState().root = nullptr;
   inherited::BeforeDestruction();
 }
 
 TkxLookAndFeel* TkxLookAndFeel::EffectiveMaster() const {
   if (isRoot_) return nullptr;
-  return master_ ? master_ : State().root;
+  return master_ ? master_ : LookAndFeelState().root;
 }
 
 TkxLookAndFeel* TkxLookAndFeel::GetMasterLookAndFeel() const { return EffectiveMaster(); }
@@ -280,11 +280,11 @@ const TPropTable& TkxLookAndFeelController::PublishedProperties() {
 void InitializeLookAndFeel() {
   TkxLookAndFeel* root = ::Create<TkxLookAndFeel>(nullptr);
   root->isRoot_ = true;
-  State().root = root;
+  LookAndFeelState().root = root;
 }
 
 void FinalizeLookAndFeel() {
-  TkxLookAndFeel* root = State().root;
+  TkxLookAndFeel* root = LookAndFeelState().root;
   if (root) root->Free();
-  State().root = nullptr;
+  LookAndFeelState().root = nullptr;
 }

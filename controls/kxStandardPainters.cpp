@@ -2,15 +2,16 @@
 
 namespace {
 
-void FillSolid(TkxCanvas* ACanvas, const TRect& R, TColor AColor) {
+void StyleFill(TkxCanvas* ACanvas, const TRect& R, TColor AColor) {
   ACanvas->SetBrushColor(AColor);
   ACanvas->Brush()->SetStyle(bsSolid);
   ACanvas->FillRect(R);
 }
 
-void Shrink(TRect& R, int D) { InflateRect(R, -D, -D); }
+void StyleShrink(TRect& R, int D) { InflateRect(R, -D, -D); }
 
-void Frame(TkxCanvas* ACanvas, const TRect& R, TColor AColor, TkxBorders ABorders = kxAllBorders) {
+void StyleFrame(TkxCanvas* ACanvas, const TRect& R, TColor AColor,
+                TkxBorders ABorders = kxAllBorders) {
   ACanvas->Brush()->SetStyle(bsSolid);
   ACanvas->FrameRect(R, AColor, 1, ABorders);
 }
@@ -38,8 +39,8 @@ void PaintClassicFilterDropDown(const TkxCustomLookAndFeelPainterMeta& APainter,
     ACanvas->Draw3DEdge(R, true, false);
   else
     ACanvas->Draw3DEdge(R, false, true);
-  Shrink(R, 1);
-  FillSolid(ACanvas, R, clBtnFace);
+  StyleShrink(R, 1);
+  StyleFill(ACanvas, R, clBtnFace);
   APainter.PaintDownArrow(ACanvas, R, AActive ? clBlue : clBtnText);
 }
 
@@ -70,7 +71,7 @@ void PaintClassicTabFrame(TkxCanvas* ACanvas, const TRect& ARect, bool AVertical
     }
     if (ASide == 2) color = clBtnShadow;
   }
-  FillSolid(ACanvas, R, color);
+  StyleFill(ACanvas, R, color);
 }
 
 bool IsArrowPart(TkxScrollBarPart APart) { return APart == sbpLineUp || APart == sbpLineDown; }
@@ -96,7 +97,7 @@ void PaintFlatScrollBarPart(const TkxCustomLookAndFeelPainterMeta& APainter, Tkx
   APainter.PaintButton(ACanvas, ARect, clDefault, clDefault, true, AState);
   if (!IsArrowPart(APart)) return;
   TRect R = ARect;
-  if (AArrowInBorder) Shrink(R, APainter.ButtonBorderWidth(kxbsNormal));
+  if (AArrowInBorder) StyleShrink(R, APainter.ButtonBorderWidth(kxbsNormal));
   APainter.PaintButtonArrow(ACanvas, R, ScrollBarArrowDirection(AHorizontal, APart), AState);
 }
 
@@ -117,7 +118,7 @@ TkxArrowDirection ScrollBarArrowDirection(bool AHorizontal, TkxScrollBarPart APa
 void TkxStandardLookAndFeelPainterMeta::PaintBorder(TkxCanvas* ACanvas, const TRect& ARect) const {
   TRect R = ARect;
   ACanvas->DrawSideFrame(R, clBtnShadow, clBtnHighlight);
-  Shrink(R, 1);
+  StyleShrink(R, 1);
   ACanvas->DrawSideFrame(R, cl3DDkShadow, cl3DLight);
 }
 
@@ -129,17 +130,17 @@ void TkxStandardLookAndFeelPainterMeta::PaintButtonBorder(TkxCanvas* ACanvas, co
                                                           TkxButtonState AState) const {
   TRect R = ARect;
   if (AState == kxbsPressed) {
-    Frame(ACanvas, R, clBlack);
-    Shrink(R, 1);
+    StyleFrame(ACanvas, R, clBlack);
+    StyleShrink(R, 1);
     ACanvas->DrawSideFrame(R, clBtnShadow, clBtnShadow);
     return;
   }
   if (AState == kxbsDefault) {
-    Frame(ACanvas, R, clBlack);
-    Shrink(R, 1);
+    StyleFrame(ACanvas, R, clBlack);
+    StyleShrink(R, 1);
   }
   ACanvas->DrawSideFrame(R, clBtnHighlight, cl3DDkShadow);
-  Shrink(R, 1);
+  StyleShrink(R, 1);
   ACanvas->DrawSideFrame(R, cl3DLight, clBtnShadow);
 }
 
@@ -148,11 +149,11 @@ void TkxStandardLookAndFeelPainterMeta::PaintExpandGlyph(TkxCanvas* ACanvas, con
   TRect R = ARect;
   ACanvas->Draw3DEdge(R, false, true, {bLeft, bTop});
   ACanvas->Draw3DEdge(R, false, false, {bRight, bBottom});
-  Shrink(R, 1);
+  StyleShrink(R, 1);
   ACanvas->Draw3DEdge(R, false, true, {bRight, bBottom});
   --R.Right;
   --R.Bottom;
-  FillSolid(ACanvas, R, AFillColor == clDefault ? clBtnFace : AFillColor);
+  StyleFill(ACanvas, R, AFillColor == clDefault ? clBtnFace : AFillColor);
   DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
   ACanvas->ExcludeClipRect(ARect);
 }
@@ -168,7 +169,7 @@ void TkxStandardLookAndFeelPainterMeta::PaintCheckFrame(TkxCanvas* ACanvas, cons
                                                         TkxButtonState) const {
   TRect R = ARect;
   ACanvas->Draw3DEdge(R, true, true);
-  Shrink(R, 1);
+  StyleShrink(R, 1);
   ACanvas->Draw3DEdge(R, true, false);
 }
 
@@ -238,17 +239,17 @@ void TkxStandardLookAndFeelPainterMeta::PaintScrollBarPart(TkxCanvas* ACanvas, b
   }
   if (pressed && IsArrowPart(APart)) {
     ACanvas->DrawSideFrame(R, clBtnShadow, clBtnShadow);
-    Shrink(R, 1);
+    StyleShrink(R, 1);
     ACanvas->DrawSideFrame(R, clBtnFace, clBtnFace);
   } else {
     ACanvas->DrawSideFrame(R, clBtnFace, cl3DDkShadow);
-    Shrink(R, 1);
+    StyleShrink(R, 1);
     ACanvas->DrawSideFrame(R, clBtnHighlight, clBtnShadow);
   }
   if (APart == sbpThumbnail) {
     R = ARect;
-    Shrink(R, ButtonBorderWidth(kxbsNormal));
-    FillSolid(ACanvas, R, clBtnFace);
+    StyleShrink(R, ButtonBorderWidth(kxbsNormal));
+    StyleFill(ACanvas, R, clBtnFace);
   }
 }
 
@@ -271,8 +272,8 @@ void TkxFlatLookAndFeelPainterMeta::PaintButtonBorder(TkxCanvas* ACanvas, const 
     return;
   }
   if (AState == kxbsDefault) {
-    Frame(ACanvas, R, clBlack);
-    Shrink(R, 1);
+    StyleFrame(ACanvas, R, clBlack);
+    StyleShrink(R, 1);
   }
   ACanvas->DrawSideFrame(R, clBtnHighlight, clBtnShadow);
 }
@@ -281,7 +282,7 @@ void TkxFlatLookAndFeelPainterMeta::PaintExpandGlyph(TkxCanvas* ACanvas, const T
                                                      TColor AFillColor, bool AExpanded) const {
   PaintButton(ACanvas, ARect, clDefault, AFillColor, true, kxbsNormal);
   TRect R = ARect;
-  Shrink(R, 1);
+  StyleShrink(R, 1);
   DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
   ACanvas->ExcludeClipRect(ARect);
 }
@@ -290,8 +291,8 @@ void TkxFlatLookAndFeelPainterMeta::PaintCheckFrame(TkxCanvas* ACanvas, const TR
                                                     TkxButtonState AState) const {
   TRect R = ARect;
   ACanvas->Draw3DEdge(R, true, false);
-  Shrink(R, 1);
-  Frame(ACanvas, R, CheckBoxFillColor(AState));
+  StyleShrink(R, 1);
+  StyleFrame(ACanvas, R, CheckBoxFillColor(AState));
 }
 
 void TkxFlatLookAndFeelPainterMeta::PaintHeaderBorder(TkxCanvas* ACanvas, const TRect& R,
@@ -345,7 +346,7 @@ void TkxFlatLookAndFeelPainterMeta::PaintScrollBarPart(TkxCanvas* ACanvas, bool 
 // Ultra-flat
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintBorder(TkxCanvas* ACanvas, const TRect& R) const {
-  Frame(ACanvas, R, clBtnShadow);
+  StyleFrame(ACanvas, R, clBtnShadow);
 }
 
 int TkxUltraFlatLookAndFeelPainterMeta::ButtonBorderWidth(TkxButtonState AState) const {
@@ -365,7 +366,7 @@ TColor TkxUltraFlatLookAndFeelPainterMeta::ButtonFaceColor(TkxButtonState AState
 
 TRect TkxUltraFlatLookAndFeelPainterMeta::GetButtonContentBounds(TkxCanvas*, const TRect& R) const {
   TRect result = R;
-  Shrink(result, 3);
+  StyleShrink(result, 3);
   return result.IsEmpty() ? R : result;
 }
 
@@ -388,15 +389,15 @@ void TkxUltraFlatLookAndFeelPainterMeta::PaintButtonBorder(TkxCanvas* ACanvas, c
   TRect R = ARect;
   switch (AState) {
     case kxbsDefault:
-      Frame(ACanvas, R, clWindowFrame);
-      Shrink(R, 1);
-      Frame(ACanvas, R, clWindowFrame);
+      StyleFrame(ACanvas, R, clWindowFrame);
+      StyleShrink(R, 1);
+      StyleFrame(ACanvas, R, clWindowFrame);
       break;
     case kxbsNormal:
-      Frame(ACanvas, R, clBtnText);
+      StyleFrame(ACanvas, R, clBtnText);
       break;
     default:
-      Frame(ACanvas, R, clHighlight);
+      StyleFrame(ACanvas, R, clHighlight);
   }
 }
 
@@ -410,32 +411,32 @@ void TkxUltraFlatLookAndFeelPainterMeta::PaintEmptyButton(TkxCanvas* ACanvas, co
   if (first) ++R.Left;
   if (last) --R.Right;
   if (AState == kxbsNormal || AState == kxbsDisabled) {
-    Frame(ACanvas, R, ABorderColor);
-    Shrink(R, 1);
+    StyleFrame(ACanvas, R, ABorderColor);
+    StyleShrink(R, 1);
   } else {
     if (!first) {
-      FillSolid(ACanvas, TRect(R.Left, R.Top, R.Left + 1, R.Bottom), HotFrameColor());
+      StyleFill(ACanvas, TRect(R.Left, R.Top, R.Left + 1, R.Bottom), HotFrameColor());
       ++R.Left;
     }
     if (!last) {
-      FillSolid(ACanvas, TRect(R.Right - 1, R.Top, R.Right, R.Bottom), HotFrameColor());
+      StyleFill(ACanvas, TRect(R.Right - 1, R.Top, R.Right, R.Bottom), HotFrameColor());
       --R.Right;
     }
   }
-  FillSolid(ACanvas, R, ButtonFaceColor(AState));
+  StyleFill(ACanvas, R, ButtonFaceColor(AState));
 }
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintButtonFrame(TkxCanvas* ACanvas, const TRect& R,
                                                           bool AHighlighted, bool ASelected) const {
-  Frame(ACanvas, R, ASelected ? clBtnText : AHighlighted ? HotFrameColor() : clBtnShadow);
+  StyleFrame(ACanvas, R, ASelected ? clBtnText : AHighlighted ? HotFrameColor() : clBtnShadow);
 }
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintExpandGlyph(TkxCanvas* ACanvas, const TRect& ARect,
                                                           TColor AFillColor, bool AExpanded) const {
   TRect R = ARect;
-  Frame(ACanvas, R, clBtnShadow);
-  Shrink(R, 1);
-  FillSolid(ACanvas, R, AFillColor == clDefault ? clBtnFace : AFillColor);
+  StyleFrame(ACanvas, R, clBtnShadow);
+  StyleShrink(R, 1);
+  StyleFill(ACanvas, R, AFillColor == clDefault ? clBtnFace : AFillColor);
   DrawExpandSign(ACanvas, R, AExpanded, clBtnText);
   ACanvas->ExcludeClipRect(ARect);
 }
@@ -443,9 +444,9 @@ void TkxUltraFlatLookAndFeelPainterMeta::PaintExpandGlyph(TkxCanvas* ACanvas, co
 void TkxUltraFlatLookAndFeelPainterMeta::PaintCheckFrame(TkxCanvas* ACanvas, const TRect& ARect,
                                                          TkxButtonState AState) const {
   TRect R = ARect;
-  Frame(ACanvas, R, clBtnText);
-  Shrink(R, 1);
-  Frame(ACanvas, R, CheckBoxFillColor(AState));
+  StyleFrame(ACanvas, R, clBtnText);
+  StyleShrink(R, 1);
+  StyleFrame(ACanvas, R, CheckBoxFillColor(AState));
 }
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintFramedHeaderCell(
@@ -454,8 +455,8 @@ void TkxUltraFlatLookAndFeelPainterMeta::PaintFramedHeaderCell(
     const AnsiString& AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
     TkxCustomDrawEvent AOnCustomDraw, void* AData) const {
   TRect R = ARect, textRect = ATextRect;
-  Shrink(R, 1);
-  Shrink(textRect, 1);
+  StyleShrink(R, 1);
+  StyleShrink(textRect, 1);
   PaintTextContent(ACanvas, R, textRect, ABkColor, ATextColor, AFont, AText, AAlignment,
                    AOnCustomDraw, AData);
   PaintHeaderBorder(ACanvas, R, ANeighbours, ABorders);
@@ -466,7 +467,7 @@ void TkxUltraFlatLookAndFeelPainterMeta::PaintHeaderBorder(TkxCanvas* ACanvas, c
   TkxBorders sides{bRight, bBottom};
   if (ABorders.Contains(bLeft)) sides.Include(bLeft);
   if (ABorders.Contains(bTop)) sides.Include(bTop);
-  Frame(ACanvas, R, clBtnText, sides);
+  StyleFrame(ACanvas, R, clBtnText, sides);
 }
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintSortMark(TkxCanvas* ACanvas, const TRect& R,
@@ -483,21 +484,21 @@ TkxBorders TkxUltraFlatLookAndFeelPainterMeta::HeaderEdgeSet(TkxBorders ANeighbo
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintFooterBorder(TkxCanvas* ACanvas,
                                                            const TRect& R) const {
-  Frame(ACanvas, R, FooterLineColor(), {bRight, bBottom});
+  StyleFrame(ACanvas, R, FooterLineColor(), {bRight, bBottom});
 }
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintFooterCellBorder(TkxCanvas* ACanvas,
                                                                const TRect& R) const {
-  Frame(ACanvas, R, FooterLineColor());
+  StyleFrame(ACanvas, R, FooterLineColor());
 }
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintFilterDropDownButton(TkxCanvas* ACanvas,
                                                                    const TRect& ARect, bool AActive,
                                                                    TkxButtonState AState) const {
   TRect R = ARect;
-  Frame(ACanvas, R, StateBorderColor(AState));
-  Shrink(R, 1);
-  FillSolid(ACanvas, R, ButtonFaceColor(AState));
+  StyleFrame(ACanvas, R, StateBorderColor(AState));
+  StyleShrink(R, 1);
+  StyleFill(ACanvas, R, ButtonFaceColor(AState));
   PaintDownArrow(ACanvas, R, AActive ? clBlue : ButtonTextColor(AState));
 }
 
@@ -507,7 +508,7 @@ void TkxUltraFlatLookAndFeelPainterMeta::PaintTabFrame(TkxCanvas* ACanvas, const
   TRect R = ARect;
   const bool away = AVertical ? ASide == 3 : ASide == 2;
   if (away && !AVertical) R.Bottom -= TabFrameWidth(AVertical);
-  FillSolid(ACanvas, R, away ? FlatTextBorderColor() : FlatShadowColor());
+  StyleFill(ACanvas, R, away ? FlatTextBorderColor() : FlatShadowColor());
 }
 
 void TkxUltraFlatLookAndFeelPainterMeta::PaintTabArea(TkxCanvas* ACanvas, const TRect& R,

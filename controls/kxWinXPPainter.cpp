@@ -21,11 +21,11 @@ constexpr int kTabItem = 1, kTabPane = 9;
 constexpr int kFaceColorProperty = 204, kTextColorProperty = 3803;
 constexpr int kTrueSize = 1;
 
-const TkxCustomLookAndFeelPainterMeta& Standard() {
+const TkxCustomLookAndFeelPainterMeta& StandardPainter() {
   return TkxStandardLookAndFeelPainter::StaticClass();
 }
 
-HTHEME Theme(TkxThemeClass AClass) { return GetThemeHandle(AClass); }
+HTHEME ThemeOf(TkxThemeClass AClass) { return GetThemeHandle(AClass); }
 
 // Normal 1, hot 2, pressed 3, disabled 4; the default state as normal.
 int ItemThemeState(TkxButtonState AState) {
@@ -50,13 +50,13 @@ TSize TruePartSize(HTHEME ATheme, int APart, int AState) {
   return TSize(size.cx, size.cy);
 }
 
-void DrawPart(TkxCanvas* ACanvas, HTHEME ATheme, int APart, int AState, const TRect& R,
-              const RECT* AClip = nullptr) {
+void DrawThemePart(TkxCanvas* ACanvas, HTHEME ATheme, int APart, int AState, const TRect& R,
+                   const RECT* AClip = nullptr) {
   RECT r = R;
   DrawThemeBackground(ATheme, ACanvas->Handle(), APart, AState, &r, AClip);
 }
 
-std::wstring Widen(const AnsiString& S) {
+std::wstring ToThemeText(const AnsiString& S) {
   if (S.empty()) return std::wstring();
   int n = MultiByteToWideChar(CP_ACP, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
   std::wstring w(static_cast<size_t>(n), L'\0');
@@ -65,9 +65,9 @@ std::wstring Widen(const AnsiString& S) {
 }
 
 // A 32-bit top-down bitmap selected into a memory device context.
-class TDib {
+class TTransposeDib {
  public:
-  TDib(int AWidth, int AHeight) : width_(AWidth), height_(AHeight) {
+  TTransposeDib(int AWidth, int AHeight) : width_(AWidth), height_(AHeight) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = AWidth;
@@ -81,18 +81,18 @@ class TDib {
     bits_ = static_cast<DWORD*>(bits);
     old_ = SelectObject(dc_, bmp_);
   }
-  ~TDib() {
+  ~TTransposeDib() {
     SelectObject(dc_, old_);
     DeleteObject(bmp_);
     DeleteDC(dc_);
   }
-  TDib(const TDib&) = delete;
-  TDib& operator=(const TDib&) = delete;
+  TTransposeDib(const TTransposeDib&) = delete;
+  TTransposeDib& operator=(const TTransposeDib&) = delete;
 
   HDC DC() const { return dc_; }
   DWORD& At(int X, int Y) { return bits_[Y * width_ + X]; }
   // Rows become columns: pixel (x, y) of ASource is pixel (y, x) here.
-  void TransposeFrom(TDib& ASource) {
+  void TransposeFrom(TTransposeDib& ASource) {
     GdiFlush();
     for (int y = 0; y < height_; ++y)
       for (int x = 0; x < width_; ++x) At(x, y) = ASource.At(y, x);
@@ -132,7 +132,7 @@ void TkxWinXPLookAndFeelPainterMeta::PaintThemedText(TkxCanvas* ACanvas, HTHEME 
                                                      const TRect& R, int APart, int AState) const {
   if (AFont) ACanvas->SetFont(AFont);
   ACanvas->Font()->SetColor(ATextColor);
-  const std::wstring text = Widen(AText);
+  const std::wstring text = ToThemeText(AText);
   RECT r = R;
   DrawThemeText(ATheme, ACanvas->Handle(), APart, AState, text.c_str(),
                 static_cast<int>(text.size()), ThemedTextFlags(AAlignment), 0, &r);
@@ -142,18 +142,18 @@ void TkxWinXPLookAndFeelPainterMeta::PaintThemedText(TkxCanvas* ACanvas, HTHEME 
 // Control borders
 
 int TkxWinXPLookAndFeelPainterMeta::BorderWidth() const {
-  return Theme(totListView) ? 1 : Standard().BorderWidth();
+  return ThemeOf(totListView) ? 1 : StandardPainter().BorderWidth();
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintBorder(TkxCanvas* ACanvas, const TRect& R) const {
-  HTHEME theme = Theme(totListView);
-  if (!theme) return Standard().PaintBorder(ACanvas, R);
+  HTHEME theme = ThemeOf(totListView);
+  if (!theme) return StandardPainter().PaintBorder(ACanvas, R);
   HDC dc = ACanvas->Handle();
   const int saved = SaveDC(dc);
   TRect inside = R;
   InflateRect(inside, -1, -1);
   ::ExcludeClipRect(dc, inside.Left, inside.Top, inside.Right, inside.Bottom);
-  DrawPart(ACanvas, theme, kListViewBorder, 0, R);
+  DrawThemePart(ACanvas, theme, kListViewBorder, 0, R);
   RestoreDC(dc, saved);
 }
 
@@ -161,33 +161,33 @@ void TkxWinXPLookAndFeelPainterMeta::PaintBorder(TkxCanvas* ACanvas, const TRect
 // Buttons
 
 int TkxWinXPLookAndFeelPainterMeta::ButtonBorderWidth(TkxButtonState AState) const {
-  HTHEME theme = Theme(totButton);
-  if (!theme) return Standard().ButtonBorderWidth(AState);
+  HTHEME theme = ThemeOf(totButton);
+  if (!theme) return StandardPainter().ButtonBorderWidth(AState);
   return MeasuredContent(theme, kPushButton, ButtonStateToThemeState(AState)).Left;
 }
 
 TColor TkxWinXPLookAndFeelPainterMeta::ButtonFaceColor(TkxButtonState AState) const {
   COLORREF color;
-  HTHEME theme = Theme(totButton);
+  HTHEME theme = ThemeOf(totButton);
   if (theme && SUCCEEDED(GetThemeColor(theme, kPushButton, ButtonStateToThemeState(AState),
                                        kFaceColorProperty, &color)))
     return static_cast<TColor>(color);
-  return Standard().ButtonFaceColor(AState);
+  return StandardPainter().ButtonFaceColor(AState);
 }
 
 TRect TkxWinXPLookAndFeelPainterMeta::GetButtonContentBounds(TkxCanvas* ACanvas,
                                                              const TRect& R) const {
-  HTHEME theme = Theme(totButton);
+  HTHEME theme = ThemeOf(totButton);
   RECT bounds = R, content;
   if (theme && SUCCEEDED(GetThemeBackgroundContentRect(theme, ACanvas ? ACanvas->Handle() : nullptr,
                                                        kPushButton, 1, &bounds, &content)))
     return TRect(content.left, content.top, content.right, content.bottom);
-  return Standard().GetButtonContentBounds(ACanvas, R);
+  return StandardPainter().GetButtonContentBounds(ACanvas, R);
 }
 
 TRect TkxWinXPLookAndFeelPainterMeta::GetButtonContentMargins(int ACount, int AIndex) const {
-  HTHEME theme = Theme(totButton);
-  if (!theme) return Standard().GetButtonContentMargins(ACount, AIndex);
+  HTHEME theme = ThemeOf(totButton);
+  if (!theme) return StandardPainter().GetButtonContentMargins(ACount, AIndex);
   const TRect content = MeasuredContent(theme, kPushButton, 1);
   TRect margins(content.Left, content.Top, 100 - content.Right, 100 - content.Bottom);
   if (IsThemeBackgroundPartiallyTransparent(theme, kPushButton, 1)) InflateRect(margins, 1, 1);
@@ -196,31 +196,32 @@ TRect TkxWinXPLookAndFeelPainterMeta::GetButtonContentMargins(int ACount, int AI
 
 TColor TkxWinXPLookAndFeelPainterMeta::ButtonTextColor(TkxButtonState AState) const {
   COLORREF color;
-  HTHEME theme = Theme(totButton);
+  HTHEME theme = ThemeOf(totButton);
   if (theme && SUCCEEDED(GetThemeColor(theme, kPushButton, ButtonStateToThemeState(AState),
                                        kTextColorProperty, &color)))
     return static_cast<TColor>(color);
-  return Standard().ButtonTextColor(AState);
+  return StandardPainter().ButtonTextColor(AState);
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintButtonFace(TkxCanvas* ACanvas, const TRect& R,
                                                      TkxButtonState AState) const {
-  HTHEME theme = Theme(totButton);
-  if (!theme) return Standard().PaintButtonFace(ACanvas, R, AState);
-  DrawPart(ACanvas, theme, kPushButton, ButtonStateToThemeState(AState), R);
+  HTHEME theme = ThemeOf(totButton);
+  if (!theme) return StandardPainter().PaintButtonFace(ACanvas, R, AState);
+  DrawThemePart(ACanvas, theme, kPushButton, ButtonStateToThemeState(AState), R);
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintButton(TkxCanvas* ACanvas, const TRect& R,
                                                  TColor ATextColor, TColor AFaceColor, bool ABorder,
                                                  TkxButtonState AState,
                                                  const AnsiString& ACaption) const {
-  HTHEME theme = Theme(totButton);
+  HTHEME theme = ThemeOf(totButton);
   if (!theme)
-    return Standard().PaintButton(ACanvas, R, ATextColor, AFaceColor, ABorder, AState, ACaption);
+    return StandardPainter().PaintButton(ACanvas, R, ATextColor, AFaceColor, ABorder, AState,
+                                         ACaption);
   const int state = ButtonStateToThemeState(AState);
-  DrawPart(ACanvas, theme, kPushButton, state, R);
+  DrawThemePart(ACanvas, theme, kPushButton, state, R);
   if (ACaption.empty()) return;
-  const std::wstring text = Widen(ACaption);
+  const std::wstring text = ToThemeText(ACaption);
   RECT r = R;
   DrawThemeText(theme, ACanvas->Handle(), kPushButton, state, text.c_str(),
                 static_cast<int>(text.size()), DT_CENTER | DT_VCENTER | DT_SINGLELINE, 0, &r);
@@ -229,9 +230,9 @@ void TkxWinXPLookAndFeelPainterMeta::PaintButton(TkxCanvas* ACanvas, const TRect
 void TkxWinXPLookAndFeelPainterMeta::PaintArrowButton(TkxCanvas* ACanvas, const TRect& R,
                                                       bool APaintFace, TkxArrowDirection ADirection,
                                                       TkxButtonState AState) const {
-  HTHEME theme = Theme(totScrollBar);
-  if (!theme) return Standard().PaintArrowButton(ACanvas, R, APaintFace, ADirection, AState);
-  DrawPart(ACanvas, theme, kScrollArrow, 4 * ADirection + ItemThemeState(AState), R);
+  HTHEME theme = ThemeOf(totScrollBar);
+  if (!theme) return StandardPainter().PaintArrowButton(ACanvas, R, APaintFace, ADirection, AState);
+  DrawThemePart(ACanvas, theme, kScrollArrow, 4 * ADirection + ItemThemeState(AState), R);
 }
 
 // ---------------------------------------------------------------------------
@@ -239,54 +240,55 @@ void TkxWinXPLookAndFeelPainterMeta::PaintArrowButton(TkxCanvas* ACanvas, const 
 
 void TkxWinXPLookAndFeelPainterMeta::PaintExpandGlyph(TkxCanvas* ACanvas, const TRect& R,
                                                       TColor AFillColor, bool AExpanded) const {
-  HTHEME theme = Theme(totTreeView);
-  if (!theme) return Standard().PaintExpandGlyph(ACanvas, R, AFillColor, AExpanded);
-  DrawPart(ACanvas, theme, kTreeGlyph, AExpanded ? 2 : 1, R);
+  HTHEME theme = ThemeOf(totTreeView);
+  if (!theme) return StandardPainter().PaintExpandGlyph(ACanvas, R, AFillColor, AExpanded);
+  DrawThemePart(ACanvas, theme, kTreeGlyph, AExpanded ? 2 : 1, R);
   ACanvas->ExcludeClipRect(R);
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintGroupExpandButton(TkxCanvas* ACanvas, const TRect& R,
                                                             TkxButtonState AState,
                                                             bool AExpanded) const {
-  HTHEME theme = Theme(totExplorerBar);
-  if (!theme) return Standard().PaintGroupExpandButton(ACanvas, R, AState, AExpanded);
+  HTHEME theme = ThemeOf(totExplorerBar);
+  if (!theme) return StandardPainter().PaintGroupExpandButton(ACanvas, R, AState, AExpanded);
   const int state = AState == kxbsHot ? 2 : AState == kxbsPressed ? 3 : 1;
-  DrawPart(ACanvas, theme, AExpanded ? kGroupExpanded : kGroupCollapsed, state, R);
+  DrawThemePart(ACanvas, theme, AExpanded ? kGroupExpanded : kGroupCollapsed, state, R);
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintExpandButton(TkxCanvas* ACanvas, const TRect& R,
                                                        TColor AFillColor, TColor AFrameColor,
                                                        bool AExpanded) const {
-  if (!Theme(totTreeView))
-    return Standard().PaintExpandButton(ACanvas, R, AFillColor, AFrameColor, AExpanded);
+  if (!ThemeOf(totTreeView))
+    return StandardPainter().PaintExpandButton(ACanvas, R, AFillColor, AFrameColor, AExpanded);
   PaintExpandGlyph(ACanvas, R, clDefault, AExpanded);
 }
 
 int TkxWinXPLookAndFeelPainterMeta::ExpandButtonSize() const {
-  HTHEME theme = Theme(totTreeView);
-  return theme ? TruePartSize(theme, kTreeGlyph, 2).cx : Standard().ExpandButtonSize();
+  HTHEME theme = ThemeOf(totTreeView);
+  return theme ? TruePartSize(theme, kTreeGlyph, 2).cx : StandardPainter().ExpandButtonSize();
 }
 
 int TkxWinXPLookAndFeelPainterMeta::GroupExpandButtonSize() const {
-  HTHEME theme = Theme(totExplorerBar);
-  return theme ? TruePartSize(theme, kGroupCollapsed, 1).cx : Standard().GroupExpandButtonSize();
+  HTHEME theme = ThemeOf(totExplorerBar);
+  return theme ? TruePartSize(theme, kGroupCollapsed, 1).cx
+               : StandardPainter().GroupExpandButtonSize();
 }
 
 bool TkxWinXPLookAndFeelPainterMeta::IsPointInGroupExpandButton(const TRect& R,
                                                                 const TPoint& P) const {
-  HTHEME theme = Theme(totExplorerBar);
+  HTHEME theme = ThemeOf(totExplorerBar);
   HRGN region = nullptr;
   RECT r = R;
   if (!theme || FAILED(GetThemeBackgroundRegion(theme, nullptr, kGroupCollapsed, 1, &r, &region)) ||
       !region)
-    return Standard().IsPointInGroupExpandButton(R, P);
+    return StandardPainter().IsPointInGroupExpandButton(R, P);
   const bool result = PtInRegion(region, P.X, P.Y);
   DeleteObject(region);
   return result;
 }
 
 int TkxWinXPLookAndFeelPainterMeta::SmallExpandButtonSize() const {
-  return Theme(totTreeView) ? ExpandButtonSize() : Standard().SmallExpandButtonSize();
+  return ThemeOf(totTreeView) ? ExpandButtonSize() : StandardPainter().SmallExpandButtonSize();
 }
 
 // ---------------------------------------------------------------------------
@@ -301,39 +303,39 @@ int CheckThemeState(bool AChecked, TkxButtonState AState) {
 }  // namespace
 
 int TkxWinXPLookAndFeelPainterMeta::CheckBorderWidth() const {
-  return Theme(totButton) ? 0 : Standard().CheckBorderWidth();
+  return ThemeOf(totButton) ? 0 : StandardPainter().CheckBorderWidth();
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintCheckFrame(TkxCanvas* ACanvas, const TRect& R,
                                                      TkxButtonState AState) const {
   // The themed check box is one image; it has no frame of its own.
-  if (!Theme(totButton)) Standard().PaintCheckFrame(ACanvas, R, AState);
+  if (!ThemeOf(totButton)) StandardPainter().PaintCheckFrame(ACanvas, R, AState);
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintCheckGlyph(TkxCanvas* ACanvas, const TRect& R,
                                                      TColor AMarkColor, bool AChecked,
                                                      TkxButtonState AState) const {
-  HTHEME theme = Theme(totButton);
-  if (!theme) return Standard().PaintCheckGlyph(ACanvas, R, AMarkColor, AChecked, AState);
-  DrawPart(ACanvas, theme, kCheckBox, CheckThemeState(AChecked, AState), R);
+  HTHEME theme = ThemeOf(totButton);
+  if (!theme) return StandardPainter().PaintCheckGlyph(ACanvas, R, AMarkColor, AChecked, AState);
+  DrawThemePart(ACanvas, theme, kCheckBox, CheckThemeState(AChecked, AState), R);
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintRadioButton(TkxCanvas* ACanvas, int ALeft, int ATop,
                                                       TColor ABkColor, bool AChecked,
                                                       TkxButtonState AState, bool AHighlighted,
                                                       bool AHighlightedWhenEnabled) const {
-  HTHEME theme = Theme(totButton);
+  HTHEME theme = ThemeOf(totButton);
   if (!theme)
-    return Standard().PaintRadioButton(ACanvas, ALeft, ATop, ABkColor, AChecked, AState,
-                                       AHighlighted, AHighlightedWhenEnabled);
+    return StandardPainter().PaintRadioButton(ACanvas, ALeft, ATop, ABkColor, AChecked, AState,
+                                              AHighlighted, AHighlightedWhenEnabled);
   const int state = CheckThemeState(AChecked, AState);
   const TSize size = TruePartSize(theme, kRadioButton, state);
-  DrawPart(ACanvas, theme, kRadioButton, state, Bounds(ALeft, ATop, size.cx, size.cy));
+  DrawThemePart(ACanvas, theme, kRadioButton, state, Bounds(ALeft, ATop, size.cx, size.cy));
 }
 
 TSize TkxWinXPLookAndFeelPainterMeta::CheckBoxSize() const {
-  HTHEME theme = Theme(totButton);
-  return theme ? TruePartSize(theme, kCheckBox, 5) : Standard().CheckBoxSize();
+  HTHEME theme = ThemeOf(totButton);
+  return theme ? TruePartSize(theme, kCheckBox, 5) : StandardPainter().CheckBoxSize();
 }
 
 // ---------------------------------------------------------------------------
@@ -344,13 +346,13 @@ void TkxWinXPLookAndFeelPainterMeta::PaintHeaderCell(
     TkxBorders ABorders, TkxButtonState AState, const TkxTextAlignment& AAlignment,
     const AnsiString& AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
     TkxCustomDrawEvent AOnCustomDraw, void* AData) const {
-  HTHEME theme = Theme(totHeader);
+  HTHEME theme = ThemeOf(totHeader);
   if (!theme)
-    return Standard().PaintHeaderCell(ACanvas, R, ATextRect, ANeighbours, ABorders, AState,
-                                      AAlignment, AText, AFont, ATextColor, ABkColor, AOnCustomDraw,
-                                      AData);
+    return StandardPainter().PaintHeaderCell(ACanvas, R, ATextRect, ANeighbours, ABorders, AState,
+                                             AAlignment, AText, AFont, ATextColor, ABkColor,
+                                             AOnCustomDraw, AData);
   const int state = AState == kxbsHot ? 2 : AState == kxbsPressed ? 3 : 1;
-  DrawPart(ACanvas, theme, kHeaderItem, state, R);
+  DrawThemePart(ACanvas, theme, kHeaderItem, state, R);
   TRect textRect = ATextRect;
   if (AState == kxbsPressed) OffsetRect(textRect, 1, 1);
   PaintThemedText(ACanvas, theme, ATextColor, AFont, AText, AAlignment, textRect, kHeaderItem,
@@ -363,8 +365,8 @@ void TkxWinXPLookAndFeelPainterMeta::PaintSortMark(TkxCanvas* ACanvas, const TRe
 }
 
 int TkxWinXPLookAndFeelPainterMeta::HeaderEdgeWidth() const {
-  HTHEME theme = Theme(totHeader);
-  if (!theme) return Standard().HeaderEdgeWidth();
+  HTHEME theme = ThemeOf(totHeader);
+  if (!theme) return StandardPainter().HeaderEdgeWidth();
   const TRect content = MeasuredContent(theme, kHeaderItem, 1);
   return (content.Left + content.Top) / 2;
 }
@@ -384,24 +386,24 @@ void TkxWinXPLookAndFeelPainterMeta::PaintFooterCell(TkxCanvas* ACanvas, const T
                                                      TColor ATextColor, TColor ABkColor,
                                                      TkxCustomDrawEvent AOnCustomDraw,
                                                      void* AData) const {
-  HTHEME theme = Theme(totTrackBar);
+  HTHEME theme = ThemeOf(totTrackBar);
   if (!theme)
-    return Standard().PaintFooterCell(ACanvas, R, AAlignment, AText, AFont, ATextColor, ABkColor,
-                                      AOnCustomDraw, AData);
-  DrawPart(ACanvas, theme, kTrackBarTrack, 1, R);
+    return StandardPainter().PaintFooterCell(ACanvas, R, AAlignment, AText, AFont, ATextColor,
+                                             ABkColor, AOnCustomDraw, AData);
+  DrawThemePart(ACanvas, theme, kTrackBarTrack, 1, R);
   PaintThemedText(ACanvas, theme, ATextColor, AFont, AText, AAlignment, GetFooterCellTextBounds(R),
                   kTrackBarTrack, 1);
 }
 
 int TkxWinXPLookAndFeelPainterMeta::FooterCellBorderWidth() const {
-  HTHEME theme = Theme(totTrackBar);
-  if (!theme) return Standard().FooterCellBorderWidth();
+  HTHEME theme = ThemeOf(totTrackBar);
+  if (!theme) return StandardPainter().FooterCellBorderWidth();
   return MeasuredContent(theme, kTrackBarTrack, 1).Left;
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintFooterBorder(TkxCanvas* ACanvas, const TRect& R) const {
-  HTHEME theme = Theme(totEdit);
-  if (!theme) return Standard().PaintFooterBorder(ACanvas, R);
+  HTHEME theme = ThemeOf(totEdit);
+  if (!theme) return StandardPainter().PaintFooterBorder(ACanvas, R);
   RECT r = R;
   DrawThemeEdge(theme, ACanvas->Handle(), 0, 0, &r, BDR_RAISEDINNER, BF_RECT, nullptr);
 }
@@ -411,14 +413,14 @@ void TkxWinXPLookAndFeelPainterMeta::PaintFooterBorder(TkxCanvas* ACanvas, const
 
 void TkxWinXPLookAndFeelPainterMeta::PaintCloseButton(TkxCanvas* ACanvas, const TRect& R,
                                                       TkxButtonState AState) const {
-  HTHEME theme = Theme(totWindow);
-  if (!theme) return Standard().PaintCloseButton(ACanvas, R, AState);
-  DrawPart(ACanvas, theme, kSmallCloseButton, ItemThemeState(AState), R);
+  HTHEME theme = ThemeOf(totWindow);
+  if (!theme) return StandardPainter().PaintCloseButton(ACanvas, R, AState);
+  DrawThemePart(ACanvas, theme, kSmallCloseButton, ItemThemeState(AState), R);
 }
 
 TSize TkxWinXPLookAndFeelPainterMeta::CloseButtonSize() const {
-  HTHEME theme = Theme(totWindow);
-  if (!theme) return Standard().CloseButtonSize();
+  HTHEME theme = ThemeOf(totWindow);
+  if (!theme) return StandardPainter().CloseButtonSize();
   const TSize size = TruePartSize(theme, kSmallCloseButton, 1);
   return TSize(size.cx + 4, size.cy + 4);
 }
@@ -426,9 +428,9 @@ TSize TkxWinXPLookAndFeelPainterMeta::CloseButtonSize() const {
 void TkxWinXPLookAndFeelPainterMeta::PaintFilterDropDownButton(TkxCanvas* ACanvas, const TRect& R,
                                                                bool AActive,
                                                                TkxButtonState AState) const {
-  HTHEME theme = Theme(totComboBox);
-  if (!theme) return Standard().PaintFilterDropDownButton(ACanvas, R, AActive, AState);
-  DrawPart(ACanvas, theme, kComboDropDown, ItemThemeState(AState), R);
+  HTHEME theme = ThemeOf(totComboBox);
+  if (!theme) return StandardPainter().PaintFilterDropDownButton(ACanvas, R, AActive, AState);
+  DrawThemePart(ACanvas, theme, kComboDropDown, ItemThemeState(AState), R);
 }
 
 // ---------------------------------------------------------------------------
@@ -438,9 +440,10 @@ void TkxWinXPLookAndFeelPainterMeta::PaintTab(TkxCanvas* ACanvas, const TRect& R
                                               const AnsiString& AText, TFont* AFont,
                                               TColor ATextColor, bool AVertical,
                                               TkxBorders ABorders, TkxButtonState AState) const {
-  HTHEME theme = Theme(totTab);
+  HTHEME theme = ThemeOf(totTab);
   if (!theme)
-    return Standard().PaintTab(ACanvas, R, AText, AFont, ATextColor, AVertical, ABorders, AState);
+    return StandardPainter().PaintTab(ACanvas, R, AText, AFont, ATextColor, AVertical, ABorders,
+                                      AState);
   if (R.IsEmpty()) return;
   const int state = ItemThemeState(AState);
   const bool selected = AState == kxbsPressed;
@@ -458,7 +461,7 @@ void TkxWinXPLookAndFeelPainterMeta::PaintTab(TkxCanvas* ACanvas, const TRect& R
   if (AVertical) {
     // Drawn lying down off screen, over what the canvas already shows, then
     // stood up: rows become columns.
-    TDib upright(R.Width(), R.Height()), lying(length, depth);
+    TTransposeDib upright(R.Width(), R.Height()), lying(length, depth);
     BitBlt(upright.DC(), 0, 0, R.Width(), R.Height(), dc, R.Left, R.Top, SRCCOPY);
     lying.TransposeFrom(upright);
     RECT pr = part;
@@ -480,13 +483,13 @@ void TkxWinXPLookAndFeelPainterMeta::PaintTabFrame(TkxCanvas* ACanvas, const TRe
                                                    bool AVertical, TkxBorders ABorders,
                                                    int ASide) const {
   // Themed tabs are drawn whole by PaintTab.
-  if (!Theme(totTab)) Standard().PaintTabFrame(ACanvas, R, AVertical, ABorders, ASide);
+  if (!ThemeOf(totTab)) StandardPainter().PaintTabFrame(ACanvas, R, AVertical, ABorders, ASide);
 }
 
 void TkxWinXPLookAndFeelPainterMeta::PaintTabArea(TkxCanvas* ACanvas, const TRect& R,
                                                   bool AVertical, TkxBorders ABorders) const {
-  HTHEME theme = Theme(totTab);
-  if (!theme) return Standard().PaintTabArea(ACanvas, R, AVertical, ABorders);
+  HTHEME theme = ThemeOf(totTab);
+  if (!theme) return StandardPainter().PaintTabArea(ACanvas, R, AVertical, ABorders);
   RECT bounds = R, content = R;
   GetThemeBackgroundContentRect(theme, ACanvas->Handle(), kTabPane, 0, &bounds, &content);
   // Only the pane's edge towards the tabs is to show: the pane reaches past
@@ -501,15 +504,15 @@ void TkxWinXPLookAndFeelPainterMeta::PaintTabArea(TkxCanvas* ACanvas, const TRec
     pane.Right += R.Right - content.right;
     pane.Bottom += 10;
   }
-  DrawPart(ACanvas, theme, kTabPane, 0, pane, &bounds);
+  DrawThemePart(ACanvas, theme, kTabPane, 0, pane, &bounds);
 }
 
 int TkxWinXPLookAndFeelPainterMeta::TabFrameOffset(bool AVertical) const {
-  return Theme(totTab) ? 1 : Standard().TabFrameOffset(AVertical);
+  return ThemeOf(totTab) ? 1 : StandardPainter().TabFrameOffset(AVertical);
 }
 
 int TkxWinXPLookAndFeelPainterMeta::TabAreaOffset(bool AVertical) const {
-  return Theme(totTab) ? 1 : Standard().TabAreaOffset(AVertical);
+  return ThemeOf(totTab) ? 1 : StandardPainter().TabAreaOffset(AVertical);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,8 +522,8 @@ void TkxWinXPLookAndFeelPainterMeta::PaintScrollBarPart(TkxCanvas* ACanvas, bool
                                                         TkxButtonState AState,
                                                         TkxScrollBarPart APart,
                                                         const TRect& R) const {
-  HTHEME theme = Theme(totScrollBar);
-  if (!theme) return Standard().PaintScrollBarPart(ACanvas, AHorizontal, AState, APart, R);
+  HTHEME theme = ThemeOf(totScrollBar);
+  if (!theme) return StandardPainter().PaintScrollBarPart(ACanvas, AHorizontal, AState, APart, R);
   if (APart == sbpNone || R.IsEmpty() || (APart == sbpThumbnail && AState == kxbsDisabled)) return;
   const int state = ItemThemeState(AState);
   switch (APart) {
@@ -529,14 +532,14 @@ void TkxWinXPLookAndFeelPainterMeta::PaintScrollBarPart(TkxCanvas* ACanvas, bool
       PaintArrowButton(ACanvas, R, true, ScrollBarArrowDirection(AHorizontal, APart), AState);
       break;
     case sbpThumbnail:
-      DrawPart(ACanvas, theme, AHorizontal ? kThumbHorz : kThumbVert, state, R);
-      DrawPart(ACanvas, theme, AHorizontal ? kGripperHorz : kGripperVert, 0, R);
+      DrawThemePart(ACanvas, theme, AHorizontal ? kThumbHorz : kThumbVert, state, R);
+      DrawThemePart(ACanvas, theme, AHorizontal ? kGripperHorz : kGripperVert, 0, R);
       break;
     case sbpPageUp:
-      DrawPart(ACanvas, theme, AHorizontal ? kPageUpHorz : kPageUpVert, state, R);
+      DrawThemePart(ACanvas, theme, AHorizontal ? kPageUpHorz : kPageUpVert, state, R);
       break;
     case sbpPageDown:
-      DrawPart(ACanvas, theme, AHorizontal ? kPageDownHorz : kPageDownVert, state, R);
+      DrawThemePart(ACanvas, theme, AHorizontal ? kPageDownHorz : kPageDownVert, state, R);
       break;
     default:
       break;

@@ -20,7 +20,7 @@
 #include "kxSystemPalette.h"
 #include "kxWinXPPainter.h"
 
-namespace {
+namespace look_and_feel_tests {
 
 std::string Str(TkxLookAndFeelValues V) {
   std::string s = "{";
@@ -374,4 +374,4 @@ TEST(kxLookAndFeelUnit, RootCreatedAndFreedByTheUnit) {
   controller->Free();
 }
 
-}  // namespace
+}  // namespace look_and_feel_tests

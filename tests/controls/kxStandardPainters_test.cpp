@@ -13,7 +13,7 @@
 #include "PainterFixture.h"
 #include "kxWinXPPainter.h"
 
-namespace {
+namespace style_painter_tests {
 
 using Map = std::vector<std::string>;
 using TPainter = TkxCustomLookAndFeelPainterClass;
@@ -690,4 +690,4 @@ TEST_F(kxStylePainterTest, FlatAndUltraFlatScrollBarParts) {
   }
 }
 
-}  // namespace
+}  // namespace style_painter_tests

@@ -14,7 +14,7 @@
 #include "PainterFixture.h"
 #include "kxStandardPainters.h"
 
-namespace {
+namespace themed_painter_tests {
 
 using Map = std::vector<std::string>;
 using TPainter = TkxCustomLookAndFeelPainterClass;
@@ -510,4 +510,4 @@ TEST(kxThemedPainterSmoke, DrawsWithTheRealTheme) {
   CloseAllThemeHandles();
 }
 
-}  // namespace
+}  // namespace themed_painter_tests

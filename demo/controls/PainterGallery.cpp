@@ -147,7 +147,7 @@ void PaintColumn(TkxCanvas* C, TkxCustomLookAndFeelPainterClass P, int X, TFont*
 TPainterGalleryForm::TPainterGalleryForm(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("PainterGalleryForm");
-  SetBounds(20, 20, 4 * kColumnWidth + 2 * kLeft, 620);
+  SetBounds(20, 20, 4 * kColumnWidth + 2 * kLeft, 540);
   SetPosition(poDesigned);
   SetColor(clBtnFace);
   EndLoading();

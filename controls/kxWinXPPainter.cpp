@@ -190,7 +190,13 @@ TRect TkxWinXPLookAndFeelPainterMeta::GetButtonContentMargins(int ACount, int AI
   if (!theme) return StandardPainter().GetButtonContentMargins(ACount, AIndex);
   const TRect content = MeasuredContent(theme, kPushButton, 1);
   TRect margins(content.Left, content.Top, 100 - content.Right, 100 - content.Bottom);
-  if (IsThemeBackgroundPartiallyTransparent(theme, kPushButton, 1)) InflateRect(margins, 1, 1);
+  if (IsThemeBackgroundPartiallyTransparent(theme, kPushButton, 1)) {
+    // Widths, not a rectangle: each side grows.
+    ++margins.Left;
+    ++margins.Top;
+    ++margins.Right;
+    ++margins.Bottom;
+  }
   return margins;
 }
 

@@ -376,6 +376,10 @@ TEST_F(kxThemedPainterTest, MeasuredValues) {
   EXPECT_TRUE(p->IsPointInGroupExpandButton(TRect(0, 0, 9, 9), TPoint(4, 4)));
   EXPECT_EQ(themes.log.back(), "GetThemeBackgroundRegion ExplorerBar 7 1");
   EXPECT_FALSE(p->IsPointInGroupExpandButton(TRect(0, 0, 9, 9), TPoint(9, 4)));
+  // A partly transparent push button grows every margin by 1.
+  ThemeFunctions().Entries[teIsThemeBackgroundPartiallyTransparent] = reinterpret_cast<FARPROC>(
+      reinterpret_cast<void (*)()>(+[](HTHEME, int, int) -> BOOL WINAPI { return TRUE; }));
+  EXPECT_EQ(p->GetButtonContentMargins(3, 1), TRect(2, 2, 2, 2));
 }
 
 // The list view's border shows only its one-pixel rim, and the clip region

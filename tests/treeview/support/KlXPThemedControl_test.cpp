@@ -120,7 +120,7 @@ TEST(KlUxThemeBinding, TheSystemsLibraryOpensAndDrawsARealTheme) {
       CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
   HGDIOBJ old = SelectObject(dc, bmp);
   for (int i = 0; i < 40 * 20; ++i) bits[i] = 0x00123456;
-  // Part 1, state 1: a push button in its normal state.
+  // A push button (theme part 1) in its normal state (1).
   EXPECT_EQ(DrawThemeBackgroundByClass(L"BUTTON", dc, 1, 1, TRect(0, 0, 40, 20), nullptr), S_OK);
   GdiFlush();
   int changed = 0;

@@ -10,6 +10,7 @@
 #include "Highlighting.h"
 #include "Jpeg.h"
 #include "KlTools.h"
+#include "KlUxTheme.h"
 #include "Main.h"
 #include "Pictures.h"
 #include "ResStrings.h"
@@ -20,8 +21,8 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
                        FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
-                       kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit,
-                       LoomHighlightingUnit});
+                       kl::KlToolsUnit, kl::KlUxThemeUnit, kxDBFilterAdaptersUnit,
+                       kxDBDetailAdaptersUnit, LoomHighlightingUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -99,10 +99,16 @@ class TkxComponent : public TComponent {
 class TkxObjectList : public TList {
   KL_CLASS(TkxObjectList, TList)
  public:
-  ~TkxObjectList() override { Clear(); }
+  ~TkxObjectList() override { Clear(); }  // a list deleted without Free
   // Frees every object, first to last, then empties the list.
   void Clear();
   TObject* GetItem(int Index) const { return static_cast<TObject*>(Items(Index)); }
+
+ protected:
+  void Unlink() override {
+    Clear();
+    inherited::Unlink();
+  }
 };
 
 // ---------------------------------------------------------------------------

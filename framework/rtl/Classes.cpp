@@ -68,19 +68,28 @@ bool TInterfacedPersistent::GetInterface(const TGUID& iid, void** obj) {
 
 TComponent* TComponentMeta::Create(TComponent*) const { AbstractError(ClassName().c_str()); }
 
-TComponent::TComponent(TComponent* AOwner) {
-  if (AOwner) AOwner->InsertComponent(this);
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+  // Owner() answers from here on; Link takes the component into the owner's
+  // Components once its class is final.
+  if (AOwner && AOwner->loadingRoot_) state_.Include(csLoading);
 }
 
 TComponent::~TComponent() {
+  // Normally Unlink has done all this while the object was whole; this
+  // covers a component deleted without Free.
   Destroying();
-  // Normally Free has told everybody already, while the object was whole.
   RemoveFreeNotifications();
   DestroyComponents();
   if (owner_) {
-    SendRemoval();
+    // A constructor that raised leaves owner_ set without the owner knowing.
+    if (ComponentIndex() >= 0) SendRemoval();
     if (owner_) owner_->Remove(this);
   }
+}
+
+void TComponent::Link() {
+  inherited::Link();
+  if (TComponent* owner = std::exchange(owner_, nullptr)) owner->InsertComponent(this);
 }
 
 void TComponent::BeforeDestruction() {
@@ -91,6 +100,7 @@ void TComponent::BeforeDestruction() {
 void TComponent::Unlink() {
   Destroying();
   RemoveFreeNotifications();
+  DestroyComponents();
   SendRemoval();
   inherited::Unlink();
 }
@@ -319,7 +329,12 @@ void TDataModule::DoDestroy() {
 // ---------------------------------------------------------------------------
 // TList
 
-TList::~TList() { Clear(); }
+TList::~TList() { Clear(); }  // after Free: already empty
+
+void TList::Unlink() {
+  Clear();  // a descendant's Notify hears of every item
+  inherited::Unlink();
+}
 
 void TList::Error(const char* Msg, intptr_t Data) { throw EListError(Msg, {Data}); }
 
@@ -892,8 +907,8 @@ TCollectionItem::~TCollectionItem() {
   if (collection_) collection_->RemoveItem(this);
 }
 
-void TCollectionItem::AfterConstruction() {
-  inherited::AfterConstruction();
+void TCollectionItem::Link() {
+  inherited::Link();
   if (collection_ && !announced_) collection_->AnnounceItem(this);
 }
 
@@ -939,8 +954,15 @@ void TCollectionItem::Changed(bool AllItems) {
 TCollection::TCollection(TCollectionItemClass ItemClass) : itemClass_(ItemClass) {}
 
 TCollection::~TCollection() {
-  updateCount_ = 1;  // no updates while dying
+  // Normally Unlink has freed the items; this covers a delete without Free.
+  updateCount_ = 1;
   FreeItems();
+}
+
+void TCollection::Unlink() {
+  updateCount_ = 1;  // no updates while dying; Notify still tells of each item
+  FreeItems();
+  inherited::Unlink();
 }
 
 void TCollection::FreeItems() {

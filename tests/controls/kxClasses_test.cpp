@@ -302,6 +302,11 @@ TEST(ObjectList, ClearFreesFirstToLast) {
     list.Add(Create<TCounted>(&freed, 4));
   }
   EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 4}));  // freeing the list frees its objects
+  auto* list = Create<TkxObjectList>();
+  list->Add(Create<TCounted>(&freed, 5));
+  list->Add(Create<TCounted>(&freed, 6));
+  list->Free();
+  EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 class TCountingOwner : public TPersistent, public IInterface {

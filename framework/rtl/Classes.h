@@ -750,6 +750,11 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 // sharing mode, or fmCreate, which creates the file, replacing an existing one.
 inline constexpr unsigned fmCreate = 0xFF00;
 
+// How deep lists, collections and components may nest in a stream being
+// read. Readers recurse per level, so a damaged stream must not take them
+// deeper: past it they raise EReadError "Stream read error".
+inline constexpr int MaxStreamNesting = 1000;
+
 // A sequence of bytes with a position. Read and Write may move fewer bytes
 // than asked (they answer how many); ReadBuffer and WriteBuffer raise
 // EReadError "Stream read error" / EWriteError "Stream write error" then.

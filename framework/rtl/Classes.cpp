@@ -1138,17 +1138,11 @@ int TCustomMemoryStream::Read(void* Buffer, int Count) {
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  switch (Origin) {
-    case soBeginning:
-      position_ = Offset;
-      break;
-    case soCurrent:
-      position_ += Offset;
-      break;
-    case soEnd:
-      position_ = size_ + Offset;
-      break;
-  }
+  int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? position_ : size_;
+  int64_t target;
+  // A position past the 64-bit range is not one: answered -1, nothing moves.
+  if (__builtin_add_overflow(base, Offset, &target)) return -1;
+  position_ = target;
   return position_;
 }
 
@@ -1179,12 +1173,21 @@ void TMemoryStream::SetCapacity(int64_t NewCapacity) {
   SetPointer(memory, std::min(Size(), NewCapacity));
 }
 
+namespace {
+// Capacities grow in steps of 8 KB, as the framework's memory streams do. A
+// size no block of this process can hold raises before anything changes.
+int64_t RoundedCapacity(int64_t size) {
+  const int64_t kDelta = 0x2000;
+  if (size <= 0) return 0;
+  if (size > PTRDIFF_MAX - kDelta) throw EStreamError(SMemoryStreamError);
+  return (size + kDelta - 1) & ~(kDelta - 1);
+}
+}  // namespace
+
 void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) NewSize = 0;
   int64_t oldPosition = position_;
-  // Rounded up to 8 KB, as the framework's memory streams grow.
-  const int64_t kDelta = 0x2000;
-  int64_t capacity = NewSize > 0 ? (NewSize + kDelta - 1) & ~(kDelta - 1) : 0;
+  int64_t capacity = RoundedCapacity(NewSize);
   if (capacity != capacity_) SetCapacity(capacity);
   SetPointer(Memory(), NewSize);
   if (oldPosition > NewSize) Seek(0, soEnd);
@@ -1197,13 +1200,10 @@ void TMemoryStream::Clear() {
 }
 
 int TMemoryStream::Write(const void* Buffer, int Count) {
-  if (position_ < 0 || Count <= 0) return 0;
-  int64_t end = position_ + Count;
+  int64_t end;
+  if (position_ < 0 || Count <= 0 || __builtin_add_overflow(position_, Count, &end)) return 0;
   if (end > Size()) {
-    if (end > capacity_) {
-      const int64_t kDelta = 0x2000;
-      SetCapacity((end + kDelta - 1) & ~(kDelta - 1));
-    }
+    if (end > capacity_) SetCapacity(RoundedCapacity(end));
     SetPointer(Memory(), end);
   }
   std::memcpy(static_cast<char*>(Memory()) + position_, Buffer, static_cast<std::size_t>(Count));

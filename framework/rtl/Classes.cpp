@@ -592,6 +592,9 @@ void TStrings::Exchange(int Index1, int Index2) {
 
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
+  // Checked before the string leaves its place, so a refused move loses nothing.
+  if (CurIndex < 0 || CurIndex >= GetCount()) Error(SListIndexError, CurIndex);
+  if (NewIndex < 0 || NewIndex >= GetCount()) Error(SListIndexError, NewIndex);
   WithUpdate(this, [&] {
     AnsiString tempString = Get(CurIndex);
     TObject* tempObject = GetObject(CurIndex);
@@ -802,6 +805,12 @@ int TStringList::IndexOf(const AnsiString& S) {
   if (!sorted_) return inherited::IndexOf(S);
   int result;
   return Find(S, result) ? result : -1;
+}
+
+void TStringList::Move(int CurIndex, int NewIndex) {
+  // A sorted list has no place to move to: refused before anything is deleted.
+  if (sorted_ && CurIndex != NewIndex) Error(SSortedListError, 0);
+  inherited::Move(CurIndex, NewIndex);
 }
 
 void TStringList::Insert(int Index, const AnsiString& S) { InsertObject(Index, S, nullptr); }

@@ -553,6 +553,8 @@ class TStringList : public TStrings {
   int IndexOf(const AnsiString& S) override;
   void Insert(int Index, const AnsiString& S) override;
   void InsertObject(int Index, const AnsiString& S, TObject* AObject) override;
+  // Raises EStringListError on a sorted list.
+  void Move(int CurIndex, int NewIndex) override;
   virtual void Sort();
   virtual void CustomSort(TStringListSortCompare Compare);
 

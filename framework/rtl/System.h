@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -249,6 +250,19 @@ void FreeAndNil(T*& obj) {
   T* tmp = obj;
   obj = nullptr;
   FreeObj(tmp);
+}
+
+// A framework object held by another as a member: made with Create<T> and
+// freed with Free, so both phases run for it too.
+//   TOwnedPtr<TParams> params_ = MakeOwned<TParams>(this);
+struct TFreeDeleter {
+  void operator()(TObject* obj) const { FreeObj(obj); }
+};
+template <class T>
+using TOwnedPtr = std::unique_ptr<T, TFreeDeleter>;
+template <class T, class... Args>
+TOwnedPtr<T> MakeOwned(Args&&... args) {
+  return TOwnedPtr<T>(Create<T>(std::forward<Args>(args)...));
 }
 
 [[noreturn]] void InvalidCastError(TClass from, TClass to);  // raises EInvalidCast

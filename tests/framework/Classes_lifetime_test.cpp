@@ -171,6 +171,18 @@ TEST(Lifetime, FreeingADerivedCollectionTellsItOfEveryItemItFrees) {
   EXPECT_EQ(log, expected);
 }
 
+TEST(Lifetime, AMemberCollectionHeldAsOwnedIsFreedWhole) {
+  Log log;
+  TColumnsOwner grid;
+  {
+    TOwnedPtr<TColumns> columns = MakeOwned<TColumns>(&grid, &log);
+    columns->SetPropName("Columns");
+    Create<TColumn>(columns.get(), &log);
+    log.clear();
+  }
+  EXPECT_EQ(log, (Log{"item 0 of Grid1.Columns", "notify 1 0"}));
+}
+
 class TRecordingList : public TList {
   KL_CLASS(TRecordingList, TList)
  public:

@@ -94,6 +94,32 @@ TEST(Lifetime, TheOwnerSeesTheNewComponentsOwnClass) {
   owner->Free();
 }
 
+// Records what its constructor sees.
+class TProbe : public TComponent {
+  KL_CLASS(TProbe, TComponent)
+ public:
+  explicit TProbe(TComponent* AOwner)
+      : TComponent(AOwner),
+        ownerSeen(Owner()),
+        loadingSeen(ComponentState().Contains(csLoading)),
+        listedSeen(ComponentIndex() >= 0) {}
+  TComponent* ownerSeen;
+  bool loadingSeen;
+  bool listedSeen;
+};
+
+TEST(Lifetime, AConstructorSeesItsOwnerButIsNotYetAmongItsComponents) {
+  TComponent* form = Create<TComponent>(nullptr);
+  form->BeginLoading();
+  auto* probe = Create<TProbe>(form);
+  EXPECT_EQ(probe->ownerSeen, form);
+  EXPECT_TRUE(probe->loadingSeen);  // a component made while its owner loads is loading
+  EXPECT_FALSE(probe->listedSeen);  // it joins once its class is final
+  EXPECT_EQ(probe->ComponentIndex(), 0);
+  form->EndLoading();
+  form->Free();
+}
+
 TEST(Lifetime, AnOwnerRefusesAClassBeforeTheComponentJoins) {
   Log log;
   auto* owner = Create<TPanelOwner>(nullptr, &log);

@@ -113,20 +113,22 @@ class TObject {
   //
   //   Create<T>(args): the constructors (plain state only: fields, owned
   //     helper objects; no virtual call that must reach the final class),
-  //     then Link (the framework's base classes join the object to others
-  //     with its final class: a component enters its owner, an item its
-  //     collection), then AfterConstruction (the classes' own start-up,
-  //     OnCreate and the like).
+  //     then Link (base classes join the object to others with its final
+  //     class: a component enters its owner, an item its collection), then
+  //     AfterConstruction (the classes' own start-up, OnCreate and the like).
+  //     When Link or AfterConstruction raises, Unlink runs and the object is
+  //     deleted (no BeforeDestruction).
   //   Free(): BeforeDestruction (the classes' own clean-up, OnDestroy and the
-  //     like), then Unlink (the framework's base classes free what the object
-  //     owns and tell others it goes, while it is still whole: owned
-  //     components, collection and list items, Notification(opRemove)),
+  //     like), then Unlink (base classes free what the object owns and tell
+  //     others it goes, while it is still whole: owned components, collection
+  //     and list items, parts that call back into it, Notification(opRemove)),
   //     then the destructors (plain state only).
   //
   // A destructor repeats only what Unlink would have done, as a fallback for
-  // an object deleted without Free (a member, a failed Create); it does no
-  // virtual call that must reach a derived class. An override of Link or
-  // Unlink calls the inherited one (Link first, Unlink last).
+  // an object deleted without Free; it does no virtual call that must reach a
+  // derived class. An override of Link or Unlink calls the inherited one
+  // (Link first, Unlink last). A framework object held as a member is a
+  // TOwnedPtr, so that it too is made by Create and freed by Free.
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
 

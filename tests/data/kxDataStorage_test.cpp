@@ -416,10 +416,10 @@ TEST(LookupList, FindGivesTheMatchOrTheInsertionPoint) {
 namespace {
 
 // A store that lays its lists out itself, and records when.
-class TLayoutStorage : public TkxDataStorage {
-  KL_CLASS(TLayoutStorage, TkxDataStorage)
+class TStorageWithOwnLayout : public TkxDataStorage {
+  KL_CLASS(TStorageWithOwnLayout, TkxDataStorage)
  public:
-  explicit TLayoutStorage(std::vector<int>* log) : log_(log) {}
+  explicit TStorageWithOwnLayout(std::vector<int>* log) : log_(log) {}
 
  protected:
   void PrepareValueDefs(TkxValueDefs* AValueDefs) override {
@@ -433,10 +433,10 @@ class TLayoutStorage : public TkxDataStorage {
 
 TEST(DataStorageLifetime, ADescendantsLayoutRunsFromCreationToFree) {
   std::vector<int> log;
-  TkxDataStorage* storage = Create<TLayoutStorage>(&log);
+  TkxDataStorage* storage = Create<TStorageWithOwnLayout>(&log);
   EXPECT_EQ(log, (std::vector<int>{0, 0}));  // both lists, from the start
-  storage->ValueDefs()->Add(Integer, true, false, nullptr);
-  storage->ValueDefs()->Add(String, true, false, nullptr);
+  storage->ValueDefs()->Add(IntegerType, true, false, nullptr);
+  storage->ValueDefs()->Add(StringType, true, false, nullptr);
   log.clear();
   storage->Free();
   // Each definition leaves through the descendant's layout, the store still whole.

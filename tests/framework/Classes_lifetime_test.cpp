@@ -10,56 +10,57 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using LifeLog = std::vector<std::string>;
 
-class TLeaf : public TComponent {
-  KL_CLASS(TLeaf, TComponent)
+class TLifeLeaf : public TComponent {
+  KL_CLASS(TLifeLeaf, TComponent)
  public:
   using TComponent::TComponent;
 };
 
-class TRefused : public TComponent {
-  KL_CLASS(TRefused, TComponent)
+class TLifeRefused : public TComponent {
+  KL_CLASS(TLifeRefused, TComponent)
  public:
   using TComponent::TComponent;
 };
 
 // An owner that reacts to one class of component and keeps a pointer to the
-// last TLeaf it was given, which it clears when that leaf goes.
-class TPanelOwner : public TComponent {
-  KL_CLASS(TPanelOwner, TComponent)
+// last TLifeLeaf it was given, which it clears when that leaf goes.
+class TLifePanelOwner : public TComponent {
+  KL_CLASS(TLifePanelOwner, TComponent)
  public:
-  TPanelOwner(TComponent* AOwner, Log* log) : TComponent(AOwner), log_(log) {}
+  TLifePanelOwner(TComponent* AOwner, LifeLog* log) : TComponent(AOwner), log_(log) {}
   void ValidateInsert(TComponent* AComponent) override {
-    if (Is<TRefused>(AComponent)) throw EComponentError("not here");
+    if (Is<TLifeRefused>(AComponent)) throw EComponentError("not here");
   }
   void Notification(TComponent* AComponent, TOperation Operation) override {
     inherited::Notification(AComponent, Operation);
     if (AComponent == this) return;
     log_->push_back((Operation == opInsert ? "in " : "out ") + AComponent->ClassName() + " " +
                     AComponent->Name());
-    if (Operation == opInsert && Is<TLeaf>(AComponent)) leaf = static_cast<TLeaf*>(AComponent);
+    if (Operation == opInsert && Is<TLifeLeaf>(AComponent))
+      leaf = static_cast<TLifeLeaf*>(AComponent);
     if (Operation == opRemove && AComponent == leaf) leaf = nullptr;
   }
-  TLeaf* leaf = nullptr;
-  Log* log_;
+  TLifeLeaf* leaf = nullptr;
+  LifeLog* log_;
 };
 
 // A sibling that watches the family as its own class.
-class TWatcher : public TComponent {
-  KL_CLASS(TWatcher, TComponent)
+class TLifeWatcher : public TComponent {
+  KL_CLASS(TLifeWatcher, TComponent)
  public:
-  TWatcher(TComponent* AOwner, Log* log) : TComponent(AOwner), log_(log) {}
+  TLifeWatcher(TComponent* AOwner, LifeLog* log) : TComponent(AOwner), log_(log) {}
   void Notification(TComponent* AComponent, TOperation Operation) override {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent != this)
       log_->push_back("watcher: out " + AComponent->ClassName());
   }
-  Log* log_;
+  LifeLog* log_;
 };
 
-class TFailingStart : public TComponent {
-  KL_CLASS(TFailingStart, TComponent)
+class TLifeFailingStart : public TComponent {
+  KL_CLASS(TLifeFailingStart, TComponent)
  public:
   using TComponent::TComponent;
   void AfterConstruction() override {
@@ -69,16 +70,18 @@ class TFailingStart : public TComponent {
 };
 
 TEST(Lifetime, TheOwnerSeesTheNewComponentsOwnClass) {
-  Log log;
-  auto* owner = Create<TPanelOwner>(nullptr, &log);
+  LifeLog log;
+  auto* owner = Create<TLifePanelOwner>(nullptr, &log);
   struct Case {
     const char* name;
     TComponent* (*make)(TComponent*);
     const char* heard;
   } cases[] = {
       {"Plain", [](TComponent* o) { return Create<TComponent>(o); }, "in TComponent Plain"},
-      {"Leaf", [](TComponent* o) -> TComponent* { return Create<TLeaf>(o); }, "in TLeaf Leaf"},
-      {"ByClass", [](TComponent* o) { return TLeaf::StaticClass().Create(o); }, "in TLeaf ByClass"},
+      {"Leaf", [](TComponent* o) -> TComponent* { return Create<TLifeLeaf>(o); },
+       "in TLifeLeaf Leaf"},
+      {"ByClass", [](TComponent* o) { return TLifeLeaf::StaticClass().Create(o); },
+       "in TLifeLeaf ByClass"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,10 +98,10 @@ TEST(Lifetime, TheOwnerSeesTheNewComponentsOwnClass) {
 }
 
 // Records what its constructor sees.
-class TProbe : public TComponent {
-  KL_CLASS(TProbe, TComponent)
+class TLifeProbe : public TComponent {
+  KL_CLASS(TLifeProbe, TComponent)
  public:
-  explicit TProbe(TComponent* AOwner)
+  explicit TLifeProbe(TComponent* AOwner)
       : TComponent(AOwner),
         ownerSeen(Owner()),
         loadingSeen(ComponentState().Contains(csLoading)),
@@ -111,7 +114,7 @@ class TProbe : public TComponent {
 TEST(Lifetime, AConstructorSeesItsOwnerButIsNotYetAmongItsComponents) {
   TComponent* form = Create<TComponent>(nullptr);
   form->BeginLoading();
-  auto* probe = Create<TProbe>(form);
+  auto* probe = Create<TLifeProbe>(form);
   EXPECT_EQ(probe->ownerSeen, form);
   EXPECT_TRUE(probe->loadingSeen);  // a component made while its owner loads is loading
   EXPECT_FALSE(probe->listedSeen);  // it joins once its class is final
@@ -121,47 +124,47 @@ TEST(Lifetime, AConstructorSeesItsOwnerButIsNotYetAmongItsComponents) {
 }
 
 TEST(Lifetime, AnOwnerRefusesAClassBeforeTheComponentJoins) {
-  Log log;
-  auto* owner = Create<TPanelOwner>(nullptr, &log);
-  EXPECT_THROW(Create<TRefused>(owner), EComponentError);
+  LifeLog log;
+  auto* owner = Create<TLifePanelOwner>(nullptr, &log);
+  EXPECT_THROW(Create<TLifeRefused>(owner), EComponentError);
   EXPECT_EQ(owner->ComponentCount(), 0);
   EXPECT_TRUE(log.empty());
   // A start that fails after joining takes the component out again; the owner hears both.
-  EXPECT_THROW(Create<TFailingStart>(owner), EComponentError);
+  EXPECT_THROW(Create<TLifeFailingStart>(owner), EComponentError);
   EXPECT_EQ(owner->ComponentCount(), 0);
-  EXPECT_EQ(log, (Log{"in TFailingStart ", "out TFailingStart "}));
+  EXPECT_EQ(log, (LifeLog{"in TLifeFailingStart ", "out TLifeFailingStart "}));
   owner->Free();
 }
 
 TEST(Lifetime, AnOwnerBeingFreedHearsOfEachComponentItFrees) {
-  Log log;
-  auto* owner = Create<TPanelOwner>(nullptr, &log);
-  Create<TWatcher>(owner, &log)->SetName("W");
-  Create<TLeaf>(owner)->SetName("A");
+  LifeLog log;
+  auto* owner = Create<TLifePanelOwner>(nullptr, &log);
+  Create<TLifeWatcher>(owner, &log)->SetName("W");
+  Create<TLifeLeaf>(owner)->SetName("A");
   Create<TComponent>(owner)->SetName("B");
   TLiveToken ownerAlive(owner);
   log.clear();
   owner->Free();
   EXPECT_FALSE(ownerAlive);
   // Last first; the owner hears each as its own class, and so does the family.
-  Log expected{"watcher: out TComponent", "out TComponent B", "watcher: out TLeaf", "out TLeaf A",
-               "out TWatcher W"};
+  LifeLog expected{"watcher: out TComponent", "out TComponent B", "watcher: out TLifeLeaf",
+                   "out TLifeLeaf A", "out TLifeWatcher W"};
   EXPECT_EQ(log, expected);
 }
 
 // ---------------------------------------------------------------------------
 // Collections and lists freed whole
 
-class TColumnsOwner : public TPersistent {
+class TLifeColumnsOwner : public TPersistent {
  public:
   AnsiString GetNamePath() override { return "Grid1"; }
 };
 
-class TColumn : public TCollectionItem {
-  KL_CLASS(TColumn, TCollectionItem)
+class TLifeColumn : public TCollectionItem {
+  KL_CLASS(TLifeColumn, TCollectionItem)
  public:
-  TColumn(TCollection* Collection, Log* log) : TCollectionItem(Collection), log_(log) {}
-  explicit TColumn(TCollection* Collection) : TCollectionItem(Collection) {}
+  TLifeColumn(TCollection* Collection, LifeLog* log) : TCollectionItem(Collection), log_(log) {}
+  explicit TLifeColumn(TCollection* Collection) : TCollectionItem(Collection) {}
   void BeforeDestruction() override {
     // The item still sees its collection, and through it the collection's owner.
     if (log_)
@@ -170,49 +173,50 @@ class TColumn : public TCollectionItem {
                                                              : std::string("nothing")));
     inherited::BeforeDestruction();
   }
-  Log* log_ = nullptr;
+  LifeLog* log_ = nullptr;
 };
 
-class TColumns : public TOwnedCollection {
-  KL_CLASS(TColumns, TOwnedCollection)
+class TLifeColumns : public TOwnedCollection {
+  KL_CLASS(TLifeColumns, TOwnedCollection)
  public:
-  TColumns(TPersistent* AOwner, Log* log)
-      : TOwnedCollection(AOwner, &TColumn::StaticClass()), log_(log) {}
+  TLifeColumns(TPersistent* AOwner, LifeLog* log)
+      : TOwnedCollection(AOwner, &TLifeColumn::StaticClass()), log_(log) {}
   void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
     log_->push_back("notify " + std::to_string(Action) + " " + std::to_string(Item->ID()));
   }
-  Log* log_;
+  LifeLog* log_;
 };
 
 TEST(Lifetime, FreeingADerivedCollectionTellsItOfEveryItemItFrees) {
-  Log log;
-  TColumnsOwner grid;
-  auto* columns = Create<TColumns>(&grid, &log);
+  LifeLog log;
+  TLifeColumnsOwner grid;
+  auto* columns = Create<TLifeColumns>(&grid, &log);
   columns->SetPropName("Columns");
-  Create<TColumn>(columns, &log);
-  Create<TColumn>(columns, &log);
+  Create<TLifeColumn>(columns, &log);
+  Create<TLifeColumn>(columns, &log);
   log.clear();
   columns->Free();
-  Log expected{"item 1 of Grid1.Columns", "notify 1 1", "item 0 of Grid1.Columns", "notify 1 0"};
+  LifeLog expected{"item 1 of Grid1.Columns", "notify 1 1", "item 0 of Grid1.Columns",
+                   "notify 1 0"};
   EXPECT_EQ(log, expected);
 }
 
 TEST(Lifetime, AMemberCollectionHeldAsOwnedIsFreedWhole) {
-  Log log;
-  TColumnsOwner grid;
+  LifeLog log;
+  TLifeColumnsOwner grid;
   {
-    TOwnedPtr<TColumns> columns = MakeOwned<TColumns>(&grid, &log);
+    TOwnedPtr<TLifeColumns> columns = MakeOwned<TLifeColumns>(&grid, &log);
     columns->SetPropName("Columns");
-    Create<TColumn>(columns.get(), &log);
+    Create<TLifeColumn>(columns.get(), &log);
     log.clear();
   }
-  EXPECT_EQ(log, (Log{"item 0 of Grid1.Columns", "notify 1 0"}));
+  EXPECT_EQ(log, (LifeLog{"item 0 of Grid1.Columns", "notify 1 0"}));
 }
 
-class TRecordingList : public TList {
-  KL_CLASS(TRecordingList, TList)
+class TLifeRecordingList : public TList {
+  KL_CLASS(TLifeRecordingList, TList)
  public:
-  explicit TRecordingList(Log* log) : log_(log) {}
+  explicit TLifeRecordingList(LifeLog* log) : log_(log) {}
 
  protected:
   void Notify(void* Ptr, TListNotification Action) override {
@@ -220,18 +224,18 @@ class TRecordingList : public TList {
   }
 
  private:
-  Log* log_;
+  LifeLog* log_;
 };
 
 TEST(Lifetime, FreeingADerivedListTellsItOfEveryItem) {
-  Log log;
-  auto* list = Create<TRecordingList>(&log);
+  LifeLog log;
+  auto* list = Create<TLifeRecordingList>(&log);
   static const char* a = "a";
   static const char* b = "b";
   list->Add(const_cast<char*>(a));
   list->Add(const_cast<char*>(b));
   list->Free();
-  EXPECT_EQ(log, (Log{"b", "a"}));
+  EXPECT_EQ(log, (LifeLog{"b", "a"}));
 }
 
 }  // namespace

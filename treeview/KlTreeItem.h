@@ -283,6 +283,8 @@ class TKlTreeItem : public TPersistent {
   // child Index of NewParent (nil: the hidden root). Moving under itself or
   // a descendant raises EKlTreeError, an Index out of range the list's index
   // error; both before anything changes. MoveTo makes it the last child.
+  // MoveToInsert with imInsert puts the item just before Item, also when
+  // both are children of one parent and the item stood before Item.
   void MoveToIns(TKlTreeItem* NewParent, int Index);
   void MoveTo(TKlTreeItem* NewParent);
   virtual void MoveToInsert(TKlTreeItem* Item, TKlItemMoveMode Mode);

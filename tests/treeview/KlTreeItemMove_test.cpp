@@ -3,6 +3,7 @@
 // move asks of the tree.
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "RecordingTree.h"
 
@@ -18,6 +19,9 @@ struct MoveCase {
   const char* Moved;   // the moved item
   const char* Parent;  // its parent afterwards ("root" for the top level)
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const MoveCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class MoveTableTest : public TreeTest, public ::testing::WithParamInterface<MoveCase> {};
 

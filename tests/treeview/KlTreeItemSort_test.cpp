@@ -202,6 +202,18 @@ TEST_F(SortTest, ChoosesTheSectionItsTypeAndDirection) {
   ExpectNoKeys();
 }
 
+TEST_F(SortTest, TheHiddenRootsTextSortsNothing) {
+  // The root has no siblings to sort.
+  TopLevel({L"b", L"a"});
+  tree->sortMode = smAdd;
+  items->Root()->SetText(L"root");
+  EXPECT_TRUE(Only(tree->Take(), "sort").empty());
+  EXPECT_EQ(Flat(), "0 1");
+  // An item's text does sort its siblings.
+  Item("0")->SetText(L"c");
+  EXPECT_EQ(Flat(), "1 0");
+}
+
 TEST_F(SortTest, FieldTypesMapToSortTypes) {
   const std::pair<TKlFieldType, TSortTypes> table[] = {
       {sftText, stText},         {sftNumber, stNumber},     {sftFloating, stFloating},

@@ -10,6 +10,7 @@
 #include "Highlighting.h"
 #include "Jpeg.h"
 #include "KlTools.h"
+#include "LoomMemo.h"
 #include "Main.h"
 #include "Pictures.h"
 #include "ResStrings.h"
@@ -21,7 +22,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
                        FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
                        kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit,
-                       LoomHighlightingUnit});
+                       LoomHighlightingUnit, LoomMemoUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -46,13 +46,11 @@ TLoomMemo::TLoomMemo(TComponent* AOwner) : TCustomControl(AOwner) {
   mouseNav_ = Create<TLoomNavigator>(this);
   ucPar_ = -1;
   // 3. Count the memo; the first one sets up what all memos share.
-  if (g_loomMemoShared.liveMemos++ == 0) {
-    if (!g_loomMemoShared.deferred) g_loomMemoShared.deferred = Create<TList>();
-    if (!g_loomMemoShared.rightArrow)
-      g_loomMemoShared.rightArrow = LoadCursorA(GetModuleHandleA(nullptr), "PMRIGHTARROW");
-  }
-  SetControlStyle(ControlStyle() + csCaptureMouse + csClickEvents + csDoubleClicks +
-                  csReplicatable);
+  ++g_loomMemoShared.liveMemos;
+  if (!g_loomMemoShared.deferred) g_loomMemoShared.deferred = Create<TList>();
+  if (!g_loomMemoShared.rightArrow)
+    g_loomMemoShared.rightArrow = LoadCursorA(GetModuleHandleA(nullptr), "PMRIGHTARROW");
+  SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable});
   // 4. Highlighting definitions, pens, undo list.
   keywords_ = Create<TKeywordList>();
   startStopKeys_ = Create<TStartStopKeyList>();
@@ -219,6 +217,8 @@ void TLoomMemo::Loaded() {
 
 void TLoomMemo::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
+  // The text lives in the paragraphs, not in the window's caption.
+  Params.Caption.clear();
   if (vertScrollBar_) Params.Style |= WS_VSCROLL;
   if (horzScrollBar_) Params.Style |= WS_HSCROLL;
   if (borderStyle_ == bsSingle) {

@@ -300,7 +300,7 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   TLoomNavigator* SelStartNavigator() const { return selStartNav_; }
   TLoomNavigator* SelEndNavigator() const { return selEndNav_; }
   TLoomNavigator* Caret() const { return caret_; }
-  AnsiString GetText();
+  AnsiString GetText() override;
   int UndoIndex() const { return undoIndex_; }
   int UndoCount() const { return undoList_->Count(); }
   int UndoBytes() const { return undoBytes_; }
@@ -327,6 +327,50 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void ClearSelection() override;
   void Undo() override;
   void Redo() override;
+
+  // Replaces the selection by Txt (zero-terminated; nil or empty deletes
+  // it); every change of the text goes through here.
+  virtual void SetSelTextBuf(const char* Txt);
+
+  // Declared for the editing, clipboard, scrolling and caret units.
+  void SetSelText(const AnsiString& S);
+  AnsiString GetSelText();
+  int GetSelTextBuf(char* Buffer, int BufSize);
+  void Clear();
+  void SetTextBuf(const char* Txt);
+  void SetText(const AnsiString& S) override;
+  AnsiString GetTextRange(int StartPos, int EndPos);
+  char CharAt(int Pos);
+  AnsiString GetParagraphText(int Index);
+  void SetParagraphText(int Index, const AnsiString& S);
+  void SetParagraph(int Index, const char* Txt);
+  int ParagraphCount() const { return paragraphs_->Count(); }
+  int ParagraphStart(int Index);
+  void MoveToParagraph(int Index);
+  int CaretParagraph();
+  AnsiString GetLineText(int Line);
+  void MoveToLine(int Line);
+  int CaretLine();
+  void MoveToColumn(int Column);
+  int CaretColumn();
+  void CheckIntegrity();
+  void SetBlockSelection(int StartPos, int EndPos, int StartColumn, int EndColumn);
+  void InsertColumnBlock(const char* Txt);
+  AnsiString GetBlockText();
+  void ToggleBold();
+  void ToggleItalic();
+  void ToggleUnderline();
+  void ToggleHighlight();
+  void ToggleAltFont();
+  uint8_t CaretStyle();
+  void FormatParagraphs(int First, int Last, bool Progress, bool All);
+  void ScrollTo(int X, int Y);
+  void SetTopLine(int Line);
+  int TopLine();
+  void SetVertOffset(int Value);
+  void SetHorzOffset(int Value);
+  void ScrollInView(int Margin);
+  void UpdateCaret(bool Recreate);
 
   // --- formatting and streams
   // Every paragraph waits to be laid out again; with a display in

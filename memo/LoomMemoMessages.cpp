@@ -318,8 +318,35 @@ void TLoomMemo::SetSelLength(int Value) {
 }
 
 void TLoomMemo::SelectAll() {
-  SetSelStart(0);
-  SetSelLength(TextLength());
+  // The caret ends at the end of the text.
+  SetSelStart(TextLength());
+  SetSelLength(-TextLength());
+}
+
+void TLoomMemo::SetTextBuf(const char* Txt) {
+  SelectAll();
+  SetSelTextBuf(Txt);
+}
+
+void TLoomMemo::SetText(const AnsiString& S) { SetTextBuf(S.c_str()); }
+
+void TLoomMemo::Clear() { SetTextBuf(""); }
+
+void TLoomMemo::SetSelTextBuf(const char* Txt) {
+  TLiveToken alive(this);
+  if (OnBeforeChange) {
+    OnBeforeChange(this, Txt);
+    if (!alive) return;
+  }
+  ReplaceRange(paragraphs_, Txt && *Txt ? Txt : nullptr, selStartNav_, selEndNav_, StaticFormat(),
+               options_.Contains(lmoDiscardTrailingSpaces));
+  // The caret stands after what went in.
+  const int end = selEndNav_->Pos();
+  SetSelStart(end);
+  modified_ = true;
+  DropUpperCaseCache();
+  ReformatAll();
+  Change();
 }
 
 // ---------------------------------------------------------------------------
@@ -383,31 +410,16 @@ void TLoomMemo::CopyToClipboard() {
 void TLoomMemo::CutToClipboard() {
   if (readOnly_ || selLength_ == 0) return;
   CopyToClipboard();
-  ClearSelection();
+  SetSelTextBuf("");
 }
 
 void TLoomMemo::PasteFromClipboard() {
   if (readOnly_) return;
   AnsiString text;
-  if (!GetClipboardText(WindowHandle(), text)) return;
-  ReplaceRange(paragraphs_, text.c_str(), selStartNav_, selEndNav_, StaticFormat(),
-               options_.Contains(lmoDiscardTrailingSpaces));
-  const int end = selEndNav_->Pos();
-  SetSelStart(end);
-  modified_ = true;
-  ReformatAll();
-  Change();
+  if (GetClipboardText(WindowHandle(), text)) SetSelTextBuf(text.c_str());
 }
 
-void TLoomMemo::ClearSelection() {
-  if (readOnly_ || selLength_ == 0) return;
-  ReplaceRange(paragraphs_, nullptr, selStartNav_, selEndNav_, StaticFormat(),
-               options_.Contains(lmoDiscardTrailingSpaces));
-  SetSelStart(selStartNav_->Pos());
-  modified_ = true;
-  ReformatAll();
-  Change();
-}
+void TLoomMemo::ClearSelection() { SetSelTextBuf(""); }
 
 void TLoomMemo::Undo() {
   if (!CanUndo()) return;

@@ -652,3 +652,129 @@ TEST_F(MemoTest, CollapseHandlerAttachAndDetachCalls) {
   memo->SetCollapseHandler(nullptr);
   b->Free();
 }
+
+// ---------------------------------------------------------------------------
+// Loading, messages and the unit
+
+TEST_F(MemoTest, LoadedClearsTheUndoHistoryAndAppliesTheKeywordsAgain) {
+  LoadText(memo, "alpha beta");
+  memo->AddUndoBlock(8);
+  Pars()->Par(0)->Flags |= pfKeywords | pfParsed;
+  memo->Loaded();
+  EXPECT_EQ(0, memo->UndoCount());
+  EXPECT_NE(0, Pars()->Par(0)->Flags & pfKeywords) << "no keywords: nothing applied again";
+  memo->Keywords()->Add("beta");
+  memo->Loaded();
+  EXPECT_EQ(0, Pars()->Par(0)->Flags & (pfKeywords | pfParsed | pfFormatted));
+  EXPECT_EQ(-1, Pars()->ParsedTo);
+}
+
+TEST_F(MemoTest, UndoMessageUndoes) {
+  memo->AddUndoBlock(8);
+  memo->AddUndoBlock(8);
+  memo->Perform(WM_UNDO);
+  EXPECT_EQ(1, memo->UndoIndex());
+}
+
+TEST_F(MemoWindowTest, AFontChangeReachesTheEventHooks) {
+  TLoomMemo* m = MakeMemo();
+  TRecordingHook* hook = Create<TRecordingHook>(nullptr);
+  m->EventHooks()->Add(static_cast<IpmNotify*>(hook));
+  m->Font()->SetHeight(-30);
+  Application->ProcessMessages();
+  bool metrics = false;
+  for (const auto& c : hook->calls) metrics |= c.code == lmnFontChange;
+  EXPECT_TRUE(metrics);
+  EXPECT_GT(m->Metrics().LineHeight, 20);
+  m->EventHooks()->Clear();
+  hook->Free();
+}
+
+TEST_F(MemoWindowTest, ChangeTellsTheEventHooksAndTheMessageHooks) {
+  TLoomMemo* m = MakeMemo();
+  TRecordingHook* events = Create<TRecordingHook>(nullptr);
+  TRecordingHook* messages = Create<TRecordingHook>(nullptr);
+  m->EventHooks()->Add(static_cast<IpmNotify*>(events));
+  m->MessageHooks()->Add(static_cast<IpmNotify*>(messages));
+  m->Change();
+  ASSERT_EQ(1u, events->calls.size());
+  EXPECT_EQ(lmnChange, events->calls[0].code);
+  ASSERT_EQ(2u, messages->calls.size());
+  EXPECT_EQ(static_cast<UINT>(CM_TEXTCHANGED), messages->calls[0].msg);
+  m->EventHooks()->Clear();
+  m->MessageHooks()->Clear();
+  events->Free();
+  messages->Free();
+}
+
+TEST_F(MemoWindowTest, CutAndPasteGoThroughTheClipboard) {
+  TLoomMemo* m = MakeMemo();
+  Load(m, "one two three");
+  m->SetSelStart(4);
+  m->SetSelLength(4);
+  m->CutToClipboard();
+  EXPECT_EQ("one three", m->GetText());
+  m->SetSelStart(9);
+  m->PasteFromClipboard();
+  EXPECT_EQ("one threetwo ", m->GetText());
+  EXPECT_EQ(13, m->SelStart());
+  m->SetReadOnly(true);
+  m->SetSelStart(0);
+  m->SetSelLength(3);
+  m->CutToClipboard();
+  m->PasteFromClipboard();
+  EXPECT_EQ("one threetwo ", m->GetText());
+}
+
+TEST(LoomMemoUnit, ShutDownFreesTheDeferredDestroyList) {
+  FinalizeLoomMemo();
+  EXPECT_EQ(nullptr, TLoomMemo::DeferredDestroyList());
+  TLoomMemo* m = Create<TLoomMemo>(nullptr);
+  EXPECT_NE(nullptr, TLoomMemo::DeferredDestroyList());
+  m->Free();
+}
+
+TEST_F(MemoWindowTest, FocusingTheMemoRaisesOnEnterOnce) {
+  TLoomMemo* m = MakeMemo();
+  int enters = 0, exits = 0;
+  struct Counter : TObject {
+    int* enters;
+    int* exits;
+    void Enter(TObject*) { ++*enters; }
+    void Exit(TObject*) { ++*exits; }
+  };
+  Counter* counter = Create<Counter>();
+  counter->enters = &enters;
+  counter->exits = &exits;
+  m->OnEnter = TNotifyEvent(counter, &Counter::Enter);
+  m->OnExit = TNotifyEvent(counter, &Counter::Exit);
+  TLoomMemo* other = MakeMemo();
+  other->SetTop(120);
+  form->Show();
+  m->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(m->Handle(), GetFocus());
+  EXPECT_EQ(1, enters);
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(1, exits);
+  m->OnEnter = TNotifyEvent();
+  m->OnExit = TNotifyEvent();
+  counter->Free();
+}
+
+TEST_F(MemoWindowTest, TextSurvivesARecreatedWindowAndSelectAllEndsAtTheEnd) {
+  TLoomMemo* m = MakeMemo();
+  m->SetText("first\r\nsecond");
+  EXPECT_EQ(2, m->ParagraphCount());
+  m->SetScrollBars(ssBoth);  // a new window
+  Application->ProcessMessages();
+  EXPECT_EQ("first\r\nsecond", m->GetText());
+  EXPECT_EQ(0, GetWindowTextLengthA(m->Handle()));
+  m->SelectAll();
+  EXPECT_EQ(m->TextLength(), m->SelStart());
+  EXPECT_EQ(-m->TextLength(), m->SelLength());
+  m->Clear();
+  EXPECT_EQ(0, m->TextLength());
+  EXPECT_EQ(1, m->ParagraphCount());
+}

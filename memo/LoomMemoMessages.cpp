@@ -157,17 +157,37 @@ void TLoomMemo::WMFormatSlice(TMessage& Message) {
   (void)Message;
   if (updateLock_ > 0) return;
   TParagraphsList* L = paragraphs_;
-  if (L->FormatFrom < L->Count()) {
+  if (L->FormatFrom < L->Count() && L->FormatFrom <= L->FormatTo) {
     TCanvas* canvas = HasDisplay() ? MeasuringCanvas() : nullptr;
+    const int first = L->FormatFrom;
+    int running = L->Par(first)->FirstLine;
+    int allDelta = 0, shownDelta = 0;
     const DWORD deadline = GetTickCount() + 25;
-    while (L->FormatFrom <= L->FormatTo && L->FormatFrom < L->Count() &&
-           static_cast<int>(GetTickCount() - deadline) < 0) {
+    // At least one paragraph per slice, then as many as the budget allows.
+    do {
       ParagraphRec* p = L->Par(L->FormatFrom);
+      p->FirstLine = running;
+      int lines = p->LineCountOf();
       if (!(p->Flags & pfFormatted)) {
-        int first = 0;
-        LayoutParagraph(this, canvas, L->FormatFrom, first, ClientWidth(), true);
+        int line = 0;
+        const TLayoutResult r = LayoutParagraph(this, canvas, p, line, ClientWidth(), true);
+        lines = r.LineCount;
+        allDelta += r.LineDelta;
+        if (!p->Hidden()) shownDelta += r.LineDelta;
       }
       ++L->FormatFrom;
+      if (!p->Hidden()) running += lines;
+    } while (L->FormatFrom <= L->FormatTo && L->FormatFrom < L->Count() &&
+             static_cast<int>(GetTickCount() - deadline) < 0);
+    if (allDelta != 0 || shownDelta != 0) {
+      L->LineCount += allDelta;
+      L->DisplayLineCount += shownDelta;
+      if (shownDelta != 0 && L->FormatFrom < L->Count())
+        L->ShiftFirstLine(L->FormatFrom, shownDelta);
+      // Cached line indexes in the formatted paragraphs are out of date.
+      TLoomNavigator::InvalidateNavigators(navigators_, L->Par(first)->StartPos - 1,
+                                           L->FormatFrom - 1);
+      if (HandleAllocated()) Invalidate();
     }
     if (L->FormatTo >= L->FormatFrom && L->FormatFrom < L->Count()) return;
   }

@@ -778,3 +778,27 @@ TEST_F(MemoWindowTest, TextSurvivesARecreatedWindowAndSelectAllEndsAtTheEnd) {
   EXPECT_EQ(0, m->TextLength());
   EXPECT_EQ(1, m->ParagraphCount());
 }
+
+TEST_F(MemoWindowTest, BackgroundSlicesLayOutEveryParagraphAndKeepTheLineCounts) {
+  TLoomMemo* m = MakeMemo();
+  std::string text;
+  for (int i = 0; i < 60; ++i) {
+    for (int w = 0; w < 12; ++w) text += "word" + std::to_string(w) + " ";
+    text += "\r\n";
+  }
+  Load(m, text);
+  ASSERT_TRUE(m->FormatPacer()->Running());
+  ASSERT_TRUE(PumpMemoUntil([&] { return m->Paragraphs()->FormatTo < 0; }));
+  EXPECT_FALSE(m->FormatPacer()->Running());
+  TParagraphsList* L = m->Paragraphs();
+  int line = 0;
+  for (int i = 0; i < L->Count(); ++i) {
+    const ParagraphRec* p = L->Par(i);
+    EXPECT_NE(0, p->Flags & pfFormatted) << i;
+    EXPECT_EQ(line, p->FirstLine) << i;
+    line += p->LineCountOf();
+  }
+  EXPECT_EQ(line, L->DisplayLineCount);
+  EXPECT_EQ(line, L->LineCount);
+  EXPECT_GT(line, 2 * (L->Count() - 1)) << "the paragraphs wrap in 200 pixels";
+}

@@ -10,6 +10,7 @@
 #include "Highlighting.h"
 #include "Jpeg.h"
 #include "KlTools.h"
+#include "KlUxTheme.h"
 #include "LoomMemo.h"
 #include "Main.h"
 #include "Pictures.h"
@@ -21,8 +22,8 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
                        FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
-                       kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit,
-                       LoomHighlightingUnit, LoomMemoUnit});
+                       kl::KlToolsUnit, kl::KlUxThemeUnit, kxDBFilterAdaptersUnit,
+                       kxDBDetailAdaptersUnit, LoomHighlightingUnit, LoomMemoUnit});
   try {
     units.Initialize();
     Application->Initialize();

@@ -1,7 +1,13 @@
 // The rich memo control: a multi-line editor that keeps its text as a list of
 // paragraphs and every position in a navigator. This unit holds the control's
-// paragraph store, its navigator list and the settings and metrics that the
-// navigators read.
+// state and published properties, its life from construction to destruction,
+// its window and messages, the hook lists through which other components
+// follow it, and the interface of generic edit commands.
+//
+// The display (line bitmap, metrics, formatting, scrolling, caret) exists
+// exactly while the window does; without it the memo still edits its
+// paragraphs. A memo freed inside one of its own messages is listed in the
+// deferred-destroy list until its outermost message returns.
 #pragma once
 
 #include <cstdint>

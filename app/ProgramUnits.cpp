@@ -9,6 +9,7 @@
 #include "Jpeg.h"
 #include "KlTools.h"
 #include "KlUxTheme.h"
+#include "LoomMemo.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "Winsock.h"
@@ -31,5 +32,6 @@ std::vector<TUnitEntry> ProgramUnits() {
           ValueTypesUnit,
           kxDBFilterAdaptersUnit,
           kxDBDetailAdaptersUnit,
-          LoomHighlightingUnit};
+          LoomHighlightingUnit,
+          LoomMemoUnit};
 }

@@ -50,6 +50,10 @@ inline std::string SaveOf(TParagraphsList* L, bool Tidy, TLoomLineBreak Kind = p
   return out;
 }
 
+// Navigators a memo makes for itself: top line, selection start and end,
+// saved caret, four work navigators and the mouse navigator.
+inline constexpr int kMemoOwnNavigators = 9;
+
 // A memo without a window whose text is Bytes.
 class MemoTest : public ::testing::Test {
  protected:

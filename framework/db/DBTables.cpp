@@ -639,6 +639,13 @@ OdaCursorInfo TEngineDataSet::Info() const {
 
 int TEngineDataSet::InternalRecordCount() { return static_cast<int>(Info().recordCount); }
 
+void TEngineDataSet::CursorPosChanged() {
+  positioned_ = -1;
+  if (!cursor_) return;
+  int index = Info().recordIndex;
+  if (index >= 0) SetRecNo(index + 1);
+}
+
 void TEngineDataSet::GotoRecord(int Record) {
   // Reading a record asks for each of its fields in turn: the cursor stays.
   if (Record == positioned_) return;

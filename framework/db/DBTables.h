@@ -163,6 +163,9 @@ class TEngineDataSet : public TDataSet {
   // The engine cursor while open. The dataset knows which record the cursor
   // is on: it is moved through the dataset only.
   hOdaCur Handle() const { return cursor_; }
+  // The engine cursor was moved from outside (set to another cursor's
+  // record): the dataset goes to the record the cursor is on.
+  void CursorPosChanged();
 
  protected:
   friend class TDatabase;

@@ -281,16 +281,25 @@ OdaResult ODA_API OdaOpenIndexList(hOdaDb db, const char* table, hOdaCur* cursor
     Out(cursor) = nullptr;
     Database& d = Db(db);
     std::vector<std::vector<Value>> rows;
-    for (const IndexMeta& i : d.Table(Name(table)).indexes)
+    const TableMeta& t = d.Table(Name(table));
+    for (const IndexMeta& i : t.indexes) {
+      bool text = false;
+      for (const std::string& name : i.fields) {
+        const FieldMeta* f = t.FindField(name);
+        text = text || (f && (f->type == ODA_TEXT || f->type == ODA_MEMO));
+      }
       rows.push_back({AnsiText(i.name), AnsiText(JoinNames(i.fields)),
                       Flag(i.flags & ODA_IX_PRIMARY), Flag(i.flags & ODA_IX_UNIQUE),
-                      Flag(i.flags & ODA_IX_REQUIRED), Flag(i.flags & ODA_IX_IGNORENULLS)});
-    *cursor = NewCursor(
-        ListCursor(db,
-                   {ListField("Name", ODA_TEXT), ListField("Fields", ODA_TEXT),
-                    ListField("Primary", ODA_BOOLEAN), ListField("Unique", ODA_BOOLEAN),
-                    ListField("Required", ODA_BOOLEAN), ListField("IgnoreNulls", ODA_BOOLEAN)},
-                   std::move(rows)));
+                      Flag(i.flags & ODA_IX_REQUIRED), Flag(i.flags & ODA_IX_IGNORENULLS),
+                      Flag(i.flags & ODA_IX_DESCENDING), Flag(text)});
+    }
+    *cursor = NewCursor(ListCursor(
+        db,
+        {ListField("Name", ODA_TEXT), ListField("Fields", ODA_TEXT),
+         ListField("Primary", ODA_BOOLEAN), ListField("Unique", ODA_BOOLEAN),
+         ListField("Required", ODA_BOOLEAN), ListField("IgnoreNulls", ODA_BOOLEAN),
+         ListField("Descending", ODA_BOOLEAN), ListField("CaseInsensitive", ODA_BOOLEAN)},
+        std::move(rows)));
   });
 }
 

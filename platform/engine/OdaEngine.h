@@ -117,6 +117,7 @@ enum {
 #define ODA_IX_UNIQUE 0x0002u
 #define ODA_IX_REQUIRED 0x0004u
 #define ODA_IX_IGNORENULLS 0x0008u
+#define ODA_IX_DESCENDING 0x0010u /* the records in falling order of the key */
 
 /* DAO relation attributes (OdaRelationDef.attributes). */
 #define ODA_REL_UNIQUE 1u
@@ -256,7 +257,9 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *                     no records).
  *  40-59 schema       list cursors (tables; fields: Name, Type, Size,
  *                     Attributes, Required, AllowZeroLength; indexes: Name,
- *                     Fields, Primary, Unique, Required, IgnoreNulls; relations:
+ *                     Fields, Primary, Unique, Required, IgnoreNulls,
+ *                     Descending, CaseInsensitive (true when a field of the
+ *                     key is a text, as texts compare without case); relations:
  *                     Name, Table, ForeignTable, Fields, ForeignFields,
  *                     Attributes), and the changes of the schema.
  *  60-79 statements   prepare (named :params, numbered in order of first use,

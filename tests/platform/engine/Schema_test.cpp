@@ -43,10 +43,11 @@ TEST_F(StoreTest, ReadsTheFieldsBack) {
 TEST_F(StoreTest, ReadsTheIndexesAndRelationsBack) {
   Result indexes =
       List([&](hOdaCur* c) { return Oda().OdaOpenIndexList(db_.get(), "Passwords", c); });
-  EXPECT_EQ(indexes.rows,
-            (Rows{{"PrimaryKey", "GroupID;PasswordID", "True", "True", "True", "False"},
-                  {"GroupKey", "GroupID", "False", "False", "True", "False"},
-                  {"PasswordKey", "PasswordID", "False", "False", "True", "False"}}));
+  EXPECT_EQ(
+      indexes.rows,
+      (Rows{{"PrimaryKey", "GroupID;PasswordID", "True", "True", "True", "False", "False", "False"},
+            {"GroupKey", "GroupID", "False", "False", "True", "False", "False", "False"},
+            {"PasswordKey", "PasswordID", "False", "False", "True", "False", "False", "False"}}));
   Result relations = List([&](hOdaCur* c) { return Oda().OdaOpenRelationList(db_.get(), c); });
   EXPECT_EQ(relations.names, (std::vector<std::string>{"Name", "Table", "ForeignTable", "Fields",
                                                        "ForeignFields", "Attributes"}));

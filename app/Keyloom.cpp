@@ -5,6 +5,7 @@
 #include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
+#include "DBLocate.h"
 #include "DBTables.h"
 #include "Forms.h"
 #include "Highlighting.h"
@@ -19,7 +20,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
-                       FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
+                       FormsUnit, ToolbarsUnit, DBTablesUnit, DBLocateUnit, DAOUnit, DAOJetVersionUnit,
                        kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit,
                        LoomHighlightingUnit});
   try {

@@ -213,6 +213,24 @@ TEST_F(StoreTest, CreatingTablesAndIndexesChecksTheirDefinitions) {
   EXPECT_EQ(Oda().OdaCreateIndex(db, "Groups", &second), ODA_ERR_ALREADY_EXISTS);
 }
 
+TEST_F(StoreTest, ADescendingIndexIsKeptAndListed) {
+  hOdaDb db = db_.get();
+  OdaIndexDef byName{"ByNameDown", "Name", ODA_IX_DESCENDING | ODA_IX_UNIQUE};
+  ASSERT_EQ(Oda().OdaCreateIndex(db, "Groups", &byName), ODA_OK) << LastError();
+  OdaIndexDef byParent{"ByParent", "Parent", 0};
+  ASSERT_EQ(Oda().OdaCreateIndex(db, "Groups", &byParent), ODA_OK) << LastError();
+  Result indexes = List([&](hOdaCur* c) { return Oda().OdaOpenIndexList(db, "Groups", c); });
+  EXPECT_EQ(indexes.names.at(6), "Descending");
+  EXPECT_EQ(indexes.names.at(7), "CaseInsensitive");
+  ASSERT_EQ(indexes.rows.size(), 3u);
+  // Name, Fields, Primary, Unique, Required, IgnoreNulls, Descending, CaseInsensitive.
+  EXPECT_EQ(indexes.rows[1], (std::vector<std::string>{"ByNameDown", "Name", "False", "True",
+                                                       "False", "False", "True", "True"}));
+  EXPECT_EQ(indexes.rows[2], (std::vector<std::string>{"ByParent", "Parent", "False", "False",
+                                                       "False", "False", "False", "False"}));
+  EXPECT_EQ(TryExec(db, "update Groups set Name = 'x'"), ODA_ERR_KEY_VIOLATION);  // still unique
+}
+
 TEST_F(StoreTest, DateTextsFollowTheDateSettings) {
   hOdaDb db = db_.get();
   const char* update = "update Passwords set ExpireDate = :d where PasswordID = 1";

@@ -15,9 +15,13 @@ std::string NativeBytes(const T& value) {
   return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-int64_t ParseNativeInteger(const AnsiString& Text, const AnsiString& FieldName) {
+// A value the field's width cannot hold is refused like a bad text: cut to
+// the width it would search for another value.
+int64_t ParseNativeInteger(const AnsiString& Text, const AnsiString& FieldName, int64_t Low,
+                           int64_t High) {
   int64_t value = 0;
-  if (!TryStrToInt64(Text, value)) DatabaseErrorFmt(SInvalidIntegerValue, {Text, FieldName});
+  if (!TryStrToInt64(Text, value) || value < Low || value > High)
+    DatabaseErrorFmt(SInvalidIntegerValue, {Text, FieldName});
   return value;
 }
 
@@ -54,14 +58,16 @@ std::string FieldTextToNative(LCID Locale, TFieldType FieldType, int Size, const
       return NativeBytes(static_cast<int16_t>(yes ? -1 : 0));
     }
     case ftSmallint:
-      return NativeBytes(static_cast<int16_t>(ParseNativeInteger(Text, FieldName)));
+      return NativeBytes(
+          static_cast<int16_t>(ParseNativeInteger(Text, FieldName, INT16_MIN, INT16_MAX)));
     case ftWord:
-      return NativeBytes(static_cast<uint16_t>(ParseNativeInteger(Text, FieldName)));
+      return NativeBytes(static_cast<uint16_t>(ParseNativeInteger(Text, FieldName, 0, UINT16_MAX)));
     case ftInteger:
     case ftAutoInc:
-      return NativeBytes(static_cast<int32_t>(ParseNativeInteger(Text, FieldName)));
+      return NativeBytes(
+          static_cast<int32_t>(ParseNativeInteger(Text, FieldName, INT32_MIN, INT32_MAX)));
     case ftLargeint:
-      return NativeBytes(ParseNativeInteger(Text, FieldName));
+      return NativeBytes(ParseNativeInteger(Text, FieldName, INT64_MIN, INT64_MAX));
     case ftFloat:
     case ftCurrency:
       return NativeBytes(StrToFloat(Text));

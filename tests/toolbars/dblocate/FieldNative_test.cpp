@@ -36,12 +36,30 @@ TEST(FieldTextToNative, IntegersParseOrRaiseNamingTheField) {
   EXPECT_EQ(NativeAs<int32_t>(Native(ftInteger, "12")), 12);
   EXPECT_EQ(NativeAs<int16_t>(Native(ftSmallint, "-7")), -7);
   EXPECT_EQ(NativeAs<int64_t>(Native(ftLargeint, "5000000000")), 5000000000LL);
-  for (TFieldType type : {ftInteger, ftSmallint, ftWord, ftAutoInc, ftLargeint}) {
+  EXPECT_EQ(NativeAs<uint16_t>(Native(ftWord, "65535")), 65535);
+  EXPECT_EQ(NativeAs<int32_t>(Native(ftInteger, "-2147483648")), INT32_MIN);
+  // Values the field's width cannot hold are refused rather than cut.
+  struct Case {
+    TFieldType type;
+    const char* text;
+  } cases[] = {{ftInteger, "x"},
+               {ftSmallint, "x"},
+               {ftWord, "x"},
+               {ftAutoInc, "x"},
+               {ftLargeint, "x"},
+               {ftInteger, "12a"},
+               {ftSmallint, "40000"},
+               {ftWord, "-1"},
+               {ftInteger, "4294967296"},
+               {ftInteger, "2147483648"},
+               {ftLargeint, "99999999999999999999"}};
+  for (const Case& c : cases) {
     try {
-      Native(type, "x");
-      ADD_FAILURE() << "no error for type " << type;
+      Native(c.type, c.text);
+      ADD_FAILURE() << "no error for " << c.text << " as type " << c.type;
     } catch (const EDatabaseError& e) {
-      EXPECT_EQ(AnsiString(e.Message()), "'x' is not a valid integer value for field 'N'");
+      EXPECT_EQ(AnsiString(e.Message()),
+                AnsiString("'") + c.text + "' is not a valid integer value for field 'N'");
     }
   }
 }

@@ -350,9 +350,11 @@ void TDataSet::CloseCursor() {
 
 void TDataSet::SetFiltered(bool Value) {
   if (Value == filtered_) return;
-  if (Active()) CheckBrowseMode();
+  // Without a handler the records shown stay the same, and so does the position.
+  const bool changesView = Active() && (viewFiltered_ || OnFilterRecord);
+  if (changesView) CheckBrowseMode();
   filtered_ = Value;
-  if (!Active()) return;
+  if (!changesView) return;
   BuildView();
   First();
 }

@@ -189,9 +189,9 @@ class TDataSet : public TComponent {
   // --- Filtering. While Filtered, the records OnFilterRecord refuses are
   // left out of navigation, record numbers, counts, searches and bookmarks
   // (the event reads the fields of the record it is asked about). The
-  // records are asked when the dataset opens, when Filtered changes (the
-  // dataset then goes to its first record) and after each post, delete and
-  // refresh; assign the event before setting Filtered. Filter and
+  // records are asked when the dataset opens, when Filtered changes with a
+  // handler assigned (the dataset then goes to its first record) and after
+  // each post, delete and refresh; assign the event before setting Filtered. Filter and
   // FilterOptions are kept for the dataset's users; no text filters here.
   const AnsiString& Filter() const { return filter_; }
   void SetFilter(const AnsiString& Value) { filter_ = Value; }

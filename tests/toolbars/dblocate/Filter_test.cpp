@@ -50,9 +50,13 @@ TEST_F(FilterRecordTest, ChangesAreFilteredAgainAfterEachPost) {
   EXPECT_THROW(table_->GotoBookmark(hidden), EDatabaseError);
 }
 
-TEST_F(FilterRecordTest, WithoutAHandlerNothingIsFiltered) {
+TEST_F(FilterRecordTest, WithoutAHandlerNothingIsFilteredAndTheRecordStays) {
+  table_->SetRecNo(3);
   table_->SetFiltered(true);
   EXPECT_EQ(table_->RecordCount(), 6);
+  EXPECT_EQ(table_->RecNo(), 3);
+  table_->SetFiltered(false);
+  EXPECT_EQ(table_->RecNo(), 3);
 }
 
 }  // namespace

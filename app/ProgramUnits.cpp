@@ -3,6 +3,7 @@
 #include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
+#include "DBLocate.h"
 #include "DBTables.h"
 #include "Forms.h"
 #include "Highlighting.h"
@@ -25,6 +26,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           FormsUnit,
           ToolbarsUnit,
           DBTablesUnit,
+          DBLocateUnit,
           DAOUnit,
           DAOJetVersionUnit,
           kl::KlToolsUnit,

@@ -122,6 +122,11 @@ function(_keyloom_pch_holder key)
   endif()
   add_library(${holder} OBJECT "${empty}")
   target_compile_options(${holder} PRIVATE ${KEYLOOM_WARNINGS})
+  # A precompiled header records the absolute paths of what it read, which the
+  # compiler cache does not see: one made in another checkout would bring that
+  # checkout's headers along. Each build makes its own; its users are cached as
+  # usual, keyed on the header's contents.
+  set_target_properties(${holder} PROPERTIES CXX_COMPILER_LAUNCHER "" C_COMPILER_LAUNCHER "")
   set(headers "${PROJECT_SOURCE_DIR}/cmake/pch/Platform.h")
   foreach(layer IN LISTS layers)
     get_target_property(dir ${layer} SOURCE_DIR)

@@ -228,6 +228,13 @@ void TDataSet::SetFieldValues(const AnsiString& FieldNames, const Variant& Value
 }
 
 bool TDataSet::GetFieldData(const TField* Field, Variant& Value) const {
+  if (filterRecord_ >= 0 && Field && Field->FieldNo() > 0) {
+    // Reading a record changes nothing the dataset's users can see.
+    if (const_cast<TDataSet*>(this)->InternalGetFieldValue(filterRecord_, Field->FieldNo(), Value))
+      return !IsBlank(Value);
+    Value = Null();
+    return false;
+  }
   if (!Field || Field->FieldNo() <= 0 || activeRecord_ < 0 ||
       activeRecord_ >= static_cast<int>(rows_.size())) {
     Value = Null();
@@ -250,7 +257,8 @@ bool TDataSet::ReadRowValue(int Row, int FieldNo, Variant& Value) const {
   }
   if (!KeepsReadValues()) {
     // Reading a record changes nothing the dataset's users can see.
-    if (const_cast<TDataSet*>(this)->InternalGetFieldValue(row.Record, FieldNo, Value)) return true;
+    if (const_cast<TDataSet*>(this)->InternalGetFieldValue(SourceOf(row.Record), FieldNo, Value))
+      return true;
     Value = Null();
     return false;
   }
@@ -261,7 +269,8 @@ bool TDataSet::ReadRowValue(int Row, int FieldNo, Variant& Value) const {
   if (!row.Loaded[i]) {
     Variant v;
     // Reading a record changes nothing the dataset's users can see.
-    bool notNull = const_cast<TDataSet*>(this)->InternalGetFieldValue(row.Record, FieldNo, v);
+    bool notNull =
+        const_cast<TDataSet*>(this)->InternalGetFieldValue(SourceOf(row.Record), FieldNo, v);
     row.Values[i] = notNull ? std::move(v) : Null();
     row.Loaded[i] = 1;
   }
@@ -319,6 +328,7 @@ void TDataSet::OpenCursor() {
   InternalOpen();
   if (defaultFields_) CreateFields();
   BindFields(true);
+  BuildView();
   UpdateBufferCount();
   FillBuffer(0, 0);
   bof_ = true;
@@ -331,6 +341,56 @@ void TDataSet::CloseCursor() {
   BindFields(false);
   if (defaultFields_) DestroyFields();
   if (IsCursorOpen()) InternalClose();
+  viewFiltered_ = false;
+  visible_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// TDataSet: filtering
+
+void TDataSet::SetFiltered(bool Value) {
+  if (Value == filtered_) return;
+  // Without a handler the records shown stay the same, and so does the position.
+  const bool changesView = Active() && (viewFiltered_ || OnFilterRecord);
+  if (changesView) CheckBrowseMode();
+  filtered_ = Value;
+  if (!changesView) return;
+  BuildView();
+  First();
+}
+
+void TDataSet::BuildView() {
+  visible_.clear();
+  viewFiltered_ = filtered_ && OnFilterRecord && IsCursorOpen();
+  if (!viewFiltered_) return;
+  const int count = InternalRecordCount();
+  struct Restore {
+    int& record;
+    ~Restore() { record = -1; }
+  } restore{filterRecord_};
+  for (int record = 0; record < count; ++record) {
+    filterRecord_ = record;
+    bool accept = true;
+    OnFilterRecord(this, accept);
+    if (accept) visible_.push_back(record);
+  }
+}
+
+int TDataSet::ViewCount() {
+  return viewFiltered_ ? static_cast<int>(visible_.size()) : InternalRecordCount();
+}
+
+int TDataSet::ViewNear(int SourceRecord) const {
+  if (!viewFiltered_) return SourceRecord;
+  auto at = std::lower_bound(visible_.begin(), visible_.end(), SourceRecord);
+  return static_cast<int>(std::min<std::ptrdiff_t>(
+      at - visible_.begin(), static_cast<std::ptrdiff_t>(visible_.size()) - 1));
+}
+
+int TDataSet::VisibleRecord(int SourceRecord) const {
+  if (!viewFiltered_ || SourceRecord < 0) return SourceRecord;
+  auto at = std::lower_bound(visible_.begin(), visible_.end(), SourceRecord);
+  return at != visible_.end() && *at == SourceRecord ? static_cast<int>(at - visible_.begin()) : -1;
 }
 
 void TDataSet::SetState(TDataSetState Value) {
@@ -357,7 +417,7 @@ void TDataSet::ClearBuffer() {
 void TDataSet::FillBuffer(int Current, int ActiveRow) {
   rows_.clear();
   activeRecord_ = 0;
-  const int count = InternalRecordCount();
+  const int count = ViewCount();
   if (count <= 0) return;
   Current = std::clamp(Current, 0, count - 1);
   ActiveRow = std::min(std::clamp(ActiveRow, 0, bufferCount_ - 1), Current);
@@ -432,7 +492,7 @@ void TDataSet::First() {
 void TDataSet::Last() {
   CheckBrowseMode();
   Fire(BeforeScroll);
-  FillBuffer(InternalRecordCount() - 1, bufferCount_ - 1);
+  FillBuffer(ViewCount() - 1, bufferCount_ - 1);
   eof_ = true;
   bof_ = rows_.empty();
   DataEvent(deDataSetChange, 0);
@@ -447,7 +507,7 @@ int TDataSet::MoveBy(int Distance) {
     bof_ = eof_ = false;
     int scrolled = 0;  // rows the buffer moved: negative towards the end
     try {
-      const int count = InternalRecordCount();
+      const int count = ViewCount();
       while (Distance > 0) {
         if (activeRecord_ < static_cast<int>(rows_.size()) - 1) {
           ++activeRecord_;
@@ -515,7 +575,7 @@ void TDataSet::SetRecNo(int Value) {
 
 int TDataSet::RecordCount() const {
   CheckActive();
-  return const_cast<TDataSet*>(this)->InternalRecordCount();
+  return const_cast<TDataSet*>(this)->ViewCount();
 }
 
 // ---------------------------------------------------------------------------
@@ -549,7 +609,7 @@ void TDataSet::EndInsertAppend() {
   try {
     Fire(OnNewRecord);
   } catch (...) {
-    int current = insertPosition_ >= 0 ? insertPosition_ : InternalRecordCount() - 1;
+    int current = insertPosition_ >= 0 ? insertPosition_ : ViewCount() - 1;
     FreeEditBuffer();
     FillBuffer(current, activeRecord_);
     SetState(dsBrowse);
@@ -582,7 +642,7 @@ void TDataSet::Insert() {
 
 void TDataSet::Append() {
   BeginInsertAppend();
-  const int count = InternalRecordCount();
+  const int count = ViewCount();
   const int above = std::min(bufferCount_ - 1, count);
   rows_.clear();
   for (int k = 0; k < above; ++k) {
@@ -624,16 +684,24 @@ void TDataSet::Post() {
     throw;
   }
   posting_ = false;
+  if (state_ == dsSetKey) {
+    // Posting a key ends key mode; the record stays.
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
   // BeforePost may have cancelled the edit.
   if (state_ != dsEdit && state_ != dsInsert) return;
   CheckRequiredFields();
   int record;
   if (state_ == dsInsert) {
-    int position = insertPosition_ >= 0 ? insertPosition_ : InternalRecordCount();
+    int position = insertPosition_ >= 0 ? SourceOf(insertPosition_) : InternalRecordCount();
     record = InternalInsertRecord(position, edit_);
   } else {
-    record = InternalPostRecord(rows_[editRow_].Record, edit_);
+    record = InternalPostRecord(SourceOf(rows_[editRow_].Record), edit_);
   }
+  BuildView();
+  record = ViewNear(record);
   FreeEditBuffer();
   FillBuffer(record, activeRecord_);
   SetState(dsBrowse);
@@ -643,6 +711,11 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  if (state_ == dsSetKey) {
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
   if (state_ != dsEdit && state_ != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
   Fire(BeforeCancel);
@@ -651,7 +724,7 @@ void TDataSet::Cancel() {
   int current;
   if (inserting) {
     // The record the insert stood before, or the last one after an append.
-    current = insertPosition_ >= 0 ? insertPosition_ : InternalRecordCount() - 1;
+    current = insertPosition_ >= 0 ? insertPosition_ : ViewCount() - 1;
   } else {
     current = rows_[editRow_].Record;
   }
@@ -676,9 +749,11 @@ void TDataSet::Delete() {
   Fire(BeforeDelete);
   Fire(BeforeScroll);
   const int record = CurrentRecord();
-  InternalDeleteRecord(record);
+  const int source = SourceOf(record);
+  InternalDeleteRecord(source);
+  BuildView();
   FreeEditBuffer();
-  FillBuffer(std::min(record, InternalRecordCount() - 1), activeRecord_);
+  FillBuffer(std::min(ViewNear(source), ViewCount() - 1), activeRecord_);
   SetState(dsBrowse);
   bof_ = eof_ = rows_.empty();
   DataEvent(deDataSetChange, 0);
@@ -693,11 +768,12 @@ void TDataSet::Refresh() {
   const int old = CurrentRecord();
   try {
     InternalRefresh();
+    BuildView();
   } catch (...) {
     ResyncTo(old, false);
     throw;
   }
-  int current = bookmark.empty() ? -1 : InternalFindBookmark(bookmark);
+  int current = bookmark.empty() ? -1 : VisibleRecord(InternalFindBookmark(bookmark));
   ResyncTo(current >= 0 ? current : old, false);
   Fire(AfterRefresh);
 }
@@ -740,7 +816,7 @@ bool TDataSet::RecordMatches(int Record, const std::vector<TField*>& Fields,
     TField* field = Fields[i];
     if (field->FieldNo() <= 0) return false;
     Variant value;
-    if (!InternalGetFieldValue(Record, field->FieldNo(), value)) value = Null();
+    if (!InternalGetFieldValue(SourceOf(Record), field->FieldNo(), value)) value = Null();
     if (!KeyMatches(field, value, Values[i], Options)) return false;
   }
   return true;
@@ -748,7 +824,7 @@ bool TDataSet::RecordMatches(int Record, const std::vector<TField*>& Fields,
 
 int TDataSet::LocateRecord(const std::vector<TField*>& Fields, const std::vector<Variant>& Values,
                            TLocateOptions Options) {
-  const int count = InternalRecordCount();
+  const int count = ViewCount();
   for (int record = 0; record < count; ++record)
     if (RecordMatches(record, Fields, Values, Options)) return record;
   return -1;
@@ -780,21 +856,21 @@ bool TDataSet::BookmarkAvailable() const {
 
 AnsiString TDataSet::Bookmark() const {
   if (!BookmarkAvailable()) return AnsiString();
-  return const_cast<TDataSet*>(this)->InternalGetBookmark(CurrentRecord());
+  return const_cast<TDataSet*>(this)->InternalGetBookmark(SourceOf(CurrentRecord()));
 }
 
 void TDataSet::SetBookmark(const AnsiString& Value) { GotoBookmark(Value); }
 
 bool TDataSet::BookmarkValid(const AnsiString& Value) const {
   return Active() && !Value.empty() &&
-         const_cast<TDataSet*>(this)->InternalFindBookmark(Value) >= 0;
+         VisibleRecord(const_cast<TDataSet*>(this)->InternalFindBookmark(Value)) >= 0;
 }
 
 void TDataSet::GotoBookmark(const AnsiString& Value) {
   if (Value.empty()) return;
   CheckBrowseMode();
   Fire(BeforeScroll);
-  const int record = InternalFindBookmark(Value);
+  const int record = VisibleRecord(InternalFindBookmark(Value));
   if (record < 0) DatabaseError(SRecordNotFound, this);
   ResyncTo(record, true);
   Fire(AfterScroll);

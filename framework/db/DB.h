@@ -47,6 +47,8 @@
 
 using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
 using TDataChangeEvent = TEvent<void(TObject* Sender, TField* Field)>;
+// Accept false leaves the record out while the dataset is filtered.
+using TFilterRecordEvent = TEvent<void(TDataSet* DataSet, bool& Accept)>;
 
 // The values of one record as a dataset hands them to its record source.
 struct TRecordValues {
@@ -184,13 +186,20 @@ class TDataSet : public TComponent {
   // Whether following masters from DataSource reaches this dataset.
   bool IsLinkedTo(TDataSource* ADataSource) const;
 
-  // --- Filter settings (kept for the dataset's users; records are not filtered).
+  // --- Filtering. While Filtered, the records OnFilterRecord refuses are
+  // left out of navigation, record numbers, counts, searches and bookmarks
+  // (the event reads the fields of the record it is asked about). The
+  // records are asked when the dataset opens, when Filtered changes with a
+  // handler assigned (the dataset then goes to its first record) and after
+  // each post, delete and refresh; assign the event before setting Filtered. Filter and
+  // FilterOptions are kept for the dataset's users; no text filters here.
   const AnsiString& Filter() const { return filter_; }
   void SetFilter(const AnsiString& Value) { filter_ = Value; }
   TFilterOptions FilterOptions() const { return filterOptions_; }
   void SetFilterOptions(TFilterOptions Value) { filterOptions_ = Value; }
   bool Filtered() const { return filtered_; }
-  void SetFiltered(bool Value) { filtered_ = Value; }
+  void SetFiltered(bool Value);
+  TFilterRecordEvent OnFilterRecord;
 
   TDataSetNotifyEvent BeforeOpen;
   TDataSetNotifyEvent AfterOpen;
@@ -260,8 +269,13 @@ class TDataSet : public TComponent {
   virtual void DataEvent(TDataEvent Event, intptr_t Info);
   void CheckActive() const;
   void CheckInactive() const;
-  // The position of the current record (-1 when none).
+  // For key modes of descendants (dsSetKey and back to dsBrowse).
+  void SetState(TDataSetState Value);
+  // The position of the current record among the records shown (-1 when none).
   int CurrentRecord() const;
+  // The position among the records shown of a record of the source (as the
+  // Internal* members number them); -1 when the filter leaves it out.
+  int VisibleRecord(int SourceRecord) const;
 
  private:
   struct TBufferRow {
@@ -276,7 +290,6 @@ class TDataSet : public TComponent {
   void CreateFields();
   void DestroyFields();
   void BindFields(bool Binding);
-  void SetState(TDataSetState Value);
   void CheckCanModify() const;
   void CheckRequiredFields();
   // Fills the buffer with the records around Current, the current one on
@@ -295,6 +308,13 @@ class TDataSet : public TComponent {
   void StartEditBuffer(int Row);
   void FreeEditBuffer();
   bool ReadRowValue(int Row, int FieldNo, Variant& Value) const;
+  // The records shown: all of the source's, or while filtering those the
+  // filter accepts (visible_ holds their source numbers in order).
+  void BuildView();
+  int ViewCount();
+  int SourceOf(int Record) const { return viewFiltered_ ? visible_[Record] : Record; }
+  // The shown record at or after a source record (the last one past the end).
+  int ViewNear(int SourceRecord) const;
   bool RecordMatches(int Record, const std::vector<TField*>& Fields,
                      const std::vector<Variant>& Values, TLocateOptions Options);
   void Fire(const TDataSetNotifyEvent& Event) {
@@ -327,6 +347,9 @@ class TDataSet : public TComponent {
   AnsiString filter_;
   TFilterOptions filterOptions_;
   bool filtered_ = false;
+  bool viewFiltered_ = false;
+  std::vector<int> visible_;
+  int filterRecord_ = -1;  // the source record OnFilterRecord is asked about
 };
 
 // Connects a dataset to data links. While Enabled is false its links see an

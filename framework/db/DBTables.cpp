@@ -639,6 +639,13 @@ OdaCursorInfo TEngineDataSet::Info() const {
 
 int TEngineDataSet::InternalRecordCount() { return static_cast<int>(Info().recordCount); }
 
+void TEngineDataSet::CursorPosChanged() {
+  positioned_ = -1;
+  if (!cursor_) return;
+  int index = VisibleRecord(Info().recordIndex);
+  if (index >= 0) SetRecNo(index + 1);
+}
+
 void TEngineDataSet::GotoRecord(int Record) {
   // Reading a record asks for each of its fields in turn: the cursor stays.
   if (Record == positioned_) return;
@@ -912,8 +919,234 @@ void TTable::SetTableName(const AnsiString& Value) {
   tableName_ = Value;
 }
 
+namespace {
+
+// A list cursor's Boolean or text cell.
+AnsiString IndexListText(hOdaCur Cursor, uint16_t Field) {
+  char text[1024] = {};
+  uint32_t length = 0;
+  int32_t isNull = 0;
+  Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, text, sizeof text, &length, &isNull);
+  return isNull ? AnsiString() : AnsiString(text);
+}
+
+bool IndexListFlag(hOdaCur Cursor, uint16_t Field) {
+  int32_t flag = 0, isNull = 0;
+  uint32_t length = 0;
+  Bde::OdaGetField(Cursor, Field, ODA_VAL_BOOL, &flag, sizeof flag, &length, &isNull);
+  return !isNull && flag != 0;
+}
+
+bool KeyBlank(const Variant& Value) { return Value.IsNull() || Value.IsEmpty(); }
+
+// Key order: Null first, texts without case, the rest by value.
+int CompareKeyValue(const Variant& RecordValue, const Variant& Key, bool Text) {
+  bool recordBlank = KeyBlank(RecordValue), keyBlank = KeyBlank(Key);
+  if (recordBlank || keyBlank) return recordBlank == keyBlank ? 0 : recordBlank ? -1 : 1;
+  int order = Text ? AnsiCompareText(VarToStr(RecordValue), VarToStr(Key))
+                   : VarCompareValue(RecordValue, Key);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void TTable::ReadIndexDefs(TDatabase* Database) {
+  indexDefs_.clear();
+  hOdaCur list = nullptr;
+  Check(Bde::OdaOpenIndexList(Database->EngineHandle(), tableName_.c_str(), &list));
+  OdaCursorInfo info{};
+  Bde::OdaGetCursorInfo(list, &info);
+  for (uint32_t i = 0; i < info.recordCount; ++i) {
+    if (Bde::OdaSetRecord(list, i)) break;
+    TTableIndexDef def;
+    def.Name = IndexListText(list, 0);
+    def.Fields = IndexListText(list, 1);
+    def.Primary = IndexListFlag(list, 2);
+    def.Unique = IndexListFlag(list, 3);
+    def.Descending = IndexListFlag(list, 6);
+    def.CaseInsensitive = IndexListFlag(list, 7);
+    indexDefs_.push_back(def);
+  }
+  Bde::OdaCloseCursor(list);
+}
+
+const TTableIndexDef* TTable::FindIndexDef(const AnsiString& Name) const {
+  for (const TTableIndexDef& def : indexDefs_)
+    if (AnsiSameText(def.Name, Name)) return &def;
+  return nullptr;
+}
+
+AnsiString TTable::IndexFields() const {
+  if (!indexFieldNames_.empty()) return indexFieldNames_;
+  const TTableIndexDef* def = indexName_.empty() ? nullptr : FindIndexDef(indexName_);
+  return def ? def->Fields : AnsiString();
+}
+
+bool TTable::GetIsIndexField(const TField* Field) const {
+  if (!Field) return false;
+  AnsiString fields = IndexFields();
+  int pos = 1;
+  while (pos <= Length(fields))
+    if (AnsiSameText(ExtractFieldName(fields, pos), Field->FieldName())) return true;
+  return false;
+}
+
+void TTable::SetIndexName(const AnsiString& Value) {
+  if (Value == indexName_ && indexFieldNames_.empty()) return;
+  if (Active() && !Value.empty() && !FindIndexDef(Value))
+    DatabaseErrorFmt("Index '%s' not found", {Value}, this);
+  indexName_ = Value;
+  indexFieldNames_.clear();
+  OrderChanged();
+}
+
+void TTable::SetIndexFieldNames(const AnsiString& Value) {
+  if (Value == indexFieldNames_ && indexName_.empty()) return;
+  indexFieldNames_ = Value;
+  indexName_.clear();
+  OrderChanged();
+}
+
+void TTable::OrderChanged() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  AnsiString bookmark = Bookmark();
+  DisableControls();
+  try {
+    Close();
+    Open();
+    if (BookmarkValid(bookmark)) GotoBookmark(bookmark);
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
+}
+
 hOdaCur TTable::CreateCursor(TDatabase* Database) {
+  ReadIndexDefs(Database);
   hOdaCur cursor = nullptr;
-  Check(Bde::OdaOpenTable(Database->EngineHandle(), tableName_.c_str(), &cursor));
+  AnsiString fields = IndexFields();
+  if (!indexName_.empty() && !FindIndexDef(indexName_))
+    DatabaseErrorFmt("Index '%s' not found", {indexName_}, this);
+  if (fields.empty()) {
+    Check(Bde::OdaOpenTable(Database->EngineHandle(), tableName_.c_str(), &cursor));
+    return cursor;
+  }
+  const TTableIndexDef* def = indexName_.empty() ? nullptr : FindIndexDef(indexName_);
+  AnsiString order;
+  int pos = 1;
+  while (pos <= Length(fields))
+    order += AnsiString(order.empty() ? "" : ", ") + "[" + ExtractFieldName(fields, pos) + "]" +
+             (def && def->Descending ? " DESC" : "");
+  AnsiString sql = "SELECT * FROM [" + tableName_ + "] ORDER BY " + order;
+  hOdaStmt stmt = nullptr;
+  Check(Bde::OdaPrepare(Database->EngineHandle(), sql.c_str(), &stmt));
+  OdaResult rc = Bde::OdaExecute(stmt, ODA_EXEC_LIVE, &cursor, nullptr);
+  // The cursor keeps what it needs of the statement.
+  Bde::OdaFreeStatement(stmt);
+  Check(rc);
   return cursor;
+}
+
+void TTable::InternalClose() {
+  keyMode_ = false;
+  keyValues_.clear();
+  TEngineDataSet::InternalClose();
+}
+
+void TTable::SetKey() {
+  CheckBrowseMode();
+  keyValues_.assign(static_cast<size_t>(FieldDefs()->Count()), Null());
+  keyMode_ = true;
+  SetState(dsSetKey);
+  DataEvent(deDataSetChange, 0);
+}
+
+bool TTable::GetFieldData(const TField* Field, Variant& Value) const {
+  if (keyMode_ && State() == dsSetKey && Field && Field->FieldNo() > 0 &&
+      Field->FieldNo() <= static_cast<int>(keyValues_.size())) {
+    Value = keyValues_[Field->FieldNo() - 1];
+    return !KeyBlank(Value);
+  }
+  return TEngineDataSet::GetFieldData(Field, Value);
+}
+
+void TTable::SetFieldData(TField* Field, const Variant& Value) {
+  if (!(keyMode_ && State() == dsSetKey)) {
+    TEngineDataSet::SetFieldData(Field, Value);
+    return;
+  }
+  if (Field->FieldNo() <= 0 || Field->FieldNo() > static_cast<int>(keyValues_.size()))
+    DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()});
+  keyValues_[Field->FieldNo() - 1] = Value.IsEmpty() ? Null() : Value;
+}
+
+int TTable::FindKey(bool Nearest) {
+  AnsiString names = IndexFields();
+  if (names.empty()) DatabaseError("No index currently active", this);
+  std::vector<TField*> fields = GetFieldList(names);
+  const TTableIndexDef* def = indexName_.empty() ? nullptr : FindIndexDef(indexName_);
+  const int direction = def && def->Descending ? -1 : 1;
+  // The key is the index's leading fields that were given a value.
+  size_t used = 0;
+  while (used < fields.size() && fields[used]->FieldNo() > 0 &&
+         !KeyBlank(keyValues_[fields[used]->FieldNo() - 1]))
+    ++used;
+  const int count = InternalRecordCount();
+  for (int record = 0; record < count; ++record) {
+    if (VisibleRecord(record) < 0) continue;
+    int order = 0;
+    for (size_t i = 0; i < used && order == 0; ++i) {
+      Variant value;
+      if (!InternalGetFieldValue(record, fields[i]->FieldNo(), value)) value = Null();
+      bool text = fields[i]->DataType() == ftString || fields[i]->DataType() == ftMemo ||
+                  fields[i]->DataType() == ftFixedChar;
+      order = CompareKeyValue(value, keyValues_[fields[i]->FieldNo() - 1], text) * direction;
+    }
+    if (order == 0 || (Nearest && order > 0)) return record;
+  }
+  return -1;
+}
+
+bool TTable::GotoKey() {
+  CheckActive();
+  int record = -1;
+  try {
+    record = FindKey(false);
+  } catch (...) {
+    keyMode_ = false;
+    Cancel();
+    throw;
+  }
+  keyMode_ = false;
+  Cancel();
+  if (record < 0) return false;
+  SetRecNo(VisibleRecord(record) + 1);
+  return true;
+}
+
+void TTable::GotoNearest() {
+  CheckActive();
+  int record = -1;
+  try {
+    record = FindKey(true);
+  } catch (...) {
+    keyMode_ = false;
+    Cancel();
+    throw;
+  }
+  keyMode_ = false;
+  Cancel();
+  if (record < 0)
+    Last();
+  else
+    SetRecNo(VisibleRecord(record) + 1);
+}
+
+void TTable::CancelRange() {
+  if (State() == dsSetKey) {
+    keyMode_ = false;
+    Cancel();
+  }
 }

@@ -163,6 +163,9 @@ class TEngineDataSet : public TDataSet {
   // The engine cursor while open. The dataset knows which record the cursor
   // is on: it is moved through the dataset only.
   hOdaCur Handle() const { return cursor_; }
+  // The engine cursor was moved from outside (set to another cursor's
+  // record): the dataset goes to the record the cursor is on.
+  void CursorPosChanged();
 
  protected:
   friend class TDatabase;
@@ -259,7 +262,18 @@ class TQuery : public TEngineDataSet {
   int rowsAffected_ = -1;
 };
 
-// All records of one table, updatable.
+// One index of a table as the engine lists it.
+struct TTableIndexDef {
+  AnsiString Name;
+  AnsiString Fields;  // ';'-separated
+  bool Primary = false;
+  bool Unique = false;
+  bool Descending = false;
+  bool CaseInsensitive = false;
+};
+
+// All records of one table, updatable; in the order of the current index
+// (IndexName, or the fields of IndexFieldNames ascending), else as stored.
 class TTable : public TEngineDataSet {
   KL_CLASS(TTable, TEngineDataSet)
   KL_PUBLISHED()
@@ -269,9 +283,48 @@ class TTable : public TEngineDataSet {
   const AnsiString& TableName() const { return tableName_; }
   void SetTableName(const AnsiString& Value);
 
+  // The table's indexes, read from the engine at each opening.
+  const std::vector<TTableIndexDef>& IndexDefs() const { return indexDefs_; }
+  // The index the records follow; setting it clears IndexFieldNames. While
+  // open the records are read again in the new order, the current record
+  // kept. An index the table does not have raises EDatabaseError.
+  const AnsiString& IndexName() const { return indexName_; }
+  void SetIndexName(const AnsiString& Value);
+  // Fields (';'-separated) the records are ordered by; clears IndexName.
+  const AnsiString& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const AnsiString& Value);
+  // The fields of the current index ("" when the records are as stored).
+  AnsiString IndexFields() const;
+  bool GetIsIndexField(const TField* Field) const override;
+
+  // Key mode: after SetKey the index fields take the values to search for
+  // (the record's own values stay as they are); GotoKey goes to the first
+  // record whose key equals them, GotoNearest to the first whose key is at
+  // or after them in the index's order (texts compare without case). Both
+  // end key mode; Cancel ends it without searching.
+  void SetKey();
+  bool GotoKey();
+  void GotoNearest();
+  bool GetFieldData(const TField* Field, Variant& Value) const override;
+  void SetFieldData(TField* Field, const Variant& Value) override;
+  // The table sets no ranges: all its records are always in view; this only
+  // ends key mode.
+  void CancelRange();
+
  protected:
   hOdaCur CreateCursor(TDatabase* Database) override;
+  void InternalClose() override;
 
  private:
-  AnsiString tableName_;
+  void ReadIndexDefs(TDatabase* Database);
+  const TTableIndexDef* FindIndexDef(const AnsiString& Name) const;
+  void OrderChanged();
+  // The first record whose key is equal (Nearest: at or after) the key
+  // buffer's; -1 when none.
+  int FindKey(bool Nearest);
+
+  AnsiString tableName_, indexName_, indexFieldNames_;
+  std::vector<TTableIndexDef> indexDefs_;
+  std::vector<Variant> keyValues_;  // by FieldNo - 1
+  bool keyMode_ = false;
 };

@@ -206,6 +206,21 @@ Cursor::Cursor(std::shared_ptr<Database> db, std::vector<CursorField> fields, st
   db_->Attach(this);
 }
 
+Cursor::Cursor(const Cursor& source, bool readOnly)
+    : db_(source.db_),
+      stmt_(source.stmt_),
+      live_(source.live_ && !readOnly),
+      table_(source.table_),
+      fields_(source.fields_),
+      rows_(source.rows_),
+      current_(source.current_) {
+  source.CheckOpen();
+  std::memcpy(tableName_, source.tableName_, sizeof tableName_);
+  if (!live_)
+    for (CursorField& f : fields_) f.desc.flags |= ODA_FF_READONLY;
+  db_->Attach(this);
+}
+
 Cursor::~Cursor() {
   if (db_->IsOpen()) db_->Detach(this);
 }
@@ -532,6 +547,26 @@ void Cursor::Delete() {
   if (current_ >= static_cast<int64_t>(rows_.size()))
     current_ = static_cast<int64_t>(rows_.size()) - 1;
   if (!deleted) Fail(ODA_ERR_RECORD_NOT_FOUND, "The record no longer exists.");
+}
+
+void Cursor::SetToCursor(const Cursor& source) {
+  CheckOpen();
+  if (source.db_ != db_ || source.table_ != table_ || source.fields_.size() != fields_.size())
+    Fail(ODA_ERR_INVALID_PARAMETER, "The cursors do not hold the same records.");
+  if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "Post or cancel the pending change first.");
+  source.CheckCurrent();
+  int64_t key = source.rows_[source.current_].Key();
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].Key() == key) {
+      current_ = static_cast<int64_t>(i);
+      return;
+    }
+  Fail(ODA_ERR_RECORD_NOT_FOUND, "The record of the other cursor is not among these records.");
+}
+
+bool Cursor::HasNext() const {
+  CheckOpen();
+  return current_ + 1 < static_cast<int64_t>(rows_.size());
 }
 
 void Cursor::Refresh() {

@@ -62,6 +62,9 @@ class Cursor : public DatabaseChild {
 
   Cursor(std::shared_ptr<Statement> stmt, bool live);
   Cursor(std::shared_ptr<Database> db, std::vector<CursorField> fields, std::vector<Row> rows);
+  // A second cursor on the records of source, on the same record; a
+  // read-only one refuses every change.
+  Cursor(const Cursor& source, bool readOnly);
   ~Cursor() override;
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
@@ -91,6 +94,10 @@ class Cursor : public DatabaseChild {
   void Cancel();
   void Delete();
   void Refresh();
+  // Goes to the record source is on; both must hold the same records.
+  void SetToCursor(const Cursor& source);
+  // Whether a record follows the current one.
+  bool HasNext() const;
 
  private:
   void CheckOpen() const;

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <windows.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -279,16 +281,25 @@ OdaResult ODA_API OdaOpenIndexList(hOdaDb db, const char* table, hOdaCur* cursor
     Out(cursor) = nullptr;
     Database& d = Db(db);
     std::vector<std::vector<Value>> rows;
-    for (const IndexMeta& i : d.Table(Name(table)).indexes)
+    const TableMeta& t = d.Table(Name(table));
+    for (const IndexMeta& i : t.indexes) {
+      bool text = false;
+      for (const std::string& name : i.fields) {
+        const FieldMeta* f = t.FindField(name);
+        text = text || (f && (f->type == ODA_TEXT || f->type == ODA_MEMO));
+      }
       rows.push_back({AnsiText(i.name), AnsiText(JoinNames(i.fields)),
                       Flag(i.flags & ODA_IX_PRIMARY), Flag(i.flags & ODA_IX_UNIQUE),
-                      Flag(i.flags & ODA_IX_REQUIRED), Flag(i.flags & ODA_IX_IGNORENULLS)});
-    *cursor = NewCursor(
-        ListCursor(db,
-                   {ListField("Name", ODA_TEXT), ListField("Fields", ODA_TEXT),
-                    ListField("Primary", ODA_BOOLEAN), ListField("Unique", ODA_BOOLEAN),
-                    ListField("Required", ODA_BOOLEAN), ListField("IgnoreNulls", ODA_BOOLEAN)},
-                   std::move(rows)));
+                      Flag(i.flags & ODA_IX_REQUIRED), Flag(i.flags & ODA_IX_IGNORENULLS),
+                      Flag(i.flags & ODA_IX_DESCENDING), Flag(text)});
+    }
+    *cursor = NewCursor(ListCursor(
+        db,
+        {ListField("Name", ODA_TEXT), ListField("Fields", ODA_TEXT),
+         ListField("Primary", ODA_BOOLEAN), ListField("Unique", ODA_BOOLEAN),
+         ListField("Required", ODA_BOOLEAN), ListField("IgnoreNulls", ODA_BOOLEAN),
+         ListField("Descending", ODA_BOOLEAN), ListField("CaseInsensitive", ODA_BOOLEAN)},
+        std::move(rows)));
   });
 }
 
@@ -593,6 +604,51 @@ OdaResult ODA_API OdaDelete(hOdaCur cursor) {
 
 OdaResult ODA_API OdaRefresh(hOdaCur cursor) {
   return Guard([&] { Cur(cursor).Refresh(); });
+}
+
+OdaResult ODA_API OdaCloneCursor(hOdaCur source, uint16_t readOnly, hOdaCur* clone) {
+  return Guard([&] {
+    Out(clone) = nullptr;
+    *clone = NewCursor(std::make_unique<Cursor>(Cur(source), readOnly != 0));
+  });
+}
+
+OdaResult ODA_API OdaSetToCursor(hOdaCur cursor, hOdaCur source) {
+  return Guard([&] { Cur(cursor).SetToCursor(Cur(source)); });
+}
+
+OdaResult ODA_API OdaGetNextRecord(hOdaCur cursor) {
+  OdaResult result = Guard([&] {
+    if (!Cur(cursor).HasNext()) Fail(ODA_NEXT_AT_END, "There is no further record.");
+  });
+  return result;
+}
+
+OdaResult ODA_API OdaFloatToBcd(double value, uint16_t precision, uint16_t scale, OdaBcd* bcd) {
+  return Guard([&] {
+    OdaBcd& out = Out(bcd);
+    if (precision < 1 || precision > 64 || scale > precision)
+      Fail(ODA_ERR_INVALID_PARAMETER, "The precision or scale of the decimal is out of range.");
+    if (!std::isfinite(value)) Fail(ODA_ERR_INVALID_PARAMETER, "The value is not a number.");
+    // The decimal text rounded to the scale: its digits are the number's.
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(scale), std::fabs(value));
+    std::string digits;
+    for (const char* p = text; *p; ++p)
+      if (*p >= '0' && *p <= '9') digits += *p;
+    size_t first = digits.find_first_not_of('0');
+    size_t significant = first == std::string::npos ? 0 : digits.size() - first;
+    if (significant > precision)
+      Fail(ODA_ERR_INVALID_PARAMETER, "The value has more digits than the precision allows.");
+    digits = std::string(precision - std::min<size_t>(precision, digits.size()), '0') +
+             digits.substr(digits.size() > precision ? digits.size() - precision : 0);
+    OdaBcd result{};
+    result.precision = static_cast<uint8_t>(precision);
+    result.signScale = static_cast<uint8_t>(scale | (value < 0 && significant ? 0x80 : 0));
+    for (size_t i = 0; i < digits.size(); ++i)
+      result.digits[i / 2] |= static_cast<uint8_t>((digits[i] - '0') << (i % 2 ? 0 : 4));
+    out = result;
+  });
 }
 
 }  // extern "C"

@@ -117,6 +117,7 @@ enum {
 #define ODA_IX_UNIQUE 0x0002u
 #define ODA_IX_REQUIRED 0x0004u
 #define ODA_IX_IGNORENULLS 0x0008u
+#define ODA_IX_DESCENDING 0x0010u /* the records in falling order of the key */
 
 /* DAO relation attributes (OdaRelationDef.attributes). */
 #define ODA_REL_UNIQUE 1u
@@ -148,6 +149,25 @@ enum { ODA_DATE_MDY = 0, ODA_DATE_DMY = 1, ODA_DATE_YMD = 2 };
 #define ODA_APPEND 0xFFFFFFFFu
 
 #define ODA_NAME_SIZE 128
+
+/* OdaGetNextRecord's answer when the cursor has no record after its current
+ * one. The other entries keep answering ODA_ERR_EOF for the end of the data;
+ * this one answers the code its callers test for. */
+#define ODA_NEXT_AT_END 10051u
+
+/* A packed decimal number (OdaFloatToBcd), 34 bytes:
+ *   precision  the count of digits held (1..64);
+ *   signScale  bit 7 set for a negative number, bits 0..5 the count of those
+ *              digits that follow the decimal point (0..precision);
+ *   digits     the digits from the most significant on, two to a byte, the
+ *              first in the high nibble; nibbles after the last digit are 0.
+ * 12.5 with precision 32 and scale 2 holds the digits 000..001250 (30 before
+ * the point). */
+typedef struct OdaBcd {
+  uint8_t precision;
+  uint8_t signScale;
+  uint8_t digits[32];
+} OdaBcd;
 
 /* Creating tables and reading the schema back. */
 typedef struct OdaFieldDef {
@@ -237,7 +257,9 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *                     no records).
  *  40-59 schema       list cursors (tables; fields: Name, Type, Size,
  *                     Attributes, Required, AllowZeroLength; indexes: Name,
- *                     Fields, Primary, Unique, Required, IgnoreNulls; relations:
+ *                     Fields, Primary, Unique, Required, IgnoreNulls,
+ *                     Descending, CaseInsensitive (true when a field of the
+ *                     key is a text, as texts compare without case); relations:
  *                     Name, Table, ForeignTable, Fields, ForeignFields,
  *                     Attributes), and the changes of the schema.
  *  60-79 statements   prepare (named :params, numbered in order of first use,
@@ -246,6 +268,13 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *  80-99 cursors      description, positioning by index or bookmark, reading,
  *                     editing with insert, post, cancel and delete, BLOBs,
  *                     refresh. Reading while editing reads the edit buffer.
+ *  98-101 more        a second cursor on the records of a cursor (its own
+ *                     position; read-only when asked; changes it makes reach
+ *                     the table), moving a cursor to the record another
+ *                     cursor of the same records is on, the probe whether a
+ *                     record follows the current one (ODA_OK, or
+ *                     ODA_NEXT_AT_END; the cursor stays where it is), and a
+ *                     floating-point value as a packed decimal.
  */
 #define ODA_ENTRIES(X)                                                                             \
   X(10, OdaGetErrorInfo, (uint16_t * code, char* message, uint32_t size), (code, message, size))   \
@@ -318,7 +347,13 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
   X(94, OdaPost, (hOdaCur cursor), (cursor))                                                       \
   X(95, OdaCancel, (hOdaCur cursor), (cursor))                                                     \
   X(96, OdaDelete, (hOdaCur cursor), (cursor))                                                     \
-  X(97, OdaRefresh, (hOdaCur cursor), (cursor))
+  X(97, OdaRefresh, (hOdaCur cursor), (cursor))                                                    \
+  X(98, OdaCloneCursor, (hOdaCur source, uint16_t readOnly, hOdaCur * clone),                      \
+    (source, readOnly, clone))                                                                     \
+  X(99, OdaSetToCursor, (hOdaCur cursor, hOdaCur source), (cursor, source))                        \
+  X(100, OdaGetNextRecord, (hOdaCur cursor), (cursor))                                             \
+  X(101, OdaFloatToBcd, (double value, uint16_t precision, uint16_t scale, OdaBcd* bcd),           \
+    (value, precision, scale, bcd))
 
 /* Ordinals as constants (ODA_ORD_OdaOpenDatabase ...) and entry types
  * (OdaOpenDatabase_fn ...). */

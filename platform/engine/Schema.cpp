@@ -520,8 +520,8 @@ void Database::CreateIndex(const std::string& tableName, const OdaIndexDef& def)
     name = f->name;
     onRowid = onRowid && f->rowid;
   }
-  uint16_t flags =
-      def.flags & (ODA_IX_PRIMARY | ODA_IX_UNIQUE | ODA_IX_REQUIRED | ODA_IX_IGNORENULLS);
+  uint16_t flags = def.flags & (ODA_IX_PRIMARY | ODA_IX_UNIQUE | ODA_IX_REQUIRED |
+                                ODA_IX_IGNORENULLS | ODA_IX_DESCENDING);
   if (flags & ODA_IX_PRIMARY) {
     flags |= ODA_IX_UNIQUE | ODA_IX_REQUIRED;
     for (const IndexMeta& index : t.indexes)
@@ -541,7 +541,9 @@ void Database::CreateIndex(const std::string& tableName, const OdaIndexDef& def)
     }
     if (!onRowid) {
       std::string columns;
-      for (const std::string& f : fields) columns += (columns.empty() ? "" : ", ") + QuoteName(f);
+      for (const std::string& f : fields)
+        columns += (columns.empty() ? "" : ", ") + QuoteName(f) +
+                   ((flags & ODA_IX_DESCENDING) ? " DESC" : "");
       Exec(std::string("CREATE ") + ((flags & ODA_IX_UNIQUE) ? "UNIQUE " : "") + "INDEX " +
            QuoteName("__oda_ix_" + table + "_" + name) + " ON " + QuoteName(table) + " (" +
            columns + ")");

@@ -67,13 +67,14 @@ TEST_F(DAOTest, CreatesTheStoreSchemaThatTheEngineListsBack) {
   EXPECT_EQ(options[1], "style|10|12|0|0|0");
   EXPECT_EQ(options[2], "pwdsystray|1|1|0|0|0");
 
-  // Name, Fields, Primary, Unique, Required, IgnoreNulls.
+  // Name, Fields, Primary, Unique, Required, IgnoreNulls, Descending, CaseInsensitive.
   ASSERT_EQ(Bde::OdaOpenIndexList(db.db, "Passwords", &cursor), 0);
-  EXPECT_EQ(JoinedRows(cursor), (std::vector<std::string>{"PrimaryKey|GroupID;PasswordID|1|1|1|0",
-                                                          "GroupKey|GroupID|0|0|1|0",
-                                                          "PasswordKey|PasswordID|0|0|1|0"}));
+  EXPECT_EQ(JoinedRows(cursor),
+            (std::vector<std::string>{"PrimaryKey|GroupID;PasswordID|1|1|1|0|0|0",
+                                      "GroupKey|GroupID|0|0|1|0|0|0",
+                                      "PasswordKey|PasswordID|0|0|1|0|0|0"}));
   ASSERT_EQ(Bde::OdaOpenIndexList(db.db, "Groups", &cursor), 0);
-  EXPECT_EQ(JoinedRows(cursor), (std::vector<std::string>{"Groups|GroupID|1|1|1|0"}));
+  EXPECT_EQ(JoinedRows(cursor), (std::vector<std::string>{"Groups|GroupID|1|1|1|0|0|0"}));
 
   // Name, Table, ForeignTable, Fields, ForeignFields, Attributes.
   ASSERT_EQ(Bde::OdaOpenRelationList(db.db, &cursor), 0);

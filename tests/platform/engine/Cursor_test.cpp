@@ -2,6 +2,8 @@
 // the live results that insert, post and delete through to their table.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "StoreFixture.h"
 
 namespace {
@@ -334,6 +336,115 @@ TEST_F(CursorTest, TextKeepsCharactersOfTheCodePage) {
   Exec(db_.get(), "insert into Groups (Name, Parent) values (:n, 0)", {{"n", name}});
   Open("select Name from Groups where Name Like '*\xC9*'", false);  // case-insensitive beyond ASCII
   EXPECT_EQ(ReadCursor(cursor_).rows, (Rows{{name}}));
+}
+
+}  // namespace
+
+namespace {
+
+class CloneCursorTest : public CursorTest {
+ protected:
+  void TearDown() override {
+    if (clone_) Oda().OdaCloseCursor(clone_);
+    CursorTest::TearDown();
+  }
+  hOdaCur clone_ = nullptr;
+};
+
+TEST_F(CloneCursorTest, AClonePositionsOnItsOwnAndFollowsAnotherCursor) {
+  Open("select * from groups order by Name", true);
+  uint32_t last = Info().recordCount - 1;
+  ASSERT_GE(last, 2u);
+  ASSERT_EQ(Oda().OdaSetRecord(cursor_, 1), ODA_OK);
+  ASSERT_EQ(Oda().OdaCloneCursor(cursor_, 0, &clone_), ODA_OK) << LastError();
+  OdaCursorInfo info{};
+  ASSERT_EQ(Oda().OdaGetCursorInfo(clone_, &info), ODA_OK);
+  EXPECT_EQ(info.recordCount, Info().recordCount);
+  EXPECT_EQ(info.recordIndex, 1);
+  EXPECT_EQ(info.live, 1);
+  ASSERT_EQ(Oda().OdaSetRecord(clone_, last), ODA_OK);
+  EXPECT_EQ(Info().recordIndex, 1);  // the source stays
+  std::string name = CellText(clone_, Field("Name"));
+  ASSERT_EQ(Oda().OdaSetToCursor(cursor_, clone_), ODA_OK) << LastError();
+  EXPECT_EQ(Info().recordIndex, static_cast<int32_t>(last));
+  EXPECT_EQ(Text("Name"), name);
+}
+
+TEST_F(CloneCursorTest, AReadOnlyCloneRefusesChanges) {
+  Open("select * from groups order by Name", true);
+  ASSERT_EQ(Oda().OdaCloneCursor(cursor_, 1, &clone_), ODA_OK) << LastError();
+  OdaCursorInfo info{};
+  ASSERT_EQ(Oda().OdaGetCursorInfo(clone_, &info), ODA_OK);
+  EXPECT_EQ(info.live, 0);
+  EXPECT_EQ(Oda().OdaBeginEdit(clone_), ODA_ERR_READ_ONLY);
+  EXPECT_EQ(Oda().OdaDelete(clone_), ODA_ERR_READ_ONLY);
+  EXPECT_EQ(Oda().OdaBeginEdit(cursor_), ODA_OK);  // the source still may
+}
+
+TEST_F(CloneCursorTest, SettingToACursorOfOtherRecordsFails) {
+  Open("select * from groups order by Name", true);
+  hOdaStmt other = nullptr;
+  hOdaCur passwords = nullptr;
+  ASSERT_EQ(Oda().OdaPrepare(db_.get(), "select * from passwords", &other), ODA_OK);
+  ASSERT_EQ(Oda().OdaExecute(other, ODA_EXEC_LIVE, &passwords, nullptr), ODA_OK);
+  EXPECT_EQ(Oda().OdaSetToCursor(cursor_, passwords), ODA_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Oda().OdaSetToCursor(cursor_, nullptr), ODA_ERR_INVALID_HANDLE);
+  Oda().OdaCloseCursor(passwords);
+  Oda().OdaFreeStatement(other);
+}
+
+TEST_F(CloneCursorTest, TheNextRecordProbeAnswersTheEndWithoutMoving) {
+  Open("select * from groups order by Name", true);
+  uint32_t count = Info().recordCount;
+  ASSERT_GT(count, 1u);
+  EXPECT_EQ(Oda().OdaGetNextRecord(cursor_), ODA_OK);
+  EXPECT_EQ(Info().recordIndex, 0);
+  ASSERT_EQ(Oda().OdaSetRecord(cursor_, count - 1), ODA_OK);
+  EXPECT_EQ(Oda().OdaGetNextRecord(cursor_), ODA_NEXT_AT_END);
+  EXPECT_EQ(ODA_NEXT_AT_END, 10051u);
+  EXPECT_EQ(Info().recordIndex, static_cast<int32_t>(count - 1));
+}
+
+TEST(FloatToBcd, PacksDigitsSignAndScale) {
+  struct Case {
+    double value;
+    uint16_t precision, scale;
+    const char* digits;  // the expected digits, one per nibble
+    bool negative;
+  } cases[] = {
+      {12.5, 32, 2, "00000000000000000000000000001250", false},
+      {-0.126, 4, 2, "0013", true},  // rounded to the scale
+      {0.0, 3, 1, "000", false},
+      {-0.001, 3, 1, "000", false},  // rounds to zero: no sign
+      {98765, 5, 0, "98765", false},
+  };
+  for (const Case& c : cases) {
+    OdaBcd bcd{};
+    ASSERT_EQ(Oda().OdaFloatToBcd(c.value, c.precision, c.scale, &bcd), ODA_OK) << c.value;
+    static_assert(sizeof(OdaBcd) == 34);
+    EXPECT_EQ(bcd.precision, c.precision);
+    EXPECT_EQ(bcd.signScale & 0x3F, c.scale);
+    EXPECT_EQ((bcd.signScale & 0x80) != 0, c.negative) << c.value;
+    std::string digits;
+    for (int i = 0; i < 64; ++i) {
+      int nibble = (bcd.digits[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+      if (i < c.precision)
+        digits += static_cast<char>('0' + nibble);
+      else
+        EXPECT_EQ(nibble, 0) << c.value;
+    }
+    EXPECT_EQ(digits, c.digits) << c.value;
+  }
+}
+
+TEST(FloatToBcd, RefusesWhatDoesNotFit) {
+  OdaBcd bcd{};
+  EXPECT_EQ(Oda().OdaFloatToBcd(123.0, 4, 2, &bcd), ODA_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Oda().OdaFloatToBcd(1.0, 65, 0, &bcd), ODA_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Oda().OdaFloatToBcd(1.0, 4, 5, &bcd), ODA_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Oda().OdaFloatToBcd(std::numeric_limits<double>::quiet_NaN(), 4, 0, &bcd),
+            ODA_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Oda().OdaFloatToBcd(1.0, 4, 0, nullptr), ODA_ERR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -43,10 +43,11 @@ TEST_F(StoreTest, ReadsTheFieldsBack) {
 TEST_F(StoreTest, ReadsTheIndexesAndRelationsBack) {
   Result indexes =
       List([&](hOdaCur* c) { return Oda().OdaOpenIndexList(db_.get(), "Passwords", c); });
-  EXPECT_EQ(indexes.rows,
-            (Rows{{"PrimaryKey", "GroupID;PasswordID", "True", "True", "True", "False"},
-                  {"GroupKey", "GroupID", "False", "False", "True", "False"},
-                  {"PasswordKey", "PasswordID", "False", "False", "True", "False"}}));
+  EXPECT_EQ(
+      indexes.rows,
+      (Rows{{"PrimaryKey", "GroupID;PasswordID", "True", "True", "True", "False", "False", "False"},
+            {"GroupKey", "GroupID", "False", "False", "True", "False", "False", "False"},
+            {"PasswordKey", "PasswordID", "False", "False", "True", "False", "False", "False"}}));
   Result relations = List([&](hOdaCur* c) { return Oda().OdaOpenRelationList(db_.get(), c); });
   EXPECT_EQ(relations.names, (std::vector<std::string>{"Name", "Table", "ForeignTable", "Fields",
                                                        "ForeignFields", "Attributes"}));
@@ -210,6 +211,24 @@ TEST_F(StoreTest, CreatingTablesAndIndexesChecksTheirDefinitions) {
   EXPECT_EQ(Oda().OdaCreateIndex(db, "T", &missing), ODA_ERR_NO_SUCH_OBJECT);
   OdaIndexDef second{"Second", "Name", ODA_IX_PRIMARY};
   EXPECT_EQ(Oda().OdaCreateIndex(db, "Groups", &second), ODA_ERR_ALREADY_EXISTS);
+}
+
+TEST_F(StoreTest, ADescendingIndexIsKeptAndListed) {
+  hOdaDb db = db_.get();
+  OdaIndexDef byName{"ByNameDown", "Name", ODA_IX_DESCENDING | ODA_IX_UNIQUE};
+  ASSERT_EQ(Oda().OdaCreateIndex(db, "Groups", &byName), ODA_OK) << LastError();
+  OdaIndexDef byParent{"ByParent", "Parent", 0};
+  ASSERT_EQ(Oda().OdaCreateIndex(db, "Groups", &byParent), ODA_OK) << LastError();
+  Result indexes = List([&](hOdaCur* c) { return Oda().OdaOpenIndexList(db, "Groups", c); });
+  EXPECT_EQ(indexes.names.at(6), "Descending");
+  EXPECT_EQ(indexes.names.at(7), "CaseInsensitive");
+  ASSERT_EQ(indexes.rows.size(), 3u);
+  // Name, Fields, Primary, Unique, Required, IgnoreNulls, Descending, CaseInsensitive.
+  EXPECT_EQ(indexes.rows[1], (std::vector<std::string>{"ByNameDown", "Name", "False", "True",
+                                                       "False", "False", "True", "True"}));
+  EXPECT_EQ(indexes.rows[2], (std::vector<std::string>{"ByParent", "Parent", "False", "False",
+                                                       "False", "False", "False", "False"}));
+  EXPECT_EQ(TryExec(db, "update Groups set Name = 'x'"), ODA_ERR_KEY_VIOLATION);  // still unique
 }
 
 TEST_F(StoreTest, DateTextsFollowTheDateSettings) {

@@ -218,6 +218,25 @@ TEST_F(Menus, SubmenusAndTheItemTree) {
   EXPECT_EQ(menu->Items()->Count(), 0);
 }
 
+TEST_F(Menus, FreeingTheOwnerFreesEveryItemOnce) {
+  // The owner frees items that their parent item frees too.
+  auto* owner = Create<TComponent>(nullptr);
+  auto* popup = Create<TPopupMenu>(owner);
+  std::vector<TLiveToken> items;
+  TMenuItem* parent = popup->Items();
+  for (int i = 0; i < 3; ++i) {
+    TMenuItem* item = Create<TMenuItem>(owner);
+    item->SetCaption("Level " + std::to_string(i));
+    parent->Add(item);
+    items.emplace_back(item);
+    parent = item;
+  }
+  TLiveToken popupAlive(popup);
+  owner->Free();
+  EXPECT_FALSE(popupAlive);
+  for (const TLiveToken& item : items) EXPECT_FALSE(item);
+}
+
 TEST_F(Menus, ShortCutValues) {
   EXPECT_EQ(ShortCut(VK_RETURN, TShiftState{ssCtrl}), 16397);
   EXPECT_EQ(ShortCut('A', TShiftState{ssShift, ssAlt}), 'A' | scShift | scAlt);

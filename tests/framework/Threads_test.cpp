@@ -3,6 +3,7 @@
 // the GUI thread; a thread that frees itself is freed exactly once, also
 // when it is waited for; a critical section keeps a shared sum exact.
 #include <atomic>
+#include <cstdio>
 
 #include "FormsFixture.h"
 #include "SyncObjs.h"
@@ -71,13 +72,37 @@ class TAddingThread : public TThread {
   HANDLE go_;
 };
 
+// A wait that never ends would stall the whole run: the watchdog ends the
+// program at once instead.
+DWORD WINAPI ThreadsWatchdog(LPVOID Param) {
+  if (WaitForSingleObject(static_cast<HANDLE>(Param), 20000) == WAIT_TIMEOUT) {
+    fprintf(stderr, "Threads: a wait did not end; stopping.\n");
+    fflush(stderr);
+    ExitProcess(3);
+  }
+  return 0;
+}
+
 class Threads : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
     gThreadsAlive = 0;
     gThreadsDestroyed = 0;
+    testDone_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    watchdog_ = CreateThread(nullptr, 0, ThreadsWatchdog, testDone_, 0, nullptr);
   }
+  void TearDown() override {
+    SetEvent(testDone_);
+    WaitForSingleObject(watchdog_, INFINITE);
+    CloseHandle(watchdog_);
+    CloseHandle(testDone_);
+    FormsTest::TearDown();
+  }
+
+ private:
+  HANDLE testDone_ = nullptr;
+  HANDLE watchdog_ = nullptr;
 };
 
 }  // namespace

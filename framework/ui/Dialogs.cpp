@@ -8,7 +8,9 @@
 #include "SysUtils.h"
 
 void ShowMessage(const AnsiString& Text) {
-  UIService()->MessageDlg(Text, mtCustom, TMsgDlgButtons{mbOK}, 0);
+  // A plain box captioned with the program's title.
+  UIService()->ShowMessageBox(DialogOwnerWindow(), Text,
+                              Application ? Application->Title() : AnsiString(), MB_OK);
 }
 
 int MessageDlg(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {

@@ -14,8 +14,9 @@
 #include "Graphics.h"
 #include "UIService.h"
 
-// The modal results of the message dialogs (the platform's button ids).
+// A message with an OK button, captioned with the application's title.
 void ShowMessage(const AnsiString& Text);
+// A message dialog: the modal result of the button pressed (mrYes...).
 int MessageDlg(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 
 // The owner window of a dialog: the active window of the thread, else the

@@ -83,13 +83,18 @@ class Dialogs : public FormsTest {
 TEST_F(Dialogs, ShowMessageAndMessageDlgGoThroughTheService) {
   capture.Answer(TScriptedUIService::ukMessageDlg, mrNo);
   EXPECT_EQ(MessageDlg("Delete it?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0), mrNo);
-  ShowMessage("Master Password Changed!");
   auto requests = capture.RequestsOf(TScriptedUIService::ukMessageDlg);
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Text, "Delete it?");
   EXPECT_EQ(requests[0].Flags, TMsgDlgButtons({mbYes, mbNo}).ToInt());
-  EXPECT_EQ(requests[1].Text, "Master Password Changed!");
-  EXPECT_EQ(requests[1].Flags, TMsgDlgButtons({mbOK}).ToInt());
+
+  capture.Answer(TScriptedUIService::ukMessageBox, IDOK);
+  ShowMessage("Master Password Changed!");
+  auto boxes = capture.RequestsOf(TScriptedUIService::ukMessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "Master Password Changed!");
+  EXPECT_EQ(boxes[0].Caption, Application->Title());
+  EXPECT_EQ(boxes[0].Flags & MB_TYPEMASK, unsigned(MB_OK));
 }
 
 TEST_F(Dialogs, OpenDialogBuildsThePlatformRequestAndTakesTheFile) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Bitmaps.h"
 #include "FormsFixture.h"
 #include "ImgList.h"
 #include "StdCtrls.h"
@@ -326,6 +327,23 @@ TEST_F(Menus, OwnerDrawnItemsAreMeasuredWithTheMenuFont) {
   log.measuredFontName.clear();
   PopupWith({VK_ESCAPE});
   EXPECT_EQ(log.measuredFontName, Screen->MenuFont()->Name());
+}
+
+TEST_F(Menus, OwnerDrawnItemsDrawTheirStateOrLetTheHandlerDraw) {
+  auto* bitmap = Create<TBitmap>();
+  bitmap->SetWidth(120);
+  bitmap->SetHeight(20);
+  HDC dc = bitmap->Canvas()->Handle();
+  const TRect r(0, 0, 120, 20);
+  Item(2)->DrawItem(bitmap->Canvas(), r, true);
+  EXPECT_EQ(GetPixel(dc, 1, 1), static_cast<COLORREF>(ColorToRGB(clHighlight)));
+  Item(2)->DrawItem(bitmap->Canvas(), r, false);
+  EXPECT_EQ(GetPixel(dc, 1, 1), static_cast<COLORREF>(ColorToRGB(clMenu)));
+  // A separator draws an etched line across the middle.
+  Item(1)->DrawItem(bitmap->Canvas(), r, false);
+  EXPECT_NE(GetPixel(dc, 60, 9), static_cast<COLORREF>(ColorToRGB(clMenu)));
+  EXPECT_EQ(GetPixel(dc, 60, 2), static_cast<COLORREF>(ColorToRGB(clMenu)));
+  bitmap->Free();
 }
 
 TEST_F(Menus, ImagesMakeTheItemsOwnerDrawnAndAreForgottenWhenFreed) {

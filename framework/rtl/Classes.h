@@ -884,3 +884,6 @@ class TResourceStream : public TCustomMemoryStream {
  private:
   void Initialize(HINSTANCE Instance, LPCSTR Name, LPCSTR ResType, const AnsiString& shownName);
 };
+
+// Threads belong to this unit; they live in their own files.
+#include "Threads.h"

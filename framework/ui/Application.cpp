@@ -9,14 +9,23 @@ TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
 TMouse* Mouse = nullptr;
 
+// Called from any thread when a method waits for the GUI thread: the
+// application's loop then runs it (WndProc, WM_NULL).
+static void WakeApplicationWindow() {
+  TApplication* app = Application;
+  if (app && app->Handle()) PostMessageA(app->Handle(), WM_NULL, 0, 0);
+}
+
 void InitializeForms() {
   if (Application) return;
   Mouse = Create<TMouse>();
   Screen = Create<TScreen>(nullptr);
   Application = Create<TApplication>(nullptr);
+  SetWakeMainThread(&WakeApplicationWindow);
 }
 
 void FinalizeForms() {
+  SetWakeMainThread(nullptr);
   FreeAndNil(Application);
   FreeAndNil(Screen);
   FreeAndNil(Mouse);
@@ -213,6 +222,12 @@ void TApplication::Idle(const MSG& Msg) {
   bool done = true;
   try {
     if (OnIdle) OnIdle(this, done);
+  } catch (...) {
+    HandleException(this);
+  }
+  // Methods that threads handed over run before the loop sleeps.
+  try {
+    if (CheckSynchronize()) done = false;
   } catch (...) {
     HandleException(this);
   }
@@ -627,6 +642,9 @@ void TApplication::WndProc(TMessage& Message) {
       break;
     case CM_APPSYSCOMMAND:
       Message.Result = 0;
+      break;
+    case WM_NULL:
+      CheckSynchronize();
       break;
     default:
       defaultHandling();

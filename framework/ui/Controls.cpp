@@ -1122,6 +1122,14 @@ void TDragObject::Finished(TObject* Target, int X, int Y, bool Accepted) {
   (void)Accepted;
 }
 
+void TDragObject::HideDragImage() {
+  if (TDragImageList* images = GetDragImages()) images->HideDragImage();
+}
+
+void TDragObject::ShowDragImage() {
+  if (TDragImageList* images = GetDragImages()) images->ShowDragImage();
+}
+
 void* TDragObject::DragTarget() const { return dragTarget_.Get(); }
 
 void TDragObject::SetDragTarget(void* Value) { dragTarget_ = static_cast<TControl*>(Value); }
@@ -1150,10 +1158,6 @@ TCursor TDragControlObject::GetDragCursor(bool Accepted, int X, int Y) {
 TDragImageList* TDragControlObject::GetDragImages() {
   return Control() ? Control()->GetDragImages() : nullptr;
 }
-
-void TDragControlObject::HideDragImage() {}
-
-void TDragControlObject::ShowDragImage() {}
 
 TControl* DragControl() { return ControlsState().dragControl; }
 
@@ -1186,6 +1190,29 @@ bool DoDragOver(TDragMessage Msg) {
 
 void DragTo(const TPoint& Pos);
 void DragDone(bool Drop);
+
+// The drag images follow the mouse over the whole screen: they are locked to
+// the desktop window, whose coordinates are the screen's. Only a source that
+// says it can show them (csDisplayDragImage) has them.
+void BeginDragImages(const TPoint& Pos) {
+  TControlsState& s = ControlsState();
+  TControl* source = s.dragControl;
+  if (!source || !source->ControlStyle().Contains(csDisplayDragImage)) return;
+  TDragImageList* images = s.dragObject->GetDragImages();
+  if (!images) return;
+  s.dragImagesHidden = 0;
+  if (images->BeginDrag(GetDesktopWindow(), Pos.X, Pos.Y)) s.dragImages = images;
+}
+
+// Ends the images before the drop: the target's drop handling paints without
+// them, and the source may free its list when it hears that the drag ended.
+void EndDragImages() {
+  TControlsState& s = ControlsState();
+  TDragImageList* images = s.dragImages;
+  s.dragImages = nullptr;
+  s.dragImagesHidden = 0;
+  if (images) images->EndDrag();
+}
 
 // The hidden window holding the capture while a drag runs.
 class TDragCaptureWindow : public TObject {
@@ -1247,6 +1274,7 @@ void DragInit(TDragObject* Object, bool Immediate, int Threshold) {
   s.dragActive = false;
   if (Immediate) {
     s.dragActive = true;
+    BeginDragImages(s.dragStartPos);
     DragTo(s.dragStartPos);
   }
 }
@@ -1258,7 +1286,11 @@ void DragTo(const TPoint& Pos) {
   if (!s.dragActive && std::abs(s.dragStartPos.X - Pos.X) < s.dragThreshold &&
       std::abs(s.dragStartPos.Y - Pos.Y) < s.dragThreshold)
     return;
-  s.dragActive = true;
+  if (!s.dragActive) {
+    s.dragActive = true;
+    BeginDragImages(Pos);
+  }
+  if (s.dragImages) s.dragImages->DragMove(Pos.X, Pos.Y);
   HWND targetHandle = DragFindWindow(Pos);
   auto* target =
       reinterpret_cast<void*>(DragMessage(targetHandle, dmFindTarget, obj, nullptr, Pos));
@@ -1286,6 +1318,7 @@ void DragDone(bool Drop) {
   if (!obj || obj->Cancelling()) return;
   obj->SetCancelling(true);
   obj->SetDropped(Drop);
+  EndDragImages();
   HWND capture = s.dragCapture;
   s.dragCapture = nullptr;
   if (GetCapture() == capture) ReleaseCapture();
@@ -1318,6 +1351,17 @@ void DragDone(bool Drop) {
 }
 
 }  // namespace
+
+void HideDragImages() {
+  TControlsState& s = ControlsState();
+  if (s.dragImages && s.dragObject && s.dragImagesHidden++ == 0) s.dragObject->HideDragImage();
+}
+
+void ShowDragImages() {
+  TControlsState& s = ControlsState();
+  if (s.dragImagesHidden == 0) return;
+  if (--s.dragImagesHidden == 0 && s.dragImages && s.dragObject) s.dragObject->ShowDragImage();
+}
 
 void CancelDrag() {
   if (ControlsState().dragObject) DragDone(false);

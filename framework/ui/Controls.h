@@ -327,8 +327,9 @@ class TDragObject : public TObject {
   virtual TDragImageList* GetDragImages() { return nullptr; }
   // The operation ended over Target (nil: nowhere), in its client coordinates.
   virtual void Finished(TObject* Target, int X, int Y, bool Accepted);
-  virtual void HideDragImage() {}
-  virtual void ShowDragImage() {}
+  // Hide and show the images (GetDragImages) while a window paints.
+  virtual void HideDragImage();
+  virtual void ShowDragImage();
   // Whether the operation frees the object when it ends.
   virtual bool AutoFree() const { return false; }
 
@@ -388,8 +389,6 @@ class TDragControlObject : public TBaseDragControlObject {
   using TBaseDragControlObject::TBaseDragControlObject;
   TCursor GetDragCursor(bool Accepted, int X, int Y) override;
   TDragImageList* GetDragImages() override;
-  void HideDragImage() override;
-  void ShowDragImage() override;
 };
 
 // The drag object the framework made itself (freed when the operation ends).

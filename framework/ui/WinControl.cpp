@@ -435,6 +435,20 @@ void TWinControl::WndProc(TMessage& Message) {
         Message.Result = HTCLIENT;
       return;
     }
+    case WM_PAINT:
+      if (ControlsState().dragImages) {
+        // No trace of the drag images may be painted into the window.
+        HideDragImages();
+        try {
+          TControl::WndProc(Message);
+        } catch (...) {
+          ShowDragImages();
+          throw;
+        }
+        ShowDragImages();
+        return;
+      }
+      break;
     case WM_CANCELMODE: {
       TControl* cc = ControlsState().captureControl;
       if (handle_ && GetCapture() == handle_ && cc && cc->Parent() == this)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ActnList.h"
 #include "ControlsState.h"
 #include "Forms.h"
 
@@ -260,6 +261,7 @@ TControl::~TControl() = default;
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
   if (Dragging()) CancelDrag();
+  FreeAndNil(actionLink_);
 }
 
 void TControl::Unlink() {
@@ -272,7 +274,70 @@ void TControl::Unlink() {
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == popupMenu_) popupMenu_ = nullptr;
+  if (Operation != opRemove) return;
+  if (AComponent == popupMenu_) popupMenu_ = nullptr;
+  if (actionLink_ && AComponent == actionLink_->Action()) SetAction(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* Value) {
+  if (!Value) {
+    if (TBasicAction* old = Action()) old->RemoveFreeNotification(this);
+    FreeAndNil(actionLink_);
+    return;
+  }
+  if (Value == Action()) return;
+  if (TBasicAction* old = Action()) old->RemoveFreeNotification(this);
+  if (!actionLink_) {
+    TObject* link = GetActionLinkClass()->NewInstance();
+    try {
+      actionLink_ = As<TControlActionLink>(link);
+    } catch (...) {
+      link->Free();
+      throw;
+    }
+    actionLink_->AssignClient(this);
+  }
+  actionLink_->SetAction(Value);
+  actionLink_->OnChange = TNotifyEvent(this, &TControl::DoActionChange);
+  ActionChange(Value, Value->ComponentState().Contains(csLoading));
+  Value->FreeNotification(this);
+}
+
+TClass TControl::GetActionLinkClass() { return &TControlActionLink::StaticClass(); }
+
+void TControl::DoActionChange(TObject* Sender) {
+  if (Sender && Sender == Action()) ActionChange(Sender, false);
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* action = dynamic_cast<TCustomAction*>(Sender);
+  if (!action) return;
+  if (!CheckDefaults || Caption().empty() || Caption() == Name()) SetCaption(action->Caption());
+  if (!CheckDefaults || Enabled()) SetEnabled(action->Enabled());
+  if (!CheckDefaults || Hint().empty()) SetHint(action->Hint());
+  if (!CheckDefaults || Visible()) SetVisible(action->Visible());
+  if (!CheckDefaults || !OnClick) OnClick = action->OnExecute();
+}
+
+void TControl::InitiateAction() {
+  if (actionLink_) actionLink_->Update();
+}
+
+bool TControl::ExecuteAction(TBasicAction* Action) {
+  if (!Action->HandlesTarget(this)) return false;
+  Action->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* Action) {
+  if (!Action->HandlesTarget(this)) return false;
+  Action->UpdateTarget(this);
+  return true;
 }
 
 void TControl::Loaded() {
@@ -760,7 +825,14 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::Click() {
-  if (OnClick) OnClick(this);
+  // A handler of its own set after the action's runs instead of the action.
+  if (OnClick && actionLink_ && actionLink_->Action() &&
+      OnClick != actionLink_->Action()->OnExecute())
+    OnClick(this);
+  else if (actionLink_)
+    actionLink_->Execute(this);
+  else if (OnClick)
+    OnClick(this);
 }
 
 void TControl::DblClick() {

@@ -33,6 +33,8 @@ class TWinControl;
 class TCustomForm;
 class TDragObject;
 class TDragImageList;
+class TBasicAction;
+class TControlActionLink;
 
 // ---------------------------------------------------------------------------
 // Types
@@ -567,6 +569,19 @@ class TControl : public TComponent {
   virtual void DoEndDrag(TObject* Target, int X, int Y);
   virtual TDragImageList* GetDragImages() { return nullptr; }
 
+  // --- actions
+  // The action the control follows (nil: none); the link keeps the two in step.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* Value);
+  TControlActionLink* ActionLink() const { return actionLink_; }
+  // Lets the action update itself for the control (the application does it
+  // for the controls of its visible forms when idle).
+  virtual void InitiateAction();
+  // The control as the target of an action that no handler took; true when
+  // the action handles the control.
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
+
   // --- left to right only
   TBiDiMode BiDiMode() const { return bdLeftToRight; }
   void SetBiDiMode(TBiDiMode) {}
@@ -610,6 +625,13 @@ class TControl : public TComponent {
 
   void BeforeDestruction() override;
   void Unlink() override;
+
+  // Takes the values of the action (only those still at their defaults when CheckDefaults).
+  virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  // The class of the control's action link (a TControlActionLink).
+  virtual TClass GetActionLinkClass();
+  // The link's OnChange.
+  void DoActionChange(TObject* Sender);
 
   virtual void Resize();
   // Answers whether the new size may be taken; the base asks OnCanResize.
@@ -714,6 +736,7 @@ class TControl : public TComponent {
   TDragMode dragMode_ = dmManual;
   TCursor dragCursor_ = crDrag;
   TDragKind dragKind_ = dkDrag;
+  TControlActionLink* actionLink_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -866,6 +889,8 @@ class TWinControl : public TControl {
  protected:
   friend class TControl;
   void Unlink() override;
+  void ActionChange(TObject* Sender, bool CheckDefaults) override;
+  TClass GetActionLinkClass() override;
 
   virtual void CreateParams(TCreateParams& Params);
   // Makes the window a framework window of a system class ("EDIT", "BUTTON"...).

@@ -2,6 +2,7 @@
 // and keys. Painting is in ControlPainting.cpp.
 #include <algorithm>
 
+#include "ActnList.h"
 #include "Controls.h"
 #include "ControlsState.h"
 #include "Forms.h"
@@ -1528,4 +1529,15 @@ void TWinControl::CNSysChar(TWMChar& Message) {
   if (Message.CharCode() == VK_SPACE) return;
   if (TCustomForm* form = GetParentForm(this))
     Message.Result = form->Perform(CM_DIALOGCHAR, Message.CharCode(), Message.KeyData());
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+TClass TWinControl::GetActionLinkClass() { return &TWinControlActionLink::StaticClass(); }
+
+void TWinControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+  TControl::ActionChange(Sender, CheckDefaults);
+  auto* action = dynamic_cast<TCustomAction*>(Sender);
+  if (action && (!CheckDefaults || HelpContext() == 0)) SetHelpContext(action->HelpContext());
 }

@@ -262,6 +262,10 @@ void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
   if (Dragging()) CancelDrag();
   FreeAndNil(actionLink_);
+  if (TWinControl* host = hostDockSite_) {
+    SetHostDockSite(nullptr);
+    if (!host->ComponentState().Contains(csDestroying)) host->DoRemoveDockClient(this);
+  }
 }
 
 void TControl::Unlink() {
@@ -401,6 +405,12 @@ void TControl::WndProc(TMessage& Message) {
         controlState_.Exclude(csLButtonDown);
         break;
     }
+  }
+  if (hostDockSite_ && (Message.Msg == WM_SETTEXT || Message.Msg == CM_VISIBLECHANGED)) {
+    TLiveToken alive(this);
+    Dispatch(Message);
+    if (alive) NotifyDockSite(Message);
+    return;
   }
   Dispatch(Message);
 }
@@ -1161,6 +1171,27 @@ void TControl::DoDragMsg(TCMDrag& DragMsg) {
   // A drag object the framework made stands for its control.
   if (auto* own = dynamic_cast<TDragControlObjectEx*>(rec->Source)) source = own->Control();
   TPoint p = ScreenToClient(rec->Pos);
+  if (rec->Docking) {
+    auto* site = dynamic_cast<TWinControl*>(this);
+    auto* dock = dynamic_cast<TDragDockObject*>(rec->Source);
+    if (!site || !dock) return;
+    switch (DragMsg.DragMessage()) {
+      case dmDragEnter:
+      case dmDragLeave:
+      case dmDragMove: {
+        bool accepts = true;
+        site->DockOver(dock, p.X, p.Y, static_cast<TDragState>(DragMsg.DragMessage()), accepts);
+        DragMsg.Result = accepts;
+        break;
+      }
+      case dmDragDrop:
+        site->DockDrop(dock, p.X, p.Y);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
   switch (DragMsg.DragMessage()) {
     case dmDragEnter:
     case dmDragLeave:
@@ -1244,6 +1275,7 @@ LRESULT DragMessage(HWND Handle, TDragMessage Msg, TDragObject* Source, void* Ta
   rec.Pos = Pos;
   rec.Source = Source;
   rec.Target = Target;
+  rec.Docking = dynamic_cast<TDragDockObject*>(Source) != nullptr;
   return SendMessageA(Handle, CM_DRAG, Msg, reinterpret_cast<LPARAM>(&rec));
 }
 
@@ -1258,6 +1290,72 @@ bool DoDragOver(TDragMessage Msg) {
   TDragObject* obj = ControlsState().dragObject;
   if (!obj || !obj->DragTarget()) return false;
   return DragMessage(obj->DragHandle(), Msg, obj, obj->DragTarget(), obj->DragPos()) != 0;
+}
+
+// The dock site under the screen point for the client: among the sites whose
+// influence rectangle holds the point and that let it dock, the innermost
+// under the mouse, else the first.
+TWinControl* FindDockSite(TControl* Client, const TPoint& Pos) {
+  std::vector<TWinControl*> candidates;
+  std::vector<TWinControl*> sites = ControlsState().dockSites;
+  auto* clientWin = dynamic_cast<TWinControl*>(Client);
+  for (TWinControl* site : sites) {
+    if (site == Client || !site->Showing() || !site->Enabled()) continue;
+    if (clientWin && clientWin->ContainsControl(site)) continue;
+    // Its own floating host is no place to dock to.
+    if (site == Client->HostDockSite() && Client->Floating()) continue;
+    RECT window;
+    GetWindowRect(site->Handle(), &window);
+    TRect influence(window.left, window.top, window.right, window.bottom);
+    bool canDock = true;
+    site->GetSiteInfo(Client, influence, Pos, canDock);
+    if (canDock && influence.Contains(Pos)) candidates.push_back(site);
+  }
+  if (candidates.empty()) return nullptr;
+  for (HWND wnd = WindowFromPoint(Pos); wnd; wnd = GetParent(wnd))
+    for (TWinControl* site : candidates)
+      if (site->WindowHandle() == wnd) return site;
+  return candidates.front();
+}
+
+// Where the dragged control would float: its size, at the mouse less the grab offset.
+TRect FloatingDockRect(TControl* Client, const TPoint& Pos) {
+  TPoint offset = ControlsState().dockGrabOffset;
+  return TRect(Pos.X - offset.X, Pos.Y - offset.Y, Pos.X - offset.X + Client->Width(),
+               Pos.Y - offset.Y + Client->Height());
+}
+
+LRESULT DockMessage(TDragMessage Msg, TDragDockObject* Dock, TWinControl* Site, const TPoint& Pos) {
+  return DragMessage(Site->Handle(), Msg, Dock, Site, Pos);
+}
+
+// A docking drag moved: the site under the mouse hears of it and may place DockRect.
+void DockTo(TDragDockObject* Dock, const TPoint& Pos) {
+  TControlsState& s = ControlsState();
+  TControl* client = Dock->Control();
+  if (!client) return;
+  TWinControl* site = FindDockSite(client, Pos);
+  auto* old = static_cast<TWinControl*>(Dock->DragTarget());
+  Dock->SetDockRect(FloatingDockRect(client, Pos));
+  Dock->SetDragPos(Pos);
+  if (site != old) {
+    if (old) DockMessage(dmDragLeave, Dock, old, Pos);
+    if (s.dragObject != Dock) return;
+    Dock->SetDragTarget(site);
+    Dock->SetDragHandle(site ? site->Handle() : nullptr);
+    Dock->SetDockRect(FloatingDockRect(client, Pos));
+    if (site) DockMessage(dmDragEnter, Dock, site, Pos);
+    if (s.dragObject != Dock) return;
+  }
+  bool accepted = false;
+  if (site) {
+    Dock->SetDragTargetPos(site->ScreenToClient(Pos));
+    Dock->SetDockRect(FloatingDockRect(client, Pos));
+    accepted = DockMessage(dmDragMove, Dock, site, Pos) != 0;
+    if (s.dragObject != Dock) return;
+  }
+  Dock->SetFloating(!accepted);
+  if (!accepted) Dock->SetDockRect(FloatingDockRect(client, Pos));
 }
 
 void DragTo(const TPoint& Pos);
@@ -1363,6 +1461,7 @@ void DragTo(const TPoint& Pos) {
     BeginDragImages(Pos);
   }
   if (s.dragImages) s.dragImages->DragMove(Pos.X, Pos.Y);
+  if (auto* dock = dynamic_cast<TDragDockObject*>(obj)) return DockTo(dock, Pos);
   HWND targetHandle = DragFindWindow(Pos);
   auto* target =
       reinterpret_cast<void*>(DragMessage(targetHandle, dmFindTarget, obj, nullptr, Pos));
@@ -1396,7 +1495,11 @@ void DragDone(bool Drop) {
   if (GetCapture() == capture) ReleaseCapture();
   if (capture) DeallocateHWnd(capture);
   TPoint targetPos = obj->DragTarget() ? obj->DragTargetPos() : obj->DragPos();
+  auto* dock = dynamic_cast<TDragDockObject*>(obj);
   bool accepted = s.dragActive && DoDragOver(dmDragLeave) && Drop;
+  // A docking drag dropped where no site takes it floats the control there.
+  bool floatIt = dock && s.dragActive && Drop && !accepted;
+  if (dock) accepted = accepted && !dock->Floating();
   ::SetCursor(s.dragSaveCursor);
   s.dragControl = nullptr;
   s.dragObject = nullptr;
@@ -1413,6 +1516,7 @@ void DragDone(bool Drop) {
       }
       DragMessage(obj->DragHandle(), msg, obj, obj->DragTarget(), obj->DragPos());
     }
+    if (floatIt && dock->Control()) dock->Control()->ManualFloat(dock->DockRect());
     obj->SetCancelling(false);
     obj->Finished(static_cast<TObject*>(obj->DragTarget()), targetPos.X, targetPos.Y, accepted);
   } catch (...) {
@@ -1456,8 +1560,25 @@ void TControl::BeginDrag(bool Immediate, int Threshold) {
   try {
     TDragObject* obj = nullptr;
     s.dragFreeObject = false;
-    DoStartDrag(obj);
-    if (s.dragControl != this) return;  // OnStartDrag cancelled it
+    if (dragKind_ == dkDock) {
+      TDragDockObject* dock = nullptr;
+      DoStartDock(dock);
+      if (s.dragControl != this) return;  // OnStartDock cancelled it
+      if (!dock) {
+        dock = Create<TDragDockObjectEx>(this);
+        s.dragFreeObject = true;
+      }
+      // The control moves with the mouse from where it was taken.
+      POINT p;
+      GetCursorPos(&p);
+      TPoint origin = parent_ ? parent_->ClientToScreen(TPoint(left_, top_)) : TPoint(left_, top_);
+      s.dockGrabOffset = TPoint(p.x - origin.X, p.y - origin.Y);
+      dock->SetDockRect(TRect(origin.X, origin.Y, origin.X + width_, origin.Y + height_));
+      obj = dock;
+    } else {
+      DoStartDrag(obj);
+      if (s.dragControl != this) return;  // OnStartDrag cancelled it
+    }
     if (!obj) {
       obj = Create<TDragControlObjectEx>(this);
       s.dragFreeObject = true;

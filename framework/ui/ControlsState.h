@@ -22,6 +22,10 @@ struct TControlsState {
   // paintings have them hidden now.
   TControlRef<TDragImageList> dragImages;
   int dragImagesHidden = 0;
+  // The dock sites, in the order they became sites.
+  std::vector<TWinControl*> dockSites;
+  // While a control is dragged to dock: the mouse's offset from its top left.
+  TPoint dockGrabOffset;
   // Control canvases holding a device context outside painting.
   std::vector<TControlCanvas*> canvases;
 };

@@ -795,3 +795,36 @@ void TCustomForm::CMActionUpdate(TMessage& Message) {
   TWinControl* focused = ActiveControl();
   Message.Result = (focused && focused->UpdateAction(action)) || UpdateAction(action) ? 1 : 0;
 }
+
+// ---------------------------------------------------------------------------
+// TCustomDockForm
+
+TCustomDockForm::TCustomDockForm(TComponent* AOwner) : TCustomForm(AOwner) {
+  SetBorderStyle(bsSizeToolWin);
+  SetDockSite(true);
+}
+
+void TCustomDockForm::DoAddDockClient(TControl* Client, const TRect& ARect) {
+  TCustomForm::DoAddDockClient(Client, ARect);
+  Client->SetAlign(alClient);
+  SetCaption(Client->Caption());
+}
+
+void TCustomDockForm::DoRemoveDockClient(TControl* Client) {
+  TCustomForm::DoRemoveDockClient(Client);
+  if (Client->Align() == alClient) Client->SetAlign(alNone);
+  if (DockClientCount() == 0 && !ComponentState().Contains(csDestroying)) Release();
+}
+
+void TCustomDockForm::CMDockNotification(TCMDockNotification& Message) {
+  Message.Result = 0;
+  TControl* client = Message.Client();
+  switch (Message.NotifyRec()->ClientMsg) {
+    case WM_SETTEXT:
+      SetCaption(client->Caption());
+      break;
+    case CM_VISIBLECHANGED:
+      SetVisible(client->Visible());
+      break;
+  }
+}

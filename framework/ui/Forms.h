@@ -108,6 +108,10 @@ class TCustomForm : public TWinControl {
   void SetActiveControl(TWinControl* Control);
   // Lets the actions of the form and its visible controls update (InitiateAction).
   void UpdateActions();
+  // A form floats by itself.
+  TComponentClass FloatingDockSiteClass() override {
+    return static_cast<TComponentClass>(ClassType());
+  }
   // The control that has (or last had) the focus inside the form.
   TWinControl* FocusedControl() const { return focusedControl_; }
   void FocusControl(TWinControl* Control);
@@ -219,6 +223,20 @@ class TCustomForm : public TWinControl {
   int focusCount_ = 0;  // changes of focus, to see whether one happened meanwhile
   bool releasePosted_ = false;
   bool destroyDone_ = false;
+};
+
+// The form a control floats in (FloatingDockSiteClass): a small tool window
+// and dock site whose caption and visibility follow its client, and which
+// frees itself once its last client has left.
+class TCustomDockForm : public TCustomForm {
+  KL_CLASS(TCustomDockForm, TCustomForm)
+ public:
+  explicit TCustomDockForm(TComponent* AOwner);
+
+ protected:
+  void DoAddDockClient(TControl* Client, const TRect& ARect) override;
+  void DoRemoveDockClient(TControl* Client) override;
+  void CMDockNotification(TCMDockNotification& Message) override;
 };
 
 class TForm : public TCustomForm {

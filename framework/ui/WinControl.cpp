@@ -479,6 +479,12 @@ void TWinControl::WndProc(TMessage& Message) {
 
 void TWinControl::Dispatch(TMessage& M) {
   switch (M.Msg) {
+    case CM_DOCKCLIENT:
+      return CMDockClient(M.As<TCMDockClient>());
+    case CM_UNDOCKCLIENT:
+      return CMUnDockClient(M.As<TCMUnDockClient>());
+    case CM_DOCKNOTIFICATION:
+      return CMDockNotification(M.As<TCMDockNotification>());
     case WM_PAINT:
       return WMPaint(M.As<TWMPaint>());
     case WM_PRINTCLIENT:

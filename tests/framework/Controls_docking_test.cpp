@@ -31,6 +31,10 @@ class TDockLog : public TObject {
     ++undocks;
     Allow = allowUndock;
   }
+  void SiteInfo(TObject*, TControl*, TRect&, TPoint, bool& CanDock) {
+    ++siteInfos;
+    CanDock = canDock;
+  }
   void StartDock(TObject*, TDragDockObject*&) { ++starts; }
   void EndDock(TObject*, TObject* Target, int, int) {
     ++ends;
@@ -50,6 +54,8 @@ class TDockLog : public TObject {
   TObject* endTarget = nullptr;
   bool accept = true;
   bool allowUndock = true;
+  bool canDock = true;
+  int siteInfos = 0;
 };
 
 class ControlsDocking : public FormsTest {
@@ -219,6 +225,24 @@ TEST_F(ControlsDocking, AMouseDragWithDragKindDockDocksAndFloats) {
   EXPECT_EQ(floatingHost->ClientOrigin(), TPoint(drop.X - 5, drop.Y - 6));
   EXPECT_EQ(log.ends, 2);
   EXPECT_EQ(log.endTarget, nullptr);
+}
+
+TEST_F(ControlsDocking, ASiteThatSaysNoInGetSiteInfoIsPassedOver) {
+  site->OnGetSiteInfo = TGetSiteInfoEvent(&log, &TDockLog::SiteInfo);
+  log.canDock = false;
+  client->SetDragKind(dkDock);
+  TPoint grab = client->ClientToScreen(TPoint(5, 6));
+  SetCursorPos(grab.X, grab.Y);
+  Pump(20);
+  client->BeginDrag(true);
+  PostToCapture(WM_MOUSEMOVE, site, 30, 40);
+  EXPECT_GT(log.siteInfos, 0);
+  EXPECT_TRUE(log.states.empty());  // no DockOver for a site that refuses
+  PostToCapture(WM_LBUTTONUP, site, 30, 40);
+  EXPECT_EQ(log.drops, 0);
+  EXPECT_NE(client->HostDockSite(), site);
+  EXPECT_TRUE(client->Floating());  // dropped where nothing takes it
+  floatingHost = dynamic_cast<TCustomForm*>(client->HostDockSite());
 }
 
 }  // namespace

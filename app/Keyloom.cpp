@@ -2,24 +2,12 @@
 // window until it closes, and shuts the units down in reverse.
 #include <windows.h>
 
-#include "BarCommon.h"
-#include "ClassRegistry.h"
-#include "DAO.h"
-#include "DBTables.h"
 #include "Forms.h"
-#include "Jpeg.h"
-#include "KlTools.h"
 #include "Main.h"
-#include "Pictures.h"
-#include "ResStrings.h"
-#include "StartupTable.h"
-#include "Winsock.h"
-#include "kxDBAdapters.h"
+#include "ProgramUnits.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  TStartupTable units({ClassRegistryUnit, ResStringsUnit, GraphicsUnit, JpegUnit, WinsockUnit,
-                       FormsUnit, ToolbarsUnit, DBTablesUnit, DAOUnit, DAOJetVersionUnit,
-                       kl::KlToolsUnit, kxDBFilterAdaptersUnit, kxDBDetailAdaptersUnit});
+  TStartupTable units(ProgramUnits());
   try {
     units.Initialize();
     Application->Initialize();

@@ -18,17 +18,22 @@ endfunction()
 # One test program of every source file in the calling folder, registered as one
 # CTest test that runs under Wine (the cross-compiling emulator).
 function(keyloom_test name)
-  cmake_parse_arguments(KL "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(KL "NO_DESKTOP" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   # A test fixture in an unnamed namespace with its tests outside it is fine in
   # one file, but joined sources make the compiler take the others for headers.
   target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS} -Wno-subobject-linkage)
-  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests/common")
   target_link_libraries(${name} PRIVATE ${KL_LINK} gtest gtest_main)
   keyloom_fast_build(${name} UNITY)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  # The test programs share one desktop (focus, capture, the cursor, windows
+  # found by screen point): those that show windows or move input take turns.
+  if(NOT KL_NO_DESKTOP)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
+  endif()
 endfunction()
 
 # keyloom_benchmark(<name> <sources...> LINK <targets>...)

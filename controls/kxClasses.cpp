@@ -12,6 +12,20 @@ TkxInterfacedPersistent* TkxInterfacedPersistentMeta::Create(TPersistent*) const
 // ---------------------------------------------------------------------------
 // TkxComponent
 
+const TPropTable& TkxComponent::PublishedProperties() {
+  // Stored form descriptions carry the links; nothing else reads them.
+  static constexpr TPropInfo props[] = {
+      Published<&TkxComponent::FakeComponentLink1, &TkxComponent::SetFakeComponentLink1>(
+          "FakeComponentLink1"),
+      Published<&TkxComponent::FakeComponentLink2, &TkxComponent::SetFakeComponentLink2>(
+          "FakeComponentLink2"),
+      Published<&TkxComponent::FakeComponentLink3, &TkxComponent::SetFakeComponentLink3>(
+          "FakeComponentLink3"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
 void TkxComponent::BeforeDestruction() {
   // Descendants' destructors must already see the component as being destroyed.
   if (!ComponentState().Contains(csDestroying)) Destroying();

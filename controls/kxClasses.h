@@ -11,6 +11,7 @@
 
 #include "Classes.h"
 #include "ResStrings.h"
+#include "TypInfo.h"
 
 enum TkxAlignmentVert { vaTop, vaBottom, vaCenter };
 
@@ -64,7 +65,8 @@ TkxInterfacedPersistent* TkxInterfacedPersistentMeta::Ctor<Base, C>::Create(
 // A component that records, while it is being designed, the components of
 // other modules it depends on, so that those modules are kept with it.
 class TkxComponent : public TComponent {
-  KL_CLASS(TkxComponent, TComponent)
+  KL_CLASS_META(TkxComponent, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_PUBLISHED()
  public:
   static constexpr int kLinkCount = 3;
 
@@ -99,10 +101,16 @@ class TkxComponent : public TComponent {
 class TkxObjectList : public TList {
   KL_CLASS(TkxObjectList, TList)
  public:
-  ~TkxObjectList() override { Clear(); }
+  ~TkxObjectList() override { Clear(); }  // a list deleted without Free
   // Frees every object, first to last, then empties the list.
   void Clear();
   TObject* GetItem(int Index) const { return static_cast<TObject*>(Items(Index)); }
+
+ protected:
+  void Unlink() override {
+    Clear();
+    inherited::Unlink();
+  }
 };
 
 // ---------------------------------------------------------------------------

@@ -54,7 +54,15 @@ void TkxCustomDataController::BeforeDestruction() {
   TPersistent::BeforeDestruction();
 }
 
-TkxCustomDataController::~TkxCustomDataController() {
+void TkxCustomDataController::Unlink() {
+  // The parts call back into the controller as they go: it is still whole here.
+  FreeParts();
+  TPersistent::Unlink();
+}
+
+TkxCustomDataController::~TkxCustomDataController() { FreeParts(); }  // deleted without Free
+
+void TkxCustomDataController::FreeParts() {
   FreeAndNil(notifier_);
   if (masterRelation_) SetMasterRelation(nullptr, -1);
   FreeAndNil(relations_);

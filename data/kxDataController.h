@@ -678,7 +678,11 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   // Set by the bound control; receives the update-control messages.
   TkxUpdateControlEvent OnUpdateControl;
 
+ protected:
+  void Unlink() override;
+
  private:
+  void FreeParts();
   void ResetDataChanged();
   void SendMessage(TkxUpdateControlInfo* AInfo);
   void CheckRecordsRemoved();

@@ -136,7 +136,12 @@ TObject* TkxInternalValueDef::GetLinkObject() {
 // ---------------------------------------------------------------------------
 // TkxValueDefs
 
-TkxValueDefs::~TkxValueDefs() { Clear(); }
+TkxValueDefs::~TkxValueDefs() { Clear(); }  // after Free: already empty
+
+void TkxValueDefs::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  Clear();
+}
 
 TkxValueDef* TkxValueDefs::Add(TkxValueTypeClass AValueTypeClass, bool AStored, bool ATextStored,
                                TObject* ALinkObject) {
@@ -202,13 +207,26 @@ void TkxInternalValueDefs::RemoveByShadowedDef(TkxValueDef* AValueDef) {
 TkxDataStorage::TkxDataStorage() {
   valueDefs_ = Create<TkxValueDefs>(this);
   internalValueDefs_ = Create<TkxInternalValueDefs>(this);
+}
+
+TkxDataStorage::~TkxDataStorage() { FreeContents(); }  // after Free: nothing left
+
+void TkxDataStorage::AfterConstruction() {
+  inherited::AfterConstruction();
+  // A descendant's layout applies from the start.
   PrepareValueDefs(valueDefs_);
   PrepareValueDefs(internalValueDefs_);
 }
 
-TkxDataStorage::~TkxDataStorage() {
+void TkxDataStorage::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  // While the store is whole: the definitions leave through its own layout members.
+  FreeContents();
+}
+
+void TkxDataStorage::FreeContents() {
   destroying_ = true;
-  Clear(false);
+  if (valueDefs_) Clear(false);
   FreeAndNil(valueDefs_);
   FreeAndNil(internalValueDefs_);
 }

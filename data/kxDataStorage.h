@@ -132,6 +132,8 @@ class TkxValueDefs : public TObject {
  public:
   explicit TkxValueDefs(TkxDataStorage* ADataStorage) : dataStorage_(ADataStorage) {}
   ~TkxValueDefs() override;
+  // Frees the definitions while the list is whole (the store lays it out again as each goes).
+  void BeforeDestruction() override;
 
   // A new definition with its area added at the end of every record, reading Null.
   TkxValueDef* Add(TkxValueTypeClass AValueTypeClass, bool AStored, bool ATextStored,
@@ -200,6 +202,8 @@ class TkxDataStorage : public TObject {
  public:
   TkxDataStorage();
   ~TkxDataStorage() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
 
   TkxValueDefs* ValueDefs() const { return valueDefs_; }
   TkxInternalValueDefs* InternalValueDefs() const { return internalValueDefs_; }
@@ -258,6 +262,7 @@ class TkxDataStorage : public TObject {
 
  private:
   friend class TkxValueDefs;
+  void FreeContents();
   std::vector<TkxRecordBuffer>& BuffersOf(TkxValueDefs* AValueDefs);
   TkxRecordBuffer& BufferSlot(int RecordIndex);
   TkxRecordBuffer AllocBuffer(TkxValueDefs* AValueDefs);

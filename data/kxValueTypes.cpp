@@ -408,10 +408,9 @@ TkxValueTypeClass TkxValueTypeClassList::Items(int Index) const {
 
 namespace {
 
-TkxValueTypeClassList*& ClassListSlot() {
-  static TkxValueTypeClassList* list = nullptr;
-  return list;
-}
+// Owned by the unit's start-up entry.
+TkxValueTypeClassList* classList = nullptr;
+int starts = 0;
 
 const TkxValueTypeClass* StandardValueTypes() {
   static const TkxValueTypeClass types[] = {
@@ -427,19 +426,18 @@ const TkxValueTypeClass* StandardValueTypes() {
 }  // namespace
 
 TkxValueTypeClassList* ValueTypeClassList() {
-  TkxValueTypeClassList*& list = ClassListSlot();
-  if (!list) list = Create<TkxValueTypeClassList>();
-  return list;
+  if (!classList) throw EInvalidOperation(SValueTypesNotStarted);
+  return classList;
 }
 
 void RegisterValueTypes() {
-  for (const TkxValueTypeClass* t = StandardValueTypes(); *t; ++t)
-    ValueTypeClassList()->Register(*t);
+  if (starts++ > 0) return;
+  classList = Create<TkxValueTypeClassList>();
+  for (const TkxValueTypeClass* t = StandardValueTypes(); *t; ++t) classList->Register(*t);
 }
 
 void UnregisterValueTypes() {
-  TkxValueTypeClassList*& list = ClassListSlot();
-  if (!list) return;
-  for (const TkxValueTypeClass* t = StandardValueTypes(); *t; ++t) list->Unregister(*t);
-  FreeAndNil(list);
+  if (starts == 0 || --starts > 0) return;
+  for (const TkxValueTypeClass* t = StandardValueTypes(); *t; ++t) classList->Unregister(*t);
+  FreeAndNil(classList);
 }

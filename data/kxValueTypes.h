@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "StartupTable.h"
 #include "Variants.h"
 
 class TkxValueTypeMeta : public TMetaClass {
@@ -175,9 +176,16 @@ class TkxValueTypeClassList : public TObject {
   std::vector<TkxValueTypeClass> items_;
 };
 
-// The program's list, created on first use.
+inline constexpr const char* SValueTypesNotStarted = "The value type registry is not started";
+
+// The program's list; it exists while the unit is started (EInvalidOperation
+// outside).
 TkxValueTypeClassList* ValueTypeClassList();
-// Start-up: the eleven value types enter the list; shut-down: they leave it
-// and the list is freed.
+// Start-up: the list is made and the eleven value types enter it; shut-down:
+// they leave it and the list is freed. Calls nest: the list lives from the
+// first RegisterValueTypes to the matching last UnregisterValueTypes.
 void RegisterValueTypes();
 void UnregisterValueTypes();
+// The entry of the program's start-up table.
+inline constexpr TUnitEntry ValueTypesUnit{"kxValueTypes", RegisterValueTypes,
+                                           UnregisterValueTypes};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Highlighting.h"
 #include "LoomMemo.h"
 #include "TextChunks.h"
 
@@ -431,8 +432,8 @@ TLayoutResult LayoutParagraph(TLoomMemo* Memo, TCanvas* Canvas, ParagraphRec* Pa
     res.LastLine = 0;
     return res;
   }
-  // Keywords are applied here once the highlighting engine exists; until
-  // then a paragraph has none to apply.
+  if (!(Par->Flags & pfKeywords) && (Memo->ApplyKeyWords() || Memo->Highlighter()))
+    ApplyParagraphKeywords(Memo, Par);
   Par->Flags |= pfFormatted | pfKeywords;
   TLayout layout(Memo, Canvas, Par, AvailableWidth);
   return layout.Run(FirstLine, RedoToEnd);

@@ -1,7 +1,13 @@
 // The rich memo control: a multi-line editor that keeps its text as a list of
 // paragraphs and every position in a navigator. This unit holds the control's
-// paragraph store, its navigator list and the settings and metrics that the
-// navigators read.
+// state and published properties, its life from construction to destruction,
+// its window and messages, the hook lists through which other components
+// follow it, and the interface of generic edit commands.
+//
+// The display (line bitmap, metrics, formatting, scrolling, caret) exists
+// exactly while the window does; without it the memo still edits its
+// paragraphs. A memo freed inside one of its own messages is listed in the
+// deferred-destroy list until its outermost message returns.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +15,118 @@
 #include "Alignment.h"
 #include "Controls.h"
 #include "Graphics.h"
+#include "KeywordList.h"
 #include "ParagraphsList.h"
+#include "Pictures.h"
+#include "StartStopKeyList.h"
+#include "StartupTable.h"
+#include "TypInfo.h"
+#include "UpperCasing.h"
+
+class TLoomHighlighter;
+class TLoomNavigator;
+class TlmFormatPacer;
+class TpmsCollapseHandler;
+class TLoomMemo;
+struct IpmNotify;
+
+enum TLoomMemoOption {
+  lmoKeepColumnPos,
+  lmoPutExtraSpaces,
+  lmoWrapCaret,
+  lmoInsertKeyActive,
+  lmoWideOverwriteCaret,
+  lmoLargeWordSelect,
+  lmoAutoScrollBars,
+  lmoNoDragnDrop,
+  lmoAutoIndent,
+  lmoBackIndent,
+  lmoWindowsSelColors,
+  lmoFullLineSelect,
+  lmoDiscardTrailingSpaces,
+  lmoNoFineScroll,
+  lmoNoLineSelection,
+  lmoNoDefaultPopup,
+  lmoBlockSelection,
+  lmoAutoLineBreak,
+  lmoPlainClipboard,
+  lmoPersistentBlocks,
+  lmoNoOverwriteBlocks,
+  lmoSmartTabs
+};
+using TLoomMemoOptions = TSet<TLoomMemoOption, 24>;
+KL_ENUM_INFO(TLoomMemoOption, "lmoKeepColumnPos", "lmoPutExtraSpaces", "lmoWrapCaret",
+             "lmoInsertKeyActive", "lmoWideOverwriteCaret", "lmoLargeWordSelect",
+             "lmoAutoScrollBars", "lmoNoDragnDrop", "lmoAutoIndent", "lmoBackIndent",
+             "lmoWindowsSelColors", "lmoFullLineSelect", "lmoDiscardTrailingSpaces",
+             "lmoNoFineScroll", "lmoNoLineSelection", "lmoNoDefaultPopup", "lmoBlockSelection",
+             "lmoAutoLineBreak", "lmoPlainClipboard", "lmoPersistentBlocks", "lmoNoOverwriteBlocks",
+             "lmoSmartTabs")
+
+enum TlmUpdateMode : uint8_t { umImmediate, umOnNeed, umBackground };
+KL_ENUM_INFO(TlmUpdateMode, "umImmediate", "umOnNeed", "umBackground")
+KL_ENUM_INFO(TlmUpperCase, "lmuAscii", "lmuAnsi", "lmuUserDefined")
+KL_ENUM_INFO(TLoomLineBreak, "pbCRLF", "pbLFCR", "pbCR", "pbLF")
+
+enum TlmNonPrintChar { lmNPSpace, lmNPTab, lmNPReturn };
+using TlmNonPrintChars = TSet<TlmNonPrintChar, 8>;
+KL_ENUM_INFO(TlmNonPrintChar, "lmNPSpace", "lmNPTab", "lmNPReturn")
+
+using TParseEvent = TEvent<void(TObject* Sender, int StartOffset, int StopOffset)>;
+using TContextEvent = TEvent<void(TObject* Sender, int Context, int StartOffset, int StopOffset)>;
+// Txt points to the zero-terminated text about to go in; the handler may
+// point it elsewhere.
+using TlmBeforeChangeEvent = TEvent<void(TObject* Sender, const char*& Txt)>;
+
+// The message whose handler formats one slice of the waiting paragraphs.
+inline constexpr UINT WM_LOOMFORMATSLICE = WM_USER + 1;
+// The memo's window timer that paces those slices.
+inline constexpr UINT_PTR kFormatPacerTimer = 0x4C4D;
+
+// Codes of IpmNotify::Notify.
+enum : int32_t {
+  lmnChange = 1,
+  lmnSelMove = 2,
+  lmnStyleChange = 4,
+  lmnContextLeft = 8,
+  lmnContextRight = 16,
+  lmnBeforeMessage = 32,
+  lmnAfterMessage = 64,
+  lmnVScroll = 128,
+  lmnHScroll = 256,
+  lmnFontChange = 512
+};
+// A message hook that sets the current message's Result to this in its
+// before-call keeps the memo from handling the message.
+inline constexpr LRESULT kHookHandled = 127;
+
+// A component the memo hands its collapsed paragraphs to.
+struct IpmCollapseHandler : IInterface {
+  KL_INTERFACE_ID(IpmCollapseHandler, "{3F0E6C52-8B1D-4A7E-9C25-6D4B1A8E2F70}")
+  // The memo takes the handler (Attached) or lets it go.
+  virtual void AttachMemo(TLoomMemo* Memo, bool Attached) = 0;
+  // Paints the marks of a collapsed paragraph on the line at Rect.
+  virtual void PaintLine(TLoomMemo* Memo, TCanvas* Canvas, int ParIndex, const TRect& Rect) = 0;
+};
+
+// What a generic edit command may ask of an editor and tell it to do.
+struct IpmEditCommands : IInterface {
+  KL_INTERFACE_ID(IpmEditCommands, "{A82C7A71-A0E8-4EAD-9F97-3EE71E670BFC}")
+  virtual bool CanCut() = 0;
+  virtual bool CanCopy() = 0;
+  virtual bool CanPaste() = 0;
+  virtual bool CanSelectAll() = 0;
+  virtual bool CanDelete() = 0;
+  virtual bool CanRedo() = 0;
+  virtual bool CanUndo() = 0;
+  virtual void CutToClipboard() = 0;
+  virtual void CopyToClipboard() = 0;
+  virtual void PasteFromClipboard() = 0;
+  virtual void SelectAll() = 0;
+  virtual void ClearSelection() = 0;
+  virtual void Undo() = 0;
+  virtual void Redo() = 0;
+};
 
 // Values the display computes from the fonts and the window; the navigators
 // turn positions into pixels with them.
@@ -25,11 +142,18 @@ struct TLoomMemoMetrics {
   int WidestLineAt = -1;    // first display line of its paragraph; -1 to be measured again
 };
 
-class TLoomMemo : public TCustomControl {
-  KL_CLASS(TLoomMemo, TCustomControl)
+class TLoomMemo : public TCustomControl, public IpmEditCommands {
+  KL_CLASS_META(TLoomMemo, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_INTERFACES(TCustomControl, IpmEditCommands)
+  KL_PUBLISHED()
  public:
   explicit TLoomMemo(TComponent* AOwner);
   ~TLoomMemo() override;
+  void BeforeDestruction() override;
+  void Loaded() override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
 
   // The paragraph store; it always holds at least one paragraph.
   TParagraphsList* Paragraphs() const { return paragraphs_; }
@@ -37,64 +161,414 @@ class TLoomMemo : public TCustomControl {
   TList* Navigators() const { return navigators_; }
   TLoomMemoMetrics& Metrics() { return metrics_; }
   const TLoomMemoMetrics& Metrics() const { return metrics_; }
+  // The line bitmap: it exists exactly while the window does, and with it
+  // the display (formatting, scrolling and the caret).
+  TBitmap* LineBitmap() const { return lineBitmap_; }
+  bool HasDisplay() const { return lineBitmap_ != nullptr; }
+  // The pacer of the background formatting; nil without one.
+  TlmFormatPacer* FormatPacer() const { return pacer_; }
 
-  bool WordWrap() const { return wordWrap_; }
-  void SetWordWrap(bool Value) { wordWrap_ = Value; }
+  // --- published properties (initial values in the constructor)
   TAlignment Alignment() const { return alignment_; }
-  void SetAlignment(TAlignment Value) { alignment_ = Value; }
-  bool Justified() const { return justified_; }
-  void SetJustified(bool Value) { justified_ = Value; }
-  int LeftMargin() const { return leftMargin_; }
-  void SetLeftMargin(int Value) { leftMargin_ = Value; }
-  int RightMargin() const { return rightMargin_; }
-  void SetRightMargin(int Value) { rightMargin_ = Value; }
-  // Positive: tab stops every TabStops space widths; negative: every -TabStops pixels.
-  int TabStops() const { return tabStops_; }
-  void SetTabStops(int Value) { tabStops_ = Value; }
+  void SetAlignment(TAlignment Value);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle Value);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool Value);
+  TScrollStyle ScrollBars() const;
+  void SetScrollBars(TScrollStyle Value);
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool Value) { wantTabs_ = Value; }
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool Value);
   TFont* AltFont() const { return altFont_; }
-  void SetAltFont(TFont* Value) { altFont_->Assign(Value); }
-  bool StaticFormat() const { return paragraphs_->StaticFormat != 0; }
-  // 0: wrap at the window; 1 and up: wrap at that many characters; below 0:
-  // wrap at -ColumnWrap pixels.
+  void SetAltFont(TFont* Value);
+  bool ApplyKeyWords() const { return applyKeyWords_; }
+  void SetApplyKeyWords(bool Value);
+  bool ApplyStartStopKeys() const { return applyStartStopKeys_; }
+  void SetApplyStartStopKeys(bool Value);
+  TPicture* BackgroundBmp() const { return backgroundBmp_; }
+  void SetBackgroundBmp(TPicture* Value) { backgroundBmp_->Assign(Value); }
+  // 0: automatic (line height div 14 + 1).
+  int CaretWidth() const { return caretWidth_; }
+  void SetCaretWidth(int Value);
+  TpmsCollapseHandler* CollapseHandler() const { return collapseHandler_; }
+  // Detaches the old handler's interface and attaches the new one's.
+  void SetCollapseHandler(TpmsCollapseHandler* Value);
   int ColumnWrap() const { return columnWrap_; }
-  void SetColumnWrap(int Value) { columnWrap_ = Value; }
-
-  // The word separators as a set, and as the string of its members in
-  // ascending code order.
-  const TSysCharSet& SeparatorSet() const { return separators_; }
-  void SetSeparatorSet(const TSysCharSet& Value) { separators_ = Value; }
+  void SetColumnWrap(int Value);
+  bool DisplayOnly() const { return displayOnly_; }
+  void SetDisplayOnly(bool Value);
+  bool EnableHotKeys() const { return enableHotKeys_; }
+  void SetEnableHotKeys(bool Value) { enableHotKeys_ = Value; }
+  TPen* EndOfTextMark() const { return endOfTextMark_; }
+  void SetEndOfTextMark(TPen* Value) { endOfTextMark_->Assign(Value); }
+  TColor HighlightBackgnd() const { return highlightBackgnd_; }
+  void SetHighlightBackgnd(TColor Value);
+  TColor HighlightColor() const { return highlightColor_; }
+  void SetHighlightColor(TColor Value);
+  // The memo leaves the old highlighter's memo list and joins the new one's.
+  TLoomHighlighter* Highlighter() const { return highlighter_; }
+  void SetHighlighter(TLoomHighlighter* Value);
+  bool Justified() const { return justified_; }
+  void SetJustified(bool Value);
+  TKeywordList* Keywords() const { return keywords_; }
+  int LeftMargin() const { return leftMargin_; }
+  void SetLeftMargin(int Value);
+  int RightMargin() const { return rightMargin_; }
+  void SetRightMargin(int Value);
+  TLoomLineBreak LineBreak() const { return lineBreak_; }
+  void SetLineBreak(TLoomLineBreak Value) { lineBreak_ = Value; }
+  // 0 while the height is automatic (the fixed height otherwise). Values
+  // above 65535 become 65535; 0 and below make it automatic again.
+  int LineHeight() const;
+  void SetLineHeight(int Value);
+  int MouseWheelFactor() const { return mouseWheelFactor_; }
+  void SetMouseWheelFactor(int Value) { mouseWheelFactor_ = Value; }
+  char NullReplacement() const { return nullReplacement_; }
+  void SetNullReplacement(char Value) { nullReplacement_ = Value; }
+  TLoomMemoOptions Options() const { return options_; }
+  void SetOptions(TLoomMemoOptions Value);
+  bool Overwrite() const { return overwrite_; }
+  void SetOverwrite(bool Value);
+  bool PassOverCodes() const { return passOverCodes_; }
+  void SetPassOverCodes(bool Value) { passOverCodes_ = Value; }
+  unsigned ProgressInterval() const { return progressInterval_; }
+  void SetProgressInterval(unsigned Value) { progressInterval_ = Value; }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool Value) { readOnly_ = Value; }
+  TPen* RightLinePen() const { return rightLinePen_; }
+  void SetRightLinePen(TPen* Value) { rightLinePen_->Assign(Value); }
+  int RightLinePos() const { return rightLinePos_; }
+  void SetRightLinePos(int Value);
+  int ScrollTime() const { return scrollTime_; }
+  void SetScrollTime(int Value) { scrollTime_ = Value; }
+  TColor SelBackColor() const { return selBackColor_; }
+  void SetSelBackColor(TColor Value);
+  TColor SelTextColor() const { return selTextColor_; }
+  void SetSelTextColor(TColor Value);
+  // The word separators as the string of the set's members in ascending code order.
   AnsiString Separators() const;
   void SetSeparators(const AnsiString& Value);
+  bool ShowEndParSelected() const { return showEndParSelected_; }
+  void SetShowEndParSelected(bool Value) { showEndParSelected_ = Value; }
+  TlmNonPrintChars ShowNonPrintChars() const { return showNonPrintChars_; }
+  void SetShowNonPrintChars(TlmNonPrintChars Value);
+  TPen* SpecUnderline() const { return specUnderline_; }
+  void SetSpecUnderline(TPen* Value) { specUnderline_->Assign(Value); }
+  TStartStopKeyList* StartStopKeys() const { return startStopKeys_; }
+  // Switching it re-reads a non-empty text, so that format codes are taken
+  // (or shown) from then on.
+  bool StaticFormat() const { return paragraphs_->StaticFormat != 0; }
+  void SetStaticFormat(bool Value);
+  // Positive: tab stops every TabStops space widths; negative: every -TabStops pixels.
+  int TabStops() const { return tabStops_; }
+  void SetTabStops(int Value);
+  int UndoMaxSpace() const { return undoMaxSpace_; }
+  void SetUndoMaxSpace(int Value);
+  int UndoMaxLevel() const { return undoMaxLevel_; }
+  // Above 0x7FFFFFF: EListError "Undo set too high".
+  void SetUndoMaxLevel(int Value);
+  TlmUpperCase UpperCaseType() const { return upperCaseType_; }
+  // Passed on to Keywords and StartStopKeys.
+  void SetUpperCaseType(TlmUpperCase Value);
+  TlmUpdateMode UpdateMode() const { return updateMode_; }
+  void SetUpdateMode(TlmUpdateMode Value);
 
-  // 0 while the height is automatic, else the fixed height. Values above 65535
-  // become 65535; 0 and below make it automatic again.
-  int LineHeight() const { return autoLineHeight_ ? 0 : metrics_.LineHeight; }
-  void SetLineHeight(int Value);
+  TNotifyEvent OnChange;
+  TNotifyEvent OnStyleChange;
+  TNotifyEvent OnSelMove;
+  TNotifyEvent OnProgress;
+  TNotifyEvent OnHScroll;
+  TNotifyEvent OnVScroll;
+  TParseEvent OnParse;
+  TContextEvent OnContext;
+  TlmBeforeChangeEvent OnBeforeChange;
+  TMouseEvent OnAfterMouseDown;
 
+  // --- the word separators as a set
+  const TSysCharSet& SeparatorSet() const { return separators_; }
+  // The start/stop keys' separator needs are worked out again before the
+  // next parse; at design time the keywords are applied again.
+  void SetSeparatorSet(const TSysCharSet& Value);
+
+  // --- text, selection and undo
+  int TextLength() const { return paragraphs_->TextLength; }
+  int LineCount() const { return paragraphs_->DisplayLineCount; }
+  bool Modified() const { return modified_; }
+  void SetModified(bool Value) { modified_ = Value; }
+  // The caret position; setting it collapses the selection there.
+  int SelStart() const;
+  void SetSelStart(int Value);
+  // Signed: positive when the anchor lies after the caret.
+  int SelLength() const { return selLength_; }
+  void SetSelLength(int Value);
+  TLoomNavigator* SelStartNavigator() const { return selStartNav_; }
+  TLoomNavigator* SelEndNavigator() const { return selEndNav_; }
+  TLoomNavigator* Caret() const { return caret_; }
+  AnsiString GetText() override;
+  int UndoIndex() const { return undoIndex_; }
+  int UndoCount() const { return undoList_->Count(); }
+  int UndoBytes() const { return undoBytes_; }
+  // Adds a block of Size bytes of undo data after the records that can be
+  // undone (those after them go), then keeps the limits.
+  void AddUndoBlock(int Size);
+  void ClearUndo();
+  int UpdateLock() const { return updateLock_; }
+  void BeginUpdate() { ++updateLock_; }
+  void EndUpdate();
+
+  // --- IpmEditCommands (reference counting is the component's: none)
+  bool CanCut() override;
+  bool CanCopy() override;
+  bool CanPaste() override;
+  bool CanSelectAll() override;
+  bool CanDelete() override;
+  bool CanRedo() override;
+  bool CanUndo() override;
+  void CutToClipboard() override;
+  void CopyToClipboard() override;
+  void PasteFromClipboard() override;
+  void SelectAll() override;
+  void ClearSelection() override;
+  void Undo() override;
+  void Redo() override;
+
+  // Replaces the selection by Txt (zero-terminated; nil or empty deletes
+  // it); every change of the text goes through here.
+  virtual void SetSelTextBuf(const char* Txt);
+
+  // Declared for the editing, clipboard, scrolling and caret units.
+  void SetSelText(const AnsiString& S);
+  AnsiString GetSelText();
+  int GetSelTextBuf(char* Buffer, int BufSize);
+  void Clear();
+  void SetTextBuf(const char* Txt);
+  void SetText(const AnsiString& S) override;
+  AnsiString GetTextRange(int StartPos, int EndPos);
+  char CharAt(int Pos);
+  AnsiString GetParagraphText(int Index);
+  void SetParagraphText(int Index, const AnsiString& S);
+  void SetParagraph(int Index, const char* Txt);
+  int ParagraphCount() const { return paragraphs_->Count(); }
+  int ParagraphStart(int Index);
+  void MoveToParagraph(int Index);
+  int CaretParagraph();
+  AnsiString GetLineText(int Line);
+  void MoveToLine(int Line);
+  int CaretLine();
+  void MoveToColumn(int Column);
+  int CaretColumn();
+  void CheckIntegrity();
+  void SetBlockSelection(int StartPos, int EndPos, int StartColumn, int EndColumn);
+  void InsertColumnBlock(const char* Txt);
+  AnsiString GetBlockText();
+  void ToggleBold();
+  void ToggleItalic();
+  void ToggleUnderline();
+  void ToggleHighlight();
+  void ToggleAltFont();
+  uint8_t CaretStyle();
+  void FormatParagraphs(int First, int Last, bool Progress, bool All);
+  void ScrollTo(int X, int Y);
+  void SetTopLine(int Line);
+  int TopLine();
+  void SetVertOffset(int Value);
+  void SetHorzOffset(int Value);
+  void ScrollInView(int Margin);
+  void UpdateCaret(bool Recreate);
+
+  // --- formatting and streams
+  // Every paragraph waits to be laid out again; with a display in
+  // background mode the pacer starts.
+  void ReformatAll();
+  // The keywords, start/stop keys and highlighter are applied again.
+  void ReApplyKeywords();
+  virtual void Change();
+  virtual void LoadFromStream(TStream* Stream);
+  virtual void SaveToStream(TStream* Stream);
+  // Invalidates the window when it exists.
+  void RefreshDisplay();
+
+  // --- hooks (lists of IpmNotify; a hook removes itself by setting its entry to nil)
+  TList* MessageHooks() const { return messageHooks_; }
+  TList* EventHooks() const { return eventHooks_; }
+  // Calls Notify on every entry that is not nil, then packs the list when
+  // one was nil. Stops when a hook destroyed the memo.
+  void NotifyHooks(TList* List, int32_t Code);
+  // The message being handled, as the last hook call saw it.
+  TMessage& CurrentMessage() { return currentMessage_; }
+  int MessageDepth() const { return nestingDepth_; }
+
+  // --- memo-wide state
+  // The memos destroyed while one of their messages was being handled (nil
+  // before the first memo).
+  static TList* DeferredDestroyList();
+  // Memos alive now.
+  static int LiveMemoCount();
+  // The right-arrow cursor the first memo loaded (nil when it failed).
+  static HCURSOR RightArrowCursor();
+
+  // --- display
   // The canvas that measures text: the painting canvas while one is set, else
   // the control's own.
   TCanvas* MeasuringCanvas() const;
   void SetPaintCanvas(TCanvas* Value) { paintCanvas_ = Value; }
-
   // Font for a style byte: AltFont with bit 0x20, else Font, with the style's
   // bold, italic, underline and strike-out bits.
   void SelectStyleFont(TFont* Font, uint8_t Style) const;
   // The style in force from a formatting-code style and an attribute style.
   uint8_t StyleOf(uint8_t StaticStyle, uint8_t AttrStyle) const;
 
+  // Paragraph ParIndex (Par: its record, or nil to look it up) from Offset
+  // on, upper-cased by UpperCaseType; at least Length characters of it are
+  // converted. The memo keeps one upper-cased stretch of one paragraph and
+  // converts only what a request adds to it. The pointer stays valid until
+  // the next request or until the cache is dropped.
+  const char* UpperCaseText(int ParIndex, const ParagraphRec* Par, int Offset, int Length);
+  // Forgets the cached stretch (the text it was made from has changed).
+  void DropUpperCaseCache();
+  // The cached paragraph (-1 none), the offset and length of its stretch.
+  int UpperCaseCachePar() const { return ucPar_; }
+  int UpperCaseCacheStart() const { return ucStart_; }
+  int UpperCaseCacheLength() const { return ucLength_; }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateHandle() override;
+  void DestroyWindowHandle() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Sets up the display of a new window.
+  void InitDisplay();
+  // Formats one slice of the waiting paragraphs (WM_LOOMFORMATSLICE).
+  virtual void WMFormatSlice(TMessage& Message);
+  void WMEraseBkgnd(TWMEraseBkgnd& Message) override;
+  void WMSetFocus(TWMSetFocus& Message) override;
+  void WMKillFocus(TWMKillFocus& Message) override;
+  virtual void WMGetDlgCode(TMessage& Message);
+  virtual void WMUndo(TMessage& Message);
+  virtual void WMTimer(TMessage& Message);
+  void CMFontChanged(TMessage& Message) override;
+  void CMCtl3DChanged(TMessage& Message) override;
+  // The metrics follow the fonts (line height, space width, caret width).
+  void FontChanged();
+  void UpdateMetrics();
+  // Empties the text: one empty paragraph, navigators reset, no undo.
+  void ResetContent();
+  void InvalidateSelection();
+  void StopFormatPacer();
+
  private:
-  TParagraphsList* paragraphs_;
-  TList* navigators_;
-  TFont* altFont_;
-  TCanvas* paintCanvas_ = nullptr;
-  TLoomMemoMetrics metrics_;
-  TSysCharSet separators_;
-  bool wordWrap_ = true;
-  TAlignment alignment_ = taLeftJustify;
-  bool justified_ = false;
+  void PenChanged(TObject* Sender);
+  void PictureChanged(TObject* Sender);
+  void TrimUndo(int MaxLevel, int MaxSpace);
+  void DeleteUndo(int Index);
+  void ReloadText();
+  // The view after a text was read (also when reading failed).
+  void FinishLoad();
+
+  // 1. text
+  TParagraphsList* paragraphs_ = nullptr;
+  // 2.
+  bool horzScrollBar_ = false;
+  bool vertScrollBar_ = true;
+  TlmUpperCase upperCaseType_ = lmuAscii;
+  // 3. selection
+  int selLength_ = 0;
+  TLoomNavigator* caret_ = nullptr;
+  TLoomNavigator* topLineNav_ = nullptr;
+  TLoomNavigator* mouseNav_ = nullptr;
+  // 4.
   int leftMargin_ = 8;
   int rightMargin_ = 8;
   int tabStops_ = 8;
-  int columnWrap_ = 0;
+  // 5.
   bool autoLineHeight_ = true;
+  bool modified_ = false;
+  bool readOnly_ = false;
+  bool wantTabs_ = true;
+  bool wordWrap_ = true;
+  bool hideSelection_ = true;
+  bool showEndParSelected_ = true;
+  bool enableHotKeys_ = true;
+  bool passOverCodes_ = true;
+  bool displayOnly_ = false;
+  TAlignment alignment_ = taLeftJustify;
+  bool justified_ = false;
+  // 6.
+  TFont* altFont_ = nullptr;
+  TColor highlightColor_ = clRed;
+  TColor highlightBackgnd_ = clWindow;
+  TBorderStyle borderStyle_ = bsSingle;
+  int caretWidth_ = 1;
+  TKeywordList* keywords_ = nullptr;
+  TStartStopKeyList* startStopKeys_ = nullptr;
+  bool applyKeyWords_ = true;
+  bool applyStartStopKeys_ = true;
+  TlmUpdateMode updateMode_ = umBackground;
+  // 7.
+  TSysCharSet separators_;
+  // 8.
+  TPen* endOfTextMark_ = nullptr;
+  int scrollTime_ = 300;
+  TPen* rightLinePen_ = nullptr;
+  int rightLinePos_ = 0;
+  TPen* specUnderline_ = nullptr;
+  bool overwrite_ = false;
+  TLoomMemoOptions options_;
+  // 9. undo: records before undoIndex_ can be undone, the others redone
+  int undoIndex_ = 0;
+  int undoMaxLevel_ = 1024;
+  TList* undoList_ = nullptr;
+  int undoMaxSpace_ = 65536;
+  // 10.
+  char nullReplacement_ = 0;
+  TLoomHighlighter* highlighter_ = nullptr;
+  TLoomLineBreak lineBreak_ = pbCRLF;
+  int mouseWheelFactor_ = -1;
+  TPicture* backgroundBmp_ = nullptr;
+  TColor selBackColor_ = clHighlight;
+  TColor selTextColor_ = clHighlightText;
+  int columnWrap_ = 0;
+  // 11.
+  TLoomNavigator* selStartNav_ = nullptr;
+  TLoomNavigator* selEndNav_ = nullptr;
+  unsigned progressInterval_ = 300;
+  TlmNonPrintChars showNonPrintChars_;
+  IntfPtr<IpmCollapseHandler> attachedCollapse_;
+  TpmsCollapseHandler* collapseHandler_ = nullptr;
+  // 13.
+  TLoomNavigator* savedCaretNav_ = nullptr;
+  TList* navigators_ = nullptr;
+  TLoomMemoMetrics metrics_;
+  bool focused_ = false;
+  // 14.
+  TLoomNavigator* workNavs_[4] = {};
+  int marginAnchor_ = -1;
+  // 15.
+  int vertScrollUnit_ = 1;
+  int horzScrollUnit_ = 1;
+  bool autoCaretWidth_ = false;
+  // 16.
+  TBitmap* lineBitmap_ = nullptr;
+  TCanvas* paintCanvas_ = nullptr;
+  // 17.
+  int virtualSpaces_ = 0;
+  int keptCaretX_ = static_cast<int>(0x80000000u);
+  int undoBytes_ = 0;
+  int updateLock_ = 0;
+  TlmFormatPacer* pacer_ = nullptr;
+  // 18.
+  int nestingDepth_ = 0;  // messages of this memo being handled
+  AnsiString ucText_;     // the upper-cased stretch
+  int ucPar_ = -1;
+  int ucStart_ = 0;
+  int ucLength_ = 0;
+  TList* messageHooks_ = nullptr;
+  TList* eventHooks_ = nullptr;
+  TMessage currentMessage_;
 };
+
+// The memo unit's shut-down frees the deferred-destroy list.
+void FinalizeLoomMemo();
+inline constexpr TUnitEntry LoomMemoUnit{"LoomMemo", nullptr, FinalizeLoomMemo};

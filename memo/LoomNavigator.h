@@ -34,6 +34,13 @@ class TLoomNavigator : public TObject {
   // Cuts the link to the memo (the memo does it before freeing a navigator
   // that is still listed).
   void DetachMemo() { memo_ = nullptr; }
+  // Sets the memo of a detached navigator (one in no memo's list) for the
+  // work that follows, forgetting what it knew of the previous one.
+  void AttachMemo(TLoomMemo* Memo) {
+    memo_ = Memo;
+    Forget();
+    pos_ = 0;
+  }
 
   void Assign(TLoomNavigator* Other);
   // Drops the cached paragraph, offset, line and attribute index.

@@ -7,3 +7,4 @@
 #include "KlTreeHost.h"
 #include "KlTreeItem.h"
 #include "KlTreeItems.h"
+#include "KlTreeSort.h"

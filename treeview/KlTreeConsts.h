@@ -12,3 +12,5 @@ KL_EXCEPTION(EKlTreeError, Exception)
 inline constexpr TResStringRec SKlTreeItemIndexError{nullptr, 63552};
 // "KlTree item not specified"
 inline constexpr TResStringRec SKlTreeItemNotSpecified{nullptr, 63553};
+// "Can't move Item to one of its subitems."
+inline constexpr TResStringRec SKlTreeCantMove{nullptr, 63554};

@@ -34,6 +34,7 @@ enum TSortTypes {
   stBoolean,
   stCurrency
 };
+enum TSortDirs { sdAscend, sdDescend };
 enum TVirtualityLevel { vlNone, vlTextAndStyles };
 
 // The font and colour a render data object starts from before a caption is
@@ -112,6 +113,9 @@ class IKlTreeHost {
   virtual void DoCellStyleLoad(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) = 0;
   virtual void DoSortBegin() = 0;
   virtual void DoSortEnd() = 0;
+  // OnCompareItems: negative when Item1 belongs before Item2; 0 without a
+  // handler.
+  virtual int DoCompareItems(TKlTreeItem* Item1, TKlTreeItem* Item2) = 0;
 
   // Virtual mode: the tree supplies what items do not keep.
   virtual WideString DoVirtualTextNeeded(TKlTreeItem* Item, int SectionIndex) = 0;
@@ -183,6 +187,10 @@ class IKlTreeHost {
   virtual TSortModes SortMode() = 0;
   virtual int SortSection() = 0;
   virtual TSortTypes SortType() = 0;
+  virtual TSortDirs SortDir() = 0;
+  // Above 0 while a sort runs: moves made meanwhile ask for no other sort.
+  virtual int SortLockCount() = 0;
+  virtual void SetSortLockCount(int Value) = 0;
   virtual bool FilteredVisibility() = 0;
   virtual bool AdjustMultilineHeight() = 0;
   virtual TVirtualityLevel VirtualityLevel() = 0;

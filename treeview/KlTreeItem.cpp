@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "KlTools.h"
 #include "KlTreeItems.h"
@@ -32,6 +33,7 @@ void TKlTreeItem::BeforeDestruction() {
   SetIsHTML(false);
   // The record and its styles go with the item in every case.
   DisposeStaticData();
+  DiscardSortKey();
   inherited::BeforeDestruction();
 }
 
@@ -59,12 +61,21 @@ void TKlTreeItem::ContentWidthChanged(bool Bracketed) {
     owner_->CalcTreeWidth();
 }
 
-// The sort itself runs at the outermost end of the update bracket, which
-// sorts every level; the item only asks for it.
+// Inside an update bracket the sort waits for the bracket's end, which
+// sorts every level; otherwise the siblings are sorted now.
 void TKlTreeItem::SortParentAfterChange() {
-  TUpdateBracket bracket(owner_);
-  owner_->SetSortPending();
-  owner_->MarkUpdateNeeded();
+  if (owner_->IsUpdating()) {
+    owner_->SetSortPending();
+    return;
+  }
+  owner_->DoSortBegin();
+  try {
+    parent_->Sort(false);
+  } catch (...) {
+    owner_->DoSortEnd();
+    throw;
+  }
+  owner_->DoSortEnd();
 }
 
 // The marks of a change that needs measured rows.
@@ -86,7 +97,7 @@ void TKlTreeItem::SetText(const WideString& Value) {
       const TSortModes mode = owner_->SortMode();
       const int section = owner_->SortSection();
       if ((mode == smAdd || mode == smAddClick) &&
-          (section == owner_->MainTreeColumn() || section == -1))
+          (section == owner_->MainTreeColumn() || section == -1) && parent_)
         SortParentAfterChange();
       if (owner_->ShowColumns() && owner_->UpdateCount() == 0)
         owner_->AutoSizeColumn(owner_->MainTreeColumn());
@@ -1000,6 +1011,253 @@ void TKlTreeItem::DeleteChild(TKlTreeItem* Child) {
     owner_->MarkRepaintRows();
   }
   steps.Finish();
+}
+
+// ---------------------------------------------------------------- moving
+
+void TKlTreeItem::MoveFlatBlock(TKlList* Flat, int Begin, int End, int Target) {
+  const int to = Target + 1;
+  if (to == Begin) return;
+  if (to < Flat->Count()) {
+    Flat->MoveRange(Begin, End, to);
+    return;
+  }
+  // A block cannot be moved behind the last entry: one empty entry stands
+  // there for the move.
+  Flat->Add(nullptr);
+  Flat->MoveRange(Begin, End, to);
+  Flat->SetCount(Flat->Count() - 1);
+}
+
+void TKlTreeItem::MoveToIns(TKlTreeItem* NewParent, int Index) {
+  if (NewParent == this) return;
+  TKlTreeItem* target = NewParent ? NewParent : root_;
+  // The hidden root holds every item: it can go under none of them.
+  if (!parent_ || !target || target->IsUnder(this))
+    throw EKlTreeError(LoadResString(&SKlTreeCantMove));
+  TKlTreeItem* oldParent = parent_;
+  const int oldIndex = oldParent->IndexOf(this);
+  const int remaining = target->GetChildrenCount() - (target == oldParent ? 1 : 0);
+  const bool toEnd = target == oldParent && Index > oldIndex && Index >= remaining;
+  if (!toEnd && (Index < 0 || Index > remaining)) throw EKlListError(SKlListIndexError, {Index});
+  TUpdateBracket bracket(owner_);
+  TKlList* flat = FlatList();
+  int begin = -1;
+  int end = -1;
+  if (flat && flat->Count()) {
+    begin = flat->IndexOf(this);
+    if (begin >= 0) end = flat->IndexOfFrom(begin, GetLastSubItem());
+  }
+  if (owner_) owner_->RemoveRow(this);
+  oldParent->children_->Delete(oldIndex);
+  if (oldParent->children_->Count() == 0) FreeAndNil(oldParent->children_);
+  auto flatIndex = [&](TKlTreeItem* Item) {
+    return Item->IsRoot() || !flat ? -1 : flat->IndexOf(Item);
+  };
+  int after;
+  if (toEnd) {
+    after = flatIndex(target->GetLastSubItem());
+    if (!target->children_) target->children_ = Create<TKlList>();
+    target->children_->Add(this);
+  } else {
+    if (!target->children_) target->children_ = Create<TKlList>();
+    target->children_->Insert(Index, this);
+    after = Index == 0 ? flatIndex(target)
+                       : flatIndex(target->GetChildren(Index - 1)->GetLastSubItem());
+  }
+  if (begin >= 0 && end >= 0) MoveFlatBlock(flat, begin, end, after);
+  parent_ = target;
+  if (!owner_) return;
+  const TSortModes mode = owner_->SortMode();
+  const int section = owner_->SortSection();
+  if ((mode == smAdd || mode == smAddClick) && owner_->SortLockCount() == 0 &&
+      (section == owner_->MainTreeColumn() || section == -1))
+    owner_->SetSortPending();
+  owner_->MarkRecountVisible();
+  owner_->MarkRowsStale();
+  owner_->MarkUpdateNeeded();
+  owner_->MarkRepaintAll();
+}
+
+void TKlTreeItem::MoveTo(TKlTreeItem* NewParent) {
+  if (NewParent == this) return;
+  TKlTreeItem* target = NewParent ? NewParent : root_;
+  MoveToIns(NewParent, target ? target->GetChildrenCount() : 0);
+}
+
+void TKlTreeItem::MoveToInsert(TKlTreeItem* Item, TKlItemMoveMode Mode) {
+  switch (Mode) {
+    case imAdd:
+      if (!Item) throw EKlTreeError(LoadResString(&SKlTreeItemNotSpecified));
+      MoveTo(Item->parent_);
+      break;
+    case imAddFirst:
+      MoveToIns(Item ? Item->parent_ : nullptr, 0);
+      break;
+    case imAddChild:
+      MoveTo(Item);
+      break;
+    case imAddChildFirst:
+      MoveToIns(Item, 0);
+      break;
+    case imInsert: {
+      if (!Item) {
+        MoveToIns(nullptr, 0);
+        break;
+      }
+      // Item's index counts this item when it stands before Item; without
+      // it, Item's place is one lower.
+      int index = Item->GetIndex();
+      if (Item->parent_ == parent_ && GetIndex() < index) --index;
+      MoveToIns(Item->parent_, index);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- copying
+
+void TKlTreeItem::AdjustFlagCounts(uint32_t OldFlags) {
+  if (!owner_) return;
+  const bool wasHidden = (OldFlags >> ifHidden) & 1u;
+  if (wasHidden != Hidden()) owner_->SetHiddenCount(owner_->HiddenCount() + (Hidden() ? 1 : -1));
+  const bool wasMultiline = (OldFlags >> ifMultiline) & 1u;
+  if (wasMultiline != Multiline() && owner_->AdjustMultilineHeight())
+    owner_->SetMultilineCount(owner_->MultilineCount() + (Multiline() ? 1 : -1));
+}
+
+void TKlTreeItem::AssignFields(TKlTreeItem* Source) {
+  if (staticData_) {
+    staticData_->Text = Source->GetText();
+    if (TKlWideStringList* texts = Source->ColumnText()) staticData_->ColumnText->Assign(texts);
+    staticData_->Hint = Source->GetHint();
+  }
+  data_ = Source->data_;
+  color_ = Source->color_;
+  bkColor_ = Source->bkColor_;
+  rowBkColor_ = Source->rowBkColor_;
+  // Focus and selection stay this item's own, with the selected mark and
+  // the tree's lists that go with them.
+  const uint16_t own = static_cast<uint16_t>((1u << isFocused) | (1u << isSelected));
+  state_ = static_cast<uint16_t>((Source->state_ & ~own) | (state_ & own));
+  // Render data is made only through SetIsHTML; the image-drawn marks are
+  // the painter's and the deleting and sorting marks belong to operations
+  // running on this item. Hidden and Multiline are counted by the tree.
+  const uint32_t kept = (1u << ifIsHTML) | (1u << ifImageDrawn) | (1u << ifImage2Drawn) |
+                        (1u << ifDeleting) | (1u << ifSorting);
+  const uint32_t oldFlags = flags_;
+  flags_ = (Source->flags_ & ~kept) | (flags_ & kept);
+  AdjustFlagCounts(oldFlags);
+  SetIsHTML(Source->IsHTML());
+  imageIndex_ = Source->imageIndex_;
+  stateImageIndex_ = Source->stateImageIndex_;
+  imageIndex2_ = Source->imageIndex2_;
+  stateImageIndex2_ = Source->stateImageIndex2_;
+  checkBoxState_ = Source->checkBoxState_;
+  checkBoxType_ = Source->checkBoxType_;
+  borderStyle_ = Source->borderStyle_;
+  indentAdjust_ = Source->indentAdjust_;
+  strikedLineColor_ = Source->strikedLineColor_;
+  heightPair_ = Source->heightPair_;
+  userObject_ = Source->userObject_;
+  dataInterface_ = Source->dataInterface_;
+  tag_ = Source->tag_;
+  if (staticData_ && Source->staticData_) {
+    staticData_->MainStyle->Assign(Source->staticData_->MainStyle);
+    FreeAndNil(staticData_->Styles);
+    for (int i = 0; i < Source->GetStylesCount(); ++i) {
+      TKlCellStyle* style = AddStyle();
+      if (style) style->Assign(Source->GetStyles(i));
+    }
+  }
+}
+
+namespace {
+
+// The items of a branch in display order, each with its child count, taken
+// before copying: the copy then neither follows items it adds itself nor
+// depends on the source's children lists while it runs.
+struct TKlBranchShape {
+  std::vector<TKlTreeItem*> Items;
+  std::vector<int> Counts;
+
+  void Take(TKlTreeItem* Item) {
+    for (int i = 0; i < Item->GetChildrenCount(); ++i) {
+      TKlTreeItem* child = Item->GetChildren(i);
+      Items.push_back(child);
+      Counts.push_back(child->GetChildrenCount());
+      Take(child);
+    }
+  }
+};
+
+}  // namespace
+
+void TKlTreeItem::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TKlTreeItem*>(Source);
+  if (!source) {
+    inherited::Assign(Source);
+    return;
+  }
+  if (source == this) return;
+  TUpdateBracket bracket(owner_);
+  AssignFields(source);
+  // A source inside this item's own branch is copied before the old
+  // children go, since it is one of them or below one.
+  const bool sourceBelow = source->IsUnder(this);
+  const int oldChildren = sourceBelow ? GetChildrenCount() : 0;
+  if (!sourceBelow) Clear();
+  TKlBranchShape shape;
+  shape.Take(source);
+  TKlList* flat = FlatList();
+  // The copies follow this item's block in display order, one after another.
+  int position = 0;
+  if (flat && flat->Count()) {
+    TKlTreeItem* last = GetLastSubItem();
+    position = last == flat->Last() ? flat->Count() : flat->IndexOf(last) + 1;
+  }
+  std::size_t next = 0;
+  auto copyChildren = [&](auto& self, TKlTreeItem* Into, int Count) -> void {
+    for (int c = 0; c < Count; ++c) {
+      TKlTreeItem* from = shape.Items[next];
+      const int children = shape.Counts[next];
+      ++next;
+      TKlTreeItem* item =
+          ownerItems_ ? ownerItems_->CreateItem(owner_) : TKlTreeItem::StaticClass().Create(owner_);
+      item->ownerItems_ = ownerItems_;
+      item->parent_ = Into;
+      item->root_ = root_;
+      if (!owner_ || owner_->VirtualityLevel() == vlNone) item->NewStaticData();
+      if (flat) {
+        if (position >= flat->Count())
+          flat->Add(item);
+        else
+          flat->Insert(position, item);
+        ++position;
+      }
+      if (!Into->children_) Into->children_ = Create<TKlList>();
+      Into->children_->Add(item);
+      item->AssignFields(from);
+      self(self, item, children);
+    }
+  };
+  copyChildren(copyChildren, this, source->GetChildrenCount());
+  if (sourceBelow && oldChildren > 0) {
+    // The former children stood first; they go as Clear deletes, the last
+    // first, quietly for focus and selection.
+    if (owner_) owner_->BeginEventSuppression();
+    TDeletionSteps steps;
+    for (int i = oldChildren - 1; i >= 0; --i) steps.Run([&] { DeleteChild(GetChildren(i)); });
+    if (owner_) owner_->EndEventSuppression();
+    steps.Finish();
+  }
+  if (!owner_) return;
+  owner_->MarkUpdateNeeded();
+  owner_->MarkRecountVisible();
+  owner_->MarkRowsStale();
+  owner_->MarkRepaintAll();
 }
 
 // ---------------------------------------------------------------- cell texts

@@ -18,6 +18,19 @@ class TKlTreeItems;
 
 enum TKlItemCheckBoxType : uint8_t { cbtCheckBox, cbtThreeState, cbtRadioButton };
 
+// Where MoveToInsert puts an item, relative to another one.
+enum TKlItemMoveMode { imAdd, imAddFirst, imAddChild, imAddChildFirst, imInsert };
+
+// The kinds of an item's sort key.
+enum TKlSortKeyKind : int32_t {
+  skNone = -1,
+  skInteger = 0,
+  skBoolean = 1,
+  skFloating = 3,
+  skText = 4,
+  skCurrency = 12
+};
+
 // The item's state numbers (bit n of the state word).
 enum TKlItemState {
   isFocused = 1,
@@ -266,6 +279,42 @@ class TKlTreeItem : public TPersistent {
   void DeleteChild(TKlTreeItem* Child);
   void Clear();
 
+  // Moving with the whole branch; no event fires. MoveToIns makes the item
+  // child Index of NewParent (nil: the hidden root). Moving under itself or
+  // a descendant raises EKlTreeError, an Index out of range the list's index
+  // error; both before anything changes. MoveTo makes it the last child.
+  // MoveToInsert with imInsert puts the item just before Item, also when
+  // both are children of one parent and the item stood before Item.
+  void MoveToIns(TKlTreeItem* NewParent, int Index);
+  void MoveTo(TKlTreeItem* NewParent);
+  virtual void MoveToInsert(TKlTreeItem* Item, TKlItemMoveMode Mode);
+
+  // Copies another item's texts, values, states (not focus and selection),
+  // flags and styles, and replaces the children by copies of its branch,
+  // made by the collection. No item event fires for the copies.
+  void Assign(TPersistent* Source) override;
+
+  // Sorts the children by the tree's sort section, type and direction;
+  // Recursive sorts every branch below too.
+  void Sort(bool Recursive);
+  // The sort key: built from the cell (or the virtual value) at the first
+  // use of a sort and discarded with the last release, so that it is empty
+  // (kind skNone, no uses) outside a sort.
+  void PrepareSortKey(TSortTypes SortType, int SectionIndex);
+  void ReleaseSortKey();
+  TKlSortKeyKind SortKeyKind() const { return static_cast<TKlSortKeyKind>(sortKeyKind_); }
+  int SortKeyUses() const { return sortKeyUses_; }
+  // The key's values; meaningful only for the key's own kind.
+  int SortKeyInteger() const { return static_cast<int>(sortKeyValue_); }
+  double SortKeyDouble() const { return *reinterpret_cast<const double*>(sortKeyValue_); }
+  const WideString& SortKeyText() const {
+    return *reinterpret_cast<const WideString*>(sortKeyValue_);
+  }
+  Currency SortKeyCurrency() const { return *reinterpret_cast<const Currency*>(sortKeyValue_); }
+  // Where the item stood among its siblings when its key was built; while it
+  // holds no key, where it stands now. Equal keys keep this order.
+  int SortOrder() const { return sortKeyUses_ > 0 ? sortKeyOrder_ : GetIndex(); }
+
   // The item and its branch in the stored item data.
   void WriteData(TStream* Stream);
   // Reads one item into this item, which has just been made, and its
@@ -319,6 +368,21 @@ class TKlTreeItem : public TPersistent {
   void WriteRecord(TStream* Stream);
   void ReadStyles(TStream* Stream, int Version);
   void WriteStyles(TStream* Stream);
+  // Moving: the flat list's block of this item moved to follow position
+  // Target.
+  void MoveFlatBlock(TKlList* Flat, int Begin, int End, int Target);
+  // Copying: everything but the children.
+  void AssignFields(TKlTreeItem* Source);
+  void AdjustFlagCounts(uint32_t OldFlags);
+  // Sorting.
+  void QuickSort(bool Recursive, int L, int R, int SectionIndex, TSortTypes SortType, int SortMode);
+  void TakeSortKeys(TSortTypes SortType, int SectionIndex);
+  void GiveBackSortKeys();
+  void ExchangeChildren(int I, int J);
+  // Writes the descendants in display order from Position on; the position
+  // after them.
+  int RewriteFlatBlock(TKlList* Flat, int Position);
+  void DiscardSortKey();
 
   TKlHTMLData* mainData_ = nullptr;
   TKlArray* columnData_ = nullptr;
@@ -328,6 +392,7 @@ class TKlTreeItem : public TPersistent {
   intptr_t sortKeyValue_ = 0;
   int32_t sortKeyKind_ = -1;
   int32_t sortKeyUses_ = 0;
+  int32_t sortKeyOrder_ = 0;
   TKlTreeItemStaticData* staticData_ = nullptr;
   uint8_t borderStyle_ = 0;
   uint32_t heightPair_ = 0xFFFFu;

@@ -455,6 +455,34 @@ TKlTreeItem* TKlTreeItems::FindItemEx(TKlTreeItem* StartItem, bool IncludeStart,
   return search.Result;
 }
 
+// ---------------------------------------------------------------- copying
+
+void TKlTreeItems::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TKlTreeItems*>(Source);
+  if (!source) {
+    inherited::Assign(Source);
+    return;
+  }
+  if (source == this) return;
+  TKlTreeUpdateBracket bracket(owner_);
+  // What was copied before a failure is laid out like a whole copy.
+  auto marks = [&] {
+    if (!owner_) return;
+    owner_->MarkContentWidth();
+    owner_->MarkUpdateNeeded();
+    owner_->MarkRecountVisible();
+    owner_->MarkRowsStale();
+    owner_->MarkRepaintAll();
+  };
+  try {
+    root_->Assign(source->root_);
+  } catch (...) {
+    marks();
+    throw;
+  }
+  marks();
+}
+
 // ---------------------------------------------------------------- stored data
 
 void TKlTreeItems::DefineProperties(TFiler* Filer) {

@@ -37,6 +37,10 @@ class TKlTreeItems : public TPersistent {
     return Create<TKlTreeItems>(AOwner, AItemClass);
   }
 
+  // From another collection: its hidden root with all items, copied into
+  // new items of this collection; other sources are refused.
+  void Assign(TPersistent* Source) override;
+
   // The binary property "Data", stored only when there are items.
   void DefineProperties(TFiler* Filer) override;
   // Replaces all items by the stored ones. Damaged data raises EReadError;

@@ -217,7 +217,8 @@ int main() {
       CopyFileChecked(work, path);
       auto t1 = Clock::now();
       dm->DB->Params()->Clear();
-      dm->DB->Params()->Add(AnsiString("CONNECT=;PWD=") + kPassword);
+      const AnsiString params = AnsiString("CONNECT=;PWD=").append(kPassword);
+      dm->DB->Params()->Add(params);
       dm->DB->Open();
       for (TQuery* q : TheElevenQueries(dm)) q->Open();
       dm->DB->Close();

@@ -56,6 +56,7 @@ class TFillHost : public IKlTreeHost {
   void DoCellStyleLoad(TKlTreeItem*, TStream*, TKlCellStyle*) override {}
   void DoSortBegin() override {}
   void DoSortEnd() override {}
+  int DoCompareItems(TKlTreeItem*, TKlTreeItem*) override { return 0; }
   WideString DoVirtualTextNeeded(TKlTreeItem*, int) override { return WideString(); }
   WideString DoVirtualHintNeeded(TKlTreeItem*) override { return WideString(); }
   void DoVirtualValueNeeded(TKlTreeItem*, int, int, Variant&) override {}
@@ -114,6 +115,9 @@ class TFillHost : public IKlTreeHost {
   TSortModes SortMode() override { return smNone; }
   int SortSection() override { return -1; }
   TSortTypes SortType() override { return stText; }
+  TSortDirs SortDir() override { return sdAscend; }
+  int SortLockCount() override { return 0; }
+  void SetSortLockCount(int) override {}
   bool FilteredVisibility() override { return false; }
   bool AdjustMultilineHeight() override { return false; }
   TVirtualityLevel VirtualityLevel() override { return vlNone; }

@@ -125,7 +125,7 @@ TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner),
       fields_(std::make_unique<TFields>(this)),
       aggFields_(std::make_unique<TFields>(this)),
-      fieldDefs_(std::make_unique<TFieldDefs>(this)) {}
+      fieldDefs_(MakeOwned<TFieldDefs>(this)) {}
 
 TDataSet::~TDataSet() {
   // Normally BeforeDestruction has done all this while the object was whole.

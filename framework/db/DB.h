@@ -304,7 +304,7 @@ class TDataSet : public TComponent {
 
   std::unique_ptr<TFields> fields_;
   std::unique_ptr<TFields> aggFields_;
-  std::unique_ptr<TFieldDefs> fieldDefs_;
+  TOwnedPtr<TFieldDefs> fieldDefs_;
   std::vector<TDataSource*> dataSources_;
   TDataLink* masterLink_ = nullptr;
   TDataSetState state_ = dsInactive;

@@ -785,7 +785,7 @@ const TPropTable& TQuery::PublishedProperties() {
 TQuery::TQuery(TComponent* AOwner)
     : TEngineDataSet(AOwner),
       sql_(std::make_unique<TStringList>()),
-      params_(std::make_unique<TParams>(this)) {
+      params_(MakeOwned<TParams>(this)) {
   sql_->OnChange = TNotifyEvent(this, &TQuery::QueryChanged);
 }
 

@@ -252,7 +252,7 @@ class TQuery : public TEngineDataSet {
   void BindParams();
 
   std::unique_ptr<TStringList> sql_;
-  std::unique_ptr<TParams> params_;
+  TOwnedPtr<TParams> params_;
   bool requestLive_ = false;
   hOdaStmt stmt_ = nullptr;
   bool explicitPrepare_ = false;

@@ -38,20 +38,30 @@ void ClassRegistryFinalize() {
   classTable = nullptr;
 }
 
-void RegisterClass(TPersistentClass AClass) {
+void RegisterClasses(std::initializer_list<TPersistentClass> AClasses) {
   TClassTable& r = Started();
   std::lock_guard<std::mutex> guard(r.lock);
-  for (TClass c = AClass; c && c != &TObject::StaticClass(); c = c->ClassParent()) {
-    if (std::find(r.classes.begin(), r.classes.end(), c) != r.classes.end()) break;
-    if (Lookup(r, c->ClassName())) throw EFilerError(SDuplicateClass, {c->ClassName()});
-    r.classes.push_back(c);
-    if (c == &TPersistent::StaticClass()) break;
-  }
+  // Gathered and checked first, added together: a refused class leaves none
+  // of the call registered.
+  std::vector<TClass> added;
+  auto known = [&](TClass c) {
+    return std::find(r.classes.begin(), r.classes.end(), c) != r.classes.end() ||
+           std::find(added.begin(), added.end(), c) != added.end();
+  };
+  for (TPersistentClass top : AClasses)
+    for (TClass c = top; c && c != &TObject::StaticClass(); c = c->ClassParent()) {
+      if (known(c)) break;
+      bool clash = Lookup(r, c->ClassName()) ||
+                   std::any_of(added.begin(), added.end(),
+                               [&](TClass a) { return SameText(a->ClassName(), c->ClassName()); });
+      if (clash) throw EFilerError(SDuplicateClass, {c->ClassName()});
+      added.push_back(c);
+      if (c == &TPersistent::StaticClass()) break;
+    }
+  r.classes.insert(r.classes.end(), added.begin(), added.end());
 }
 
-void RegisterClasses(std::initializer_list<TPersistentClass> AClasses) {
-  for (TPersistentClass c : AClasses) RegisterClass(c);
-}
+void RegisterClass(TPersistentClass AClass) { RegisterClasses({AClass}); }
 
 void UnRegisterClass(TPersistentClass AClass) {
   if (!classTable) return;

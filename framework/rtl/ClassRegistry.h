@@ -28,8 +28,9 @@ inline constexpr TUnitEntry ClassRegistryUnit{"ClassRegistry", ClassRegistryInit
 
 // Registers the class and its ancestors up to TPersistent (stopping at one
 // already registered). Another class of the same name (ignoring case) raises
-// EFilerError; registering a class again does nothing. Outside the registry's
-// lifetime EInvalidOperation.
+// EFilerError, and then none of the classes of the call is registered;
+// registering a class again does nothing. Outside the registry's lifetime
+// EInvalidOperation.
 void RegisterClass(TPersistentClass AClass);
 void RegisterClasses(std::initializer_list<TPersistentClass> AClasses);
 // Takes the class (not its ancestors) out; an unregistered class is ignored.

@@ -68,19 +68,28 @@ bool TInterfacedPersistent::GetInterface(const TGUID& iid, void** obj) {
 
 TComponent* TComponentMeta::Create(TComponent*) const { AbstractError(ClassName().c_str()); }
 
-TComponent::TComponent(TComponent* AOwner) {
-  if (AOwner) AOwner->InsertComponent(this);
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+  // Owner() answers from here on; Link takes the component into the owner's
+  // Components once its class is final.
+  if (AOwner && AOwner->loadingRoot_) state_.Include(csLoading);
 }
 
 TComponent::~TComponent() {
+  // Normally Unlink has done all this while the object was whole; this
+  // covers a component deleted without Free.
   Destroying();
-  // Normally Free has told everybody already, while the object was whole.
   RemoveFreeNotifications();
   DestroyComponents();
   if (owner_) {
-    SendRemoval();
+    // A constructor that raised leaves owner_ set without the owner knowing.
+    if (ComponentIndex() >= 0) SendRemoval();
     if (owner_) owner_->Remove(this);
   }
+}
+
+void TComponent::Link() {
+  inherited::Link();
+  if (TComponent* owner = std::exchange(owner_, nullptr)) owner->InsertComponent(this);
 }
 
 void TComponent::BeforeDestruction() {
@@ -91,6 +100,7 @@ void TComponent::BeforeDestruction() {
 void TComponent::Unlink() {
   Destroying();
   RemoveFreeNotifications();
+  DestroyComponents();
   SendRemoval();
   inherited::Unlink();
 }
@@ -319,7 +329,12 @@ void TDataModule::DoDestroy() {
 // ---------------------------------------------------------------------------
 // TList
 
-TList::~TList() { Clear(); }
+TList::~TList() { Clear(); }  // after Free: already empty
+
+void TList::Unlink() {
+  Clear();  // a descendant's Notify hears of every item
+  inherited::Unlink();
+}
 
 void TList::Error(const char* Msg, intptr_t Data) { throw EListError(Msg, {Data}); }
 
@@ -577,6 +592,9 @@ void TStrings::Exchange(int Index1, int Index2) {
 
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
+  // Checked before the string leaves its place, so a refused move loses nothing.
+  if (CurIndex < 0 || CurIndex >= GetCount()) Error(SListIndexError, CurIndex);
+  if (NewIndex < 0 || NewIndex >= GetCount()) Error(SListIndexError, NewIndex);
   WithUpdate(this, [&] {
     AnsiString tempString = Get(CurIndex);
     TObject* tempObject = GetObject(CurIndex);
@@ -789,6 +807,12 @@ int TStringList::IndexOf(const AnsiString& S) {
   return Find(S, result) ? result : -1;
 }
 
+void TStringList::Move(int CurIndex, int NewIndex) {
+  // A sorted list has no place to move to: refused before anything is deleted.
+  if (sorted_ && CurIndex != NewIndex) Error(SSortedListError, 0);
+  inherited::Move(CurIndex, NewIndex);
+}
+
 void TStringList::Insert(int Index, const AnsiString& S) { InsertObject(Index, S, nullptr); }
 
 void TStringList::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
@@ -892,8 +916,8 @@ TCollectionItem::~TCollectionItem() {
   if (collection_) collection_->RemoveItem(this);
 }
 
-void TCollectionItem::AfterConstruction() {
-  inherited::AfterConstruction();
+void TCollectionItem::Link() {
+  inherited::Link();
   if (collection_ && !announced_) collection_->AnnounceItem(this);
 }
 
@@ -939,8 +963,15 @@ void TCollectionItem::Changed(bool AllItems) {
 TCollection::TCollection(TCollectionItemClass ItemClass) : itemClass_(ItemClass) {}
 
 TCollection::~TCollection() {
-  updateCount_ = 1;  // no updates while dying
+  // Normally Unlink has freed the items; this covers a delete without Free.
+  updateCount_ = 1;
   FreeItems();
+}
+
+void TCollection::Unlink() {
+  updateCount_ = 1;  // no updates while dying; Notify still tells of each item
+  FreeItems();
+  inherited::Unlink();
 }
 
 void TCollection::FreeItems() {
@@ -1116,17 +1147,11 @@ int TCustomMemoryStream::Read(void* Buffer, int Count) {
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  switch (Origin) {
-    case soBeginning:
-      position_ = Offset;
-      break;
-    case soCurrent:
-      position_ += Offset;
-      break;
-    case soEnd:
-      position_ = size_ + Offset;
-      break;
-  }
+  int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? position_ : size_;
+  int64_t target;
+  // A position past the 64-bit range is not one: answered -1, nothing moves.
+  if (__builtin_add_overflow(base, Offset, &target)) return -1;
+  position_ = target;
   return position_;
 }
 
@@ -1157,12 +1182,21 @@ void TMemoryStream::SetCapacity(int64_t NewCapacity) {
   SetPointer(memory, std::min(Size(), NewCapacity));
 }
 
+namespace {
+// Capacities grow in steps of 8 KB, as the framework's memory streams do. A
+// size no block of this process can hold raises before anything changes.
+int64_t RoundedCapacity(int64_t size) {
+  const int64_t kDelta = 0x2000;
+  if (size <= 0) return 0;
+  if (size > PTRDIFF_MAX - kDelta) throw EStreamError(SMemoryStreamError);
+  return (size + kDelta - 1) & ~(kDelta - 1);
+}
+}  // namespace
+
 void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) NewSize = 0;
   int64_t oldPosition = position_;
-  // Rounded up to 8 KB, as the framework's memory streams grow.
-  const int64_t kDelta = 0x2000;
-  int64_t capacity = NewSize > 0 ? (NewSize + kDelta - 1) & ~(kDelta - 1) : 0;
+  int64_t capacity = RoundedCapacity(NewSize);
   if (capacity != capacity_) SetCapacity(capacity);
   SetPointer(Memory(), NewSize);
   if (oldPosition > NewSize) Seek(0, soEnd);
@@ -1175,13 +1209,10 @@ void TMemoryStream::Clear() {
 }
 
 int TMemoryStream::Write(const void* Buffer, int Count) {
-  if (position_ < 0 || Count <= 0) return 0;
-  int64_t end = position_ + Count;
+  int64_t end;
+  if (position_ < 0 || Count <= 0 || __builtin_add_overflow(position_, Count, &end)) return 0;
   if (end > Size()) {
-    if (end > capacity_) {
-      const int64_t kDelta = 0x2000;
-      SetCapacity((end + kDelta - 1) & ~(kDelta - 1));
-    }
+    if (end > capacity_) SetCapacity(RoundedCapacity(end));
     SetPointer(Memory(), end);
   }
   std::memcpy(static_cast<char*>(Memory()) + position_, Buffer, static_cast<std::size_t>(Count));

@@ -156,12 +156,18 @@ using TGetChildProc = TEvent<void(TComponent* Child)>;
 // each other about insertions and removals (Notification); a component that
 // keeps a reference to one outside its owner asks it for a free notification.
 //
-// Lifecycle: Create<T>(owner) constructs and inserts into the owner, then
-// AfterConstruction. Free() runs BeforeDestruction (csDestroying on this and
-// its owned components), then tells the free-notification partners and the
-// owner's family that it goes (while the object is still whole), then runs
-// the destructors; ~TComponent frees the owned components last-first, each
-// taken out of Components before it is freed, and leaves the owner.
+// Lifecycle (the phases of TObject):
+//   Create<T>(owner): the constructors record the owner (Owner() answers in
+//     them, and the component is loading when the owner is); Link then takes
+//     it into the owner's Components: the owner's ValidateInsert and
+//     Notification(opInsert) see its final class; then AfterConstruction.
+//   Free(): BeforeDestruction sets csDestroying on it and its owned
+//     components; Unlink (the object still whole) tells the free-notification
+//     partners it goes, frees the owned components last-first (the owner and
+//     its family hear of each in their Notification, each taken out of
+//     Components before it is freed), and tells its own owner's family;
+//     ~TComponent then leaves the owner's list. Deleted without Free, the
+//     destructor does the same for the base classes only.
 class TComponent : public TPersistent, public IInterface {
   KL_CLASS_META(TComponent, TPersistent, TComponentMeta)
  public:
@@ -256,6 +262,7 @@ class TComponent : public TPersistent, public IInterface {
   virtual void ValidateInsert(TComponent* AComponent) { (void)AComponent; }
 
  protected:
+  void Link() override;
   void Unlink() override;
   void ChangeName(const AnsiString& NewName) { name_ = NewName; }
 
@@ -391,6 +398,8 @@ class TList : public TObject {
   [[noreturn]] static void Error(const char* Msg, intptr_t Data);
 
  protected:
+  // Clears the list while it is whole, so a descendant's Notify sees every item go.
+  void Unlink() override;
   // Every non-nil item added, deleted or extracted passes through here.
   virtual void Notify(void* Ptr, TListNotification Action) {
     (void)Ptr;
@@ -544,6 +553,8 @@ class TStringList : public TStrings {
   int IndexOf(const AnsiString& S) override;
   void Insert(int Index, const AnsiString& S) override;
   void InsertObject(int Index, const AnsiString& S, TObject* AObject) override;
+  // Raises EStringListError on a sorted list.
+  void Move(int CurIndex, int NewIndex) override;
   virtual void Sort();
   virtual void CustomSort(TStringListSortCompare Compare);
 
@@ -615,9 +626,6 @@ class TCollectionItem : public TPersistent {
  public:
   explicit TCollectionItem(TCollection* Collection);
   ~TCollectionItem() override;
-  // Announces the new item to its collection (Notify cnAdded, Changed), now
-  // that the item is whole.
-  void AfterConstruction() override;
 
   TCollection* Collection() const { return collection_; }
   // Moves the item to another collection (nil: to none).
@@ -640,6 +648,9 @@ class TCollectionItem : public TPersistent {
   void Changed(bool AllItems);
 
  protected:
+  // Announces the new item to its collection (Notify cnAdded, Changed), now
+  // that the item's class is final.
+  void Link() override;
   void Unlink() override;
 
  private:
@@ -700,6 +711,11 @@ class TCollection : public TPersistent {
   // Update(nil) unless updating.
   void Changed();
 
+ protected:
+  // Frees the items while the collection is whole: Notify hears of each, and
+  // each item's BeforeDestruction still sees its collection and its owner.
+  void Unlink() override;
+
  private:
   friend class TCollectionItem;
   void InsertItem(TCollectionItem* Item, bool announce);
@@ -735,6 +751,11 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 // File modes of TFileStream: one access mode (FileUtils.h), or'ed with one
 // sharing mode, or fmCreate, which creates the file, replacing an existing one.
 inline constexpr unsigned fmCreate = 0xFF00;
+
+// How deep lists, collections and components may nest in a stream being
+// read. Readers recurse per level, so a damaged stream must not take them
+// deeper: past it they raise EReadError "Stream read error".
+inline constexpr int MaxStreamNesting = 1000;
 
 // A sequence of bytes with a position. Read and Write may move fewer bytes
 // than asked (they answer how many); ReadBuffer and WriteBuffer raise

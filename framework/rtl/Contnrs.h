@@ -10,7 +10,8 @@ class TObjectList : public TList {
   KL_CLASS(TObjectList, TList)
  public:
   explicit TObjectList(bool AOwnsObjects = true) : ownsObjects_(AOwnsObjects) {}
-  // Cleared here, not in ~TList, so that the owning Notify still runs.
+  // Free clears the list in Unlink; this covers a list deleted without Free,
+  // where ~TList would no longer reach the owning Notify.
   ~TObjectList() override { Clear(); }
 
   int Add(TObject* AObject) { return TList::Add(AObject); }

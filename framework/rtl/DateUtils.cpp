@@ -70,6 +70,9 @@ class TDateFormatter {
     const char* p = format.c_str();
     const char* end = p + format.size();
     char lastToken = ' ';
+    // A designator met since the last hour token puts the next hour on the
+    // 12-hour clock too ("AMPM h:mm", the order of locales that write it first).
+    bool designatorBefore = false;
     while (p < end) {
       const char starter = *p;
       char token = (starter >= 'a' && starter <= 'z') ? char(starter - 32) : starter;
@@ -118,10 +121,11 @@ class TDateFormatter {
         case 'H': {
           takeCount();
           int h = hour_;
-          if (Use12HourClock(p + count, end)) {
+          if (designatorBefore || Use12HourClock(p + count, end)) {
             h %= 12;
             if (h == 0) h = 12;
           }
+          designatorBefore = false;
           out_ += count == 1 ? IntToStr(h) : TwoDigits(h);
           break;
         }
@@ -153,12 +157,15 @@ class TDateFormatter {
           if (StartsWithNoCase(p, "AM/PM")) {
             out_.append(p + (hour_ >= 12 ? 3 : 0), 2);  // in the token's own letter case
             count = 5;
+            designatorBefore = true;
           } else if (StartsWithNoCase(p, "A/P")) {
             out_ += p[hour_ >= 12 ? 2 : 0];
             count = 3;
+            designatorBefore = true;
           } else if (StartsWithNoCase(p, "AMPM")) {
             out_ += hour_ < 12 ? fs_.TimeAMString : fs_.TimePMString;
             count = 4;
+            designatorBefore = true;
           } else {
             out_ += starter;
           }
@@ -188,7 +195,8 @@ class TDateFormatter {
 
  private:
   // An hour is on the 12-hour clock when the next "a" token outside quotes,
-  // before any further hour token, is am/pm, a/p or ampm.
+  // before any further hour token, is am/pm, a/p or ampm (or when one came
+  // before it: see Append).
   static bool Use12HourClock(const char* p, const char* end) {
     bool quoted = false;
     for (; p < end; ++p) {

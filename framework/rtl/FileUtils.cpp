@@ -105,11 +105,20 @@ bool CreateDir(const AnsiString& dir) { return CreateDirectoryA(dir.c_str(), nul
 
 bool RemoveDir(const AnsiString& dir) { return RemoveDirectoryA(dir.c_str()) != 0; }
 
+namespace {
+// What ForceDirectories cannot create and takes as there: a drive ("C:"),
+// the root ("" once its delimiter is gone) or a network server ("\\server").
+bool IsRootName(const AnsiString& d) {
+  if (d.empty() || (d.size() == 2 && d[1] == ':')) return true;
+  return d.size() > 2 && d[0] == '\\' && d[1] == '\\' && d.find('\\', 2) == AnsiString::npos;
+}
+}  // namespace
+
 bool ForceDirectories(const AnsiString& dir) {
   if (dir.empty()) throw EInOutError("Unable to create directory");
   AnsiString d = ExcludeTrailingPathDelimiter(dir);
   AnsiString parent = ExtractFilePath(d);
-  if (d.size() < 3 || DirectoryExists(d) || parent == d) return true;
+  if (IsRootName(d) || DirectoryExists(d) || parent == d) return true;
   // A relative name without a folder part is created where we are.
   return (parent.empty() || ForceDirectories(parent)) && CreateDir(d);
 }

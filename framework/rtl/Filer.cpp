@@ -24,6 +24,22 @@ class TRestore {
   T old_;
 };
 
+// One level deeper in a nested value, list, collection or component, for
+// the length of a scope; past MaxStreamNesting the stream counts as damaged.
+class TNesting {
+ public:
+  explicit TNesting(int& depth) : depth_(depth) {
+    if (depth_ >= MaxStreamNesting) throw EReadError(SReadError);
+    ++depth_;
+  }
+  ~TNesting() { --depth_; }
+  TNesting(const TNesting&) = delete;
+  TNesting& operator=(const TNesting&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -585,6 +601,7 @@ Variant TReader::ReadVariant() {
     case vaTrue:
       return Variant(ReadBoolean());
     case vaList: {
+      TNesting nesting(depth_);
       ReadListBegin();
       std::vector<Variant> items;
       while (!EndOfList()) items.push_back(ReadVariant());
@@ -605,6 +622,7 @@ void TReader::SkipValue() {
     Stream()->Seek(count, soCurrent);
   };
   auto skipList = [&] {
+    TNesting nesting(depth_);
     while (!EndOfList()) SkipValue();
     ReadListEnd();
   };
@@ -650,7 +668,8 @@ void TReader::SkipValue() {
       while (!ReadStr().empty()) {
       }
       break;
-    case vaCollection:
+    case vaCollection: {
+      TNesting nesting(depth_);
       while (!EndOfList()) {
         if (IsSmallInteger(NextValue())) ReadInteger();
         ReadListBegin();
@@ -662,6 +681,7 @@ void TReader::SkipValue() {
       }
       ReadListEnd();
       break;
+    }
   }
 }
 
@@ -688,6 +708,7 @@ void TReader::DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
 }
 
 void TReader::ReadCollection(TCollection* Collection) {
+  TNesting nesting(depth_);
   Collection->BeginUpdate();
   try {
     // The stored items replace the present ones, also when none are stored.
@@ -855,6 +876,7 @@ void TReader::ReadData(TComponent* Instance) {
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {
+  TNesting nesting(depth_);
   AnsiString className = ReadStr();
   AnsiString name = ReadStr();
   TComponent* result = Component;
@@ -882,6 +904,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
 }
 
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
+  TNesting nesting(depth_);
   ReadSignature();
   TComponent* result = Root ? Root : FindComponentClass(ReadStr())->Create(nullptr);
   if (Root) ReadStr();  // the given root's class is taken as it is

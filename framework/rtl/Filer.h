@@ -140,9 +140,10 @@ class TWriter : public TFiler {
   AnsiString propPath_;
 };
 
-// Reads values and components from a stream. A tag that is no value type
-// raises EReadError "Stream read error"; a value of the wrong type for what
-// is read, EReadError "Invalid property value".
+// Reads values and components from a stream. A tag that is no value type,
+// or lists, collections or components nested deeper than MaxStreamNesting,
+// raise EReadError "Stream read error"; a value of the wrong type for what is
+// read, EReadError "Invalid property value".
 class TReader : public TFiler {
   KL_CLASS(TReader, TFiler)
  public:
@@ -226,6 +227,7 @@ class TReader : public TFiler {
   std::vector<TLoaded> loaded_;  // components read, to be told Loaded
   std::vector<TFixup> fixups_;   // component references to resolve
   bool reading_ = false;         // inside the outermost ReadData
+  int depth_ = 0;                // nesting of what is being read
 };
 
 // Writes Instance as the root of a component stream.

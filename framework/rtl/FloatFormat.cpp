@@ -499,6 +499,9 @@ bool TextToFloat(const AnsiString& text, double& value, const TFormatSettings& s
                  std::to_string(static_cast<long long>(n.exponent) - n.fracCount);
   double v = std::strtod(c.c_str(), nullptr);
   if (std::isinf(v)) return false;
+  // Too small for a double is out of range as much as too large: a non-zero
+  // literal must not read as 0.
+  if (v == 0 && n.digits.find_first_not_of('0') != AnsiString::npos) return false;
   value = v;
   return true;
 }

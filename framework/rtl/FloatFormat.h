@@ -43,7 +43,8 @@ AnsiString FormatCurr(const AnsiString& format, Currency value, const TFormatSet
 // optional decimal separator (at least one of the two), an optional "E" or "e"
 // with an optional sign and digits (none means 0), blanks. So "." is 0, "1E" is
 // 1, and "+", "E5" and "5-" are refused. Thousand separators are not accepted.
-// A number beyond the range of the target type is refused.
+// A number beyond the range of the target type is refused, and so is a
+// non-zero number too small for a double (currency rounds to its four places).
 bool TextToFloat(const AnsiString& text, double& value);
 bool TextToFloat(const AnsiString& text, double& value, const TFormatSettings& settings);
 bool TextToFloat(const AnsiString& text, Currency& value);

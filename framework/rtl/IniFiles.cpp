@@ -302,7 +302,8 @@ void TMemIniFile::Rename(const AnsiString& fileName, bool reload) {
 
 TRegIniFile::TRegIniFile(const AnsiString& fileName, REGSAM access)
     : TRegistry(access), fileName_(fileName) {
-  OpenKey(fileName, true);
+  // Without its key every section would land below the root key.
+  if (!OpenKey(fileName, true)) throw ERegistryException(SRegCreateFailed, {fileName});
 }
 
 template <class F>

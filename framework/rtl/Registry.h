@@ -12,6 +12,8 @@ class TStrings;
 
 KL_EXCEPTION(ERegistryException, Exception)
 
+inline constexpr const char* SRegCreateFailed = "Failed to create key %s";
+
 enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 struct TRegDataInfo {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -106,8 +107,28 @@ class TObject {
   TClass ClassParent() const { return ClassType()->ClassParent(); }
   bool InheritsFrom(TClass ancestor) const { return ClassType()->InheritsFrom(ancestor); }
 
-  // Two-phase lifecycle: virtual calls are safe in these, unlike in C++
-  // constructors and destructors. Create<T>() and Free() run them.
+  // Lifetime in phases. A C++ constructor runs before the object has its
+  // final class and a destructor after it has lost it: a virtual call made in
+  // either reaches the base class. So the framework splits both ends:
+  //
+  //   Create<T>(args): the constructors (plain state only: fields, owned
+  //     helper objects; no virtual call that must reach the final class),
+  //     then Link (base classes join the object to others with its final
+  //     class: a component enters its owner, an item its collection), then
+  //     AfterConstruction (the classes' own start-up, OnCreate and the like).
+  //     When Link or AfterConstruction raises, Unlink runs and the object is
+  //     deleted (no BeforeDestruction).
+  //   Free(): BeforeDestruction (the classes' own clean-up, OnDestroy and the
+  //     like), then Unlink (base classes free what the object owns and tell
+  //     others it goes, while it is still whole: owned components, collection
+  //     and list items, parts that call back into it, Notification(opRemove)),
+  //     then the destructors (plain state only).
+  //
+  // A destructor repeats only what Unlink would have done, as a fallback for
+  // an object deleted without Free; it does no virtual call that must reach a
+  // derived class. An override of Link or Unlink calls the inherited one
+  // (Link first, Unlink last). A framework object held as a member is a
+  // TOwnedPtr, so that it too is made by Create and freed by Free.
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
 
@@ -138,9 +159,8 @@ class TObject {
   }
 
  protected:
-  // The last step of Free before the destructors run, after every
-  // BeforeDestruction override: the object still has its full class here, so
-  // the framework's base classes tell others about its death from it.
+  // The framework's own steps of the two phases (see AfterConstruction).
+  virtual void Link() {}
   virtual void Unlink() {}
 
   TObject(const TObject&) {}  // a copy is a new object: no tokens, not freeing
@@ -148,6 +168,18 @@ class TObject {
 
  private:
   friend class TLiveToken;
+  template <class T, class... Args>
+  friend T* Create(Args&&... args);
+  // Construction failed after the constructors: undoes what Link did, then deletes.
+  void Abandon() noexcept {
+    freeing_ = true;
+    try {
+      Unlink();
+    } catch (...) {
+    }
+    delete this;
+  }
+
   mutable TLiveFlag* live_ = nullptr;
   bool freeing_ = false;
 };
@@ -185,15 +217,18 @@ class TLiveToken {
   TLiveFlag* flag_ = nullptr;
 };
 
-// Constructs a T and runs AfterConstruction (the framework's constructor call).
-// A failing AfterConstruction destroys the half-made object and passes the exception on.
+// Constructs a T, then runs Link and AfterConstruction (the framework's
+// constructor call). A failing Link or AfterConstruction unlinks and deletes
+// the half-made object and passes the exception on.
 template <class T, class... Args>
 T* Create(Args&&... args) {
   T* obj = new T(std::forward<Args>(args)...);
+  TObject* base = obj;
   try {
-    obj->AfterConstruction();
+    base->Link();
+    base->AfterConstruction();
   } catch (...) {
-    delete obj;
+    base->Abandon();
     throw;
   }
   return obj;
@@ -217,6 +252,19 @@ void FreeAndNil(T*& obj) {
   T* tmp = obj;
   obj = nullptr;
   FreeObj(tmp);
+}
+
+// A framework object held by another as a member: made with Create<T> and
+// freed with Free, so both phases run for it too.
+//   TOwnedPtr<TParams> params_ = MakeOwned<TParams>(this);
+struct TFreeDeleter {
+  void operator()(TObject* obj) const { FreeObj(obj); }
+};
+template <class T>
+using TOwnedPtr = std::unique_ptr<T, TFreeDeleter>;
+template <class T, class... Args>
+TOwnedPtr<T> MakeOwned(Args&&... args) {
+  return TOwnedPtr<T>(Create<T>(std::forward<Args>(args)...));
 }
 
 [[noreturn]] void InvalidCastError(TClass from, TClass to);  // raises EInvalidCast

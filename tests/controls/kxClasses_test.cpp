@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClassRegistry.h"
+#include "Filer.h"
 
 namespace {
 
@@ -302,6 +303,11 @@ TEST(ObjectList, ClearFreesFirstToLast) {
     list.Add(Create<TCounted>(&freed, 4));
   }
   EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 4}));  // freeing the list frees its objects
+  auto* list = Create<TkxObjectList>();
+  list->Add(Create<TCounted>(&freed, 5));
+  list->Add(Create<TCounted>(&freed, 6));
+  list->Free();
+  EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 class TCountingOwner : public TPersistent, public IInterface {
@@ -395,6 +401,51 @@ TEST(Component, LinksAreRecordedOnlyWhileDesigning) {
   form->Free();
   EXPECT_TRUE(seen);
   other->Free();
+}
+
+TEST(Component, StoredDescriptionsNameTheLinks) {
+  ClassRegistryInitialize();
+  RegisterClass(&TkxComponent::StaticClass());
+  // A root owning A, B and a component whose first and third links name them.
+  TMemoryStream stream;
+  {
+    TWriter w(&stream);
+    w.WriteSignature();
+    w.WriteStr("TComponent");
+    w.WriteStr("Root");
+    w.WriteListEnd();
+    for (const char* name : {"A", "B"}) {
+      w.WriteStr("TComponent");
+      w.WriteStr(name);
+      w.WriteListEnd();
+      w.WriteListEnd();
+    }
+    w.WriteStr("TkxComponent");
+    w.WriteStr("Comp");
+    w.WriteStr("FakeComponentLink1");
+    w.WriteIdent("A");
+    w.WriteStr("FakeComponentLink3");
+    w.WriteIdent("B");
+    w.WriteListEnd();
+    w.WriteListEnd();
+    w.WriteListEnd();
+  }
+  stream.SetPosition(0);
+  TComponent* root = Create<TComponent>(nullptr);
+  ReadComponentFromStream(&stream, root);
+  auto* comp = As<TkxComponent>(root->FindComponent("Comp"));
+  ASSERT_NE(comp, nullptr);
+  EXPECT_EQ(comp->FakeComponentLink1(), root->FindComponent("A"));
+  EXPECT_EQ(comp->FakeComponentLink2(), nullptr);
+  EXPECT_EQ(comp->FakeComponentLink3(), root->FindComponent("B"));
+  // Published as component references, so they are written back by name.
+  std::vector<AnsiString> names;
+  for (PPropInfo p : GetPropList(comp))
+    if (p->PropType()->Kind == tkClass) names.push_back(p->Name);
+  EXPECT_EQ(names, (std::vector<AnsiString>{"FakeComponentLink1", "FakeComponentLink2",
+                                            "FakeComponentLink3"}));
+  root->Free();
+  ClassRegistryFinalize();
 }
 
 }  // namespace

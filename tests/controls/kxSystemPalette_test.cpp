@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string>& Log() {
+std::vector<std::string>& PaletteLog() {
   static std::vector<std::string> log;
   return log;
 }
@@ -22,7 +22,7 @@ class TNamedNotifier : public TkxSystemPaletteChangedNotifier {
  public:
   explicit TNamedNotifier(bool AIsPrimary) : TkxSystemPaletteChangedNotifier(AIsPrimary) {}
   void FireChanged() override {
-    Log().push_back(name);
+    PaletteLog().push_back(name);
     TkxSystemPaletteChangedNotifier::FireChanged();
   }
   std::string name;
@@ -51,7 +51,7 @@ class TAction : public TObject {
 class kxSystemPaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Log().clear();
+    PaletteLog().clear();
     ASSERT_EQ(SystemPaletteChangedListener(), nullptr);
   }
   void TearDown() override { EXPECT_EQ(SystemPaletteChangedListener(), nullptr); }
@@ -87,12 +87,12 @@ TEST_F(kxSystemPaletteTest, PrimaryNotifiersFireFirstEachInListOrder) {
                                             Named("normal 2", false), Named("primary 2", true)};
   // A handler assigned to a plain notifier is called too.
   TAction* action = Create<TAction>();
-  action->action = [] { Log().push_back("handler"); };
+  action->action = [] { PaletteLog().push_back("handler"); };
   auto* plain = Create<TkxSystemPaletteChangedNotifier>(false);
   plain->OnSystemPaletteChanged = TEvent<void()>(action, &TAction::Run);
   SendColorChange();
-  EXPECT_EQ(Log(), (std::vector<std::string>{"primary 1", "primary 2", "normal 1", "normal 2",
-                                             "handler"}));
+  EXPECT_EQ(PaletteLog(), (std::vector<std::string>{"primary 1", "primary 2", "normal 1",
+                                                    "normal 2", "handler"}));
   // Other messages, and this one, reach the default window procedure.
   HWND wnd = SystemPaletteChangedListener()->WindowHandle();
   SendMessageA(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("palette"));
@@ -113,10 +113,10 @@ TEST_F(kxSystemPaletteTest, NotifiersFreedWhileBeingTold) {
   TAction* action = Create<TAction>();
   // a frees c, which is not told any more; b frees itself.
   action->action = [&] {
-    if (Log().back() == "a") {
+    if (PaletteLog().back() == "a") {
       c->Free();
       c = nullptr;
-    } else if (Log().back() == "b") {
+    } else if (PaletteLog().back() == "b") {
       b->Free();
       b = nullptr;
     }
@@ -124,19 +124,19 @@ TEST_F(kxSystemPaletteTest, NotifiersFreedWhileBeingTold) {
   a->OnSystemPaletteChanged = TEvent<void()>(action, &TAction::Run);
   b->OnSystemPaletteChanged = TEvent<void()>(action, &TAction::Run);
   SendColorChange();
-  EXPECT_EQ(Log(), (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(PaletteLog(), (std::vector<std::string>{"a", "b", "d"}));
   EXPECT_EQ(SystemPaletteChangedListener()->UseCount(), 2);
 
   // The first notifier frees every notifier, so the window goes while it
   // is being told: nobody else is told and nothing breaks.
-  Log().clear();
+  PaletteLog().clear();
   action->action = [&] {
     FreeAndNil(a);
     FreeAndNil(d);
   };
   d->OnSystemPaletteChanged = TEvent<void()>(action, &TAction::Run);
   SendColorChange();
-  EXPECT_EQ(Log(), std::vector<std::string>{"a"});
+  EXPECT_EQ(PaletteLog(), std::vector<std::string>{"a"});
   EXPECT_EQ(SystemPaletteChangedListener(), nullptr);
   action->Free();
 }

@@ -412,3 +412,36 @@ TEST(LookupList, FindGivesTheMatchOrTheInsertionPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store that lays its lists out itself, and records when.
+class TStorageWithOwnLayout : public TkxDataStorage {
+  KL_CLASS(TStorageWithOwnLayout, TkxDataStorage)
+ public:
+  explicit TStorageWithOwnLayout(std::vector<int>* log) : log_(log) {}
+
+ protected:
+  void PrepareValueDefs(TkxValueDefs* AValueDefs) override {
+    log_->push_back(AValueDefs->Count());
+    TkxDataStorage::PrepareValueDefs(AValueDefs);
+  }
+
+ private:
+  std::vector<int>* log_;
+};
+
+TEST(DataStorageLifetime, ADescendantsLayoutRunsFromCreationToFree) {
+  std::vector<int> log;
+  TkxDataStorage* storage = Create<TStorageWithOwnLayout>(&log);
+  EXPECT_EQ(log, (std::vector<int>{0, 0}));  // both lists, from the start
+  storage->ValueDefs()->Add(IntegerType, true, false, nullptr);
+  storage->ValueDefs()->Add(StringType, true, false, nullptr);
+  log.clear();
+  storage->Free();
+  // Each definition leaves through the descendant's layout, the store still whole.
+  EXPECT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), 1);
+}
+
+}  // namespace

@@ -337,9 +337,16 @@ TEST_F(ValueTypes, ObjectValuesAreFreedOnRelease) {
   EXPECT_EQ(Object->ValueOf(bytes + 1).AsInt64(), 0);
 }
 
-TEST_F(ValueTypes, RegistryHoldsTheElevenTypesOnce) {
-  RegisterValueTypes();
-  RegisterValueTypes();
+TEST_F(ValueTypes, RegistryHoldsTheElevenTypesOnceWhileItsUnitRuns) {
+  try {
+    ValueTypeClassList();
+    ADD_FAILURE() << "a list before start-up";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_EQ(e.Message(), "The value type registry is not started");
+  }
+  TStartupTable units({ValueTypesUnit});
+  units.Initialize();
+  RegisterValueTypes();  // a nested start adds nothing
   TkxValueTypeClassList* list = ValueTypeClassList();
   ASSERT_EQ(list->Count(), 11);
   const char* captions[] = {"String", "WideString", "Smallint", "Integer", "Word",  "Boolean",
@@ -351,9 +358,11 @@ TEST_F(ValueTypes, RegistryHoldsTheElevenTypesOnce) {
   list->Register(Word);
   EXPECT_EQ(list->Items(10), Word);
   EXPECT_THROW(list->Items(11), EListError);
-  UnregisterValueTypes();
-  EXPECT_EQ(ValueTypeClassList()->Count(), 0);  // a fresh list on the next use
-  UnregisterValueTypes();
+  UnregisterValueTypes();  // the nested start ends: the list stays
+  EXPECT_EQ(ValueTypeClassList(), list);
+  units.Finalize();
+  EXPECT_THROW(ValueTypeClassList(), EInvalidOperation);
+  UnregisterValueTypes();  // one too many does nothing
 }
 
 }  // namespace

@@ -55,6 +55,37 @@ TEST(ClassRegistry, RegisteredClassesAreFoundAndCreatedByName) {
   owner->Free();
 }
 
+namespace clash {
+// Named like a registered class, under a new descendant.
+class TTestSheet : public TComponent {
+  KL_CLASS(TTestSheet, TComponent)
+};
+class TTestSheetChild : public TTestSheet {
+  KL_CLASS(TTestSheetChild, TTestSheet)
+};
+}  // namespace clash
+
+TEST(ClassRegistry, ARefusedClassLeavesNoneOfItsCallRegistered) {
+  TRegistryScope scope;
+  RegisterClass(&TTestSheet::StaticClass());
+  struct Case {
+    const char* what;
+    std::initializer_list<TPersistentClass> classes;
+  } cases[] = {
+      {"the clash last", {&TTestCriteria::StaticClass(), &clash::TTestSheet::StaticClass()}},
+      {"the clash an ancestor", {&clash::TTestSheetChild::StaticClass()}},
+      {"two of one name in one call",
+       {&first::TDuplicate::StaticClass(), &second::TDuplicate::StaticClass()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(RegisterClasses(c.classes), EFilerError);
+    for (const char* name : {"TTestCriteria", "TTestSheetChild", "TDuplicate"})
+      EXPECT_EQ(GetClass(name), nullptr) << name;
+    EXPECT_EQ(GetClass("TTestSheet"), &TTestSheet::StaticClass());
+  }
+}
+
 TEST(ClassRegistry, NamesAreUniqueAndUnregisteringTakesOneClass) {
   TRegistryScope scope;
   RegisterClass(&first::TDuplicate::StaticClass());

@@ -297,6 +297,37 @@ TEST(StringList, MoveExchangeObjectsAndAssign) {
   EXPECT_THROW(copy.Assign(&notStrings), EConvertError);
 }
 
+TEST(StringList, ARefusedMoveLeavesTheListAsItWas) {
+  struct Case {
+    const char* what;
+    bool sorted;
+    int from, to;
+    const char* message;
+  } cases[] = {
+      {"sorted", true, 0, 2, "Operation not allowed on sorted string list"},
+      {"target past the end", false, 0, 3, "List index out of bounds (3)"},
+      {"negative target", false, 1, -1, "List index out of bounds (-1)"},
+      {"source past the end", false, 3, 0, "List index out of bounds (3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStringList list;
+    TObject o;
+    list.AddObject("a", &o);
+    list.Add("b");
+    list.Add("c");
+    list.SetSorted(c.sorted);
+    EXPECT_EQ(MessageOf<EStringListError>([&] { list.Move(c.from, c.to); }), c.message);
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(list.Objects(0), &o);
+  }
+  TStringList sorted;
+  sorted.Add("x");
+  sorted.SetSorted(true);
+  sorted.Move(0, 0);  // no move at all is allowed
+  EXPECT_EQ(sorted.Count(), 1);
+}
+
 TEST(StringList, NamesAndValues) {
   TStringList list;
   list.SetText("a=1\nB=2=3\nnovalue\n=x");

@@ -93,6 +93,41 @@ class TShortStream : public TStream {
   int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
 };
 
+TEST(MemoryStream, PositionsNearThe64BitLimitNeverWriteOutsideTheBlock) {
+  TMemoryStream s;
+  s.WriteBuffer("abcd", 4);
+  const int64_t positions[] = {INT64_MAX, INT64_MAX - 2, INT64_MAX - 0x2000, int64_t{1} << 62};
+  for (int64_t pos : positions) {
+    SCOPED_TRACE(pos);
+    s.SetPosition(pos);
+    EXPECT_EQ(s.Position(), pos);
+    // Either nothing is written or the stream raises; it never writes at the wrapped address.
+    int written = 0;
+    try {
+      written = s.Write("xyz", 3);
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(e.Message(), "Out of memory while expanding memory stream");
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(s.Size(), 4);
+    EXPECT_EQ(std::string(static_cast<char*>(s.Memory()), 4), "abcd");
+    char c;
+    EXPECT_EQ(s.Read(&c, 1), 0);
+  }
+  // A seek past the range answers -1 and leaves the position.
+  s.SetPosition(INT64_MAX);
+  EXPECT_EQ(s.Seek(1, soCurrent), -1);
+  EXPECT_EQ(s.Seek(INT64_MAX, soEnd), -1);
+  EXPECT_EQ(s.Position(), INT64_MAX);
+  s.SetPosition(-1);
+  EXPECT_EQ(s.Seek(INT64_MIN, soCurrent), -1);
+  // A size no block can hold raises before anything changes.
+  for (int64_t size : {INT64_MAX, INT64_MAX - 1}) {
+    EXPECT_THROW(s.SetSize(size), EStreamError);
+    EXPECT_EQ(s.Size(), 4);
+  }
+}
+
 TEST(Stream, ShortTransfersRaiseTheExactTexts) {
   TShortStream s;
   char buf[4];

@@ -189,7 +189,7 @@ class ControlsDrag : public FormsTest {
     target->OnDragOver = TDragOverEvent(&log, &TDragLog::Over);
     target->OnDragDrop = TDragDropEvent(&log, &TDragLog::Drop);
     source->OnEndDrag = TEndDragEvent(&log, &TDragLog::End);
-    form->Show();
+    ShowOnTop(form);
     Pump();
     // Drags start with the pointer over the source.
     TPoint start = source->ClientToScreen(TPoint(5, 5));

@@ -70,7 +70,7 @@ class ControlsLifetime : public FormsTest {
     FormsTest::SetUp();
     form = Create<TForm>(nullptr);
     form->SetBounds(100, 100, 300, 200);
-    form->Show();
+    ShowOnTop(form);
     Pump();
   }
   void TearDown() override {

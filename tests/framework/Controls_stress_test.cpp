@@ -98,7 +98,7 @@ class ControlsStress : public FormsTest {
     auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     TForm* form = Create<TForm>(nullptr);
     form->SetBounds(50, 50, 400, 300);
-    form->Show();
+    ShowOnTop(form);
     std::vector<Live> objs{{form, TLiveToken(form)}};
 
     auto prune = [&] { std::erase_if(objs, [](const Live& l) { return !l.alive; }); };

@@ -140,6 +140,38 @@ TEST(Dates, FormatDateTimeTokens) {
   EXPECT_EQ(TimeToStr(kEvening, GermanDates()), "21:41:07");
 }
 
+TEST(Dates, ADesignatorBeforeTheHourPutsItOnTheTwelveHourClock) {
+  TFormatSettings us = US();
+  struct Row {
+    const char* format;
+    int hour, min;
+    const char* expected;
+  } rows[] = {
+      {"AMPM h:mm", 13, 5, "PM 1:05"},
+      {"AMPM h:mm", 0, 5, "AM 12:05"},
+      {"AMPM hh:mm", 12, 0, "PM 12:00"},
+      {"AMPM h:mm", 11, 59, "AM 11:59"},
+      {"am/pm h:mm", 23, 1, "pm 11:01"},
+      {"a/p h", 15, 0, "p 3"},
+      {"AMPM h:mm:ss", 21, 41, "PM 9:41:00"},
+      // A designator is used by one hour only: the next one stands alone.
+      {"AMPM h:mm, h", 13, 5, "PM 1:05, 13"},
+  };
+  for (const Row& r : rows) {
+    TDateTime t = EncodeTime(r.hour, r.min, 0, 0);
+    AnsiString text = FormatDateTime(r.format, t, us);
+    EXPECT_EQ(text, r.expected) << r.format;
+  }
+  // The time formats a designator-first locale gets read back what they wrote.
+  us.ShortTimeFormat = "AMPM h:mm";
+  us.LongTimeFormat = "AMPM h:mm:ss";
+  for (int hour : {0, 1, 11, 12, 13, 23}) {
+    TDateTime t = EncodeTime(hour, 5, 0, 0);
+    AnsiString text = TimeToStr(t, us);
+    EXPECT_NEAR(StrToTime(text, us), t, 1e-9) << text;
+  }
+}
+
 TEST(Dates, StoredPatternsRoundTripUnderTheirSettings) {
   struct Row {
     const char* pattern;

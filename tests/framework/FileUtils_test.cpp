@@ -58,7 +58,15 @@ TEST(Files, FoldersAreCreatedAndRecognised) {
   ASSERT_TRUE(SetCurrentDir(dir.Path()));
   EXPECT_TRUE(ForceDirectories("relative"));  // no folder part
   EXPECT_TRUE(DirectoryExists(dir / "relative"));
+  // Short relative names are names like any other, at each level.
+  for (const char* name : {"d", "db", "ab\\c", "e\\f\\", "g\\hi\\j"}) {
+    EXPECT_TRUE(ForceDirectories(name)) << name;
+    EXPECT_TRUE(DirectoryExists(dir / name)) << name;
+  }
   SetCurrentDir(saved);
+  // Roots are there already.
+  AnsiString drive = saved.substr(0, 2);
+  for (const AnsiString& root : {drive, drive + "\\"}) EXPECT_TRUE(ForceDirectories(root)) << root;
 }
 
 TEST(Files, HandleLevelAccess) {

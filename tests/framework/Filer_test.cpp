@@ -474,3 +474,70 @@ TEST(Filer, PropertiesThatCannotBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values nested Depth levels deep, in each way a stream can nest.
+std::string NestedLists(int depth) {
+  return std::string(depth, char(vaList)) + char(vaTrue) + std::string(depth, char(vaNull));
+}
+std::string NestedCollections(int depth) {
+  // A collection of one item whose one property is again a collection.
+  std::string bytes;
+  for (int i = 0; i < depth; ++i) bytes += std::string{char(vaCollection), char(vaList), 1, 'P'};
+  bytes += char(vaTrue);
+  for (int i = 0; i < depth; ++i) bytes += std::string(2, char(vaNull));
+  return bytes;
+}
+std::string NestedComponents(int depth) {
+  std::string bytes(FilerSignature, 4);
+  for (int i = 0; i < depth; ++i) {
+    std::string name = "P" + std::to_string(i);
+    bytes += char(10) + std::string("TTestNotes") + char(name.size()) + name + char(vaNull);
+  }
+  return bytes + std::string(depth, char(vaNull));
+}
+
+TEST(Filer, NestingBeyondTheLimitIsADamagedStream) {
+  TRegistryScope scope;
+  RegisterClass(&TTestNotes::StaticClass());
+  struct Case {
+    const char* what;
+    std::string (*bytes)(int depth);
+    void (*read)(TStream* stream);
+  } cases[] = {
+      {"lists as a variant", NestedLists,
+       [](TStream* s) {
+         TReader r(s);
+         r.ReadVariant();
+       }},
+      {"lists skipped", NestedLists,
+       [](TStream* s) {
+         TReader r(s);
+         r.SkipValue();
+       }},
+      {"collections skipped", NestedCollections,
+       [](TStream* s) {
+         TReader r(s);
+         r.SkipValue();
+       }},
+      {"components", NestedComponents,
+       [](TStream* s) { FreeObj(ReadComponentFromStream(s, nullptr)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStringStream atLimit(c.bytes(MaxStreamNesting));
+    EXPECT_NO_THROW(c.read(&atLimit));
+    EXPECT_EQ(atLimit.Position(), atLimit.Size());
+    TStringStream beyond(c.bytes(MaxStreamNesting + 1));
+    EXPECT_EQ(MessageOf<EReadError>([&] { c.read(&beyond); }), "Stream read error");
+  }
+  // A mebibyte of list tags, read and skipped.
+  std::string tags(1 << 20, char(vaList));
+  for (auto read : {cases[0].read, cases[1].read}) {
+    TStringStream in(tags);
+    EXPECT_EQ(MessageOf<EReadError>([&] { read(&in); }), "Stream read error");
+  }
+}
+
+}  // namespace

@@ -142,11 +142,33 @@ TEST_F(FloatText, TextToFloatGrammar) {
     bool ok;
     double value;
   } rows[] = {
-      {".", true, 0},           {"1E", true, 1},     {"1E-", true, 1},    {"+", false, 0},
-      {"E5", false, 0},         {"5-", false, 0},    {"", false, 0},      {"   ", false, 0},
-      {"  12.5  ", true, 12.5}, {"\t1", false, 0},   {"1\t", false, 0},   {"1,5", false, 0},
-      {"1 2", false, 0},        {"0x10", false, 0},  {"-.5", true, -0.5}, {"+.5e1", true, 5},
-      {"1.5E+2", true, 150},    {"1e400", false, 0}, {"1e-400", true, 0}, {"007", true, 7},
+      {".", true, 0},
+      {"1E", true, 1},
+      {"1E-", true, 1},
+      {"+", false, 0},
+      {"E5", false, 0},
+      {"5-", false, 0},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"  12.5  ", true, 12.5},
+      {"\t1", false, 0},
+      {"1\t", false, 0},
+      {"1,5", false, 0},
+      {"1 2", false, 0},
+      {"0x10", false, 0},
+      {"-.5", true, -0.5},
+      {"+.5e1", true, 5},
+      {"1.5E+2", true, 150},
+      {"1e400", false, 0},
+      {"007", true, 7},
+      // A non-zero literal too small for a double is refused, not read as 0.
+      {"1e-400", false, 0},
+      {"-1e-400", false, 0},
+      {"2e-324", false, 0},
+      {"3e-324", true, 4.9406564584124654e-324},
+      {"0e-400", true, 0},
+      {"-0.000e-999", true, 0},
+      {"1e-308", true, 1e-308},
   };
   for (const Row& r : rows) {
     double v = -999;

@@ -41,6 +41,15 @@ class FormsTest : public ::testing::Test {
     ResetKeyboard();
   }
 
+  // Shows a form above every other window of the desktop: the test programs
+  // share one desktop, and a test that finds controls by screen point (drags)
+  // must not meet another program's window there.
+  static void ShowOnTop(TCustomForm* Form) {
+    Form->Show();
+    SetWindowPos(Form->Handle(), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+
   // Handles messages until the condition holds or the time is up.
   static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 2000) {
     DWORD start = GetTickCount();

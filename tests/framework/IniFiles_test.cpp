@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes.h"
+#include "ExceptionMessage.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -156,6 +157,16 @@ class RegIniFileTest : public ::testing::Test {
   const AnsiString key_ = "Software\\KeyloomTests\\rtlini" + IntToStr(GetCurrentProcessId());
   void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str()); }
 };
+
+TEST_F(RegIniFileTest, AKeyThatCannotBeOpenedRaises) {
+  // A name part longer than the registry allows: the store must not fall back to the root key.
+  AnsiString tooLong = key_ + "\\" + AnsiString(300, 'k');
+  EXPECT_EQ(MessageOf<ERegistryException>([&] { Create<TRegIniFile>(tooLong); }),
+            "Failed to create key " + tooLong);
+  TRegistry* reg = Create<TRegistry>();
+  EXPECT_FALSE(reg->KeyExists(tooLong));
+  reg->Free();
+}
 
 TEST_F(RegIniFileTest, SectionsAreSubkeys) {
   TRegIniFile* ini = Create<TRegIniFile>(key_);

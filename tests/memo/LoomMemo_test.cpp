@@ -11,7 +11,9 @@ TEST_F(MemoTest, ANewMemoHoldsOneEmptyParagraph) {
   EXPECT_EQ(1, Pars()->DisplayLineCount);
   EXPECT_EQ(-1, Pars()->FormatTo);
   EXPECT_EQ("", ParText(Pars()->Par(0)));
-  EXPECT_EQ(0, memo->Navigators()->Count());
+  ASSERT_EQ(kMemoOwnNavigators, memo->Navigators()->Count());
+  for (int i = 0; i < kMemoOwnNavigators; ++i)
+    EXPECT_EQ(0, static_cast<TLoomNavigator*>(memo->Navigators()->Items(i))->Pos());
 }
 
 TEST_F(MemoTest, InitialSettings) {

@@ -50,12 +50,21 @@ inline std::string SaveOf(TParagraphsList* L, bool Tidy, TLoomLineBreak Kind = p
   return out;
 }
 
+// Navigators a memo makes for itself: top line, selection start and end,
+// saved caret, four work navigators and the mouse navigator.
+inline constexpr int kMemoOwnNavigators = 9;
+
 // A memo without a window whose text is Bytes.
 class MemoTest : public ::testing::Test {
  protected:
   void SetUp() override { memo = Create<TLoomMemo>(nullptr); }
   void TearDown() override { memo->Free(); }
-  void SetText(const std::string& Bytes) { LoadInto(memo->Paragraphs(), Bytes); }
+  // The memo's own loading drops the upper-case cache; loading straight into
+  // the list must do the same.
+  void SetText(const std::string& Bytes) {
+    LoadInto(memo->Paragraphs(), Bytes);
+    memo->DropUpperCaseCache();
+  }
   TParagraphsList* Pars() { return memo->Paragraphs(); }
 
   TLoomMemo* memo = nullptr;

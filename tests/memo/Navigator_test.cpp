@@ -366,7 +366,7 @@ TEST_F(NavigatorTest, Errors) {
     EXPECT_EQ("Internal error: component is not a TLoomMemo", e.Message());
   }
   other->Free();
-  EXPECT_EQ(1, memo->Navigators()->Count());
+  EXPECT_EQ(kMemoOwnNavigators + 1, memo->Navigators()->Count());
 
   SetText("abcdef");
   nav->SetPos(2);
@@ -419,10 +419,10 @@ TEST(NavigatorLifetime, TheMemoFreesTheNavigatorsStillListed) {
   TLoomNavigator* b = Create<TLoomNavigator>(memo);
   a->OnFree = TNavigatorEvent(&rec, &FreeRecorder::NavFreed);
   b->OnFree = TNavigatorEvent(&rec, &FreeRecorder::NavFreed);
-  ASSERT_EQ(2, memo->Navigators()->Count());
+  ASSERT_EQ(kMemoOwnNavigators + 2, memo->Navigators()->Count());
   a->Free();
-  EXPECT_EQ(1, memo->Navigators()->Count());
-  EXPECT_EQ(b, memo->Navigators()->Items(0));
+  EXPECT_EQ(kMemoOwnNavigators + 1, memo->Navigators()->Count());
+  EXPECT_EQ(b, memo->Navigators()->Items(kMemoOwnNavigators));
   memo->Free();
   EXPECT_EQ((std::vector<TLoomNavigator*>{a, b}), rec.freed);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,31 @@ TEST_F(SocketTest, ConnectSendReceiveAndPeerCloseInOrder) {
   EXPECT_EQ(serverGot, "hello");
   EXPECT_EQ(recorder.received, "welcome\r\n");
   EXPECT_EQ(client->State(), wsClosed);
-  EXPECT_TRUE(LogMatches(
-      recorder.log, {"state closed>opened", "state opened>connecting", "state connecting>connected",
-                     "connected 0", "?sent 0", "sent 0", "?sent 0", "data welcome\r\n", "closed 0",
-                     "state connected>closed", "state closed>closed"}));
+  // The write notices come from the message loop whenever the system reports
+  // room to send, so they may fall before or after the reply arrives: the
+  // order is checked without them, and that one or more come between the
+  // connect and the close.
+  const std::vector<std::string>& log = recorder.log;
+  auto at = [&](const char* entry) {
+    return std::find(log.begin(), log.end(), entry) - log.begin();
+  };
+  std::ptrdiff_t connectedAt = at("connected 0"), closedAt = at("closed 0");
+  std::vector<std::string> withoutSent;
+  std::size_t sentCount = 0, sentOutside = 0;
+  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(log.size()); ++i) {
+    if (log[i] != "sent 0") {
+      withoutSent.push_back(log[i]);
+      continue;
+    }
+    ++sentCount;
+    if (i < connectedAt || i > closedAt) ++sentOutside;
+  }
+  EXPECT_TRUE(
+      LogMatches(withoutSent, {"state closed>opened", "state opened>connecting",
+                               "state connecting>connected", "connected 0", "data welcome\r\n",
+                               "closed 0", "state connected>closed", "state closed>closed"}));
+  EXPECT_GE(sentCount, 1u);
+  EXPECT_EQ(sentOutside, 0u);
   // Closed means unassigned: port and address must be given again, even the same texts.
   EXPECT_EQ(SocketMessageOf([&] { client->Connect(); }), "Connect: No Port Specified");
   client->SetPort(server.Port());

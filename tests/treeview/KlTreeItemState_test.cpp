@@ -111,15 +111,24 @@ TEST_F(TreeTest, SetTextNotifiesAndMarks) {
   tree->showColumns = true;
   a->SetText(L"alpha");
   EXPECT_EQ(tree->Take(), (Log{"change A 0", "autosize 0", "redraw 0..200 row 0", "update view"}));
-  // Sorted on adding: the sort is asked for.
+  // Sorted on adding: outside a bracket the siblings are sorted at once,
+  // between the sort events; inside one the sort is asked for.
   tree->showColumns = false;
   tree->sortMode = smAdd;
+  Item("D")->SetText(L"a");
   Item("C")->SetText(L"c");
   Log log = tree->Take();
-  EXPECT_NE(std::find(log.begin(), log.end(), "sort pending"), log.end());
+  EXPECT_EQ(Only(log, "sort"), (Log{"sort begin", "sort end", "sort begin", "sort end"}));
+  EXPECT_EQ(Flat(), "A B D C E F G H");
   EXPECT_EQ(std::find(log.begin(), log.end(), "calc width"), log.end())
       << "C is inside a collapsed branch";
+  items->BeginUpdate();
+  Item("D")->SetText(L"d");
+  items->EndUpdate();
+  EXPECT_EQ(Only(tree->Take(), "sort"), (Log{"sort pending"}));
+  EXPECT_EQ(Flat(), "A B D C E F G H");
   EXPECT_EQ(tree->updateCount, 0);
+  EXPECT_EQ(tree->sortLock, 0);
 }
 
 TEST_F(TreeTest, ColumnTextChangeMarks) {
@@ -133,7 +142,10 @@ TEST_F(TreeTest, ColumnTextChangeMarks) {
   tree->sectionCount = 2;
   a->ColumnText()->Add(L"two");
   Log log = tree->Take();
-  EXPECT_EQ(log.front(), "sort pending");
+  // Sorted at once by the first column text: A's "one" after the empty ones.
+  EXPECT_EQ(log.front(), "sort begin");
+  EXPECT_EQ(Only(log, "sort"), (Log{"sort begin", "sort end"}));
+  EXPECT_EQ(Flat(), "F G H A B C D E");
   EXPECT_NE(std::find(log.begin(), log.end(), "autosize all"), log.end());
   // A sort section beyond the header sorts nothing.
   tree->sortSection = 2;

@@ -48,7 +48,11 @@ void TreeTest::TearDown() {
   tree->onDeletion = nullptr;
   tree->onItemSave = tree->onItemLoad = nullptr;
   tree->onCellStyleSave = tree->onCellStyleLoad = nullptr;
+  tree->onCompareItems = nullptr;
+  tree->onVirtualText = nullptr;
+  tree->onVirtualValue = nullptr;
   EXPECT_EQ(tree->updateCount, 0) << "bracket left open";
+  EXPECT_EQ(tree->sortLock, 0) << "sort lock left raised";
   EXPECT_EQ(tree->eventSuppression, 0) << "event suppression left on";
   tree.reset();
 }

@@ -130,21 +130,35 @@ class TRecordingTree : public IKlTreeHost {
   }
   void DoSortBegin() override { Log("sort begin"); }
   void DoSortEnd() override { Log("sort end"); }
+  int DoCompareItems(TKlTreeItem* Item1, TKlTreeItem* Item2) override {
+    return onCompareItems ? onCompareItems(Item1, Item2) : 0;
+  }
 
-  WideString DoVirtualTextNeeded(TKlTreeItem*, int) override { return L"virtual"; }
+  WideString DoVirtualTextNeeded(TKlTreeItem* Item, int SectionIndex) override {
+    return onVirtualText ? onVirtualText(Item, SectionIndex) : WideString(L"virtual");
+  }
   WideString DoVirtualHintNeeded(TKlTreeItem*) override { return L"virtual hint"; }
-  void DoVirtualValueNeeded(TKlTreeItem*, int, int, Variant&) override {}
+  void DoVirtualValueNeeded(TKlTreeItem* Item, int SectionIndex, int VarType,
+                            Variant& Value) override {
+    Value = Variant();
+    if (onVirtualValue) onVirtualValue(Item, SectionIndex, VarType, Value);
+  }
 
   TSize MeasureCell(TKlTreeItem* Item, int SectionIndex) override {
     Log("measure " + Name(Item) + " " + std::to_string(SectionIndex));
     return TSize(100, measuredHeight + SectionIndex);
   }
-  int CompareItemValues(TKlTreeItem*, TKlTreeItem*, int, TSortTypes, int) override { return 0; }
+  int CompareItemValues(TKlTreeItem* Item1, TKlTreeItem* Item2, int SortMode, TSortTypes SortType,
+                        int SectionIndex) override {
+    return KlCompareItemValues(this, Item1, Item2, SortMode, SortType, SectionIndex);
+  }
   void AutoSizeColumn(int SectionIndex) override {
     Log("autosize " + std::to_string(SectionIndex));
   }
   void AutoSizeAllColumns() override { Log("autosize all"); }
-  TSortTypes FieldTypeToSortType(TKlFieldType) override { return stText; }
+  TSortTypes FieldTypeToSortType(TKlFieldType FieldType) override {
+    return KlFieldTypeToSortType(FieldType);
+  }
 
   TKlTreeItem* GetItemFocused() override { return focused; }
   void SetItemFocused(TKlTreeItem* Value) override {
@@ -187,8 +201,16 @@ class TRecordingTree : public IKlTreeHost {
   int SectionCount() override { return sectionCount; }
   int SectionLeft(int SectionIndex) override { return SectionIndex * 50; }
   int SectionRight(int SectionIndex) override { return SectionIndex * 50 + 50; }
-  TKlFieldType SectionFieldType(int) override { return sftText; }
-  TKlSSortMode SectionSortMode(int) override { return hsmNone; }
+  TKlFieldType SectionFieldType(int SectionIndex) override {
+    return SectionIndex >= 0 && SectionIndex < static_cast<int>(fieldTypes.size())
+               ? fieldTypes[SectionIndex]
+               : sftText;
+  }
+  TKlSSortMode SectionSortMode(int SectionIndex) override {
+    return SectionIndex >= 0 && SectionIndex < static_cast<int>(sortModes.size())
+               ? sortModes[SectionIndex]
+               : hsmNone;
+  }
 
   bool MultiSelect() override { return multiSelect; }
   bool KeepSelectionWithinLevel() override { return keepSelectionWithinLevel; }
@@ -203,7 +225,13 @@ class TRecordingTree : public IKlTreeHost {
   int MainTreeColumn() override { return mainTreeColumn; }
   TSortModes SortMode() override { return sortMode; }
   int SortSection() override { return sortSection; }
-  TSortTypes SortType() override { return stText; }
+  TSortTypes SortType() override { return sortType; }
+  TSortDirs SortDir() override { return sortDir; }
+  int SortLockCount() override { return sortLock; }
+  void SetSortLockCount(int Value) override {
+    EXPECT_GE(Value, 0) << "sort lock lowered more often than raised";
+    sortLock = Value;
+  }
   bool FilteredVisibility() override { return filteredVisibility; }
   bool AdjustMultilineHeight() override { return adjustMultilineHeight; }
   TVirtualityLevel VirtualityLevel() override { return virtualityLevel; }
@@ -227,6 +255,15 @@ class TRecordingTree : public IKlTreeHost {
   std::function<void(TKlTreeItem*, TStream*)> onItemLoad;
   std::function<void(TKlTreeItem*, TStream*, TKlCellStyle*)> onCellStyleSave;
   std::function<void(TKlTreeItem*, TStream*, TKlCellStyle*)> onCellStyleLoad;
+  std::function<int(TKlTreeItem*, TKlTreeItem*)> onCompareItems;
+  std::function<WideString(TKlTreeItem*, int)> onVirtualText;
+  std::function<void(TKlTreeItem*, int, int, Variant&)> onVirtualValue;
+  // Per section index; missing entries are sftText and hsmNone.
+  std::vector<TKlFieldType> fieldTypes;
+  std::vector<TKlSSortMode> sortModes;
+  TSortTypes sortType = stText;
+  TSortDirs sortDir = sdAscend;
+  int sortLock = 0;
   int eventSuppression = 0;
   int updateCount = 0;
   TKlTreeItem* focused = nullptr;

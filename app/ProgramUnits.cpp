@@ -1,0 +1,37 @@
+#include "ProgramUnits.h"
+
+#include "BarCommon.h"
+#include "ClassRegistry.h"
+#include "DAO.h"
+#include "DBTables.h"
+#include "Forms.h"
+#include "Highlighting.h"
+#include "Jpeg.h"
+#include "KlTools.h"
+#include "KlUxTheme.h"
+#include "LoomMemo.h"
+#include "Pictures.h"
+#include "ResStrings.h"
+#include "Winsock.h"
+#include "kxDBAdapters.h"
+#include "kxValueTypes.h"
+
+std::vector<TUnitEntry> ProgramUnits() {
+  return {ClassRegistryUnit,
+          ResStringsUnit,
+          GraphicsUnit,
+          JpegUnit,
+          WinsockUnit,
+          FormsUnit,
+          ToolbarsUnit,
+          DBTablesUnit,
+          DAOUnit,
+          DAOJetVersionUnit,
+          kl::KlToolsUnit,
+          kl::KlUxThemeUnit,
+          ValueTypesUnit,
+          kxDBFilterAdaptersUnit,
+          kxDBDetailAdaptersUnit,
+          LoomHighlightingUnit,
+          LoomMemoUnit};
+}

@@ -1,0 +1,29 @@
+#include "ProgramUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ClassRegistry.h"
+#include "kxValueTypes.h"
+
+namespace {
+
+bool Has(const std::vector<TUnitEntry>& units, const TUnitEntry& unit) {
+  return std::any_of(units.begin(), units.end(),
+                     [&](const TUnitEntry& u) { return u.Initialize == unit.Initialize; });
+}
+
+TEST(ProgramUnits, TheValueTypesStartWithTheProgram) {
+  std::vector<TUnitEntry> units = ProgramUnits();
+  EXPECT_TRUE(Has(units, ValueTypesUnit));
+  EXPECT_TRUE(Has(units, ClassRegistryUnit));
+  // Started from the table (and only from there), they are there with it and gone after it.
+  TStartupTable table({ValueTypesUnit});
+  table.Initialize();
+  EXPECT_EQ(ValueTypeClassList()->Count(), 11);
+  table.Finalize();
+  EXPECT_THROW(ValueTypeClassList(), EInvalidOperation);
+}
+
+}  // namespace

@@ -77,7 +77,7 @@ class ControlsDocking : public FormsTest {
     client->SetCaption("tools");
     client->OnStartDock = TStartDockEvent(&log, &TDockLog::StartDock);
     client->OnEndDock = TEndDragEvent(&log, &TDockLog::EndDock);
-    form->Show();
+    ShowOnTop(form);
     Pump();
   }
   void TearDown() override {

@@ -103,7 +103,7 @@ class ControlsDragImages : public FormsTest {
     target->images = images;
     target->OnDragOver = TDragOverEvent(target, &TPaintProbe::Over);
     target->OnDragDrop = TDragDropEvent(target, &TPaintProbe::Dropped);
-    form->Show();
+    ShowOnTop(form);
     Pump();
     start = source->ClientToScreen(TPoint(5, 5));
     SetCursorPos(start.X, start.Y);

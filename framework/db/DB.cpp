@@ -1262,3 +1262,15 @@ void TDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
       break;
   }
 }
+
+bool TDataLink::ExecuteAction(TBasicAction* Action) {
+  if (!dataSource_ || !Action->HandlesTarget(dataSource_)) return false;
+  Action->ExecuteTarget(dataSource_);
+  return true;
+}
+
+bool TDataLink::UpdateAction(TBasicAction* Action) {
+  if (!dataSource_ || !Action->HandlesTarget(dataSource_)) return false;
+  Action->UpdateTarget(dataSource_);
+  return true;
+}

@@ -42,6 +42,7 @@
 //            that is writing its own pending edit; OnDataChange(field).
 #pragma once
 
+#include "BasicActions.h"
 #include "DBFields.h"
 #include "DBParams.h"
 
@@ -439,6 +440,12 @@ class TDataLink : public TPersistent {
   // Writes this link's pending edit (UpdateData), without hearing of the
   // field changes it makes itself.
   void UpdateRecord();
+
+  // The link's data source as the target of an action (a dataset navigation
+  // action, say) that a data-aware control passes on; true when the action
+  // handles the data source.
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
 
  protected:
   friend class TDataSet;

@@ -146,14 +146,15 @@ class TDragImageList : public TCustomImageList {
   bool SetDragImage(int Index, int HotSpotX, int HotSpotY);
   TPoint GetHotSpot() const { return hotSpot_; }
   // Starts showing the drag image over Window at (X, Y) (window coordinates).
-  bool BeginDrag(HWND Window, int X, int Y);
-  bool DragMove(int X, int Y);
-  bool EndDrag();
+  // The drag cycle is virtual so that a list can follow or replace it.
+  virtual bool BeginDrag(HWND Window, int X, int Y);
+  virtual bool DragMove(int X, int Y);
+  virtual bool EndDrag();
   // Moves the drag image's lock to another window.
   bool DragLock(HWND Window, int XPos, int YPos);
   void DragUnlock();
-  void HideDragImage();
-  void ShowDragImage();
+  virtual void HideDragImage();
+  virtual void ShowDragImage();
   bool Dragging() const { return dragging_; }
   TCursor DragCursor() const { return dragCursor_; }
   void SetDragCursor(TCursor Value) { dragCursor_ = Value; }

@@ -218,6 +218,7 @@ void TApplication::HandleMessage() {
 void TApplication::Idle(const MSG& Msg) {
   (void)Msg;
   DoMouseIdle();
+  DoActionIdle();
   FreeDeviceContexts();
   bool done = true;
   try {
@@ -772,4 +773,37 @@ int TMouse::WheelScrollLines() const {
   UINT lines = 3;
   if (!SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) lines = 3;
   return static_cast<int>(lines);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+bool TApplication::ExecuteAction(TBasicAction* Action) {
+  bool handled = false;
+  if (OnActionExecute) OnActionExecute(Action, handled);
+  return handled;
+}
+
+bool TApplication::UpdateAction(TBasicAction* Action) {
+  bool handled = false;
+  if (OnActionUpdate) OnActionUpdate(Action, handled);
+  return handled;
+}
+
+void TApplication::DoActionIdle() {
+  if (!Screen) return;
+  // An update may open or free forms: the forms of now, each while it lives.
+  std::vector<TControlRef<TCustomForm>> forms;
+  for (int i = 0; i < Screen->CustomFormCount(); ++i) forms.emplace_back(Screen->CustomForms(i));
+  for (const TControlRef<TCustomForm>& ref : forms) {
+    TCustomForm* form = ref.Get();
+    if (form && form->HandleAllocated() && IsWindowVisible(form->WindowHandle()) &&
+        IsWindowEnabled(form->WindowHandle())) {
+      try {
+        form->UpdateActions();
+      } catch (...) {
+        HandleException(this);
+      }
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ActnList.h"
 #include "ControlsState.h"
 #include "Forms.h"
 
@@ -260,6 +261,11 @@ TControl::~TControl() = default;
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
   if (Dragging()) CancelDrag();
+  FreeAndNil(actionLink_);
+  if (TWinControl* host = hostDockSite_) {
+    SetHostDockSite(nullptr);
+    if (!host->ComponentState().Contains(csDestroying)) host->DoRemoveDockClient(this);
+  }
 }
 
 void TControl::Unlink() {
@@ -272,7 +278,70 @@ void TControl::Unlink() {
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == popupMenu_) popupMenu_ = nullptr;
+  if (Operation != opRemove) return;
+  if (AComponent == popupMenu_) popupMenu_ = nullptr;
+  if (actionLink_ && AComponent == actionLink_->Action()) SetAction(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* Value) {
+  if (!Value) {
+    if (TBasicAction* old = Action()) old->RemoveFreeNotification(this);
+    FreeAndNil(actionLink_);
+    return;
+  }
+  if (Value == Action()) return;
+  if (TBasicAction* old = Action()) old->RemoveFreeNotification(this);
+  if (!actionLink_) {
+    TObject* link = GetActionLinkClass()->NewInstance();
+    try {
+      actionLink_ = As<TControlActionLink>(link);
+    } catch (...) {
+      link->Free();
+      throw;
+    }
+    actionLink_->AssignClient(this);
+  }
+  actionLink_->SetAction(Value);
+  actionLink_->OnChange = TNotifyEvent(this, &TControl::DoActionChange);
+  ActionChange(Value, Value->ComponentState().Contains(csLoading));
+  Value->FreeNotification(this);
+}
+
+TClass TControl::GetActionLinkClass() { return &TControlActionLink::StaticClass(); }
+
+void TControl::DoActionChange(TObject* Sender) {
+  if (Sender && Sender == Action()) ActionChange(Sender, false);
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* action = dynamic_cast<TCustomAction*>(Sender);
+  if (!action) return;
+  if (!CheckDefaults || Caption().empty() || Caption() == Name()) SetCaption(action->Caption());
+  if (!CheckDefaults || Enabled()) SetEnabled(action->Enabled());
+  if (!CheckDefaults || Hint().empty()) SetHint(action->Hint());
+  if (!CheckDefaults || Visible()) SetVisible(action->Visible());
+  if (!CheckDefaults || !OnClick) OnClick = action->OnExecute();
+}
+
+void TControl::InitiateAction() {
+  if (actionLink_) actionLink_->Update();
+}
+
+bool TControl::ExecuteAction(TBasicAction* Action) {
+  if (!Action->HandlesTarget(this)) return false;
+  Action->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* Action) {
+  if (!Action->HandlesTarget(this)) return false;
+  Action->UpdateTarget(this);
+  return true;
 }
 
 void TControl::Loaded() {
@@ -336,6 +405,12 @@ void TControl::WndProc(TMessage& Message) {
         controlState_.Exclude(csLButtonDown);
         break;
     }
+  }
+  if (hostDockSite_ && (Message.Msg == WM_SETTEXT || Message.Msg == CM_VISIBLECHANGED)) {
+    TLiveToken alive(this);
+    Dispatch(Message);
+    if (alive) NotifyDockSite(Message);
+    return;
   }
   Dispatch(Message);
 }
@@ -760,7 +835,14 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::Click() {
-  if (OnClick) OnClick(this);
+  // A handler of its own set after the action's runs instead of the action.
+  if (OnClick && actionLink_ && actionLink_->Action() &&
+      OnClick != actionLink_->Action()->OnExecute())
+    OnClick(this);
+  else if (actionLink_)
+    actionLink_->Execute(this);
+  else if (OnClick)
+    OnClick(this);
 }
 
 void TControl::DblClick() {
@@ -1089,6 +1171,27 @@ void TControl::DoDragMsg(TCMDrag& DragMsg) {
   // A drag object the framework made stands for its control.
   if (auto* own = dynamic_cast<TDragControlObjectEx*>(rec->Source)) source = own->Control();
   TPoint p = ScreenToClient(rec->Pos);
+  if (rec->Docking) {
+    auto* site = dynamic_cast<TWinControl*>(this);
+    auto* dock = dynamic_cast<TDragDockObject*>(rec->Source);
+    if (!site || !dock) return;
+    switch (DragMsg.DragMessage()) {
+      case dmDragEnter:
+      case dmDragLeave:
+      case dmDragMove: {
+        bool accepts = true;
+        site->DockOver(dock, p.X, p.Y, static_cast<TDragState>(DragMsg.DragMessage()), accepts);
+        DragMsg.Result = accepts;
+        break;
+      }
+      case dmDragDrop:
+        site->DockDrop(dock, p.X, p.Y);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
   switch (DragMsg.DragMessage()) {
     case dmDragEnter:
     case dmDragLeave:
@@ -1122,6 +1225,14 @@ void TDragObject::Finished(TObject* Target, int X, int Y, bool Accepted) {
   (void)Accepted;
 }
 
+void TDragObject::HideDragImage() {
+  if (TDragImageList* images = GetDragImages()) images->HideDragImage();
+}
+
+void TDragObject::ShowDragImage() {
+  if (TDragImageList* images = GetDragImages()) images->ShowDragImage();
+}
+
 void* TDragObject::DragTarget() const { return dragTarget_.Get(); }
 
 void TDragObject::SetDragTarget(void* Value) { dragTarget_ = static_cast<TControl*>(Value); }
@@ -1151,10 +1262,6 @@ TDragImageList* TDragControlObject::GetDragImages() {
   return Control() ? Control()->GetDragImages() : nullptr;
 }
 
-void TDragControlObject::HideDragImage() {}
-
-void TDragControlObject::ShowDragImage() {}
-
 TControl* DragControl() { return ControlsState().dragControl; }
 
 TDragObject* DragObject() { return ControlsState().dragObject; }
@@ -1168,6 +1275,7 @@ LRESULT DragMessage(HWND Handle, TDragMessage Msg, TDragObject* Source, void* Ta
   rec.Pos = Pos;
   rec.Source = Source;
   rec.Target = Target;
+  rec.Docking = dynamic_cast<TDragDockObject*>(Source) != nullptr;
   return SendMessageA(Handle, CM_DRAG, Msg, reinterpret_cast<LPARAM>(&rec));
 }
 
@@ -1184,8 +1292,97 @@ bool DoDragOver(TDragMessage Msg) {
   return DragMessage(obj->DragHandle(), Msg, obj, obj->DragTarget(), obj->DragPos()) != 0;
 }
 
+// The dock site under the screen point for the client: among the sites whose
+// influence rectangle holds the point and that let it dock, the innermost
+// under the mouse, else the first.
+TWinControl* FindDockSite(TControl* Client, const TPoint& Pos) {
+  std::vector<TWinControl*> candidates;
+  std::vector<TWinControl*> sites = ControlsState().dockSites;
+  auto* clientWin = dynamic_cast<TWinControl*>(Client);
+  for (TWinControl* site : sites) {
+    if (site == Client || !site->Showing() || !site->Enabled()) continue;
+    if (clientWin && clientWin->ContainsControl(site)) continue;
+    // Its own floating host is no place to dock to.
+    if (site == Client->HostDockSite() && Client->Floating()) continue;
+    RECT window;
+    GetWindowRect(site->Handle(), &window);
+    TRect influence(window.left, window.top, window.right, window.bottom);
+    bool canDock = true;
+    site->GetSiteInfo(Client, influence, Pos, canDock);
+    if (canDock && influence.Contains(Pos)) candidates.push_back(site);
+  }
+  if (candidates.empty()) return nullptr;
+  for (HWND wnd = WindowFromPoint(Pos); wnd; wnd = GetParent(wnd))
+    for (TWinControl* site : candidates)
+      if (site->WindowHandle() == wnd) return site;
+  return candidates.front();
+}
+
+// Where the dragged control would float: its size, at the mouse less the grab offset.
+TRect FloatingDockRect(TControl* Client, const TPoint& Pos) {
+  TPoint offset = ControlsState().dockGrabOffset;
+  return TRect(Pos.X - offset.X, Pos.Y - offset.Y, Pos.X - offset.X + Client->Width(),
+               Pos.Y - offset.Y + Client->Height());
+}
+
+LRESULT DockMessage(TDragMessage Msg, TDragDockObject* Dock, TWinControl* Site, const TPoint& Pos) {
+  return DragMessage(Site->Handle(), Msg, Dock, Site, Pos);
+}
+
+// A docking drag moved: the site under the mouse hears of it and may place DockRect.
+void DockTo(TDragDockObject* Dock, const TPoint& Pos) {
+  TControlsState& s = ControlsState();
+  TControl* client = Dock->Control();
+  if (!client) return;
+  TWinControl* site = FindDockSite(client, Pos);
+  auto* old = static_cast<TWinControl*>(Dock->DragTarget());
+  Dock->SetDockRect(FloatingDockRect(client, Pos));
+  Dock->SetDragPos(Pos);
+  if (site != old) {
+    if (old) DockMessage(dmDragLeave, Dock, old, Pos);
+    if (s.dragObject != Dock) return;
+    Dock->SetDragTarget(site);
+    Dock->SetDragHandle(site ? site->Handle() : nullptr);
+    Dock->SetDockRect(FloatingDockRect(client, Pos));
+    if (site) DockMessage(dmDragEnter, Dock, site, Pos);
+    if (s.dragObject != Dock) return;
+  }
+  bool accepted = false;
+  if (site) {
+    Dock->SetDragTargetPos(site->ScreenToClient(Pos));
+    Dock->SetDockRect(FloatingDockRect(client, Pos));
+    accepted = DockMessage(dmDragMove, Dock, site, Pos) != 0;
+    if (s.dragObject != Dock) return;
+  }
+  Dock->SetFloating(!accepted);
+  if (!accepted) Dock->SetDockRect(FloatingDockRect(client, Pos));
+}
+
 void DragTo(const TPoint& Pos);
 void DragDone(bool Drop);
+
+// The drag images follow the mouse over the whole screen: they are locked to
+// the desktop window, whose coordinates are the screen's. Only a source that
+// says it can show them (csDisplayDragImage) has them.
+void BeginDragImages(const TPoint& Pos) {
+  TControlsState& s = ControlsState();
+  TControl* source = s.dragControl;
+  if (!source || !source->ControlStyle().Contains(csDisplayDragImage)) return;
+  TDragImageList* images = s.dragObject->GetDragImages();
+  if (!images) return;
+  s.dragImagesHidden = 0;
+  if (images->BeginDrag(GetDesktopWindow(), Pos.X, Pos.Y)) s.dragImages = images;
+}
+
+// Ends the images before the drop: the target's drop handling paints without
+// them, and the source may free its list when it hears that the drag ended.
+void EndDragImages() {
+  TControlsState& s = ControlsState();
+  TDragImageList* images = s.dragImages;
+  s.dragImages = nullptr;
+  s.dragImagesHidden = 0;
+  if (images) images->EndDrag();
+}
 
 // The hidden window holding the capture while a drag runs.
 class TDragCaptureWindow : public TObject {
@@ -1247,6 +1444,7 @@ void DragInit(TDragObject* Object, bool Immediate, int Threshold) {
   s.dragActive = false;
   if (Immediate) {
     s.dragActive = true;
+    BeginDragImages(s.dragStartPos);
     DragTo(s.dragStartPos);
   }
 }
@@ -1258,7 +1456,12 @@ void DragTo(const TPoint& Pos) {
   if (!s.dragActive && std::abs(s.dragStartPos.X - Pos.X) < s.dragThreshold &&
       std::abs(s.dragStartPos.Y - Pos.Y) < s.dragThreshold)
     return;
-  s.dragActive = true;
+  if (!s.dragActive) {
+    s.dragActive = true;
+    BeginDragImages(Pos);
+  }
+  if (s.dragImages) s.dragImages->DragMove(Pos.X, Pos.Y);
+  if (auto* dock = dynamic_cast<TDragDockObject*>(obj)) return DockTo(dock, Pos);
   HWND targetHandle = DragFindWindow(Pos);
   auto* target =
       reinterpret_cast<void*>(DragMessage(targetHandle, dmFindTarget, obj, nullptr, Pos));
@@ -1286,12 +1489,17 @@ void DragDone(bool Drop) {
   if (!obj || obj->Cancelling()) return;
   obj->SetCancelling(true);
   obj->SetDropped(Drop);
+  EndDragImages();
   HWND capture = s.dragCapture;
   s.dragCapture = nullptr;
   if (GetCapture() == capture) ReleaseCapture();
   if (capture) DeallocateHWnd(capture);
   TPoint targetPos = obj->DragTarget() ? obj->DragTargetPos() : obj->DragPos();
+  auto* dock = dynamic_cast<TDragDockObject*>(obj);
   bool accepted = s.dragActive && DoDragOver(dmDragLeave) && Drop;
+  // A docking drag dropped where no site takes it floats the control there.
+  bool floatIt = dock && s.dragActive && Drop && !accepted;
+  if (dock) accepted = accepted && !dock->Floating();
   ::SetCursor(s.dragSaveCursor);
   s.dragControl = nullptr;
   s.dragObject = nullptr;
@@ -1308,6 +1516,7 @@ void DragDone(bool Drop) {
       }
       DragMessage(obj->DragHandle(), msg, obj, obj->DragTarget(), obj->DragPos());
     }
+    if (floatIt && dock->Control()) dock->Control()->ManualFloat(dock->DockRect());
     obj->SetCancelling(false);
     obj->Finished(static_cast<TObject*>(obj->DragTarget()), targetPos.X, targetPos.Y, accepted);
   } catch (...) {
@@ -1318,6 +1527,17 @@ void DragDone(bool Drop) {
 }
 
 }  // namespace
+
+void HideDragImages() {
+  TControlsState& s = ControlsState();
+  if (s.dragImages && s.dragObject && s.dragImagesHidden++ == 0) s.dragObject->HideDragImage();
+}
+
+void ShowDragImages() {
+  TControlsState& s = ControlsState();
+  if (s.dragImagesHidden == 0) return;
+  if (--s.dragImagesHidden == 0 && s.dragImages && s.dragObject) s.dragObject->ShowDragImage();
+}
 
 void CancelDrag() {
   if (ControlsState().dragObject) DragDone(false);
@@ -1340,8 +1560,25 @@ void TControl::BeginDrag(bool Immediate, int Threshold) {
   try {
     TDragObject* obj = nullptr;
     s.dragFreeObject = false;
-    DoStartDrag(obj);
-    if (s.dragControl != this) return;  // OnStartDrag cancelled it
+    if (dragKind_ == dkDock) {
+      TDragDockObject* dock = nullptr;
+      DoStartDock(dock);
+      if (s.dragControl != this) return;  // OnStartDock cancelled it
+      if (!dock) {
+        dock = Create<TDragDockObjectEx>(this);
+        s.dragFreeObject = true;
+      }
+      // The control moves with the mouse from where it was taken.
+      POINT p;
+      GetCursorPos(&p);
+      TPoint origin = parent_ ? parent_->ClientToScreen(TPoint(left_, top_)) : TPoint(left_, top_);
+      s.dockGrabOffset = TPoint(p.x - origin.X, p.y - origin.Y);
+      dock->SetDockRect(TRect(origin.X, origin.Y, origin.X + width_, origin.Y + height_));
+      obj = dock;
+    } else {
+      DoStartDrag(obj);
+      if (s.dragControl != this) return;  // OnStartDrag cancelled it
+    }
     if (!obj) {
       obj = Create<TDragControlObjectEx>(this);
       s.dragFreeObject = true;

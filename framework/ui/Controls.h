@@ -33,6 +33,9 @@ class TWinControl;
 class TCustomForm;
 class TDragObject;
 class TDragImageList;
+class TBasicAction;
+class TControlActionLink;
+class TDragDockObject;
 
 // ---------------------------------------------------------------------------
 // Types
@@ -250,6 +253,14 @@ using TDragOverEvent =
 using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
 using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
 using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDockEvent = TEvent<void(TObject* Sender, TDragDockObject*& DragObject)>;
+using TGetSiteInfoEvent = TEvent<void(TObject* Sender, TControl* DockClient, TRect& InfluenceRect,
+                                      TPoint MousePos, bool& CanDock)>;
+using TDockOverEvent = TEvent<void(TObject* Sender, TDragDockObject* Source, int X, int Y,
+                                   TDragState State, bool& Accept)>;
+using TDockDropEvent = TEvent<void(TObject* Sender, TDragDockObject* Source, int X, int Y)>;
+using TUnDockEvent =
+    TEvent<void(TObject* Sender, TControl* Client, TWinControl* NewTarget, bool& Allow)>;
 using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
 using TConstrainedResizeEvent =
     TEvent<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
@@ -327,8 +338,9 @@ class TDragObject : public TObject {
   virtual TDragImageList* GetDragImages() { return nullptr; }
   // The operation ended over Target (nil: nowhere), in its client coordinates.
   virtual void Finished(TObject* Target, int X, int Y, bool Accepted);
-  virtual void HideDragImage() {}
-  virtual void ShowDragImage() {}
+  // Hide and show the images (GetDragImages) while a window paints.
+  virtual void HideDragImage();
+  virtual void ShowDragImage();
   // Whether the operation frees the object when it ends.
   virtual bool AutoFree() const { return false; }
 
@@ -388,8 +400,6 @@ class TDragControlObject : public TBaseDragControlObject {
   using TBaseDragControlObject::TBaseDragControlObject;
   TCursor GetDragCursor(bool Accepted, int X, int Y) override;
   TDragImageList* GetDragImages() override;
-  void HideDragImage() override;
-  void ShowDragImage() override;
 };
 
 // The drag object the framework made itself (freed when the operation ends).
@@ -398,6 +408,71 @@ class TDragControlObjectEx : public TDragControlObject {
  public:
   using TDragControlObject::TDragControlObject;
   bool AutoFree() const override { return true; }
+};
+
+// The drag object of a docking operation (a control dragged with DragKind
+// dkDock, or docked by ManualDock). DockRect is where the control goes, in
+// screen coordinates: over a dock site the site may change it (DockOver);
+// elsewhere it is the control's size at the mouse, where it floats.
+class TDragDockObject : public TBaseDragControlObject {
+  KL_CLASS(TDragDockObject, TBaseDragControlObject)
+ public:
+  explicit TDragDockObject(TControl* AControl) : TBaseDragControlObject(AControl) {}
+  TRect DockRect() const { return dockRect_; }
+  void SetDockRect(const TRect& Value) { dockRect_ = Value; }
+  // The side of DropOnControl (or of the site) the control goes to; without
+  // a dock manager the sites here place it by DockRect alone.
+  TAlign DropAlign() const { return dropAlign_; }
+  void SetDropAlign(TAlign Value) { dropAlign_ = Value; }
+  TControl* DropOnControl() const { return dropOnControl_; }
+  void SetDropOnControl(TControl* Value) { dropOnControl_ = Value; }
+  // Whether the drop makes the control float (no site takes it).
+  bool Floating() const { return floating_; }
+  void SetFloating(bool Value) { floating_ = Value; }
+  TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+
+ protected:
+  void EndDrag(TObject* Target, int X, int Y) override;
+
+ private:
+  TRect dockRect_;
+  TAlign dropAlign_ = alNone;
+  TControlRef<TControl> dropOnControl_;
+  bool floating_ = true;
+};
+
+// The dock object the framework made itself (freed when the operation ends).
+class TDragDockObjectEx : public TDragDockObject {
+  KL_CLASS(TDragDockObjectEx, TDragDockObject)
+ public:
+  using TDragDockObject::TDragDockObject;
+  bool AutoFree() const override { return true; }
+};
+
+// CM_DOCKCLIENT: a site takes a client (WParam the dock object, LParam the
+// drop point in the site's client coordinates); Result 0 when it did.
+struct TCMDockClient : TMessage {
+  TDragDockObject* DockSource() const { return reinterpret_cast<TDragDockObject*>(WParam); }
+  TPoint MousePos() const {
+    return TPoint(static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam)));
+  }
+};
+// CM_UNDOCKCLIENT: a client leaves the site (WParam the new site, nil when it
+// floats; LParam the client); Result 0.
+struct TCMUnDockClient : TMessage {
+  TWinControl* NewTarget() const { return reinterpret_cast<TWinControl*>(WParam); }
+  TControl* Client() const { return reinterpret_cast<TControl*>(LParam); }
+};
+// CM_DOCKNOTIFICATION: a docked client tells its site of a message it handled
+// (WM_SETTEXT, CM_VISIBLECHANGED): WParam the client, LParam a TDockNotifyRec.
+struct TDockNotifyRec {
+  UINT ClientMsg = 0;
+  WPARAM MsgWParam = 0;
+  LPARAM MsgLParam = 0;
+};
+struct TCMDockNotification : TMessage {
+  TControl* Client() const { return reinterpret_cast<TControl*>(WParam); }
+  TDockNotifyRec* NotifyRec() const { return reinterpret_cast<TDockNotifyRec*>(LParam); }
 };
 
 // The control whose drag operation is running, or nil; and its drag object.
@@ -568,6 +643,19 @@ class TControl : public TComponent {
   virtual void DoEndDrag(TObject* Target, int X, int Y);
   virtual TDragImageList* GetDragImages() { return nullptr; }
 
+  // --- actions
+  // The action the control follows (nil: none); the link keeps the two in step.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* Value);
+  TControlActionLink* ActionLink() const { return actionLink_; }
+  // Lets the action update itself for the control (the application does it
+  // for the controls of its visible forms when idle).
+  virtual void InitiateAction();
+  // The control as the target of an action that no handler took; true when
+  // the action handles the control.
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
+
   // --- left to right only
   TBiDiMode BiDiMode() const { return bdLeftToRight; }
   void SetBiDiMode(TBiDiMode) {}
@@ -580,10 +668,29 @@ class TControl : public TComponent {
   int DrawTextBiDiModeFlags(int Flags) const { return Flags; }
   int DrawTextBiDiModeFlagsReadingOnly() const { return 0; }
 
-  // --- docking is not offered: no control floats or docks.
-  bool Floating() const { return false; }
-  TWinControl* HostDockSite() const { return nullptr; }
+  // --- docking
+  // Whether the control floats: in a floating host form, or a form on its own.
+  virtual bool Floating();
+  // The site the control is docked to (its floating host when it floats).
+  TWinControl* HostDockSite() const { return hostDockSite_; }
   TDockOrientation DockOrientation() const { return doNoOrient; }
+  // The class of the form the control floats in; a form's own class means
+  // the form floats by itself.
+  virtual TComponentClass FloatingDockSiteClass();
+  // Docks the control onto the site as a drop there would (the site's
+  // DockOver may refuse: false); nil floats it where it is.
+  bool ManualDock(TWinControl* NewDockSite, TControl* DropControl = nullptr,
+                  TAlign ControlSide = alNone);
+  // Makes the control float at the screen rectangle, in a host form of
+  // FloatingDockSiteClass; false when its site refuses to let it go.
+  bool ManualFloat(const TRect& ScreenPos);
+  // Moves the control onto the site at ARect (the site's client coordinates);
+  // the old site lets it go first (OnUnDock may refuse).
+  virtual void Dock(TWinControl* NewDockSite, const TRect& ARect);
+  virtual void DoStartDock(TDragDockObject*& DragObject);
+  virtual void DoEndDock(TObject* Target, int X, int Y);
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
   // --- events
   TNotifyEvent OnClick;
@@ -611,6 +718,13 @@ class TControl : public TComponent {
 
   void BeforeDestruction() override;
   void Unlink() override;
+
+  // Takes the values of the action (only those still at their defaults when CheckDefaults).
+  virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  // The class of the control's action link (a TControlActionLink).
+  virtual TClass GetActionLinkClass();
+  // The link's OnChange.
+  void DoActionChange(TObject* Sender);
 
   virtual void Resize();
   // Answers whether the new size may be taken; the base asks OnCanResize.
@@ -715,6 +829,19 @@ class TControl : public TComponent {
   TDragMode dragMode_ = dmManual;
   TCursor dragCursor_ = crDrag;
   TDragKind dragKind_ = dkDrag;
+  TControlActionLink* actionLink_ = nullptr;
+  TWinControl* hostDockSite_ = nullptr;
+
+ protected:
+  // Sets the bounds the docked control gets (ARect: the site's client coordinates).
+  virtual void DoDock(TWinControl* NewDockSite, TRect& ARect);
+
+ private:
+  friend class TWinControlDocking;
+  // Leaves the old site's list for the new one's.
+  void SetHostDockSite(TWinControl* Value);
+  // A docked control tells its site of a message it handled.
+  void NotifyDockSite(TMessage& Message);
 };
 
 // ---------------------------------------------------------------------------
@@ -855,8 +982,6 @@ class TWinControl : public TControl {
   void SetImeMode(TImeMode Value) { imeMode_ = Value; }
   const TImeName& ImeName() const { return imeName_; }
   void SetImeName(const TImeName& Value) { imeName_ = Value; }
-  bool DockSite() const { return false; }
-  bool UseDockManager() const { return false; }
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
@@ -867,6 +992,43 @@ class TWinControl : public TControl {
  protected:
   friend class TControl;
   void Unlink() override;
+  void ActionChange(TObject* Sender, bool CheckDefaults) override;
+  TClass GetActionLinkClass() override;
+  void BeforeDestruction() override;
+
+ public:
+  // --- docking
+  // A dock site takes controls dragged with DragKind dkDock.
+  bool DockSite() const { return dockSite_; }
+  void SetDockSite(bool Value);
+  // No dock manager arranges the clients: each keeps the rectangle it was dropped at.
+  bool UseDockManager() const { return false; }
+  void SetUseDockManager(bool) {}
+  int DockClientCount() const { return static_cast<int>(dockClients_.size()); }
+  TControl* DockClients(int Index) const { return dockClients_.at(Index); }
+  // Where a dragged client may dock: InfluenceRect (screen; the window's
+  // rectangle to begin with) and CanDock; the base asks OnGetSiteInfo.
+  virtual void GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock);
+  // A client is dragged over the site (client coordinates); the base accepts
+  // and asks OnDockOver, which may move Source's DockRect.
+  virtual void DockOver(TDragDockObject* Source, int X, int Y, TDragState State, bool& Accept);
+  // A client was dropped: CM_DOCKCLIENT, then OnDockDrop when it docked.
+  virtual void DockDrop(TDragDockObject* Source, int X, int Y);
+  // Whether the client may leave for NewTarget (nil: to float): OnUnDock,
+  // then CM_UNDOCKCLIENT when it may.
+  virtual bool DoUnDock(TWinControl* NewTarget, TControl* Client);
+  TGetSiteInfoEvent OnGetSiteInfo;
+  TDockOverEvent OnDockOver;
+  TDockDropEvent OnDockDrop;
+  TUnDockEvent OnUnDock;
+
+ protected:
+  // The client joins the site (it becomes a child) or has left it.
+  virtual void DoAddDockClient(TControl* Client, const TRect& ARect);
+  virtual void DoRemoveDockClient(TControl* Client);
+  virtual void CMDockClient(TCMDockClient& Message);
+  virtual void CMUnDockClient(TCMUnDockClient& Message);
+  virtual void CMDockNotification(TCMDockNotification& Message);
 
   virtual void CreateParams(TCreateParams& Params);
   // Makes the window a framework window of a system class ("EDIT", "BUTTON"...).
@@ -1022,6 +1184,8 @@ class TWinControl : public TControl {
   TImeName imeName_;
   WORD previewedKey_ = 0;  // a key the form's key preview has already seen
   LONG previewedKeyData_ = 0;
+  bool dockSite_ = false;
+  std::vector<TControl*> dockClients_;
 };
 
 // The window procedure of every framework window.

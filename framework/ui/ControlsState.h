@@ -3,6 +3,7 @@
 
 #include "ControlRef.h"
 #include "Controls.h"
+#include "ImgList.h"
 
 // The controls here are held through TControlRef: a freed one reads nil.
 struct TControlsState {
@@ -17,6 +18,14 @@ struct TControlsState {
   int dragThreshold = 0;
   HCURSOR dragSaveCursor = nullptr;
   HWND dragCapture = nullptr;
+  // The drag object's images while they follow the mouse, and how many
+  // paintings have them hidden now.
+  TControlRef<TDragImageList> dragImages;
+  int dragImagesHidden = 0;
+  // The dock sites, in the order they became sites.
+  std::vector<TWinControl*> dockSites;
+  // While a control is dragged to dock: the mouse's offset from its top left.
+  TPoint dockGrabOffset;
   // Control canvases holding a device context outside painting.
   std::vector<TControlCanvas*> canvases;
 };
@@ -26,5 +35,9 @@ TControlsState& ControlsState();
 void SetMouseControl(TControl* Control);
 // Leaves the control under the mouse when it is Control or inside it.
 void LeaveMouseControlWithin(TControl* Control);
+// Hide the running drag's images while a window paints, and show them again
+// afterwards; calls nest.
+void HideDragImages();
+void ShowDragImages();
 // The window property that links a window to its control.
 LPCSTR ControlPropName();

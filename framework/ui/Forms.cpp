@@ -328,6 +328,10 @@ void TCustomForm::Dispatch(TMessage& M) {
       return CMDeactivate(M);
     case CM_RELEASE:
       return CMRelease(M);
+    case CM_ACTIONEXECUTE:
+      return CMActionExecute(M);
+    case CM_ACTIONUPDATE:
+      return CMActionUpdate(M);
     case CM_APPSYSCOMMAND:
       return CMAppSysCommand(M);
   }
@@ -756,4 +760,71 @@ void TCustomForm::MouseWheelHandler(TMessage& Message) {
     Message.Result = focusedControl_->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
   else
     TWinControl::MouseWheelHandler(Message);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+namespace {
+
+void InitiateActionsOf(TWinControl* Container) {
+  for (int i = 0; i < Container->ControlCount(); ++i) {
+    TControl* c = Container->Controls(i);
+    if (!c->Visible()) continue;
+    c->InitiateAction();
+    if (auto* w = dynamic_cast<TWinControl*>(c)) InitiateActionsOf(w);
+  }
+}
+
+}  // namespace
+
+void TCustomForm::UpdateActions() {
+  if (ComponentState().Contains(csDestroying) || !Showing()) return;
+  InitiateAction();
+  InitiateActionsOf(this);
+}
+
+void TCustomForm::CMActionExecute(TMessage& Message) {
+  auto* action = reinterpret_cast<TBasicAction*>(Message.LParam);
+  TWinControl* focused = ActiveControl();
+  Message.Result = (focused && focused->ExecuteAction(action)) || ExecuteAction(action) ? 1 : 0;
+}
+
+void TCustomForm::CMActionUpdate(TMessage& Message) {
+  auto* action = reinterpret_cast<TBasicAction*>(Message.LParam);
+  TWinControl* focused = ActiveControl();
+  Message.Result = (focused && focused->UpdateAction(action)) || UpdateAction(action) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// TCustomDockForm
+
+TCustomDockForm::TCustomDockForm(TComponent* AOwner) : TCustomForm(AOwner) {
+  SetBorderStyle(bsSizeToolWin);
+  SetDockSite(true);
+}
+
+void TCustomDockForm::DoAddDockClient(TControl* Client, const TRect& ARect) {
+  TCustomForm::DoAddDockClient(Client, ARect);
+  Client->SetAlign(alClient);
+  SetCaption(Client->Caption());
+}
+
+void TCustomDockForm::DoRemoveDockClient(TControl* Client) {
+  TCustomForm::DoRemoveDockClient(Client);
+  if (Client->Align() == alClient) Client->SetAlign(alNone);
+  if (DockClientCount() == 0 && !ComponentState().Contains(csDestroying)) Release();
+}
+
+void TCustomDockForm::CMDockNotification(TCMDockNotification& Message) {
+  Message.Result = 0;
+  TControl* client = Message.Client();
+  switch (Message.NotifyRec()->ClientMsg) {
+    case WM_SETTEXT:
+      SetCaption(client->Caption());
+      break;
+    case CM_VISIBLECHANGED:
+      SetVisible(client->Visible());
+      break;
+  }
 }

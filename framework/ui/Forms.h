@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "BasicActions.h"
 #include "Controls.h"
 #include "Icons.h"
 #include "StartupTable.h"
@@ -105,6 +106,12 @@ class TCustomForm : public TWinControl {
   // --- focus
   TWinControl* ActiveControl() const { return activeControl_; }
   void SetActiveControl(TWinControl* Control);
+  // Lets the actions of the form and its visible controls update (InitiateAction).
+  void UpdateActions();
+  // A form floats by itself.
+  TComponentClass FloatingDockSiteClass() override {
+    return static_cast<TComponentClass>(ClassType());
+  }
   // The control that has (or last had) the focus inside the form.
   TWinControl* FocusedControl() const { return focusedControl_; }
   void FocusControl(TWinControl* Control);
@@ -180,6 +187,9 @@ class TCustomForm : public TWinControl {
   virtual void CMActivate(TMessage& Message);
   virtual void CMDeactivate(TMessage& Message);
   virtual void CMRelease(TMessage& Message);
+  // An action no handler took: the focused control, then the form (Result 1: handled).
+  virtual void CMActionExecute(TMessage& Message);
+  virtual void CMActionUpdate(TMessage& Message);
   void CMDialogKey(TCMDialogKey& Message) override;
   void CMShowingChanged(TMessage& Message) override;
   void CMVisibleChanged(TMessage& Message) override;
@@ -213,6 +223,20 @@ class TCustomForm : public TWinControl {
   int focusCount_ = 0;  // changes of focus, to see whether one happened meanwhile
   bool releasePosted_ = false;
   bool destroyDone_ = false;
+};
+
+// The form a control floats in (FloatingDockSiteClass): a small tool window
+// and dock site whose caption and visibility follow its client, and which
+// frees itself once its last client has left.
+class TCustomDockForm : public TCustomForm {
+  KL_CLASS(TCustomDockForm, TCustomForm)
+ public:
+  explicit TCustomDockForm(TComponent* AOwner);
+
+ protected:
+  void DoAddDockClient(TControl* Client, const TRect& ARect) override;
+  void DoRemoveDockClient(TControl* Client) override;
+  void CMDockNotification(TCMDockNotification& Message) override;
 };
 
 class TForm : public TCustomForm {
@@ -319,6 +343,12 @@ class TApplication : public TComponent {
   void UnhookMainWindow(TWindowHook Hook);
   LRESULT SendAppMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
 
+  // --- actions: the last target of an action no handler or form took.
+  bool ExecuteAction(TBasicAction* Action);
+  bool UpdateAction(TBasicAction* Action);
+  TActionEvent OnActionExecute;
+  TActionEvent OnActionUpdate;
+
   TNotifyEvent OnActivate;
   TNotifyEvent OnDeactivate;
   TNotifyEvent OnMinimize;
@@ -367,6 +397,8 @@ class TApplication : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Idle(const MSG& Msg);
   void DoMouseIdle();
+  // The actions of the visible, enabled forms update their controls.
+  void DoActionIdle();
   bool IsShortCut(TWMKey& Message);
   void SetActiveState(bool Value);
 

@@ -2,6 +2,7 @@
 // and keys. Painting is in ControlPainting.cpp.
 #include <algorithm>
 
+#include "ActnList.h"
 #include "Controls.h"
 #include "ControlsState.h"
 #include "Forms.h"
@@ -435,6 +436,20 @@ void TWinControl::WndProc(TMessage& Message) {
         Message.Result = HTCLIENT;
       return;
     }
+    case WM_PAINT:
+      if (ControlsState().dragImages) {
+        // No trace of the drag images may be painted into the window.
+        HideDragImages();
+        try {
+          TControl::WndProc(Message);
+        } catch (...) {
+          ShowDragImages();
+          throw;
+        }
+        ShowDragImages();
+        return;
+      }
+      break;
     case WM_CANCELMODE: {
       TControl* cc = ControlsState().captureControl;
       if (handle_ && GetCapture() == handle_ && cc && cc->Parent() == this)
@@ -464,6 +479,12 @@ void TWinControl::WndProc(TMessage& Message) {
 
 void TWinControl::Dispatch(TMessage& M) {
   switch (M.Msg) {
+    case CM_DOCKCLIENT:
+      return CMDockClient(M.As<TCMDockClient>());
+    case CM_UNDOCKCLIENT:
+      return CMUnDockClient(M.As<TCMUnDockClient>());
+    case CM_DOCKNOTIFICATION:
+      return CMDockNotification(M.As<TCMDockNotification>());
     case WM_PAINT:
       return WMPaint(M.As<TWMPaint>());
     case WM_PRINTCLIENT:
@@ -1514,4 +1535,15 @@ void TWinControl::CNSysChar(TWMChar& Message) {
   if (Message.CharCode() == VK_SPACE) return;
   if (TCustomForm* form = GetParentForm(this))
     Message.Result = form->Perform(CM_DIALOGCHAR, Message.CharCode(), Message.KeyData());
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+TClass TWinControl::GetActionLinkClass() { return &TWinControlActionLink::StaticClass(); }
+
+void TWinControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+  TControl::ActionChange(Sender, CheckDefaults);
+  auto* action = dynamic_cast<TCustomAction*>(Sender);
+  if (action && (!CheckDefaults || HelpContext() == 0)) SetHelpContext(action->HelpContext());
 }

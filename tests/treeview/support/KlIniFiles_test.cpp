@@ -166,6 +166,13 @@ TEST(KlIniText, EventsAndFileErrors) {
   store->SetLazyWrite(false);  // the destructor has nothing to write now
 }
 
+TEST(KlIniText, TheDestructorIgnoresAFailedSave) {
+  TempFolder dir;
+  Store store = MakeStore(dir / "no folder\\y.ini");
+  store->WriteInteger("\\", "v", 1);
+  EXPECT_NO_THROW(store.reset());
+}
+
 TEST(KlIniModes, SimpleOnAndOffRestoresNestedKeys) {
   TempFolder dir;
   auto log = fixtures::Make<TIniEventLog>();
@@ -317,6 +324,8 @@ TEST(KlIniBinary, DamagedFiles) {
       {"a huge key path length", "\1" + Int(0x7FFFFFF0) + "ab", true},
       {"a binary size beyond its payload",
        "\1" + Str("c") + z + Str("v") + "\5" + Int(6) + Int(0x7FFFFFFF) + "ab", true},
+      {"an unknown record kind", "\1" + Str("c") + "\7" + Str("v"), true},
+      {"an integer payload too short", "\1" + Str("c") + z + Str("v") + "\2" + Int(2) + "ab", true},
       {"a file that ends inside a record", "\1" + Str("c") + z + Str("v") + "\2", true},
   };
   for (const Row& r : rows) {

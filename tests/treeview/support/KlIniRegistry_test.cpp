@@ -88,6 +88,18 @@ TEST_F(KlIniRegistry, SwitchingOnAndPaths) {
   EXPECT_EQ(store->Registry(), nullptr);
 }
 
+TEST_F(KlIniRegistry, UnderTheRootItselfPathsKeepTheirDelimiter) {
+  const std::string name = "KlIniRoot_" + std::to_string(GetCurrentProcessId());
+  Store store = RegistryStore();
+  store->SetPath("\\");
+  EXPECT_EQ(store->Path(), "\\");
+  EXPECT_TRUE(store->OpenKey("\\" + name, true));
+  EXPECT_EQ(store->CurrentKey(), "\\" + name);
+  EXPECT_TRUE(store->OpenKey("\\", false));
+  EXPECT_TRUE(store->Delete("\\" + name, ""));
+  EXPECT_FALSE(store->KeyExists("\\" + name));
+}
+
 TEST_F(KlIniRegistry, TypedValues) {
   Store store = RegistryStore();
   EXPECT_TRUE(store->WriteBool("k", "b", true));
@@ -170,6 +182,16 @@ TEST_F(KlIniRegistry, DeleteEnumerateClearAndRename) {
   DWORD type;
   std::string data;
   EXPECT_FALSE(Raw("", "a", type, data));
+
+  // The parent of a key under the root is the root, whatever key is current.
+  store->WriteInteger("\\r\\s", "v", 1);
+  store->WriteInteger("\\", "r", 1);
+  store->WriteInteger("\\x", "r", 1);
+  store->OpenKey("\\x", false);
+  EXPECT_TRUE(store->Delete("\\r", ""));
+  EXPECT_FALSE(Raw("", "r", type, data));
+  EXPECT_TRUE(Raw("x", "r", type, data));
+  store->OpenKey("\\", false);
 
   store->WriteInteger("\\p\\q", "v", 1);
   store->WriteInteger("\\p", "x", 1);

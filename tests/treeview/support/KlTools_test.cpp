@@ -7,6 +7,7 @@
 
 using namespace kl;
 using fixtures::Make;
+using fixtures::Bytes;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 using fixtures::Make;
 using fixtures::Owned;
+using fixtures::Bytes;
 
 namespace {
 

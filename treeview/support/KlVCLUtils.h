@@ -143,6 +143,21 @@ void DrawFlatFrame(HDC DC, const TRect& R, TColor Color, TKlBorderSides Sides);
 void DrawFlatBorder(HDC DC, const TRect& R, TColor Color, TKlBorderSides Sides,
                     TKlFlatBorderType Type);
 
+// --- wide text (laid out by KlWideText)
+
+// Draws or measures Count code units of UTF-16 text (-1: up to the
+// terminator) in R with the platform's text-drawing flags; the height laid
+// out, 0 for an empty text or on failure. DT_CALCRECT answers the measured
+// rectangle in R. With DT_MODIFYSTRING the text must be writable.
+int DrawTextWide(HDC DC, const wchar_t* Text, int Count, TRect& R, UINT Flags);
+// The same with the platform's parameter record (tab length, margins, the
+// count of code units drawn), which may be nil.
+int DrawTextWideEx(HDC DC, wchar_t* Text, int Count, TRect& R, UINT Flags, DRAWTEXTPARAMS* Params);
+// The next line of Text measured on the DC; see LayoutNextTextLine.
+const wchar_t* NextTextLineWide(HDC DC, const wchar_t* Text, int& Count, int Overhang,
+                                int& PrefixPos, int SpaceWidth, int TabWidth, UINT Flags, int Width,
+                                int& Length, wchar_t* Line);
+
 // --- components
 
 // The first form in the chain Component, its owner, the owner's owner...

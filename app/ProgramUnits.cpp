@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "Highlighting.h"
 #include "Jpeg.h"
+#include "KlHook.h"
 #include "KlTools.h"
 #include "KlUxTheme.h"
 #include "Pictures.h"
@@ -28,6 +29,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           DAOJetVersionUnit,
           kl::KlToolsUnit,
           kl::KlUxThemeUnit,
+          kl::KlHookUnit,
           ValueTypesUnit,
           kxDBFilterAdaptersUnit,
           kxDBDetailAdaptersUnit,

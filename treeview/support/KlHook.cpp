@@ -94,6 +94,18 @@ void TKlHook::SetControl(TControl* Value) {
   }
 }
 
+const TPropTable& TKlHook::PublishedProperties() {
+  static const TPropInfo props[] = {
+      Published<&TKlHook::DesignActive, &TKlHook::SetDesignActive>("DesignActive").Default(false),
+      Published<&TKlHook::OnBeforeProcess, &TKlHook::OnBeforeProcess>("OnBeforeProcess"),
+      Published<&TKlHook::OnAfterProcess, &TKlHook::OnAfterProcess>("OnAfterProcess"),
+      Published<&TKlHook::Active, &TKlHook::SetActive>("Active").Default(false),
+      Published<&TKlHook::Control, &TKlHook::SetControl>("Control"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
 void TKlHook::DoBeforeProcess(TMessage& Message, bool& Handled) {
   if (OnBeforeProcess) OnBeforeProcess(this, Message, Handled);
 }

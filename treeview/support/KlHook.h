@@ -15,6 +15,7 @@
 #include "Controls.h"
 #include "KlList.h"
 #include "StartupTable.h"
+#include "TypInfo.h"
 
 namespace kl {
 
@@ -23,8 +24,11 @@ namespace kl {
 // the message either).
 using TKlHookEvent = TEvent<void(TObject* Sender, TMessage& Message, bool& Handled)>;
 
+// Published: DesignActive, OnBeforeProcess, OnAfterProcess, Active, Control
+// (in that order, so that a stored Active waits for its Control).
 class TKlHook : public TComponent {
-  KL_CLASS(TKlHook, TComponent)
+  KL_CLASS_META(TKlHook, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_PUBLISHED()
  public:
   explicit TKlHook(TComponent* AOwner) : TComponent(AOwner) {}
   ~TKlHook() override;

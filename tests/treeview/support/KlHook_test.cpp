@@ -16,6 +16,7 @@
 
 #include "Forms.h"
 #include "StartupTable.h"
+#include "TypInfo.h"
 
 // Named: the folder's test sources may be compiled joined.
 namespace hook_test {
@@ -255,6 +256,19 @@ TEST_F(HookTest, ActiveWithoutAControlTakesEffectWithTheControl) {
   EXPECT_TRUE(Hooked(target));
   Send(target, kProbe);
   EXPECT_EQ(Joined(log), "before A, control, after A");
+}
+
+TEST_F(HookTest, StoredPropertiesApplyActiveOnceTheControlArrives) {
+  TKlHook* a = Hook("A", nullptr, false);
+  std::string names;
+  for (PPropInfo p : GetPropList(a)) names += std::string(p->Name) + " ";
+  EXPECT_EQ(names, "Name Tag DesignActive OnBeforeProcess OnAfterProcess Active Control ");
+  // The order a stored description sets them in.
+  SetOrdProp(a, "Active", 1);
+  EXPECT_FALSE(Hooked(target));
+  SetObjectProp(a, "Control", target);
+  EXPECT_TRUE(Hooked(target));
+  EXPECT_EQ(GetObjectProp(a, "Control"), target);
 }
 
 TEST_F(HookTest, AtDesignTimeOnlyDesignActiveInstalls) {

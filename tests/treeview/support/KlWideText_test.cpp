@@ -29,7 +29,7 @@ class FixedAdvance : public TKlTextMeasurer {
     M.ExternalLeading = 2;
     M.AveCharWidth = kAdvance;
     M.Ascent = 10;
-    M.Overhang = 0;
+    M.Overhang = Overhang;
     return true;
   }
   bool Extent(const wchar_t* Text, int Count, int& Width) override {
@@ -38,6 +38,7 @@ class FixedAdvance : public TKlTextMeasurer {
     return true;
   }
   wchar_t FailAt = 0;
+  int Overhang = 0;
 };
 
 struct Painted {
@@ -101,7 +102,7 @@ struct Outcome {
 };
 
 Outcome LayOut(const wchar_t* text, int count, UINT flags, TRect rect,
-            DRAWTEXTPARAMS* params = nullptr) {
+               DRAWTEXTPARAMS* params = nullptr) {
   std::wstring buffer(text);
   FixedAdvance measurer;
   Outcome o;
@@ -330,6 +331,18 @@ TEST(KlWideTextLayout, TabsExpandToTheNextStop) {
   // Without DT_TABSTOP the record's tab length is not used.
   o = LayOut(L"a\tb", -1, DT_EXPANDTABS, wide, &p);
   EXPECT_EQ(Show(o.painter.lines), "'a       b'@0,0 ");
+}
+
+TEST(KlWideTextLayout, ASpaceNoWiderThanTheOverhangInsertsNoSpaces) {
+  // The space width is the extent of " " less the overhang: 0 here, which
+  // must not be divided by.
+  FixedAdvance measurer;
+  measurer.Overhang = kAdvance;
+  Recorder painter;
+  std::wstring text = L"a\tb";
+  TRect r(0, 0, 200, 20);
+  EXPECT_EQ(LayoutTextWide(measurer, &painter, text.data(), -1, r, DT_EXPANDTABS, nullptr), 13);
+  EXPECT_EQ(Show(painter.lines), "'ab'@0,0 ");
 }
 
 // --- ellipses

@@ -2,7 +2,7 @@
 // gradients, small arrows, transparent bitmap output, one-pixel 3D frames,
 // button frames shaded from any base colour through the 0..252 HLS model,
 // flat borders of fourteen styles, flat repainting of standard scroll bars,
-// the owner-form lookup and the keyboard repeat timing. Each routine paints
+// wide-text drawing, the owner-form lookup and the keyboard repeat timing. Each routine paints
 // at once; every GDI object it creates is selected out and deleted before it
 // returns. The arithmetic lives in pure functions the painters call.
 #pragma once

@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "Highlighting.h"
 #include "Jpeg.h"
+#include "KlHook.h"
 #include "KlTools.h"
 #include "KlUxTheme.h"
 #include "LoomMemo.h"
@@ -31,6 +32,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           DAOJetVersionUnit,
           kl::KlToolsUnit,
           kl::KlUxThemeUnit,
+          kl::KlHookUnit,
           ValueTypesUnit,
           kxDBFilterAdaptersUnit,
           kxDBDetailAdaptersUnit,

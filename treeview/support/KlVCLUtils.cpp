@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KlTools.h"
+#include "KlWideText.h"
 
 namespace kl {
 
@@ -497,6 +498,27 @@ void DrawFlatBorder(HDC DC, const TRect& R, TColor Color, TKlBorderSides Sides,
     default:  // fbtSunken: the edge alone
       break;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Wide text
+
+int DrawTextWide(HDC DC, const wchar_t* Text, int Count, TRect& R, UINT Flags) {
+  // Written to only with DT_MODIFYSTRING, which asks for a writable text.
+  return DrawTextWideEx(DC, const_cast<wchar_t*>(Text), Count, R, Flags, nullptr);
+}
+
+int DrawTextWideEx(HDC DC, wchar_t* Text, int Count, TRect& R, UINT Flags, DRAWTEXTPARAMS* Params) {
+  TKlDCText device(DC);
+  return LayoutTextWide(device, &device, Text, Count, R, Flags, Params);
+}
+
+const wchar_t* NextTextLineWide(HDC DC, const wchar_t* Text, int& Count, int Overhang,
+                                int& PrefixPos, int SpaceWidth, int TabWidth, UINT Flags, int Width,
+                                int& Length, wchar_t* Line) {
+  TKlDCText device(DC);
+  return LayoutNextTextLine(device, Text, Count, Overhang, PrefixPos, SpaceWidth, TabWidth, Flags,
+                            Width, Length, Line);
 }
 
 // ---------------------------------------------------------------------------

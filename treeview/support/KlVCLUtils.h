@@ -2,7 +2,7 @@
 // gradients, small arrows, transparent bitmap output, one-pixel 3D frames,
 // button frames shaded from any base colour through the 0..252 HLS model,
 // flat borders of fourteen styles, flat repainting of standard scroll bars,
-// the owner-form lookup and the keyboard repeat timing. Each routine paints
+// wide-text drawing, the owner-form lookup and the keyboard repeat timing. Each routine paints
 // at once; every GDI object it creates is selected out and deleted before it
 // returns. The arithmetic lives in pure functions the painters call.
 #pragma once
@@ -142,6 +142,21 @@ void DrawFrameLines(HDC DC, const TRect& R, TColor TopLeft, TColor BottomRight,
 void DrawFlatFrame(HDC DC, const TRect& R, TColor Color, TKlBorderSides Sides);
 void DrawFlatBorder(HDC DC, const TRect& R, TColor Color, TKlBorderSides Sides,
                     TKlFlatBorderType Type);
+
+// --- wide text (laid out by KlWideText)
+
+// Draws or measures Count code units of UTF-16 text (-1: up to the
+// terminator) in R with the platform's text-drawing flags; the height laid
+// out, 0 for an empty text or on failure. DT_CALCRECT answers the measured
+// rectangle in R. With DT_MODIFYSTRING the text must be writable.
+int DrawTextWide(HDC DC, const wchar_t* Text, int Count, TRect& R, UINT Flags);
+// The same with the platform's parameter record (tab length, margins, the
+// count of code units drawn), which may be nil.
+int DrawTextWideEx(HDC DC, wchar_t* Text, int Count, TRect& R, UINT Flags, DRAWTEXTPARAMS* Params);
+// The next line of Text measured on the DC; see LayoutNextTextLine.
+const wchar_t* NextTextLineWide(HDC DC, const wchar_t* Text, int& Count, int Overhang,
+                                int& PrefixPos, int SpaceWidth, int TabWidth, UINT Flags, int Width,
+                                int& Length, wchar_t* Line);
 
 // --- components
 

@@ -12,11 +12,10 @@
 
 #include "BasicActions.h"
 #include "Controls.h"
+#include "Menus.h"
 
 class TCustomActionList;
 class TCustomImageList;
-
-using TShortCut = WORD;
 
 using THintEvent = TEvent<void(AnsiString& HintStr, bool& CanShow)>;
 

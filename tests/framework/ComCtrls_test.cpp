@@ -12,25 +12,7 @@
 
 namespace {
 
-class ComCtrlsTest : public FormsTest {
- protected:
-  void SetUp() override {
-    FormsTest::SetUp();
-    form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
-  void TearDown() override {
-    form->Free();
-    FormsTest::TearDown();
-  }
-  template <class T>
-  T* Make(TWinControl* parent = nullptr) {
-    T* c = Create<T>(form);
-    c->SetParent(parent ? parent : form);
-    return c;
-  }
-  TForm* form = nullptr;
-};
+class ComCtrlsTest : public FormControlsTest {};
 
 class TRecorder : public TObject {
   KL_CLASS(TRecorder, TObject)

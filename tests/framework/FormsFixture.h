@@ -135,3 +135,25 @@ class TRecording : public Base {
   }
   std::vector<TMessage> log;
 };
+
+// A test with a form of 400 by 300 pixels for the controls under test.
+class FormControlsTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    form = Create<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+  }
+  void TearDown() override {
+    form->Free();
+    FormsTest::TearDown();
+  }
+  // A control owned by the form, with the form (or Parent) as its parent.
+  template <class T>
+  T* Make(TWinControl* Parent = nullptr) {
+    T* c = Create<T>(form);
+    c->SetParent(Parent ? Parent : form);
+    return c;
+  }
+  TForm* form = nullptr;
+};

@@ -8,20 +8,12 @@
 
 namespace {
 
-class GridsTest : public FormsTest {
+class GridsTest : public FormControlsTest {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
-    form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-    grid = Create<TStringGrid>(form);
-    grid->SetParent(form);
+    FormControlsTest::SetUp();
+    grid = Make<TStringGrid>();
   }
-  void TearDown() override {
-    form->Free();
-    FormsTest::TearDown();
-  }
-  TForm* form = nullptr;
   TStringGrid* grid = nullptr;
 };
 

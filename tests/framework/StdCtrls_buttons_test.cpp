@@ -7,23 +7,8 @@
 
 namespace {
 
-class StdButtons : public FormsTest {
+class StdButtons : public FormControlsTest {
  protected:
-  void SetUp() override {
-    FormsTest::SetUp();
-    form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
-  void TearDown() override {
-    form->Free();
-    FormsTest::TearDown();
-  }
-  template <class T>
-  T* Make(TWinControl* parent = nullptr) {
-    T* c = Create<T>(form);
-    c->SetParent(parent ? parent : form);
-    return c;
-  }
   // A press and release inside the control, as the mouse would post them.
   void PostClick(TWinControl* c, bool dbl = false) {
     HWND wnd = c->Handle();
@@ -37,8 +22,6 @@ class StdButtons : public FormsTest {
     Pump();
   }
   LRESULT Check(TWinControl* c) { return SendMessageA(c->Handle(), BM_GETCHECK, 0, 0); }
-
-  TForm* form = nullptr;
 };
 
 class TClickCounter : public TObject {

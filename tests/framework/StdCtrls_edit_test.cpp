@@ -9,26 +9,9 @@
 
 namespace {
 
-class StdEdit : public FormsTest {
+class StdEdit : public FormControlsTest {
  protected:
-  void SetUp() override {
-    FormsTest::SetUp();
-    form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
-  void TearDown() override {
-    form->Free();
-    FormsTest::TearDown();
-  }
-  template <class T>
-  T* Make() {
-    T* c = Create<T>(form);
-    c->SetParent(form);
-    return c;
-  }
   static LONG_PTR Style(TWinControl* c) { return GetWindowLongPtrA(c->Handle(), GWL_STYLE); }
-
-  TForm* form = nullptr;
 };
 
 class TChangeCounter : public TObject {

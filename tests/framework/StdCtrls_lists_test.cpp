@@ -10,25 +10,7 @@
 
 namespace {
 
-class StdLists : public FormsTest {
- protected:
-  void SetUp() override {
-    FormsTest::SetUp();
-    form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
-  void TearDown() override {
-    form->Free();
-    FormsTest::TearDown();
-  }
-  template <class T>
-  T* Make() {
-    T* c = Create<T>(form);
-    c->SetParent(form);
-    return c;
-  }
-  TForm* form = nullptr;
-};
+class StdLists : public FormControlsTest {};
 
 class TEvents : public TObject {
   KL_CLASS(TEvents, TObject)

@@ -156,6 +156,7 @@ char TLoomMemo::CharAt(int Pos) {
 
 void TLoomMemo::SetSelTextBuf(const char* Txt) {
   TLiveToken alive(this);
+  undoWritten_ = false;
   // 1.
   if (OnBeforeChange) {
     OnBeforeChange(this, Txt);
@@ -169,6 +170,13 @@ void TLoomMemo::SetSelTextBuf(const char* Txt) {
   virtualSpaces_ = 0;
   keptCaretX_ = static_cast<int>(0x80000000u);
   modified_ = true;
+  // A position on the LF of a break is taken as the start of the next
+  // paragraph, as the replacement itself does: the record must name the
+  // range that really goes.
+  for (TLoomNavigator* nav : {selStartNav_, selEndNav_})
+    if (nav->ParOffset() > nav->Paragraph()->GetLength() && nav->ParIndex() < L->Count() - 1)
+      nav->GoToParagraph(nav->ParIndex() + 1);
+  if (selEndNav_->Pos() < selStartNav_->Pos()) selEndNav_->Assign(selStartNav_);
   const int oldStart = selStartNav_->Pos();
   const int oldEnd = selEndNav_->Pos();
   const int startPar = selStartNav_->ParIndex();
@@ -188,7 +196,6 @@ void TLoomMemo::SetSelTextBuf(const char* Txt) {
 
   // 5. Undo recording.
   char* record = nullptr;
-  undoWritten_ = false;
   if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning) &&
       undoMaxLevel_ >= 1) {
     if (!undoRunning_)

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "LinesList.h"
+#include "LoomHighlighter.h"
 #include "LoomMemo.h"
 #include "LoomNavigator.h"
 #include "MemoFixture.h"
@@ -25,6 +26,20 @@ struct Counter : TObject {
     ++before;
     if (substitute) Txt = substitute;
   }
+};
+
+// Counts the paragraphs it is asked to prepare for parsing again, and
+// the ranges it scans.
+class ReparseCounter : public TLoomHighlighter {
+  KL_CLASS(ReparseCounter, TLoomHighlighter)
+ public:
+  using TLoomHighlighter::TLoomHighlighter;
+  void BeforeReparse(TLoomNavigator* Start, TLoomNavigator* End) override {
+    ranges.push_back({Start->Pos(), End->Pos()});
+  }
+  void ScanRange(TLoomNavigator*, TLoomNavigator*, int) override { ++scans; }
+  std::vector<std::pair<int, int>> ranges;
+  int scans = 0;
 };
 
 }  // namespace memo_edit_test
@@ -460,4 +475,30 @@ TEST_F(MemoTest, LinesAndColumns) {
   memo->MoveToParagraph(7);
   EXPECT_EQ(12, memo->SelStart());
   EXPECT_EQ(2, memo->CaretParagraph());
+}
+
+TEST_F(MemoTest, AnEditParsesItsParagraphsAgain) {
+  ReparseCounter* h = Create<ReparseCounter>(nullptr);
+  memo->SetHighlighter(h);
+  SetText("abc\r\ndef\r\nghi");
+  // Inside one paragraph: the highlighter prepares that whole paragraph.
+  memo->SetSelStart(6);
+  Type(memo, "x");
+  ASSERT_EQ(1u, h->ranges.size());
+  EXPECT_EQ(std::make_pair(5, 9), h->ranges[0]);
+  EXPECT_EQ(1, h->scans);
+  // A break makes two paragraphs of one: scanned, but not one paragraph's reparse.
+  Type(memo, "\r\n");
+  EXPECT_EQ(1u, h->ranges.size());
+  EXPECT_EQ(2, h->scans);
+  // Under an update lock the paragraphs are only marked.
+  memo->BeginUpdate();
+  memo->SetSelStart(0);
+  Type(memo, "y");
+  EXPECT_EQ(1u, h->ranges.size());
+  EXPECT_EQ(2, h->scans);
+  EXPECT_FALSE(Pars()->Par(0)->Flags & pfKeywords);
+  memo->EndUpdate();
+  memo->SetHighlighter(nullptr);
+  h->Free();
 }

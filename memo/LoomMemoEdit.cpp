@@ -129,6 +129,9 @@ void TLoomMemo::SetText(const AnsiString& S) { SetTextBuf(S.c_str()); }
 
 void TLoomMemo::Clear() { SetTextBuf(""); }
 
+// Every paragraph, CR LF between them, whatever break the memo saves with.
+AnsiString TLoomMemo::GetText() { return GetTextRange(0, TextLength()); }
+
 AnsiString TLoomMemo::GetTextRange(int StartPos, int EndPos) {
   StartPos = std::max(StartPos, 0);
   EndPos = std::min(EndPos, TextLength());

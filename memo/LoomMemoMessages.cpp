@@ -1,6 +1,5 @@
 // The memo's window procedure with its hook lists, the messages it answers,
-// the interface for generic edit commands, and the simple text operations
-// those rely on.
+// formatting slices, streams, and the interface for generic edit commands.
 #include <windows.h>
 
 #include <algorithm>
@@ -288,20 +287,6 @@ void TLoomMemo::EndUpdate() {
     paragraphs_->FormatChanged = 0;
     Change();
   }
-}
-
-AnsiString TLoomMemo::GetText() {
-  TMemoryStream* s = Create<TMemoryStream>();
-  AnsiString out;
-  try {
-    SaveToStream(s);
-    out.assign(static_cast<const char*>(s->Memory()), static_cast<size_t>(s->Size()));
-  } catch (...) {
-    s->Free();
-    throw;
-  }
-  s->Free();
-  return out;
 }
 
 // ---------------------------------------------------------------------------

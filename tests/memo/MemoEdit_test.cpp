@@ -502,3 +502,10 @@ TEST_F(MemoTest, AnEditParsesItsParagraphsAgain) {
   memo->SetHighlighter(nullptr);
   h->Free();
 }
+
+TEST_F(MemoTest, TheTextHasCrLfBetweenParagraphsWhateverTheSavedBreak) {
+  SetText("ab  \nc");
+  memo->SetLineBreak(pbLF);
+  EXPECT_EQ("ab  \r\nc", std::string(memo->GetText()));
+  EXPECT_EQ(memo->TextLength(), static_cast<int>(memo->GetText().size()));
+}

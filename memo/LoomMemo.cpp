@@ -7,6 +7,7 @@
 #include "FormatPacer.h"
 #include "Forms.h"
 #include "LoomHighlighter.h"
+#include "LoomMemoStrings.h"
 #include "LoomNavigator.h"
 
 namespace {
@@ -44,6 +45,8 @@ TLoomMemo::TLoomMemo(TComponent* AOwner) : TCustomControl(AOwner) {
   savedCaretNav_ = Create<TLoomNavigator>(this);
   for (auto& nav : workNavs_) nav = Create<TLoomNavigator>(this);
   mouseNav_ = Create<TLoomNavigator>(this);
+  paraStrings_ = Create<TLoomParaStrings>(this);
+  linesStrings_ = Create<TLoomLinesStrings>(this);
   ucPar_ = -1;
   // 3. Count the memo; the first one sets up what all memos share.
   ++g_loomMemoShared.liveMemos;
@@ -118,6 +121,8 @@ TLoomMemo::~TLoomMemo() {
     nav->Free();
   }
   navigators_->Free();
+  FreeAndNil(paraStrings_);
+  FreeAndNil(linesStrings_);
   FreeAndNil(lineBitmap_);
   for (int i = 0; i < undoList_->Count(); ++i) delete[] static_cast<char*>(undoList_->Items(i));
   undoList_->Free();
@@ -595,16 +600,6 @@ void TLoomMemo::SetUpdateMode(TlmUpdateMode Value) {
 // ---------------------------------------------------------------------------
 // Undo limits
 
-void TLoomMemo::DeleteUndo(int Index) {
-  char* block = static_cast<char*>(undoList_->Items(Index));
-  int32_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  undoBytes_ -= size;
-  delete[] block;
-  undoList_->Delete(Index);
-  if (Index < undoIndex_) --undoIndex_;
-}
-
 void TLoomMemo::TrimUndo(int MaxLevel, int MaxSpace) {
   // Records that can be redone go first, from the end; then the oldest.
   while (undoList_->Count() > std::max(undoIndex_, MaxLevel)) DeleteUndo(undoList_->Count() - 1);
@@ -624,27 +619,6 @@ void TLoomMemo::SetUndoMaxSpace(int Value) {
   TrimUndo(std::max(undoMaxLevel_, 0), Value);
   undoMaxSpace_ = Value;
 }
-
-void TLoomMemo::AddUndoBlock(int Size) {
-  while (undoList_->Count() > undoIndex_) DeleteUndo(undoList_->Count() - 1);
-  Size = std::max<int>(Size, sizeof(int32_t));
-  char* block = new char[static_cast<size_t>(Size)]();
-  int32_t size = Size;
-  std::memcpy(block, &size, sizeof size);
-  undoList_->Add(block);
-  undoBytes_ += Size;
-  undoIndex_ = undoList_->Count();
-  TrimUndo(std::max(undoMaxLevel_, 0), undoMaxSpace_);
-}
-
-void TLoomMemo::ClearUndo() {
-  while (undoList_->Count() > 0) DeleteUndo(undoList_->Count() - 1);
-  undoIndex_ = 0;
-  undoBytes_ = 0;
-}
-
-bool TLoomMemo::CanUndo() { return undoIndex_ > 0; }
-bool TLoomMemo::CanRedo() { return undoIndex_ < undoList_->Count(); }
 
 // ---------------------------------------------------------------------------
 // Published properties
@@ -733,6 +707,7 @@ static KL_ENUM_INFO(TAlignment, "taLeftJustify", "taRightJustify", "taCenter") s
           .Default(true),
       Published<&M::ShowNonPrintChars, &M::SetShowNonPrintChars>("ShowNonPrintChars")
           .Default(TlmNonPrintChars{}),
+      Published<&M::Lines, &M::SetLines>("Lines"),
       Published<&M::SpecUnderline, &M::SetSpecUnderline>("SpecUnderline"),
       Published<&M::StartStopKeys>("StartStopKeys"),
       Published<&M::StaticFormat, &M::SetStaticFormat>("StaticFormat").Default(false),

@@ -25,6 +25,8 @@
 
 class TLoomHighlighter;
 class TLoomNavigator;
+class TLoomLinesStrings;
+class TLoomParaStrings;
 class TlmFormatPacer;
 class TpmsCollapseHandler;
 class TLoomMemo;
@@ -77,6 +79,16 @@ using TContextEvent = TEvent<void(TObject* Sender, int Context, int StartOffset,
 // Txt points to the zero-terminated text about to go in; the handler may
 // point it elsewhere.
 using TlmBeforeChangeEvent = TEvent<void(TObject* Sender, const char*& Txt)>;
+
+// One step of the undo list: the text that Start .. End replaced, or (after
+// an undo) the text to put back. Chained: undone and redone together with
+// the record before it.
+struct TLoomUndoRecord {
+  int StartPos = 0;
+  int EndPos = 0;
+  bool Chained = false;
+  AnsiString Text;
+};
 
 // The message whose handler formats one slice of the waiting paragraphs.
 inline constexpr UINT WM_LOOMFORMATSLICE = WM_USER + 1;
@@ -314,8 +326,24 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // undone (those after them go), then keeps the limits.
   void AddUndoBlock(int Size);
   void ClearUndo();
+  // Record Index of the undo list; outside it raises EListError.
+  TLoomUndoRecord GetUndoRecord(int Index);
+  // Frees record Index; one below the undo index lowers the index.
+  void DeleteUndoRecord(int Index);
+  // Makes record Index part of the step of the record before it.
+  void SetUndoChained(int Index, bool Chained);
+  // Deletes every formatting-code pair of paragraph Index that encloses
+  // nothing but other codes.
+  void RemoveEmptyFormatPairs(int Index);
+  // The paragraphs (the memo keeps one view) and the displayed lines.
+  TLoomParaStrings* ParaStrings() const { return paraStrings_; }
+  TLoomLinesStrings* Lines() const { return linesStrings_; }
+  void SetLines(TStrings* Value);
   int UpdateLock() const { return updateLock_; }
   void BeginUpdate() { ++updateLock_; }
+  // The caret was placed since the last recorded edit (typing then starts a
+  // new undo record).
+  bool CaretMoved() const { return caretMoved_; }
   void EndUpdate();
 
   // --- IpmEditCommands (reference counting is the component's: none)
@@ -457,6 +485,13 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void ResetContent();
   void InvalidateSelection();
   void StopFormatPacer();
+  // Every registered navigator but the selection's follows an edit that
+  // replaced OldStart .. OldEnd (paragraphs StartPar .. EndPar).
+  void ShiftNavigators(int OldStart, int OldEnd, int CharDelta, int StartPar, int EndPar,
+                       int ParDelta);
+  void Reparse(int StartPos, int EndPos, bool SamePar);
+  // Lays out waiting paragraphs through LastPar; false when none could be.
+  bool FormatWaitingThrough(int LastPar);
 
  private:
   void PenChanged(TObject* Sender);
@@ -567,6 +602,15 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   TList* messageHooks_ = nullptr;
   TList* eventHooks_ = nullptr;
   TMessage currentMessage_;
+  // 19. editing
+  bool undoRunning_ = false;
+  bool caretMoved_ = false;
+  bool skipPostEdit_ = false;
+  bool formatToggling_ = false;
+  bool undoWritten_ = false;
+  AttrRec lastEditAttr_{};
+  TLoomParaStrings* paraStrings_ = nullptr;
+  TLoomLinesStrings* linesStrings_ = nullptr;
 };
 
 // The memo unit's shut-down frees the deferred-destroy list.

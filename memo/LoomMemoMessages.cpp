@@ -1,6 +1,5 @@
 // The memo's window procedure with its hook lists, the messages it answers,
-// the interface for generic edit commands, and the simple text operations
-// those rely on.
+// formatting slices, streams, and the interface for generic edit commands.
 #include <windows.h>
 
 #include <algorithm>
@@ -290,85 +289,6 @@ void TLoomMemo::EndUpdate() {
   }
 }
 
-AnsiString TLoomMemo::GetText() {
-  TMemoryStream* s = Create<TMemoryStream>();
-  AnsiString out;
-  try {
-    SaveToStream(s);
-    out.assign(static_cast<const char*>(s->Memory()), static_cast<size_t>(s->Size()));
-  } catch (...) {
-    s->Free();
-    throw;
-  }
-  s->Free();
-  return out;
-}
-
-// ---------------------------------------------------------------------------
-// Selection
-
-int TLoomMemo::SelStart() const { return caret_->Pos(); }
-
-void TLoomMemo::SetSelStart(int Value) {
-  Value = std::clamp(Value, 0, TextLength());
-  InvalidateSelection();
-  selLength_ = 0;
-  virtualSpaces_ = 0;
-  keptCaretX_ = static_cast<int>(0x80000000u);
-  selStartNav_->SetPos(Value);
-  selEndNav_->SetPos(Value);
-  caret_ = selStartNav_;
-}
-
-void TLoomMemo::SetSelLength(int Value) {
-  const int pos = caret_->Pos();
-  const int anchor = std::clamp(pos + Value, 0, TextLength());
-  InvalidateSelection();
-  selLength_ = anchor - pos;
-  if (selLength_ >= 0) {
-    selStartNav_->SetPos(pos);
-    selEndNav_->SetPos(anchor);
-    caret_ = selStartNav_;
-  } else {
-    selStartNav_->SetPos(anchor);
-    selEndNav_->SetPos(pos);
-    caret_ = selEndNav_;
-  }
-  InvalidateSelection();
-}
-
-void TLoomMemo::SelectAll() {
-  // The caret ends at the end of the text.
-  SetSelStart(TextLength());
-  SetSelLength(-TextLength());
-}
-
-void TLoomMemo::SetTextBuf(const char* Txt) {
-  SelectAll();
-  SetSelTextBuf(Txt);
-}
-
-void TLoomMemo::SetText(const AnsiString& S) { SetTextBuf(S.c_str()); }
-
-void TLoomMemo::Clear() { SetTextBuf(""); }
-
-void TLoomMemo::SetSelTextBuf(const char* Txt) {
-  TLiveToken alive(this);
-  if (OnBeforeChange) {
-    OnBeforeChange(this, Txt);
-    if (!alive) return;
-  }
-  ReplaceRange(paragraphs_, Txt && *Txt ? Txt : nullptr, selStartNav_, selEndNav_, StaticFormat(),
-               options_.Contains(lmoDiscardTrailingSpaces));
-  // The caret stands after what went in.
-  const int end = selEndNav_->Pos();
-  SetSelStart(end);
-  modified_ = true;
-  DropUpperCaseCache();
-  ReformatAll();
-  Change();
-}
-
 // ---------------------------------------------------------------------------
 // IpmEditCommands
 
@@ -437,16 +357,4 @@ void TLoomMemo::PasteFromClipboard() {
   if (readOnly_) return;
   AnsiString text;
   if (GetClipboardText(WindowHandle(), text)) SetSelTextBuf(text.c_str());
-}
-
-void TLoomMemo::ClearSelection() { SetSelTextBuf(""); }
-
-void TLoomMemo::Undo() {
-  if (!CanUndo()) return;
-  --undoIndex_;
-}
-
-void TLoomMemo::Redo() {
-  if (!CanRedo()) return;
-  ++undoIndex_;
 }

@@ -15,9 +15,11 @@ class THTMLCaptionsForm : public TForm {
 
  protected:
   void Paint() override;
-  void DoShow() override;
 
  private:
+  void ShowHint();
+
   kl::TKlHTMLRender* render_ = nullptr;
   kl::TKlHintWindow* hint_ = nullptr;
+  bool hintShown_ = false;
 };

@@ -42,10 +42,14 @@ void THTMLCaptionsForm::Paint() {
     render_->DrawText(Canvas(), TPoint{0, 0}, R);
     top = R.Bottom + 16;
   }
+  // The hint goes up once the form is on the screen.
+  if (!hintShown_) {
+    hintShown_ = true;
+    ShowHint();
+  }
 }
 
-void THTMLCaptionsForm::DoShow() {
-  TForm::DoShow();
+void THTMLCaptionsForm::ShowHint() {
   const WideString text = L"<html>A <b>hint</b> window with a <a href=go>link</a>";
   TRect R = hint_->CalcHintRectW(300, text);
   TPoint P = ClientToScreen(TPoint{390, 20});

@@ -321,6 +321,38 @@ TEST_F(HTMLRenderDrawTest, TransparentBackgroundAndOverColours) {
   EXPECT_GT(white, 80 * 30 / 2);
 }
 
+TEST_F(HTMLRenderDrawTest, LinksAndTheHighlightedLink) {
+  render->PrepareText(L"<font size=16><a href=go>WW</a></font>", 1000, false);
+  TKlHTMLData* D = render->Data();
+  ASSERT_TRUE(D->Item(1)->IsLink());
+  auto count = [](PixelSurface& s, COLORREF c) {
+    int n = 0;
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) n += s.At(x, y) == c;
+    return n;
+  };
+  PixelSurface plain(60, 30, RGB(255, 255, 255));
+  render->DrawTextEx(&plain.canvas, TPoint{0, 0}, TRect{0, 0, 59, 29}, true, clRed, clNone, clLime,
+                     clYellow);
+  // A link keeps the link colour whatever the over-colour.
+  EXPECT_GT(count(plain, RGB(0, 0, 255)), 10);
+  EXPECT_EQ(count(plain, RGB(255, 0, 0)), 0);
+  D->HighlightItem = D->Item(1);
+  PixelSurface high(60, 30, RGB(255, 255, 255));
+  render->DrawTextEx(&high.canvas, TPoint{0, 0}, TRect{0, 0, 59, 29}, true, clRed, clNone, clLime,
+                     clYellow);
+  EXPECT_GT(count(high, RGB(0, 255, 0)), 10);
+  EXPECT_GT(count(high, RGB(255, 255, 0)), 10);
+  EXPECT_EQ(count(high, RGB(0, 0, 255)), 0);
+  // Without the over-colours the data's highlight colours apply.
+  D->HighlightColor = clMaroon;
+  D->HighlightBgColor = clNone;
+  PixelSurface own(60, 30, RGB(255, 255, 255));
+  render->DrawText(&own.canvas, TPoint{0, 0}, TRect{0, 0, 59, 29});
+  EXPECT_GT(count(own, RGB(128, 0, 0)), 10);
+  EXPECT_EQ(count(own, RGB(255, 255, 0)), 0);
+}
+
 TEST_F(HTMLRenderDrawTest, BulletSitsLeftOfTheTextInTheIndentation) {
   PixelSurface s(100, 60, RGB(255, 255, 255));
   render->Data()->DefaultColor = clRed;

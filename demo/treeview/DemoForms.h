@@ -1,0 +1,25 @@
+// The demo program's forms, one per issue of the tree view family.
+#pragma once
+
+#include "Forms.h"
+#include "HTMLRender.h"
+#include "KlHintWnd.h"
+
+// Three HTML captions drawn by the caption renderer, and an HTML hint window
+// shown beside them.
+class THTMLCaptionsForm : public TForm {
+  KL_CLASS(THTMLCaptionsForm, TForm)
+ public:
+  explicit THTMLCaptionsForm(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  void ShowHint();
+
+  kl::TKlHTMLRender* render_ = nullptr;
+  kl::TKlHintWindow* hint_ = nullptr;
+  bool hintShown_ = false;
+};

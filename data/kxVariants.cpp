@@ -23,7 +23,7 @@ enum TVariantTag : uint8_t {
 };
 
 // Lists nest by recursion; a damaged stream must not exhaust the stack.
-constexpr int kMaxListDepth = 1000;
+constexpr int kMaxVariantListDepth = 1000;
 
 TVarType BaseType(const Variant& V) { return V.Deref().Type() & varTypeMask; }
 
@@ -172,7 +172,7 @@ Variant ReadVariant(TStream* Stream, int Depth) {
     case vtagNull:
       return Null();
     case vtagList: {
-      if (Depth >= kMaxListDepth) RaiseStreamReadError();
+      if (Depth >= kMaxVariantListDepth) RaiseStreamReadError();
       uint8_t countTag = ReadRaw<uint8_t>(Stream);
       int64_t count = countTag == vtagInt8    ? ReadRaw<int8_t>(Stream)
                       : countTag == vtagInt16 ? ReadRaw<int16_t>(Stream)

@@ -106,3 +106,46 @@ inline constexpr TResStringRec SkxFilterOperatorDoesNotBeginWith{nullptr, 63549}
 inline constexpr TResStringRec SkxFilterOperatorDoesNotEndWith{nullptr, 63550};
 // "does not contain"
 inline constexpr TResStringRec SkxFilterOperatorDoesNotContain{nullptr, 63551};
+
+// The date words of smart date input, in their fixed order (ids from the
+// layer's third block).
+// "today"
+inline constexpr TResStringRec SkxDateToday{nullptr, 63584};
+// "yesterday"
+inline constexpr TResStringRec SkxDateYesterday{nullptr, 63585};
+// "tomorrow"
+inline constexpr TResStringRec SkxDateTomorrow{nullptr, 63586};
+// "Sunday"
+inline constexpr TResStringRec SkxDateSunday{nullptr, 63587};
+// "Monday"
+inline constexpr TResStringRec SkxDateMonday{nullptr, 63588};
+// "Tuesday"
+inline constexpr TResStringRec SkxDateTuesday{nullptr, 63589};
+// "Wednesday"
+inline constexpr TResStringRec SkxDateWednesday{nullptr, 63590};
+// "Thursday"
+inline constexpr TResStringRec SkxDateThursday{nullptr, 63591};
+// "Friday"
+inline constexpr TResStringRec SkxDateFriday{nullptr, 63592};
+// "Saturday"
+inline constexpr TResStringRec SkxDateSaturday{nullptr, 63593};
+// "first"
+inline constexpr TResStringRec SkxDateFirst{nullptr, 63594};
+// "second"
+inline constexpr TResStringRec SkxDateSecond{nullptr, 63595};
+// "third"
+inline constexpr TResStringRec SkxDateThird{nullptr, 63596};
+// "fourth"
+inline constexpr TResStringRec SkxDateFourth{nullptr, 63597};
+// "fifth"
+inline constexpr TResStringRec SkxDateFifth{nullptr, 63598};
+// "sixth"
+inline constexpr TResStringRec SkxDateSixth{nullptr, 63599};
+// "seventh"
+inline constexpr TResStringRec SkxDateSeventh{nullptr, 63600};
+// "bom"
+inline constexpr TResStringRec SkxDateBom{nullptr, 63601};
+// "eom"
+inline constexpr TResStringRec SkxDateEom{nullptr, 63602};
+// "now"
+inline constexpr TResStringRec SkxDateNow{nullptr, 63603};

@@ -11,8 +11,6 @@ namespace {
 // The smallest entry of the filter stream: a list with its kind, operator and
 // count bytes. A count that cannot fit into what is left is a damaged stream.
 constexpr int64_t kMinEntrySize = 6;
-// Lists nest by recursion; a damaged stream must not exhaust the stack.
-constexpr int kMaxListDepth = 1000;
 
 const TResStringRec* const kOperatorWords[kFilterOperatorKindCount] = {
     &SkxFilterOperatorEqual,      &SkxFilterOperatorNotEqual,  &SkxFilterOperatorLess,
@@ -63,7 +61,7 @@ TDateTime FirstOfYear(TDateTime Day, int YearOffset) {
 // anything is made for it.
 void CheckEntryCount(TStream* AStream, int ACount, int ADepth) {
   if (ACount < 0 || ACount * kMinEntrySize > AStream->Size() - AStream->Position() ||
-      ADepth > kMaxListDepth)
+      ADepth > MaxStreamNesting)
     RaiseStreamReadError();
 }
 

@@ -15,22 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "SocketFixture.h"
+
 class HttpTestServer {
  public:
   // Responder(index of the connection, request) gives the reply bytes.
   HttpTestServer(int Connections, std::function<std::string(int, const std::string&)> Responder)
       : connections_(Connections), responder_(std::move(Responder)) {
-    WSADATA data;
-    WSAStartup(0x0101, &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    int len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    listen(listener_, 5);
+    listener_ = ListenOnLoopback(5, port_);
     thread_ = std::thread([this] { Run(); });
   }
   ~HttpTestServer() {

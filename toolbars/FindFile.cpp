@@ -70,6 +70,23 @@ TFindFile::TFindFile(TComponent* AOwner)
 
 TFindFile::~TFindFile() = default;
 
+void TFindFile::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  // The thread frees itself: take it before its end clears the reference.
+  // Waiting joins it and frees it once; the end of the search runs meanwhile
+  // (the finder is being destroyed, so no handler is called).
+  if (TSearchThread* thread = thread_) {
+    thread->Terminate();
+    thread->WaitFor();
+    thread_ = nullptr;
+  }
+}
+
+void TFindFile::SetThreadPriority(TThreadPriority Value) {
+  threadPriority_ = Value;
+  if (thread_) thread_->SetPriority(Value);
+}
+
 void TFindFile::SetFilename(const AnsiString& Value) {
   if (ExtractFileName(Value) != Value)
     throw EFindFileError(Value + "\n\rInvalid filename specified");
@@ -128,7 +145,33 @@ void TFindFile::Execute() {
     throw;
   }
   aborted_ = false;
-  SearchTargets();
+  if (threaded_)
+    StartSearchThread();
+  else
+    SearchTargets();
+}
+
+void TFindFile::StartSearchThread() {
+  try {
+    TSearchThread* thread = Create<TSearchThread>(this);
+    thread->SetPriority(threadPriority_);
+    thread->OnTerminate = TNotifyEvent(this, &TFindFile::SearchThreadEnded);
+    thread->SetFreeOnTerminate(true);
+    thread_ = thread;
+    thread->Start();
+  } catch (...) {
+    // No thread: the search is over before it began.
+    if (thread_) thread_->Free();
+    thread_ = nullptr;
+    snapshot_.reset();
+    busy_ = false;
+    throw;
+  }
+}
+
+void TFindFile::SearchThreadEnded(TObject*) {
+  thread_ = nullptr;
+  DoSearchComplete();
 }
 
 void TFindFile::BuildTargets(TStringList* Targets) const {
@@ -154,29 +197,42 @@ void TFindFile::BuildTargets(TStringList* Targets) const {
 }
 
 void TFindFile::SearchTargets() {
+  SearchTargetsOn(nullptr);
+  DoSearchComplete();
+}
+
+void TFindFile::SearchTargetsOn(TSearchThread* Thread) {
   try {
     TStringList* targets = snapshot_->targets.get();
-    for (int i = 0; i < targets->Count() && !aborted_; ++i) {
+    for (int i = 0; i < targets->Count() && !Stopped(Thread); ++i) {
       AnsiString target = targets->Strings(i);
-      SearchFolder(ExpandFileName(ExtractFilePath(target)), ExtractFileName(target));
+      SearchFolder(ExpandFileName(ExtractFilePath(target)), ExtractFileName(target), Thread);
     }
   } catch (...) {
     // Errors end the search without a word; it still completes.
     aborted_ = true;
   }
-  DoSearchComplete();
 }
 
-void TFindFile::SearchFolder(const AnsiString& Folder, const AnsiString& Mask) {
-  if (!DoNewFolder(Folder)) return;
+bool TFindFile::Stopped(TSearchThread* Thread) const {
+  return aborted_ || (Thread && Thread->Terminated());
+}
+
+void TFindFile::SearchFolder(const AnsiString& Folder, const AnsiString& Mask,
+                             TSearchThread* Thread) {
+  if (!(Thread ? Thread->NewFolder(Folder) : DoNewFolder(Folder))) return;
   TSearchRec entry;
-  if (!aborted_) {
+  if (!Stopped(Thread)) {
     if (FindFirst(Folder + Mask, kEntryAttributes, entry) == 0) {
       try {
         do {
-          if (!entry.Name.empty() && entry.Name[0] != '.' && FileMatches(Folder, entry))
-            DoFileFound(Folder, entry);
-        } while (!aborted_ && FindNext(entry) == 0);
+          if (!entry.Name.empty() && entry.Name[0] != '.' && FileMatches(Folder, entry)) {
+            if (Thread)
+              Thread->FileFound(Folder, entry);
+            else
+              DoFileFound(Folder, entry);
+          }
+        } while (!Stopped(Thread) && FindNext(entry) == 0);
       } catch (...) {
         FindClose(entry);
         throw;
@@ -184,18 +240,18 @@ void TFindFile::SearchFolder(const AnsiString& Folder, const AnsiString& Mask) {
       FindClose(entry);
     }
   }
-  if (aborted_ || !snapshot_->subfolders) return;
+  if (Stopped(Thread) || !snapshot_->subfolders) return;
   std::vector<AnsiString> folders;
   if (FindFirst(Folder + "*.*", kEntryAttributes, entry) == 0) {
     do {
       if ((entry.Attr & faDirectory) && !entry.Name.empty() && entry.Name[0] != '.')
         folders.push_back(entry.Name);
-    } while (FindNext(entry) == 0);
+    } while (!Stopped(Thread) && FindNext(entry) == 0);
     FindClose(entry);
   }
   for (const AnsiString& name : folders) {
-    if (aborted_) break;
-    SearchFolder(Folder + name + "\\", Mask);
+    if (Stopped(Thread)) break;
+    SearchFolder(Folder + name + "\\", Mask, Thread);
   }
 }
 
@@ -334,6 +390,27 @@ void TFindFile::DoSearchComplete() {
   if (!ComponentState().Contains(csDestroying) && OnComplete) OnComplete(this);
 }
 
+TSearchThread::TSearchThread(TFindFile* AOwner) : TThread(true), finder_(AOwner) {}
+
+void TSearchThread::Execute() { finder_->SearchTargetsOn(this); }
+
+bool TSearchThread::NewFolder(const AnsiString& Folder) {
+  folder_ = Folder;
+  searchFolder_ = true;
+  Synchronize(TThreadMethod(this, &TSearchThread::CallNewFolder));
+  return searchFolder_;
+}
+
+void TSearchThread::FileFound(const AnsiString& Folder, const TSearchRec& Entry) {
+  folder_ = Folder;
+  entry_ = Entry;
+  Synchronize(TThreadMethod(this, &TSearchThread::CallFileFound));
+}
+
+void TSearchThread::CallNewFolder() { searchFolder_ = finder_->DoNewFolder(folder_); }
+
+void TSearchThread::CallFileFound() { finder_->DoFileFound(folder_, entry_); }
+
 // The settings a form stores with the finder.
 const TPropTable& TFindFile::PublishedProperties() {
   static const TPropInfo props[] = {
@@ -356,6 +433,9 @@ const TPropTable& TFindFile::PublishedProperties() {
       Published<&TFindFile::SizeMax, &TFindFile::SetSizeMax>("SizeMax").Default(0),
       Published<&TFindFile::Containing, &TFindFile::SetContaining>("Containing"),
       Published<&TFindFile::IgnoreCase, &TFindFile::SetIgnoreCase>("IgnoreCase").Default(true),
+      Published<&TFindFile::Threaded, &TFindFile::SetThreaded>("Threaded").Default(false),
+      Published<&TFindFile::ThreadPriority, &TFindFile::SetThreadPriority>("ThreadPriority")
+          .Default(tpNormal),
   };
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;

@@ -1,12 +1,16 @@
 // A non-visual finder of files: by name pattern in one or more folders (and
 // their subfolders), attributes, modification, creation and access dates, size,
 // exclusion masks and contained text. Each match is reported through OnFound.
-// The search runs inside Execute.
+// The search runs inside Execute, or with Threaded on a worker thread whose
+// events are handed to the GUI thread.
 #pragma once
+
+#include <atomic>
 
 #include "Classes.h"
 #include "FileUtils.h"
 #include "SysUtils.h"
+#include "Threads.h"
 #include "TypInfo.h"
 
 KL_EXCEPTION(EFindFileError, Exception)
@@ -15,11 +19,17 @@ enum TFileAttribute { ffArchive, ffReadonly, ffHidden, ffSystem, ffDirectory };
 KL_ENUM_INFO(TFileAttribute, "ffArchive", "ffReadonly", "ffHidden", "ffSystem", "ffDirectory")
 using TFileAttributes = TSet<TFileAttribute, 8>;
 
+// The finder is the first stored component with a thread priority.
+KL_ENUM_INFO(TThreadPriority, "tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest",
+             "tpTimeCritical")
+
 // Folder never ends in a backslash, except a drive root ("C:\").
 using TFoundEvent =
     TEvent<void(TObject* Sender, const AnsiString& Folder, const TSearchRec& Entry)>;
 // Setting IgnoreFolder skips the folder and everything below it.
 using TNewFolderEvent = TEvent<void(TObject* Sender, const AnsiString& Folder, bool& IgnoreFolder)>;
+
+class TSearchThread;
 
 class TFindFile : public TComponent {
   KL_CLASS_META(TFindFile, TComponent, TPublishedMeta<TComponentMeta>)
@@ -27,6 +37,9 @@ class TFindFile : public TComponent {
  public:
   explicit TFindFile(TComponent* AOwner);
   ~TFindFile() override;
+  // A running search thread is stopped and waited for; no event reaches the
+  // handlers meanwhile.
+  void BeforeDestruction() override;
 
   // A name pattern without a path; "*.*" by default.
   const AnsiString& Filename() const { return filename_; }
@@ -77,14 +90,22 @@ class TFindFile : public TComponent {
   bool IgnoreCase() const { return ignoreCase_; }
   void SetIgnoreCase(bool Value) { ignoreCase_ = Value; }
 
+  // Search on a worker thread: Execute returns at once, every event still
+  // runs on the GUI thread, and the search is complete when OnComplete fires.
+  bool Threaded() const { return threaded_; }
+  void SetThreaded(bool Value) { threaded_ = Value; }
+  // Also applied to a search thread that runs.
+  TThreadPriority ThreadPriority() const { return threadPriority_; }
+  void SetThreadPriority(TThreadPriority Value);
+
   bool Busy() const { return busy_; }
 
   TFoundEvent OnFound;
   TNewFolderEvent OnNewFolder;
   TNotifyEvent OnComplete;
 
-  // Searches; the search is complete when it returns. Does nothing while a
-  // search runs (from an event of that search).
+  // Searches; unthreaded, the search is complete when it returns. Does nothing
+  // while a search runs.
   virtual void Execute();
 
   // Whether Name matches Mask as the exclusion masks match: "?" stands for one
@@ -102,12 +123,22 @@ class TFindFile : public TComponent {
   virtual void DoSearchComplete();
   // The search itself, for the targets of the snapshot Execute took.
   virtual void SearchTargets();
+  // Starts the search thread for the snapshot Execute took.
+  virtual void StartSearchThread();
+  // The thread of a threaded search while it runs, else nil.
+  TSearchThread* SearchThread() const { return thread_; }
 
  private:
+  friend class TSearchThread;
   struct TSnapshot;
 
+  // The loop over the targets; Thread is nil for a search inside Execute.
+  void SearchTargetsOn(TSearchThread* Thread);
+  bool Stopped(TSearchThread* Thread) const;
+  void SearchThreadEnded(TObject* Sender);
+
   void BuildTargets(TStringList* Targets) const;
-  void SearchFolder(const AnsiString& Folder, const AnsiString& Mask);
+  void SearchFolder(const AnsiString& Folder, const AnsiString& Mask, TSearchThread* Thread);
   bool FileMatches(const AnsiString& Folder, const TSearchRec& Entry) const;
   bool FileContainsText(const AnsiString& FileName) const;
 
@@ -124,8 +155,37 @@ class TFindFile : public TComponent {
   int32_t sizeMin_ = 0, sizeMax_ = 0;
   AnsiString containing_;
   bool ignoreCase_ = true;
+  bool threaded_ = false;
+  TThreadPriority threadPriority_ = tpNormal;
 
   bool busy_ = false;
-  bool aborted_ = false;
+  std::atomic<bool> aborted_{false};
   std::unique_ptr<TSnapshot> snapshot_;
+  // Touched on the GUI thread only; cleared when the thread has ended.
+  TSearchThread* thread_ = nullptr;
+};
+
+// The worker of a threaded search. It reads the finder's snapshot, runs the
+// filters itself and hands each event to the GUI thread; it frees itself when
+// it ends.
+class TSearchThread : public TThread {
+  KL_CLASS(TSearchThread, TThread)
+ public:
+  explicit TSearchThread(TFindFile* AOwner);
+
+  // Hand the events to the GUI thread and wait for them.
+  bool NewFolder(const AnsiString& Folder);
+  void FileFound(const AnsiString& Folder, const TSearchRec& Entry);
+
+ protected:
+  void Execute() override;
+
+ private:
+  void CallNewFolder();
+  void CallFileFound();
+
+  TFindFile* finder_;
+  AnsiString folder_;
+  bool searchFolder_ = true;
+  TSearchRec entry_;
 };

@@ -50,9 +50,19 @@ class TCollector : public TObject {
     std::string rel = Folder.size() > root.size() ? Folder.substr(root.size() + 1) + "\\" : "";
     found.push_back(rel + Entry.Name);
     folders.push_back(Folder);
+    eventThreads.push_back(GetCurrentThreadId());
     if (reenter) finder->Execute();
+    if (failAt && int(found.size()) == failAt) throw Exception("handler failed");
   }
-  void Complete(TObject*) { ++completed; }
+  void NewFolder(TObject*, const AnsiString& Folder, bool& Ignore) {
+    events.push_back("folder " + Folder);
+    eventThreads.push_back(GetCurrentThreadId());
+    Ignore = !ignoreName.empty() && ExtractFileName(Folder) == ignoreName;
+  }
+  void Complete(TObject*) {
+    ++completed;
+    eventThreads.push_back(GetCurrentThreadId());
+  }
   std::vector<std::string> Sorted() const {
     std::vector<std::string> v = found;
     std::sort(v.begin(), v.end());
@@ -65,7 +75,22 @@ class TCollector : public TObject {
   int completed = 0;
   bool reenter = false;
   TFindFile* finder = nullptr;
+  std::vector<std::string> events;
+  std::vector<DWORD> eventThreads;
+  std::string ignoreName;
+  int failAt = 0;  // the match whose handler raises
 };
+
+// Runs what the search thread hands over until Done holds (or ten seconds).
+template <class F>
+bool PumpUntil(F Done) {
+  DWORD start = GetTickCount();
+  while (!Done()) {
+    if (GetTickCount() - start > 10000) return false;
+    if (!CheckSynchronize()) WaitForSingleObject(SyncEvent(), 10);
+  }
+  return true;
+}
 
 class FindFileTest : public ::testing::Test {
  protected:
@@ -80,8 +105,25 @@ class FindFileTest : public ::testing::Test {
 
   std::vector<std::string> Run() {
     collector_.found.clear();
+    int completed = collector_.completed;
     finder_->Execute();
+    if (finder_->Threaded()) {
+      // Execute returns at once; the search ends with OnComplete.
+      EXPECT_TRUE(finder_->Busy());
+      EXPECT_EQ(collector_.completed, completed);
+      EXPECT_TRUE(PumpUntil([&] { return collector_.completed > completed; }));
+      EXPECT_FALSE(finder_->Busy());
+    }
     return collector_.Sorted();
+  }
+
+  // Folders a search takes a while for.
+  void MakeTree(int Folders, int Files) {
+    for (int i = 0; i < Folders; ++i) {
+      std::string dir = folder_ / ("d" + std::to_string(i));
+      CreateDirectoryA(dir.c_str(), nullptr);
+      for (int j = 0; j < Files; ++j) WriteFile(dir + "\\f" + std::to_string(j) + ".txt", "x");
+    }
   }
 
   ScratchFolder folder_;
@@ -296,6 +338,114 @@ TEST(FindFileDates, DateInRangeBounds) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(TFindFile::DateInRange(c.after, c.before, t), c.in) << c.after << " " << c.before;
+}
+
+TEST_F(FindFileTest, ThreadedSearchReportsAsInsideExecuteOnTheGuiThread) {
+  CreateDirectoryA((folder_ / "sub").c_str(), nullptr);
+  CreateDirectoryA((folder_ / "skip").c_str(), nullptr);
+  CreateDirectoryA((folder_ / "sub\\deep").c_str(), nullptr);
+  for (const char* name : {"a.txt", "b.log", "sub\\c.txt", "sub\\deep\\d.txt", "skip\\e.txt"})
+    WriteFile(folder_ / name, "x");
+  finder_->OnNewFolder = TNewFolderEvent(&collector_, &TCollector::NewFolder);
+  finder_->SetFilename("*.txt");
+  collector_.ignoreName = "skip";
+  std::vector<std::string> results[2], events[2];
+  for (bool threaded : {false, true}) {
+    finder_->SetThreaded(threaded);
+    collector_.events.clear();
+    collector_.eventThreads.clear();
+    results[threaded] = Run();
+    events[threaded] = collector_.events;
+    std::sort(events[threaded].begin(), events[threaded].end());
+    for (DWORD id : collector_.eventThreads) EXPECT_EQ(id, GetCurrentThreadId());
+  }
+  EXPECT_EQ(results[1], (Names{"a.txt", "sub\\c.txt", "sub\\deep\\d.txt"}));
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_EQ(events[1], events[0]);
+  EXPECT_EQ(events[1].size(), 4u);  // the root, sub, sub\deep and the ignored skip
+  EXPECT_EQ(collector_.completed, 2);
+}
+
+TEST_F(FindFileTest, AFailingHandlerEndsTheSearchWhichStillCompletes) {
+  MakeTree(4, 5);
+  finder_->SetFilename("*.txt");
+  collector_.failAt = 3;
+  for (bool threaded : {false, true}) {
+    finder_->SetThreaded(threaded);
+    EXPECT_EQ(Run().size(), 3u) << threaded;
+  }
+  EXPECT_EQ(collector_.completed, 2);
+  // The next search runs in full.
+  collector_.failAt = 0;
+  EXPECT_EQ(Run().size(), 20u);
+}
+
+TEST_F(FindFileTest, ExecuteDuringAThreadedSearchDoesNothing) {
+  MakeTree(3, 3);
+  finder_->SetThreaded(true);
+  finder_->SetFilename("*.txt");
+  collector_.reenter = true;
+  EXPECT_EQ(Run().size(), 9u);
+  EXPECT_EQ(collector_.completed, 1);
+}
+
+// The priority reaches the running thread, also when set during the search.
+class TPriorityProbe : public TFindFile {
+ public:
+  using TFindFile::TFindFile;
+  std::vector<TThreadPriority> seen;
+  TThreadPriority next = tpNormal;
+
+ protected:
+  bool DoNewFolder(const AnsiString& Folder) override {
+    if (SearchThread()) seen.push_back(SearchThread()->Priority());
+    SetThreadPriority(next);
+    return TFindFile::DoNewFolder(Folder);
+  }
+};
+
+TEST(FindFileThread, PriorityIsAppliedToTheRunningThread) {
+  ScratchFolder folder;
+  CreateDirectoryA((folder / "sub").c_str(), nullptr);
+  auto* finder = Create<TPriorityProbe>(nullptr);
+  finder->SetLocation(folder.Path());
+  finder->SetThreaded(true);
+  finder->SetThreadPriority(tpLowest);
+  finder->next = tpHigher;
+  finder->Execute();
+  EXPECT_TRUE(PumpUntil([&] { return !finder->Busy(); }));
+  EXPECT_EQ(finder->seen, (std::vector<TThreadPriority>{tpLowest, tpHigher}));
+  EXPECT_EQ(finder->ThreadPriority(), tpHigher);
+  finder->Free();
+}
+
+TEST_F(FindFileTest, FreeingTheFinderDuringAThreadedSearchStopsIt) {
+  MakeTree(40, 10);
+  finder_->SetThreaded(true);
+  finder_->SetFilename("*.txt");
+  // Freed at once, and freed after some matches came in.
+  for (size_t after : {size_t(0), size_t(5)}) {
+    collector_.found.clear();
+    finder_->Execute();
+    ASSERT_TRUE(PumpUntil([&] { return collector_.found.size() >= after; }));
+    finder_->Free();
+    finder_ = nullptr;
+    size_t reported = collector_.found.size();
+    // Nothing is handed over for the freed finder afterwards.
+    for (int i = 0; i < 20; ++i) {
+      CheckSynchronize();
+      Sleep(2);
+    }
+    EXPECT_EQ(collector_.found.size(), reported);
+    EXPECT_LT(reported, 400u);
+    EXPECT_EQ(collector_.completed, 0);
+    finder_ = Create<TFindFile>(nullptr);
+    finder_->OnFound = TFoundEvent(&collector_, &TCollector::Found);
+    finder_->OnComplete = TNotifyEvent(&collector_, &TCollector::Complete);
+    finder_->SetLocation(folder_.Path());
+    finder_->SetThreaded(true);
+    finder_->SetFilename("*.txt");
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ResStrings.h"
 #include "Winsock.h"
 #include "kxDBAdapters.h"
+#include "kxFormatController.h"
 #include "kxValueTypes.h"
 
 std::vector<TUnitEntry> ProgramUnits() {
@@ -34,6 +35,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           kl::KlUxThemeUnit,
           kl::KlHookUnit,
           ValueTypesUnit,
+          kxFormatControllerUnit,
           kxDBFilterAdaptersUnit,
           kxDBDetailAdaptersUnit,
           LoomHighlightingUnit,

@@ -105,7 +105,8 @@ void TTrayIcon::FillNotifyRecord() {
   TIcon* icon = CurrentIcon();
   data_.hIcon = icon ? icon->Handle() : reinterpret_cast<HICON>(~uintptr_t{0});
   const AnsiString tip = GetShortHint(hint_);
-  const size_t n = std::min<size_t>(tip.size(), sizeof data_.szTip - 1);
+  // The first-version record the shell is told about holds 64 characters.
+  const size_t n = std::min<size_t>(tip.size(), 63);
   std::memcpy(data_.szTip, tip.c_str(), n);
   data_.szTip[n] = '\0';
 }
@@ -139,7 +140,8 @@ void TTrayIcon::Activate() {
 }
 
 void TTrayIcon::Deactivate() {
-  Shell(NIM_DELETE);
+  // Only an icon the shell holds is taken out of the area.
+  if (added_) Shell(NIM_DELETE);
   added_ = false;
   pressed_.Clear();
   UpdateTimer();

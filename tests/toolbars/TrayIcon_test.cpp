@@ -131,9 +131,9 @@ TEST_F(TrayIconTest, ShellCallsAndTheRecord) {
   tray->SetHint("|only long help");
   EXPECT_TRUE(log.calls.empty());
   tray->SetActive(true);
-  ASSERT_EQ((std::vector<DWORD>{NIM_DELETE, NIM_ADD, NIM_MODIFY}), Commands());
-  EXPECT_EQ(0, std::memcmp(&log.calls[1].data, &log.calls[2].data, sizeof(NOTIFYICONDATAA)));
-  EXPECT_STREQ("", log.calls[2].data.szTip);
+  ASSERT_EQ((std::vector<DWORD>{NIM_ADD, NIM_MODIFY}), Commands());
+  EXPECT_EQ(0, std::memcmp(&log.calls[0].data, &log.calls[1].data, sizeof(NOTIFYICONDATAA)));
+  EXPECT_STREQ("", log.calls[1].data.szTip);
 
   // Emptying the icon takes it out of the area.
   log.calls.clear();

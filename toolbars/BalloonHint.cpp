@@ -67,11 +67,6 @@ void TBalloonHint::Loaded() {
   ApplyHintClass(active_);
 }
 
-void TBalloonHint::FontChanged(TObject* Sender) {
-  (void)Sender;
-  ApplyHintClass(active_);
-}
-
 void TBalloonHint::Dispatch(TMessage& Message) {
   if (Message.Msg == CM_BALLOONFONTCHANGED) ApplyHintClass(active_);
 }

@@ -71,8 +71,6 @@ class TBalloonHint : public TComponent {
   void Loaded() override;
 
  private:
-  void FontChanged(TObject* Sender);
-
   THintDirection direction_ = hdUpRight;
   TColor color_ = TColor(65535);
   TColor shadowColor_ = TColor(8388736);

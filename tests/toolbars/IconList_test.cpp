@@ -149,3 +149,50 @@ TEST(IconList, AssignFromListIconOrNothing) {
 }
 
 }  // namespace iconlist_test
+
+namespace iconlist_test {
+
+// Records the binary property a list defines.
+class TRecordingFiler : public TFiler {
+  KL_CLASS(TRecordingFiler, TFiler)
+ public:
+  TRecordingFiler() : TFiler(nullptr) {}
+  void DefineProperty(const AnsiString&, TReaderProc, TWriterProc, bool) override {}
+  void DefineBinaryProperty(const AnsiString& Name, TStreamProc, TStreamProc WriteData,
+                            bool HasData) override {
+    name = Name;
+    hasData = HasData;
+    write = WriteData;
+  }
+  AnsiString name;
+  bool hasData = false;
+  TStreamProc write;
+};
+
+class TListProbe : public TIconList {
+  KL_CLASS(TListProbe, TIconList)
+ public:
+  void Define(TFiler* Filer) { DefineProperties(Filer); }
+};
+
+TEST(IconList, IconsPropertyStoredOnlyWithEntries) {
+  TListProbe* list = Create<TListProbe>();
+  TRecordingFiler* filer = Create<TRecordingFiler>();
+  list->Define(filer);
+  EXPECT_EQ("Icons", filer->name);
+  EXPECT_FALSE(filer->hasData);
+  TIcon* icon = MakeIcon(0x00FF00);
+  list->Add(icon);
+  list->Define(filer);
+  EXPECT_TRUE(filer->hasData);
+  TMemoryStream* s = Create<TMemoryStream>();
+  filer->write(s);
+  EXPECT_EQ(1, IntAt(s, 0));
+  EXPECT_EQ(int64_t(8) + IntAt(s, 4), s->Size());
+  s->Free();
+  icon->Free();
+  filer->Free();
+  list->Free();
+}
+
+}  // namespace iconlist_test

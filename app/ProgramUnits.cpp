@@ -1,5 +1,6 @@
 #include "ProgramUnits.h"
 
+#include "BalloonHint.h"
 #include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
@@ -27,6 +28,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           WinsockUnit,
           FormsUnit,
           ToolbarsUnit,
+          BalloonHintUnit,
           DBTablesUnit,
           DBLocateUnit,
           DAOUnit,

@@ -1,0 +1,22 @@
+// The demo program's forms, one per issue of the toolbar family.
+#pragma once
+
+#include "BalloonHint.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+// A button with a balloon hint standing over it: the balloon is drawn by the
+// hint window's own painting routine, where the pointer resting on the button
+// would show it.
+class TBalloonHintsForm : public TForm {
+  KL_CLASS(TBalloonHintsForm, TForm)
+ public:
+  explicit TBalloonHintsForm(TComponent* AOwner);
+
+ protected:
+  void Paint() override;
+
+ private:
+  TBalloonHint* settings_ = nullptr;
+  TButton* button_ = nullptr;
+};

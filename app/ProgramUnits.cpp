@@ -7,6 +7,7 @@
 #include "DBLocate.h"
 #include "DBTables.h"
 #include "Forms.h"
+#include "HelpRouter.h"
 #include "Highlighting.h"
 #include "Jpeg.h"
 #include "KlHook.h"
@@ -26,6 +27,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           GraphicsUnit,
           JpegUnit,
           WinsockUnit,
+          HelpRouterUnit,  // before the forms: released after the router is gone
           FormsUnit,
           ToolbarsUnit,
           BalloonHintUnit,

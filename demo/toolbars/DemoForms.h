@@ -3,6 +3,7 @@
 
 #include "BalloonHint.h"
 #include "Forms.h"
+#include "SkinForm.h"
 #include "StdCtrls.h"
 
 // A button with a balloon hint standing over it: the balloon is drawn by the
@@ -19,4 +20,12 @@ class TBalloonHintsForm : public TForm {
  private:
   TBalloonHint* settings_ = nullptr;
   TButton* button_ = nullptr;
+};
+
+// A borderless form shaped by a skin control: a drawn picture with rounded
+// corners, the shape read from stored region data, dragged by the picture.
+class TSkinFormDemo : public TForm {
+  KL_CLASS(TSkinFormDemo, TForm)
+ public:
+  explicit TSkinFormDemo(TComponent* AOwner);
 };

@@ -29,5 +29,5 @@ Variant TkxValueDefDBReader::GetValue(TkxValueDef* AValueDef) {
 
 bool TkxValueDefDBReader::IsInternalValueDef(TkxValueDef* AValueDef) {
   TkxCustomDataField* field = DataFieldOf(AValueDef);
-  return field && field->IsInternal();
+  return field && field->IsValueDefInternal();
 }

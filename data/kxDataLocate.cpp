@@ -16,7 +16,7 @@ TkxCustomDataField* FieldOfDef(TkxValueDef* AValueDef) {
 
 bool IsInternalFieldValueDef(TkxValueDef* AValueDef) {
   TkxCustomDataField* field = FieldOfDef(AValueDef);
-  return field && field->IsInternal();
+  return field && field->IsValueDefInternal();
 }
 
 // ---------------------------------------------------------------------------

@@ -182,9 +182,11 @@ TEST_F(RelationsTest, HasDetailRecordsIsAskedOnceUntilReset) {
   EXPECT_TRUE(master->HasDetailRecords(0, 0));
   EXPECT_EQ(3, source->asked);
   copy->Free();
-  master->OnUpdateControl = nullptr;
-  control->Free();
   master->Provider()->SetCustomDataSource(nullptr);
+  // Unbound before it goes: dropping the source still tells the control.
+  master->OnUpdateControl = nullptr;
+  master->OnDataChanged = nullptr;
+  control->Free();
   source->Free();
 }
 

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "BalloonHint.h"
+#include "ColoredSizeGripSB.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "TransparentButton.h"
+#include "ktfProgressBar.h"
 
 // A button with a balloon hint standing over it: the balloon is drawn by the
 // hint window's own painting routine, where the pointer resting on the button
@@ -19,4 +22,16 @@ class TBalloonHintsForm : public TForm {
  private:
   TBalloonHint* settings_ = nullptr;
   TButton* button_ = nullptr;
+};
+
+// Transparent buttons in their frame styles (one with a caption) over a
+// coloured panel, a coloured status bar with its size grip, and progress bars
+// in every style, horizontal and vertical, with their text.
+class TSmallControlsForm : public TForm {
+  KL_CLASS(TSmallControlsForm, TForm)
+ public:
+  explicit TSmallControlsForm(TComponent* AOwner);
+
+ private:
+  void DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
 };

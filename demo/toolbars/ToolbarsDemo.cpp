@@ -1,5 +1,6 @@
 // The toolbar family's demo program. Its one argument names the form to show:
 //   toolbars_demo.exe 59     a balloon hint over a button
+//   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -7,6 +8,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Toolbars demo",
-                 {{"59", "Small controls balloon hints", CreateMainForm<TBalloonHintsForm>}},
+                 {{"59", "Small controls balloon hints", CreateMainForm<TBalloonHintsForm>},
+                  {"61", "Small controls III", CreateMainForm<TSmallControlsForm>}},
                  {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit});
 }

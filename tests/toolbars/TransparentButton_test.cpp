@@ -17,8 +17,8 @@ namespace transparentbutton_test {
 constexpr TColor kBack = 0x00C8A0;  // the glyphs' background (bottom-left pixel)
 constexpr TColor kPanel = clWhite;  // the parent's background
 
-// A glyph of Cells cells, each a Size-pixel square of kBack with a block of
-// its own colour in the middle (2 pixels in from every side).
+// A glyph of one cell per colour side by side (the whole glyph when none),
+// each kBack with a block of its colour 2 pixels in from every side.
 TBitmap* MakeGlyph(int Width, int Height, const std::vector<TColor>& Colors) {
   TBitmap* b = Create<TBitmap>();
   b->SetPixelFormat(pf24bit);

@@ -148,7 +148,38 @@ TEST_F(ProgressBarTest, NoBarAtMin) {
     bar->SetPosition(0);
     Owned<TBitmap> shot(Snapshot());
     EXPECT_EQ(0, CountColor(shot.get(), clNavy, TRect(0, 0, 150, 16))) << style;
+    // Below Min the bar would run backwards: nothing is drawn either.
+    bar->SetPosition(-20);
+    Owned<TBitmap> below(Snapshot());
+    EXPECT_EQ(0, CountColor(below.get(), clNavy, TRect(0, 0, 150, 16))) << style;
   }
+}
+
+// Too short for one full block: the closing block starts at the bar's start,
+// not over the bevel (horizontal) or nowhere (vertical).
+TEST_F(ProgressBarTest, ClosingBlockOfAShortBar) {
+  bar->SetStyle(sRectangles);
+  bar->SetBounds(10, 10, 12, 16);  // inner (2, 2, 10, 14); blocks of 10
+  bar->SetPosition(100);
+  Owned<TBitmap> flat(Snapshot());
+  EXPECT_EQ(8 * 12, CountColor(flat.get(), clNavy, TRect(0, 0, 12, 16)));
+  EXPECT_EQ(8 * 12, CountColor(flat.get(), clNavy, TRect(2, 2, 10, 14)));
+  bar->SetOrientation(orVertical);
+  bar->SetBounds(10, 10, 16, 12);  // inner (2, 2, 14, 10)
+  Owned<TBitmap> upright(Snapshot());
+  EXPECT_EQ(12 * 8, CountColor(upright.get(), clNavy, TRect(0, 0, 16, 12)));
+  EXPECT_EQ(12 * 8, CountColor(upright.get(), clNavy, TRect(2, 2, 14, 10)));
+}
+
+// Position - Min times the bar's length does not fit 32 bits here.
+TEST_F(ProgressBarTest, LargeRanges) {
+  bar->SetStyle(sSolid);
+  bar->SetMax(100000000);
+  bar->SetPosition(50000000);
+  Owned<TBitmap> shot(Snapshot());
+  EXPECT_EQ(73 * 12, CountColor(shot.get(), clNavy, TRect(2, 2, 75, 14)));
+  bar->SetShowText(true);
+  EXPECT_EQ("50 %", bar->DisplayText());
 }
 
 TEST_F(ProgressBarTest, RectanglesCloseWithAShorterBlock) {
@@ -261,6 +292,22 @@ TEST_F(ProgressBarTest, PositionInvalidatesOnlyItsStrip) {
     ASSERT_EQ(1u, bar->updates.size()) << c.style;
     EXPECT_EQ(c.strip, bar->updates[0]) << c.style;
   }
+  // With the text shown its box follows, painted after the strip.
+  bar->SetShowText(true);
+  UpdateWindow(bar->Handle());
+  bar->updates.clear();
+  bar->SetPosition(40);
+  UpdateWindow(bar->Handle());
+  ASSERT_EQ(2u, bar->updates.size());
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bar->Font()->Handle());
+  SIZE widest;
+  GetTextExtentPoint32A(dc, "100 %", 5, &widest);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const int left = (150 - widest.cx) / 2, top = (16 - widest.cy) / 2;
+  EXPECT_EQ(TRect(left, top, left + widest.cx, top + widest.cy), bar->updates[1]);
+  bar->SetShowText(false);
   // Max equal to Min: the whole bar.
   bar->SetMax(0);
   UpdateWindow(bar->Handle());
@@ -268,6 +315,42 @@ TEST_F(ProgressBarTest, PositionInvalidatesOnlyItsStrip) {
   bar->SetPosition(5);
   ASSERT_EQ(1u, bar->updates.size());
   EXPECT_EQ(TRect(0, 0, 150, 16), bar->updates[0]);
+}
+
+TEST_F(ProgressBarTest, WhichChangesRepaint) {
+  struct Case {
+    TktfPBStyle style;
+    bool showText;
+    void (*change)(TktfProgressBar*);
+    bool repaints;
+  };
+  const Case cases[] = {
+      {sSolid, false, [](TktfProgressBar* b) { b->SetBeginColor(clRed); }, true},
+      {sPictures, false, [](TktfProgressBar* b) { b->SetBeginColor(clRed); }, false},
+      {sSolid, false, [](TktfProgressBar* b) { b->SetEndColor(clRed); }, false},
+      {sExSolid, false, [](TktfProgressBar* b) { b->SetEndColor(clRed); }, true},
+      {sExRectangles, false, [](TktfProgressBar* b) { b->SetEndColor(clRed); }, true},
+      {sSolid, false, [](TktfProgressBar* b) { b->SetShowTextStyle(stsPosition); }, false},
+      {sSolid, true, [](TktfProgressBar* b) { b->SetShowTextStyle(stsPosition); }, true},
+      {sSolid, false, [](TktfProgressBar* b) { b->SetStep(3); }, false},
+      {sSolid, false, [](TktfProgressBar* b) { b->SetMax(-1); }, false},  // refused
+      {sSolid, false, [](TktfProgressBar* b) { b->SetBarBevelOuter(TktfBevelOuter::bvRaised); },
+       true},
+  };
+  form->Show();
+  int i = 0;
+  for (const Case& c : cases) {
+    bar->SetStyle(c.style);
+    bar->SetShowText(c.showText);
+    bar->SetShowTextStyle(stsPercent);
+    bar->SetBeginColor(clNavy);
+    bar->SetEndColor(clWhite);
+    bar->SetBarBevelOuter(TktfBevelOuter::bvNone);
+    UpdateWindow(bar->Handle());
+    c.change(bar);
+    EXPECT_EQ(c.repaints, GetUpdateRect(bar->Handle(), nullptr, FALSE) != 0) << i;
+    ++i;
+  }
 }
 
 TEST_F(ProgressBarTest, PicturesTileTheGlyph) {

@@ -14,8 +14,8 @@
 
 namespace transparentbutton_test {
 
-constexpr TColor kBack = 0x00C8A0;  // the glyphs' background (bottom-left pixel)
-constexpr TColor kPanel = clWhite;  // the parent's background
+constexpr TColor kBack = 0x00C8A0;   // the glyphs' background (bottom-left pixel)
+constexpr TColor kPanel = 0xE0F0D0;  // the parent's background
 
 // A glyph of one cell per colour side by side (the whole glyph when none),
 // each kBack with a block of its colour 2 pixels in from every side.
@@ -373,6 +373,43 @@ TEST_F(ButtonTest, NoFrameDrawsOnlyTheGlyph) {
         }
       }
     EXPECT_EQ(144, red);
+  }
+}
+
+// The frames of the styles, at the button's corners and one pixel inside
+// them; clNone: the parent shows (nothing drawn), clDefault: not checked.
+TEST_F(ButtonTest, FrameTable) {
+  const TColor hi = clBtnHighlight, sh = clBtnShadow, dk = cl3DDkShadow, face = clBtnFace;
+  const TColor no = clNone, any = clDefault;
+  struct Case {
+    TFrameStyle style;
+    bool pressed;
+    TColor topLeft, bottomRight, innerTopLeft, innerBottomRight;
+  };
+  const Case cases[] = {
+      {fsRegular, false, hi, clBlack, face, sh}, {fsRegular, true, clBlack, hi, sh, face},
+      {fsIndent, false, sh, hi, hi, sh},         {fsIndent, true, clBlack, hi, sh, face},
+      {fsExplorer, false, no, no, no, no},       {fsExplorer, true, sh, hi, any, any},
+      {fsLight, false, hi, sh, no, no},          {fsLight, true, sh, hi, no, no},
+      {fsDark, false, face, dk, no, no},         {fsDark, true, dk, face, no, no},
+      {fsMono, false, hi, dk, no, no},           {fsMono, true, dk, hi, no, no},
+      {fsNone, false, no, no, no, no},           {fsNone, true, no, no, no, no},
+  };
+  form->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.style << (c.pressed ? " pressed" : ""));
+    button->SetFrameStyle(c.style);
+    button->SetDown(c.pressed);
+    Owned<TBitmap> shot(Snapshot());
+    auto check = [&](TColor want, int x, int y) {
+      if (want == any) return;
+      EXPECT_EQ(Rgb(want == no ? kPanel : want), shot->Canvas()->Pixels(10 + x, 10 + y))
+          << x << "," << y;
+    };
+    check(c.topLeft, 0, 0);
+    check(c.bottomRight, 39, 39);
+    check(c.innerTopLeft, 1, 1);
+    check(c.innerBottomRight, 38, 38);
   }
 }
 

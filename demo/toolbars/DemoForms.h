@@ -2,9 +2,12 @@
 #pragma once
 
 #include "BalloonHint.h"
+#include "ColoredSizeGripSB.h"
 #include "Forms.h"
 #include "SkinForm.h"
 #include "StdCtrls.h"
+#include "TransparentButton.h"
+#include "ktfProgressBar.h"
 
 // A button with a balloon hint standing over it: the balloon is drawn by the
 // hint window's own painting routine, where the pointer resting on the button
@@ -22,10 +25,23 @@ class TBalloonHintsForm : public TForm {
   TButton* button_ = nullptr;
 };
 
+<<<<<<< HEAD
 // A borderless form shaped by a skin control: a drawn picture with rounded
 // corners, the shape read from stored region data, dragged by the picture.
 class TSkinFormDemo : public TForm {
   KL_CLASS(TSkinFormDemo, TForm)
  public:
   explicit TSkinFormDemo(TComponent* AOwner);
+=======
+// Transparent buttons in their frame styles (one with a caption) over a
+// coloured panel, a coloured status bar with its size grip, and progress bars
+// in every style, horizontal and vertical, with their text.
+class TSmallControlsForm : public TForm {
+  KL_CLASS(TSmallControlsForm, TForm)
+ public:
+  explicit TSmallControlsForm(TComponent* AOwner);
+
+ private:
+  void DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
+>>>>>>> h61
 };

@@ -1,6 +1,7 @@
 // The toolbar family's demo program. Its one argument names the form to show:
 //   toolbars_demo.exe 59     a balloon hint over a button
 //   toolbars_demo.exe 60     a skinned form with rounded corners
+//   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -9,6 +10,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Toolbars demo",
                  {{"59", "Small controls balloon hints", CreateMainForm<TBalloonHintsForm>},
-                  {"60", "Small controls skinned form", CreateMainForm<TSkinFormDemo>}},
+                  {"60", "Small controls skinned form", CreateMainForm<TSkinFormDemo>},
+                  {"61", "Small controls III", CreateMainForm<TSmallControlsForm>}},
                  {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit});
 }

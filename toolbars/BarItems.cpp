@@ -476,6 +476,7 @@ bool TBarCustomItem::IsShortCut(const TWMKey& Message) {
   const TShortCut sc = ShortCutFromMessage(Message);
   // A message without a key would match every item that has no shortcut.
   if (sc == 0) return false;
+  TLiveToken rootAlive(this);
   TBarCustomItem* topLevel = nullptr;
   while (ItemForShortCut(sc, topLevel)) {
     TBarCustomItem* cur = this;
@@ -484,6 +485,7 @@ bool TBarCustomItem::IsShortCut(const TWMKey& Message) {
     for (;;) {
       if (!cur->Enabled()) return false;
       path.push_back(cur);
+      TLiveToken curAlive(cur);
       TBarCustomItem* sub = cur->LinkSubitems() ? cur->LinkSubitems() : cur;
       if (!ComponentState().Contains(csDesigning))
         for (int i = 0; i < sub->Count(); ++i) sub->Items(i)->InitiateAction();
@@ -501,6 +503,9 @@ bool TBarCustomItem::IsShortCut(const TWMKey& Message) {
           ApplicationHandleException(this);
         }
       }
+      // The handlers may have freed the tree or the submenu.
+      if (!rootAlive) return false;
+      if (!curAlive) break;
       TBarCustomItem* found = cur->ItemForShortCut(sc, topLevel);
       if (!found) break;  // the popup events changed the tree: search again
       if (topLevel) {

@@ -167,6 +167,10 @@ class TClickLog : public TObject {
     Popup(Sender, FromLink);
     throw Exception("popup failed");
   }
+  void FreeingPopup(TBarCustomItem* Sender, bool FromLink) {
+    Popup(Sender, FromLink);
+    Sender->Free();
+  }
   void FailingClick(TObject* Sender) {
     ItemClick(Sender);
     throw Exception("click failed");
@@ -372,6 +376,16 @@ TEST_F(BarShortCutTest, AFailingCommandGoesToTheApplicationAndCountsAsRun) {
   EXPECT_TRUE(Press('K'));
   EXPECT_EQ(log->log, (std::vector<std::string>{"click:Item"}));
   EXPECT_EQ(errors.messages, (std::vector<AnsiString>{"click failed"}));
+}
+
+TEST_F(BarShortCutTest, ASubmenuFreedByItsOwnPopupEventEndsTheSearch) {
+  auto* sub = Logged<TBarSubmenuItem>("Sub", root);
+  sub->OnPopup = TBarPopupEvent(log, &TClickLog::FreeingPopup);
+  auto* item = Logged<TBarItem>("Item", sub);
+  item->SetShortCut(CtrlKey('K'));
+  EXPECT_FALSE(Press('K'));
+  EXPECT_EQ(log->log, (std::vector<std::string>{"popup:Sub"}));
+  EXPECT_EQ(root->Count(), 0);
 }
 
 TEST_F(BarShortCutTest, ItemForShortCutNamesTheTopLevelChildOnTheWay) {

@@ -74,7 +74,7 @@ TBarCustomItem* TBarCustomItem::Items(int Index) const {
   return items_[static_cast<std::size_t>(Index)];
 }
 
-bool TBarCustomItem::Contains(const TBarCustomItem* Item) const {
+bool TBarCustomItem::IsSelfOrAncestor(const TBarCustomItem* Item) const {
   for (const TBarCustomItem* p = this; p; p = p->parent_)
     if (p == Item) return true;
   return false;
@@ -83,7 +83,8 @@ bool TBarCustomItem::Contains(const TBarCustomItem* Item) const {
 void TBarCustomItem::Insert(int Index, TBarCustomItem* Item) {
   // An item placed inside itself would make the tree a cycle that no walk
   // over it (shortcuts, options, destruction) ever leaves.
-  if (Item->parent_ || Contains(Item)) throw EBarItemError(LoadResString(&SBarItemAlreadyInserted));
+  if (Item->parent_ || IsSelfOrAncestor(Item))
+    throw EBarItemError(LoadResString(&SBarItemAlreadyInserted));
   if (Index < 0 || Index > Count()) RaiseIndexError();
   items_.insert(items_.begin() + Index, Item);
   Item->parent_ = this;
@@ -610,7 +611,8 @@ void TBarCustomItem::Notification(TComponent* AComponent, TOperation Operation) 
   TLiveToken alive(this);
   inherited::Notification(AComponent, Operation);
   if (!alive || Operation != opRemove) return;
-  if (linkParents_) RemoveAndPrune(linkParents_, AComponent);
+  if (linkParents_)
+    if (auto* item = dynamic_cast<TBarCustomItem*>(AComponent)) RemoveAndPrune(linkParents_, item);
   if (Action() && AComponent == Action()) SetAction(nullptr);
   if (alive && images_ && AComponent == images_) SetImages(nullptr);
   if (alive && subMenuImages_ && AComponent == subMenuImages_) SetSubMenuImages(nullptr);

@@ -303,7 +303,7 @@ class TBarCustomItem : public TComponent, public IBarQueueTarget {
                      TBarCustomItem* Item);
   void RecalcOptions();
   void UncheckGroupSiblings();
-  bool Contains(const TBarCustomItem* Item) const;
+  bool IsSelfOrAncestor(const TBarCustomItem* Item) const;
   void ReplaceImageList(TCustomImageList*& Field, TBarImageChangeLink*& Link,
                         TCustomImageList* Value, TNotifyEvent Handler, bool& SizeChanged);
   void ImagesChanged(TObject* Sender);

@@ -25,14 +25,14 @@ class TBalloonHintsForm : public TForm {
   TButton* button_ = nullptr;
 };
 
-<<<<<<< HEAD
 // A borderless form shaped by a skin control: a drawn picture with rounded
 // corners, the shape read from stored region data, dragged by the picture.
 class TSkinFormDemo : public TForm {
   KL_CLASS(TSkinFormDemo, TForm)
  public:
   explicit TSkinFormDemo(TComponent* AOwner);
-=======
+};
+
 // Transparent buttons in their frame styles (one with a caption) over a
 // coloured panel, a coloured status bar with its size grip, and progress bars
 // in every style, horizontal and vertical, with their text.
@@ -43,5 +43,4 @@ class TSmallControlsForm : public TForm {
 
  private:
   void DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
->>>>>>> h61
 };

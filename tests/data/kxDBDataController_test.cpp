@@ -11,6 +11,7 @@
 #include "DateUtils.h"
 #include "MemDataSet.h"
 #include "ScratchFolder.h"
+#include "StoreDatabase.h"
 #include "StoreTexts.h"
 
 // A grid's controller: one column per item.
@@ -37,29 +38,6 @@ class TTestPlainController : public TkxDataController {
 
 namespace {
 
-const char kDbcAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
-
-void DbcSetAliasPath(const AnsiString& alias, const AnsiString& path) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (kDbcAliases + alias).c_str(), 0, nullptr, 0,
-                            KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                 static_cast<DWORD>(path.size() + 1));
-  RegCloseKey(key);
-}
-
-void DbcSetParam(TParam* param, const Param& value) {
-  if (const auto* n = std::get_if<int64_t>(&value))
-    param->SetAsInteger(static_cast<int>(*n));
-  else if (const auto* d = std::get_if<DateValue>(&value))
-    param->SetAsDateTime(d->value);
-  else if (const auto* s = std::get_if<std::string>(&value))
-    param->SetAsString(*s);
-  else
-    param->SetValue(Null());
-}
-
 // A controller value as the shared tables write it.
 std::string DbcCellText(const Variant& v) {
   if (v.IsNull()) return "<null>";
@@ -67,56 +45,6 @@ std::string DbcCellText(const Variant& v) {
   if (VarType(v) == varBoolean) return VarToStr(v) == "0" ? "False" : "True";
   return VarToStr(v);
 }
-
-// The store's database, built once through the engine's entries.
-class DbcStoreTemplate : public ::testing::Environment {
- public:
-  const std::string& Path() {
-    if (path_.empty()) Build();
-    return path_;
-  }
-  void TearDown() override { folder_.reset(); }
-
- private:
-  void Build() {
-    folder_ = std::make_unique<ScratchFolder>();
-    std::string path = *folder_ / "template.qxdb";
-    std::string alias = "qxdctemplate" + std::to_string(GetCurrentProcessId());
-    DbcSetAliasPath(alias, path);
-    ASSERT_EQ(Bde::OdaCreateDatabase(path.c_str(), "master"), 0);
-    hOdaDb db = nullptr;
-    ASSERT_EQ(Bde::OdaOpenDatabase(path.c_str(), "master", &db), 0);
-    for (const StoreTable& table : StoreTables()) {
-      ASSERT_EQ(Bde::OdaCreateTable(db, table.name, static_cast<uint16_t>(table.fields.size()),
-                                    table.fields.data()),
-                0);
-      for (const OdaIndexDef& index : table.indexes)
-        ASSERT_EQ(Bde::OdaCreateIndex(db, table.name, &index), 0);
-    }
-    for (const OdaRelationDef& relation : StoreRelations())
-      ASSERT_EQ(Bde::OdaCreateRelation(db, &relation), 0);
-    ASSERT_EQ(Bde::OdaCloseDatabase(db), 0);
-    TDatabase* connection = Create<TDatabase>(nullptr);
-    connection->SetDatabaseName(alias);
-    connection->Params()->Add("PWD=master");
-    for (const SqlRun& run : StoreRows(Today())) {
-      TQuery* q = Create<TQuery>(connection);
-      q->SetDatabaseName(alias);
-      q->SQL()->SetText(run.sql);
-      for (const auto& [name, value] : run.params) DbcSetParam(q->ParamByName(name), value);
-      q->ExecSQL();
-    }
-    connection->Free();
-    RegDeleteKeyA(HKEY_CURRENT_USER, (kDbcAliases + alias).c_str());
-    path_ = path;
-  }
-
-  std::unique_ptr<ScratchFolder> folder_;
-  std::string path_;
-};
-
-DbcStoreTemplate* const g_dbcTemplate =
-    static_cast<DbcStoreTemplate*>(::testing::AddGlobalTestEnvironment(new DbcStoreTemplate));
 
 QueryCase DbcQuery(const char* name) {
   for (const QueryCase& c : StoreQueries(Today()))
@@ -155,9 +83,9 @@ class DBDataControllerTest : public ::testing::Test {
   void SetUp() override {
     path_ = folder_ / "store.qxdb";
     alias_ = "qxdctest" + std::to_string(GetCurrentProcessId());
-    DbcSetAliasPath(alias_, path_);
+    storedb::SetAliasPath(alias_, path_);
     Session()->Open();
-    const std::string& source = g_dbcTemplate->Path();
+    const std::string& source = storedb::g_template->Path();
     ASSERT_FALSE(source.empty());
     ASSERT_TRUE(CopyFileA(source.c_str(), path_.c_str(), TRUE));
     owner_ = Create<TComponent>(nullptr);
@@ -174,14 +102,14 @@ class DBDataControllerTest : public ::testing::Test {
     for (TTestColumn* c : columns_) c->Free();
     for (TRecordingControl* c : controls_) c->Free();
     FreeAndNil(owner_);
-    RegDeleteKeyA(HKEY_CURRENT_USER, (kDbcAliases + alias_).c_str());
+    storedb::RemoveAlias(alias_);
   }
 
   TQuery* OpenQuery(const std::string& sql, const Params& params = {}, bool live = false) {
     TQuery* q = Create<TQuery>(owner_);
     q->SetDatabaseName(alias_);
     q->SQL()->SetText(sql);
-    for (const auto& [name, value] : params) DbcSetParam(q->ParamByName(name), value);
+    for (const auto& [name, value] : params) storedb::SetParam(q->ParamByName(name), value);
     q->SetRequestLive(live);
     q->Open();
     return q;

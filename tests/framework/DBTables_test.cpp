@@ -9,32 +9,14 @@
 #include "DateUtils.h"
 #include "FormatSettings.h"
 #include "ScratchFolder.h"
+#include "StoreDatabase.h"
 #include "StoreTexts.h"
 
 namespace {
 
-const char kAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
-
-void SetAliasPath(const AnsiString& alias, const AnsiString& path) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + alias).c_str(), 0, nullptr, 0, KEY_WRITE,
-                            nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                 static_cast<DWORD>(path.size() + 1));
-  RegCloseKey(key);
-}
-
-void SetParam(TParam* param, const Param& value) {
-  if (const auto* n = std::get_if<int64_t>(&value))
-    param->SetAsInteger(static_cast<int>(*n));
-  else if (const auto* d = std::get_if<DateValue>(&value))
-    param->SetAsDateTime(d->value);
-  else if (const auto* s = std::get_if<std::string>(&value))
-    param->SetAsString(*s);
-  else
-    param->SetValue(Null());
-}
+using storedb::g_template;
+using storedb::SetAliasPath;
+using storedb::SetParam;
 
 // A field's value as the shared tables write it.
 std::string CellText(TField* field) {
@@ -49,57 +31,6 @@ std::string CellText(TField* field) {
       return field->AsString();
   }
 }
-
-// The store's database, built once per test program through the engine's
-// entries and the queries, and copied for each test.
-class StoreTemplate : public ::testing::Environment {
- public:
-  const std::string& Path() {
-    if (path_.empty()) Build();
-    return path_;
-  }
-  void TearDown() override { folder_.reset(); }
-
- private:
-  void Build() {
-    folder_ = std::make_unique<ScratchFolder>();
-    std::string path = *folder_ / "template.qxdb";
-    std::string alias = "qxtemplate" + std::to_string(GetCurrentProcessId());
-    SetAliasPath(alias, path);
-    ASSERT_EQ(Bde::OdaCreateDatabase(path.c_str(), "master"), 0);
-    hOdaDb db = nullptr;
-    ASSERT_EQ(Bde::OdaOpenDatabase(path.c_str(), "master", &db), 0);
-    for (const StoreTable& table : StoreTables()) {
-      ASSERT_EQ(Bde::OdaCreateTable(db, table.name, static_cast<uint16_t>(table.fields.size()),
-                                    table.fields.data()),
-                0);
-      for (const OdaIndexDef& index : table.indexes)
-        ASSERT_EQ(Bde::OdaCreateIndex(db, table.name, &index), 0);
-    }
-    for (const OdaRelationDef& relation : StoreRelations())
-      ASSERT_EQ(Bde::OdaCreateRelation(db, &relation), 0);
-    ASSERT_EQ(Bde::OdaCloseDatabase(db), 0);
-    TDatabase* connection = Create<TDatabase>(nullptr);
-    connection->SetDatabaseName(alias);
-    connection->Params()->Add("PWD=master");
-    for (const SqlRun& run : StoreRows(Today())) {
-      TQuery* q = Create<TQuery>(connection);
-      q->SetDatabaseName(alias);
-      q->SQL()->SetText(run.sql);
-      for (const auto& [name, value] : run.params) SetParam(q->ParamByName(name), value);
-      q->ExecSQL();
-    }
-    connection->Free();
-    RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias).c_str());
-    path_ = path;
-  }
-
-  std::unique_ptr<ScratchFolder> folder_;
-  std::string path_;
-};
-
-StoreTemplate* const g_template =
-    static_cast<StoreTemplate*>(::testing::AddGlobalTestEnvironment(new StoreTemplate));
 
 // A copy of the store's database named by a per-process alias, and the
 // connection "DB" to it.
@@ -124,7 +55,7 @@ class DatabaseTest : public ::testing::Test {
   // The engine stays started between tests: loading it takes longer than a test.
   void TearDown() override {
     FreeAndNil(db_);
-    RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias_).c_str());
+    storedb::RemoveAlias(alias_);
   }
 
   TQuery* NewQuery(const std::string& sql, const Params& params = {}) {
@@ -301,7 +232,7 @@ TEST_F(DatabaseTest, ADataSetOpensItsDatabaseOrATemporaryOne) {
   EXPECT_FALSE(db_->Connected());
   EXPECT_EQ(Session()->FindDatabase(otherAlias), nullptr);
   temporary->Free();
-  RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + otherAlias).c_str());
+  storedb::RemoveAlias(otherAlias);
 }
 
 // Records the events of a dataset in order.

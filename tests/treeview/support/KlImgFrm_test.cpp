@@ -473,6 +473,24 @@ TEST_F(ImageFormTest, TheHostErasesThroughTheFormUnlessItPaintsItsOwn) {
   EXPECT_NE(own.At(39, 10), want.At(39, 10));
 }
 
+TEST_F(ImageFormTest, PublishesItsPropertiesWithTheirDefaults) {
+  auto* imageForm = Create<TKlImageForm>(form);
+  std::string names;
+  for (PPropInfo p : GetPropList(imageForm)) {
+    names += std::string(p->Name) + " ";
+    // A new form's ordinal properties stand at the defaults a stored
+    // description leaves out.
+    if (p->HasDefault) {
+      EXPECT_EQ(GetOrdProp(imageForm, p->Name), p->DefaultValue) << p->Name;
+    }
+  }
+  EXPECT_EQ(names,
+            "Name Tag Control TransparentColor CaptionControl ChangeFormRegion FormImage MoveForm "
+            "Background BackgroundType GradientStartColor GradientEndColor GradientSteps ");
+  SetEnumProp(imageForm, "BackgroundType", "bgtVertGradient");
+  EXPECT_EQ(imageForm->BackgroundType(), bgtVertGradient);
+}
+
 // --- the hook on the host
 
 TEST_F(ImageFormTest, MoveFormAnswersCaptionOverEmptySpotsOnly) {

@@ -2,6 +2,7 @@
 
 #include "BalloonHint.h"
 #include "BarCommon.h"
+#include "BitmapHelpers.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
 #include "DBLocate.h"
@@ -27,6 +28,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           JpegUnit,
           WinsockUnit,
           FormsUnit,
+          BitmapHelpersUnit,
           ToolbarsUnit,
           BalloonHintUnit,
           DBTablesUnit,

@@ -152,6 +152,12 @@ TEST_F(AniTest, AnIconNoStepNamesGetsAFrameOfItsOwnAndStepsWithoutIconGo) {
   EXPECT_EQ(image->Header().Frames, 4u);
 }
 
+TEST_F(AniTest, OnlyTheFirstHeaderMakesSteps) {
+  Load(Riff({Anih(3, 3, 10), Icons(), Anih(1, 1, 20)}));
+  EXPECT_EQ(Shown(), std::vector<int>({kRed, kLime, kBlue}));
+  EXPECT_EQ(image->Header().Rate, 10u);
+}
+
 // ---------------------------------------------------------------------------
 // Icons, cursors, title and author
 
@@ -325,6 +331,15 @@ TEST_F(AniTest, AssignToAnIconListOrAnIcon) {
 
   Owned<TIcon> icon(Create<TIcon>());
   icon->Assign(image);
+  EXPECT_EQ(IconBytes(icon.get()), Ico(kRed));
+
+  // Without frames: an empty bitmap, the icon left as it was.
+  Owned<TAnimatedCursorImage> none(Create<TAnimatedCursorImage>());
+  Owned<TBitmap> bitmap(Create<TBitmap>());
+  bitmap->SetSize(4, 4);
+  bitmap->Assign(none.get());
+  EXPECT_TRUE(bitmap->Empty());
+  icon->Assign(none.get());
   EXPECT_EQ(IconBytes(icon.get()), Ico(kRed));
 
   Owned<TStringList> other(Create<TStringList>());

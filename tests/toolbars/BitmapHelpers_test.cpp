@@ -7,6 +7,7 @@
 
 #include "../framework/FormsFixture.h"
 #include "Bitmaps.h"
+#include "ColorReduction.h"
 #include "Pictures.h"
 
 namespace bitmaphelpers_test {
@@ -83,6 +84,17 @@ TEST_F(BitmapHelpersTest, StretchBitmapMaskedKeys) {
     EXPECT_TRUE(source->OnChange.Assigned()) << c.name;
     EXPECT_EQ(source->Canvas()->LockCount(), 0) << c.name;
   }
+}
+
+TEST_F(BitmapHelpersTest, APaletteBitmapKeysOnItsColourToo) {
+  Owned<TBitmap> paper(Paper());
+  Owned<TBitmap> source(Source(false));
+  ReduceToColors(source.get(), 256);
+  ASSERT_EQ(source->PixelFormat(), pf8bit);
+  ASSERT_NE(source->Palette(), nullptr);
+  StretchBitmapMasked(paper->Canvas(), source.get(), clDefault, 0, 0, 8, 8, 0, 0, 0, 0);
+  EXPECT_EQ(paper->Canvas()->Pixels(1, 1), clLime);
+  EXPECT_EQ(paper->Canvas()->Pixels(6, 6), clBlue);
 }
 
 TEST_F(BitmapHelpersTest, DrawBitmapMaskedStretchesTheSourceRectangle) {

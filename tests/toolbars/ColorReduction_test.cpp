@@ -385,6 +385,29 @@ TEST_F(ConvertTest, EightBitImageHasHeaderPaletteAndPaddedBottomUpRows) {
   EXPECT_EQ(back->Canvas()->Pixels(4, 0), TColor(0x0000FF));
 }
 
+// The stored method values pick their reductions: a white pixel's index.
+TEST_F(ConvertTest, EachMethodValueReducesItsWay) {
+  const std::pair<TReductionMethod, int> cases[] = {
+      {TReductionMethod(0), 0},    // the most frequent colour first
+      {TReductionMethod(1), 0},    // one box
+      {TReductionMethod(2), 223},  // the last of 7 x 8 x 4
+      {TReductionMethod(3), 215},  // the last of 6 x 6 x 6
+      {TReductionMethod(4), 63},   // row 0, column 0: red / 4
+      {TReductionMethod(5), 255},  // grey
+  };
+  Owned<TBitmap> b(MakeBitmap(1, 1, [](int, int) { return clWhite; }));
+  for (auto [method, index] : cases) {
+    Owned<TMemoryStream> s(ConvertBitmapFormat(b.get(), pf8bit, method));
+    std::vector<uint8_t> bytes = Bytes(s.get());
+    ASSERT_EQ(bytes.size(), 14u + 40 + 1024 + 4) << int(method);
+    EXPECT_EQ(bytes[14 + 40 + 1024], index) << int(method);
+    const uint8_t* entry = &bytes[14 + 40 + 4 * index];
+    if (method != rmTripleReduce) {
+      EXPECT_EQ(entry[0] + entry[1] + entry[2], 3 * 255) << int(method);
+    }
+  }
+}
+
 TEST_F(ConvertTest, OneAndFourBitsComeFromTheSystemConversion) {
   const TColor vga[4] = {clBlack, clRed, clLime, clBlue};
   Owned<TBitmap> b(MakeBitmap(4, 2, [&](int x, int) { return vga[x]; }));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "BitmapHelpers.h"
 #include "ColorReduction.h"
@@ -154,8 +155,8 @@ TIconFrame* TAnimatedCursorImage::NewFrame(int Number) {
   return frame.release();
 }
 
-void TAnimatedCursorImage::AddIcon(int IconIndex, const TRiffChunkHeader& Header,
-                                   TIconChunk& Chunk) {
+void TAnimatedCursorImage::AddIcon(const TRiffChunkHeader& Header, TIconChunk& Chunk,
+                                   const std::vector<TIconFrame*>* Steps) {
   TOwnedPtr<TIcon> icon(Chunk.Icon);
   Chunk.Icon = nullptr;
   colorCount_ = static_cast<uint16_t>(std::max<int>(colorCount_, Chunk.Colors));
@@ -165,22 +166,26 @@ void TAnimatedCursorImage::AddIcon(int IconIndex, const TRiffChunkHeader& Header
     frame->header_ = Header;
     frame->hotSpot_ = Chunk.HotSpot;
   };
-  bool shown = false;
-  for (int i = 0; i < Count(); ++i)
-    if (Frames(i)->frameNumber_ == IconIndex) {
-      take(Frames(i));
-      shown = true;
-    }
-  if (!shown) take(NewFrame(-1));
+  if (Steps) {
+    for (TIconFrame* frame : *Steps) take(frame);
+  } else {
+    take(NewFrame(-1));
+  }
 }
 
 void TAnimatedCursorImage::ReadFrameList(const uint8_t* Data, uint32_t Size, int& IconIndex) {
+  // The steps showing each icon; no step changes its number inside a list,
+  // and the frames the list adds show no numbered icon.
+  std::unordered_map<int, std::vector<TIconFrame*>> steps;
+  for (int i = 0; i < Count(); ++i)
+    if (Frames(i)->frameNumber_ >= 0) steps[Frames(i)->frameNumber_].push_back(Frames(i));
   ForEachChunk(Data, Size, [&](const TRiffChunkHeader& h, const uint8_t* body, uint32_t length) {
     if (!IsId(h, "icon")) return true;
     TIconChunk chunk;
     // An icon that does not load ends the list.
     if (!ReadIconChunk(body, length, chunk)) return false;
-    AddIcon(IconIndex++, h, chunk);
+    auto showing = steps.find(IconIndex++);
+    AddIcon(h, chunk, showing == steps.end() ? nullptr : &showing->second);
     return true;
   });
 }
@@ -231,12 +236,17 @@ void TAnimatedCursorImage::ReadAnimatedCursor(const uint8_t* Data, size_t Size) 
           }
           return true;
         });
-    for (int i = Count() - 1; i >= 0; --i)
-      if (Frames(i)->Icon()->Empty()) {
-        TIconFrame* frame = Frames(i);
-        frames_->Delete(i);
+    // Steps whose icon never came go, in one pass.
+    std::vector<TIconFrame*> kept;
+    for (int i = 0; i < Count(); ++i) {
+      TIconFrame* frame = Frames(i);
+      if (frame->Icon()->Empty())
         frame->Free();
-      }
+      else
+        kept.push_back(frame);
+    }
+    frames_->Clear();
+    for (TIconFrame* frame : kept) frames_->Add(frame);
     header_.Frames = static_cast<uint32_t>(Count());
     if (Count() == 0) ReadFailure();
   } catch (...) {

@@ -116,7 +116,9 @@ class TAnimatedCursorImage : public TPersistent {
   void ReadAnimatedCursor(const uint8_t* Data, size_t Size);
   void ReadFrameList(const uint8_t* Data, uint32_t Size, int& IconIndex);
   void ReadInfoList(const uint8_t* Data, uint32_t Size);
-  void AddIcon(int IconIndex, const TRiffChunkHeader& Header, TIconChunk& Chunk);
+  // Gives the icon to the steps showing it, or to a new frame when none does.
+  void AddIcon(const TRiffChunkHeader& Header, TIconChunk& Chunk,
+               const std::vector<TIconFrame*>* Steps);
   TIconFrame* NewFrame(int Number);
 
   TAniHeader header_;

@@ -37,6 +37,7 @@ void LoadCursorFile(TCursor Index, const char* ResName) {
 }  // namespace
 
 void BitmapHelpersInitialize() {
+  if (!Screen) throw EInvalidOperation(SScreenNotStarted);
   LoadCursorFile(crHandCursor, HandCursorResource);
   LoadCursorFile(crDragCursor, DragCursorResource);
   // Starting again (the tests do) must not register the format twice.

@@ -23,10 +23,12 @@ inline constexpr const char* DragCursorResource = "RX_DRAGCUR";
 inline constexpr const char* IconClipboardFormatName = "Keyloom Icon";
 
 inline constexpr const char* SNotImplemented = "Function not yet implemented";
+inline constexpr const char* SScreenNotStarted = "The screen is not started";
 
 // Loads the two cursors into the screen's table and registers the icon
-// clipboard format with the picture class (after the graphics and forms
-// units); the finalisation takes the cursors out again.
+// clipboard format with the picture class; the graphics and forms units
+// start first (EInvalidOperation when there is no screen). The finalisation
+// takes the cursors out again.
 void BitmapHelpersInitialize();
 void BitmapHelpersFinalize();
 inline constexpr TUnitEntry BitmapHelpersUnit{"BitmapHelpers", BitmapHelpersInitialize,

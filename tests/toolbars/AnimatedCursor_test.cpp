@@ -232,6 +232,22 @@ TEST_F(AniTest, StructuralFailuresRaiseStreamReadError) {
   EXPECT_EQ(image->Count(), 1);
 }
 
+// The most steps, every other one showing the icon: reading and dropping
+// the steps without an icon takes no time to speak of.
+TEST_F(AniTest, The65536StepsOfALargeFileLoadWithinASecond) {
+  Bytes steps;
+  for (int i = 0; i < 65536; ++i) {
+    Bytes seq = Chunk("seq ", U32s({i % 2 ? 7u : 0u}));
+    steps.insert(steps.end(), seq.begin(), seq.end());
+  }
+  const Bytes file = Riff({Anih(1, 65536, 10, 3), steps, List("fram", {Chunk("icon", Ico(kRed))})});
+  const auto start = std::chrono::steady_clock::now();
+  Load(file);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(image->Count(), 32768);
+  EXPECT_EQ(image->Frames(32767)->FrameNumber(), 0);
+}
+
 // Size bytes placed right before a page the process may not read: reading
 // one byte beyond them crashes the test program.
 class GuardedBytes {

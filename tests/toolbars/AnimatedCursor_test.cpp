@@ -236,9 +236,11 @@ TEST_F(AniTest, StructuralFailuresRaiseStreamReadError) {
 // the steps without an icon takes no time to speak of.
 TEST_F(AniTest, The65536StepsOfALargeFileLoadWithinASecond) {
   Bytes steps;
+  steps.reserve(65536 * 12);
   for (int i = 0; i < 65536; ++i) {
-    Bytes seq = Chunk("seq ", U32s({i % 2 ? 7u : 0u}));
-    steps.insert(steps.end(), seq.begin(), seq.end());
+    PutId(steps, "seq ");
+    Put32(steps, 4);
+    Put32(steps, i % 2 ? 7 : 0);
   }
   const Bytes file = Riff({Anih(1, 65536, 10, 3), steps, List("fram", {Chunk("icon", Ico(kRed))})});
   const auto start = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include "BalloonHint.h"
 #include "BarCommon.h"
+#include "BitmapHelpers.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
 #include "DBLocate.h"
@@ -29,6 +30,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           WinsockUnit,
           HelpRouterUnit,  // before the forms: released after the router is gone
           FormsUnit,
+          BitmapHelpersUnit,
           ToolbarsUnit,
           BalloonHintUnit,
           DBTablesUnit,

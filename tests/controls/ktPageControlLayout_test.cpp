@@ -279,6 +279,18 @@ TEST_F(PageControlScrolling, APressScrollsAndStartsTheRepeat) {
   EXPECT_EQ(B()->FirstVisibleTab(), 3);
 }
 
+// The mouse taken away while a scroll button is held ends the scrolling.
+TEST_F(PageControlScrolling, LosingTheMouseEndsTheRepeat) {
+  TPoint left = Center(B()->LeftScrollRect());
+  pc->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left.X, left.Y));
+  EXPECT_EQ(B()->ScrollState(), ktsbLeftPressed);
+  EXPECT_EQ(B()->FirstVisibleTab(), 0);
+  SetCapture(form->Handle());
+  EXPECT_EQ(B()->ScrollState(), ktsbNone);
+  EXPECT_EQ(B()->RepeatTimer(), -1);
+  ReleaseCapture();
+}
+
 TEST_F(PageControlScrolling, NeverBeforeTheFirstTabOrPastTheLast) {
   B()->ScrollButtonDown(2);
   for (int i = 0; i < 10; ++i) B()->RepeatTimerTick();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DibSurface.h"
 #include "ktPageControlFixture.h"
 
 namespace {
@@ -399,4 +400,50 @@ TEST_F(PageControlDocking, PressingTheTabDragsTheFormInTabStylesOnly) {
     CancelDrag();
     pc->Perform(WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
   }
+}
+
+// A page that goes away hands over to the next one even when OnChanging
+// would refuse: the control never keeps a page that is no longer its own.
+TEST_F(PageControlTest, RemovingTheActivePageDoesNotAskOnChanging) {
+  AddPages({"A", "B"});
+  TPageEventLog log;
+  log.allow = false;
+  pc->OnChanging = TktPageChangingEvent(&log, &TPageEventLog::Changing);
+  pc->OnChange = TNotifyEvent(&log, &TPageEventLog::Change);
+  pc->Pages(0)->Free();
+  EXPECT_EQ(ActiveCaption(), "B");
+  EXPECT_EQ(log.log, "!");
+}
+
+// While the form is loading no page is activated and OnChanging is not asked.
+TEST_F(PageControlTest, NoActivationWhileLoading) {
+  TForm* loading = Create<TForm>(nullptr);
+  loading->BeginLoading();
+  auto* other = Create<TktCustomPageControl>(loading);
+  other->SetParent(loading);
+  TPageEventLog log;
+  other->OnChanging = TktPageChangingEvent(&log, &TPageEventLog::Changing);
+  TktTabSheet* sheet = Create<TktTabSheet>(loading);
+  sheet->SetPageControl(other);
+  sheet->SetHighlighted(true);
+  EXPECT_EQ(other->ActivePage(), nullptr);
+  loading->EndLoading();
+  EXPECT_EQ(other->ActivePage(), nullptr);
+  EXPECT_TRUE(sheet->Highlighted());
+  EXPECT_EQ(log.log, "");
+  other->SetActivePage(sheet);
+  EXPECT_EQ(other->ActivePage(), sheet);
+  EXPECT_EQ(log.log, "?");
+  loading->Free();
+}
+
+TEST_F(PageControlTest, TheBackgroundIsNotErasedUnderAnActivePage) {
+  const COLORREF untouched = RGB(1, 2, 3);
+  DibSurface s(8, 8, untouched);
+  pc->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(s.DC()), 0);
+  EXPECT_EQ(s.At(4, 4), static_cast<COLORREF>(ColorToRGB(pc->Color())));
+  AddPages({"A"});
+  s.Fill(untouched);
+  EXPECT_EQ(pc->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(s.DC()), 0), 1);
+  EXPECT_EQ(s.At(4, 4), untouched);
 }

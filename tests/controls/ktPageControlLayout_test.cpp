@@ -479,3 +479,70 @@ TEST_F(PageControlPainting, OwnerDrawAndTabFontEvents) {
   EXPECT_EQ(log.fonts, (std::vector<int>{1, 2, 0}));
   EXPECT_GT(CountPixels(red, Inset(B()->Button(1)->Rect(), 2), clRed), 0);
 }
+
+// The image is centred in its slot before the text; OnGetImageIndex may
+// replace the index, and an index outside the list draws nothing.
+TEST_F(PageControlPainting, TabImagesAndTheirIndexes) {
+  struct Log : TObject {
+    void Index(TObject*, int PageIndex, int& ImageIndex) {
+      pages.push_back(PageIndex);
+      if (PageIndex == 1) ImageIndex = replacement;
+    }
+    std::vector<int> pages;
+    int replacement = 0;
+  } log;
+  TImageList* images = TImageList::CreateSize(16, 12);
+  TBitmap* red = Create<TBitmap>();
+  red->SetSize(16, 12);
+  red->Canvas()->Brush()->SetColor(clRed);
+  red->Canvas()->FillRect(TRect(0, 0, 16, 12));
+  images->AddMasked(red, clNone);
+  red->Free();
+  pc->SetStyle(ktStyleTabs);
+  pc->SetImages(images);
+  pc->Pages(0)->SetImageIndex(0);
+  pc->OnGetImageIndex = TktGetImageIndexEvent(&log, &Log::Index);
+  struct Case {
+    int replacement;
+    bool tab1Red;
+  } cases[] = {{0, true}, {5, false}, {-1, false}};
+  for (const Case& c : cases) {
+    log.replacement = c.replacement;
+    DibSurface s(pc->Width(), pc->Height(), RGB(1, 2, 3));
+    PaintInto(s);
+    for (int tab = 0; tab < 2; ++tab) {
+      TRect slot = B()->Button(tab)->Rect();
+      slot.Right = slot.Left + 20;
+      int expected = tab == 0 || c.tab1Red ? 16 * 12 : 0;
+      EXPECT_EQ(CountPixels(s, slot, clRed), expected) << c.replacement << " tab " << tab;
+      // Centred: 2 pixels of margin along the strip.
+      if (expected) {
+        EXPECT_EQ(s.At(slot.Left + 2, slot.Top + slot.Height() / 2), RGB(255, 0, 0));
+      }
+    }
+    EXPECT_FALSE(log.pages.empty());
+  }
+  pc->SetImages(nullptr);
+  images->Free();
+}
+
+// The flat tabs draw their own arrows: button text, highlight text while pressed.
+TEST_F(PageControlPainting, FlatTabScrollArrows) {
+  AddPages({"Four", "Five", "Six", "Seven"});
+  pc->SetStyle(ktStyleFlatTabs);
+  pc->SetWidth(150);
+  ASSERT_TRUE(B()->ScrollButtonsVisible());
+  DibSurface s(pc->Width(), pc->Height(), RGB(1, 2, 3));
+  PaintInto(s);
+  // The triangles' middles.
+  TPoint left = Center(B()->LeftScrollRect()), right = Center(B()->RightScrollRect());
+  EXPECT_EQ(s.At(left.X, left.Y), static_cast<COLORREF>(ColorToRGB(clBtnText)));
+  EXPECT_EQ(s.At(right.X, right.Y), static_cast<COLORREF>(ColorToRGB(clBtnText)));
+  B()->ScrollButtonDown(2);
+  DibSurface pressed(pc->Width(), pc->Height(), RGB(1, 2, 3));
+  PaintInto(pressed);
+  EXPECT_EQ(CountPixels(pressed, Inset(B()->RightScrollRect(), 1), clBtnText), 0);
+  right = Center(B()->RightScrollRect());
+  EXPECT_EQ(pressed.At(right.X, right.Y), static_cast<COLORREF>(ColorToRGB(clHighlightText)));
+  B()->ScrollButtonUp();
+}

@@ -1,17 +1,21 @@
 // The control family's demo program. Its one argument names the form to show:
 //   controls_demo.exe 92     the look-and-feel painters
+//   controls_demo.exe 35     the second page-control family
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
+#include "ktPageControl.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return RunDemo("Controls demo",
-                 {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>}},
-                 {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
-                  kxLookAndFeelPaintersUnit, kxLookAndFeelUnit});
+  return RunDemo(
+      "Controls demo",
+      {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>},
+       {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>}},
+      {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
+       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, ktPageControlUnit});
 }

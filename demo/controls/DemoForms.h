@@ -14,3 +14,17 @@ class TPainterGalleryForm : public TForm {
  protected:
   void Paint() override;
 };
+
+class TktCustomPageControl;
+
+// The second page-control family: the four styles side by side, the flat
+// buttons with their tabs on the left, and a small form docked into the
+// standard tabs as a page of its own.
+class TPageControlGalleryForm : public TForm {
+  KL_CLASS(TPageControlGalleryForm, TForm)
+ public:
+  explicit TPageControlGalleryForm(TComponent* AOwner);
+
+ private:
+  TktCustomPageControl* MakePageControl(int Style, int Position, const TRect& Bounds);
+};

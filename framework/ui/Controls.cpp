@@ -1545,7 +1545,8 @@ void CancelDrag() {
 }
 
 void TControl::BeginDrag(bool Immediate, int Threshold) {
-  if (Is<TCustomForm>(this)) throw EInvalidOperation(SCannotDragForm);
+  // A form may be dragged only to dock it somewhere (a docked form leaves by its tab).
+  if (Is<TCustomForm>(this) && dragKind_ != dkDock) throw EInvalidOperation(SCannotDragForm);
   TControlsState& s = ControlsState();
   if (s.dragControl) return;
   TLiveToken alive(this);

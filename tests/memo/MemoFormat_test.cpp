@@ -324,6 +324,146 @@ TEST_F(FormatTest, SwitchingToImmediateFormatsTheRestAtOnceAndStopsThePacing) {
   EXPECT_EQ(layouts, m->FormatStats().Layouts);
 }
 
+TEST_F(FormatTest, FormattingOutOfQueueOrderLeavesTheQueueHead) {
+  TFmtMemo* m = MakeMemo(umOnNeed, 150, 100);
+  Load(m, TwoWordParagraphs(1000));
+  TParagraphsList* L = m->Paragraphs();
+  const int head = L->FormatFrom;
+  ASSERT_LT(head, 500);
+  m->FormatStats() = TLoomFormatStats{};
+  m->FormatParagraphs(500, 509, false, false);
+  EXPECT_EQ(10, m->FormatStats().Layouts);
+  EXPECT_EQ(head, L->FormatFrom);
+  // The paragraphs after them moved down by the lines they gained.
+  EXPECT_EQ(500, L->Par(500)->FirstLine);
+  EXPECT_EQ(520, L->Par(510)->FirstLine);
+  EXPECT_EQ(1010, m->LineCount());
+  EXPECT_NO_THROW(m->CheckIntegrity());
+  // Asked again, only the waiting ones between are laid out, in order.
+  m->FormatStats() = TLoomFormatStats{};
+  m->FormatParagraphs(0, 520, false, false);
+  EXPECT_EQ(521 - head - 10, m->FormatStats().Layouts);
+  EXPECT_EQ(521, L->FormatFrom);
+  EXPECT_EQ(1521, m->LineCount());
+  EXPECT_NO_THROW(m->CheckIntegrity());
+}
+
+TEST_F(FormatTest, FormattingAboveTheTopKeepsTheTopLineInView) {
+  TFmtMemo* m = MakeMemo(umOnNeed, 150, 100);
+  Load(m, TwoWordParagraphs(1000));
+  const int lh = m->Metrics().LineHeight;
+  // Paragraphs not laid out count one line: line 300 is paragraph 300.
+  m->SetTopLine(300);
+  m->Metrics().VertOffset += 3;  // part of a line scrolled away
+  ASSERT_EQ(300 * lh + 3, m->Metrics().VertOffset);
+  m->FormatParagraphs(0, 99, false, false);
+  // The same paragraph stays on top, now 100 lines lower, with its part.
+  EXPECT_EQ(400 * lh + 3, m->Metrics().VertOffset);
+  EXPECT_EQ(400, m->TopLine());
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_POS | SIF_RANGE;
+  GetScrollInfo(m->Handle(), SB_VERT, &si);
+  EXPECT_EQ(m->Metrics().VertOffset / m->VertScrollUnit(), si.nPos);
+  EXPECT_GE(int64_t{si.nMax} * m->VertScrollUnit(), int64_t{1099 - 1} * lh);
+}
+
+TEST_F(FormatTest, FormattingLongLinesWidensTheHorizontalRange) {
+  TFmtMemo* m = MakeMemo(umOnNeed, 200, 100);
+  m->SetScrollBars(ssBoth);
+  m->SetWordWrap(false);
+  std::string text = ShortParagraphs(50) + "\r\n" + std::string(200, 'm');
+  Load(m, text);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  GetScrollInfo(m->Handle(), SB_HORZ, &si);
+  const int before = si.nMax;
+  m->FormatParagraphs(0, 50, false, false);
+  EXPECT_GT(m->Metrics().WidestLine, 1000);
+  GetScrollInfo(m->Handle(), SB_HORZ, &si);
+  EXPECT_GT(si.nMax, before);
+  // The range runs to the widest line; a page is the text area between the margins.
+  EXPECT_EQ(1, m->HorzScrollUnit());
+  EXPECT_EQ(m->Metrics().WidestLine - 1, si.nMax);
+  EXPECT_EQ(m->Metrics().TextAreaWidth - 16, static_cast<int>(si.nPage));
+}
+
+TEST_F(FormatTest, FormattingWithProgressFiresWhileItWorksAndOnceAtTheEnd) {
+  TFmtMemo* m = MakeMemo(umOnNeed, 150, 100);
+  Load(m, TwoWordParagraphs(30000));
+  m->SetProgressInterval(0);
+  m->OnProgress = TNotifyEvent(events, &TFmtEvents::Progress);
+  std::vector<int> heads;
+  events->onProgress = [&] { heads.push_back(m->Paragraphs()->FormatFrom); };
+  m->FormatParagraphs(0, m->ParagraphCount() - 1, true, false);
+  ASSERT_GE(heads.size(), 2u);
+  EXPECT_LT(heads.front(), 30000) << "while the paragraphs are laid out";
+  EXPECT_EQ(1, std::count(heads.begin(), heads.end(), 30000)) << "once when none waits";
+  EXPECT_EQ(30000, heads.back());
+  events->onProgress = nullptr;
+  m->OnProgress = TNotifyEvent();
+}
+
+TEST_F(FormatTest, AnEditLaysOutTheVisiblePageAndQueuesTheRest) {
+  // Nothing is laid out before the edit (on-need mode, one line a paragraph);
+  // the page runs from line 0 to line P = lines per page.
+  struct Case {
+    int par;              // where the letter is typed
+    int layoutsFromP;     // layouts = P + this (the edited paragraph to the page's end)
+    bool queueAfterPage;  // the queue's head moves past the page
+  } cases[] = {{0, 1, true}, {3, -2, false}, {500, 0, false}};
+  for (const Case& c : cases) {
+    TFmtMemo* m = MakeMemo(umOnNeed, 300, 100);
+    Load(m, ShortParagraphs(1000));
+    TParagraphsList* L = m->Paragraphs();
+    const int page = m->Metrics().LinesPerPage;
+    m->FormatStats() = TLoomFormatStats{};
+    m->SetSelStart(m->ParagraphStart(c.par) + 1);
+    m->SetSelText("x");
+    const int expected = c.par < page ? page + c.layoutsFromP : 1;
+    EXPECT_EQ(expected, m->FormatStats().Layouts) << c.par;
+    for (int i = 0; i < L->Count(); ++i) {
+      const bool done = i >= c.par && i < c.par + expected;
+      ASSERT_EQ(done, (L->Par(i)->Flags & pfFormatted) != 0) << c.par << " " << i;
+    }
+    // Paragraphs before the edit that wait stay in the queue, as does the rest.
+    EXPECT_EQ(c.queueAfterPage ? page + 1 : 0, L->FormatFrom) << c.par;
+    EXPECT_TRUE(L->FormatQueued()) << c.par;
+    EXPECT_NO_THROW(m->CheckIntegrity());
+    m->Free();
+  }
+}
+
+TEST_F(FormatTest, LinesBelowAnEditMoveWithItOrAreRepaintedOverAPicture) {
+  for (bool picture : {false, true}) {
+    TFmtMemo* m = MakeMemo(umImmediate, 300, 200);
+    if (picture) {
+      TBitmap* b = Create<TBitmap>();
+      b->SetWidth(8);
+      b->SetHeight(8);
+      m->BackgroundBmp()->SetGraphic(b);
+      b->Free();
+    }
+    Load(m, ShortParagraphs(100));
+    const int lh = m->Metrics().LineHeight;
+    // Only a shown window collects what is to be repainted.
+    ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+    ShowWindow(m->Handle(), SW_SHOWNOACTIVATE);
+    ValidateRect(m->Handle(), nullptr);
+    m->SetSelStart(m->ParagraphStart(1));
+    m->SetSelText("new\r\n");
+    RECT r{};
+    ASSERT_TRUE(GetUpdateRect(m->Handle(), &r, FALSE)) << picture;
+    EXPECT_LE(r.top, 1 * lh) << picture;
+    if (picture)
+      EXPECT_EQ(m->ClientHeight(), r.bottom) << "all below is painted anew";
+    else
+      EXPECT_LE(r.bottom, 3 * lh) << "the lines below were moved, not repainted";
+    m->Free();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Change events
 

@@ -546,8 +546,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void TrimUndo(int MaxLevel, int MaxSpace);
   void DeleteUndo(int Index);
   void ReloadText();
-  // The view after a text was read (also when reading failed).
-  void FinishLoad();
+  // The view after a text was read (also when reading failed); false when
+  // an event handler freed the memo.
+  bool FinishLoad();
 
   // 1. text
   TParagraphsList* paragraphs_ = nullptr;

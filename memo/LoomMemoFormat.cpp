@@ -23,15 +23,21 @@ void MemoProgress(void* Data, TParagraphsList*) {
   if (memo->OnProgress) memo->OnProgress(memo);
 }
 
-// Raises a flag for the lifetime of the guard, putting back what it was.
+// Raises a flag of the memo for the lifetime of the guard and puts back what
+// it was, unless an event handler freed the memo meanwhile.
 class TFlagGuard {
  public:
-  explicit TFlagGuard(bool& Flag) : flag_(Flag), old_(Flag) { Flag = true; }
-  ~TFlagGuard() { flag_ = old_; }
+  TFlagGuard(const TLiveToken& Alive, bool& Flag) : alive_(Alive), flag_(Flag), old_(Flag) {
+    Flag = true;
+  }
+  ~TFlagGuard() {
+    if (alive_) flag_ = old_;
+  }
   TFlagGuard(const TFlagGuard&) = delete;
   TFlagGuard& operator=(const TFlagGuard&) = delete;
 
  private:
+  const TLiveToken& alive_;
   bool& flag_;
   bool old_;
 };
@@ -169,8 +175,8 @@ void TLoomMemo::FormatParagraphs(int First, int Last, bool Progress, bool All) {
   // 3.
   TLiveToken alive(this);
   const bool painting = paintCanvas_ != nullptr;
-  TFlagGuard suppress(suppressRepaint_);
-  TFlagGuard busy(formatting_);
+  TFlagGuard suppress(alive, suppressRepaint_);
+  TFlagGuard busy(alive, formatting_);
   TCanvas* canvas = LayoutCanvas();
   const int fromAtEntry = L->FormatFrom;
   const int caretPar = caret_->ParIndex();
@@ -218,14 +224,17 @@ void TLoomMemo::FormatParagraphs(int First, int Last, bool Progress, bool All) {
       if (Last + 1 < count) L->ShiftFirstLine(Last + 1, shownDelta);
       if (!painting && HasDisplay()) {
         KeepTopLine();
-        if (UpdateVertScrollBar()) return;  // the width changed: everything is wrapped anew
+        const bool widthChanged = UpdateVertScrollBar();
+        if (!alive || widthChanged) return;  // the width changed: everything is wrapped anew
       }
     }
     // 6.
     if (!painting && HasDisplay()) {
       if (caretDone) UpdateCaret(false);
+      if (!alive) return;
       if (metrics_.WidestLine != oldWidest && (!wordWrap_ || columnWrap_ > 0)) {
         UpdateHorzScrollBar();
+        if (!alive) return;
         SetHorzThumb();
       }
     }
@@ -257,7 +266,7 @@ void TLoomMemo::WMFormatSlice(TMessage& Message) {
   // 2.
   TLiveToken alive(this);
   {
-    TFlagGuard busy(formatting_);
+    TFlagGuard busy(alive, formatting_);
     TCanvas* canvas = LayoutCanvas();
     const int first = L->FormatFrom;
     const int last = std::min(L->FormatTo, count - 1);
@@ -307,11 +316,14 @@ void TLoomMemo::WMFormatSlice(TMessage& Message) {
         const int lh = std::max(1, metrics_.LineHeight);
         const int oldTop = metrics_.VertOffset;
         const bool widthChanged = UpdateVertScrollBar();
+        if (!alive) return;
         if (!widthChanged) {
-          if (caretDone) UpdateCaret(false);
           KeepTopLine();
+          if (caretDone) UpdateCaret(false);
+          if (!alive) return;
           if (metrics_.WidestLine != oldWidest && (!wordWrap_ || columnWrap_ > 0)) {
             UpdateHorzScrollBar();
+            if (!alive) return;
             SetHorzThumb();
           }
           // What is on the page changed when the slice reached it or moved it.
@@ -427,6 +439,7 @@ void TLoomMemo::ReformatChanged() {
         }
       }
       const bool widthChanged = UpdateVertScrollBar();
+      if (!alive) return;
       if (!widthChanged) SetVertThumb();
       if ((!wordWrap_ || columnWrap_ > 0) && metrics_.WidestLineAt == -1) {
         // The widest line was in the changed text: measure every paragraph again.
@@ -447,14 +460,16 @@ void TLoomMemo::ReformatChanged() {
       }
       if (metrics_.WidestLine != oldWidest) {
         UpdateHorzScrollBar();
+        if (!alive) return;
         SetHorzThumb();
       }
       InvalidateLines(changedLine, std::max(changedLine, running - 1), false);
       if (widthChanged || last < dirtyTo) {
-        if (updateMode_ == umImmediate)
+        if (updateMode_ == umImmediate) {
           FormatParagraphs(L->FormatFrom, L->FormatTo, false, false);
-        else if (updateMode_ == umBackground && !ComponentState().Contains(csDesigning) && pacer_ &&
-                 L->FormatQueued())
+          if (!alive) return;
+        } else if (updateMode_ == umBackground && !ComponentState().Contains(csDesigning) &&
+                   pacer_ && L->FormatQueued())
           pacer_->Start();
       }
     }
@@ -509,13 +524,12 @@ void TLoomMemo::LoadFromStream(TStream* Stream) {
     FinishLoad();
     throw;
   }
-  TLiveToken alive(this);
-  FinishLoad();
   // 7.
-  if (alive) Change();
+  if (FinishLoad()) Change();
 }
 
-void TLoomMemo::FinishLoad() {
+bool TLoomMemo::FinishLoad() {
+  TLiveToken alive(this);
   TParagraphsList* L = paragraphs_;
   if (L->Count() == 0) {
     // Nothing was read: the memo holds one empty paragraph.
@@ -539,27 +553,31 @@ void TLoomMemo::FinishLoad() {
     nav->Forget();
     nav->SetPos(0);
   }
-  // 5. The handlers may not free the memo: the load is not over yet.
+  // 5.
   if (OnParse) OnParse(this, 0, TextLength());
+  if (!alive) return false;
   --updateLock_;
   metrics_.VertOffset = 0;
   metrics_.HorzOffset = 0;
   if (OnProgress) FireProgress();
+  if (!alive) return false;
   // 6.
-  if (updateLock_ > 0) return;
+  if (updateLock_ > 0) return true;
   L->DirtyFromLine = L->LineCount;
   L->DirtyFromPar = L->Count();
   L->DirtyToPar = -1;
   L->DirtyLineShift = 0;
   L->DirtySeveral = 0;
-  if (ComponentState().Contains(csLoading)) return;
+  if (ComponentState().Contains(csLoading)) return true;
   const bool designing = ComponentState().Contains(csDesigning);
   if (paintCanvas_ || (designing && HasDisplay())) {
     FormatParagraphs(0, L->Count() - 1, true, true);
+    if (!alive) return false;
   } else if (HasDisplay()) {
     Invalidate();
     if (updateMode_ == umImmediate) {
       FormatParagraphs(0, L->Count() - 1, true, true);
+      if (!alive) return false;
       L->EmptyFormatQueue();
     } else if (updateMode_ == umBackground && pacer_ && L->FormatQueued()) {
       pacer_->Start();
@@ -576,11 +594,13 @@ void TLoomMemo::FinishLoad() {
       // background formatting has begun.
       UpdateCaret(false);
     } catch (...) {
-      --updateLock_;
+      if (alive) --updateLock_;
       throw;
     }
+    if (!alive) return false;
     --updateLock_;
   }
+  return true;
 }
 
 void TLoomMemo::SaveToStream(TStream* Stream) {

@@ -128,7 +128,9 @@ class TFmtMemo : public TLoomMemo {
     QueryPerformanceFrequency(&f);
     const int from = Paragraphs()->FormatFrom;
     QueryPerformanceCounter(&a);
+    TLiveToken alive(this);
     TLoomMemo::WMFormatSlice(Message);
+    if (!alive) return;
     QueryPerformanceCounter(&b);
     SCROLLINFO si{};
     si.cbSize = sizeof si;
@@ -288,14 +290,13 @@ TEST_F(FormatTest, BackgroundModeFormatsInSlicesWhileMessagesArePumped) {
   // 25 ms of the system tick and one paragraph more; generous room for a
   // busy machine on the longest, none on the typical one.
   // Every slice but the last spends its 25 ms of the system tick (the
-  // tick's own step aside) and stops after at most one paragraph more; the
-  // upper bound leaves room for a busy machine.
+  // tick's own step aside); how little more it takes is shown with slow
+  // paragraphs below. The upper bound only says no slice took them all.
   ASSERT_GE(times.size(), 3u);
   for (size_t i = 0; i + 1 < times.size(); ++i) {
     EXPECT_GE(times[i], 23.0) << i;
-    EXPECT_LE(times[i], 150.0) << i;
+    EXPECT_LE(times[i], 1000.0) << i;
   }
-  EXPECT_LE(times.back(), 150.0);
   EXPECT_GT(s.back().rangePx, s.front().rangePx);
   EXPECT_GE(s.back().rangePx, int64_t{2 * n} * m->Metrics().LineHeight - s.back().unit);
   // Progress while the slices ran, then once when the queue became empty.
@@ -303,6 +304,40 @@ TEST_F(FormatTest, BackgroundModeFormatsInSlicesWhileMessagesArePumped) {
   EXPECT_EQ(1, std::count(progressWhileRunning.begin(), progressWhileRunning.end(), false));
   EXPECT_FALSE(progressWhileRunning.back());
   events->onProgress = nullptr;
+}
+
+namespace {
+// A highlighter that spends 10 ms on every paragraph it is asked about.
+class TFmtSlowHighlighter : public TLoomHighlighter {
+  KL_CLASS(TFmtSlowHighlighter, TLoomHighlighter)
+ public:
+  using TLoomHighlighter::TLoomHighlighter;
+  void ScanRange(TLoomNavigator*, TLoomNavigator*, int) override {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10) Sleep(1);
+  }
+};
+}  // namespace
+
+TEST_F(FormatTest, ASliceEndsWithTheFirstParagraphBegunAfterItsBudget) {
+  TFmtMemo* m = MakeMemo(umBackground);
+  TFmtSlowHighlighter* h = Create<TFmtSlowHighlighter>(nullptr);
+  m->SetHighlighter(h);
+  Load(m, ShortParagraphs(24));
+  ASSERT_TRUE(PumpFormatUntil([&] { return !m->Paragraphs()->FormatQueued(); }, 10000));
+  // 10 ms a paragraph: the third begins before 25 ms have passed, a fourth
+  // never does (a busy machine can only make a slice take fewer).
+  int total = 0;
+  for (const auto& x : m->slices) {
+    if (x.from >= 24) continue;
+    EXPECT_GE(x.to - x.from, 1);
+    EXPECT_LE(x.to - x.from, 3);
+    total += x.to - x.from;
+  }
+  EXPECT_EQ(24, total);
+  EXPECT_GE(m->slices.size(), 8u);
+  m->SetHighlighter(nullptr);
+  h->Free();
 }
 
 TEST_F(FormatTest, SwitchingToImmediateFormatsTheRestAtOnceAndStopsThePacing) {
@@ -461,6 +496,37 @@ TEST_F(FormatTest, LinesBelowAnEditMoveWithItOrAreRepaintedOverAPicture) {
     else
       EXPECT_LE(r.bottom, 3 * lh) << "the lines below were moved, not repainted";
     m->Free();
+  }
+}
+
+TEST_F(FormatTest, AMemoFreedByItsProgressHandlerDuringASliceIsNotTouchedAgain) {
+  for (TlmUpdateMode mode : {umBackground, umImmediate}) {
+    TFmtMemo* m = MakeMemo(mode);
+    m->FormatStats() = TLoomFormatStats{};
+    const int live = TLoomMemo::LiveMemoCount();
+    m->SetProgressInterval(0);
+    bool loaded = false;
+    // Freed once paragraphs are being laid out.
+    events->onProgress = [&] {
+      if (loaded && m && m->FormatStats().Layouts > 0) {
+        TFmtMemo* gone = m;
+        m = nullptr;
+        gone->Free();
+      }
+    };
+    m->OnProgress = TNotifyEvent(events, &TFmtEvents::Progress);
+    if (mode == umBackground) {
+      Load(m, TwoWordParagraphs(20000));
+      loaded = true;
+      ASSERT_TRUE(PumpFormatUntil([&] { return m == nullptr; }, 10000));
+    } else {
+      loaded = true;
+      Load(m, TwoWordParagraphs(20000));
+      EXPECT_EQ(nullptr, m);
+    }
+    PumpFormatFor(40);
+    EXPECT_EQ(live - 1, TLoomMemo::LiveMemoCount()) << mode;
+    events->onProgress = nullptr;
   }
 }
 

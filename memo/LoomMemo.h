@@ -159,8 +159,8 @@ struct TLoomMemoMetrics {
 // The layout work the memo has done since the counters were last cleared:
 // what an edit or a scroll cost is read from here.
 struct TLoomFormatStats {
-  int Layouts = 0;       // paragraphs laid out
-  int LinesLaidOut = 0;  // display lines those layouts produced anew
+  int64_t Layouts = 0;       // paragraphs laid out
+  int64_t LinesLaidOut = 0;  // display lines those layouts produced anew
 };
 
 class TLoomMemo : public TCustomControl, public IpmEditCommands {

@@ -354,9 +354,11 @@ void TLoomMemo::FormatCaretParagraph() {
 bool TLoomMemo::FormatWaitingThrough(int LastPar) {
   TParagraphsList* L = paragraphs_;
   if (!L->FormatQueued() || LastPar < L->FormatFrom) return false;
-  const int from = L->FormatFrom;
-  FormatParagraphs(from, LastPar, false, false);
-  return L->FormatFrom != from;
+  // Progress is counted in layouts: a run that re-wrapped everything (the
+  // text area changed its width) starts the queue over.
+  const int64_t layouts = formatStats_.Layouts;
+  FormatParagraphs(L->FormatFrom, LastPar, false, false);
+  return formatStats_.Layouts != layouts;
 }
 
 // ---------------------------------------------------------------------------
@@ -416,7 +418,6 @@ void TLoomMemo::ReformatChanged() {
     L->LineCount += allDelta;
     L->DisplayLineCount += shownDelta;
     TLoomNavigator::InvalidateNavigators(navigators_, fp->StartPos - 1, last);
-    if (marginAnchor_ >= 0) marginAnchor_ = -1;
     // d.
     if (HasDisplay()) {
       const int oldTop = metrics_.VertOffset;

@@ -132,7 +132,8 @@ void TLoomMemo::ParseParagraphs(int Index) {
   TParagraphsList* L = paragraphs_;
   Index = std::min(Index, L->Count() - 1);
   const bool regions = applyStartStopKeys_ && startStopKeys_->Count() > 0;
-  const bool words = applyKeyWords_ && (keywords_->Count() > 0 || highlighter_);
+  // As the layout does before it lays out a paragraph.
+  const bool words = applyKeyWords_ || highlighter_;
   TLoomNavigator* s = workNavs_[0];
   TLoomNavigator* e = workNavs_[1];
   for (int i = L->ParsedTo + 1; i <= Index; ++i) {

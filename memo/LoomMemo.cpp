@@ -250,11 +250,16 @@ void TLoomMemo::InitDisplay() {
   UpdateMetrics();
   if (!ComponentState().Contains(csDesigning) && updateMode_ == umBackground && !pacer_)
     pacer_ = Create<TlmFormatPacer>(this);
+  metrics_.TextAreaWidth = ClientWidth();
   ReformatAll();
   metrics_.VertOffset = 0;
   metrics_.HorzOffset = 0;
   topLineNav_->SetPos(0);
+  UpdateVertScrollBar();
+  UpdateHorzScrollBar();
   SetCaretWidth(autoCaretWidth_ ? 0 : caretWidth_);
+  SetVertThumb();
+  SetHorzThumb();
   if (OnVScroll) OnVScroll(this);
 }
 
@@ -281,6 +286,7 @@ void TLoomMemo::UpdateMetrics() {
   if (autoLineHeight_) metrics_.LineHeight = std::max(1, static_cast<int>(tm.tmHeight));
   metrics_.SpaceWidth = std::max(1, canvas->TextWidth(" "));
   lineBitmap_->SetHeight(metrics_.LineHeight);
+  metrics_.LinesPerPage = std::max(0, ClientHeight()) / metrics_.LineHeight + 1;
   if (autoCaretWidth_) caretWidth_ = metrics_.LineHeight / 14 + 1;
 }
 
@@ -296,10 +302,15 @@ void TLoomMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (HasDisplay())
     notPastEnd = metrics_.VertOffset < paragraphs_->DisplayLineCount * lh - ClientHeight() + 5;
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (!HasDisplay()) return;
-  lineBitmap_->SetWidth(std::max(1, ClientWidth()));
+  if (!HasDisplay() || inScrollBarUpdate_) return;
+  // A new width wraps the text anew.
+  UpdateHorzScrollBar();
+  UpdateVertScrollBar();
+  SetVertThumb();
+  SetHorzThumb();
   const int limit = paragraphs_->DisplayLineCount * lh - ClientHeight() + 3;
-  if (notPastEnd && metrics_.VertOffset > limit) metrics_.VertOffset = std::max(0, limit);
+  if (notPastEnd && metrics_.VertOffset > limit)
+    ScrollTo(std::max(0, limit), metrics_.HorzOffset, 0);
 }
 
 void TLoomMemo::Notification(TComponent* AComponent, TOperation Operation) {
@@ -496,7 +507,10 @@ void TLoomMemo::SetLineHeight(int Value) {
   if (now == old || old <= 0) return;
   // The same line stays at the top, with the same part of it scrolled away.
   metrics_.VertOffset = metrics_.VertOffset % old + now * (metrics_.VertOffset / old);
+  UpdateVertScrollBar();
+  SetVertThumb();
   Invalidate();
+  UpdateCaret(false);
   if (OnVScroll) OnVScroll(this);
 }
 
@@ -584,17 +598,6 @@ void TLoomMemo::SetSeparatorSet(const TSysCharSet& Value) {
   separators_ = Value;
   startStopKeys_->SetPrepared(false);
   if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
-}
-
-void TLoomMemo::SetUpdateMode(TlmUpdateMode Value) {
-  if (Value == updateMode_) return;
-  StopFormatPacer();
-  updateMode_ = Value;
-  if (ComponentState().Contains(csDesigning) || !HasDisplay()) return;
-  if (Value == umBackground) {
-    pacer_ = Create<TlmFormatPacer>(this);
-    if (paragraphs_->FormatTo >= paragraphs_->FormatFrom) pacer_->Start();
-  }
 }
 
 // ---------------------------------------------------------------------------

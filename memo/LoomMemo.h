@@ -16,6 +16,7 @@
 #include "Controls.h"
 #include "Graphics.h"
 #include "KeywordList.h"
+#include "LineLayout.h"
 #include "ParagraphsList.h"
 #include "Pictures.h"
 #include "StartStopKeyList.h"
@@ -152,6 +153,14 @@ struct TLoomMemoMetrics {
   int CharsPerCall = 4096;  // longest text measured or written in one call
   int WidestLine = 0;       // pixels of the widest line laid out
   int WidestLineAt = -1;    // first display line of its paragraph; -1 to be measured again
+  int LinesPerPage = 1;     // client height div line height + 1
+};
+
+// The layout work the memo has done since the counters were last cleared:
+// what an edit or a scroll cost is read from here.
+struct TLoomFormatStats {
+  int64_t Layouts = 0;       // paragraphs laid out
+  int64_t LinesLaidOut = 0;  // display lines those layouts produced anew
 };
 
 class TLoomMemo : public TCustomControl, public IpmEditCommands {
@@ -179,6 +188,10 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   bool HasDisplay() const { return lineBitmap_ != nullptr; }
   // The pacer of the background formatting; nil without one.
   TlmFormatPacer* FormatPacer() const { return pacer_; }
+  TLoomFormatStats& FormatStats() { return formatStats_; }
+  // Pixels per step of the vertical and the horizontal scroll bar.
+  int VertScrollUnit() const { return vertScrollUnit_; }
+  int HorzScrollUnit() const { return horzScrollUnit_; }
 
   // --- published properties (initial values in the constructor)
   TAlignment Alignment() const { return alignment_; }
@@ -397,14 +410,28 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void ToggleHighlight();
   void ToggleAltFont();
   uint8_t CaretStyle();
+  // Lays out paragraphs First .. Last (only those waiting, from the queue's
+  // head on, unless All); Progress fires OnProgress while it works.
   void FormatParagraphs(int First, int Last, bool Progress, bool All);
-  void ScrollTo(int X, int Y);
+  // Keywords and start/stop keys of every paragraph up to Index.
+  void ParseParagraphs(int Index);
+  // Lays out what the edits since the last call changed and the visible page
+  // below it, queues the rest, moves the pixels below and fires Change.
+  void ReformatChanged();
+  // Time 0: at once.
+  void ScrollTo(int Top, int Left, int Time);
   void SetTopLine(int Line);
   int TopLine();
   void SetVertOffset(int Value);
   void SetHorzOffset(int Value);
   void ScrollInView(int Margin);
   void UpdateCaret(bool Recreate);
+  void PlaceCaret();
+  int EffectiveCaretWidth();
+  // True when the text area changed its width.
+  bool UpdateVertScrollBar();
+  void UpdateHorzScrollBar();
+  void InvalidateLines(int A, int B, bool Erase);
 
   // --- formatting and streams
   // Every paragraph waits to be laid out again; with a display in
@@ -441,7 +468,14 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // The canvas that measures text: the painting canvas while one is set, else
   // the control's own.
   TCanvas* MeasuringCanvas() const;
-  void SetPaintCanvas(TCanvas* Value) { paintCanvas_ = Value; }
+  // Painting lays out paragraphs with its own canvas and width (0: the text
+  // area's).
+  void SetPaintCanvas(TCanvas* Value, int Width = 0) {
+    paintCanvas_ = Value;
+    paintWidth_ = Width;
+  }
+  // Formatting is running: painting waits for it.
+  bool RepaintSuppressed() const { return suppressRepaint_; }
   // Font for a style byte: AltFont with bit 0x20, else Font, with the style's
   // bold, italic, underline and strike-out bits.
   void SelectStyleFont(TFont* Font, uint8_t Style) const;
@@ -492,6 +526,19 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void Reparse(int StartPos, int EndPos, bool SamePar);
   // Lays out waiting paragraphs through LastPar; false when none could be.
   bool FormatWaitingThrough(int LastPar);
+  // The caret's paragraph is laid out when it waits.
+  void FormatCaretParagraph();
+  // The view keeps its top line after the lines above it changed.
+  void KeepTopLine();
+  void SetVertThumb();
+  void SetHorzThumb();
+  // Lays out one paragraph and counts the work.
+  TLayoutResult LayOut(TCanvas* Canvas, ParagraphRec* Par, int& FirstLine, bool RedoToEnd);
+  // The canvas and width paragraphs are measured with now (no canvas without
+  // a display).
+  TCanvas* LayoutCanvas() const;
+  int LayoutWidth();
+  void FireProgress();
 
  private:
   void PenChanged(TObject* Sender);
@@ -499,8 +546,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void TrimUndo(int MaxLevel, int MaxSpace);
   void DeleteUndo(int Index);
   void ReloadText();
-  // The view after a text was read (also when reading failed).
-  void FinishLoad();
+  // The view after a text was read (also when reading failed); false when
+  // an event handler freed the memo.
+  bool FinishLoad();
 
   // 1. text
   TParagraphsList* paragraphs_ = nullptr;
@@ -580,6 +628,13 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // 14.
   TLoomNavigator* workNavs_[4] = {};
   int marginAnchor_ = -1;
+  int caretX_ = 0;
+  int caretY_ = 0;
+  int lastCaretPos_ = -1;
+  int lastVirtualSpaces_ = 0;
+  uint8_t lastCaretStyle_ = 0;
+  bool inScrollBarUpdate_ = false;
+  bool rewrapping_ = false;  // a width change is being followed
   // 15.
   int vertScrollUnit_ = 1;
   int horzScrollUnit_ = 1;
@@ -587,6 +642,11 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // 16.
   TBitmap* lineBitmap_ = nullptr;
   TCanvas* paintCanvas_ = nullptr;
+  int paintWidth_ = 0;
+  bool suppressRepaint_ = false;
+  bool formatting_ = false;  // a formatting run is under way (no slice may start)
+  DWORD lastProgressTick_ = 0;
+  TLoomFormatStats formatStats_;
   // 17.
   int virtualSpaces_ = 0;
   int keptCaretX_ = static_cast<int>(0x80000000u);

@@ -285,13 +285,9 @@ void TLoomMemo::SetSelTextBuf(const char* Txt) {
   selEndNav_->SetPos(end->Pos());
   caret_ = selStartNav_;
 
-  // 13. Laying out the changed paragraphs waits for the formatting.
-  if (updateLock_ == 0) {
-    L->FormatChanged = 0;
-    if (HasDisplay() && pacer_ && L->FormatTo >= L->FormatFrom) pacer_->Start();
-    RefreshDisplay();
-    Change();
-  }
+  // 13. The changed lines are laid out (scrolling the caret into view comes
+  // with the scrolling unit).
+  if (updateLock_ == 0) ReformatChanged();
 }
 
 void TLoomMemo::ShiftNavigators(int OldStart, int OldEnd, int CharDelta, int StartPar, int EndPar,
@@ -553,33 +549,15 @@ void TLoomMemo::SetParagraph(int Index, const char* Txt) {
 
 int TLoomMemo::CaretLine() { return wordWrap_ ? caret_->DisplayLine() : caret_->ParIndex(); }
 
-// Lays out waiting paragraphs until paragraph LastPar is done (or nothing
-// waits any more); false when nothing could be done.
-bool TLoomMemo::FormatWaitingThrough(int LastPar) {
-  TParagraphsList* L = paragraphs_;
-  bool any = false;
-  while (updateLock_ == 0 && L->FormatTo >= L->FormatFrom && L->FormatFrom < L->Count() &&
-         L->FormatFrom <= LastPar) {
-    const int from = L->FormatFrom;
-    TMessage m{};
-    WMFormatSlice(m);
-    if (L->FormatFrom == from && L->FormatTo >= L->FormatFrom) break;
-    any = true;
-  }
-  return any;
-}
-
 void TLoomMemo::MoveToLine(int Line) {
   if (!HandleAllocated() && Parent()) HandleNeeded();
   TLoomNavigator* nav = workNavs_[3];
   nav->Assign(caret_);
-  for (;;) {
+  // A paragraph not laid out counts one line: what stands before the line
+  // is laid out until the line is found among laid-out paragraphs.
+  do {
     nav->SetDisplayLine(Line);
-    if (nav->DisplayLine() == Line) break;
-    if (!FormatWaitingThrough(std::max(nav->ParIndex(), paragraphs_->FormatFrom))) break;
-    nav->Forget();
-    nav->SetPos(0);
-  }
+  } while (FormatWaitingThrough(nav->ParIndex()));
   SetSelStart(nav->Pos());
 }
 
@@ -588,14 +566,12 @@ AnsiString TLoomMemo::GetLineText(int Line) {
   TLoomNavigator* nav = workNavs_[3];
   if (wordWrap_) {
     for (;;) {
+      int target = paragraphs_->Count() - 1;
       if (Line < LineCount()) {
         nav->SetDisplayLine(Line);
-        if (nav->DisplayLine() == Line) break;
+        target = nav->ParIndex();
       }
-      const int target = Line < LineCount() ? nav->ParIndex() : paragraphs_->Count() - 1;
-      if (!FormatWaitingThrough(std::max(target, paragraphs_->FormatFrom))) break;
-      nav->Forget();
-      nav->SetPos(0);
+      if (!FormatWaitingThrough(target)) break;
     }
   }
   if (Line >= LineCount()) return AnsiString();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "SysUtils.h"
@@ -100,6 +101,7 @@ TLoomLineBreak TParagraphsList::LoadParagraphs(TStream* Stream, char NullReplace
       L->DirtyFromPar = 0;
       L->DirtyToPar = L->Count() - 1;
       L->DirtyLineShift = 0;
+      L->DirtySeveral = 0;
       L->ParsedTo = -1;
       L->FormatFrom = 0;
       L->FormatTo = L->Count();
@@ -112,16 +114,26 @@ TLoomLineBreak TParagraphsList::LoadParagraphs(TStream* Stream, char NullReplace
   DWORD lastTick = GetTickCount();
   int64_t remaining = std::max<int64_t>(0, Stream->Size() - Stream->Position());
 
+  // A stream that fails ends the text where it failed: what it delivered
+  // before is kept, and the failure is raised once that is stored.
+  std::exception_ptr failure;
   // Reads up to Room bytes of the stream into Dest.
   auto readPart = [&](char* Dest, size_t Room) -> size_t {
     size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(Room), remaining));
     size_t got = 0;
     while (got < want) {
-      int n = Stream->Read(Dest + got, static_cast<int>(std::min<size_t>(want - got, 1 << 30)));
+      int n = 0;
+      try {
+        n = Stream->Read(Dest + got, static_cast<int>(std::min<size_t>(want - got, 1 << 30)));
+      } catch (...) {
+        failure = std::current_exception();
+        want = got;
+        break;
+      }
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
-    remaining = got < want ? 0 : remaining - static_cast<int64_t>(got);
+    remaining = failure || got < want ? 0 : remaining - static_cast<int64_t>(got);
     if (NullReplacement != 0) std::replace(Dest, Dest + got, '\0', NullReplacement);
     return got;
   };
@@ -213,6 +225,7 @@ TLoomLineBreak TParagraphsList::LoadParagraphs(TStream* Stream, char NullReplace
   }
   if (pendingBreak) kind = pendingBreak == '\r' ? pbCR : pbLF;
   AddLoaded(buf + parStart, static_cast<int>(i - parStart), parStyle, true, DiscardTrailingBlanks);
+  if (failure) std::rethrow_exception(failure);
   return kind;
 }
 
@@ -265,6 +278,7 @@ void TParagraphsList::MarkAllUnformatted() {
 }
 
 void TParagraphsList::NoteEdit(int First, int LineInFirst, int Last) {
+  if (DirtyToPar != -1) DirtySeveral = 1;
   if (DirtyToPar == -1) {
     DirtyFromPar = Count();
     if (Count() > 0) {

@@ -39,6 +39,14 @@ class TParagraphsList : public TDynArray2 {
                       bool DiscardTrailingBlanks);
   void ClearParagraphs();
   void MarkAllUnformatted();
+  // Paragraphs wait in the format queue (FormatFrom .. FormatTo, never past
+  // the last paragraph).
+  bool FormatQueued() const { return FormatFrom <= FormatTo && FormatFrom < Count(); }
+  // The queue is empty.
+  void EmptyFormatQueue() {
+    FormatFrom = Count();
+    FormatTo = -1;
+  }
   // Widens the pending repaint range to paragraphs First .. Last, from line
   // LineInFirst of the first.
   void NoteEdit(int First, int LineInFirst, int Last);
@@ -63,6 +71,9 @@ class TParagraphsList : public TDynArray2 {
   int FormatFrom = 0;
   int FormatTo = -1;  // -1: nothing waits
   uint8_t LinesShifted = 0;
+  // More than one edit was noted since the dirty range was last reset: the
+  // line records of a paragraph may be stale in more than one place.
+  uint8_t DirtySeveral = 0;
 
  private:
   void FreeTextBuffers();

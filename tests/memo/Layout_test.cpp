@@ -189,11 +189,13 @@ TEST_F(LayoutTest, LinesOfAParagraph) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetText(c.text);
+    // The settings first: each formats the text there is (the painting
+    // canvas measures), and the case starts from a paragraph not laid out.
     memo->SetWordWrap(c.wordWrap);
     memo->SetAlignment(c.align);
     memo->SetColumnWrap(c.columnWrap < 0 ? c.columnWrap * cw : c.columnWrap);
     memo->SetTabStops(c.tabStops);
+    SetText(c.text);
     Pars()->Par(0)->Flags |= c.flags;
     TLayoutResult r = Layout(WindowFor(c.window));
     EXPECT_EQ(c.lines, CharLines());

@@ -292,10 +292,12 @@ TEST_F(LoadSaveTest, AFailedReadKeepsTheParagraphsReadSoFar) {
   list->FormatChanged = 1;
   EXPECT_THROW(list->LoadParagraphs(s, 0, 0, nullptr, nullptr, false), EReadError);
   s->Free();
+  // Every byte of the first part stays, the unfinished paragraph too.
   const int n = list->Count();
-  EXPECT_EQ(65500 / 11, n);
-  EXPECT_EQ("123456789", ParText(list->Par(n - 1)));
-  EXPECT_EQ(n * 11, list->TextLength);
+  EXPECT_EQ(65500 / 11 + 1, n);
+  EXPECT_EQ("123456789", ParText(list->Par(n - 2)));
+  EXPECT_EQ("123456", ParText(list->Par(n - 1)));
+  EXPECT_EQ(65500, list->TextLength);
   EXPECT_EQ(0, list->FormatChanged);
   EXPECT_EQ(n, list->FormatTo);
   EXPECT_EQ(n - 1, list->DirtyToPar);

@@ -359,6 +359,10 @@ TEST_F(MemoWindowTest, WindowStyles) {
   };
   for (const Case& c : cases) {
     TLoomMemo* m = MakeMemo();
+    // Enough text that the bars asked for are needed (unneeded ones hide).
+    m->SetWordWrap(false);
+    m->SetUpdateMode(umImmediate);
+    Load(m, Lines(40) + std::string(300, 'w'));
     m->SetCtl3D(c.ctl3d);
     m->SetBorderStyle(c.border);
     m->SetScrollBars(c.bars);
@@ -449,7 +453,8 @@ TEST_F(MemoWindowTest, NoSliceAfterTheModeChangesOrTheWindowGoes) {
     const size_t seen = log.size();
     PumpMemoMessages(80);
     EXPECT_EQ(seen, log.size()) << variant;
-    EXPECT_GE(m->Paragraphs()->FormatTo, m->Paragraphs()->FormatFrom) << "work still waits";
+    // Immediate mode formats what waited at once; without a window it waits.
+    EXPECT_EQ(variant == 1, m->Paragraphs()->FormatQueued()) << variant;
     m->log = nullptr;
     m->Free();
   }

@@ -481,6 +481,9 @@ TEST_F(MemoTest, AnEditParsesItsParagraphsAgain) {
   ReparseCounter* h = Create<ReparseCounter>(nullptr);
   memo->SetHighlighter(h);
   SetText("abc\r\ndef\r\nghi");
+  // Every paragraph is parsed already: only what an edit touches is again.
+  memo->ParseParagraphs(2);
+  h->scans = 0;
   // Inside one paragraph: the highlighter prepares that whole paragraph.
   memo->SetSelStart(6);
   Type(memo, "x");

@@ -1,9 +1,11 @@
 // The control family's demo program. Its one argument names the form to show:
 //   controls_demo.exe 92     the look-and-feel painters
+//   controls_demo.exe 93     the scroll bars and the custom control's own bars
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
+#include "kxControls.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxThemeManager.h"
@@ -11,7 +13,8 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Controls demo",
-                 {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>}},
+                 {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>},
+                  {"93", "Controls scroll bars", CreateMainForm<TScrollBarForm>}},
                  {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
-                  kxLookAndFeelPaintersUnit, kxLookAndFeelUnit});
+                  kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit});
 }

@@ -14,3 +14,11 @@ class TPainterGalleryForm : public TForm {
  protected:
   void Paint() override;
 };
+
+// The scroll bars: a custom control showing both of its own bars and the
+// size grip, and scroll bars in the flat, standard, ultra-flat and native look.
+class TScrollBarForm : public TForm {
+  KL_CLASS(TScrollBarForm, TForm)
+ public:
+  explicit TScrollBarForm(TComponent* AOwner);
+};

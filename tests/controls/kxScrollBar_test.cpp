@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DibSurface.h"
+#include "FakeThemes.h"
 #include "ScrollBarFixture.h"
 
 namespace scrollbar_tests {
@@ -507,6 +508,38 @@ TEST_F(ScrollBarTest, StandardBarPaintsThePainterParts) {
   const int x = static_cast<int>(page.Left) + 1;
   EXPECT_EQ((x + 4) % 2 ? ColorToRGB(cl3DDkShadow) : ColorToRGB(clBlack), pressed.At(x, 4));
   Release(b, p);
+}
+
+// The themed painter measures the theme's gripper for the shortest thumb:
+// the larger of the minimum size and the true size plus 4, along the axis.
+TEST_F(ScrollBarTest, MinimumThumbFromTheTheme) {
+  FakeThemes themes;
+  themes.partSize = SIZE{13, 17};
+  struct Case {
+    TScrollBarKind kind;
+    bool native, scrollBarOpens;
+    int expected;
+  } cases[] = {
+      {sbHorizontal, false, true, 8},
+      {sbHorizontal, true, true, 17},
+      {sbVertical, true, true, 21},
+      {sbHorizontal, true, false, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + std::to_string(c.native) +
+                 std::to_string(c.scrollBarOpens));
+    themes.failing.clear();
+    if (!c.scrollBarOpens) themes.failing.insert(L"ScrollBar");
+    CloseAllThemeHandles();
+    TkxScrollBar* b = MakeBar(c.kind, 200);
+    b->LookAndFeel()->SetNativeStyle(c.native);
+    EXPECT_EQ(c.expected, b->MinThumbSize());
+    // A page of 1 in a long range gets the shortest thumb.
+    b->SetScrollParams(0, 9999, 1, 0);
+    const TRect t = b->ThumbRect();
+    EXPECT_EQ(c.expected, c.kind == sbHorizontal ? t.Width() : t.Height());
+    b->Free();
+  }
 }
 
 }  // namespace scrollbar_tests

@@ -7,6 +7,7 @@
 #include "DateUtils.h"
 #include "Variants.h"
 #include "kxClasses.h"
+#include "kxDataUtils.h"
 #include "kxDataConsts.h"
 #include "kxFormatController.h"
 

@@ -1,11 +1,13 @@
 // The control family's demo program. Its one argument names the form to show:
 //   controls_demo.exe 92     the look-and-feel painters
+//   controls_demo.exe 93     the scroll bars and the custom control's own bars
 //   controls_demo.exe 35     the second page-control family
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ktPageControl.h"
+#include "kxControls.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxThemeManager.h"
@@ -15,7 +17,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo(
       "Controls demo",
       {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>},
+       {"93", "Controls scroll bars", CreateMainForm<TScrollBarForm>},
        {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
-       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, ktPageControlUnit});
+       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit});
 }

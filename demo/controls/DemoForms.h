@@ -28,3 +28,11 @@ class TPageControlGalleryForm : public TForm {
  private:
   TktCustomPageControl* MakePageControl(int Style, int Position, const TRect& Bounds);
 };
+
+// The scroll bars: a custom control showing both of its own bars and the
+// size grip, and scroll bars in the flat, standard, ultra-flat and native look.
+class TScrollBarForm : public TForm {
+  KL_CLASS(TScrollBarForm, TForm)
+ public:
+  explicit TScrollBarForm(TComponent* AOwner);
+};

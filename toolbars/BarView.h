@@ -1,8 +1,11 @@
 // A view shows the children of one item in one window: a toolbar's window or
 // a popup menu's. For every displayed item it keeps an item viewer that holds
-// the item's rectangle and display flags, and it draws them. The settings the
-// viewers read (orientation, toolbar or popup, the parent view and item, the
-// selection, the state and style sets) live here.
+// the item's rectangle and display flags; it follows the item's notices to
+// keep that list in step with the tree (inline groups expanded, a priority
+// list deciding which buttons overflow first), lays the viewers out in lines
+// and draws them. The settings the viewers read (orientation, toolbar or
+// popup, the parent view and item, the selection, the state and style sets)
+// live here.
 #pragma once
 
 #include <windows.h>
@@ -101,7 +104,7 @@ class TBarView : public TComponent {
   // invalidated (background included).
   virtual void MarkLayoutStale();
 
-  // --- layout state
+  // --- layout
 
   // Runs LayoutViewers when the positions are not valid.
   void EnsureLayout();
@@ -109,6 +112,17 @@ class TBarView : public TComponent {
   TPoint LayoutViewers();
   bool Validated() const { return validated_; }
   void SetValidated(bool Value) { validated_ = Value; }
+  // Lays the viewers out for the orientation and lengths given. Only with
+  // CanMoveControls are the viewers, the controls of control items and the
+  // scroll state changed (toolbars ask for the size of another orientation or
+  // width without it); then the result tells whether anything visible
+  // changed. BaseSize is the size of one line of items, TotalSize that of
+  // all of them.
+  bool ComputeLayout(bool CanMoveControls, TViewAxis AOrientation, int AWrapExtent, int AChevronGap,
+                     int AChevronExtent, TPoint& ABaseSize, TPoint& TotalSize, int& LineCount);
+  // Changes made between the two are laid out once, at the last EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
 
   // --- viewers
 
@@ -116,6 +130,28 @@ class TBarView : public TComponent {
   TBarItemViewer* Viewers(int Index) const { return viewers_.at(static_cast<std::size_t>(Index)); }
   // The position in the list, -1 for nil or a viewer of another view.
   int IndexOf(const TBarItemViewer* Viewer) const;
+  // Viewers at the front (a system menu's) and at the end (window buttons,
+  // the chevron) that stand for no child of the listed item.
+  int InternalViewersAtFront() const { return internalAtFront_; }
+  int InternalViewersAtEnd() const { return internalAtEnd_; }
+  // The shown viewer whose rectangle holds P (client coordinates), or nil.
+  TBarItemViewer* ViewerAt(const TPoint& P);
+  // The first shown viewer that is no separator, in priority order.
+  TBarItemViewer* TopPriorityVisibleViewer();
+  // Puts the viewer first in the priority list, and so on up the path of
+  // open popups; a chevron popup asks its toolbar's viewer instead.
+  void RaisePriority(TBarItemViewer* Viewer);
+  void SetPriorityOrdering(bool Value);
+  int PriorityCount() const { return priorityList_ ? priorityList_->Count() : 0; }
+  TBarItemViewer* PriorityViewers(int Index) const;
+  // Adds the windowed controls of control items hidden by overflow.
+  void GatherClippedControls(TList* List);
+  // Lets every shown item's action update it.
+  void InitiateActions();
+  // WM_GETOBJECT for the view's accessibility object: whether it was
+  // answered. Until accessibility objects exist the window's default
+  // handling answers.
+  bool AnswerAccessibilityQuery(TMessage& Message);
 
   // --- drawing
 
@@ -127,6 +163,16 @@ class TBarView : public TComponent {
   // Repaints a shown viewer over a fresh background, without erasing the
   // rest of the window.
   void InvalidateViewer(TBarItemViewer* Viewer);
+
+  // --- the chain of views
+
+  // View is this view or a popup opened from it, however deep.
+  bool IsAncestorOf(const TBarView* View) const;
+  TBarView* GetRootView();
+  // The nearest toolbar view from this one up the parent views, or nil.
+  TBarView* OwningToolbarView();
+  // Closes the popup opened from this view.
+  void CloseSubPopups();
 
   // --- settings and state the viewers read
 
@@ -173,6 +219,7 @@ class TBarView : public TComponent {
   void SetChevronExtent(int Value) { chevronExtent_ = Value; }
   // A popup that lists another view's overflowing items.
   TBarView* OverflowSourceView() const { return overflowSourceView_; }
+  void SetOverflowSourceView(TBarView* Value);
   int MaxHeight() const { return maxHeight_; }
   void SetMaxHeight(int Value) { maxHeight_ = Value; }
   const TRect& MonitorRect() const { return monitorRect_; }
@@ -193,6 +240,30 @@ class TBarView : public TComponent {
   void FreeViewers();
 
  private:
+  struct TLayoutRecord;
+
+  // Finds the item whose children are listed and follows it.
+  void ResolveCurrentParentItem();
+  // Inserts the viewers of Item (and of its inline children) at Position;
+  // how many.
+  int AddViewers(TBarCustomItem* Item, int Position, int Level, bool Priority, bool AtFront);
+  void RemoveViewerAt(int Index);
+  // Validates the positions unless an update runs or the tree is loading.
+  void ValidateUnlessUpdating();
+  bool TreeLoading() const;
+  // Lays out again and the open popup's view too (its images changed).
+  void RefreshPositions();
+  void ItemNotify(TBarCustomItem* Ancestor, bool Relayed, TItemNotice Kind, int Index,
+                  TBarCustomItem* Item);
+  void ParentItemNotify(TBarCustomItem* Ancestor, bool Relayed, TItemNotice Kind, int Index,
+                        TBarCustomItem* Item);
+  void ItemAdded(TBarCustomItem* Ancestor, TBarCustomItem* Item);
+  void ItemRemoving(TBarCustomItem* Item);
+  // Replaces the viewer at Index by a new one of its item's class.
+  TBarItemViewer* ReplaceViewer(int Index);
+  // Paints the window at once through an off-screen bitmap.
+  void RepaintWithoutFlicker();
+
   // Paints one viewer at R with the font, brush and text colour of its state.
   void PaintViewer(TBarItemViewer* Viewer, TCanvas* Canvas, const TRect& R);
 
@@ -207,6 +278,10 @@ class TBarView : public TComponent {
   int chevronExtent_ = 0;
   TBarCustomItem* currentParentItem_ = nullptr;
   bool customizing_ = false;
+  // What ends the menu loop (its kind) and its two values.
+  BYTE doneAction_ = 0;
+  int doneValue1_ = 0;
+  int doneValue2_ = 0;
   int internalAtEnd_ = 0;
   int internalAtFront_ = 0;
   bool isPopup_ = false;
@@ -234,6 +309,8 @@ class TBarView : public TComponent {
   std::vector<TBarItemViewer*> viewers_;
   TWinControl* window_ = nullptr;
   int wrapExtent_ = 0;
+  // Made by the accessibility layer when a client asks; released here.
+  IUnknown* accessible_ = nullptr;
 };
 
 template <class Base, class C>

@@ -299,6 +299,29 @@ TEST_F(BarViewLayoutTest, OverflowHidesBehindTheChevron) {
   }
 }
 
+TEST_F(BarViewLayoutTest, AChevronPopupListsWhatItsToolbarHides) {
+  Items("A B S1 C D E");
+  auto* chevron = Fixed("Chevron", Make<TBarSubmenuItem>("Holder"), 14, 22);
+  TLayoutView* toolbar = MakeLayoutView(true);
+  toolbar->chevron = chevron;
+  toolbar->Rebuild();
+  toolbar->SetChevronGap(100);
+  toolbar->SetChevronExtent(14);
+  toolbar->EnsureLayout();
+  ASSERT_EQ(ShownNames(toolbar), (NameList{"A", "B", "Chevron"}));
+
+  // Made as a popup, then marked as showing toolbar buttons too.
+  TLayoutView* popup = MakeLayoutView(false);
+  popup->SetIsToolbar(true);
+  popup->SetOverflowSourceView(toolbar);
+  Relayout(popup);
+  // The separator before C has no shown item before it in the popup.
+  EXPECT_EQ(ShownNames(popup), (NameList{"C", "D", "E"}));
+  EXPECT_EQ(BoundsOf(popup, Named("C")), TRect(0, 0, 30, 22));
+  toolbar->Free();
+  EXPECT_EQ(popup->OverflowSourceView(), nullptr);
+}
+
 TEST_F(BarViewLayoutTest, ASeparatorLeftTrailingByOverflowIsHidden) {
   Fixed("A", nullptr, 40);
   Fixed("B", nullptr, 40);

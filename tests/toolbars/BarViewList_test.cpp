@@ -172,6 +172,38 @@ TEST_F(BarViewListTest, ChangesLayOutOncePerBatch) {
   EXPECT_EQ(view->layoutRuns, 1);
 }
 
+TEST_F(BarViewListTest, NothingIsLaidOutWhileTheTreeLoads) {
+  TLayoutView* view = MakeLayoutView(true);
+  view->EnsureLayout();
+  view->layoutRuns = 0;
+  owner->IncludeState(csLoading);
+  Fixed("A");
+  view->BeginUpdate();
+  view->EndUpdate();
+  EXPECT_EQ(view->layoutRuns, 0);
+  owner->ExcludeState(csLoading);
+  view->EnsureLayout();
+  EXPECT_EQ(view->layoutRuns, 1);
+}
+
+TEST_F(BarViewListTest, ChangedSubmenuImagesLayOutTheViewAndItsOpenPopup) {
+  auto* sub = Make<TBarSubmenuItem>("Sub", root);
+  Fixed("Inner", sub);
+  TLayoutView* toolbar = MakeLayoutView(true);
+  TLayoutView* popup = MakeLayoutView(false, sub, axHorizontal, false, false, toolbar);
+  toolbar->SetOpened(ViewerOf(toolbar, sub), popup, nullptr);
+  toolbar->EnsureLayout();
+  popup->EnsureLayout();
+  toolbar->layoutRuns = popup->layoutRuns = 0;
+  root->SetSubMenuImages(MakeImages());
+  EXPECT_EQ(toolbar->layoutRuns, 1);
+  EXPECT_EQ(popup->layoutRuns, 1);
+  // The open popup's view going away clears the open fields.
+  popup->Free();
+  EXPECT_EQ(toolbar->OpenedViewer(), nullptr);
+  EXPECT_EQ(toolbar->OpenedSubView(), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Priorities and look-ups
 

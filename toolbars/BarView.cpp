@@ -47,6 +47,8 @@ void TBarView::Link() {
     parentItem_->FreeNotification(this);
   }
   ResolveCurrentParentItem();
+  // Without an item to list there are still the internal viewers.
+  if (!currentParentItem_) RebuildViewers();
 }
 
 void TBarView::Unlink() {

@@ -112,19 +112,78 @@ TEST_F(BarViewerPaintingTest, SelectedMenuRowIsFilledExceptTheImageColumn) {
 }
 
 TEST_F(BarViewerPaintingTest, DropDownTrianglePoints) {
-  auto* item = Make<TBarSubmenuItem>("Item", root);
-  item->SetCaption("Go");
-  item->SetOptions(TBarItemOptions{kboDropdownArrow});
-  TTestView* view = MakeView(true);
-  TPixelCanvas pc(80, 30, SysRGB(COLOR_BTNFACE));
-  const TRect r(0, 0, 40, 22);
-  Draw(ViewerOf(view, item), pc, r);
-  const int cx = (r.Right - 11 + r.Right - 3) / 2, cy = r.Bottom / 2;
   const COLORREF text = SysRGB(COLOR_BTNTEXT);
-  for (POINT p : {POINT{cx - 2, cy - 1}, {cx + 2, cy - 1}, {cx, cy + 1}, {cx, cy}})
-    EXPECT_EQ(pc.pixels.At(p.x, p.y), text) << p.x << ", " << p.y;
-  for (POINT p : {POINT{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}, {cx, cy - 2}})
-    EXPECT_NE(pc.pixels.At(p.x, p.y), text) << p.x << ", " << p.y;
+  struct Case {
+    const char* what;
+    TViewAxis axis;
+    TRect r;
+    std::vector<POINT> on, off;  // relative to the arrow part's centre
+  };
+  const Case cases[] = {
+      {"pointing down beside the button",
+       axHorizontal,
+       TRect(0, 0, 40, 22),
+       {{-2, -1}, {2, -1}, {0, 1}, {0, 0}},
+       {{-3, -1}, {3, -1}, {0, 2}, {0, -2}}},
+      {"pointing left below the button of a vertical view",
+       axVertical,
+       TRect(0, 0, 22, 40),
+       {{-1, 2}, {-1, -2}, {-3, 0}, {-2, 0}},
+       {{0, 0}, {-1, 3}, {-4, 0}, {-1, -3}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    auto* parent = Make<TBarSubmenuItem>("P" + std::to_string(n));
+    auto* item = Make<TBarSubmenuItem>("I" + std::to_string(n++), parent);
+    item->SetOptions(TBarItemOptions{kboDropdownArrow});
+    TTestView* view = MakeView(true, parent, c.axis);
+    TPixelCanvas pc(60, 60, SysRGB(COLOR_BTNFACE));
+    Draw(ViewerOf(view, item), pc, c.r);
+    const bool vertical = c.axis == axVertical;
+    const TRect arrow = vertical ? TRect(0, c.r.Bottom - 11, c.r.Right, c.r.Bottom - 3)
+                                 : TRect(c.r.Right - 11, 0, c.r.Right - 3, c.r.Bottom);
+    const int cx = (arrow.Left + arrow.Right) / 2, cy = (arrow.Top + arrow.Bottom) / 2;
+    for (POINT p : c.on)
+      EXPECT_EQ(pc.pixels.At(cx + p.x, cy + p.y), text) << c.what << " " << p.x << ", " << p.y;
+    for (POINT p : c.off)
+      EXPECT_NE(pc.pixels.At(cx + p.x, cy + p.y), text) << c.what << " " << p.x << ", " << p.y;
+  }
+}
+
+TEST_F(BarViewerPaintingTest, SplitButtonFramesItsTwoParts) {
+  auto* item = Make<TBarSubmenuItem>("Item", root);
+  item->SetDropdownCombo(true);
+  TTestView* view = MakeView(true);
+  TBarItemViewer* viewer = ViewerOf(view, item);
+  view->SetSelected(viewer);
+  TPixelCanvas pc(60, 30, SysRGB(COLOR_BTNFACE));
+  const TRect r(0, 0, 40, 22);
+  Draw(viewer, pc, r);
+  const COLORREF light = SysRGB(COLOR_BTNHIGHLIGHT), shadow = SysRGB(COLOR_BTNSHADOW),
+                 face = SysRGB(COLOR_BTNFACE);
+  const int y = 11;
+  // The button part ends 11 pixels before the right edge, the arrow part 2
+  // pixels before it; both are raised.
+  EXPECT_EQ(pc.pixels.At(0, y), light);
+  EXPECT_EQ(pc.pixels.At(r.Right - 12, y), shadow);
+  EXPECT_EQ(pc.pixels.At(r.Right - 11, y), light);
+  EXPECT_EQ(pc.pixels.At(r.Right - 3, y), shadow);
+  EXPECT_EQ(pc.pixels.At(r.Right - 2, y), face);
+  EXPECT_EQ(pc.pixels.At(r.Right - 1, y), face);
+  // The triangle in the middle of the arrow part.
+  const int cx = (r.Right - 11 + r.Right - 2) / 2, cy = r.Bottom / 2;
+  EXPECT_EQ(pc.pixels.At(cx, cy), SysRGB(COLOR_BTNTEXT));
+  EXPECT_EQ(pc.pixels.At(cx - 2, cy - 1), SysRGB(COLOR_BTNTEXT));
+
+  // Pressed on the arrow part (no capture): the arrow part is sunken.
+  view->SetHoverSelected(true);
+  view->SetOpened(viewer, nullptr, nullptr);
+  TPixelCanvas pushed(60, 30, face);
+  Draw(viewer, pushed, r);
+  EXPECT_EQ(pushed.pixels.At(r.Right - 11, y), shadow);
+  EXPECT_EQ(pushed.pixels.At(r.Right - 12, y), shadow);
+  EXPECT_EQ(pushed.pixels.At(0, y), light);
+  view->SetOpened(nullptr, nullptr, nullptr);
 }
 
 TEST_F(BarViewerPaintingTest, SeparatorLines) {

@@ -20,14 +20,16 @@ class TTestSeparator : public TBarSeparatorItem {
 
 class BarViewLayoutTest : public BarLayoutTest {
  protected:
-  // Items of a spec like "A B S1 C": names starting with S are separators,
-  // the others 30 x 22 buttons.
-  void Items(const std::string& Spec, TBarCustomItem* Parent = nullptr) {
+  // Items of a row like "A B S1 C": names starting with S are separators,
+  // the others 30 x 22 buttons. Suffix is added to every name (names are
+  // unique in the owner).
+  void Items(const std::string& Row, TBarCustomItem* Parent = nullptr,
+             const std::string& Suffix = "") {
     std::size_t at = 0;
-    while (at < Spec.size()) {
-      std::size_t end = Spec.find(' ', at);
-      if (end == std::string::npos) end = Spec.size();
-      const std::string name = Spec.substr(at, end - at);
+    while (at < Row.size()) {
+      std::size_t end = Row.find(' ', at);
+      if (end == std::string::npos) end = Row.size();
+      const std::string name = Row.substr(at, end - at) + Suffix;
       if (name[0] == 'S')
         Make<TTestSeparator>(name, Parent ? Parent : root);
       else
@@ -53,7 +55,7 @@ class BarViewLayoutTest : public BarLayoutTest {
 
 TEST_F(BarViewLayoutTest, SeparatorsThatShow) {
   struct Case {
-    const char* spec;
+    const char* row;
     NameList shown;
   };
   const Case cases[] = {
@@ -63,25 +65,21 @@ TEST_F(BarViewLayoutTest, SeparatorsThatShow) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    auto* parent = Make<TBarSubmenuItem>("P" + std::to_string(n++));
-    std::string spec = c.spec;
-    // NameList are unique per case.
-    std::string renamed;
-    for (std::size_t i = 0; i < spec.size(); ++i)
-      renamed += spec[i] == ' ' ? std::to_string(n) + " " : std::string(1, spec[i]);
-    Items(renamed + std::to_string(n), parent);
+    const std::string k = std::to_string(n++);
+    auto* parent = Make<TBarSubmenuItem>("P" + k);
+    Items(c.row, parent, k);
     TLayoutView* view = MakeLayoutView(true, parent);
     Compute(view, axHorizontal, 0);
     NameList shown;
-    for (const std::string& s : ShownNames(view)) shown.push_back(s.substr(0, s.size() - 1));
-    EXPECT_EQ(shown, c.shown) << c.spec;
+    for (const std::string& s : ShownNames(view)) shown.push_back(s.substr(0, s.size() - k.size()));
+    EXPECT_EQ(shown, c.shown) << c.row;
   }
 }
 
 TEST_F(BarViewLayoutTest, WrappingLines) {
   struct Case {
     const char* what;
-    const char* spec;
+    const char* row;
     bool keepsLine;
     int lines;
     std::vector<std::pair<const char*, TRect>> rects;
@@ -123,9 +121,7 @@ TEST_F(BarViewLayoutTest, WrappingLines) {
   for (const Case& c : cases) {
     const std::string k = std::to_string(n++);
     auto* parent = Make<TBarSubmenuItem>("P" + k);
-    std::string spec = c.spec, renamed;
-    for (char ch : spec) renamed += ch == ' ' ? k + " " : std::string(1, ch);
-    Items(renamed + k, parent);
+    Items(c.row, parent, k);
     if (c.keepsLine) {
       // The family's separators never keep the line; the trait is what counts.
       static_cast<TTestSeparator*>(Named("S1" + k))->AddTrait(itKeepsLine);
@@ -263,7 +259,7 @@ TEST_F(BarViewLayoutTest, RightAlignedItemsAndSharedWidths) {
 TEST_F(BarViewLayoutTest, OverflowHidesBehindTheChevron) {
   struct Case {
     const char* what;
-    const char* spec;
+    const char* row;
     bool priority;
     const char* raise;
     NameList shown;
@@ -276,9 +272,7 @@ TEST_F(BarViewLayoutTest, OverflowHidesBehindTheChevron) {
   for (const Case& c : cases) {
     const std::string k = std::to_string(n++);
     auto* bar = Make<TBarSubmenuItem>("Bar" + k);
-    std::string spec = c.spec, renamed;
-    for (char ch : spec) renamed += ch == ' ' ? k + " " : std::string(1, ch);
-    Items(renamed + k, bar);
+    Items(c.row, bar, k);
     auto* chevron = Fixed("Chevron" + k, Make<TBarSubmenuItem>("Holder" + k), 14, 22);
     TLayoutView* view = MakeLayoutView(true, bar, axHorizontal, c.priority);
     view->chevron = chevron;

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "BarItemViewer.h"
 #include "BasicActions.h"
 
 namespace {
@@ -95,6 +96,11 @@ const TPropTable& TBarSubmenuItem::PublishedProperties() {
 TBarSeparatorItem::TBarSeparatorItem(TComponent* AOwner) : TBarCustomItem(AOwner) {
   SetItemTraits(ItemTraits() - itSelectable - itRepaintsOnSelect - itRepaintsOnHover + itDivider +
                 itPassesClicks);
+}
+
+TBarItemViewerClass TBarSeparatorItem::GetItemViewerClass(TBarView* View) {
+  (void)View;
+  return &TBarSeparatorItemViewer::StaticClass();
 }
 
 void TBarSeparatorItem::SetBlank(bool Value) {

@@ -43,6 +43,8 @@ class TBarSeparatorItem : public TBarCustomItem {
   bool Blank() const { return blank_; }
   void SetBlank(bool Value);
 
+  TBarItemViewerClass GetItemViewerClass(TBarView* View) override;
+
  private:
   bool blank_ = false;
 };

@@ -7,6 +7,7 @@
 #include "BarConsts.h"
 #include "BarImageList.h"
 #include "BarItemActionLink.h"
+#include "BarItemViewer.h"
 #include "Controls.h"
 
 namespace {
@@ -226,7 +227,7 @@ TBarView* TBarCustomItem::GetOverflowSourceView() { return nullptr; }
 
 TBarItemViewerClass TBarCustomItem::GetItemViewerClass(TBarView* View) {
   (void)View;
-  return nullptr;
+  return &TBarItemViewer::StaticClass();
 }
 
 TBarPopupWindowClass TBarCustomItem::GetPopupWindowClass() { return nullptr; }

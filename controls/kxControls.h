@@ -56,7 +56,6 @@ extern const char* const kxCursorNames[kxCursorCount];
 
 enum TkxControlBorderStyle { kxcbsNone, kxcbsDefault };
 KL_ENUM_INFO(TkxControlBorderStyle, "kxcbsNone", "kxcbsDefault")
-KL_ENUM_INFO(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
 
 // The keys a control asks the dialog manager for (WM_GETDLGCODE).
 enum TkxWantedKey { kxwkAll, kxwkArrows, kxwkChars, kxwkTab };

@@ -18,8 +18,6 @@
 #include "kxLookAndFeelPainters.h"
 #include "kxThemeManager.h"
 
-KL_ENUM_INFO(TScrollBarKind, "sbHorizontal", "sbVertical")
-
 // The step of the arrow buttons and the page areas.
 using TScrollBarInc = int16_t;
 

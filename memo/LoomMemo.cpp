@@ -626,42 +626,7 @@ void TLoomMemo::SetUndoMaxSpace(int Value) {
 // ---------------------------------------------------------------------------
 // Published properties
 
-// Identifiers of the framework's enumerations that the memo publishes; kept
-// to this unit.
-static KL_ENUM_INFO(TAlignment, "taLeftJustify", "taRightJustify", "taCenter") static KL_ENUM_INFO(
-    TFormBorderStyle, "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
-    "bsSizeToolWin") static KL_ENUM_INFO(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical",
-                                         "ssBoth") static KL_ENUM_INFO(TAlign, "alNone", "alTop",
-                                                                       "alBottom", "alLeft",
-                                                                       "alRight", "alClient",
-                                                                       "alCusto"
-                                                                       "m") static KL_ENUM_INFO(TAnchorKind,
-                                                                                                "ak"
-                                                                                                "Le"
-                                                                                                "f"
-                                                                                                "t",
-                                                                                                "ak"
-                                                                                                "To"
-                                                                                                "p",
-                                                                                                "ak"
-                                                                                                "Ri"
-                                                                                                "gh"
-                                                                                                "t",
-                                                                                                "ak"
-                                                                                                "Bo"
-                                                                                                "tt"
-                                                                                                "o"
-                                                                                                "m") static KL_ENUM_INFO(TBiDiMode,
-                                                                                                                         "bdLeftToRight",
-                                                                                                                         "bdRightToLeft",
-                                                                                                                         "bdRightToLeftNoAlign",
-                                                                                                                         "bdRightToLeftReadingOnly") static KL_ENUM_INFO(TDragMode,
-                                                                                                                                                                         "dmManual",
-                                                                                                                                                                         "dmAutomatic") static KL_ENUM_INFO(TDragKind,
-                                                                                                                                                                                                            "dkDrag",
-                                                                                                                                                                                                            "dkDock")
-
-    const TPropTable& TLoomMemo::PublishedProperties() {
+const TPropTable& TLoomMemo::PublishedProperties() {
   using M = TLoomMemo;
   static const TPropInfo props[] = {
       // The memo's own.

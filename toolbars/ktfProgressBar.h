@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include "ControlTypeInfo.h"
 #include "Controls.h"
 #include "Graphics.h"
 #include "TypInfo.h"

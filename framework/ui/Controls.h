@@ -26,6 +26,7 @@
 #include "Cursors.h"
 #include "Graphics.h"
 #include "Messages.h"
+#include "TypInfo.h"
 #include "Types.h"
 
 class TControl;
@@ -97,6 +98,18 @@ enum TDragMode { dmManual, dmAutomatic };
 enum TDragKind { dkDrag, dkDock };
 enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
 enum TDockOrientation { doNoOrient, doHorizontal, doVertical };
+
+// Identifiers of the enumerations that controls publish.
+KL_ENUM_INFO(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
+KL_ENUM_INFO(TAnchorKind, "akLeft", "akTop", "akRight", "akBottom")
+KL_ENUM_INFO(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
+KL_ENUM_INFO(TScrollBarKind, "sbHorizontal", "sbVertical")
+KL_ENUM_INFO(TFormBorderStyle, "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
+             "bsSizeToolWin")
+KL_ENUM_INFO(TBiDiMode, "bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
+             "bdRightToLeftReadingOnly")
+KL_ENUM_INFO(TDragMode, "dmManual", "dmAutomatic")
+KL_ENUM_INFO(TDragKind, "dkDrag", "dkDock")
 
 enum TOwnerDrawStateE {
   odSelected,

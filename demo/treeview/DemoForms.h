@@ -1,6 +1,7 @@
 // The demo program's forms, one per issue of the tree view family.
 #pragma once
 
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "HTMLRender.h"
 #include "KlHintWnd.h"
@@ -40,8 +41,10 @@ class TScrollBarsForm : public TForm {
   void DrawPart(TObject* Sender, TCanvas* Canvas, const TRect& R, kl::TKlScrollBarPart Part,
                 bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw);
   void HintNeeded(TObject* Sender, int TrackPosition, kl::TKlFString& Hint);
+  void HoldThumb(TObject* Sender);
 
   kl::TKlScrollBar* bars_[7] = {};
   kl::TKlScrollBar* vertical_ = nullptr;
+  TTimer* holdTimer_ = nullptr;
   bool held_ = false;
 };

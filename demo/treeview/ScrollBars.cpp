@@ -47,6 +47,10 @@ TScrollBarsForm::TScrollBarsForm(TComponent* AOwner) : TForm(AOwner) {
   vertical_->SetBounds(470, 20, 17, 257);
   vertical_->SetPosition(30);
   vertical_->SetShowTrackHint(true);
+  holdTimer_ = Create<TTimer>(this);
+  holdTimer_->SetEnabled(false);
+  holdTimer_->SetInterval(300);
+  holdTimer_->OnTimer = TNotifyEvent(this, &TScrollBarsForm::HoldThumb);
   vertical_->OnScrollHintNeeded = TKlScrollHintNeededEvent(this, &TScrollBarsForm::HintNeeded);
 }
 
@@ -65,14 +69,22 @@ void TScrollBarsForm::HintNeeded(TObject*, int TrackPosition, TKlFString& Hint) 
 void TScrollBarsForm::Paint() {
   Canvas()->Brush()->SetStyle(bsClear);
   for (const BarSpec& s : specs) Canvas()->TextOut(10, s.top + 1, s.caption);
-  Canvas()->TextOut(300, 300, "Vertical, thumb held:");
+  Canvas()->TextOut(300, 290, "Vertical bar, thumb held:");
   // Once on the screen, the vertical bar's thumb is taken and dragged a
   // little, so that its track hint shows.
   if (!held_) {
     held_ = true;
-    HWND wnd = vertical_->Handle();
-    const int y = vertical_->ThumbPos() + 3;
-    PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, y));
-    PostMessageW(wnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, y + 40));
+    holdTimer_->SetEnabled(true);
   }
+}
+
+void TScrollBarsForm::HoldThumb(TObject*) {
+  holdTimer_->SetEnabled(false);
+  HWND wnd = vertical_->Handle();
+  const int y = vertical_->ThumbPos() + 3;
+  // The pointer goes where the drag ends, so that its own moves keep the thumb there.
+  const TPoint p = vertical_->ClientToScreen(TPoint(8, y + 40));
+  SetCursorPos(p.X, p.Y);
+  SendMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, y));
+  SendMessageW(wnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, y + 40));
 }

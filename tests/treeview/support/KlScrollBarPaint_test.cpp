@@ -7,6 +7,7 @@
 
 #include "FakeThemeLibrary.h"
 #include "Forms.h"
+#include "KlImgFrm.h"
 #include "KlScrollBar.h"
 #include "KlVCLUtils.h"
 #include "PixelSurface.h"
@@ -229,6 +230,59 @@ TEST_F(KlScrollBarPaintTest, PaintMessageDrawsThroughABuffer) {
   SendMessageW(bar->Handle(), WM_PAINT, 0, 0);
   EXPECT_EQ(rec.log.size(), 5u);
   EXPECT_EQ(SendMessageW(bar->Handle(), WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(KlScrollBarPaintTest, HoveredArrowTakesTheHotColours) {
+  bar->SetArrowColor(static_cast<TColor>(RGB(255, 0, 0)));
+  bar->SetArrowHotTrackColor(static_cast<TColor>(RGB(0, 255, 0)));
+  bar->SetPosition(50);
+  auto count = [](PixelSurface& s, int From, COLORREF c) {
+    int n = 0;
+    for (int y = 0; y < 17; ++y)
+      for (int x = From; x < From + 17; ++x) n += s.At(x, y) == c;
+    return n;
+  };
+  PixelSurface rest(200, 17), hot(200, 17);
+  Paint(rest);
+  bar->Perform(CM_MOUSEENTER, 0, 0);
+  SendMessageW(bar->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 5));
+  Paint(hot);
+  EXPECT_GT(count(rest, 0, RGB(255, 0, 0)), 0);
+  EXPECT_EQ(count(rest, 0, RGB(0, 255, 0)), 0);
+  EXPECT_EQ(count(hot, 0, RGB(255, 0, 0)), 0);
+  EXPECT_EQ(count(hot, 0, RGB(0, 255, 0)), count(rest, 0, RGB(255, 0, 0)));
+  EXPECT_GT(count(hot, 183, RGB(255, 0, 0)), 0);  // the other arrow stays as it was
+  // The hovered button is raised: its frame differs from the resting one.
+  bool frameChanged = false;
+  for (int x = 0; x < 17; ++x) frameChanged |= rest.At(x, 0) != hot.At(x, 0);
+  EXPECT_TRUE(frameChanged);
+}
+
+TEST_F(KlScrollBarPaintTest, TrackShowsTheImageFormsBackground) {
+  form->SetClientWidth(400);
+  form->SetClientHeight(300);
+  auto* imageForm = Create<TKlImageForm>(form);
+  imageForm->SetGradientStartColor(static_cast<TColor>(RGB(0, 0, 0)));
+  imageForm->SetGradientEndColor(static_cast<TColor>(RGB(250, 100, 50)));
+  imageForm->SetGradientSteps(40);
+  imageForm->SetBackgroundType(bgtHorzGradient);
+  bar->SetBounds(100, 50, 200, 17);
+  bar->SetImageForm(imageForm);
+  PixelSurface host(400, 300), s(200, 17);
+  DrawGradient(host.DC(), TRect(0, 0, 400, 300), RGB(0, 0, 0), RGB(250, 100, 50), 40, false);
+  Paint(s);
+  // The tracks on both sides of the thumb show the host's gradient where the
+  // bar lies; nothing of the bar's own colour or pattern.
+  bar->SetPosition(50);
+  Paint(s);
+  const int P = bar->ThumbPos(), T = bar->Geometry().Thumb;
+  for (int x : {20, P - 2, P + T + 2, 180})
+    for (int y : {1, 8, 15}) EXPECT_EQ(s.At(x, y), host.At(100 + x, 50 + y)) << x << "," << y;
+  // A freed image form leaves the bar.
+  imageForm->Free();
+  EXPECT_EQ(bar->ImageForm(), nullptr);
+  Paint(s);
+  EXPECT_NE(s.At(180, 8), host.At(280, 58));
 }
 
 // --- themed, through the recording fake

@@ -587,6 +587,8 @@ UINT TCustomKlScrollBar::WheelScrollLines() {
   return lines;
 }
 
+COLORREF TCustomKlScrollBar::SysColor(int Index) { return GetSysColor(Index); }
+
 // ---------------------------------------------------------------------------
 // Messages
 
@@ -1156,9 +1158,8 @@ void TCustomKlScrollBar::PaintImageFormBackground(const TRect& R) {
 void TCustomKlScrollBar::PaintTrackBackground(const TRect& R) {
   if (Transparent()) return;
   TCanvas* c = Canvas();
-  const bool checker =
-      (blendBackground_ && !systemBkColor_) ||
-      (systemBkColor_ && GetSysColor(COLOR_SCROLLBAR) == GetSysColor(COLOR_BTNFACE));
+  const bool checker = (blendBackground_ && !systemBkColor_) ||
+                       (systemBkColor_ && SysColor(COLOR_SCROLLBAR) == SysColor(COLOR_BTNFACE));
   if (checker) {
     c->Brush()->SetBitmap(pattern_.get());
     c->FillRect(R);

@@ -319,6 +319,9 @@ class TCustomKlScrollBar : public TKlXPThemedControl {
   // SPI_GETKEYBOARDSPEED 0..31) and the wheel's lines per notch.
   virtual int KeyboardSetting(UINT Action);
   virtual UINT WheelScrollLines();
+  // A system colour (GetSysColor), read where the track compares the
+  // scroll-bar colour with the button face.
+  virtual COLORREF SysColor(int Index);
 
   WideString GetThemedClassName() override { return L"SCROLLBAR"; }
   void CreateWnd() override;

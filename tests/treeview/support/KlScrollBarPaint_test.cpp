@@ -35,6 +35,20 @@ struct PartRecorder : TObject {
   }
 };
 
+// A bar whose system scroll-bar colour may be made the button face's.
+class TPaintBar : public TKlScrollBar {
+  KL_CLASS(TPaintBar, TKlScrollBar)
+ public:
+  using TKlScrollBar::TKlScrollBar;
+  bool sameSystemColours = false;
+
+ protected:
+  COLORREF SysColor(int Index) override {
+    if (sameSystemColours && Index == COLOR_SCROLLBAR) Index = COLOR_BTNFACE;
+    return TKlScrollBar::SysColor(Index);
+  }
+};
+
 std::string P(TKlScrollBarPart Part, const char* Args) { return std::to_string(Part) + " " + Args; }
 
 class KlScrollBarPaintTest : public ::testing::Test {
@@ -42,7 +56,7 @@ class KlScrollBarPaintTest : public ::testing::Test {
   void SetUp() override {
     form = Create<TForm>(nullptr);
     form->SetBounds(0, 0, 400, 300);
-    bar = Create<TKlScrollBar>(form);
+    bar = Create<TPaintBar>(form);
     bar->SetParent(form);
     bar->SetUseXPThemes(false);
     bar->SetUseSystemMetrics(false);
@@ -63,7 +77,7 @@ class KlScrollBarPaintTest : public ::testing::Test {
   }
   PartRecorder rec;
   TForm* form = nullptr;
-  TKlScrollBar* bar = nullptr;
+  TPaintBar* bar = nullptr;
 };
 
 TEST_F(KlScrollBarPaintTest, OwnerDrawSeesEachPartWithItsArguments) {
@@ -183,26 +197,32 @@ TEST_F(KlScrollBarPaintTest, TrackBackgrounds) {
   const TColor base = RGB(100, 60, 30);
   bar->SetColor(base);
   const COLORREF light = ColorToRGB(ScrollBarShade(base, true));
-  const bool systemEqual = GetSysColor(COLOR_SCROLLBAR) == GetSysColor(COLOR_BTNFACE);
+  // The test prefix's scroll-bar colour differs from its button face.
+  ASSERT_NE(GetSysColor(COLOR_SCROLLBAR), GetSysColor(COLOR_BTNFACE));
   auto checker = [&](PixelSurface& s) {
     const int x = 150, y = 8;  // after the thumb
     const COLORREF a = s.At(x, y), b = s.At(x + 1, y), c = s.At(x, y + 1);
     return ((a == base && b == light) || (a == light && b == base)) && c == b;
   };
   struct Row {
-    bool blend, system;
+    bool blend, system, same;
     bool checkerboard;
     COLORREF solid;
   } rows[] = {
-      {true, false, true, 0},
-      {false, false, false, static_cast<COLORREF>(base)},
-      {true, true, systemEqual, GetSysColor(COLOR_SCROLLBAR)},
-      {false, true, systemEqual, GetSysColor(COLOR_SCROLLBAR)},
+      {true, false, false, true, 0},
+      {false, false, false, false, static_cast<COLORREF>(base)},
+      {true, true, false, false, GetSysColor(COLOR_SCROLLBAR)},
+      {false, true, false, false, GetSysColor(COLOR_SCROLLBAR)},
+      {false, true, true, true, 0},
+      {true, true, true, true, 0},
+      {false, false, true, false, static_cast<COLORREF>(base)},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.blend ? "blend" : "") + (r.system ? " system" : ""));
+    SCOPED_TRACE(std::string(r.blend ? "blend" : "") + (r.system ? " system" : "") +
+                 (r.same ? " same colours" : ""));
     bar->SetBlendBackground(r.blend);
     bar->SetSystemBkColor(r.system);
+    bar->sameSystemColours = r.same;
     PixelSurface s(200, 17);
     Paint(s);
     EXPECT_EQ(checker(s), r.checkerboard);

@@ -358,6 +358,12 @@ void TCustomKlScrollBar::SetPosition(int Value) {
   if (Value == position_) return;
   const bool redraw = CanRedraw();
   const int old = position_;
+  bool leftUsable = false, rightUsable = false;
+  if (redraw) {
+    const TKlScrollBarModel M = Model();
+    leftUsable = ScrollBarLeftUsable(M);
+    rightUsable = ScrollBarRightUsable(M);
+  }
   if (Loading()) {
     position_ = Value;
   } else {
@@ -365,8 +371,11 @@ void TCustomKlScrollBar::SetPosition(int Value) {
     UpdateThumbPos();
   }
   if (redraw && position_ != old) {
-    auto inner = [this](int p) { return p >= min_ + 1 && p <= max_ - 1; };
-    if (noDisableButtons_ || inner(old) == inner(position_))
+    // Only the track changes unless an arrow's enabled look does. (Judging
+    // by the inner range alone missed a jump from one end to the other.)
+    const TKlScrollBarModel M = Model();
+    if (noDisableButtons_ ||
+        (ScrollBarLeftUsable(M) == leftUsable && ScrollBarRightUsable(M) == rightUsable))
       RepaintTrack();
     else
       Invalidate();

@@ -151,6 +151,42 @@ TEST_F(KlScrollBarTest, PositionIsClampedAndAlwaysReported) {
   EXPECT_EQ(rec.log, Strings{Step(sbcPosition, -5)});
 }
 
+TEST_F(KlScrollBarTest, PositionRepaintsTheArrowsWhenTheirLookChanges) {
+  // Shown, so that invalid areas are kept until painted; a track-only repaint
+  // paints at once and leaves nothing invalid.
+  form->Show();
+  auto settle = [&] {
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  };
+  auto invalid = [&] {
+    RECT r{};
+    GetUpdateRect(bar->Handle(), &r, FALSE);
+    return TRect(r);
+  };
+  struct Row {
+    int from, to;
+    bool whole;
+  } rows[] = {
+      {10, 20, false},  // both arrows stay usable
+      {0, 20, true},    // the left arrow becomes usable
+      {20, 100, true},  // the right arrow becomes unusable
+      {0, 100, true},   // from one end to the other: both change
+      {100, 0, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.from) + " -> " + std::to_string(r.to));
+    bar->SetPosition(r.from);
+    settle();
+    bar->SetPosition(r.to);
+    const TRect R = invalid();
+    if (r.whole)
+      EXPECT_EQ(R, bar->ClientRect());
+    else
+      EXPECT_TRUE(R.Width() == 0 || R.Height() == 0);
+  }
+  form->Hide();
+}
+
 TEST_F(KlScrollBarTest, InvalidSizesAreIgnored) {
   bar->SetThumbSize(20);
   bar->SetThumbSize(0);

@@ -1,9 +1,11 @@
 // The demo program's forms, one per issue of the tree view family.
 #pragma once
 
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "HTMLRender.h"
 #include "KlHintWnd.h"
+#include "KlScrollBar.h"
 
 // Three HTML captions drawn by the caption renderer, and an HTML hint window
 // shown beside them.
@@ -22,4 +24,27 @@ class THTMLCaptionsForm : public TForm {
   kl::TKlHTMLRender* render_ = nullptr;
   kl::TKlHintWindow* hint_ = nullptr;
   bool hintShown_ = false;
+};
+
+// Custom scroll bars in their looks: flat, raised, the three kinds of second
+// buttons, an owner-drawn thumb, a disabled bar, and a vertical bar whose
+// thumb is held so that its track hint shows.
+class TScrollBarsForm : public TForm {
+  KL_CLASS(TScrollBarsForm, TForm)
+ public:
+  explicit TScrollBarsForm(TComponent* AOwner);
+
+ protected:
+  void Paint() override;
+
+ private:
+  void DrawPart(TObject* Sender, TCanvas* Canvas, const TRect& R, kl::TKlScrollBarPart Part,
+                bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw);
+  void HintNeeded(TObject* Sender, int TrackPosition, kl::TKlFString& Hint);
+  void HoldThumb(TObject* Sender);
+
+  kl::TKlScrollBar* bars_[7] = {};
+  kl::TKlScrollBar* vertical_ = nullptr;
+  TTimer* holdTimer_ = nullptr;
+  bool held_ = false;
 };

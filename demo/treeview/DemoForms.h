@@ -23,3 +23,17 @@ class THTMLCaptionsForm : public TForm {
   kl::TKlHintWindow* hint_ = nullptr;
   bool hintShown_ = false;
 };
+
+// Four advanced combo boxes: not flat, flat without focus, flat with the
+// focus, and a flat transparent button.
+class TAdvancedComboForm : public TForm {
+  KL_CLASS(TAdvancedComboForm, TForm)
+ public:
+  explicit TAdvancedComboForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  TWinControl* focused_ = nullptr;
+};

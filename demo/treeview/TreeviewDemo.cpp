@@ -1,5 +1,6 @@
 // The tree view family's demo program. Its one argument names the form to show:
 //   treeview_demo.exe 42     HTML captions and the HTML hint window
+//   treeview_demo.exe 46     advanced combo boxes
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -8,6 +9,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo(
       "Tree view demo",
-      {{"42", "Tree view HTML captions and hint window", CreateMainForm<THTMLCaptionsForm>}},
+      {{"42", "Tree view HTML captions and hint window", CreateMainForm<THTMLCaptionsForm>},
+       {"46", "Tree view advanced combo boxes", CreateMainForm<TAdvancedComboForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit});
 }

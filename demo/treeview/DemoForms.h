@@ -37,3 +37,12 @@ class TAdvancedComboForm : public TForm {
  private:
   TWinControl* focused_ = nullptr;
 };
+
+// A visible header: sort arrows both ways, an expandable section with a
+// lookup button, a filter section, a locked first section scrolled over, an
+// image section and an HTML caption.
+class THeaderForm : public TForm {
+  KL_CLASS(THeaderForm, TForm)
+ public:
+  explicit THeaderForm(TComponent* AOwner);
+};

@@ -1,15 +1,18 @@
 // The tree view family's demo program. Its one argument names the form to show:
 //   treeview_demo.exe 42     HTML captions and the HTML hint window
 //   treeview_demo.exe 46     advanced combo boxes
+//   treeview_demo.exe 48     the header control
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
+#include "KlHeader.h"
 #include "Pictures.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo(
       "Tree view demo",
       {{"42", "Tree view HTML captions and hint window", CreateMainForm<THTMLCaptionsForm>},
-       {"46", "Tree view advanced combo boxes", CreateMainForm<TAdvancedComboForm>}},
-      {ClassRegistryUnit, GraphicsUnit, FormsUnit});
+       {"46", "Tree view advanced combo boxes", CreateMainForm<TAdvancedComboForm>},
+       {"48", "Tree view header", CreateMainForm<THeaderForm>}},
+      {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlHeaderUnit});
 }

@@ -874,7 +874,20 @@ TCustomKlHeader::~TCustomKlHeader() {
 void TCustomKlHeader::BeforeDestruction() {
   Destroying();
   lockedSection_ = hotSection_ = pressedSection_ = nullptr;
-  if (lookupBox_) FreeAndNil(lookupBox_);
+  hintSection_ = lookupSection_ = resizeSection_ = dragSection_ = dropSection_ = nullptr;
+  FreeDragBitmaps();
+  if (resizeDC_) {
+    ReleaseDC(HandleAllocated() ? WindowHandle() : nullptr, resizeDC_);
+    resizeDC_ = nullptr;
+  }
+  // The box's handlers point into this header: unhooked before it goes.
+  if (lookupBox_) {
+    lookupBox_->OnExit = TNotifyEvent();
+    lookupBox_->OnKeyDown = TKeyEvent();
+    lookupBox_->OnKeyUp = TKeyEvent();
+    lookupBox_->OnChange = TNotifyEvent();
+    FreeAndNil(lookupBox_);
+  }
   if (sections_) FreeAndNil(sections_);
   SetImageForm(nullptr);
   if (imageFormLink_) FreeAndNil(imageFormLink_);
@@ -895,6 +908,14 @@ void TCustomKlHeader::ForgetSection(TKlHeaderSection* Section) {
   if (lockedSection_ == Section) lockedSection_ = nullptr;
   if (hotSection_ == Section) hotSection_ = nullptr;
   if (pressedSection_ == Section) pressedSection_ = nullptr;
+  if (hintSection_ == Section) hintSection_ = nullptr;
+  if (lookupSection_ == Section) lookupSection_ = nullptr;
+  if (resizeSection_ == Section) {
+    resizeSection_ = nullptr;
+    resizing_ = false;
+  }
+  if (dragSection_ == Section) dragSection_ = nullptr;
+  if (dropSection_ == Section) dropSection_ = nullptr;
 }
 
 void TCustomKlHeader::HTMLImageNeeded(TObject*, const WideString& Src, TBitmap*& Image) {
@@ -1323,6 +1344,7 @@ void TCustomKlHeader::CreateHandle() {
 }
 
 void TCustomKlHeader::Dispatch(TMessage& Message) {
+  if (HandleHeaderMessage(Message)) return;
   switch (Message.Msg) {
     case CM_FONTCHANGED:
       inherited::Dispatch(Message);

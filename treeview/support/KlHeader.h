@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "Bitmaps.h"
 #include "Controls.h"
 #include "HTMLRender.h"
 #include "ImgList.h"
@@ -25,6 +26,7 @@
 #include "KlList.h"
 #include "KlXPThemedControl.h"
 #include "Menus.h"
+#include "StartupTable.h"
 #include "TypInfo.h"
 
 // Type information of the shared enumerations, beside their declarations' scope.
@@ -292,6 +294,40 @@ class TKlHeaderMeasurer {
   virtual TSize MeasureHTML(TCustomKlHeader* Header, const WideString& Text) = 0;
 };
 
+// Where PaintSection puts a section's parts, from the rectangle left inside
+// the edges (classic) or the whole rectangle (themed).
+struct TKlSectionLayout {
+  TRect Rect;            // after the 4-pixel step
+  bool Buttons = false;  // room for the expand, lookup and filter buttons
+  bool Expand = false;   // the expand triangle in ExpandRect
+  bool Lookup = false;   // the three dots in LookupRect
+  bool Filter = false;   // the filter triangle
+  TRect ExpandRect;
+  TRect LookupRect;
+  TPoint FilterTriangle[3];
+  bool SortArrow = false;        // an arrow in SortRect
+  bool SortAscendImage = false;  // "KLHEADERASCBMP" (else "KLHEADERDESCBMP")
+  TRect SortRect;
+  TRect Content;  // where the image and the caption go
+};
+TKlSectionLayout SectionLayout(const TRect& R, bool Expandable, bool LookupEnabled,
+                               bool FilterEnabled, TKlSSortMode SortMode, bool ShowSortMark,
+                               bool InvertSortArrows);
+// An image w x h at the left of C, centred vertically (clipped to C.Right).
+TRect SectionImageRect(const TRect& C, int W, int H);
+// An image w x h centred in C (picture-only sections).
+TRect CenteredImageRect(const TRect& C, int W, int H);
+
+// The five glyphs, loaded by the unit's start-up; nil before and after.
+enum TKlHeaderGlyph { khgAscend, khgDescend, khgLeft, khgRight, khgPoint };
+TBitmap* HeaderGlyph(TKlHeaderGlyph Glyph);
+void KlHeaderInitialize();
+void KlHeaderFinalize();
+inline constexpr TUnitEntry KlHeaderUnit{"KlHeader", KlHeaderInitialize, KlHeaderFinalize};
+
+// The dragged look of a face colour: lightness less a quarter, capped at Cap.
+TColor DraggedFaceColor(TColor Face, int Cap = 252);
+
 class TCustomKlHeader : public TKlXPThemedControl {
   KL_CLASS(TCustomKlHeader, TKlXPThemedControl)
  public:
@@ -380,6 +416,31 @@ class TCustomKlHeader : public TKlXPThemedControl {
   void SetIsDesigning(bool Value);
   void FontChanged();
 
+  // --- mouse, keyboard and lookup (client coordinates)
+  void HeaderMouseDown(int X, int Y);
+  void HeaderMouseMove(int X, int Y);
+  void HeaderMouseUp(int X, int Y);
+  void HeaderDblClick(int X);
+  void HeaderRButtonDown(int X, int Y);
+  bool Resizing() const { return resizing_; }
+  TKlHeaderSection* ResizeSection() const { return resizeSection_; }
+  TKlHeaderSection* DragSection() const { return dragSection_; }
+  TKlHeaderSection* DropSection() const { return dropSection_; }
+  TKlHeaderSection* HintSection() const { return hintSection_; }
+  TKlHeaderSection* LookupSection() const { return lookupSection_; }
+  bool Pressed() const { return pressed_; }
+  bool LookupShown() const { return lookupShown_; }
+  // The floating image of a dragged section, nil while no drag runs.
+  TBitmap* DragImage() const { return dragImage_; }
+  // The dragged section's look (darker face), in the section's rectangle.
+  void CreateDragImage(int X);
+  // Paints one section into R of any canvas; Dragged darkens the face.
+  void PaintSection(TCanvas* ACanvas, TKlHeaderSection* Section, bool Dragged, TRect R);
+
+  // --- settings store
+  void SaveToStorage();
+  void LoadFromStorage();
+
   // --- update bracket
   void BeginUpdate();
   void EndUpdate();
@@ -432,12 +493,36 @@ class TCustomKlHeader : public TKlXPThemedControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateHandle() override;
   void Resize() override;
+  void Paint() override;
+  virtual void PaintSections();
 
  private:
+  void PaintCaption(TCanvas* ACanvas, TKlHeaderSection* Section, const TRect& C, TColor Face,
+                    int ThemeState);
+  void PaintImage(TCanvas* ACanvas, const TRect& Dest, int Image, const TRect& R);
+  void PaintDoubleBuffered();
   friend class TKlHeaderSection;
   friend class TKlHeaderSections;
   class TOwnMeasurer;
   void ImageFormChange(TObject* Sender);
+  // Interaction helpers (KlHeaderMouse).
+  void OpenLookup(TKlHeaderSection* Section);
+  void CloseLookup(bool Accepted);
+  void RestoreFocus();
+  void LookupChange(TObject* Sender);
+  void LookupKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void LookupKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+  void LookupExit(TObject* Sender);
+  void DrawResizeLine();
+  void EraseResizeLine();
+  void EndDrag(bool Drop, int X);
+  void FreeDragBitmaps();
+  void MoveDragImage(int X);
+  void RepaintSection(TKlHeaderSection* Section);
+  int SectionX(TKlHeaderSection* Section, int X) const;
+  int GetFixedWidthAfter(TKlHeaderSection* Section);
+  bool NoStdEvents() const { return ControlStyle().Contains(csNoStdEvents); }
+  bool HandleHeaderMessage(TMessage& Message);
   void ImageListChange(TObject* Sender);
   void HTMLImageNeeded(TObject* Sender, const WideString& Src, TBitmap*& Image);
   // Drops every reference the header keeps to Section (it is going).
@@ -478,6 +563,28 @@ class TCustomKlHeader : public TKlXPThemedControl {
   TKlHTMLRender* htmlRender_ = nullptr;
   int defaultWidth_ = 120;
   bool multiSort_ = false;
+  int pressX_ = 0;
+  int pressY_ = 0;
+  bool pressed_ = false;
+  TKlHeaderSection* hintSection_ = nullptr;
+  TKlHeaderSection* lookupSection_ = nullptr;
+  bool resizing_ = false;
+  TKlHeaderSection* resizeSection_ = nullptr;
+  TKlHeaderSection* dragSection_ = nullptr;
+  TKlHeaderSection* dropSection_ = nullptr;
+  int resizeX_ = 0;
+  int resizeOffset_ = 0;
+  bool lineShown_ = false;
+  bool lookupUpdating_ = false;
+  bool lookupShown_ = false;
+  HDC resizeDC_ = nullptr;
+  HWND savedFocus_ = nullptr;
+  TBitmap* dragImage_ = nullptr;
+  TBitmap* dragBackground_ = nullptr;
+  TBitmap* dragMask_ = nullptr;
+  TRect dragRect_;
+  int lastDragX_ = 0;
+  int lastDragY_ = 0;
   std::unique_ptr<TKlHeaderMeasurer> ownMeasurer_;
   TKlHeaderMeasurer* measurer_ = nullptr;
 };

@@ -4,9 +4,11 @@
 // the layout kept in a settings store.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "Cursors.h"
 #include "Forms.h"
 #include "KlHeader.h"
 #include "KlIni.h"
@@ -282,6 +284,80 @@ TEST_F(HeaderMouseTest, TheLookupBox) {
   form = nullptr;
   EXPECT_TRUE(events->log.empty());
   counter->Free();
+}
+
+TEST_F(HeaderMouseTest, MoveOnDragMovesWhileDragging) {
+  header->SetMoveOnDrag(true);
+  Send(WM_LBUTTONDOWN, 50, 5);
+  Send(WM_MOUSEMOVE, 50, 12);
+  ASSERT_EQ(header->DragSection(), a);
+  // Over b, past its right edge less a's width (200 - 100 < 150).
+  Send(WM_MOUSEMOVE, 150, 12);
+  EXPECT_EQ(Order(), "102");
+  EXPECT_EQ(events->log, Log{"move 0 0->1"});
+  // Right of all sections: the last position at once.
+  Send(WM_MOUSEMOVE, 450, 12);
+  EXPECT_EQ(Order(), "120");
+  Send(WM_LBUTTONUP, 450, 12);
+  EXPECT_EQ(Order(), "120");
+}
+
+TEST_F(HeaderMouseTest, HotTrackingCursorAndHints) {
+  Send(WM_MOUSEMOVE, 150, 5);
+  EXPECT_EQ(header->HotSection(), b);
+  Send(WM_MOUSEMOVE, 250, 5);
+  EXPECT_EQ(header->HotSection(), c);
+  // Over a resize handle the screen cursor splits, and goes back after.
+  Send(WM_MOUSEMOVE, 198, 5);
+  EXPECT_EQ(Screen->Cursor(), crHSplit);
+  Send(WM_MOUSEMOVE, 150, 5);
+  EXPECT_NE(Screen->Cursor(), crHSplit);
+  header->SetTracking(false);
+  EXPECT_EQ(header->HotSection(), nullptr);
+  Send(WM_MOUSEMOVE, 50, 5);
+  EXPECT_EQ(header->HotSection(), nullptr);
+  header->SetTracking(true);
+  Send(WM_MOUSEMOVE, 50, 5);
+  EXPECT_EQ(header->HotSection(), a);
+  header->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(header->HotSection(), nullptr);
+
+  // The hint is the section's.
+  b->SetHint(L"Second column");
+  THintInfo info;
+  info.CursorPos = TPoint(150, 5);
+  header->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintStr, "Second column");
+  EXPECT_EQ(header->HintSection(), b);
+}
+
+// Rewrites what is typed into the lookup box.
+class TUpper : public TObject {
+  KL_CLASS(TUpper, TObject)
+ public:
+  void Lookup(TObject*, TKlHeaderSection*, AnsiString& Text) {
+    ++calls;
+    for (char& ch : Text) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  }
+  int calls = 0;
+};
+
+TEST_F(HeaderMouseTest, TheLookupHandlerMayRewriteTheText) {
+  c->SetLookupEnabled(true);
+  TUpper* upper = Create<TUpper>();
+  header->OnHeaderLookup = TKlHeaderLookupEvent(upper, &TUpper::Lookup);
+  Send(WM_LBUTTONDOWN, 293, 14);
+  Send(WM_LBUTTONUP, 293, 14);
+  TKlAdvancedComboBox* box = header->LookupBox();
+  ASSERT_NE(box, nullptr);
+  SetWindowTextA(box->EditHandle(), "abc");
+  // The edit's change notification reaches the box as the user's typing would.
+  SendMessageA(box->Handle(), WM_COMMAND, MAKEWPARAM(0, CBN_EDITCHANGE),
+               reinterpret_cast<LPARAM>(box->Handle()));
+  EXPECT_EQ(box->Text(), "ABC");
+  EXPECT_EQ(upper->calls, 1);  // its own write does not come back
+  header->OnHeaderLookup = TKlHeaderLookupEvent();
+  upper->Free();
 }
 
 TEST(HeaderStorage, SaveAndLoadTheLayout) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeThemeLibrary.h"
 #include "Forms.h"
 #include "KlHeader.h"
 #include "PixelSurface.h"
@@ -213,6 +214,39 @@ TEST_F(HeaderPaintTest, TheLockedSectionCoversSectionsScrolledUnderIt) {
   EXPECT_EQ(p.At(60, 10), RGB(0, 0, 200));
   // Past the sections, the empty area in the header's colour.
   EXPECT_EQ(p.At(300, 10), ColorToRGB(header->Color()));
+}
+
+TEST_F(HeaderPaintTest, WithAThemeTheSectionsAndTheEmptyAreaComeFromIt) {
+  fixtures::FakeThemeLibrary fake;
+  fake.Bind();
+  header->SetUseXPThemes(true);
+  header->HandleNeeded();
+  ASSERT_TRUE(header->IsThemeApplied());
+  EXPECT_EQ(fake.ClassOf(header->Theme()), "HEADER");
+  fake.log.clear();
+  PixelSurface p(400, 20, RGB(1, 2, 3));
+  header->PaintSection(&p.canvas, s, false, TRect(0, 0, 50, 20));
+  EXPECT_EQ(fake.Calls("DrawThemeBackground"),
+            std::vector<std::string>{"DrawThemeBackground HEADER 1 1 (0,0,50,20) (0,0,50,20)"});
+  // The hot section's state is 2.
+  SendMessageA(header->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
+  ASSERT_EQ(header->HotSection(), s);
+  s->SetText(L"Hot");
+  fake.log.clear();
+  header->PaintSection(&p.canvas, s, false, TRect(0, 0, 50, 20));
+  EXPECT_EQ(fake.Calls("DrawThemeBackground")[0].substr(0, 30), "DrawThemeBackground HEADER 1 2");
+  EXPECT_EQ(fake.Calls("DrawThemeText").size(), 1u);
+  // The empty area: part 0, and no edge drawn over it.
+  fake.log.clear();
+  PixelSurface whole(400, 20, RGB(1, 2, 3));
+  header->Perform(WM_PAINT, reinterpret_cast<WPARAM>(whole.DC()), 0);
+  std::vector<std::string> calls = fake.Calls("DrawThemeBackground");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], "DrawThemeBackground HEADER 0 0 (50,0," +
+                          std::to_string(header->ClientWidth()) + "," +
+                          std::to_string(header->ClientHeight()) + ") nil");
+  EXPECT_EQ(whole.At(header->ClientWidth() - 1, 0), RGB(1, 2, 3));  // no raised edge
+  header->SetUseXPThemes(false);
 }
 
 TEST_F(HeaderPaintTest, TheDraggedFaceIsDarker) {

@@ -213,6 +213,35 @@ TEST_F(HeaderLayoutTest, SectionWriterRules) {
   EXPECT_FALSE(c->LookupEnabled());
 }
 
+TEST_F(HeaderLayoutTest, NoSectionKeepsAFreedOrCircularParent) {
+  // A parent that is not expandable still has its children let go when freed.
+  TKlHeaderSection* parent = Add(10);
+  TKlHeaderSection* child = Add(10);
+  child->SetParentSection(parent);
+  ASSERT_FALSE(parent->Expandable());
+  S()->DeleteSection(parent);
+  EXPECT_EQ(child->ParentSection(), nullptr);
+  EXPECT_TRUE(child->Visible());
+
+  // Stored data naming each other as parents: the link that would close the
+  // cycle is dropped.
+  S()->Clear();
+  Add(10);
+  Add(10);
+  TMemoryStream* m = Create<TMemoryStream>();
+  S()->SaveToStream(m);
+  char* bytes = static_cast<char*>(m->Memory());
+  int32_t one = 1, zero = 0;
+  std::memcpy(bytes + 8 + 8, &one, 4);
+  std::memcpy(bytes + 8 + 140 + 18 + 8, &zero, 4);
+  m->SetPosition(0);
+  S()->ReadData(m);
+  m->Free();
+  ASSERT_EQ(S()->Count(), 2);
+  EXPECT_EQ(S()->ItemByPos(0)->ParentSection(), S()->ItemByPos(1));
+  EXPECT_EQ(S()->ItemByPos(1)->ParentSection(), nullptr);
+}
+
 TEST_F(HeaderLayoutTest, ANewSectionReportsItsFieldTypeOnce) {
   std::vector<int> changes;
   struct TChange : TObject {

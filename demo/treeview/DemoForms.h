@@ -48,3 +48,26 @@ class TScrollBarsForm : public TForm {
   TTimer* holdTimer_ = nullptr;
   bool held_ = false;
 };
+
+// Four advanced combo boxes: not flat, flat without focus, flat with the
+// focus, and a flat transparent button.
+class TAdvancedComboForm : public TForm {
+  KL_CLASS(TAdvancedComboForm, TForm)
+ public:
+  explicit TAdvancedComboForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  TWinControl* focused_ = nullptr;
+};
+
+// A visible header: sort arrows both ways, an expandable section with a
+// lookup button, a filter section, a locked first section scrolled over, an
+// image section and an HTML caption.
+class THeaderForm : public TForm {
+  KL_CLASS(THeaderForm, TForm)
+ public:
+  explicit THeaderForm(TComponent* AOwner);
+};

@@ -1,9 +1,12 @@
 // The tree view family's demo program. Its one argument names the form to show:
 //   treeview_demo.exe 42     HTML captions and the HTML hint window
 //   treeview_demo.exe 44     custom scroll bars
+//   treeview_demo.exe 46     advanced combo boxes
+//   treeview_demo.exe 48     the header control
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
+#include "KlHeader.h"
 #include "KlScrollBar.h"
 #include "Pictures.h"
 
@@ -11,6 +14,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo(
       "Tree view demo",
       {{"42", "Tree view HTML captions and hint window", CreateMainForm<THTMLCaptionsForm>},
-       {"44", "Tree view custom scroll bars", CreateMainForm<TScrollBarsForm>}},
-      {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlScrollBarUnit});
+       {"44", "Tree view custom scroll bars", CreateMainForm<TScrollBarsForm>},
+       {"46", "Tree view advanced combo boxes", CreateMainForm<TAdvancedComboForm>},
+       {"48", "Tree view header", CreateMainForm<THeaderForm>}},
+      {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlScrollBarUnit, kl::KlHeaderUnit});
 }

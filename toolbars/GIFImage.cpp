@@ -341,7 +341,6 @@ void TGIFFrame::Assign(TPersistent* Source) {
     // The global table serves only images that hold the same one.
     const bool sameTable = owner_ && frame->owner_ && owner_->data_ == frame->owner_->data_;
     localTable_ = frame->localTable_ || !sameTable;
-    if (owner_) owner_->UpdateScreenSize();
     return;
   }
   if (auto* image = dynamic_cast<TGIFImage*>(Source)) {
@@ -386,7 +385,7 @@ void TGIFFrame::AssignGraphic(TGraphic* Graphic) {
   item_->Width = bitmap->Width();
   item_->Height = bitmap->Height();
   bitmap_ = bitmap.release();
-  if (owner_) owner_->UpdateScreenSize();
+  if (owner_) owner_->CoverFrame(this);
 }
 
 void TGIFFrame::AssignTo(TPersistent* Dest) {
@@ -617,10 +616,7 @@ void TGIFFrame::EncodeDib(TMemoryStream* Dib) {
       data.ColorResBits = item->BitsPerPixel;
       localTable_ = false;
     }
-    owner_->screenWidth_ =
-        std::max(owner_->screenWidth_, std::min(static_cast<int>(origin_.X) + item->Width, 0xFFFF));
-    owner_->screenHeight_ = std::max(owner_->screenHeight_,
-                                     std::min(static_cast<int>(origin_.Y) + item->Height, 0xFFFF));
+    owner_->CoverFrame(this);
   }
 }
 
@@ -754,6 +750,13 @@ void TGIFImage::UpdateScreenSize() {
   }
   screenWidth_ = std::min(width, 0xFFFF);
   screenHeight_ = std::min(height, 0xFFFF);
+}
+
+void TGIFImage::CoverFrame(TGIFFrame* Frame) {
+  screenWidth_ =
+      std::max(screenWidth_, std::min(static_cast<int>(Frame->origin_.X) + Frame->Width(), 0xFFFF));
+  screenHeight_ = std::max(screenHeight_,
+                           std::min(static_cast<int>(Frame->origin_.Y) + Frame->Height(), 0xFFFF));
 }
 
 void TGIFImage::ReportProgress(TProgressStage Stage, uint8_t PercentDone) {

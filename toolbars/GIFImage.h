@@ -298,6 +298,8 @@ class TGIFImage : public TGraphic {
   void ClearFrames();
   TGIFData& UniqueData();
   void UpdateScreenSize();
+  // Grows the screen to hold the frame.
+  void CoverFrame(TGIFFrame* Frame);
   void EncodeAllFrames();
   void ReportProgress(TProgressStage Stage, uint8_t PercentDone);
   TGIFProgress ProgressReporter();

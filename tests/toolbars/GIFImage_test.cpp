@@ -616,6 +616,48 @@ TEST_F(GifTest, SizesBeyondTheLimitsAreRefusedBeforeAnythingIsAllocated) {
   EXPECT_EQ(image->Width(), 4096);
 }
 
+TEST_F(GifTest, CountsBeyondTheLimitsAreRefused) {
+  const Bytes tiny = PackCodes(2, {{4, 3}, {1, 3}, {5, 3}});
+  auto frames = [&](int Count) {
+    GifWriter w;
+    w.Header("GIF89a", 1, 1, 1, {0, 0xFFFFFF});
+    for (int i = 0; i < Count; ++i) w.Image(0, 0, 1, 1, tiny);
+    w.Trailer();
+    return w.b;
+  };
+  auto commentLines = [&](int Count) {
+    GifWriter w;
+    w.Header("GIF89a", 1, 1, 1, {0, 0xFFFFFF});
+    w.Image(0, 0, 1, 1, tiny);
+    w.Comment(std::vector<std::string>(static_cast<size_t>(Count), "c"));
+    w.Trailer();
+    return w.b;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  Load(frames(MaxGIFFrames));
+  EXPECT_EQ(image->Count(), MaxGIFFrames);
+  EXPECT_EQ(LoadError(frames(MaxGIFFrames + 1)), "Stream read error");
+  // Each line and each block is one item: the trailing comment block and
+  // its lines may be 2^18 items.
+  Load(commentLines((1 << 18) - 1));
+  EXPECT_EQ(image->Comment()->Count(), (1 << 18) - 1);
+  EXPECT_EQ(LoadError(commentLines(1 << 18)), "Stream read error");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(GifTest, DelaysLongerThan16BitsOfMillisecondsKeepTheLongest) {
+  for (auto [hundredths, ms] :
+       {std::pair{100, 1000}, {6553, 65530}, {6554, 65535}, {65535, 65535}}) {
+    GifWriter w;
+    w.Header("GIF89a", 1, 1, 1, {0, 0xFFFFFF});
+    w.Control(0, static_cast<uint16_t>(hundredths), 0);
+    w.Image(0, 0, 1, 1, PackCodes(2, {{4, 3}, {1, 3}, {5, 3}}));
+    w.Trailer();
+    Load(w.b);
+    EXPECT_EQ(image->Frames(0)->Delay(), ms) << hundredths;
+  }
+}
+
 TEST_F(GifTest, ACodeAboveTheNextFreeOneMarksTheFrameCorrupted) {
   GifWriter w;
   w.Header("GIF89a", 4, 1, 1, {0, 0xFFFFFF});

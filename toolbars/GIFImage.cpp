@@ -358,7 +358,7 @@ void TGIFFrame::Assign(TPersistent* Source) {
 }
 
 void TGIFFrame::AssignGraphic(TGraphic* Graphic) {
-  Reset();
+  // Copied before the reset, which frees this frame's own bitmap.
   TOwnedPtr<TBitmap> bitmap = MakeOwned<TBitmap>();
   auto* source = dynamic_cast<TBitmap*>(Graphic);
   bool copied = false;
@@ -379,9 +379,12 @@ void TGIFFrame::AssignGraphic(TGraphic* Graphic) {
     canvas->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
     canvas->Draw(0, 0, Graphic);
   }
+  TColor transparent = clNone;
   if (Graphic->Transparent())
-    transparentColor_ =
+    transparent =
         source ? source->TransparentColor() : GIFNearestColor(bitmap->Canvas()->Brush()->Color());
+  Reset();
+  transparentColor_ = transparent;
   item_->Width = bitmap->Width();
   item_->Height = bitmap->Height();
   bitmap_ = bitmap.release();
@@ -664,8 +667,9 @@ void TGIFFrame::WriteFrame(std::vector<uint8_t>& Out) const {
   Out.push_back(kGIFImage);
   PutGIFWord(Out, origin_.X);
   PutGIFWord(Out, origin_.Y);
-  PutGIFWord(Out, Width());
-  PutGIFWord(Out, Height());
+  // The size of the encoded data (a bitmap from the clipboard may differ).
+  PutGIFWord(Out, item_->Width);
+  PutGIFWord(Out, item_->Height);
   const TGIFColorTable& table = item_->ColorTable;
   const bool local = localTable_ && table.Count > 0;
   const int bits = BitsToHold(table.Count);
@@ -908,8 +912,11 @@ void TGIFImage::Assign(TPersistent* Source) {
     return;
   }
   if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
+    // Copied before the reset, which may free the source (a frame's bitmap).
+    TOwnedPtr<TBitmap> copy = MakeOwned<TBitmap>();
+    copy->Assign(bitmap);
     ResetImage();
-    AddFrame(bitmap);
+    AddFrame(copy.get());
     return;
   }
   if (auto* cursor = dynamic_cast<TAnimatedCursorImage*>(Source)) {
@@ -1123,7 +1130,14 @@ void TGIFImage::WriteGIF(TStream* Stream, bool WithLength) {
   std::vector<uint8_t> out;
   const char* header = version_ == gv89a ? "GIF89a" : "GIF87a";
   out.insert(out.end(), header, header + 6);
-  UpdateScreenSize();
+  int width = 0, height = 0;
+  for (int i = 0; i < Count(); ++i) {
+    const TGIFFrame* f = Frames(i);
+    width = std::max(width, static_cast<int>(f->origin_.X) + f->item_->Width);
+    height = std::max(height, static_cast<int>(f->origin_.Y) + f->item_->Height);
+  }
+  screenWidth_ = std::min(width, 0xFFFF);
+  screenHeight_ = std::min(height, 0xFFFF);
   PutGIFWord(out, screenWidth_);
   PutGIFWord(out, screenHeight_);
   const TGIFColorTable& table = data_->ColorTable;

@@ -911,9 +911,12 @@ TEST_F(GifTest, CopiesShareTheirDataAndFrames) {
   EXPECT_EQ(single->Count(), 1);
   EXPECT_EQ(single->ColorTable(), image->ColorTable());
   EXPECT_EQ(Save(single.get()).size() > 0, true);
-  // A frame of the image itself.
+  // A frame of the image itself, or its bitmap.
   image->Assign(image->Frames(0));
   EXPECT_EQ(image->Count(), 1);
+  image->Frames(0)->Assign(image->Frames(0)->Bitmap());
+  image->Assign(image->Frames(0)->Bitmap());
+  EXPECT_EQ(Colors(image->Frames(0)->Bitmap()), Colors(copy->Frames(0)->Bitmap()));
 
   // To a bitmap: the current frame; an empty image gives nothing.
   Owned<TBitmap> bitmap(Create<TBitmap>());

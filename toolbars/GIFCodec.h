@@ -30,8 +30,8 @@ struct TDibRows {
   int64_t RowBytes = 0;
 };
 
-// Decodes Size bytes of frame data at Data into Rows, which hold zeros where
-// no pixel arrives. BitsPerPixel (1 to 8) is that of the frame's colour table:
+// Decodes Size bytes of frame data at Data into Rows, which come zero-filled
+// (rows no pixel reaches stay so). BitsPerPixel (1 to 8) is that of the frame's colour table:
 // larger indexes are cut to it. The decoder reads nothing beyond Size and
 // stops at the end code, when every row is filled, or when the data ends.
 // Damaged data (a code size outside 2 to 9, a code the table does not hold

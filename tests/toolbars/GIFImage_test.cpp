@@ -989,6 +989,77 @@ class TGifRecorder : public TObject {
   int changes = 0;
 };
 
+TEST_F(GifTest, DeeperBitmapsAreReducedByTheUnitsMethodOrToGrey) {
+  Owned<TBitmap> source(Create<TBitmap>());
+  source->SetPixelFormat(pf24bit);
+  source->SetSize(2, 1);
+  source->Canvas()->SetPixels(0, 0, static_cast<TColor>(RGB(200, 40, 10)));
+  source->Canvas()->SetPixels(1, 0, static_cast<TColor>(RGB(10, 40, 200)));
+  struct Case {
+    const char* name;
+    TReductionMethod method;
+    bool grayscale;
+    std::vector<TColor> expected;
+  } cases[] = {
+      {"histogram",
+       rmHistogram,
+       false,
+       {static_cast<TColor>(RGB(200, 40, 10)), static_cast<TColor>(RGB(10, 40, 200))}},
+      {"6 x 6 x 6 levels",
+       rmTruncate216,
+       false,
+       {static_cast<TColor>(RGB(0xCC, 0x33, 0x00)), static_cast<TColor>(RGB(0x00, 0x33, 0xCC))}},
+      // (77 r + 150 g + 29 b) / 256
+      {"grey",
+       rmHistogram,
+       true,
+       {static_cast<TColor>(RGB(84, 84, 84)), static_cast<TColor>(RGB(49, 49, 49))}},
+  };
+  for (const Case& c : cases) {
+    SetGIFReductionMethod(c.method);
+    Owned<TGIFImage> gif(Create<TGIFImage>());
+    gif->AddFrame(source.get());
+    gif->Frames(0)->SetGrayscale(c.grayscale);
+    Load(Save(gif.get()));
+    EXPECT_EQ(Colors(image->Frames(0)->Bitmap()), c.expected) << c.name;
+  }
+}
+
+class TGifAborter : public TObject {
+  KL_CLASS(TGifAborter, TObject)
+ public:
+  void Progress(TObject*, TProgressStage Stage, uint8_t, bool, const TRect&, const AnsiString&) {
+    if (Stage == psRunning) throw EAbort("stop");
+  }
+};
+
+TEST_F(GifTest, AnEncodingAbortedFromItsProgressLeavesTheFrameReset) {
+  Owned<TBitmap> bitmap(PaletteBitmap(8, 8, 4, RandomPixels(64, 16, 5)));
+  image->AddFrame(bitmap.get());
+  TGifAborter aborter;
+  image->OnProgress = TProgressEvent(&aborter, &TGifAborter::Progress);
+  Owned<TMemoryStream> s(Create<TMemoryStream>());
+  EXPECT_THROW(image->SaveToStream(s.get()), EAbort);
+  EXPECT_EQ(s->Size(), 0);
+  ASSERT_EQ(image->Count(), 1);
+  EXPECT_TRUE(image->Empty());
+  EXPECT_TRUE(image->Frames(0)->EncodedData().empty());
+}
+
+TEST_F(GifTest, ABitmapTakesTheFramesTransparentColour) {
+  GifWriter w;
+  w.Header("GIF89a", 4, 1, 1, {0xFF0000, 0x00FF00});
+  w.Control(1, 0, 1);
+  w.Image(0, 0, 4, 1, Encode(4, 1, {0, 1, 1, 0}, 1));
+  w.Trailer();
+  Load(w.b);
+  Owned<TBitmap> bitmap(Create<TBitmap>());
+  bitmap->Assign(image);
+  EXPECT_EQ(bitmap->Width(), 4);
+  EXPECT_EQ(bitmap->TransparentColor(), clLime);
+  EXPECT_EQ(bitmap->Canvas()->Pixels(0, 0), clRed);
+}
+
 TEST_F(GifTest, LoadingReportsProgressAndChanges) {
   TGifRecorder recorder;
   image->OnProgress = TProgressEvent(&recorder, &TGifRecorder::Progress);

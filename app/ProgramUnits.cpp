@@ -8,6 +8,7 @@
 #include "DBLocate.h"
 #include "DBTables.h"
 #include "Forms.h"
+#include "GIFImage.h"
 #include "HelpRouter.h"
 #include "Highlighting.h"
 #include "Jpeg.h"
@@ -31,6 +32,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           HelpRouterUnit,  // before the forms: released after the router is gone
           FormsUnit,
           BitmapHelpersUnit,
+          GIFImageUnit,
           ToolbarsUnit,
           BalloonHintUnit,
           DBTablesUnit,

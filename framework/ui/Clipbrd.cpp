@@ -164,12 +164,14 @@ void TClipboard::Assign(TPersistent* Source) {
   UINT format = 0;
   HANDLE data = nullptr;
   HPALETTE palette = nullptr;
-  if (picture)
-    picture->SaveToClipboardFormat(format, data, palette);
-  else
-    graphic->SaveToClipboardFormat(format, data, palette);
+  // Open first: a graphic may put formats of its own on the clipboard, which
+  // then stay beside the one it answers.
   Open();
   try {
+    if (picture)
+      picture->SaveToClipboardFormat(format, data, palette);
+    else
+      graphic->SaveToClipboardFormat(format, data, palette);
     Adding();
     if (data) SetClipboardData(format, data);
     if (palette) SetClipboardData(CF_PALETTE, palette);

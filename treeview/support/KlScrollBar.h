@@ -24,9 +24,6 @@
 #include "StartupTable.h"
 #include "TypInfo.h"
 
-// The framework's enumeration of bar kinds, as the published Kind names it.
-KL_ENUM_INFO(TScrollBarKind, "sbHorizontal", "sbVertical")
-
 namespace kl {
 
 enum TKlSecButtonsKind { sbkOpposite, sbkPage, sbkCustom };

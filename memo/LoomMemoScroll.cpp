@@ -164,14 +164,18 @@ void TLoomMemo::KeepTopLine() {
   SetVertThumb();
 }
 
+// Redrawing a bar costs more than a keystroke's whole layout: a thumb that
+// stays where it is is left alone.
 void TLoomMemo::SetVertThumb() {
-  if (HandleAllocated() && vertScrollBar_)
-    SetScrollPos(Handle(), SB_VERT, metrics_.VertOffset / std::max(1, vertScrollUnit_), TRUE);
+  if (!HandleAllocated() || !vertScrollBar_) return;
+  const int pos = metrics_.VertOffset / std::max(1, vertScrollUnit_);
+  if (GetScrollPos(Handle(), SB_VERT) != pos) SetScrollPos(Handle(), SB_VERT, pos, TRUE);
 }
 
 void TLoomMemo::SetHorzThumb() {
-  if (HandleAllocated() && horzScrollBar_)
-    SetScrollPos(Handle(), SB_HORZ, metrics_.HorzOffset / std::max(1, horzScrollUnit_), TRUE);
+  if (!HandleAllocated() || !horzScrollBar_) return;
+  const int pos = metrics_.HorzOffset / std::max(1, horzScrollUnit_);
+  if (GetScrollPos(Handle(), SB_HORZ) != pos) SetScrollPos(Handle(), SB_HORZ, pos, TRUE);
 }
 
 // ---------------------------------------------------------------------------

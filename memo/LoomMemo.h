@@ -527,6 +527,19 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void WMHScroll(TWMHScroll& Message) override;
   void DoEnter() override;
   void DoExit() override;
+  // Paints the update area of the window, or the whole client area on the
+  // device context the message carries.
+  void WMPaint(TWMPaint& Message) override;
+  void Paint() override;
+  void PaintWindow(HDC DC) override;
+  // Text and background colours of a run in Style (as StyleOf gives it),
+  // under the attribute record Attr (nil: none) of a paragraph with the
+  // given colours (-1 none); Selected: drawn in the selection colours.
+  void SetPaintColors(HDC DC, uint8_t Style, const AttrRec* Attr, int ParColor, int ParBackground,
+                      bool Selected);
+  // Fills R with Color, or with Tile repeated so that it scrolls with the
+  // text (LineY: the window y that R's top stands for).
+  void FillBackground(HDC DC, const RECT& R, TColor Color, TBitmap* Tile, int LineY);
   void CMCtl3DChanged(TMessage& Message) override;
   // The metrics follow the fonts (line height, space width, caret width).
   void FontChanged();
@@ -537,6 +550,13 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // Moves the pixels of the text area by (Dx, Dy), or repaints it all when
   // they lie beyond the 16-bit range.
   void ScrollTextArea(int Dx, int Dy);
+  // Lays out the paragraphs the update area shows and gives the display
+  // lines to paint.
+  void FormatForPaint(const RECT& Update, int& First, int& Last);
+  void PaintLines(HDC DC, const RECT& Update);
+  // Draws line LineIndex of paragraph ParIndex into the line bitmap.
+  void PaintLine(int ParIndex, int LineIndex, int WindowY, int Width, TBitmap* Tile,
+                 TLoomNavigator* Nav);
   // Moves the offsets from (OldTop, OldLeft) to (Top, Left) in steps.
   void AnimateScroll(int OldTop, int OldLeft, int Top, int Left, int Time);
   // Empties the text: one empty paragraph, navigators reset, no undo.

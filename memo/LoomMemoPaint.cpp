@@ -98,7 +98,9 @@ void TLoomMemo::FillBackground(HDC DC, const RECT& R, TColor Color, TBitmap* Til
   HDC src = Tile->Canvas()->Handle();
   int sy = (LineY + metrics_.VertOffset) % th;
   if (sy < 0) sy += th;
-  int sx0 = metrics_.HorzOffset % tw;
+  // A rectangle that starts right of the window's edge (part of the area
+  // below the text) keeps the phase of the lines above it.
+  int sx0 = (static_cast<int>(R.left) + metrics_.HorzOffset) % tw;
   if (sx0 < 0) sx0 += tw;
   for (int y = R.top; y < R.bottom;) {
     const int h = std::min(th - sy, static_cast<int>(R.bottom) - y);

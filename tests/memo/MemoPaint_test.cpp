@@ -390,6 +390,29 @@ TEST_F(PaintTest, TheEndOfTextMarkSurvivesRepaintingTheAreaBelowTheText) {
   }
 }
 
+TEST_F(PaintTest, ThePictureBelowTheTextKeepsThePhaseOfTheLines) {
+  TAreaMemo* m = Create<TAreaMemo>(form);
+  m->SetParent(form);
+  m->SetBounds(0, 0, 240, 120);
+  m->HandleNeeded();
+  m->SetLineHeight(16);
+  m->SetText("ab");
+  m->SetWordWrap(false);
+  TBitmap* tile = Create<TBitmap>();
+  tile->SetWidth(16);
+  tile->SetHeight(16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) SetPixel(tile->Canvas()->Handle(), x, y, RGB(y * 15, 7, x * 15));
+  m->BackgroundBmp()->SetGraphic(tile);
+  tile->Free();
+  m->ScrollTo(0, 3, 0);
+  TShot shot(m->ClientWidth(), m->ClientHeight());
+  shot.Fill(RGB(255, 0, 255));
+  m->PaintLines(shot.DC(), RECT{21, 60, shot.W(), shot.H()});
+  EXPECT_EQ(RGB((60 % 16) * 15, 7, ((21 + 3) % 16) * 15), shot.At(21, 60));
+  EXPECT_EQ(RGB((61 % 16) * 15, 7, ((22 + 3) % 16) * 15), shot.At(22, 61));
+}
+
 TEST_F(PaintTest, AMemoUnderAnUpdateLockPaintsNothing) {
   TLoomMemo* m = MakeMemo("abc");
   TShot shot(m->ClientWidth(), m->ClientHeight());

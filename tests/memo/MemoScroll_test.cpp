@@ -350,8 +350,8 @@ TEST_F(ScrollTest, APageDownSoonAfterAnotherIsNotAnimated) {
   Send(m, WM_VSCROLL, SB_PAGEDOWN);
   const DWORD second = GetTickCount() - start;
   EXPECT_EQ(2 * (page - 1) * 16, m->Metrics().VertOffset);
-  EXPECT_GE(first, 20u);
-  EXPECT_LT(second, 20u);
+  EXPECT_GE(first, 50u);
+  EXPECT_LT(second * 2, first);
   EXPECT_FALSE(m->ScrollWithoutAnimation());
   // A scroll of the program's own (not a repeat) is animated again.
   start = GetTickCount();

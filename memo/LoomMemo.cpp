@@ -277,24 +277,6 @@ void TLoomMemo::StopFormatPacer() {
   pacer->Free();
 }
 
-void TLoomMemo::UpdateMetrics() {
-  if (!HasDisplay()) return;
-  TCanvas* canvas = Canvas();
-  canvas->SetFont(Font());
-  TEXTMETRICA tm{};
-  GetTextMetricsA(canvas->Handle(), &tm);
-  if (autoLineHeight_) metrics_.LineHeight = std::max(1, static_cast<int>(tm.tmHeight));
-  metrics_.SpaceWidth = std::max(1, canvas->TextWidth(" "));
-  lineBitmap_->SetHeight(metrics_.LineHeight);
-  metrics_.LinesPerPage = std::max(0, ClientHeight()) / metrics_.LineHeight + 1;
-  if (autoCaretWidth_) caretWidth_ = metrics_.LineHeight / 14 + 1;
-}
-
-void TLoomMemo::FontChanged() {
-  UpdateMetrics();
-  NotifyHooks(eventHooks_, lmnFontChange);
-}
-
 void TLoomMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const int lh = std::max(1, metrics_.LineHeight);
   // A view that was not scrolled past the end of the text stays so.
@@ -329,10 +311,6 @@ void TLoomMemo::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TLoomMemo::PenChanged(TObject*) { Invalidate(); }
 void TLoomMemo::PictureChanged(TObject*) { Invalidate(); }
-
-void TLoomMemo::RefreshDisplay() {
-  if (HandleAllocated()) Invalidate();
-}
 
 void TLoomMemo::InvalidateSelection() {
   if (HasDisplay() && selLength_ != 0) Invalidate();
@@ -391,16 +369,6 @@ void TLoomMemo::SetApplyKeyWords(bool Value) {
 void TLoomMemo::SetApplyStartStopKeys(bool Value) {
   applyStartStopKeys_ = Value;
   if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
-}
-
-void TLoomMemo::SetCaretWidth(int Value) {
-  autoCaretWidth_ = Value == 0;
-  caretWidth_ = autoCaretWidth_ ? std::max(1, metrics_.LineHeight) / 14 + 1 : Value;
-  if (focused_ && HandleAllocated() && !displayOnly_) {
-    DestroyCaret();
-    CreateCaret(Handle(), nullptr, caretWidth_, std::max(1, metrics_.LineHeight - 1));
-    ShowCaret(Handle());
-  }
 }
 
 void TLoomMemo::SetCollapseHandler(TpmsCollapseHandler* Value) {

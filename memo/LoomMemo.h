@@ -144,16 +144,20 @@ struct IpmEditCommands : IInterface {
 // Values the display computes from the fonts and the window; the navigators
 // turn positions into pixels with them.
 struct TLoomMemoMetrics {
-  int SpaceWidth = 1;       // pixels of one space in Font
-  int LineHeight = 0;       // pixels per display line
-  int TextTop = 0;          // client y of the first display line before scrolling
-  int VertOffset = 0;       // pixels scrolled up
-  int HorzOffset = 0;       // pixels scrolled to the left
-  int TextAreaWidth = 0;    // pixels of the client area that hold text
-  int CharsPerCall = 4096;  // longest text measured or written in one call
-  int WidestLine = 0;       // pixels of the widest line laid out
-  int WidestLineAt = -1;    // first display line of its paragraph; -1 to be measured again
-  int LinesPerPage = 1;     // client height div line height + 1
+  int SpaceWidth = 1;         // pixels of one space in Font
+  int LineHeight = 0;         // pixels per display line
+  int TextTop = 0;            // client y of the first display line before scrolling
+  int VertOffset = 0;         // pixels scrolled up
+  int HorzOffset = 0;         // pixels scrolled to the left
+  int TextAreaWidth = 0;      // pixels of the client area that hold text
+  int CharsPerCall = 4096;    // longest text measured or written in one call
+  int WidestLine = 0;         // pixels of the widest line laid out
+  int WidestLineAt = -1;      // first display line of its paragraph; -1 to be measured again
+  int LinesPerPage = 1;       // client height div line height + 1
+  int Baseline = 0;           // from a line's top to the text's base line
+  int UnderlineBase = 0;      // base line + the font's descent
+  int WaveHeight = 1;         // height of the special underline's wave
+  int SpecUnderlineLine = 0;  // top of the special underline in a line
 };
 
 // The layout work the memo has done since the counters were last cleared:
@@ -418,13 +422,21 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // Lays out what the edits since the last call changed and the visible page
   // below it, queues the rest, moves the pixels below and fires Change.
   void ReformatChanged();
-  // Time 0: at once.
+  // Time 0: at once; negative: constant speed over -Time milliseconds;
+  // positive: slowing down over Time milliseconds. A scroll that follows the
+  // previous one within 200 ms while scrolling without animation is made at
+  // once.
   void ScrollTo(int Top, int Left, int Time);
+  // Repeated scrolls (keys held, the wheel, the scroll bars) set this while
+  // they run, so that quick repeats are not animated.
+  bool ScrollWithoutAnimation() const { return scrollNoAnim_; }
+  void SetScrollWithoutAnimation(bool Value) { scrollNoAnim_ = Value; }
   void SetTopLine(int Line);
   int TopLine();
   void SetVertOffset(int Value);
   void SetHorzOffset(int Value);
-  void ScrollInView(int Margin);
+  // Scrolls the caret into view.
+  void ScrollInView();
   void UpdateCaret(bool Recreate);
   void PlaceCaret();
   int EffectiveCaretWidth();
@@ -442,7 +454,7 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   virtual void Change();
   virtual void LoadFromStream(TStream* Stream);
   virtual void SaveToStream(TStream* Stream);
-  // Invalidates the window when it exists.
+  // Keeps the view within the text, repaints it at once and places the caret.
   void RefreshDisplay();
 
   // --- hooks (lists of IpmNotify; a hook removes itself by setting its entry to nil)
@@ -511,10 +523,42 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   virtual void WMUndo(TMessage& Message);
   virtual void WMTimer(TMessage& Message);
   void CMFontChanged(TMessage& Message) override;
+  void WMVScroll(TWMVScroll& Message) override;
+  void WMHScroll(TWMHScroll& Message) override;
+  void DoEnter() override;
+  void DoExit() override;
+  // Paints the update area of the window, or the whole client area on the
+  // device context the message carries.
+  void WMPaint(TWMPaint& Message) override;
+  void Paint() override;
+  void PaintWindow(HDC DC) override;
+  // Text and background colours of a run in Style (as StyleOf gives it),
+  // under the attribute record Attr (nil: none) of a paragraph with the
+  // given colours (-1 none); Selected: drawn in the selection colours.
+  void SetPaintColors(HDC DC, uint8_t Style, const AttrRec* Attr, int ParColor, int ParBackground,
+                      bool Selected);
+  // Fills R with Color, or with Tile repeated so that it scrolls with the
+  // text (LineY: the window y that R's top stands for).
+  void FillBackground(HDC DC, const RECT& R, TColor Color, TBitmap* Tile, int LineY);
   void CMCtl3DChanged(TMessage& Message) override;
   // The metrics follow the fonts (line height, space width, caret width).
   void FontChanged();
   void UpdateMetrics();
+  // The caret and the hidden selection follow the focus.
+  void EnterFocus();
+  void LeaveFocus();
+  // Moves the pixels of the text area by (Dx, Dy), or repaints it all when
+  // they lie beyond the 16-bit range.
+  void ScrollTextArea(int Dx, int Dy);
+  // Lays out the paragraphs the update area shows and gives the display
+  // lines to paint.
+  void FormatForPaint(const RECT& Update, int& First, int& Last);
+  void PaintLines(HDC DC, const RECT& Update);
+  // Draws line LineIndex of paragraph ParIndex into the line bitmap.
+  void PaintLine(int ParIndex, int LineIndex, int WindowY, int Width, TBitmap* Tile,
+                 TLoomNavigator* Nav);
+  // Moves the offsets from (OldTop, OldLeft) to (Top, Left) in steps.
+  void AnimateScroll(int OldTop, int OldLeft, int Top, int Left, int Time);
   // Empties the text: one empty paragraph, navigators reset, no undo.
   void ResetContent();
   void InvalidateSelection();
@@ -635,6 +679,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   uint8_t lastCaretStyle_ = 0;
   bool inScrollBarUpdate_ = false;
   bool rewrapping_ = false;  // a width change is being followed
+  bool scrollNoAnim_ = false;
+  bool scrolledOnce_ = false;
+  DWORD lastScrollTick_ = 0;  // when the last scroll without animation ended
   // 15.
   int vertScrollUnit_ = 1;
   int horzScrollUnit_ = 1;

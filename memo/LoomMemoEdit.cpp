@@ -64,6 +64,7 @@ void TLoomMemo::SetSelStart(int Value) {
   selEndNav_->SetPos(Value);
   caret_ = selStartNav_;
   caretMoved_ = true;
+  if (HasDisplay()) UpdateCaret(false);
 }
 
 void TLoomMemo::SetSelLength(int Value) {
@@ -285,9 +286,12 @@ void TLoomMemo::SetSelTextBuf(const char* Txt) {
   selEndNav_->SetPos(end->Pos());
   caret_ = selStartNav_;
 
-  // 13. The changed lines are laid out (scrolling the caret into view comes
-  // with the scrolling unit).
-  if (updateLock_ == 0) ReformatChanged();
+  // 13.
+  if (updateLock_ == 0) {
+    ReformatChanged();
+    if (!alive) return;
+    ScrollInView();
+  }
 }
 
 void TLoomMemo::ShiftNavigators(int OldStart, int OldEnd, int CharDelta, int StartPar, int EndPar,
@@ -592,6 +596,7 @@ void TLoomMemo::MoveToColumn(int Column) {
   if (options_.Contains(lmoKeepColumnPos) && !wordWrap_ && Column > lineLength)
     virtualSpaces_ = Column - lineLength;
   caretMoved_ = true;
+  if (HasDisplay()) UpdateCaret(false);
 }
 
 int TLoomMemo::CaretColumn() { return caret_->LineOffset() + virtualSpaces_; }

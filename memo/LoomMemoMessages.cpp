@@ -81,20 +81,16 @@ void TLoomMemo::Dispatch(TMessage& Message) {
 
 void TLoomMemo::WMEraseBkgnd(TWMEraseBkgnd& Message) { Message.Result = 1; }
 
+// The form's focus change runs DoEnter before this; a window that gets the
+// focus back without one (another program was active) needs its caret anew.
 void TLoomMemo::WMSetFocus(TWMSetFocus& Message) {
+  TLiveToken alive(this);
   TCustomControl::WMSetFocus(Message);
-  focused_ = true;
-  if (HandleAllocated() && !displayOnly_) {
-    CreateCaret(Handle(), nullptr, caretWidth_, std::max(1, metrics_.LineHeight));
-    ShowCaret(Handle());
-  }
-  if (hideSelection_) InvalidateSelection();
+  if (alive && !focused_) EnterFocus();
 }
 
 void TLoomMemo::WMKillFocus(TWMKillFocus& Message) {
-  focused_ = false;
-  if (!displayOnly_) DestroyCaret();
-  if (hideSelection_) InvalidateSelection();
+  if (focused_) LeaveFocus();
   TCustomControl::WMKillFocus(Message);
 }
 

@@ -453,8 +453,9 @@ TEST_F(FormatTest, AnEditLaysOutTheVisiblePageAndQueuesTheRest) {
     Load(m, ShortParagraphs(1000));
     TParagraphsList* L = m->Paragraphs();
     const int page = m->Metrics().LinesPerPage;
-    m->FormatStats() = TLoomFormatStats{};
+    // Placing the caret lays out its paragraph; the edit's own work is counted.
     m->SetSelStart(m->ParagraphStart(c.par) + 1);
+    m->FormatStats() = TLoomFormatStats{};
     m->SetSelText("x");
     const int expected = c.par < page ? page + c.layoutsFromP : 1;
     EXPECT_EQ(expected, m->FormatStats().Layouts) << c.par;

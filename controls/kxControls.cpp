@@ -967,7 +967,9 @@ void TkxControl::WndProc(TMessage& Message) {
                                   : Message.Msg == WM_RBUTTONDOWN ? mbRight
                                                                   : mbMiddle;
       const auto& m = Message.As<TWMMouse>();
-      MouseDownCompleted(button, m.XPos(), m.YPos());
+      TPoint p(m.XPos(), m.YPos());
+      if (Width() > 32768 || Height() > 32768) p = ScreenToClient(GetMouseCursorPos());
+      MouseDownCompleted(button, p.X, p.Y);
       break;
     }
     default:

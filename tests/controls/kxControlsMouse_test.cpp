@@ -190,6 +190,7 @@ class TEvents : public TObject {
     Log().push_back("freeing");
     static_cast<TControl*>(Sender)->Free();
   }
+  void DragOver(TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = true; }
   TDragObject* supply = nullptr;
 };
 
@@ -765,6 +766,38 @@ TEST_F(ControlMouseTest, DragCursorWithCtrl) {
   }
   AsyncKeyStateFunction() = GetAsyncKeyState;
   obj->Free();
+}
+
+TEST_F(ControlMouseTest, CtrlOverAnAcceptingTargetShowsTheCopyCursor) {
+  TDnDControl* c = MakeControl();
+  c->OnDragOver = TDragOverEvent(&events, &TEvents::DragOver);
+  AsyncKeyStateFunction() = CtrlDown;
+  CursorAt(c, 100, 80);
+  c->BeginDrag(true);
+  EXPECT_EQ(Screen->Cursors(crkxDragCopy), GetCursor());
+  AsyncKeyStateFunction() = GetAsyncKeyState;
+  CancelDrag();
+}
+
+TEST_F(ControlMouseTest, UnfocusedPressStopsUnlessAllowed) {
+  struct TUnfocusable : TDnDControl {
+    explicit TUnfocusable(TComponent* O) : TDnDControl(O) {}
+    bool AllowFocus() override { return false; }
+    bool AllowUnfocusedMouseDown() override { return allow; }
+    bool allow = false;
+  };
+  auto* c = Create<TUnfocusable>(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 300, 200);
+  SendMouse(c, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+  EXPECT_TRUE(LogWith("pre").empty());
+  EXPECT_NE(c->Handle(), GetCapture());
+  SendMouse(c, WM_LBUTTONUP, 20, 20);
+  c->allow = true;
+  SendMouse(c, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+  EXPECT_EQ(std::vector<std::string>{"pre 0"}, LogWith("pre"));
+  EXPECT_FALSE(c->Focused());
+  SendMouse(c, WM_LBUTTONUP, 20, 20);
 }
 
 TEST_F(ControlMouseTest, RefusedStartLeavesNoDrag) {

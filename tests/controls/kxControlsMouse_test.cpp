@@ -410,6 +410,19 @@ TEST_F(ControlMouseTest, PanningDirectionSpeedAndCursor) {
   }
 }
 
+TEST_F(ControlMouseTest, PanningBitmapsAreInTheProgram) {
+  for (const char* name : {"KX_FULLSCROLLBITMAP", "KX_HORSCROLLBITMAP", "KX_VERSCROLLBITMAP"}) {
+    SCOPED_TRACE(name);
+    HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), name);
+    ASSERT_NE(nullptr, bitmap);
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectA(bitmap, sizeof(info), &info));
+    EXPECT_EQ(29, info.bmWidth);
+    EXPECT_EQ(29, info.bmHeight);
+    DeleteObject(bitmap);
+  }
+}
+
 TEST_F(ControlMouseTest, PanningScrollsOnEveryThirteenMinusSpeedTick) {
   TDnDControl* c = MakeControl(true, true);
   const TPoint s(400, 300);

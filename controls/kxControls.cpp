@@ -1,6 +1,9 @@
 #include "kxControls.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "Bitmaps.h"
 
 const char* const kxCursorNames[kxCursorCount] = {
     "KX_DRAGCOPYCURSOR", "KX_FULLSCROLLCURSOR",  "KX_HORSCROLLCURSOR",  "KX_VERSCROLLCURSOR",
@@ -19,6 +22,12 @@ struct ControlsUnitState {
   TkxSettingsController* controller = nullptr;
   HMODULE user32 = nullptr;
   TkxMonitorFunctions monitor;
+  TkxAsyncKeyStateFunction asyncKeyState = GetAsyncKeyState;
+  std::vector<TMouseTrackingTimer*> trackingTimers;
+  // The framework drag object last seen over one of the family's controls.
+  TDragObject* currentDragObject = nullptr;
+  int hourglassLevel = 0;
+  TCursor hourglassSavedCursor = crDefault;
 };
 
 ControlsUnitState& UnitState() {
@@ -184,6 +193,8 @@ void TkxControl::Unlink() {
     popupMenu_ = nullptr;
   }
   FreeAndNil(lookAndFeel_);
+  FreeAndNil(dragAndDropObject_);
+  FreeAndNil(dragImages_);
   ClearDestroyWatches();
   TCustomControl::Unlink();
 }
@@ -266,12 +277,13 @@ void TkxControl::LookAndFeelValuesChanged(TkxLookAndFeel*, TkxLookAndFeelValues)
 // Capture object, font listeners, destroy watches
 
 void TkxControl::SetCaptureObject(TObject* AObject) {
-  if (captureObject_ != AObject) {
-    TObject* previous = captureObject_;
-    captureObject_ = AObject;
-    IntfPtr<IkxMouseCaptureObject> capture;
-    if (previous && Supports(previous, capture)) capture->DoCancelMode();
-  }
+  // Clearing an empty slot leaves the capture alone: a button's release
+  // clears it while a loop of the control may hold the capture.
+  if (captureObject_ == AObject) return;
+  TObject* previous = captureObject_;
+  captureObject_ = AObject;
+  IntfPtr<IkxMouseCaptureObject> capture;
+  if (previous && Supports(previous, capture)) capture->DoCancelMode();
   SetMouseCapture(captureObject_ != nullptr);
 }
 
@@ -320,9 +332,16 @@ bool TkxControl::ShowPopupMenuAt(TComponent* AMenu, int X, int Y) {
   return PopupMenuAtPoint(this, AMenu, X, Y);
 }
 
-// The drag detection and the panning loop that follow a press belong to the
-// mouse handling of the control family's drag protocol.
-void TkxControl::MouseDownCompleted(TMouseButton, int, int) {}
+void TkxControl::MouseDownCompleted(TMouseButton Button, int X, int Y) {
+  TLiveToken alive(this);
+  if (DragMode() == dmAutomatic && (!IsDesigning() || CanAutoDragAt(X, Y, TShiftState{})) &&
+      CanBeginDragAt(X, Y) && HandleAllocated() && DetectMouseDrag(WindowHandle()) == 1) {
+    if (!alive) return;
+    BeginDrag(true, -1);
+  }
+  if (!alive || Button != mbMiddle || !HandleAllocated()) return;
+  if (IsHScrollBarVisible() || IsVScrollBarVisible()) TkxPanning(this, GetMouseCursorPos()).Run();
+}
 
 bool TkxControl::CanAutoDragAt(int, int, TShiftState) { return true; }
 
@@ -406,7 +425,11 @@ void TkxControl::FontChanged() {
 }
 
 bool TkxControl::GetDesignHitTest(int, int, TShiftState) {
-  return dragAndDropState_ == ddsInProcess || MouseCapture();
+  return dragAndDropState_ != ddsNone || MouseCapture();
+}
+
+TkxDragControlObjectClass TkxControl::GetDragObjectClass() {
+  return &TkxDragControlObject::StaticClass();
 }
 
 void TkxControl::MouseEnter(TControl*) {
@@ -423,16 +446,208 @@ void TkxControl::DetachChildComponent(TkxControlChildComponent* C) { C->SetContr
 
 bool TkxControl::StartDragAndDrop(const TPoint&) { return false; }
 
-void TkxControl::DragAndDropMove(const TPoint&, bool&) {}
+TkxDragAndDropObjectClass TkxControl::GetDragDropObjectClass() {
+  return dragAndDropObjectClass_ ? dragAndDropObjectClass_ : &TkxDragAndDropObject::StaticClass();
+}
 
-void TkxControl::EndDragAndDrop(bool) {}
+TkxDragAndDropObject* TkxControl::DragAndDropObject() {
+  if (!dragAndDropObject_) dragAndDropObject_ = GetDragDropObjectClass()->CreateForControl(this);
+  return dragAndDropObject_;
+}
+
+void TkxControl::SetDragAndDropState(TkxDragAndDropState Value) {
+  if (dragAndDropState_ == Value) return;
+  dragAndDropState_ = Value;
+  if (Value == ddsNone && !finishingDragAndDrop_) DoCancelMode();
+}
+
+void TkxControl::BeginDragAndDrop() {
+  DragAndDropObject()->DoBeginDragAndDrop();
+  SetMouseCapture(true);
+  dragAndDropSavedCursor_ = Screen ? Screen->Cursor() : crDefault;
+  SetDragAndDropState(ddsInProcess);
+}
+
+void TkxControl::DragAndDropMove(const TPoint& P, bool& Accepted) {
+  DragAndDropObject()->DoDragAndDrop(P, Accepted);
+}
+
+void TkxControl::EndDragAndDrop(bool Accepted) {
+  SetDragAndDropState(ddsNone);
+  if (Screen) Screen->SetCursor(dragAndDropSavedCursor_);
+  SetMouseCapture(false);
+  SetCaptureObject(nullptr);
+  DragAndDropObject()->DoEndDragAndDrop(Accepted);
+}
 
 bool TkxControl::ConfirmStartDrag(TDragObject*) { return true; }
 
 void TkxControl::FinishDragAndDrop(bool Accepted) {
-  const TkxDragAndDropState state = dragAndDropState_;
-  dragAndDropState_ = ddsNone;
-  if (state == ddsInProcess) EndDragAndDrop(Accepted);
+  // Ending may bring further mouse or cancel-mode messages.
+  if (finishingDragAndDrop_) return;
+  finishingDragAndDrop_ = true;
+  try {
+    if (dragAndDropState_ == ddsInProcess)
+      EndDragAndDrop(Accepted);
+    else
+      SetDragAndDropState(ddsNone);
+    FreeAndNil(dragAndDropObject_);
+  } catch (...) {
+    finishingDragAndDrop_ = false;
+    throw;
+  }
+  finishingDragAndDrop_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void TkxControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  mouseDownPos_ = TPoint(X, Y);
+  TkxControl* self = this;
+  AddDestroyWatch(self);
+  try {
+    if (FocusesOnMouseDown() && !Shift.Contains(ssDouble)) SetFocus();
+    if (!self) return;
+    if (!IsFocusedControl() && !AllowUnfocusedMouseDown()) {
+      RemoveDestroyWatch(self);
+      SetMouseCapture(false);
+      return;
+    }
+    if (Button == mbLeft && !Shift.Contains(ssDouble) && StartDragAndDrop(mouseDownPos_)) {
+      if (DragAndDropObject()->StartsImmediately())
+        BeginDragAndDrop();
+      else
+        SetDragAndDropState(ddsStarting);
+    } else {
+      FinishDragAndDrop(false);
+    }
+    if (self) PreMouseDown(Button, Shift, X, Y);
+  } catch (...) {
+    if (self) RemoveDestroyWatch(self);
+    throw;
+  }
+  if (!self) return;
+  RemoveDestroyWatch(self);
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TkxControl::MouseMove(TShiftState Shift, int X, int Y) {
+  // The cursor of the point, not a new default.
+  const TCursor defaultCursor = defaultCursor_;
+  SetCursor(GetCursorAt(X, Y));
+  defaultCursor_ = defaultCursor;
+  TLiveToken alive(this);
+  TCustomControl::MouseMove(Shift, X, Y);
+  if (!alive) return;
+  if (dragAndDropState_ == ddsStarting && !IsPointNearMouseDown(X, Y)) BeginDragAndDrop();
+  if (alive && dragAndDropState_ == ddsInProcess) {
+    bool accepted = false;
+    DragAndDropMove(TPoint(X, Y), accepted);
+  }
+}
+
+void TkxControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
+  MouseUpCleanup();
+  if (alive) TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TkxControl::KeyDown(WORD& Key, TShiftState Shift) {
+  TLiveToken alive(this);
+  if (Key == VK_ESCAPE) FinishDragAndDrop(false);
+  if (alive) TCustomControl::KeyDown(Key, Shift);
+}
+
+bool TkxControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  TLiveToken alive(this);
+  bool result = TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);
+  if (result || !alive) return result;
+  const int kind = GetWheelScrollKind();
+  if (kind == 0) return false;
+  TkxScrollDirection direction;
+  if (kind == 1)
+    direction = WheelDelta > 0 ? kxsdLeft : kxsdRight;
+  else
+    direction = WheelDelta > 0 ? kxsdUp : kxsdDown;
+  const int lines = Mouse ? Mouse->WheelScrollLines() : 3;
+  for (int i = 0; i < lines && alive; ++i) ScrollByDirection(direction);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Framework drag and drop
+
+void TkxControl::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  UnitState().currentDragObject = State == dsDragLeave ? nullptr : ::DragObject();
+  TCustomControl::DragOver(Source, X, Y, State, Accept);
+}
+
+void TkxControl::DoStartDrag(TDragObject*& ADragObject) {
+  TCustomControl::DoStartDrag(ADragObject);
+  TDragObject* own = nullptr;
+  if (!ADragObject)
+    if (TkxDragControlObjectClass cls = GetDragObjectClass())
+      ADragObject = own = cls->CreateForControl(this);
+  if (!ConfirmStartDrag(ADragObject)) {
+    // An object OnStartDrag supplied stays its supplier's.
+    if (own) own->Free();
+    ADragObject = nullptr;
+    CancelDrag();
+  }
+}
+
+void TkxControl::DoEndDrag(TObject* Target, int X, int Y) {
+  TLiveToken alive(this);
+  try {
+    TCustomControl::DoEndDrag(Target, X, Y);
+  } catch (...) {
+    if (alive) FreeAndNil(dragImages_);
+    throw;
+  }
+  if (alive) FreeAndNil(dragImages_);
+}
+
+TDragImageList* TkxControl::GetDragImages() {
+  if (!ProvidesDragImages()) return TCustomControl::GetDragImages();
+  if (!dragImages_) {
+    dragImages_ = static_cast<TDragImageList*>(GetDragImageListClass()->Create(nullptr));
+    try {
+      FillDragImageList(dragImages_);
+    } catch (...) {
+      FreeAndNil(dragImages_);
+      throw;
+    }
+  }
+  return dragImages_;
+}
+
+TkxDragImageListClass TkxControl::GetDragImageListClass() {
+  return &TkxDragImageList::StaticClass();
+}
+
+void TkxControl::FillDragImageList(TDragImageList* AImageList) {
+  const TSize size = GetDragImageSize();
+  AImageList->SetWidth(size.cx);
+  AImageList->SetHeight(size.cy);
+  TBitmap* bitmap = Create<TBitmap>();
+  try {
+    bitmap->SetWidth(size.cx);
+    bitmap->SetHeight(size.cy);
+    TkxCanvas* canvas = Create<TkxCanvas>(bitmap->Canvas());
+    try {
+      PaintDragImage(canvas, TRect(0, 0, size.cx, size.cy));
+    } catch (...) {
+      canvas->Free();
+      throw;
+    }
+    canvas->Free();
+    AImageList->AddMasked(bitmap, bitmap->TransparentColor());
+  } catch (...) {
+    bitmap->Free();
+    throw;
+  }
+  bitmap->Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -652,18 +867,37 @@ void TkxControl::Paint() {
 void TkxControl::WMPaint(TWMPaint& Message) {
   TkxControl* self = this;
   AddDestroyWatch(self);
+  // No trace of the drag image may be painted into the control; an object
+  // the framework no longer drags is gone or done.
+  TDragObject* drag = UnitState().currentDragObject;
+  if (drag && drag != ::DragObject()) drag = UnitState().currentDragObject = nullptr;
+  if (drag) drag->HideDragImage();
   try {
     TCustomControl::WMPaint(Message);
   } catch (...) {
+    if (drag && drag == ::DragObject()) drag->ShowDragImage();
     if (self) RemoveDestroyWatch(self);
     throw;
   }
+  if (drag && drag == ::DragObject()) drag->ShowDragImage();
   if (!self) return;
   RemoveDestroyWatch(self);
   if (parentBackground_ != paintedParentBackground_) {
     paintedParentBackground_ = parentBackground_;
     ParentBackgroundChanged();
   }
+}
+
+void TkxControl::WMSetCursor(TWMSetCursor& Message) {
+  if (IsDesigning() && dragAndDropState_ == ddsNone && Screen) {
+    const TPoint p = ScreenToClient(GetMouseCursorPos());
+    if (GetDesignHitTest(p.X, p.Y, TShiftState{ssLeft})) {
+      ::SetCursor(Screen->Cursors(GetCursorAt(p.X, p.Y)));
+      Message.Result = 1;
+      return;
+    }
+  }
+  TCustomControl::WMSetCursor(Message);
 }
 
 void TkxControl::WMEraseBkgnd(TWMEraseBkgnd& Message) {
@@ -694,7 +928,27 @@ void TkxControl::WndProc(TMessage& Message) {
   TkxControl* self = this;
   AddDestroyWatch(self);
   try {
-    TCustomControl::WndProc(Message);
+    bool handled = false;
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && !Dragging()) {
+      auto& m = Message.As<TWMMouse>();
+      TPoint p(m.XPos(), m.YPos());
+      // The message's coordinates are 16-bit.
+      if (Width() > 32768 || Height() > 32768) p = ScreenToClient(GetMouseCursorPos());
+      const bool designing = IsDesigning();
+      if ((designing && GetDesignHitTest(p.X, p.Y, TShiftState{ssLeft})) ||
+          (!designing && DragMode() == dmAutomatic)) {
+        // Past the framework's automatic drag start: the press is the
+        // control's, and MouseDownCompleted decides on a drag.
+        handled = true;
+        if (!IsControlMouseMsg(m)) {
+          TControlState state = ControlState();
+          state.Include(csLButtonDown);
+          SetControlState(state);
+          Dispatch(Message);
+        }
+      }
+    }
+    if (!handled) TCustomControl::WndProc(Message);
   } catch (...) {
     if (self) RemoveDestroyWatch(self);
     throw;
@@ -713,7 +967,9 @@ void TkxControl::WndProc(TMessage& Message) {
                                   : Message.Msg == WM_RBUTTONDOWN ? mbRight
                                                                   : mbMiddle;
       const auto& m = Message.As<TWMMouse>();
-      MouseDownCompleted(button, m.XPos(), m.YPos());
+      TPoint p(m.XPos(), m.YPos());
+      if (Width() > 32768 || Height() > 32768) p = ScreenToClient(GetMouseCursorPos());
+      MouseDownCompleted(button, p.X, p.Y);
       break;
     }
     default:
@@ -956,7 +1212,12 @@ TRect MapRectBetweenWindows(const TRect& R, HWND AFrom, HWND ATo) {
 
 int GetDoubleClickInterval() { return static_cast<int>(GetDoubleClickTime()); }
 
-bool IsCtrlPressed() { return GetAsyncKeyState(VK_CONTROL) < 0; }
+bool IsCtrlPressed() {
+  TkxAsyncKeyStateFunction f = UnitState().asyncKeyState;
+  return (f ? f : GetAsyncKeyState)(VK_CONTROL) < 0;
+}
+
+TkxAsyncKeyStateFunction& AsyncKeyStateFunction() { return UnitState().asyncKeyState; }
 
 char KeyToChar(WORD AKey) { return static_cast<char>(AKey); }
 
@@ -965,6 +1226,394 @@ bool IsComponentLoading(TComponent* AComponent) {
 }
 
 void MarkDesignerModified(TComponent*) {}
+
+// ---------------------------------------------------------------------------
+// Drag and drop objects
+
+TkxDragAndDropObject* TkxDragAndDropObjectMeta::CreateForControl(TkxControl* AControl) const {
+  return ::Create<TkxDragAndDropObject>(AControl);
+}
+
+TkxDragAndDropObject::TkxDragAndDropObject(TkxControl* AControl)
+    : control_(AControl), canvas_(AControl ? AControl->KxCanvas() : nullptr) {}
+
+void TkxDragAndDropObject::SetPendingPaint(bool Value) {
+  if (pendingPaint_ == Value) return;
+  pendingPaint_ = Value;
+  PendingPaintChanged();
+}
+
+void TkxDragAndDropObject::DoBeginDragAndDrop() {
+  curMousePos_ = control_->ScreenToClient(GetMouseCursorPos());
+  prevMousePos_ = curMousePos_;
+  DragStarted();
+}
+
+void TkxDragAndDropObject::DoDragAndDrop(const TPoint& P, bool& Accepted) {
+  prevMousePos_ = curMousePos_;
+  curMousePos_ = P;
+  DragMoved(P, Accepted);
+}
+
+void TkxDragAndDropObject::DoEndDragAndDrop(bool Accepted) {
+  DragEnding(Accepted);
+  DragEnded(Accepted);
+}
+
+void TkxDragAndDropObject::DragMoved(const TPoint&, bool& Accepted) {
+  SetPendingPaint(false);
+  if (Screen) Screen->SetCursor(GetDragCursor(Accepted));
+}
+
+TDragControlObject* TkxDragControlObjectMeta::CreateForControl(TControl* AControl) const {
+  return ::Create<TkxDragControlObject>(AControl);
+}
+
+TCursor TkxDragControlObject::GetDragCursor(bool Accepted, int X, int Y) {
+  if (Accepted && IsCtrlPressed()) return crkxDragCopy;
+  return TDragControlObject::GetDragCursor(Accepted, X, Y);
+}
+
+// ---------------------------------------------------------------------------
+// Drag detection
+
+int DetectMouseDrag(HWND Wnd) {
+  const TPoint start = GetMouseCursorPos();
+  SetCapture(Wnd);
+  int result = 2;
+  try {
+    MSG msg;
+    while (GetCapture() == Wnd) {
+      const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+      if (got == -1) break;
+      if (got == 0) {
+        // The quit belongs to the loop outside.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      bool done = false;
+      switch (msg.message) {
+        case WM_MOUSEMOVE: {
+          POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+          ClientToScreen(msg.hwnd, &p);
+          if (!IsWithinDragThreshold(start, TPoint(p))) {
+            result = 1;
+            done = true;
+          }
+          break;
+        }
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+          result = 0;
+          done = true;
+          break;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+          if (msg.wParam == VK_ESCAPE) {
+            result = 2;
+            done = true;
+          }
+          break;
+        default:
+          break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      if (done) break;
+    }
+  } catch (...) {
+    if (GetCapture() == Wnd) ReleaseCapture();
+    throw;
+  }
+  if (GetCapture() == Wnd) ReleaseCapture();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Panning
+
+namespace {
+
+const char* const kPanningBitmaps[] = {"KX_FULLSCROLLBITMAP", "KX_HORSCROLLBITMAP",
+                                       "KX_VERSCROLLBITMAP"};
+
+// The indicator shows what was copied into it once; it never paints.
+LRESULT CALLBACK IndicatorWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
+  if (Msg == WM_PAINT) {
+    ValidateRect(Wnd, nullptr);
+    return 0;
+  }
+  return previous ? CallWindowProcA(previous, Wnd, Msg, WParam, LParam)
+                  : DefWindowProcA(Wnd, Msg, WParam, LParam);
+}
+
+}  // namespace
+
+TkxPanning::TkxPanning(TkxControl* AControl, const TPoint& S)
+    : control_(AControl),
+      start_(S),
+      h_(AControl->IsHScrollBarVisible()),
+      v_(AControl->IsVScrollBarVisible()) {
+  const char* name = h_ && v_ ? kPanningBitmaps[0] : h_ ? kPanningBitmaps[1] : kPanningBitmaps[2];
+  bitmap_ = LoadBitmapA(HInstance(), name);
+  BITMAP info{};
+  if (bitmap_ && GetObjectA(bitmap_, sizeof(info), &info))
+    bitmapSize_ = TSize(info.bmWidth, info.bmHeight);
+}
+
+TkxPanning::~TkxPanning() {
+  DestroyIndicator();
+  if (timer_) KillTimer(nullptr, timer_);
+  if (bitmap_) DeleteObject(bitmap_);
+}
+
+TCursor TkxPanning::Cursor() const {
+  switch (direction_) {
+    case kxsdLeft:
+      return crkxLeftScroll;
+    case kxsdRight:
+      return crkxRightScroll;
+    case kxsdUp:
+      return crkxUpScroll;
+    case kxsdDown:
+      return crkxDownScroll;
+    default:
+      return h_ && v_ ? crkxFullScroll : h_ ? crkxHorScroll : crkxVerScroll;
+  }
+}
+
+TRect TkxPanning::DeadZone() const {
+  const int w = bitmapSize_.cx;
+  TRect r(start_.X - w / 2, start_.Y - w / 2, start_.X - w / 2 + w, start_.Y - w / 2 + w);
+  // Without a bar for an axis, the whole screen (every monitor) is dead along it.
+  if (!h_) {
+    r.Left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    r.Right = r.Left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  }
+  if (!v_) {
+    r.Top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    r.Bottom = r.Top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  }
+  return r;
+}
+
+void TkxPanning::MoveTo(const TPoint& P) {
+  if (DeadZone().Contains(P)) {
+    direction_ = kxsdNone;
+    speed_ = 0;
+    return;
+  }
+  leftDeadZone_ = true;
+  const int dx = P.X - start_.X, dy = P.Y - start_.Y;
+  const bool horizontal = h_ && (!v_ || std::abs(dx) > std::abs(dy));
+  int distance;
+  if (horizontal) {
+    direction_ = dx < 0 ? kxsdLeft : kxsdRight;
+    distance = std::abs(dx);
+  } else {
+    direction_ = dy < 0 ? kxsdUp : kxsdDown;
+    distance = std::abs(dy);
+  }
+  speed_ = std::min(static_cast<int>((distance - bitmapSize_.cx / 2) / 5 + 1), 12);
+}
+
+void TkxPanning::Tick() {
+  ++ticks_;
+  if (ticks_ % (13 - speed_) == 0) control_->ScrollByDirection(direction_);
+}
+
+void TkxPanning::ApplyCursor() {
+  if (Screen) ::SetCursor(Screen->Cursors(Cursor()));
+}
+
+void TkxPanning::CreateIndicator() {
+  const int w = bitmapSize_.cx, h = bitmapSize_.cy;
+  indicator_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", nullptr, WS_POPUP,
+                               start_.X - w / 2, start_.Y - h / 2, w, h, control_->Handle(),
+                               nullptr, HInstance(), nullptr);
+  if (!indicator_) return;
+  SetWindowLongPtrA(indicator_, GWLP_USERDATA, GetWindowLongPtrA(indicator_, GWLP_WNDPROC));
+  SetWindowLongPtrA(indicator_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IndicatorWndProc));
+  SetWindowRgn(indicator_, CreateEllipticRgn(0, 0, w + 1, h + 1), FALSE);
+  ShowWindow(indicator_, SW_SHOWNOACTIVATE);
+  if (HDC dc = GetDC(indicator_)) {
+    if (HDC source = bitmap_ ? CreateCompatibleDC(dc) : nullptr) {
+      HGDIOBJ old = SelectObject(source, bitmap_);
+      BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
+      SelectObject(source, old);
+      DeleteDC(source);
+    }
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Ellipse(dc, 0, 0, w, h);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    ReleaseDC(indicator_, dc);
+  }
+}
+
+void TkxPanning::DestroyIndicator() {
+  if (indicator_) DestroyWindow(indicator_);
+  indicator_ = nullptr;
+}
+
+void TkxPanning::Run() {
+  if ((!h_ && !v_) || !control_->HandleAllocated()) return;
+  const HWND wnd = control_->WindowHandle();
+  TLiveToken alive(control_);
+  CreateIndicator();
+  direction_ = kxsdNone;
+  speed_ = 1;
+  ticks_ = 0;
+  timer_ = SetTimer(nullptr, 0, 20, nullptr);
+  SetCapture(wnd);
+  ApplyCursor();
+  TPoint last = start_;
+  auto cleanup = [&] {
+    if (GetCapture() == wnd) ReleaseCapture();
+    if (timer_) KillTimer(nullptr, timer_);
+    timer_ = 0;
+    DestroyIndicator();
+  };
+  try {
+    MSG msg;
+    while (GetCapture() == wnd) {
+      const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+      if (got == -1) break;
+      if (got == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      // Another button or the wheel ends panning; the control never sees it.
+      if (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MOUSEWHEEL &&
+          msg.message != WM_MBUTTONUP)
+        break;
+      bool done = false;
+      switch (msg.message) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+          done = msg.wParam == VK_ESCAPE;
+          break;
+        case WM_TIMER:
+          if (msg.hwnd == nullptr && msg.wParam == timer_) Tick();
+          break;
+        case WM_MOUSEMOVE: {
+          POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+          ClientToScreen(msg.hwnd, &p);
+          if (TPoint(p) != last) {
+            last = TPoint(p);
+            MoveTo(last);
+          }
+          break;
+        }
+        case WM_MBUTTONUP:
+          // A click without movement keeps panning on.
+          done = leftDeadZone_;
+          break;
+        default:
+          break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      if (!alive) break;
+      if (msg.message == WM_MOUSEMOVE) ApplyCursor();
+      if (done) break;
+    }
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+  cleanup();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse tracking
+
+std::vector<TMouseTrackingTimer*>& MouseTrackingTimerList() { return UnitState().trackingTimers; }
+
+namespace {
+
+TMouseTrackingTimer* FindTrackingTimer(IkxMouseTrackingCaller* AListener) {
+  for (TMouseTrackingTimer* timer : MouseTrackingTimerList())
+    if (timer->Listener() == AListener) return timer;
+  return nullptr;
+}
+
+}  // namespace
+
+TMouseTrackingTimer::TMouseTrackingTimer(TControl* AControl, const TRect& ABounds,
+                                         IkxMouseTrackingCaller* AListener)
+    : TTimer(nullptr), control_(AControl), bounds_(ABounds), listener_(AListener) {
+  SetInterval(10);
+  // A tick must never reach a control that is gone.
+  if (control_) control_->FreeNotification(this);
+}
+
+void TMouseTrackingTimer::Notification(TComponent* AComponent, TOperation Operation) {
+  TTimer::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == control_) {
+    control_ = nullptr;
+    StopMouseTracking(listener_);
+  }
+}
+
+void TMouseTrackingTimer::Timer() {
+  if (!control_) return StopMouseTracking(listener_);
+  const TPoint p = GetMouseCursorPos();
+  auto* win = dynamic_cast<TWinControl*>(control_);
+  const bool hasWindow = win && win->HandleAllocated();
+  bool inside;
+  IntfPtr<IkxMouseTrackingHitTest> hitTest;
+  if (Supports(listener_, hitTest))
+    inside = hasWindow && hitTest->IsPointInside(control_->ScreenToClient(p));
+  else
+    inside = bounds_.Contains(p);
+  if (inside) return;
+  TLiveToken alive(this);
+  IkxMouseTrackingCaller* listener = listener_;
+  if (hasWindow && !control_->ClientRect().Contains(control_->ScreenToClient(p)))
+    control_->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control_));
+  if (!alive) return;
+  listener->MouseLeave();
+  if (alive) StopMouseTracking(listener);
+}
+
+void StartMouseTracking(TControl* AControl, const TRect& Bounds,
+                        IkxMouseTrackingCaller* AListener) {
+  if (!AControl || !AListener || FindTrackingTimer(AListener)) return;
+  const TPoint topLeft = AControl->ClientToScreen(Bounds.TopLeft());
+  const TRect screen(topLeft.X, topLeft.Y, topLeft.X + Bounds.Width(), topLeft.Y + Bounds.Height());
+  MouseTrackingTimerList().push_back(Create<TMouseTrackingTimer>(AControl, screen, AListener));
+}
+
+void StopMouseTracking(IkxMouseTrackingCaller* AListener) {
+  TMouseTrackingTimer* timer = FindTrackingTimer(AListener);
+  if (!timer) return;
+  auto& list = MouseTrackingTimerList();
+  list.erase(std::find(list.begin(), list.end(), timer));
+  timer->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Hourglass
+
+void BeginHourglassCursor() {
+  ControlsUnitState& state = UnitState();
+  if (state.hourglassLevel++ == 0 && Screen) {
+    state.hourglassSavedCursor = Screen->Cursor();
+    Screen->SetCursor(crHourGlass);
+  }
+}
+
+void EndHourglassCursor() {
+  ControlsUnitState& state = UnitState();
+  if (state.hourglassLevel == 0) return;
+  if (--state.hourglassLevel == 0 && Screen) Screen->SetCursor(state.hourglassSavedCursor);
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -989,6 +1638,17 @@ void FinalizeControls() {
   ControlsUnitState& state = UnitState();
   if (!state.running) return;
   state.running = false;
+  // Every tracking user should have stopped; what is left is freed quietly,
+  // since raising here would end the program at exit.
+  std::vector<TMouseTrackingTimer*> left;
+  left.swap(state.trackingTimers);
+#ifndef NDEBUG
+  if (!left.empty()) OutputDebugStringA("MouseTrackingTimerList.Count <> 0\n");
+#endif
+  for (TMouseTrackingTimer* timer : left) timer->Free();
+  state.currentDragObject = nullptr;
+  state.hourglassLevel = 0;
+  state.asyncKeyState = GetAsyncKeyState;
   FreeAndNil(state.controller);
   state.monitor = TkxMonitorFunctions();
   if (state.user32) FreeLibrary(state.user32);

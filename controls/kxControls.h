@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "Controls.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
+#include "ImgList.h"
 #include "Menus.h"
 #include "StartupTable.h"
 #include "TypInfo.h"
@@ -28,6 +30,8 @@
 
 class TkxControl;
 class TkxControlChildComponent;
+class TkxDragAndDropObject;
+class TkxDragControlObject;
 
 // ---------------------------------------------------------------------------
 // Messages, cursors and small types
@@ -87,6 +91,139 @@ struct IkxMouseCaptureObject : IInterface {
  protected:
   ~IkxMouseCaptureObject() = default;
 };
+
+// Told by mouse tracking that the pointer left the tracked area.
+struct IkxMouseTrackingCaller : IInterface {
+  KL_INTERFACE_ID(IkxMouseTrackingCaller, "{84A4BCBE-E001-4D60-B7A6-75E2B0DCD3E9}")
+  virtual void MouseLeave() = 0;
+
+ protected:
+  ~IkxMouseTrackingCaller() = default;
+};
+
+// A tracking listener that decides itself where the pointer counts as inside.
+struct IkxMouseTrackingHitTest : IInterface {
+  KL_INTERFACE_ID(IkxMouseTrackingHitTest, "{3A5D973B-F016-4F22-80B6-1D35668D7743}")
+  // P in client coordinates of the tracked control.
+  virtual bool IsPointInside(const TPoint& P) = 0;
+
+ protected:
+  ~IkxMouseTrackingHitTest() = default;
+};
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+// Class references of the own drag-and-drop objects: the virtual constructor.
+class TkxDragAndDropObjectMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxDragAndDropObject* CreateForControl(TkxControl* AControl) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxDragAndDropObject* CreateForControl(TkxControl* AControl) const override;
+  };
+};
+using TkxDragAndDropObjectClass = const TkxDragAndDropObjectMeta*;
+
+// An operation of the control's own drag and drop (moving columns, sizing
+// edges and the like): it follows the mouse while the control holds the capture.
+class TkxDragAndDropObject : public TObject {
+  KL_CLASS_META(TkxDragAndDropObject, TObject, TkxDragAndDropObjectMeta)
+ public:
+  explicit TkxDragAndDropObject(TkxControl* AControl);
+
+  TkxControl* Control() const { return control_; }
+  TkxCanvas* Canvas() const { return canvas_; }
+  bool PendingPaint() const { return pendingPaint_; }
+  // Stores it; PendingPaintChanged only when it changes.
+  void SetPendingPaint(bool Value);
+  TPoint CurMousePos() const { return curMousePos_; }
+  TPoint PrevMousePos() const { return prevMousePos_; }
+
+  // The steps the control drives.
+  void DoBeginDragAndDrop();
+  void DoDragAndDrop(const TPoint& P, bool& Accepted);
+  void DoEndDragAndDrop(bool Accepted);
+
+  virtual void PendingPaintChanged() {}
+  virtual TCursor GetDragCursor(bool Accepted) { return Accepted ? crDrag : crNoDrop; }
+  // False: the operation waits until the mouse leaves the drag-detect area.
+  virtual bool StartsImmediately() { return false; }
+
+ protected:
+  // The last step of ending.
+  virtual void DragEnded(bool) {}
+  virtual void DragStarted() { PendingPaintChanged(); }
+  virtual void DragMoved(const TPoint& P, bool& Accepted);
+  // The first step of ending.
+  virtual void DragEnding(bool) { SetPendingPaint(true); }
+
+ private:
+  TkxControl* control_;
+  TkxCanvas* canvas_;
+  bool pendingPaint_ = false;
+  TPoint curMousePos_{-1, -1};
+  TPoint prevMousePos_{-1, -1};
+};
+
+template <class Base, class C>
+TkxDragAndDropObject* TkxDragAndDropObjectMeta::Ctor<Base, C>::CreateForControl(
+    TkxControl* AControl) const {
+  if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxControl*>) {
+    return Base::CreateForControl(AControl);
+  } else {
+    return ::Create<C>(AControl);
+  }
+}
+
+// Class references of the framework drag objects a control makes for itself.
+class TkxDragControlObjectMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TDragControlObject* CreateForControl(TControl* AControl) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TDragControlObject* CreateForControl(TControl* AControl) const override;
+  };
+};
+using TkxDragControlObjectClass = const TkxDragControlObjectMeta*;
+
+// The framework drag object of the family's controls: the copy cursor with
+// Ctrl held; it frees itself when the operation ends.
+class TkxDragControlObject : public TDragControlObject {
+  KL_CLASS_META(TkxDragControlObject, TDragControlObject, TkxDragControlObjectMeta)
+ public:
+  explicit TkxDragControlObject(TControl* AControl) : TDragControlObject(AControl) {}
+  TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+  // The framework frees it once Finished ran: it still asks the object
+  // after Finished, so the object may not free itself there.
+  bool AutoFree() const override { return true; }
+};
+
+template <class Base, class C>
+TDragControlObject* TkxDragControlObjectMeta::Ctor<Base, C>::CreateForControl(
+    TControl* AControl) const {
+  if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TControl*>) {
+    return Base::CreateForControl(AControl);
+  } else {
+    return ::Create<C>(AControl);
+  }
+}
+
+// The drag images of the family's controls.
+class TkxDragImageList : public TDragImageList {
+  KL_CLASS(TkxDragImageList, TDragImageList)
+ public:
+  explicit TkxDragImageList(TComponent* AOwner) : TDragImageList(AOwner) {}
+};
+using TkxDragImageListClass = const TDragImageList::MetaClass*;
 
 // ---------------------------------------------------------------------------
 // The own scroll bars and the size grip
@@ -169,6 +306,15 @@ class TkxControl : public TCustomControl {
   TPoint MouseDownPos() const { return mouseDownPos_; }
   TCursor DefaultCursor() const { return defaultCursor_; }
   TkxDragAndDropState DragAndDropState() const { return dragAndDropState_; }
+  // The own drag-and-drop object, made on first request.
+  TkxDragAndDropObject* DragAndDropObject();
+  bool HasDragAndDropObject() const { return dragAndDropObject_ != nullptr; }
+  // Descendants may name another class of drag-and-drop objects.
+  void SetDragAndDropObjectClass(TkxDragAndDropObjectClass Value) {
+    dragAndDropObjectClass_ = Value;
+  }
+  // The drag images of the running framework drag; nil outside one.
+  TDragImageList* DragImageList() const { return dragImages_; }
 
   // Prepares one bar's data; called from ComputeScrollBarParams.
   void SetScrollBarInfo(TScrollBarKind AKind, int AMin, int AMax, int AStep, int APage,
@@ -239,9 +385,13 @@ class TkxControl : public TCustomControl {
   virtual void ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode, int& AScrollPos);
   virtual void ArrangeScrollBars();
   virtual void RefreshScrollBars();
+  virtual TkxDragAndDropObjectClass GetDragDropObjectClass();
   virtual void PaintDragImage(TkxCanvas* ACanvas, const TRect& R);
+  virtual TkxDragImageListClass GetDragImageListClass();
   virtual TSize GetDragImageSize() { return TSize(0, 0); }
   virtual bool ProvidesDragImages() { return false; }
+  // The list becomes GetDragImageSize and holds one image PaintDragImage draws.
+  virtual void FillDragImageList(TDragImageList* AImageList);
   virtual bool AllowsDragAt(int X, int Y);
 
   // Hooks.
@@ -253,6 +403,7 @@ class TkxControl : public TCustomControl {
   virtual void FocusChanged();
   virtual void FontChanged();
   virtual bool GetDesignHitTest(int X, int Y, TShiftState Shift);
+  virtual TkxDragControlObjectClass GetDragObjectClass();
   virtual bool AllowFocus() { return true; }
   virtual void MouseEnter(TControl* AControl);
   virtual void MouseLeave(TControl* AControl);
@@ -262,13 +413,26 @@ class TkxControl : public TCustomControl {
   virtual void AttachChildComponent(TkxControlChildComponent* C);
   virtual void DetachChildComponent(TkxControlChildComponent* C);
   virtual bool StartDragAndDrop(const TPoint& P);
-  virtual void BeginDragAndDrop() {}
+  // Starts dragging: the object begins, the control takes the capture and
+  // keeps the screen cursor of the moment.
+  virtual void BeginDragAndDrop();
   virtual void DragAndDropMove(const TPoint& P, bool& Accepted);
   virtual void EndDragAndDrop(bool Accepted);
   virtual bool ConfirmStartDrag(TDragObject* ADragObject);
 
   // The visibility the calculation arrived at (while calculating) for a kind.
   bool IsCalculatingScrollBars() const { return calculatingScrollBars_; }
+
+  // The framework's mouse and drag handling.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DoStartDrag(TDragObject*& ADragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  TDragImageList* GetDragImages() override;
 
  protected:
   void Unlink() override;
@@ -286,6 +450,7 @@ class TkxControl : public TCustomControl {
   void WMEraseBkgnd(TWMEraseBkgnd& Message) override;
   void WMNCCalcSize(TWMNCCalcSize& Message) override;
   void WMPaint(TWMPaint& Message) override;
+  void WMSetCursor(TWMSetCursor& Message) override;
   void CMColorChanged(TMessage& Message) override;
   void CMCursorChanged(TMessage& Message) override;
   void CMDesignHitTest(TMessage& Message) override;
@@ -297,8 +462,11 @@ class TkxControl : public TCustomControl {
   // KXM_NCSIZECHANGED: the bars take the system's new thickness.
   virtual void KXMNCSizeChanged(TMessage& Message);
 
-  // Ends a drag and drop of the control's own protocol.
+  // Ends a drag and drop of the control's own protocol; ignored while one
+  // finish runs.
   void FinishDragAndDrop(bool Accepted);
+  // Back to none outside a finish also cancels the mouse mode.
+  void SetDragAndDropState(TkxDragAndDropState Value);
 
  private:
   void ScrollBarScroll(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
@@ -332,6 +500,11 @@ class TkxControl : public TCustomControl {
   TPoint mouseDownPos_;
   TCursor defaultCursor_ = crDefault;
   TkxDragAndDropState dragAndDropState_ = ddsNone;
+  TkxDragAndDropObject* dragAndDropObject_ = nullptr;
+  TkxDragAndDropObjectClass dragAndDropObjectClass_ = nullptr;
+  TCursor dragAndDropSavedCursor_ = crDefault;
+  bool finishingDragAndDrop_ = false;
+  TDragImageList* dragImages_ = nullptr;
   TkxWantedKeys wantedKeys_;
   std::vector<IkxFontListener*> fontListeners_;
   std::vector<void**> destroyWatches_;
@@ -425,13 +598,102 @@ bool IsWithinDragThreshold(const TPoint& AStart, const TPoint& P);
 TRect MapRectBetweenWindows(const TRect& R, HWND AFrom, HWND ATo);
 int GetDoubleClickInterval();
 bool IsCtrlPressed();
+// The key state IsCtrlPressed reads (GetAsyncKeyState); tests put their own.
+using TkxAsyncKeyStateFunction = SHORT(WINAPI*)(int);
+TkxAsyncKeyStateFunction& AsyncKeyStateFunction();
 char KeyToChar(WORD AKey);
 bool IsComponentLoading(TComponent* AComponent);
 // There is no form designer: nothing to tell.
 void MarkDesignerModified(TComponent* AComponent);
 
+// Whether the mouse leaves the dead zone around the cursor (the square of
+// half-size Mouse.DragThreshold) while Wnd holds the capture, read from a
+// private message loop: 1 drag, 0 a button released, 2 cancelled (Esc, the
+// capture lost, the loop's end). The capture is released afterwards.
+int DetectMouseDrag(HWND Wnd);
+
+// Middle-button panning of a control with a visible own scroll bar: an
+// indicator around the starting point, and scrolling in the direction of the
+// pointer, faster with the distance, on a 20 ms timer, while a private loop
+// runs. The steps are open so that they can be driven one by one.
+class TkxPanning {
+ public:
+  // S: the starting point on the screen.
+  TkxPanning(TkxControl* AControl, const TPoint& S);
+  ~TkxPanning();
+  TkxPanning(const TkxPanning&) = delete;
+  TkxPanning& operator=(const TkxPanning&) = delete;
+
+  // The loop; it returns when it ended. Without a visible bar nothing runs.
+  void Run();
+  // The pointer moved to the screen point P: direction, speed and cursor.
+  void MoveTo(const TPoint& P);
+  // A tick of the timer: every (13 - speed)-th scrolls.
+  void Tick();
+
+  TkxScrollDirection Direction() const { return direction_; }
+  int Speed() const { return speed_; }
+  int TickCount() const { return ticks_; }
+  bool LeftDeadZone() const { return leftDeadZone_; }
+  TCursor Cursor() const;
+  TRect DeadZone() const;
+  HWND Indicator() const { return indicator_; }
+  int BitmapWidth() const { return bitmapSize_.cx; }
+
+ private:
+  void CreateIndicator();
+  void DestroyIndicator();
+  void ApplyCursor();
+
+  TkxControl* control_;
+  TPoint start_;
+  bool h_, v_;
+  TkxScrollDirection direction_ = kxsdNone;
+  int speed_ = 1;
+  int ticks_ = 0;
+  bool leftDeadZone_ = false;
+  HWND indicator_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  TSize bitmapSize_{29, 29};
+  UINT_PTR timer_ = 0;
+};
+
+// Mouse tracking: a 10 ms timer per listener that tells it when the pointer
+// left Bounds (client coordinates of AControl); a second start for the same
+// listener does nothing. The timer stops when its control goes.
+void StartMouseTracking(TControl* AControl, const TRect& Bounds, IkxMouseTrackingCaller* AListener);
+void StopMouseTracking(IkxMouseTrackingCaller* AListener);
+
+class TMouseTrackingTimer : public TTimer {
+  KL_CLASS(TMouseTrackingTimer, TTimer)
+ public:
+  TMouseTrackingTimer(TControl* AControl, const TRect& ABounds, IkxMouseTrackingCaller* AListener);
+  TControl* Control() const { return control_; }
+  IkxMouseTrackingCaller* Listener() const { return listener_; }
+  // The screen rectangle.
+  TRect Bounds() const { return bounds_; }
+  // One tick: whether the pointer is still inside, else the leave.
+  void Timer() override;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TControl* control_;
+  TRect bounds_;
+  IkxMouseTrackingCaller* listener_;
+};
+
+// The running tracking timers (made on first use, freed at shut-down).
+std::vector<TMouseTrackingTimer*>& MouseTrackingTimerList();
+
+// A nested hourglass: the first begin saves the screen cursor, the last end restores it.
+void BeginHourglassCursor();
+void EndHourglassCursor();
+
 // Start-up: the cursors into the screen's table and "USER32" for the
-// monitor entries. Shut-down frees the settings controller and the library.
+// monitor entries. Shut-down frees leftover tracking timers, the settings
+// controller and the library.
 void InitializeControls();
 void FinalizeControls();
 inline constexpr TUnitEntry kxControlsUnit{"kxControls", InitializeControls, FinalizeControls};

@@ -28,6 +28,8 @@ struct TBarFamily {
   // comctl32, loaded for _TrackMouseEvent on systems whose user32 lacks it.
   bool comctlLoaded = false;
   HMODULE comctl = nullptr;
+  // A popup window has been shown in this run.
+  bool popupShown = false;
 };
 
 TBarFamily* family = nullptr;
@@ -244,6 +246,13 @@ TBarSystemQueries SetBarSystemQueries(const TBarSystemQueries& Queries) {
   f.delayRead = false;
   f.user32Procs.clear();
   return previous;
+}
+
+bool BarTakeFirstPopup() {
+  TBarFamily& f = Family();
+  const bool first = !f.popupShown;
+  f.popupShown = true;
+  return first;
 }
 
 FARPROC BarUser32Proc(const char* Name) {

@@ -1,10 +1,13 @@
 #include "BarView.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "BarItemKinds.h"
 #include "BarItemViewer.h"
+#include "BarPopupWindow.h"
 #include "Bitmaps.h"
 
 namespace {
@@ -69,6 +72,8 @@ void TBarView::Unlink() {
     parentItem_->DetachObserver(TBarItemNotifyEvent(this, &TBarView::ParentItemNotify));
   currentParentItem_ = nullptr;
   FreeViewers();
+  // The focus is back on the view that opened this popup.
+  if (parentView_) parentView_->ReportFocus();
   inherited::Unlink();
 }
 
@@ -402,6 +407,8 @@ TBarView* TBarView::OwningToolbarView() {
 }
 
 void TBarView::CloseSubPopups() {
+  if (openedSubView_) openedSubView_->CloseSubPopups();
+  StopTimer(tmCloseSub);
   if (!openedViewer_ && !openedSubWindow_) return;
   TBarItemViewer* viewer = openedViewer_;
   TWinControl* window = openedSubWindow_;
@@ -410,6 +417,120 @@ void TBarView::CloseSubPopups() {
   openedSubWindow_ = nullptr;
   if (window) window->Free();
   if (viewer) InvalidateViewer(viewer);
+}
+
+// ---------------------------------------------------------------------------
+// Selection and scrolling
+
+TBarItemViewer* TBarView::NextEligible(TBarItemViewer* From, bool Forward) {
+  EnsureLayout();
+  const int count = ViewerCount();
+  if (count == 0) return nullptr;
+  const int from = IndexOf(From);
+  int i = from >= 0 ? from : (Forward ? -1 : count);
+  for (int step = 0; step < count; ++step) {
+    i = Forward ? (i + 1) % count : (i - 1 + count) % count;
+    TBarItemViewer* v = viewers_[static_cast<std::size_t>(i)];
+    if ((v->Shown() || v->Clipped()) && v->Item()->Visible() &&
+        v->Item()->ItemTraits().Contains(itSelectable))
+      return v;
+  }
+  return nullptr;
+}
+
+TBarItemViewer* TBarView::FirstEligible() {
+  TBarItemViewer* first = NextEligible(nullptr, true);
+  TBarItemViewer* v = first;
+  while (v && v->Item()->ItemTraits().Contains(itSkipsFirstSelect)) {
+    v = NextEligible(v, true);
+    if (v == first) return first;
+  }
+  return v;
+}
+
+void TBarView::Scroll(bool Down) {
+  EnsureLayout();
+  auto candidate = [](TBarItemViewer* V) {
+    return V->Clipped() && !V->Item()->ItemTraits().Contains(itDivider);
+  };
+  if (Down) {
+    // The nearest hidden row below the lower band comes just into view.
+    int bottom = INT_MAX;
+    for (TBarItemViewer* v : viewers_)
+      if (candidate(v) && v->Bounds().Bottom > maxHeight_ - kPopupArrowBand)
+        bottom = std::min<int>(bottom, v->Bounds().Bottom);
+    if (bottom == INT_MAX) return;
+    scrollOffset_ += bottom + kPopupArrowBand - maxHeight_;
+  } else {
+    int top = INT_MIN;
+    for (TBarItemViewer* v : viewers_)
+      if (candidate(v) && v->Bounds().Top < kPopupArrowBand)
+        top = std::max<int>(top, v->Bounds().Top);
+    if (top == INT_MIN) return;
+    scrollOffset_ -= kPopupArrowBand - top;
+  }
+  validated_ = false;
+  EnsureLayout();
+}
+
+void TBarView::BringSelectedIntoView() {
+  EnsureLayout();
+  if (!selected_ || !selected_->Clipped()) return;
+  const TRect r = selected_->Bounds();
+  if (r.Top >= kPopupArrowBand && r.Bottom > maxHeight_ - kPopupArrowBand)
+    scrollOffset_ += r.Bottom + kPopupArrowBand - maxHeight_;
+  else if (r.Top < kPopupArrowBand)
+    scrollOffset_ -= kPopupArrowBand - r.Top;
+  validated_ = false;
+  EnsureLayout();
+}
+
+void TBarView::ReportFocus() {
+  if (!state_.Contains(vcInLoop) || !GetRootView()->state_.Contains(vcInLoop)) return;
+  if (!window_ || !window_->HandleAllocated() || !IsWindowVisible(window_->Handle())) return;
+  if (!selected_ && parentView_) {
+    parentView_->ReportFocus();
+    return;
+  }
+  LONG child = 0;
+  if (selected_) {
+    LONG position = 0;
+    for (TBarItemViewer* v : viewers_) {
+      if (!v->IsAccessible()) continue;
+      ++position;
+      if (v == selected_) {
+        child = position;
+        break;
+      }
+    }
+  }
+  NotifyWinEventIfAvailable(kEventObjectFocus, window_->Handle(), kObjIdClient, child);
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+HWND TBarView::TimerWindow() const {
+  if (!Is<TBarPopupWindow>(window_) || !window_->HandleAllocated()) return nullptr;
+  return window_->WindowHandle();
+}
+
+void TBarView::StartTimer(TBarTimerKind Kind, UINT Interval) {
+  HWND wnd = TimerWindow();
+  if (!wnd) return;
+  activeTimers_ |= 1 << Kind;
+  SetTimer(wnd, kBarTimerBase + Kind, Interval, nullptr);
+}
+
+void TBarView::StopTimer(TBarTimerKind Kind) {
+  if (!(activeTimers_ & (1 << Kind))) return;
+  activeTimers_ &= ~(1 << Kind);
+  if (HWND wnd = TimerWindow()) KillTimer(wnd, kBarTimerBase + Kind);
+}
+
+void TBarView::StopTimers() {
+  for (int kind = tmOpenSub; kind <= tmScrollDown; ++kind)
+    StopTimer(static_cast<TBarTimerKind>(kind));
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,16 @@ enum TViewTrait {
 };
 using TViewTraits = TSet<TViewTrait, 8>;
 
+// The timers a popup view runs, each a window timer of identifier
+// kBarTimerBase + kind on the popup window.
+enum TBarTimerKind {
+  tmOpenSub,    // opens the selected item's submenu after the menu delay
+  tmCloseSub,   // closes the open submenu after the menu delay
+  tmScrollUp,   // scrolls up every 100 ms while the mouse rests on the arrow
+  tmScrollDown  // scrolls down likewise
+};
+inline constexpr UINT_PTR kBarTimerBase = 9000;
+
 // The space a view keeps free around its items.
 struct TViewMargins {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -171,8 +181,31 @@ class TBarView : public TComponent {
   TBarView* GetRootView();
   // The nearest toolbar view from this one up the parent views, or nil.
   TBarView* OwningToolbarView();
-  // Closes the popup opened from this view.
+  // Closes the popup opened from this view (and the popups opened from it).
   void CloseSubPopups();
+
+  // --- selection and scrolling
+
+  // The next viewer after From (before it when not Forward; from the start or
+  // the end for nil), wrapping around, that is shown or clipped and whose
+  // item is visible and selectable; nil when there is none.
+  TBarItemViewer* NextEligible(TBarItemViewer* From, bool Forward);
+  // The first eligible viewer, passing over items that skip the first
+  // selection unless every candidate does.
+  TBarItemViewer* FirstEligible();
+  // Scrolls a popup that is taller than MaxHeight by one item.
+  void Scroll(bool Down);
+  // Scrolls a popup so that its selected viewer lies between the arrows.
+  void BringSelectedIntoView();
+  // Tells accessibility clients which viewer has the focus.
+  void ReportFocus();
+
+  // --- timers (only on a popup window with a handle)
+
+  void StartTimer(TBarTimerKind Kind, UINT Interval);
+  void StopTimer(TBarTimerKind Kind);
+  void StopTimers();
+  bool TimerRunning(TBarTimerKind Kind) const { return activeTimers_ & (1 << Kind); }
 
   // --- settings and state the viewers read
 
@@ -263,6 +296,8 @@ class TBarView : public TComponent {
   TBarItemViewer* ReplaceViewer(int Index);
   // Paints the window at once through an off-screen bitmap.
   void RepaintWithoutFlicker();
+  // The window that runs this view's timers, or nil.
+  HWND TimerWindow() const;
 
   // Paints one viewer at R with the font, brush and text colour of its state.
   void PaintViewer(TBarItemViewer* Viewer, TCanvas* Canvas, const TRect& R);

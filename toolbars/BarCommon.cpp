@@ -233,8 +233,8 @@ void RebuildMenuFont() {
 }
 
 TBarSystemQueries DefaultBarSystemQueries() {
-  return TBarSystemQueries{SystemParametersInfoA, GetVersionExA,     GetSystemMetrics,
-                           GetCursorPos,          DefaultUser32Proc, HKEY_CURRENT_USER};
+  return TBarSystemQueries{SystemParametersInfoA, GetVersionExA,     GetSystemMetrics, GetCursorPos,
+                           DefaultUser32Proc,     HKEY_CURRENT_USER, GetMessagePos};
 }
 
 const TBarSystemQueries& BarSystemQueries() { return Family().queries; }
@@ -358,6 +358,11 @@ TRect MonitorRectAtPoint(const TPoint& P, bool WorkArea) {
   TMonitorFunctions f;
   if (!MultiMonitor(f)) return PrimaryMonitorRect(WorkArea);
   return MonitorRect(f.fromPoint(P, MONITOR_DEFAULTTONEAREST), f, WorkArea);
+}
+
+TPoint CurrentMessagePos() {
+  const DWORD pos = Family().queries.GetMessagePos();
+  return TPoint(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
 }
 
 bool RequestMouseLeave(HWND Wnd, DWORD Flags) {

@@ -122,11 +122,8 @@ void TBarPopupWindow::CreateWnd() {
   if (view_ && !view_->ParentView() && !uiStateInitialised_) {
     uiStateInitialised_ = true;
     SendMessageA(WindowHandle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
-    if (!(SendMessageA(WindowHandle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL)) {
-      TViewConditions state = view_->State();
-      state.Include(vcCuesShown);
-      view_->SetState(state);
-    }
+    if (!(SendMessageA(WindowHandle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL))
+      view_->SetCuesVisible(true);
   }
 }
 
@@ -169,6 +166,12 @@ void TBarPopupWindow::WndProc(TMessage& Message) {
     case CM_HINTSHOW:
       CMHintShow(Message);
       return;
+    case WM_TIMER:
+      if (Message.WParam >= kBarTimerBase && Message.WParam <= kBarTimerBase + tmScrollDown) {
+        if (view_) view_->TimerExpired(static_cast<TBarTimerKind>(Message.WParam - kBarTimerBase));
+        return;
+      }
+      break;
   }
   inherited::WndProc(Message);
 }
@@ -344,13 +347,7 @@ TBarPopupWindow* CreateItemPopup(TBarCustomItem* Item, TBarView* ParentView,
       view->SetMaxHeight(M.Height() - 2 * kPopupFrame);
 
     // 8.
-    if (SelectFirstItem) {
-      if (TBarItemViewer* first = view->FirstEligible()) {
-        view->SetSelected(first);
-        view->SetSelectedByMouse(false);
-        first->Entering();
-      }
-    }
+    if (SelectFirstItem) view->Select(view->FirstEligible(), false);
 
     // 9.
     view->SetValidated(false);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "BarItemKinds.h"
 #include "BarItemViewer.h"
@@ -146,11 +145,6 @@ TBarCustomItem* TBarView::GetWindowButtonsItem() { return nullptr; }
 TBarCustomItem* TBarView::GetSystemMenuItem() { return nullptr; }
 
 TFont* TBarView::GetFont() { return MenuFont(); }
-
-void TBarView::KeyDown(WORD& Key, TShiftState Shift) {
-  (void)Key;
-  (void)Shift;
-}
 
 void TBarView::MarkLayoutStale() {
   if (!validated_) return;
@@ -420,33 +414,7 @@ void TBarView::CloseSubPopups() {
 }
 
 // ---------------------------------------------------------------------------
-// Selection and scrolling
-
-TBarItemViewer* TBarView::NextEligible(TBarItemViewer* From, bool Forward) {
-  EnsureLayout();
-  const int count = ViewerCount();
-  if (count == 0) return nullptr;
-  const int from = IndexOf(From);
-  int i = from >= 0 ? from : (Forward ? -1 : count);
-  for (int step = 0; step < count; ++step) {
-    i = Forward ? (i + 1) % count : (i - 1 + count) % count;
-    TBarItemViewer* v = viewers_[static_cast<std::size_t>(i)];
-    if ((v->Shown() || v->Clipped()) && v->Item()->Visible() &&
-        v->Item()->ItemTraits().Contains(itSelectable))
-      return v;
-  }
-  return nullptr;
-}
-
-TBarItemViewer* TBarView::FirstEligible() {
-  TBarItemViewer* first = NextEligible(nullptr, true);
-  TBarItemViewer* v = first;
-  while (v && v->Item()->ItemTraits().Contains(itSkipsFirstSelect)) {
-    v = NextEligible(v, true);
-    if (v == first) return first;
-  }
-  return v;
-}
+// Popup scrolling
 
 void TBarView::Scroll(bool Down) {
   EnsureLayout();
@@ -483,54 +451,6 @@ void TBarView::BringSelectedIntoView() {
     scrollOffset_ -= kPopupArrowBand - r.Top;
   validated_ = false;
   EnsureLayout();
-}
-
-void TBarView::ReportFocus() {
-  if (!state_.Contains(vcInLoop) || !GetRootView()->state_.Contains(vcInLoop)) return;
-  if (!window_ || !window_->HandleAllocated() || !IsWindowVisible(window_->Handle())) return;
-  if (!selected_ && parentView_) {
-    parentView_->ReportFocus();
-    return;
-  }
-  LONG child = 0;
-  if (selected_) {
-    LONG position = 0;
-    for (TBarItemViewer* v : viewers_) {
-      if (!v->IsAccessible()) continue;
-      ++position;
-      if (v == selected_) {
-        child = position;
-        break;
-      }
-    }
-  }
-  NotifyWinEventIfAvailable(kEventObjectFocus, window_->Handle(), kObjIdClient, child);
-}
-
-// ---------------------------------------------------------------------------
-// Timers
-
-HWND TBarView::TimerWindow() const {
-  if (!Is<TBarPopupWindow>(window_) || !window_->HandleAllocated()) return nullptr;
-  return window_->WindowHandle();
-}
-
-void TBarView::StartTimer(TBarTimerKind Kind, UINT Interval) {
-  HWND wnd = TimerWindow();
-  if (!wnd) return;
-  activeTimers_ |= 1 << Kind;
-  SetTimer(wnd, kBarTimerBase + Kind, Interval, nullptr);
-}
-
-void TBarView::StopTimer(TBarTimerKind Kind) {
-  if (!(activeTimers_ & (1 << Kind))) return;
-  activeTimers_ &= ~(1 << Kind);
-  if (HWND wnd = TimerWindow()) KillTimer(wnd, kBarTimerBase + Kind);
-}
-
-void TBarView::StopTimers() {
-  for (int kind = tmOpenSub; kind <= tmScrollDown; ++kind)
-    StopTimer(static_cast<TBarTimerKind>(kind));
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,8 @@ struct TPopupFakeSystem {
   BOOL menuAnimation = FALSE;
   BOOL menuFade = FALSE;
   BOOL flatMenus = FALSE;
+  // Where the mouse was for the message being handled: far off by default.
+  POINT messagePos{-10000, -10000};
   struct TEvent {
     DWORD event;
     HWND wnd;
@@ -60,6 +62,11 @@ inline BOOL WINAPI PopupFakeParameters(UINT Action, UINT Param, PVOID Value, UIN
       return answer(PopupFake().flatMenus);
   }
   return SystemParametersInfoA(Action, Param, Value, WinIni);
+}
+
+inline DWORD WINAPI PopupFakeMessagePos() {
+  const POINT p = PopupFake().messagePos;
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
 inline void WINAPI PopupFakeNotifyWinEvent(DWORD Event, HWND Wnd, LONG Object, LONG Child) {
@@ -111,6 +118,7 @@ class BarPopupTest : public BarLayoutTest {
     queries.SystemParametersInfo = PopupFakeParameters;
     queries.GetUser32Proc = PopupFakeUser32Proc;
     queries.UserKey = user;
+    queries.GetMessagePos = PopupFakeMessagePos;
     SetBarSystemQueries(queries);
   }
   void TearDown() override {

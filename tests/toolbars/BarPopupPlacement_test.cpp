@@ -57,6 +57,7 @@ TEST_F(BarPopupPlacementTest, MenuBarPopupsFitTheScreen) {
     const int y = c.yFrom == Case::kBelow ? R.Bottom : R.Top - kPopupH;
     EXPECT_EQ(got.Left, x);
     EXPECT_EQ(got.Top, y);
+    EXPECT_EQ(popup->AnimationDirection(), c.yFrom == Case::kBelow ? adDownward : adUpward);
     // The button shows pressed: the menu bar runs its submenus in drop-down
     // mode now.
     EXPECT_EQ(bar->OpenedSubWindow(), popup);

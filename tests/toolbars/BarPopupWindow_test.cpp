@@ -347,3 +347,30 @@ TEST_F(BarPopupWindowTest, AnimatedShowingSlidesFromTheParentUnlessSelectedOrFad
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarPopupWindowTest, KeyboardCuesComeFromTheParentViewOrTheWindowsUIState) {
+  // Without a parent view: what the system says of the new window.
+  TBarPopupWindow* popup = MenuAt(200, 200, 2);
+  const bool hidden = SendMessageA(popup->Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL;
+  EXPECT_EQ(popup->View()->State().Contains(vcCuesShown), !hidden);
+  EXPECT_TRUE(popup->View()->Style().Contains(vtHiddenCues));
+  popup->Free();
+
+  // With one: the parent view's cues, whatever the window says.
+  TFixedItem* menu = AsSubmenu(Fixed("Bar", root, 40, 22));
+  Rows(menu, 2, 100, 20, "BarRow");
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    TLayoutView* bar = ToolbarAt(100, 100);
+    bar->SetStyle(TViewTraits{vtHiddenCues});
+    bar->SetState(shown ? TViewConditions{vcCuesShown} : TViewConditions{});
+    TBarPopupWindow* sub = Open(bar, menu);
+    EXPECT_EQ(sub->View()->State().Contains(vcCuesShown), shown);
+    EXPECT_TRUE(sub->View()->Style().Contains(vtHiddenCues));
+    bar->Free();
+  }
+}
+
+}  // namespace

@@ -391,6 +391,12 @@ TEST_F(BarSelectionTest, TimersOpenAndCloseSubmenusAndScroll) {
   expire(tmScrollUp);
   EXPECT_FALSE(view->TimerRunning(tmScrollUp));
   popup->Free();
+
+  // A popup view in a window that is no popup window runs no timers.
+  TTestView* listed = MakeView(false, file);
+  InLoop(listed);
+  listed->Select(ViewerOf(listed, open), true);
+  EXPECT_FALSE(listed->TimerRunning(tmOpenSub));
 }
 
 TEST_F(BarSelectionTest, InDropDownModeTheNextTitleOpensAtOnceWithoutAnimation) {

@@ -120,15 +120,19 @@ void TBarView::TrackHoverAt(const TPoint* P, bool AllowNewSelection) {
   Select(candidate, true);
   if (!alive) return;
 
-  // 6. The arrows of a scrolling popup.
-  if (!isPopup_ || !state_.Contains(vcInLoop) || !state_.Contains(vcMouseInside) || !P) return;
-  const TPoint p = window_->ScreenToClient(*P);
-  const TRect client = window_->ClientRect();
-  if (!client.Contains(p)) return;
-  if (p.Y < kPopupArrowBand && upArrowShown_) {
+  // 6. The arrows of a scrolling popup scroll while the mouse rests on them;
+  // anywhere else (outside the popup too) the scrolling stops.
+  if (!isPopup_ || !state_.Contains(vcInLoop)) return;
+  TPoint p(-1, -1);
+  TRect client;
+  if (state_.Contains(vcMouseInside) && P) {
+    p = window_->ScreenToClient(*P);
+    client = window_->ClientRect();
+  }
+  if (client.Contains(p) && p.Y < kPopupArrowBand && upArrowShown_) {
     StopTimer(tmScrollDown);
     if (!TimerRunning(tmScrollUp)) StartTimer(tmScrollUp, kScrollInterval);
-  } else if (p.Y >= client.Bottom - kPopupArrowBand && downArrowShown_) {
+  } else if (client.Contains(p) && p.Y >= client.Bottom - kPopupArrowBand && downArrowShown_) {
     StopTimer(tmScrollUp);
     if (!TimerRunning(tmScrollDown)) StartTimer(tmScrollDown, kScrollInterval);
   } else {

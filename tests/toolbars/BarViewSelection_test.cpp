@@ -379,6 +379,12 @@ TEST_F(BarSelectionTest, TimersOpenAndCloseSubmenusAndScroll) {
   const TPoint overArrow = popup->ClientToScreen(TPoint(50, 5));
   view->TrackHoverAt(&overArrow, true);
   EXPECT_TRUE(view->TimerRunning(tmScrollUp));
+  // Leaving the popup stops the scrolling; coming back starts it again.
+  const TPoint outside(overArrow.X, overArrow.Y + 2000);
+  view->TrackHoverAt(&outside, true);
+  EXPECT_FALSE(view->TimerRunning(tmScrollUp));
+  view->TrackHoverAt(&overArrow, true);
+  EXPECT_TRUE(view->TimerRunning(tmScrollUp));
   int steps = 0;
   while (view->UpArrowShown()) {
     const int before = view->ScrollOffset();

@@ -28,6 +28,8 @@ struct TBarFamily {
   // comctl32, loaded for _TrackMouseEvent on systems whose user32 lacks it.
   bool comctlLoaded = false;
   HMODULE comctl = nullptr;
+  // A popup window has been shown in this run.
+  bool popupShown = false;
 };
 
 TBarFamily* family = nullptr;
@@ -231,8 +233,8 @@ void RebuildMenuFont() {
 }
 
 TBarSystemQueries DefaultBarSystemQueries() {
-  return TBarSystemQueries{SystemParametersInfoA, GetVersionExA,     GetSystemMetrics,
-                           GetCursorPos,          DefaultUser32Proc, HKEY_CURRENT_USER};
+  return TBarSystemQueries{SystemParametersInfoA, GetVersionExA,     GetSystemMetrics, GetCursorPos,
+                           DefaultUser32Proc,     HKEY_CURRENT_USER, GetMessagePos};
 }
 
 const TBarSystemQueries& BarSystemQueries() { return Family().queries; }
@@ -244,6 +246,13 @@ TBarSystemQueries SetBarSystemQueries(const TBarSystemQueries& Queries) {
   f.delayRead = false;
   f.user32Procs.clear();
   return previous;
+}
+
+bool BarTakeFirstPopup() {
+  TBarFamily& f = Family();
+  const bool first = !f.popupShown;
+  f.popupShown = true;
+  return first;
 }
 
 FARPROC BarUser32Proc(const char* Name) {
@@ -349,6 +358,11 @@ TRect MonitorRectAtPoint(const TPoint& P, bool WorkArea) {
   TMonitorFunctions f;
   if (!MultiMonitor(f)) return PrimaryMonitorRect(WorkArea);
   return MonitorRect(f.fromPoint(P, MONITOR_DEFAULTTONEAREST), f, WorkArea);
+}
+
+TPoint CurrentMessagePos() {
+  const DWORD pos = Family().queries.GetMessagePos();
+  return TPoint(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
 }
 
 bool RequestMouseLeave(HWND Wnd, DWORD Flags) {

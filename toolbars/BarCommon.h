@@ -45,6 +45,8 @@ struct TBarSystemQueries {
   FARPROC (*GetUser32Proc)(const char* Name);
   // The key the current user's settings are read under.
   HKEY UserKey;
+  // Where the mouse was when the message being handled was posted.
+  DWORD(WINAPI* GetMessagePos)();
 };
 TBarSystemQueries DefaultBarSystemQueries();
 // The current queries. Outside the family's lifetime EInvalidOperation.
@@ -79,6 +81,9 @@ TRect PrimaryMonitorRect(bool WorkArea);
 // The monitor nearest to R or P: its work area or its whole rectangle.
 TRect MonitorRectForRect(const TRect& R, bool WorkArea);
 TRect MonitorRectAtPoint(const TPoint& P, bool WorkArea);
+
+// The screen point of the message being handled (GetMessagePos).
+TPoint CurrentMessagePos();
 
 // Asks for WM_MOUSELEAVE/WM_MOUSEHOVER (TME_ flags) for the window; false when
 // the system cannot track the mouse.

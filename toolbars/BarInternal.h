@@ -9,6 +9,10 @@ bool BarFamilyStarted();
 // the queries change; nil when the system lacks it.
 FARPROC BarUser32Proc(const char* Name);
 
+// True for the first popup window the family shows in its lifetime, false
+// afterwards.
+bool BarTakeFirstPopup();
+
 // Shut-down work of the hook and animation units, run by the family's unit.
 void FinalizeBarHooks();
 void FinalizeBarAnimation();

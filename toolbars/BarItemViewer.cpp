@@ -234,7 +234,15 @@ bool TBarItemViewer::HidesPrefix() {
 // ---------------------------------------------------------------------------
 // Events of the menu loop
 
-bool TBarItemViewer::DoExecute() { return false; }
+bool TBarItemViewer::DoExecute() {
+  view_->FinishLoopWithClick(this);
+  return true;
+}
+
+void TBarItemViewer::Execute(bool RaisePriority) {
+  DoExecute();
+  if (RaisePriority) view_->RaisePriority(this);
+}
 
 void TBarItemViewer::Entering() {
   if (item_->OnSelect) item_->OnSelect(item_, this, true);
@@ -265,10 +273,35 @@ void TBarItemViewer::KeyDown(WORD& Key, TShiftState Shift) {
 void TBarItemViewer::CaptureLost() { view_->InvalidateViewer(this); }
 
 void TBarItemViewer::MouseDown(TShiftState Shift, int X, int Y, bool& MouseDownOnMenu) {
-  (void)Shift;
-  (void)X;
-  (void)Y;
-  (void)MouseDownOnMenu;
+  TBarView* view = view_;
+  const bool rootToolbar = !view->ParentView() && !view->IsPopup();
+  if (!item_->Enabled()) {
+    if (rootToolbar) view->FinishLoop();
+    return;
+  }
+  if (!PointOnButtonPart(X, Y)) {
+    const bool wasOpen = view->OpenedViewer() == this;
+    if (!view->OpenSubPopup(false)) return;
+    // A second press on an open menu title closes it on release.
+    if (wasOpen && rootToolbar) MouseDownOnMenu = true;
+    if (Shift.Contains(ssDouble) && !item_->ItemTraits().Contains(itComboLike)) {
+      // A double click runs the submenu's default command at once.
+      TBarView* sub = view->OpenedSubView();
+      for (int i = 0; sub && i < sub->ViewerCount(); ++i) {
+        TBarItemViewer* v = sub->Viewers(i);
+        TBarCustomItem* item = v->Item();
+        if ((v->Shown() || v->Clipped()) && item->EffectiveOptions().Contains(kboDefault) &&
+            item->ItemTraits().Contains(itSelectable) && item->Enabled() && item->Visible()) {
+          v->Execute(true);
+          break;
+        }
+      }
+    }
+  } else if (UsesToolbarLook()) {
+    view->AbortSubPopups();
+    view->SetCapture();
+    view->InvalidateViewer(this);
+  }
 }
 
 void TBarItemViewer::MouseMove(int X, int Y) {
@@ -277,9 +310,20 @@ void TBarItemViewer::MouseMove(int X, int Y) {
 }
 
 void TBarItemViewer::MouseUp(int X, int Y, bool MouseDownOnMenu) {
-  (void)X;
-  (void)Y;
-  (void)MouseDownOnMenu;
+  TBarView* view = view_;
+  const bool hadCapture = view->Capture();
+  view->CancelCapture();
+  const bool rootToolbar = !view->ParentView() && !view->IsPopup();
+  const TItemTraits traits = item_->ItemTraits();
+  if (view->HoverSelected() && item_->Enabled() && !traits.Contains(itPassesClicks)) {
+    if (traits.Contains(itOpensSubmenu) && !PointOnButtonPart(X, Y)) {
+      if (MouseDownOnMenu && rootToolbar) view->FinishLoop();
+    } else if (hadCapture || !UsesToolbarLook()) {
+      Execute(true);
+    }
+  } else if (rootToolbar) {
+    view->FinishLoop();
+  }
 }
 
 void TBarItemViewer::MouseWheel(int Delta, int X, int Y) {

@@ -54,8 +54,8 @@ class TBarItemViewer : public TObject, public IBarQueueTarget {
 
   // Width and height of the item, with the view's font selected in Canvas.
   virtual void CalcSize(TCanvas* Canvas, int& Width, int& Height);
-  // Runs the item's command through the menu loop; whether it did. The loop
-  // that carries it out overrides it with the view's selection handling.
+  // Chooses the item's command: the menu loop ends and clicks it afterwards.
+  // Whether it was chosen.
   virtual bool DoExecute();
   // Draws a caption, embossed with UseDisabledShadow, rotated when the
   // viewer draws rotated (the accelerator underline drawn by hand then).
@@ -128,6 +128,8 @@ class TBarItemViewer : public TObject, public IBarQueueTarget {
   AnsiString GetHint();
   // Queues a later accessibility notice of this viewer.
   void QueueAccNotice(WPARAM Kind);
+  // DoExecute, then (RaisePriority) the view's RaisePriority of this viewer.
+  void Execute(bool RaisePriority);
 
   // The queued accessibility notice; told to accessibility clients once
   // their objects exist.

@@ -8,6 +8,7 @@
 #include "BarImageList.h"
 #include "BarItemActionLink.h"
 #include "BarItemViewer.h"
+#include "BarPopupWindow.h"
 #include "Controls.h"
 
 namespace {
@@ -204,14 +205,8 @@ TBarPopupWindow* TBarCustomItem::CreatePopup(TBarView* ParentView, TBarItemViewe
                                              bool PositionAsSubmenu, bool SelectFirstItem,
                                              bool Customizing, const TPoint& PopupPoint,
                                              int Alignment) {
-  (void)ParentView;
-  (void)ParentViewer;
-  (void)PositionAsSubmenu;
-  (void)SelectFirstItem;
-  (void)Customizing;
-  (void)PopupPoint;
-  (void)Alignment;
-  return nullptr;
+  return CreateItemPopup(this, ParentView, ParentViewer, PositionAsSubmenu, SelectFirstItem,
+                         Customizing, PopupPoint, Alignment);
 }
 
 void TBarCustomItem::DoPopup(TBarCustomItem* Sender, bool FromLink) {
@@ -230,7 +225,9 @@ TBarItemViewerClass TBarCustomItem::GetItemViewerClass(TBarView* View) {
   return &TBarItemViewer::StaticClass();
 }
 
-TBarPopupWindowClass TBarCustomItem::GetPopupWindowClass() { return nullptr; }
+TBarPopupWindowClass TBarCustomItem::GetPopupWindowClass() {
+  return &TBarPopupWindow::StaticClass();
+}
 
 bool TBarCustomItem::ViewerNeedsRebuild(TBarItemViewer* Viewer) {
   (void)Viewer;

@@ -133,8 +133,8 @@ class TBarCustomItem : public TComponent, public IBarQueueTarget {
   // Tells the parent that this item changed (ntRepaintResize when its size
   // may have changed, else ntRepaint); nothing without a parent.
   virtual void Change(bool NeedResize);
-  // Builds and shows the popup window of this item's children; the popup
-  // unit provides it (nil until then). Alignment: 0 left, 1 right, 2 centre
+  // Builds, places and shows the popup window of this item's children
+  // (the popup unit's CreateItemPopup). Alignment: 0 left, 1 right, 2 centre
   // of the popup at PopupPoint.
   virtual TBarPopupWindow* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer,
                                        bool PositionAsSubmenu, bool SelectFirstItem,

@@ -1,10 +1,12 @@
 #include "BarView.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "BarCommon.h"
 #include "BarItemKinds.h"
 #include "BarItemViewer.h"
+#include "BarPopupWindow.h"
 #include "Bitmaps.h"
 
 namespace {
@@ -69,6 +71,8 @@ void TBarView::Unlink() {
     parentItem_->DetachObserver(TBarItemNotifyEvent(this, &TBarView::ParentItemNotify));
   currentParentItem_ = nullptr;
   FreeViewers();
+  // The focus is back on the view that opened this popup.
+  if (parentView_) parentView_->ReportFocus();
   inherited::Unlink();
 }
 
@@ -141,11 +145,6 @@ TBarCustomItem* TBarView::GetWindowButtonsItem() { return nullptr; }
 TBarCustomItem* TBarView::GetSystemMenuItem() { return nullptr; }
 
 TFont* TBarView::GetFont() { return MenuFont(); }
-
-void TBarView::KeyDown(WORD& Key, TShiftState Shift) {
-  (void)Key;
-  (void)Shift;
-}
 
 void TBarView::MarkLayoutStale() {
   if (!validated_) return;
@@ -402,6 +401,8 @@ TBarView* TBarView::OwningToolbarView() {
 }
 
 void TBarView::CloseSubPopups() {
+  if (openedSubView_) openedSubView_->CloseSubPopups();
+  StopTimer(tmCloseSub);
   if (!openedViewer_ && !openedSubWindow_) return;
   TBarItemViewer* viewer = openedViewer_;
   TWinControl* window = openedSubWindow_;
@@ -410,6 +411,46 @@ void TBarView::CloseSubPopups() {
   openedSubWindow_ = nullptr;
   if (window) window->Free();
   if (viewer) InvalidateViewer(viewer);
+}
+
+// ---------------------------------------------------------------------------
+// Popup scrolling
+
+void TBarView::Scroll(bool Down) {
+  EnsureLayout();
+  auto candidate = [](TBarItemViewer* V) {
+    return V->Clipped() && !V->Item()->ItemTraits().Contains(itDivider);
+  };
+  if (Down) {
+    // The nearest hidden row below the lower band comes just into view.
+    int bottom = INT_MAX;
+    for (TBarItemViewer* v : viewers_)
+      if (candidate(v) && v->Bounds().Bottom > maxHeight_ - kPopupArrowBand)
+        bottom = std::min<int>(bottom, v->Bounds().Bottom);
+    if (bottom == INT_MAX) return;
+    scrollOffset_ += bottom + kPopupArrowBand - maxHeight_;
+  } else {
+    int top = INT_MIN;
+    for (TBarItemViewer* v : viewers_)
+      if (candidate(v) && v->Bounds().Top < kPopupArrowBand)
+        top = std::max<int>(top, v->Bounds().Top);
+    if (top == INT_MIN) return;
+    scrollOffset_ -= kPopupArrowBand - top;
+  }
+  validated_ = false;
+  EnsureLayout();
+}
+
+void TBarView::BringSelectedIntoView() {
+  EnsureLayout();
+  if (!selected_ || !selected_->Clipped()) return;
+  const TRect r = selected_->Bounds();
+  if (r.Top >= kPopupArrowBand && r.Bottom > maxHeight_ - kPopupArrowBand)
+    scrollOffset_ += r.Bottom + kPopupArrowBand - maxHeight_;
+  else if (r.Top < kPopupArrowBand)
+    scrollOffset_ -= kPopupArrowBand - r.Top;
+  validated_ = false;
+  EnsureLayout();
 }
 
 // ---------------------------------------------------------------------------

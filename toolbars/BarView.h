@@ -46,6 +46,25 @@ enum TViewTrait {
 };
 using TViewTraits = TSet<TViewTrait, 8>;
 
+// What ends the menu loop, kept in the loop's root view.
+enum TDoneAction : BYTE {
+  drNone,        // the loop goes on
+  drCancel,      // nothing is run
+  drClick,       // the item is clicked once the loop has ended
+  drSystemMenu,  // the window's system menu opens for the character typed
+  drHelp         // the help for a context is shown
+};
+
+// The timers a popup view runs, each a window timer of identifier
+// kBarTimerBase + kind on the popup window.
+enum TBarTimerKind {
+  tmOpenSub,    // opens the selected item's submenu after the menu delay
+  tmCloseSub,   // closes the open submenu after the menu delay
+  tmScrollUp,   // scrolls up every 100 ms while the mouse rests on the arrow
+  tmScrollDown  // scrolls down likewise
+};
+inline constexpr UINT_PTR kBarTimerBase = 9000;
+
 // The space a view keeps free around its items.
 struct TViewMargins {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -98,7 +117,7 @@ class TBarView : public TComponent {
   virtual TBarCustomItem* GetSystemMenuItem();
   // The font items are sized and painted with: here the family's menu font.
   virtual TFont* GetFont();
-  // Keyboard navigation; nothing in the base view.
+  // Keyboard navigation in the menu loop; a key it handles becomes 0.
   virtual void KeyDown(WORD& Key, TShiftState Shift);
   // When the positions are valid: they are no more, and the window is
   // invalidated (background included).
@@ -171,8 +190,91 @@ class TBarView : public TComponent {
   TBarView* GetRootView();
   // The nearest toolbar view from this one up the parent views, or nil.
   TBarView* OwningToolbarView();
-  // Closes the popup opened from this view.
+  // Closes the popup opened from this view (and the popups opened from it).
   void CloseSubPopups();
+
+  // --- selection
+
+  // Makes Viewer (nil: none) the selected viewer: closes or schedules the
+  // closing of the open submenu, fires OnSelect, tracks whether the mouse is
+  // over it, and in a loop opens submenus as the mouse or drop-down mode ask.
+  void Select(TBarItemViewer* Viewer, bool ViaMouse);
+  // Follows the mouse at P (screen; nil: nowhere): selects what lies under
+  // it and starts or stops the scroll timers over a popup's arrows.
+  void TrackHoverAt(const TPoint* P, bool AllowNewSelection);
+  // The next viewer after From (before it when not Forward; from the start or
+  // the end for nil), wrapping around, that is shown or clipped and whose
+  // item is visible and selectable; nil when there is none.
+  TBarItemViewer* NextEligible(TBarItemViewer* From, bool Forward);
+  // The first eligible viewer, passing over items that skip the first
+  // selection unless every candidate does.
+  TBarItemViewer* FirstEligible();
+  // Selects the next eligible viewer (not via the mouse) and scrolls it into
+  // view.
+  void SelectNext(bool Forward);
+  // The viewer whose caption answers the character Key, searching after
+  // From: enabled accelerators, disabled ones, then (unless
+  // RequirePrimaryAccel) enabled and disabled captions beginning with Key.
+  // IsOnly: no other enabled viewer answers it.
+  TBarItemViewer* NextEligibleForAccel(TBarItemViewer* From, char Key, bool RequirePrimaryAccel,
+                                       bool& IsOnly);
+  // Shows or hides the accelerator underlines (AlwaysShow: shows them).
+  void SetCuesVisible(bool AlwaysShow);
+  // Tells accessibility clients which viewer has the focus.
+  void ReportFocus();
+
+  // --- submenus
+
+  // Opens the selected viewer's submenu unless it is open already; whether a
+  // submenu is open now.
+  bool OpenSubPopup(bool SelectFirstItem);
+  // Closes the open submenu and, on a toolbar, leaves drop-down mode.
+  void AbortSubPopups();
+
+  // --- the mouse held down on the selected viewer
+
+  void SetCapture() { capture_ = true; }
+  // Lets go: the selected viewer repaints and the loop reads the mouse anew.
+  void CancelCapture();
+  // Set when the loop must read the mouse position again; the loop clears it.
+  bool MousePositionStale() const { return mousePositionStale_; }
+  void SetMousePositionStale(bool Value) { mousePositionStale_ = Value; }
+
+  // --- choosing: the done action, kept in the root view
+
+  // Runs the selected viewer: opens its submenu (first item selected) or
+  // executes it; anything else ends the loop.
+  void RunSelected(bool RaisePriority);
+  void FinishLoop();
+  void FinishLoopWithClick(TBarItemViewer* Viewer);
+  void FinishLoopWithHelp(int Context);
+  void FinishLoopWithSystemMenu(HWND Wnd, char Key);
+  TDoneAction DoneAction() const { return static_cast<TDoneAction>(doneAction_); }
+  void ClearDoneAction();
+  // drClick: the item and whether it was chosen in a popup.
+  TBarCustomItem* DoneItem() const;
+  bool DoneInPopup() const { return doneAction_ == drClick && doneValue2_ != 0; }
+  // drHelp: the context.
+  int DoneHelpContext() const { return doneAction_ == drHelp ? doneValue2_ : 0; }
+  // drSystemMenu: the window and the character.
+  HWND DoneWindow() const;
+  char DoneKey() const { return doneAction_ == drSystemMenu ? static_cast<char>(doneValue2_) : 0; }
+
+  // --- popup scrolling
+
+  // Scrolls a popup that is taller than MaxHeight by one item.
+  void Scroll(bool Down);
+  // Scrolls a popup so that its selected viewer lies between the arrows.
+  void BringSelectedIntoView();
+
+  // --- timers (only on a popup window with a handle)
+
+  void StartTimer(TBarTimerKind Kind, UINT Interval);
+  void StopTimer(TBarTimerKind Kind);
+  void StopTimers();
+  bool TimerRunning(TBarTimerKind Kind) const { return activeTimers_ & (1 << Kind); }
+  // A timer of this view went off.
+  void TimerExpired(TBarTimerKind Kind);
 
   // --- settings and state the viewers read
 
@@ -263,6 +365,8 @@ class TBarView : public TComponent {
   TBarItemViewer* ReplaceViewer(int Index);
   // Paints the window at once through an off-screen bitmap.
   void RepaintWithoutFlicker();
+  // The window that runs this view's timers, or nil.
+  HWND TimerWindow() const;
 
   // Paints one viewer at R with the font, brush and text colour of its state.
   void PaintViewer(TBarItemViewer* Viewer, TCanvas* Canvas, const TRect& R);
@@ -278,9 +382,10 @@ class TBarView : public TComponent {
   int chevronExtent_ = 0;
   TBarCustomItem* currentParentItem_ = nullptr;
   bool customizing_ = false;
-  // What ends the menu loop (its kind) and its two values.
-  BYTE doneAction_ = 0;
-  int doneValue1_ = 0;
+  // What ends the menu loop (its kind) and its two values; the first holds
+  // an item or a window.
+  BYTE doneAction_ = drNone;
+  INT_PTR doneValue1_ = 0;
   int doneValue2_ = 0;
   int internalAtEnd_ = 0;
   int internalAtFront_ = 0;
@@ -311,6 +416,7 @@ class TBarView : public TComponent {
   int wrapExtent_ = 0;
   // Made by the accessibility layer when a client asks; released here.
   IUnknown* accessible_ = nullptr;
+  bool mousePositionStale_ = false;
 };
 
 template <class Base, class C>

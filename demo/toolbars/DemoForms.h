@@ -2,6 +2,8 @@
 #pragma once
 
 #include "BalloonHint.h"
+#include "BarItemKinds.h"
+#include "BarPopupWindow.h"
 #include "ColoredSizeGripSB.h"
 #include "Forms.h"
 #include "SkinForm.h"
@@ -43,4 +45,21 @@ class TSmallControlsForm : public TForm {
 
  private:
   void DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
+};
+
+// A popup menu of the toolbar family opened at a point of the form: a
+// command with a shortcut, one with shortcut text in its caption, a checked
+// and a disabled command, a separator and a submenu with its arrow.
+class TPopupMenuDemo : public TForm {
+  KL_CLASS(TPopupMenuDemo, TForm)
+ public:
+  explicit TPopupMenuDemo(TComponent* AOwner);
+
+ protected:
+  void BeforeDestruction() override;
+  void WndProc(TMessage& Message) override;
+
+ private:
+  TBarSubmenuItem* menu_ = nullptr;
+  TBarPopupWindow* popup_ = nullptr;
 };

@@ -2,6 +2,8 @@
 //   toolbars_demo.exe 59     a balloon hint over a button
 //   toolbars_demo.exe 60     a skinned form with rounded corners
 //   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
+//   toolbars_demo.exe 66     a popup menu opened at a point
+#include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -11,6 +13,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Toolbars demo",
                  {{"59", "Small controls balloon hints", CreateMainForm<TBalloonHintsForm>},
                   {"60", "Small controls skinned form", CreateMainForm<TSkinFormDemo>},
-                  {"61", "Small controls III", CreateMainForm<TSmallControlsForm>}},
-                 {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit});
+                  {"61", "Small controls III", CreateMainForm<TSmallControlsForm>},
+                  {"66", "Toolbars popup menu", CreateMainForm<TPopupMenuDemo>}},
+                 {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit, ToolbarsUnit});
 }

@@ -135,8 +135,8 @@ class BarSettingsTest : public BarTest {
   // Makes the fakes current (and forgets what was read once).
   void Apply() {
     SetBarSystemQueries(TBarSystemQueries{FakeSystemParametersInfo, FakeGetVersionEx,
-                                          FakeGetSystemMetrics, GetCursorPos, FakeUser32Proc,
-                                          user});
+                                          FakeGetSystemMetrics, GetCursorPos, FakeUser32Proc, user,
+                                          GetMessagePos});
   }
   void SetString(const char* Path, const char* Name, const std::string& Value) {
     HKEY key;

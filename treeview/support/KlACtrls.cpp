@@ -78,6 +78,7 @@ void TKlAdvancedComboBox::BeforeDestruction() {
 const TPropTable& TKlAdvancedComboBox::PublishedProperties() {
   using M = TKlAdvancedComboBox;
   static const TPropInfo props[] = {
+      Published<&TControl::Align, &TControl::SetAlign>("Align").Default(alNone),
       Published<&M::PublishedItemIndex, &M::SetPublishedItemIndex>("ItemIndex"),
       Published<&M::PublishedItemHeight, &M::SetPublishedItemHeight>("ItemHeight"),
       Published<&M::Flat, &M::SetFlat>("Flat").Default(false),

@@ -1404,6 +1404,7 @@ void TCustomKlScrollBar::Paint() {
 const TPropTable& TKlScrollBar::PublishedProperties() {
   using B = TKlScrollBar;
   static const TPropInfo props[] = {
+      Published<&TControl::Align, &TControl::SetAlign>("Align").Default(alNone),
       Published<&TControl::Ctl3D, &TControl::SetCtl3D>("Ctl3D").Default(false),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
       Published<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor").Default(false),

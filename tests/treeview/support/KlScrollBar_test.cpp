@@ -333,8 +333,8 @@ TEST(KlScrollBarUnit, RegistersItsClasses) {
 
 TEST(KlScrollBarUnit, PublishesItsTable) {
   for (const char* name :
-       {"Kind", "Position", "Min", "Max", "Page", "ThumbMode", "ButtonSize", "SecondBtnKind",
-        "ImageForm", "OnScroll", "OnDrawPart", "TabStop", "Color"})
+       {"Align", "Kind", "Position", "Min", "Max", "Page", "ThumbMode", "ButtonSize",
+        "SecondBtnKind", "ImageForm", "OnScroll", "OnDrawPart", "TabStop", "Color"})
     EXPECT_NE(GetPropInfo(&TKlScrollBar::StaticClass(), name), nullptr) << name;
   for (const char* name : {"Width", "ShowTrackHint", "HintColor", "UseSystemMetrics", "ButtonSize"})
     EXPECT_NE(GetPropInfo(&TKlScrollBarStyles::StaticClass(), name), nullptr) << name;

@@ -313,7 +313,10 @@ void TkxCustomButton::WMContextMenu(TWMContextMenu& Message) {
   TButton::WMContextMenu(Message);
   if (!alive || Message.Result != 0) return;
   TPoint p(Message.XPos(), Message.YPos());
-  if (p.X == -1 && p.Y == -1) p = ClientToScreen(TPoint(0, 0));
+  if (p.X == -1 && p.Y == -1)
+    p = ClientToScreen(TPoint(0, 0));
+  else if (!ClientRect().Contains(ScreenToClient(p)))
+    return;
   if (PopupMenuAtPoint(this, PopupMenu(), p.X, p.Y)) Message.Result = 1;
 }
 
@@ -389,9 +392,7 @@ void TkxCustomButton::DrawButton(const DRAWITEMSTRUCT& AItem) {
 // ---------------------------------------------------------------------------
 // Drop-down menu
 
-bool TkxCustomButton::IsPointInArrow(int X) const {
-  return X >= const_cast<TkxCustomButton*>(this)->ClientWidth() - kxDropDownButtonWidth;
-}
+bool TkxCustomButton::IsPointInArrow(int X) { return X >= ClientWidth() - kxDropDownButtonWidth; }
 
 void TkxCustomButton::RequestDropDown() {
   arrowPressed_ = true;
@@ -424,7 +425,11 @@ int TkxCustomButton::ExpectedMenuHeight() {
 }
 
 void TkxCustomButton::DoDropDownMenu() {
-  if (kind_ == kxbkStandard || !dropDownMenu_) return;
+  if (kind_ == kxbkStandard || !dropDownMenu_) {
+    // Nothing opens: a request left standing would swallow every later click.
+    arrowPressed_ = false;
+    return;
+  }
   menuDropped_ = true;
   Repaint();
   TPoint p = ClientToScreen(TPoint(0, Height()));

@@ -285,7 +285,7 @@ class TkxCustomButton : public TButton, public IkxMouseTrackingCaller {
   void GlyphChanged(TObject* Sender);
   // The owner-draw style follows UsesSystemPaint: a new window when it changes.
   void SystemPaintMayHaveChanged();
-  bool IsPointInArrow(int X) const;
+  bool IsPointInArrow(int X);
   bool IsDesigning() const { return ComponentState().Contains(csDesigning); }
 
   TkxButtonColors* colors_ = nullptr;

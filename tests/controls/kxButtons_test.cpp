@@ -571,6 +571,13 @@ TEST_F(ButtonTest, DropDownMenuIsClearedWhenFreed) {
   Click(b, 20);
   Pump();
   EXPECT_FALSE(b->IsMenuDropped());
+  // A keyboard request that opens nothing leaves the button clickable.
+  b->SetKind(kxbkDropDownButton);
+  SendMessageA(b->Handle(), WM_SYSKEYDOWN, VK_DOWN, 0x20000001);
+  Pump();
+  EXPECT_FALSE(b->IsArrowPressed());
+  Click(b, 20);
+  EXPECT_EQ(events.clicks, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -599,8 +606,34 @@ TEST_F(ButtonTest, MarginAndPopupMenuWriters) {
   ASSERT_EQ(other->points.size(), 2u);
   EXPECT_EQ(other->points[0], inside);
   EXPECT_EQ(other->points[1], b->ClientToScreen(TPoint(0, 0)));
+  // A point outside the button shows nothing.
+  const TPoint outside = b->ClientToScreen(TPoint(200, 200));
+  b->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(b->Handle()),
+             MAKELPARAM(outside.X, outside.Y));
+  EXPECT_EQ(other->points.size(), 2u);
   other->Free();
   EXPECT_EQ(b->PopupMenu(), nullptr);
+}
+
+TEST_F(ButtonTest, DialogClosedWithEnterOverAHotButtonLeavesNoTimer) {
+  const size_t timers = MouseTrackingTimerList().size();
+  auto* dialog = Create<TForm>(nullptr);
+  dialog->SetBounds(100, 100, 200, 120);
+  ShowOnTop(dialog);
+  auto* b = Create<TkxButton>(dialog);
+  b->LookAndFeel()->SetKind(lfUltraFlat);
+  b->SetParent(dialog);
+  b->SetBounds(10, 10, 80, 25);
+  b->SetDefault(true);
+  b->SetModalResult(mrOk);
+  CursorAt(b, 10, 10);
+  SendMouse(b, WM_MOUSEMOVE, 10, 10);
+  ASSERT_TRUE(b->IsHot());
+  EXPECT_EQ(b->Perform(CM_DIALOGKEY, VK_RETURN, 0), 1);
+  EXPECT_EQ(dialog->ModalResult(), mrOk);
+  dialog->Free();
+  EXPECT_EQ(MouseTrackingTimerList().size(), timers);
+  Pump(30);
 }
 
 TEST_F(ButtonTest, HotTrackingStartsAndEnds) {

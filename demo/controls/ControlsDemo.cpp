@@ -2,6 +2,7 @@
 //   controls_demo.exe 92     the look-and-feel painters
 //   controls_demo.exe 93     the scroll bars and the custom control's own bars
 //   controls_demo.exe 35     the second page-control family
+//   controls_demo.exe 30     the push button
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -18,7 +19,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       "Controls demo",
       {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>},
        {"93", "Controls scroll bars", CreateMainForm<TScrollBarForm>},
-       {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>}},
+       {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>},
+       {"30", "Controls push button", CreateMainForm<TButtonForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
        kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit});
 }

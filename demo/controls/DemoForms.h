@@ -36,3 +36,11 @@ class TScrollBarForm : public TForm {
  public:
   explicit TScrollBarForm(TComponent* AOwner);
 };
+
+// The push button: system painted, glyphs left and on top, the two drop-down
+// kinds, a default and a disabled button, in the three look-and-feel kinds.
+class TButtonForm : public TForm {
+  KL_CLASS(TButtonForm, TForm)
+ public:
+  explicit TButtonForm(TComponent* AOwner);
+};

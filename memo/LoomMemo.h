@@ -450,6 +450,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   static HCURSOR DragCopyCursor();
   // The clipboard format that marks text as a column block (registered once).
   static UINT BlockClipboardFormat();
+  // Whether the marker's data (a global memory handle) marks a column block:
+  // its first byte is 2, or it holds nothing.
+  static bool MarksColumnBlock(HANDLE Marker);
   // Lays out paragraphs First .. Last (only those waiting, from the queue's
   // head on, unless All); Progress fires OnProgress while it works.
   void FormatParagraphs(int First, int Last, bool Progress, bool All);

@@ -82,14 +82,7 @@ void TLoomMemo::PasteFromClipboard() {
   clip->Open();
   try {
     if (options_.Contains(lmoBlockSelection) && clip->HasFormat(BlockClipboardFormat())) {
-      HANDLE mark = clip->GetAsHandle(BlockClipboardFormat());
-      const SIZE_T size = mark ? GlobalSize(mark) : 0;
-      if (size == 0) {
-        column = true;
-      } else if (const char* p = static_cast<const char*>(GlobalLock(mark))) {
-        column = p[0] == kColumnBlockMark;
-        GlobalUnlock(mark);
-      }
+      column = MarksColumnBlock(clip->GetAsHandle(BlockClipboardFormat()));
     }
     hasText = clip->HasFormat(CF_TEXT);
     if (hasText) text = clip->AsText();
@@ -110,6 +103,15 @@ void TLoomMemo::PasteFromClipboard() {
   }
   // 4.
   if (keep) EndKeepBlock();
+}
+
+bool TLoomMemo::MarksColumnBlock(HANDLE Marker) {
+  if (!Marker || GlobalSize(Marker) == 0) return true;
+  const char* p = static_cast<const char*>(GlobalLock(Marker));
+  if (!p) return true;  // a discarded block holds nothing
+  const bool column = p[0] == kColumnBlockMark;
+  GlobalUnlock(Marker);
+  return column;
 }
 
 void TLoomMemo::WMCopy(TMessage& Message) {

@@ -460,7 +460,6 @@ void TLoomMemo::KeyBackspace(TShiftState Shift) {
   keptCaretX_ = kNoKeptX;
   const bool keep = options_.Contains(lmoNoOverwriteBlocks);
   if (keep) BeginKeepBlock();
-  const int offsetBefore = caret_->LineOffset();
   if (selLength_ == 0) {
     const int pos = caret_->Pos();
     const int off = caret_->ParOffset();
@@ -510,11 +509,11 @@ void TLoomMemo::KeyBackspace(TShiftState Shift) {
       SetSelLength(-2);
     }
   }
+  // (Virtual spaces making up for the deleted characters would leave the caret
+  // standing where it was: the caret goes back with the text.)
   if (selLength_ != 0) {
     ClearSelection();
     if (!alive) return;
-    if (options_.Contains(lmoKeepColumnPos))
-      virtualSpaces_ = std::max(offsetBefore - caret_->LineOffset(), 0);
   }
   UpdateCaret(false);
   if (!alive) return;

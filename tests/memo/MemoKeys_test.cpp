@@ -365,6 +365,26 @@ TEST_F(MemoKeysTest, KeyTable) {
        11,
        0,
        0},
+      {"backspace keeping the column",
+       "abc",
+       TLoomMemoOptions{lmoKeepColumnPos},
+       3,
+       0,
+       {{VK_BACK, kNone}},
+       "ab",
+       2,
+       0,
+       0},
+      {"backspace in virtual spaces",
+       "ab",
+       TLoomMemoOptions{lmoKeepColumnPos},
+       2,
+       0,
+       {{VK_RIGHT, kNone}, {VK_RIGHT, kNone}, {VK_BACK, kNone}},
+       "ab",
+       2,
+       0,
+       1},
       {"ctrl backspace", "one two", {}, 7, 0, {{VK_BACK, kCtrl}}, "one ", 4, 0, 0},
       {"right over break", "ab\r\ncd", {}, 2, 0, {{VK_RIGHT, kNone}}, "ab\r\ncd", 4, 0, 0},
       {"right virtual",
@@ -442,6 +462,54 @@ TEST_F(MemoKeysTest, KeyTable) {
     EXPECT_EQ(c.caret, m->SelStart());
     EXPECT_EQ(c.selLength, m->SelLength());
     EXPECT_EQ(c.virtualSpaces, m->VirtualSpaces());
+    m->Free();
+  }
+}
+
+TEST_F(MemoKeysTest, KeysPassOverFormatCodes) {
+  const struct {
+    const char* name;
+    std::string text;
+    int start;
+    WORD key;
+    std::string after;
+    int caret;
+  } cases[] = {
+      // The replacement keeps the codes of what it deletes, so the style
+      // after the deletion stays; a pair left empty goes.
+      {"backspace takes the letter before a code",
+       "a\x02"
+       "b\x02",
+       2, VK_BACK,
+       "\x02"
+       "b\x02",
+       1},
+      {"delete takes the letter after a code",
+       "ab\x02"
+       "c\x02",
+       2, VK_DELETE, "ab", 2},
+      {"right steps over a code",
+       "a\x02"
+       "bc\x02",
+       1, VK_RIGHT,
+       "a\x02"
+       "bc\x02",
+       3},
+      {"left steps over a code",
+       "a\x02"
+       "bc\x02",
+       2, VK_LEFT,
+       "a\x02"
+       "bc\x02",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLoomMemo* m = MakeMemo(c.text, {}, false, true);
+    m->SetSelStart(c.start);
+    Press(m, c.key);
+    EXPECT_EQ(c.after, Text(m));
+    EXPECT_EQ(c.caret, m->SelStart());
     m->Free();
   }
 }

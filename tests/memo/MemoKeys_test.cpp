@@ -730,3 +730,49 @@ TEST_F(MemoKeysTest, ShiftDeleteCutsAndCtrlDeleteSelectsToTheLineEnd) {
   Press(m, VK_BACK);
   EXPECT_EQ("ad", Text(m));
 }
+
+TEST_F(MemoKeysTest, PageKeysMoveTheCaretAndTheViewByAPage) {
+  std::string text;
+  for (int i = 0; i < 30; ++i)
+    text += (i ? "\r\n" : "") + std::string("line ") + char('a' + i % 26);
+  TLoomMemo* m = MakeMemo(text);
+  const int P = m->Metrics().LinesPerPage;
+  ASSERT_GT(P, 2);
+  m->SetSelStart(2);
+  Press(m, VK_NEXT);
+  EXPECT_EQ(P - 1, m->CaretLine());
+  EXPECT_EQ(P - 1, m->TopLine());
+  EXPECT_EQ(2, m->CaretColumn()) << "the caret keeps its x";
+  Press(m, VK_NEXT, kShift);
+  EXPECT_EQ(2 * (P - 1), m->CaretLine());
+  EXPECT_EQ(-(P - 1) * 8, m->SelLength()) << "the lines passed are selected";
+  Press(m, VK_PRIOR);
+  EXPECT_EQ(P - 1, m->CaretLine());
+  EXPECT_EQ(0, m->SelLength());
+  Press(m, VK_PRIOR, kCtrl);
+  EXPECT_EQ(0, m->CaretLine());
+  EXPECT_EQ(0, m->TopLine());
+  Press(m, VK_END, kCtrl);
+  EXPECT_EQ(29, m->CaretLine());
+  Press(m, VK_DOWN);
+  EXPECT_EQ(29, m->CaretLine()) << "down on the last line";
+}
+
+TEST_F(MemoKeysTest, KeysDuringADragMove) {
+  TLoomMemo* m = MakeMemo("abc def");
+  ASSERT_NE(nullptr, TLoomMemo::DragCopyCursor());
+  m->SetSelStart(4);
+  m->SetSelLength(3);
+  m->SetDragMoving(true);
+  // Ctrl shows the copy cursor; typing and moving do nothing meanwhile.
+  Press(m, VK_CONTROL, kCtrl);
+  EXPECT_EQ(TLoomMemo::DragCopyCursor(), GetCursor());
+  Press(m, VK_LEFT);
+  Type(m, "x");
+  EXPECT_EQ("abc def", Text(m));
+  EXPECT_EQ(3, m->SelLength());
+  // Escape ends the drag.
+  Press(m, VK_ESCAPE);
+  EXPECT_FALSE(m->DragMoving());
+  EXPECT_EQ(0, m->SelLength());
+}

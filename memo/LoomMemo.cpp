@@ -17,6 +17,8 @@ struct TLoomMemoShared {
   TList* deferred = nullptr;  // memos destroyed inside one of their own messages
   int liveMemos = 0;
   HCURSOR rightArrow = nullptr;
+  HCURSOR dragCopy = nullptr;
+  UINT blockFormat = 0;  // registered on first use
 };
 TLoomMemoShared g_loomMemoShared;
 
@@ -27,6 +29,13 @@ constexpr int kMaxUndoLevel = 0x7FFFFFF;
 TList* TLoomMemo::DeferredDestroyList() { return g_loomMemoShared.deferred; }
 int TLoomMemo::LiveMemoCount() { return g_loomMemoShared.liveMemos; }
 HCURSOR TLoomMemo::RightArrowCursor() { return g_loomMemoShared.rightArrow; }
+HCURSOR TLoomMemo::DragCopyCursor() { return g_loomMemoShared.dragCopy; }
+
+UINT TLoomMemo::BlockClipboardFormat() {
+  if (!g_loomMemoShared.blockFormat)
+    g_loomMemoShared.blockFormat = RegisterClipboardFormatA("Borland IDE Block Type");
+  return g_loomMemoShared.blockFormat;
+}
 
 void FinalizeLoomMemo() { FreeAndNil(g_loomMemoShared.deferred); }
 
@@ -53,6 +62,8 @@ TLoomMemo::TLoomMemo(TComponent* AOwner) : TCustomControl(AOwner) {
   if (!g_loomMemoShared.deferred) g_loomMemoShared.deferred = Create<TList>();
   if (!g_loomMemoShared.rightArrow)
     g_loomMemoShared.rightArrow = LoadCursorA(GetModuleHandleA(nullptr), "PMRIGHTARROW");
+  if (!g_loomMemoShared.dragCopy)
+    g_loomMemoShared.dragCopy = LoadCursorA(GetModuleHandleA(nullptr), "PMEMODRAGCOPY");
   SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable});
   // 4. Highlighting definitions, pens, undo list.
   keywords_ = Create<TKeywordList>();

@@ -405,15 +405,54 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void MoveToColumn(int Column);
   int CaretColumn();
   void CheckIntegrity();
-  void SetBlockSelection(int StartPos, int EndPos, int StartColumn, int EndColumn);
+  // --- column blocks (only with WordWrap off), persistent blocks, format toggles
+  // Selects the columns StartColumn .. EndColumn of paragraphs StartLine ..
+  // EndLine; the caret stays at EndLine, EndColumn (beyond the line's end as
+  // virtual spaces). Nothing with WordWrap on.
+  void SetBlockSelection(int StartColumn, int StartLine, int EndLine, int EndColumn);
+  // Inserts the lines of Txt (CR LF between them) one below the other at the
+  // caret's column, padding short paragraphs and appending missing ones.
   void InsertColumnBlock(const char* Txt);
+  // The rows of the column block, each ended by CR LF; "" without one.
   AnsiString GetBlockText();
+  bool ColumnBlock() const { return columnBlock_; }
+  // The block's anchor and caret columns (visual columns).
+  int BlockAnchorColumn() const { return blockAnchorCol_; }
+  int BlockCaretColumn() const { return blockCaretCol_; }
+  int VirtualSpaces() const { return virtualSpaces_; }
+  // An edit at the caret keeps the block (with lmoPersistentBlocks) or drops
+  // it first (without).
+  void BeginKeepBlock();
+  void EndKeepBlock();
+  // Wraps the selection (or the caret) in the format code Code.
+  void ToggleFormatCode(char Code);
   void ToggleBold();
   void ToggleItalic();
   void ToggleUnderline();
   void ToggleHighlight();
   void ToggleAltFont();
   uint8_t CaretStyle();
+  // Tab text that lines the caret up with the next word of the nearest longer
+  // paragraph above.
+  AnsiString SmartTabText();
+  // The keyboard (public, so that a form may hand keys on).
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void KeyUp(WORD& Key, TShiftState Shift) override;
+  // A drag-move of the selection is under way (the mouse handling sets it);
+  // DropRefused: the point under the mouse takes no drop.
+  bool DragMoving() const { return dragMoving_; }
+  void SetDragMoving(bool Moving, bool DropRefused = false) {
+    dragMoving_ = Moving;
+    dropRefused_ = DropRefused;
+  }
+  // The drag-copy cursor the first memo loaded (nil when it failed).
+  static HCURSOR DragCopyCursor();
+  // The clipboard format that marks text as a column block (registered once).
+  static UINT BlockClipboardFormat();
+  // Whether the marker's data (a global memory handle) marks a column block:
+  // its first byte is 2, or it holds nothing.
+  static bool MarksColumnBlock(HANDLE Marker);
   // Lays out paragraphs First .. Last (only those waiting, from the queue's
   // head on, unless All); Progress fires OnProgress while it works.
   void FormatParagraphs(int First, int Last, bool Progress, bool All);
@@ -521,6 +560,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void WMKillFocus(TWMKillFocus& Message) override;
   virtual void WMGetDlgCode(TMessage& Message);
   virtual void WMUndo(TMessage& Message);
+  virtual void WMCopy(TMessage& Message);
+  virtual void WMCut(TMessage& Message);
+  virtual void WMPaste(TMessage& Message);
   virtual void WMTimer(TMessage& Message);
   void CMFontChanged(TMessage& Message) override;
   void WMVScroll(TWMVScroll& Message) override;
@@ -590,6 +632,20 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void TrimUndo(int MaxLevel, int MaxSpace);
   void DeleteUndo(int Index);
   void ReloadText();
+  // Keys: the common end of a caret move to Target.
+  void FinishMove(int Target, bool Shift);
+  // Work sits on the target display line: it goes to the kept x there.
+  void MoveVertically(TLoomNavigator* Work, bool Shift);
+  void KeyBackspace(TShiftState Shift);
+  // False when the key is left to the inherited handling.
+  bool KeyLeft(TLoomNavigator* Work, TShiftState Shift);
+  void KeyRight(TLoomNavigator* Work, TShiftState Shift);
+  void KeyDelete(TShiftState Shift);
+  void KeyEnter();
+  void DisplayOnlyKey(WORD Key, TShiftState Shift);
+  // Clears the column block and the selection unless Shift or persistent blocks.
+  void CollapseForMove(bool Shift);
+  void InvalidateBlockLines();
   // The view after a text was read (also when reading failed); false when
   // an event handler freed the memo.
   bool FinishLoad();
@@ -718,6 +774,18 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   AttrRec lastEditAttr_{};
   TLoomParaStrings* paraStrings_ = nullptr;
   TLoomLinesStrings* linesStrings_ = nullptr;
+  // 20. column and persistent blocks, keys
+  bool columnBlock_ = false;
+  int blockAnchorCol_ = 0;
+  int blockCaretCol_ = 0;
+  TLoomNavigator* keepStart_ = nullptr;  // the block during an edit that keeps it
+  TLoomNavigator* keepEnd_ = nullptr;
+  int keepStartCol_ = 0;  // block columns from the line offsets; 0x80000000: stream
+  int keepEndCol_ = 0;
+  bool swallowChar_ = false;
+  bool keyUpSeen_ = false;
+  bool dragMoving_ = false;
+  bool dropRefused_ = false;
 };
 
 // The memo unit's shut-down frees the deferred-destroy list.

@@ -68,6 +68,11 @@ void TLoomMemo::SetSelStart(int Value) {
 }
 
 void TLoomMemo::SetSelLength(int Value) {
+  // Any new selection ends a column block.
+  if (columnBlock_) {
+    InvalidateBlockLines();
+    columnBlock_ = false;
+  }
   const int pos = caret_->Pos();
   const int len = std::clamp(pos + Value, 0, TextLength()) - pos;
   if (len == selLength_) return;

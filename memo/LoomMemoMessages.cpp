@@ -68,6 +68,12 @@ void TLoomMemo::Dispatch(TMessage& Message) {
       return WMGetDlgCode(Message);
     case WM_UNDO:
       return WMUndo(Message);
+    case WM_COPY:
+      return WMCopy(Message);
+    case WM_CUT:
+      return WMCut(Message);
+    case WM_PASTE:
+      return WMPaste(Message);
     case WM_TIMER:
       if (Message.WParam == kFormatPacerTimer) return WMTimer(Message);
       break;
@@ -128,64 +134,3 @@ bool TLoomMemo::CanCopy() { return !displayOnly_ && selLength_ != 0; }
 bool TLoomMemo::CanPaste() { return !readOnly_ && !displayOnly_; }
 bool TLoomMemo::CanSelectAll() { return !displayOnly_ && TextLength() > 0; }
 bool TLoomMemo::CanDelete() { return !readOnly_ && !displayOnly_ && selLength_ != 0; }
-
-namespace {
-
-// The text of the range as plain text, paragraph breaks as CR LF.
-AnsiString LoomRangeText(TLoomNavigator* From, int Count) {
-  AnsiString out(static_cast<size_t>(Count) + 1, '\0');
-  const int n = From->CopyText(out.data(), Count);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-bool PutClipboardText(HWND Owner, const AnsiString& Text) {
-  if (!OpenClipboard(Owner)) return false;
-  EmptyClipboard();
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1);
-  bool ok = false;
-  if (mem) {
-    std::memcpy(GlobalLock(mem), Text.c_str(), Text.size() + 1);
-    GlobalUnlock(mem);
-    ok = SetClipboardData(CF_TEXT, mem) != nullptr;
-    if (!ok) GlobalFree(mem);
-  }
-  CloseClipboard();
-  return ok;
-}
-
-bool GetClipboardText(HWND Owner, AnsiString& Text) {
-  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(Owner)) return false;
-  bool ok = false;
-  if (HANDLE mem = GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
-      // Never read beyond the block, even when it holds no terminator.
-      const size_t cap = GlobalSize(mem);
-      Text.assign(p, strnlen(p, cap));
-      GlobalUnlock(mem);
-      ok = true;
-    }
-  }
-  CloseClipboard();
-  return ok;
-}
-
-}  // namespace
-
-void TLoomMemo::CopyToClipboard() {
-  if (selLength_ == 0) return;
-  PutClipboardText(WindowHandle(),
-                   LoomRangeText(selStartNav_, selEndNav_->Pos() - selStartNav_->Pos()));
-}
-
-void TLoomMemo::CutToClipboard() {
-  if (readOnly_ || selLength_ == 0) return;
-  CopyToClipboard();
-  SetSelTextBuf("");
-}
-
-void TLoomMemo::PasteFromClipboard() {
-  if (readOnly_) return;
-  AnsiString text;
-  if (GetClipboardText(WindowHandle(), text)) SetSelTextBuf(text.c_str());
-}

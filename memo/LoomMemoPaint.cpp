@@ -336,7 +336,30 @@ void TLoomMemo::PaintLine(int ParIndex, int LineIndex, int WindowY, int Width, T
   int selFrom = 0, selTo = 0;  // offsets, selTo may lie beyond the paragraph's end
   int selLeft = 0, selRight = 0;
   bool lineSel = false;
-  if (showSel) {
+  if (showSel && columnBlock_) {
+    // A column block: the same columns on every row, lines being paragraphs.
+    const int tab = tabStops_ > 0 ? tabStops_ : std::max(1, -tabStops_ / metrics_.SpaceWidth);
+    const int lo = std::min(blockAnchorCol_, blockCaretCol_);
+    const int hi = std::max(blockAnchorCol_, blockCaretCol_);
+    const int row = ParIndex;
+    if (row >= selStartNav_->ParIndex() && row <= selEndNav_->ParIndex() && hi > lo) {
+      auto xOfColumn = [&](int Column) {
+        const int o = TLoomNavigator::OffsetOfColumn(par, Column, tab, codes);
+        Nav->SetPos(par->StartPos + o);
+        return Nav->PixelX() +
+               TLoomNavigator::ColumnsBeyondEnd(par, Column, tab, codes) * metrics_.SpaceWidth;
+      };
+      selFrom = TLoomNavigator::OffsetOfColumn(par, lo, tab, codes);
+      selTo = TLoomNavigator::OffsetOfColumn(par, hi, tab, codes);
+      selLeft = xOfColumn(lo);
+      selRight = xOfColumn(hi);
+      lineSel = true;
+      if (winSel) {
+        RECT r{std::max(selLeft, 0), 0, std::min(selRight, Width), lh};
+        FillSolid(dc, r, selBackColor_);
+      }
+    }
+  } else if (showSel) {
     selFrom = selStartNav_->Pos() - par->StartPos;
     selTo = selEndNav_->Pos() - par->StartPos;
     // The last line also holds the paragraph's end, where a selection that

@@ -543,3 +543,32 @@ TEST_F(PaintTest, PaintingTheFirstPageLaysOutOnlyItsParagraphs) {
     EXPECT_TRUE(m->Paragraphs()->Par(i)->Flags & pfFormatted) << i;
   EXPECT_FALSE(m->Paragraphs()->Par(500 + page + 1)->Flags & pfFormatted);
 }
+
+TEST_F(PaintTest, AColumnBlockIsPaintedAsARectangle) {
+  TLoomMemo* m = MakeMemo("abcdef\r\nx\r\nabcdef\r\nabcdef");
+  m->SetWordWrap(false);
+  m->SetHideSelection(false);
+  TLoomMemoOptions o = m->Options();
+  o.Include(lmoWindowsSelColors);
+  o.Include(lmoBlockSelection);
+  m->SetOptions(o);
+  m->SetSelBackColor(clNavy);
+  m->SetSelTextColor(clYellow);
+  TShot plain(m->ClientWidth(), m->ClientHeight());
+  PaintInto(m, plain);
+  m->SetBlockSelection(2, 0, 2, 4);
+  TShot block(m->ClientWidth(), m->ClientHeight());
+  PaintInto(m, block);
+  const int cw = Cw(m);
+  const int left = m->LeftMargin() + 2 * cw;
+  const int right = m->LeftMargin() + 4 * cw;
+  // Rows 0 to 2, the short one too, in the selection's colours; nothing else changed.
+  for (int y = 0; y < 48; ++y)
+    for (int x = left; x < right; ++x) {
+      const COLORREF c = block.At(x, y);
+      ASSERT_TRUE(c == Rgb(clNavy) || c == Rgb(clYellow)) << x << "," << y;
+    }
+  EXPECT_TRUE(block.SameAs(plain, 0, 0, left, 48));
+  EXPECT_TRUE(block.SameAs(plain, right, 0, plain.W(), 48));
+  EXPECT_TRUE(block.SameAs(plain, 0, 48, plain.W(), plain.H()));
+}

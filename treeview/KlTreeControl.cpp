@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "KlTreeRows.h"
 #include "KlTreeSupportNames.h"
 
 // ---------------------------------------------------------------------------
@@ -239,6 +240,26 @@ void TCustomKlTree::Dispatch(TMessage& Message) {
     case WM_ERASEBKGND:
       Message.Result = 1;
       return;
+    case WM_NCCALCSIZE:
+      return WMNCCalcSize(Message);
+    case WM_HSCROLL:
+      return WMScroll(Message, false);
+    case WM_VSCROLL:
+      return WMScroll(Message, true);
+    case WM_WINDOWPOSCHANGED:
+      inherited::Dispatch(Message);
+      if (HandleAllocated()) Perform(kl::IMGFORM_REPAINT, 0, 0);
+      return;
+    case kl::IMGFORM_REPAINT:
+      Invalidate();
+      for (int i = 0; i < ControlCount(); ++i) {
+        TMessage m = Message;
+        Controls(i)->WindowProc()(m);
+      }
+      return;
+    case kl::IMGFORM_OWNBACKGROUND:
+      Message.Result = 1;
+      return;
     case WM_MOUSEMOVE: {
       // The tree's own mouse moves reach the view relative to it.
       int x = static_cast<short>(LOWORD(Message.LParam)) - view_->Left();
@@ -264,6 +285,46 @@ void TCustomKlTree::Dispatch(TMessage& Message) {
       break;
   }
   inherited::Dispatch(Message);
+}
+
+void TCustomKlTree::WMNCCalcSize(TMessage& Message) {
+  inherited::Dispatch(Message);
+  RECT* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                           : reinterpret_cast<RECT*>(Message.LParam);
+  LONG style = GetWindowLongA(Handle(), GWL_STYLE);
+  LONG ex = GetWindowLongA(Handle(), GWL_EXSTYLE);
+  if (style & WS_BORDER || ex & WS_EX_CLIENTEDGE) {
+    int cx = GetSystemMetrics(Ctl3D() ? SM_CYEDGE : SM_CYBORDER);
+    int cy = GetSystemMetrics(Ctl3D() ? SM_CXEDGE : SM_CXBORDER);
+    if (!borderSides_.Contains(kl::ebsLeft)) r->left -= cx;
+    if (!borderSides_.Contains(kl::ebsRight)) r->right += cx;
+    if (!borderSides_.Contains(kl::ebsTop)) r->top -= cy;
+    if (!borderSides_.Contains(kl::ebsBottom)) r->bottom += cy;
+  }
+  // The custom bars are drawn inside the client area over the window's own.
+  if (useCustomScrollBars_) {
+    if (style & WS_HSCROLL) r->bottom += GetSystemMetrics(SM_CYVTHUMB);
+    if (style & WS_VSCROLL) {
+      if (rightAlignedText_)
+        r->left -= GetSystemMetrics(SM_CXHTHUMB);
+      else
+        r->right += GetSystemMetrics(SM_CXHTHUMB);
+    }
+  }
+  if (Message.WParam) Message.Result = WVR_HREDRAW | WVR_VREDRAW;
+}
+
+void TCustomKlTree::WMScroll(TMessage& Message, bool Vertical) {
+  int code = static_cast<short>(LOWORD(Message.WParam));
+  int pos = static_cast<short>(HIWORD(Message.WParam));
+  Message.Result = 0;
+  if (code < SB_LINEUP || code > SB_ENDSCROLL) return;
+  bool doChange = false;
+  auto c = static_cast<kl::TKlScrollCode>(code);
+  if (Vertical)
+    view_->OnVScroll(vScrollBar_, c, pos, doChange);
+  else
+    view_->OnHScroll(hScrollBar_, c, pos, doChange);
 }
 
 void TCustomKlTree::SetUseXPThemes(bool Value) {
@@ -382,7 +443,89 @@ void TCustomKlTree::Sort(bool Recursive) {
   DoSortEnd();
 }
 
-void TCustomKlTree::UpdateScrollBars() {}
+void TCustomKlTree::UpdateScrollBars() {
+  // Showing one bar narrows the view, which may show the other: a few passes
+  // settle it.
+  for (int arranged = 0; arranged < 4;) {
+    if (UpdateHorzScrollBar()) {
+      ArrangeChildren();
+      ++arranged;
+      continue;
+    }
+    if (UpdateVertScrollBar()) {
+      ArrangeChildren();
+      ++arranged;
+      continue;
+    }
+    break;
+  }
+}
+
+void TCustomKlTree::SetScrollInfoFor(TKlScrollBar* Bar, int SystemBar, int Range, int Page,
+                                     int Position, bool Forced) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+  si.nMin = 0;
+  si.nMax = Range;
+  si.nPage = static_cast<UINT>(Page);
+  si.nPos = Position;
+  si.nTrackPos = Position;
+  Bar->Perform(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+  if (!HandleAllocated()) return;
+  if (useCustomScrollBars_ || Forced) si.fMask |= SIF_DISABLENOSCROLL;
+  SetScrollInfo(Handle(), SystemBar, &si, TRUE);
+}
+
+bool TCustomKlTree::UpdateHorzScrollBar() {
+  bool old = horzBarShown_;
+  int range = 0;
+  if (showColumns_) {
+    view_->FContentWidth = 0;
+    if (header_->Sections()->Count() > 0) {
+      range = header_->SectionsWidth();
+      view_->FContentWidth = range;
+    }
+  } else {
+    range = view_->FContentWidth;
+  }
+  range = std::max(range, 0);
+  int page = view_->Width() + 1;
+  bool shown = range - page > 0 && !hideHorzScrollBar_;
+  if (!shown) {
+    range = 0;
+    leftPosition_ = 0;
+    header_->SetLeftPos(0);
+  }
+  bool forced = forcedScrollBars_ == ssHorizontal || forcedScrollBars_ == ssBoth;
+  bool changed = shown != old && !forced;
+  leftPosition_ = std::min(leftPosition_, std::max(0, range));
+  SetScrollInfoFor(hScrollBar_, SB_HORZ, range, page, leftPosition_, forced);
+  if (header_->LeftPos() != leftPosition_) header_->SetLeftPos(leftPosition_);
+  horzBarShown_ = shown || forced;
+  return changed;
+}
+
+bool TCustomKlTree::UpdateVertScrollBar() {
+  if (visibleCount_ == 0) CountVisibleItems();
+  int range = visibleCount_ - 1;
+  bool old = vertBarShown_;
+  int rows = view_->FRows->Count();
+  bool shown =
+      !hideVertScrollBar_ &&
+      (topIndex_ > 0 || view_->RowsHeight() > view_->ClientHeight() || (rows > 0 && rows < range));
+  int page = view_->GetVisCount() - 1;
+  if (multilineCount_ > 0) page = std::max(view_->GetBottomRowForTop(topIndex_) - topIndex_, page);
+  if (!shown) {
+    range = 0;
+    page = 1;
+  }
+  bool forced = forcedScrollBars_ == ssVertical || forcedScrollBars_ == ssBoth;
+  SetScrollInfoFor(vScrollBar_, SB_VERT, range, page, topIndex_, forced);
+  bool changed = shown != old && !forced;
+  vertBarShown_ = shown || forced;
+  return changed;
+}
 
 void TCustomKlTree::ArrangeChildren() {
   if (!HandleAllocated() || arranging_) return;
@@ -391,57 +534,38 @@ void TCustomKlTree::ArrangeChildren() {
     bool& flag;
     ~TClear() { flag = false; }
   } clear{arranging_};
-  TRect c = ClientRect();
-  TRect headerRect{0, 0, 0, 0};
-  if (showColumns_) {
-    headerHeightInUse_ = header_->Height();
-    headerRect = TRect{0, 0, c.Right + (header_->StickySections() ? 1 : 0), headerHeightInUse_};
-    c.Top = headerHeightInUse_;
-  }
-  TRect corner{0, 0, 0, 0}, hRect{0, 0, 0, 0}, vRect{0, 0, 0, 0};
-  bool hShown = horzBarShown_ && useCustomScrollBars_;
-  bool vShown = vertBarShown_ && useCustomScrollBars_;
-  if (hShown) {
-    int bh = hScrollBar_->Height();
-    c.Bottom -= bh;
-    hRect = TRect{0, c.Bottom, c.Right, c.Bottom + bh};
-  }
-  if (vShown) {
-    int w = vScrollBar_->Width();
-    if (rightAlignedText_ == scrollbarOpposite_) {
-      vRect = TRect{c.Right - w, 0, c.Right, c.Bottom};
-      headerRect.Right -= w;
-      c.Right -= w;
-      hRect.Right -= w;
-      if (hShown) corner = TRect{vRect.Left, vRect.Bottom + 1, vRect.Right, hRect.Bottom};
-    } else {
-      vRect = TRect{c.Left, 0, c.Left + w, c.Bottom};
-      headerRect.Left += w;
-      c.Left += w;
-      hRect.Left += w;
-      if (hShown) corner = TRect{0, vRect.Bottom + 1, vRect.Right, hRect.Bottom};
-    }
-  }
+  TKlArrangeInput in;
+  in.Client = ClientRect();
+  in.ShowColumns = showColumns_;
+  if (showColumns_) headerHeightInUse_ = header_->Height();
+  in.HeaderHeight = header_->Height();
+  in.StickySections = header_->StickySections();
+  in.CustomBars = useCustomScrollBars_;
+  in.HorzShown = horzBarShown_;
+  in.VertShown = vertBarShown_;
+  in.HorzHeight = hScrollBar_->Height();
+  in.VertWidth = vScrollBar_->Width();
+  in.RightAlignedText = rightAlignedText_;
+  in.ScrollbarOpposite = scrollbarOpposite_;
+  TKlArrangeRects r = KlArrangeRects(in);
   const UINT show =
       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
-  const UINT hide = SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE;
-  auto place = [&](TWinControl* w, const TRect& r, bool shown, UINT flags) {
+  auto place = [&](TWinControl* w, const TRect& rect, bool shown, UINT flags) {
     if (shown) {
-      w->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+      w->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
       w->SetVisible(true);
-      SetWindowPos(w->Handle(), nullptr, r.Left, r.Top, r.Width(), r.Height(), flags);
+      SetWindowPos(w->Handle(), nullptr, rect.Left, rect.Top, rect.Width(), rect.Height(), flags);
     } else {
       w->SetVisible(false);
-      if (w->HandleAllocated()) SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, hide);
     }
   };
-  place(header_, headerRect, showColumns_, show);
-  place(view_, c, true, show);
-  place(hScrollBar_, hRect, hShown, show);
-  place(vScrollBar_, vRect, vShown, show & ~SWP_NOZORDER);
-  if (!corner.IsEmpty()) {
-    RECT r{corner.Left, corner.Top, corner.Right, corner.Bottom};
-    InvalidateRect(Handle(), &r, TRUE);
+  place(header_, r.Header, showColumns_, show);
+  place(view_, r.View, true, show);
+  place(hScrollBar_, r.Horz, horzBarShown_ && useCustomScrollBars_, show);
+  place(vScrollBar_, r.Vert, vertBarShown_ && useCustomScrollBars_, show & ~SWP_NOZORDER);
+  if (!r.Corner.IsEmpty()) {
+    RECT c{r.Corner.Left, r.Corner.Top, r.Corner.Right, r.Corner.Bottom};
+    InvalidateRect(Handle(), &c, TRUE);
   }
 }
 
@@ -582,6 +706,40 @@ int TCustomKlTree::VisibleIndexOf(TKlTreeItem* Item) {
 }
 
 bool TCustomKlTree::IsInView(TKlTreeItem* Item) { return view_->FRows->IndexOf(Item) >= 0; }
+
+TRect TCustomKlTree::GetItemRect(int RowIndex) {
+  TRect r = view_->GetItemRect(RowIndex);
+  r.Top += view_->Top();
+  r.Bottom += view_->Top();
+  return r;
+}
+
+TKlTreeItem* TCustomKlTree::GetItemAtY(int Y) { return view_->GetItemAtY(Y - view_->Top()); }
+
+void TCustomKlTree::EnsureVisible(TKlTreeItem* Item) {
+  view_->FillVisibleRows(topIndex_);
+  if (!Item || IsInView(Item)) return;
+  for (TKlTreeItem* p = Item->GetParent(); p; p = p->GetParent())
+    if (!p->GetExpanded()) p->Expand(false);
+  TKlTreeUpdateBracket b(this);
+  visibleCount_ = 0;  // the expanded branches count again
+  view_->SetVPosition(VisibleIndexOf(Item));
+  MarkUpdateNeeded();
+  MarkRepaintRows();
+  MarkRepaintAll();
+}
+
+void TCustomKlTree::EnsureVisibleBottom(TKlTreeItem* Item) {
+  if (!Item || IsInView(Item)) return;
+  for (TKlTreeItem* p = Item->GetParent(); p; p = p->GetParent())
+    if (!p->GetExpanded()) p->Expand(false);
+  TKlTreeUpdateBracket b(this);
+  visibleCount_ = 0;
+  view_->SetVPosition(view_->GetTopForBottomRow(VisibleIndexOf(Item)) + 1);
+  MarkUpdateNeeded();
+  MarkRepaintRows();
+  MarkRepaintAll();
+}
 
 void TCustomKlTree::SetLeftPosition(int Value) {
   if (IsLoading())

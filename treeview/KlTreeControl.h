@@ -131,12 +131,21 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // filtering code).
   void ApplyFilterVisibility() override {}
   virtual void Sort(bool Recursive);
+  // Both bars; after a bar's shown state changed the children are arranged
+  // again and the pass restarts, at most four times.
   virtual void UpdateScrollBars();
   void AutoSizeAllColumns() override {}
-  void ArrangeChildren();
+  virtual void ArrangeChildren();
+  bool HorzBarShown() const { return horzBarShown_; }
+  bool VertBarShown() const { return vertBarShown_; }
   void Resize() override;
 
   // --- rows in tree coordinates
+  virtual TRect GetItemRect(int RowIndex);
+  virtual TKlTreeItem* GetItemAtY(int Y);
+  // Expands the item's ancestors and makes it the top row (the bottom row).
+  void EnsureVisible(TKlTreeItem* Item);
+  void EnsureVisibleBottom(TKlTreeItem* Item);
   TKlTreeItem* GetTopItem();
   void SetTopItem(TKlTreeItem* Item);
   bool IsInView(TKlTreeItem* Item);
@@ -422,7 +431,7 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   void BeginEventSuppression() override { ++eventSuppression_; }
   void EndEventSuppression() override { --eventSuppression_; }
   int RowIndexOf(TKlTreeItem* Item) override { return view_->FRows->IndexOf(Item); }
-  TRect GetItemRect(int RowIndex) override { return view_->GetItemRect(RowIndex); }
+  TRect ViewItemRect(int RowIndex) override { return view_->GetItemRect(RowIndex); }
   void InvalidateViewRect(const TRect& Rect) override;
   void UpdateView() override;
   TKlTreeItem* ViewSelected() override { return view_->FSelected; }
@@ -519,6 +528,15 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
                           bool& DefaultDraw);
   void HorzScrollHintNeeded(TObject* Sender, int TrackPosition, kl::TKlFString& Hint);
   virtual void VertScrollHintNeeded(TObject* Sender, int TrackPosition, kl::TKlFString& Hint);
+  // Result: the bar's shown state changed.
+  bool UpdateHorzScrollBar();
+  bool UpdateVertScrollBar();
+  // Gives a custom bar and the window's own bar the same range, page and
+  // position.
+  void SetScrollInfoFor(kl::TKlScrollBar* Bar, int SystemBar, int Range, int Page, int Position,
+                        bool Forced);
+  void WMNCCalcSize(TMessage& Message);
+  void WMScroll(TMessage& Message, bool Vertical);
   void FontChange(TObject* Sender);
   void HeaderFontChange(TObject* Sender);
   void ImageListChange(TObject* Sender);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KlTreeControl.h"
+#include "KlTreeRows.h"
 #include "KlTreeSort.h"
 #include "KlTreeSupportNames.h"
 #include "KlUxTheme.h"
@@ -568,6 +569,22 @@ void TCustomKlTree::HorzScrollHintNeeded(TObject* Sender, int TrackPosition, TKl
 
 void TCustomKlTree::VertScrollHintNeeded(TObject* Sender, int TrackPosition, TKlFString& Hint) {
   if (OnVertScrollHintNeeded) OnVertScrollHintNeeded(Sender, TrackPosition, Hint);
+  if (!Hint.empty() || sortSection_ == -1) return;
+  TKlTreeItem* item = nullptr;
+  KlForEachShown(view_->Model(), [&](TKlTreeItem* Item, int Index) {
+    if (Index == TrackPosition) item = Item;
+    return Index < TrackPosition;
+  });
+  if (!item) return;
+  if (virtualityLevel_ != vlNone) {
+    Hint = DoVirtualTextNeeded(item, sortSection_);
+  } else if (sortSection_ == mainTreeColumn_) {
+    Hint = item->GetText();
+  } else {
+    int column = sortSection_ > mainTreeColumn_ ? sortSection_ - 1 : sortSection_;
+    TKlWideStringList* texts = item->ColumnText();
+    if (texts && column < texts->GetCount()) Hint = texts->Get(column);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "KlHintWnd.h"
 #include "KlList.h"
 #include "KlScrollBar.h"
+#include "KlTreeRows.h"
 
 class TCustomKlTree;
 class TKlTreeItem;
@@ -33,11 +34,23 @@ class TKlTreeView : public TCustomControl {
   virtual int GetFullVisCount();
 
   // Row list and positioning; the end of the update bracket calls these.
+  // Clamps Index to the last useful top, stores it and refills the rows.
   virtual void ApplyTopIndex(int Index);
   virtual void FillVisibleRows(int Top);
+  // The widest shown item, without columns.
   virtual void CalcTreeWidth();
+  // The TopIndex writer: the top row, clamped, and the bar's position.
   virtual void SetVPosition(int Index);
+  // The LeftPosition writer: clamped to 0 .. content width - view width.
   virtual void SetHPosition(int Position);
+  int GetTopForBottomRow(int Index);
+  int GetBottomRowForTop(int Index);
+  // The row model of the tree's current settings.
+  TKlRowModel Model();
+  // The wheel setting (WHEEL_PAGESCROLL answered as -1); tests replace it.
+  virtual int WheelScrollLines();
+  void MouseWheelMsg(TMessage& Message);
+  void Dispatch(TMessage& Message) override;
   // Invalidates what the repaint marks ask for and paints at once; without a
   // window the marks stay set and the tree's UpdateNeeded is raised again.
   virtual void DoRedraw();
@@ -108,4 +121,10 @@ class TKlTreeView : public TCustomControl {
  protected:
   void Paint() override;
   void WMSize(TWMSize& Message) override;
+  void WMMouseWheel(TWMMouseWheel& Message) override;
+  // Hot tracking and hints follow the rows after a scroll.
+  void SyntheticMouseMove(POINT ScreenPoint);
+
+ private:
+  bool wheelDone_ = false;
 };

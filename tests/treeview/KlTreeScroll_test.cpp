@@ -98,6 +98,10 @@ TEST_F(TreeScrollTest, TenRowsInAViewThreeAndAHalfRowsHigh) {
   EXPECT_EQ(tree->View()->Rows()->Count(), 4);
 }
 
+TEST_F(TreeScrollTest, TheViewWantsArrowsAndCharacters) {
+  EXPECT_EQ(SendMessageA(tree->View()->Handle(), WM_GETDLGCODE, 0, 0), 129);
+}
+
 TEST_F(TreeScrollTest, AnEmptyTreeHasNoRows) {
   SetViewHeight(35);
   tree->SetVPosition(3);

@@ -76,7 +76,7 @@ int TCustomKlTree::CheckBoxSize() {
     if (theme) {
       SIZE s{0, 0};
       HDC dc = GetDC(Handle());
-      // Part 3 is the check box, state 1 unchecked normal.
+      // The theme's check box (part 3), unchecked and normal (state 1).
       bool ok = kl::GetThemePartSize(theme, dc, 3, 1, nullptr, 1, &s) == S_OK;
       ReleaseDC(Handle(), dc);
       kl::CloseThemeData(theme);

@@ -147,8 +147,8 @@ class IKlTreeHost {
   virtual void EndEventSuppression() = 0;
 
   // The view: its on-screen rows, their rectangles and its window.
-  virtual int RowIndexOf(TKlTreeItem* Item) = 0;  // position in the rows, -1 when absent
-  virtual TRect GetItemRect(int RowIndex) = 0;
+  virtual int RowIndexOf(TKlTreeItem* Item) = 0;           // position in the rows, -1 when absent
+  virtual TRect ViewItemRect(int RowIndex) = 0;            // in the view's coordinates
   virtual void InvalidateViewRect(const TRect& Rect) = 0;  // background erased
   virtual void UpdateView() = 0;                           // paints pending invalid areas now
   virtual TKlTreeItem* ViewSelected() = 0;

@@ -863,7 +863,7 @@ void TKlTreeItem::RedrawItem(bool DoCheck) {
   if (!owner_ || Flag(ifDeleting)) return;
   const int row = owner_->RowIndexOf(this);
   if (DoCheck && row < 0) return;
-  TRect rect = owner_->GetItemRect(row);
+  TRect rect = owner_->ViewItemRect(row);
   rect.Bottom += 1;
   if (DoCheck && IsEmptyRect(rect)) return;
   if (!owner_->IsDestroying()) owner_->InvalidateViewRect(rect);
@@ -871,7 +871,7 @@ void TKlTreeItem::RedrawItem(bool DoCheck) {
 
 void TKlTreeItem::RedrawItemPart(bool DoCheck, int Left, int Right) {
   if (!owner_ || Flag(ifDeleting)) return;
-  TRect rect = owner_->GetItemRect(owner_->RowIndexOf(this));
+  TRect rect = owner_->ViewItemRect(owner_->RowIndexOf(this));
   rect.Left = Left - owner_->LeftPosition();
   rect.Right = Right - owner_->LeftPosition();
   rect.Bottom += 1;

@@ -69,7 +69,7 @@ class TBenchTreeHost : public IKlTreeHost {
   void BeginEventSuppression() override {}
   void EndEventSuppression() override {}
   int RowIndexOf(TKlTreeItem*) override { return -1; }
-  TRect GetItemRect(int) override { return TRect(); }
+  TRect ViewItemRect(int) override { return TRect(); }
   void InvalidateViewRect(const TRect&) override {}
   void UpdateView() override {}
   TKlTreeItem* ViewSelected() override { return anchor_; }

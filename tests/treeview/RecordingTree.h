@@ -180,7 +180,7 @@ class TRecordingTree : public IKlTreeHost {
 
   // Every placed item is on screen in row = its absolute index, 16 pixels high.
   int RowIndexOf(TKlTreeItem* Item) override { return onScreen ? allItems->IndexOf(Item) : -1; }
-  TRect GetItemRect(int RowIndex) override {
+  TRect ViewItemRect(int RowIndex) override {
     if (RowIndex < 0) return TRect();
     return TRect(0, RowIndex * 16, 200, RowIndex * 16 + 16);
   }

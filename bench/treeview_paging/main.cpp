@@ -1,0 +1,127 @@
+// Paging through a large tree: a tree on a hidden form with a 400 x 600
+// view, filled inside one update bracket with about 100,000 check-box items
+// (under known parents, depth first) in two shapes, three levels and flat;
+// then expanded inside one bracket and paged from the top to the bottom with
+// WM_VSCROLL SB_PAGEDOWN to the tree window, the view painted after each
+// page into a 32-bit memory bitmap. Prints the build, expand-all and paging
+// times of each shape; the last line is the larger of the two paging
+// averages, in milliseconds per page.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "Forms.h"
+#include "KlTreeControl.h"
+#include "StartupTable.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point From) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - From).count();
+}
+
+void* Id(int Value) { return reinterpret_cast<void*>(static_cast<intptr_t>(Value)); }
+
+TKlTreeItem* AddItem(TKlTree* Tree, TKlTreeItem* Parent, int Id_) {
+  TKlTreeItem* item = Tree->Items()->AddItem(Parent);
+  item->SetText(StringToWideString("Item " + std::to_string(Id_)));
+  item->SetData(Id(Id_));
+  item->SetShowCheckBox(true);
+  item->SetCheckBoxType(cbtCheckBox);
+  return item;
+}
+
+void FillThreeLevels(TKlTree* Tree) {
+  int id = 1;
+  for (int a = 0; a < 100; ++a) {
+    TKlTreeItem* top = AddItem(Tree, nullptr, id++);
+    for (int b = 0; b < 10; ++b) {
+      TKlTreeItem* middle = AddItem(Tree, top, id++);
+      for (int c = 0; c < 99; ++c) AddItem(Tree, middle, id++);
+    }
+  }
+}
+
+void FillFlat(TKlTree* Tree) {
+  for (int i = 1; i <= 100000; ++i) AddItem(Tree, nullptr, i);
+}
+
+// Returns the average milliseconds per page.
+double Run(const char* Shape, void (*Fill)(TKlTree*)) {
+  TForm* form = Create<TForm>(nullptr);
+  form->SetBounds(0, 0, 500, 700);
+  TKlTree* tree = Create<TKlTree>(form);
+  tree->SetParent(form);
+  form->HandleNeeded();
+  tree->HandleNeeded();
+  // A 400 x 600 view.
+  tree->SetBounds(0, 0, 400, 600);
+  tree->SetBounds(0, 0, 400 + (400 - tree->View()->ClientWidth()),
+                  600 + (600 - tree->View()->ClientHeight()));
+
+  auto start = Clock::now();
+  tree->SetUpdating(true);
+  Fill(tree);
+  tree->SetUpdating(false);
+  double build = Ms(start);
+
+  start = Clock::now();
+  tree->SetUpdating(true);
+  for (TKlTreeItem* t = tree->Items()->Root()->GetFirstChild(); t; t = t->GetNextSibling())
+    t->Expand(true);
+  tree->SetUpdating(false);
+  double expand = Ms(start);
+
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = 400;
+  bi.bmiHeader.biHeight = -600;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+
+  int pages = 0;
+  start = Clock::now();
+  HWND view = tree->View()->Handle();
+  for (;;) {
+    int top = tree->TopIndex();
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    SendMessageA(view, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    ++pages;
+    if (tree->TopIndex() == top) break;
+  }
+  double paging = Ms(start);
+  double perPage = paging / pages;
+
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  std::printf(
+      "%s: %d items, build %.1f ms, expand all %.1f ms, %d pages in %.1f ms (%.3f ms per page)\n",
+      Shape, tree->Items()->GetCount(), build, expand, pages, paging, perPage);
+  form->Free();
+  return perPage;
+}
+
+}  // namespace
+
+int main() {
+  TStartupTable units{{GraphicsUnit, FormsUnit}};
+  units.Initialize();
+  double levels = Run("three levels", FillThreeLevels);
+  double flat = Run("flat", FillFlat);
+  units.Finalize();
+  std::printf("%.3f\n", std::max(levels, flat));
+  return 0;
+}

@@ -1,0 +1,711 @@
+// The multi-column tree control: it owns the view, the header, the custom
+// scroll bars and the item collection, keeps every setting of the tree and
+// runs the update bracket whose outermost end does the deferred work once.
+#pragma once
+
+#include "ExtCtrls.h"
+#include "ImgList.h"
+#include "KlDragDrop.h"
+#include "KlExtBkgnd.h"
+#include "KlHeader.h"
+#include "KlImgFrm.h"
+#include "KlIni.h"
+#include "KlScrollBar.h"
+#include "KlTree.h"
+#include "KlTreeInplace.h"
+#include "KlTreeView.h"
+#include "KlVCLUtils.h"
+#include "KlXPThemedControl.h"
+#include "SysUtils.h"
+
+enum TSTSelModes { smSimple, smUsual };
+enum THintModes { shmNone, shmLong, shmAll };
+enum TLineHintType { lhtMainTextOnly, lhtCellTextOnly, lhtSmart };
+enum TKlHintType { shtMainText, shtHintOnly, shtHintOrText };
+enum TDragImgMode { dimNever, dimOne, dimAll };
+enum TKlDragType { dtOLE, dtFramework, dtBoth };
+enum TDragTargetDraw {
+  ColorFrame,
+  ColorRect,
+  SelColorRect,
+  dtdNone,
+  dtdUpColorLine,
+  dtdDownColorLine,
+  dtdUpSelColorLine,
+  dtdDownSelColorLine
+};
+
+class TCustomKlTree;
+using TOnItemChangeEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, TItemChangeMode ItemChangeMode)>;
+using TOnItemEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item)>;
+using TOnItemExpandingEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item, bool& CanProcess)>;
+using TOnChangingEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item, bool& AllowChange)>;
+using TOnCompareItems =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item1, TKlTreeItem* Item2, int& Res)>;
+using TOnPicDrawEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item, int& ImageIndex)>;
+using THotTrackEvent = TEvent<void(TObject* Sender, TKlTreeItem* OldItem, TKlTreeItem* NewItem)>;
+using TOnScrollEvent = TEvent<void(TObject* Sender, TScrollBarKind ScrollBarKind, int ScrollCode)>;
+using TItemSaveEvent = TEvent<void(TObject* Sender, TStream* Stream, TKlTreeItem* Item)>;
+using TCellStyleSaveEvent = TEvent<void(TObject* Sender, TStream* Stream, TKlCellStyle* Style)>;
+using TColumnNotifyEvent = TEvent<void(TObject* Sender, int SectionIndex)>;
+using TColumnMoveEvent =
+    TEvent<void(TObject* Sender, kl::TKlHeaderSection* Section, int OldPos, int NewPos)>;
+using THeaderColumnDrawEvent = TEvent<void(
+    TObject* Sender, TCanvas* Canvas, kl::TKlHeaderSection* Section, const TRect& R, bool Pressed)>;
+using THeaderSectionNotifyEvent = TEvent<void(TObject* Sender, kl::TKlHeaderSection* Section)>;
+using THeaderLookupEvent =
+    TEvent<void(TObject* Sender, kl::TKlHeaderSection* Section, AnsiString& Text)>;
+using THeaderLookupDoneEvent = TEvent<void(TObject* Sender, kl::TKlHeaderSection* Section,
+                                           const AnsiString& Text, bool Accepted)>;
+using THeaderMeasureEvent =
+    TEvent<void(TObject* Sender, kl::TKlHeaderSection* Section, TPoint& Size)>;
+using TMeasureItemPartEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, int PartIndex, TPoint& Size)>;
+using TTryEditEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item, int SectionIndex,
+                                  TKlFieldType& CellType, bool& CanEdit)>;
+using TInplaceEditorNeededEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, int SectionIndex,
+                TKlFieldType SupposedFieldType, TKlTreeInplaceEditor*& Editor)>;
+using TVirtualTextNeededEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, int SectionIndex, WideString& Text)>;
+using TVirtualHintNeededEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item, WideString& Hint)>;
+using TVirtualValueNeededEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, int SectionIndex, int VarType, Variant& Value)>;
+using TVirtualStyleNeededEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, int SectionIndex, TKlCellStyle* Style)>;
+using TItemPostDrawEvent = TEvent<void(TObject* Sender, TCanvas* Canvas, TKlTreeItem* Item,
+                                       const TRect& ItemRect, bool& DrawFocusRect)>;
+using TOleDragEvent = TEvent<void(TObject* Sender)>;
+// The three events no published property reaches.
+using TKlUnassignedEvent1 = TEvent<void(TObject* Sender, int Value)>;
+using TKlUnassignedEvent2 = TEvent<void(TObject* Sender, TKlTreeItem* Item, int Value, bool& Flag)>;
+using TKlUnassignedEvent3 = TEvent<void(TObject* Sender, TKlTreeItem* Item, int Value, bool& Flag)>;
+
+// A plain stored setting: reader and writer, no refresh.
+#define KL_TREE_STORED(Type, Name, Field) \
+  Type Name() const { return Field; }     \
+  void Set##Name(Type Value) { Field = Value; }
+
+class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
+  KL_CLASS(TCustomKlTree, kl::TKlXPThemedControl)
+ public:
+  explicit TCustomKlTree(TComponent* AOwner);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  ~TCustomKlTree() override;
+
+  void Assign(TPersistent* Source) override;
+  void Loaded() override;
+
+  // --- the owned objects
+  TKlTreeView* View() const { return view_; }
+  kl::TCustomKlHeader* Header() const { return header_; }
+  kl::TKlScrollBar* HorzScrollBar() const { return hScrollBar_; }
+  kl::TKlScrollBar* VertScrollBar() const { return vScrollBar_; }
+  kl::TKlScrollBarStyles* HorzScrollBarStyles() const { return hScrollBarStyles_; }
+  kl::TKlScrollBarStyles* VertScrollBarStyles() const { return vScrollBarStyles_; }
+  TKlTreeItems* Items() const { return items_; }
+  kl::TKlHTMLRender* HTMLRender() const { return render_; }
+  TKlTreeInplaceManager* InplaceManager() const { return inplaceManager_; }
+  TTimer* ChangeTimer() const { return changeTimer_; }
+  kl::TKlDropTarget* DropTarget() const { return dropTarget_; }
+  TBitmap* PlusPicture() const { return plusPicture_; }
+  TBitmap* MinusPicture() const { return minusPicture_; }
+  TBitmap* LeafPicture() const { return leafPicture_; }
+  TBitmap* CheckBoxGlyph() const { return checkBoxGlyph_; }
+  TBitmap* RadioButtonGlyph() const { return radioButtonGlyph_; }
+  TBitmap* Background() const { return background_; }
+  TFont* HeaderFont() const { return headerFont_; }
+  void SetHeaderFont(TFont* Value) { headerFont_->Assign(Value); }
+  TKlList* ExtraSortSections() const { return extraSortSections_; }
+
+  // --- the update bracket
+  void SetUpdating(bool Value) override;
+  bool IsUpdating() override { return updateCount_ > 0; }
+  int UpdateCount() override { return updateCount_; }
+  int CountVisibleItems();
+  virtual int DefaultLineHeight();
+
+  // Deferred work of the bracket's end (filled by the layout, sorting and
+  // filtering code).
+  void ApplyFilterVisibility() override {}
+  virtual void Sort(bool Recursive);
+  // Both bars; after a bar's shown state changed the children are arranged
+  // again and the pass restarts, at most four times.
+  virtual void UpdateScrollBars();
+  void AutoSizeAllColumns() override {}
+  virtual void ArrangeChildren();
+  bool HorzBarShown() const { return horzBarShown_; }
+  bool VertBarShown() const { return vertBarShown_; }
+  void Resize() override;
+
+  // --- rows in tree coordinates
+  virtual TRect GetItemRect(int RowIndex);
+  virtual TKlTreeItem* GetItemAtY(int Y);
+  // Expands the item's ancestors and makes it the top row (the bottom row).
+  void EnsureVisible(TKlTreeItem* Item);
+  void EnsureVisibleBottom(TKlTreeItem* Item);
+  TKlTreeItem* GetTopItem();
+  void SetTopItem(TKlTreeItem* Item);
+  bool IsInView(TKlTreeItem* Item);
+  // Position among the shown items; -1 when the item is not shown.
+  int VisibleIndexOf(TKlTreeItem* Item);
+  void SetVPosition(int Index) { view_->SetVPosition(Index); }
+  void SetLeftPosition(int Value);
+  int TopIndex() const { return topIndex_; }
+  int BottomIndex() const { return bottomIndex_; }
+  bool IsEditing();
+  kl::TKlHeaderSection* GetLockedHeaderSection() { return header_->LockedSection(); }
+  TKlTreeItem* GetRoot() { return items_->Root(); }
+
+  // --- settings with writers
+  bool ShowColumns() override { return showColumns_; }
+  virtual void SetShowColumns(bool Value);
+  int LineHeight() override { return lineHeight_; }
+  void SetLineHeight(int Value);
+  bool AutoLineHeight() const { return autoLineHeight_; }
+  void SetAutoLineHeight(bool Value);
+  int HeaderHeight() const { return header_->Height(); }
+  void SetHeaderHeight(int Value);
+  int ItemIndent() const { return itemIndent_; }
+  void SetItemIndent(int Value);
+  int CheckBoxSize();
+  void SetCheckBoxSize(int Value);
+  bool ShowCheckboxes() override { return showCheckboxes_; }
+  void SetShowCheckboxes(bool Value);
+  bool ShowImages() override { return showImages_; }
+  void SetShowImages(bool Value);
+  bool ShowButtons() const { return showButtons_; }
+  void SetShowButtons(bool Value);
+  bool ShowLines() const { return showLines_; }
+  void SetShowLines(bool Value);
+  bool ShowRoot() const { return showRoot_; }
+  void SetShowRoot(bool Value);
+  bool ShowLeafButton() const { return showLeafButton_; }
+  void SetShowLeafButton(bool Value);
+  TColor BkColor() const { return bkColor_; }
+  void SetBkColor(TColor Value);
+  TColor TextColor() override { return textColor_; }
+  void SetTextColor(TColor Value);
+  TColor LinesColor() const { return linesColor_; }
+  void SetLinesColor(TColor Value);
+  TPenStyle LinesStyle() const { return linesStyle_; }
+  void SetLinesStyle(TPenStyle Value);
+  bool VerticalLines() const { return verticalLines_; }
+  void SetVerticalLines(bool Value);
+  bool HorizontalLines() const { return horizontalLines_; }
+  void SetHorizontalLines(bool Value);
+  bool BarStyle() const { return barStyle_; }
+  void SetBarStyle(bool Value);
+  bool HideFocusRect() const { return hideFocusRect_; }
+  void SetHideFocusRect(bool Value);
+  bool RowSelect() const { return rowSelect_; }
+  void SetRowSelect(bool Value);
+  bool MultiSelect() override { return multiSelect_; }
+  void SetMultiSelect(bool Value);
+  TKlList* SelectedList() override { return selection_; }
+  int SelectColumn() const { return selectColumn_; }
+  void SetSelectColumn(int Value);
+  bool UseCustomScrollBars() const { return useCustomScrollBars_; }
+  void SetUseCustomScrollBars(bool Value);
+  bool HideHorzScrollBar() const { return hideHorzScrollBar_; }
+  void SetHideHorzScrollBar(bool Value);
+  bool HideVertScrollBar() const { return hideVertScrollBar_; }
+  void SetHideVertScrollBar(bool Value);
+  bool ScrollbarOpposite() const { return scrollbarOpposite_; }
+  void SetScrollbarOpposite(bool Value);
+  TScrollStyle ForcedScrollBars() const { return forcedScrollBars_; }
+  void SetForcedScrollBars(TScrollStyle Value);
+  bool HeaderHotTrack() const { return headerHotTrack_; }
+  void SetHeaderHotTrack(bool Value);
+  bool HeaderUseTreeFont() const { return headerUseTreeFont_; }
+  void SetHeaderUseTreeFont(bool Value);
+  int DefaultSectionWidth() const { return header_->DefaultWidth(); }
+  void SetDefaultSectionWidth(int Value) { header_->SetDefaultWidth(Value); }
+  void SetHeaderSections(kl::TKlHeaderSections* Value);
+  kl::TKlHeaderSections* HeaderSections() const { return header_->Sections(); }
+  TKlDragType DragType() const { return dragType_; }
+  void SetDragType(TKlDragType Value);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle Value);
+  kl::TKlBorderSides BorderSides() const { return borderSides_; }
+  void SetBorderSides(kl::TKlBorderSides Value);
+  int GradientSteps() const { return gradientSteps_; }
+  void SetGradientSteps(int Value);
+  int LeftPosition() override { return leftPosition_; }
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* Value);
+  TCustomImageList* Images2() const { return images2_; }
+  void SetImages2(TCustomImageList* Value);
+  TKlIniFile* Storage() const { return storage_; }
+  void SetStorage(TKlIniFile* Value);
+  kl::TKlImageForm* ImageForm() const { return imageForm_; }
+  void SetImageForm(kl::TKlImageForm* Value);
+  int SortSection() override { return sortSection_; }
+  void SetSortSection(int Value);
+  bool FilteredVisibility() override { return filteredVisibility_; }
+  void SetFilteredVisibility(bool Value);
+  bool CustomCheckboxes() const { return customCheckboxes_; }
+  void SetCustomCheckboxes(bool Value);
+  bool CustomPlusMinus() const { return customPlusMinus_; }
+  void SetCustomPlusMinus(bool Value);
+  int MainTreeColumn() override { return mainTreeColumn_; }
+  TVirtualityLevel VirtualityLevel() override { return virtualityLevel_; }
+  void SetVirtualityLevel(TVirtualityLevel Value) { virtualityLevel_ = Value; }
+  void SetUseXPThemes(bool Value) override;
+  TColor HeaderColor() { return header_->Color(); }
+  void SetHeaderColor(TColor Value) { header_->SetColor(Value); }
+
+  TSortModes SortMode() override { return sortMode_; }
+  void SetSortMode(TSortModes Value) { sortMode_ = Value; }
+  TSortTypes SortType() override { return sortType_; }
+  void SetSortType(TSortTypes Value) { sortType_ = Value; }
+  TSortDirs SortDir() override { return sortDir_; }
+  void SetSortDir(TSortDirs Value) { sortDir_ = Value; }
+  bool AutoExpand() override { return autoExpand_; }
+  void SetAutoExpand(bool Value) override { autoExpand_ = Value; }
+  bool DeselectChildrenOnCollapse() override { return deselectChildrenOnCollapse_; }
+  void SetDeselectChildrenOnCollapse(bool Value) { deselectChildrenOnCollapse_ = Value; }
+  bool KeepSelectionWithinLevel() override { return keepSelectionWithinLevel_; }
+  void SetKeepSelectionWithinLevel(bool Value) { keepSelectionWithinLevel_ = Value; }
+  bool MoveFocusOnCollapse() override { return moveFocusOnCollapse_; }
+  void SetMoveFocusOnCollapse(bool Value) { moveFocusOnCollapse_ = Value; }
+  bool ShowEmptyImages() override { return showEmptyImages_; }
+  bool AdjustMultilineHeight() override { return adjustMultilineHeight_; }
+  KL_TREE_STORED(bool, AlwaysKeepFocus, alwaysKeepFocus_)
+  KL_TREE_STORED(bool, AlwaysKeepSelection, alwaysKeepSelection_)
+  KL_TREE_STORED(bool, AutoCollapse, autoCollapse_)
+  KL_TREE_STORED(bool, AutoLookup, autoLookup_)
+  KL_TREE_STORED(bool, DrawFocusRect, drawFocusRect_)
+  KL_TREE_STORED(bool, FullRowSelect, fullRowSelect_)
+  KL_TREE_STORED(bool, DoInplaceEdit, doInplaceEdit_)
+  KL_TREE_STORED(bool, Tracking, tracking_)
+  KL_TREE_STORED(bool, UnderlineTracked, underlineTracked_)
+  KL_TREE_STORED(bool, ExplorerEditMode, explorerEditMode_)
+  KL_TREE_STORED(bool, IgnoreEnabled, ignoreEnabled_)
+  KL_TREE_STORED(bool, IncrementalSearch, incrementalSearch_)
+  KL_TREE_STORED(bool, MouseFrameSelect, mouseFrameSelect_)
+  KL_TREE_STORED(bool, HideHintOnTimer, hideHintOnTimer_)
+  KL_TREE_STORED(bool, ScrollTracking, scrollTracking_)
+  KL_TREE_STORED(bool, OwnerDrawByColumn, ownerDrawByColumn_)
+  KL_TREE_STORED(WideString, OwnerDrawMask, ownerDrawMask_)
+  KL_TREE_STORED(TDragTargetDraw, DragTrgDrawMode, dragTrgDrawMode_)
+  KL_TREE_STORED(THintModes, LineHintMode, lineHintMode_)
+  KL_TREE_STORED(TColor, LineHintColor, lineHintColor_)
+  KL_TREE_STORED(TColor, FocusedSelectColor, focusedSelectColor_)
+  KL_TREE_STORED(char, PathSeparator, pathSeparator_)
+  KL_TREE_STORED(AnsiString, StoragePath, storagePath_)
+  KL_TREE_STORED(TKlHintType, HintType, hintType_)
+  KL_TREE_STORED(TKlFieldType, MainTextType, mainTextType_)
+  KL_TREE_STORED(bool, QuickEditMode, quickEditMode_)
+  KL_TREE_STORED(int, ChangeDelay, changeDelay_)
+  KL_TREE_STORED(bool, RightAlignedText, rightAlignedText_)
+  KL_TREE_STORED(kl::TKlBkGndType, BackgroundType, backgroundType_)
+
+  // --- events
+  TOnChangingEvent OnChanging;
+  TNotifyEvent OnClick, OnDblClick, OnEnter, OnExit;
+  TDragDropEvent OnDragDrop;
+  TDragOverEvent OnDragOver;
+  TEndDragEvent OnViewEndDrag;  // the view's end of a drag
+  TKeyEvent OnKeyDown, OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TMouseEvent OnMouseDown, OnMouseUp, OnHeaderMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TStartDragEvent OnStartDrag;
+  TColumnNotifyEvent OnHeaderColumnResize, OnHeaderColumnClick, OnHeaderSectionAutoSize,
+      OnHeaderSectionFilterCall;
+  THeaderColumnDrawEvent OnHeaderColumnDraw;
+  TOnItemChangeEvent OnItemChange;
+  TOnItemEvent OnItemChecked, OnItemExpand, OnItemCollapse, OnItemDeletion, OnItemSelectedChange,
+      OnItemPreDraw;
+  TOnItemExpandingEvent OnItemExpanding, OnItemCollapsing;
+  TNotifyEvent OnItemFocused, OnHeaderResize, OnSortBegin, OnSortEnd, OnAfterSelectionChange;
+  TItemPostDrawEvent OnItemPostDraw;
+  TOnCompareItems OnCompareItems;
+  TOnPicDrawEvent OnItemPicDraw, OnItemPicDraw2;
+  THotTrackEvent OnHotTrack;
+  TOnScrollEvent OnScroll;
+  TItemSaveEvent OnItemSave, OnItemLoad;
+  TCellStyleSaveEvent OnCellStyleSave, OnCellStyleLoad;
+  TTryEditEvent OnTryEdit;
+  TColumnMoveEvent OnHeaderColumnMove;
+  THeaderLookupEvent OnHeaderLookup;
+  THeaderLookupDoneEvent OnHeaderLookupDone;
+  THeaderSectionNotifyEvent OnHeaderSectionExpand, OnHeaderSectionCollapse;
+  THeaderMeasureEvent OnHeaderSectionMeasure;
+  TMeasureItemPartEvent OnMeasureItemPart;
+  TOleDragEvent OnOleDragFinish, OnOleDragStart, OnOleTargetDrag, OnOleTargetDrop;
+  TInplaceEditorNeededEvent OnInplaceEditorNeeded;
+  kl::TKlHTMLImageNeededEvent OnHTMLImageNeeded;
+  TVirtualTextNeededEvent OnVirtualTextNeeded;
+  TVirtualHintNeededEvent OnVirtualHintNeeded;
+  TVirtualValueNeededEvent OnVirtualValueNeeded;
+  TVirtualStyleNeededEvent OnVirtualStyleNeeded;
+  kl::TKlScrollHintNeededEvent OnVertScrollHintNeeded, OnHorzScrollHintNeeded;
+  kl::TKlScrollDrawPartEvent OnVertScrollDrawPart, OnHorzScrollDrawPart;
+  TKlUnassignedEvent1 OnUnassignedEvent1;
+  TKlUnassignedEvent2 OnUnassignedEvent2;
+  TKlUnassignedEvent3 OnUnassignedEvent3;
+
+  // --- event dispatchers
+  virtual bool DoChanging(TKlTreeItem* Item);
+  void DoItemChange(TKlTreeItem* Item, TItemChangeMode ChangeMode) override;
+  void DoItemExpanding(TKlTreeItem* Item, bool& CanProcess) override;
+  void DoItemCollapsing(TKlTreeItem* Item, bool& CanProcess) override;
+  void DoItemExpand(TKlTreeItem* Item) override;
+  void DoItemCollapse(TKlTreeItem* Item) override;
+  virtual void DoItemChecked(TKlTreeItem* Item);
+  virtual void DoItemFocused();
+  void DoItemSelectedChange(TKlTreeItem* Item) override;
+  void DoItemDeletion(TKlTreeItem* Item) override;
+  void DoItemSave(TKlTreeItem* Item, TStream* Stream) override;
+  void DoItemLoad(TKlTreeItem* Item, TStream* Stream) override;
+  bool HasCellStyleSave() override { return OnCellStyleSave.Assigned(); }
+  void DoCellStyleSave(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) override;
+  bool HasCellStyleLoad() override { return OnCellStyleLoad.Assigned(); }
+  void DoCellStyleLoad(TKlTreeItem* Item, TStream* Stream, TKlCellStyle* Style) override;
+  void DoSortBegin() override;
+  void DoSortEnd() override;
+  int DoCompareItems(TKlTreeItem* Item1, TKlTreeItem* Item2) override;
+  virtual void DoHeaderColumnDraw(TObject* Sender, TCanvas* Canvas, kl::TKlHeaderSection* Section,
+                                  const TRect& R, bool Pressed);
+  virtual void DoHeaderColumnResize(int SectionIndex);
+  virtual void DoHeaderColumnClick(int SectionIndex);
+  virtual void DoHeaderColumnMove(kl::TKlHeaderSection* Section, int OldPos, int NewPos);
+  virtual void DoHeaderResize();
+  virtual void DoHeaderLookup(kl::TKlHeaderSection* Section, AnsiString& Text);
+  virtual void DoHeaderLookupDone(kl::TKlHeaderSection* Section, const AnsiString& Text,
+                                  bool Accepted);
+  virtual void DoHeaderSectionExpand(kl::TKlHeaderSection* Section);
+  virtual void DoHeaderSectionCollapse(kl::TKlHeaderSection* Section);
+  virtual void DoHeaderSectionMeasure(kl::TKlHeaderSection* Section, TPoint& Size);
+  virtual void DoHotTrack(TKlTreeItem* OldItem, TKlTreeItem* NewItem);
+  virtual void DoScroll(TScrollBarKind ScrollBarKind, int ScrollCode);
+  virtual void DoMeasureItemPart(TKlTreeItem* Item, int PartIndex, TPoint& Size);
+  virtual void DoItemPostDraw(TCanvas* Canvas, TKlTreeItem* Item, const TRect& ItemRect,
+                              bool& DrawFocusRect);
+  virtual void DoOleTargetDrag();
+  virtual void DoOleTargetDrop();
+  virtual void DoOleDragStart();
+  virtual void DoOleDragFinish();
+  virtual void DoAfterSelectionChange();
+  WideString DoVirtualTextNeeded(TKlTreeItem* Item, int SectionIndex) override;
+  WideString DoVirtualHintNeeded(TKlTreeItem* Item) override;
+  void DoVirtualValueNeeded(TKlTreeItem* Item, int SectionIndex, int VarType,
+                            Variant& Value) override;
+  virtual void DoVirtualStyleNeeded(TKlTreeItem* Item, int SectionIndex, TKlCellStyle* Style);
+  virtual bool DoTryEdit(TKlTreeItem* Item, int SectionIndex, TKlFieldType& CellType);
+  virtual void DoInplaceEditorNeeded(TKlTreeItem* Item, int SectionIndex,
+                                     TKlFieldType SupposedFieldType, TKlTreeInplaceEditor*& Editor);
+  virtual int DoGetPicture(TKlTreeItem* Item);
+  virtual int DoGetPicture2(TKlTreeItem* Item);
+  virtual void DoUnassignedEvent1(int Value);
+  virtual void DoUnassignedEvent2(TKlTreeItem* Item, int Value, bool& Flag);
+  virtual void DoUnassignedEvent3(TKlTreeItem* Item, int Value, bool& Flag);
+
+  // --- the rest of what the items ask of the tree
+  void MarkUpdateNeeded() override { updateNeeded_ = true; }
+  void MarkContentWidth() override { view_->FContentWidth = -1; }
+  void MarkRowsStale() override { view_->FRowsStale = true; }
+  void MarkRecountVisible() override { view_->FRecountVisible = true; }
+  void MarkRepaintAll() override { view_->FRepaintAll = true; }
+  void MarkRepaintRows() override { view_->FRepaintRows = true; }
+  void SetSortPending() override { sortPending_ = true; }
+  bool SortPending() const { return sortPending_; }
+  void SetColumnsAutoSizePending() override { columnsAutoSizePending_ = true; }
+  void CalcTreeWidth() override { view_->CalcTreeWidth(); }
+  TSize MeasureCell(TKlTreeItem* Item, int SectionIndex) override;
+  int CompareItemValues(TKlTreeItem* Item1, TKlTreeItem* Item2, int SortMode, TSortTypes SortType,
+                        int SectionIndex) override;
+  void AutoSizeColumn(int SectionIndex) override { (void)SectionIndex; }
+  TSortTypes FieldTypeToSortType(TKlFieldType FieldType) override;
+  TKlTreeItem* GetItemFocused() override { return view_->FFocused; }
+  void SetItemFocused(TKlTreeItem* Value) override { DoSetFocused(Value, false); }
+  void DoSetFocused(TKlTreeItem* Value, bool Forced) override;
+  TKlTreeItem* GetSelected() { return view_->FSelected; }
+  void SetSelected(TKlTreeItem* Value) override { view_->FSelected = Value; }
+  int GetSelectedCount() override;
+  void SetSelectionChanged() override { selectionChanged_ = true; }
+  void BeginEventSuppression() override { ++eventSuppression_; }
+  void EndEventSuppression() override { --eventSuppression_; }
+  int RowIndexOf(TKlTreeItem* Item) override { return view_->FRows->IndexOf(Item); }
+  TRect ViewItemRect(int RowIndex) override { return view_->GetItemRect(RowIndex); }
+  void InvalidateViewRect(const TRect& Rect) override;
+  void UpdateView() override;
+  TKlTreeItem* ViewSelected() override { return view_->FSelected; }
+  void SetViewSelected(TKlTreeItem* Value) override { view_->FSelected = Value; }
+  IKlHTMLDataRenderer* Renderer() override { return &rendererAdapter_; }
+  void ViewForgetItem(TKlTreeItem* Item) override { view_->ForgetItem(Item); }
+  void RemoveRow(TKlTreeItem* Item) override { view_->FRows->Remove(Item); }
+  int VisibleCount() override;
+  int SectionCount() override { return header_->Sections()->Count(); }
+  int SectionLeft(int SectionIndex) override;
+  int SectionRight(int SectionIndex) override;
+  TKlFieldType SectionFieldType(int SectionIndex) override;
+  TKlSSortMode SectionSortMode(int SectionIndex) override;
+  int SortLockCount() override { return sortLockCount_; }
+  void SetSortLockCount(int Value) override { sortLockCount_ = Value; }
+  TFont* Font() override { return TControl::Font(); }
+  int MultilineCount() override { return multilineCount_; }
+  void SetMultilineCount(int Value) override { multilineCount_ = Value; }
+  int HiddenCount() override { return hiddenCount_; }
+  void SetHiddenCount(int Value) override { hiddenCount_ = Value; }
+  TKlList* AllItems() override { return allItems_; }
+  bool IsLoading() override { return ComponentState().Contains(csLoading); }
+  bool IsDestroying() override { return ComponentState().Contains(csDestroying); }
+
+ protected:
+  friend class TKlTreeView;
+
+  // Factories: subclasses give the tree their own kinds of parts.
+  virtual TKlTreeItems* CreateItems();
+  TKlTreeItems* CreateItemsExt(TKlTreeItemClass ItemClass);
+  virtual kl::TCustomKlHeader* CreateHeader();
+  virtual TKlTreeView* CreateView();
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Dispatch(TMessage& Message) override;
+  WideString GetThemedClassName() override { return L"TREEVIEW"; }
+  void CMCtl3DChanged(TMessage& Message) override;
+  void CMFontChanged(TMessage& Message) override;
+
+  // Forwarders of the view's events, in tree client coordinates.
+  void ViewClick(TObject* Sender);
+  void ViewDblClick(TObject* Sender);
+  void ViewDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  void ViewDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void ViewEndDrag(TObject* Sender, TObject* Target, int X, int Y);
+  void ViewEnter(TObject* Sender);
+  void ViewExit(TObject* Sender);
+  void ViewKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void ViewKeyPress(TObject* Sender, char& Key);
+  void ViewKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void ViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ViewMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void ViewMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ViewStartDrag(TObject* Sender, TDragObject*& DragObject);
+  void ViewMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos,
+                      bool& Handled);
+  void ViewMouseWheelDown(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+  void ViewMouseWheelUp(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+  void DoHTMLImageNeeded(TObject* Sender, const WideString& Src, TBitmap*& Image);
+
+  // Header handlers.
+  void HeaderResizeNotify(TObject* Sender);
+  void HeaderSectionResize(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionClick(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionDelete(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void HeaderSectionMove(TObject* Sender, kl::TKlHeaderSection* Section, int OldPos, int NewPos);
+  void HeaderSectionShowHide(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionChange(TObject* Sender, kl::TKlHeaderSection* Section,
+                           kl::TSectionChangeMode Change);
+  void HeaderSectionCreate(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionLookup(TObject* Sender, kl::TKlHeaderSection* Section, AnsiString& Text);
+  void HeaderSectionLookupDone(TObject* Sender, kl::TKlHeaderSection* Section,
+                               const AnsiString& Text, bool Accepted);
+  void HeaderSectionExpand(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionCollapse(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionAutoSize(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionFilterCall(TObject* Sender, kl::TKlHeaderSection* Section);
+  void HeaderSectionMeasure(TObject* Sender, kl::TKlHeaderSection* Section, TPoint& Size);
+  void HeaderDrawSection(TObject* Sender, TCanvas* Canvas, kl::TKlHeaderSection* Section, TRect R,
+                         bool Pressed);
+
+  // Handlers of the owned objects.
+  void ScrollBarMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ScrollBarStylesChange(TObject* Sender);
+  void HorzScrollDrawPart(TObject* Sender, TCanvas* Canvas, const TRect& R,
+                          kl::TKlScrollBarPart Part, bool Enabled, bool Focused, bool Pressed,
+                          bool& DefaultDraw);
+  void VertScrollDrawPart(TObject* Sender, TCanvas* Canvas, const TRect& R,
+                          kl::TKlScrollBarPart Part, bool Enabled, bool Focused, bool Pressed,
+                          bool& DefaultDraw);
+  void HorzScrollHintNeeded(TObject* Sender, int TrackPosition, kl::TKlFString& Hint);
+  virtual void VertScrollHintNeeded(TObject* Sender, int TrackPosition, kl::TKlFString& Hint);
+  // Result: the bar's shown state changed.
+  bool UpdateHorzScrollBar();
+  bool UpdateVertScrollBar();
+  // Gives a custom bar and the window's own bar the same range, page and
+  // position.
+  void SetScrollInfoFor(kl::TKlScrollBar* Bar, int SystemBar, int Range, int Page, int Position,
+                        bool Forced);
+  void WMNCCalcSize(TMessage& Message);
+  void WMScroll(TMessage& Message, bool Vertical);
+  void FontChange(TObject* Sender);
+  void HeaderFontChange(TObject* Sender);
+  void ImageListChange(TObject* Sender);
+  void ButtonPictureChange(TObject* Sender);
+  void BackgroundChange(TObject* Sender);
+  void ImageFormChange(TObject* Sender);
+  void ChangeTimerFired(TObject* Sender);
+  // Line height after a change of font, images or pictures: mark L, and A
+  // when the height shrank.
+  void RefreshLineHeight();
+  void ApplyFontToItems();
+  void RefreshHTMLItems();
+  void HeaderResize();
+
+  // The caption renderer as the items see it.
+  class TRendererAdapter : public IKlHTMLDataRenderer {
+   public:
+    explicit TRendererAdapter(TCustomKlTree* Tree) : tree_(Tree) {}
+    TKlHTMLData* CreateData() override;
+    void DestroyData(TKlHTMLData* Data) override;
+    void PrepareToData(TKlHTMLData* Data, const WideString& Text,
+                       const TKlHTMLDataFormat& Format) override;
+
+   private:
+    TCustomKlTree* tree_;
+  };
+
+  // --- fields (owned objects first, then the settings)
+  TKlTreeInplaceManager* inplaceManager_ = nullptr;
+  TKlList* extraSortSections_ = nullptr;
+  TKlList* allItems_ = nullptr;
+  TKlList* selection_ = nullptr;
+  TKlTreeItems* items_ = nullptr;
+  TKlTreeView* view_ = nullptr;
+  kl::TCustomKlHeader* header_ = nullptr;
+  kl::TKlScrollBar* hScrollBar_ = nullptr;
+  kl::TKlScrollBar* vScrollBar_ = nullptr;
+  kl::TKlScrollBarStyles* hScrollBarStyles_ = nullptr;
+  kl::TKlScrollBarStyles* vScrollBarStyles_ = nullptr;
+  kl::TKlHTMLRender* render_ = nullptr;
+  TTimer* changeTimer_ = nullptr;
+  TKlTreeItem* pendingFocused_ = nullptr;
+  TChangeLink* imageChangeLink_ = nullptr;
+  kl::TImgFormChangeLink* imgFormLink_ = nullptr;
+  TBitmap* plusPicture_ = nullptr;
+  TBitmap* minusPicture_ = nullptr;
+  TBitmap* leafPicture_ = nullptr;
+  TBitmap* checkBoxGlyph_ = nullptr;
+  TBitmap* radioButtonGlyph_ = nullptr;
+  TBitmap* background_ = nullptr;
+  TFont* headerFont_ = nullptr;
+  kl::TKlDropTarget* dropTarget_ = nullptr;
+  TRendererAdapter rendererAdapter_{this};
+
+  int eventSuppression_ = 0;
+  int headerHeightWhileLoading_ = -1;
+  int headerHeightInUse_ = 0;
+  bool arranging_ = false;
+  bool sortPending_ = false;
+  bool inEndUpdate_ = false;
+  bool updateNeeded_ = false;
+  int sortLockCount_ = 0;
+  int updateCount_ = 0;
+  bool scrollBarUpdate_ = false;
+  bool autoSizing_ = false;
+  bool columnsAutoSizePending_ = false;
+  bool selectionChanged_ = false;
+  bool mouseInside_ = false;
+  bool vertBarShown_ = false;
+  bool horzBarShown_ = false;
+  int topIndex_ = 0;
+  int bottomIndex_ = 0;
+  int hiddenCount_ = 0;
+  int visibleCount_ = 0;
+  int multilineCount_ = 0;
+  int leftPosition_ = 0;
+  int checkBoxSize_ = 15;
+
+  TColor stripedOddColor_ = clBtnShadow, stripedEvenColor_ = clBtnHighlight;
+  bool stripedItems_ = false;
+  TVirtualityLevel virtualityLevel_ = vlNone;
+  TLineHintType lineHintType_ = lhtSmart;
+  int lineHintTimeout_ = 3000;
+  bool plusMinusTransparent_ = false;
+  TColor trackColor_ = clHighlight;
+  bool expandOnDragOver_ = false;
+  TScrollStyle forcedScrollBars_ = ssNone;
+  bool moveFocusOnCollapse_ = false;
+  TKlHintType hintType_ = shtHintOrText;
+  TColor gradientStartColor_ = clBlack, gradientEndColor_ = clBlack;
+  int gradientSteps_ = 64;
+  kl::TKlFlatBorderType activeBorderType_ = kl::fbtSunken;
+  kl::TKlFlatBorderType inactiveBorderType_ = kl::fbtSunkenOuter;
+  bool rowHotTrack_ = false;
+  TColor focusedSelectColor_ = clHighlight, hideSelectColor_ = clBtnFace;
+  TColor focusedSelectTextColor_ = clHighlightText, hideSelectTextColor_ = clBtnShadow;
+  bool noBlendSelected_ = false, scrollBackground_ = false;
+  kl::TKlBkGndType backgroundType_ = kl::bgtColorFill;
+  bool adjustMultilineHeight_ = true, flatFocusedScrollbars_ = true, autoResizeColumns_ = true;
+  bool hideFocusRect_ = false, showEmptyImages_ = false, showEmptyImages2_ = false;
+  bool showRootButtons_ = true, underlineTracked_ = true, customCheckboxes_ = false;
+  bool filteredVisibility_ = false;
+  bool rightAlignedText_ = false, flat_ = false, rightAlignedTree_ = false;
+  char pathSeparator_ = '\\';
+  TPenStyle linesStyle_ = psDot;
+  TColor linesColor_ = clBtnFace;
+  bool deselectChildrenOnCollapse_ = false, drawFocusRect_ = true, barStyle_ = false;
+  bool alwaysKeepFocus_ = false, alwaysKeepSelection_ = true, fullRowSelect_ = true;
+  TKlDragType dragType_ = dtFramework;
+  bool autoLookup_ = false;
+  int selectColumn_ = -1;
+  bool autoExpand_ = false;
+  bool customPlusMinus_ = false, showColumns_ = false, showCheckboxes_ = false;
+  kl::TKlImageForm* imageForm_ = nullptr;
+  TKlIniFile* storage_ = nullptr;
+  AnsiString storagePath_ = "Tree";
+  TDragImgMode dragImageMode_ = dimNever;
+  bool hideHorzScrollBar_ = false, hideVertScrollBar_ = false;
+  bool expandOnDblClick_ = true, hideHintOnMove_ = true;
+  int sortSection_ = 0;
+  TSortModes sortMode_ = smNone;
+  TSortTypes sortType_ = stText;
+  bool dragAllowed_ = false;
+  TColor bkColor_ = clWindow, textColor_ = clWindowText;
+  bool showButtons_ = true, showLines_ = true, showImages_ = true, showRoot_ = false;
+  TColor lineHintColor_ = clWindow;
+  THintModes lineHintMode_ = shmLong;
+  TBorderStyle borderStyle_ = bsSingle;
+  bool doInplaceEdit_ = true;
+  bool barStyleVerticalLines_ = false, horizontalLines_ = false, verticalLines_ = false;
+  bool scrollTracking_ = false, tracking_ = true, headerHotTrack_ = false;
+  bool ownerDrawByColumn_ = true;
+  WideString ownerDrawMask_ = L"~~@~~";
+  TCustomImageList* images_ = nullptr;
+  TCustomImageList* images2_ = nullptr;
+  bool changeStateImage_ = false;
+  int mainTreeColumn_ = 0;
+  bool multiSelect_ = true;
+  int multiSelectLevel_ = -1;
+  bool rowSelect_ = true, hideSelection_ = false;
+  int lineHeight_ = 0;
+  bool autoLineHeight_ = true;
+  int itemIndent_ = 17;
+  bool useCustomScrollBars_ = true;
+  TSTSelModes selectionMode_ = smUsual;
+  TSortDirs sortDir_ = sdAscend;
+  bool hideHintOnTimer_ = false, useSystemHintColors_ = false;
+  int dragExpandDelay_ = 500, changeDelay_ = 500;
+  TDragTargetDraw dragTrgDrawMode_ = SelColorRect;
+  TColor dragRectAcceptColor_ = clGreen, dragRectDenyColor_ = clRed;
+  bool incrementalSearch_ = false, rightClickSelect_ = true, scrollbarOpposite_ = false;
+  bool verticalLinesLong_ = true;
+  kl::TKlBorderSides borderSides_ = kl::AllBorderSides;
+  bool quickEditMode_ = false;
+  TKlFieldType mainTextType_ = sftText;
+  bool mouseFrameSelect_ = true;
+  TColor vertDivLinesColor_ = clBtnFace, horzDivLinesColor_ = clBtnFace;
+  int dragScrollInterval_ = 100;
+  bool showLeafButton_ = false, explorerEditMode_ = false;
+  bool ignoreEnabled_ = false;
+  int inplaceEditorDelay_ = 500;
+  bool headerUseTreeFont_ = true, keepSelectionWithinLevel_ = false, autoCollapse_ = false;
+};
+
+#undef KL_TREE_STORED
+
+// The same control with its settings published for stored forms.
+class TKlTree : public TCustomKlTree {
+  KL_CLASS(TKlTree, TCustomKlTree)
+ public:
+  using TCustomKlTree::TCustomKlTree;
+};

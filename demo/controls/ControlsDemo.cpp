@@ -2,11 +2,13 @@
 //   controls_demo.exe 92     the look-and-feel painters
 //   controls_demo.exe 93     the scroll bars and the custom control's own bars
 //   controls_demo.exe 35     the second page-control family
+//   controls_demo.exe 28     the container control
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ktPageControl.h"
+#include "kxContainer.h"
 #include "kxControls.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -18,7 +20,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       "Controls demo",
       {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>},
        {"93", "Controls scroll bars", CreateMainForm<TScrollBarForm>},
-       {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>}},
+       {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>},
+       {"28", "Controls container", CreateMainForm<TContainerForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
-       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit});
+       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit,
+       kxContainerUnit});
 }

@@ -36,3 +36,11 @@ class TScrollBarForm : public TForm {
  public:
   explicit TScrollBarForm(TComponent* AOwner);
 };
+
+// The container: one container in each border style, one in each
+// look-and-feel kind, one hot-tracked and one with a shadow.
+class TContainerForm : public TForm {
+  KL_CLASS(TContainerForm, TForm)
+ public:
+  explicit TContainerForm(TComponent* AOwner);
+};

@@ -78,6 +78,28 @@ TkxContainerStyle::TkxContainerStyle(TPersistent* AOwner, bool ADirectMode)
       TkxLookAndFeelChangedEvent(this, &TkxContainerStyle::LookAndFeelChanged);
 }
 
+const TPropTable& TkxContainerStyle::PublishedProperties() {
+  using S = TkxContainerStyle;
+  static constexpr TPropInfo props[] = {
+      Published<&S::AssignedValues, &S::SetAssignedValues>("AssignedValues").Stored(false),
+      Published<&S::BorderColor, &S::SetBorderColor>("BorderColor")
+          .StoredIf<&S::IsBorderColorStored>(),
+      Published<&S::BorderStyle, &S::SetBorderStyle>("BorderStyle")
+          .StoredIf<&S::IsBorderStyleStored>(),
+      Published<&S::Color, &S::SetColor>("Color").StoredIf<&S::IsColorStored>(),
+      Published<&S::Edges, &S::SetEdges>("Edges").StoredIf<&S::IsEdgesStored>(),
+      Published<&S::Font, &S::SetFont>("Font").StoredIf<&S::IsFontStored>(),
+      Published<&S::HotTrack, &S::SetHotTrack>("HotTrack").StoredIf<&S::IsHotTrackStored>(),
+      Published<&S::LookAndFeel, &S::SetLookAndFeel>("LookAndFeel"),
+      Published<&S::Shadow, &S::SetShadow>("Shadow").StoredIf<&S::IsShadowStored>(),
+      Published<&S::StyleController, &S::SetStyleController>("StyleController"),
+      Published<&S::TransparentBorder, &S::SetTransparentBorder>("TransparentBorder")
+          .StoredIf<&S::IsTransparentBorderStored>(),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
 TkxContainerStyle::~TkxContainerStyle() {
   FreeAndNil(lookAndFeel_);
   if (ownsFont_) FreeAndNil(font_);
@@ -364,6 +386,16 @@ void TkxContainerStyle::Assign(TPersistent* Source) {
 // TkxStyleController
 
 TkxStyleController::TkxStyleController(TComponent* AOwner) : TComponent(AOwner) {}
+
+const TPropTable& TkxStyleController::PublishedProperties() {
+  static constexpr TPropInfo props[] = {
+      Published<&TkxStyleController::Style, &TkxStyleController::SetStyle>("Style"),
+      Published<&TkxStyleController::OnStyleChanged, &TkxStyleController::OnStyleChanged>(
+          "OnStyleChanged"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
 
 void TkxStyleController::AfterConstruction() {
   style_ = GetStyleClass()->Create(this, false);

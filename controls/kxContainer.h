@@ -85,7 +85,8 @@ class TkxContainerStyleMeta : public TMetaClass {
 using TkxContainerStyleClass = const TkxContainerStyleMeta*;
 
 class TkxContainerStyle : public TkxInterfacedPersistent {
-  KL_CLASS_META(TkxContainerStyle, TkxInterfacedPersistent, TkxContainerStyleMeta)
+  KL_CLASS_META(TkxContainerStyle, TkxInterfacedPersistent, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_PUBLISHED()
  public:
   TkxContainerStyle(TPersistent* AOwner, bool ADirectMode);
   ~TkxContainerStyle() override;
@@ -129,6 +130,15 @@ class TkxContainerStyle : public TkxInterfacedPersistent {
   // Whether a value is written with the form: assigned here and not hidden by the owner.
   bool IsValueStored(TkxContainerStyleValue AValue);
   TkxContainer* OwnerContainer() const;
+  // The stored rule of each published value.
+  bool IsBorderColorStored() { return IsValueStored(csvBorderColor); }
+  bool IsBorderStyleStored() { return IsValueStored(csvBorderStyle); }
+  bool IsColorStored() { return IsValueStored(csvColor); }
+  bool IsEdgesStored() { return IsValueStored(csvEdges); }
+  bool IsFontStored() { return IsValueStored(csvFont); }
+  bool IsHotTrackStored() { return IsValueStored(csvHotTrack); }
+  bool IsShadowStored() { return IsValueStored(csvShadow); }
+  bool IsTransparentBorderStored() { return IsValueStored(csvTransparentBorder); }
 
   TNotifyEvent OnChanged;
 
@@ -189,7 +199,8 @@ class TkxContainerStyle : public TkxInterfacedPersistent {
 // TkxStyleController
 
 class TkxStyleController : public TComponent {
-  KL_CLASS(TkxStyleController, TComponent)
+  KL_CLASS_META(TkxStyleController, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_PUBLISHED()
  public:
   explicit TkxStyleController(TComponent* AOwner);
   void AfterConstruction() override;

@@ -353,6 +353,13 @@ TEST_F(ContainerTest, StoredRuleHonoursTheHiddenValues) {
   auto* h = Create<THiding>(form);
   h->Style()->SetShadow(true);
   EXPECT_FALSE(h->Style()->IsValueStored(csvShadow));
+  // The published properties follow the same rule.
+  EXPECT_TRUE(IsStoredProp(c->Style(), "Shadow"));
+  EXPECT_FALSE(IsStoredProp(c->Style(), "Edges"));
+  EXPECT_FALSE(IsStoredProp(h->Style(), "Shadow"));
+  c->Style()->SetEdges({bTop});
+  EXPECT_TRUE(IsStoredProp(c->Style(), "Edges"));
+  EXPECT_EQ("[bTop]", GetSetProp(c->Style(), GetPropInfo(c->Style(), "Edges"), true));
 }
 
 // ---------------------------------------------------------------------------
@@ -957,6 +964,37 @@ TEST_F(ContainerTest, UnitRoutines) {
   EXPECT_EQ(watched, sink.gone);
   n->Free();
   sink.Free();
+}
+
+}  // namespace container_tests
+
+namespace container_tests {
+
+TEST_F(ContainerTest, ParentFontReachesStyleAndInnerControlUnassigned) {
+  auto* c = Put<TEditContainer>();
+  c->SetParentFont(true);
+  TFont font;
+  font.Assign(form->Font());
+  font.SetSize(21);
+  form->SetFont(&font);
+  EXPECT_EQ(21, c->Font()->Size());
+  EXPECT_EQ(21, c->Style()->Font()->Size());
+  EXPECT_FALSE(c->Style()->AssignedValues().Contains(csvFont));
+  EXPECT_EQ(21, c->edit->Font()->Size());
+}
+
+TEST_F(ContainerTest, ArrowCursorOutsideTheClientRectangle) {
+  auto* c = Put<TEditContainer>();
+  Plain(c, cbsThick);
+  c->SetCursor(crHandPoint);
+  c->ShortRefreshContainer(false);
+  EXPECT_EQ(crHandPoint, c->edit->Cursor());  // copied to the inner control
+  const TPoint border = c->ClientToScreen(TPoint(0, 0));
+  SetCursorPos(border.X, border.Y);
+  EXPECT_EQ(1, SendMessageA(c->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(c->Handle()),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), GetCursor());
+  EXPECT_EQ(0, SendMessageA(c->Handle(), WM_NCPAINT, 1, 0));
 }
 
 }  // namespace container_tests

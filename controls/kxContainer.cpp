@@ -1240,6 +1240,14 @@ void TkxContainer::WndProc(TMessage& Message) {
   TkxControl::WndProc(Message);
 }
 
+void TkxContainer::Notification(TComponent* AComponent, TOperation Operation) {
+  TkxControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == innerControl_) {
+    innerControl_ = nullptr;
+    innerRegion_.reset();
+  }
+}
+
 void TkxContainer::CreateParams(TCreateParams& Params) {
   TkxControl::CreateParams(Params);
   Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);

@@ -401,6 +401,8 @@ class TkxContainer : public TkxControl,
 
  protected:
   void AlignControls(TControl* AControl, TRect& Rect) override;
+  // Forgets an inner control freed before the container.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void CreateParams(TCreateParams& Params) override;
   void CreateHandle() override;
   void Loaded() override;

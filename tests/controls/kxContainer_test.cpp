@@ -983,6 +983,16 @@ TEST_F(ContainerTest, ParentFontReachesStyleAndInnerControlUnassigned) {
   EXPECT_EQ(21, c->edit->Font()->Size());
 }
 
+TEST_F(ContainerTest, FreedInnerControlIsForgotten) {
+  auto* c = Put<TEditContainer>();
+  c->SetFocus();
+  c->edit->Free();
+  EXPECT_EQ(nullptr, c->InnerControl());
+  EXPECT_EQ(c, c->GetInnerControl());
+  SendMessageA(c->Handle(), WM_CHAR, 'a', 1);
+  c->ShortRefreshContainer(false);  // no step reaches the freed control
+}
+
 TEST_F(ContainerTest, ArrowCursorOutsideTheClientRectangle) {
   auto* c = Put<TEditContainer>();
   Plain(c, cbsThick);

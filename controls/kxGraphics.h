@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include "Graphics.h"
+#include "TypInfo.h"
 #include "Types.h"
 
 // ---------------------------------------------------------------------------
 // Small types
 
 enum TkxBorder { bLeft, bTop, bRight, bBottom };
+KL_ENUM_INFO(TkxBorder, "bLeft", "bTop", "bRight", "bBottom")
 using TkxBorders = TSet<TkxBorder, 8>;
 inline constexpr TkxBorders kxAllBorders{bLeft, bTop, bRight, bBottom};
 

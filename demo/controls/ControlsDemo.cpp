@@ -3,11 +3,13 @@
 //   controls_demo.exe 93     the scroll bars and the custom control's own bars
 //   controls_demo.exe 35     the second page-control family
 //   controls_demo.exe 30     the push button
+//   controls_demo.exe 28     the container control
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ktPageControl.h"
+#include "kxContainer.h"
 #include "kxControls.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -20,7 +22,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       {{"92", "Controls look-and-feel painters", CreateMainForm<TPainterGalleryForm>},
        {"93", "Controls scroll bars", CreateMainForm<TScrollBarForm>},
        {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>},
-       {"30", "Controls push button", CreateMainForm<TButtonForm>}},
+       {"30", "Controls push button", CreateMainForm<TButtonForm>},
+       {"28", "Controls container", CreateMainForm<TContainerForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
-       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit});
+       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit,
+       kxContainerUnit});
 }

@@ -44,3 +44,11 @@ class TButtonForm : public TForm {
  public:
   explicit TButtonForm(TComponent* AOwner);
 };
+
+// The container: one container in each border style, one in each
+// look-and-feel kind, one hot-tracked and one with a shadow.
+class TContainerForm : public TForm {
+  KL_CLASS(TContainerForm, TForm)
+ public:
+  explicit TContainerForm(TComponent* AOwner);
+};

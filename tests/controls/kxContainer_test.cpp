@@ -83,6 +83,8 @@ class ContainerTest : public FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     units_.Initialize();
+    // The pointer stays clear of the form, so nothing starts out hot-tracked.
+    SetCursorPos(0, 0);
     form = Create<TForm>(nullptr);
     form->SetBounds(60, 60, 520, 420);
     ShowOnTop(form);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Bitmaps.h"
+
 namespace {
 
 // Per-style constants, indexed by the standard style (0 tabs, 1 buttons, 2
@@ -363,4 +365,206 @@ void TkxPCStandardPainter::RepaintTabsArea() {
   TkxCustomTabControl* c = ParentControl();
   if (c->TopRowCount() > 0) c->InvalidateRect(c->TopOrLeftPartRect(), false);
   if (c->RowCount() - c->TopRowCount() > 0) c->InvalidateRect(c->BottomOrRightPartRect(), false);
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TkxPCStandardPainter::Paint() {
+  TkxCustomTabControl* c = ParentControl();
+  if (!c->HideTabs()) {
+    PrepareDrawing();
+    DrawNavigatorButtons();
+    DrawTabs();
+  }
+  DrawFrame();
+  TkxCanvas* canvas = Canvas();
+  canvas->SetBrushColor(c->Color());
+  canvas->FillRect(TRect(0, 0, c->Width(), c->Height()));
+}
+
+void TkxPCStandardPainter::DrawTabs() {
+  TkxCustomTabControl* c = ParentControl();
+  const int count = c->VisibleTabList()->Count();
+  if (c->RowCount() <= 0 || count == 0) return;
+  const int from = c->MultiLine() ? 0 : std::max(c->FirstVisibleTab(), 0);
+  const int to = c->MultiLine() ? count - 1 : std::min(c->LastVisibleTab(), count - 1);
+  for (int i = from; i <= to; ++i) DrawTab(i);
+}
+
+void TkxPCStandardPainter::GetTabPaintRect(int AVisibleIndex, TRect& R, bool& AUseClipRect) {
+  R = ParentControl()->GetTabVisibleRect(AVisibleIndex);
+  AUseClipRect = true;
+}
+
+void TkxPCStandardPainter::DrawTab(int AVisibleIndex) {
+  TkxCustomTabControl* c = ParentControl();
+  TRect r;
+  bool useClip = true;
+  GetTabPaintRect(AVisibleIndex, r, useClip);
+  if (r.IsEmpty() || !PushClipRect(r, useClip)) return;
+  try {
+    bool defaultDraw = true;
+    TkxTab* tab = c->VisibleTabList()->GetTab(AVisibleIndex);
+    if (c->OwnerDraw() && c->OnDrawTab) c->OnDrawTab(c, tab, defaultDraw);
+    if (defaultDraw) {
+      if (IsNativePainting()) PrepareThemedTab(AVisibleIndex);
+      CalculateTabContentLayout(AVisibleIndex);
+      Canvas()->Font()->SetColor(c->Font()->Color());
+      DrawTabImageAndText(GetTabColor(AVisibleIndex));
+      DrawTabShape(AVisibleIndex);
+    }
+  } catch (...) {
+    PopClipRect();
+    throw;
+  }
+  PopClipRect();
+  Canvas()->ExcludeClipRect(r);
+}
+
+void TkxPCStandardPainter::CalculateTabContentLayout(int AVisibleIndex) {
+  TkxCustomTabControl* c = ParentControl();
+  TkxCanvas* canvas = Canvas();
+  canvas->SetFont(c->Font());
+  TkxTab* tab = c->VisibleTabList()->GetTab(AVisibleIndex);
+  const TRect full = c->GetTabFullRect(AVisibleIndex);
+  const int direction = IsNativePainting() ? 0 : c->TextDirection();
+  const bool vertical = direction != 0;
+  // Along and across in the tab's own terms.
+  const int alongStart = vertical ? full.Top : full.Left;
+  const int alongLength = vertical ? full.Height() : full.Width();
+  const int acrossStart = vertical ? full.Left : full.Top;
+  const int acrossLength = vertical ? full.Width() : full.Height();
+  TkxPCImageList* images = c->ImageList();
+  const bool hasImages = images->Width() > 0;
+  const bool hasImage = hasImages && c->GetTabImageIndex(tab->Index()) >= 0;
+  const int imgAlong = vertical ? images->Height() : images->Width();
+  const int imgAcross = vertical ? images->Width() : images->Height();
+  TRect im, tm;
+  GetImageMargins(AVisibleIndex, im);
+  GetTextMargins(AVisibleIndex, tm);
+  if (hasImages) tm.Left += c->ImageBorder();
+  const int code = GetDrawingOrientation(AVisibleIndex);
+  if (PainterClass()->IsActiveRowAdjacentToPage() && (code == 5 || code == 7 || code == 10)) {
+    std::swap(im.Top, im.Bottom);
+    std::swap(tm.Top, tm.Bottom);
+  }
+  if (direction == 2) {
+    std::swap(im.Top, im.Bottom);
+    std::swap(tm.Top, tm.Bottom);
+  }
+  const int textHeight = canvas->TextHeight("Zg");
+  const int imageAcross =
+      acrossStart + im.Top + (acrossLength - im.Top - im.Bottom - imgAcross) / 2;
+  const int textAcross =
+      acrossStart + tm.Top + (acrossLength - tm.Top - tm.Bottom - textHeight) / 2;
+
+  TPoint indents;
+  GetTextIndents(AVisibleIndex, indents);
+  const int imagePart = hasImages ? imgAlong + GetImageTextDistance() + 2 * c->ImageBorder() : 0;
+  if (canvas->TextWidth(tab->DisplayCaption()) > alongLength - indents.X - indents.Y - imagePart)
+    GetShortTextIndents(AVisibleIndex, indents);
+  const int available = alongLength - indents.X - indents.Y;
+  DrawnText = tab->Caption().empty()
+                  ? AnsiString()
+                  : kxPCShortenCaption(canvas, tab->Caption(), available - imagePart);
+  const bool shortened = DrawnText != tab->Caption();
+  const int textLength = canvas->TextWidth(kxPCDisplayCaption(DrawnText));
+  int block = indents.X;
+  if (!shortened) block += (available - imagePart - textLength) / 2;
+  auto along = [&](int AOffset, int ALength) {
+    // Bottom-to-top text runs from the tab's far end.
+    return direction == 1 ? alongStart + alongLength - AOffset - ALength : alongStart + AOffset;
+  };
+  auto rect = [&](int AAlong, int AAcross, int ALen, int AThick) {
+    return vertical ? TRect(AAcross, AAlong, AAcross + AThick, AAlong + ALen)
+                    : TRect(AAlong, AAcross, AAlong + ALen, AAcross + AThick);
+  };
+  ImageRect =
+      hasImage ? rect(along(block + c->ImageBorder(), imgAlong), imageAcross, imgAlong, imgAcross)
+               : TRect(0, 0, 0, 0);
+  TextRect = DrawnText.empty()
+                 ? TRect(0, 0, 0, 0)
+                 : rect(along(block + imagePart, textLength), textAcross, textLength, textHeight);
+  CurrentTab = AVisibleIndex;
+}
+
+void TkxPCStandardPainter::DrawTabImageAndText(TColor ABkColor) {
+  TkxCustomTabControl* c = ParentControl();
+  TkxCanvas* canvas = Canvas();
+  TkxTab* tab = c->VisibleTabList()->GetTab(CurrentTab);
+  if (!ImageRect.IsEmpty()) {
+    c->ImageList()->Draw(canvas->Canvas(), ImageRect.Left, ImageRect.Top,
+                         c->GetTabImageIndex(tab->Index()), tab->Enabled(), ABkColor);
+    canvas->ExcludeClipRect(ImageRect);
+  }
+  if (TextRect.IsEmpty()) return;
+  TColor color = c->Font()->Color();
+  if (tab->IsHot() && (!IsNativePainting() || c->HotTrack()))
+    color = ParentInfo()->HotTrackColor();
+  else if (tab->Highlighted())
+    color = clHighlightText;
+  TFont* font = canvas->Font();
+  font->SetColor(color);
+  if (c->OnDrawTabEx) c->OnDrawTabEx(c, tab, font);
+  const bool vertical = c->TextDirection() != 0;
+  const int w = vertical ? TextRect.Height() : TextRect.Width();
+  const int h = vertical ? TextRect.Width() : TextRect.Height();
+  TBitmap* cached = vertical ? tab->RotatedCaption : nullptr;
+  TBitmap* b = cached;
+  if (!b) {
+    b = Create<TBitmap>();
+    if (vertical) b->SetPixelFormat(pf32bit);
+    b->SetSize(w, h);
+    TCanvas* bc = b->Canvas();
+    bc->SetFont(font);
+    bc->Brush()->Assign(canvas->Brush());
+    bc->Pen()->Assign(canvas->Pen());
+    bc->Brush()->SetColor(ABkColor);
+    bc->FillRect(TRect(0, 0, w, h));
+    SetBkMode(bc->Handle(), TRANSPARENT);
+    auto out = [&](int dx, int dy, TColor col) {
+      SetTextColor(bc->Handle(), static_cast<COLORREF>(ColorToRGB(col)));
+      RECT rr{dx, dy, w + dx, h + dy};
+      DrawTextA(bc->Handle(), DrawnText.c_str(), static_cast<int>(DrawnText.size()), &rr,
+                DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+    };
+    if (tab->Enabled()) {
+      out(0, 0, font->Color());
+    } else {
+      out(1, 1, clBtnHighlight);
+      out(0, 0, clBtnShadow);
+    }
+    if (vertical) {
+      kxPCRotateBitmap(b, c->TextDirection() == 1 ? 1 : 2);
+      tab->RotatedCaption = b;
+    }
+  }
+  canvas->Draw(TextRect.Left, TextRect.Top, b);
+  if (!vertical) b->Free();
+  canvas->ExcludeClipRect(TextRect);
+}
+
+void TkxPCStandardPainter::DrawFrame() {
+  TkxCustomTabControl* c = ParentControl();
+  TRect r;
+  GetPageFrameRect(r);
+  if (r.IsEmpty()) return;
+  TkxCanvas* canvas = Canvas();
+  canvas->SetBrushColor(c->Color());
+  canvas->FillRect(r);
+  const TRect g(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2);
+  canvas->DrawSideFrame(g, clBtnHighlight, cl3DDkShadow);
+  canvas->DrawSideFrame(TRect(g.Left + 1, g.Top + 1, g.Right - 1, g.Bottom - 1), cl3DLight,
+                        clBtnShadow);
+  canvas->ExcludeClipRect(g);
+}
+
+void TkxPCStandardPainter::DrawFocusMark(int AVisibleIndex, const TRect& R) {
+  TkxCustomTabControl* c = ParentControl();
+  TkxTab* tab = c->VisibleTabList()->GetTab(AVisibleIndex);
+  if (!tab->Enabled() || AVisibleIndex != c->MainTabVisibleIndex() || !c->Focused()) return;
+  if (!PushClipRect(c->GetTabVisibleRect(AVisibleIndex))) return;
+  Canvas()->DrawFocusRect(TRect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1));
+  PopClipRect();
 }

@@ -45,7 +45,12 @@ class TkxPCStandardPainter : public TkxPCCustomPainter {
   void GetTabsSpacing(TPoint& P) override;
   void CalculateTabsRegion(TkxPCNavigatorButtons AButtons, TkxPCTabsAreaMetrics& AMetrics) override;
   bool GetNavigatorButtonAt(int X, int Y, TkxPCNavigatorButton& AButton) override;
-  void Paint() override {}
+  // Navigator, tabs and frame, each clipped away; then the rest is filled.
+  void Paint() override;
+  void DrawTabs() override;
+  // A 2-pixel raised border around the filled page frame.
+  void DrawFrame() override;
+  void DrawTabImageAndText(TColor ABkColor) override;
   void RepaintButton(TkxPCNavigatorButton AButton, TkxPCNavigatorButtonState AOldState) override;
   void RepaintNavigator() override;
   void RepaintTab(int AVisibleIndex, TkxPCTabPropertyChanged AKind) override;
@@ -71,6 +76,17 @@ class TkxPCStandardPainter : public TkxPCCustomPainter {
   void DrawNavigatorButtons() override;
   // The bevel (sunken while pressed), the face and the triangle glyph.
   virtual void DrawNavigatorButton(TkxPCNavigatorButton AButton, const TRect& R);
+
+  virtual void DrawTab(int AVisibleIndex);
+  virtual TColor GetTabColor(int AVisibleIndex) = 0;
+  // The tab's background and edges, drawn after its content left the clip.
+  virtual void DrawTabShape(int AVisibleIndex) = 0;
+  virtual void PrepareThemedTab(int AVisibleIndex) { (void)AVisibleIndex; }
+  virtual void GetTabPaintRect(int AVisibleIndex, TRect& R, bool& AUseClipRect);
+  // Places the current tab's image and caption (ImageRect, TextRect, DrawnText).
+  void CalculateTabContentLayout(int AVisibleIndex);
+  // The system focus rectangle inside R inset by 1, clipped to the tab.
+  void DrawFocusMark(int AVisibleIndex, const TRect& R);
 
   // The drawing orientation code of a visible tab.
   int GetDrawingOrientation(int AVisibleIndex);

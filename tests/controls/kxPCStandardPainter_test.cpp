@@ -17,8 +17,11 @@ class TStdPainter : public TkxPCStandardPainter {
   explicit TStdPainter(TkxCustomTabControl* AParent) : TkxPCStandardPainter(AParent) {}
   static TkxPCStyleID ClassStyleID() { return StyleID; }
   static int ClassStandardStyle() { return Standard; }
-  // The navigator only: what these tests look at.
-  void Paint() override { DrawNavigatorButtons(); }
+  TColor GetTabColor(int) override { return clWhite; }
+  void DrawTabShape(int AVisibleIndex) override {
+    Canvas()->SetBrushColor(clWhite);
+    Canvas()->FillRect(ParentControl()->GetTabVisibleRect(AVisibleIndex));
+  }
 };
 using TStdTabs = TStdPainter<30, 0>;
 using TStdButtons = TStdPainter<31, 1>;
@@ -256,6 +259,66 @@ TEST_F(StandardPainterTest, NavigatorButtonPixels) {
     EXPECT_EQ(d.At(left.Right - 1, left.Bottom - 1), RGBOf(clBtnHighlight));
   }
   pc->ReleaseNavigatorButton(nbTopLeft);
+}
+
+}  // namespace pc_tests
+
+namespace pc_tests {
+
+bool HasColour(const DibSurface& D, const TRect& R, COLORREF C) {
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x)
+      if (D.At(x, y) == C) return true;
+  return false;
+}
+
+TEST_F(StandardPainterTest, PaintCoversTheControlOnceAndBalancesTheClip) {
+  AddTabs({"Info", "Notes", "History"});
+  pc->SetShowFrame(true);
+  const COLORREF marker = RGB(255, 0, 255);
+  DibSurface d(300, 200, marker);
+  pc->Update();
+  pc->PaintTo(d.DC(), 0, 0);
+  EXPECT_EQ(S()->ClipStackDepth(), 0);
+  EXPECT_FALSE(HasColour(d, TRect(0, 0, 300, 200), marker));
+  // The page frame's raised border: its top lines beside the tabs.
+  TRect page;
+  S()->GetPageFrameRect(page);
+  EXPECT_EQ(d.At(250, page.Top - 2), RGBOf(clBtnHighlight));
+  EXPECT_EQ(d.At(250, page.Top - 1), RGBOf(cl3DLight));
+  EXPECT_EQ(d.At(250, page.Top), RGBOf(clBtnFace));  // the page in the control's colour
+}
+
+TEST_F(StandardPainterTest, ContentLayoutAndDisabledCaption) {
+  AddTabs({"Info", "A caption far too long for its tab"});
+  pc->SetTabWidth(70);
+  TkxCanvas* canvas = pc->GetPaintCanvas();
+  canvas->SetFont(pc->Font());
+  S()->CalculateTabContentLayout(0);
+  const TRect full0 = pc->GetTabFullRect(0);
+  EXPECT_EQ(S()->DrawnText, "Info");
+  // Centred between the text spaces (4 and 4 for the active tab).
+  const int w = canvas->TextWidth("Info");
+  EXPECT_EQ(S()->TextRect.Left, full0.Left + 4 + (70 - 8 - w) / 2);
+  EXPECT_EQ(S()->TextRect.Width(), w);
+  S()->CalculateTabContentLayout(1);
+  const TRect full1 = pc->GetTabFullRect(1);
+  ASSERT_GE(S()->DrawnText.size(), 3u);
+  EXPECT_EQ(S()->DrawnText.substr(S()->DrawnText.size() - 3), "...");
+  EXPECT_EQ(S()->TextRect.Left, full1.Left + 2);  // starts at the leading space
+  EXPECT_LE(S()->TextRect.Width(), 70 - 4);
+
+  pc->Tabs()->Tabs(1)->SetEnabled(false);
+  DibSurface d(300, 200);
+  pc->Update();
+  pc->PaintTo(d.DC(), 0, 0);
+  S()->CalculateTabContentLayout(1);
+  TRect text = S()->TextRect;
+  text.Right += 1;
+  text.Bottom += 1;
+  EXPECT_TRUE(HasColour(d, text, RGBOf(clBtnShadow)));
+  EXPECT_TRUE(HasColour(d, text, RGBOf(clBtnHighlight)));
+  EXPECT_FALSE(HasColour(d, text, RGBOf(clBtnText)));
 }
 
 }  // namespace pc_tests

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kxPCStandardPainter.h"
+#include "kxThemeManager.h"
 
 // The base of the two button styles: tabs activate on release and several
 // may be selected.
@@ -33,4 +34,27 @@ class TkxPCButtonsPainter : public TkxPCButtonedPainter {
 
   // A 2-pixel button, sunken while pressed, selected, active or focused.
   void DrawTabShape(int AVisibleIndex) override;
+};
+
+// Whether the look and feel asks for the native style and themes with the tab class work.
+bool kxPCNativeTabsAvailable(TkxLookAndFeel* ALookAndFeel);
+
+// Flat buttons with grooves between neighbours of a row (style 3).
+class TkxPCFlatButtonsPainter : public TkxPCButtonedPainter {
+  KL_CLASS(TkxPCFlatButtonsPainter, TkxPCButtonedPainter)
+ public:
+  explicit TkxPCFlatButtonsPainter(TkxCustomTabControl* AParent) : TkxPCButtonedPainter(AParent) {}
+  static TkxPCStyleID ClassStyleID() { return 3; }
+  static AnsiString ClassStyleName() { return "FlatButtons"; }
+  static int ClassStandardStyle() { return 2; }
+  static bool ClassHasLookAndFeel(TkxLookAndFeel* L) {
+    return L->Kind() == lfFlat && !kxPCNativeTabsAvailable(L);
+  }
+
+  // Sunken while pressed, selected or active; a thin raised frame while hot or focused.
+  void DrawTabShape(int AVisibleIndex) override;
+  // The tab, then the groove in the gap to its neighbour in the same row.
+  void DrawTab(int AVisibleIndex) override;
+  // The gap after a tab toward its neighbour in the row; empty without one.
+  TRect GrooveGap(int AVisibleIndex);
 };

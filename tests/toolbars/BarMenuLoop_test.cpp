@@ -513,3 +513,38 @@ TEST_F(BarMenuLoopTest, ALoopDoesNotNestOnOneView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarMenuLoopTest, AMouseStartedLoopPressesTheSelectedTitle) {
+  TTestView* bar = Bar();
+  bar->Select(ViewerOf(bar, file), true);
+  PopupFake().messagePos = POINT{CentreOf(bar, file).X, CentreOf(bar, file).Y};
+  bool openDuring = false;
+  Then([&] {
+    openDuring = bar->OpenedViewer() == ViewerOf(bar, file) && VisiblePopups() == 1;
+    Key(VK_ESCAPE);
+    Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(Run(bar, TLoopStart() + lsMousePress), drCancel);
+  EXPECT_TRUE(openDuring);
+  ExpectCleanedUp(bar);
+  FreeBar(bar);
+}
+
+TEST_F(BarMenuLoopTest, WithoutAWindowTheHandlerHoldsTheCaptureWithAHiddenOne) {
+  PopupFake().events.clear();
+  auto* handler = Create<TBarModalHandler>(nullptr);
+  const HWND wnd = handler->Wnd();
+  ASSERT_NE(wnd, nullptr);
+  EXPECT_EQ(GetCapture(), wnd);
+  EXPECT_FALSE(IsWindowVisible(wnd));
+  handler->Free();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(IsWindow(wnd));
+  EXPECT_EQ(PopupFake().events,
+            (std::vector<TPopupFakeSystem::TEvent>{{kEventSystemMenuStart, wnd, kObjIdClient, 0},
+                                                   {kEventSystemMenuEnd, wnd, kObjIdClient, 0}}));
+}
+
+}  // namespace

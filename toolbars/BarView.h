@@ -55,6 +55,14 @@ enum TDoneAction : BYTE {
   drHelp         // the help for a context is shown
 };
 
+// How the menu loop starts (RunMenuLoop).
+enum TLoopStartOption {
+  lsMousePress,   // with a mouse press on the selected viewer
+  lsRunSelected,  // by running the selected viewer at once
+  lsNoPriority    // that run does not give the viewer priority
+};
+using TLoopStart = TSet<TLoopStartOption, 8>;
+
 // The timers a popup view runs, each a window timer of identifier
 // kBarTimerBase + kind on the popup window.
 enum TBarTimerKind {
@@ -259,6 +267,15 @@ class TBarView : public TComponent {
   // drSystemMenu: the window and the character.
   HWND DoneWindow() const;
   char DoneKey() const { return doneAction_ == drSystemMenu ? static_cast<char>(doneValue2_) : 0; }
+
+  // --- the menu loop
+
+  // Runs the menu loop on this view (not when one runs on it already), then
+  // carries out the done action it ended with.
+  void RunMenuLoop(TLoopStart Options);
+  // The window holding the mouse capture while the loop runs (0 otherwise).
+  HWND ModalHandle() const { return modalHandle_; }
+  void SetModalHandle(HWND Value) { modalHandle_ = Value; }
 
   // --- popup scrolling
 

@@ -1059,6 +1059,15 @@ class TWinControl : public TControl {
   virtual void DestroyWnd();
   virtual void DestroyWindowHandle();
   virtual void DestroyHandle();
+  // Takes the window (and so its children's windows and its window timers)
+  // away from the control without destroying it, so that the control can
+  // change parents and keep it: until the window is attached again the
+  // control has no handle, but the window's messages still reach it. The
+  // next creation of the handle, or AttachKeptWindowHandle, gives it back
+  // inside the parent's window. Answers the kept window (0 when none).
+  HWND DetachWindowHandle();
+  void AttachKeptWindowHandle();
+  HWND KeptWindowHandle() const { return keptHandle_; }
   void UpdateBounds();
   void UpdateControlState();
   void UpdateShowing();
@@ -1172,6 +1181,7 @@ class TWinControl : public TControl {
   void ColorChangedForBrush();
 
   HWND handle_ = nullptr;
+  HWND keptHandle_ = nullptr;  // detached, waiting to be attached again
   WNDPROC defWndProc_ = nullptr;
   std::unique_ptr<TBrush> brush_;
   HWND parentWindow_ = nullptr;

@@ -48,6 +48,7 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_NCDESTROY) RemovePropA(Wnd, ControlPropName());
   if (alive) {
     --control->messageDepth_;
+    if (Msg == WM_NCDESTROY && control->keptHandle_ == Wnd) control->keptHandle_ = nullptr;
     if (Msg == WM_NCDESTROY && control->handle_ == Wnd) {
       control->handle_ = nullptr;
       control->showing_ = false;
@@ -73,6 +74,11 @@ TWinControl::~TWinControl() {
     ::DestroyWindow(handle_);
     handle_ = nullptr;
   }
+  if (keptHandle_) {
+    RemovePropA(keptHandle_, ControlPropName());
+    ::DestroyWindow(keptHandle_);
+    keptHandle_ = nullptr;
+  }
   for (TControl* c : controls_) c->parent_ = nullptr;
   for (TWinControl* c : winControls_) c->parent_ = nullptr;
   if (region_) DeleteObject(region_);
@@ -80,6 +86,11 @@ TWinControl::~TWinControl() {
 
 void TWinControl::Unlink() {
   if (Parent()) RemoveFocus(true);
+  // A window kept for a new parent that never came dies with the control.
+  if (keptHandle_ && !handle_) {
+    handle_ = keptHandle_;
+    keptHandle_ = nullptr;
+  }
   DestroyHandle();
   DestroyChildren();
   TControl::Unlink();
@@ -228,6 +239,10 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
 
 void TWinControl::CreateHandle() {
   if (handle_) return;
+  if (keptHandle_) {
+    AttachKeptWindowHandle();
+    if (handle_) return;
+  }
   CreateWnd();
   if (Parent())
     SetWindowPos(handle_, Parent()->PrecedingWindow(this), 0, 0, 0, 0,
@@ -241,6 +256,35 @@ void TWinControl::DestroyHandle() {
   if (!handle_) return;
   for (TWinControl* c : std::vector<TWinControl*>(winControls_)) c->DestroyHandle();
   DestroyWnd();
+}
+
+HWND TWinControl::DetachWindowHandle() {
+  if (handle_) {
+    // The window property stays, so its messages still find the control.
+    keptHandle_ = handle_;
+    handle_ = nullptr;
+    showing_ = false;
+  }
+  return keptHandle_;
+}
+
+void TWinControl::AttachKeptWindowHandle() {
+  HWND wnd = keptHandle_;
+  if (!wnd || handle_) return;
+  keptHandle_ = nullptr;
+  if (!IsWindow(wnd)) return;
+  HWND parentWnd = Parent() ? Parent()->Handle() : parentWindow_;
+  handle_ = wnd;
+  if (parentWnd && ::GetParent(wnd) != parentWnd) ::SetParent(wnd, parentWnd);
+  UINT flags = SWP_NOACTIVATE;
+  HWND after = nullptr;
+  if (Parent())
+    after = Parent()->PrecedingWindow(this);
+  else
+    flags |= SWP_NOZORDER;
+  const TRect r = BoundsRect();
+  SetWindowPos(wnd, after, r.Left, r.Top, r.Width(), r.Height(), flags);
+  showing_ = IsWindowVisible(wnd) != FALSE;
 }
 
 void TWinControl::DestroyWnd() {

@@ -1,0 +1,2 @@
+// Starts the graphics and forms units for the support units' tests.
+#include "FormsEnvironment.h"

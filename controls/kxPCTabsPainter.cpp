@@ -4,7 +4,7 @@
 
 namespace {
 
-bool IsHorizontalPosition(TkxTabPosition P) { return P == tpTop || P == tpBottom; }
+bool IsTabsHorizontal(TkxTabPosition P) { return P == tpTop || P == tpBottom; }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ void TkxPCTabsPainter::CalculateTabsRegion(TkxPCNavigatorButtons AButtons,
   TkxPCStandardPainter::CalculateTabsRegion(AButtons, AMetrics);
   TkxCustomTabControl* c = ParentControl();
   const TkxTabPosition tp = c->TabPosition();
-  const bool horizontal = IsHorizontalPosition(tp);
+  const bool horizontal = IsTabsHorizontal(tp);
   TRect sc(0, 0, c->Width(), c->Height());
   switch (tp) {
     case tpTop:
@@ -117,7 +117,7 @@ void TkxPCTabsPainter::CalculateTabsRegion(TkxPCNavigatorButtons AButtons,
 void TkxPCTabsPainter::GetPageFrameRect(TRect& R) {
   TkxCustomTabControl* c = ParentControl();
   const TkxTabPosition tp = c->TabPosition();
-  const bool horizontal = IsHorizontalPosition(tp);
+  const bool horizontal = IsTabsHorizontal(tp);
   const bool topLeftTabs = tp == tpTop || tp == tpLeft;
   R = TRect(2, 2, c->Width() - 2, c->Height() - 2);
   if (!c->HideTabs()) {

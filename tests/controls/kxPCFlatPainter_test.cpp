@@ -131,3 +131,40 @@ TEST_F(FlatStyleTest, BandsSeparatorsAndTheActiveTabEdges) {
 }
 
 }  // namespace pc_tests
+
+namespace pc_tests {
+
+TEST_F(FlatStyleTest, ActiveTabEdgesForEachPositionKind) {
+  pc->SetTabWidth(50);
+  AddTabs({"a", "b"});
+  const COLORREF white = RGB(255, 255, 255), text = RGBOf(clBtnText), face = RGBOf(clBtnFace);
+  struct Case {
+    TkxTabPosition Pos;
+    // A white, a clBtnText and a joining pixel: offsets from the left or top,
+    // 1 and -1 meaning the last column or row.
+    int wx, wy, tx, ty, jx, jy;
+  } cases[] = {
+      {tpTop, 0, 0, 1, 1, 5, -1},    // white top-left, dark right, open at the bottom
+      {tpBottom, 0, 5, 1, 1, 5, 0},  // white left, dark bottom, open at the top
+      {tpLeft, 0, 0, 5, -1, -1, 5},  // white top-left, dark bottom, open at the right
+      {tpRight, 5, 0, 1, -1, 0, 5},  // white top, dark bottom and right, open at the left
+  };
+  for (const Case& k : cases) {
+    pc->SetTabPosition(k.Pos);
+    DibSurface d(300, 200, RGB(255, 0, 255));
+    pc->Update();
+    pc->PaintTo(d.DC(), 0, 0);
+    const TRect a = pc->GetTabFullRect(0);
+    auto at = [&](int x, int y) {
+      const int px = x == 1 ? a.Right - 1 : x == -1 ? a.Right - 1 : a.Left + x;
+      const int py = y == 1 ? a.Bottom - 1 : y == -1 ? a.Bottom - 1 : a.Top + y;
+      return d.At(px, py);
+    };
+    EXPECT_EQ(at(k.wx, k.wy), white) << int(k.Pos);
+    EXPECT_EQ(at(k.tx, k.ty), text) << int(k.Pos);
+    EXPECT_EQ(at(k.jx, k.jy), face) << int(k.Pos);
+    EXPECT_EQ(F()->ClipStackDepth(), 0);
+  }
+}
+
+}  // namespace pc_tests

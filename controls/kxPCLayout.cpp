@@ -482,7 +482,7 @@ TRect TkxCustomTabControl::GetTabFullRect(int AVisibleIndex) const {
   if (painter_) {
     TRect d(0, 0, 0, 0);
     painter_->GetTabExpansion(AVisibleIndex, d);
-    r = TRect(r.Left - d.Left, r.Top - d.Top, r.Right + d.Right, r.Bottom + d.Bottom);
+    r = TRect(r.Left + d.Left, r.Top + d.Top, r.Right + d.Right, r.Bottom + d.Bottom);
   }
   return r;
 }

@@ -209,13 +209,14 @@ void TkxPCStandardPainter::CalculateNavigatorButtonRects(TkxPCNavigatorButtons A
   origin_ = CalculateNavigatorOrigin(AButtons);
   const bool horizontal = IsHorizontalTabs();
   const int thickness = GetNavigatorButtonThickness();
-  int along = horizontal ? origin_.X : origin_.Y;
+  int along = (horizontal ? origin_.X : origin_.Y) + GetNavigatorStartOffset();
   for (TNavigatorButtonInfo& info : buttons_) {
     const int len = GetNavigatorButtonLength(info.Button);
     info.Bounds = horizontal ? TRect(along, origin_.Y, along + len, origin_.Y + thickness)
                              : TRect(origin_.X, along, origin_.X + thickness, along + len);
-    along += len;
+    along += len + GetNavigatorButtonsDistance();
   }
+  if (!buttons_.empty()) along -= GetNavigatorButtonsDistance();
   farCorner_ =
       horizontal ? TPoint(along, origin_.Y + thickness) : TPoint(origin_.X + thickness, along);
 }

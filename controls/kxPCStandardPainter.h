@@ -62,6 +62,9 @@ class TkxPCStandardPainter : public TkxPCCustomPainter {
   virtual int GetNavigatorLength(TkxPCNavigatorButtons AButtons);
   virtual int GetNavigatorButtonThickness() { return 20; }
   virtual int GetNavigatorButtonLength(TkxPCNavigatorButton AButton);
+  // Pixels between neighbouring buttons, and before the first one.
+  virtual int GetNavigatorButtonsDistance() { return 0; }
+  virtual int GetNavigatorStartOffset() { return 0; }
   virtual int GetMinTabHeight();
   virtual int GetMinTabWidthBase() { return 42; }
   virtual void GetImageMargins(int AVisibleIndex, TRect& R);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "kxPCFlatPainter.h"
+#include "kxPCTabsPainter.h"
+
 // ---------------------------------------------------------------------------
 // TkxPCButtonedPainter
 
@@ -157,4 +160,22 @@ void TkxPCFlatButtonsPainter::DrawTab(int AVisibleIndex) {
     canvas->FillRect(TRect(g.Left + 1, y + 1, g.Right - 2, y + 2));
   }
   canvas->ExcludeClipRect(g);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void InitializePCStylePainters() {
+  kxPCComputeFlatLightColor();
+  RegisterPainterClass(&TkxPCTabsPainter::StaticClass());
+  RegisterPainterClass(&TkxPCButtonsPainter::StaticClass());
+  RegisterPainterClass(&TkxPCFlatButtonsPainter::StaticClass());
+  RegisterPainterClass(&TkxPCFlatPainter::StaticClass());
+}
+
+void FinalizePCStylePainters() {
+  UnregisterPainterClass(&TkxPCFlatPainter::StaticClass());
+  UnregisterPainterClass(&TkxPCFlatButtonsPainter::StaticClass());
+  UnregisterPainterClass(&TkxPCButtonsPainter::StaticClass());
+  UnregisterPainterClass(&TkxPCTabsPainter::StaticClass());
 }

@@ -58,3 +58,10 @@ class TkxPCFlatButtonsPainter : public TkxPCButtonedPainter {
   // The gap after a tab toward its neighbour in the row; empty without one.
   TRect GrooveGap(int AVisibleIndex);
 };
+
+// Start-up computes the flat style's band colour and registers the styles
+// Tabs, Buttons, FlatButtons and Flat in this order; shut-down unregisters them.
+void InitializePCStylePainters();
+void FinalizePCStylePainters();
+inline constexpr TUnitEntry kxPCStylePaintersUnit{"kxPCStylePainters", InitializePCStylePainters,
+                                                  FinalizePCStylePainters};

@@ -4,6 +4,7 @@
 //   controls_demo.exe 35     the second page-control family
 //   controls_demo.exe 30     the push button
 //   controls_demo.exe 28     the container control
+//   controls_demo.exe 33     the tab control in its four styles
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -13,6 +14,8 @@
 #include "kxControls.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxPCPainters.h"
+#include "kxPCStylePainters.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
@@ -23,8 +26,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
        {"93", "Controls scroll bars", CreateMainForm<TScrollBarForm>},
        {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>},
        {"30", "Controls push button", CreateMainForm<TButtonForm>},
-       {"28", "Controls container", CreateMainForm<TContainerForm>}},
+       {"28", "Controls container", CreateMainForm<TContainerForm>},
+       {"33", "Controls tab control", CreateMainForm<TTabControlForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
        kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit,
-       kxContainerUnit});
+       kxContainerUnit, kxPCPaintersUnit, kxPCStylePaintersUnit});
 }

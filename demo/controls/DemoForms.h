@@ -52,3 +52,16 @@ class TContainerForm : public TForm {
  public:
   explicit TContainerForm(TComponent* AOwner);
 };
+
+class TkxCustomTabControl;
+
+// The tab control: the four painter styles side by side, tabs on the left
+// turned, hot-tracked and 35 pixels high, and a multi-line control.
+class TTabControlForm : public TForm {
+  KL_CLASS(TTabControlForm, TForm)
+ public:
+  explicit TTabControlForm(TComponent* AOwner);
+
+ private:
+  TkxCustomTabControl* MakeTabControl(const TRect& Bounds);
+};

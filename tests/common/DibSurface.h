@@ -38,6 +38,10 @@ class DibSurface {
     GdiFlush();
     for (int i = 0; i < width_ * height_; ++i) bits_[i] = ToPixel(c);
   }
+  void Set(int x, int y, COLORREF c) {
+    GdiFlush();
+    bits_[y * width_ + x] = ToPixel(c);
+  }
   // The pixel as a colour value (0x00BBGGRR), read from the bits.
   COLORREF At(int x, int y) const {
     GdiFlush();

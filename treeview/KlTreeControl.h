@@ -564,6 +564,8 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
     TCustomKlTree* tree_;
   };
 
+  void RelinkImageList(TCustomImageList*& AList, TCustomImageList* Value);
+
   // --- fields (owned objects first, then the settings)
   TKlTreeInplaceManager* inplaceManager_ = nullptr;
   TKlList* extraSortSections_ = nullptr;

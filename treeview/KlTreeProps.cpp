@@ -341,18 +341,23 @@ void TCustomKlTree::SetGradientSteps(int Value) {
   }
 }
 
+// Moves the image change link and the free notification from one list to another.
+void TCustomKlTree::RelinkImageList(TCustomImageList*& AList, TCustomImageList* Value) {
+  if (AList) {
+    AList->UnRegisterChanges(imageChangeLink_);
+    AList->RemoveFreeNotification(this);
+  }
+  AList = Value;
+  if (AList) {
+    AList->RegisterChanges(imageChangeLink_);
+    AList->FreeNotification(this);
+  }
+}
+
 void TCustomKlTree::SetImages(TCustomImageList* Value) {
   if (images_ == Value) return;
   TKlTreeUpdateBracket b(this);
-  if (images_) {
-    images_->UnRegisterChanges(imageChangeLink_);
-    images_->RemoveFreeNotification(this);
-  }
-  images_ = Value;
-  if (images_) {
-    images_->RegisterChanges(imageChangeLink_);
-    images_->FreeNotification(this);
-  }
+  RelinkImageList(images_, Value);
   if (!IsDestroying()) {
     RefreshLineHeight();
     MarkRepaintAll();
@@ -370,15 +375,7 @@ void TCustomKlTree::SetImages(TCustomImageList* Value) {
 void TCustomKlTree::SetImages2(TCustomImageList* Value) {
   if (images2_ == Value) return;
   TKlTreeUpdateBracket b(this);
-  if (images2_) {
-    images2_->UnRegisterChanges(imageChangeLink_);
-    images2_->RemoveFreeNotification(this);
-  }
-  images2_ = Value;
-  if (images2_) {
-    images2_->RegisterChanges(imageChangeLink_);
-    images2_->FreeNotification(this);
-  }
+  RelinkImageList(images2_, Value);
   if (!IsDestroying()) {
     RefreshLineHeight();
     MarkRepaintAll();

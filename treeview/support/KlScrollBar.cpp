@@ -385,14 +385,19 @@ void TCustomKlScrollBar::SetPosition(int Value) {
   DoScroll(sbcPosition, pos, doChange);
 }
 
-void TCustomKlScrollBar::SetMin(int Value) {
-  if (Value == min_) return;
-  min_ = Value;
-  if (Loading()) return;
+// After Min or Max changed: Max stays at or above Min and the page inside the range.
+void TCustomKlScrollBar::RangeChanged() {
   if (min_ >= max_) max_ = min_;
   page_ = std::min(page_, max_ - min_ + 1);
   UpdateThumbPos();
   if (HandleAllocated()) Invalidate();
+}
+
+void TCustomKlScrollBar::SetMin(int Value) {
+  if (Value == min_) return;
+  min_ = Value;
+  if (Loading()) return;
+  RangeChanged();
   if (position_ < min_) SetPosition(min_);
 }
 
@@ -400,10 +405,7 @@ void TCustomKlScrollBar::SetMax(int Value) {
   if (Value == max_) return;
   max_ = Value;
   if (Loading()) return;
-  if (min_ >= max_) max_ = min_;
-  page_ = std::min(page_, max_ - min_ + 1);
-  UpdateThumbPos();
-  if (HandleAllocated()) Invalidate();
+  RangeChanged();
   if (position_ > max_) SetPosition(max_);
 }
 

@@ -347,6 +347,7 @@ class TCustomKlScrollBar : public TKlXPThemedControl {
   // and only with a window.
   void RecalcAndRepaint();
   void UpdateThumbPos();
+  void RangeChanged();
   void RepaintTrack();
   TRect TrackRect();
   int AlongOf(int X, int Y) const { return kind_ == sbVertical ? Y : X; }

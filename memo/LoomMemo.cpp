@@ -120,8 +120,10 @@ TLoomMemo::~TLoomMemo() {
   --g_loomMemoShared.liveMemos;
   messageHooks_->Free();
   eventHooks_->Free();
-  keywords_->Free();
-  startStopKeys_->Free();
+  if (!keyListsShared_) {
+    keywords_->Free();
+    startStopKeys_->Free();
+  }
   backgroundBmp_->Free();
   // Navigators still listed (the memo's own and others') lose their link
   // first, so that freeing one does not reach back into this memo.
@@ -315,6 +317,7 @@ void TLoomMemo::Notification(TComponent* AComponent, TOperation Operation) {
     collapseHandler_ = nullptr;
   }
   if (AComponent == highlighter_) highlighter_ = nullptr;
+  if (AComponent == defaultPopup_) defaultPopup_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -370,6 +373,25 @@ void TLoomMemo::SetAltFont(TFont* Value) {
   altFont_->Assign(Value);
   if (wordWrap_) ReformatAll();
   if (HasDisplay()) RefreshDisplay();
+}
+
+void TLoomMemo::ShareKeyLists(TLoomMemo* From) {
+  if (From == this) return;
+  if (!keyListsShared_) {
+    if (!From) return;
+    keywords_->Free();
+    startStopKeys_->Free();
+  }
+  keyListsShared_ = From != nullptr;
+  if (From) {
+    keywords_ = From->keywords_;
+    startStopKeys_ = From->startStopKeys_;
+  } else {
+    keywords_ = Create<TKeywordList>();
+    startStopKeys_ = Create<TStartStopKeyList>();
+    keywords_->SetUpperCaseType(upperCaseType_);
+    startStopKeys_->SetUpperCaseType(upperCaseType_);
+  }
 }
 
 void TLoomMemo::SetApplyKeyWords(bool Value) {

@@ -31,6 +31,7 @@ class TLoomParaStrings;
 class TlmFormatPacer;
 class TpmsCollapseHandler;
 class TLoomMemo;
+class TPopupMenu;
 struct IpmNotify;
 
 enum TLoomMemoOption {
@@ -242,6 +243,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   bool Justified() const { return justified_; }
   void SetJustified(bool Value);
   TKeywordList* Keywords() const { return keywords_; }
+  // Shows this memo with From's keyword and start/stop key lists (the same
+  // objects, which stay From's); nil gives it empty lists of its own again.
+  void ShareKeyLists(TLoomMemo* From);
   int LeftMargin() const { return leftMargin_; }
   void SetLeftMargin(int Value);
   int RightMargin() const { return rightMargin_; }
@@ -448,6 +452,34 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   }
   // The drag-copy cursor the first memo loaded (nil when it failed).
   static HCURSOR DragCopyCursor();
+
+  // --- the mouse
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  // Widens the selection's start (and with BothEnds its end) to whole words.
+  void ExtendToWords(bool BothEnds);
+  // Scrolls a line at a time while the button is held outside the text area;
+  // returns as soon as the direction changes or ends.
+  void AutoScrollLoop();
+  // Milliseconds between the lines of an autoscroll at a speed level.
+  static int AutoScrollDelay(int Speed);
+  enum TAutoScrollDirection { asdNone, asdUp, asdDown, asdLeft, asdRight };
+  TAutoScrollDirection AutoScrollDirection() const { return autoScrollDir_; }
+  int AutoScrollSpeed() const { return autoScrollSpeed_; }
+  // The visible line a press in the left margin selects (-1: none).
+  int MarginAnchor() const { return marginAnchor_; }
+  // The built-in edit menu (nil until a right click first needs it).
+  TPopupMenu* DefaultPopup() const { return defaultPopup_; }
+  void CreateDefaultPopup();
+  // The menu's OnPopup (Sender the menu) and every item's OnClick.
+  void DefaultPopupEvent(TObject* Sender);
+  // The context value of the last context click.
+  int LastContext() const { return lastContext_; }
+  // The last mouse position any memo saw in a move or a release.
+  static TPoint LastMousePos();
   // The clipboard format that marks text as a column block (registered once).
   static UINT BlockClipboardFormat();
   // Whether the marker's data (a global memory handle) marks a column block:
@@ -564,6 +596,7 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   virtual void WMCut(TMessage& Message);
   virtual void WMPaste(TMessage& Message);
   virtual void WMTimer(TMessage& Message);
+  void WMSetCursor(TWMSetCursor& Message) override;
   void CMFontChanged(TMessage& Message) override;
   void WMVScroll(TWMVScroll& Message) override;
   void WMHScroll(TWMHScroll& Message) override;
@@ -649,6 +682,18 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // The view after a text was read (also when reading failed); false when
   // an event handler freed the memo.
   bool FinishLoad();
+  // Puts the mouse navigator on the text under the point.
+  void TrackMouse(int X, int Y);
+  void HoverCursor(int X);
+  // The selection from Anchor to the caret at CaretAt, column block kept.
+  void PlaceSelection(int Anchor, int CaretAt);
+  void MarginSelect();
+  void WordSelect();
+  void SelectToMouse(int X);
+  void DragOverText(TShiftState Shift, int X, int Y);
+  void EndDragMove(TShiftState Shift, int X, int Y);
+  bool ContextClick(TMouseButton Button);
+  void RestoreCursor();
 
   // 1. text
   TParagraphsList* paragraphs_ = nullptr;
@@ -686,6 +731,7 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   int caretWidth_ = 1;
   TKeywordList* keywords_ = nullptr;
   TStartStopKeyList* startStopKeys_ = nullptr;
+  bool keyListsShared_ = false;
   bool applyKeyWords_ = true;
   bool applyStartStopKeys_ = true;
   TlmUpdateMode updateMode_ = umBackground;
@@ -786,6 +832,19 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   bool keyUpSeen_ = false;
   bool dragMoving_ = false;
   bool dropRefused_ = false;
+  // 21. the mouse
+  int mouseDownPos_ = 0;
+  TPoint pressPoint_;
+  bool leftButtonDown_ = false;
+  bool wordSelecting_ = false;  // from a double click until the release
+  bool overSelection_ = false;  // a press here would start a drag-move
+  bool contextCursor_ = false;  // a context word's cursor is showing
+  TCursor savedCursor_ = 0;
+  TAutoScrollDirection autoScrollDir_ = asdNone;
+  int autoScrollSpeed_ = 0;
+  int wheelRemainder_ = 0;
+  TPopupMenu* defaultPopup_ = nullptr;
+  int lastContext_ = 0;
 };
 
 // The memo unit's shut-down frees the deferred-destroy list.

@@ -100,24 +100,6 @@ class MemoWindowTest : public ::testing::Test {
   TForm* form = nullptr;
 };
 
-// A hook that records what it is told and may act on it.
-class TRecordingHook : public TComponent, public IpmNotify {
-  KL_CLASS(TRecordingHook, TComponent)
-  KL_INTERFACES(TComponent, IpmNotify)
- public:
-  using TComponent::TComponent;
-  void Notify(TLoomMemo* Memo, int32_t Code) override {
-    calls.push_back({Code, Memo->CurrentMessage().Msg});
-    if (onNotify) onNotify(Memo, Code);
-  }
-  struct Call {
-    int32_t code;
-    UINT msg;
-  };
-  std::vector<Call> calls;
-  std::function<void(TLoomMemo*, int32_t)> onNotify;
-};
-
 class TRecordingCollapse : public TpmsCollapseHandler, public IpmCollapseHandler {
   KL_CLASS(TRecordingCollapse, TpmsCollapseHandler)
   KL_INTERFACES(TpmsCollapseHandler, IpmCollapseHandler)

@@ -1,12 +1,16 @@
-// Helpers of the memo tests: streams of literal bytes, paragraph texts, and a
-// memo without a window.
+// Helpers of the memo tests: streams of literal bytes, paragraph texts, a
+// memo without a window, memos with windows on a form, and a hook that
+// records what a memo tells it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Forms.h"
+#include "LoomHighlighter.h"
 #include "LoomMemo.h"
 #include "ParagraphsList.h"
 
@@ -99,4 +103,73 @@ class MeasuringMemoTest : public MemoTest {
   HDC dc = nullptr;
   TCanvas* canvas = nullptr;
   int cw = 0;  // pixels per character
+};
+
+// Memos with a window on a form: a fixed-pitch font (columns are character
+// counts), lines of 16 pixels and no wrapping unless asked.
+class MemoFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeForms();
+    form = Create<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+  }
+  void TearDown() override {
+    form->Free();
+    Application->ProcessMessages();
+    SetKeys({});
+  }
+  TLoomMemo* MakeMemo(const std::string& Text, TLoomMemoOptions Options = {}, bool WordWrap = false,
+                      bool StaticFormat = false) {
+    return SetUpMemo(Create<TLoomMemo>(form), Text, Options, WordWrap, StaticFormat);
+  }
+  template <class T>
+  T* SetUpMemo(T* M, const std::string& Text, TLoomMemoOptions Options = {}, bool WordWrap = false,
+               bool StaticFormat = false) {
+    M->SetUpdateMode(umImmediate);
+    M->SetParent(form);
+    M->SetBounds(0, 0, 300, 100);
+    M->Font()->SetName("Courier New");
+    M->Font()->SetPitch(fpFixed);
+    M->Font()->SetHeight(-13);
+    M->SetWordWrap(WordWrap);
+    M->HandleNeeded();
+    M->SetLineHeight(16);
+    M->SetScrollTime(0);
+    M->SetOptions(Options);
+    if (StaticFormat) M->SetStaticFormat(true);
+    TMemoryStream* s = StreamOf(Text);
+    M->LoadFromStream(s);
+    s->Free();
+    M->ClearUndo();
+    return M;
+  }
+  // The thread's key state, which the shift states of mouse and key messages read.
+  static void SetKeys(TShiftState Shift) {
+    BYTE keys[256] = {};
+    if (Shift.Contains(ssShift)) keys[VK_SHIFT] = 0x80;
+    if (Shift.Contains(ssCtrl)) keys[VK_CONTROL] = 0x80;
+    if (Shift.Contains(ssAlt)) keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+  }
+
+  TForm* form = nullptr;
+};
+
+// A hook that records what it is told and may act on it.
+class TRecordingHook : public TComponent, public IpmNotify {
+  KL_CLASS(TRecordingHook, TComponent)
+  KL_INTERFACES(TComponent, IpmNotify)
+ public:
+  using TComponent::TComponent;
+  void Notify(TLoomMemo* Memo, int32_t Code) override {
+    calls.push_back({Code, Memo->CurrentMessage().Msg});
+    if (onNotify) onNotify(Memo, Code);
+  }
+  struct Call {
+    int32_t code;
+    UINT msg;
+  };
+  std::vector<Call> calls;
+  std::function<void(TLoomMemo*, int32_t)> onNotify;
 };

@@ -26,54 +26,17 @@ class TStyleCount : public TObject {
   int count = 0;
 };
 
-class MemoKeysTest : public ::testing::Test {
+class MemoKeysTest : public MemoFormTest {
  protected:
-  void SetUp() override {
-    InitializeForms();
-    form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
   void TearDown() override {
-    form->Free();
-    Application->ProcessMessages();
+    MemoFormTest::TearDown();
     EmptyTheClipboard();
-    SetKeys({});
   }
   static void EmptyTheClipboard() {
     if (OpenClipboard(nullptr)) {
       EmptyClipboard();
       CloseClipboard();
     }
-  }
-  // A memo with a window, a fixed-pitch font (columns are character counts),
-  // lines of 16 pixels and no wrapping unless asked.
-  TLoomMemo* MakeMemo(const std::string& Text, TLoomMemoOptions Options = {}, bool WordWrap = false,
-                      bool StaticFormat = false) {
-    TLoomMemo* m = Create<TLoomMemo>(form);
-    m->SetUpdateMode(umImmediate);
-    m->SetParent(form);
-    m->SetBounds(0, 0, 300, 100);
-    m->Font()->SetName("Courier New");
-    m->Font()->SetPitch(fpFixed);
-    m->Font()->SetHeight(-13);
-    m->SetWordWrap(WordWrap);
-    m->HandleNeeded();
-    m->SetLineHeight(16);
-    m->SetScrollTime(0);
-    m->SetOptions(Options);
-    if (StaticFormat) m->SetStaticFormat(true);
-    TMemoryStream* s = StreamOf(Text);
-    m->LoadFromStream(s);
-    s->Free();
-    m->ClearUndo();
-    return m;
-  }
-  static void SetKeys(TShiftState Shift) {
-    BYTE keys[256] = {};
-    if (Shift.Contains(ssShift)) keys[VK_SHIFT] = 0x80;
-    if (Shift.Contains(ssCtrl)) keys[VK_CONTROL] = 0x80;
-    if (Shift.Contains(ssAlt)) keys[VK_MENU] = 0x80;
-    SetKeyboardState(keys);
   }
   // A key-down message as the keyboard gives it (Alt makes it a system key).
   static void Press(TLoomMemo* M, WORD Vk, TShiftState Shift = {}) {
@@ -111,8 +74,6 @@ class MemoKeysTest : public ::testing::Test {
     return out;
   }
   static std::string Text(TLoomMemo* M) { return M->GetText(); }
-
-  TForm* form = nullptr;
 };
 
 const TShiftState kNone{};

@@ -59,12 +59,6 @@ int AttrsBefore(ParagraphRec* P, int O) {
                           a->begin());
 }
 
-// The state that holds for the character at O.
-const AttrRec& StateAt(ParagraphRec* P, int O) {
-  int n = AttrsUpTo(P, O);
-  return n > 0 ? *P->Attr(n - 1) : *P->GetStartAttr();
-}
-
 // The paragraph's own record that holds at O; nil when the start state holds.
 AttrRec* RecordAt(ParagraphRec* P, int O) {
   int n = AttrsUpTo(P, O);
@@ -106,6 +100,11 @@ bool Matches(const char* Text, const char* Key, int Length) {
 }
 
 }  // namespace
+
+const AttrRec& StateAt(ParagraphRec* P, int O) {
+  int n = AttrsUpTo(P, O);
+  return n > 0 ? *P->Attr(n - 1) : *P->GetStartAttr();
+}
 
 // ---- states
 

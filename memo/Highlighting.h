@@ -22,6 +22,8 @@ inline constexpr int kKeywordMatchBuffer = 16;
 // A start/stop key's stack entry is its index minus this.
 inline constexpr int kStartStopEntryBase = 32768;
 
+// The state that holds for the character at offset O of paragraph P.
+const AttrRec& StateAt(ParagraphRec* P, int O);
 // Level of the innermost context; -1 for a state without contexts.
 int StateLevel(const AttrRec& State);
 // Start keys are recognised unless the innermost context is a start/stop region.

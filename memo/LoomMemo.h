@@ -469,6 +469,8 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   enum TAutoScrollDirection { asdNone, asdUp, asdDown, asdLeft, asdRight };
   TAutoScrollDirection AutoScrollDirection() const { return autoScrollDir_; }
   int AutoScrollSpeed() const { return autoScrollSpeed_; }
+  // Kept on the text under the mouse by every move, press and release.
+  TLoomNavigator* MouseNavigator() const { return mouseNav_; }
   // The visible line a press in the left margin selects (-1: none).
   int MarginAnchor() const { return marginAnchor_; }
   // The built-in edit menu (nil until a right click first needs it).

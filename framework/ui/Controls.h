@@ -110,6 +110,7 @@ KL_ENUM_INFO(TBiDiMode, "bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign"
              "bdRightToLeftReadingOnly")
 KL_ENUM_INFO(TDragMode, "dmManual", "dmAutomatic")
 KL_ENUM_INFO(TDragKind, "dkDrag", "dkDock")
+KL_ENUM_INFO(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut")
 
 enum TOwnerDrawStateE {
   odSelected,

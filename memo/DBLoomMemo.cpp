@@ -177,10 +177,11 @@ void TDBLoomMemo::UpdateData(TObject*) { Field()->SetAsString(GetText()); }
 // ---------------------------------------------------------------------------
 // Edits
 
-void TDBLoomMemo::EditThroughLink() {
+void TDBLoomMemo::EditThroughLink(bool MarkModified) {
   modifying_ = true;
   try {
     dataLink_->Edit();
+    if (MarkModified) dataLink_->Modified();
   } catch (...) {
     modifying_ = false;
     throw;
@@ -190,15 +191,7 @@ void TDBLoomMemo::EditThroughLink() {
 
 void TDBLoomMemo::TextEdited() {
   if (inDataChange_ || loading_) return;
-  modifying_ = true;
-  try {
-    dataLink_->Edit();
-    dataLink_->Modified();
-  } catch (...) {
-    modifying_ = false;
-    throw;
-  }
-  modifying_ = false;
+  EditThroughLink(true);
   loaded_ = true;
 }
 
@@ -220,7 +213,7 @@ void TDBLoomMemo::KeyDown(WORD& Key, TShiftState Shift) {
     Key = 0;
   else if (Key == VK_DELETE || Key == VK_BACK ||
            (Key == VK_INSERT && Shift == TShiftState{ssShift}))
-    EditThroughLink();
+    EditThroughLink(false);
   if (!alive) return;
   TLoomMemo::KeyDown(Key, Shift);
 }
@@ -234,7 +227,7 @@ void TDBLoomMemo::KeyPress(char& Key) {
       UIService()->Beep(0);
       Key = 0;
     } else if (EditsText(c)) {
-      EditThroughLink();
+      EditThroughLink(false);
     } else if (c == 27) {
       dataLink_->Reset();
     }
@@ -328,6 +321,10 @@ void TDBLoomMemo::SyncPaintMemo() {
 
 void TDBLoomMemo::WMPaint(TWMPaint& Message) {
   if (!ControlState().Contains(csPaintCopy)) return TLoomMemo::WMPaint(Message);
+  // The paint memo needs a window, which it borrows from the form.
+  TCustomForm* form = GetParentForm(this);
+  Message.Result = 0;
+  if (!form) return;
   SyncPaintMemo();
   paintMemo_->SetHighlighter(Highlighter());
   AnsiString text;
@@ -340,7 +337,7 @@ void TDBLoomMemo::WMPaint(TWMPaint& Message) {
       text = "(" + field->DisplayLabel() + ")";
   }
   paintMemo_->SetText(text);
-  paintMemo_->SetParent(GetParentForm(this));
+  paintMemo_->SetParent(form);
   try {
     paintMemo_->HandleNeeded();
     paintMemo_->Perform(WM_PAINT, Message.WParam, 0);

@@ -61,8 +61,9 @@ class TDBLoomMemo : public TLoomMemo {
   void SyncPaintMemo();
 
  private:
-  // Asks the link to edit, marking the request as the memo's own.
-  void EditThroughLink();
+  // Asks the link to edit (and to mark the record changed), marking the
+  // request as the memo's own.
+  void EditThroughLink(bool MarkModified);
   // The field's text just went in: nothing of it can be undone.
   void TextTakenFromField();
   // The user changed the text: the record is edited and marked changed.

@@ -480,6 +480,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void DefaultPopupEvent(TObject* Sender);
   // The context value of the last context click.
   int LastContext() const { return lastContext_; }
+  // The run of one attribute state under the mouse: from the attribute
+  // record in force there to the next one (or the end of the text).
+  void MouseAttrRun(int& Start, int& Stop);
   // The last mouse position any memo saw in a move or a release.
   static TPoint LastMousePos();
   // The clipboard format that marks text as a column block (registered once).

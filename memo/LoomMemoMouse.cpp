@@ -494,15 +494,23 @@ bool TLoomMemo::ContextClick(TMouseButton Button) {
   NotifyHooks(eventHooks_, Button == mbRight ? lmnContextRight : lmnContextLeft);
   if (!alive) return true;
   if (OnContext) {
-    TLoomNavigator* from = workNavs_[1];
-    TLoomNavigator* to = workNavs_[2];
-    from->Assign(mouseNav_);
-    from->PrevAttrStart(0);
-    to->Assign(mouseNav_);
-    if (!to->NextAttrStart(TextLength())) to->SetPos(TextLength());
-    OnContext(this, context, from->Pos(), to->Pos());
+    int start = 0;
+    int stop = 0;
+    MouseAttrRun(start, stop);
+    OnContext(this, context, start, stop);
   }
   return true;
+}
+
+void TLoomMemo::MouseAttrRun(int& Start, int& Stop) {
+  TLoomNavigator* from = workNavs_[1];
+  TLoomNavigator* to = workNavs_[2];
+  from->Assign(mouseNav_);
+  from->PrevAttrStart(0);
+  to->Assign(mouseNav_);
+  if (!to->NextAttrStart(TextLength())) to->SetPos(TextLength());
+  Start = from->Pos();
+  Stop = to->Pos();
 }
 
 void TLoomMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -416,15 +416,10 @@ void TURLHighlighter::Notify(TLoomMemo* Memo, int32_t Code) {
   }
   const int offset = Memo->LastContext() - baseContext_;
   if (offset < 0 || offset >= kPrefixCount) return;
-  from_->AttachMemo(Memo);
-  to_->AttachMemo(Memo);
-  from_->Assign(Memo->MouseNavigator());
-  from_->PrevAttrStart(0);
-  to_->Assign(Memo->MouseNavigator());
-  if (!to_->NextAttrStart(Memo->TextLength())) to_->SetPos(Memo->TextLength());
-  AnsiString address = Memo->GetTextRange(from_->Pos(), to_->Pos());
-  from_->AttachMemo(nullptr);
-  to_->AttachMemo(nullptr);
+  int start = 0;
+  int stop = 0;
+  Memo->MouseAttrRun(start, stop);
+  AnsiString address = Memo->GetTextRange(start, stop);
   switch (offset) {
     case kWwwPrefix:
       address = "http://" + address;

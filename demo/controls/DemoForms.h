@@ -65,3 +65,11 @@ class TTabControlForm : public TForm {
  private:
   TkxCustomTabControl* MakeTabControl(const TRect& Bounds);
 };
+
+// The list box: an ultra-flat hot-tracked list whose overlay scroll bars
+// show, and a framed popup window opened under an edit box.
+class TListBoxForm : public TForm {
+  KL_CLASS(TListBoxForm, TForm)
+ public:
+  explicit TListBoxForm(TComponent* AOwner);
+};

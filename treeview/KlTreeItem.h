@@ -337,6 +337,11 @@ class TKlTreeItem : public TPersistent {
   void RedrawItemPart(bool DoCheck, int Left, int Right);
   void UpdateItem();
 
+  // The painter's record of the images it drew (main, second).
+  void SetImageDrawn(bool Main, bool Second) {
+    SetFlag(ifImageDrawn, Main);
+    SetFlag(ifImage2Drawn, Second);
+  }
   // The absolute x of the main text's cell as last painted.
   int TextLeft = 0;
   int TextRight = 0;

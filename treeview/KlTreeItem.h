@@ -190,12 +190,10 @@ class TKlTreeItem : public TPersistent {
   void SetIsHTML(bool Value);
   bool OwnerHeight() const { return Flag(ifOwnerHeight); }
   void SetOwnerHeight(bool Value);
-  // The painter's marks that the main and the second image were drawn in the
-  // last painted row; the hit test reads them. Setting them changes nothing else.
+  // Whether the last painted row drew the main and the second image; the hit
+  // test reads them.
   bool ImageDrawn() const { return Flag(ifImageDrawn); }
-  void SetImageDrawn(bool Value) { SetFlag(ifImageDrawn, Value); }
   bool Image2Drawn() const { return Flag(ifImage2Drawn); }
-  void SetImage2Drawn(bool Value) { SetFlag(ifImage2Drawn, Value); }
 
   // Colours and the row's look.
   TColor RowBkColor() const { return rowBkColor_; }

@@ -712,7 +712,9 @@ void TKlTreeView::DrawItemTreeCell(TCanvas* Canvas, TKlTreeItem* Item, const TRe
   advance((t->showRoot_ && t->showLines_) || (t->showButtons_ && t->showRootButtons_)
               ? t->itemIndent_
               : t->itemIndent_ / 5);
-  if (t->showLines_ && !Item->SuppressLines())
+  // Items that suppress their lines still carry their siblings' vertical
+  // lines through their rows: the line painter leaves out their own parts.
+  if (t->showLines_)
     DrawLines(Canvas, Item, R, c);
   else
     advance((Item->GetLevel() - 1) * t->itemIndent_);

@@ -344,8 +344,8 @@ void TKlTreePainters::DrawImages(TCanvas* Canvas, TKlTreeItem* Item, const TRect
     styled(list2, [&] { DrawItemImage(Canvas, list2, index2, plan.Left2, C, Bitmap); });
   if (plan.Draw)
     styled(s_.Images, [&] { DrawItemImage(Canvas, s_.Images, index, plan.Left, C, Bitmap); });
-  if (list2) Item->SetImage2Drawn(plan.Flag2);
-  if (s_.Images) Item->SetImageDrawn(plan.Flag);
+  Item->SetImageDrawn(s_.Images ? plan.Flag : Item->ImageDrawn(),
+                      list2 ? plan.Flag2 : Item->Image2Drawn());
   if (s_.RightAlignedTree)
     C.Right -= plan.Advance;
   else

@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "KlTreeControl.h"
+#include "KlTreePainters.h"
 #include "Messages.h"
 
 TKlTreeView::TKlTreeView(TComponent* AOwner) : TCustomControl(AOwner) {

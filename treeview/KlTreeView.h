@@ -2,8 +2,11 @@
 // refresh marks the update bracket reads, and passes its input to the tree.
 #pragma once
 
+#include <memory>
+
 #include "Controls.h"
 #include "ExtCtrls.h"
+#include "ImgList.h"
 #include "KlCellStyle.h"
 #include "KlHeader.h"
 #include "KlHintWnd.h"
@@ -13,6 +16,7 @@
 #include "KlTreeRows.h"
 
 class TCustomKlTree;
+class TKlTreePainters;
 class TKlTreeItem;
 class TKlTreeItems;
 class TKlTreeInplaceEditor;
@@ -78,6 +82,10 @@ class TKlTreeView : public TCustomControl {
                               TBitmap* Bitmap);
   virtual void DrawImages(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R, TRect& C,
                           TBitmap* Bitmap);
+  // The drag image of the selected on-screen rows, built when a framework
+  // drag starts: FDragImages (nil when the mode or the rows give none) and
+  // FDragImageTop.
+  void BuildDragImages();
   // The scratch style virtual mode fills, made on first use.
   TKlCellStyle* VirtStyle();
   // Forgets every reference to Item (it is being deleted).
@@ -134,6 +142,7 @@ class TKlTreeView : public TCustomControl {
   bool FDropAccepted = false;
   bool FFrameworkDrag = false;
   int FDragImageTop = 0;
+  TDragImageList* FDragImages = nullptr;  // owned
   TKlTreeInplaceEditor* FEditor = nullptr;
   int FEditSection = -1;
   TTimer* FEditTimer = nullptr;
@@ -179,5 +188,10 @@ class TKlTreeView : public TCustomControl {
   void SyntheticMouseMove(POINT ScreenPoint);
 
  private:
+  // The main column's part painters with the tree's current settings.
+  TKlTreePainters& Painters();
+
   bool wheelDone_ = false;
+  // Made on first use; kept, since successive rows share what they found.
+  std::unique_ptr<TKlTreePainters> painters_;
 };

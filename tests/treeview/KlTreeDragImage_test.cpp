@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "Forms.h"
@@ -30,12 +29,12 @@ class TreeDragImageTest : public ::testing::Test {
   void TearDown() override { form->Free(); }
 
   TKlTreeItem* Row(int I) { return static_cast<TKlTreeItem*>(tree->View()->Rows()->Get(I)); }
-  std::unique_ptr<TDragImageList> Build(TDragImgMode Mode, int& Top) {
-    TKlDragImageSettings s;
-    s.Mode = Mode;
-    TDragImageList* list = KlBuildDragImages(tree->View(), s, Top);
-    if (list) tree->View()->RemoveComponent(list);
-    return std::unique_ptr<TDragImageList>(list);
+  // The view's drag image in the mode, and its top.
+  TDragImageList* Build(TDragImgMode Mode, int& Top) {
+    tree->SetDragImageMode(Mode);
+    tree->View()->BuildDragImages();
+    if (tree->View()->FDragImages) Top = tree->View()->FDragImageTop;
+    return tree->View()->FDragImages;
   }
 
   TForm* form = nullptr;
@@ -46,7 +45,7 @@ TEST_F(TreeDragImageTest, OneRowGivesAnImageOfThatRow) {
   ASSERT_GE(tree->View()->Rows()->Count(), 5);
   Row(2)->SetSelected(true);
   int top = -1;
-  auto list = Build(dimOne, top);
+  TDragImageList* list = Build(dimOne, top);
   ASSERT_TRUE(list);
   EXPECT_EQ(top, 34);
   EXPECT_EQ(list->Height(), 17);
@@ -69,7 +68,7 @@ TEST_F(TreeDragImageTest, TheModesDecideOverSeveralRows) {
   EXPECT_FALSE(Build(dimOne, top));
   EXPECT_FALSE(Build(dimNever, top));
   EXPECT_EQ(top, -1);
-  auto all = Build(dimAll, top);
+  TDragImageList* all = Build(dimAll, top);
   ASSERT_TRUE(all);
   EXPECT_EQ(top, 17);
   EXPECT_EQ(all->Height(), 4 * 17 - 1 - 17 + 1);  // from row 1's top to row 3's bottom

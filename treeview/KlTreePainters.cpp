@@ -139,13 +139,125 @@ bool KlDragSpan(bool OneRow, const std::vector<TKlDragRow>& Rows, int& Top, int&
   return found > 0 && !(OneRow && found > 1);
 }
 
+// --- image pictures
+
+namespace {
+
+// A device-independent bitmap: blits between those are the platform's
+// fastest, which a picture drawn for every row needs.
+HBITMAP Dib(int Width, int Height, int Bits) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = Width;
+  info.header.biHeight = -Height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(Bits);
+  info.colours[1] = RGBQUAD{255, 255, 255, 0};
+  void* bits = nullptr;
+  return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                          nullptr, 0);
+}
+
+}  // namespace
+
+TKlImagePictures::~TKlImagePictures() {
+  for (const TEntry& e : entries_) {
+    DeleteObject(e.Image);
+    DeleteObject(e.Mask);
+  }
+  for (TChangeLink* link : links_) delete link;
+  if (dc_) DeleteDC(dc_);
+}
+
+void TKlImagePictures::Forget(TCustomImageList* List) {
+  std::erase_if(entries_, [&](const TEntry& e) {
+    if (e.List != List) return false;
+    DeleteObject(e.Image);
+    DeleteObject(e.Mask);
+    return true;
+  });
+  std::erase_if(links_, [&](TChangeLink* link) {
+    if (link->Sender() != List && link->Sender()) return false;
+    delete link;
+    return true;
+  });
+}
+
+void TKlImagePictures::ListChange(TObject* Sender) {
+  Forget(static_cast<TCustomImageList*>(Sender));
+}
+
+const TKlImagePictures::TEntry* TKlImagePictures::Find(TCustomImageList* List, int Index,
+                                                       TDrawingStyle Style) {
+  // A list freed since its copies were made has left its link without a
+  // sender, and another list may live at its address now.
+  TChangeLink* link = nullptr;
+  for (TChangeLink* l : links_)
+    if (l->Sender() == List) link = l;
+  if (!link) {
+    Forget(List);
+    link = new TChangeLink;
+    link->OnChange = TNotifyEvent(this, &TKlImagePictures::ListChange);
+    List->RegisterChanges(link);
+    links_.push_back(link);
+  }
+  for (const TEntry& e : entries_)
+    if (e.List == List && e.Index == Index && e.Style == Style) return &e;
+
+  const int w = List->Width(), h = List->Height();
+  if (!dc_) dc_ = CreateCompatibleDC(nullptr);
+  TEntry e{List, Index, Style, Dib(w, h, 32), Dib(w, h, 1)};
+  const UINT style = Style == dsTransparent ? ILD_TRANSPARENT : ILD_NORMAL;
+  HGDIOBJ old = SelectObject(dc_, e.Image);
+  PatBlt(dc_, 0, 0, w, h, BLACKNESS);
+  ImageList_DrawEx(List->Handle(), Index, dc_, 0, 0, 0, 0, CLR_NONE, CLR_NONE, style);
+  SelectObject(dc_, e.Mask);
+  PatBlt(dc_, 0, 0, w, h, WHITENESS);
+  ImageList_DrawEx(List->Handle(), Index, dc_, 0, 0, 0, 0, CLR_NONE, CLR_NONE, style | ILD_MASK);
+  SelectObject(dc_, old);
+  entries_.push_back(e);
+  return &entries_.back();
+}
+
+void TKlImagePictures::Draw(TCustomImageList* List, TCanvas* Canvas, int X, int Y, int Index) {
+  const TDrawingStyle style = List->DrawingStyle();
+  const bool plain = (style == dsNormal || style == dsTransparent) && List->BkColor() == clNone &&
+                     List->ImageType() == itImage && List->Masked();
+  if (!plain) {
+    List->Draw(Canvas, X, Y, Index, true);
+    return;
+  }
+  const TEntry* e = Find(List, Index, style);
+  HDC target = Canvas->Handle();
+  const int w = List->Width(), h = List->Height();
+  // The mask keeps the destination where it is white; the picture, black
+  // there, adds the image's pixels everywhere else.
+  HGDIOBJ old = SelectObject(dc_, e->Mask);
+  const COLORREF text = SetTextColor(target, RGB(0, 0, 0));
+  const COLORREF back = ::SetBkColor(target, RGB(255, 255, 255));
+  BitBlt(target, X, Y, w, h, dc_, 0, 0, SRCAND);
+  SetTextColor(target, text);
+  ::SetBkColor(target, back);
+  SelectObject(dc_, e->Image);
+  BitBlt(target, X, Y, w, h, dc_, 0, 0, SRCPAINT);
+  SelectObject(dc_, old);
+}
+
 // --- painters
 
 template <class F>
 void TKlTreePainters::Compose(TCanvas* Canvas, const TRect& Target, TBitmap* Bitmap, F&& Draw) {
   const int w = Target.Right - Target.Left, h = Target.Bottom - Target.Top;
   if (w <= 0 || h <= 0) return;
-  if (Bitmap->Width() != w || Bitmap->Height() != h) Bitmap->SetSize(w, h);
+  // The bitmap only grows, and is device-independent: remaking it for each
+  // part of each row, or copying between device-dependent bitmaps, costs
+  // more than all the rest of a row's painting.
+  if (Bitmap->PixelFormat() != pf32bit) Bitmap->SetPixelFormat(pf32bit);
+  if (Bitmap->Width() < w || Bitmap->Height() < h)
+    Bitmap->SetSize(std::max<int>(w, Bitmap->Width()), std::max<int>(h, Bitmap->Height()));
   HDC dc = Bitmap->Canvas()->Handle();
   HDC target = Canvas->Handle();
   BitBlt(dc, 0, 0, w, h, target, Target.Left, Target.Top, SRCCOPY);
@@ -301,8 +413,9 @@ void TKlTreePainters::DrawItemImage(TCanvas* Canvas, TCustomImageList* List, int
   const bool right = s_.RightAlignedTree;
   const int left = right ? C.Right - Offset - width : C.Left + Offset;
   const TRect target(left, top, left + width, top + listHeight);
-  Compose(Canvas, target, Bitmap,
-          [&](TCanvas* On, HDC) { List->Draw(On, right ? width - listWidth : 0, 0, Index, true); });
+  Compose(Canvas, target, Bitmap, [&](TCanvas* On, HDC) {
+    pictures_.Draw(List, On, right ? width - listWidth : 0, 0, Index);
+  });
 }
 
 void TKlTreePainters::DrawImages(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R, TRect& C,

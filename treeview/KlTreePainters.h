@@ -140,6 +140,41 @@ class TKlSiblingCursor {
 };
 TKlRowRelations KlRowLineRelations(TKlTreeItem* Item, bool Filtered, TKlSiblingCursor& Cursor);
 
+// --- image pictures
+
+// Draws image-list images from a copy of each image's picture (masked pixels
+// black) and mask, made once: the platform's image-list drawing costs far
+// more than two plain copies, and rows repeat the same few images. Styles
+// that blend with the destination go to the list itself. The copies of a
+// list are dropped when it changes or goes away.
+class TKlImagePictures : public TObject {
+  KL_CLASS(TKlImagePictures, TObject)
+ public:
+  TKlImagePictures() = default;
+  ~TKlImagePictures() override;
+  TKlImagePictures(const TKlImagePictures&) = delete;
+  TKlImagePictures& operator=(const TKlImagePictures&) = delete;
+
+  // The image at (X, Y) of Canvas, in the list's drawing style.
+  void Draw(TCustomImageList* List, TCanvas* Canvas, int X, int Y, int Index);
+  int Count() const { return static_cast<int>(entries_.size()); }
+
+ private:
+  struct TEntry {
+    TCustomImageList* List;
+    int Index;
+    TDrawingStyle Style;
+    HBITMAP Image, Mask;
+  };
+  const TEntry* Find(TCustomImageList* List, int Index, TDrawingStyle Style);
+  void Forget(TCustomImageList* List);
+  void ListChange(TObject* Sender);
+
+  std::vector<TEntry> entries_;
+  std::vector<TChangeLink*> links_;  // owned, one per list with copies
+  HDC dc_ = nullptr;
+};
+
 // --- the painters
 
 // What the painters read of the tree.
@@ -212,6 +247,7 @@ class TKlTreePainters {
 
   TKlTreePaintSettings s_;
   TKlSiblingCursor cursor_;
+  TKlImagePictures pictures_;
 };
 
 // --- drag image

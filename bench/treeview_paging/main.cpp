@@ -1,6 +1,7 @@
 // Paging through a large tree: a tree on a hidden form with a 400 x 600
 // view, filled inside one update bracket with about 100,000 check-box items
 // (under known parents, depth first) in two shapes, three levels and flat;
+// each with lines, an expand button or none, a check box and an image;
 // then expanded inside one bracket and paged from the top to the bottom with
 // WM_VSCROLL SB_PAGEDOWN to the tree window, the view painted after each
 // page into a 32-bit memory bitmap. Prints the build, expand-all and paging
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "Forms.h"
+#include "ImgList.h"
 #include "KlTreeControl.h"
 #include "StartupTable.h"
 
@@ -34,6 +36,7 @@ TKlTreeItem* AddItem(TKlTree* Tree, TKlTreeItem* Parent, int Id_) {
   item->SetData(Id(Id_));
   item->SetShowCheckBox(true);
   item->SetCheckBoxType(cbtCheckBox);
+  item->SetImageIndex(Parent ? 1 : 0);
   return item;
 }
 
@@ -64,6 +67,19 @@ double Run(const char* Shape, void (*Fill)(TKlTree*)) {
   tree->SetBounds(0, 0, 400, 600);
   tree->SetBounds(0, 0, 400 + (400 - tree->View()->ClientWidth()),
                   600 + (600 - tree->View()->ClientHeight()));
+
+  // Two 16 x 16 images: groups and accounts.
+  TCustomImageList* images = Create<TCustomImageList>(form);
+  for (TColor c : {clNavy, clTeal}) {
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    picture.Canvas()->Brush()->SetColor(c);
+    picture.Canvas()->FillRect(TRect(2, 2, 14, 14));
+    images->AddMasked(&picture, clDefault);
+  }
+  tree->SetImages(images);
+  tree->SetShowRoot(true);
+  tree->SetShowCheckboxes(true);
 
   auto start = Clock::now();
   tree->SetUpdating(true);

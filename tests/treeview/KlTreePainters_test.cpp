@@ -542,3 +542,37 @@ TEST_F(TreePaintersTest, ImagesAreCutAtTheCellAndChangeStateImageSelectsTheStyle
 }
 
 }  // namespace tree_painters_test
+
+namespace tree_painters_test {
+
+TEST_F(TreePaintersTest, ImagePicturesDrawWhatTheListDrawsAndFollowItsChanges) {
+  // A masked image: a red square in a white (transparent) surround.
+  TCustomImageList list(nullptr);
+  list.SetSize(8, 8);
+  TBitmap b;
+  b.SetSize(8, 8);
+  b.Canvas()->Brush()->SetColor(clRed);
+  b.Canvas()->FillRect(TRect(2, 2, 6, 6));
+  list.AddMasked(&b, clDefault);
+  TKlImagePictures pictures;
+  PixelSurface mine(20, 20, Background), theirs(20, 20, Background);
+  pictures.Draw(&list, &mine.canvas, 3, 4, 0);
+  list.Draw(&theirs.canvas, 3, 4, 0, true);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(mine.At(x, y), theirs.At(x, y)) << x << "," << y;
+  EXPECT_EQ(mine.At(6, 7), RGB(255, 0, 0));
+  EXPECT_EQ(pictures.Count(), 1);
+  // A replaced image drops the copy; a blending style goes to the list.
+  b.Canvas()->Brush()->SetColor(clBlue);
+  b.Canvas()->FillRect(TRect(2, 2, 6, 6));
+  list.ReplaceMasked(0, &b, clWhite);
+  EXPECT_EQ(pictures.Count(), 0);
+  pictures.Draw(&list, &mine.canvas, 3, 4, 0);
+  EXPECT_EQ(mine.At(6, 7), RGB(0, 0, 255));
+  EXPECT_EQ(pictures.Count(), 1);
+  list.SetDrawingStyle(dsSelected);
+  pictures.Draw(&list, &mine.canvas, 3, 4, 0);
+  EXPECT_EQ(pictures.Count(), 0);
+}
+
+}  // namespace tree_painters_test

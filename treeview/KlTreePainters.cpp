@@ -72,7 +72,7 @@ int KlCheckThemeState(TKlItemCheckBoxType Type, TCheckBoxState State, bool Enabl
 
 int KlGlyphThemeState(bool Expanded) { return Expanded ? KlGlpsOpened : KlGlpsClosed; }
 
-TKlButtonPicture KlButtonPicture(bool HasChildren, bool Expanded) {
+TKlTreeButtonPicture KlButtonPicture(bool HasChildren, bool Expanded) {
   if (!HasChildren) return kbpLeaf;
   return Expanded ? kbpMinus : kbpPlus;
 }
@@ -292,7 +292,7 @@ void TKlTreePainters::DrawButtons(TCanvas* Canvas, TKlTreeItem* Item, const TRec
     return;
   }
 
-  const TKlButtonPicture choice = KlButtonPicture(HasChildren, expanded);
+  const TKlTreeButtonPicture choice = KlButtonPicture(HasChildren, expanded);
   TBitmap* picture = nullptr;
   TRect a;
   TColor transparent = clNone;

@@ -14,6 +14,7 @@
 #include "Bitmaps.h"
 #include "ImgList.h"
 #include "KlTreeItem.h"
+#include "KlTreeStartup.h"
 #include "KlUxTheme.h"
 #include "Types.h"
 
@@ -41,8 +42,7 @@ int KlGlyphThemeState(bool Expanded);
 
 // --- expand buttons
 
-enum TKlButtonPicture { kbpPlus, kbpMinus, kbpLeaf };
-TKlButtonPicture KlButtonPicture(bool HasChildren, bool Expanded);
+TKlTreeButtonPicture KlButtonPicture(bool HasChildren, bool Expanded);
 
 // Whether the cell painter draws a row's expand button, and whether the
 // button shows the item as having children (a forced button does).
@@ -192,7 +192,7 @@ struct TKlTreePaintSettings {
   TBitmap* PlusPicture = nullptr;
   TBitmap* MinusPicture = nullptr;
   TBitmap* LeafPicture = nullptr;
-  // The built-in 9 x 9 pictures, by TKlButtonPicture.
+  // The built-in 9 x 9 pictures, by TKlTreeButtonPicture.
   TBitmap* ButtonBitmaps[3] = {nullptr, nullptr, nullptr};
   bool PlusMinusTransparent = false;
   // Check boxes.

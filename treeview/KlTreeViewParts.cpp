@@ -20,6 +20,8 @@ TKlTreePainters& TKlTreeView::Painters() {
   s.PlusPicture = t->plusPicture_;
   s.MinusPicture = t->minusPicture_;
   s.LeafPicture = t->leafPicture_;
+  for (TKlTreeButtonPicture k : {kbpPlus, kbpMinus, kbpLeaf})
+    s.ButtonBitmaps[k] = KlTreeButtonPicture(k);
   s.PlusMinusTransparent = t->plusMinusTransparent_;
   s.ShowCheckboxes = t->showCheckboxes_;
   s.CustomCheckboxes = t->customCheckboxes_;

@@ -1,7 +1,9 @@
 // Paging through a large tree: a tree on a hidden form with a 400 x 600
 // view, filled inside one update bracket with about 100,000 check-box items
 // (under known parents, depth first) in two shapes, three levels and flat;
-// each with lines, an expand button or none, a check box and an image;
+// the three-level shape shows three columns (two column texts per item) with
+// stripes and horizontal and vertical divider lines; every row has lines,
+// an expand button or none, a check box and an image;
 // then expanded inside one bracket and paged from the top to the bottom with
 // WM_VSCROLL SB_PAGEDOWN to the tree window, the view painted after each
 // page into a 32-bit memory bitmap. Prints the build, expand-all and paging
@@ -33,6 +35,10 @@ void* Id(int Value) { return reinterpret_cast<void*>(static_cast<intptr_t>(Value
 TKlTreeItem* AddItem(TKlTree* Tree, TKlTreeItem* Parent, int Id_) {
   TKlTreeItem* item = Tree->Items()->AddItem(Parent);
   item->SetText(StringToWideString("Item " + std::to_string(Id_)));
+  if (Tree->ShowColumns()) {
+    item->ColumnText()->Add(StringToWideString("Column " + std::to_string(Id_)));
+    item->ColumnText()->Add(StringToWideString(std::to_string(Id_ * 7)));
+  }
   item->SetData(Id(Id_));
   item->SetShowCheckBox(true);
   item->SetCheckBoxType(cbtCheckBox);
@@ -41,6 +47,11 @@ TKlTreeItem* AddItem(TKlTree* Tree, TKlTreeItem* Parent, int Id_) {
 }
 
 void FillThreeLevels(TKlTree* Tree) {
+  for (int w : {200, 100, 100}) Tree->HeaderSections()->AddSection()->SetWidth(w);
+  Tree->SetShowColumns(true);
+  Tree->SetStripedItems(true);
+  Tree->SetHorizontalLines(true);
+  Tree->SetVerticalLines(true);
   int id = 1;
   for (int a = 0; a < 100; ++a) {
     TKlTreeItem* top = AddItem(Tree, nullptr, id++);

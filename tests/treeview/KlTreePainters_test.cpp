@@ -178,27 +178,9 @@ TEST(TreePainterDecisionTest, DragImageSpan) {
 
 // --- painting
 
-// The built-in pictures as described: a black frame, white inside, and the
-// sign; the leaf is white with a black centre.
-std::unique_ptr<TBitmap> ButtonPicture(TKlButtonPicture Kind) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetSize(9, 9);
-  TCanvas* c = b->Canvas();
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 9; ++x) {
-      const bool frame = x == 0 || y == 0 || x == 8 || y == 8;
-      c->SetPixels(x, y, frame && Kind != kbpLeaf ? clBlack : clWhite);
-    }
-  for (int i = 2; i <= 6; ++i) {
-    if (Kind == kbpPlus) c->SetPixels(4, i, clRed), c->SetPixels(i, 4, clRed);
-    if (Kind == kbpMinus) c->SetPixels(i, 4, static_cast<TColor>(RGB(0, 128, 128)));
-  }
-  if (Kind == kbpLeaf) c->SetPixels(4, 4, clBlack);
-  return b;
-}
-
-// The colour a built-in picture has at (x, y).
-COLORREF Described(TKlButtonPicture Kind, int x, int y) {
+// The colour a built-in picture has at (x, y) as described: a black frame,
+// white inside and the sign; the leaf is white with a black centre.
+COLORREF Described(TKlTreeButtonPicture Kind, int x, int y) {
   if (Kind == kbpLeaf) return x == 4 && y == 4 ? RGB(0, 0, 0) : RGB(255, 255, 255);
   if (x == 0 || y == 0 || x == 8 || y == 8) return RGB(0, 0, 0);
   const bool bar = y == 4 && x >= 2 && x <= 6;
@@ -215,19 +197,21 @@ class TreePaintersTest : public ::testing::Test {
     form->SetBounds(0, 0, 300, 200);
     tree = Create<TKlTree>(form);
     tree->SetUseXPThemes(false);
-    for (TKlButtonPicture k : {kbpPlus, kbpMinus, kbpLeaf}) {
-      pictures[k] = ButtonPicture(k);
-      settings.ButtonBitmaps[k] = pictures[k].get();
-    }
+    // The program's own built-in pictures, loaded by the unit's start-up.
+    KlTreeInitialize();
+    for (TKlTreeButtonPicture k : {kbpPlus, kbpMinus, kbpLeaf})
+      settings.ButtonBitmaps[k] = KlTreeButtonPicture(k);
     settings.Tree = tree;
   }
-  void TearDown() override { form->Free(); }
+  void TearDown() override {
+    form->Free();
+    KlTreeFinalize();
+  }
 
   TKlTreeItem* NewItem() { return tree->Items()->Add(nullptr, L"item"); }
 
   TForm* form = nullptr;
   TKlTree* tree = nullptr;
-  std::unique_ptr<TBitmap> pictures[3];
   TKlTreePaintSettings settings;
   TBitmap scratch;
   const TRect row{0, 0, 120, 16};  // 17 pixels high
@@ -238,7 +222,7 @@ TEST_F(TreePaintersTest, BuiltInButtonsAreDrawnCentredInTheirColumn) {
   tree->Items()->AddChild(parent, L"child");
   struct Case {
     bool hasChildren, expanded;
-    TKlButtonPicture kind;
+    TKlTreeButtonPicture kind;
   } cases[] = {{true, false, kbpPlus}, {true, true, kbpMinus}, {false, false, kbpLeaf}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

@@ -88,3 +88,12 @@ class TTreeRowsForm : public TForm {
  private:
   TKlTree* tree_ = nullptr;
 };
+
+// The report dialog's check-box tree of groups and accounts: lines, expand
+// buttons, images, check boxes some of them checked, a grayed three-state
+// box, a disabled box and a group of radio buttons.
+class TTreeChecksForm : public TForm {
+  KL_CLASS(TTreeChecksForm, TForm)
+ public:
+  explicit TTreeChecksForm(TComponent* AOwner);
+};

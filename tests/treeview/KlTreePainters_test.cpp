@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -557,6 +558,119 @@ TEST_F(TreePaintersTest, ImagePicturesDrawWhatTheListDrawsAndFollowItsChanges) {
   list.SetDrawingStyle(dsSelected);
   pictures.Draw(&list, &mine.canvas, 3, 4, 0);
   EXPECT_EQ(pictures.Count(), 0);
+}
+
+}  // namespace tree_painters_test
+
+namespace tree_painters_test {
+
+// 8 pixels a character, lines 13 high, as the measuring tests have it.
+class FixedTextMeasurer : public kl::TKlTextMeasurer {
+ public:
+  bool Metrics(kl::TKlTextMetrics& M) override {
+    M.Height = 13;
+    M.AveCharWidth = 8;
+    M.Ascent = 10;
+    return true;
+  }
+  bool Extent(const wchar_t*, int Count, int& Width) override {
+    Width = 8 * Count;
+    return true;
+  }
+};
+
+// What the painters take before the text equals what MeasureCell counts
+// before it: the cell painter records the text's left edge (less one, after
+// a gap of ItemIndent div 3), MeasureCell adds (ItemIndent div 5) * 3 and
+// the text.
+TEST_F(TreePaintersTest, ThePaintedPartsTakeWhatMeasureCellCounts) {
+  auto images = SolidImages(form);
+  auto images2 = SolidImages(form);
+  images2->SetSize(10, 6);
+  TBitmap glyph;
+  glyph.SetSize(6 * 12, 12);
+  struct Case {
+    const char* name;
+    std::function<void(TKlTree*, TKlTreeItem*)> setup;
+  } cases[] = {
+      {"defaults", [](TKlTree*, TKlTreeItem*) {}},
+      {"root and lines", [](TKlTree* T, TKlTreeItem*) { T->SetShowRoot(true); }},
+      {"no buttons, no root",
+       [](TKlTree* T, TKlTreeItem*) {
+         T->SetShowButtons(false);
+         T->SetShowRoot(false);
+       }},
+      {"level 2", [](TKlTree*, TKlTreeItem*) {}},
+      {"check box",
+       [](TKlTree* T, TKlTreeItem* I) {
+         T->SetShowCheckboxes(true);
+         I->SetShowCheckBox(true);
+       }},
+      {"custom check box",
+       [&](TKlTree* T, TKlTreeItem* I) {
+         T->SetShowCheckboxes(true);
+         T->SetCustomCheckboxes(true);
+         T->CheckBoxGlyph()->Assign(&glyph);
+         T->RadioButtonGlyph()->Assign(&glyph);
+         I->SetShowCheckBox(true);
+       }},
+      {"image and check box",
+       [&](TKlTree* T, TKlTreeItem* I) {
+         T->SetImages(images.get());
+         T->SetShowCheckboxes(true);
+         I->SetShowCheckBox(true);
+         I->SetImageIndex(1);
+       }},
+      {"two images",
+       [&](TKlTree* T, TKlTreeItem* I) {
+         T->SetImages(images.get());
+         T->SetImages2(images2.get());
+         I->SetImageIndex(1);
+         I->SetImageIndex2(0);
+       }},
+      {"empty images",
+       [&](TKlTree* T, TKlTreeItem*) {
+         T->SetImages(images.get());
+         T->SetImages2(images2.get());
+         T->SetShowEmptyImages(true);
+         T->SetShowEmptyImages2(true);
+       }},
+      {"images off",
+       [&](TKlTree* T, TKlTreeItem* I) {
+         T->SetImages(images.get());
+         T->SetShowImages(false);
+         I->SetImageIndex(1);
+       }},
+  };
+  FixedTextMeasurer text;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKlTree* t = Create<TKlTree>(form);
+    t->SetParent(form);
+    t->SetUseXPThemes(false);
+    t->SetBounds(0, 0, 280, 150);
+    t->SetCellMeasurer(&text);
+    t->HandleNeeded();
+    TKlTreeItem* item;
+    {
+      TKlTreeUpdateBracket b(t);
+      TKlTreeItem* top = t->Items()->AddChild(nullptr, L"top");
+      item = std::string(c.name) == "level 2"
+                 ? t->Items()->AddChild(t->Items()->AddChild(top, L"mid"), L"abc")
+                 : top;
+      item->SetText(L"abc");
+      c.setup(t, item);
+      top->Expand(true);
+    }
+    PixelSurface s(280, 150, Background);
+    TKlTreeView* v = t->View();
+    v->PaintPass(s.DC(), TRect(0, 0, v->ClientWidth(), v->ClientHeight()));
+    const int indent = t->ItemIndent();
+    const int painted = item->TextLeft + 2 - indent / 3;
+    const int measured = t->MeasureCell(item, -1).cx - (indent / 5) * 3 - 24;
+    EXPECT_EQ(painted, measured);
+    t->Free();
+  }
 }
 
 }  // namespace tree_painters_test

@@ -16,6 +16,7 @@ TCustomKlTree::TCustomKlTree(TComponent* AOwner) : TKlXPThemedControl(AOwner) {
                                 csReplicatable, csDisplayDragImage, csReflector});
   allItems_ = Create<TKlList>();
   selection_ = Create<TKlList>();
+  measureFont_ = Create<TFont>();
 }
 
 // The parts the subclasses may replace are made here, where their factory
@@ -200,6 +201,8 @@ void TCustomKlTree::BeforeDestruction() {
   FreeAndNil(imageChangeLink_);
   FreeAndNil(inplaceManager_);
   FreeAndNil(extraSortSections_);
+  ownMeasurer_.reset();
+  FreeAndNil(measureFont_);
 }
 
 TCustomKlTree::~TCustomKlTree() = default;
@@ -270,12 +273,22 @@ void TCustomKlTree::Dispatch(TMessage& Message) {
       inherited::Dispatch(Message);
       return;
     }
+    case WM_NCHITTEST:
+      return WMNCHitTest(Message);
+    case WM_ENABLE:
+      return WMEnable(Message);
+    case WM_SIZE:
+      inherited::Dispatch(Message);
+      WMSizeFrame();
+      return;
     case CM_MOUSEENTER:
-      mouseInside_ = true;
-      break;
+      inherited::Dispatch(Message);
+      MouseFrameChange(true);
+      return;
     case CM_MOUSELEAVE:
-      mouseInside_ = false;
-      break;
+      inherited::Dispatch(Message);
+      MouseFrameChange(false);
+      return;
     case CM_ENABLEDCHANGED:
       inherited::Dispatch(Message);
       hScrollBar_->SetEnabled(Enabled());
@@ -459,6 +472,7 @@ void TCustomKlTree::UpdateScrollBars() {
     }
     break;
   }
+  if (useCustomScrollBars_ && borderStyle_ == bsSingle) DrawBorder();
 }
 
 void TCustomKlTree::SetScrollInfoFor(TKlScrollBar* Bar, int SystemBar, int Range, int Page,
@@ -512,8 +526,8 @@ bool TCustomKlTree::UpdateVertScrollBar() {
   bool old = vertBarShown_;
   int rows = view_->FRows->Count();
   bool shown =
-      !hideVertScrollBar_ &&
-      (topIndex_ > 0 || view_->RowsHeight() > view_->ClientHeight() || (rows > 0 && rows < range));
+      !hideVertScrollBar_ && (topIndex_ > 0 || view_->GetRowsHeight() > view_->ClientHeight() ||
+                              (rows > 0 && rows < range));
   int page = view_->GetVisCount() - 1;
   if (multilineCount_ > 0) page = std::max(view_->GetBottomRowForTop(topIndex_) - topIndex_, page);
   if (!shown) {

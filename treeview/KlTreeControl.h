@@ -3,6 +3,8 @@
 // runs the update bracket whose outermost end does the deferred work once.
 #pragma once
 
+#include <memory>
+
 #include "ExtCtrls.h"
 #include "ImgList.h"
 #include "KlDragDrop.h"
@@ -13,8 +15,10 @@
 #include "KlScrollBar.h"
 #include "KlTree.h"
 #include "KlTreeInplace.h"
+#include "KlTreePaintRules.h"
 #include "KlTreeView.h"
 #include "KlVCLUtils.h"
+#include "KlWideText.h"
 #include "KlXPThemedControl.h"
 #include "SysUtils.h"
 
@@ -24,16 +28,18 @@ enum TLineHintType { lhtMainTextOnly, lhtCellTextOnly, lhtSmart };
 enum TKlHintType { shtMainText, shtHintOnly, shtHintOrText };
 enum TDragImgMode { dimNever, dimOne, dimAll };
 enum TKlDragType { dtOLE, dtFramework, dtBoth };
-enum TDragTargetDraw {
-  ColorFrame,
-  ColorRect,
-  SelColorRect,
-  dtdNone,
-  dtdUpColorLine,
-  dtdDownColorLine,
-  dtdUpSelColorLine,
-  dtdDownSelColorLine
+
+// What decides the flat frame's look.
+struct TKlTreeBorderInput {
+  bool Active = false;  // focused or hovered
+  kl::TKlFlatBorderType ActiveType = kl::fbtSunken;
+  kl::TKlFlatBorderType InactiveType = kl::fbtSunkenOuter;
+  bool CustomBars = false;
+  bool Flat = false;
 };
+kl::TKlFlatBorderType KlTreeBorderType(const TKlTreeBorderInput& In);
+// The frame's answer to a hit test the framework answered with Result.
+LRESULT KlTreeNCHitTest(LRESULT Result, bool CustomBars);
 
 class TCustomKlTree;
 using TOnItemChangeEvent =
@@ -74,6 +80,8 @@ using TVirtualValueNeededEvent =
     TEvent<void(TObject* Sender, TKlTreeItem* Item, int SectionIndex, int VarType, Variant& Value)>;
 using TVirtualStyleNeededEvent =
     TEvent<void(TObject* Sender, TKlTreeItem* Item, int SectionIndex, TKlCellStyle* Style)>;
+using TItemDrawEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item, TCanvas* Surface,
+                                   const TRect& R, int SectionIndex)>;
 using TItemPostDrawEvent = TEvent<void(TObject* Sender, TCanvas* Canvas, TKlTreeItem* Item,
                                        const TRect& ItemRect, bool& DrawFocusRect)>;
 using TOleDragEvent = TEvent<void(TObject* Sender)>;
@@ -134,7 +142,14 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // Both bars; after a bar's shown state changed the children are arranged
   // again and the pass restarts, at most four times.
   virtual void UpdateScrollBars();
-  void AutoSizeAllColumns() override {}
+  void AutoSizeAllColumns() override;
+  // The widest cell of a column (0 for a section that does not exist);
+  // OnlyShown skips collapsed branches and filtered items.
+  int GetColumnContentWidth(int SectionIndex, bool OnlyShown);
+  // Cells are measured with this text measurer (nil: a device context with
+  // the cell's font); the caller keeps it alive.
+  void SetCellMeasurer(kl::TKlTextMeasurer* Value) { cellMeasurer_ = Value; }
+  kl::TKlTextMeasurer& CellMeasurer();
   virtual void ArrangeChildren();
   bool HorzBarShown() const { return horzBarShown_; }
   bool VertBarShown() const { return vertBarShown_; }
@@ -277,11 +292,9 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   KL_TREE_STORED(bool, AlwaysKeepSelection, alwaysKeepSelection_)
   KL_TREE_STORED(bool, AutoCollapse, autoCollapse_)
   KL_TREE_STORED(bool, AutoLookup, autoLookup_)
-  KL_TREE_STORED(bool, DrawFocusRect, drawFocusRect_)
   KL_TREE_STORED(bool, FullRowSelect, fullRowSelect_)
   KL_TREE_STORED(bool, DoInplaceEdit, doInplaceEdit_)
   KL_TREE_STORED(bool, Tracking, tracking_)
-  KL_TREE_STORED(bool, UnderlineTracked, underlineTracked_)
   KL_TREE_STORED(bool, ExplorerEditMode, explorerEditMode_)
   KL_TREE_STORED(bool, IgnoreEnabled, ignoreEnabled_)
   KL_TREE_STORED(bool, IncrementalSearch, incrementalSearch_)
@@ -290,18 +303,145 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   KL_TREE_STORED(bool, ScrollTracking, scrollTracking_)
   KL_TREE_STORED(bool, OwnerDrawByColumn, ownerDrawByColumn_)
   KL_TREE_STORED(WideString, OwnerDrawMask, ownerDrawMask_)
-  KL_TREE_STORED(TDragTargetDraw, DragTrgDrawMode, dragTrgDrawMode_)
   KL_TREE_STORED(THintModes, LineHintMode, lineHintMode_)
   KL_TREE_STORED(TColor, LineHintColor, lineHintColor_)
-  KL_TREE_STORED(TColor, FocusedSelectColor, focusedSelectColor_)
   KL_TREE_STORED(char, PathSeparator, pathSeparator_)
   KL_TREE_STORED(AnsiString, StoragePath, storagePath_)
   KL_TREE_STORED(TKlHintType, HintType, hintType_)
   KL_TREE_STORED(TKlFieldType, MainTextType, mainTextType_)
   KL_TREE_STORED(bool, QuickEditMode, quickEditMode_)
   KL_TREE_STORED(int, ChangeDelay, changeDelay_)
-  KL_TREE_STORED(bool, RightAlignedText, rightAlignedText_)
-  KL_TREE_STORED(kl::TKlBkGndType, BackgroundType, backgroundType_)
+  KL_TREE_STORED(bool, AutoResizeColumns, autoResizeColumns_)
+  KL_TREE_STORED(bool, DragAllowed, dragAllowed_)
+  KL_TREE_STORED(int, DragExpandDelay, dragExpandDelay_)
+  KL_TREE_STORED(TDragImgMode, DragImageMode, dragImageMode_)
+  KL_TREE_STORED(int, DragScrollInterval, dragScrollInterval_)
+  KL_TREE_STORED(bool, ExpandOnDblClick, expandOnDblClick_)
+  KL_TREE_STORED(bool, ExpandOnDragOver, expandOnDragOver_)
+  KL_TREE_STORED(bool, HideHintOnMove, hideHintOnMove_)
+  KL_TREE_STORED(int, InplaceEditorDelay, inplaceEditorDelay_)
+  KL_TREE_STORED(int, LineHintTimeout, lineHintTimeout_)
+  KL_TREE_STORED(TLineHintType, LineHintType, lineHintType_)
+  KL_TREE_STORED(bool, RightClickSelect, rightClickSelect_)
+  KL_TREE_STORED(bool, ScrollBackground, scrollBackground_)
+  KL_TREE_STORED(TSTSelModes, SelectionMode, selectionMode_)
+  KL_TREE_STORED(bool, UseSystemHintColors, useSystemHintColors_)
+
+  // --- the frame
+  kl::TKlFlatBorderType ActiveBorderType() const { return activeBorderType_; }
+  void SetActiveBorderType(kl::TKlFlatBorderType Value);
+  kl::TKlFlatBorderType InactiveBorderType() const { return inactiveBorderType_; }
+  void SetInactiveBorderType(kl::TKlFlatBorderType Value);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool Value);
+  bool FlatFocusedScrollbars() const { return flatFocusedScrollbars_; }
+  void SetFlatFocusedScrollbars(bool Value);
+  // The whole window with its frame, at once (single border only).
+  void RedrawBorder();
+  void DrawBorder();
+  void DrawBorderOnDC(HDC DC);
+  TColor CurRowBkColor() const { return curRowBkColor_; }
+  TColor CurRowTextColor() const { return curRowTextColor_; }
+  // The tree's or the view's window has the keyboard focus.
+  bool Focused() override;
+  bool MouseInside() const { return mouseInside_; }
+
+  // --- the rest of the published settings
+  void SetAdjustMultilineHeight(bool Value);
+  void SetBackground(TBitmap* Value) { background_->Assign(Value); }
+  kl::TKlBkGndType BackgroundType() const { return backgroundType_; }
+  void SetBackgroundType(kl::TKlBkGndType Value);
+  bool BarStyleVerticalLines() const { return barStyleVerticalLines_; }
+  void SetBarStyleVerticalLines(bool Value);
+  bool ChangeStateImage() const { return changeStateImage_; }
+  void SetChangeStateImage(bool Value);
+  void SetCheckBoxGlyph(TBitmap* Value);
+  void SetRadioButtonGlyph(TBitmap* Value);
+  void SetPlusPicture(TBitmap* Value) { plusPicture_->Assign(Value); }
+  void SetMinusPicture(TBitmap* Value) { minusPicture_->Assign(Value); }
+  void SetLeafPicture(TBitmap* Value) { leafPicture_->Assign(Value); }
+  TColor DragRectAcceptColor() const { return dragRectAcceptColor_; }
+  void SetDragRectAcceptColor(TColor Value);
+  TColor DragRectDenyColor() const { return dragRectDenyColor_; }
+  void SetDragRectDenyColor(TColor Value);
+  TDragTargetDraw DragTrgDrawMode() const { return dragTrgDrawMode_; }
+  void SetDragTrgDrawMode(TDragTargetDraw Value);
+  bool DrawFocusRect() const { return drawFocusRect_; }
+  void SetDrawFocusRect(bool Value);
+  TColor FocusedSelectColor() const { return focusedSelectColor_; }
+  void SetFocusedSelectColor(TColor Value);
+  TColor FocusedSelectTextColor() const { return focusedSelectTextColor_; }
+  void SetFocusedSelectTextColor(TColor Value);
+  TColor HideSelectColor() const { return hideSelectColor_; }
+  void SetHideSelectColor(TColor Value);
+  TColor HideSelectTextColor() const { return hideSelectTextColor_; }
+  void SetHideSelectTextColor(TColor Value);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool Value);
+  TColor GradientStartColor() const { return gradientStartColor_; }
+  void SetGradientStartColor(TColor Value);
+  TColor GradientEndColor() const { return gradientEndColor_; }
+  void SetGradientEndColor(TColor Value);
+  TColor HorzDivLinesColor() const { return horzDivLinesColor_; }
+  void SetHorzDivLinesColor(TColor Value);
+  TColor VertDivLinesColor() const { return vertDivLinesColor_; }
+  void SetVertDivLinesColor(TColor Value);
+  void SetItems(TKlTreeItems* Value) { items_->Assign(Value); }
+  void SetMainTreeColumn(int Value);
+  int MultiSelectLevel() const { return multiSelectLevel_; }
+  void SetMultiSelectLevel(int Value);
+  bool NoBlendSelected() const { return noBlendSelected_; }
+  void SetNoBlendSelected(bool Value);
+  bool PlusMinusTransparent() const { return plusMinusTransparent_; }
+  void SetPlusMinusTransparent(bool Value);
+  bool RightAlignedText() const { return rightAlignedText_; }
+  void SetRightAlignedText(bool Value);
+  bool RightAlignedTree() const { return rightAlignedTree_; }
+  void SetRightAlignedTree(bool Value);
+  bool RowHotTrack() const { return rowHotTrack_; }
+  void SetRowHotTrack(bool Value);
+  TColor TrackColor() const { return trackColor_; }
+  void SetTrackColor(TColor Value);
+  bool UnderlineTracked() const { return underlineTracked_; }
+  void SetUnderlineTracked(bool Value);
+  bool ShowRootButtons() const { return showRootButtons_; }
+  void SetShowRootButtons(bool Value);
+  void SetShowEmptyImages(bool Value);
+  bool ShowEmptyImages2() const { return showEmptyImages2_; }
+  void SetShowEmptyImages2(bool Value);
+  bool StripedItems() const { return stripedItems_; }
+  void SetStripedItems(bool Value);
+  TColor StripedOddColor() const { return stripedOddColor_; }
+  void SetStripedOddColor(TColor Value);
+  TColor StripedEvenColor() const { return stripedEvenColor_; }
+  void SetStripedEvenColor(TColor Value);
+  bool VerticalLinesLong() const { return verticalLinesLong_; }
+  void SetVerticalLinesLong(bool Value);
+  // Settings that live in the header.
+  TColor HeaderActiveFilterColor() const { return header_->ActiveFilterColor(); }
+  void SetHeaderActiveFilterColor(TColor Value) { header_->SetActiveFilterColor(Value); }
+  TColor HeaderFilterColor() const { return header_->FilterColor(); }
+  void SetHeaderFilterColor(TColor Value) { header_->SetFilterColor(Value); }
+  bool HeaderFlat() const { return header_->Flat(); }
+  void SetHeaderFlat(bool Value) { header_->SetFlat(Value); }
+  kl::TKlImageForm* HeaderImageForm() const { return header_->ImageForm(); }
+  void SetHeaderImageForm(kl::TKlImageForm* Value) { header_->SetImageForm(Value); }
+  TCustomImageList* HeaderImages() const { return header_->Images(); }
+  void SetHeaderImages(TCustomImageList* Value) { header_->SetImages(Value); }
+  bool HeaderInvertSortArrows() const { return header_->InvertSortArrows(); }
+  void SetHeaderInvertSortArrows(bool Value) { header_->SetInvertSortArrows(Value); }
+  bool HeaderWrapCaptions() const { return header_->WrapCaptions(); }
+  void SetHeaderWrapCaptions(bool Value) { header_->SetWrapCaptions(Value); }
+  bool LockHeaderHeight() const { return header_->LockHeight(); }
+  void SetLockHeaderHeight(bool Value) { header_->SetLockHeight(Value); }
+  bool MoveColumnOnDrag() const { return header_->MoveOnDrag(); }
+  void SetMoveColumnOnDrag(bool Value) { header_->SetMoveOnDrag(Value); }
+  bool StickyHeaderSections() const { return header_->StickySections(); }
+  void SetStickyHeaderSections(bool Value) { header_->SetStickySections(Value); }
+  bool DraggableSections() const { return header_->AllowDrag(); }
+  void SetDraggableSections(bool Value) { header_->SetAllowDrag(Value); }
+  TComponent* HeaderPopupMenu() const { return header_->PopupMenu(); }
+  void SetHeaderPopupMenu(TComponent* Value) { header_->SetPopupMenu(Value); }
 
   // --- events
   TOnChangingEvent OnChanging;
@@ -323,6 +463,7 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   TOnItemExpandingEvent OnItemExpanding, OnItemCollapsing;
   TNotifyEvent OnItemFocused, OnHeaderResize, OnSortBegin, OnSortEnd, OnAfterSelectionChange;
   TItemPostDrawEvent OnItemPostDraw;
+  TItemDrawEvent OnItemDraw;
   TOnCompareItems OnCompareItems;
   TOnPicDrawEvent OnItemPicDraw, OnItemPicDraw2;
   THotTrackEvent OnHotTrack;
@@ -381,9 +522,11 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   virtual void DoHeaderSectionExpand(kl::TKlHeaderSection* Section);
   virtual void DoHeaderSectionCollapse(kl::TKlHeaderSection* Section);
   virtual void DoHeaderSectionMeasure(kl::TKlHeaderSection* Section, TPoint& Size);
+  virtual void DoHeaderSectionAutoSize(int SectionIndex);
   virtual void DoHotTrack(TKlTreeItem* OldItem, TKlTreeItem* NewItem);
   virtual void DoScroll(TScrollBarKind ScrollBarKind, int ScrollCode);
   virtual void DoMeasureItemPart(TKlTreeItem* Item, int PartIndex, TPoint& Size);
+  virtual void DoItemDraw(TKlTreeItem* Item, TCanvas* Surface, const TRect& R, int SectionIndex);
   virtual void DoItemPostDraw(TCanvas* Canvas, TKlTreeItem* Item, const TRect& ItemRect,
                               bool& DrawFocusRect);
   virtual void DoOleTargetDrag();
@@ -415,11 +558,12 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   void SetSortPending() override { sortPending_ = true; }
   bool SortPending() const { return sortPending_; }
   void SetColumnsAutoSizePending() override { columnsAutoSizePending_ = true; }
+  bool ColumnsAutoSizePending() const { return columnsAutoSizePending_; }
   void CalcTreeWidth() override { view_->CalcTreeWidth(); }
   TSize MeasureCell(TKlTreeItem* Item, int SectionIndex) override;
   int CompareItemValues(TKlTreeItem* Item1, TKlTreeItem* Item2, int SortMode, TSortTypes SortType,
                         int SectionIndex) override;
-  void AutoSizeColumn(int SectionIndex) override { (void)SectionIndex; }
+  void AutoSizeColumn(int SectionIndex) override;
   TSortTypes FieldTypeToSortType(TKlFieldType FieldType) override;
   TKlTreeItem* GetItemFocused() override { return view_->FFocused; }
   void SetItemFocused(TKlTreeItem* Value) override { DoSetFocused(Value, false); }
@@ -536,6 +680,14 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   void SetScrollInfoFor(kl::TKlScrollBar* Bar, int SystemBar, int Range, int Page, int Position,
                         bool Forced);
   void WMNCCalcSize(TMessage& Message);
+  void WMNCHitTest(TMessage& Message);
+  void WMNCPaint(TMessage& Message) override;
+  void WMSetFocus(TWMSetFocus& Message) override;
+  void WMKillFocus(TWMKillFocus& Message) override;
+  void WMEnable(TMessage& Message);
+  void WMSizeFrame();
+  void MouseFrameChange(bool Inside);
+  void Paint() override;
   void WMScroll(TMessage& Message, bool Vertical);
   void FontChange(TObject* Sender);
   void HeaderFontChange(TObject* Sender);
@@ -565,6 +717,38 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   };
 
   void RelinkImageList(TCustomImageList*& AList, TCustomImageList* Value);
+  bool IsActiveControl();
+  void InvalidateView();
+  // The tree with its children.
+  void InvalidateAll();
+  void RedrawTrackItem();
+  void RedrawDropTarget();
+  void AssignGlyph(TBitmap* Glyph, TBitmap* Value);
+  void DeselectEveryItem();
+  void GradientChanged();
+  void SetEmptyImagesFlag(bool& Field, bool Value);
+
+  // Measuring (one cell at a time, on the measuring font).
+  TSize MeasureMainCell(TKlTreeItem* Item, int SectionIndex);
+  TSize MeasureColumnCell(TKlTreeItem* Item, int SectionIndex);
+  TSize MeasureText(TKlTreeItem* Item, const WideString& Text);
+  TKlCellStyle* MeasureStyle(TKlTreeItem* Item, int SectionIndex);
+  void SelectMeasureFont(const AnsiString& Name, int Size, TFontStyles Style);
+  void SelectCellFont(TKlTreeItem* Item, TKlCellStyle* Style);
+
+ public:
+  // The room the second and main images take before the text.
+  int ImagesWidth(TKlTreeItem* Item);
+  TFontStyles ItemFontStyle(TKlTreeItem* Item);
+  // Owner-drawn by the section's style, the owner-draw mask or the item's
+  // style; SectionIndex -1 is the main column.
+  bool IsOwnerDrawnCell(TKlTreeItem* Item, int SectionIndex, const WideString& Text,
+                        TKlCellStyle* Style);
+
+ protected:
+  kl::TKlTextMeasurer* cellMeasurer_ = nullptr;
+  std::unique_ptr<kl::TKlTextMeasurer> ownMeasurer_;
+  TFont* measureFont_ = nullptr;
 
   // --- fields (owned objects first, then the settings)
   TKlTreeInplaceManager* inplaceManager_ = nullptr;
@@ -593,6 +777,8 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   kl::TKlDropTarget* dropTarget_ = nullptr;
   TRendererAdapter rendererAdapter_{this};
 
+  // The colours of the row being painted.
+  TColor curRowBkColor_ = clWindow, curRowTextColor_ = clWindowText;
   int eventSuppression_ = 0;
   int headerHeightWhileLoading_ = -1;
   int headerHeightInUse_ = 0;

@@ -103,6 +103,10 @@ void TCustomKlTree::DoScroll(TScrollBarKind ScrollBarKind, int ScrollCode) {
 void TCustomKlTree::DoMeasureItemPart(TKlTreeItem* Item, int PartIndex, TPoint& Size) {
   if (OnMeasureItemPart) OnMeasureItemPart(this, Item, PartIndex, Size);
 }
+void TCustomKlTree::DoItemDraw(TKlTreeItem* Item, TCanvas* Surface, const TRect& R,
+                               int SectionIndex) {
+  if (OnItemDraw) OnItemDraw(this, Item, Surface, R, SectionIndex);
+}
 void TCustomKlTree::DoItemPostDraw(TCanvas* Canvas, TKlTreeItem* Item, const TRect& ItemRect,
                                    bool& DrawFocusRect) {
   if (OnItemPostDraw) OnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
@@ -364,8 +368,8 @@ void TCustomKlTree::HeaderSectionCollapse(TObject*, TKlHeaderSection* Section) {
   MarkRepaintAll();
 }
 
-void TCustomKlTree::HeaderSectionAutoSize(TObject*, TKlHeaderSection* Section) {
-  if (Section) AutoSizeColumn(Section->Index());
+void TCustomKlTree::DoHeaderSectionAutoSize(int SectionIndex) {
+  if (OnHeaderSectionAutoSize) OnHeaderSectionAutoSize(this, SectionIndex);
 }
 
 void TCustomKlTree::HeaderSectionFilterCall(TObject*, TKlHeaderSection* Section) {

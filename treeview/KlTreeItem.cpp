@@ -607,6 +607,7 @@ TKlHTMLData* TKlTreeItem::ColumnRenderData(int Index) {
 
 void TKlTreeItem::ReRenderMainText() {
   if (!owner_ || owner_->IsLoading() || !IsHTML()) return;
+  ClearHeightCache();  // the caption's size may change with the new data
   TKlHTMLData* old = mainData_;
   mainData_ = nullptr;
   DestroyRenderData(old);

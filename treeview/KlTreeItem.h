@@ -190,6 +190,10 @@ class TKlTreeItem : public TPersistent {
   void SetIsHTML(bool Value);
   bool OwnerHeight() const { return Flag(ifOwnerHeight); }
   void SetOwnerHeight(bool Value);
+  // Whether the last painted row drew the main and the second image; the hit
+  // test reads them.
+  bool ImageDrawn() const { return Flag(ifImageDrawn); }
+  bool Image2Drawn() const { return Flag(ifImage2Drawn); }
 
   // Colours and the row's look.
   TColor RowBkColor() const { return rowBkColor_; }
@@ -331,6 +335,11 @@ class TKlTreeItem : public TPersistent {
   void RedrawItemPart(bool DoCheck, int Left, int Right);
   void UpdateItem();
 
+  // The painter's record of the images it drew (main, second).
+  void SetImageDrawn(bool Main, bool Second) {
+    SetFlag(ifImageDrawn, Main);
+    SetFlag(ifImage2Drawn, Second);
+  }
   // The absolute x of the main text's cell as last painted.
   int TextLeft = 0;
   int TextRight = 0;

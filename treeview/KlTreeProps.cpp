@@ -31,8 +31,10 @@ void TCustomKlTree::SetShowColumns(bool Value) {
 
 void TCustomKlTree::SetLineHeight(int Value) {
   if (autoLineHeight_) return;  // the automatic height wins
+  if (Value == 0) Value = DefaultLineHeight();
+  if (lineHeight_ == Value) return;
   TKlTreeUpdateBracket b(this);
-  lineHeight_ = Value == 0 ? DefaultLineHeight() : Value;
+  lineHeight_ = Value;
   MarkRowsStale();
   MarkRepaintAll();
   MarkUpdateNeeded();
@@ -87,6 +89,7 @@ int TCustomKlTree::CheckBoxSize() {
 }
 
 void TCustomKlTree::SetCheckBoxSize(int Value) {
+  if (checkBoxSize_ == Value) return;
   TKlTreeUpdateBracket b(this);
   checkBoxSize_ = Value;
   if (showCheckboxes_) {
@@ -227,15 +230,22 @@ void TCustomKlTree::SetMultiSelect(bool Value) {
   if (multiSelect_ == Value) return;
   TKlTreeUpdateBracket b(this);
   MarkUpdateNeeded();
-  multiSelect_ = Value;
   if (Value) {
+    multiSelect_ = true;
     if (!selection_) selection_ = Create<TKlList>();
     selection_->Clear();
     if (view_->FSelected) selection_->Add(view_->FSelected);
-  } else {
-    // The list is emptied rather than freed: the items keep asking for it.
-    selection_->Clear();
+    return;
   }
+  // No item may stay marked selected in a single-selection tree: every mark
+  // goes, and the focused item is the one selection left.
+  DeselectEveryItem();
+  TKlTreeItem* focused = view_->FFocused;
+  if (focused) focused->SetSelected(true);
+  multiSelect_ = false;
+  // The list is emptied rather than freed: the items keep asking for it.
+  selection_->Clear();
+  view_->FSelected = focused;
 }
 
 void TCustomKlTree::SetSelectColumn(int Value) {
@@ -335,10 +345,7 @@ void TCustomKlTree::SetBorderSides(TKlBorderSides Value) {
 void TCustomKlTree::SetGradientSteps(int Value) {
   if (Value < 1 || gradientSteps_ == Value) return;
   gradientSteps_ = Value;
-  if ((backgroundType_ == bgtHorzGradient || backgroundType_ == bgtVertGradient) && !IsUpdating()) {
-    view_->UpdateBackgroundBitmap();
-    if (view_->HandleAllocated()) view_->Invalidate();
-  }
+  GradientChanged();
 }
 
 // Moves the image change link and the free notification from one list to another.
@@ -468,6 +475,7 @@ void TCustomKlTree::FontChange(TObject*) {
   MarkRepaintRows();
   MarkUpdateNeeded();
   Perform(CM_FONTCHANGED, 0, 0);
+  if (!IsLoading()) RefreshHTMLItems();
 }
 
 void TCustomKlTree::CMFontChanged(TMessage& Message) {
@@ -532,7 +540,9 @@ void TCustomKlTree::ApplyFontToItems() {
 void TCustomKlTree::RefreshHTMLItems() {
   for (int i = 0; i < allItems_->Count(); ++i) {
     auto* item = static_cast<TKlTreeItem*>(allItems_->FastGet(i));
-    if (item->IsHTML()) item->ReRenderAllTexts();
+    if (!item->IsHTML()) continue;
+    item->ReRenderMainText();
+    item->ReRenderAllTexts();
   }
 }
 
@@ -586,8 +596,6 @@ void TCustomKlTree::VertScrollHintNeeded(TObject* Sender, int TrackPosition, TKl
 
 // ---------------------------------------------------------------------------
 // What the items ask of the tree
-
-TSize TCustomKlTree::MeasureCell(TKlTreeItem*, int) { return TSize(0, lineHeight_); }
 
 int TCustomKlTree::CompareItemValues(TKlTreeItem* Item1, TKlTreeItem* Item2, int SortMode,
                                      TSortTypes SortType, int SectionIndex) {

@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "KlTreeControl.h"
+#include "KlTreePainters.h"
 #include "Messages.h"
 
 TKlTreeView::TKlTreeView(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -27,6 +28,7 @@ TKlTreeView::~TKlTreeView() {
   FreeAndNil(FEditTimer);
   FreeAndNil(FRows);
   FreeAndNil(FBkgndBitmap);
+  FreeAndNil(FPartBitmap);
   FreeAndNil(FVirtStyle);
   FreeAndNil(FFrameItems);
 }
@@ -56,8 +58,8 @@ void TKlTreeView::DoEndEdit(bool Cancel) {
   if (FEditor) FEditor->CompleteOperation(!Cancel);
 }
 
-static int RowHeightOf(TCustomKlTree* Tree, TKlTreeItem* Item) {
-  return Tree->MultilineCount() > 0 ? Item->GetHeight() : Tree->LineHeight();
+int TKlTreeView::RowHeightOf(TKlTreeItem* Item) {
+  return FTree->MultilineCount() > 0 ? Item->GetHeight() : FTree->LineHeight();
 }
 
 TRect TKlTreeView::GetItemRect(int RowIndex) {
@@ -65,8 +67,8 @@ TRect TKlTreeView::GetItemRect(int RowIndex) {
     return TRect{0, 0, 0, 0};
   int top = 0;
   for (int i = 0; i < RowIndex; ++i)
-    top += RowHeightOf(FTree, static_cast<TKlTreeItem*>(FRows->FastGet(i)));
-  int h = RowHeightOf(FTree, static_cast<TKlTreeItem*>(FRows->FastGet(RowIndex)));
+    top += RowHeightOf(static_cast<TKlTreeItem*>(FRows->FastGet(i)));
+  int h = RowHeightOf(static_cast<TKlTreeItem*>(FRows->FastGet(RowIndex)));
   return TRect{0, top, ClientWidth(), top + h - 1};
 }
 
@@ -75,14 +77,14 @@ TKlTreeItem* TKlTreeView::GetItemAtY(int Y) {
   int top = 0;
   for (int i = 0; i < FRows->Count(); ++i) {
     auto* item = static_cast<TKlTreeItem*>(FRows->FastGet(i));
-    int h = RowHeightOf(FTree, item);
+    int h = RowHeightOf(item);
     if (Y >= top && Y < top + h) return item;
     top += h;
   }
   return nullptr;
 }
 
-int TKlTreeView::RowsHeight() { return KlRowsHeight(Model(), FRows); }
+int TKlTreeView::GetRowsHeight() { return KlRowsHeight(Model(), FRows); }
 
 void TKlTreeView::FillVisibleRows(int Top) { KlFillRows(Model(), ClientHeight(), Top, FRows); }
 
@@ -159,15 +161,26 @@ void TKlTreeView::DoRedraw() {
     FTree->updateNeeded_ = true;
     return;
   }
-  if (FRepaintAll || (FRepaintRows && FTree->VerticalLines() && FTree->ShowColumns())) {
-    InvalidateRect(Handle(), nullptr, TRUE);
-  } else if (FRepaintRows) {
-    RECT r{0, 0, ClientWidth(), RowsHeight()};
-    InvalidateRect(Handle(), &r, TRUE);
+  switch (KlRedrawChoice(FRepaintAll, FRepaintRows, FTree->VerticalLines(), FTree->ShowColumns())) {
+    case krcAll:
+      InvalidateRect(Handle(), nullptr, TRUE);
+      break;
+    case krcRows: {
+      RECT r{0, 0, ClientWidth(), GetRowsHeight()};
+      InvalidateRect(Handle(), &r, TRUE);
+      break;
+    }
+    case krcNothing:
+      break;
   }
   FRepaintAll = false;
   FRepaintRows = false;
   UpdateWindow(Handle());
+}
+
+TKlCellStyle* TKlTreeView::VirtStyle() {
+  if (!FVirtStyle) FVirtStyle = Create<TKlCellStyle>(nullptr);
+  return FVirtStyle;
 }
 
 void TKlTreeView::ForgetItem(TKlTreeItem* Item) {
@@ -268,17 +281,28 @@ void TKlTreeView::Dispatch(TMessage& Message) {
       return;
     case CM_MOUSEWHEEL:
       return MouseWheelMsg(Message);
+    case WM_ERASEBKGND:
+      Message.Result = 1;  // the paint pass fills the background itself
+      return;
+    case WM_WINDOWPOSCHANGED:
+      inherited::Dispatch(Message);
+      if (HandleAllocated()) Perform(kl::IMGFORM_REPAINT, 0, 0);
+      return;
+    case kl::IMGFORM_REPAINT:
+      inherited::Dispatch(Message);
+      if (HandleAllocated()) Invalidate();
+      for (int i = 0; i < ControlCount(); ++i) {
+        TMessage m = Message;
+        Controls(i)->WindowProc()(m);
+      }
+      return;
+    case CM_SYSCOLORCHANGE:
+      inherited::Dispatch(Message);
+      if (HandleAllocated()) Invalidate();
+      return;
     default:
       inherited::Dispatch(Message);
   }
-}
-
-void TKlTreeView::Paint() {
-  FPainting = true;
-  Canvas()->Brush()->SetColor(FTree->BkColor());
-  TRect r = ClientRect();
-  Canvas()->FillRect(r);
-  FPainting = false;
 }
 
 void TKlTreeView::WMSize(TWMSize& Message) {

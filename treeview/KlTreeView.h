@@ -2,16 +2,21 @@
 // refresh marks the update bracket reads, and passes its input to the tree.
 #pragma once
 
+#include <memory>
+
 #include "Controls.h"
 #include "ExtCtrls.h"
+#include "ImgList.h"
 #include "KlCellStyle.h"
 #include "KlHeader.h"
 #include "KlHintWnd.h"
 #include "KlList.h"
 #include "KlScrollBar.h"
+#include "KlTreePaintRules.h"
 #include "KlTreeRows.h"
 
 class TCustomKlTree;
+class TKlTreePainters;
 class TKlTreeItem;
 class TKlTreeItems;
 class TKlTreeInplaceEditor;
@@ -54,11 +59,39 @@ class TKlTreeView : public TCustomControl {
   // Invalidates what the repaint marks ask for and paints at once; without a
   // window the marks stay set and the tree's UpdateNeeded is raised again.
   virtual void DoRedraw();
-  // The rebuilt background picture (kept for the painter).
-  virtual void UpdateBackgroundBitmap() {}
+  // Rebuilds the cached background picture for the gradient and picture
+  // types drawn over the whole client area.
+  virtual void UpdateBackgroundBitmap();
+  // The background, the rows and their lines into DC, limited to Area.
+  void PaintPass(HDC DC, const TRect& Area);
+  void DrawBackground(HDC DC, const TRect& Rect);
+  // The row loop over Rows with LeftPos as the horizontal position.
+  void DrawRows(TCanvas* Canvas, int LeftPos, TKlList* Rows);
+  // One row: its colours, every cell, dividers, strike-out, focus, drop marks.
+  void DrawItem(TCanvas* Canvas, TKlTreeItem* Item, const TRect& Clip, const TRect& R);
+  // The main tree column's cell of a row.
+  void DrawItemTreeCell(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R);
+
+  // The painters of the main column's parts: tree lines (move C.Left over
+  // the levels), the expand button (does not move C), the check box and the
+  // images (move C.Left by what they take). Mirrored trees move C.Right.
+  virtual void DrawLines(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R, TRect& C);
+  virtual void DrawButtons(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R, TRect& C,
+                           TBitmap* Bitmap, bool HasChildren);
+  virtual void DrawCheckBoxes(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R, TRect& C,
+                              TBitmap* Bitmap);
+  virtual void DrawImages(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R, TRect& C,
+                          TBitmap* Bitmap);
+  // The drag image of the selected on-screen rows, built when a framework
+  // drag starts: FDragImages (nil when the mode or the rows give none) and
+  // FDragImageTop.
+  void BuildDragImages();
+  // The scratch style virtual mode fills, made on first use.
+  TKlCellStyle* VirtStyle();
   // Forgets every reference to Item (it is being deleted).
   void ForgetItem(TKlTreeItem* Item);
-  int RowsHeight();
+  // The summed height of the on-screen rows.
+  int GetRowsHeight();
 
   // Handlers of the tree's custom scroll bars.
   void OnHScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);
@@ -109,22 +142,56 @@ class TKlTreeView : public TCustomControl {
   bool FDropAccepted = false;
   bool FFrameworkDrag = false;
   int FDragImageTop = 0;
+  TDragImageList* FDragImages = nullptr;  // owned
   TKlTreeInplaceEditor* FEditor = nullptr;
   int FEditSection = -1;
   TTimer* FEditTimer = nullptr;
   TKlTreeItem* FEditItem = nullptr;
   kl::TKlHTMLRender* FRender = nullptr;  // owned by the tree
   TBitmap* FBkgndBitmap = nullptr;
+  TBitmap* FPartBitmap = nullptr;
   AnsiString FSearchText;
   bool FEditScrollToggle = false;
 
  protected:
   void Paint() override;
+  void WMPaint(TWMPaint& Message) override;
+  // Copies the painted area of the buffer to the window.
+  virtual void CopyToScreen(HDC DC, HDC Buffer, const TRect& Area);
+  int SectionViewLeft(kl::TKlHeaderSection* S);
+  int SectionViewRight(kl::TKlHeaderSection* S);
+  int RowHeightOf(TKlTreeItem* Item);
+  TKlSelectionColors SelectionColors();
+  TKlDropLook DropLook(TKlTreeItem* Item);
+  // Selected, and drawn without bars or an item border.
+  bool ShowsSelection(TKlTreeItem* Item);
+  void DrawFocusAndMarks(TCanvas* Canvas, TKlTreeItem* Item, const TRect& R, int VL);
+  void DrawColumnCell(TCanvas* Canvas, TKlTreeItem* Item, kl::TKlHeaderSection* S, const TRect& C,
+                      const TRect& R, int VL);
+  virtual void DrawCellControl(TCanvas* Canvas, TKlTreeItem* Item, TKlCellStyle* Style,
+                               const TRect& C);
+  void DrawCellPicture(TCanvas* Canvas, TBitmap* Picture, const TRect& C);
+  void DrawCellText(TCanvas* Canvas, TKlTreeItem* Item, kl::TKlHeaderSection* S,
+                    TKlCellStyle* Style, const WideString& Text, const TRect& C, const TRect& R,
+                    int VL, bool Selected, bool DropCell, bool Fill, bool Transparent,
+                    TKlHTMLData* Data);
+  TSize MeasureCellText(TCanvas* Canvas, TKlTreeItem* Item, const WideString& Text, bool Caption,
+                        TKlHTMLData* Data, bool Transparent);
+  void DrawTextOrCaption(TCanvas* Canvas, TKlTreeItem* Item, const WideString& Text, bool Caption,
+                         TKlHTMLData* Data, const TRect& T, UINT Flags, UINT V, int CaptionWidth);
+  void DrawMainText(TCanvas* Canvas, TKlTreeItem* Item, TKlCellStyle* Style, const WideString& Text,
+                    const TRect& C, int Shift, bool NoParts);
+  TBitmap* PartBitmap();
   void WMSize(TWMSize& Message) override;
   void WMMouseWheel(TWMMouseWheel& Message) override;
   // Hot tracking and hints follow the rows after a scroll.
   void SyntheticMouseMove(POINT ScreenPoint);
 
  private:
+  // The main column's part painters with the tree's current settings.
+  TKlTreePainters& Painters();
+
   bool wheelDone_ = false;
+  // Made on first use; kept, since successive rows share what they found.
+  std::unique_ptr<TKlTreePainters> painters_;
 };

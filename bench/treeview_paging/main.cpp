@@ -1,6 +1,9 @@
 // Paging through a large tree: a tree on a hidden form with a 400 x 600
 // view, filled inside one update bracket with about 100,000 check-box items
 // (under known parents, depth first) in two shapes, three levels and flat;
+// the three-level shape shows three columns (two column texts per item) with
+// stripes and horizontal and vertical divider lines; every row has lines,
+// an expand button or none, a check box and an image;
 // then expanded inside one bracket and paged from the top to the bottom with
 // WM_VSCROLL SB_PAGEDOWN to the tree window, the view painted after each
 // page into a 32-bit memory bitmap. Prints the build, expand-all and paging
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "Forms.h"
+#include "ImgList.h"
 #include "KlTreeControl.h"
 #include "StartupTable.h"
 
@@ -31,13 +35,23 @@ void* Id(int Value) { return reinterpret_cast<void*>(static_cast<intptr_t>(Value
 TKlTreeItem* AddItem(TKlTree* Tree, TKlTreeItem* Parent, int Id_) {
   TKlTreeItem* item = Tree->Items()->AddItem(Parent);
   item->SetText(StringToWideString("Item " + std::to_string(Id_)));
+  if (Tree->ShowColumns()) {
+    item->ColumnText()->Add(StringToWideString("Column " + std::to_string(Id_)));
+    item->ColumnText()->Add(StringToWideString(std::to_string(Id_ * 7)));
+  }
   item->SetData(Id(Id_));
   item->SetShowCheckBox(true);
   item->SetCheckBoxType(cbtCheckBox);
+  item->SetImageIndex(Parent ? 1 : 0);
   return item;
 }
 
 void FillThreeLevels(TKlTree* Tree) {
+  for (int w : {200, 100, 100}) Tree->HeaderSections()->AddSection()->SetWidth(w);
+  Tree->SetShowColumns(true);
+  Tree->SetStripedItems(true);
+  Tree->SetHorizontalLines(true);
+  Tree->SetVerticalLines(true);
   int id = 1;
   for (int a = 0; a < 100; ++a) {
     TKlTreeItem* top = AddItem(Tree, nullptr, id++);
@@ -64,6 +78,19 @@ double Run(const char* Shape, void (*Fill)(TKlTree*)) {
   tree->SetBounds(0, 0, 400, 600);
   tree->SetBounds(0, 0, 400 + (400 - tree->View()->ClientWidth()),
                   600 + (600 - tree->View()->ClientHeight()));
+
+  // Two 16 x 16 images: groups and accounts.
+  TCustomImageList* images = Create<TCustomImageList>(form);
+  for (TColor c : {clNavy, clTeal}) {
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    picture.Canvas()->Brush()->SetColor(c);
+    picture.Canvas()->FillRect(TRect(2, 2, 14, 14));
+    images->AddMasked(&picture, clDefault);
+  }
+  tree->SetImages(images);
+  tree->SetShowRoot(true);
+  tree->SetShowCheckboxes(true);
 
   auto start = Clock::now();
   tree->SetUpdating(true);

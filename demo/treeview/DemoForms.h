@@ -7,6 +7,8 @@
 #include "KlHintWnd.h"
 #include "KlScrollBar.h"
 
+class TKlTree;
+
 // Three HTML captions drawn by the caption renderer, and an HTML hint window
 // shown beside them.
 class THTMLCaptionsForm : public TForm {
@@ -70,4 +72,28 @@ class THeaderForm : public TForm {
   KL_CLASS(THeaderForm, TForm)
  public:
   explicit THeaderForm(TComponent* AOwner);
+};
+
+// A three-column tree of accounts: striped rows, a selected row shown over
+// the whole row, a locked first column with the others scrolled under it, a
+// password column, an HTML caption and divider lines.
+class TTreeRowsForm : public TForm {
+  KL_CLASS(TTreeRowsForm, TForm)
+ public:
+  explicit TTreeRowsForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  TKlTree* tree_ = nullptr;
+};
+
+// The report dialog's check-box tree of groups and accounts: lines, expand
+// buttons, images, check boxes some of them checked, a grayed three-state
+// box, a disabled box and a group of radio buttons.
+class TTreeChecksForm : public TForm {
+  KL_CLASS(TTreeChecksForm, TForm)
+ public:
+  explicit TTreeChecksForm(TComponent* AOwner);
 };

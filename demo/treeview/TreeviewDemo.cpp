@@ -3,11 +3,14 @@
 //   treeview_demo.exe 44     custom scroll bars
 //   treeview_demo.exe 46     advanced combo boxes
 //   treeview_demo.exe 48     the header control
+//   treeview_demo.exe 52     tree rows: stripes, selection, locked column, password, lines
+//   treeview_demo.exe 53     check-box tree: lines, buttons, check and radio boxes, images
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "KlHeader.h"
 #include "KlScrollBar.h"
+#include "KlTreeStartup.h"
 #include "Pictures.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -16,6 +19,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       {{"42", "Tree view HTML captions and hint window", CreateMainForm<THTMLCaptionsForm>},
        {"44", "Tree view custom scroll bars", CreateMainForm<TScrollBarsForm>},
        {"46", "Tree view advanced combo boxes", CreateMainForm<TAdvancedComboForm>},
-       {"48", "Tree view header", CreateMainForm<THeaderForm>}},
-      {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlScrollBarUnit, kl::KlHeaderUnit});
+       {"48", "Tree view header", CreateMainForm<THeaderForm>},
+       {"52", "Tree view rows", CreateMainForm<TTreeRowsForm>},
+       {"53", "Tree view check boxes", CreateMainForm<TTreeChecksForm>}},
+      {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlScrollBarUnit, kl::KlHeaderUnit,
+       KlTreeUnit});
 }

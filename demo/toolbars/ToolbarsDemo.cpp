@@ -3,6 +3,7 @@
 //   toolbars_demo.exe 60     a skinned form with rounded corners
 //   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
 //   toolbars_demo.exe 66     a popup menu opened at a point
+#include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "DemoForms.h"
@@ -15,5 +16,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"60", "Small controls skinned form", CreateMainForm<TSkinFormDemo>},
                   {"61", "Small controls III", CreateMainForm<TSmallControlsForm>},
                   {"66", "Toolbars popup menu", CreateMainForm<TPopupMenuDemo>}},
-                 {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit, ToolbarsUnit});
+                 {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit, ToolbarsUnit,
+                  BarAccessibilityUnit});
 }

@@ -129,12 +129,6 @@ HRESULT CheckSelf(bool Attached, const VARIANT& Child) {
   return S_OK;
 }
 
-#define KL_CHECK(expr)       \
-  do {                       \
-    const HRESULT r = expr;  \
-    if (r != S_OK) return r; \
-  } while (false)
-
 HWND WindowHandleOf(TBarView* View) {
   TWinControl* w = View->Window();
   return w && w->HandleAllocated() ? w->Handle() : nullptr;
@@ -210,13 +204,17 @@ bool IsAvailable(TBarItemViewer* Viewer) {
   return Viewer->IsAccessible() && IsSelectable(Viewer) && IsFocusable(Viewer);
 }
 
+// The system's object of a window; E_UNEXPECTED when there is none.
+HRESULT AnswerWindowObject(HWND Wnd, IDispatch** Out) {
+  return FAILED(StandardWindowObject(Wnd, Out)) ? E_UNEXPECTED : S_OK;
+}
+
 // A child as a client sees it: the standard object of a control item's
 // window, otherwise the viewer's own object.
 HRESULT ViewerChildObject(TBarItemViewer* Viewer, IDispatch** Out) {
   if (auto* item = dynamic_cast<TBarControlItem*>(Viewer->Item())) {
     auto* control = dynamic_cast<TWinControl*>(item->Control());
-    if (control && control->HandleAllocated())
-      return FAILED(StandardWindowObject(control->Handle(), Out)) ? E_UNEXPECTED : S_OK;
+    if (control && control->HandleAllocated()) return AnswerWindowObject(control->Handle(), Out);
   }
   return AnswerObject(TBarItemViewerAccObject::For(Viewer), Out);
 }
@@ -353,7 +351,7 @@ HRESULT TBarViewAccObject::get_accParent(IDispatch** Parent) {
     TBarView* parent = view_->ParentView();
     if (parent && parent->OpenedViewer())
       return AnswerObject(TBarItemViewerAccObject::For(parent->OpenedViewer()), Parent);
-    return FAILED(StandardWindowObject(WindowHandleOf(view_), Parent)) ? E_UNEXPECTED : S_OK;
+    return AnswerWindowObject(WindowHandleOf(view_), Parent);
   });
 }
 
@@ -383,7 +381,7 @@ HRESULT TBarViewAccObject::get_accName(VARIANT Child, BSTR* Name) {
   if (!Name) return E_INVALIDARG;
   *Name = nullptr;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(view_, Child));
+    if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
     AnsiString name;
     TBarView* parent = view_->ParentView();
     if (parent && parent->OpenedViewer())
@@ -396,7 +394,7 @@ HRESULT TBarViewAccObject::get_accName(VARIANT Child, BSTR* Name) {
 HRESULT TBarViewAccObject::get_accValue(VARIANT Child, BSTR* Value) {
   if (!Value) return E_INVALIDARG;
   *Value = nullptr;
-  KL_CHECK(CheckSelf(view_, Child));
+  if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
   return S_FALSE;
 }
 
@@ -408,7 +406,7 @@ HRESULT TBarViewAccObject::get_accRole(VARIANT Child, VARIANT* Role) {
   if (!Role) return E_INVALIDARG;
   VariantInit(Role);
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(view_, Child));
+    if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
     int role = kRoleToolBar;
     if (view_->IsPopup())
       role = kRoleMenuPopup;
@@ -422,7 +420,7 @@ HRESULT TBarViewAccObject::get_accRole(VARIANT Child, VARIANT* Role) {
 HRESULT TBarViewAccObject::get_accState(VARIANT Child, VARIANT* State) {
   if (!State) return E_INVALIDARG;
   VariantInit(State);
-  KL_CHECK(CheckSelf(view_, Child));
+  if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
   AnswerI4(State, 0);
   return S_OK;
 }
@@ -435,7 +433,7 @@ HRESULT TBarViewAccObject::get_accHelpTopic(BSTR* HelpFile, VARIANT Child, long*
   if (!HelpFile || !Topic) return E_INVALIDARG;
   *HelpFile = nullptr;
   *Topic = 0;
-  KL_CHECK(CheckSelf(view_, Child));
+  if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
   return S_FALSE;
 }
 
@@ -443,7 +441,7 @@ HRESULT TBarViewAccObject::get_accKeyboardShortcut(VARIANT Child, BSTR* Shortcut
   if (!Shortcut) return E_INVALIDARG;
   *Shortcut = nullptr;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(view_, Child));
+    if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
     if (!view_->Style().Contains(vtActsAsMenuBar)) return S_FALSE;
     return AnswerText(AltKeyDisplayName(), Shortcut);
   });
@@ -462,7 +460,7 @@ HRESULT TBarViewAccObject::get_accDefaultAction(VARIANT Child, BSTR* Action) {
 }
 
 HRESULT TBarViewAccObject::accSelect(long, VARIANT Child) {
-  KL_CHECK(CheckSelf(view_, Child));
+  if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
   return DISP_E_MEMBERNOTFOUND;
 }
 
@@ -471,7 +469,7 @@ HRESULT TBarViewAccObject::accLocation(long* Left, long* Top, long* Width, long*
   if (!Left || !Top || !Width || !Height) return E_INVALIDARG;
   *Left = *Top = *Width = *Height = 0;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(view_, Child));
+    if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
     return AnswerLocation(ScreenRectOfWindow(WindowHandleOf(view_)), Left, Top, Width, Height);
   });
 }
@@ -480,7 +478,7 @@ HRESULT TBarViewAccObject::accNavigate(long Direction, VARIANT Start, VARIANT* E
   if (!End) return E_INVALIDARG;
   VariantInit(End);
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(view_, Start));
+    if (const HRESULT r = CheckSelf(view_, Start); r != S_OK) return r;
     TBarItemViewer* viewer = nullptr;
     if (Direction == NAVDIR_FIRSTCHILD)
       viewer = AccessibleViewer(view_, 1);
@@ -504,10 +502,11 @@ HRESULT TBarViewAccObject::accHitTest(long X, long Y, VARIANT* Child) {
     ScreenToClient(wnd, &client);
     const HWND child = ChildWindowFromPointEx(wnd, client, CWP_SKIPINVISIBLE);
     if (child && child != wnd) {
+      IDispatch* object = nullptr;
+      if (const HRESULT r = AnswerWindowObject(child, &object); r != S_OK) return r;
       Child->vt = VT_DISPATCH;
-      return FAILED(StandardWindowObject(child, &Child->pdispVal))
-                 ? (Child->vt = VT_EMPTY, E_UNEXPECTED)
-                 : S_OK;
+      Child->pdispVal = object;
+      return S_OK;
     }
     if (TBarItemViewer* viewer = view_->ViewerAt(TPoint(client.x, client.y)))
       return AnswerObject(TBarItemViewerAccObject::For(viewer), Child);
@@ -517,7 +516,7 @@ HRESULT TBarViewAccObject::accHitTest(long X, long Y, VARIANT* Child) {
 }
 
 HRESULT TBarViewAccObject::accDoDefaultAction(VARIANT Child) {
-  KL_CHECK(CheckSelf(view_, Child));
+  if (const HRESULT r = CheckSelf(view_, Child); r != S_OK) return r;
   return S_FALSE;
 }
 
@@ -617,7 +616,7 @@ HRESULT TBarItemViewerAccObject::get_accName(VARIANT Child, BSTR* Name) {
   if (!Name) return E_INVALIDARG;
   *Name = nullptr;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     AnsiString name = RemoveAccelMarks(viewer_->GetCaptionText());
     if (!viewer_->UsesToolbarLook()) {
       const AnsiString shortCut = viewer_->Item()->GetShortCutText();
@@ -631,7 +630,7 @@ HRESULT TBarItemViewerAccObject::get_accValue(VARIANT Child, BSTR* Value) {
   if (!Value) return E_INVALIDARG;
   *Value = nullptr;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     WideString value;
     if (!viewer_->AccessibleValue(value)) return S_FALSE;
     *Value = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
@@ -642,7 +641,7 @@ HRESULT TBarItemViewerAccObject::get_accValue(VARIANT Child, BSTR* Value) {
 HRESULT TBarItemViewerAccObject::get_accDescription(VARIANT Child, BSTR* Description) {
   if (!Description) return E_INVALIDARG;
   *Description = nullptr;
-  KL_CHECK(CheckSelf(viewer_, Child));
+  if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
   return S_FALSE;
 }
 
@@ -650,7 +649,7 @@ HRESULT TBarItemViewerAccObject::get_accRole(VARIANT Child, VARIANT* Role) {
   if (!Role) return E_INVALIDARG;
   VariantInit(Role);
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     AnswerI4(Role, viewer_->AccessibleRole());
     return S_OK;
   });
@@ -660,7 +659,7 @@ HRESULT TBarItemViewerAccObject::get_accState(VARIANT Child, VARIANT* State) {
   if (!State) return E_INVALIDARG;
   VariantInit(State);
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     AnswerI4(State, BarViewerAccState(viewer_));
     return S_OK;
   });
@@ -674,7 +673,7 @@ HRESULT TBarItemViewerAccObject::get_accHelpTopic(BSTR* HelpFile, VARIANT Child,
   if (!HelpFile || !Topic) return E_INVALIDARG;
   *HelpFile = nullptr;
   *Topic = 0;
-  KL_CHECK(CheckSelf(viewer_, Child));
+  if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
   return S_FALSE;
 }
 
@@ -682,7 +681,7 @@ HRESULT TBarItemViewerAccObject::get_accKeyboardShortcut(VARIANT Child, BSTR* Sh
   if (!Shortcut) return E_INVALIDARG;
   *Shortcut = nullptr;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     char accel = viewer_->ShowsCaption() ? AccelCharOf(viewer_->GetCaptionText()) : 0;
     if (!accel) return S_FALSE;
     CharLowerBuffA(&accel, 1);
@@ -712,7 +711,7 @@ HRESULT TBarItemViewerAccObject::get_accDefaultAction(VARIANT Child, BSTR* Actio
   if (!Action) return E_INVALIDARG;
   *Action = nullptr;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     if (!IsAvailable(viewer_)) return S_FALSE;
     TBarView* view = viewer_->View();
     const wchar_t* action = L"Press";
@@ -728,7 +727,7 @@ HRESULT TBarItemViewerAccObject::get_accDefaultAction(VARIANT Child, BSTR* Actio
 
 HRESULT TBarItemViewerAccObject::accSelect(long Flags, VARIANT Child) {
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     if (Flags != SELFLAG_TAKEFOCUS) return E_INVALIDARG;
     if (!IsFocusable(viewer_) || !(viewer_->Shown() || viewer_->Clipped())) return E_FAIL;
     TBarView* view = viewer_->View();
@@ -744,7 +743,7 @@ HRESULT TBarItemViewerAccObject::accLocation(long* Left, long* Top, long* Width,
   if (!Left || !Top || !Width || !Height) return E_INVALIDARG;
   *Left = *Top = *Width = *Height = 0;
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     TRect r = viewer_->Bounds();
     if (const HWND wnd = WindowHandleOf(viewer_->View()))
       MapWindowPoints(wnd, nullptr, reinterpret_cast<POINT*>(r.Ptr()), 2);
@@ -756,7 +755,7 @@ HRESULT TBarItemViewerAccObject::accNavigate(long Direction, VARIANT Start, VARI
   if (!End) return E_INVALIDARG;
   VariantInit(End);
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Start));
+    if (const HRESULT r = CheckSelf(viewer_, Start); r != S_OK) return r;
     switch (Direction) {
       case NAVDIR_FIRSTCHILD:
       case NAVDIR_LASTCHILD:
@@ -788,7 +787,7 @@ HRESULT TBarItemViewerAccObject::accHitTest(long X, long Y, VARIANT* Child) {
     long left, top, width, height;
     VARIANT self;
     AnswerI4(&self, CHILDID_SELF);
-    KL_CHECK(accLocation(&left, &top, &width, &height, self));
+    if (const HRESULT r = accLocation(&left, &top, &width, &height, self); r != S_OK) return r;
     if (X < left || X >= left + width || Y < top || Y >= top + height) return S_FALSE;
     AnswerI4(Child, CHILDID_SELF);
     return S_OK;
@@ -797,7 +796,7 @@ HRESULT TBarItemViewerAccObject::accHitTest(long X, long Y, VARIANT* Child) {
 
 HRESULT TBarItemViewerAccObject::accDoDefaultAction(VARIANT Child) {
   return Guarded([&]() -> HRESULT {
-    KL_CHECK(CheckSelf(viewer_, Child));
+    if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
     if (!IsAvailable(viewer_)) return E_FAIL;
     TBarView* view = viewer_->View();
     if (view->OpenedViewer() == viewer_) {
@@ -813,7 +812,7 @@ HRESULT TBarItemViewerAccObject::accDoDefaultAction(VARIANT Child) {
 }
 
 HRESULT TBarItemViewerAccObject::put_accName(VARIANT Child, BSTR) {
-  KL_CHECK(CheckSelf(viewer_, Child));
+  if (const HRESULT r = CheckSelf(viewer_, Child); r != S_OK) return r;
   return S_FALSE;
 }
 

@@ -3,37 +3,8 @@
 // runs.
 #pragma once
 
-#include <deque>
-#include <functional>
-
 #include "BarPopupFixture.h"
 #include "Forms.h"
-
-// The steps a loop test runs while the loop runs, one per tick of a thread
-// timer; once they are done the timer lets go of the capture after a while,
-// so that no loop outlives its test.
-struct TLoopScript {
-  std::deque<std::function<void()>> steps;
-  int idleTicks = 0;
-  bool timedOut = false;
-};
-
-inline TLoopScript& Script() {
-  static TLoopScript script;
-  return script;
-}
-
-inline void CALLBACK ScriptTick(HWND, UINT, UINT_PTR, DWORD) {
-  TLoopScript& s = Script();
-  if (!s.steps.empty()) {
-    auto step = std::move(s.steps.front());
-    s.steps.pop_front();
-    step();
-  } else if (++s.idleTicks > 150) {
-    s.timedOut = true;
-    ReleaseCapture();
-  }
-}
 
 // Records the system commands the form gets and keeps them from opening
 // the system menu.

@@ -9,6 +9,7 @@
 #include "BarClickQueue.h"
 #include "BarItemKinds.h"
 #include "BarLoopFixture.h"
+#include "BarToolbar.h"
 #include "Menus.h"
 
 namespace {
@@ -166,15 +167,15 @@ class BarAccessibilityTest : public BarMenuLoopTest {
     TBarPopupWindow* popup = Open(View, Item);
     return ClientObject(popup->Handle());
   }
-  // Handles the queued messages until Done says so (or nothing is left).
-  static void PumpUntil(const std::function<bool()>& Done) {
-    MSG msg;
-    for (int i = 0; i < 200 && !Done(); ++i) {
-      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-      else
-        Sleep(5);
-    }
+  // A toolbar along the top of the form, with Save and File's submenu.
+  TBarToolbar* Toolbar(bool AsMenuBar) {
+    auto* tb = Create<TBarToolbar>(form);
+    tb->SetAlign(alTop);
+    tb->SetParent(form);
+    tb->SetText("Menu");
+    // What menu-bar mode sets in the view.
+    if (AsMenuBar) tb->View()->SetStyle(tb->View()->Style() + vtActsAsMenuBar);
+    return tb;
   }
 };
 
@@ -263,6 +264,72 @@ TEST_F(BarAccessibilityTest, NamesAndKeyboardShortcuts) {
     object.reset();
     FreeBar(bar);
   }
+}
+
+TEST_F(BarAccessibilityTest, AToolbarAndAMenuBarAnswerForTheirView) {
+  ShowOnTop(form);
+  const std::wstring alt = AltKeyDisplayName();
+  struct Case {
+    bool menuBar;
+    LONG role;
+    TText shortcut;
+    LONG fileRole, saveRole;
+  } cases[] = {
+      {false, 22, {S_FALSE, L""}, 57, 43},
+      {true, 2, {S_OK, alt}, 12, 12},
+  };
+  for (const Case& c : cases) {
+    TBarToolbar* tb = Toolbar(c.menuBar);
+    const std::string k = std::to_string(c.menuBar);
+    Menu(("TbFile" + k).c_str(), "&File", tb->Items());
+    Command(("TbSave" + k).c_str(), "&Save", tb->Items());
+    TAcc object = ClientObject(tb->Handle());
+    ASSERT_TRUE(object) << c.menuBar;
+    EXPECT_EQ(Role(object.get()), c.role) << c.menuBar;
+    EXPECT_EQ(Name(object.get()), TText(S_OK, L"Menu")) << c.menuBar;
+    EXPECT_EQ(Shortcut(object.get()), c.shortcut) << c.menuBar;
+    EXPECT_EQ(ChildNames(object.get()), (std::vector<std::wstring>{L"File", L"Save"}));
+    TAcc fileObject = Child(object.get(), 1);
+    EXPECT_EQ(Role(fileObject.get()), c.fileRole) << c.menuBar;
+    EXPECT_EQ(Shortcut(fileObject.get()), TText(S_OK, alt + L"+f")) << c.menuBar;
+    EXPECT_EQ(Role(Child(object.get(), 2).get()), c.saveRole) << c.menuBar;
+    fileObject.reset();
+    object.reset();
+    tb->Free();
+    EXPECT_EQ(TBarViewAccObject::Count(), 0);
+  }
+}
+
+TEST_F(BarAccessibilityTest, TheToolbarsItemsBehindItsChevron) {
+  ShowOnTop(form);
+  SetActiveWindow(form->Handle());
+  TBarToolbar* tb = Toolbar(false);
+  for (const char* name : {"A", "B", "C", "D"}) {
+    auto* item = Make<TFixedItem>(name);
+    item->width = 100;
+    item->SetCaption(name);
+    // Added as a stored form loads them: in order of priority.
+    item->IncludeState(csLoading);
+    tb->Items()->Add(item);
+    item->ExcludeState(csLoading);
+  }
+  tb->View()->EnsureLayout();
+  TAcc object = ClientObject(tb->Handle());
+  ASSERT_TRUE(object);
+  // The chevron's button is the last child.
+  EXPECT_EQ(ChildCount(object.get()), 5);
+  const std::map<std::wstring, LONG> states = {{L"A", kStateFocusable},
+                                               {L"B", kStateFocusable},
+                                               {L"C", kStateInvisible},
+                                               {L"D", kStateInvisible}};
+  for (LONG i = 1; i <= 4; ++i) {
+    TAcc child = Child(object.get(), i);
+    const std::wstring name = Name(child.get()).second;
+    EXPECT_EQ(State(child.get()), states.at(name)) << i;
+  }
+  TAcc chevron = Child(object.get(), 5);
+  EXPECT_EQ(State(chevron.get()), kStateHasPopup | kStateFocusable);
+  EXPECT_EQ(DefaultAction(chevron.get()), TText(S_OK, L"Open"));
 }
 
 TEST_F(BarAccessibilityTest, NamesAndShortcutsOfViews) {
@@ -625,7 +692,7 @@ TEST_F(BarAccessibilityTest, PressReturnsAtOnceAndTheCommandRunsFromTheQueue) {
     // The client lets go of the object at once: the press still happens.
   }
   EXPECT_EQ(TBarItemViewerAccObject::Count(), 0);
-  PumpUntil([&] { return !log->clicks.empty(); });
+  EXPECT_TRUE(PumpUntil([&] { return !log->clicks.empty(); }));
   EXPECT_EQ(log->clicks, std::vector<std::string>{"Save"});
   ExpectCleanedUp(bar);
 }
@@ -669,8 +736,7 @@ TEST_F(BarAccessibilityTest, SelectTakingTheFocus) {
     EXPECT_EQ(State(saveObject.get()) & kStateFocused, kStateFocused);
     Key(VK_ESCAPE);
   });
-  PumpUntil([&] { return looped; });
-  EXPECT_TRUE(looped);
+  EXPECT_TRUE(PumpUntil([&] { return looped; }));
   EXPECT_TRUE(log->clicks.empty());
   ExpectCleanedUp(bar);
 }

@@ -206,6 +206,8 @@ void TBarCustomToolbar::AfterConstruction() {
 }
 
 void TBarCustomToolbar::BeforeDestruction() {
+  SetSysCharHook(false);
+  UnregisterShortCuts();
   FreeAndNil(view_);
   FreeAndNil(chevronItem_);
   FreeAndNil(items_);
@@ -388,10 +390,6 @@ void TBarCustomToolbar::SetShrinkMode(TBarShrinkMode Value) {
   // A docked toolbar is re-laid out with its dock's rows.
   if (!Docked() && !Floating()) RecalcSize();
 }
-
-void TBarCustomToolbar::SetMenuBar(bool Value) { menuBar_ = Value; }
-
-void TBarCustomToolbar::SetProcessShortCuts(bool Value) { processShortCuts_ = Value; }
 
 void TBarCustomToolbar::SetSystemFont(bool Value) {
   if (systemFont_ == Value) return;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "BarDockableWindow.h"
+#include "BarHooks.h"
 #include "BarItemKinds.h"
 #include "BarItemViewer.h"
 #include "BarView.h"
@@ -153,6 +154,27 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IBarItemsOwner
   void SetUpdateActions(bool Value) { updateActions_ = Value; }
 
   TShortCutEvent OnShortCut;
+
+  // --- keys
+
+  // Opens the menu loop for a menu key (Key 0: Alt alone) or, FromDialogChar,
+  // an accelerator typed as a dialog character; whether the loop started.
+  bool HandleMenuKey(char Key, bool FromDialogChar);
+  // Registers the toolbar for shortcut processing while it processes
+  // shortcuts or is a menu bar (never while designed), else unregisters it.
+  void UpdateShortCutRegistration();
+  bool ShortCutsRegistered() const { return shortCutsRegistered_; }
+  // OnShortCut, then the item whose ShortCut the key is; whether one ran.
+  bool TryShortCut(TWMKey& Msg);
+  // The application's hook while any toolbar is registered: key downs of the
+  // application go to the registered toolbars of the active form, then of
+  // the main form; its system commands to the menu-bar toolbars of the
+  // active form. True ends the application's own handling.
+  static bool ApplicationHookProc(TMessage& Message);
+  // Turns Alt+character meant for an MDI client window into the main form's
+  // menu key.
+  static void MDISysCharHook(THookPoint Code, HWND Wnd, WPARAM WParam, LPARAM LParam);
+
   // ChevronHint is stored when it is not the family's text.
   bool ChevronHintStored() const;
 
@@ -182,6 +204,12 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IBarItemsOwner
   void CMControlChange(TMessage& Message);
   void CMControlListChange(TMessage& Message);
   bool WMSetCursor(TMessage& Message);
+  void WMSysCommand(TWMSysCommand& Message) override;
+  void CMDialogKey(TCMDialogKey& Message) override;
+  void CMDialogChar(TCMDialogChar& Message) override;
+  void RegisterShortCuts();
+  void UnregisterShortCuts();
+  void SetSysCharHook(bool Install);
 
   // Fields in the order the family keeps them.
   TPoint contentSize_;

@@ -1,36 +1,9 @@
 // Menu loop tests: a menu bar of submenus and commands in a window of its
-// own, and a script of steps that a thread timer runs while the modal loop
-// runs.
+// own, driven while the modal loop runs by the popup tests' loop script.
 #pragma once
 
 #include "BarPopupFixture.h"
 #include "Forms.h"
-
-// Records the system commands the form gets and keeps them from opening
-// the system menu.
-class TSysCommandLog : public TObject {
-  KL_CLASS(TSysCommandLog, TObject)
- public:
-  void Hook(TWinControl* Control) {
-    control = Control;
-    old = Control->WindowProc();
-    Control->SetWindowProc(TWndMethod(this, &TSysCommandLog::Proc));
-  }
-  void Unhook() {
-    if (control) control->SetWindowProc(old);
-    control = nullptr;
-  }
-  void Proc(TMessage& Message) {
-    if (Message.Msg == WM_SYSCOMMAND) {
-      commands.push_back({Message.WParam, Message.LParam});
-      return;
-    }
-    old(Message);
-  }
-  TWinControl* control = nullptr;
-  TWndMethod old;
-  std::vector<std::pair<WPARAM, LPARAM>> commands;
-};
 
 class TLoopClickLog : public TObject {
   KL_CLASS(TLoopClickLog, TObject)

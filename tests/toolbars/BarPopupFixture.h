@@ -110,6 +110,32 @@ inline void CALLBACK ScriptTick(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
+// Records the system commands the form gets and keeps them from opening
+// the system menu.
+class TSysCommandLog : public TObject {
+  KL_CLASS(TSysCommandLog, TObject)
+ public:
+  void Hook(TWinControl* Control) {
+    control = Control;
+    old = Control->WindowProc();
+    Control->SetWindowProc(TWndMethod(this, &TSysCommandLog::Proc));
+  }
+  void Unhook() {
+    if (control) control->SetWindowProc(old);
+    control = nullptr;
+  }
+  void Proc(TMessage& Message) {
+    if (Message.Msg == WM_SYSCOMMAND) {
+      commands.push_back({Message.WParam, Message.LParam});
+      return;
+    }
+    old(Message);
+  }
+  TWinControl* control = nullptr;
+  TWndMethod old;
+  std::vector<std::pair<WPARAM, LPARAM>> commands;
+};
+
 // The popup windows of this thread that are visible.
 inline int VisiblePopups() {
   int count = 0;

@@ -173,8 +173,7 @@ class BarAccessibilityTest : public BarMenuLoopTest {
     tb->SetAlign(alTop);
     tb->SetParent(form);
     tb->SetText("Menu");
-    // What menu-bar mode sets in the view.
-    if (AsMenuBar) tb->View()->SetStyle(tb->View()->Style() + vtActsAsMenuBar);
+    tb->SetMenuBar(AsMenuBar);
     return tb;
   }
 };

@@ -1,6 +1,7 @@
 #include "ProgramUnits.h"
 
 #include "BalloonHint.h"
+#include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "BitmapHelpers.h"
 #include "ClassRegistry.h"
@@ -34,6 +35,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           BitmapHelpersUnit,
           GIFImageUnit,
           ToolbarsUnit,
+          BarAccessibilityUnit,
           BalloonHintUnit,
           DBTablesUnit,
           DBLocateUnit,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "BarInternal.h"
 #include "Registry.h"
@@ -30,6 +31,8 @@ struct TBarFamily {
   HMODULE comctl = nullptr;
   // A popup window has been shown in this run.
   bool popupShown = false;
+  // The toolbars registered for shortcut processing, in registration order.
+  std::vector<void*> shortCutToolbars;
 };
 
 TBarFamily* family = nullptr;
@@ -247,6 +250,8 @@ TBarSystemQueries SetBarSystemQueries(const TBarSystemQueries& Queries) {
   f.user32Procs.clear();
   return previous;
 }
+
+std::vector<void*>& BarShortCutToolbars() { return Family().shortCutToolbars; }
 
 bool BarTakeFirstPopup() {
   TBarFamily& f = Family();

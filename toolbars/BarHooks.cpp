@@ -83,10 +83,9 @@ LRESULT CALLBACK CbtHook(int Code, WPARAM WParam, LPARAM LParam) {
 }
 
 LRESULT CALLBACK GetMessageHook(int Code, WPARAM WParam, LPARAM LParam) {
-  if (Code == HC_ACTION) {
-    const auto* msg = reinterpret_cast<const MSG*>(LParam);
-    Notify(hpMessageFetched, nullptr, msg->wParam, msg->lParam);
-  }
+  // The procedures get whether the message is being removed and the message
+  // itself, which they may change before it is handled.
+  if (Code == HC_ACTION) Notify(hpMessageFetched, nullptr, WParam, LParam);
   return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 

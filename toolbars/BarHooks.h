@@ -17,7 +17,9 @@ enum THookPoint {
 using THookPoints = TSet<THookPoint, 4>;
 
 // Wnd is the window concerned (0 for hpMessageFetched); WParam and LParam are
-// those of the message (0 for hpWindowDestroy).
+// those of the message (0 for hpWindowDestroy); for hpMessageFetched, WParam
+// tells whether the message is being removed (PM_REMOVE) and LParam points to
+// the MSG.
 using THookProc = void (*)(THookPoint Code, HWND Wnd, WPARAM WParam, LPARAM LParam);
 
 // The platform hooks behind the points.

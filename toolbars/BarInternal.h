@@ -3,11 +3,17 @@
 
 #include <windows.h>
 
+#include <vector>
+
 // Whether the family's start-up unit has run (and not yet shut down).
 bool BarFamilyStarted();
 // A user32 function through the current system queries, looked up once until
 // the queries change; nil when the system lacks it.
 FARPROC BarUser32Proc(const char* Name);
+
+// The toolbars registered for shortcut processing (TBarCustomToolbar*), in
+// registration order; outside the family's lifetime EInvalidOperation.
+std::vector<void*>& BarShortCutToolbars();
 
 // True for the first popup window the family shows in its lifetime, false
 // afterwards.

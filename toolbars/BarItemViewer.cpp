@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ActnList.h"
+#include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "BarImageList.h"
 #include "BarItemKinds.h"
@@ -125,7 +126,7 @@ TBarItemViewer::TBarItemViewer(TBarView* AView, TBarCustomItem* AItem, int ANest
 TBarItemViewer::~TBarItemViewer() {
   // A notice still waiting in the queue must not reach a dead viewer.
   VoidQueuedObject(this);
-  if (accessible_) accessible_->Release();
+  if (accObject_) accObject_->ReleaseTarget();
   RemoveLiveBarObject();
 }
 
@@ -220,11 +221,7 @@ bool TBarItemViewer::AccessibleValue(WideString& Value) {
 
 void TBarItemViewer::QueueAccNotice(WPARAM Kind) { QueueObject(this, Kind); }
 
-void TBarItemViewer::ExecuteQueued(WPARAM Kind) {
-  // Nobody to tell until an accessibility client has asked for this
-  // viewer's object.
-  (void)Kind;
-}
+void TBarItemViewer::ExecuteQueued(WPARAM Kind) { BarAccNotifyDone(this, Kind); }
 
 bool TBarItemViewer::HidesPrefix() {
   return !CuesAlwaysOn() && view_->Style().Contains(vtHiddenCues) &&

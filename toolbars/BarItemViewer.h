@@ -15,6 +15,7 @@
 #include "Controls.h"
 #include "Graphics.h"
 
+class TBarItemViewerAccObject;
 // Class references of viewers: the virtual constructor taking the view, the
 // item and the depth inside inline groups.
 class TBarItemViewerMeta : public TMetaClass {
@@ -131,8 +132,8 @@ class TBarItemViewer : public TObject, public IBarQueueTarget {
   // DoExecute, then (RaisePriority) the view's RaisePriority of this viewer.
   void Execute(bool RaisePriority);
 
-  // The queued accessibility notice; told to accessibility clients once
-  // their objects exist.
+  // The queued accessibility notice: the deferred part of a client's select
+  // or default action.
   void ExecuteQueued(WPARAM Kind) override;
 
  protected:
@@ -156,8 +157,10 @@ class TBarItemViewer : public TObject, public IBarQueueTarget {
   bool pastEdge_ = false;
   bool shown_ = false;
   TBarView* view_ = nullptr;
-  // Made by the accessibility layer when a client asks; released here.
-  IUnknown* accessible_ = nullptr;
+  // Made when a client asks; counted by its clients only, and detached when
+  // the viewer goes.
+  TBarItemViewerAccObject* accObject_ = nullptr;
+  friend class TBarItemViewerAccObject;
   TViewerFlags flags_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "BarItemKinds.h"
 #include "BarItemViewer.h"
@@ -55,9 +56,11 @@ void TBarView::Link() {
 
 void TBarView::Unlink() {
   CloseSubPopups();
-  if (accessible_) {
-    accessible_->Release();
-    accessible_ = nullptr;
+  // A client may keep the object: from now on it answers that the view is
+  // gone.
+  if (accObject_) {
+    accObject_->ReleaseTarget();
+    accObject_ = nullptr;
   }
   // The toolbar that opened this popup animates no further popup in this
   // loop and repaints the item that opened it.
@@ -378,8 +381,15 @@ void TBarView::InitiateActions() {
 }
 
 bool TBarView::AnswerAccessibilityQuery(TMessage& Message) {
-  (void)Message;
-  return false;
+  if (static_cast<LONG>(static_cast<DWORD>(Message.LParam)) != kObjIdClient) return false;
+  const TAccessibilityLibrary* library = LoadAccessibilityLibrary();
+  if (!library) return false;
+  // Held over the call: an object nobody took goes again.
+  IAccessible* object = TBarViewAccObject::For(this);
+  object->AddRef();
+  Message.Result = library->LresultFromObject(IIDOf<IAccessible>(), Message.WParam, object);
+  object->Release();
+  return true;
 }
 
 bool TBarView::IsAncestorOf(const TBarView* View) const {

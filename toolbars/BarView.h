@@ -19,6 +19,7 @@
 
 class TBarView;
 class TBarItemViewer;
+class TBarViewAccObject;
 
 // How a view lines up its items.
 enum TViewAxis { axHorizontal, axVertical, axFloating };
@@ -175,9 +176,10 @@ class TBarView : public TComponent {
   void GatherClippedControls(TList* List);
   // Lets every shown item's action update it.
   void InitiateActions();
-  // WM_GETOBJECT for the view's accessibility object: whether it was
-  // answered. Until accessibility objects exist the window's default
-  // handling answers.
+  // WM_GETOBJECT for the client object: the view's accessibility object,
+  // made on the first query, when the system's accessibility library is
+  // there; whether it was answered (otherwise the window's default handling
+  // answers).
   bool AnswerAccessibilityQuery(TMessage& Message);
 
   // --- drawing
@@ -431,8 +433,10 @@ class TBarView : public TComponent {
   std::vector<TBarItemViewer*> viewers_;
   TWinControl* window_ = nullptr;
   int wrapExtent_ = 0;
-  // Made by the accessibility layer when a client asks; released here.
-  IUnknown* accessible_ = nullptr;
+  // Made when a client asks; counted by its clients only, and detached when
+  // the view goes.
+  TBarViewAccObject* accObject_ = nullptr;
+  friend class TBarViewAccObject;
   bool mousePositionStale_ = false;
 };
 

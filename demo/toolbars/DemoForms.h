@@ -4,6 +4,7 @@
 #include "BalloonHint.h"
 #include "BarItemKinds.h"
 #include "BarPopupWindow.h"
+#include "BarToolbar.h"
 #include "ColoredSizeGripSB.h"
 #include "Forms.h"
 #include "SkinForm.h"
@@ -62,4 +63,20 @@ class TPopupMenuDemo : public TForm {
  private:
   TBarSubmenuItem* menu_ = nullptr;
   TBarPopupWindow* popup_ = nullptr;
+};
+
+// A narrow form with a toolbar placed on it as the application's menu bar:
+// titles of submenus, those that do not fit behind the chevron, and the File
+// submenu opened below its title.
+class TMenuBarDemo : public TForm {
+  KL_CLASS(TMenuBarDemo, TForm)
+ public:
+  explicit TMenuBarDemo(TComponent* AOwner);
+
+ protected:
+  void WndProc(TMessage& Message) override;
+
+ private:
+  TBarToolbar* toolbar_ = nullptr;
+  TBarSubmenuItem* file_ = nullptr;
 };

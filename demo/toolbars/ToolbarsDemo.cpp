@@ -3,6 +3,8 @@
 //   toolbars_demo.exe 60     a skinned form with rounded corners
 //   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
 //   toolbars_demo.exe 66     a popup menu opened at a point
+//   toolbars_demo.exe 69     a toolbar as a menu bar with the chevron and a submenu open
+#include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "DemoForms.h"
@@ -14,6 +16,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                  {{"59", "Small controls balloon hints", CreateMainForm<TBalloonHintsForm>},
                   {"60", "Small controls skinned form", CreateMainForm<TSkinFormDemo>},
                   {"61", "Small controls III", CreateMainForm<TSmallControlsForm>},
-                  {"66", "Toolbars popup menu", CreateMainForm<TPopupMenuDemo>}},
-                 {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit, ToolbarsUnit});
+                  {"66", "Toolbars popup menu", CreateMainForm<TPopupMenuDemo>},
+                  {"69", "Toolbars menu bar", CreateMainForm<TMenuBarDemo>}},
+                 {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit, ToolbarsUnit,
+                  BarAccessibilityUnit});
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "BarAccessibility.h"
+#include "BarCommon.h"
 #include "ClassRegistry.h"
 #include "kxValueTypes.h"
 
@@ -24,6 +26,17 @@ TEST(ProgramUnits, TheValueTypesStartWithTheProgram) {
   EXPECT_EQ(ValueTypeClassList()->Count(), 11);
   table.Finalize();
   EXPECT_THROW(ValueTypeClassList(), EInvalidOperation);
+}
+
+TEST(ProgramUnits, TheToolbarAccessibilityStartsRightAfterTheToolbarFamily) {
+  const std::vector<TUnitEntry> units = ProgramUnits();
+  auto position = [&](const TUnitEntry& unit) {
+    return std::find_if(units.begin(), units.end(),
+                        [&](const TUnitEntry& u) { return u.Initialize == unit.Initialize; }) -
+           units.begin();
+  };
+  ASSERT_TRUE(Has(units, BarAccessibilityUnit));
+  EXPECT_EQ(position(BarAccessibilityUnit), position(ToolbarsUnit) + 1);
 }
 
 }  // namespace

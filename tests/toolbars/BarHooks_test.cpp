@@ -18,9 +18,23 @@ struct TCall {
   }
 };
 std::vector<TCall> calls;
+// The messages the first procedure saw being fetched: whether removed, the
+// message and its parameters.
+struct TFetched {
+  WPARAM removed;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const TFetched&) const = default;
+};
+std::vector<TFetched> fetched;
 
 void First(THookPoint Code, HWND Wnd, WPARAM WParam, LPARAM LParam) {
   calls.push_back({1, Code, Wnd, WParam, LParam});
+  if (Code == hpMessageFetched) {
+    const auto* msg = reinterpret_cast<const MSG*>(LParam);
+    fetched.push_back({WParam, msg->message, msg->wParam, msg->lParam});
+  }
 }
 void Second(THookPoint Code, HWND Wnd, WPARAM WParam, LPARAM LParam) {
   calls.push_back({2, Code, Wnd, WParam, LParam});
@@ -35,6 +49,7 @@ class BarHooksTest : public BarTest {
   void SetUp() override {
     BarTest::SetUp();
     calls.clear();
+    fetched.clear();
   }
   // The calls of one point, in order.
   static std::vector<TCall> CallsOf(THookPoint Code) {
@@ -88,8 +103,8 @@ TEST_F(BarHooksTest, EachPointSeesItsMessage) {
   TTestWindow w(0, 0, 10, 10);
   PostMessageA(w.wnd, WM_USER + 7, 1234, 5678);
   Pump();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), TCall{1, hpMessageFetched, nullptr, 1234, 5678}),
-            calls.end());
+  EXPECT_NE(std::find(fetched.begin(), fetched.end(), TFetched{PM_REMOVE, WM_USER + 7, 1234, 5678}),
+            fetched.end());
 
   calls.clear();
   SendMessageA(w.wnd, WM_ACTIVATEAPP, TRUE, 42);

@@ -65,7 +65,8 @@ class TLayoutView : public TTestView {
   TBarCustomItem* systemMenu = nullptr;
 };
 
-// A window that shows its view as a toolbar does.
+// A window that shows its view as a toolbar does, and hands accessibility
+// clients the view's object.
 class TViewHost : public TCustomControl {
   KL_CLASS(TViewHost, TCustomControl)
  public:
@@ -73,6 +74,10 @@ class TViewHost : public TCustomControl {
   TBarView* view = nullptr;
 
  protected:
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_GETOBJECT && view && view->AnswerAccessibilityQuery(Message)) return;
+    inherited::WndProc(Message);
+  }
   void Paint() override {
     Canvas()->Brush()->SetColor(Color());
     Canvas()->FillRect(ClientRect());

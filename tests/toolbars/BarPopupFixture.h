@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,58 @@ inline FARPROC PopupFakeUser32Proc(const char* Name) {
   if (name.rfind("Monitor", 0) == 0 || name == "GetMonitorInfoA") return nullptr;
   return GetProcAddress(GetModuleHandleA("user32.dll"), Name);
 }
+
+// The steps a loop test runs while the loop runs, one per tick of a thread
+// timer; once they are done the timer lets go of the capture after a while,
+// so that no loop outlives its test.
+struct TLoopScript {
+  std::deque<std::function<void()>> steps;
+  int idleTicks = 0;
+  bool timedOut = false;
+};
+
+inline TLoopScript& Script() {
+  static TLoopScript script;
+  return script;
+}
+
+inline void CALLBACK ScriptTick(HWND, UINT, UINT_PTR, DWORD) {
+  TLoopScript& s = Script();
+  if (!s.steps.empty()) {
+    auto step = std::move(s.steps.front());
+    s.steps.pop_front();
+    step();
+  } else if (++s.idleTicks > 150) {
+    s.timedOut = true;
+    ReleaseCapture();
+  }
+}
+
+// Records the system commands the form gets and keeps them from opening
+// the system menu.
+class TSysCommandLog : public TObject {
+  KL_CLASS(TSysCommandLog, TObject)
+ public:
+  void Hook(TWinControl* Control) {
+    control = Control;
+    old = Control->WindowProc();
+    Control->SetWindowProc(TWndMethod(this, &TSysCommandLog::Proc));
+  }
+  void Unhook() {
+    if (control) control->SetWindowProc(old);
+    control = nullptr;
+  }
+  void Proc(TMessage& Message) {
+    if (Message.Msg == WM_SYSCOMMAND) {
+      commands.push_back({Message.WParam, Message.LParam});
+      return;
+    }
+    old(Message);
+  }
+  TWinControl* control = nullptr;
+  TWndMethod old;
+  std::vector<std::pair<WPARAM, LPARAM>> commands;
+};
 
 // The popup windows of this thread that are visible.
 inline int VisiblePopups() {

@@ -287,10 +287,13 @@ TEST_F(BarViewListTest, ViewMarginsAndTheAccessibilityQuery) {
   EXPECT_EQ((std::vector<int>{m.Left, m.Top, m.Right, m.Bottom}), (std::vector<int>{4, 2, 4, 1}));
   view->GetViewMargins(axVertical, m);
   EXPECT_EQ((std::vector<int>{m.Left, m.Top, m.Right, m.Bottom}), (std::vector<int>{0, 0, 0, 0}));
-  TMessage message{};
-  message.Msg = WM_GETOBJECT;
-  message.LParam = -4;
-  EXPECT_FALSE(view->AnswerAccessibilityQuery(message));
+  // Only the client object is the view's to answer.
+  for (LPARAM id : {LPARAM(-4), LPARAM(0xFFFFFFFC), LPARAM(0), LPARAM(-3)}) {
+    TMessage message{};
+    message.Msg = WM_GETOBJECT;
+    message.LParam = id;
+    EXPECT_EQ(view->AnswerAccessibilityQuery(message), static_cast<LONG>(id) == -4) << id;
+  }
 }
 
 TEST_F(BarViewListTest, SetPriorityOrderingListsAnew) {

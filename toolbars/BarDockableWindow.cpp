@@ -1,0 +1,501 @@
+#include "BarDockableWindow.h"
+
+#include "BarCommon.h"
+#include "Filer.h"
+
+namespace {
+
+// The private hit-test code of a docked window's close button.
+constexpr LRESULT kHitCloseButton = 2001;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+TBarCustomDockableWindow::TBarCustomDockableWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  TControlStyle style = ControlStyle();
+  style += TControlStyle{csAcceptsControls, csClickEvents, csDoubleClicks, csSetCaption};
+  style -= TControlStyle{csCaptureMouse, csOpaque};
+  SetControlStyle(style);
+  SetColor(clBtnFace);
+}
+
+TBarCustomDockableWindow::~TBarCustomDockableWindow() = default;
+
+void TBarCustomDockableWindow::CreateParams(TCreateParams& Params) {
+  inherited::CreateParams(Params);
+  // The window repaints what changed itself; a full redraw on every size
+  // change would flicker.
+  if (!ComponentState().Contains(csDesigning))
+    Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TBarCustomDockableWindow::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == defaultDock_) defaultDock_ = nullptr;
+  if (AComponent == lastDock_) lastDock_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Virtual operations
+
+void TBarCustomDockableWindow::GetDockedBorderSize(TPoint& Size) {
+  Size = TPoint(0, 0);
+  if (!docked_) return;
+  Size = TPoint(4, 4);
+}
+
+void TBarCustomDockableWindow::PointBlocksDrag(const TPoint& P, bool& Blocks) {
+  Blocks = false;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (c->Visible() && !IgnoresChild(c) && c->BoundsRect().Contains(P)) {
+      Blocks = true;
+      return;
+    }
+  }
+}
+
+void TBarCustomDockableWindow::DockedCloseRect(bool Vertical, TRect& R) {
+  // The handle beside a close button is 14 pixels whatever its grip style.
+  const int s = 14 - 3;
+  if (Vertical) {
+    const int w = ClientWidth();
+    R = TRect(w - s + 2, 3, w + 2, 3 + s);
+  } else {
+    R = TRect(3, 2, 3 + s, 2 + s);
+  }
+}
+
+void TBarCustomDockableWindow::GetMinimumRowLength(int& Length) { (void)Length; }
+
+TBarShrinkMode TBarCustomDockableWindow::ShrinkModeForLayout() { return kbsmNone; }
+
+void TBarCustomDockableWindow::BeforeResize(int NewWidth, int NewHeight) {
+  (void)NewWidth;
+  (void)NewHeight;
+}
+
+void TBarCustomDockableWindow::FireDockChangingHidden(bool Floating, TBarDock* DockingTo) {
+  if (!ComponentState().Contains(csDestroying) && OnDockChangingHidden)
+    OnDockChangingHidden(this, Floating, DockingTo);
+}
+
+bool TBarCustomDockableWindow::IgnoresChild(TControl* Control) {
+  (void)Control;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Parent forms
+
+TCustomForm* TBarCustomDockableWindow::ParentFormOf(TControl* Control) {
+  TCustomForm* form = nullptr;
+  for (TControl* c = Control; c; c = c->Parent())
+    if (auto* f = dynamic_cast<TCustomForm*>(c)) form = f;
+  return form;
+}
+
+TWinControl* TBarCustomDockableWindow::RequiredParentForm() {
+  TCustomForm* form = ParentFormOf(this);
+  if (!form) throw EInvalidOperation(Format(SParentRequired, {Name()}));
+  return form;
+}
+
+// ---------------------------------------------------------------------------
+// The change of parent
+
+void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
+  auto* newDock = dynamic_cast<TBarDock*>(AParent);
+  const bool newFloating = false;
+  if (AParent == Parent()) {
+    currentDock_ = newDock;
+    docked_ = newDock != nullptr;
+    floating_ = newFloating;
+    return;
+  }
+  const bool destroying = ComponentState().Contains(csDestroying);
+  TLiveToken alive(this);
+  if (!destroying && AParent) {
+    if (OnDockChanging) OnDockChanging(this, newFloating, newDock);
+    if (alive && OnRecreating) OnRecreating(this);
+    if (!alive) return;
+  }
+
+  ++reparenting_;
+  ++moveSuppression_;
+  RefreshShownState();
+  ++setBoundsGuard_;
+  bool sizeLocked = false;
+  // Undoes the above however the change ends, an exception included; runs
+  // once, before the notifications below.
+  auto unlock = [&] {
+    if (sizeLocked) EndSizeLock();
+    sizeLocked = false;
+    --setBoundsGuard_;
+    --moveSuppression_;
+    --reparenting_;
+    RefreshShownState();
+  };
+  try {
+    if (AParent) FireDockChangingHidden(newFloating, newDock);
+    BeginSizeLock();
+    sizeLocked = true;
+    rowLengthLimit_ = 0;
+    MoveWindowTo(AParent, newDock, newFloating);
+    RecalcSize();
+  } catch (...) {
+    unlock();
+    throw;
+  }
+  unlock();
+
+  if (Parent()) FireMove();
+  if (!destroying && AParent) {
+    if (OnRecreated) OnRecreated(this);
+    if (alive && OnDockChanged) OnDockChanged(this);
+  }
+}
+
+void TBarCustomDockableWindow::MoveWindowTo(TWinControl* AParent, TBarDock* NewDock,
+                                            bool NewFloating) {
+  // The window (and its children's) survives the move, so nothing on the
+  // toolbar is created anew and child controls keep their state.
+  const bool keepWindow = AParent && HandleAllocated();
+  if (keepWindow) DetachWindowHandle();
+  try {
+    inherited::SetParent(nullptr);
+    currentDock_ = NewDock;
+    docked_ = NewDock != nullptr;
+    floating_ = NewFloating;
+    inherited::SetParent(AParent);
+    if (keepWindow) {
+      AttachKeptWindowHandle();
+      RecalcFrame();
+    }
+    effectiveRow_ = -1;
+  } catch (...) {
+    // The flags tell the truth about the parent the window ended up with.
+    currentDock_ = dynamic_cast<TBarDock*>(Parent());
+    docked_ = currentDock_ != nullptr;
+    floating_ = false;
+    throw;
+  }
+}
+
+void TBarCustomDockableWindow::RecalcFrame() {
+  if (!HandleAllocated()) return;
+  SetWindowPos(WindowHandle(), nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TBarCustomDockableWindow::SetCurrentDock(TBarDock* Value) {
+  if (ComponentState().Contains(csLoading)) return;
+  SetParent(Value ? Value : RequiredParentForm());
+}
+
+void TBarCustomDockableWindow::SetFloatingState(bool Value) {
+  if (Value == floating_) return;
+  // Floating windows come with their host window; a window only leaves that
+  // state here, for its form.
+  if (!Value) SetParent(RequiredParentForm());
+}
+
+// ---------------------------------------------------------------------------
+// Sizing
+
+bool TBarCustomDockableWindow::AnchoredLeftAndRight() const {
+  return Anchors().Contains(akLeft) && Anchors().Contains(akRight);
+}
+
+bool TBarCustomDockableWindow::AnchoredTopAndBottom() const {
+  return Anchors().Contains(akTop) && Anchors().Contains(akBottom);
+}
+
+void TBarCustomDockableWindow::RecalcSize() {
+  if (sizeLock_ > 0 || ComponentState().Contains(csLoading) || !Parent()) {
+    sizePending_ = true;
+    return;
+  }
+  sizePending_ = false;
+  TPoint size;
+  ComputeSizeFor(true, size, currentDock_, floating_);
+  if (SizesItself()) ApplyContentSize(size.X, size.Y);
+}
+
+void TBarCustomDockableWindow::ApplyContentSize(int W, int H) {
+  TPoint border;
+  GetDockedBorderSize(border);
+  W += border.X;
+  H += border.Y;
+  if (!floating_) {
+    if (AnchoredLeftAndRight()) W = Width();
+    if (AnchoredTopAndBottom()) H = Height();
+  }
+  ++setBoundsGuard_;
+  try {
+    SetBounds(Left(), Top(), W, H);
+  } catch (...) {
+    --setBoundsGuard_;
+    throw;
+  }
+  --setBoundsGuard_;
+}
+
+void TBarCustomDockableWindow::BeginSizeLock() { ++sizeLock_; }
+
+void TBarCustomDockableWindow::EndSizeLock() {
+  if (--sizeLock_ == 0 && sizePending_) RecalcSize();
+}
+
+void TBarCustomDockableWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (setBoundsGuard_ == 0 && (AWidth != Width() || AHeight != Height()))
+    BeforeResize(AWidth, AHeight);
+  inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+
+void TBarCustomDockableWindow::SetAutoResize(bool Value) {
+  if (autoResize_ == Value) return;
+  autoResize_ = Value;
+  if (Value) RecalcSize();
+}
+
+void TBarCustomDockableWindow::SetBorderStyle(TBorderStyle Value) {
+  if (borderStyle_ == Value) return;
+  borderStyle_ = Value;
+  if (docked_) RecalcFrame();
+}
+
+void TBarCustomDockableWindow::SetCloseButton(bool Value) { closeButton_ = Value; }
+
+void TBarCustomDockableWindow::SetCloseButtonWhenDocked(bool Value) {
+  if (closeButtonWhenDocked_ == Value) return;
+  closeButtonWhenDocked_ = Value;
+  if (docked_) RecalcFrame();
+}
+
+void TBarCustomDockableWindow::SetDefaultDock(TBarDock* Value) {
+  if (defaultDock_ == Value) return;
+  defaultDock_ = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+void TBarCustomDockableWindow::SetDragHandleStyle(TBarDragHandleStyle Value) {
+  if (dragHandleStyle_ == Value) return;
+  dragHandleStyle_ = Value;
+  if (docked_) RecalcFrame();
+}
+
+void TBarCustomDockableWindow::SetLastDock(TBarDock* Value) {
+  if (useLastDock_ && docked_) Value = currentDock_;
+  if (Value == lastDock_) return;
+  lastDock_ = Value;
+  if (Value) {
+    useLastDock_ = true;
+    Value->FreeNotification(this);
+  }
+}
+
+void TBarCustomDockableWindow::SetShowCaption(bool Value) {
+  if (showCaption_ == Value) return;
+  showCaption_ = Value;
+}
+
+void TBarCustomDockableWindow::SetUseLastDock(bool Value) {
+  if (useLastDock_ == Value) return;
+  useLastDock_ = Value;
+  SetLastDock(Value ? currentDock_ : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Behaviour
+
+bool TBarCustomDockableWindow::DragAllowed() {
+  return (docked_ && currentDock_ && currentDock_->AllowDrag()) || floating_;
+}
+
+void TBarCustomDockableWindow::RequestClose() {
+  bool canClose = true;
+  TLiveToken alive(this);
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!alive || !canClose) return;
+  Hide();
+  if (alive && OnClose) OnClose(this);
+}
+
+void TBarCustomDockableWindow::FireMove() {
+  if (ComponentState().Contains(csLoading) || moveSuppression_ > 0) return;
+  if (OnMove) OnMove(this);
+}
+
+// ---------------------------------------------------------------------------
+// Visibility
+
+bool TBarCustomDockableWindow::VisibleNow() { return Showing() && reparenting_ == 0; }
+
+void TBarCustomDockableWindow::RefreshShownState() {
+  if (!HandleAllocated()) return;
+  if ((IsWindowVisible(WindowHandle()) != FALSE) != VisibleNow()) ApplyShownState();
+}
+
+void TBarCustomDockableWindow::ApplyShownState() {
+  if (!HandleAllocated()) return;
+  const UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(WindowHandle(), nullptr, 0, 0, 0, 0,
+               flags | (VisibleNow() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void TBarCustomDockableWindow::DefineProperties(TFiler* Filer) {
+  inherited::DefineProperties(Filer);
+  Filer->DefineProperty("SavedAtRunTime",
+                        TReaderProc(this, &TBarCustomDockableWindow::ReadSavedAtRunTime),
+                        TWriterProc(this, &TBarCustomDockableWindow::WriteSavedAtRunTime),
+                        !ComponentState().Contains(csDesigning));
+}
+
+void TBarCustomDockableWindow::ReadSavedAtRunTime(TReader* Reader) {
+  savedAtRunTime_ = Reader->ReadBoolean();
+}
+
+void TBarCustomDockableWindow::WriteSavedAtRunTime(TWriter* Writer) { Writer->WriteBoolean(true); }
+
+void TBarCustomDockableWindow::Loaded() {
+  inherited::Loaded();
+  LoadedHook();
+  RecalcSize();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void TBarCustomDockableWindow::SetCloseButtonHot(bool Value) {
+  if (closeButtonHot_ == Value) return;
+  closeButtonHot_ = Value;
+  if (HandleAllocated()) RedrawWindow(WindowHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TBarCustomDockableWindow::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCCALCSIZE:
+      // Only a docked window has a frame.
+      Message.Result = 0;
+      return;
+    case WM_NCMOUSEMOVE:
+      DefaultHandler(Message);
+      RequestMouseLeave(WindowHandle(), TME_LEAVE | TME_NONCLIENT);
+      SetCloseButtonHot(static_cast<LRESULT>(Message.WParam) == kHitCloseButton);
+      return;
+    case WM_NCMOUSELEAVE:
+      if (!GetCapture()) SetCloseButtonHot(false);
+      DefaultHandler(Message);
+      return;
+    case WM_MOUSEMOVE:
+      SetCloseButtonHot(false);
+      break;
+    case CM_MOUSELEAVE:
+      inherited::WndProc(Message);
+      SetCloseButtonHot(false);
+      return;
+    case WM_NCRBUTTONUP:
+      if (HandleAllocated())
+        SendMessageA(WindowHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()),
+                     Message.LParam);
+      return;
+    case WM_MOVE:
+      inherited::WndProc(Message);
+      FireMove();
+      return;
+    case CM_COLORCHANGED:
+      RecalcFrame();
+      break;
+    case CM_VISIBLECHANGED: {
+      TLiveToken alive(this);
+      inherited::WndProc(Message);
+      if (alive && OnVisibleChanged) OnVisibleChanged(this);
+      return;
+    }
+    case CM_SHOWINGCHANGED:
+      ApplyShownState();
+      return;
+  }
+  inherited::WndProc(Message);
+}
+
+void TBarCustomDockableWindow::WMContextMenu(TWMContextMenu& Message) {
+  inherited::WMContextMenu(Message);
+  if (Message.Result || ComponentState().Contains(csDesigning)) return;
+  // A request from the keyboard has had its turn in the framework's handling;
+  // a click on the frame has not, since it is outside the client area.
+  const TPoint screen(Message.XPos(), Message.YPos());
+  if (screen.X == -1 && screen.Y == -1) return;
+  if (GetClientRect().Contains(ScreenToClient(screen))) return;
+  TLiveToken alive(this);
+  bool handled = false;
+  if (OnContextPopup) OnContextPopup(this, screen, handled);
+  if (!alive || handled) return;
+  IntfPtr<IControlPopupMenu> menu;
+  TComponent* popup = GetPopupMenu();
+  if (popup && Supports(popup, menu) && menu->AutoPopupMenu()) {
+    SendCancelMode(nullptr);
+    menu->PopupForControl(this, screen.X, screen.Y);
+    Message.Result = 1;
+  }
+}
+
+void TBarCustomDockableWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // Dragging by the mouse starts only in a dock or while floating.
+  inherited::MouseDown(Button, Shift, X, Y);
+}
+
+// ---------------------------------------------------------------------------
+// Published properties
+
+const TPropTable& TBarCustomDockableWindow::PublishedProperties() {
+  using W = TBarCustomDockableWindow;
+  static const TPropInfo props[] = {
+      Published<&W::ActivateParent, &W::SetActivateParent>("ActivateParent").Default(true),
+      Published<&W::AutoResize, &W::SetAutoResize>("AutoResize").Default(true),
+      Published<&W::BorderStyle, &W::SetBorderStyle>("BorderStyle").Default(bsSingle),
+      Published<&W::CloseButton, &W::SetCloseButton>("CloseButton").Default(true),
+      Published<&W::CloseButtonWhenDocked, &W::SetCloseButtonWhenDocked>("CloseButtonWhenDocked")
+          .Default(false),
+      Published<&W::CurrentDock, &W::SetCurrentDock>("CurrentDock"),
+      Published<&W::DefaultDock, &W::SetDefaultDock>("DefaultDock"),
+      Published<&W::DockableTo, &W::SetDockableTo>("DockableTo")
+          .Default(TBarDockableTo{dpTop, dpBottom, dpLeft, dpRight}),
+      Published<&W::DockMode, &W::SetDockMode>("DockMode").Default(dmCanFloat),
+      Published<&W::DockPos, &W::SetDockPos>("DockPos").Default(-1),
+      Published<&W::DockRow, &W::SetDockRow>("DockRow").Default(0),
+      Published<&W::DragHandleStyle, &W::SetDragHandleStyle>("DragHandleStyle").Default(dhSingle),
+      Published<&W::FloatingMode, &W::SetFloatingMode>("FloatingMode").Default(fmOnTopOfParentForm),
+      Published<&W::FullSize, &W::SetFullSize>("FullSize").Default(false),
+      Published<&W::HideWhenInactive, &W::SetHideWhenInactive>("HideWhenInactive").Default(true),
+      Published<&W::LastDock, &W::SetLastDock>("LastDock").StoredIf<&W::IsLastDockStored>(),
+      Published<&W::Resizable, &W::SetResizable>("Resizable").Default(true),
+      Published<&W::ShowCaption, &W::SetShowCaption>("ShowCaption").Default(true),
+      Published<&W::SmoothDrag, &W::SetSmoothDrag>("SmoothDrag").Default(true),
+      Published<&W::Stretch, &W::SetStretch>("Stretch").Default(false),
+      Published<&W::UseLastDock, &W::SetUseLastDock>("UseLastDock").Default(true),
+      Published<&TControl::Width, &TControl::SetWidth>("Width").StoredIf<&W::IsSizeStored>(),
+      Published<&TControl::Height, &TControl::SetHeight>("Height").StoredIf<&W::IsSizeStored>(),
+      Published<&W::OnClose>("OnClose"),
+      Published<&W::OnCloseQuery>("OnCloseQuery"),
+      Published<&W::OnDockChanged>("OnDockChanged"),
+      Published<&W::OnDockChanging>("OnDockChanging"),
+      Published<&W::OnDockChangingHidden>("OnDockChangingHidden"),
+      Published<&W::OnMove>("OnMove"),
+      Published<&W::OnRecreated>("OnRecreated"),
+      Published<&W::OnRecreating>("OnRecreating"),
+      Published<&W::OnVisibleChanged>("OnVisibleChanged"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}

@@ -36,6 +36,7 @@ void TBarCustomDockableWindow::Notification(TComponent* AComponent, TOperation O
   if (Operation != opRemove) return;
   if (AComponent == defaultDock_) defaultDock_ = nullptr;
   if (AComponent == lastDock_) lastDock_ = nullptr;
+  if (AComponent == currentDock_) currentDock_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -43,8 +44,38 @@ void TBarCustomDockableWindow::Notification(TComponent* AComponent, TOperation O
 
 void TBarCustomDockableWindow::GetDockedBorderSize(TPoint& Size) {
   Size = TPoint(0, 0);
-  if (!docked_) return;
+  if (!docked_ || !currentDock_) return;
   Size = TPoint(4, 4);
+  if (!currentDock_->AllowDrag()) return;
+  if (currentDock_->Vertical())
+    Size.Y += DragHandleSize();
+  else
+    Size.X += DragHandleSize();
+}
+
+int TBarCustomDockableWindow::DragHandleSize() const {
+  if (closeButtonWhenDocked_) return 14;
+  switch (dragHandleStyle_) {
+    case dhDouble:
+      return 9;
+    case dhNone:
+      return 0;
+    case dhSingle:
+      break;
+  }
+  return 6;
+}
+
+int TBarCustomDockableWindow::GripOffset() const {
+  switch (dragHandleStyle_) {
+    case dhDouble:
+      return closeButtonWhenDocked_ ? 3 : 2;
+    case dhNone:
+      return 0;
+    case dhSingle:
+      break;
+  }
+  return closeButtonWhenDocked_ ? 5 : 1;
 }
 
 void TBarCustomDockableWindow::PointBlocksDrag(const TPoint& P, bool& Blocks) {
@@ -59,8 +90,7 @@ void TBarCustomDockableWindow::PointBlocksDrag(const TPoint& P, bool& Blocks) {
 }
 
 void TBarCustomDockableWindow::DockedCloseRect(bool Vertical, TRect& R) {
-  // The handle beside a close button is 14 pixels whatever its grip style.
-  const int s = 14 - 3;
+  const int s = DragHandleSize() - 3;
   if (Vertical) {
     const int w = ClientWidth();
     R = TRect(w - s + 2, 3, w + 2, 3 + s);
@@ -124,9 +154,12 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
     if (!alive) return;
   }
 
+  auto* oldDock = dynamic_cast<TBarDock*>(Parent());
   ++reparenting_;
   ++moveSuppression_;
   RefreshShownState();
+  if (oldDock) oldDock->LockRelayout();
+  if (newDock) newDock->LockRelayout();
   ++setBoundsGuard_;
   bool sizeLocked = false;
   // Undoes the above however the change ends, an exception included; runs
@@ -135,6 +168,8 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
     if (sizeLocked) EndSizeLock();
     sizeLocked = false;
     --setBoundsGuard_;
+    if (newDock) newDock->UnlockRelayout();
+    if (oldDock) oldDock->UnlockRelayout();
     --moveSuppression_;
     --reparenting_;
     RefreshShownState();
@@ -144,7 +179,19 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
     BeginSizeLock();
     sizeLocked = true;
     rowLengthLimit_ = 0;
+    if (oldDock) {
+      if (!(useLastDock_ && lastDock_ == oldDock)) oldDock->SetBarAssociation(this, false);
+      oldDock->UpdateShownBar(this, true);
+    }
     MoveWindowTo(AParent, newDock, newFloating);
+    if (newDock) {
+      if (!useLastDock_ || (dragging_ && smoothDrag_)) {
+        newDock->SetBarAssociation(this, true);
+      } else {
+        SetLastDock(newDock);
+        newDock->UpdateShownBar(this, false);
+      }
+    }
     RecalcSize();
   } catch (...) {
     unlock();
@@ -226,6 +273,11 @@ void TBarCustomDockableWindow::RecalcSize() {
 }
 
 void TBarCustomDockableWindow::ApplyContentSize(int W, int H) {
+  // A docked window gets its size from its dock's rows.
+  if (docked_ && currentDock_) {
+    currentDock_->RelayoutRows();
+    return;
+  }
   TPoint border;
   GetDockedBorderSize(border);
   W += border.X;
@@ -269,6 +321,7 @@ void TBarCustomDockableWindow::SetBorderStyle(TBorderStyle Value) {
   if (borderStyle_ == Value) return;
   borderStyle_ = Value;
   if (docked_) RecalcFrame();
+  if (docked_ && currentDock_) currentDock_->RelayoutRows();
 }
 
 void TBarCustomDockableWindow::SetCloseButton(bool Value) { closeButton_ = Value; }
@@ -277,6 +330,7 @@ void TBarCustomDockableWindow::SetCloseButtonWhenDocked(bool Value) {
   if (closeButtonWhenDocked_ == Value) return;
   closeButtonWhenDocked_ = Value;
   if (docked_) RecalcFrame();
+  if (docked_ && currentDock_) currentDock_->RelayoutRows();
 }
 
 void TBarCustomDockableWindow::SetDefaultDock(TBarDock* Value) {
@@ -289,16 +343,41 @@ void TBarCustomDockableWindow::SetDragHandleStyle(TBarDragHandleStyle Value) {
   if (dragHandleStyle_ == Value) return;
   dragHandleStyle_ = Value;
   if (docked_) RecalcFrame();
+  if (docked_ && currentDock_) currentDock_->RelayoutRows();
 }
 
 void TBarCustomDockableWindow::SetLastDock(TBarDock* Value) {
   if (useLastDock_ && docked_) Value = currentDock_;
   if (Value == lastDock_) return;
+  if (lastDock_ && lastDock_ != Parent()) lastDock_->SetBarAssociation(this, false);
   lastDock_ = Value;
   if (Value) {
     useLastDock_ = true;
     Value->FreeNotification(this);
+    Value->SetBarAssociation(this, true);
   }
+}
+
+void TBarCustomDockableWindow::SetDockPos(int Value) {
+  dockPos_ = Value;
+  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+}
+
+void TBarCustomDockableWindow::SetDockRow(int Value) {
+  dockRow_ = Value;
+  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+}
+
+void TBarCustomDockableWindow::SetFullSize(bool Value) {
+  if (fullSize_ == Value) return;
+  fullSize_ = Value;
+  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+}
+
+void TBarCustomDockableWindow::SetStretch(bool Value) {
+  if (stretch_ == Value) return;
+  stretch_ = Value;
+  if (docked_ && currentDock_) currentDock_->RelayoutRows();
 }
 
 void TBarCustomDockableWindow::SetShowCaption(bool Value) {
@@ -385,7 +464,17 @@ void TBarCustomDockableWindow::SetCloseButtonHot(bool Value) {
 void TBarCustomDockableWindow::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_NCCALCSIZE:
-      // Only a docked window has a frame.
+      // Only a docked window has a frame: two pixels and the drag handle.
+      if (docked_ && currentDock_) {
+        auto* r = reinterpret_cast<RECT*>(Message.LParam);
+        InflateRect(r, -2, -2);
+        if (currentDock_->AllowDrag()) {
+          if (currentDock_->Vertical())
+            r->top += DragHandleSize();
+          else
+            r->left += DragHandleSize();
+        }
+      }
       Message.Result = 0;
       return;
     case WM_NCMOUSEMOVE:
@@ -418,6 +507,8 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
       break;
     case CM_VISIBLECHANGED: {
       TLiveToken alive(this);
+      if (!ComponentState().Contains(csDesigning) && docked_ && currentDock_)
+        currentDock_->UpdateShownBar(this, false);
       inherited::WndProc(Message);
       if (alive && OnVisibleChanged) OnVisibleChanged(this);
       return;

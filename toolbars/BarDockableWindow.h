@@ -37,6 +37,7 @@ KL_ENUM_INFO(TBarShrinkMode, "kbsmNone", "kbsmWrap", "kbsmChevron")
 using TBarDockChangingEvent = TEvent<void(TObject* Sender, bool Floating, TBarDock* DockingTo)>;
 
 class TBarCustomDockableWindow : public TCustomControl {
+  friend class TBarDock;
   KL_CLASS_META(TBarCustomDockableWindow, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -126,15 +127,15 @@ class TBarCustomDockableWindow : public TCustomControl {
   TBarDockMode DockMode() const { return dockMode_; }
   void SetDockMode(TBarDockMode Value) { dockMode_ = Value; }
   int DockPos() const { return dockPos_; }
-  void SetDockPos(int Value) { dockPos_ = Value; }
+  void SetDockPos(int Value);
   int DockRow() const { return dockRow_; }
-  void SetDockRow(int Value) { dockRow_ = Value; }
+  void SetDockRow(int Value);
   TBarDragHandleStyle DragHandleStyle() const { return dragHandleStyle_; }
   void SetDragHandleStyle(TBarDragHandleStyle Value);
   TBarFloatingMode FloatingMode() const { return floatingMode_; }
   void SetFloatingMode(TBarFloatingMode Value) { floatingMode_ = Value; }
   bool FullSize() const { return fullSize_; }
-  void SetFullSize(bool Value) { fullSize_ = Value; }
+  void SetFullSize(bool Value);
   bool HideWhenInactive() const { return hideWhenInactive_; }
   void SetHideWhenInactive(bool Value) { hideWhenInactive_ = Value; }
   TBarDock* LastDock() const { return lastDock_; }
@@ -146,9 +147,16 @@ class TBarCustomDockableWindow : public TCustomControl {
   bool SmoothDrag() const { return smoothDrag_; }
   void SetSmoothDrag(bool Value) { smoothDrag_ = Value; }
   bool Stretch() const { return stretch_; }
-  void SetStretch(bool Value) { stretch_ = Value; }
+  void SetStretch(bool Value);
   bool UseLastDock() const { return useLastDock_; }
   void SetUseLastDock(bool Value);
+  // Where the dock's last layout put the window.
+  int EffectiveRow() const { return effectiveRow_; }
+  int EffectivePos() const { return effectivePos_; }
+  // The handle of a docked window in a dock that allows dragging: its size
+  // and where its grips start.
+  int DragHandleSize() const;
+  int GripOffset() const;
   // Read from the stored form: whether it was saved while the program ran.
   bool SavedAtRunTime() const { return savedAtRunTime_; }
 

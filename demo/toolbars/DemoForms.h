@@ -12,6 +12,15 @@
 #include "TransparentButton.h"
 #include "ktfProgressBar.h"
 
+// A new item with the caption at the end of Parent's children.
+template <class T>
+T* AddDemoItem(TComponent* Owner, TBarCustomItem* Parent, const char* Caption) {
+  T* item = Create<T>(Owner);
+  item->SetCaption(Caption);
+  Parent->Add(item);
+  return item;
+}
+
 // A button with a balloon hint standing over it: the balloon is drawn by the
 // hint window's own painting routine, where the pointer resting on the button
 // would show it.

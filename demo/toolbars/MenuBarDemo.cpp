@@ -7,14 +7,6 @@ namespace {
 // Asks the form to open its File submenu once it is on the screen.
 constexpr UINT WM_OPENDEMOMENU = WM_APP + 2;
 
-template <class T>
-T* AddItem(TComponent* Owner, TBarCustomItem* Parent, const char* Caption) {
-  T* item = Create<T>(Owner);
-  item->SetCaption(Caption);
-  Parent->Add(item);
-  return item;
-}
-
 }  // namespace
 
 TMenuBarDemo::TMenuBarDemo(TComponent* AOwner) : TForm(AOwner) {
@@ -36,15 +28,15 @@ TMenuBarDemo::TMenuBarDemo(TComponent* AOwner) : TForm(AOwner) {
     return sub;
   };
   file_ = loaded("&File");
-  AddItem<TBarItem>(this, file_, "&New database...");
-  AddItem<TBarItem>(this, file_, "&Open...")->SetShortCut(VK_F2);
-  AddItem<TBarSeparatorItem>(this, file_, "");
-  AddItem<TBarItem>(this, file_, "E&xit");
-  AddItem<TBarItem>(this, loaded("&Edit"), "&Find...");
-  AddItem<TBarItem>(this, loaded("&View"), "&Toolbar");
-  AddItem<TBarItem>(this, loaded("&Accounts"), "&Add account");
-  AddItem<TBarItem>(this, loaded("&Tools"), "&Options...");
-  AddItem<TBarItem>(this, loaded("&Help"), "&About...");
+  AddDemoItem<TBarItem>(this, file_, "&New database...");
+  AddDemoItem<TBarItem>(this, file_, "&Open...")->SetShortCut(VK_F2);
+  AddDemoItem<TBarSeparatorItem>(this, file_, "");
+  AddDemoItem<TBarItem>(this, file_, "E&xit");
+  AddDemoItem<TBarItem>(this, loaded("&Edit"), "&Find...");
+  AddDemoItem<TBarItem>(this, loaded("&View"), "&Toolbar");
+  AddDemoItem<TBarItem>(this, loaded("&Accounts"), "&Add account");
+  AddDemoItem<TBarItem>(this, loaded("&Tools"), "&Options...");
+  AddDemoItem<TBarItem>(this, loaded("&Help"), "&About...");
 
   TLabel* note = Create<TLabel>(this);
   note->SetParent(this);

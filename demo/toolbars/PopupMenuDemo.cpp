@@ -8,14 +8,6 @@ namespace {
 // Asks the form to open its popup once it is on the screen.
 constexpr UINT WM_OPENDEMOPOPUP = WM_APP + 1;
 
-template <class T>
-T* AddItem(TComponent* Owner, TBarCustomItem* Parent, const char* Caption) {
-  T* item = Create<T>(Owner);
-  item->SetCaption(Caption);
-  Parent->Add(item);
-  return item;
-}
-
 }  // namespace
 
 TPopupMenuDemo::TPopupMenuDemo(TComponent* AOwner) : TForm(AOwner) {
@@ -27,14 +19,14 @@ TPopupMenuDemo::TPopupMenuDemo(TComponent* AOwner) : TForm(AOwner) {
   note->SetCaption("A popup menu opened at a point of this form:");
 
   menu_ = Create<TBarSubmenuItem>(this);
-  AddItem<TBarItem>(this, menu_, "&New")->SetShortCut(ShortCut('N', TShiftState{ssCtrl}));
-  AddItem<TBarItem>(this, menu_, "&Open...\tCtrl+O");
-  AddItem<TBarItem>(this, menu_, "&Word wrap")->SetChecked(true);
-  AddItem<TBarItem>(this, menu_, "&Paste")->SetEnabled(false);
-  AddItem<TBarSeparatorItem>(this, menu_, "");
-  auto* recent = AddItem<TBarSubmenuItem>(this, menu_, "Recent &files");
-  AddItem<TBarItem>(this, recent, "passwords.qxdb");
-  AddItem<TBarItem>(this, menu_, "E&xit\tAlt+F4");
+  AddDemoItem<TBarItem>(this, menu_, "&New")->SetShortCut(ShortCut('N', TShiftState{ssCtrl}));
+  AddDemoItem<TBarItem>(this, menu_, "&Open...\tCtrl+O");
+  AddDemoItem<TBarItem>(this, menu_, "&Word wrap")->SetChecked(true);
+  AddDemoItem<TBarItem>(this, menu_, "&Paste")->SetEnabled(false);
+  AddDemoItem<TBarSeparatorItem>(this, menu_, "");
+  auto* recent = AddDemoItem<TBarSubmenuItem>(this, menu_, "Recent &files");
+  AddDemoItem<TBarItem>(this, recent, "passwords.qxdb");
+  AddDemoItem<TBarItem>(this, menu_, "E&xit\tAlt+F4");
 }
 
 void TPopupMenuDemo::BeforeDestruction() {

@@ -109,13 +109,6 @@ class BarMenuLoopTest : public BarPopupTest {
     const TRect r = ScreenRectOf(View, Item);
     return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
-  // Nothing a test left queued reaches the next case (paints are handled,
-  // since they stay queued until they are).
-  static void DrainQueue() {
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
-      if (msg.message == WM_PAINT) DispatchMessageA(&msg);
-  }
   static void Then(std::function<void()> Step) { Script().steps.push_back(std::move(Step)); }
   static bool Queued(UINT Msg) {
     MSG msg;

@@ -205,6 +205,13 @@ class BarPopupTest : public BarLayoutTest {
     Form->SetBounds(Form->Left() + X - origin.X, Form->Top() + Y - origin.Y, Form->Width(),
                     Form->Height());
   }
+  // Nothing a test left queued reaches the next case (paints are handled,
+  // since they stay queued until they are).
+  static void DrainQueue() {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+      if (msg.message == WM_PAINT) DispatchMessageA(&msg);
+  }
   // The popup of the item shown for it in View.
   static TBarPopupWindow* Open(TBarView* View, TBarCustomItem* Item, bool AsSubmenu = false,
                                bool SelectFirst = false) {

@@ -95,11 +95,6 @@ class BarToolbarKeysTest : public BarPopupTest {
     item->OnClick = TNotifyEvent(log, &TKeyLog::Click);
     return item;
   }
-  static void DrainQueue() {
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
-      if (msg.message == WM_PAINT) DispatchMessageA(&msg);
-  }
   // Runs Act; a menu loop it starts is looked at and ended by Esc keys.
   TLoopSeen Loop(const std::function<void()>& Act) {
     TLoopSeen seen;

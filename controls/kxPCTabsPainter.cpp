@@ -9,8 +9,7 @@ namespace {
 
 bool IsTabsHorizontal(TkxTabPosition P) { return P == tpTop || P == tpBottom; }
 
-// Theme parts and states of the tab and spin classes.
-constexpr int kTabPanePart = 9;
+// Theme parts and states of the spin class.
 constexpr int kSpinUp = 1, kSpinDown = 2, kSpinUpHorz = 3, kSpinDownHorz = 4;
 // Normal, pressed, hot, disabled navigator buttons.
 constexpr int kSpinStates[4] = {1, 3, 2, 4};
@@ -403,7 +402,7 @@ void TkxPCTabsPainter::Paint() {
     TRect frame;
     GetPageFrameRect(frame);
     const RECT pane{frame.Left - 2, frame.Top - 2, frame.Right + 2, frame.Bottom + 2};
-    DrawThemeBackground(GetThemeHandle(totTab), offscreenDC_, kTabPanePart, 0, &pane, nullptr);
+    DrawThemeBackground(GetThemeHandle(totTab), offscreenDC_, kxTabPanePart, 0, &pane, nullptr);
     TkxPCStandardPainter::Paint();
   } catch (...) {
     FreeOffscreenImage();
@@ -469,8 +468,8 @@ void TkxPCTabsPainter::GetPageClientRect(TRect& R) {
   const RECT bounds{R.Left - 2, R.Top - 2, R.Right + 2, R.Bottom + 2};
   RECT content = bounds;
   HDC dc = GetDC(c->Handle());
-  const HRESULT hr =
-      GetThemeBackgroundContentRect(GetThemeHandle(totTab), dc, kTabPanePart, 0, &bounds, &content);
+  const HRESULT hr = GetThemeBackgroundContentRect(GetThemeHandle(totTab), dc, kxTabPanePart, 0,
+                                                   &bounds, &content);
   ReleaseDC(c->Handle(), dc);
   if (SUCCEEDED(hr)) R = TRect(content.left, content.top, content.right, content.bottom);
 }
@@ -519,6 +518,6 @@ void TkxPCTabsPainter::DrawFrame() {
   GetPageFrameRect(r);
   if (r.IsEmpty()) return;
   const TRect g(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2);
-  DrawThemedPart(GetThemeHandle(totTab), Canvas()->Handle(), kTabPanePart, 0, g);
+  DrawThemedPart(GetThemeHandle(totTab), Canvas()->Handle(), kxTabPanePart, 0, g);
   Canvas()->ExcludeClipRect(g);
 }

@@ -5,6 +5,9 @@
 
 #include "kxPCStandardPainter.h"
 
+// The tab theme's pane part: the frame around the pages.
+inline constexpr int kxTabPanePart = 9;
+
 class TkxPCTabsPainter : public TkxPCStandardPainter {
   KL_CLASS(TkxPCTabsPainter, TkxPCStandardPainter)
  public:

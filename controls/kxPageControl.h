@@ -79,7 +79,7 @@ class TkxTabSheet : public TCustomControl {
 // TkxPageControl
 
 class TkxPageControl : public TkxCustomTabControl {
-  KL_CLASS_META(TkxPageControl, TkxCustomTabControl, TPublishedMeta<TkxCustomTabControl::MetaClass>)
+  KL_CLASS_META(TkxPageControl, TkxCustomTabControl, TkxCustomTabControl::MetaClass)
   KL_PUBLISHED()
  public:
   explicit TkxPageControl(TComponent* AOwner);

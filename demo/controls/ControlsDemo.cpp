@@ -5,6 +5,7 @@
 //   controls_demo.exe 30     the push button
 //   controls_demo.exe 28     the container control
 //   controls_demo.exe 33     the tab control in its four styles
+//   controls_demo.exe 34     the page control and its go dialog
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -16,6 +17,7 @@
 #include "kxLookAndFeelPainters.h"
 #include "kxPCPainters.h"
 #include "kxPCStylePainters.h"
+#include "kxPageControl.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
@@ -27,8 +29,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
        {"35", "Controls second page-control family", CreateMainForm<TPageControlGalleryForm>},
        {"30", "Controls push button", CreateMainForm<TButtonForm>},
        {"28", "Controls container", CreateMainForm<TContainerForm>},
-       {"33", "Controls tab control", CreateMainForm<TTabControlForm>}},
+       {"33", "Controls tab control", CreateMainForm<TTabControlForm>},
+       {"34", "Controls page control", CreateMainForm<TPageControlForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
        kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit,
-       kxContainerUnit, kxPCPaintersUnit, kxPCStylePaintersUnit});
+       kxContainerUnit, kxPCPaintersUnit, kxPCStylePaintersUnit, kxPageControlUnit});
 }

@@ -234,9 +234,16 @@ TEST_F(KxPageControlTest, APageOfAnotherControlIsIgnored) {
 }
 
 TEST_F(KxPageControlTest, StoredPagesComeBackInPageOrderAndAttached) {
-  AddPages({"A", "B", "C"});
+  // The stored control is the root: it owns its pages, as a form would.
+  for (const char* caption : {"A", "B", "C"}) {
+    TkxTabSheet* page = Create<TkxTabSheet>(pc);
+    page->SetCaption(caption);
+    page->SetPageControl(pc);
+  }
   pc->Pages(2)->SetPageIndex(0);
   pc->Pages(1)->SetImageIndex(4);
+  pc->SetTabWidth(70);
+  pc->SetActivePage(pc->Pages(2));
   pc->SetName("Pages");
   for (int i = 0; i < 3; ++i) pc->Pages(i)->SetName(AnsiString("Sheet") + pc->Pages(i)->Caption());
   TMemoryStream* stream = Create<TMemoryStream>();
@@ -257,6 +264,9 @@ TEST_F(KxPageControlTest, StoredPagesComeBackInPageOrderAndAttached) {
   EXPECT_EQ(order, "CAB");
   EXPECT_EQ(tabs, "CAB");
   EXPECT_EQ(copy->Tabs()->Tabs(1)->ImageIndex(), 4);
+  EXPECT_EQ(copy->TabWidth(), 70);
+  EXPECT_EQ(copy->ActivePageIndex(), 2);
+  EXPECT_EQ(copy->TabIndex(), 2);
   copy->Free();
 }
 

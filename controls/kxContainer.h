@@ -332,6 +332,9 @@ class TkxContainer : public TkxControl,
         ALock ? contextMenuLock_ + 1 : (contextMenuLock_ > 0 ? contextMenuLock_ - 1 : 0);
   }
 
+  // Set by an inner control while it passes a mouse press on: the press
+  // must not take the focus from the inner control.
+  void SetInnerMouseDown(bool Value) { innerMouseDown_ = Value; }
   void ShortRefreshContainer(bool AIsMouseEvent);
   void LockAlignControls(bool ALock);
   bool IsContainerDestroying();

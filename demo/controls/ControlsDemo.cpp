@@ -18,6 +18,7 @@
 #include "kxPCPainters.h"
 #include "kxPCStylePainters.h"
 #include "kxPageControl.h"
+#include "kxPopupWindow.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
@@ -33,5 +34,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
        {"34", "Controls page control", CreateMainForm<TPageControlForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
        kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit,
-       kxContainerUnit, kxPCPaintersUnit, kxPCStylePaintersUnit, kxPageControlUnit});
+       kxContainerUnit, kxPopupWindowUnit, kxPCPaintersUnit, kxPCStylePaintersUnit,
+       kxPageControlUnit});
 }

@@ -10,8 +10,10 @@
 #include "Filer.h"
 #include "ScrollBarFixture.h"
 #include "StdCtrls.h"
+#include "kxPCGoDialog.h"
 #include "kxPCPainters.h"
 #include "kxPCStylePainters.h"
+#include "kxPopupWindow.h"
 
 namespace {
 
@@ -57,6 +59,9 @@ class KxPageControlTest : public ControlsFormTest {
     pc = Create<TkxPageControl>(form);
     pc->SetParent(form);
     pc->SetBounds(10, 10, 300, 200);
+    pc->HandleNeeded();
+    // A go dialog opened by a test returns at once instead of running its own loop.
+    pc->GoDialog()->SetModalLoop(false);
     events = Create<TPageEvents>();
   }
   void TearDown() override {
@@ -99,7 +104,8 @@ class KxPageControlTest : public ControlsFormTest {
   TPageEvents* events = nullptr;
 
  private:
-  TStartupTable units_{{kxPCPaintersUnit, kxPCStylePaintersUnit, kxPageControlUnit}};
+  TStartupTable units_{{kxContainerUnit, kxPopupWindowUnit, kxPCPaintersUnit, kxPCStylePaintersUnit,
+                        kxPageControlUnit}};
 };
 
 }  // namespace

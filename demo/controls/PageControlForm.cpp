@@ -2,6 +2,7 @@
 #include "DemoForms.h"
 #include "ImgList.h"
 #include "StdCtrls.h"
+#include "kxPCPainters.h"
 #include "kxPageControl.h"
 
 namespace {
@@ -71,4 +72,12 @@ TkxPageControl* TPageControlForm::MakePageControl(const TRect& Bounds,
   return pc;
 }
 
-void TPageControlForm::DoShow() { TForm::DoShow(); }
+void TPageControlForm::DoShow() {
+  TForm::DoShow();
+  // A click on the go button, handled once the form is on screen.
+  TRect go;
+  many_->Painter()->GetGoButtonBounds(go);
+  const LPARAM at = MAKELPARAM((go.Left + go.Right) / 2, (go.Top + go.Bottom) / 2);
+  PostMessageA(many_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(many_->Handle(), WM_LBUTTONUP, 0, at);
+}

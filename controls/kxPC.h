@@ -22,6 +22,7 @@ class TkxPCCustomPainter;
 class TkxPCPainterMeta;
 using TkxPCPainterClass = const TkxPCPainterMeta*;
 class TkxTabs;
+class TkxPCGoDialog;
 
 enum TkxTabPosition { tpTop, tpBottom, tpLeft, tpRight };
 KL_ENUM_INFO(TkxTabPosition, "tpTop", "tpBottom", "tpLeft", "tpRight")
@@ -339,6 +340,8 @@ class TkxCustomTabControl : public TkxControl {
   const TRect& BottomOrRightPartRect() const { return bottomOrRightPart_; }
   TTimer* RepeatTimer() const { return timer_; }
   bool GoDialogShowing() const { return goDialogShowing_; }
+  // Created with the window (not while designing).
+  TkxPCGoDialog* GoDialog() const { return goDialog_; }
   const TRect& StoredDisplayRect() const { return storedDisplayRect_; }
   bool StoredDisplayRectRead() const { return storedDisplayRectRead_; }
   int LayoutCount() const { return layoutCount_; }
@@ -428,6 +431,8 @@ class TkxCustomTabControl : public TkxControl {
   friend class TkxTab;
   friend class TkxTabs;
   void SetPainterClass(TkxPCPainterClass AClass);
+  void OpenGoDialog();
+  void GoDialogAfterClose(TObject* Sender);
   void ChoosePainterByLookAndFeel();
   void FreeRotatedCaptions();
   void UpdateMainTabVisibleIndex();
@@ -515,8 +520,8 @@ class TkxCustomTabControl : public TkxControl {
   int hotTab_ = -1;
   int pressedTab_ = -1;
   int focusedTab_ = -1;
+  TkxPCGoDialog* goDialog_ = nullptr;
   bool goDialogShowing_ = false;
-  bool goDialogClickClosed_ = false;
   bool layoutRunning_ = false;
   int changeLockCount_ = 0;
   bool multiSelect_ = false;

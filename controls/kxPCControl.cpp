@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kxPC.h"
+#include "kxPCGoDialog.h"
 #include "kxPCPainters.h"
 
 namespace {
@@ -40,6 +41,11 @@ void TkxCustomTabControl::BeforeDestruction() {
 
 TkxCustomTabControl::~TkxCustomTabControl() {
   FreeAndNil(timer_);
+  if (goDialog_) {
+    goDialog_->OnAfterClose = TNotifyEvent();
+    if (goDialogShowing_) goDialog_->ClosePopup(false);
+    FreeAndNil(goDialog_);
+  }
   goDialogShowing_ = false;
   if (imageList_) imageList_->OnChange = TNotifyEvent();
   FreeAndNil(imageList_);
@@ -134,7 +140,7 @@ void TkxCustomTabControl::SetOptions(TkxPCOptions Value) {
   const TkxPCOptions old = options_;
   options_ = Value;
   auto changed = [&](TkxPCOption O) { return old.Contains(O) != Value.Contains(O); };
-  // Sorting concerns only the go dialog's list, which this control does not show itself.
+  if (changed(pcoSort) && goDialog_) goDialog_->SetSorted(Value.Contains(pcoSort));
   if (changed(pcoGoDialog) || changed(pcoNoArrows) || changed(pcoTopToBottomText)) RequestLayout();
 }
 
@@ -281,6 +287,10 @@ void TkxCustomTabControl::Resize() {
 
 void TkxCustomTabControl::CreateHandle() {
   TkxControl::CreateHandle();
+  if (!goDialog_ && !IsDesigning()) {
+    goDialog_ = Create<TkxPCGoDialog>(this);
+    goDialog_->SetSorted(options_.Contains(pcoSort));
+  }
   RequestLayout();
   Realign();
 }
@@ -530,10 +540,28 @@ int TkxCustomTabControl::GetTabImageIndex(int Index) {
 
 void TkxCustomTabControl::ImageListChanged(TObject*) { RequestLayout(); }
 
+void TkxCustomTabControl::OpenGoDialog() {
+  if (!goDialog_) return;
+  goDialogShowing_ = true;
+  goDialog_->SetChosenTab(tabIndex_);
+  goDialog_->FillList();
+  goDialog_->OnAfterClose = TNotifyEvent(this, &TkxCustomTabControl::GoDialogAfterClose);
+  goDialog_->ShowDialog();
+}
+
+void TkxCustomTabControl::GoDialogAfterClose(TObject*) { GoDialogClosed(); }
+
 void TkxCustomTabControl::GoDialogClosed() {
   goDialogShowing_ = false;
-  SetButtonState(nbGoDialog, nbsNormal);
+  int chosen = -1;
+  if (goDialog_) {
+    chosen = goDialog_->ChosenTab();
+    goDialog_->OnAfterClose = TNotifyEvent();
+    goDialog_->ClosePopup(false);
+  }
   pressedButtons_ = TkxPCNavigatorButtons();
+  SetButtonState(nbGoDialog, nbsNormal);
+  if (chosen >= 0 && chosen < tabs_->Count() && tabs_->Tabs(chosen)->Enabled()) SetTabIndex(chosen);
   UpdateHotTrackState();
 }
 
@@ -625,12 +653,10 @@ void TkxCustomTabControl::ChooseTab(int AVisibleIndex, TShiftState Shift) {
 void TkxCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TkxControl::MouseDown(Button, Shift, X, Y);
   if (!painter_) return;
-  if (hideTabs_ || Button != mbLeft) {
-    goDialogClickClosed_ = false;
-    return;
-  }
-  const bool closedByClick = goDialogClickClosed_;
-  goDialogClickClosed_ = false;
+  // The click that closed the go dialog does not open it again.
+  const bool closedByClick = goDialog_ && goDialog_->OwnerClicked();
+  if (goDialog_) goDialog_->SetOwnerClicked(false);
+  if (hideTabs_ || Button != mbLeft) return;
   UpdateHotTrackState(Shift, TPoint(X, Y));
   TkxPCNavigatorButton b;
   if (NavigatorButtonAt(X, Y, b)) {
@@ -785,6 +811,10 @@ void TkxCustomTabControl::ReleaseNavigatorButton(TkxPCNavigatorButton AButton) {
   StopRepeatTimer();
   if (buttonStates_[AButton] == nbsDisabled) return;
   if (!pressedButtons_.Contains(AButton)) return;
+  if (AButton == nbGoDialog && !IsDesigning() && goDialog_) {
+    OpenGoDialog();
+    return;
+  }
   pressedButtons_.Exclude(AButton);
   SetButtonState(AButton, nbsNormal);
   UpdateHotTrackState();

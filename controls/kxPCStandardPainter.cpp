@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Bitmaps.h"
+#include "kxThemeManager.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr int kTextIndents[3][2][2] = {{{2, 2}, {4, 4}}, {{2, 2}, {4, 2}}, {{2, 
 constexpr int kShortTextIndents[3][2][2] = {{{2, 2}, {4, 4}}, {{2, 2}, {3, 2}}, {{2, 2}, {3, 2}}};
 constexpr int kTabsSpacing[3][2] = {{0, 0}, {3, 3}, {10, 3}};
 constexpr int kMinTabHeight[3] = {18, 20, 20};
+// The theme property of a part's text colour.
+constexpr int kTmtTextColor = 3803;
 
 }  // namespace
 
@@ -80,7 +83,7 @@ bool TkxPCStandardPainter::IsHorizontalTabs() const {
 
 int TkxPCStandardPainter::GetDrawingOrientation(int AVisibleIndex) {
   return kxPCDrawingOrientation(ParentControl()->PositionKind(AVisibleIndex),
-                                IsNativePainting() ? 0 : ParentControl()->TextDirection());
+                                ParentControl()->TextDirection());
 }
 
 int TkxPCStandardPainter::ImagePart(int AExtra) {
@@ -380,8 +383,14 @@ void TkxPCStandardPainter::Paint() {
   }
   DrawFrame();
   TkxCanvas* canvas = Canvas();
-  canvas->SetBrushColor(c->Color());
-  canvas->FillRect(TRect(0, 0, c->Width(), c->Height()));
+  const TRect all(0, 0, c->Width(), c->Height());
+  if (IsNativePainting()) {
+    const RECT rc = all;
+    DrawThemeParentBackground(c->Handle(), canvas->Handle(), &rc);
+  } else {
+    canvas->SetBrushColor(c->Color());
+    canvas->FillRect(all);
+  }
 }
 
 void TkxPCStandardPainter::DrawTabs() {
@@ -428,8 +437,11 @@ void TkxPCStandardPainter::CalculateTabContentLayout(int AVisibleIndex) {
   TkxCanvas* canvas = Canvas();
   canvas->SetFont(c->Font());
   TkxTab* tab = c->VisibleTabList()->GetTab(AVisibleIndex);
-  const TRect full = c->GetTabFullRect(AVisibleIndex);
-  const int direction = IsNativePainting() ? 0 : c->TextDirection();
+  // A themed tab is laid out upright on its work bitmap, its text horizontal.
+  TBitmap* work = tab->WorkBitmap;
+  const TRect full =
+      work ? TRect(0, 0, work->Width(), work->Height()) : c->GetTabFullRect(AVisibleIndex);
+  const int direction = work ? 0 : c->TextDirection();
   const bool vertical = direction != 0;
   // Along and across in the tab's own terms.
   const int alongStart = vertical ? full.Top : full.Left;
@@ -490,24 +502,58 @@ void TkxPCStandardPainter::CalculateTabContentLayout(int AVisibleIndex) {
   CurrentTab = AVisibleIndex;
 }
 
+TColor TkxPCStandardPainter::GetThemedTextColor(int AVisibleIndex, TColor ADefault) {
+  int part = 0, state = 0;
+  GetTabThemeParts(AVisibleIndex, part, state);
+  COLORREF color;
+  if (FAILED(GetThemeColor(GetThemeHandle(totTab), part, state, kTmtTextColor, &color)))
+    return ADefault;
+  return static_cast<TColor>(color);
+}
+
 void TkxPCStandardPainter::DrawTabImageAndText(TColor ABkColor) {
   TkxCustomTabControl* c = ParentControl();
   TkxCanvas* canvas = Canvas();
   TkxTab* tab = c->VisibleTabList()->GetTab(CurrentTab);
+  // A themed tab draws straight onto its work bitmap, which covers the whole tab.
+  TBitmap* work = tab->WorkBitmap;
   if (!ImageRect.IsEmpty()) {
-    c->ImageList()->Draw(canvas->Canvas(), ImageRect.Left, ImageRect.Top,
-                         c->GetTabImageIndex(tab->Index()), tab->Enabled(), ABkColor);
-    canvas->ExcludeClipRect(ImageRect);
+    c->ImageList()->Draw(work ? work->Canvas() : canvas->Canvas(), ImageRect.Left, ImageRect.Top,
+                         c->GetTabImageIndex(tab->Index()), tab->Enabled(), ABkColor,
+                         work != nullptr);
+    if (!work) canvas->ExcludeClipRect(ImageRect);
   }
   if (TextRect.IsEmpty()) return;
   TColor color = c->Font()->Color();
   if (tab->IsHot() && (!IsNativePainting() || c->HotTrack()))
     color = ParentInfo()->HotTrackColor();
   else if (tab->Highlighted())
-    color = clHighlightText;
+    color = work ? GetThemedTextColor(CurrentTab, color) : clHighlightText;
   TFont* font = canvas->Font();
   font->SetColor(color);
   if (c->OnDrawTabEx) c->OnDrawTabEx(c, tab, font);
+  auto drawText = [&](TCanvas* ACanvas, const TRect& R) {
+    ACanvas->SetFont(font);
+    HDC dc = ACanvas->Handle();
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    auto out = [&](int dx, int dy, TColor col) {
+      SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(col)));
+      RECT rr{R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy};
+      DrawTextA(dc, DrawnText.c_str(), static_cast<int>(DrawnText.size()), &rr,
+                DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+    };
+    if (tab->Enabled()) {
+      out(0, 0, font->Color());
+    } else {
+      out(1, 1, clBtnHighlight);
+      out(0, 0, clBtnShadow);
+    }
+    SetBkMode(dc, oldMode);
+  };
+  if (work) {
+    drawText(work->Canvas(), TextRect);
+    return;
+  }
   const bool vertical = c->TextDirection() != 0;
   const int w = vertical ? TextRect.Height() : TextRect.Width();
   const int h = vertical ? TextRect.Width() : TextRect.Height();
@@ -518,24 +564,11 @@ void TkxPCStandardPainter::DrawTabImageAndText(TColor ABkColor) {
     if (vertical) b->SetPixelFormat(pf32bit);
     b->SetSize(w, h);
     TCanvas* bc = b->Canvas();
-    bc->SetFont(font);
     bc->Brush()->Assign(canvas->Brush());
     bc->Pen()->Assign(canvas->Pen());
     bc->Brush()->SetColor(ABkColor);
     bc->FillRect(TRect(0, 0, w, h));
-    SetBkMode(bc->Handle(), TRANSPARENT);
-    auto out = [&](int dx, int dy, TColor col) {
-      SetTextColor(bc->Handle(), static_cast<COLORREF>(ColorToRGB(col)));
-      RECT rr{dx, dy, w + dx, h + dy};
-      DrawTextA(bc->Handle(), DrawnText.c_str(), static_cast<int>(DrawnText.size()), &rr,
-                DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
-    };
-    if (tab->Enabled()) {
-      out(0, 0, font->Color());
-    } else {
-      out(1, 1, clBtnHighlight);
-      out(0, 0, clBtnShadow);
-    }
+    drawText(bc, TRect(0, 0, w, h));
     if (vertical) {
       kxPCRotateBitmap(b, c->TextDirection() == 1 ? 1 : 2);
       tab->RotatedCaption = b;

@@ -91,6 +91,9 @@ class TkxPCStandardPainter : public TkxPCCustomPainter {
   // The system focus rectangle inside R inset by 1, clipped to the tab.
   void DrawFocusMark(int AVisibleIndex, const TRect& R);
 
+  // The tab theme's text colour for the tab's part and state, else ADefault.
+  TColor GetThemedTextColor(int AVisibleIndex, TColor ADefault);
+
   // The drawing orientation code of a visible tab.
   int GetDrawingOrientation(int AVisibleIndex);
   // The image part along a tab: image width + 2 x ImageBorder + the given

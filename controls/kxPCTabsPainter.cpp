@@ -2,9 +2,59 @@
 
 #include <algorithm>
 
+#include "Bitmaps.h"
+#include "kxThemeManager.h"
+
 namespace {
 
 bool IsTabsHorizontal(TkxTabPosition P) { return P == tpTop || P == tpBottom; }
+
+// Theme parts and states of the spin class.
+constexpr int kSpinUp = 1, kSpinDown = 2, kSpinUpHorz = 3, kSpinDownHorz = 4;
+// Normal, pressed, hot, disabled navigator buttons.
+constexpr int kSpinStates[4] = {1, 3, 2, 4};
+// The spin theme's true size of a part.
+constexpr int kThemeSizeTrue = 1;
+constexpr int kThemedButtonSize = 17;
+
+// The turn that brings an upright themed tab to where its content is drawn
+// (before), and the turn from there to the tab's place (after), by drawing
+// orientation code: 1 counter-clockwise, 2 clockwise, 3 half, 0 none.
+int TurnBeforeContent(int ACode) {
+  switch (ACode) {
+    case 2:
+    case 9:
+    case 12:
+      return 2;
+    case 3:
+    case 6:
+    case 11:
+      return 1;
+    case 5:
+    case 7:
+    case 10:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+int TurnAfterContent(int ACode) {
+  switch (ACode) {
+    case 2:
+    case 4:
+    case 7:
+    case 11:
+      return 1;
+    case 3:
+    case 5:
+    case 8:
+    case 12:
+      return 2;
+    default:
+      return 0;
+  }
+}
 
 }  // namespace
 
@@ -201,6 +251,22 @@ void TkxPCTabsPainter::GetTabThemeParts(int AVisibleIndex, int& APartId, int& AS
 void TkxPCTabsPainter::DrawTabShape(int AVisibleIndex) {
   TkxCustomTabControl* c = ParentControl();
   TkxCanvas* canvas = Canvas();
+  TkxTab* tab = c->VisibleTabList()->GetTab(AVisibleIndex);
+  if (TBitmap* work = tab->WorkBitmap) {
+    tab->WorkBitmap = nullptr;
+    try {
+      const int turn = TurnAfterContent(GetDrawingOrientation(AVisibleIndex));
+      if (turn) kxPCRotateBitmap(work, turn);
+      const TRect r = ThemedTabRect(AVisibleIndex);
+      canvas->Draw(r.Left, r.Top, work);
+      DrawFocusMark(AVisibleIndex, TRect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2));
+    } catch (...) {
+      work->Free();
+      throw;
+    }
+    work->Free();
+    return;
+  }
   const TRect f = c->GetTabFullRect(AVisibleIndex);
   const int kind = c->PositionKind(AVisibleIndex);
   const bool active = AVisibleIndex == c->MainTabVisibleIndex();
@@ -285,4 +351,173 @@ void TkxPCTabsPainter::DrawTabShape(int AVisibleIndex) {
   pixel(R - 2, 0, clBtnFace);
   pixel(R - 1, 0, clBtnFace);
   pixel(R - 1, 1, clBtnFace);
+}
+
+// ---------------------------------------------------------------------------
+// Native drawing
+
+TkxPCTabsPainter::~TkxPCTabsPainter() { FreeOffscreenImage(); }
+
+bool TkxPCTabsPainter::IsNativePainting() {
+  TkxCustomTabControl* c = ParentControl();
+  return !c->IsDestroying() && c->LookAndFeel() && c->LookAndFeel()->NativeStyle() &&
+         IsThemingAvailable(ThemeClassBit(totTab));
+}
+
+void TkxPCTabsPainter::FreeOffscreenImage() {
+  if (offscreenDC_) {
+    SelectObject(offscreenDC_, offscreenOld_);
+    DeleteDC(offscreenDC_);
+  }
+  if (offscreenBitmap_) DeleteObject(offscreenBitmap_);
+  offscreenDC_ = nullptr;
+  offscreenBitmap_ = nullptr;
+  offscreenOld_ = nullptr;
+}
+
+void TkxPCTabsPainter::DrawThemedPart(HTHEME ATheme, HDC DC, int APart, int AState,
+                                      const TRect& R) {
+  const RECT rc = R;
+  if (IsThemeBackgroundPartiallyTransparent(ATheme, APart, AState))
+    DrawThemeParentBackground(ParentControl()->Handle(), DC, &rc);
+  DrawThemeBackground(ATheme, DC, APart, AState, &rc, nullptr);
+}
+
+void TkxPCTabsPainter::Paint() {
+  if (!IsNativePainting()) {
+    TkxPCStandardPainter::Paint();
+    return;
+  }
+  TkxCustomTabControl* c = ParentControl();
+  const int w = std::max(c->Width(), 1), h = std::max(c->Height(), 1);
+  HDC dc = Canvas()->Handle();
+  FreeOffscreenImage();
+  offscreenDC_ = CreateCompatibleDC(dc);
+  offscreenBitmap_ = CreateCompatibleBitmap(dc, w, h);
+  offscreenOld_ = SelectObject(offscreenDC_, offscreenBitmap_);
+  try {
+    // What the themed tabs of the top row stand on: the parent and the pane.
+    const RECT all{0, 0, w, h};
+    DrawThemeParentBackground(c->Handle(), offscreenDC_, &all);
+    TRect frame;
+    GetPageFrameRect(frame);
+    const RECT pane{frame.Left - 2, frame.Top - 2, frame.Right + 2, frame.Bottom + 2};
+    DrawThemeBackground(GetThemeHandle(totTab), offscreenDC_, kxTabPanePart, 0, &pane, nullptr);
+    TkxPCStandardPainter::Paint();
+  } catch (...) {
+    FreeOffscreenImage();
+    for (int i = 0; i < c->Tabs()->Count(); ++i) FreeAndNil(c->Tabs()->Tabs(i)->WorkBitmap);
+    throw;
+  }
+  FreeOffscreenImage();
+}
+
+TRect TkxPCTabsPainter::ThemedTabRect(int AVisibleIndex) {
+  TkxCustomTabControl* c = ParentControl();
+  TRect r = c->GetTabFullRect(AVisibleIndex);
+  if (AVisibleIndex != c->MainTabVisibleIndex()) return r;
+  switch (c->PositionKind(AVisibleIndex)) {
+    case 0:
+      ++r.Bottom;
+      break;
+    case 1:
+      --r.Top;
+      break;
+    case 2:
+      ++r.Right;
+      break;
+    default:
+      --r.Left;
+      break;
+  }
+  return r;
+}
+
+void TkxPCTabsPainter::PrepareThemedTab(int AVisibleIndex) {
+  TkxCustomTabControl* c = ParentControl();
+  TkxTab* tab = c->VisibleTabList()->GetTab(AVisibleIndex);
+  const TRect r = ThemedTabRect(AVisibleIndex);
+  // The bitmap holds the tab as a top tab.
+  const bool side = c->PositionKind(AVisibleIndex) >= 2;
+  const int bw = side ? r.Height() : r.Width(), bh = side ? r.Width() : r.Height();
+  FreeAndNil(tab->WorkBitmap);
+  TBitmap* work = Create<TBitmap>();
+  tab->WorkBitmap = work;
+  work->SetPixelFormat(pf32bit);
+  work->SetSize(bw, bh);
+  TCanvas* wc = work->Canvas();
+  // Only an upright top tab can take what lies below it from the off-screen image.
+  if (c->TabPosition() != tpTop || (c->MultiLine() && c->ScrollOpposite()) || !offscreenDC_) {
+    wc->Brush()->SetColor(c->Parent() ? c->Parent()->Color() : c->Color());
+    wc->FillRect(TRect(0, 0, bw, bh));
+  } else {
+    BitBlt(wc->Handle(), 0, 0, bw, bh, offscreenDC_, r.Left, r.Top, SRCCOPY);
+  }
+  int part = 0, state = 0;
+  GetTabThemeParts(AVisibleIndex, part, state);
+  const RECT rc{0, 0, bw, bh};
+  DrawThemeBackground(GetThemeHandle(totTab), wc->Handle(), part, state, &rc, nullptr);
+  const int turn = TurnBeforeContent(GetDrawingOrientation(AVisibleIndex));
+  if (turn) kxPCRotateBitmap(work, turn);
+}
+
+void TkxPCTabsPainter::GetPageClientRect(TRect& R) {
+  GetPageFrameRect(R);
+  if (!IsNativePainting()) return;
+  TkxCustomTabControl* c = ParentControl();
+  const RECT bounds{R.Left - 2, R.Top - 2, R.Right + 2, R.Bottom + 2};
+  RECT content = bounds;
+  HDC dc = GetDC(c->Handle());
+  const HRESULT hr = GetThemeBackgroundContentRect(GetThemeHandle(totTab), dc, kxTabPanePart, 0,
+                                                   &bounds, &content);
+  ReleaseDC(c->Handle(), dc);
+  if (SUCCEEDED(hr)) R = TRect(content.left, content.top, content.right, content.bottom);
+}
+
+int TkxPCTabsPainter::GetNavigatorButtonThickness() {
+  return IsNativePainting() ? kThemedButtonSize
+                            : TkxPCStandardPainter::GetNavigatorButtonThickness();
+}
+
+int TkxPCTabsPainter::GetNavigatorButtonLength(TkxPCNavigatorButton AButton) {
+  if (!IsNativePainting()) return TkxPCStandardPainter::GetNavigatorButtonLength(AButton);
+  if (AButton != nbGoDialog) return kThemedButtonSize;
+  SIZE size{0, 0};
+  if (SUCCEEDED(GetThemePartSize(GetThemeHandle(totSpin), Canvas()->Handle(), kSpinDown, 1, nullptr,
+                                 kThemeSizeTrue, &size)) &&
+      size.cx > 0)
+    return size.cx;
+  return kThemedButtonSize;
+}
+
+void TkxPCTabsPainter::DrawNavigatorButton(TkxPCNavigatorButton AButton, const TRect& R) {
+  HTHEME theme = IsNativePainting() ? GetThemeHandle(totSpin) : nullptr;
+  if (!theme) {
+    TkxPCStandardPainter::DrawNavigatorButton(AButton, R);
+    return;
+  }
+  TkxCustomTabControl* c = ParentControl();
+  int part;
+  if (AButton == nbGoDialog)
+    part = kSpinDown;
+  else if (IsHorizontalTabs())
+    part = AButton == nbTopLeft ? kSpinDownHorz : kSpinUpHorz;
+  else
+    part = AButton == nbTopLeft ? kSpinUp : kSpinDown;
+  const int state =
+      c->Enabled() ? kSpinStates[c->NavigatorButtonState(AButton)] : kSpinStates[nbsDisabled];
+  DrawThemedPart(theme, Canvas()->Handle(), part, state, R);
+}
+
+void TkxPCTabsPainter::DrawFrame() {
+  if (!IsNativePainting()) {
+    TkxPCStandardPainter::DrawFrame();
+    return;
+  }
+  TRect r;
+  GetPageFrameRect(r);
+  if (r.IsEmpty()) return;
+  const TRect g(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2);
+  DrawThemedPart(GetThemeHandle(totTab), Canvas()->Handle(), kxTabPanePart, 0, g);
+  Canvas()->ExcludeClipRect(g);
 }

@@ -6,6 +6,7 @@
 //   controls_demo.exe 28     the container control
 //   controls_demo.exe 33     the tab control in its four styles
 //   controls_demo.exe 29     the list box and a popup window
+//   controls_demo.exe 34     the page control and its go dialog
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -17,6 +18,7 @@
 #include "kxLookAndFeelPainters.h"
 #include "kxPCPainters.h"
 #include "kxPCStylePainters.h"
+#include "kxPageControl.h"
 #include "kxPopupWindow.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
@@ -30,8 +32,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
        {"30", "Controls push button", CreateMainForm<TButtonForm>},
        {"28", "Controls container", CreateMainForm<TContainerForm>},
        {"33", "Controls tab control", CreateMainForm<TTabControlForm>},
-       {"29", "Controls list box", CreateMainForm<TListBoxForm>}},
+       {"29", "Controls list box", CreateMainForm<TListBoxForm>},
+       {"34", "Controls page control", CreateMainForm<TPageControlForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit, kxThemeManagerUnit,
        kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit, ktPageControlUnit,
-       kxContainerUnit, kxPopupWindowUnit, kxPCPaintersUnit, kxPCStylePaintersUnit});
+       kxContainerUnit, kxPopupWindowUnit, kxPCPaintersUnit, kxPCStylePaintersUnit,
+       kxPageControlUnit});
 }

@@ -1,6 +1,8 @@
 // The demo program's forms, one per issue of the control family.
 #pragma once
 
+#include <initializer_list>
+
 #include "Forms.h"
 
 // The look-and-feel painters side by side: buttons in their five states,
@@ -72,4 +74,23 @@ class TListBoxForm : public TForm {
   KL_CLASS(TListBoxForm, TForm)
  public:
   explicit TListBoxForm(TComponent* AOwner);
+};
+
+class TkxPageControl;
+
+// The page control: one like the main window (images, fixed tab width), one
+// like the options dialog (turned tabs on the left, hot-tracked, 35 pixels
+// high, text read from the top) and one with many tabs whose go dialog opens
+// once the form shows.
+class TPageControlForm : public TForm {
+  KL_CLASS(TPageControlForm, TForm)
+ public:
+  explicit TPageControlForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  TkxPageControl* MakePageControl(const TRect& Bounds, std::initializer_list<const char*> Captions);
+  TkxPageControl* many_ = nullptr;
 };

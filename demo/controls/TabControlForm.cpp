@@ -9,7 +9,7 @@ const char* const kCaptions[] = {"&General", "Security", "&Notes", "History", "F
 
 TTabControlForm::TTabControlForm(TComponent* AOwner) : TForm(AOwner) {
   SetName("TabControlForm");
-  SetBounds(20, 20, 760, 460);
+  SetBounds(20, 20, 760, 500);
   SetPosition(poDesigned);
   SetColor(clBtnFace);
   const int styles[] = {1, 2, 3, 5};

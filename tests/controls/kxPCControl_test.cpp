@@ -370,8 +370,13 @@ TEST_F(TabNavigatorTest, HotButtonAndGoButtonPressAndRelease) {
   Press(go);
   EXPECT_EQ(pc->NavigatorButtonState(nbGoDialog), nbsPressed);
   EXPECT_EQ(pc->FirstVisibleTab(), 0);  // the go button does not scroll
+  // Releasing it opens the go dialog; the button stays pressed while it shows.
   Release(go);
-  EXPECT_EQ(pc->NavigatorButtonState(nbGoDialog), nbsHotTrack);
+  ASSERT_TRUE(pc->GoDialogShowing());
+  EXPECT_EQ(pc->NavigatorButtonState(nbGoDialog), nbsPressed);
+  pc->GoDialog()->ClosePopup(false);
+  EXPECT_FALSE(pc->GoDialogShowing());
+  EXPECT_NE(pc->NavigatorButtonState(nbGoDialog), nbsPressed);
   EXPECT_TRUE(pc->PressedButtons().Empty());
   pc->MouseMove(TShiftState(), 100, 100);
   EXPECT_EQ(pc->NavigatorButtonState(nbGoDialog), nbsNormal);

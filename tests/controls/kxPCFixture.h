@@ -11,7 +11,9 @@
 
 #include "ScrollBarFixture.h"
 #include "kxPC.h"
+#include "kxPCGoDialog.h"
 #include "kxPCPainters.h"
+#include "kxPopupWindow.h"
 
 namespace pc_tests {
 
@@ -204,6 +206,8 @@ class TabControlTest : public ControlsFormTest {
     pc->SetParent(form);
     pc->SetBounds(10, 10, 300, 200);
     pc->HandleNeeded();
+    // A go dialog opened by a test returns at once instead of running its own loop.
+    if (pc->GoDialog()) pc->GoDialog()->SetModalLoop(false);
     events = Create<TPCEvents>();
   }
   void TearDown() override {
@@ -256,7 +260,7 @@ class TabControlTest : public ControlsFormTest {
   TPCEvents* events = nullptr;
 
  private:
-  TStartupTable pcUnits_{{kxPCPaintersUnit}};
+  TStartupTable pcUnits_{{kxContainerUnit, kxPopupWindowUnit, kxPCPaintersUnit}};
 };
 
 }  // namespace pc_tests

@@ -201,6 +201,21 @@ TEST_F(KxPageControlTest, HiddenTabsAndDeletedPagesPassTheActivePageOn) {
   }
 }
 
+TEST_F(KxPageControlTest, FreeingTheActivePageWhileChangesAreRefusedLeavesNoPageActive) {
+  AddPages({"A", "B"});
+  events->Hook(pc);
+  events->allow = false;
+  pc->Pages(0)->Free();
+  EXPECT_EQ(pc->PageCount(), 1);
+  EXPECT_EQ(pc->ActivePage(), nullptr);
+  EXPECT_EQ(pc->ActivePageIndex(), -1);
+  EXPECT_EQ(pc->TabIndex(), -1);
+  // The remaining page can still be chosen.
+  events->allow = true;
+  pc->SetActivePage(pc->Pages(0));
+  EXPECT_EQ(Active(), "B");
+}
+
 TEST_F(KxPageControlTest, PageIndexMovesThePageAndActivatesItsTab) {
   AddPages({"A", "B", "C"});
   pc->Pages(2)->SetPageIndex(0);

@@ -120,17 +120,7 @@ void TkxPCFlatPainter::DrawNavigatorButton(TkxPCNavigatorButton AButton, const T
   }
   // The glyph: 0 up, 1 down, 2 left, 3 right; shapes as the standard navigator.
   const bool horizontal = IsHorizontalTabs();
-  int dir;
-  if (AButton == nbGoDialog)
-    dir = 1;
-  else if (horizontal)
-    dir = AButton == nbTopLeft ? 2 : 3;
-  else
-    dir = AButton == nbTopLeft ? 0 : 1;
-  static constexpr TPoint corners[4][3] = {{{0, 1}, {1, 0}, {2, 1}},
-                                           {{0, 0}, {2, 0}, {1, 1}},
-                                           {{0, 1}, {1, 0}, {1, 2}},
-                                           {{0, 0}, {1, 1}, {0, 2}}};
+  const int dir = kxPCNavigatorArrowDirection(AButton, horizontal);
   static constexpr TPoint arrowOrigin[4] = {{2, 5}, {2, 3}, {5, 2}, {3, 2}};
   TPoint o;
   int size;
@@ -142,13 +132,7 @@ void TkxPCFlatPainter::DrawNavigatorButton(TkxPCNavigatorButton AButton, const T
     size = 5;
   }
   auto glyph = [&](int dx, int dy, TColor color) {
-    TPoint p[3];
-    for (int i = 0; i < 3; ++i)
-      p[i] = TPoint(R.Left + o.X + dx + corners[dir][i].X * (size - 1),
-                    R.Top + o.Y + dy + corners[dir][i].Y * (size - 1));
-    canvas->Pen()->SetColor(color);
-    canvas->SetBrushColor(color);
-    canvas->Polygon(p, 3);
+    kxPCDrawNavigatorArrow(canvas, TPoint(R.Left + o.X + dx, R.Top + o.Y + dy), dir, size, color);
   };
   const TColor silver = static_cast<TColor>(0xC0C0C0);
   if (state == nbsDisabled) {
@@ -212,16 +196,7 @@ void TkxPCFlatPainter::GetPageFrameRect(TRect& R) {
   const bool horizontal = IsFlatHorizontal(tp);
   const bool topLeftTabs = tp == tpTop || tp == tpLeft;
   R = TRect(0, 0, c->Width(), c->Height());
-  if (!c->HideTabs()) {
-    if (c->RowCount() - c->TopRowCount() > 0) {
-      const TRect& b = c->BottomOrRightPartRect();
-      (horizontal ? R.Bottom : R.Right) = (horizontal ? b.Top : b.Left) - (topLeftTabs ? 5 : 2);
-    }
-    if (c->TopRowCount() > 0) {
-      const TRect& a = c->TopOrLeftPartRect();
-      (horizontal ? R.Top : R.Left) = (horizontal ? a.Bottom : a.Right) + (topLeftTabs ? 2 : 5);
-    }
-  }
+  kxPCExcludeTabRows(c, horizontal, R, topLeftTabs ? 2 : 5, topLeftTabs ? 5 : 2);
   R.Right = std::max(R.Right, R.Left);
   R.Bottom = std::max(R.Bottom, R.Top);
 }

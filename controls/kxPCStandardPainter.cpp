@@ -71,6 +71,41 @@ void kxPCDrawBevelFrame(TkxCanvas* ACanvas, const TRect& R, bool ASunken, bool A
   }
 }
 
+int kxPCNavigatorArrowDirection(TkxPCNavigatorButton AButton, bool AHorizontalTabs) {
+  if (AButton == nbGoDialog) return 1;
+  if (AHorizontalTabs) return AButton == nbTopLeft ? 2 : 3;
+  return AButton == nbTopLeft ? 0 : 1;
+}
+
+void kxPCDrawNavigatorArrow(TkxCanvas* ACanvas, const TPoint& AOrigin, int ADirection, int ASize,
+                            TColor AColor) {
+  static constexpr TPoint corners[4][3] = {{{0, 1}, {1, 0}, {2, 1}},
+                                           {{0, 0}, {2, 0}, {1, 1}},
+                                           {{0, 1}, {1, 0}, {1, 2}},
+                                           {{0, 0}, {1, 1}, {0, 2}}};
+  TPoint p[3];
+  for (int i = 0; i < 3; ++i)
+    p[i] = TPoint(AOrigin.X + corners[ADirection][i].X * (ASize - 1),
+                  AOrigin.Y + corners[ADirection][i].Y * (ASize - 1));
+  ACanvas->Pen()->SetColor(AColor);
+  ACanvas->SetBrushColor(AColor);
+  ACanvas->Polygon(p, 3);
+}
+
+void kxPCExcludeTabRows(TkxCustomTabControl* AControl, bool AHorizontalTabs, TRect& R,
+                        int AGapAfterTopRows, int AGapBeforeBottomRows) {
+  if (AControl->HideTabs()) return;
+  if (AControl->RowCount() - AControl->TopRowCount() > 0) {
+    const TRect& b = AControl->BottomOrRightPartRect();
+    (AHorizontalTabs ? R.Bottom : R.Right) =
+        (AHorizontalTabs ? b.Top : b.Left) - AGapBeforeBottomRows;
+  }
+  if (AControl->TopRowCount() > 0) {
+    const TRect& a = AControl->TopOrLeftPartRect();
+    (AHorizontalTabs ? R.Top : R.Left) = (AHorizontalTabs ? a.Bottom : a.Right) + AGapAfterTopRows;
+  }
+}
+
 int kxPCDrawingOrientation(int APositionKind, int ATextDirection) {
   static constexpr int codes[4][3] = {{1, 2, 3}, {10, 11, 12}, {6, 4, 5}, {9, 7, 8}};
   return codes[std::clamp(APositionKind, 0, 3)][std::clamp(ATextDirection, 0, 2)];
@@ -290,17 +325,7 @@ void TkxPCStandardPainter::DrawNavigatorButton(TkxPCNavigatorButton AButton, con
   canvas->FillRect(TRect(R.Left + 2, R.Top + 2, R.Right - 2, R.Bottom - 2));
   // The glyph: 0 up, 1 down, 2 left, 3 right.
   const bool horizontal = IsHorizontalTabs();
-  int dir;
-  if (AButton == nbGoDialog)
-    dir = 1;
-  else if (horizontal)
-    dir = AButton == nbTopLeft ? 2 : 3;
-  else
-    dir = AButton == nbTopLeft ? 0 : 1;
-  static constexpr TPoint corners[4][3] = {{{0, 1}, {1, 0}, {2, 1}},
-                                           {{0, 0}, {2, 0}, {1, 1}},
-                                           {{0, 1}, {1, 0}, {1, 2}},
-                                           {{0, 0}, {1, 1}, {0, 2}}};
+  const int dir = kxPCNavigatorArrowDirection(AButton, horizontal);
   static constexpr TPoint arrowOrigin[2][4] = {{{5, 7}, {5, 7}, {6, 5}, {8, 5}},
                                                {{6, 8}, {6, 8}, {7, 6}, {9, 6}}};
   TPoint o;
@@ -313,13 +338,7 @@ void TkxPCStandardPainter::DrawNavigatorButton(TkxPCNavigatorButton AButton, con
     size = 5;
   }
   auto glyph = [&](int dx, int dy, TColor color) {
-    TPoint p[3];
-    for (int i = 0; i < 3; ++i)
-      p[i] = TPoint(R.Left + o.X + dx + corners[dir][i].X * (size - 1),
-                    R.Top + o.Y + dy + corners[dir][i].Y * (size - 1));
-    canvas->Pen()->SetColor(color);
-    canvas->SetBrushColor(color);
-    canvas->Polygon(p, 3);
+    kxPCDrawNavigatorArrow(canvas, TPoint(R.Left + o.X + dx, R.Top + o.Y + dy), dir, size, color);
   };
   if (c->Enabled() && state != nbsDisabled) {
     glyph(0, 0, state == nbsHotTrack ? ParentInfo()->HotTrackColor() : clBtnText);
@@ -335,17 +354,7 @@ void TkxPCStandardPainter::DrawNavigatorButton(TkxPCNavigatorButton AButton, con
 void TkxPCStandardPainter::GetPageFrameRect(TRect& R) {
   TkxCustomTabControl* c = ParentControl();
   R = TRect(0, 0, c->Width(), c->Height());
-  if (c->HideTabs()) return;
-  const bool horizontal = IsHorizontalTabs();
-  const int rows = c->RowCount(), top = c->TopRowCount();
-  if (rows - top > 0) {
-    const TRect& b = c->BottomOrRightPartRect();
-    (horizontal ? R.Bottom : R.Right) = horizontal ? b.Top : b.Left;
-  }
-  if (top > 0) {
-    const TRect& a = c->TopOrLeftPartRect();
-    (horizontal ? R.Top : R.Left) = horizontal ? a.Bottom : a.Right;
-  }
+  kxPCExcludeTabRows(c, IsHorizontalTabs(), R, 0, 0);
 }
 
 void TkxPCStandardPainter::RepaintButton(TkxPCNavigatorButton AButton, TkxPCNavigatorButtonState) {

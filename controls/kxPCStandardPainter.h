@@ -22,6 +22,21 @@ AnsiString kxPCShortenCaption(TkxCanvas* ACanvas, const AnsiString& ACaption, in
 // A 2-pixel bevel around R, raised or sunken; AOnePixel draws only the outer two lines.
 void kxPCDrawBevelFrame(TkxCanvas* ACanvas, const TRect& R, bool ASunken, bool AOnePixel = false);
 
+// The way a navigator button's arrow points: 0 up, 1 down, 2 left, 3 right
+// (the go button always points down).
+int kxPCNavigatorArrowDirection(TkxPCNavigatorButton AButton, bool AHorizontalTabs);
+
+// A filled navigator arrow ASize pixels long pointing ADirection, its
+// bounding box starting at AOrigin.
+void kxPCDrawNavigatorArrow(TkxCanvas* ACanvas, const TPoint& AOrigin, int ADirection, int ASize,
+                            TColor AColor);
+
+// Takes the parts of the rows of tabs off R: a side facing the top or left
+// rows starts AGapAfterTopRows past them, a side facing the bottom or right
+// rows ends AGapBeforeBottomRows before them. Hidden tabs take nothing off.
+void kxPCExcludeTabRows(TkxCustomTabControl* AControl, bool AHorizontalTabs, TRect& R,
+                        int AGapAfterTopRows, int AGapBeforeBottomRows);
+
 class TkxPCStandardPainter : public TkxPCCustomPainter {
   KL_CLASS(TkxPCStandardPainter, TkxPCCustomPainter)
  public:

@@ -170,16 +170,7 @@ void TkxPCTabsPainter::GetPageFrameRect(TRect& R) {
   const bool horizontal = IsTabsHorizontal(tp);
   const bool topLeftTabs = tp == tpTop || tp == tpLeft;
   R = TRect(2, 2, c->Width() - 2, c->Height() - 2);
-  if (!c->HideTabs()) {
-    if (c->RowCount() - c->TopRowCount() > 0) {
-      const TRect& b = c->BottomOrRightPartRect();
-      (horizontal ? R.Bottom : R.Right) = (horizontal ? b.Top : b.Left) - (topLeftTabs ? 2 : 1);
-    }
-    if (c->TopRowCount() > 0) {
-      const TRect& a = c->TopOrLeftPartRect();
-      (horizontal ? R.Top : R.Left) = (horizontal ? a.Bottom : a.Right) + (topLeftTabs ? 1 : 2);
-    }
-  }
+  kxPCExcludeTabRows(c, horizontal, R, topLeftTabs ? 1 : 2, topLeftTabs ? 2 : 1);
   R.Right = std::max(R.Right, R.Left);
   R.Bottom = std::max(R.Bottom, R.Top);
 }

@@ -644,6 +644,25 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   bool MaySelect(TKlTreeItem* Item, bool IncludeDisabled);
   void SelectForced(TKlTreeItem* Item);
 
+ public:
+  // --- sorting, whole-tree operations and the header lookup
+  // (KlTreeSorting.cpp)
+  // Ties of the sort column are broken by the extra sort sections in list
+  // order, each compared by its field type and its own sort mode.
+  void CompareBySection(TKlTreeItem* Item1, TKlTreeItem* Item2, int& Result,
+                        kl::TKlHeaderSection* Section);
+  // SortNow sorts at once, or at the end of an open update bracket.
+  void AddSortSection(int SectionIndex, bool SortNow);
+  void RemoveSortSection(int SectionIndex, bool SortNow);
+  virtual void FullExpand();
+  virtual void FullCollapse();
+  // One line per item in display order: (level - 1) blanks, the text, CR LF,
+  // in the system code page.
+  virtual void SaveStringsToStream(TStream* Stream);
+
+ private:
+  void SortSectionsChanged(bool SortNow);
+
  protected:
   friend class TKlTreeView;
 

@@ -277,11 +277,6 @@ void TCustomKlTree::HeaderSectionResize(TObject*, TKlHeaderSection* Section) {
   if (verticalLines_) MarkRepaintAll();
 }
 
-void TCustomKlTree::HeaderSectionClick(TObject*, TKlHeaderSection* Section) {
-  // Click sorting belongs to the sorting code; the event comes first here.
-  DoHeaderColumnClick(Section ? Section->Index() : -1);
-}
-
 void TCustomKlTree::HeaderSectionDelete(TObject*, TKlHeaderSection* Section) {
   if (header_->Sections()->Count() == 0) SetShowColumns(false);
   TKlTreeUpdateBracket b(this);
@@ -294,6 +289,11 @@ void TCustomKlTree::HeaderSectionDelete(TObject*, TKlHeaderSection* Section) {
     int i = Section ? extraSortSections_->IndexOf(Section) : -1;
     if (!Section || i >= 0) {
       if (i >= 0) extraSortSections_->Delete(i);
+      // Without the section every one the header no longer holds goes.
+      for (int k = extraSortSections_->Count() - 1; !Section && k >= 0; --k)
+        if (header_->Sections()->IndexOfSection(
+                static_cast<TKlHeaderSection*>(extraSortSections_->FastGet(k))) < 0)
+          extraSortSections_->Delete(k);
       if (sortMode_ == smClick || sortMode_ == smAddClick) sortPending_ = true;
     }
   }
@@ -343,11 +343,6 @@ void TCustomKlTree::HeaderSectionCreate(TObject*, TKlHeaderSection*) {
   TKlTreeUpdateBracket b(this);
   MarkUpdateNeeded();
   ArrangeChildren();
-}
-
-void TCustomKlTree::HeaderSectionLookup(TObject*, TKlHeaderSection* Section, AnsiString& Text) {
-  // The incremental find of autoLookup belongs to the searching code.
-  DoHeaderLookup(Section, Text);
 }
 
 void TCustomKlTree::HeaderSectionLookupDone(TObject*, TKlHeaderSection* Section,

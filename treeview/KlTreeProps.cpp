@@ -591,11 +591,6 @@ void TCustomKlTree::VertScrollHintNeeded(TObject* Sender, int TrackPosition, TKl
 // ---------------------------------------------------------------------------
 // What the items ask of the tree
 
-int TCustomKlTree::CompareItemValues(TKlTreeItem* Item1, TKlTreeItem* Item2, int SortMode,
-                                     TSortTypes SortType, int SectionIndex) {
-  return KlCompareItemValues(this, Item1, Item2, SortMode, SortType, SectionIndex);
-}
-
 TSortTypes TCustomKlTree::FieldTypeToSortType(TKlFieldType FieldType) {
   return KlFieldTypeToSortType(FieldType);
 }

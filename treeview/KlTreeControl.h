@@ -267,7 +267,6 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   void SetCustomPlusMinus(bool Value);
   int MainTreeColumn() override { return mainTreeColumn_; }
   TVirtualityLevel VirtualityLevel() override { return virtualityLevel_; }
-  void SetVirtualityLevel(TVirtualityLevel Value) { virtualityLevel_ = Value; }
   void SetUseXPThemes(bool Value) override;
   TColor HeaderColor() { return header_->Color(); }
   void SetHeaderColor(TColor Value) { header_->SetColor(Value); }
@@ -660,8 +659,18 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // in the system code page.
   virtual void SaveStringsToStream(TStream* Stream);
 
+  // --- settings storage and virtual mode (KlTreeStorage.cpp)
+  // The font, the sort settings and the header's layout under the key
+  // \<owning form's name>\<StoragePath> of Storage; the store's current key
+  // stays. Nothing without Storage.
+  virtual void SaveToStorage();
+  virtual void LoadFromStorage();
+  // Switching drops the items' texts and styles, or gives them empty ones.
+  void SetVirtualityLevel(TVirtualityLevel Value);
+
  private:
   void SortSectionsChanged(bool SortNow);
+  AnsiString StorageKeyPath();
 
  protected:
   friend class TKlTreeView;

@@ -139,6 +139,7 @@ WideString TCustomKlTree::DoVirtualHintNeeded(TKlTreeItem* Item) {
 }
 void TCustomKlTree::DoVirtualValueNeeded(TKlTreeItem* Item, int SectionIndex, int VarType,
                                          Variant& Value) {
+  Value = Variant();
   if (OnVirtualValueNeeded) OnVirtualValueNeeded(this, Item, SectionIndex, VarType, Value);
 }
 void TCustomKlTree::DoVirtualStyleNeeded(TKlTreeItem* Item, int SectionIndex, TKlCellStyle* Style) {

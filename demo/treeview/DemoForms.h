@@ -97,3 +97,11 @@ class TTreeChecksForm : public TForm {
  public:
   explicit TTreeChecksForm(TComponent* AOwner);
 };
+
+// Click sorting: a tree sorted by a number column descending, ties broken by
+// the main column as an extra sort section, with three rows selected.
+class TTreeSortingForm : public TForm {
+  KL_CLASS(TTreeSortingForm, TForm)
+ public:
+  explicit TTreeSortingForm(TComponent* AOwner);
+};

@@ -32,6 +32,19 @@ class TSink : public TObject {
   }
   void Expanded(TObject*, TKlTreeItem* Item) { log.push_back("expand " + Name(Item)); }
   void Collapsed(TObject*, TKlTreeItem* Item) { log.push_back("collapse " + Name(Item)); }
+  // Virtual mode: the main text "x"; column 1 as text 5, 1, 9 and as value
+  // 1, 2 and a text that is no number, by the items' tags.
+  void VirtualText(TObject*, TKlTreeItem* Item, int SectionIndex, WideString& Text) {
+    static const wchar_t* column[] = {L"", L"5", L"1", L"9"};
+    Text = SectionIndex == 1 ? column[Item->Tag()] : L"x";
+  }
+  void VirtualValue(TObject*, TKlTreeItem* Item, int, int VarType, Variant& Value) {
+    log.push_back("value " + std::to_string(VarType));
+    if (Item->Tag() == 3)
+      Value = Variant(WideString(L"abc"));
+    else
+      Value = Variant(Item->Tag());
+  }
   void Lookup(TObject*, TKlHeaderSection*, AnsiString& Text) {
     log.push_back("lookup " + Text);
     if (Text == "?") Text = "al";
@@ -214,6 +227,23 @@ TEST_F(TreeSortingTest, AFailingComparisonLeavesNoBracketOpen) {
   sink->throwOnCompare = false;
   Add(nullptr, "c");
   EXPECT_EQ(tree->UpdateCount(), 0) << "the tree lays out again";
+}
+
+// A value that does not convert falls back to the cell texts for that pair.
+TEST_F(TreeSortingTest, InVirtualModeExtraSectionsCompareTheHandlersValues) {
+  Sections({sftNumber});
+  for (int tag = 1; tag <= 3; ++tag) Add(nullptr, "")->SetTag(tag);
+  tree->SetVirtualityLevel(vlTextAndStyles);
+  tree->OnVirtualTextNeeded = TVirtualTextNeededEvent(sink, &TSink::VirtualText);
+  tree->OnVirtualValueNeeded = TVirtualValueNeededEvent(sink, &TSink::VirtualValue);
+  tree->AddSortSection(1, true);
+  std::string order;
+  TKlTreeItem* root = tree->Items()->Root();
+  for (int i = 0; i < root->GetChildrenCount(); ++i)
+    order += std::to_string(root->GetChildren(i)->Tag());
+  EXPECT_EQ(order, "321");
+  ASSERT_FALSE(sink->log.empty());
+  EXPECT_EQ(sink->log[0], "value 0") << "an integer is asked for";
 }
 
 // ---------------------------------------------------------------- click sorting

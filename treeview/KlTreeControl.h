@@ -670,7 +670,7 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
 
  private:
   void SortSectionsChanged(bool SortNow);
-  AnsiString StorageKeyPath();
+  AnsiString AttachHeaderStorage();
 
  protected:
   friend class TKlTreeView;

@@ -36,12 +36,14 @@ bool KlSortDescends(IKlTreeHost* Tree, int SortMode) {
   return SortMode == hsmDescend || (SortMode == hsmNone && Tree && Tree->SortDir() == sdDescend);
 }
 
-namespace {
-
-template <class T>
-int KlSortSign(T A, T B) {
-  return A < B ? -1 : (B < A ? 1 : 0);
+bool KlReadDateTime(const WideString& Text, TSortTypes SortType, TDateTime& Value) {
+  const AnsiString s = WideStringToString(Text);
+  if (SortType == stDate) return TryStrToDate(s, Value);
+  if (SortType == stTime) return TryStrToTime(s, Value);
+  return TryStrToDateTime(s, Value);
 }
+
+namespace {
 
 // Keys are compared by their own kind, whatever sort type is asked for, so
 // that a key is never read as another kind.
@@ -178,16 +180,8 @@ void TKlTreeItem::PrepareSortKey(TSortTypes SortType, int SectionIndex) {
       case stDateTime:
       case stDate:
       case stTime: {
-        const AnsiString s = WideStringToString(text);
         TDateTime value;
-        bool ok;
-        if (SortType == stDateTime)
-          ok = TryStrToDateTime(s, value);
-        else if (SortType == stDate)
-          ok = TryStrToDate(s, value);
-        else
-          ok = TryStrToTime(s, value);
-        if (ok) setDouble(value);
+        if (KlReadDateTime(text, SortType, value)) setDouble(value);
         break;
       }
       case stBoolean:

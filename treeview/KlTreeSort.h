@@ -15,6 +15,16 @@ TSortTypes KlFieldTypeToSortType(TKlFieldType FieldType);
 // hsmDescend, or hsmNone under the tree's SortDir sdDescend.
 bool KlSortDescends(IKlTreeHost* Tree, int SortMode);
 
+// -1, 0 or 1 as A is below, equal to or above B.
+template <class T>
+int KlSortSign(T A, T B) {
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+
+// A date and time (stDateTime), date (stDate) or time (stTime) text read by
+// the framework's conversions; false when it does not read.
+bool KlReadDateTime(const WideString& Text, TSortTypes SortType, TDateTime& Value);
+
 // The kind of value (a TKlSortKeyKind) a virtual-mode value request asks
 // for when sorting by SortType.
 int KlVirtualValueKind(TSortTypes SortType);

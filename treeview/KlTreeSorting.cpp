@@ -3,7 +3,6 @@
 // and the lookup the header's lookup box drives.
 #include <algorithm>
 
-#include "DateUtils.h"
 #include "FloatFormat.h"
 #include "KlStrUtils.h"
 #include "KlTreeControl.h"
@@ -12,24 +11,11 @@
 
 namespace {
 
-template <class T>
-int SignOf(T A, T B) {
-  return A < B ? -1 : (B < A ? 1 : 0);
-}
-
 // A date or time text as the framework reads it; a text that does not read
 // counts as 0, as an unreadable number does.
 double DateTimeOf(const WideString& Text, TSortTypes SortType) {
-  const AnsiString s = WideStringToString(Text);
   TDateTime value = 0;
-  bool ok;
-  if (SortType == stDate)
-    ok = TryStrToDate(s, value);
-  else if (SortType == stTime)
-    ok = TryStrToTime(s, value);
-  else
-    ok = TryStrToDateTime(s, value);
-  return ok ? static_cast<double>(value) : 0.0;
+  return KlReadDateTime(Text, SortType, value) ? static_cast<double>(value) : 0.0;
 }
 
 }  // namespace
@@ -71,7 +57,7 @@ void TCustomKlTree::CompareBySection(TKlTreeItem* Item1, TKlTreeItem* Item2, int
   // Numbers, dates and times put the larger value first; texts, Booleans
   // and amounts the smaller one.
   auto byValues = [&](auto A, auto B, bool LargerFirst) {
-    const int r = SignOf(A, B);
+    const int r = KlSortSign(A, B);
     return LargerFirst ? -r : r;
   };
   int r = 0;

@@ -14,19 +14,21 @@ void TakeOrdinal(int Stored, int Last, E& Field) {
 
 }  // namespace
 
-AnsiString TCustomKlTree::StorageKeyPath() {
+// The header keeps its layout below the tree's key path.
+AnsiString TCustomKlTree::AttachHeaderStorage() {
   const AnsiString delimiter(1, storage_->Delimiter());
   AnsiString path = delimiter;
   if (TCustomForm* form = GetOwnerForm(this); form && !form->Name().empty())
     path += form->Name() + delimiter;
-  return path + storagePath_;
+  path += storagePath_;
+  header_->SetStorage(storage_);
+  header_->SetStoragePath(path);
+  return path;
 }
 
 void TCustomKlTree::SaveToStorage() {
   if (!storage_) return;
-  const AnsiString path = StorageKeyPath();
-  header_->SetStorage(storage_);
-  header_->SetStoragePath(path);
+  const AnsiString path = AttachHeaderStorage();
   header_->SaveToStorage();
   const AnsiString previous = storage_->CurrentKey();
   if (storage_->OpenKey(path, true)) {
@@ -50,9 +52,7 @@ void TCustomKlTree::SaveToStorage() {
 void TCustomKlTree::LoadFromStorage() {
   TKlTreeUpdateBracket bracket(this);
   if (!storage_) return;
-  const AnsiString path = StorageKeyPath();
-  header_->SetStorage(storage_);
-  header_->SetStoragePath(path);
+  const AnsiString path = AttachHeaderStorage();
   header_->LoadFromStorage();
   const AnsiString previous = storage_->CurrentKey();
   // The store's current key is given back also when a value fails.

@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "Forms.h"
+#include "ItemText.h"
 #include "KlTreeControl.h"
 
 namespace tree_selection_test {
-
-std::string Name(TKlTreeItem* Item) {
-  return Item ? WideStringToString(Item->GetText()) : std::string("nil");
-}
 
 // Runs the thread's messages (the change timer among them) for Ms.
 void Pump(DWORD Ms) {
@@ -45,17 +42,17 @@ class TSink : public TObject {
 
   void Changing(TObject*, TKlTreeItem* Item, bool& AllowChange) {
     if (++changingCalls > 200) throw Exception("OnChanging is asked without end");
-    log.push_back("changing " + Name(Item));
+    log.push_back("changing " + ItemText(Item));
     AllowChange = allow;
   }
   void Focused(TObject*) {
     focusedAt.push_back(GetTickCount());
-    log.push_back("focused " + Name(tree->GetItemFocused()));
+    log.push_back("focused " + ItemText(tree->GetItemFocused()));
   }
   void SelectedChange(TObject*, TKlTreeItem* Item) {
     log.push_back(
         std::string(Item->GetSelected() || Item->GetState(isSelected) ? "select " : "deselect ") +
-        Name(Item));
+        ItemText(Item));
   }
 };
 
@@ -81,20 +78,27 @@ class TreeSelectionTest : public ::testing::Test {
     tree->OnItemFocused = TNotifyEvent(sink, &TSink::Focused);
     tree->OnItemSelectedChange = TOnItemEvent(sink, &TSink::SelectedChange);
   }
+  // No items, no OnChanging, the filter on.
+  void Restart(bool Multi) {
+    tree->OnChanging = nullptr;
+    tree->Items()->Root()->Clear();
+    tree->SetMultiSelect(Multi);
+    tree->SetFilteredVisibility(true);
+  }
   // The names of the selected items in display order.
   std::string Selected() {
     std::string r;
     for (int i = 0; i < tree->Items()->GetCount(); ++i) {
       TKlTreeItem* item = tree->Items()->GetItem(i);
-      EXPECT_EQ(item->GetSelected(), item->GetState(isSelected)) << Name(item);
-      if (item->GetSelected()) r += (r.empty() ? "" : " ") + Name(item);
+      EXPECT_EQ(item->GetSelected(), item->GetState(isSelected)) << ItemText(item);
+      if (item->GetSelected()) r += (r.empty() ? "" : " ") + ItemText(item);
     }
     return r;
   }
   std::string SelectionOrder() {
     std::string r;
     for (TKlTreeItem* i = tree->GetNextSelected(nullptr); i; i = tree->GetNextSelected(i))
-      r += (r.empty() ? "" : " ") + Name(i);
+      r += (r.empty() ? "" : " ") + ItemText(i);
     return r;
   }
 
@@ -270,7 +274,7 @@ TEST_F(SelectionTableTest, EveryOperationVisitsItsItems) {
   using F = SelectionTableTest;
   auto item = [](F* f, const std::string& n) {
     for (int i = 0; i < f->tree->Items()->GetCount(); ++i)
-      if (Name(f->tree->Items()->GetItem(i)) == n) return f->tree->Items()->GetItem(i);
+      if (ItemText(f->tree->Items()->GetItem(i)) == n) return f->tree->Items()->GetItem(i);
     return static_cast<TKlTreeItem*>(nullptr);
   };
   const std::vector<TSelectionCase> cases = {
@@ -360,9 +364,7 @@ TEST_F(SelectionTableTest, KeepSelectionWithinLevelHoldsForTheOperations) {
 TEST_F(TreeSelectionTest, HidingTheFocusedChildMovesFocusAndSelectionToItsParent) {
   for (bool multi : {true, false}) {
     SCOPED_TRACE(multi ? "MultiSelect" : "single selection");
-    tree->Items()->Root()->Clear();
-    tree->SetMultiSelect(multi);
-    tree->SetFilteredVisibility(true);
+    Restart(multi);
     TKlTreeItem* p = Add(nullptr, "P");
     TKlTreeItem* q = Add(p, "Q");
     TKlTreeItem* k = Add(q, "K");
@@ -386,9 +388,7 @@ TEST_F(TreeSelectionTest, HidingTheFocusedChildMovesFocusAndSelectionToItsParent
 TEST_F(TreeSelectionTest, AHiddenTopLevelItemGivesWayToThePreviousShownOne) {
   for (bool multi : {true, false}) {
     SCOPED_TRACE(multi ? "MultiSelect" : "single selection");
-    tree->Items()->Root()->Clear();
-    tree->SetMultiSelect(multi);
-    tree->SetFilteredVisibility(true);
+    Restart(multi);
     TKlTreeItem* x = Add(nullptr, "X");
     TKlTreeItem* y = Add(nullptr, "Y");
     TKlTreeItem* z = Add(nullptr, "Z");
@@ -408,10 +408,7 @@ TEST_F(TreeSelectionTest, AHiddenTopLevelItemGivesWayToThePreviousShownOne) {
 TEST_F(TreeSelectionTest, TheFixUpEndsWhenOnChangingRefusesEverything) {
   for (bool multi : {false, true}) {
     SCOPED_TRACE(multi ? "MultiSelect" : "single selection");
-    tree->OnChanging = nullptr;
-    tree->Items()->Root()->Clear();
-    tree->SetMultiSelect(multi);
-    tree->SetFilteredVisibility(true);
+    Restart(multi);
     TKlTreeItem* x = Add(nullptr, "X");
     TKlTreeItem* p = Add(nullptr, "P");
     TKlTreeItem* k = Add(p, "K");

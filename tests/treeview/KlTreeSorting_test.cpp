@@ -9,15 +9,12 @@
 
 #include "DateUtils.h"
 #include "Forms.h"
+#include "ItemText.h"
 #include "KlTreeControl.h"
 
 namespace tree_sorting_test {
 
 using kl::TKlHeaderSection;
-
-std::string Name(TKlTreeItem* Item) {
-  return Item ? WideStringToString(Item->GetText()) : std::string("nil");
-}
 
 class TSink : public TObject {
   KL_CLASS(TSink, TObject)
@@ -30,8 +27,8 @@ class TSink : public TObject {
   void Compare(TObject*, TKlTreeItem*, TKlTreeItem*, int&) {
     if (throwOnCompare) throw Exception("compare failed");
   }
-  void Expanded(TObject*, TKlTreeItem* Item) { log.push_back("expand " + Name(Item)); }
-  void Collapsed(TObject*, TKlTreeItem* Item) { log.push_back("collapse " + Name(Item)); }
+  void Expanded(TObject*, TKlTreeItem* Item) { log.push_back("expand " + ItemText(Item)); }
+  void Collapsed(TObject*, TKlTreeItem* Item) { log.push_back("collapse " + ItemText(Item)); }
   // Virtual mode: the main text "x"; column 1 as text 5, 1, 9 and as value
   // 1, 2 and a text that is no number, by the items' tags.
   void VirtualText(TObject*, TKlTreeItem* Item, int SectionIndex, WideString& Text) {
@@ -100,10 +97,17 @@ class TreeSortingTest : public ::testing::Test {
     TKlTreeItem* root = tree->Items()->Root();
     for (int i = 0; i < root->GetChildrenCount(); ++i) {
       TKlTreeItem* item = root->GetChildren(i);
-      r += (r.empty() ? "" : " ") + Name(item);
+      r += (r.empty() ? "" : " ") + ItemText(item);
       if (Column >= 0) r += ":" + WideStringToString(item->ColumnText()->Get(Column));
     }
     return r;
+  }
+  // A with child B with child C, then D; all collapsed. Answers A.
+  TKlTreeItem* AddThreeLevels() {
+    TKlTreeItem* a = Add(nullptr, "A");
+    Add(Add(a, "B"), "C");
+    Add(nullptr, "D");
+    return a;
   }
   TKlHeaderSection* Section(int Index) { return tree->HeaderSections()->Item(Index); }
   void Click(int Index) { tree->Header()->OnSectionClick(tree->Header(), Section(Index)); }
@@ -337,10 +341,8 @@ TEST_F(TreeSortingTest, WithoutClickSortingAClickOnlyFiresTheEvent) {
 // ---------------------------------------------------------------- whole tree
 
 TEST_F(TreeSortingTest, FullExpandAndCollapseReachEveryItem) {
-  TKlTreeItem* a = Add(nullptr, "A");
-  TKlTreeItem* b = Add(a, "B");
-  Add(b, "C");
-  Add(nullptr, "D");
+  TKlTreeItem* a = AddThreeLevels();
+  TKlTreeItem* b = a->GetFirstChild();
   tree->OnItemExpand = TOnItemEvent(sink, &TSink::Expanded);
   tree->OnItemCollapse = TOnItemEvent(sink, &TSink::Collapsed);
   tree->FullExpand();
@@ -355,10 +357,7 @@ TEST_F(TreeSortingTest, FullExpandAndCollapseReachEveryItem) {
 }
 
 TEST_F(TreeSortingTest, SaveStringsToStreamWritesOneIndentedLinePerItem) {
-  TKlTreeItem* a = Add(nullptr, "A");
-  TKlTreeItem* b = Add(a, "B");
-  Add(b, "C");
-  Add(nullptr, "D");
+  AddThreeLevels();
   TMemoryStream* stream = Create<TMemoryStream>();
   tree->SaveStringsToStream(stream);
   const std::string text(static_cast<const char*>(stream->Memory()),
@@ -386,12 +385,12 @@ TEST_F(TreeSortingTest, AutoLookupFocusesTheFirstItemStartingWithTheText) {
   EXPECT_EQ(lookup(0, "bR"), bravo);
   EXPECT_TRUE(parent->GetExpanded()) << "the found item is made visible";
   EXPECT_EQ(lookup(1, "TH"), bravo);
-  EXPECT_EQ(Name(lookup(1, "t")), "Beta");
-  EXPECT_EQ(Name(lookup(0, "?")), "alpha") << "the handler's text is looked up";
-  EXPECT_EQ(Name(lookup(0, "")), "alpha") << "an empty text matches nothing";
-  EXPECT_EQ(Name(lookup(0, "zz")), "alpha");
+  EXPECT_EQ(ItemText(lookup(1, "t")), "Beta");
+  EXPECT_EQ(ItemText(lookup(0, "?")), "alpha") << "the handler's text is looked up";
+  EXPECT_EQ(ItemText(lookup(0, "")), "alpha") << "an empty text matches nothing";
+  EXPECT_EQ(ItemText(lookup(0, "zz")), "alpha");
   tree->SetAutoLookup(false);
-  EXPECT_EQ(Name(lookup(0, "b")), "alpha");
+  EXPECT_EQ(ItemText(lookup(0, "b")), "alpha");
   EXPECT_EQ(sink->log.back(), "lookup b") << "the event fires also without AutoLookup";
 }
 

@@ -8,13 +8,10 @@
 
 #include "DibSurface.h"
 #include "Forms.h"
+#include "ItemText.h"
 #include "KlTreeControl.h"
 
 namespace tree_storage_test {
-
-std::string Name(TKlTreeItem* Item) {
-  return Item ? WideStringToString(Item->GetText()) : std::string("nil");
-}
 
 class TSink : public TObject {
   KL_CLASS(TSink, TObject)
@@ -37,11 +34,11 @@ class TSink : public TObject {
     log.push_back(std::string("style ") + (Style->FontSize == 77 ? "kept" : "reset"));
   }
   void Changing(TObject*, TKlTreeItem* Item, bool& Allow) {
-    log.push_back("changing " + Name(Item));
+    log.push_back("changing " + ItemText(Item));
     Allow = false;
   }
   void Focused(TObject*) { log.push_back("focused"); }
-  void SelectedChange(TObject*, TKlTreeItem* Item) { log.push_back("selected " + Name(Item)); }
+  void SelectedChange(TObject*, TKlTreeItem* Item) { log.push_back("selected " + ItemText(Item)); }
   void Compare(TObject*, TKlTreeItem*, TKlTreeItem*, int& Res) {
     log.push_back("compare " + std::to_string(Res));
     Res = 5;
@@ -51,7 +48,7 @@ class TSink : public TObject {
     Index += 10;
   }
   void Expanding(TObject*, TKlTreeItem* Item, bool& CanProcess) {
-    log.push_back("expanding " + Name(Item) + (CanProcess ? " yes" : " no"));
+    log.push_back("expanding " + ItemText(Item) + (CanProcess ? " yes" : " no"));
   }
   void Lookup(TObject*, kl::TKlHeaderSection*, AnsiString& Text) {
     log.push_back("lookup " + Text);
@@ -169,7 +166,7 @@ TEST_F(TreeStorageTest, LoadingRestoresFontAndDirectionWithoutSorting) {
   EXPECT_EQ(tree->SortDir(), sdAscend);
   EXPECT_EQ(tree->SortMode(), smNone);
   EXPECT_EQ(tree->ExtraSortSections()->Count(), 1) << "no writer ran";
-  EXPECT_EQ(Name(tree->Items()->GetItem(0)), "b") << "nothing was sorted";
+  EXPECT_EQ(ItemText(tree->Items()->GetItem(0)), "b") << "nothing was sorted";
   EXPECT_EQ(tree->UpdateCount(), 0);
 }
 
@@ -224,7 +221,7 @@ TEST_F(TreeStorageTest, VirtualModeDropsTheItemsTextsAndAsksForThem) {
   ASSERT_NE(tree->View()->FVirtStyle, nullptr);
   EXPECT_EQ(tree->View()->FVirtStyle->OwnerItem, nullptr);
 
-  EXPECT_EQ(Name(b), "v1w");
+  EXPECT_EQ(ItemText(b), "v1w");
   tree->Sort(false);
   EXPECT_EQ(tree->Items()->Root()->GetFirstChild(), b) << "sorted by the handler's texts";
   EXPECT_EQ(
@@ -243,7 +240,7 @@ TEST_F(TreeStorageTest, VirtualModeDropsTheItemsTextsAndAsksForThem) {
     EXPECT_EQ(i->GetText(), L"");
   }
   sink->log.clear();
-  Name(a);
+  ItemText(a);
   EXPECT_TRUE(sink->log.empty());
 }
 

@@ -491,16 +491,19 @@ void TKlTreeItems::DefineProperties(TFiler* Filer) {
                               TStreamProc(this, &TKlTreeItems::WriteData), GetCount() > 0);
 }
 
+// No focused state is written. Only the mark is taken off meanwhile: moving
+// the focus would ask OnChanging, fire OnItemFocused and, under MultiSelect,
+// toggle the item's selection when it comes back.
 void TKlTreeItems::WriteData(TStream* Stream) {
   TKlTreeItem* focused = owner_ ? owner_->GetItemFocused() : nullptr;
-  if (owner_) owner_->SetItemFocused(nullptr);
+  if (focused) focused->SetFocusedState(false);
   try {
     root_->WriteData(Stream);
   } catch (...) {
-    if (owner_) owner_->SetItemFocused(focused);
+    if (focused) focused->SetFocusedState(true);
     throw;
   }
-  if (owner_) owner_->SetItemFocused(focused);
+  if (focused) focused->SetFocusedState(true);
 }
 
 void TKlTreeItems::RecountFlags() {

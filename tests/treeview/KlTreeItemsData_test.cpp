@@ -272,11 +272,16 @@ TEST_F(DataTest, FocusAndSelectionAreNotStored) {
   BuildThreeLevels();
   Item("C")->SetSelected(true);
   tree->focused = Item("D");
+  Item("D")->SetFocusedState(true);  // the mark the tree sets
   tree->Take();
   std::string data = Write(items);
-  // Focus is cleared while writing and given back.
-  EXPECT_EQ(Only(tree->Take(), "focus"), (std::vector<std::string>{"focus nil", "focus D"}));
+  // Only the focused mark is taken off while writing: the focus does not
+  // move (which would fire events and toggle a multiple selection).
+  EXPECT_EQ(Only(tree->Take(), "focus"), std::vector<std::string>{});
   EXPECT_EQ(tree->focused, Item("D"));
+  EXPECT_TRUE(Item("D")->GetState(isFocused));
+  Item("D")->SetFocusedState(false);
+  EXPECT_EQ(Write(items), data) << "written as by a tree without focus";
   // A focused mark in the data (from another writer) is not taken either.
   data[153 + 8] |= static_cast<char>(1u << isFocused);
   OtherTree other;

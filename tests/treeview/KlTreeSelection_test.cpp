@@ -204,6 +204,21 @@ TEST_F(TreeSelectionTest, AutoExpandOpensTheFocusedItemAndAutoCollapseClosesTheO
   EXPECT_FALSE(a->GetExpanded());
 }
 
+TEST_F(TreeSelectionTest, WritingTheItemsLeavesFocusAndSelectionAlone) {
+  TKlTreeItem* a = Add(nullptr, "A");
+  Add(nullptr, "B")->SetSelected(true);
+  tree->SetItemFocused(a);
+  Listen();
+  sink->allow = false;
+  TMemoryStream* stream = Create<TMemoryStream>();
+  tree->Items()->WriteData(stream);
+  stream->Free();
+  EXPECT_EQ(tree->GetItemFocused(), a);
+  EXPECT_TRUE(a->GetState(isFocused));
+  EXPECT_EQ(Selected(), "A B");
+  EXPECT_TRUE(sink->log.empty()) << "no event while writing";
+}
+
 // ---------------------------------------------------------------- reading it
 
 TEST_F(TreeSelectionTest, ReadingTheSelectionWithAndWithoutMultiSelect) {

@@ -12,6 +12,7 @@
 #include "KlHintWnd.h"
 #include "KlList.h"
 #include "KlScrollBar.h"
+#include "KlTreeHitTest.h"
 #include "KlTreePaintRules.h"
 #include "KlTreeRows.h"
 
@@ -92,6 +93,13 @@ class TKlTreeView : public TCustomControl {
   void ForgetItem(TKlTreeItem* Item);
   // The summed height of the on-screen rows.
   int GetRowsHeight();
+
+  // --- mouse input and selection
+  // The hit test at view (X, Y): the row's item (nil below the rows) and the
+  // part under the point; SectionIndex stays as it was outside every column.
+  virtual TKlTreeItem* GetItemAt(int X, int Y, TKlHitPart& Part, int& SectionIndex);
+  // The tree's settings as the hit test reads them.
+  TKlHitSettings HitSettings();
 
   // Handlers of the tree's custom scroll bars.
   void OnHScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);

@@ -93,6 +93,10 @@ class TKlTreeView : public TCustomControl {
   void ForgetItem(TKlTreeItem* Item);
   // The summed height of the on-screen rows.
   int GetRowsHeight();
+  // Selects one item as a click does: with MultiSelect the item's selection
+  // toggles under the level rules (nil: nothing); without it the item
+  // becomes the single selection and the anchor.
+  void DoSetSelected(TKlTreeItem* Item);
 
   // --- mouse input and selection
   // The hit test at view (X, Y): the row's item (nil below the rows) and the

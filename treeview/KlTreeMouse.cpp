@@ -110,6 +110,8 @@ void TKlTreeView::DoDeferredSelection() {
   TKlTreeItem* item = FDeferItem;
   const TShiftState shift = FDeferShift;
   FDeferItem = nullptr;
+  // The item was deleted since the press: nothing is left to select.
+  if (!item) return;
   {
     TKlTreeUpdateBracket bracket(t->multiSelect_ ? t : nullptr);
     bool focusedWasSelected = false;
@@ -118,12 +120,12 @@ void TKlTreeView::DoDeferredSelection() {
         focusedWasSelected = FFocused && FFocused->GetSelected();
       ApplyUsualPress(item, shift);
     }
-    if (item && item == FFocused) {
+    if (item == FFocused) {
       // Without AlwaysKeepSelection the click on the selection empties it.
       if (!(focusedWasSelected && !t->alwaysKeepSelection_) && t->selectionMode_ == smUsual &&
           !item->GetSelected())
         DoSetSelected(item);
-    } else if (item) {
+    } else {
       t->SetItemFocused(item);
     }
     ApplyAnchorRule(item, shift);

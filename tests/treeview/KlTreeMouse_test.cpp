@@ -703,6 +703,27 @@ TEST_F(TreeMouseFrameTest, ARightPressOrTheLossOfTheCaptureEndsTheFrame) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(TreeMouseTest, TheWheelScrollsTheRowsUnderTheFrameAndItsCornerFollows) {
+  Fill(30);
+  Press(20, RowY(2));
+  Send(WM_MOUSEMOVE, MK_LBUTTON, 20, RowY(2) + 6);
+  Send(WM_MOUSEMOVE, MK_LBUTTON, 20, RowY(4));
+  ASSERT_TRUE(view->FrameSelecting());
+  EXPECT_EQ(Selection(), "t2 t3 t4");
+  POINT p{20, RowY(4)};
+  ClientToScreen(view->Handle(), &p);
+  const int top = tree->TopIndex();
+  SendMessageA(view->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(MK_LBUTTON, -WHEEL_DELTA),
+               MAKELPARAM(p.x, p.y));
+  const int steps = tree->TopIndex() - top;
+  ASSERT_GT(steps, 0);
+  std::string expected = "t2";
+  for (int i = 3; i <= 4 + steps; ++i) expected += " t" + std::to_string(i);
+  EXPECT_EQ(Selection(), expected) << "the row under the cursor ends the frame";
+  Release(20, RowY(4));
+  EXPECT_FALSE(view->FrameSelecting());
+}
+
 // --- hot tracking
 
 TEST_F(TreeMouseTest, HotTrackingSkipsDisabledRowsAndLeavingClearsTheHotItem) {

@@ -243,8 +243,10 @@ bool TKlTreeView::ProcessLeftUp(int X, int Y) {
   int section = -1;
   TKlTreeItem* item = GetItemAt(X, Y, part, section);
   if (item && !item->Enabled() && !FTree->ignoreEnabled_) {
-    // The selection left for this release is dropped with it.
+    // The selection left for this release is dropped with it, and the
+    // press's capture ends here since the framework does not see the release.
     FDeferSelection = false;
+    SetMouseCapture(false);
     return false;
   }
   return true;
@@ -396,6 +398,9 @@ void TKlTreeView::StartFrameSelection(int X, int Y) {
   FFrameEndX = FFrameStartX;
   FFrameEndOffset = FFrameStartOffset;
   if (GetKeyState(VK_CONTROL) >= 0) t->DeselectAll();
+  // The frame replaces the click: a selection the press left for the
+  // release would otherwise run at some later, unrelated release.
+  FDeferSelection = false;
   SetMouseCapture(true);
   if (!FFrameItems) FFrameItems = Create<TKlList>();
   FFrameItems->Clear();

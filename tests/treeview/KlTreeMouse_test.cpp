@@ -462,6 +462,7 @@ TEST_F(TreeMouseTest, PressesOnADisabledItemChangeNothing) {
   Click(250, RowY(1));
   EXPECT_EQ(Focused(), "t0");
   EXPECT_EQ(sink.Take(), std::vector<std::string>{"down"}) << "the release is not passed on";
+  EXPECT_EQ(GetCapture(), nullptr);
   tree->SetIgnoreEnabled(true);
   Click(250, RowY(1));
   EXPECT_EQ(Focused(), "t1");
@@ -526,6 +527,21 @@ TEST_F(TreeMouseFrameTest, AFrameWithCtrlInvertsTheFramedItemsAndMovingBackUndoe
   Move(20, RowY(1));
   Release(20, RowY(1));
   EXPECT_EQ(Selection(), "t0 t1 t2 t4");
+}
+
+TEST_F(TreeMouseFrameTest, AFrameStartedOnASelectedItemDropsTheSelectionLeftForTheRelease) {
+  tree->SetItemFocused(Item(1));
+  Select({2});
+  Press(10, RowY(2));
+  Move(10, RowY(2) + 6);
+  ASSERT_TRUE(view->FrameSelecting());
+  Move(10, RowY(3));
+  Release(10, RowY(3));
+  EXPECT_EQ(Selection(), "t2 t3");
+  // The next click's release runs no selection of the earlier press.
+  Click(250, RowY(4), MK_CONTROL);
+  EXPECT_EQ(Selection(), "t2 t3 t4");
+  EXPECT_EQ(Focused(), "t4");
 }
 
 TEST_F(TreeMouseFrameTest, ARightPressOrTheLossOfTheCaptureEndsTheFrame) {

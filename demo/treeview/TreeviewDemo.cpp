@@ -5,6 +5,7 @@
 //   treeview_demo.exe 48     the header control
 //   treeview_demo.exe 52     tree rows: stripes, selection, locked column, password, lines
 //   treeview_demo.exe 53     check-box tree: lines, buttons, check and radio boxes, images
+//   treeview_demo.exe 54     the mouse: check box clicks, the expand button, a frame, hot tracking
 //   treeview_demo.exe 56     click sorting with an extra sort section, a multiple selection
 #include "ClassRegistry.h"
 #include "DemoForms.h"
@@ -23,6 +24,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
        {"48", "Tree view header", CreateMainForm<THeaderForm>},
        {"52", "Tree view rows", CreateMainForm<TTreeRowsForm>},
        {"53", "Tree view check boxes", CreateMainForm<TTreeChecksForm>},
+       {"54", "Tree view mouse", CreateMainForm<TTreeMouseForm>},
        {"56", "Tree view sorting and selection", CreateMainForm<TTreeSortingForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlScrollBarUnit, kl::KlHeaderUnit,
        KlTreeUnit});

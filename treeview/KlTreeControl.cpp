@@ -448,14 +448,6 @@ int TCustomKlTree::DefaultLineHeight() {
   return h;
 }
 
-void TCustomKlTree::Sort(bool Recursive) {
-  DoSortBegin();
-  ++sortLockCount_;
-  items_->Root()->Sort(Recursive);
-  --sortLockCount_;
-  DoSortEnd();
-}
-
 void TCustomKlTree::UpdateScrollBars() {
   // Showing one bar narrows the view, which may show the other: a few passes
   // settle it.

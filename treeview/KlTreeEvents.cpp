@@ -7,9 +7,10 @@
 // Dispatchers: each fires its event when a handler is assigned and otherwise
 // answers the default.
 
+// While focus and selection move off deleted items nobody is asked.
 bool TCustomKlTree::DoChanging(TKlTreeItem* Item) {
   bool allow = true;
-  if (OnChanging) OnChanging(this, Item, allow);
+  if (OnChanging && eventSuppression_ == 0) OnChanging(this, Item, allow);
   return allow;
 }
 void TCustomKlTree::DoItemChange(TKlTreeItem* Item, TItemChangeMode ChangeMode) {
@@ -31,10 +32,10 @@ void TCustomKlTree::DoItemChecked(TKlTreeItem* Item) {
   if (OnItemChecked) OnItemChecked(this, Item);
 }
 void TCustomKlTree::DoItemFocused() {
-  if (OnItemFocused) OnItemFocused(this);
+  if (OnItemFocused && !IsDestroying() && eventSuppression_ == 0) OnItemFocused(this);
 }
 void TCustomKlTree::DoItemSelectedChange(TKlTreeItem* Item) {
-  if (OnItemSelectedChange) OnItemSelectedChange(this, Item);
+  if (OnItemSelectedChange && !IsDestroying()) OnItemSelectedChange(this, Item);
 }
 void TCustomKlTree::DoItemDeletion(TKlTreeItem* Item) {
   if (OnItemDeletion) OnItemDeletion(this, Item);
@@ -276,11 +277,6 @@ void TCustomKlTree::HeaderSectionResize(TObject*, TKlHeaderSection* Section) {
   if (verticalLines_) MarkRepaintAll();
 }
 
-void TCustomKlTree::HeaderSectionClick(TObject*, TKlHeaderSection* Section) {
-  // Click sorting belongs to the sorting code; the event comes first here.
-  DoHeaderColumnClick(Section ? Section->Index() : -1);
-}
-
 void TCustomKlTree::HeaderSectionDelete(TObject*, TKlHeaderSection* Section) {
   if (header_->Sections()->Count() == 0) SetShowColumns(false);
   TKlTreeUpdateBracket b(this);
@@ -293,6 +289,11 @@ void TCustomKlTree::HeaderSectionDelete(TObject*, TKlHeaderSection* Section) {
     int i = Section ? extraSortSections_->IndexOf(Section) : -1;
     if (!Section || i >= 0) {
       if (i >= 0) extraSortSections_->Delete(i);
+      // Without the section every one the header no longer holds goes.
+      for (int k = extraSortSections_->Count() - 1; !Section && k >= 0; --k)
+        if (header_->Sections()->IndexOfSection(
+                static_cast<TKlHeaderSection*>(extraSortSections_->FastGet(k))) < 0)
+          extraSortSections_->Delete(k);
       if (sortMode_ == smClick || sortMode_ == smAddClick) sortPending_ = true;
     }
   }
@@ -342,11 +343,6 @@ void TCustomKlTree::HeaderSectionCreate(TObject*, TKlHeaderSection*) {
   TKlTreeUpdateBracket b(this);
   MarkUpdateNeeded();
   ArrangeChildren();
-}
-
-void TCustomKlTree::HeaderSectionLookup(TObject*, TKlHeaderSection* Section, AnsiString& Text) {
-  // The incremental find of autoLookup belongs to the searching code.
-  DoHeaderLookup(Section, Text);
 }
 
 void TCustomKlTree::HeaderSectionLookupDone(TObject*, TKlHeaderSection* Section,

@@ -526,12 +526,6 @@ void TCustomKlTree::ImageFormChange(TObject*) {
   if (HandleAllocated()) Invalidate();
 }
 
-void TCustomKlTree::ChangeTimerFired(TObject*) {
-  changeTimer_->SetEnabled(false);
-  pendingFocused_ = nullptr;
-  DoItemFocused();
-}
-
 void TCustomKlTree::ApplyFontToItems() {
   Perform(CM_FONTCHANGED, 0, 0);
   if (!IsLoading()) RefreshHTMLItems();
@@ -597,20 +591,8 @@ void TCustomKlTree::VertScrollHintNeeded(TObject* Sender, int TrackPosition, TKl
 // ---------------------------------------------------------------------------
 // What the items ask of the tree
 
-int TCustomKlTree::CompareItemValues(TKlTreeItem* Item1, TKlTreeItem* Item2, int SortMode,
-                                     TSortTypes SortType, int SectionIndex) {
-  return KlCompareItemValues(this, Item1, Item2, SortMode, SortType, SectionIndex);
-}
-
 TSortTypes TCustomKlTree::FieldTypeToSortType(TKlFieldType FieldType) {
   return KlFieldTypeToSortType(FieldType);
-}
-
-void TCustomKlTree::DoSetFocused(TKlTreeItem* Value, bool) { view_->FFocused = Value; }
-
-int TCustomKlTree::GetSelectedCount() {
-  if (multiSelect_) return selection_->Count();
-  return view_->FSelected ? 1 : 0;
 }
 
 int TCustomKlTree::SectionLeft(int SectionIndex) {

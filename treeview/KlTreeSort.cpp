@@ -108,26 +108,7 @@ int KlCompareItemValues(IKlTreeHost* Tree, TKlTreeItem* Item1, TKlTreeItem* Item
 
 // ---------------------------------------------------------------- sort keys
 
-namespace {
-
-// Holds the tree's sort lock for the scope, on every path.
-class TKlSortLock {
- public:
-  explicit TKlSortLock(IKlTreeHost* Tree) : tree_(Tree) {
-    if (tree_) tree_->SetSortLockCount(tree_->SortLockCount() + 1);
-  }
-  ~TKlSortLock() {
-    if (tree_) tree_->SetSortLockCount(tree_->SortLockCount() - 1);
-  }
-  TKlSortLock(const TKlSortLock&) = delete;
-  TKlSortLock& operator=(const TKlSortLock&) = delete;
-
- private:
-  IKlTreeHost* tree_;
-};
-
-// The variant kind a virtual-mode value is asked for, by sort type.
-int KlWantedKeyKind(TSortTypes SortType) {
+int KlVirtualValueKind(TSortTypes SortType) {
   switch (SortType) {
     case stNumber:
       return skInteger;
@@ -144,8 +125,6 @@ int KlWantedKeyKind(TSortTypes SortType) {
       return skText;
   }
 }
-
-}  // namespace
 
 void TKlTreeItem::DiscardSortKey() {
   switch (sortKeyKind_) {
@@ -227,9 +206,9 @@ void TKlTreeItem::PrepareSortKey(TSortTypes SortType, int SectionIndex) {
       setText(owner_->DoVirtualTextNeeded(this, SectionIndex));
     } else {
       Variant value;
-      owner_->DoVirtualValueNeeded(this, SectionIndex, KlWantedKeyKind(SortType), value);
+      owner_->DoVirtualValueNeeded(this, SectionIndex, KlVirtualValueKind(SortType), value);
       try {
-        switch (KlWantedKeyKind(SortType)) {
+        switch (KlVirtualValueKind(SortType)) {
           case skInteger:
             setInline(skInteger, value.AsInteger());
             break;

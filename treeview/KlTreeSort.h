@@ -15,6 +15,26 @@ TSortTypes KlFieldTypeToSortType(TKlFieldType FieldType);
 // hsmDescend, or hsmNone under the tree's SortDir sdDescend.
 bool KlSortDescends(IKlTreeHost* Tree, int SortMode);
 
+// The kind of value (a TKlSortKeyKind) a virtual-mode value request asks
+// for when sorting by SortType.
+int KlVirtualValueKind(TSortTypes SortType);
+
+// Holds the tree's sort lock for the scope, on every path.
+class TKlSortLock {
+ public:
+  explicit TKlSortLock(IKlTreeHost* Tree) : tree_(Tree) {
+    if (tree_) tree_->SetSortLockCount(tree_->SortLockCount() + 1);
+  }
+  ~TKlSortLock() {
+    if (tree_) tree_->SetSortLockCount(tree_->SortLockCount() - 1);
+  }
+  TKlSortLock(const TKlSortLock&) = delete;
+  TKlSortLock& operator=(const TKlSortLock&) = delete;
+
+ private:
+  IKlTreeHost* tree_;
+};
+
 // The comparison by sort type: stCustom asks the tree's DoCompareItems; the
 // other types compare the items' keys, empty keys first, keys of different
 // kinds as equal. Negated for a descending SortMode. 0 for equal values.

@@ -92,6 +92,10 @@ class TKlTreeView : public TCustomControl {
   void ForgetItem(TKlTreeItem* Item);
   // The summed height of the on-screen rows.
   int GetRowsHeight();
+  // Selects one item as a click does: with MultiSelect the item's selection
+  // toggles under the level rules (nil: nothing); without it the item
+  // becomes the single selection and the anchor.
+  void DoSetSelected(TKlTreeItem* Item);
 
   // Handlers of the tree's custom scroll bars.
   void OnHScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);

@@ -158,6 +158,8 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // --- rows in tree coordinates
   virtual TRect GetItemRect(int RowIndex);
   virtual TKlTreeItem* GetItemAtY(int Y);
+  // The view's hit test at a point of the tree's client area.
+  virtual TKlTreeItem* GetItemAt(int X, int Y, TKlHitPart& Part, int& SectionIndex);
   // Expands the item's ancestors and makes it the top row (the bottom row).
   void EnsureVisible(TKlTreeItem* Item);
   void EnsureVisibleBottom(TKlTreeItem* Item);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "KlStrUtils.h"
+#include "KlTreeControl.h"
 #include "KlTreeItem.h"
 
 namespace {
@@ -38,8 +39,10 @@ TKlKeyDecision KlKeyDecision(WORD Key, TShiftState Shift, TKlTreeItem* Focused,
       if (usable && S.MultiSelect) d.Action = TKlKeyAction::ToggleSelection;
       break;
     case VK_LEFT:
-      d.Action = expanded ? TKlKeyAction::Collapse : TKlKeyAction::Navigate;
-      d.ReturnsEarly = expanded;
+      // A recursive expansion marks leaves expanded too; Left on a leaf goes
+      // to the parent at once.
+      d.Action = expanded && expandable ? TKlKeyAction::Collapse : TKlKeyAction::Navigate;
+      d.ReturnsEarly = d.Action == TKlKeyAction::Collapse;
       break;
     case VK_RIGHT:
       d.Action = expandable && !expanded ? TKlKeyAction::Expand : TKlKeyAction::Navigate;
@@ -158,4 +161,207 @@ TKlTreeItem* KlFindSearchMatch(TKlList* All, const AnsiString& Text) {
     if (kl::SameTextIgnoreCase(head, Text)) return item;
   }
   return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The view's key handling
+
+void TKlTreeView::KeyDown(WORD& Key, TShiftState Shift) {
+  inherited::KeyDown(Key, Shift);
+  if (Key == 0 || FFrameSelecting) return;
+  TCustomKlTree* t = FTree;
+  t->selectionChanged_ = false;
+  const bool multi = t->MultiSelect();
+  if (multi) t->SetUpdating(true);
+  if (Shift.Contains(ssCtrl) && Shift.Contains(ssShift)) Shift.Exclude(ssCtrl);
+  TKlTreeItem* f = FFocused;
+  const TKlKeyDecision d = KlKeyDecision(
+      Key, Shift, f, TKlKeySettings{multi, t->IgnoreEnabled(), t->RightAlignedTree()});
+  bool complete = true;
+  switch (d.Action) {
+    case TKlKeyAction::ExpandBranch:
+      f->Expand(true);
+      break;
+    case TKlKeyAction::FocusParent:
+      t->DoSetFocusedEx(f->GetParent(), false, true);
+      t->EnsureVisible(FFocused);
+      break;
+    case TKlKeyAction::ToggleSelection:
+      if (t->SelectionMode() == smSimple) {
+        FSelected = f;
+      } else if (!Shift.Contains(ssCtrl) && !Shift.Contains(ssShift)) {
+        t->DeselectAll();
+        FSelected = f;
+      }
+      f->SetSelected(!f->GetSelected());
+      // The change also set the flag: the end of the key fires once more.
+      t->DoAfterSelectionChange();
+      break;
+    case TKlKeyAction::Collapse:
+      f->SetExpanded(false);
+      break;
+    case TKlKeyAction::Expand:
+      f->SetExpanded(true);
+      MakeChildrenVisible(f);
+      break;
+    case TKlKeyAction::ExpandBranchAndShow:
+      f->Expand(true);
+      MakeChildrenVisible(f);
+      break;
+    case TKlKeyAction::AutoSizeColumns:
+      // Inside the multi-select bracket the sizing would be refused: the
+      // bracket's end runs it.
+      if (t->IsUpdating()) {
+        t->SetColumnsAutoSizePending();
+        t->MarkUpdateNeeded();
+      } else {
+        t->AutoSizeAllColumns();
+      }
+      break;
+    case TKlKeyAction::CollapseBranch:
+      f->Collapse(true);
+      break;
+    case TKlKeyAction::Navigate:
+      complete = Navigate(d.Key, Shift);
+      break;
+    case TKlKeyAction::None:
+      break;
+  }
+  if (multi) t->SetUpdating(false);
+  if (!complete || d.ReturnsEarly) return;
+  if (t->selectionChanged_) {
+    t->DoAfterSelectionChange();
+    t->selectionChanged_ = false;
+  }
+}
+
+TKlTreeItem* TKlTreeView::FindNavigationTarget(WORD Key, int* Index, bool& WasSelected) {
+  TKlNavInput in;
+  in.Model = Model();
+  in.Focused = FFocused;
+  in.IgnoreEnabled = FTree->IgnoreEnabled();
+  in.TopIndex = FTree->topIndex_;
+  in.ViewHeight = ClientHeight();
+  in.HasRows = FRows->Count() > 0;
+  const TKlNavTarget r = KlFindNavigationTarget(Key, in);
+  if (Index) *Index = r.Index;
+  if (r.Item) WasSelected = r.WasSelected;
+  return r.Item;
+}
+
+bool TKlTreeView::Navigate(WORD Key, TShiftState Shift) {
+  TCustomKlTree* t = FTree;
+  const bool multi = t->MultiSelect();
+  const bool simple = t->SelectionMode() == smSimple;
+  const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
+  // Ctrl (or the simple mode) moves the focus without changing the
+  // selection: the states touched on the way are put back.
+  const bool keepStates = multi && (ctrl || simple);
+  TKlTreeItem* oldFocused = nullptr;
+  bool oldFocusedSelected = false;
+  TKlTreeItem* oldAnchor = FSelected;
+  bool oldAnchorSelected = false;
+  if (multi) {
+    if (keepStates) {
+      oldFocused = FFocused;
+      oldFocusedSelected = oldFocused && oldFocused->GetSelected();
+    }
+    if (shift) oldAnchorSelected = oldAnchor && oldAnchor->GetSelected();
+    if (!simple && !ctrl) t->DeselectAll();
+  }
+
+  TKlTreeItem* target = nullptr;
+  bool wasSelected = false;
+  switch (Key) {
+    case VK_UP:
+    case VK_DOWN:
+      target = FindNavigationTarget(Key, nullptr, wasSelected);
+      if (!FFocused && !target) return false;
+      break;
+    case VK_LEFT:
+      target = FFocused ? FFocused->GetParent() : nullptr;
+      break;
+    case VK_RIGHT:
+      // Only into shown children: a collapsed item is here because it may
+      // not be expanded (disabled), and entering it would expand it.
+      target = FFocused && FFocused->GetExpanded() ? FFocused->GetFirstVisibleChild() : nullptr;
+      if (target && t->IsUpdating()) {
+        t->MarkUpdateNeeded();
+        FRepaintAll = true;
+      }
+      break;
+    default:
+      target = FindNavigationTarget(Key, nullptr, wasSelected);
+      break;
+  }
+  if (target && (Key == VK_LEFT || Key == VK_RIGHT)) wasSelected = target->GetSelected();
+
+  if (multi) {
+    if (keepStates && oldFocused) oldFocused->SetSelected(oldFocusedSelected);
+    if (shift) {
+      // Without a target nothing moves: no range (a nil end would reach the
+      // first item).
+      if (target) t->SelectRange2Ex(oldAnchor, target, false, false);
+      if (oldAnchor) oldAnchor->SetSelected(oldAnchorSelected);
+    }
+  }
+  if (target) {
+    // Focusing toggles the target under MultiSelect: prepare the state that
+    // the toggle turns into the one wanted.
+    if (keepStates && target != oldFocused) target->SetSelected(!wasSelected);
+    if (multi && shift && target != FFocused) target->SetSelected(false);
+    if (target != FFocused) {
+      t->DoSetFocusedEx(target, false, true);
+      if (multi) FSelected = oldAnchor;
+    } else {
+      if (multi && !FSelected) FSelected = oldAnchor;
+      target->SetSelected(true);
+    }
+  }
+  if (!multi || (!ctrl && !shift)) {
+    if (FFocused) FSelected = FFocused;
+    if (multi && !simple && FFocused) FFocused->SetSelected(true);
+  }
+  ScrollToFocused(Key, target);
+  return true;
+}
+
+void TKlTreeView::ScrollToFocused(WORD Key, TKlTreeItem* Target) {
+  TCustomKlTree* t = FTree;
+  if (!FFocused || t->IsInView(FFocused)) return;
+  TKlTreeUpdateBracket b(t);
+  const bool mixed = t->MultilineCount() > 0;
+  const int top = t->topIndex_;
+  switch (Key) {
+    case VK_UP:
+      SetVPosition(t->VisibleIndexOf(Target));
+      break;
+    case VK_DOWN: {
+      const int i = t->VisibleIndexOf(Target);
+      SetVPosition(mixed ? GetTopForBottomRow(i) : i - (GetVisCount() - 2));
+      break;
+    }
+    case VK_LEFT:
+      SetVPosition(t->VisibleIndexOf(FFocused));
+      break;
+    case VK_RIGHT:
+      t->EnsureVisibleBottom(FFocused);
+      break;
+    case VK_PRIOR:
+      SetVPosition(mixed ? GetTopForBottomRow(top) : top - (GetVisCount() - 1));
+      break;
+    case VK_NEXT:
+      SetVPosition(mixed ? GetBottomRowForTop(top) : top + GetVisCount() - 1);
+      break;
+    case VK_HOME:
+      SetVPosition(0);
+      break;
+    case VK_END:
+      SetVPosition(t->VisibleCount() - 1);
+      break;
+    default:
+      break;
+  }
+  FRowsStale = true;
+  FRepaintAll = true;
 }

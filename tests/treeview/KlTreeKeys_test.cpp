@@ -110,6 +110,10 @@ TEST_F(KeysTest, KeyMap) {
     EXPECT_EQ(d.ReturnsEarly, c.early) << c.key << " on " << c.focused;
     if (*c.disabled) Item(c.disabled)->SetEnabled(true);
   }
+  // A leaf marked expanded (by a recursive expansion) is left for its parent.
+  Item("e")->Expand(false);
+  EXPECT_EQ(KlKeyDecision(VK_LEFT, none, Item("e"), {}).Action, A::Navigate);
+  Item("e")->Collapse(false);
   // Forced buttons make a leaf expandable.
   Item("e")->SetForceButtons(true);
   EXPECT_EQ(KlKeyDecision(VK_RIGHT, none, Item("e"), {}).Action, A::Expand);

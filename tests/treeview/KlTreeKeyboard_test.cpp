@@ -333,6 +333,13 @@ TEST_F(NavigationTest, ShiftDownSelectsFromTheAnchorAndKeepsIt) {
   // Ctrl + Shift counts as Shift.
   Key(VK_UP, TShiftState{ssShift, ssCtrl});
   EXPECT_EQ(Selection(), "n0 n1 n2");
+  // Shift + Left on a top-level item has nowhere to go: no range to the
+  // first item, the anchor keeps its state.
+  Key(VK_DOWN);
+  EXPECT_EQ(Selection(), "n3");
+  Key(VK_LEFT, TShiftState{ssShift});
+  EXPECT_EQ(Focused(), "n3");
+  EXPECT_EQ(Selection(), "n3");
 }
 
 TEST_F(NavigationTest, CtrlMovesTheFocusAloneAndSpaceToggles) {

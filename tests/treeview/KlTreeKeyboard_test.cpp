@@ -455,6 +455,13 @@ class SearchTest : public TreeKeyboardTest {
     while (View->FSearchThread && GetTickCount() - start < Ms) Pump(10);
     return !View->FSearchThread;
   }
+  // Pumps until no thread object is alive (at most Ms): an ended thread is
+  // freed through the application's messages just after its end handler ran.
+  static bool WaitForNoThreads(DWORD Ms) {
+    DWORD start = GetTickCount();
+    while (TSearchTextTimeoutThread::InstanceCount() > 0 && GetTickCount() - start < Ms) Pump(10);
+    return TSearchTextTimeoutThread::InstanceCount() == 0;
+  }
 };
 
 TEST_F(SearchTest, TypedLettersFindTheFirstItemInFlatOrderIgnoringCase) {
@@ -528,7 +535,7 @@ TEST_F(SearchTest, OnKeyPressRunsAfterwardsInEveryCase) {
 }
 
 TEST_F(SearchTest, NoThreadObjectOutlivesItsSearch) {
-  ASSERT_EQ(TSearchTextTimeoutThread::InstanceCount(), 0);
+  ASSERT_TRUE(WaitForNoThreads(1500)) << "left by an earlier test";
   std::vector<TKeyTree*> trees{tree};
   for (int i = 1; i < 10; ++i) {
     trees.push_back(NewTree(form));
@@ -538,13 +545,12 @@ TEST_F(SearchTest, NoThreadObjectOutlivesItsSearch) {
   for (TKeyTree* t : trees) CharTo(t, 'b');
   EXPECT_EQ(TSearchTextTimeoutThread::InstanceCount(), 10);
   for (TKeyTree* t : trees) ASSERT_TRUE(WaitForTimeout(t->View(), 1500));
-  Pump(50);
-  EXPECT_EQ(TSearchTextTimeoutThread::InstanceCount(), 0);
+  EXPECT_TRUE(WaitForNoThreads(500));
   for (TKeyTree* t : trees) EXPECT_EQ(t->View()->FSearchText, "");
 }
 
 TEST_F(SearchTest, ThreadOfADestroyedViewEndsWithoutTouchingIt) {
-  ASSERT_EQ(TSearchTextTimeoutThread::InstanceCount(), 0);
+  ASSERT_TRUE(WaitForNoThreads(1500)) << "left by an earlier test";
   Char('a');
   Pump(100);
   TSearchTextTimeoutThread* thread = tree->View()->FSearchThread;
@@ -555,8 +561,7 @@ TEST_F(SearchTest, ThreadOfADestroyedViewEndsWithoutTouchingIt) {
   EXPECT_FALSE(thread->OnTerminate.Assigned());
   EXPECT_TRUE(thread->Terminated());
   EXPECT_EQ(TSearchTextTimeoutThread::InstanceCount(), 1);
-  Pump(1000);
-  EXPECT_EQ(TSearchTextTimeoutThread::InstanceCount(), 0);
+  EXPECT_TRUE(WaitForNoThreads(1500));
 }
 
 }  // namespace tree_keyboard_test

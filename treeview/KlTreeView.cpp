@@ -22,6 +22,7 @@ TKlTreeView::TKlTreeView(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TKlTreeView::~TKlTreeView() {
+  StopClearSearchTimeoutThread();
   FreeAndNil(FDragExpandTimer);
   if (FHintWnd && FHintWnd->HandleAllocated()) ShowWindow(FHintWnd->Handle(), SW_HIDE);
   FHintItem = nullptr;

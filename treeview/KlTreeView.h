@@ -21,6 +21,7 @@ class TKlTreePainters;
 class TKlTreeItem;
 class TKlTreeItems;
 class TKlTreeInplaceEditor;
+class TSearchTextTimeoutThread;
 
 class TKlTreeView : public TCustomControl {
   KL_CLASS(TKlTreeView, TCustomControl)
@@ -183,6 +184,20 @@ class TKlTreeView : public TCustomControl {
   AnsiString FSearchText;
   bool FEditScrollToggle = false;
 
+  // --- keyboard navigation and incremental search
+  // The item a navigation key moves the focus to (nil: none), its visible
+  // index when Index is given, and its selected state when found.
+  virtual TKlTreeItem* FindNavigationTarget(WORD Key, int* Index, bool& WasSelected);
+  // One step of the incremental search; always false.
+  bool ProcessSearch(char Ch);
+  // Starts the timeout thread, or tells the running one that a key arrived.
+  void StartClearSearchTimeoutThread();
+  // Detaches the running thread and lets it end on its own.
+  void StopClearSearchTimeoutThread();
+  // The thread's end handler, on the GUI thread.
+  void SearchTextTimeout(TObject* Thread);
+  TSearchTextTimeoutThread* FSearchThread = nullptr;
+
  protected:
   void Paint() override;
   void WMPaint(TWMPaint& Message) override;
@@ -216,6 +231,14 @@ class TKlTreeView : public TCustomControl {
   void WMMouseWheel(TWMMouseWheel& Message) override;
   // Hot tracking and hints follow the rows after a scroll.
   void SyntheticMouseMove(POINT ScreenPoint);
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  // The navigation keys' part of KeyDown; false when there was nothing to
+  // move from or to.
+  bool Navigate(WORD Key, TShiftState Shift);
+  // Scrolls a focused item that left the on-screen rows back in, the way Key
+  // moves.
+  void ScrollToFocused(WORD Key, TKlTreeItem* Target);
 
   // --- mouse input
   void WMLButtonDown(TWMLButtonDown& Message) override;

@@ -93,6 +93,55 @@ class TKlTreeView : public TCustomControl {
   // The summed height of the on-screen rows.
   int GetRowsHeight();
 
+  // --- in-place editing (KlTreeEdit.cpp)
+  // Starts an edit of the item's cell (-1: the main text); a nil item
+  // raises EKlTreeError. An invisible section, a veto of OnTryEdit or no
+  // editor for the cell stops it quietly.
+  virtual void DoEditItem(TKlTreeItem* Item, int SectionIndex);
+  // The running editor's CompleteOperation hands the edit back here.
+  virtual void EditCancelled();
+  // Writes the editor's value into the edited item (nothing in virtual mode).
+  virtual void EditAccepted();
+  void OnEditTimer(TObject* Sender);
+  void StopEditTimer();
+  // The left release's part of editing: a click on an editable part of an
+  // item is recorded, and a second click on the same item and section (any
+  // click with QuickEditMode) arms the edit timer. EditablePart: the hit
+  // part is the text, a column cell, a picture or the check box.
+  void ArmEditOnRelease(TKlTreeItem* Item, bool EditablePart, int SectionIndex, TPoint Pos);
+  // A double click: no edit follows it.
+  void ForgetEditClick();
+  // The edit rectangle of a cell in view coordinates; may move LeftPosition
+  // so that the cell shows.
+  TRect EditRectOf(TKlTreeItem* Item, kl::TKlHeaderSection* Section);
+
+  // --- cell styles and their controls (KlTreeCellControls.cpp)
+  // The style of a cell for the mouse and editing: the scratch style in
+  // virtual mode, the main style for the main column, else the column's
+  // style when the item has one. Nil when the item does not use styles.
+  TKlCellStyle* GetCellStyle(TKlTreeItem* Item, int SectionIndex);
+  // The painter's style of a column cell: as GetCellStyle, but a section
+  // with UseMainStyle takes the main style.
+  TKlCellStyle* PaintCellStyle(TKlTreeItem* Item, kl::TKlHeaderSection* Section);
+  // Forwarding of the mouse to a cell's control. The press: true when the
+  // control keeps the press from selecting the row.
+  bool CellControlPress(TKlTreeItem* Item, int SectionIndex, TMouseButton Button, TShiftState Shift,
+                        int X, int Y);
+  // The left release; OnColumn: the release hit a column cell of Item.
+  void CellControlLeftRelease(TKlTreeItem* Item, bool OnColumn, int SectionIndex, TShiftState Shift,
+                              int X, int Y);
+  // The right release; false when the control's menu popped up, so that the
+  // framework's release handling is skipped.
+  bool CellControlRightRelease(TKlTreeItem* Item, bool OnColumn, int SectionIndex,
+                               TShiftState Shift, int X, int Y);
+  // Double click and move: true when a control took them, so that the
+  // framework's handling is skipped.
+  bool CellControlDblClick(TKlTreeItem* Item, bool OnColumn, int SectionIndex);
+  bool CellControlMove(TKlTreeItem* Item, bool OnColumn, int SectionIndex, int X, int Y);
+  // Leaving the view: a control holding the press gets its release.
+  void CellControlLeave();
+  TKlCellControl* PressedControl() const { return FPressedControl; }
+
   // Handlers of the tree's custom scroll bars.
   void OnHScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);
   void OnVScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);
@@ -152,6 +201,7 @@ class TKlTreeView : public TCustomControl {
   TBitmap* FPartBitmap = nullptr;
   AnsiString FSearchText;
   bool FEditScrollToggle = false;
+  TKlCellControl* FPressedControl = nullptr;
 
  protected:
   void Paint() override;
@@ -186,8 +236,21 @@ class TKlTreeView : public TCustomControl {
   void WMMouseWheel(TWMMouseWheel& Message) override;
   // Hot tracking and hints follow the rows after a scroll.
   void SyntheticMouseMove(POINT ScreenPoint);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  void StartEditTimer(unsigned Interval, TKlTreeItem* Item, int SectionIndex);
+  // The control of a cell that receives the mouse: the style exists, does
+  // not inherit and holds a control (visible unless AnyVisibility).
+  TKlCellControl* LiveControl(TKlCellStyle* Style, bool AnyVisibility = false);
+  // The style a double click or move reaches: the column's own, without the
+  // virtual-mode step.
+  TKlCellStyle* ColumnStyleOf(TKlTreeItem* Item, int SectionIndex);
+  TPoint CellControlPoint(int SectionIndex, int X, int Y, bool RowTop);
+  void SetPressedControl(TKlCellControl* Control);
+  // The pressed control's release away from it, at (-1, -1).
+  void ReleasePressedControl(TMouseButton Button, TKlCellControl* Except);
+
   // The main column's part painters with the tree's current settings.
   TKlTreePainters& Painters();
 

@@ -1,0 +1,445 @@
+// In-place editing: choosing the editor, starting an edit (value, type and
+// rectangle), ending it with and without the write-back, and the edit timer
+// a second click arms, with real timers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditFixtures.h"
+#include "KlTreeConsts.h"
+
+namespace tree_edit_test {
+
+using namespace tree_tests;
+
+class TreeEditTest : public EditTreeTest {
+ protected:
+  void SetUp() override {
+    EditTreeTest::SetUp();
+    editor = Create<TFakeEditor>(form);
+    editor->SetTypes(TKlFieldTypes{sftText});
+    editor->SetTree(tree);
+    Handle(editor->OnAfterOperation, [this](TObject*, bool& Accepted, bool&) {
+      after.push_back(Accepted ? "accepted" : "cancelled");
+    });
+  }
+  TFakeEditor* editor = nullptr;
+  std::vector<std::string> after;
+};
+
+TEST_F(TreeEditTest, AnAcceptedEditOfTheMainTextWritesItBack) {
+  TKlTreeItem* item = Add(L"alpha");
+  tree->EditItem(item, -1);
+  ASSERT_TRUE(editor->shown);
+  EXPECT_TRUE(tree->IsEditing());
+  EXPECT_TRUE(editor->InEdit());
+  EXPECT_EQ(editor->shownValue, L"alpha");
+  EXPECT_EQ(editor->Item, item);
+  EXPECT_EQ(editor->SectionIndex, -1);
+  EXPECT_EQ(editor->FieldType, sftText);
+  editor->Finish(L"beta", true);
+  EXPECT_EQ(item->GetText(), L"beta");
+  EXPECT_FALSE(editor->InEdit());
+  EXPECT_FALSE(tree->IsEditing());
+  EXPECT_EQ(View()->FEditor, nullptr);
+  EXPECT_EQ(after, (std::vector<std::string>{"accepted"}));
+}
+
+TEST_F(TreeEditTest, AWideTextComesBackUnchanged) {
+  const WideString wide = L"Schl\u00fcssel \u0416\u4e2d\u2713 \U0001F511";
+  TKlTreeItem* item = Add(wide.c_str());
+  tree->EditItem(item, -1);
+  EXPECT_EQ(editor->shownValue, wide);
+  const WideString typed = L"\u03a9 \u05d0 \u4e2d\u6587";
+  editor->Finish(typed, true);
+  EXPECT_EQ(item->GetText(), typed);
+}
+
+TEST_F(TreeEditTest, ACancelledEditWritesNothing) {
+  TKlTreeItem* item = Add(L"alpha");
+  tree->EditItem(item, -1);
+  editor->Finish(L"beta", false);
+  EXPECT_EQ(item->GetText(), L"alpha");
+  tree->EditItem(item, -1);
+  tree->EndEdit(true);
+  EXPECT_EQ(item->GetText(), L"alpha");
+  EXPECT_FALSE(editor->shown);
+  EXPECT_EQ(after, (std::vector<std::string>{"cancelled", "cancelled"}));
+}
+
+TEST_F(TreeEditTest, TheOutcomeIsWhatCompleteOperationReceived) {
+  TKlTreeItem* item = Add(L"alpha");
+  Handle(editor->OnAfterOperation, [](TObject*, bool& Accepted, bool& DefaultConversion) {
+    Accepted = false;
+    DefaultConversion = false;
+  });
+  tree->EditItem(item, -1);
+  editor->Finish(L"beta", true);
+  EXPECT_EQ(item->GetText(), L"beta");
+}
+
+TEST_F(TreeEditTest, AnEmptyCellOffersTheDefaultValueUnlessTheHandlerDeclines) {
+  TKlTreeItem* item = Add(L"");
+  editor->SetDefaultValueAsText(L"(new)");
+  tree->EditItem(item, -1);
+  EXPECT_EQ(editor->shownValue, L"(new)");
+  tree->EndEdit(true);
+  Handle(editor->OnBeforeOperation,
+         [](TObject*, bool& DefaultConversion) { DefaultConversion = false; });
+  tree->EditItem(item, -1);
+  EXPECT_EQ(editor->shownValue, L"");
+}
+
+TEST_F(TreeEditTest, FindEditorTakesTheFirstRegisteredEditorOfTheType) {
+  TFakeEditor* numbers = Create<TFakeEditor>(form);
+  numbers->SetTypes(TKlFieldTypes{sftNumber, sftText});
+  numbers->SetTree(tree);
+  TKlTreeInplaceManager* m = tree->InplaceManager();
+  EXPECT_EQ(m->FindEditor(sftText), editor);
+  EXPECT_EQ(m->FindEditor(sftNumber), numbers);
+  EXPECT_EQ(m->FindEditor(sftDate), nullptr);
+  // The cell's type chooses: the main text's type without columns.
+  tree->SetMainTextType(sftNumber);
+  tree->EditItem(Add(L"12"), -1);
+  EXPECT_TRUE(numbers->shown);
+  EXPECT_FALSE(editor->shown);
+  EXPECT_EQ(numbers->FieldType, sftNumber);
+}
+
+TEST_F(TreeEditTest, OnTryEditMayVetoOrChangeTheType) {
+  TKlTreeItem* item = Add(L"alpha");
+  TFakeEditor* dates = Create<TFakeEditor>(form);
+  dates->SetTypes(TKlFieldTypes{sftDate});
+  dates->SetTree(tree);
+  bool allow = false;
+  Handle(tree->OnTryEdit, [&](TObject*, TKlTreeItem* I, int S, TKlFieldType& Type, bool& CanEdit) {
+    EXPECT_EQ(I, item);
+    EXPECT_EQ(S, -1);
+    EXPECT_EQ(Type, sftText);
+    Type = sftDate;
+    CanEdit = allow;
+  });
+  tree->EditItem(item, -1);
+  EXPECT_FALSE(editor->shown);
+  EXPECT_FALSE(dates->shown);
+  EXPECT_EQ(View()->FEditedItem, nullptr);
+  allow = true;
+  tree->EditItem(item, -1);
+  EXPECT_TRUE(dates->shown);
+  EXPECT_EQ(dates->FieldType, sftDate);
+}
+
+TEST_F(TreeEditTest, WithoutAnEditorNothingHappens) {
+  editor->SetTree(nullptr);
+  TKlTreeItem* item = Add(L"alpha");
+  tree->EditItem(item, -1);
+  EXPECT_FALSE(tree->IsEditing());
+  EXPECT_EQ(View()->FEditor, nullptr);
+  // OnInplaceEditorNeeded may supply one.
+  Handle(tree->OnInplaceEditorNeeded,
+         [&](TObject*, TKlTreeItem*, int, TKlFieldType Type, TKlTreeInplaceEditor*& Chosen) {
+           EXPECT_EQ(Type, sftText);
+           EXPECT_EQ(Chosen, nullptr);
+           Chosen = editor;
+         });
+  tree->EditItem(item, -1);
+  EXPECT_TRUE(editor->shown);
+  EXPECT_EQ(editor->Tree(), tree) << "the editor is registered with the tree it edits";
+}
+
+TEST_F(TreeEditTest, ANilItemRaisesOnlyWhileEditingIsAllowed) {
+  try {
+    tree->EditItem(nullptr, -1);
+    FAIL() << "no exception";
+  } catch (const EKlTreeError& e) {
+    EXPECT_EQ(e.Message(), "KlTree item not specified");
+  }
+  tree->SetDoInplaceEdit(false);
+  EXPECT_NO_THROW(tree->EditItem(nullptr, -1));
+  tree->EditItem(Add(L"alpha"), -1);
+  EXPECT_FALSE(editor->shown);
+}
+
+TEST_F(TreeEditTest, DeletingAnItemCancelsTheEdit) {
+  TKlTreeItem* item = Add(L"alpha");
+  TKlTreeItem* bystander = Add(L"beta");
+  tree->EditItem(item, -1);
+  tree->Items()->DeleteItem(bystander);
+  EXPECT_FALSE(editor->shown);
+  tree->EditItem(item, -1);
+  tree->Items()->DeleteItem(item);
+  EXPECT_FALSE(editor->shown);
+  EXPECT_EQ(View()->FEditor, nullptr);
+  EXPECT_EQ(View()->FEditedItem, nullptr);
+  EXPECT_EQ(after, (std::vector<std::string>{"cancelled", "cancelled"}));
+}
+
+TEST_F(TreeEditTest, AnErrorWhileEndingThePreviousEditIsSwallowed) {
+  TKlTreeItem* a = Add(L"alpha");
+  TKlTreeItem* b = Add(L"beta");
+  tree->EditItem(a, -1);
+  bool raise = true;
+  Handle(editor->OnAfterOperation, [&](TObject*, bool&, bool&) {
+    if (raise) {
+      raise = false;
+      throw Exception("closing failed");
+    }
+  });
+  EXPECT_NO_THROW(tree->EditItem(b, -1));
+  EXPECT_TRUE(editor->shown);
+  EXPECT_EQ(editor->Item, b);
+}
+
+TEST_F(TreeEditTest, AFreedEditorLeavesTheView) {
+  tree->EditItem(Add(L"alpha"), -1);
+  editor->Free();
+  EXPECT_EQ(View()->FEditor, nullptr);
+  EXPECT_FALSE(tree->IsEditing());
+  tree->EndEdit(true);  // nothing left to call
+}
+
+// --- columns
+
+class TreeColumnEditTest : public TreeEditTest {
+ protected:
+  void SetUp() override {
+    TreeEditTest::SetUp();
+    Columns({100, 100, 100, 100});
+    item = Add(L"main");
+    item->ColumnText()->Add(L"first");
+  }
+  TKlTreeItem* item = nullptr;
+};
+
+TEST_F(TreeColumnEditTest, AcceptingABeyondTheTextsAppendsEmptyOnes) {
+  tree->EditItem(item, 3);
+  ASSERT_TRUE(editor->shown);
+  EXPECT_EQ(editor->shownValue, L"");
+  editor->Finish(L"fourth", true);
+  TKlWideStringList* texts = item->ColumnText();
+  ASSERT_EQ(texts->GetCount(), 3);
+  EXPECT_EQ(texts->Get(0), L"first");
+  EXPECT_EQ(texts->Get(1), L"");
+  EXPECT_EQ(texts->Get(2), L"fourth");
+  // Section -1 with columns is the main tree column.
+  tree->EditItem(item, -1);
+  EXPECT_EQ(editor->SectionIndex, 0);
+  EXPECT_EQ(editor->shownValue, L"main");
+  editor->Finish(L"renamed", true);
+  EXPECT_EQ(item->GetText(), L"renamed");
+}
+
+TEST_F(TreeColumnEditTest, TheSectionsTypeAndAStylesCellTypeChooseTheEditor) {
+  TFakeEditor* numbers = Create<TFakeEditor>(form);
+  numbers->SetTypes(TKlFieldTypes{sftNumber});
+  numbers->SetTree(tree);
+  Section(1)->SetFieldType(sftNumber);
+  tree->EditItem(item, 1);
+  EXPECT_TRUE(numbers->shown);
+  EXPECT_EQ(numbers->shownValue, L"first");
+  tree->EndEdit(true);
+  item->SetUseStyles(true);
+  item->AddStyle()->CellType = sftText;
+  tree->EditItem(item, 1);
+  EXPECT_TRUE(editor->shown) << "the style's cell type wins over the section's";
+}
+
+TEST_F(TreeColumnEditTest, AnInvisibleSectionIsNotEdited) {
+  Section(2)->SetVisible(false);
+  tree->EditItem(item, 2);
+  EXPECT_FALSE(editor->shown);
+  EXPECT_EQ(View()->FEditedItem, nullptr);
+}
+
+TEST_F(TreeColumnEditTest, VirtualModeStoresNothing) {
+  tree->SetVirtualityLevel(vlTextAndStyles);
+  Handle(tree->OnVirtualTextNeeded, [](TObject*, TKlTreeItem*, int S, WideString& Text) {
+    Text = L"virtual " + std::to_wstring(S);
+  });
+  int changes = 0;
+  Handle(tree->OnItemChange, [&](TObject*, TKlTreeItem*, TItemChangeMode) { ++changes; });
+  tree->EditItem(item, 2);
+  EXPECT_EQ(editor->shownValue, L"virtual 2");
+  editor->Finish(L"typed", true);
+  tree->EditItem(item, 0);
+  EXPECT_EQ(editor->shownValue, item->GetText());
+  editor->Finish(L"typed", true);
+  EXPECT_EQ(changes, 0) << "the main text was not written";
+  TKlWideStringList* texts = item->ColumnText();
+  EXPECT_TRUE(!texts || texts->GetCount() == 1) << "no column text was written";
+  tree->SetVirtualityLevel(vlNone);
+}
+
+// --- the edit rectangle
+
+TEST_F(TreeEditTest, TheMainTextsRectangleRunsFromTheTextToTheEdge) {
+  TKlTreeItem* item = Add(L"alpha");
+  item->TextLeft = 20;
+  item->TextRight = 60;
+  const int w = View()->ClientWidth();
+  const TRect row = Row(0);
+  tree->EditItem(item, -1);
+  EXPECT_EQ(editor->shownRect, TRect(20, row.Top, w - 1, row.Bottom));
+  tree->SetRightAlignedTree(true);
+  item->TextLeft = 20;
+  item->TextRight = 60;
+  tree->EditItem(item, -1);
+  EXPECT_EQ(editor->shownRect, TRect(0, row.Top, 60, row.Bottom));
+}
+
+TEST_F(TreeEditTest, AColumnsRectangleFollowsItsSectionAndScrollsItIntoView) {
+  Columns({200, 200, 200, 200});
+  TKlTreeItem* item = Add(L"alpha");
+  item->ColumnText()->Add(L"b");
+  item->ColumnText()->Add(L"c");
+  const int w = View()->ClientWidth();
+  const TRect row = Row(0);
+  tree->EditItem(item, 1);
+  EXPECT_EQ(tree->LeftPosition(), 0);
+  EXPECT_EQ(editor->shownRect, TRect(200, row.Top, std::min(400, w - 1), row.Bottom));
+  tree->EditItem(item, 3);
+  const int lp = tree->LeftPosition();
+  EXPECT_GT(lp, 0) << "the section's left edge was beyond the view";
+  EXPECT_EQ(editor->shownRect, TRect(600 - lp, row.Top, std::min(800 - lp, w - 1), row.Bottom));
+  tree->SetLeftPosition(0);
+  tree->SetRightAlignedTree(true);
+  tree->EditItem(item, 1);
+  // x = the section's right - width, inside the view: no scrolling.
+  // The sections run from the right: take their edges as the header has them.
+  EXPECT_EQ(tree->LeftPosition(), 0);
+  EXPECT_EQ(editor->shownRect,
+            TRect(std::max(0, Section(1)->Left()), row.Top, Section(1)->Right(), row.Bottom));
+}
+
+// --- the edit timer armed by clicks
+
+class TreeArmTest : public TreeEditTest {
+ protected:
+  void SetUp() override {
+    TreeEditTest::SetUp();
+    Columns({100, 100, 100});
+    for (int i = 0; i < 3; ++i) Section(i)->SetEditable(true);
+    item = Add(L"alpha");
+    tree->SetInplaceEditorDelay(60);
+  }
+  // A click on Item's cell in Section, released at the press point unless
+  // Moved; EditablePart as the hit test would say.
+  void Click(TKlTreeItem* Item, int SectionIndex, bool Moved = false, bool EditablePart = true) {
+    TPoint at{SectionIndex * 100 + 10, 4};
+    View()->FPressCoord = at;
+    View()->StopEditTimer();  // every press does
+    if (Moved) at.X += 3;
+    View()->ArmEditOnRelease(Item, EditablePart, SectionIndex, at);
+  }
+  bool Armed() { return View()->FEditTimer && View()->FEditTimer->Enabled(); }
+  // Runs the message loop until the editor shows or Ms pass.
+  bool ShownWithin(int Ms) {
+    const DWORD start = GetTickCount();
+    while (!editor->shown && static_cast<int>(GetTickCount() - start) < Ms) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(5);
+    }
+    return editor->shown;
+  }
+  TKlTreeItem* item = nullptr;
+};
+
+TEST_F(TreeArmTest, ASecondClickStartsTheEditAfterTheDelay) {
+  Click(item, 1);
+  EXPECT_FALSE(Armed()) << "a first click only records the item";
+  Click(item, 1);
+  ASSERT_TRUE(Armed());
+  EXPECT_EQ(View()->FEditTimer->Interval(), 60u);
+  const DWORD released = GetTickCount();
+  EXPECT_FALSE(editor->shown);
+  ASSERT_TRUE(ShownWithin(2000));
+  EXPECT_GE(static_cast<int>(GetTickCount() - released), 50);
+  EXPECT_EQ(editor->Item, item);
+  EXPECT_EQ(editor->SectionIndex, 1);
+  EXPECT_FALSE(Armed());
+}
+
+TEST_F(TreeArmTest, ADoubleClickNeverEdits) {
+  Click(item, 1);
+  Click(item, 1);
+  // The double click's own messages: it stops the timer and forgets the item.
+  View()->ForgetEditClick();
+  View()->FDragOrDblClick = true;
+  Click(item, 1);
+  EXPECT_FALSE(Armed()) << "the release of the double click";
+  Click(item, 1);
+  EXPECT_FALSE(Armed()) << "the next click is a first click again";
+  EXPECT_FALSE(ShownWithin(150));
+}
+
+TEST_F(TreeArmTest, QuickEditModeArmsOnTheFirstClick) {
+  tree->SetQuickEditMode(true);
+  Click(item, 2);
+  EXPECT_TRUE(Armed());
+  EXPECT_TRUE(ShownWithin(2000));
+}
+
+TEST_F(TreeArmTest, AnotherColumnArmsOnlyOnAFurtherClickThere) {
+  Click(item, 1);
+  Click(item, 2);
+  EXPECT_FALSE(Armed());
+  Click(item, 2);
+  EXPECT_TRUE(Armed());
+}
+
+TEST_F(TreeArmTest, ClicksThatDoNotQualifyArmNothing) {
+  struct TCase {
+    const char* name;
+    bool moved, editablePart, dragged, editable, allowEdit, doInplaceEdit;
+  };
+  const TCase cases[] = {
+      {"qualifying", false, true, false, true, true, true},
+      {"released away from the press", true, true, false, true, true, true},
+      {"on the button or beside the row", false, false, false, true, true, true},
+      {"a drag started", false, true, true, true, true, true},
+      {"a section that is not Editable", false, true, false, false, true, true},
+      {"an item without AllowEdit", false, true, false, true, false, true},
+      {"DoInplaceEdit off", false, true, false, true, true, false},
+  };
+  for (const TCase& c : cases) {
+    Section(1)->SetEditable(c.editable);
+    item->SetAllowEdit(c.allowEdit);
+    tree->SetDoInplaceEdit(c.doInplaceEdit);
+    Click(item, 1);
+    View()->FDragOrDblClick = c.dragged;
+    Click(item, 1, c.moved, c.editablePart);
+    EXPECT_EQ(Armed(), &c == &cases[0]) << c.name;
+    EXPECT_FALSE(View()->FDragOrDblClick) << c.name;
+    View()->StopEditTimer();
+    View()->ForgetEditClick();
+  }
+}
+
+TEST_F(TreeArmTest, WithoutColumnsTheDelayIsTheDoubleClickTime) {
+  tree->SetShowColumns(false);
+  Click(item, 0);
+  Click(item, 0);
+  ASSERT_TRUE(Armed());
+  EXPECT_EQ(View()->FEditTimer->Interval(), GetDoubleClickTime());
+  EXPECT_EQ(View()->FEditSection, -1);
+}
+
+TEST_F(TreeArmTest, WithoutAnyEditorTheTimerStartsNothing) {
+  editor->SetTree(nullptr);
+  Click(item, 1);
+  Click(item, 1);
+  ASSERT_TRUE(Armed());
+  const DWORD start = GetTickCount();
+  while (Armed() && GetTickCount() - start < 2000) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(5);
+  }
+  EXPECT_FALSE(Armed()) << "the timer fired";
+  EXPECT_FALSE(tree->IsEditing());
+  EXPECT_EQ(View()->FEditor, nullptr);
+}
+
+}  // namespace tree_edit_test

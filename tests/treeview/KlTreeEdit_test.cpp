@@ -199,6 +199,17 @@ TEST_F(TreeEditTest, AFreedEditorLeavesTheView) {
   tree->EndEdit(true);  // nothing left to call
 }
 
+TEST_F(TreeEditTest, AnItemOffTheScreenIsScrolledIntoViewFirst) {
+  TKlTreeItem* last = nullptr;
+  for (int i = 0; i < 40; ++i) last = Add((L"item " + std::to_wstring(i)).c_str());
+  ASSERT_LT(View()->Rows()->IndexOf(last), 0);
+  tree->EditItem(last, -1);
+  const int row = View()->Rows()->IndexOf(last);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(editor->shownRect.Top, Row(row).Top);
+  EXPECT_EQ(editor->shownValue, L"item 39");
+}
+
 // --- columns
 
 class TreeColumnEditTest : public TreeEditTest {

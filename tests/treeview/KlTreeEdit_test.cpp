@@ -8,6 +8,7 @@
 
 #include "EditFixtures.h"
 #include "KlTreeConsts.h"
+#include "StdCtrls.h"
 
 namespace tree_edit_test {
 
@@ -208,6 +209,20 @@ TEST_F(TreeEditTest, AnItemOffTheScreenIsScrolledIntoViewFirst) {
   ASSERT_GE(row, 0);
   EXPECT_EQ(editor->shownRect.Top, Row(row).Top);
   EXPECT_EQ(editor->shownValue, L"item 39");
+}
+
+TEST_F(TreeEditTest, TheEndOfAnEditGivesTheFocusBackToTheView) {
+  TEdit* other = Create<TEdit>(form);
+  other->SetParent(form);
+  other->SetBounds(0, 220, 100, 20);
+  form->Show();
+  TKlTreeItem* item = Add(L"alpha");
+  tree->EditItem(item, -1);
+  other->SetFocus();  // the concrete editor's window would have it
+  ASSERT_FALSE(View()->Focused());
+  editor->Finish(L"beta", true);
+  EXPECT_TRUE(View()->Focused());
+  form->Hide();
 }
 
 // --- columns

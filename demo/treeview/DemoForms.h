@@ -1,11 +1,14 @@
 // The demo program's forms, one per issue of the tree view family.
 #pragma once
 
+#include <string>
+
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "HTMLRender.h"
 #include "KlHintWnd.h"
 #include "KlScrollBar.h"
+#include "StdCtrls.h"
 
 class TKlTree;
 
@@ -96,4 +99,24 @@ class TTreeChecksForm : public TForm {
   KL_CLASS(TTreeChecksForm, TForm)
  public:
   explicit TTreeChecksForm(TComponent* AOwner);
+};
+
+// The check-box tree under the mouse: once shown, the form clicks a check
+// box, expands a group by its button, frames three rows and leaves the
+// pointer over a row, listing the tree's events beside it.
+class TTreeMouseForm : public TForm {
+  KL_CLASS(TTreeMouseForm, TForm)
+ public:
+  explicit TTreeMouseForm(TComponent* AOwner);
+
+ protected:
+  void Paint() override;
+
+ private:
+  void Replay(TObject* Sender);
+
+  TKlTree* tree_ = nullptr;
+  TListBox* log_ = nullptr;
+  TTimer* timer_ = nullptr;
+  bool replayed_ = false;
 };

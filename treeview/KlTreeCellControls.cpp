@@ -98,9 +98,10 @@ bool TKlTreeView::CellControlPress(TKlTreeItem* Item, int SectionIndex, TMouseBu
   return FPressedControl == control && !control->ClickSelectsRow();
 }
 
-void TKlTreeView::CellControlLeftRelease(TKlTreeItem* Item, bool OnColumn, int SectionIndex,
+void TKlTreeView::CellControlLeftRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
                                          TShiftState Shift, int X, int Y) {
-  TKlCellControl* control = OnColumn ? LiveControl(GetCellStyle(Item, SectionIndex)) : nullptr;
+  TKlCellControl* control =
+      Part == hpColumn ? LiveControl(GetCellStyle(Item, SectionIndex)) : nullptr;
   const bool pressed = control && control == FPressedControl;
   // A press held elsewhere ends away from its control.
   ReleasePressedControl(mbRight, control);
@@ -111,9 +112,10 @@ void TKlTreeView::CellControlLeftRelease(TKlTreeItem* Item, bool OnColumn, int S
   if (pressed && alive) control->Click();
 }
 
-bool TKlTreeView::CellControlRightRelease(TKlTreeItem* Item, bool OnColumn, int SectionIndex,
+bool TKlTreeView::CellControlRightRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
                                           TShiftState Shift, int X, int Y) {
-  TKlCellControl* control = OnColumn ? LiveControl(GetCellStyle(Item, SectionIndex)) : nullptr;
+  TKlCellControl* control =
+      Part == hpColumn ? LiveControl(GetCellStyle(Item, SectionIndex)) : nullptr;
   const bool pressed = control && control == FPressedControl;
   ReleasePressedControl(mbRight, control);
   if (!control) return true;
@@ -134,17 +136,17 @@ bool TKlTreeView::CellControlRightRelease(TKlTreeItem* Item, bool OnColumn, int 
   return false;
 }
 
-bool TKlTreeView::CellControlDblClick(TKlTreeItem* Item, bool OnColumn, int SectionIndex) {
-  if (!OnColumn) return false;
+bool TKlTreeView::CellControlDblClick(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex) {
+  if (Part != hpColumn) return false;
   TKlCellControl* control = LiveControl(ColumnStyleOf(Item, SectionIndex), true);
   if (!control) return false;
   control->DblClick();
   return true;
 }
 
-bool TKlTreeView::CellControlMove(TKlTreeItem* Item, bool OnColumn, int SectionIndex, int X,
+bool TKlTreeView::CellControlMove(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex, int X,
                                   int Y) {
-  if (!OnColumn) return false;
+  if (Part != hpColumn) return false;
   TKlCellControl* control = LiveControl(ColumnStyleOf(Item, SectionIndex));
   if (!control) return false;
   const TPoint p = CellControlPoint(SectionIndex, X, Y, true);
@@ -153,3 +155,29 @@ bool TKlTreeView::CellControlMove(TKlTreeItem* Item, bool OnColumn, int SectionI
 }
 
 void TKlTreeView::CellControlLeave() { ReleasePressedControl(mbLeft, nullptr); }
+
+// ---------------------------------------------------------------------------
+// The view's handlers that only cell controls need
+
+void TKlTreeView::WMRButtonUp(TWMRButtonUp& Message) {
+  TKlHitPart part;
+  int section = -1;
+  TKlTreeItem* item = GetItemAt(Message.XPos(), Message.YPos(), part, section);
+  if (CellControlRightRelease(item, part, section, KeysToShiftState(Message.Keys()), Message.XPos(),
+                              Message.YPos()))
+    inherited::WMRButtonUp(Message);
+}
+
+void TKlTreeView::WMRButtonDblClk(TWMRButtonDblClk& Message) {
+  TKlHitPart part;
+  int section = -1;
+  TKlTreeItem* item = GetItemAt(Message.XPos(), Message.YPos(), part, section);
+  if (!CellControlDblClick(item, part, section)) inherited::WMRButtonDblClk(Message);
+}
+
+void TKlTreeView::MouseMove(TShiftState Shift, int X, int Y) {
+  TKlHitPart part;
+  int section = -1;
+  TKlTreeItem* item = GetItemAt(X, Y, part, section);
+  if (!CellControlMove(item, part, section, X, Y)) inherited::MouseMove(Shift, X, Y);
+}

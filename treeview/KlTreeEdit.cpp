@@ -160,10 +160,6 @@ void TKlTreeView::EditAccepted() {
 // ---------------------------------------------------------------------------
 // The edit timer and the click memory
 
-void TKlTreeView::StopEditTimer() {
-  if (FEditTimer) FEditTimer->SetEnabled(false);
-}
-
 void TKlTreeView::StartEditTimer(unsigned Interval, TKlTreeItem* Item, int SectionIndex) {
   if (!FEditTimer) FEditTimer = Create<TTimer>(nullptr);
   FEditTimer->SetEnabled(false);
@@ -179,11 +175,13 @@ void TKlTreeView::OnEditTimer(TObject*) {
   if (!FFrameSelecting && FEditItem) DoEditItem(FEditItem, FEditSection);
 }
 
-void TKlTreeView::ArmEditOnRelease(TKlTreeItem* Item, bool EditablePart, int SectionIndex,
+void TKlTreeView::ArmEditOnRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
                                    TPoint Pos) {
   StopEditTimer();
   TCustomKlTree* t = FTree;
-  if (EditablePart && Pos == FPressCoord && !FDragOrDblClick) {
+  const bool editablePart = Part == hpText || Part == hpColumn || Part == hpPicture ||
+                            Part == hpPicture2 || Part == hpCheckBox;
+  if (editablePart && Pos == FPressCoord && !FDragOrDblClick) {
     const bool quick = t->quickEditMode_;
     const bool design = ComponentState().Contains(csDesigning);
     if (Item && (Item == FClickItem || quick) && Item->AllowEdit() && t->doInplaceEdit_ &&
@@ -207,10 +205,4 @@ void TKlTreeView::ArmEditOnRelease(TKlTreeItem* Item, bool EditablePart, int Sec
   }
   if (!Item) FClickItem = nullptr;
   FDragOrDblClick = false;
-}
-
-void TKlTreeView::ForgetEditClick() {
-  StopEditTimer();
-  FClickItem = nullptr;
-  FClickSection = -2;
 }

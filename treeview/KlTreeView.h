@@ -133,14 +133,11 @@ class TKlTreeView : public TCustomControl {
   // Writes the editor's value into the edited item (nothing in virtual mode).
   virtual void EditAccepted();
   void OnEditTimer(TObject* Sender);
-  void StopEditTimer();
   // The left release's part of editing: a click on an editable part of an
-  // item is recorded, and a second click on the same item and section (any
-  // click with QuickEditMode) arms the edit timer. EditablePart: the hit
-  // part is the text, a column cell, a picture or the check box.
-  void ArmEditOnRelease(TKlTreeItem* Item, bool EditablePart, int SectionIndex, TPoint Pos);
-  // A double click: no edit follows it.
-  void ForgetEditClick();
+  // item (text, column cell, pictures, check box) is recorded, and a second
+  // click on the same item and section (any click with QuickEditMode) arms
+  // the edit timer.
+  void ArmEditOnRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex, TPoint Pos);
   // The edit rectangle of a cell in view coordinates; may move LeftPosition
   // so that the cell shows.
   TRect EditRectOf(TKlTreeItem* Item, kl::TKlHeaderSection* Section);
@@ -153,21 +150,22 @@ class TKlTreeView : public TCustomControl {
   // The painter's style of a column cell: as GetCellStyle, but a section
   // with UseMainStyle takes the main style.
   TKlCellStyle* PaintCellStyle(TKlTreeItem* Item, kl::TKlHeaderSection* Section);
-  // Forwarding of the mouse to a cell's control. The press: true when the
-  // control keeps the press from selecting the row.
+  // Forwarding of the mouse to the control of the column cell (Part hpColumn)
+  // under the pointer. The press: true when the control keeps the press from
+  // selecting the row.
   bool CellControlPress(TKlTreeItem* Item, int SectionIndex, TMouseButton Button, TShiftState Shift,
                         int X, int Y);
-  // The left release; OnColumn: the release hit a column cell of Item.
-  void CellControlLeftRelease(TKlTreeItem* Item, bool OnColumn, int SectionIndex, TShiftState Shift,
-                              int X, int Y);
+  // The left release; a press held by another control ends away from it.
+  void CellControlLeftRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
+                              TShiftState Shift, int X, int Y);
   // The right release; false when the control's menu popped up, so that the
   // framework's release handling is skipped.
-  bool CellControlRightRelease(TKlTreeItem* Item, bool OnColumn, int SectionIndex,
+  bool CellControlRightRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
                                TShiftState Shift, int X, int Y);
   // Double click and move: true when a control took them, so that the
   // framework's handling is skipped.
-  bool CellControlDblClick(TKlTreeItem* Item, bool OnColumn, int SectionIndex);
-  bool CellControlMove(TKlTreeItem* Item, bool OnColumn, int SectionIndex, int X, int Y);
+  bool CellControlDblClick(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex);
+  bool CellControlMove(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex, int X, int Y);
   // Leaving the view: a control holding the press gets its release.
   void CellControlLeave();
   TKlCellControl* PressedControl() const { return FPressedControl; }
@@ -267,6 +265,11 @@ class TKlTreeView : public TCustomControl {
   // Hot tracking and hints follow the rows after a scroll.
   void SyntheticMouseMove(POINT ScreenPoint);
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Cell controls: the right release and double click, and moves over a
+  // control, which the tree's OnMouseMove then does not see.
+  void WMRButtonUp(TWMRButtonUp& Message) override;
+  void WMRButtonDblClk(TWMRButtonDblClk& Message) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
 
   // --- mouse input
   void WMLButtonDown(TWMLButtonDown& Message) override;

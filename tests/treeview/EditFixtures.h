@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DibSurface.h"
 #include "Forms.h"
 #include "KlTreeControl.h"
 
@@ -140,6 +141,21 @@ class EditTreeTest : public ::testing::Test {
   kl::TKlHeaderSection* Section(int I) { return tree->HeaderSections()->Item(I); }
   TKlTreeView* View() { return tree->View(); }
   TRect Row(int I) { return View()->GetItemRect(I); }
+  // Mouse messages to the view, at view coordinates.
+  void Send(UINT Msg, WPARAM Keys, int X, int Y) {
+    SendMessageA(View()->Handle(), Msg, Keys, MAKELPARAM(X, Y));
+  }
+  void Press(int X, int Y) { Send(WM_LBUTTONDOWN, MK_LBUTTON, X, Y); }
+  void Release(int X, int Y) { Send(WM_LBUTTONUP, 0, X, Y); }
+  void Click(int X, int Y) {
+    Press(X, Y);
+    Release(X, Y);
+  }
+  // The painter records where the main texts are, which the hit test reads.
+  void PaintRows() {
+    DibSurface s(View()->ClientWidth(), View()->ClientHeight());
+    View()->PaintPass(s.DC(), TRect(0, 0, View()->ClientWidth(), View()->ClientHeight()));
+  }
   // Points Event at F for the rest of the test (the form's teardown included).
   template <class Sig, class F>
   void Handle(TEvent<Sig>& Event, F f) {

@@ -164,7 +164,7 @@ TEST_F(CellStyleTest, TheControlPaintsIntoTheCellShrunkByItsBorder) {
   EXPECT_TRUE(control->painted.empty()) << "an inheriting style ignores its control";
 }
 
-// --- the mouse handed on to a control (view coordinates; the row's top is 0)
+// --- the mouse handed on to a control, through the view's mouse messages
 
 class CellControlTest : public CellStyleTest {
  protected:
@@ -173,15 +173,25 @@ class CellControlTest : public CellStyleTest {
     item = StyledItem(2);
     other = Add(L"other");
     control = new TFakeCellControl(&log);
-    style = item->GetStyles(0);  // section 1
+    style = item->GetStyles(0);  // section 1: x 60 to 120
     style->InheritProps = false;
     style->SetControl(control);
+    Handle(tree->OnMouseDown,
+           [this](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("tree down"); });
+    Handle(tree->OnMouseUp,
+           [this](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("tree up"); });
+    Handle(tree->OnMouseMove,
+           [this](TObject*, TShiftState, int, int) { log.push_back("tree move"); });
+    top = Row(0).Top;
+    y = top + 5;
+    otherY = Row(1).Top + 5;
   }
   std::vector<std::string> Take() {
     std::vector<std::string> r;
     r.swap(log);
     return r;
   }
+  std::string At(int X, int Y) { return std::to_string(X) + "," + std::to_string(Y); }
   using V = std::vector<std::string>;
 
   std::vector<std::string> log;
@@ -189,79 +199,93 @@ class CellControlTest : public CellStyleTest {
   TKlTreeItem* other = nullptr;
   TFakeCellControl* control = nullptr;
   TKlCellStyle* style = nullptr;
+  int top = 0, y = 0, otherY = 0;
 };
 
 TEST_F(CellControlTest, PressAndReleaseOverTheControlClickIt) {
-  const int y = Row(0).Top + 5;
-  EXPECT_FALSE(View()->CellControlPress(item, 1, mbLeft, TShiftState{}, 70, y));
+  Press(70, y);
   EXPECT_EQ(View()->PressedControl(), control);
-  View()->CellControlLeftRelease(item, true, 1, TShiftState{}, 75, y);
-  EXPECT_EQ(Take(), (V{"down L 10,0", "up L 15," + std::to_string(y), "click"}));
+  EXPECT_EQ(tree->GetItemFocused(), item) << "the control lets the press select the row";
+  Release(75, y);
+  EXPECT_EQ(Take(),
+            (V{"down L " + At(10, top), "tree down", "up L " + At(15, y), "click", "tree up"}));
   EXPECT_EQ(View()->PressedControl(), nullptr);
+}
+
+TEST_F(CellControlTest, AControlMayKeepThePressFromSelectingTheRow) {
+  Click(10, otherY);
+  ASSERT_EQ(tree->GetItemFocused(), other);
+  Take();
   control->selectsRow = false;
-  EXPECT_TRUE(View()->CellControlPress(item, 1, mbLeft, TShiftState{}, 70, y))
-      << "the control keeps the press from selecting the row";
+  Press(70, y);
+  EXPECT_EQ(Take(), (V{"down L " + At(10, top), "tree down"}));
+  EXPECT_EQ(tree->GetItemFocused(), other);
+  EXPECT_FALSE(item->GetSelected());
 }
 
-TEST_F(CellControlTest, AReleaseElsewhereEndsThePressAwayFromTheControl) {
-  View()->CellControlPress(item, 1, mbLeft, TShiftState{}, 70, 2);
-  View()->CellControlLeftRelease(other, false, 0, TShiftState{}, 10, Row(1).Top + 2);
-  EXPECT_EQ(Take(), (V{"down L 10,0", "up R -1,-1"}));
-  // A release over the control that did not take the press: no click.
-  View()->CellControlLeftRelease(item, true, 1, TShiftState{}, 70, 2);
-  EXPECT_EQ(Take(), (V{"up L 10,2"}));
+TEST_F(CellControlTest, AReleaseOverAnotherRowEndsThePressAwayFromTheControl) {
+  Press(70, y);
+  Release(70, otherY);
+  EXPECT_EQ(Take(), (V{"down L " + At(10, top), "tree down", "up R -1,-1", "tree up"}));
+  EXPECT_EQ(View()->PressedControl(), nullptr);
 }
 
-TEST_F(CellControlTest, ARightReleasePopsUpTheControlsMenu) {
+TEST_F(CellControlTest, ARightReleasePopsUpTheControlsMenuInsteadOfOnMouseUp) {
   TRecordingMenu* menu = Create<TRecordingMenu>(form);
   control->SetPopupMenu(menu);
-  View()->CellControlPress(item, 1, mbRight, TShiftState{}, 70, 2);
-  EXPECT_FALSE(View()->CellControlRightRelease(item, true, 1, TShiftState{}, 72, 3))
-      << "the framework's release (the tree's OnMouseUp) is skipped";
-  EXPECT_EQ(Take(), (V{"down R 10,0", "up R 12,3", "click"}));
+  Send(WM_RBUTTONDOWN, MK_RBUTTON, 70, y);
+  Send(WM_RBUTTONUP, 0, 72, y + 1);
+  EXPECT_EQ(Take(), (V{"down R " + At(10, top), "tree down", "up R " + At(12, y + 1), "click"}));
   EXPECT_EQ(menu->shownFor, control);
   const TPoint origin = tree->ClientOrigin();
-  EXPECT_EQ(menu->at, TPoint(72 + origin.X, 3 + origin.Y));
+  EXPECT_EQ(menu->at, TPoint(72 + origin.X, y + 1 + origin.Y));
   menu->autoPopup = false;
-  EXPECT_TRUE(View()->CellControlRightRelease(item, true, 1, TShiftState{}, 72, 3));
+  Send(WM_RBUTTONUP, 0, 72, y);
+  EXPECT_EQ(Take(), (V{"up R " + At(12, y), "tree up"}));
   EXPECT_EQ(menu->shown, 1);
   control->SetPopupMenu(nullptr);
 }
 
-TEST_F(CellControlTest, DoubleClickReachesAnInvisibleControlButMovesDoNot) {
+TEST_F(CellControlTest, DoubleClicksReachAnInvisibleControl) {
   control->SetVisible(false);
-  EXPECT_TRUE(View()->CellControlDblClick(item, true, 1));
-  EXPECT_FALSE(View()->CellControlMove(item, true, 1, 70, 5));
-  EXPECT_FALSE(View()->CellControlPress(item, 1, mbLeft, TShiftState{}, 70, 5));
-  EXPECT_EQ(Take(), (V{"dblclick"}));
-  control->SetVisible(true);
-  EXPECT_TRUE(View()->CellControlMove(item, true, 1, 70, 5));
-  EXPECT_EQ(Take(), (V{"move 10,0"}));
+  Send(WM_LBUTTONDBLCLK, MK_LBUTTON, 70, y);
+  Send(WM_RBUTTONDBLCLK, MK_RBUTTON, 70, y);
+  EXPECT_EQ(Take(), (V{"dblclick", "dblclick"}));
+  // Presses and moves do not.
+  Press(70, y);
+  Send(WM_MOUSEMOVE, 0, 71, y);
+  EXPECT_EQ(Take(), (V{"tree down", "tree move"}));
+}
+
+TEST_F(CellControlTest, MovesOverTheControlGoToItInsteadOfOnMouseMove) {
+  Send(WM_MOUSEMOVE, 0, 80, y);
+  Send(WM_MOUSEMOVE, 0, 130, y);  // section 2 has no control
+  EXPECT_EQ(Take(), (V{"move " + At(20, top), "tree move"}));
 }
 
 TEST_F(CellControlTest, AnInheritingStyleHandsNothingOn) {
   style->InheritProps = true;
-  EXPECT_FALSE(View()->CellControlPress(item, 1, mbLeft, TShiftState{}, 70, 5));
-  View()->CellControlLeftRelease(item, true, 1, TShiftState{}, 70, 5);
-  EXPECT_TRUE(View()->CellControlRightRelease(item, true, 1, TShiftState{}, 70, 5));
-  EXPECT_FALSE(View()->CellControlDblClick(item, true, 1));
-  EXPECT_FALSE(View()->CellControlMove(item, true, 1, 70, 5));
-  EXPECT_TRUE(Take().empty());
+  Press(70, y);
+  Release(70, y);
+  Send(WM_RBUTTONUP, 0, 70, y);
+  Send(WM_LBUTTONDBLCLK, MK_LBUTTON, 70, y);
+  Send(WM_MOUSEMOVE, 0, 70, y);
+  for (const std::string& e : Take()) EXPECT_EQ(e.rfind("tree ", 0), 0u) << e;
 }
 
 TEST_F(CellControlTest, LeavingTheViewReleasesThePressedControl) {
-  View()->CellControlPress(item, 1, mbLeft, TShiftState{}, 70, 5);
-  View()->CellControlLeave();
-  View()->CellControlLeave();  // forgotten: once only
-  EXPECT_EQ(Take(), (V{"down L 10,0", "up L -1,-1"}));
+  Press(70, y);
+  View()->Perform(CM_MOUSELEAVE, 0, 0);
+  View()->Perform(CM_MOUSELEAVE, 0, 0);  // forgotten: once only
+  EXPECT_EQ(Take(), (V{"down L " + At(10, top), "tree down", "up L -1,-1"}));
 }
 
 TEST_F(CellControlTest, AControlDestroyedWhileHoldingThePressIsForgotten) {
-  View()->CellControlPress(item, 1, mbLeft, TShiftState{}, 70, 5);
+  Press(70, y);
   style->SetControl(nullptr);  // destroys it: the item's tree is not virtual
   EXPECT_EQ(View()->PressedControl(), nullptr);
-  View()->CellControlLeave();
-  EXPECT_EQ(Take(), (V{"down L 10,0"}));
+  Release(70, otherY);
+  EXPECT_EQ(Take(), (V{"down L " + At(10, top), "tree down", "tree up"}));
 }
 
 }  // namespace tree_cell_style_test

@@ -348,34 +348,34 @@ class TreeArmTest : public TreeEditTest {
     for (int i = 0; i < 3; ++i) Section(i)->SetEditable(true);
     item = Add(L"alpha");
     tree->SetInplaceEditorDelay(60);
+    y = Row(0).Top + 4;
   }
-  // A click on Item's cell in Section, released at the press point unless
-  // Moved; EditablePart as the hit test would say.
-  void Click(TKlTreeItem* Item, int SectionIndex, bool Moved = false, bool EditablePart = true) {
-    TPoint at{SectionIndex * 100 + 10, 4};
-    View()->FPressCoord = at;
-    View()->StopEditTimer();  // every press does
-    if (Moved) at.X += 3;
-    View()->ArmEditOnRelease(Item, EditablePart, SectionIndex, at);
-  }
+  // A click on the item's cell in a column other than the main one.
+  void ClickCell(int SectionIndex) { Click(SectionIndex * 100 + 10, y); }
   bool Armed() { return View()->FEditTimer && View()->FEditTimer->Enabled(); }
+  void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
   // Runs the message loop until the editor shows or Ms pass.
   bool ShownWithin(int Ms) {
     const DWORD start = GetTickCount();
     while (!editor->shown && static_cast<int>(GetTickCount() - start) < Ms) {
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Pump();
       Sleep(5);
     }
     return editor->shown;
   }
   TKlTreeItem* item = nullptr;
+  int y = 0;
 };
 
 TEST_F(TreeArmTest, ASecondClickStartsTheEditAfterTheDelay) {
-  Click(item, 1);
+  ClickCell(1);
   EXPECT_FALSE(Armed()) << "a first click only records the item";
-  Click(item, 1);
+  Sleep(GetDoubleClickTime() + 20);  // two single clicks, not a double click
+  Pump();
+  ClickCell(1);
   ASSERT_TRUE(Armed());
   EXPECT_EQ(View()->FEditTimer->Interval(), 60u);
   const DWORD released = GetTickCount();
@@ -388,79 +388,87 @@ TEST_F(TreeArmTest, ASecondClickStartsTheEditAfterTheDelay) {
 }
 
 TEST_F(TreeArmTest, ADoubleClickNeverEdits) {
-  Click(item, 1);
-  Click(item, 1);
-  // The double click's own messages: it stops the timer and forgets the item.
-  View()->ForgetEditClick();
-  View()->FDragOrDblClick = true;
-  Click(item, 1);
+  ClickCell(1);
+  ClickCell(1);  // armed; the double click's message follows
+  Send(WM_LBUTTONDBLCLK, MK_LBUTTON, 110, y);
+  EXPECT_FALSE(Armed()) << "the double click stops the timer";
+  Release(110, y);
   EXPECT_FALSE(Armed()) << "the release of the double click";
-  Click(item, 1);
+  ClickCell(1);
   EXPECT_FALSE(Armed()) << "the next click is a first click again";
   EXPECT_FALSE(ShownWithin(150));
+  ClickCell(1);
+  EXPECT_TRUE(Armed());
 }
 
 TEST_F(TreeArmTest, QuickEditModeArmsOnTheFirstClick) {
   tree->SetQuickEditMode(true);
-  Click(item, 2);
+  ClickCell(2);
   EXPECT_TRUE(Armed());
   EXPECT_TRUE(ShownWithin(2000));
+  EXPECT_EQ(editor->SectionIndex, 2);
 }
 
 TEST_F(TreeArmTest, AnotherColumnArmsOnlyOnAFurtherClickThere) {
-  Click(item, 1);
-  Click(item, 2);
+  ClickCell(1);
+  ClickCell(2);
   EXPECT_FALSE(Armed());
-  Click(item, 2);
+  ClickCell(2);
   EXPECT_TRUE(Armed());
 }
 
 TEST_F(TreeArmTest, ClicksThatDoNotQualifyArmNothing) {
   struct TCase {
     const char* name;
-    bool moved, editablePart, dragged, editable, allowEdit, doInplaceEdit;
+    int releaseDx, x;
+    bool dragged, editable, allowEdit, doInplaceEdit;
   };
   const TCase cases[] = {
-      {"qualifying", false, true, false, true, true, true},
-      {"released away from the press", true, true, false, true, true, true},
-      {"on the button or beside the row", false, false, false, true, true, true},
-      {"a drag started", false, true, true, true, true, true},
-      {"a section that is not Editable", false, true, false, false, true, true},
-      {"an item without AllowEdit", false, true, false, true, false, true},
-      {"DoInplaceEdit off", false, true, false, true, true, false},
+      {"qualifying", 0, 110, false, true, true, true},
+      {"released away from the press", 3, 110, false, true, true, true},
+      {"beside the row, right of the columns", 0, 310, false, true, true, true},
+      {"a drag started", 0, 110, true, true, true, true},
+      {"a section that is not Editable", 0, 110, false, false, true, true},
+      {"an item without AllowEdit", 0, 110, false, true, false, true},
+      {"DoInplaceEdit off", 0, 110, false, true, true, false},
   };
   for (const TCase& c : cases) {
     Section(1)->SetEditable(c.editable);
     item->SetAllowEdit(c.allowEdit);
     tree->SetDoInplaceEdit(c.doInplaceEdit);
-    Click(item, 1);
-    View()->FDragOrDblClick = c.dragged;
-    Click(item, 1, c.moved, c.editablePart);
+    Click(c.x, y);
+    Press(c.x, y);
+    View()->FDragOrDblClick = c.dragged;  // what a drag start leaves
+    Release(c.x + c.releaseDx, y);
     EXPECT_EQ(Armed(), &c == &cases[0]) << c.name;
     EXPECT_FALSE(View()->FDragOrDblClick) << c.name;
-    View()->StopEditTimer();
-    View()->ForgetEditClick();
+    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, 110, y);  // forget the clicks
+    Release(110, y);
   }
 }
 
 TEST_F(TreeArmTest, WithoutColumnsTheDelayIsTheDoubleClickTime) {
   tree->SetShowColumns(false);
-  Click(item, 0);
-  Click(item, 0);
+  PaintRows();
+  const int x = item->TextLeft + 2;
+  Click(x, y);
+  Click(x, y);
   ASSERT_TRUE(Armed());
   EXPECT_EQ(View()->FEditTimer->Interval(), GetDoubleClickTime());
   EXPECT_EQ(View()->FEditSection, -1);
+  ASSERT_TRUE(ShownWithin(static_cast<int>(GetDoubleClickTime()) + 2000));
+  EXPECT_EQ(editor->SectionIndex, -1);
+  EXPECT_EQ(editor->shownValue, L"alpha");
 }
 
 TEST_F(TreeArmTest, WithoutAnyEditorTheTimerStartsNothing) {
   editor->SetTree(nullptr);
-  Click(item, 1);
-  Click(item, 1);
+  ClickCell(1);
+  ClickCell(1);
   ASSERT_TRUE(Armed());
   const DWORD start = GetTickCount();
   while (Armed() && GetTickCount() - start < 2000) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Pump();
     Sleep(5);
   }
   EXPECT_FALSE(Armed()) << "the timer fired";

@@ -98,32 +98,31 @@ bool TKlTreeView::CellControlPress(TKlTreeItem* Item, int SectionIndex, TMouseBu
   return FPressedControl == control && !control->ClickSelectsRow();
 }
 
-void TKlTreeView::CellControlLeftRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
-                                         TShiftState Shift, int X, int Y) {
+TKlCellControl* TKlTreeView::CellControlRelease(TKlTreeItem* Item, TKlHitPart Part,
+                                                int SectionIndex, TMouseButton Button,
+                                                TShiftState Shift, int X, int Y) {
   TKlCellControl* control =
       Part == hpColumn ? LiveControl(GetCellStyle(Item, SectionIndex)) : nullptr;
   const bool pressed = control && control == FPressedControl;
   // A press held elsewhere ends away from its control.
   ReleasePressedControl(mbRight, control);
-  if (!control) return;
+  if (!control) return nullptr;
   const TPoint p = CellControlPoint(SectionIndex, X, Y, false);
   TLiveToken alive(control);
-  control->MouseUp(mbLeft, Shift, p.X, p.Y);
+  control->MouseUp(Button, Shift, p.X, p.Y);
   if (pressed && alive) control->Click();
+  return alive ? control : nullptr;
+}
+
+void TKlTreeView::CellControlLeftRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
+                                         TShiftState Shift, int X, int Y) {
+  CellControlRelease(Item, Part, SectionIndex, mbLeft, Shift, X, Y);
 }
 
 bool TKlTreeView::CellControlRightRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
                                           TShiftState Shift, int X, int Y) {
-  TKlCellControl* control =
-      Part == hpColumn ? LiveControl(GetCellStyle(Item, SectionIndex)) : nullptr;
-  const bool pressed = control && control == FPressedControl;
-  ReleasePressedControl(mbRight, control);
+  TKlCellControl* control = CellControlRelease(Item, Part, SectionIndex, mbRight, Shift, X, Y);
   if (!control) return true;
-  const TPoint p = CellControlPoint(SectionIndex, X, Y, false);
-  TLiveToken alive(control);
-  control->MouseUp(mbRight, Shift, p.X, p.Y);
-  if (pressed && alive) control->Click();
-  if (!alive) return true;
   IControlPopupMenu* menu = nullptr;
   TComponent* popup = control->PopupMenu();
   if (!popup || !popup->GetInterface(IIDOf<IControlPopupMenu>(), reinterpret_cast<void**>(&menu)) ||

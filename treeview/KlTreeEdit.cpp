@@ -94,34 +94,27 @@ void TKlTreeView::DoEditItem(TKlTreeItem* Item, int SectionIndex) {
 TRect TKlTreeView::EditRectOf(TKlTreeItem* Item, TKlHeaderSection* Section) {
   TCustomKlTree* t = FTree;
   const int width = ClientWidth();
-  // The cell's edge x becomes the left position when the view does not show it.
-  auto follow = [&](int X) {
-    if (X < t->leftPosition_ || X > t->leftPosition_ + width) SetHPosition(X);
-  };
+  const bool columns = Section && t->showColumns_;
   const bool mainCell = !Section || Section->Index() == t->mainTreeColumn_;
-  TRect r;
-  if (!Section || !t->showColumns_) {
-    follow(Item->TextLeft);
-    r = GetItemRect(FRows->IndexOf(Item));
-    if (t->rightAlignedTree_) {
-      r.Left = 0;
-      r.Right = Item->TextRight - t->leftPosition_;
-    } else {
-      r.Left = Item->TextLeft - t->leftPosition_;
-      r.Right = width - 1;
-    }
-  } else if (t->rightAlignedTree_) {
-    const int x = (mainCell ? Item->TextRight : Section->Right()) - width;
-    follow(x);
-    r = GetItemRect(FRows->IndexOf(Item));
-    r.Right = width + x - t->leftPosition_;
-    r.Left = std::max(0, Section->Left() - t->leftPosition_);
+  const bool right = t->rightAlignedTree_;
+  // The x the view must show; LeftPosition moves to it when it lies outside.
+  int x = Item->TextLeft;
+  if (columns && right)
+    x = (mainCell ? Item->TextRight : Section->Right()) - width;
+  else if (columns && !mainCell)
+    x = Section->Left();
+  if (x < t->leftPosition_ || x > t->leftPosition_ + width) SetHPosition(x);
+  const int lp = t->leftPosition_;
+  TRect r = GetItemRect(FRows->IndexOf(Item));
+  if (!columns) {
+    r.Left = right ? 0 : Item->TextLeft - lp;
+    r.Right = right ? Item->TextRight - lp : width - 1;
+  } else if (right) {
+    r.Left = std::max(0, Section->Left() - lp);
+    r.Right = width + x - lp;
   } else {
-    const int x = mainCell ? Item->TextLeft : Section->Left();
-    follow(x);
-    r = GetItemRect(FRows->IndexOf(Item));
-    r.Left = x - t->leftPosition_;
-    r.Right = std::min(Section->Right() - t->leftPosition_, width - 1);
+    r.Left = x - lp;
+    r.Right = std::min(Section->Right() - lp, width - 1);
   }
   return r;
 }

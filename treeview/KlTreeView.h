@@ -337,6 +337,10 @@ class TKlTreeView : public TCustomControl {
   void SetPressedControl(TKlCellControl* Control);
   // The pressed control's release away from it, at (-1, -1).
   void ReleasePressedControl(TMouseButton Button, TKlCellControl* Except);
+  // A release over a column cell: its control gets MouseUp, and Click when
+  // it took the press. The control while it lives, else nil.
+  TKlCellControl* CellControlRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
+                                     TMouseButton Button, TShiftState Shift, int X, int Y);
 
   // The main column's part painters with the tree's current settings.
   TKlTreePainters& Painters();

@@ -21,3 +21,22 @@ void TKlCellStyle::Assign(TKlCellStyle* Source) {
 void TKlCellStyle::Update() {
   if (OwnerItem) OwnerItem->UpdateItem();
 }
+
+TKlCellStyle::~TKlCellStyle() { ReleaseControl(); }
+
+void TKlCellStyle::ReleaseControl() {
+  TKlCellControl* old = control_;
+  if (!old) return;
+  control_ = nullptr;
+  if (old->OwnerStyle == this) old->OwnerStyle = nullptr;
+  IKlTreeHost* tree = OwnerItem ? OwnerItem->Owner() : nullptr;
+  if (tree && tree->VirtualityLevel() == vlNone) old->Free();
+}
+
+void TKlCellStyle::SetControl(TKlCellControl* Value) {
+  if (Value == control_) return;
+  ReleaseControl();
+  control_ = Value;
+  if (control_) control_->OwnerStyle = this;
+  Update();
+}

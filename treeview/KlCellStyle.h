@@ -3,12 +3,32 @@
 // in-place editing. An item owns the styles of its cells.
 #pragma once
 
+#include "Controls.h"
 #include "Graphics.h"
 #include "KlFieldTypes.h"
 
 class TKlTreeItem;
-// A control hosted in a cell; no concrete class of it exists in this system.
-class TKlCellControl;
+class TKlCellStyle;
+
+// A control hosted in a cell: it paints itself into the cell and receives
+// the cell's mouse input (Click, MouseDown, MouseUp, DblClick, MouseMove,
+// Visible and PopupMenu are the control's own). The application supplies
+// the concrete class; none exists in this system.
+class TKlCellControl : public TControl {
+  KL_CLASS(TKlCellControl, TControl)
+ public:
+  explicit TKlCellControl(TComponent* AOwner) : TControl(AOwner) {}
+  // Asked after MouseDown: true lets the press go on to select the row.
+  virtual bool ClickSelectsRow() { return true; }
+  // Draws the control into Rect, the cell shrunk by BorderWidth.
+  virtual void Paint(TCanvas* Canvas, const TRect& Rect) {
+    (void)Canvas;
+    (void)Rect;
+  }
+
+  TKlCellStyle* OwnerStyle = nullptr;  // set by the style that holds the control
+  int BorderWidth = 0;
+};
 
 // DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER
 inline constexpr int KlDefaultCellDrawFlags = 0x8824;
@@ -20,6 +40,8 @@ class TKlCellStyle : public TObject {
   explicit TKlCellStyle(TKlTreeItem* AOwnerItem) : OwnerItem(AOwnerItem) {}
   TKlCellStyle(const TKlCellStyle&) = delete;
   TKlCellStyle& operator=(const TKlCellStyle&) = delete;
+  // Releases the control as SetControl(nil) does.
+  ~TKlCellStyle() override;
 
   // Copies the look and the cell type; Tag, OwnerItem and Control stay.
   // A nil Source does nothing. The Bitmap is shared, not copied.
@@ -28,6 +50,10 @@ class TKlCellStyle : public TObject {
   void Update();
 
   TKlCellControl* Control() const { return control_; }
+  // The old control is destroyed when the style's owner item belongs to a
+  // tree that is not in virtual mode, and only released otherwise (a virtual
+  // tree's styles are scratch records the application refills per cell).
+  void SetControl(TKlCellControl* Value);
 
   int Tag = 0;
   TKlTreeItem* OwnerItem;
@@ -47,6 +73,8 @@ class TKlCellStyle : public TObject {
   bool UseTextBackColor = false;
 
  private:
+  void ReleaseControl();
+
   // Owned while the tree is not in virtual mode; set only through the
   // style's control writer.
   TKlCellControl* control_ = nullptr;

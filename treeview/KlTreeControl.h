@@ -173,6 +173,11 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   int TopIndex() const { return topIndex_; }
   int BottomIndex() const { return bottomIndex_; }
   bool IsEditing();
+  // --- in-place editing (KlTreeEdit.cpp)
+  // Edits the item's cell (SectionIndex -1: the main text) when
+  // DoInplaceEdit is on, cancelling a running edit first.
+  virtual void EditItem(TKlTreeItem* Item, int SectionIndex);
+  void EndEdit(bool Cancel);
   kl::TKlHeaderSection* GetLockedHeaderSection() { return header_->LockedSection(); }
   TKlTreeItem* GetRoot() { return items_->Root(); }
 
@@ -540,7 +545,8 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   void DoVirtualValueNeeded(TKlTreeItem* Item, int SectionIndex, int VarType,
                             Variant& Value) override;
   virtual void DoVirtualStyleNeeded(TKlTreeItem* Item, int SectionIndex, TKlCellStyle* Style);
-  virtual bool DoTryEdit(TKlTreeItem* Item, int SectionIndex, TKlFieldType& CellType);
+  virtual void DoTryEdit(TKlTreeItem* Item, int SectionIndex, TKlFieldType& CellType,
+                         bool& CanEdit);
   virtual void DoInplaceEditorNeeded(TKlTreeItem* Item, int SectionIndex,
                                      TKlFieldType SupposedFieldType, TKlTreeInplaceEditor*& Editor);
   virtual int DoGetPicture(TKlTreeItem* Item);

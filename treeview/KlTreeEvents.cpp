@@ -145,18 +145,6 @@ void TCustomKlTree::DoVirtualValueNeeded(TKlTreeItem* Item, int SectionIndex, in
 void TCustomKlTree::DoVirtualStyleNeeded(TKlTreeItem* Item, int SectionIndex, TKlCellStyle* Style) {
   if (OnVirtualStyleNeeded) OnVirtualStyleNeeded(this, Item, SectionIndex, Style);
 }
-bool TCustomKlTree::DoTryEdit(TKlTreeItem* Item, int SectionIndex, TKlFieldType& CellType) {
-  bool canEdit = true;
-  if (OnTryEdit) OnTryEdit(this, Item, SectionIndex, CellType, canEdit);
-  return canEdit;
-}
-void TCustomKlTree::DoInplaceEditorNeeded(TKlTreeItem* Item, int SectionIndex,
-                                          TKlFieldType SupposedFieldType,
-                                          TKlTreeInplaceEditor*& Editor) {
-  Editor = inplaceManager_->FindEditor(SupposedFieldType);
-  if (OnInplaceEditorNeeded)
-    OnInplaceEditorNeeded(this, Item, SectionIndex, SupposedFieldType, Editor);
-}
 int TCustomKlTree::DoGetPicture(TKlTreeItem* Item) {
   int index = Item->ImageIndex();
   if (OnItemPicDraw) OnItemPicDraw(this, Item, index);

@@ -3,27 +3,75 @@
 #include "KlTreeControl.h"
 
 void TKlTreeInplaceEditor::BeforeDestruction() {
-  // Leave the manager's list while the editor is still whole.
+  // Leave the manager's list and the view while the editor is still whole:
+  // a view that kept a freed editor would call it on its next edit.
   if (tree_) {
-    tree_->InplaceManager()->UnregisterEditor(this);
-    tree_->RemoveFreeNotification(this);
-    tree_ = nullptr;
+    if (tree_->View()->FEditor == this) tree_->View()->EditCancelled();
+    LeaveTree();
   }
   inherited::BeforeDestruction();
+}
+
+void TKlTreeInplaceEditor::LeaveTree() {
+  tree_->InplaceManager()->UnregisterEditor(this);
+  tree_->RemoveFreeNotification(this);
+  tree_ = nullptr;
 }
 
 void TKlTreeInplaceEditor::SetTree(TCustomKlTree* Value) {
   if (Value == tree_) return;
   if (IsShown()) CompleteOperation(false);
-  if (tree_) {
-    tree_->InplaceManager()->UnregisterEditor(this);
-    tree_->RemoveFreeNotification(this);
-  }
+  if (tree_) LeaveTree();
   tree_ = Value;
   if (tree_) {
     tree_->FreeNotification(this);
     tree_->InplaceManager()->RegisterEditor(this);
   }
+}
+
+void TKlTreeInplaceEditor::StartOperation() {
+  PrepareEditor();
+  bool defaultConversion = true;
+  TriggerBeforeOperation(defaultConversion);
+  if (defaultConversion && ValueAsText.empty()) ValueAsText = defaultValueAsText_;
+  ShowEditor();
+  inEdit_ = true;
+}
+
+void TKlTreeInplaceEditor::CompleteOperation(bool Accepted) {
+  inEdit_ = false;
+  bool accepted = Accepted, defaultConversion = true;
+  TriggerAfterOperation(accepted, defaultConversion);
+  RestoreTreeFocus();
+  HandBack(Accepted);
+}
+
+void TKlTreeInplaceEditor::HandBack(bool Accepted) {
+  if (!tree_) return;
+  TKlTreeView* view = tree_->View();
+  if (!view || view->FEditor != this) return;
+  if (Accepted)
+    view->EditAccepted();
+  else
+    view->EditCancelled();
+}
+
+void TKlTreeInplaceEditor::TriggerBeforeOperation(bool& DefaultConversion) {
+  if (OnBeforeOperation) OnBeforeOperation(this, DefaultConversion);
+}
+
+void TKlTreeInplaceEditor::TriggerAfterOperation(bool& Accepted, bool& DefaultConversion) {
+  if (OnAfterOperation) OnAfterOperation(this, Accepted, DefaultConversion);
+}
+
+void TKlTreeInplaceEditor::TriggerValidateResult(bool& InputValid) {
+  if (OnValidateResult) OnValidateResult(this, InputValid);
+}
+
+void TKlTreeInplaceEditor::RestoreTreeFocus() {
+  if (!tree_ || tree_->IsDestroying()) return;
+  TKlTreeView* view = tree_->View();
+  if (view && view->CanFocus() && tree_->CanFocus()) view->SetFocus();
 }
 
 void TKlTreeInplaceEditor::Notification(TComponent* AComponent, TOperation Operation) {

@@ -237,6 +237,8 @@ bool TKlTreeView::ProcessLeftUp(int X, int Y) {
   FLeftPressed = false;
   if (FFrameSelecting) {
     EndFrameSelection();
+    // A cell control that took the press ends it away from itself.
+    CellControlLeftRelease(nullptr, hpNone, -1, TShiftState{}, X, Y);
     return false;
   }
   TKlHitPart part;
@@ -247,8 +249,13 @@ bool TKlTreeView::ProcessLeftUp(int X, int Y) {
     // press's capture ends here since the framework does not see the release.
     FDeferSelection = false;
     SetMouseCapture(false);
+    CellControlLeftRelease(nullptr, hpNone, -1, TShiftState{}, X, Y);
     return false;
   }
+  TLiveToken alive(this);
+  CellControlLeftRelease(item, part, section, KeyboardStateToShiftState(), X, Y);
+  if (!alive) return false;
+  ArmEditOnRelease(item, part, section, TPoint(X, Y));
   return true;
 }
 
@@ -269,6 +276,7 @@ bool TKlTreeView::ProcessLeftDblClick(int X, int Y) {
     item->SetExpanded(expand);
     if (expand) MakeChildrenVisible(item);
   }
+  if (item && CellControlDblClick(item, part, section)) return false;
   FClickItem = nullptr;
   FClickSection = -2;
   FDragOrDblClick = true;
@@ -294,6 +302,8 @@ void TKlTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (part == hpButton && right) part = hpText;
     if (part == hpButton) {
       ToggleByButton(item);
+    } else if (part == hpColumn && CellControlPress(item, section, Button, Shift, X, Y)) {
+      // The cell's control keeps the press from selecting the row.
     } else if (part == hpColumn && !t->header_->Sections()->Item(section)->ClickSelect()) {
       return;
     } else if (left && part != hpCheckBox) {
@@ -373,6 +383,7 @@ void TKlTreeView::CMMouseLeave(TMessage& Message) {
     if (HandleAllocated()) UpdateWindow(Handle());
   }
   FHintItem = nullptr;
+  CellControlLeave();
   inherited::CMMouseLeave(Message);
 }
 

@@ -458,16 +458,7 @@ void TKlTreeView::DrawColumnCell(TCanvas* Canvas, TKlTreeItem* Item, TKlHeaderSe
   } else if (TKlWideStringList* texts = Item->ColumnText(); texts && column < texts->GetCount()) {
     text = S->Password() ? WideString(L"******") : texts->Get(column);
   }
-  TKlCellStyle* style = nullptr;
-  if (Item->UseStyles()) {
-    if (virtualMode) {
-      style = VirtStyle();
-      t->DoVirtualStyleNeeded(Item, k, style);
-    } else {
-      style = column < Item->GetStylesCount() && !S->UseMainStyle() ? Item->GetStyles(column)
-                                                                    : Item->GetMainStyle();
-    }
-  }
+  TKlCellStyle* style = PaintCellStyle(Item, S);
   const bool selected = ShowsSelection(Item) && (k == t->selectColumn_ || t->rowSelect_);
   const bool dropCell = (t->rowSelect_ || k == t->selectColumn_) && DropLook(Item).Colours();
   TKlCellFillInput fin;
@@ -508,10 +499,6 @@ void TKlTreeView::DrawColumnCell(TCanvas* Canvas, TKlTreeItem* Item, TKlHeaderSe
   } else if (style->DrawStyle == KlhsPictureOnly && style->Bitmap) {
     DrawCellPicture(Canvas, style->Bitmap, C);
   }
-}
-
-void TKlTreeView::DrawCellControl(TCanvas*, TKlTreeItem*, TKlCellStyle*, const TRect&) {
-  // No cell control class exists yet; a style holding one paints nothing.
 }
 
 void TKlTreeView::DrawCellPicture(TCanvas* Canvas, TBitmap* Picture, const TRect& C) {

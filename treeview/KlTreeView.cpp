@@ -60,10 +60,6 @@ int TKlTreeView::GetBottomRowForTop(int Index) {
   return KlBottomRowForTop(Model(), ClientHeight(), Index, FRows->Count() > 0);
 }
 
-void TKlTreeView::DoEndEdit(bool Cancel) {
-  if (FEditor) FEditor->CompleteOperation(!Cancel);
-}
-
 int TKlTreeView::RowHeightOf(TKlTreeItem* Item) {
   return FTree->MultilineCount() > 0 ? Item->GetHeight() : FTree->LineHeight();
 }
@@ -193,9 +189,10 @@ void TKlTreeView::ForgetItem(TKlTreeItem* Item) {
   for (TKlTreeItem** p : {&FHintItem, &FHintItemEx, &FDeferItem, &FClickItem, &FTrackItem,
                           &FEditItem, &FDropTarget, &FFrameStartItem, &FFrameEndItem})
     if (*p == Item) *p = nullptr;
-  if (FEditedItem == Item) {
-    DoEndEdit(true);
+  // Deleting any item ends a running edit, discarding it.
+  if (FEditor) {
     FEditedItem = nullptr;
+    DoEndEdit(true);
   }
 }
 

@@ -124,6 +124,53 @@ class TKlTreeView : public TCustomControl {
   int FFrameEndX = 0;
   int FFrameEndOffset = 0;
 
+  // --- in-place editing (KlTreeEdit.cpp)
+  // Starts an edit of the item's cell (-1: the main text); a nil item
+  // raises EKlTreeError. An invisible section, a veto of OnTryEdit or no
+  // editor for the cell stops it quietly.
+  virtual void DoEditItem(TKlTreeItem* Item, int SectionIndex);
+  // The running editor's CompleteOperation hands the edit back here.
+  virtual void EditCancelled();
+  // Writes the editor's value into the edited item (nothing in virtual mode).
+  virtual void EditAccepted();
+  void OnEditTimer(TObject* Sender);
+  // The left release's part of editing: a click on an editable part of an
+  // item (text, column cell, pictures, check box) is recorded, and a second
+  // click on the same item and section (any click with QuickEditMode) arms
+  // the edit timer.
+  void ArmEditOnRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex, TPoint Pos);
+  // The edit rectangle of a cell in view coordinates; may move LeftPosition
+  // so that the cell shows.
+  TRect EditRectOf(TKlTreeItem* Item, kl::TKlHeaderSection* Section);
+
+  // --- cell styles and their controls (KlTreeCellControls.cpp)
+  // The style of a cell for the mouse and editing: the scratch style in
+  // virtual mode, the main style for the main column, else the column's
+  // style when the item has one. Nil when the item does not use styles.
+  TKlCellStyle* GetCellStyle(TKlTreeItem* Item, int SectionIndex);
+  // The painter's style of a column cell: as GetCellStyle, but a section
+  // with UseMainStyle takes the main style.
+  TKlCellStyle* PaintCellStyle(TKlTreeItem* Item, kl::TKlHeaderSection* Section);
+  // Forwarding of the mouse to the control of the column cell (Part hpColumn)
+  // under the pointer. The press: true when the control keeps the press from
+  // selecting the row.
+  bool CellControlPress(TKlTreeItem* Item, int SectionIndex, TMouseButton Button, TShiftState Shift,
+                        int X, int Y);
+  // The left release; a press held by another control ends away from it.
+  void CellControlLeftRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
+                              TShiftState Shift, int X, int Y);
+  // The right release; false when the control's menu popped up, so that the
+  // framework's release handling is skipped.
+  bool CellControlRightRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
+                               TShiftState Shift, int X, int Y);
+  // Double click and move: true when a control took them, so that the
+  // framework's handling is skipped.
+  bool CellControlDblClick(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex);
+  bool CellControlMove(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex, int X, int Y);
+  // Leaving the view: a control holding the press gets its release.
+  void CellControlLeave();
+  TKlCellControl* PressedControl() const { return FPressedControl; }
+
   // Handlers of the tree's custom scroll bars.
   void OnHScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);
   void OnVScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);
@@ -183,6 +230,7 @@ class TKlTreeView : public TCustomControl {
   TBitmap* FPartBitmap = nullptr;
   AnsiString FSearchText;
   bool FEditScrollToggle = false;
+  TKlCellControl* FPressedControl = nullptr;
 
   // --- keyboard navigation and incremental search
   // The item a navigation key moves the focus to (nil: none), its visible
@@ -239,6 +287,12 @@ class TKlTreeView : public TCustomControl {
   // Scrolls a focused item that left the on-screen rows back in, the way Key
   // moves.
   void ScrollToFocused(WORD Key, TKlTreeItem* Target);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Cell controls: the right release and double click, and moves over a
+  // control, which the tree's OnMouseMove then does not see.
+  void WMRButtonUp(TWMRButtonUp& Message) override;
+  void WMRButtonDblClk(TWMRButtonDblClk& Message) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
 
   // --- mouse input
   void WMLButtonDown(TWMLButtonDown& Message) override;
@@ -295,6 +349,22 @@ class TKlTreeView : public TCustomControl {
   void RedrawHotItem(TKlTreeItem* Item);
 
  private:
+  void StartEditTimer(unsigned Interval, TKlTreeItem* Item, int SectionIndex);
+  // The control of a cell that receives the mouse: the style exists, does
+  // not inherit and holds a control (visible unless AnyVisibility).
+  TKlCellControl* LiveControl(TKlCellStyle* Style, bool AnyVisibility = false);
+  // The style a double click or move reaches: the column's own, without the
+  // virtual-mode step.
+  TKlCellStyle* ColumnStyleOf(TKlTreeItem* Item, int SectionIndex);
+  TPoint CellControlPoint(int SectionIndex, int X, int Y, bool RowTop);
+  void SetPressedControl(TKlCellControl* Control);
+  // The pressed control's release away from it, at (-1, -1).
+  void ReleasePressedControl(TMouseButton Button, TKlCellControl* Except);
+  // A release over a column cell: its control gets MouseUp, and Click when
+  // it took the press. The control while it lives, else nil.
+  TKlCellControl* CellControlRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,
+                                     TMouseButton Button, TShiftState Shift, int X, int Y);
+
   // The main column's part painters with the tree's current settings.
   TKlTreePainters& Painters();
 

@@ -745,6 +745,8 @@ class TTestEditor : public TKlTreeInplaceEditor {
   KL_CLASS(TTestEditor, TKlTreeInplaceEditor)
  public:
   using TKlTreeInplaceEditor::TKlTreeInplaceEditor;
+  bool IsShown() override { return false; }
+  void ShowEditor() override {}
 };
 
 TEST_F(TreeControlTest, EditorsRegisterByTypeAndLeaveWhenFreed) {

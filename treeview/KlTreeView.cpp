@@ -275,7 +275,16 @@ void TKlTreeView::WMMouseWheel(TWMMouseWheel& Message) {
 }
 
 void TKlTreeView::Dispatch(TMessage& Message) {
+  LineHintMessage(Message);
   switch (Message.Msg) {
+    case CM_HINTSHOW:
+      inherited::Dispatch(Message);
+      return CMHintShow(Message);
+    case CM_DRAG:
+      // The framework answers the find-target notification without CMDrag.
+      if (Message.WParam == dmFindTarget) return CMDrag(Message.As<TCMDrag>());
+      inherited::Dispatch(Message);
+      return;
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
       return;

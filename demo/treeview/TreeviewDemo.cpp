@@ -5,6 +5,7 @@
 //   treeview_demo.exe 48     the header control
 //   treeview_demo.exe 52     tree rows: stripes, selection, locked column, password, lines
 //   treeview_demo.exe 53     check-box tree: lines, buttons, check and radio boxes, images
+//   treeview_demo.exe 58     a line hint over an entry too long for its column
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -21,7 +22,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
        {"46", "Tree view advanced combo boxes", CreateMainForm<TAdvancedComboForm>},
        {"48", "Tree view header", CreateMainForm<THeaderForm>},
        {"52", "Tree view rows", CreateMainForm<TTreeRowsForm>},
-       {"53", "Tree view check boxes", CreateMainForm<TTreeChecksForm>}},
+       {"53", "Tree view check boxes", CreateMainForm<TTreeChecksForm>},
+       {"58", "Tree view line hints", CreateMainForm<TTreeLineHintsForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlScrollBarUnit, kl::KlHeaderUnit,
        KlTreeUnit});
 }

@@ -3,6 +3,7 @@
 // runs the update bracket whose outermost end does the deferred work once.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "ExtCtrls.h"
@@ -144,7 +145,6 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
 
   // Deferred work of the bracket's end (filled by the layout, sorting and
   // filtering code).
-  void ApplyFilterVisibility() override {}
   virtual void Sort(bool Recursive);
   // Both bars; after a bar's shown state changed the children are arranged
   // again and the pass restarts, at most four times.
@@ -165,6 +165,8 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // --- rows in tree coordinates
   virtual TRect GetItemRect(int RowIndex);
   virtual TKlTreeItem* GetItemAtY(int Y);
+  // The view's hit test at a point of the tree's client area.
+  virtual TKlTreeItem* GetItemAt(int X, int Y, TKlHitPart& Part, int& SectionIndex);
   // Expands the item's ancestors and makes it the top row (the bottom row).
   void EnsureVisible(TKlTreeItem* Item);
   void EnsureVisibleBottom(TKlTreeItem* Item);
@@ -581,11 +583,6 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   void AutoSizeColumn(int SectionIndex) override;
   TSortTypes FieldTypeToSortType(TKlFieldType FieldType) override;
   TKlTreeItem* GetItemFocused() override { return view_->FFocused; }
-  void SetItemFocused(TKlTreeItem* Value) override { DoSetFocused(Value, false); }
-  void DoSetFocused(TKlTreeItem* Value, bool Forced) override;
-  TKlTreeItem* GetSelected() { return view_->FSelected; }
-  void SetSelected(TKlTreeItem* Value) override { view_->FSelected = Value; }
-  int GetSelectedCount() override;
   void SetSelectionChanged() override { selectionChanged_ = true; }
   void BeginEventSuppression() override { ++eventSuppression_; }
   void EndEventSuppression() override { --eventSuppression_; }
@@ -596,7 +593,10 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   TKlTreeItem* ViewSelected() override { return view_->FSelected; }
   void SetViewSelected(TKlTreeItem* Value) override { view_->FSelected = Value; }
   IKlHTMLDataRenderer* Renderer() override { return &rendererAdapter_; }
-  void ViewForgetItem(TKlTreeItem* Item) override { view_->ForgetItem(Item); }
+  void ViewForgetItem(TKlTreeItem* Item) override {
+    if (pendingFocused_ == Item) pendingFocused_ = nullptr;
+    view_->ForgetItem(Item);
+  }
   void RemoveRow(TKlTreeItem* Item) override { view_->FRows->Remove(Item); }
   int VisibleCount() override;
   int SectionCount() override { return header_->Sections()->Count(); }
@@ -614,6 +614,52 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   TKlList* AllItems() override { return allItems_; }
   bool IsLoading() override { return ComponentState().Contains(csLoading); }
   bool IsDestroying() override { return ComponentState().Contains(csDestroying); }
+
+  // --- focus and selection (KlTreeSelection.cpp)
+  // Moves the focus to Item (nil: none). OnChanging may refuse a change that
+  // is not Forced; then the focused item is selected again. With Delayed and
+  // a ChangeDelay, OnItemFocused waits for the change timer. True when the
+  // focus moved.
+  virtual bool DoSetFocusedEx(TKlTreeItem* Item, bool Forced, bool Delayed);
+  void DoSetFocused(TKlTreeItem* Value, bool Forced) override;
+  void SetItemFocused(TKlTreeItem* Value) override { DoSetFocused(Value, false); }
+  // The selected item: the single selection, or the anchor of a range with
+  // MultiSelect. Writing it without MultiSelect focuses the item.
+  TKlTreeItem* GetSelected();
+  void SetSelected(TKlTreeItem* Value) override;
+  int GetSelectedCount() override;
+  // The selected item after Previous (nil: the first), in selection order.
+  virtual TKlTreeItem* GetNextSelected(TKlTreeItem* Previous);
+  // List becomes the selected items.
+  virtual void AllSelected(TKlList* List);
+  // The operations below do nothing without MultiSelect. IncludeHidden takes
+  // items inside collapsed branches and items the filter hides too.
+  virtual void SelectAll();
+  virtual void SelectAllEx(bool IncludeHidden);
+  virtual void InvertSelection();
+  virtual void InvertSelectionEx(bool IncludeHidden);
+  // Items the filter hides stay selected unless IncludeHidden.
+  virtual void DeselectAll();
+  virtual void DeselectAllEx(bool IncludeHidden);
+  // Selects the items from From to To in the list of all items (nil: the
+  // first item), disabled ones only with IncludeDisabled or IgnoreEnabled.
+  virtual void SelectRange(TKlTreeItem* From, TKlTreeItem* To);
+  virtual void SelectRangeEx(TKlTreeItem* From, TKlTreeItem* To, bool IncludeDisabled);
+  // As SelectRangeEx; while the filter applies (FilteredVisibility without
+  // IncludeHidden) only shown items, and the higher end is left out.
+  virtual void SelectRange2(TKlTreeItem* From, TKlTreeItem* To, bool IncludeHidden);
+  virtual void SelectRange2Ex(TKlTreeItem* From, TKlTreeItem* To, bool IncludeHidden,
+                              bool IncludeDisabled);
+  // Moves focus, selection, hot item and drop target off items the filter
+  // hides; handlers cannot refuse its moves.
+  void ApplyFilterVisibility() override;
+
+ private:
+  void WalkItems(bool SkipHidden, bool SkipCollapsed,
+                 const std::function<void(TKlTreeItem*)>& Step);
+  void SelectItems(bool SkipHidden, bool SkipCollapsed, bool Invert);
+  bool MaySelect(TKlTreeItem* Item, bool IncludeDisabled);
+  void SelectForced(TKlTreeItem* Item);
 
  protected:
   friend class TKlTreeView;

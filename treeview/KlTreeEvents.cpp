@@ -7,9 +7,10 @@
 // Dispatchers: each fires its event when a handler is assigned and otherwise
 // answers the default.
 
+// While focus and selection move off deleted items nobody is asked.
 bool TCustomKlTree::DoChanging(TKlTreeItem* Item) {
   bool allow = true;
-  if (OnChanging) OnChanging(this, Item, allow);
+  if (OnChanging && eventSuppression_ == 0) OnChanging(this, Item, allow);
   return allow;
 }
 void TCustomKlTree::DoItemChange(TKlTreeItem* Item, TItemChangeMode ChangeMode) {
@@ -31,10 +32,10 @@ void TCustomKlTree::DoItemChecked(TKlTreeItem* Item) {
   if (OnItemChecked) OnItemChecked(this, Item);
 }
 void TCustomKlTree::DoItemFocused() {
-  if (OnItemFocused) OnItemFocused(this);
+  if (OnItemFocused && !IsDestroying() && eventSuppression_ == 0) OnItemFocused(this);
 }
 void TCustomKlTree::DoItemSelectedChange(TKlTreeItem* Item) {
-  if (OnItemSelectedChange) OnItemSelectedChange(this, Item);
+  if (OnItemSelectedChange && !IsDestroying()) OnItemSelectedChange(this, Item);
 }
 void TCustomKlTree::DoItemDeletion(TKlTreeItem* Item) {
   if (OnItemDeletion) OnItemDeletion(this, Item);

@@ -148,6 +148,13 @@ class TKlTreeItem : public TPersistent {
   uint16_t StateWord() const { return state_; }
   bool GetSelected() const { return selectedMark_ != 0; }
   void SetSelected(bool Value);
+  // The focus and selection marks as the tree sets them: no event, no
+  // selection list, no redraw.
+  void SetFocusedState(bool Value) { SetStateBit(isFocused, Value); }
+  void SetSelectedState(bool Value) {
+    SetStateBit(isSelected, Value);
+    selectedMark_ = Value ? 1 : 0;
+  }
   bool GetExpanded() const { return GetState(isExpanded); }
   void SetExpanded(bool Value);
   bool GetFullyExpanded();

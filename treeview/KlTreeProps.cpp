@@ -528,12 +528,6 @@ void TCustomKlTree::ImageFormChange(TObject*) {
   if (HandleAllocated()) Invalidate();
 }
 
-void TCustomKlTree::ChangeTimerFired(TObject*) {
-  changeTimer_->SetEnabled(false);
-  pendingFocused_ = nullptr;
-  DoItemFocused();
-}
-
 void TCustomKlTree::ApplyFontToItems() {
   Perform(CM_FONTCHANGED, 0, 0);
   if (!IsLoading()) RefreshHTMLItems();
@@ -606,13 +600,6 @@ int TCustomKlTree::CompareItemValues(TKlTreeItem* Item1, TKlTreeItem* Item2, int
 
 TSortTypes TCustomKlTree::FieldTypeToSortType(TKlFieldType FieldType) {
   return KlFieldTypeToSortType(FieldType);
-}
-
-void TCustomKlTree::DoSetFocused(TKlTreeItem* Value, bool) { view_->FFocused = Value; }
-
-int TCustomKlTree::GetSelectedCount() {
-  if (multiSelect_) return selection_->Count();
-  return view_->FSelected ? 1 : 0;
 }
 
 int TCustomKlTree::SectionLeft(int SectionIndex) {

@@ -10,7 +10,12 @@
 TKlTreeView::TKlTreeView(TComponent* AOwner) : TCustomControl(AOwner) {
   FTree = As<TCustomKlTree>(AOwner);
   if (!FTree) InvalidCastError(&TComponent::StaticClass(), &TCustomKlTree::StaticClass());
-  SetControlStyle(TControlStyle{csOpaque, csDisplayDragImage});
+  // Added to the default style: presses capture the mouse and give clicks
+  // and double clicks.
+  TControlStyle style = ControlStyle();
+  style.Include(csOpaque);
+  style.Include(csDisplayDragImage);
+  SetControlStyle(style);
   FBkgndBitmap = Create<TBitmap>();
   FRows = Create<TKlList>();
   FContentWidth = -1;
@@ -256,11 +261,13 @@ void TKlTreeView::MouseWheelMsg(TMessage& Message) {
     page = std::max(GetBottomRowForTop(FTree->topIndex_) - FTree->topIndex_, page);
   int steps = KlWheelSteps(delta, WheelScrollLines(), page);
   if (steps != 0) {
-    // During a frame selection the frame follows the rows (frame selection
-    // code); the rows move the same way.
-    FTree->SetVPosition(FTree->topIndex_ - steps);
     POINT p{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
-    SyntheticMouseMove(p);
+    if (FFrameSelecting) {
+      WheelFrameSelection(steps, p);
+    } else {
+      FTree->SetVPosition(FTree->topIndex_ - steps);
+      SyntheticMouseMove(p);
+    }
   }
   Message.Result = 1;
 }
@@ -304,6 +311,11 @@ void TKlTreeView::Dispatch(TMessage& Message) {
         TMessage m = Message;
         Controls(i)->WindowProc()(m);
       }
+      return;
+    case CM_DEACTIVATE:
+      inherited::Dispatch(Message);
+      // Selected rows take the hidden-selection colours.
+      if (FTree->hideSelection_ && HandleAllocated()) Invalidate();
       return;
     case CM_SYSCOLORCHANGE:
       inherited::Dispatch(Message);

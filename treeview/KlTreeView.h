@@ -13,6 +13,7 @@
 #include "KlHintWnd.h"
 #include "KlList.h"
 #include "KlScrollBar.h"
+#include "KlTreeHitTest.h"
 #include "KlTreePaintRules.h"
 #include "KlTreeRows.h"
 
@@ -93,6 +94,35 @@ class TKlTreeView : public TCustomControl {
   void ForgetItem(TKlTreeItem* Item);
   // The summed height of the on-screen rows.
   int GetRowsHeight();
+  // Selects one item as a click does: with MultiSelect the item's selection
+  // toggles under the level rules (nil: nothing); without it the item
+  // becomes the single selection and the anchor.
+  void DoSetSelected(TKlTreeItem* Item);
+
+  // --- mouse input and selection
+  // The hit test at view (X, Y): the row's item (nil below the rows) and the
+  // part under the point; SectionIndex stays as it was outside every column.
+  virtual TKlTreeItem* GetItemAt(int X, int Y, TKlHitPart& Part, int& SectionIndex);
+  // The tree's settings as the hit test reads them.
+  TKlHitSettings HitSettings();
+  // After an expansion by the user: scrolls down by whole rows until the
+  // item's children fit, never past the item itself.
+  void MakeChildrenVisible(TKlTreeItem* Item);
+  // The selection change a press on a selected item left for the release.
+  void DoDeferredSelection();
+  // The check box's next state at a release over it, with its events.
+  void ToggleCheckBox(TKlTreeItem* Item);
+  // Frame selection.
+  bool FrameSelecting() const { return FFrameSelecting; }
+  void EndFrameSelection();
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Takes the focus only when the view can take it.
+  void SetFocus() override;
+  int FFrameStartX = 0;       // content x
+  int FFrameStartOffset = 0;  // y inside the start item's row
+  int FFrameEndX = 0;
+  int FFrameEndOffset = 0;
 
   // Handlers of the tree's custom scroll bars.
   void OnHScroll(TObject* Sender, kl::TKlScrollCode ScrollCode, int& ScrollPos, bool& DoChange);
@@ -233,6 +263,60 @@ class TKlTreeView : public TCustomControl {
   void CMHintShow(TMessage& Message);
   // Hot tracking and hints follow the rows after a scroll.
   void SyntheticMouseMove(POINT ScreenPoint);
+
+  // --- mouse input
+  void WMLButtonDown(TWMLButtonDown& Message) override;
+  void WMRButtonDown(TWMRButtonDown& Message) override;
+  void WMLButtonUp(TWMLButtonUp& Message) override;
+  void WMLButtonDblClk(TWMLButtonDblClk& Message) override;
+  void WMMouseMove(TWMMouseMove& Message) override;
+  void WMCancelMode(TWMCancelMode& Message) override;
+  void CMMouseLeave(TMessage& Message) override;
+  void WMSetFocus(TWMSetFocus& Message) override;
+  void WMKillFocus(TWMKillFocus& Message) override;
+  void DoEnter() override;
+  void DoExit() override;
+  // The steps of a press before the framework's own handling.
+  void ProcessLeftDown(int X, int Y);
+  void ProcessRightDown();
+  // False: the framework does not see the release (a frame selection ended,
+  // or a disabled item lies under it).
+  bool ProcessLeftUp(int X, int Y);
+  // False: the framework does not see the double click.
+  bool ProcessLeftDblClick(int X, int Y);
+  // What a move does besides the framework's move events.
+  void ProcessMouseMove(TShiftState Shift, int X, int Y);
+  // The selection rules of a left and of a right press on Item at Part.
+  void LeftPressSelection(TKlTreeItem* Item, TKlHitPart Part, TShiftState Shift);
+  void RightPressSelection(TKlTreeItem* Item, TKlHitPart Part, TShiftState Shift);
+  // The presses that change the selection: on the row's parts, or anywhere
+  // on it with RowSelect.
+  bool SelectsRow(TKlHitPart Part);
+  // smUsual multi-selection before a press moves the focus: a plain press
+  // clears the selection, Shift selects the range from the kept anchor.
+  void ApplyUsualPress(TKlTreeItem* Item, TShiftState Shift);
+  void ApplyAnchorRule(TKlTreeItem* Item, TShiftState Shift);
+  // Fires OnAfterSelectionChange once when the press changed the selection.
+  void SelectionChangeDone();
+  // The expand button: collapse or expand the item and show its children.
+  void ToggleByButton(TKlTreeItem* Item);
+  void StopEditTimer();
+  void StartFrameSelection(int X, int Y);
+  // The wheel during a frame selection: the rows scroll under the frame,
+  // whose moving corner follows the cursor (screen point).
+  void WheelFrameSelection(int Steps, POINT ScreenPoint);
+  void MoveFrameSelection(int X, int Y);
+  // The frame's moving corner goes to (X, Y) of the client area and the
+  // framed items follow.
+  void FollowFrameCorner(int X, int Y);
+  void UpdateFrameItems();
+  // Draws the frame in exclusive-or mode: drawing it again erases it.
+  void DrawFrame();
+  int FrameCornerY(TKlTreeItem* Item, int Offset, TKlTreeItem* Other);
+  // The row under client y, the last row below them (nil without rows).
+  TKlTreeItem* RowOrLastAtY(int Y);
+  void HotTrack(int Y);
+  void RedrawHotItem(TKlTreeItem* Item);
 
  private:
   // The main column's part painters with the tree's current settings.

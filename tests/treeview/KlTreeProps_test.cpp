@@ -379,10 +379,9 @@ TEST_F(TreePropsTest, MultiSelectOffKeepsOnlyTheFocusedItemSelected) {
   TKlTreeItem* b = t->Items()->AddChild(nullptr, L"b");
   TKlTreeItem* c = t->Items()->AddChild(nullptr, L"c");
   TKlTreeItem* d = t->Items()->AddChild(nullptr, L"d");
+  t->DoSetFocused(b, true);  // focusing selects it
   a->SetSelected(true);
-  b->SetSelected(true);
   c->SetSelected(true);
-  t->DoSetFocused(b, true);
   ASSERT_EQ(t->GetSelectedCount(), 3);
   t->SetMultiSelect(false);
   for (TKlTreeItem* i : {a, c, d}) {

@@ -50,19 +50,9 @@ void TKlTreeView::OnLineHintTimer(TObject*) {
 }
 
 TKlTreeItem* TKlTreeView::HintItemAt(int X, int Y, int& SectionIndex) {
-  SectionIndex = -1;
-  TKlTreeItem* item = GetItemAtY(Y);
-  if (!item) return nullptr;
-  if (!FTree->ShowColumns()) return X + FTree->LeftPosition() < item->TextRight ? item : nullptr;
-  kl::TKlHeaderSections* sections = FHeader->Sections();
-  for (int i = 0; i < sections->Count(); ++i) {
-    TKlHeaderSection* s = sections->Item(i);
-    if (s->Visible() && X >= SectionViewLeft(s) && X < SectionViewRight(s)) {
-      SectionIndex = s->Index();
-      return item;
-    }
-  }
-  return nullptr;
+  TKlHitPart part = hpNone;
+  TKlTreeItem* item = GetItemAt(X, Y, part, SectionIndex);
+  return part == hpNone ? nullptr : item;
 }
 
 // The horizontal correction of a main column locked against scrolling.

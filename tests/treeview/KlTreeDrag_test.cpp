@@ -157,13 +157,15 @@ class TreeDragTest : public TreeHintTest {
 
 TEST_F(TreeDragTest, FivePixelsStartAFrameworkDragFourNothing) {
   Rows(3);
-  Row(0)->SetSelected(true);
   tree->OnEndDrag = TEndDragEvent(&sink, &TSink::EndDrag);
-  Press(6, RowY(0));
-  EXPECT_FALSE(view->DragStartMouseMove(10, RowY(0)));
+  Mouse(WM_LBUTTONDOWN, 6, RowY(0), MK_LBUTTON);
+  ASSERT_TRUE(Row(0)->GetSelected());
+  Mouse(WM_MOUSEMOVE, 10, RowY(0), MK_LBUTTON);
   EXPECT_FALSE(view->Dragging());
-  EXPECT_TRUE(view->DragStartMouseMove(9, RowY(0) + 4));
+  EXPECT_FALSE(view->FFrameSelecting);
+  Mouse(WM_MOUSEMOVE, 9, RowY(0) + 4, MK_LBUTTON);
   EXPECT_TRUE(view->Dragging());
+  EXPECT_FALSE(view->FFrameSelecting);
   EXPECT_TRUE(view->FDragOrDblClick);
   ASSERT_TRUE(Is<TKlTreeDragObject>(DragObject()));
   EXPECT_EQ(static_cast<TKlTreeDragObject*>(DragObject())->Control(), tree);
@@ -172,14 +174,21 @@ TEST_F(TreeDragTest, FivePixelsStartAFrameworkDragFourNothing) {
   EXPECT_EQ(sink.ends, 1) << "the tree hears of the end";
 }
 
-TEST_F(TreeDragTest, NoDragWithoutSelectionOrDragAllowedOrAPart) {
+TEST_F(TreeDragTest, WithoutDragAllowedFivePixelsStartAFrameSelection) {
+  Rows(3);
+  tree->SetDragAllowed(false);
+  Mouse(WM_LBUTTONDOWN, 6, RowY(0), MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, 9, RowY(0) + 4, MK_LBUTTON);
+  EXPECT_FALSE(view->Dragging());
+  EXPECT_TRUE(view->FFrameSelecting);
+  Mouse(WM_LBUTTONUP, 9, RowY(0) + 4);
+}
+
+TEST_F(TreeDragTest, NoDragWithoutSelectionOrAPartOrAPress) {
   Rows(3);
   Press(6, RowY(0));
   EXPECT_FALSE(view->DragStartMouseMove(6, RowY(0) + 6)) << "no selection";
   Row(0)->SetSelected(true);
-  tree->SetDragAllowed(false);
-  EXPECT_FALSE(view->DragStartMouseMove(6, RowY(0) + 6));
-  tree->SetDragAllowed(true);
   EXPECT_FALSE(view->DragStartMouseMove(40, RowY(5))) << "below the rows";
   view->FLeftPressed = false;
   EXPECT_FALSE(view->DragStartMouseMove(6, RowY(0) + 6)) << "no press";
@@ -193,8 +202,8 @@ TEST_F(TreeDragTest, OleDragsRunTheLoopOnlyWithDataAndSource) {
   tree->OnOleDragStart = TOleDragStartEvent(&sink, &TSink::OleStart);
   tree->OnOleDragFinish = TOleDragFinishEvent(&sink, &TSink::OleFinish);
   sink.giveData = false;
-  Press(6, RowY(0));
-  EXPECT_TRUE(view->DragStartMouseMove(6, RowY(0) + 5));
+  Mouse(WM_LBUTTONDOWN, 6, RowY(0), MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, 6, RowY(0) + 5, MK_LBUTTON);
   EXPECT_EQ(sink.starts, 1);
   EXPECT_EQ(view->loops, 0);
   EXPECT_TRUE(sink.finishes.empty());
@@ -208,8 +217,8 @@ TEST_F(TreeDragTest, OleDragsRunTheLoopOnlyWithDataAndSource) {
     Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     return DRAGDROP_S_DROP;
   };
-  Press(6, RowY(0));
-  view->DragStartMouseMove(6, RowY(0) + 5);
+  Mouse(WM_LBUTTONDOWN, 6, RowY(0), MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, 6, RowY(0) + 5, MK_LBUTTON);
   EXPECT_EQ(view->loops, 1);
   EXPECT_EQ(offered, static_cast<DWORD>(DROPEFFECT_COPY | DROPEFFECT_MOVE));
   ASSERT_EQ(sink.finishes.size(), 1u);
@@ -217,6 +226,7 @@ TEST_F(TreeDragTest, OleDragsRunTheLoopOnlyWithDataAndSource) {
   EXPECT_EQ(sink.lastResult, DRAGDROP_S_DROP);
   EXPECT_EQ(sink.object.refs, 1u);
   EXPECT_FALSE(view->Dragging());
+  EXPECT_FALSE(view->FFrameSelecting);
 }
 
 TEST_F(TreeDragTest, TheDragObjectsCursors) {
@@ -445,10 +455,10 @@ TEST_F(TreeDragTest, MovesBetweenItemsGiveTheItemsHintOrTheTrees) {
   Paint();
   tree->SetHint("tree hint");
   ASSERT_FALSE(view->ShowHint());
-  view->ItemHintMouseMove(5, RowY(1));
+  Mouse(WM_MOUSEMOVE, 5, RowY(1));
   EXPECT_EQ(view->Hint(), "second's hint");
   EXPECT_EQ(Application->Hint(), "second's hint");
-  view->ItemHintMouseMove(5, RowY(2));
+  Mouse(WM_MOUSEMOVE, 5, RowY(2));
   EXPECT_EQ(view->Hint(), "tree hint");
   EXPECT_EQ(Application->Hint(), "tree hint");
   Application->SetHint("");

@@ -153,10 +153,18 @@ TEST_F(TreeHintTest, ModeNoneNeverArmsTheTimerAndModeAllShowsFittingTexts) {
   Add(L"a");
   Paint();
   tree->SetLineHintMode(shmNone);
-  view->LineHintMouseMove(5, RowY(0));
+  Mouse(WM_MOUSEMOVE, 5, RowY(0));
   EXPECT_TRUE(!view->FHintTimer || !view->FHintTimer->Enabled());
   tree->SetLineHintMode(shmAll);
-  RestAt(view, 5, RowY(0));
+  const int saved = Application->HintShortPause();
+  for (int pause : {70, 0}) {
+    Application->SetHintShortPause(pause);
+    Mouse(WM_MOUSEMOVE, 6 + pause, RowY(0));
+    ASSERT_TRUE(view->FHintTimer && view->FHintTimer->Enabled());
+    EXPECT_EQ(view->FHintTimer->Interval(), pause ? pause : 1000);
+  }
+  Application->SetHintShortPause(saved);
+  view->OnLineHintTimer(view->FHintTimer);
   EXPECT_TRUE(HintShown());
 }
 
@@ -189,11 +197,16 @@ TEST_F(TreeHintHidingTest, AMoveToAnotherRowHidesAndAMoveWithinTheItemKeeps) {
   EXPECT_FALSE(HintShown());
 }
 
-TEST_F(TreeHintHidingTest, WithoutHideHintOnMoveAMoveKeepsTheHint) {
+TEST_F(TreeHintHidingTest, WithoutHideHintOnMoveOnlyAnotherRowHides) {
   tree->SetHideHintOnMove(false);
   ShowOnFirst();
-  Mouse(WM_MOUSEMOVE, 9, RowY(1));
+  Mouse(WM_MOUSEMOVE, 9, RowY(4));  // below the rows
   EXPECT_EQ(view->FHintItem, first);
+  EXPECT_TRUE(HintShown());
+  // Another row arms the timer for itself, and that hides the hint.
+  Mouse(WM_MOUSEMOVE, 9, RowY(1));
+  EXPECT_FALSE(view->FHintItem);
+  EXPECT_TRUE(view->FHintTimer->Enabled());
 }
 
 TEST_F(TreeHintHidingTest, KeysCommandsActivationAndNonClientMovesHide) {

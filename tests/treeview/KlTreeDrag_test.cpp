@@ -464,4 +464,34 @@ TEST_F(TreeDragTest, MovesBetweenItemsGiveTheItemsHintOrTheTrees) {
   Application->SetHint("");
 }
 
+TEST_F(TreeDragTest, WithHintsOnTheHintFollowsThePointerFromItemToItem) {
+  Rows(3);
+  Row(1)->SetHint(L"first hint");
+  Row(2)->SetHint(L"second hint");
+  Paint();
+  form->SetLeft(0);
+  form->SetTop(0);
+  form->Show();
+  tree->SetShowHint(true);
+  ASSERT_TRUE(view->ShowHint());
+  const bool savedShow = Application->ShowHint();
+  Application->SetShowHint(true);
+  Mouse(WM_MOUSEMOVE, 5, RowY(1));  // the framework's hint now waits for the view
+  THintInfo info;
+  info.CursorPos = TPoint(5, RowY(1));
+  view->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  ASSERT_EQ(view->FHintItemEx, Row(1));
+  Mouse(WM_MOUSEMOVE, 5, RowY(2));
+  THintWindow* hint = Application->HintWindow();
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(IsWindowVisible(hint->Handle()));
+  EXPECT_EQ(view->FHintItemEx, Row(2));
+  EXPECT_EQ(hint->Caption(), "second hint");
+  RECT r;
+  GetWindowRect(hint->Handle(), &r);
+  EXPECT_GE(r.top, view->ClientToScreen(TPoint(5, RowY(2))).Y) << "at the pointer";
+  Application->CancelHint();
+  Application->SetShowHint(savedShow);
+}
+
 }  // namespace tree_drag_test

@@ -226,6 +226,7 @@ void TKlTreeView::WMLButtonDown(TWMLButtonDown& Message) {
 
 void TKlTreeView::WMRButtonDown(TWMRButtonDown& Message) {
   StopEditTimer();
+  HideLineHint();
   EndFrameSelection();
   ProcessRightDown();
   inherited::WMRButtonDown(Message);
@@ -372,6 +373,7 @@ void TKlTreeView::CMMouseLeave(TMessage& Message) {
     if (HandleAllocated()) UpdateWindow(Handle());
   }
   FHintItem = nullptr;
+  HideLineHint();
   inherited::CMMouseLeave(Message);
 }
 

@@ -189,6 +189,7 @@ TKlCellStyle* TKlTreeView::VirtStyle() {
 }
 
 void TKlTreeView::ForgetItem(TKlTreeItem* Item) {
+  if (Item == FHintItem) HideLineHint();
   for (TKlTreeItem** p : {&FHintItem, &FHintItemEx, &FDeferItem, &FClickItem, &FTrackItem,
                           &FEditItem, &FDropTarget, &FFrameStartItem, &FFrameEndItem})
     if (*p == Item) *p = nullptr;

@@ -230,6 +230,23 @@ TEST_F(TreeHintHidingTest, KeysCommandsActivationAndNonClientMovesHide) {
   EXPECT_TRUE(HintShown());
 }
 
+TEST_F(TreeHintHidingTest, LeavingTheViewARightPressOrDeletingTheItemHides) {
+  ShowOnFirst();
+  view->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(HintShown());
+  ShowOnFirst();
+  Mouse(WM_RBUTTONDOWN, 5, RowY(0), MK_RBUTTON);  // over the hinted item itself
+  Mouse(WM_RBUTTONUP, 5, RowY(0));
+  EXPECT_FALSE(HintShown());
+  ShowOnFirst();
+  {
+    TKlTreeUpdateBracket b(tree);
+    first->Delete();
+  }
+  EXPECT_FALSE(view->FHintItem);
+  EXPECT_FALSE(HintShown());
+}
+
 TEST_F(TreeHintHidingTest, OnTimerTheHintGoesAfterTheApplicationsHidePause) {
   tree->SetHideHintOnTimer(true);
   tree->SetLineHintTimeout(0);

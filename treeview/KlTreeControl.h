@@ -85,7 +85,14 @@ using TItemDrawEvent = TEvent<void(TObject* Sender, TKlTreeItem* Item, TCanvas* 
                                    const TRect& R, int SectionIndex)>;
 using TItemPostDrawEvent = TEvent<void(TObject* Sender, TCanvas* Canvas, TKlTreeItem* Item,
                                        const TRect& ItemRect, bool& DrawFocusRect)>;
-using TOleDragEvent = TEvent<void(TObject* Sender)>;
+using TOleDragStartEvent = TEvent<void(TObject* Sender, IDataObject*& dataObj,
+                                       IDropSource*& dropSource, kl::TDragTypes& dwOKEffects)>;
+using TOleDragFinishEvent = TEvent<void(TObject* Sender, kl::TDragType dwEffect, HRESULT Result)>;
+using TOnShowHintEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, kl::TKlHeaderSection* Section, WideString& Text,
+                THintWindow* HintWindow, TPoint& MousePos, bool& DoShowHint)>;
+using TDragTargetChangeEvent =
+    TEvent<void(TObject* Sender, TKlTreeItem* Item, const TRect& ItemRect, int X, int Y)>;
 // The three events no published property reaches.
 using TKlUnassignedEvent1 = TEvent<void(TObject* Sender, int Value)>;
 using TKlUnassignedEvent2 = TEvent<void(TObject* Sender, TKlTreeItem* Item, int Value, bool& Flag)>;
@@ -483,7 +490,10 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   THeaderSectionNotifyEvent OnHeaderSectionExpand, OnHeaderSectionCollapse;
   THeaderMeasureEvent OnHeaderSectionMeasure;
   TMeasureItemPartEvent OnMeasureItemPart;
-  TOleDragEvent OnOleDragFinish, OnOleDragStart, OnOleTargetDrag, OnOleTargetDrop;
+  TOleDragFinishEvent OnOleDragFinish;
+  TOleDragStartEvent OnOleDragStart;
+  kl::TTargetDragEvent OnOleTargetDrag;
+  kl::TTargetDropEvent OnOleTargetDrop;
   TInplaceEditorNeededEvent OnInplaceEditorNeeded;
   kl::TKlHTMLImageNeededEvent OnHTMLImageNeeded;
   TVirtualTextNeededEvent OnVirtualTextNeeded;
@@ -535,10 +545,15 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   virtual void DoItemDraw(TKlTreeItem* Item, TCanvas* Surface, const TRect& R, int SectionIndex);
   virtual void DoItemPostDraw(TCanvas* Canvas, TKlTreeItem* Item, const TRect& ItemRect,
                               bool& DrawFocusRect);
-  virtual void DoOleTargetDrag();
-  virtual void DoOleTargetDrop();
-  virtual void DoOleDragStart();
-  virtual void DoOleDragFinish();
+  // OLE drags over the view, in tree coordinates.
+  virtual void DoOleTargetDrag(TDragState State, kl::TOleDragObject* Source, TShiftState Shift,
+                               int X, int Y, kl::TDragType& DragType);
+  virtual void DoOleTargetDrop(kl::TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                               kl::TDragType& DragType);
+  // The handler hands over one reference to each object it supplies.
+  virtual void DoOleDragStart(IDataObject*& DataObj, IDropSource*& DropSource,
+                              kl::TDragTypes& OkEffects);
+  virtual void DoOleDragFinish(kl::TDragType Effect, HRESULT Result);
   virtual void DoAfterSelectionChange();
   WideString DoVirtualTextNeeded(TKlTreeItem* Item, int SectionIndex) override;
   WideString DoVirtualHintNeeded(TKlTreeItem* Item) override;
@@ -967,7 +982,40 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   bool ignoreEnabled_ = false;
   int inplaceEditorDelay_ = 500;
   bool headerUseTreeFont_ = true, keepSelectionWithinLevel_ = false, autoCollapse_ = false;
+
+  // --- line hints and drag and drop (KlTreeHints.cpp, KlTreeDrag.cpp)
+ public:
+  TOnShowHintEvent OnShowLineHint;
+  TDragTargetChangeEvent OnDragTargetChange;
+  virtual void DoShowLineHint(TKlTreeItem* Item, kl::TKlHeaderSection* Section, WideString& Text,
+                              THintWindow* HintWindow, TPoint& MousePos, bool& DoShowHint);
+  // The framework drag object of the drag over the view; nil otherwise.
+  TDragObject* CurrentDragObject() const { return currentDragObject_; }
+  void SetCurrentDragObject(TDragObject* Value) { currentDragObject_ = Value; }
+  // The view's drag image stands for the tree's drags.
+  TDragImageList* GetDragImages() override;
+  // The view hears of the end of the tree's drags too.
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+
+ private:
+  TDragObject* currentDragObject_ = nullptr;
 };
+
+// The drag object of framework drags started in a tree: the tree's own drop
+// cursors. The drag frees it once it has finished (the framework's drag loop
+// still asks the object after its Finished, so it cannot free itself there).
+class TKlTreeDragObject : public TDragControlObject {
+  KL_CLASS(TKlTreeDragObject, TDragControlObject)
+ public:
+  using TDragControlObject::TDragControlObject;
+  TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+  bool AutoFree() const override { return true; }
+};
+
+// The drag kind of an OLE drag loop's effect: move over link over copy.
+kl::TDragType KlDropEffectToDragType(DWORD Effect);
+// The effect bits of the allowed kinds: copy 1, move 2, link 4.
+DWORD KlDragTypesToDropEffects(kl::TDragTypes Types);
 
 #undef KL_TREE_STORED
 

@@ -112,17 +112,27 @@ void TCustomKlTree::DoItemPostDraw(TCanvas* Canvas, TKlTreeItem* Item, const TRe
                                    bool& DrawFocusRect) {
   if (OnItemPostDraw) OnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
 }
-void TCustomKlTree::DoOleTargetDrag() {
-  if (OnOleTargetDrag) OnOleTargetDrag(this);
+void TCustomKlTree::DoOleTargetDrag(TDragState State, kl::TOleDragObject* Source, TShiftState Shift,
+                                    int X, int Y, kl::TDragType& DragType) {
+  if (OnOleTargetDrag)
+    OnOleTargetDrag(this, State, Source, Shift, X + view_->Left(), Y + view_->Top(), DragType);
 }
-void TCustomKlTree::DoOleTargetDrop() {
-  if (OnOleTargetDrop) OnOleTargetDrop(this);
+void TCustomKlTree::DoOleTargetDrop(kl::TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                                    kl::TDragType& DragType) {
+  if (OnOleTargetDrop)
+    OnOleTargetDrop(this, Source, Shift, X + view_->Left(), Y + view_->Top(), DragType);
 }
-void TCustomKlTree::DoOleDragStart() {
-  if (OnOleDragStart) OnOleDragStart(this);
+void TCustomKlTree::DoOleDragStart(IDataObject*& DataObj, IDropSource*& DropSource,
+                                   kl::TDragTypes& OkEffects) {
+  if (OnOleDragStart) OnOleDragStart(this, DataObj, DropSource, OkEffects);
 }
-void TCustomKlTree::DoOleDragFinish() {
-  if (OnOleDragFinish) OnOleDragFinish(this);
+void TCustomKlTree::DoOleDragFinish(kl::TDragType Effect, HRESULT Result) {
+  if (OnOleDragFinish) OnOleDragFinish(this, Effect, Result);
+}
+void TCustomKlTree::DoShowLineHint(TKlTreeItem* Item, kl::TKlHeaderSection* Section,
+                                   WideString& Text, THintWindow* HintWindow, TPoint& MousePos,
+                                   bool& DoShowHint) {
+  if (OnShowLineHint) OnShowLineHint(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
 }
 void TCustomKlTree::DoAfterSelectionChange() {
   if (OnAfterSelectionChange) OnAfterSelectionChange(this);
@@ -178,14 +188,22 @@ void TCustomKlTree::ViewClick(TObject*) {
 void TCustomKlTree::ViewDblClick(TObject*) {
   if (OnDblClick) OnDblClick(this);
 }
+// The tree's handlers see the tree where the view or a tree's drag object
+// stands for it.
+static TObject* ReportedSource(TObject* Source, TKlTreeView* View, TCustomKlTree* Tree) {
+  if (Source == View) return Tree;
+  if (auto* drag = dynamic_cast<TKlTreeDragObject*>(Source)) return drag->Control();
+  return Source;
+}
+
 void TCustomKlTree::ViewDragDrop(TObject*, TObject* Source, int X, int Y) {
-  if (Source == view_) Source = this;
+  Source = ReportedSource(Source, view_, this);
   if (OnDragDrop) OnDragDrop(this, Source, X + view_->Left(), Y + view_->Top());
 }
 void TCustomKlTree::ViewDragOver(TObject*, TObject* Source, int X, int Y, TDragState State,
                                  bool& Accept) {
   Accept = false;
-  if (Source == view_) Source = this;
+  Source = ReportedSource(Source, view_, this);
   if (OnDragOver) OnDragOver(this, Source, X + view_->Left(), Y + view_->Top(), State, Accept);
 }
 void TCustomKlTree::ViewEndDrag(TObject*, TObject* Target, int X, int Y) {
@@ -217,6 +235,7 @@ void TCustomKlTree::ViewMouseUp(TObject*, TMouseButton Button, TShiftState Shift
 }
 void TCustomKlTree::ViewStartDrag(TObject*, TDragObject*& DragObject) {
   if (OnStartDrag) OnStartDrag(this, DragObject);
+  if (!DragObject) DragObject = Create<TKlTreeDragObject>(this);
 }
 void TCustomKlTree::ViewMouseWheel(TObject*, TShiftState Shift, int WheelDelta, TPoint MousePos,
                                    bool& Handled) {

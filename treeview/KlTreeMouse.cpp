@@ -228,6 +228,7 @@ void TKlTreeView::WMLButtonDown(TWMLButtonDown& Message) {
 
 void TKlTreeView::WMRButtonDown(TWMRButtonDown& Message) {
   StopEditTimer();
+  HideLineHint();
   EndFrameSelection();
   ProcessRightDown();
   inherited::WMRButtonDown(Message);
@@ -338,13 +339,16 @@ void TKlTreeView::WMMouseMove(TWMMouseMove& Message) {
 
 void TKlTreeView::ProcessMouseMove(TShiftState Shift, int X, int Y) {
   if (Dragging()) return;
-  if (FLeftPressed && Shift.Contains(ssLeft)) {
+  if (FLeftPressed && Shift.Contains(ssLeft) && !DragStartMouseMove(X, Y)) {
     if (FFrameSelecting)
       MoveFrameSelection(X, Y);
     else
       StartFrameSelection(X, Y);
   }
-  if (!FFrameSelecting) HotTrack(Y);
+  if (FFrameSelecting) return;
+  ItemHintMouseMove(X, Y);
+  LineHintMouseMove(X, Y);
+  HotTrack(Y);
 }
 
 void TKlTreeView::HotTrack(int Y) {
@@ -384,6 +388,7 @@ void TKlTreeView::CMMouseLeave(TMessage& Message) {
   }
   FHintItem = nullptr;
   CellControlLeave();
+  HideLineHint();
   inherited::CMMouseLeave(Message);
 }
 

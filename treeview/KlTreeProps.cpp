@@ -325,6 +325,8 @@ void TCustomKlTree::SetDragType(TKlDragType Value) {
     FreeAndNil(dropTarget_);
   } else if (dragType_ == dtFramework && view_->HandleAllocated() && !IsLoading()) {
     dropTarget_ = Create<TKlDropTarget>(nullptr);
+    dropTarget_->OnTargetDrag = kl::TTargetDragEvent(view_, &TKlTreeView::OnOleTargetDrag);
+    dropTarget_->OnTargetDrop = kl::TTargetDropEvent(view_, &TKlTreeView::OnOleTargetDrop);
     dropTarget_->SetTarget(view_);
   }
   dragType_ = Value;

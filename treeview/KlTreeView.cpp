@@ -186,6 +186,7 @@ TKlCellStyle* TKlTreeView::VirtStyle() {
 }
 
 void TKlTreeView::ForgetItem(TKlTreeItem* Item) {
+  if (Item == FHintItem) HideLineHint();
   for (TKlTreeItem** p : {&FHintItem, &FHintItemEx, &FDeferItem, &FClickItem, &FTrackItem,
                           &FEditItem, &FDropTarget, &FFrameStartItem, &FFrameEndItem})
     if (*p == Item) *p = nullptr;
@@ -280,7 +281,16 @@ void TKlTreeView::WMMouseWheel(TWMMouseWheel& Message) {
 }
 
 void TKlTreeView::Dispatch(TMessage& Message) {
+  LineHintMessage(Message);
   switch (Message.Msg) {
+    case CM_HINTSHOW:
+      inherited::Dispatch(Message);
+      return CMHintShow(Message);
+    case CM_DRAG:
+      // The framework answers the find-target notification without CMDrag.
+      if (Message.WParam == dmFindTarget) return CMDrag(Message.As<TCMDrag>());
+      inherited::Dispatch(Message);
+      return;
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
       return;

@@ -8,6 +8,7 @@
 #include "ExtCtrls.h"
 #include "ImgList.h"
 #include "KlCellStyle.h"
+#include "KlDragDrop.h"
 #include "KlHeader.h"
 #include "KlHintWnd.h"
 #include "KlList.h"
@@ -246,6 +247,50 @@ class TKlTreeView : public TCustomControl {
   void SearchTextTimeout(TObject* Thread);
   TSearchTextTimeoutThread* FSearchThread = nullptr;
 
+  // --- line hints (KlTreeHints.cpp)
+  // The line-hint timer: made once, kept for the view's life; hiding stops it.
+  TTimer* LineHintTimer();
+  void OnLineHintTimer(TObject* Sender);
+  // Shows the line hint of the cell at a view point when one is due.
+  virtual void TryShowLineHint(int X, int Y);
+  // The hint text of Item's cell; may move Section to the main column.
+  virtual void GetLineHintText(TKlTreeItem* Item, kl::TKlHeaderSection*& Section, WideString& Text);
+  virtual void ShowLineHint(TKlTreeItem* Item, kl::TKlHeaderSection* Section);
+  void HideLineHint();
+  // A mouse move to (X, Y): arms the line-hint timer when the pointer came to
+  // rest somewhere new.
+  void LineHintMouseMove(int X, int Y);
+  // The messages that hide a showing line hint; the view's processing follows.
+  void LineHintMessage(const TMessage& Message);
+  // The item at a view point, nil also where the hit test finds no part;
+  // SectionIndex is the hit column (-1 without columns).
+  TKlTreeItem* HintItemAt(int X, int Y, int& SectionIndex);
+
+  // --- drag and drop and item hints (KlTreeDrag.cpp)
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  TDragImageList* GetDragImages() override;
+  virtual void DoDragOver(TDragObject* Source, int X, bool Accept, int Y);
+  virtual bool DragScrollAtEdge(TDragObject* Source, int X, int Y);
+  void OnDragScrollTimer(TObject* Sender);
+  void OnDragExpandTimer(TObject* Sender);
+  void OnOleTargetDrag(TObject* Sender, TDragState State, kl::TOleDragObject* Source,
+                       TShiftState Shift, int X, int Y, kl::TDragType& DragType);
+  void OnOleTargetDrop(TObject* Sender, kl::TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                       kl::TDragType& DragType);
+  // A mouse move with the left button down since a press in the view: starts
+  // a drag when one is due; true when it did (no frame selection then).
+  bool DragStartMouseMove(int X, int Y);
+  // A mouse move: the framework's hint follows the item under the pointer.
+  void ItemHintMouseMove(int X, int Y);
+  // The drop target becomes nil, its row redrawn.
+  void ClearDropTarget();
+  // The pointer in view coordinates; tests replace it.
+  virtual TPoint PointerPos();
+  // The platform's modal OLE drag loop; tests replace it.
+  virtual HRESULT RunOleDragLoop(IDataObject* DataObject, IDropSource* DropSource, DWORD OkEffects,
+                                 DWORD& Effect);
+
  protected:
   void Paint() override;
   void WMPaint(TWMPaint& Message) override;
@@ -277,6 +322,8 @@ class TKlTreeView : public TCustomControl {
   TBitmap* PartBitmap();
   void WMSize(TWMSize& Message) override;
   void WMMouseWheel(TWMMouseWheel& Message) override;
+  void CMDrag(TCMDrag& Message) override;
+  void CMHintShow(TMessage& Message);
   // Hot tracking and hints follow the rows after a scroll.
   void SyntheticMouseMove(POINT ScreenPoint);
   void KeyDown(WORD& Key, TShiftState Shift) override;

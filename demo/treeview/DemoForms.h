@@ -128,3 +128,20 @@ class TTreeSortingForm : public TForm {
  public:
   explicit TTreeSortingForm(TComponent* AOwner);
 };
+
+// A two-column tree whose main column is too narrow for one entry: the
+// entry's line hint shows its whole text over the cell.
+class TTreeLineHintsForm : public TForm {
+  KL_CLASS(TTreeLineHintsForm, TForm)
+ public:
+  explicit TTreeLineHintsForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  void PointerRests(TObject* Sender);
+
+  TKlTree* tree_ = nullptr;
+  TTimer* restTimer_ = nullptr;
+};

@@ -7,6 +7,7 @@
 //   treeview_demo.exe 53     check-box tree: lines, buttons, check and radio boxes, images
 //   treeview_demo.exe 54     the mouse: check box clicks, the expand button, a frame, hot tracking
 //   treeview_demo.exe 56     click sorting with an extra sort section, a multiple selection
+//   treeview_demo.exe 58     a line hint over an entry too long for its column
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -25,7 +26,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
        {"52", "Tree view rows", CreateMainForm<TTreeRowsForm>},
        {"53", "Tree view check boxes", CreateMainForm<TTreeChecksForm>},
        {"54", "Tree view mouse", CreateMainForm<TTreeMouseForm>},
-       {"56", "Tree view sorting and selection", CreateMainForm<TTreeSortingForm>}},
+       {"56", "Tree view sorting and selection", CreateMainForm<TTreeSortingForm>},
+       {"58", "Tree view line hints", CreateMainForm<TTreeLineHintsForm>}},
       {ClassRegistryUnit, GraphicsUnit, FormsUnit, kl::KlScrollBarUnit, kl::KlHeaderUnit,
        KlTreeUnit});
 }

@@ -20,6 +20,7 @@
 namespace kl {
 
 enum TDragType { dtCopy, dtMove, dtLink, dtNone };
+using TDragTypes = TSet<TDragType, 8>;
 
 // The drop effect of a drag type; Fallback for a value outside the four.
 DWORD DropEffectOf(TDragType DragType, DWORD Fallback = DROPEFFECT_NONE);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "Classes.h"
+#include "Types.h"
 
 // Called when the background changes and everything showing it must repaint.
 using TBarBackgroundChangeHandler = TEvent<void()>;

@@ -1,7 +1,5 @@
 // The frame of a docked window: two rings, the drag handle with its grip
 // bars, the close button, and the dock's background behind the window.
-#include <windowsx.h>
-
 #include "BarCommon.h"
 #include "BarDockableWindow.h"
 
@@ -163,8 +161,8 @@ void TBarCustomDockableWindow::DockedHitTest(TMessage& Message) {
   GetWindowRect(WindowHandle(), &window);
   TRect button;
   DockedCloseRect(currentDock_->Vertical(), button);
-  const TPoint p(GET_X_LPARAM(Message.LParam) - window.left,
-                 GET_Y_LPARAM(Message.LParam) - window.top);
+  const TPoint p(static_cast<short>(LOWORD(Message.LParam)) - window.left,
+                 static_cast<short>(HIWORD(Message.LParam)) - window.top);
   if (button.Contains(p)) Message.Result = HitCloseButton;
 }
 

@@ -89,3 +89,12 @@ class TMenuBarDemo : public TForm {
   TBarToolbar* toolbar_ = nullptr;
   TBarSubmenuItem* file_ = nullptr;
 };
+
+// Docks along the top (two rows, the first toolbar behind a chevron, one
+// with a close button, one with the double grip) and the left edge (a
+// vertical toolbar), with bound lines.
+class TDocksDemo : public TForm {
+  KL_CLASS(TDocksDemo, TForm)
+ public:
+  explicit TDocksDemo(TComponent* AOwner);
+};

@@ -4,6 +4,7 @@
 //   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
 //   toolbars_demo.exe 66     a popup menu opened at a point
 //   toolbars_demo.exe 69     a toolbar as a menu bar with the chevron and a submenu open
+//   toolbars_demo.exe 83     docks on top and on the left with docked toolbars
 #include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "ClassRegistry.h"
@@ -17,7 +18,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"60", "Small controls skinned form", CreateMainForm<TSkinFormDemo>},
                   {"61", "Small controls III", CreateMainForm<TSmallControlsForm>},
                   {"66", "Toolbars popup menu", CreateMainForm<TPopupMenuDemo>},
-                  {"69", "Toolbars menu bar", CreateMainForm<TMenuBarDemo>}},
+                  {"69", "Toolbars menu bar", CreateMainForm<TMenuBarDemo>},
+                  {"83", "Toolbars docks", CreateMainForm<TDocksDemo>}},
                  {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit, ToolbarsUnit,
                   BarAccessibilityUnit});
 }

@@ -77,21 +77,23 @@ void TBarCustomDockableWindow::RegisterFloatingHook() {
   floatingHookRegistered_ = true;
 }
 
-void TBarCustomDockableWindow::UnregisterFloatingHook() {
-  if (!floatingHookRegistered_) return;
-  floatingHookRegistered_ = false;
-  RemoveHookHandler(FloatingHook);
-}
-
 void TBarCustomDockableWindow::Unlink() {
   inherited::Unlink();
+  ForgetFloatingState();
+}
+
+void TBarCustomDockableWindow::ForgetFloatingState() {
   auto& windows = FloatingWindows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   TBarFloatingWindowParent* host = floatingParent_;
   floatingParent_ = nullptr;
-  // A host being freed itself frees this window as its child.
-  if (host && !host->ComponentState().Contains(csDestroying)) host->Free();
-  UnregisterFloatingHook();
+  // A host being freed frees this window as its child itself; so would one
+  // this window is still in (deleted without Free): both are left alone.
+  if (host && !host->ComponentState().Contains(csDestroying) && Parent() != host) host->Free();
+  if (floatingHookRegistered_) {
+    floatingHookRegistered_ = false;
+    RemoveHookHandler(FloatingHook);
+  }
 }
 
 bool TBarCustomDockableWindow::HasParent() const { return !floating_ && inherited::HasParent(); }

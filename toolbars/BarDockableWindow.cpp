@@ -23,7 +23,7 @@ TBarCustomDockableWindow::TBarCustomDockableWindow(TComponent* AOwner) : TCustom
   RegisterFloatingHook();
 }
 
-TBarCustomDockableWindow::~TBarCustomDockableWindow() = default;
+TBarCustomDockableWindow::~TBarCustomDockableWindow() { ForgetFloatingState(); }
 
 void TBarCustomDockableWindow::CreateParams(TCreateParams& Params) {
   inherited::CreateParams(Params);

@@ -308,7 +308,9 @@ class TBarCustomDockableWindow : public TCustomControl {
   void PlaceHostAboveOwner(HWND Owner);
   void ConvertLoadedFloatingPosition();
   void RegisterFloatingHook();
-  void UnregisterFloatingHook();
+  // Leaves the floating list, frees the host and unregisters the hook;
+  // after the window's own destruction.
+  void ForgetFloatingState();
 
   bool floatingHookRegistered_ = false;
 };

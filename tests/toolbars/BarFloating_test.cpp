@@ -452,46 +452,45 @@ TEST_F(BarFloatingTest, VisibilityFollowsTheApplicationAndTheForm) {
   const HWND hostWnd = host->Handle();
   ASSERT_TRUE(IsWindowVisible(hostWnd));
   EXPECT_EQ(GetWindow(hostWnd, GW_OWNER), form->Handle());
-
-  // HideWhenInactive: away with the application's activation.
-  AppActivation(false);
-  EXPECT_FALSE(window->VisibleNow());
-  EXPECT_FALSE(IsWindowVisible(hostWnd));
-  EXPECT_FALSE(window->InactiveCaption());
-  AppActivation(true);
-  EXPECT_TRUE(IsWindowVisible(hostWnd));
-
-  // Without it the window stays, its caption painted inactive.
-  window->SetHideWhenInactive(false);
-  AppActivation(false);
-  EXPECT_TRUE(IsWindowVisible(hostWnd));
-  EXPECT_TRUE(window->InactiveCaption());
-  AppActivation(true);
-  EXPECT_FALSE(window->InactiveCaption());
-
-  // On top of its form: hidden while the form is minimised or hidden.
-  ShowWindow(form->Handle(), SW_MINIMIZE);
-  EXPECT_FALSE(window->VisibleNow());
-  EXPECT_FALSE(IsWindowVisible(hostWnd));
-  ShowWindow(form->Handle(), SW_RESTORE);
-  EXPECT_TRUE(IsWindowVisible(hostWnd));
-  form->Hide();
-  EXPECT_FALSE(IsWindowVisible(hostWnd));
-  form->Show();
-  EXPECT_TRUE(IsWindowVisible(hostWnd));
-
-  // On top of all forms: it ignores the form and is owned by the application.
-  window->SetFloatingMode(fmOnTopOfAllForms);
-  EXPECT_EQ(GetWindow(hostWnd, GW_OWNER), Application->Handle());
-  ShowWindow(form->Handle(), SW_MINIMIZE);
-  EXPECT_TRUE(window->VisibleNow());
-  ShowWindow(form->Handle(), SW_RESTORE);
-
-  // Hidden by its own Visible.
-  window->Hide();
-  EXPECT_FALSE(IsWindowVisible(hostWnd));
-  window->Show();
-  EXPECT_TRUE(IsWindowVisible(hostWnd));
+  const HWND formWnd = form->Handle();
+  struct Case {
+    const char* name;
+    bool hideWhenInactive;
+    TBarFloatingMode mode;
+    std::function<void()> change, undo;
+    bool visible, inactiveCaption;
+  } cases[] = {
+      {"application inactive, HideWhenInactive: hidden", true, fmOnTopOfParentForm,
+       [&] { AppActivation(false); }, [&] { AppActivation(true); }, false, false},
+      {"application inactive, shown anyway: inactive caption", false, fmOnTopOfParentForm,
+       [&] { AppActivation(false); }, [&] { AppActivation(true); }, true, true},
+      {"form minimised: hidden", true, fmOnTopOfParentForm,
+       [&] { ShowWindow(formWnd, SW_MINIMIZE); }, [&] { ShowWindow(formWnd, SW_RESTORE); }, false,
+       false},
+      {"form hidden: hidden", true, fmOnTopOfParentForm, [&] { form->Hide(); },
+       [&] { form->Show(); }, false, false},
+      {"on top of all forms: the minimised form does not matter", true, fmOnTopOfAllForms,
+       [&] { ShowWindow(formWnd, SW_MINIMIZE); }, [&] { ShowWindow(formWnd, SW_RESTORE); }, true,
+       false},
+      {"the window hidden itself", true, fmOnTopOfAllForms, [&] { window->Hide(); },
+       [&] { window->Show(); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->SetHideWhenInactive(c.hideWhenInactive);
+    window->SetFloatingMode(c.mode);
+    ASSERT_TRUE(IsWindowVisible(hostWnd));
+    c.change();
+    EXPECT_EQ(window->VisibleNow(), c.visible);
+    EXPECT_EQ(IsWindowVisible(hostWnd) != FALSE, c.visible);
+    EXPECT_EQ(window->InactiveCaption(), c.inactiveCaption);
+    c.undo();
+    EXPECT_TRUE(IsWindowVisible(hostWnd));
+    EXPECT_FALSE(window->InactiveCaption());
+    // Owned by the form, or by the application on top of all forms.
+    EXPECT_EQ(GetWindow(hostWnd, GW_OWNER),
+              c.mode == fmOnTopOfAllForms ? Application->Handle() : formWnd);
+  }
 }
 
 TEST_F(BarFloatingTest, TopmostState) {

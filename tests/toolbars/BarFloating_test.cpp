@@ -385,6 +385,34 @@ TEST_F(BarFloatingTest, HitTesting) {
   EXPECT_EQ(hit(TPoint(w / 2, h - 1)), HTBOTTOM);
 }
 
+// Counts the moves a window reports.
+class TMoveCounter : public TObject {
+  KL_CLASS(TMoveCounter, TObject)
+ public:
+  void Moved(TObject* Sender) {
+    (void)Sender;
+    ++moves;
+  }
+  int moves = 0;
+};
+
+TEST_F(BarFloatingTest, MovingTheHostMovesTheWindowAndItsTrackingSizeIsFree) {
+  TBarFloatingWindowParent* host = Float();
+  TMoveCounter counter;
+  window->OnMove = TNotifyEvent(&counter, &TMoveCounter::Moved);
+  window->StoreFloatingPosition(TPoint(300, 320));
+  EXPECT_EQ(counter.moves, 1);
+  window->OnMove = nullptr;
+  MINMAXINFO info{};
+  info.ptMinTrackSize = POINT{100, 100};
+  info.ptMaxTrackSize = POINT{800, 600};
+  SendMessageA(host->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 1);
+  EXPECT_EQ(info.ptMinTrackSize.y, 1);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 32767);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 32767);
+}
+
 TEST_F(BarFloatingTest, TheCaptionDoubleClickDocksTheWindow) {
   TBarFloatingWindowParent* host = Float();
   SendMessageA(host->Handle(), WM_NCLBUTTONDBLCLK, kBarHitFloatingCaption, 0);

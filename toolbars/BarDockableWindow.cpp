@@ -4,13 +4,6 @@
 #include "BarFloatingWindowParent.h"
 #include "Filer.h"
 
-namespace {
-
-// The private hit-test code of a docked window's close button.
-constexpr LRESULT kHitCloseButton = 2001;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
@@ -458,12 +451,6 @@ void TBarCustomDockableWindow::Loaded() {
 // ---------------------------------------------------------------------------
 // Messages
 
-void TBarCustomDockableWindow::SetCloseButtonHot(bool Value) {
-  if (closeButtonHot_ == Value) return;
-  closeButtonHot_ = Value;
-  if (HandleAllocated()) RedrawWindow(WindowHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-}
-
 void TBarCustomDockableWindow::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_NCCALCSIZE:
@@ -480,10 +467,47 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
       }
       Message.Result = 0;
       return;
+    case WM_NCPAINT:
+      PaintDockedFrame(false, nullptr, reinterpret_cast<HRGN>(Message.WParam));
+      Message.Result = 0;
+      return;
+    case WM_PRINT:
+      PrintNonClient(
+          WindowHandle(), Message,
+          [](HWND, HDC DC, void* Data) {
+            static_cast<TBarCustomDockableWindow*>(Data)->PaintDockedFrame(true, DC, nullptr);
+          },
+          this);
+      return;
+    case WM_PRINTCLIENT:
+      PrintClientArea(this, Message);
+      return;
+    case WM_NCHITTEST:
+      inherited::WndProc(Message);
+      DockedHitTest(Message);
+      return;
+    case WM_SETCURSOR:
+      if (DockedSetCursor(Message)) return;
+      break;
+    case WM_NCLBUTTONDOWN:
+      if (static_cast<LRESULT>(Message.WParam) == HitCloseButton) {
+        TLiveToken alive(this);
+        const bool released = TrackButtonPress(
+            WindowHandle(), [this, &alive] { return alive && CursorOverCloseButton(); },
+            [this, &alive](bool Pressed) {
+              if (alive) SetCloseButtonPressed(Pressed);
+            });
+        if (alive && released) RequestClose();
+        return;
+      }
+      break;
+    case WM_ERASEBKGND:
+      if (EraseDockedBackground(Message)) return;
+      break;
     case WM_NCMOUSEMOVE:
       DefaultHandler(Message);
       RequestMouseLeave(WindowHandle(), TME_LEAVE | TME_NONCLIENT);
-      SetCloseButtonHot(static_cast<LRESULT>(Message.WParam) == kHitCloseButton);
+      SetCloseButtonHot(static_cast<LRESULT>(Message.WParam) == HitCloseButton);
       return;
     case WM_NCMOUSELEAVE:
       if (!GetCapture()) SetCloseButtonHot(false);
@@ -503,6 +527,7 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
       return;
     case WM_MOVE:
       inherited::WndProc(Message);
+      if (BackgroundDock(false)) PaintNow();
       FireMove();
       return;
     case CM_COLORCHANGED:

@@ -90,6 +90,15 @@ class TMenuBarDemo : public TForm {
   TBarSubmenuItem* file_ = nullptr;
 };
 
+// Docks along the top (two rows, the first toolbar behind a chevron, one
+// with a close button, one with the double grip) and the left edge (a
+// vertical toolbar), with bound lines.
+class TDocksDemo : public TForm {
+  KL_CLASS(TDocksDemo, TForm)
+ public:
+  explicit TDocksDemo(TComponent* AOwner);
+};
+
 // A form with a dock holding a toolbar and a second toolbar floating beside
 // the form in its own tool window, with the small caption and close button.
 class TFloatingToolbarsDemo : public TForm {

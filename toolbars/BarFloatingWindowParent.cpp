@@ -310,7 +310,32 @@ void TBarFloatingWindowParent::WMNCLButtonDown(TMessage& Message) {
     // The caption drags the hosted window with its own loop.
     return;
   }
+  if (code == kBarHitFloatingClose && dockableWindow_) {
+    TrackClosePress();
+    return;
+  }
   inherited::WndProc(Message);
+}
+
+bool TBarFloatingWindowParent::CursorOverCloseButton() {
+  if (!HandleAllocated() || !dockableWindow_ || !dockableWindow_->ShowCaption() ||
+      !dockableWindow_->CloseButton())
+    return false;
+  POINT cursor;
+  BarSystemQueries().GetCursorPos(&cursor);
+  RECT window;
+  GetWindowRect(WindowHandle(), &window);
+  return CloseButtonRect().Contains(TPoint(cursor.x - window.left, cursor.y - window.top));
+}
+
+void TBarFloatingWindowParent::TrackClosePress() {
+  TLiveToken alive(this);
+  const bool released = TBarCustomDockableWindow::TrackButtonPress(
+      WindowHandle(), [this, &alive] { return alive && CursorOverCloseButton(); },
+      [this, &alive](bool Pressed) {
+        if (alive) SetCloseButtonDown(Pressed);
+      });
+  if (alive && released && dockableWindow_) dockableWindow_->RequestClose();
 }
 
 void TBarFloatingWindowParent::WMMouseActivate(TMessage& Message) {

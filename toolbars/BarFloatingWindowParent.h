@@ -8,17 +8,17 @@
 
 #include <windows.h>
 
+#include "BarDockableWindow.h"
 #include "Forms.h"
-
-class TBarCustomDockableWindow;
 
 // The parts of the floating frame that can be painted on their own.
 enum TBarFloatingFramePart { fpBorder, fpCaption, fpCloseButton };
 using TBarFloatingFrameParts = TSet<TBarFloatingFramePart, 3>;
 inline constexpr TBarFloatingFrameParts kAllFloatingFrameParts{fpBorder, fpCaption, fpCloseButton};
 
-// The toolbar family's private hit-test codes of the floating frame.
-inline constexpr LRESULT kBarHitFloatingClose = 2001;
+// The toolbar family's private hit-test codes of the floating frame: the
+// close button's is the docked one's.
+inline constexpr LRESULT kBarHitFloatingClose = TBarCustomDockableWindow::HitCloseButton;
 inline constexpr LRESULT kBarHitFloatingCaption = 2002;
 
 class TBarFloatingWindowParent : public TCustomForm {
@@ -82,6 +82,11 @@ class TBarFloatingWindowParent : public TCustomForm {
  private:
   // The form whose caption and activation the floating window stands in for.
   TCustomForm* FrameForm();
+  // Whether the cursor is over the close button.
+  bool CursorOverCloseButton();
+  // Follows a press on the close button; the hosted window is asked to
+  // close when the button is released over it.
+  void TrackClosePress();
   void WMNCCalcSize(TMessage& Message);
   void WMNCHitTest(TMessage& Message);
   void WMNCLButtonDown(TMessage& Message);

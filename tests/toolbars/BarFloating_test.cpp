@@ -87,6 +87,30 @@ class TCloseRefuser : public TObject {
   int asked = 0;
 };
 
+// The cursor position the floating frame asks for.
+POINT fakeCursor{-5000, -5000};
+BOOL WINAPI FakeCursorPos(LPPOINT Point) {
+  *Point = fakeCursor;
+  return TRUE;
+}
+
+// Records the closing of a window and refuses it when told.
+class TCloseLog : public TObject {
+  KL_CLASS(TCloseLog, TObject)
+ public:
+  void Query(TObject* Sender, bool& CanClose) {
+    (void)Sender;
+    events.push_back("query");
+    CanClose = allow;
+  }
+  void Closed(TObject* Sender) {
+    (void)Sender;
+    events.push_back("close");
+  }
+  std::vector<std::string> events;
+  bool allow = true;
+};
+
 class BarFloatingTest : public BarTest {
  protected:
   void SetUp() override {
@@ -411,6 +435,47 @@ TEST_F(BarFloatingTest, MovingTheHostMovesTheWindowAndItsTrackingSizeIsFree) {
   EXPECT_EQ(info.ptMinTrackSize.y, 1);
   EXPECT_EQ(info.ptMaxTrackSize.x, 32767);
   EXPECT_EQ(info.ptMaxTrackSize.y, 32767);
+}
+
+TEST_F(BarFloatingTest, PressingTheCloseButton) {
+  TBarFloatingWindowParent* host = Float();
+  TBarSystemQueries queries = DefaultBarSystemQueries();
+  queries.GetCursorPos = FakeCursorPos;
+  SetBarSystemQueries(queries);
+  TCloseLog log;
+  window->OnCloseQuery = TCloseQueryEvent(&log, &TCloseLog::Query);
+  window->OnClose = TNotifyEvent(&log, &TCloseLog::Closed);
+  const TRect close = host->CloseButtonRect();
+  struct Case {
+    const char* name;
+    TPoint release;  // where the cursor is when the button goes up
+    bool allow;
+    std::vector<std::string> events;
+    bool visible;
+  } cases[] = {
+      {"released elsewhere", TPoint(close.Left - 20, close.Top + 2), true, {}, true},
+      {"refused by OnCloseQuery", TPoint(close.Left + 2, close.Top + 2), false, {"query"}, true},
+      {"released over it", TPoint(close.Left + 2, close.Top + 2), true, {"query", "close"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.events.clear();
+    log.allow = c.allow;
+    const TRect r = WindowOf(host->Handle());
+    fakeCursor = POINT{r.Left + c.release.X, r.Top + c.release.Y};
+    // Keys meanwhile are swallowed; the left button going up ends it.
+    PostMessageA(host->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(host->Handle(), WM_LBUTTONUP, 0, 0);
+    SendMessageA(host->Handle(), WM_NCLBUTTONDOWN, kBarHitFloatingClose, 0);
+    EXPECT_FALSE(host->CloseButtonDown());
+    EXPECT_EQ(log.events, c.events);
+    EXPECT_EQ(window->Visible(), c.visible);
+    EXPECT_EQ(IsWindowVisible(host->Handle()) != FALSE, c.visible);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+  window->OnCloseQuery = nullptr;
+  window->OnClose = nullptr;
+  SetBarSystemQueries(DefaultBarSystemQueries());
 }
 
 TEST_F(BarFloatingTest, TheCaptionDoubleClickDocksTheWindow) {

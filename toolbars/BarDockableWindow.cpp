@@ -1,6 +1,7 @@
 #include "BarDockableWindow.h"
 
 #include "BarCommon.h"
+#include "BarFloatingWindowParent.h"
 #include "Filer.h"
 
 namespace {
@@ -19,9 +20,10 @@ TBarCustomDockableWindow::TBarCustomDockableWindow(TComponent* AOwner) : TCustom
   style -= TControlStyle{csCaptureMouse, csOpaque};
   SetControlStyle(style);
   SetColor(clBtnFace);
+  RegisterFloatingHook();
 }
 
-TBarCustomDockableWindow::~TBarCustomDockableWindow() = default;
+TBarCustomDockableWindow::~TBarCustomDockableWindow() { ForgetFloatingState(); }
 
 void TBarCustomDockableWindow::CreateParams(TCreateParams& Params) {
   inherited::CreateParams(Params);
@@ -125,6 +127,8 @@ TCustomForm* TBarCustomDockableWindow::ParentFormOf(TControl* Control) {
   TCustomForm* form = nullptr;
   for (TControl* c = Control; c; c = c->Parent())
     if (auto* f = dynamic_cast<TCustomForm*>(c)) form = f;
+  // A floating window belongs to the form its host was made for.
+  if (auto* host = dynamic_cast<TBarFloatingWindowParent*>(form)) return host->ParentForm();
   return form;
 }
 
@@ -139,11 +143,12 @@ TWinControl* TBarCustomDockableWindow::RequiredParentForm() {
 
 void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
   auto* newDock = dynamic_cast<TBarDock*>(AParent);
-  const bool newFloating = false;
+  const bool newFloating = dynamic_cast<TBarFloatingWindowParent*>(AParent) != nullptr;
   if (AParent == Parent()) {
     currentDock_ = newDock;
     docked_ = newDock != nullptr;
     floating_ = newFloating;
+    UpdateFloatingRegistration();
     return;
   }
   const bool destroying = ComponentState().Contains(csDestroying);
@@ -183,7 +188,9 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
       if (!(useLastDock_ && lastDock_ == oldDock)) oldDock->SetBarAssociation(this, false);
       oldDock->UpdateShownBar(this, true);
     }
+    TWinControl* oldParent = Parent();
     MoveWindowTo(AParent, newDock, newFloating);
+    ReleaseFloatingHost(oldParent);
     if (newDock) {
       if (!useLastDock_ || (dragging_ && smoothDrag_)) {
         newDock->SetBarAssociation(this, true);
@@ -192,6 +199,7 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
         newDock->UpdateShownBar(this, false);
       }
     }
+    UpdateFloatingRegistration();
     RecalcSize();
   } catch (...) {
     unlock();
@@ -227,7 +235,7 @@ void TBarCustomDockableWindow::MoveWindowTo(TWinControl* AParent, TBarDock* NewD
     // The flags tell the truth about the parent the window ended up with.
     currentDock_ = dynamic_cast<TBarDock*>(Parent());
     docked_ = currentDock_ != nullptr;
-    floating_ = false;
+    floating_ = dynamic_cast<TBarFloatingWindowParent*>(Parent()) != nullptr;
     throw;
   }
 }
@@ -241,13 +249,6 @@ void TBarCustomDockableWindow::RecalcFrame() {
 void TBarCustomDockableWindow::SetCurrentDock(TBarDock* Value) {
   if (ComponentState().Contains(csLoading)) return;
   SetParent(Value ? Value : RequiredParentForm());
-}
-
-void TBarCustomDockableWindow::SetFloatingState(bool Value) {
-  if (Value == floating_) return;
-  // Floating windows come with their host window; a window only leaves that
-  // state here, for its form.
-  if (!Value) SetParent(RequiredParentForm());
 }
 
 // ---------------------------------------------------------------------------
@@ -303,6 +304,13 @@ void TBarCustomDockableWindow::EndSizeLock() {
 }
 
 void TBarCustomDockableWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (TBarFloatingWindowParent* host = HostWindow();
+      host && !ComponentState().Contains(csDesigning)) {
+    // The host's client area takes the size; the window fills it.
+    host->SetClientAreaSize(AWidth, AHeight);
+    ALeft = 0;
+    ATop = 0;
+  }
   if (setBoundsGuard_ == 0 && (AWidth != Width() || AHeight != Height()))
     BeforeResize(AWidth, AHeight);
   inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -324,7 +332,12 @@ void TBarCustomDockableWindow::SetBorderStyle(TBorderStyle Value) {
   if (docked_ && currentDock_) currentDock_->RelayoutRows();
 }
 
-void TBarCustomDockableWindow::SetCloseButton(bool Value) { closeButton_ = Value; }
+void TBarCustomDockableWindow::SetCloseButton(bool Value) {
+  if (closeButton_ == Value) return;
+  closeButton_ = Value;
+  if (TBarFloatingWindowParent* host = HostWindow())
+    host->RedrawFloatingFrame(TBarFloatingFrameParts{fpCaption, fpCloseButton});
+}
 
 void TBarCustomDockableWindow::SetCloseButtonWhenDocked(bool Value) {
   if (closeButtonWhenDocked_ == Value) return;
@@ -383,6 +396,12 @@ void TBarCustomDockableWindow::SetStretch(bool Value) {
 void TBarCustomDockableWindow::SetShowCaption(bool Value) {
   if (showCaption_ == Value) return;
   showCaption_ = Value;
+  if (TBarFloatingWindowParent* host = HostWindow()) {
+    if (host->HandleAllocated())
+      SetWindowPos(host->WindowHandle(), nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RecalcSize();
+  }
 }
 
 void TBarCustomDockableWindow::SetUseLastDock(bool Value) {
@@ -413,23 +432,6 @@ void TBarCustomDockableWindow::FireMove() {
 }
 
 // ---------------------------------------------------------------------------
-// Visibility
-
-bool TBarCustomDockableWindow::VisibleNow() { return Showing() && reparenting_ == 0; }
-
-void TBarCustomDockableWindow::RefreshShownState() {
-  if (!HandleAllocated()) return;
-  if ((IsWindowVisible(WindowHandle()) != FALSE) != VisibleNow()) ApplyShownState();
-}
-
-void TBarCustomDockableWindow::ApplyShownState() {
-  if (!HandleAllocated()) return;
-  const UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-  SetWindowPos(WindowHandle(), nullptr, 0, 0, 0, 0,
-               flags | (VisibleNow() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-}
-
-// ---------------------------------------------------------------------------
 // Loading
 
 void TBarCustomDockableWindow::DefineProperties(TFiler* Filer) {
@@ -448,6 +450,7 @@ void TBarCustomDockableWindow::WriteSavedAtRunTime(TWriter* Writer) { Writer->Wr
 
 void TBarCustomDockableWindow::Loaded() {
   inherited::Loaded();
+  ConvertLoadedFloatingPosition();
   LoadedHook();
   RecalcSize();
 }
@@ -515,6 +518,14 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
     }
     case CM_SHOWINGCHANGED:
       ApplyShownState();
+      return;
+    case CM_TEXTCHANGED:
+      inherited::WndProc(Message);
+      if (TBarFloatingWindowParent* host = HostWindow()) host->SetCaption(Text());
+      return;
+    case WM_ENABLE:
+      DefaultHandler(Message);
+      if (floatingMode_ == fmOnTopOfAllForms) ApplyTopmostState();
       return;
   }
   inherited::WndProc(Message);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "BarDock.h"
+#include "BarHooks.h"
 #include "Controls.h"
 #include "Filer.h"
 #include "Forms.h"
@@ -133,7 +134,7 @@ class TBarCustomDockableWindow : public TCustomControl {
   TBarDragHandleStyle DragHandleStyle() const { return dragHandleStyle_; }
   void SetDragHandleStyle(TBarDragHandleStyle Value);
   TBarFloatingMode FloatingMode() const { return floatingMode_; }
-  void SetFloatingMode(TBarFloatingMode Value) { floatingMode_ = Value; }
+  void SetFloatingMode(TBarFloatingMode Value);
   bool FullSize() const { return fullSize_; }
   void SetFullSize(bool Value);
   bool HideWhenInactive() const { return hideWhenInactive_; }
@@ -141,7 +142,7 @@ class TBarCustomDockableWindow : public TCustomControl {
   TBarDock* LastDock() const { return lastDock_; }
   void SetLastDock(TBarDock* Value);
   bool Resizable() const { return resizable_; }
-  void SetResizable(bool Value) { resizable_ = Value; }
+  void SetResizable(bool Value);
   bool ShowCaption() const { return showCaption_; }
   void SetShowCaption(bool Value);
   bool SmoothDrag() const { return smoothDrag_; }
@@ -286,4 +287,62 @@ class TBarCustomDockableWindow : public TCustomControl {
  protected:
   void SetSizingOptions(BYTE Value) { sizingOptions_ = Value; }
   BYTE SizingOptions() const { return sizingOptions_; }
+
+  // --- the floating state (BarDockableFloating.cpp)
+ public:
+  // The frame a floating window's host draws around it: the system's sizing
+  // frame when Resizable, else its fixed frame.
+  virtual void GetFloatingBorderSize(TPoint& Size);
+  // The class of window a floating window lives in.
+  virtual TComponentClass FloatingHostClass();
+  // The window this one floats in (owned); nil when it never floated.
+  TBarFloatingWindowParent* FloatingParent() const { return floatingParent_; }
+  // Where the floating host goes on the screen; moves it there when floating.
+  TPoint FloatingPosition() const { return floatingPosition_; }
+  void StoreFloatingPosition(const TPoint& TopLeft);
+  // Moves the floating host fully onto the work area of its monitor; with
+  // OnlyWhenOff only when no part of it is on that work area.
+  void KeepOnScreen(bool OnlyWhenOff);
+  // Docked (and allowed to float): floats. Otherwise goes into LastDock or,
+  // without one, to the start of DefaultDock's first row.
+  void ToggleDocking();
+  // Whether the floating caption is painted inactive.
+  bool InactiveCaption() const { return inactiveCaption_; }
+  // Whether the floating frame offers the corners for sizing.
+  bool CornerSizing() const { return (sizingOptions_ & 1) != 0; }
+  // Makes the floating host topmost or not, as the mode and the owner want.
+  void ApplyTopmostState();
+  // A floating window is stored without parent.
+  bool HasParent() const override;
+  TComponent* GetParentComponent() const override;
+  // Watches activation, shown forms and destroyed owners for every floating
+  // window.
+  static void FloatingHook(THookPoint Code, HWND Wnd, WPARAM WParam, LPARAM LParam);
+
+ protected:
+  void Unlink() override;
+
+ private:
+  // The parent when it is a floating host.
+  TBarFloatingWindowParent* HostWindow() const;
+  // Joins or leaves the list of floating windows as the state says; a
+  // window that joins has its host moved to the floating position.
+  void UpdateFloatingRegistration();
+  // Frees the floating host the window has just left, unless a smooth drag
+  // still uses it.
+  void ReleaseFloatingHost(TWinControl* OldParent);
+  // Places the host just above its owner form and the windows it owns.
+  void PlaceHostAboveOwner(HWND Owner);
+  void ConvertLoadedFloatingPosition();
+  void RegisterFloatingHook();
+  // Leaves the floating list, frees the host and unregisters the hook;
+  // after the window's own destruction.
+  void ForgetFloatingState();
+
+  bool floatingHookRegistered_ = false;
 };
+
+// The first visible, enabled top-level window of the thread other than
+// Except and the application's window, preferring one that is not topmost;
+// 0 when there is none.
+HWND FindActivatableWindow(HWND Except);

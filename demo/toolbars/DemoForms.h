@@ -89,3 +89,17 @@ class TMenuBarDemo : public TForm {
   TBarToolbar* toolbar_ = nullptr;
   TBarSubmenuItem* file_ = nullptr;
 };
+
+// A form with a dock holding a toolbar and a second toolbar floating beside
+// the form in its own tool window, with the small caption and close button.
+class TFloatingToolbarsDemo : public TForm {
+  KL_CLASS(TFloatingToolbarsDemo, TForm)
+ public:
+  explicit TFloatingToolbarsDemo(TComponent* AOwner);
+
+ protected:
+  void WndProc(TMessage& Message) override;
+
+ private:
+  TBarToolbar* floating_ = nullptr;
+};

@@ -4,6 +4,7 @@
 //   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
 //   toolbars_demo.exe 66     a popup menu opened at a point
 //   toolbars_demo.exe 69     a toolbar as a menu bar with the chevron and a submenu open
+//   toolbars_demo.exe 84     a docked toolbar and a floating one beside its form
 #include "BarAccessibility.h"
 #include "BarCommon.h"
 #include "ClassRegistry.h"
@@ -17,7 +18,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"60", "Small controls skinned form", CreateMainForm<TSkinFormDemo>},
                   {"61", "Small controls III", CreateMainForm<TSmallControlsForm>},
                   {"66", "Toolbars popup menu", CreateMainForm<TPopupMenuDemo>},
-                  {"69", "Toolbars menu bar", CreateMainForm<TMenuBarDemo>}},
+                  {"69", "Toolbars menu bar", CreateMainForm<TMenuBarDemo>},
+                  {"84", "Toolbars floating windows", CreateMainForm<TFloatingToolbarsDemo>}},
                  {ClassRegistryUnit, GraphicsUnit, FormsUnit, BalloonHintUnit, ToolbarsUnit,
                   BarAccessibilityUnit});
 }

@@ -5,6 +5,7 @@
 
 #include "BarCommon.h"
 #include "BarDockableWindow.h"
+#include "BarFloatingWindowParent.h"
 
 namespace {
 
@@ -137,9 +138,9 @@ void TBarDragLoop::Run() {
 }
 
 TPoint TBarDragLoop::FloatingBorder() const {
-  const bool resizable = window_->Resizable();
-  return TPoint(GetSystemMetrics(resizable ? SM_CXSIZEFRAME : SM_CXFIXEDFRAME),
-                GetSystemMetrics(resizable ? SM_CYSIZEFRAME : SM_CYFIXEDFRAME));
+  TPoint border;
+  window_->GetFloatingBorderSize(border);
+  return border;
 }
 
 SIZE TBarDragLoop::FrameSize(TBarDock* Target) const {
@@ -483,9 +484,20 @@ void TBarDragLoop::ApplyDragPosition() {
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TBarDragLoop::Float(const TPoint& TopLeft) { (void)TopLeft; }
+void TBarDragLoop::Float(const TPoint& TopLeft) {
+  window_->StoreFloatingPosition(TopLeft);
+  window_->SetFloatingState(true);
+  window_->KeepOnScreen(true);
+}
 
-void TBarDragLoop::FreeUnusedFloatingParent() {}
+void TBarDragLoop::FreeUnusedFloatingParent() {
+  // A smooth drag keeps the floating window while the window docks, so that
+  // it is reused when the window floats again.
+  TBarFloatingWindowParent* host = window_->floatingParent_;
+  if (!host || window_->Parent() == host) return;
+  window_->floatingParent_ = nullptr;
+  host->Free();
+}
 
 // ---------------------------------------------------------------------------
 // The window's entry

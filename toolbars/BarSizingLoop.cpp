@@ -136,8 +136,8 @@ void TBarSizingLoop::Finish() {
 
 void TBarSizingLoop::DrawOutline(const TRect* New, const TRect* Old) {
   if (!desktopDC_) return;
-  const TPoint b(GetSystemMetrics(window_->Resizable() ? SM_CXSIZEFRAME : SM_CXFIXEDFRAME),
-                 GetSystemMetrics(window_->Resizable() ? SM_CYSIZEFRAME : SM_CYFIXEDFRAME));
+  TPoint b;
+  window_->GetFloatingBorderSize(b);
   const SIZE size{b.X, b.Y};
   InvertHalftoneFrame(desktopDC_, New ? New->Ptr() : nullptr, Old ? Old->Ptr() : nullptr, size,
                       size);
@@ -186,7 +186,7 @@ void TBarSizingLoop::ApplySize() {
     throw;
   }
   window_->EndSizeLock();
-  // KeepOnScreen (True) once the floating state exists.
+  window_->KeepOnScreen(true);
 }
 
 void TBarCustomDockableWindow::SizingLoop(int Edge) {

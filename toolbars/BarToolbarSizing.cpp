@@ -78,8 +78,8 @@ void TBarCustomToolbar::SizingStarted(int Edge) {
   BuildFloatingSizes(sizing->Sizes);
   // Outer sizes of the floating window: its border on both sides and the
   // caption.
-  const TPoint border(GetSystemMetrics(Resizable() ? SM_CXSIZEFRAME : SM_CXFIXEDFRAME),
-                      GetSystemMetrics(Resizable() ? SM_CYSIZEFRAME : SM_CYFIXEDFRAME));
+  TPoint border;
+  GetFloatingBorderSize(border);
   const int caption = ShowCaption() ? GetSystemMetrics(SM_CYSMCAPTION) : 0;
   for (TPoint& s : sizing->Sizes) {
     s.X += 2 * border.X;

@@ -4,6 +4,7 @@
 #include "BarDragLoop.h"
 
 #include "BarDragFixture.h"
+#include "BarFloatingWindowParent.h"
 #include "ExtCtrls.h"
 
 namespace {
@@ -471,6 +472,106 @@ TEST_F(BarDragLoopTest, AQuitMessageEndsTheDragAndIsPostedAgain) {
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 7u);
+}
+
+// ---------------------------------------------------------------------------
+// Floating
+
+class BarDragFloatingTest : public BarDragLoopTest {
+ protected:
+  // Where C's floating window goes for the cursor at (X, Y) when C is
+  // grabbed as DragC does it.
+  TPoint FloatingTopLeft(int X, int Y) {
+    TPoint size;
+    c->ComputeSizeFor(false, size, nullptr, true);
+    TPoint border;
+    c->GetFloatingBorderSize(border);
+    size.X += 2 * border.X;
+    size.Y += 2 * border.Y + GetSystemMetrics(SM_CYSMCAPTION);
+    return TPoint(X - MulDiv(size.X - 1, 10, 124), Y - MulDiv(size.Y - 1, 13, 25));
+  }
+};
+
+TEST_F(BarDragFloatingTest, DroppingAwayFromEveryDockFloatsTheWindowAtTheOutline) {
+  for (bool smooth : {true, false}) {
+    SCOPED_TRACE(smooth ? "smooth" : "outline");
+    Clear();
+    Arrange();
+    c->SetSmoothDrag(smooth);
+    HWND wnd = c->WindowHandle();
+    MoveTo(wnd, 300, 250);
+    Probe([&] {
+      EXPECT_EQ(Loop()->Target(), nullptr);
+      EXPECT_EQ(Loop()->Outline().TopLeft(), FloatingTopLeft(300, 250));
+      EXPECT_EQ(c->Floating(), smooth);
+    });
+    Release(wnd);
+    DragC();
+    ASSERT_TRUE(c->Floating());
+    ASSERT_NE(c->FloatingParent(), nullptr);
+    EXPECT_EQ(ScreenRect(c->FloatingParent()).TopLeft(), FloatingTopLeft(300, 250));
+    EXPECT_EQ(c->LastDock(), bottom);
+    EXPECT_EQ(bottom->Height(), 0);
+  }
+}
+
+TEST_F(BarDragFloatingTest, CtrlOverADockKeepsTheWindowFloating) {
+  HWND wnd = c->WindowHandle();
+  MoveTo(wnd, 250, 139);
+  Probe([&] { EXPECT_EQ(c->CurrentDock(), top); });
+  Key(wnd, WM_KEYDOWN, VK_CONTROL);
+  Probe([&] {
+    EXPECT_TRUE(c->Floating());
+    EXPECT_EQ(ScreenRect(c->FloatingParent()).TopLeft(), FloatingTopLeft(250, 139));
+  });
+  Key(wnd, WM_KEYUP, VK_CONTROL);
+  Probe([&] {
+    EXPECT_EQ(c->CurrentDock(), top);
+    // The floating window waits for the end of the drag.
+    EXPECT_NE(c->FloatingParent(), nullptr);
+  });
+  Release(wnd);
+  DragC();
+  EXPECT_EQ(c->CurrentDock(), top);
+  EXPECT_EQ(c->EffectiveRow(), 1);
+  EXPECT_EQ(c->FloatingParent(), nullptr);
+}
+
+TEST_F(BarDragFloatingTest, AWindowReleasedFarOffTheScreenStaysReachable) {
+  for (const TPoint& p : {TPoint(-5000, -5000), TPoint(5000, 5000), TPoint(5000, -5000)}) {
+    SCOPED_TRACE(testing::Message() << "cursor " << p.X << ", " << p.Y);
+    Clear();
+    Arrange();
+    c->SetSmoothDrag(false);
+    HWND wnd = c->WindowHandle();
+    MoveTo(wnd, p.X, p.Y);
+    Release(wnd);
+    DragC();
+    ASSERT_TRUE(c->Floating());
+    const TRect r = ScreenRect(c->FloatingParent());
+    EXPECT_LT(std::max<LONG>(r.Left, 0), std::min<LONG>(r.Right, 800));
+    EXPECT_LT(std::max<LONG>(r.Top, 0), std::min<LONG>(r.Bottom, 600));
+  }
+}
+
+TEST_F(BarDragFloatingTest, TheFloatingCaptionDragsTheWindowIntoADock) {
+  c->SetFloatingState(true);
+  c->StoreFloatingPosition(TPoint(300, 200));
+  TBarFloatingWindowParent* host = c->FloatingParent();
+  ASSERT_NE(host, nullptr);
+  const TPoint press(310, 205);
+  ASSERT_EQ(host->FrameHitTest(TPoint(10, 5)), kBarHitFloatingCaption);
+  HWND wnd = c->WindowHandle();
+  MoveTo(wnd, 250, 139);
+  Probe([&] { EXPECT_EQ(c->CurrentDock(), top); });
+  Release(wnd);
+  DragFake().cursor = POINT{press.X, press.Y};
+  SendMessageA(host->Handle(), WM_NCLBUTTONDOWN, kBarHitFloatingCaption,
+               MAKELPARAM(press.X, press.Y));
+  EXPECT_TRUE(DragFake().steps.empty());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(c->CurrentDock(), top);
+  EXPECT_EQ(c->FloatingParent(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "BarSizingLoop.h"
 
 #include "BarDragFixture.h"
+#include "BarFloatingWindowParent.h"
 
 namespace {
 
@@ -116,7 +117,39 @@ TEST(BarSizingRules, TheTopEdgeMovesTheTop) {
            });
 }
 
-class BarSizingTest : public BarDragTest {};
+class BarSizingTest : public BarDragTest {
+ protected:
+  // A floating toolbar of five buttons in one line at (200, 200), and its
+  // floating window's outer sizes for 1, 2, 3 and 5 lines.
+  void Float(bool Smooth) {
+    tb = Toolbar("T", nullptr, 0, 0, 5);
+    tb->SetSmoothDrag(Smooth);
+    tb->SetParent(form);
+    tb->SetFloatingState(true);
+    tb->StoreFloatingPosition(TPoint(200, 200));
+    host = tb->FloatingParent();
+    ASSERT_NE(host, nullptr);
+    const TPoint frame = host->FrameSize();
+    for (TPoint s : {TPoint(123, 25), TPoint(77, 47), TPoint(54, 69), TPoint(31, 113)})
+      outer.push_back(TPoint(s.X + frame.X, s.Y + frame.Y));
+    ASSERT_EQ(Size(), outer[0]);
+  }
+  TPoint Size() const { return TPoint(host->Width(), host->Height()); }
+  // Presses the frame at the hit-test code Code with the mouse at (X, Y).
+  void Press(LRESULT Code, int X, int Y) {
+    DragFake().cursor = POINT{X, Y};
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 3000, DragWatchdog);
+    SendMessageA(host->Handle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(Code), MAKELPARAM(X, Y));
+    KillTimer(nullptr, watchdog);
+    EXPECT_FALSE(DragFake().timedOut);
+    EXPECT_TRUE(DragFake().steps.empty()) << "the loop ended before the script";
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+
+  TBarToolbar* tb = nullptr;
+  TBarFloatingWindowParent* host = nullptr;
+  std::vector<TPoint> outer;
+};
 
 TEST_F(BarSizingTest, BuildFloatingSizesGivesTheNarrowestLayoutOfEachLineCount) {
   TBarToolbar* tb = Toolbar("T", nullptr, 0, 0, 5);
@@ -127,6 +160,89 @@ TEST_F(BarSizingTest, BuildFloatingSizesGivesTheNarrowestLayoutOfEachLineCount) 
   // Margins of 4 + 4 across and 2 + 1 along the lines around the buttons.
   EXPECT_EQ(sizes, (std::vector<TPoint>{{123, 25}, {77, 47}, {54, 69}, {31, 113}}));
   EXPECT_EQ(tb->FloatingWidth(), 77);
+}
+
+TEST_F(BarSizingTest, TheRightEdgeJumpsBetweenTheLineSizes) {
+  Float(true);
+  HWND wnd = tb->WindowHandle();
+  const int left = host->Left(), right = host->Left() + host->Width();
+  std::vector<TPoint> shown;
+  auto record = [&] { Probe([&] { shown.push_back(Size()); }); };
+  // Within the tolerance nothing changes.
+  MoveTo(wnd, right - 12, 210);
+  record();
+  MoveTo(wnd, right - 13, 210);
+  record();
+  for (int x = right - 14; x > left; x -= 3) {
+    MoveTo(wnd, x, 210);
+    record();
+  }
+  Release(wnd);
+  Press(HTRIGHT, right - 1, 210);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0], outer[0]);
+  EXPECT_EQ(shown[1], outer[1]);
+  EXPECT_EQ(shown.back(), outer[3]);
+  for (const TPoint& p : shown)
+    EXPECT_NE(std::find(outer.begin(), outer.end(), p), outer.end()) << p.X << " x " << p.Y;
+  EXPECT_EQ(host->Left(), left);
+  EXPECT_EQ(tb->FloatingWidth(), 31);
+  EXPECT_EQ(TPoint(tb->Width(), tb->Height()), TPoint(31, 113));
+  EXPECT_EQ(tb->Sizing(), nullptr);
+}
+
+TEST_F(BarSizingTest, TheBottomEdgeGrowsInWholeLinesEachNarrower) {
+  Float(true);
+  HWND wnd = tb->WindowHandle();
+  const int top = host->Top(), bottom = host->Top() + host->Height();
+  std::vector<TPoint> shown;
+  for (int y : {bottom + 11, bottom + 13, top + static_cast<int>(outer[1].Y) + 1}) {
+    MoveTo(wnd, 250, y);
+    Probe([&] { shown.push_back(Size()); });
+  }
+  Release(wnd);
+  Press(HTBOTTOM, 250, bottom - 1);
+  EXPECT_EQ(shown, (std::vector<TPoint>{outer[0], outer[1], outer[2]}));
+  EXPECT_EQ(tb->FloatingWidth(), 54);
+}
+
+TEST_F(BarSizingTest, EscapeDuringAnOutlineResizeLeavesTheBoundsUnchanged) {
+  Float(false);
+  HWND wnd = tb->WindowHandle();
+  const TRect before = ScreenRect(host);
+  MoveTo(wnd, before.Right - 60, 210);
+  Probe([&] { EXPECT_EQ(ScreenRect(host), before); });
+  Escape(wnd);
+  Press(HTRIGHT, before.Right - 1, 210);
+  EXPECT_EQ(ScreenRect(host), before);
+  EXPECT_EQ(tb->FloatingWidth(), 0);
+  EXPECT_EQ(tb->Sizing(), nullptr);
+}
+
+TEST_F(BarSizingTest, AnOutlineResizeTakesEffectOnRelease) {
+  Float(false);
+  HWND wnd = tb->WindowHandle();
+  const TRect before = ScreenRect(host);
+  MoveTo(wnd, before.Right - 60, 210);
+  Release(wnd);
+  Press(HTRIGHT, before.Right - 1, 210);
+  EXPECT_EQ(ScreenRect(host), Bounds(before.Left, before.Top, outer[2].X, outer[2].Y));
+  EXPECT_EQ(tb->FloatingWidth(), 54);
+}
+
+TEST_F(BarSizingTest, AReleaseOffTheScreenLeavesTheWindowReachable) {
+  Float(false);
+  tb->StoreFloatingPosition(TPoint(790, 200));
+  HWND wnd = tb->WindowHandle();
+  const TRect before = ScreenRect(host);
+  // The left edge goes far right: the narrowest size, beyond the screen.
+  MoveTo(wnd, 900, 210);
+  Release(wnd);
+  Press(HTLEFT, before.Left, 210);
+  const TRect r = ScreenRect(host);
+  EXPECT_EQ(TPoint(r.Width(), r.Height()), outer[3]);
+  EXPECT_LE(r.Right, 800);
+  EXPECT_GE(r.Left, 0);
 }
 
 }  // namespace

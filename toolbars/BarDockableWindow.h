@@ -186,8 +186,7 @@ class TBarCustomDockableWindow : public TCustomControl {
   void SizingLoop(int Edge);
   // Limits of the floating window's client size; 0 means none. Unchanged
   // here.
-  virtual void GetFloatingSizeLimits(int& MinWidth, int& MinHeight, int& MaxWidth,
-                                     int& MaxHeight);
+  virtual void GetFloatingSizeLimits(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
   // Hooks of SizingLoop: started with the edge; NewBounds may be changed for
   // every step (screen bounds of the floating window, StartBounds those it
   // had at the start); committed just before the final bounds are applied;

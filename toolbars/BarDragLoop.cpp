@@ -18,18 +18,6 @@ bool CanDockTo(TBarCustomDockableWindow* Window, TBarDock* Dock) {
   return Dock->AllowDrag() && Window->DockableTo().Contains(Dock->Position());
 }
 
-TRect WindowRectOf(HWND Wnd) {
-  RECT r{};
-  GetWindowRect(Wnd, &r);
-  return r;
-}
-
-TPoint CursorNow() {
-  POINT p{};
-  BarSystemQueries().GetCursorPos(&p);
-  return p;
-}
-
 bool Intersect(const TRect& A, const TRect& B) {
   return std::max(A.Left, B.Left) < std::min(A.Right, B.Right) &&
          std::max(A.Top, B.Top) < std::min(A.Bottom, B.Bottom);
@@ -40,6 +28,54 @@ TRect Offset(const TRect& R, int DX, int DY) {
 }
 
 }  // namespace
+
+TRect ScreenBoundsOf(HWND Wnd) {
+  RECT r{};
+  GetWindowRect(Wnd, &r);
+  return r;
+}
+
+TPoint LoopCursorPos() {
+  POINT p{};
+  BarSystemQueries().GetCursorPos(&p);
+  return p;
+}
+
+TBarLoopInput NextLoopInput(HWND Wnd, MSG& Msg) {
+  while (GetCapture() == Wnd) {
+    const BOOL got = GetMessageA(&Msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(Msg.wParam));
+      return liEnd;
+    }
+    if (got == -1) return liEnd;
+    switch (Msg.message) {
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        return liKey;
+      case WM_MOUSEMOVE:
+        return liMouseMove;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        return liCancel;
+      case WM_LBUTTONUP:
+        return liDrop;
+      case WM_SYSKEYDOWN:
+      case WM_SYSKEYUP:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+      case WM_RBUTTONDBLCLK:
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONUP:
+      case WM_MBUTTONDBLCLK:
+        break;
+      default:
+        TranslateMessage(&Msg);
+        DispatchMessageA(&Msg);
+    }
+  }
+  return liEnd;
+}
 
 // ---------------------------------------------------------------------------
 // The rules
@@ -165,7 +201,7 @@ void TBarDragLoop::AddRecord(TBarDock* Dock) {
     size.X += 2 * b.X;
     size.Y += 2 * b.Y + (window_->ShowCaption() ? GetSystemMetrics(SM_CYSMCAPTION) : 0);
   } else {
-    if (Dock->HandleAllocated()) record.ScreenRect = WindowRectOf(Dock->WindowHandle());
+    if (Dock->HandleAllocated()) record.ScreenRect = ScreenBoundsOf(Dock->WindowHandle());
     if (Dock == window_->CurrentDock()) {
       size = TPoint(window_->Width(), window_->Height());
     } else {
@@ -211,7 +247,7 @@ void TBarDragLoop::Start() {
   smooth_ = window_->SmoothDrag();
   window_->dragging_ = smooth_;
   // 3.
-  const TRect moved = WindowRectOf(MovedWindow());
+  const TRect moved = ScreenBoundsOf(MovedWindow());
   const TPoint at = window_->ClientToScreen(press_);
   grab_.Grab = TPoint(at.X - moved.Left, at.Y - moved.Top);
   grab_.Far = TPoint(moved.Width() - 1, moved.Height() - 1);
@@ -241,24 +277,17 @@ void TBarDragLoop::Start() {
   searchDocks_ = window_->Docked();
   target_ = nullptr;
   outline_ = TRect();
-  start_ = last_ = CursorNow();
+  start_ = last_ = LoopCursorPos();
   MoveStep();
   searchDocks_ = true;
 }
 
 void TBarDragLoop::Loop() {
   HWND wnd = window_->WindowHandle();
-  while (GetCapture() == wnd) {
+  for (;;) {
     MSG msg;
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    if (got == -1) return;
-    switch (msg.message) {
-      case WM_KEYDOWN:
-      case WM_KEYUP:
+    switch (NextLoopInput(wnd, msg)) {
+      case liKey:
         if (msg.wParam == VK_CONTROL) {
           const bool held = msg.message == WM_KEYDOWN;
           if (held != ctrl_) {
@@ -269,10 +298,7 @@ void TBarDragLoop::Loop() {
           return;
         }
         break;
-      case WM_SYSKEYDOWN:
-      case WM_SYSKEYUP:
-        break;
-      case WM_MOUSEMOVE: {
+      case liMouseMove: {
         const TPoint pos = CurrentMessagePos();
         if (pos != last_) {
           MoveStep();
@@ -280,22 +306,12 @@ void TBarDragLoop::Loop() {
         }
         break;
       }
-      case WM_LBUTTONDOWN:
-      case WM_LBUTTONDBLCLK:
-        return;
-      case WM_LBUTTONUP:
+      case liDrop:
         dropped_ = true;
         return;
-      case WM_RBUTTONDOWN:
-      case WM_RBUTTONUP:
-      case WM_RBUTTONDBLCLK:
-      case WM_MBUTTONDOWN:
-      case WM_MBUTTONUP:
-      case WM_MBUTTONDBLCLK:
-        break;
-      default:
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+      case liCancel:
+      case liEnd:
+        return;
     }
   }
 }
@@ -361,7 +377,7 @@ void TBarDragLoop::MoveStep() {
   // 1.
   const TRect oldOutline = outline_;
   TBarDock* oldTarget = target_;
-  TPoint cursor = CursorNow();
+  TPoint cursor = LoopCursorPos();
   // 2.
   TBarDock* current = window_->CurrentDock();
   target_ = nullptr;

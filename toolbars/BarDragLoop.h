@@ -34,6 +34,23 @@ struct TBarDragGrab {
   TPoint Far;
 };
 
+// What a modal mouse loop of the family (dragging, sizing) meets next.
+enum TBarLoopInput {
+  liKey,        // a key went down or up (Msg holds it); system keys are swallowed
+  liMouseMove,  // the mouse moved
+  liCancel,     // the left button was pressed again
+  liDrop,       // the left button was released
+  liEnd         // the capture is gone, no message came, or a quit message
+};
+// Takes the next message of the thread while Wnd holds the capture and sorts
+// it. A quit message is posted again; right and middle button messages are
+// swallowed and all other messages dispatched.
+TBarLoopInput NextLoopInput(HWND Wnd, MSG& Msg);
+// Where the mouse is (the family's system query).
+TPoint LoopCursorPos();
+// Wnd's window rectangle on the screen.
+TRect ScreenBoundsOf(HWND Wnd);
+
 class TBarDragLoop {
  public:
   // Press: where the button went down, in Window's client coordinates.

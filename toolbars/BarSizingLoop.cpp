@@ -4,22 +4,7 @@
 
 #include "BarCommon.h"
 #include "BarDockableWindow.h"
-
-namespace {
-
-TRect WindowRectOf(HWND Wnd) {
-  RECT r{};
-  GetWindowRect(Wnd, &r);
-  return r;
-}
-
-TPoint CursorNow() {
-  POINT p{};
-  BarSystemQueries().GetCursorPos(&p);
-  return p;
-}
-
-}  // namespace
+#include "BarDragLoop.h"
 
 TBarSizingLoop::TBarSizingLoop(TBarCustomDockableWindow* Window, int Edge)
     : window_(Window), edge_(Edge) {}
@@ -30,7 +15,7 @@ void TBarSizingLoop::Run() {
   if (!parent_ || !parent_->HandleAllocated()) return;
   // 1. The limits are for the client area; the frame comes on top.
   window_->GetFloatingSizeLimits(minWidth_, minHeight_, maxWidth_, maxHeight_);
-  const TRect outer = WindowRectOf(parent_->WindowHandle());
+  const TRect outer = ScreenBoundsOf(parent_->WindowHandle());
   const int frameX = outer.Width() - window_->Width();
   const int frameY = outer.Height() - window_->Height();
   minWidth_ += frameX;
@@ -55,9 +40,9 @@ void TBarSizingLoop::Run() {
       RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
       ClipCursor(&screen);
     }
-    startBounds_ = newBounds_ = WindowRectOf(parent_->WindowHandle());
+    startBounds_ = newBounds_ = ScreenBoundsOf(parent_->WindowHandle());
     if (!smooth_) DrawOutline(&newBounds_, nullptr);
-    start_ = last_ = CursorNow();
+    start_ = last_ = LoopCursorPos();
     // 4.
     Loop();
   } catch (...) {
@@ -77,41 +62,21 @@ void TBarSizingLoop::Run() {
 
 void TBarSizingLoop::Loop() {
   HWND wnd = window_->WindowHandle();
-  while (GetCapture() == wnd) {
+  for (;;) {
     MSG msg;
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    if (got == -1) return;
-    switch (msg.message) {
-      case WM_KEYDOWN:
-      case WM_KEYUP:
+    switch (NextLoopInput(wnd, msg)) {
+      case liKey:
         if (msg.wParam == VK_ESCAPE) return;
         break;
-      case WM_SYSKEYDOWN:
-      case WM_SYSKEYUP:
-        break;
-      case WM_MOUSEMOVE:
+      case liMouseMove:
         SizingMoveStep();
         break;
-      case WM_LBUTTONDOWN:
-      case WM_LBUTTONDBLCLK:
-        return;
-      case WM_LBUTTONUP:
+      case liDrop:
         dropped_ = true;
         return;
-      case WM_RBUTTONDOWN:
-      case WM_RBUTTONUP:
-      case WM_RBUTTONDBLCLK:
-      case WM_MBUTTONDOWN:
-      case WM_MBUTTONUP:
-      case WM_MBUTTONDBLCLK:
-        break;
-      default:
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+      case liCancel:
+      case liEnd:
+        return;
     }
   }
 }
@@ -145,7 +110,7 @@ void TBarSizingLoop::DrawOutline(const TRect* New, const TRect* Old) {
 }
 
 void TBarSizingLoop::SizingMoveStep() {
-  const TPoint cursor = CursorNow();
+  const TPoint cursor = LoopCursorPos();
   if (cursor == last_) return;
   last_ = cursor;
   const TRect previous = newBounds_;

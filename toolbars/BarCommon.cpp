@@ -613,3 +613,45 @@ void InvertHalftoneFrame(HDC DC, const RECT* NewRect, const RECT* OldRect, SIZE 
   InvertFrame(DC, NewRect, OldRect, NewSize, OldSize, brush, brush);
   DeleteObject(brush);
 }
+
+void DrawMonoGlyph(HDC DC, const BYTE (&Rows)[8], const TRect& Glyph, bool Enabled) {
+  // Monochrome bitmaps have rows of whole 16-bit words.
+  WORD words[8];
+  for (int i = 0; i < 8; ++i) words[i] = Rows[i];
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, words);
+  HDC memDC = CreateCompatibleDC(DC);
+  HGDIOBJ oldBitmap = SelectObject(memDC, bitmap);
+  const COLORREF oldText = SetTextColor(DC, RGB(0, 0, 0));
+  const COLORREF oldBack = SetBkColor(DC, RGB(255, 255, 255));
+  // Set bits become white, where the operation paints the brush; clear bits
+  // leave what is underneath.
+  constexpr DWORD kBrushWhereSet = 0x00E20746;
+  auto stamp = [&](int SysColor, int DY) {
+    HGDIOBJ oldBrush = SelectObject(DC, GetSysColorBrush(SysColor));
+    BitBlt(DC, Glyph.Left, Glyph.Top + DY, Glyph.Width(), Glyph.Height(), memDC, 0, 0,
+           kBrushWhereSet);
+    SelectObject(DC, oldBrush);
+  };
+  if (Enabled) {
+    stamp(COLOR_BTNTEXT, 0);
+  } else {
+    stamp(COLOR_BTNHIGHLIGHT, 1);
+    stamp(COLOR_BTNSHADOW, 0);
+  }
+  SetTextColor(DC, oldText);
+  SetBkColor(DC, oldBack);
+  SelectObject(memDC, oldBitmap);
+  DeleteDC(memDC);
+  DeleteObject(bitmap);
+}
+
+TRect ClientRectInWindow(HWND Wnd) {
+  RECT client;
+  ::GetClientRect(Wnd, &client);
+  POINT origin{0, 0};
+  ::ClientToScreen(Wnd, &origin);
+  RECT window;
+  GetWindowRect(Wnd, &window);
+  OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+  return TRect(client);
+}

@@ -151,3 +151,9 @@ void InvertHalftoneFrame(HDC DC, const RECT* NewRect, const RECT* OldRect, SIZE 
 // An 8 x 8 brush of alternating pixels (rows 0x5555, 0xAAAA); the caller
 // deletes it.
 HBRUSH CreateHalftoneBrush();
+// Stamps an 8 x 8 monochrome glyph (Rows: bit 7 the leftmost pixel) at Glyph:
+// set pixels in COLOR_BTNTEXT, or engraved (highlight one pixel lower, then
+// shadow) when not Enabled; clear pixels leave what is underneath.
+void DrawMonoGlyph(HDC DC, const BYTE (&Rows)[8], const TRect& Glyph, bool Enabled);
+// The client area of Wnd in its window coordinates.
+TRect ClientRectInWindow(HWND Wnd);

@@ -42,7 +42,11 @@ TBarDock::TBarDock(TComponent* AOwner) : TCustomControl(AOwner) {
   SetAlign(alTop);
 }
 
-TBarDock::~TBarDock() = default;
+TBarDock::~TBarDock() {
+  if (background_)
+    background_->RemoveChangeHandler(
+        TBarBackgroundChangeHandler(this, &TBarDock::RepaintBackgrounds));
+}
 
 void TBarDock::CreateParams(TCreateParams& Params) {
   inherited::CreateParams(Params);
@@ -53,6 +57,7 @@ void TBarDock::CreateParams(TCreateParams& Params) {
 void TBarDock::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
+  if (AComponent == background_) SetBackground(nullptr);
   auto* window = dynamic_cast<TBarCustomDockableWindow*>(AComponent);
   if (!window) return;
   associated_.erase(std::remove(associated_.begin(), associated_.end(), window), associated_.end());
@@ -87,6 +92,24 @@ void TBarDock::SetBoundLines(TBarDockBoundLines Value) {
   ncWidth_ = Value.Contains(blLeft) + Value.Contains(blRight);
   ncHeight_ = Value.Contains(blTop) + Value.Contains(blBottom);
   RecalcFrame();
+}
+
+void TBarDock::SetBackground(TBarBasicBackground* Value) {
+  if (background_ == Value) return;
+  const TBarBackgroundChangeHandler handler(this, &TBarDock::RepaintBackgrounds);
+  if (background_) background_->RemoveChangeHandler(handler);
+  background_ = Value;
+  if (Value) {
+    Value->FreeNotification(this);
+    Value->AddChangeHandler(handler);
+  }
+  RepaintBackgrounds();
+}
+
+void TBarDock::SetBackgroundOnToolbars(bool Value) {
+  if (backgroundOnToolbars_ == Value) return;
+  backgroundOnToolbars_ = Value;
+  RepaintBackgrounds();
 }
 
 void TBarDock::SetFixAlign(bool Value) {
@@ -510,6 +533,48 @@ void TBarDock::RelayoutRows() {
 }
 
 // ---------------------------------------------------------------------------
+// The background
+
+void TBarDock::PaintBackgroundTo(HDC DC, const TRect& R) { background_->PaintTo(DC, R); }
+
+bool TBarDock::HasBackgroundToDraw() { return background_ && background_->HasContent(); }
+
+void TBarDock::RepaintBackgrounds() {
+  if (!HandleAllocated()) return;
+  Invalidate();
+  for (TBarCustomDockableWindow* w : associated_)
+    if (ShownHere(w) && w->HandleAllocated())
+      RedrawWindow(w->WindowHandle(), nullptr, nullptr,
+                   RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+}
+
+void TBarDock::DrawBackgroundAt(HDC DC, const TPoint& ParentOrigin, const TRect& Area) {
+  const int saved = SaveDC(DC);
+  IntersectClipRect(DC, Area.Left, Area.Top, Area.Right, Area.Bottom);
+  // The background's origin moves to the parent's client origin; the
+  // rectangle still reaches the far corner of the area.
+  PaintBackgroundTo(DC, TRect(ParentOrigin.X, ParentOrigin.Y, Area.Right, Area.Bottom));
+  RestoreDC(DC, saved);
+}
+
+TPoint TBarDock::ParentOriginIn(HWND Wnd, bool InWindow) {
+  TWinControl* reference = Parent() && Parent()->HandleAllocated() ? Parent() : this;
+  POINT p{0, 0};
+  ::ClientToScreen(reference->Handle(), &p);
+  if (InWindow) {
+    RECT r;
+    GetWindowRect(Wnd, &r);
+    return TPoint(p.x - r.left, p.y - r.top);
+  }
+  ::ScreenToClient(Wnd, &p);
+  return TPoint(p.x, p.y);
+}
+
+HPALETTE TBarDock::GetPalette() {
+  return HasBackgroundToDraw() ? background_->GetBackgroundPalette() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Painting and messages
 
 void TBarDock::PaintNonClient(HDC DC) {
@@ -538,14 +603,7 @@ void TBarDock::PaintNonClient(HDC DC) {
       --r.right;
     }
   }
-  // The client area in window coordinates.
-  RECT client;
-  ::GetClientRect(WindowHandle(), &client);
-  POINT origin{0, 0};
-  ::ClientToScreen(WindowHandle(), &origin);
-  RECT window;
-  GetWindowRect(WindowHandle(), &window);
-  OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+  const RECT client = ClientRectInWindow(WindowHandle());
   if (EqualRect(&r, &client)) return;
   const int saved = SaveDC(DC);
   if (!IsRectEmpty(&client))
@@ -594,6 +652,20 @@ void TBarDock::WndProc(TMessage& Message) {
     case WM_PRINTCLIENT:
       PrintClientArea(this, Message);
       return;
+    case WM_ERASEBKGND:
+      if (!HasBackgroundToDraw()) break;
+      DrawBackgroundAt(reinterpret_cast<HDC>(Message.WParam), ParentOriginIn(WindowHandle(), false),
+                       ClientRect());
+      Message.Result = 1;
+      return;
+    case WM_MOVE:
+      inherited::WndProc(Message);
+      if (HasBackgroundToDraw()) RepaintBackgrounds();
+      return;
+    case CM_SYSCOLORCHANGE:
+      inherited::WndProc(Message);
+      if (background_) background_->SystemColorsChanged();
+      return;
     case WM_SYSCOMMAND:
       Message.Result = 0;
       ForwardMenuMessage(Message);
@@ -623,6 +695,9 @@ const TPropTable& TBarDock::PublishedProperties() {
   using D = TBarDock;
   static const TPropInfo props[] = {
       Published<&D::AllowDrag, &D::SetAllowDrag>("AllowDrag").Default(true),
+      Published<&D::Background, &D::SetBackground>("Background"),
+      Published<&D::BackgroundOnToolbars, &D::SetBackgroundOnToolbars>("BackgroundOnToolbars")
+          .Default(true),
       Published<&D::BoundLines, &D::SetBoundLines>("BoundLines").Default(TBarDockBoundLines()),
       Published<&TControl::Color, &TControl::SetColor>("Color").Default(clBtnFace),
       Published<&D::FixAlign, &D::SetFixAlign>("FixAlign").Default(false),

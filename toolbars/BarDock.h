@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "BarBackground.h"
 #include "Controls.h"
 #include "TypInfo.h"
 
@@ -52,11 +53,36 @@ class TBarDock : public TCustomControl {
   bool LimitToOneRow() const { return limitToOneRow_; }
   void SetLimitToOneRow(bool Value) { limitToOneRow_ = Value; }
 
+  // A picture behind the dock (not owned); its windows show it too when
+  // BackgroundOnToolbars.
+  TBarBasicBackground* Background() const { return background_; }
+  void SetBackground(TBarBasicBackground* Value);
+  bool BackgroundOnToolbars() const { return backgroundOnToolbars_; }
+  void SetBackgroundOnToolbars(bool Value);
+
   TBarInsertRemoveEvent OnInsertRemoveBar;
   TBarRequestDockEvent OnRequestDock;
 
   // EInvalidOperation inside a dockable window or another dock.
   void SetParent(TWinControl* AParent) override;
+
+  // --- the background
+
+  // Lets Background draw into DC over R (R's origin is the background's).
+  virtual void PaintBackgroundTo(HDC DC, const TRect& R);
+  // A background is assigned and has something to draw.
+  virtual bool HasBackgroundToDraw();
+  // Repaints the dock and the frames of the windows shown here.
+  void RepaintBackgrounds();
+  // Draws the background into DC over Area, its origin at ParentOrigin (where
+  // the client origin of the dock's parent lies in DC), so neighbouring docks
+  // and their windows show one continuous picture.
+  void DrawBackgroundAt(HDC DC, const TPoint& ParentOrigin, const TRect& Area);
+  // Where the client origin of the dock's parent lies in Wnd's client area,
+  // or in its window rectangle with InWindow.
+  TPoint ParentOriginIn(HWND Wnd, bool InWindow);
+  // The background's palette when it draws, else 0.
+  HPALETTE GetPalette();
 
   // --- the rows
 
@@ -113,6 +139,8 @@ class TBarDock : public TCustomControl {
   TBarDockPosition position_ = dpTop;
   bool allowDrag_ = true;
   TBarDockBoundLines boundLines_;
+  TBarBasicBackground* background_ = nullptr;
+  bool backgroundOnToolbars_ = true;
   bool draggedRowOverflows_ = false;
   bool slideInRow_ = false;
   TBarCustomDockableWindow* dragged_ = nullptr;

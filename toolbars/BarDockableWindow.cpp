@@ -1,15 +1,10 @@
 #include "BarDockableWindow.h"
 
+#include <windowsx.h>
+
 #include "BarCommon.h"
 #include "BarFloatingWindowParent.h"
 #include "Filer.h"
-
-namespace {
-
-// The private hit-test code of a docked window's close button.
-constexpr LRESULT kHitCloseButton = 2001;
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
@@ -458,12 +453,6 @@ void TBarCustomDockableWindow::Loaded() {
 // ---------------------------------------------------------------------------
 // Messages
 
-void TBarCustomDockableWindow::SetCloseButtonHot(bool Value) {
-  if (closeButtonHot_ == Value) return;
-  closeButtonHot_ = Value;
-  if (HandleAllocated()) RedrawWindow(WindowHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-}
-
 void TBarCustomDockableWindow::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_NCCALCSIZE:
@@ -480,10 +469,60 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
       }
       Message.Result = 0;
       return;
+    case WM_NCPAINT:
+      PaintDockedFrame(false, nullptr, reinterpret_cast<HRGN>(Message.WParam));
+      Message.Result = 0;
+      return;
+    case WM_PRINT:
+      PrintNonClient(
+          WindowHandle(), Message,
+          [](HWND, HDC DC, void* Data) {
+            static_cast<TBarCustomDockableWindow*>(Data)->PaintDockedFrame(true, DC, nullptr);
+          },
+          this);
+      return;
+    case WM_PRINTCLIENT:
+      PrintClientArea(this, Message);
+      return;
+    case WM_NCHITTEST:
+      inherited::WndProc(Message);
+      DockedHitTest(Message);
+      return;
+    case WM_SETCURSOR:
+      if (DockedSetCursor(Message)) return;
+      break;
+    case WM_NCLBUTTONDOWN:
+      if (static_cast<LRESULT>(Message.WParam) == HitCloseButton) {
+        TLiveToken alive(this);
+        const bool released = TrackButtonPress(
+            WindowHandle(), [this, &alive] { return alive && CursorOverCloseButton(); },
+            [this, &alive](bool Pressed) {
+              if (alive) SetCloseButtonPressed(Pressed);
+            });
+        if (alive && released) RequestClose();
+        return;
+      }
+      if (static_cast<LRESULT>(Message.WParam) == HitDragHandle && DragAllowed()) {
+        const TPoint at = ScreenToClient(
+            TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)));
+        DragLoop(at.X, at.Y);
+        return;
+      }
+      break;
+    case WM_NCLBUTTONDBLCLK:
+      if (static_cast<LRESULT>(Message.WParam) == HitDragHandle && DragAllowed()) {
+        ToggleDocking();
+        return;
+      }
+      DefaultHandler(Message);
+      return;
+    case WM_ERASEBKGND:
+      if (EraseDockedBackground(Message)) return;
+      break;
     case WM_NCMOUSEMOVE:
       DefaultHandler(Message);
       RequestMouseLeave(WindowHandle(), TME_LEAVE | TME_NONCLIENT);
-      SetCloseButtonHot(static_cast<LRESULT>(Message.WParam) == kHitCloseButton);
+      SetCloseButtonHot(static_cast<LRESULT>(Message.WParam) == HitCloseButton);
       return;
     case WM_NCMOUSELEAVE:
       if (!GetCapture()) SetCloseButtonHot(false);
@@ -503,6 +542,7 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
       return;
     case WM_MOVE:
       inherited::WndProc(Message);
+      if (BackgroundDock(false)) PaintNow();
       FireMove();
       return;
     case CM_COLORCHANGED:
@@ -554,7 +594,19 @@ void TBarCustomDockableWindow::WMContextMenu(TWMContextMenu& Message) {
 
 void TBarCustomDockableWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   // Dragging by the mouse starts only in a dock or while floating.
+  TLiveToken alive(this);
   inherited::MouseDown(Button, Shift, X, Y);
+  if (!alive || Button != mbLeft || !DragAllowed()) return;
+  bool blocks = false;
+  PointBlocksDrag(TPoint(X, Y), blocks);
+  if (blocks) return;
+  if (Shift.Contains(ssDouble)) {
+    ToggleDocking();
+    return;
+  }
+  DragLoop(X, Y);
+  // The loop took the release.
+  if (alive) MouseUp(mbLeft, TShiftState(), -1, -1);
 }
 
 // ---------------------------------------------------------------------------

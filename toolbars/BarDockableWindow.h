@@ -339,6 +339,44 @@ class TBarCustomDockableWindow : public TCustomControl {
   void ForgetFloatingState();
 
   bool floatingHookRegistered_ = false;
+
+  // --- the docked frame: rings, drag handle, close button, dock background
+
+ public:
+  // The family's non-client hit-test codes of a docked window: its drag
+  // handle and border, and its close button.
+  static constexpr LRESULT HitDragHandle = 2000;
+  static constexpr LRESULT HitCloseButton = 2001;
+
+  // Paints the frame of a docked window: into DC when DrawToDC, otherwise
+  // into the window's own DC limited to Region (0 or 1: the whole frame).
+  virtual void PaintDockedFrame(bool DrawToDC, HDC DC, HRGN Region);
+  // Follows a press on a button of Wnd's frame while the mouse stays
+  // captured: SetPressed tells whether the cursor is over the button
+  // (OverButton). True when the left button is released over it.
+  static bool TrackButtonPress(HWND Wnd, const std::function<bool()>& OverButton,
+                               const std::function<void(bool)>& SetPressed);
+  // The dock's palette when docked, else 0.
+  HPALETTE GetPalette();
+  bool CloseButtonPressed() const { return closeButtonPressed_; }
+  bool CloseButtonHot() const { return closeButtonHot_; }
+
+ protected:
+  // The window moved over its dock's background: repaints it at once,
+  // without flicker.
+  void PaintNow();
+
+ private:
+  // The dock when it draws a background (with OnToolbars, one that the
+  // windows show too); nil otherwise.
+  TBarDock* BackgroundDock(bool OnToolbars);
+  void RedrawDockedFrame();
+  void SetCloseButtonPressed(bool Value);
+  // Whether the cursor is over the docked close button.
+  bool CursorOverCloseButton();
+  void DockedHitTest(TMessage& Message);
+  bool DockedSetCursor(TMessage& Message);
+  bool EraseDockedBackground(TMessage& Message);
 };
 
 // The first visible, enabled top-level window of the thread other than

@@ -29,37 +29,6 @@ bool DirectControlItemShows(TBarCustomItem* Root, TControl* Control) {
 // The chevron's caption: the short hint, its "&" shown as they are.
 AnsiString ChevronCaptionOf(const AnsiString& Hint) { return DoubleAmpersands(GetShortHint(Hint)); }
 
-void DrawMonoGlyph(HDC DC, const BYTE (&Rows)[8], const TRect& Glyph, bool Enabled) {
-  // Monochrome bitmaps have rows of whole 16-bit words.
-  WORD words[8];
-  for (int i = 0; i < 8; ++i) words[i] = Rows[i];
-  HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, words);
-  HDC memDC = CreateCompatibleDC(DC);
-  HGDIOBJ oldBitmap = SelectObject(memDC, bitmap);
-  const COLORREF oldText = SetTextColor(DC, RGB(0, 0, 0));
-  const COLORREF oldBack = SetBkColor(DC, RGB(255, 255, 255));
-  // Set bits become white, where the operation paints the brush; clear bits
-  // leave what is underneath.
-  constexpr DWORD kBrushWhereSet = 0x00E20746;
-  auto stamp = [&](int SysColor, int DY) {
-    HGDIOBJ oldBrush = SelectObject(DC, GetSysColorBrush(SysColor));
-    BitBlt(DC, Glyph.Left, Glyph.Top + DY, Glyph.Width(), Glyph.Height(), memDC, 0, 0,
-           kBrushWhereSet);
-    SelectObject(DC, oldBrush);
-  };
-  if (Enabled) {
-    stamp(COLOR_BTNTEXT, 0);
-  } else {
-    stamp(COLOR_BTNHIGHLIGHT, 1);
-    stamp(COLOR_BTNSHADOW, 0);
-  }
-  SetTextColor(DC, oldText);
-  SetBkColor(DC, oldBack);
-  SelectObject(memDC, oldBitmap);
-  DeleteDC(memDC);
-  DeleteObject(bitmap);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -241,7 +210,7 @@ void TBarCustomToolbar::GetContentSize(TPoint& Size) {
 
 void TBarCustomToolbar::GetMinimumRowLength(int& Length) {
   if (!view_ || !CurrentDock()) return;
-  const bool vertical = CurrentDock()->Position() == dpLeft || CurrentDock()->Position() == dpRight;
+  const bool vertical = CurrentDock()->Vertical();
   if (TBarItemViewer* top = view_->TopPriorityVisibleViewer())
     Length = vertical ? top->Bounds().Height() : top->Bounds().Width();
   TPoint border;
@@ -252,7 +221,7 @@ void TBarCustomToolbar::GetMinimumRowLength(int& Length) {
 void TBarCustomToolbar::PointBlocksDrag(const TPoint& P, bool& Blocks) {
   inherited::PointBlocksDrag(P, Blocks);
   if (Blocks || ComponentState().Contains(csDesigning) || !view_) return;
-  UpdateHotViewer(P);
+  UpdateHotViewer(ClientToScreen(P));
   TBarItemViewer* hot = view_->Selected();
   Blocks = hot && !hot->Item()->ItemTraits().Contains(itPassesClicks);
 }
@@ -280,7 +249,7 @@ void TBarCustomToolbar::PrepareView() {
 
 TViewAxis TBarCustomToolbar::OrientationFor(TBarDock* Dock, bool AFloating) {
   if (AFloating) return axFloating;
-  if (Dock && (Dock->Position() == dpLeft || Dock->Position() == dpRight)) return axVertical;
+  if (Dock && Dock->Vertical()) return axVertical;
   return axHorizontal;
 }
 
@@ -289,10 +258,8 @@ int TBarCustomToolbar::WrapWidthFor(TBarDock* Dock) {
   if (shrinkMode_ != kbsmWrap) return 0;
   TPoint border;
   GetDockedBorderSize(border);
-  const TRect client = Dock->ClientRect();
-  if (Dock->Position() == dpLeft || Dock->Position() == dpRight)
-    return Dock->Height() - (Dock->Height() - client.Height()) - border.Y;
-  return Dock->Width() - (Dock->Width() - client.Width()) - border.X;
+  if (Dock->Vertical()) return Dock->Height() - Dock->NonClientHeight() - border.Y;
+  return Dock->Width() - Dock->NonClientWidth() - border.X;
 }
 
 int TBarCustomToolbar::ChevronLimitFor(TBarDock* Dock, TViewAxis Orientation) {
@@ -303,8 +270,15 @@ int TBarCustomToolbar::ChevronLimitFor(TBarDock* Dock, TViewAxis Orientation) {
 }
 
 void TBarCustomToolbar::RowMinimumSize(TPoint& P) {
-  // The other windows of a dock row come with the dock's row layout.
   P = TPoint(0, 0);
+  TBarDock* dock = CurrentDock();
+  if (!Docked() || !dock) return;
+  // A toolbar is as thick as the others of its row, so the row lines up.
+  const int thickness = dock->OtherRowThickness(EffectiveRow(), this);
+  if (dock->Vertical())
+    P.X = thickness;
+  else
+    P.Y = thickness;
 }
 
 void TBarCustomToolbar::ReadPositionData(const TPositionReadInt& ReadInt) {
@@ -387,8 +361,10 @@ void TBarCustomToolbar::SetOptions(TBarItemOptions Value) {
 void TBarCustomToolbar::SetShrinkMode(TBarShrinkMode Value) {
   if (shrinkMode_ == Value) return;
   shrinkMode_ = Value;
-  // A docked toolbar is re-laid out with its dock's rows.
-  if (!Docked() && !Floating()) RecalcSize();
+  if (Docked() && CurrentDock())
+    CurrentDock()->RelayoutRows();
+  else if (!Floating())
+    RecalcSize();
 }
 
 void TBarCustomToolbar::SetSystemFont(bool Value) {

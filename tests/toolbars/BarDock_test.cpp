@@ -2,70 +2,11 @@
 // size, the refusals, the bound lines and the frame of a docked window.
 #include "BarDock.h"
 
-#include "BarDockableWindow.h"
-#include "BarFixture.h"
+#include "BarDockFixture.h"
+#include "BarLayoutFixture.h"
 #include "BarToolbar.h"
 
 namespace {
-
-// A dockable window whose length along the dock (with its docked border)
-// and thickness are fixed.
-class TFixedWindow : public TBarCustomDockableWindow {
-  KL_CLASS(TFixedWindow, TBarCustomDockableWindow)
- public:
-  using TBarCustomDockableWindow::TBarCustomDockableWindow;
-  void ComputeSizeFor(bool UseCurrent, TPoint& Size, TBarDock* Dock, bool Floating) override {
-    (void)UseCurrent;
-    (void)Dock;
-    (void)Floating;
-    GetContentSize(Size);
-  }
-  void GetContentSize(TPoint& Size) override {
-    TPoint border;
-    GetDockedBorderSize(border);
-    Size = TPoint(length - border.X, thickness);
-  }
-  void GetMinimumRowLength(int& Length) override { Length = minimum; }
-  TBarShrinkMode ShrinkModeForLayout() override { return shrink; }
-
-  int length = 100;
-  int thickness = 20;
-  int minimum = 0;
-  TBarShrinkMode shrink = kbsmNone;
-};
-
-class BarDockTest : public BarTest {
- protected:
-  void SetUp() override {
-    BarTest::SetUp();
-    form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 500, 300);
-    form->SetClientWidth(400);
-    form->Show();
-  }
-  void TearDown() override {
-    FreeAndNil(form);
-    BarTest::TearDown();
-  }
-  TBarDock* Dock(TBarDockPosition Position = dpTop) {
-    auto* dock = Create<TBarDock>(form);
-    dock->SetPosition(Position);
-    dock->SetAllowDrag(false);
-    dock->SetParent(form);
-    return dock;
-  }
-  TFixedWindow* Window(TBarDock* Dock, int Row, int Pos, TBarShrinkMode Shrink = kbsmNone,
-                       int Minimum = 0) {
-    auto* w = Create<TFixedWindow>(form);
-    w->shrink = Shrink;
-    w->minimum = Minimum;
-    w->SetDockRow(Row);
-    w->SetDockPos(Pos);
-    w->SetParent(Dock);
-    return w;
-  }
-  TForm* form = nullptr;
-};
 
 struct TPlace {
   int row, pos, length;
@@ -242,6 +183,217 @@ TEST_F(BarDockTest, ADockedWindowsBorderAndHandle) {
   EXPECT_EQ(w->CurrentDock(), dock);
   EXPECT_EQ(w->LastDock(), dock);
   EXPECT_EQ(dock->AssociatedCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Moving between docks
+
+class TDockEventLog : public TObject {
+  KL_CLASS(TDockEventLog, TObject)
+ public:
+  void Changing(TObject*, bool Floating, TBarDock* To) {
+    events.push_back("changing " + Describe(Floating, To));
+  }
+  void ChangingHidden(TObject*, bool Floating, TBarDock* To) {
+    events.push_back("changing hidden " + Describe(Floating, To));
+  }
+  void Recreating(TObject*) { events.push_back("recreating"); }
+  void Recreated(TObject*) { events.push_back("recreated"); }
+  void Move(TObject*) { events.push_back("move"); }
+  void Changed(TObject*) { events.push_back("changed"); }
+  void Listen(TBarCustomDockableWindow* W) {
+    W->OnDockChanging = TBarDockChangingEvent(this, &TDockEventLog::Changing);
+    W->OnDockChangingHidden = TBarDockChangingEvent(this, &TDockEventLog::ChangingHidden);
+    W->OnRecreating = TNotifyEvent(this, &TDockEventLog::Recreating);
+    W->OnRecreated = TNotifyEvent(this, &TDockEventLog::Recreated);
+    W->OnMove = TNotifyEvent(this, &TDockEventLog::Move);
+    W->OnDockChanged = TNotifyEvent(this, &TDockEventLog::Changed);
+  }
+  std::vector<std::string> events;
+
+ private:
+  static std::string Describe(bool Floating, TBarDock* To) {
+    return std::string(Floating ? "floating" : "docked") + " to " +
+           (To ? std::string(To->Name()) : "nil");
+  }
+};
+
+TEST_F(BarDockTest, MovingAWindowBetweenDocksKeepsItsWindow) {
+  TBarDock* a = Dock();
+  a->SetName("A");
+  TBarDock* b = Dock(dpBottom);
+  b->SetName("B");
+  TFixedWindow* w = Window(a, 0, 0);
+  const HWND handle = w->Handle();
+  auto* log = Create<TDockEventLog>();
+  log->Listen(w);
+
+  w->SetParent(b);
+
+  EXPECT_EQ(log->events, (std::vector<std::string>{"changing docked to B", "recreating",
+                                                   "changing hidden docked to B", "move",
+                                                   "recreated", "changed"}));
+  EXPECT_EQ(w->WindowHandle(), handle);
+  EXPECT_EQ(GetParent(handle), b->Handle());
+  EXPECT_TRUE(IsWindowVisible(handle));
+  EXPECT_EQ(w->CurrentDock(), b);
+  EXPECT_EQ(w->LastDock(), b);
+  EXPECT_EQ(a->AssociatedCount(), 0);
+  ASSERT_EQ(b->AssociatedCount(), 1);
+  EXPECT_EQ(b->Associated(0), w);
+  EXPECT_EQ(a->Height(), 0);
+  EXPECT_EQ(b->Height(), 24);
+  // The window outlives the log: it must not tell it of its last moves.
+  w->OnDockChanging = w->OnDockChangingHidden = nullptr;
+  w->OnRecreating = w->OnRecreated = w->OnMove = w->OnDockChanged = nullptr;
+  log->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Toolbars in docks
+
+class BarDockToolbarTest : public BarDockTest {
+ protected:
+  // A toolbar of Count items of 30 x 22 docked in Dock.
+  TBarToolbar* Toolbar(TBarDock* Dock, int Count) {
+    auto* tb = Create<TBarToolbar>(form);
+    for (int i = 0; i < Count; ++i) tb->Items()->Add(Create<TFixedItem>(form));
+    tb->SetParent(Dock);
+    return tb;
+  }
+};
+
+TEST_F(BarDockToolbarTest, AToolbarInALeftDockIsVerticalAndTakesItsChevronLimitFromTheRow) {
+  TBarDock* left = Dock(dpLeft);
+  TBarToolbar* tb = Toolbar(left, 20);
+  EXPECT_EQ(tb->View()->Orientation(), axVertical);
+  // 20 items of 22 pixels do not fit the dock's height: the toolbar gets the
+  // dock's length and shows a chevron within it.
+  TPoint border;
+  tb->GetDockedBorderSize(border);
+  EXPECT_EQ(border, TPoint(4, 4));
+  EXPECT_EQ(tb->Height(), left->ClientHeight());
+  EXPECT_EQ(tb->ChevronLimitFor(left, axVertical), left->ClientHeight() - border.Y);
+  EXPECT_EQ(tb->View()->ChevronGap(), left->ClientHeight() - border.Y);
+  EXPECT_EQ(tb->Width(), 30 + 4);
+  // Another dock, or another shrink mode, gives no limit.
+  TBarDock* top = Dock();
+  EXPECT_EQ(tb->ChevronLimitFor(top, axHorizontal), 0);
+  tb->SetShrinkMode(kbsmNone);
+  EXPECT_EQ(tb->ChevronLimitFor(left, axVertical), 0);
+  // The writer re-laid out the dock: the toolbar is as long as its items.
+  EXPECT_EQ(tb->Height(), 20 * 22 + border.Y);
+}
+
+TEST_F(BarDockToolbarTest, AToolbarIsAsThickAsTheOthersOfItsRow) {
+  TBarDock* top = Dock();
+  TFixedWindow* thick = Window(top, 0, 0);
+  thick->thickness = 40;
+  TBarToolbar* tb = Toolbar(top, 2);
+  tb->SetDockPos(200);
+  top->RelayoutRows();
+  TPoint minimum;
+  tb->RowMinimumSize(minimum);
+  EXPECT_EQ(minimum, TPoint(0, 40));
+  EXPECT_EQ(tb->Height(), 44);
+  // Alone in a row of its own, or free-standing, nothing holds it.
+  tb->SetDockRow(1);
+  tb->RowMinimumSize(minimum);
+  EXPECT_EQ(minimum, TPoint(0, 0));
+  tb->SetParent(form);
+  tb->RowMinimumSize(minimum);
+  EXPECT_EQ(minimum, TPoint(0, 0));
+}
+
+// ---------------------------------------------------------------------------
+// The background
+
+TEST_F(BarDockTest, TheBackgroundLinesUpAcrossDocksAndTheirWindows) {
+  auto* background = Create<TFakeBackground>(form);
+  TBarDock* top = Dock();
+  TFixedWindow* w = Window(top, 0, 0);
+  TBarDock* left = Dock(dpLeft);
+  left->SetBoundLines(TBarDockBoundLines{blTop});
+  Window(left, 0, 0);
+  top->SetBackground(background);
+  left->SetBackground(background);
+  ASSERT_EQ(left->Top(), 24);
+
+  struct Case {
+    const char* name;
+    TWinControl* control;
+    TRect painted;  // the background's rectangle, its origin the form's client origin
+  } cases[] = {
+      {"top dock", top, TRect(0, 0, 400, 24)},
+      {"left dock below it, under its bound line", left, TRect(0, -25, 100, left->ClientHeight())},
+      {"window in the top dock", w, TRect(-2, -2, 96, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPixels pixels(c.control->Width(), c.control->Height(), RGB(255, 255, 255));
+    background->painted.clear();
+    EXPECT_EQ(c.control->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(pixels.dc), 0), 1);
+    ASSERT_EQ(background->painted.size(), 1u);
+    EXPECT_EQ(background->painted[0], c.painted);
+    EXPECT_EQ(pixels.At(0, 0), background->color);
+    // Nothing beyond the client area.
+    if (c.control->ClientWidth() < c.control->Width()) {
+      EXPECT_EQ(pixels.At(c.control->ClientWidth(), 0), RGB(255, 255, 255));
+    }
+  }
+
+  // Windows keep their own colour without BackgroundOnToolbars; a background
+  // without content is ignored.
+  top->SetBackgroundOnToolbars(false);
+  for (TWinControl* control : std::vector<TWinControl*>{w, left}) {
+    if (control == left) background->content = false;
+    TPixels pixels(control->Width(), control->Height());
+    background->painted.clear();
+    control->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(pixels.dc), 0);
+    EXPECT_TRUE(background->painted.empty());
+    EXPECT_EQ(pixels.At(0, 0), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+  }
+}
+
+TEST_F(BarDockTest, TheBackgroundsHandlersPaletteAndNotifications) {
+  auto* first = Create<TFakeBackground>(form);
+  auto* second = Create<TFakeBackground>(form);
+  TBarDock* dock = Dock();
+  TFixedWindow* w = Window(dock, 0, 0);
+  dock->SetBackground(first);
+  EXPECT_EQ(first->handlers.size(), 1u);
+  dock->SetBackground(second);
+  EXPECT_TRUE(first->handlers.empty());
+  EXPECT_EQ(second->handlers.size(), 1u);
+
+  // A change repaints the dock and its windows.
+  ValidateRect(dock->Handle(), nullptr);
+  ValidateRect(w->Handle(), nullptr);
+  second->Changed();
+  EXPECT_TRUE(GetUpdateRect(dock->Handle(), nullptr, FALSE));
+  EXPECT_TRUE(GetUpdateRect(w->Handle(), nullptr, FALSE));
+
+  dock->Perform(CM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(second->colorChanges, 1);
+
+  EXPECT_EQ(dock->GetPalette(), second->palette);
+  EXPECT_EQ(w->GetPalette(), second->palette);
+  second->content = false;
+  EXPECT_EQ(dock->GetPalette(), nullptr);
+  second->content = true;
+  w->SetParent(form);
+  EXPECT_EQ(w->GetPalette(), nullptr);
+
+  // A freed background leaves the dock; a freed dock leaves its background.
+  second->Free();
+  EXPECT_EQ(dock->Background(), nullptr);
+  dock->SetBackground(first);
+  dock->Free();
+  EXPECT_TRUE(first->handlers.empty());
 }
 
 }  // namespace

@@ -475,6 +475,46 @@ TEST_F(BarDragLoopTest, AQuitMessageEndsTheDragAndIsPostedAgain) {
 }
 
 // ---------------------------------------------------------------------------
+// Where the drag starts
+
+TEST_F(BarDragLoopTest, ThePressOnTheDragHandleStartsTheDrag) {
+  HWND wnd = c->WindowHandle();
+  MoveTo(wnd, 250, 139);
+  Release(wnd);
+  // The handle at the window's point (3, 13): the client point (-5, 11).
+  DragFake().cursor = POINT{103, 387};
+  SendMessageA(wnd, WM_NCLBUTTONDOWN, TBarCustomDockableWindow::HitDragHandle,
+               MAKELPARAM(103, 387));
+  EXPECT_TRUE(DragFake().steps.empty());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(c->CurrentDock(), top);
+  EXPECT_EQ(c->Left(), 147);
+}
+
+TEST_F(BarDragLoopTest, APressOnItemsThatPassClicksStartsTheDrag) {
+  for (int i = 0; i < c->Items()->Count(); ++i)
+    static_cast<TFixedItem*>(c->Items()->Items(i))->AddTrait(itPassesClicks);
+  HWND wnd = c->WindowHandle();
+  MoveTo(wnd, 250, 139);
+  Release(wnd);
+  DragFake().cursor = POINT{110, 387};
+  SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 11));
+  EXPECT_TRUE(DragFake().steps.empty());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(c->CurrentDock(), top);
+}
+
+TEST_F(BarDragLoopTest, ADoubleClickOnTheDragHandleFloatsTheWindow) {
+  SendMessageA(c->WindowHandle(), WM_NCLBUTTONDBLCLK, TBarCustomDockableWindow::HitDragHandle,
+               MAKELPARAM(103, 387));
+  EXPECT_TRUE(c->Floating());
+  top->SetAllowDrag(false);
+  a->SetDockMode(dmCannotFloat);
+  SendMessageA(a->WindowHandle(), WM_NCLBUTTONDBLCLK, TBarCustomDockableWindow::HitDragHandle, 0);
+  EXPECT_EQ(a->CurrentDock(), top);
+}
+
+// ---------------------------------------------------------------------------
 // Floating
 
 class BarDragFloatingTest : public BarDragLoopTest {

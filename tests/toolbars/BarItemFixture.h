@@ -63,6 +63,9 @@ class BarItemTest : public BarTest {
     owner = Create<TComponent>(nullptr);
   }
   void TearDown() override {
+    // The handlers of a test refer to its locals, gone by now; the items
+    // still tell the recorders of their removal.
+    for (TNoticeRecorder* r : recorders) r->onNotice = nullptr;
     FreeAndNil(owner);
     for (TNoticeRecorder*& r : recorders) FreeAndNil(r);
     // Every item is gone, and with the last one the click queue.

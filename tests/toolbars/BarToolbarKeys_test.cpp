@@ -2,6 +2,7 @@
 // menu keys of a menu bar, and item shortcuts through the application's hook.
 // Key messages are posted to the focused edit; each menu loop is ended by a
 // posted Esc.
+#include "BarDock.h"
 #include "BarInternal.h"
 #include "BarPopupFixture.h"
 #include "BarToolbar.h"
@@ -193,6 +194,21 @@ TEST_F(BarToolbarKeysTest, MenuKeysOfAMenuBar) {
   LRESULT result = 0;
   const TLoopSeen seen =
       Loop([&] { result = Application->SendAppMessage(CM_APPSYSCOMMAND, SC_KEYMENU, 'f'); });
+  EXPECT_EQ(seen.open, "File");
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(BarToolbarKeysTest, TheSystemCommandReachesAMenuBarInADock) {
+  auto* dock = Create<TBarDock>(form);
+  dock->SetParent(form);
+  tb->SetMenuBar(true);
+  tb->SetParent(dock);
+  ASSERT_EQ(tb->CurrentDock(), dock);
+  DrainQueue();
+  LRESULT result = 0;
+  const TLoopSeen seen =
+      Loop([&] { result = Application->SendAppMessage(CM_APPSYSCOMMAND, SC_KEYMENU, 'f'); });
+  EXPECT_TRUE(seen.ran);
   EXPECT_EQ(seen.open, "File");
   EXPECT_EQ(result, 1);
 }

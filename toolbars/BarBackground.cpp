@@ -1,0 +1,3 @@
+#include "BarBackground.h"
+
+TBarBasicBackground::TBarBasicBackground(TComponent* AOwner) : TComponent(AOwner) {}

@@ -35,6 +35,17 @@ TRect ScreenBoundsOf(HWND Wnd) {
   return r;
 }
 
+HDC LockDesktop() {
+  HWND desktop = GetDesktopWindow();
+  LockWindowUpdate(desktop);
+  return GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+}
+
+void UnlockDesktop(HDC DC) {
+  if (DC) ReleaseDC(GetDesktopWindow(), DC);
+  LockWindowUpdate(nullptr);
+}
+
 TPoint LoopCursorPos() {
   POINT p{};
   BarSystemQueries().GetCursorPos(&p);
@@ -266,11 +277,7 @@ void TBarDragLoop::Start() {
   // 6.
   PumpPaintMessages();
   startCursor_ = GetCursor();
-  if (!smooth_) {
-    HWND desktop = GetDesktopWindow();
-    LockWindowUpdate(desktop);
-    desktopDC_ = GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
-  }
+  if (!smooth_) desktopDC_ = LockDesktop();
   // 7.
   SetCapture(window_->WindowHandle());
   captured_ = true;
@@ -323,9 +330,8 @@ void TBarDragLoop::Finish(bool Normal) {
   if (desktopDC_) {
     if (!outline_.IsEmpty())
       InvertHalftoneFrame(desktopDC_, nullptr, outline_.Ptr(), SIZE{0, 0}, FrameSize(target_));
-    ReleaseDC(GetDesktopWindow(), desktopDC_);
+    UnlockDesktop(desktopDC_);
     desktopDC_ = nullptr;
-    LockWindowUpdate(nullptr);
   }
   window_->dragging_ = false;
   SetCursor(startCursor_);

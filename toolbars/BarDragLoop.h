@@ -50,6 +50,10 @@ TBarLoopInput NextLoopInput(HWND Wnd, MSG& Msg);
 TPoint LoopCursorPos();
 // Wnd's window rectangle on the screen.
 TRect ScreenBoundsOf(HWND Wnd);
+// Locks window updates of the desktop and answers its device context, for
+// outlines drawn over the screen; UnlockDesktop gives both back.
+HDC LockDesktop();
+void UnlockDesktop(HDC DC);
 
 class TBarDragLoop {
  public:

@@ -27,11 +27,7 @@ void TBarSizingLoop::Run() {
   window_->SizingStarted(edge_);
   try {
     PumpPaintMessages();
-    if (!smooth_) {
-      HWND desktop = GetDesktopWindow();
-      LockWindowUpdate(desktop);
-      desktopDC_ = GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
-    }
+    if (!smooth_) desktopDC_ = LockDesktop();
     // 3.
     SetCapture(window_->WindowHandle());
     captured_ = true;
@@ -92,11 +88,10 @@ void TBarSizingLoop::Finish() {
   }
   if (desktopDC_) {
     if (outlineShown_) DrawOutline(nullptr, &newBounds_);
-    ReleaseDC(GetDesktopWindow(), desktopDC_);
+    UnlockDesktop(desktopDC_);
     desktopDC_ = nullptr;
-    LockWindowUpdate(nullptr);
-    if (dropped_) ApplySize();
   }
+  if (!smooth_ && dropped_) ApplySize();
 }
 
 void TBarSizingLoop::DrawOutline(const TRect* New, const TRect* Old) {

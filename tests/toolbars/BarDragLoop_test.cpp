@@ -504,6 +504,16 @@ TEST_F(BarDragLoopTest, APressOnItemsThatPassClicksStartsTheDrag) {
   EXPECT_EQ(c->CurrentDock(), top);
 }
 
+TEST_F(BarDragLoopTest, OnlyItemsThatPassClicksLetADragStartOnThem) {
+  // C's first button lies under its client point (2, 11).
+  bool blocks = false;
+  c->PointBlocksDrag(TPoint(2, 11), blocks);
+  EXPECT_TRUE(blocks);
+  static_cast<TFixedItem*>(c->Items()->Items(0))->AddTrait(itPassesClicks);
+  c->PointBlocksDrag(TPoint(2, 11), blocks);
+  EXPECT_FALSE(blocks);
+}
+
 TEST_F(BarDragLoopTest, ADoubleClickOnTheDragHandleFloatsTheWindow) {
   SendMessageA(c->WindowHandle(), WM_NCLBUTTONDBLCLK, TBarCustomDockableWindow::HitDragHandle,
                MAKELPARAM(103, 387));

@@ -118,6 +118,10 @@ class TBarDock : public TCustomControl {
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void Loaded() override;
 
+  // --- dragging (BarDragLoop.cpp): the loop steers the dragged window, the
+  // slide-in-row, dragged-row-overflows and commit-positions flags.
+  friend class TBarDragLoop;
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void CreateParams(TCreateParams& Params) override;

@@ -1,5 +1,7 @@
 #include "BarDockableWindow.h"
 
+#include <windowsx.h>
+
 #include "BarCommon.h"
 #include "BarFloatingWindowParent.h"
 #include "Filer.h"
@@ -500,7 +502,20 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
         if (alive && released) RequestClose();
         return;
       }
+      if (static_cast<LRESULT>(Message.WParam) == HitDragHandle && DragAllowed()) {
+        const TPoint at = ScreenToClient(
+            TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)));
+        DragLoop(at.X, at.Y);
+        return;
+      }
       break;
+    case WM_NCLBUTTONDBLCLK:
+      if (static_cast<LRESULT>(Message.WParam) == HitDragHandle && DragAllowed()) {
+        ToggleDocking();
+        return;
+      }
+      DefaultHandler(Message);
+      return;
     case WM_ERASEBKGND:
       if (EraseDockedBackground(Message)) return;
       break;
@@ -579,7 +594,19 @@ void TBarCustomDockableWindow::WMContextMenu(TWMContextMenu& Message) {
 
 void TBarCustomDockableWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   // Dragging by the mouse starts only in a dock or while floating.
+  TLiveToken alive(this);
   inherited::MouseDown(Button, Shift, X, Y);
+  if (!alive || Button != mbLeft || !DragAllowed()) return;
+  bool blocks = false;
+  PointBlocksDrag(TPoint(X, Y), blocks);
+  if (blocks) return;
+  if (Shift.Contains(ssDouble)) {
+    ToggleDocking();
+    return;
+  }
+  DragLoop(X, Y);
+  // The loop took the release.
+  if (alive) MouseUp(mbLeft, TShiftState(), -1, -1);
 }
 
 // ---------------------------------------------------------------------------

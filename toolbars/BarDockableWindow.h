@@ -173,6 +173,32 @@ class TBarCustomDockableWindow : public TCustomControl {
 
   void Loaded() override;
 
+  // --- dragging and resizing by mouse (BarDragLoop.cpp, BarSizingLoop.cpp)
+
+  friend class TBarDragLoop;
+  friend class TBarSizingLoop;
+  // Moves the window with the mouse between docks and floating until the
+  // button is released; (X, Y) is the press in client coordinates.
+  void DragLoop(int X, int Y);
+  // Resizes the floating window by a frame edge (0 left, 1 right, 2 top,
+  // 3 top-left, 4 top-right, 5 bottom, 6 bottom-left, 7 bottom-right) until
+  // the button is released. Nothing unless floating.
+  void SizingLoop(int Edge);
+  // Limits of the floating window's client size; 0 means none. Unchanged
+  // here.
+  virtual void GetFloatingSizeLimits(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
+  // Hooks of SizingLoop: started with the edge; NewBounds may be changed for
+  // every step (screen bounds of the floating window, StartBounds those it
+  // had at the start); committed just before the final bounds are applied;
+  // ended always, after an exception too. Empty here.
+  virtual void SizingStarted(int Edge) { (void)Edge; }
+  virtual void SizingTracked(TRect& NewBounds, const TRect& StartBounds) {
+    (void)NewBounds;
+    (void)StartBounds;
+  }
+  virtual void SizingCommitted() {}
+  virtual void SizingEnded() {}
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void DefineProperties(TFiler* Filer) override;

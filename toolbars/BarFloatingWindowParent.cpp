@@ -304,10 +304,17 @@ void TBarFloatingWindowParent::WMNCLButtonDown(TMessage& Message) {
   if (code >= HTLEFT && code <= HTBOTTOMRIGHT) {
     // Sizing belongs to the hosted window's own loop; the system's would
     // ignore the size steps the window allows.
+    if (dockableWindow_ && dockableWindow_->Resizable())
+      dockableWindow_->SizingLoop(static_cast<int>(code - HTLEFT));
     return;
   }
   if (code == kBarHitFloatingCaption) {
     // The caption drags the hosted window with its own loop.
+    if (dockableWindow_) {
+      const TPoint at = dockableWindow_->ScreenToClient(
+          TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)));
+      dockableWindow_->DragLoop(at.X, at.Y);
+    }
     return;
   }
   if (code == kBarHitFloatingClose && dockableWindow_) {

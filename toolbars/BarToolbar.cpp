@@ -221,7 +221,7 @@ void TBarCustomToolbar::GetMinimumRowLength(int& Length) {
 void TBarCustomToolbar::PointBlocksDrag(const TPoint& P, bool& Blocks) {
   inherited::PointBlocksDrag(P, Blocks);
   if (Blocks || ComponentState().Contains(csDesigning) || !view_) return;
-  UpdateHotViewer(P);
+  UpdateHotViewer(ClientToScreen(P));
   TBarItemViewer* hot = view_->Selected();
   Blocks = hot && !hot->Item()->ItemTraits().Contains(itPassesClicks);
 }

@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 #include "BarDockableWindow.h"
 #include "BarHooks.h"
 #include "BarItemKinds.h"
@@ -68,6 +71,26 @@ class TBarChevronItemViewer : public TBarItemViewer {
 
 // The width the chevron button takes at the end of the toolbar's line.
 inline constexpr int kChevronExtent = 12;
+
+// What the toolbar keeps while its floating window is being resized: the
+// sizes at which its items wrap into 1, 2, 3, ... lines, outer sizes of the
+// floating window, sorted largest first in the dimension being sized.
+struct TBarToolbarSizing {
+  int Edge = 0;
+  std::vector<TPoint> Sizes;
+  // The floating window's bounds at the start (screen).
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  // From the floating window's left edge to the toolbar's client origin.
+  int FrameWidth = 0;
+  // What FloatingWidth becomes when the size is applied.
+  int ChosenFloatingWidth = 0;
+  // The last step gave bounds other than those at the start.
+  bool Changed = false;
+  // The cursor lay inside the starting size at the last step.
+  bool Smaller = false;
+  // Around the starting size the cursor snaps to it.
+  int Tolerance = 0;
+};
 
 class TBarCustomToolbar : public TBarCustomDockableWindow, public IBarItemsOwner {
   KL_CLASS(TBarCustomToolbar, TBarCustomDockableWindow)
@@ -178,6 +201,27 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IBarItemsOwner
   // ChevronHint is stored when it is not the family's text.
   bool ChevronHintStored() const;
 
+  // --- resizing while floating (BarToolbarSizing.cpp)
+
+  // For every line count, the narrowest size (without frame) at which the
+  // items wrap into that many lines, from one line on.
+  void BuildFloatingSizes(std::vector<TPoint>& List);
+  void SizingStarted(int Edge) override;
+  void SizingTracked(TRect& NewBounds, const TRect& StartBounds) override;
+  void SizingCommitted() override;
+  void SizingEnded() override;
+  // The record of the resizing that runs, nil otherwise.
+  TBarToolbarSizing* Sizing() const { return sizing_.get(); }
+  // The step of SizingTracked for a cursor at Cursor (screen): NewBounds
+  // becomes StartBounds with the dragged edge at the size of Sizing that
+  // fits the cursor.
+  static void TrackSizing(TBarToolbarSizing& Sizing, const TPoint& Cursor, TRect& NewBounds,
+                          const TRect& StartBounds);
+  // The tolerance around the size Current among the sorted Sizes: 12, less
+  // when a neighbouring size is closer.
+  static int SizingTolerance(const std::vector<TPoint>& Sizes, const TPoint& Current,
+                             bool Vertical);
+
   // --- streaming: items first, then child controls
 
   void GetChildren(TGetChildProc Proc, TComponent* Root) override;
@@ -230,6 +274,8 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IBarItemsOwner
   TBarCustomItem* windowButtonsItem_ = nullptr;
   TBarCustomItem* systemMenuItem_ = nullptr;
   TBarToolbarView* view_ = nullptr;
+  // Only while the floating window is being resized.
+  std::unique_ptr<TBarToolbarSizing> sizing_;
 };
 
 // The toolbar as placed on forms: it publishes the properties.

@@ -23,6 +23,17 @@ namespace gifimage_test {
 
 using namespace gif_test;
 
+// The processor time this thread has used: unlike the wall clock it does not
+// grow while other programs of a parallel test run hold the processors.
+std::chrono::nanoseconds ThreadTime() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) std::abort();
+  auto ticks = [](const FILETIME& T) {
+    return (static_cast<uint64_t>(T.dwHighDateTime) << 32) | T.dwLowDateTime;
+  };
+  return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
+}
+
 // Size bytes placed right before a page the process may not read: reading
 // one byte beyond them crashes the test program.
 class GuardedBytes {
@@ -633,7 +644,7 @@ TEST_F(GifTest, CountsBeyondTheLimitsAreRefused) {
     w.Trailer();
     return w.b;
   };
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = ThreadTime();
   Load(frames(MaxGIFFrames));
   EXPECT_EQ(image->Count(), MaxGIFFrames);
   EXPECT_EQ(LoadError(frames(MaxGIFFrames + 1)), "Stream read error");
@@ -642,7 +653,7 @@ TEST_F(GifTest, CountsBeyondTheLimitsAreRefused) {
   Load(commentLines((1 << 18) - 1));
   EXPECT_EQ(image->Comment()->Count(), (1 << 18) - 1);
   EXPECT_EQ(LoadError(commentLines(1 << 18)), "Stream read error");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(ThreadTime() - start, std::chrono::seconds(5));
 }
 
 TEST_F(GifTest, DelaysLongerThan16BitsOfMillisecondsKeepTheLongest) {

@@ -166,7 +166,9 @@ TEST_F(TreeDragTest, FivePixelsStartAFrameworkDragFourNothing) {
   Mouse(WM_MOUSEMOVE, 9, RowY(0) + 4, MK_LBUTTON);
   EXPECT_TRUE(view->Dragging());
   EXPECT_FALSE(view->FFrameSelecting);
-  EXPECT_TRUE(view->FDragOrDblClick);
+  // The drag start ends the press with a release of its own, which arms no edit.
+  EXPECT_FALSE(view->FDeferSelection);
+  EXPECT_FALSE(view->FEditTimer && view->FEditTimer->Enabled());
   ASSERT_TRUE(Is<TKlTreeDragObject>(DragObject()));
   EXPECT_EQ(static_cast<TKlTreeDragObject*>(DragObject())->Control(), tree);
   CancelDrag();

@@ -22,7 +22,7 @@
 
 namespace {
 
-enum TPath { pathCtrlTab, pathGoDialog, pathClick, pathCode };
+enum TPath { pathCtrlTab, pathGoDialog, pathGoDialogLoop, pathClick, pathCode };
 
 const char* PathName(TPath P) {
   switch (P) {
@@ -30,6 +30,8 @@ const char* PathName(TPath P) {
       return "Ctrl+Tab";
     case pathGoDialog:
       return "go dialog";
+    case pathGoDialogLoop:
+      return "go dialog with its loop";
     case pathClick:
       return "click";
     default:
@@ -47,6 +49,13 @@ class TFreeingHandler : public TObject {
   void Change(TObject*) {
     bool allow = true;
     Hit("change", allow);
+  }
+  // The go dialog is shown and about to run its loop: Enter on the third tab
+  // waits in the queue for it.
+  void ChooseThird(TObject* Sender) {
+    TkxPCGoDialogListBox* list = static_cast<TkxPCGoDialog*>(Sender)->ListBox();
+    list->SetItemIndex(2);
+    PostMessageA(list->Handle(), WM_KEYDOWN, VK_RETURN, 1);
   }
 
   std::string freeIn;
@@ -111,12 +120,20 @@ class KxControlsFreedTest : public ControlsFormTest {
         Pump();
         ResetKeyboard();
         break;
-      case pathGoDialog: {
+      case pathGoDialog:
+      case pathGoDialogLoop: {
+        const bool loop = P == pathGoDialogLoop;
+        if (loop) {
+          C->GoDialog()->SetModalLoop(true);
+          C->GoDialog()->OnAfterShow = TNotifyEvent(handler, &TFreeingHandler::ChooseThird);
+        }
         TRect go;
         C->Painter()->GetGoButtonBounds(go);
         const TPoint p = Center(go);
         SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.X, p.Y));
+        // With its loop the dialog returns once it closed.
         SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+        if (loop) break;
         ASSERT_TRUE(C->GoDialogShowing());
         TkxPCGoDialogListBox* list = C->GoDialog()->ListBox();
         list->SetItemIndex(2);
@@ -152,7 +169,7 @@ class KxControlsFreedTest : public ControlsFormTest {
                         kxPageControlUnit}};
 };
 
-const TPath kxPaths[] = {pathCtrlTab, pathGoDialog, pathClick, pathCode};
+const TPath kxPaths[] = {pathCtrlTab, pathGoDialog, pathGoDialogLoop, pathClick, pathCode};
 
 TEST_F(KxControlsFreedTest, TabControlFreedByItsChangeEvents) {
   for (const char* event : {"changing", "change"}) {

@@ -50,6 +50,14 @@ class TFreeingHandler : public TObject {
     bool allow = true;
     Hit("change", allow);
   }
+  void Mouse(TObject*, TMouseButton, TShiftState, int, int) {
+    bool allow = true;
+    Hit("mouse", allow);
+  }
+  void MouseMove(TObject*, TShiftState, int, int) {
+    bool allow = true;
+    Hit("mouse", allow);
+  }
   // The go dialog is shown and about to run its loop: Enter on the third tab
   // waits in the queue for it.
   void ChooseThird(TObject* Sender) {
@@ -172,6 +180,7 @@ class KxControlsFreedTest : public ControlsFormTest {
 const TPath kxPaths[] = {pathCtrlTab, pathGoDialog, pathGoDialogLoop, pathClick, pathCode};
 
 TEST_F(KxControlsFreedTest, TabControlFreedByItsChangeEvents) {
+  poison_tests::TFaultCounter faults;
   for (const char* event : {"changing", "change"}) {
     for (TPath path : kxPaths) {
       const std::string row = std::string(PathName(path)) + " / " + event;
@@ -186,13 +195,48 @@ TEST_F(KxControlsFreedTest, TabControlFreedByItsChangeEvents) {
       handler->freed = false;
       EXPECT_NO_THROW(Run(c, path)) << row;
       EXPECT_TRUE(handler->freed) << row;
+      EXPECT_EQ(0, faults.Faults()) << row;
       if (!handler->freed) c->Free();
       ExpectFormWorks(row);
     }
   }
 }
 
+// The mouse events the inherited handlers fire may free the control too:
+// the press, the move and the release stop there.
+TEST_F(KxControlsFreedTest, TabControlFreedByItsMouseEvents) {
+  poison_tests::TFaultCounter faults;
+  enum TWhich { down, move, up };
+  for (TWhich which : {down, move, up}) {
+    auto* c = Create<poison_tests::TPoisonOnFree<TkxCustomTabControl>>(form);
+    Prepare(c);
+    for (int i = 0; i < 8; ++i) c->Tabs()->Add(AnsiString("T") + std::to_string(i));
+    c->SetTabIndex(0);
+    const TMouseEvent freeing(handler, &TFreeingHandler::Mouse);
+    if (which == down) c->OnMouseDown = freeing;
+    if (which == move) c->OnMouseMove = TMouseMoveEvent(handler, &TFreeingHandler::MouseMove);
+    if (which == up) c->OnMouseUp = freeing;
+    handler->freeIn = "mouse";
+    handler->victim = c;
+    handler->freed = false;
+    HWND h = c->Handle();
+    const TPoint p = Center(c->GetTabVisibleRect(2));
+    const LPARAM at = MAKELPARAM(p.X, p.Y);
+    EXPECT_NO_THROW({
+      SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      if (IsWindow(h)) SendMessageA(h, WM_MOUSEMOVE, MK_LBUTTON, at);
+      if (IsWindow(h)) SendMessageA(h, WM_LBUTTONUP, 0, at);
+    }) << which;
+    EXPECT_TRUE(handler->freed) << which;
+    EXPECT_EQ(0, faults.Faults()) << which;
+    EXPECT_FALSE(IsWindow(h)) << which;
+    if (!handler->freed) c->Free();
+    ExpectFormWorks(std::to_string(which));
+  }
+}
+
 TEST_F(KxControlsFreedTest, PageControlFreedByItsChangeEvents) {
+  poison_tests::TFaultCounter faults;
   for (const char* event : {"pageChanging", "changing", "change"}) {
     for (TPath path : kxPaths) {
       const std::string row = std::string(PathName(path)) + " / " + event;
@@ -212,6 +256,7 @@ TEST_F(KxControlsFreedTest, PageControlFreedByItsChangeEvents) {
       handler->freed = false;
       EXPECT_NO_THROW(Run(c, path)) << row;
       EXPECT_TRUE(handler->freed) << row;
+      EXPECT_EQ(0, faults.Faults()) << row;
       if (!handler->freed) c->Free();
       ExpectFormWorks(row);
     }
@@ -223,6 +268,7 @@ TEST_F(KxControlsFreedTest, PageControlFreedByItsChangeEvents) {
 class KtControlFreedTest : public PageControlTest {};
 
 TEST_F(KtControlFreedTest, PageControlFreedByItsChangeEvents) {
+  poison_tests::TFaultCounter faults;
   TktCustomPageControl* bystander = pc;
   for (const char* t : {"x", "y", "z"}) AddPage(t);
   bystander->SetBounds(10, 10, 300, 60);
@@ -265,6 +311,7 @@ TEST_F(KtControlFreedTest, PageControlFreedByItsChangeEvents) {
           break;
       }
       EXPECT_TRUE(handler->freed) << row;
+      EXPECT_EQ(0, faults.Faults()) << row;
       if (!handler->freed) c->Free();
       const TPoint p = Center(bystander->Buttons()->Button(1)->Rect());
       bystander->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.X, p.Y));

@@ -5,6 +5,8 @@
 // finding the old values or a newer object in the same place.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -29,6 +31,32 @@ class TPoisonOnFree : public Base {
     std::memset(P, kFreedPattern, Size);
     FreedBlocks().push_back(P);
   }
+};
+
+// Counts access faults while it lives, also those that the system swallows
+// in a window procedure called back from the window manager (a read of the
+// freed object there would otherwise pass unseen).
+class TFaultCounter {
+ public:
+  TFaultCounter() {
+    Count() = 0;
+    handle_ = AddVectoredExceptionHandler(1, &Handler);
+  }
+  ~TFaultCounter() { RemoveVectoredExceptionHandler(handle_); }
+  TFaultCounter(const TFaultCounter&) = delete;
+  TFaultCounter& operator=(const TFaultCounter&) = delete;
+  int Faults() const { return Count(); }
+
+ private:
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+  static LONG CALLBACK Handler(EXCEPTION_POINTERS* E) {
+    if (E->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++Count();
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  void* handle_;
 };
 
 }  // namespace poison_tests

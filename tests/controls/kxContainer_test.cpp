@@ -1039,6 +1039,7 @@ TEST_F(ContainerTest, FreedByItsFocusAndMouseEvents) {
               {"OnMouseEnter", wayEnter},
               {"OnMouseLeave", wayLeave},
               {"OnMouseLeave from tracking", wayTrackedLeave}};
+  poison_tests::TFaultCounter faults;
   TContainerFreer freer;
   const TNotifyEvent freeing(&freer, &TContainerFreer::Event);
   for (const Row& r : rows) {
@@ -1076,6 +1077,7 @@ TEST_F(ContainerTest, FreedByItsFocusAndMouseEvents) {
     }
     EXPECT_EQ(nullptr, freer.victim) << r.name;
     EXPECT_EQ(1, freer.calls) << r.name;
+    EXPECT_EQ(0, faults.Faults()) << r.name;
     EXPECT_FALSE(IsWindow(h)) << r.name;
     EXPECT_TRUE(MouseTrackingTimerList().empty()) << r.name;
     // The form goes on: another container takes a click and the focus.

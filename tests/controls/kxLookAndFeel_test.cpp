@@ -378,7 +378,9 @@ TEST_F(kxLookAndFeelTest, MasterFreedByADependantDuringItsOwnAnnouncement) {
   freer.log = &recorder.log;
   a->OnChanged = TkxLookAndFeelChangedEvent(&freer, &TMasterFreer::Changed);
   recorder.Take();
+  poison_tests::TFaultCounter faults;
   m->SetKind(lfFlat);
+  EXPECT_EQ(0, faults.Faults());
   // "a" told first and freed the master; leaving, the master sent every
   // dependant back to the root; nothing more came from the master.
   EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"a{K}", "a{K}", "b{K}", "c{K}"}));

@@ -568,7 +568,8 @@ void DrawContainerShadow(TkxCanvas* ACanvas, const TRect& R) {
   ACanvas->ExcludeClipRect(TRect(R.Right, R.Top, R.Right + kShadowSize, R.Bottom + kShadowSize));
 }
 
-void SetWindowShadowRegion(HWND AWnd, const TRect& R, bool ANative, bool AShadow) {
+void SetWindowShadowRegion(HWND AWnd, const TRect& R, bool ANative, bool AShadow,
+                           const TRect& AExcludeRect) {
   HRGN current = CreateRectRgn(0, 0, 0, 0);
   const bool hasRegion = GetWindowRgn(AWnd, current) != ERROR;
   if (ANative) {
@@ -583,6 +584,11 @@ void SetWindowShadowRegion(HWND AWnd, const TRect& R, bool ANative, bool AShadow
     HRGN copy = CreateRectRgnIndirect(moved.Ptr());
     CombineRgn(wanted, wanted, copy, RGN_OR);
     DeleteObject(copy);
+  }
+  if (!AExcludeRect.IsEmpty()) {
+    HRGN cut = CreateRectRgnIndirect(AExcludeRect.Ptr());
+    CombineRgn(wanted, wanted, cut, RGN_DIFF);
+    DeleteObject(cut);
   }
   if (hasRegion && EqualRgn(current, wanted)) {
     DeleteObject(wanted);
@@ -1091,8 +1097,10 @@ bool TkxContainer::AllowFocus() {
 }
 
 void TkxContainer::FocusChanged() {
+  // OnFocusChanged may free the container.
+  TLiveToken alive(this);
   TkxControl::FocusChanged();
-  ShortRefreshContainer(false);
+  if (alive) ShortRefreshContainer(false);
 }
 
 void TkxContainer::KeyDown(WORD& Key, TShiftState Shift) {
@@ -1128,20 +1136,27 @@ void TkxContainer::MouseLeave() {
   EndMouseTracking();
 }
 
+// OnMouseEnter and OnMouseLeave may free the container (a hover popup that
+// closes its container when the mouse leaves it): nothing runs after that.
 void TkxContainer::EndMouseTracking() {
+  TLiveToken alive(this);
   MouseLeave(nullptr);
-  StopMouseTracking(this);
+  if (alive) StopMouseTracking(this);
 }
 
 void TkxContainer::MouseEnter(TControl* AControl) {
+  TLiveToken alive(this);
   TkxControl::MouseEnter(AControl);
+  if (!alive) return;
   TRect bounds;
   GetVisibleBounds(bounds);
   StartMouseTracking(this, bounds, this);
 }
 
 void TkxContainer::MouseLeave(TControl* AControl) {
+  TLiveToken alive(this);
   TkxControl::MouseLeave(AControl);
+  if (!alive) return;
   ShortRefreshContainer(true);
   StopMouseTracking(this);
 }

@@ -123,6 +123,9 @@ class TkxContainerStyle : public TkxInterfacedPersistent {
   TkxStyleController* GetStyleController();
   void SetStyleController(TkxStyleController* Value);
   TkxStyleController* StyleController() const { return controller_; }
+  // The colour as stored on this style, whether assigned or not: no
+  // controller chain, parent colour or default is consulted.
+  TColor GetAssignedColor() const { return color_; }
   // The font's colour in direct mode (the font is only a reference there).
   TColor FontColor() const { return directMode_ ? fontColor_ : font_->Color(); }
   void SetFontColor(TColor Value);
@@ -423,6 +426,12 @@ class TkxContainer : public TkxControl,
   void KXMNCSizeChanged(TMessage& Message) override;
   // The window region of the visible bounds (with the shadow's copy).
   virtual void SetContainerRegion();
+  // Set from the start of construction to the end of the container's own
+  // steps; a descendant with steps of its own sets it again at their start
+  // and clears it after them. While it is set, style and colour changes are
+  // not applied back and forth.
+  bool IsCreating() const { return creating_; }
+  void SetCreating(bool Value) { creating_ = Value; }
 
  private:
   void ApplyStyle();
@@ -480,8 +489,11 @@ void InvalidateRectOutside(HWND AWnd, const TRect& R, const TRect& AInnerRect, b
 void InvalidateControlRect(TWinControl* AControl, const TRect& R, bool AErase);
 void DrawContainerShadow(TkxCanvas* ACanvas, const TRect& R);
 // R becomes the window's region (none when ANative), joined with a copy
-// moved by (3, 3) with AShadow; set only when it differs from the current one.
-void SetWindowShadowRegion(HWND AWnd, const TRect& R, bool ANative, bool AShadow);
+// moved by (3, 3) with AShadow, less AExcludeRect when that is not empty
+// (the editors cut the part of a shadow that would fall on their owner);
+// set only when it differs from the current one.
+void SetWindowShadowRegion(HWND AWnd, const TRect& R, bool ANative, bool AShadow,
+                           const TRect& AExcludeRect = TRect());
 TkxScreenCanvas* GetScreenCanvas();
 int MouseButtonToContainerButton(TMouseButton Button);
 TPoint GetCursorScreenPos();

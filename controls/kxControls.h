@@ -347,6 +347,12 @@ class TkxControl : public TCustomControl {
   void PostMouseMove();
   // Whether the control may take the focus now (its form too).
   virtual bool CanFocusNow();
+  // True from the start of the control's destruction on (its Free has begun).
+  bool IsDestroying() const { return Freeing() || ComponentState().Contains(csDestroying); }
+  // Ends a drag and drop of the control's own protocol and frees its object;
+  // ignored while one finish runs. Public: a control's controller objects
+  // end the operations they run on it.
+  void FinishDragAndDrop(bool Accepted);
 
   TNotifyEvent OnFocusChanged;
   TNotifyEvent OnMouseEnter;
@@ -462,9 +468,6 @@ class TkxControl : public TCustomControl {
   // KXM_NCSIZECHANGED: the bars take the system's new thickness.
   virtual void KXMNCSizeChanged(TMessage& Message);
 
-  // Ends a drag and drop of the control's own protocol; ignored while one
-  // finish runs.
-  void FinishDragAndDrop(bool Accepted);
   // Back to none outside a finish also cancels the mouse mode.
   void SetDragAndDropState(TkxDragAndDropState Value);
 

@@ -85,9 +85,13 @@ void TkxCanvas::FillRect(const TRect& R, TBitmap* Bitmap) {
     canvas_->FillRect(R);
     return;
   }
+  // The tile grid is anchored at the origin and goes on left of and above
+  // it: cells are found by division rounding down, also for negative
+  // coordinates (the last cell is the one holding Right - 1, Bottom - 1).
+  auto floorDiv = [](int A, int B) { return A / B - (A % B != 0 && A < 0 ? 1 : 0); };
   int w = Bitmap->Width(), h = Bitmap->Height();
-  int firstCol = R.Left / w, lastCol = R.Right / w - (R.Right % w == 0 ? 1 : 0);
-  int firstRow = R.Top / h, lastRow = R.Bottom / h - (R.Bottom % h == 0 ? 1 : 0);
+  int firstCol = floorDiv(R.Left, w), lastCol = floorDiv(R.Right - 1, w);
+  int firstRow = floorDiv(R.Top, h), lastRow = floorDiv(R.Bottom - 1, h);
   if (lastRow < firstRow) return;
   TCanvas* source = Bitmap->Canvas();
   for (int row = firstRow; row <= lastRow; ++row)

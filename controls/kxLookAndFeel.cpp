@@ -101,10 +101,13 @@ void TkxLookAndFeel::Changed(TkxLookAndFeelValues AChanged) {
   effectiveKind_ = GetEffectiveKind();
   effectiveNativeStyle_ = GetEffectiveNativeStyle();
   // A listener may leave the list while it is told; the next one then
-  // stands where it stood.
+  // stands where it stood. A listener may also free this object (a control
+  // closed by its own repaint): the walk and the event then stop.
+  TLiveToken alive(this);
   for (std::size_t i = 0; i < listeners_.size();) {
     IkxLookAndFeelListener* listener = listeners_[i];
     listener->MasterLookAndFeelChanged(this, AChanged);
+    if (!alive) return;
     if (i < listeners_.size() && listeners_[i] == listener) ++i;
   }
   if (OnChanged) OnChanged(this, AChanged);

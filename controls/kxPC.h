@@ -352,7 +352,6 @@ class TkxCustomTabControl : public TkxControl {
   int TextDirection() const;
   bool IsReverseOrder() const;
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
-  bool IsDestroying() const { return ComponentState().Contains(csDestroying); }
   // A tab's extent along its row and the row thickness.
   int TabExtent(int AVisibleIndex) const;
   int RowThickness() const;

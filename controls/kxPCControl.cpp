@@ -320,7 +320,9 @@ void TkxCustomTabControl::Paint() {
 }
 
 void TkxCustomTabControl::FocusChanged() {
+  TLiveToken alive(this);
   TkxControl::FocusChanged();
+  if (!alive) return;
   if (mainTabVisibleIndex_ != -1 && IsTabOnScreen(mainTabVisibleIndex_))
     RepaintTab(mainTabVisibleIndex_, tpcFocusRect);
 }
@@ -370,7 +372,11 @@ void TkxCustomTabControl::SetTabIndex(int Value) {
   }
   if (Value < -1 || Value >= tabs_->Count()) return;
   if (Value != -1 && ActiveTabMustBeVisible() && !tabs_->Tabs(Value)->Visible()) Value = -1;
-  if (Value == tabIndex_ || !CanChange(Value)) return;
+  if (Value == tabIndex_) return;
+  // OnChanging and OnChange may free the control (a page change that
+  // closes its dialog): nothing of it is touched after that.
+  TLiveToken alive(this);
+  if (!CanChange(Value) || !alive) return;
   tabIndex_ = -1;
   UpdateMainTabVisibleIndex();
   for (int i = 0; i < tabs_->Count(); ++i) {
@@ -385,6 +391,7 @@ void TkxCustomTabControl::SetTabIndex(int Value) {
   tabIndex_ = Value;
   UpdateMainTabVisibleIndex();
   Change();
+  if (!alive) return;
   if (!multiLine_) {
     if (mainTabVisibleIndex_ != -1) MakeTabVisible(mainTabVisibleIndex_);
     if (Value != -1) RequestLayout();
@@ -530,7 +537,11 @@ void TkxCustomTabControl::TabVisibilityChanged(TkxTab* ATab, bool AValue) {
 
 int TkxCustomTabControl::GetTabImageIndex(int Index) {
   int result = tabs_->Tabs(Index)->ImageIndex();
-  if (OnGetImageIndex) OnGetImageIndex(this, Index, result);
+  if (OnGetImageIndex) {
+    TLiveToken alive(this);
+    OnGetImageIndex(this, Index, result);
+    if (!alive) return -1;
+  }
   if (result < 0) result = -1;
   TCustomImageList* images = Images();
   if (!images || images->Width() <= 0 || images->Height() <= 0 || result >= images->Count())
@@ -561,7 +572,11 @@ void TkxCustomTabControl::GoDialogClosed() {
   }
   pressedButtons_ = TkxPCNavigatorButtons();
   SetButtonState(nbGoDialog, nbsNormal);
-  if (chosen >= 0 && chosen < tabs_->Count() && tabs_->Tabs(chosen)->Enabled()) SetTabIndex(chosen);
+  if (chosen >= 0 && chosen < tabs_->Count() && tabs_->Tabs(chosen)->Enabled()) {
+    TLiveToken alive(this);
+    SetTabIndex(chosen);
+    if (!alive) return;
+  }
   UpdateHotTrackState();
 }
 
@@ -626,8 +641,9 @@ void TkxCustomTabControl::SetButtonState(TkxPCNavigatorButton AButton,
 }
 
 void TkxCustomTabControl::MouseLeave(TControl* AControl) {
+  TLiveToken alive(this);
   TkxControl::MouseLeave(AControl);
-  UpdateHotTrackState();
+  if (alive) UpdateHotTrackState();
 }
 
 // ---------------------------------------------------------------------------
@@ -650,9 +666,12 @@ void TkxCustomTabControl::ChooseTab(int AVisibleIndex, TShiftState Shift) {
   }
 }
 
+// The inherited handlers fire OnMouseDown, OnMouseMove and OnMouseUp, and a
+// chosen tab fires OnChanging and OnChange: each may free the control.
 void TkxCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TkxControl::MouseDown(Button, Shift, X, Y);
-  if (!painter_) return;
+  if (!alive || !painter_) return;
   // The click that closed the go dialog does not open it again.
   const bool closedByClick = goDialog_ && goDialog_->OwnerClicked();
   if (goDialog_) goDialog_->SetOwnerClicked(false);
@@ -674,8 +693,9 @@ void TkxCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, int 
 }
 
 void TkxCustomTabControl::MouseMove(TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TkxControl::MouseMove(Shift, X, Y);
-  if (hideTabs_ || goDialogShowing_ || !painter_) return;
+  if (!alive || hideTabs_ || goDialogShowing_ || !painter_) return;
   for (int i = 0; i < 3; ++i) {
     const auto b = static_cast<TkxPCNavigatorButton>(i);
     if (!pressedButtons_.Contains(b)) continue;
@@ -691,12 +711,13 @@ void TkxCustomTabControl::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TkxCustomTabControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TkxControl::MouseUp(Button, Shift, X, Y);
-  if (hideTabs_ || Button != mbLeft || goDialogShowing_ || !painter_) return;
+  if (!alive || hideTabs_ || Button != mbLeft || goDialogShowing_ || !painter_) return;
   TkxPCNavigatorButton b;
   if (NavigatorButtonAt(X, Y, b)) {
     ReleaseNavigatorButton(b);
-    UpdateHotTrackState(Shift, TPoint(X, Y));
+    if (alive) UpdateHotTrackState(Shift, TPoint(X, Y));
     return;
   }
   // A release away from the buttons ends a running repeat.
@@ -710,6 +731,7 @@ void TkxCustomTabControl::MouseUp(TMouseButton Button, TShiftState Shift, int X,
   if (painter_->PainterClass()->IsTabPressable() && t == pressedTab_ && !IsDesigning()) {
     SetPressedTab(-1);
     ChooseTab(t, Shift);
+    if (!alive) return;
   }
   UpdateHotTrackState(Shift, TPoint(X, Y));
 }
@@ -733,14 +755,17 @@ bool TkxCustomTabControl::WheelStep(TkxPCNavigatorButton AButton, const TPoint& 
   return true;
 }
 
+// OnMouseWheelDown and OnMouseWheelUp may free the control.
 bool TkxCustomTabControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  TLiveToken alive(this);
   if (TkxControl::DoMouseWheelDown(Shift, MousePos)) return true;
-  return WheelStep(nbBottomRight, MousePos);
+  return alive && WheelStep(nbBottomRight, MousePos);
 }
 
 bool TkxCustomTabControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  TLiveToken alive(this);
   if (TkxControl::DoMouseWheelUp(Shift, MousePos)) return true;
-  return WheelStep(nbTopLeft, MousePos);
+  return alive && WheelStep(nbTopLeft, MousePos);
 }
 
 bool TkxCustomTabControl::GetDesignHitTest(int X, int Y, TShiftState Shift) {
@@ -902,8 +927,10 @@ bool TkxCustomTabControl::HandleNavigationKey(WORD& Key, TShiftState Shift) {
 }
 
 void TkxCustomTabControl::KeyDown(WORD& Key, TShiftState Shift) {
+  // OnKeyDown may free the control.
+  TLiveToken alive(this);
   TkxControl::KeyDown(Key, Shift);
-  if (Key != 0 && HandleNavigationKey(Key, Shift)) Key = 0;
+  if (alive && Key != 0 && HandleNavigationKey(Key, Shift)) Key = 0;
 }
 
 void TkxCustomTabControl::CMDialogKey(TCMDialogKey& Message) {
@@ -923,9 +950,10 @@ void TkxCustomTabControl::CMDialogChar(TCMDialogChar& Message) {
     for (int i = 0; i < tabs_->Count(); ++i) {
       TkxTab* t = tabs_->Tabs(i);
       if (t->Visible() && t->Enabled() && IsAccel(Message.CharCode(), t->Caption())) {
-        SetTabIndex(i);
-        SetFocus();
+        TLiveToken alive(this);
         Message.Result = 1;
+        SetTabIndex(i);
+        if (alive) SetFocus();
         return;
       }
     }

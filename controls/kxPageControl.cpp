@@ -107,7 +107,10 @@ void TkxTabSheet::SetPageIndex(int Value) {
   pages.insert(pages.begin() + Value, this);
   pageControl_->Tabs()->Move(old, Value);
   tab_ = pageControl_->Tabs()->Tabs(Value);
+  // The page change events may free the control, and this page with it.
+  TLiveToken alive(this), controlAlive(pageControl_);
   UpdateTab();
+  if (!alive || !controlAlive || !pageControl_) return;
   // The active tab's number may already be the new position.
   if (pageControl_->TabIndex() == Value)
     pageControl_->SetActivePage(this);
@@ -139,7 +142,11 @@ void TkxTabSheet::UpdateTab() {
   tab_->SetEnabled(Enabled());
   tab_->SetImageIndex(imageIndex_);
   tab_->SetHighlighted(highlighted_);
+  // Hiding the active tab activates another page: its events may free the
+  // control and this page with it.
+  TLiveToken alive(this);
   tab_->SetVisible(tabVisible_);
+  if (!alive) return;
   if (pageControl_ && pageControl_->ActivePage() == this)
     pageControl_->SetTabIndex(pageControl_->TabIndexOf(this));
 }
@@ -316,7 +323,9 @@ void TkxPageControl::RemovePage(TkxTabSheet* Page) {
     if (activePage_ == Page) activePage_ = nullptr;
     return;
   }
+  TLiveToken alive(this);
   SetActivePage(next == Page ? nullptr : next);
+  if (!alive) return;
   // A refused change must not leave the removed page active.
   if (activePage_ == Page) {
     activePage_ = nullptr;
@@ -324,18 +333,22 @@ void TkxPageControl::RemovePage(TkxTabSheet* Page) {
   }
 }
 
+// Every event of a page change (OnPageChanging, OnChanging, OnChange, the
+// pages' OnShow and OnHide, the focus moves) may free the control: each
+// step below stops as soon as it is gone.
 void TkxPageControl::SetActivePage(TkxTabSheet* Page) {
   if (Page && Page->PageControl() != this) return;
+  TLiveToken alive(this);
   ChangeActivePage(Page);
-  if (Page != activePage_) return;
+  if (!alive || Page != activePage_) return;
   LockChange();
   try {
     SetTabIndex(TabIndexOf(Page));
   } catch (...) {
-    UnlockChange();
+    if (alive) UnlockChange();
     throw;
   }
-  UnlockChange();
+  if (alive) UnlockChange();
 }
 
 bool TkxPageControl::CanChangeActivePage(TkxTabSheet* Page) {
@@ -354,6 +367,7 @@ void TkxPageControl::ChangeActivePage(TkxTabSheet* Page) {
   TkxTabSheet* old = activePage_;
   if (form && old && form->ActiveControl() && old->ContainsControl(form->ActiveControl())) {
     form->SetActiveControl(old);
+    if (!alive) return;
     if (form->ActiveControl() != old) {
       // The focus cannot leave the old page: it stays, with its tab.
       SetTabIndex(TabIndexOf(old));
@@ -363,14 +377,19 @@ void TkxPageControl::ChangeActivePage(TkxTabSheet* Page) {
   if (Page) {
     Page->BringToFront();
     Page->SetVisible(true);
+    if (!alive) return;
     if (form && old && form->ActiveControl() == old) {
       if (Page->CanFocus())
         form->SetActiveControl(Page);
       else if (CanFocus())
         form->SetActiveControl(this);
+      if (!alive) return;
     }
   }
-  if (old) old->SetVisible(false);
+  if (old) {
+    old->SetVisible(false);
+    if (!alive) return;
+  }
   activePage_ = Page;
   DoChange();
   if (!alive) return;
@@ -403,20 +422,23 @@ void TkxPageControl::UpdateActivePage() {
 }
 
 bool TkxPageControl::CanChange(int NewTabIndex) {
-  if (!TkxCustomTabControl::CanChange(NewTabIndex)) return false;
+  TLiveToken alive(this);
+  if (!TkxCustomTabControl::CanChange(NewTabIndex) || !alive) return false;
   if (NewTabIndex == -1 || NewTabIndex >= PageCount()) return true;
   return CanChangeActivePage(pages_[NewTabIndex]);
 }
 
 void TkxPageControl::Change() {
+  TLiveToken alive(this);
   if (TabIndex() != -1) {
     LockChange();
     try {
       UpdateActivePage();
     } catch (...) {
-      UnlockChange();
+      if (alive) UnlockChange();
       throw;
     }
+    if (!alive) return;
     UnlockChange();
   }
   TkxCustomTabControl::Change();
@@ -543,8 +565,9 @@ void TkxPageControl::DoRemoveDockClient(TControl* Client) {
   TkxTabSheet* page = undockingPage_;
   undockingPage_ = nullptr;
   if (!page || IsDestroying()) return;
+  TLiveToken alive(this);
   SelectNextPage(true);
-  page->Free();
+  if (alive) page->Free();
 }
 
 void TkxPageControl::CMDockNotification(TCMDockNotification& Message) {

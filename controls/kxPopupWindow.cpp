@@ -141,11 +141,13 @@ int TkxPopupWindow::GetBorderWidth() {
 int TkxPopupWindow::GetFrameWidth(int) { return GetBorderWidth() + frameIndent_; }
 
 void TkxPopupWindow::SetFrameStyle(int AStyle) {
-  const int dx = GetFrameWidth(0), dy = GetFrameWidth(1);
+  // The children go back out of the frame they were moved into.
+  const TPoint applied = childOffset_;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
-    c->SetBounds(c->Left() - dx, c->Top() - dy, c->Width(), c->Height());
+    c->SetBounds(c->Left() - applied.X, c->Top() - applied.Y, c->Width(), c->Height());
   }
+  childOffset_ = TPoint(0, 0);
   frameStyle_ = AStyle;
 }
 
@@ -155,15 +157,20 @@ void TkxPopupWindow::InitPopup() {
 
 void TkxPopupWindow::CalculateSize() {
   if (!sizeToChildren_) return;
+  // Each popup sizes again: the children stand where the last sizing put
+  // them, so they move only by what changed in the frame since, and their
+  // extent is measured without the offset already applied.
   int right = 0, bottom = 0;
   const int dx = GetFrameWidth(0), dy = GetFrameWidth(1);
+  const TPoint applied = childOffset_;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
     const TRect b = c->BoundsRect();
-    right = std::max(right, static_cast<int>(b.Right));
-    bottom = std::max(bottom, static_cast<int>(b.Bottom));
-    c->SetBounds(b.Left + dx, b.Top + dy, b.Width(), b.Height());
+    right = std::max(right, static_cast<int>(b.Right - applied.X));
+    bottom = std::max(bottom, static_cast<int>(b.Bottom - applied.Y));
+    c->SetBounds(b.Left + dx - applied.X, b.Top + dy - applied.Y, b.Width(), b.Height());
   }
+  childOffset_ = TPoint(dx, dy);
   if (right != 0) SetWidth(dx + right + GetFrameWidth(2));
   if (bottom != 0) SetHeight(dy + bottom + GetFrameWidth(3));
 }

@@ -93,6 +93,8 @@ class TkxPopupWindow : public TForm {
   TControlRef<TControl> ownerBoundsControl_;
   TkxCanvas* kxCanvas_ = nullptr;
   HWND previousActive_ = nullptr;
+  // How far CalculateSize has moved the children into the frame.
+  TPoint childOffset_{0, 0};
 };
 
 // ---------------------------------------------------------------------------

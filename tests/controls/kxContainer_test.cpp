@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../framework/FormsFixture.h"
 #include "ClassRegistry.h"
 #include "DibSurface.h"
+#include "ExtCtrls.h"
 #include "FakeThemes.h"
 #include "Pictures.h"
+#include "PoisonOnFree.h"
 #include "StdCtrls.h"
 #include "kxLookAndFeelPainters.h"
 
@@ -1007,6 +1010,193 @@ TEST_F(ContainerTest, ArrowCursorOutsideTheClientRectangle) {
                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
   EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), GetCursor());
   EXPECT_EQ(0, SendMessageA(c->Handle(), WM_NCPAINT, 1, 0));
+}
+
+// ---------------------------------------------------------------------------
+// A container freed by its own focus and mouse events
+
+// Frees its victim in the event it is hooked to.
+class TContainerFreer : public TObject {
+  KL_CLASS(TContainerFreer, TObject)
+ public:
+  void Event(TObject*) {
+    ++calls;
+    if (TObject* v = std::exchange(victim, nullptr)) v->Free();
+  }
+  TObject* victim = nullptr;
+  int calls = 0;
+};
+
+// A hover popup that closes its container when the mouse leaves it is the
+// case in use. The freed container's memory is filled with a pattern, so a
+// step that still ran after the free would show.
+TEST_F(ContainerTest, FreedByItsFocusAndMouseEvents) {
+  enum TWay { wayFocus, wayEnter, wayLeave, wayTrackedLeave };
+  const struct Row {
+    const char* name;
+    TWay way;
+  } rows[] = {{"OnFocusChanged", wayFocus},
+              {"OnMouseEnter", wayEnter},
+              {"OnMouseLeave", wayLeave},
+              {"OnMouseLeave from tracking", wayTrackedLeave}};
+  poison_tests::TFaultCounter faults;
+  TContainerFreer freer;
+  const TNotifyEvent freeing(&freer, &TContainerFreer::Event);
+  for (const Row& r : rows) {
+    SetCursorPos(0, 0);
+    auto* c = Put<poison_tests::TPoisonOnFree<TEditContainer>>();
+    Plain(c, cbsFlat);
+    c->Style()->SetHotTrack(true);
+    freer.victim = c;
+    freer.calls = 0;
+    HWND h = c->Handle();
+    switch (r.way) {
+      case wayFocus:
+        c->OnFocusChanged = freeing;
+        ::SetFocus(h);
+        break;
+      case wayEnter:
+        c->OnMouseEnter = freeing;
+        SendMessageA(h, CM_MOUSEENTER, 0, 0);
+        break;
+      case wayLeave:
+        c->OnMouseLeave = freeing;
+        SendMessageA(h, CM_MOUSELEAVE, 0, 0);
+        break;
+      case wayTrackedLeave: {
+        c->OnMouseLeave = freeing;
+        const TPoint p = c->ClientToScreen(TPoint(1, 1));
+        SetCursorPos(p.X, p.Y);
+        SendMessageA(h, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+        ASSERT_EQ(1u, MouseTrackingTimerList().size()) << r.name;
+        const TPoint away = c->ClientToScreen(TPoint(300, 300));
+        SetCursorPos(away.X, away.Y);
+        EXPECT_TRUE(PumpUntil([&] { return freer.victim == nullptr; })) << r.name;
+        break;
+      }
+    }
+    EXPECT_EQ(nullptr, freer.victim) << r.name;
+    EXPECT_EQ(1, freer.calls) << r.name;
+    EXPECT_EQ(0, faults.Faults()) << r.name;
+    EXPECT_FALSE(IsWindow(h)) << r.name;
+    EXPECT_TRUE(MouseTrackingTimerList().empty()) << r.name;
+    // The form goes on: another container takes a click and the focus.
+    auto* other = Put<TEditContainer>(10, 100);
+    SendMessageA(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageA(other->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(other->Focused()) << r.name;
+    other->Free();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the editors build on
+
+// An editor keeps the creating flag through its own construction steps: the
+// style it sets up meanwhile is not applied to the control, nor the
+// control's own values fed back into the style. It clears the flag itself;
+// from then on changes flow both ways.
+class TEditorLike : public TEditContainer {
+  KL_CLASS(TEditorLike, TEditContainer)
+ public:
+  explicit TEditorLike(TComponent* AOwner) : TEditContainer(AOwner) {}
+  void AfterConstruction() override {
+    TEditContainer::AfterConstruction();
+    SetCreating(true);
+    creatingInSteps = IsCreating();
+    Style()->SetColor(clYellow);
+    controlColorInSteps = Color();
+    SetColor(clAqua);
+    styleColorInSteps = Style()->GetAssignedColor();
+    SetCreating(false);
+  }
+  bool creatingInSteps = false;
+  TColor controlColorInSteps = clNone;
+  TColor styleColorInSteps = clNone;
+};
+
+TEST_F(ContainerTest, AnEditorHoldsTheCreatingFlagThroughItsSteps) {
+  auto* c = Put<TEditorLike>();
+  EXPECT_TRUE(c->creatingInSteps);
+  EXPECT_EQ(clWindow, c->controlColorInSteps);
+  EXPECT_EQ(clYellow, c->styleColorInSteps);
+  // Once shown, the style the editor set up is what the control shows.
+  EXPECT_EQ(clYellow, c->Color());
+  // After construction the style reaches the control and the control the style.
+  c->Style()->SetColor(clLime);
+  EXPECT_EQ(clLime, c->Color());
+  c->SetColor(clRed);
+  EXPECT_EQ(clRed, c->Style()->GetAssignedColor());
+}
+
+TEST_F(ContainerTest, AssignedColourIgnoresTheChainAndTheDefaults) {
+  TkxStyleController* controller = NewController();
+  controller->Style()->SetColor(clYellow);
+  TkxContainerStyle* s = NewStyle();
+  s->SetStyleController(controller);
+  EXPECT_EQ(clYellow, s->GetColor());
+  EXPECT_EQ(clWindow, s->GetAssignedColor());  // only what is stored here
+  s->SetColor(clRed);
+  controller->Style()->SetColor(clLime);
+  EXPECT_EQ(clRed, s->GetColor());
+  EXPECT_EQ(clRed, s->GetAssignedColor());
+  // Unassigned again: the chain answers, the stored value stays.
+  s->SetAssignedValues(TkxContainerStyleValues());
+  EXPECT_EQ(clLime, s->GetColor());
+  EXPECT_EQ(clRed, s->GetAssignedColor());
+}
+
+// The popup of an editor that opened above it leaves out the strip of its
+// shadow that would fall on the editor; an empty rectangle cuts nothing.
+TEST_F(ContainerTest, ShadowRegionLessAnExcludedRectangle) {
+  auto* panel = Create<TPanel>(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 100, 40);
+  HWND h = panel->Handle();
+  const TRect r(0, 0, 97, 37);
+  struct Row {
+    const char* name;
+    bool native, shadow;
+    TRect exclude;
+    std::vector<TPoint> in, out;
+    bool region = true;
+  } rows[] = {
+      {"shadow, nothing cut",
+       false,
+       true,
+       TRect(),
+       {{1, 1}, {10, 38}, {60, 38}},
+       {{98, 1}, {1, 38}}},
+      {"shadow, strip cut",
+       false,
+       true,
+       TRect(0, 37, 50, 40),
+       {{1, 1}, {60, 38}, {99, 39}},
+       {{10, 38}, {49, 39}, {98, 1}}},
+      {"no shadow, corner cut",
+       false,
+       false,
+       TRect(0, 0, 10, 10),
+       {{10, 10}, {96, 36}},
+       {{5, 5}, {0, 0}, {98, 38}}},
+      {"native", true, true, TRect(0, 37, 50, 40), {}, {}, false},
+  };
+  for (const Row& row : rows) {
+    SetWindowShadowRegion(h, r, row.native, row.shadow, row.exclude);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    const bool has = GetWindowRgn(h, rgn) != ERROR;
+    EXPECT_EQ(row.region, has) << row.name;
+    for (const TPoint& p : row.in) EXPECT_TRUE(PtInRegion(rgn, p.X, p.Y)) << row.name << p.X;
+    for (const TPoint& p : row.out) EXPECT_FALSE(PtInRegion(rgn, p.X, p.Y)) << row.name << p.X;
+    DeleteObject(rgn);
+  }
+  // The callers without a rectangle keep what they had.
+  SetWindowShadowRegion(h, r, false, true);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(ERROR, GetWindowRgn(h, rgn));
+  EXPECT_TRUE(PtInRegion(rgn, 10, 38));
+  EXPECT_FALSE(PtInRegion(rgn, 1, 38));
+  DeleteObject(rgn);
 }
 
 }  // namespace container_tests

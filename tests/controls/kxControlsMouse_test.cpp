@@ -727,6 +727,41 @@ TEST_F(ControlMouseTest, OwnDragFollowsTheMouseAndEnds) {
   }
 }
 
+// A controller of the control, an object of its own as the grid's is, ends
+// the running operation through the control.
+class TDragController : public TObject {
+ public:
+  explicit TDragController(TkxControl* AControl) : control(AControl) {}
+  void Drop(bool Accepted) { control->FinishDragAndDrop(Accepted); }
+  TkxControl* control;
+};
+
+TEST_F(ControlMouseTest, AControllerFinishesTheDrag) {
+  for (bool accepted : {true, false}) {
+    TDnDControl* c = MakeControl();
+    c->startDnD = true;
+    Log().clear();
+    Screen->SetCursor(crSizeAll);
+    SendMouse(c, WM_LBUTTONDOWN, 100, 80, MK_LBUTTON);
+    SendMouse(c, WM_MOUSEMOVE, 130, 80, MK_LBUTTON);
+    ASSERT_EQ(ddsInProcess, c->DragAndDropState());
+    ASSERT_EQ(c->Handle(), GetCapture());
+    TDragController controller(c);
+    controller.Drop(accepted);
+    EXPECT_EQ(ddsNone, c->DragAndDropState()) << accepted;
+    EXPECT_EQ(nullptr, GetCapture()) << accepted;
+    EXPECT_EQ(crSizeAll, Screen->Cursor()) << accepted;
+    EXPECT_FALSE(c->HasDragAndDropObject()) << accepted;
+    EXPECT_EQ((std::vector<std::string>{
+                  "started", std::string("ended ") + (accepted ? "accepted" : "refused"), "freed"}),
+              Steps());
+    // The release that follows finds nothing left to end.
+    SendMouse(c, WM_LBUTTONUP, 130, 80);
+    EXPECT_EQ(3u, Steps().size()) << accepted;
+    c->Free();
+  }
+}
+
 TEST_F(ControlMouseTest, FinishInsideAFinishIsIgnored) {
   TDnDControl* c = MakeControl();
   c->startDnD = true;

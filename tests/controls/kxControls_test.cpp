@@ -546,6 +546,29 @@ TEST_F(ControlBaseTest, FocusChangesAreReported) {
   form->SetEnabled(true);
 }
 
+// A descendant's own first clean-up step, which runs before the base's,
+// already sees the control as being destroyed (an editor drops its pending
+// work there); before its Free it is not.
+class TDestroyProbe : public TTestControl {
+  KL_CLASS(TDestroyProbe, TTestControl)
+ public:
+  explicit TDestroyProbe(TComponent* AOwner) : TTestControl(AOwner) {}
+  void BeforeDestruction() override {
+    Log().push_back(std::string("first step ") + (IsDestroying() ? "destroying" : "alive"));
+    TTestControl::BeforeDestruction();
+    Log().push_back(std::string("base step ") + (IsDestroying() ? "destroying" : "alive"));
+  }
+};
+
+TEST_F(ControlBaseTest, IsDestroyingFromTheFirstStepOfTheEnd) {
+  auto* c = Create<TDestroyProbe>(form);
+  c->SetParent(form);
+  c->HandleNeeded();
+  EXPECT_FALSE(c->IsDestroying());
+  c->Free();
+  EXPECT_EQ((std::vector<std::string>{"first step destroying", "base step destroying"}), Log());
+}
+
 // A focus handler that frees the control ends the message there.
 TEST_F(ControlBaseTest, FocusHandlerMayFreeTheControl) {
   TTestControl* c = MakeControl();

@@ -190,6 +190,31 @@ TEST_F(kxCanvasTest, FillRectTilesFromTheCanvasOrigin) {
   bitmap->Free();
 }
 
+// Under a window origin of (-10, -10) the rectangles reach left of and above
+// the tile grid's origin: the cells there are painted too, each pixel from
+// the tile position of its logical point.
+TEST_F(kxCanvasTest, FillRectCoversCellsLeftOfAndAboveTheOrigin) {
+  TBitmap* bitmap = PatternBitmap();
+  const TRect rows[] = {TRect(-10, 5, 20, 25), TRect(5, -10, 25, 20), TRect(3, 3, 40, 30),
+                        TRect(-10, -10, -1, -2)};
+  auto mod16 = [](int V) { return ((V % 16) + 16) % 16; };
+  for (const TRect& r : rows) {
+    surface.Fill(RGB(255, 255, 255));
+    SetWindowOrgEx(kx->Handle(), -10, -10, nullptr);
+    kx->FillRect(r, bitmap);
+    SetWindowOrgEx(kx->Handle(), 0, 0, nullptr);
+    for (int y = 0; y < surface.Height(); ++y)
+      for (int x = 0; x < surface.Width(); ++x) {
+        const int lx = x - 10, ly = y - 10;
+        const COLORREF expected = r.Contains(TPoint(lx, ly))
+                                      ? RGB(mod16(lx) * 16, mod16(ly) * 16, 77)
+                                      : RGB(255, 255, 255);
+        ASSERT_EQ(surface.At(x, y), expected) << r.Left << "," << r.Top << " at " << x << "," << y;
+      }
+  }
+  bitmap->Free();
+}
+
 TEST_F(kxCanvasTest, FillRectWithAnEmptyBitmapUsesTheBrush) {
   TBitmap* bitmap = Create<TBitmap>();
   bitmap->SetSize(0, 16);

@@ -14,6 +14,7 @@
 #include "ClassRegistry.h"
 #include "FakeThemes.h"
 #include "Forms.h"
+#include "PoisonOnFree.h"
 #include "StartupTable.h"
 #include "TypInfo.h"
 #include "kxStandardPainters.h"
@@ -348,6 +349,50 @@ TEST_F(kxLookAndFeelTest, ListenerLeavingDuringTheWalk) {
   EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"b{K}", "c{K}", "a{K}"}));
   EXPECT_EQ(a->ListenerCount(), 2);
   leaving->Free();
+}
+
+// A dependant whose handler frees the master while the master announces its
+// own change: the master's walk and its OnChanged stop there, and every
+// dependant, the remaining ones too, falls back to the root.
+class TMasterFreer : public TObject {
+ public:
+  void Changed(TkxLookAndFeel*, TkxLookAndFeelValues V) {
+    log->push_back("a" + Str(V));
+    if (TkxLookAndFeel* m = std::exchange(master, nullptr)) m->Free();
+  }
+  TkxLookAndFeel* master = nullptr;
+  std::vector<std::string>* log = nullptr;
+};
+
+TEST_F(kxLookAndFeelTest, MasterFreedByADependantDuringItsOwnAnnouncement) {
+  TkxLookAndFeel* m = Create<poison_tests::TPoisonOnFree<TkxLookAndFeel>>(nullptr);
+  recorder.Watch(m, "m");
+  m->SetKind(lfStandard);
+  TkxLookAndFeel* a = Make("a");
+  TkxLookAndFeel* b = Make("b");
+  TkxLookAndFeel* c = Make("c");
+  for (TkxLookAndFeel* l : {a, b, c}) l->SetMasterLookAndFeel(m);
+  ASSERT_EQ(b->Kind(), lfStandard);
+  TMasterFreer freer;
+  freer.master = m;
+  freer.log = &recorder.log;
+  a->OnChanged = TkxLookAndFeelChangedEvent(&freer, &TMasterFreer::Changed);
+  recorder.Take();
+  poison_tests::TFaultCounter faults;
+  m->SetKind(lfFlat);
+  EXPECT_EQ(0, faults.Faults());
+  // "a" told first and freed the master; leaving, the master sent every
+  // dependant back to the root; nothing more came from the master.
+  EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"a{K}", "a{K}", "b{K}", "c{K}"}));
+  for (TkxLookAndFeel* l : {a, b, c}) {
+    EXPECT_EQ(l->MasterLookAndFeel(), nullptr);
+    EXPECT_EQ(l->GetMasterLookAndFeel(), Root());
+    EXPECT_EQ(l->Kind(), Root()->Kind());
+  }
+  // They follow the root from now on.
+  Root()->SetKind(lfStandard);
+  EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"a{K}", "b{K}", "c{K}"}));
+  Root()->SetKind(lfUltraFlat);
 }
 
 // Freeing the root at shut-down leaves the others on their own values.

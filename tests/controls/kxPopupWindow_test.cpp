@@ -269,6 +269,36 @@ TEST_F(PopupTest, SizeEnclosesTheChildrenInsideTheFrame) {
   EXPECT_EQ(0, a->Left());
 }
 
+// Every opening sizes the popup again: the child stays inside the frame at
+// the same place and the window keeps its size, however often it opens.
+TEST_F(PopupTest, AFramedPopupOpenedAgainLooksTheSame) {
+  TTestPopup* p = NewPopup();
+  auto* a = Create<TPanel>(p);
+  a->SetParent(p);
+  a->SetBounds(0, 0, 50, 20);
+  p->SetFrameStyle(1);
+  p->SetFrameIndent(2);
+  for (int i = 0; i < 3; ++i) {
+    p->Popup(nullptr);
+    ASSERT_TRUE(p->IsPopupShown()) << i;
+    EXPECT_EQ(TRect(3, 3, 53, 23), a->BoundsRect()) << i;
+    EXPECT_EQ(56, p->Width()) << i;
+    EXPECT_EQ(26, p->Height()) << i;
+    p->ClosePopup(false);
+  }
+  // A wider frame moves the child by the difference only.
+  p->SetFrameIndent(4);
+  p->CalculateSize();
+  EXPECT_EQ(TRect(5, 5, 55, 25), a->BoundsRect());
+  EXPECT_EQ(60, p->Width());
+  // A new frame style takes the child back out of the frame it is in.
+  p->SetFrameStyle(0);
+  EXPECT_EQ(TRect(0, 0, 50, 20), a->BoundsRect());
+  p->CalculateSize();
+  EXPECT_EQ(TRect(4, 4, 54, 24), a->BoundsRect());
+  EXPECT_EQ(58, p->Width());
+}
+
 TEST_F(PopupTest, FramePixels) {
   const COLORREF paper = RGB(1, 2, 3);
   auto paint = [&](TTestPopup* P, DibSurface& S) {

@@ -1,0 +1,62 @@
+// A test descendant whose memory, once the object is freed, is filled with a
+// pattern and never handed back: a read of the freed object after its end
+// then shows at once (a pointer or a code address read from it is not a
+// valid address and faults; a flag or a count reads as garbage) instead of
+// finding the old values or a newer object in the same place.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace poison_tests {
+
+inline constexpr unsigned char kFreedPattern = 0xDD;
+
+// The blocks of freed test objects; kept for the life of the test program.
+inline std::vector<void*>& FreedBlocks() {
+  static std::vector<void*> blocks;
+  return blocks;
+}
+
+template <class Base>
+class TPoisonOnFree : public Base {
+ public:
+  using Base::Base;
+  // Out of line, so that the compiler pairs this delete with this new.
+  [[gnu::noinline]] static void* operator new(std::size_t Size) { return ::operator new(Size); }
+  static void operator delete(void* P, std::size_t Size) {
+    std::memset(P, kFreedPattern, Size);
+    FreedBlocks().push_back(P);
+  }
+};
+
+// Counts access faults while it lives, also those that the system swallows
+// in a window procedure called back from the window manager (a read of the
+// freed object there would otherwise pass unseen).
+class TFaultCounter {
+ public:
+  TFaultCounter() {
+    Count() = 0;
+    handle_ = AddVectoredExceptionHandler(1, &Handler);
+  }
+  ~TFaultCounter() { RemoveVectoredExceptionHandler(handle_); }
+  TFaultCounter(const TFaultCounter&) = delete;
+  TFaultCounter& operator=(const TFaultCounter&) = delete;
+  int Faults() const { return Count(); }
+
+ private:
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+  static LONG CALLBACK Handler(EXCEPTION_POINTERS* E) {
+    if (E->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++Count();
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  void* handle_;
+};
+
+}  // namespace poison_tests

@@ -34,7 +34,7 @@ bool IsPngImage(const uint8_t* Image, uint64_t Bytes) {
 
 // Whether a bitmap-coded image of Bytes bytes holds all that its header
 // promises. The platform's icon reader trusts the header's sizes and reads
-// wherever they lead, so nothing it has not been checked here reaches it.
+// wherever they lead, so nothing reaches it unchecked.
 // All sums are 64-bit: the fields are 32-bit and may be anything.
 bool BitmapImageFits(const uint8_t* Image, uint64_t Bytes) {
   BITMAPINFOHEADER h;

@@ -63,19 +63,36 @@ AnsiString InfoText(const uint8_t* Data, uint32_t Size) {
   return AnsiString(p, std::find(p, p + n, '\0'));
 }
 
+// An icon the frames showing it share; freed with the last of them.
+std::shared_ptr<TIcon> SharedIcon(TIcon* Icon) {
+  return std::shared_ptr<TIcon>(Icon, [](TIcon* I) { I->Free(); });
+}
+
+// A copy of Icon of its own.
+std::shared_ptr<TIcon> IconCopy(TIcon* Icon) {
+  std::shared_ptr<TIcon> copy = SharedIcon(Create<TIcon>());
+  copy->Assign(Icon);
+  return copy;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TIconFrame
 
-TIconFrame::TIconFrame() : icon_(Create<TIcon>()) {}
+TIconFrame::TIconFrame() = default;
 
-TIconFrame::~TIconFrame() { icon_->Free(); }
+TIconFrame::~TIconFrame() = default;
+
+TIcon* TIconFrame::Icon() const {
+  if (!icon_) icon_ = SharedIcon(Create<TIcon>());
+  return icon_.get();
+}
 
 void TIconFrame::Assign(TPersistent* Source) {
   if (auto* frame = dynamic_cast<TIconFrame*>(Source)) {
     if (frame == this) return;
-    icon_->Assign(frame->icon_);
+    icon_ = IconCopy(frame->Icon());
     isIcon_ = frame->isIcon_;
     header_ = frame->header_;
     hotSpot_ = frame->hotSpot_;
@@ -157,11 +174,13 @@ TIconFrame* TAnimatedCursorImage::NewFrame(int Number) {
 
 void TAnimatedCursorImage::AddIcon(const TRiffChunkHeader& Header, TIconChunk& Chunk,
                                    const std::vector<TIconFrame*>* Steps) {
-  TOwnedPtr<TIcon> icon(Chunk.Icon);
+  // One icon for all the steps that name it: a file of many steps naming
+  // one large icon holds that icon once.
+  const std::shared_ptr<TIcon> icon = SharedIcon(Chunk.Icon);
   Chunk.Icon = nullptr;
   colorCount_ = static_cast<uint16_t>(std::max<int>(colorCount_, Chunk.Colors));
   auto take = [&](TIconFrame* frame) {
-    frame->icon_->Assign(icon.get());
+    frame->icon_ = icon;
     frame->isIcon_ = Chunk.IsIcon;
     frame->header_ = Header;
     frame->hotSpot_ = Chunk.HotSpot;
@@ -240,7 +259,7 @@ void TAnimatedCursorImage::ReadAnimatedCursor(const uint8_t* Data, size_t Size) 
     std::vector<TIconFrame*> kept;
     for (int i = 0; i < Count(); ++i) {
       TIconFrame* frame = Frames(i);
-      if (frame->Icon()->Empty())
+      if (!frame->icon_ || frame->icon_->Empty())
         frame->Free();
       else
         kept.push_back(frame);
@@ -299,7 +318,7 @@ void TAnimatedCursorImage::Assign(TPersistent* Source) {
       title_ = image->title_;
       author_ = image->author_;
       colorCount_ = image->colorCount_;
-      for (int i = 0; i < image->Count(); ++i) NewFrame(0)->Assign(image->Frames(i));
+      CopyFrames(image);
     } catch (...) {
       ClearFrames();
       throw;
@@ -307,6 +326,22 @@ void TAnimatedCursorImage::Assign(TPersistent* Source) {
     return;
   }
   TPersistent::Assign(Source);
+}
+
+void TAnimatedCursorImage::CopyFrames(TAnimatedCursorImage* Source) {
+  std::unordered_map<const TIcon*, std::shared_ptr<TIcon>> copies;
+  for (int i = 0; i < Source->Count(); ++i) {
+    TIconFrame* from = Source->Frames(i);
+    TIconFrame* frame = NewFrame(0);
+    std::shared_ptr<TIcon>& copy = copies[from->Icon()];
+    if (!copy) copy = IconCopy(from->Icon());
+    frame->icon_ = copy;
+    frame->isIcon_ = from->isIcon_;
+    frame->header_ = from->header_;
+    frame->hotSpot_ = from->hotSpot_;
+    frame->rate_ = from->rate_;
+    frame->frameNumber_ = from->frameNumber_;
+  }
 }
 
 void TAnimatedCursorImage::AssignTo(TPersistent* Dest) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Bitmaps.h"
@@ -43,8 +44,9 @@ class TIconFrame : public TPersistent {
   ~TIconFrame() override;
   void Assign(TPersistent* Source) override;
 
-  // Owned; empty until the file's icon arrives.
-  TIcon* Icon() const { return icon_; }
+  // Empty until the file's icon arrives. The steps that show the same icon
+  // of a file share it: a change to it shows in each of them.
+  TIcon* Icon() const;
   // False for a cursor image.
   bool IsIcon() const { return isIcon_; }
   const TRiffChunkHeader& ChunkHeader() const { return header_; }
@@ -57,7 +59,8 @@ class TIconFrame : public TPersistent {
 
  private:
   friend class TAnimatedCursorImage;
-  TIcon* icon_;
+  // Made when first asked for: a step of a file holds only what it shares.
+  mutable std::shared_ptr<TIcon> icon_;
   bool isIcon_ = true;
   TRiffChunkHeader header_;
   TPoint hotSpot_;
@@ -116,6 +119,8 @@ class TAnimatedCursorImage : public TPersistent {
   void ReadAnimatedCursor(const uint8_t* Data, size_t Size);
   void ReadFrameList(const uint8_t* Data, uint32_t Size, int& IconIndex);
   void ReadInfoList(const uint8_t* Data, uint32_t Size);
+  // Copies the frames of Source; steps sharing an icon there share its copy.
+  void CopyFrames(TAnimatedCursorImage* Source);
   // Gives the icon to the steps showing it, or to a new frame when none does.
   void AddIcon(const TRiffChunkHeader& Header, TIconChunk& Chunk,
                const std::vector<TIconFrame*>* Steps);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -506,12 +507,18 @@ void SortListWithContext(TList* List, TListContextCompare Compare, void* Data) {
 // Messages
 
 void PumpPaintMessages() {
+  // One pass over the windows waiting for paint: a window whose paint
+  // handler leaves it invalid comes back at once, and would keep the loop
+  // that wants the screen painted from ever starting.
+  std::vector<HWND> painted;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
+    if (std::find(painted.begin(), painted.end(), msg.hwnd) != painted.end()) return;
+    painted.push_back(msg.hwnd);
     DispatchMessageA(&msg);
   }
 }

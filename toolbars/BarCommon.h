@@ -121,7 +121,7 @@ void SortListWithContext(TList* List, TListContextCompare Compare, void* Data);
 // ---------------------------------------------------------------------------
 // Messages (both put a WM_QUIT they meet back into the queue and stop)
 
-// Handles the queued WM_PAINT messages.
+// Handles the queued WM_PAINT messages, each window's once.
 void PumpPaintMessages();
 // Removes the queued messages First..Last.
 void DiscardMessages(UINT First, UINT Last);

@@ -179,6 +179,7 @@ void TBarCustomDockableWindow::UpdateFloatingRegistration() {
 
 void TBarCustomDockableWindow::StoreFloatingPosition(const TPoint& TopLeft) {
   floatingPosition_ = TopLeft;
+  floatingPositionKnown_ = true;
   if (TBarFloatingWindowParent* host = HostWindow())
     host->SetBounds(TopLeft.X, TopLeft.Y, host->Width(), host->Height());
 }
@@ -209,6 +210,13 @@ void TBarCustomDockableWindow::ToggleDocking() {
       SetParent(defaultDock_);
     }
   } else if (dockMode_ == dmCanFloat) {
+    // A window that never floated has no place of its own yet: it floats
+    // where it was docked rather than in the screen's corner.
+    if (!floatingPositionKnown_ && HandleAllocated()) {
+      RECT docked;
+      GetWindowRect(WindowHandle(), &docked);
+      StoreFloatingPosition(TPoint(docked.left, docked.top));
+    }
     SetFloatingState(true);
     KeepOnScreen(true);
   }

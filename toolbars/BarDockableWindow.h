@@ -277,6 +277,7 @@ class TBarCustomDockableWindow : public TCustomControl {
   int reparenting_ = 0;
   bool inactiveCaption_ = false;
   TPoint floatingPosition_;
+  bool floatingPositionKnown_ = false;  // stored since the window was made
   bool savedAtRunTime_ = false;
   bool dragging_ = false;
   bool closeButtonPressed_ = false;
@@ -302,8 +303,9 @@ class TBarCustomDockableWindow : public TCustomControl {
   // Moves the floating host fully onto the work area of its monitor; with
   // OnlyWhenOff only when no part of it is on that work area.
   void KeepOnScreen(bool OnlyWhenOff);
-  // Docked (and allowed to float): floats. Otherwise goes into LastDock or,
-  // without one, to the start of DefaultDock's first row.
+  // Docked (and allowed to float): floats, where it was docked the first
+  // time. Otherwise goes into LastDock or, without one, to the start of
+  // DefaultDock's first row.
   void ToggleDocking();
   // Whether the floating caption is painted inactive.
   bool InactiveCaption() const { return inactiveCaption_; }

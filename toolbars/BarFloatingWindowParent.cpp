@@ -79,10 +79,20 @@ TPoint TBarFloatingWindowParent::FrameSize() {
   return TPoint(2 * b.X, 2 * b.Y + (caption ? CaptionHeight() : 0));
 }
 
+TPoint TBarFloatingWindowParent::WindowSize() {
+  // While the window is being sized the system paints and hit-tests its
+  // frame before the new size reaches Width and Height: the frame follows
+  // the window's own rectangle.
+  RECT r;
+  if (HandleAllocated() && GetWindowRect(WindowHandle(), &r))
+    return TPoint(r.right - r.left, r.bottom - r.top);
+  return TPoint(Width(), Height());
+}
+
 TRect TBarFloatingWindowParent::CaptionRect(bool WithCloseSquare) {
   const TPoint b = BorderSize();
   const int ch = CaptionHeight();
-  TRect r = Bounds(b.X, b.Y, Width() - FrameSize().X, ch - 1);
+  TRect r = Bounds(b.X, b.Y, WindowSize().X - FrameSize().X, ch - 1);
   if (!WithCloseSquare) r.Right -= r.Height();
   return r;
 }
@@ -107,7 +117,8 @@ LRESULT TBarFloatingWindowParent::FrameHitTest(const TPoint& P) {
     return kBarHitFloatingCaption;
   }
   if (!dockableWindow_->Resizable()) return 0;
-  const int w = Width(), h = Height();
+  const TPoint size = WindowSize();
+  const int w = size.X, h = size.Y;
   const bool left = P.X >= 0 && P.X < b.X;
   const bool right = P.X >= w - b.X - 1 && P.X < w;
   const bool top = P.Y >= 0 && P.Y < b.Y;
@@ -270,6 +281,12 @@ void TBarFloatingWindowParent::WndProc(TMessage& Message) {
     case WM_MOVE:
       inherited::WndProc(Message);
       if (dockableWindow_) dockableWindow_->FireMove();
+      return;
+    case WM_SIZE:
+      // The system repaints only the part of the frame the new size uncovers;
+      // the caption and close button move with the width, so all of it again.
+      inherited::WndProc(Message);
+      RedrawFloatingFrame(kAllFloatingFrameParts);
       return;
   }
   inherited::WndProc(Message);

@@ -52,6 +52,9 @@ class TBarFloatingWindowParent : public TCustomForm {
   // The caption, with or without the close button's square at its right end.
   TRect CaptionRect(bool WithCloseSquare);
   TRect CloseButtonRect();
+  // The window's outer size as the system has it (Width and Height before
+  // the window exists).
+  TPoint WindowSize();
   // The frame's width and height around the client area.
   TPoint FrameSize();
   // Gives the window the client area W x H, keeping its position.

@@ -21,16 +21,16 @@ T* AddDemoItem(TComponent* Owner, TBarCustomItem* Parent, const char* Caption) {
   return item;
 }
 
-// A button with a balloon hint standing over it: the balloon is drawn by the
-// hint window's own painting routine, where the pointer resting on the button
-// would show it.
+// A button whose hint the application shows as a balloon: the pointer is
+// put on the button once the form is shown, and the balloon component's hint
+// window places itself over it.
 class TBalloonHintsForm : public TForm {
   KL_CLASS(TBalloonHintsForm, TForm)
  public:
   explicit TBalloonHintsForm(TComponent* AOwner);
 
  protected:
-  void Paint() override;
+  void WndProc(TMessage& Message) override;
 
  private:
   TBalloonHint* settings_ = nullptr;
@@ -74,9 +74,9 @@ class TPopupMenuDemo : public TForm {
   TBarPopupWindow* popup_ = nullptr;
 };
 
-// A narrow form with a toolbar placed on it as the application's menu bar:
-// titles of submenus, those that do not fit behind the chevron, and the File
-// submenu opened below its title.
+// A narrow form with a toolbar in menu-bar mode: titles of submenus, those
+// that do not fit behind the chevron, and the File submenu opened below its
+// title by Alt+F, inside the menu loop.
 class TMenuBarDemo : public TForm {
   KL_CLASS(TMenuBarDemo, TForm)
  public:

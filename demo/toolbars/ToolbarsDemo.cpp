@@ -1,9 +1,9 @@
 // The toolbar family's demo program. Its one argument names the form to show:
-//   toolbars_demo.exe 59     a balloon hint over a button
+//   toolbars_demo.exe 59     a button showing its hint in a balloon
 //   toolbars_demo.exe 60     a skinned form with rounded corners
 //   toolbars_demo.exe 61     transparent buttons, a coloured size grip, progress bars
 //   toolbars_demo.exe 66     a popup menu opened at a point
-//   toolbars_demo.exe 69     a toolbar as a menu bar with the chevron and a submenu open
+//   toolbars_demo.exe 69     a menu bar with the chevron and its File menu opened by Alt+F
 //   toolbars_demo.exe 83     docks on top and on the left with docked toolbars
 //   toolbars_demo.exe 84     a docked toolbar and a floating one beside its form
 #include "BarAccessibility.h"

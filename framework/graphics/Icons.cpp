@@ -25,7 +25,42 @@ static_assert(sizeof(IconDir) == 6 && sizeof(IconDirEntry) == 16);
 
 [[noreturn]] void InvalidIcon() { throw EInvalidGraphic(SInvalidIcon); }
 
-// The directory of .ico bytes, checked against the bytes' length.
+// Whether an entry's image is PNG-coded; the platform's PNG reader checks
+// those itself.
+bool IsPngImage(const uint8_t* Image, uint64_t Bytes) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return Bytes >= sizeof signature && std::memcmp(Image, signature, sizeof signature) == 0;
+}
+
+// Whether a bitmap-coded image of Bytes bytes holds all that its header
+// promises. The platform's icon reader trusts the header's sizes and reads
+// wherever they lead, so nothing reaches it unchecked.
+// All sums are 64-bit: the fields are 32-bit and may be anything.
+bool BitmapImageFits(const uint8_t* Image, uint64_t Bytes) {
+  BITMAPINFOHEADER h;
+  if (Bytes < sizeof h) return false;
+  std::memcpy(&h, Image, sizeof h);
+  if (h.biSize < sizeof h || h.biSize > Bytes) return false;
+  if (h.biWidth < 1 || h.biWidth > 256) return false;
+  // The height counts the colour rows and the mask rows.
+  const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};
+  if (height < 1 || height > 512) return false;
+  const uint64_t bits = h.biBitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  // Compressed rows would be read by lengths of their own.
+  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+  const uint64_t masks = h.biCompression == BI_BITFIELDS && h.biSize == sizeof h ? 3 : 0;
+  const uint64_t colours = h.biClrUsed ? h.biClrUsed : bits <= 8 ? uint64_t{1} << bits : 0;
+  const uint64_t width = static_cast<uint64_t>(h.biWidth);
+  const uint64_t colourRow = (width * bits + 31) / 32 * 4;
+  const uint64_t maskRow = (width + 31) / 32 * 4;
+  const uint64_t rows = static_cast<uint64_t>(height + 1) / 2;
+  const uint64_t needed = h.biSize + (masks + colours) * 4 + (colourRow + maskRow) * rows;
+  return needed <= Bytes;
+}
+
+// The directory of .ico bytes, checked against the bytes' length, and each
+// image against what its own header claims.
 std::vector<IconDirEntry> Directory(const std::vector<uint8_t>& ico) {
   if (ico.size() < sizeof(IconDir)) InvalidIcon();
   IconDir dir;
@@ -38,6 +73,10 @@ std::vector<IconDirEntry> Directory(const std::vector<uint8_t>& ico) {
     if (e.bytesInRes == 0 || e.imageOffset > ico.size() ||
         e.bytesInRes > ico.size() - e.imageOffset)
       InvalidIcon();
+  for (const IconDirEntry& e : entries) {
+    const uint8_t* image = ico.data() + e.imageOffset;
+    if (!IsPngImage(image, e.bytesInRes) && !BitmapImageFits(image, e.bytesInRes)) InvalidIcon();
+  }
   return entries;
 }
 

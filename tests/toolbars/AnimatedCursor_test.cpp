@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "../framework/FormsFixture.h"
+#include "../framework/IconFixture.h"
 #include "AniFixture.h"
 #include "BitmapHelpers.h"
 #include "IconList.h"
@@ -137,8 +139,68 @@ TEST_F(AniTest, SequenceNamingAnIconTwiceSharesItsImage) {
              List("fram", {Chunk("icon", Ico(kRed)), Chunk("icon", Ico(kLime))})}));
   ASSERT_EQ(image->Count(), 3);
   EXPECT_EQ(Shown(), std::vector<int>({kRed, kLime, kRed}));
-  EXPECT_NE(image->Frames(0)->Icon(), image->Frames(2)->Icon());
-  EXPECT_EQ(IconBytes(image->Frames(0)->Icon()), IconBytes(image->Frames(2)->Icon()));
+  EXPECT_EQ(image->Frames(0)->Icon(), image->Frames(2)->Icon());
+  EXPECT_NE(image->Frames(0)->Icon(), image->Frames(1)->Icon());
+  EXPECT_EQ(IconBytes(image->Frames(0)->Icon()), Ico(kRed));
+  // A copy shares as the original does, with icons of its own.
+  Owned<TAnimatedCursorImage> copy(Create<TAnimatedCursorImage>());
+  copy->Assign(image);
+  EXPECT_EQ(copy->Frames(0)->Icon(), copy->Frames(2)->Icon());
+  EXPECT_NE(copy->Frames(0)->Icon(), image->Frames(0)->Icon());
+  EXPECT_EQ(IconBytes(copy->Frames(2)->Icon()), Ico(kRed));
+  // A frame assigned from another gets an icon of its own.
+  Owned<TIconFrame> frame(Create<TIconFrame>());
+  EXPECT_TRUE(frame->Icon()->Empty());
+  frame->Assign(image->Frames(0));
+  EXPECT_NE(frame->Icon(), image->Frames(0)->Icon());
+  EXPECT_EQ(IconBytes(frame->Icon()), Ico(kRed));
+  EXPECT_EQ(frame->Rate(), image->Frames(0)->Rate());
+}
+
+// The bytes the process's heaps hand out.
+size_t HeapBytesInUse() {
+  HANDLE heaps[256];
+  const DWORD count = std::min<DWORD>(GetProcessHeaps(256, heaps), 256);
+  size_t total = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
+TEST_F(AniTest, ManyStepsNamingOneLargeIconHoldItOnce) {
+  // 3,000 steps, each naming the one icon of 128 x 128 at 32 bits.
+  const Bytes icon = icon_fixture::IconFile({icon_fixture::IconImage(128, 128, 32)});
+  Bytes steps;
+  for (int i = 0; i < 3000; ++i) {
+    const Bytes step = Chunk("seq ", U32s({0}));
+    steps.insert(steps.end(), step.begin(), step.end());
+  }
+  const Bytes file = Riff({Anih(1, 3000, 10, 3), steps, List("fram", {Chunk("icon", icon)})});
+  // The measuring itself is seen to work: a copy of the file is counted.
+  const size_t empty = HeapBytesInUse();
+  Bytes copy = file;
+  EXPECT_GE(HeapBytesInUse(), empty + file.size());
+  copy.clear();
+  copy.shrink_to_fit();
+
+  Owned<TAnimatedCursorImage> cursor(Create<TAnimatedCursorImage>());
+  TOwnedPtr<TMemoryStream> s = MakeOwned<TMemoryStream>();
+  s->WriteBuffer(file.data(), static_cast<int>(file.size()));
+  s->SetPosition(0);
+  const size_t before = HeapBytesInUse();
+  cursor->LoadFromStream(s.get());
+  const size_t held = HeapBytesInUse() - std::min(before, HeapBytesInUse());
+  ASSERT_EQ(cursor->Count(), 3000);
+  EXPECT_LT(held, 8 * file.size()) << "file " << file.size() << " bytes";
+  for (int i = 0; i < cursor->Count(); ++i)
+    ASSERT_EQ(cursor->Frames(i)->Icon(), cursor->Frames(0)->Icon()) << "frame " << i;
+  EXPECT_EQ(cursor->Frames(0)->Icon()->Width(), 128);
+  EXPECT_EQ(IconBytes(cursor->Frames(2999)->Icon()), icon);
 }
 
 TEST_F(AniTest, AnIconNoStepNamesGetsAFrameOfItsOwnAndStepsWithoutIconGo) {
@@ -250,30 +312,7 @@ TEST_F(AniTest, The65536StepsOfALargeFileLoadWithinASecond) {
   EXPECT_EQ(image->Frames(32767)->FrameNumber(), 0);
 }
 
-// Size bytes placed right before a page the process may not read: reading
-// one byte beyond them crashes the test program.
-class GuardedBytes {
- public:
-  explicit GuardedBytes(const Bytes& B) {
-    const size_t page = 4096;
-    total_ = (B.size() + page - 1) / page * page + page;
-    base_ = static_cast<uint8_t*>(
-        VirtualAlloc(nullptr, total_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    DWORD old;
-    if (!base_ || !VirtualProtect(base_ + total_ - page, page, PAGE_NOACCESS, &old)) std::abort();
-    data_ = base_ + total_ - page - B.size();
-    std::memcpy(data_, B.data(), B.size());
-  }
-  ~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
-  GuardedBytes(const GuardedBytes&) = delete;
-  GuardedBytes& operator=(const GuardedBytes&) = delete;
-  const uint8_t* data() const { return data_; }
-
- private:
-  uint8_t* base_;
-  uint8_t* data_;
-  size_t total_;
-};
+using icon_fixture::GuardedBytes;
 
 TEST_F(AniTest, MalformedIconChunksGiveNoIconAndReadNothingBeyond) {
   auto patch32 = [](Bytes b, size_t at, uint32_t v) {
@@ -320,6 +359,44 @@ TEST_F(AniTest, MalformedIconChunksGiveNoIconAndReadNothingBeyond) {
   ASSERT_TRUE(ReadIconChunk(guarded.data(), static_cast<uint32_t>(good.size()), chunk));
   EXPECT_EQ(chunk.Colors, 16);
   chunk.Icon->Free();
+}
+
+TEST_F(AniTest, IconImagesThatPromiseMoreThanTheyHoldGiveNoIcon) {
+  for (const icon_fixture::DamagedImage& d : icon_fixture::DamagedIconImages()) {
+    SCOPED_TRACE(d.name);
+    for (uint16_t type : {1, 2}) {
+      const Bytes damaged = icon_fixture::IconFile({d.image}, type);
+      GuardedBytes guarded(damaged);
+      TIconChunk chunk;
+      EXPECT_FALSE(ReadIconChunk(guarded.data(), static_cast<uint32_t>(damaged.size()), chunk));
+      EXPECT_EQ(chunk.Icon, nullptr);
+      // In a file read in place: the damaged icon ends the list, the one
+      // before it stays; alone it leaves no frame.
+      const Bytes file =
+          Riff({Anih(2, 2, 10), List("fram", {Chunk("icon", Ico(kLime)), Chunk("icon", damaged),
+                                              Chunk("icon", Ico(kBlue))})});
+      GuardedBytes guardedFile(file);
+      TOwnedPtr<TCustomMemoryStream> stream = MakeOwned<TCustomMemoryStream>();
+      stream->SetPointer(const_cast<uint8_t*>(guardedFile.data()),
+                         static_cast<int64_t>(file.size()));
+      image->LoadFromStream(stream.get());
+      EXPECT_EQ(Shown(), std::vector<int>({kLime}));
+      EXPECT_EQ(LoadError(Riff({Anih(1, 1, 10), List("fram", {Chunk("icon", damaged)})})),
+                "Stream read error");
+    }
+  }
+  for (const icon_fixture::DamagedImage& v : icon_fixture::ValidIconImages()) {
+    SCOPED_TRACE(v.name);
+    const Bytes valid = icon_fixture::IconFile({v.image});
+    GuardedBytes guarded(valid);
+    TIconChunk chunk;
+    ASSERT_TRUE(ReadIconChunk(guarded.data(), static_cast<uint32_t>(valid.size()), chunk));
+    ASSERT_NE(chunk.Icon, nullptr);
+    EXPECT_FALSE(chunk.Icon->Empty());
+    chunk.Icon->Free();
+    Load(Riff({Anih(2, 2, 10), List("fram", {Chunk("icon", valid), Chunk("icon", Ico(kBlue))})}));
+    EXPECT_EQ(image->Count(), 2);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -438,7 +515,7 @@ void CollectFields(const Bytes& B, size_t Start, size_t End,
       for (size_t f : {2, 4}) Fields.push_back({data + f, 2});
       for (size_t f : {4, 6}) Fields.push_back({data + 6 + f, 2});
       for (size_t f : {8, 12}) Fields.push_back({data + 6 + f, 4});
-      for (size_t f : {0, 4, 8}) Fields.push_back({data + 22 + f, 4});
+      for (size_t f : {0, 4, 8, 32}) Fields.push_back({data + 22 + f, 4});
       Fields.push_back({data + 22 + 14, 2});
     }
     pos = data + size + (size & 1);
@@ -460,11 +537,12 @@ TEST_F(AniTest, DamagedCopiesLoadOrRaiseStreamReadError) {
 
   std::mt19937 random(20261212);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
-  const uint32_t values[] = {0, 1, 3, 7, 0x101, 0x7FFFFFFF, 0xFFFFFFFF, 0x7FFE, 0xFFFF};
+  const uint32_t values[] = {0,      1,      3,          7,          12,        0x101,
+                             0x7FFE, 0xFFFF, 0x40000010, 0x7FFFFFFF, 0xFFFFFFFF};
   int loaded = 0, refused = 0;
   auto slowest = std::chrono::steady_clock::duration::zero();
   const auto begin = std::chrono::steady_clock::now();
-  for (int copy = 0; copy < 5000; ++copy) {
+  for (int copy = 0; copy < 10000; ++copy) {
     Bytes file = pristine;
     const int damages = 1 + static_cast<int>(pick(3));
     for (int d = 0; d < damages; ++d) {
@@ -506,8 +584,8 @@ TEST_F(AniTest, DamagedCopiesLoadOrRaiseStreamReadError) {
   EXPECT_LT(slowest, std::chrono::seconds(1));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
   // Both outcomes occur: the damage is neither always fatal nor always harmless.
-  EXPECT_GT(loaded, 500);
-  EXPECT_GT(refused, 500);
+  EXPECT_GT(loaded, 1000);
+  EXPECT_GT(refused, 1000);
 }
 
 }  // namespace animatedcursor_test

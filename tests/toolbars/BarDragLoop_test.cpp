@@ -365,6 +365,35 @@ TEST_F(BarDragLoopTest, EscapeCancelsAnOutlineDrag) {
   EXPECT_EQ(ScreenRect(c), TRect(100, 374, 225, 400));
 }
 
+TEST_F(BarDragLoopTest, AWindowThatNeverValidatesItsPaintDoesNotHoldTheLoopBack) {
+  int paints = 0;
+  TTestWindow stubborn(600, 450, 40, 40, nullptr,
+                       [&](HWND Wnd, UINT Msg, WPARAM, LPARAM, LRESULT& Result) {
+                         if (Msg != WM_PAINT) return false;
+                         // Left invalid; only a pump that never ends brings
+                         // it back this often.
+                         if (++paints == 1000) ValidateRect(Wnd, nullptr);
+                         Result = 0;
+                         return true;
+                       });
+  ShowWindow(stubborn.wnd, SW_SHOWNOACTIVATE);
+  InvalidateRect(stubborn.wnd, nullptr, FALSE);
+  c->SetSmoothDrag(false);
+  HWND wnd = c->WindowHandle();
+  int paintsWhenRunning = -1;
+  MoveTo(wnd, 250, 139);
+  Probe([&] {
+    ASSERT_NE(Loop(), nullptr);
+    paintsWhenRunning = paints;
+  });
+  Escape(wnd);
+  DragC();
+  EXPECT_GE(paintsWhenRunning, 1);
+  EXPECT_LE(paintsWhenRunning, 2);
+  EXPECT_EQ(c->CurrentDock(), bottom);
+  ValidateRect(stubborn.wnd, nullptr);
+}
+
 TEST_F(BarDragLoopTest, WithoutFloatingAwayFromEveryDockTheOutlineGoesAndTheCursorSaysNo) {
   c->SetDockMode(dmCannotFloat);
   HWND wnd = c->WindowHandle();
@@ -515,9 +544,21 @@ TEST_F(BarDragLoopTest, OnlyItemsThatPassClicksLetADragStartOnThem) {
 }
 
 TEST_F(BarDragLoopTest, ADoubleClickOnTheDragHandleFloatsTheWindow) {
+  const TRect docked = ScreenRect(c);
   SendMessageA(c->WindowHandle(), WM_NCLBUTTONDBLCLK, TBarCustomDockableWindow::HitDragHandle,
                MAKELPARAM(103, 387));
   EXPECT_TRUE(c->Floating());
+  // Never floated before: it floats where it was docked, not in the
+  // screen's corner.
+  ASSERT_NE(c->FloatingParent(), nullptr);
+  EXPECT_EQ(ScreenRect(c->FloatingParent()).TopLeft(), docked.TopLeft());
+  // Once it has floated, it comes back where it floated last.
+  c->StoreFloatingPosition(TPoint(300, 200));
+  c->ToggleDocking();
+  EXPECT_EQ(c->CurrentDock(), bottom);
+  c->ToggleDocking();
+  ASSERT_TRUE(c->Floating());
+  EXPECT_EQ(ScreenRect(c->FloatingParent()).TopLeft(), TPoint(300, 200));
   top->SetAllowDrag(false);
   a->SetDockMode(dmCannotFloat);
   SendMessageA(a->WindowHandle(), WM_NCLBUTTONDBLCLK, TBarCustomDockableWindow::HitDragHandle, 0);

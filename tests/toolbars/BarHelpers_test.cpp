@@ -159,6 +159,24 @@ TEST_F(BarMessagesTest, PumpPaintMessagesPaintsWhatIsInvalid) {
   EXPECT_TRUE(PeekMessageA(&msg, w.wnd, WM_USER + 1, WM_USER + 1, PM_REMOVE));
 }
 
+TEST_F(BarMessagesTest, PumpPaintMessagesPaintsAWindowThatStaysInvalidOnce) {
+  int painted = 0;
+  TTestWindow w(0, 0, 40, 40, nullptr, [&](HWND Wnd, UINT Msg, WPARAM, LPARAM, LRESULT&) {
+    if (Msg != WM_PAINT) return false;
+    // Left invalid; only a pump that never ends brings it back this often.
+    if (++painted == 1000) ValidateRect(Wnd, nullptr);
+    return true;
+  });
+  ShowWindow(w.wnd, SW_SHOWNOACTIVATE);
+  InvalidateRect(w.wnd, nullptr, FALSE);
+  PumpPaintMessages();
+  EXPECT_EQ(painted, 1);
+  // The next pump is a pass of its own.
+  PumpPaintMessages();
+  EXPECT_EQ(painted, 2);
+  ValidateRect(w.wnd, nullptr);
+}
+
 TEST_F(BarMessagesTest, QuitMetOnTheWayIsPostedAgain) {
   TTestWindow w(0, 0, 40, 40);
   PostMessageA(w.wnd, WM_USER + 1, 0, 0);

@@ -117,12 +117,56 @@ TEST(BarSizingRules, TheTopEdgeMovesTheTop) {
            });
 }
 
+// A floating host that notes, at each painting of its frame, the width its
+// window has, the caption and close button it paints for, and what a point
+// inside the close square of that width hits.
+class TRecordingFloatingHost : public TBarFloatingWindowParent {
+  KL_CLASS(TRecordingFloatingHost, TBarFloatingWindowParent)
+ public:
+  explicit TRecordingFloatingHost(TComponent* AOwner) : TBarFloatingWindowParent(AOwner) {}
+  struct TFramePaint {
+    int width;
+    TRect caption, close;
+    LRESULT hitInCloseSquare;
+  };
+  std::vector<TFramePaint> paints;
+
+  void PaintFloatingFrame(bool DrawToDC, HDC DC, TBarFloatingFrameParts Parts,
+                          HRGN Region) override {
+    RECT r;
+    GetWindowRect(WindowHandle(), &r);
+    const int width = r.right - r.left;
+    const TPoint b = BorderSize();
+    const TPoint inClose(width - b.X - 3, b.Y + 3);
+    paints.push_back({width, CaptionRect(true), CloseButtonRect(), FrameHitTest(inClose)});
+    inherited::PaintFloatingFrame(DrawToDC, DC, Parts, Region);
+  }
+};
+
+class TRecordingHostToolbar : public TBarToolbar {
+  KL_CLASS(TRecordingHostToolbar, TBarToolbar)
+ public:
+  explicit TRecordingHostToolbar(TComponent* AOwner) : TBarToolbar(AOwner) {}
+  TComponentClass FloatingHostClass() override { return &TRecordingFloatingHost::StaticClass(); }
+};
+
 class BarSizingTest : public BarDragTest {
  protected:
   // A floating toolbar of five buttons in one line at (200, 200), and its
   // floating window's outer sizes for 1, 2, 3 and 5 lines.
-  void Float(bool Smooth) {
-    tb = Toolbar("T", nullptr, 0, 0, 5);
+  void Float(bool Smooth, bool Recording = false) {
+    if (Recording) {
+      tb = Create<TRecordingHostToolbar>(form);
+      tb->SetName("T");
+      for (int i = 0; i < 5; ++i) {
+        auto* item = Make<TFixedItem>(AnsiString("T") + std::to_string(i).c_str());
+        item->width = 23;
+        item->height = 22;
+        tb->Items()->Add(item);
+      }
+    } else {
+      tb = Toolbar("T", nullptr, 0, 0, 5);
+    }
     tb->SetSmoothDrag(Smooth);
     tb->SetParent(form);
     tb->SetFloatingState(true);
@@ -243,6 +287,57 @@ TEST_F(BarSizingTest, AReleaseOffTheScreenLeavesTheWindowReachable) {
   EXPECT_EQ(TPoint(r.Width(), r.Height()), outer[3]);
   EXPECT_LE(r.Right, 800);
   EXPECT_GE(r.Left, 0);
+}
+
+TEST_F(BarSizingTest, TheFrameIsPaintedAndHitTestedForTheWidthTheWindowHas) {
+  Float(true, true);
+  auto* recording = dynamic_cast<TRecordingFloatingHost*>(host);
+  ASSERT_NE(recording, nullptr);
+  HWND wnd = tb->WindowHandle();
+  const int right = host->Left() + host->Width();
+  std::vector<TPoint> shown;
+  // Narrowed to two lines and to the narrowest size...
+  for (int x : {right - 30, right - 110}) {
+    MoveTo(wnd, x, 210);
+    Probe([&] { shown.push_back(Size()); });
+  }
+  Release(wnd);
+  Press(HTRIGHT, right - 1, 210);
+  const TRect narrowClose = host->CloseButtonRect();
+  // ...then widened to one line again.
+  const int narrowRight = host->Left() + host->Width();
+  MoveTo(wnd, right, 210);
+  Probe([&] { shown.push_back(Size()); });
+  Release(wnd);
+  Press(HTRIGHT, narrowRight - 1, 210);
+  ASSERT_EQ(shown, (std::vector<TPoint>{outer[1], outer[3], outer[0]}));
+
+  const TPoint b = host->BorderSize();
+  std::vector<int> widths;
+  for (const auto& p : recording->paints) {
+    SCOPED_TRACE(testing::Message() << "painted at a width of " << p.width);
+    EXPECT_EQ(p.caption.Right, p.width - b.X);
+    EXPECT_EQ(p.close.Right, p.width - b.X);
+    EXPECT_EQ(p.close.Left, p.close.Right - host->CaptionHeight() + 1);
+    EXPECT_EQ(p.hitInCloseSquare, kBarHitFloatingClose);
+    if (std::find(widths.begin(), widths.end(), p.width) == widths.end()) widths.push_back(p.width);
+  }
+  // Painted at each of the sizes it had.
+  for (const TPoint& o : {outer[1], outer[3], outer[0]})
+    EXPECT_NE(std::find(widths.begin(), widths.end(), o.X), widths.end()) << o.X;
+
+  // Where the close button of the narrow window was is caption now: a
+  // double-click there leaves the toolbar shown.
+  const TRect r = ScreenRect(host);
+  const TPoint at(r.Left + narrowClose.Left + 2, r.Top + narrowClose.Top + 2);
+  const LRESULT hit = SendMessageA(host->Handle(), WM_NCHITTEST, 0, MAKELPARAM(at.X, at.Y));
+  EXPECT_EQ(hit, kBarHitFloatingCaption);
+  Release(wnd);
+  Press(hit, at.X, at.Y);
+  SendMessageA(host->Handle(), WM_NCLBUTTONDBLCLK, static_cast<WPARAM>(hit),
+               MAKELPARAM(at.X, at.Y));
+  EXPECT_TRUE(tb->Visible());
+  EXPECT_TRUE(IsWindowVisible(host->Handle()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -663,7 +664,8 @@ std::function<void(SOCKET)> StreamingReply(std::string Head, std::function<std::
       }
       block = Next();
     }
-    // Until the client has closed too.
+    // The end of the reply; then until the client has closed too.
+    shutdown(s, 1);
     LoopbackServer::AwaitPeerClose(s);
   };
 }
@@ -718,6 +720,53 @@ TEST_F(HttpTest, AFastSenderLeavesTheMessageLoopToTimersAndAbort) {
   ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
   EXPECT_TRUE(outcome.clientGone);
   aborter.timer->Free();
+}
+
+namespace {
+
+class TTickCounter : public TObject {
+  KL_CLASS(TTickCounter, TObject)
+ public:
+  void Tick(TObject*) { ++ticks; }
+  int ticks = 0;
+};
+
+}  // namespace
+
+TEST_F(HttpTest, ALargeDocumentArrivesWholeWhileTimersKeepReadingStandingBack) {
+  std::string document(4 << 20, '\0');
+  std::mt19937 random(102);
+  for (char& c : document) c = static_cast<char>(random() & 0xFF);
+  bool sent = false;
+  TStreamOutcome outcome;
+  LoopbackServer server(StreamingReply(
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(document.size()) + "\r\n\r\n",
+      [&]() -> std::string {
+        if (sent) return "";
+        sent = true;
+        return document;
+      },
+      5000, outcome));
+  TGuardedClient g;
+  g.client->OnDocData = TDocDataEvent();
+  TMemoryStream* stream = Create<TMemoryStream>();
+  g.client->SetReceiveStream(stream);
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/setup.exe");
+  // A timer that is always due: reading stands back again and again.
+  TTickCounter counter;
+  TTimer* busy = Create<TTimer>(nullptr);
+  busy->SetInterval(1);
+  busy->OnTimer = TNotifyEvent(&counter, &TTickCounter::Tick);
+  busy->SetEnabled(true);
+  EXPECT_EQ(g.Get(), "");
+  busy->Free();
+  EXPECT_GT(counter.ticks, 0);
+  EXPECT_EQ(g.client->ReceivedCount(), static_cast<int64_t>(document.size()));
+  ASSERT_EQ(stream->Size(), static_cast<int64_t>(document.size()));
+  EXPECT_TRUE(std::memcmp(stream->Memory(), document.data(), document.size()) == 0);
+  EXPECT_FALSE(g.rec.fired);
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  stream->Free();
 }
 
 TEST_F(HttpTest, AReplyHeaderBeyondItsBoundsFailsAndClosesTheConnection) {

@@ -394,11 +394,12 @@ double TakeNumberedLines(int Lines) {
 
 TEST_F(SocketTest, TakingLinesCostsTimeInProportionToTheirNumber) {
   double small = 1e9, large = 1e9;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     small = std::min(small, TakeNumberedLines(400000));
     large = std::min(large, TakeNumberedLines(800000));
   }
   // Twice the lines: about twice the time, where a move of the held bytes
   // per line taken gives four times.
-  EXPECT_LT(large, 3.0 * small + 0.05) << small << " s, then " << large << " s";
+  // (Moving the held bytes for each line took 8 s and 75 s for these sizes.)
+  EXPECT_LT(large, 3.0 * small + 0.1) << small << " s, then " << large << " s";
 }

@@ -137,6 +137,8 @@ void TCustomKSocket::ResetToDefaults() {
   lingerTimeout_ = 0;
   hSocket_ = INVALID_SOCKET;
   selectEvent_ = 0;
+  if (readYielding_ && window_) KillTimer(window_, kResumeReadingTimer);
+  readYielding_ = false;
   ChangeState(wsClosed);
   allSent_ = true;
   paused_ = false;
@@ -173,6 +175,12 @@ void TCustomKSocket::SocketWndProc(TMessage& Message) {
         break;
       case WM_KSOCKET_TEST_EXCEPTION:
         throw ESocketException("Test exception in KSocket");
+      case WM_TIMER:
+        if (Message.WParam == kResumeReadingTimer)
+          ResumeReading();
+        else
+          Message.Result = DefWindowProcA(window_, Message.Msg, Message.WParam, Message.LParam);
+        break;
       default:
         Message.Result = DefWindowProcA(window_, Message.Msg, Message.WParam, Message.LParam);
     }
@@ -208,7 +216,8 @@ void TCustomKSocket::WMAsyncSelect(TMessage& Message) {
       DoSessionConnected(error);
       if (gone()) return;
     }
-    ReceiveLoop(error, options_);
+    // Reading that stands back leaves read notices to its timer.
+    if (!readYielding_) ReceiveLoop(error, options_);
     if (gone()) return;
   }
   if (events & FD_WRITE) {
@@ -227,7 +236,7 @@ void TCustomKSocket::WMAsyncSelect(TMessage& Message) {
 void TCustomKSocket::PeerClosed(WORD Error) {
   TLiveToken alive(this);
   // Everything that is still waiting is offered before the close.
-  ReceiveLoop(0, options_ - wsoNoReceiveLoop);
+  ReceiveLoop(0, options_ - wsoNoReceiveLoop, true);
   if (!alive) return;
   if (!closeReported_) {
     closeReported_ = true;
@@ -319,6 +328,13 @@ void TCustomKSocket::RaiseErrorFmt(const AnsiString& Fmt, TVarRecs Args) {
 
 void TCustomKSocket::RaiseError(const AnsiString& Msg) {
   lastErrorMessage_ = Msg;
+  if (settingUp_) {
+    // A failed Connect leaves no half-made socket behind, and the report
+    // finds the component closed.
+    TLiveToken alive(this);
+    GiveUpSetUp();
+    if (!alive) return;
+  }
   if (OnError)
     DoError();
   else
@@ -450,6 +466,27 @@ void TCustomKSocket::Connect() {
   // A new connection: its end is not reported yet, whatever ended the last one.
   closeReported_ = false;
   TLiveToken alive(this);
+  // Until the connect is under way, a failure gives the socket up again
+  // (RaiseError does it), so the next Connect is not refused as in use.
+  settingUp_ = true;
+  try {
+    SetUpAndConnect();
+  } catch (...) {
+    if (alive) settingUp_ = false;
+    throw;
+  }
+  if (alive) settingUp_ = false;
+}
+
+void TCustomKSocket::GiveUpSetUp() {
+  settingUp_ = false;
+  if (hSocket_ != INVALID_SOCKET) WSock::closesocket(hSocket_);
+  hSocket_ = INVALID_SOCKET;
+  if (state_ != wsClosed) ChangeState(wsClosed);
+}
+
+void TCustomKSocket::SetUpAndConnect() {
+  TLiveToken alive(this);
   ChangeState(wsOpened);
   if (!alive) return;
 
@@ -497,6 +534,7 @@ void TCustomKSocket::Connect() {
     return;
   }
   if (type_ == SOCK_DGRAM) {
+    settingUp_ = false;
     ChangeState(wsConnected);
     if (!alive) return;
     DoSessionConnected(0);
@@ -504,6 +542,7 @@ void TCustomKSocket::Connect() {
   }
   if (WSock::connect(hSocket_, reinterpret_cast<const sockaddr*>(&sin_), sizeof sin_) == 0 ||
       WSock::WSAGetLastError() == WSAEWOULDBLOCK) {
+    settingUp_ = false;
     // The outcome arrives as FD_CONNECT.
     ChangeState(wsConnecting);
   } else {
@@ -531,7 +570,13 @@ bool TCustomKSocket::BindLocal() {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = WSock::htons(localPortNum_);
-  local.sin_addr.s_addr = KSocketResolveHost(localAddrStr_);
+  try {
+    local.sin_addr.s_addr = KSocketResolveHost(localAddrStr_);
+  } catch (Exception& E) {
+    // Reported like every other refusal, not raised past OnError.
+    RaiseError("connect: " + E.Message());
+    return false;
+  }
   if (WSock::bind(hSocket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     RaiseErrorFmt("winsock.bind failed, error #%d", {WSock::WSAGetLastError()});
     return false;
@@ -759,7 +804,7 @@ int TCustomKSocket::Receive(void* Buffer, int Len) {
   if (n < 0)
     lastError_ = WSock::WSAGetLastError();
   else
-    readCount_ += n;
+    AddReadCount(n);
   return n;
 }
 
@@ -768,7 +813,7 @@ int TCustomKSocket::ReceiveFrom(void* Buffer, int Len, sockaddr* From, int* From
   if (n < 0)
     lastError_ = WSock::WSAGetLastError();
   else
-    readCount_ += n;
+    AddReadCount(n);
   return n;
 }
 
@@ -789,8 +834,13 @@ int TCustomKSocket::GetRcvdCount() {
   return static_cast<int>(count);
 }
 
-void TCustomKSocket::ReceiveLoop(WORD Error, TKSocketOptions Options) {
+void TCustomKSocket::ReceiveLoop(WORD Error, TKSocketOptions Options, bool ToTheEnd) {
   TLiveToken alive(this);
+  // Counted without a sign: the read count may wrap on a long connection.
+  const auto readSince = [this](int Before) {
+    return static_cast<uint32_t>(readCount_) - static_cast<uint32_t>(Before);
+  };
+  const int readAtStart = readCount_;
   for (;;) {
     lastError_ = 0;
     const int readBefore = readCount_;
@@ -806,14 +856,71 @@ void TCustomKSocket::ReceiveLoop(WORD Error, TKSocketOptions Options) {
     if (!alive) return;
     if (Options.Contains(wsoNoReceiveLoop) || lastError_ != 0) return;
     // A handler that read nothing would be offered the same bytes for ever.
-    if (readCount_ == readBefore) return;
+    if (readSince(readBefore) == 0) return;
+    // A sender faster than the handlers would keep the loop here for good:
+    // after a bounded amount the message loop gets its turn.
+    const bool budgetSpent = !ToTheEnd && readSince(readAtStart) >= kReceiveBudget;
     u_long waiting = 0;
     if (WSock::ioctlsocket(hSocket_, FIONREAD, &waiting) == SOCKET_ERROR) {
       lastError_ = WSock::WSAGetLastError();
       return;
     }
     if (waiting == 0) return;
+    if (budgetSpent) {
+      // The rest comes with one read notice at the end of the queue: the
+      // ones queued meanwhile go (some socket libraries post one for every
+      // arrival while bytes wait unread, and would fill the queue).
+      DropQueuedReadNotices();
+      // Posted notices come before input, painting and timers: while a fast
+      // sender keeps them coming those would wait for ever, so reading
+      // stands back a moment when any of them is waiting.
+      if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) != 0)
+        YieldReading();
+      else
+        PostMessageA(window_, WM_KSOCKET_SELECT, static_cast<WPARAM>(hSocket_),
+                     WSAMAKESELECTREPLY(FD_READ, 0));
+      return;
+    }
   }
+}
+
+void TCustomKSocket::DropQueuedReadNotices() {
+  if (!window_) return;
+  // Other notices (and those of an earlier socket) are queued again.
+  std::vector<MSG> kept;
+  MSG msg;
+  for (int i = 0; i < 10000 && PeekMessageA(&msg, window_, WM_KSOCKET_SELECT, WM_KSOCKET_SELECT,
+                                            PM_REMOVE | PM_NOYIELD);
+       ++i) {
+    if (static_cast<SOCKET>(msg.wParam) != hSocket_ || WSAGETSELECTEVENT(msg.lParam) != FD_READ ||
+        WSAGETSELECTERROR(msg.lParam) != 0)
+      kept.push_back(msg);
+  }
+  for (const MSG& m : kept) PostMessageA(window_, m.message, m.wParam, m.lParam);
+}
+
+void TCustomKSocket::YieldReading() {
+  if (!window_) return;
+  // Read notices stop until the timer takes up the reading again: some
+  // socket libraries repeat them for as long as bytes wait unread, and the
+  // ones already queued are passed over.
+  readYielding_ = true;
+  WSock::WSAAsyncSelect(hSocket_, window_, WM_KSOCKET_SELECT, selectEvent_ & ~FD_READ);
+  SetTimer(window_, kResumeReadingTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void TCustomKSocket::ResumeReading() {
+  if (window_) KillTimer(window_, kResumeReadingTimer);
+  if (!readYielding_) return;
+  readYielding_ = false;
+  if (hSocket_ == INVALID_SOCKET || state_ != wsConnected || paused_) return;
+  if (WSock::WSAAsyncSelect(hSocket_, window_, WM_KSOCKET_SELECT, selectEvent_) != 0) {
+    SocketError("WSAAsyncSelect");
+    return;
+  }
+  // As if a read notice had come.
+  DropQueuedReadNotices();
+  ReceiveLoop(0, options_);
 }
 
 // ---------------------------------------------------------------------------
@@ -968,7 +1075,9 @@ void TCustomKSocket::Pause() {
 
 void TCustomKSocket::Resume() {
   paused_ = false;
-  WSock::WSAAsyncSelect(hSocket_, window_, WM_KSOCKET_SELECT, selectEvent_);
+  // Reading that stands back is taken up by its own timer.
+  WSock::WSAAsyncSelect(hSocket_, window_, WM_KSOCKET_SELECT,
+                        readYielding_ ? selectEvent_ & ~FD_READ : selectEvent_);
 }
 
 void TCustomKSocket::PumpMessages() {

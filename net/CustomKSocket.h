@@ -58,6 +58,10 @@ inline constexpr UINT WM_KSOCKET_LINE_MODE = WM_USER + 20;  // taken by the line
 inline constexpr const char* kSocketWindowClass = "XSocketWindowClass";
 // Size of the chunks of the send queue.
 inline constexpr int kSendChunkSize = 1460;
+// Bytes one read notification takes at most before the message loop runs again.
+inline constexpr uint32_t kReceiveBudget = 64 * 1024;
+// The hidden window's timer that takes up reading again after it stood back.
+inline constexpr UINT_PTR kResumeReadingTimer = 1;
 // Size of the answer buffer of an asynchronous look-up.
 inline constexpr int kDnsBufferSize = 1025;
 
@@ -202,7 +206,19 @@ class TCustomKSocket : public TComponent {
   bool SetLingerOption();
   // Sends what the queue holds as far as the network takes it.
   void TryToSend();
-  void ReceiveLoop(WORD Error, TKSocketOptions Options);
+  // Offers the waiting data until none is left, the handler stops reading
+  // or, unless ToTheEnd (the peer has closed), kReceiveBudget bytes came.
+  void ReceiveLoop(WORD Error, TKSocketOptions Options, bool ToTheEnd = false);
+  // Reading stands back until the message loop has handled what waits
+  // behind the read notices; ResumeReading takes it up again.
+  void YieldReading();
+  // Takes this socket's plain read notices out of the message queue.
+  void DropQueuedReadNotices();
+  void ResumeReading();
+  // The 32-bit read count wraps instead of overflowing.
+  void AddReadCount(int N) {
+    readCount_ = static_cast<int>(static_cast<uint32_t>(readCount_) + static_cast<uint32_t>(N));
+  }
   void DeleteBufferedData();
   bool Destroying() const { return ComponentState().Contains(csDestroying); }
 
@@ -226,6 +242,10 @@ class TCustomKSocket : public TComponent {
   bool RetiredLookupDone(HANDLE Handle);
   // False when an error was reported.
   bool ResolveAll(const char* Operation, bool StreamUnlessUdp);
+  // Connect once the socket exists: options, local bind, notices, connect.
+  void SetUpAndConnect();
+  // Drops the socket of a Connect that failed and returns to wsClosed.
+  void GiveUpSetUp();
 
   AnsiString dnsResult_;
   TStringList* dnsResultList_ = nullptr;  // owned
@@ -277,5 +297,7 @@ class TCustomKSocket : public TComponent {
   bool quitSeen_ = false;
   long selectEvent_ = 0;
   sockaddr_in sin_ = {};
-  bool counted_ = false;  // added to the count of live socket components
+  bool counted_ = false;       // added to the count of live socket components
+  bool settingUp_ = false;     // Connect made a socket and is not through yet
+  bool readYielding_ = false;  // reading waits for the resume timer
 };

@@ -22,6 +22,26 @@ AnsiString SocketErrorText(int Code) {
   return WinsockErrorText(Code) + " (Error #" + IntToStr(Code) + ")";
 }
 
+// Digits from Pos on: how many.
+std::size_t DigitsAt(const AnsiString& Text, std::size_t Pos) {
+  std::size_t n = 0;
+  while (Pos + n < Text.size() && IsDigit(Text[Pos + n])) ++n;
+  return n;
+}
+
+// The scheme of an absolute URL ("https" of "https://h/x"), or empty.
+AnsiString SchemeOf(const AnsiString& Url) {
+  const std::size_t sep = Url.find("://");
+  if (sep == AnsiString::npos || sep == 0) return AnsiString();
+  for (std::size_t i = 0; i < sep; ++i) {
+    const char c = Url[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(i > 0 && (IsDigit(c) || c == '+' || c == '-' || c == '.')))
+      return AnsiString();
+  }
+  return LowerCase(Url.substr(0, sep));
+}
+
 // Replies that carry no body whatever their header says.
 bool HasNoBody(THttpRequest Request, int Status) {
   return Request == RequestHead || Status == 204 || Status == 304 ||
@@ -163,6 +183,7 @@ void THttpClient::ResetRequestState() {
   receivedCount_ = 0;
   sentCount_ = 0;
   headerLines_ = 0;
+  headerBytes_ = 0;
   bodyBlocks_ = 0;
   contentLength_ = -1;
   contentType_.clear();
@@ -178,9 +199,9 @@ void THttpClient::ResetRequestState() {
 }
 
 void THttpClient::StartRequest(THttpRequest Request) {
-  if (state_ != HttpReady) throw EHttpException("HTTP component is busy", 1);
+  if (state_ != HttpReady) throw EHttpException("HTTP component is busy", kHttpErrorBusy);
   if (Request == RequestPost && !postStream_)
-    throw EHttpException("HTTP component has nothing to post", 2);
+    throw EHttpException("HTTP component has nothing to post", kHttpErrorNothingToPost);
   // A connection the last request left open goes (its end is not this
   // request's).
   if (socket_->State() != wsClosed) socket_->Abort();
@@ -221,6 +242,8 @@ void THttpClient::StartRequest(THttpRequest Request) {
 
 void THttpClient::StartConnection() {
   dnsResult_.clear();
+  socksError_ = 0;
+  socksErrorText_.clear();
   SetState(HttpLookingUp);
   socketErrorSeen_ = false;
   try {
@@ -288,7 +311,7 @@ void THttpClient::SocketSessionConnected(TObject*, WORD Error) {
   if (Error != 0) {
     requestDoneError_ = Error;
     statusCode_ = 404;
-    reasonPhrase_ = SocketErrorText(Error);
+    reasonPhrase_ = ErrorText(Error);
     HandleSessionClosed(socket_, 0);
     return;
   }
@@ -431,7 +454,14 @@ void THttpClient::Abort() {
   SetState(HttpReady);
 }
 
+AnsiString THttpClient::ErrorText(int Code) const {
+  if (Code != 0 && Code == socksError_) return socksErrorText_ + " (Error #" + IntToStr(Code) + ")";
+  return SocketErrorText(Code);
+}
+
 void THttpClient::SocketSocksError(TObject* Sender, int Error, const AnsiString& Msg) {
+  socksError_ = Error;
+  socksErrorText_ = Msg;
   if (OnSocksError) OnSocksError(Sender, Error, Msg);
 }
 
@@ -509,7 +539,7 @@ void THttpClient::DoSendEnd() {
 
 void THttpClient::HandleDataAvailable(TObject*, WORD) {
   const int room = kHttpBufferSize - rcvCount_;
-  if (room <= 0) throw EHttpException("HTTP line too long", 4);
+  if (room <= 0) throw EHttpException("HTTP line too long", kHttpErrorLineTooLong);
   int n = socket_->Receive(rcvBuffer_ + rcvCount_, room);
   if (n < 0) {
     // A read that fails (a reset, say) ends the request with its error when
@@ -573,6 +603,9 @@ void THttpClient::ProcessHeaderLine() {
   }
   ++headerLines_;
   const AnsiString& line = lastReceived_;
+  headerBytes_ += static_cast<int>(line.size() + lineEnd_.size());
+  if (headerBytes_ > kHttpMaxHeaderBytes || headerLines_ > kHttpMaxHeaderLines)
+    throw EHttpException("HTTP header too long", kHttpErrorHeaderTooLong);
   if (UpperCase(line.substr(0, 6)) == "<HTML>") {
     // No header at all: the reply is the document.
     if (contentType_.empty()) contentType_ = "text/html";
@@ -583,6 +616,14 @@ void THttpClient::ProcessHeaderLine() {
     // The document keeps the line end the line came with.
     lastReceived_ += lineEnd_;
     ProcessBodyData();
+    return;
+  }
+  // Anything but a status line (or a page without header, above) is no
+  // reply of this protocol: its bytes must not pass for a document.
+  if (headerLines_ == 1) {
+    ProcessStatusLine(line);
+    receivedHeader_->Add(line);
+    if (OnHeaderData) OnHeaderData(this);
     return;
   }
   if (!line.empty()) {
@@ -601,7 +642,7 @@ void THttpClient::ProcessHeaderLine() {
           locationFlag_ = true;
           ComputeRelocation(value);
         } else if (name == "content-length") {
-          contentLength_ = StrToInt(Trim(value));
+          contentLength_ = StrToInt64(Trim(value));
         } else if (name == "content-range") {
           // "bytes first-last/total"
           std::size_t dash = value.find('-');
@@ -648,6 +689,7 @@ void THttpClient::ProcessHeaderLine() {
     if (!alive) return;
     rcvCount_ = 0;
     headerLines_ = 0;
+    headerBytes_ = 0;
     bodyBlocks_ = 0;
     socket_->OnSessionClosed = TSessionClosed(this, &THttpClient::FollowRelocation);
     socket_->Close();
@@ -678,6 +720,30 @@ void THttpClient::ProcessHeaderLine() {
   CloseConnection();
 }
 
+void THttpClient::ProcessStatusLine(const AnsiString& Line) {
+  // "HTTP/" digits "." digits, a blank, a three-digit code, and the reason
+  // after a blank (or nothing).
+  std::size_t at = 5;
+  bool version = Line.compare(0, 5, "HTTP/") == 0;
+  for (char separator : {'.', ' '}) {
+    const std::size_t digits = version ? DigitsAt(Line, at) : 0;
+    version = digits > 0 && at + digits < Line.size() && Line[at + digits] == separator;
+    at += digits + 1;
+  }
+  if (version) {
+    const AnsiString code = Line.substr(at, 3);
+    const bool ends = Line.size() == at + 3 || (Line.size() > at + 3 && Line[at + 3] == ' ');
+    if (code.size() == 3 && DigitsAt(code, 0) == 3 && ends) {
+      statusCode_ = StrToInt(code);
+      reasonPhrase_ = Line.size() > at + 4 ? Line.substr(at + 4) : AnsiString();
+      return;
+    }
+    // A code that is no number fails as a conversion, as it always did.
+    if (code.size() == 3 && DigitsAt(code, 0) < 3) (void)StrToInt(code);
+  }
+  throw EHttpException("Invalid HTTP status line", kHttpErrorBadStatusLine);
+}
+
 void THttpClient::ProcessBodyData() {
   TLiveToken alive(this);
   if (bodyBlocks_ == 0) {
@@ -697,7 +763,7 @@ void THttpClient::HandleSessionClosed(TObject* Sender, WORD Error) {
   TLiveToken alive(this);
   const bool aborting = state_ == HttpAborting;
   // A connection that ends with an error ends the request with it.
-  if (Error != 0 && !aborting && requestDoneError_ == 0) Fail(Error, SocketErrorText(Error));
+  if (Error != 0 && !aborting && requestDoneError_ == 0) Fail(Error, ErrorText(Error));
   if (headerInProgress_) {
     DoHeaderEnd();
     if (!alive) return;
@@ -735,7 +801,14 @@ void THttpClient::HandleSessionClosed(TObject* Sender, WORD Error) {
 // Relocation
 
 void THttpClient::ComputeRelocation(const AnsiString& Value) {
-  const AnsiString& v = Value;
+  const AnsiString scheme = SchemeOf(Value);
+  // This client speaks plain HTTP only: another scheme taken as a path
+  // would fetch the wrong document from this server.
+  if (!scheme.empty() && scheme != "http")
+    throw EHttpException("Cannot follow a relocation to " + scheme + "://: protocol not supported",
+                         kHttpErrorRelocationRefused);
+  // The scheme's case does not matter.
+  const AnsiString v = scheme.empty() ? Value : "http" + Value.substr(4);
   const bool absolute = v.rfind("http://", 0) == 0;
   if (proxy_.empty()) {
     if (!v.empty() && v[0] == '/') {

@@ -12,8 +12,8 @@
 #include "HttpUrl.h"
 #include "KSocket.h"
 
-// The error of a failed request: the HTTP status code, or 1 (busy), 2
-// (nothing to post), 4 (line too long).
+// The error of a failed request: the HTTP status code, or one of the codes
+// below.
 class EHttpException : public Exception {
   KL_CLASS(EHttpException, Exception)
  public:
@@ -24,6 +24,13 @@ class EHttpException : public Exception {
  private:
   int errorCode_ = 0;
 };
+
+inline constexpr int kHttpErrorBusy = 1;
+inline constexpr int kHttpErrorNothingToPost = 2;
+inline constexpr int kHttpErrorLineTooLong = 4;
+inline constexpr int kHttpErrorHeaderTooLong = 5;
+inline constexpr int kHttpErrorBadStatusLine = 6;
+inline constexpr int kHttpErrorRelocationRefused = 7;
 
 enum THttpRequest { RequestNone, RequestGet, RequestPost, RequestHead };
 
@@ -48,7 +55,12 @@ inline constexpr UINT WM_HTTP_REQUEST_DONE = WM_USER + 1;  // fires OnRequestDon
 inline constexpr UINT WM_HTTP_SET_READY = WM_USER + 2;
 inline constexpr UINT WM_HTTP_RELOCATE = WM_USER + 3;  // connects to the new location
 
+// Also the longest header line taken.
 inline constexpr int kHttpBufferSize = 8192;
+// A reply header beyond either bound fails the request: a peer that sends
+// header lines for ever must not fill the memory.
+inline constexpr int kHttpMaxHeaderBytes = 64 * 1024;
+inline constexpr int kHttpMaxHeaderLines = 1000;
 // Request-done error of a request ended by Abort.
 inline constexpr WORD kHttpAborted = 3;
 // Relocations followed for one request before it fails.
@@ -153,7 +165,7 @@ class THttpClient : public TComponent {
   int StatusCode() const { return statusCode_; }
   const AnsiString& ReasonPhrase() const { return reasonPhrase_; }
   // -1 when the reply gave none.
-  int ContentLength() const { return contentLength_; }
+  int64_t ContentLength() const { return contentLength_; }
   const AnsiString& ContentType() const { return contentType_; }
   TStrings* ReceivedHeader() const { return receivedHeader_; }
   TStrings* AuthenticationChallenges() const { return authChallenges_; }
@@ -170,7 +182,8 @@ class THttpClient : public TComponent {
   void SetReceiveStream(TStream* Value) { receiveStream_ = Value; }
   TStream* PostStream() const { return postStream_; }
   void SetPostStream(TStream* Value) { postStream_ = Value; }
-  int ReceivedCount() const { return receivedCount_; }
+  // Body bytes delivered; a document may pass 2 GiB.
+  int64_t ReceivedCount() const { return receivedCount_; }
   int SentCount() const { return sentCount_; }
   WORD RequestDoneError() const { return requestDoneError_; }
   THttpRequest RequestType() const { return requestType_; }
@@ -211,6 +224,11 @@ class THttpClient : public TComponent {
   // code of the request stays.
   void Fail(WORD Error, const AnsiString& Reason);
   void ConnectFailed();
+  // The text of an error code the socket reported: a SOCKS failure says
+  // what the proxy answered.
+  AnsiString ErrorText(int Code) const;
+  // Takes the first line of a reply: a status line, or the error.
+  void ProcessStatusLine(const AnsiString& Line);
   void ComputeRelocation(const AnsiString& Value);
   void DeliverLine();
   void WndProc(TMessage& Message);
@@ -249,6 +267,7 @@ class THttpClient : public TComponent {
   AnsiString lastReceived_;
   AnsiString lineEnd_;  // "\n" or "\r\n" after the line in lastReceived_
   int headerLines_ = 0;
+  int headerBytes_ = 0;  // of the header lines so far, line ends included
   int bodyBlocks_ = 0;
   bool allowedToSend_ = false;
   AnsiString url_, requestPath_, docName_, sender_, reference_;
@@ -258,7 +277,7 @@ class THttpClient : public TComponent {
   bool noCache_ = false;
   int statusCode_ = 0;
   AnsiString reasonPhrase_;
-  int contentLength_ = -1;
+  int64_t contentLength_ = -1;
   AnsiString contentType_;
   TStringList* authChallenges_ = nullptr;  // owned
   AnsiString contentTypePost_ = "application/x-www-form-urlencoded";
@@ -267,7 +286,7 @@ class THttpClient : public TComponent {
   bool headerInProgress_ = false;
   TStringList* receivedHeader_ = nullptr;  // owned
   TStream* receiveStream_ = nullptr;
-  int receivedCount_ = 0;
+  int64_t receivedCount_ = 0;
   int sentCount_ = 0;
   TStream* postStream_ = nullptr;
   TMemoryStream* requestBuffer_ = nullptr;  // owned
@@ -282,4 +301,7 @@ class THttpClient : public TComponent {
   int relocations_ = 0;
   // The socket reported an error through OnError during the last call.
   bool socketErrorSeen_ = false;
+  // The last failure the SOCKS exchange reported, for the reason text.
+  int socksError_ = 0;
+  AnsiString socksErrorText_;
 };

@@ -9,8 +9,17 @@
 // The line buffer
 
 void TCustomLineKSocket::ReserveLine(int Count) {
+  // What earlier lines left free at the front is taken back here, once per
+  // arrival, not each time a line is taken.
+  if (lineStart_ > 0) {
+    if (lineCount_ > 0) std::memmove(lineBuffer_.get(), Held(), lineCount_);
+    lineStart_ = 0;
+    lineBuffer_[lineCount_] = 0;
+  }
   if (Count + 1 <= lineCapacity_) return;
-  int capacity = (Count + 1 + 255) / 256 * 256;
+  // Grown by at least half, so that a long line costs linear time to gather.
+  const int wanted = std::max(Count + 1, lineCapacity_ + lineCapacity_ / 2);
+  const int capacity = (wanted + 255) / 256 * 256;
   auto grown = std::make_unique<char[]>(capacity);
   if (lineCount_ > 0) std::memcpy(grown.get(), lineBuffer_.get(), lineCount_);
   lineBuffer_ = std::move(grown);
@@ -20,9 +29,18 @@ void TCustomLineKSocket::ReserveLine(int Count) {
 void TCustomLineKSocket::DropFront(int Count) {
   Count = std::min(Count, lineCount_);
   if (Count <= 0) return;
-  std::memmove(lineBuffer_.get(), lineBuffer_.get() + Count, lineCount_ - Count);
+  // The bytes after them are at the front now, as far as anyone reading
+  // sees; they are moved only when the next bytes arrive.
+  lineStart_ += Count;
   lineCount_ -= Count;
-  lineBuffer_[lineCount_] = 0;
+  if (lineCount_ == 0) lineStart_ = 0;
+  lineBuffer_[lineStart_ + lineCount_] = 0;
+}
+
+void TCustomLineKSocket::ClearHeld() {
+  lineStart_ = 0;
+  lineCount_ = 0;
+  if (lineBuffer_) lineBuffer_[0] = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -33,13 +51,16 @@ bool TCustomLineKSocket::DoDataAvailable(WORD Error) {
   int n = inherited::GetRcvdCount();
   if (n < 0) return true;
   if (n == 0) n = 255;
+  // A bounded bite: the rest comes with the next notification, and the
+  // message loop runs in between.
+  n = std::min(n, static_cast<int>(kReceiveBudget));
   ReserveLine(lineCount_ + n);
   const int held = lineCount_;
   // Behind what is held, whatever the application's reads would give now.
-  int got = inherited::RecvRaw(lineBuffer_.get() + held, n, 0);
+  int got = inherited::RecvRaw(Held() + held, n, 0);
   if (got <= 0) return true;
   lineCount_ += got;
-  lineBuffer_[lineCount_] = 0;
+  Held()[lineCount_] = 0;
   int fresh = got;
   if (lineEdit_) {
     TLiveToken alive(this);
@@ -47,7 +68,7 @@ bool TCustomLineKSocket::DoDataAvailable(WORD Error) {
     if (!alive) return true;
   } else if (lineEcho_) {
     TLiveToken alive(this);
-    Send(lineBuffer_.get() + held, got);
+    Send(Held() + held, got);
     if (!alive) return true;
   }
   // A line end may have begun in the bytes held before.
@@ -61,12 +82,16 @@ void TCustomLineKSocket::ProcessLines(int Start) {
   while (LineModeActive() && lineLength_ == 0) {
     const int endLen = static_cast<int>(lineEnd_.size());
     int found = -1;
-    for (int i = Start; i + endLen <= lineCount_; ++i) {
-      if (lineBuffer_[i] == lineEnd_[0] &&
-          std::memcmp(lineBuffer_.get() + i, lineEnd_.data(), endLen) == 0) {
+    const char* held = Held();
+    for (int i = Start; i + endLen <= lineCount_;) {
+      const void* first = std::memchr(held + i, lineEnd_[0], lineCount_ - endLen + 1 - i);
+      if (!first) break;
+      i = static_cast<int>(static_cast<const char*>(first) - held);
+      if (std::memcmp(held + i, lineEnd_.data(), endLen) == 0) {
         found = i;
         break;
       }
+      ++i;
     }
     if (found < 0) break;
     clearData_ = false;
@@ -82,7 +107,7 @@ void TCustomLineKSocket::ProcessLines(int Start) {
     if (!alive) return;
     clearData_ = clear;
     if (clear) {
-      lineCount_ = 0;
+      ClearHeld();
       lineLength_ = 0;
     }
   }
@@ -111,11 +136,11 @@ void TCustomLineKSocket::OfferLine() {
 
 void TCustomLineKSocket::EditLine(int& NewCount) {
   const int held = lineCount_ - NewCount;
-  AnsiString work(lineBuffer_.get(), held);
+  AnsiString work(Held(), held);
   AnsiString echo;
   std::size_t lowest = held;
   for (int i = held; i < lineCount_; ++i) {
-    const char ch = lineBuffer_[i];
+    const char ch = Held()[i];
     if (ch == '\b') {
       if (!work.empty()) {
         if (lineEcho_) echo += "\b \b";
@@ -133,10 +158,8 @@ void TCustomLineKSocket::EditLine(int& NewCount) {
   }
   // Tabs may have made the text longer than the bytes that came.
   const int count = static_cast<int>(work.size());
-  if (count + 1 > lineCapacity_) {
-    lineCount_ = 0;
-    ReserveLine(count);
-  }
+  ClearHeld();
+  ReserveLine(count);
   std::memcpy(lineBuffer_.get(), work.data(), count);
   lineCount_ = count;
   lineBuffer_[lineCount_] = 0;
@@ -159,7 +182,7 @@ int TCustomLineKSocket::RecvRaw(void* Buffer, int Len, int Flags) {
   if (available > 0) {
     const int n = std::min(Len, available);
     if (n <= 0) return 0;
-    std::memcpy(Buffer, lineBuffer_.get(), n);
+    std::memcpy(Buffer, Held(), n);
     DropFront(n);
     if (lineLength_ > 0) lineLength_ -= n;
     return n;
@@ -204,7 +227,7 @@ void TCustomLineKSocket::LineModeChanged() {
     const int before = lineCount_;
     if (!inherited::DoDataAvailable(0)) {
       if (!alive) return;
-      lineCount_ = 0;  // nobody wants them
+      ClearHeld();  // nobody wants them
       return;
     }
     if (!alive || lineCount_ == before) return;
@@ -221,6 +244,7 @@ void TCustomLineKSocket::DoSessionClosed(WORD Error) {
   }
   lineBuffer_.reset();
   lineCapacity_ = 0;
+  lineStart_ = 0;
   lineCount_ = 0;
   lineLength_ = 0;
   clearData_ = false;

@@ -61,6 +61,9 @@ class TCustomLineKSocket : public TCustomSocksKSocket {
   // Offers the current line until it is read; a line nobody reads is dropped.
   void OfferLine();
   void DropFront(int Count);
+  void ClearHeld();
+  // The first held byte: the front of what the application reads.
+  char* Held() { return lineBuffer_.get() + lineStart_; }
   // The held bytes again, in the mode just chosen.
   void LineModeChanged();
 
@@ -71,6 +74,7 @@ class TCustomLineKSocket : public TCustomSocksKSocket {
  private:
   std::unique_ptr<char[]> lineBuffer_;
   int lineCapacity_ = 0;
+  int lineStart_ = 0;  // offset of the held bytes in the buffer
   int lineCount_ = 0;
   AnsiString lineEnd_ = "\r\n";
   bool lineMode_ = false;

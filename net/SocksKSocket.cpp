@@ -108,7 +108,15 @@ void TCustomSocksKSocket::Connect() {
   } catch (Exception& E) {
     return RaiseError("connect: " + E.Message());
   }
-  inherited::Connect();
+  // A connect that failed leaves the component closed: no exchange is pending.
+  TLiveToken alive(this);
+  try {
+    inherited::Connect();
+  } catch (...) {
+    if (alive && State() == wsClosed) socksState_ = 0;
+    throw;
+  }
+  if (alive && State() == wsClosed) socksState_ = 0;
 }
 
 void TCustomSocksKSocket::Listen() {

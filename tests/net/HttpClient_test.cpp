@@ -3,7 +3,12 @@
 #include "HttpClient.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +137,8 @@ TEST_F(HttpTest, RelocationTargets) {
        "http://origin:8080/dir/c", "proxyhost", "origin", "3128"},
       {"proxy", "http://origin/dir/a", "http://other:81/z", "http://other:81/z",
        "http://other:81/z", "proxyhost", "other", "3128"},
+      // The scheme's case does not matter.
+      {"", "/dir/page.htm", "HTTP://other:81/z", "/z", "http://other/z", "other", "other", "81"},
   };
   for (const TRelocationCase& c : cases) {
     SCOPED_TRACE(c.proxy + " " + c.path + " -> " + c.value);
@@ -617,4 +624,333 @@ TEST_F(HttpTest, EachRequestLinePassesOnCommand) {
                     "User-Agent: Mozilla/3.0 (compatible)", "Host: 127.0.0.1", "(end)", ""}));
   EXPECT_EQ(server.Requests().at(0),
             "GET /a HTTP/1.0\r\n" + kAcceptLine + "User-Agent: Keyloom\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// Hostile and unusual replies
+
+namespace {
+
+// What a streaming server saw of its client.
+struct TStreamOutcome {
+  std::atomic<bool> clientGone{false};  // a send failed: the client closed
+  std::atomic<long long> sent{0};
+};
+
+// A server script: reads the request, sends Head, then the blocks Next gives
+// until it gives an empty one, a send fails (the client went) or Ms passed.
+std::function<void(SOCKET)> StreamingReply(std::string Head, std::function<std::string()> Next,
+                                           DWORD Ms, TStreamOutcome& Outcome) {
+  return [Head, Next, Ms, &Outcome](SOCKET s) {
+    std::string request;
+    char buf[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      int n = recv(s, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      request.append(buf, n);
+    }
+    const DWORD start = GetTickCount();
+    std::string block = Head;
+    while (!block.empty() && GetTickCount() - start < Ms) {
+      std::size_t done = 0;
+      while (done < block.size()) {
+        int n = send(s, block.data() + done, static_cast<int>(block.size() - done), 0);
+        if (n <= 0) {
+          Outcome.clientGone = true;
+          return;
+        }
+        done += n;
+        Outcome.sent += n;
+      }
+      block = Next();
+    }
+    // The end of the reply; then until the client has closed too.
+    shutdown(s, 1);
+    LoopbackServer::AwaitPeerClose(s);
+  };
+}
+
+std::size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+// Aborts the client from a timer and notes when.
+class TTimedAbort : public TObject {
+  KL_CLASS(TTimedAbort, TObject)
+ public:
+  void Fire(TObject*) {
+    timer->SetEnabled(false);
+    elapsed = static_cast<long>(GetTickCount() - start);
+    received = client->ReceivedCount();
+    client->Abort();
+  }
+  THttpClient* client = nullptr;
+  TTimer* timer = nullptr;
+  DWORD start = 0;
+  long elapsed = -1;
+  int64_t received = 0;
+};
+
+}  // namespace
+
+TEST_F(HttpTest, AFastSenderLeavesTheMessageLoopToTimersAndAbort) {
+  TStreamOutcome outcome;
+  const std::string block(64 * 1024, 'x');
+  LoopbackServer server(StreamingReply(
+      "HTTP/1.0 200 OK\r\n\r\n", [&] { return block; }, 7000, outcome));
+  TGuardedClient g;
+  g.client->OnDocData = TDocDataEvent();  // the body is counted, not kept
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/endless");
+  TTimedAbort aborter;
+  aborter.client = g.client;
+  aborter.timer = Create<TTimer>(nullptr);
+  aborter.timer->SetInterval(3000);
+  aborter.timer->OnTimer = TNotifyEvent(&aborter, &TTimedAbort::Fire);
+  aborter.start = GetTickCount();
+  aborter.timer->SetEnabled(true);
+  EXPECT_EQ(g.Get(), "404 Connection aborted on request");
+  EXPECT_GE(aborter.elapsed, 2900);
+  EXPECT_LE(aborter.elapsed, 3500);
+  // The reply was running when the timer came.
+  EXPECT_GT(aborter.received, 1 << 20);
+  EXPECT_FALSE(g.rec.fired);
+  EXPECT_EQ(g.client->Socket()->State(), wsClosed);
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  EXPECT_TRUE(outcome.clientGone);
+  aborter.timer->Free();
+}
+
+namespace {
+
+class TTickCounter : public TObject {
+  KL_CLASS(TTickCounter, TObject)
+ public:
+  void Tick(TObject*) { ++ticks; }
+  int ticks = 0;
+};
+
+}  // namespace
+
+TEST_F(HttpTest, ALargeDocumentArrivesWholeWhileTimersKeepReadingStandingBack) {
+  std::string document(4 << 20, '\0');
+  std::mt19937 random(102);
+  for (char& c : document) c = static_cast<char>(random() & 0xFF);
+  bool sent = false;
+  TStreamOutcome outcome;
+  LoopbackServer server(StreamingReply(
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(document.size()) + "\r\n\r\n",
+      [&]() -> std::string {
+        if (sent) return "";
+        sent = true;
+        return document;
+      },
+      5000, outcome));
+  TGuardedClient g;
+  g.client->OnDocData = TDocDataEvent();
+  TMemoryStream* stream = Create<TMemoryStream>();
+  g.client->SetReceiveStream(stream);
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/setup.exe");
+  // A timer that is always due: reading stands back again and again.
+  TTickCounter counter;
+  TTimer* busy = Create<TTimer>(nullptr);
+  busy->SetInterval(1);
+  busy->OnTimer = TNotifyEvent(&counter, &TTickCounter::Tick);
+  busy->SetEnabled(true);
+  EXPECT_EQ(g.Get(), "");
+  busy->Free();
+  EXPECT_GT(counter.ticks, 0);
+  EXPECT_EQ(g.client->ReceivedCount(), static_cast<int64_t>(document.size()));
+  ASSERT_EQ(stream->Size(), static_cast<int64_t>(document.size()));
+  EXPECT_TRUE(std::memcmp(stream->Memory(), document.data(), document.size()) == 0);
+  EXPECT_FALSE(g.rec.fired);
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  stream->Free();
+}
+
+TEST_F(HttpTest, AReplyHeaderBeyondItsBoundsFailsAndClosesTheConnection) {
+  struct TBoundCase {
+    const char* name;
+    std::string head;
+    std::function<std::function<std::string()>()> blocks;  // a fresh generator per run
+    std::string raised;
+  };
+  const std::vector<TBoundCase> cases = {
+      {"two million short lines", "HTTP/1.0 200 OK\r\n",
+       [] {
+         return [lines = 0]() mutable -> std::string {
+           if (lines >= 2000000) return lines++ == 2000000 ? "\r\nbody" : "";
+           lines += 1000;
+           std::string batch;
+           for (int i = 0; i < 1000; ++i) batch += "X-Line: 1\r\n";
+           return batch;
+         };
+       },
+       "404 HTTP header too long"},
+      {"a line of 1 MB", "HTTP/1.0 200 OK\r\nX-Big: ",
+       [] {
+         return [bytes = 0]() mutable -> std::string {
+           if (bytes >= (1 << 20)) return bytes++ == (1 << 20) ? "\r\n\r\nbody" : "";
+           bytes += 64 * 1024;
+           return std::string(64 * 1024, 'a');
+         };
+       },
+       "404 HTTP line too long"},
+      {"a header that never ends", "HTTP/1.0 200 OK\r\n",
+       [] { return [] { return "X-More: " + std::string(190, 'm') + "\r\n"; }; },
+       "404 HTTP header too long"},
+  };
+  for (const TBoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStreamOutcome outcome;
+    LoopbackServer server(StreamingReply(c.head, c.blocks(), 5000, outcome));
+    TGuardedClient g;
+    TMemoryStream* stream = Create<TMemoryStream>();
+    g.client->SetReceiveStream(stream);
+    g.client->SetURL("http://127.0.0.1:" + server.Port() + "/header");
+    const std::size_t before = PrivateBytes();
+    EXPECT_EQ(g.Get(), c.raised);
+    // Measured while the client still holds what it kept of the reply.
+    EXPECT_LT(PrivateBytes(), before + (16u << 20));
+    EXPECT_LE(g.client->ReceivedHeader()->Count(), kHttpMaxHeaderLines);
+    EXPECT_EQ(stream->Size(), 0);
+    EXPECT_EQ(g.client->Socket()->State(), wsClosed);
+    EXPECT_FALSE(g.rec.fired);
+    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }, 8000));
+    EXPECT_TRUE(outcome.clientGone);
+    stream->Free();
+  }
+}
+
+TEST_F(HttpTest, OnlyAnUnderstoodStatusLineStartsADocument) {
+  std::mt19937 random(20261212);
+  std::string noise;
+  for (int i = 0; i < 300; ++i) noise += static_cast<char>(random() & 0xFF);
+  struct TStatusCase {
+    const char* name;
+    std::string reply;
+    std::string raised;
+    int status;
+    std::string body;
+  };
+  const std::string invalid = "404 Invalid HTTP status line";
+  const std::vector<TStatusCase> cases = {
+      {"HTTP/1.0 200", "HTTP/1.0 200 OK\r\n\r\nbody", "", 200, "body"},
+      {"HTTP/1.1 404", "HTTP/1.1 404 Not Found\r\n\r\nbody", "404 Not Found", 404, "body"},
+      {"no reason", "HTTP/1.0 200\nContent-Length: 4\n\nbody", "", 200, "body"},
+      {"HTTP/2", "HTTP/2 503\r\n\r\nbody", invalid, 404, ""},
+      {"ICY", "ICY 200 OK\r\n\r\nbody", invalid, 404, ""},
+      {"an empty line", "\r\n\r\nbody", invalid, 404, ""},
+      {"random bytes", noise + "\r\n\r\nbody", invalid, 404, ""},
+      {"a code cut short", "HTTP/1.0 20\r\n\r\nbody", invalid, 404, ""},
+      {"a code too long", "HTTP/1.0 2000 OK\r\n\r\nbody", invalid, 404, ""},
+      {"cut short by the close", "HTTP/1.0 2", "404 Connection closed without a reply", 404, ""},
+  };
+  for (const TStatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpTestServer server(1, [&](int, const std::string&) { return c.reply; });
+    TGuardedClient g;
+    TMemoryStream* stream = Create<TMemoryStream>();
+    g.client->SetReceiveStream(stream);
+    g.client->SetURL("http://127.0.0.1:" + server.Port() + "/version.txt");
+    EXPECT_EQ(g.Get(), c.raised);
+    EXPECT_EQ(g.client->StatusCode(), c.status);
+    EXPECT_EQ(std::string(static_cast<const char*>(stream->Memory()), stream->Size()), c.body);
+    EXPECT_EQ(g.rec.body, c.body);
+    EXPECT_FALSE(g.rec.fired);
+    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+    stream->Free();
+  }
+}
+
+namespace {
+
+class TCountProbe : public THttpClient {
+  KL_CLASS(TCountProbe, THttpClient)
+ public:
+  explicit TCountProbe(TComponent* AOwner) : THttpClient(AOwner) {}
+  void Deliver(int64_t CountBefore, const AnsiString& Block) {
+    receivedCount_ = CountBefore;
+    bodyBlocks_ = 1;
+    lastReceived_ = Block;
+    ProcessBodyData();
+  }
+};
+
+}  // namespace
+
+TEST_F(HttpTest, LengthsAndCountsPast2GiB) {
+  HttpTestServer server(2, [](int i, const std::string&) {
+    return "HTTP/1.0 200 OK\r\nContent-Length: 3000000000\r\n\r\n" +
+           std::string(i == 0 ? "" : "abc");
+  });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/huge.bin");
+  EXPECT_EQ(g.Get(RequestHead), "");
+  EXPECT_EQ(g.client->ContentLength(), 3000000000LL);
+  EXPECT_EQ(g.Get(), "404 Document incomplete: 3 of 3000000000 bytes received");
+  EXPECT_EQ(g.client->ContentLength(), 3000000000LL);
+
+  TCountProbe* probe = Create<TCountProbe>(nullptr);
+  probe->Deliver((int64_t{1} << 31) - 100, AnsiString(300, 'b'));
+  EXPECT_EQ(probe->ReceivedCount(), (int64_t{1} << 31) + 200);
+  probe->Deliver(int64_t{5} << 30, "four");
+  EXPECT_EQ(probe->ReceivedCount(), (int64_t{5} << 30) + 4);
+  probe->Free();
+}
+
+TEST_F(HttpTest, ARelocationToAnotherSchemeFails) {
+  HttpTestServer server(1, [](int, const std::string&) {
+    return std::string("HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1/secure/doc.txt\r\n\r\n");
+  });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/doc.txt");
+  EXPECT_EQ(g.Get(), "404 Cannot follow a relocation to https://: protocol not supported");
+  EXPECT_FALSE(g.rec.fired);
+  ASSERT_TRUE(PumpUntil([&] { return g.rec.done > 0; }));
+  for (const std::string& e : g.rec.log) EXPECT_NE(e.rfind("location", 0), 0u) << e;
+  // Nothing was asked of the server a second time (which would have been
+  // refused and failed otherwise).
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(HttpTest, ASocksRefusalShowsWhatTheProxyAnswered) {
+  struct TSocksRefusal {
+    const char* level;
+    std::string request;  // what the proxy reads after its greeting (if any)
+    std::string reply;
+    std::string raised;
+  };
+  const std::vector<TSocksRefusal> cases = {
+      {"5", std::string("\x05\x01\x00\x03\x09", 5) + "127.0.0.1" + "\x1f\x90",
+       std::string("\x05\x02\x00\x01\x00\x00\x00\x00\x00\x00", 10),
+       "404 connection not allowed by ruleset (Error #20005)"},
+      {"4", std::string("\x04\x01\x1f\x90\x7f\x00\x00\x01\x00", 9),
+       std::string("\x00\x5b\x00\x00\x00\x00\x00\x00", 8),
+       "404 request rejected or failed (Error #20016)"},
+  };
+  for (const TSocksRefusal& c : cases) {
+    SCOPED_TRACE(c.level);
+    std::string got;
+    LoopbackServer proxy([&](SOCKET s) {
+      if (c.level[0] == '5') {
+        LoopbackServer::ReadBytes(s, 3);
+        LoopbackServer::SendAll(s, std::string("\x05\x00", 2));
+      }
+      got = LoopbackServer::ReadBytes(s, c.request.size());
+      LoopbackServer::SendAll(s, c.reply);
+      LoopbackServer::AwaitPeerClose(s);
+    });
+    TGuardedClient g;
+    g.client->SetSocksServer("127.0.0.1");
+    g.client->SetSocksPort(proxy.Port());
+    g.client->SetSocksLevel(c.level);
+    g.client->SetURL("http://127.0.0.1:8080/via");
+    EXPECT_EQ(g.Get(), c.raised);
+    EXPECT_FALSE(g.rec.fired);
+    ASSERT_TRUE(PumpUntil([&] { return proxy.Done(); }));
+    EXPECT_EQ(got, c.request);
+  }
 }

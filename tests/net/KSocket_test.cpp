@@ -823,3 +823,67 @@ TEST_F(SocketTest, ListenOnAPortInUseReportsBindAndLeavesNoSocket) {
   ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
   client->Free();
 }
+
+TEST_F(SocketTest, AFailedLocalBindLeavesTheComponentClosedForTheNextConnect) {
+  // The local port is taken by the server's listening socket.
+  LoopbackServer server([](SOCKET s) { LoopbackServer::SendAll(s, "after"); });
+  struct TCase {
+    const char* name;
+    bool onError;
+  };
+  for (const TCase& c : {TCase{"raised", false}, TCase{"through OnError", true}}) {
+    SCOPED_TRACE(c.name);
+    TRecordingSocket* client = Create<TRecordingSocket>(nullptr);
+    TErrorCounter counter;
+    if (c.onError) client->OnError = TNotifyEvent(&counter, &TErrorCounter::Error);
+    TSocketRecorder events;
+    events.Attach(client);
+    client->SetAddr("127.0.0.1");
+    client->SetPort(server.Port());
+    client->SetLocalAddr("127.0.0.1");
+    client->SetLocalPort(server.Port());
+    const std::string raised = SocketMessageOf([&] { client->Connect(); });
+    ASSERT_EQ(client->errors.size(), 1u);
+    EXPECT_EQ(client->errors[0].rfind("winsock.bind failed, error #", 0), 0u) << client->errors[0];
+    EXPECT_EQ(raised, c.onError ? "(nothing raised)" : client->errors[0]);
+    EXPECT_EQ(counter.count, c.onError ? 1 : 0);
+    EXPECT_EQ(client->HSocket(), INVALID_SOCKET);
+    EXPECT_EQ(client->State(), wsClosed);
+    EXPECT_TRUE(LogMatches(events.log, {"state closed>opened", "state opened>closed"}));
+    // Without a local address the next Connect goes through.
+    client->SetLocalAddr("");
+    client->SetLocalPort("0");
+    if (!c.onError) {
+      client->Connect();
+      EXPECT_EQ(client->State(), wsConnecting);
+      ASSERT_TRUE(PumpUntil([&] { return events.received == "after"; }));
+    } else {
+      // The server took its one connection: a refused connect shows the
+      // attempt was made.
+      client->SetPort(UnusedPort());
+      client->Connect();
+      EXPECT_EQ(client->State(), wsConnecting);
+      ASSERT_TRUE(PumpUntil([&] { return events.Has("connected 10061"); }));
+    }
+    EXPECT_EQ(client->errors.size(), 1u);
+    client->Free();
+  }
+}
+
+TEST_F(SocketTest, ALocalAddressThatDoesNotResolveIsReportedThroughOnError) {
+  // Refused before any name service is asked.
+  const std::string host(300, 'h');
+  TRecordingSocket* client = Create<TRecordingSocket>(nullptr);
+  TErrorCounter counter;
+  client->OnError = TNotifyEvent(&counter, &TErrorCounter::Error);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(UnusedPort());
+  client->SetLocalAddr(host);
+  EXPECT_EQ(SocketMessageOf([&] { client->Connect(); }), "(nothing raised)");
+  EXPECT_EQ(counter.count, 1);
+  EXPECT_EQ(client->errors, std::vector<std::string>{"connect: KSocketResolveHost: '" + host +
+                                                     "' Invalid Hostname."});
+  EXPECT_EQ(client->HSocket(), INVALID_SOCKET);
+  EXPECT_EQ(client->State(), wsClosed);
+  client->Free();
+}

@@ -331,3 +331,75 @@ TEST_F(SocketTest, WaitForFlagStopsAtItsTimeAndAtAQuitOfItsOwnLoop) {
   EXPECT_TRUE(s->Terminated());
   s->Free();
 }
+
+namespace {
+
+// Takes numbered lines and checks they come in order, timing from the
+// first line to the close.
+class TNumberedLines : public TObject {
+  KL_CLASS(TNumberedLines, TObject)
+ public:
+  void DataAvailable(TObject* Sender, WORD) {
+    AnsiString line = static_cast<TKSocket*>(Sender)->ReceiveText();
+    if (line.empty()) return;
+    if (count == 0) first = std::chrono::steady_clock::now();
+    char want[32];
+    std::snprintf(want, sizeof want, "%011d\r\n", count);
+    if (line != want) ++wrong;
+    ++count;
+  }
+  void SessionClosed(TObject*, WORD) {
+    last = std::chrono::steady_clock::now();
+    closed = true;
+  }
+  double Seconds() const { return std::chrono::duration<double>(last - first).count(); }
+
+  int count = 0;
+  int wrong = 0;
+  bool closed = false;
+  std::chrono::steady_clock::time_point first, last;
+};
+
+// Seconds to take Lines lines of 13 bytes sent in one piece.
+double TakeNumberedLines(int Lines) {
+  std::string data;
+  data.reserve(static_cast<std::size_t>(Lines) * 13);
+  char line[32];
+  for (int i = 0; i < Lines; ++i) {
+    std::snprintf(line, sizeof line, "%011d\r\n", i);
+    data += line;
+  }
+  LoopbackServer server([&](SOCKET s) { LoopbackServer::SendAll(s, data); });
+  TNumberedLines reader;
+  TKSocket* client = Create<TKSocket>(nullptr);
+  client->OnDataAvailable = TDataAvailable(&reader, &TNumberedLines::DataAvailable);
+  client->OnSessionClosed = TSessionClosed(&reader, &TNumberedLines::SessionClosed);
+  client->SetLineMode(true);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  const DWORD start = GetTickCount();
+  while (!reader.closed && GetTickCount() - start < 30000) {
+    Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  EXPECT_TRUE(reader.closed);
+  EXPECT_EQ(reader.count, Lines);
+  EXPECT_EQ(reader.wrong, 0);
+  client->Free();
+  return reader.closed ? reader.Seconds() : 1e9;
+}
+
+}  // namespace
+
+TEST_F(SocketTest, TakingLinesCostsTimeInProportionToTheirNumber) {
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    small = std::min(small, TakeNumberedLines(400000));
+    large = std::min(large, TakeNumberedLines(800000));
+  }
+  // Twice the lines: about twice the time, where a move of the held bytes
+  // per line taken gives four times.
+  // (Moving the held bytes for each line took 8 s and 75 s for these sizes.)
+  EXPECT_LT(large, 3.0 * small + 0.1) << small << " s, then " << large << " s";
+}

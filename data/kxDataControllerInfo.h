@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "Classes.h"
@@ -154,7 +155,8 @@ class TkxCustomDataControllerInfo : public TObject {
   void BuildGroups();
   void SaveGroupStates(int AMode);
   void RestoreGroupStates();
-  int LocateGroup(int ALevel, const std::vector<Variant>& AValues);
+  class TGroupFinder;
+  int LocateGroup(TGroupFinder& AFinder, int ALevel, const std::vector<Variant>& AValues);
   void MapSelectionToRows(bool AGrouped);
   void RecalcSelectionRows();
   void SyncFocusedRow();
@@ -181,6 +183,8 @@ class TkxCustomDataControllerInfo : public TObject {
   TkxDataSelection* selection_ = nullptr;
   TkxSortingFieldList* sortingFieldList_ = nullptr;
   TkxSortingFieldList* totalSortingFieldList_ = nullptr;
+  // The failure of the filter during this rebuild, raised at its end.
+  std::exception_ptr filterError_;
   // The editing record and its neighbours while a sort runs.
   int sortEditing_ = 0, sortPrev_ = 0, sortNext_ = 0;
 };

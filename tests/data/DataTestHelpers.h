@@ -28,15 +28,22 @@ inline double ThreadSeconds() {
   return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
 }
 
-// The least processor time of a few runs of f (setup runs outside the time).
-template <class Setup, class F>
-double BestThreadSeconds(int ARuns, Setup setup, F f) {
+// The processor time one run of f takes: f runs until at least a fifth of a
+// second has passed (the thread clock ticks in steps of milliseconds), and
+// the least mean of three such rounds is taken, so a busy machine shows as
+// little as possible.
+template <class F>
+double SecondsPerRun(F f) {
   double best = 1e30;
-  for (int i = 0; i < ARuns; ++i) {
-    setup();
-    double start = ThreadSeconds();
-    f();
-    best = std::min(best, ThreadSeconds() - start);
+  for (int round = 0; round < 3; ++round) {
+    int runs = 0;
+    double start = ThreadSeconds(), elapsed = 0;
+    do {
+      f();
+      ++runs;
+      elapsed = ThreadSeconds() - start;
+    } while (elapsed < 0.2);
+    best = std::min(best, elapsed / runs);
   }
   return best;
 }

@@ -1,7 +1,7 @@
 // How the data layer's work grows with the data: a rebuild with many expanded
 // groups, a filter value list of many values, and the sort by stored keys
-// against a plain sort of the same values. Times are the least processor time
-// of a few runs and are only compared with each other.
+// against a plain sort of the same values. Times are processor times of the
+// test's thread (SecondsPerRun) and are only compared with each other.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -51,8 +51,8 @@ TEST_F(DataControllerTest, ExpandedGroupsAreFoundAgainInTimeThatGrowsWithThem) {
     dc->ChangeExpanding(second, false, false);
     ASSERT_EQ(groups - 2, ExpandedGroups(dc));
     int value = 0;
-    times.push_back(BestThreadSeconds(
-        3, [] {}, [&] { dc->SetValue(7, 0, AnsiString("changed") + std::to_string(value++)); }));
+    times.push_back(SecondsPerRun(
+        [&] { dc->SetValue(7, 0, AnsiString("changed") + std::to_string(value++)); }));
     EXPECT_EQ(groups - 2, ExpandedGroups(dc));
     EXPECT_EQ(groups + records - 2 * (records / groups), dc->GetRowCount());
     // The collapsed ones are those of the first two values.
@@ -60,9 +60,11 @@ TEST_F(DataControllerTest, ExpandedGroupsAreFoundAgainInTimeThatGrowsWithThem) {
     EXPECT_FALSE(list[0].Expanded);
     EXPECT_FALSE(list[1].Expanded);
     EXPECT_TRUE(list[2].Expanded);
+    if (times.size() < 2) continue;
+    double previous = times[times.size() - 2];
+    EXPECT_LT(times.back(), 3.0 * previous) << "from " << previous << " s to " << times.back();
+    if (HasFailure()) break;  // a slow restore only gets slower
   }
-  for (size_t i = 1; i < times.size(); ++i)
-    EXPECT_LT(times[i], 3.0 * times[i - 1]) << "from " << times[i - 1] << " s to " << times[i];
 }
 
 TEST_F(DataControllerTest, AFilterValueListLoadsInTimeThatGrowsAsNLogN) {
@@ -79,8 +81,7 @@ TEST_F(DataControllerTest, AFilterValueListLoadsInTimeThatGrowsAsNLogN) {
     }
     dc->EndUpdate();
     TkxFilterValueList* list = dc->Filter()->CreateValueList();
-    double time = BestThreadSeconds(
-        3, [] {}, [&] { static_cast<TkxDataFilterValueList*>(list)->Load(0); });
+    double time = SecondsPerRun([&] { static_cast<TkxDataFilterValueList*>(list)->Load(0); });
     EXPECT_EQ(ACount + 2, list->GetCount());
     EXPECT_EQ("v0", list->GetItem(2).DisplayText);
     EXPECT_EQ("v1", list->GetItem(3).DisplayText);

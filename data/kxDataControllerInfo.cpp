@@ -141,6 +141,7 @@ void TkxCustomDataControllerInfo::ChangeGroupIndex(TkxCustomDataField* AField, i
 }
 
 void TkxCustomDataControllerInfo::DoSort() {
+  sortKeys_.reset();
   groupingFieldList_->SyncSortOrders(sortingFieldList_);
   std::vector<TkxDataSortInfo> total = groupingFieldList_->List();
   for (const TkxDataSortInfo& info : sortingFieldList_->List())
@@ -161,10 +162,14 @@ void TkxCustomDataControllerInfo::DoSort() {
   sortPrev_ = provider->PrevEditingRecordIndex();
   sortNext_ = provider->NextEditingRecordIndex();
   if (sortPrev_ == NoEditingRecord && sortNext_ == NoEditingRecord) sortEditing_ = NoEditingRecord;
-  // Values compared as stored sort by keys read once; the record comparison
-  // handles the rest (display texts, handlers, a record keeping its row).
-  if (sortEditing_ == NoEditingRecord && SortRecordsByStoredKeys(dc, total, recordList_)) return;
-  QuickSort(0, GetFilteredRecordCount() - 1);
+  // Values compared as stored sort by keys read once (the groups are then
+  // told apart by them too); the record comparison handles the rest
+  // (display texts, handlers, a record keeping its row).
+  if (sortEditing_ == NoEditingRecord) sortKeys_ = TkxStoredSortKeys::Read(dc, total, recordList_);
+  if (sortKeys_)
+    sortKeys_->Sort(recordList_);
+  else
+    QuickSort(0, GetFilteredRecordCount() - 1);
 }
 
 int TkxCustomDataControllerInfo::CompareRecords(int ARecordIndex1, int ARecordIndex2) {
@@ -254,7 +259,9 @@ void TkxCustomDataControllerInfo::BuildGroups() {
   for (int p = 1; p < count; ++p) {
     int record = recordList_[p];
     for (int level = 0; level < levels; ++level) {
-      if (dc->CompareRecordsBySortInfo(record, openRecord[level], total[level]) == 0) continue;
+      int r = sortKeys_ ? sortKeys_->Compare(level, record, openRecord[level])
+                        : dc->CompareRecordsBySortInfo(record, openRecord[level], total[level]);
+      if (r == 0) continue;
       if (level == 0) ++topOrdinal;
       closeGroups(level, p - 1);
       openGroups(level, p);
@@ -553,6 +560,7 @@ void TkxCustomDataControllerInfo::Update() {
   bool failed = true;
   {
     TkxFinally finish([&] {
+      sortKeys_.reset();
       expandingInfos_->Clear();
       if (expandingChanged_) RecalcSelectionRows();
       if (changes_ & (dcicSorting | dcicExpanding)) dc->RefreshSelectionCounters();

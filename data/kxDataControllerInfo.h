@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "Classes.h"
@@ -15,6 +16,7 @@
 
 class TkxCustomDataController;
 class TkxCustomDataField;
+class TkxStoredSortKeys;
 
 // Change requests of the rebuild.
 enum : uint16_t {
@@ -183,6 +185,8 @@ class TkxCustomDataControllerInfo : public TObject {
   TkxDataSelection* selection_ = nullptr;
   TkxSortingFieldList* sortingFieldList_ = nullptr;
   TkxSortingFieldList* totalSortingFieldList_ = nullptr;
+  // The keys of the sort just done, while the groups are built from it.
+  std::unique_ptr<TkxStoredSortKeys> sortKeys_;
   // The failure of the filter during this rebuild, raised at its end.
   std::exception_ptr filterError_;
   // The editing record and its neighbours while a sort runs.

@@ -5,19 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <string>
 
 #include "kxDataController.h"
 
-namespace {
-
-// How a column's values are held: whole numbers and texts in the order of
-// their value type's comparison, reals as IEEE doubles.
-enum class TKeyKind { Integer, Real, Text };
-
 // The keys of one sort entry for every record of the store, by record index.
-struct TKeyColumn {
-  TKeyKind Kind = TKeyKind::Integer;
+struct TkxStoredSortKeys::TColumn {
+  // How the values are held: whole numbers and texts in the order of their
+  // value type's comparison, reals as IEEE doubles.
+  enum class TKind { Integer, Real, Text };
+  TKind Kind = TKind::Integer;
   bool Descending = false;
   std::vector<uint8_t> Null;
   // Integer: the value; Real: the double's bits made to sort as unsigned
@@ -33,11 +30,11 @@ struct TKeyColumn {
   // first eight bytes compare in full.
   int CompareValues(int A, int B) const {
     switch (Kind) {
-      case TKeyKind::Integer:
+      case TKind::Integer:
         return Integers[A] < Integers[B] ? -1 : (Integers[B] < Integers[A] ? 1 : 0);
-      case TKeyKind::Real:
+      case TKind::Real:
         return Prefix[A] < Prefix[B] ? -1 : (Prefix[B] < Prefix[A] ? 1 : 0);
-      case TKeyKind::Text: {
+      case TKind::Text: {
         if (Prefix[A] != Prefix[B]) return Prefix[A] < Prefix[B] ? -1 : 1;
         return CompareTexts(A, B);
       }
@@ -61,6 +58,10 @@ struct TKeyColumn {
   }
 };
 
+namespace {
+
+using TKind = TkxStoredSortKeys::TColumn::TKind;
+
 template <class T>
 T LoadAt(const void* P) {
   T value;
@@ -71,7 +72,7 @@ T LoadAt(const void* P) {
 // Reads the column of one entry for the records of the list; false for a
 // value type this sort does not read.
 bool ReadColumn(TkxDataStorage* AStorage, TkxValueDef* ADef, const std::vector<int>& ARecords,
-                TKeyColumn& AColumn) {
+                TkxStoredSortKeys::TColumn& AColumn) {
   const int count = AStorage->RecordCount();
   TkxValueTypeClass type = ADef->ValueTypeClass();
   enum { Int16, Int32, UInt16, Bool, Int64, Double, Text } form;
@@ -92,9 +93,7 @@ bool ReadColumn(TkxDataStorage* AStorage, TkxValueDef* ADef, const std::vector<i
     form = Double;
   else
     return false;
-  AColumn.Kind = form == Text     ? TKeyKind::Text
-                 : form == Double ? TKeyKind::Real
-                                  : TKeyKind::Integer;
+  AColumn.Kind = form == Text ? TKind::Text : form == Double ? TKind::Real : TKind::Integer;
   AColumn.Null.assign(count, 0);
   if (form == Text) {
     AColumn.Prefix.assign(count, 0);
@@ -155,69 +154,99 @@ bool ReadColumn(TkxDataStorage* AStorage, TkxValueDef* ADef, const std::vector<i
   return true;
 }
 
-// One record list entry with the first column's key beside it, so that most
-// comparisons read only this array. Rank and Key order the items as the
-// first column does (Null first, descending reversed) wherever they differ.
+// One record list entry with the keys of the first two columns beside it,
+// so that most comparisons read only this array. Rank and Key order the
+// items as their column does (Null first, descending reversed) wherever they
+// differ.
 struct TSortItem {
-  uint64_t Key;
+  uint64_t Key[2];
   int32_t Record;
-  uint8_t Rank;
+  uint8_t Rank[2];
 };
+
+// A column's rank and key for one record.
+void ItemKey(const TkxStoredSortKeys::TColumn& AColumn, int ARecord, uint8_t& ARank,
+             uint64_t& AKey) {
+  ARank = AColumn.Null[ARecord] ? 0 : 1;
+  AKey = 0;
+  if (ARank == 1)
+    AKey = AColumn.Kind == TKind::Integer
+               ? static_cast<uint64_t>(AColumn.Integers[ARecord]) ^ (uint64_t(1) << 63)
+               : AColumn.Prefix[ARecord];
+  if (AColumn.Descending) {
+    ARank = 1 - ARank;
+    AKey = ~AKey;
+  }
+}
 
 }  // namespace
 
-bool SortRecordsByStoredKeys(TkxCustomDataController* ADataController,
-                             const std::vector<TkxDataSortInfo>& ASortInfos,
-                             std::vector<int>& ARecordList) {
+TkxStoredSortKeys::TkxStoredSortKeys(TkxCustomDataController* ADataController)
+    : dataController_(ADataController) {}
+
+TkxStoredSortKeys::~TkxStoredSortKeys() = default;
+
+std::unique_ptr<TkxStoredSortKeys> TkxStoredSortKeys::Read(
+    TkxCustomDataController* ADataController, const std::vector<TkxDataSortInfo>& ASortInfos,
+    const std::vector<int>& ARecordList) {
   TkxCustomDataController* dc = ADataController;
-  if (dc->IsProviderMode()) return false;
+  if (dc->IsProviderMode()) return nullptr;
   TkxDataStorage* storage = dc->DataStorage();
   const int count = storage->RecordCount();
   for (int record : ARecordList)
-    if (record < 0 || record >= count) return false;
-  std::vector<TKeyColumn> columns;
+    if (record < 0 || record >= count) return nullptr;
+  std::unique_ptr<TkxStoredSortKeys> keys(new TkxStoredSortKeys(dc));
   for (const TkxDataSortInfo& info : ASortInfos) {
     TkxCustomDataField* field = info.Field;
     bool custom = dc->OnCompare && !field->IsInternal();
-    if (custom || field->CompareMode() != -1) return false;
+    if (custom || field->CompareMode() != -1) return nullptr;
     TkxValueDef* def = field->GetValueDef();
+    keys->columns_.emplace_back();
     if (!def) continue;  // compares equal throughout
-    columns.emplace_back();
-    columns.back().Descending = info.SortOrder == soDescending;
-    if (!ReadColumn(storage, def, ARecordList, columns.back())) return false;
+    auto column = std::make_unique<TColumn>();
+    column->Descending = info.SortOrder == soDescending;
+    if (!ReadColumn(storage, def, ARecordList, *column)) return nullptr;
+    keys->columns_.back() = std::move(column);
   }
-  if (columns.empty()) {
-    std::sort(ARecordList.begin(), ARecordList.end());
-    return true;
-  }
+  return keys;
+}
 
-  const TKeyColumn& first = columns.front();
+int TkxStoredSortKeys::Compare(int AEntry, int ARecordIndex1, int ARecordIndex2) const {
+  const TColumn* column = columns_.at(AEntry).get();
+  return column ? column->Compare(ARecordIndex1, ARecordIndex2) : 0;
+}
+
+void TkxStoredSortKeys::Sort(std::vector<int>& ARecordList) const {
+  std::vector<const TColumn*> columns;
+  for (const auto& column : columns_)
+    if (column) columns.push_back(column.get());
+  TkxCustomDataController* dc = dataController_;
+  if (columns.empty()) {
+    std::sort(ARecordList.begin(), ARecordList.end(),
+              [dc](int A, int B) { return dc->CompareRecordIndexes(A, B) < 0; });
+    return;
+  }
+  const size_t keyed = std::min<size_t>(columns.size(), 2);
   std::vector<TSortItem> items(ARecordList.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    int record = ARecordList[i];
-    uint8_t rank = first.Null[record] ? 0 : 1;
-    uint64_t key = 0;
-    if (rank == 1)
-      key = first.Kind == TKeyKind::Integer
-                ? static_cast<uint64_t>(first.Integers[record]) ^ (uint64_t(1) << 63)
-                : first.Prefix[record];
-    if (first.Descending) {
-      rank = 1 - rank;
-      key = ~key;
-    }
-    items[i] = {key, record, rank};
+    TSortItem& item = items[i];
+    item.Record = ARecordList[i];
+    item.Key[1] = 0;
+    item.Rank[1] = 0;
+    for (size_t c = 0; c < keyed; ++c) ItemKey(*columns[c], item.Record, item.Rank[c], item.Key[c]);
   }
-  const bool firstExact = first.Kind != TKeyKind::Text;
   std::sort(items.begin(), items.end(), [&](const TSortItem& A, const TSortItem& B) {
-    if (A.Rank != B.Rank) return A.Rank < B.Rank;
-    if (A.Key != B.Key) return A.Key < B.Key;
-    int r = 0;
-    if (!firstExact) r = first.Compare(A.Record, B.Record);
-    for (size_t c = 1; r == 0 && c < columns.size(); ++c)
-      r = columns[c].Compare(A.Record, B.Record);
-    if (r != 0) return r < 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (c < keyed) {
+        if (A.Rank[c] != B.Rank[c]) return A.Rank[c] < B.Rank[c];
+        if (A.Key[c] != B.Key[c]) return A.Key[c] < B.Key[c];
+        // Equal keys decide alone for whole numbers and reals.
+        if (columns[c]->Kind != TKind::Text) continue;
+      }
+      int r = columns[c]->Compare(A.Record, B.Record);
+      if (r != 0) return r < 0;
+    }
     return dc->CompareRecordIndexes(A.Record, B.Record) < 0;
   });
   for (size_t i = 0; i < items.size(); ++i) ARecordList[i] = items[i].Record;
-  return true;
 }

@@ -515,16 +515,17 @@ void TkxCustomDataControllerInfo::RecalcSelectionRows() {
 // ---------------------------------------------------------------------------
 // The rebuild
 
-void TkxCustomDataControllerInfo::RebuildRecordList() {
+std::exception_ptr TkxCustomDataControllerInfo::RebuildRecordList() {
   TkxCustomDataController* dc = dataController_;
   int count = dc->GetRecordCount();
   recordList_.resize(count);
   for (int i = 0; i < count; ++i) recordList_[i] = i;
   bool incremental = dc->IsIncrementalFilterActive();
   bool filtering = dc->Filter()->IsFiltering();
-  if (!incremental && !filtering) return;
+  if (!incremental && !filtering) return nullptr;
   int editing = dc->Provider()->EditingRecordIndex();
   bool removed = false;
+  std::exception_ptr failure;
   std::vector<int> kept;
   kept.reserve(count);
   try {
@@ -543,18 +544,19 @@ void TkxCustomDataControllerInfo::RebuildRecordList() {
     // and the failure is raised once the control has been told.
     kept.clear();
     removed = count > 0;
-    filterError_ = std::current_exception();
+    failure = std::current_exception();
   }
   recordList_.swap(kept);
   if (removed && selection_->Count() > 0) {
     selection_->ClearEntries();
     changes_ |= dcicSelection;
   }
+  return failure;
 }
 
 void TkxCustomDataControllerInfo::Update() {
   TkxCustomDataController* dc = dataController_;
-  filterError_ = nullptr;
+  std::exception_ptr filterFailure;
   // Held during the rebuild so that what it changes is told once, at the end.
   ++lockCount_;
   bool failed = true;
@@ -605,7 +607,7 @@ void TkxCustomDataControllerInfo::Update() {
         mode |= 2;
       SaveGroupStates(mode);
     }
-    if (changes_ & dcicLoad) RebuildRecordList();
+    if (changes_ & dcicLoad) filterFailure = RebuildRecordList();
     if (changes_ & (dcicGrouping | dcicSorting)) DoSort();
     if (changes_ & dcicGrouping) BuildGroups();
     if ((changes_ & (dcicGrouping | dcicSorting)) &&
@@ -622,7 +624,7 @@ void TkxCustomDataControllerInfo::Update() {
     dc->CheckBookmark(-1);
     failed = false;
   }
-  if (filterError_) std::rethrow_exception(std::exchange(filterError_, nullptr));
+  if (filterFailure) std::rethrow_exception(filterFailure);
 }
 
 // ---------------------------------------------------------------------------

@@ -150,7 +150,8 @@ class TkxCustomDataControllerInfo : public TObject {
   void GroupingListChanged(TObject* Sender);
   void SortingListChanged(TObject* Sender);
   void SelectionChanged(TObject* Sender);
-  void RebuildRecordList();
+  // The storage order, less what the filters hide; the filter's failure, if any.
+  std::exception_ptr RebuildRecordList();
   void DoSort();
   int CompareRecords(int ARecordIndex1, int ARecordIndex2);
   void QuickSort(int L, int R);
@@ -187,8 +188,6 @@ class TkxCustomDataControllerInfo : public TObject {
   TkxSortingFieldList* totalSortingFieldList_ = nullptr;
   // The keys of the sort just done, while the groups are built from it.
   std::unique_ptr<TkxStoredSortKeys> sortKeys_;
-  // The failure of the filter during this rebuild, raised at its end.
-  std::exception_ptr filterError_;
   // The editing record and its neighbours while a sort runs.
   int sortEditing_ = 0, sortPrev_ = 0, sortNext_ = 0;
 };

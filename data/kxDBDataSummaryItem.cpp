@@ -1,5 +1,6 @@
 #include "kxDBDataSummaryItem.h"
 
+#include "kxDBDataController.h"
 #include "kxDataController.h"
 #include "kxFinally.h"
 
@@ -12,6 +13,11 @@ TkxDBDataSummaryItem::~TkxDBDataSummaryItem() {
 TkxCustomDataField* TkxDBDataSummaryItem::GetDataField() {
   if (!fieldName_.empty() && dataField_) return dataField_;
   return TkxDataSummaryItem::GetDataField();
+}
+
+TkxDBDataController* TkxDBDataSummaryItem::GetDBDataController() {
+  TkxCustomDataController* dc = GetDataController();
+  return Is<TkxDBDataController>(dc) ? static_cast<TkxDBDataController*>(dc) : nullptr;
 }
 
 void TkxDBDataSummaryItem::DataFieldRemoved(TkxCustomDataField* AField) {

@@ -16,6 +16,8 @@ class IkxDBSummaryFieldSource {
   ~IkxDBSummaryFieldSource() = default;
 };
 
+class TkxDBDataController;
+
 class TkxDBDataSummaryItem : public TkxDataSummaryItem {
   KL_CLASS_META(TkxDBDataSummaryItem, TkxDataSummaryItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
@@ -26,6 +28,9 @@ class TkxDBDataSummaryItem : public TkxDataSummaryItem {
   // The private field while FieldName is set, else the linked item's.
   TkxCustomDataField* GetDataField() override;
   void DataFieldRemoved(TkxCustomDataField* AField) override;
+  // The owning controller as the dataset-bound controller it is (nil for an
+  // item that is not owned by one).
+  TkxDBDataController* GetDBDataController();
 
   AnsiString FieldName() const { return fieldName_; }
   void SetFieldName(const AnsiString& Value);

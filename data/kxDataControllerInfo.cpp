@@ -1,9 +1,13 @@
 #include "kxDataControllerInfo.h"
 
 #include <algorithm>
+#include <exception>
+#include <unordered_map>
+#include <utility>
 
 #include "kxDataConsts.h"
 #include "kxDataController.h"
+#include "kxDataSortKeys.h"
 #include "kxFinally.h"
 
 TkxCustomDataControllerInfo::TkxCustomDataControllerInfo(TkxCustomDataController* ADataController)
@@ -137,6 +141,7 @@ void TkxCustomDataControllerInfo::ChangeGroupIndex(TkxCustomDataField* AField, i
 }
 
 void TkxCustomDataControllerInfo::DoSort() {
+  sortKeys_.reset();
   groupingFieldList_->SyncSortOrders(sortingFieldList_);
   std::vector<TkxDataSortInfo> total = groupingFieldList_->List();
   for (const TkxDataSortInfo& info : sortingFieldList_->List())
@@ -157,7 +162,14 @@ void TkxCustomDataControllerInfo::DoSort() {
   sortPrev_ = provider->PrevEditingRecordIndex();
   sortNext_ = provider->NextEditingRecordIndex();
   if (sortPrev_ == NoEditingRecord && sortNext_ == NoEditingRecord) sortEditing_ = NoEditingRecord;
-  QuickSort(0, GetFilteredRecordCount() - 1);
+  // Values compared as stored sort by keys read once (the groups are then
+  // told apart by them too); the record comparison handles the rest
+  // (display texts, handlers, a record keeping its row).
+  if (sortEditing_ == NoEditingRecord) sortKeys_ = TkxStoredSortKeys::Read(dc, total, recordList_);
+  if (sortKeys_)
+    sortKeys_->Sort(recordList_);
+  else
+    QuickSort(0, GetFilteredRecordCount() - 1);
 }
 
 int TkxCustomDataControllerInfo::CompareRecords(int ARecordIndex1, int ARecordIndex2) {
@@ -247,7 +259,9 @@ void TkxCustomDataControllerInfo::BuildGroups() {
   for (int p = 1; p < count; ++p) {
     int record = recordList_[p];
     for (int level = 0; level < levels; ++level) {
-      if (dc->CompareRecordsBySortInfo(record, openRecord[level], total[level]) == 0) continue;
+      int r = sortKeys_ ? sortKeys_->Compare(level, record, openRecord[level])
+                        : dc->CompareRecordsBySortInfo(record, openRecord[level], total[level]);
+      if (r == 0) continue;
       if (level == 0) ++topOrdinal;
       closeGroups(level, p - 1);
       openGroups(level, p);
@@ -340,23 +354,57 @@ void TkxCustomDataControllerInfo::SaveGroupStates(int AMode) {
   }
 }
 
-int TkxCustomDataControllerInfo::LocateGroup(int ALevel, const std::vector<Variant>& AValues) {
-  int parent = -1;
+// Finds groups again by their grouping values. The children of each group
+// are sorted by value once, when first searched, so each saved state is
+// found by a binary search per level instead of a walk over the siblings
+// (which made a restore of thousands of expanded groups cubic).
+class TkxCustomDataControllerInfo::TGroupFinder {
+ public:
+  TGroupFinder(TkxCustomDataController* AController, const TkxDataGroups* AGroups)
+      : controller_(AController), groups_(AGroups) {}
+
+  // The first child of AParent (-1: the top level) whose value equals AValue, or -1.
+  int Find(int AParent, const Variant& AValue) {
+    const std::vector<int>& children = SortedChildren(AParent);
+    TkxCustomDataField* field = FieldOf(AParent);
+    auto it = std::lower_bound(children.begin(), children.end(), AValue,
+                               [&](int AChild, const Variant& V) {
+                                 return Compare(groups_->Items(AChild).Value, V, field) < 0;
+                               });
+    if (it == children.end() || Compare(groups_->Items(*it).Value, AValue, field) != 0) return -1;
+    return *it;
+  }
+
+ private:
+  TkxCustomDataField* FieldOf(int AParent) const {
+    return groups_->Fields()[AParent == -1 ? 0 : groups_->Level(AParent) + 1];
+  }
+  int Compare(const Variant& V1, const Variant& V2, TkxCustomDataField* AField) {
+    return controller_->CompareGroupValues(V1, V2, AField);
+  }
+  const std::vector<int>& SortedChildren(int AParent) {
+    auto found = sorted_.find(AParent);
+    if (found != sorted_.end()) return found->second;
+    std::vector<int> children = groups_->Children(AParent);
+    TkxCustomDataField* field = FieldOf(AParent);
+    // Stable: among equal values the earlier sibling is found, as a walk would.
+    std::stable_sort(children.begin(), children.end(), [&](int A, int B) {
+      return Compare(groups_->Items(A).Value, groups_->Items(B).Value, field) < 0;
+    });
+    return sorted_.emplace(AParent, std::move(children)).first->second;
+  }
+
+  TkxCustomDataController* controller_;
+  const TkxDataGroups* groups_;
+  std::unordered_map<int, std::vector<int>> sorted_;
+};
+
+int TkxCustomDataControllerInfo::LocateGroup(TGroupFinder& AFinder, int ALevel,
+                                             const std::vector<Variant>& AValues) {
   int found = -1;
   for (int level = 0; level <= ALevel; ++level) {
-    TkxCustomDataField* field = dataGroups_->Fields()[level];
-    found = -1;
-    int n = dataGroups_->ChildCount(parent);
-    for (int k = 0; k < n; ++k) {
-      int child = dataGroups_->ChildGroupIndex(parent, k);
-      if (dataController_->CompareGroupValues(dataGroups_->Items(child).Value, AValues[level],
-                                              field) == 0) {
-        found = child;
-        break;
-      }
-    }
+    found = AFinder.Find(found, AValues[level]);
     if (found == -1) return -1;
-    parent = found;
   }
   return found;
 }
@@ -379,11 +427,12 @@ void TkxCustomDataControllerInfo::RestoreGroupStates() {
                                    }),
                     entries.end());
       std::vector<Variant> values;
+      TGroupFinder finder(dataController_, dataGroups_);
       for (int i = 0; i < expandingInfos_->Count(); ++i) {
         const TkxDataExpandingInfo& info = expandingInfos_->Items(i);
         values.resize(info.Level + 1);
         values[info.Level] = info.Value;
-        int g = LocateGroup(info.Level, values);
+        int g = LocateGroup(finder, info.Level, values);
         if (g == -1) continue;
         if (info.State & 1) dataGroups_->Items(g).Expanded = true;
         if (info.State & 2) selection_->InsertEntry(-1, -1, -1, g);
@@ -466,40 +515,54 @@ void TkxCustomDataControllerInfo::RecalcSelectionRows() {
 // ---------------------------------------------------------------------------
 // The rebuild
 
-void TkxCustomDataControllerInfo::RebuildRecordList() {
+std::exception_ptr TkxCustomDataControllerInfo::RebuildRecordList() {
   TkxCustomDataController* dc = dataController_;
   int count = dc->GetRecordCount();
   recordList_.resize(count);
   for (int i = 0; i < count; ++i) recordList_[i] = i;
   bool incremental = dc->IsIncrementalFilterActive();
   bool filtering = dc->Filter()->IsFiltering();
-  if (!incremental && !filtering) return;
+  if (!incremental && !filtering) return nullptr;
   int editing = dc->Provider()->EditingRecordIndex();
   bool removed = false;
+  std::exception_ptr failure;
   std::vector<int> kept;
   kept.reserve(count);
-  for (int record = 0; record < count; ++record) {
-    if (record != editing && ((incremental && !dc->IsRecordInIncrementalFilter(record)) ||
-                              (filtering && !dc->Filter()->IsRecordMatch(record)))) {
-      removed = true;
-      continue;
+  try {
+    for (int record = 0; record < count; ++record) {
+      if (record != editing && ((incremental && !dc->IsRecordInIncrementalFilter(record)) ||
+                                (filtering && !dc->Filter()->IsRecordMatch(record)))) {
+        removed = true;
+        continue;
+      }
+      kept.push_back(record);
     }
-    kept.push_back(record);
+  } catch (...) {
+    // A filter that cannot be evaluated hides every record: what it would
+    // hide is unknown, and showing all under an active filter would show
+    // records the filter says are hidden. The rebuild goes on with no rows
+    // and the failure is raised once the control has been told.
+    kept.clear();
+    removed = count > 0;
+    failure = std::current_exception();
   }
   recordList_.swap(kept);
   if (removed && selection_->Count() > 0) {
     selection_->ClearEntries();
     changes_ |= dcicSelection;
   }
+  return failure;
 }
 
 void TkxCustomDataControllerInfo::Update() {
   TkxCustomDataController* dc = dataController_;
+  std::exception_ptr filterFailure;
   // Held during the rebuild so that what it changes is told once, at the end.
   ++lockCount_;
   bool failed = true;
   {
     TkxFinally finish([&] {
+      sortKeys_.reset();
       expandingInfos_->Clear();
       if (expandingChanged_) RecalcSelectionRows();
       if (changes_ & (dcicSorting | dcicExpanding)) dc->RefreshSelectionCounters();
@@ -544,7 +607,7 @@ void TkxCustomDataControllerInfo::Update() {
         mode |= 2;
       SaveGroupStates(mode);
     }
-    if (changes_ & dcicLoad) RebuildRecordList();
+    if (changes_ & dcicLoad) filterFailure = RebuildRecordList();
     if (changes_ & (dcicGrouping | dcicSorting)) DoSort();
     if (changes_ & dcicGrouping) BuildGroups();
     if ((changes_ & (dcicGrouping | dcicSorting)) &&
@@ -561,6 +624,7 @@ void TkxCustomDataControllerInfo::Update() {
     dc->CheckBookmark(-1);
     failed = false;
   }
+  if (filterFailure) std::rethrow_exception(filterFailure);
 }
 
 // ---------------------------------------------------------------------------

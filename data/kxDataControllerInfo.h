@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "Classes.h"
@@ -14,6 +16,7 @@
 
 class TkxCustomDataController;
 class TkxCustomDataField;
+class TkxStoredSortKeys;
 
 // Change requests of the rebuild.
 enum : uint16_t {
@@ -147,14 +150,16 @@ class TkxCustomDataControllerInfo : public TObject {
   void GroupingListChanged(TObject* Sender);
   void SortingListChanged(TObject* Sender);
   void SelectionChanged(TObject* Sender);
-  void RebuildRecordList();
+  // The storage order, less what the filters hide; the filter's failure, if any.
+  std::exception_ptr RebuildRecordList();
   void DoSort();
   int CompareRecords(int ARecordIndex1, int ARecordIndex2);
   void QuickSort(int L, int R);
   void BuildGroups();
   void SaveGroupStates(int AMode);
   void RestoreGroupStates();
-  int LocateGroup(int ALevel, const std::vector<Variant>& AValues);
+  class TGroupFinder;
+  int LocateGroup(TGroupFinder& AFinder, int ALevel, const std::vector<Variant>& AValues);
   void MapSelectionToRows(bool AGrouped);
   void RecalcSelectionRows();
   void SyncFocusedRow();
@@ -181,6 +186,8 @@ class TkxCustomDataControllerInfo : public TObject {
   TkxDataSelection* selection_ = nullptr;
   TkxSortingFieldList* sortingFieldList_ = nullptr;
   TkxSortingFieldList* totalSortingFieldList_ = nullptr;
+  // The keys of the sort just done, while the groups are built from it.
+  std::unique_ptr<TkxStoredSortKeys> sortKeys_;
   // The editing record and its neighbours while a sort runs.
   int sortEditing_ = 0, sortPrev_ = 0, sortNext_ = 0;
 };

@@ -116,13 +116,15 @@ void TkxDataFilterValueList::Load(int AItemIndex) {
   if (dc->IsGridMode()) {
     blanks = true;
   } else {
+    std::vector<TkxFilterValueListEntry> values;
     for (int record = 0; record < dc->GetRecordCount(); ++record) {
       Variant value = dc->GetFilterDataValue(record, field);
       if (DataCriteria()->IsValueNull(value))
         blanks = true;
       else
-        Add(fviValue, value, false, dc->GetFilterDisplayText(record, AItemIndex));
+        values.push_back({fviValue, value, dc->GetFilterDisplayText(record, AItemIndex)});
     }
+    AddValues(values);
   }
   if (blanks) {
     Add(fviBlanks, Null(), false, LoadResourceStringText(&SkxFilterBlanks));

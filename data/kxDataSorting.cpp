@@ -206,6 +206,15 @@ int TkxDataGroups::ChildGroupIndex(int AGroupIndex, int AIndex) const {
   return i;
 }
 
+std::vector<int> TkxDataGroups::Children(int AGroupIndex) const {
+  std::vector<int> children;
+  if (AGroupIndex != -1 && IsLastLevel(AGroupIndex)) return children;
+  int i = AGroupIndex == -1 ? 0 : AGroupIndex + 1;
+  int end = AGroupIndex == -1 ? Count() - 1 : items_[AGroupIndex].EndIndex;
+  for (; i <= end && i < Count(); i = SubtreeEnd(*this, i) + 1) children.push_back(i);
+  return children;
+}
+
 bool TkxDataGroups::MakeVisible(int AGroupIndex, bool AIncludeSelf) {
   bool changed = false;
   int g = AIncludeSelf ? AGroupIndex : items_.at(AGroupIndex).Parent;

@@ -118,6 +118,8 @@ class TkxDataGroups : public TObject {
   // Children of a group (-1: the top level).
   int ChildCount(int AGroupIndex) const;
   int ChildGroupIndex(int AGroupIndex, int AIndex) const;
+  // Every child group of a group (-1: the top level), in order, in one walk.
+  std::vector<int> Children(int AGroupIndex) const;
   int Level(int AGroupIndex) const { return items_.at(AGroupIndex).Level; }
   // The record list position of a last-level group's n-th record.
   int RecordListIndex(int AGroupIndex, int AIndex) const {

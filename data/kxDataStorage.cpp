@@ -380,16 +380,19 @@ bool TkxDataStorage::GetValuePointer(int RecordIndex, TkxValueDef* AValueDef, co
 int TkxDataStorage::CompareRecords(int RecordIndex1, int RecordIndex2, TkxValueDef* AValueDef) {
   TkxRecordBuffer buffer1 = BufferSlot(RecordIndex1);
   TkxRecordBuffer buffer2 = BufferSlot(RecordIndex2);
-  if (!buffer1 || !buffer2) return buffer1 ? 1 : (buffer2 ? -1 : 0);
   TkxValueDef* def1 = DefFor(RecordIndex1, AValueDef);
   TkxValueDef* def2 = DefFor(RecordIndex2, AValueDef);
-  if (def1 == def2) return def1 ? def1->CompareRecordValues(buffer1, buffer2) : 0;
-  // A normal and an internal record: their layouts differ.
+  if (buffer1 && buffer2 && def1 == def2)
+    return def1 ? def1->CompareRecordValues(buffer1, buffer2) : 0;
+  // A record never written reads as all Null, so it ties with a written Null
+  // (the caller then keeps storage order); a normal and an internal record
+  // are laid out differently. Both compare through the value pointers.
   const void* p1;
   const void* p2;
   bool null1 = GetValuePointer(RecordIndex1, AValueDef, p1);
   bool null2 = GetValuePointer(RecordIndex2, AValueDef, p2);
-  return (def1 ? def1 : def2)->CompareValues(null1, null2, p1, p2);
+  if (null1 || null2) return null1 == null2 ? 0 : (null1 ? -1 : 1);
+  return def1->CompareValues(false, false, p1, p2);
 }
 
 void TkxDataStorage::ReadRecord(int RecordIndex, TkxValueDefReader* AReader, bool ASkipInternal) {

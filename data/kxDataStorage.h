@@ -230,7 +230,8 @@ class TkxDataStorage : public TObject {
   void SetDisplayText(int RecordIndex, TkxValueDef* AValueDef, const AnsiString& Text);
   // Whether the value is Null; otherwise P is the value, resolved for CompareRaw.
   bool GetValuePointer(int RecordIndex, TkxValueDef* AValueDef, const void*& P);
-  // A record without buffer sorts first; then the values of the definition.
+  // Null first (a record never written is all Null), then the values of the
+  // definition.
   int CompareRecords(int RecordIndex1, int RecordIndex2, TkxValueDef* AValueDef);
   // Fills the record from AReader, definition by definition.
   void ReadRecord(int RecordIndex, TkxValueDefReader* AReader, bool ASkipInternal);

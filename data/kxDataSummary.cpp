@@ -25,6 +25,28 @@ AnsiString ReplaceAll(AnsiString S, const AnsiString& From, const AnsiString& To
 
 bool IsDateValue(const Variant& V) { return (VarType(V) & varTypeMask) == varDate; }
 
+// The literal text a number format puts before the number: "MIN=" of
+// "MIN=0.00;MIN=-0.00". Quoted runs count as literal text without their quotes.
+AnsiString LeadingLiteral(const AnsiString& AFormat) {
+  AnsiString lead;
+  char quote = 0;
+  for (char c : AFormat) {
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        lead += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '0' || c == '#' || c == '.' || c == ',' || c == ';') {
+      break;
+    } else {
+      lead += c;
+    }
+  }
+  return lead;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,7 +142,11 @@ void TkxDataSummaryItem::FormatValue(const Variant& AValue, bool AIsFooter, Ansi
     AnsiString format = format_;
     if (format.empty() && SummaryItems())
       SummaryItems()->GetDefaultFormat(VarType(AValue), kind_, format, AIsFooter);
-    if (!IsDateValue(AValue) || kind_ == skCount) {
+    if (VarIsString(AValue) && kind_ != skCount) {
+      // A minimum or maximum of texts is a text: shown as it is, after the
+      // words the format puts before its number.
+      AText = LeadingLiteral(format) + VarToStr(AValue);
+    } else if (!IsDateValue(AValue) || kind_ == skCount) {
       AText = FormatFloat(format, static_cast<double>(AValue));
     } else {
       TDateTime value = VarToDateTime(AValue);

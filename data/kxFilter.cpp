@@ -913,19 +913,75 @@ void TkxFilterCriteria::PrepareCompareValue(const Variant& AValue, Variant& ARes
     AResult = AValue;
 }
 
+// One entry of a filter stream, read and checked in full before the tree is
+// touched, so a damaged stream leaves the criteria as they were.
+struct TkxFilterCriteria::TStreamEntry {
+  bool IsList = false;
+  uint8_t Kind = 0;  // the list's Boolean operator or the condition's operator
+  AnsiString DisplayText;
+  int ItemID = 0;
+  Variant Value;
+  std::vector<TStreamEntry> Children;
+};
+
+namespace {
+
+// The operands an operator can work with: Between takes exactly two values,
+// In at least one (or a single plain value); the others take what they get.
+bool OperandFits(uint8_t AKind, const Variant& AValue) {
+  const Variant& v = AValue.Deref();
+  switch (AKind) {
+    case foBetween:
+    case foNotBetween:
+      return v.IsArray() && VarArrayDimCount(v) == 1 && ArrayHigh(v) - ArrayLow(v) + 1 == 2;
+    case foInList:
+    case foNotInList:
+      return !v.IsArray() || (VarArrayDimCount(v) == 1 && ArrayHigh(v) >= ArrayLow(v));
+    default:
+      return true;
+  }
+}
+
+void ReadStreamEntries(TStream* AStream, std::vector<TkxFilterCriteria::TStreamEntry>& AEntries,
+                       int ACount, int ADepth) {
+  CheckEntryCount(AStream, ACount, ADepth);
+  AEntries.resize(ACount);
+  for (TkxFilterCriteria::TStreamEntry& entry : AEntries) {
+    uint8_t type = ReadByteFromStream(AStream);
+    if (type > 1) RaiseStreamReadError();
+    entry.IsList = type == 1;
+    entry.Kind = ReadByteFromStream(AStream);
+    if (entry.IsList) {
+      if (entry.Kind > fboNotOr) RaiseStreamReadError();
+      ReadStreamEntries(AStream, entry.Children, ReadIntegerFromStream(AStream), ADepth + 1);
+    } else {
+      if (entry.Kind >= kFilterOperatorKindCount) RaiseStreamReadError();
+      entry.DisplayText = ReadStringFromStream(AStream);
+      entry.ItemID = ReadIntegerFromStream(AStream);
+      entry.Value = ReadVariantFromStream(AStream);
+      if (!OperandFits(entry.Kind, entry.Value)) RaiseStreamReadError();
+    }
+  }
+}
+
+}  // namespace
+
 void TkxFilterCriteria::ReadData(TStream* AStream) {
+  int32_t first = ReadIntegerFromStream(AStream);
+  uint8_t rootKind = fboAnd;
+  int count = first;
+  if (first == -1) {
+    rootKind = ReadByteFromStream(AStream);
+    if (rootKind > fboNotOr) RaiseStreamReadError();
+    count = ReadIntegerFromStream(AStream);
+  }
+  std::vector<TStreamEntry> entries;
+  ReadStreamEntries(AStream, entries, count, 0);
   BeginUpdate();
   try {
     Clear();
-    int32_t first = ReadIntegerFromStream(AStream);
-    int count = first;
-    if (first == -1) {
-      root_->SetBoolOperatorKind(
-          static_cast<TkxFilterBoolOperatorKind>(ReadByteFromStream(AStream)));
-      count = ReadIntegerFromStream(AStream);
-    }
-    CheckEntryCount(AStream, count, 0);
-    ReadEntries(AStream, root_, count, 0);
+    root_->SetBoolOperatorKind(static_cast<TkxFilterBoolOperatorKind>(rootKind));
+    AddStreamEntries(root_, entries);
     ReadDataCompleted();
   } catch (...) {
     EndUpdate();
@@ -934,23 +990,18 @@ void TkxFilterCriteria::ReadData(TStream* AStream) {
   EndUpdate();
 }
 
-void TkxFilterCriteria::ReadEntries(TStream* AStream, TkxFilterCriteriaItemList* AList, int ACount,
-                                    int ADepth) {
-  for (int i = 0; i < ACount; ++i) {
+void TkxFilterCriteria::AddStreamEntries(TkxFilterCriteriaItemList* AList,
+                                         const std::vector<TStreamEntry>& AEntries) {
+  for (const TStreamEntry& e : AEntries) {
     TkxCustomFilterCriteriaItem* entry;
-    if (ReadByteFromStream(AStream) != 0) {
-      auto kind = static_cast<TkxFilterBoolOperatorKind>(ReadByteFromStream(AStream));
-      int count = ReadIntegerFromStream(AStream);
-      CheckEntryCount(AStream, count, ADepth + 1);
-      TkxFilterCriteriaItemList* list = AList->AddItemList(kind);
-      ReadEntries(AStream, list, count, ADepth + 1);
+    if (e.IsList) {
+      TkxFilterCriteriaItemList* list =
+          AList->AddItemList(static_cast<TkxFilterBoolOperatorKind>(e.Kind));
+      AddStreamEntries(list, e.Children);
       entry = list;
     } else {
-      auto kind = static_cast<TkxFilterOperatorKind>(ReadByteFromStream(AStream));
-      AnsiString display = ReadStringFromStream(AStream);
-      int id = ReadIntegerFromStream(AStream);
-      Variant value = ReadVariantFromStream(AStream);
-      entry = AddItem(AList, GetItemLinkByID(id), kind, value, display);
+      entry = AddItem(AList, GetItemLinkByID(e.ItemID), static_cast<TkxFilterOperatorKind>(e.Kind),
+                      e.Value, e.DisplayText);
     }
     entry->PrepareItem();
   }

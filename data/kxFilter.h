@@ -605,6 +605,10 @@ class TkxFilterValueList : public TObject {
   virtual void Add(uint8_t AKind, const Variant& AValue, bool AAppendUnsorted,
                    const AnsiString& ADisplayText);
   virtual void Clear();
+  // Adds value entries as Add (kind 5, sorted) would one after the other, in
+  // one sorted pass: no duplicates, no value a top entry holds, and under
+  // MaxValueListCount the values met first.
+  void AddValues(const std::vector<TkxFilterValueListEntry>& AValues);
   // True with the index of an equal entry; otherwise AIndex is the insertion point.
   virtual bool Find(const Variant& AValue, const AnsiString& ADisplayText, int& AIndex);
   // The entry that stands for a condition, or -1.
@@ -672,6 +676,11 @@ class TkxFilterCriteria : public TPersistent {
   // Date bounds follow today's date.
   virtual void PrepareItems();
   virtual void PrepareCompareValue(const Variant& AValue, Variant& AResult);
+  // The whole stream is read and checked first: an entry type, Boolean
+  // operator or operator byte out of its range, an operand that does not fit
+  // its operator (Between without exactly two values, In without any) or a
+  // damaged count or value raises "Stream read error" and leaves the
+  // conditions as they were.
   virtual void ReadData(TStream* AStream);
   virtual void ReadDataCompleted() {}
   virtual void DoChanged();
@@ -729,7 +738,14 @@ class TkxFilterCriteria : public TPersistent {
   void BuildListText(TkxFilterCriteriaItemList* AList, bool ADisplay, AnsiString& AText);
   void PrepareList(TkxFilterCriteriaItemList* AList);
   TkxFilterCriteriaItem* FindInList(TkxFilterCriteriaItemList* AList, TObject* AItemLink);
-  void ReadEntries(TStream* AStream, TkxFilterCriteriaItemList* AList, int ACount, int ADepth);
+
+ public:
+  // An entry of the filter stream as read, before it becomes a condition.
+  struct TStreamEntry;
+
+ private:
+  void AddStreamEntries(TkxFilterCriteriaItemList* AList,
+                        const std::vector<TStreamEntry>& AEntries);
 
   TkxFilterCriteriaItemList* root_ = nullptr;
   TkxFilterCriteriaOptions options_;

@@ -1,4 +1,7 @@
 // The value lists of filter drop-downs.
+#include <algorithm>
+#include <climits>
+
 #include "SysUtils.h"
 #include "kxFilter.h"
 
@@ -55,6 +58,90 @@ void TkxFilterValueList::Add(uint8_t AKind, const Variant& AValue, bool AAppendU
       int firstValue = IndexOfKind(fviValue);
       Insert(firstValue == -1 ? GetCount() : firstValue, AKind, AValue, ADisplayText);
     }
+  }
+}
+
+void TkxFilterValueList::AddValues(const std::vector<TkxFilterValueListEntry>& AValues) {
+  // The same list as adding each value in turn with Add, built in one sorted
+  // pass: inserting one by one into the sorted entries is quadratic.
+  struct Candidate {
+    int Order;  // existing entries first, then the new values in their order
+    const TkxFilterValueListEntry* Entry;
+    Variant Key;
+    AnsiString TextKey;
+  };
+  const bool byText = sortByDisplayText_;
+  const bool noCase = criteria_ && criteria_->Options().Contains(fcoCaseInsensitive);
+  auto makeCandidate = [&](int AOrder, const TkxFilterValueListEntry& AEntry) {
+    Candidate c{AOrder, &AEntry, Variant(), AnsiString()};
+    if (byText)
+      c.TextKey = noCase ? AnsiUpperCase(AEntry.DisplayText) : AEntry.DisplayText;
+    else if (criteria_)
+      criteria_->PrepareCompareValue(AEntry.Value, c.Key);
+    else
+      c.Key = AEntry.Value;
+    return c;
+  };
+  auto compare = [byText](const Candidate& A, const Candidate& B) {
+    return byText ? AnsiCompareStr(A.TextKey, B.TextKey) : VarCompare(A.Key, B.Key);
+  };
+
+  int firstValue = IndexOfKind(fviValue);
+  if (firstValue == -1) firstValue = GetCount();
+  std::vector<TkxFilterValueListEntry> existing(entries_.begin() + firstValue, entries_.end());
+  std::vector<Candidate> candidates;
+  candidates.reserve(existing.size() + AValues.size());
+  for (size_t i = 0; i < existing.size(); ++i)
+    candidates.push_back(
+        makeCandidate(static_cast<int>(i) - static_cast<int>(existing.size()), existing[i]));
+  for (size_t i = 0; i < AValues.size(); ++i)
+    candidates.push_back(makeCandidate(static_cast<int>(i), AValues[i]));
+  // Stable: of equal values the one met first stays.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const Candidate& A, const Candidate& B) { return compare(A, B) < 0; });
+
+  // The first of each run of equal values, unless a top entry holds it.
+  std::vector<Candidate> top;
+  int separator = IndexOfKind(fviTopSeparator);
+  for (int i = 0; i < separator; ++i) top.push_back(makeCandidate(0, entries_[i]));
+  std::vector<const Candidate*> kept;
+  for (size_t i = 0; i < candidates.size();) {
+    size_t next = i + 1;
+    while (next < candidates.size() && compare(candidates[i], candidates[next]) == 0) ++next;
+    bool onTop = std::any_of(top.begin(), top.end(),
+                             [&](const Candidate& T) { return compare(T, candidates[i]) == 0; });
+    if (!onTop || candidates[i].Order < 0) kept.push_back(&candidates[i]);
+    i = next;
+  }
+
+  // A cap keeps the values met first, as adding them in turn would.
+  int cap = criteria_ ? criteria_->MaxValueListCount() : 0;
+  if (cap != 0) {
+    std::vector<int> orders;
+    for (const Candidate* c : kept)
+      if (c->Order >= 0) orders.push_back(c->Order);
+    size_t room = static_cast<size_t>(std::max(0, cap - GetCount()));
+    if (orders.size() > room) {
+      int limit = INT_MAX;
+      if (room > 0) {
+        std::nth_element(orders.begin(), orders.begin() + (room - 1), orders.end());
+        limit = orders[room - 1];
+      }
+      kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                [&](const Candidate* c) {
+                                  return c->Order >= 0 && (room == 0 || c->Order > limit);
+                                }),
+                 kept.end());
+    }
+  }
+
+  std::vector<TkxFilterValueListEntry> values;
+  values.reserve(kept.size());
+  for (const Candidate* c : kept) values.push_back(*c->Entry);
+  entries_.resize(firstValue);
+  for (TkxFilterValueListEntry& e : values) {
+    e.Kind = fviValue;
+    entries_.push_back(std::move(e));
   }
 }
 

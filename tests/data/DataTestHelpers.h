@@ -1,6 +1,9 @@
 // Helpers the data layer's tests share.
 #pragma once
 
+#include <windows.h>
+
+#include <algorithm>
 #include <string>
 
 // The message of the exception of class E that f raises.
@@ -12,4 +15,35 @@ std::string MessageOf(F f) {
     return e.Message();
   }
   return "(nothing raised)";
+}
+
+// The processor time this thread has used, in seconds: unlike the wall clock
+// it does not grow while other programs hold the processors.
+inline double ThreadSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ticks = [](const FILETIME& T) {
+    return (static_cast<unsigned long long>(T.dwHighDateTime) << 32) | T.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
+}
+
+// The processor time one run of f takes: f runs until at least a fifth of a
+// second has passed (the thread clock ticks in steps of milliseconds), and
+// the least mean of three such rounds is taken, so a busy machine shows as
+// little as possible.
+template <class F>
+double SecondsPerRun(F f) {
+  double best = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    int runs = 0;
+    double start = ThreadSeconds(), elapsed = 0;
+    do {
+      f();
+      ++runs;
+      elapsed = ThreadSeconds() - start;
+    } while (elapsed < 0.2);
+    best = std::min(best, elapsed / runs);
+  }
+  return best;
 }

@@ -4,6 +4,7 @@
 
 #include "../framework/MemDataSet.h"
 #include "DataControllerFixture.h"
+#include "kxDBDataController.h"
 #include "kxDBDataSummaryItem.h"
 #include "kxDBValueReader.h"
 
@@ -43,6 +44,17 @@ class TDBItemsController : public TTestDataController, public IkxDBSummaryFieldS
     return GetValue(ARecordIndex, it->second == "Count" ? 1 : 0);
   }
   std::map<TkxCustomDataField*, AnsiString> Names;
+};
+
+// A dataset-bound controller without a dataset.
+class TSummaryDBController : public TkxDBDataController {
+  KL_CLASS(TSummaryDBController, TkxDBDataController)
+ public:
+  using TkxDBDataController::TkxDBDataController;
+  TObject* GetItem(int AItemIndex) override {
+    CheckItemRange(AItemIndex);
+    return Fields()->Items(AItemIndex)->Item();
+  }
 };
 
 }  // namespace
@@ -126,4 +138,22 @@ TEST_F(DBItemsTest, ReaderTakesTheDataSetsCurrentRecord) {
   static_cast<TBoundTestField*>(countField)->Bound = nullptr;
   reader->Free();
   ds->Free();
+}
+
+TEST_F(DBItemsTest, SummaryItemGivesItsDatasetBoundController) {
+  // The test controller makes summary items of the dataset-bound class
+  // without being dataset-bound itself.
+  auto* item = static_cast<TkxDBDataSummaryItem*>(dc->Summary()->FooterSummaryItems()->Add());
+  EXPECT_EQ(nullptr, item->GetDBDataController());
+  TComponent* owner = Create<TComponent>(nullptr);
+  TkxDBDataController* db = Create<TSummaryDBController>(owner);
+  TkxDataSummaryItem* footer = db->Summary()->FooterSummaryItems()->Add();
+  TkxDataSummaryItem* group = db->Summary()->DefaultGroupSummaryItems()->Add();
+  ASSERT_TRUE(Is<TkxDBDataSummaryItem>(footer));
+  ASSERT_TRUE(Is<TkxDBDataSummaryItem>(group));
+  EXPECT_EQ(db, static_cast<TkxDBDataSummaryItem*>(footer)->GetDBDataController());
+  EXPECT_EQ(db, static_cast<TkxDBDataSummaryItem*>(group)->GetDBDataController());
+  EXPECT_EQ(db, static_cast<TkxDBDataSummaryItem*>(footer)->GetDataController());
+  db->Free();
+  owner->Free();
 }

@@ -352,6 +352,38 @@ TEST_F(DataControllerTest, FilterCriteriaFilterRowsWhenActive) {
   EXPECT_EQ(3, dc->GetRowCount());
 }
 
+TEST_F(DataControllerTest, AFilterThatRaisesShowsNoRecordAndSaysSo) {
+  Fill({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+  // Texts compared with a number: a variant error for every record.
+  dc->Filter()->AddItem(nullptr, columns[0], foLess, 5, "5");
+  for (bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "grouped" : "plain");
+    dc->ChangeGroupIndex(1, grouped ? 0 : -1);
+    dc->FullExpand();
+    ASSERT_EQ(grouped ? 8 : 4, dc->GetRowCount());
+    control->Own.clear();
+    EXPECT_THROW(dc->Filter()->SetActive(true), EVariantError);
+    EXPECT_TRUE(dc->Filter()->Active());
+    EXPECT_EQ(0, dc->GetRowCount());
+    EXPECT_EQ(0, dc->GetFilteredRecordCount());
+    EXPECT_EQ(-1, dc->GetFocusedRecordIndex());
+    // The control was told that the rows changed before the error went on.
+    EXPECT_EQ(1u, control->Lines("data").size());
+    // Every later rebuild fails the same way and still shows nothing.
+    EXPECT_THROW(dc->SetValue(2, 1, 30), EVariantError);
+    EXPECT_EQ(0, dc->GetRowCount());
+    EXPECT_EQ(4, dc->GetRecordCount());
+    // Switched off, the filter shows every record again.
+    dc->Filter()->SetActive(false);
+    EXPECT_EQ(4, dc->GetFilteredRecordCount());
+    dc->SetValue(2, 1, 3);
+  }
+  // With soft comparison the failing condition is false instead: nothing passes.
+  dc->Filter()->SetOptions({fcoSoftCompare});
+  EXPECT_NO_THROW(dc->Filter()->SetActive(true));
+  EXPECT_EQ(0, dc->GetFilteredRecordCount());
+}
+
 TEST_F(DataControllerTest, FilterFileEnvelopeWithConditions) {
   dc->Filter()->SetActive(true);
   dc->Filter()->AddItem(nullptr, columns[1], foEqual, 5, "5");

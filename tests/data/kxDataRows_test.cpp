@@ -69,6 +69,46 @@ TEST_F(DataControllerTest, NullSortsFirstAscendingAndLastDescending) {
   EXPECT_EQ((std::vector<int>{0, 1, 2}), RowRecords(dc));
 }
 
+TEST_F(DataControllerTest, RecordsNeverWrittenAreNullAmongNulls) {
+  // Records 1 and 3 are counted in and never written, record 6 appended and
+  // never written; records 2 and 5 hold a written Null name.
+  dc->BeginUpdate();
+  dc->SetRecordCount(6);
+  dc->SetValue(0, 0, "b");
+  dc->SetValue(2, 1, 7);
+  dc->SetValue(4, 0, "a");
+  dc->SetValue(5, 0, Null());
+  dc->AppendRecord();
+  dc->EndUpdate();
+  TkxCustomDataField* name = dc->GetItemField(0);
+  struct Pair {
+    int a, b, sign;
+  } pairs[] = {{1, 2, 0},  {2, 1, 0}, {3, 5, 0}, {6, 2, 0}, {1, 3, 0},
+               {1, 4, -1}, {4, 6, 1}, {0, 6, 1}, {5, 0, -1}};
+  for (bool noCase : {false, true}) {
+    SCOPED_TRACE(noCase ? "compared through the options" : "compared as stored");
+    TkxDataControllerOptions options = dc->Options() - dcoCaseInsensitive;
+    dc->SetOptions(noCase ? options + dcoCaseInsensitive : options);
+    for (const Pair& p : pairs) {
+      int r = dc->CompareRecordsByField(p.a, p.b, name);
+      EXPECT_EQ(p.sign, (r > 0) - (r < 0)) << p.a << " " << p.b;
+    }
+    dc->ChangeGroupIndex(0, -1);
+    dc->ChangeSorting(0, soAscending);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 5, 6, 4, 0}), RowRecords(dc));
+    dc->ChangeSorting(0, soDescending);
+    EXPECT_EQ((std::vector<int>{0, 4, 1, 2, 3, 5, 6}), RowRecords(dc));
+    // One blank group holds every Null, in storage order.
+    dc->ChangeSorting(0, soAscending);
+    dc->ChangeGroupIndex(0, 0);
+    dc->FullExpand();
+    EXPECT_EQ((Lines{"g0:+", "r1", "r2", "r3", "r5", "r6", "g0:a+", "r4", "g0:b+", "r0"}),
+              Rows(dc));
+    dc->ChangeGroupIndex(0, -1);
+    dc->ClearSorting(false);
+  }
+}
+
 TEST_F(DataControllerTest, StringOptionsTable) {
   struct Case {
     bool ansi, noCase;

@@ -101,9 +101,12 @@ TEST_F(DataStorage, RemovingTheLastStoredDefinitionFreesTheBuffers) {
   Fill();
   storage->SetValue(2, name, Null());  // record 2 gets a buffer holding Null
   number->Free();
-  // Record 2 still has a buffer, record 3 below none: a buffer-less record sorts first.
+  // Record 2 holds Null in a buffer, record 3 below has none: both read Null
+  // and tie; a record without buffer still sorts before a value.
   storage->AppendRecord();
-  EXPECT_EQ(storage->CompareRecords(3, 2, name), -1);
+  EXPECT_EQ(storage->CompareRecords(3, 2, name), 0);
+  EXPECT_EQ(storage->CompareRecords(3, 0, name), -1);
+  EXPECT_EQ(storage->CompareRecords(0, 3, name), 1);
   name->Free();
   EXPECT_EQ(storage->RecordCount(), 4);
   TkxValueDef* fresh = AddDef(IntegerType);
@@ -197,8 +200,17 @@ TEST_F(DataStorage, CompareRecords) {
   storage->SetValue(3, def, 2147483647);
   struct Row {
     int a, b, expected;
-  } rows[] = {{0, 1, 1}, {1, 0, -1}, {0, 3, 0}, {2, 1, -1},
-              {1, 2, 1}, {4, 2, -1}, {2, 4, 1}, {4, 4, 0}};
+  } rows[] = {{0, 1, 1},
+              {1, 0, -1},
+              {0, 3, 0},
+              {2, 1, -1},
+              {1, 2, 1},
+              // Record 4 was never written: all Null, tying with a written Null.
+              {4, 2, 0},
+              {2, 4, 0},
+              {4, 4, 0},
+              {4, 1, -1},
+              {1, 4, 1}};
   for (const Row& r : rows)
     EXPECT_EQ(Sign(storage->CompareRecords(r.a, r.b, def)), r.expected) << r.a << " " << r.b;
   const void* p1;

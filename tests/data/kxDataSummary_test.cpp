@@ -150,6 +150,29 @@ TEST_F(SummaryTest, FormatValueUsesTheItemsFormatAndTheTextEvent) {
   EXPECT_EQ("x|g", item->FormatValue("x", false));
 }
 
+TEST_F(SummaryTest, MinAndMaxOfTextsShowTheTexts) {
+  Fill({{"pear", 1}, {"apple", 2}, {"quince", 3}});
+  dc->SetValue(1, 2, "note");
+  AddFooter(columns[0], skMin);
+  AddFooter(columns[0], skMax);
+  TkxDataSummaryItem* formatted = AddFooter(columns[0], skMax);
+  formatted->SetFormat("'Last:' 0");
+  AddFooter(columns[0], skCount);
+  // Null texts take no part.
+  AddFooter(columns[2], skMin);
+  EXPECT_EQ("MIN=apple", summary()->GetFooterSummaryText(0));
+  EXPECT_EQ("MAX=quince", summary()->GetFooterSummaryText(1));
+  EXPECT_EQ("Last: quince", summary()->GetFooterSummaryText(2));
+  EXPECT_EQ("3", summary()->GetFooterSummaryText(3));
+  EXPECT_EQ("MIN=note", summary()->GetFooterSummaryText(4));
+  // In a group row too.
+  TkxDataSummaryItem* groupMax = summary()->DefaultGroupSummaryItems()->Add();
+  groupMax->SetItemLink(columns[0]);
+  groupMax->SetKind(skMax);
+  dc->ChangeGroupIndex(1, 0);
+  EXPECT_EQ("(MAX=apple)", summary()->GetGroupSummaryText(1));
+}
+
 class GroupSummaryTest : public SummaryTest {
  protected:
   void SetUp() override {

@@ -92,6 +92,45 @@ TEST_F(ValueListTest, DuplicatesByValueOrByText) {
   l->Free();
 }
 
+TEST_F(ValueListTest, AddingValuesAtOnceEqualsAddingThemInTurn) {
+  // Numbers with repeats whose texts collide and differ in case only; added
+  // at once and one by one into lists that already hold a top entry and
+  // some values.
+  std::vector<TkxFilterValueListEntry> values;
+  const char* texts[] = {"b", "B", "a", "c", "A", "b", "d", "C", "mru", "e"};
+  for (int i = 0; i < 60; ++i) values.push_back({fviValue, (i * 37) % 23, texts[(i * 7) % 10]});
+  for (bool byText : {false, true})
+    for (bool noCase : {false, true})
+      for (int cap : {0, 7, 12, 40}) {
+        SCOPED_TRACE(std::string(byText ? "by text" : "by value") +
+                     (noCase ? " case-insensitive" : "") + " cap " + std::to_string(cap));
+        dc->Filter()->SetOptions(noCase ? TkxFilterCriteriaOptions{fcoCaseInsensitive}
+                                        : TkxFilterCriteriaOptions());
+        dc->Filter()->SetMaxValueListCount(cap);
+        TkxFilterValueList* lists[2];
+        for (TkxFilterValueList*& l : lists) {
+          l = Create<TkxFilterValueList>(dc->Filter());
+          l->SetSortByDisplayText(byText);
+          l->Add(fviAll, Null(), false, "(All)");
+          l->Add(fviTop, "mru", false, "mru");
+          l->Add(fviValue, 5, false, "c");
+          l->Add(fviValue, 40, false, "x");
+        }
+        for (const TkxFilterValueListEntry& e : values)
+          lists[0]->Add(fviValue, e.Value, false, e.DisplayText);
+        lists[1]->AddValues(values);
+        ASSERT_EQ(lists[0]->GetCount(), lists[1]->GetCount());
+        for (int i = 0; i < lists[0]->GetCount(); ++i) {
+          const TkxFilterValueListEntry& a = lists[0]->GetItem(i);
+          const TkxFilterValueListEntry& b = lists[1]->GetItem(i);
+          EXPECT_EQ(a.Kind, b.Kind) << i;
+          EXPECT_EQ(a.DisplayText, b.DisplayText) << i;
+          EXPECT_EQ(0, VarCompare(a.Value, b.Value)) << i;
+        }
+        for (TkxFilterValueList* l : lists) l->Free();
+      }
+}
+
 TEST_F(ValueListTest, TopEntriesAndSeparatorStandFirst) {
   Fill({{"a", 2}, {"b", 1}});
   TValueListHandler handler;

@@ -490,11 +490,83 @@ TEST_F(FilterCriteria, CountsBeyondTheStreamFailBeforeReading) {
     s->SetPosition(0);
     criteria->ChangeCount = 0;
     EXPECT_EQ("Stream read error", MessageOf<EReadError>([&] { criteria->ReadData(s); }));
-    // Nothing of the damaged stream was added; one change event for the clear.
-    EXPECT_TRUE(criteria->IsEmpty());
-    EXPECT_EQ(1, criteria->ChangeCount);
+    // The damaged stream is refused whole: the conditions stay as they were.
+    EXPECT_EQ("(AMT = 1)", criteria->GetFilterText());
+    EXPECT_EQ(0, criteria->ChangeCount);
     s->Free();
     criteria->Clear();
+  }
+}
+
+TEST_F(FilterCriteria, OperatorBytesAndOperandsOutOfRangeAreRefused) {
+  // One condition on Amount, at the root or inside one nested list; the bytes
+  // named in each row replace the written ones. Refused rows expect nullptr.
+  struct Row {
+    const char* what;
+    int root;
+    int nestedKind;  // -1: the condition stands at the root
+    int entryType;
+    int op;
+    Variant value;
+    const char* text;
+  } rows[] = {
+      {"AND root, equal", fboAnd, -1, 0, foEqual, 5, "(AMT = 5)"},
+      {"NOT OR root", fboNotOr, -1, 0, foEqual, 5, "NOT ((AMT = 5))"},
+      {"root operator above its range", fboNotOr + 1, -1, 0, foEqual, 5, nullptr},
+      {"root operator at the byte's top", 255, -1, 0, foEqual, 5, nullptr},
+      {"nested AND list", fboAnd, fboAnd, 0, foEqual, 5, "((AMT = 5))"},
+      {"nested NOT OR list", fboAnd, fboNotOr, 0, foEqual, 5, "(NOT ((AMT = 5)))"},
+      {"nested list operator above its range", fboAnd, fboNotOr + 1, 0, foEqual, 5, nullptr},
+      {"entry type above list and condition", fboAnd, -1, 2, foEqual, 5, nullptr},
+      {"last operator kind", fboAnd, -1, 0, foNotNull, Null(), "(AMT <> NULL)"},
+      {"operator kind above its range", fboAnd, -1, 0, foNotNull + 1, 5, nullptr},
+      {"operator kind at the byte's top", fboAnd, -1, 0, 255, 5, nullptr},
+      {"between two values", fboAnd, -1, 0, foBetween, VarBetweenArrayCreate(1, 2),
+       "(AMT BETWEEN 1 AND 2)"},
+      {"between one value", fboAnd, -1, 0, foBetween, VarListArrayCreate(1), nullptr},
+      {"not between one value", fboAnd, -1, 0, foNotBetween, VarListArrayCreate(1), nullptr},
+      {"between three values", fboAnd, -1, 0, foBetween, VarArrayOf({1, 2, 3}), nullptr},
+      {"between a plain value", fboAnd, -1, 0, foBetween, 1, nullptr},
+      {"in one value", fboAnd, -1, 0, foInList, VarListArrayCreate(1), "(AMT IN (1))"},
+      {"in a plain value", fboAnd, -1, 0, foInList, 4, "(AMT IN 4)"},
+      {"in no value", fboAnd, -1, 0, foInList, VarArrayCreate({0, -1}, varVariant), nullptr},
+      {"not in no value", fboAnd, -1, 0, foNotInList, VarArrayCreate({0, -1}, varVariant), nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TMemoryStream* s = Create<TMemoryStream>();
+    WriteIntegerToStream(s, -1);
+    WriteByteToStream(s, static_cast<uint8_t>(row.root));
+    WriteIntegerToStream(s, 1);
+    if (row.nestedKind != -1) {
+      WriteByteToStream(s, 1);
+      WriteByteToStream(s, static_cast<uint8_t>(row.nestedKind));
+      WriteIntegerToStream(s, 1);
+    }
+    WriteByteToStream(s, static_cast<uint8_t>(row.entryType));
+    WriteByteToStream(s, static_cast<uint8_t>(row.op));
+    WriteStringToStream(s, "");
+    WriteIntegerToStream(s, amount->ID);
+    WriteVariantToStream(s, row.value);
+    s->SetPosition(0);
+    criteria->Clear();
+    criteria->AddItem(nullptr, text, foEqual, "kept", "");
+    criteria->ChangeCount = 0;
+    if (row.text) {
+      criteria->ReadData(s);
+      EXPECT_EQ(row.text, criteria->GetFilterText());
+      EXPECT_EQ(1, criteria->ChangeCount);
+      // What was read evaluates and shows without raising.
+      AddRecord(1);
+      EXPECT_NO_THROW(criteria->IsRecordMatch(0));
+      EXPECT_NO_THROW(criteria->GetFilterCaption());
+      criteria->Records.clear();
+    } else {
+      EXPECT_EQ("Stream read error", MessageOf<EReadError>([&] { criteria->ReadData(s); }));
+      EXPECT_EQ("(TXT = 'kept')", criteria->GetFilterText());
+      EXPECT_EQ(0, criteria->ChangeCount);
+    }
+    s->Free();
   }
 }
 

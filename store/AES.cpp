@@ -1,8 +1,12 @@
 #include "AES.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "AESHardware.h"
 #include "Classes.h"
 
 namespace {
@@ -178,10 +182,13 @@ void AesExpandDecryptionKey(const TAESKey256& Key, TAESExpandedKey256& ExpandedK
   AesInvertRoundKeys(ExpandedKey);
 }
 
-void AesEncryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAESBuffer& OutBuf) {
-  const uint32_t* rk = Key.W;
-  TState s{LoadColumn(InBuf) ^ rk[0], LoadColumn(InBuf + 4) ^ rk[1], LoadColumn(InBuf + 8) ^ rk[2],
-           LoadColumn(InBuf + 12) ^ rk[3]};
+namespace {
+
+// One block of the table routine; In and Out may be the same block.
+[[gnu::always_inline]] inline void TableEncrypt(const uint8_t* In, uint8_t* Out,
+                                                const uint32_t* rk) {
+  TState s{LoadColumn(In) ^ rk[0], LoadColumn(In + 4) ^ rk[1], LoadColumn(In + 8) ^ rk[2],
+           LoadColumn(In + 12) ^ rk[3]};
   s = EncRound(s, rk + 4);
   s = EncRound(s, rk + 8);
   s = EncRound(s, rk + 12);
@@ -195,17 +202,17 @@ void AesEncryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAE
   s = EncRound(s, rk + 44);
   s = EncRound(s, rk + 48);
   s = EncRound(s, rk + 52);
-  StoreColumn(OutBuf, EncLastColumn(s.c0, s.c1, s.c2, s.c3, rk[56]));
-  StoreColumn(OutBuf + 4, EncLastColumn(s.c1, s.c2, s.c3, s.c0, rk[57]));
-  StoreColumn(OutBuf + 8, EncLastColumn(s.c2, s.c3, s.c0, s.c1, rk[58]));
-  StoreColumn(OutBuf + 12, EncLastColumn(s.c3, s.c0, s.c1, s.c2, rk[59]));
+  StoreColumn(Out, EncLastColumn(s.c0, s.c1, s.c2, s.c3, rk[56]));
+  StoreColumn(Out + 4, EncLastColumn(s.c1, s.c2, s.c3, s.c0, rk[57]));
+  StoreColumn(Out + 8, EncLastColumn(s.c2, s.c3, s.c0, s.c1, rk[58]));
+  StoreColumn(Out + 12, EncLastColumn(s.c3, s.c0, s.c1, s.c2, rk[59]));
 }
 
-void AesDecryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAESBuffer& OutBuf) {
+[[gnu::always_inline]] inline void TableDecrypt(const uint8_t* In, uint8_t* Out,
+                                                const uint32_t* rk) {
   // The equivalent inverse cipher takes the round keys from the last to the first.
-  const uint32_t* rk = Key.W;
-  TState s{LoadColumn(InBuf) ^ rk[56], LoadColumn(InBuf + 4) ^ rk[57],
-           LoadColumn(InBuf + 8) ^ rk[58], LoadColumn(InBuf + 12) ^ rk[59]};
+  TState s{LoadColumn(In) ^ rk[56], LoadColumn(In + 4) ^ rk[57], LoadColumn(In + 8) ^ rk[58],
+           LoadColumn(In + 12) ^ rk[59]};
   s = DecRound(s, rk + 52);
   s = DecRound(s, rk + 48);
   s = DecRound(s, rk + 44);
@@ -219,10 +226,56 @@ void AesDecryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAE
   s = DecRound(s, rk + 12);
   s = DecRound(s, rk + 8);
   s = DecRound(s, rk + 4);
-  StoreColumn(OutBuf, DecLastColumn(s.c0, s.c3, s.c2, s.c1, rk[0]));
-  StoreColumn(OutBuf + 4, DecLastColumn(s.c1, s.c0, s.c3, s.c2, rk[1]));
-  StoreColumn(OutBuf + 8, DecLastColumn(s.c2, s.c1, s.c0, s.c3, rk[2]));
-  StoreColumn(OutBuf + 12, DecLastColumn(s.c3, s.c2, s.c1, s.c0, rk[3]));
+  StoreColumn(Out, DecLastColumn(s.c0, s.c3, s.c2, s.c1, rk[0]));
+  StoreColumn(Out + 4, DecLastColumn(s.c1, s.c0, s.c3, s.c2, rk[1]));
+  StoreColumn(Out + 8, DecLastColumn(s.c2, s.c1, s.c0, s.c3, rk[2]));
+  StoreColumn(Out + 12, DecLastColumn(s.c3, s.c2, s.c1, s.c0, rk[3]));
+}
+
+// The table routine reads the round keys where the caller keeps them and copies
+// none; its state words are data, not key.
+void TableEncryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                        const TAESExpandedKey256& Key) {
+  for (; Count > 0; --Count, In += 16, Out += 16) TableEncrypt(In, Out, Key.W);
+}
+
+void TableDecryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                        const TAESExpandedKey256& Key) {
+  for (; Count > 0; --Count, In += 16, Out += 16) TableDecrypt(In, Out, Key.W);
+}
+
+const TAESRoutine TableRoutine = {"tables", TableEncryptBlocks, TableDecryptBlocks};
+
+}  // namespace
+
+const TAESRoutine& AesTableRoutine() { return TableRoutine; }
+
+const TAESRoutine* AesHardwareRoutine() {
+  static const bool present = ProcessorHasAesInstructions();  // the processor does not change
+  return present ? &AesInstructionRoutine : nullptr;
+}
+
+const TAESRoutine& AesRoutine() {
+  static const TAESRoutine& chosen = AesHardwareRoutine() ? *AesHardwareRoutine() : TableRoutine;
+  return chosen;
+}
+
+void AesEncryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAESBuffer& OutBuf) {
+  AesRoutine().EncryptBlocks(InBuf, OutBuf, 1, Key);
+}
+
+void AesDecryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAESBuffer& OutBuf) {
+  AesRoutine().DecryptBlocks(InBuf, OutBuf, 1, Key);
+}
+
+void AesEncryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                      const TAESExpandedKey256& Key) {
+  AesRoutine().EncryptBlocks(In, Out, Count, Key);
+}
+
+void AesDecryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                      const TAESExpandedKey256& Key) {
+  AesRoutine().DecryptBlocks(In, Out, Count, Key);
 }
 
 // ---- Stream routines ----
@@ -237,46 +290,93 @@ int64_t StreamByteCount(TStream& Source, int32_t Count) {
   return std::min<int64_t>(Count, Source.Size() - Source.Position());
 }
 
+// A read or write of 16 bytes a block costs more than the cipher, so the streams
+// are read and written in pieces of many blocks. The outcome is that of going block
+// by block: every whole block read before a short read is written, and a short
+// write leaves what the destination took.
+constexpr int StreamPieceSize = 1 << 16;
+
+// Holds plain text or key material; wiped whichever way the routine ends.
+template <class T>
+class TWipedOnExit {
+ public:
+  TWipedOnExit(T* data, size_t size) : data_(data), size_(size) {}
+  ~TWipedOnExit() { SecureZeroMemory(data_, size_); }
+  TWipedOnExit(const TWipedOnExit&) = delete;
+  TWipedOnExit& operator=(const TWipedOnExit&) = delete;
+
+ private:
+  T* data_;
+  size_t size_;
+};
+
+// As many bytes as the source gives, up to Count; a stream may answer a large read
+// in parts.
+int ReadPiece(TStream& Source, uint8_t* Buffer, int Count) {
+  int got = 0;
+  while (got < Count) {
+    int n = Source.Read(Buffer + got, Count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
+}
+
+void WritePiece(TStream& Dest, const uint8_t* Buffer, int Count) {
+  int put = 0;
+  while (put < Count) {
+    int n = Dest.Write(Buffer + put, Count - put);
+    if (n <= 0) throw EWriteError(SWriteError);
+    put += n;
+  }
+}
+
+using TBlocksFn = void (*)(const uint8_t*, uint8_t*, size_t, const TAESExpandedKey256&);
+
+// Runs the cipher over Left bytes of the source; a last partial block is zero-filled.
+void CipherStream(TStream& Source, int64_t Left, const TAESExpandedKey256& Key, TStream& Dest,
+                  TBlocksFn Blocks) {
+  if (Left <= 0) return;
+  int size = int(std::min<int64_t>(StreamPieceSize, (Left + 15) & ~int64_t(15)));
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(size)]);
+  TWipedOnExit<uint8_t> wipe(buffer.get(), size_t(size));
+  while (Left > 0) {
+    int want = int(std::min<int64_t>(size, Left));
+    int got = ReadPiece(Source, buffer.get(), want);
+    int whole = got == want ? (got + 15) & ~15 : got & ~15;
+    std::memset(buffer.get() + got, 0, size_t(std::max(whole - got, 0)));
+    Blocks(buffer.get(), buffer.get(), size_t(whole / 16), Key);
+    WritePiece(Dest, buffer.get(), whole);
+    if (got != want) throw EReadError(SReadError);
+    Left -= got;
+  }
+}
+
 }  // namespace
 
 void AesEncryptStreamEcb(TStream& Source, int32_t Count, const TAESKey256& Key, TStream& Dest) {
   TAESExpandedKey256 ek;
+  TWipedOnExit<TAESExpandedKey256> wipe(&ek, sizeof ek);
   AesExpandKey(Key, ek);
   AesEncryptStreamEcbExpanded(Source, Count, ek, Dest);
 }
 
 void AesEncryptStreamEcbExpanded(TStream& Source, int32_t Count, const TAESExpandedKey256& Key,
-                                 TStream& Dest) {
-  TAESBuffer in, out;
-  int64_t left = StreamByteCount(Source, Count);
-  for (; left >= 16; left -= 16) {
-    Source.ReadBuffer(in, 16);
-    AesEncryptBlock(in, Key, out);
-    Dest.WriteBuffer(out, 16);
-  }
-  if (left > 0) {
-    std::memset(in, 0, sizeof in);
-    Source.ReadBuffer(in, int(left));
-    AesEncryptBlock(in, Key, out);
-    Dest.WriteBuffer(out, 16);
-  }
+                                 TStream& Dest, const TAESRoutine& Routine) {
+  CipherStream(Source, StreamByteCount(Source, Count), Key, Dest, Routine.EncryptBlocks);
 }
 
 void AesDecryptStreamEcb(TStream& Source, int32_t Count, const TAESKey256& Key, TStream& Dest) {
   TAESExpandedKey256 dk;
+  TWipedOnExit<TAESExpandedKey256> wipe(&dk, sizeof dk);
   AesExpandDecryptionKey(Key, dk);
   AesDecryptStreamEcbExpanded(Source, Count, dk, Dest);
 }
 
 void AesDecryptStreamEcbExpanded(TStream& Source, int32_t Count, const TAESExpandedKey256& Key,
-                                 TStream& Dest) {
+                                 TStream& Dest, const TAESRoutine& Routine) {
   int64_t left = StreamByteCount(Source, Count);
   if (left <= 0) return;
   if (left % 16) throw EAESError("Invalid buffer size for decryption");
-  TAESBuffer in, out;
-  for (; left > 0; left -= 16) {
-    Source.ReadBuffer(in, 16);
-    AesDecryptBlock(in, Key, out);
-    Dest.WriteBuffer(out, 16);
-  }
+  CipherStream(Source, left, Key, Dest, Routine.DecryptBlocks);
 }

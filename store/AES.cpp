@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "AESHardware.h"
 #include "Classes.h"
@@ -333,10 +334,45 @@ void WritePiece(TStream& Dest, const uint8_t* Buffer, int Count) {
 
 using TBlocksFn = void (*)(const uint8_t*, uint8_t*, size_t, const TAESExpandedKey256&);
 
+// Memory streams of exactly the framework's own classes cannot fall short on a read
+// or a write, so between two of them the cipher runs straight from the source's
+// memory into the destination's: copying through Read and Write would cost more
+// than the cipher. Descendants may read or write otherwise and take the general
+// path, as do overlapping memory blocks. False when this path does not apply.
+bool CipherInMemory(TStream& Source, int64_t Left, const TAESExpandedKey256& Key, TStream& Dest,
+                    TBlocksFn Blocks) {
+  // The dynamic type itself: a descendant need not declare a class type of its own.
+  const std::type_info& from = typeid(Source);
+  if ((from != typeid(TMemoryStream) && from != typeid(TCustomMemoryStream)) ||
+      typeid(Dest) != typeid(TMemoryStream) || &Source == &Dest)
+    return false;
+  auto& src = static_cast<TCustomMemoryStream&>(Source);
+  auto& dst = static_cast<TMemoryStream&>(Dest);
+  int64_t readAt = src.Position(), writeAt = dst.Position(), out = (Left + 15) & ~int64_t(15);
+  if (readAt < 0 || Left > src.Size() - readAt || writeAt < 0 || writeAt > INT64_MAX - out)
+    return false;
+  const uint8_t* in = static_cast<const uint8_t*>(src.Memory()) + readAt;
+  auto* mem = static_cast<const uint8_t*>(dst.Memory());
+  if (mem && in < mem + dst.Size() && mem < in + Left) return false;
+  if (writeAt + out > dst.Size()) dst.SetSize(writeAt + out);  // grown as writing grows it
+  uint8_t* to = static_cast<uint8_t*>(dst.Memory()) + writeAt;
+  int64_t whole = Left & ~int64_t(15);
+  Blocks(in, to, size_t(whole / 16), Key);
+  if (whole < Left) {
+    uint8_t last[16] = {};
+    std::memcpy(last, in + whole, size_t(Left - whole));
+    Blocks(last, to + whole, 1, Key);
+    SecureZeroMemory(last, sizeof last);
+  }
+  src.SetPosition(readAt + Left);
+  dst.SetPosition(writeAt + out);
+  return true;
+}
+
 // Runs the cipher over Left bytes of the source; a last partial block is zero-filled.
 void CipherStream(TStream& Source, int64_t Left, const TAESExpandedKey256& Key, TStream& Dest,
                   TBlocksFn Blocks) {
-  if (Left <= 0) return;
+  if (Left <= 0 || CipherInMemory(Source, Left, Key, Dest, Blocks)) return;
   int size = int(std::min<int64_t>(StreamPieceSize, (Left + 15) & ~int64_t(15)));
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(size)]);
   TWipedOnExit<uint8_t> wipe(buffer.get(), size_t(size));

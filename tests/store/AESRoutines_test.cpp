@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -173,32 +174,101 @@ TBytesVec Contents(TMemoryStream& s) {
   return TBytesVec(p, p + s.Size());
 }
 
+// The source as the framework's own memory stream (run in place) or as one that
+// answers reads in parts of at most PartSize bytes (run through Read and Write).
+std::unique_ptr<TMemoryStream> SourceOf(const TBytesVec& data, int part) {
+  std::unique_ptr<TMemoryStream> s;
+  if (part) {
+    auto parts = std::make_unique<TPartReadStream>();
+    parts->PartSize = part;
+    s = std::move(parts);
+  } else {
+    s = std::make_unique<TMemoryStream>();
+  }
+  s->WriteBuffer(data.data(), int(data.size()));
+  return s;
+}
+
 TEST(AESRoutines, StreamsOverManyPiecesMatchBlockByBlockWithEitherRoutine) {
   // Sizes around the stream routines' piece of 64 KiB, with and without a partial
-  // last block, and a source that answers in odd parts.
+  // last block.
   TAESExpandedKey256 ek, dk;
   AesExpandKey(StreamKey, ek);
   AesExpandDecryptionKey(StreamKey, dk);
   for (const TAESRoutine* routine : Routines()) {
     for (size_t n : {65535, 65536, 65537, 3 * 65536 + 21}) {
-      for (int part : {INT32_MAX, 1000}) {
+      for (int part : {0, INT32_MAX, 1000}) {
         TBytesVec plain = StreamPattern(n), expected = BlockByBlock(plain, false);
-        TPartReadStream source;
-        source.WriteBuffer(plain.data(), int(n));
-        source.PartSize = part;
+        auto source = SourceOf(plain, part);
         TMemoryStream cipher;
-        AesEncryptStreamEcbExpanded(source, 0, ek, cipher, *routine);
+        AesEncryptStreamEcbExpanded(*source, 0, ek, cipher, *routine);
         ASSERT_EQ(expected, Contents(cipher)) << routine->Name << " " << n << " " << part;
 
-        TPartReadStream cipherSource;
-        cipherSource.WriteBuffer(cipher.Memory(), int(cipher.Size()));
-        cipherSource.PartSize = part;
+        auto cipherSource = SourceOf(expected, part);
         TMemoryStream back;
-        AesDecryptStreamEcbExpanded(cipherSource, 0, dk, back, *routine);
+        AesDecryptStreamEcbExpanded(*cipherSource, 0, dk, back, *routine);
         plain.resize(expected.size(), 0);
         ASSERT_EQ(plain, Contents(back)) << routine->Name << " " << n << " " << part;
       }
     }
+  }
+}
+
+// A destination that writes like the framework's memory stream but is not of its
+// class, so the stream routines go through Write.
+class TWriteThroughStream : public TMemoryStream {};
+
+TEST(AESRoutines, MemoryStreamsRunInPlaceExactlyAsThroughReadAndWrite) {
+  // Positions, sizes and bytes after the routine match those of the general path:
+  // the destination overwritten from its position and grown only where needed.
+  struct Case {
+    bool decrypt;
+    int64_t sourcePos;
+    int32_t count;
+    size_t destSize;
+    int64_t destPos;
+  } const cases[] = {
+      {false, 30, 0, 0, 0},      // Count 0: the whole source from its start
+      {false, 10, 50, 100, 40},  // overwrites and grows
+      {false, 10, 50, 200, 40},  // overwrites inside
+      {false, 90, 50, 10, 10},   // only the 10 bytes left after the position
+      {true, 16, 64, 100, 90},  {true, 4, 96, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TBytesVec data = StreamPattern(100), destData(c.destSize, 0xEE);
+    TMemoryStream src, dst;
+    TPartReadStream srcGeneral;
+    TWriteThroughStream dstGeneral;
+    for (TMemoryStream* s : {&src, static_cast<TMemoryStream*>(&srcGeneral)}) {
+      s->WriteBuffer(data.data(), int(data.size()));
+      s->SetPosition(c.sourcePos);
+    }
+    for (TMemoryStream* d : {&dst, static_cast<TMemoryStream*>(&dstGeneral)}) {
+      if (!destData.empty()) d->WriteBuffer(destData.data(), int(destData.size()));
+      d->SetPosition(c.destPos);
+    }
+    if (c.decrypt) {
+      AesDecryptStreamEcb(src, c.count, StreamKey, dst);
+      AesDecryptStreamEcb(srcGeneral, c.count, StreamKey, dstGeneral);
+    } else {
+      AesEncryptStreamEcb(src, c.count, StreamKey, dst);
+      AesEncryptStreamEcb(srcGeneral, c.count, StreamKey, dstGeneral);
+    }
+    SCOPED_TRACE(testing::Message() << c.decrypt << " " << c.sourcePos << " " << c.count << " "
+                                    << c.destSize << " " << c.destPos);
+    EXPECT_EQ(Contents(dstGeneral), Contents(dst));
+    EXPECT_EQ(dstGeneral.Position(), dst.Position());
+    EXPECT_EQ(srcGeneral.Position(), src.Position());
+    // And the bytes are the cipher of the right source bytes at the right place.
+    int64_t from = c.count ? c.sourcePos : 0;
+    int64_t n = c.count ? std::min<int64_t>(c.count, 100 - from) : 100;
+    TBytesVec cipher =
+        BlockByBlock(TBytesVec(data.begin() + from, data.begin() + from + n), c.decrypt);
+    TBytesVec expected = destData;
+    expected.resize(std::max(expected.size(), size_t(c.destPos) + cipher.size()));
+    std::copy(cipher.begin(), cipher.end(), expected.begin() + c.destPos);
+    EXPECT_EQ(expected, Contents(dst));
+    EXPECT_EQ(c.destPos + int64_t(cipher.size()), dst.Position());
   }
 }
 

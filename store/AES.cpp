@@ -185,64 +185,96 @@ void AesExpandDecryptionKey(const TAESKey256& Key, TAESExpandedKey256& ExpandedK
 
 namespace {
 
-// One block of the table routine; In and Out may be the same block.
-[[gnu::always_inline]] inline void TableEncrypt(const uint8_t* In, uint8_t* Out,
-                                                const uint32_t* rk) {
-  TState s{LoadColumn(In) ^ rk[0], LoadColumn(In + 4) ^ rk[1], LoadColumn(In + 8) ^ rk[2],
-           LoadColumn(In + 12) ^ rk[3]};
-  s = EncRound(s, rk + 4);
-  s = EncRound(s, rk + 8);
-  s = EncRound(s, rk + 12);
-  s = EncRound(s, rk + 16);
-  s = EncRound(s, rk + 20);
-  s = EncRound(s, rk + 24);
-  s = EncRound(s, rk + 28);
-  s = EncRound(s, rk + 32);
-  s = EncRound(s, rk + 36);
-  s = EncRound(s, rk + 40);
-  s = EncRound(s, rk + 44);
-  s = EncRound(s, rk + 48);
-  s = EncRound(s, rk + 52);
-  StoreColumn(Out, EncLastColumn(s.c0, s.c1, s.c2, s.c3, rk[56]));
-  StoreColumn(Out + 4, EncLastColumn(s.c1, s.c2, s.c3, s.c0, rk[57]));
-  StoreColumn(Out + 8, EncLastColumn(s.c2, s.c3, s.c0, s.c1, rk[58]));
-  StoreColumn(Out + 12, EncLastColumn(s.c3, s.c0, s.c1, s.c2, rk[59]));
+// N blocks of the table routine (one or two), every round written out; In and Out
+// may be the same blocks. The rounds of two blocks are independent, so the
+// processor overlaps the table lookups of one with those of the other.
+template <int N>
+[[gnu::always_inline]] inline void EncRounds(TState (&s)[N], const uint32_t* rk) {
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i) s[i] = EncRound(s[i], rk);
 }
 
+template <int N>
+[[gnu::always_inline]] inline void DecRounds(TState (&s)[N], const uint32_t* rk) {
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i) s[i] = DecRound(s[i], rk);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void TableEncrypt(const uint8_t* In, uint8_t* Out,
+                                                const uint32_t* rk) {
+  TState s[N];
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, In += 16)
+    s[i] = {LoadColumn(In) ^ rk[0], LoadColumn(In + 4) ^ rk[1], LoadColumn(In + 8) ^ rk[2],
+            LoadColumn(In + 12) ^ rk[3]};
+  EncRounds(s, rk + 4);
+  EncRounds(s, rk + 8);
+  EncRounds(s, rk + 12);
+  EncRounds(s, rk + 16);
+  EncRounds(s, rk + 20);
+  EncRounds(s, rk + 24);
+  EncRounds(s, rk + 28);
+  EncRounds(s, rk + 32);
+  EncRounds(s, rk + 36);
+  EncRounds(s, rk + 40);
+  EncRounds(s, rk + 44);
+  EncRounds(s, rk + 48);
+  EncRounds(s, rk + 52);
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, Out += 16) {
+    const TState& t = s[i];
+    StoreColumn(Out, EncLastColumn(t.c0, t.c1, t.c2, t.c3, rk[56]));
+    StoreColumn(Out + 4, EncLastColumn(t.c1, t.c2, t.c3, t.c0, rk[57]));
+    StoreColumn(Out + 8, EncLastColumn(t.c2, t.c3, t.c0, t.c1, rk[58]));
+    StoreColumn(Out + 12, EncLastColumn(t.c3, t.c0, t.c1, t.c2, rk[59]));
+  }
+}
+
+template <int N>
 [[gnu::always_inline]] inline void TableDecrypt(const uint8_t* In, uint8_t* Out,
                                                 const uint32_t* rk) {
   // The equivalent inverse cipher takes the round keys from the last to the first.
-  TState s{LoadColumn(In) ^ rk[56], LoadColumn(In + 4) ^ rk[57], LoadColumn(In + 8) ^ rk[58],
-           LoadColumn(In + 12) ^ rk[59]};
-  s = DecRound(s, rk + 52);
-  s = DecRound(s, rk + 48);
-  s = DecRound(s, rk + 44);
-  s = DecRound(s, rk + 40);
-  s = DecRound(s, rk + 36);
-  s = DecRound(s, rk + 32);
-  s = DecRound(s, rk + 28);
-  s = DecRound(s, rk + 24);
-  s = DecRound(s, rk + 20);
-  s = DecRound(s, rk + 16);
-  s = DecRound(s, rk + 12);
-  s = DecRound(s, rk + 8);
-  s = DecRound(s, rk + 4);
-  StoreColumn(Out, DecLastColumn(s.c0, s.c3, s.c2, s.c1, rk[0]));
-  StoreColumn(Out + 4, DecLastColumn(s.c1, s.c0, s.c3, s.c2, rk[1]));
-  StoreColumn(Out + 8, DecLastColumn(s.c2, s.c1, s.c0, s.c3, rk[2]));
-  StoreColumn(Out + 12, DecLastColumn(s.c3, s.c2, s.c1, s.c0, rk[3]));
+  TState s[N];
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, In += 16)
+    s[i] = {LoadColumn(In) ^ rk[56], LoadColumn(In + 4) ^ rk[57], LoadColumn(In + 8) ^ rk[58],
+            LoadColumn(In + 12) ^ rk[59]};
+  DecRounds(s, rk + 52);
+  DecRounds(s, rk + 48);
+  DecRounds(s, rk + 44);
+  DecRounds(s, rk + 40);
+  DecRounds(s, rk + 36);
+  DecRounds(s, rk + 32);
+  DecRounds(s, rk + 28);
+  DecRounds(s, rk + 24);
+  DecRounds(s, rk + 20);
+  DecRounds(s, rk + 16);
+  DecRounds(s, rk + 12);
+  DecRounds(s, rk + 8);
+  DecRounds(s, rk + 4);
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, Out += 16) {
+    const TState& t = s[i];
+    StoreColumn(Out, DecLastColumn(t.c0, t.c3, t.c2, t.c1, rk[0]));
+    StoreColumn(Out + 4, DecLastColumn(t.c1, t.c0, t.c3, t.c2, rk[1]));
+    StoreColumn(Out + 8, DecLastColumn(t.c2, t.c1, t.c0, t.c3, rk[2]));
+    StoreColumn(Out + 12, DecLastColumn(t.c3, t.c2, t.c1, t.c0, rk[3]));
+  }
 }
 
 // The table routine reads the round keys where the caller keeps them and copies
 // none; its state words are data, not key.
 void TableEncryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
                         const TAESExpandedKey256& Key) {
-  for (; Count > 0; --Count, In += 16, Out += 16) TableEncrypt(In, Out, Key.W);
+  for (; Count >= 2; Count -= 2, In += 32, Out += 32) TableEncrypt<2>(In, Out, Key.W);
+  if (Count) TableEncrypt<1>(In, Out, Key.W);
 }
 
 void TableDecryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
                         const TAESExpandedKey256& Key) {
-  for (; Count > 0; --Count, In += 16, Out += 16) TableDecrypt(In, Out, Key.W);
+  for (; Count >= 2; Count -= 2, In += 32, Out += 32) TableDecrypt<2>(In, Out, Key.W);
+  if (Count) TableDecrypt<1>(In, Out, Key.W);
 }
 
 const TAESRoutine TableRoutine = {"tables", TableEncryptBlocks, TableDecryptBlocks};

@@ -44,7 +44,8 @@ int main() {
   TAESKey256 key;
   DatabaseKey("benchmark password", key);
 
-  // Stream routines over memory.
+  // Stream routines over memory, the best of five runs (eight builds may share the
+  // machine).
   const int32_t memSize = 64 << 20;
   TMemoryStream plain, cipher, back;
   plain.SetSize(memSize);
@@ -52,11 +53,11 @@ int main() {
   for (int32_t i = 0; i < memSize; ++i) p[i] = uint8_t(i * 131 + (i >> 9));
   cipher.SetSize(memSize);
   back.SetSize(memSize);
-  double enc = BestSeconds(3, [&] {
+  double enc = BestSeconds(5, [&] {
     cipher.SetPosition(0);
     AesEncryptStreamEcb(plain, 0, key, cipher);
   });
-  double dec = BestSeconds(3, [&] {
+  double dec = BestSeconds(5, [&] {
     back.SetPosition(0);
     AesDecryptStreamEcb(cipher, 0, key, back);
   });
@@ -71,11 +72,11 @@ int main() {
   TMemoryStream tableCipher, tableBack;
   tableCipher.SetSize(memSize);
   tableBack.SetSize(memSize);
-  double tableEnc = BestSeconds(3, [&] {
+  double tableEnc = BestSeconds(5, [&] {
     tableCipher.SetPosition(0);
     AesEncryptStreamEcbExpanded(plain, 0, ek, tableCipher, table);
   });
-  double tableDec = BestSeconds(3, [&] {
+  double tableDec = BestSeconds(5, [&] {
     tableBack.SetPosition(0);
     AesDecryptStreamEcbExpanded(tableCipher, 0, dk, tableBack, table);
   });

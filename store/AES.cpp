@@ -1,8 +1,13 @@
 #include "AES.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 
+#include "AESHardware.h"
 #include "Classes.h"
 
 namespace {
@@ -178,51 +183,132 @@ void AesExpandDecryptionKey(const TAESKey256& Key, TAESExpandedKey256& ExpandedK
   AesInvertRoundKeys(ExpandedKey);
 }
 
+namespace {
+
+// N blocks of the table routine (one or two), every round written out; In and Out
+// may be the same blocks. The rounds of two blocks are independent, so the
+// processor overlaps the table lookups of one with those of the other.
+template <int N>
+[[gnu::always_inline]] inline void EncRounds(TState (&s)[N], const uint32_t* rk) {
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i) s[i] = EncRound(s[i], rk);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void DecRounds(TState (&s)[N], const uint32_t* rk) {
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i) s[i] = DecRound(s[i], rk);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void TableEncrypt(const uint8_t* In, uint8_t* Out,
+                                                const uint32_t* rk) {
+  TState s[N];
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, In += 16)
+    s[i] = {LoadColumn(In) ^ rk[0], LoadColumn(In + 4) ^ rk[1], LoadColumn(In + 8) ^ rk[2],
+            LoadColumn(In + 12) ^ rk[3]};
+  EncRounds(s, rk + 4);
+  EncRounds(s, rk + 8);
+  EncRounds(s, rk + 12);
+  EncRounds(s, rk + 16);
+  EncRounds(s, rk + 20);
+  EncRounds(s, rk + 24);
+  EncRounds(s, rk + 28);
+  EncRounds(s, rk + 32);
+  EncRounds(s, rk + 36);
+  EncRounds(s, rk + 40);
+  EncRounds(s, rk + 44);
+  EncRounds(s, rk + 48);
+  EncRounds(s, rk + 52);
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, Out += 16) {
+    const TState& t = s[i];
+    StoreColumn(Out, EncLastColumn(t.c0, t.c1, t.c2, t.c3, rk[56]));
+    StoreColumn(Out + 4, EncLastColumn(t.c1, t.c2, t.c3, t.c0, rk[57]));
+    StoreColumn(Out + 8, EncLastColumn(t.c2, t.c3, t.c0, t.c1, rk[58]));
+    StoreColumn(Out + 12, EncLastColumn(t.c3, t.c0, t.c1, t.c2, rk[59]));
+  }
+}
+
+template <int N>
+[[gnu::always_inline]] inline void TableDecrypt(const uint8_t* In, uint8_t* Out,
+                                                const uint32_t* rk) {
+  // The equivalent inverse cipher takes the round keys from the last to the first.
+  TState s[N];
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, In += 16)
+    s[i] = {LoadColumn(In) ^ rk[56], LoadColumn(In + 4) ^ rk[57], LoadColumn(In + 8) ^ rk[58],
+            LoadColumn(In + 12) ^ rk[59]};
+  DecRounds(s, rk + 52);
+  DecRounds(s, rk + 48);
+  DecRounds(s, rk + 44);
+  DecRounds(s, rk + 40);
+  DecRounds(s, rk + 36);
+  DecRounds(s, rk + 32);
+  DecRounds(s, rk + 28);
+  DecRounds(s, rk + 24);
+  DecRounds(s, rk + 20);
+  DecRounds(s, rk + 16);
+  DecRounds(s, rk + 12);
+  DecRounds(s, rk + 8);
+  DecRounds(s, rk + 4);
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i, Out += 16) {
+    const TState& t = s[i];
+    StoreColumn(Out, DecLastColumn(t.c0, t.c3, t.c2, t.c1, rk[0]));
+    StoreColumn(Out + 4, DecLastColumn(t.c1, t.c0, t.c3, t.c2, rk[1]));
+    StoreColumn(Out + 8, DecLastColumn(t.c2, t.c1, t.c0, t.c3, rk[2]));
+    StoreColumn(Out + 12, DecLastColumn(t.c3, t.c2, t.c1, t.c0, rk[3]));
+  }
+}
+
+// The table routine reads the round keys where the caller keeps them and copies
+// none; its state words are data, not key.
+void TableEncryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                        const TAESExpandedKey256& Key) {
+  for (; Count >= 2; Count -= 2, In += 32, Out += 32) TableEncrypt<2>(In, Out, Key.W);
+  if (Count) TableEncrypt<1>(In, Out, Key.W);
+}
+
+void TableDecryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                        const TAESExpandedKey256& Key) {
+  for (; Count >= 2; Count -= 2, In += 32, Out += 32) TableDecrypt<2>(In, Out, Key.W);
+  if (Count) TableDecrypt<1>(In, Out, Key.W);
+}
+
+const TAESRoutine TableRoutine = {"tables", TableEncryptBlocks, TableDecryptBlocks};
+
+}  // namespace
+
+const TAESRoutine& AesTableRoutine() { return TableRoutine; }
+
+const TAESRoutine* AesHardwareRoutine() {
+  static const bool present = ProcessorHasAesInstructions();  // the processor does not change
+  return present ? &AesInstructionRoutine : nullptr;
+}
+
+const TAESRoutine& AesRoutine() {
+  static const TAESRoutine& chosen = AesHardwareRoutine() ? *AesHardwareRoutine() : TableRoutine;
+  return chosen;
+}
+
 void AesEncryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAESBuffer& OutBuf) {
-  const uint32_t* rk = Key.W;
-  TState s{LoadColumn(InBuf) ^ rk[0], LoadColumn(InBuf + 4) ^ rk[1], LoadColumn(InBuf + 8) ^ rk[2],
-           LoadColumn(InBuf + 12) ^ rk[3]};
-  s = EncRound(s, rk + 4);
-  s = EncRound(s, rk + 8);
-  s = EncRound(s, rk + 12);
-  s = EncRound(s, rk + 16);
-  s = EncRound(s, rk + 20);
-  s = EncRound(s, rk + 24);
-  s = EncRound(s, rk + 28);
-  s = EncRound(s, rk + 32);
-  s = EncRound(s, rk + 36);
-  s = EncRound(s, rk + 40);
-  s = EncRound(s, rk + 44);
-  s = EncRound(s, rk + 48);
-  s = EncRound(s, rk + 52);
-  StoreColumn(OutBuf, EncLastColumn(s.c0, s.c1, s.c2, s.c3, rk[56]));
-  StoreColumn(OutBuf + 4, EncLastColumn(s.c1, s.c2, s.c3, s.c0, rk[57]));
-  StoreColumn(OutBuf + 8, EncLastColumn(s.c2, s.c3, s.c0, s.c1, rk[58]));
-  StoreColumn(OutBuf + 12, EncLastColumn(s.c3, s.c0, s.c1, s.c2, rk[59]));
+  AesRoutine().EncryptBlocks(InBuf, OutBuf, 1, Key);
 }
 
 void AesDecryptBlock(const TAESBuffer& InBuf, const TAESExpandedKey256& Key, TAESBuffer& OutBuf) {
-  // The equivalent inverse cipher takes the round keys from the last to the first.
-  const uint32_t* rk = Key.W;
-  TState s{LoadColumn(InBuf) ^ rk[56], LoadColumn(InBuf + 4) ^ rk[57],
-           LoadColumn(InBuf + 8) ^ rk[58], LoadColumn(InBuf + 12) ^ rk[59]};
-  s = DecRound(s, rk + 52);
-  s = DecRound(s, rk + 48);
-  s = DecRound(s, rk + 44);
-  s = DecRound(s, rk + 40);
-  s = DecRound(s, rk + 36);
-  s = DecRound(s, rk + 32);
-  s = DecRound(s, rk + 28);
-  s = DecRound(s, rk + 24);
-  s = DecRound(s, rk + 20);
-  s = DecRound(s, rk + 16);
-  s = DecRound(s, rk + 12);
-  s = DecRound(s, rk + 8);
-  s = DecRound(s, rk + 4);
-  StoreColumn(OutBuf, DecLastColumn(s.c0, s.c3, s.c2, s.c1, rk[0]));
-  StoreColumn(OutBuf + 4, DecLastColumn(s.c1, s.c0, s.c3, s.c2, rk[1]));
-  StoreColumn(OutBuf + 8, DecLastColumn(s.c2, s.c1, s.c0, s.c3, rk[2]));
-  StoreColumn(OutBuf + 12, DecLastColumn(s.c3, s.c2, s.c1, s.c0, rk[3]));
+  AesRoutine().DecryptBlocks(InBuf, OutBuf, 1, Key);
+}
+
+void AesEncryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                      const TAESExpandedKey256& Key) {
+  AesRoutine().EncryptBlocks(In, Out, Count, Key);
+}
+
+void AesDecryptBlocks(const uint8_t* In, uint8_t* Out, size_t Count,
+                      const TAESExpandedKey256& Key) {
+  AesRoutine().DecryptBlocks(In, Out, Count, Key);
 }
 
 // ---- Stream routines ----
@@ -237,46 +323,128 @@ int64_t StreamByteCount(TStream& Source, int32_t Count) {
   return std::min<int64_t>(Count, Source.Size() - Source.Position());
 }
 
+// A read or write of 16 bytes a block costs more than the cipher, so the streams
+// are read and written in pieces of many blocks. The outcome is that of going block
+// by block: every whole block read before a short read is written, and a short
+// write leaves what the destination took.
+constexpr int StreamPieceSize = 1 << 16;
+
+// Holds plain text or key material; wiped whichever way the routine ends.
+template <class T>
+class TWipedOnExit {
+ public:
+  TWipedOnExit(T* data, size_t size) : data_(data), size_(size) {}
+  ~TWipedOnExit() { SecureZeroMemory(data_, size_); }
+  TWipedOnExit(const TWipedOnExit&) = delete;
+  TWipedOnExit& operator=(const TWipedOnExit&) = delete;
+
+ private:
+  T* data_;
+  size_t size_;
+};
+
+// As many bytes as the source gives, up to Count; a stream may answer a large read
+// in parts.
+int ReadPiece(TStream& Source, uint8_t* Buffer, int Count) {
+  int got = 0;
+  while (got < Count) {
+    int n = Source.Read(Buffer + got, Count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
+}
+
+void WritePiece(TStream& Dest, const uint8_t* Buffer, int Count) {
+  int put = 0;
+  while (put < Count) {
+    int n = Dest.Write(Buffer + put, Count - put);
+    if (n <= 0) throw EWriteError(SWriteError);
+    put += n;
+  }
+}
+
+using TBlocksFn = void (*)(const uint8_t*, uint8_t*, size_t, const TAESExpandedKey256&);
+
+// Memory streams of exactly the framework's own classes cannot fall short on a read
+// or a write, so between two of them the cipher runs straight from the source's
+// memory into the destination's: copying through Read and Write would cost more
+// than the cipher. Descendants may read or write otherwise and take the general
+// path, as do overlapping memory blocks. False when this path does not apply.
+bool CipherInMemory(TStream& Source, int64_t Left, const TAESExpandedKey256& Key, TStream& Dest,
+                    TBlocksFn Blocks) {
+  // The dynamic type itself: a descendant need not declare a class type of its own.
+  const std::type_info& from = typeid(Source);
+  if ((from != typeid(TMemoryStream) && from != typeid(TCustomMemoryStream)) ||
+      typeid(Dest) != typeid(TMemoryStream) || &Source == &Dest)
+    return false;
+  auto& src = static_cast<TCustomMemoryStream&>(Source);
+  auto& dst = static_cast<TMemoryStream&>(Dest);
+  int64_t readAt = src.Position(), writeAt = dst.Position(), out = (Left + 15) & ~int64_t(15);
+  if (readAt < 0 || Left > src.Size() - readAt || writeAt < 0 || writeAt > INT64_MAX - out)
+    return false;
+  const uint8_t* in = static_cast<const uint8_t*>(src.Memory()) + readAt;
+  auto* mem = static_cast<const uint8_t*>(dst.Memory());
+  if (mem && in < mem + dst.Size() && mem < in + Left) return false;
+  if (writeAt + out > dst.Size()) dst.SetSize(writeAt + out);  // grown as writing grows it
+  uint8_t* to = static_cast<uint8_t*>(dst.Memory()) + writeAt;
+  int64_t whole = Left & ~int64_t(15);
+  Blocks(in, to, size_t(whole / 16), Key);
+  if (whole < Left) {
+    uint8_t last[16] = {};
+    std::memcpy(last, in + whole, size_t(Left - whole));
+    Blocks(last, to + whole, 1, Key);
+    SecureZeroMemory(last, sizeof last);
+  }
+  src.SetPosition(readAt + Left);
+  dst.SetPosition(writeAt + out);
+  return true;
+}
+
+// Runs the cipher over Left bytes of the source; a last partial block is zero-filled.
+void CipherStream(TStream& Source, int64_t Left, const TAESExpandedKey256& Key, TStream& Dest,
+                  TBlocksFn Blocks) {
+  if (Left <= 0 || CipherInMemory(Source, Left, Key, Dest, Blocks)) return;
+  int size = int(std::min<int64_t>(StreamPieceSize, (Left + 15) & ~int64_t(15)));
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(size)]);
+  TWipedOnExit<uint8_t> wipe(buffer.get(), size_t(size));
+  while (Left > 0) {
+    int want = int(std::min<int64_t>(size, Left));
+    int got = ReadPiece(Source, buffer.get(), want);
+    int whole = got == want ? (got + 15) & ~15 : got & ~15;
+    std::memset(buffer.get() + got, 0, size_t(std::max(whole - got, 0)));
+    Blocks(buffer.get(), buffer.get(), size_t(whole / 16), Key);
+    WritePiece(Dest, buffer.get(), whole);
+    if (got != want) throw EReadError(SReadError);
+    Left -= got;
+  }
+}
+
 }  // namespace
 
 void AesEncryptStreamEcb(TStream& Source, int32_t Count, const TAESKey256& Key, TStream& Dest) {
   TAESExpandedKey256 ek;
+  TWipedOnExit<TAESExpandedKey256> wipe(&ek, sizeof ek);
   AesExpandKey(Key, ek);
   AesEncryptStreamEcbExpanded(Source, Count, ek, Dest);
 }
 
 void AesEncryptStreamEcbExpanded(TStream& Source, int32_t Count, const TAESExpandedKey256& Key,
-                                 TStream& Dest) {
-  TAESBuffer in, out;
-  int64_t left = StreamByteCount(Source, Count);
-  for (; left >= 16; left -= 16) {
-    Source.ReadBuffer(in, 16);
-    AesEncryptBlock(in, Key, out);
-    Dest.WriteBuffer(out, 16);
-  }
-  if (left > 0) {
-    std::memset(in, 0, sizeof in);
-    Source.ReadBuffer(in, int(left));
-    AesEncryptBlock(in, Key, out);
-    Dest.WriteBuffer(out, 16);
-  }
+                                 TStream& Dest, const TAESRoutine& Routine) {
+  CipherStream(Source, StreamByteCount(Source, Count), Key, Dest, Routine.EncryptBlocks);
 }
 
 void AesDecryptStreamEcb(TStream& Source, int32_t Count, const TAESKey256& Key, TStream& Dest) {
   TAESExpandedKey256 dk;
+  TWipedOnExit<TAESExpandedKey256> wipe(&dk, sizeof dk);
   AesExpandDecryptionKey(Key, dk);
   AesDecryptStreamEcbExpanded(Source, Count, dk, Dest);
 }
 
 void AesDecryptStreamEcbExpanded(TStream& Source, int32_t Count, const TAESExpandedKey256& Key,
-                                 TStream& Dest) {
+                                 TStream& Dest, const TAESRoutine& Routine) {
   int64_t left = StreamByteCount(Source, Count);
   if (left <= 0) return;
   if (left % 16) throw EAESError("Invalid buffer size for decryption");
-  TAESBuffer in, out;
-  for (; left > 0; left -= 16) {
-    Source.ReadBuffer(in, 16);
-    AesDecryptBlock(in, Key, out);
-    Dest.WriteBuffer(out, 16);
-  }
+  CipherStream(Source, left, Key, Dest, Routine.DecryptBlocks);
 }

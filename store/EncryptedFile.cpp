@@ -87,11 +87,10 @@ class TPieceCipher {
     OVERLAPPED rd = At(sourceOffset_ + from);
     if (!ReadFile(source_, buf.data(), want, &got, &rd) || got != want) RaiseReadError();
     std::memset(buf.data() + want, 0, blocks * 16 - want);  // zero fill of the last block
-    auto* p = reinterpret_cast<TAESBuffer*>(buf.data());
     if (decrypt_)
-      for (DWORD i = 0; i < blocks; ++i) AesDecryptBlock(p[i], key_, p[i]);
+      AesDecryptBlocks(buf.data(), buf.data(), blocks, key_);
     else
-      for (DWORD i = 0; i < blocks; ++i) AesEncryptBlock(p[i], key_, p[i]);
+      AesEncryptBlocks(buf.data(), buf.data(), blocks, key_);
     DWORD put = 0;
     OVERLAPPED wr = At(destOffset_ + from);
     if (!WriteFile(dest_, buf.data(), blocks * 16, &put, &wr) || put != blocks * 16)

@@ -657,7 +657,8 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void SetVertThumb();
   void SetHorzThumb();
   // Lays out one paragraph and counts the work.
-  TLayoutResult LayOut(TCanvas* Canvas, ParagraphRec* Par, int& FirstLine, bool RedoToEnd);
+  TLayoutResult LayOut(TCanvas* Canvas, ParagraphRec* Par, int& FirstLine, bool RedoToEnd,
+                       int LastEdited = -1);
   // The canvas and width paragraphs are measured with now (no canvas without
   // a display).
   TCanvas* LayoutCanvas() const;

@@ -512,6 +512,9 @@ void TLoomMemo::ResetContent() {
 }
 
 void TLoomMemo::LoadFromStream(TStream* Stream) {
+  // The progress handler may free the memo: loading then stops, and nothing
+  // of the memo is touched again.
+  TLiveToken alive(this);
   // 1.
   modified_ = true;
   ++updateLock_;
@@ -521,10 +524,11 @@ void TLoomMemo::LoadFromStream(TStream* Stream) {
     const TLoomLineBreak kind = paragraphs_->LoadParagraphs(
         Stream, nullReplacement_, progressInterval_, OnProgress ? &MemoProgress : nullptr, this,
         options_.Contains(lmoDiscardTrailingSpaces));
+    if (!alive) return;
     // 3.
     if (options_.Contains(lmoAutoLineBreak)) lineBreak_ = kind;
   } catch (...) {
-    FinishLoad();
+    if (alive) FinishLoad();
     throw;
   }
   // 7.

@@ -714,6 +714,8 @@ const TPropTable& TLoomMemo::PublishedProperties() {
       Published<&TControl::ParentBiDiMode, &TControl::SetParentBiDiMode>("ParentBiDiMode")
           .Default(true),
       Published<&TControl::ParentCtl3D, &TControl::SetParentCtl3D>("ParentCtl3D").Default(true),
+      Published<&TControl::OnEndDock, &TControl::OnEndDock>("OnEndDock"),
+      Published<&TControl::OnStartDock, &TControl::OnStartDock>("OnStartDock"),
       Published<&TControl::DragMode, &TControl::SetDragMode>("DragMode").Default(dmManual),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
       Published<&TControl::Font, &TControl::SetFont>("Font"),

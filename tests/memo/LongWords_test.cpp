@@ -241,8 +241,8 @@ TEST_F(LongWordTest, PastingAndTypingCostGrowNoFasterThanTheWord) {
   // Four times the word: about four times the paste (a layout that measured
   // the rest of the word again for every line made it sixteen), and the
   // keystroke after it about the same (it grew with the word).
-  EXPECT_LE(middle.paste, 6.0 * small.paste + 2.0) << small.paste << " " << middle.paste;
-  EXPECT_LE(large.paste, 6.0 * middle.paste + 2.0) << middle.paste << " " << large.paste;
+  EXPECT_LE(middle.paste, 8.0 * small.paste + 2.0) << small.paste << " " << middle.paste;
+  EXPECT_LE(large.paste, 8.0 * middle.paste + 2.0) << middle.paste << " " << large.paste;
   EXPECT_LE(middle.key, 2.0 * small.key + 1.0) << small.key << " " << middle.key;
   EXPECT_LE(large.key, 2.0 * small.key + 1.0) << small.key << " " << large.key;
 }

@@ -27,6 +27,12 @@ std::vector<LineRec> LinesOf(const ParagraphRec* Par) {
 
 int Clamp32(int64_t V) { return static_cast<int>(std::clamp<int64_t>(V, INT_MIN, INT_MAX)); }
 
+// Limits from here on never end a line: words are measured whole.
+constexpr int64_t kUnlimited = int64_t{1} << 30;
+// Characters of a word measured before its width is first compared with the
+// room left on the line.
+constexpr int kFirstProbe = 16;
+
 // One layout run over one paragraph.
 class TLayout {
  public:
@@ -57,7 +63,7 @@ class TLayout {
     limit_ = std::max<int64_t>(w, 1);
   }
 
-  TLayoutResult Run(int& FirstLine, bool RedoToEnd);
+  TLayoutResult Run(int& FirstLine, bool RedoToEnd, int LastEdited);
 
  private:
   struct TLine {
@@ -117,6 +123,25 @@ class TLayout {
   int64_t Measure(int From, int To) {
     return TextWidthInChunks(dc_, text_ + From, To - From, chunk_) - overhang_;
   }
+  bool InWord(int O) const { return O < len_ && text_[O] != 0 && !IsBlank(text_[O]); }
+  // The line was split inside a word: the word goes on after its end.
+  bool EndsInsideWord(const LineRec& L) const {
+    if (L.Stop <= L.Start || !InWord(L.Stop)) return false;
+    int k = L.Stop - 1;
+    while (k >= L.Start && codes_ && IsFormatCode(text_[k])) --k;
+    return k >= L.Start && !IsBlank(text_[k]);
+  }
+  struct TWord {
+    int end = 0;
+    int64_t width = 0;
+    bool over = false;  // cut short: the word does not fit after the line's width
+  };
+  // Measures the word at From; stops early once it cannot fit after L.
+  TWord ScanWord(const TLine& L, int From);
+  // Adds the word at O to the line character by character while they fit,
+  // at least one; ends the line there when the word goes on. Returns true
+  // when layout may stop.
+  bool SplitWord(TLine& L, int& O);
   int64_t NextTab(int64_t Width) const {
     if (tab_ <= 0) return Width + memo_->Metrics().SpaceWidth;
     return (Width / tab_ + 1) * tab_;
@@ -161,6 +186,7 @@ class TLayout {
   std::vector<LineRec> old_;
   std::vector<LineRec> new_;
   int editLine_ = 0;   // the first line that must be laid out again
+  int stopFrom_ = 0;   // old lines from here on may end where new ones do
   int oldIndex_ = 0;   // walks the old lines for the early stop
   int keepFrom_ = -1;  // old lines from here on stay
   bool redoToEnd_ = false;
@@ -218,7 +244,7 @@ bool TLayout::Emit(const TLine& L, int Stop, uint8_t StyleAtStop, int64_t Width,
   // stand. A line left empty by an edit never counts as such a follower.
   const int n = static_cast<int>(old_.size());
   while (oldIndex_ < n && old_[oldIndex_].Stop < Stop) ++oldIndex_;
-  if (oldIndex_ >= editLine_ && oldIndex_ + 1 < n && old_[oldIndex_].Stop == Stop) {
+  if (oldIndex_ >= stopFrom_ && oldIndex_ + 1 < n && old_[oldIndex_].Stop == Stop) {
     const LineRec& next = old_[oldIndex_ + 1];
     if (next.Start == Stop && next.Stop > Stop && next.StartStyle == StyleAtStop &&
         next.StartAttrIndex == AttrsBefore(Stop)) {
@@ -229,19 +255,95 @@ bool TLayout::Emit(const TLine& L, int Stop, uint8_t StyleAtStop, int64_t Width,
   return false;
 }
 
-TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd) {
+TLayout::TWord TLayout::ScanWord(const TLine& L, int From) {
+  // A prefix of a run is never wider than the run: once what was measured so
+  // far no longer fits, neither does the word, and the rest of a long word is
+  // left unmeasured. Probes come at doubling lengths, so a word costs at most
+  // about twice the measuring of the part that fits.
+  TWord w;
+  const bool probe = !charMode_ && limit_ < kUnlimited;
+  int probeAt = From + kFirstProbe;
+  int runStart = From;
+  int o = From;
+  while (InWord(o)) {
+    const char c = text_[o];
+    const bool crossing = ai_ < attrCount_ && par_->Attr(ai_)->Position <= o;
+    const bool code = codes_ && IsFormatCode(c);
+    if (crossing || code) {
+      if (o > runStart) w.width += Measure(runStart, o);
+      if (crossing) CrossAttrs(o);
+      if (code) {
+        style_ ^= FormatCodeBit(c);
+        SelectFont();
+        runStart = o + 1;
+      } else {
+        runStart = o;
+      }
+    }
+    ++o;
+    if (charMode_) {
+      if (o - L.start > limit_) {
+        w.over = true;
+        break;
+      }
+    } else if (probe && o >= probeAt) {
+      const int64_t part = o > runStart ? Measure(runStart, o) : 0;
+      if (L.width + w.width + part > limit_) {
+        w.over = true;
+        break;
+      }
+      probeAt = o + (o - From);
+    }
+  }
+  if (!w.over && o > runStart) w.width += Measure(runStart, o);
+  w.end = o;
+  return w;
+}
+
+bool TLayout::SplitWord(TLine& L, int& O) {
+  int64_t w = L.width;
+  bool placed = L.hasWord;
+  while (InWord(O)) {
+    CrossAttrs(O);
+    const char c = text_[O];
+    if (codes_ && IsFormatCode(c)) {
+      if (placed && charMode_ && O + 1 - L.start > limit_) break;
+      style_ ^= FormatCodeBit(c);
+      SelectFont();
+      ++O;
+      continue;
+    }
+    const int64_t cw = Measure(O, O + 1);
+    if (placed && Over(L, w + cw, O + 1)) break;
+    w += cw;
+    placed = true;
+    ++O;
+  }
+  L.width = w;
+  L.wordsWidth = w;
+  L.hasWord = true;
+  L.blankSpaces = 0;
+  // Measured character by character the whole word may fit after all.
+  if (!InWord(O)) return false;
+  if (Emit(L, O, style_, w, w, L.spaces)) return true;
+  NewLine(L, O, style_);
+  return false;
+}
+
+TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd, int LastEdited) {
   redoToEnd_ = RedoToEnd;
   old_ = LinesOf(par_);
   const int oldCount = static_cast<int>(old_.size());
   int first = std::clamp(FirstLine, 0, oldCount - 1);
   editLine_ = first;
-  // A line that ends inside a word cannot take the next word back: start
-  // from the line where that word begins.
-  auto isWordChar = [&](int O) { return O >= 0 && O < len_ && !IsBlank(text_[O]); };
-  while (first > 0 && isWordChar(old_[first].Start - 1) && isWordChar(old_[first].Start)) --first;
+  stopFrom_ = std::max(first, LastEdited);
 
   TLine line;
   int o;
+  // Set when the line before the first one redone was split inside a word:
+  // the split goes on from its end, as it would have without the edit, so
+  // that a keystroke in a long word is not laid out from the word's start.
+  bool splitting = false;
   if (first > 0) {
     // Laying out from a later line: its first word may fit back onto the
     // line before, which is therefore continued rather than closed.
@@ -252,6 +354,7 @@ TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd) {
     ContinueLine(line, prev);
     o = std::min(prev.Stop, len_);
     Restore(o, s);
+    splitting = EndsInsideWord(prev);
     --first;
   } else {
     NewLine(line, 0, par_->GetStartStyle());
@@ -262,6 +365,11 @@ TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd) {
 
   bool stopped = false;
   while (!stopped) {
+    if (splitting) {
+      splitting = false;
+      stopped = SplitWord(line, o);
+      continue;
+    }
     // Blanks and codes up to the next word.
     while (o < len_) {
       CrossAttrs(o);
@@ -288,31 +396,13 @@ TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd) {
     // A word, measured per run of equal style and attribute.
     const int ws = o;
     const uint8_t styleAtWs = style_;
-    int64_t wordWidth = 0;
-    int runStart = o;
-    while (o < len_) {
-      char c = text_[o];
-      if (c == 0 || IsBlank(c)) break;
-      bool crossing = ai_ < attrCount_ && par_->Attr(ai_)->Position <= o;
-      bool code = codes_ && IsFormatCode(c);
-      if (crossing || code) {
-        if (o > runStart) wordWidth += Measure(runStart, o);
-        if (crossing) CrossAttrs(o);
-        if (code) {
-          style_ ^= FormatCodeBit(c);
-          SelectFont();
-          runStart = o + 1;
-        } else {
-          runStart = o;
-        }
-      }
-      ++o;
-    }
-    if (o > runStart) wordWidth += Measure(runStart, o);
-    const int we = o;
-
-    if (!Over(line, line.width + wordWidth, we)) {
-      line.width += wordWidth;
+    TWord word = ScanWord(line, ws);
+    auto fits = [this](const TLine& L, const TWord& W) {
+      return !W.over && !Over(L, L.width + W.width, W.end);
+    };
+    if (fits(line, word)) {
+      o = word.end;
+      line.width += word.width;
       line.wordsWidth = line.width;
       line.blankSpaces = 0;
       line.hasWord = true;
@@ -325,9 +415,15 @@ TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd) {
         break;
       }
       NewLine(line, ws, styleAtWs);
-      if (!Over(line, wordWidth, we)) {
-        line.width = wordWidth;
-        line.wordsWidth = wordWidth;
+      if (word.over) {
+        // Measured against the fuller line: measure again on the empty one.
+        Restore(ws, styleAtWs);
+        word = ScanWord(line, ws);
+      }
+      if (fits(line, word)) {
+        o = word.end;
+        line.width = word.width;
+        line.wordsWidth = word.width;
         line.hasWord = true;
         continue;
       }
@@ -336,35 +432,7 @@ TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd) {
     // after at least one character.
     o = ws;
     Restore(ws, styleAtWs);
-    int64_t w = line.width;
-    bool placed = false;
-    while (o < we) {
-      CrossAttrs(o);
-      char c = text_[o];
-      if (codes_ && IsFormatCode(c)) {
-        if (placed && charMode_ && o + 1 - line.start > limit_) break;
-        style_ ^= FormatCodeBit(c);
-        SelectFont();
-        ++o;
-        continue;
-      }
-      int64_t cw = Measure(o, o + 1);
-      if (placed && Over(line, w + cw, o + 1)) break;
-      w += cw;
-      placed = true;
-      ++o;
-    }
-    line.width = w;
-    line.wordsWidth = w;
-    line.hasWord = true;
-    line.blankSpaces = 0;
-    // Measured character by character the whole word may fit after all.
-    if (o >= we) continue;
-    if (Emit(line, o, style_, w, w, line.spaces)) {
-      stopped = true;
-      break;
-    }
-    NewLine(line, o, style_);
+    stopped = SplitWord(line, o);
   }
   if (!stopped) {
     // The last line is never stretched.
@@ -411,7 +479,7 @@ TLayoutResult TLayout::Run(int& FirstLine, bool RedoToEnd) {
 }  // namespace
 
 TLayoutResult LayoutParagraph(TLoomMemo* Memo, TCanvas* Canvas, ParagraphRec* Par, int& FirstLine,
-                              int AvailableWidth, bool RedoToEnd) {
+                              int AvailableWidth, bool RedoToEnd, int LastEdited) {
   if (!Canvas) {
     const int oldCount = Par->LineCountOf();
     const int len = Par->GetLength();
@@ -436,11 +504,11 @@ TLayoutResult LayoutParagraph(TLoomMemo* Memo, TCanvas* Canvas, ParagraphRec* Pa
     ApplyParagraphKeywords(Memo, Par);
   Par->Flags |= pfFormatted | pfKeywords;
   TLayout layout(Memo, Canvas, Par, AvailableWidth);
-  return layout.Run(FirstLine, RedoToEnd);
+  return layout.Run(FirstLine, RedoToEnd, LastEdited);
 }
 
 TLayoutResult LayoutParagraph(TLoomMemo* Memo, TCanvas* Canvas, int ParIndex, int& FirstLine,
-                              int AvailableWidth, bool RedoToEnd) {
+                              int AvailableWidth, bool RedoToEnd, int LastEdited) {
   return LayoutParagraph(Memo, Canvas, Memo->Paragraphs()->Par(ParIndex), FirstLine, AvailableWidth,
-                         RedoToEnd);
+                         RedoToEnd, LastEdited);
 }

@@ -20,11 +20,13 @@ struct TLayoutResult {
 // first word of the requested line moved back onto the line before it.
 // AvailableWidth is the text area's width in pixels. Unless RedoToEnd is set,
 // layout stops where a new line ends where an old one did and the old next
-// line starts in the same style; the old lines after it stay.
+// line starts in the same style; the old lines after it stay. Old lines up
+// to LastEdited (an index of the old lines) never stay that way: an edit
+// reached into them.
 //
 // Without a canvas the paragraph becomes one line covering its whole text,
 // with widths 0.
 TLayoutResult LayoutParagraph(TLoomMemo* Memo, TCanvas* Canvas, ParagraphRec* Par, int& FirstLine,
-                              int AvailableWidth, bool RedoToEnd);
+                              int AvailableWidth, bool RedoToEnd, int LastEdited = -1);
 TLayoutResult LayoutParagraph(TLoomMemo* Memo, TCanvas* Canvas, int ParIndex, int& FirstLine,
-                              int AvailableWidth, bool RedoToEnd);
+                              int AvailableWidth, bool RedoToEnd, int LastEdited = -1);

@@ -516,19 +516,23 @@ void TLoomMemo::SetLineHeight(int Value) {
 }
 
 void TLoomMemo::ReloadText() {
+  TLiveToken alive(this);
   const bool modified = modified_;
   TMemoryStream* s = Create<TMemoryStream>();
   try {
     SaveToStream(s);
-    s->SetPosition(0);
-    LoadFromStream(s);
+    if (alive) {
+      s->SetPosition(0);
+      LoadFromStream(s);
+    }
   } catch (...) {
     s->Free();
-    modified_ = modified;
+    if (alive) modified_ = modified;
     throw;
   }
   s->Free();
-  modified_ = modified;
+  // A progress handler may have freed the memo meanwhile.
+  if (alive) modified_ = modified;
 }
 
 void TLoomMemo::SetOptions(TLoomMemoOptions Value) {
@@ -579,10 +583,16 @@ void TLoomMemo::SetShowNonPrintChars(TlmNonPrintChars Value) {
 void TLoomMemo::SetStaticFormat(bool Value) {
   if (StaticFormat() == Value) return;
   const bool hadText = TextLength() > 0;
+  TLiveToken alive(this);
   // Save what is held now, then read it back under the new rule.
   TMemoryStream* s = Create<TMemoryStream>();
   try {
     if (hadText) SaveToStream(s);
+    // A progress handler may have freed the memo meanwhile.
+    if (!alive) {
+      s->Free();
+      return;
+    }
     paragraphs_->StaticFormat = Value ? 1 : 0;
     if (hadText) {
       s->SetPosition(0);
@@ -704,6 +714,8 @@ const TPropTable& TLoomMemo::PublishedProperties() {
       Published<&TControl::ParentBiDiMode, &TControl::SetParentBiDiMode>("ParentBiDiMode")
           .Default(true),
       Published<&TControl::ParentCtl3D, &TControl::SetParentCtl3D>("ParentCtl3D").Default(true),
+      Published<&TControl::OnEndDock, &TControl::OnEndDock>("OnEndDock"),
+      Published<&TControl::OnStartDock, &TControl::OnStartDock>("OnStartDock"),
       Published<&TControl::DragMode, &TControl::SetDragMode>("DragMode").Default(dmManual),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
       Published<&TControl::Font, &TControl::SetFont>("Font"),

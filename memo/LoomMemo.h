@@ -657,7 +657,8 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void SetVertThumb();
   void SetHorzThumb();
   // Lays out one paragraph and counts the work.
-  TLayoutResult LayOut(TCanvas* Canvas, ParagraphRec* Par, int& FirstLine, bool RedoToEnd);
+  TLayoutResult LayOut(TCanvas* Canvas, ParagraphRec* Par, int& FirstLine, bool RedoToEnd,
+                       int LastEdited = -1);
   // The canvas and width paragraphs are measured with now (no canvas without
   // a display).
   TCanvas* LayoutCanvas() const;
@@ -671,7 +672,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void DeleteUndo(int Index);
   void ReloadText();
   // Keys: the common end of a caret move to Target.
-  void FinishMove(int Target, bool Shift);
+  // Takes the caret to Target; AtLineEnd keeps it at the end of a wrapped
+  // line rather than at the start of the next one there.
+  void FinishMove(int Target, bool Shift, bool AtLineEnd = false);
   // Work sits on the target display line: it goes to the kept x there.
   void MoveVertically(TLoomNavigator* Work, bool Shift);
   void KeyBackspace(TShiftState Shift);

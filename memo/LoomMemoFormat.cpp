@@ -57,9 +57,10 @@ int TLoomMemo::LayoutWidth() {
   return metrics_.TextAreaWidth > 0 ? metrics_.TextAreaWidth : ClientWidth();
 }
 
-TLayoutResult TLoomMemo::LayOut(TCanvas* Canvas, ParagraphRec* Par, int& FirstLine,
-                                bool RedoToEnd) {
-  const TLayoutResult r = LayoutParagraph(this, Canvas, Par, FirstLine, LayoutWidth(), RedoToEnd);
+TLayoutResult TLoomMemo::LayOut(TCanvas* Canvas, ParagraphRec* Par, int& FirstLine, bool RedoToEnd,
+                                int LastEdited) {
+  const TLayoutResult r =
+      LayoutParagraph(this, Canvas, Par, FirstLine, LayoutWidth(), RedoToEnd, LastEdited);
   ++formatStats_.Layouts;
   formatStats_.LinesLaidOut += r.LastLine - FirstLine + 1;
   return r;
@@ -388,7 +389,7 @@ void TLoomMemo::ReformatChanged() {
     ParagraphRec* fp = L->Par(first);
     int line = std::max(0, L->DirtyFromLine - fp->FirstLine);
     const bool redo = !(first >= dirtyTo && L->LinesShifted && !L->DirtySeveral);
-    TLayoutResult r = LayOut(canvas, fp, line, redo);
+    TLayoutResult r = LayOut(canvas, fp, line, redo, redo ? -1 : L->LastPatchedLine);
     const int changedLine = fp->FirstLine + (fp->Hidden() ? 0 : line);
     int allDelta = r.LineDelta;
     int shownDelta = fp->Hidden() ? 0 : r.LineDelta;
@@ -511,6 +512,9 @@ void TLoomMemo::ResetContent() {
 }
 
 void TLoomMemo::LoadFromStream(TStream* Stream) {
+  // The progress handler may free the memo: loading then stops, and nothing
+  // of the memo is touched again.
+  TLiveToken alive(this);
   // 1.
   modified_ = true;
   ++updateLock_;
@@ -520,10 +524,11 @@ void TLoomMemo::LoadFromStream(TStream* Stream) {
     const TLoomLineBreak kind = paragraphs_->LoadParagraphs(
         Stream, nullReplacement_, progressInterval_, OnProgress ? &MemoProgress : nullptr, this,
         options_.Contains(lmoDiscardTrailingSpaces));
+    if (!alive) return;
     // 3.
     if (options_.Contains(lmoAutoLineBreak)) lineBreak_ = kind;
   } catch (...) {
-    FinishLoad();
+    if (alive) FinishLoad();
     throw;
   }
   // 7.

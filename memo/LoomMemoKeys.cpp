@@ -103,7 +103,9 @@ void TLoomMemo::KeyDown(WORD& Key, TShiftState Shift) {
       case 'F':
         return ToggleAltFont();
       case 'P':
-        return SetSelText(AnsiString("\r\n\x10\r\n"));
+        // A line of its own, empty: a control character there would be an
+        // invisible byte in the notes and everything made from them.
+        return SetSelText(AnsiString("\r\n\r\n"));
       case 'T':
         return SetSelText(AnsiString("\t"));
       case 'Z':
@@ -156,7 +158,7 @@ void TLoomMemo::KeyDown(WORD& Key, TShiftState Shift) {
       }
       work->SetDisplayLine(std::max(caret_->DisplayLine() - P + 1, 0));
       MoveVertically(work.get(), shift);
-      return FinishMove(work->Pos(), shift);
+      return FinishMove(work->Pos(), shift, work->AtLineEnd());
     }
     case VK_NEXT: {
       if (alt) break;
@@ -174,7 +176,7 @@ void TLoomMemo::KeyDown(WORD& Key, TShiftState Shift) {
       work->SetDisplayLine(
           std::min(caret_->DisplayLine() + P - 1, paragraphs_->DisplayLineCount - 1));
       MoveVertically(work.get(), shift);
-      return FinishMove(work->Pos(), shift);
+      return FinishMove(work->Pos(), shift, work->AtLineEnd());
     }
     case VK_END:
     case VK_HOME:
@@ -187,18 +189,18 @@ void TLoomMemo::KeyDown(WORD& Key, TShiftState Shift) {
         work->SetPos(key == VK_END ? TextLength() : 0);
       else
         work->SetLineOffset(key == VK_END ? INT_MAX / 2 : 0);
-      return FinishMove(work->Pos(), shift);
+      return FinishMove(work->Pos(), shift, work->AtLineEnd());
     case VK_LEFT:
       if (alt && !columnBlock_) break;
       if (!KeyLeft(work.get(), Shift)) {
         Key = key;
         return;
       }
-      return FinishMove(work->Pos(), shift);
+      return FinishMove(work->Pos(), shift, work->AtLineEnd());
     case VK_RIGHT:
       if (alt && !columnBlock_) break;
       KeyRight(work.get(), Shift);
-      return FinishMove(work->Pos(), shift);
+      return FinishMove(work->Pos(), shift, work->AtLineEnd());
     case VK_UP: {
       if (alt && !columnBlock_) break;
       const int line = caret_->DisplayLine();
@@ -214,7 +216,7 @@ void TLoomMemo::KeyDown(WORD& Key, TShiftState Shift) {
       }
       work->SetDisplayLine(caret_->DisplayLine() - 1);
       MoveVertically(work.get(), shift);
-      return FinishMove(work->Pos(), shift);
+      return FinishMove(work->Pos(), shift, work->AtLineEnd());
     }
     case VK_DOWN: {
       if (alt && !columnBlock_) break;
@@ -227,7 +229,7 @@ void TLoomMemo::KeyDown(WORD& Key, TShiftState Shift) {
       }
       work->SetDisplayLine(caret_->DisplayLine() + 1);
       MoveVertically(work.get(), shift);
-      return FinishMove(work->Pos(), shift);
+      return FinishMove(work->Pos(), shift, work->AtLineEnd());
     }
     case VK_INSERT:
       if (alt) break;
@@ -279,7 +281,7 @@ void TLoomMemo::MoveVertically(TLoomNavigator* Work, bool Shift) {
   }
 }
 
-void TLoomMemo::FinishMove(int Target, bool Shift) {
+void TLoomMemo::FinishMove(int Target, bool Shift, bool AtLineEnd) {
   TLiveToken alive(this);
   const bool persistent = options_.Contains(lmoPersistentBlocks);
   if (Shift) {
@@ -310,6 +312,7 @@ void TLoomMemo::FinishMove(int Target, bool Shift) {
       selEndNav_->SetPos(Target + selLength_);
       caret_ = selStartNav_;
     }
+    caret_->SetAtLineEnd(AtLineEnd);
     if (columnBlock_)
       InvalidateBlockLines();
     else
@@ -318,11 +321,14 @@ void TLoomMemo::FinishMove(int Target, bool Shift) {
     // The block stays; only the caret goes.
     savedCaretNav_->SetPos(Target);
     caret_ = savedCaretNav_;
+    caret_->SetAtLineEnd(AtLineEnd);
   } else {
     const int spaces = virtualSpaces_;
     SetSelLength(0);
     selStartNav_->SetPos(Target);
     selEndNav_->SetPos(Target);
+    selStartNav_->SetAtLineEnd(AtLineEnd);
+    selEndNav_->SetAtLineEnd(AtLineEnd);
     caret_ = selStartNav_;
     virtualSpaces_ = spaces;
   }
@@ -597,7 +603,9 @@ void TLoomMemo::KeyPress(char& Key) {
   const bool keep = options_.Contains(lmoNoOverwriteBlocks) && c != 3 && c != 22 && c != 24;
   if (keep) BeginKeepBlock();
   // 4.
-  if (c <= 30 || c == 127) {
+  // Below 32 nothing is text: the characters listed act, the others are
+  // dropped rather than stored as invisible bytes.
+  if (c < 32 || c == 127) {
     switch (c) {
       case 3:
         CopyToClipboard();

@@ -53,7 +53,14 @@ void TLoomNavigator::Assign(TLoomNavigator* Other) {
   parOffset_ = Other->parOffset_;
   attrIndex_ = Other->attrIndex_;
   lineInParagraph_ = Other->lineInParagraph_;
+  atLineEnd_ = Other->atLineEnd_;
   if (lines_) lines_->Bind(paragraph_);
+}
+
+void TLoomNavigator::SetAtLineEnd(bool Value) {
+  if (Value == atLineEnd_) return;
+  atLineEnd_ = Value;
+  lineInParagraph_ = -1;
 }
 
 void TLoomNavigator::Forget() {
@@ -93,6 +100,7 @@ void TLoomNavigator::SetParagraph(int I) {
 }
 
 void TLoomNavigator::SetPos(int P) {
+  atLineEnd_ = false;
   if (paragraph_) {
     int start = paragraph_->StartPos;
     int end = start + paragraph_->GetLength() + 1;
@@ -141,6 +149,7 @@ ParagraphRec* TLoomNavigator::Paragraph() {
 }
 
 void TLoomNavigator::GoToParagraph(int I) {
+  atLineEnd_ = false;
   SetParagraph(I);
   pos_ = paragraph_->StartPos;
   parOffset_ = 0;
@@ -156,6 +165,7 @@ int TLoomNavigator::ParOffset() {
 void TLoomNavigator::SetParOffset(int O) {
   ParIndex();
   O = std::clamp(O, 0, paragraph_->GetLength());
+  atLineEnd_ = false;
   bool attrKnown = attrIndex_ >= 0;
   bool lineKnown = lineInParagraph_ >= 0;
   parOffset_ = O;
@@ -188,7 +198,10 @@ int TLoomNavigator::LineInParagraph() {
   TLinesList* lines = LinesOfParagraph();
   int last = lines->LineTotal() - 1;
   int i = 0;
-  while (i < last && lines->LineAt(i)->Stop <= o) ++i;
+  for (; i < last; ++i) {
+    const LineRec* l = lines->LineAt(i);
+    if (l->Stop > o || (atLineEnd_ && l->Stop == o && l->Start < o)) break;
+  }
   lineInParagraph_ = i;
   return i;
 }
@@ -204,6 +217,7 @@ void TLoomNavigator::PutOnLine(int I, int Line) {
   TLinesList* lines = LinesOfParagraph();
   int l = std::clamp(Line - paragraph_->FirstLine, 0, lines->LineTotal() - 1);
   const LineRec* rec = lines->LineAt(l);
+  atLineEnd_ = false;
   lineInParagraph_ = l;
   parOffset_ = rec->Start;
   attrIndex_ = rec->StartAttrIndex;
@@ -265,11 +279,13 @@ int TLoomNavigator::LineOffset() {
 
 void TLoomNavigator::SetLineOffset(int N) {
   int line = LineInParagraph();
-  const LineRec* rec = LinesOfParagraph()->LineAt(line);
+  TLinesList* lines = LinesOfParagraph();
+  const LineRec* rec = lines->LineAt(line);
   int o = std::clamp(rec->Start + N, rec->Start, rec->Stop);
   parOffset_ = o;
   pos_ = paragraph_->StartPos + o;
   attrIndex_ = -1;
+  atLineEnd_ = o == rec->Stop && o > rec->Start && line < lines->LineTotal() - 1;
 }
 
 AnsiString TLoomNavigator::LineText() {
@@ -354,6 +370,7 @@ bool TLoomNavigator::PrevAttrStart(int Limit) {
   pos_ = p->StartPos + position;
   attrIndex_ = rec;
   lineInParagraph_ = -1;
+  atLineEnd_ = false;
   return true;
 }
 
@@ -376,6 +393,7 @@ bool TLoomNavigator::NextAttrStart(int Limit) {
   pos_ = p->StartPos + position;
   attrIndex_ = rec;
   lineInParagraph_ = -1;
+  atLineEnd_ = false;
   return true;
 }
 

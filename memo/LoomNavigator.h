@@ -40,6 +40,7 @@ class TLoomNavigator : public TObject {
     memo_ = Memo;
     Forget();
     pos_ = 0;
+    atLineEnd_ = false;
   }
 
   void Assign(TLoomNavigator* Other);
@@ -69,7 +70,14 @@ class TLoomNavigator : public TObject {
   int DisplayLine();
   void SetDisplayLine(int Line);
   int LineOffset();
+  // Puts the navigator N characters into its line, at most at the line's
+  // end; at the end of a wrapped line it stays on that line (AtLineEnd).
   void SetLineOffset(int N);
+  // Where a wrapped line ends the next one starts, at the same offset: set,
+  // the navigator stands at the end of the earlier line (where End puts the
+  // caret), else at the start of the later one. Every move clears it.
+  bool AtLineEnd() const { return atLineEnd_; }
+  void SetAtLineEnd(bool Value);
   AnsiString LineText();
   bool ParagraphShown();
   TLinesList* LinesOfParagraph();
@@ -132,5 +140,6 @@ class TLoomNavigator : public TObject {
   int parOffset_ = -1;
   int attrIndex_ = -1;
   int lineInParagraph_ = -1;
+  bool atLineEnd_ = false;
   TLinesList* lines_ = nullptr;  // owned, created on first use
 };

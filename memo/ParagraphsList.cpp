@@ -92,10 +92,15 @@ TLoomLineBreak TParagraphsList::LoadParagraphs(TStream* Stream, char NullReplace
                                                unsigned ProgressInterval,
                                                TParagraphsProgress Progress, void* ProgressData,
                                                bool DiscardTrailingBlanks) {
+  // The progress routine may free the list (with the memo that owns it):
+  // nothing of it is touched afterwards and reading stops.
+  TLiveToken alive(this);
   // The counters describe whatever was read, also when reading fails half-way.
   struct TFinish {
     TParagraphsList* L;
+    const TLiveToken& alive;
     ~TFinish() {
+      if (!alive) return;
       L->FormatChanged = 0;
       L->DirtyFromLine = 0;
       L->DirtyFromPar = 0;
@@ -108,7 +113,7 @@ TLoomLineBreak TParagraphsList::LoadParagraphs(TStream* Stream, char NullReplace
       L->LineCount = L->Count();
       L->DisplayLineCount = L->Count();
     }
-  } finish{this};
+  } finish{this, alive};
 
   const bool hasProgress = ProgressPresent(Progress);
   DWORD lastTick = GetTickCount();
@@ -216,6 +221,7 @@ TLoomLineBreak TParagraphsList::LoadParagraphs(TStream* Stream, char NullReplace
       parStyle = style;
       if (hasProgress && Count() % 16 == 0 && GetTickCount() - lastTick >= ProgressInterval) {
         Progress(ProgressData, this);
+        if (!alive) return kind;
         lastTick = GetTickCount();
       }
       continue;
@@ -233,6 +239,7 @@ void TParagraphsList::SaveParagraphs(TStream* Stream, bool TidyCodes, unsigned P
                                      TParagraphsProgress Progress, void* ProgressData,
                                      TLoomLineBreak LineBreak, bool DiscardTrailingBlanks) {
   const bool hasProgress = ProgressPresent(Progress);
+  TLiveToken alive(this);
   DWORD lastTick = GetTickCount();
   const char* brk = BreakChars(LineBreak);
   const int brkLen = static_cast<int>(std::strlen(brk));
@@ -254,6 +261,7 @@ void TParagraphsList::SaveParagraphs(TStream* Stream, bool TidyCodes, unsigned P
     if (k < Count() - 1) Stream->WriteBuffer(brk, brkLen);
     if (hasProgress && GetTickCount() - lastTick > ProgressInterval) {
       Progress(ProgressData, this);
+      if (!alive) return;
       lastTick = GetTickCount();
     }
   }

@@ -71,6 +71,10 @@ class TParagraphsList : public TDynArray2 {
   int FormatFrom = 0;
   int FormatTo = -1;  // -1: nothing waits
   uint8_t LinesShifted = 0;
+  // With LinesShifted: the last line of the edited paragraph that the edit
+  // reached into. Its patched record starts where the edit ended but lost
+  // what stood before, so layout may not keep it.
+  int LastPatchedLine = 0;
   // More than one edit was noted since the dirty range was last reset: the
   // line records of a paragraph may be stale in more than one place.
   uint8_t DirtySeveral = 0;

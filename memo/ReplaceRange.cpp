@@ -249,6 +249,7 @@ TReplaceResult ReplaceRange(TParagraphsList* List, const char* NewText, TLoomNav
           l.JustifyFrom += d;
         }
         List->LinesShifted = 1;
+        List->LastPatchedLine = el;
       }
     }
     shiftFrom = sp + 1;

@@ -7,7 +7,10 @@
 // SetSelText of one character followed by UpdateWindow, so that the lines the
 // keystroke invalidated are painted; then the text is paged through from top
 // to bottom, each page moved with SetTopLine and painted whole into a memory
-// bitmap. The last line is the milliseconds per keystroke.
+// bitmap. A second memo of the same size, as notes hold keys and certificates,
+// gets one unbroken word of 64 KB pasted (SetSelText) and then 21 characters
+// typed right after it, each painted; its line gives the paste and the median
+// keystroke. The last line is the milliseconds per keystroke of the first part.
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ClassRegistry.h"
 #include "Forms.h"
@@ -49,6 +53,15 @@ std::string GenerateText() {
     }
   }
   return text;
+}
+
+// Letters, digits and the two signs of a base-64 key, from a fixed seed.
+std::string LongWord(size_t Length) {
+  static const char kSigns[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::mt19937 random(1234);
+  std::string word(Length, ' ');
+  for (char& c : word) c = kSigns[random() % 64];
+  return word;
 }
 
 }  // namespace
@@ -114,6 +127,33 @@ int main() {
   DeleteObject(bitmap);
   DeleteDC(dc);
   std::printf("paging: %d pages, %.3f ms per page\n", pages, Ms(t0, t1) / pages);
+
+  // One long unbroken word.
+  memo->SetVisible(false);
+  TLoomMemo* keyMemo = Create<TLoomMemo>(form);
+  keyMemo->SetParent(form);
+  keyMemo->SetBounds(0, 0, 800, 600);
+  keyMemo->SetWordWrap(true);
+  keyMemo->SetScrollTime(0);
+  keyMemo->SetUpdateMode(umImmediate);
+  keyMemo->HandleNeeded();
+  const std::string word = LongWord(65536);
+  t0 = Clock::now();
+  keyMemo->SetSelText(word.c_str());
+  UpdateWindow(keyMemo->Handle());
+  t1 = Clock::now();
+  const double paste = Ms(t0, t1);
+  std::vector<double> wordKeys;
+  for (int i = 0; i < 21; ++i) {
+    const char c[2] = {static_cast<char>('a' + i % 26), 0};
+    const auto k0 = Clock::now();
+    keyMemo->SetSelText(c);
+    UpdateWindow(keyMemo->Handle());
+    wordKeys.push_back(Ms(k0, Clock::now()));
+  }
+  std::sort(wordKeys.begin(), wordKeys.end());
+  std::printf("long word: %d lines, paste of 64 KB %.1f ms, %.3f ms median keystroke after it\n",
+              keyMemo->LineCount(), paste, wordKeys[wordKeys.size() / 2]);
 
   form->Free();
   units.Finalize();

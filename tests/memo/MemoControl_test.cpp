@@ -202,6 +202,20 @@ TEST_F(MemoTest, PublishedDefaultsOfANewMemo) {
   ASSERT_NE(nullptr, TLoomMemo::DeferredDestroyList());
 }
 
+TEST_F(MemoTest, EveryEventOfTheMemoIsPublished) {
+  // Its own, then the inherited ones it publishes (docking among them).
+  for (const char* name :
+       {"OnChange",    "OnStyleChange", "OnSelMove",   "OnHScroll",      "OnVScroll",
+        "OnProgress",  "OnParse",       "OnContext",   "OnBeforeChange", "OnAfterMouseDown",
+        "OnEndDock",   "OnStartDock",   "OnClick",     "OnDblClick",     "OnDragDrop",
+        "OnDragOver",  "OnEndDrag",     "OnEnter",     "OnExit",         "OnKeyDown",
+        "OnKeyPress",  "OnKeyUp",       "OnMouseDown", "OnMouseMove",    "OnMouseUp",
+        "OnStartDrag", "OnContextPopup"}) {
+    ASSERT_NE(nullptr, GetPropInfo(memo, name)) << name;
+    EXPECT_EQ(tkMethod, PropType(memo, name)) << name;
+  }
+}
+
 TEST_F(MemoTest, LiveMemosAreCounted) {
   const int before = TLoomMemo::LiveMemoCount();
   TLoomMemo* other = Create<TLoomMemo>(nullptr);

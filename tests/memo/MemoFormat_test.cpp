@@ -531,6 +531,53 @@ TEST_F(FormatTest, AMemoFreedByItsProgressHandlerDuringASliceIsNotTouchedAgain) 
   }
 }
 
+TEST_F(FormatTest, AMemoFreedByItsProgressHandlerWhileLoadingIsNotTouchedAgain) {
+  // About 1 MB of short paragraphs; progress comes every sixteenth one.
+  const std::string text = ShortParagraphs(110000);
+  ASSERT_GT(text.size(), 1000000u);
+  for (bool saving : {false, true}) {
+    SCOPED_TRACE(saving ? "saving" : "loading");
+    TFmtMemo* m = MakeMemo(umBackground);
+    if (saving) Load(m, text);
+    const int live = TLoomMemo::LiveMemoCount();
+    m->SetProgressInterval(0);
+    int calls = 0;
+    events->onProgress = [&] {
+      ++calls;
+      if (m) {
+        TFmtMemo* gone = m;
+        m = nullptr;
+        gone->Free();
+      }
+    };
+    m->OnProgress = TNotifyEvent(events, &TFmtEvents::Progress);
+    TMemoryStream* s = saving ? Create<TMemoryStream>() : StreamOf(text);
+    if (saving)
+      m->SaveToStream(s);
+    else
+      m->LoadFromStream(s);
+    EXPECT_EQ(nullptr, m);
+    EXPECT_EQ(1, calls) << "progress after the free";
+    // Reading stopped with the memo: the rest of the stream was left alone.
+    if (!saving) {
+      EXPECT_LT(s->Position(), static_cast<int64_t>(text.size() / 4));
+    }
+    s->Free();
+    EXPECT_EQ(live - 1, TLoomMemo::LiveMemoCount());
+    events->onProgress = nullptr;
+    // The form goes on working: another memo on it loads, takes a key and paints.
+    form->Show();
+    TFmtMemo* next = MakeMemo(umImmediate);
+    Load(next, "still working");
+    next->SetSelStart(5);
+    SendMessageA(next->Handle(), WM_CHAR, 'x', 1);
+    next->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ("stillx working", next->GetText());
+    next->Free();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Change events
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -505,7 +506,108 @@ TEST_F(MemoKeysTest, UndoAndRedoHotKeys) {
   m->SetEnableHotKeys(true);
   Press(m, 'P', kCtrl);
   Press(m, 'T', kCtrl);
-  EXPECT_EQ("x\r\n\x10\r\n\t", Text(m));
+  // Ctrl+P makes an empty line: no control character goes into the text.
+  EXPECT_EQ("x\r\n\r\n\t", Text(m));
+}
+
+TEST_F(MemoKeysTest, NoControlCharacterFromTheKeyboardGoesIntoTheText) {
+  // Every Ctrl key that makes a character below 32, as the keyboard map
+  // gives it: the key-down, then its character.
+  struct CtrlKey {
+    WORD vk;
+    TShiftState shift;
+    char ch;
+  };
+  std::vector<CtrlKey> keys;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    keys.push_back({static_cast<WORD>(letter), kCtrl, static_cast<char>(letter - 64)});
+  const TShiftState ctrlShift{ssCtrl, ssShift};
+  keys.push_back({VK_OEM_4, kCtrl, 27});
+  keys.push_back({VK_OEM_5, kCtrl, 28});
+  keys.push_back({VK_OEM_6, kCtrl, 29});
+  keys.push_back({'6', ctrlShift, 30});
+  keys.push_back({VK_OEM_MINUS, ctrlShift, 31});
+  keys.push_back({VK_RETURN, kCtrl, 10});
+  for (bool hotKeys : {true, false}) {
+    SCOPED_TRACE(hotKeys ? "hot keys" : "no hot keys");
+    TLoomMemo* m = MakeMemo("notes\tof a person\r\nsecond line");
+    m->SetEnableHotKeys(hotKeys);
+    for (const CtrlKey& k : keys) {
+      m->SetSelStart(5);
+      Press(m, k.vk, k.shift);
+      SendMessageA(m->Handle(), WM_CHAR, static_cast<BYTE>(k.ch), 1);
+      const std::string text = Text(m);
+      const auto bad = std::find_if(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r' && c != '\n';
+      });
+      ASSERT_EQ(text.end(), bad) << "Ctrl key " << k.vk << " left character "
+                                 << static_cast<int>(*bad);
+    }
+    // Characters from 32 on are still text.
+    m->SetSelStart(0);
+    Type(m, " !~");
+    EXPECT_EQ(" !~", Text(m).substr(0, 3));
+    m->Free();
+  }
+}
+
+TEST_F(MemoKeysTest, EndAndHomeKeepTheCaretOnItsWrappedLine) {
+  // One paragraph wrapped into three lines, each but the last ending in the
+  // space after its last word.
+  TLoomMemo* m = MakeMemo(
+      "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi", {},
+      true);
+  form->Show();
+  m->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(m->Handle(), GetFocus());
+  const ParagraphRec* p = m->Paragraphs()->Par(0);
+  ASSERT_EQ(3, p->LineCountOf());
+  m->SelectStyleFont(m->Canvas()->Font(), m->StyleOf(0, 0));
+  const int cw = m->Canvas()->TextWidth("W");
+  const std::string text = Text(m);
+  auto caretPos = [] {
+    POINT pt{-1, -1};
+    GetCaretPos(&pt);
+    return pt;
+  };
+  for (int l = 0; l < 3; ++l) {
+    SCOPED_TRACE(l);
+    const LineRec line = l == 0 ? p->GetLine0() : p->Extra->Lines[static_cast<size_t>(l - 1)];
+    const int mid = line.Start + 3;
+    const int y = l * 16 + m->Metrics().TextTop;
+    const int endX =
+        std::min(m->LeftMargin() + (line.Stop - line.Start) * cw, m->Metrics().TextAreaWidth - 1);
+    auto expectOnLine = [&](int Caret, int X) {
+      EXPECT_EQ(Caret, m->SelStart());
+      EXPECT_EQ(l, m->CaretLine());
+      EXPECT_EQ(y, caretPos().y);
+      EXPECT_EQ(X, caretPos().x);
+    };
+    // End, End again, then Home from the line's end.
+    m->SetSelStart(mid);
+    Press(m, VK_END);
+    expectOnLine(line.Stop, endX);
+    EXPECT_EQ(0, m->SelLength());
+    Press(m, VK_END);
+    expectOnLine(line.Stop, endX);
+    Press(m, VK_HOME);
+    expectOnLine(line.Start, m->LeftMargin());
+    // Shift+End selects the rest of the line, Shift+Home then its start.
+    m->SetSelStart(mid);
+    Press(m, VK_END, kShift);
+    expectOnLine(line.Stop, endX);
+    EXPECT_EQ(text.substr(static_cast<size_t>(mid), static_cast<size_t>(line.Stop - mid)),
+              m->GetSelText());
+    Press(m, VK_HOME, kShift);
+    expectOnLine(line.Start, m->LeftMargin());
+    EXPECT_EQ(text.substr(static_cast<size_t>(line.Start), 3), m->GetSelText());
+    // Shift+Home from the middle.
+    m->SetSelStart(mid);
+    Press(m, VK_HOME, kShift);
+    expectOnLine(line.Start, m->LeftMargin());
+    EXPECT_EQ(text.substr(static_cast<size_t>(line.Start), 3), m->GetSelText());
+  }
 }
 
 TEST_F(MemoKeysTest, InsertKey) {

@@ -1,4 +1,4 @@
-// The tree list's resource texts, in the string table ktStrings.rc that every
+// The tree list's resource texts, in the string table ktTreeList.rc that every
 // program using the tree list carries. Read them with LoadResString, so that a
 // registered replacement takes their place.
 #pragma once

@@ -10,6 +10,7 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "ktContainer.h"
+#include "ktTreeList.h"
 #include "ktUtils.h"
 
 namespace treelist_environment {
@@ -21,7 +22,7 @@ class TreeListEnvironment : public ::testing::Environment {
 
  private:
   TStartupTable units_{{ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, kt::ktUtilsUnit,
-                        kt::ktContainerUnit}};
+                        kt::ktContainerUnit, kt::ktTreeListUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new TreeListEnvironment);

@@ -1,0 +1,575 @@
+// The tree list control: construction, properties, the update lock and the
+// selection bracket, the window, and the base answers of the operations that
+// the column-aware and dataset-bound controls override.
+#include "ktTreeList.h"
+
+#include <commctrl.h>
+
+#include "Classes.h"
+#include "Forms.h"
+
+namespace kt {
+
+// --- the shared objects -------------------------------------------------------------------
+
+namespace {
+
+struct TreeListUnitState {
+  int starts = 0;
+  TImageList* indicators = nullptr;
+};
+
+TreeListUnitState& TreeListState() {
+  static TreeListUnitState state;
+  return state;
+}
+
+const char* const kIndicatorBitmaps[] = {"KTGRID_ARROW", "KTGRID_EDIT", "KTGRID_INSERT",
+                                         "KTGRID_MULTIDOT", "KTGRID_MULTIARROW"};
+
+}  // namespace
+
+void ktTreeListInitialize() {
+  TreeListUnitState& state = TreeListState();
+  if (state.starts++ > 0) return;
+  TOwnedPtr<TBitmap> bitmap = MakeOwned<TBitmap>();
+  TImageList* list = nullptr;
+  try {
+    for (const char* name : kIndicatorBitmaps) {
+      bitmap->LoadFromResourceName(GetModuleHandleA(nullptr), name);
+      if (!list) list = TImageList::CreateSize(bitmap->Width(), bitmap->Height());
+      list->AddMasked(bitmap.get(), static_cast<TColor>(0xFFFFFF));
+    }
+  } catch (...) {
+    FreeObj(list);
+    --state.starts;
+    throw;
+  }
+  state.indicators = list;
+}
+
+void ktTreeListFinalize() {
+  TreeListUnitState& state = TreeListState();
+  if (state.starts == 0 || --state.starts > 0) return;
+  TImageList* list = state.indicators;
+  state.indicators = nullptr;
+  FreeObj(list);
+}
+
+TCustomImageList* TCustomktTreeList::IndicatorImages() const { return TreeListState().indicators; }
+
+// --- construction ---------------------------------------------------------------------------
+
+TCustomktTreeList::TCustomktTreeList(TComponent* AOwner) : TCustomktContainer(AOwner) {
+  TControlStyle style = ControlStyle();
+  style.Include(csCaptureMouse);
+  style.Include(csOpaque);
+  style.Include(csDoubleClicks);
+  style.Include(csDisplayDragImage);
+  SetControlStyle(style);
+}
+
+void TCustomktTreeList::AfterConstruction() {
+  TCustomktContainer::AfterConstruction();
+  SetBounds(Left(), Top(), 250, 150);
+  SetColor(clWindow);
+  SetParentColor(false);
+  SetTabStop(true);
+  bandFont_ = MakeOwned<TFont>();
+  headerFont_ = MakeOwned<TFont>();
+  previewFont_ = MakeOwned<TFont>();
+  scratchFont_ = MakeOwned<TFont>();
+  bandFont_->Assign(Font());
+  headerFont_->Assign(Font());
+  previewFont_->Assign(Font());
+  previewFont_->SetColor(clBlue);
+  for (TFont* f : {bandFont_.get(), headerFont_.get(), previewFont_.get()})
+    f->OnChange = TNotifyEvent(this, &TCustomktTreeList::FontChanged);
+  imagesLink_ = MakeOwned<TChangeLink>();
+  imagesLink_->OnChange = TNotifyEvent(this, &TCustomktTreeList::ImagesChanged);
+  stateImagesLink_ = MakeOwned<TChangeLink>();
+  stateImagesLink_->OnChange = TNotifyEvent(this, &TCustomktTreeList::ImagesChanged);
+  options_ = ktDefaultOptions;
+  optionsEx_ = ktDefaultOptionsEx;
+}
+
+TCustomktTreeList::~TCustomktTreeList() = default;
+
+void TCustomktTreeList::BeforeDestruction() {
+  IncludeState(csDestroying);
+  editingNode_ = nullptr;
+  editingColumn_ = -1;
+  cache_ = TIndexCache();
+  cache_.exists = false;
+  ClearNodes();
+  SetImages(nullptr);
+  SetStateImages(nullptr);
+  TCustomktContainer::BeforeDestruction();
+}
+
+void TCustomktTreeList::Loaded() {
+  TCustomktContainer::Loaded();
+  RecalcLayout();
+}
+
+void TCustomktTreeList::FontChanged(TObject* Sender) {
+  (void)Sender;
+  if (!IsDestroying()) Invalidate();
+}
+
+void TCustomktTreeList::ImagesChanged(TObject* Sender) {
+  (void)Sender;
+  RecalcLayout();
+}
+
+// --- properties ---------------------------------------------------------------------------
+
+void TCustomktTreeList::SetImages(TCustomImageList* Value) {
+  if (images_ == Value) return;
+  if (images_) {
+    images_->UnRegisterChanges(imagesLink_.get());
+    images_->RemoveFreeNotification(this);
+  }
+  images_ = Value;
+  if (images_) {
+    images_->RegisterChanges(imagesLink_.get());
+    images_->FreeNotification(this);
+  }
+  if (!IsDestroying()) RecalcLayout();
+}
+
+void TCustomktTreeList::SetStateImages(TCustomImageList* Value) {
+  if (stateImages_ == Value) return;
+  if (stateImages_) {
+    stateImages_->UnRegisterChanges(stateImagesLink_.get());
+    stateImages_->RemoveFreeNotification(this);
+  }
+  stateImages_ = Value;
+  if (stateImages_) {
+    stateImages_->RegisterChanges(stateImagesLink_.get());
+    stateImages_->FreeNotification(this);
+  }
+  if (!IsDestroying()) RecalcLayout();
+}
+
+void TCustomktTreeList::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomktContainer::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == images_) {
+    images_ = nullptr;
+    if (!IsDestroying()) RecalcLayout();
+  }
+  if (AComponent == stateImages_) {
+    stateImages_ = nullptr;
+    if (!IsDestroying()) RecalcLayout();
+  }
+}
+
+void TCustomktTreeList::SetBorderStyle(TBorderStyle Value) {
+  if (borderStyle_ == Value) return;
+  borderStyle_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomktTreeList::SetLookAndFeel(TktLookAndFeel Value) {
+  if (lookAndFeel_ == Value) return;
+  lookAndFeel_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomktTreeList::SetPaintStyle(TktTreeListPaintStyle Value) {
+  if (paintStyle_ == Value) return;
+  paintStyle_ = Value;
+  RecalcLayout();
+}
+
+void TCustomktTreeList::SetShowRoot(bool Value) {
+  if (showRoot_ == Value) return;
+  showRoot_ = Value;
+  RecalcLayout();
+}
+
+void TCustomktTreeList::SetDefaultRowHeight(int Value) {
+  if (defaultRowHeight_ == Value) return;
+  defaultRowHeight_ = Value;
+  RecalcLayout();
+}
+
+// --- the update lock and the selection bracket ------------------------------------------
+
+void TCustomktTreeList::BeginUpdate() {
+  ++updateLock_;
+  if (state_ == tsNodeDown) pressConsumed_ = true;
+  editingNode_ = nullptr;
+  editingColumn_ = -1;
+  state_ = tsNone;
+  if (TktInplaceEdit* editor = inplaceEditor_) {
+    if (editor->Shown()) editor->HideEdit();
+  }
+  ClearVisibleNodeLists();
+  BeginSelection();
+}
+
+void TCustomktTreeList::EndUpdate() {
+  if (updateLock_ > 0) --updateLock_;
+  RecalcLayout();
+  EndSelection();
+}
+
+void TCustomktTreeList::BeginSelection() {
+  if (selectionLock_++ == 0) selectionCount_ = GetSelectedCount();
+}
+
+void TCustomktTreeList::EndSelection() {
+  if (selectionLock_ == 0) return;
+  if (--selectionLock_ > 0) return;
+  if (GetSelectedCount() != selectionCount_) DoSelectedCountChange();
+}
+
+void TCustomktTreeList::RecalcLayout() {
+  if (updateLock_ > 0 || IsDestroying()) return;
+  if (!cache_.built) RebuildVisibleNodeLists();
+  LayoutRecalculated();
+  if (HandleAllocated()) Invalidate();
+}
+
+// --- the window -------------------------------------------------------------------------------
+
+void TCustomktTreeList::CreateParams(TCreateParams& Params) {
+  TCustomktContainer::CreateParams(Params);
+  Params.Style |= WS_CLIPCHILDREN | WS_TABSTOP;
+  Params.Style &= ~WS_BORDER;
+  Params.ExStyle &= ~WS_EX_CLIENTEDGE;
+  Params.WindowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  if (borderStyle_ != bsSingle || lookAndFeel_ != lfStandard) return;
+  // A flat look draws its own one-pixel frame in the non-client area.
+  if (Ctl3D())
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
+  else
+    Params.Style |= WS_BORDER;
+}
+
+void TCustomktTreeList::CreateWnd() {
+  TCustomktContainer::CreateWnd();
+  UpdateScrollBars();
+}
+
+void TCustomktTreeList::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_MOUSEMOVE:
+      // A dragged band or header follows the mouse itself.
+      if (state_ == tsBandDragging || state_ == tsColumnDragging) return;
+      break;
+    case WM_KEYDOWN:
+      if (DragMode() == dmAutomatic && Dragging()) {
+        if (Message.WParam == VK_ESCAPE) {
+          EndDrag(false);
+          return;
+        }
+        if (Message.WParam == VK_ADD || Message.WParam == VK_SUBTRACT) {
+          POINT p;
+          GetCursorPos(&p);
+          TktTreeListHitInfo hit;
+          GetHitInfo(ScreenToClient(TPoint(p.x, p.y)), hit);
+          if (hit.Node && hit.Node->HasChildren()) hit.Node->SetExpanded(Message.WParam == VK_ADD);
+          return;
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // The tree list decides itself when a drag starts.
+      if (DragMode() == dmAutomatic && !Dragging()) {
+        SetDragMode(dmManual);
+        TLiveToken alive(this);
+        try {
+          TCustomktContainer::WndProc(Message);
+        } catch (...) {
+          if (alive) SetDragMode(dmAutomatic);
+          throw;
+        }
+        if (alive) SetDragMode(dmAutomatic);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TCustomktContainer::WndProc(Message);
+}
+
+// --- event dispatchers -------------------------------------------------------------------------
+
+void TCustomktTreeList::DoCollapsed(TktTreeListNode* Node) {
+  if (OnCollapsed) OnCollapsed(this, Node);
+}
+void TCustomktTreeList::DoEdited(TktTreeListNode* Node) {
+  if (OnEdited) OnEdited(this, Node);
+}
+void TCustomktTreeList::DoExpanded(TktTreeListNode* Node) {
+  if (OnExpanded) OnExpanded(this, Node);
+}
+void TCustomktTreeList::DoCollapsing(TktTreeListNode* Node, bool& Allow) {
+  if (OnCollapsing) OnCollapsing(this, Node, Allow);
+}
+void TCustomktTreeList::DoEditing(TktTreeListNode* Node, bool& Allow) {
+  if (OnEditing) OnEditing(this, Node, Allow);
+}
+void TCustomktTreeList::DoExpanding(TktTreeListNode* Node, bool& Allow) {
+  if (OnExpanding) OnExpanding(this, Node, Allow);
+}
+void TCustomktTreeList::DoChangeColumn(TktTreeListNode* Node, int Column) {
+  if (OnChangeColumn) OnChangeColumn(this, Node, Column);
+}
+void TCustomktTreeList::DoChangeLeftCoord() {
+  if (OnChangeLeftCoord) OnChangeLeftCoord(this);
+}
+void TCustomktTreeList::DoChangeNode(TktTreeListNode* OldNode, TktTreeListNode* Node) {
+  if (OnChangeNode) OnChangeNode(this, OldNode, Node);
+}
+void TCustomktTreeList::DoEditChange(TObject* Sender) {
+  if (OnEditChange) OnEditChange(Sender);
+}
+void TCustomktTreeList::DoEditValidate(TObject* Sender, AnsiString& ErrorText, bool& Accept) {
+  if (OnEditValidate) OnEditValidate(Sender, ErrorText, Accept);
+}
+void TCustomktTreeList::DoBeginDragNode(TktTreeListNode* Node) {
+  if (OnBeginDragNode) OnBeginDragNode(this, Node);
+}
+void TCustomktTreeList::DoHotTrackNode(const TktTreeListHotTrackInfo& Info, TCursor& Cursor) {
+  if (OnHotTrackNode) OnHotTrackNode(this, Info, Cursor);
+}
+void TCustomktTreeList::DoSelectedCountChange() {
+  if (IsDestroying() || selectionLock_ > 0) return;
+  if (OnSelectedCountChange) OnSelectedCountChange(this);
+}
+
+// --- node data: answered by the descendants ---------------------------------------------------
+
+TktTreeListNode* TCustomktTreeList::CreateNode() { AbstractError(ClassName().c_str()); }
+int TCustomktTreeList::GetNodeImageIndex(TktTreeListNode*) { AbstractError(ClassName().c_str()); }
+int TCustomktTreeList::GetNodeSelectedIndex(TktTreeListNode*) {
+  AbstractError(ClassName().c_str());
+}
+int TCustomktTreeList::GetNodeStateIndex(TktTreeListNode*) { AbstractError(ClassName().c_str()); }
+Variant TCustomktTreeList::GetNodeValue(TktTreeListNode*, int) {
+  AbstractError(ClassName().c_str());
+}
+AnsiString TCustomktTreeList::GetNodeString(TktTreeListNode*, int) {
+  AbstractError(ClassName().c_str());
+}
+void TCustomktTreeList::SetNodeImageIndex(TktTreeListNode*, int) {
+  AbstractError(ClassName().c_str());
+}
+void TCustomktTreeList::SetNodeSelectedIndex(TktTreeListNode*, int) {
+  AbstractError(ClassName().c_str());
+}
+void TCustomktTreeList::SetNodeStateIndex(TktTreeListNode*, int) {
+  AbstractError(ClassName().c_str());
+}
+void TCustomktTreeList::SetNodeString(TktTreeListNode*, int, const AnsiString&) {
+  AbstractError(ClassName().c_str());
+}
+void TCustomktTreeList::SetNodeValue(TktTreeListNode*, int, const Variant&) {
+  AbstractError(ClassName().c_str());
+}
+Variant TCustomktTreeList::GetNodeSortValue(TktTreeListNode*, int) { return Variant(AnsiString()); }
+
+void TCustomktTreeList::DeleteNodeColumnData(TktTreeListNode* Node, int Column) {
+  // The base node stores no column data; its subtree neither.
+  (void)Node, (void)Column;
+}
+
+// --- base answers of the later layers ------------------------------------------------------------
+
+void TCustomktTreeList::CancelMouseOperation() {
+  if (state_ != tsEditing) state_ = tsNone;
+}
+
+bool TCustomktTreeList::CanHotTrack(const TktTreeListHitInfo& Hit, int Column) {
+  (void)Hit, (void)Column;
+  return false;
+}
+
+bool TCustomktTreeList::GetHeaderButtonHit(const TktTreeListHitInfo& Hit, int Column) {
+  (void)Hit, (void)Column;
+  return false;
+}
+
+AnsiString TCustomktTreeList::GetCellText(TktTreeListNode* Node, int Column) {
+  (void)Node, (void)Column;
+  return AnsiString();
+}
+
+int TCustomktTreeList::GetColumnLineHeight(TCanvas* Canvas, int Column) {
+  (void)Canvas, (void)Column;
+  return 0;
+}
+
+int TCustomktTreeList::GetRowIndicatorKind(TktTreeListNode* Node, bool Selected) {
+  (void)Node, (void)Selected;
+  return 0;
+}
+
+int TCustomktTreeList::GetRowLineCount(TktTreeListNode* Node, int& LineHeight) {
+  (void)Node;
+  LineHeight = 0;
+  return 1;
+}
+
+bool TCustomktTreeList::CalcRowLineHeight(TktTreeListNode*, int, int&, int&, bool, bool, int, int,
+                                          int, const AnsiString&) {
+  return false;  // not handled: the layout measures
+}
+
+int TCustomktTreeList::GetMaxColumnLineHeight(TCanvas* Canvas) {
+  (void)Canvas;
+  return 0;
+}
+
+int TCustomktTreeList::GetPreviewLineCount(TktTreeListNode* Node) {
+  (void)Node;
+  return previewLines_;
+}
+
+int TCustomktTreeList::GetRowSeparatorLineWidth() {
+  return rowSeparatorLineWidth_ < 1 ? 1 : rowSeparatorLineWidth_;
+}
+
+TAlignment TCustomktTreeList::GetCellAlignment(TktTreeListNode* Node, int Column) {
+  (void)Node;
+  return GetColumnAlignment(Column);
+}
+
+AnsiString TCustomktTreeList::GetFooterText(TktTreeListNode*, int, int) { return AnsiString(); }
+
+bool TCustomktTreeList::IsExistNodeFooterCell(TktTreeListNode*, int, int) { return false; }
+
+bool TCustomktTreeList::IsEnterThrough() {
+  return (optionsEx_ & ktxEnterThrough) && (optionsEx_ & ktxEnterShowEditor);
+}
+
+bool TCustomktTreeList::CanMouseScroll() {
+  return (optionsEx_ & ktxMouseScroll) && ((options_ & ktoRowSelect) || !(options_ & ktoEditing));
+}
+
+bool TCustomktTreeList::CalcDropPosition(const TPoint&, int& Pos, int, int, bool) {
+  Pos = -1;
+  return false;
+}
+
+void TCustomktTreeList::GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos) {
+  Min = 0;
+  Max = GetDisplayedCount() - 1;
+  Page = GetPageRowCount();
+  Pos = GetTopVisibleNumber();
+  if (Pos < 0) Pos = 0;
+}
+
+TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
+  (void)ColumnPosition;
+  return nullptr;  // the text editor of the column-aware layer
+}
+
+TktInplaceEdit* TCustomktTreeList::GetInplaceEditor(int ColumnPosition) {
+  (void)ColumnPosition;
+  return inplaceEditor_;
+}
+
+AnsiString TCustomktTreeList::GetEditingText() {
+  TktInplaceEdit* editor = inplaceEditor_;
+  return editor ? editor->Text() : AnsiString();
+}
+
+void TCustomktTreeList::SetEditingText(const AnsiString& Value) {
+  if (TktInplaceEdit* editor = inplaceEditor_) editor->SetText(Value);
+}
+
+void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
+  // Sorting arrives with the sorted columns.
+  (void)Column, (void)Descending, (void)Level;
+}
+
+void TCustomktTreeList::DrawFooterCell(TCanvas*, const TRect&, int, int, int, bool, TBrush*, TColor,
+                                       bool, bool, int, int, TktTreeListNode*, TBitmap*) {}
+
+void TCustomktTreeList::DrawCell(TCanvas*, const TRect&, TBrush*, TColor, int, int, int, bool,
+                                 TBrush*, TColor, TColor, bool, bool, int, TktTreeListNode*) {}
+
+void TCustomktTreeList::DrawPreview(TCanvas*, const TRect&, bool, TBrush*, TColor, TColor,
+                                    TktTreeListNode*, TBitmap*) {}
+
+TktTreeListNode* TCustomktTreeList::GetRelativeNode(TktTreeListNode* Node, int Kind,
+                                                    bool WholeTree) {
+  if (!Node) return nullptr;
+  switch (Kind) {
+    case 0:
+      return GetFirstNode();
+    case 1:
+      return Node->GetPriorVisible();
+    case 2:
+      return WholeTree ? Node->GetNext() : Node->GetNextVisible();
+    case 3: {
+      TktTreeListNode* last = GetLastDisplayedNode();
+      if (WholeTree)
+        while (last && last->Count() > 0) last = last->GetLastChild();
+      return last;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+TktTreeListNode* TCustomktTreeList::MoveFocus(int Kind, bool WholeTree) {
+  if (!focusedNode_) return nullptr;
+  TktTreeListNode* node = GetRelativeNode(focusedNode_, Kind, WholeTree);
+  if (node) SetFocusedNode(node, GetFocusedColumnPosition(), true);
+  return node;
+}
+
+bool TCustomktTreeList::DoIncrementalSearch(AnsiString& Text, int Direction, bool ClearOnFail) {
+  (void)Direction, (void)ClearOnFail;
+  if (searchColumn_ < 0 || !focusedNode_) Text.clear();
+  return false;
+}
+
+bool TCustomktTreeList::FindNodeByText(int, const AnsiString&, TktTreeListNode*&, int) {
+  return false;
+}
+
+void TCustomktTreeList::GetHitInfo(const TPoint& Point, TktTreeListHitInfo& HitInfo) {
+  HitInfo = TktTreeListHitInfo();
+  HitInfo.Point = Point;
+  const TRect client = ClientRect();
+  HitInfo.Code = client.Contains(Point) ? htNone : htOutside;
+}
+
+bool TCustomktTreeList::IsControlFocused() { return HasFocusInside(); }
+
+bool TCustomktTreeList::IsFocusOnFirstNode() { return IsFirstNode(focusedNode_); }
+
+bool TCustomktTreeList::IsFocusOnLastNode() { return IsLastNode(focusedNode_); }
+
+void TCustomktTreeList::CopyAllToStrings(TStrings* Strings) { (void)Strings; }
+
+void TCustomktTreeList::CopySelectedToStrings(TStrings* Strings) { (void)Strings; }
+
+void TCustomktTreeList::FullExpand() {
+  BeginUpdate();
+  struct Ender {
+    TCustomktTreeList* t;
+    ~Ender() { t->EndUpdate(); }
+  } ender{this};
+  for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_)) root->Expand(true);
+}
+
+void TCustomktTreeList::FullCollapse() {
+  BeginUpdate();
+  struct Ender {
+    TCustomktTreeList* t;
+    ~Ender() { t->EndUpdate(); }
+  } ender{this};
+  for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_)) root->Collapse(true);
+}
+
+}  // namespace kt

@@ -1,0 +1,948 @@
+// The abstract tree list: a tree of nodes shown as rows under a header of
+// bands and columns. The control owns the node tree, the focus, the scroll
+// position, the mouse and editing state, the option bits and the metrics; it
+// knows nothing of columns as objects: every question about bands, columns
+// and cell data goes through virtual operations that the column-aware and
+// the dataset-bound descendants answer.
+//
+// A node stores almost nothing of its own; its texts, values and images are
+// asked of the owner. Nodes are made through the owner's CreateNode and freed
+// with Free, which frees the subtree and reports the deletion while the node
+// is still whole (its BeforeDestruction, not its destructor, does the work).
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "Bitmaps.h"
+#include "ImgList.h"
+#include "ktContainer.h"
+
+class TStrings;
+
+namespace kt {
+
+class TCustomktTreeList;
+class TktTreeListNode;
+
+KL_EXCEPTION(EInvalidktTreeListOperation, Exception)
+
+enum TktTreeListNodeAttachMode : uint8_t {
+  tlamAdd,
+  tlamAddFirst,
+  tlamAddChild,
+  tlamAddChildFirst,
+  tlamInsert
+};
+KL_ENUM_INFO(TktTreeListNodeAttachMode, "tlamAdd", "tlamAddFirst", "tlamAddChild",
+             "tlamAddChildFirst", "tlamInsert")
+
+enum TktLookAndFeel : uint8_t { lfStandard, lfFlat, lfUltraFlat };
+KL_ENUM_INFO(TktLookAndFeel, "lfStandard", "lfFlat", "lfUltraFlat")
+enum TktTreeListPaintStyle : uint8_t { psStandard, psOutlook };
+KL_ENUM_INFO(TktTreeListPaintStyle, "psStandard", "psOutlook")
+enum TktTreeLineStyle : uint8_t { tlSolid, tlDot };
+KL_ENUM_INFO(TktTreeLineStyle, "tlSolid", "tlDot")
+enum TktGridBandFixed : uint8_t { bfNone, bfLeft, bfRight };
+KL_ENUM_INFO(TktGridBandFixed, "bfNone", "bfLeft", "bfRight")
+enum TktTreeListColumnSort : uint8_t { csNone, csDown, csUp };
+KL_ENUM_INFO(TktTreeListColumnSort, "csNone", "csDown", "csUp")
+
+// The mouse and editing state.
+enum TktTreeListState : uint8_t {
+  tsNone,
+  tsColumnSizing,
+  tsEditing,
+  tsColumnDragging,
+  tsColumnDown,
+  tsNodeDragging,
+  tsNodeDown,
+  tsHeaderIndicatorDown,
+  tsBandSizing,
+  tsBandDragging,
+  tsBandDown,
+  tsBandIndicatorDown,
+  tsBandPanelSizing,
+  tsHeaderPanelSizing,
+  tsRowSizing,
+  tsHeaderButtonDown,
+  tsBottomButtonDown
+};
+
+// What lies under a point.
+enum TktTreeListHitCode : uint8_t {
+  htNone,
+  htColumnHeader,
+  htColumnEdge,
+  htButton,
+  htImage,
+  htStateImage,
+  htIndent,
+  htCell,
+  htRowRight,
+  htOutside,
+  htTopPanel,
+  htBandIndicator,
+  htBand,
+  htBandEdge,
+  htHeaderIndicator,
+  htRowIndicator,
+  htNewItemRow,
+  htNodeFooter,
+  htFooter,
+  htBandPanelEdge,
+  htHeaderPanelEdge,
+  htRowEdge,
+  htPreview,
+  htBottomPanel
+};
+
+struct TktTreeListHitInfo {
+  TPoint Point;
+  int Band = -1;
+  int Column = -1;
+  TktTreeListNode* Node = nullptr;
+  int Row = -1;
+  int Footer = -1;
+  TktTreeListHitCode Code = htNone;
+};
+
+// The hot-tracked cell: node, column and the kind of part under the mouse.
+struct TktTreeListHotTrackInfo {
+  TktTreeListNode* Node = nullptr;
+  int Column = -1;
+  TktTreeListHitCode Kind = htNone;
+};
+
+// The option bits of Options and OptionsEx.
+enum : uint32_t {
+  ktoColumnSizing = 1u << 0,
+  ktoColumnMoving = 1u << 1,
+  ktoEditing = 1u << 2,
+  ktoTabs = 1u << 3,
+  ktoTabThrough = 1u << 4,
+  ktoRowSelect = 1u << 5,
+  ktoMultiSelect = 1u << 6,
+  ktoImmediateEditor = 1u << 7,
+  ktoPreview = 1u << 8,
+  ktoDrawEndEllipsis = 1u << 9,
+  ktoAutoWidth = 1u << 10,
+  ktoSelectAcrossLevels = 1u << 11,
+  ktoExtCustomizing = 1u << 12,
+  ktoHideFocusRect = 1u << 13,
+  ktoAutoSort = 1u << 14,
+  ktoCaseInsensitive = 1u << 15,
+  ktoStoreToRegistry = 1u << 16,
+  ktoStoreToIniFile = 1u << 17,
+};
+enum : uint32_t {
+  ktxInvertSelect = 1u << 0,
+  ktxUseBitmap = 1u << 1,
+  ktxBandHeaderWidth = 1u << 2,
+  ktxAutoCalcPreviewLines = 1u << 3,
+  ktxBandSizing = 1u << 4,
+  ktxBandMoving = 1u << 5,
+  ktxHorzThrough = 1u << 6,
+  ktxVertThrough = 1u << 7,
+  ktxReserved8 = 1u << 8,
+  ktxEnterThrough = 1u << 9,
+  ktxEnterShowEditor = 1u << 10,
+  ktxFullSizing = 1u << 11,
+  ktxDragScroll = 1u << 12,
+  ktxDragExpand = 1u << 13,
+  ktxDragCollapse = 1u << 14,
+  ktxRowAutoHeight = 1u << 15,
+  ktxShowHourGlass = 1u << 16,
+  ktxBandButtonClicking = 1u << 17,
+  ktxBandPanelSizing = 1u << 18,
+  ktxHeaderButtonClicking = 1u << 19,
+  ktxHeaderPanelSizing = 1u << 20,
+  ktxRowSizing = 1u << 21,
+  ktxMultiSort = 1u << 22,
+  ktxReserved23 = 1u << 23,
+  ktxShowButtonAlways = 1u << 24,
+  ktxAutoHeaderPanelHeight = 1u << 25,
+  ktxKeepColumnWidth = 1u << 26,
+  ktxAnsiSort = 1u << 27,
+  ktxMouseScroll = 1u << 28,
+  ktxAutoSearch = 1u << 29,
+  ktxHotTrack = 1u << 30,
+  ktxAutoCopySelectedToClipboard = 1u << 31,
+};
+inline constexpr uint32_t ktDefaultOptions = 0x37;
+inline constexpr uint32_t ktDefaultOptionsEx = 0x303E;
+
+using TTLExpandedEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node)>;
+using TTLExpandingEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node, bool& Allow)>;
+using TTLChangeNodeEvent =
+    TEvent<void(TObject* Sender, TktTreeListNode* OldNode, TktTreeListNode* Node)>;
+using TTLChangeColumnEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node, int Column)>;
+using TktTLCanNodeSelected = TEvent<void(TObject* Sender, TktTreeListNode* ANode, bool& Allow)>;
+using TktTLCompareEvent =
+    TEvent<void(TObject* Sender, TktTreeListNode* Node1, TktTreeListNode* Node2, int& Compare)>;
+using TktTLHotTrackNode =
+    TEvent<void(TObject* Sender, const TktTreeListHotTrackInfo& AHotTrackInfo, TCursor& ACursor)>;
+
+// --- nodes ----------------------------------------------------------------------------
+
+class TktTreeListNodeMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TktTreeListNode* Create(TCustomktTreeList* Owner) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TktTreeListNode* Create(TCustomktTreeList* Owner) const override { return ::Create<C>(Owner); }
+  };
+};
+using TktTreeListNodeClass = const TktTreeListNodeMeta*;
+
+// One row of the tree. Invariants: a node is in exactly one list (its
+// parent's child list or the owner's root list) and Parent agrees with it; a
+// parent whose last child left has no child list; Level is the number of
+// ancestors.
+class TktTreeListNode : public TObject {
+  KL_CLASS_META(TktTreeListNode, TObject, TktTreeListNodeMeta)
+ public:
+  // EInvalidktTreeListOperation "Invalid Owner TktTreeListNode" without an owner.
+  explicit TktTreeListNode(TCustomktTreeList* AOwner);
+  ~TktTreeListNode() override;
+  void BeforeDestruction() override;
+
+  void* Data = nullptr;    // the application's; never read by the tree list
+  int RowHeightCache = 0;  // 0: not computed
+  unsigned RowLineCountCache = 0;
+
+  TCustomktTreeList* Owner() const { return owner_; }
+  TktTreeListNode* Parent() const { return parent_; }
+  bool Deleting() const { return deleting_; }
+  bool Expanded() const { return expanded_; }
+  void SetExpanded(bool Value);
+  bool HasChildren() const { return hasChildren_; }
+  void SetHasChildren(bool Value);
+
+  TktTreeListNode* AddChild() { return InsertChild(nullptr); }
+  TktTreeListNode* InsertChild(TktTreeListNode* Before);
+  void MoveTo(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode);
+  bool CanMove(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode);
+  void DeleteChildren();
+
+  int Count() const { return children_ ? static_cast<int>(children_->size()) : 0; }
+  TktTreeListNode* Items(int Index) const;
+  int IndexOf(TktTreeListNode* Child) const;
+  int Index() const;
+  TktTreeListNode* GetFirstChild() const { return Items(0); }
+  TktTreeListNode* GetLastChild() const { return Items(Count() - 1); }
+  TktTreeListNode* GetNextSibling() const;
+  TktTreeListNode* GetPrevSibling() const;
+  TktTreeListNode* GetNext() const;
+  TktTreeListNode* GetPrev() const;
+  TktTreeListNode* GetNextVisible() const;
+  TktTreeListNode* GetPriorVisible() const;
+  TktTreeListNode* GetPriorParentNode() const;
+  TktTreeListNode* GetLastExpandedDescendant();
+  bool HasAsParent(const TktTreeListNode* Node) const;
+  int Level() const;
+  bool IsLast() const;
+  bool IsVisible() const;
+  int AbsoluteIndex() const;
+
+  void Expand(bool Recurse);
+  void Collapse(bool Recurse);
+
+  bool Focused() const;
+  void SetFocused(bool Value);
+  bool Selected() const;
+  void SetSelected(bool Value);
+  int ImageIndex();
+  int SelectedIndex();
+  void SetSelectedIndex(int Value);
+  int StateIndex();
+  AnsiString Strings(int Index);
+  void SetStrings(int Index, const AnsiString& Value);
+  Variant Values(int Index);
+  void MakeVisible();
+
+ private:
+  friend class TCustomktTreeList;
+  // The list this node is in: the parent's children or the owner's roots.
+  std::vector<TktTreeListNode*>& Siblings() const;
+  // Takes the node out of its list; a parent left without children gets its
+  // HasChildren from the owner and is collapsed without events.
+  void Unlink(bool FromRoots);
+  void SetExpandedTree(bool Value, bool Recurse);
+
+  TCustomktTreeList* owner_;
+  TktTreeListNode* parent_ = nullptr;
+  std::unique_ptr<std::vector<TktTreeListNode*>> children_;
+  bool deleting_ = false;
+  bool expanded_ = false;
+  bool hasChildren_ = false;
+};
+
+// The record the sort builds per node and sort column.
+struct TNodeVariant {
+  TktTreeListNode* Node = nullptr;
+  Variant Value;
+  bool Descending = false;
+  TNodeVariant* Next = nullptr;
+};
+
+// Tree order: an ancestor first, cousins by their ancestors' indexes.
+int TktTreeListNodeCompare(TktTreeListNode* Node1, TktTreeListNode* Node2);
+// A total order of values: Empty before Null before every other value; values
+// that cannot be compared by the variant rules by their type codes.
+int TktTreeListVariantCompare(const Variant& V1, const Variant& V2);
+// Address order, -1, 0 or 1.
+int TktTreeListNodeAddressCompare(const void* Node1, const void* Node2);
+// The sort comparisons of two records (through OnCompare, with the ANSI
+// string comparison, or by plain values); ties go down the chain and finally
+// to the owner's CompareNodes.
+int TktTreeListCompareWithEvent(TNodeVariant* A, TNodeVariant* B);
+int TktTreeListCompareAnsi(TNodeVariant* A, TNodeVariant* B);
+int TktTreeListCompareValues(TNodeVariant* A, TNodeVariant* B);
+
+// --- the control ----------------------------------------------------------------------
+
+class TCustomktTreeList : public TCustomktContainer {
+  KL_CLASS(TCustomktTreeList, TCustomktContainer)
+ public:
+  explicit TCustomktTreeList(TComponent* AOwner);
+  ~TCustomktTreeList() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  void Loaded() override;
+
+  // --- the node tree
+  TktTreeListNode* AddNode();
+  void ClearNodes();
+  int Count() const { return static_cast<int>(roots_.size()); }
+  TktTreeListNode* Items(int Index) const;
+  TktTreeListNode* GetFirstNode() const { return Items(0); }
+  int GetCount() const { return Count(); }
+  // Objects freed with the nodes by ClearNodes.
+  void AddPendingObject(TObject* Object) { pending_.push_back(Object); }
+  void FullExpand();
+  void FullCollapse();
+
+  // --- display numbering
+  int GetDisplayedCount();
+  int GetNodeNumber(TktTreeListNode* Node);
+  TktTreeListNode* GetNodeByNumber(int Number);
+  TktTreeListNode* GetLastDisplayedNode() const;
+  bool IsIndexCacheValid() const;
+  void UpdateIndexCache(TktTreeListNode* Node, bool Removed);
+
+  // --- focus
+  TktTreeListNode* GetFocusedNode() const { return focusedNode_; }
+  TktTreeListNode* FocusedNode() const { return focusedNode_; }
+  int GetFocusedColumnPosition();
+  int FocusedColumn() const { return focusedColumn_; }
+  void SetFocusedColumnPosition(int Position);
+  int GetFocusedNumber();
+  TktTreeListNode* TopVisibleNode() const { return topVisibleNode_; }
+  int GetTopVisibleNumber();
+  void ClearFocusState();
+  bool HasFocusInside();
+  TktTreeListNode* SelectionAnchor() const { return anchor_; }
+  TktTreeListNode* DragNode() const { return dragNode_; }
+  TktTreeListNode* FocusedBeforeClick() const { return focusedBeforeClick_; }
+  TktTreeListHotTrackInfo HotTrackInfo() const { return hotTrack_; }
+  int LeftCoord() const { return leftCoord_; }
+
+  // --- update lock and selection bracket
+  void BeginUpdate();
+  void EndUpdate();
+  bool Locked() const { return updateLock_ > 0; }
+  TktTreeListState State() const { return state_; }
+  bool IsClearing() const { return clearing_; }
+  bool IsDestroying() const { return ComponentState().Contains(csDestroying); }
+
+  // --- properties
+  uint32_t Options() const { return options_; }
+  void SetOptions(uint32_t Value) { options_ = Value; }
+  uint32_t OptionsEx() const { return optionsEx_; }
+  void SetOptionsEx(uint32_t Value) { optionsEx_ = Value; }
+  TColor ArrowsColor() const { return arrowsColor_; }
+  bool AutoExpandOnSearch() const { return autoExpandOnSearch_; }
+  TColor AutoSearchColor() const { return autoSearchColor_; }
+  TColor AutoSearchTextColor() const { return autoSearchTextColor_; }
+  TColor BandColor() const { return bandColor_; }
+  TFont* BandFont() const { return bandFont_.get(); }
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle Value);
+  int CustomizingRowCount() const { return customizingRowCount_; }
+  bool DblClkExpanding() const { return dblClkExpanding_; }
+  TColor FixedBandLineColor() const { return fixedBandLineColor_; }
+  int FixedBandLineWidth() const { return fixedBandLineWidth_; }
+  TColor GridLineColor() const { return gridLineColor_; }
+  int GrIndicatorWidth() const { return grIndicatorWidth_; }
+  TColor GroupNodeColor() const { return groupNodeColor_; }
+  TColor GroupNodeTextColor() const { return groupNodeTextColor_; }
+  TColor HeaderColor() const { return headerColor_; }
+  TFont* HeaderFont() const { return headerFont_.get(); }
+  bool HideFocusRect() const { return hideFocusRect_; }
+  bool HideSelection() const { return hideSelection_; }
+  TColor HideSelectionColor() const { return hideSelectionColor_; }
+  TColor HideSelectionTextColor() const { return hideSelectionTextColor_; }
+  TColor HighlightColor() const { return highlightColor_; }
+  TColor HighlightTextColor() const { return highlightTextColor_; }
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* Value);
+  TCustomImageList* StateImages() const { return stateImages_; }
+  void SetStateImages(TCustomImageList* Value);
+  int IndentDesc() const { return indentDesc_; }
+  const AnsiString& IniFileName() const { return iniFileName_; }
+  void SetIniFileName(const AnsiString& Value) { iniFileName_ = Value; }
+  const AnsiString& IniSectionName() const { return iniSectionName_; }
+  void SetIniSectionName(const AnsiString& Value) { iniSectionName_ = Value; }
+  const AnsiString& RegistryPath() const { return registryPath_; }
+  void SetRegistryPath(const AnsiString& Value) { registryPath_ = Value; }
+  TktLookAndFeel LookAndFeel() const { return lookAndFeel_; }
+  void SetLookAndFeel(TktLookAndFeel Value);
+  int MaxRowLineCount() const { return maxRowLineCount_; }
+  TktTreeListPaintStyle PaintStyle() const { return paintStyle_; }
+  void SetPaintStyle(TktTreeListPaintStyle Value);
+  TFont* PreviewFont() const { return previewFont_.get(); }
+  int PreviewLines() const { return previewLines_; }
+  int RowSeparatorLineWidth() const { return rowSeparatorLineWidth_; }
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle Value) { scrollBars_ = Value; }
+  bool ShowBands() const { return showBands_; }
+  bool ShowButtons() const { return showButtons_; }
+  bool ShowFooter() const { return showFooter_; }
+  bool ShowGrid() const { return showGrid_; }
+  bool ShowHeader() const { return showHeader_; }
+  bool ShowHiddenInCustomizeBox() const { return showHiddenInCustomizeBox_; }
+  bool ShowLines() const { return showLines_; }
+  bool ShowNewItemRow() const { return showNewItemRow_; }
+  bool ShowPreviewGrid() const { return showPreviewGrid_; }
+  // Always true in the Outlook paint style.
+  bool ShowRoot() const { return showRoot_ || paintStyle_ == psOutlook; }
+  void SetShowRoot(bool Value);
+  bool SimpleCustomizeBox() const { return simpleCustomizeBox_; }
+  TColor TreeLineColor() const { return treeLineColor_; }
+  TktTreeLineStyle TreeLineStyle() const { return treeLineStyle_; }
+  unsigned WaitForExpandNodeTime() const { return waitForExpandNodeTime_; }
+  bool ShowIndicator() const { return showIndicator_; }
+  TCustomImageList* IndicatorImages() const;
+
+  // --- virtual operations, in the order later controls override them
+  virtual void CancelMouseOperation();
+  virtual void CreateNodeDragImage() {}
+  virtual bool AcquireFocus() { return true; }
+  virtual void NodeInserted(TktTreeListNode* Node);
+  virtual void LayoutChanged() {}
+  virtual bool IsDblClickAllowed() { return true; }
+  virtual bool GetNodeHasChildren(TktTreeListNode* Node) { return Node->Count() != 0; }
+  virtual void ClearHeaderCache() {}
+  virtual void ClearVisibleNodeLists();
+  virtual void RefreshNodes();
+  virtual void DoCollapsed(TktTreeListNode* Node);
+  virtual void DoEdited(TktTreeListNode* Node);
+  virtual void DoExpanded(TktTreeListNode* Node);
+  virtual void DoCollapsing(TktTreeListNode* Node, bool& Allow);
+  virtual void DoEditing(TktTreeListNode* Node, bool& Allow);
+  virtual void DoExpanding(TktTreeListNode* Node, bool& Allow);
+  virtual void ApplyBandBestFit(int Band) { (void)Band; }
+  virtual void ApplyColumnBestFit(int Column) { (void)Column; }
+  virtual void DoChangeColumn(TktTreeListNode* Node, int Column);
+  virtual void DoChangeLeftCoord();
+  virtual void DoChangeNode(TktTreeListNode* OldNode, TktTreeListNode* Node);
+  virtual void DoEditChange(TObject* Sender);
+  virtual void DoEditValidate(TObject* Sender, AnsiString& ErrorText, bool& Accept);
+  virtual void LoadLayout() {}
+  virtual void SaveLayout() {}
+  virtual void DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior, bool WasDisplayed,
+                          bool IsLast, TktTreeListNode* NextDisplayed);
+  virtual void DeleteNodeColumnData(TktTreeListNode* Node, int Column);
+  virtual void LayoutRecalculated() {}
+  virtual void GetRowsScrollRect(TRect& Rect) { Rect = ClientRect(); }
+  virtual bool CanHotTrack(const TktTreeListHitInfo& Hit, int Column);
+  virtual bool GetHeaderButtonHit(const TktTreeListHitInfo& Hit, int Column);
+  virtual void RecalcLayout();
+  virtual void RebuildHeaderLayout() {}
+  virtual void RebuildVisibleColumns() {}
+  virtual void RebuildVisibleNodeLists();
+  virtual bool FocusCollapsingNode(TktTreeListNode* Node);
+  virtual bool CanShowEditorOnMouseDown() { return IsShowButtonAlways(); }
+  virtual void InvalidateNode(TktTreeListNode* Node, bool Recalc);
+  virtual bool IsNodeValid(TktTreeListNode* Node) { return (void)Node, true; }
+  virtual TktTreeListNode* CreateNode();
+  virtual int GetNodeImageIndex(TktTreeListNode* Node);
+  virtual int GetNodeSelectedIndex(TktTreeListNode* Node);
+  virtual int GetNodeStateIndex(TktTreeListNode* Node);
+  virtual Variant GetNodeValue(TktTreeListNode* Node, int Column);
+  virtual AnsiString GetNodeString(TktTreeListNode* Node, int Column);
+  virtual Variant GetNodeSortValue(TktTreeListNode* Node, int Column);
+  virtual void SetFocusedNode(TktTreeListNode* Node, int ColumnPosition, bool MakeVisible);
+  virtual void SetFocusedAbsoluteIndex(int Number);
+  virtual void SetNodeImageIndex(TktTreeListNode* Node, int Value);
+  virtual void SetNodeSelectedIndex(TktTreeListNode* Node, int Value);
+  virtual void SetNodeStateIndex(TktTreeListNode* Node, int Value);
+  virtual void SetNodeString(TktTreeListNode* Node, int Column, const AnsiString& Value);
+  virtual void SetNodeValue(TktTreeListNode* Node, int Column, const Variant& Value);
+  virtual void ChangeTopVisibleNode(TktTreeListNode* Node);
+  virtual int GetTopPanelHeight() { return 0; }
+  // Bands: a tree without bands and columns in the base.
+  virtual TAlignment GetBandAlignment(int Band) { return (void)Band, taLeftJustify; }
+  virtual int GetBandCount() { return 0; }
+  virtual int GetBandAbsoluteIndex(int VisibleIndex) { return VisibleIndex; }
+  virtual AnsiString GetBandCaption(int Band) { return (void)Band, AnsiString(); }
+  virtual int GetBandWidth(int Band) { return (void)Band, 0; }
+  virtual TAlignment GetVisibleBandAlignment(int Band) { return (void)Band, taLeftJustify; }
+  virtual int GetVisibleBandCount() { return 0; }
+  virtual int GetFixedLeftBandIndex() { return -1; }
+  virtual int GetFixedRightBandIndex() { return -1; }
+  virtual int GetVisibleBandMinWidth(int Band) { return (void)Band, 0; }
+  virtual int GetVisibleBandWidth(int Band) { return (void)Band, 0; }
+  virtual AnsiString GetVisibleBandCaption(int Band) { return (void)Band, AnsiString(); }
+  virtual int GetBandIndent() { return 0; }
+  virtual int GetBandVisibleIndex(int Band) { return Band; }
+  virtual bool GetVisibleBandOnlyOwnColumns(int Band) { return (void)Band, false; }
+  // Columns.
+  virtual int GetColumnCount() { return 0; }
+  virtual int GetHeaderAbsoluteIndex(int VisibleIndex) { return (void)VisibleIndex, -1; }
+  virtual TAlignment GetColumnHeaderAlignment(int Column) { return (void)Column, taLeftJustify; }
+  virtual int GetColumnBandIndex(int Column) { return (void)Column, 0; }
+  virtual int GetColumnDisplayWidth(int Column) { return (void)Column, 0; }
+  virtual int GetHeaderColCount(int Band, int Row) { return (void)Band, (void)Row, 0; }
+  virtual int GetColumnColIndex(int Column) { return (void)Column, 0; }
+  virtual int GetColumnHeaderState(int Column) { return (void)Column, 0; }
+  virtual TBitmap* GetColumnHeaderGlyph(int Column) { return (void)Column, nullptr; }
+  virtual int GetColumnHeaderMaxLineCount(int Column) { return (void)Column, 1; }
+  virtual int GetColumnMinWidth(int Column) { return (void)Column, 0; }
+  virtual int GetHeaderRowCount(int Band) { return (void)Band, 0; }
+  virtual int GetColumnRowIndex(int Column) { return (void)Column, 0; }
+  virtual TktTreeListColumnSort GetColumnSorted(int Column) { return (void)Column, csNone; }
+  virtual bool GetColumnTabStop(int Column) { return (void)Column, true; }
+  virtual AnsiString GetColumnHeaderCaption(int Column) { return (void)Column, AnsiString(); }
+  virtual AnsiString GetColumnCaption(int Column) { return GetColumnHeaderCaption(Column); }
+  virtual int GetColumnWidth(int Column) { return (void)Column, 0; }
+  virtual TColor GetColumnColor(int Column) { return (void)Column, Color(); }
+  virtual TFont* GetColumnFont(int Column) { return (void)Column, Font(); }
+  virtual bool HasColumnFont(int Column) { return (void)Column, false; }
+  virtual bool HasColumnHeaderGlyph(int Column) { return (void)Column, false; }
+  virtual TAlignment GetColumnAlignment(int Column) { return (void)Column, taLeftJustify; }
+  virtual AnsiString GetCellText(TktTreeListNode* Node, int Column);
+  virtual AnsiString GetNewItemRowText(int Column) { return (void)Column, AnsiString(); }
+  virtual int GetColumnDrawFlag(int Column) { return (void)Column, 0; }
+  virtual bool IsNewItemRowEditing() { return true; }
+  virtual int GetGrIndicatorWidth() { return grIndicatorWidth_; }
+  virtual int GetColumnLineHeight(TCanvas* Canvas, int Column);
+  virtual AnsiString GetPreviewText(TktTreeListNode* Node) { return (void)Node, AnsiString(); }
+  virtual int GetRowIndicatorKind(TktTreeListNode* Node, bool Selected);
+  virtual int GetRowLineCount(TktTreeListNode* Node, int& LineHeight);
+  virtual bool HasBottomPanelGlyph() { return false; }
+  virtual AnsiString GetBottomPanelText() { return AnsiString(); }
+  virtual AnsiString GetBottomPanelHint() { return AnsiString(); }
+  virtual bool CalcRowLineHeight(TktTreeListNode* Node, int Column, int& LineHeight, int& LineCount,
+                                 bool GridFlag, bool InflateFlag, int MaxLineCount, int TextHeight,
+                                 int BoundsWidth, const AnsiString& Text);
+  virtual int GetMaxColumnLineHeight(TCanvas* Canvas);
+  virtual int GetPreviewLineCount(TktTreeListNode* Node);
+  virtual int GetRowSeparatorLineWidth();
+  virtual void AdjustHeaderPanelRowCount() {}
+  virtual bool IsSingleTextRow(TktTreeListNode* Node) { return (void)Node, false; }
+  virtual TAlignment GetCellAlignment(TktTreeListNode* Node, int Column);
+  virtual AnsiString GetFooterText(TktTreeListNode* Node, int Column, int FooterIndex);
+  virtual bool IsExistFooterCell(int Column) { return (void)Column, false; }
+  virtual bool IsExistNodeFooterCell(TktTreeListNode* Node, int Column, int FooterIndex);
+  virtual bool HasLevelFooter(int Level) { return (void)Level, false; }
+  // Option predicates.
+  virtual bool IsAnsiSort() { return optionsEx_ & ktxAnsiSort; }
+  virtual bool IsAutoCalcPreviewLines() { return optionsEx_ & ktxAutoCalcPreviewLines; }
+  virtual bool IsAutoDragDropCopy() { return false; }
+  virtual bool IsHeaderHotTrack() { return false; }
+  virtual bool IsAutoHeaderPanelHeight() { return optionsEx_ & ktxAutoHeaderPanelHeight; }
+  virtual bool IsAutoSearch() { return optionsEx_ & ktxAutoSearch; }
+  virtual bool IsAutoSort() { return options_ & ktoAutoSort; }
+  virtual bool IsReservedOptionEx23() { return optionsEx_ & ktxReserved23; }
+  virtual bool IsAutoWidth() { return options_ & ktoAutoWidth; }
+  virtual bool IsBandHeaderWidth() { return optionsEx_ & ktxBandHeaderWidth; }
+  virtual bool IsCaseInsensitive() { return options_ & ktoCaseInsensitive; }
+  virtual bool IsReservedOptionEx8() { return optionsEx_ & ktxReserved8; }
+  virtual bool IsDragCollapse() { return optionsEx_ & ktxDragCollapse; }
+  virtual bool IsDrawEndEllipsis() { return options_ & ktoDrawEndEllipsis; }
+  virtual bool IsDragExpand() { return optionsEx_ & ktxDragExpand; }
+  virtual bool IsDragScroll() { return optionsEx_ & ktxDragScroll; }
+  virtual bool CanEdit() { return options_ & ktoEditing; }
+  virtual bool IsEnterShowEditor() { return optionsEx_ & ktxEnterShowEditor; }
+  virtual bool IsEnterThrough();
+  virtual bool IsExtCustomizing() { return options_ & ktoExtCustomizing; }
+  virtual bool CanSelectAcrossLevels() { return options_ & ktoSelectAcrossLevels; }
+  virtual bool IsBottomPanelVisible() { return false; }
+  virtual bool IsHorzThrough() { return optionsEx_ & ktxHorzThrough; }
+  virtual bool HasHorzScrollBar() { return scrollBars_ == ssBoth || scrollBars_ == ssHorizontal; }
+  virtual bool CanMouseScroll();
+  virtual bool IsMultiSelect() { return options_ & ktoMultiSelect; }
+  virtual bool IsMultiSort() { return optionsEx_ & ktxMultiSort; }
+  virtual bool IsNewItemRowActive() { return newItemRowActive_; }
+  virtual bool IsNewItemRowVisible() { return showNewItemRow_ && newItemRowHeight_ > 0; }
+  virtual bool IsRowAutoHeight() {
+    return (optionsEx_ & ktxRowAutoHeight) && maxRowLineCount_ != 0;
+  }
+  virtual bool IsRowSelect() { return options_ & ktoRowSelect; }
+  virtual bool IsShowHourGlass() { return optionsEx_ & ktxShowHourGlass; }
+  virtual bool IsNodeFooterVisible() { return false; }
+  virtual bool IsPreviewVisible() { return (options_ & ktoPreview) && previewLines_ != 0; }
+  virtual bool UseRowHeightCache() { return true; }
+  virtual bool IsTabThrough() { return options_ & ktoTabThrough; }
+  virtual bool IsVertThrough() { return optionsEx_ & ktxVertThrough; }
+  virtual bool HidesScrollCorner() { return false; }
+  virtual bool HasVertScrollBar() { return scrollBars_ == ssBoth || scrollBars_ == ssVertical; }
+  virtual bool IsUseBitmap() { return optionsEx_ & ktxUseBitmap; }
+  virtual bool IsBandButtonClicking() { return optionsEx_ & ktxBandButtonClicking; }
+  virtual bool IsFullSizing() { return optionsEx_ & ktxFullSizing; }
+  virtual bool IsBandPanelSizing() { return optionsEx_ & ktxBandPanelSizing; }
+  virtual bool CanBandSizing(int Band) { return (void)Band, true; }
+  virtual bool IsBandSizingByColumn() { return IsBandHeaderWidth() && !showBands_; }
+  virtual bool IsHeaderButtonClicking() { return optionsEx_ & ktxHeaderButtonClicking; }
+  virtual bool CanColumnFullSizing(int Column) { return (void)Column, optionsEx_ & ktxFullSizing; }
+  virtual bool IsHeaderPanelSizing() { return optionsEx_ & ktxHeaderPanelSizing; }
+  virtual bool CanColumnSizing(int Column) { return (void)Column, true; }
+  virtual bool IsColumnSizing(int Column) {
+    return (options_ & ktoColumnSizing) && CanColumnSizing(Column);
+  }
+  virtual bool IsRowSizing() { return optionsEx_ & ktxRowSizing; }
+  // Writers of bands and columns: nothing to write in the base.
+  virtual void SetBandRowCount(int Band, int Value) { (void)Band, (void)Value; }
+  virtual void SetBandWidth(int Band, int Value) { (void)Band, (void)Value; }
+  virtual void SetHeaderPanelRowCount(int Value) { (void)Value; }
+  virtual void SetColumnWidth(int Column, int Value) { (void)Column, (void)Value; }
+  virtual void ScaleBandWidths(int Numerator, int Denominator) {
+    (void)Numerator, (void)Denominator;
+  }
+  virtual void ScaleColumnWidths(int Numerator, int Denominator) {
+    (void)Numerator, (void)Denominator;
+  }
+  virtual void SetDefaultRowHeight(int Value);
+  virtual void DoBandButtonClick() {}
+  virtual void DoBandClick(int Band) { (void)Band; }
+  virtual void DoChangedColumnsWidth() {}
+  virtual void DoHeaderButtonClick() {}
+  virtual void DoColumnClick(int Column) { (void)Column; }
+  virtual void DoColumnDropDownClick(int Column) { (void)Column; }
+  virtual void DoBottomButtonClick() {}
+  virtual int GetBandMaxRowCount() { return 5; }
+  virtual int GetBandRowCount() { return 1; }
+  virtual int GetHeaderPanelMaxRowCount() { return 4; }
+  virtual int GetHeaderPanelRowCount() { return 1; }
+  virtual int GetHeaderMinRowCount() { return 1; }
+  virtual bool CalcDropPosition(const TPoint& Point, int& Pos, int DraggedHeader,
+                                int OriginalHeader, bool IsBand);
+  virtual TCursor GetHeaderDragCursor() { return Cursor(); }
+  virtual bool CanDropBandToCustomizeForm() { return customizeForm_ != nullptr; }
+  virtual AnsiString GetNodeDragText(TktTreeListNode* Node, int Column) {
+    return GetCellText(Node, Column);
+  }
+  virtual bool CanDropHeaderToCustomizeForm() { return customizeForm_ != nullptr; }
+  virtual void MoveBand(int From, int To) { (void)From, (void)To; }
+  virtual bool IsBandMoving(int Band) { return (void)Band, optionsEx_ & ktxBandMoving; }
+  virtual void DoDragOverBand(const TPoint& Point, int Band, bool& Accept) {
+    (void)Point, (void)Band, (void)Accept;
+  }
+  virtual void DoDragEndBand(int Band, bool Accepted) { (void)Band, (void)Accepted; }
+  virtual void EndBandDragging(bool Accepted) { (void)Accepted; }
+  virtual bool GetBandDisableCustomizing(int Band) { return (void)Band, false; }
+  virtual void HideBand(int Band) { (void)Band; }
+  virtual bool IsBandInCustomizeList(int Band) { return (void)Band, false; }
+  virtual void StartBandDragging(int Band) { (void)Band; }
+  virtual void ShowBand(int Band, int Position) { (void)Band, (void)Position; }
+  virtual bool CanHeaderDragging(int Column) { return (void)Column, options_ & ktoColumnMoving; }
+  virtual void DoDragOverHeader(const TPoint& Point, int Column, bool& Accept) {
+    (void)Point, (void)Column, (void)Accept;
+  }
+  virtual void DoDragEndHeader(int Column, bool Accepted) { (void)Column, (void)Accepted; }
+  virtual void EndHeaderDragging(bool Accepted) { (void)Accepted; }
+  virtual int GetDefaultScale() { return 100; }
+  virtual bool GetColumnDisableCustomizing(int Column) { return (void)Column, false; }
+  virtual void MoveColumn(int Column, int Band, int Row, int Position) {
+    (void)Column, (void)Band, (void)Row, (void)Position;
+  }
+  virtual void HideColumn(int Column) { (void)Column; }
+  virtual bool IsColumnInCustomizeList(int Column) { return (void)Column, false; }
+  virtual bool IsColumnVisible(int Column) { return (void)Column, true; }
+  virtual void StartHeaderDragging(int Column) { (void)Column; }
+  virtual void ShowColumnHeader(int Column, int Band, int Row, int Position) {
+    (void)Column, (void)Band, (void)Row, (void)Position;
+  }
+  virtual void DoBeginDragNode(TktTreeListNode* Node);
+  virtual bool IsLastNode(TktTreeListNode* Node);
+  virtual bool IsFirstNode(TktTreeListNode* Node);
+  virtual int GetPageRowCount() { return pageRowCount_; }
+  virtual void GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos);
+  virtual void CalcVisibleRowCounts() {}
+  virtual void UpdateScrollBars() {}
+  virtual void PostEditorValue(TktTreeListNode* Node, int Column, const Variant& Value,
+                               TktInplaceEdit* Editor) {
+    (void)Node, (void)Column, (void)Value, (void)Editor;
+  }
+  virtual bool IsEditorActive() { return state_ == tsEditing; }
+  virtual bool IsKeyAllowed(WORD Key, TShiftState Shift) { return (void)Key, (void)Shift, true; }
+  virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit) { (void)Hit; }
+  virtual TktInplaceEdit* CreateInplaceEditor(int ColumnPosition);
+  virtual void DoNewItemRowEditing() {}
+  virtual void DoNewItemRowClick() {}
+  virtual void DoHotTrackNode(const TktTreeListHotTrackInfo& Info, TCursor& Cursor);
+  virtual TktInplaceEdit* GetInplaceEditor(int ColumnPosition);
+  virtual AnsiString GetEditingText();
+  virtual void InitInplaceEditor(TktInplaceEdit* Editor) { (void)Editor; }
+  virtual Variant GetEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor) {
+    return (void)Node, (void)Editor, Variant(AnsiString());
+  }
+  virtual bool IsHotTrackCell(TktTreeListNode* Node, int Column) {
+    return (void)Node, (void)Column, false;
+  }
+  virtual void SetEditingText(const AnsiString& Value);
+  // Selection.
+  virtual bool CanSelectRange() { return true; }
+  virtual bool DoCanNodeSelected(TktTreeListNode* Node);
+  virtual void ClearSelection();
+  virtual int CompareWithAnchor(TktTreeListNode* Node);
+  virtual void DeleteSelection();
+  virtual void DoSelectedCountChange();
+  virtual int GetSelectedCount() { return 0; }
+  virtual TktTreeListNode* GetSelectedItem(int Index) { return (void)Index, nullptr; }
+  virtual void InvalidateSelection();
+  virtual bool IsNodeSelected(TktTreeListNode* Node) { return (void)Node, false; }
+  virtual void SetNodeSelected(TktTreeListNode* Node, bool Value);
+  virtual void SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode);
+  virtual void SetSelectionAnchor(TktTreeListNode* Node) { anchor_ = Node; }
+  // Sorting.
+  virtual void ClearSortedColumns() {}
+  virtual int CompareNodes(TktTreeListNode* Node1, TktTreeListNode* Node2) {
+    return TktTreeListNodeAddressCompare(Node1, Node2);
+  }
+  virtual void SortNodes(int Column, bool Descending, int Level);
+  virtual int GetSortedColumnCount() { return 0; }
+  virtual bool IsSortedColumnDescending(int Index) { return (void)Index, false; }
+  virtual int GetSortedColumnIndex(int Index) { return (void)Index, -1; }
+  virtual bool CanMultiSort() { return IsMultiSort(); }
+  // Custom drawing hooks: none in the base.
+  virtual bool HasCustomDrawBand() { return false; }
+  virtual bool HasCustomDrawCell(TktTreeListNode* Node, int Column) {
+    return (void)Node, (void)Column, false;
+  }
+  virtual bool HasCustomDrawFooter() { return false; }
+  virtual bool HasCustomDrawColumnHeader() { return false; }
+  virtual bool HasCustomDrawPreview() { return false; }
+  virtual bool HasGetLevelColor() { return false; }
+  virtual void DoCustomDrawBand(TCanvas* Canvas, const TRect& Rect, int Band, bool& Done) {
+    (void)Canvas, (void)Rect, (void)Band, (void)Done;
+  }
+  virtual void DoCustomDrawCell(TCanvas* Canvas, const TRect& Rect, bool& Done,
+                                TAlignment& Alignment, TFont* Font, TColor& BackColor,
+                                AnsiString& Text, TBrush* Brush, int LeftEdge, int RightEdge,
+                                bool NewItemRow, bool Focused, bool Selected, int Column,
+                                TktTreeListNode* Node) {
+    (void)Canvas, (void)Rect, (void)Done, (void)Alignment, (void)Font, (void)BackColor;
+    (void)Text, (void)Brush, (void)LeftEdge, (void)RightEdge, (void)NewItemRow;
+    (void)Focused, (void)Selected, (void)Column, (void)Node;
+  }
+  virtual void DoCustomDrawFooter(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node,
+                                  int Column, int FooterIndex, bool& Done) {
+    (void)Canvas, (void)Rect, (void)Node, (void)Column, (void)FooterIndex, (void)Done;
+  }
+  virtual void DoCustomDrawColumnHeader(TCanvas* Canvas, const TRect& Rect, int Column,
+                                        bool& Done) {
+    (void)Canvas, (void)Rect, (void)Column, (void)Done;
+  }
+  virtual void DoCustomDrawPreview(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node,
+                                   bool Selected, bool& Done) {
+    (void)Canvas, (void)Rect, (void)Node, (void)Selected, (void)Done;
+  }
+  virtual void DoGetLevelColor(int Level, TColor& Color) { (void)Level, (void)Color; }
+  // Drawing: the painting of the rows fills these in.
+  virtual void DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int LeftEdge, int RightEdge,
+                              int Kind, bool MultiLine, TBrush* Brush, TColor Color, bool Focused,
+                              bool Selected, int FooterIndex, int Column, TktTreeListNode* Node,
+                              TBitmap* Bitmap);
+  virtual void DrawColumnCell(TCanvas* Canvas, const TRect& Rect, int Column,
+                              TktTreeListNode* Node) {
+    (void)Canvas, (void)Rect, (void)Column, (void)Node;
+  }
+  virtual void DrawCell(TCanvas* Canvas, const TRect& Rect, TBrush* RowBrush, TColor RowColor,
+                        int RightEdge, int LeftEdge, int Kind, bool MultiLine, TBrush* Brush,
+                        TColor TextColor, TColor BackColor, bool Focused, bool Selected, int Column,
+                        TktTreeListNode* Node);
+  virtual void DrawTopPanel(TCanvas* Canvas, const TRect& Rect) { (void)Canvas, (void)Rect; }
+  virtual void DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Selected, TBrush* Brush,
+                           TColor TextColor, TColor BackColor, TktTreeListNode* Node,
+                           TBitmap* Bitmap);
+  virtual TColor GetGridLineColor() {
+    return gridLineColor_ == clNone ? clBtnShadow : gridLineColor_;
+  }
+  virtual void BeginNodeDraw() {}
+  virtual void EndNodeDraw() {}
+  // Focus moves, search, hit test and copying.
+  virtual TktTreeListNode* GetRelativeNode(TktTreeListNode* Node, int Kind, bool WholeTree);
+  virtual TktTreeListNode* MoveFocus(int Kind, bool WholeTree);
+  virtual bool DoIncrementalSearch(AnsiString& Text, int Direction, bool ClearOnFail);
+  virtual bool FindNodeByText(int Column, const AnsiString& Text, TktTreeListNode*& Node,
+                              int Direction);
+  virtual void GetHitInfo(const TPoint& Point, TktTreeListHitInfo& HitInfo);
+  virtual bool IsControlFocused();
+  virtual bool IsFocusOnFirstNode();
+  virtual bool IsFocusOnLastNode();
+  virtual bool IsInvertSelect() { return optionsEx_ & ktxInvertSelect; }
+  virtual void CopyAllToStrings(TStrings* Strings);
+  virtual void CopySelectedToStrings(TStrings* Strings);
+  virtual void BeginSelection();
+  virtual void EndSelection();
+
+  // The container's questions.
+  bool IsEditValidChar(char Ch) override { return (void)Ch, true; }
+  bool IsHideFocusRect() override { return options_ & ktoHideFocusRect; }
+  bool IsShowButtonAlways() override { return optionsEx_ & ktxShowButtonAlways; }
+  int GetEditPaintKind() override { return lookAndFeel_ == lfStandard ? 2 : 1; }
+
+  TNotifyEvent OnChangeLeftCoord;
+  TNotifyEvent OnChangeTopVisibleNode;
+  TNotifyEvent OnEditChange;
+  TNotifyEvent OnEndColumnsCustomizing;
+  TNotifyEvent OnSelectedCountChange;
+  TTLExpandedEvent OnBeginDragNode;
+  TTLExpandedEvent OnCollapsed;
+  TTLExpandedEvent OnExpanded;
+  TTLExpandedEvent OnDeletion;
+  TTLExpandedEvent OnEdited;
+  TTLExpandingEvent OnCollapsing;
+  TTLExpandingEvent OnExpanding;
+  TTLExpandingEvent OnEditing;
+  TktTLCanNodeSelected OnCanNodeSelected;
+  TTLChangeColumnEvent OnChangeColumn;
+  TTLChangeNodeEvent OnChangeNode;
+  TktTLCompareEvent OnCompare;
+  TktEditValidateEvent OnEditValidate;
+  TktTLHotTrackNode OnHotTrackNode;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+
+  // The display order cache, rebuilt whole or updated per node.
+  struct TIndexCache {
+    bool exists = true;
+    bool built = false;
+    std::vector<TktTreeListNode*> displayNodes;
+    std::vector<TktTreeListNode*> sortedNodes;  // by address
+    std::vector<int> sortedNumbers;             // display position of sortedNodes[i]
+  };
+  TIndexCache& IndexCache() { return cache_; }
+  // The node displayed after (or before) Node, through the cache.
+  TktTreeListNode* CachedNeighbour(const TktTreeListNode* Node, int Step);
+  int newItemRowHeight_ = 0;
+  int pageRowCount_ = 1;
+  int fullPageRowCount_ = 1;
+
+ private:
+  friend class TktTreeListNode;
+  void FontChanged(TObject* Sender);
+  void ImagesChanged(TObject* Sender);
+  TktTreeListNode* WalkDisplayed(int Number);
+  // Visits the displayed nodes in order until Visit answers true.
+  template <class F>
+  bool ForEachDisplayed(F Visit) const;
+  int CountDisplayed(const std::vector<TktTreeListNode*>& Nodes) const;
+
+  std::vector<TktTreeListNode*> roots_;
+  std::vector<TObject*> pending_;
+  TIndexCache cache_;
+  bool deletedWasVisible_ = false;  // the hint for the cache rebuild
+  bool suppressCacheClear_ = false;
+  bool clearing_ = false;
+  bool bulkDeleting_ = false;
+
+  TktTreeListNode* focusedNode_ = nullptr;
+  int focusedColumn_ = -1;
+  int focusedColumnIndex_ = -1;
+  TktTreeListNode* topVisibleNode_ = nullptr;
+  int leftCoord_ = 0;
+  int updateLock_ = 0;
+  int paintLock_ = 0;
+  int selectionLock_ = 0;
+  int selectionCount_ = 0;
+  TktTreeListState state_ = tsNone;
+  bool pressConsumed_ = false;
+  TktTreeListNode* pressedNode_ = nullptr;
+  TktTreeListNode* focusedBeforeClick_ = nullptr;
+  TktTreeListNode* dragNode_ = nullptr;
+  TktTreeListNode* anchor_ = nullptr;
+  bool rangeSelecting_ = false;
+  TktTreeListHotTrackInfo hotTrack_;
+  TktTreeListNode* editingNode_ = nullptr;
+  int editingColumn_ = -1;
+  int searchColumn_ = -1;
+  bool newItemRowActive_ = false;
+  TControlRef<TktInplaceEdit> inplaceEditor_;
+  TObject* customizeForm_ = nullptr;
+
+  TColor arrowsColor_ = clLime;
+  bool autoExpandOnSearch_ = true;
+  TColor autoSearchColor_ = clNone;
+  TColor autoSearchTextColor_ = clNone;
+  TColor bandColor_ = clBtnFace;
+  TOwnedPtr<TFont> bandFont_;
+  TBorderStyle borderStyle_ = bsSingle;
+  int customizingRowCount_ = 11;
+  bool dblClkExpanding_ = true;
+  int defaultRowHeight_ = 0;
+  TColor fixedBandLineColor_ = clWindowFrame;
+  int fixedBandLineWidth_ = 2;
+  TColor gridLineColor_ = clNone;
+  int grIndicatorWidth_ = 12;
+  TColor groupNodeColor_ = clBtnFace;
+  TColor groupNodeTextColor_ = clNone;
+  TColor headerColor_ = clBtnFace;
+  TOwnedPtr<TFont> headerFont_;
+  bool hideFocusRect_ = true;
+  bool hideSelection_ = true;
+  TColor hideSelectionColor_ = clBtnFace;
+  TColor hideSelectionTextColor_ = clBtnText;
+  TColor highlightColor_ = clHighlight;
+  TColor highlightTextColor_ = clHighlightText;
+  TCustomImageList* images_ = nullptr;
+  TCustomImageList* stateImages_ = nullptr;
+  TOwnedPtr<TChangeLink> imagesLink_;
+  TOwnedPtr<TChangeLink> stateImagesLink_;
+  int indentDesc_ = 20;
+  AnsiString iniFileName_, iniSectionName_, registryPath_;
+  TktLookAndFeel lookAndFeel_ = lfStandard;
+  int maxRowLineCount_ = -1;
+  TktTreeListPaintStyle paintStyle_ = psStandard;
+  TOwnedPtr<TFont> previewFont_;
+  TOwnedPtr<TFont> scratchFont_;
+  int previewLines_ = 2;
+  int rowSeparatorLineWidth_ = 1;
+  TScrollStyle scrollBars_ = ssBoth;
+  bool showBands_ = false;
+  bool showButtons_ = true;
+  bool showFooter_ = false;
+  bool showGrid_ = false;
+  bool showHeader_ = true;
+  bool showHiddenInCustomizeBox_ = false;
+  bool showLines_ = true;
+  bool showNewItemRow_ = false;
+  bool showPreviewGrid_ = true;
+  bool showRoot_ = true;
+  bool simpleCustomizeBox_ = false;
+  TColor treeLineColor_ = clGrayText;
+  TktTreeLineStyle treeLineStyle_ = tlDot;
+  unsigned waitForExpandNodeTime_ = 500;
+  bool showIndicator_ = false;
+  uint32_t options_ = ktDefaultOptions;
+  uint32_t optionsEx_ = ktDefaultOptionsEx;
+};
+
+// The shared objects of every tree list: the row indicator images.
+void ktTreeListInitialize();
+void ktTreeListFinalize();
+inline constexpr TUnitEntry ktTreeListUnit{"ktTreeList", ktTreeListInitialize, ktTreeListFinalize};
+
+}  // namespace kt

@@ -1,0 +1,435 @@
+// Tree list nodes: the node tree, its orders, expanding and collapsing,
+// moving and deleting, and the comparisons that order nodes.
+#include <algorithm>
+#include <cstdint>
+
+#include "ktTreeList.h"
+
+namespace kt {
+
+TktTreeListNode* TktTreeListNodeMeta::Create(TCustomktTreeList* Owner) const {
+  (void)Owner;
+  AbstractError(ClassName().c_str());
+}
+
+TktTreeListNode::TktTreeListNode(TCustomktTreeList* AOwner) : owner_(AOwner) {
+  if (!AOwner) throw EInvalidktTreeListOperation("Invalid Owner TktTreeListNode");
+}
+
+TktTreeListNode::~TktTreeListNode() = default;
+
+std::vector<TktTreeListNode*>& TktTreeListNode::Siblings() const {
+  return parent_ ? *parent_->children_ : owner_->roots_;
+}
+
+TktTreeListNode* TktTreeListNode::Items(int Index) const {
+  if (Index < 0 || Index >= Count()) return nullptr;
+  return (*children_)[Index];
+}
+
+int TktTreeListNode::IndexOf(TktTreeListNode* Child) const {
+  if (!children_) return -1;
+  auto found = std::find(children_->begin(), children_->end(), Child);
+  return found == children_->end() ? -1 : static_cast<int>(found - children_->begin());
+}
+
+int TktTreeListNode::Index() const {
+  const auto& list = Siblings();
+  auto found = std::find(list.begin(), list.end(), this);
+  return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+}
+
+TktTreeListNode* TktTreeListNode::GetNextSibling() const {
+  const auto& list = Siblings();
+  const int i = Index();
+  return i >= 0 && i + 1 < static_cast<int>(list.size()) ? list[i + 1] : nullptr;
+}
+
+TktTreeListNode* TktTreeListNode::GetPrevSibling() const {
+  const int i = Index();
+  return i > 0 ? Siblings()[i - 1] : nullptr;
+}
+
+TktTreeListNode* TktTreeListNode::GetNext() const {
+  if (Count() > 0) return GetFirstChild();
+  for (const TktTreeListNode* n = this; n; n = n->parent_)
+    if (TktTreeListNode* next = n->GetNextSibling()) return next;
+  return nullptr;
+}
+
+TktTreeListNode* TktTreeListNode::GetPrev() const {
+  TktTreeListNode* prev = GetPrevSibling();
+  if (!prev) return parent_;
+  while (prev->Count() > 0) prev = prev->GetLastChild();
+  return prev;
+}
+
+TktTreeListNode* TktTreeListNode::GetNextVisible() const {
+  if (owner_->IsIndexCacheValid()) return owner_->CachedNeighbour(this, 1);
+  if (expanded_ && Count() > 0) return GetFirstChild();
+  for (const TktTreeListNode* n = this; n; n = n->parent_)
+    if (TktTreeListNode* next = n->GetNextSibling()) return next;
+  return nullptr;
+}
+
+TktTreeListNode* TktTreeListNode::GetPriorVisible() const {
+  if (owner_->IsIndexCacheValid()) return owner_->CachedNeighbour(this, -1);
+  TktTreeListNode* prev = GetPrevSibling();
+  if (!prev) return parent_;
+  return prev->GetLastExpandedDescendant();
+}
+
+TktTreeListNode* TktTreeListNode::GetPriorParentNode() const {
+  if (TktTreeListNode* prev = GetPrevSibling()) return prev;
+  return parent_;
+}
+
+TktTreeListNode* TktTreeListNode::GetLastExpandedDescendant() {
+  TktTreeListNode* n = this;
+  while (n->expanded_ && n->Count() > 0) n = n->GetLastChild();
+  return n;
+}
+
+bool TktTreeListNode::HasAsParent(const TktTreeListNode* Node) const {
+  if (!Node) return false;
+  for (const TktTreeListNode* p = parent_; p; p = p->parent_)
+    if (p == Node) return true;
+  return false;
+}
+
+int TktTreeListNode::Level() const {
+  int level = 0;
+  for (const TktTreeListNode* p = parent_; p; p = p->parent_) ++level;
+  return level;
+}
+
+bool TktTreeListNode::IsLast() const {
+  const auto& list = Siblings();
+  return !list.empty() && list.back() == this;
+}
+
+bool TktTreeListNode::IsVisible() const {
+  // A child going with its parent is not shown any more.
+  if (parent_ && parent_->deleting_) return false;
+  for (const TktTreeListNode* p = parent_; p; p = p->parent_)
+    if (!p->expanded_) return false;
+  return true;
+}
+
+int TktTreeListNode::AbsoluteIndex() const {
+  return owner_->GetNodeNumber(const_cast<TktTreeListNode*>(this));
+}
+
+// --- adding, moving, deleting --------------------------------------------------------
+
+TktTreeListNode* TktTreeListNode::InsertChild(TktTreeListNode* Before) {
+  TktTreeListNode* node = owner_->CreateNode();
+  node->parent_ = this;
+  if (!children_) children_ = std::make_unique<std::vector<TktTreeListNode*>>();
+  auto at = Before ? std::find(children_->begin(), children_->end(), Before) : children_->end();
+  children_->insert(at, node);
+  SetHasChildren(true);
+  owner_->NodeInserted(node);
+  return node;
+}
+
+bool TktTreeListNode::CanMove(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode) {
+  if (!Destination) return false;
+  if (Destination == this &&
+      (Mode == tlamAddChild || Mode == tlamAddChildFirst || Mode == tlamInsert))
+    return false;
+  return !Destination->HasAsParent(this);
+}
+
+void TktTreeListNode::Unlink(bool FromRoots) {
+  if (parent_) {
+    TktTreeListNode* parent = parent_;
+    auto& list = *parent->children_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (list.empty()) {
+      parent->children_.reset();
+      parent->SetHasChildren(owner_->GetNodeHasChildren(parent));
+      parent->expanded_ = false;
+    }
+  } else if (FromRoots) {
+    auto& roots = owner_->roots_;
+    roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
+  }
+  parent_ = nullptr;
+}
+
+void TktTreeListNode::MoveTo(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode) {
+  if (!CanMove(Destination, Mode)) return;
+  TCustomktTreeList* owner = owner_;
+  owner->BeginUpdate();
+  struct Ender {
+    TCustomktTreeList* o;
+    ~Ender() { o->EndUpdate(); }
+  } ender{owner};
+  // Onto itself the node goes to an end of the list it came from; that list
+  // is taken before the unlink, which forgets the parent.
+  TktTreeListNode* siblingParent = Destination == this ? parent_ : Destination->parent_;
+  Unlink(true);
+  if (Mode == tlamAddChild || Mode == tlamAddChildFirst) {
+    if (!Destination->children_)
+      Destination->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
+    auto& list = *Destination->children_;
+    list.insert(Mode == tlamAddChild ? list.end() : list.begin(), this);
+    parent_ = Destination;
+    Destination->hasChildren_ = true;
+  } else {
+    if (siblingParent && !siblingParent->children_)
+      siblingParent->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
+    auto& list = siblingParent ? *siblingParent->children_ : owner->roots_;
+    switch (Mode) {
+      case tlamAdd:
+        list.push_back(this);
+        break;
+      case tlamAddFirst:
+        list.insert(list.begin(), this);
+        break;
+      default:
+        list.insert(std::find(list.begin(), list.end(), Destination), this);
+        break;
+    }
+    parent_ = siblingParent;
+  }
+  owner->focusedNode_ = this;
+  owner->cache_.built = false;
+  owner->RebuildVisibleNodeLists();
+  MakeVisible();
+}
+
+void TktTreeListNode::DeleteChildren() {
+  if (!children_) return;
+  if (owner_->clearing_) {
+    // The whole tree goes: no child needs unlinking or reporting.
+    std::unique_ptr<std::vector<TktTreeListNode*>> children = std::move(children_);
+    for (TktTreeListNode* child : *children) {
+      child->parent_ = nullptr;
+      child->Free();
+    }
+    return;
+  }
+  while (children_ && !children_->empty()) children_->front()->Free();
+}
+
+void TktTreeListNode::BeforeDestruction() {
+  TObject::BeforeDestruction();
+  TCustomktTreeList* owner = owner_;
+  deleting_ = true;
+  DeleteChildren();
+  TktTreeListNode* prior = nullptr;
+  TktTreeListNode* next = nullptr;
+  bool wasVisible = false, isLast = false;
+  if (!owner->clearing_) {
+    prior = GetPriorParentNode();
+    next = GetNextVisible();
+    isLast = IsLast();
+    wasVisible = IsVisible();
+    owner->deletedWasVisible_ = wasVisible;
+  } else {
+    owner->deletedWasVisible_ = false;
+  }
+  Unlink(!owner->clearing_);
+  children_.reset();
+  owner->DoDeletion(this, prior, wasVisible, isLast, next);
+}
+
+// --- expanding and collapsing --------------------------------------------------------
+
+void TktTreeListNode::SetExpanded(bool Value) {
+  if (!hasChildren_ || expanded_ == Value) return;
+  TCustomktTreeList* owner = owner_;
+  TLiveToken alive(this);
+  bool allow = true;
+  if (Value)
+    owner->DoExpanding(this, allow);
+  else
+    owner->DoCollapsing(this, allow);
+  if (!allow || !alive) return;
+  if (!Value) {
+    if (owner->topVisibleNode_ && owner->topVisibleNode_->HasAsParent(this))
+      owner->ChangeTopVisibleNode(this);
+    if (owner->focusedNode_ && owner->focusedNode_->HasAsParent(this)) {
+      if (!owner->FocusCollapsingNode(this) || !alive) return;
+    }
+  }
+  expanded_ = Value;
+  if (!owner->Locked() && !owner->IsDestroying()) {
+    owner->cache_.built = false;
+    owner->RebuildVisibleNodeLists();
+  }
+  owner->InvalidateNode(this, true);
+  if (Value)
+    owner->DoExpanded(this);
+  else
+    owner->DoCollapsed(this);
+}
+
+void TktTreeListNode::SetExpandedTree(bool Value, bool Recurse) {
+  if (!hasChildren_) return;
+  TLiveToken alive(this);
+  SetExpanded(Value);
+  if (!Recurse || !alive) return;
+  // A child list can change while handlers run: walk a copy, skip the gone.
+  std::vector<TLiveToken> tokens;
+  std::vector<TktTreeListNode*> children = children_ ? *children_ : std::vector<TktTreeListNode*>();
+  for (TktTreeListNode* child : children) tokens.emplace_back(child);
+  for (size_t i = 0; i < children.size(); ++i)
+    if (tokens[i]) children[i]->SetExpandedTree(Value, true);
+}
+
+void TktTreeListNode::Expand(bool Recurse) {
+  if (!hasChildren_) return;
+  TCustomktTreeList* owner = owner_;
+  const bool bracket = !owner->Locked();
+  if (bracket) owner->BeginUpdate();
+  struct Ender {
+    TCustomktTreeList* o;
+    bool on;
+    ~Ender() {
+      if (on) o->EndUpdate();
+    }
+  } ender{owner, bracket};
+  SetExpandedTree(true, Recurse);
+}
+
+void TktTreeListNode::Collapse(bool Recurse) {
+  if (!hasChildren_) return;
+  TCustomktTreeList* owner = owner_;
+  const bool bracket = !owner->Locked();
+  if (bracket) owner->BeginUpdate();
+  struct Ender {
+    TCustomktTreeList* o;
+    bool on;
+    ~Ender() {
+      if (on) o->EndUpdate();
+    }
+  } ender{owner, bracket};
+  SetExpandedTree(false, Recurse);
+}
+
+void TktTreeListNode::SetHasChildren(bool Value) {
+  if (hasChildren_ == Value) return;
+  hasChildren_ = Value || Count() > 0;
+  owner_->InvalidateNode(this, false);
+}
+
+// --- data through the owner ----------------------------------------------------------
+
+bool TktTreeListNode::Focused() const { return owner_->focusedNode_ == this; }
+
+void TktTreeListNode::SetFocused(bool Value) {
+  if (Focused() == Value) return;
+  owner_->SetFocusedNode(Value ? this : nullptr, owner_->GetFocusedColumnPosition(), true);
+}
+
+bool TktTreeListNode::Selected() const {
+  if (owner_->IsMultiSelect()) return owner_->IsNodeSelected(const_cast<TktTreeListNode*>(this));
+  return Focused();
+}
+
+void TktTreeListNode::SetSelected(bool Value) { owner_->SetNodeSelected(this, Value); }
+int TktTreeListNode::ImageIndex() { return owner_->GetNodeImageIndex(this); }
+int TktTreeListNode::SelectedIndex() { return owner_->GetNodeSelectedIndex(this); }
+void TktTreeListNode::SetSelectedIndex(int Value) { owner_->SetNodeSelectedIndex(this, Value); }
+int TktTreeListNode::StateIndex() { return owner_->GetNodeStateIndex(this); }
+AnsiString TktTreeListNode::Strings(int Index) { return owner_->GetNodeString(this, Index); }
+void TktTreeListNode::SetStrings(int Index, const AnsiString& Value) {
+  owner_->SetNodeString(this, Index, Value);
+}
+Variant TktTreeListNode::Values(int Index) { return owner_->GetNodeValue(this, Index); }
+
+void TktTreeListNode::MakeVisible() {
+  // The ancestors expand; scrolling the row into view comes with the rows area.
+  for (TktTreeListNode* p = parent_; p; p = p->parent_)
+    if (!p->expanded_) p->Expand(false);
+}
+
+// --- comparisons -----------------------------------------------------------------------
+
+int TktTreeListNodeCompare(TktTreeListNode* Node1, TktTreeListNode* Node2) {
+  if (Node1 == Node2) return 0;
+  if (Node1->HasAsParent(Node2)) return 1;
+  if (Node2->HasAsParent(Node1)) return -1;
+  int l1 = Node1->Level(), l2 = Node2->Level();
+  while (l1 > l2) {
+    Node1 = Node1->Parent();
+    --l1;
+  }
+  while (l2 > l1) {
+    Node2 = Node2->Parent();
+    --l2;
+  }
+  while (Node1->Parent() != Node2->Parent()) {
+    Node1 = Node1->Parent();
+    Node2 = Node2->Parent();
+  }
+  return Node1->Index() - Node2->Index();
+}
+
+int TktTreeListVariantCompare(const Variant& V1, const Variant& V2) {
+  // Empty before Null before everything else, so that the order is total.
+  auto rank = [](const Variant& v) { return VarIsEmpty(v) ? 0 : VarIsNull(v) ? 1 : 2; };
+  const int r1 = rank(V1), r2 = rank(V2);
+  if (r1 != r2 || r1 < 2) return r1 < r2 ? -1 : r1 > r2 ? 1 : 0;
+  try {
+    const int r = VarCompareValue(V1, V2);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  } catch (EVariantError&) {
+  }
+  // Values that do not compare are ordered by their type codes.
+  const int t1 = VarType(V1), t2 = VarType(V2);
+  return t1 < t2 ? -1 : t1 > t2 ? 1 : 0;
+}
+
+int TktTreeListNodeAddressCompare(const void* Node1, const void* Node2) {
+  const auto a = reinterpret_cast<uintptr_t>(Node1);
+  const auto b = reinterpret_cast<uintptr_t>(Node2);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+namespace {
+
+// The records of one node down the chain; an end of chain counts as equal.
+template <class CompareValues>
+int CompareChain(TNodeVariant* A, TNodeVariant* B, CompareValues Compare) {
+  for (TNodeVariant *a = A, *b = B; a && b; a = a->Next, b = b->Next) {
+    int result = Compare(a->Value, b->Value);
+    if (result != 0) return a->Descending ? -result : result;
+  }
+  return A->Node->Owner()->CompareNodes(A->Node, B->Node);
+}
+
+int PlainValueCompare(const Variant& a, const Variant& b) {
+  return TktTreeListVariantCompare(a, b);
+}
+
+}  // namespace
+
+int TktTreeListCompareValues(TNodeVariant* A, TNodeVariant* B) {
+  return CompareChain(A, B, PlainValueCompare);
+}
+
+int TktTreeListCompareAnsi(TNodeVariant* A, TNodeVariant* B) {
+  return CompareChain(A, B, [](const Variant& a, const Variant& b) {
+    if (TktTreeListVariantCompare(a, b) == 0) return 0;
+    const TVarType t = VarType(a);
+    if (t == varString || t == varOleStr) {
+      const int r = AnsiCompareStr(VarToStr(a), VarToStr(b));
+      return r < 0 ? -1 : r > 0 ? 1 : 0;
+    }
+    return TktTreeListVariantCompare(a, b);
+  });
+}
+
+int TktTreeListCompareWithEvent(TNodeVariant* A, TNodeVariant* B) {
+  TCustomktTreeList* owner = A->Node->Owner();
+  int compare = 0;
+  if (owner->OnCompare) owner->OnCompare(owner, A->Node, B->Node, compare);
+  if (compare == 0) compare = owner->CompareNodes(A->Node, B->Node);
+  return compare;
+}
+
+}  // namespace kt

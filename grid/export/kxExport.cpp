@@ -107,6 +107,12 @@ int TkxExportStyleManager::RegisterStyle(const TkxExportCellStyle& AStyle) {
   return static_cast<int>(styles_.size()) - 1;
 }
 
+PkxExportCellStyle TkxExportStyleManager::GetStyle(int AIndex) {
+  if (AIndex < 0 || AIndex >= Count())
+    throw EkxExportData(Format(kxExportResString(&SkxInvalidStyleIndex), {AIndex}));
+  return styles_[AIndex].get();
+}
+
 int kxExportStyleManagerCount() { return static_cast<int>(ExportState().managers.size()); }
 
 // --- providers -----------------------------------------------------------------------------

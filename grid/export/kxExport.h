@@ -128,9 +128,9 @@ class TkxExportStyleManager : public TObject {
   void Release();
 
   int RegisterStyle(const TkxExportCellStyle& AStyle);
-  // The stored record; callers check the index.
-  PkxExportCellStyle GetStyle(int AIndex) { return styles_[AIndex].get(); }
-  void GetStyleCopy(int AIndex, TkxExportCellStyle& AStyle) { AStyle = *styles_[AIndex]; }
+  // The stored record; EkxExportData "Invalid style index <n>" outside the list.
+  PkxExportCellStyle GetStyle(int AIndex);
+  void GetStyleCopy(int AIndex, TkxExportCellStyle& AStyle) { AStyle = *GetStyle(AIndex); }
   int Count() const { return static_cast<int>(styles_.size()); }
   int RefCount() const { return refCount_; }
   const AnsiString& FileName() const { return fileName_; }

@@ -122,7 +122,7 @@ void TkxXLSWorkBookWriter::WritePrefix(int64_t StreamSize, TStream* Stream) {
 }
 
 void TkxXLSWorkBookWriter::WriteSuffix(TStream* Stream) {
-  if (!smallFile_ || !Stream) return;
+  if (!Stream || streamSize_ <= 0) return;
   const int64_t padding = static_cast<int64_t>(kSector) * sectorCount_ - streamSize_;
   if (padding <= 0) return;
   const std::vector<uint8_t> zeros(static_cast<size_t>(padding), 0);

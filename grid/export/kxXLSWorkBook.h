@@ -2,8 +2,8 @@
 // tables, the directory and, for small streams, the mini stream's tables.
 // The writer is told the exact size of the one stream ("Workbook") first and
 // writes everything that comes before the stream's bytes; the caller then
-// writes the stream, which occupies the sectors directly after, so the file
-// ends with the stream's last byte.
+// writes the stream, which occupies the sectors directly after, and closes
+// the file with WriteSuffix, which pads the last sector.
 //
 // Sector n of the file lies at offset 512 x (n + 1). Small streams (below
 // 4,096 bytes) live in the mini stream held by the root entry, from sector 3.
@@ -29,9 +29,10 @@ class TkxXLSWorkBookWriter : public TObject {
   // stream's current position. EkxExportData "Error write XLS file" for a
   // size of 0 or less or no stream; the stream's write errors pass on.
   void WritePrefix(int64_t StreamSize, TStream* Stream);
-  // Written after the stream: a small stream's mini-stream container is
-  // declared as whole sectors, so its last sector is filled up with zeros;
-  // a large stream needs nothing.
+  // Written after the stream: fills the stream's last sector with zero bytes.
+  // The format's sectors are whole (a small file's root entry declares whole
+  // sectors for the mini-stream container), and readers that check the file
+  // length refuse a file whose last sector is cut short.
   void WriteSuffix(TStream* Stream);
 
   // The layout chosen for the last prefix (for the provider and tests).

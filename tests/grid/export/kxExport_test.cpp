@@ -141,6 +141,14 @@ TEST_F(StyleManagerTest, EqualStylesShareAnIndexWhateverTheirHashBytes) {
   for (int size = 10; size < 300; ++size) m->RegisterStyle(StyleWithSize(size));
   EXPECT_EQ(first, m->GetStyle(0));
   EXPECT_EQ(first->FontSize, 8);
+  for (int bad : {-1, m->Count()}) {
+    try {
+      m->GetStyle(bad);
+      FAIL() << bad;
+    } catch (EkxExportData& e) {
+      EXPECT_EQ(e.Message(), "Invalid style index " + std::to_string(bad));
+    }
+  }
   TkxExportCellStyle copy{};
   m->GetStyleCopy(1, copy);
   EXPECT_EQ(std::memcmp(&copy, m->GetStyle(1), sizeof(copy)), 0);

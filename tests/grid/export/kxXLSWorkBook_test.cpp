@@ -71,10 +71,10 @@ TEST_F(WorkBookTest, EveryLayoutReadsBackWithTheReader) {
     EXPECT_EQ(reader.Entries()[0].child, 1);
     EXPECT_EQ(reader.Entries()[1].colour, 1);
     EXPECT_EQ(reader.Entries()[1].left, -1);
-    // A large file ends with the stream's last byte; a small one with the
-    // last sector of the mini-stream container.
+    // The stream's last sector is whole.
     EXPECT_EQ(static_cast<int64_t>(w.bytes.size()),
-              w.small ? 2048 + (size + 511) / 512 * 512 : 512 * (w.start + 1) + size);
+              (w.small ? 2048 : 512 * (w.start + 1)) + (size + 511) / 512 * 512);
+    EXPECT_EQ(w.bytes.size() % 512, 0u);
   }
 }
 
@@ -101,7 +101,7 @@ TEST_F(WorkBookTest, ASmallStreamLivesInTheMiniStream) {
   EXPECT_EQ(edgeReader.Entries()[0].size, 4096u);
 }
 
-TEST_F(WorkBookTest, ASmallFileHoldsItsWholeMiniStreamContainer) {
+TEST_F(WorkBookTest, TheSuffixMakesTheLastSectorWhole) {
   // Without the suffix the root declares container bytes the file lacks.
   TOwnedPtr<TMemoryStream> file = MakeOwned<TMemoryStream>();
   TOwnedPtr<TkxXLSWorkBookWriter> writer = MakeOwned<TkxXLSWorkBookWriter>();
@@ -116,13 +116,15 @@ TEST_F(WorkBookTest, ASmallFileHoldsItsWholeMiniStreamContainer) {
   EXPECT_EQ(cut.Defect(), "mini stream container beyond the end of the file");
 
   writer->WriteSuffix(file.get());
-  EXPECT_EQ(file->Size(), 2048 + 1024);
-  // A large stream needs no suffix.
+  EXPECT_EQ(file->Size(), 2048 + 1024);  // 24 bytes of padding
+  // A large stream's last sector is filled up the same way.
   TOwnedPtr<TMemoryStream> large = MakeOwned<TMemoryStream>();
   writer->WritePrefix(5000, large.get());
   const int64_t prefix = large->Size();
+  std::vector<uint8_t> body(5000, 1);
+  large->WriteBuffer(body.data(), 5000);
   writer->WriteSuffix(large.get());
-  EXPECT_EQ(large->Size(), prefix);
+  EXPECT_EQ(large->Size(), prefix + 5120);
 }
 
 TEST_F(WorkBookTest, FourKilobytesAndMoreUseSectorsOfTheirOwn) {

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DatabasePath.h"
@@ -76,9 +77,56 @@ TDM::TDM(TComponent* AOwner, TStoreState& State, IStoreNotify& Notify)
   EndLoading();
 }
 
+namespace {
+
+// The accounts query. The row a post writes and the history rows that the
+// after-post handler adds for it are one transaction, so that a crash between
+// them keeps both or neither. It begins right before the row is written (when
+// no transaction of a caller is open) and ends in the after-post handler; a
+// failed write undoes it at once.
+class TAccountsQuery : public TQuery {
+ public:
+  TAccountsQuery(TComponent* AOwner, bool& PostOpen) : TQuery(AOwner), postOpen_(PostOpen) {}
+
+ protected:
+  int InternalPostRecord(int Record, const TRecordValues& Values) override {
+    return Written([&] { return TQuery::InternalPostRecord(Record, Values); });
+  }
+  int InternalInsertRecord(int Position, const TRecordValues& Values) override {
+    return Written([&] { return TQuery::InternalInsertRecord(Position, Values); });
+  }
+
+ private:
+  template <class Write>
+  int Written(Write write) {
+    TDatabase* db = Database();
+    const bool own = db && !db->InTransaction();
+    if (own) db->StartTransaction();
+    try {
+      int record = write();
+      if (own) postOpen_ = true;
+      return record;
+    } catch (...) {
+      if (own && db->InTransaction()) {
+        try {
+          db->Rollback();
+        } catch (...) {
+          // The write's failure is the one to report.
+        }
+      }
+      throw;
+    }
+  }
+
+  bool& postOpen_;
+};
+
+}  // namespace
+
 void TDM::CreateQueries() {
   auto query = [this](const char* name, bool live, std::initializer_list<const char*> lines) {
-    TQuery* q = Create<TQuery>(this);
+    TQuery* q = SameText(name, "qryPasswords") ? Create<TAccountsQuery>(this, accountPostOpen_)
+                                               : Create<TQuery>(this);
     q->SetName(name);
     q->SetDatabaseName(DatabaseAlias());
     q->SetRequestLive(live);
@@ -368,7 +416,15 @@ void TDM::qryPasswordsBeforePost(TDataSet*) {
 }
 
 void TDM::qryPasswordsAfterPost(TDataSet*) {
-  WriteHistory();
+  StoreSeam("account-posted");
+  try {
+    WriteHistory();
+  } catch (...) {
+    // The row stays posted without the history of this post.
+    CommitAccountPost();
+    throw;
+  }
+  CommitAccountPost();
   qryHistory->Close();
   qryHistory->Open();
   RefreshLookupQueries();
@@ -461,11 +517,25 @@ void TDM::WriteHistory() {
   if (changes.empty()) return;
 
   // The rows of one post stand or fall together: a failure part-way leaves
-  // none of them. Inside a caller's transaction they join that one.
+  // none of them. Inside an open transaction (the account post's, or a
+  // caller's) they join it, and those already written are taken out again.
   const bool own = !DB->InTransaction();
-  if (own) DB->StartTransaction();
+  int before = 0;
+  if (own) {
+    DB->StartTransaction();
+  } else {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->Add("select max(HistoryID) as LastID from History");
+    q->Open();
+    before = q->FieldByName("LastID")->AsInteger();
+  }
+  size_t written = 0;
   try {
-    for (const TChange& c : changes) AddHistoryRecord(c.label, c.oldValue, c.newValue);
+    for (const TChange& c : changes) {
+      AddHistoryRecord(c.label, c.oldValue, c.newValue);
+      ++written;
+    }
     if (own) DB->Commit();
   } catch (...) {
     if (own && DB->InTransaction()) {
@@ -474,6 +544,28 @@ void TDM::WriteHistory() {
       } catch (...) {
         // The insert's failure is the one to report.
       }
+    } else if (written) {
+      try {
+        TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+        q->SetDatabaseName(DatabaseAlias());
+        q->SQL()->Add("delete from History where HistoryID > " + IntToStr(before));
+        q->ExecSQL();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+void TDM::CommitAccountPost() {
+  if (!std::exchange(accountPostOpen_, false) || !DB->InTransaction()) return;
+  try {
+    DB->Commit();
+  } catch (...) {
+    // A failed commit undoes the post, row and history alike.
+    try {
+      if (DB->InTransaction()) DB->Rollback();
+    } catch (...) {
     }
     throw;
   }

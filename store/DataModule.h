@@ -110,10 +110,16 @@ class TDM : public TDataModule {
   // The snapshot of the current account (empty values for a new one).
   void TakeSnapshot();
   // One History row for each tracked field that differs from the snapshot,
-  // all in one transaction.
+  // all in one transaction (the account post's, when one is open).
   void WriteHistory();
+  // Ends the transaction the account post opened: commits the row and its
+  // history rows together.
+  void CommitAccountPost();
   void MarkModified();
 
   TStoreState& state_;
   IStoreNotify& notify_;
+  // The post of an account row opened a transaction that the after-post
+  // handler commits.
+  bool accountPostOpen_ = false;
 };

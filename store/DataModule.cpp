@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -385,6 +386,31 @@ void TDM::RefreshLookupQueries() {
   for (TQuery* q : {qryLookupPasswords, qryLookupID, qryLookupID2, qryLookupURL, qryLookupURL2,
                     qryLookupEmail, qryExpired})
     q->Refresh();
+  lookupsStale_ = false;
+  expiredDay_ = int(Date());
+}
+
+void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
+  if (lookupsStale_) {
+    RefreshLookupQueries();
+    return;
+  }
+  // The lookups in the order of the full refresh, with the label of their field.
+  const std::pair<TQuery*, const char*> lookups[] = {
+      {qryLookupPasswords, "Password"}, {qryLookupID, "ID"},
+      {qryLookupID2, "ID 2"},           {qryLookupURL, "Web"},
+      {qryLookupURL2, "Web 2"},         {qryLookupEmail, "E-mail"}};
+  auto changed = [&](const char* label) {
+    return std::find(Changed.begin(), Changed.end(), label) != Changed.end();
+  };
+  for (const auto& [query, label] : lookups)
+    if (changed(label)) query->Refresh();
+  // The expiry list shows the group's name, the description and the date.
+  if (changed("Description") || changed("Date Expire") ||
+      snapshotGroup_ != qryPasswordsGroupID->AsInteger() || expiredDay_ != int(Date())) {
+    qryExpired->Refresh();
+    expiredDay_ = int(Date());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -393,12 +419,16 @@ void TDM::RefreshLookupQueries() {
 void TDM::qryPasswordsAfterInsert(TDataSet*) {
   // A new account is compared with empty values when it is posted.
   state_.AccountSnapshot = TAccountSnapshot();
+  snapshotGroup_ = -1;
   // The group under the tree's focus, which follows qryGroups.
   qryPasswordsGroupID->SetValue(qryGroupsGroupID->Value());
   qryPasswordsAssignDate->SetAsString(FormatDateTime(state_.StoredDateFormat, Now()));
 }
 
-void TDM::qryPasswordsBeforeEdit(TDataSet*) { TakeSnapshot(); }
+void TDM::qryPasswordsBeforeEdit(TDataSet*) {
+  TakeSnapshot();
+  snapshotGroup_ = qryPasswordsGroupID->AsInteger();
+}
 
 void TDM::qryPasswordsBeforePost(TDataSet*) {
   if (!state_.QuietPost && state_.ConfirmSave && qryPasswords->State() == dsEdit &&
@@ -417,17 +447,19 @@ void TDM::qryPasswordsBeforePost(TDataSet*) {
 
 void TDM::qryPasswordsAfterPost(TDataSet*) {
   StoreSeam("account-posted");
+  std::vector<AnsiString> changed;
   try {
-    WriteHistory();
+    changed = WriteHistory();
   } catch (...) {
     // The row stays posted without the history of this post.
     CommitAccountPost();
+    lookupsStale_ = true;
     throw;
   }
   CommitAccountPost();
   qryHistory->Close();
   qryHistory->Open();
-  RefreshLookupQueries();
+  RefreshLookupsAfterPost(changed);
   notify_.ShowItemCount();
 }
 
@@ -446,7 +478,11 @@ void TDM::qryGroupsBeforePost(TDataSet*) {
 
 void TDM::qryGroupsAfterPost(TDataSet*) { MarkModified(); }
 
-void TDM::qryGroupsAfterDelete(TDataSet*) { MarkModified(); }
+void TDM::qryGroupsAfterDelete(TDataSet*) {
+  MarkModified();
+  // Its accounts went with it.
+  lookupsStale_ = true;
+}
 
 // ---------------------------------------------------------------------------
 // Data sources
@@ -486,7 +522,7 @@ void TDM::TakeSnapshot() {
   s.Email = qryPasswordsEmail->AsString();
 }
 
-void TDM::WriteHistory() {
+std::vector<AnsiString> TDM::WriteHistory() {
   struct TChange {
     const char* label;
     AnsiString oldValue, newValue;
@@ -514,7 +550,9 @@ void TDM::WriteHistory() {
   text("Web 2", qryPasswordsURL2, s.URL2);
   date("Date Assign", qryPasswordsAssignDate, s.AssignDate);
   date("Date Expire", qryPasswordsExpireDate, s.ExpireDate);
-  if (changes.empty()) return;
+  std::vector<AnsiString> labels;
+  for (const TChange& c : changes) labels.push_back(c.label);
+  if (changes.empty()) return labels;
 
   // The rows of one post stand or fall together: a failure part-way leaves
   // none of them. Inside an open transaction (the account post's, or a
@@ -555,6 +593,7 @@ void TDM::WriteHistory() {
     }
     throw;
   }
+  return labels;
 }
 
 void TDM::CommitAccountPost() {

@@ -206,8 +206,10 @@ bool IsWholeEncryptedFile(const AnsiString& FileName) {
 
 std::vector<AnsiString> WorkFilesOf(const AnsiString& FileName, const AnsiString& WorkDir) {
   AnsiString here = FolderOf(FileName);
+  // The decryption's and encryption's outputs, a copy from another volume, the
+  // compaction's work file and the conversion of the oldest format.
   std::vector<AnsiString> names = {here + "db.dec", here + "db.enc", WorkNameBeside(FileName),
-                                   here + "~f8njid.fee"};
+                                   here + "~f8njid.fee", ChangeFileExt(FileName, ".qxdb") + ".tmp"};
   if (!AnsiSameText(ExpandFileName(WorkDir), here)) {
     names.push_back(WorkDir + "db.dec");
     names.push_back(WorkDir + "db.enc");

@@ -90,13 +90,25 @@ bool DeleteWorkFile(const AnsiString& Name) {
   DWORD attr = GetFileAttributesA(Name.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) return true;
   if (!(attr & FILE_ATTRIBUTE_READONLY)) return false;
-  // Attributes belong to the file, not to the name: a second name of a read-only
-  // database must not take the database's mark away.
+  // Attributes belong to the file, not to the name: the mark is lifted to
+  // delete this name and put back through a handle, so that another name of
+  // the file (a read-only database) keeps it.
+  HANDLE h = CreateFileA(Name.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   SetFileAttributesA(Name.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
   bool gone = DeleteFileA(Name.c_str());
-  if (!gone || GetFileAttributesA(Name.c_str()) != INVALID_FILE_ATTRIBUTES)
+  if (h != INVALID_HANDLE_VALUE) {
+    FILE_BASIC_INFO info = {};
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+      info.FileAttributes = attr;
+      SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info);
+    }
+    CloseHandle(h);
+  } else if (!gone) {
     SetFileAttributesA(Name.c_str(), attr);
-  return gone;
+  }
+  return gone || GetFileAttributesA(Name.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsSameFile(const AnsiString& A, const AnsiString& B) {

@@ -5,6 +5,7 @@
 #include "DAO.h"
 #include "DatabasePath.h"
 #include "DateUtils.h"
+#include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FileUtils.h"
 #include "FormatSettings.h"
@@ -37,11 +38,12 @@ void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
       // Only a sound copy may take the database's place.
       engine->RepairDatabase(work);
     }
+    StoreSeam("compacted");
     Application->ProcessMessages();
     ReplaceFileWith(work, FileName);
     DeleteJournal(FileName);
   } catch (...) {
-    DeleteFile(work);
+    DeleteWorkFile(work);
     DeleteJournal(work);
     Notify.RestoreDefaultCursor();
     throw;
@@ -87,15 +89,23 @@ void BackupDatabase(const TStoreState& State, IStoreNotify& Notify) {
         "File..Backup Database...");
     return;
   }
-  // The finder includes the whole day of a date bound: the day before the
-  // first day kept removes what was written before midnight of that day.
   TDateTime today = Date();
-  Notify.PruneBackups(ExcludeTrailingBackslash(dir), today - settings.Days - 1);
+  // The finder includes the whole day of a date bound: the day before the
+  // first day kept removes what was written before midnight of that day. Old
+  // backups go only once today's is whole: after a long absence they are the
+  // only ones, and a failed copy must not leave none.
+  auto prune = [&] {
+    Notify.PruneBackups(ExcludeTrailingBackslash(dir), today - settings.Days - 1);
+  };
 
   AnsiString database = GetDatabasePath();
   AnsiString target = BackupFileName(dir, database, today, FormatSettings().ShortDateFormat);
-  // The first close of the day wins.
-  if (FileExists(target)) return;
+  // The first close of the day wins; a file under today's name that is not a
+  // whole encrypted file (a copy cut off by an older version) is no backup.
+  if (IsWholeEncryptedFile(target)) {
+    prune();
+    return;
+  }
   Application->ProcessMessages();
   Notify.ShowHourglassCursor();
   AnsiString result;
@@ -106,8 +116,10 @@ void BackupDatabase(const TStoreState& State, IStoreNotify& Notify) {
     throw;
   }
   Notify.RestoreDefaultCursor();
-  if (result.compare(0, 5, "Error") == 0)
+  if (result.compare(0, 5, "Error") == 0) {
     Notify.ShowInfo(result);
-  else if (settings.Confirmation)
-    Notify.ShowInfo("File Backed Up successfully!");
+    return;
+  }
+  prune();
+  if (settings.Confirmation) Notify.ShowInfo("File Backed Up successfully!");
 }

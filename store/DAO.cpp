@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DaoApi.h"
+#include "StoreHelpers.h"
 
 namespace {
 
@@ -451,6 +452,8 @@ DAOTableDef* DAODatabase::CreateTableDef(const Variant& Name, const Variant& Att
 }
 
 void DAODatabase::NewPassword(const AnsiString& OldPassword, const AnsiString& NewPassword) {
+  // The database password is the master password.
+  CheckNewMasterPassword(NewPassword);
   OleText oldPassword(OldPassword), newPassword(NewPassword);
   Call("DAODatabase.NewPassword", kDatabaseNewPassword, oldPassword.get(), newPassword.get());
 }

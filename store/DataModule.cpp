@@ -1,7 +1,9 @@
 #include "DataModule.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DatabasePath.h"
@@ -76,9 +78,56 @@ TDM::TDM(TComponent* AOwner, TStoreState& State, IStoreNotify& Notify)
   EndLoading();
 }
 
+namespace {
+
+// The accounts query. The row a post writes and the history rows that the
+// after-post handler adds for it are one transaction, so that a crash between
+// them keeps both or neither. It begins right before the row is written (when
+// no transaction of a caller is open) and ends in the after-post handler; a
+// failed write undoes it at once.
+class TAccountsQuery : public TQuery {
+ public:
+  TAccountsQuery(TComponent* AOwner, bool& PostOpen) : TQuery(AOwner), postOpen_(PostOpen) {}
+
+ protected:
+  int InternalPostRecord(int Record, const TRecordValues& Values) override {
+    return Written([&] { return TQuery::InternalPostRecord(Record, Values); });
+  }
+  int InternalInsertRecord(int Position, const TRecordValues& Values) override {
+    return Written([&] { return TQuery::InternalInsertRecord(Position, Values); });
+  }
+
+ private:
+  template <class Write>
+  int Written(Write write) {
+    TDatabase* db = Database();
+    const bool own = db && !db->InTransaction();
+    if (own) db->StartTransaction();
+    try {
+      int record = write();
+      if (own) postOpen_ = true;
+      return record;
+    } catch (...) {
+      if (own && db->InTransaction()) {
+        try {
+          db->Rollback();
+        } catch (...) {
+          // The write's failure is the one to report.
+        }
+      }
+      throw;
+    }
+  }
+
+  bool& postOpen_;
+};
+
+}  // namespace
+
 void TDM::CreateQueries() {
   auto query = [this](const char* name, bool live, std::initializer_list<const char*> lines) {
-    TQuery* q = Create<TQuery>(this);
+    TQuery* q = SameText(name, "qryPasswords") ? Create<TAccountsQuery>(this, accountPostOpen_)
+                                               : Create<TQuery>(this);
     q->SetName(name);
     q->SetDatabaseName(DatabaseAlias());
     q->SetRequestLive(live);
@@ -337,6 +386,31 @@ void TDM::RefreshLookupQueries() {
   for (TQuery* q : {qryLookupPasswords, qryLookupID, qryLookupID2, qryLookupURL, qryLookupURL2,
                     qryLookupEmail, qryExpired})
     q->Refresh();
+  lookupsStale_ = false;
+  expiredDay_ = int(Date());
+}
+
+void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
+  if (lookupsStale_) {
+    RefreshLookupQueries();
+    return;
+  }
+  // The lookups in the order of the full refresh, with the label of their field.
+  const std::pair<TQuery*, const char*> lookups[] = {
+      {qryLookupPasswords, "Password"}, {qryLookupID, "ID"},
+      {qryLookupID2, "ID 2"},           {qryLookupURL, "Web"},
+      {qryLookupURL2, "Web 2"},         {qryLookupEmail, "E-mail"}};
+  auto changed = [&](const char* label) {
+    return std::find(Changed.begin(), Changed.end(), label) != Changed.end();
+  };
+  for (const auto& [query, label] : lookups)
+    if (changed(label)) query->Refresh();
+  // The expiry list shows the group's name, the description and the date.
+  if (changed("Description") || changed("Date Expire") ||
+      snapshotGroup_ != qryPasswordsGroupID->AsInteger() || expiredDay_ != int(Date())) {
+    qryExpired->Refresh();
+    expiredDay_ = int(Date());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -345,12 +419,16 @@ void TDM::RefreshLookupQueries() {
 void TDM::qryPasswordsAfterInsert(TDataSet*) {
   // A new account is compared with empty values when it is posted.
   state_.AccountSnapshot = TAccountSnapshot();
+  snapshotGroup_ = -1;
   // The group under the tree's focus, which follows qryGroups.
   qryPasswordsGroupID->SetValue(qryGroupsGroupID->Value());
   qryPasswordsAssignDate->SetAsString(FormatDateTime(state_.StoredDateFormat, Now()));
 }
 
-void TDM::qryPasswordsBeforeEdit(TDataSet*) { TakeSnapshot(); }
+void TDM::qryPasswordsBeforeEdit(TDataSet*) {
+  TakeSnapshot();
+  snapshotGroup_ = qryPasswordsGroupID->AsInteger();
+}
 
 void TDM::qryPasswordsBeforePost(TDataSet*) {
   if (!state_.QuietPost && state_.ConfirmSave && qryPasswords->State() == dsEdit &&
@@ -368,10 +446,20 @@ void TDM::qryPasswordsBeforePost(TDataSet*) {
 }
 
 void TDM::qryPasswordsAfterPost(TDataSet*) {
-  WriteHistory();
+  StoreSeam("account-posted");
+  std::vector<AnsiString> changed;
+  try {
+    changed = WriteHistory();
+  } catch (...) {
+    // The row stays posted without the history of this post.
+    CommitAccountPost();
+    lookupsStale_ = true;
+    throw;
+  }
+  CommitAccountPost();
   qryHistory->Close();
   qryHistory->Open();
-  RefreshLookupQueries();
+  RefreshLookupsAfterPost(changed);
   notify_.ShowItemCount();
 }
 
@@ -390,7 +478,11 @@ void TDM::qryGroupsBeforePost(TDataSet*) {
 
 void TDM::qryGroupsAfterPost(TDataSet*) { MarkModified(); }
 
-void TDM::qryGroupsAfterDelete(TDataSet*) { MarkModified(); }
+void TDM::qryGroupsAfterDelete(TDataSet*) {
+  MarkModified();
+  // Its accounts went with it.
+  lookupsStale_ = true;
+}
 
 // ---------------------------------------------------------------------------
 // Data sources
@@ -430,7 +522,7 @@ void TDM::TakeSnapshot() {
   s.Email = qryPasswordsEmail->AsString();
 }
 
-void TDM::WriteHistory() {
+std::vector<AnsiString> TDM::WriteHistory() {
   struct TChange {
     const char* label;
     AnsiString oldValue, newValue;
@@ -458,14 +550,30 @@ void TDM::WriteHistory() {
   text("Web 2", qryPasswordsURL2, s.URL2);
   date("Date Assign", qryPasswordsAssignDate, s.AssignDate);
   date("Date Expire", qryPasswordsExpireDate, s.ExpireDate);
-  if (changes.empty()) return;
+  std::vector<AnsiString> labels;
+  for (const TChange& c : changes) labels.push_back(c.label);
+  if (changes.empty()) return labels;
 
   // The rows of one post stand or fall together: a failure part-way leaves
-  // none of them. Inside a caller's transaction they join that one.
+  // none of them. Inside an open transaction (the account post's, or a
+  // caller's) they join it, and those already written are taken out again.
   const bool own = !DB->InTransaction();
-  if (own) DB->StartTransaction();
+  int before = 0;
+  if (own) {
+    DB->StartTransaction();
+  } else {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->Add("select max(HistoryID) as LastID from History");
+    q->Open();
+    before = q->FieldByName("LastID")->AsInteger();
+  }
+  size_t written = 0;
   try {
-    for (const TChange& c : changes) AddHistoryRecord(c.label, c.oldValue, c.newValue);
+    for (const TChange& c : changes) {
+      AddHistoryRecord(c.label, c.oldValue, c.newValue);
+      ++written;
+    }
     if (own) DB->Commit();
   } catch (...) {
     if (own && DB->InTransaction()) {
@@ -474,6 +582,29 @@ void TDM::WriteHistory() {
       } catch (...) {
         // The insert's failure is the one to report.
       }
+    } else if (written) {
+      try {
+        TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+        q->SetDatabaseName(DatabaseAlias());
+        q->SQL()->Add("delete from History where HistoryID > " + IntToStr(before));
+        q->ExecSQL();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  return labels;
+}
+
+void TDM::CommitAccountPost() {
+  if (!std::exchange(accountPostOpen_, false) || !DB->InTransaction()) return;
+  try {
+    DB->Commit();
+  } catch (...) {
+    // A failed commit undoes the post, row and history alike.
+    try {
+      if (DB->InTransaction()) DB->Rollback();
+    } catch (...) {
     }
     throw;
   }

@@ -5,6 +5,8 @@
 // the queries stay closed while no database is open.
 #pragma once
 
+#include <vector>
+
 #include "DBTables.h"
 #include "StoreNotify.h"
 #include "StoreState.h"
@@ -110,10 +112,29 @@ class TDM : public TDataModule {
   // The snapshot of the current account (empty values for a new one).
   void TakeSnapshot();
   // One History row for each tracked field that differs from the snapshot,
-  // all in one transaction.
-  void WriteHistory();
+  // all in one transaction (the account post's, when one is open). Answers
+  // the labels of the fields that changed.
+  std::vector<AnsiString> WriteHistory();
+  // After a post: the lookups of the fields the post changed, and the expiry
+  // list when what it shows changed. A lookup whose field kept its value
+  // offers the same distinct values as before; re-reading it (a scan of every
+  // account) would change nothing.
+  void RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed);
+  // Ends the transaction the account post opened: commits the row and its
+  // history rows together.
+  void CommitAccountPost();
   void MarkModified();
 
   TStoreState& state_;
   IStoreNotify& notify_;
+  // The post of an account row opened a transaction that the after-post
+  // handler commits.
+  bool accountPostOpen_ = false;
+  // Accounts changed in other ways than a post (a deleted group takes its
+  // accounts along): the next post re-reads every lookup.
+  bool lookupsStale_ = true;
+  // The account's group before the edit (-1 for a new account), and the day
+  // the expiry list was last read (its days remaining count from today).
+  int snapshotGroup_ = -1;
+  int expiredDay_ = 0;
 };

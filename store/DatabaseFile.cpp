@@ -13,6 +13,7 @@
 #include "IniFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreHelpers.h"
+#include "engine/Bde.h"
 
 namespace {
 
@@ -40,6 +41,52 @@ void ConnectWith(TDatabase* DB, const AnsiString& Password) {
   DB->Params()->Clear();
   DB->Params()->Add("CONNECT=;PWD=" + Password);
   DB->Open();
+}
+
+// The engine's code for its last failure.
+OdaResult LastEngineError() {
+  uint16_t code = 0;
+  char message[16];
+  return Bde::OdaGetErrorInfo(&code, message, sizeof message) == 0 ? code : 0;
+}
+
+// The connection with the user's password. The engine's wrong-password verdict
+// is the one refusal the log-in box answers without a word; every other failure
+// keeps its reason.
+void ConnectWithPassword(TDatabase* DB, const AnsiString& Password) {
+  try {
+    ConnectWith(DB, Password);
+  } catch (const Exception&) {
+    if (LastEngineError() == ODA_ERR_PASSWORD) throw EAbort("");
+    throw;
+  }
+}
+
+bool IsReadOnlyFile(const AnsiString& FileName) {
+  DWORD attr = GetFileAttributesA(FileName.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY);
+}
+
+// What the open can say about the file before it is touched: held by another
+// program, read-only, or not an encrypted file of this program at all.
+void CheckOpenable(const AnsiString& FileName, bool Plain) {
+  HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+      throw EOpenRefused("The database " + FileName + " is already in use by another program.");
+    throw EOpenRefused("The database " + FileName + " cannot be read: " + SysErrorMessage(code));
+  }
+  CloseHandle(h);
+  // A read-only file cannot be replaced by its decrypted form, nor encrypted
+  // again: it is left alone, mark and all, on every system alike.
+  if (!Plain && IsReadOnlyFile(FileName))
+    throw EOpenRefused("The database " + FileName +
+                       " is read-only. It was not changed; remove its read-only mark to open it.");
+  if (!Plain && SameText(ExtractFileExt(FileName), ".qxdb") && !IsWholeEncryptedFile(FileName))
+    throw EOpenRefused("The encrypted file " + FileName +
+                       " is damaged or is not a database file; it was not changed.");
 }
 
 bool HasColumn(TQuery* Query, const char* Sql, const char* Column) {
@@ -118,9 +165,10 @@ bool UpgradeAsNeeded(TDM& DM) {
 
 TPasswordPanelLayout ReadPanelLayout(const AnsiString& IniFileName) {
   auto ini = CreateOwned<TIniFile>(IniFileName);
-  auto flag = [&](const char* key) { return ini->ReadBool("Options", key, false); };
+  // The settings file's own defaults: every panel shows, the notes zoom aside.
+  auto flag = [&](const char* key) { return ini->ReadBool("Options", key, true); };
   TPasswordPanelLayout l;
-  l.Notes = flag("zoomnotes");
+  l.Notes = ini->ReadBool("Options", "zoomnotes", false);
   l.ID2 = flag("zoomid2");
   l.URL2 = flag("zoomurl2");
   l.URL = flag("zoomurl");
@@ -142,7 +190,7 @@ void AdoptPlainFile(TDM& DM, const AnsiString& FileName, const AnsiString& Passw
   if (FileExists(target))
     throw EOpenRefused("The database " + FileName + " cannot be renamed to " + target +
                        ": a file of that name already exists.");
-  ConnectWith(DM.DB, Password);
+  ConnectWithPassword(DM.DB, Password);
   DM.DB->Close();
   // A journal under the new name would be read into the renamed file.
   DeleteJournal(target);
@@ -187,14 +235,20 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     AnsiString path = GetDatabasePath();
     // Nothing to open and nothing to restore.
     if (!FileExists(path)) throw EAbort("");
-    if (IsPlainDatabaseFile(path)) {
+    const bool plain = IsPlainDatabaseFile(path);
+    CheckOpenable(path, plain);
+    // What a killed conversion or compaction left (a plain copy among it),
+    // unless it is the only whole copy.
+    RemoveStaleWorkFiles(path, state.ProgramDir);
+    if (plain) {
       AdoptPlainFile(DM, path, Password);
     } else if (SameText(ExtractFileExt(path), ".qxdb")) {
       // A "db.temp" left from another time must not be taken for this file's.
-      if (FileExists(keep) && !DeleteFile(keep))
+      if (FileExists(keep) && !DeleteWorkFile(keep))
         throw EOpenRefused("The work file " + keep + " cannot be replaced.");
       decryptedPath = path;
       DecryptDatabaseFile(Password, path, state.ProgramDir);
+      StoreSeam("open-replaced");
     } else if (SameText(ExtractFileExt(path), ".pdb")) {
       AdoptLegacyFile(path, Password);
     }
@@ -204,7 +258,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       ConnectWith(DM.DB, "");
     } catch (...) {
     }
-    ConnectWith(DM.DB, Password);
+    ConnectWithPassword(DM.DB, Password);
+    StoreSeam("open-connected");
 
     notify.AddRecentFile(GetDatabasePath());
     if (!UpgradeAsNeeded(DM)) {
@@ -225,16 +280,23 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
                       DM.qryLookupEmail, DM.qryLookupID2, DM.qryExpired})
       q->Open();
     // Now the encrypted copy is no longer needed.
-    if (FileExists(keep)) DeleteFile(keep);
+    if (FileExists(keep)) DeleteWorkFile(keep);
     state.MasterPassword = Password;
     notify.ApplyShowPasswordMode();
     state.DatabaseModified = false;
     notify.ShowAccountsView(ReadPanelLayout(state.IniFileName));
+    if (IsReadOnlyFile(GetDatabasePath()))
+      notify.ShowInfo("The database " + GetDatabasePath() +
+                      " is read-only: it is open for reading, and changes cannot be saved.");
   } catch (...) {
+    // Every refusal says why, except the wrong password (the engine's verdict,
+    // or a whole decryption that gave no database) and a declined upgrade.
     AnsiString message;
     try {
       throw;
-    } catch (const EOpenRefused& e) {
+    } catch (const EAbort&) {
+    } catch (const EWrongKey&) {
+    } catch (const Exception& e) {
       message = e.Message();
     } catch (...) {
     }
@@ -248,7 +310,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       // The encrypted file returns as it was.
       if (!decryptedPath.empty() && FileExists(keep)) {
         if (IsSameFile(keep, decryptedPath)) {
-          DeleteFile(keep);
+          DeleteWorkFile(keep);
         } else {
           ReplaceFileWith(keep, decryptedPath);
           DeleteJournal(decryptedPath);
@@ -291,7 +353,7 @@ void CloseDatabase(TDM& DM) {
   bool compact = false;
   step([&] {
     TQuery* options = DM.qryOptions;
-    if (!options->Active() || options->IsEmpty()) return;
+    if (!options->Active() || options->IsEmpty() || IsReadOnlyFile(GetDatabasePath())) return;
     cancelOnError(options, [&] {
       options->Edit();
       TField* count = options->FieldByName("dbmaintcount");
@@ -321,18 +383,41 @@ void CloseDatabase(TDM& DM) {
     }
   });
   notify.RestoreDefaultCursor();
-  step([&] { DM.DB->Close(); });
-  // Nothing touches the file while a connection may still hold it.
-  const bool closed = !DM.DB->Connected();
+  bool closedWhole = false;
+  step([&] {
+    DM.DB->Close();
+    closedWhole = true;
+  });
   const AnsiString path = GetDatabasePath();
-  if (compact && closed) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
+  StoreSeam("close-disconnected");
+  // Nothing touches the file while a connection may still hold it, nor when a
+  // journal stayed beside it: encrypting the file would leave the journal in
+  // plain text beside it, and the next open would fail.
+  const bool closed = !DM.DB->Connected();
+  if (closed && closedWhole)
+    step([&] {
+      for (int i = 0; i < 10 && HasJournal(path); ++i) {
+        if (i) Sleep(50);
+        DeleteJournal(path);
+      }
+      if (HasJournal(path)) {
+        closedWhole = false;
+        throw EInOutError("The journal beside the database " + path +
+                          " is held by another program. The database was left unencrypted; "
+                          "it is encrypted at the next close.");
+      }
+    });
+  // A read-only database is left as it is.
+  const bool writable = closed && closedWhole && !IsReadOnlyFile(path);
+  if (writable) step([&] { RemoveStaleWorkFiles(path, state.ProgramDir); });
+  if (compact && writable) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
   step([&] {
     notify.HideAccountsView();
     notify.EnableAccountEditors(false);
     notify.DisableDatabaseUI();
   });
   bool encrypted = false;
-  if (closed)
+  if (writable)
     step([&] {
       EncryptDatabaseFile(state.MasterPassword, path, state.ProgramDir);
       encrypted = true;
@@ -341,5 +426,8 @@ void CloseDatabase(TDM& DM) {
   if (encrypted) step([&] { BackupDatabase(state, notify); });
   state.DatabaseModified = false;
   notify.RepaintStatusBar();
+  // The password is not kept beyond the open database.
+  WipeText(state.MasterPassword);
+  DM.DB->Params()->Clear();
   if (error) std::rethrow_exception(error);
 }

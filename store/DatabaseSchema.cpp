@@ -211,6 +211,7 @@ void BuildDatabase(const AnsiString& FileName, const AnsiString& Password, bool 
 }  // namespace
 
 void CreateNewDatabase(const AnsiString& FileName, const AnsiString& Password, bool Samples) {
+  CheckNewMasterPassword(Password);
   AnsiString building = FileName + ".new";
   DeleteFile(building);
   DeleteJournal(building);

@@ -13,6 +13,7 @@
 #include "FileTransfer.h"
 #include "FileUtils.h"
 #include "PlainDatabaseFile.h"
+#include "StoreHelpers.h"
 
 namespace {
 
@@ -118,68 +119,11 @@ class TPieceCipher {
   std::vector<std::exception_ptr> errors_;
 };
 
-// An output file of a conversion. Until it is complete it is marked for deletion,
-// so that the system removes it when the process ends in any way (a crash, a kill):
-// a half-decrypted database must not stay readable in the work folder. Keep
-// flushes it to disk and lifts the mark.
-class TWorkFile {
- public:
-  explicit TWorkFile(const AnsiString& name) : name_(name) {
-    handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE)
-      throw EFCreateError(SFCreateError, {ExpandFileName(name), SysErrorMessage(GetLastError())});
-    FILE_DISPOSITION_INFO dispose = {TRUE};
-    marked_ = SetFileInformationByHandle(handle_, FileDispositionInfo, &dispose, sizeof dispose);
-  }
-  ~TWorkFile() {
-    if (handle_ == INVALID_HANDLE_VALUE) return;
-    CloseHandle(handle_);
-    if (!marked_) DeleteFileA(name_.c_str());
-  }
-  TWorkFile(const TWorkFile&) = delete;
-  TWorkFile& operator=(const TWorkFile&) = delete;
-
-  HANDLE Handle() const { return handle_; }
-  int64_t Size() const {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size)) RaiseReadError();
-    return size.QuadPart;
-  }
-  void SetSize(int64_t size) {
-    LARGE_INTEGER at;
-    at.QuadPart = size;
-    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_))
-      RaiseWriteError();
-  }
-  void WriteAt(int64_t offset, const void* data, DWORD count) {
-    OVERLAPPED at = {};
-    at.Offset = DWORD(offset);
-    at.OffsetHigh = DWORD(uint64_t(offset) >> 32);
-    DWORD put = 0;
-    if (!WriteFile(handle_, data, count, &put, &at) || put != count) RaiseWriteError();
-  }
-  // The file is complete: on disk before it may replace anything, and no longer
-  // marked for deletion.
-  void Keep() {
-    if (!FlushFileBuffers(handle_)) RaiseWriteError();
-    FILE_DISPOSITION_INFO keep = {FALSE};
-    if (marked_ && !SetFileInformationByHandle(handle_, FileDispositionInfo, &keep, sizeof keep))
-      RaiseWriteError();
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  AnsiString name_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool marked_ = false;
-};
-
 void EncryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target) {
   int64_t size = src.Size();
   if (size > int64_t(UINT32_MAX)) throw EAESError(SFileTooLarge);
   TAESExpandedKey256 ek;
+  TKeyWipe wipe(ek);
   AesExpandKey(Key, ek);
   uint32_t length = uint32_t(size);
   Target.WriteAt(0, &length, 4);
@@ -195,17 +139,19 @@ uint32_t DecryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target)
   // a smaller one would drop whole blocks.
   if (length > count || int64_t(length) + 16 <= count) throw EAESError(SDamagedFile);
   TAESExpandedKey256 dk;
+  TKeyWipe wipe(dk);
   AesExpandDecryptionKey(Key, dk);
   TPieceCipher(src.Handle(), 4, count, Target.Handle(), 0, dk, true).Run();
   Target.SetSize(length);  // cuts the zero fill of the last block
   return length;
 }
 
-// Output of a conversion that an earlier run left behind (it ended before its file
-// replaced the database) is of no use: the database is still in its former state.
-void RemoveStaleWorkFiles(const AnsiString& WorkDir) {
-  DeleteFileA((WorkDir + "db.dec").c_str());
-  DeleteFileA((WorkDir + "db.enc").c_str());
+AnsiString FolderOf(const AnsiString& FileName) {
+  return IncludeTrailingBackslash(ExtractFileDir(ExpandFileName(FileName)));
+}
+
+bool IsWholeCopy(const AnsiString& Name) {
+  return IsWholeEncryptedFile(Name) || IsWholePlainDatabaseFile(Name);
 }
 
 // "db.temp" keeps the encrypted file until the connection succeeds. The database is
@@ -214,7 +160,7 @@ void RemoveStaleWorkFiles(const AnsiString& WorkDir) {
 // links a copy is made. An older "db.temp" is overwritten either way.
 void KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
   if (FileExists(FileName) && !AnsiSameText(ExpandFileName(FileName), ExpandFileName(Copy))) {
-    DeleteFile(Copy);
+    DeleteWorkFile(Copy);
     if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return;
   }
   AnsiString result = CopyFileChecked(FileName, Copy);
@@ -243,13 +189,57 @@ uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const An
   return length;
 }
 
+bool IsWholeEncryptedFile(const AnsiString& FileName) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(FileName.c_str(), GetFileExInfoStandard, &data)) return false;
+  int64_t size = int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  uint32_t length = 0;
+  DWORD got = 0;
+  bool read = ReadFile(h, &length, 4, &got, nullptr) && got == 4;
+  CloseHandle(h);
+  return read && size - 4 == (int64_t(length) + 15) / 16 * 16;
+}
+
+std::vector<AnsiString> WorkFilesOf(const AnsiString& FileName, const AnsiString& WorkDir) {
+  AnsiString here = FolderOf(FileName);
+  // The decryption's and encryption's outputs, a copy from another volume, the
+  // compaction's work file and the conversion of the oldest format.
+  std::vector<AnsiString> names = {here + "db.dec", here + "db.enc", WorkNameBeside(FileName),
+                                   here + "~f8njid.fee", ChangeFileExt(FileName, ".qxdb") + ".tmp"};
+  if (!AnsiSameText(ExpandFileName(WorkDir), here)) {
+    names.push_back(WorkDir + "db.dec");
+    names.push_back(WorkDir + "db.enc");
+  }
+  return names;
+}
+
+void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir) {
+  std::vector<AnsiString> names = WorkFilesOf(FileName, WorkDir);
+  if (FileExists(FileName) && !IsWholeCopy(FileName)) {
+    names.push_back(WorkDir + "db.temp");
+    for (const AnsiString& name : names)
+      if (FileExists(name) && IsWholeCopy(name))
+        throw EInOutError("The database " + FileName +
+                          " is not whole. A whole copy of it was kept as " + name + ".");
+  }
+  for (const AnsiString& name : names) {
+    DeleteWorkFile(name);
+    DeleteJournal(name);
+  }
+}
+
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir) {
-  AnsiString plain = WorkDir + "db.dec";
-  RemoveStaleWorkFiles(WorkDir);
+  // Beside the database, so that it replaces it in one rename on its volume.
+  AnsiString plain = FolderOf(FileName) + "db.dec";
+  RemoveStaleWorkFiles(FileName, WorkDir);
   KeepEncryptedCopy(FileName, WorkDir + "db.temp");
   TAESKey256 key;
   DatabaseKey(Password, key);
+  TKeyWipe wipe(key);
   {
     TFileStream src(FileName, fmOpenRead | fmShareDenyWrite);
     TWorkFile out(plain);
@@ -257,9 +247,10 @@ void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
     // A wrong password decrypts into garbage of the right length: the database is
     // replaced only by a plain database file of exactly the stored length.
     if (!IsPlainDatabaseFile(out.Handle()) || out.Size() != int64_t(length))
-      throw EAESError(SNotADatabase);
+      throw EWrongKey(SNotADatabase);
     out.Keep();
   }
+  StoreSeam("decrypted");
   try {
     ReplaceFileWith(plain, FileName);
   } catch (...) {
@@ -270,15 +261,22 @@ void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
 
 void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir) {
-  AnsiString encrypted = WorkDir + "db.enc";
-  RemoveStaleWorkFiles(WorkDir);
+  AnsiString encrypted = FolderOf(FileName) + "db.enc";
+  RemoveStaleWorkFiles(FileName, WorkDir);
   TAESKey256 key;
   DatabaseKey(Password, key);
+  TKeyWipe wipe(key);
   {
     TFileStream src(FileName, fmOpenRead | fmShareDenyWrite);
     TWorkFile out(encrypted);
     EncryptInto(key, src, out);
     out.Keep();
   }
-  ReplaceFileWith(encrypted, FileName);
+  StoreSeam("encrypted");
+  try {
+    ReplaceFileWith(encrypted, FileName);
+  } catch (...) {
+    DeleteWorkFile(encrypted);
+    throw;
+  }
 }

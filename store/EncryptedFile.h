@@ -8,6 +8,10 @@
 
 #include "AES.h"
 
+// A whole decryption that gave no database: the wrong password (or a damaged
+// file that cannot be told from it).
+KL_EXCEPTION(EWrongKey, EAESError)
+
 // The master password's bytes (system code page), at most 32, zero padded.
 void DatabaseKey(const AnsiString& Password, TAESKey256& Key);
 
@@ -18,13 +22,26 @@ void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiSt
 // before Target is touched.
 uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target);
 
+// True when FileName is a whole encrypted file: its length field accounts for
+// exactly the blocks that follow it.
+bool IsWholeEncryptedFile(const AnsiString& FileName);
+
+// Removes what a conversion, a copy or a compaction that ended early left beside
+// the database FileName and in the work folder WorkDir ("db.dec", "db.enc", the
+// compaction's work file, with their journals). While FileName exists and is
+// neither a whole plain database nor a whole encrypted file, a whole copy among
+// them (or "db.temp") may be the only good one: nothing is removed, and
+// EInOutError names the copy kept.
+void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
+
 // Opening and closing convert the database file in place. WorkDir is the program
-// folder (with its trailing backslash) that holds the work files "db.temp" (the
-// encrypted copy kept until the connection succeeds), "db.dec" and "db.enc".
-// The database is replaced in one step only by a complete, checked result, flushed
-// to disk; on any failure it stays as it was and the error is raised. Until it is
-// complete, an output file goes away with the process however that ends, and work
-// files an earlier run left behind are removed before a conversion starts.
+// folder (with its trailing backslash) that holds "db.temp" (the encrypted copy
+// kept until the connection succeeds). The outputs "db.dec" and "db.enc" are
+// written beside the database, on its volume, and replace it in one rename, only
+// when complete, checked and flushed to disk; on any failure it stays as it was
+// and the error is raised. Until it is complete, an output file goes away with
+// the process however that ends, and work files an earlier run left behind are
+// removed before a conversion starts (RemoveStaleWorkFiles).
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir);
 void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,

@@ -7,6 +7,7 @@
 
 #include "Classes.h"
 #include "FileUtils.h"
+#include "StoreHelpers.h"
 
 namespace {
 
@@ -23,7 +24,92 @@ bool FileIdentity(const AnsiString& name, BY_HANDLE_FILE_INFORMATION& info) {
 
 constexpr int CopyBufferSize = 1 << 20;
 
+[[noreturn]] void RaiseLastError() {
+  DWORD code = GetLastError();
+  throw EInOutError(SysErrorMessage(code), int(code));
+}
+
+// One step on one volume, never a copy: a copy over the target in place would
+// leave it cut off when the process dies meanwhile.
+bool RenameOver(const AnsiString& Source, const AnsiString& Target) {
+  return MoveFileExA(Source.c_str(), Target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 }  // namespace
+
+TWorkFile::TWorkFile(const AnsiString& Name) : name_(Name) {
+  handle_ = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE)
+    throw EFCreateError(SFCreateError, {ExpandFileName(Name), SysErrorMessage(GetLastError())});
+  FILE_DISPOSITION_INFO dispose = {TRUE};
+  marked_ = SetFileInformationByHandle(handle_, FileDispositionInfo, &dispose, sizeof dispose);
+}
+
+TWorkFile::~TWorkFile() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  CloseHandle(handle_);
+  if (!marked_) DeleteFileA(name_.c_str());
+}
+
+int64_t TWorkFile::Size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_, &size)) throw EReadError(SReadError);
+  return size.QuadPart;
+}
+
+void TWorkFile::SetSize(int64_t Size) {
+  LARGE_INTEGER at;
+  at.QuadPart = Size;
+  if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_))
+    throw EWriteError(SWriteError);
+}
+
+void TWorkFile::WriteAt(int64_t Offset, const void* Data, uint32_t Count) {
+  OVERLAPPED at = {};
+  at.Offset = DWORD(Offset);
+  at.OffsetHigh = DWORD(uint64_t(Offset) >> 32);
+  DWORD put = 0;
+  if (!WriteFile(handle_, Data, Count, &put, &at) || put != Count) throw EWriteError(SWriteError);
+}
+
+void TWorkFile::Keep() {
+  if (!FlushFileBuffers(handle_)) throw EWriteError(SWriteError);
+  FILE_DISPOSITION_INFO keep = {FALSE};
+  if (marked_ && !SetFileInformationByHandle(handle_, FileDispositionInfo, &keep, sizeof keep))
+    throw EWriteError(SWriteError);
+  CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+AnsiString WorkNameBeside(const AnsiString& Target) { return Target + ".~kl"; }
+
+bool DeleteWorkFile(const AnsiString& Name) {
+  if (DeleteFileA(Name.c_str())) return true;
+  DWORD attr = GetFileAttributesA(Name.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) return true;
+  if (!(attr & FILE_ATTRIBUTE_READONLY)) return false;
+  // Attributes belong to the file, not to the name: the mark is lifted to
+  // delete this name and put back through a handle, so that another name of
+  // the file (a read-only database) keeps it.
+  HANDLE h = CreateFileA(Name.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  SetFileAttributesA(Name.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+  bool gone = DeleteFileA(Name.c_str());
+  if (h != INVALID_HANDLE_VALUE) {
+    FILE_BASIC_INFO info = {};
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+      info.FileAttributes = attr;
+      SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info);
+    }
+    CloseHandle(h);
+  } else if (!gone) {
+    SetFileAttributesA(Name.c_str(), attr);
+  }
+  return gone || GetFileAttributesA(Name.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
 
 bool IsSameFile(const AnsiString& A, const AnsiString& B) {
   if (A == B || AnsiSameText(ExpandFileName(A), ExpandFileName(B))) return true;
@@ -40,19 +126,21 @@ void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target) {
   if (!AnsiSameText(ExpandFileName(Source), ExpandFileName(Target)) && FileIdentity(Source, a) &&
       FileIdentity(Target, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
       a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow) {
-    if (!DeleteFileA(Source.c_str())) {
-      DWORD code = GetLastError();
-      throw EInOutError(SysErrorMessage(code), int(code));
-    }
+    if (!DeleteWorkFile(Source)) RaiseLastError();
     return;
   }
-  // Across volumes the system copies and deletes Source only after the copy is
-  // complete; on one volume this is a rename.
-  if (!MoveFileExA(Source.c_str(), Target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH | MOVEFILE_COPY_ALLOWED)) {
+  if (RenameOver(Source, Target)) return;
+  if (GetLastError() != ERROR_NOT_SAME_DEVICE) RaiseLastError();
+  // From another volume: a whole, flushed copy beside Target first.
+  AnsiString beside = WorkNameBeside(Target);
+  AnsiString result = CopyFileChecked(Source, beside);
+  if (result.compare(0, 5, "Error") == 0) throw EInOutError(result);
+  if (!RenameOver(beside, Target)) {
     DWORD code = GetLastError();
+    DeleteWorkFile(beside);
     throw EInOutError(SysErrorMessage(code), int(code));
   }
+  DeleteWorkFile(Source);
 }
 
 AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target) {
@@ -63,38 +151,57 @@ AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target) {
   AnsiString dir = ExtractFilePath(Target);
   if (!dir.empty() && !DirectoryExists(dir)) return "Error - Target Directory not found";
 
-  std::unique_ptr<TFileStream> src, dst;
+  std::unique_ptr<TFileStream> src;
   try {
     src = std::make_unique<TFileStream>(Source, fmOpenRead | fmShareDenyNone);
   } catch (const EFOpenError&) {
     return "Error - Source file is in use. It cannot be opened";
   }
+  const char* const SCannotOverwrite =
+      "Error - Target file is in use or is read-only. It cannot be overwritten";
+  // Target is replaced only by a whole copy: a held or read-only Target is seen
+  // before anything is written.
+  DWORD targetAttr = GetFileAttributesA(Target.c_str());
+  if (targetAttr != INVALID_FILE_ATTRIBUTES) {
+    if (targetAttr & FILE_ATTRIBUTE_READONLY) return SCannotOverwrite;
+    HANDLE held = CreateFileA(Target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return SCannotOverwrite;
+    CloseHandle(held);
+  }
+  AnsiString beside = WorkNameBeside(Target);
+  std::unique_ptr<TWorkFile> dst;
   try {
-    dst = std::make_unique<TFileStream>(Target, fmCreate);
+    DeleteWorkFile(beside);  // left by an earlier copy
+    dst = std::make_unique<TWorkFile>(beside);
   } catch (const EFCreateError&) {
-    return "Error - Target file is in use or is read-only. It cannot be overwritten";
+    return SCannotOverwrite;
   }
 
   int64_t size = src->Size();
   try {
     std::vector<char> buf(size_t(std::min<int64_t>(size, CopyBufferSize)));
-    for (int64_t left = size; left > 0;) {
-      int n = int(std::min<int64_t>(left, CopyBufferSize));
+    for (int64_t at = 0; at < size;) {
+      int n = int(std::min<int64_t>(size - at, CopyBufferSize));
       src->ReadBuffer(buf.data(), n);
-      dst->WriteBuffer(buf.data(), n);
-      left -= n;
+      dst->WriteAt(at, buf.data(), uint32_t(n));
+      at += n;
     }
+    FILETIME written;
+    if (GetFileTime(src->Handle(), nullptr, nullptr, &written))
+      SetFileTime(dst->Handle(), nullptr, nullptr, &written);
+    StoreSeam(("copy:" + ExtractFileName(Target)).c_str());
+    dst->Keep();
   } catch (const EStreamError&) {
-    dst.reset();
-    DeleteFile(Target);  // a partial copy must not pass for a good one
+    dst.reset();  // a partial copy must not pass for a good one
     return "Error - An Error occured while copying. Check available space on  target drive ";
   }
-
-  FILETIME written;
-  if (GetFileTime(src->Handle(), nullptr, nullptr, &written))
-    SetFileTime(dst->Handle(), nullptr, nullptr, &written);
   dst.reset();
   src.reset();
+  if (!RenameOver(beside, Target)) {
+    DeleteWorkFile(beside);
+    return SCannotOverwrite;
+  }
   DWORD attr = GetFileAttributesA(Source.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(Target.c_str(), attr);
   return IntToStr(size) + " bytes copied";

@@ -2,11 +2,42 @@
 // store's file conversions, compaction and backups move files with.
 #pragma once
 
+#include <cstdint>
+
 #include "SysUtils.h"
+
+// An output file that is not yet complete. Until Keep it is marked for deletion,
+// so that the system removes it when the process ends in any way (a crash, a
+// kill): a half-written database or copy must not stay behind. Keep flushes it to
+// disk and lifts the mark; a work file never kept is gone with its object.
+class TWorkFile {
+ public:
+  explicit TWorkFile(const AnsiString& Name);
+  ~TWorkFile();
+  TWorkFile(const TWorkFile&) = delete;
+  TWorkFile& operator=(const TWorkFile&) = delete;
+
+  void* Handle() const { return handle_; }
+  int64_t Size() const;
+  void SetSize(int64_t Size);
+  void WriteAt(int64_t Offset, const void* Data, uint32_t Count);
+  void Keep();
+
+ private:
+  AnsiString name_;
+  void* handle_;
+  bool marked_ = false;
+};
+
+// The name of the work file that is written beside Target before it replaces it
+// (same folder, so the same volume, and the rename is one step).
+AnsiString WorkNameBeside(const AnsiString& Target);
 
 // Copies Source to Target, keeping Source's file date and attributes. Answers
 // "<size> bytes copied" or a text beginning "Error - "; errors other than the
-// named file and stream errors propagate. A partial Target is removed.
+// named file and stream errors propagate. The copy is written to a work file
+// beside Target, flushed, and renamed onto Target in one step: Target is either
+// as it was or the whole copy, also when the process is killed meanwhile.
 AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target);
 
 // True when both names reach the same file: the same full path (letter case aside),
@@ -14,6 +45,11 @@ AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target);
 bool IsSameFile(const AnsiString& A, const AnsiString& B);
 
 // Puts Source in Target's place in one step (Target, when it exists, is replaced and
-// never left half-written), flushed to disk. Raises EInOutError on failure; Source
-// then stays where it was.
+// never left half-written), flushed to disk. From another volume, Source is first
+// copied beside Target and flushed; Source goes only once Target is whole. Raises
+// EInOutError on failure; Source then stays where it was.
 void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target);
+
+// Deletes a file of the program's own, also when it carries the read-only mark
+// (a copy or second name of a read-only database). False when it stays.
+bool DeleteWorkFile(const AnsiString& Name);

@@ -1,6 +1,9 @@
 // Small helpers the store's units share.
 #pragma once
 
+#include <windows.h>
+
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -24,4 +27,49 @@ TOwned<T> CreateOwned(Args&&... args) {
 inline void DeleteJournal(const AnsiString& FileName) {
   DeleteFile(FileName + "-wal");
   DeleteFile(FileName + "-shm");
+  DeleteFile(FileName + "-journal");
+}
+
+// A master password is set (a new database, a change of password) only when it
+// is not empty: the empty one gives the all-zero key, which protects nothing.
+// An existing file with an empty password still opens.
+KL_EXCEPTION(EEmptyPassword, Exception)
+inline void CheckNewMasterPassword(const AnsiString& Password) {
+  if (Password.empty())
+    throw EEmptyPassword("The master password cannot be empty. Please enter a password.");
+}
+
+// True while a journal of the engine stands beside FileName.
+inline bool HasJournal(const AnsiString& FileName) {
+  return FileExists(FileName + "-wal") || FileExists(FileName + "-journal");
+}
+
+// Zeroes key material when it goes out of scope, on every path.
+template <class T>
+class TKeyWipe {
+ public:
+  explicit TKeyWipe(T& Key) : key_(Key) {}
+  ~TKeyWipe() { SecureZeroMemory(&key_, sizeof key_); }
+  TKeyWipe(const TKeyWipe&) = delete;
+  TKeyWipe& operator=(const TKeyWipe&) = delete;
+
+ private:
+  T& key_;
+};
+
+// Zeroes a text's characters before it is emptied: a password must not stay
+// readable in freed memory.
+inline void WipeText(AnsiString& Text) {
+  if (!Text.empty()) SecureZeroMemory(Text.data(), Text.size());
+  Text.clear();
+}
+
+// The points between the steps of opening, closing, compaction and backup where
+// a test stops the process, as a kill at that moment would. The environment
+// variable KEYLOOM_STORE_SEAM names the point; unset, this does nothing.
+inline void StoreSeam(const char* Name) {
+  char wanted[64];
+  DWORD n = GetEnvironmentVariableA("KEYLOOM_STORE_SEAM", wanted, sizeof wanted);
+  if (n > 0 && n < sizeof wanted && std::strcmp(wanted, Name) == 0)
+    TerminateProcess(GetCurrentProcess(), 3);
 }

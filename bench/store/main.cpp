@@ -1,7 +1,10 @@
 // Opening and closing a database of 10,000 accounts in 20 groups, against the
 // work the open and the close cannot avoid: copying the encrypted file there and
 // back, and connecting and opening the same eleven queries on the plain file.
-// The last line is the ratio of the two; it should stay at 1.5 or below.
+// Then the median time of saving one account (its post with the history and
+// the refreshed lookups) on 10,000 accounts with 4 KB notes; it should stay at
+// 50 ms or below. The last line is the ratio of the two; it should stay at 1.5
+// or below.
 #include <windows.h>
 
 #include <algorithm>
@@ -154,6 +157,64 @@ void Fill(TDM* dm) {
   dm->DB->Commit();
 }
 
+// 10,000 accounts with notes of 4 KB each, in one group.
+void FillLongNotes(TDM* dm) {
+  dm->DB->StartTransaction();
+  Exec("insert into Groups (Name, Parent) values ('Everything', 0)");
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(
+      "insert into Passwords (GroupID, Description, ID, Password, URL, Notes, Email, Url2, ID2, "
+      "AssignDate, ExpireDate) values (1, :d, :i, :p, :u, :n, :e, :u2, :i2, :a, :x)");
+  for (int i = 0; i < 10000; ++i) {
+    std::string n = std::to_string(i);
+    q->ParamByName("d")->SetAsString("Account " + n);
+    q->ParamByName("i")->SetAsString("user" + n);
+    q->ParamByName("p")->SetAsString("secret-" + n);
+    q->ParamByName("u")->SetAsString("https://www.example" + n + ".com/");
+    q->ParamByName("n")->SetAsString(std::string(4096 - n.size(), 'x') + n);
+    q->ParamByName("e")->SetAsString("user" + n + "@example.com");
+    q->ParamByName("u2")->SetAsString("https://help.example" + n + ".com/");
+    q->ParamByName("i2")->SetAsString("id2-" + n);
+    q->ParamByName("a")->SetAsDateTime(44000 + i % 900);
+    if (i % 3 == 0)
+      q->ParamByName("x")->SetAsDateTime(45000 + i % 700);
+    else
+      q->ParamByName("x")->Clear();
+    q->ExecSQL();
+  }
+  q->Free();
+  Exec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
+  dm->DB->Commit();
+}
+
+// The median time of saving one account: an edit of its password posted as
+// the account panel posts it.
+double MedianSave(TDM* dm, const std::string& dir, TBenchApplication& app) {
+  std::string path = dir + "Notes.qxdb";
+  CreateNewDatabase(path, kPassword, false);
+  SetDatabasePath(path);
+  OpenDatabase(*dm, kPassword);
+  if (!dm->DB->Connected()) return -1;
+  FillLongNotes(dm);
+  CloseDatabase(*dm);
+  OpenDatabase(*dm, kPassword);
+  if (!dm->DB->Connected() || app.failed) return -1;
+  std::vector<double> times;
+  for (int i = 0; i < 15; ++i) {
+    dm->qryPasswords->MoveBy(997);
+    if (dm->qryPasswords->Eof()) dm->qryPasswords->First();
+    auto t0 = Clock::now();
+    dm->qryPasswords->Edit();
+    dm->qryPasswordsPassword->SetAsString("changed-" + std::to_string(i));
+    dm->qryPasswords->Post();
+    times.push_back(Seconds(t0, Clock::now()));
+  }
+  CloseDatabase(*dm);
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -230,14 +291,16 @@ int main() {
     connect /= cycles;
     SetDatabasePath(path);
     double direct = copies + connect;
+    long long encryptedSize = static_cast<long long>(FileSizeByName(path));
+    double save = MedianSave(dm, dir, app);
     dm->Free();
 
-    printf("database: 10000 accounts in 20 groups, %lld bytes encrypted\n",
-           static_cast<long long>(FileSizeByName(path)));
+    printf("database: 10000 accounts in 20 groups, %lld bytes encrypted\n", encryptedSize);
     printf("OpenDatabase %.1f ms (of which the eleven queries %.1f ms), CloseDatabase %.1f ms\n",
            open * 1e3, queries * 1e3, close * 1e3);
     printf("direct work: two copies %.1f ms, connect and eleven queries %.1f ms, total %.1f ms\n",
            copies * 1e3, connect * 1e3, direct * 1e3);
+    printf("saving one account of 10000 with 4 KB notes: median %.1f ms\n", save * 1e3);
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());

@@ -60,6 +60,9 @@ void Configure(sqlite3* db, const DateSettings* settings) {
   // "name" is always a name here, never a string.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // Sorts and temporary tables hold the database's values (passwords among
+  // them): they stay in memory, never in plain files of the temporary folder.
+  sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
   RegisterSqlFunctions(db, settings);
 }
 
@@ -102,8 +105,9 @@ long ReadHead(const std::string& path, unsigned char* data, DWORD size) {
 
 // The checksum of the write-ahead journal over 8-byte steps, its words read in
 // the byte order the journal's magic number names.
-void JournalChecksum(const unsigned char* data, size_t size, bool bigEndian, uint32_t sum[2]) {
-  uint32_t s0 = 0, s1 = 0;
+void JournalChecksum(const unsigned char* data, size_t size, bool bigEndian, uint32_t sum[2],
+                     bool chained = false) {
+  uint32_t s0 = chained ? sum[0] : 0, s1 = chained ? sum[1] : 0;
   for (size_t i = 0; i + 8 <= size; i += 8) {
     uint32_t a = BigEndian32(data + i), b = BigEndian32(data + i + 4);
     if (!bigEndian) {
@@ -115,6 +119,61 @@ void JournalChecksum(const unsigned char* data, size_t size, bool bigEndian, uin
   }
   sum[0] = s0;
   sum[1] = s1;
+}
+
+std::string ReadWhole(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string data;
+  if (file == INVALID_HANDLE_VALUE) return data;
+  LARGE_INTEGER size = {};
+  if (GetFileSizeEx(file, &size) && size.QuadPart < (int64_t(1) << 31)) {
+    data.resize(size_t(size.QuadPart));
+    DWORD read = 0;
+    if (!data.empty() &&
+        (!ReadFile(file, data.data(), DWORD(data.size()), &read, nullptr) || read != data.size()))
+      data.clear();
+  }
+  CloseHandle(file);
+  return data;
+}
+
+// True when every page the write-ahead journal commits is already in the file
+// as it stands: the journal of a close whose delete failed. Page 1 differs in
+// what leaving write-ahead format rewrote (the format bytes and the change
+// counters).
+bool JournalAlreadyInFile(const std::string& path, const std::string& journal, uint32_t pageSize) {
+  std::string walText = ReadWhole(journal), fileText = ReadWhole(path);
+  auto* wal = reinterpret_cast<const unsigned char*>(walText.data());
+  auto* file = reinterpret_cast<const unsigned char*>(fileText.data());
+  if (walText.size() < 32 || !pageSize) return false;
+  uint32_t magic = BigEndian32(wal), sum[2];
+  if ((magic & 0xFFFFFFFEu) != 0x377F0682u || BigEndian32(wal + 8) != pageSize) return false;
+  JournalChecksum(wal, 24, magic & 1, sum);
+  if (sum[0] != BigEndian32(wal + 24) || sum[1] != BigEndian32(wal + 28)) return false;
+  std::map<uint32_t, size_t> committed, pending;  // page number -> offset of its data
+  for (size_t at = 32; at + 24 + pageSize <= walText.size(); at += 24 + pageSize) {
+    const unsigned char* frame = wal + at;
+    if (!std::equal(wal + 16, wal + 24, frame + 8)) break;
+    JournalChecksum(frame, 8, magic & 1, sum, true);
+    JournalChecksum(frame + 24, pageSize, magic & 1, sum, true);
+    if (sum[0] != BigEndian32(frame + 16) || sum[1] != BigEndian32(frame + 20)) break;
+    pending[BigEndian32(frame)] = at + 24;
+    if (BigEndian32(frame + 4)) {  // a commit
+      for (const auto& p : pending) committed[p.first] = p.second;
+      pending.clear();
+    }
+  }
+  for (const auto& [page, offset] : committed) {
+    size_t start = size_t(page - 1) * pageSize;
+    if (!page || start + pageSize > fileText.size()) return false;
+    for (uint32_t i = 0; i < pageSize; ++i) {
+      bool rewritten =
+          page == 1 && (i == 18 || i == 19 || (i >= 24 && i < 28) || i >= 92) && i < 100;
+      if (!rewritten && wal[offset + i] != file[start + i]) return false;
+    }
+  }
+  return true;
 }
 
 // A write-ahead journal left beside the file by a crash is merged when the file
@@ -129,6 +188,20 @@ bool CheckJournal(const std::string& path) {
   if (walSize <= 0) return false;  // none, or empty: nothing to merge
   unsigned char header[100] = {};
   long headerSize = ReadHead(path, header, sizeof header);
+  // Leaving write-ahead format merges the journal before the file's header
+  // changes: a journal beside a file in rollback format whose pages are all in
+  // the file already is one whose delete failed at a close (another program
+  // held it). It is removed, not merged again nor taken for damage.
+  uint32_t filePageSize = headerSize == 100 ? (uint32_t(header[16]) << 8 | header[17]) : 0;
+  if (filePageSize == 1) filePageSize = 65536;
+  if (headerSize == 100 && header[18] == 1 && header[19] == 1 &&
+      JournalAlreadyInFile(path, journal, filePageSize)) {
+    for (int i = 0; i < 5 && !DeleteFileA(journal.c_str()) && FileExists(journal); ++i) Sleep(20);
+    if (FileExists(journal))
+      Fail(ODA_ERR_LOCKED, "The journal '" + journal + "' of the database '" + path +
+                               "' is in use by another program.");
+    return false;
+  }
   uint32_t pageSize = headerSize == 100 ? (uint32_t(header[16]) << 8 | header[17]) : 0;
   if (pageSize == 1) pageSize = 65536;
   uint32_t magic = BigEndian32(wal), sum[2];
@@ -344,8 +417,20 @@ std::string Database::Release() noexcept {
   }
   if (!failure.empty() || readOnly_)
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  bool merged = wal_ && !readOnly_ && failure.empty();
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  // The journal's delete fails quietly when another program holds it (a virus
+  // scanner, an indexer): its content is in the file, but a file with a journal
+  // beside it is not one plain file. Tried again for a while, then reported.
+  if (merged) {
+    std::string journal = path_ + "-wal";
+    for (int i = 0; i < 10 && FileExists(journal); ++i) {
+      if (i) Sleep(50);
+      DeleteFileA(journal.c_str());
+    }
+    if (FileExists(journal)) failure = "its journal '" + journal + "' is held by another program";
+  }
   return failure;
 }
 

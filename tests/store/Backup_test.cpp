@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "DatabasePath.h"
+#include "EncryptedFile.h"
 #include "FormatSettings.h"
 #include "StoreFileFixture.h"
 
@@ -47,6 +48,8 @@ class BackupTest : public StoreFileTest {
   void SetUp() override {
     StoreFileTest::SetUp();
     SetIni("Backup", "mode", "1");
+    // The close backs up the database once it is encrypted again.
+    EncryptDatabaseFile("master", path_, state_.ProgramDir);
   }
   std::string Today(const std::string& Folder) {
     return BackupFileName(Folder, path_, Date(), FormatSettings().ShortDateFormat);
@@ -92,6 +95,41 @@ TEST_F(BackupTest, PruningByAgeKeepsFilesWithoutTheBackupMark) {
     EXPECT_TRUE(Exists(Today(folder)));
   }
   EXPECT_FALSE(notify_.Called("ShowInfo"));
+}
+
+// A copy cut off under today's name (by a kill, in an older version) is no
+// backup: the next close writes a whole one.
+TEST_F(BackupTest, ACutOffFileUnderTodaysNameIsReplaced) {
+  std::string folder = Work("Backup");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  TBytes whole = ReadBytes(path_);
+  WriteBytes(Today(folder), TBytes(whole.begin(), whole.begin() + whole.size() / 2));
+  BackupDatabase(state_, notify_);
+  EXPECT_EQ(whole, ReadBytes(Today(folder)));
+  EXPECT_EQ(std::vector<std::string>{ExtractFileName(Today(folder))}, FileNames(folder));
+}
+
+// Old backups go only once today's copy is whole: a failed copy leaves them.
+TEST_F(BackupTest, AFailedCopyPrunesNothing) {
+  std::string folder = Work("Backup");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  std::string old = folder + "\\Home_qxbak_010101.qxdb";
+  WriteBytes(old, Pattern(10));
+  SetModified(old, Date() - 30, 12);
+  HANDLE held = CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  BackupDatabase(state_, notify_);
+  CloseHandle(held);
+  EXPECT_EQ(
+      notify_.Named("ShowInfo"),
+      std::vector<std::string>{"ShowInfo(Error - Source file is in use. It cannot be opened)"});
+  EXPECT_FALSE(notify_.Called("PruneBackups"));
+  EXPECT_TRUE(Exists(old));
+  EXPECT_FALSE(Exists(Today(folder)));
+
+  BackupDatabase(state_, notify_);
+  EXPECT_FALSE(Exists(old));
+  EXPECT_EQ(ReadBytes(path_), ReadBytes(Today(folder)));
 }
 
 TEST_F(BackupTest, AnInvalidFolderIsReportedAndNothingCopied) {

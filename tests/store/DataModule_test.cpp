@@ -255,6 +255,65 @@ TEST_F(DataModuleTest, PostsAndDeletesRefreshTheLookupsAndTheExpiryList) {
   EXPECT_TRUE(dm_->qryExpired->IsEmpty());
 }
 
+// A post re-reads the lookups of the fields it changed (their distinct values
+// may differ) and the expiry list when what it shows changed; the others hold
+// the same values as before. A deleted group takes accounts along: the next
+// post re-reads everything.
+TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
+  Connect();
+  TRefreshRecorder recorder;
+  for (int i = 0; i < dm_->ComponentCount(); ++i)
+    if (TQuery* q = dynamic_cast<TQuery*>(dm_->Components(i)))
+      q->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  using Names = std::vector<std::string>;
+  const Names all = {"qryLookupPasswords", "qryLookupID",    "qryLookupID2", "qryLookupURL",
+                     "qryLookupURL2",      "qryLookupEmail", "qryExpired"};
+  int mail = AddGroup("Mail");
+  int id = AddAccount("Gmail");
+  int work = AddGroup("Work");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Names refreshed;
+  } cases[] = {
+      {"the password",
+       [&] { dm_->qryPasswordsPassword->SetAsString("s1"); },
+       {"qryLookupPasswords"}},
+      {"two IDs",
+       [&] {
+         dm_->qryPasswordsID->SetAsString("alice");
+         dm_->qryPasswordsURL2->SetAsString("http://x");
+       },
+       {"qryLookupID", "qryLookupURL2"}},
+      {"the notes", [&] { dm_->qryPasswordsNotes->SetAsString("n"); }, {}},
+      {"the description",
+       [&] { dm_->qryPasswordsDescription->SetAsString("Mail"); },
+       {"qryExpired"}},
+      {"the expiry",
+       [&] { dm_->qryPasswordsExpireDate->SetAsDateTime(Date() + 3); },
+       {"qryExpired"}},
+      {"the group", [&] { dm_->qryPasswordsGroupID->SetAsInteger(work); }, {"qryExpired"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditAccount(id);
+    c.change();
+    recorder.names.clear();
+    dm_->qryPasswords->Post();
+    EXPECT_EQ(recorder.names, c.refreshed);
+  }
+  EXPECT_TRUE(dm_->qryLookupID->Locate("ID", Variant(AnsiString("alice")), TLocateOptions()));
+  EXPECT_EQ(dm_->qryExpired->FieldByName("Remaining")->AsInteger(), 3);
+
+  ASSERT_TRUE(dm_->qryGroups->Locate("GroupID", Variant(work), TLocateOptions()));
+  dm_->qryGroups->Delete();
+  ASSERT_TRUE(dm_->qryGroups->Locate("GroupID", Variant(mail), TLocateOptions()));
+  recorder.names.clear();
+  AddAccount("Other");
+  EXPECT_EQ(recorder.names, all);
+  EXPECT_FALSE(dm_->qryLookupID->Locate("ID", Variant(AnsiString("alice")), TLocateOptions()));
+}
+
 TEST_F(DataModuleTest, ExpiryListCountsTheDaysLeft) {
   Connect();
   AddGroup("Mail");

@@ -100,7 +100,8 @@ TEST_F(OpenCloseTest, OpenSettingsShowThePasswordPanel) {
   ASSERT_TRUE(Connected());
   EXPECT_TRUE(notify_.layout.Zoom);
   EXPECT_TRUE(notify_.layout.Notes);
-  EXPECT_FALSE(notify_.layout.ID);
+  // Keys the settings file does not hold show their panels.
+  EXPECT_TRUE(notify_.layout.ID);
   EXPECT_TRUE(notify_.layout.Date());
   // The log line comes before the queries open, the password mode after.
   auto at = [&](const std::string& call) {
@@ -151,12 +152,13 @@ TEST_F(OpenCloseTest, TheMaintenanceCounter) {
          ", DBMaintFreq = " + std::to_string(c.freq));
     dm_->qryOptions->Close();
     dm_->qryOptions->Open();
-    // Compaction leaves no work file and shows the hourglass (backups are off).
+    // Compaction shows the hourglass (backups are off); a compaction work file
+    // left from another time goes at every close, compacting or not.
     WriteBytes(folder_ / "~f8njid.fee", Pattern(10));
     notify_.calls.clear();
     Close();
     EXPECT_EQ(notify_.Called("ShowHourglassCursor"), c.compacts);
-    EXPECT_EQ(Exists(folder_ / "~f8njid.fee"), !c.compacts);
+    EXPECT_FALSE(Exists(folder_ / "~f8njid.fee"));
     EXPECT_FALSE(IsPlainDatabaseFile(path));
     Open();
     ASSERT_TRUE(Connected());

@@ -100,7 +100,7 @@ class DatabaseFileTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(encrypted, ReadBytes(db));
-    EXPECT_FALSE(Exists(work / "db.dec"));
+    EXPECT_FALSE(Exists(dir / "db.dec"));
     EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
   }
 
@@ -113,13 +113,13 @@ TEST_F(DatabaseFileTest, EncryptsInPlaceAndDecryptsBack) {
   EXPECT_EQ(4u + 100016u, encrypted.size());
   EXPECT_EQ(100003u, StoredLength(encrypted));
   EXPECT_FALSE(IsPlainDatabaseFile(db));
-  EXPECT_FALSE(Exists(work / "db.enc"));
+  EXPECT_FALSE(Exists(dir / "db.enc"));
 
   DecryptDatabaseFile("master", db, work.Dir());
   EXPECT_EQ(plain, ReadBytes(db));
   EXPECT_TRUE(IsPlainDatabaseFile(db));
   EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
-  EXPECT_FALSE(Exists(work / "db.dec"));
+  EXPECT_FALSE(Exists(dir / "db.dec"));
 }
 
 TEST_F(DatabaseFileTest, AStaleEncryptedCopyIsReplaced) {
@@ -144,7 +144,7 @@ TEST_F(DatabaseFileTest, NoDecryptionWithoutAnEncryptedCopy) {
   }
   CloseHandle(h);
   EXPECT_EQ(encrypted, ReadBytes(db));
-  EXPECT_FALSE(Exists(work / "db.dec"));
+  EXPECT_FALSE(Exists(dir / "db.dec"));
 }
 
 TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
@@ -159,26 +159,48 @@ TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
 }
 
 // Work files that an earlier run left behind are gone before a conversion starts,
-// even one that then fails at once.
+// even one that then fails at once, in the work folder and beside the database.
 TEST_F(DatabaseFileTest, StaleWorkFilesAreRemovedBeforeAConversion) {
   struct Case {
     const char* what;
     std::function<void()> convert;
   } cases[] = {
-      {"decryption", [&] { DecryptDatabaseFile("master", db, work.Dir()); }},
+      {"decryption", [&] { DecryptDatabaseFile("wrong", db, work.Dir()); }},
       {"encryption", [&] { EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()); }},
   };
-  TBytes damaged = encrypted;
-  damaged.resize(damaged.size() - 5);
-  WriteBytes(db, damaged);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBytes(work / "db.dec", plain);
-    WriteBytes(work / "db.enc", Pattern(64));
+    for (const std::string& name :
+         {work / "db.dec", work / "db.enc", dir / "db.dec", dir / "db.enc", dir / "~f8njid.fee"})
+      WriteBytes(name, plain);
     EXPECT_THROW(c.convert(), Exception);
+    EXPECT_EQ(encrypted, ReadBytes(db));
     EXPECT_FALSE(Exists(work / "db.dec"));
     EXPECT_FALSE(Exists(work / "db.enc"));
+    EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(dir.Path()));
   }
+}
+
+// While the database itself is not whole, a whole work copy may be the only good
+// one: it stays, and the error says where it is.
+TEST_F(DatabaseFileTest, AWholeWorkCopyStaysWhileTheDatabaseIsNotWhole) {
+  const std::string copy = dir / "db.enc";
+  WriteBytes(copy, encrypted);
+  TBytes cut = encrypted;
+  cut.resize(cut.size() / 2);
+  WriteBytes(db, cut);
+  try {
+    DecryptDatabaseFile("master", db, work.Dir());
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(copy), AnsiString::npos) << e.Message();
+  }
+  EXPECT_EQ(encrypted, ReadBytes(copy));
+  EXPECT_EQ(cut, ReadBytes(db));
+  // A copy that is not whole either is of no use, and goes.
+  WriteBytes(copy, cut);
+  EXPECT_THROW(DecryptDatabaseFile("master", db, work.Dir()), Exception);
+  EXPECT_FALSE(Exists(copy));
 }
 
 TEST_F(DatabaseFileTest, DamagedFilesAreRefusedWithoutGrowingAnything) {
@@ -216,9 +238,9 @@ TEST_F(DatabaseFileTest, EncryptionFailureKeepsThePlainFile) {
   CloseHandle(h);
   EXPECT_EQ(plain, ReadBytes(db));
 
-  DeleteFileA((work / "db.enc").c_str());
+  DeleteFileA((dir / "db.enc").c_str());
   EXPECT_THROW(EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()), EFOpenError);
-  EXPECT_FALSE(Exists(work / "db.enc"));
+  EXPECT_FALSE(Exists(dir / "db.enc"));
 }
 
 // The child's part of the next test: decrypts the database its parent names.
@@ -260,7 +282,7 @@ TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
   ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                              nullptr, nullptr, &si, &pi));
   // Stop it once plain output has reached the disk.
-  std::string dec = work / "db.dec";
+  std::string dec = dir / "db.dec";
   bool caught = false;
   for (int i = 0; i < 20000 && !caught; ++i) {
     if (ListedSize(dec) >= 16) caught = TerminateProcess(pi.hProcess, 9);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "TempFolder.h"
 
 namespace {
@@ -107,6 +109,40 @@ TEST(ReplaceFileWith, OfTwoNamesOfOneFileKeepsOnlyTheTarget) {
   ReplaceFileWith(dir / "db.temp", dir / "db.qxdb");
   EXPECT_EQ(Pattern(3000), ReadBytes(dir / "db.qxdb"));
   EXPECT_EQ(std::vector<std::string>{"db.qxdb"}, FileNames(dir.Path()));
+}
+
+// A work file that is a second name of a read-only file goes; the file keeps
+// its other name and its mark.
+TEST(DeleteWorkFile, RemovesAReadOnlySecondNameAndKeepsTheMark) {
+  TTempFolder dir;
+  WriteBytes(dir / "db.qxdb", Pattern(3000));
+  ASSERT_TRUE(SetFileAttributesA((dir / "db.qxdb").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateHardLinkA((dir / "db.temp").c_str(), (dir / "db.qxdb").c_str(), nullptr));
+  EXPECT_TRUE(DeleteWorkFile(dir / "db.temp"));
+  EXPECT_FALSE(Exists(dir / "db.temp"));
+  EXPECT_EQ(Pattern(3000), ReadBytes(dir / "db.qxdb"));
+  EXPECT_TRUE(GetFileAttributesA((dir / "db.qxdb").c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesA((dir / "db.qxdb").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// From another volume the file is copied beside the target and renamed over it:
+// the target is never written in place.
+TEST(ReplaceFileWith, FromAnotherVolumeThroughACopyBesideTheTarget) {
+  const char* base = "Z:\\dev\\shm";
+  DWORD attr = GetFileAttributesA(base);
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    std::printf("no folder on another volume here: not run\n");
+    return;
+  }
+  TTempFolder dir;
+  std::string source = std::string(base) + "\\kl_replace_" + std::to_string(GetCurrentProcessId());
+  WriteBytes(source, Pattern(70000, false, 3));
+  WriteBytes(dir / "target", Pattern(100));
+  ReplaceFileWith(source, dir / "target");
+  EXPECT_EQ(Pattern(70000, false, 3), ReadBytes(dir / "target"));
+  EXPECT_FALSE(Exists(source));
+  EXPECT_EQ(std::vector<std::string>{"target"}, FileNames(dir.Path()));
+  DeleteFileA(source.c_str());
 }
 
 }  // namespace

@@ -119,6 +119,30 @@ TEST_F(CrashTest, OnlyReadingLeavesAFileAndItsJournalAsTheyWere) {
   EXPECT_FALSE(Exists(crashed_ + "-shm"));
 }
 
+// The file with a byte changed in the first page its journal commits.
+std::string OtherPagesThanTheJournal(std::string file, const std::string& journal) {
+  auto be32 = [&](size_t at) {
+    auto* p = reinterpret_cast<const unsigned char*>(journal.data() + at);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  };
+  size_t at = size_t(be32(32) - 1) * be32(8) + 150;
+  if (at < file.size()) file[at] = static_cast<char>(file[at] ^ 0x55);
+  return file;
+}
+
+// The journal of a close whose delete failed (another program held it) stays
+// beside the plain file that already holds its pages: the open removes it.
+TEST_F(CrashTest, AJournalWhosePagesAreInThePlainFileIsRemoved) {
+  const std::string file = ReadFileBytes(path_);
+  ASSERT_EQ(FormatBytes(path_), std::make_pair(1, 1));
+  WriteFileBytes(path_ + "-wal", ReadFileBytes(crashed_ + "-wal"));
+  ASSERT_EQ(OpenDb(path_, "master", db_), ODA_OK) << LastError();
+  EXPECT_FALSE(Exists(path_ + "-wal"));
+  EXPECT_EQ(CountOf(db_.get(), "Passwords"), "4");
+  db_.Close();
+  EXPECT_EQ(ReadFileBytes(path_), file);
+}
+
 // A journal beside a file it does not belong to would damage the file when
 // merged: the open refuses and changes neither.
 TEST_F(CrashTest, AForeignJournalIsRefusedAndBothStayAsTheyWere) {
@@ -129,8 +153,9 @@ TEST_F(CrashTest, AForeignJournalIsRefusedAndBothStayAsTheyWere) {
     std::string file;
     std::function<void(std::string&)> change;
   } cases[] = {
-      // The template, closed and plain, never had this journal.
-      {"beside a plain file", ReadFileBytes(path_), [](std::string&) {}},
+      // A plain file that holds other pages than the journal commits.
+      {"beside a plain file", OtherPagesThanTheJournal(ReadFileBytes(path_), journal),
+       [](std::string&) {}},
       {"frames of another journal", ReadFileBytes(crashed_),
        [](std::string& j) { j[32 + 8] = static_cast<char>(j[32 + 8] ^ 1); }},
       {"a damaged header", ReadFileBytes(crashed_),

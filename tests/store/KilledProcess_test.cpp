@@ -1,0 +1,210 @@
+// The process killed between the steps of opening, closing, compaction, backup
+// and an account's post: a child run of this program stops itself at a named
+// point, as a kill at that moment would. Afterwards the database opens with the
+// right password and holds the old or the new data, whole, and no plain copy of
+// it is left in the folders.
+#include <cstdio>
+#include <functional>
+
+#include "Backup.h"
+#include "DatabasePath.h"
+#include "EncryptedFile.h"
+#include "FileTransfer.h"
+#include "FormatSettings.h"
+#include "PlainDatabaseFile.h"
+#include "StoreFileFixture.h"
+
+namespace {
+
+std::string Env(const char* Name) {
+  char value[MAX_PATH] = {};
+  GetEnvironmentVariableA(Name, value, MAX_PATH);
+  return value;
+}
+
+void ExecSql(const AnsiString& Sql) {
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql);
+  q->ExecSQL();
+  q->Free();
+}
+
+// A folder on another volume than the test's: under Wine the root of the
+// machine's memory file system, reached through the drive that maps the root.
+class TOtherVolumeFolder {
+ public:
+  TOtherVolumeFolder() {
+    const char* base = "Z:\\dev\\shm";
+    DWORD attr = GetFileAttributesA(base);
+    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return;
+    path_ = std::string(base) + "\\kl_store_" + std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryA(path_.c_str(), nullptr)) path_.clear();
+  }
+  ~TOtherVolumeFolder() {
+    if (path_.empty()) return;
+    for (const std::string& name : FileNames(path_)) {
+      std::string full = path_ + "\\" + name;
+      SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(full.c_str());
+    }
+    RemoveDirectoryA(path_.c_str());
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+// The child's part: opens the database its parent names, changes it, and closes
+// it; KEYLOOM_STORE_SEAM stops it on the way.
+TEST(StoreChild, DISABLED_Run) {
+  TStoreState state;
+  state.ProgramDir = Env("KEYLOOM_CHILD_PROGRAM");
+  state.IniFileName = state.ProgramDir + "qx.ini";
+  state.AccessSounds = false;
+  TRecordingNotify notify;
+  TTestDM* dm = Create<TTestDM>(nullptr, state, notify, "", 96);
+  SetDatabasePath(Env("KEYLOOM_CHILD_DB"));
+  OpenDatabase(*dm, "master");
+  ASSERT_TRUE(dm->DB->Connected());
+  ExecSql("insert into Groups (Name, Parent) values ('New', 0)");
+  dm->qryGroups->Close();
+  dm->qryGroups->Open();
+  // A new account: its row and history rows are one post.
+  dm->qryPasswords->Append();
+  dm->qryPasswordsDescription->SetAsString("Killed");
+  dm->qryPasswords->Post();
+  // Due for compaction at this close.
+  ExecSql("update Options set DBMaintCount = 0");
+  dm->qryOptions->Close();
+  dm->qryOptions->Open();
+  CloseDatabase(*dm);
+  dm->Free();
+  RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
+}
+
+namespace {
+
+class KilledProcessTest : public StoreFileTest {
+ protected:
+  // Runs the child until it stops at Seam; its exit code.
+  DWORD RunChild(const std::string& Database, const std::string& Seam) {
+    SetEnvironmentVariableA("KEYLOOM_CHILD_PROGRAM", state_.ProgramDir.c_str());
+    SetEnvironmentVariableA("KEYLOOM_CHILD_DB", Database.c_str());
+    SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", Seam.c_str());
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command =
+        std::string("\"") + self +
+        "\" --gtest_also_run_disabled_tests --gtest_filter=StoreChild.DISABLED_Run";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    DWORD code = DWORD(-1);
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &si, &pi)) {
+      WaitForSingleObject(pi.hProcess, 120000);
+      GetExitCodeProcess(pi.hProcess, &code);
+      // The child's own alias, left by the kill.
+      RegDeleteKeyA(HKEY_CURRENT_USER,
+                    ("Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qxstore" +
+                     std::to_string(pi.dwProcessId))
+                        .c_str());
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+    SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+    return code;
+  }
+
+  // The files of a folder that hold plain database content.
+  static std::vector<std::string> PlainFiles(const std::string& Folder) {
+    std::vector<std::string> plain;
+    for (const std::string& name : FileNames(Folder)) {
+      std::string full = Folder + "\\" + name;
+      if (IsPlainDatabaseFile(full) || name.find("-wal") != std::string::npos ||
+          name.find("-journal") != std::string::npos || name == "~f8njid.fee")
+        plain.push_back(name);
+    }
+    return plain;
+  }
+};
+
+TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
+  TOtherVolumeFolder other;
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  SetIni("Backup", "mode", "1");
+  const std::string backups = Work("Backup");
+  const std::string today = ExtractFileName(
+      BackupFileName(backups, "Home.qxdb", ::Date(), FormatSettings().ShortDateFormat));
+  struct Seam {
+    std::string name;
+    int groups, accounts;  // the child's group and account afterwards
+    bool otherVolumeOnly;  // a step taken only across volumes
+  } table[] = {
+      {"decrypted", 0, 0, false},
+      {"copy:db.temp", 0, 0, true},  // the encrypted copy, copied across
+      {"open-replaced", 0, 0, false},
+      {"open-connected", 0, 0, false},
+      {"account-posted", 1, 0, false},  // the group was committed before
+      {"close-disconnected", 1, 1, false},
+      {"compacted", 1, 1, false},
+      {"encrypted", 1, 1, false},
+      {"copy:" + today, 1, 1, false},  // the backup
+  };
+  struct Volume {
+    const char* what;
+    std::string folder;
+  } volumes[] = {{"one volume", folder_.Path()}, {"another volume", other.Path()}};
+  for (const Volume& v : volumes) {
+    if (v.folder.empty()) {
+      // Only under Wine is the root of another file system at hand.
+      std::printf("no folder on another volume here: that half is not run\n");
+      continue;
+    }
+    for (const Seam& s : table) {
+      if (s.otherVolumeOnly && v.folder == folder_.Path()) continue;
+      SCOPED_TRACE(std::string(v.what) + ", stopped at " + s.name);
+      const std::string db = v.folder + "\\Home.qxdb";
+      DeleteFileA(db.c_str());
+      CreateStoreDatabase(db);
+      EncryptDatabaseFile("master", db, state_.ProgramDir);
+      for (const std::string& name : FileNames(backups))
+        DeleteFileA((backups + "\\" + name).c_str());
+
+      EXPECT_EQ(3u, RunChild(db, s.name)) << "the child did not stop there";
+      // Whatever the kill left: the database is whole, in one of its two forms.
+      EXPECT_TRUE(IsWholeEncryptedFile(db) || IsWholePlainDatabaseFile(db));
+      for (const std::string& name : FileNames(backups))
+        EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + name)) << name;
+
+      SetDatabasePath(db);
+      notify_.calls.clear();
+      Open();
+      ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+      // A compaction's plain work file does not outlive the next open.
+      EXPECT_FALSE(Exists(v.folder + "\\~f8njid.fee"));
+      EXPECT_EQ(s.groups, Count("select count(*) as n from Groups where Name = 'New'"));
+      // An account is there with its history, or neither.
+      int accounts = Count("select count(*) as n from Passwords where Description = 'Killed'");
+      EXPECT_EQ(s.accounts, accounts);
+      EXPECT_EQ(accounts * 2, Count("select count(*) as n from History"));
+      Close();
+      EXPECT_TRUE(IsWholeEncryptedFile(db));
+      EXPECT_EQ(std::vector<std::string>{}, PlainFiles(v.folder));
+      EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+      std::vector<std::string> beside;
+      for (const std::string& name : FileNames(v.folder))
+        if (name != "qx.ini") beside.push_back(name);
+      EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, beside);
+      // The close after the kill made the day's whole backup.
+      EXPECT_EQ(std::vector<std::string>{today}, FileNames(backups));
+      EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + today));
+    }
+  }
+}
+
+}  // namespace

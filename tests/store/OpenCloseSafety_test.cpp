@@ -1,0 +1,258 @@
+// What the open and the close do with files that are damaged, held by another
+// program or read-only, with journals and work files left beside the database,
+// and with the master password afterwards.
+#include "Backup.h"
+#include "DAOFixture.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "EncryptedFile.h"
+#include "FormatSettings.h"
+#include "PlainDatabaseFile.h"
+#include "StoreFileFixture.h"
+#include "StoreHelpers.h"
+
+namespace {
+
+class OpenCloseSafetyTest : public StoreFileTest {
+ protected:
+  // The fixture's database, encrypted as a closed database is.
+  void Encrypt() { EncryptDatabaseFile("master", path_, state_.ProgramDir); }
+  std::vector<std::string> Shown() const { return notify_.Named("ShowInfo"); }
+  static bool Contains(const std::vector<std::string>& Texts, const std::string& Part) {
+    for (const std::string& t : Texts)
+      if (t.find(Part) != std::string::npos) return true;
+    return false;
+  }
+  bool ReadOnlyMark(const std::string& Name) {
+    DWORD attr = GetFileAttributesA(Name.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY);
+  }
+};
+
+// Every refusal keeps the file byte for byte; the wrong password says nothing,
+// every other one its reason.
+TEST_F(OpenCloseSafetyTest, RefusalsSayWhyExceptTheWrongPassword) {
+  Encrypt();
+  const TBytes good = ReadBytes(path_);
+  struct Case {
+    const char* what;
+    std::function<TBytes()> content;
+    const char* password;
+    bool lock;
+    const char* reason;  // null: nothing is shown
+  } cases[] = {
+      {"cut inside a block", [&] { return TBytes(good.begin(), good.end() - 5); }, "master", false,
+       "is damaged"},
+      {"cut at a block", [&] { return TBytes(good.begin(), good.end() - 16); }, "master", false,
+       "is damaged"},
+      {"empty", [] { return TBytes(); }, "master", false, "is damaged"},
+      {"another kind of file", [] { return Pattern(5000); }, "master", false,
+       "is not a database file"},
+      {"locked by another program", [&] { return good; }, "master", true, "already in use"},
+      {"wrong password", [&] { return good; }, "wrong", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TBytes content = c.content();
+    WriteBytes(path_, content);
+    HANDLE held =
+        c.lock ? CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+               : INVALID_HANDLE_VALUE;
+    notify_.calls.clear();
+    Open(c.password);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_FALSE(Connected());
+    EXPECT_EQ(content, ReadBytes(path_));
+    EXPECT_EQ(notify_.Named("WriteAccessLog"), std::vector<std::string>{"WriteAccessLog(failed)"});
+    if (c.reason) {
+      EXPECT_TRUE(Contains(Shown(), c.reason)) << ::testing::PrintToString(Shown());
+    } else {
+      EXPECT_EQ(Shown(), std::vector<std::string>{});
+    }
+    EXPECT_FALSE(Exists(Work("db.dec")));
+    EXPECT_FALSE(Exists(Work("db.temp")));
+  }
+}
+
+TEST_F(OpenCloseSafetyTest, AReadOnlyEncryptedDatabaseIsLeftAloneAtEveryOpen) {
+  Encrypt();
+  const TBytes encrypted = ReadBytes(path_);
+  SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    notify_.calls.clear();
+    Open();
+    EXPECT_FALSE(Connected());
+    EXPECT_TRUE(Contains(Shown(), "is read-only")) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(encrypted, ReadBytes(path_));
+    EXPECT_TRUE(ReadOnlyMark(path_));
+    EXPECT_EQ(std::vector<std::string>({"qx.ini", ExtractFileName(path_)}),
+              FileNames(folder_.Path()));
+  }
+  SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(OpenCloseSafetyTest, AReadOnlyPlainDatabaseOpensForReadingAndStaysAsItIs) {
+  const TBytes plain = ReadBytes(path_);
+  SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_TRUE(Contains(Shown(), "open for reading")) << ::testing::PrintToString(Shown());
+    EXPECT_NO_THROW(Close());
+    EXPECT_EQ(plain, ReadBytes(path_));
+    EXPECT_TRUE(ReadOnlyMark(path_));
+  }
+  SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Another program holds the journal open (without letting it be deleted) while
+// the database closes.
+TEST_F(OpenCloseSafetyTest, AJournalHeldAtTheCloseLeavesThePlainDatabaseAndOpensAgain) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Kept");
+  const std::string journal = path_ + "-wal";
+  HANDLE held = CreateFileA(journal.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  EXPECT_THROW(Close(), Exception);
+  CloseHandle(held);
+  EXPECT_FALSE(Connected());
+  // No encrypted file beside a plain journal: the database stays plain.
+  EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
+
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Kept'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  EXPECT_FALSE(Exists(journal));
+}
+
+TEST_F(OpenCloseSafetyTest, CompactionLeftoversGoAtTheOpen) {
+  const std::string work = Work("~f8njid.fee");
+  ASSERT_TRUE(CopyFileA(path_.c_str(), work.c_str(), FALSE));  // a plain copy of everything
+  Encrypt();
+  WriteBytes(work + "-journal", Pattern(512));
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_FALSE(Exists(work));
+  EXPECT_FALSE(Exists(work + "-journal"));
+  Close();
+}
+
+TEST_F(OpenCloseSafetyTest, TheMasterPasswordIsGoneAfterTheClose) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(state_.MasterPassword, "master");
+  Close();
+  EXPECT_EQ(state_.MasterPassword, "");
+  EXPECT_EQ(dm_->DB->Params()->Text().find("master"), AnsiString::npos);
+  // The next open works as before.
+  Open();
+  EXPECT_TRUE(Connected());
+  Close();
+}
+
+TEST_F(OpenCloseSafetyTest, PanelsDefaultToShownExceptTheNotesZoom) {
+  Open();
+  ASSERT_TRUE(Connected());
+  const TPasswordPanelLayout& l = notify_.layout;
+  EXPECT_TRUE(l.Zoom);
+  EXPECT_TRUE(l.ID && l.ID2 && l.URL && l.URL2 && l.Password && l.Email && l.DateAssign &&
+              l.DateExpire);
+  EXPECT_FALSE(l.Notes);
+  Close();
+  // Written settings still hold.
+  SetIni("Options", "zoom", "0");
+  SetIni("Options", "zoomnotes", "1");
+  SetIni("Options", "zoomemail", "0");
+  Open();
+  EXPECT_FALSE(notify_.layout.Zoom);
+  EXPECT_TRUE(notify_.layout.Notes);
+  EXPECT_FALSE(notify_.layout.Email);
+  Close();
+}
+
+TEST_F(OpenCloseSafetyTest, AnEmptyMasterPasswordIsNeverSet) {
+  const std::string fresh = folder_ / "Fresh.qxdb";
+  const char* message = "The master password cannot be empty. Please enter a password.";
+  try {
+    CreateNewDatabase(fresh, "", false);
+    ADD_FAILURE() << "a new database with an empty password";
+  } catch (const EEmptyPassword& e) {
+    EXPECT_EQ(AnsiString(message), e.Message());
+  }
+  EXPECT_FALSE(Exists(fresh));
+  EXPECT_FALSE(Exists(fresh + ".new"));
+  notify_.newPassword = "";
+  EXPECT_THROW(CreateNewDatabase(fresh, notify_), EEmptyPassword);
+  EXPECT_FALSE(Exists(fresh));
+
+  Open();
+  ASSERT_TRUE(Connected());
+  auto dao = CreateOwned<DAODatabase>(dm_->DB->Handle(), nullptr);
+  EXPECT_THROW(dao->NewPassword("master", ""), EEmptyPassword);
+  dao.reset();
+  Close();
+  // The password is unchanged.
+  Open();
+  EXPECT_TRUE(Connected());
+  Close();
+}
+
+// Sorting an opening's queries on many accounts with long notes needs more
+// room than the cache: it stays in memory instead of plain temporary files.
+TEST_F(OpenCloseSafetyTest, AnOpeningOnManyAccountsWritesNoTemporaryFile) {
+  Connect();
+  AddGroup("Many");
+  dm_->DB->StartTransaction();
+  {
+    auto q = CreateOwned<TQuery>(nullptr);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(
+        "insert into Passwords (GroupID, Description, Password, Notes) values (1, :d, :p, :n)");
+    const std::string notes(4096, 'n');
+    for (int i = 0; i < 8000; ++i) {
+      q->ParamByName("d")->SetAsString("Account " + std::to_string((i * 7919) % 8000));
+      q->ParamByName("p")->SetAsString("secret" + std::to_string(i));
+      q->ParamByName("n")->SetAsString(notes);
+      q->ExecSQL();
+    }
+  }
+  dm_->DB->Commit();
+  dm_->DB->Close();
+  Encrypt();
+
+  TTempFolder temp;
+  char tmp[MAX_PATH] = {}, temp2[MAX_PATH] = {};
+  GetEnvironmentVariableA("TMP", tmp, MAX_PATH);
+  GetEnvironmentVariableA("TEMP", temp2, MAX_PATH);
+  SetEnvironmentVariableA("TMP", temp.Path().c_str());
+  SetEnvironmentVariableA("TEMP", temp.Path().c_str());
+  // Temporary files are deleted when closed: the folder is watched meanwhile.
+  HANDLE watch = FindFirstChangeNotificationA(
+      temp.Path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE);
+  ASSERT_NE(INVALID_HANDLE_VALUE, watch);
+  Open();
+  const bool connected = Connected();
+  const int accounts = connected ? dm_->qryPasswords->RecordCount() : 0;
+  const bool changed = WaitForSingleObject(watch, 500) == WAIT_OBJECT_0;
+  FindCloseChangeNotification(watch);
+  const std::vector<std::string> written = FileNames(temp.Path());
+  SetEnvironmentVariableA("TMP", tmp);
+  SetEnvironmentVariableA("TEMP", temp2);
+  ASSERT_TRUE(connected);
+  EXPECT_EQ(8000, accounts);
+  EXPECT_FALSE(changed) << "a file was made in the temporary folder";
+  EXPECT_EQ(std::vector<std::string>{}, written);
+  Close();
+}
+
+}  // namespace

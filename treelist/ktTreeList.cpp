@@ -17,6 +17,11 @@ namespace {
 struct TreeListUnitState {
   int starts = 0;
   TImageList* indicators = nullptr;
+  // The screen under the drop arrows, and the plus and minus buttons that
+  // each layout recalculation draws.
+  TBitmap* arrowsBackground = nullptr;
+  TBitmap* plusButton = nullptr;
+  TBitmap* minusButton = nullptr;
 };
 
 TreeListUnitState& TreeListState() {
@@ -46,17 +51,25 @@ void ktTreeListInitialize() {
     throw;
   }
   state.indicators = list;
+  state.arrowsBackground = Create<TBitmap>();
+  state.plusButton = Create<TBitmap>();
+  state.minusButton = Create<TBitmap>();
 }
 
 void ktTreeListFinalize() {
   TreeListUnitState& state = TreeListState();
   if (state.starts == 0 || --state.starts > 0) return;
-  TImageList* list = state.indicators;
+  TObject* shared[] = {state.indicators, state.arrowsBackground, state.plusButton,
+                       state.minusButton};
   state.indicators = nullptr;
-  FreeObj(list);
+  state.arrowsBackground = state.plusButton = state.minusButton = nullptr;
+  for (TObject* object : shared) FreeObj(object);
 }
 
 TCustomImageList* TCustomktTreeList::IndicatorImages() const { return TreeListState().indicators; }
+TBitmap* TCustomktTreeList::ArrowsBackground() { return TreeListState().arrowsBackground; }
+TBitmap* TCustomktTreeList::PlusButtonBitmap() { return TreeListState().plusButton; }
+TBitmap* TCustomktTreeList::MinusButtonBitmap() { return TreeListState().minusButton; }
 
 // --- construction ---------------------------------------------------------------------------
 
@@ -296,6 +309,15 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
       break;
   }
   TCustomktContainer::WndProc(Message);
+}
+
+void TCustomktTreeList::DoExit() {
+  // An open editor ends before the control lets the focus go.
+  if (TktInplaceEdit* editor = inplaceEditor_) {
+    if (editor->Shown()) editor->HideEdit();
+  }
+  if (state_ == tsEditing) state_ = tsNone;
+  TCustomktContainer::DoExit();
 }
 
 // --- event dispatchers -------------------------------------------------------------------------

@@ -429,6 +429,11 @@ class TCustomktTreeList : public TCustomktContainer {
   unsigned WaitForExpandNodeTime() const { return waitForExpandNodeTime_; }
   bool ShowIndicator() const { return showIndicator_; }
   TCustomImageList* IndicatorImages() const;
+  // Shared by every tree list: the screen saved under the drop arrows and the
+  // expand buttons drawn by the layout recalculation.
+  static TBitmap* ArrowsBackground();
+  static TBitmap* PlusButtonBitmap();
+  static TBitmap* MinusButtonBitmap();
 
   // --- virtual operations, in the order later controls override them
   virtual void CancelMouseOperation();
@@ -825,6 +830,7 @@ class TCustomktTreeList : public TCustomktContainer {
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
+  void DoExit() override;
 
   // The display order cache, rebuilt whole or updated per node.
   struct TIndexCache {

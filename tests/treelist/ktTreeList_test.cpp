@@ -132,6 +132,9 @@ TEST_F(TreeListTest, TheIndicatorImagesComeFromTheResources) {
   ASSERT_NE(images, nullptr);
   EXPECT_EQ(images->Count(), 5);
   EXPECT_GT(images->Width(), 0);
+  EXPECT_NE(TCustomktTreeList::PlusButtonBitmap(), nullptr);
+  EXPECT_NE(TCustomktTreeList::MinusButtonBitmap(), nullptr);
+  EXPECT_NE(TCustomktTreeList::ArrowsBackground(), nullptr);
 }
 
 TEST_F(TreeListTest, TheUpdateLockDefersTheCacheToTheOutermostEnd) {

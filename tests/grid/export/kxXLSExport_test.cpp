@@ -127,6 +127,10 @@ TEST_F(XLSExportTest, TheProviderIsRegisteredForTypeOneAndRecreatesItsFile) {
   void* intf = nullptr;
   EXPECT_FALSE(b.p->GetInterface(IIDOf<IkxCellInternalCache>(), &intf));
   EXPECT_EQ(b.p->ColCount(), -1);
+  // Without a range the sheet is empty.
+  xls::Workbook wb(CommitAndRead(b));
+  EXPECT_TRUE(wb.Ok()) << wb.Defect();
+  EXPECT_TRUE(wb.Cells().empty());
 }
 
 TEST_F(XLSExportTest, TheFixedRecordsAreWrittenByteForByte) {
@@ -864,7 +868,7 @@ TEST_F(XLSExportTest, ASmallWorkbookLiesInTheMiniStream) {
   b.p->SetRange(2, 2, true);
   b.p->SetCellDataString(0, 0, "small");
   b.p->SetCellDataDouble(1, 1, 3.25);
-  b.p->Commit();
+  CommitAndRead(b);
   const Bytes file = ReadFileBytes(b.path);
   cfb::Reader reader(file);
   ASSERT_TRUE(reader.Ok()) << reader.Defect();
@@ -880,6 +884,66 @@ TEST_F(XLSExportTest, ASmallWorkbookLiesInTheMiniStream) {
   // A second commit writes nothing more.
   b.p->Commit();
   EXPECT_EQ(ReadFileBytes(b.path), file);
+}
+
+
+// One workbook of every kind of cell for the outside readers, with the table
+// they must find in it: "<row> <column> <kind> <value>" lines (texts as hex
+// of their UTF-8), and the texts a converted CSV must hold.
+TEST_F(XLSExportTest, AWorkbookIsLeftForTheOutsideReaders) {
+  std::string note;
+  for (int i = 0; note.size() < 10000; ++i) note += "note line " + std::to_string(i) + "\n";
+  note.resize(10000);
+  struct Cell {
+    int row, col;
+    Variant value;
+    const char* kind;
+    std::string expected;
+  };
+  const std::vector<Cell> cells = {
+      {0, 0, Variant("0123"), "text", "0123"},
+      {0, 1, Variant("00042"), "text", "00042"},
+      {0, 2, Variant(42), "number", "42"},
+      {1, 0, Variant(note), "text", note},
+      {1, 1, VarFromDateTime(45352.0), "date", "45352"},
+      {1, 2, Variant(true), "bool", "1"},
+      {2, 0, Variant(L"Z\u00FCrich \u20AC"), "text", "Z\xC3\xBCrich \xE2\x82\xAC"},
+      {2, 1, Variant(2.5), "number", "2.5"},
+      {2, 2, VarFromDateTime(61.5), "date", "61.5"},
+      {3, 0, Variant("merged"), "text", "merged"},
+      {3, 2, Variant(Currency::FromRaw(123400)), "number", "12.34"},
+      {4, 0, Variant("12345678901234567890"), "text", "12345678901234567890"},
+  };
+  Book b = NewBook("sheet_outside.xls");
+  b.p->SetDefaultStyle(kxDefaultCellStyle());
+  b.p->SetRange(3, 65, true);
+  for (const Cell& c : cells) b.p->SetCellValue(c.col, c.row, c.value);
+  b.p->SetCellUnionAndStyle(0, 3, 1, 2, 0);
+  // Sixty colours: more than the palette holds.
+  for (int row = 5; row < 65; ++row) {
+    TkxExportCellStyle s = kxDefaultCellStyle();
+    s.FontColor = 0x030201 * (row - 4);
+    s.BrushBkColor = 0xFFFFFF - 0x010203 * (row - 4);
+    b.p->SetCellStyleRecord(0, row, s);
+    b.p->SetCellDataString(0, row, "colour " + std::to_string(row));
+  }
+  xls::Workbook wb(CommitAndRead(b));
+  ASSERT_TRUE(wb.Ok()) << wb.Defect();
+
+  auto hex = [](const std::string& s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string h;
+    for (unsigned char ch : s) h += {digits[ch >> 4], digits[ch & 15]};
+    return h;
+  };
+  std::string expect = "sheet\t" + hex("sheet_outside") + "\n";
+  for (const Cell& c : cells) {
+    expect += std::to_string(c.row) + "\t" + std::to_string(c.col) + "\t" + c.kind + "\t" +
+              (std::string(c.kind) == "text" ? hex(c.expected) : c.expected) + "\n";
+  }
+  expect += "64\t0\ttext\t" + hex("colour 64") + "\n";
+  WriteFileBytes("export_output\\sheet_outside.expect", expect);
+  WriteFileBytes("export_output\\sheet_outside.csvexpect", "0123\n00042\nmerged\ncolour 5\ncolour 64\n");
 }
 
 }  // namespace xls_export_tests

@@ -578,7 +578,41 @@ TEST_F(XLSExportTest, ALongNoteSurvivesWholeUpToTheCellLimit) {
   EXPECT_EQ(wb.At(1, 0)->text, std::u16string(32767, u'q'));
   EXPECT_EQ(wb.At(2, 0)->text, std::u16string(32767, u'r'));
   EXPECT_GT(wb.Of(0x003C, false).size(), 4u);  // CONTINUE records carry the rest
-  for (const xls::Record* r : wb.Of(0x003C, false)) EXPECT_LE(r->data.size(), 8192u);
+  for (uint16_t type : {0x00FC, 0x003C})
+    for (const xls::Record* r : wb.Of(type, false)) EXPECT_LE(r->data.size(), 8192u);
+}
+
+TEST_F(XLSExportTest, AStringsHeaderNeverSplitsAcrossRecords) {
+  // Each string takes 3 + 2 x its length bytes after the SST's 8 header bytes.
+  struct Case {
+    std::vector<int> lengths;
+    std::vector<size_t> records;  // the data lengths of the SST and its CONTINUEs
+  };
+  const Case cases[] = {
+      // 8,189 bytes: the next string starts a CONTINUE record.
+      {{4089, 300}, {8189, 603}},
+      // 8,188 bytes: the next header still fits, its characters follow in a CONTINUE.
+      {{3000, 1087, 300}, {8191, 601}},
+      // One character left over: it and the next string share a CONTINUE.
+      {{4091, 400}, {8191, 1 + 2 + 3 + 800}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Book b = NewBook("sheet_sst_edge_" + std::to_string(n++) + ".xls");
+    b.p->SetDefaultStyle(kxDefaultCellStyle());
+    b.p->SetRange(1, static_cast<int>(c.lengths.size()), true);
+    for (size_t i = 0; i < c.lengths.size(); ++i)
+      b.p->SetCellDataString(0, static_cast<int>(i), std::string(c.lengths[i], 'a' + i));
+    xls::Workbook wb(CommitAndRead(b));
+    ASSERT_TRUE(wb.Ok()) << wb.Defect();
+    std::vector<size_t> records;
+    for (uint16_t type : {0x00FC, 0x003C})
+      for (const xls::Record* r : wb.Of(type, false)) records.push_back(r->data.size());
+    EXPECT_EQ(records, c.records) << n;
+    for (size_t i = 0; i < c.lengths.size(); ++i)
+      EXPECT_EQ(wb.At(static_cast<int>(i), 0)->text,
+                std::u16string(c.lengths[i], static_cast<char16_t>('a' + i)));
+  }
 }
 
 TEST_F(XLSExportTest, ExtSSTBucketsPointAtTheirFirstStrings) {
@@ -886,7 +920,6 @@ TEST_F(XLSExportTest, ASmallWorkbookLiesInTheMiniStream) {
   EXPECT_EQ(ReadFileBytes(b.path), file);
 }
 
-
 // One workbook of every kind of cell for the outside readers, with the table
 // they must find in it: "<row> <column> <kind> <value>" lines (texts as hex
 // of their UTF-8), and the texts a converted CSV must hold.
@@ -929,6 +962,30 @@ TEST_F(XLSExportTest, AWorkbookIsLeftForTheOutsideReaders) {
   }
   xls::Workbook wb(CommitAndRead(b));
   ASSERT_TRUE(wb.Ok()) << wb.Defect();
+  // The table holds what the records hold.
+  for (const Cell& c : cells) {
+    const xls::Cell* cell = wb.At(c.row, c.col);
+    ASSERT_NE(cell, nullptr);
+    const std::string kind = c.kind;
+    if (kind == "text") {
+      WideString wide(c.expected.size(), L'\0');
+      wide.resize(MultiByteToWideChar(CP_UTF8, 0, c.expected.data(),
+                                      static_cast<int>(c.expected.size()), wide.data(),
+                                      static_cast<int>(wide.size())));
+      EXPECT_TRUE(cell->type == 0x0204 || cell->type == 0x00FD) << c.row << "," << c.col;
+      EXPECT_EQ(cell->text, std::u16string(wide.begin(), wide.end())) << c.row << "," << c.col;
+    } else if (kind == "bool") {
+      EXPECT_EQ(cell->type, 0x0205);
+      EXPECT_EQ(cell->boolean, 1);
+    } else {
+      EXPECT_EQ(cell->type, 0x0203) << c.row << "," << c.col;
+      EXPECT_DOUBLE_EQ(cell->number, std::stod(c.expected)) << c.row << "," << c.col;
+      const int format = wb.FormatOf(*cell);
+      EXPECT_EQ(format == 14 || format == 22, kind == "date") << c.row << "," << c.col;
+    }
+  }
+  EXPECT_EQ(wb.At(64, 0)->text, u"colour 64");
+  EXPECT_EQ(wb.MergedRecords().size(), 1u);
 
   auto hex = [](const std::string& s) {
     static const char digits[] = "0123456789abcdef";
@@ -943,7 +1000,8 @@ TEST_F(XLSExportTest, AWorkbookIsLeftForTheOutsideReaders) {
   }
   expect += "64\t0\ttext\t" + hex("colour 64") + "\n";
   WriteFileBytes("export_output\\sheet_outside.expect", expect);
-  WriteFileBytes("export_output\\sheet_outside.csvexpect", "0123\n00042\nmerged\ncolour 5\ncolour 64\n");
+  WriteFileBytes("export_output\\sheet_outside.csvexpect",
+                 "0123\n00042\nmerged\ncolour 5\ncolour 64\n");
 }
 
 }  // namespace xls_export_tests

@@ -65,7 +65,7 @@ constexpr int64_t kxXLSFixedSize = 984;
 
 // The data of XF 15, the cell format every built XF starts from: no borders,
 // no pattern, the automatic pattern colours 64 and 65.
-std::vector<uint8_t> XFData(uint16_t AFont, uint16_t AFormat, uint16_t AType, uint8_t AUsed) {
+std::vector<uint8_t> XlsXFData(uint16_t AFont, uint16_t AFormat, uint16_t AType, uint8_t AUsed) {
   std::vector<uint8_t> d;
   kxXLSPut16(d, AFont);
   kxXLSPut16(d, AFormat);
@@ -79,21 +79,21 @@ std::vector<uint8_t> XFData(uint16_t AFont, uint16_t AFormat, uint16_t AType, ui
   return d;
 }
 
-void PutBytes(std::vector<uint8_t>& Out, const uint8_t* Bytes, size_t Count) {
+void XlsPutBytes(std::vector<uint8_t>& Out, const uint8_t* Bytes, size_t Count) {
   Out.insert(Out.end(), Bytes, Bytes + Count);
 }
 
-void PutRecordHeader(std::vector<uint8_t>& Out, uint16_t AType, size_t ALength) {
+void XlsPutRecordHeader(std::vector<uint8_t>& Out, uint16_t AType, size_t ALength) {
   kxXLSPut16(Out, AType);
   kxXLSPut16(Out, static_cast<uint16_t>(ALength));
 }
 
-void Set16(std::vector<uint8_t>& AData, size_t AAt, uint16_t AValue) {
+void XlsSet16(std::vector<uint8_t>& AData, size_t AAt, uint16_t AValue) {
   AData[AAt] = static_cast<uint8_t>(AValue);
   AData[AAt + 1] = static_cast<uint8_t>(AValue >> 8);
 }
 
-uint8_t BorderLineStyle(const TkxExportCellBorder& ABorder) {
+uint8_t XlsBorderLineStyle(const TkxExportCellBorder& ABorder) {
   if (ABorder.IsDefault != 0 || ABorder.Width <= 0) return 0;
   if (ABorder.Width == 1) return 1;  // thin
   if (ABorder.Width == 2) return 2;  // medium
@@ -101,20 +101,20 @@ uint8_t BorderLineStyle(const TkxExportCellBorder& ABorder) {
 }
 
 // Switches text conversion for a scope and restores it after.
-class TextConversionScope {
+class XlsTextConversionScope {
  public:
-  explicit TextConversionScope(bool AOn) : saved_(XLSState().textConversion) {
+  explicit XlsTextConversionScope(bool AOn) : saved_(XLSState().textConversion) {
     XLSState().textConversion = AOn;
   }
-  ~TextConversionScope() { XLSState().textConversion = saved_; }
-  TextConversionScope(const TextConversionScope&) = delete;
-  TextConversionScope& operator=(const TextConversionScope&) = delete;
+  ~XlsTextConversionScope() { XLSState().textConversion = saved_; }
+  XlsTextConversionScope(const XlsTextConversionScope&) = delete;
+  XlsTextConversionScope& operator=(const XlsTextConversionScope&) = delete;
 
  private:
   bool saved_;
 };
 
-AnsiString WideToAnsi(const WideString& AText) {
+AnsiString XlsWideToAnsi(const WideString& AText) {
   if (AText.empty()) return AnsiString();
   const int size = static_cast<int>(AText.size());
   const int length =
@@ -320,8 +320,8 @@ int TkxXLSExportProvider::BuildFont(const TkxExportCellStyle& AStyle) {
 
 int TkxXLSExportProvider::BuildXF(const TkxExportCellStyle& AStyle, TkxXLSCell& ACell,
                                   bool AMerged) {
-  std::vector<uint8_t> d = XFData(0, 0, 0x0001, 0x00);
-  Set16(d, 0, static_cast<uint16_t>(BuildFont(AStyle)));
+  std::vector<uint8_t> d = XlsXFData(0, 0, 0x0001, 0x00);
+  XlsSet16(d, 0, static_cast<uint16_t>(BuildFont(AStyle)));
   uint16_t format = 0;
   switch (ACell.RecordType()) {
     case kxXLS_DateTime:
@@ -339,7 +339,7 @@ int TkxXLSExportProvider::BuildXF(const TkxExportCellStyle& AStyle, TkxXLSCell& 
   }
   if (ACell.Provisional())
     ACell.Type = static_cast<uint16_t>(kxXLS_NUMBER | (ACell.Type & kxXLS_MergedMark));
-  Set16(d, 2, format);
+  XlsSet16(d, 2, format);
   d[6] = static_cast<uint8_t>(((AStyle.AlignText + 1) & 0x07) | 0x08);  // wrapped, top
   d[7] = 0;
   if (AMerged) d[8] |= 0x20;
@@ -351,20 +351,20 @@ int TkxXLSExportProvider::BuildXF(const TkxExportCellStyle& AStyle, TkxXLSCell& 
   uint16_t lines = 0;
   int colors[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
-    const uint8_t line = BorderLineStyle(*sides[i]);
+    const uint8_t line = XlsBorderLineStyle(*sides[i]);
     if (line == 0) continue;
     lines |= static_cast<uint16_t>(line << (4 * i));
     colors[i] = AllocateColor(sides[i]->Color, TkxXLSColorUse::Border) & 0x7F;
   }
-  Set16(d, 10, lines);
-  Set16(d, 12, static_cast<uint16_t>(colors[0] | (colors[1] << 7)));
-  Set16(d, 14, static_cast<uint16_t>(colors[2] | (colors[3] << 7)));
+  XlsSet16(d, 10, lines);
+  XlsSet16(d, 12, static_cast<uint16_t>(colors[0] | (colors[1] << 7)));
+  XlsSet16(d, 14, static_cast<uint16_t>(colors[2] | (colors[3] << 7)));
 
   if (AStyle.BrushStyle != 0) {
     const int color = AllocateColor(AStyle.BrushBkColor, TkxXLSColorUse::Fill) & 0x7F;
     const int pattern = color == 64 ? 0 : (AStyle.BrushStyle & 0x3F);
-    Set16(d, 16, static_cast<uint16_t>(pattern << 10));
-    Set16(d, 18, static_cast<uint16_t>(color | (65 << 7)));
+    XlsSet16(d, 16, static_cast<uint16_t>(pattern << 10));
+    XlsSet16(d, 18, static_cast<uint16_t>(color | (65 << 7)));
   }
   return xfs_->AddUnique(std::move(d)) + 17;
 }
@@ -425,7 +425,7 @@ void TkxXLSExportProvider::SetCellDataString(int ACol, int ARow, const AnsiStrin
 
 void TkxXLSExportProvider::SetCellDataWideString(int ACol, int ARow, const WideString& AText) {
   if (!CheckCell(ACol, ARow) || AText.empty()) return;
-  if (kxXLSTextConversion() && TryTextToTypedValue(ACol, ARow, WideToAnsi(AText))) return;
+  if (kxXLSTextConversion() && TryTextToTypedValue(ACol, ARow, XlsWideToAnsi(AText))) return;
   if (kxXLSShortTextAsLabel && AText.size() <= 127)
     cells_->SetLabel(ACol, ARow, AText);
   else
@@ -462,14 +462,14 @@ void TkxXLSExportProvider::SetCellValue(int ACol, int ARow, const Variant& AValu
       break;
     case varOleStr: {
       // Texts stay texts: a password "0123" is no number.
-      TextConversionScope off(false);
+      XlsTextConversionScope off(false);
       SetCellDataWideString(ACol, ARow, v.AsWideString());
       break;
     }
     case varString: {
       AnsiString text = v.AsString();
       text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-      TextConversionScope off(false);
+      XlsTextConversionScope off(false);
       SetCellDataString(ACol, ARow, text);
       break;
     }
@@ -576,11 +576,11 @@ int64_t TkxXLSExportProvider::GetWorkbookStreamSize() {
 }
 
 void TkxXLSExportProvider::WriteGlobals(std::vector<uint8_t>& Out) {
-  PutBytes(Out, kxXLSBOF, sizeof kxXLSBOF);
-  PutBytes(Out, kxXLSTabId, sizeof kxXLSTabId);
-  PutBytes(Out, kxXLSWindow1, sizeof kxXLSWindow1);
+  XlsPutBytes(Out, kxXLSBOF, sizeof kxXLSBOF);
+  XlsPutBytes(Out, kxXLSTabId, sizeof kxXLSTabId);
+  XlsPutBytes(Out, kxXLSWindow1, sizeof kxXLSWindow1);
   for (int i = 0; i < 5; ++i) {
-    PutBytes(Out, kxXLSDefaultFont, sizeof kxXLSDefaultFont);
+    XlsPutBytes(Out, kxXLSDefaultFont, sizeof kxXLSDefaultFont);
     for (char ch : {'A', 'r', 'i', 'a', 'l'}) kxXLSPut16(Out, static_cast<uint16_t>(ch));
   }
   fonts_->Write(Out);
@@ -592,17 +592,17 @@ void TkxXLSExportProvider::WriteGlobals(std::vector<uint8_t>& Out) {
     if (xf == 3 || xf == 4) font = 2;
     if (xf == 15) type = 0x0001, used = 0x00;
     if (xf == 16) font = 1, format = 43, used = 0xF8;
-    PutRecordHeader(Out, kxXLS_XF, 20);
-    const std::vector<uint8_t> d = XFData(font, format, type, used);
+    XlsPutRecordHeader(Out, kxXLS_XF, 20);
+    const std::vector<uint8_t> d = XlsXFData(font, format, type, used);
     Out.insert(Out.end(), d.begin(), d.end());
   }
   xfs_->Write(Out);
-  PutRecordHeader(Out, 0x0092, 2 + 4 * 56);
+  XlsPutRecordHeader(Out, 0x0092, 2 + 4 * 56);
   kxXLSPut16(Out, 56);
   for (uint32_t rgb : palette_) kxXLSPut32(Out, rgb & 0x00FFFFFF);  // bytes R, G, B, 0
-  for (const auto& style : kxXLSStyles) PutBytes(Out, style, sizeof style);
+  for (const auto& style : kxXLSStyles) XlsPutBytes(Out, style, sizeof style);
 
-  PutRecordHeader(Out, 0x0085, 8 + 2 * sheetName_.size());
+  XlsPutRecordHeader(Out, 0x0085, 8 + 2 * sheetName_.size());
   const size_t sheetOffset = Out.size();
   kxXLSPut32(Out, 0);  // the sheet's BOF, filled in below
   kxXLSPut16(Out, 0);  // visible worksheet
@@ -611,25 +611,25 @@ void TkxXLSExportProvider::WriteGlobals(std::vector<uint8_t>& Out) {
   for (wchar_t ch : sheetName_) kxXLSPut16(Out, static_cast<uint16_t>(ch));
 
   sst_->Write(Out);
-  PutBytes(Out, kxXLSSupBook, sizeof kxXLSSupBook);
-  PutBytes(Out, kxXLSExternSheet, sizeof kxXLSExternSheet);
-  PutBytes(Out, kxXLSEOF, sizeof kxXLSEOF);
+  XlsPutBytes(Out, kxXLSSupBook, sizeof kxXLSSupBook);
+  XlsPutBytes(Out, kxXLSExternSheet, sizeof kxXLSExternSheet);
+  XlsPutBytes(Out, kxXLSEOF, sizeof kxXLSEOF);
   const auto sheetStart = static_cast<uint32_t>(Out.size());
   for (int i = 0; i < 4; ++i) Out[sheetOffset + i] = static_cast<uint8_t>(sheetStart >> (8 * i));
 }
 
 void TkxXLSExportProvider::WriteSheet(std::vector<uint8_t>& Out) {
-  PutBytes(Out, kxXLSBOF, sizeof kxXLSBOF);
+  XlsPutBytes(Out, kxXLSBOF, sizeof kxXLSBOF);
   Out[Out.size() - 14] = 0x10;  // a worksheet
 
-  PutRecordHeader(Out, 0x0200, 14);
+  XlsPutRecordHeader(Out, 0x0200, 14);
   kxXLSPut32(Out, 0);
   kxXLSPut32(Out, static_cast<uint32_t>(std::max(rowCount_, 0)));
   kxXLSPut16(Out, 0);
   kxXLSPut16(Out, static_cast<uint16_t>(std::max(colCount_, 0)));
   kxXLSPut16(Out, 0);
 
-  PutRecordHeader(Out, 0x023E, 18);
+  XlsPutRecordHeader(Out, 0x023E, 18);
   kxXLSPut16(Out, gridLines_ ? 0x06B6 : 0x06B4);
   kxXLSPut16(Out, 0);  // top row
   kxXLSPut16(Out, 0);  // left column
@@ -643,7 +643,7 @@ void TkxXLSExportProvider::WriteSheet(std::vector<uint8_t>& Out) {
   cells_->Write(Out);
   for (size_t first = 0; first < merged_.size(); first += 1024) {
     const size_t count = std::min<size_t>(1024, merged_.size() - first);
-    PutRecordHeader(Out, kxXLS_MERGEDCELLS, 2 + 8 * count);
+    XlsPutRecordHeader(Out, kxXLS_MERGEDCELLS, 2 + 8 * count);
     kxXLSPut16(Out, static_cast<uint16_t>(count));
     for (size_t i = first; i < first + count; ++i) {
       kxXLSPut16(Out, merged_[i].firstRow);
@@ -652,7 +652,7 @@ void TkxXLSExportProvider::WriteSheet(std::vector<uint8_t>& Out) {
       kxXLSPut16(Out, merged_[i].lastCol);
     }
   }
-  PutBytes(Out, kxXLSEOF, sizeof kxXLSEOF);
+  XlsPutBytes(Out, kxXLSEOF, sizeof kxXLSEOF);
 }
 
 void TkxXLSExportProvider::Commit() {

@@ -34,7 +34,7 @@ void TkxXLSCellsData::SetSize(int AColCount, int ARowCount) {
 namespace {
 
 // The new record type, keeping the merge mark.
-void Retype(TkxXLSCell& ACell, uint16_t AType) {
+void XlsRetype(TkxXLSCell& ACell, uint16_t AType) {
   ACell.Type = static_cast<uint16_t>(AType | (ACell.Type & kxXLS_MergedMark));
 }
 
@@ -42,19 +42,19 @@ void Retype(TkxXLSCell& ACell, uint16_t AType) {
 
 void TkxXLSCellsData::SetNumber(int ACol, int ARow, uint16_t AType, double AValue) {
   TkxXLSCell& cell = Cell(ACol, ARow);
-  Retype(cell, AType);
+  XlsRetype(cell, AType);
   std::memcpy(&cell.Value, &AValue, sizeof AValue);
 }
 
 void TkxXLSCellsData::SetBoolean(int ACol, int ARow, bool AValue) {
   TkxXLSCell& cell = Cell(ACol, ARow);
-  Retype(cell, kxXLS_BOOLERR);
+  XlsRetype(cell, kxXLS_BOOLERR);
   cell.Value = AValue ? 1 : 0;
 }
 
 void TkxXLSCellsData::SetSST(int ACol, int ARow, uint32_t AIndex) {
   TkxXLSCell& cell = Cell(ACol, ARow);
-  Retype(cell, kxXLS_LABELSST);
+  XlsRetype(cell, kxXLS_LABELSST);
   cell.Value = AIndex;
 }
 
@@ -65,7 +65,7 @@ void TkxXLSCellsData::SetLabelBytes(int ACol, int ARow, std::string&& ABytes) {
     labels_[cell.Value] = std::move(ABytes);
     return;
   }
-  Retype(cell, kxXLS_LABEL);
+  XlsRetype(cell, kxXLS_LABEL);
   cell.Value = labels_.size();
   labels_.push_back(std::move(ABytes));
 }

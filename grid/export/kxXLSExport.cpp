@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <unordered_map>
 
 #include "FileUtils.h"
 #include "FloatFormat.h"
@@ -659,11 +660,24 @@ void TkxXLSExportProvider::Commit() {
   if (!file_) return;  // committed already
   // Every cell gets an XF of its own style; a merged cell keeps the block's
   // unless its style changed or its number still needs a format.
+  // The XF depends only on the style, the number format and the merge bit
+  // (a colour keeps its palette index once it has one), so each combination
+  // is built once.
+  std::unordered_map<int64_t, uint16_t> built;
   for (int col = 0; col < cells_->ColCount(); ++col) {
     for (int row = 0; row < cells_->RowCount(); ++row) {
       TkxXLSCell& cell = cells_->Cell(col, row);
-      if (cell.XF == 0 || cell.Provisional())
-        cell.XF = static_cast<uint16_t>(BuildXF(*GetStyle(cell.Style), cell, cell.Merged()));
+      if (cell.XF != 0 && !cell.Provisional()) continue;
+      const int64_t format = cell.Provisional() ? cell.RecordType() - kxXLS_DateTime + 1 : 0;
+      const int64_t key = (static_cast<int64_t>(cell.Style) << 8) | (format << 1) | cell.Merged();
+      auto found = built.find(key);
+      if (found == built.end()) {
+        const auto xf = static_cast<uint16_t>(BuildXF(*GetStyle(cell.Style), cell, cell.Merged()));
+        found = built.emplace(key, xf).first;
+      } else if (cell.Provisional()) {
+        cell.Type = static_cast<uint16_t>(kxXLS_NUMBER | (cell.Type & kxXLS_MergedMark));
+      }
+      cell.XF = found->second;
     }
   }
   const int64_t size = GetWorkbookStreamSize();

@@ -287,6 +287,11 @@ TEST_F(XLSExportTest, TheComputedStreamSizeIsTheSizeWritten) {
            p->SetCellDataInteger(0, row, row);
          }
        }},
+      {"forty characters of a name for the sheet.xls",
+       [](TkxXLSExportProvider* p) {
+         p->SetRange(2, 2, true);
+         p->SetCellDataString(1, 1, "y");
+       }},
       {"a very long name for an exported file [with] brackets.xls",
        [](TkxXLSExportProvider* p) {
          p->SetRange(1, 1, false);

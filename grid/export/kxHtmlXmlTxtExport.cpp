@@ -182,12 +182,11 @@ AnsiString TkxCustomHtmlXmlTXTExportProvider::ValueText(const TkxCacheItem& AIte
   const uint8_t* data = AItem.ValueData;
   switch (AItem.ValueKind) {
     case kxValueAnsi:
-      return data ? AnsiString(reinterpret_cast<const char*>(data), AItem.ValueSize)
-                  : AnsiString();
+      return data ? AnsiString(reinterpret_cast<const char*>(data), AItem.ValueSize) : AnsiString();
     case kxValueWide:
       if (!data) return AnsiString();
-      return WideStringToString(WideString(reinterpret_cast<const wchar_t*>(data),
-                                           AItem.ValueSize / sizeof(wchar_t)));
+      return WideStringToString(
+          WideString(reinterpret_cast<const wchar_t*>(data), AItem.ValueSize / sizeof(wchar_t)));
     case kxValueDouble: {
       double value = 0;
       if (data) std::memcpy(&value, data, sizeof(value));

@@ -27,8 +27,8 @@ struct TkxCacheItem {
   TkxCellInternalCache Cache;
   uint8_t* ValueData;  // heap copy of the value bytes, or none
   int32_t ValueSize;
-  int32_t ValueKind;  // kxValue... below; 0: no value
-  int32_t CellStyleIndex;  // -1: the default style
+  int32_t ValueKind;               // kxValue... below; 0: no value
+  int32_t CellStyleIndex;          // -1: the default style
   alignas(4) bool CoveredByUnion;  // inside a merged block, not its top-left cell
   alignas(4) bool UnionStart;      // the top-left cell of a merged block
   int32_t UnionColSpan;
@@ -43,8 +43,7 @@ inline constexpr int32_t kxValueDouble = 3;
 inline constexpr int32_t kxValueInteger = 4;
 
 // The cell cache and its checks; the writers differ only in Commit.
-class TkxCustomHtmlXmlTXTExportProvider : public TkxCustomExportProvider,
-                                          public IkxExportProvider {
+class TkxCustomHtmlXmlTXTExportProvider : public TkxCustomExportProvider, public IkxExportProvider {
   KL_CLASS(TkxCustomHtmlXmlTXTExportProvider, TkxCustomExportProvider)
   KL_INTERFACES(TkxCustomExportProvider, IkxExportProvider)
  public:

@@ -170,16 +170,16 @@ void TkxHTMLExportProvider::WriteStyles(TStream* AStream) {
     // A border the cell does not have of its own is written as absent.
     for (int side = 0; side < 4; ++side) {
       const TkxExportCellBorder& b = s.Borders[side];
-      rule += AnsiString(" border-") + sides[side] + "-width: " + IntToStr(b.IsDefault ? 0 : b.Width) +
-              ";";
+      rule += AnsiString(" border-") + sides[side] +
+              "-width: " + IntToStr(b.IsDefault ? 0 : b.Width) + ";";
     }
     for (int side = 0; side < 4; ++side) {
       const TkxExportCellBorder& b = s.Borders[side];
-      rule += AnsiString(" border-") + sides[side] + "-color: " + RgbText(b.IsDefault ? 0 : b.Color) +
-              ";";
+      rule += AnsiString(" border-") + sides[side] +
+              "-color: " + RgbText(b.IsDefault ? 0 : b.Color) + ";";
     }
-    rule += " font-family: '" + FontNameOf(s) + "'; mso-font-charset: " + IntToStr(s.FontCharset) +
-            ";";
+    rule +=
+        " font-family: '" + FontNameOf(s) + "'; mso-font-charset: " + IntToStr(s.FontCharset) + ";";
     if (HasFontStyle(s, 0)) rule += " font-weight: bold;";
     if (HasFontStyle(s, 1)) rule += " font-style: italic;";
     if (HasFontStyle(s, 2))
@@ -276,9 +276,9 @@ void TkxXMLExportProvider::FirstPass() {
         continue;
       }
       // Only a cell without a value is written as "."; a real "." keeps its colour.
-      const bool empty = item.ValueKind == kxValueNone ||
-                         ((item.ValueKind == kxValueAnsi || item.ValueKind == kxValueWide) &&
-                          item.ValueSize == 0);
+      const bool empty =
+          item.ValueKind == kxValueNone ||
+          ((item.ValueKind == kxValueAnsi || item.ValueKind == kxValueWide) && item.ValueSize == 0);
       if (!empty) continue;
       TkxExportCellStyle style = *GetCellStyle(c, r);
       style.FontColor = style.BrushBkColor;
@@ -297,8 +297,8 @@ void TkxXMLExportProvider::WriteStyles(TStream* AStream) {
   for (int n = 0; n < manager->Count(); ++n) {
     const TkxExportCellStyle& s = *manager->GetStyle(n);
     out += "<STYLE Id=\"" + IntToStr(n) + "\" AlignText=\"" + kXmlStyleAlign[AlignIndex(s)] +
-           "\" FontName=\"" + XmlAttributeText(FontNameOf(s), s.FontCharset) +
-           "\" FontCharset=\"" + IntToStr(s.FontCharset) + "\"";
+           "\" FontName=\"" + XmlAttributeText(FontNameOf(s), s.FontCharset) + "\" FontCharset=\"" +
+           IntToStr(s.FontCharset) + "\"";
     out += flag("Bold", HasFontStyle(s, 0)) + flag("Italic", HasFontStyle(s, 1)) +
            flag("Underline", HasFontStyle(s, 2)) + flag("StrikeOut", HasFontStyle(s, 3));
     out += " FontColor=\"" + RgbText(s.FontColor) + "\" FontSize=\"" + IntToStr(s.FontSize) +

@@ -5,7 +5,8 @@
 #include "FloatFormat.h"
 #include "kxExportStrs.h"
 
-namespace {
+// The unit's helpers, in a namespace of their own: the build joins sources.
+namespace kxcc {
 
 [[noreturn]] void RaiseIndex(const TResStringRec& AMessage, int AIndex) {
   throw EkxExportData(Format(kxExportResString(&AMessage), {AIndex}));
@@ -27,7 +28,7 @@ TkxCacheItem EmptyCacheItem() {
   return item;
 }
 
-}  // namespace
+}  // namespace kxcc
 
 TkxCustomHtmlXmlTXTExportProvider::TkxCustomHtmlXmlTXTExportProvider(const AnsiString& FileName)
     : TkxCustomExportProvider(FileName), defaultStyle_(kxDefaultCellStyle()) {}
@@ -35,32 +36,33 @@ TkxCustomHtmlXmlTXTExportProvider::TkxCustomHtmlXmlTXTExportProvider(const AnsiS
 // --- checks ----------------------------------------------------------------------------
 
 void TkxCustomHtmlXmlTXTExportProvider::CheckCol(int ACol) const {
-  if (ACol < 0 || ACol >= colCount_) RaiseIndex(SkxInvalidColumnIndex, ACol);
+  if (ACol < 0 || ACol >= colCount_) kxcc::RaiseIndex(SkxInvalidColumnIndex, ACol);
 }
 
 void TkxCustomHtmlXmlTXTExportProvider::CheckRow(int ARow) const {
-  if (ARow < 0 || ARow >= rowCount_) RaiseIndex(SkxInvalidRowIndex, ARow);
+  if (ARow < 0 || ARow >= rowCount_) kxcc::RaiseIndex(SkxInvalidRowIndex, ARow);
 }
 
 void TkxCustomHtmlXmlTXTExportProvider::CheckStyleIndex(int AStyleIndex) const {
   // Negative indexes stand for the default style.
-  if (AStyleIndex >= StyleManager()->Count()) RaiseIndex(SkxInvalidStyleIndex, AStyleIndex);
+  if (AStyleIndex >= StyleManager()->Count()) kxcc::RaiseIndex(SkxInvalidStyleIndex, AStyleIndex);
 }
 
 void TkxCustomHtmlXmlTXTExportProvider::CheckUnion(int ACol, int ARow, int H, int W) const {
   CheckCell(ACol, ARow);
   if (W < 1 || H < 1 || W > colCount_ - ACol || H > rowCount_ - ARow)
-    RaiseMessage(SkxIncorrectUnion);
+    kxcc::RaiseMessage(SkxIncorrectUnion);
 }
 
 // --- the table ------------------------------------------------------------------------------
 
 void TkxCustomHtmlXmlTXTExportProvider::SetRange(int AColCount, int ARowCount, bool IsVisible) {
-  if (AColCount < 1 || ARowCount < 1) RaiseMessage(SkxInvalidColumnRowCount);
+  if (AColCount < 1 || ARowCount < 1) kxcc::RaiseMessage(SkxInvalidColumnRowCount);
   FreeCells();
   colCount_ = AColCount;
   rowCount_ = ARowCount;
-  cells_.assign(static_cast<size_t>(AColCount) * static_cast<size_t>(ARowCount), EmptyCacheItem());
+  cells_.assign(static_cast<size_t>(AColCount) * static_cast<size_t>(ARowCount),
+                kxcc::EmptyCacheItem());
   columnWidths_.assign(static_cast<size_t>(AColCount), 0);
   rowHeights_.assign(static_cast<size_t>(ARowCount), 0);
   for (TkxExportCellBorder& border : defaultStyle_.Borders) border.Width = IsVisible ? 1 : 0;
@@ -68,13 +70,13 @@ void TkxCustomHtmlXmlTXTExportProvider::SetRange(int AColCount, int ARowCount, b
 
 void TkxCustomHtmlXmlTXTExportProvider::SetColumnWidth(int ACol, int AWidth) {
   CheckCol(ACol);
-  if (AWidth < 0) RaiseMessage(SkxIllegalWidth);
+  if (AWidth < 0) kxcc::RaiseMessage(SkxIllegalWidth);
   columnWidths_[ACol] = AWidth;
 }
 
 void TkxCustomHtmlXmlTXTExportProvider::SetRowHeight(int ARow, int AHeight) {
   CheckRow(ARow);
-  if (AHeight < 0) RaiseMessage(SkxIllegalHeight);
+  if (AHeight < 0) kxcc::RaiseMessage(SkxIllegalHeight);
   rowHeights_[ARow] = AHeight;
 }
 

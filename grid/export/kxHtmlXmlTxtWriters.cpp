@@ -7,7 +7,8 @@
 #include "kxExportStrs.h"
 #include "kxHtmlXmlTxtExport.h"
 
-namespace {
+// The unit's helpers, in a namespace of their own: the build joins sources.
+namespace kxcw {
 
 void PutText(TStream* AStream, const AnsiString& AText) {
   if (!AText.empty()) AStream->WriteBuffer(AText.data(), static_cast<int>(AText.size()));
@@ -137,7 +138,7 @@ int AlignIndex(const TkxExportCellStyle& AStyle) {
   return AStyle.AlignText <= 2 ? AStyle.AlignText : 0;
 }
 
-}  // namespace
+}  // namespace kxcw
 
 // --- the HTML page -------------------------------------------------------------------
 
@@ -152,12 +153,12 @@ void TkxHTMLExportProvider::Commit() {
 
 void TkxHTMLExportProvider::WriteDocument(TStream* AStream) {
   // The title is the file name as passed, which may hold markup characters.
-  PutText(AStream, "<HTML>\r\n<HEAD>\r\n<TITLE>" + HtmlText(FileName(), false) +
-                       "</TITLE>\r\n<STYLE TYPE=\"text/css\"><!--\r\n");
+  kxcw::PutText(AStream, "<HTML>\r\n<HEAD>\r\n<TITLE>" + kxcw::HtmlText(FileName(), false) +
+                             "</TITLE>\r\n<STYLE TYPE=\"text/css\"><!--\r\n");
   WriteStyles(AStream);
-  PutText(AStream, "--></STYLE>\r\n</HEAD>\r\n<BODY>\r\n");
+  kxcw::PutText(AStream, "--></STYLE>\r\n</HEAD>\r\n<BODY>\r\n");
   WriteCache(AStream);
-  PutText(AStream, "</BODY>\r\n</HTML>");
+  kxcw::PutText(AStream, "</BODY>\r\n</HTML>");
 }
 
 void TkxHTMLExportProvider::WriteStyles(TStream* AStream) {
@@ -176,27 +177,27 @@ void TkxHTMLExportProvider::WriteStyles(TStream* AStream) {
     for (int side = 0; side < 4; ++side) {
       const TkxExportCellBorder& b = s.Borders[side];
       rule += AnsiString(" border-") + sides[side] +
-              "-color: " + RgbText(b.IsDefault ? 0 : b.Color) + ";";
+              "-color: " + kxcw::RgbText(b.IsDefault ? 0 : b.Color) + ";";
     }
-    rule +=
-        " font-family: '" + FontNameOf(s) + "'; mso-font-charset: " + IntToStr(s.FontCharset) + ";";
-    if (HasFontStyle(s, 0)) rule += " font-weight: bold;";
-    if (HasFontStyle(s, 1)) rule += " font-style: italic;";
-    if (HasFontStyle(s, 2))
+    rule += " font-family: '" + kxcw::FontNameOf(s) +
+            "'; mso-font-charset: " + IntToStr(s.FontCharset) + ";";
+    if (kxcw::HasFontStyle(s, 0)) rule += " font-weight: bold;";
+    if (kxcw::HasFontStyle(s, 1)) rule += " font-style: italic;";
+    if (kxcw::HasFontStyle(s, 2))
       rule += " text-decoration: underline;";
-    else if (HasFontStyle(s, 3))
+    else if (kxcw::HasFontStyle(s, 3))
       rule += " text-decoration: line-through;";
-    rule += " font-size: " + IntToStr(s.FontSize) + "pt; color: " + RgbText(s.FontColor) +
-            "; background-color: " + RgbText(s.BrushBkColor);
+    rule += " font-size: " + IntToStr(s.FontSize) + "pt; color: " + kxcw::RgbText(s.FontColor) +
+            "; background-color: " + kxcw::RgbText(s.BrushBkColor);
     out += ".Style" + IntToStr(n) + " {" + rule + "}\r\n\r\n";
   }
-  PutText(AStream, out);
+  kxcw::PutText(AStream, out);
 }
 
 void TkxHTMLExportProvider::WriteCache(TStream* AStream) {
-  PutText(AStream, "<TABLE BORDER CELLSPACING=0>\r\n");
+  kxcw::PutText(AStream, "<TABLE BORDER CELLSPACING=0>\r\n");
   for (int r = 0; r < RowCount(); ++r) {
-    PutText(AStream, "<TR>\r\n");
+    kxcw::PutText(AStream, "<TR>\r\n");
     for (int c = 0; c < ColCount(); ++c) {
       const TkxCacheItem& item = Cell(c, r);
       if (item.CoveredByUnion) continue;
@@ -208,21 +209,21 @@ void TkxHTMLExportProvider::WriteCache(TStream* AStream) {
       td += " NOWRAP";
       const int width = CellWidth(c, r);
       if (width > 0) td += " WIDTH=" + IntToStr(width);
-      td += AnsiString(" ALIGN=") + kHtmlAlign[AlignIndex(*GetCellStyle(c, r))];
+      td += AnsiString(" ALIGN=") + kxcw::kHtmlAlign[kxcw::AlignIndex(*GetCellStyle(c, r))];
       td += " CLASS=Style" + IntToStr(item.CellStyleIndex) + ">";
       if (item.Cache.Cache) {
-        PutText(AStream, td);
+        kxcw::PutText(AStream, td);
         td.clear();
         item.Cache.Cache->WriteCache(AStream);
       } else {
         const AnsiString text = ValueText(item);
-        td += text.empty() ? AnsiString("&nbsp;") : HtmlText(text, true);
+        td += text.empty() ? AnsiString("&nbsp;") : kxcw::HtmlText(text, true);
       }
-      PutText(AStream, td + "</TD>\r\n");
+      kxcw::PutText(AStream, td + "</TD>\r\n");
     }
-    PutText(AStream, "</TR>\r\n");
+    kxcw::PutText(AStream, "</TR>\r\n");
   }
-  PutText(AStream, "</TABLE>\r\n");
+  kxcw::PutText(AStream, "</TABLE>\r\n");
 }
 
 // --- the XML document ---------------------------------------------------------------
@@ -250,18 +251,18 @@ void TkxXMLExportProvider::Commit() {
     WriteDocument(file.get());
   }
   TOwnedPtr<TFileStream> sheet = MakeOwned<TFileStream>(baseName_ + ".xsl", fmCreate);
-  PutText(sheet.get(), StyleSheetText());
+  kxcw::PutText(sheet.get(), StyleSheetText());
 }
 
 void TkxXMLExportProvider::WriteDocument(TStream* AStream) {
   baseName_ = MakeBaseName(FileName());
   const AnsiString title = ExtractFileName(baseName_);
-  PutText(AStream, "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" + title +
-                       ".xsl\"?>\r\n<CACHE>\r\n<TITLE>" + title + "</TITLE>\r\n");
+  kxcw::PutText(AStream, "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
+                             title + ".xsl\"?>\r\n<CACHE>\r\n<TITLE>" + title + "</TITLE>\r\n");
   FirstPass();
   WriteStyles(AStream);
   WriteCache(AStream);
-  PutText(AStream, "</CACHE>");
+  kxcw::PutText(AStream, "</CACHE>");
 }
 
 void TkxXMLExportProvider::FirstPass() {
@@ -296,30 +297,33 @@ void TkxXMLExportProvider::WriteStyles(TStream* AStream) {
   AnsiString out = "<STYLES>\r\n";
   for (int n = 0; n < manager->Count(); ++n) {
     const TkxExportCellStyle& s = *manager->GetStyle(n);
-    out += "<STYLE Id=\"" + IntToStr(n) + "\" AlignText=\"" + kXmlStyleAlign[AlignIndex(s)] +
-           "\" FontName=\"" + XmlAttributeText(FontNameOf(s), s.FontCharset) + "\" FontCharset=\"" +
+    out += "<STYLE Id=\"" + IntToStr(n) + "\" AlignText=\"" +
+           kxcw::kXmlStyleAlign[kxcw::AlignIndex(s)] + "\" FontName=\"" +
+           kxcw::XmlAttributeText(kxcw::FontNameOf(s), s.FontCharset) + "\" FontCharset=\"" +
            IntToStr(s.FontCharset) + "\"";
-    out += flag("Bold", HasFontStyle(s, 0)) + flag("Italic", HasFontStyle(s, 1)) +
-           flag("Underline", HasFontStyle(s, 2)) + flag("StrikeOut", HasFontStyle(s, 3));
-    out += " FontColor=\"" + RgbText(s.FontColor) + "\" FontSize=\"" + IntToStr(s.FontSize) +
+    out += flag("Bold", kxcw::HasFontStyle(s, 0)) + flag("Italic", kxcw::HasFontStyle(s, 1)) +
+           flag("Underline", kxcw::HasFontStyle(s, 2)) +
+           flag("StrikeOut", kxcw::HasFontStyle(s, 3));
+    out += " FontColor=\"" + kxcw::RgbText(s.FontColor) + "\" FontSize=\"" + IntToStr(s.FontSize) +
            "\" BrushStyle=\"" + (s.BrushStyle == 0 ? "Clear" : "Solid") + "\" BrushBkColor=\"" +
-           RgbText(s.BrushBkColor) + "\" BrushFgColor=\"" + RgbText(s.BrushFgColor) + "\">\r\n";
+           kxcw::RgbText(s.BrushBkColor) + "\" BrushFgColor=\"" + kxcw::RgbText(s.BrushFgColor) +
+           "\">\r\n";
     for (int side = 0; side < 4; ++side) {
       const TkxExportCellBorder& b = s.Borders[side];
       out += borders[side] + flag("IsDefault", b.IsDefault != 0) + " Width=\"" + IntToStr(b.Width) +
-             "\" Color=\"" + RgbText(b.Color) + "\"/>\r\n";
+             "\" Color=\"" + kxcw::RgbText(b.Color) + "\"/>\r\n";
     }
     out += "</STYLE>\r\n";
   }
   out += "</STYLES>\r\n";
-  PutText(AStream, out);
+  kxcw::PutText(AStream, out);
 }
 
 void TkxXMLExportProvider::WriteCache(TStream* AStream) {
-  PutText(AStream, "<LINES ColCount=\"" + IntToStr(ColCount()) + "\" RowCount=\"" +
-                       IntToStr(RowCount()) + "\">\r\n");
+  kxcw::PutText(AStream, "<LINES ColCount=\"" + IntToStr(ColCount()) + "\" RowCount=\"" +
+                             IntToStr(RowCount()) + "\">\r\n");
   for (int r = 0; r < RowCount(); ++r) {
-    PutText(AStream, "<LINE>\r\n");
+    kxcw::PutText(AStream, "<LINE>\r\n");
     for (int c = 0; c < ColCount(); ++c) {
       const TkxCacheItem& item = Cell(c, r);
       if (item.CoveredByUnion) continue;
@@ -327,14 +331,14 @@ void TkxXMLExportProvider::WriteCache(TStream* AStream) {
       AnsiString cell = "<CELL";
       const int width = CellWidth(c, r);
       if (width > 0) cell += " Width=\"" + IntToStr(width) + "\"";
-      cell += AnsiString(" Align=\"") + kXmlCellAlign[AlignIndex(style)] + "\"";
+      cell += AnsiString(" Align=\"") + kxcw::kXmlCellAlign[kxcw::AlignIndex(style)] + "\"";
       if (item.UnionStart) {
         if (item.UnionColSpan > 1) cell += " ColSpan=\"" + IntToStr(item.UnionColSpan) + "\"";
         if (item.UnionRowSpan > 1) cell += " RowSpan=\"" + IntToStr(item.UnionRowSpan) + "\"";
       }
       cell += " StyleClass=\"" + IntToStr(item.CellStyleIndex) + "\">";
       if (item.Cache.Cache) {
-        PutText(AStream, cell);
+        kxcw::PutText(AStream, cell);
         cell.clear();
         item.Cache.Cache->WriteCache(AStream);
       } else {
@@ -342,15 +346,15 @@ void TkxXMLExportProvider::WriteCache(TStream* AStream) {
         if (text.empty())
           cell += ".";
         else if (ContainsSpecialChars(text, true))
-          cell += XmlReferences(text, style.FontCharset);
+          cell += kxcw::XmlReferences(text, style.FontCharset);
         else
           cell += text;
       }
-      PutText(AStream, cell + "</CELL>\r\n");
+      kxcw::PutText(AStream, cell + "</CELL>\r\n");
     }
-    PutText(AStream, "</LINE>");
+    kxcw::PutText(AStream, "</LINE>");
   }
-  PutText(AStream, "</LINES>");
+  kxcw::PutText(AStream, "</LINES>");
 }
 
 AnsiString TkxXMLExportProvider::StyleSheetText() {
@@ -542,7 +546,7 @@ void TkxTXTExportProvider::WriteCache(TStream* AStream) {
         if (pad > 0) line.append(static_cast<size_t>(pad), ' ');
       }
     }
-    PutText(AStream, line + "\r\n");
+    kxcw::PutText(AStream, line + "\r\n");
   }
   columnChars_.clear();
 }

@@ -428,6 +428,17 @@ TEST_F(CacheWriterTest, XmlAFailingStyleSheetLeavesTheDocumentWritten) {
   EXPECT_NE(doc.find("href=\"blocked_xml.xsl\""), std::string::npos);
 }
 
+TEST_F(CacheWriterTest, AFileThatCannotBeCreatedFailsTheCommit) {
+  const std::string missing = OutputFolder() + "no such folder\\";
+  for (int type : {ExportTypeHTML, ExportTypeXML, ExportTypeText}) {
+    TkxCustomExportProvider* made = TkxExport::CreateProvider(type, (missing + "out.file").c_str());
+    IntfPtr<IkxExportProvider> p;
+    ASSERT_TRUE(Supports(made, p));
+    p->SetRange(1, 1, true);
+    EXPECT_THROW(p->Commit(), EFCreateError) << type;
+  }
+}
+
 // --- nested tables -------------------------------------------------------------------------
 
 // A 2 x 1 master whose second cell holds a 1 x 2 detail of the same file.

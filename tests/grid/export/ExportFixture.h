@@ -8,6 +8,7 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "kxExport.h"
+#include "kxHtmlXmlTxtExport.h"
 
 namespace export_fixture {
 
@@ -39,4 +40,20 @@ class ExportTest : public ::testing::Test {
 
  private:
   TStartupTable units_{{kxExportUnit}};
+};
+
+// The library as above with the providers registered from their units' entries.
+class ExportProvidersTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    providers_.Initialize();
+  }
+  void TearDown() override {
+    providers_.Finalize();
+    ExportTest::TearDown();
+  }
+
+ private:
+  TStartupTable providers_{{kxHtmlXmlTxtExportUnit}};
 };

@@ -113,5 +113,33 @@ if command -v soffice >/dev/null; then
   done
 fi
 
+# XML documents and their style sheets are well-formed, and HTML pages parse,
+# each without a single message; the reader is quiet only when all is well.
+quiet() {  # command...: fails when the command fails or says anything
+  local said
+  said=$("$@" 2>&1) || { printf '%s\n' "$said" >&2; return 1; }
+  [[ -z $said ]] || { printf '%s\n' "$said" >&2; return 1; }
+}
+if command -v xmllint >/dev/null; then
+  ran=1
+  while IFS= read -r -d '' file; do
+    quiet xmllint --noout "$file" || { echo "outside check failed: $file" >&2; failed=1; }
+  done < <(find "$dir" -type f \( -name '*.xml' -o -name '*.xsl' \) -print0)
+  while IFS= read -r -d '' file; do
+    quiet xmllint --html --noout "$file" || { echo "outside check failed: $file" >&2; failed=1; }
+  done < <(find "$dir" -type f -name '*.html' -print0)
+  # Each style sheet applied to its document gives a page that parses.
+  if command -v xsltproc >/dev/null; then
+    while IFS= read -r -d '' xml; do
+      base=$(basename "$xml")
+      xsl="$(dirname "$xml")/${base//[^A-Za-z0-9 _-]/_}.xsl"
+      [[ -f "$xsl" ]] || continue
+      page=$(xsltproc "$xsl" "$xml" 2>&1) &&
+        quiet xmllint --html --noout - <<<"$page" ||
+        { echo "outside check failed: $xsl applied to $xml" >&2; failed=1; }
+    done < <(find "$dir" -type f -name '*.xml' -print0)
+  fi
+fi
+
 ((ran)) || { echo "no outside reader installed"; exit 77; }
 exit $failed

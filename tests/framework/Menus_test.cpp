@@ -304,9 +304,10 @@ TEST_F(Menus, AControlsMenuShortcutRunsItsItemThroughTheKeyPipeline) {
   Pump(20);
   EXPECT_EQ(log.log, "");
   SetKeyDown(VK_CONTROL, false);
-  // Without Ctrl the letter is typed, not a shortcut.
+  // Without Ctrl the letter is typed, not a shortcut (on a loaded machine
+  // the typed character may take longer than a fixed pause).
   PostKey('Q');
-  Pump(20);
+  PumpUntil([&] { return !form->edit->Text().empty(); });
   EXPECT_EQ(log.log, "");
   EXPECT_EQ(form->edit->Text(), "q");
   form->edit->SetPopupMenu(nullptr);

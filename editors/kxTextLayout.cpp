@@ -109,6 +109,12 @@ int BuildRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last
           i += len;
           break;
         }
+        if (lastBreak == i && i > 0) {
+          // A blank that passes the edge ends the row without joining it:
+          // the row stays inside the width (right and centred rows too).
+          if (CountsForJustification(p, i, Params)) --breaks;
+          break;
+        }
         if (lastBreak >= 0) {
           i = lastBreak + 1;
           break;

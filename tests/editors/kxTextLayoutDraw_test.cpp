@@ -87,6 +87,39 @@ TEST_F(TextLayoutDrawTest, LastAllowedRowRunsToTheEdgeAndEndsInDots) {
   ExpectLettersThenDots(10, 5 + FontHeight(), "CD\nEFGH");
 }
 
+TEST_F(TextLayoutDrawTest, DotsFollowACentredRow) {
+  // "ABC " is centred at three characters from the left; the dots come right
+  // after it, not at the rectangle's left edge plus its width.
+  const TRect r = Cells(10, 5, 10, 3);
+  Draw("ABC DEFGHIJ", r, tlfCenter | tlfWordWrap | tlfEndEllipsis | tlfWholeRows, 1);
+  EXPECT_FALSE(InkIn(TRect(0, 0, 10 + 3 * CharWidth(), s_.Height())));
+  ExpectLettersThenDots(10 + 3 * CharWidth(), 5, "ABC ");
+}
+
+TEST_F(TextLayoutDrawTest, EmptyLastRowGetsOnlyDots) {
+  const TRect r = Cells(10, 5, 10, 3);
+  Draw("AB\n\nCD", r, tlfWordWrap | tlfEndEllipsis | tlfWholeRows, 2);
+  EXPECT_TRUE(InkIn(Upper(Cell(10, 5, 1))));
+  EXPECT_FALSE(InkIn(TRect(10 + 2 * CharWidth(), 5, s_.Width(), 5 + FontHeight())));
+  ExpectLettersThenDots(10, 5 + FontHeight(), "");
+  EXPECT_FALSE(InkIn(TRect(0, 5 + 2 * FontHeight(), s_.Width(), s_.Height())));
+}
+
+TEST_F(TextLayoutDrawTest, ExpandedTabsAreDrawnAtTheirStops) {
+  struct Case {
+    TkxTextLayoutFlags flags;
+    int bCell;  // the cell of "B"
+  } cases[] = {{tlfExpandTabs, 8}, {0, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.flags);
+    s_.Fill(kPaper);
+    Draw("A\tB", Cells(10, 5, 20, 1), k.flags);
+    EXPECT_TRUE(InkIn(Upper(Cell(10, 5, k.bCell))));
+    EXPECT_FALSE(
+        InkIn(TRect(10 + 2 * CharWidth(), 5, 10 + k.bCell * CharWidth(), 5 + FontHeight())));
+  }
+}
+
 TEST_F(TextLayoutDrawTest, ClippingToTheRectangle) {
   const int c = CharWidth();
   const int h = FontHeight();

@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr char kEllipsis[] = "...";
-constexpr int kEllipsisLength = 3;
+constexpr char kLayoutEllipsis[] = "...";
+constexpr int kLayoutEllipsisLength = 3;
 // The row array grows this many entries at a time.
-constexpr int kRowsDelta = 4;
+constexpr int kLayoutRowsDelta = 4;
 
 // Width and height of Length bytes of Text.
-SIZE MeasureExtent(HDC DC, const char* Text, int Length, const TextLayoutParams& Params) {
+SIZE LayoutExtent(HDC DC, const char* Text, int Length, const TextLayoutParams& Params) {
   SIZE size{0, 0};
   if (Params.ExpandTabs) {
     const DWORD extent = GetTabbedTextExtentA(DC, Text, Length, 0, nullptr);
@@ -25,7 +25,7 @@ SIZE MeasureExtent(HDC DC, const char* Text, int Length, const TextLayoutParams&
 
 // The width of one character (CharLength bytes at Text); single bytes come
 // from the parameters' table, filled as characters first occur.
-int CharWidth(HDC DC, const char* Text, int CharLength, const TextLayoutParams& Params) {
+int LayoutCharWidth(HDC DC, const char* Text, int CharLength, const TextLayoutParams& Params) {
   SIZE size{0, 0};
   if (CharLength == 1) {
     int& width = Params.CharWidths[static_cast<unsigned char>(*Text)];
@@ -42,7 +42,7 @@ int CharWidth(HDC DC, const char* Text, int CharLength, const TextLayoutParams& 
 // A point after which a row may end: the font's break character, a tab, or
 // a blank. Some fonts report another break character than the blank (Wine
 // gives '!' for several), and text must still wrap between words there.
-bool IsBreakChar(const char* Text, int Index, int CharLength, const TextLayoutParams& Params) {
+bool IsLayoutBreak(const char* Text, int Index, int CharLength, const TextLayoutParams& Params) {
   const unsigned char c = static_cast<unsigned char>(Text[Index]);
   return CharLength == 1 && (c == Params.BreakChar || c == '\t' || c == ' ');
 }
@@ -56,7 +56,7 @@ bool CountsForJustification(const char* Text, int Index, const TextLayoutParams&
 
 // The start of the character that ends just before End (characters counted
 // from Text, where one starts).
-int CharStartBefore(const char* Text, int End, const TextLayoutParams& Params) {
+int LayoutCharStartBefore(const char* Text, int End, const TextLayoutParams& Params) {
   if (!Params.DoubleByte) return End - 1;
   int i = 0;
   int start = 0;
@@ -79,8 +79,8 @@ bool IsLastAllowedRow(int Index, int Height, int MaxRows, const TextLayoutParams
 
 // Builds the row starting at Pos of a text of Length bytes into a row Width
 // pixels wide; answers the position where the next row starts.
-int BuildRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last,
-             const TextLayoutParams& Params, TextRowInfo& Row) {
+int BuildLayoutRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last,
+                   const TextLayoutParams& Params, TextRowInfo& Row) {
   const char* p = Text + Pos;
   const int n = Length - Pos;
   // The last row runs on past the edge so that drawing ends it with "...".
@@ -97,13 +97,13 @@ int BuildRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last
       if (Params.HorzAlignment == tlfJustify) breaks = 0;
       break;
     }
-    if (IsBreakChar(p, i, len, Params)) {
+    if (IsLayoutBreak(p, i, len, Params)) {
       if (CountsForJustification(p, i, Params)) ++breaks;
       lastBreak = i;
     }
     if (measure) {
-      const int w = Params.ExpandTabs ? MeasureExtent(DC, p, i + len, Params).cx
-                                      : width + CharWidth(DC, p + i, len, Params);
+      const int w = Params.ExpandTabs ? LayoutExtent(DC, p, i + len, Params).cx
+                                      : width + LayoutCharWidth(DC, p + i, len, Params);
       if (w > Width) {
         if (toEdge || Params.SingleLine) {
           i += len;
@@ -134,8 +134,8 @@ int BuildRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last
   if (Params.Justified()) {
     // Blanks at the end of a justified row would take a share of the spread.
     while (rowLength > 0) {
-      const int start = CharStartBefore(p, rowLength, Params);
-      if (!IsBreakChar(p, start, rowLength - start, Params)) break;
+      const int start = LayoutCharStartBefore(p, rowLength, Params);
+      if (!IsLayoutBreak(p, start, rowLength - start, Params)) break;
       if (CountsForJustification(p, start, Params) && breaks > 0) --breaks;
       rowLength = start;
     }
@@ -145,7 +145,7 @@ int BuildRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last
   Row.BreakCount = breaks;
   Row.Offset = Pos;
   if (rowLength > 0) {
-    const SIZE size = MeasureExtent(DC, p, rowLength, Params);
+    const SIZE size = LayoutExtent(DC, p, rowLength, Params);
     Row.Width = size.cx;
     Row.Height = size.cy;
   } else {
@@ -155,7 +155,7 @@ int BuildRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last
 
   int next = Pos + i;
   while (next < Length && Text[next] != '\t' && TextCharLength(Text, next, Length, Params) == 1 &&
-         IsBreakChar(Text, next, 1, Params))
+         IsLayoutBreak(Text, next, 1, Params))
     ++next;
   if (next < Length && Text[next] == '\t') ++next;
   // The last row of a paragraph is not justified under tlfJustify.
@@ -166,12 +166,13 @@ int BuildRow(HDC DC, const char* Text, int Pos, int Length, int Width, bool Last
   return std::max(next, Pos + 1);
 }
 
-TextRowInfo& RowAt(TkxTextRows& Rows, int Index) {
-  if (Index >= static_cast<int>(Rows.size())) Rows.resize(Rows.size() + kRowsDelta);
+TextRowInfo& LayoutRowAt(TkxTextRows& Rows, int Index) {
+  if (Index >= static_cast<int>(Rows.size())) Rows.resize(Rows.size() + kLayoutRowsDelta);
   return Rows[Index];
 }
 
-void DrawPiece(HDC DC, int X, int Y, const char* Text, int Length, const TextLayoutParams& Params) {
+void DrawLayoutPiece(HDC DC, int X, int Y, const char* Text, int Length,
+                     const TextLayoutParams& Params) {
   if (Params.ExpandTabs)
     TabbedTextOutA(DC, X, Y, Text, Length, 0, nullptr, X);
   else
@@ -180,24 +181,24 @@ void DrawPiece(HDC DC, int X, int Y, const char* Text, int Length, const TextLay
 
 // Draws "..." at X on the row's line, clipped to the rectangle when it
 // would pass the right edge.
-void DrawEllipsis(HDC DC, int X, int Y, const TRect& Rect, const TextLayoutParams& Params) {
+void DrawLayoutEllipsis(HDC DC, int X, int Y, const TRect& Rect, const TextLayoutParams& Params) {
   if (X >= Rect.Right) return;
   HRGN saved = nullptr;
   const bool clip = !Params.NoClip && X + Params.EllipsisWidth > Rect.Right;
   if (clip) IntersectClipRegion(DC, Rect, saved);
-  TextOutA(DC, X, Y, kEllipsis, kEllipsisLength);
+  TextOutA(DC, X, Y, kLayoutEllipsis, kLayoutEllipsisLength);
   if (clip) RestoreClipRegion(DC, saved);
 }
 
 // Cuts the row to the characters that fit into Room (at least one) and
 // measures it again.
-void ShortenRow(HDC DC, int Room, const TextLayoutParams& Params, TextRowInfo& Row) {
+void ShortenLayoutRow(HDC DC, int Room, const TextLayoutParams& Params, TextRowInfo& Row) {
   int i = 0;
   int width = 0;
   while (i < Row.Length) {
     const int len = TextCharLength(Row.Text, i, Row.Length, Params);
-    const int w = Params.ExpandTabs ? MeasureExtent(DC, Row.Text, i + len, Params).cx
-                                    : width + CharWidth(DC, Row.Text + i, len, Params);
+    const int w = Params.ExpandTabs ? LayoutExtent(DC, Row.Text, i + len, Params).cx
+                                    : width + LayoutCharWidth(DC, Row.Text + i, len, Params);
     if (w > Room) {
       if (i == 0) i = len;
       break;
@@ -206,14 +207,14 @@ void ShortenRow(HDC DC, int Room, const TextLayoutParams& Params, TextRowInfo& R
     i += len;
   }
   Row.Length = i;
-  Row.Width = MeasureExtent(DC, Row.Text, i, Params).cx;
+  Row.Width = LayoutExtent(DC, Row.Text, i, Params).cx;
 }
 
 // Draws the row's bytes [From, To) again in the highlight colours.
-void DrawHighlight(HDC DC, const TextRowInfo& Row, int From, int To, TColor TextColor, TColor Color,
-                   const TextLayoutParams& Params) {
-  const int x1 = Row.Left + (From > 0 ? MeasureExtent(DC, Row.Text, From, Params).cx : 0);
-  const int x2 = Row.Left + MeasureExtent(DC, Row.Text, To, Params).cx;
+void DrawLayoutHighlight(HDC DC, const TextRowInfo& Row, int From, int To, TColor TextColor,
+                         TColor Color, const TextLayoutParams& Params) {
+  const int x1 = Row.Left + (From > 0 ? LayoutExtent(DC, Row.Text, From, Params).cx : 0);
+  const int x2 = Row.Left + LayoutExtent(DC, Row.Text, To, Params).cx;
   if (x2 <= x1) return;
   const RECT part{x1, Row.Top, x2, Row.Top + Params.FontHeight};
   const COLORREF oldBk = SetBkColor(DC, static_cast<COLORREF>(ColorToRGB(Color)));
@@ -222,7 +223,7 @@ void DrawHighlight(HDC DC, const TextRowInfo& Row, int From, int To, TColor Text
   HRGN saved = nullptr;
   IntersectClipRegion(DC, TRect(part), saved);
   const COLORREF oldText = SetTextColor(DC, static_cast<COLORREF>(ColorToRGB(TextColor)));
-  DrawPiece(DC, Row.Left, Row.Top, Row.Text, Row.Length, Params);
+  DrawLayoutPiece(DC, Row.Left, Row.Top, Row.Text, Row.Length, Params);
   SetTextColor(DC, oldText);
   RestoreClipRegion(DC, saved);
 }
@@ -240,7 +241,7 @@ int TextCharLength(const char* Text, int Index, int Length, const TextLayoutPara
 }
 
 int MeasureTextPiece(HDC DC, const char* Text, int Length, const TextLayoutParams& Params) {
-  return MeasureExtent(DC, Text, Length, Params).cx;
+  return LayoutExtent(DC, Text, Length, Params).cx;
 }
 
 void IntersectClipRegion(HDC DC, const TRect& R, HRGN& Saved) {
@@ -292,7 +293,7 @@ void GetTextLayoutParams(HDC DC, TkxTextLayoutFlags Flags, TextLayoutParams& Par
   Params.EllipsisWidth = 0;
   if (Params.EndEllipsis) {
     SIZE size{0, 0};
-    GetTextExtentPoint32A(DC, kEllipsis, kEllipsisLength, &size);
+    GetTextExtentPoint32A(DC, kLayoutEllipsis, kLayoutEllipsisLength, &size);
     Params.EllipsisWidth = size.cx;
   }
 }
@@ -314,16 +315,16 @@ bool BuildTextRows(HDC DC, const char* Text, const TRect& Rect, int MaxRows, int
     return true;
   }
   if (Params.CalcRect && Params.SingleLine) {
-    TextRowInfo& row = RowAt(Rows, 0);
+    TextRowInfo& row = LayoutRowAt(Rows, 0);
     row = TextRowInfo{};
     row.Text = Text;
     row.Length = length;
-    const SIZE size = MeasureExtent(DC, Text, length, Params);
+    const SIZE size = LayoutExtent(DC, Text, length, Params);
     row.Width = size.cx;
     row.Height = size.cy;
     for (int i = 0; i < length;) {
       const int len = TextCharLength(Text, i, length, Params);
-      if (IsBreakChar(Text, i, len, Params) && CountsForJustification(Text, i, Params))
+      if (IsLayoutBreak(Text, i, len, Params) && CountsForJustification(Text, i, Params))
         ++row.BreakCount;
       i += len;
     }
@@ -334,7 +335,8 @@ bool BuildTextRows(HDC DC, const char* Text, const TRect& Rect, int MaxRows, int
   int pos = 0;
   while (pos < length) {
     const bool last = IsLastAllowedRow(RowCount, Rect.Height(), MaxRows, Params);
-    pos = BuildRow(DC, Text, pos, length, Rect.Width(), last, Params, RowAt(Rows, RowCount));
+    pos = BuildLayoutRow(DC, Text, pos, length, Rect.Width(), last, Params,
+                         LayoutRowAt(Rows, RowCount));
     ++RowCount;
     if (last) break;
   }
@@ -398,7 +400,7 @@ void DrawTextRows(HDC DC, const TRect& Rect, const TextLayoutParams& Params, int
     const bool lastRow = i == RowCount - 1;
     if (row.Length == 0) {
       if (lastRow && Ellipsis && Params.EndEllipsis)
-        DrawEllipsis(DC, row.Left, row.Top, Rect, Params);
+        DrawLayoutEllipsis(DC, row.Left, row.Top, Rect, Params);
       continue;
     }
     const bool ellipsis = lastRow && Params.EndEllipsis && (Ellipsis || row.Width > width);
@@ -412,16 +414,17 @@ void DrawTextRows(HDC DC, const TRect& Rect, const TextLayoutParams& Params, int
                           TRect(Rect.Left, std::max<int>(row.Top, Rect.Top), Rect.Right,
                                 std::min<int>(row.Top + Params.FontHeight, Rect.Bottom)),
                           saved);
-    if (ellipsis) ShortenRow(DC, width - Params.EllipsisWidth, Params, row);
-    DrawPiece(DC, row.Left, row.Top, row.Text, row.Length, Params);
+    if (ellipsis) ShortenLayoutRow(DC, width - Params.EllipsisWidth, Params, row);
+    DrawLayoutPiece(DC, row.Left, row.Top, row.Text, row.Length, Params);
     if (HighlightLength > 0) {
       const int from = std::max(HighlightStart, row.Offset) - row.Offset;
       const int to =
           std::min(HighlightStart + HighlightLength, row.Offset + row.Length) - row.Offset;
-      if (from < to) DrawHighlight(DC, row, from, to, HighlightTextColor, HighlightColor, Params);
+      if (from < to)
+        DrawLayoutHighlight(DC, row, from, to, HighlightTextColor, HighlightColor, Params);
     }
     // Right after the drawn text, also when the row does not start at the left edge.
-    if (ellipsis) DrawEllipsis(DC, row.Left + row.Width, row.Top, Rect, Params);
+    if (ellipsis) DrawLayoutEllipsis(DC, row.Left + row.Width, row.Top, Rect, Params);
     if (clip) RestoreClipRegion(DC, saved);
     if (justify) SetTextJustification(DC, 0, 0);
   }

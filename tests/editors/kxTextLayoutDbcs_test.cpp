@@ -30,7 +30,7 @@ class TextLayoutDbcsTest : public TextLayoutTest {
   const TSysLocale western_ = SysLocaleForCodePage(1252);
 };
 
-using Texts = std::vector<std::string>;
+using RowTexts = std::vector<std::string>;
 
 TEST_F(TextLayoutDbcsTest, LocalesAreWhatTheTestsNeed) {
   ASSERT_TRUE(japanese_.FarEast);
@@ -61,8 +61,8 @@ TEST_F(TextLayoutDbcsTest, RowsNeverSplitACharacterNorBreakAtATrailByte) {
     std::string text;
     TkxTextLayoutFlags flags;
     int chars;
-    Texts japanese;
-    Texts western;
+    RowTexts japanese;
+    RowTexts western;
   } cases[] = {
       {"trail bytes like blanks and tabs",
        text,

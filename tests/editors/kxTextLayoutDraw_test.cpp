@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kLitFill = RGB(255, 0, 0);
+constexpr COLORREF kLitInk = RGB(0, 0, 255);
 
 class TextLayoutDrawTest : public TextLayoutTest {
  protected:
   int Draw(const std::string& Text, TRect R, TkxTextLayoutFlags Flags, int MaxRows = 0,
            int HighlightStart = 0, int HighlightLength = 0) {
-    return TextLayoutOut(DC(), Text.c_str(), R, 0, 0, MaxRows, static_cast<TColor>(kBlue),
-                         static_cast<TColor>(kRed), HighlightLength, HighlightStart, Flags);
+    return TextLayoutOut(DC(), Text.c_str(), R, 0, 0, MaxRows, static_cast<TColor>(kLitInk),
+                         static_cast<TColor>(kLitFill), HighlightLength, HighlightStart, Flags);
   }
   // Character cell Index of the row at Top, left edge at X.
   TRect Cell(int X, int Top, int Index) const {
@@ -220,16 +220,16 @@ TEST_F(TextLayoutDrawTest, HighlightRangeIsFilledAndDrawnInItsColours) {
         bool lit = false;
         for (const Span& sp : k.spans) lit |= sp.row == row && i >= sp.first && i <= sp.last;
         const TRect cell = Cell(10, 5 + row * h, i);
-        EXPECT_EQ(ColourIn(cell, kRed), lit) << "row " << row << " cell " << i;
+        EXPECT_EQ(ColourIn(cell, kLitFill), lit) << "row " << row << " cell " << i;
         if (lit) {
           // Filled, with the letter's ink in the highlight text colour.
           EXPECT_FALSE(ColourIn(cell, kPaper));
-          EXPECT_TRUE(ColourIn(cell, kBlue));
+          EXPECT_TRUE(ColourIn(cell, kLitInk));
           EXPECT_FALSE(ColourIn(cell, kInk));
         }
       }
     if (k.spans.empty()) {
-      EXPECT_FALSE(ColourIn(TRect(0, 0, s_.Width(), s_.Height()), kBlue));
+      EXPECT_FALSE(ColourIn(TRect(0, 0, s_.Width(), s_.Height()), kLitInk));
     }
   }
   // Unlit letters keep the context's text colour.
@@ -278,10 +278,10 @@ TEST_F(TextLayoutDrawTest, DeviceContextIsLeftAsItWas) {
 
 TEST_F(TextLayoutDrawTest, DrawCanvasTextUsesTheCanvasFont) {
   TCanvas& canvas = s_.canvas;
-  canvas.Font()->SetColor(static_cast<TColor>(kRed));
+  canvas.Font()->SetColor(static_cast<TColor>(kLitFill));
   TRect r = Cells(10, 5, 20, 4);
   EXPECT_EQ(DrawCanvasText(&canvas, "AB\nCD", r, 0, 0, 0, tlfReturnRowCount), 2);
-  EXPECT_TRUE(ColourIn(TRect(0, 0, s_.Width(), s_.Height()), kRed));
+  EXPECT_TRUE(ColourIn(TRect(0, 0, s_.Width(), s_.Height()), kLitFill));
   EXPECT_FALSE(ColourIn(TRect(0, 0, s_.Width(), s_.Height()), kInk));
   TRect calc(10, 5, 300, 6);
   EXPECT_EQ(DrawCanvasText(&canvas, "ABC", calc, 0, 0, 0, tlfCalcRect), canvas.TextHeight("ABC"));

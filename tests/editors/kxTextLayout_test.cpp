@@ -14,7 +14,7 @@
 
 namespace {
 
-struct RowSpec {
+struct LayoutRowSpec {
   std::string text;
   int left;
   int top;
@@ -27,7 +27,7 @@ struct LayoutCase {
   TkxTextLayoutFlags flags;
   int maxRows;
   // As built and placed for the rectangle less the indents.
-  std::vector<RowSpec> rows;
+  std::vector<LayoutRowSpec> rows;
   int result;
   // The rectangle TextLayoutOut gives back (tlfCalcRect), else the one given.
   TRect returned;
@@ -35,7 +35,7 @@ struct LayoutCase {
   int rightIndent = 0;
 };
 
-std::string RowText(const TextRowInfo& R) { return std::string(R.Text, R.Length); }
+std::string LayoutRowText(const TextRowInfo& R) { return std::string(R.Text, R.Length); }
 
 TEST_F(TextLayoutTest, RowsPlacesAndResults) {
   const int c = CharWidth();
@@ -370,7 +370,7 @@ TEST_F(TextLayoutTest, RowsPlacesAndResults) {
     ASSERT_EQ(count, static_cast<int>(k.rows.size()));
     EXPECT_EQ(static_cast<int>(rows.size()), count);
     for (int i = 0; i < count; ++i) {
-      EXPECT_EQ(RowText(rows[i]), k.rows[i].text) << "row " << i;
+      EXPECT_EQ(LayoutRowText(rows[i]), k.rows[i].text) << "row " << i;
       EXPECT_EQ(rows[i].Left, k.rows[i].left) << "row " << i;
       EXPECT_EQ(rows[i].Top, k.rows[i].top) << "row " << i;
       EXPECT_EQ(rows[i].Offset, rows[i].Text - k.text.c_str()) << "row " << i;

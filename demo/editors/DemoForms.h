@@ -1,0 +1,17 @@
+// The demo program's forms, one per issue of the editor family.
+#pragma once
+
+#include "Forms.h"
+
+// The text layout: one text laid out in boxes side by side (left, centred,
+// right, justified, justified to the last row), below them a cut text ending
+// in dots, a single line too wide for its box, a highlighted range, and a
+// box measured to the size its text needs.
+class TTextLayoutForm : public TForm {
+  KL_CLASS(TTextLayoutForm, TForm)
+ public:
+  explicit TTextLayoutForm(TComponent* AOwner);
+
+ protected:
+  void Paint() override;
+};

@@ -191,6 +191,9 @@ class TktEditStyle : public TPersistent {
   // The editor's own controller when it has one, else the default one (nil
   // when neither exists).
   TktEditStyleController* ResolvingController();
+  // A value of the resolving controller, or the built-in one without any.
+  template <class T>
+  T FromController(T (TktEditStyleController::*Value)() const, T BuiltIn);
   template <class T>
   void SetValue(TktEditStyleValue Flag, T& Field, T Value);
   bool IsBorderColorStored() const { return assigned_.Contains(svBorderColor); }

@@ -233,33 +233,32 @@ TktEditStyleController* TktEditStyle::ResolvingController() {
   return GetDefaultStyleController();
 }
 
-TColor TktEditStyle::GetDefaultBorderColor() {
+template <class T>
+T TktEditStyle::FromController(T (TktEditStyleController::*Value)() const, T BuiltIn) {
   TktEditStyleController* c = ResolvingController();
-  return c ? c->BorderColor() : ktDefaultBorderColor;
+  return c ? (c->*Value)() : BuiltIn;
+}
+
+TColor TktEditStyle::GetDefaultBorderColor() {
+  return FromController(&TktEditStyleController::BorderColor, ktDefaultBorderColor);
 }
 TktEditBorderStyle TktEditStyle::GetDefaultBorderStyle() {
-  TktEditStyleController* c = ResolvingController();
-  return c ? c->BorderStyle() : xbs3D;
+  return FromController(&TktEditStyleController::BorderStyle, xbs3D);
 }
 TktEditButtonViewStyle TktEditStyle::GetDefaultButtonStyle() {
-  TktEditStyleController* c = ResolvingController();
-  return c ? c->ButtonStyle() : btsDefault;
+  return FromController(&TktEditStyleController::ButtonStyle, btsDefault);
 }
 TktEditButtonTransparence TktEditStyle::GetDefaultButtonTransparence() {
-  TktEditStyleController* c = ResolvingController();
-  return c ? c->ButtonTransparence() : ebtNone;
+  return FromController(&TktEditStyleController::ButtonTransparence, ebtNone);
 }
 TktEditEdges TktEditStyle::GetDefaultEdges() {
-  TktEditStyleController* c = ResolvingController();
-  return c ? c->Edges() : ktAllEdges;
+  return FromController(&TktEditStyleController::Edges, ktAllEdges);
 }
 bool TktEditStyle::GetDefaultHotTrack() {
-  TktEditStyleController* c = ResolvingController();
-  return c ? c->HotTrack() : false;
+  return FromController(&TktEditStyleController::HotTrack, false);
 }
 bool TktEditStyle::GetDefaultShadow() {
-  TktEditStyleController* c = ResolvingController();
-  return c ? c->Shadow() : false;
+  return FromController(&TktEditStyleController::Shadow, false);
 }
 TktEditStyleController* TktEditStyle::GetDefaultStyleController() {
   return DefaultEditStyleController();

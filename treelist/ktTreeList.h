@@ -274,6 +274,7 @@ class TktTreeListNode : public TObject {
   // HasChildren from the owner and is collapsed without events.
   void Unlink(bool FromRoots);
   void SetExpandedTree(bool Value, bool Recurse);
+  void ExpandTree(bool Value, bool Recurse);
 
   TCustomktTreeList* owner_;
   TktTreeListNode* parent_ = nullptr;

@@ -280,8 +280,9 @@ void TktTreeListNode::SetExpandedTree(bool Value, bool Recurse) {
     if (tokens[i]) children[i]->SetExpandedTree(Value, true);
 }
 
-void TktTreeListNode::Expand(bool Recurse) {
+void TktTreeListNode::ExpandTree(bool Value, bool Recurse) {
   if (!hasChildren_) return;
+  // One display rebuild for the whole walk, unless the owner is updating already.
   TCustomktTreeList* owner = owner_;
   const bool bracket = !owner->Locked();
   if (bracket) owner->BeginUpdate();
@@ -292,23 +293,12 @@ void TktTreeListNode::Expand(bool Recurse) {
       if (on) o->EndUpdate();
     }
   } ender{owner, bracket};
-  SetExpandedTree(true, Recurse);
+  SetExpandedTree(Value, Recurse);
 }
 
-void TktTreeListNode::Collapse(bool Recurse) {
-  if (!hasChildren_) return;
-  TCustomktTreeList* owner = owner_;
-  const bool bracket = !owner->Locked();
-  if (bracket) owner->BeginUpdate();
-  struct Ender {
-    TCustomktTreeList* o;
-    bool on;
-    ~Ender() {
-      if (on) o->EndUpdate();
-    }
-  } ender{owner, bracket};
-  SetExpandedTree(false, Recurse);
-}
+void TktTreeListNode::Expand(bool Recurse) { ExpandTree(true, Recurse); }
+
+void TktTreeListNode::Collapse(bool Recurse) { ExpandTree(false, Recurse); }
 
 void TktTreeListNode::SetHasChildren(bool Value) {
   if (hasChildren_ == Value) return;

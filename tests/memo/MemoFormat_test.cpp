@@ -111,6 +111,7 @@ class TFmtMemo : public TLoomMemo {
   struct Slice {
     int from, to;     // the queue's head before and after
     double ms;        // time the slice took
+    DWORD ticks;      // the same span in the system tick the pacer counts in
     int lines;        // LineCount after it
     int64_t rangePx;  // the vertical scroll range after it, in pixels
     int unit;         // the vertical scroll unit after it
@@ -127,11 +128,13 @@ class TFmtMemo : public TLoomMemo {
     LARGE_INTEGER f, a, b;
     QueryPerformanceFrequency(&f);
     const int from = Paragraphs()->FormatFrom;
+    const DWORD tick = GetTickCount();
     QueryPerformanceCounter(&a);
     TLiveToken alive(this);
     TLoomMemo::WMFormatSlice(Message);
     if (!alive) return;
     QueryPerformanceCounter(&b);
+    const DWORD ticks = GetTickCount() - tick;
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE;
@@ -139,7 +142,7 @@ class TFmtMemo : public TLoomMemo {
     slices.push_back(
         {from, Paragraphs()->FormatFrom,
          1000.0 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart),
-         LineCount(), int64_t{si.nMax} * VertScrollUnit(), VertScrollUnit()});
+         ticks, LineCount(), int64_t{si.nMax} * VertScrollUnit(), VertScrollUnit()});
   }
 };
 
@@ -276,10 +279,12 @@ TEST_F(FormatTest, BackgroundModeFormatsInSlicesWhileMessagesArePumped) {
   const auto& s = m->slices;
   ASSERT_GE(s.size(), 3u);
   std::vector<double> times;  // in slice order
+  std::vector<DWORD> ticks;
   for (size_t i = 0; i < s.size(); ++i) {
     const auto& x = s[i];
     if (x.from >= n) continue;  // the pacer's last call finds the queue empty
     times.push_back(x.ms);
+    ticks.push_back(x.ticks);
     EXPECT_GT(x.to, x.from) << "slice " << i << " lays out at least one paragraph";
     if (i > 0 && s[i - 1].from < n) {
       // The line count and the scroll range grow with every slice.
@@ -289,12 +294,13 @@ TEST_F(FormatTest, BackgroundModeFormatsInSlicesWhileMessagesArePumped) {
   }
   // 25 ms of the system tick and one paragraph more; generous room for a
   // busy machine on the longest, none on the typical one.
-  // Every slice but the last spends its 25 ms of the system tick (the
-  // tick's own step aside); how little more it takes is shown with slow
+  // Every slice but the last spends its 25 ms of the system tick, counted
+  // in that tick: under load the tick advances in coarse steps, so a finer
+  // clock may see a little less; how little more it takes is shown with slow
   // paragraphs below. The upper bound only says no slice took them all.
   ASSERT_GE(times.size(), 3u);
   for (size_t i = 0; i + 1 < times.size(); ++i) {
-    EXPECT_GE(times[i], 23.0) << i;
+    EXPECT_GE(ticks[i], 25u) << i;
     EXPECT_LE(times[i], 1000.0) << i;
   }
   EXPECT_GT(s.back().rangePx, s.front().rangePx);

@@ -788,10 +788,12 @@ TEST_F(HttpTest, AReplyHeaderBeyondItsBoundsFailsAndClosesTheConnection) {
          };
        },
        "404 HTTP header too long"},
-      {"a line of 1 MB", "HTTP/1.0 200 OK\r\nX-Big: ",
+      // Longer than the loopback's buffers take: the server learns that the
+      // client closed from a failed send, however slowly the client reads.
+      {"a line of 16 MB", "HTTP/1.0 200 OK\r\nX-Big: ",
        [] {
          return [bytes = 0]() mutable -> std::string {
-           if (bytes >= (1 << 20)) return bytes++ == (1 << 20) ? "\r\n\r\nbody" : "";
+           if (bytes >= (16 << 20)) return bytes++ == (16 << 20) ? "\r\n\r\nbody" : "";
            bytes += 64 * 1024;
            return std::string(64 * 1024, 'a');
          };

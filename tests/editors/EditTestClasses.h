@@ -1,0 +1,116 @@
+// Test-only editors: the base editor has no inner control and draws nothing,
+// so these supply what a real editor kind would (a display text, properties
+// that track value changes, can reset and can validate), and record what the
+// base does to them.
+#pragma once
+
+#include <vector>
+
+#include "StdCtrls.h"
+#include "kxEdit.h"
+
+namespace edit_test_classes {
+
+// A provider whose answers a test sets.
+class TTestProvider : public TkxCustomEditDefaultValuesProvider {
+  KL_CLASS(TTestProvider, TkxCustomEditDefaultValuesProvider)
+ public:
+  using TkxCustomEditDefaultValuesProvider::TkxCustomEditDefaultValuesProvider;
+  bool DefaultReadOnly() override { return readOnly; }
+  bool DefaultCanModify() override { return canModify; }
+  TAlignment DefaultAlignment() override { return alignment; }
+  bool readOnly = false;
+  bool canModify = true;
+  TAlignment alignment = taLeftJustify;
+};
+
+// A binding that offers the test provider and records what is stored.
+class TTestBinding : public TkxEditDataBinding {
+  KL_CLASS(TTestBinding, TkxEditDataBinding)
+ public:
+  using TkxEditDataBinding::TkxEditDataBinding;
+  TkxCustomEditDefaultValuesProviderClass GetDefaultValuesProviderClass() override {
+    return &TTestProvider::StaticClass();
+  }
+  TTestProvider* Provider() const { return static_cast<TTestProvider*>(DefaultValuesProvider()); }
+  void StoreValue(const Variant& AValue) override {
+    if (failStore) throw Exception("store failed");
+    stored.push_back(AValue);
+  }
+  std::vector<Variant> stored;
+  bool failStore = false;
+};
+
+class TTestProperties : public TkxCustomEditProperties {
+  KL_CLASS(TTestProperties, TkxCustomEditProperties)
+ public:
+  using TkxCustomEditProperties::TkxCustomEditProperties;
+  bool IsValueChangeTracked() override { return tracked; }
+  bool CanResetEditValue() override { return true; }
+  bool CanValidate() override { return true; }
+  bool tracked = true;
+};
+
+// Keeps its display text itself; "typing" changes it as an inner control
+// would and reports the change the same way.
+class TTestEdit : public TkxCustomEdit {
+  KL_CLASS(TTestEdit, TkxCustomEdit)
+ public:
+  using TkxCustomEdit::TkxCustomEdit;
+  static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
+    return &TTestProperties::StaticClass();
+  }
+  static TkxEditDataBindingClass ClassGetDataBindingClass() { return &TTestBinding::StaticClass(); }
+  TTestProperties* Props() const { return static_cast<TTestProperties*>(Properties()); }
+  TTestBinding* Binding() const { return static_cast<TTestBinding*>(DataBinding()); }
+
+  void Type(const AnsiString& AText) {
+    text = AText;
+    InnerControlChanged(this);
+  }
+  WideString GetDisplayText() override { return StringToWideString(text); }
+  void SynchronizeDisplayValue() override { text = EditVariantText(EditValue()); }
+  void SetInnerControlValue(const Variant& ADisplayValue) override {
+    text = EditVariantText(ADisplayValue);
+  }
+  void ApplyDisplayValue(const Variant& ADisplayValue) override {
+    ChangeEditValue(EditVariantText(ADisplayValue));
+  }
+  void SelectAll() override { ++selectAllCount; }
+  void CopyToClipboard() override { clipboard.push_back("copy"); }
+  void CutToClipboard() override { clipboard.push_back("cut"); }
+  void PasteFromClipboard() override { clipboard.push_back("paste"); }
+  void PropertiesChanged(TObject* Sender) override {
+    ++propertiesChangedCount;
+    TkxCustomEdit::PropertiesChanged(Sender);
+  }
+  // What is left of a key after the editor handled it (0: consumed).
+  void KeyDown(WORD& Key, TShiftState Shift) override {
+    TkxCustomEdit::KeyDown(Key, Shift);
+    keysPassedOn.push_back(Key);
+  }
+  void KeyPress(char& Key) override {
+    TkxCustomEdit::KeyPress(Key);
+    charsPassedOn.push_back(Key);
+  }
+
+  using TkxCustomEdit::DoChange;
+  using TkxCustomEdit::StoreEditValue;
+
+  AnsiString text;
+  int selectAllCount = 0;
+  int propertiesChangedCount = 0;
+  std::vector<AnsiString> clipboard;
+  std::vector<WORD> keysPassedOn;
+  std::vector<char> charsPassedOn;
+  int neededHeight = 0;
+
+ protected:
+  bool GetEditNeededHeight(int& AHeight) override {
+    if (neededHeight <= 0) return false;
+    AHeight = neededHeight;
+    return true;
+  }
+};
+
+}  // namespace edit_test_classes

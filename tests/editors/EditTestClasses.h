@@ -48,7 +48,9 @@ class TTestProperties : public TkxCustomEditProperties {
   bool IsValueChangeTracked() override { return tracked; }
   bool CanResetEditValue() override { return true; }
   bool CanValidate() override { return true; }
+  bool WantsTabs() override { return wantsTabs; }
   bool tracked = true;
+  bool wantsTabs = false;
 };
 
 // Keeps its display text itself; "typing" changes it as an inner control

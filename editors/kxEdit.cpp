@@ -379,11 +379,17 @@ void TkxCustomEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
     return;
   }
   if (IsButtonClickKey(Key, Shift)) {
-    // The character of the key must not reach the editor after the click.
+    // The character of the key must not reach the editor after the click. A
+    // quit request is retrieved whatever the filter: it goes back afterwards.
     MSG msg;
-    if (HandleAllocated() && PeekMessageA(&msg, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE) &&
-        msg.message == WM_QUIT)
-      PostQuitMessage(static_cast<int>(msg.wParam));
+    bool quit = false;
+    WPARAM exitCode = 0;
+    while (HandleAllocated() && PeekMessageA(&msg, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE)) {
+      if (msg.message != WM_QUIT) break;
+      quit = true;
+      exitCode = msg.wParam;
+    }
+    if (quit) PostQuitMessage(static_cast<int>(exitCode));
     ClickDefaultButton();
     Key = 0;
     return;

@@ -214,7 +214,12 @@ class TkxCustomEdit : public TkxContainer {
   }
   virtual void SelectAll() {}
 
-  // The container's operations.
+  // The container's operations. The style and view info classes are those
+  // of the editor kind, as its properties class answers them.
+  TkxContainerStyleClass GetStyleClass() override { return GetPropertiesClass()->GetStyleClass(); }
+  TkxContainerViewInfoClass GetViewInfoClass() override {
+    return GetPropertiesClass()->GetViewInfoClass();
+  }
   void GetVisibleBounds(TRect& R) override { TkxContainer::GetVisibleBounds(R); }
   void SetInnerControlBounds() override;
   bool WantsTab() override { return true; }

@@ -34,6 +34,39 @@ TEST_F(EditBaseTest, StandaloneAndInPlaceConstruction) {
   EXPECT_TRUE(inplace->WantedKeys().Contains(kxwkTab));  // no inner control class
 }
 
+TEST_F(EditBaseTest, TheInnerControlIsMadeWiredAndKeptReadOnlyWithTheProperties) {
+  auto* e = Create<TInnerTestEdit>(form);
+  e->SetParent(form);
+  e->SetBounds(10, 10, 150, 24);
+  e->HandleNeeded();
+  TTestInnerEdit* inner = e->Inner();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Owner(), e);
+  EXPECT_EQ(inner->ownerEdit, e);
+  EXPECT_EQ(inner->Parent(), e);
+  EXPECT_EQ(e->InnerEdit()->GetControl(), inner);
+  EXPECT_FALSE(inner->ParentShowHint());
+  Connect(e);
+  e->Props()->tracked = false;
+  inner->SetText("typed");
+  EXPECT_EQ(log.events, (std::vector<std::string>{"change", "editvalue"}));
+  EXPECT_FALSE(inner->ReadOnly());
+  e->Props()->SetReadOnly(true);
+  EXPECT_TRUE(inner->ReadOnly());
+  e->Props()->RestoreDefaults();
+  EXPECT_FALSE(inner->ReadOnly());
+}
+
+TEST_F(EditBaseTest, StyleAndViewInfoComeFromThePropertiesClass) {
+  TTestEdit* e = NewEdit();
+  EXPECT_EQ(e->GetStyleClass(), TTestProperties::StaticClass().GetStyleClass());
+  EXPECT_EQ(e->Style()->ClassType(), e->GetStyleClass());
+  EXPECT_EQ(e->ViewInfo()->ClassType(), e->GetViewInfoClass());
+  EXPECT_EQ(TTestEdit::StaticClass().GetPropertiesClass(), &TTestProperties::StaticClass());
+  EXPECT_EQ(TTestEdit::StaticClass().GetDataBindingClass(), &TTestBinding::StaticClass());
+  EXPECT_EQ(TTestProperties::StaticClass().GetContainerClass(), &TkxCustomEdit::StaticClass());
+}
+
 TEST_F(EditBaseTest, AProviderChangeReachesTheEditorAsAPropertiesChange) {
   TTestEdit* e = NewEdit();
   const int before = e->propertiesChangedCount;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "EditFormFixture.h"
+#include "kxEditConsts.h"
 
 namespace edit_keys_validation_tests {
 
@@ -139,6 +140,22 @@ TEST_F(EditKeysTest, TheEscapeCharacterOfARevertNeverReachesOnKeyPress) {
   EXPECT_EQ(log.keyPress, std::vector<char>{27});
 }
 
+TEST_F(EditKeysTest, TheClickKeyTakesThePendingCharacterAndKeepsAQuitRequest) {
+  TTestEdit* e = NewConnectedEdit();
+  e->hasButton = true;
+  PostMessageA(e->Handle(), WM_CHAR, 13, 0);
+  PostQuitMessage(7);
+  SendKey(e, VK_RETURN, false, true);
+  EXPECT_EQ(e->clicks, 1);
+  EXPECT_EQ(e->keysPassedOn, std::vector<WORD>{0});
+  EXPECT_TRUE(log.keyDown.empty());  // a click key is not offered to OnKeyDown
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, e->Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) &&
+               msg.message == WM_CHAR);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
 // ---------------------------------------------------------------------------
 // Validation
 
@@ -189,6 +206,21 @@ TEST_F(EditValidationTest, LeavingWithAnInvalidValueKeepsTheFocus) {
     EXPECT_FALSE(e->ModifiedAfterEnter());
     e->Free();
   }
+}
+
+TEST_F(EditValidationTest, AReplacedDefaultErrorTextIsTheOneRaised) {
+  TTestEdit* e = NewValidatedEdit();
+  e->SetModifiedAfterEnter(true);
+  e->text = "bad";
+  SetResStringReplacement(&SkxEditValidateErrorText, "Replaced text");
+  AnsiString raised;
+  try {
+    e->ValidateEdit(true);
+  } catch (const Exception& E) {
+    raised = E.Message();
+  }
+  RemoveResStringReplacement(&SkxEditValidateErrorText);
+  EXPECT_EQ(raised, "Replaced text");
 }
 
 TEST_F(EditValidationTest, OnValidateThatCorrectsTheValueOrNot) {

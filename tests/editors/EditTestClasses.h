@@ -79,6 +79,11 @@ class TTestEdit : public TkxCustomEdit {
     ChangeEditValue(EditVariantText(ADisplayValue));
   }
   void SelectAll() override { ++selectAllCount; }
+  // As an editor with one button would answer.
+  bool IsButtonClickKey(WORD Key, TShiftState Shift) override {
+    return hasButton && ShortCut(Key, Shift) == GetActiveProperties()->ClickKey();
+  }
+  void ClickDefaultButton() override { ++clicks; }
   void CopyToClipboard() override { clipboard.push_back("copy"); }
   void CutToClipboard() override { clipboard.push_back("cut"); }
   void PasteFromClipboard() override { clipboard.push_back("paste"); }
@@ -106,6 +111,8 @@ class TTestEdit : public TkxCustomEdit {
   std::vector<WORD> keysPassedOn;
   std::vector<char> charsPassedOn;
   int neededHeight = 0;
+  bool hasButton = false;
+  int clicks = 0;
 
  protected:
   bool GetEditNeededHeight(int& AHeight) override {
@@ -113,6 +120,31 @@ class TTestEdit : public TkxCustomEdit {
     AHeight = neededHeight;
     return true;
   }
+};
+
+// A framework edit as the inner control of an editor.
+class TTestInnerEdit : public TEdit, public IkxCustomInnerEdit {
+  KL_CLASS(TTestInnerEdit, TEdit)
+  KL_INTERFACES(TEdit, IkxCustomInnerEdit)
+ public:
+  using TEdit::TEdit;
+  TWinControl* GetControl() override { return this; }
+  void SetFocus() override { TEdit::SetFocus(); }
+  void SetOwnerEdit(TkxCustomEdit* AValue) override {
+    ownerEdit = AValue;
+    SetParent(AValue);
+  }
+  void SetOnChange(TNotifyEvent AValue) override { OnChange = AValue; }
+  void SetReadOnly(bool AValue) override { TEdit::SetReadOnly(AValue); }
+  TkxCustomEdit* ownerEdit = nullptr;
+};
+
+class TInnerTestEdit : public TTestEdit {
+  KL_CLASS(TInnerTestEdit, TTestEdit)
+ public:
+  using TTestEdit::TTestEdit;
+  static TComponentClass ClassGetInnerControlClass() { return &TTestInnerEdit::StaticClass(); }
+  TTestInnerEdit* Inner() const { return static_cast<TTestInnerEdit*>(InnerControl()); }
 };
 
 }  // namespace edit_test_classes

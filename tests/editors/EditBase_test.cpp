@@ -182,6 +182,105 @@ TEST_F(EditBaseTest, ChangeInPlaceSeesTheEditorModifiedAndRestoresTheFlags) {
 }
 
 // ---------------------------------------------------------------------------
+// Editing permission and clicks
+
+TEST_F(EditBaseTest, EditingPermission) {
+  enum TAssign { aNone, aTrue, aFalse };
+  struct TCase {
+    bool inplace;
+    TAssign readOnly;
+    bool providerCanModify, bindingCanModify, editMode, editingEvent;
+    bool allowed;
+    bool editModeAsked;
+  };
+  const TCase cases[] = {
+      // Standalone: an explicit False wins over the provider and the binding.
+      {false, aFalse, false, false, true, true, true, true},
+      {false, aTrue, true, true, true, true, false, false},
+      {false, aNone, false, true, true, true, false, false},
+      {false, aNone, true, false, true, true, false, false},
+      {false, aNone, true, true, false, true, false, true},
+      {false, aNone, true, true, true, false, false, false},
+      {false, aNone, true, true, true, true, true, true},
+      // In place: the properties decide, and the binding's edit mode is not asked.
+      {true, aNone, true, false, false, true, true, false},
+      {true, aTrue, true, true, true, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "inplace " << c.inplace << " readOnly " << c.readOnly << " provider "
+                 << c.providerCanModify << " binding " << c.bindingCanModify << " editMode "
+                 << c.editMode << " event " << c.editingEvent);
+    log = TEventLog();
+    log.allowEditing = c.editingEvent;
+    TTestEdit* e = NewEdit(c.inplace);
+    e->OnEditing = TkxEditEditingEvent(&log, &TEventLog::Editing);
+    if (c.readOnly != aNone) e->Props()->SetReadOnly(c.readOnly == aTrue);
+    e->Binding()->Provider()->canModify = c.providerCanModify;
+    e->Binding()->canModify = c.bindingCanModify;
+    e->Binding()->editMode = c.editMode;
+    e->Props()->SetClearKey(VK_DELETE);
+    e->SetEditValue("value");
+    SendKey(e, VK_DELETE);  // the clear key is a user's change
+    EXPECT_EQ(e->EditValue().IsNull(), c.allowed);
+    EXPECT_EQ(e->Binding()->editModeCalls > 0, c.editModeAsked);
+    e->Free();
+  }
+}
+
+TEST_F(EditBaseTest, AnEditUnderWayIsNotAskedAgain) {
+  TTestEdit* e = NewEdit();
+  e->OnEditing = TkxEditEditingEvent(&log, &TEventLog::Editing);
+  log.allowEditing = false;
+  e->Binding()->editing = true;
+  e->Props()->SetClearKey(VK_DELETE);
+  e->SetEditValue("value");
+  SendKey(e, VK_DELETE);
+  EXPECT_TRUE(e->EditValue().IsNull());
+  EXPECT_EQ(log.Count("editing"), 0);
+}
+
+TEST_F(EditBaseTest, CharactersTheProviderRefusesAreDropped) {
+  TTestEdit* e = NewEdit();
+  e->OnKeyPress = TKeyPressEvent(&log, &TEventLog::KeyPressEvent);
+  e->Binding()->Provider()->refused = "x";
+  for (char ch : {'a', 'x'}) SendMessageA(e->Handle(), WM_CHAR, ch, 0);
+  EXPECT_EQ(e->charsPassedOn, (std::vector<char>{'a', 0}));
+  EXPECT_EQ(log.keyPress, (std::vector<char>{'a', 'x'}));  // OnKeyPress comes first
+}
+
+class TClickCounter : public TObject {
+  KL_CLASS(TClickCounter, TObject)
+ public:
+  void Click(TObject*) { ++count; }
+  int count = 0;
+};
+
+TEST_F(EditBaseTest, ClicksAreLockedWhileAValueIsSetFromCode) {
+  TTestEdit* e = NewEdit();
+  TClickCounter clicks;
+  e->OnClick = TNotifyEvent(&clicks, &TClickCounter::Click);
+  struct TClicker : TObject {
+    TTestEdit* edit;
+    void EditValueChanged(TObject*) { edit->DoClickForTest(); }
+  } clicker;
+  clicker.edit = e;
+  e->Props()->OnEditValueChanged = TNotifyEvent(&clicker, &TClicker::EditValueChanged);
+  e->SetEditValue(1);  // a click from inside the value change is locked out
+  EXPECT_EQ(clicks.count, 0);
+  e->DoClickForTest();
+  EXPECT_EQ(clicks.count, 1);
+  EXPECT_TRUE(e->ModifiedAfterEnter());
+  e->LockClick(true);
+  e->DoClickForTest();
+  EXPECT_EQ(clicks.count, 1);
+  e->LockClick(false);
+  e->LockClick(false);  // below zero: ignored
+  e->DoClickForTest();
+  EXPECT_EQ(clicks.count, 2);
+}
+
+// ---------------------------------------------------------------------------
 // Loading
 
 TEST_F(EditBaseTest, SettingsWrittenWhileLoadingReachTheEditorOnlyThroughLoaded) {

@@ -19,6 +19,8 @@ class TTestProvider : public TkxCustomEditDefaultValuesProvider {
   bool DefaultReadOnly() override { return readOnly; }
   bool DefaultCanModify() override { return canModify; }
   TAlignment DefaultAlignment() override { return alignment; }
+  bool IsValidChar(char Ch) override { return refused.find(Ch) == AnsiString::npos; }
+  AnsiString refused;
   bool readOnly = false;
   bool canModify = true;
   TAlignment alignment = taLeftJustify;
@@ -37,8 +39,19 @@ class TTestBinding : public TkxEditDataBinding {
     if (failStore) throw Exception("store failed");
     stored.push_back(AValue);
   }
+  bool CanModify() override { return canModify; }
+  bool SetEditMode() override {
+    ++editModeCalls;
+    return editMode;
+  }
+  // As a dataset binding with an edit under way answers; else the plain rule.
+  bool Modified() override { return editing || TkxEditDataBinding::Modified(); }
   std::vector<Variant> stored;
   bool failStore = false;
+  bool canModify = true;
+  bool editMode = true;
+  bool editing = false;
+  int editModeCalls = 0;
 };
 
 class TTestProperties : public TkxCustomEditProperties {
@@ -102,6 +115,7 @@ class TTestEdit : public TkxCustomEdit {
   }
 
   using TkxCustomEdit::DoChange;
+  void DoClickForTest() { DoClick(); }
   using TkxCustomEdit::StoreEditValue;
 
   AnsiString text;

@@ -280,6 +280,13 @@ TEST_F(EditBaseTest, ClicksAreLockedWhileAValueIsSetFromCode) {
   EXPECT_EQ(clicks.count, 2);
 }
 
+TEST_F(EditBaseTest, ActionsTheControlDoesNotHandleGoToTheBinding) {
+  TTestEdit* e = NewEdit();
+  auto* action = Create<TBasicAction>(form);
+  EXPECT_TRUE(e->ExecuteAction(action));
+  EXPECT_EQ(e->Binding()->actions, std::vector<TBasicAction*>{action});
+}
+
 // ---------------------------------------------------------------------------
 // Loading
 

@@ -140,6 +140,25 @@ TEST_F(EditKeysTest, TheEscapeCharacterOfARevertNeverReachesOnKeyPress) {
   EXPECT_EQ(log.keyPress, std::vector<char>{27});
 }
 
+TEST_F(EditKeysTest, EscapeWithImmediatePostPostsTheRestoredValue) {
+  TTestEdit* e = NewConnectedEdit();
+  Connect(e);
+  e->Props()->SetImmediatePost(true);
+  e->SetEditValue("start");
+  EnterAndType(e, "typed");
+  e->SetEditValue("typed");
+  e->SetModifiedAfterEnter(true);
+  e->Binding()->editing = true;  // the binding has a change to post
+  log.events.clear();
+  SendKey(e, VK_ESCAPE);
+  EXPECT_EQ(EditVariantText(e->EditValue()), "start");
+  ASSERT_EQ(e->Binding()->stored.size(), 1u);
+  EXPECT_EQ(EditVariantText(e->Binding()->stored[0]), "start");
+  EXPECT_FALSE(e->ModifiedAfterEnter());
+  // One of each for the whole revert, when its lock ends: OnChange first.
+  EXPECT_EQ(log.events, (std::vector<std::string>{"change", "editvalue"}));
+}
+
 TEST_F(EditKeysTest, TheClickKeyTakesThePendingCharacterAndKeepsAQuitRequest) {
   TTestEdit* e = NewConnectedEdit();
   e->hasButton = true;

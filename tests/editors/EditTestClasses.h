@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "BasicActions.h"
 #include "StdCtrls.h"
 #include "kxEdit.h"
 
@@ -40,6 +41,11 @@ class TTestBinding : public TkxEditDataBinding {
     stored.push_back(AValue);
   }
   bool CanModify() override { return canModify; }
+  bool ExecuteAction(TBasicAction* Action) override {
+    actions.push_back(Action);
+    return true;
+  }
+  std::vector<TBasicAction*> actions;
   bool SetEditMode() override {
     ++editModeCalls;
     return editMode;

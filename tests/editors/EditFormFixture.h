@@ -81,11 +81,19 @@ class EditFormTest : public FormsTest {
     e->HandleNeeded();
     return e;
   }
+  // Gives the editor the focus. Messages left by the previous step (a freed
+  // focused control, a focus move) are handled first; the focus is asked for
+  // again until the editor holds it.
+  void Enter(TWinControl* AControl) {
+    Pump();
+    ASSERT_TRUE(PumpUntil([AControl] {
+      if (!AControl->Focused()) AControl->SetFocus();
+      return AControl->Focused();
+    }));
+  }
   // Enters the editor the way the user does, then types a text into it.
   void EnterAndType(TTestEdit* AEdit, const AnsiString& AText) {
-    AEdit->SetFocus();
-    Pump();
-    ASSERT_TRUE(AEdit->Focused());
+    Enter(AEdit);
     AEdit->Type(AText);
   }
   void Connect(TTestEdit* AEdit) {

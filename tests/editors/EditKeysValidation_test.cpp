@@ -15,6 +15,7 @@ using namespace edit_form_fixture;
 class EditKeysTest : public EditFormTest {
  public:
   // For the preparation steps of the key table.
+  using EditFormTest::Enter;
   using EditFormTest::EnterAndType;
   using EditFormTest::log;
   using EditFormTest::Pump;
@@ -58,8 +59,7 @@ TEST_F(EditKeysTest, KeyTable) {
       {"escape right after entering",
        [](EditKeysTest* t, TTestEdit* e) {
          e->SetEditValue("start");
-         e->SetFocus();
-         t->Pump();
+         t->Enter(e);
        },
        VK_ESCAPE, false, false, false, VK_ESCAPE, 0, "start"},
       {"escape after a change",
@@ -217,9 +217,7 @@ TEST_F(EditValidationTest, LeavingWithAnInvalidValueKeepsTheFocus) {
     EXPECT_TRUE(e->ModifiedAfterEnter());
     // A valid value lets the user go, and OnExit fires then.
     e->Type("good");
-    other->SetFocus();
-    Pump();
-    EXPECT_TRUE(other->Focused());
+    Enter(other);
     EXPECT_EQ(log.Count("exit"), 1);
     EXPECT_EQ(EditVariantText(e->EditValue()), "good");
     EXPECT_FALSE(e->ModifiedAfterEnter());

@@ -152,6 +152,36 @@ TEST_F(EditBaseTest, LockedChangeEventsFireOnceAtTheFinalUnlock) {
   }
 }
 
+class TRaisingChange : public TObject {
+  KL_CLASS(TRaisingChange, TObject)
+ public:
+  void Change(TObject*) {
+    ++count;
+    if (raise) throw Exception("change failed");
+  }
+  int count = 0;
+  bool raise = true;
+};
+
+TEST_F(EditBaseTest, AChangeHandlerThatRaisesAtTheUnlockLeavesNoLock) {
+  TTestEdit* e = NewEdit();
+  e->Props()->SetValidateOnEnter(true);
+  TRaisingChange handler;
+  handler.raise = false;
+  e->Props()->OnChange = TNotifyEvent(&handler, &TRaisingChange::Change);
+  EnterAndType(e, "typed");
+  // Enter commits the text under a change lock; OnChange fires at the unlock and raises.
+  handler.raise = true;
+  SendKey(e, VK_RETURN);
+  EXPECT_EQ(errors.messages, std::vector<AnsiString>{"change failed"});
+  // Not locked any more: the next change is reported at once.
+  handler.raise = false;
+  const int before = handler.count;
+  e->SetEditValue("z");
+  EXPECT_EQ(handler.count, before + 1);
+  EXPECT_EQ(e->SavedModifiedCount(), 0);
+}
+
 TEST_F(EditBaseTest, LockEditValueChangingKeepsTheValue) {
   TTestEdit* e = NewEdit();
   e->SetEditValue(1);

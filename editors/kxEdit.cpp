@@ -1,0 +1,750 @@
+#include "kxEdit.h"
+
+#include "Forms.h"
+#include "UIService.h"
+#include "kxEditGuard.h"
+#include "kxVariants.h"
+
+TkxCustomEdit* TkxCustomEditMeta::CreateInplace(TComponent*) const {
+  AbstractError(ClassName().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+TkxCustomEdit::TkxCustomEdit(TComponent* AOwner, bool AIsInplace)
+    : TkxContainer(AOwner), isInplace_(AIsInplace) {}
+
+auto TkxCustomEdit::UserAction(bool AValue) {
+  const bool saved = userAction_;
+  userAction_ = AValue;
+  return TkxEditScopeExit([this, saved] { userAction_ = saved; });
+}
+
+bool TkxCustomEdit::IsLoading() const {
+  return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
+}
+
+void TkxCustomEdit::AfterConstruction() {
+  TkxContainer::AfterConstruction();
+  // The container cleared its flag; it stays set over the editor's own steps.
+  SetCreating(true);
+  {
+    TkxEditScopeExit endCreating([this] { SetCreating(false); });
+    properties_ = GetPropertiesClass()->CreateProperties(this);
+    properties_->SetOwningEdit(this);
+    TControlStyle cs = ControlStyle();
+    cs.Include(csCaptureMouse);
+    cs.Include(csSetCaption);
+    SetControlStyle(cs);
+    SetTabStop(true);
+    innerEdit_ = CreateInnerControl();
+    if (innerEdit_) {
+      InitializeInnerControl();
+      SetInnerControl(innerEdit_->GetControl());
+    }
+    dataBinding_ = GetDataBindingClass()->Create(this);
+    autoSize_ = !isInplace_;
+    capturedButtonIndex_ = -1;
+    editValue_ = Null();
+    // Settings read with a stored form notify nobody until Loaded.
+    if (!IsLoading())
+      GetActiveProperties()->OnPropertiesChanged =
+          TNotifyEvent(this, &TkxCustomEdit::PropertiesChanged);
+    if (isInplace_) {
+      TkxWantedKeys keys;
+      keys.Include(kxwkAll);
+      keys.Include(kxwkArrows);
+      if (!GetInnerControlClass()) keys.Include(kxwkTab);
+      SetWantedKeys(keys);
+    }
+    dblClickTimer_ = Create<TTimer>(nullptr);
+    dblClickTimer_->SetEnabled(false);
+    dblClickTimer_->SetInterval(GetDoubleClickTime());
+  }
+  if (!isInplace_) {
+    properties_->SetDefaultValuesProvider(dataBinding_->GetDefaultValuesProvider());
+    dataBinding_->RefreshUnboundValue();
+  }
+  PropertiesChanged(GetActiveProperties());
+  dataBinding_->UpdateDisplayValue();
+}
+
+void TkxCustomEdit::BeforeDestruction() {
+  TkxContainer::BeforeDestruction();
+  FreeAndNil(dblClickTimer_);
+  innerEdit_ = nullptr;
+  if (!isInplace_ && properties_) properties_->SetDefaultValuesProvider(nullptr);
+}
+
+TkxCustomEdit::~TkxCustomEdit() {
+  FreeAndNil(dblClickTimer_);
+  FreeAndNil(dataBinding_);
+  FreeAndNil(properties_);
+}
+
+void TkxCustomEdit::Loaded() {
+  TkxContainer::Loaded();
+  if (!isInplace_) dataBinding_->RefreshUnboundValue();
+  SetInnerControlBounds();
+  if (!repositoryItem_)
+    properties_->OnPropertiesChanged = TNotifyEvent(this, &TkxCustomEdit::PropertiesChanged);
+  PropertiesChanged(GetActiveProperties());
+  ViewInfo()->Shadow = false;
+  StyleChanged(Style());
+}
+
+void TkxCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
+  TkxContainer::Notification(AComponent, Operation);
+  if (Operation == opRemove && innerEdit_ && AComponent == innerEdit_->GetControl())
+    innerEdit_ = nullptr;
+}
+
+TkxCustomEditProperties* TkxCustomEdit::GetActiveProperties() {
+  // The repository item's properties arrive with the repository items.
+  return properties_;
+}
+
+// ---------------------------------------------------------------------------
+// Inner control
+
+IkxCustomInnerEdit* TkxCustomEdit::CreateInnerControl() {
+  TComponentClass cls = GetInnerControlClass();
+  if (!cls) return nullptr;
+  TComponent* control = cls->Create(this);
+  void* intf = nullptr;
+  if (!control->GetInterface(IkxCustomInnerEdit::IID, &intf)) return nullptr;
+  return static_cast<IkxCustomInnerEdit*>(intf);
+}
+
+void TkxCustomEdit::InitializeInnerControl() {
+  innerEdit_->SetOwnerEdit(this);
+  innerEdit_->SetOnChange(TNotifyEvent(this, &TkxCustomEdit::InnerControlChanged));
+  innerEdit_->GetControl()->SetParentShowHint(false);
+}
+
+void TkxCustomEdit::InnerControlChanged(TObject*) {
+  if (Focused()) SetModifiedAfterEnter(true);
+  DoChange();
+}
+
+void TkxCustomEdit::AdjustInnerControlBounds(int) {
+  if (!InnerControl()) return;
+  InnerControl()->SetBoundsRect(ViewInfo()->ClientRect);
+  InnerControl()->Realign();
+}
+
+void TkxCustomEdit::SetFocusToInnerControl() {
+  if (innerEdit_)
+    innerEdit_->SetFocus();
+  else
+    TkxContainer::SetFocusToInnerControl();
+}
+
+// ---------------------------------------------------------------------------
+// Modified flags
+
+void TkxCustomEdit::SetModified(bool Value) {
+  modified_ = Value;
+  if (!Value) modifiedAfterEnter_ = false;
+}
+
+void TkxCustomEdit::SetModifiedAfterEnter(bool Value) {
+  modifiedAfterEnter_ = Value;
+  if (Value) {
+    modified_ = true;
+    validated_ = false;
+  }
+}
+
+void TkxCustomEdit::SaveModified() { savedModified_.emplace_back(modified_, modifiedAfterEnter_); }
+
+void TkxCustomEdit::RestoreModified() {
+  if (savedModified_.empty()) return;
+  modified_ = savedModified_.back().first;
+  modifiedAfterEnter_ = savedModified_.back().second;
+  savedModified_.pop_back();
+}
+
+// ---------------------------------------------------------------------------
+// Edit value
+
+void TkxCustomEdit::SetEditValue(const Variant& AValue) {
+  if (editValueChangingLock_ > 0) return;
+  // A value set from code does not click.
+  LockClick(true);
+  TkxEditScopeExit unlock([this] { LockClick(false); });
+  if (userAction_ && !DoEditing()) return;
+  StoreEditValue(AValue, true);
+}
+
+void TkxCustomEdit::ChangeEditValue(const Variant& AValue) {
+  if (editValueChangingLock_ > 0) return;
+  if (userAction_ && !DoEditing()) return;
+  StoreEditValue(AValue, true);
+}
+
+void TkxCustomEdit::StoreEditValue(const Variant& AValue, bool) {
+  if (userAction_ && !DoEditing()) return;
+  bool changed = false;
+  if (GetActiveProperties()->IsValueChangeTracked())
+    changed = VarType(editValue_) != VarType(AValue) || !VarEquals(editValue_, AValue);
+  editValue_ = AValue;
+  SynchronizeDisplayValue();
+  if (userAction_)
+    SetModifiedAfterEnter(true);
+  else
+    SetModified(false);
+  if (changed) {
+    TLiveToken alive(this);
+    DoEditValueChanged();
+    if (alive && !GetActiveProperties()->AreChangeEventsSeparate()) DoChange();
+  }
+}
+
+void TkxCustomEdit::SetDisplayValueKeepModified(const Variant& ADisplayValue) {
+  SaveModified();
+  TkxEditScopeExit restore([this] { RestoreModified(); });
+  ApplyDisplayValue(ADisplayValue);
+}
+
+void TkxCustomEdit::PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
+                                        bool AEditFocused) {
+  GetActiveProperties()->PrepareDisplayValue(AEditValue, ADisplayValue, AEditFocused);
+}
+
+// ---------------------------------------------------------------------------
+// Change events
+
+void TkxCustomEdit::DoChange() {
+  if (IsLoading() || IsContainerDestroying()) return;
+  TkxCustomEditProperties* props = GetActiveProperties();
+  if (props->OnChange) {
+    if (changeEventsLock_ > 0) {
+      deferredChange_ = true;
+    } else if (isInplace_) {
+      // The host sees the editor as modified while it handles the change.
+      SaveModified();
+      TkxEditScopeExit restore([this] { RestoreModified(); });
+      modified_ = true;
+      modifiedAfterEnter_ = true;
+      TLiveToken alive(this);
+      props->OnChange(this);
+      if (!alive) return;
+    } else {
+      TLiveToken alive(this);
+      props->OnChange(this);
+      if (!alive) return;
+    }
+  }
+  if (!props->AreChangeEventsSeparate() && !props->IsValueChangeTracked()) DoEditValueChanged();
+}
+
+void TkxCustomEdit::DoEditValueChanged() {
+  if (IsLoading() || IsContainerDestroying()) return;
+  TkxCustomEditProperties* props = GetActiveProperties();
+  if (!props->OnEditValueChanged) return;
+  if (changeEventsLock_ > 0) {
+    deferredEditValueChanged_ = true;
+  } else if (isInplace_) {
+    SaveModified();
+    TkxEditScopeExit restore([this] { RestoreModified(); });
+    modified_ = true;
+    modifiedAfterEnter_ = true;
+    props->OnEditValueChanged(this);
+  } else {
+    props->OnEditValueChanged(this);
+  }
+}
+
+void TkxCustomEdit::LockChangeEvents(bool ALock, bool AInvokeChangedOnUnlock) {
+  if (ALock) {
+    if (changeEventsLock_ == 0) {
+      deferredChange_ = false;
+      deferredEditValueChanged_ = false;
+    }
+    ++changeEventsLock_;
+    return;
+  }
+  if (changeEventsLock_ <= 0) return;
+  if (--changeEventsLock_ > 0 || !AInvokeChangedOnUnlock || IsLoading() || IsContainerDestroying())
+    return;
+  TkxCustomEditProperties* props = GetActiveProperties();
+  const bool change = deferredChange_, editValueChanged = deferredEditValueChanged_;
+  deferredChange_ = deferredEditValueChanged_ = false;
+  TLiveToken alive(this);
+  if (change && props->OnChange) props->OnChange(this);
+  if (alive && editValueChanged && props->OnEditValueChanged) props->OnEditValueChanged(this);
+}
+
+void TkxCustomEdit::LockClick(bool ALock) {
+  if (ALock)
+    ++clickLock_;
+  else if (clickLock_ > 0)
+    --clickLock_;
+}
+
+void TkxCustomEdit::LockEditValueChanging(bool ALock) {
+  if (ALock)
+    ++editValueChangingLock_;
+  else if (editValueChangingLock_ > 0)
+    --editValueChangingLock_;
+}
+
+void TkxCustomEdit::DoClick() {
+  SetModifiedAfterEnter(true);
+  if (clickLock_ == 0) Click();
+}
+
+void TkxCustomEdit::Click() {
+  if (IsContainerDestroying() || clickLock_ > 0) return;
+  if (ComponentState().Contains(csLoading) && !CanClickWhileLoading()) return;
+  TkxContainer::Click();
+}
+
+// ---------------------------------------------------------------------------
+// Editing permission
+
+bool TkxCustomEdit::DoEditing() {
+  if (!IsEditingAllowed()) return false;
+  if (dataBinding_->Modified()) return true;
+  LockEditValueChanging(true);
+  TkxEditScopeExit unlock([this] { LockEditValueChanging(false); });
+  bool result = CanModify();
+  if (result && OnEditing) OnEditing(this, result);
+  if (result && !isInplace_) result = dataBinding_->SetEditMode();
+  return result;
+}
+
+bool TkxCustomEdit::CanModify() {
+  TkxCustomEditProperties* props = GetActiveProperties();
+  if (isInplace_) return props->CanModify();
+  if (props->AssignedValues()->ReadOnly) return !props->GetReadOnly();
+  IkxEditDefaultValuesProvider* provider = dataBinding_->GetDefaultValuesProvider();
+  if (provider && !provider->DefaultCanModify()) return false;
+  return dataBinding_->CanModify();
+}
+
+bool TkxCustomEdit::IsEditingKey(WORD, TShiftState) { return false; }
+bool TkxCustomEdit::IsEditingChar(char) { return false; }
+
+bool TkxCustomEdit::IsValidChar(char Key) {
+  IkxEditDefaultValuesProvider* provider = GetActiveProperties()->GetDefaultValuesProvider();
+  return provider ? provider->IsValidChar(Key) : true;
+}
+
+bool TkxCustomEdit::IsActiveControl() {
+  if (Focused()) return true;
+  TCustomForm* form = GetParentForm(this);
+  if (!form) return false;
+  return form->ActiveControl() == this ||
+         (InnerControl() && form->ActiveControl() == InnerControl());
+}
+
+bool TkxCustomEdit::IsButtonClickKey(WORD, TShiftState) {
+  // The editor buttons arrive with the view info; the base has none.
+  return false;
+}
+
+bool TkxCustomEdit::IsRepositoryItemAcceptable(TkxEditRepositoryItem* AItem) {
+  // Any item needs the repository items; only nil is known to fit here.
+  return AItem == nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+void TkxCustomEdit::KeyDown(WORD& Key, TShiftState Shift) {
+  escapeHandled_ = false;
+  TLiveToken alive(this);
+  if (!IsButtonClickKey(Key, Shift)) TkxContainer::KeyDown(Key, Shift);
+  if (alive && Key != 0) DoEditKeyDown(Key, Shift);
+}
+
+void TkxCustomEdit::DoAfterKeyDown(WORD& Key, TShiftState Shift) {
+  if (OnAfterKeyDown) OnAfterKeyDown(this, Key, Shift);
+}
+
+void TkxCustomEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
+  if (Key == 0) return;
+  TkxCustomEditProperties* props = GetActiveProperties();
+  const TShortCut sc = ShortCut(Key, Shift);
+  if (props->ClearKey() != 0 && sc == props->ClearKey()) {
+    {
+      auto user = UserAction(true);
+      ChangeEditValue(Null());
+    }
+    validated_ = true;
+    Key = 0;
+    return;
+  }
+  if (IsButtonClickKey(Key, Shift)) {
+    // The character of the key must not reach the editor after the click. A
+    // quit request is retrieved whatever the filter: it goes back afterwards.
+    MSG msg;
+    bool quit = false;
+    WPARAM exitCode = 0;
+    while (HandleAllocated() && PeekMessageA(&msg, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE)) {
+      if (msg.message != WM_QUIT) break;
+      quit = true;
+      exitCode = msg.wParam;
+    }
+    if (quit) PostQuitMessage(static_cast<int>(exitCode));
+    ClickDefaultButton();
+    Key = 0;
+    return;
+  }
+  if (!CanProcessKeyDown(Key, Shift)) {
+    DoAfterKeyDown(Key, Shift);
+    Key = 0;
+    return;
+  }
+  TLiveToken alive(this);
+  switch (Key) {
+    case VK_TAB:
+      if (Focused() && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl) && !props->WantsTabs()) {
+        DoAfterKeyDown(Key, Shift);
+        if (!alive || Key == 0) return;
+        Key = 0;
+        if (isInplace_ || !HasPopupWindow())
+          if (TCustomForm* form = GetParentForm(this)) {
+            form->SelectNext(form->ActiveControl(), !Shift.Contains(ssShift), true);
+            if (!alive) return;
+          }
+        if (HandleAllocated() && GetFocus() == Handle() && innerEdit_) innerEdit_->SetFocus();
+      }
+      return;
+    case VK_RETURN:
+      if (props->ValidateOnEnter()) {
+        Key = 0;
+        LockChangeEvents(true);
+        TkxEditScopeExit unlock([this, &alive] {
+          if (alive) LockChangeEvents(false);
+        });
+        if (ValidateEdit(true) && CanPostEditValue()) PostEditValue(false);
+      }
+      return;
+    case VK_ESCAPE:
+      if (modifiedAfterEnter_) {
+        RevertEditValue();
+        escapeHandled_ = true;
+        Key = 0;
+      }
+      return;
+    default:
+      break;
+  }
+  if (!HandlesNavigationKeys() && Key >= VK_PRIOR && Key <= VK_DOWN) {
+    DoAfterKeyDown(Key, Shift);
+    Key = 0;
+  }
+}
+
+void TkxCustomEdit::KeyPress(char& Key) {
+  if (Key == 27 && escapeHandled_) {
+    escapeHandled_ = false;
+    Key = 0;
+    return;
+  }
+  TLiveToken alive(this);
+  TkxContainer::KeyPress(Key);
+  if (alive && Key != 0) DoEditKeyPress(Key);
+}
+
+void TkxCustomEdit::KeyUp(WORD& Key, TShiftState Shift) {
+  TLiveToken alive(this);
+  TkxContainer::KeyUp(Key, Shift);
+  if (alive && Key != 0) DoEditKeyUp(Key, Shift);
+}
+
+bool TkxCustomEdit::CanProcessKeyDown(WORD& Key, TShiftState Shift) {
+  return dataBinding_->Modified() || !IsEditingKey(Key, Shift) || DoEditing();
+}
+
+bool TkxCustomEdit::CanProcessKeyPress(char& Key) {
+  if (static_cast<unsigned char>(Key) >= 32 && !IsValidChar(Key)) {
+    Key = 0;
+  } else if (!dataBinding_->Modified() && IsEditingChar(Key) && !DoEditing()) {
+    Key = 0;
+  }
+  return Key != 0;
+}
+
+void TkxCustomEdit::RevertEditValue() {
+  if (!modifiedAfterEnter_ || !GetActiveProperties()->CanResetEditValue()) return;
+  LockChangeEvents(true);
+  TLiveToken alive(this);
+  TkxEditScopeExit unlock([this, &alive] {
+    if (alive) LockChangeEvents(false);
+  });
+  modifiedAfterEnter_ = false;
+  ChangeEditValue(prevEditValue_);
+  modified_ = true;
+  SelectAll();
+  if (GetActiveProperties()->ImmediatePost() && CanPostEditValue()) PostEditValue(false);
+}
+
+// ---------------------------------------------------------------------------
+// Validation and posting
+
+bool TkxCustomEdit::ValidateEdit(bool ARaiseExceptionOnError) {
+  if (!modifiedAfterEnter_ || validated_) return true;
+  Variant displayValue = Variant(GetDisplayText());
+  bool error = false;
+  AnsiString errorText;
+  TkxCustomEditProperties* props = GetActiveProperties();
+  if (props->CanValidate()) props->ValidateDisplayValue(displayValue, errorText, error, this);
+  if (error) {
+    // Shows a corrected value also when the report raises.
+    TkxEditScopeExit showCorrected([this, &displayValue] {
+      if (EditVariantText(displayValue) == EditVariantText(Variant(GetDisplayText()))) return;
+      SetInnerControlValue(displayValue);
+      if (Visible()) {
+        SelectAll();
+        if (!IsInnerControlVisible()) UpdateDrawValue();
+      }
+    });
+    if (ARaiseExceptionOnError) {
+      HandleValidationError(errorText);
+      Application->ProcessMessages();
+    }
+    return false;
+  }
+  if (userAction_ && !DoEditing()) return true;
+  SetDisplayValueKeepModified(displayValue);
+  if (!isInplace_ && !Focused()) modifiedAfterEnter_ = false;
+  validated_ = true;
+  return true;
+}
+
+void TkxCustomEdit::HandleValidationError(const AnsiString& AErrorText) {
+  if (Visible() && !Focused()) {
+    refocusing_ = true;
+    TkxEditScopeExit done([this] { refocusing_ = false; });
+    if (CanFocus()) {
+      if (innerEdit_ && InnerControl() && InnerControl()->HandleAllocated())
+        innerEdit_->SetFocus();
+      else
+        SetFocus();
+    }
+  }
+  if (Visible()) SelectAll();
+  if (GetActiveProperties()->BeepOnError()) UIService()->Beep(MB_OK);
+  if (!AErrorText.empty()) throw Exception(AErrorText);
+}
+
+bool TkxCustomEdit::CanPostEditValue() { return dataBinding_->Modified() && !IsDesigning(); }
+
+void TkxCustomEdit::PostEditValue(bool AValidate) {
+  if (AValidate) {
+    auto user = UserAction(false);
+    if (!ValidateEdit(true)) return;
+  }
+  try {
+    BeginPostEditValue();
+    TkxEditScopeExit end([this] { EndPostEditValue(); });
+    if (isInplace_) {
+      if (OnPostEditValue) OnPostEditValue(this);
+      SetModified(false);
+    } else {
+      dataBinding_->StoreValue(editValue_);
+    }
+  } catch (...) {
+    if (isInplace_) return;
+    HandleValidationError(AnsiString());
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Entering and leaving
+
+void TkxCustomEdit::DoEnter() {
+  if (IsContainerDestroying()) return;
+  if (!refocusing_) {
+    SaveModified();
+    {
+      TkxEditScopeExit restore([this] { RestoreModified(); });
+      TkxContainer::DoEnter();
+      if (NeedsDataRefreshOnFocus()) dataBinding_->UpdateDisplayValue();
+      if (GetActiveProperties()->CanResetEditValue()) prevEditValue_ = editValue_;
+      if (NeedsDataRefreshOnFocus()) SynchronizeDisplayValue();
+    }
+    modifiedAfterEnter_ = false;
+  }
+  ShortRefreshContainer(false);
+}
+
+void TkxCustomEdit::DoExit() {
+  auto user = UserAction(false);
+  ExitProcessing();
+}
+
+void TkxCustomEdit::ExitProcessing() {
+  if (IsContainerDestroying() || refocusing_) return;
+  TLiveToken alive(this);
+  {
+    SaveModified();
+    TkxEditScopeExit restore([this, &alive] {
+      if (alive) RestoreModified();
+    });
+    if (modifiedAfterEnter_) {
+      LockChangeEvents(true);
+      TkxEditScopeExit unlock([this, &alive] {
+        if (alive) LockChangeEvents(false);
+      });
+      if (!ValidateEdit(true)) return;
+      if (!isInplace_ && CanPostEditValue()) PostEditValue(false);
+    }
+    if (NeedsDataRefreshOnFocus()) dataBinding_->UpdateDisplayValue();
+    UpdateDrawValue();
+    ShortRefreshContainer(false);
+  }
+  if (!alive) return;
+  // OnExit still sees the flags of before the exit processing.
+  TkxContainer::DoExit();
+  if (alive) modifiedAfterEnter_ = false;
+}
+
+void TkxCustomEdit::FocusChanged() {
+  if (IsContainerDestroying() || refocusing_) return;
+  const bool focused = Focused() && Application->Active();
+  TLiveToken alive(this);
+  if (focused != lastFocusState_) {
+    lastFocusState_ = !lastFocusState_;
+    TkxContainer::FocusChanged();
+    if (!alive) return;
+    UpdateDrawValue();
+  }
+  // A modal form closed with a result keeps the value typed last, without a
+  // report when it is not valid.
+  TCustomForm* form = GetParentForm(this);
+  if (form && !form->Visible() && form->FormState().Contains(fsModal) &&
+      form->ModalResult() != mrNone && form->ModalResult() != mrCancel)
+    ValidateEdit(false);
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void TkxCustomEdit::PropertiesChanged(TObject*) {
+  validated_ = false;
+  if (innerEdit_ && !IsContainerDestroying())
+    innerEdit_->SetReadOnly(GetActiveProperties()->GetReadOnly());
+  ShortRefreshContainer(false);
+}
+
+// ---------------------------------------------------------------------------
+// Size
+
+void TkxCustomEdit::GetEditSizeProperties(TkxEditSizeProperties& ASizeProperties) {
+  ASizeProperties.MaxLineCount = 1;
+  ASizeProperties.Width = Width();
+}
+
+void TkxCustomEdit::SetAutoSize(bool Value) {
+  if (isInplace_ || autoSize_ == Value) return;
+  autoSize_ = Value;
+  if (Value) {
+    SetInnerControlBounds();
+    ShortRefreshContainer(false);
+  }
+}
+
+void TkxCustomEdit::SetInnerControlBounds() {
+  TkxContainer::SetInnerControlBounds();
+  CheckAutoSize();
+}
+
+void TkxCustomEdit::CheckAutoSize() {
+  int height = 0;
+  if (!HandleAllocated() || !autoSize_ || !CanAutoHeight() || !GetEditNeededHeight(height)) return;
+  if (Height() != height) SetBounds(Left(), Top(), Width(), height);
+  if (InnerControl()) AdjustInnerControlBounds(height);
+}
+
+bool TkxCustomEdit::CanResize(int& NewWidth, int& NewHeight) {
+  if (!TkxContainer::CanResize(NewWidth, NewHeight)) return false;
+  int height = 0;
+  if (autoSize_ && !isInplace_ && !ComponentState().Contains(csLoading) && CanAutoHeight() &&
+      GetEditNeededHeight(height))
+    NewHeight = height;
+  return true;
+}
+
+void TkxCustomEdit::CreateHandle() {
+  TkxContainer::CreateHandle();
+  if (Focused() && innerEdit_) innerEdit_->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void TkxCustomEdit::PostDeferredError(const AnsiString& AText) {
+  if (!HandleAllocated()) return;
+  const WPARAM sequence = ++lastDeferredError_;
+  deferredErrors_.emplace_back(sequence, AText);
+  PostMessageA(Handle(), KXM_EDITDEFERREDERROR, sequence, 0);
+}
+
+void TkxCustomEdit::FireDeferredError(WPARAM ASequence) {
+  for (auto it = deferredErrors_.begin(); it != deferredErrors_.end(); ++it)
+    if (it->first == ASequence) {
+      const AnsiString text = std::move(it->second);
+      deferredErrors_.erase(it);
+      throw Exception(text);
+    }
+  // A number this editor never issued, or one already raised: not ours.
+}
+
+void TkxCustomEdit::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_COPY:
+      CopyToClipboard();
+      return;
+    case WM_CUT: {
+      auto user = UserAction(true);
+      if (GetActiveProperties()->GetReadOnly())
+        CopyToClipboard();
+      else
+        CutToClipboard();
+      return;
+    }
+    case WM_PASTE: {
+      if (GetActiveProperties()->GetReadOnly()) return;
+      auto user = UserAction(true);
+      PasteFromClipboard();
+      return;
+    }
+    case CM_SHOWINGCHANGED: {
+      TLiveToken alive(this);
+      TkxContainer::WndProc(Message);
+      if (alive && Showing()) SetInnerControlBounds();
+      return;
+    }
+    case KXM_EDITDEFERREDERROR:
+      FireDeferredError(Message.WParam);
+      return;
+    default:
+      break;
+  }
+  TkxContainer::WndProc(Message);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+bool TkxCustomEdit::ExecuteAction(TBasicAction* Action) {
+  return TkxContainer::ExecuteAction(Action) || dataBinding_->ExecuteAction(Action);
+}
+
+bool TkxCustomEdit::UpdateAction(TBasicAction* Action) {
+  return TkxContainer::UpdateAction(Action) || dataBinding_->UpdateAction(Action);
+}
+
+// ---------------------------------------------------------------------------
+// Unit
+
+void InitializeEdit() {}
+
+void FinalizeEdit() { FreeRegisteredEditProperties(); }

@@ -1,0 +1,309 @@
+// The base control of every editor: the edit value and the display value,
+// the properties in effect (its own or a repository item's), validation when
+// the user leaves or presses Enter, the modified flags, the change events with
+// their locks, posting to the data binding or to an in-place host, the keys
+// all editors share, the clipboard messages and automatic height. The base
+// has no inner control and draws nothing: descendants supply both.
+#pragma once
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "ExtCtrls.h"
+#include "kxEditProperties.h"
+
+class TkxCustomEditData;
+class TkxEditRepositoryItem;
+
+// The inner control of an editor, as the base drives it.
+struct IkxCustomInnerEdit : IInterface {
+  KL_INTERFACE_ID(IkxCustomInnerEdit, "{5C0E6A8B-3D1F-4B7A-8F21-6E9D4C2B1A07}")
+  virtual TWinControl* GetControl() = 0;
+  virtual void SetFocus() = 0;
+  virtual void SetOwnerEdit(TkxCustomEdit* AValue) = 0;
+  virtual void SetOnChange(TNotifyEvent AValue) = 0;
+  virtual void SetReadOnly(bool AValue) = 0;
+
+ protected:
+  ~IkxCustomInnerEdit() = default;
+};
+
+using TkxEditEditingEvent = TEvent<void(TObject* Sender, bool& CanEdit)>;
+
+// The private message that raises a queued error after the current message.
+inline constexpr UINT KXM_EDITDEFERREDERROR = WM_APP + 105;
+
+// What an automatic size asks for: lines and width.
+struct TkxEditSizeProperties {
+  int MaxLineCount = 1;
+  int Width = 0;
+};
+
+// Class references of editors: the component constructor, the in-place
+// constructor and the class-level operations. A descendant answers one of
+// them by declaring a static member of the same name (ClassGetPropertiesClass
+// and so on), which hides its ancestor's.
+class TkxCustomEditMeta : public TPublishedMeta<TComponentMeta> {
+ public:
+  using TPublishedMeta<TComponentMeta>::TPublishedMeta;
+  virtual TkxCustomEdit* CreateInplace(TComponent* AOwner) const;
+  virtual TkxCustomEditPropertiesClass GetPropertiesClass() const = 0;
+  virtual TkxEditDataBindingClass GetDataBindingClass() const = 0;
+  virtual TComponentClass GetInnerControlClass() const = 0;
+  virtual TClass GetEditDataClass() const = 0;
+
+  template <class Base, class C>
+  class Ctor : public TPublishedMeta<TComponentMeta>::Ctor<Base, C> {
+   public:
+    using TPublishedMeta<TComponentMeta>::Ctor<Base, C>::Ctor;
+    TkxCustomEdit* CreateInplace(TComponent* AOwner) const override;
+    TkxCustomEditPropertiesClass GetPropertiesClass() const override {
+      return C::ClassGetPropertiesClass();
+    }
+    TkxEditDataBindingClass GetDataBindingClass() const override {
+      return C::ClassGetDataBindingClass();
+    }
+    TComponentClass GetInnerControlClass() const override { return C::ClassGetInnerControlClass(); }
+    TClass GetEditDataClass() const override { return C::ClassGetEditDataClass(); }
+  };
+};
+
+class TkxCustomEdit : public TkxContainer {
+  KL_CLASS_META(TkxCustomEdit, TkxContainer, TkxCustomEditMeta)
+ public:
+  // AIsInplace is fixed for the editor's life (see CreateInplace).
+  explicit TkxCustomEdit(TComponent* AOwner, bool AIsInplace = false);
+  ~TkxCustomEdit() override;
+  // The steps that call the editor's own operations, after the container's.
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // The class-level operations.
+  static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
+    return &TkxCustomEditProperties::StaticClass();
+  }
+  static TkxEditDataBindingClass ClassGetDataBindingClass() {
+    return &TkxEditDataBinding::StaticClass();
+  }
+  static TComponentClass ClassGetInnerControlClass() { return nullptr; }
+  static TClass ClassGetEditDataClass() { return nullptr; }
+  TkxCustomEditPropertiesClass GetPropertiesClass() const { return Meta()->GetPropertiesClass(); }
+  TkxEditDataBindingClass GetDataBindingClass() const { return Meta()->GetDataBindingClass(); }
+  TComponentClass GetInnerControlClass() const { return Meta()->GetInnerControlClass(); }
+  TClass GetEditDataClass() const { return Meta()->GetEditDataClass(); }
+
+  // The properties in effect: the repository item's unless the form is being
+  // read or written, else the own ones.
+  TkxCustomEditProperties* GetActiveProperties();
+  TkxCustomEditProperties* Properties() const { return properties_; }
+  TkxEditDataBinding* DataBinding() const { return dataBinding_; }
+  IkxCustomInnerEdit* InnerEdit() const { return innerEdit_; }
+  TkxEditRepositoryItem* RepositoryItem() const { return repositoryItem_; }
+  bool IsInplace() override { return isInplace_; }
+
+  Variant EditValue() { return GetEditValue(); }
+  bool Modified() const { return modified_; }
+  void SetModified(bool Value);
+  bool ModifiedAfterEnter() const { return modifiedAfterEnter_; }
+  void SetModifiedAfterEnter(bool Value);
+  void SaveModified();
+  // Nothing on an empty stack.
+  void RestoreModified();
+  int SavedModifiedCount() const { return static_cast<int>(savedModified_.size()); }
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool Value);
+
+  bool ValidateEdit(bool ARaiseExceptionOnError);
+  void PostEditValue(bool AValidate = false);
+  bool CanPostEditValue();
+  void LockChangeEvents(bool ALock, bool AInvokeChangedOnUnlock = true);
+  void LockClick(bool ALock);
+  void LockEditValueChanging(bool ALock);
+
+  // Raises AText in the editor once the current message has been handled.
+  void PostDeferredError(const AnsiString& AText);
+
+  TKeyEvent OnAfterKeyDown;
+  TkxEditEditingEvent OnEditing;
+  TNotifyEvent OnPostEditValue;
+  TNotifyEvent PropertiesEvents;
+
+  // The table of virtual operations, in order.
+  virtual void AdjustInnerControlBounds(int AContentHeight);
+  virtual void EndPostEditValue() { isPosting_ = false; }
+  virtual void BeginPostEditValue() { isPosting_ = true; }
+  virtual bool CanAutoHeight() { return true; }
+  virtual bool CanAutoWidth() { return false; }
+  virtual bool IsEditingKey(WORD Key, TShiftState Shift);
+  virtual bool IsEditingChar(char Key);
+  virtual bool CanModify();
+  virtual void InnerControlChanged(TObject* Sender);
+  virtual IkxCustomInnerEdit* CreateInnerControl();
+  virtual void CreateViewData() {}
+  virtual void ClickDefaultButton() {}
+  virtual void DoButtonClick(int AButtonIndex) { (void)AButtonIndex; }
+  virtual void DoButtonDown(int AButtonIndex) { (void)AButtonIndex; }
+  virtual void DoButtonUp(int AButtonIndex) { (void)AButtonIndex; }
+  virtual void DoEditKeyDown(WORD& Key, TShiftState Shift);
+  virtual void DoEditKeyPress(char& Key) { CanProcessKeyPress(Key); }
+  virtual void DoEditKeyUp(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void GetEditSizeProperties(TkxEditSizeProperties& ASizeProperties);
+  virtual WideString GetDisplayText() { return WideString(); }
+  virtual Variant GetEditValue() { return editValue_; }
+  virtual void HandleValidationError(const AnsiString& AErrorText);
+  virtual void ResetEditData(TkxCustomEditData* AEditData) { (void)AEditData; }
+  virtual void InitializeInnerControl();
+  virtual void InitializeViewData() {}
+  virtual bool IsEditingAllowed() { return true; }
+  virtual void ApplyDisplayValue(const Variant& ADisplayValue) { (void)ADisplayValue; }
+  virtual void StoreEditValue(const Variant& AValue, bool AIsUserAction);
+  virtual void SetDisplayValueKeepModified(const Variant& ADisplayValue);
+  virtual bool IsActiveControl();
+  virtual bool CanClickWhileLoading() { return false; }
+  virtual bool IsInnerControlVisible() { return false; }
+  virtual bool IsButtonClickKey(WORD Key, TShiftState Shift);
+  virtual bool IsEditValueStored() { return !editValue_.IsNull(); }
+  virtual bool IsRepositoryItemAcceptable(TkxEditRepositoryItem* AItem);
+  virtual bool IsValidChar(char Key);
+  virtual void PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
+                                   bool AEditFocused);
+  virtual void ProcessButtonStateChange() {}
+  virtual void PropertiesChanged(TObject* Sender);
+  virtual void RepositoryItemChanged() {}
+  virtual void RepositoryItemChanging() {}
+  virtual void RevertEditValue();
+  virtual bool SendsActivationKey(char Key) {
+    (void)Key;
+    return true;
+  }
+  virtual bool TrySetDisplayText(const WideString& AText) {
+    (void)AText;
+    return false;
+  }
+  virtual void SetEditValue(const Variant& AValue);
+  virtual void ChangeEditValue(const Variant& AValue);
+  virtual void SetInnerControlValue(const Variant& ADisplayValue) { (void)ADisplayValue; }
+  virtual void SynchronizeDisplayValue() {}
+  virtual void SynchronizeEditValue() {}
+  virtual bool NeedsDataRefreshOnFocus() { return true; }
+  virtual void UpdateDrawValue() {}
+  virtual bool CanProcessKeyDown(WORD& Key, TShiftState Shift);
+  virtual bool CanProcessKeyPress(char& Key);
+  virtual bool HandlesNavigationKeys() { return false; }
+  virtual void InnerControlWindowProc(TMessage& Message) { (void)Message; }
+  virtual void HookInnerControlWindowProc() {}
+  virtual void UnhookInnerControlWindowProc() {}
+  virtual void Activate(TkxCustomEditData*& AEditData) { (void)AEditData; }
+  virtual void ActivateByKey(char Key, TkxCustomEditData*& AEditData) {
+    (void)Key, (void)AEditData;
+  }
+  virtual void ActivateByMouse(TShiftState Shift, int X, int Y, TkxCustomEditData*& AEditData) {
+    (void)Shift, (void)X, (void)Y, (void)AEditData;
+  }
+  virtual void Deactivate() { validated_ = true; }
+  virtual void Clear() { SetEditValue(Null()); }
+  virtual void CopyToClipboard() {}
+  virtual void CutToClipboard() {}
+  virtual bool HasPopupWindow() { return false; }
+  virtual bool IsEditFocused() { return Focused(); }
+  virtual void PasteFromClipboard() {}
+  virtual void PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue,
+                                bool AEditFocused) {
+    (void)ADisplayValue, (void)AEditValue, (void)AEditFocused;
+  }
+  virtual void SelectAll() {}
+
+  // The container's operations. The style and view info classes are those
+  // of the editor kind, as its properties class answers them.
+  TkxContainerStyleClass GetStyleClass() override { return GetPropertiesClass()->GetStyleClass(); }
+  TkxContainerViewInfoClass GetViewInfoClass() override {
+    return GetPropertiesClass()->GetViewInfoClass();
+  }
+  void GetVisibleBounds(TRect& R) override { TkxContainer::GetVisibleBounds(R); }
+  void SetInnerControlBounds() override;
+  bool WantsTab() override { return true; }
+  void SetFocusToInnerControl() override;
+  void FocusChanged() override;
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+
+ protected:
+  bool DoEditing();
+  void DoChange();
+  void DoEditValueChanged();
+  void DoClick();
+  void DoAfterKeyDown(WORD& Key, TShiftState Shift);
+
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  bool CanResize(int& NewWidth, int& NewHeight) override;
+  void CreateHandle() override;
+  void WndProc(TMessage& Message) override;
+  void Click() override;
+  void DoEnter() override;
+  void DoExit() override;
+  void KeyPress(char& Key) override;
+  void KeyUp(WORD& Key, TShiftState Shift) override;
+  // The needed height for AutoSize; no automatic height without view data.
+  virtual bool GetEditNeededHeight(int& AHeight) {
+    (void)AHeight;
+    return false;
+  }
+
+ private:
+  const TkxCustomEditMeta* Meta() const {
+    return static_cast<const TkxCustomEditMeta*>(ClassType());
+  }
+  // Sets the user-action flag for the scope's length.
+  auto UserAction(bool AValue);
+  void ExitProcessing();
+  void FireDeferredError(WPARAM ASequence);
+  void CheckAutoSize();
+  bool IsLoading() const;
+
+  bool autoSize_ = true;
+  int capturedButtonIndex_ = -1;
+  bool deferredChange_ = false;
+  bool deferredEditValueChanged_ = false;
+  int changeEventsLock_ = 0;
+  int clickLock_ = 0;
+  TTimer* dblClickTimer_ = nullptr;
+  TkxCustomEditData* editData_ = nullptr;
+  int editValueChangingLock_ = 0;
+  bool lastFocusState_ = false;
+  IkxCustomInnerEdit* innerEdit_ = nullptr;
+  bool validated_ = false;
+  bool escapeHandled_ = false;
+  bool isInplace_;
+  bool isPosting_ = false;
+  bool userAction_ = false;
+  bool modified_ = false;
+  bool modifiedAfterEnter_ = false;
+  Variant prevEditValue_;
+  std::vector<std::pair<bool, bool>> savedModified_;
+  TkxEditRepositoryItem* repositoryItem_ = nullptr;
+  bool refocusing_ = false;
+  TkxEditDataBinding* dataBinding_ = nullptr;
+  Variant editValue_;
+  TkxCustomEditProperties* properties_ = nullptr;
+  // Errors waiting for their message, by sequence number; nothing else is
+  // ever raised by that message.
+  std::deque<std::pair<WPARAM, AnsiString>> deferredErrors_;
+  WPARAM lastDeferredError_ = 0;
+};
+
+template <class Base, class C>
+TkxCustomEdit* TkxCustomEditMeta::Ctor<Base, C>::CreateInplace(TComponent* AOwner) const {
+  if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TComponent*, bool>) {
+    return Base::CreateInplace(AOwner);
+  } else {
+    return ::Create<C>(AOwner, true);
+  }
+}
+
+void InitializeEdit();
+void FinalizeEdit();
+// Frees the registry of properties classes at the end.
+inline constexpr TUnitEntry kxEditUnit{"kxEdit", InitializeEdit, FinalizeEdit};

@@ -291,8 +291,9 @@ void TKlTreeItem::SetExpanded(bool Value) {
 }
 
 bool TKlTreeItem::GetFullyExpanded() {
-  TKlTreeItem* parent = GetParent();
-  return !parent || (parent->GetFullyExpanded() && parent->GetExpanded());
+  for (TKlTreeItem* parent = GetParent(); parent; parent = parent->GetParent())
+    if (!parent->GetExpanded()) return false;
+  return true;
 }
 
 void TKlTreeItem::SetFullyExpanded(bool Value) {
@@ -930,7 +931,10 @@ void TKlTreeItem::Clear() {
       auto* last = static_cast<TKlTreeItem*>(children_->Last());
       steps.Run([&] { DeleteChild(last); });
     }
-    if (owner_ && GetFullyExpanded()) owner_->MarkRecountVisible();
+    // Below a branch being deleted the branch's own Clear marks the count;
+    // asking every level would walk the ancestors once per level.
+    const bool nested = Flag(ifDeleting) && parent_ && parent_->Flag(ifDeleting);
+    if (owner_ && !nested && GetFullyExpanded()) owner_->MarkRecountVisible();
   });
   if (owner_) owner_->EndEventSuppression();
   steps.Finish();
@@ -940,12 +944,10 @@ void TKlTreeItem::DeleteChild(TKlTreeItem* Child) {
   if (!Child || !children_ || children_->IndexOfBack(children_->Count() - 1, Child) < 0) return;
   // An item whose deletion runs already, or whose branch holds one, is left
   // to that deletion: deleting it again would free it twice.
-  if (ownerItems_)
-    for (TKlTreeItem* busy : ownerItems_->deleting_)
-      if (busy->IsUnder(Child)) return;
+  if (ownerItems_ && ownerItems_->DeletionBusyIn(this, Child)) return;
   Child->SetFlag(ifDeleting, true);
   TUpdateBracket bracket(owner_);
-  if (ownerItems_) ownerItems_->deleting_.push_back(Child);
+  if (ownerItems_) ownerItems_->DeletionStarts(this, Child);
   const bool destroying = owner_ && owner_->IsDestroying();
   TDeletionSteps steps;
   steps.Run([&] { Child->Clear(); });
@@ -1004,7 +1006,7 @@ void TKlTreeItem::DeleteChild(TKlTreeItem* Child) {
     const int index = flat->Count() ? flat->IndexOfBack(flat->Count() - 1, Child) : -1;
     if (index >= 0) flat->Delete(index);
   }
-  if (ownerItems_) std::erase(ownerItems_->deleting_, Child);
+  if (ownerItems_) ownerItems_->DeletionEnds(Child);
   Child->DisposeStaticData();
   steps.Run([&] { Child->Free(); });
   if (owner_) {
@@ -1527,7 +1529,28 @@ void TKlTreeItem::ReadStyles(TStream* Stream, int Version) {
   FreeObj(scratch);
 }
 
+// The branch in display order without recursion: a tree built in code may
+// nest deeper than the stack could follow.
 void TKlTreeItem::WriteData(TStream* Stream) {
+  struct TLevel {
+    TKlTreeItem* item;
+    int next;
+  };
+  WriteOwnData(Stream);
+  std::vector<TLevel> levels{{this, 0}};
+  while (!levels.empty()) {
+    TLevel& top = levels.back();
+    if (top.next >= top.item->GetChildrenCount()) {
+      levels.pop_back();
+      continue;
+    }
+    TKlTreeItem* child = top.item->GetChildren(top.next++);
+    child->WriteOwnData(Stream);
+    levels.push_back({child, 0});
+  }
+}
+
+void TKlTreeItem::WriteOwnData(TStream* Stream) {
   WriteValue<int32_t>(Stream, kItemVersion);
   WriteCounted(Stream, staticData_ ? WideStringToString(staticData_->Text) : AnsiString());
   WriteRecord(Stream);
@@ -1540,10 +1563,39 @@ void TKlTreeItem::WriteData(TStream* Stream) {
   WriteStyles(Stream);
   if (owner_) owner_->DoItemSave(this, Stream);
   WriteValue<int32_t>(Stream, GetChildrenCount());
-  for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->WriteData(Stream);
 }
 
+// Without recursion, and no deeper than any stored structure may nest: a
+// damaged stream decides neither the stack's depth nor the tree's.
 void TKlTreeItem::ReadData(TStream* Stream) {
+  struct TLevel {
+    TKlTreeItem* item;
+    int32_t left;
+  };
+  std::vector<TLevel> levels{{this, ReadOwnData(Stream)}};
+  while (!levels.empty()) {
+    if (levels.back().left == 0) {
+      levels.pop_back();
+      continue;
+    }
+    --levels.back().left;
+    if (static_cast<int>(levels.size()) >= MaxStreamNesting) ReadError();
+    TKlTreeItem* child = ownerItems_->AddItem(levels.back().item);
+    const int32_t children = child->ReadOwnData(Stream);
+    levels.push_back({child, children});
+  }
+}
+
+// The lists are replaced, not added to: the hidden root keeps its data
+// between reads, and reading must give back what was written.
+void TKlTreeItem::ResetStoredLists() {
+  if (!staticData_) return;
+  if (staticData_->ColumnText->GetCount() > 0) staticData_->ColumnText->Clear();
+  FreeAndNil(staticData_->Styles);
+}
+
+int32_t TKlTreeItem::ReadOwnData(TStream* Stream) {
+  ResetStoredLists();
   int32_t version = ReadValue<int32_t>(Stream);
   int32_t length = version;
   if (version < 0)
@@ -1569,6 +1621,5 @@ void TKlTreeItem::ReadData(TStream* Stream) {
   }
   if (version < 0) ReadStyles(Stream, version);
   if (owner_) owner_->DoItemLoad(this, Stream);
-  const int32_t children = ReadCount(Stream);
-  for (int i = 0; i < children; ++i) ownerItems_->AddItem(this)->ReadData(Stream);
+  return ReadCount(Stream);
 }

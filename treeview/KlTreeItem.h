@@ -384,6 +384,11 @@ class TKlTreeItem : public TPersistent {
   void WriteRecord(TStream* Stream);
   void ReadStyles(TStream* Stream, int Version);
   void WriteStyles(TStream* Stream);
+  // One item of the stored data without its children; the reader answers
+  // the stored number of children.
+  void WriteOwnData(TStream* Stream);
+  int32_t ReadOwnData(TStream* Stream);
+  void ResetStoredLists();
   // Moving: the flat list's block of this item moved to follow position
   // Target.
   void MoveFlatBlock(TKlList* Flat, int Begin, int End, int Target);

@@ -101,7 +101,7 @@ TKlCellStyle* TCustomKlTree::MeasureStyle(TKlTreeItem* Item, int SectionIndex) {
   if (SectionIndex == -1 || SectionIndex == mainTreeColumn_) return Item->GetMainStyle();
   TKlHeaderSection* section = header_->Sections()->Item(SectionIndex);
   int column = SectionIndex > mainTreeColumn_ ? SectionIndex - 1 : SectionIndex;
-  TKlCellStyle* s = Item->GetStyles(column);
+  TKlCellStyle* s = column >= 0 ? Item->GetStyles(column) : nullptr;
   if (s && section && !section->UseMainStyle()) return s;
   return Item->GetMainStyle();
 }
@@ -110,7 +110,7 @@ bool TCustomKlTree::IsOwnerDrawnCell(TKlTreeItem* Item, int SectionIndex, const 
                                      TKlCellStyle* Style) {
   int sections = header_->Sections()->Count();
   int index = SectionIndex == -1 ? mainTreeColumn_ : SectionIndex;
-  if (ownerDrawByColumn_ && sections > 0 && index < sections &&
+  if (ownerDrawByColumn_ && index >= 0 && index < sections &&
       header_->Sections()->Item(index)->Style() == KlhsOwnerDraw)
     return true;
   if (!ownerDrawByColumn_ && Text == ownerDrawMask_) return true;
@@ -213,7 +213,7 @@ TSize TCustomKlTree::MeasureColumnCell(TKlTreeItem* Item, int SectionIndex) {
 }
 
 TSize TCustomKlTree::MeasureCell(TKlTreeItem* Item, int SectionIndex) {
-  if (SectionIndex == -1 || SectionIndex == mainTreeColumn_ ||
+  if (SectionIndex < 0 || SectionIndex == mainTreeColumn_ ||
       SectionIndex >= header_->Sections()->Count())
     return MeasureMainCell(Item, SectionIndex);
   return MeasureColumnCell(Item, SectionIndex);

@@ -81,9 +81,19 @@ int KlBottomRowForTop(const TKlRowModel& M, int ViewHeight, int Index, bool HasR
   return result >= 0 ? result : lastIndex;
 }
 
+// Rows that never fill the view leave nothing to scroll: the last useful top
+// is then 0, for measured rows as for rows of one height.
 int KlLastUsefulTop(const TKlRowModel& M, int VisibleCount, int ViewHeight, bool HasRows) {
   if (M.MultilineCount <= 0) return VisibleCount - KlVisCount(ViewHeight, M.LineHeight) + 1;
-  return KlTopForBottomRow(M, ViewHeight, VisibleCount - 1, HasRows) + 1;
+  if (!HasRows || VisibleCount <= 0) return 0;
+  // From the last shown row upwards until the rows fill the view.
+  std::vector<TKlTreeItem*> shown = KlShownItems(M, VisibleCount - 1);
+  int sum = 0;
+  for (int i = static_cast<int>(shown.size()) - 1; i >= 0; --i) {
+    sum += M.RowHeight(shown[static_cast<size_t>(i)]);
+    if (sum >= ViewHeight) return i + 1;
+  }
+  return 0;
 }
 
 int KlClampTop(int A, int LastUsefulTop) { return std::max(std::min(A, LastUsefulTop), 0); }

@@ -305,22 +305,44 @@ TEST(KlIniFile, ManyValuesOfOneKeyAreFoundAfterRenamesAndDeletions) {
 }
 
 // A key path of 20,000 levels (one 40 KB section line) is read, and the
-// store is freed without following it level by level on the stack.
+// store is freed, on a thread whose stack holds far fewer levels than that:
+// neither follows the path on the stack.
 TEST(KlIniFile, AKeyPathTwentyThousandLevelsDeepIsReadAndFreed) {
-  std::string path;
-  for (int i = 0; i < 20000; ++i) path += i ? "\\k" : "k";
-  Store store = MakeStore();
-  TStringList* lines = Create<TStringList>();
-  lines->Add("[" + path + "]");
-  lines->Add("Value=7");
-  store->LoadFromTextLines(lines, 0);
-  lines->Free();
-  int value = 0;
-  EXPECT_TRUE(store->ReadInteger("\\" + path, "Value", value, 0));
-  EXPECT_EQ(value, 7);
-  EXPECT_TRUE(store->Delete("\\" + path.substr(0, 2 * 10000 - 1), ""));
-  EXPECT_FALSE(store->KeyExists("\\" + path));
-  store.reset();
+  struct Work {
+    std::string path;
+    bool found = false, deleted = false;
+    static DWORD WINAPI Run(void* Param) {
+      Work& w = *static_cast<Work*>(Param);
+      Store store = MakeStore();
+      TStringList* lines = Create<TStringList>();
+      lines->Add("[" + w.path + "]");
+      lines->Add("Value=7");
+      store->LoadFromTextLines(lines, 0);
+      lines->Free();
+      int value = 0;
+      w.found = store->ReadInteger("\\" + w.path, "Value", value, 0) && value == 7;
+      // Half the path deleted, then the rest freed with the store.
+      w.deleted = store->Delete("\\" + w.path.substr(0, 2 * 10000 - 1), "") &&
+                  !store->KeyExists("\\" + w.path);
+      lines = Create<TStringList>();
+      lines->Add("[" + w.path + "]");
+      store->LoadFromTextLines(lines, 0);
+      lines->Free();
+      store.reset();
+      return 0;
+    }
+  } work;
+  for (int i = 0; i < 20000; ++i) work.path += i ? "\\k" : "k";
+  HANDLE thread = CreateThread(nullptr, 256 * 1024, &Work::Run, &work,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD code = 1;
+  GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(work.found);
+  EXPECT_TRUE(work.deleted);
 }
 
 // Reading the text form is linear in the lines of a section: four times the

@@ -573,8 +573,14 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // --- the rest of what the items ask of the tree
   void MarkUpdateNeeded() override { updateNeeded_ = true; }
   void MarkContentWidth() override { view_->FContentWidth = -1; }
-  void MarkRowsStale() override { view_->FRowsStale = true; }
-  void MarkRecountVisible() override { view_->FRecountVisible = true; }
+  void MarkRowsStale() override {
+    view_->FRowsStale = true;
+    ++view_->FLayoutGeneration;
+  }
+  void MarkRecountVisible() override {
+    view_->FRecountVisible = true;
+    ++view_->FLayoutGeneration;
+  }
   void MarkRepaintAll() override { view_->FRepaintAll = true; }
   void MarkRepaintRows() override { view_->FRepaintRows = true; }
   void SetSortPending() override { sortPending_ = true; }

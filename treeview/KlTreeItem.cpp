@@ -321,7 +321,9 @@ void TKlTreeItem::Expand(bool Recursive) {
   if (Recursive)
     for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Expand(true);
   if (!owner_) return;
-  if (!owner_->ShowColumns() && GetFullyExpanded()) owner_->MarkContentWidth();
+  // Without children nothing more is shown: the widths stay as they were.
+  if (GetChildrenCount() > 0 && !owner_->ShowColumns() && GetFullyExpanded())
+    owner_->MarkContentWidth();
   owner_->MarkRowsStale();
   owner_->MarkUpdateNeeded();
 }
@@ -720,7 +722,14 @@ int TKlTreeItem::GetAllChildrenCount() const {
 }
 
 int TKlTreeItem::IndexOf(TKlTreeItem* Child) const {
-  return children_ ? children_->IndexOf(Child) : -1;
+  if (!children_) return -1;
+  if (Child) {
+    const int hint = Child->siblingHint_;
+    if (hint >= 0 && hint < children_->Count() && children_->FastGet(hint) == Child) return hint;
+  }
+  const int index = children_->IndexOf(Child);
+  if (index >= 0) Child->siblingHint_ = index;
+  return index;
 }
 
 TKlTreeItem* TKlTreeItem::GetFirstChild() const {
@@ -735,13 +744,17 @@ TKlTreeItem* TKlTreeItem::GetLastChild() const {
 TKlTreeItem* TKlTreeItem::GetNextChild(TKlTreeItem* Child) const {
   const int index = IndexOf(Child);
   if (index < 0 || index + 1 >= GetChildrenCount()) return nullptr;
-  return static_cast<TKlTreeItem*>(children_->FastGet(index + 1));
+  auto* next = static_cast<TKlTreeItem*>(children_->FastGet(index + 1));
+  next->siblingHint_ = index + 1;
+  return next;
 }
 
 TKlTreeItem* TKlTreeItem::GetPrevChild(TKlTreeItem* Child) const {
   const int index = IndexOf(Child);
   if (index <= 0) return nullptr;
-  return static_cast<TKlTreeItem*>(children_->FastGet(index - 1));
+  auto* previous = static_cast<TKlTreeItem*>(children_->FastGet(index - 1));
+  previous->siblingHint_ = index - 1;
+  return previous;
 }
 
 TKlTreeItem* TKlTreeItem::GetNextSibling() const {
@@ -823,6 +836,7 @@ int TKlTreeItem::AddLastChild(TKlTreeItem* Child) {
   }
   if (!children_) children_ = Create<TKlList>();
   const int index = children_->Add(Child);
+  Child->siblingHint_ = index;
   Child->parent_ = this;
   Child->root_ = root_;
   if (owner_ && owner_->VirtualityLevel() == vlNone) Child->NewStaticData();
@@ -852,6 +866,7 @@ int TKlTreeItem::InsertChild(int Index, TKlTreeItem* Child) {
   }
   if (!children_) children_ = Create<TKlList>();
   children_->Insert(Index, Child);
+  Child->siblingHint_ = Index;
   Child->parent_ = this;
   Child->root_ = root_;
   if (owner_ && owner_->VirtualityLevel() == vlNone) Child->NewStaticData();

@@ -421,6 +421,10 @@ class TKlTreeItem : public TPersistent {
   TKlItemCheckBoxType checkBoxType_ = cbtCheckBox;
   uint16_t state_ = 0;
   int32_t selectedMark_ = 0;
+  // Where this item stood in its parent's children when last looked up; a
+  // guess that IndexOf checks before it searches, so that walking the
+  // siblings of a long list is not quadratic.
+  mutable int32_t siblingHint_ = -1;
   TKlList* children_ = nullptr;
   IKlTreeHost* owner_;
   TKlTreeItems* ownerItems_ = nullptr;

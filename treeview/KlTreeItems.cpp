@@ -443,6 +443,16 @@ TKlTreeItem* TKlTreeItems::FindItem(TKlTreeItem* StartItem, const WideString& Te
                                     int SectionIndex, bool UseData, bool IncludeStart,
                                     bool SubItemsOnly, bool VisibleOnly, bool NoCase) {
   TFindDetails details{&Text, Data, SectionIndex, UseData, NoCase};
+  // A search of every item from the first meets them in display order, the
+  // order of the list of all items: it runs down that list without the walk.
+  if (!StartItem && !VisibleOnly && !SubItemsOnly && owner_ && !owner_->FilteredVisibility()) {
+    TKlList* all = owner_->AllItems();
+    for (int j = 0; j < all->Count(); ++j) {
+      auto* item = static_cast<TKlTreeItem*>(all->FastGet(j));
+      if (FindCompare(item, &details)) return item;
+    }
+    return nullptr;
+  }
   return FindItemEx(StartItem, IncludeStart, SubItemsOnly, VisibleOnly, !VisibleOnly, &details,
                     &FindCompare);
 }

@@ -10,9 +10,16 @@
 namespace {
 
 // Measures on a memory device context with the font last selected.
+// One memory context for the tree's life: making one per measurement cost
+// more than the measuring when a long list of items is measured.
 class TDCMeasurer : public kl::TKlTextMeasurer {
  public:
   explicit TDCMeasurer(TFont* Font) : font_(Font) {}
+  ~TDCMeasurer() override {
+    if (dc_) DeleteDC(dc_);
+  }
+  TDCMeasurer(const TDCMeasurer&) = delete;
+  TDCMeasurer& operator=(const TDCMeasurer&) = delete;
   bool Metrics(kl::TKlTextMetrics& M) override {
     return Run([&](kl::TKlDCText& T) { return T.Metrics(M); });
   }
@@ -23,15 +30,17 @@ class TDCMeasurer : public kl::TKlTextMeasurer {
  private:
   template <class F>
   bool Run(F Fn) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font_->Handle());
-    kl::TKlDCText text(dc);
+    if (!dc_) dc_ = CreateCompatibleDC(nullptr);
+    // The font is selected for each measurement only: its handle may change
+    // between them, and a selected font could not be deleted.
+    HGDIOBJ old = SelectObject(dc_, font_->Handle());
+    kl::TKlDCText text(dc_);
     bool ok = Fn(text);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    SelectObject(dc_, old);
     return ok;
   }
   TFont* font_;
+  HDC dc_ = nullptr;
 };
 
 }  // namespace

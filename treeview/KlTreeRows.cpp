@@ -24,12 +24,15 @@ int KlCountShown(const TKlRowModel& M) {
   return n;
 }
 
-void KlFillRows(const TKlRowModel& M, int ViewHeight, int Top, TKlList* Rows) {
+void KlFillRows(const TKlRowModel& M, int ViewHeight, int Top, TKlList* Rows, TKlShownPlace* From) {
   Rows->Clear();
   int sum = 0;
-  KlForEachShown(M, [&](TKlTreeItem* Item, int Index) {
+  int flat = 0;
+  TKlShownPlace start = From && From->Index <= Top ? *From : TKlShownPlace{};
+  KlForEachShownFrom(M, start, &flat, [&](TKlTreeItem* Item, int Index) {
     if (Index < Top) return true;
     if (sum > ViewHeight) return false;
+    if (Rows->Count() == 0 && From) *From = TKlShownPlace{flat, Index};
     Rows->Add(Item);
     sum += M.RowHeight(Item);
     return sum <= ViewHeight;

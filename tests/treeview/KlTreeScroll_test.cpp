@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,60 @@ TEST_F(TreeScrollTest, TheTrackHintShowsPlainTextsAsWritten) {
     else
       EXPECT_GE(hint->ClientWidth(), plainWidth(hint, c.text));
     SendMessageW(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, grab));
+  }
+}
+
+}  // namespace tree_scroll_test
+
+namespace tree_scroll_test {
+
+// Paging on from the last page must not trust a place that changes above
+// the view made untrue: after each change the rows are those a walk from the
+// first item gives.
+TEST_F(TreeScrollTest, RowsFollowChangesAboveTheViewWhilePaging) {
+  std::vector<TKlTreeItem*> groups;
+  {
+    TKlTreeUpdateBracket b(tree);
+    for (int g = 0; g < 20; ++g) {
+      TKlTreeItem* group =
+          tree->Items()->AddChild(nullptr, StringToWideString("g" + std::to_string(g)));
+      groups.push_back(group);
+      for (int i = 0; i < 5; ++i)
+        tree->Items()->AddChild(
+            group, StringToWideString("g" + std::to_string(g) + "." + std::to_string(i)));
+      group->Expand(false);
+    }
+  }
+  SetViewHeight(35);
+  auto check = [&](const char* What) {
+    SCOPED_TRACE(What);
+    TKlTreeItem* expected = tree->Items()->GetVisItem(tree->TopIndex());
+    EXPECT_EQ(tree->GetTopItem(), expected);
+    for (int r = 0; r < tree->View()->Rows()->Count(); ++r)
+      EXPECT_EQ(tree->View()->Rows()->Get(r), tree->Items()->GetVisItem(tree->TopIndex() + r)) << r;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"collapse above", [&] { groups[1]->Collapse(false); }},
+      {"expand above", [&] { groups[1]->Expand(false); }},
+      {"delete above", [&] { groups[2]->GetFirstChild()->Delete(); }},
+      {"add above", [&] { tree->Items()->AddChild(groups[0], L"new"); }},
+      {"add in a collapsed group above",
+       [&] {
+         groups[3]->Collapse(false);
+         tree->Items()->AddChild(groups[3], L"hidden");
+       }},
+      {"move above", [&] { groups[4]->MoveTo(nullptr); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    change();
+    check(what);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    check(what);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    check(what);
   }
 }
 

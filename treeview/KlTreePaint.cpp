@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "KlTreeControl.h"
+#include "KlTreePainters.h"
 #include "KlTreeSupportNames.h"
 
 namespace {
@@ -156,13 +157,16 @@ void TKlTreeView::DrawRows(TCanvas* Canvas, int LeftPos, TKlList* Rows) {
     kl::TCustomKlHeader* h;
     int left, header;
     int& focus;
+    TKlTreePainters& painters;
     ~TRestore() {
       t->leftPosition_ = left;
       if (h->LeftPos() != header) h->SetLeftPos(header);
       focus = -1;
+      painters.EndPass();
     }
-  } restore{t, FHeader, savedLeft, savedHeader, FRowsFocus};
+  } restore{t, FHeader, savedLeft, savedHeader, FRowsFocus, Painters()};
   FRowsFocus = t->Focused() ? 1 : 0;
+  Painters().BeginPass();
   if (t->mainTreeColumn_ >= FHeader->Sections()->Count()) t->mainTreeColumn_ = 0;
 
   RECT box;

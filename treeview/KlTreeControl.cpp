@@ -449,9 +449,11 @@ int TCustomKlTree::DefaultLineHeight() {
 }
 
 void TCustomKlTree::UpdateScrollBars() {
+  systemBarsSent_ = false;
+  int arranged = 0;
   // Showing one bar narrows the view, which may show the other: a few passes
   // settle it.
-  for (int arranged = 0; arranged < 4;) {
+  while (arranged < 4) {
     if (UpdateHorzScrollBar()) {
       ArrangeChildren();
       ++arranged;
@@ -464,7 +466,9 @@ void TCustomKlTree::UpdateScrollBars() {
     }
     break;
   }
-  if (useCustomScrollBars_ && borderStyle_ == bsSingle) DrawBorder();
+  // Sending the window's bars repaints its frame: the border goes on again.
+  if (useCustomScrollBars_ && borderStyle_ == bsSingle && (systemBarsSent_ || arranged > 0))
+    DrawBorder();
 }
 
 void TCustomKlTree::SetScrollInfoFor(TKlScrollBar* Bar, int SystemBar, int Range, int Page,
@@ -480,6 +484,13 @@ void TCustomKlTree::SetScrollInfoFor(TKlScrollBar* Bar, int SystemBar, int Range
   Bar->Perform(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
   if (!HandleAllocated()) return;
   if (useCustomScrollBars_ || Forced) si.fMask |= SIF_DISABLENOSCROLL;
+  TSystemBarState& last = systemBars_[SystemBar == SB_VERT ? 1 : 0];
+  const TSystemBarState now{Handle(), si.fMask, si.nMax, si.nPage, si.nPos};
+  if (last.Window == now.Window && last.Mask == now.Mask && last.Max == now.Max &&
+      last.Page == now.Page && last.Position == now.Position)
+    return;
+  last = now;
+  systemBarsSent_ = true;
   SetScrollInfo(Handle(), SystemBar, &si, TRUE);
 }
 

@@ -573,8 +573,14 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // --- the rest of what the items ask of the tree
   void MarkUpdateNeeded() override { updateNeeded_ = true; }
   void MarkContentWidth() override { view_->FContentWidth = -1; }
-  void MarkRowsStale() override { view_->FRowsStale = true; }
-  void MarkRecountVisible() override { view_->FRecountVisible = true; }
+  void MarkRowsStale() override {
+    view_->FRowsStale = true;
+    ++view_->FLayoutGeneration;
+  }
+  void MarkRecountVisible() override {
+    view_->FRecountVisible = true;
+    ++view_->FLayoutGeneration;
+  }
   void MarkRepaintAll() override { view_->FRepaintAll = true; }
   void MarkRepaintRows() override { view_->FRepaintRows = true; }
   void SetSortPending() override { sortPending_ = true; }
@@ -774,6 +780,18 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   // position.
   void SetScrollInfoFor(kl::TKlScrollBar* Bar, int SystemBar, int Range, int Page, int Position,
                         bool Forced);
+  // What the window's own bars were last given (for which window), so that
+  // the same values are not sent again: each sending costs a round trip to
+  // the window system and a redrawn frame. Set when a sending happened.
+  struct TSystemBarState {
+    HWND Window = nullptr;
+    UINT Mask = 0;
+    int Max = 0;
+    UINT Page = 0;
+    int Position = 0;
+  };
+  TSystemBarState systemBars_[2];
+  bool systemBarsSent_ = false;
   void WMNCCalcSize(TMessage& Message);
   void WMNCHitTest(TMessage& Message);
   void WMNCPaint(TMessage& Message) override;

@@ -11,7 +11,9 @@ namespace {
 bool IsOwnerDrawn(TCustomKlTree* Tree, TKlTreeItem* Item, int MainColumn) {
   if (Tree->OwnerDrawByColumn()) {
     kl::TKlHeaderSections* sections = Tree->HeaderSections();
-    if (sections->Count() > 0 && sections->Item(MainColumn)->Style() == KlhsOwnerDraw) return true;
+    if (MainColumn >= 0 && MainColumn < sections->Count() &&
+        sections->Item(MainColumn)->Style() == KlhsOwnerDraw)
+      return true;
   } else if (Item->GetText() == Tree->OwnerDrawMask()) {
     return true;
   }

@@ -291,8 +291,9 @@ void TKlTreeItem::SetExpanded(bool Value) {
 }
 
 bool TKlTreeItem::GetFullyExpanded() {
-  TKlTreeItem* parent = GetParent();
-  return !parent || (parent->GetFullyExpanded() && parent->GetExpanded());
+  for (TKlTreeItem* parent = GetParent(); parent; parent = parent->GetParent())
+    if (!parent->GetExpanded()) return false;
+  return true;
 }
 
 void TKlTreeItem::SetFullyExpanded(bool Value) {
@@ -320,7 +321,9 @@ void TKlTreeItem::Expand(bool Recursive) {
   if (Recursive)
     for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Expand(true);
   if (!owner_) return;
-  if (!owner_->ShowColumns() && GetFullyExpanded()) owner_->MarkContentWidth();
+  // Without children nothing more is shown: the widths stay as they were.
+  if (GetChildrenCount() > 0 && !owner_->ShowColumns() && GetFullyExpanded())
+    owner_->MarkContentWidth();
   owner_->MarkRowsStale();
   owner_->MarkUpdateNeeded();
 }
@@ -719,7 +722,14 @@ int TKlTreeItem::GetAllChildrenCount() const {
 }
 
 int TKlTreeItem::IndexOf(TKlTreeItem* Child) const {
-  return children_ ? children_->IndexOf(Child) : -1;
+  if (!children_) return -1;
+  if (Child) {
+    const int hint = Child->siblingHint_;
+    if (hint >= 0 && hint < children_->Count() && children_->FastGet(hint) == Child) return hint;
+  }
+  const int index = children_->IndexOf(Child);
+  if (index >= 0) Child->siblingHint_ = index;
+  return index;
 }
 
 TKlTreeItem* TKlTreeItem::GetFirstChild() const {
@@ -734,13 +744,17 @@ TKlTreeItem* TKlTreeItem::GetLastChild() const {
 TKlTreeItem* TKlTreeItem::GetNextChild(TKlTreeItem* Child) const {
   const int index = IndexOf(Child);
   if (index < 0 || index + 1 >= GetChildrenCount()) return nullptr;
-  return static_cast<TKlTreeItem*>(children_->FastGet(index + 1));
+  auto* next = static_cast<TKlTreeItem*>(children_->FastGet(index + 1));
+  next->siblingHint_ = index + 1;
+  return next;
 }
 
 TKlTreeItem* TKlTreeItem::GetPrevChild(TKlTreeItem* Child) const {
   const int index = IndexOf(Child);
   if (index <= 0) return nullptr;
-  return static_cast<TKlTreeItem*>(children_->FastGet(index - 1));
+  auto* previous = static_cast<TKlTreeItem*>(children_->FastGet(index - 1));
+  previous->siblingHint_ = index - 1;
+  return previous;
 }
 
 TKlTreeItem* TKlTreeItem::GetNextSibling() const {
@@ -822,6 +836,7 @@ int TKlTreeItem::AddLastChild(TKlTreeItem* Child) {
   }
   if (!children_) children_ = Create<TKlList>();
   const int index = children_->Add(Child);
+  Child->siblingHint_ = index;
   Child->parent_ = this;
   Child->root_ = root_;
   if (owner_ && owner_->VirtualityLevel() == vlNone) Child->NewStaticData();
@@ -851,6 +866,7 @@ int TKlTreeItem::InsertChild(int Index, TKlTreeItem* Child) {
   }
   if (!children_) children_ = Create<TKlList>();
   children_->Insert(Index, Child);
+  Child->siblingHint_ = Index;
   Child->parent_ = this;
   Child->root_ = root_;
   if (owner_ && owner_->VirtualityLevel() == vlNone) Child->NewStaticData();
@@ -930,7 +946,10 @@ void TKlTreeItem::Clear() {
       auto* last = static_cast<TKlTreeItem*>(children_->Last());
       steps.Run([&] { DeleteChild(last); });
     }
-    if (owner_ && GetFullyExpanded()) owner_->MarkRecountVisible();
+    // Below a branch being deleted the branch's own Clear marks the count;
+    // asking every level would walk the ancestors once per level.
+    const bool nested = Flag(ifDeleting) && parent_ && parent_->Flag(ifDeleting);
+    if (owner_ && !nested && GetFullyExpanded()) owner_->MarkRecountVisible();
   });
   if (owner_) owner_->EndEventSuppression();
   steps.Finish();
@@ -940,12 +959,10 @@ void TKlTreeItem::DeleteChild(TKlTreeItem* Child) {
   if (!Child || !children_ || children_->IndexOfBack(children_->Count() - 1, Child) < 0) return;
   // An item whose deletion runs already, or whose branch holds one, is left
   // to that deletion: deleting it again would free it twice.
-  if (ownerItems_)
-    for (TKlTreeItem* busy : ownerItems_->deleting_)
-      if (busy->IsUnder(Child)) return;
+  if (ownerItems_ && ownerItems_->DeletionBusyIn(this, Child)) return;
   Child->SetFlag(ifDeleting, true);
   TUpdateBracket bracket(owner_);
-  if (ownerItems_) ownerItems_->deleting_.push_back(Child);
+  if (ownerItems_) ownerItems_->DeletionStarts(this, Child);
   const bool destroying = owner_ && owner_->IsDestroying();
   TDeletionSteps steps;
   steps.Run([&] { Child->Clear(); });
@@ -1004,7 +1021,7 @@ void TKlTreeItem::DeleteChild(TKlTreeItem* Child) {
     const int index = flat->Count() ? flat->IndexOfBack(flat->Count() - 1, Child) : -1;
     if (index >= 0) flat->Delete(index);
   }
-  if (ownerItems_) std::erase(ownerItems_->deleting_, Child);
+  if (ownerItems_) ownerItems_->DeletionEnds(Child);
   Child->DisposeStaticData();
   steps.Run([&] { Child->Free(); });
   if (owner_) {
@@ -1527,7 +1544,28 @@ void TKlTreeItem::ReadStyles(TStream* Stream, int Version) {
   FreeObj(scratch);
 }
 
+// The branch in display order without recursion: a tree built in code may
+// nest deeper than the stack could follow.
 void TKlTreeItem::WriteData(TStream* Stream) {
+  struct TLevel {
+    TKlTreeItem* item;
+    int next;
+  };
+  WriteOwnData(Stream);
+  std::vector<TLevel> levels{{this, 0}};
+  while (!levels.empty()) {
+    TLevel& top = levels.back();
+    if (top.next >= top.item->GetChildrenCount()) {
+      levels.pop_back();
+      continue;
+    }
+    TKlTreeItem* child = top.item->GetChildren(top.next++);
+    child->WriteOwnData(Stream);
+    levels.push_back({child, 0});
+  }
+}
+
+void TKlTreeItem::WriteOwnData(TStream* Stream) {
   WriteValue<int32_t>(Stream, kItemVersion);
   WriteCounted(Stream, staticData_ ? WideStringToString(staticData_->Text) : AnsiString());
   WriteRecord(Stream);
@@ -1540,10 +1578,39 @@ void TKlTreeItem::WriteData(TStream* Stream) {
   WriteStyles(Stream);
   if (owner_) owner_->DoItemSave(this, Stream);
   WriteValue<int32_t>(Stream, GetChildrenCount());
-  for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->WriteData(Stream);
 }
 
+// Without recursion, and no deeper than any stored structure may nest: a
+// damaged stream decides neither the stack's depth nor the tree's.
 void TKlTreeItem::ReadData(TStream* Stream) {
+  struct TLevel {
+    TKlTreeItem* item;
+    int32_t left;
+  };
+  std::vector<TLevel> levels{{this, ReadOwnData(Stream)}};
+  while (!levels.empty()) {
+    if (levels.back().left == 0) {
+      levels.pop_back();
+      continue;
+    }
+    --levels.back().left;
+    if (static_cast<int>(levels.size()) >= MaxStreamNesting) ReadError();
+    TKlTreeItem* child = ownerItems_->AddItem(levels.back().item);
+    const int32_t children = child->ReadOwnData(Stream);
+    levels.push_back({child, children});
+  }
+}
+
+// The lists are replaced, not added to: the hidden root keeps its data
+// between reads, and reading must give back what was written.
+void TKlTreeItem::ResetStoredLists() {
+  if (!staticData_) return;
+  if (staticData_->ColumnText->GetCount() > 0) staticData_->ColumnText->Clear();
+  FreeAndNil(staticData_->Styles);
+}
+
+int32_t TKlTreeItem::ReadOwnData(TStream* Stream) {
+  ResetStoredLists();
   int32_t version = ReadValue<int32_t>(Stream);
   int32_t length = version;
   if (version < 0)
@@ -1569,6 +1636,5 @@ void TKlTreeItem::ReadData(TStream* Stream) {
   }
   if (version < 0) ReadStyles(Stream, version);
   if (owner_) owner_->DoItemLoad(this, Stream);
-  const int32_t children = ReadCount(Stream);
-  for (int i = 0; i < children; ++i) ownerItems_->AddItem(this)->ReadData(Stream);
+  return ReadCount(Stream);
 }

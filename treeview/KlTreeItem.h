@@ -384,6 +384,11 @@ class TKlTreeItem : public TPersistent {
   void WriteRecord(TStream* Stream);
   void ReadStyles(TStream* Stream, int Version);
   void WriteStyles(TStream* Stream);
+  // One item of the stored data without its children; the reader answers
+  // the stored number of children.
+  void WriteOwnData(TStream* Stream);
+  int32_t ReadOwnData(TStream* Stream);
+  void ResetStoredLists();
   // Moving: the flat list's block of this item moved to follow position
   // Target.
   void MoveFlatBlock(TKlList* Flat, int Begin, int End, int Target);
@@ -416,6 +421,10 @@ class TKlTreeItem : public TPersistent {
   TKlItemCheckBoxType checkBoxType_ = cbtCheckBox;
   uint16_t state_ = 0;
   int32_t selectedMark_ = 0;
+  // Where this item stood in its parent's children when last looked up; a
+  // guess that IndexOf checks before it searches, so that walking the
+  // siblings of a long list is not quadratic.
+  mutable int32_t siblingHint_ = -1;
   TKlList* children_ = nullptr;
   IKlTreeHost* owner_;
   TKlTreeItems* ownerItems_ = nullptr;

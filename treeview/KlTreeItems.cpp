@@ -1,5 +1,6 @@
 #include "KlTreeItems.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "Filer.h"
@@ -442,6 +443,16 @@ TKlTreeItem* TKlTreeItems::FindItem(TKlTreeItem* StartItem, const WideString& Te
                                     int SectionIndex, bool UseData, bool IncludeStart,
                                     bool SubItemsOnly, bool VisibleOnly, bool NoCase) {
   TFindDetails details{&Text, Data, SectionIndex, UseData, NoCase};
+  // A search of every item from the first meets them in display order, the
+  // order of the list of all items: it runs down that list without the walk.
+  if (!StartItem && !VisibleOnly && !SubItemsOnly && owner_ && !owner_->FilteredVisibility()) {
+    TKlList* all = owner_->AllItems();
+    for (int j = 0; j < all->Count(); ++j) {
+      auto* item = static_cast<TKlTreeItem*>(all->FastGet(j));
+      if (FindCompare(item, &details)) return item;
+    }
+    return nullptr;
+  }
   return FindItemEx(StartItem, IncludeStart, SubItemsOnly, VisibleOnly, !VisibleOnly, &details,
                     &FindCompare);
 }
@@ -541,4 +552,33 @@ void TKlTreeItems::ReadData(TStream* Stream) {
     throw;
   }
   finish();
+}
+
+// While the deletions in progress form one chain of parents ending at
+// Parent, each of them is an ancestor of Child: none is Child or under it.
+bool TKlTreeItems::DeletionBusyIn(TKlTreeItem* Parent, TKlTreeItem* Child) const {
+  if (deleting_.empty()) return false;
+  if (deletingChain_ == deleting_.size() && deleting_.back() == Parent) return false;
+  for (TKlTreeItem* busy : deleting_)
+    if (busy->IsUnder(Child)) return true;
+  return false;
+}
+
+void TKlTreeItems::DeletionStarts(TKlTreeItem* Parent, TKlTreeItem* Child) {
+  const bool chained =
+      deletingChain_ == deleting_.size() && (deleting_.empty() || deleting_.back() == Parent);
+  deleting_.push_back(Child);
+  if (chained) deletingChain_ = deleting_.size();
+}
+
+void TKlTreeItems::DeletionEnds(TKlTreeItem* Child) {
+  if (!deleting_.empty() && deleting_.back() == Child) {
+    deleting_.pop_back();
+  } else {
+    auto at = std::find(deleting_.begin(), deleting_.end(), Child);
+    if (at == deleting_.end()) return;
+    deletingChain_ = std::min(deletingChain_, static_cast<size_t>(at - deleting_.begin()));
+    deleting_.erase(at);
+  }
+  deletingChain_ = std::min(deletingChain_, deleting_.size());
 }

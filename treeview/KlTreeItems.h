@@ -138,5 +138,14 @@ class TKlTreeItems : public TPersistent {
   TKlTreeItem* root_ = nullptr;
   TKlTreeItemClass itemClass_ = nullptr;
   // The items whose deletion runs now, outermost first.
+  // The items whose deletion runs, outermost first. The first
+  // deletingChain_ of them each have the one before as their parent: a
+  // branch deleted level by level, the common case, is checked in constant
+  // time instead of against every deletion in progress.
   std::vector<TKlTreeItem*> deleting_;
+  size_t deletingChain_ = 0;
+  // Whether Child of Parent is being deleted or holds an item that is.
+  bool DeletionBusyIn(TKlTreeItem* Parent, TKlTreeItem* Child) const;
+  void DeletionStarts(TKlTreeItem* Parent, TKlTreeItem* Child);
+  void DeletionEnds(TKlTreeItem* Child);
 };

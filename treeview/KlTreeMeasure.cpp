@@ -10,9 +10,16 @@
 namespace {
 
 // Measures on a memory device context with the font last selected.
+// One memory context for the tree's life: making one per measurement cost
+// more than the measuring when a long list of items is measured.
 class TDCMeasurer : public kl::TKlTextMeasurer {
  public:
   explicit TDCMeasurer(TFont* Font) : font_(Font) {}
+  ~TDCMeasurer() override {
+    if (dc_) DeleteDC(dc_);
+  }
+  TDCMeasurer(const TDCMeasurer&) = delete;
+  TDCMeasurer& operator=(const TDCMeasurer&) = delete;
   bool Metrics(kl::TKlTextMetrics& M) override {
     return Run([&](kl::TKlDCText& T) { return T.Metrics(M); });
   }
@@ -23,15 +30,17 @@ class TDCMeasurer : public kl::TKlTextMeasurer {
  private:
   template <class F>
   bool Run(F Fn) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font_->Handle());
-    kl::TKlDCText text(dc);
+    if (!dc_) dc_ = CreateCompatibleDC(nullptr);
+    // The font is selected for each measurement only: its handle may change
+    // between them, and a selected font could not be deleted.
+    HGDIOBJ old = SelectObject(dc_, font_->Handle());
+    kl::TKlDCText text(dc_);
     bool ok = Fn(text);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    SelectObject(dc_, old);
     return ok;
   }
   TFont* font_;
+  HDC dc_ = nullptr;
 };
 
 }  // namespace
@@ -101,7 +110,7 @@ TKlCellStyle* TCustomKlTree::MeasureStyle(TKlTreeItem* Item, int SectionIndex) {
   if (SectionIndex == -1 || SectionIndex == mainTreeColumn_) return Item->GetMainStyle();
   TKlHeaderSection* section = header_->Sections()->Item(SectionIndex);
   int column = SectionIndex > mainTreeColumn_ ? SectionIndex - 1 : SectionIndex;
-  TKlCellStyle* s = Item->GetStyles(column);
+  TKlCellStyle* s = column >= 0 ? Item->GetStyles(column) : nullptr;
   if (s && section && !section->UseMainStyle()) return s;
   return Item->GetMainStyle();
 }
@@ -110,7 +119,7 @@ bool TCustomKlTree::IsOwnerDrawnCell(TKlTreeItem* Item, int SectionIndex, const 
                                      TKlCellStyle* Style) {
   int sections = header_->Sections()->Count();
   int index = SectionIndex == -1 ? mainTreeColumn_ : SectionIndex;
-  if (ownerDrawByColumn_ && sections > 0 && index < sections &&
+  if (ownerDrawByColumn_ && index >= 0 && index < sections &&
       header_->Sections()->Item(index)->Style() == KlhsOwnerDraw)
     return true;
   if (!ownerDrawByColumn_ && Text == ownerDrawMask_) return true;
@@ -213,7 +222,7 @@ TSize TCustomKlTree::MeasureColumnCell(TKlTreeItem* Item, int SectionIndex) {
 }
 
 TSize TCustomKlTree::MeasureCell(TKlTreeItem* Item, int SectionIndex) {
-  if (SectionIndex == -1 || SectionIndex == mainTreeColumn_ ||
+  if (SectionIndex < 0 || SectionIndex == mainTreeColumn_ ||
       SectionIndex >= header_->Sections()->Count())
     return MeasureMainCell(Item, SectionIndex);
   return MeasureColumnCell(Item, SectionIndex);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "KlTreeControl.h"
+#include "KlTreePainters.h"
 #include "KlTreeSupportNames.h"
 
 namespace {
@@ -155,11 +156,17 @@ void TKlTreeView::DrawRows(TCanvas* Canvas, int LeftPos, TKlList* Rows) {
     TCustomKlTree* t;
     kl::TCustomKlHeader* h;
     int left, header;
+    int& focus;
+    TKlTreePainters& painters;
     ~TRestore() {
       t->leftPosition_ = left;
       if (h->LeftPos() != header) h->SetLeftPos(header);
+      focus = -1;
+      painters.EndPass();
     }
-  } restore{t, FHeader, savedLeft, savedHeader};
+  } restore{t, FHeader, savedLeft, savedHeader, FRowsFocus, Painters()};
+  FRowsFocus = t->Focused() ? 1 : 0;
+  Painters().BeginPass();
   if (t->mainTreeColumn_ >= FHeader->Sections()->Count()) t->mainTreeColumn_ = 0;
 
   RECT box;
@@ -389,7 +396,8 @@ void TKlTreeView::DrawFocusAndMarks(TCanvas* Canvas, TKlTreeItem* Item, const TR
   f.RTop = R.Top;
   f.RBottom = R.Bottom;
   TRect fr = KlFocusRect(f);
-  bool drawFocus = t->Focused() || !t->hideFocusRect_;
+  const bool focused = FRowsFocus >= 0 ? FRowsFocus == 1 : t->Focused();
+  bool drawFocus = focused || !t->hideFocusRect_;
   t->DoItemPostDraw(Canvas, Item, fr, drawFocus);
   fr.Bottom += 1;
   if (Item->GetState(isFocused) && drawFocus && t->drawFocusRect_) {

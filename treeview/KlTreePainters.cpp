@@ -325,6 +325,29 @@ void TKlTreePainters::DrawButtons(TCanvas* Canvas, TKlTreeItem* Item, const TRec
   }
 }
 
+kl::HTHEME TKlTreePainters::ButtonTheme(bool ForWindow) {
+  HWND window = ForWindow ? s_.Window : nullptr;
+  if (!inPass_) return kl::OpenThemeData(window, L"BUTTON");
+  if (!passThemesOpened_[ForWindow]) {
+    passThemes_[ForWindow] = kl::OpenThemeData(window, L"BUTTON");
+    passThemesOpened_[ForWindow] = true;
+  }
+  return passThemes_[ForWindow];
+}
+
+void TKlTreePainters::Release(kl::HTHEME Theme) {
+  if (!inPass_ && Theme) kl::CloseThemeData(Theme);
+}
+
+void TKlTreePainters::EndPass() {
+  inPass_ = false;
+  for (int k = 0; k < 2; ++k) {
+    if (passThemes_[k]) kl::CloseThemeData(passThemes_[k]);
+    passThemes_[k] = nullptr;
+    passThemesOpened_[k] = false;
+  }
+}
+
 TSize TKlTreePainters::CheckBoxExtent(TKlTreeItem* Item) {
   const TKlItemCheckBoxType type = Item->CheckBoxType();
   if (s_.CustomCheckboxes) {
@@ -332,11 +355,11 @@ TSize TKlTreePainters::CheckBoxExtent(TKlTreeItem* Item) {
     return TSize{size.cx / 6, size.cy};
   }
   if (s_.TreeTheme) {
-    if (kl::HTHEME theme = kl::OpenThemeData(s_.Window, L"BUTTON")) {
+    if (kl::HTHEME theme = ButtonTheme(true)) {
       SIZE size{s_.CheckBoxSize, s_.CheckBoxSize};
       const int state = KlCheckThemeState(type, Item->CheckBoxState(), Item->CheckBoxEnabled());
       kl::GetThemePartSize(theme, nullptr, KlCheckThemePart(type), state, nullptr, TrueSize, &size);
-      kl::CloseThemeData(theme);
+      Release(theme);
       return TSize{size.cx, size.cy};
     }
   }
@@ -378,8 +401,14 @@ void TKlTreePainters::DrawCheckBoxes(TCanvas* Canvas, TKlTreeItem* Item, const T
     }
   } else if (visible && s_.TreeTheme) {
     const TRect box(left, middle - h / 2, left + w, middle - h / 2 + h);
-    kl::DrawThemeBackgroundByClass(L"BUTTON", Canvas->Handle(), KlCheckThemePart(type),
-                                   KlCheckThemeState(type, state, enabled), box, &C);
+    if (inPass_) {
+      if (kl::HTHEME theme = ButtonTheme(false))
+        kl::DrawThemeBackground(theme, Canvas->Handle(), KlCheckThemePart(type),
+                                KlCheckThemeState(type, state, enabled), box.Ptr(), C.Ptr());
+    } else {
+      kl::DrawThemeBackgroundByClass(L"BUTTON", Canvas->Handle(), KlCheckThemePart(type),
+                                     KlCheckThemeState(type, state, enabled), box, &C);
+    }
   } else if (visible) {
     const TRect box(left, middle - w / 2, left + w - 1, middle - w / 2 + w - 1);
     const TRect area = Intersection(box, C);

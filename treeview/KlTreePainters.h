@@ -236,7 +236,18 @@ class TKlTreePainters {
   // The check box's width and height as the painter draws it.
   TSize CheckBoxExtent(TKlTreeItem* Item);
 
+  // A paint pass over many rows: between these the "BUTTON" theme data is
+  // opened once instead of twice per check box, which cost more than the
+  // rest of a row.
+  void BeginPass() { inPass_ = true; }
+  void EndPass();
+
  private:
+  // The "BUTTON" theme as a single call opens it: for the tree's window
+  // (measuring) or for none (drawing). Within a pass it stays open until
+  // EndPass; Release closes it otherwise.
+  kl::HTHEME ButtonTheme(bool ForWindow);
+  void Release(kl::HTHEME Theme);
   // Copies Target's canvas pixels into Bitmap (resized to Target), lets Draw
   // paint on it and copies the result back.
   template <class F>
@@ -246,6 +257,9 @@ class TKlTreePainters {
   int PictureIndex(TKlTreeItem* Item, bool Second);
 
   TKlTreePaintSettings s_;
+  bool inPass_ = false;
+  kl::HTHEME passThemes_[2] = {nullptr, nullptr};  // for none, for the window
+  bool passThemesOpened_[2] = {false, false};
   TKlSiblingCursor cursor_;
   TKlImagePictures pictures_;
 };

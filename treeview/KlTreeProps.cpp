@@ -570,15 +570,19 @@ void TCustomKlTree::HorzScrollHintNeeded(TObject* Sender, int TrackPosition, TKl
   if (OnHorzScrollHintNeeded) OnHorzScrollHintNeeded(Sender, TrackPosition, Hint);
 }
 
+// An item's own text is markup only when the item is an HTML item, as in its
+// line hint; a handler's hint keeps the bar's markup.
 void TCustomKlTree::VertScrollHintNeeded(TObject* Sender, int TrackPosition, TKlFString& Hint) {
+  vScrollBar_->SetIsHTML(true);
   if (OnVertScrollHintNeeded) OnVertScrollHintNeeded(Sender, TrackPosition, Hint);
-  if (!Hint.empty() || sortSection_ == -1) return;
+  if (!Hint.empty() || sortSection_ < 0) return;
   TKlTreeItem* item = nullptr;
   KlForEachShown(view_->Model(), [&](TKlTreeItem* Item, int Index) {
     if (Index == TrackPosition) item = Item;
     return Index < TrackPosition;
   });
   if (!item) return;
+  vScrollBar_->SetIsHTML(item->IsHTML());
   if (virtualityLevel_ != vlNone) {
     Hint = DoVirtualTextNeeded(item, sortSection_);
   } else if (sortSection_ == mainTreeColumn_) {
@@ -586,7 +590,7 @@ void TCustomKlTree::VertScrollHintNeeded(TObject* Sender, int TrackPosition, TKl
   } else {
     int column = sortSection_ > mainTreeColumn_ ? sortSection_ - 1 : sortSection_;
     TKlWideStringList* texts = item->ColumnText();
-    if (texts && column < texts->GetCount()) Hint = texts->Get(column);
+    if (texts && column >= 0 && column < texts->GetCount()) Hint = texts->Get(column);
   }
 }
 

@@ -197,7 +197,8 @@ void TCustomKlTree::SetVertDivLinesColor(TColor Value) {
 }
 
 void TCustomKlTree::SetMainTreeColumn(int Value) {
-  if (Value >= header_->Sections()->Count()) Value = 0;
+  // Every column lookup needs a section: a number the header lacks names the first.
+  if (Value < 0 || Value >= header_->Sections()->Count()) Value = 0;
   if (mainTreeColumn_ == Value) return;
   TKlTreeUpdateBracket b(this);
   mainTreeColumn_ = Value;

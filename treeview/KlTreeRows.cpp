@@ -24,12 +24,15 @@ int KlCountShown(const TKlRowModel& M) {
   return n;
 }
 
-void KlFillRows(const TKlRowModel& M, int ViewHeight, int Top, TKlList* Rows) {
+void KlFillRows(const TKlRowModel& M, int ViewHeight, int Top, TKlList* Rows, TKlShownPlace* From) {
   Rows->Clear();
   int sum = 0;
-  KlForEachShown(M, [&](TKlTreeItem* Item, int Index) {
+  int flat = 0;
+  TKlShownPlace start = From && From->Index <= Top ? *From : TKlShownPlace{};
+  KlForEachShownFrom(M, start, &flat, [&](TKlTreeItem* Item, int Index) {
     if (Index < Top) return true;
     if (sum > ViewHeight) return false;
+    if (Rows->Count() == 0 && From) *From = TKlShownPlace{flat, Index};
     Rows->Add(Item);
     sum += M.RowHeight(Item);
     return sum <= ViewHeight;
@@ -81,9 +84,19 @@ int KlBottomRowForTop(const TKlRowModel& M, int ViewHeight, int Index, bool HasR
   return result >= 0 ? result : lastIndex;
 }
 
+// Rows that never fill the view leave nothing to scroll: the last useful top
+// is then 0, for measured rows as for rows of one height.
 int KlLastUsefulTop(const TKlRowModel& M, int VisibleCount, int ViewHeight, bool HasRows) {
   if (M.MultilineCount <= 0) return VisibleCount - KlVisCount(ViewHeight, M.LineHeight) + 1;
-  return KlTopForBottomRow(M, ViewHeight, VisibleCount - 1, HasRows) + 1;
+  if (!HasRows || VisibleCount <= 0) return 0;
+  // From the last shown row upwards until the rows fill the view.
+  std::vector<TKlTreeItem*> shown = KlShownItems(M, VisibleCount - 1);
+  int sum = 0;
+  for (int i = static_cast<int>(shown.size()) - 1; i >= 0; --i) {
+    sum += M.RowHeight(shown[static_cast<size_t>(i)]);
+    if (sum >= ViewHeight) return i + 1;
+  }
+  return 0;
 }
 
 int KlClampTop(int A, int LastUsefulTop) { return std::max(std::min(A, LastUsefulTop), 0); }

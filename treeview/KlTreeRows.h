@@ -28,6 +28,17 @@ struct TKlRowModel {
 template <class F>
 void KlForEachShown(const TKlRowModel& M, F&& Visit);
 
+// A shown item's place: its position in the list of all items and its
+// visible index.
+struct TKlShownPlace {
+  int Flat = 0;
+  int Index = 0;
+};
+// As KlForEachShown, starting at a shown item whose place is known; Flat,
+// when given, is set to the position of each item before it is visited.
+template <class F>
+void KlForEachShownFrom(const TKlRowModel& M, TKlShownPlace From, int* Flat, F&& Visit);
+
 // The shown items from the first up to visible index Last (all when Last < 0).
 std::vector<TKlTreeItem*> KlShownItems(const TKlRowModel& M, int Last = -1);
 int KlCountShown(const TKlRowModel& M);
@@ -35,7 +46,10 @@ int KlCountShown(const TKlRowModel& M);
 // Rebuilds Rows from visible index Top: every shown item whose top edge lies
 // at or above the view's bottom edge (so one more row when the rows above
 // fill the height exactly).
-void KlFillRows(const TKlRowModel& M, int ViewHeight, int Top, TKlList* Rows);
+// From, when given, is a shown item's place at or above Top to start the walk
+// from instead of the first item; it is set to the first row's place.
+void KlFillRows(const TKlRowModel& M, int ViewHeight, int Top, TKlList* Rows,
+                TKlShownPlace* From = nullptr);
 int KlRowsHeight(const TKlRowModel& M, TKlList* Rows);
 
 // Rows that fit at LineHeight, a partly shown row counted / only whole rows.
@@ -99,13 +113,19 @@ TKlArrangeRects KlArrangeRects(const TKlArrangeInput& In);
 
 template <class F>
 void KlForEachShown(const TKlRowModel& M, F&& Visit) {
-  int index = 0;
-  for (int j = 0; j < M.All->Count();) {
+  KlForEachShownFrom(M, TKlShownPlace{}, nullptr, Visit);
+}
+
+template <class F>
+void KlForEachShownFrom(const TKlRowModel& M, TKlShownPlace From, int* Flat, F&& Visit) {
+  int index = From.Index;
+  for (int j = From.Flat; j < M.All->Count();) {
     auto* item = static_cast<TKlTreeItem*>(M.All->FastGet(j));
     if (M.Filtered && item->Hidden()) {
       j += 1 + item->GetAllChildrenCount();
       continue;
     }
+    if (Flat) *Flat = j;
     if (!Visit(item, index)) return;
     ++index;
     if (item->GetChildrenCount() > 0 && !item->GetExpanded())

@@ -88,8 +88,9 @@ void TCustomKlTree::LoadFromStorage() {
   TakeOrdinal(number, smAddClick, sortMode_);
   storage_->ReadInteger("", "SortDir", number, sortDir_);
   TakeOrdinal(number, sdDescend, sortDir_);
+  // -1 is no sort column; a number the header lacks is damage.
   storage_->ReadInteger("", "SortSection", number, sortSection_);
-  sortSection_ = number;
+  if (number >= -1 && number < header_->Sections()->Count()) sortSection_ = number;
 }
 
 // ---------------------------------------------------------------------------

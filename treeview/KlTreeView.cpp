@@ -88,7 +88,23 @@ TKlTreeItem* TKlTreeView::GetItemAtY(int Y) {
 
 int TKlTreeView::GetRowsHeight() { return KlRowsHeight(Model(), FRows); }
 
-void TKlTreeView::FillVisibleRows(int Top) { KlFillRows(Model(), ClientHeight(), Top, FRows); }
+void TKlTreeView::FillVisibleRows(int Top) {
+  const TKlRowModel m = Model();
+  const TFillAnchor& a = FFillAnchor;
+  const bool anchored = a.Item && !FRowsStale && !FRecountVisible &&
+                        a.Generation == FLayoutGeneration && a.Count == m.All->Count() &&
+                        a.Filtered == m.Filtered && a.Place.Flat < m.All->Count() &&
+                        m.All->FastGet(a.Place.Flat) == a.Item;
+  TKlShownPlace place = anchored ? a.Place : TKlShownPlace{};
+  KlFillRows(m, ClientHeight(), Top, FRows, &place);
+  FFillAnchor = TFillAnchor{};
+  if (FRows->Count() == 0) return;
+  FFillAnchor.Item = static_cast<TKlTreeItem*>(FRows->FastGet(0));
+  FFillAnchor.Place = place;
+  FFillAnchor.Count = m.All->Count();
+  FFillAnchor.Filtered = m.Filtered;
+  FFillAnchor.Generation = FLayoutGeneration;
+}
 
 void TKlTreeView::ApplyTopIndex(int Index) {
   int all = FTree->AllItems()->Count();
@@ -186,6 +202,7 @@ TKlCellStyle* TKlTreeView::VirtStyle() {
 }
 
 void TKlTreeView::ForgetItem(TKlTreeItem* Item) {
+  FFillAnchor = TFillAnchor{};
   if (Item == FHintItem) HideLineHint();
   for (TKlTreeItem** p : {&FHintItem, &FHintItemEx, &FDeferItem, &FClickItem, &FTrackItem,
                           &FEditItem, &FDropTarget, &FFrameStartItem, &FFrameEndItem})

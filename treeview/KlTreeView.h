@@ -178,11 +178,27 @@ class TKlTreeView : public TCustomControl {
 
   // Refresh marks read and cleared at the end of the update bracket.
   bool FPainting = false;
+  // While DrawRows runs: whether the tree had the focus when it began (1 or
+  // 0), else -1. Asking the system once per pass instead of once per row.
+  int FRowsFocus = -1;
   bool FRowsStale = false;
   bool FRepaintAll = false;
   bool FRecountVisible = false;
   bool FRepaintRows = false;
   int FContentWidth = -1;
+  // Counts the marks that change which items are shown where (rows stale,
+  // recount), so that a remembered place can tell it is still true.
+  unsigned FLayoutGeneration = 0;
+  // Where the last fill of the rows found its first row: paging on from it
+  // walks only the items between two pages instead of all above the view.
+  // Taken only while no mark came since and the item is still where it was.
+  struct TFillAnchor {
+    TKlTreeItem* Item = nullptr;
+    TKlShownPlace Place;
+    int Count = -1;
+    bool Filtered = false;
+    unsigned Generation = 0;
+  } FFillAnchor;
 
   kl::TCustomKlHeader* FHeader = nullptr;
   TCustomKlTree* FTree = nullptr;

@@ -7,8 +7,9 @@
 // then expanded inside one bracket and paged from the top to the bottom with
 // WM_VSCROLL SB_PAGEDOWN to the tree window, the view painted after each
 // page into a 32-bit memory bitmap. Prints the build, expand-all and paging
-// times of each shape; the last line is the larger of the two paging
-// averages, in milliseconds per page.
+// times of each shape, a page's time split into scrolling and painting; the
+// last line is the larger of the two paging averages, in milliseconds per
+// page.
 #include <windows.h>
 
 #include <algorithm>
@@ -119,12 +120,17 @@ double Run(const char* Shape, void (*Fill)(TKlTree*)) {
   HGDIOBJ old = SelectObject(dc, bitmap);
 
   int pages = 0;
+  double scrollMs = 0, paintMs = 0;
   start = Clock::now();
   HWND view = tree->View()->Handle();
   for (;;) {
     int top = tree->TopIndex();
+    auto t0 = Clock::now();
     SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    scrollMs += Ms(t0);
+    t0 = Clock::now();
     SendMessageA(view, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    paintMs += Ms(t0);
     ++pages;
     if (tree->TopIndex() == top) break;
   }
@@ -135,8 +141,10 @@ double Run(const char* Shape, void (*Fill)(TKlTree*)) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   std::printf(
-      "%s: %d items, build %.1f ms, expand all %.1f ms, %d pages in %.1f ms (%.3f ms per page)\n",
-      Shape, tree->Items()->GetCount(), build, expand, pages, paging, perPage);
+      "%s: %d items, build %.1f ms, expand all %.1f ms, %d pages in %.1f ms (%.3f ms per page: "
+      "scrolling %.3f, painting %.3f)\n",
+      Shape, tree->Items()->GetCount(), build, expand, pages, paging, perPage, scrollMs / pages,
+      paintMs / pages);
   form->Free();
   return perPage;
 }

@@ -157,6 +157,33 @@ TEST_F(DataTest, ThreeLevelTreeRoundTripsExactly) {
   EXPECT_EQ(Write(other.items), data);
 }
 
+// The hidden root is read into, not made anew: its column texts and styles
+// are replaced, so every cycle writes the bytes it read.
+TEST_F(DataTest, WrittenAndReadBackWritesTheSameBytesCycleAfterCycle) {
+  BuildRich();
+  TKlTreeItem* root = items->Root();
+  root->ColumnText()->Add(L"r1");
+  root->ColumnText()->Add(L"r2");
+  root->SetUseStyles(true);
+  root->GetMainStyle()->Tag = 3;
+  root->AddStyle()->Tag = 4;
+  const std::string data = Write(items);
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    Read(items, data);
+    EXPECT_EQ(root->ColumnText()->GetCount(), 2);
+    EXPECT_EQ(root->GetStylesCount(), 1);
+    EXPECT_EQ(Write(items), data);
+  }
+  // Data without root column texts or styles clears them.
+  OtherTree plain;
+  plain.items->AddChild(nullptr, L"only");
+  Read(items, Write(plain.items));
+  EXPECT_EQ(root->ColumnText()->GetCount(), 0);
+  EXPECT_EQ(root->GetStylesCount(), 0);
+  EXPECT_EQ(Write(items), Write(plain.items));
+}
+
 TEST_F(DataTest, OneItemHasTheStoredLayout) {
   tree->textColor = clWindowText;
   TKlTreeItem* x = Add(nullptr, "X");

@@ -409,6 +409,35 @@ TEST_F(TreePaintersTest, ThemedCheckBoxesUseTheButtonClass) {
   EXPECT_EQ(c.Left, 35);
 }
 
+// Within a paint pass the button theme is opened once for measuring and once
+// for drawing, however many check boxes the pass paints, and closed at its end.
+TEST_F(TreePaintersTest, APaintPassOpensTheButtonThemeOnce) {
+  FakeThemeLibrary fake;
+  fake.Bind();
+  settings.TreeTheme = kl::OpenThemeData(nullptr, L"TREEVIEW");
+  TKlTreeItem* item = NewItem();
+  item->SetShowCheckBox(true);
+  fake.log.clear();
+  TKlTreePainters painters(settings);
+  PixelSurface s(120, 18, Background);
+  painters.BeginPass();
+  for (int k = 0; k < 5; ++k) {
+    TRect c(20, 0, 120, 17);
+    painters.DrawCheckBoxes(&s.canvas, item, row, c, &scratch);
+    EXPECT_EQ(c.Left, 33);
+  }
+  EXPECT_EQ(fake.Calls("OpenThemeData").size(), 2u);
+  EXPECT_EQ(fake.Calls("DrawThemeBackground").size(), 5u);
+  EXPECT_TRUE(fake.Calls("CloseThemeData").empty());
+  painters.EndPass();
+  EXPECT_EQ(fake.Calls("CloseThemeData").size(), 2u);
+  // Outside a pass each call opens and closes its own.
+  TRect c(20, 0, 120, 17);
+  painters.DrawCheckBoxes(&s.canvas, item, row, c, &scratch);
+  EXPECT_EQ(fake.Calls("OpenThemeData").size(), 4u);
+  EXPECT_EQ(fake.Calls("CloseThemeData").size(), 4u);
+}
+
 // Image lists of solid 8 x 6 images: red, green, blue, and for the state
 // images yellow.
 std::unique_ptr<TCustomImageList> SolidImages(TComponent* Owner) {

@@ -3,6 +3,8 @@
 // scrolling-to-item operations, and the vertical bar's track hint.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,142 @@ TEST_F(TreeScrollTest, TheTrackHintIsTheShownItemsText) {
   hint = L"";
   tree->VertScrollBar()->OnScrollHintNeeded(tree->VertScrollBar(), 5, hint);
   EXPECT_TRUE(hint.empty());
+}
+
+}  // namespace tree_scroll_test
+
+namespace tree_scroll_test {
+
+// Measured rows (an HTML item among them) that all fit leave nothing to
+// scroll: neither the wheel nor a line step may hide the first row.
+TEST_F(TreeScrollTest, MeasuredRowsThatFitStayAtTheTop) {
+  TKlTreeItem* html = nullptr;
+  {
+    TKlTreeUpdateBracket b(tree);
+    html = tree->Items()->AddChild(nullptr, L"<html><b>bold</b> text");
+    html->SetIsHTML(true);
+    tree->Items()->AddChild(nullptr, L"plain");
+  }
+  SetViewHeight(120);
+  ASSERT_GT(tree->MultilineCount(), 0) << "rows are measured";
+  tree->WheelView()->lines = 3;
+  SendMessageA(tree->View()->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+  EXPECT_EQ(tree->TopIndex(), 0);
+  EXPECT_EQ(tree->View()->Rows()->Count(), 2);
+  SendMessageA(tree->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(tree->TopIndex(), 0);
+  EXPECT_EQ(tree->View()->Rows()->Count(), 2);
+  tree->SetVPosition(1);
+  EXPECT_EQ(tree->TopIndex(), 0);
+  EXPECT_EQ(tree->GetTopItem(), html);
+}
+
+// The track hint during a real thumb drag: an item's text is shown as
+// written unless the item is an HTML item.
+TEST_F(TreeScrollTest, TheTrackHintShowsPlainTextsAsWritten) {
+  const wchar_t* const markupLike = L"AT&T <b>x</b> a<b";
+  const wchar_t* const ampersand = L"Barnes & Noble";
+  const wchar_t* const html = L"<html>AT&amp;T <b>x</b>";
+  {
+    TKlTreeUpdateBracket b(tree);
+    tree->Items()->AddChild(nullptr, markupLike);
+    tree->Items()->AddChild(nullptr, ampersand);
+    tree->Items()->AddChild(nullptr, html)->SetIsHTML(true);
+    for (int i = 0; i < 40; ++i)
+      tree->Items()->AddChild(nullptr, StringToWideString("t" + std::to_string(i)));
+  }
+  SetViewHeight(60);
+  kl::TKlScrollBar* bar = tree->VertScrollBar();
+  ASSERT_TRUE(bar->Visible());
+  // The plain width of a text in the hint's font.
+  auto plainWidth = [](TKlHintWindow* W, const wchar_t* Text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, W->Font()->Handle());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, Text, static_cast<int>(wcslen(Text)), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return static_cast<int>(size.cx);
+  };
+  struct Case {
+    int top;
+    const wchar_t* text;
+    bool html;
+  } cases[] = {{0, markupLike, false}, {1, ampersand, false}, {2, html, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    tree->SetVPosition(c.top);
+    ASSERT_EQ(bar->Position(), c.top);
+    const int grab = bar->Geometry().ThumbPos + 2;
+    const int x = bar->Width() / 2;
+    SendMessageW(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, grab));
+    TKlHintWindow* hint = bar->TrackHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->WideCaption(), c.text);
+    EXPECT_EQ(hint->IsHTML(), c.html);
+    ASSERT_TRUE(hint->HandleAllocated());
+    // Shown as written, the whole text fits; as markup, tags and entities
+    // take no room.
+    if (c.html)
+      EXPECT_LT(hint->ClientWidth(), plainWidth(hint, c.text));
+    else
+      EXPECT_GE(hint->ClientWidth(), plainWidth(hint, c.text));
+    SendMessageW(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, grab));
+  }
+}
+
+}  // namespace tree_scroll_test
+
+namespace tree_scroll_test {
+
+// Paging on from the last page must not trust a place that changes above
+// the view made untrue: after each change the rows are those a walk from the
+// first item gives.
+TEST_F(TreeScrollTest, RowsFollowChangesAboveTheViewWhilePaging) {
+  std::vector<TKlTreeItem*> groups;
+  {
+    TKlTreeUpdateBracket b(tree);
+    for (int g = 0; g < 20; ++g) {
+      TKlTreeItem* group =
+          tree->Items()->AddChild(nullptr, StringToWideString("g" + std::to_string(g)));
+      groups.push_back(group);
+      for (int i = 0; i < 5; ++i)
+        tree->Items()->AddChild(
+            group, StringToWideString("g" + std::to_string(g) + "." + std::to_string(i)));
+      group->Expand(false);
+    }
+  }
+  SetViewHeight(35);
+  auto check = [&](const char* What) {
+    SCOPED_TRACE(What);
+    TKlTreeItem* expected = tree->Items()->GetVisItem(tree->TopIndex());
+    EXPECT_EQ(tree->GetTopItem(), expected);
+    for (int r = 0; r < tree->View()->Rows()->Count(); ++r)
+      EXPECT_EQ(tree->View()->Rows()->Get(r), tree->Items()->GetVisItem(tree->TopIndex() + r)) << r;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"collapse above", [&] { groups[1]->Collapse(false); }},
+      {"expand above", [&] { groups[1]->Expand(false); }},
+      {"delete above", [&] { groups[2]->GetFirstChild()->Delete(); }},
+      {"add above", [&] { tree->Items()->AddChild(groups[0], L"new"); }},
+      {"add in a collapsed group above",
+       [&] {
+         groups[3]->Collapse(false);
+         tree->Items()->AddChild(groups[3], L"hidden");
+       }},
+      {"move above", [&] { groups[4]->MoveTo(nullptr); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    change();
+    check(what);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    check(what);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    check(what);
+  }
 }
 
 }  // namespace tree_scroll_test

@@ -171,6 +171,7 @@ TEST_F(TreeStorageTest, LoadingRestoresFontAndDirectionWithoutSorting) {
 }
 
 TEST_F(TreeStorageTest, StoredOrdinalsOutsideTheirEnumerationsAreIgnored) {
+  for (int i = 0; i < 3; ++i) tree->HeaderSections()->AddSection();  // SortSection 2 names one
   tree->SetStorage(store);
   tree->SaveToStorage();
   store->WriteInteger("\\F\\Tree", "SortType", 9);

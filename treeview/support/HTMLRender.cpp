@@ -52,6 +52,21 @@ WideString AttributeValue(const std::vector<Attribute>& Attrs, const wchar_t* Na
 
 int DecimalDef(const WideString& S, int Default) { return StrToIntDef(Narrow(S), Default); }
 
+// Measures come from the markup, which anybody can write: each is bounded by
+// what a screen can show, so that a caption can never ask for a font or a
+// picture whose drawing costs seconds and gigabytes. The font bound is a
+// character height of 1,000 pixels at the screen's resolution.
+constexpr int kMaxFontPixels = 1000;
+constexpr int kMaxPictureExtent = 4096;
+
+int BoundedFontSize(int Size) {
+  const int ppi = ScreenPixelsPerInch();
+  const int most = ppi > 0 ? kMaxFontPixels * 72 / ppi : kMaxFontPixels;
+  return std::clamp(Size, -most, most);
+}
+
+int BoundedExtent(int Value) { return std::clamp(Value, 0, kMaxPictureExtent); }
+
 // "#RRGGBB" with red in the low byte, else a colour name with or without "cl".
 TColor ReadColor(const WideString& Value, TColor Current, TColor Default) {
   if (Value[0] == L'#') {
@@ -501,7 +516,7 @@ class Parser {
       else if (align == L"right")
         p->Alignment = 2;
       WideString indent = AttributeValue(attrs, L"indent");
-      if (!indent.empty()) p->Indent = DecimalDef(indent, 0);
+      if (!indent.empty()) p->Indent = BoundedExtent(DecimalDef(indent, 0));
       cur_->AssignFormat(p);
       Add(p);
     } else if (tag == L"ul") {
@@ -539,9 +554,10 @@ class Parser {
     if (!size.empty()) {
       if (size[0] == L'+' || size[0] == L'-') {
         int delta = DecimalDef(size.substr(1), 0);
-        s.Size = d_->DefaultSize + (size[0] == L'-' ? -delta : delta);
+        delta = std::clamp(delta, -1000000, 1000000);
+        s.Size = BoundedFontSize(d_->DefaultSize + (size[0] == L'-' ? -delta : delta));
       } else {
-        s.Size = DecimalDef(size, d_->DefaultSize);
+        s.Size = BoundedFontSize(DecimalDef(size, d_->DefaultSize));
       }
     }
     WideString color = AttributeValue(attrs, L"color");
@@ -567,8 +583,8 @@ class Parser {
     try {
       r_->DoImageNeeded(src, pic);
       WideString w = AttributeValue(attrs, L"width"), h = AttributeValue(attrs, L"height");
-      img->Width = static_cast<uint16_t>(DecimalDef(w, pic ? pic->Width() : 0));
-      img->Height = static_cast<uint16_t>(DecimalDef(h, pic ? pic->Height() : 0));
+      img->Width = static_cast<uint16_t>(BoundedExtent(DecimalDef(w, pic ? pic->Width() : 0)));
+      img->Height = static_cast<uint16_t>(BoundedExtent(DecimalDef(h, pic ? pic->Height() : 0)));
     } catch (...) {
       img->Free();
       throw;
@@ -584,7 +600,8 @@ class Parser {
     Add(NewBreak(hiBreak, cur_));
     TKlHTMLItem* rule = NewText(cur_);
     rule->ItemType = hiRule;
-    rule->Width = static_cast<uint16_t>(DecimalDef(AttributeValue(attrs, L"width"), 0));
+    rule->Width =
+        static_cast<uint16_t>(BoundedExtent(DecimalDef(AttributeValue(attrs, L"width"), 0)));
     Add(rule);
     Add(NewBreak(hiBreak, cur_));
   }

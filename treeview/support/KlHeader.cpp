@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 #include "Filer.h"
 #include "Forms.h"
@@ -688,120 +690,163 @@ void TKlHeaderSections::LoadFromStream(TStream* Stream) { ReadFromStream(Stream,
 
 void TKlHeaderSections::ReadData(TStream* Stream) { ReadFromStream(Stream, false); }
 
+namespace {
+
+// One stored section as read, before it becomes a section.
+struct TStoredSection {
+  uint8_t record[KlHeaderRecordSize] = {};
+  AnsiString text, fieldName, popupName, hint;
+  bool hasPopupName = false, hasHint = false;
+};
+
+int RecordSize(int32_t Mark) {
+  if (Mark <= -11) return 140;
+  if (Mark == -10) return 68;
+  if (Mark == -9 || Mark == -8) return 64;
+  if (Mark == -6 || Mark == -5) return 52;
+  if (Mark == -4) return 36;
+  return 0;
+}
+
+int32_t RecordIndex(const uint8_t* Record, int32_t Mark) {
+  return Get<int32_t>(Record, Mark == -4 ? 20 : Mark <= -10 ? 40 : 36);
+}
+
+// The tree and the header look sections up by Index and use what they get:
+// the stored Index values must number the sections 0..n-1, each once.
+bool IndexesNumberAll(const std::vector<TStoredSection>& Stored, int32_t Mark) {
+  std::vector<bool> seen(Stored.size(), false);
+  for (const TStoredSection& stored : Stored) {
+    const int32_t index = RecordIndex(stored.record, Mark);
+    if (index < 0 || index >= static_cast<int32_t>(Stored.size()) || seen[index]) return false;
+    seen[index] = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TKlHeaderSections::CopyRecord(TKlHeaderSection* s, const uint8_t* r, int32_t mark) {
+  auto flag = [&](int Offset) { return r[Offset] != 0; };
+  if (mark == -4) {
+    s->visible_ = flag(0);
+    s->clickSelect_ = flag(1);
+    s->resizable_ = flag(2);
+    s->style_ = static_cast<TKlSectionStyle>(r[3]);
+    s->width_ = Get<int32_t>(r, 4);
+    s->minWidth_ = Get<int32_t>(r, 8);
+    s->maxWidth_ = Get<int32_t>(r, 12);
+    s->sortMode_ = static_cast<TKlSSortMode>(r[16]);
+    s->allowClick_ = flag(17);
+    s->alignment_ = static_cast<TKlSAlignment>(r[18]);
+    s->index_ = Get<int32_t>(r, 20);
+    s->fieldType_ = static_cast<TKlFieldType>(r[24]);
+    s->editable_ = flag(25);
+    s->imageIndex_ = Get<int32_t>(r, 28);
+    s->pictureAlign_ = static_cast<TKlSAlignment>(r[32]);
+    s->password_ = flag(33);
+  } else {
+    s->lookupEnabled_ = flag(4);
+    s->loadParentIndex_ = Get<int32_t>(r, 8);
+    s->expandable_ = flag(12);
+    s->expanded_ = flag(13);
+    s->visible_ = flag(14);
+    s->clickSelect_ = flag(15);
+    s->resizable_ = flag(16);
+    s->style_ = static_cast<TKlSectionStyle>(r[17]);
+    s->width_ = Get<int32_t>(r, 20);
+    s->minWidth_ = Get<int32_t>(r, 24);
+    s->maxWidth_ = Get<int32_t>(r, 28);
+    s->sortMode_ = static_cast<TKlSSortMode>(r[32]);
+    s->allowClick_ = flag(33);
+    s->alignment_ = static_cast<TKlSAlignment>(r[34]);
+    if (mark <= -10) {
+      s->uniqueId_ = Get<int32_t>(r, 36);
+      s->index_ = Get<int32_t>(r, 40);
+      s->fieldType_ = static_cast<TKlFieldType>(r[44]);
+      s->editable_ = flag(45);
+      s->imageIndex_ = Get<int32_t>(r, 48);
+      s->pictureAlign_ = static_cast<TKlSAlignment>(r[52]);
+      s->password_ = flag(53);
+      s->parentColor_ = flag(54);
+      s->color_ = static_cast<TColor>(Get<int32_t>(r, 56));
+      s->fontColor_ = static_cast<TColor>(Get<int32_t>(r, 60));
+      s->filterEnabled_ = flag(64);
+      s->textLayout_ = static_cast<TTextLayout>(r[65]);
+      s->useMainStyle_ = flag(66);
+      s->autoSize_ = flag(67);
+      if (mark <= -11) s->tag_ = Get<int32_t>(r, 68);
+    } else {
+      s->index_ = Get<int32_t>(r, 36);
+      s->fieldType_ = static_cast<TKlFieldType>(r[40]);
+      s->editable_ = flag(41);
+      s->imageIndex_ = Get<int32_t>(r, 44);
+      s->pictureAlign_ = static_cast<TKlSAlignment>(r[48]);
+      s->password_ = flag(49);
+      if (mark == -9 || mark == -8) {
+        s->parentColor_ = flag(50);
+        s->color_ = static_cast<TColor>(Get<int32_t>(r, 52));
+        s->fontColor_ = static_cast<TColor>(Get<int32_t>(r, 56));
+        s->filterEnabled_ = flag(60);
+        s->textLayout_ = static_cast<TTextLayout>(r[61]);
+        s->useMainStyle_ = flag(62);
+        if (mark == -9) s->autoSize_ = flag(63);
+      }
+    }
+  }
+}
+
+// The stream is read whole before the collection changes: a stream whose
+// Index values do not number its sections is refused with the collection
+// as it was. A stream cut short keeps the sections read so far.
 void TKlHeaderSections::ReadFromStream(TStream* Stream, bool) {
   int32_t mark = 0;
   Stream->ReadBuffer(&mark, 4);
-  Clear();
-  int size = 0;
-  if (mark <= -11)
-    size = 140;
-  else if (mark == -10)
-    size = 68;
-  else if (mark == -9 || mark == -8)
-    size = 64;
-  else if (mark == -6 || mark == -5)
-    size = 52;
-  else if (mark == -4)
-    size = 36;
+  const int size = RecordSize(mark);
+  std::vector<TStoredSection> stored;
+  std::exception_ptr failure;
   if (size > 0) {
-    int32_t count = 0;
-    Stream->ReadBuffer(&count, 4);
-    while (count > 0) {
-      uint8_t r[KlHeaderRecordSize] = {};
-      Stream->ReadBuffer(r, size);
-      TKlHeaderSection* s = AddSection();
-      auto flag = [&](int Offset) { return r[Offset] != 0; };
-      if (mark == -4) {
-        s->visible_ = flag(0);
-        s->clickSelect_ = flag(1);
-        s->resizable_ = flag(2);
-        s->style_ = static_cast<TKlSectionStyle>(r[3]);
-        s->width_ = Get<int32_t>(r, 4);
-        s->minWidth_ = Get<int32_t>(r, 8);
-        s->maxWidth_ = Get<int32_t>(r, 12);
-        s->sortMode_ = static_cast<TKlSSortMode>(r[16]);
-        s->allowClick_ = flag(17);
-        s->alignment_ = static_cast<TKlSAlignment>(r[18]);
-        s->index_ = Get<int32_t>(r, 20);
-        s->fieldType_ = static_cast<TKlFieldType>(r[24]);
-        s->editable_ = flag(25);
-        s->imageIndex_ = Get<int32_t>(r, 28);
-        s->pictureAlign_ = static_cast<TKlSAlignment>(r[32]);
-        s->password_ = flag(33);
-      } else {
-        s->lookupEnabled_ = flag(4);
-        s->loadParentIndex_ = Get<int32_t>(r, 8);
-        s->expandable_ = flag(12);
-        s->expanded_ = flag(13);
-        s->visible_ = flag(14);
-        s->clickSelect_ = flag(15);
-        s->resizable_ = flag(16);
-        s->style_ = static_cast<TKlSectionStyle>(r[17]);
-        s->width_ = Get<int32_t>(r, 20);
-        s->minWidth_ = Get<int32_t>(r, 24);
-        s->maxWidth_ = Get<int32_t>(r, 28);
-        s->sortMode_ = static_cast<TKlSSortMode>(r[32]);
-        s->allowClick_ = flag(33);
-        s->alignment_ = static_cast<TKlSAlignment>(r[34]);
-        if (mark <= -10) {
-          s->uniqueId_ = Get<int32_t>(r, 36);
-          s->index_ = Get<int32_t>(r, 40);
-          s->fieldType_ = static_cast<TKlFieldType>(r[44]);
-          s->editable_ = flag(45);
-          s->imageIndex_ = Get<int32_t>(r, 48);
-          s->pictureAlign_ = static_cast<TKlSAlignment>(r[52]);
-          s->password_ = flag(53);
-          s->parentColor_ = flag(54);
-          s->color_ = static_cast<TColor>(Get<int32_t>(r, 56));
-          s->fontColor_ = static_cast<TColor>(Get<int32_t>(r, 60));
-          s->filterEnabled_ = flag(64);
-          s->textLayout_ = static_cast<TTextLayout>(r[65]);
-          s->useMainStyle_ = flag(66);
-          s->autoSize_ = flag(67);
-          if (mark <= -11) s->tag_ = Get<int32_t>(r, 68);
-        } else {
-          s->index_ = Get<int32_t>(r, 36);
-          s->fieldType_ = static_cast<TKlFieldType>(r[40]);
-          s->editable_ = flag(41);
-          s->imageIndex_ = Get<int32_t>(r, 44);
-          s->pictureAlign_ = static_cast<TKlSAlignment>(r[48]);
-          s->password_ = flag(49);
-          if (mark == -9 || mark == -8) {
-            s->parentColor_ = flag(50);
-            s->color_ = static_cast<TColor>(Get<int32_t>(r, 52));
-            s->fontColor_ = static_cast<TColor>(Get<int32_t>(r, 56));
-            s->filterEnabled_ = flag(60);
-            s->textLayout_ = static_cast<TTextLayout>(r[61]);
-            s->useMainStyle_ = flag(62);
-            if (mark == -9) s->autoSize_ = flag(63);
-          }
-        }
+    try {
+      int32_t count = 0;
+      Stream->ReadBuffer(&count, 4);
+      while (count > 0) {
+        // A section counts as read once its record is; its strings may fail.
+        TStoredSection read;
+        Stream->ReadBuffer(read.record, size);
+        TStoredSection& one = stored.emplace_back(read);
+        one.text = ReadZeroText(Stream);
+        one.fieldName = ReadZeroText(Stream);
+        if (mark <= -6) one.hasPopupName = ReadStringFromStream(Stream, one.popupName);
+        if (mark <= -8) one.hasHint = ReadStringFromStream(Stream, one.hint);
+        --count;
       }
-      s->text_ = StringToWideString(ReadZeroText(Stream));
-      s->fieldName_ = ReadZeroText(Stream);
-      if (mark <= -6) {
-        AnsiString popupName = s->popupMenuName_;
-        if (ReadStringFromStream(Stream, popupName)) s->popupMenuName_ = popupName;
-      }
-      if (mark <= -8) {
-        AnsiString hint;
-        if (ReadStringFromStream(Stream, hint)) s->hint_ = StringToWideString(hint);
-      }
-      --count;
+    } catch (const EReadError&) {
+      failure = std::current_exception();
     }
-    if (mark != -4)
-      for (int p = 0; p < Count(); ++p) {
-        TKlHeaderSection* s = GetItemByPos(p);
-        if (s->loadParentIndex_ != -1) {
-          TKlHeaderSection* parent = Item(s->loadParentIndex_);
-          // A stored link that would close a cycle is dropped.
-          bool cycle = false;
-          for (TKlHeaderSection* a = parent; a; a = a->parentSection_)
-            if (a == s) cycle = true;
-          s->parentSection_ = cycle ? nullptr : parent;
-        }
-      }
   }
+  if (!IndexesNumberAll(stored, mark)) throw EReadError(SReadError);
+  Clear();
+  for (const TStoredSection& one : stored) {
+    TKlHeaderSection* s = AddSection();
+    CopyRecord(s, one.record, mark);
+    s->text_ = StringToWideString(one.text);
+    s->fieldName_ = one.fieldName;
+    if (one.hasPopupName) s->popupMenuName_ = one.popupName;
+    if (one.hasHint) s->hint_ = StringToWideString(one.hint);
+  }
+  if (failure) std::rethrow_exception(failure);
+  if (size > 0 && mark != -4)
+    for (int p = 0; p < Count(); ++p) {
+      TKlHeaderSection* s = GetItemByPos(p);
+      if (s->loadParentIndex_ != -1) {
+        TKlHeaderSection* parent = Item(s->loadParentIndex_);
+        // A stored link that would close a cycle is dropped.
+        bool cycle = false;
+        for (TKlHeaderSection* a = parent; a; a = a->parentSection_)
+          if (a == s) cycle = true;
+        s->parentSection_ = cycle ? nullptr : parent;
+      }
+    }
   if (owner_) {
     owner_->UpdateHeight();
     if (owner_->HandleAllocated()) owner_->Invalidate();

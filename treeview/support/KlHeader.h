@@ -260,6 +260,8 @@ class TKlHeaderSections : public TPersistent {
  private:
   void DoReadData(TStream* Stream) { ReadData(Stream); }
   void DoSaveToStream(TStream* Stream) { SaveToStream(Stream); }
+  // Copies a stored record of the version Mark into a section's raw fields.
+  void CopyRecord(TKlHeaderSection* s, const uint8_t* r, int32_t mark);
 
   TOwnedPtr<TKlList> list_ = MakeOwned<TKlList>();
   TCustomKlHeader* owner_;

@@ -32,11 +32,29 @@ void TKlIniEntry::Unlink() {
 }
 
 void TKlIniEntry::ChildDeleted(TObject* /*Sender*/, void* Item) {
+  index_.reset();
   static_cast<TKlIniEntry*>(Item)->Free();
+}
+
+void TKlIniEntry::SetName(const AnsiString& Value) {
+  name_ = Value;
+  if (parent_) parent_->index_.reset();
 }
 
 TKlIniEntry* TKlIniEntry::FindChild(const AnsiString& Name) {
   AnsiString wanted = NormName(Name);
+  constexpr int kIndexFrom = 16;
+  if (!index_ && children_->Count() >= kIndexFrom) {
+    index_ = std::make_unique<std::unordered_map<AnsiString, TKlIniEntry*>>();
+    for (int i = 0; i < children_->Count(); ++i) {
+      auto* child = static_cast<TKlIniEntry*>(children_->FastGet(i));
+      index_->emplace(NormName(child->name_), child);
+    }
+  }
+  if (index_) {
+    auto found = index_->find(wanted);
+    return found == index_->end() ? nullptr : found->second;
+  }
   for (int i = 0; i < children_->Count(); ++i) {
     auto* child = static_cast<TKlIniEntry*>(children_->FastGet(i));
     if (NormName(child->name_) == wanted) return child;
@@ -47,6 +65,7 @@ TKlIniEntry* TKlIniEntry::FindChild(const AnsiString& Name) {
 TKlIniEntry* TKlIniEntry::AddChild(const AnsiString& Name, bool IsKey) {
   auto* child = Create<TKlIniEntry>(this, Name, IsKey);
   children_->Add(child);
+  if (index_) index_->emplace(NormName(Name), child);  // an earlier namesake stays first
   return child;
 }
 
@@ -55,7 +74,25 @@ void TKlIniEntry::DeleteChild(TKlIniEntry* Child) {
   if (index >= 0) children_->Delete(index);
 }
 
-void TKlIniEntry::ClearChildren() { children_->Clear(); }
+void TKlIniEntry::TakeChildren(std::vector<TKlIniEntry*>& Into) {
+  for (int i = 0; i < children_->Count(); ++i)
+    Into.push_back(static_cast<TKlIniEntry*>(children_->FastGet(i)));
+  children_->SetCount(0);
+  index_.reset();
+}
+
+// Level by level instead of by recursion: a file may nest keys deeper than
+// the stack could follow.
+void TKlIniEntry::ClearChildren() {
+  std::vector<TKlIniEntry*> pending;
+  TakeChildren(pending);
+  while (!pending.empty()) {
+    TKlIniEntry* entry = pending.back();
+    pending.pop_back();
+    entry->TakeChildren(pending);
+    entry->Free();
+  }
+}
 
 bool TKlIniEntry::Contains(const TKlIniEntry* Entry) const {
   for (; Entry; Entry = Entry->parent_)

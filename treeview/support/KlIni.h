@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "Classes.h"
 #include "KlList.h"
@@ -75,7 +77,7 @@ class TKlIniEntry : public TObject {
 
   TKlIniEntry* Parent() const { return parent_; }
   const AnsiString& Name() const { return name_; }
-  void SetName(const AnsiString& Value) { name_ = Value; }
+  void SetName(const AnsiString& Value);
   bool IsKey() const { return isKey_; }
   void SetIsKey(bool Value) { isKey_ = Value; }
   TKlIniValueType ValueType() const { return valueType_; }
@@ -103,8 +105,14 @@ class TKlIniEntry : public TObject {
 
  private:
   void ChildDeleted(TObject* Sender, void* Item);
+  // Moves the children into Into without freeing them.
+  void TakeChildren(std::vector<TKlIniEntry*>& Into);
 
   TOwnedPtr<TKlList> children_;
+  // The first child of each normalised name, made when a key has many
+  // children so that reading a long section stays linear; nil while unused
+  // and dropped whenever a child goes or is renamed.
+  std::unique_ptr<std::unordered_map<AnsiString, TKlIniEntry*>> index_;
   bool isKey_;
   TKlIniEntry* parent_;
   TKlIniValueType valueType_ = ivtNone;

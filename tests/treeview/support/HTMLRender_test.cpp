@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -204,6 +206,41 @@ TEST_F(HTMLRenderTest, TextSizeIsTheWidestLineByTheSumOfLineHeights) {
   EXPECT_EQ(render->Data()->TextSize.cy, 11 + 22 / 3);
 }
 
+// Measures from the markup are bounded by what a screen can show: a font of
+// at most 1,000 pixels, pictures, rules and indents of at most 4,096.
+TEST_F(HTMLRenderTest, MarkupMeasuresAreBounded) {
+  const int ppi = ScreenPixelsPerInch();
+  auto pixels = [&](int Points) { return MulDiv(std::abs(Points), ppi, 72); };
+  struct Case {
+    const wchar_t* caption;
+    int low, high;  // the bounds of the text item's font size in points
+  } sizes[] = {
+      {L"<font size=20000>x", 1, 1000},       {L"<font size=-20000>x", -1000, -1},
+      {L"<font size=+2147483000>x", 1, 1000}, {L"<font size=-2147483000>x", -1000, 0},
+      {L"<font size=300>x", 300, 300},
+  };
+  for (const Case& c : sizes) {
+    SCOPED_TRACE(Narrow(c.caption));
+    render->PrepareText(c.caption, 1000, false);
+    TKlHTMLData* D = render->Data();
+    ASSERT_EQ(D->Count(), 2);
+    const int size = D->Item(1)->FontSize;
+    if (c.low == c.high) {
+      EXPECT_EQ(size, c.low);
+    } else {
+      EXPECT_LE(pixels(size), 1000);
+      EXPECT_GE(pixels(size), 990) << "a huge size stays as large as allowed";
+      EXPECT_EQ(size > 0, c.low > 0);
+    }
+  }
+  images.picture = Create<TBitmap>();
+  images.picture->SetSize(16, 16);
+  EXPECT_EQ(Parse(L"<img src=pic16 width=70000 height=-5>"), "P I'pic16'+w4096h0");
+  EXPECT_EQ(Parse(L"<img src=pic16 width=4000 height=65535>"), "P I'pic16'+w4000h4096");
+  EXPECT_EQ(Parse(L"<hr width=100000>"), "P B R+w4096h0 B");
+  EXPECT_EQ(Parse(L"<p indent=99999>x"), "P+i4096 T'x'+i4096");
+}
+
 TEST_F(HTMLRenderTest, WordWrap) {
   // 'aa ' is 16 wide; 'aa b' would be 21.
   EXPECT_EQ(Parse(L"aa bb", 18, true), "P T'aa ' S T'bb'");
@@ -399,6 +436,27 @@ TEST_F(HTMLRenderDrawTest, ImageDrawsItsSourceRectangleUnscaled) {
   EXPECT_EQ(s.At(8, 2), RGB(255, 255, 255));
   EXPECT_EQ(s.At(2, 12), RGB(255, 255, 255));
   host.picture->Free();
+}
+
+// A caption asking for a 20,000-point font paints as fast as one at the
+// largest allowed size: the font is bounded before any glyph is made.
+TEST_F(HTMLRenderDrawTest, AHugeFontSizePaintsInBoundedTime) {
+  auto seconds = [&](const wchar_t* Caption) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      PixelSurface s(300, 200, RGB(255, 255, 255));
+      const auto start = std::chrono::steady_clock::now();
+      render->PrepareText(Caption, 1000, false);
+      render->DrawText(&s.canvas, TPoint{0, 0}, TRect{0, 0, 299, 199});
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const double allowed = seconds(L"<font size=700>Wg</font>");
+  const double huge = seconds(L"<font size=20000>Wg</font>");
+  EXPECT_LT(huge, 3 * allowed + 0.05) << allowed << " s at 700 points, " << huge << " s at 20,000";
+  EXPECT_LE(render->Data()->TextSize.cy, 1200);
 }
 
 TEST_F(HTMLRenderDrawTest, RuleIsAShadowRowOverAFaceRow) {

@@ -101,15 +101,19 @@ void LoadIndexes(TKlHeaderSections* Sections, std::vector<int> Indexes) {
 }
 
 TEST_F(HeaderLayoutTest, IndexAndPositionThroughInsertDeleteAndMove) {
-  LoadIndexes(S(), {0, 2});
-  ASSERT_EQ(Indexes(), "0,2");
+  // Stored in the reverse of their Index order; a new section takes the
+  // lowest free Index.
+  LoadIndexes(S(), {1, 0});
+  ASSERT_EQ(Indexes(), "1,0");
   TKlHeaderSection* inserted = S()->InsertSection(1);
-  EXPECT_EQ(inserted->Index(), 1);
-  EXPECT_EQ(Indexes(), "0,1,2");
-  EXPECT_EQ(S()->Item(2), S()->ItemByPos(2));
+  EXPECT_EQ(inserted->Index(), 2);
+  EXPECT_EQ(Indexes(), "1,2,0");
+  EXPECT_EQ(S()->Item(2), inserted);
   EXPECT_NE(inserted->UniqueId(), S()->ItemByPos(0)->UniqueId());
   EXPECT_NE(inserted->UniqueId(), S()->ItemByPos(2)->UniqueId());
   EXPECT_EQ(S()->FindByUniqueId(inserted->UniqueId()), inserted);
+  S()->MoveSection(S()->ItemByPos(2), 0);
+  ASSERT_EQ(Indexes(), "0,1,2");
 
   // Moving keeps Index; Item finds by Index, ItemByPos by position.
   S()->MoveSection(S()->ItemByPos(2), 0);

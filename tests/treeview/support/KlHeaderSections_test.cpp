@@ -221,7 +221,8 @@ TEST_F(HeaderSectionsTest, MovedAndParentedSectionsRoundTrip) {
 }
 
 TEST_F(HeaderSectionsTest, OlderVersionsReadTheirSubsets) {
-  // Two sections each: the second names the first (Index 4) as its parent.
+  // Two sections each, stored in the reverse of their Index order: the
+  // second (Index 0) names the first (Index 1) as its parent.
   struct Version {
     int32_t mark;
     int size;
@@ -238,12 +239,12 @@ TEST_F(HeaderSectionsTest, OlderVersionsReadTheirSubsets) {
     AnsiString data = I32(v.mark) + I32(2);
     for (int n = 0; n < 2; ++n) {
       std::vector<std::pair<int, AnsiString>> f = {
-          {4, B(1)},      {8, I32(n ? 4 : -1)}, {12, B(1)}, {13, B(1)},        {14, B(1)},
+          {4, B(1)},      {8, I32(n ? 1 : -1)}, {12, B(1)}, {13, B(1)},        {14, B(1)},
           {15, B(1)},     {16, B(1)},           {17, B(0)}, {20, I32(60 + n)}, {24, I32(5)},
           {28, I32(500)}, {32, B(1)},           {33, B(1)}, {34, B(1)}};
       if (v.mark == -10) {
         f.insert(f.end(), {{36, I32(9000 + n)},
-                           {40, I32(4 + n)},
+                           {40, I32(1 - n)},
                            {44, B(sftNumber)},
                            {45, B(1)},
                            {48, I32(3)},
@@ -257,7 +258,7 @@ TEST_F(HeaderSectionsTest, OlderVersionsReadTheirSubsets) {
                            {66, B(1)},
                            {67, B(1)}});
       } else {
-        f.insert(f.end(), {{36, I32(4 + n)},
+        f.insert(f.end(), {{36, I32(1 - n)},
                            {40, B(sftNumber)},
                            {41, B(1)},
                            {44, I32(3)},
@@ -279,7 +280,8 @@ TEST_F(HeaderSectionsTest, OlderVersionsReadTheirSubsets) {
     EXPECT_EQ(Load(data), 0);
     ASSERT_EQ(Sections()->Count(), 2);
     TKlHeaderSection* s = Sections()->ItemByPos(1);
-    EXPECT_EQ(s->Index(), 5);
+    EXPECT_EQ(s->Index(), 0);
+    EXPECT_EQ(Sections()->Item(0), s);
     EXPECT_EQ(s->Width(), 61);
     EXPECT_EQ(s->MinWidth(), 5);
     EXPECT_EQ(s->MaxWidth(), 500);
@@ -317,7 +319,7 @@ TEST_F(HeaderSectionsTest, MarkFourReadsNoParentsLookupsOrFilters) {
                                {16, B(2)},
                                {17, B(1)},
                                {18, B(1)},
-                               {20, I32(7)},
+                               {20, I32(0)},
                                {24, B(sftMemo)},
                                {25, B(1)},
                                {28, I32(9)},
@@ -326,7 +328,7 @@ TEST_F(HeaderSectionsTest, MarkFourReadsNoParentsLookupsOrFilters) {
   EXPECT_EQ(Load(I32(-4) + I32(1) + rec + ZText("Old") + ZText("Fld")), 0);
   ASSERT_EQ(Sections()->Count(), 1);
   TKlHeaderSection* s = Sections()->ItemByPos(0);
-  EXPECT_EQ(s->Index(), 7);
+  EXPECT_EQ(s->Index(), 0);
   EXPECT_EQ(s->Width(), 80);
   EXPECT_EQ(s->Style(), KlhsPictureOnly);
   EXPECT_FALSE(s->ClickSelect());
@@ -366,6 +368,60 @@ TEST_F(HeaderSectionsTest, CutAndCorruptStreamsRaiseWithTheSectionsReadSoFar) {
   // A text without its zero byte yields all its bytes.
   EXPECT_EQ(Load(I32(-11) + I32(1) + rec + I32(3) + "abc" + ZText("") + LText("") + LText("")), 0);
   EXPECT_EQ(Sections()->ItemByPos(0)->Text(), L"abc");
+}
+
+// The tree and the header use the section Item gives them for every Index
+// in 0..Count-1: a stream whose Index values do not number its sections so
+// is refused, and the collection stays as it was.
+TEST_F(HeaderSectionsTest, IndexValuesThatDoNotNumberTheSectionsAreRefused) {
+  Add(30)->SetText(L"a");
+  Add(40)->SetText(L"b");
+  Add(50)->SetText(L"c");
+  const AnsiString data = Saved();
+  // Record p starts after the mark, the count and the records before it.
+  std::vector<size_t> records;
+  for (size_t at = 8, p = 0; p < 3; ++p) {
+    records.push_back(at);
+    at += 140 + (4 + 2) + (4 + 1) + 4 + 4;
+  }
+  struct Case {
+    const char* what;
+    int position;
+    int32_t index;
+    size_t cut;  // bytes kept, 0 for all
+  } cases[] = {
+      {"Index -1", 0, -1, 0},
+      {"Index Count", 1, 3, 0},
+      {"Index Count + 5", 2, 8, 0},
+      {"an Index twice", 2, 0, 0},
+      {"cut after a section whose Index is not 0", 0, 2, 8 + 140 + 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnsiString damaged = data;
+    std::memcpy(damaged.data() + records[c.position] + 40, &c.index, 4);
+    if (c.cut) damaged.resize(c.cut);
+    Listen();
+    rec->log.clear();
+    try {
+      Load(damaged);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Stream read error");
+    }
+    EXPECT_EQ(Indexes(), "0,1,2");
+    EXPECT_EQ(Sections()->ItemByPos(1)->Text(), L"b");
+    EXPECT_EQ(Sections()->ItemByPos(2)->Width(), 50);
+    EXPECT_TRUE(rec->log.empty()) << "no section was made or deleted";
+  }
+  // Any order of a proper numbering is taken.
+  AnsiString swapped = data;
+  const int32_t two = 2, zero = 0;
+  std::memcpy(swapped.data() + records[0] + 40, &two, 4);
+  std::memcpy(swapped.data() + records[2] + 40, &zero, 4);
+  EXPECT_EQ(Load(swapped), 0);
+  EXPECT_EQ(Indexes(), "2,1,0");
+  EXPECT_EQ(Sections()->Item(0)->Text(), L"c");
 }
 
 }  // namespace header_sections_test

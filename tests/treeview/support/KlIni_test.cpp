@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <string>
 
 #include "KlIniFixtures.h"
 
@@ -278,6 +281,93 @@ TEST(KlIniFile, DelimiterAndPublishedProperties) {
   EXPECT_EQ(plain->GetRegRoot(), rrtHKEY_LOCAL_MACHINE);
   plain->SetRegRoot(rrtUnknown);  // keeps the root
   EXPECT_EQ(plain->GetRegRoot(), rrtHKEY_LOCAL_MACHINE);
+}
+
+// Names are found through the key's index once a key has many children; the
+// index follows additions, renames and deletions.
+TEST(KlIniFile, ManyValuesOfOneKeyAreFoundAfterRenamesAndDeletions) {
+  Store store = MakeStore();
+  for (int i = 0; i < 40; ++i) store->WriteInteger("\\k", "v" + std::to_string(i), i);
+  int value = -1;
+  EXPECT_TRUE(store->ReadInteger("\\k", " V17 ", value, -1)) << "trimmed and upper-cased";
+  EXPECT_EQ(value, 17);
+  EXPECT_TRUE(store->RenameValue("\\k", "v17", "renamed"));
+  EXPECT_FALSE(store->ReadInteger("\\k", "v17", value, -1));
+  EXPECT_TRUE(store->ReadInteger("\\k", "renamed", value, -1));
+  EXPECT_EQ(value, 17);
+  EXPECT_TRUE(store->Delete("\\k", "v3"));
+  EXPECT_FALSE(store->ReadInteger("\\k", "v3", value, -1));
+  store->WriteInteger("\\k", "v3", 333);
+  EXPECT_TRUE(store->ReadInteger("\\k", "v3", value, -1));
+  EXPECT_EQ(value, 333);
+  EXPECT_TRUE(store->ReadInteger("\\k", "v39", value, -1));
+  EXPECT_EQ(value, 39);
+}
+
+// A key path of 20,000 levels (one 40 KB section line) is read, and the
+// store is freed, on a thread whose stack holds far fewer levels than that:
+// neither follows the path on the stack.
+TEST(KlIniFile, AKeyPathTwentyThousandLevelsDeepIsReadAndFreed) {
+  struct Work {
+    std::string path;
+    bool found = false, deleted = false;
+    static DWORD WINAPI Run(void* Param) {
+      Work& w = *static_cast<Work*>(Param);
+      Store store = MakeStore();
+      TStringList* lines = Create<TStringList>();
+      lines->Add("[" + w.path + "]");
+      lines->Add("Value=7");
+      store->LoadFromTextLines(lines, 0);
+      lines->Free();
+      int value = 0;
+      w.found = store->ReadInteger("\\" + w.path, "Value", value, 0) && value == 7;
+      // Half the path deleted, then the rest freed with the store.
+      w.deleted = store->Delete("\\" + w.path.substr(0, 2 * 10000 - 1), "") &&
+                  !store->KeyExists("\\" + w.path);
+      lines = Create<TStringList>();
+      lines->Add("[" + w.path + "]");
+      store->LoadFromTextLines(lines, 0);
+      lines->Free();
+      store.reset();
+      return 0;
+    }
+  } work;
+  for (int i = 0; i < 20000; ++i) work.path += i ? "\\k" : "k";
+  HANDLE thread = CreateThread(nullptr, 256 * 1024, &Work::Run, &work,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD code = 1;
+  GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(work.found);
+  EXPECT_TRUE(work.deleted);
+}
+
+// Reading the text form is linear in the lines of a section: four times the
+// lines may cost about four times the time, far below the sixteen of a
+// quadratic reader. Best of three runs against a loaded machine.
+TEST(KlIniFile, ReadingALongSectionIsLinear) {
+  auto seconds = [](int Lines) {
+    TStringList* lines = Create<TStringList>();
+    lines->Add("[Section]");
+    for (int i = 0; i < Lines; ++i)
+      lines->Add("Name" + std::to_string(i) + "=" + std::to_string(i));
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      Store store = MakeStore();
+      const auto start = std::chrono::steady_clock::now();
+      store->LoadFromTextLines(lines, 0);
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    lines->Free();
+    return best;
+  };
+  const double small = seconds(4000);
+  const double large = seconds(16000);
+  EXPECT_LT(large, 8 * small + 0.01) << small << " s for 4,000 lines, " << large << " s for 16,000";
 }
 
 }  // namespace kl_ini_tree_tests

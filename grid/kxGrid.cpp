@@ -164,7 +164,7 @@ void TkxCustomGridView::SetFocused(bool Value) {
 }
 
 bool TkxCustomGridView::CanFocusView() {
-  return !IsDestroying() && Grid() && level_ && level_->IsVisibleOnScreen();
+  return !IsDestroying() && Grid() && level_ && level_->IsVisibleChain();
 }
 
 bool TkxCustomGridView::CanCalculate() {

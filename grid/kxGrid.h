@@ -482,6 +482,9 @@ class TkxCustomGrid : public TkxControl {
 
   TkxGridLevelOptions* RootLevelOptions() const;
   TkxGridLevelStyles* RootLevelStyles() const;
+  // The objects are edited in place: assigning them changes nothing.
+  void SetRootLevelOptions(TkxGridLevelOptions*) {}
+  void SetRootLevelStyles(TkxGridLevelStyles*) {}
   bool DragOpening() const { return dragOpening_; }
   void SetDragOpening(bool Value) { dragOpening_ = Value; }
   int DragOpeningWaitTime() const { return dragOpeningWaitTime_; }
@@ -557,6 +560,7 @@ class TkxCustomGrid : public TkxControl {
 
 class TkxGrid : public TkxCustomGrid {
   KL_CLASS(TkxGrid, TkxCustomGrid)
+  KL_PUBLISHED()
  public:
   using TkxCustomGrid::TkxCustomGrid;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "TypInfo.h"
 #include "kxDataController.h"
 #include "kxGrid.h"
 
@@ -535,4 +536,37 @@ void TkxGridViewRepository::RemoveView(TkxCustomGridView* AView) {
 void TkxGridViewRepository::GetChildren(TGetChildProc Proc, TComponent* Root) {
   for (TkxCustomGridView* v : items_)
     if (v->Owner() == Root) Proc(v);
+}
+
+// ---------------------------------------------------------------------------
+// Published properties
+
+const TPropTable& TkxGrid::PublishedProperties() {
+  using G = TkxCustomGrid;
+  static const TPropInfo props[] = {
+      Published<&TkxControl::BorderStyle, &TkxControl::SetBorderStyle>("BorderStyle")
+          .Default(kxcbsDefault),
+      Published<&G::DragOpening, &G::SetDragOpening>("DragOpening").Default(true),
+      Published<&G::DragOpeningWaitTime, &G::SetDragOpeningWaitTime>("DragOpeningWaitTime")
+          .Default(500),
+      Published<&G::RootLevelOptions, &G::SetRootLevelOptions>("RootLevelOptions"),
+      Published<&G::RootLevelStyles, &G::SetRootLevelStyles>("RootLevelStyles"),
+      Published<&G::TabStop, &G::SetTabStop>("TabStop").Default(true),
+      Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
+      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(true),
+      Published<&TControl::Visible, &TControl::SetVisible>("Visible").Default(true),
+      Published<&G::OnActiveTabChanged, &G::OnActiveTabChanged>("OnActiveTabChanged"),
+      Published<&G::OnFocusedViewChanged, &G::OnFocusedViewChanged>("OnFocusedViewChanged"),
+      Published<&G::OnLayoutChanged, &G::OnLayoutChanged>("OnLayoutChanged"),
+      Published<&TkxControl::OnMouseEnter, &TkxControl::OnMouseEnter>("OnMouseEnter"),
+      Published<&TkxControl::OnMouseLeave, &TkxControl::OnMouseLeave>("OnMouseLeave"),
+      Published<&TControl::OnMouseDown, &TControl::OnMouseDown>("OnMouseDown"),
+      Published<&TControl::OnMouseMove, &TControl::OnMouseMove>("OnMouseMove"),
+      Published<&TControl::OnMouseUp, &TControl::OnMouseUp>("OnMouseUp"),
+      Published<&TWinControl::OnEnter, &TWinControl::OnEnter>("OnEnter"),
+      Published<&TWinControl::OnExit, &TWinControl::OnExit>("OnExit"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
 }

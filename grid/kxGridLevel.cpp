@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TypInfo.h"
 #include "kxDataController.h"
 #include "kxDataRelations.h"
 #include "kxLookAndFeel.h"
@@ -364,4 +365,36 @@ TkxCustomGridView* TkxGridLevel::CreateLinkedGridView(TkxCustomDataRelation* AMa
   }
   pattern->AddClone(clone);
   return clone;
+}
+
+// ---------------------------------------------------------------------------
+// Published properties
+
+const TPropTable& TkxGridLevelOptions::PublishedProperties() {
+  using O = TkxGridLevelOptions;
+  static constexpr TPropInfo props[] = {
+      Published<&O::DetailFrameColor, &O::SetDetailFrameColor>("DetailFrameColor")
+          .StoredIf<&O::IsDetailFrameColorStored>(),
+      Published<&O::DetailFrameWidth, &O::SetDetailFrameWidth>("DetailFrameWidth")
+          .StoredIf<&O::IsDetailFrameWidthStored>(),
+      Published<&O::DetailTabsPosition, &O::SetDetailTabsPosition>("DetailTabsPosition")
+          .StoredIf<&O::IsDetailTabsPositionStored>(),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+const TPropTable& TkxGridLevel::PublishedProperties() {
+  using L = TkxGridLevel;
+  static constexpr TPropInfo props[] = {
+      Published<&L::Caption, &L::SetCaption>("Caption"),
+      Published<&L::GridView, &L::SetGridView>("GridView"),
+      Published<&L::MaxDetailHeight, &L::SetMaxDetailHeight>("MaxDetailHeight").Default(0),
+      Published<&L::Options, &L::SetOptions>("Options"),
+      Published<&L::Styles, &L::SetStyles>("Styles"),
+      Published<&L::Visible, &L::SetVisible>("Visible").Default(true),
+      Published<&L::OnGetGridView, &L::OnGetGridView>("OnGetGridView"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
 }

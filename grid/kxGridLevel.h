@@ -8,10 +8,12 @@
 #include "kxGrid.h"
 
 enum TkxGridDetailTabsPosition { dtpNone, dtpLeft, dtpTop };
+KL_ENUM_INFO(TkxGridDetailTabsPosition, "dtpNone", "dtpLeft", "dtpTop")
 
 // The detail frame and tabs of a level.
 class TkxGridLevelOptions : public TPersistent {
-  KL_CLASS(TkxGridLevelOptions, TPersistent)
+  KL_CLASS_META(TkxGridLevelOptions, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
+  KL_PUBLISHED()
  public:
   explicit TkxGridLevelOptions(TkxGridLevel* ALevel) : level_(ALevel) {}
   void Assign(TPersistent* Source) override;
@@ -64,7 +66,8 @@ using TkxGridLevelGetGridViewEvent =
     TEvent<void(TkxGridLevel* Sender, int AMasterRecordIndex, TkxCustomGridView*& AGridView)>;
 
 class TkxGridLevel : public TComponent {
-  KL_CLASS(TkxGridLevel, TComponent)
+  KL_CLASS_META(TkxGridLevel, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_PUBLISHED()
  public:
   explicit TkxGridLevel(TComponent* AOwner) : TComponent(AOwner) {}
   void AfterConstruction() override;

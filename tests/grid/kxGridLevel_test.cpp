@@ -2,7 +2,9 @@
 // clones, options and styles.
 #include <gtest/gtest.h>
 
+#include "Filer.h"
 #include "GridFixture.h"
+#include "TypInfo.h"
 #include "kxStandardPainters.h"
 
 namespace grid_level_tests {
@@ -215,6 +217,62 @@ TEST_F(GridLevelTest, SettingsEndInGridChanges) {
   // colour's own layout change follows it.
   EXPECT_EQ(listener.count, 3);
   grid->OnLayoutChanged = {};
+}
+
+}  // namespace grid_level_tests
+
+namespace grid_level_tests {
+
+// A grid stored with its levels comes back with the same tree and values;
+// only values that differ from their defaults are written.
+TEST_F(GridLevelTest, StoredLevelsComeBack) {
+  TkxGrid* stored = Create<TkxGrid>(nullptr);
+  stored->SetName("Stored");
+  stored->SetDragOpeningWaitTime(250);
+  stored->RootLevelOptions()->SetDetailFrameWidth(2);
+  TkxGridLevel* a = stored->RootLevel()->Add(stored);
+  a->SetName("LevelA");
+  a->SetCaption("Accounts");
+  a->SetMaxDetailHeight(120);
+  a->Options()->SetDetailTabsPosition(dtpTop);
+  TkxGridLevel* b = stored->RootLevel()->Add(stored);
+  b->SetName("LevelB");
+  b->SetVisible(false);
+  TkxGridLevel* a1 = a->Add(stored);
+  a1->SetName("LevelA1");
+  a1->Options()->SetDetailFrameWidth(0);
+  EXPECT_FALSE(IsStoredProp(a->Options(), "DetailFrameWidth"));
+  EXPECT_TRUE(IsStoredProp(a1->Options(), "DetailFrameWidth"));
+  EXPECT_TRUE(IsStoredProp(stored->RootLevelOptions(), "DetailFrameWidth"));
+
+  TMemoryStream* stream = Create<TMemoryStream>();
+  WriteComponentToStream(stream, stored);
+  stored->Free();
+  TkxGrid* copy = Create<TkxGrid>(nullptr);
+  copy->SetParent(form);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, copy);
+  stream->Free();
+
+  EXPECT_EQ(copy->DragOpeningWaitTime(), 250);
+  EXPECT_EQ(copy->RootLevelOptions()->DetailFrameWidth(), 2);
+  TkxGridLevel* root = copy->RootLevel();
+  ASSERT_EQ(root->Count(), 2);
+  TkxGridLevel* ca = root->Items(0);
+  TkxGridLevel* cb = root->Items(1);
+  EXPECT_EQ(ca->Name(), "LevelA");
+  EXPECT_EQ(ca->Caption(), "Accounts");
+  EXPECT_EQ(ca->MaxDetailHeight(), 120);
+  EXPECT_EQ(ca->Options()->DetailTabsPosition(), dtpTop);
+  EXPECT_EQ(ca->Options()->DetailFrameWidth(), 1);
+  EXPECT_EQ(cb->Name(), "LevelB");
+  EXPECT_FALSE(cb->Visible());
+  ASSERT_EQ(ca->Count(), 1);
+  EXPECT_EQ(ca->Items(0)->Name(), "LevelA1");
+  EXPECT_EQ(ca->Items(0)->Options()->DetailFrameWidth(), 0);
+  EXPECT_EQ(ca->Items(0)->Control(), copy);
+  EXPECT_EQ(copy->ActiveLevel(), ca);
+  copy->Free();
 }
 
 }  // namespace grid_level_tests

@@ -47,6 +47,7 @@ class TTestView : public TkxCustomGridView {
   void AssignPattern(TkxCustomGridView* APattern) override {
     GridLog().push_back("assign " + APattern->Name());
   }
+  void ControlFocusChanged() override { GridLog().push_back(Name() + ".controlFocus"); }
   bool raiseOnUnfocus = false;
 };
 

@@ -269,4 +269,31 @@ TEST_F(GridChangeTest, GridSizeChangeEndsInLayoutChanged) {
   grid->OnLayoutChanged = {};
 }
 
+// A grid freed with changes waiting frees them without running any.
+TEST_F(GridChangeTest, FreeingTheGridDropsItsQueue) {
+  grid->BeginUpdate();
+  grid->AddChange(Create<TRecLayout>("l", master));
+  grid->AddChange(Create<TRecRepaint>("r", other, TRect()));
+  grid->Free();
+  grid = nullptr;
+  // (The views' own farewells may be logged; no change ran.)
+  for (const std::string& entry : TakeGridLog()) EXPECT_TRUE(entry != "l" && entry != "r") << entry;
+  EXPECT_EQ(Frees(), 2);
+}
+
+// The grid's recorded focus reaches the focused view through a queued change.
+TEST_F(GridChangeTest, GridFocusReachesTheFocusedView) {
+  ASSERT_EQ(grid->FocusedView(), master);
+  grid->BeginUpdate();
+  grid->SetFocused(true);
+  grid->SetFocused(true);  // unchanged: nothing more
+  EXPECT_TRUE(grid->IsGridFocused());
+  EXPECT_EQ(grid->QueuedChangeCount(), 1);
+  grid->EndUpdate();
+  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"Master.controlFocus"});
+  grid->SetFocused(false);
+  EXPECT_FALSE(grid->IsGridFocused());
+  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"Master.controlFocus"});
+}
+
 }  // namespace grid_change_tests

@@ -514,6 +514,8 @@ class TkxCustomGrid : public TkxControl {
   virtual void SizeChanged();
 
   bool IsFocusedControl() override;
+  // At design time a left press on a tab is the grid's own.
+  bool GetDesignHitTest(int X, int Y, TShiftState Shift) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void KeyUp(WORD& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -317,6 +317,12 @@ bool TkxCustomGrid::IsFocusedControl() {
   return !kx || kx->IsFocusedControl();
 }
 
+bool TkxCustomGrid::GetDesignHitTest(int X, int Y, TShiftState Shift) {
+  if (TkxControl::GetDesignHitTest(X, Y, Shift)) return true;
+  return Shift.Contains(ssLeft) && viewInfo_ &&
+         viewInfo_->GetHitTest(X, Y)->HitTestCode() == TkxGridDetailsSiteTabHitTest::Code;
+}
+
 void TkxCustomGrid::FocusChanged() {
   TkxControl::FocusChanged();
   if (IsDestroying()) return;

@@ -306,6 +306,12 @@ TEST_F(GridDragOpenTest, RestingOverATabOpensItAfterTheWait) {
   EXPECT_EQ(grid->Controller()->DragOpenTimer(), nullptr);
 }
 
+TEST_F(GridDragOpenTest, DesignPressOnATabIsTheGrids) {
+  EXPECT_TRUE(grid->GetDesignHitTest(60, 5, TShiftState{ssLeft}));
+  EXPECT_FALSE(grid->GetDesignHitTest(60, 5, TShiftState{ssRight}));
+  EXPECT_FALSE(grid->GetDesignHitTest(60, 100, TShiftState{ssLeft}));
+}
+
 TEST_F(GridTest, RenamingTheGridRenamesItsViewsAndLevels) {
   TkxGrid* grid = MakeGrid("Grid1");
   TTestView* view = MakeView(grid, "Grid1TableView1");

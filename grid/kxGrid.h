@@ -1,0 +1,595 @@
+// The grid control: its tree of levels, the views attached to it, the focused
+// view and active top level, the queue of pending changes, the notification
+// listeners and the grid-level controller, painter and layout. The view base
+// here holds what the grid and the levels call of it; the view units build on it.
+#pragma once
+
+#include <vector>
+
+#include "ExtCtrls.h"
+#include "StartupTable.h"
+#include "kxClasses.h"
+#include "kxControls.h"
+#include "kxGridCommon.h"
+#include "kxStyles.h"
+
+class TkxCustomGrid;
+class TkxCustomGridView;
+class TkxGridLevel;
+class TkxGridLevelOptions;
+class TkxGridLevelStyles;
+class TkxGridViewRepository;
+class TkxCustomDataController;
+class TkxCustomDataRelation;
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+enum TkxGridNotificationKind {
+  gnkFocusedViewChanged,
+  gnkFocusedRecordChanged,
+  gnkDataChanged,
+  gnkContextPopup,
+  gnkCustomization,
+  gnkKeyDown,
+  gnkReserved6,
+  gnkReserved7
+};
+using TkxGridNotificationKinds = TSet<TkxGridNotificationKind, 8>;
+
+// A listener of the grid's notifications.
+class TkxCustomGridNotification : public TObject {
+  KL_CLASS(TkxCustomGridNotification, TObject)
+ public:
+  virtual TkxGridNotificationKinds GetNotificationKinds() = 0;
+  virtual void Notify(TkxGridNotificationKind AKind, void* AData) = 0;
+};
+
+// Notifies navigator controls bound to a grid or view that the navigation
+// state changed.
+class TkxNavigatorControlNotifier : public TObject {
+  KL_CLASS(TkxNavigatorControlNotifier, TObject)
+ public:
+  struct IListener {
+    virtual void RefreshNavigatorButtons() = 0;
+
+   protected:
+    ~IListener() = default;
+  };
+  void RefreshNavigators();
+  int Count() const { return static_cast<int>(listeners_.size()); }
+
+ protected:
+  std::vector<IListener*> listeners_;
+};
+
+// ---------------------------------------------------------------------------
+// View base
+
+// The base of every view. A view is attached to one grid (its Control) and
+// sits on at most one level; the view units add data, layout and painting.
+class TkxCustomGridView : public TkxControlChildComponent {
+  KL_CLASS(TkxCustomGridView, TkxControlChildComponent)
+ public:
+  explicit TkxCustomGridView(TComponent* AOwner) : TkxControlChildComponent(AOwner) {}
+  void BeforeDestruction() override;
+
+  TkxCustomGrid* Grid() const;
+  TkxGridLevel* Level() const { return level_; }
+  // Stores the level; the level keeps its own link (SetGridView).
+  virtual void SetLevel(TkxGridLevel* Value) { level_ = Value; }
+  TkxGridViewRepository* Repository() const { return repository_; }
+  void SetRepository(TkxGridViewRepository* Value) { repository_ = Value; }
+  // Leaves the previous grid and joins the new one.
+  void SetControl(TkxControl* AControl) override;
+  bool IsDestroying() const override;
+  // A repository parent stores the view there; a grid attaches it.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
+  // The view's data; the view units supply one.
+  virtual TkxCustomDataController* DataController() { return nullptr; }
+  // The view whose detail this one is: set for clones, else the view of the
+  // level's parent (none for a top level).
+  virtual TkxCustomGridView* MasterGridView() const;
+  void SetMasterGridView(TkxCustomGridView* Value) { masterGridView_ = Value; }
+  bool IsMasterOf(TkxCustomGridView* AView) const;
+  bool IsMaster() const;
+  bool IsFocusedView() const;
+  void SetFocused(bool Value);
+  virtual bool CanFocusView();
+  virtual bool CanCalculate();
+  virtual void FocusedStateChanged(bool AFocused) { (void)AFocused; }
+  virtual void UpdateTabStop(bool Value) { (void)Value; }
+  virtual void LookAndFeelChanged() {}
+  virtual void RefreshOrInvalidate(bool ARecalculate) { (void)ARecalculate; }
+  virtual void DetailVisibleCountChanged(TkxGridLevel* AChild, int APrevCount, int ACount) {
+    (void)AChild, (void)APrevCount, (void)ACount;
+  }
+  // What the grid's changes carry out on the view.
+  virtual void CalculateLayout() {}
+  virtual void InvalidateView(const TRect& R) { (void)R; }
+  virtual void ControlFocusChanged() {}
+  virtual void AssignPattern(TkxCustomGridView* APattern) { (void)APattern; }
+
+  // The grid's change queue, through the view.
+  void Changed(TkxCustomGridChange* AChange);
+  void LayoutChanged();
+  // False when the view dropped the request (loading, destroying, no grid).
+  bool SizeChanged(bool AUpdateGridViewOnly = false, bool AKeepMaster = false);
+  void ViewChanged(const TRect& R = TRect());
+
+  void BeginUpdate();
+  void EndUpdate();
+  void CancelUpdate();
+
+  // Clones made from this view as their pattern.
+  void AddClone(TkxCustomGridView* AClone);
+  void RemoveClone(TkxCustomGridView* AClone);
+  int CloneCount() const { return static_cast<int>(clones_.size()); }
+  TkxCustomGridView* Clones(int Index) const { return clones_.at(Index); }
+  TkxCustomGridView* PatternGridView() const { return pattern_; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TkxGridLevel* level_ = nullptr;
+  TkxGridViewRepository* repository_ = nullptr;
+  TkxCustomGridView* masterGridView_ = nullptr;
+  TkxCustomGridView* pattern_ = nullptr;
+  std::vector<TkxCustomGridView*> clones_;
+  int lockCount_ = 0;
+  bool destroying_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Changes
+
+class TkxCustomGridViewChange : public TkxCustomGridChange {
+  KL_CLASS(TkxCustomGridViewChange, TkxCustomGridChange)
+ public:
+  explicit TkxCustomGridViewChange(TkxCustomGridView* AGridView) : gridView_(AGridView) {}
+  TkxCustomGridView* GridView() const { return gridView_; }
+  bool IsSameChange(TkxCustomGridChange* Other) override;
+
+ private:
+  TkxCustomGridView* gridView_;
+};
+
+// A recalculation of one view, or of the whole grid when the view is nil.
+class TkxGridLayoutChange : public TkxCustomGridViewChange {
+  KL_CLASS(TkxGridLayoutChange, TkxCustomGridViewChange)
+ public:
+  using TkxCustomGridViewChange::TkxCustomGridViewChange;
+  void ExecuteChange() override;
+  bool IsSupersededBy(TkxCustomGridChange* Other) override;
+};
+
+// A change of a view's size (nil: the grid's), passed up to the master.
+class TkxGridSizeChange : public TkxCustomGridViewChange {
+  KL_CLASS(TkxGridSizeChange, TkxCustomGridViewChange)
+ public:
+  TkxGridSizeChange(TkxCustomGridView* AGridView, bool AUpdateGridViewOnly = false,
+                    bool AKeepMaster = false)
+      : TkxCustomGridViewChange(AGridView),
+        updateGridViewOnly_(AUpdateGridViewOnly),
+        keepMaster_(AKeepMaster) {}
+  bool UpdateGridViewOnly() const { return updateGridViewOnly_; }
+  bool KeepMaster() const { return keepMaster_; }
+  void ExecuteChange() override;
+  bool IsSupersededBy(TkxCustomGridChange* Other) override;
+  bool IsSameChange(TkxCustomGridChange* Other) override;
+
+ private:
+  bool updateGridViewOnly_;
+  bool keepMaster_;
+};
+
+// A repaint of a view's site (all of it when the rectangle is empty). Every
+// queued repaint runs: their rectangles differ.
+class TkxGridViewChange : public TkxCustomGridViewChange {
+  KL_CLASS(TkxGridViewChange, TkxCustomGridViewChange)
+ public:
+  explicit TkxGridViewChange(TkxCustomGridView* AGridView, const TRect& AUpdateBounds = TRect())
+      : TkxCustomGridViewChange(AGridView), updateBounds_(AUpdateBounds) {}
+  const TRect& UpdateBounds() const { return updateBounds_; }
+  void ExecuteChange() override;
+  bool CanMergeDuplicates() override { return false; }
+
+ private:
+  TRect updateBounds_;
+};
+
+class TkxGridControlFocusChange : public TkxCustomGridViewChange {
+  KL_CLASS(TkxGridControlFocusChange, TkxCustomGridViewChange)
+ public:
+  using TkxCustomGridViewChange::TkxCustomGridViewChange;
+  void ExecuteChange() override;
+};
+
+// A change of a view's data: it runs at once, also while the grid is locked,
+// and makes a queued size change of the same view unnecessary.
+class TkxGridDataChange : public TkxCustomGridViewChange {
+  KL_CLASS(TkxGridDataChange, TkxCustomGridViewChange)
+ public:
+  using TkxCustomGridViewChange::TkxCustomGridViewChange;
+  void ExecuteChange() override {}
+  bool CanBeQueued() override { return false; }
+};
+
+// ---------------------------------------------------------------------------
+// Hit tests
+
+// What lies at a point of the grid. One object per hit-test class serves the
+// whole program: taking a hit test of a class hands out its object with the
+// new point, so it stays valid until the next one of its class is taken.
+class TkxCustomGridHitTest : public TObject {
+  KL_CLASS(TkxCustomGridHitTest, TObject)
+ public:
+  const TPoint& Pos() const { return pos_; }
+  void SetPos(const TPoint& Value) { pos_ = Value; }
+  virtual int HitTestCode() { return -1; }
+  virtual bool CanClick() { return false; }
+  virtual bool DragAndDropObjectClass() { return false; }
+
+  // The pooled object of the class, with its point set.
+  template <class T>
+  static T* Instance(const TPoint& P) {
+    auto* test = static_cast<T*>(Pooled(&T::StaticClass()));
+    test->SetPos(P);
+    return test;
+  }
+
+ private:
+  static TkxCustomGridHitTest* Pooled(TClass AClass);
+  TPoint pos_;
+};
+
+// Nothing of interest at the point.
+class TkxGridNoneHitTest : public TkxCustomGridHitTest {
+  KL_CLASS(TkxGridNoneHitTest, TkxCustomGridHitTest)
+ public:
+  int HitTestCode() override { return 0; }
+};
+
+// A tab of the top details site: the level it opens.
+class TkxGridDetailsSiteTabHitTest : public TkxCustomGridHitTest {
+  KL_CLASS(TkxGridDetailsSiteTabHitTest, TkxCustomGridHitTest)
+ public:
+  static constexpr int Code = 50;
+  int HitTestCode() override { return Code; }
+  TkxGridLevel* Level = nullptr;
+  TkxCustomGrid* Owner = nullptr;
+};
+
+// The pool of hit-test objects, one per class, for the whole program.
+class TGridHitTests : public TObject {
+  KL_CLASS(TGridHitTests, TObject)
+ public:
+  ~TGridHitTests() override;
+  TkxCustomGridHitTest* Get(TClass AClass);
+  int Count() const { return static_cast<int>(items_.size()); }
+
+ private:
+  std::vector<TkxCustomGridHitTest*> items_;
+};
+// Nil outside the grid unit's start-up and shut-down.
+TGridHitTests* GridHitTests();
+
+// The registry of view classes with their display names.
+TkxRegisteredClasses* GridRegisteredViews();
+
+// ---------------------------------------------------------------------------
+// Grid-level handlers
+
+class TkxCustomGridHandler;
+
+// Class references of the grid's handlers: the virtual constructor.
+class TkxCustomGridHandlerMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxCustomGridHandler* CreateHandler(TkxCustomGrid* AControl) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxCustomGridHandler* CreateHandler(TkxCustomGrid* AControl) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomGrid*>)
+        return Base::CreateHandler(AControl);
+      else
+        return ::Create<C>(AControl);
+    }
+  };
+};
+using TkxCustomGridHandlerClass = const TkxCustomGridHandlerMeta*;
+
+class TkxCustomGridHandler : public TObject {
+  KL_CLASS_META(TkxCustomGridHandler, TObject, TkxCustomGridHandlerMeta)
+ public:
+  explicit TkxCustomGridHandler(TkxCustomGrid* AControl) : control_(AControl) {}
+  TkxCustomGrid* Control() const { return control_; }
+
+ private:
+  TkxCustomGrid* control_;
+};
+
+// Opens a level's tab when a drag rests over it.
+class TkxGridDragOpenInfoTab : public TkxCustomGridDragOpenInfo {
+  KL_CLASS(TkxGridDragOpenInfoTab, TkxCustomGridDragOpenInfo)
+ public:
+  explicit TkxGridDragOpenInfoTab(TkxGridLevel* ALevel) : level_(ALevel) {}
+  TkxGridLevel* Level() const { return level_; }
+  bool IsSameTarget(TkxCustomGridDragOpenInfo* Other) override;
+  void RunDragOpen() override;
+
+ private:
+  TkxGridLevel* level_;
+};
+
+class TkxGridController : public TkxCustomGridHandler {
+  KL_CLASS(TkxGridController, TkxCustomGridHandler)
+ public:
+  using TkxCustomGridHandler::TkxCustomGridHandler;
+  ~TkxGridController() override;
+
+  virtual void DoCancelMode();
+  virtual void FocusChanged();
+  virtual TCursor GetCursor(int X, int Y);
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void EndDrag(TObject* Target, int X, int Y);
+  virtual void StartDrag(TDragObject*& DragObject) { (void)DragObject; }
+  virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest);
+  virtual TkxDragAndDropObjectClass GetDragAndDropObjectClass() { return nullptr; }
+  virtual void KeyDown(WORD& Key, TShiftState Shift);
+  virtual void KeyUp(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y) { (void)Shift, (void)X, (void)Y; }
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void DragAndDropMove(const TPoint& P, bool& Accepted) { (void)P, (void)Accepted; }
+  virtual void EndDragAndDrop(bool Accepted) { (void)Accepted; }
+  virtual bool StartDragAndDrop(const TPoint& P) {
+    (void)P;
+    return false;
+  }
+
+  // The pending info is replaced unless it names the same target; the
+  // controller owns AInfo from here on.
+  void StartDragOpen(TkxCustomGridDragOpenInfo* AInfo);
+  void StopDragOpen();
+  TkxCustomGridDragOpenInfo* DragOpenInfo() const { return dragOpenInfo_; }
+  TTimer* DragOpenTimer() const { return dragOpenTimer_; }
+  // The timer's handler: runs the pending info, then stops.
+  void DragOpenTimerHandler(TObject* Sender);
+
+ private:
+  TkxCustomGridDragOpenInfo* dragOpenInfo_ = nullptr;
+  TTimer* dragOpenTimer_ = nullptr;
+};
+
+class TkxGridPainter : public TkxCustomGridHandler {
+  KL_CLASS(TkxGridPainter, TkxCustomGridHandler)
+ public:
+  using TkxCustomGridHandler::TkxCustomGridHandler;
+  virtual void DrawDetailsSite() {}
+  virtual void DrawBackground();
+  virtual void Invalidate(bool AInvalidateDetails);
+  virtual void InvalidateRect(const TRect& R);
+  virtual void Paint();
+};
+
+// The top details site: the tabs of the root level's children. It always
+// fills the grid; the view units lay out and paint its tabs.
+class TkxGridTopDetailsSiteViewInfo : public TObject {
+  KL_CLASS(TkxGridTopDetailsSiteViewInfo, TObject)
+ public:
+  explicit TkxGridTopDetailsSiteViewInfo(TkxCustomGrid* AGrid) : grid_(AGrid) {}
+  TkxCustomGrid* Grid() const { return grid_; }
+  TkxGridLevel* Level() const;
+  const TRect& Bounds() const { return bounds_; }
+  virtual int GetMaxHeight();
+  virtual int GetMaxWidth();
+  virtual bool Visible();
+  virtual void Calculate(int ALeft, int ATop);
+  // The tab at the point, or nil.
+  virtual TkxCustomGridHitTest* GetHitTest(const TPoint& P) {
+    (void)P;
+    return nullptr;
+  }
+  virtual void Paint(TkxCanvas* ACanvas) { (void)ACanvas; }
+
+ private:
+  TkxCustomGrid* grid_;
+  TRect bounds_;
+};
+
+class TkxGridViewInfo : public TkxCustomGridHandler {
+  KL_CLASS(TkxGridViewInfo, TkxCustomGridHandler)
+ public:
+  explicit TkxGridViewInfo(TkxCustomGrid* AControl);
+  void AfterConstruction() override;
+  ~TkxGridViewInfo() override;
+  TkxGridTopDetailsSiteViewInfo* DetailsSiteViewInfo() const { return detailsSite_; }
+  virtual void CreateViewInfos();
+  virtual void DestroyViewInfos();
+  virtual TkxGridTopDetailsSiteViewInfo* CreateDetailsSiteViewInfo();
+  virtual void Calculate();
+  virtual TkxCustomGridHitTest* GetHitTest(int X, int Y);
+
+ private:
+  TkxGridTopDetailsSiteViewInfo* detailsSite_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The grid
+
+using TkxGridActiveTabChangedEvent = TEvent<void(TkxCustomGrid* Sender, TkxGridLevel* ALevel)>;
+using TkxGridFocusedViewChangedEvent = TEvent<void(
+    TkxCustomGrid* Sender, TkxCustomGridView* APrevFocusedView, TkxCustomGridView* AFocusedView)>;
+using TkxGridLayoutChangedEvent = TEvent<void(TkxCustomGrid* Sender, TkxCustomGridView* AGridView)>;
+
+class TkxCustomGrid : public TkxControl {
+  KL_CLASS(TkxCustomGrid, TkxControl)
+ public:
+  explicit TkxCustomGrid(TComponent* AOwner);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  ~TkxCustomGrid() override;
+
+  TkxGridController* Controller() const { return controller_; }
+  TkxGridPainter* Painter() const { return painter_; }
+  TkxGridViewInfo* ViewInfo() const { return viewInfo_; }
+  TkxGridLevel* RootLevel() const { return rootLevel_; }
+  TkxGridLevel* ActiveLevel() const { return activeLevel_; }
+  TkxCustomGridView* FocusedView() const { return focusedView_; }
+  TkxNavigatorControlNotifier* NavigatorNotifier() const { return navigatorNotifier_; }
+
+  // The change queue.
+  void BeginUpdate() { ++changesLockCount_; }
+  void EndUpdate();
+  void CancelUpdate();
+  bool IsChangesLocked() const { return changesLockCount_ > 0; }
+  int ChangesLockCount() const { return changesLockCount_; }
+  int QueuedChangeCount() const { return static_cast<int>(changes_.size()); }
+  // The grid owns AChange from here on.
+  void AddChange(TkxCustomGridChange* AChange);
+  void ExecuteChange(TkxCustomGridChange* AChange);
+  void CancelViewChanges(TkxCustomGridView* AView);
+
+  // Views.
+  void AddView(TkxCustomGridView* AView);
+  void RemoveView(TkxCustomGridView* AView);
+  int ViewCount() const { return static_cast<int>(views_.size()); }
+  TkxCustomGridView* Views(int Index) const { return views_.at(Index); }
+  void DestroyViews();
+
+  void SetRootLevel(TkxGridLevel* ALevel);
+  TkxCustomGridView* GetActiveView() const;
+  void SetActiveLevel(TkxGridLevel* ALevel);
+  void SetFocusedView(TkxCustomGridView* AView);
+  TkxCustomGridView* FindFocusableView();
+  void CheckFocusedView();
+  void SetFocused(bool Value);
+  bool IsGridFocused() const { return isFocused_; }
+  void InvalidateViews(bool ARecalculate);
+
+  void AddNotification(TkxCustomGridNotification* ANotification);
+  void RemoveNotification(TkxCustomGridNotification* ANotification);
+  void SendNotifications(TkxGridNotificationKind AKind, void* AData);
+  void UpdateFocusedNavigator();
+
+  TkxGridLevelOptions* RootLevelOptions() const;
+  TkxGridLevelStyles* RootLevelStyles() const;
+  // The objects are edited in place: assigning them changes nothing.
+  void SetRootLevelOptions(TkxGridLevelOptions*) {}
+  void SetRootLevelStyles(TkxGridLevelStyles*) {}
+  bool DragOpening() const { return dragOpening_; }
+  void SetDragOpening(bool Value) { dragOpening_ = Value; }
+  int DragOpeningWaitTime() const { return dragOpeningWaitTime_; }
+  void SetDragOpeningWaitTime(int Value) { dragOpeningWaitTime_ = Value < 0 ? 0 : Value; }
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool Value);
+
+  void SetName(const AnsiString& NewName) override;
+  void GetChildren(TGetChildProc Proc, TComponent* Root) override;
+
+  TkxGridActiveTabChangedEvent OnActiveTabChanged;
+  TkxGridFocusedViewChangedEvent OnFocusedViewChanged;
+  TkxGridLayoutChangedEvent OnLayoutChanged;
+
+  // The table of virtual operations.
+  virtual void CreateSubClasses();
+  virtual void DestroySubClasses();
+  virtual void DoActiveTabChanged(TkxGridLevel* ALevel);
+  virtual void DoLayoutChanged(TkxCustomGridView* AGridView);
+  virtual void FocusedViewChanged(TkxCustomGridView* APrevView, TkxCustomGridView* AView);
+  virtual TkxCustomGridHandlerClass GetControllerClass();
+  virtual TComponentClass GetRootLevelClass();
+  // The grid painter's class (GetPainterClass is the look-and-feel painter's).
+  virtual TkxCustomGridHandlerClass GetGridPainterClass();
+  virtual TkxCustomGridHandlerClass GetViewInfoClass();
+  virtual void LayoutChanged();
+  virtual void SizeChanged();
+
+  bool IsFocusedControl() override;
+  // At design time a left press on a tab is the grid's own.
+  bool GetDesignHitTest(int X, int Y, TShiftState Shift) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyUp(WORD& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  void DoStartDrag(TDragObject*& ADragObject) override;
+
+ protected:
+  void Loaded() override;
+  void Paint() override;
+  TCursor GetCursorAt(int X, int Y) override;
+  void LookAndFeelValuesChanged(TkxLookAndFeel* Sender,
+                                TkxLookAndFeelValues AChangedValues) override;
+  TkxDragAndDropObjectClass GetDragDropObjectClass() override;
+  void BoundsChanged() override;
+  void DoCancelMode() override;
+  void FocusChanged() override;
+  bool AllowFocus() override { return false; }
+
+ private:
+  friend class TkxGridLevel;
+  void CreateRootLevel();
+  // Compacts the queue and runs what is left, in order.
+  void ProcessChanges(std::vector<TkxCustomGridChange*>& AList);
+
+  TkxGridController* controller_ = nullptr;
+  TkxGridPainter* painter_ = nullptr;
+  TkxGridViewInfo* viewInfo_ = nullptr;
+  TkxGridLevel* rootLevel_ = nullptr;
+  TkxGridLevel* activeLevel_ = nullptr;
+  TkxCustomGridView* focusedView_ = nullptr;
+  TkxNavigatorControlNotifier* navigatorNotifier_ = nullptr;
+  std::vector<TkxCustomGridView*> views_;
+  std::vector<TkxCustomGridChange*> changes_;
+  std::vector<TkxCustomGridNotification*> notifications_;
+  int changesLockCount_ = 0;
+  bool dragOpening_ = true;
+  int dragOpeningWaitTime_ = 500;
+  bool tabStop_ = true;
+  bool isFocused_ = false;
+};
+
+class TkxGrid : public TkxCustomGrid {
+  KL_CLASS(TkxGrid, TkxCustomGrid)
+  KL_PUBLISHED()
+ public:
+  using TkxCustomGrid::TkxCustomGrid;
+};
+
+// ---------------------------------------------------------------------------
+// View repository
+
+// Holds views that are not attached to a grid.
+class TkxGridViewRepository : public TComponent {
+  KL_CLASS(TkxGridViewRepository, TComponent)
+ public:
+  using TComponent::TComponent;
+  void BeforeDestruction() override;
+  int Count() const { return static_cast<int>(items_.size()); }
+  TkxCustomGridView* Items(int Index) const { return items_.at(Index); }
+  void AddView(TkxCustomGridView* AView);
+  void RemoveView(TkxCustomGridView* AView);
+  void GetChildren(TGetChildProc Proc, TComponent* Root) override;
+
+ private:
+  std::vector<TkxCustomGridView*> items_;
+};
+
+// Start-up: the cursor settings, the hit-test pool, the view-class registry
+// and the level class for streaming. Shut-down undoes them in reverse.
+void InitializeGrid();
+void FinalizeGrid();
+inline constexpr TUnitEntry kxGridUnit{"kxGrid", InitializeGrid, FinalizeGrid};
+
+#include "kxGridLevel.h"

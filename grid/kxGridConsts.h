@@ -1,0 +1,33 @@
+// The grid's resource texts, in the string table kxGrid.rc that every program
+// using the grid carries. Read them through LoadResourceStringText when they
+// are needed, so that a registered replacement takes their place.
+#pragma once
+
+#include "kxClasses.h"
+
+// "Confirm"
+inline constexpr TResStringRec SkxGridConfirmationCaption{nullptr, 63840};
+// "Delete record?"
+inline constexpr TResStringRec SkxGridDeletingFocusedConfirmationText{nullptr, 63841};
+// "Delete all selected records?"
+inline constexpr TResStringRec SkxGridDeletingSelectedConfirmationText{nullptr, 63842};
+// "Click here to add a new row"
+inline constexpr TResStringRec SkxGridNewItemRowInfoText{nullptr, 63843};
+// "<Filter is Empty>"
+inline constexpr TResStringRec SkxGridFilterIsEmpty{nullptr, 63844};
+// "Customization"
+inline constexpr TResStringRec SkxGridCustomizationFormCaption{nullptr, 63845};
+// "Columns"
+inline constexpr TResStringRec SkxGridCustomizationFormColumnsPageCaption{nullptr, 63846};
+// "Drag a column header here to group by that column"
+inline constexpr TResStringRec SkxGridGroupByBoxCaption{nullptr, 63847};
+// "Customize..."
+inline constexpr TResStringRec SkxGridFilterCustomizeButtonCaption{nullptr, 63848};
+// "Bands"
+inline constexpr TResStringRec SkxGridCustomizationFormBandsPageCaption{nullptr, 63849};
+// "Grid view does not exist"
+inline constexpr TResStringRec SkxGridViewNotExistError{nullptr, 63850};
+// "Active grid level does not exist"
+inline constexpr TResStringRec SkxGridLevelNotExistError{nullptr, 63851};
+// "Can't create the export output file"
+inline constexpr TResStringRec SkxGridCantCreateExportOutputFile{nullptr, 63852};

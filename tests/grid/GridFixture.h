@@ -1,0 +1,99 @@
+// Shared pieces of the grid tests: the units the grid needs, a shown form
+// with a grid on it, a small view class that records what the grid asks of
+// it, and a log the test classes write to.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "../framework/FormsFixture.h"
+#include "ClassRegistry.h"
+#include "Forms.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+#include "kxContainer.h"
+#include "kxControls.h"
+#include "kxGrid.h"
+#include "kxLookAndFeel.h"
+#include "kxLookAndFeelPainters.h"
+#include "kxPopupWindow.h"
+#include "kxStyles.h"
+#include "kxThemeManager.h"
+#include "kxUxTheme.h"
+
+inline std::vector<std::string>& GridLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+inline std::vector<std::string> TakeGridLog() {
+  std::vector<std::string> taken;
+  taken.swap(GridLog());
+  return taken;
+}
+
+// A view that logs the calls of the grid and its levels, by its name.
+class TTestView : public TkxCustomGridView {
+  KL_CLASS(TTestView, TkxCustomGridView)
+ public:
+  explicit TTestView(TComponent* AOwner) : TkxCustomGridView(AOwner) {}
+  void FocusedStateChanged(bool AFocused) override {
+    GridLog().push_back(Name() + (AFocused ? ".focus" : ".unfocus"));
+    if (!AFocused && raiseOnUnfocus) throw Exception("unfocus refused");
+  }
+  void AssignPattern(TkxCustomGridView* APattern) override {
+    GridLog().push_back("assign " + APattern->Name());
+  }
+  void ControlFocusChanged() override { GridLog().push_back(Name() + ".controlFocus"); }
+  bool raiseOnUnfocus = false;
+};
+
+class GridTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    units_.Initialize();
+    GridLog().clear();
+    form = Create<TForm>(nullptr);
+    form->SetBounds(60, 60, 520, 420);
+    form->SetName("GridTestForm");
+  }
+  void TearDown() override {
+    if (form) form->Free();
+    form = nullptr;
+    ReleaseCapture();
+    units_.Finalize();
+    FormsTest::TearDown();
+  }
+
+  template <class G = TkxGrid>
+  G* MakeGrid(const AnsiString& AName = "Grid1") {
+    G* grid = Create<G>(form);
+    grid->SetName(AName);
+    grid->SetParent(form);
+    return grid;
+  }
+  TTestView* MakeView(TkxCustomGrid* AGrid, const AnsiString& AName) {
+    auto* view = static_cast<TTestView*>(TTestView::StaticClass().CreateForControl(AGrid));
+    view->SetName(AName);
+    return view;
+  }
+  // A top level of the grid, owned by the form, with a view when named.
+  TkxGridLevel* AddLevel(TkxGridLevel* AParent, const AnsiString& AName, TkxCustomGridView* AView) {
+    TkxGridLevel* level = AParent->Add(form);
+    level->SetName(AName);
+    if (AView) level->SetGridView(AView);
+    return level;
+  }
+
+  TForm* form = nullptr;
+
+ private:
+  TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, kxUxThemeUnit,
+                        kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
+                        kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit,
+                        kxGridUnit}};
+};

@@ -85,8 +85,7 @@ void TktInplaceMaskEdit::SetEditValue(const Variant& Value) {
   TLiveToken alive(this);
   {
     TFlagGuard updating(this, updating_);
-    const AnsiString value =
-        VarIsNull(Value) || VarIsEmpty(Value) ? AnsiString() : VarToStr(Value);
+    const AnsiString value = VarIsNull(Value) || VarIsEmpty(Value) ? AnsiString() : VarToStr(Value);
     const AnsiString text = saveLiterals_ ? FitValueToMask(editMask_, value, blankChar_)
                                           : MergeValueWithMask(editMask_, value, blankChar_);
     if (text != GetText()) {

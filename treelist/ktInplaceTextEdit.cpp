@@ -28,14 +28,13 @@ TUnitState& UnitState() {
   return state;
 }
 
-const TResStringRec* const kCaptionIds[7] = {&SktEditMenuUndo,  &SktEditMenuRedo,
-                                             &SktEditMenuCut,   &SktEditMenuCopy,
-                                             &SktEditMenuPaste, &SktEditMenuDelete,
-                                             &SktEditMenuSelectAll};
+const TResStringRec* const kCaptionIds[7] = {
+    &SktEditMenuUndo,  &SktEditMenuRedo,   &SktEditMenuCut,      &SktEditMenuCopy,
+    &SktEditMenuPaste, &SktEditMenuDelete, &SktEditMenuSelectAll};
 
 // The menu's rows: a command, or -1 for a separator.
-constexpr int kMenuRows[] = {tmcUndo, tmcRedo, -1, tmcCut, tmcCopy, tmcPaste, tmcDelete, -1,
-                             tmcSelectAll};
+constexpr int kMenuRows[] = {tmcUndo,  tmcRedo,   -1, tmcCut,      tmcCopy,
+                             tmcPaste, tmcDelete, -1, tmcSelectAll};
 
 bool IsLeftButtonHeld() {
   TktAsyncKeyStateFunction f = AsyncKeyStateFunction();
@@ -76,8 +75,8 @@ void TktInplaceTextEditMeta::DrawContent(HDC DC, const TRect& Rect, TktEditViewD
                                          bool FromWindowPaint) const {
   if (ViewData->IsEditClass && FromWindowPaint) return;  // the window shows the text
   auto* data = static_cast<TktTextEditViewData*>(ViewData);
-  AnsiString text = VarIsNull(data->Value) || VarIsEmpty(data->Value) ? AnsiString()
-                                                                        : VarToStr(data->Value);
+  AnsiString text =
+      VarIsNull(data->Value) || VarIsEmpty(data->Value) ? AnsiString() : VarToStr(data->Value);
   int count = data->DataLength > 0 ? data->DataLength : static_cast<int>(text.size());
   count = std::min(count, static_cast<int>(text.size()));
   text = TktInplaceTextEdit::ApplyCaseToText(text, data->CharCase);
@@ -100,8 +99,8 @@ void TktInplaceTextEditMeta::DrawContent(HDC DC, const TRect& Rect, TktEditViewD
   const TColor textColor = static_cast<TColor>(data->TextColor);
   const TColor backColor = static_cast<TColor>(data->BkColor);
   if (!data->MeasureOnly) {
-    DrawTextInRect(DC, text.c_str(), count, nullptr, textColor, backColor, data->Font,
-                   data->Brush, flags, r, Rect);
+    DrawTextInRect(DC, text.c_str(), count, nullptr, textColor, backColor, data->Font, data->Brush,
+                   flags, r, Rect);
     return;
   }
   int lineHeight = 0;
@@ -228,10 +227,10 @@ int TktInplaceTextEdit::GetSelStart() {
 void TktInplaceTextEdit::GetSelText(AnsiString& Text) {
   const int length = GetSelLength();
   Text.assign(length + 1, '\0');
-  const int got = HandleAllocated() ? static_cast<int>(SendMessageA(
-                                          WindowHandle(), EM_GETSELTEXT, 0,
-                                          reinterpret_cast<LPARAM>(Text.data())))
-                                    : 0;
+  const int got = HandleAllocated()
+                      ? static_cast<int>(SendMessageA(WindowHandle(), EM_GETSELTEXT, 0,
+                                                      reinterpret_cast<LPARAM>(Text.data())))
+                      : 0;
   Text.resize(std::clamp(got, 0, length));
 }
 
@@ -319,7 +318,8 @@ void TktInplaceTextEdit::SetReadOnly(bool Value) {
   if (HandleAllocated()) SendMessageA(WindowHandle(), EM_SETREADONLY, Value, 0);
 }
 
-// --- commands ---------------------------------------------------------------------------------------
+// --- commands
+// ---------------------------------------------------------------------------------------
 
 void TktInplaceTextEdit::Clear() {
   if (HandleAllocated()) SendMessageA(WindowHandle(), WM_CLEAR, 0, 0);
@@ -349,8 +349,7 @@ bool TktInplaceTextEdit::CanRedo() {
   return HandleAllocated() && SendMessageA(WindowHandle(), EM_CANREDO, 0, 0) != 0;
 }
 bool TktInplaceTextEdit::CanPaste() {
-  return HandleAllocated() && IsEditable() &&
-         SendMessageA(WindowHandle(), EM_CANPASTE, 0, 0) != 0;
+  return HandleAllocated() && IsEditable() && SendMessageA(WindowHandle(), EM_CANPASTE, 0, 0) != 0;
 }
 int TktInplaceTextEdit::GetTextLength() {
   if (!HandleAllocated()) return 0;
@@ -393,8 +392,7 @@ HRESULT __stdcall TktInplaceTextEdit::ShowContainerUI(WINBOOL fShow) {
   (void)fShow;
   return E_NOTIMPL;
 }
-HRESULT __stdcall TktInplaceTextEdit::QueryInsertObject(LPCLSID lpclsid, LPSTORAGE lpstg,
-                                                        LONG cp) {
+HRESULT __stdcall TktInplaceTextEdit::QueryInsertObject(LPCLSID lpclsid, LPSTORAGE lpstg, LONG cp) {
   (void)lpclsid, (void)lpstg, (void)cp;
   return E_NOTIMPL;
 }
@@ -633,7 +631,8 @@ void TktInplaceTextEdit::WndProc(TMessage& Message) {
   TktInplaceEdit::WndProc(Message);
 }
 
-// --- the context menu ---------------------------------------------------------------------------------
+// --- the context menu
+// ---------------------------------------------------------------------------------
 
 bool TktInplaceTextEdit::AnyPopupMenu() {
   for (TControl* c = this; c; c = c->Parent())

@@ -133,8 +133,7 @@ class TktInplaceTextEdit : public TktInplaceEdit, public IRichEditOleCallback {
   HRESULT __stdcall ContextSensitiveHelp(WINBOOL fEnterMode) override;
   HRESULT __stdcall GetClipboardData(CHARRANGE* lpchrg, DWORD reco,
                                      LPDATAOBJECT* lplpdataobj) override;
-  HRESULT __stdcall GetDragDropEffect(WINBOOL fDrag, DWORD grfKeyState,
-                                      LPDWORD pdwEffect) override;
+  HRESULT __stdcall GetDragDropEffect(WINBOOL fDrag, DWORD grfKeyState, LPDWORD pdwEffect) override;
   HRESULT __stdcall GetContextMenu(WORD seltype, LPOLEOBJECT lpoleobj, CHARRANGE* lpchrg,
                                    HMENU* lphmenu) override;
 

@@ -21,7 +21,8 @@ struct EditorKind {
 };
 
 const EditorKind kKinds[] = {
-    {"TextEdit", [](TComponent* o) -> TktInplaceTextEdit* { return Create<TktInplaceTextEdit>(o); }},
+    {"TextEdit",
+     [](TComponent* o) -> TktInplaceTextEdit* { return Create<TktInplaceTextEdit>(o); }},
     {"MaskEditWithoutMask",
      [](TComponent* o) -> TktInplaceTextEdit* { return Create<TktInplaceMaskEdit>(o); }},
 };
@@ -90,9 +91,9 @@ TEST_P(TextEditTest, ContextMenuItemsFollowSelectionPasswordAndEditability) {
     int start, end;
     bool cut, copy, del, selectAll;
   } cases[] = {
-      {0, false, 1, 3, true, true, true, true},     {'*', false, 1, 3, false, false, true, true},
-      {0, false, 2, 2, false, false, false, true},  {0, true, 1, 3, false, true, false, true},
-      {0, false, 0, 6, true, true, true, false},    {'*', false, 0, -1, false, false, true, false},
+      {0, false, 1, 3, true, true, true, true},    {'*', false, 1, 3, false, false, true, true},
+      {0, false, 2, 2, false, false, false, true}, {0, true, 1, 3, false, true, false, true},
+      {0, false, 0, 6, true, true, true, false},   {'*', false, 0, -1, false, false, true, false},
   };
   for (const Case& c : cases) {
     edit->SetPasswordChar(c.password);
@@ -131,6 +132,7 @@ TEST_P(TextEditTest, UndoAndRedoFollowTheWindowAndTheMenuRunsTheCommands) {
   EXPECT_EQ(edit->GetText(), "abc");
   edit->ContextMenuItem(tmcSelectAll)->Click();
   EXPECT_EQ(edit->GetSelLength(), 3);
+  edit->UpdateContextMenu();
   edit->ContextMenuItem(tmcDelete)->Click();
   EXPECT_EQ(edit->GetText(), "");
 }

@@ -469,6 +469,13 @@ void TktInplaceMaskEdit::WndProc(TMessage& Message) {
         return;
       }
       break;
+    case CM_WANTSPECIALKEY:
+      // Esc first undoes the editing of a modified masked text.
+      if (Message.WParam == VK_ESCAPE && GetModified()) {
+        Message.Result = 1;
+        return;
+      }
+      break;
     case WM_LBUTTONDOWN:
       mouseX_ = static_cast<short>(LOWORD(Message.LParam));
       break;

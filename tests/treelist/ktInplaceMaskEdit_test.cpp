@@ -249,3 +249,44 @@ TEST_F(MaskEditTest, ChangingTheMaskKeepsTheValue) {
 }
 
 }  // namespace mask_edit_tests
+
+namespace mask_edit_tests {
+
+TEST_F(MaskEditTest, ClearCutAndForeignReplacementsKeepTheLength) {
+  OpenMasked("00/00;0;_");
+  Type("1231");
+  ASSERT_EQ(edit->GetText(), "12.31");
+  Select(0, 0);
+  SendMessageA(edit->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("99"));
+  EXPECT_EQ(edit->GetText(), "12.31") << "a replacement of another length is refused";
+
+  Clipboard()->SetAsText("");
+  Select(0, 4);
+  SendMessageA(edit->Handle(), WM_CUT, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "12.3");
+  EXPECT_EQ(edit->GetText(), "__.__");
+  EXPECT_TRUE(edit->GetModified());
+
+  Type("45");
+  SendMessageA(edit->Handle(), WM_CLEAR, 0, 0);
+  EXPECT_EQ(edit->GetText(), "__.__");
+  EXPECT_EQ(Selection(), std::make_pair(0, 1));
+}
+
+TEST_F(MaskEditTest, EscIsASpecialKeyOnlyWhileTheMaskedTextIsModified) {
+  OpenMasked("000;0;_");
+  EXPECT_EQ(edit->Perform(CM_WANTSPECIALKEY, VK_ESCAPE, 0), 0);
+  Type("1");
+  EXPECT_EQ(edit->Perform(CM_WANTSPECIALKEY, VK_ESCAPE, 0), 1);
+}
+
+TEST_F(MaskEditTest, AMouseReleasePlacesTheCaretOnAnEditablePosition) {
+  OpenMasked("00/00;0;_");
+  Select(2, 2);  // on the literal
+  SendMessageA(edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  Select(2, 2);
+  SendMessageA(edit->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(Selection(), std::make_pair(3, 4));
+}
+
+}  // namespace mask_edit_tests

@@ -235,3 +235,109 @@ INSTANTIATE_TEST_SUITE_P(Editors, TextEditTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return AnsiString(info.param.name); });
 
 }  // namespace text_edit_tests
+
+namespace text_edit_tests {
+
+class TChangeCounter : public TObject {
+  KL_CLASS(TChangeCounter, TObject)
+ public:
+  void Changed(TObject*) { ++count; }
+  int count = 0;
+};
+
+class TextEditWindowTest : public InplaceEditTest {
+ protected:
+  void SetUp() override {
+    InplaceEditTest::SetUp();
+    MakeForm([](TComponent* o) -> TktInplaceTextEdit* { return Create<TktInplaceTextEdit>(o); });
+  }
+  LONG Style() { return GetWindowLongA(edit->Handle(), GWL_STYLE); }
+  TChangeCounter changes;
+};
+
+TEST_F(TextEditWindowTest, PropertiesReachTheWindowStyle) {
+  struct Case {
+    const char* name;
+    void (*set)(TktInplaceTextEdit*);
+    LONG style;
+  } cases[] = {
+      {"read-only", [](TktInplaceTextEdit* e) { e->SetReadOnly(true); }, ES_READONLY},
+      {"upper", [](TktInplaceTextEdit* e) { e->SetCharCase(ecUpperCase); }, ES_UPPERCASE},
+      {"lower", [](TktInplaceTextEdit* e) { e->SetCharCase(ecLowerCase); }, ES_LOWERCASE},
+      {"oem", [](TktInplaceTextEdit* e) { e->SetOEMConvert(true); }, ES_OEMCONVERT},
+      {"right", [](TktInplaceTextEdit* e) { e->SetAlignment(taRightJustify); }, ES_RIGHT},
+      {"centre", [](TktInplaceTextEdit* e) { e->SetAlignment(taCenter); }, ES_CENTER},
+  };
+  for (const Case& c : cases) {
+    edit->HandleNeeded();
+    EXPECT_EQ(Style() & c.style, 0) << c.name;
+    c.set(edit);
+    edit->RecreateWnd();
+    edit->HandleNeeded();
+    EXPECT_EQ(Style() & c.style, c.style) << c.name;
+    edit->SetReadOnly(false);
+    edit->SetCharCase(ecNormal);
+    edit->SetOEMConvert(false);
+    edit->SetAlignment(taLeftJustify);
+    edit->RecreateWnd();
+  }
+}
+
+TEST_F(TextEditWindowTest, ColoursMarginsAndModifiedReachTheWindow) {
+  edit->SetColor(static_cast<TColor>(RGB(1, 2, 3)));
+  edit->SetTextMargins(TRect(3, 2, 4, 0));
+  edit->SetText("abc");
+  edit->SetModified(true);
+  HWND wnd = edit->Handle();
+  // Setting the background answers the one set before.
+  EXPECT_EQ(static_cast<COLORREF>(SendMessageA(wnd, EM_SETBKGNDCOLOR, 0, RGB(9, 9, 9))),
+            RGB(1, 2, 3));
+  RECT client{}, format{};
+  GetClientRect(wnd, &client);
+  SendMessageA(wnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  EXPECT_EQ(format.left, client.left + 1 + 3);
+  EXPECT_EQ(format.top, client.top + 1 + 2);
+  EXPECT_EQ(format.right, client.right - 1 - 4);
+
+  struct Case {
+    TColor font;
+    bool automatic;
+  } cases[] = {
+      {clWindowText, true}, {clDefault, true}, {static_cast<TColor>(RGB(200, 0, 0)), false}};
+  for (const Case& c : cases) {
+    edit->Font()->SetColor(c.font);
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    SendMessageA(wnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    EXPECT_EQ((format.dwEffects & CFE_AUTOCOLOR) != 0, c.automatic);
+    if (!c.automatic) {
+      EXPECT_EQ(format.crTextColor, RGB(200, 0, 0));
+    }
+  }
+
+  // The modified flag outlives a new window.
+  edit->RecreateWnd();
+  edit->HandleNeeded();
+  EXPECT_NE(edit->Handle(), wnd);
+  EXPECT_TRUE(edit->GetModified());
+  EXPECT_EQ(edit->GetText(), "abc");
+}
+
+TEST_F(TextEditWindowTest, TypingChangesButSettingTheValueDoesNot) {
+  OpenEditor("");
+  edit->OnChange = TNotifyEvent(&changes, &TChangeCounter::Changed);
+  Type("ab");
+  EXPECT_EQ(changes.count, 2);
+  edit->SetEditValue(Variant(AnsiString("xyz")));
+  EXPECT_EQ(changes.count, 2);
+  EXPECT_EQ(edit->GetText(), "xyz");
+}
+
+TEST(InplaceEditorsUnit, StartsAndEndsNested) {
+  ASSERT_TRUE(RichEditLibraryLoaded());
+  ktInplaceEditorsInitialize();
+  ktInplaceEditorsFinalize();
+  EXPECT_TRUE(RichEditLibraryLoaded()) << "the outer start still holds the library";
+}
+
+}  // namespace text_edit_tests

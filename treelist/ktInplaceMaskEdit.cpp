@@ -64,6 +64,12 @@ void TktInplaceMaskEdit::ApplyEditMask(const AnsiString& Value) {
     SetModified(modified);
   }
   TktInplaceTextEdit::SetMaxLength(masked_ ? editTextLength_ : 0);
+  // The callback a mask needs goes to the present window at once rather than
+  // through a new window, which would take the focus away while editing.
+  if (HandleAllocated())
+    SendMessageA(
+        WindowHandle(), EM_SETOLECALLBACK, 0,
+        UsesOleCallback() ? reinterpret_cast<LPARAM>(static_cast<IRichEditOleCallback*>(this)) : 0);
   if (HandleAllocated() && GetFocus() == WindowHandle()) SetCursor(start);
 }
 
@@ -234,6 +240,28 @@ void TktInplaceMaskEdit::TypeChar(char Ch) {
   const int p = NextEditable(start);
   const int maskPos = TextPosToMaskPos(editMask_, p);
   const TktMaskCharClass cls = GetMaskCharClass(editMask_, maskPos);
+  if (IsDBCSLeadByte(static_cast<BYTE>(Ch))) {
+    // The trail byte waits in the queue; the character takes two positions
+    // of the same letter or character mask.
+    MSG msg;
+    char trail = 0;
+    if (PeekMessageA(&msg, WindowHandle(), WM_CHAR, WM_CHAR, PM_REMOVE))
+      trail = static_cast<char>(msg.wParam);
+    const AnsiString text = GetText();
+    const bool nextStartsDouble =
+        p + 1 < static_cast<int>(text.size()) && ByteType(text, p + 2) == mbLeadByte;
+    const char m = maskPos > 0 ? editMask_[maskPos - 1] : '0';
+    const bool letterOrAny = m == 'L' || m == 'l' || m == 'A' || m == 'a' || m == 'C' || m == 'c';
+    if (trail && p + 1 < editTextLength_ && letterOrAny &&
+        MaskDoubleByteAccepts(editMask_, maskPos, nextStartsDouble)) {
+      SetSelection(p, p + 2);
+      ReplaceSelection(AnsiString{Ch, trail});
+      if (alive) SetCursor(NextEditable(p + 2));
+      return;
+    }
+    UIService()->Beep(0);
+    return;
+  }
   char c = Ch;
   if (p < editTextLength_ && MaskCharAccepts(editMask_, maskPos, c)) {
     SetSelection(p, p + 1);

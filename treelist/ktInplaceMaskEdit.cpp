@@ -413,8 +413,10 @@ void TktInplaceMaskEdit::KeyDown(WORD& Key, TShiftState Shift) {
       Key = 0;
       SelectAll();
       {
+        // Its Ctrl+A character must not reach the window.
         MSG msg;
-        PeekMessageA(&msg, WindowHandle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+        if (PeekMessageA(&msg, WindowHandle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) && msg.wParam == 1)
+          PeekMessageA(&msg, WindowHandle(), WM_CHAR, WM_CHAR, PM_REMOVE);
       }
       return;
     default:

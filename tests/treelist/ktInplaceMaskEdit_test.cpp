@@ -290,3 +290,21 @@ TEST_F(MaskEditTest, AMouseReleasePlacesTheCaretOnAnEditablePosition) {
 }
 
 }  // namespace mask_edit_tests
+
+namespace mask_edit_tests {
+
+TEST_F(MaskEditTest, CtrlASelectsTheWholeTextAndUpDownAreNotTheWindows) {
+  OpenMasked("99/99;0;_");  // optional: the Down key's validation passes
+  Type("12");
+  SetKeyDown(VK_CONTROL, true);
+  Key('A');
+  SetKeyDown(VK_CONTROL, false);
+  EXPECT_EQ(Selection(), std::make_pair(0, 5));
+  Key(VK_HOME);
+  Key(VK_DOWN);
+  EXPECT_EQ(Selection(), std::make_pair(0, 1));
+  ASSERT_FALSE(host->keys.empty());
+  EXPECT_EQ(host->keys.back(), VK_DOWN) << "the container moves between rows";
+}
+
+}  // namespace mask_edit_tests

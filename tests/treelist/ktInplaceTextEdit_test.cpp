@@ -333,6 +333,17 @@ TEST_F(TextEditWindowTest, TypingChangesButSettingTheValueDoesNot) {
   EXPECT_EQ(edit->GetText(), "xyz");
 }
 
+TEST_F(TextEditWindowTest, SelectionChangesReachTheEvent) {
+  OpenEditor("abcdef");
+  edit->OnSelectionChange = TNotifyEvent(&changes, &TChangeCounter::Changed);
+  Select(1, 3);
+  EXPECT_EQ(changes.count, 1);
+  Select(1, 3);
+  EXPECT_EQ(changes.count, 1) << "the same selection again is no change";
+  edit->SetSelStart(4);
+  EXPECT_EQ(changes.count, 2);
+}
+
 TEST(InplaceEditorsUnit, StartsAndEndsNested) {
   ASSERT_TRUE(RichEditLibraryLoaded());
   ktInplaceEditorsInitialize();

@@ -10,4 +10,17 @@ namespace kt {
 // "Invalid input value. Use escape key to abandon changes"
 inline constexpr TResStringRec SktEditInvalidInput{nullptr, 63648};
 
+// The captions of the text editors' context menu.
+inline constexpr TResStringRec SktEditMenuUndo{nullptr, 63649};       // "&Undo"
+inline constexpr TResStringRec SktEditMenuRedo{nullptr, 63650};       // "&Redo"
+inline constexpr TResStringRec SktEditMenuCut{nullptr, 63651};        // "Cu&t"
+inline constexpr TResStringRec SktEditMenuCopy{nullptr, 63652};       // "&Copy"
+inline constexpr TResStringRec SktEditMenuPaste{nullptr, 63653};      // "&Paste"
+inline constexpr TResStringRec SktEditMenuDelete{nullptr, 63654};     // "&Delete"
+inline constexpr TResStringRec SktEditMenuSelectAll{nullptr, 63655};  // "Select &All"
+
+// "Invalid input value.  Use escape key to abandon changes" (the masked
+// editor's, with two spaces)
+inline constexpr TResStringRec SktMaskEditInvalidInput{nullptr, 63656};
+
 }  // namespace kt

@@ -10,6 +10,7 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "ktContainer.h"
+#include "ktInplaceTextEdit.h"
 #include "ktTreeList.h"
 #include "ktUtils.h"
 
@@ -22,7 +23,7 @@ class TreeListEnvironment : public ::testing::Environment {
 
  private:
   TStartupTable units_{{ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, kt::ktUtilsUnit,
-                        kt::ktContainerUnit, kt::ktTreeListUnit}};
+                        kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new TreeListEnvironment);

@@ -307,6 +307,39 @@ int TktTreeListCompareValues(TNodeVariant* A, TNodeVariant* B);
 
 // --- the control ----------------------------------------------------------------------
 
+// The sizes every part of the layout measures with, recomputed by each
+// layout recalculation.
+struct TktTreeListMetrics {
+  int bandRowCount = 1;
+  int headerPanelRowCount = 1;
+  int headerMinRowCount = 1;
+  bool flat = false;
+  bool standardStyle = true;
+  int bandTextHeight = 0;
+  int bandPanelHeight = 0;
+  int headerRowHeight = 0;
+  int headerPanelHeight = 0;
+  TRect dropArrowsRect;
+  int topPanelHeight = 0;
+  int indicatorWidth = 0;
+  int textHeight = 0;
+  int textLineHeight = 0;  // text height + 7
+  int rowLineHeight = 0;   // one text line of a row: text height + 3
+  int footerHeight = 0;
+  int nodeFooterRowHeight = 0;
+  int bottomPanelHeight = 0;
+  int horzLineStep = 0;
+  int imageWidth = 0;
+  int imageHeight = 0;
+  int stateImageWidth = 0;
+  int stateImageHeight = 0;
+  int buttonSize = 16;
+  int levelIndent = 16;
+  int rowHeight = 0;  // computed from the fonts and images
+  int newItemRowSeparator = 6;
+  int previewLineHeight = 0;
+};
+
 class TCustomktTreeList : public TCustomktContainer {
   KL_CLASS(TCustomktTreeList, TCustomktContainer)
  public:
@@ -352,6 +385,18 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeListNode* FocusedBeforeClick() const { return focusedBeforeClick_; }
   TktTreeListHotTrackInfo HotTrackInfo() const { return hotTrack_; }
   int LeftCoord() const { return leftCoord_; }
+
+  // --- metrics
+  const TktTreeListMetrics& Metrics() const { return metrics_; }
+  int DefaultRowHeight() const { return defaultRowHeight_; }
+  // DefaultRowHeight is stored only while it was set explicitly.
+  bool IsDefaultRowHeightStored() const { return defaultRowHeightExplicit_; }
+  int NewItemRowHeight() const { return newItemRowHeight_; }
+  // The metrics pass; RecalcLayout runs it unless one is already running.
+  void RecalcMetrics();
+  // Height of "Wg" and width of "0" in Font, measured on the screen.
+  static int MeasureTextHeight(TFont* Font);
+  static int MeasureTextWidth(TFont* Font, const AnsiString& Text);
 
   // --- update lock and selection bracket
   void BeginUpdate();
@@ -408,6 +453,7 @@ class TCustomktTreeList : public TCustomktContainer {
   void SetPaintStyle(TktTreeListPaintStyle Value);
   TFont* PreviewFont() const { return previewFont_.get(); }
   int PreviewLines() const { return previewLines_; }
+  void SetPreviewLines(int Value);
   int RowSeparatorLineWidth() const { return rowSeparatorLineWidth_; }
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle Value) { scrollBars_ = Value; }
@@ -415,11 +461,13 @@ class TCustomktTreeList : public TCustomktContainer {
   bool ShowButtons() const { return showButtons_; }
   bool ShowFooter() const { return showFooter_; }
   bool ShowGrid() const { return showGrid_; }
+  void SetShowGrid(bool Value);
   bool ShowHeader() const { return showHeader_; }
   bool ShowHiddenInCustomizeBox() const { return showHiddenInCustomizeBox_; }
   bool ShowLines() const { return showLines_; }
   bool ShowNewItemRow() const { return showNewItemRow_; }
   bool ShowPreviewGrid() const { return showPreviewGrid_; }
+  void SetShowPreviewGrid(bool Value);
   // Always true in the Outlook paint style.
   bool ShowRoot() const { return showRoot_ || paintStyle_ == psOutlook; }
   void SetShowRoot(bool Value);
@@ -844,6 +892,9 @@ class TCustomktTreeList : public TCustomktContainer {
   // The node displayed after (or before) Node, through the cache.
   TktTreeListNode* CachedNeighbour(const TktTreeListNode* Node, int Step);
   int newItemRowHeight_ = 0;
+  TktTreeListMetrics metrics_;
+  int recalcNesting_ = 0;
+  bool defaultRowHeightExplicit_ = false;
   int pageRowCount_ = 1;
   int fullPageRowCount_ = 1;
 

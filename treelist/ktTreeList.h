@@ -307,6 +307,57 @@ int TktTreeListCompareValues(TNodeVariant* A, TNodeVariant* B);
 
 // --- the control ----------------------------------------------------------------------
 
+// The layout of one paint or hit test: areas, bands, header cells and rows.
+struct TktTreeListDrawInfo {
+  struct Band {
+    int position = -1;  // visible band position
+    TRect header;       // the band's rectangle in the band panel
+    int clipLeft = 0, clipRight = 0;
+  };
+  struct Cell {
+    int column = -1;         // absolute column index
+    int visibleColumn = -1;  // position among the visible columns
+    int band = -1;           // visible band position
+    int row = 0;             // band row
+    int position = 0;        // position in the band row
+    int rowCount = 1;        // header rows covered
+    TRect rect;
+    int clipLeft = 0, clipRight = 0;
+    bool firstInRow = false, lastInRow = false;
+    bool firstOfFirstBand = false, lastOfLastBand = false;
+    int drawFlag = 0;
+    TRect emptyBelow;  // header left empty below a short last-row cell
+  };
+  struct EmptyBand {
+    int position = -1;
+    TRect rect;
+    int clipLeft = 0, clipRight = 0;
+    bool cutRight = false;
+  };
+  struct Row {
+    TktTreeListNode* node = nullptr;
+    bool singleText = false;
+    bool selected = false;
+    int height = 0;
+    int footerCount = 0;
+    int footersHeight = 0;
+    int indicatorKind = 0;
+    int previewLineCount = 0;
+    int lineCount = -1;
+    int top = 0;
+  };
+  TRect client, topPanel, bandPanel, bandIndicator, headerPanel, headerIndicator, newItemRow, rows,
+      rowIndicator, footer, bottomPanel, fixedLeft, fixedRight, emptyRight, emptyBottom;
+  std::vector<Band> bands;
+  std::vector<Cell> cells;
+  std::vector<EmptyBand> emptyBands;
+  std::vector<Row> rowEntries;
+  int cellsRight = 0;
+  int rowsBottom = 0;
+  int firstBandWidth = 0;
+  int rowSeparatorWidth = 0;
+};
+
 // The sizes every part of the layout measures with, recomputed by each
 // layout recalculation.
 struct TktTreeListMetrics {
@@ -397,6 +448,50 @@ class TCustomktTreeList : public TCustomktContainer {
   // Height of "Wg" and width of "0" in Font, measured on the screen.
   static int MeasureTextHeight(TFont* Font);
   static int MeasureTextWidth(TFont* Font, const AnsiString& Text);
+
+  // --- layout of areas, widths, rows and cells
+  void CalcAreas(TktTreeListDrawInfo& DrawInfo);
+  void CalcDrawInfo(TktTreeListDrawInfo& DrawInfo);
+  void FreeDrawInfo(TktTreeListDrawInfo& DrawInfo) { DrawInfo = TktTreeListDrawInfo(); }
+  void GetCellRect(TktTreeListNode* Node, int VisibleColumn, TRect& Rect);
+  void GetEditorRect(TktTreeListNode* Node, int VisibleColumn, TRect& Rect);
+  void GetNodeIndent(TktTreeListNode* Node, int& Indent, int& TextIndent);
+  int GetNodeTextWidth(TktTreeListNode* Node);
+  int CalcRowHeight(TktTreeListNode* Node, int LineHeight, bool NoCache);
+  int GetNodeFooterCount(TktTreeListNode* Node);
+  int GetNodeFooterLevel(TktTreeListNode* Node, int Index);
+  int GetNodeFooterBelowCount(TktTreeListNode* Node, int Level);
+  bool IsRowAutoHeightActive();
+  // Widths; bands by visible position, columns by absolute index.
+  int GetBandMinWidth(int Band);
+  int GetBandNaturalWidth(int Band);
+  int GetBandsTotalWidth();
+  int GetBandDisplayWidth(int Band);
+  int GetRowWidthSum(int Band, int Row);
+  int GetRowMinWidthSum(int Band, int Row);
+  int GetScrollingWidth();
+  TRect GetScrollingRect();
+  int GetBandScrollOffset(int Band);
+  // The column at a position of a band row (-1: none) and its visible index.
+  int GetHeaderColumn(int Band, int Row, int Position);
+  int GetHeaderVisibleIndex(int Band, int Row, int Position);
+  // Redistribution of widths when a band or column is sized.
+  void ResizeBandAutoWidth(int Band, int Width);
+  void ResizeColumnAutoWidth(int Band, int Column, int Width);
+  void ScaleBandColumns(int Band, int Width);
+  void ResizeColumnInBand(int Band, int Column, int Width);
+  void FitAutoWidth();
+  // Limits of the sizing edges, in client pixels.
+  void GetBandSizingLimits(int Band, int& Min, int& Max);
+  void GetColumnSizingLimits(int Band, int Row, int Position, int& Min, int& Max);
+  void GetRowSizingLimits(TktTreeListNode* Node, int& Min, int& Max);
+  int RowLineHeightForSize(TktTreeListNode* Node, int Height);
+  int SnapBandPanelEdge(int Position, int* RowCount = nullptr);
+  int SnapHeaderPanelEdge(int Position, int* RowCount = nullptr);
+  // Row rectangles and repainting.
+  void GetNodeRect(TktTreeListNode* Node, TRect& Rect);
+  void GetNodeRectToBottom(TktTreeListNode* Node, TRect& Rect);
+  void InvalidateRectOf(const TRect& Rect);
 
   // --- update lock and selection bracket
   void BeginUpdate();
@@ -561,7 +656,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual int GetHeaderAbsoluteIndex(int VisibleIndex) { return (void)VisibleIndex, -1; }
   virtual TAlignment GetColumnHeaderAlignment(int Column) { return (void)Column, taLeftJustify; }
   virtual int GetColumnBandIndex(int Column) { return (void)Column, 0; }
-  virtual int GetColumnDisplayWidth(int Column) { return (void)Column, 0; }
+  virtual int GetColumnDisplayWidth(int Column);
   virtual int GetHeaderColCount(int Band, int Row) { return (void)Band, (void)Row, 0; }
   virtual int GetColumnColIndex(int Column) { return (void)Column, 0; }
   virtual int GetColumnHeaderState(int Column) { return (void)Column, 0; }

@@ -435,11 +435,6 @@ bool TCustomktTreeList::CalcRowLineHeight(TktTreeListNode*, int, int&, int&, boo
   return false;  // not handled: the layout measures
 }
 
-int TCustomktTreeList::GetPreviewLineCount(TktTreeListNode* Node) {
-  (void)Node;
-  return previewLines_;
-}
-
 int TCustomktTreeList::GetRowSeparatorLineWidth() {
   return rowSeparatorLineWidth_ < 1 ? 1 : rowSeparatorLineWidth_;
 }

@@ -308,8 +308,8 @@ void TktTreeListBands::Update(TCollectionItem* Item) {
 TktTreeListColumn::TktTreeListColumn(TComponent* AOwner) : TComponent(AOwner) {}
 
 TktTreeListColumn::~TktTreeListColumn() {
-  delete font_;
-  delete headerGlyph_;
+  FreeObj(font_);
+  FreeObj(headerGlyph_);
 }
 
 const TPropTable& TktTreeListColumn::PublishedProperties() {
@@ -359,11 +359,12 @@ void TktTreeListColumn::BeforeDestruction() {
       treeList_->DeleteNodeColumnData(treeList_->Items(i), index);
     treeList_->RemoveColumn(this);
   }
-  delete font_;
+  FreeObj(font_);
   font_ = nullptr;
-  delete headerGlyph_;
+  FreeObj(headerGlyph_);
   headerGlyph_ = nullptr;
   FreeObj(viewData_);
+  viewData_ = nullptr;
   TComponent::BeforeDestruction();
 }
 
@@ -381,11 +382,8 @@ TComponent* TktTreeListColumn::GetParentComponent() const { return treeList_; }
 void TktTreeListColumn::SetParentComponent(TComponent* Value) {
   if (ComponentState().Contains(csLoading) && treeList_ == Value) return;
   if (treeList_) treeList_->RemoveColumn(this);
-  if (Value) {
-    auto* tree = dynamic_cast<TCustomktTreeListControl*>(Value);
-    if (!tree) throw Exception("A tree list column needs a tree list as its parent");
-    tree->AddColumn(this);
-  }
+  // The parent must be a column-aware tree list (EInvalidCast otherwise).
+  if (Value) As<TCustomktTreeListControl>(Value)->AddColumn(this);
 }
 
 // Alignment, Caption, Color, Font, MaxLength, ReadOnly and Width read their

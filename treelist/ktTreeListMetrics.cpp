@@ -21,6 +21,13 @@ class ScreenText {
   }
   ScreenText(const ScreenText&) = delete;
   ScreenText& operator=(const ScreenText&) = delete;
+  // Height of Text word-wrapped into Width pixels.
+  int WrappedHeight(const AnsiString& Text, int Width) const {
+    RECT r{0, 0, Width, 0};
+    DrawTextA(dc_, Text.data(), static_cast<int>(Text.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    return r.bottom - r.top;
+  }
   SIZE Extent(const AnsiString& Text) const {
     SIZE size{0, 0};
     GetTextExtentPoint32A(dc_, Text.data(), static_cast<int>(Text.size()), &size);
@@ -124,6 +131,19 @@ void TCustomktTreeList::SetDefaultRowHeight(int Value) {
   defaultRowHeightExplicit_ = true;
   defaultRowHeight_ = Value;
   RecalcLayout();
+}
+
+int TCustomktTreeList::GetPreviewLineCount(TktTreeListNode* Node) {
+  if (!IsAutoCalcPreviewLines()) return previewLines_;
+  const AnsiString text = Node ? GetPreviewText(Node) : AnsiString();
+  if (text.empty()) return 0;
+  // The preview box of the row, less its 2-pixel margins at each side.
+  const int width = std::max(GetNodeTextWidth(Node) - indentDesc_ - 4, 1);
+  ktmetrics::ScreenText screen(previewFont_.get());
+  const int line = std::max(static_cast<int>(screen.Extent("Wg").cy), 1);
+  int lines = (screen.WrappedHeight(text, width) + line - 1) / line;
+  if (previewLines_ != -1) lines = std::min(lines, previewLines_);
+  return std::max(lines, 0);
 }
 
 void TCustomktTreeList::SetPreviewLines(int Value) {

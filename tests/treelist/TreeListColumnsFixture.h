@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -37,6 +38,10 @@ class TColumnTreeList : public TCustomktTreeListControl {
   void SetNodeString(TktTreeListNode*, int, const AnsiString&) override {}
   void SetNodeValue(TktTreeListNode*, int, const Variant&) override {}
   void LayoutRecalculated() override { ++recalculations; }
+  AnsiString GetPreviewText(TktTreeListNode* Node) override {
+    auto found = previews.find(Node);
+    return found == previews.end() ? AnsiString() : found->second;
+  }
 
   TktTreeListBand* Band(int Visible) { return Bands()->GetVisibleItem(Visible); }
   // Visible columns of a band row, in list order.
@@ -108,6 +113,7 @@ class TColumnTreeList : public TCustomktTreeListControl {
   int headerRows = 1;
   int recalculations = 0;
   std::set<int> fontColumns;
+  std::map<TktTreeListNode*, AnsiString> previews;
   std::set<TktTreeListNode*> stateIndexed;
 
  private:

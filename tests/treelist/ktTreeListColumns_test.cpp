@@ -201,3 +201,28 @@ TEST_F(ColumnsTest, DefaultsReadUntilAssigned) {
 }
 
 }  // namespace columns_tests
+
+namespace columns_tests {
+
+TEST_F(ColumnsTest, AColumnJoinsOnlyATreeListAndLeavesItWhenFreed) {
+  AddBands({100});
+  TktTreeListColumn* c = AddColumn(0);
+  EXPECT_EQ(c->TreeList(), tree);
+  EXPECT_EQ(c->GetParentComponent(), tree);
+  EXPECT_THROW(c->SetParentComponent(form), EInvalidCast);
+  EXPECT_EQ(tree->ColumnCount(), 0);  // it left the old tree list first
+  c->SetParentComponent(tree);
+  EXPECT_EQ(tree->ColumnCount(), 1);
+  FreeObj(c);
+  EXPECT_EQ(tree->ColumnCount(), 0);
+  // A column that outlives its tree list forgets it.
+  TktTreeListColumn* orphan = Create<TktTreeListColumn>(nullptr);
+  orphan->SetParentComponent(tree);
+  FreeObj(tree);
+  EXPECT_EQ(orphan->TreeList(), nullptr);
+  EXPECT_EQ(orphan->GetIndex(), -1);
+  FreeObj(orphan);
+  tree = nullptr;
+}
+
+}  // namespace columns_tests

@@ -180,6 +180,7 @@ TEST_F(LayoutTest, FixedBandsStayWhileTheOthersScroll) {
 TEST_F(LayoutTest, RowHeightWithPreview) {
   TktTreeListNode* n = tree->AddNode();
   tree->SetOptions(tree->Options() | ktoPreview);
+  tree->SetOptionsEx(tree->OptionsEx() & ~ktxAutoCalcPreviewLines);  // a fixed line count
   tree->SetPreviewLines(2);
   ASSERT_FALSE(tree->ShowGrid());
   const int preview = tree->Metrics().previewLineHeight;
@@ -252,6 +253,33 @@ TEST_F(LayoutTest, SizingAColumnInABandGrowsTheBand) {
   EXPECT_EQ(a->Width(), 150);
   EXPECT_EQ(b->Width(), 100);
   EXPECT_EQ(tree->Bands()->Items(0)->Width(), 250);
+}
+
+}  // namespace layout_tests
+
+namespace layout_tests {
+
+TEST_F(LayoutTest, PreviewLinesCountedFromTheWrappedText) {
+  SetClientWidth(400);
+  AddBands({300});
+  TktTreeListNode* n = tree->AddNode();
+  tree->SetOptions(tree->Options() | ktoPreview);
+  tree->SetOptionsEx(tree->OptionsEx() | ktxAutoCalcPreviewLines);
+  tree->SetPreviewLines(-1);
+  EXPECT_EQ(tree->GetPreviewLineCount(n), 0);  // no text
+  tree->previews[n] = "word";
+  EXPECT_EQ(tree->GetPreviewLineCount(n), 1);
+  AnsiString many;
+  for (int i = 0; i < 200; ++i) many += "word ";
+  tree->previews[n] = many;
+  const int unlimited = tree->GetPreviewLineCount(n);
+  EXPECT_GT(unlimited, 3);
+  tree->SetPreviewLines(3);
+  EXPECT_EQ(tree->GetPreviewLineCount(n), 3);
+  // A narrower band wraps into more lines.
+  tree->SetPreviewLines(-1);
+  tree->Bands()->Items(0)->SetWidth(150);
+  EXPECT_GT(tree->GetPreviewLineCount(n), unlimited);
 }
 
 }  // namespace layout_tests

@@ -96,7 +96,7 @@ TEST_F(LayoutTest, AutoWidthSharesTheClientInProportion) {
   AutoWidth(true);
   const struct {
     int client, first, second;
-  } cases[] = {{400, 100, 300}, {200, 50, 150}, {800, 200, 600}};
+  } cases[] = {{400, 100, 300}, {200, 50, 150}, {800, 200, 600}, {250, 63, 187}};
   for (const auto& k : cases) {
     SetClientWidth(k.client);
     EXPECT_EQ(tree->GetBandsTotalWidth(), k.client);
@@ -126,13 +126,14 @@ TEST_F(LayoutTest, HeaderCellsAreFixedAtTheirMinimumsUntilStable) {
   TktTreeListDrawInfo d;
   tree->CalcDrawInfo(d);
   EXPECT_EQ(CellWidths(d), (std::vector<int>{80, 20}));
-  // Without minimums the shares follow the widths; the last takes the rest.
+  // Without minimums the shares follow the widths, truncated; the last
+  // takes the rest.
   tree->Columns(0)->SetMinWidth(0);
   tree->Columns(0)->SetWidth(100);
-  tree->Columns(1)->SetWidth(200);
+  tree->Columns(1)->SetWidth(50);
   d = TktTreeListDrawInfo();
   tree->CalcDrawInfo(d);
-  EXPECT_EQ(CellWidths(d), (std::vector<int>{33, 67}));
+  EXPECT_EQ(CellWidths(d), (std::vector<int>{66, 34}));
 }
 
 TEST_F(LayoutTest, AColumnThatMayNotBeSizedKeepsItsWidth) {
@@ -280,6 +281,55 @@ TEST_F(LayoutTest, PreviewLinesCountedFromTheWrappedText) {
   tree->SetPreviewLines(-1);
   tree->Bands()->Items(0)->SetWidth(150);
   EXPECT_GT(tree->GetPreviewLineCount(n), unlimited);
+}
+
+}  // namespace layout_tests
+
+namespace layout_tests {
+
+TEST_F(LayoutTest, SizingAColumnUnderAutoWidthMovesTheDifferenceWithinTheRow) {
+  AddBands({200});
+  AutoWidth(true);
+  SetClientWidth(200);
+  TktTreeListColumn* a = AddColumn(0, 100, 0);
+  TktTreeListColumn* b = AddColumn(0, 100, 0);
+  TktTreeListColumn* c = AddColumn(0, 100, 0);
+  ASSERT_EQ(tree->GetColumnDisplayWidth(0), 67);
+  tree->ResizeColumnAutoWidth(0, 0, 100);
+  EXPECT_EQ(a->Width(), 100);
+  EXPECT_EQ(b->Width() + c->Width(), 100);
+  // The last column gives to the ones before it.
+  tree->ResizeColumnAutoWidth(0, 2, 20);
+  EXPECT_EQ(c->Width(), 20);
+  EXPECT_EQ(a->Width() + b->Width(), 180);
+}
+
+TEST_F(LayoutTest, InvalidatingANodeRepaintsItsRowOrDownToTheBottom) {
+  SetClientWidth(300);
+  AddBands({200});
+  AddColumn(0, 200, 0);
+  TktTreeListNode* first = tree->AddNode();
+  TktTreeListNode* second = tree->AddNode();
+  form->Show();
+  HWND h = tree->Handle();
+  UpdateWindow(h);
+  TRect row;
+  tree->GetNodeRect(second, row);
+  RECT update{};
+  tree->InvalidateNode(second, false);
+  ASSERT_TRUE(GetUpdateRect(h, &update, FALSE));
+  EXPECT_EQ(TRect(update.left, update.top, update.right, update.bottom), row);
+  ValidateRect(h, nullptr);
+  tree->GetNodeRectToBottom(first, row);
+  tree->InvalidateNode(first, true);
+  ASSERT_TRUE(GetUpdateRect(h, &update, FALSE));
+  EXPECT_EQ(TRect(update.left, update.top, update.right, update.bottom), row);
+  ValidateRect(h, nullptr);
+  // A collapsed child is not displayed: nothing to repaint.
+  TktTreeListNode* hidden = first->AddChild();
+  ValidateRect(h, nullptr);
+  tree->InvalidateNode(hidden, false);
+  EXPECT_FALSE(GetUpdateRect(h, &update, FALSE));
 }
 
 }  // namespace layout_tests

@@ -641,7 +641,6 @@ void TktTreeListColumn::SetColIndex(int Value) {
   if (there == this) return;
   int target = there->GetIndex();
   if (Value == n - 1) ++target;
-  if (target > GetIndex()) --target;
   SetIndex(target);
 }
 

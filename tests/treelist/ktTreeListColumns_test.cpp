@@ -115,6 +115,15 @@ TEST_F(ColumnsTest, ColIndexCountsTheVisibleColumnsOfTheRow) {
   EXPECT_EQ(c->ColIndex(), 0);
   EXPECT_EQ(a->ColIndex(), 1);
   EXPECT_EQ(tree->Columns(0), c);
+  // Forward by one, and to the last position.
+  b->SetVisible(true);  // order c, a, b
+  c->SetColIndex(1);
+  EXPECT_EQ(c->ColIndex(), 1);
+  EXPECT_EQ(a->ColIndex(), 0);
+  a->SetColIndex(9);  // clamped to the last position
+  EXPECT_EQ(a->ColIndex(), 2);
+  EXPECT_EQ(c->ColIndex(), 0);
+  EXPECT_EQ(b->ColIndex(), 1);
 }
 
 TEST_F(ColumnsTest, OnlyAssignedPropertiesAreStreamed) {

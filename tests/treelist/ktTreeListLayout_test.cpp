@@ -333,3 +333,65 @@ TEST_F(LayoutTest, InvalidatingANodeRepaintsItsRowOrDownToTheBottom) {
 }
 
 }  // namespace layout_tests
+
+namespace layout_tests {
+
+TEST_F(LayoutTest, ColumnSizingLimits) {
+  SetClientWidth(300);
+  AddBands({200});
+  AddColumn(0, 100, 30);
+  AddColumn(0, 100, 30);
+  const struct {
+    uint32_t optionsEx;
+    bool autoWidth;
+    int max;
+  } cases[] = {
+      {ktxFullSizing, false, 100000},  // free beyond the band
+      {ktxFullSizing, true, 200},      // AutoWidth: within the band
+      {0, false, 200},
+      {ktxBandHeaderWidth, false, 299},  // the band follows its columns
+  };
+  const uint32_t base = tree->OptionsEx() & ~(ktxFullSizing | ktxBandHeaderWidth);
+  for (const auto& k : cases) {
+    tree->SetOptionsEx(base | k.optionsEx);
+    AutoWidth(k.autoWidth);
+    if (k.autoWidth) SetClientWidth(200);
+    int min = 0, max = 0;
+    tree->GetColumnSizingLimits(0, 0, 1, min, max);
+    EXPECT_EQ(min, 130) << k.optionsEx << k.autoWidth;
+    EXPECT_EQ(max, k.max) << k.optionsEx << k.autoWidth;
+    if (k.autoWidth) SetClientWidth(300);
+  }
+}
+
+TEST_F(LayoutTest, HeaderPanelSizingSnapsToWholeRows) {
+  const int h = tree->Metrics().headerRowHeight;
+  ASSERT_GT(h, 4);
+  const struct {
+    int position, rows;
+  } cases[] = {{0, 1}, {h + h / 2 - 1, 1}, {h + h / 2 + 1, 2}, {3 * h, 3}, {10 * h, 4}};
+  for (const auto& k : cases) {
+    int rows = 0;
+    EXPECT_EQ(tree->SnapHeaderPanelEdge(k.position, &rows), k.rows * h) << k.position;
+    EXPECT_EQ(rows, k.rows) << k.position;
+  }
+}
+
+TEST_F(LayoutTest, RowSizingFindsTheLineHeightThatFits) {
+  TktTreeListNode* n = tree->AddNode();
+  int min = 0, max = 0;
+  tree->GetRowSizingLimits(n, min, max);
+  TRect row;
+  tree->GetNodeRect(n, row);
+  ASSERT_EQ(row.Top, tree->Metrics().headerPanelHeight);
+  EXPECT_EQ(min, row.Top + tree->Metrics().rowHeight);
+  EXPECT_EQ(max, tree->ClientHeight() - 1);
+  EXPECT_EQ(tree->RowLineHeightForSize(n, 40), 40);
+  tree->SetOptions(tree->Options() | ktoPreview);
+  tree->SetOptionsEx(tree->OptionsEx() & ~ktxAutoCalcPreviewLines);
+  tree->SetPreviewLines(2);
+  const int preview = tree->Metrics().previewLineHeight;
+  EXPECT_EQ(tree->RowLineHeightForSize(n, 80), 80 - 2 * preview - 2);
+}
+
+}  // namespace layout_tests

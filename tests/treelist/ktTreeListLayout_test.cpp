@@ -395,3 +395,32 @@ TEST_F(LayoutTest, RowSizingFindsTheLineHeightThatFits) {
 }
 
 }  // namespace layout_tests
+
+namespace layout_tests {
+
+TEST_F(LayoutTest, EditorRectangles) {
+  SetClientWidth(300);
+  AddBands({200});
+  AddColumn(0, 100, 0);
+  AddColumn(0, 100, 0);
+  TktTreeListNode* n = tree->AddNode();
+  const int top = tree->Metrics().headerPanelHeight;
+  int h = tree->DefaultRowHeight();
+  TRect r;
+  tree->GetEditorRect(n, 0, r);
+  EXPECT_EQ(r, TRect(16, top, 100, top + h));  // from the text indent
+  tree->GetEditorRect(n, 1, r);
+  EXPECT_EQ(r, TRect(100, top, 199, top + h));  // the last cell keeps off the edge
+  tree->SetOptions(tree->Options() & ~ktoRowSelect);
+  tree->SetOptionsEx(tree->OptionsEx() | ktxInvertSelect);
+  tree->RecalcLayout();
+  h = tree->DefaultRowHeight();
+  tree->GetEditorRect(n, 0, r);
+  EXPECT_EQ(r, TRect(17, top + 1, 100, top + h - 1));
+  tree->GetEditorRect(n, 1, r);
+  EXPECT_EQ(r, TRect(100, top + 1, 199, top + h - 1));
+  tree->GetEditorRect(n, 2, r);
+  EXPECT_EQ(r, TRect(-1, -1, -1, -1));
+}
+
+}  // namespace layout_tests

@@ -409,6 +409,7 @@ class TCustomktTreeList : public TCustomktContainer {
   int GetCount() const { return Count(); }
   // Objects freed with the nodes by ClearNodes.
   void AddPendingObject(TObject* Object) { pending_.push_back(Object); }
+  const std::vector<TObject*>& PendingObjects() const { return pending_; }
   void FullExpand();
   void FullCollapse();
 

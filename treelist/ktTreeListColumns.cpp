@@ -357,6 +357,9 @@ void TktTreeListColumn::BeforeDestruction() {
     const int index = GetIndex();
     for (int i = 0; i < treeList_->Count(); ++i)
       treeList_->DeleteNodeColumnData(treeList_->Items(i), index);
+    for (TObject* pending : treeList_->PendingObjects())
+      if (auto* node = dynamic_cast<TktTreeListNode*>(pending))
+        treeList_->DeleteNodeColumnData(node, index);
     treeList_->RemoveColumn(this);
   }
   FreeObj(font_);

@@ -38,6 +38,9 @@ class TColumnTreeList : public TCustomktTreeListControl {
   void SetNodeString(TktTreeListNode*, int, const AnsiString&) override {}
   void SetNodeValue(TktTreeListNode*, int, const Variant&) override {}
   void LayoutRecalculated() override { ++recalculations; }
+  void DeleteNodeColumnData(TktTreeListNode* Node, int Column) override {
+    deletedData.emplace_back(Node, Column);
+  }
   AnsiString GetPreviewText(TktTreeListNode* Node) override {
     auto found = previews.find(Node);
     return found == previews.end() ? AnsiString() : found->second;
@@ -113,6 +116,7 @@ class TColumnTreeList : public TCustomktTreeListControl {
   int headerRows = 1;
   int recalculations = 0;
   std::set<int> fontColumns;
+  std::vector<std::pair<TktTreeListNode*, int>> deletedData;
   std::map<TktTreeListNode*, AnsiString> previews;
   std::set<TktTreeListNode*> stateIndexed;
 

@@ -222,6 +222,12 @@ TEST_F(ColumnsTest, AColumnJoinsOnlyATreeListAndLeavesItWhenFreed) {
   EXPECT_EQ(tree->ColumnCount(), 0);  // it left the old tree list first
   c->SetParentComponent(tree);
   EXPECT_EQ(tree->ColumnCount(), 1);
+  TktTreeListColumn* second = AddColumn(0);
+  TktTreeListNode* n1 = tree->AddNode();
+  TktTreeListNode* n2 = tree->AddNode();
+  FreeObj(second);  // its data goes from every root node
+  using Entry = std::pair<TktTreeListNode*, int>;
+  EXPECT_EQ(tree->deletedData, (std::vector<Entry>{{n1, 1}, {n2, 1}}));
   FreeObj(c);
   EXPECT_EQ(tree->ColumnCount(), 0);
   // A column that outlives its tree list forgets it.

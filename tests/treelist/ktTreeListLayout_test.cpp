@@ -424,3 +424,51 @@ TEST_F(LayoutTest, EditorRectangles) {
 }
 
 }  // namespace layout_tests
+
+namespace layout_tests {
+
+TEST_F(LayoutTest, RowEntriesFillTheRowsAreaAndLeaveTheRestEmpty) {
+  SetClientWidth(250);
+  AddBands({100, 80});
+  AddColumn(0, 100, 0);
+  for (int i = 0; i < 3; ++i) tree->AddNode();
+  TktTreeListDrawInfo d;
+  tree->CalcDrawInfo(d);
+  const int h = tree->DefaultRowHeight();
+  ASSERT_EQ(d.rowEntries.size(), 3u);
+  EXPECT_EQ(d.rowEntries[2].top, d.rows.Top + 2 * h);
+  EXPECT_EQ(d.rowsBottom, d.rows.Top + 3 * h);
+  EXPECT_EQ(d.emptyBottom, TRect(0, d.rows.Top + 3 * h, 180, d.rows.Bottom));
+  EXPECT_EQ(d.emptyRight, TRect(180, d.headerPanel.Top, 250, d.rows.Bottom));
+  EXPECT_EQ(d.headerPanel.Right, 180);
+  // The band without header rows is an empty band over the header panel.
+  ASSERT_EQ(d.emptyBands.size(), 1u);
+  EXPECT_EQ(d.emptyBands[0].rect,
+            TRect(100, d.headerPanel.Top, 180, d.headerPanel.Top + d.headerPanel.Height()));
+  ASSERT_EQ(d.cells.size(), 1u);
+  // Many nodes: only the rows that start inside the rows area.
+  for (int i = 0; i < 40; ++i) tree->AddNode();
+  d = TktTreeListDrawInfo();
+  tree->CalcDrawInfo(d);
+  EXPECT_EQ(static_cast<int>(d.rowEntries.size()), (d.rows.Height() + h - 1) / h);
+  EXPECT_TRUE(d.emptyBottom.IsEmpty());
+}
+
+TEST_F(LayoutTest, ARightFixedBandStaysAtTheRightEdge) {
+  SetClientWidth(250);
+  AddBands({100, 100, 100, 60});
+  tree->Bands()->Items(3)->SetFixed(bfRight);
+  TktTreeListDrawInfo d;
+  tree->CalcDrawInfo(d);
+  const int line = tree->FixedBandLineWidth();
+  EXPECT_EQ(d.fixedRight.Left, 250 - 60 - line);
+  EXPECT_EQ(d.fixedRight.Right, 250);
+  std::vector<int> placed;
+  for (const auto& b : d.bands) placed.push_back(b.position);
+  // The third band lies wholly behind the fixed band: no entry.
+  EXPECT_EQ(placed, (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(d.bands[2].header.Left, 250 - 60);
+  EXPECT_EQ(d.bands[1].clipRight, 250 - 60 - line);
+}
+
+}  // namespace layout_tests

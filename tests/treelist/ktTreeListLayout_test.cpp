@@ -46,7 +46,7 @@ TEST_F(LayoutTest, NodeIndents) {
       {psStandard, true, parent, 48},  {psStandard, true, leaf, 48},
       {psOutlook, true, parent, 48},   {psOutlook, true, leaf, 32},
       {psStandard, false, parent, 32}, {psStandard, false, leaf, 32},
-      {psOutlook, false, leaf, 32},  // the Outlook style always shows the root
+      {psOutlook, false, leaf, 32},  // psOutlook always shows the root
   };
   for (const auto& k : cases) {
     tree->SetPaintStyle(k.style);

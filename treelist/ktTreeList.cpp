@@ -104,6 +104,7 @@ void TCustomktTreeList::AfterConstruction() {
   stateImagesLink_->OnChange = TNotifyEvent(this, &TCustomktTreeList::ImagesChanged);
   options_ = ktDefaultOptions;
   optionsEx_ = ktDefaultOptionsEx;
+  RecalcLayout();
 }
 
 TCustomktTreeList::~TCustomktTreeList() = default;
@@ -127,7 +128,9 @@ void TCustomktTreeList::Loaded() {
 
 void TCustomktTreeList::FontChanged(TObject* Sender) {
   (void)Sender;
-  if (!IsDestroying()) Invalidate();
+  if (IsDestroying()) return;
+  if (!ComponentState().Contains(csLoading)) SetParentFont(false);
+  RecalcLayout();
 }
 
 void TCustomktTreeList::ImagesChanged(TObject* Sender) {
@@ -202,12 +205,6 @@ void TCustomktTreeList::SetShowRoot(bool Value) {
   RecalcLayout();
 }
 
-void TCustomktTreeList::SetDefaultRowHeight(int Value) {
-  if (defaultRowHeight_ == Value) return;
-  defaultRowHeight_ = Value;
-  RecalcLayout();
-}
-
 // --- the update lock and the selection bracket ------------------------------------------
 
 void TCustomktTreeList::BeginUpdate() {
@@ -239,13 +236,6 @@ void TCustomktTreeList::EndSelection() {
   if (GetSelectedCount() != selectionCount_) DoSelectedCountChange();
 }
 
-void TCustomktTreeList::RecalcLayout() {
-  if (updateLock_ > 0 || IsDestroying()) return;
-  if (!cache_.built) RebuildVisibleNodeLists();
-  LayoutRecalculated();
-  if (HandleAllocated()) Invalidate();
-}
-
 // --- the window -------------------------------------------------------------------------------
 
 void TCustomktTreeList::CreateParams(TCreateParams& Params) {
@@ -264,11 +254,17 @@ void TCustomktTreeList::CreateParams(TCreateParams& Params) {
 
 void TCustomktTreeList::CreateWnd() {
   TCustomktContainer::CreateWnd();
+  RecalcLayout();
   UpdateScrollBars();
 }
 
 void TCustomktTreeList::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_FONTCHANGED:
+      // Every height of the layout follows the control's font.
+      TCustomktContainer::WndProc(Message);
+      RecalcLayout();
+      return;
     case WM_MOUSEMOVE:
       // A dragged band or header follows the mouse itself.
       if (state_ == tsBandDragging || state_ == tsColumnDragging) return;
@@ -423,11 +419,6 @@ AnsiString TCustomktTreeList::GetCellText(TktTreeListNode* Node, int Column) {
   return AnsiString();
 }
 
-int TCustomktTreeList::GetColumnLineHeight(TCanvas* Canvas, int Column) {
-  (void)Canvas, (void)Column;
-  return 0;
-}
-
 int TCustomktTreeList::GetRowIndicatorKind(TktTreeListNode* Node, bool Selected) {
   (void)Node, (void)Selected;
   return 0;
@@ -442,16 +433,6 @@ int TCustomktTreeList::GetRowLineCount(TktTreeListNode* Node, int& LineHeight) {
 bool TCustomktTreeList::CalcRowLineHeight(TktTreeListNode*, int, int&, int&, bool, bool, int, int,
                                           int, const AnsiString&) {
   return false;  // not handled: the layout measures
-}
-
-int TCustomktTreeList::GetMaxColumnLineHeight(TCanvas* Canvas) {
-  (void)Canvas;
-  return 0;
-}
-
-int TCustomktTreeList::GetPreviewLineCount(TktTreeListNode* Node) {
-  (void)Node;
-  return previewLines_;
 }
 
 int TCustomktTreeList::GetRowSeparatorLineWidth() {

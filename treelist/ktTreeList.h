@@ -308,6 +308,90 @@ int TktTreeListCompareValues(TNodeVariant* A, TNodeVariant* B);
 
 // --- the control ----------------------------------------------------------------------
 
+// The layout of one paint or hit test: areas, bands, header cells and rows.
+struct TktTreeListDrawInfo {
+  struct Band {
+    int position = -1;  // visible band position
+    TRect header;       // the band's rectangle in the band panel
+    int clipLeft = 0, clipRight = 0;
+  };
+  struct Cell {
+    int column = -1;         // absolute column index
+    int visibleColumn = -1;  // position among the visible columns
+    int band = -1;           // visible band position
+    int row = 0;             // band row
+    int position = 0;        // position in the band row
+    int rowCount = 1;        // header rows covered
+    TRect rect;
+    int clipLeft = 0, clipRight = 0;
+    bool firstInRow = false, lastInRow = false;
+    bool firstOfFirstBand = false, lastOfLastBand = false;
+    int drawFlag = 0;
+    TRect emptyBelow;  // header left empty below a short last-row cell
+  };
+  struct EmptyBand {
+    int position = -1;
+    TRect rect;
+    int clipLeft = 0, clipRight = 0;
+    bool cutRight = false;
+  };
+  struct Row {
+    TktTreeListNode* node = nullptr;
+    bool singleText = false;
+    bool selected = false;
+    int height = 0;
+    int footerCount = 0;
+    int footersHeight = 0;
+    int indicatorKind = 0;
+    int previewLineCount = 0;
+    int lineCount = -1;
+    int top = 0;
+  };
+  TRect client, topPanel, bandPanel, bandIndicator, headerPanel, headerIndicator, newItemRow, rows,
+      rowIndicator, footer, bottomPanel, fixedLeft, fixedRight, emptyRight, emptyBottom;
+  std::vector<Band> bands;
+  std::vector<Cell> cells;
+  std::vector<EmptyBand> emptyBands;
+  std::vector<Row> rowEntries;
+  int cellsRight = 0;
+  int rowsBottom = 0;
+  int firstBandWidth = 0;
+  int rowSeparatorWidth = 0;
+};
+
+// The sizes every part of the layout measures with, recomputed by each
+// layout recalculation.
+struct TktTreeListMetrics {
+  int bandRowCount = 1;
+  int headerPanelRowCount = 1;
+  int headerMinRowCount = 1;
+  bool flat = false;
+  bool standardStyle = true;
+  int bandTextHeight = 0;
+  int bandPanelHeight = 0;
+  int headerRowHeight = 0;
+  int headerPanelHeight = 0;
+  TRect dropArrowsRect;
+  int topPanelHeight = 0;
+  int indicatorWidth = 0;
+  int textHeight = 0;
+  int textLineHeight = 0;  // text height + 7
+  int rowLineHeight = 0;   // one text line of a row: text height + 3
+  int footerHeight = 0;
+  int nodeFooterRowHeight = 0;
+  int bottomPanelHeight = 0;
+  int horzLineStep = 0;
+  int imageWidth = 0;
+  int imageHeight = 0;
+  int stateImageWidth = 0;
+  int stateImageHeight = 0;
+  int buttonSize = 16;
+  int levelIndent = 16;
+  int rowHeight = 0;  // computed from the fonts and images
+  int newItemRowSeparator = 6;
+  int previewLineHeight = 0;
+};
+
 class TCustomktTreeList : public TCustomktContainer {
   KL_CLASS(TCustomktTreeList, TCustomktContainer)
  public:
@@ -326,6 +410,7 @@ class TCustomktTreeList : public TCustomktContainer {
   int GetCount() const { return Count(); }
   // Objects freed with the nodes by ClearNodes.
   void AddPendingObject(TObject* Object) { pending_.push_back(Object); }
+  const std::vector<TObject*>& PendingObjects() const { return pending_; }
   void FullExpand();
   void FullCollapse();
 
@@ -353,6 +438,62 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeListNode* FocusedBeforeClick() const { return focusedBeforeClick_; }
   TktTreeListHotTrackInfo HotTrackInfo() const { return hotTrack_; }
   int LeftCoord() const { return leftCoord_; }
+
+  // --- metrics
+  const TktTreeListMetrics& Metrics() const { return metrics_; }
+  int DefaultRowHeight() const { return defaultRowHeight_; }
+  // DefaultRowHeight is stored only while it was set explicitly.
+  bool IsDefaultRowHeightStored() const { return defaultRowHeightExplicit_; }
+  int NewItemRowHeight() const { return newItemRowHeight_; }
+  // The metrics pass; RecalcLayout runs it unless one is already running.
+  void RecalcMetrics();
+  // Height of "Wg" and width of "0" in Font, measured on the screen.
+  static int MeasureTextHeight(TFont* Font);
+  static int MeasureTextWidth(TFont* Font, const AnsiString& Text);
+
+  // --- layout of areas, widths, rows and cells
+  void CalcAreas(TktTreeListDrawInfo& DrawInfo);
+  void CalcDrawInfo(TktTreeListDrawInfo& DrawInfo);
+  void FreeDrawInfo(TktTreeListDrawInfo& DrawInfo) { DrawInfo = TktTreeListDrawInfo(); }
+  void GetCellRect(TktTreeListNode* Node, int VisibleColumn, TRect& Rect);
+  void GetEditorRect(TktTreeListNode* Node, int VisibleColumn, TRect& Rect);
+  void GetNodeIndent(TktTreeListNode* Node, int& Indent, int& TextIndent);
+  int GetNodeTextWidth(TktTreeListNode* Node);
+  int CalcRowHeight(TktTreeListNode* Node, int LineHeight, bool NoCache);
+  int GetNodeFooterCount(TktTreeListNode* Node);
+  int GetNodeFooterLevel(TktTreeListNode* Node, int Index);
+  int GetNodeFooterBelowCount(TktTreeListNode* Node, int Level);
+  bool IsRowAutoHeightActive();
+  // Widths; bands by visible position, columns by absolute index.
+  int GetBandMinWidth(int Band);
+  int GetBandNaturalWidth(int Band);
+  int GetBandsTotalWidth();
+  int GetBandDisplayWidth(int Band);
+  int GetRowWidthSum(int Band, int Row);
+  int GetRowMinWidthSum(int Band, int Row);
+  int GetScrollingWidth();
+  TRect GetScrollingRect();
+  int GetBandScrollOffset(int Band);
+  // The column at a position of a band row (-1: none) and its visible index.
+  int GetHeaderColumn(int Band, int Row, int Position);
+  int GetHeaderVisibleIndex(int Band, int Row, int Position);
+  // Redistribution of widths when a band or column is sized.
+  void ResizeBandAutoWidth(int Band, int Width);
+  void ResizeColumnAutoWidth(int Band, int Column, int Width);
+  void ScaleBandColumns(int Band, int Width);
+  void ResizeColumnInBand(int Band, int Column, int Width);
+  void FitAutoWidth();
+  // Limits of the sizing edges, in client pixels.
+  void GetBandSizingLimits(int Band, int& Min, int& Max);
+  void GetColumnSizingLimits(int Band, int Row, int Position, int& Min, int& Max);
+  void GetRowSizingLimits(TktTreeListNode* Node, int& Min, int& Max);
+  int RowLineHeightForSize(TktTreeListNode* Node, int Height);
+  int SnapBandPanelEdge(int Position, int* RowCount = nullptr);
+  int SnapHeaderPanelEdge(int Position, int* RowCount = nullptr);
+  // Row rectangles and repainting.
+  void GetNodeRect(TktTreeListNode* Node, TRect& Rect);
+  void GetNodeRectToBottom(TktTreeListNode* Node, TRect& Rect);
+  void InvalidateRectOf(const TRect& Rect);
 
   // --- update lock and selection bracket
   void BeginUpdate();
@@ -409,6 +550,7 @@ class TCustomktTreeList : public TCustomktContainer {
   void SetPaintStyle(TktTreeListPaintStyle Value);
   TFont* PreviewFont() const { return previewFont_.get(); }
   int PreviewLines() const { return previewLines_; }
+  void SetPreviewLines(int Value);
   int RowSeparatorLineWidth() const { return rowSeparatorLineWidth_; }
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle Value) { scrollBars_ = Value; }
@@ -416,11 +558,13 @@ class TCustomktTreeList : public TCustomktContainer {
   bool ShowButtons() const { return showButtons_; }
   bool ShowFooter() const { return showFooter_; }
   bool ShowGrid() const { return showGrid_; }
+  void SetShowGrid(bool Value);
   bool ShowHeader() const { return showHeader_; }
   bool ShowHiddenInCustomizeBox() const { return showHiddenInCustomizeBox_; }
   bool ShowLines() const { return showLines_; }
   bool ShowNewItemRow() const { return showNewItemRow_; }
   bool ShowPreviewGrid() const { return showPreviewGrid_; }
+  void SetShowPreviewGrid(bool Value);
   // Always true in the Outlook paint style.
   bool ShowRoot() const { return showRoot_ || paintStyle_ == psOutlook; }
   void SetShowRoot(bool Value);
@@ -514,7 +658,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual int GetHeaderAbsoluteIndex(int VisibleIndex) { return (void)VisibleIndex, -1; }
   virtual TAlignment GetColumnHeaderAlignment(int Column) { return (void)Column, taLeftJustify; }
   virtual int GetColumnBandIndex(int Column) { return (void)Column, 0; }
-  virtual int GetColumnDisplayWidth(int Column) { return (void)Column, 0; }
+  virtual int GetColumnDisplayWidth(int Column);
   virtual int GetHeaderColCount(int Band, int Row) { return (void)Band, (void)Row, 0; }
   virtual int GetColumnColIndex(int Column) { return (void)Column, 0; }
   virtual int GetColumnHeaderState(int Column) { return (void)Column, 0; }
@@ -845,6 +989,9 @@ class TCustomktTreeList : public TCustomktContainer {
   // The node displayed after (or before) Node, through the cache.
   TktTreeListNode* CachedNeighbour(const TktTreeListNode* Node, int Step);
   int newItemRowHeight_ = 0;
+  TktTreeListMetrics metrics_;
+  int recalcNesting_ = 0;
+  bool defaultRowHeightExplicit_ = false;
   int pageRowCount_ = 1;
   int fullPageRowCount_ = 1;
 

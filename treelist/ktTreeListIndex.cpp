@@ -359,13 +359,6 @@ bool TCustomktTreeList::FocusCollapsingNode(TktTreeListNode* Node) {
   return true;
 }
 
-void TCustomktTreeList::InvalidateNode(TktTreeListNode* Node, bool Recalc) {
-  if (!Node || Node->Deleting() || IsDestroying() || !Node->IsVisible()) return;
-  if (Recalc) UpdateScrollBars();
-  // The row rectangles come with the layout; until then the whole view.
-  if (HandleAllocated()) Invalidate();
-}
-
 // --- deletion
 // --------------------------------------------------------------------------------------
 

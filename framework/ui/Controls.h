@@ -109,6 +109,7 @@ KL_ENUM_INFO(TFormBorderStyle, "bsNone", "bsSingle", "bsSizeable", "bsDialog", "
 KL_ENUM_INFO(TBiDiMode, "bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
              "bdRightToLeftReadingOnly")
 KL_ENUM_INFO(TDragMode, "dmManual", "dmAutomatic")
+KL_ENUM_INFO(TTextLayout, "tlTop", "tlCenter", "tlBottom")
 KL_ENUM_INFO(TDragKind, "dkDrag", "dkDock")
 KL_ENUM_INFO(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut")
 

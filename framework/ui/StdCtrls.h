@@ -10,6 +10,7 @@
 #include "Controls.h"
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+KL_ENUM_INFO(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
 
 // A single-line edit box ("EDIT"). Its settings and text survive a recreated window.
 class TCustomEdit : public TWinControl {

@@ -35,7 +35,6 @@ KL_ENUM_INFO(TKlSSortMode, "hsmNone", "hsmAscend", "hsmDescend")
 KL_ENUM_INFO(TKlFieldType, "sftCustom", "sftText", "sftNumber", "sftFloating", "sftDateTime",
              "sftDate", "sftTime", "sftPicture", "sftEnum", "sftBLOB", "sftUndef", "sftBool",
              "sftCurrency", "sftMemo")
-KL_ENUM_INFO(TTextLayout, "tlTop", "tlCenter", "tlBottom")
 
 namespace kl {
 

@@ -60,6 +60,27 @@ class TSiblingRepositoryItem : public TkxEditRepositoryItem {
   }
 };
 
+// Records which properties are in effect while the stored form is written or read.
+class TStreamProbeEdit : public TTestEdit {
+  KL_CLASS(TStreamProbeEdit, TTestEdit)
+ public:
+  using TTestEdit::TTestEdit;
+  void DefineProperties(TFiler* Filer) override {
+    TTestEdit::DefineProperties(Filer);
+    Filer->DefineProperty("Probe", TReaderProc(this, &TStreamProbeEdit::ReadProbe),
+                          TWriterProc(this, &TStreamProbeEdit::WriteProbe), true);
+  }
+  void ReadProbe(TReader* Reader) {
+    Reader->ReadInteger();
+    seen.push_back(GetActiveProperties());
+  }
+  void WriteProbe(TWriter* Writer) {
+    Writer->WriteInteger(1);
+    seen.push_back(GetActiveProperties());
+  }
+  std::vector<TkxCustomEditProperties*> seen;
+};
+
 // Writes what it is told into a shared log.
 class TRecordingListener : public IkxEditRepositoryItemListener {
  public:
@@ -319,6 +340,33 @@ TEST_F(EditRepositoryTest, AnEditorAnswersTheListenerAndLeavesItsItemWhenFreed) 
   e->Free();
   EXPECT_EQ(item->ListenerCount(), 0);
   item->Properties()->SetReadOnly(true);
+}
+
+TEST_F(EditRepositoryTest, TheStoredFormSeesTheOwnProperties) {
+  RegisterClass(&TStreamProbeEdit::StaticClass());
+  TTestRepositoryItem* item = NewItem();
+  TStreamProbeEdit* source = Make<TStreamProbeEdit>(nullptr);
+  source->SetName("Source");
+  source->SetRepositoryItem(item);
+  TMemoryStream* stream = Make<TMemoryStream>();
+  WriteComponentToStream(stream, source);
+  ASSERT_EQ(source->seen.size(), 1u);
+  EXPECT_EQ(source->seen[0], source->Properties());
+  EXPECT_EQ(source->GetActiveProperties(), item->Properties());
+
+  TMemoryStream* plainStream = Make<TMemoryStream>();
+  TStreamProbeEdit* plain = Make<TStreamProbeEdit>(nullptr);
+  plain->SetName("Plain");
+  WriteComponentToStream(plainStream, plain);
+  ASSERT_EQ(plain->seen.size(), 1u);
+  plainStream->SetPosition(0);
+  TStreamProbeEdit* target = Make<TStreamProbeEdit>(nullptr);
+  target->SetRepositoryItem(item);
+  ReadComponentFromStream(plainStream, target);
+  ASSERT_EQ(target->seen.size(), 1u);
+  EXPECT_EQ(target->seen[0], target->Properties());
+  EXPECT_EQ(target->GetActiveProperties(), item->Properties());
+  UnRegisterClass(&TStreamProbeEdit::StaticClass());
 }
 
 TEST_F(EditRepositoryTest, TheDefaultRepositoryIsMadeOnce) {

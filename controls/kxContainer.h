@@ -166,6 +166,11 @@ class TkxContainerStyle : public TkxInterfacedPersistent {
   virtual bool GetStyleValueName(TkxContainerStyleValue AValue, AnsiString& AName);
   virtual void RestoreDefaults();
 
+ protected:
+  // The assigned bits as stored, also in direct mode (where AssignedValues
+  // reports every container value) and beyond the container's eight values.
+  TkxContainerStyleValues StoredAssignedValues() const { return assigned_; }
+
  private:
   friend class TkxStyleController;
   friend class TkxContainer;
@@ -232,13 +237,6 @@ class TkxStyleController : public TComponent {
   TkxContainerStyle* style_ = nullptr;
   std::vector<TkxContainerStyle*> styles_;
   bool destroying_ = false;
-};
-
-// The editors' controller.
-class TkxEditStyleController : public TkxStyleController {
-  KL_CLASS(TkxEditStyleController, TkxStyleController)
- public:
-  using TkxStyleController::TkxStyleController;
 };
 
 // ---------------------------------------------------------------------------

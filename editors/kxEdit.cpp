@@ -2,11 +2,43 @@
 
 #include "Forms.h"
 #include "UIService.h"
+#include "kxEditConsts.h"
 #include "kxEditGuard.h"
 #include "kxVariants.h"
 
 TkxCustomEdit* TkxCustomEditMeta::CreateInplace(TComponent*) const {
   AbstractError(ClassName().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Repository listener
+
+long __stdcall TkxEditRepositoryItemListenerEditHelper::QueryInterface(const TGUID& iid,
+                                                                       void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+bool TkxEditRepositoryItemListenerEditHelper::GetInterface(const TGUID& iid, void** obj) {
+  if (iid == IkxEditRepositoryItemListener::IID) {
+    *obj = static_cast<IkxEditRepositoryItemListener*>(this);
+    return true;
+  }
+  return TObject::GetInterface(iid, obj);
+}
+
+void TkxEditRepositoryItemListenerEditHelper::ItemRemoved(TkxEditRepositoryItem* AItem) {
+  if (edit_->repositoryItem_ != AItem) return;
+  edit_->repositoryItem_ = nullptr;
+  // Silently: the own properties are in effect again and must be heard
+  // again, but nothing is refreshed.
+  if (!edit_->IsLoading() && !edit_->IsContainerDestroying())
+    edit_->properties_->OnPropertiesChanged =
+        TNotifyEvent(edit_, &TkxCustomEdit::PropertiesChanged);
+}
+
+void TkxEditRepositoryItemListenerEditHelper::PropertiesChanged(TkxEditRepositoryItem* AItem) {
+  if (edit_->IsLoading() || edit_->IsContainerDestroying()) return;
+  edit_->PropertiesChanged(AItem->Properties());
 }
 
 // ---------------------------------------------------------------------------
@@ -58,6 +90,7 @@ void TkxCustomEdit::AfterConstruction() {
       if (!GetInnerControlClass()) keys.Include(kxwkTab);
       SetWantedKeys(keys);
     }
+    repositoryListener_ = Create<TkxEditRepositoryItemListenerEditHelper>(this);
     dblClickTimer_ = Create<TTimer>(nullptr);
     dblClickTimer_->SetEnabled(false);
     dblClickTimer_->SetInterval(GetDoubleClickTime());
@@ -73,12 +106,17 @@ void TkxCustomEdit::AfterConstruction() {
 void TkxCustomEdit::BeforeDestruction() {
   TkxContainer::BeforeDestruction();
   FreeAndNil(dblClickTimer_);
+  if (repositoryItem_) repositoryItem_->RemoveListener(repositoryListener_);
+  repositoryItem_ = nullptr;
+  FreeAndNil(repositoryListener_);
   innerEdit_ = nullptr;
   if (!isInplace_ && properties_) properties_->SetDefaultValuesProvider(nullptr);
 }
 
 TkxCustomEdit::~TkxCustomEdit() {
   FreeAndNil(dblClickTimer_);
+  if (repositoryItem_) repositoryItem_->RemoveListener(repositoryListener_);
+  FreeAndNil(repositoryListener_);
   FreeAndNil(dataBinding_);
   FreeAndNil(properties_);
 }
@@ -98,11 +136,46 @@ void TkxCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
   TkxContainer::Notification(AComponent, Operation);
   if (Operation == opRemove && innerEdit_ && AComponent == innerEdit_->GetControl())
     innerEdit_ = nullptr;
+  if (Operation == opRemove && repositoryItem_ && AComponent == repositoryItem_)
+    SetRepositoryItem(nullptr);
 }
 
 TkxCustomEditProperties* TkxCustomEdit::GetActiveProperties() {
-  // The repository item's properties arrive with the repository items.
+  // The stored form holds the own properties: reading and writing see them.
+  const TComponentState state = ComponentState();
+  if (repositoryItem_ && !state.Contains(csReading) && !state.Contains(csWriting))
+    return repositoryItem_->Properties();
   return properties_;
+}
+
+bool TkxCustomEdit::GetInterface(const TGUID& iid, void** obj) {
+  if (iid == IkxEditRepositoryItemListener::IID && repositoryListener_)
+    return repositoryListener_->GetInterface(iid, obj);
+  return TkxContainer::GetInterface(iid, obj);
+}
+
+void TkxCustomEdit::SetRepositoryItem(TkxEditRepositoryItem* Value) {
+  if (Value == repositoryItem_) return;
+  if (!IsRepositoryItemAcceptable(Value))
+    throw Exception(LoadResourceStringText(&SkxEditRepositoryItemError));
+  RepositoryItemChanging();
+  if (repositoryItem_) repositoryItem_->RemoveListener(repositoryListener_);
+  repositoryItem_ = Value;
+  if (repositoryItem_) repositoryItem_->AddListener(repositoryListener_);
+  const bool quiet = IsLoading() || IsContainerDestroying();
+  if (repositoryItem_) {
+    TLiveToken alive(this);
+    if (!quiet) PropertiesChanged(repositoryItem_->Properties());
+    if (!alive) return;
+    properties_->OnPropertiesChanged = {};
+  } else {
+    if (!quiet)
+      properties_->OnPropertiesChanged = TNotifyEvent(this, &TkxCustomEdit::PropertiesChanged);
+    // In place the binding's provider is never handed over (see construction).
+    if (!isInplace_)
+      properties_->SetDefaultValuesProvider(dataBinding_->GetDefaultValuesProvider());
+  }
+  RepositoryItemChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -347,8 +420,7 @@ bool TkxCustomEdit::IsButtonClickKey(WORD, TShiftState) {
 }
 
 bool TkxCustomEdit::IsRepositoryItemAcceptable(TkxEditRepositoryItem* AItem) {
-  // Any item needs the repository items; only nil is known to fit here.
-  return AItem == nullptr;
+  return !AItem || AItem->GetPropertiesClass()->InheritsFrom(GetPropertiesClass());
 }
 
 // ---------------------------------------------------------------------------
@@ -740,6 +812,19 @@ bool TkxCustomEdit::ExecuteAction(TBasicAction* Action) {
 
 bool TkxCustomEdit::UpdateAction(TBasicAction* Action) {
   return TkxContainer::UpdateAction(Action) || dataBinding_->UpdateAction(Action);
+}
+
+// ---------------------------------------------------------------------------
+// Published
+
+const TPropTable& TkxCustomEdit::PublishedProperties() {
+  using E = TkxCustomEdit;
+  static constexpr TPropInfo props[] = {
+      Published<&E::RepositoryItem, &E::SetRepositoryItem>("RepositoryItem"),
+      Published<&E::Style, &E::SetStyle>("Style"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
 }
 
 // ---------------------------------------------------------------------------

@@ -12,9 +12,10 @@
 
 #include "ExtCtrls.h"
 #include "kxEditProperties.h"
+#include "kxEditRepository.h"
+#include "kxEditStyles.h"
 
 class TkxCustomEditData;
-class TkxEditRepositoryItem;
 
 // The inner control of an editor, as the base drives it.
 struct IkxCustomInnerEdit : IInterface {
@@ -69,8 +70,30 @@ class TkxCustomEditMeta : public TPublishedMeta<TComponentMeta> {
   };
 };
 
+// The editor's side of the repository item's listener list.
+class TkxEditRepositoryItemListenerEditHelper : public TObject,
+                                                public IkxEditRepositoryItemListener {
+  KL_CLASS(TkxEditRepositoryItemListenerEditHelper, TObject)
+ public:
+  explicit TkxEditRepositoryItemListenerEditHelper(TkxCustomEdit* AEdit) : edit_(AEdit) {}
+  TkxCustomEdit* Edit() const { return edit_; }
+
+  // Not reference counted: the editor frees the helper.
+  long __stdcall QueryInterface(const TGUID& iid, void** obj) override;
+  unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(-1); }
+  unsigned long __stdcall _Release() override { return static_cast<unsigned long>(-1); }
+  // The editor forgets the item directly: no properties change, no reconnection.
+  void ItemRemoved(TkxEditRepositoryItem* AItem) override;
+  void PropertiesChanged(TkxEditRepositoryItem* AItem) override;
+  bool GetInterface(const TGUID& iid, void** obj) override;
+
+ private:
+  TkxCustomEdit* edit_;
+};
+
 class TkxCustomEdit : public TkxContainer {
   KL_CLASS_META(TkxCustomEdit, TkxContainer, TkxCustomEditMeta)
+  KL_PUBLISHED()
  public:
   // AIsInplace is fixed for the editor's life (see CreateInplace).
   explicit TkxCustomEdit(TComponent* AOwner, bool AIsInplace = false);
@@ -100,6 +123,12 @@ class TkxCustomEdit : public TkxContainer {
   TkxEditDataBinding* DataBinding() const { return dataBinding_; }
   IkxCustomInnerEdit* InnerEdit() const { return innerEdit_; }
   TkxEditRepositoryItem* RepositoryItem() const { return repositoryItem_; }
+  // Raises when the item's properties class does not fit; then nothing changes.
+  void SetRepositoryItem(TkxEditRepositoryItem* Value);
+  // The repository item's listener, delegated to the helper object.
+  IkxEditRepositoryItemListener* RepositoryItemListener() const { return repositoryListener_; }
+  // Also answers the repository listener, through the helper.
+  bool GetInterface(const TGUID& iid, void** obj) override;
   bool IsInplace() override { return isInplace_; }
 
   Variant EditValue() { return GetEditValue(); }
@@ -217,6 +246,15 @@ class TkxCustomEdit : public TkxContainer {
   // The container's operations. The style and view info classes are those
   // of the editor kind, as its properties class answers them.
   TkxContainerStyleClass GetStyleClass() override { return GetPropertiesClass()->GetStyleClass(); }
+  // The editor style; the editor kinds' properties classes answer editor styles.
+  TkxCustomEditStyle* Style() const {
+    return static_cast<TkxCustomEditStyle*>(TkxContainer::Style());
+  }
+  void SetStyle(TkxCustomEditStyle* Value) { TkxContainer::SetStyle(Value); }
+  // The base has no buttons and no popup: it hides their style values.
+  TkxContainerStyleValues GetHiddenStyleValues() override {
+    return {svButtonStyle, svButtonTransparency, svPopupBorderStyle};
+  }
   TkxContainerViewInfoClass GetViewInfoClass() override {
     return GetPropertiesClass()->GetViewInfoClass();
   }
@@ -283,7 +321,9 @@ class TkxCustomEdit : public TkxContainer {
   bool modifiedAfterEnter_ = false;
   Variant prevEditValue_;
   std::vector<std::pair<bool, bool>> savedModified_;
+  friend class TkxEditRepositoryItemListenerEditHelper;
   TkxEditRepositoryItem* repositoryItem_ = nullptr;
+  TkxEditRepositoryItemListenerEditHelper* repositoryListener_ = nullptr;
   bool refocusing_ = false;
   TkxEditDataBinding* dataBinding_ = nullptr;
   Variant editValue_;

@@ -5,6 +5,7 @@
 #include "kxEdit.h"
 #include "kxEditConsts.h"
 #include "kxEditGuard.h"
+#include "kxEditStyles.h"
 
 namespace {
 
@@ -81,6 +82,10 @@ void TkxCustomEditPropertiesValues::Assign(TPersistent* Source) {
 
 TkxCustomEditProperties* TkxCustomEditPropertiesMeta::CreateProperties(TPersistent* AOwner) const {
   return static_cast<TkxCustomEditProperties*>(Create(AOwner));
+}
+
+TkxContainerStyleClass TkxCustomEditProperties::ClassGetStyleClass() {
+  return &TkxEditStyle::StaticClass();
 }
 
 TkxCustomEditClass TkxCustomEditProperties::ClassGetContainerClass() {

@@ -162,7 +162,8 @@ class TkxCustomEditProperties : public TkxInterfacedPersistent {
   // The view data class arrives with the editors' view data; none here.
   static TClass ClassGetViewDataClass() { return nullptr; }
   static TkxCustomEditClass ClassGetContainerClass();
-  static TkxContainerStyleClass ClassGetStyleClass() { return &TkxContainerStyle::StaticClass(); }
+  // The editor style (kxEditStyles.h).
+  static TkxContainerStyleClass ClassGetStyleClass();
   static TkxContainerViewInfoClass ClassGetViewInfoClass() {
     return &TkxContainerViewInfo::StaticClass();
   }

@@ -26,7 +26,7 @@ class EditTestEnvironment : public ::testing::Environment {
  private:
   TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                        kxControlsUnit, kxContainerUnit, kxEditUnit}};
+                        kxControlsUnit, kxContainerUnit, kxEditUnit, kxEditRepositoryUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new EditTestEnvironment);

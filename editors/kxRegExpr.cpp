@@ -484,7 +484,7 @@ bool TkxRegExpr::ParseAlt(TkxRegExprParserAlt* Alt, bool TopLevel, int Level) {
         }
         const TkxRegExprParserBlockItem* Group = groups_[N - 1];
         const int Size = Group->StateCount();
-        if (stateTotal_ + Size > kxRegExprMaxStates ||
+        if (stateTotal_ + Size >= kxRegExprMaxStates ||
             Level + Group->Depth() > kxRegExprMaxTreeDepth) {
           LexemError(L, RxText(SkxRegExprIncorrectParameterQuantifier));
           break;
@@ -562,7 +562,7 @@ void TkxRegExpr::ApplyQuantifier(TkxRegExprParserAlt* Alt, int Index, const TkxL
   }
   // A quantifier on a quantified item wraps it in a new group; every wrap
   // deepens the tree, so it too is bounded.
-  if (stateTotal_ + 2 > kxRegExprMaxStates || Level + 1 + Item->Depth() > kxRegExprMaxTreeDepth) {
+  if (stateTotal_ + 2 >= kxRegExprMaxStates || Level + 1 + Item->Depth() > kxRegExprMaxTreeDepth) {
     LexemError(L, RxTextFmt(SkxRegExprIllegalQuantifier, L.Text));
     return;
   }
@@ -599,8 +599,11 @@ void TkxRegExpr::ApplyCount(TkxRegExprParserAlt* Alt, int Index, const TkxLexem&
       Unbounded = true;
       ++lexemIndex_;
     } else {
-      Ok = ReadCount(M) && M >= N;
-      if (!Ok && M < N) --lexemIndex_;  // the error belongs to the upper count
+      Ok = ReadCount(M);
+      if (Ok && M < N) {
+        Ok = false;
+        --lexemIndex_;  // the error belongs to the upper count
+      }
       if (Ok && HasLexem() && RxIsSpecial(Lexem(), '}'))
         ++lexemIndex_;
       else
@@ -631,7 +634,7 @@ void TkxRegExpr::ApplyCount(TkxRegExprParserAlt* Alt, int Index, const TkxLexem&
   const int Copies = Unbounded ? N + 1 : M;
   const int Wrappers = Unbounded ? 1 : M - N;
   const int Added = Copies * Size + 2 * (1 + Wrappers) - Size;
-  if (stateTotal_ + Added > kxRegExprMaxStates ||
+  if (stateTotal_ + Added >= kxRegExprMaxStates ||
       Level + 1 + Wrappers + Item->Depth() > kxRegExprMaxTreeDepth) {
     LexemError(Brace, RxText(SkxRegExprIncorrectParameterQuantifier));
     return;

@@ -286,12 +286,16 @@ TOwnedPtr<TkxRegExprStates> TkxRegExprAutomat::GetPossibleStates() {
 }
 
 void TkxRegExprAutomat::AdvanceLiterals() {
-  // A run of forced characters that never completes would cycle through the
-  // same sets; the graph has fewer distinct useful runs than twice its states.
-  for (int Guard = 2 * stateCount_ + 16; Guard > 0 && !IsComplete(); --Guard) {
+  // One call does a bounded amount of work: a forced run is as long as the
+  // mask makes it (a{255}{255}) and each step costs the size of its sets, so
+  // past the budget the run stops and goes on after the next typed character.
+  // The guard also ends a run that would cycle without completing.
+  int Budget = kxRegExprMaxStates;
+  for (int Guard = 2 * stateCount_ + 16; Guard > 0 && Budget > 0 && !IsComplete(); --Guard) {
     auto S = GetPossibleStates();
     char Ch;
     if (!S->IsSingleLiteral(Ch)) return;
+    Budget -= current_->Count() + S->Count();
     if (owner_ && owner_->OnAutoInsert) owner_->OnAutoInsert(Ch);
     history_.push_back(std::move(current_));
     current_ = std::move(S);

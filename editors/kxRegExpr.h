@@ -1,15 +1,16 @@
 // Regular-expression edit masks: the character classes, states and automaton
-// that match typed text one character at a time (kxRegExprAutomat.cpp), and
-// the compiler that turns a mask text into that automaton (kxRegExpr.cpp).
+// that match typed text one character at a time (kxRegExprAutomat.cpp), the
+// parse tree and its linking (kxRegExprTree.cpp), and the compiler that turns
+// a mask text into that automaton (kxRegExpr.cpp).
 //
 // The automaton is nondeterministic: it keeps the set of simple states the
 // text so far can have reached and a history of earlier sets for stepping
 // back. Masks may come from stored forms and the text from the user, so the
 // compiler bounds what a mask may cost: counts up to 255, groups nested up to
 // 255 deep, at most 10,000 states (the start state included) and a tree at
-// most 1,000 groups deep (the
-// tree walks recurse once per level); each matching step visits every state
-// at most once and keeps its set free of duplicates.
+// most 1,000 groups deep (the tree walks recurse once per level); each
+// matching step visits every state at most once and keeps its set free of
+// duplicates.
 #pragma once
 
 #include <cstdint>

@@ -875,16 +875,6 @@ void TkxGridPainter::Paint() {
   DrawBackground();
 }
 
-TkxGridLevel* TkxGridTopDetailsSiteViewInfo::Level() const { return grid_->RootLevel(); }
-int TkxGridTopDetailsSiteViewInfo::GetMaxHeight() { return grid_->ClientRect().Height(); }
-int TkxGridTopDetailsSiteViewInfo::GetMaxWidth() { return grid_->ClientRect().Width(); }
-
-bool TkxGridTopDetailsSiteViewInfo::Visible() { return Level() && Level()->VisibleCount() > 0; }
-
-void TkxGridTopDetailsSiteViewInfo::Calculate(int ALeft, int ATop) {
-  bounds_ = TRect(ALeft, ATop, ALeft + GetMaxWidth(), ATop + GetMaxHeight());
-}
-
 TkxGridViewInfo::TkxGridViewInfo(TkxCustomGrid* AControl) : TkxCustomGridHandler(AControl) {}
 
 void TkxGridViewInfo::AfterConstruction() {

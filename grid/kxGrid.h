@@ -715,30 +715,8 @@ class TkxGridPainter : public TkxCustomGridHandler {
   virtual void Paint();
 };
 
-// The top details site: the tabs of the root level's children. It always
-// fills the grid; the view units lay out and paint its tabs.
-class TkxGridTopDetailsSiteViewInfo : public TObject {
-  KL_CLASS(TkxGridTopDetailsSiteViewInfo, TObject)
- public:
-  explicit TkxGridTopDetailsSiteViewInfo(TkxCustomGrid* AGrid) : grid_(AGrid) {}
-  TkxCustomGrid* Grid() const { return grid_; }
-  TkxGridLevel* Level() const;
-  const TRect& Bounds() const { return bounds_; }
-  virtual int GetMaxHeight();
-  virtual int GetMaxWidth();
-  virtual bool Visible();
-  virtual void Calculate(int ALeft, int ATop);
-  // The tab at the point, or nil.
-  virtual TkxCustomGridHitTest* GetHitTest(const TPoint& P) {
-    (void)P;
-    return nullptr;
-  }
-  virtual void Paint(TkxCanvas* ACanvas) { (void)ACanvas; }
-
- private:
-  TkxCustomGrid* grid_;
-  TRect bounds_;
-};
+// The top details site (kxGridDetailsSite.h): the tabs of the root level's children.
+class TkxGridTopDetailsSiteViewInfo;
 
 class TkxGridViewInfo : public TkxCustomGridHandler {
   KL_CLASS(TkxGridViewInfo, TkxCustomGridHandler)
@@ -927,4 +905,5 @@ void InitializeGrid();
 void FinalizeGrid();
 inline constexpr TUnitEntry kxGridUnit{"kxGrid", InitializeGrid, FinalizeGrid};
 
+#include "kxGridDetailsSite.h"
 #include "kxGridLevel.h"

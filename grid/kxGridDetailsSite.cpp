@@ -596,3 +596,44 @@ void TkxGridDetailsSiteTabPainter::Paint() {
   for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
     if (borders.Contains(side)) DrawTabEdge(side);
 }
+
+// ---------------------------------------------------------------------------
+// The grid's own site
+
+TkxGridTopDetailsSiteViewInfo::TkxGridTopDetailsSiteViewInfo(TkxCustomGrid* AGrid)
+    : TkxCustomGridDetailsSiteViewInfo(AGrid->RootLevel()), grid_(AGrid) {}
+
+int TkxGridTopDetailsSiteViewInfo::GetMaxHeight() { return grid_->ClientRect().Height(); }
+int TkxGridTopDetailsSiteViewInfo::GetMaxWidth() { return grid_->ClientRect().Width(); }
+
+bool TkxGridTopDetailsSiteViewInfo::Visible() { return Level() && Level()->VisibleCount() > 0; }
+
+TkxGridTopDetailsSiteViewInfo::~TkxGridTopDetailsSiteViewInfo() {
+  if (measureCanvas_) measureCanvas_->Free();
+  if (measureBitmap_) measureBitmap_->Free();
+}
+
+TkxCanvas* TkxGridTopDetailsSiteViewInfo::GetSiteCanvas() {
+  if (!measureCanvas_) {
+    measureBitmap_ = Create<TBitmap>();
+    measureBitmap_->SetSize(1, 1);
+    measureCanvas_ = Create<TkxCanvas>(measureBitmap_->Canvas());
+  }
+  measureCanvas_->SetFont(grid_->Font());
+  return measureCanvas_;
+}
+
+TkxCustomLookAndFeelPainterClass TkxGridTopDetailsSiteViewInfo::GetSiteLookAndFeelPainter() {
+  return grid_->LookAndFeel()->GetPainterClass();
+}
+
+TkxCustomGridView* TkxGridTopDetailsSiteViewInfo::FindActiveGridView() {
+  TkxGridLevel* level = grid_->ActiveLevel();
+  return level ? level->GridView() : nullptr;
+}
+
+TkxGridLevel* TkxGridTopDetailsSiteViewInfo::GetActiveLevel() { return grid_->ActiveLevel(); }
+
+void TkxGridTopDetailsSiteViewInfo::ChangeActiveLevel(TkxGridLevel* ALevel) {
+  grid_->SetActiveLevel(ALevel);
+}

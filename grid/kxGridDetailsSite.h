@@ -286,3 +286,36 @@ class TkxGridDetailsSiteTabPainter : public TObject {
   TkxCanvas* canvas_;
   TkxCustomGridDetailsSiteTabViewInfo* viewInfo_;
 };
+
+// The root level's site: it always fills the grid, draws on the grid's
+// canvas with the grid's painter, and its active level is the grid's.
+class TkxGridTopDetailsSiteViewInfo : public TkxCustomGridDetailsSiteViewInfo {
+  KL_CLASS(TkxGridTopDetailsSiteViewInfo, TkxCustomGridDetailsSiteViewInfo)
+ public:
+  explicit TkxGridTopDetailsSiteViewInfo(TkxCustomGrid* AGrid);
+  ~TkxGridTopDetailsSiteViewInfo() override;
+  TkxCustomGrid* Grid() const { return grid_; }
+  virtual int GetMaxHeight();
+  virtual int GetMaxWidth();
+  virtual bool Visible();
+  void Calculate(int ALeft, int ATop) { CalculateSite(ALeft, ATop); }
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) { return GetSiteHitTest(P); }
+  void Paint(TkxCanvas* ACanvas) { PaintDetailsSite(ACanvas); }
+
+  int CalculateSiteHeight() override { return GetMaxSiteHeight(); }
+  int CalculateSiteWidth() override { return GetMaxSiteWidth(); }
+  TkxCanvas* GetSiteCanvas() override;
+  TkxCustomLookAndFeelPainterClass GetSiteLookAndFeelPainter() override;
+  int GetMaxSiteHeight() override { return GetMaxHeight(); }
+  int GetMaxSiteWidth() override { return GetMaxWidth(); }
+  TkxCustomGridView* FindActiveGridView() override;
+  TkxGridLevel* GetActiveLevel() override;
+  void InitTabHitTest(TkxGridDetailsSiteTabHitTest* AHitTest) override { AHitTest->Owner = grid_; }
+  void ChangeActiveLevel(TkxGridLevel* ALevel) override;
+
+ private:
+  TkxCustomGrid* grid_;
+  // Measuring happens outside painting: on a memory canvas of its own.
+  TBitmap* measureBitmap_ = nullptr;
+  TkxCanvas* measureCanvas_ = nullptr;
+};

@@ -186,3 +186,27 @@ TEST_F(GridDetailsSiteTest, AFrameIsDrawnOnlyWhenItHasAWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid's own site fills the grid, and its tabs open the grid's levels.
+TEST_F(GridDetailsSiteTest, TheGridsSiteOpensTheGridsLevels) {
+  AddTabs({"One", "Two", "Three"});
+  Options()->SetDetailTabsPosition(dtpLeft);
+  Options()->SetDetailFrameWidth(2);
+  grid->SetActiveLevel(grid->RootLevel()->Items(0));
+  grid->ViewInfo()->Calculate();
+  TkxGridTopDetailsSiteViewInfo* site = grid->ViewInfo()->DetailsSiteViewInfo();
+  ASSERT_NE(site->TabsViewInfo(), nullptr);
+  EXPECT_EQ(site->Bounds(), grid->ClientRect());
+  TkxCustomGridDetailsSiteTabViewInfo* tab2 = site->TabsViewInfo()->Items(1);
+  const TRect r = tab2->Bounds();
+  TkxCustomGridHitTest* test =
+      grid->ViewInfo()->GetHitTest((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  ASSERT_EQ(test->HitTestCode(), 50);
+  EXPECT_EQ(static_cast<TkxGridDetailsSiteTabHitTest*>(test)->Owner, grid);
+  tab2->MouseDown(mbLeft, {});
+  EXPECT_EQ(grid->ActiveLevel(), grid->RootLevel()->Items(1));
+}
+
+}  // namespace

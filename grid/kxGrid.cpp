@@ -202,14 +202,13 @@ void TkxCustomGridStyles::StyleValueChanged(int Index) {
   if (TkxCustomGridView* view = GetGridView()) view->SizeChanged();
 }
 
-void TkxCustomGridStyles::GetLinkedComponents(std::vector<TComponent*>& AList) {
+void TkxCustomGridStyles::GetLinkedComponents(TList* AList) {
   TkxCustomGridView* view = GetGridView();
   TComponent* viewOwner = view ? view->Owner() : nullptr;
   for (int i = 0; i <= MaxDefaultParamsIndex(); ++i) {
     TkxCustomStyle* style = GetStyle(i);
     TComponent* owner = style ? style->Owner() : nullptr;
-    if (owner && owner != viewOwner && std::find(AList.begin(), AList.end(), owner) == AList.end())
-      AList.push_back(owner);
+    if (owner && owner != viewOwner && AList->IndexOf(owner) < 0) AList->Add(owner);
   }
 }
 
@@ -409,6 +408,21 @@ void TkxCustomGridView::Loaded() {
   RefreshOnLoaded();
   if (dataController_) dataController_->Loaded();
   AfterLoadOrAssign();
+}
+
+void TkxCustomGridView::CollectLinkedComponents(TList* AList) {
+  TkxControlChildComponent::CollectLinkedComponents(AList);
+  if (styles_) styles_->GetLinkedComponents(AList);
+}
+
+void TkxCustomGridView::Updating() {
+  BeginUpdate();
+  TkxControlChildComponent::Updating();
+}
+
+void TkxCustomGridView::Updated() {
+  TkxControlChildComponent::Updated();
+  EndUpdate();
 }
 
 void TkxCustomGridView::Assign(TPersistent* Source) {

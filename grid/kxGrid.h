@@ -218,7 +218,7 @@ class TkxCustomGridStyles : public TkxStyles {
   void FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) override;
   void StyleValueChanged(int Index) override;
   // The owners of the assigned styles that are not the view's owner, once each.
-  virtual void GetLinkedComponents(std::vector<TComponent*>& AList);
+  virtual void GetLinkedComponents(TList* AList);
   virtual TkxCustomGridView* GetGridView() const;
 };
 
@@ -265,6 +265,10 @@ class TkxCustomGridView : public TkxControlChildComponent,
   bool HasParent() const override { return parentComponent_ || repository_; }
   void SetParentComponent(TComponent* Value) override;
   void Assign(TPersistent* Source) override;
+  // The components the styles come from, for the designer.
+  void CollectLinkedComponents(TList* AList) override;
+  void Updating() override;
+  void Updated() override;
 
   // The handlers.
   TkxGridViewHandler* Controller() const { return controller_; }

@@ -491,3 +491,27 @@ TEST_F(GridViewStorageTest, ARaisingStorageReleasesTheLockAndPassesTheError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Styles from another module link that module; the view's own module is not listed.
+TEST_F(GridViewTest, StylesOfOtherModulesAreLinked) {
+  TComponent* other = Create<TComponent>(nullptr);
+  TkxStyle* foreign = Create<TkxStyle>(other);
+  TkxStyle* local = Create<TkxStyle>(form);
+  TTestView* view = MakeView(grid, "V1");
+  view->Styles()->SetValue(TkxCustomGridViewStyles::Background, foreign);
+  TList* list = Create<TList>();
+  view->CollectLinkedComponents(list);
+  EXPECT_EQ(list->Count(), 1);
+  EXPECT_GE(list->IndexOf(other), 0);
+  view->Styles()->SetValue(TkxCustomGridViewStyles::Background, local);
+  list->Clear();
+  view->CollectLinkedComponents(list);
+  EXPECT_EQ(list->Count(), 0);
+  list->Free();
+  view->Styles()->SetValue(TkxCustomGridViewStyles::Background, nullptr);
+  other->Free();
+}
+
+}  // namespace

@@ -122,6 +122,8 @@ class TFullView : public TTestView {
     GridLog().push_back("restored, lock " + std::to_string(UpdateLockCount()));
   }
   void CalculateLayout() override { GridLog().push_back(Name() + ".calc"); }
+  bool CanCalculate() override { return calculable || TTestView::CanCalculate(); }
+  bool calculable = false;
 
   int rows = 0;
   std::string note;
@@ -250,10 +252,15 @@ TEST_F(GridViewTest, AViewWithoutAGridRunsItsChangesAtOnce) {
   TakeGridLog();
   EXPECT_TRUE(view->Changed(Create<TLoggedChange>(view)));
   EXPECT_EQ(TakeGridLog(), (std::vector<std::string>{"run alone", "freed"}));
-  // Its size change counts as the view's own only: no master or grid is asked.
-  EXPECT_TRUE(view->SizeChanged(false, false));
-  EXPECT_TRUE(view->LayoutChanged());
-  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{});  // nothing to calculate without a grid
+  // Its size change counts as the view's own only: kept with its master, it
+  // relayouts the view and does not reach the master.
+  TFullView* master = MakeFull("Master");
+  view->SetMasterGridView(master);
+  view->calculable = master->calculable = true;
+  TakeGridLog();
+  EXPECT_TRUE(view->SizeChanged(false, true));
+  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"Loose.calc"});
+  view->SetMasterGridView(nullptr);
 }
 
 TEST_F(GridViewTest, ViewChangesQueueOnTheGrid) {

@@ -5,6 +5,7 @@
 #include "ClassRegistry.h"
 #include "Forms.h"
 #include "kxDataController.h"
+#include "kxStandardPainters.h"
 
 // ---------------------------------------------------------------------------
 // Process-wide objects of the unit
@@ -89,37 +90,301 @@ TkxCustomGridHitTest* TkxCustomGridHitTest::Pooled(TClass AClass) {
 }
 
 // ---------------------------------------------------------------------------
+// View handlers, options and styles
+
+TkxGridViewHandler* TkxGridViewHandlerMeta::CreateHandler(TkxCustomGridView*) const {
+  throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
+                       ClassName());
+}
+
+TkxGridViewHandler::TkxGridViewHandler(TkxCustomGridView* AGridView)
+    : TkxInterfacedPersistent(AGridView), gridView_(AGridView) {}
+
+TkxCustomGrid* TkxGridViewHandler::GetControl() const { return gridView_->Grid(); }
+TkxCustomDataController* TkxGridViewHandler::GetDataController() const {
+  return gridView_->DataController();
+}
+TkxGridViewHandler* TkxGridViewHandler::GetController() const { return gridView_->Controller(); }
+TkxGridViewHandler* TkxGridViewHandler::GetPainter() const { return gridView_->Painter(); }
+TkxGridViewHandler* TkxGridViewHandler::GetViewData() const { return gridView_->ViewData(); }
+TkxGridViewHandler* TkxGridViewHandler::GetViewInfo() const { return gridView_->ViewInfo(); }
+TkxCustomLookAndFeelPainterClass TkxGridViewHandler::GetLookAndFeelPainter() const {
+  return gridView_->GetLookAndFeelPainter();
+}
+void TkxGridViewHandler::BeginUpdate() { gridView_->BeginUpdate(); }
+void TkxGridViewHandler::EndUpdate() { gridView_->EndUpdate(); }
+
+TPersistent* TkxCustomGridOptionsMeta::CreateOptions(TkxCustomGridView*) const {
+  throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
+                       ClassName());
+}
+
+TkxCustomGridOptions::TkxCustomGridOptions(TkxCustomGridView* AGridView) : gridView_(AGridView) {
+  gridView_->AddOptions(this);
+}
+
+TkxCustomGridOptions::~TkxCustomGridOptions() { gridView_->RemoveOptions(this); }
+
+void TkxCustomGridOptions::Assign(TPersistent* Source) {
+  if (!dynamic_cast<TkxCustomGridOptions*>(Source)) TPersistent::Assign(Source);
+}
+
+TPersistent* TkxCustomGridOptions::GetOwner() { return gridView_; }
+
+void TkxCustomGridOptions::Changed() { gridView_->LayoutChanged(); }
+
+TScrollStyle TkxCustomGridOptionsView::ScrollBars() const { return GridView()->scrollBars_; }
+
+void TkxCustomGridOptionsView::SetScrollBars(TScrollStyle Value) {
+  if (GridView()->scrollBars_ == Value) return;
+  GridView()->scrollBars_ = Value;
+  Changed();
+}
+
+void TkxCustomGridOptionsView::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TkxCustomGridOptionsView*>(Source))
+    SetScrollBars(other->ScrollBars());
+  TkxCustomGridOptions::Assign(Source);
+}
+
+TkxCustomGridBackgroundBitmaps::~TkxCustomGridBackgroundBitmaps() {
+  for (TBitmap* b : items_)
+    if (b) b->Free();
+}
+
+TBitmap* TkxCustomGridBackgroundBitmaps::GetDefaultBitmap(int Index) {
+  const int style = GetBitmapStyleIndex(Index);
+  if (style < 0 || !gridView_->Styles()) return nullptr;
+  return gridView_->Styles()->GetAssignedBitmap(style);
+}
+
+TBitmap* TkxCustomGridBackgroundBitmaps::GetBitmap(int Index) {
+  if (Index >= 0 && Index < static_cast<int>(items_.size()) && items_[Index] &&
+      !items_[Index]->Empty())
+    return items_[Index];
+  return GetDefaultBitmap(Index);
+}
+
+TBitmap* TkxCustomGridBackgroundBitmaps::Values(int Index) {
+  if (Index < 0) throw EListError("Bitmap index out of bounds");
+  if (Index >= static_cast<int>(items_.size())) items_.resize(Index + 1, nullptr);
+  if (!items_[Index]) {
+    items_[Index] = Create<TBitmap>();
+    items_[Index]->OnChange = TNotifyEvent(this, &TkxCustomGridBackgroundBitmaps::BitmapChanged);
+  }
+  return items_[Index];
+}
+
+void TkxCustomGridBackgroundBitmaps::BitmapChanged(TObject*) { gridView_->LayoutChanged(); }
+
+void TkxCustomGridBackgroundBitmaps::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TkxCustomGridBackgroundBitmaps*>(Source)) {
+    Values(0)->Assign(other->Values(0));
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TPersistent* TkxCustomGridBackgroundBitmaps::GetOwner() { return gridView_; }
+
+TkxCustomGridView* TkxCustomGridStyles::GetGridView() const {
+  return dynamic_cast<TkxCustomGridView*>(const_cast<TkxCustomGridStyles*>(this)->GetOwner());
+}
+
+void TkxCustomGridStyles::FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) {
+  TkxStyles::FillDefaultParams(Index, AData, AParams);
+  TkxCustomGridView* view = GetGridView();
+  if (TkxCustomGrid* grid = view ? view->Grid() : nullptr) AParams.Font = grid->Font();
+}
+
+void TkxCustomGridStyles::StyleValueChanged(int Index) {
+  TkxStyles::StyleValueChanged(Index);
+  if (TkxCustomGridView* view = GetGridView()) view->SizeChanged();
+}
+
+void TkxCustomGridStyles::GetLinkedComponents(TList* AList) {
+  TkxCustomGridView* view = GetGridView();
+  TComponent* viewOwner = view ? view->Owner() : nullptr;
+  for (int i = 0; i <= MaxDefaultParamsIndex(); ++i) {
+    TkxCustomStyle* style = GetStyle(i);
+    TComponent* owner = style ? style->Owner() : nullptr;
+    if (owner && owner != viewOwner && AList->IndexOf(owner) < 0) AList->Add(owner);
+  }
+}
+
+void TkxCustomGridViewStyles::FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) {
+  TkxCustomGridStyles::FillDefaultParams(Index, AData, AParams);
+  if (Index != Background) return;
+  TkxCustomGridView* view = GetGridView();
+  AParams.Color = view ? view->GetLookAndFeelPainter()->ContentColor()
+                       : TkxStandardLookAndFeelPainter::StaticClass().ContentColor();
+}
+
+// ---------------------------------------------------------------------------
 // View base
 
 TkxCustomGrid* TkxCustomGridView::Grid() const { return dynamic_cast<TkxCustomGrid*>(Control()); }
 
+void TkxCustomGridView::AfterConstruction() {
+  TkxControlChildComponent::AfterConstruction();
+  CreateOptions();
+  CreateHandlers();
+}
+
 bool TkxCustomGridView::IsDestroying() const {
-  return destroying_ || TkxControlChildComponent::IsDestroying();
+  if (destroying_ || TkxControlChildComponent::IsDestroying()) return true;
+  TkxCustomGridView* master = MasterGridView();
+  return master && master->IsDestroying();
 }
 
 void TkxCustomGridView::BeforeDestruction() {
+  SetFocused(false);
   destroying_ = true;
   for (size_t i = clones_.size(); i-- > 0;) clones_[i]->pattern_ = nullptr;
   clones_.clear();
   if (pattern_) pattern_->RemoveClone(this);
-  if (level_) level_->SetGridView(nullptr);
+  if (level_ && level_->GridView() == this) level_->SetGridView(nullptr);
   if (repository_) repository_->RemoveView(this);
   if (TkxCustomGrid* grid = Grid(); grid && grid->FocusedView() == this)
     grid->SetFocusedView(nullptr);
+  DestroyHandlers();
+  DestroyOptions();
+  ClearListeners();
   TkxControlChildComponent::BeforeDestruction();
+}
+
+void TkxCustomGridView::CreateHandlers() {
+  if (TkxGridViewHandlerClass c = GetControllerClass()) controller_ = c->CreateHandler(this);
+  if (TkxGridViewDataControllerClass c = GetDataControllerClass()) {
+    dataController_ = c->Create(this);
+    ConnectDataController();
+  }
+  if (TkxGridViewHandlerClass c = GetPainterClass()) painter_ = c->CreateHandler(this);
+  if (TkxGridViewHandlerClass c = GetViewDataClass()) viewData_ = c->CreateHandler(this);
+  if (TkxGridViewHandlerClass c = GetViewInfoClass()) viewInfo_ = c->CreateHandler(this);
+  if (TkxGridViewHandlerClass c = GetViewInfoCacheClass()) viewInfoCache_ = c->CreateHandler(this);
+}
+
+void TkxCustomGridView::DestroyHandlers() {
+  FreeAndNil(dataController_);
+  FreeAndNil(viewInfoCache_);
+  FreeAndNil(viewInfo_);
+  FreeAndNil(viewData_);
+  FreeAndNil(painter_);
+  FreeAndNil(controller_);
+}
+
+void TkxCustomGridView::ConnectDataController() {
+  dataController_->OnUpdateControl =
+      TkxUpdateControlEvent(this, &TkxCustomGridView::DataControllerNotify);
+}
+
+void TkxCustomGridView::CreateOptions() {
+  optionsList_ = new std::vector<TkxCustomGridOptions*>;
+  backgroundBitmaps_ = static_cast<TkxCustomGridBackgroundBitmaps*>(
+      GetBackgroundBitmapsClass()->CreateOptions(this));
+  optionsSelection_ =
+      static_cast<TkxCustomGridOptionsSelection*>(GetOptionsSelectionClass()->CreateOptions(this));
+  optionsView_ = static_cast<TkxCustomGridOptionsView*>(GetOptionsViewClass()->CreateOptions(this));
+  styles_ = static_cast<TkxCustomGridViewStyles*>(GetStylesClass()->Create(this));
+}
+
+void TkxCustomGridView::DestroyOptions() {
+  if (TkxCustomGrid* grid = Grid(); grid && styles_) grid->RemoveFontListener(styles_);
+  FreeAndNil(styles_);
+  FreeAndNil(optionsView_);
+  FreeAndNil(optionsSelection_);
+  FreeAndNil(backgroundBitmaps_);
+  delete optionsList_;
+  optionsList_ = nullptr;
+}
+
+TkxGridViewHandlerClass TkxCustomGridView::GetViewInfoCacheClass() {
+  return &TkxCustomGridViewInfoCache::StaticClass();
+}
+TkxCustomGridOptionsClass TkxCustomGridView::GetBackgroundBitmapsClass() {
+  return &TkxCustomGridBackgroundBitmaps::StaticClass();
+}
+TkxCustomGridOptionsClass TkxCustomGridView::GetOptionsSelectionClass() {
+  return &TkxCustomGridOptionsSelection::StaticClass();
+}
+TkxCustomGridOptionsClass TkxCustomGridView::GetOptionsViewClass() {
+  return &TkxCustomGridOptionsView::StaticClass();
+}
+TkxCustomStylesClass TkxCustomGridView::GetStylesClass() {
+  return &TkxCustomGridViewStyles::StaticClass();
+}
+
+void TkxCustomGridView::AddOptions(TkxCustomGridOptions* AOptions) {
+  if (optionsList_) optionsList_->push_back(AOptions);
+}
+
+void TkxCustomGridView::RemoveOptions(TkxCustomGridOptions* AOptions) {
+  if (!optionsList_) return;
+  auto it = std::find(optionsList_->begin(), optionsList_->end(), AOptions);
+  if (it != optionsList_->end()) optionsList_->erase(it);
+}
+
+void TkxCustomGridView::NotifyOptions(TComponent* AComponent, TOperation AOperation) {
+  if (!optionsList_) return;
+  const std::vector<TkxCustomGridOptions*> list = *optionsList_;
+  for (TkxCustomGridOptions* o : list) o->Notification(AComponent, AOperation);
+}
+
+void TkxCustomGridView::AddListener(TkxCustomGridView** AReference) {
+  listeners_.push_back(AReference);
+}
+
+void TkxCustomGridView::RemoveListener(TkxCustomGridView** AReference) {
+  auto it = std::find(listeners_.begin(), listeners_.end(), AReference);
+  if (it != listeners_.end()) listeners_.erase(it);
+}
+
+void TkxCustomGridView::ClearListeners() {
+  while (!listeners_.empty()) {
+    *listeners_.back() = nullptr;
+    listeners_.pop_back();
+  }
+}
+
+TkxCustomLookAndFeelPainterClass TkxCustomGridView::GetLookAndFeelPainter() const {
+  if (TkxCustomGrid* grid = Grid()) return grid->LookAndFeel()->GetPainterClass();
+  return &TkxStandardLookAndFeelPainter::StaticClass();
+}
+
+void TkxCustomGridView::SetLevel(TkxGridLevel* Value) {
+  if (level_ == Value) return;
+  level_ = Value;
+  UpdateTabStop(true);
+}
+
+void TkxCustomGridView::UpdateTabStop(bool Value) {
+  if (TWinControl* site = GetSite()) site->SetTabStop(Value && GetTabStop());
+}
+
+bool TkxCustomGridView::GetTabStop() {
+  TkxCustomGrid* grid = Grid();
+  return grid && grid->TabStop();
 }
 
 void TkxCustomGridView::SetControl(TkxControl* AControl) {
   TkxCustomGrid* old = Grid();
   if (old == AControl) return;
-  if (old) old->RemoveView(this);
+  if (old) {
+    if (styles_) old->RemoveFontListener(styles_);
+    old->RemoveView(this);
+  }
   TkxControlChildComponent::SetControl(AControl);
-  if (TkxCustomGrid* grid = Grid()) grid->AddView(this);
+  if (TkxCustomGrid* grid = Grid()) {
+    if (!parentComponent_ && !repository_) parentComponent_ = grid;
+    grid->AddView(this);
+    if (styles_) grid->RegisterListener(styles_);
+  }
 }
 
 TComponent* TkxCustomGridView::GetParentComponent() const {
-  if (repository_) return repository_;
-  return Control();
+  if (parentComponent_) return parentComponent_;
+  return repository_;
 }
 
 void TkxCustomGridView::SetParentComponent(TComponent* Value) {
@@ -131,8 +396,92 @@ void TkxCustomGridView::SetParentComponent(TComponent* Value) {
 
 void TkxCustomGridView::Notification(TComponent* AComponent, TOperation Operation) {
   TkxControlChildComponent::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == masterGridView_) masterGridView_ = nullptr;
+  if (Operation == opRemove) {
+    if (AComponent == masterGridView_) masterGridView_ = nullptr;
+    if (AComponent == parentComponent_) parentComponent_ = nullptr;
+  }
+  NotifyOptions(AComponent, Operation);
+}
+
+void TkxCustomGridView::Loaded() {
+  TkxControlChildComponent::Loaded();
+  RefreshOnLoaded();
+  if (dataController_) dataController_->Loaded();
+  AfterLoadOrAssign();
+}
+
+void TkxCustomGridView::CollectLinkedComponents(TList* AList) {
+  TkxControlChildComponent::CollectLinkedComponents(AList);
+  if (styles_) styles_->GetLinkedComponents(AList);
+}
+
+void TkxCustomGridView::Updating() {
+  BeginUpdate();
+  TkxControlChildComponent::Updating();
+}
+
+void TkxCustomGridView::Updated() {
+  TkxControlChildComponent::Updated();
+  EndUpdate();
+}
+
+void TkxCustomGridView::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TkxCustomGridView*>(Source);
+  if (!source) {
+    TkxControlChildComponent::Assign(Source);
+    return;
+  }
+  BeginUpdate();
+  try {
+    BeforeAssign(source);
+    DoAssign(source);
+    AfterAssign(source);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TkxCustomGridView::BeforeAssign(TkxCustomGridView* ASource) {
+  if (dataController_ && ASource->DataController())
+    dataController_->Assign(ASource->DataController());
+}
+
+void TkxCustomGridView::DoAssign(TkxCustomGridView* ASource) {
+  backgroundBitmaps_->Assign(ASource->BackgroundBitmaps());
+  SetDragMode(ASource->DragMode());
+  optionsSelection_->Assign(ASource->OptionsSelection());
+  optionsView_->Assign(ASource->OptionsView());
+  styles_->Assign(ASource->Styles());
+  OnDblClick = ASource->OnDblClick;
+  OnDragDrop = ASource->OnDragDrop;
+  OnDragOver = ASource->OnDragOver;
+  OnEndDrag = ASource->OnEndDrag;
+  OnKeyDown = ASource->OnKeyDown;
+  OnKeyPress = ASource->OnKeyPress;
+  OnKeyUp = ASource->OnKeyUp;
+  OnMouseDown = ASource->OnMouseDown;
+  OnMouseMove = ASource->OnMouseMove;
+  OnMouseUp = ASource->OnMouseUp;
+  OnMouseWheel = ASource->OnMouseWheel;
+  OnMouseWheelDown = ASource->OnMouseWheelDown;
+  OnMouseWheelUp = ASource->OnMouseWheelUp;
+  OnStartDrag = ASource->OnStartDrag;
+  AfterLoadOrAssign();
+}
+
+void TkxCustomGridView::AfterAssign(TkxCustomGridView* ASource) { BeforeAssign(ASource); }
+
+void TkxCustomGridView::AssignPattern(TkxCustomGridView* APattern) {
+  isAssigningPattern_ = true;
+  try {
+    Assign(APattern);
+  } catch (...) {
+    isAssigningPattern_ = false;
+    throw;
+  }
+  isAssigningPattern_ = false;
 }
 
 TkxCustomGridView* TkxCustomGridView::MasterGridView() const {
@@ -149,18 +498,31 @@ bool TkxCustomGridView::IsMasterOf(TkxCustomGridView* AView) const {
 
 bool TkxCustomGridView::IsMaster() const { return level_ && level_->IsMaster(); }
 
+bool TkxCustomGridView::IsDetail() {
+  TkxCustomDataController* data = DataController();
+  return data && data->IsDetailMode();
+}
+
+bool TkxCustomGridView::IsPattern() {
+  TkxCustomDataController* data = DataController();
+  return data && data->IsPattern();
+}
+
+int TkxCustomGridView::GetMasterRecordIndex() {
+  TkxCustomDataController* data = DataController();
+  return data && data->IsDetailMode() ? data->GetMasterRecordIndex() : -1;
+}
+
 bool TkxCustomGridView::IsFocusedView() const {
   TkxCustomGrid* grid = Grid();
   return grid && grid->FocusedView() == this;
 }
 
 void TkxCustomGridView::SetFocused(bool Value) {
+  if (Value == IsFocusedView()) return;
   TkxCustomGrid* grid = Grid();
   if (!grid) return;
-  if (Value)
-    grid->SetFocusedView(this);
-  else if (IsFocusedView())
-    grid->SetFocusedView(nullptr);
+  grid->SetFocusedView(Value ? this : nullptr);
 }
 
 bool TkxCustomGridView::CanFocusView() {
@@ -171,43 +533,97 @@ bool TkxCustomGridView::CanCalculate() {
   return !IsDestroying() && !IsLoading() && Grid() && !Grid()->IsDestroying();
 }
 
-void TkxCustomGridView::Changed(TkxCustomGridChange* AChange) {
+bool TkxCustomGridView::CalculateVisible(bool ALevelVisible) {
+  if (!ALevelVisible || IsPattern()) return false;
+  TkxCustomGridView* master = IsDetail() ? MasterGridView() : nullptr;
+  return !master || master->IsDetailVisible(this);
+}
+
+bool TkxCustomGridView::GetVisible() {
+  return !IsDestroying() && CalculateVisible(level_ && level_->IsVisibleChain());
+}
+
+bool TkxCustomGridView::IsControlFocused() {
+  TkxCustomGrid* grid = Grid();
+  return grid && grid->IsFocusedControl();
+}
+
+void TkxCustomGridView::FocusedStateChanged(bool AFocused) {
+  if (AFocused && dataController_) dataController_->SyncMasterPos();
+}
+
+void TkxCustomGridView::LookAndFeelChanged() {
+  for (TkxCustomGridView* clone : clones_) clone->LookAndFeelChanged();
+}
+
+void TkxCustomGridView::RefreshOrInvalidate(bool ARecalculate) {
+  if (!IsPattern()) {
+    if (ARecalculate)
+      LayoutChanged();
+    else
+      ViewChanged();
+    return;
+  }
+  const std::vector<TkxCustomGridView*> clones = clones_;
+  for (TkxCustomGridView* clone : clones) clone->RefreshOrInvalidate(ARecalculate);
+}
+
+void TkxCustomGridView::BoundsChanged(bool AUpdateGridViewOnly, bool AKeepMaster) {
+  if (DependsOnSize())
+    SizeChanged(AUpdateGridViewOnly, AKeepMaster);
+  else
+    LayoutChanged(AUpdateGridViewOnly);
+}
+
+bool TkxCustomGridView::Changed(TkxCustomGridChange* AChange) {
+  if (IsLoading() || IsDestroying() || IsCalculating()) {
+    AChange->Free();
+    return false;
+  }
   if (TkxCustomGrid* grid = Grid())
     grid->AddChange(AChange);
   else
     RunChange(AChange, nullptr);
-}
-
-void TkxCustomGridView::LayoutChanged() {
-  if (IsLoading() || IsDestroying()) return;
-  Changed(Create<TkxGridLayoutChange>(this));
-}
-
-bool TkxCustomGridView::SizeChanged(bool AUpdateGridViewOnly, bool AKeepMaster) {
-  if (IsLoading() || IsDestroying() || !Grid()) return false;
-  Changed(Create<TkxGridSizeChange>(this, AUpdateGridViewOnly, AKeepMaster));
   return true;
 }
 
-void TkxCustomGridView::ViewChanged(const TRect& R) {
-  if (IsDestroying()) return;
-  Changed(Create<TkxGridViewChange>(this, R));
+bool TkxCustomGridView::LayoutChanged(bool AGridViewOnly) {
+  return Changed(Create<TkxGridLayoutChange>(AGridViewOnly ? this : nullptr));
+}
+
+bool TkxCustomGridView::SizeChanged(bool AUpdateGridViewOnly, bool AKeepMaster) {
+  return Changed(Create<TkxGridSizeChange>(this, AUpdateGridViewOnly || !Grid(), AKeepMaster));
+}
+
+bool TkxCustomGridView::ViewChanged() { return Changed(Create<TkxGridViewChange>(this, TRect())); }
+
+bool TkxCustomGridView::ViewChangedRect(const TRect& R) {
+  if (R.IsEmpty()) return false;
+  return Changed(Create<TkxGridViewChange>(this, R));
 }
 
 void TkxCustomGridView::BeginUpdate() {
   ++lockCount_;
   if (TkxCustomGrid* grid = Grid()) grid->BeginUpdate();
+  if (dataController_) dataController_->BeginUpdate();
 }
 
 void TkxCustomGridView::EndUpdate() {
   if (lockCount_ == 0) return;
   --lockCount_;
+  try {
+    if (dataController_) dataController_->EndUpdate();
+  } catch (...) {
+    if (TkxCustomGrid* grid = Grid()) grid->EndUpdate();
+    throw;
+  }
   if (TkxCustomGrid* grid = Grid()) grid->EndUpdate();
 }
 
 void TkxCustomGridView::CancelUpdate() {
   if (lockCount_ == 0) return;
   --lockCount_;
+  if (dataController_) dataController_->EndUpdate();
   if (TkxCustomGrid* grid = Grid()) grid->CancelUpdate();
 }
 
@@ -222,6 +638,59 @@ void TkxCustomGridView::RemoveClone(TkxCustomGridView* AClone) {
   if (it == clones_.end()) return;
   clones_.erase(it);
   AClone->pattern_ = nullptr;
+}
+
+void TkxCustomGridView::GetStoredObjectName(AnsiString& AName) {
+  AName = storageName_.empty() ? Name() : storageName_;
+}
+
+namespace {
+
+// The storage object of one store or restore, freed on every path.
+struct TStorageGuard {
+  TkxStorage* storage;
+  ~TStorageGuard() { storage->Free(); }
+};
+
+TkxStorage* CreateViewStorage(TkxCustomGridView* AView, const AnsiString& AKey,
+                              const AnsiString& AViewName) {
+  TkxStorage* storage = Create<TkxStorage>(AKey);
+  if (AViewName.empty() && AView->Owner()) storage->SetOwnerPrefix(AView->Owner()->Name());
+  return storage;
+}
+
+}  // namespace
+
+void TkxCustomGridView::StoreToRegistry(const AnsiString& AStorageKey, bool AReCreate,
+                                        TkxGridViewStorageOptions AOptions,
+                                        const AnsiString& AViewName) {
+  storageName_ = AViewName;
+  TStorageGuard guard{CreateViewStorage(this, AStorageKey, AViewName)};
+  storageOptions_ = AOptions;
+  guard.storage->SetClearBeforeStore(AReCreate);
+  guard.storage->StoreToRegistry(this);
+}
+
+void TkxCustomGridView::RestoreFromRegistry(const AnsiString& AStorageKey, bool ACreateChildren,
+                                            bool ADeleteChildren,
+                                            TkxGridViewStorageOptions AOptions,
+                                            const AnsiString& AViewName) {
+  storageName_ = AViewName;
+  TStorageGuard guard{CreateViewStorage(this, AStorageKey, AViewName)};
+  storageOptions_ = AOptions;
+  TkxStorageOptions modes;
+  if (ACreateChildren) modes.Include(soCreateChildren);
+  if (ADeleteChildren) modes.Include(soDeleteChildren);
+  guard.storage->SetOptions(modes);
+  BeginUpdate();
+  try {
+    guard.storage->RestoreFromRegistry(this);
+    AfterRestoreLayout();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 // ---------------------------------------------------------------------------
@@ -418,16 +887,6 @@ void TkxGridPainter::Paint() {
   TkxGridTopDetailsSiteViewInfo* site = Control()->ViewInfo()->DetailsSiteViewInfo();
   if (site && site->Visible()) site->Paint(Control()->KxCanvas());
   DrawBackground();
-}
-
-TkxGridLevel* TkxGridTopDetailsSiteViewInfo::Level() const { return grid_->RootLevel(); }
-int TkxGridTopDetailsSiteViewInfo::GetMaxHeight() { return grid_->ClientRect().Height(); }
-int TkxGridTopDetailsSiteViewInfo::GetMaxWidth() { return grid_->ClientRect().Width(); }
-
-bool TkxGridTopDetailsSiteViewInfo::Visible() { return Level() && Level()->VisibleCount() > 0; }
-
-void TkxGridTopDetailsSiteViewInfo::Calculate(int ALeft, int ATop) {
-  bounds_ = TRect(ALeft, ATop, ALeft + GetMaxWidth(), ATop + GetMaxHeight());
 }
 
 TkxGridViewInfo::TkxGridViewInfo(TkxCustomGrid* AControl) : TkxCustomGridHandler(AControl) {}

@@ -10,8 +10,12 @@
 #include "StartupTable.h"
 #include "kxClasses.h"
 #include "kxControls.h"
+#include "kxDataController.h"
 #include "kxGridCommon.h"
+#include "kxLookAndFeelPainters.h"
+#include "kxStorage.h"
 #include "kxStyles.h"
+#include "kxUpdateControlInfo.h"
 
 class TkxCustomGrid;
 class TkxCustomGridView;
@@ -64,65 +68,287 @@ class TkxNavigatorControlNotifier : public TObject {
 };
 
 // ---------------------------------------------------------------------------
+// View handlers, options and styles
+
+class TkxGridViewHandler;
+
+// Class references of a view's handlers: the virtual constructor.
+class TkxGridViewHandlerMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxGridViewHandler* CreateHandler(TkxCustomGridView* AGridView) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxGridViewHandler* CreateHandler(TkxCustomGridView* AGridView) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomGridView*>)
+        return Base::CreateHandler(AGridView);
+      else
+        return ::Create<C>(AGridView);
+    }
+  };
+};
+using TkxGridViewHandlerClass = const TkxGridViewHandlerMeta*;
+
+// The base of every per-view object: controller, painter, view info, view
+// data and view-info cache. It lives exactly as long as its view.
+class TkxGridViewHandler : public TkxInterfacedPersistent {
+  KL_CLASS_META(TkxGridViewHandler, TkxInterfacedPersistent, TkxGridViewHandlerMeta)
+ public:
+  explicit TkxGridViewHandler(TkxCustomGridView* AGridView);
+  TkxCustomGridView* GridView() const { return gridView_; }
+  TkxCustomGrid* GetControl() const;
+  TkxCustomDataController* GetDataController() const;
+  TkxGridViewHandler* GetController() const;
+  TkxGridViewHandler* GetPainter() const;
+  TkxGridViewHandler* GetViewData() const;
+  TkxGridViewHandler* GetViewInfo() const;
+  TkxCustomLookAndFeelPainterClass GetLookAndFeelPainter() const;
+  void BeginUpdate();
+  void EndUpdate();
+
+ private:
+  TkxCustomGridView* gridView_;
+};
+
+class TkxCustomGridViewData : public TkxGridViewHandler {
+  KL_CLASS(TkxCustomGridViewData, TkxGridViewHandler)
+ public:
+  using TkxGridViewHandler::TkxGridViewHandler;
+};
+
+class TkxCustomGridViewInfoCache : public TkxGridViewHandler {
+  KL_CLASS(TkxCustomGridViewInfoCache, TkxGridViewHandler)
+ public:
+  using TkxGridViewHandler::TkxGridViewHandler;
+};
+
+class TkxCustomGridOptions;
+
+// Class references of option objects and background bitmaps.
+class TkxCustomGridOptionsMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TPersistent* CreateOptions(TkxCustomGridView* AGridView) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TPersistent* CreateOptions(TkxCustomGridView* AGridView) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomGridView*>)
+        return Base::CreateOptions(AGridView);
+      else
+        return ::Create<C>(AGridView);
+    }
+  };
+};
+using TkxCustomGridOptionsClass = const TkxCustomGridOptionsMeta*;
+
+// An option object of a view: it joins the view's options list for as long
+// as it lives and reports its changes as a layout change.
+class TkxCustomGridOptions : public TPersistent {
+  KL_CLASS_META(TkxCustomGridOptions, TPersistent, TkxCustomGridOptionsMeta)
+ public:
+  explicit TkxCustomGridOptions(TkxCustomGridView* AGridView);
+  ~TkxCustomGridOptions() override;
+  TkxCustomGridView* GridView() const { return gridView_; }
+  virtual void Notification(TComponent* AComponent, TOperation AOperation) {
+    (void)AComponent, (void)AOperation;
+  }
+  void Assign(TPersistent* Source) override;
+  TPersistent* GetOwner() override;
+
+ protected:
+  void Changed();
+
+ private:
+  TkxCustomGridView* gridView_;
+};
+
+class TkxCustomGridOptionsSelection : public TkxCustomGridOptions {
+  KL_CLASS(TkxCustomGridOptionsSelection, TkxCustomGridOptions)
+ public:
+  using TkxCustomGridOptions::TkxCustomGridOptions;
+};
+
+class TkxCustomGridOptionsView : public TkxCustomGridOptions {
+  KL_CLASS(TkxCustomGridOptionsView, TkxCustomGridOptions)
+ public:
+  using TkxCustomGridOptions::TkxCustomGridOptions;
+  TScrollStyle ScrollBars() const;
+  void SetScrollBars(TScrollStyle Value);
+  void Assign(TPersistent* Source) override;
+};
+
+// The view's background pictures by index, each made on first use; index 0
+// is the view's background.
+class TkxCustomGridBackgroundBitmaps : public TPersistent {
+  KL_CLASS_META(TkxCustomGridBackgroundBitmaps, TPersistent, TkxCustomGridOptionsMeta)
+ public:
+  explicit TkxCustomGridBackgroundBitmaps(TkxCustomGridView* AGridView) : gridView_(AGridView) {}
+  ~TkxCustomGridBackgroundBitmaps() override;
+  TkxCustomGridView* GridView() const { return gridView_; }
+  virtual int GetBitmapStyleIndex(int Index) { return Index == 0 ? 0 : -1; }
+  virtual TBitmap* GetDefaultBitmap(int Index);
+  // The own picture when it is not empty, else the default.
+  virtual TBitmap* GetBitmap(int Index);
+  // The own picture, made on first use.
+  TBitmap* Values(int Index);
+  void SetValue(int Index, TBitmap* Value) { Values(Index)->Assign(Value); }
+  TBitmap* Background() { return Values(0); }
+  void SetBackground(TBitmap* Value) { SetValue(0, Value); }
+  void Assign(TPersistent* Source) override;
+  TPersistent* GetOwner() override;
+
+ private:
+  void BitmapChanged(TObject* Sender);
+  TkxCustomGridView* gridView_;
+  std::vector<TBitmap*> items_;
+};
+
+// The view's styles: defaults take the grid's font; a changed style resizes
+// the view.
+class TkxCustomGridStyles : public TkxStyles {
+  KL_CLASS(TkxCustomGridStyles, TkxStyles)
+ public:
+  explicit TkxCustomGridStyles(TPersistent* AOwner) : TkxStyles(AOwner) {}
+  void FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) override;
+  void StyleValueChanged(int Index) override;
+  // The owners of the assigned styles that are not the view's owner, once each.
+  virtual void GetLinkedComponents(TList* AList);
+  virtual TkxCustomGridView* GetGridView() const;
+};
+
+class TkxCustomGridViewStyles : public TkxCustomGridStyles {
+  KL_CLASS(TkxCustomGridViewStyles, TkxCustomGridStyles)
+ public:
+  static constexpr int Background = 0;
+  using TkxCustomGridStyles::TkxCustomGridStyles;
+  void FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) override;
+};
+
+// ---------------------------------------------------------------------------
 // View base
 
+using TkxGridViewDataControllerClass = const TkxCustomDataControllerMeta*;
+using TkxGridViewStorageOptions = TSet<int, 8>;
+inline constexpr int gsoUseFilter = 0;
+inline constexpr int gsoUseSummary = 1;
+
 // The base of every view. A view is attached to one grid (its Control) and
-// sits on at most one level; the view units add data, layout and painting.
-class TkxCustomGridView : public TkxControlChildComponent {
+// sits on at most one level. Its handlers and option objects come from class
+// operations, made after construction so that the descendants' classes count.
+class TkxCustomGridView : public TkxControlChildComponent,
+                          public IkxStoringObject,
+                          public IkxStoringParent {
   KL_CLASS(TkxCustomGridView, TkxControlChildComponent)
+  KL_INTERFACES(TkxControlChildComponent, IkxStoringObject, IkxStoringParent)
  public:
   explicit TkxCustomGridView(TComponent* AOwner) : TkxControlChildComponent(AOwner) {}
+  void AfterConstruction() override;
   void BeforeDestruction() override;
 
   TkxCustomGrid* Grid() const;
   TkxGridLevel* Level() const { return level_; }
   // Stores the level; the level keeps its own link (SetGridView).
-  virtual void SetLevel(TkxGridLevel* Value) { level_ = Value; }
+  virtual void SetLevel(TkxGridLevel* Value);
   TkxGridViewRepository* Repository() const { return repository_; }
   void SetRepository(TkxGridViewRepository* Value) { repository_ = Value; }
   // Leaves the previous grid and joins the new one.
   void SetControl(TkxControl* AControl) override;
   bool IsDestroying() const override;
-  // A repository parent stores the view there; a grid attaches it.
+  // The first control joined without a repository, else the repository.
   TComponent* GetParentComponent() const override;
-  bool HasParent() const override { return true; }
+  bool HasParent() const override { return parentComponent_ || repository_; }
   void SetParentComponent(TComponent* Value) override;
+  void Assign(TPersistent* Source) override;
+  // The components the styles come from, for the designer.
+  void CollectLinkedComponents(TList* AList) override;
+  void Updating() override;
+  void Updated() override;
 
-  // The view's data; the view units supply one.
-  virtual TkxCustomDataController* DataController() { return nullptr; }
+  // The handlers.
+  TkxGridViewHandler* Controller() const { return controller_; }
+  TkxGridViewHandler* Painter() const { return painter_; }
+  TkxGridViewHandler* ViewData() const { return viewData_; }
+  TkxGridViewHandler* ViewInfo() const { return viewInfo_; }
+  TkxGridViewHandler* ViewInfoCache() const { return viewInfoCache_; }
+  virtual TkxCustomDataController* DataController() { return dataController_; }
+  // The window the view paints in; the view units supply it.
+  virtual TWinControl* GetSite() { return nullptr; }
+  TkxCustomLookAndFeelPainterClass GetLookAndFeelPainter() const;
+
+  // Option objects.
+  TkxCustomGridBackgroundBitmaps* BackgroundBitmaps() const { return backgroundBitmaps_; }
+  TkxCustomGridOptionsSelection* OptionsSelection() const { return optionsSelection_; }
+  TkxCustomGridOptionsView* OptionsView() const { return optionsView_; }
+  TkxCustomGridViewStyles* Styles() const { return styles_; }
+  void AddOptions(TkxCustomGridOptions* AOptions);
+  void RemoveOptions(TkxCustomGridOptions* AOptions);
+  void NotifyOptions(TComponent* AComponent, TOperation AOperation);
+  int OptionsCount() const { return static_cast<int>(optionsList_ ? optionsList_->size() : 0); }
+
+  // References to the view that are cleared when it goes.
+  void AddListener(TkxCustomGridView** AReference);
+  void RemoveListener(TkxCustomGridView** AReference);
+  void ClearListeners();
+
   // The view whose detail this one is: set for clones, else the view of the
   // level's parent (none for a top level).
   virtual TkxCustomGridView* MasterGridView() const;
   void SetMasterGridView(TkxCustomGridView* Value) { masterGridView_ = Value; }
   bool IsMasterOf(TkxCustomGridView* AView) const;
+  bool HasAsMaster(TkxCustomGridView* AView) const {
+    return AView && AView->IsMasterOf(const_cast<TkxCustomGridView*>(this));
+  }
   bool IsMaster() const;
+  bool IsDetail();
+  bool IsPattern();
+  int GetMasterRecordIndex();
   bool IsFocusedView() const;
+  bool IsFocused() const { return IsFocusedView(); }
   void SetFocused(bool Value);
   virtual bool CanFocusView();
   virtual bool CanCalculate();
-  virtual void FocusedStateChanged(bool AFocused) { (void)AFocused; }
-  virtual void UpdateTabStop(bool Value) { (void)Value; }
-  virtual void LookAndFeelChanged() {}
-  virtual void RefreshOrInvalidate(bool ARecalculate) { (void)ARecalculate; }
+  virtual bool CalculateVisible(bool ALevelVisible);
+  virtual bool GetVisible();
+  virtual bool GetTabStop();
+  virtual bool IsControlFocused();
+  virtual bool DependsOnSize() { return false; }
+  virtual bool IsDetailVisible(TkxCustomGridView* ADetail) { return (void)ADetail, false; }
+  virtual void FocusedStateChanged(bool AFocused);
+  virtual void UpdateTabStop(bool Value);
+  virtual void LookAndFeelChanged();
+  virtual void RefreshOrInvalidate(bool ARecalculate);
   virtual void DetailVisibleCountChanged(TkxGridLevel* AChild, int APrevCount, int ACount) {
     (void)AChild, (void)APrevCount, (void)ACount;
   }
+  virtual void RestoreDefaults() {}
+  virtual void BoundsChanged(bool AUpdateGridViewOnly = false, bool AKeepMaster = false);
   // What the grid's changes carry out on the view.
   virtual void CalculateLayout() {}
   virtual void InvalidateView(const TRect& R) { (void)R; }
   virtual void ControlFocusChanged() {}
-  virtual void AssignPattern(TkxCustomGridView* APattern) { (void)APattern; }
+  // Assign with the pattern flag on meanwhile.
+  virtual void AssignPattern(TkxCustomGridView* APattern);
+  bool IsAssigningPattern() const { return isAssigningPattern_; }
 
-  // The grid's change queue, through the view.
-  void Changed(TkxCustomGridChange* AChange);
-  void LayoutChanged();
-  // False when the view dropped the request (loading, destroying, no grid).
+  // The grid's change queue, through the view. False when the change was
+  // dropped (loading, destroying or calculating view); it is freed then.
+  bool Changed(TkxCustomGridChange* AChange);
+  bool LayoutChanged(bool AGridViewOnly = true);
   bool SizeChanged(bool AUpdateGridViewOnly = false, bool AKeepMaster = false);
-  void ViewChanged(const TRect& R = TRect());
+  bool ViewChanged();
+  bool ViewChangedRect(const TRect& R);
 
+  // Lock both the grid's queue and the data.
   void BeginUpdate();
   void EndUpdate();
   void CancelUpdate();
+  int UpdateLockCount() const { return lockCount_; }
 
   // Clones made from this view as their pattern.
   void AddClone(TkxCustomGridView* AClone);
@@ -130,18 +356,131 @@ class TkxCustomGridView : public TkxControlChildComponent {
   int CloneCount() const { return static_cast<int>(clones_.size()); }
   TkxCustomGridView* Clones(int Index) const { return clones_.at(Index); }
   TkxCustomGridView* PatternGridView() const { return pattern_; }
+  TkxCustomGridView* GetPatternGridView() { return pattern_ ? pattern_ : this; }
+
+  // Layout storage under a registry key of HKEY_CURRENT_USER. Without a view
+  // name the entry is "<owner>.<view>".
+  void StoreToRegistry(const AnsiString& AStorageKey, bool AReCreate = true,
+                       TkxGridViewStorageOptions AOptions = {},
+                       const AnsiString& AViewName = AnsiString());
+  void RestoreFromRegistry(const AnsiString& AStorageKey, bool ACreateChildren = false,
+                           bool ADeleteChildren = false, TkxGridViewStorageOptions AOptions = {},
+                           const AnsiString& AViewName = AnsiString());
+  const AnsiString& StorageName() const { return storageName_; }
+  bool IsStorageNamed() const { return !storageName_.empty(); }
+  TkxGridViewStorageOptions StorageOptions() const { return storageOptions_; }
+
+  // The site's drag mode and events; kept here until the site exists.
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode Value) { dragMode_ = Value; }
+  TNotifyEvent OnDblClick;
+  TDragDropEvent OnDragDrop;
+  TDragOverEvent OnDragOver;
+  TEndDragEvent OnEndDrag;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
+  TStartDragEvent OnStartDrag;
+
+  // The stored-object and stored-parent interfaces, through the view's own
+  // operations below.
+  void GetObjectName(AnsiString& Name) override { GetStoredObjectName(Name); }
+  bool GetProperties(TStrings* AProperties) override { return GetStoredProperties(AProperties); }
+  void GetPropertyValue(const AnsiString& Name, Variant& Value) override {
+    GetStoredPropertyValue(Name, Value);
+  }
+  void SetPropertyValue(const AnsiString& Name, const Variant& Value) override {
+    SetStoredPropertyValue(Name, Value);
+  }
+  TObject* CreateChild(const AnsiString& AObjectName, const AnsiString& AClassName) override {
+    return CreateStoredChild(AObjectName, AClassName);
+  }
+  void DeleteChild(const AnsiString& AObjectName, TObject* AObject) override {
+    DeleteStoredChild(AObjectName, AObject);
+  }
+  void GetChildren(TStringList* AChildren) override { GetStoredChildren(AChildren); }
+  using TkxControlChildComponent::GetChildren;
+
+  virtual void GetStoredObjectName(AnsiString& AName);
+  virtual bool GetStoredProperties(TStrings* AList) { return (void)AList, true; }
+  virtual void GetStoredPropertyValue(const AnsiString& AName, Variant& AValue) {
+    (void)AName, (void)AValue;
+  }
+  virtual void SetStoredPropertyValue(const AnsiString& AName, const Variant& AValue) {
+    (void)AName, (void)AValue;
+  }
+  virtual TObject* CreateStoredChild(const AnsiString& AObjectName, const AnsiString& AClassName) {
+    return (void)AObjectName, (void)AClassName, nullptr;
+  }
+  virtual void DeleteStoredChild(const AnsiString& AObjectName, TObject* AObject) {
+    (void)AObjectName;
+    if (AObject) AObject->Free();
+  }
+  virtual void GetStoredChildren(TStringList* AChildren) { (void)AChildren; }
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Loaded() override;
+  // Handlers and options, made after construction and freed before destruction.
+  virtual void CreateHandlers();
+  virtual void DestroyHandlers();
+  virtual void ConnectDataController();
+  virtual void CreateOptions();
+  virtual void DestroyOptions();
+  virtual void BeforeAssign(TkxCustomGridView* ASource);
+  virtual void DoAssign(TkxCustomGridView* ASource);
+  virtual void AfterAssign(TkxCustomGridView* ASource);
+  virtual void AfterLoadOrAssign() {}
+  virtual void AfterRestoreLayout() {}
+  virtual void RefreshOnLoaded() { SizeChanged(false, false); }
+  virtual void DataControllerNotify(TkxUpdateControlInfo* AInfo) { (void)AInfo; }
+  // True while the view info lays the view out: changes are dropped then.
+  virtual bool IsCalculating() { return false; }
+  // The handler classes; nil makes no handler.
+  virtual TkxGridViewHandlerClass GetControllerClass() { return nullptr; }
+  virtual TkxGridViewDataControllerClass GetDataControllerClass() { return nullptr; }
+  virtual TkxGridViewHandlerClass GetPainterClass() { return nullptr; }
+  virtual TkxGridViewHandlerClass GetViewDataClass() { return nullptr; }
+  virtual TkxGridViewHandlerClass GetViewInfoCacheClass();
+  virtual TkxGridViewHandlerClass GetViewInfoClass() { return nullptr; }
+  virtual TkxCustomGridOptionsClass GetBackgroundBitmapsClass();
+  virtual TkxCustomGridOptionsClass GetOptionsSelectionClass();
+  virtual TkxCustomGridOptionsClass GetOptionsViewClass();
+  virtual TkxCustomStylesClass GetStylesClass();
 
  private:
+  friend class TkxCustomGridOptionsView;
   TkxGridLevel* level_ = nullptr;
   TkxGridViewRepository* repository_ = nullptr;
+  TComponent* parentComponent_ = nullptr;
   TkxCustomGridView* masterGridView_ = nullptr;
   TkxCustomGridView* pattern_ = nullptr;
   std::vector<TkxCustomGridView*> clones_;
+  std::vector<TkxCustomGridView**> listeners_;
+  std::vector<TkxCustomGridOptions*>* optionsList_ = nullptr;
+  TkxGridViewHandler* controller_ = nullptr;
+  TkxCustomDataController* dataController_ = nullptr;
+  TkxGridViewHandler* painter_ = nullptr;
+  TkxGridViewHandler* viewData_ = nullptr;
+  TkxGridViewHandler* viewInfo_ = nullptr;
+  TkxGridViewHandler* viewInfoCache_ = nullptr;
+  TkxCustomGridBackgroundBitmaps* backgroundBitmaps_ = nullptr;
+  TkxCustomGridOptionsSelection* optionsSelection_ = nullptr;
+  TkxCustomGridOptionsView* optionsView_ = nullptr;
+  TkxCustomGridViewStyles* styles_ = nullptr;
+  AnsiString storageName_;
+  TkxGridViewStorageOptions storageOptions_;
+  TDragMode dragMode_ = dmManual;
+  TScrollStyle scrollBars_ = ssBoth;
   int lockCount_ = 0;
   bool destroying_ = false;
+  bool isAssigningPattern_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -380,30 +719,8 @@ class TkxGridPainter : public TkxCustomGridHandler {
   virtual void Paint();
 };
 
-// The top details site: the tabs of the root level's children. It always
-// fills the grid; the view units lay out and paint its tabs.
-class TkxGridTopDetailsSiteViewInfo : public TObject {
-  KL_CLASS(TkxGridTopDetailsSiteViewInfo, TObject)
- public:
-  explicit TkxGridTopDetailsSiteViewInfo(TkxCustomGrid* AGrid) : grid_(AGrid) {}
-  TkxCustomGrid* Grid() const { return grid_; }
-  TkxGridLevel* Level() const;
-  const TRect& Bounds() const { return bounds_; }
-  virtual int GetMaxHeight();
-  virtual int GetMaxWidth();
-  virtual bool Visible();
-  virtual void Calculate(int ALeft, int ATop);
-  // The tab at the point, or nil.
-  virtual TkxCustomGridHitTest* GetHitTest(const TPoint& P) {
-    (void)P;
-    return nullptr;
-  }
-  virtual void Paint(TkxCanvas* ACanvas) { (void)ACanvas; }
-
- private:
-  TkxCustomGrid* grid_;
-  TRect bounds_;
-};
+// The top details site (kxGridDetailsSite.h): the tabs of the root level's children.
+class TkxGridTopDetailsSiteViewInfo;
 
 class TkxGridViewInfo : public TkxCustomGridHandler {
   KL_CLASS(TkxGridViewInfo, TkxCustomGridHandler)
@@ -592,4 +909,5 @@ void InitializeGrid();
 void FinalizeGrid();
 inline constexpr TUnitEntry kxGridUnit{"kxGrid", InitializeGrid, FinalizeGrid};
 
+#include "kxGridDetailsSite.h"
 #include "kxGridLevel.h"

@@ -1,0 +1,37 @@
+// Drawing primitives the editors share: arrows, the border offset of a
+// painted border style, the hot-track text colour and marker characters.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "Graphics.h"
+#include "Types.h"
+#include "kxEditStyles.h"
+#include "kxLookAndFeelPainters.h"
+
+class TkxCanvas;
+
+// The border width a painted border style takes on every side.
+int GetEditBorderOffset(TkxEditBorderStyle APaintedBorderStyle);
+
+// The arrow fitting into ASize: cx is the base across the arrow's axis and cy
+// its depth along it for up and down arrows; left and right exchange them.
+TSize CalculateArrowSize(const TSize& ASize, TkxArrowDirection ADirection);
+
+// One arrow (or two one after the other along the axis when ADouble) of
+// ASize lines, from a one-pixel apex to a base of 2 * ASize - 1 pixels,
+// centred in ARect and moved one pixel right and down when APressed.
+void DrawArrow(TkxCanvas* ACanvas, int ASize, const TRect& ARect, TColor AColor, bool APressed,
+               bool ADouble, TkxArrowDirection ADirection);
+
+// Whether the system offers the hot-light colour, by its version.
+bool EditHotLightForVersion(DWORD APlatformId, DWORD AMajor, DWORD AMinor);
+// The colour of hot-tracked text: the system hot-light colour where the
+// running system offers it, else clBlue.
+TColor GetHotTrackTextColor();
+
+// The text without its marker ampersands: each "&" is dropped and the
+// character after it kept literally; a final "&" becomes "_".
+std::string EscapeMarkerChars(const std::string& AText);

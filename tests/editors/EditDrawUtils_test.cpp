@@ -1,0 +1,179 @@
+// Drawing primitives of the editors: arrow sizes and arrow pixels on memory
+// bitmaps, the border offset table, the hot-track text colour and marker
+// characters.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Bitmaps.h"
+#include "StartupTable.h"
+#include "kxEditBrushCache.h"
+#include "kxEditDrawUtils.h"
+#include "kxGraphics.h"
+
+namespace {
+
+TEST(EditDrawUtilsTest, CalculateArrowSizeTable) {
+  struct Case {
+    TSize area;
+    TkxArrowDirection direction;
+    TSize expected;
+  };
+  const Case cases[] = {
+      {{17, 11}, adDown, {5, 3}}, {{17, 11}, adUp, {5, 3}},    {{16, 16}, adDown, {7, 4}},
+      {{16, 16}, adLeft, {4, 7}}, {{11, 17}, adRight, {3, 5}}, {{9, 9}, adDown, {5, 3}},
+      {{3, 3}, adDown, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area.cx << "x" << c.area.cy << " dir " << c.direction);
+    const TSize size = CalculateArrowSize(c.area, c.direction);
+    EXPECT_EQ(size.cx, c.expected.cx);
+    EXPECT_EQ(size.cy, c.expected.cy);
+  }
+}
+
+TEST(EditDrawUtilsTest, EscapeMarkerCharsTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"&File", "File"},  {"a&&b", "a&b"}, {"end&", "end_"}, {"", ""},
+      {"plain", "plain"}, {"&&&", "&_"},   {"&a&b", "ab"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(EscapeMarkerChars(text), expected) << text;
+}
+
+TEST(EditDrawUtilsTest, BorderOffsetByPaintedBorderStyle) {
+  const int expected[] = {0, 1, 2, 2, 2, 1};
+  const TkxEditBorderStyle styles[] = {ebsNone, ebsSingle, ebsThick, ebsFlat, ebs3D, ebsUltraFlat};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(GetEditBorderOffset(styles[i]), expected[i]) << i;
+}
+
+TEST(EditDrawUtilsTest, HotTrackTextColourFollowsTheVersionRule) {
+  struct Case {
+    DWORD platform, major, minor;
+    bool hotLight;
+  };
+  const Case cases[] = {
+      {VER_PLATFORM_WIN32_WINDOWS, 4, 10, true}, {VER_PLATFORM_WIN32_WINDOWS, 4, 0, false},
+      {VER_PLATFORM_WIN32_NT, 5, 0, true},       {VER_PLATFORM_WIN32_NT, 5, 1, true},
+      {VER_PLATFORM_WIN32_NT, 4, 0, false},      {VER_PLATFORM_WIN32_NT, 6, 1, false},
+      {VER_PLATFORM_WIN32_NT, 10, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EditHotLightForVersion(c.platform, c.major, c.minor), c.hotLight)
+        << c.platform << " " << c.major << "." << c.minor;
+
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  ASSERT_TRUE(GetVersionExA(&info));
+  const bool hot =
+      EditHotLightForVersion(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+  EXPECT_EQ(GetHotTrackTextColor(), hot ? SystemColor(COLOR_HOTLIGHT) : clBlue);
+}
+
+// Arrows drawn on a white memory bitmap, read back as a picture.
+class EditArrowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{kxEditBrushCacheUnit});
+    units_->Initialize();
+  }
+  void TearDown() override { units_->Finalize(); }
+
+  std::vector<std::string> Draw(int AWidth, int AHeight, int ASize, bool APressed, bool ADouble,
+                                TkxArrowDirection ADirection) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(AWidth, AHeight);
+    TkxCanvas canvas(bitmap.Canvas());
+    canvas.SetBrushColor(clWhite);
+    canvas.FillRect(TRect(0, 0, AWidth, AHeight));
+    DrawArrow(&canvas, ASize, TRect(0, 0, AWidth, AHeight), arrowColor, APressed, ADouble,
+              ADirection);
+    std::vector<std::string> picture;
+    for (int y = 0; y < AHeight; ++y) {
+      std::string row;
+      for (int x = 0; x < AWidth; ++x) {
+        const TColor pixel = bitmap.Canvas()->Pixels(x, y);
+        row += pixel == arrowColor ? '#' : pixel == clWhite ? '.' : '?';
+      }
+      picture.push_back(row);
+    }
+    return picture;
+  }
+
+  static constexpr TColor arrowColor = 0x00306090;
+  std::unique_ptr<TStartupTable> units_;
+};
+
+TEST_F(EditArrowTest, PicturesTable) {
+  struct Case {
+    const char* name;
+    int width, height, size;
+    bool pressed, isDouble;
+    TkxArrowDirection direction;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"down",
+       9,
+       8,
+       3,
+       false,
+       false,
+       adDown,
+       {".........", ".........", "..#####..", "...###...", "....#....", ".........", ".........",
+        "........."}},
+      {"double down, pressed",
+       9,
+       8,
+       3,
+       true,
+       true,
+       adDown,
+       {".........", ".........", "...#####.", "....###..", ".....#...", "...#####.", "....###..",
+        ".....#..."}},
+      {"up", 7, 5, 2, false, false, adUp, {".......", "...#...", "..###..", ".......", "......."}},
+      {"right",
+       8,
+       9,
+       3,
+       false,
+       false,
+       adRight,
+       {"........", "........", "..#.....", "..##....", "..###...", "..##....", "..#.....",
+        "........", "........"}},
+      {"double left",
+       8,
+       5,
+       2,
+       false,
+       true,
+       adLeft,
+       {"........", "...#.#..", "..####..", "...#.#..", "........"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto picture = Draw(c.width, c.height, c.size, c.pressed, c.isDouble, c.direction);
+    for (size_t y = 0; y < picture.size(); ++y) EXPECT_EQ(picture[y], c.expected[y]) << "row " << y;
+  }
+}
+
+TEST_F(EditArrowTest, EmptyRectangleDrawsNothing) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetSize(6, 6);
+  TkxCanvas canvas(bitmap.Canvas());
+  canvas.SetBrushColor(clWhite);
+  canvas.FillRect(TRect(0, 0, 6, 6));
+  const TRect empties[] = {TRect(3, 3, 3, 6), TRect(0, 4, 6, 4), TRect(5, 5, 2, 2)};
+  for (const TRect& r : empties) {
+    DrawArrow(&canvas, 2, r, arrowColor, false, true, adDown);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x)
+        ASSERT_EQ(bitmap.Canvas()->Pixels(x, y), clWhite) << x << "," << y;
+  }
+}
+
+}  // namespace

@@ -52,6 +52,56 @@ void DrawArrow(TkxCanvas* ACanvas, int ASize, const TRect& ARect, TColor AColor,
   }
 }
 
+void FillRectWithBrush(TkxCanvas* ACanvas, const TRect& ARect, TColor AColor) {
+  if (ARect.IsEmpty()) return;
+  const RECT r = ARect;
+  FillRect(ACanvas->Handle(), &r, GetSolidBrush(AColor));
+}
+
+void FillRectOutside(TkxCanvas* ACanvas, const TRect& ARect, const TRect& AInner, TColor AColor) {
+  if (ARect.IsEmpty()) return;
+  TRect inner(std::max(AInner.Left, ARect.Left), std::max(AInner.Top, ARect.Top),
+              std::min(AInner.Right, ARect.Right), std::min(AInner.Bottom, ARect.Bottom));
+  if (inner.IsEmpty()) {
+    FillRectWithBrush(ACanvas, ARect, AColor);
+    return;
+  }
+  FillRectWithBrush(ACanvas, TRect(ARect.Left, ARect.Top, ARect.Right, inner.Top), AColor);
+  FillRectWithBrush(ACanvas, TRect(ARect.Left, inner.Bottom, ARect.Right, ARect.Bottom), AColor);
+  FillRectWithBrush(ACanvas, TRect(ARect.Left, inner.Top, inner.Left, inner.Bottom), AColor);
+  FillRectWithBrush(ACanvas, TRect(inner.Right, inner.Top, ARect.Right, inner.Bottom), AColor);
+}
+
+namespace {
+
+void DrawDots(TkxCanvas* ACanvas, int ALeft, int ATop, int ASide, TColor AColor) {
+  for (int dot = 0; dot < 3; ++dot) {
+    const int x = ALeft + dot * (ASide + 2);
+    FillRectWithBrush(ACanvas, TRect(x, ATop, x + ASide, ATop + ASide), AColor);
+  }
+}
+
+}  // namespace
+
+void DrawEllipsisDots(TkxCanvas* ACanvas, const TRect& AContent, TColor AColor, bool APressed,
+                      bool AEnabled) {
+  if (AContent.IsEmpty()) return;
+  const int side = AContent.Width() > 11 ? 2 : 1;
+  const int width = 3 * side + 2 * 2;
+  int left = AContent.Left + (AContent.Width() - width) / 2;
+  int top = AContent.Top + (AContent.Height() - side) / 2;
+  if (APressed) {
+    ++left;
+    ++top;
+  }
+  if (AEnabled) {
+    DrawDots(ACanvas, left, top, side, AColor);
+  } else {
+    DrawDots(ACanvas, left + 1, top + 1, side, clBtnHighlight);
+    DrawDots(ACanvas, left, top, side, clBtnShadow);
+  }
+}
+
 bool EditHotLightForVersion(DWORD APlatformId, DWORD AMajor, DWORD AMinor) {
   return kxPCHotLightForVersion(APlatformId, AMajor, AMinor);
 }

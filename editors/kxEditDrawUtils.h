@@ -26,6 +26,17 @@ TSize CalculateArrowSize(const TSize& ASize, TkxArrowDirection ADirection);
 void DrawArrow(TkxCanvas* ACanvas, int ASize, const TRect& ARect, TColor AColor, bool APressed,
                bool ADouble, TkxArrowDirection ADirection);
 
+// Fills ARect with the cached brush of AColor.
+void FillRectWithBrush(TkxCanvas* ACanvas, const TRect& ARect, TColor AColor);
+// Fills ARect except AInner (clipped to ARect) with AColor.
+void FillRectOutside(TkxCanvas* ACanvas, const TRect& ARect, const TRect& AInner, TColor AColor);
+
+// The three dots of an ellipsis button centred in AContent: squares of side 2
+// when the content is wider than 11 pixels, else 1, two pixels apart, moved
+// one pixel right and down when APressed. Disabled dots are drawn embossed.
+void DrawEllipsisDots(TkxCanvas* ACanvas, const TRect& AContent, TColor AColor, bool APressed,
+                      bool AEnabled);
+
 // Whether the system offers the hot-light colour, by its version.
 bool EditHotLightForVersion(DWORD APlatformId, DWORD AMajor, DWORD AMinor);
 // The colour of hot-tracked text: the system hot-light colour where the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +73,10 @@ TEST(EditDrawUtilsTest, HotTrackTextColourFollowsTheVersionRule) {
   EXPECT_EQ(GetHotTrackTextColor(), hot ? SystemColor(COLOR_HOTLIGHT) : clBlue);
 }
 
-// Arrows drawn on a white memory bitmap, read back as a picture.
-class EditArrowTest : public ::testing::Test {
+// Primitives drawn on a memory bitmap of a background colour, read back as a
+// picture: '#' the drawing colour, 'h' and 's' the button highlight and
+// shadow colours, '.' the background.
+class EditPrimitivesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{kxEditBrushCacheUnit});
@@ -81,33 +84,45 @@ class EditArrowTest : public ::testing::Test {
   }
   void TearDown() override { units_->Finalize(); }
 
-  std::vector<std::string> Draw(int AWidth, int AHeight, int ASize, bool APressed, bool ADouble,
-                                TkxArrowDirection ADirection) {
+  std::vector<std::string> Picture(int AWidth, int AHeight,
+                                   const std::function<void(TkxCanvas*)>& APaint) {
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(AWidth, AHeight);
     TkxCanvas canvas(bitmap.Canvas());
-    canvas.SetBrushColor(clWhite);
+    canvas.SetBrushColor(background);
     canvas.FillRect(TRect(0, 0, AWidth, AHeight));
-    DrawArrow(&canvas, ASize, TRect(0, 0, AWidth, AHeight), arrowColor, APressed, ADouble,
-              ADirection);
+    APaint(&canvas);
     std::vector<std::string> picture;
     for (int y = 0; y < AHeight; ++y) {
       std::string row;
       for (int x = 0; x < AWidth; ++x) {
         const TColor pixel = bitmap.Canvas()->Pixels(x, y);
-        row += pixel == arrowColor ? '#' : pixel == clWhite ? '.' : '?';
+        row += pixel == drawColor                    ? '#'
+               : pixel == background                 ? '.'
+               : pixel == ColorToRGB(clBtnHighlight) ? 'h'
+               : pixel == ColorToRGB(clBtnShadow)    ? 's'
+                                                     : '?';
       }
       picture.push_back(row);
     }
     return picture;
   }
 
-  static constexpr TColor arrowColor = 0x00306090;
+  std::vector<std::string> Draw(int AWidth, int AHeight, int ASize, bool APressed, bool ADouble,
+                                TkxArrowDirection ADirection) {
+    return Picture(AWidth, AHeight, [&](TkxCanvas* canvas) {
+      DrawArrow(canvas, ASize, TRect(0, 0, AWidth, AHeight), drawColor, APressed, ADouble,
+                ADirection);
+    });
+  }
+
+  static constexpr TColor drawColor = 0x00306090;
+  static constexpr TColor background = 0x00112233;
   std::unique_ptr<TStartupTable> units_;
 };
 
-TEST_F(EditArrowTest, PicturesTable) {
+TEST_F(EditPrimitivesTest, PicturesTable) {
   struct Case {
     const char* name;
     int width, height, size;
@@ -160,19 +175,80 @@ TEST_F(EditArrowTest, PicturesTable) {
   }
 }
 
-TEST_F(EditArrowTest, EmptyRectangleDrawsNothing) {
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(pf32bit);
-  bitmap.SetSize(6, 6);
-  TkxCanvas canvas(bitmap.Canvas());
-  canvas.SetBrushColor(clWhite);
-  canvas.FillRect(TRect(0, 0, 6, 6));
+TEST_F(EditPrimitivesTest, EllipsisDotsTable) {
+  struct Case {
+    const char* name;
+    TRect content;
+    bool pressed, enabled;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"wide content: dots of 2",
+       TRect(0, 0, 12, 5),
+       false,
+       true,
+       {"............", ".##..##..##.", ".##..##..##.", "............", "............"}},
+      {"11 pixels: dots of 1",
+       TRect(0, 0, 11, 4),
+       false,
+       true,
+       {"...........", "..#..#..#..", "...........", "..........."}},
+      {"pressed",
+       TRect(0, 0, 11, 4),
+       true,
+       true,
+       {"...........", "...........", "...#..#..#.", "..........."}},
+      {"disabled: highlight below the shadow",
+       TRect(0, 0, 11, 4),
+       false,
+       false,
+       {"...........", "..s..s..s..", "...h..h..h.", "..........."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto picture = Picture(c.content.Width(), c.content.Height(), [&](TkxCanvas* canvas) {
+      DrawEllipsisDots(canvas, c.content, drawColor, c.pressed, c.enabled);
+    });
+    EXPECT_EQ(picture, c.expected);
+  }
+}
+
+TEST_F(EditPrimitivesTest, FillRectOutsideTable) {
+  struct Case {
+    const char* name;
+    TRect inner;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"inner inside", TRect(2, 1, 4, 3), {"######", "##..##", "##..##", "######", "######"}},
+      {"inner past the corner",
+       TRect(4, -2, 9, 2),
+       {"####..", "####..", "######", "######", "######"}},
+      {"inner outside", TRect(10, 10, 12, 12), {"######", "######", "######", "######", "######"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Picture(6, 5,
+                      [&](TkxCanvas* canvas) {
+                        FillRectOutside(canvas, TRect(0, 0, 6, 5), c.inner, drawColor);
+                      }),
+              c.expected);
+  }
+}
+
+// Every routine returns without drawing for an empty rectangle.
+TEST_F(EditPrimitivesTest, EmptyRectanglesDrawNothing) {
   const TRect empties[] = {TRect(3, 3, 3, 6), TRect(0, 4, 6, 4), TRect(5, 5, 2, 2)};
+  const std::vector<std::string> untouched(6, "......");
   for (const TRect& r : empties) {
-    DrawArrow(&canvas, 2, r, arrowColor, false, true, adDown);
-    for (int y = 0; y < 6; ++y)
-      for (int x = 0; x < 6; ++x)
-        ASSERT_EQ(bitmap.Canvas()->Pixels(x, y), clWhite) << x << "," << y;
+    EXPECT_EQ(Picture(6, 6,
+                      [&](TkxCanvas* canvas) {
+                        DrawArrow(canvas, 2, r, drawColor, false, true, adDown);
+                        DrawEllipsisDots(canvas, r, drawColor, false, false);
+                        FillRectWithBrush(canvas, r, drawColor);
+                        FillRectOutside(canvas, r, TRect(1, 1, 2, 2), drawColor);
+                      }),
+              untouched);
   }
 }
 

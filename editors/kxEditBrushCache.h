@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Graphics.h"
-#include "StartupTable.h"
 #include "System.h"
 
 class TkxCanvas;
@@ -72,7 +71,6 @@ HBRUSH GetSolidBrush(TkxCanvas* ACanvas, TColor AColor);
 // The number of system colours that have stock brushes.
 inline constexpr int kxSystemColorBrushCount = 29;
 
+// Called by the drawing unit's start-up and shut-down (kxEditDrawUtilsUnit).
 void InitializeEditBrushCache();
 void FinalizeEditBrushCache();
-inline constexpr TUnitEntry kxEditBrushCacheUnit{"kxEditBrushCache", InitializeEditBrushCache,
-                                                 FinalizeEditBrushCache};

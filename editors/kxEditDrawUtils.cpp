@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Bitmaps.h"
 #include "kxEditBrushCache.h"
 #include "kxGraphics.h"
 #include "kxPCPainters.h"
@@ -108,21 +109,51 @@ bool EditHotLightForVersion(DWORD APlatformId, DWORD AMajor, DWORD AMinor) {
 
 namespace {
 
-// Read once: the answer cannot change while the program runs.
-bool EditHotLightAvailable() {
-  static const bool available = [] {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    return GetVersionExA(&info) != FALSE &&
-           EditHotLightForVersion(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
-  }();
-  return available;
+// The system's check-box bitmap (it has no symbolic name without OEMRESOURCE).
+constexpr WORD kSystemCheckBoxesBitmap = 32759;
+
+struct TEditDrawState {
+  bool hotLightAvailable = false;
+  TSize checkBoxCellSize;
+  TBitmap* checkMarkMask = nullptr;
+};
+
+TEditDrawState& DrawState() {
+  static TEditDrawState state;
+  return state;
+}
+
+void BuildCheckMarkMask(TEditDrawState& AState) {
+  HBITMAP system = LoadBitmapA(nullptr, MAKEINTRESOURCEA(kSystemCheckBoxesBitmap));
+  if (!system) return;
+  BITMAP info{};
+  GetObjectA(system, sizeof(info), &info);
+  const int cellWidth = info.bmWidth / 4;
+  const int cellHeight = info.bmHeight / 3;
+  AState.checkBoxCellSize = TSize(cellWidth, cellHeight);
+  if (cellWidth > 0 && cellHeight > 0) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, system);
+    auto* mask = ::Create<TBitmap>();
+    mask->SetPixelFormat(pf32bit);
+    mask->SetSize(cellWidth, cellHeight);
+    HDC maskDc = mask->Canvas()->Handle();
+    for (int y = 0; y < cellHeight; ++y)
+      for (int x = 0; x < cellWidth; ++x) {
+        const bool same = GetPixel(dc, x, y) == GetPixel(dc, x + cellWidth, y);
+        SetPixel(maskDc, x, y, same ? RGB(255, 255, 255) : RGB(0, 0, 0));
+      }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    AState.checkMarkMask = mask;
+  }
+  DeleteObject(system);
 }
 
 }  // namespace
 
 TColor GetHotTrackTextColor() {
-  return EditHotLightAvailable() ? SystemColor(COLOR_HOTLIGHT) : clBlue;
+  return DrawState().hotLightAvailable ? SystemColor(COLOR_HOTLIGHT) : clBlue;
 }
 
 std::string EscapeMarkerChars(const std::string& AText) {
@@ -138,4 +169,26 @@ std::string EscapeMarkerChars(const std::string& AText) {
     }
   }
   return result;
+}
+
+TSize EditCheckBoxCellSize() { return DrawState().checkBoxCellSize; }
+
+TBitmap* EditCheckMarkMask() { return DrawState().checkMarkMask; }
+
+void InitializeEditDrawUtils() {
+  InitializeEditBrushCache();
+  TEditDrawState& state = DrawState();
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  state.hotLightAvailable =
+      GetVersionExA(&info) != FALSE &&
+      EditHotLightForVersion(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+  BuildCheckMarkMask(state);
+}
+
+void FinalizeEditDrawUtils() {
+  TEditDrawState& state = DrawState();
+  FreeAndNil(state.checkMarkMask);
+  state = TEditDrawState();
+  FinalizeEditBrushCache();
 }

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "Graphics.h"
+#include "StartupTable.h"
 #include "Types.h"
 #include "kxEditStyles.h"
 #include "kxLookAndFeelPainters.h"
 
+class TBitmap;
 class TkxCanvas;
 
 // The border width a painted border style takes on every side.
@@ -46,3 +48,18 @@ TColor GetHotTrackTextColor();
 // The text without its marker ampersands: each "&" is dropped and the
 // character after it kept literally; a final "&" becomes "_".
 std::string EscapeMarkerChars(const std::string& AText);
+
+// The system check box's cell size (its bitmap holds 4 by 3 cells), used when
+// no themed size is available; empty when the system has no such bitmap.
+TSize EditCheckBoxCellSize();
+// One cell of 32 bits: white where the system check box's first cell equals
+// the cell to its right, black where they differ, which isolates the check
+// mark. Null when the system has no check-box bitmap.
+TBitmap* EditCheckMarkMask();
+
+// The drawing unit: the brush cache and the stock brushes, the check-mark
+// mask and the version read once.
+void InitializeEditDrawUtils();
+void FinalizeEditDrawUtils();
+inline constexpr TUnitEntry kxEditDrawUtilsUnit{"kxEditDrawUtils", InitializeEditDrawUtils,
+                                                FinalizeEditDrawUtils};

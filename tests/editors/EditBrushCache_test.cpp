@@ -12,6 +12,7 @@
 #include "Graphics.h"
 #include "StartupTable.h"
 #include "kxEditBrushCache.h"
+#include "kxEditDrawUtils.h"
 #include "kxSystemPalette.h"
 
 namespace {
@@ -57,7 +58,7 @@ COLORREF FillWithBrushAndRead(HBRUSH ABrush) {
 class EditBrushCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{kxEditBrushCacheUnit});
+    units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{kxEditDrawUtilsUnit});
     units_->Initialize();
     cache_ = SolidBrushCache();
     ASSERT_NE(cache_, nullptr);

@@ -64,13 +64,6 @@ TEST(EditDrawUtilsTest, HotTrackTextColourFollowsTheVersionRule) {
   for (const Case& c : cases)
     EXPECT_EQ(EditHotLightForVersion(c.platform, c.major, c.minor), c.hotLight)
         << c.platform << " " << c.major << "." << c.minor;
-
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof(info);
-  ASSERT_TRUE(GetVersionExA(&info));
-  const bool hot =
-      EditHotLightForVersion(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
-  EXPECT_EQ(GetHotTrackTextColor(), hot ? SystemColor(COLOR_HOTLIGHT) : clBlue);
 }
 
 // Primitives drawn on a memory bitmap of a background colour, read back as a
@@ -79,7 +72,7 @@ TEST(EditDrawUtilsTest, HotTrackTextColourFollowsTheVersionRule) {
 class EditPrimitivesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{kxEditBrushCacheUnit});
+    units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{kxEditDrawUtilsUnit});
     units_->Initialize();
   }
   void TearDown() override { units_->Finalize(); }
@@ -234,6 +227,45 @@ TEST_F(EditPrimitivesTest, FillRectOutsideTable) {
                       }),
               c.expected);
   }
+}
+
+TEST_F(EditPrimitivesTest, HotTrackTextColourOfTheRunningSystem) {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  ASSERT_TRUE(GetVersionExA(&info));
+  const bool hot =
+      EditHotLightForVersion(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+  EXPECT_EQ(GetHotTrackTextColor(), hot ? SystemColor(COLOR_HOTLIGHT) : clBlue);
+}
+
+// The mask isolates the check mark: black only where the checked cell
+// differs from the unchecked one, which is some but not most of the cell.
+TEST_F(EditPrimitivesTest, CheckMarkMaskFromTheSystemCheckBoxes) {
+  HBITMAP system = LoadBitmapA(nullptr, MAKEINTRESOURCEA(32759));
+  ASSERT_NE(system, nullptr);
+  BITMAP info{};
+  GetObjectA(system, sizeof(info), &info);
+  DeleteObject(system);
+  const TSize cell = EditCheckBoxCellSize();
+  EXPECT_EQ(cell.cx, info.bmWidth / 4);
+  EXPECT_EQ(cell.cy, info.bmHeight / 3);
+  TBitmap* mask = EditCheckMarkMask();
+  ASSERT_NE(mask, nullptr);
+  ASSERT_EQ(mask->Width(), cell.cx);
+  ASSERT_EQ(mask->Height(), cell.cy);
+  int black = 0, other = 0;
+  for (int y = 0; y < cell.cy; ++y)
+    for (int x = 0; x < cell.cx; ++x) {
+      const TColor pixel = mask->Canvas()->Pixels(x, y);
+      if (pixel == clBlack) {
+        ++black;
+      } else if (pixel != clWhite) {
+        ++other;
+      }
+    }
+  EXPECT_EQ(other, 0);
+  EXPECT_GT(black, 0);
+  EXPECT_LT(black, cell.cx * cell.cy / 2);
 }
 
 // Every routine returns without drawing for an empty rectangle.

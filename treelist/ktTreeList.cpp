@@ -7,6 +7,7 @@
 
 #include "Classes.h"
 #include "Forms.h"
+#include "ktTreeListPaint.h"
 
 namespace kt {
 
@@ -71,6 +72,14 @@ TBitmap* TCustomktTreeList::ArrowsBackground() { return TreeListState().arrowsBa
 TBitmap* TCustomktTreeList::PlusButtonBitmap() { return TreeListState().plusButton; }
 TBitmap* TCustomktTreeList::MinusButtonBitmap() { return TreeListState().minusButton; }
 
+// The buttons follow the system colours, so each control builds them anew.
+void TCustomktTreeList::BuildButtonBitmaps() {
+  TreeListUnitState& state = TreeListState();
+  if (!state.plusButton || !state.minusButton) return;
+  DrawButtonBitmap(state.plusButton, true);
+  DrawButtonBitmap(state.minusButton, false);
+}
+
 // --- construction ---------------------------------------------------------------------------
 
 TCustomktTreeList::TCustomktTreeList(TComponent* AOwner) : TCustomktContainer(AOwner) {
@@ -88,6 +97,7 @@ void TCustomktTreeList::AfterConstruction() {
   SetColor(clWindow);
   SetParentColor(false);
   SetTabStop(true);
+  BuildButtonBitmaps();
   bandFont_ = MakeOwned<TFont>();
   headerFont_ = MakeOwned<TFont>();
   previewFont_ = MakeOwned<TFont>();
@@ -190,6 +200,7 @@ void TCustomktTreeList::SetBorderStyle(TBorderStyle Value) {
 void TCustomktTreeList::SetLookAndFeel(TktLookAndFeel Value) {
   if (lookAndFeel_ == Value) return;
   lookAndFeel_ = Value;
+  BuildButtonBitmaps();
   if (HandleAllocated()) RecreateWnd();
 }
 

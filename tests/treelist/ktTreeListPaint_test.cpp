@@ -1,0 +1,211 @@
+// The colour and selection decisions of a row's parts, and the primitive
+// drawing routines, checked pixel by pixel on memory bitmaps.
+#include "ktTreeListPaint.h"
+
+#include <gtest/gtest.h>
+
+#include "Bitmaps.h"
+#include "DibSurface.h"
+#include "TreeListFixture.h"
+
+namespace {
+
+using namespace kt;
+
+// --- selection --------------------------------------------------------------------------------
+
+struct SelectionCase {
+  const char* name;
+  TktSelectionFacts facts;
+  bool cell;
+  bool rowPart;
+};
+
+TktSelectionFacts Facts(bool multi, bool row, bool invert, bool focusedNode, bool focusedColumn,
+                        bool controlFocused = true, bool hide = false, bool newItem = false,
+                        bool selected = true) {
+  TktSelectionFacts f;
+  f.rowSelected = selected;
+  f.multiSelect = multi;
+  f.rowSelect = row;
+  f.invertSelect = invert;
+  f.nodeFocused = focusedNode;
+  f.focusedColumn = focusedColumn;
+  f.controlFocused = controlFocused;
+  f.hideSelection = hide;
+  f.newItemRowActive = newItem;
+  return f;
+}
+
+TEST(TreeListSelection, DecidesCellsAndRowPartsFromTheOptions) {
+  const SelectionCase cases[] = {
+      {"plain: the focused cell", Facts(false, false, false, true, true), true, false},
+      {"plain: another cell", Facts(false, false, false, true, false), false, false},
+      {"invert: the focused cell stays plain", Facts(false, false, true, true, true), false, true},
+      {"invert: the other cells", Facts(false, false, true, true, false), true, true},
+      {"row select: every cell", Facts(false, true, false, true, false), true, true},
+      {"multi: every cell", Facts(true, false, false, false, false), true, true},
+      {"multi invert: other rows whole", Facts(true, false, true, false, true), true, true},
+      {"multi invert: focused row inverted", Facts(true, false, true, true, true), false, true},
+      {"not selected", Facts(false, true, false, true, true, true, false, false, false), false,
+       false},
+      {"hidden while unfocused", Facts(false, true, false, true, true, false, true), false, false},
+      {"shown while unfocused", Facts(false, true, false, true, true, false, false), true, true},
+      {"hide selection, focused", Facts(false, true, false, true, true, true, true), true, true},
+      {"new-item row, single", Facts(false, true, false, true, true, true, false, true), false,
+       false},
+      {"new-item row, multi invert", Facts(true, false, true, true, true, true, false, true), true,
+       true},
+  };
+  for (const SelectionCase& c : cases) {
+    EXPECT_EQ(ktIsCellSelected(c.facts), c.cell) << c.name;
+    EXPECT_EQ(ktIsRowPartSelected(c.facts), c.rowPart) << c.name;
+  }
+}
+
+TEST(TreeListSelection, PicksTheColoursOfAPart) {
+  TktPartColorFacts base;
+  base.fontColor = clRed;
+  base.backColor = clYellow;
+  base.groupColor = clSilver;
+  base.groupTextColor = clNone;
+  base.highlightColor = clNavy;
+  base.highlightTextColor = clWhite;
+  base.hideSelectionColor = clGray;
+  base.hideSelectionTextColor = clBlack;
+  struct Case {
+    const char* name;
+    bool selected, focused, hide, drag, nodeFocused, group;
+    TColor text, back;
+    TktPartColorSource source;
+  };
+  const Case cases[] = {
+      {"plain", false, true, false, false, false, false, clRed, clYellow, pcsNormal},
+      {"group, text follows font", false, true, false, false, false, true, clRed, clSilver,
+       pcsGroup},
+      {"selected, focused", true, true, false, false, false, false, clWhite, clNavy, pcsHighlight},
+      {"selected, unfocused", true, false, false, false, false, false, clBlack, clGray,
+       pcsHideSelection},
+      {"selected, hidden", true, false, true, false, false, false, clRed, clYellow, pcsNormal},
+      {"selected, hidden, focused", true, true, true, false, false, false, clWhite, clNavy,
+       pcsHighlight},
+      {"drag over the focused node", false, false, true, true, true, false, clWhite, clNavy,
+       pcsHighlight},
+      {"drag over another node", false, false, false, true, false, false, clRed, clYellow,
+       pcsNormal},
+  };
+  for (const Case& c : cases) {
+    TktPartColorFacts f = base;
+    f.selected = c.selected;
+    f.controlFocused = c.focused;
+    f.hideSelection = c.hide;
+    f.dragOver = c.drag;
+    f.nodeFocused = c.nodeFocused;
+    f.groupLook = c.group;
+    TktPartColors got = ktPartColors(f);
+    EXPECT_EQ(got.text, c.text) << c.name;
+    EXPECT_EQ(got.back, c.back) << c.name;
+    EXPECT_EQ(got.source, c.source) << c.name;
+  }
+  base.groupLook = true;
+  base.groupTextColor = clLime;
+  EXPECT_EQ(ktPartColors(base).text, clLime);
+}
+
+TEST(TreeListSelection, ChoosesTheFocusMark) {
+  // focused, option, property, drag -> mark
+  EXPECT_EQ(ktFocusMarkKind(true, false, true, false), fmFocusRect);
+  EXPECT_EQ(ktFocusMarkKind(true, true, false, false), fmNone);
+  EXPECT_EQ(ktFocusMarkKind(false, true, false, false), fmInvertedFrame);
+  EXPECT_EQ(ktFocusMarkKind(false, false, true, false), fmNone);
+  EXPECT_EQ(ktFocusMarkKind(false, false, false, true), fmNone);
+}
+
+// --- primitives -------------------------------------------------------------------------------
+
+class TreeListPrimitivesTest : public treelist_fixture::TreeListTest {};
+
+TEST_F(TreeListPrimitivesTest, TreeButtonIsAFramedBarOrCross) {
+  for (bool plus : {false, true}) {
+    SCOPED_TRACE(plus ? "plus" : "minus");
+    DibSurface s(20, 20, RGB(1, 2, 3));
+    // A 16-wide cell: the 9 x 9 frame starts at x = 3; middle row 10.
+    DrawTreeButton(&s.canvas, TRect(0, 0, 16, 20), 10, plus);
+    const COLORREF frame = RGBOf(clGrayText), bar = RGBOf(clWindowText), none = RGB(1, 2, 3);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        bool inBox = x >= 3 && x < 12 && y >= 6 && y < 15;
+        bool onFrame = inBox && (x == 3 || x == 11 || y == 6 || y == 14);
+        bool onBar = y == 10 && x >= 5 && x < 10;
+        bool onVertical = plus && x == 7 && y >= 8 && y < 13;
+        COLORREF want = onFrame ? frame : (onBar || onVertical) ? bar : none;
+        ASSERT_EQ(s.At(x, y), want) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(TreeListPrimitivesTest, SortMarkPointsItsApexUpOrDown) {
+  const COLORREF back = RGB(1, 2, 3);
+  auto span = [&](DibSurface& s, int y) {
+    int n = 0;
+    for (int x = 0; x < s.Width(); ++x) n += s.At(x, y) != back;
+    return n;
+  };
+  // The 8 x 7 box centred in (0, 0, 20, 17) covers rows 5 to 11.
+  DibSurface up(20, 17, back), down(20, 17, back);
+  DrawSortMark(up.DC(), TRect(0, 0, 20, 17), true);
+  DrawSortMark(down.DC(), TRect(0, 0, 20, 17), false);
+  EXPECT_EQ(span(up, 4), 0);
+  EXPECT_EQ(span(up, 12), 0);
+  EXPECT_GE(span(up, 11), 7);  // the base
+  EXPECT_LE(span(up, 5), 2);   // the apex
+  EXPECT_GE(span(down, 5), 7);
+  EXPECT_LE(span(down, 11), 2);
+  for (int y = 0; y < 17; ++y)
+    for (int x : {0, 1, 2, 3, 4, 5, 14, 15, 16, 17, 18, 19})
+      ASSERT_EQ(up.At(x, y), back) << x << "," << y;
+}
+
+TEST_F(TreeListPrimitivesTest, ButtonBitmapsDifferOnlyInTheVerticalBar) {
+  TBitmap* plus = TCustomktTreeList::PlusButtonBitmap();
+  TBitmap* minus = TCustomktTreeList::MinusButtonBitmap();
+  ASSERT_TRUE(plus && minus);
+  ASSERT_EQ(plus->Width(), 12);
+  ASSERT_EQ(minus->Height(), 12);
+  DibSurface p(12, 12), m(12, 12);
+  BitBlt(p.DC(), 0, 0, 12, 12, plus->Canvas()->Handle(), 0, 0, SRCCOPY);
+  BitBlt(m.DC(), 0, 0, 12, 12, minus->Canvas()->Handle(), 0, 0, SRCCOPY);
+  const COLORREF text = RGBOf(clBtnText), face = RGBOf(clBtnFace);
+  for (int x = 3; x < 8; ++x) {
+    EXPECT_EQ(p.At(x, 5), text) << x;
+    EXPECT_EQ(m.At(x, 5), text) << x;
+  }
+  for (int y = 3; y < 8; ++y) {
+    EXPECT_EQ(p.At(5, y), text) << y;
+    if (y != 5) {
+      EXPECT_EQ(m.At(5, y), face) << y;
+    }
+  }
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      if (x != 5 || y == 5 || y < 3 || y > 7) {
+        ASSERT_EQ(p.At(x, y), m.At(x, y)) << x << "," << y;
+      }
+  EXPECT_EQ(p.At(2, 2), face);
+  EXPECT_NE(p.At(0, 0), face);  // the sunken edge
+}
+
+TEST_F(TreeListPrimitivesTest, InvertedFrameIsOnePixelAndUndoesItself) {
+  DibSurface s(10, 10, RGB(255, 255, 255));
+  DrawInvertedFrame(s.DC(), TRect(2, 2, 8, 7));
+  EXPECT_EQ(s.At(2, 2), RGB(0, 0, 0));
+  EXPECT_EQ(s.At(7, 6), RGB(0, 0, 0));
+  EXPECT_EQ(s.At(7, 4), RGB(0, 0, 0));
+  EXPECT_EQ(s.At(3, 3), RGB(255, 255, 255));
+  EXPECT_EQ(s.At(8, 7), RGB(255, 255, 255));
+  DrawInvertedFrame(s.DC(), TRect(2, 2, 8, 7));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(s.At(x, y), RGB(255, 255, 255)) << x << "," << y;
+}
+
+}  // namespace

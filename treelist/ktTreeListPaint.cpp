@@ -2,6 +2,8 @@
 // primitive drawing routines.
 #include "ktTreeListPaint.h"
 
+#include <algorithm>
+
 #include "Bitmaps.h"
 
 namespace kt {
@@ -120,6 +122,73 @@ void DrawInvertedFrame(HDC DC, const TRect& Rect) {
     PatBlt(DC, Rect.Left, Rect.Top + 1, 1, h - 2, DSTINVERT);
     if (w > 1) PatBlt(DC, Rect.Right - 1, Rect.Top + 1, 1, h - 2, DSTINVERT);
   }
+}
+
+namespace {
+
+void DrawWrappedText(HDC DC, const TRect& Rect, HBRUSH Brush, int Offset, TAlignment Alignment,
+                     bool EndEllipsis, bool MultiLine, int Length, const AnsiString& Text) {
+  RECT cell{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  FillRect(DC, &cell, Brush);
+  int oldMode = SetBkMode(DC, TRANSPARENT);
+  RECT box{cell.left + 2, cell.top + Offset, cell.right - 2, cell.bottom - Offset};
+  UINT flags = DT_EXPANDTABS | DT_NOPREFIX;
+  flags |= MultiLine ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
+  if (EndEllipsis) flags |= DT_END_ELLIPSIS;
+  if (Alignment == taRightJustify)
+    flags |= DT_RIGHT;
+  else if (Alignment == taCenter)
+    flags |= DT_CENTER;
+  DrawTextA(DC, Text.c_str(), Length, &box, flags);
+  SetBkMode(DC, oldMode);
+}
+
+}  // namespace
+
+void DrawCellText(HDC DC, const TRect& Rect, HBRUSH Brush, bool TextOnly, bool LowerText,
+                  bool UseBuffer, TAlignment Alignment, bool EndEllipsis, bool MultiLine,
+                  int Length, const AnsiString& Text, TBitmap* Buffer, TColor BackgroundColour) {
+  const int offset = LowerText ? 2 : 1;
+  Length = std::max(0, std::min(Length, static_cast<int>(Text.size())));
+  COLORREF back = static_cast<COLORREF>(ColorToRGB(BackgroundColour));
+  if (TextOnly || (!MultiLine && !EndEllipsis && GetNearestColor(DC, back) == back)) {
+    RECT box{Rect.Left, Rect.Top, std::max(Rect.Left, Rect.Right - 2), Rect.Bottom};
+    if (Alignment != taLeftJustify) box.left = std::min(box.right, Rect.Left + 2);
+    SIZE extent{};
+    GetTextExtentPoint32A(DC, Text.c_str(), static_cast<int>(Text.size()), &extent);
+    int x = Rect.Left + 2;
+    if (Alignment == taRightJustify)
+      x = box.right - extent.cx;
+    else if (Alignment == taCenter)
+      x = (box.left + box.right) / 2 - extent.cx / 2;
+    if (TextOnly) {
+      int oldMode = SetBkMode(DC, OPAQUE);
+      ExtTextOutA(DC, x, Rect.Top + offset, ETO_CLIPPED, &box, Text.c_str(), Length, nullptr);
+      SetBkMode(DC, oldMode);
+      return;
+    }
+    ExtTextOutA(DC, x, Rect.Top + offset, ETO_CLIPPED | ETO_OPAQUE, &box, Text.c_str(), Length,
+                nullptr);
+    RECT margin{box.right, Rect.Top, Rect.Right, Rect.Bottom};
+    if (margin.left < margin.right) FillRect(DC, &margin, Brush);
+    margin = RECT{Rect.Left, Rect.Top, box.left, Rect.Bottom};
+    if (margin.left < margin.right) FillRect(DC, &margin, Brush);
+    return;
+  }
+  const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+  if (!UseBuffer || !Buffer || w <= 0 || h <= 0) {
+    DrawWrappedText(DC, Rect, Brush, offset, Alignment, EndEllipsis, MultiLine, Length, Text);
+    return;
+  }
+  Buffer->SetSize(w, h);
+  HDC bufferDC = Buffer->Canvas()->Handle();
+  HGDIOBJ oldFont = SelectObject(bufferDC, GetCurrentObject(DC, OBJ_FONT));
+  COLORREF oldText = SetTextColor(bufferDC, GetTextColor(DC));
+  DrawWrappedText(bufferDC, TRect(0, 0, w, h), Brush, offset, Alignment, EndEllipsis, MultiLine,
+                  Length, Text);
+  BitBlt(DC, Rect.Left, Rect.Top, w, h, bufferDC, 0, 0, SRCCOPY);
+  SetTextColor(bufferDC, oldText);
+  SelectObject(bufferDC, oldFont);
 }
 
 void DrawButtonBitmap(TBitmap* Bitmap, bool Plus) {

@@ -80,6 +80,16 @@ void DrawSortMark(HDC DC, const TRect& Rect, bool Up);
 void DrawFocusRectangle(HDC DC, const TRect& Rect);
 // A one-pixel inverted frame: the focus mark of an unfocused control.
 void DrawInvertedFrame(HDC DC, const TRect& Rect);
+// The text of a cell. The vertical offset is 2 with LowerText, else 1. A
+// single-line cell on a background the device shows exactly takes one
+// ExtTextOut (filling the cell with the current background colour, the 2-pixel
+// margins with Brush); a TextOnly pass paints only the glyph cells, in the
+// current colours, over the first Length characters. Other cells are filled
+// with Brush and the text wrapped or ellipsed by DrawText, through Buffer when
+// UseBuffer.
+void DrawCellText(HDC DC, const TRect& Rect, HBRUSH Brush, bool TextOnly, bool LowerText,
+                  bool UseBuffer, TAlignment Alignment, bool EndEllipsis, bool MultiLine,
+                  int Length, const AnsiString& Text, TBitmap* Buffer, TColor BackgroundColour);
 // Draws one of the 12 x 12 expand-button bitmaps into Bitmap.
 void DrawButtonBitmap(TBitmap* Bitmap, bool Plus);
 

@@ -209,3 +209,126 @@ TEST_F(TreeListPrimitivesTest, InvertedFrameIsOnePixelAndUndoesItself) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kt;
+
+// --- cell text --------------------------------------------------------------------------------
+
+class TreeListCellTextTest : public treelist_fixture::TreeListTest {
+ protected:
+  static constexpr COLORREF kMargin = RGB(200, 0, 0);  // the brush
+  static constexpr COLORREF kBack = RGB(255, 255, 0);  // the DC's background
+  static constexpr COLORREF kText = RGB(0, 0, 0);
+  static constexpr COLORREF kOutside = RGB(0, 0, 255);
+
+  void SetUp() override {
+    TreeListTest::SetUp();
+    brush = CreateSolidBrush(kMargin);
+  }
+  void TearDown() override {
+    DeleteObject(brush);
+    TreeListTest::TearDown();
+  }
+  void Prepare(DibSurface& s) {
+    SetBkColor(s.DC(), kBack);
+    SetTextColor(s.DC(), kText);
+  }
+  // Glyph pixels, smoothed edges included.
+  static bool IsInk(COLORREF p) { return p != kBack && p != kMargin && p != kOutside; }
+  // The leftmost and rightmost columns holding a text pixel, -1 when none.
+  static std::pair<int, int> TextColumns(DibSurface& s, const TRect& r) {
+    int first = -1, last = -1;
+    for (int x = r.Left; x < r.Right; ++x)
+      for (int y = r.Top; y < r.Bottom; ++y)
+        if (IsInk(s.At(x, y))) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    return {first, last};
+  }
+  HBRUSH brush = nullptr;
+};
+
+TEST_F(TreeListCellTextTest, SingleLineFillsTheCellAndItsMarginsAndAlignsTheText) {
+  const TRect cell(10, 4, 90, 24);
+  struct Case {
+    TAlignment alignment;
+    int boxLeft;  // the box the text is clipped to; the rest is margin
+  } cases[] = {{taLeftJustify, 10}, {taRightJustify, 12}, {taCenter, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.alignment));
+    DibSurface s(100, 30, kOutside);
+    Prepare(s);
+    DrawCellText(s.DC(), cell, brush, false, false, false, c.alignment, false, false, 2, "Wi",
+                 nullptr, static_cast<TColor>(kBack));
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 100; ++x) {
+        COLORREF p = s.At(x, y);
+        bool inCell = x >= 10 && x < 90 && y >= 4 && y < 24;
+        bool inBox = inCell && x >= c.boxLeft && x < 88;
+        if (!inCell)
+          ASSERT_EQ(p, kOutside) << x << "," << y;
+        else if (!inBox)
+          ASSERT_EQ(p, kMargin) << x << "," << y;
+        else
+          ASSERT_TRUE(p != kOutside && p != kMargin) << x << "," << y;
+      }
+    auto [first, last] = TextColumns(s, cell);
+    ASSERT_GE(first, 0);
+    if (c.alignment == taLeftJustify) {
+      EXPECT_GE(first, 12);
+      EXPECT_LT(first, 16);
+    } else if (c.alignment == taRightJustify) {
+      EXPECT_GT(last, 83);
+    } else {
+      EXPECT_LT(std::abs((first + last) / 2 - 50), 4);
+    }
+  }
+}
+
+TEST_F(TreeListCellTextTest, TextOnlyPassTouchesOnlyTheGlyphCellsOfThePrefix) {
+  DibSurface whole(100, 30, kOutside), prefix(100, 30, kOutside);
+  for (DibSurface* s : {&whole, &prefix}) Prepare(*s);
+  const TRect cell(10, 4, 90, 24);
+  DrawCellText(whole.DC(), cell, brush, true, false, false, taLeftJustify, false, false, 4, "WWWW",
+               nullptr, static_cast<TColor>(kBack));
+  DrawCellText(prefix.DC(), cell, brush, true, false, false, taLeftJustify, false, false, 2, "WWWW",
+               nullptr, static_cast<TColor>(kBack));
+  int wholeRight = 0, prefixRight = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 100; ++x) {
+      ASSERT_NE(whole.At(x, y), kMargin);
+      if (whole.At(x, y) != kOutside) wholeRight = std::max(wholeRight, x);
+      if (prefix.At(x, y) != kOutside) prefixRight = std::max(prefixRight, x);
+    }
+  EXPECT_GT(wholeRight, prefixRight + 5);  // two glyphs fewer
+  EXPECT_EQ(whole.At(5, 10), kOutside);
+  EXPECT_EQ(whole.At(89, 10), kOutside);  // no margin filled
+}
+
+TEST_F(TreeListCellTextTest, MultiLineWrapsOnTheBrushAndTheBufferGivesTheSamePixels) {
+  const TRect cell(0, 0, 60, 60);
+  DibSurface direct(60, 60, kOutside), buffered(60, 60, kOutside);
+  for (DibSurface* s : {&direct, &buffered}) Prepare(*s);
+  TOwnedPtr<TBitmap> buffer = MakeOwned<TBitmap>();
+  const AnsiString text = "WW WW WW WW";
+  DrawCellText(direct.DC(), cell, brush, false, false, false, taLeftJustify, false, true,
+               static_cast<int>(text.size()), text, nullptr, static_cast<TColor>(kBack));
+  DrawCellText(buffered.DC(), cell, brush, false, false, true, taLeftJustify, false, true,
+               static_cast<int>(text.size()), text, buffer.get(), static_cast<TColor>(kBack));
+  int textRows = 0;
+  for (int y = 0; y < 60; ++y) {
+    bool any = false;
+    for (int x = 0; x < 60; ++x) {
+      ASSERT_EQ(direct.At(x, y), buffered.At(x, y)) << x << "," << y;
+      ASSERT_NE(direct.At(x, y), kBack) << x << "," << y;  // the brush, not the background
+      any |= IsInk(direct.At(x, y));
+    }
+    textRows += any;
+  }
+  EXPECT_GT(textRows, 15);  // more than one line of text
+}
+
+}  // namespace

@@ -504,8 +504,61 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   (void)Column, (void)Descending, (void)Level;
 }
 
-void TCustomktTreeList::DrawFooterCell(TCanvas*, const TRect&, int, int, int, bool, TBrush*, TColor,
-                                       bool, bool, int, int, TktTreeListNode*, TBitmap*) {}
+void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int LeftEdge,
+                                       int RightEdge, int Kind, bool MultiLine, TBrush* Brush,
+                                       TColor Color, bool Focused, bool Selected, int FooterIndex,
+                                       int Column, TktTreeListNode* Node, TBitmap* Bitmap) {
+  HDC dc = Canvas->Handle();
+  const COLORREF savedBack = GetBkColor(dc);
+  TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
+  savedFont->Assign(Canvas->Font());
+  HBRUSH ownBrush = nullptr;
+  try {
+    AnsiString text;
+    TAlignment alignment = taLeftJustify;
+    if (Kind == 1) {
+      text = GetFooterText(Node, Column, FooterIndex);
+      alignment = GetCellAlignment(Node, Column);
+    } else {
+      text = Kind == 2 ? GetNewItemRowText(Column) : GetCellText(Node, Column);
+      alignment = GetColumnAlignment(Column);
+    }
+    TColor textColor = static_cast<TColor>(GetTextColor(dc));
+    if ((Kind == 0 || Kind == 2) && HasColumnFont(Column)) {
+      Canvas->Font()->Assign(GetColumnFont(Column));
+      // A selected cell keeps the selection's text colour.
+      if (Selected) Canvas->Font()->SetColor(textColor);
+    } else {
+      Canvas->Font()->SetColor(textColor);
+    }
+    TColor back = Color;
+    bool done = false;
+    if (Kind == 1) {
+      if (HasCustomDrawFooter())
+        DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, done);
+    } else if (HasCustomDrawCell(Node, Column)) {
+      DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
+                       RightEdge, Kind == 2, Focused, Selected, Column, Node);
+    }
+    if (!done) {
+      dc = Canvas->Handle();
+      HBRUSH brush = Brush->Handle();
+      if (back != Color) brush = ownBrush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(back)));
+      SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(back)));
+      DrawCellText(dc, Rect, brush, false, Kind != 1 && IsInvertSelect(), IsUseBitmap(), alignment,
+                   IsDrawEndEllipsis(), MultiLine, static_cast<int>(text.size()), text, Bitmap,
+                   back);
+    }
+  } catch (...) {
+    if (ownBrush) DeleteObject(ownBrush);
+    Canvas->Font()->Assign(savedFont.get());
+    SetBkColor(Canvas->Handle(), savedBack);
+    throw;
+  }
+  if (ownBrush) DeleteObject(ownBrush);
+  Canvas->Font()->Assign(savedFont.get());
+  SetBkColor(Canvas->Handle(), savedBack);
+}
 
 void TCustomktTreeList::DrawCell(TCanvas*, const TRect&, TBrush*, TColor, int, int, int, bool,
                                  TBrush*, TColor, TColor, bool, bool, int, TktTreeListNode*) {}

@@ -332,3 +332,123 @@ TEST_F(TreeListCellTextTest, MultiLineWrapsOnTheBrushAndTheBufferGivesTheSamePix
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kt;
+
+// --- the text-only cell painter ---------------------------------------------------------------
+
+// A descendant whose custom-draw hook can recolour, claim or fail a cell.
+class TDrawingTreeList : public treelist_fixture::TTestTreeList {
+  KL_CLASS(TDrawingTreeList, treelist_fixture::TTestTreeList)
+ public:
+  explicit TDrawingTreeList(TComponent* AOwner) : TTestTreeList(AOwner) {}
+  AnsiString GetCellText(TktTreeListNode* Node, int Column) override {
+    return GetNodeString(Node, Column);
+  }
+  bool HasCustomDrawCell(TktTreeListNode*, int) override { return hook != None; }
+  void DoCustomDrawCell(TCanvas*, const TRect&, bool& Done, TAlignment&, TFont* Font,
+                        TColor& BackColor, AnsiString& Text, TBrush*, int, int, bool, bool, bool,
+                        int, TktTreeListNode*) override {
+    Font->SetColor(clRed);  // a change the painter must undo
+    switch (hook) {
+      case Recolour:
+        BackColor = static_cast<TColor>(RGB(0, 128, 0));
+        Text.clear();
+        break;
+      case Claim:
+        Done = true;
+        break;
+      case Raise:
+        throw Exception("custom drawing failed");
+      case None:
+        break;
+    }
+  }
+  enum Hook { None, Recolour, Claim, Raise } hook = None;
+};
+
+class TreeListFooterCellTest : public FormsTest {
+ protected:
+  static constexpr COLORREF kCell = RGB(255, 255, 255);
+  static constexpr COLORREF kOutside = RGB(0, 0, 255);
+  void SetUp() override {
+    FormsTest::SetUp();
+    form = Create<TForm>(nullptr);
+    tree = Create<TDrawingTreeList>(form);
+    tree->SetParent(form);
+    node = tree->AddNode();
+    tree->SetNodeString(node, 0, "WWW");
+    brush = MakeOwned<TBrush>();
+    brush->SetColor(static_cast<TColor>(kCell));
+  }
+  void TearDown() override {
+    brush.reset();
+    FreeObj(form);
+    FormsTest::TearDown();
+  }
+  // Paints the node's cell into (4, 2, 60, 20) of a blue surface and
+  // answers the number of pixels that are neither blue nor the cell colour.
+  int Paint(DibSurface& s) {
+    s.canvas.Font()->SetColor(clBlack);
+    tree->DrawFooterCell(&s.canvas, TRect(4, 2, 60, 20), 0, 0, 0, false, brush.get(),
+                         static_cast<TColor>(kCell), false, false, 0, 0, node, nullptr);
+    int ink = 0;
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) {
+        COLORREF p = s.At(x, y);
+        bool inCell = x >= 4 && x < 60 && y >= 2 && y < 20;
+        if (!inCell) {
+          EXPECT_EQ(p, kOutside) << x << "," << y;
+        }
+        if (inCell && p != kCell) ++ink;
+      }
+    return ink;
+  }
+  TForm* form = nullptr;
+  TDrawingTreeList* tree = nullptr;
+  TktTreeListNode* node = nullptr;
+  TOwnedPtr<TBrush> brush;
+};
+
+TEST_F(TreeListFooterCellTest, DrawsTheNodeTextOnTheCellColour) {
+  DibSurface s(64, 24, kOutside);
+  EXPECT_GT(Paint(s), 10);
+  DibSurface empty(64, 24, kOutside);
+  tree->SetNodeString(node, 0, "");
+  EXPECT_EQ(Paint(empty), 0);
+}
+
+TEST_F(TreeListFooterCellTest, CustomDrawingRecoloursOrClaimsTheCellAndLeavesNoObjectsBehind) {
+  DibSurface s(64, 24, kOutside);
+  Paint(s);  // the canvas's first objects are made here
+  const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+
+  tree->hook = TDrawingTreeList::Recolour;
+  DibSurface recoloured(64, 24, kOutside);
+  const int ink = Paint(recoloured);
+  EXPECT_EQ(ink, 56 * 18);  // all of it in the hook's colour, no text
+  EXPECT_EQ(recoloured.At(30, 10), RGB(0, 128, 0));
+  EXPECT_EQ(recoloured.canvas.Font()->Color(), clBlack);
+
+  tree->hook = TDrawingTreeList::Claim;
+  DibSurface claimed(64, 24, kOutside);
+  claimed.Fill(kCell);
+  tree->DrawFooterCell(&claimed.canvas, TRect(4, 2, 60, 20), 0, 0, 0, false, brush.get(),
+                       static_cast<TColor>(kCell), false, false, 0, 0, node, nullptr);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(claimed.At(x, y), kCell) << x << "," << y;
+
+  tree->hook = TDrawingTreeList::Raise;
+  DibSurface failed(64, 24, kOutside);
+  failed.canvas.Font()->SetColor(clBlack);
+  EXPECT_THROW(
+      tree->DrawFooterCell(&failed.canvas, TRect(4, 2, 60, 20), 0, 0, 0, false, brush.get(),
+                           static_cast<TColor>(kCell), false, false, 0, 0, node, nullptr),
+      Exception);
+  EXPECT_EQ(failed.canvas.Font()->Color(), clBlack);
+  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
+}
+
+}  // namespace

@@ -534,8 +534,7 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
     TColor back = Color;
     bool done = false;
     if (Kind == 1) {
-      if (HasCustomDrawFooter())
-        DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, done);
+      if (HasCustomDrawFooter()) DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, done);
     } else if (HasCustomDrawCell(Node, Column)) {
       DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
                        RightEdge, Kind == 2, Focused, Selected, Column, Node);
@@ -543,7 +542,8 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
     if (!done) {
       dc = Canvas->Handle();
       HBRUSH brush = Brush->Handle();
-      if (back != Color) brush = ownBrush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(back)));
+      if (back != Color)
+        brush = ownBrush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(back)));
       SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(back)));
       DrawCellText(dc, Rect, brush, false, Kind != 1 && IsInvertSelect(), IsUseBitmap(), alignment,
                    IsDrawEndEllipsis(), MultiLine, static_cast<int>(text.size()), text, Bitmap,

@@ -563,8 +563,28 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
 void TCustomktTreeList::DrawCell(TCanvas*, const TRect&, TBrush*, TColor, int, int, int, bool,
                                  TBrush*, TColor, TColor, bool, bool, int, TktTreeListNode*) {}
 
-void TCustomktTreeList::DrawPreview(TCanvas*, const TRect&, bool, TBrush*, TColor, TColor,
-                                    TktTreeListNode*, TBitmap*) {}
+void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Selected,
+                                    TBrush* Brush, TColor TextColor, TColor BackColor,
+                                    TktTreeListNode* Node, TBitmap* Bitmap) {
+  AnsiString text = GetPreviewText(Node);
+  // A selected row of a focused control keeps the selection's text colour.
+  TColor colour = BackColor == HighlightColor() ? TextColor : PreviewFont()->Color();
+  TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
+  savedFont->Assign(Canvas->Font());
+  try {
+    Canvas->Font()->Assign(PreviewFont());
+    Canvas->Font()->SetColor(colour);
+    bool done = false;
+    if (HasCustomDrawPreview()) DoCustomDrawPreview(Canvas, Rect, Node, Selected, done);
+    if (!done)
+      DrawPreviewText(Canvas->Handle(), Rect, Brush->Handle(), IndentDesc(), text,
+                      Canvas->Font()->Color(), Canvas->Font()->Handle(), IsUseBitmap(), Bitmap);
+  } catch (...) {
+    Canvas->Font()->Assign(savedFont.get());
+    throw;
+  }
+  Canvas->Font()->Assign(savedFont.get());
+}
 
 TktTreeListNode* TCustomktTreeList::GetRelativeNode(TktTreeListNode* Node, int Kind,
                                                     bool WholeTree) {

@@ -191,6 +191,32 @@ void DrawCellText(HDC DC, const TRect& Rect, HBRUSH Brush, bool TextOnly, bool L
   SelectObject(bufferDC, oldFont);
 }
 
+void DrawPreviewText(HDC DC, const TRect& Rect, HBRUSH Brush, int Indent, const AnsiString& Text,
+                     TColor Colour, HFONT Font, bool UseBuffer, TBitmap* Buffer) {
+  const int w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+  if (w <= 0 || h <= 0) return;
+  const bool buffered = UseBuffer && Buffer;
+  HDC target = DC;
+  RECT cell{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  if (buffered) {
+    Buffer->SetSize(w, h);
+    target = Buffer->Canvas()->Handle();
+    cell = RECT{0, 0, w, h};
+  }
+  FillRect(target, &cell, Brush);
+  HGDIOBJ oldFont = SelectObject(target, Font);
+  COLORREF oldText = SetTextColor(target, static_cast<COLORREF>(ColorToRGB(Colour)));
+  int oldMode = SetBkMode(target, TRANSPARENT);
+  RECT box{cell.left + Indent + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
+  if (box.left < box.right)
+    DrawTextA(target, Text.c_str(), static_cast<int>(Text.size()), &box,
+              DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
+  SetBkMode(target, oldMode);
+  SetTextColor(target, oldText);
+  SelectObject(target, oldFont);
+  if (buffered) BitBlt(DC, Rect.Left, Rect.Top, w, h, target, 0, 0, SRCCOPY);
+}
+
 void DrawButtonBitmap(TBitmap* Bitmap, bool Plus) {
   Bitmap->SetSize(12, 12);
   HDC dc = Bitmap->Canvas()->Handle();

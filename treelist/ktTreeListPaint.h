@@ -90,6 +90,11 @@ void DrawInvertedFrame(HDC DC, const TRect& Rect);
 void DrawCellText(HDC DC, const TRect& Rect, HBRUSH Brush, bool TextOnly, bool LowerText,
                   bool UseBuffer, TAlignment Alignment, bool EndEllipsis, bool MultiLine,
                   int Length, const AnsiString& Text, TBitmap* Buffer, TColor BackgroundColour);
+// A row's preview: Rect filled with Brush, the text word-wrapped with an end
+// ellipsis in Colour and Font, Indent further right and one pixel inside;
+// through Buffer when UseBuffer.
+void DrawPreviewText(HDC DC, const TRect& Rect, HBRUSH Brush, int Indent, const AnsiString& Text,
+                     TColor Colour, HFONT Font, bool UseBuffer, TBitmap* Buffer);
 // Draws one of the 12 x 12 expand-button bitmaps into Bitmap.
 void DrawButtonBitmap(TBitmap* Bitmap, bool Plus);
 

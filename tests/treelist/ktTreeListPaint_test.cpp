@@ -452,3 +452,81 @@ TEST_F(TreeListFooterCellTest, CustomDrawingRecoloursOrClaimsTheCellAndLeavesNoO
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kt;
+
+// --- previews ---------------------------------------------------------------------------------
+
+class TPreviewTreeList : public treelist_fixture::TTestTreeList {
+  KL_CLASS(TPreviewTreeList, treelist_fixture::TTestTreeList)
+ public:
+  explicit TPreviewTreeList(TComponent* AOwner) : TTestTreeList(AOwner) {}
+  AnsiString GetPreviewText(TktTreeListNode*) override { return "WWWW WWWW WWWW WWWW WWWW"; }
+};
+
+class TreeListPreviewTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    form = Create<TForm>(nullptr);
+    tree = Create<TPreviewTreeList>(form);
+    tree->SetParent(form);
+    node = tree->AddNode();
+    brush = MakeOwned<TBrush>();
+    brush->SetColor(clWhite);
+  }
+  void TearDown() override {
+    brush.reset();
+    FreeObj(form);
+    FormsTest::TearDown();
+  }
+  struct Ink {
+    int left = 1000, rows = 0, bluish = 0, reddish = 0;
+  };
+  // Paints the preview over the whole surface and sums up its ink.
+  Ink Paint(DibSurface& s, TColor back) {
+    s.canvas.Font()->SetColor(clGreen);
+    tree->DrawPreview(&s.canvas, TRect(0, 0, s.Width(), s.Height()), true, brush.get(), clRed, back,
+                      node, nullptr);
+    EXPECT_EQ(s.canvas.Font()->Color(), clGreen);  // the canvas font comes back
+    Ink ink;
+    for (int y = 0; y < s.Height(); ++y) {
+      bool any = false;
+      for (int x = 0; x < s.Width(); ++x) {
+        COLORREF p = s.At(x, y);
+        if (p == RGB(255, 255, 255)) continue;
+        any = true;
+        ink.left = std::min(ink.left, x);
+        ink.bluish += GetBValue(p) > GetRValue(p);
+        ink.reddish += GetRValue(p) > GetBValue(p);
+      }
+      ink.rows += any;
+    }
+    return ink;
+  }
+  TForm* form = nullptr;
+  TPreviewTreeList* tree = nullptr;
+  TktTreeListNode* node = nullptr;
+  TOwnedPtr<TBrush> brush;
+};
+
+TEST_F(TreeListPreviewTest, WrapsTheIndentedTextInThePreviewFontColour) {
+  DibSurface s(80, 60, RGB(0, 0, 0));
+  Ink ink = Paint(s, clWhite);
+  EXPECT_GE(ink.left, tree->IndentDesc() + 1);
+  EXPECT_LE(ink.left, tree->IndentDesc() + 4);
+  EXPECT_GT(ink.rows, 15);  // wrapped onto more than one line
+  EXPECT_GT(ink.bluish, 0);
+  EXPECT_EQ(ink.reddish, 0);
+}
+
+TEST_F(TreeListPreviewTest, AHighlightedRowKeepsItsTextColour) {
+  DibSurface s(80, 60, RGB(0, 0, 0));
+  Ink ink = Paint(s, tree->HighlightColor());
+  EXPECT_GT(ink.reddish, 0);
+  EXPECT_EQ(ink.bluish, 0);
+}
+
+}  // namespace

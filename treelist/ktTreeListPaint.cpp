@@ -73,6 +73,20 @@ void DrawTreeButton(TCanvas* Canvas, const TRect& Rect, int MidY, bool Plus) {
   if (Plus) FillSolid(dc, left + 4, top + 2, left + 5, top + 7, clWindowText);
 }
 
+void DrawBitmapCentred(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap) {
+  if (!Bitmap || Bitmap->Empty()) return;
+  const int w = Bitmap->Width(), h = Bitmap->Height();
+  BitBlt(Canvas->Handle(), Rect.Left + (Rect.Right - Rect.Left - w) / 2,
+         Rect.Top + (Rect.Bottom - Rect.Top - h) / 2, w, h, Bitmap->Canvas()->Handle(), 0, 0,
+         SRCCOPY);
+}
+
+void DrawTreeButtonBitmap(TCanvas* Canvas, const TRect& Rect, bool Plus) {
+  DrawBitmapCentred(
+      Canvas, Rect,
+      Plus ? TCustomktTreeList::PlusButtonBitmap() : TCustomktTreeList::MinusButtonBitmap());
+}
+
 void DrawSortMark(HDC DC, const TRect& Rect, bool Up) {
   // The triangle's box: 8 wide, 7 high, centred.
   int l = Rect.Left + (Rect.Right - Rect.Left - 8) / 2;

@@ -74,6 +74,10 @@ TktFocusMark ktFocusMarkKind(bool ControlFocused, bool HideFocusRectOption, bool
 // horizontally in Rect with its middle row at MidY, a 5 x 1 bar and, for Plus,
 // a 1 x 5 bar in the window-text colour.
 void DrawTreeButton(TCanvas* Canvas, const TRect& Rect, int MidY, bool Plus);
+// A bitmap centred in Rect.
+void DrawBitmapCentred(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap);
+// The pre-built plus or minus button bitmap centred in Rect.
+void DrawTreeButtonBitmap(TCanvas* Canvas, const TRect& Rect, bool Plus);
 // An 8 x 7 triangle centred in Rect, apex up for Up and down otherwise.
 void DrawSortMark(HDC DC, const TRect& Rect, bool Up);
 // The system focus rectangle, visible on any background.

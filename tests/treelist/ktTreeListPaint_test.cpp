@@ -195,6 +195,25 @@ TEST_F(TreeListPrimitivesTest, ButtonBitmapsDifferOnlyInTheVerticalBar) {
   EXPECT_NE(p.At(0, 0), face);  // the sunken edge
 }
 
+TEST_F(TreeListPrimitivesTest, ButtonBitmapIsCentredInTheLevelCell) {
+  for (bool plus : {false, true}) {
+    SCOPED_TRACE(plus ? "plus" : "minus");
+    TBitmap* bitmap =
+        plus ? TCustomktTreeList::PlusButtonBitmap() : TCustomktTreeList::MinusButtonBitmap();
+    DibSurface source(12, 12);
+    BitBlt(source.DC(), 0, 0, 12, 12, bitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
+    const COLORREF back = RGB(1, 2, 3);
+    DibSurface s(20, 24, back);
+    // A 16 x 19 cell at (1, 2): the bitmap goes to (3, 5).
+    DrawTreeButtonBitmap(&s.canvas, TRect(1, 2, 17, 21), plus);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 20; ++x) {
+        bool inside = x >= 3 && x < 15 && y >= 5 && y < 17;
+        ASSERT_EQ(s.At(x, y), inside ? source.At(x - 3, y - 5) : back) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(TreeListPrimitivesTest, InvertedFrameIsOnePixelAndUndoesItself) {
   DibSurface s(10, 10, RGB(255, 255, 255));
   DrawInvertedFrame(s.DC(), TRect(2, 2, 8, 7));

@@ -7,6 +7,7 @@
 
 #include "Classes.h"
 #include "Forms.h"
+#include "ktTreeListPaint.h"
 
 namespace kt {
 
@@ -71,6 +72,14 @@ TBitmap* TCustomktTreeList::ArrowsBackground() { return TreeListState().arrowsBa
 TBitmap* TCustomktTreeList::PlusButtonBitmap() { return TreeListState().plusButton; }
 TBitmap* TCustomktTreeList::MinusButtonBitmap() { return TreeListState().minusButton; }
 
+// The buttons follow the system colours, so each control builds them anew.
+void TCustomktTreeList::BuildButtonBitmaps() {
+  TreeListUnitState& state = TreeListState();
+  if (!state.plusButton || !state.minusButton) return;
+  DrawButtonBitmap(state.plusButton, true);
+  DrawButtonBitmap(state.minusButton, false);
+}
+
 // --- construction ---------------------------------------------------------------------------
 
 TCustomktTreeList::TCustomktTreeList(TComponent* AOwner) : TCustomktContainer(AOwner) {
@@ -88,6 +97,7 @@ void TCustomktTreeList::AfterConstruction() {
   SetColor(clWindow);
   SetParentColor(false);
   SetTabStop(true);
+  BuildButtonBitmaps();
   bandFont_ = MakeOwned<TFont>();
   headerFont_ = MakeOwned<TFont>();
   previewFont_ = MakeOwned<TFont>();
@@ -190,6 +200,7 @@ void TCustomktTreeList::SetBorderStyle(TBorderStyle Value) {
 void TCustomktTreeList::SetLookAndFeel(TktLookAndFeel Value) {
   if (lookAndFeel_ == Value) return;
   lookAndFeel_ = Value;
+  BuildButtonBitmaps();
   if (HandleAllocated()) RecreateWnd();
 }
 
@@ -493,14 +504,87 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   (void)Column, (void)Descending, (void)Level;
 }
 
-void TCustomktTreeList::DrawFooterCell(TCanvas*, const TRect&, int, int, int, bool, TBrush*, TColor,
-                                       bool, bool, int, int, TktTreeListNode*, TBitmap*) {}
+void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int LeftEdge,
+                                       int RightEdge, int Kind, bool MultiLine, TBrush* Brush,
+                                       TColor Color, bool Focused, bool Selected, int FooterIndex,
+                                       int Column, TktTreeListNode* Node, TBitmap* Bitmap) {
+  HDC dc = Canvas->Handle();
+  const COLORREF savedBack = GetBkColor(dc);
+  TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
+  savedFont->Assign(Canvas->Font());
+  HBRUSH ownBrush = nullptr;
+  try {
+    AnsiString text;
+    TAlignment alignment = taLeftJustify;
+    if (Kind == 1) {
+      text = GetFooterText(Node, Column, FooterIndex);
+      alignment = GetCellAlignment(Node, Column);
+    } else {
+      text = Kind == 2 ? GetNewItemRowText(Column) : GetCellText(Node, Column);
+      alignment = GetColumnAlignment(Column);
+    }
+    TColor textColor = static_cast<TColor>(GetTextColor(dc));
+    if ((Kind == 0 || Kind == 2) && HasColumnFont(Column)) {
+      Canvas->Font()->Assign(GetColumnFont(Column));
+      // A selected cell keeps the selection's text colour.
+      if (Selected) Canvas->Font()->SetColor(textColor);
+    } else {
+      Canvas->Font()->SetColor(textColor);
+    }
+    TColor back = Color;
+    bool done = false;
+    if (Kind == 1) {
+      if (HasCustomDrawFooter()) DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, done);
+    } else if (HasCustomDrawCell(Node, Column)) {
+      DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
+                       RightEdge, Kind == 2, Focused, Selected, Column, Node);
+    }
+    if (!done) {
+      dc = Canvas->Handle();
+      HBRUSH brush = Brush->Handle();
+      if (back != Color)
+        brush = ownBrush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(back)));
+      SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(back)));
+      DrawCellText(dc, Rect, brush, false, Kind != 1 && IsInvertSelect(), IsUseBitmap(), alignment,
+                   IsDrawEndEllipsis(), MultiLine, static_cast<int>(text.size()), text, Bitmap,
+                   back);
+    }
+  } catch (...) {
+    if (ownBrush) DeleteObject(ownBrush);
+    Canvas->Font()->Assign(savedFont.get());
+    SetBkColor(Canvas->Handle(), savedBack);
+    throw;
+  }
+  if (ownBrush) DeleteObject(ownBrush);
+  Canvas->Font()->Assign(savedFont.get());
+  SetBkColor(Canvas->Handle(), savedBack);
+}
 
 void TCustomktTreeList::DrawCell(TCanvas*, const TRect&, TBrush*, TColor, int, int, int, bool,
                                  TBrush*, TColor, TColor, bool, bool, int, TktTreeListNode*) {}
 
-void TCustomktTreeList::DrawPreview(TCanvas*, const TRect&, bool, TBrush*, TColor, TColor,
-                                    TktTreeListNode*, TBitmap*) {}
+void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Selected,
+                                    TBrush* Brush, TColor TextColor, TColor BackColor,
+                                    TktTreeListNode* Node, TBitmap* Bitmap) {
+  AnsiString text = GetPreviewText(Node);
+  // A selected row of a focused control keeps the selection's text colour.
+  TColor colour = BackColor == HighlightColor() ? TextColor : PreviewFont()->Color();
+  TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
+  savedFont->Assign(Canvas->Font());
+  try {
+    Canvas->Font()->Assign(PreviewFont());
+    Canvas->Font()->SetColor(colour);
+    bool done = false;
+    if (HasCustomDrawPreview()) DoCustomDrawPreview(Canvas, Rect, Node, Selected, done);
+    if (!done)
+      DrawPreviewText(Canvas->Handle(), Rect, Brush->Handle(), IndentDesc(), text,
+                      Canvas->Font()->Color(), Canvas->Font()->Handle(), IsUseBitmap(), Bitmap);
+  } catch (...) {
+    Canvas->Font()->Assign(savedFont.get());
+    throw;
+  }
+  Canvas->Font()->Assign(savedFont.get());
+}
 
 TktTreeListNode* TCustomktTreeList::GetRelativeNode(TktTreeListNode* Node, int Kind,
                                                     bool WholeTree) {

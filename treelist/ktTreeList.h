@@ -579,6 +579,8 @@ class TCustomktTreeList : public TCustomktContainer {
   static TBitmap* ArrowsBackground();
   static TBitmap* PlusButtonBitmap();
   static TBitmap* MinusButtonBitmap();
+  // Draws the two 12 x 12 expand-button bitmaps in the current system colours.
+  static void BuildButtonBitmaps();
 
   // --- virtual operations, in the order later controls override them
   virtual void CancelMouseOperation();

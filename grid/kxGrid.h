@@ -24,6 +24,7 @@ class TkxGridLevelOptions;
 class TkxGridLevelStyles;
 class TkxGridViewRepository;
 class TkxCustomDataController;
+class TkxCustomGridCellViewInfo;
 class TkxCustomDataRelation;
 
 // ---------------------------------------------------------------------------
@@ -571,7 +572,12 @@ class TkxCustomGridHitTest : public TObject {
   void SetPos(const TPoint& Value) { pos_ = Value; }
   virtual int HitTestCode() { return -1; }
   virtual bool CanClick() { return false; }
-  virtual bool DragAndDropObjectClass() { return false; }
+  // The cursor the site shows over the part; 0 keeps the site's own.
+  virtual TCursor Cursor() { return 0; }
+  // The drag-and-drop object a press on the part may start; nil: none.
+  virtual TkxDragAndDropObjectClass DragAndDropObjectClass() { return nullptr; }
+  // The cell that made the hit test, or nil; set by whoever takes it.
+  TkxCustomGridCellViewInfo* ViewInfo = nullptr;
 
   // The pooled object of the class, with its point set.
   template <class T>
@@ -589,6 +595,20 @@ class TkxCustomGridHitTest : public TObject {
 // Nothing of interest at the point.
 class TkxGridNoneHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TkxGridNoneHitTest, TkxCustomGridHitTest)
+ public:
+  int HitTestCode() override { return 0; }
+};
+
+// A part of one view; GridView says which.
+class TkxCustomGridViewHitTest : public TkxCustomGridHitTest {
+  KL_CLASS(TkxCustomGridViewHitTest, TkxCustomGridHitTest)
+ public:
+  TkxCustomGridView* GridView = nullptr;
+};
+
+// The empty area of a view.
+class TkxGridViewNoneHitTest : public TkxCustomGridViewHitTest {
+  KL_CLASS(TkxGridViewNoneHitTest, TkxCustomGridViewHitTest)
  public:
   int HitTestCode() override { return 0; }
 };

@@ -3,6 +3,9 @@
 // is resolved into hit tests; drags start from the hit test's drag class.
 #pragma once
 
+#include <memory>
+
+#include "Forms.h"
 #include "kxGrid.h"
 
 class TkxCustomGridController;
@@ -36,11 +39,12 @@ class TkxCustomGridDragAndDropObject : public TkxDragAndDropObject {
 class TkxCustomGridController : public TkxGridViewHandler {
   KL_CLASS(TkxCustomGridController, TkxGridViewHandler)
  public:
-  explicit TkxCustomGridController(TkxCustomGridView* AGridView) : TkxGridViewHandler(AGridView) {}
+  explicit TkxCustomGridController(TkxCustomGridView* AGridView);
+  ~TkxCustomGridController() override;
 
   bool IsDblClick() const { return isDblClick_; }
 
-  virtual void HideHint() {}
+  virtual void HideHint() { DestroyHint(); }
   virtual void AfterPaint();
   virtual void BeforeDeactivate() {}
   virtual void BeforePaint();
@@ -68,6 +72,7 @@ class TkxCustomGridController : public TkxGridViewHandler {
   virtual bool StartDragAndDrop(const TPoint& P);
   virtual void BeforeStartDrag() {}
   virtual bool CanDrag(int X, int Y) { return (void)X, (void)Y, true; }
+  virtual THintWindowClass GetHintWindowClass();
   virtual void KeyDown(WORD& Key, TShiftState Shift) { DoKeyDown(Key, Shift); }
   virtual void DoKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
   virtual void KeyPress(char& Key) { (void)Key; }
@@ -91,6 +96,22 @@ class TkxCustomGridController : public TkxGridViewHandler {
   // Tells the form designer at design time.
   void DesignerModified();
 
+  // Shows AText in the hint window over ATextBounds (site coordinates) until
+  // the mouse leaves ATrackArea; the same text over the same bounds keeps the
+  // window as it is.
+  void ShowHint(const TRect& ATrackArea, const TRect& ATextBounds, TFont* AFont, bool AIsMultiLine,
+                const AnsiString& AText);
+  void DestroyHint();
+  THintWindow* HintWindow() const { return hintWindow_; }
+  TRect HintTextBounds() const { return hintTextBounds_; }
+  // Where a hint for AText over ATextBounds goes, in screen coordinates.
+  TRect CalculateHintRect(const TRect& ATextBounds, bool AIsMultiLine, const AnsiString& AText);
+
  private:
+  class THintTracker;
   bool isDblClick_ = false;
+  THintWindow* hintWindow_ = nullptr;
+  TRect hintTextBounds_;
+  AnsiString hintText_;
+  std::unique_ptr<THintTracker> hintTracker_;
 };

@@ -1,6 +1,7 @@
 // The view controller's hit-test use and the start of its drags.
 #include "kxGridController.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "GridFixture.h"
@@ -37,12 +38,56 @@ class TTestDragObject : public TkxCustomGridDragAndDropObject {
   int pendingChanges = 0;
 };
 
+// A hint window of fixed text metrics: 7 pixels a character, 13 a line,
+// wrapped at the width given; it records where it is shown.
+class TFakeHintWindow : public THintWindow {
+  KL_CLASS(TFakeHintWindow, THintWindow)
+ public:
+  explicit TFakeHintWindow(TComponent* AOwner) : THintWindow(AOwner) {
+    SetBorderWidth(nextBorder);
+    ++created;
+  }
+  ~TFakeHintWindow() override { ++destroyed; }
+  TRect CalcHintRect(int MaxWidth, const AnsiString& AHint, void*) override {
+    const int textWidth = 7 * static_cast<int>(AHint.length());
+    const int lines = (textWidth + MaxWidth - 1) / MaxWidth;
+    return TRect(0, 0, std::min(textWidth, MaxWidth) + 6, 13 * lines + 2);
+  }
+  void ActivateHint(TRect Rect, const AnsiString& AHint) override {
+    shown = Rect;
+    text = AHint;
+    ++activations;
+  }
+  static inline int nextBorder = 0;
+  static inline int created = 0;
+  static inline int destroyed = 0;
+  static inline int activations = 0;
+  static inline TRect shown;
+  static inline AnsiString text;
+};
+
+// The work area the monitor functions report.
+TRect& FakeWorkArea() {
+  static TRect area;
+  return area;
+}
+HMONITOR WINAPI FakeMonitorFromPoint(POINT, DWORD) { return reinterpret_cast<HMONITOR>(1); }
+BOOL WINAPI FakeGetMonitorInfo(HMONITOR, LPMONITORINFO AInfo) {
+  const TRect& r = FakeWorkArea();
+  AInfo->rcWork = RECT{r.Left, r.Top, r.Right, r.Bottom};
+  return TRUE;
+}
+
 // A controller whose hit test is chosen by the test.
 class TTestController : public TkxCustomGridController {
   KL_CLASS(TTestController, TkxCustomGridController)
  public:
   using TkxCustomGridController::TkxCustomGridController;
   TkxControl* Site() override { return site; }
+  THintWindowClass GetHintWindowClass() override {
+    return hintClass ? hintClass : TkxCustomGridController::GetHintWindowClass();
+  }
+  THintWindowClass hintClass = nullptr;
   TkxCustomGridHitTest* GetHitTest(const TPoint& P) override {
     return hit ? hit(P) : TkxCustomGridController::GetHitTest(P);
   }
@@ -194,6 +239,96 @@ TEST_F(GridControllerTest, APressRemembersWhetherItWasADoubleClick) {
 TEST_F(GridControllerTest, TheDesignHitTestIsAPartWithADragClass) {
   EXPECT_FALSE(controller->GetDesignHitTest(Part(TPoint(), view)));
   EXPECT_TRUE(controller->GetDesignHitTest(Part(TPoint(), view, &TTestDragObject::StaticClass())));
+}
+
+class GridControllerHintTest : public GridControllerTest {
+ protected:
+  void SetUp() override {
+    GridControllerTest::SetUp();
+    saved = MonitorFunctions();
+    MonitorFunctions() = TkxMonitorFunctions{&FakeMonitorFromPoint, &FakeGetMonitorInfo};
+    FakeWorkArea() = TRect(-5000, -5000, 5000, 5000);
+    TFakeHintWindow::nextBorder = 0;
+    TFakeHintWindow::created = TFakeHintWindow::destroyed = TFakeHintWindow::activations = 0;
+    form->Show();
+    controller->site = grid;
+    controller->hintClass = &TFakeHintWindow::StaticClass();
+  }
+  void TearDown() override {
+    MonitorFunctions() = saved;
+    GridControllerTest::TearDown();
+  }
+  TkxMonitorFunctions saved;
+};
+
+TEST_F(GridControllerHintTest, TheHintRectangleFollowsTheTextAndStaysInTheWorkArea) {
+  // "Hello" is 35 x 13; the text bounds are 20 wide. In the table the
+  // rectangle is given relative to the screen point of the bounds' top left.
+  struct Case {
+    const char* name;
+    bool multiLine;
+    int border;
+    TRect workArea;  // relative to that point; empty: far away
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"single line: as wide as its text", false, 0, TRect(), TRect(-2, -2, 37, 11)},
+      {"multi-line: wrapped at the bounds", true, 0, TRect(), TRect(-2, -2, 22, 24)},
+      {"the border widens it", false, 3, TRect(), TRect(-5, -5, 40, 14)},
+      {"kept left of the work area's right", false, 0, TRect(-100, -100, 20, 100),
+       TRect(-19, -2, 20, 11)},
+      {"kept above the work area's bottom", false, 0, TRect(-100, -100, 100, 10),
+       TRect(-2, -7, 37, 6)},
+      {"kept right of the work area's left", false, 0, TRect(3, -100, 100, 100),
+       TRect(3, -2, 42, 11)},
+      {"the left edge wins over the right", false, 0, TRect(3, 4, 20, 100), TRect(3, 4, 42, 17)},
+  };
+  const TRect bounds(10, 20, 30, 40);
+  const TPoint origin = grid->ClientToScreen(bounds.TopLeft());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFakeHintWindow::nextBorder = c.border;
+    if (c.workArea.Width() > 0) {
+      FakeWorkArea() = c.workArea;
+      OffsetRect(FakeWorkArea(), origin.X, origin.Y);
+    } else {
+      FakeWorkArea() = TRect(-5000, -5000, 5000, 5000);
+    }
+    controller->ShowHint(bounds, bounds, grid->Font(), c.multiLine, "Hello");
+    TRect expected = c.expected;
+    OffsetRect(expected, origin.X, origin.Y);
+    EXPECT_EQ(TFakeHintWindow::shown, expected);
+    EXPECT_EQ(TFakeHintWindow::text, "Hello");
+    EXPECT_EQ(controller->HintTextBounds(), bounds);
+    controller->DestroyHint();
+    EXPECT_EQ(controller->HintWindow(), nullptr);
+  }
+  EXPECT_EQ(TFakeHintWindow::destroyed, TFakeHintWindow::created);
+}
+
+TEST_F(GridControllerHintTest, TheSameTextOverTheSameBoundsKeepsTheWindow) {
+  const TRect bounds(10, 20, 30, 40);
+  controller->ShowHint(bounds, bounds, grid->Font(), false, "Hello");
+  THintWindow* window = controller->HintWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Color(), Application->HintColor());
+  controller->ShowHint(bounds, bounds, grid->Font(), false, "Hello");
+  EXPECT_EQ(TFakeHintWindow::activations, 1);
+  // Another text or other bounds show the same window again, moved.
+  controller->ShowHint(bounds, bounds, grid->Font(), false, "Hello!");
+  EXPECT_EQ(TFakeHintWindow::activations, 2);
+  const TRect moved(10, 50, 30, 70);
+  controller->ShowHint(moved, moved, grid->Font(), false, "Hello!");
+  EXPECT_EQ(TFakeHintWindow::activations, 3);
+  EXPECT_EQ(TFakeHintWindow::shown.Top, grid->ClientToScreen(moved.TopLeft()).Y - 2);
+  EXPECT_EQ(controller->HintWindow(), window);
+  EXPECT_EQ(TFakeHintWindow::created, 1);
+  // Hiding destroys it; the controller's end destroys a shown one too.
+  controller->HideHint();
+  EXPECT_EQ(TFakeHintWindow::destroyed, 1);
+  controller->ShowHint(bounds, bounds, grid->Font(), false, "Hello");
+  FreeAndNil(controller);
+  EXPECT_EQ(TFakeHintWindow::destroyed, 2);
 }
 
 }  // namespace

@@ -586,6 +586,12 @@ class TkxCustomGridHitTest : public TObject {
     test->SetPos(P);
     return test;
   }
+  // The same for a class known only at run time.
+  static TkxCustomGridHitTest* Instance(TClass AClass, const TPoint& P) {
+    TkxCustomGridHitTest* test = Pooled(AClass);
+    test->SetPos(P);
+    return test;
+  }
 
  private:
   static TkxCustomGridHitTest* Pooled(TClass AClass);

@@ -1,5 +1,7 @@
 #include "kxGridController.h"
 
+#include "kxGridCellViewInfo.h"
+
 TkxCustomGridView* TkxCustomGridDragAndDropObject::GridView() const {
   return controller_ ? controller_->GridView() : nullptr;
 }
@@ -122,8 +124,29 @@ bool TkxCustomGridController::StartDragAndDrop(const TPoint& P) {
 }
 
 void TkxCustomGridController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  (void)Button, (void)X, (void)Y;
   isDblClick_ = Shift.Contains(ssDouble);
+  TkxCustomGridHitTest* test = GetHitTest(TPoint(X, Y));
+  if (test->ViewInfo) test->ViewInfo->MouseDown(test, Button, Shift);
+}
+
+void TkxCustomGridController::MouseMove(TShiftState Shift, int X, int Y) {
+  TkxCustomGridHitTest* test = GetHitTest(TPoint(X, Y));
+  if (TkxCustomGridCellViewInfo* cell = GetCaptureCell())
+    cell->MouseMove(test, Shift);
+  else if (test->ViewInfo)
+    test->ViewInfo->MouseMove(test, Shift);
+}
+
+void TkxCustomGridController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TkxCustomGridHitTest* test = GetHitTest(TPoint(X, Y));
+  TkxCustomGridCellViewInfo* cell = GetCaptureCell();
+  if (!cell) cell = test->ViewInfo;
+  if (cell) cell->MouseUp(test, Button, Shift);
+}
+
+TkxCustomGridCellViewInfo* TkxCustomGridController::GetCaptureCell() {
+  TkxControl* site = Site();
+  return site ? dynamic_cast<TkxCustomGridCellViewInfo*>(site->CaptureObject()) : nullptr;
 }
 
 TkxCustomGridHitTest* TkxCustomGridController::GetHitTest(const TPoint& P) {

@@ -78,10 +78,8 @@ class TkxCustomGridController : public TkxGridViewHandler {
   virtual void KeyPress(char& Key) { (void)Key; }
   virtual void KeyUp(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-  virtual void MouseMove(TShiftState Shift, int X, int Y) { (void)Shift, (void)X, (void)Y; }
-  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    (void)Button, (void)Shift, (void)X, (void)Y;
-  }
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
   // The control that runs the view's drags and hosts its hints; nil while the
   // view has none.
@@ -92,6 +90,8 @@ class TkxCustomGridController : public TkxGridViewHandler {
   // The site's drag object when it is one of the views', else nil.
   TkxCustomGridDragAndDropObject* GetDragAndDropObject();
   bool IsDragging();
+  // The site's capture object when it is a cell, else nil.
+  TkxCustomGridCellViewInfo* GetCaptureCell();
   void SetDragAndDropObjectClass(TkxDragAndDropObjectClass AClass);
   // Tells the form designer at design time.
   void DesignerModified();

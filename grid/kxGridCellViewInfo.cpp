@@ -150,3 +150,39 @@ bool TkxCustomGridCellViewInfo::MouseUp(TkxCustomGridHitTest*, TMouseButton, TSh
   if (wasPressed) Click();
   return wasPressed;
 }
+
+void TkxCustomGridCellViewInfo::DoCalculateParams() {
+  Borders = GetBorders();
+  GetText(Text);
+  MultiLine = GetMultiLine();
+  SetWidth(CalculateWidth());
+}
+
+void TkxCustomGridCellViewInfo::CheckCalculateParams() {
+  if (paramsCalculated_ || calculatingParams_) return;
+  calculatingParams_ = true;
+  try {
+    DoCalculateParams();
+  } catch (...) {
+    calculatingParams_ = false;
+    paramsCalculated_ = true;
+    throw;
+  }
+  calculatingParams_ = false;
+  paramsCalculated_ = true;
+}
+
+void TkxCustomGridCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight) {
+  CheckCalculateParams();
+  if (AWidth == -1) AWidth = CalculateWidth();
+  if (AHeight == -1) AHeight = CalculateHeight();
+  Bounds = TRect(ALeft, ATop, ALeft + AWidth, ATop + AHeight);
+  contentBoundsValid_ = false;
+  AfterCalculateBounds(Bounds);
+  IsCalculated = true;
+}
+
+void TkxCustomGridCellViewInfo::Recalculate() {
+  ResetCalculated();
+  CalculateRect(Bounds);
+}

@@ -27,10 +27,27 @@ class TkxCustomGridCellViewInfo : public TObject,
   TRect Bounds;
   TkxBorders Borders;
   bool Visible = true;
+  AnsiString Text;
+  bool MultiLine = false;
+  bool IsCalculated = false;
+  bool IsParamsCalculated() const { return paramsCalculated_; }
   TkxGridCellState State() const { return state_; }
   void SetState(TkxGridCellState Value);
 
   virtual void CancelMode() { SetState(gcsNone); }
+  virtual void AfterCalculateBounds(TRect& ABounds) { (void)ABounds; }
+  virtual int CalculateHeight() = 0;
+  virtual int CalculateWidth() = 0;
+  // Reads the cell's parameters: borders, text, multi-line, width.
+  virtual void DoCalculateParams();
+  virtual TkxBorders GetBorders() { return {}; }
+  virtual void GetText(AnsiString& AText) { AText = AnsiString(); }
+  virtual bool GetMultiLine() { return false; }
+  virtual void SetWidth(int Value) { Bounds.Right = Bounds.Left + Value; }
+  virtual void ResetCalculated() { paramsCalculated_ = false; }
+  // A width or height of -1 takes the calculated one.
+  virtual void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1);
+  virtual void CalculateRect(const TRect& R) { Calculate(R.Left, R.Top, R.Width(), R.Height()); }
   virtual void BeforeStateChange() {}
   virtual void CalculateContentBounds(TRect& R);
   virtual void Click() {}
@@ -59,9 +76,14 @@ class TkxCustomGridCellViewInfo : public TObject,
   // Calculated on first request after the bounds changed.
   TRect GetContentBounds();
   void ResetContentBounds() { contentBoundsValid_ = false; }
+  // Calculates the parameters once; a raising calculation counts as done.
+  void CheckCalculateParams();
+  void Recalculate();
 
  private:
   TkxGridCellState state_ = gcsNone;
   TRect contentBounds_;
   bool contentBoundsValid_ = false;
+  bool paramsCalculated_ = false;
+  bool calculatingParams_ = false;
 };

@@ -21,6 +21,19 @@ class TTestCell : public TkxCustomGridCellViewInfo {
   bool IsPressable() override { return pressable; }
   bool IsPressedStateSticky() override { return sticky; }
   void Click() override { ++clicks; }
+  int CalculateWidth() override { return 33; }
+  int CalculateHeight() override { return 17; }
+  TkxBorders GetBorders() override { return paramBorders; }
+  void GetText(AnsiString& AText) override { AText = "Cell"; }
+  void DoCalculateParams() override {
+    ++paramRuns;
+    CheckCalculateParams();  // re-entry is ignored
+    TkxCustomGridCellViewInfo::DoCalculateParams();
+    if (raiseInParams) throw Exception("params failed");
+  }
+  TkxBorders paramBorders{bLeft};
+  int paramRuns = 0;
+  bool raiseInParams = false;
   int borderWidth = 1;
   TkxControl* control = nullptr;
   bool pressable = true;
@@ -196,6 +209,48 @@ TEST_F(GridCellTest, AHitTestIsMadeOnlyInsideTheBounds) {
   EXPECT_TRUE(cell->IsHitTestOfCell(test));
   EXPECT_EQ(cell->GetHitTest(TPoint(50, 20)), nullptr);
   EXPECT_FALSE(cell->IsHitTestOfCell(TkxCustomGridHitTest::Instance<TkxGridNoneHitTest>(TPoint())));
+}
+
+TEST_F(GridCellTest, AWidthOrHeightOfMinusOneTakesTheCalculatedSize) {
+  struct Case {
+    int width, height;
+    TRect bounds;
+  };
+  const Case cases[] = {
+      {-1, -1, TRect(4, 6, 37, 23)},
+      {20, -1, TRect(4, 6, 24, 23)},
+      {-1, 8, TRect(4, 6, 37, 14)},
+      {20, 8, TRect(4, 6, 24, 14)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    cell->IsCalculated = false;
+    cell->Calculate(4, 6, c.width, c.height);
+    EXPECT_EQ(cell->Bounds, c.bounds);
+    EXPECT_TRUE(cell->IsCalculated);
+    // The content follows the new bounds, inside the calculated left border.
+    EXPECT_EQ(cell->GetContentBounds(), TRect(5, 6, c.bounds.Right, c.bounds.Bottom));
+  }
+  EXPECT_EQ(cell->paramRuns, 1);
+  EXPECT_EQ(cell->Text, "Cell");
+  EXPECT_EQ(cell->Borders, TkxBorders{bLeft});
+  // Recalculating reads the parameters again and keeps the bounds.
+  cell->Recalculate();
+  EXPECT_EQ(cell->paramRuns, 2);
+  EXPECT_EQ(cell->Bounds, TRect(4, 6, 24, 14));
+}
+
+TEST_F(GridCellTest, RaisingParametersCountAsCalculated) {
+  cell->raiseInParams = true;
+  EXPECT_THROW(cell->CheckCalculateParams(), Exception);
+  EXPECT_TRUE(cell->IsParamsCalculated());
+  cell->CheckCalculateParams();
+  EXPECT_EQ(cell->paramRuns, 1);
+  // After a reset they are read again: the guard did not stay set.
+  cell->ResetCalculated();
+  cell->raiseInParams = false;
+  cell->CheckCalculateParams();
+  EXPECT_EQ(cell->paramRuns, 2);
 }
 
 }  // namespace

@@ -120,10 +120,64 @@ class TkxCustomGridViewData : public TkxGridViewHandler {
   using TkxGridViewHandler::TkxGridViewHandler;
 };
 
+class TkxCustomGridViewInfoCache;
+class TkxCustomGridViewInfoCacheItem;
+
+// Class references of cache entries: the virtual constructor.
+class TkxCustomGridViewInfoCacheItemMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxCustomGridViewInfoCacheItem* CreateItem(TkxCustomGridViewInfoCache* AOwner,
+                                                     int AIndex) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxCustomGridViewInfoCacheItem* CreateItem(TkxCustomGridViewInfoCache* AOwner,
+                                               int AIndex) const override {
+      if constexpr (std::is_abstract_v<C> ||
+                    !std::is_constructible_v<C, TkxCustomGridViewInfoCache*, int>)
+        return Base::CreateItem(AOwner, AIndex);
+      else
+        return ::Create<C>(AOwner, AIndex);
+    }
+  };
+};
+using TkxCustomGridViewInfoCacheItemClass = const TkxCustomGridViewInfoCacheItemMeta*;
+
+// What the view info calculated for one record, kept between calculations.
+class TkxCustomGridViewInfoCacheItem : public TObject {
+  KL_CLASS_META(TkxCustomGridViewInfoCacheItem, TObject, TkxCustomGridViewInfoCacheItemMeta)
+ public:
+  TkxCustomGridViewInfoCacheItem(TkxCustomGridViewInfoCache* AOwner, int AIndex)
+      : Owner(AOwner), Index(AIndex) {}
+  // Forgets the calculated values; AKeepMaster keeps what the master row needs.
+  virtual void UnassignValues(bool AKeepMaster) { (void)AKeepMaster; }
+  TkxCustomGridViewInfoCache* const Owner;
+  const int Index;
+};
+
+// Per-record entries by record position, made on first request.
 class TkxCustomGridViewInfoCache : public TkxGridViewHandler {
   KL_CLASS(TkxCustomGridViewInfoCache, TkxGridViewHandler)
  public:
   using TkxGridViewHandler::TkxGridViewHandler;
+  ~TkxCustomGridViewInfoCache() override;
+  virtual TkxCustomGridViewInfoCacheItemClass GetItemClass();
+  // Every existing entry forgets its values; without AKeepMaster the rows of
+  // the masters holding this view forget theirs too.
+  virtual void UnassignValues(bool AKeepMaster);
+  TkxCustomGridViewInfoCacheItem* GetItem(int Index);
+  // Frees every entry and leaves N empty positions.
+  void SetCount(int N);
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool HasItem(int Index) const { return items_[Index] != nullptr; }
+  void Clear() { SetCount(0); }
+
+ private:
+  std::vector<TkxCustomGridViewInfoCacheItem*> items_;
+  bool isUnassigning_ = false;
 };
 
 class TkxCustomGridOptions;

@@ -92,6 +92,52 @@ TkxCustomGridHitTest* TkxCustomGridHitTest::Pooled(TClass AClass) {
 // ---------------------------------------------------------------------------
 // View handlers, options and styles
 
+TkxCustomGridViewInfoCacheItem* TkxCustomGridViewInfoCacheItemMeta::CreateItem(
+    TkxCustomGridViewInfoCache*, int) const {
+  throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
+                       ClassName());
+}
+
+TkxCustomGridViewInfoCache::~TkxCustomGridViewInfoCache() { Clear(); }
+
+TkxCustomGridViewInfoCacheItemClass TkxCustomGridViewInfoCache::GetItemClass() {
+  return &TkxCustomGridViewInfoCacheItem::StaticClass();
+}
+
+TkxCustomGridViewInfoCacheItem* TkxCustomGridViewInfoCache::GetItem(int Index) {
+  if (Index < 0 || Index >= Count()) throw EListError("Cache index out of bounds");
+  if (!items_[Index]) items_[Index] = GetItemClass()->CreateItem(this, Index);
+  return items_[Index];
+}
+
+void TkxCustomGridViewInfoCache::SetCount(int N) {
+  for (TkxCustomGridViewInfoCacheItem* item : items_) delete item;
+  items_.assign(static_cast<size_t>(N), nullptr);
+}
+
+void TkxCustomGridViewInfoCache::UnassignValues(bool AKeepMaster) {
+  if (isUnassigning_) return;
+  isUnassigning_ = true;
+  try {
+    for (TkxCustomGridViewInfoCacheItem* item : items_)
+      if (item) item->UnassignValues(AKeepMaster);
+    if (!AKeepMaster) {
+      for (TkxCustomGridView* view = GridView(); view && view->MasterGridView();
+           view = view->MasterGridView()) {
+        const int row = view->GetMasterRecordIndex();
+        auto* masterCache =
+            dynamic_cast<TkxCustomGridViewInfoCache*>(view->MasterGridView()->ViewInfoCache());
+        if (row != -1 && masterCache && row < masterCache->Count())
+          masterCache->GetItem(row)->UnassignValues(false);
+      }
+    }
+  } catch (...) {
+    isUnassigning_ = false;
+    throw;
+  }
+  isUnassigning_ = false;
+}
+
 TkxGridViewHandler* TkxGridViewHandlerMeta::CreateHandler(TkxCustomGridView*) const {
   throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
                        ClassName());

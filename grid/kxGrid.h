@@ -24,6 +24,7 @@ class TkxGridLevelOptions;
 class TkxGridLevelStyles;
 class TkxGridViewRepository;
 class TkxCustomDataController;
+class TkxCustomGridCellViewInfo;
 class TkxCustomDataRelation;
 
 // ---------------------------------------------------------------------------
@@ -119,10 +120,64 @@ class TkxCustomGridViewData : public TkxGridViewHandler {
   using TkxGridViewHandler::TkxGridViewHandler;
 };
 
+class TkxCustomGridViewInfoCache;
+class TkxCustomGridViewInfoCacheItem;
+
+// Class references of cache entries: the virtual constructor.
+class TkxCustomGridViewInfoCacheItemMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxCustomGridViewInfoCacheItem* CreateItem(TkxCustomGridViewInfoCache* AOwner,
+                                                     int AIndex) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxCustomGridViewInfoCacheItem* CreateItem(TkxCustomGridViewInfoCache* AOwner,
+                                               int AIndex) const override {
+      if constexpr (std::is_abstract_v<C> ||
+                    !std::is_constructible_v<C, TkxCustomGridViewInfoCache*, int>)
+        return Base::CreateItem(AOwner, AIndex);
+      else
+        return ::Create<C>(AOwner, AIndex);
+    }
+  };
+};
+using TkxCustomGridViewInfoCacheItemClass = const TkxCustomGridViewInfoCacheItemMeta*;
+
+// What the view info calculated for one record, kept between calculations.
+class TkxCustomGridViewInfoCacheItem : public TObject {
+  KL_CLASS_META(TkxCustomGridViewInfoCacheItem, TObject, TkxCustomGridViewInfoCacheItemMeta)
+ public:
+  TkxCustomGridViewInfoCacheItem(TkxCustomGridViewInfoCache* AOwner, int AIndex)
+      : Owner(AOwner), Index(AIndex) {}
+  // Forgets the calculated values; AKeepMaster keeps what the master row needs.
+  virtual void UnassignValues(bool AKeepMaster) { (void)AKeepMaster; }
+  TkxCustomGridViewInfoCache* const Owner;
+  const int Index;
+};
+
+// Per-record entries by record position, made on first request.
 class TkxCustomGridViewInfoCache : public TkxGridViewHandler {
   KL_CLASS(TkxCustomGridViewInfoCache, TkxGridViewHandler)
  public:
   using TkxGridViewHandler::TkxGridViewHandler;
+  ~TkxCustomGridViewInfoCache() override;
+  virtual TkxCustomGridViewInfoCacheItemClass GetItemClass();
+  // Every existing entry forgets its values; without AKeepMaster the rows of
+  // the masters holding this view forget theirs too.
+  virtual void UnassignValues(bool AKeepMaster);
+  TkxCustomGridViewInfoCacheItem* GetItem(int Index);
+  // Frees every entry and leaves N empty positions.
+  void SetCount(int N);
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool HasItem(int Index) const { return items_[Index] != nullptr; }
+  void Clear() { SetCount(0); }
+
+ private:
+  std::vector<TkxCustomGridViewInfoCacheItem*> items_;
+  bool isUnassigning_ = false;
 };
 
 class TkxCustomGridOptions;
@@ -571,12 +626,23 @@ class TkxCustomGridHitTest : public TObject {
   void SetPos(const TPoint& Value) { pos_ = Value; }
   virtual int HitTestCode() { return -1; }
   virtual bool CanClick() { return false; }
-  virtual bool DragAndDropObjectClass() { return false; }
+  // The cursor the site shows over the part; 0 keeps the site's own.
+  virtual TCursor Cursor() { return 0; }
+  // The drag-and-drop object a press on the part may start; nil: none.
+  virtual TkxDragAndDropObjectClass DragAndDropObjectClass() { return nullptr; }
+  // The cell that made the hit test, or nil; set by whoever takes it.
+  TkxCustomGridCellViewInfo* ViewInfo = nullptr;
 
   // The pooled object of the class, with its point set.
   template <class T>
   static T* Instance(const TPoint& P) {
     auto* test = static_cast<T*>(Pooled(&T::StaticClass()));
+    test->SetPos(P);
+    return test;
+  }
+  // The same for a class known only at run time.
+  static TkxCustomGridHitTest* Instance(TClass AClass, const TPoint& P) {
+    TkxCustomGridHitTest* test = Pooled(AClass);
     test->SetPos(P);
     return test;
   }
@@ -589,6 +655,20 @@ class TkxCustomGridHitTest : public TObject {
 // Nothing of interest at the point.
 class TkxGridNoneHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TkxGridNoneHitTest, TkxCustomGridHitTest)
+ public:
+  int HitTestCode() override { return 0; }
+};
+
+// A part of one view; GridView says which.
+class TkxCustomGridViewHitTest : public TkxCustomGridHitTest {
+  KL_CLASS(TkxCustomGridViewHitTest, TkxCustomGridHitTest)
+ public:
+  TkxCustomGridView* GridView = nullptr;
+};
+
+// The empty area of a view.
+class TkxGridViewNoneHitTest : public TkxCustomGridViewHitTest {
+  KL_CLASS(TkxGridViewNoneHitTest, TkxCustomGridViewHitTest)
  public:
   int HitTestCode() override { return 0; }
 };

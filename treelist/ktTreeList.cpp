@@ -641,22 +641,17 @@ void TCustomktTreeList::CopyAllToStrings(TStrings* Strings) { (void)Strings; }
 
 void TCustomktTreeList::CopySelectedToStrings(TStrings* Strings) { (void)Strings; }
 
-void TCustomktTreeList::FullExpand() {
-  BeginUpdate();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndUpdate(); }
-  } ender{this};
-  for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_)) root->Expand(true);
-}
+void TCustomktTreeList::FullExpand() { ExpandAll(true); }
 
-void TCustomktTreeList::FullCollapse() {
+void TCustomktTreeList::FullCollapse() { ExpandAll(false); }
+
+void TCustomktTreeList::ExpandAll(bool Value) {
   BeginUpdate();
   struct Ender {
     TCustomktTreeList* t;
     ~Ender() { t->EndUpdate(); }
   } ender{this};
-  for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_)) root->Collapse(true);
+  for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_)) root->ExpandTree(Value, true);
 }
 
 }  // namespace kt

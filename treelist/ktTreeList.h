@@ -1002,6 +1002,8 @@ class TCustomktTreeList : public TCustomktContainer {
   void FontChanged(TObject* Sender);
   void ImagesChanged(TObject* Sender);
   TktTreeListNode* WalkDisplayed(int Number);
+  // Every root with its subtree, in one update.
+  void ExpandAll(bool Value);
   // Visits the displayed nodes in order until Visit answers true.
   template <class F>
   bool ForEachDisplayed(F Visit) const;

@@ -29,6 +29,22 @@ bool HasFontStyle(const TkxExportCellStyle& AStyle, int ABit) {
   return (AStyle.FontStyle & (1u << ABit)) != 0;
 }
 
+// The entity of a markup character, nil for any other character.
+const char* MarkupEntity(unsigned Code) {
+  switch (Code) {
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '&':
+      return "&amp;";
+    case '"':
+      return "&quot;";
+    default:
+      return nullptr;
+  }
+}
+
 // Markup characters as entities; with ABreaks a CR directly followed by LF
 // becomes "<BR>" (a lone CR or LF stays).
 AnsiString HtmlText(const AnsiString& AText, bool ABreaks) {
@@ -36,19 +52,11 @@ AnsiString HtmlText(const AnsiString& AText, bool ABreaks) {
   out.reserve(AText.size());
   for (size_t i = 0; i < AText.size(); ++i) {
     const char ch = AText[i];
+    if (const char* entity = MarkupEntity(static_cast<unsigned char>(ch))) {
+      out += entity;
+      continue;
+    }
     switch (ch) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
       case '\r':
         if (ABreaks && i + 1 < AText.size() && AText[i + 1] == '\n') {
           out += "<BR>";
@@ -106,19 +114,11 @@ AnsiString XmlAttributeText(const AnsiString& AText, int ACharset) {
   AnsiString out;
   for (size_t i = 0; i < wide.size();) {
     const unsigned code = NextCodePoint(wide, i);
+    if (const char* entity = MarkupEntity(code)) {
+      out += entity;
+      continue;
+    }
     switch (code) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
       default:
         if (code >= 0x20 && code < 0x80)
           out += static_cast<char>(code);

@@ -349,6 +349,28 @@ TEST_F(EditViewDataTest, CalculateEditTextSizeTable) {
   }
 }
 
+// The size the base needs is its frame and buttons; a glyph taller than the
+// content corrects the height of an editor with an inner control or in place.
+TEST_F(EditViewDataTest, EditSizeOfFrameButtonsAndGlyphs) {
+  style->SetHotTrack(false);
+  style->SetTransparentBorder(false);
+  style->SetBorderStyle(ebsSingle);
+  AddButton(10, false);
+  AddButton(12, true);
+  TkxEditSizeProperties request;
+  TSize size(-1, -1);
+  props->GetEditSize(GetScreenCanvas(), style, false, Variant(), request, size);
+  EXPECT_EQ(size.cx, 1 + 12 + 10 + 1);
+  EXPECT_EQ(size.cy, 2);
+  TkxEditButton* glyphButton = AddButton(0, false, bkGlyph);
+  glyphButton->Glyph()->SetSize(8, 15);
+  TSize inplace(-1, -1);
+  props->GetEditSize(GetScreenCanvas(), style, true, Variant(), request, inplace);
+  // In place: no border, the glyph and the 3D button's content reserve.
+  EXPECT_EQ(inplace.cy, 15 + 4);
+  EXPECT_EQ(inplace.cx, 12 + 10 + 8 + 4);
+}
+
 // ---------------------------------------------------------------------------
 // The button collection
 

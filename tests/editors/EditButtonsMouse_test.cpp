@@ -212,4 +212,41 @@ TEST_F(EditButtonsMouseTest, RepaintChangesInvalidatesOnlyTheChangedButton) {
   EXPECT_TRUE(updateRegionIs(View()->ButtonsInfo[0]->Bounds));
 }
 
+// The window region is the visible part (the border kept on the edges of
+// Edges) with the shadow's copy; none with the native theme.
+TEST_F(EditButtonsMouseTest, WindowRegionFollowsBorderEdgesAndShadow) {
+  struct Case {
+    bool hotTrack, shadow;
+    TkxBorders edges;
+    std::vector<TRect> expected;
+  };
+  const Case cases[] = {
+      {false, false, kxAllBorders, {TRect(0, 0, 150, 24)}},
+      {true, false, kxAllBorders, {TRect(1, 1, 149, 23)}},
+      {true, false, TkxBorders{bLeft, bTop}, {TRect(1, 1, 148, 22)}},
+      {false, true, kxAllBorders, {TRect(0, 0, 147, 21), TRect(3, 3, 150, 24)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hotTrack << c.shadow);
+    edit->Style()->SetBorderStyle(ebsSingle);
+    edit->Style()->SetTransparentBorder(false);
+    edit->Style()->SetHotTrack(c.hotTrack);
+    edit->Style()->SetShadow(c.shadow);
+    edit->Style()->SetEdges(c.edges);
+    Pump();
+    edit->ShortRefreshContainer(false);
+    HRGN actual = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(edit->Handle(), actual), ERROR);
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (const TRect& r : c.expected) {
+      HRGN part = CreateRectRgnIndirect(r.Ptr());
+      CombineRgn(expected, expected, part, RGN_OR);
+      DeleteObject(part);
+    }
+    EXPECT_TRUE(EqualRgn(actual, expected));
+    DeleteObject(actual);
+    DeleteObject(expected);
+  }
+}
+
 }  // namespace

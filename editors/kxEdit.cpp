@@ -860,6 +860,7 @@ bool TkxCustomEdit::RefreshContainerState(const TPoint& P, int Button, TShiftSta
   TLiveToken alive(this);
   SetInnerControlBounds();
   if (!alive) return true;
+  ApplyStyleToInnerControl();
   if (HandleAllocated()) {
     paintingBorder_ = true;
     TkxEditScopeExit done([this] { paintingBorder_ = false; });

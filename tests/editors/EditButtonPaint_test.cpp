@@ -193,6 +193,32 @@ TEST_F(EditButtonPaintTest, ThemedButtonThroughTheFake) {
     EXPECT_EQ(vi->ButtonsInfo[0]->NativeState, 4);
     EXPECT_EQ(vi->BackgroundColor, static_cast<TColor>(fake.color)) << "the theme's fill colour";
     EXPECT_FALSE(vi->Shadow);
+    // The frame is the edit theme's background.
+    fake.log.clear();
+    DrawEditButtons(canvas.get(), vi);
+    EXPECT_NE(std::find(fake.log.begin(), fake.log.end(), "DrawThemeBackground Edit 1 4"),
+              fake.log.end());
+  }
+  FreeAndNil(style);
+  FreeAndNil(props);
+}
+
+// The system's own theme, where there is one: calculation and painting run.
+TEST_F(EditButtonPaintTest, RealThemeSmoke) {
+  auto* props = Create<TkxCustomEditProperties>(static_cast<TPersistent*>(nullptr));
+  props->Buttons()->Add()->SetKind(bkEllipsis);
+  props->Buttons()->Add();
+  auto* style = Create<TkxEditStyle>(nullptr, false);
+  style->LookAndFeel()->SetNativeStyle(true);
+  {
+    TOwnedPtr<TkxCustomEditViewData> data(props->CreateViewData(style, false));
+    data->Calculate(GetScreenCanvas(), TRect(0, 0, 40, 24), TPoint(30, 10), 0, TShiftState(), vi,
+                    false);
+    ASSERT_EQ(vi->ButtonCount(), 2);
+    Clear();
+    DrawEditButtons(canvas.get(), vi);
+    EXPECT_EQ(vi->NativeStyle, IsThemingAvailable(ThemeClassBit(totEdit)));
+    EXPECT_NE(At(20, 12), ColorToRGB(kPaper));
   }
   FreeAndNil(style);
   FreeAndNil(props);

@@ -23,6 +23,8 @@ struct TreeListUnitState {
   TBitmap* arrowsBackground = nullptr;
   TBitmap* plusButton = nullptr;
   TBitmap* minusButton = nullptr;
+  // The controls running the timers that only one tree list may run.
+  TCustomktTreeList* timerOwners[3] = {};
 };
 
 TreeListUnitState& TreeListState() {
@@ -80,6 +82,39 @@ void TCustomktTreeList::BuildButtonBitmaps() {
   DrawButtonBitmap(state.minusButton, false);
 }
 
+// --- the shared window timers ----------------------------------------------------------------
+
+namespace {
+
+UINT_PTR SharedTimerId(TCustomktTreeList::TSharedTimer Timer) {
+  return Timer == TCustomktTreeList::stEditorShow ? ktTimerEditorShow : ktTimerAutoScroll;
+}
+
+}  // namespace
+
+TCustomktTreeList* TCustomktTreeList::SharedTimerOwner(TSharedTimer Timer) {
+  return TreeListState().timerOwners[Timer];
+}
+
+void TCustomktTreeList::StartSharedTimer(TSharedTimer Timer, UINT Elapse) {
+  TCustomktTreeList*& owner = TreeListState().timerOwners[Timer];
+  if (owner && owner != this) owner->KillSharedTimer(Timer);
+  SetWndTimer(SharedTimerId(Timer), Elapse);
+  owner = this;
+}
+
+void TCustomktTreeList::KillSharedTimer(TSharedTimer Timer) {
+  TCustomktTreeList*& owner = TreeListState().timerOwners[Timer];
+  if (owner != this) return;
+  owner = nullptr;
+  // The two scrolling timers share their id on the window.
+  if (Timer != stEditorShow) {
+    const TSharedTimer sibling = Timer == stHeaderScroll ? stNodeScroll : stHeaderScroll;
+    if (TreeListState().timerOwners[sibling] == this) return;
+  }
+  KillWndTimer(SharedTimerId(Timer));
+}
+
 // --- construction ---------------------------------------------------------------------------
 
 TCustomktTreeList::TCustomktTreeList(TComponent* AOwner) : TCustomktContainer(AOwner) {
@@ -121,6 +156,8 @@ TCustomktTreeList::~TCustomktTreeList() = default;
 
 void TCustomktTreeList::BeforeDestruction() {
   IncludeState(csDestroying);
+  for (TCustomktTreeList*& owner : TreeListState().timerOwners)
+    if (owner == this) owner = nullptr;
   editingNode_ = nullptr;
   editingColumn_ = -1;
   cache_ = TIndexCache();
@@ -585,65 +622,6 @@ void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Sel
   }
   Canvas->Font()->Assign(savedFont.get());
 }
-
-TktTreeListNode* TCustomktTreeList::GetRelativeNode(TktTreeListNode* Node, int Kind,
-                                                    bool WholeTree) {
-  if (!Node) return nullptr;
-  switch (Kind) {
-    case 0:
-      return GetFirstNode();
-    case 1:
-      return Node->GetPriorVisible();
-    case 2:
-      return WholeTree ? Node->GetNext() : Node->GetNextVisible();
-    case 3: {
-      TktTreeListNode* last = GetLastDisplayedNode();
-      if (WholeTree)
-        while (last && last->Count() > 0) last = last->GetLastChild();
-      return last;
-    }
-    default:
-      return nullptr;
-  }
-}
-
-TktTreeListNode* TCustomktTreeList::MoveFocus(int Kind, bool WholeTree) {
-  if (!focusedNode_) return nullptr;
-  TktTreeListNode* node = GetRelativeNode(focusedNode_, Kind, WholeTree);
-  if (node) SetFocusedNode(node, GetFocusedColumnPosition(), true);
-  return node;
-}
-
-bool TCustomktTreeList::DoIncrementalSearch(AnsiString& Text, int Direction, bool ClearOnFail) {
-  (void)Direction, (void)ClearOnFail;
-  if (searchColumn_ < 0 || !focusedNode_) Text.clear();
-  return false;
-}
-
-bool TCustomktTreeList::FindNodeByText(int, const AnsiString&, TktTreeListNode*&, int) {
-  return false;
-}
-
-void TCustomktTreeList::GetHitInfo(const TPoint& Point, TktTreeListHitInfo& HitInfo) {
-  HitInfo = TktTreeListHitInfo();
-  HitInfo.Point = Point;
-  const TRect client = ClientRect();
-  HitInfo.Code = client.Contains(Point) ? htNone : htOutside;
-}
-
-bool TCustomktTreeList::IsControlFocused() { return HasFocusInside(); }
-
-bool TCustomktTreeList::IsFocusOnFirstNode() { return IsFirstNode(focusedNode_); }
-
-bool TCustomktTreeList::IsFocusOnLastNode() { return IsLastNode(focusedNode_); }
-
-void TCustomktTreeList::CopyAllToStrings(TStrings* Strings) { (void)Strings; }
-
-void TCustomktTreeList::CopySelectedToStrings(TStrings* Strings) { (void)Strings; }
-
-void TCustomktTreeList::FullExpand() { ExpandAll(true); }
-
-void TCustomktTreeList::FullCollapse() { ExpandAll(false); }
 
 void TCustomktTreeList::ExpandAll(bool Value) {
   BeginUpdate();

@@ -173,6 +173,19 @@ enum : uint32_t {
 inline constexpr uint32_t ktDefaultOptions = 0x37;
 inline constexpr uint32_t ktDefaultOptionsEx = 0x303E;
 
+// The window timers of the tree list.
+enum : UINT_PTR {
+  // Auto-scroll while dragging headers or nodes, or pressing beyond the rows.
+  ktTimerAutoScroll = 1,
+  // The delayed editor start after a click on the focused cell.
+  ktTimerEditorShow = 2,
+  // A drag resting over a node expands it.
+  ktTimerExpandNode = 101,
+  // The bottom panel button's hint: shown, then hidden.
+  ktTimerBottomHintShow = 110,
+  ktTimerBottomHintHide = 111,
+};
+
 using TTLExpandedEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node)>;
 using TTLExpandingEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node, bool& Allow)>;
 using TTLChangeNodeEvent =
@@ -494,6 +507,56 @@ class TCustomktTreeList : public TCustomktContainer {
   void GetNodeRect(TktTreeListNode* Node, TRect& Rect);
   void GetNodeRectToBottom(TktTreeListNode* Node, TRect& Rect);
   void InvalidateRectOf(const TRect& Rect);
+
+  // --- what lies under a point, column positions
+  TktTreeListNode* GetNodeAt(int X, int Y);
+  // Visible positions count row 0 of every visible band from left to right,
+  // then row 1, and so on.
+  int GetColumnVisibleIndex(int AbsoluteIndex);
+  int GetColumnAbsoluteIndex(int VisiblePosition);
+  int GetFocusedAbsoluteColumn();
+  int GetVisibleColumnCount();
+
+  // --- focus moves and making things visible
+  bool FocusNextNode(bool WholeTree);
+  bool FocusPriorNode(bool WholeTree);
+  void MakeColumnVisible(int AbsoluteIndex);
+  void MakeBandVisible(int VisiblePosition);
+  void ResetTopVisibleNode();
+  // The top number that shows node Number as the last full row.
+  int GetTopForLastPage(int Number);
+  void SetTopVisibleNumber(int Number);
+  void SetLeftCoord(int Value);
+
+  // --- the in-place editor
+  void ShowEditor();
+  void ShowEditorChar(char Key);
+  void ShowEditorMouse(int X, int Y);
+  void ShowEditorMouseUp();
+  void HideEditor();
+  // As HideEditor, but the focus returns only when the editor had it.
+  void CloseEditor();
+  void UpdateInplaceEditor(bool Notify);
+  void HideInplaceEditor(bool Focus);
+  TktInplaceEdit* InplaceEditor() const { return inplaceEditor_; }
+
+  // --- incremental search and copying
+  bool StartSearch(int Column, const AnsiString& Text);
+  void EndSearch();
+  void CheckSearchColumn();
+  bool Searching() const { return searching_; }
+  // The search column is an absolute column index, -1 when none.
+  int SearchColumn() const { return searchColumn_; }
+  const AnsiString& SearchText() const { return searchText_; }
+  void CopySelectedToClipboard();
+
+  // --- the window timers that only one tree list at a time may run
+  enum TSharedTimer { stHeaderScroll, stNodeScroll, stEditorShow };
+  // Starts the timer on this control; a control that ran it loses it.
+  void StartSharedTimer(TSharedTimer Timer, UINT Elapse);
+  void KillSharedTimer(TSharedTimer Timer);
+  // The control running the timer, nil when it is off.
+  static TCustomktTreeList* SharedTimerOwner(TSharedTimer Timer);
 
   // --- update lock and selection bracket
   void BeginUpdate();
@@ -837,7 +900,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual bool IsKeyAllowed(WORD Key, TShiftState Shift) { return (void)Key, (void)Shift, true; }
   virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit) { (void)Hit; }
   virtual TktInplaceEdit* CreateInplaceEditor(int ColumnPosition);
-  virtual void DoNewItemRowEditing() {}
+  virtual void DoNewItemRowEditing(bool& Allow) { (void)Allow; }
   virtual void DoNewItemRowClick() {}
   virtual void DoHotTrackNode(const TktTreeListHotTrackInfo& Info, TCursor& Cursor);
   virtual TktInplaceEdit* GetInplaceEditor(int ColumnPosition);
@@ -933,6 +996,7 @@ class TCustomktTreeList : public TCustomktContainer {
   // Focus moves, search, hit test and copying.
   virtual TktTreeListNode* GetRelativeNode(TktTreeListNode* Node, int Kind, bool WholeTree);
   virtual TktTreeListNode* MoveFocus(int Kind, bool WholeTree);
+  virtual void MakeNodeVisible(TktTreeListNode* Node);
   virtual bool DoIncrementalSearch(AnsiString& Text, int Direction, bool ClearOnFail);
   virtual bool FindNodeByText(int Column, const AnsiString& Text, TktTreeListNode*& Node,
                               int Direction);
@@ -1037,6 +1101,9 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeListNode* editingNode_ = nullptr;
   int editingColumn_ = -1;
   int searchColumn_ = -1;
+  AnsiString searchText_;
+  bool searching_ = false;
+  bool searchFocusing_ = false;  // the search itself moves the focus
   bool newItemRowActive_ = false;
   TControlRef<TktInplaceEdit> inplaceEditor_;
   TObject* customizeForm_ = nullptr;

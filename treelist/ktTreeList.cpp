@@ -247,6 +247,24 @@ void TCustomktTreeList::SetPaintStyle(TktTreeListPaintStyle Value) {
   RecalcLayout();
 }
 
+void TCustomktTreeList::SetShowBands(bool Value) {
+  if (showBands_ == Value) return;
+  showBands_ = Value;
+  RecalcLayout();
+}
+
+void TCustomktTreeList::SetShowButtons(bool Value) {
+  if (showButtons_ == Value) return;
+  showButtons_ = Value;
+  if (HandleAllocated()) Invalidate();
+}
+
+void TCustomktTreeList::SetShowIndicator(bool Value) {
+  if (showIndicator_ == Value) return;
+  showIndicator_ = Value;
+  RecalcLayout();
+}
+
 void TCustomktTreeList::SetShowRoot(bool Value) {
   if (showRoot_ == Value) return;
   showRoot_ = Value;

@@ -618,7 +618,9 @@ class TCustomktTreeList : public TCustomktContainer {
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle Value) { scrollBars_ = Value; }
   bool ShowBands() const { return showBands_; }
+  void SetShowBands(bool Value);
   bool ShowButtons() const { return showButtons_; }
+  void SetShowButtons(bool Value);
   bool ShowFooter() const { return showFooter_; }
   bool ShowGrid() const { return showGrid_; }
   void SetShowGrid(bool Value);
@@ -636,6 +638,7 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeLineStyle TreeLineStyle() const { return treeLineStyle_; }
   unsigned WaitForExpandNodeTime() const { return waitForExpandNodeTime_; }
   bool ShowIndicator() const { return showIndicator_; }
+  void SetShowIndicator(bool Value);
   TCustomImageList* IndicatorImages() const;
   // Shared by every tree list: the screen saved under the drop arrows and the
   // expand buttons drawn by the layout recalculation.

@@ -261,3 +261,36 @@ TEST_F(EditorStartTest, TheKeyOrMouseThatOpensTheEditorReachesIt) {
 }
 
 }  // namespace focus_tests
+
+namespace focus_tests {
+
+// --- the window timers only one tree list runs ---------------------------------------------------
+
+TEST_F(FocusTest, ASharedTimerRunsOnOneTreeListAtATime) {
+  ShowOnTop(form);
+  TNavTreeList* other = Create<TNavTreeList>(form);
+  other->SetParent(form);
+  other->SetBounds(0, 300, 200, 50);
+  HWND first = tree->Handle();
+  using T = TCustomktTreeList;
+  tree->StartSharedTimer(T::stEditorShow, 1000);
+  EXPECT_EQ(T::SharedTimerOwner(T::stEditorShow), tree);
+  other->StartSharedTimer(T::stEditorShow, 1000);
+  EXPECT_EQ(T::SharedTimerOwner(T::stEditorShow), other);
+  EXPECT_FALSE(KillTimer(first, ktTimerEditorShow));  // taken from the first
+  // The two scrolling timers share the window timer 1.
+  tree->StartSharedTimer(T::stHeaderScroll, 100);
+  tree->StartSharedTimer(T::stNodeScroll, 100);
+  tree->KillSharedTimer(T::stHeaderScroll);
+  EXPECT_EQ(T::SharedTimerOwner(T::stHeaderScroll), nullptr);
+  EXPECT_EQ(T::SharedTimerOwner(T::stNodeScroll), tree);
+  EXPECT_TRUE(KillTimer(first, ktTimerAutoScroll));  // still running for the nodes
+  tree->StartSharedTimer(T::stNodeScroll, 100);
+  tree->KillSharedTimer(T::stNodeScroll);
+  EXPECT_FALSE(KillTimer(first, ktTimerAutoScroll));
+  // A control that goes gives its timers up.
+  FreeObj(other);
+  EXPECT_EQ(T::SharedTimerOwner(T::stEditorShow), nullptr);
+}
+
+}  // namespace focus_tests

@@ -220,6 +220,46 @@ TEST_F(HitTest, RowEdges) {
   EXPECT_EQ(hit.Node, roots[1]);
 }
 
+TEST_F(HitTest, TheAreasFromTopToBottom) {
+  tree->SetShowBands(true);
+  tree->SetShowIndicator(true);
+  tree->SetShowNewItemRow(true);
+  tree->SetShowFooter(true);
+  tree->SetOptionsEx(tree->OptionsEx() | ktxBandPanelSizing | ktxHeaderPanelSizing);
+  const TktTreeListDrawInfo d = DrawInfo();
+  ASSERT_FALSE(d.bandIndicator.IsEmpty());
+  ASSERT_FALSE(d.newItemRow.IsEmpty());
+  ASSERT_FALSE(d.footer.IsEmpty());
+  auto middle = [](const TRect& r) { return (r.Top + r.Bottom) / 2; };
+  const struct {
+    const char* name;
+    int x, y;
+    TktTreeListHitCode code;
+    int column;
+  } cases[] = {
+      {"band corner", 2, middle(d.bandIndicator), htBandIndicator, -1},
+      {"band panel", 200, middle(d.bandPanel), htBand, -1},
+      {"band panel's lower edge", 200, d.bandPanel.Bottom - 2, htBandPanelEdge, -1},
+      {"just below the band panel", 200, d.bandPanel.Bottom + 2, htBandPanelEdge, -1},
+      {"the edge zone over the corner", 2, d.bandPanel.Bottom - 2, htBandPanelEdge, -1},
+      {"header corner", 2, middle(d.headerIndicator), htHeaderIndicator, -1},
+      {"header", 200, middle(d.headerPanel), htColumnHeader, 2},
+      {"header panel's lower edge", 200, d.headerPanel.Bottom - 2, htHeaderPanelEdge, -1},
+      {"new-item row", 200, middle(d.newItemRow), htNewItemRow, 2},
+      {"row indicator", 2, middle(d.rowIndicator), htRowIndicator, -1},
+      {"footer", 200, middle(d.footer), htFooter, 2},
+  };
+  for (const auto& k : cases) {
+    const TktTreeListHitInfo hit = Hit(k.x, k.y);
+    EXPECT_EQ(hit.Code, k.code) << k.name;
+    EXPECT_EQ(hit.Column, k.column) << k.name;
+  }
+  // Without the panel sizing options the edges belong to the panels.
+  tree->SetOptionsEx(tree->OptionsEx() & ~(ktxBandPanelSizing | ktxHeaderPanelSizing));
+  EXPECT_EQ(Hit(200, d.bandPanel.Bottom - 2).Code, htBand);
+  EXPECT_EQ(Hit(200, d.headerPanel.Bottom - 2).Code, htColumnHeader);
+}
+
 TEST_F(HitTest, ColumnPositionsRunAcrossTheBandsRowByRow) {
   // A second header row in band 0: column 1 moves below column 0.
   tree->headerRows = 2;

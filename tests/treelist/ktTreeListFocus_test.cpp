@@ -2,6 +2,7 @@
 // into view, and when the in-place editor opens.
 #include <gtest/gtest.h>
 
+#include "StdCtrls.h"
 #include "TreeListNavigationFixture.h"
 
 using namespace treelist_navigation_fixture;
@@ -291,6 +292,41 @@ TEST_F(FocusTest, ASharedTimerRunsOnOneTreeListAtATime) {
   // A control that goes gives its timers up.
   FreeObj(other);
   EXPECT_EQ(T::SharedTimerOwner(T::stEditorShow), nullptr);
+}
+
+}  // namespace focus_tests
+
+namespace focus_tests {
+
+TEST_F(EditorStartTest, TheControlCountsAsFocusedWhileItsEditorHasTheFocus) {
+  TEdit* other = Create<TEdit>(form);
+  other->SetParent(form);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetFocus();
+  EXPECT_FALSE(tree->IsControlFocused());
+  tree->SetFocus();
+  EXPECT_TRUE(tree->IsControlFocused());
+  tree->ShowEditor();
+  ASSERT_EQ(tree->State(), tsEditing);
+  ::SetFocus(tree->editor->Handle());
+  EXPECT_TRUE(tree->IsControlFocused());
+  // Closing returns the focus only when the editor had it.
+  tree->CloseEditor();
+  EXPECT_EQ(GetFocus(), tree->Handle());
+  other->SetFocus();
+  tree->ShowEditor();
+  other->SetFocus();
+  tree->CloseEditor();
+  EXPECT_EQ(GetFocus(), other->Handle());
+}
+
+TEST_F(EditorStartTest, TheFocusedAbsoluteColumnFollowsTheFocusedPosition) {
+  tree->SetFocusedColumnPosition(3);
+  EXPECT_EQ(tree->GetFocusedAbsoluteColumn(), 3);
+  // Column 0 is hidden: position 0 is now column 1.
+  tree->Columns(0)->SetVisible(false);
+  tree->SetFocusedColumnPosition(0);
+  EXPECT_EQ(tree->GetFocusedAbsoluteColumn(), 1);
 }
 
 }  // namespace focus_tests

@@ -152,8 +152,7 @@ TktTreeListPanning::~TktTreeListPanning() { Finish(); }
 void TktTreeListPanning::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (alive_ && tree_->HandleAllocated() && GetCapture() == tree_->WindowHandle())
-    ReleaseCapture();
+  if (alive_ && tree_->HandleAllocated() && GetCapture() == tree_->WindowHandle()) ReleaseCapture();
   if (timer_) KillTimer(nullptr, timer_);
   if (mark_) DestroyWindow(mark_);
   Screen->SetCursor(savedCursor_);

@@ -85,6 +85,13 @@ class TNavTreeList : public TColumnTreeList {
     return editor;
   }
   TktInplaceEdit* GetInplaceEditor(int) override { return editor; }
+  Variant GetEditorValue(TktTreeListNode* Node, TktInplaceEdit*) override {
+    return Variant(GetNodeString(Node, GetFocusedAbsoluteColumn()));
+  }
+  void PostEditorValue(TktTreeListNode* Node, int Column, const Variant& Value,
+                       TktInplaceEdit*) override {
+    posted.push_back(GetNodeString(Node, 0) + " " + std::to_string(Column) + " " + VarToStr(Value));
+  }
 
   void WndProc(TMessage& Message) override {
     if (Message.Msg == WM_VSCROLL)
@@ -106,6 +113,7 @@ class TNavTreeList : public TColumnTreeList {
   bool makesEditor = false;
   TRecordingEdit* editor = nullptr;
   std::vector<std::string> scrolls;
+  std::vector<std::string> posted;
   std::function<void()> probe;
   std::function<void()> onScroll;
   int stringReads = 0;

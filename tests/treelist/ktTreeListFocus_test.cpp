@@ -166,8 +166,12 @@ class TEditingGate : public TObject {
     ++asked;
     Allow = allow;
   }
+  void Edited(TObject*, TktTreeListNode* Node) { edited.push_back(Node); }
+  void Validate(TObject*, AnsiString&, bool& Accept) { Accept = accept; }
   bool allow = true;
   int asked = 0;
+  bool accept = true;
+  std::vector<TktTreeListNode*> edited;
 };
 
 class EditorStartTest : public NavigationTest {
@@ -327,6 +331,36 @@ TEST_F(EditorStartTest, TheFocusedAbsoluteColumnFollowsTheFocusedPosition) {
   tree->Columns(0)->SetVisible(false);
   tree->SetFocusedColumnPosition(0);
   EXPECT_EQ(tree->GetFocusedAbsoluteColumn(), 1);
+}
+
+}  // namespace focus_tests
+
+namespace focus_tests {
+
+TEST_F(EditorStartTest, HideEditorPostsTheModifiedValueUnlessTheEditorRejectsIt) {
+  tree->OnEdited = TTLExpandedEvent(&gate, &TEditingGate::Edited);
+  tree->SetFocusedColumnPosition(2);
+  tree->ShowEditor();
+  ASSERT_EQ(tree->State(), tsEditing);
+  EXPECT_EQ(tree->editor->Text(), "R1c");  // the cell's value is loaded
+  tree->editor->SetText("new");
+  tree->editor->SetModified(true);
+  tree->editor->OnValidate = TktEditValidateEvent(&gate, &TEditingGate::Validate);
+  gate.accept = false;
+  EXPECT_THROW(tree->HideEditor(), EktEditInvalidInput);
+  EXPECT_EQ(tree->State(), tsEditing);  // editing goes on
+  EXPECT_TRUE(tree->editor->Shown());
+  EXPECT_TRUE(tree->posted.empty());
+  gate.accept = true;
+  tree->HideEditor();
+  EXPECT_EQ(tree->State(), tsNone);
+  EXPECT_EQ(tree->posted, (std::vector<std::string>{"R1 2 new"}));
+  EXPECT_EQ(gate.edited, (std::vector<TktTreeListNode*>{roots[1]}));
+  // An unmodified value is not posted, but the edit is reported.
+  tree->ShowEditor();
+  tree->CloseEditor();
+  EXPECT_EQ(tree->posted.size(), 1u);
+  EXPECT_EQ(gate.edited.size(), 2u);
 }
 
 }  // namespace focus_tests

@@ -687,7 +687,7 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
                    IsDrawEndEllipsis(), MultiLine, static_cast<int>(text.size()), text, Bitmap,
                    back);
       const int match = ktcells::SearchMatchLength(this, Kind, Column, Node);
-      if (match > 0 && Focused)
+      if (match > 0)
         ktcells::DrawMatch(this, Canvas, Rect, text, match, alignment, back, LeftEdge, RightEdge);
     }
   } catch (...) {

@@ -785,7 +785,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual int GetColumnDisplayWidth(int Column);
   virtual int GetHeaderColCount(int Band, int Row) { return (void)Band, (void)Row, 0; }
   virtual int GetColumnColIndex(int Column) { return (void)Column, 0; }
-  virtual int GetColumnHeaderState(int Column) { return (void)Column, 0; }
+  virtual int GetColumnHeaderState(int Column);
   virtual TBitmap* GetColumnHeaderGlyph(int Column) { return (void)Column, nullptr; }
   virtual int GetColumnHeaderMaxLineCount(int Column) { return (void)Column, 1; }
   virtual int GetColumnMinWidth(int Column) { return (void)Column, 0; }

@@ -867,6 +867,26 @@ void TCustomktTreeList::EndPaintLock() {
   if (drag && DragControl() != this) drag->ShowDragImage();
 }
 
+int TCustomktTreeList::GetColumnHeaderState(int Column) {
+  if (!IsHeaderHotTrack()) return 0;
+  int state = ktHeaderButtonShown;
+  if (!HandleAllocated()) return state;
+  POINT p{};
+  GetCursorPos(&p);
+  ::ScreenToClient(WindowHandle(), &p);
+  TktTreeListDrawInfo d;
+  CalcDrawInfo(d);
+  for (const TktTreeListDrawInfo::Cell& c : d.cells) {
+    if (c.column != Column || c.rect.Width() < 16) continue;
+    // The button: the rightmost 15 pixels of the cell shrunk by 2.
+    const TRect button(c.rect.Right - 2 - 15, c.rect.Top + 2, c.rect.Right - 2, c.rect.Bottom - 2);
+    if (!button.Contains(TPoint(p.x, p.y))) break;
+    state |= ktHeaderButtonHot;
+    if (state_ == tsHeaderButtonDown && pressedColumn_ == Column) state |= ktHeaderButtonPressed;
+  }
+  return state;
+}
+
 namespace ktinvalidate {
 
 void InvalidateArea(TCustomktTreeList* Tree, TRect TktTreeListDrawInfo::*Area, bool Update) {

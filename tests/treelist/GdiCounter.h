@@ -125,6 +125,7 @@ class GdiCounter {
   GdiCounter& operator=(const GdiCounter&) = delete;
   size_t Live() const { return State().live.size(); }
   int BrushesMade() const { return State().brushesMade; }
+  bool IsLive(HGDIOBJ Object) const { return State().live.count(Object) != 0; }
   void Reset() {
     State().live.clear();
     State().brushesMade = 0;

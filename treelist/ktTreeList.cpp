@@ -23,6 +23,8 @@ struct TreeListUnitState {
   TBitmap* arrowsBackground = nullptr;
   TBitmap* plusButton = nullptr;
   TBitmap* minusButton = nullptr;
+  // The controls running the timers that only one tree list may run.
+  TCustomktTreeList* timerOwners[3] = {};
 };
 
 TreeListUnitState& TreeListState() {
@@ -80,6 +82,39 @@ void TCustomktTreeList::BuildButtonBitmaps() {
   DrawButtonBitmap(state.minusButton, false);
 }
 
+// --- the shared window timers ----------------------------------------------------------------
+
+namespace {
+
+UINT_PTR SharedTimerId(TCustomktTreeList::TSharedTimer Timer) {
+  return Timer == TCustomktTreeList::stEditorShow ? ktTimerEditorShow : ktTimerAutoScroll;
+}
+
+}  // namespace
+
+TCustomktTreeList* TCustomktTreeList::SharedTimerOwner(TSharedTimer Timer) {
+  return TreeListState().timerOwners[Timer];
+}
+
+void TCustomktTreeList::StartSharedTimer(TSharedTimer Timer, UINT Elapse) {
+  TCustomktTreeList*& owner = TreeListState().timerOwners[Timer];
+  if (owner && owner != this) owner->KillSharedTimer(Timer);
+  SetWndTimer(SharedTimerId(Timer), Elapse);
+  owner = this;
+}
+
+void TCustomktTreeList::KillSharedTimer(TSharedTimer Timer) {
+  TCustomktTreeList*& owner = TreeListState().timerOwners[Timer];
+  if (owner != this) return;
+  owner = nullptr;
+  // The two scrolling timers share their id on the window.
+  if (Timer != stEditorShow) {
+    const TSharedTimer sibling = Timer == stHeaderScroll ? stNodeScroll : stHeaderScroll;
+    if (TreeListState().timerOwners[sibling] == this) return;
+  }
+  KillWndTimer(SharedTimerId(Timer));
+}
+
 // --- construction ---------------------------------------------------------------------------
 
 TCustomktTreeList::TCustomktTreeList(TComponent* AOwner) : TCustomktContainer(AOwner) {
@@ -121,6 +156,8 @@ TCustomktTreeList::~TCustomktTreeList() = default;
 
 void TCustomktTreeList::BeforeDestruction() {
   IncludeState(csDestroying);
+  for (TCustomktTreeList*& owner : TreeListState().timerOwners)
+    if (owner == this) owner = nullptr;
   editingNode_ = nullptr;
   editingColumn_ = -1;
   cache_ = TIndexCache();
@@ -204,6 +241,73 @@ void TCustomktTreeList::SetLookAndFeel(TktLookAndFeel Value) {
   if (HandleAllocated()) RecreateWnd();
 }
 
+namespace ktproperties {
+
+// A writer whose value changes only what is painted.
+template <class T>
+void SetAndRepaint(TCustomktTreeList* Tree, T& Field, T Value) {
+  if (Field == Value) return;
+  Field = Value;
+  if (Tree->HandleAllocated()) Tree->Invalidate();
+}
+
+// A writer whose value changes the layout.
+template <class T>
+void SetAndRecalc(TCustomktTreeList* Tree, T& Field, T Value) {
+  if (Field == Value) return;
+  Field = Value;
+  Tree->RecalcLayout();
+}
+
+}  // namespace ktproperties
+
+using ktproperties::SetAndRecalc;
+using ktproperties::SetAndRepaint;
+
+void TCustomktTreeList::SetBandColor(TColor Value) { SetAndRepaint(this, bandColor_, Value); }
+void TCustomktTreeList::SetFixedBandLineColor(TColor Value) {
+  SetAndRepaint(this, fixedBandLineColor_, Value);
+}
+void TCustomktTreeList::SetGridLineColor(TColor Value) {
+  SetAndRepaint(this, gridLineColor_, Value);
+}
+void TCustomktTreeList::SetGroupNodeColor(TColor Value) {
+  SetAndRepaint(this, groupNodeColor_, Value);
+}
+void TCustomktTreeList::SetGroupNodeTextColor(TColor Value) {
+  SetAndRepaint(this, groupNodeTextColor_, Value);
+}
+void TCustomktTreeList::SetHeaderColor(TColor Value) { SetAndRepaint(this, headerColor_, Value); }
+void TCustomktTreeList::SetHideFocusRect(bool Value) { SetAndRepaint(this, hideFocusRect_, Value); }
+void TCustomktTreeList::SetHideSelection(bool Value) { SetAndRepaint(this, hideSelection_, Value); }
+void TCustomktTreeList::SetHideSelectionColor(TColor Value) {
+  SetAndRepaint(this, hideSelectionColor_, Value);
+}
+void TCustomktTreeList::SetHideSelectionTextColor(TColor Value) {
+  SetAndRepaint(this, hideSelectionTextColor_, Value);
+}
+void TCustomktTreeList::SetHighlightColor(TColor Value) {
+  SetAndRepaint(this, highlightColor_, Value);
+}
+void TCustomktTreeList::SetHighlightTextColor(TColor Value) {
+  SetAndRepaint(this, highlightTextColor_, Value);
+}
+void TCustomktTreeList::SetShowButtons(bool Value) { SetAndRepaint(this, showButtons_, Value); }
+void TCustomktTreeList::SetShowLines(bool Value) { SetAndRepaint(this, showLines_, Value); }
+void TCustomktTreeList::SetTreeLineColor(TColor Value) {
+  SetAndRepaint(this, treeLineColor_, Value);
+}
+void TCustomktTreeList::SetTreeLineStyle(TktTreeLineStyle Value) {
+  SetAndRepaint(this, treeLineStyle_, Value);
+}
+void TCustomktTreeList::SetShowHeader(bool Value) { SetAndRecalc(this, showHeader_, Value); }
+void TCustomktTreeList::SetShowBands(bool Value) { SetAndRecalc(this, showBands_, Value); }
+void TCustomktTreeList::SetShowFooter(bool Value) { SetAndRecalc(this, showFooter_, Value); }
+void TCustomktTreeList::SetShowIndicator(bool Value) { SetAndRecalc(this, showIndicator_, Value); }
+void TCustomktTreeList::SetShowNewItemRow(bool Value) {
+  SetAndRecalc(this, showNewItemRow_, Value);
+}
+
 void TCustomktTreeList::SetPaintStyle(TktTreeListPaintStyle Value) {
   if (paintStyle_ == Value) return;
   paintStyle_ = Value;
@@ -271,6 +375,12 @@ void TCustomktTreeList::CreateWnd() {
 
 void TCustomktTreeList::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_SYSCOLORCHANGE:
+      // The expand buttons are drawn in system colours.
+      BuildButtonBitmaps();
+      TCustomktContainer::WndProc(Message);
+      Invalidate();
+      return;
     case CM_FONTCHANGED:
       // Every height of the layout follows the control's font.
       TCustomktContainer::WndProc(Message);
@@ -504,6 +614,34 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   (void)Column, (void)Descending, (void)Level;
 }
 
+namespace ktcells {
+
+// The number of characters of a cell's text that the running search has
+// matched: only in the focused row's cell of the search column.
+int SearchMatchLength(TCustomktTreeList* Tree, int Kind, int Column, TktTreeListNode* Node) {
+  if (Kind != 0 || !Tree->Searching() || Tree->SearchText().empty()) return 0;
+  if (!Node || Node != Tree->FocusedNode()) return 0;
+  const int search =
+      Tree->SearchColumn() < 0 ? Tree->GetFocusedColumnPosition() : Tree->SearchColumn();
+  const int absolute = Tree->GetHeaderAbsoluteIndex(search);
+  if (absolute != Column && !(absolute < 0 && search == 0)) return 0;
+  return static_cast<int>(Tree->SearchText().size());
+}
+
+// The matched beginning in the search colours, and the focus rectangle that
+// joins the neighbouring cells of a row shown as a whole.
+void DrawMatch(TCustomktTreeList* Tree, TCanvas* Canvas, const TRect& Rect, const AnsiString& Text,
+               int Length, TAlignment Alignment, TColor Back, int LeftEdge, int RightEdge) {
+  const bool wholeRow = Tree->IsRowSelect() || Tree->IsInvertSelect();
+  const TColor text = Canvas->Font()->Color();
+  DrawSearchMatch(Canvas->Handle(), Rect, Text, Length, Alignment, Tree->IsInvertSelect(),
+                  ktSearchColor(Tree->AutoSearchColor(), Back),
+                  ktSearchColor(Tree->AutoSearchTextColor(), text), wholeRow && !LeftEdge,
+                  wholeRow && !RightEdge);
+}
+
+}  // namespace ktcells
+
 void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int LeftEdge,
                                        int RightEdge, int Kind, bool MultiLine, TBrush* Brush,
                                        TColor Color, bool Focused, bool Selected, int FooterIndex,
@@ -548,6 +686,9 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
       DrawCellText(dc, Rect, brush, false, Kind != 1 && IsInvertSelect(), IsUseBitmap(), alignment,
                    IsDrawEndEllipsis(), MultiLine, static_cast<int>(text.size()), text, Bitmap,
                    back);
+      const int match = ktcells::SearchMatchLength(this, Kind, Column, Node);
+      if (match > 0)
+        ktcells::DrawMatch(this, Canvas, Rect, text, match, alignment, back, LeftEdge, RightEdge);
     }
   } catch (...) {
     if (ownBrush) DeleteObject(ownBrush);
@@ -560,8 +701,71 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
   SetBkColor(Canvas->Handle(), savedBack);
 }
 
-void TCustomktTreeList::DrawCell(TCanvas*, const TRect&, TBrush*, TColor, int, int, int, bool,
-                                 TBrush*, TColor, TColor, bool, bool, int, TktTreeListNode*) {}
+void TCustomktTreeList::DrawCell(TCanvas* Canvas, const TRect& Rect, TBrush* RowBrush,
+                                 TColor RowColor, int RightEdge, int LeftEdge, int Kind,
+                                 bool MultiLine, TBrush* Brush, TColor TextColor, TColor BackColor,
+                                 bool Focused, bool Selected, int Column, TktTreeListNode* Node) {
+  BeginNodeDraw(Node);
+  TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
+  savedFont->Assign(Canvas->Font());
+  struct Restore {
+    TCustomktTreeList* tree;
+    TktTreeListNode* node;
+    TCanvas* canvas;
+    TFont* font;
+    ~Restore() {
+      canvas->Font()->Assign(font);
+      tree->EndNodeDraw(node);
+    }
+  } restore{this, Node, Canvas, savedFont.get()};
+  AnsiString text = Kind == 2 ? GetNewItemRowText(Column) : GetCellText(Node, Column);
+  TAlignment alignment = GetColumnAlignment(Column);
+  if ((Kind == 0 || Kind == 2) && HasColumnFont(Column)) {
+    Canvas->Font()->Assign(GetColumnFont(Column));
+    // A selected cell keeps the selection's text colour.
+    if (Selected) Canvas->Font()->SetColor(TextColor);
+  } else {
+    Canvas->Font()->SetColor(TextColor);
+  }
+  TColor back = BackColor;
+  bool done = false;
+  if (HasCustomDrawCell(Node, Column))
+    DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
+                     RightEdge, Kind == 2, Focused, Selected, Column, Node);
+  if (done) return;
+  TOwnedPtr<TBrush> ownBrush;
+  TBrush* brush = Brush;
+  if (back != BackColor) {
+    ownBrush = MakeOwned<TBrush>();
+    ownBrush->SetColor(back);
+    brush = ownBrush.get();
+  }
+  const int match = ktcells::SearchMatchLength(this, Kind, Column, Node);
+  TktTreeListCellViewData view;
+  view.Brush = brush;
+  view.Font = Canvas->Font();
+  view.BackColor = back;
+  view.TextColor = Canvas->Font()->Color();
+  view.Alignment = alignment;
+  view.Text = text;
+  view.Selected = Selected;
+  view.InvertedFrame = IsInvertSelect();
+  view.LeftEdge = LeftEdge;
+  view.RightEdge = RightEdge;
+  view.MultiLine = MultiLine;
+  view.EndEllipsis = IsDrawEndEllipsis();
+  view.Node = Node;
+  view.InvertCount = match;
+  view.NoRecord = Kind == 2 && !IsNewItemRowEditing();
+  view.SelectionColor = Focused ? HighlightColor() : HideSelectionColor();
+  view.RowBrush = RowBrush;
+  view.RowColor = RowColor;
+  view.HotTrack = IsHotTrackCell(Node, Column);
+  view.Bounds = TRect(Rect.Left - 2, Rect.Top - 2, Rect.Right + 2, Rect.Bottom + 2);
+  DrawColumnCell(Canvas->Handle(), Rect, view, Column);
+  if (match > 0)
+    ktcells::DrawMatch(this, Canvas, Rect, text, match, alignment, back, LeftEdge, RightEdge);
+}
 
 void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Selected,
                                     TBrush* Brush, TColor TextColor, TColor BackColor,
@@ -585,65 +789,6 @@ void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Sel
   }
   Canvas->Font()->Assign(savedFont.get());
 }
-
-TktTreeListNode* TCustomktTreeList::GetRelativeNode(TktTreeListNode* Node, int Kind,
-                                                    bool WholeTree) {
-  if (!Node) return nullptr;
-  switch (Kind) {
-    case 0:
-      return GetFirstNode();
-    case 1:
-      return Node->GetPriorVisible();
-    case 2:
-      return WholeTree ? Node->GetNext() : Node->GetNextVisible();
-    case 3: {
-      TktTreeListNode* last = GetLastDisplayedNode();
-      if (WholeTree)
-        while (last && last->Count() > 0) last = last->GetLastChild();
-      return last;
-    }
-    default:
-      return nullptr;
-  }
-}
-
-TktTreeListNode* TCustomktTreeList::MoveFocus(int Kind, bool WholeTree) {
-  if (!focusedNode_) return nullptr;
-  TktTreeListNode* node = GetRelativeNode(focusedNode_, Kind, WholeTree);
-  if (node) SetFocusedNode(node, GetFocusedColumnPosition(), true);
-  return node;
-}
-
-bool TCustomktTreeList::DoIncrementalSearch(AnsiString& Text, int Direction, bool ClearOnFail) {
-  (void)Direction, (void)ClearOnFail;
-  if (searchColumn_ < 0 || !focusedNode_) Text.clear();
-  return false;
-}
-
-bool TCustomktTreeList::FindNodeByText(int, const AnsiString&, TktTreeListNode*&, int) {
-  return false;
-}
-
-void TCustomktTreeList::GetHitInfo(const TPoint& Point, TktTreeListHitInfo& HitInfo) {
-  HitInfo = TktTreeListHitInfo();
-  HitInfo.Point = Point;
-  const TRect client = ClientRect();
-  HitInfo.Code = client.Contains(Point) ? htNone : htOutside;
-}
-
-bool TCustomktTreeList::IsControlFocused() { return HasFocusInside(); }
-
-bool TCustomktTreeList::IsFocusOnFirstNode() { return IsFirstNode(focusedNode_); }
-
-bool TCustomktTreeList::IsFocusOnLastNode() { return IsLastNode(focusedNode_); }
-
-void TCustomktTreeList::CopyAllToStrings(TStrings* Strings) { (void)Strings; }
-
-void TCustomktTreeList::CopySelectedToStrings(TStrings* Strings) { (void)Strings; }
-
-void TCustomktTreeList::FullExpand() { ExpandAll(true); }
-
-void TCustomktTreeList::FullCollapse() { ExpandAll(false); }
 
 void TCustomktTreeList::ExpandAll(bool Value) {
   BeginUpdate();

@@ -173,6 +173,19 @@ enum : uint32_t {
 inline constexpr uint32_t ktDefaultOptions = 0x37;
 inline constexpr uint32_t ktDefaultOptionsEx = 0x303E;
 
+// The window timers of the tree list.
+enum : UINT_PTR {
+  // Auto-scroll while dragging headers or nodes, or pressing beyond the rows.
+  ktTimerAutoScroll = 1,
+  // The delayed editor start after a click on the focused cell.
+  ktTimerEditorShow = 2,
+  // A drag resting over a node expands it.
+  ktTimerExpandNode = 101,
+  // The bottom panel button's hint: shown, then hidden.
+  ktTimerBottomHintShow = 110,
+  ktTimerBottomHintHide = 111,
+};
+
 using TTLExpandedEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node)>;
 using TTLExpandingEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node, bool& Allow)>;
 using TTLChangeNodeEvent =
@@ -359,6 +372,31 @@ struct TktTreeListDrawInfo {
   int rowSeparatorWidth = 0;
 };
 
+// What a cell painter needs of one cell: colours, font, text and the
+// flags of its place in the row. The brush and font belong to the caller.
+struct TktTreeListCellViewData {
+  TBrush* Brush = nullptr;
+  TFont* Font = nullptr;
+  TColor BackColor = clWindow;
+  TColor TextColor = clWindowText;
+  TAlignment Alignment = taLeftJustify;
+  AnsiString Text;
+  bool Selected = false;
+  bool InvertedFrame = false;  // rows framed for InvertSelect: text one pixel lower
+  int LeftEdge = 0;            // non-zero: the row's first cell
+  int RightEdge = 0;           // non-zero: the row's last cell
+  bool MultiLine = false;
+  bool EndEllipsis = false;
+  TktTreeListNode* Node = nullptr;
+  int InvertCount = 0;    // characters of the search match
+  bool NoRecord = false;  // a new-item row that shows no record yet
+  TColor SelectionColor = clHighlight;
+  TBrush* RowBrush = nullptr;
+  TColor RowColor = clWindow;
+  bool HotTrack = false;
+  TRect Bounds;  // the cell inflated by 2
+};
+
 // The sizes every part of the layout measures with, recomputed by each
 // layout recalculation.
 struct TktTreeListMetrics {
@@ -494,6 +532,69 @@ class TCustomktTreeList : public TCustomktContainer {
   void GetNodeRect(TktTreeListNode* Node, TRect& Rect);
   void GetNodeRectToBottom(TktTreeListNode* Node, TRect& Rect);
   void InvalidateRectOf(const TRect& Rect);
+  // Repaint one area: the band and header parts at once (they follow a
+  // pressed or dragged header), the new-item row with the next paint.
+  void InvalidateBandPanel();
+  void InvalidateBandIndicator();
+  void InvalidateHeaderPanel();
+  void InvalidateHeaderIndicator();
+  void InvalidateNewItemRow();
+
+  // --- painting
+  // Hides what is drawn straight on the screen while the control paints.
+  void BeginPaintLock();
+  void EndPaintLock();
+  int PaintLockCount() const { return paintLock_; }
+  // The incremental search as the painters show it.
+  bool Searching() const { return searching_; }
+  const AnsiString& SearchText() const { return searchText_; }
+  int SearchColumn() const { return searchColumn_; }
+
+  // --- what lies under a point, column positions
+  TktTreeListNode* GetNodeAt(int X, int Y);
+  // Visible positions count row 0 of every visible band from left to right,
+  // then row 1, and so on.
+  int GetColumnVisibleIndex(int AbsoluteIndex);
+  int GetColumnAbsoluteIndex(int VisiblePosition);
+  int GetFocusedAbsoluteColumn();
+  int GetVisibleColumnCount();
+
+  // --- focus moves and making things visible
+  bool FocusNextNode(bool WholeTree);
+  bool FocusPriorNode(bool WholeTree);
+  void MakeColumnVisible(int AbsoluteIndex);
+  void MakeBandVisible(int VisiblePosition);
+  void ResetTopVisibleNode();
+  // The top number that shows node Number as the last full row.
+  int GetTopForLastPage(int Number);
+  void SetTopVisibleNumber(int Number);
+  void SetLeftCoord(int Value);
+
+  // --- the in-place editor
+  void ShowEditor();
+  void ShowEditorChar(char Key);
+  void ShowEditorMouse(int X, int Y);
+  void ShowEditorMouseUp();
+  void HideEditor();
+  // As HideEditor, but the focus returns only when the editor had it.
+  void CloseEditor();
+  void UpdateInplaceEditor(bool Notify);
+  void HideInplaceEditor(bool Focus);
+  TktInplaceEdit* InplaceEditor() const { return inplaceEditor_; }
+
+  // --- incremental search and copying
+  bool StartSearch(int Column, const AnsiString& Text);
+  void EndSearch();
+  void CheckSearchColumn();
+  void CopySelectedToClipboard();
+
+  // --- the window timers that only one tree list at a time may run
+  enum TSharedTimer { stHeaderScroll, stNodeScroll, stEditorShow };
+  // Starts the timer on this control; a control that ran it loses it.
+  void StartSharedTimer(TSharedTimer Timer, UINT Elapse);
+  void KillSharedTimer(TSharedTimer Timer);
+  // The control running the timer, nil when it is off.
+  static TCustomktTreeList* SharedTimerOwner(TSharedTimer Timer);
 
   // --- update lock and selection bracket
   void BeginUpdate();
@@ -513,25 +614,37 @@ class TCustomktTreeList : public TCustomktContainer {
   TColor AutoSearchColor() const { return autoSearchColor_; }
   TColor AutoSearchTextColor() const { return autoSearchTextColor_; }
   TColor BandColor() const { return bandColor_; }
+  void SetBandColor(TColor Value);
   TFont* BandFont() const { return bandFont_.get(); }
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle Value);
   int CustomizingRowCount() const { return customizingRowCount_; }
   bool DblClkExpanding() const { return dblClkExpanding_; }
   TColor FixedBandLineColor() const { return fixedBandLineColor_; }
+  void SetFixedBandLineColor(TColor Value);
   int FixedBandLineWidth() const { return fixedBandLineWidth_; }
   TColor GridLineColor() const { return gridLineColor_; }
+  void SetGridLineColor(TColor Value);
   int GrIndicatorWidth() const { return grIndicatorWidth_; }
   TColor GroupNodeColor() const { return groupNodeColor_; }
+  void SetGroupNodeColor(TColor Value);
   TColor GroupNodeTextColor() const { return groupNodeTextColor_; }
+  void SetGroupNodeTextColor(TColor Value);
   TColor HeaderColor() const { return headerColor_; }
+  void SetHeaderColor(TColor Value);
   TFont* HeaderFont() const { return headerFont_.get(); }
   bool HideFocusRect() const { return hideFocusRect_; }
+  void SetHideFocusRect(bool Value);
   bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool Value);
   TColor HideSelectionColor() const { return hideSelectionColor_; }
+  void SetHideSelectionColor(TColor Value);
   TColor HideSelectionTextColor() const { return hideSelectionTextColor_; }
+  void SetHideSelectionTextColor(TColor Value);
   TColor HighlightColor() const { return highlightColor_; }
+  void SetHighlightColor(TColor Value);
   TColor HighlightTextColor() const { return highlightTextColor_; }
+  void SetHighlightTextColor(TColor Value);
   TCustomImageList* Images() const { return images_; }
   void SetImages(TCustomImageList* Value);
   TCustomImageList* StateImages() const { return stateImages_; }
@@ -555,14 +668,20 @@ class TCustomktTreeList : public TCustomktContainer {
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle Value) { scrollBars_ = Value; }
   bool ShowBands() const { return showBands_; }
+  void SetShowBands(bool Value);
   bool ShowButtons() const { return showButtons_; }
+  void SetShowButtons(bool Value);
   bool ShowFooter() const { return showFooter_; }
+  void SetShowFooter(bool Value);
   bool ShowGrid() const { return showGrid_; }
   void SetShowGrid(bool Value);
   bool ShowHeader() const { return showHeader_; }
+  void SetShowHeader(bool Value);
   bool ShowHiddenInCustomizeBox() const { return showHiddenInCustomizeBox_; }
   bool ShowLines() const { return showLines_; }
+  void SetShowLines(bool Value);
   bool ShowNewItemRow() const { return showNewItemRow_; }
+  void SetShowNewItemRow(bool Value);
   bool ShowPreviewGrid() const { return showPreviewGrid_; }
   void SetShowPreviewGrid(bool Value);
   // Always true in the Outlook paint style.
@@ -570,9 +689,12 @@ class TCustomktTreeList : public TCustomktContainer {
   void SetShowRoot(bool Value);
   bool SimpleCustomizeBox() const { return simpleCustomizeBox_; }
   TColor TreeLineColor() const { return treeLineColor_; }
+  void SetTreeLineColor(TColor Value);
   TktTreeLineStyle TreeLineStyle() const { return treeLineStyle_; }
+  void SetTreeLineStyle(TktTreeLineStyle Value);
   unsigned WaitForExpandNodeTime() const { return waitForExpandNodeTime_; }
   bool ShowIndicator() const { return showIndicator_; }
+  void SetShowIndicator(bool Value);
   TCustomImageList* IndicatorImages() const;
   // Shared by every tree list: the screen saved under the drop arrows and the
   // expand buttons drawn by the layout recalculation.
@@ -663,7 +785,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual int GetColumnDisplayWidth(int Column);
   virtual int GetHeaderColCount(int Band, int Row) { return (void)Band, (void)Row, 0; }
   virtual int GetColumnColIndex(int Column) { return (void)Column, 0; }
-  virtual int GetColumnHeaderState(int Column) { return (void)Column, 0; }
+  virtual int GetColumnHeaderState(int Column);
   virtual TBitmap* GetColumnHeaderGlyph(int Column) { return (void)Column, nullptr; }
   virtual int GetColumnHeaderMaxLineCount(int Column) { return (void)Column, 1; }
   virtual int GetColumnMinWidth(int Column) { return (void)Column, 0; }
@@ -837,7 +959,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual bool IsKeyAllowed(WORD Key, TShiftState Shift) { return (void)Key, (void)Shift, true; }
   virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit) { (void)Hit; }
   virtual TktInplaceEdit* CreateInplaceEditor(int ColumnPosition);
-  virtual void DoNewItemRowEditing() {}
+  virtual void DoNewItemRowEditing(bool& Allow) { (void)Allow; }
   virtual void DoNewItemRowClick() {}
   virtual void DoHotTrackNode(const TktTreeListHotTrackInfo& Info, TCursor& Cursor);
   virtual TktInplaceEdit* GetInplaceEditor(int ColumnPosition);
@@ -883,8 +1005,10 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual bool HasCustomDrawColumnHeader() { return false; }
   virtual bool HasCustomDrawPreview() { return false; }
   virtual bool HasGetLevelColor() { return false; }
-  virtual void DoCustomDrawBand(TCanvas* Canvas, const TRect& Rect, int Band, bool& Done) {
-    (void)Canvas, (void)Rect, (void)Band, (void)Done;
+  virtual void DoCustomDrawBand(int Band, TCanvas* Canvas, const TRect& Rect, AnsiString& Text,
+                                TColor& Color, TFont* Font, TAlignment& Alignment, bool& Done) {
+    (void)Band, (void)Canvas, (void)Rect, (void)Text, (void)Color, (void)Font, (void)Alignment;
+    (void)Done;
   }
   virtual void DoCustomDrawCell(TCanvas* Canvas, const TRect& Rect, bool& Done,
                                 TAlignment& Alignment, TFont* Font, TColor& BackColor,
@@ -899,9 +1023,12 @@ class TCustomktTreeList : public TCustomktContainer {
                                   int Column, int FooterIndex, bool& Done) {
     (void)Canvas, (void)Rect, (void)Node, (void)Column, (void)FooterIndex, (void)Done;
   }
-  virtual void DoCustomDrawColumnHeader(TCanvas* Canvas, const TRect& Rect, int Column,
+  virtual void DoCustomDrawColumnHeader(int Column, TCanvas* Canvas, const TRect& Rect,
+                                        AnsiString& Text, TColor& Color, TFont* Font,
+                                        TAlignment& Alignment, TktTreeListColumnSort& Sorted,
                                         bool& Done) {
-    (void)Canvas, (void)Rect, (void)Column, (void)Done;
+    (void)Column, (void)Canvas, (void)Rect, (void)Text, (void)Color, (void)Font;
+    (void)Alignment, (void)Sorted, (void)Done;
   }
   virtual void DoCustomDrawPreview(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node,
                                    bool Selected, bool& Done) {
@@ -913,9 +1040,9 @@ class TCustomktTreeList : public TCustomktContainer {
                               int Kind, bool MultiLine, TBrush* Brush, TColor Color, bool Focused,
                               bool Selected, int FooterIndex, int Column, TktTreeListNode* Node,
                               TBitmap* Bitmap);
-  virtual void DrawColumnCell(TCanvas* Canvas, const TRect& Rect, int Column,
-                              TktTreeListNode* Node) {
-    (void)Canvas, (void)Rect, (void)Column, (void)Node;
+  virtual void DrawColumnCell(HDC DC, const TRect& Rect, TktTreeListCellViewData& ViewData,
+                              int Column) {
+    (void)DC, (void)Rect, (void)ViewData, (void)Column;
   }
   virtual void DrawCell(TCanvas* Canvas, const TRect& Rect, TBrush* RowBrush, TColor RowColor,
                         int RightEdge, int LeftEdge, int Kind, bool MultiLine, TBrush* Brush,
@@ -928,11 +1055,12 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual TColor GetGridLineColor() {
     return gridLineColor_ == clNone ? clBtnShadow : gridLineColor_;
   }
-  virtual void BeginNodeDraw() {}
-  virtual void EndNodeDraw() {}
+  virtual void BeginNodeDraw(TktTreeListNode* Node) { (void)Node; }
+  virtual void EndNodeDraw(TktTreeListNode* Node) { (void)Node; }
   // Focus moves, search, hit test and copying.
   virtual TktTreeListNode* GetRelativeNode(TktTreeListNode* Node, int Kind, bool WholeTree);
   virtual TktTreeListNode* MoveFocus(int Kind, bool WholeTree);
+  virtual void MakeNodeVisible(TktTreeListNode* Node);
   virtual bool DoIncrementalSearch(AnsiString& Text, int Direction, bool ClearOnFail);
   virtual bool FindNodeByText(int Column, const AnsiString& Text, TktTreeListNode*& Node,
                               int Direction);
@@ -978,6 +1106,7 @@ class TCustomktTreeList : public TCustomktContainer {
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
   void DoExit() override;
+  void Paint() override;
 
   // The display order cache, rebuilt whole or updated per node.
   struct TIndexCache {
@@ -999,6 +1128,7 @@ class TCustomktTreeList : public TCustomktContainer {
 
  private:
   friend class TktTreeListNode;
+  friend class TktTreeListPainter;
   void FontChanged(TObject* Sender);
   void ImagesChanged(TObject* Sender);
   TktTreeListNode* WalkDisplayed(int Number);
@@ -1037,6 +1167,14 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeListNode* editingNode_ = nullptr;
   int editingColumn_ = -1;
   int searchColumn_ = -1;
+  bool searching_ = false;
+  AnsiString searchText_;
+  bool searchFocusing_ = false;  // the search itself moves the focus
+  // The pressed band and column (-1: none) and whether the mouse is still
+  // over the pressed part, for the pressed look of headers and corners.
+  int pressedBand_ = -1;
+  int pressedColumn_ = -1;
+  bool pressedInside_ = false;
   bool newItemRowActive_ = false;
   TControlRef<TktInplaceEdit> inplaceEditor_;
   TObject* customizeForm_ = nullptr;

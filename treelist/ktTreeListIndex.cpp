@@ -288,7 +288,8 @@ void TCustomktTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPosition
       editor->HideEdit();
     }
   }
-  searchColumn_ = -1;
+  // The absolute index of the focused column is worked out again.
+  focusedColumnIndex_ = -1;
   TktTreeListNode* oldNode = focusedNode_;
   const int oldColumn = focusedColumn_;
   if (Locked()) {
@@ -319,6 +320,9 @@ void TCustomktTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPosition
   if (!alive) return;
   if (MakeVisible && nodeAlive && focusedNode_ == Node) Node->MakeVisible();
   if (!alive) return;
+  // A focus the search did not move ends the search.
+  if ((nodeChanged && !searchFocusing_) || focusedColumn_ != oldColumn) EndSearch();
+  if (!alive) return;
   if (nodeChanged) DoChangeNode(oldNode, Node);
   if (alive && focusedColumn_ != oldColumn) DoChangeColumn(focusedNode_, focusedColumn_);
 }
@@ -340,7 +344,9 @@ void TCustomktTreeList::ChangeTopVisibleNode(TktTreeListNode* Node) {
 void TCustomktTreeList::ClearFocusState() {
   ChangeTopVisibleNode(nullptr);
   focusedNode_ = nullptr;
+  focusedColumnIndex_ = -1;
   searchColumn_ = -1;
+  searching_ = false;
   focusedBeforeClick_ = nullptr;
   anchor_ = nullptr;
   dragNode_ = nullptr;

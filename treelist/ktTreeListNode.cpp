@@ -331,11 +331,7 @@ void TktTreeListNode::SetStrings(int Index, const AnsiString& Value) {
 }
 Variant TktTreeListNode::Values(int Index) { return owner_->GetNodeValue(this, Index); }
 
-void TktTreeListNode::MakeVisible() {
-  // The ancestors expand; scrolling the row into view comes with the rows area.
-  for (TktTreeListNode* p = parent_; p; p = p->parent_)
-    if (!p->expanded_) p->Expand(false);
-}
+void TktTreeListNode::MakeVisible() { owner_->MakeNodeVisible(this); }
 
 // --- comparisons -----------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "Bitmaps.h"
+#include "ImgList.h"
+#include "ktUtils.h"
 
 namespace kt {
 
@@ -242,6 +244,262 @@ void DrawButtonBitmap(TBitmap* Bitmap, bool Plus) {
   FillSolid(dc, r.left, r.top, r.right - 1, r.bottom - 1, clBtnFace);
   FillSolid(dc, 3, 5, 8, 6, clBtnText);
   if (Plus) FillSolid(dc, 5, 3, 6, 8, clBtnText);
+}
+
+}  // namespace kt
+
+namespace kt {
+
+// --- header-like cells and the other primitives ---------------------------------------------
+
+void ktFillRect(HDC DC, const TRect& Rect, HBRUSH Brush) {
+  if (Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
+  RECT r{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  FillRect(DC, &r, Brush);
+}
+
+namespace ktpaint {
+
+void Edge(HDC DC, int Left, int Top, int Right, int Bottom, UINT EdgeKind, UINT Flags) {
+  if (Right <= Left || Bottom <= Top) return;
+  RECT r{Left, Top, Right, Bottom};
+  DrawEdge(DC, &r, EdgeKind, Flags);
+}
+
+}  // namespace ktpaint
+
+void DrawImageCentred(TCanvas* Canvas, const TRect& Rect, TCustomImageList* Images, int Index) {
+  if (!Images || Index < 0 || Index >= Images->Count()) return;
+  Images->Draw(Canvas, Rect.Left + (Rect.Width() - Images->Width()) / 2,
+               Rect.Top + (Rect.Height() - Images->Height()) / 2, Index);
+}
+
+void DrawFlatTreeButton(HDC DC, const TRect& Rect, bool Plus) {
+  const int l = Rect.Left + (Rect.Width() - 11) / 2;
+  const int t = Rect.Top + (Rect.Height() - 11) / 2;
+  // The soft edge one pixel right and below the box, then the framed box.
+  ktpaint::Edge(DC, l + 1, t + 1, l + 12, t + 12, BDR_RAISEDINNER, BF_RECT | BF_SOFT);
+  RECT box{l, t, l + 11, t + 11};
+  FillRect(DC, &box, GetSysColorBrush(COLOR_WINDOW));
+  FrameRect(DC, &box, GetSysColorBrush(COLOR_WINDOWFRAME));
+  RECT bar{l + 3, t + 5, l + 8, t + 6};
+  FillRect(DC, &bar, GetSysColorBrush(COLOR_WINDOWTEXT));
+  if (Plus) {
+    RECT vertical{l + 5, t + 3, l + 6, t + 8};
+    FillRect(DC, &vertical, GetSysColorBrush(COLOR_WINDOWTEXT));
+  }
+}
+
+void DrawHeaderEdge(HDC DC, TRect& Rect, HBRUSH Brush, TktLookAndFeel LookAndFeel, int EdgeKind,
+                    bool Pressed) {
+  RECT r{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  if (LookAndFeel == lfStandard) {
+    DrawEdge(DC, &r, BDR_RAISEDOUTER, BF_BOTTOMRIGHT | BF_ADJUST);
+    if (!Pressed) DrawEdge(DC, &r, BDR_RAISEDINNER, BF_BOTTOMRIGHT | BF_ADJUST);
+    DrawEdge(DC, &r, Pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_TOPLEFT | BF_ADJUST);
+    FillRect(DC, &r, Brush);
+    Rect = TRect(r.left, r.top, r.right, r.bottom);
+    return;
+  }
+  if (EdgeKind == 0) {
+    if (LookAndFeel == lfUltraFlat)
+      FrameRect(DC, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+    else
+      DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT);
+    InflateRect(&r, -1, -1);
+    FillRect(DC, &r, Brush);
+    Rect = TRect(r.left + 1, r.top, r.right - 1, r.bottom);
+    return;
+  }
+  FillRect(DC, &r, Brush);
+  const int l = r.left, t = r.top, rt = r.right, b = r.bottom;
+  if (LookAndFeel == lfUltraFlat) {
+    ktpaint::Edge(DC, l, t, rt, b, BDR_SUNKENOUTER, BF_TOP | BF_BOTTOM | BF_FLAT);
+  } else {
+    ktpaint::Edge(DC, l, t, rt, b, BDR_RAISEDINNER, BF_TOP | BF_BOTTOM);
+    const int inset = EdgeKind == 2 ? 1 : 2;
+    ktpaint::Edge(DC, l, t + inset, rt, b - inset, BDR_RAISEDINNER, BF_LEFT);
+  }
+  if (EdgeKind == 1)
+    ktpaint::Edge(DC, l, t, rt, b - 1, BDR_RAISEDINNER, BF_RIGHT);
+  else
+    ktpaint::Edge(DC, l, t + 2, rt, b - 2, BDR_RAISEDINNER, BF_RIGHT);
+  Rect = TRect(l + 2, t + 1, rt - 2, b - 1);
+}
+
+void DrawHeaderEdgeInverted(HDC DC, TRect& Rect, HBRUSH Brush, TktLookAndFeel LookAndFeel,
+                            int EdgeKind, bool Pressed) {
+  const TRect whole = Rect;
+  DrawHeaderEdge(DC, Rect, Brush, LookAndFeel, EdgeKind, Pressed);
+  if (Pressed && LookAndFeel != lfStandard) {
+    RECT r{whole.Left, whole.Top, whole.Right, whole.Bottom};
+    InvertRect(DC, &r);
+  }
+}
+
+void DrawDropDownButton(HDC DC, const TRect& Rect, int State) {
+  RECT r{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  FrameRect(DC, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+  InflateRect(&r, -1, -1);
+  const bool pressed = State & ktHeaderButtonPressed, hot = State & ktHeaderButtonHot;
+  FillRect(DC, &r,
+           GetSysColorBrush(pressed ? COLOR_BTNTEXT
+                            : hot   ? COLOR_BTNSHADOW
+                                    : COLOR_BTNFACE));
+  // A downward triangle half the inner width wide, odd, centred.
+  int width = (r.right - r.left) / 2;
+  if (width % 2 == 0) --width;
+  if (width <= 0) return;
+  const int height = (width + 1) / 2;
+  const int x = r.left + (r.right - r.left - width) / 2;
+  const int y = r.top + (r.bottom - r.top - height) / 2;
+  HBRUSH brush = GetSysColorBrush(pressed || hot ? COLOR_WINDOW : COLOR_BTNTEXT);
+  for (int i = 0; i < height; ++i) {
+    RECT line{x + i, y + i, x + width - i, y + i + 1};
+    FillRect(DC, &line, brush);
+  }
+}
+
+void DrawHeaderCell(HDC DC, const TRect& Rect, const TRect& Clip, int DropDownState,
+                    TktLookAndFeel LookAndFeel, int EdgeKind, TBitmap* Glyph,
+                    TktTreeListColumnSort SortMark, TAlignment Alignment, bool MultiLine,
+                    bool Pressed, const AnsiString& Text, TBitmap* Buffer, HBRUSH Brush) {
+  const int w = Rect.Width(), h = Rect.Height();
+  if (w <= 0 || h <= 0) return;
+  EnsureBitmapSize(Buffer, w, h);
+  HDC dc = Buffer->Canvas()->Handle();
+  HGDIOBJ oldFont = SelectObject(dc, GetCurrentObject(DC, OBJ_FONT));
+  const COLORREF oldText = SetTextColor(dc, GetTextColor(DC));
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  TRect inner(0, 0, w, h);
+  DrawHeaderEdge(dc, inner, Brush, LookAndFeel, EdgeKind, Pressed);
+  // The content moves with a pressed standard cell.
+  TRect box(inner.Left + 1, inner.Top + 1, inner.Right - 1, inner.Bottom - 1);
+  if (Pressed && LookAndFeel == lfStandard) {
+    box.Left = inner.Left + 2;
+    box.Top = inner.Top + 2;
+  }
+  box.Bottom -= 1;
+  if (DropDownState != 0 && box.Width() > 14) {
+    DrawDropDownButton(dc, TRect(box.Right - 15, box.Top, box.Right, box.Bottom), DropDownState);
+    box.Right -= 15;
+  }
+  if (SortMark != csNone && box.Width() > 15) {
+    DrawSortMark(dc, TRect(box.Right - 16, box.Top, box.Right, box.Bottom), SortMark == csUp);
+    box.Right -= 16;
+  }
+  if (Glyph && !Glyph->Empty()) {
+    const int gw = std::min<int>(Glyph->Width(), std::max<int>(box.Width(), 0));
+    const int top = box.Top + (box.Height() - Glyph->Height()) / 2;
+    DrawTransparentBitmap(dc, Brush, TRect(box.Left, top, box.Left + gw, top + Glyph->Height()),
+                          Glyph);
+    box.Left += gw;
+  }
+  if (!Text.empty() && box.Width() > 0) {
+    RECT r{box.Left, box.Top, box.Right, box.Bottom};
+    UINT flags = DT_EXPANDTABS | DT_NOPREFIX;
+    if (Alignment == taRightJustify)
+      flags |= DT_RIGHT;
+    else if (Alignment == taCenter)
+      flags |= DT_CENTER;
+    if (MultiLine) {
+      flags |= DT_WORDBREAK;
+    } else {
+      flags |= DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+      SIZE extent{};
+      GetTextExtentPoint32A(dc, Text.c_str(), static_cast<int>(Text.size()), &extent);
+      if (extent.cx <= box.Width()) flags |= DT_NOCLIP;
+    }
+    DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &r, flags);
+  }
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldText);
+  SelectObject(dc, oldFont);
+  const int l = std::max(Rect.Left, Clip.Left), t = std::max(Rect.Top, Clip.Top);
+  const int r = std::min(Rect.Right, Clip.Right), b = std::min(Rect.Bottom, Clip.Bottom);
+  if (r <= l || b <= t) return;
+  BitBlt(DC, l, t, r - l, b - t, dc, l - Rect.Left, t - Rect.Top, SRCCOPY);
+  if (Pressed && LookAndFeel != lfStandard) {
+    RECT inv{l, t, r, b};
+    InvertRect(DC, &inv);
+  }
+}
+
+void DrawIndicatorCell(HDC DC, const TRect& Rect, const TRect& Clip, TktLookAndFeel LookAndFeel,
+                       int Kind, TCustomImageList* Images, TBitmap* Buffer, HBRUSH Brush) {
+  const int w = Rect.Width(), h = Rect.Height();
+  if (w <= 0 || h <= 0) return;
+  EnsureBitmapSize(Buffer, w, h);
+  TCanvas* canvas = Buffer->Canvas();
+  HDC dc = canvas->Handle();
+  TRect inner(0, 0, w, h);
+  if (LookAndFeel == lfUltraFlat) {
+    RECT r{0, 0, w, h};
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_BOTTOMRIGHT | BF_FLAT | BF_ADJUST);
+    FillRect(dc, &r, Brush);
+  } else {
+    DrawHeaderEdge(dc, inner, Brush, LookAndFeel, 0, false);
+  }
+  if (Kind >= 1 && Kind <= 5) DrawImageCentred(canvas, TRect(0, 0, w, h), Images, Kind - 1);
+  const int l = std::max(Rect.Left, Clip.Left), t = std::max(Rect.Top, Clip.Top);
+  const int r = std::min(Rect.Right, Clip.Right), b = std::min(Rect.Bottom, Clip.Bottom);
+  if (r > l && b > t) BitBlt(DC, l, t, r - l, b - t, dc, l - Rect.Left, t - Rect.Top, SRCCOPY);
+}
+
+void DrawBottomButton(HDC DC, const TRect& Rect, bool Flag1, bool Flag2) {
+  int back = COLOR_BTNFACE, cross = COLOR_BTNTEXT;
+  if (Flag2) {
+    back = COLOR_WINDOWFRAME;
+    cross = COLOR_WINDOW;
+  } else if (Flag1) {
+    back = COLOR_WINDOW;
+    cross = COLOR_WINDOWFRAME;
+  }
+  ktFillRect(DC, Rect, GetSysColorBrush(back));
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(cross));
+  HGDIOBJ old = SelectObject(DC, pen);
+  const int l = Rect.Left + 2, t = Rect.Top + 2, r = Rect.Right - 2, b = Rect.Bottom - 2;
+  MoveToEx(DC, l, t, nullptr);
+  LineTo(DC, r, b);
+  MoveToEx(DC, r - 1, t, nullptr);
+  LineTo(DC, l - 1, b);
+  SelectObject(DC, old);
+  DeleteObject(pen);
+}
+
+TColor ktSearchColor(TColor Colour, TColor Base) {
+  if (Colour != clNone) return Colour;
+  return static_cast<TColor>((ColorToRGB(Base) ^ 0xFFFFFF) & 0xFFFFFF);
+}
+
+void DrawSearchMatch(HDC DC, const TRect& Rect, const AnsiString& Text, int Length,
+                     TAlignment Alignment, bool LowerText, TColor BackColor, TColor TextColor,
+                     bool WidenLeft, bool WidenRight) {
+  const COLORREF oldBack = SetBkColor(DC, static_cast<COLORREF>(ColorToRGB(BackColor)));
+  const COLORREF oldText = SetTextColor(DC, static_cast<COLORREF>(ColorToRGB(TextColor)));
+  DrawCellText(DC, Rect, nullptr, true, LowerText, false, Alignment, false, false, Length, Text,
+               nullptr, BackColor);
+  SetBkColor(DC, oldBack);
+  SetTextColor(DC, oldText);
+  TRect frame(Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1);
+  if (WidenLeft) frame.Left -= 1;
+  if (WidenRight) frame.Right += 1;
+  DrawFocusRectangle(DC, frame);
+}
+
+}  // namespace kt
+
+namespace kt {
+
+TktClipGuard::TktClipGuard(HDC DC, const TRect& Rect) : dc_(DC), saved_(CreateRectRgn(0, 0, 0, 0)) {
+  hadClip_ = GetClipRgn(dc_, saved_) == 1;
+  IntersectClipRect(dc_, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
+}
+
+TktClipGuard::~TktClipGuard() {
+  SelectClipRgn(dc_, hadClip_ ? saved_ : nullptr);
+  DeleteObject(saved_);
 }
 
 }  // namespace kt

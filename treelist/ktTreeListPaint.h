@@ -102,4 +102,63 @@ void DrawPreviewText(HDC DC, const TRect& Rect, HBRUSH Brush, int Indent, const 
 // Draws one of the 12 x 12 expand-button bitmaps into Bitmap.
 void DrawButtonBitmap(TBitmap* Bitmap, bool Plus);
 
+// Rect filled with Brush; nothing for an empty rectangle.
+void ktFillRect(HDC DC, const TRect& Rect, HBRUSH Brush);
+// Limits drawing to a rectangle and gives back the clipping it found, without
+// touching the objects selected into the device context.
+class TktClipGuard {
+ public:
+  TktClipGuard(HDC DC, const TRect& Rect);
+  ~TktClipGuard();
+  TktClipGuard(const TktClipGuard&) = delete;
+  TktClipGuard& operator=(const TktClipGuard&) = delete;
+
+ private:
+  HDC dc_;
+  HRGN saved_;
+  bool hadClip_;
+};
+// Image Index of the list centred in Rect; nothing without a list or for an
+// index out of range.
+void DrawImageCentred(TCanvas* Canvas, const TRect& Rect, TCustomImageList* Images, int Index);
+// The flat look's expand button: an 11 x 11 box centred in Rect with a soft
+// edge shifted by one pixel, a window-frame frame, a 5 x 1 bar and, for Plus,
+// a 1 x 5 bar.
+void DrawFlatTreeButton(HDC DC, const TRect& Rect, bool Plus);
+// The frame and background of a header-like cell in Brush. EdgeKind 0 is a
+// cell on its own; in a band row 1 is the last cell, 2 the first, 3 one in
+// between. Rect shrinks to the inner area.
+void DrawHeaderEdge(HDC DC, TRect& Rect, HBRUSH Brush, TktLookAndFeel LookAndFeel, int EdgeKind,
+                    bool Pressed);
+// DrawHeaderEdge, then a pressed cell of a flat look inverted.
+void DrawHeaderEdgeInverted(HDC DC, TRect& Rect, HBRUSH Brush, TktLookAndFeel LookAndFeel,
+                            int EdgeKind, bool Pressed);
+// Flags of a column header's drop-down button state.
+inline constexpr int ktHeaderButtonShown = 1;
+inline constexpr int ktHeaderButtonHot = 2;
+inline constexpr int ktHeaderButtonPressed = 4;
+// The drop-down button of a column header in State.
+void DrawDropDownButton(HDC DC, const TRect& Rect, int State);
+// A whole band or column header, drawn into Buffer and copied to the part of
+// Rect inside Clip. The DC's font and text colour draw the text.
+void DrawHeaderCell(HDC DC, const TRect& Rect, const TRect& Clip, int DropDownState,
+                    TktLookAndFeel LookAndFeel, int EdgeKind, TBitmap* Glyph,
+                    TktTreeListColumnSort SortMark, TAlignment Alignment, bool MultiLine,
+                    bool Pressed, const AnsiString& Text, TBitmap* Buffer, HBRUSH Brush);
+// An indicator cell; Kind 1 to 5 shows indicator image Kind - 1.
+void DrawIndicatorCell(HDC DC, const TRect& Rect, const TRect& Clip, TktLookAndFeel LookAndFeel,
+                       int Kind, TCustomImageList* Images, TBitmap* Buffer, HBRUSH Brush);
+// The bottom panel's cross button: pressed (Flag2) on the window frame
+// colour, hot (Flag1) on the window colour, else on the button face.
+void DrawBottomButton(HDC DC, const TRect& Rect, bool Flag1, bool Flag2);
+// The search colour of a part: Colour itself, or the inverse of Base for clNone.
+TColor ktSearchColor(TColor Colour, TColor Base);
+// Overdraws the first Length characters of a cell's text in the search
+// colours and frames the cell one pixel inside with the focus rectangle,
+// which reaches one pixel further at the sides given by WidenLeft and
+// WidenRight.
+void DrawSearchMatch(HDC DC, const TRect& Rect, const AnsiString& Text, int Length,
+                     TAlignment Alignment, bool LowerText, TColor BackColor, TColor TextColor,
+                     bool WidenLeft, bool WidenRight);
+
 }  // namespace kt

@@ -6,6 +6,7 @@
 
 #include "Bitmaps.h"
 #include "DibSurface.h"
+#include "GdiCounter.h"
 #include "TreeListFixture.h"
 
 namespace {
@@ -442,7 +443,6 @@ TEST_F(TreeListFooterCellTest, DrawsTheNodeTextOnTheCellColour) {
 TEST_F(TreeListFooterCellTest, CustomDrawingRecoloursOrClaimsTheCellAndLeavesNoObjectsBehind) {
   DibSurface s(64, 24, kOutside);
   Paint(s);  // the canvas's first objects are made here
-  const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
 
   tree->hook = TDrawingTreeList::Recolour;
   DibSurface recoloured(64, 24, kOutside);
@@ -462,12 +462,16 @@ TEST_F(TreeListFooterCellTest, CustomDrawingRecoloursOrClaimsTheCellAndLeavesNoO
   tree->hook = TDrawingTreeList::Raise;
   DibSurface failed(64, 24, kOutside);
   failed.canvas.Font()->SetColor(clBlack);
+  failed.canvas.Handle();  // the surface's font is made here
+  gdi_counter::GdiCounter counter;
   EXPECT_THROW(
       tree->DrawFooterCell(&failed.canvas, TRect(4, 2, 60, 20), 0, 0, 0, false, brush.get(),
                            static_cast<TColor>(kCell), false, false, 0, 0, node, nullptr),
       Exception);
   EXPECT_EQ(failed.canvas.Font()->Color(), clBlack);
-  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
+  // Only the font the surface's canvas holds again may be new.
+  HGDIOBJ font = GetCurrentObject(failed.canvas.Handle(), OBJ_FONT);
+  EXPECT_EQ(counter.Live(), counter.IsLive(font) ? 1u : 0u);
 }
 
 }  // namespace
@@ -546,6 +550,76 @@ TEST_F(TreeListPreviewTest, AHighlightedRowKeepsItsTextColour) {
   Ink ink = Paint(s, tree->HighlightColor());
   EXPECT_GT(ink.reddish, 0);
   EXPECT_EQ(ink.bluish, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kt;
+
+// --- search match and header buttons ----------------------------------------------------------
+
+TEST(TreeListSearchMatch, OverdrawsExactlyTheMatchedBeginningOfARightAlignedText) {
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  const COLORREF matchBack = RGB(255, 0, 0);
+  const TRect cell(0, 0, 100, 20);
+  const AnsiString text = "WWWW";
+  DibSurface s(100, 20, white);
+  HBRUSH brush = CreateSolidBrush(white);
+  SetBkColor(s.DC(), white);
+  SetTextColor(s.DC(), black);
+  DrawCellText(s.DC(), cell, brush, false, false, false, taRightJustify, false, false, 4, text,
+               nullptr, clWhite);
+  DeleteObject(brush);
+  DrawSearchMatch(s.DC(), cell, text, 2, taRightJustify, false, static_cast<TColor>(matchBack),
+                  clYellow, false, false);
+  SIZE whole{}, part{};
+  GetTextExtentPoint32A(s.DC(), "WWWW", 4, &whole);
+  GetTextExtentPoint32A(s.DC(), "WW", 2, &part);
+  const int start = 98 - whole.cx;  // the box ends 2 pixels inside the cell
+  int first = 1000, last = -1;
+  for (int y = 2; y < 18; ++y)
+    for (int x = 2; x < 98; ++x)
+      if (s.At(x, y) == matchBack) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  EXPECT_EQ(first, start);
+  EXPECT_EQ(last, start + part.cx - 1);
+  // The rest of the text keeps its colours; the focus rectangle lies one pixel inside.
+  EXPECT_NE(s.At(start + part.cx + 2, 10), matchBack);
+  int dots = 0;
+  for (int x = 1; x < 99; ++x) {
+    dots += s.At(x, 1) != white;
+    EXPECT_EQ(s.At(x, 0), white) << x;
+  }
+  EXPECT_GT(dots, 20);
+}
+
+TEST(TreeListSearchMatch, AnUnsetSearchColourIsTheInverseOfTheCellsColour) {
+  EXPECT_EQ(ktSearchColor(clNone, static_cast<TColor>(RGB(255, 255, 255))), RGB(0, 0, 0));
+  EXPECT_EQ(ktSearchColor(clNone, static_cast<TColor>(RGB(0x12, 0x34, 0x56))),
+            static_cast<TColor>(RGB(0xED, 0xCB, 0xA9)));
+  EXPECT_EQ(ktSearchColor(clLime, clWhite), clLime);
+}
+
+TEST(TreeListHeaderButton, ShowsItsStateInFaceAndTriangle) {
+  struct Case {
+    int state;
+    TColor face, triangle;
+  } cases[] = {
+      {ktHeaderButtonShown, clBtnFace, clBtnText},
+      {ktHeaderButtonShown | ktHeaderButtonHot, clBtnShadow, clWindow},
+      {ktHeaderButtonShown | ktHeaderButtonHot | ktHeaderButtonPressed, clBtnText, clWindow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    DibSurface s(15, 17, RGB(1, 2, 3));
+    DrawDropDownButton(s.DC(), TRect(0, 0, 15, 17), c.state);
+    EXPECT_EQ(s.At(0, 0), RGBOf(clBtnShadow));  // the frame
+    EXPECT_EQ(s.At(2, 2), RGBOf(c.face));
+    EXPECT_EQ(s.At(7, 8), RGBOf(c.triangle));  // the triangle's middle
+  }
 }
 
 }  // namespace

@@ -269,15 +269,18 @@ void TktTreeListPainter::PaintBandPanel() {
                TRect(d_.emptyRight.Left, d_.bandPanel.Top, d_.client.Right, d_.bandPanel.Bottom),
                color_->Handle());
   const bool multiLine = t_->Metrics().bandRowCount > 1;
+  // A custom-draw hook may change the font of its band.
+  const bool custom = t_->HasCustomDrawBand();
+  canvas_->Font()->Assign(t_->BandFont());
   for (const TktTreeListDrawInfo::Band& b : d_.bands) {
     const TRect clip = Clipped(b.header, b.clipLeft, b.clipRight);
     if (!Affected(clip)) continue;
-    canvas_->Font()->Assign(t_->BandFont());
+    if (custom) canvas_->Font()->Assign(t_->BandFont());
     AnsiString text = t_->GetVisibleBandCaption(b.position);
     TAlignment alignment = t_->GetVisibleBandAlignment(b.position);
     TColor colour = t_->BandColor();
     bool done = false;
-    if (t_->HasCustomDrawBand()) {
+    if (custom) {
       TktClipGuard guard(DC(), clip);
       t_->DoCustomDrawBand(b.position, canvas_, b.header, text, colour, canvas_->Font(), alignment,
                            done);
@@ -321,6 +324,9 @@ void TktTreeListPainter::PaintHeaderPanel() {
         DC(), TRect(d_.emptyRight.Left, d_.headerPanel.Top, d_.client.Right, d_.headerPanel.Bottom),
         color_->Handle());
   const bool severalLines = t_->GetHeaderMinRowCount() > 1;
+  // A custom-draw hook may change the font of its header.
+  const bool custom = t_->HasCustomDrawColumnHeader();
+  canvas_->Font()->Assign(t_->HeaderFont());
   for (const Cell& c : d_.cells) {
     const TRect clip = Clipped(c.rect, c.clipLeft, c.clipRight);
     if (!c.emptyBelow.IsEmpty()) {
@@ -328,13 +334,13 @@ void TktTreeListPainter::PaintHeaderPanel() {
       if (Affected(gap)) ktFillRect(DC(), gap, shadow_->Handle());
     }
     if (!Affected(clip)) continue;
-    canvas_->Font()->Assign(t_->HeaderFont());
+    if (custom) canvas_->Font()->Assign(t_->HeaderFont());
     AnsiString text = t_->GetColumnHeaderCaption(c.column);
     TAlignment alignment = t_->GetColumnHeaderAlignment(c.column);
     TktTreeListColumnSort sorted = t_->GetColumnSorted(c.column);
     TColor colour = t_->HeaderColor();
     bool done = false;
-    if (t_->HasCustomDrawColumnHeader()) {
+    if (custom) {
       TktClipGuard guard(DC(), clip);
       t_->DoCustomDrawColumnHeader(c.column, canvas_, c.rect, text, colour, canvas_->Font(),
                                    alignment, sorted, done);

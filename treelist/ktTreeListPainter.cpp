@@ -325,7 +325,7 @@ void TktTreeListPainter::PaintHeaderPanel() {
         color_->Handle());
   const bool severalLines = t_->GetHeaderMinRowCount() > 1;
   // A custom-draw hook may change the font of its header.
-  const bool custom = t_->HasCustomDrawColumnHeader();
+  bool fontChanged = false;
   canvas_->Font()->Assign(t_->HeaderFont());
   for (const Cell& c : d_.cells) {
     const TRect clip = Clipped(c.rect, c.clipLeft, c.clipRight);
@@ -334,7 +334,9 @@ void TktTreeListPainter::PaintHeaderPanel() {
       if (Affected(gap)) ktFillRect(DC(), gap, shadow_->Handle());
     }
     if (!Affected(clip)) continue;
-    if (custom) canvas_->Font()->Assign(t_->HeaderFont());
+    if (fontChanged) canvas_->Font()->Assign(t_->HeaderFont());
+    const bool custom = t_->HasCustomDrawColumnHeader(c.column);
+    fontChanged = custom;
     AnsiString text = t_->GetColumnHeaderCaption(c.column);
     TAlignment alignment = t_->GetColumnHeaderAlignment(c.column);
     TktTreeListColumnSort sorted = t_->GetColumnSorted(c.column);

@@ -43,7 +43,7 @@ class TPaintedTreeList : public treelist_columns_fixture::TColumnTreeList {
   }
   bool IsExistFooterCell(int) override { return true; }
   AnsiString GetFooterText(TktTreeListNode*, int, int) override { return "WWW"; }
-  bool HasCustomDrawColumnHeader() override { return true; }
+  bool HasCustomDrawColumnHeader(int) override { return true; }
   void DoCustomDrawColumnHeader(int Column, TCanvas*, const TRect&, AnsiString& Text,
                                 TColor& Colour, TFont*, TAlignment&, TktTreeListColumnSort&,
                                 bool&) override {

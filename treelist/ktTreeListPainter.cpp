@@ -379,6 +379,9 @@ void TktTreeListPainter::PaintNewItemRow() {
       DrawIndicatorCell(DC(), r, r, look, active ? 3 : 0, t_->IndicatorImages(), buffer_.get(),
                         header_->Handle());
   }
+  if (!d_.emptyRight.IsEmpty())
+    ktFillRect(DC(), TRect(d_.emptyRight.Left, area.Top, d_.client.Right, area.Bottom),
+               color_->Handle());
   canvas_->Font()->Assign(t_->Font());
   const int focusedColumn = t_->GetFocusedColumnPosition();
   for (const Cell& c : d_.cells) {

@@ -56,13 +56,13 @@ class TktTreeListPainter {
   void PaintBottomPanel();
   void PaintRows();
   void PaintIndent(const Row& R);
-  void PaintContent(const Row& R, size_t Index);
+  void PaintContent(const Row& R);
   void PaintGroupFooters(const Row& R, const TRect& Content);
 
   // Rows: the left edge of level 0 and the layout of one row.
   int LevelLeft() const;
   int ContentBottom(const Row& R) const;
-  int SeparatorStart(const Row& R, size_t Index) const;
+  int SeparatorStart(const Row& R) const;
 
   TCustomktTreeList* t_;
   TCanvas* canvas_;
@@ -499,7 +499,7 @@ int TktTreeListPainter::ContentBottom(const Row& R) const {
   return R.top + R.height - d_.rowSeparatorWidth - R.footersHeight;
 }
 
-int TktTreeListPainter::SeparatorStart(const Row& R, size_t Index) const {
+int TktTreeListPainter::SeparatorStart(const Row& R) const {
   const int step = t_->Metrics().levelIndent;
   const int level = R.node->Level();
   int start = step * level;
@@ -508,7 +508,6 @@ int TktTreeListPainter::SeparatorStart(const Row& R, size_t Index) const {
   TktTreeListNode* next = R.node->GetNextVisible();
   if (next && next->Level() < level) start = step * next->Level();
   if (!next) start = 0;
-  (void)Index;
   int x = LevelLeft() + start;
   x = std::min<int>(x, d_.rows.Left + d_.firstBandWidth);
   return std::max<int>(x, d_.rows.Left);
@@ -539,7 +538,7 @@ void TktTreeListPainter::PaintRows() {
   } origin{dc, dotted, oldOrigin};
   for (const Row& r : d_.rowEntries) PaintIndent(r);
   canvas_->Font()->Assign(t_->Font());
-  for (size_t i = 0; i < d_.rowEntries.size(); ++i) PaintContent(d_.rowEntries[i], i);
+  for (const Row& r : d_.rowEntries) PaintContent(r);
   if (!d_.emptyBottom.IsEmpty()) ktFillRect(DC(), d_.emptyBottom, color_->Handle());
   if (d_.cellsRight + 1 < rows.Right)
     ktFillRect(DC(), TRect(d_.cellsRight + 1, rows.Top, rows.Right, rows.Bottom), color_->Handle());
@@ -577,7 +576,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
 
   // Level cells.
   const int count = level + (parent || standard_ ? 1 : 0);
-  const int sepStart = SeparatorStart(R, 0);
+  const int sepStart = SeparatorStart(R);
   for (int i = 0; i < count; ++i) {
     const int left = x0 + step * i;
     TRect cell(left, top, left + step - 1,
@@ -676,7 +675,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   }
 }
 
-void TktTreeListPainter::PaintContent(const Row& R, size_t Index) {
+void TktTreeListPainter::PaintContent(const Row& R) {
   TktTreeListNode* node = R.node;
   t_->BeginNodeDraw(node);
   struct End {
@@ -805,7 +804,7 @@ void TktTreeListPainter::PaintContent(const Row& R, size_t Index) {
   // Grid lines of the row.
   const int levelLinesBottom = bottom - R.footersHeight;
   if (t_->ShowGrid()) {
-    const int start = SeparatorStart(R, Index);
+    const int start = SeparatorStart(R);
     const int end = d_.cellsRight + 1;
     for (int k = 0; k < separator; ++k)
       HorizontalSegment(start, end, bottom - separator - R.footersHeight + k, plainRow);

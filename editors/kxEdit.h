@@ -15,6 +15,7 @@
 #include "kxEditProperties.h"
 #include "kxEditRepository.h"
 #include "kxEditStyles.h"
+#include "kxEditViewInfo.h"
 
 class TkxCustomEditData;
 
@@ -35,12 +36,6 @@ using TkxEditEditingEvent = TEvent<void(TObject* Sender, bool& CanEdit)>;
 
 // The private message that raises a queued error after the current message.
 inline constexpr UINT KXM_EDITDEFERREDERROR = WM_APP + 105;
-
-// What an automatic size asks for: lines and width.
-struct TkxEditSizeProperties {
-  int MaxLineCount = 1;
-  int Width = 0;
-};
 
 // Class references of editors: the component constructor, the in-place
 // constructor and the class-level operations. A descendant answers one of
@@ -175,9 +170,11 @@ class TkxCustomEdit : public TkxContainer {
   virtual bool CanModify();
   virtual void InnerControlChanged(TObject* Sender);
   virtual IkxCustomInnerEdit* CreateInnerControl();
-  virtual void CreateViewData() {}
-  virtual void ClickDefaultButton() {}
-  virtual void DoButtonClick(int AButtonIndex) { (void)AButtonIndex; }
+  // A view data of the active properties for the editor's style; the caller frees it.
+  virtual TkxCustomEditViewData* CreateViewData();
+  virtual void ClickDefaultButton();
+  // AButtonIndex is a view info slot; the event gets the collection index.
+  virtual void DoButtonClick(int AButtonIndex);
   virtual void DoButtonDown(int AButtonIndex) { (void)AButtonIndex; }
   virtual void DoButtonUp(int AButtonIndex) { (void)AButtonIndex; }
   virtual void DoEditKeyDown(WORD& Key, TShiftState Shift);
@@ -189,7 +186,7 @@ class TkxCustomEdit : public TkxContainer {
   virtual void HandleValidationError(const AnsiString& AErrorText);
   virtual void ResetEditData(TkxCustomEditData* AEditData) { (void)AEditData; }
   virtual void InitializeInnerControl();
-  virtual void InitializeViewData() {}
+  virtual void InitializeViewData(TkxCustomEditViewData* AViewData);
   virtual bool IsEditingAllowed() { return true; }
   virtual void ApplyDisplayValue(const Variant& ADisplayValue) { (void)ADisplayValue; }
   virtual void StoreEditValue(const Variant& AValue, bool AIsUserAction);
@@ -203,7 +200,7 @@ class TkxCustomEdit : public TkxContainer {
   virtual bool IsValidChar(char Key);
   virtual void PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
                                    bool AEditFocused);
-  virtual void ProcessButtonStateChange() {}
+  virtual void ProcessButtonStateChange(TkxCustomEditViewInfo* APrevViewInfo);
   virtual void PropertiesChanged(TObject* Sender);
   virtual void RepositoryItemChanged() {}
   virtual void RepositoryItemChanging() {}
@@ -263,7 +260,8 @@ class TkxCustomEdit : public TkxContainer {
   TkxContainerViewInfoClass GetViewInfoClass() override {
     return GetPropertiesClass()->GetViewInfoClass();
   }
-  void GetVisibleBounds(TRect& R) override { TkxContainer::GetVisibleBounds(R); }
+  // The bounds less the border extent, the border kept on the edges of Edges.
+  void GetVisibleBounds(TRect& R) override;
   void SetInnerControlBounds() override;
   bool WantsTab() override { return true; }
   void SetFocusToInnerControl() override;
@@ -271,6 +269,23 @@ class TkxCustomEdit : public TkxContainer {
   bool ExecuteAction(TBasicAction* Action) override;
   bool UpdateAction(TBasicAction* Action) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  // Recalculates the view info with the editor's view data, repaints what
+  // changed and reports button presses and clicks for mouse events.
+  bool RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
+                             bool AIsMouseEvent) override;
+  // Hot buttons become normal.
+  void MouseLeave(TControl* AControl) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+  // The editor's view info.
+  TkxCustomEditViewInfo* EditViewInfo() const {
+    return static_cast<TkxCustomEditViewInfo*>(ViewInfo());
+  }
+  // The view info slot of the button holding the mouse capture, or -1.
+  int CapturedButtonIndex() const { return capturedButtonIndex_; }
+  // Set while RefreshContainerState brings the window region up to date.
+  bool IsPaintingBorder() const { return paintingBorder_; }
 
  protected:
   bool DoEditing();
@@ -285,6 +300,9 @@ class TkxCustomEdit : public TkxContainer {
   void CreateHandle() override;
   void WndProc(TMessage& Message) override;
   void Click() override;
+  // Over a button: a press at the cursor and a click, so that a fast second
+  // click presses the button again; elsewhere OnDblClick.
+  void DblClick() override;
   void DoEnter() override;
   void DoExit() override;
   void KeyPress(char& Key) override;
@@ -336,6 +354,9 @@ class TkxCustomEdit : public TkxContainer {
   TkxEditRepositoryItem* repositoryItem_ = nullptr;
   TkxEditRepositoryItemListenerEditHelper* repositoryListener_ = nullptr;
   bool refocusing_ = false;
+  bool paintingBorder_ = false;
+  // Where the last double click happened.
+  TPoint dblClickPos_;
   TkxEditDataBinding* dataBinding_ = nullptr;
   Variant editValue_;
   TkxCustomEditProperties* properties_ = nullptr;

@@ -307,7 +307,6 @@ class TkxCustomEdit : public TkxContainer {
   void DoExit() override;
   void KeyPress(char& Key) override;
   void KeyUp(WORD& Key, TShiftState Shift) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   // The needed height for AutoSize; no automatic height without view data.
   virtual bool GetEditNeededHeight(int& AHeight) {
     (void)AHeight;
@@ -324,11 +323,8 @@ class TkxCustomEdit : public TkxContainer {
   void FireDeferredError(WPARAM ASequence);
   void CheckAutoSize();
   bool IsLoading() const;
+  // Stops the double-click timer that ActivateByMouse starts.
   void DblClickTimerHandler(TObject* Sender);
-  // A left press within the double-click time after ActivateByMouse, not on
-  // a button, is a double click. True when the editor was freed by it.
-  bool ProcessInplaceDblClickPress(TMouseButton Button, int X, int Y);
-  bool IsPointInEditButton(const TPoint& P);
 
   bool autoSize_ = true;
   int capturedButtonIndex_ = -1;

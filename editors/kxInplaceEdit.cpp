@@ -209,28 +209,9 @@ bool TkxCustomEdit::IsDblClickTimerActive() const {
   return dblClickTimer_ && dblClickTimer_->Enabled();
 }
 
-bool TkxCustomEdit::ProcessInplaceDblClickPress(TMouseButton Button, int X, int Y) {
-  if (Button != mbLeft || !IsDblClickTimerActive()) return false;
-  dblClickTimer_->SetEnabled(false);
-  if (IsPointInEditButton(TPoint(X, Y))) return false;
-  TLiveToken alive(this);
-  DblClick();
-  return !alive;
-}
-
 bool TkxCustomEdit::Deactivate() {
   if (!ValidateEdit(true)) return false;
   SynchronizeDisplayValue();
   validated_ = true;
   return true;
-}
-
-bool TkxCustomEdit::IsPointInEditButton(const TPoint& P) {
-  (void)P;
-  return false;
-}
-
-void TkxCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (ProcessInplaceDblClickPress(Button, X, Y)) return;
-  TkxContainer::MouseDown(Button, Shift, X, Y);
 }

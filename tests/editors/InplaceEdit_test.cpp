@@ -235,6 +235,9 @@ TEST_F(InplaceEditTest, ActivateByKeyUnhooksWhenTheActivationRaises) {
 TEST_F(InplaceEditTest, ActivateByMousePlacesTheCaretAndStartsTheDoubleClickTimer) {
   TInplaceTestEdit* edit = PlaceEdit();
   edit->Inner()->SetText("abcdefgh");
+  // Shown, so that the inner control stands where the click will find it.
+  edit->SetVisible(true);
+  Pump();
   const LRESULT pos = SendMessageA(edit->Inner()->Handle(), EM_POSFROMCHAR, 4, 0);
   ASSERT_NE(pos, -1);
   // The point in the editor's parent's coordinates.

@@ -10,13 +10,97 @@
 #include "Controls.h"
 #include "Graphics.h"
 #include "Types.h"
+#include "kxCheckBoxViewInfo.h"
 #include "kxEditStyles.h"
+#include "kxSpinEditViewInfo.h"
+#include "kxTextEditViewInfo.h"
+#include "kxTextLayout.h"
 
 class TkxCanvas;
 class TkxCustomEditPopupWindowViewInfo;
 
 // ---------------------------------------------------------------------------
+// Text
+
+// Frame, background, selected look and focus rectangle of a text editor;
+// the text unless the inner edit shows.
+void DrawTextEditBackground(TkxCanvas* ACanvas, TkxCustomTextEditViewInfo* AViewInfo);
+// The text of a text editor (clHighlightText in the selected look) and of a memo.
+void DrawTextEditText(TkxCanvas* ACanvas, TkxCustomTextEditViewInfo* AViewInfo);
+void DrawMemoText(TkxCanvas* ACanvas, TkxCustomTextEditViewInfo* AViewInfo);
+// Lays the text out in ATextRect once per calculation of the view info,
+// clamps and records the selection, and draws the rows.
+void DrawEditTextRows(TkxCanvas* ACanvas, TkxCustomTextEditViewInfo* AViewInfo,
+                      const AnsiString& AText, int ARowLimit, int ASelStart, int ASelLength,
+                      TColor ASelBackgroundColor, TColor ASelTextColor, TkxTextLayoutFlags AFlags,
+                      const TRect& ATextRect);
+// The margins (left, top, right, bottom) between the client rectangle and the text.
+void GetTextEditTextOffsets(TkxCustomTextEditViewData* AViewData, TRect& AOffsets);
+void GetMemoTextOffsets(TkxCustomEditViewData* AViewData, TRect& AOffsets);
+// TextRect := the client rectangle less the view data's text offsets.
+void CalculateTextEditTextRect(TkxCustomTextEditViewData* AViewData,
+                               TkxCustomTextEditViewInfo* AViewInfo);
+// The view data's flags, made to wrap when the text needs several rows in a
+// cell that may wrap.
+void AdjustTextEditTextFlags(TkxCanvas* ACanvas, TkxCustomTextEditViewData* AViewData,
+                             TkxCustomTextEditViewInfo* AViewInfo);
+// Between the canvas's text flags and the text layout flags: right, centre,
+// vertical centre, bottom and single line.
+int TextLayoutFlagsToCanvasFlags(TkxTextLayoutFlags AFlags);
+TkxTextLayoutFlags CanvasFlagsToTextLayoutFlags(int AFlags);
+
+// ---------------------------------------------------------------------------
+// Check box
+
+// The glyph's cell, the theme's check box or the system check box's cell.
+void GetCheckBoxSize(TkxCanvas* ACanvas, bool ANative, TBitmap* AGlyph, TSize& ASize,
+                     int AGlyphCount);
+// The theme state of the square (1 to 12) for a state, a null style and a
+// visual state.
+int GetCheckBoxThemeState(TkxCheckBoxState AState, TkxCheckBoxNullValueShowingStyle ANullStyle,
+                          TkxCheckBoxVisualState AVisualState);
+// The flags the system frame control gets for an unthemed square.
+UINT GetCheckBoxFrameControlFlags(TkxCheckBoxState AState,
+                                  TkxCheckBoxNullValueShowingStyle ANullStyle,
+                                  TkxCheckBoxVisualState AVisualState,
+                                  TkxEditBorderStyle ABorderStyle);
+// Native state, background colour and focus rectangle, at the end of the
+// check box's calculation.
+void CalculateCheckBoxViewInfo(TkxCanvas* ACanvas, TkxCustomEditViewData* AViewData,
+                               TkxCustomCheckBoxViewInfo* AViewInfo);
+void DrawCheckBox(TkxCanvas* ACanvas, const TRect& ACheckRect, TkxCheckBoxState AState,
+                  TkxCheckBoxNullValueShowingStyle ANullStyle, bool AFocused, bool AIsDesigning,
+                  bool AFillBackground, TColor ABackgroundColor, TColor ABorderColor, bool ANative,
+                  TkxEditBorderStyle ABorderStyle, int AGlyphCount, TBitmap* AGlyph,
+                  TkxCheckBoxVisualState AVisualState);
+// The whole check box editor.
+void PaintCheckBoxViewInfo(TkxCanvas* ACanvas, TkxCustomCheckBoxViewInfo* AViewInfo);
+
+// ---------------------------------------------------------------------------
+// Spin buttons
+
+// The btsHotFlat frame kind of a spin button (by its kind, the layout and
+// the number of buttons).
+int GetSpinHotFlatFrameKind(int AButton, TkxSpinEditButtonsPosition APosition, int AButtonCount);
+// The btsUltraFlat outline code of a pressed or hot standalone spin button.
+int GetSpinUltraFlatCode(int AButton, TkxSpinEditButtonsPosition APosition, int AButtonCount);
+// Every button's theme state from the spin theme, or 0 without it.
+void CalculateSpinButtonsNativeState(TkxCustomEditViewData* AViewData,
+                                     TkxSpinEditViewInfo* AViewInfo);
+// The border of spin button AIndex (a view info slot) in AStyle; ARect
+// becomes its content rectangle, AFaceColor and AArrowColor its colours.
+void DrawSpinButton(TkxCanvas* ACanvas, TkxSpinEditViewInfo* AViewInfo, int AIndex, TRect& ARect,
+                    TkxEditButtonStyle AStyle, TColor& AFaceColor, TColor& AArrowColor);
+void DrawSpinButtonContent(TkxCanvas* ACanvas, TkxSpinEditViewInfo* AViewInfo, int AIndex,
+                           TColor AFaceColor, TColor AArrowColor, const TRect& ARect);
+void PaintSpinEditViewInfo(TkxCanvas* ACanvas, TkxSpinEditViewInfo* AViewInfo);
+
+// ---------------------------------------------------------------------------
 // Drop-down window
+
+// The editor's rectangle the drop-down window is placed against (in the
+// editor's coordinates).
+void GetEditPopupAnchorBounds(TkxCustomEditViewInfo* AEditViewInfo, TRect& ARect);
 
 // The client edge's width by painted popup border style (2 with the theme).
 int GetPopupClientEdgeWidth(TkxCustomEditPopupWindowViewInfo* AViewInfo);

@@ -6,6 +6,7 @@
 #include "kxEditDrawUtils.h"
 #include "kxEditPartsPainting.h"
 #include "kxEditPopupWindowViewInfo.h"
+#include "kxEditViewInfo.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
@@ -66,6 +67,20 @@ void CopyMirrored(HDC ADest, const TRect& ADestRect, HDC ASource, const TRect& A
 
 // ---------------------------------------------------------------------------
 // Layout
+
+void GetEditPopupAnchorBounds(TkxCustomEditViewInfo* AEditViewInfo, TRect& ARect) {
+  TkxCustomEditViewInfo* vi = AEditViewInfo;
+  ARect = vi->Bounds;
+  if (vi->NativeStyle) return;
+  if (vi->Shadow) ARect.Bottom -= kPopupShadow;
+  if (vi->IsInplace) return;
+  const int offset = GetEditBorderOffset(vi->PaintedBorderStyle);
+  InflateRect(ARect.Ptr(), -(2 - offset), -(2 - offset));
+  if (!vi->Edges.Contains(bLeft)) ARect.Left += offset;
+  if (!vi->Edges.Contains(bTop)) ARect.Top += offset;
+  if (!vi->Edges.Contains(bRight)) ARect.Right -= offset;
+  if (!vi->Edges.Contains(bBottom)) ARect.Bottom -= offset;
+}
 
 int GetPopupClientEdgeWidth(TkxCustomEditPopupWindowViewInfo* AViewInfo) {
   if (AViewInfo->NativeStyle) return 2;

@@ -435,3 +435,126 @@ TEST_F(SpinButtonsTest, ThemedButtonsDrawTheSpinPartOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class CheckBoxViewInfoTest : public EditCheckSpinPaintingTest {
+ protected:
+  void SetUp() override {
+    EditCheckSpinPaintingTest::SetUp();
+    props = Create<edit_test_classes::TTestProperties>(nullptr);
+    style = Create<TkxEditStyle>(nullptr, false);
+    style->SetColor(clBtnFace);
+    viewData = Create<TkxCustomEditViewData>(props, style, false);
+    font = Create<TFont>();
+  }
+  void TearDown() override {
+    font->Free();
+    viewData->Free();
+    style->Free();
+    props->Free();
+    EditCheckSpinPaintingTest::TearDown();
+  }
+  void Setup(TkxCustomCheckBoxViewInfo& vi) {
+    vi.Bounds = TRect(0, 0, 124, 22);
+    vi.BorderRect = vi.ClientRect = vi.InnerBorderRect = vi.Bounds;
+    vi.PaintedBorderStyle = ebsNone;
+    vi.Font = font;
+    vi.TextColor = clWindowText;
+    vi.Text = "Caption";
+    vi.TextRect = TRect(20, 2, 120, 20);
+    vi.CheckBoxRect = TRect(3, 4, 16, 17);
+    vi.CheckBorderStyle = ebsUltraFlat;
+    vi.DrawTextFlags = kxAlignLeft | kxSingleLine | kxAlignVertCenter | kxShowPrefix;
+    vi.Focused = true;
+  }
+
+  edit_test_classes::TTestProperties* props = nullptr;
+  TkxEditStyle* style = nullptr;
+  TkxCustomEditViewData* viewData = nullptr;
+  TFont* font = nullptr;
+};
+
+TEST_F(CheckBoxViewInfoTest, FocusRectangleAndBackgroundColour) {
+  DibSurface surface(10, 10, kBack);
+  TkxCanvas canvas(&surface.canvas);
+  canvas.SetFont(font);
+  const int textWidth = canvas.TextWidth("Caption");
+  struct Case {
+    bool focused, full, inplace, centred, emptyText;
+    int clientRight;
+    TRect expected;  // Right -1: the text's width decides
+  };
+  const Case cases[] = {
+      {false, true, false, false, false, 124, {}},
+      {true, true, false, true, false, 124, {}},
+      {true, true, false, false, true, 124, {}},
+      {true, true, false, false, false, 124, {19, 1, 121, 21}},
+      {true, true, true, false, false, 124, {19, 3, 121, 19}},
+      {true, true, false, false, false, 100, {19, 1, 100, 21}},
+      {true, false, false, false, false, 124, {19, 0, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    TkxCustomCheckBoxViewInfo vi;
+    Setup(vi);
+    vi.Focused = c.focused;
+    vi.FullFocusRect = c.full;
+    vi.IsInplace = c.inplace;
+    vi.Alignment = c.centred ? taCenter : taLeftJustify;
+    if (c.emptyText) vi.Text.clear();
+    vi.ClientRect.Right = c.clientRight;
+    CalculateCheckBoxViewInfo(&canvas, viewData, &vi);
+    EXPECT_EQ(vi.BackgroundColor, clBtnFace);
+    EXPECT_EQ(vi.CheckBoxNativeState, 0);
+    const std::string name = std::to_string(c.focused) + std::to_string(c.full) +
+                             std::to_string(c.inplace) + std::to_string(c.centred) +
+                             std::to_string(c.emptyText) + " " + std::to_string(c.clientRight);
+    if (c.expected.Right == -1) {
+      // Around the caption's own extent, within the text rectangle.
+      EXPECT_EQ(vi.FocusRect.Left, 19) << name;
+      EXPECT_EQ(vi.FocusRect.Width(), textWidth + 2) << name;
+      EXPECT_GT(vi.FocusRect.Top, 1) << name;
+      EXPECT_LT(vi.FocusRect.Bottom, 21) << name;
+    } else if (c.expected.IsEmpty()) {
+      EXPECT_TRUE(vi.FocusRect.IsEmpty()) << name;
+    } else {
+      EXPECT_EQ(vi.FocusRect, c.expected) << name;
+    }
+  }
+}
+
+TEST_F(CheckBoxViewInfoTest, PaintsBackgroundSquareCaptionAndFocus) {
+  auto paint = [&](bool AFocused) {
+    auto surface = std::make_unique<DibSurface>(124, 22, kBack);
+    TkxCanvas canvas(&surface->canvas);
+    TkxCustomCheckBoxViewInfo vi;
+    Setup(vi);
+    vi.Focused = AFocused;
+    vi.State = cbsChecked;
+    CalculateCheckBoxViewInfo(&canvas, viewData, &vi);
+    vi.Paint(&canvas);
+    return surface;
+  };
+  auto focused = paint(true), unfocused = paint(false);
+  EXPECT_EQ(unfocused->At(100, 1), RGBOf(clBtnFace));
+  // The ultra-flat square: a line of the background, the frame, the mark.
+  EXPECT_EQ(unfocused->At(3, 10), RGBOf(clBtnFace));
+  EXPECT_EQ(unfocused->At(4, 10), RGBOf(clBtnShadow));
+  EXPECT_EQ(focused->At(4, 10), RGBOf(clHighlight));
+  int mark = 0, caption = 0;
+  for (const auto& [x, y] : PixelsOf(*unfocused, RGBOf(clBtnText))) mark += x > 5 && x < 14;
+  EXPECT_GT(mark, 5);
+  // The caption, in the text colour, right of the square.
+  for (const auto& [x, y] : PixelsOf(*unfocused, RGBOf(clWindowText))) {
+    EXPECT_TRUE(x < 16 || x >= 20) << x;
+    caption += x >= 20;
+  }
+  EXPECT_GT(caption, 10);
+  // Focused, a focus rectangle around the caption.
+  int differences = 0;
+  for (int y = 0; y < 22; ++y)
+    for (int x = 18; x < 124; ++x) differences += focused->At(x, y) != unfocused->At(x, y);
+  EXPECT_GT(differences, 20);
+}
+
+}  // namespace

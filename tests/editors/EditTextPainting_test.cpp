@@ -7,6 +7,7 @@
 #include "DibSurface.h"
 #include "EditTestClasses.h"
 #include "EditTestEnvironment.h"
+#include "FakeThemes.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditPartsPainting.h"
 #include "kxEditViewInfo.h"
@@ -293,6 +294,42 @@ TEST_F(EditTextPaintingTest, WrapFlagsForTextThatNeedsSeveralRows) {
     AdjustTextEditTextFlags(&canvas, vd, &vi);
     EXPECT_EQ(vi.TextFlags, c.expected) << c.text << " " << c.height << c.dataFlag << c.infoFlag;
     vd->Free();
+  }
+}
+
+TEST_F(EditTextPaintingTest, ThemedComboBoxContentByEditingStyle) {
+  FakeThemes fake;
+  struct Case {
+    bool comboBox;
+    uint8_t editingStyle;
+    // Left and right edge of the filled content on row 10.
+    int left, right;
+  };
+  const Case cases[] = {
+      {false, kxEditingStyleEdit, 2, 118},    {true, kxEditingStyleEdit, 3, 99},
+      {true, kxEditingStyleEditList, 3, 99},  {true, kxEditingStyleFixedList, 4, 100},
+      {true, kxEditingStyleNoCursor, 4, 100},
+  };
+  for (const Case& c : cases) {
+    DibSurface surface(120, 24, kBack);
+    TkxCanvas canvas(&surface.canvas);
+    TkxCustomTextEditViewInfo vi;
+    Setup(vi);
+    vi.NativeStyle = true;
+    vi.NativeState = 1;
+    vi.ComboBoxStyle = c.comboBox;
+    vi.EditingStyle = c.editingStyle;
+    vi.ClientRect = TRect(2, 2, 118, 22);
+    vi.InnerEditRect = TRect(4, 4, 100, 20);
+    fake.log.clear();
+    vi.Paint(&canvas);
+    const std::string name = std::to_string(c.comboBox) + " " + std::to_string(c.editingStyle);
+    EXPECT_EQ(surface.At(c.left - 1, 10), kBack) << name;
+    EXPECT_EQ(surface.At(c.left, 10), RGBOf(clWindow)) << name;
+    EXPECT_EQ(surface.At(c.right - 1, 10), RGBOf(clWindow)) << name;
+    EXPECT_EQ(surface.At(c.right, 10), kBack) << name;
+    EXPECT_EQ(Str(vi.ClientRect), Str(TRect(2, 2, 118, 22))) << name;
+    ASSERT_FALSE(fake.log.empty()) << name;
   }
 }
 

@@ -399,6 +399,25 @@ TEST_F(SpinButtonsTest, DisabledArrowIsAHighlightCopyUnderAShadowArrow) {
   EXPECT_TRUE(PixelsOf(surface, RGBOf(clBtnText)).empty());
 }
 
+TEST_F(SpinButtonsTest, ThemedEditorDrawsTheSeparatorBetweenStackedButtons) {
+  FakeThemes fake;
+  for (TkxSpinEditButtonsPosition position : {sbpVert, sbpHorzRight, sbpHorzLeftRight}) {
+    Setup(btsUltraFlat);
+    vi.NativeStyle = true;
+    vi.ButtonsPosition = position;
+    vi.BackgroundColor = clWindow;
+    vi.ButtonsInfo[0]->NativeState = 1;
+    vi.ButtonsInfo[1]->NativeState = 1;
+    vi.DelimiterRect = TRect(80, 11, 99, 12);
+    DibSurface surface(100, 24, kBack);
+    TkxCanvas canvas(&surface.canvas);
+    vi.Paint(&canvas);
+    EXPECT_EQ(surface.At(85, 11), position == sbpHorzLeftRight ? kBack : RGBOf(clWindow))
+        << position;
+    EXPECT_EQ(surface.At(85, 6), kBack) << position;  // the themed button itself
+  }
+}
+
 TEST_F(SpinButtonsTest, ThemedButtonsDrawTheSpinPartOnly) {
   Setup(btsUltraFlat);
   FakeThemes fake;

@@ -277,7 +277,13 @@ TEST_F(EditCheckSpinPaintingTest, ThemeStatesOfTheSquare) {
   for (const Case& c : cases)
     EXPECT_EQ(GetCheckBoxThemeState(c.state, c.nullStyle, c.visual), c.themeState)
         << c.state << " " << c.nullStyle << " " << c.visual;
+  TSize size;
+  GetCheckBoxSize(nullptr, false, nullptr, size, 6);
+  EXPECT_EQ(size, EditCheckBoxCellSize());
+  EXPECT_GT(size.cx, 0);
   FakeThemes fake;
+  GetCheckBoxSize(nullptr, true, nullptr, size, 6);
+  EXPECT_EQ(size, TSize(13, 17));
   DibSurface surface(20, 20, kBack);
   TkxCanvas canvas(&surface.canvas);
   DrawCheckBox(&canvas, TRect(2, 2, 15, 15), cbsChecked, nssGrayedChecked, false, false, true,

@@ -8,7 +8,7 @@
 
 namespace {
 
-TRect Deflate(const TRect& R, const TRect& AInsets) {
+TRect DeflatedByOffsets(const TRect& R, const TRect& AInsets) {
   TRect result = R;
   DeflateRectByRect(result, AInsets);
   return result;
@@ -64,7 +64,7 @@ void CalculateTextEditTextRect(TkxCustomTextEditViewData* AViewData,
                                TkxCustomTextEditViewInfo* AViewInfo) {
   TRect offsets;
   AViewData->AdjustTextRect(offsets);
-  AViewInfo->TextRect = Deflate(AViewInfo->ClientRect, offsets);
+  AViewInfo->TextRect = DeflatedByOffsets(AViewInfo->ClientRect, offsets);
 }
 
 void AdjustTextEditTextFlags(TkxCanvas* ACanvas, TkxCustomTextEditViewData* AViewData,

@@ -49,6 +49,36 @@ AnsiString TextEditConvertCharCase(const AnsiString& AText, TEditCharCase ACharC
 }
 
 // ---------------------------------------------------------------------------
+// TkxTextEditLookupItems
+
+void TkxTextEditLookupItems::DefineProperties(TFiler* Filer) {
+  TStringList::DefineProperties(Filer);
+  Filer->DefineProperty("Strings", TReaderProc(this, &TkxTextEditLookupItems::ReadStrings),
+                        TWriterProc(this, &TkxTextEditLookupItems::WriteStrings), GetCount() > 0);
+}
+
+void TkxTextEditLookupItems::ReadStrings(TReader* Reader) {
+  Reader->ReadListBegin();
+  BeginUpdate();
+  TkxEditScopeExit endUpdate([this] { EndUpdate(); });
+  Clear();
+  while (!Reader->EndOfList()) {
+    if (Reader->NextValue() == vaWString)
+      Add(WideStringToString(Reader->ReadWideString()));
+    else
+      Add(Reader->ReadString());
+  }
+  Reader->ReadListEnd();
+}
+
+void TkxTextEditLookupItems::WriteStrings(TWriter* Writer) {
+  Writer->WriteListBegin();
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i) Writer->WriteString(Get(i));
+  Writer->WriteListEnd();
+}
+
+// ---------------------------------------------------------------------------
 // TkxTextEditPropertiesValues
 
 void TkxTextEditPropertiesValues::Assign(TPersistent* Source) {
@@ -74,7 +104,7 @@ void TkxTextEditPropertiesValues::RestoreDefaults() {
 
 TkxCustomTextEditProperties::TkxCustomTextEditProperties(TPersistent* AOwner)
     : TkxCustomEditProperties(AOwner) {
-  lookupItems_ = ::Create<TStringList>();
+  lookupItems_ = ::Create<TkxTextEditLookupItems>();
   lookupItems_->OnChange = TNotifyEvent(this, &TkxCustomTextEditProperties::LookupItemsChanged);
   GetFormatController()->AddListener(this);
 }

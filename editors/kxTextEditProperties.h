@@ -25,6 +25,24 @@ using TkxNewLookupDisplayTextEvent = TEvent<void(TObject* Sender, const AnsiStri
 inline constexpr int kxTextEditValueOutOfBoundsError = 1;
 
 // ---------------------------------------------------------------------------
+// TkxTextEditLookupItems
+
+// The lookup items: a string list stored in a form description as its
+// "Strings", one string each.
+class TkxTextEditLookupItems : public TStringList {
+  KL_CLASS(TkxTextEditLookupItems, TStringList)
+ public:
+  TkxTextEditLookupItems() = default;
+
+ protected:
+  void DefineProperties(TFiler* Filer) override;
+
+ private:
+  void ReadStrings(TReader* Reader);
+  void WriteStrings(TWriter* Writer);
+};
+
+// ---------------------------------------------------------------------------
 // TkxTextEditPropertiesValues
 
 class TkxTextEditPropertiesValues : public TkxCustomEditPropertiesValues {
@@ -190,7 +208,7 @@ class TkxCustomTextEditProperties : public TkxCustomEditProperties,
   bool hideCursor_ = false;
   bool hideSelection_ = true;
   bool immediateUpdateText_ = false;
-  TStringList* lookupItems_ = nullptr;
+  TkxTextEditLookupItems* lookupItems_ = nullptr;
   int maxLength_ = 0;
   double maxValue_ = 0.0;
   double minValue_ = 0.0;

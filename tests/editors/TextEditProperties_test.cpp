@@ -637,3 +637,46 @@ TEST_F(TextEditPropertiesTest, ASystemFormatChangeReachesTheProperties) {
 }
 
 }  // namespace text_edit_properties_tests
+
+namespace text_edit_properties_tests {
+
+TEST_F(TextEditPropertiesTest, PublishedSettingsSurviveStoringAndLoading) {
+  std::vector<AnsiString> names;
+  for (PPropInfo info : GetPropList(&TkxTextEditProperties::StaticClass()))
+    names.push_back(info->Name);
+  const std::vector<AnsiString> expected = {
+      "Alignment",       "AutoSelect",    "BeepOnError",        "CharCase",
+      "EchoMode",        "HideSelection", "LookupItems",        "LookupItemsSorted",
+      "MaxLength",       "OEMConvert",    "ReadOnly",           "UseLeftAlignmentOnEditing",
+      "ValidateOnEnter", "OnChange",      "OnEditValueChanged", "OnNewLookupDisplayText",
+      "OnValidate"};
+  EXPECT_EQ(names, expected);
+
+  // A master-password box's settings.
+  TNumericItem* source = Make<TNumericItem>(static_cast<TComponent*>(nullptr));
+  source->SetName("Password");
+  TNumericProperties* p = source->Props();
+  p->SetEchoMode(eemPassword);
+  p->SetMaxLength(14);
+  p->SetCharCase(ecLowerCase);
+  p->SetHideSelection(false);
+  p->LookupItems()->Add("one");
+  p->LookupItems()->Add("two");
+  p->SetMinValue(-2.5);
+  TMemoryStream* stream = Make<TMemoryStream>();
+  WriteComponentToStream(stream, source);
+  stream->SetPosition(0);
+  TNumericItem* target = Make<TNumericItem>(static_cast<TComponent*>(nullptr));
+  ReadComponentFromStream(stream, target);
+  TNumericProperties* q = target->Props();
+  EXPECT_EQ(q->EchoMode(), eemPassword);
+  EXPECT_EQ(q->MaxLength(), 14);
+  EXPECT_TRUE(q->IsMaxLengthStored());
+  EXPECT_EQ(q->CharCase(), ecLowerCase);
+  EXPECT_FALSE(q->HideSelection());
+  EXPECT_TRUE(q->LookupItems()->Equals(p->LookupItems()));
+  EXPECT_EQ(q->MinValue(), -2.5);
+  EXPECT_FALSE(q->IsMaxValueStored());
+}
+
+}  // namespace text_edit_properties_tests

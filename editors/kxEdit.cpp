@@ -1,8 +1,11 @@
 #include "kxEdit.h"
 
+#include <memory>
+
 #include "Forms.h"
 #include "UIService.h"
 #include "kxEditConsts.h"
+#include "kxEditDrawUtils.h"
 #include "kxEditGuard.h"
 #include "kxVariants.h"
 
@@ -414,9 +417,9 @@ bool TkxCustomEdit::IsActiveControl() {
          (InnerControl() && form->ActiveControl() == InnerControl());
 }
 
-bool TkxCustomEdit::IsButtonClickKey(WORD, TShiftState) {
-  // The editor buttons arrive with the view info; the base has none.
-  return false;
+bool TkxCustomEdit::IsButtonClickKey(WORD Key, TShiftState Shift) {
+  return EditViewInfo()->ButtonCount() > 0 &&
+         ShortCut(Key, Shift) == GetActiveProperties()->ClickKey();
 }
 
 bool TkxCustomEdit::IsRepositoryItemAcceptable(TkxEditRepositoryItem* AItem) {
@@ -797,10 +800,162 @@ void TkxCustomEdit::WndProc(TMessage& Message) {
     case KXM_EDITDEFERREDERROR:
       FireDeferredError(Message.WParam);
       return;
+    case WM_NCCALCSIZE:
+      // The region changes while the border is repainted: no frame to compute.
+      if (paintingBorder_) {
+        Message.Result = 0;
+        return;
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      dblClickPos_ = TPoint(static_cast<short>(LOWORD(Message.LParam)),
+                            static_cast<short>(HIWORD(Message.LParam)));
+      break;
     default:
       break;
   }
   TkxContainer::WndProc(Message);
+}
+
+// ---------------------------------------------------------------------------
+// View info and buttons
+
+TkxCustomEditViewData* TkxCustomEdit::CreateViewData() {
+  return GetActiveProperties()->CreateViewData(Style(), isInplace_);
+}
+
+void TkxCustomEdit::InitializeViewData(TkxCustomEditViewData* AViewData) {
+  const bool destroying = IsContainerDestroying();
+  AViewData->Edit = destroying ? nullptr : this;
+  AViewData->WindowHandle = !destroying && HandleAllocated() ? Handle() : nullptr;
+  AViewData->Enabled = Enabled();
+  AViewData->Focused = Focused();
+  AViewData->HScrollBar = HScrollBar();
+  AViewData->VScrollBar = VScrollBar();
+  AViewData->InnerEdit = innerEdit_;
+  AViewData->IsDesigning = IsDesigning();
+}
+
+bool TkxCustomEdit::RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
+                                          bool AIsMouseEvent) {
+  if (!HandleAllocated() || ControlState().Contains(csDestroyingHandle) || IsContainerDestroying())
+    return false;
+  if (capturedButtonIndex_ != -1 && ::GetCapture() != Handle()) capturedButtonIndex_ = -1;
+  TkxCustomEditViewInfo* vi = EditViewInfo();
+  std::unique_ptr<TkxCustomEditViewInfo> prev;
+  if (AIsMouseEvent) {
+    prev.reset(static_cast<TkxCustomEditViewInfo*>(GetViewInfoClass()->Create()));
+    prev->Assign(vi);
+  }
+  {
+    std::unique_ptr<TkxCustomEditViewData> data(CreateViewData());
+    InitializeViewData(data.get());
+    data->Calculate(GetScreenCanvas(), TRect(0, 0, Width(), Height()), P, Button, Shift, vi,
+                    AIsMouseEvent);
+  }
+  TRect inner;
+  if (InnerControl() && vi->InnerControlVisible) inner = InnerControl()->BoundsRect();
+  const bool changed = vi->RepaintChanges(this, prev.get(), inner);
+  if (AIsMouseEvent && !changed) return true;
+  TLiveToken alive(this);
+  SetInnerControlBounds();
+  if (!alive) return true;
+  if (HandleAllocated()) {
+    paintingBorder_ = true;
+    TkxEditScopeExit done([this] { paintingBorder_ = false; });
+    UpdateEditWindowRegion(vi, Handle());
+  }
+  if (AIsMouseEvent) ProcessButtonStateChange(prev.get());
+  return true;
+}
+
+void TkxCustomEdit::ProcessButtonStateChange(TkxCustomEditViewInfo* APrevViewInfo) {
+  TkxCustomEditViewInfo* vi = EditViewInfo();
+  const int pressed = vi->PressedButton;
+  const int hot = vi->HotButton;
+  const int prevPressed = APrevViewInfo->PressedButton;
+  if (pressed == prevPressed && hot == APrevViewInfo->HotButton) return;
+  TLiveToken alive(this);
+  if (prevPressed != -1 && prevPressed != pressed) {
+    // Released over the button it was pressed on: a click first.
+    if (hot == prevPressed) {
+      DoButtonClick(prevPressed);
+      if (!alive) return;
+    }
+    DoButtonUp(prevPressed);
+    if (!alive) return;
+  }
+  if (pressed != -1 && prevPressed == -1) DoButtonDown(pressed);
+}
+
+void TkxCustomEdit::DoButtonClick(int AButtonIndex) {
+  TkxCustomEditViewInfo* vi = EditViewInfo();
+  if (AButtonIndex < 0 || AButtonIndex >= vi->ButtonCount()) return;
+  TkxCustomEditProperties* props = GetActiveProperties();
+  if (props->OnButtonClick) props->OnButtonClick(this, vi->ButtonsInfo[AButtonIndex]->ButtonIndex);
+}
+
+void TkxCustomEdit::ClickDefaultButton() {
+  TkxCustomEditViewInfo* vi = EditViewInfo();
+  for (int k = 0; k < vi->ButtonCount(); ++k) {
+    if (vi->ButtonsInfo[k]->Default) {
+      DoButtonClick(k);
+      return;
+    }
+  }
+}
+
+void TkxCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
+  if (Button == mbLeft && dblClickTimer_ && dblClickTimer_->Enabled()) {
+    dblClickTimer_->SetEnabled(false);
+    if (!EditViewInfo()->IsPointInButton(TPoint(X, Y))) {
+      DblClick();
+      if (!alive) return;
+    }
+  }
+  TkxContainer::MouseDown(Button, Shift, X, Y);
+  if (!alive || Button != mbLeft || !HandleAllocated() || ::GetCapture() != Handle()) return;
+  TkxCustomEditViewInfo* vi = EditViewInfo();
+  for (int k = 0; k < vi->ButtonCount(); ++k) {
+    const TRect& R = vi->ButtonsInfo[k]->VisibleBounds;
+    if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom &&
+        vi->ButtonsInfo[k]->State == ebsPressed) {
+      capturedButtonIndex_ = k;
+      break;
+    }
+  }
+}
+
+void TkxCustomEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TkxContainer::MouseUp(Button, Shift, X, Y);
+}
+
+void TkxCustomEdit::MouseLeave(TControl* AControl) {
+  TkxCustomEditViewInfo* vi = EditViewInfo();
+  for (TkxEditButtonViewInfo* b : vi->ButtonsInfo) {
+    if (b->State != ebsHot) continue;
+    b->State = ebsNormal;
+    InvalidateControlRect(this, b->Bounds, b->EraseBackground);
+  }
+  vi->HotButton = -1;
+  TkxContainer::MouseLeave(AControl);
+}
+
+void TkxCustomEdit::DblClick() {
+  if (!EditViewInfo()->IsPointInButton(dblClickPos_)) {
+    TkxContainer::DblClick();
+    return;
+  }
+  TLiveToken alive(this);
+  TShiftState shift = GetCurrentShiftState();
+  shift.Include(ssLeft);
+  MouseDown(mbLeft, shift, dblClickPos_.X, dblClickPos_.Y);
+  if (alive) Click();
+}
+
+void TkxCustomEdit::GetVisibleBounds(TRect& R) {
+  R = GetEditVisibleBounds(EditViewInfo(), TRect(0, 0, Width(), Height()));
 }
 
 // ---------------------------------------------------------------------------

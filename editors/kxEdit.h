@@ -14,6 +14,7 @@
 #include "kxEditProperties.h"
 #include "kxEditRepository.h"
 #include "kxEditStyles.h"
+#include "kxEditViewInfo.h"
 
 class TkxCustomEditData;
 
@@ -34,12 +35,6 @@ using TkxEditEditingEvent = TEvent<void(TObject* Sender, bool& CanEdit)>;
 
 // The private message that raises a queued error after the current message.
 inline constexpr UINT KXM_EDITDEFERREDERROR = WM_APP + 105;
-
-// What an automatic size asks for: lines and width.
-struct TkxEditSizeProperties {
-  int MaxLineCount = 1;
-  int Width = 0;
-};
 
 // Class references of editors: the component constructor, the in-place
 // constructor and the class-level operations. A descendant answers one of
@@ -169,9 +164,11 @@ class TkxCustomEdit : public TkxContainer {
   virtual bool CanModify();
   virtual void InnerControlChanged(TObject* Sender);
   virtual IkxCustomInnerEdit* CreateInnerControl();
-  virtual void CreateViewData() {}
-  virtual void ClickDefaultButton() {}
-  virtual void DoButtonClick(int AButtonIndex) { (void)AButtonIndex; }
+  // A view data of the active properties for the editor's style; the caller frees it.
+  virtual TkxCustomEditViewData* CreateViewData();
+  virtual void ClickDefaultButton();
+  // AButtonIndex is a view info slot; the event gets the collection index.
+  virtual void DoButtonClick(int AButtonIndex);
   virtual void DoButtonDown(int AButtonIndex) { (void)AButtonIndex; }
   virtual void DoButtonUp(int AButtonIndex) { (void)AButtonIndex; }
   virtual void DoEditKeyDown(WORD& Key, TShiftState Shift);
@@ -183,7 +180,7 @@ class TkxCustomEdit : public TkxContainer {
   virtual void HandleValidationError(const AnsiString& AErrorText);
   virtual void ResetEditData(TkxCustomEditData* AEditData) { (void)AEditData; }
   virtual void InitializeInnerControl();
-  virtual void InitializeViewData() {}
+  virtual void InitializeViewData(TkxCustomEditViewData* AViewData);
   virtual bool IsEditingAllowed() { return true; }
   virtual void ApplyDisplayValue(const Variant& ADisplayValue) { (void)ADisplayValue; }
   virtual void StoreEditValue(const Variant& AValue, bool AIsUserAction);
@@ -197,7 +194,7 @@ class TkxCustomEdit : public TkxContainer {
   virtual bool IsValidChar(char Key);
   virtual void PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
                                    bool AEditFocused);
-  virtual void ProcessButtonStateChange() {}
+  virtual void ProcessButtonStateChange(TkxCustomEditViewInfo* APrevViewInfo);
   virtual void PropertiesChanged(TObject* Sender);
   virtual void RepositoryItemChanged() {}
   virtual void RepositoryItemChanging() {}
@@ -258,7 +255,8 @@ class TkxCustomEdit : public TkxContainer {
   TkxContainerViewInfoClass GetViewInfoClass() override {
     return GetPropertiesClass()->GetViewInfoClass();
   }
-  void GetVisibleBounds(TRect& R) override { TkxContainer::GetVisibleBounds(R); }
+  // The bounds less the border extent, the border kept on the edges of Edges.
+  void GetVisibleBounds(TRect& R) override;
   void SetInnerControlBounds() override;
   bool WantsTab() override { return true; }
   void SetFocusToInnerControl() override;
@@ -266,6 +264,23 @@ class TkxCustomEdit : public TkxContainer {
   bool ExecuteAction(TBasicAction* Action) override;
   bool UpdateAction(TBasicAction* Action) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  // Recalculates the view info with the editor's view data, repaints what
+  // changed and reports button presses and clicks for mouse events.
+  bool RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
+                             bool AIsMouseEvent) override;
+  // Hot buttons become normal.
+  void MouseLeave(TControl* AControl) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+  // The editor's view info.
+  TkxCustomEditViewInfo* EditViewInfo() const {
+    return static_cast<TkxCustomEditViewInfo*>(ViewInfo());
+  }
+  // The view info slot of the button holding the mouse capture, or -1.
+  int CapturedButtonIndex() const { return capturedButtonIndex_; }
+  // Set while RefreshContainerState brings the window region up to date.
+  bool IsPaintingBorder() const { return paintingBorder_; }
 
  protected:
   bool DoEditing();
@@ -280,6 +295,9 @@ class TkxCustomEdit : public TkxContainer {
   void CreateHandle() override;
   void WndProc(TMessage& Message) override;
   void Click() override;
+  // Over a button: a press at the cursor and a click, so that a fast second
+  // click presses the button again; elsewhere OnDblClick.
+  void DblClick() override;
   void DoEnter() override;
   void DoExit() override;
   void KeyPress(char& Key) override;
@@ -325,6 +343,9 @@ class TkxCustomEdit : public TkxContainer {
   TkxEditRepositoryItem* repositoryItem_ = nullptr;
   TkxEditRepositoryItemListenerEditHelper* repositoryListener_ = nullptr;
   bool refocusing_ = false;
+  bool paintingBorder_ = false;
+  // Where the last double click happened.
+  TPoint dblClickPos_;
   TkxEditDataBinding* dataBinding_ = nullptr;
   Variant editValue_;
   TkxCustomEditProperties* properties_ = nullptr;

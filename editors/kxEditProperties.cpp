@@ -105,6 +105,8 @@ void TkxCustomEditProperties::AfterConstruction() {
   internalAlignment_ = Create<TkxEditAlignment>(this);
   internalAlignment_->OnChanged = TNotifyEvent(this, &TkxCustomEditProperties::AlignmentChanged);
   assignedValues_ = GetAssignedValuesClass()->Create();
+  buttons_ = Create<TkxEditButtons>(this);
+  buttons_->OnChange = TNotifyEvent(this, &TkxCustomEditProperties::ButtonsChanged);
   useLeftAlignmentOnEditing_ = DefaultUseLeftAlignmentOnEditing();
   alignment_ = Create<TkxEditAlignment>(this);
 }
@@ -115,6 +117,7 @@ void TkxCustomEditProperties::BeforeDestruction() {
 }
 
 TkxCustomEditProperties::~TkxCustomEditProperties() {
+  FreeAndNil(buttons_);
   FreeAndNil(alignment_);
   FreeAndNil(internalAlignment_);
   FreeAndNil(assignedValues_);
@@ -155,6 +158,10 @@ void TkxCustomEditProperties::SetAlignment(TkxEditAlignment* Value) {
 }
 
 void TkxCustomEditProperties::ButtonsChanged(TObject*) { Changed(); }
+
+uint16_t TkxCustomEditProperties::GetSupportedOperations() {
+  return buttons_->Count() > 0 ? esoEditingButtons : 0;
+}
 
 void TkxCustomEditProperties::SetAutoSelect(bool Value) { SetField(autoSelect_, Value); }
 void TkxCustomEditProperties::SetBeepOnError(bool Value) { SetField(beepOnError_, Value); }
@@ -240,8 +247,9 @@ bool TkxCustomEditProperties::CompareDisplayValues(const Variant&, TkxCustomEdit
   return false;
 }
 
-TkxCustomEditViewData* TkxCustomEditProperties::CreateViewData(TkxContainerStyle*, bool) {
-  return nullptr;
+TkxCustomEditViewData* TkxCustomEditProperties::CreateViewData(TkxContainerStyle* AStyle,
+                                                               bool AIsInplace) {
+  return GetViewDataClass()->Create(this, static_cast<TkxCustomEditStyle*>(AStyle), AIsInplace);
 }
 
 WideString TkxCustomEditProperties::GetDisplayText(const Variant&, bool) { return WideString(); }
@@ -309,6 +317,7 @@ void TkxCustomEditProperties::Assign(TPersistent* Source) {
   TkxEditScopeExit endUpdate([this] { EndUpdate(); });
   {
     SetAutoSelect(src->AutoSelect());
+    buttons_->Assign(src->buttons_);
     SetBeepOnError(src->BeepOnError());
     SetClearKey(src->ClearKey());
     SetClickKey(src->ClickKey());

@@ -9,14 +9,13 @@
 #include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxEditDataBinding.h"
+#include "kxEditViewInfo.h"
 
 class TkxCustomEdit;
 class TkxCustomEditMeta;
 class TkxCustomEditProperties;
 class TkxCustomEditViewData;
 using TkxCustomEditClass = const TkxCustomEditMeta*;
-
-enum TkxEditVertAlignment { taTopJustify, taBottomJustify, taVCenter };
 
 using TkxEditValidateEvent =
     TEvent<void(TObject* Sender, Variant& DisplayValue, AnsiString& ErrorText, bool& Error)>;
@@ -118,7 +117,7 @@ class TkxCustomEditPropertiesMeta : public TkxInterfacedPersistentMeta {
  public:
   using TkxInterfacedPersistentMeta::TkxInterfacedPersistentMeta;
   virtual TkxCustomEditPropertiesValuesClass GetAssignedValuesClass() const = 0;
-  virtual TClass GetViewDataClass() const = 0;
+  virtual TkxCustomEditViewDataClass GetViewDataClass() const = 0;
   virtual TkxCustomEditClass GetContainerClass() const = 0;
   virtual TkxContainerStyleClass GetStyleClass() const = 0;
   virtual TkxContainerViewInfoClass GetViewInfoClass() const = 0;
@@ -132,7 +131,9 @@ class TkxCustomEditPropertiesMeta : public TkxInterfacedPersistentMeta {
     TkxCustomEditPropertiesValuesClass GetAssignedValuesClass() const override {
       return C::ClassGetAssignedValuesClass();
     }
-    TClass GetViewDataClass() const override { return C::ClassGetViewDataClass(); }
+    TkxCustomEditViewDataClass GetViewDataClass() const override {
+      return C::ClassGetViewDataClass();
+    }
     TkxCustomEditClass GetContainerClass() const override { return C::ClassGetContainerClass(); }
     TkxContainerStyleClass GetStyleClass() const override { return C::ClassGetStyleClass(); }
     TkxContainerViewInfoClass GetViewInfoClass() const override {
@@ -159,18 +160,19 @@ class TkxCustomEditProperties : public TkxInterfacedPersistent {
   static TkxCustomEditPropertiesValuesClass ClassGetAssignedValuesClass() {
     return &TkxCustomEditPropertiesValues::StaticClass();
   }
-  // The view data class arrives with the editors' view data; none here.
-  static TClass ClassGetViewDataClass() { return nullptr; }
+  static TkxCustomEditViewDataClass ClassGetViewDataClass() {
+    return &TkxCustomEditViewData::StaticClass();
+  }
   static TkxCustomEditClass ClassGetContainerClass();
   // The editor style (kxEditStyles.h).
   static TkxContainerStyleClass ClassGetStyleClass();
   static TkxContainerViewInfoClass ClassGetViewInfoClass() {
-    return &TkxContainerViewInfo::StaticClass();
+    return &TkxCustomEditViewInfo::StaticClass();
   }
   TkxCustomEditPropertiesValuesClass GetAssignedValuesClass() const {
     return StaticMeta()->GetAssignedValuesClass();
   }
-  TClass GetViewDataClass() const { return StaticMeta()->GetViewDataClass(); }
+  TkxCustomEditViewDataClass GetViewDataClass() const { return StaticMeta()->GetViewDataClass(); }
   TkxCustomEditClass GetContainerClass() const { return StaticMeta()->GetContainerClass(); }
   TkxContainerStyleClass GetStyleClass() const { return StaticMeta()->GetStyleClass(); }
   TkxContainerViewInfoClass GetViewInfoClass() const { return StaticMeta()->GetViewInfoClass(); }
@@ -193,10 +195,11 @@ class TkxCustomEditProperties : public TkxInterfacedPersistent {
   virtual bool CompareDisplayValues(const Variant& AEditValue1,
                                     TkxCustomEditProperties* AProperties2,
                                     const Variant& AEditValue2);
-  // Nil until the editors have view data.
+  // A new view data of GetViewDataClass for this object; the caller frees it.
   virtual TkxCustomEditViewData* CreateViewData(TkxContainerStyle* AStyle, bool AIsInplace);
   virtual WideString GetDisplayText(const Variant& AEditValue, bool AFullText);
-  virtual uint16_t GetSupportedOperations() { return 0; }
+  // esoEditingButtons when there is at least one button.
+  virtual uint16_t GetSupportedOperations();
   virtual bool IsEditValueValid(Variant& AEditValue, bool AEditFocused);
   virtual bool CanResetEditValue() { return false; }
   virtual void PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
@@ -233,6 +236,8 @@ class TkxCustomEditProperties : public TkxInterfacedPersistent {
   bool UsesProviderDisplayFormat();
 
   TkxCustomEditPropertiesValues* AssignedValues() const { return assignedValues_; }
+  TkxEditButtons* Buttons() const { return buttons_; }
+  void SetButtons(TkxEditButtons* Value) { buttons_->Assign(Value); }
   TkxCustomEdit* OwningEdit() const { return owningEdit_; }
   void SetOwningEdit(TkxCustomEdit* Value) { owningEdit_ = Value; }
   TkxFreeNotificator* FreeNotificator() const { return freeNotificator_; }
@@ -286,6 +291,7 @@ class TkxCustomEditProperties : public TkxInterfacedPersistent {
   TkxFreeNotificator* freeNotificator_ = nullptr;
   bool immediatePost_ = false;
   TkxEditAlignment* alignment_ = nullptr;
+  TkxEditButtons* buttons_ = nullptr;
   bool readOnly_ = false;
   int updateCount_ = 0;
   bool useLeftAlignmentOnEditing_ = true;

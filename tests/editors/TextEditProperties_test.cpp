@@ -157,6 +157,8 @@ TEST_F(TextEditPropertiesTest, DefaultsRegistrationAndSupportedOperations) {
   // Auto height, filtering, alignment, incremental search, sorting.
   EXPECT_EQ(p->GetSupportedOperations(), 2 + 4 + 8 + 32 + 128);
   EXPECT_EQ(GetFormatController()->ListenerCount(), listenersBefore + 1);
+  p->Buttons()->Add();
+  EXPECT_EQ(p->GetSupportedOperations(), 2 + 4 + 8 + 16 + 32 + 128) << "with a button";
   p->SetHideCursor(true);
   EXPECT_EQ(p->GetEditingStyle(), esNoEdit);
   EXPECT_FALSE(p->CanResetEditValue());

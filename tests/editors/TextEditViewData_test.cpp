@@ -23,6 +23,14 @@ class TNumericTextProperties : public TkxTextEditProperties {
   bool IsValueNumeric() override { return true; }
 };
 
+// A view data drawn like a combo box.
+class TComboViewData : public TkxCustomTextEditViewData {
+  KL_CLASS(TComboViewData, TkxCustomTextEditViewData)
+ public:
+  using TkxCustomTextEditViewData::TkxCustomTextEditViewData;
+  bool IsComboBoxStyle() override { return true; }
+};
+
 class TextEditViewDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +97,8 @@ TEST_F(TextEditViewDataTest, TheTextOfAValueAsACellShowsIt) {
   Paint();
   EXPECT_EQ(vi->RowCount, 1);
   EXPECT_EQ(vi->Rows[0].Length, 6) << "the drawn row holds the asterisks";
+  data->DisplayValueToText(Variant("abc"), vi.get());
+  EXPECT_EQ(vi->Text, "***") << "a display text an editor hands over";
 
   props->SetEchoMode(eemNormal);
   props->SetCharCase(ecUpperCase);
@@ -239,6 +249,24 @@ TEST_F(TextEditViewDataTest, ThePasswordIsMeasuredAsItsAsterisks) {
   EXPECT_EQ(password, width(eemNormal, "**********"));
   EXPECT_NE(password, width(eemNormal, "iiiiiiiiii"));
   EXPECT_LT(width(eemNormal, "ab"), width(eemNormal, "abcdefghijkl"));
+}
+
+TEST_F(TextEditViewDataTest, AThemedStandaloneComboBoxFrameIsOnePixelWiderOnTheRight) {
+  struct TCase {
+    bool inplace, native;
+    int extra;
+  } cases[] = {{false, true, 1}, {false, false, 0}, {true, true, 0}};
+  for (const TCase& c : cases) {
+    std::unique_ptr<TComboViewData> combo(Create<TComboViewData>(props, style, c.inplace));
+    std::unique_ptr<TkxCustomTextEditViewData> plain(
+        Create<TkxCustomTextEditViewData>(props, style, c.inplace));
+    combo->NativeStyle = plain->NativeStyle = c.native;
+    TRect comboExtent, plainExtent;
+    combo->GetClientExtent(vi.get(), comboExtent);
+    plain->GetClientExtent(vi.get(), plainExtent);
+    EXPECT_EQ(comboExtent.Right, plainExtent.Right + c.extra) << c.inplace << c.native;
+    EXPECT_EQ(comboExtent.Left, plainExtent.Left);
+  }
 }
 
 TEST_F(TextEditViewDataTest, TheViewInfoMovesItsLaidOutRows) {

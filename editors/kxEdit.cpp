@@ -842,13 +842,13 @@ bool TkxCustomEdit::RefreshContainerState(const TPoint& P, int Button, TShiftSta
     return false;
   if (capturedButtonIndex_ != -1 && ::GetCapture() != Handle()) capturedButtonIndex_ = -1;
   TkxCustomEditViewInfo* vi = EditViewInfo();
-  std::unique_ptr<TkxCustomEditViewInfo> prev;
+  TOwnedPtr<TkxCustomEditViewInfo> prev;
   if (AIsMouseEvent) {
     prev.reset(static_cast<TkxCustomEditViewInfo*>(GetViewInfoClass()->Create()));
     prev->Assign(vi);
   }
   {
-    std::unique_ptr<TkxCustomEditViewData> data(CreateViewData());
+    TOwnedPtr<TkxCustomEditViewData> data(CreateViewData());
     InitializeViewData(data.get());
     data->Calculate(GetScreenCanvas(), TRect(0, 0, Width(), Height()), P, Button, Shift, vi,
                     AIsMouseEvent);
@@ -860,6 +860,7 @@ bool TkxCustomEdit::RefreshContainerState(const TPoint& P, int Button, TShiftSta
   TLiveToken alive(this);
   SetInnerControlBounds();
   if (!alive) return true;
+  ApplyStyleToInnerControl();
   if (HandleAllocated()) {
     paintingBorder_ = true;
     TkxEditScopeExit done([this] { paintingBorder_ = false; });

@@ -561,7 +561,7 @@ void DrawEditGlyph(TkxCanvas* ACanvas, TCustomImageList* AImages, int AIndex, in
   const int w = AImages->Width();
   const int h = AImages->Height();
   if (w <= 0 || h <= 0) return;
-  std::unique_ptr<TBitmap> owned;
+  TOwnedPtr<TBitmap> owned;
   TBitmap* target = ABitmap;
   if (!target) {
     owned.reset(Create<TBitmap>());

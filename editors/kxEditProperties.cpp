@@ -252,6 +252,14 @@ TkxCustomEditViewData* TkxCustomEditProperties::CreateViewData(TkxContainerStyle
   return GetViewDataClass()->Create(this, static_cast<TkxCustomEditStyle*>(AStyle), AIsInplace);
 }
 
+void TkxCustomEditProperties::GetEditSize(TkxCanvas* ACanvas, TkxContainerStyle* AStyle,
+                                          bool AIsInplace, const Variant& AEditValue,
+                                          const TkxEditSizeProperties& ASizeProperties,
+                                          TSize& ASize) {
+  TOwnedPtr<TkxCustomEditViewData> data(CreateViewData(AStyle, AIsInplace));
+  data->GetEditSize(ACanvas, AEditValue, ASizeProperties, ASize);
+}
+
 WideString TkxCustomEditProperties::GetDisplayText(const Variant&, bool) { return WideString(); }
 
 bool TkxCustomEditProperties::IsEditValueValid(Variant&, bool) { return true; }

@@ -210,6 +210,12 @@ class TkxCustomEditProperties : public TkxInterfacedPersistent {
                                     TkxCustomEdit* AEdit);
   virtual int GetEditValueSource(bool AEditFocused);
 
+  // The size an editor of this kind needs for a value, computed with a
+  // temporary view data.
+  void GetEditSize(TkxCanvas* ACanvas, TkxContainerStyle* AStyle, bool AIsInplace,
+                   const Variant& AEditValue, const TkxEditSizeProperties& ASizeProperties,
+                   TSize& ASize);
+
   // The update lock.
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate(bool AInvokeChanged = true);

@@ -543,7 +543,7 @@ void TkxCustomEditViewData::CalculateEditSize(TkxCanvas* ACanvas, const Variant&
                                               const TkxEditSizeProperties&,
                                               TkxCustomEditViewInfo* AViewInfo, TSize& ASize,
                                               TSize& ACorrection) {
-  std::unique_ptr<TkxCustomEditViewInfo> temporary;
+  TOwnedPtr<TkxCustomEditViewInfo> temporary;
   if (!AViewInfo) {
     temporary.reset(static_cast<TkxCustomEditViewInfo*>(Properties->GetViewInfoClass()->Create()));
     AViewInfo = temporary.get();
@@ -590,7 +590,7 @@ TkxCustomEditViewInfo::~TkxCustomEditViewInfo() { SetButtonsCount(0); }
 void TkxCustomEditViewInfo::SetButtonsCount(int ACount) {
   ACount = std::max(0, ACount);
   while (ButtonCount() > ACount) {
-    delete ButtonsInfo.back();
+    ButtonsInfo.back()->Free();
     ButtonsInfo.pop_back();
   }
   while (ButtonCount() < ACount) ButtonsInfo.push_back(GetButtonViewInfoClass()->Create());
@@ -632,7 +632,7 @@ HRGN TkxCustomEditViewInfo::GetChangedRegion(TkxContainerViewInfo* AViewInfo) {
     return result;
   }
   for (int i = 0; i < ButtonCount(); ++i) {
-    std::unique_ptr<TkxRegion> r(ButtonsInfo[i]->GetUpdateRegion(prev->ButtonsInfo[i]));
+    TOwnedPtr<TkxRegion> r(ButtonsInfo[i]->GetUpdateRegion(prev->ButtonsInfo[i]));
     CombineRgn(result, result, r->Handle(), RGN_OR);
   }
   return result;

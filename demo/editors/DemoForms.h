@@ -15,3 +15,19 @@ class TTextLayoutForm : public TForm {
  protected:
   void Paint() override;
 };
+
+// Editor buttons: a test editor with an ellipsis, a drop-down and a glyph
+// button in every border style (rows) and every button style (columns),
+// and a row of disabled editors.
+class TEditButtonsForm : public TForm {
+  KL_CLASS(TEditButtonsForm, TForm)
+ public:
+  explicit TEditButtonsForm(TComponent* AOwner);
+  ~TEditButtonsForm() override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  TBitmap* glyph_ = nullptr;
+};

@@ -1,11 +1,24 @@
 // The editor family's demo program. Its one argument names the form to show:
 //   editors_demo.exe 109    the text layout: wrapped, justified, dots, highlight
+//   editors_demo.exe 110    editor buttons in every border style and button style
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
+#include "ResStrings.h"
+#include "kxContainer.h"
+#include "kxEdit.h"
+#include "kxEditDrawUtils.h"
+#include "kxLookAndFeel.h"
+#include "kxLookAndFeelPainters.h"
+#include "kxThemeManager.h"
+#include "kxUxTheme.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return RunDemo("Editors demo", {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>}},
-                 {ClassRegistryUnit, GraphicsUnit, FormsUnit});
+  return RunDemo("Editors demo",
+                 {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>},
+                  {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>}},
+                 {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
+                  kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
+                  kxContainerUnit, kxEditUnit, kxEditDrawUtilsUnit});
 }

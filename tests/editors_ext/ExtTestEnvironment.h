@@ -13,6 +13,7 @@
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditRepository.h"
+#include "kxFormatController.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxPopupWindow.h"
@@ -30,7 +31,7 @@ class ExtTestEnvironment : public ::testing::Environment {
   TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
                         kxControlsUnit, kxPopupWindowUnit, kxContainerUnit, kxEditDrawUtilsUnit,
-                        kxEditUnit, kxEditRepositoryUnit}};
+                        kxEditUnit, kxEditRepositoryUnit, kxFormatControllerUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new ExtTestEnvironment);

@@ -348,4 +348,23 @@ TEST_F(CalendarTest, RectanglesFlatAndRaised) {
   EXPECT_EQ(c->ArrowRect(1), TRect(w - 1 - col + 2, 1, w - 1, header - 1));
 }
 
+TEST(CalendarDayLetter, ByCharacterSet) {
+  struct Row {
+    const char* name;
+    UINT charset;
+    const char* letter;
+  } rows[] = {
+      {"Wed", ANSI_CHARSET, "W"},        {"Wed", GB2312_CHARSET, "d"},
+      {"Wed", CHINESEBIG5_CHARSET, "d"}, {"Wed", ARABIC_CHARSET, "d"},
+      {"Wed", SHIFTJIS_CHARSET, "W"},    {"Wed", RUSSIAN_CHARSET, "W"},
+      {"", GB2312_CHARSET, ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(CalendarDayLetter(r.name, r.charset), r.letter) << r.charset;
+  // The default set is the system's, which is none of the three here.
+  CHARSETINFO info{};
+  ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(GetACP())),
+                                   &info, TCI_SRCCODEPAGE));
+  EXPECT_EQ(CalendarDayLetter("Wed", DEFAULT_CHARSET), CalendarDayLetter("Wed", info.ciCharset));
+}
+
 }  // namespace calendar_tests

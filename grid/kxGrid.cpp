@@ -5,6 +5,7 @@
 #include "ClassRegistry.h"
 #include "Forms.h"
 #include "kxDataController.h"
+#include "kxGridSite.h"
 #include "kxStandardPainters.h"
 
 // ---------------------------------------------------------------------------
@@ -314,6 +315,7 @@ void TkxCustomGridView::CreateHandlers() {
 void TkxCustomGridView::DestroyHandlers() {
   FreeAndNil(dataController_);
   FreeAndNil(viewInfoCache_);
+  if (TWinControl* site = GetSite(); site && site->Owner()) site->Owner()->RemoveComponent(site);
   FreeAndNil(viewInfo_);
   FreeAndNil(viewData_);
   FreeAndNil(painter_);
@@ -393,8 +395,34 @@ void TkxCustomGridView::ClearListeners() {
   }
 }
 
+TWinControl* TkxCustomGridView::GetSite() {
+  auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(viewInfo_);
+  return viewInfo ? viewInfo->Site() : nullptr;
+}
+
+bool TkxCustomGridView::IsCalculating() {
+  auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(viewInfo_);
+  return viewInfo && viewInfo->IsCalculating();
+}
+
+void TkxCustomGridView::CalculateLayout() {
+  auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(viewInfo_);
+  if (!viewInfo || viewInfo->Site()->BoundsRect().IsEmpty()) return;
+  viewInfo->MainCalculate(viewInfo->Site()->BoundsRect());
+  if (auto* painter = dynamic_cast<TkxCustomGridPainter*>(painter_)) painter->Invalidate();
+}
+
+void TkxCustomGridView::InvalidateView(const TRect& R) {
+  auto* painter = dynamic_cast<TkxCustomGridPainter*>(painter_);
+  if (!painter) return;
+  if (R.IsEmpty())
+    painter->Invalidate();
+  else
+    painter->InvalidateRect(R);
+}
+
 TkxCustomLookAndFeelPainterClass TkxCustomGridView::GetLookAndFeelPainter() const {
-  if (TkxCustomGrid* grid = Grid()) return grid->LookAndFeel()->GetPainterClass();
+  if (TkxCustomGrid* grid = Grid()) return grid->GetPainterClass();
   return &TkxStandardLookAndFeelPainter::StaticClass();
 }
 
@@ -416,13 +444,16 @@ bool TkxCustomGridView::GetTabStop() {
 void TkxCustomGridView::SetControl(TkxControl* AControl) {
   TkxCustomGrid* old = Grid();
   if (old == AControl) return;
+  TWinControl* site = GetSite();
   if (old) {
     if (styles_) old->RemoveFontListener(styles_);
+    if (site && site->Owner() == old) old->RemoveComponent(site);
     old->RemoveView(this);
   }
   TkxControlChildComponent::SetControl(AControl);
   if (TkxCustomGrid* grid = Grid()) {
     if (!parentComponent_ && !repository_) parentComponent_ = grid;
+    if (site && !site->Owner()) grid->InsertComponent(site);
     grid->AddView(this);
     if (styles_) grid->RegisterListener(styles_);
   }
@@ -595,7 +626,13 @@ bool TkxCustomGridView::IsControlFocused() {
 }
 
 void TkxCustomGridView::FocusedStateChanged(bool AFocused) {
-  if (AFocused && dataController_) dataController_->SyncMasterPos();
+  auto* controller = dynamic_cast<TkxCustomGridController*>(controller_);
+  if (AFocused) {
+    if (dataController_) dataController_->SyncMasterPos();
+    if (controller) controller->ViewActivated();
+  } else if (controller) {
+    controller->ViewDeactivated();
+  }
 }
 
 void TkxCustomGridView::LookAndFeelChanged() {

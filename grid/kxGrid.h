@@ -332,8 +332,8 @@ class TkxCustomGridView : public TkxControlChildComponent,
   TkxGridViewHandler* ViewInfo() const { return viewInfo_; }
   TkxGridViewHandler* ViewInfoCache() const { return viewInfoCache_; }
   virtual TkxCustomDataController* DataController() { return dataController_; }
-  // The window the view paints in; the view units supply it.
-  virtual TWinControl* GetSite() { return nullptr; }
+  // The window the view paints in: its view info's site, or nil.
+  virtual TWinControl* GetSite();
   TkxCustomLookAndFeelPainterClass GetLookAndFeelPainter() const;
 
   // Option objects.
@@ -383,9 +383,11 @@ class TkxCustomGridView : public TkxControlChildComponent,
   }
   virtual void RestoreDefaults() {}
   virtual void BoundsChanged(bool AUpdateGridViewOnly = false, bool AKeepMaster = false);
-  // What the grid's changes carry out on the view.
-  virtual void CalculateLayout() {}
-  virtual void InvalidateView(const TRect& R) { (void)R; }
+  // What the grid's changes carry out on the view: a calculation of the view
+  // info in the site's bounds, and a repaint of the site (all of it for an
+  // empty R).
+  virtual void CalculateLayout();
+  virtual void InvalidateView(const TRect& R);
   virtual void ControlFocusChanged() {}
   // Assign with the pattern flag on meanwhile.
   virtual void AssignPattern(TkxCustomGridView* APattern);
@@ -496,7 +498,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
   virtual void RefreshOnLoaded() { SizeChanged(false, false); }
   virtual void DataControllerNotify(TkxUpdateControlInfo* AInfo) { (void)AInfo; }
   // True while the view info lays the view out: changes are dropped then.
-  virtual bool IsCalculating() { return false; }
+  virtual bool IsCalculating();
   // The handler classes; nil makes no handler.
   virtual TkxGridViewHandlerClass GetControllerClass() { return nullptr; }
   virtual TkxGridViewDataControllerClass GetDataControllerClass() { return nullptr; }

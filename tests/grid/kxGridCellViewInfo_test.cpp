@@ -16,6 +16,8 @@ class TTestCell : public TkxCustomGridCellViewInfo {
   KL_CLASS(TTestCell, TkxCustomGridCellViewInfo)
  public:
   int GetBorderWidth(TkxBorder) override { return borderWidth; }
+  TColor GetBorderColor(TkxBorder) override { return clBlack; }
+  TkxCanvas* GetCanvas() override { return control ? control->GetPaintCanvas() : nullptr; }
   TkxControl* GetControl() override { return control; }
   TClass GetHitTestClass() override { return &TTestCellHitTest::StaticClass(); }
   bool IsPressable() override { return pressable; }

@@ -87,6 +87,8 @@ TkxCustomGridHitTest* TGridHitTests::Get(TClass AClass) {
 TkxCustomGridHitTest* TkxCustomGridHitTest::Pooled(TClass AClass) {
   TGridHitTests* pool = GridHitTests();
   if (!pool) throw Exception("The grid unit is not started");
+  if (!AClass || !AClass->InheritsFrom(&TkxCustomGridHitTest::StaticClass()))
+    throw Exception("Not a hit-test class");
   return pool->Get(AClass);
 }
 

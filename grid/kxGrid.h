@@ -618,15 +618,39 @@ class TkxGridDataChange : public TkxCustomGridViewChange {
 // ---------------------------------------------------------------------------
 // Hit tests
 
+class TkxCustomGridHitTest;
+
+// Class references of hit tests: the code of each class, asked without an
+// instance. A class states its code as its constant Code; a class without
+// one has its parent's.
+class TkxCustomGridHitTestMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual int GetHitTestCode() const { return -1; }
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    int GetHitTestCode() const override { return C::Code; }
+  };
+};
+using TkxCustomGridHitTestClass = const TkxCustomGridHitTestMeta*;
+
 // What lies at a point of the grid. One object per hit-test class serves the
 // whole program: taking a hit test of a class hands out its object with the
 // new point, so it stays valid until the next one of its class is taken.
 class TkxCustomGridHitTest : public TObject {
-  KL_CLASS(TkxCustomGridHitTest, TObject)
+  KL_CLASS_META(TkxCustomGridHitTest, TObject, TkxCustomGridHitTestMeta)
  public:
+  static constexpr int Code = -1;
+  // The code of the object's class.
+  int HitTestCode() const { return StaticClassOf(this)->GetHitTestCode(); }
+  static TkxCustomGridHitTestClass StaticClassOf(const TkxCustomGridHitTest* ATest) {
+    return static_cast<TkxCustomGridHitTestClass>(ATest->ClassType());
+  }
   const TPoint& Pos() const { return pos_; }
   void SetPos(const TPoint& Value) { pos_ = Value; }
-  virtual int HitTestCode() { return -1; }
   virtual bool CanClick() { return false; }
   // The cursor the site shows over the part; 0 keeps the site's own.
   virtual TCursor Cursor() { return 0; }
@@ -658,7 +682,7 @@ class TkxCustomGridHitTest : public TObject {
 class TkxGridNoneHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TkxGridNoneHitTest, TkxCustomGridHitTest)
  public:
-  int HitTestCode() override { return 0; }
+  static constexpr int Code = 0;
 };
 
 // A part of one view; GridView says which.
@@ -672,7 +696,7 @@ class TkxCustomGridViewHitTest : public TkxCustomGridHitTest {
 class TkxGridViewNoneHitTest : public TkxCustomGridViewHitTest {
   KL_CLASS(TkxGridViewNoneHitTest, TkxCustomGridViewHitTest)
  public:
-  int HitTestCode() override { return 0; }
+  static constexpr int Code = 0;
 };
 
 // A tab of the top details site: the level it opens.
@@ -680,7 +704,6 @@ class TkxGridDetailsSiteTabHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TkxGridDetailsSiteTabHitTest, TkxCustomGridHitTest)
  public:
   static constexpr int Code = 50;
-  int HitTestCode() override { return Code; }
   TkxGridLevel* Level = nullptr;
   TkxCustomGrid* Owner = nullptr;
 };

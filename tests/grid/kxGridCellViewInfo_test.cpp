@@ -9,7 +9,7 @@ namespace {
 class TTestCellHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TTestCellHitTest, TkxCustomGridHitTest)
  public:
-  int HitTestCode() override { return 9; }
+  static constexpr int Code = 9;
 };
 
 class TTestCell : public TkxCustomGridCellViewInfo {

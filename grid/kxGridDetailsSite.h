@@ -212,12 +212,13 @@ class TkxCustomGridDetailsSiteViewInfo : public TkxComponent {
   virtual TkxCustomGridHitTest* GetSiteHitTest(const TPoint& P);
   virtual void RecalculateActiveView(bool AFlag) { (void)AFlag; }
 
-  // What the active view answers inside the site. The views' layouts come
-  // with their own units; until then a view counts as an empty site.
+  // What the active view's layout answers inside the site; a view without
+  // one counts as an empty site.
   virtual int GetActiveViewHeight(int AMaxWidth, int AMaxHeight, bool& AFull);
   virtual int GetActiveViewWidth(int AMaxWidth, int AMaxHeight);
-  virtual void PlaceActiveView(const TRect& AClientBounds) { (void)AClientBounds; }
-  virtual TkxCustomGridHitTest* GetActiveViewHitTest(const TPoint& P) { return (void)P, nullptr; }
+  // The active view's layout in the site's client bounds.
+  virtual void PlaceActiveView(const TRect& AClientBounds);
+  virtual TkxCustomGridHitTest* GetActiveViewHitTest(const TPoint& P);
 
   void PaintDetailsSite(TkxCanvas* ACanvas);
   int ClientHeight();

@@ -259,6 +259,19 @@ TEST_F(GridViewInfoTest, ACalculationPlacesTheSiteAndNeverNests) {
   EXPECT_EQ(view->Site()->BoundsRect(), TRect(10, 20, 210, 120));
 }
 
+TEST_F(GridViewInfoTest, TheGridsLayoutPlacesTheActiveViewInItsClientArea) {
+  form->Show();
+  grid->LayoutChanged();
+  Application->ProcessMessages();
+  EXPECT_EQ(view->Site()->Parent(), grid);
+  EXPECT_EQ(view->Site()->BoundsRect(), grid->ClientRect());
+  EXPECT_EQ(view->Site()->LookAndFeel()->MasterLookAndFeel(), grid->LookAndFeel());
+  // A press in the grid window over the view is the view's.
+  TLayoutCell* cell = view->Info()->AddCell();
+  view->Info()->Recalculate();
+  EXPECT_EQ(grid->ViewInfo()->GetHitTest(5, 5)->ViewInfo, cell);
+}
+
 TEST_F(GridViewInfoTest, ARaisingCalculationStillEnds) {
   form->Show();
   view->Info()->raiseInCalculate = true;

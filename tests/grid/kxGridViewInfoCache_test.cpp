@@ -124,9 +124,7 @@ class TCachedView : public TTestView {
   TkxGridViewDataControllerClass GetDataControllerClass() override {
     return &TDetailData::StaticClass();
   }
-  TkxGridViewHandlerClass GetViewInfoCacheClass() override {
-    return &TNamedCache::StaticClass();
-  }
+  TkxGridViewHandlerClass GetViewInfoCacheClass() override { return &TNamedCache::StaticClass(); }
 };
 
 TEST_F(GridViewInfoCacheTest, ForgettingADetailsValuesReachesTheRowsOfItsMasters) {

@@ -66,7 +66,9 @@ class TLayoutController : public TkxCustomGridController {
   KL_CLASS(TLayoutController, TkxCustomGridController)
  public:
   using TkxCustomGridController::TkxCustomGridController;
-  void BeforeDeactivate() override { GridLog().push_back("before deactivate"); }
+  void BeforeDeactivate() override {
+    GridLog().push_back("before deactivate " + GridView()->Name());
+  }
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
     GridLog().push_back("controller up");
     TkxCustomGridController::MouseUp(Button, Shift, X, Y);
@@ -428,7 +430,7 @@ TEST_F(GridViewInfoTest, ActivatingAViewFocusesItsSiteAndDeactivatingEndsIt) {
   EXPECT_TRUE(view->Site()->TabStop());
   TakeGridLog();
   view->Ctrl()->ViewDeactivated();
-  EXPECT_EQ(TakeGridLog(), (std::vector<std::string>{"before deactivate"}));
+  EXPECT_EQ(TakeGridLog(), (std::vector<std::string>{"before deactivate LayoutView"}));
   EXPECT_FALSE(view->Site()->TabStop());
   EXPECT_EQ(view->Site()->Parent(), grid);
   // A view no longer visible loses its site's window on deactivation.
@@ -436,6 +438,28 @@ TEST_F(GridViewInfoTest, ActivatingAViewFocusesItsSiteAndDeactivatingEndsIt) {
   grid->SetFocus();
   view->Ctrl()->ViewDeactivated();
   EXPECT_EQ(view->Site()->Parent(), nullptr);
+}
+
+TEST_F(GridViewInfoTest, FocusingASiteMakesItsViewTheFocusedOne) {
+  auto* second = static_cast<TLayoutView*>(TLayoutView::StaticClass().CreateForControl(grid));
+  second->SetName("Second");
+  AddLevel(grid->RootLevel(), "Level2", second);
+  ShowAndCalculate(TRect(0, 0, 200, 100));
+  second->Info()->MainCalculate(TRect(0, 120, 200, 220));
+  ASSERT_EQ(second->Site()->Parent(), grid);
+  view->Site()->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(grid->FocusedView(), view);
+  TakeGridLog();
+  // The focused view ends its work before the other site takes the focus.
+  second->Site()->SetFocus();
+  Application->ProcessMessages();
+  std::vector<std::string> log = TakeGridLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "before deactivate LayoutView");
+  EXPECT_EQ(grid->FocusedView(), second);
+  EXPECT_TRUE(second->Site()->IsFocusedControl());
+  EXPECT_TRUE(grid->IsGridFocused());
 }
 
 // ---------------------------------------------------------------------------

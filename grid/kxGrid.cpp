@@ -414,6 +414,11 @@ void TkxCustomGridView::CalculateLayout() {
   if (auto* painter = dynamic_cast<TkxCustomGridPainter*>(painter_)) painter->Invalidate();
 }
 
+void TkxCustomGridView::ControlFocusChanged() {
+  if (auto* controller = dynamic_cast<TkxCustomGridController*>(controller_))
+    controller->ControlFocusChanged();
+}
+
 void TkxCustomGridView::InvalidateView(const TRect& R) {
   auto* painter = dynamic_cast<TkxCustomGridPainter*>(painter_);
   if (!painter) return;
@@ -960,8 +965,10 @@ void TkxGridPainter::DrawBackground() {
 }
 
 void TkxGridPainter::Invalidate(bool AInvalidateDetails) {
-  (void)AInvalidateDetails;  // the views' sites repaint themselves
   Control()->InvalidateViews(false);
+  if (!AInvalidateDetails) return;
+  for (int i = 0; i < Control()->ControlCount(); ++i)
+    if (auto* site = dynamic_cast<TkxGridSite*>(Control()->Controls(i))) site->Invalidate();
 }
 
 void TkxGridPainter::InvalidateRect(const TRect& R) {

@@ -388,7 +388,8 @@ class TkxCustomGridView : public TkxControlChildComponent,
   // empty R).
   virtual void CalculateLayout();
   virtual void InvalidateView(const TRect& R);
-  virtual void ControlFocusChanged() {}
+  // The grid's focus changed: the controller hears of it.
+  virtual void ControlFocusChanged();
   // Assign with the pattern flag on meanwhile.
   virtual void AssignPattern(TkxCustomGridView* APattern);
   bool IsAssigningPattern() const { return isAssigningPattern_; }

@@ -119,6 +119,7 @@ class TLayoutViewInfo : public TkxCustomGridViewInfo {
     GridLog().push_back("after, calculating " + std::to_string(IsCalculating()));
     TkxCustomGridViewInfo::AfterCalculating();
   }
+  void ControlFocusChanged() override { GridLog().push_back("control focus"); }
   TkxCustomGridHitTest* GetHitTest(const TPoint& P) override {
     for (TLayoutCell* cell : cells)
       if (TkxCustomGridHitTest* test = cell->GetHitTest(P)) return test;
@@ -459,6 +460,26 @@ TEST_F(GridViewInfoTest, FocusingASiteMakesItsViewTheFocusedOne) {
   EXPECT_EQ(log.front(), "before deactivate LayoutView");
   EXPECT_EQ(grid->FocusedView(), second);
   EXPECT_TRUE(second->Site()->IsFocusedControl());
+  EXPECT_TRUE(grid->IsGridFocused());
+}
+
+TEST_F(GridViewInfoTest, TheGridsFocusReachesTheFocusedViewsLayout) {
+  ShowAndCalculate();
+  ASSERT_EQ(grid->FocusedView(), view);
+  view->Site()->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_TRUE(grid->IsGridFocused());
+  auto* edit = Create<TEdit>(form);
+  edit->SetParent(form);
+  TakeGridLog();
+  // Leaving the site and coming back: the grid's focus changes each time.
+  for (TWinControl* target :
+       {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(view->Site())}) {
+    target->SetFocus();
+    Application->ProcessMessages();
+    std::vector<std::string> log = TakeGridLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "control focus"), 1);
+  }
   EXPECT_TRUE(grid->IsGridFocused());
 }
 

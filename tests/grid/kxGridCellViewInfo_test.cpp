@@ -202,6 +202,18 @@ TEST_F(GridCellTest, TheControllerRoutesTheMouseToTheCellAndItsCapture) {
   controller->Free();
 }
 
+TEST_F(GridCellTest, AFreedCellLetsTheCaptureAndTheTrackingGo) {
+  cell->SetMouseCapture(true);
+  cell->SetState(gcsSelected);
+  ASSERT_EQ(grid->CaptureObject(), cell);
+  const size_t timers = MouseTrackingTimerList().size();
+  ASSERT_GT(timers, 0u);
+  cell->Free();
+  cell = nullptr;
+  EXPECT_EQ(grid->CaptureObject(), nullptr);
+  EXPECT_EQ(MouseTrackingTimerList().size(), timers - 1);
+}
+
 TEST_F(GridCellTest, AHitTestIsMadeOnlyInsideTheBounds) {
   TkxCustomGridHitTest* test = cell->GetHitTest(TPoint(10, 10));
   ASSERT_NE(test, nullptr);

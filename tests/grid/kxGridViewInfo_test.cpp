@@ -690,9 +690,18 @@ TEST_F(GridViewInfoTest, InvalidatingACellRepaintsItsRectangleUnlessItIsGoing) {
   const int queued = grid->QueuedChangeCount();
   cell->Invalidate();
   EXPECT_EQ(grid->QueuedChangeCount(), queued + 1);
-  grid->CancelUpdate();
+  // A pressed cell holding the capture lets it go when freed, without a
+  // repaint of its own.
+  cell->pressable = true;
+  cell->SetMouseCapture(true);
+  cell->SetState(gcsPressed);
+  ASSERT_EQ(view->Site()->CaptureObject(), cell);
+  const int before = grid->QueuedChangeCount();
   view->Info()->cells.clear();
   cell->Free();
+  EXPECT_EQ(view->Site()->CaptureObject(), nullptr);
+  EXPECT_EQ(grid->QueuedChangeCount(), before);
+  grid->CancelUpdate();
 }
 
 }  // namespace

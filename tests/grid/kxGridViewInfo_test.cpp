@@ -14,6 +14,7 @@ class TLayoutCellHitTest : public TkxCustomGridViewHitTest {
   KL_CLASS(TLayoutCellHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 11;
+  TCursor Cursor() override { return crHandPoint; }
 };
 
 // A cell of fixed size with a black left border of one pixel.
@@ -40,6 +41,8 @@ class TLayoutCell : public TkxCustomGridViewCellViewInfo {
   bool HasCustomDraw() override { return static_cast<bool>(customDraw); }
   bool DoCustomDraw(TkxCanvas* ACanvas) override { return customDraw(ACanvas); }
   bool IsPressable() override { return pressable; }
+  void Click() override { ++clicks; }
+  int clicks = 0;
   bool UpdatesStateAfterCalculate() override { return true; }
   bool HasHint() override { return !hint.empty(); }
   bool NeedsHint(const TPoint&, AnsiString& AText, TRect& ATextBounds,
@@ -514,6 +517,48 @@ TEST_F(GridViewInfoTest, AHitTestOfACellIsOfItsViewOnly) {
   EXPECT_EQ(test->ClassType(), &TkxGridViewNoneHitTest::StaticClass());
   EXPECT_EQ(static_cast<TkxGridViewNoneHitTest*>(test)->GridView, view);
   EXPECT_EQ(test->ViewInfo, nullptr);
+}
+
+TEST_F(GridViewInfoTest, TheSiteShowsTheCursorOfThePartUnderTheMouse) {
+  ShowAndCalculate();
+  view->Info()->AddCell();
+  view->Info()->Recalculate();
+  view->Site()->SetCursor(crCross);
+  EXPECT_EQ(view->Site()->GetCursorAt(5, 5), crHandPoint);
+  EXPECT_EQ(view->Site()->GetCursorAt(150, 5), crCross);
+}
+
+TEST_F(GridViewInfoTest, TheMouseOverTheSiteMovesACellThroughItsStates) {
+  ShowAndCalculate();
+  TLayoutCell* cell = view->Info()->AddCell();
+  cell->pressable = true;
+  view->Info()->Recalculate();
+  HWND wnd = view->Site()->Handle();
+  struct Step {
+    UINT message;
+    int x;
+    TkxGridCellState state;
+    int clicks;
+  };
+  const Step steps[] = {
+      {WM_MOUSEMOVE, 5, gcsSelected, 0},
+      {WM_LBUTTONDOWN, 5, gcsPressed, 0},
+      {WM_LBUTTONUP, 5, gcsNone, 1},
+      {WM_MOUSEMOVE, 150, gcsNone, 1},
+      // Without a capture a release elsewhere is no cell's; moving back
+      // over the cell makes it hot, and a release then does not click.
+      {WM_LBUTTONDOWN, 5, gcsPressed, 1},
+      {WM_LBUTTONUP, 150, gcsPressed, 1},
+      {WM_MOUSEMOVE, 5, gcsSelected, 1},
+      {WM_LBUTTONUP, 5, gcsNone, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.message) + " at " + std::to_string(step.x));
+    SendMessage(wnd, step.message, step.message == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
+                MAKELPARAM(step.x, 5));
+    EXPECT_EQ(cell->State(), step.state);
+    EXPECT_EQ(cell->clicks, step.clicks);
+  }
 }
 
 TEST_F(GridViewInfoTest, TheTextCellHeightOfOneLineIsTheFontHeightPlusFour) {

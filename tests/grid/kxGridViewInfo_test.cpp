@@ -107,6 +107,7 @@ class TLayoutViewInfo : public TkxCustomGridViewInfo {
     MainCalculate(TRect(0, 0, 10, 10));
     if (GridView()->LayoutChanged()) GridLog().push_back("change accepted");
     if (raiseInCalculate) throw Exception("layout failed");
+    if (duringCalculate) duringCalculate();
     if (paintWhileCalculating) {
       DibSurface surface(20, 20);
       Site()->PaintTo(surface.DC(), 0, 0);
@@ -131,6 +132,7 @@ class TLayoutViewInfo : public TkxCustomGridViewInfo {
   std::vector<TLayoutCell*> cells;
   bool raiseInCalculate = false;
   bool paintWhileCalculating = false;
+  std::function<void()> duringCalculate;
 };
 
 class TLayoutPainter : public TkxCustomGridPainter {
@@ -386,6 +388,39 @@ TEST_F(GridViewInfoTest, ASizeChangeOfAnIdleViewReachesItAtOnce) {
   EXPECT_TRUE(TakeGridLog().empty());
   view->Info()->MainCalculate(TRect(0, 0, 300, 200));
   for (const std::string& entry : TakeGridLog()) EXPECT_NE(entry, "bounds changed 10");
+}
+
+TEST_F(GridViewInfoTest, ASizeChangeWhileTheMasterIsLaidOutWaitsForItsMessage) {
+  auto* detail = static_cast<TLayoutView*>(TLayoutView::StaticClass().CreateForControl(grid));
+  detail->SetName("Detail");
+  AddLevel(grid->RootLevel(), "Level2", detail);
+  detail->SetMasterGridView(view);
+  ShowAndCalculate();
+  detail->Info()->MainCalculate(TRect(0, 120, 200, 220));
+  ASSERT_TRUE(detail->Site()->HandleAllocated());
+  Application->ProcessMessages();
+  // The detail's scroll bars appear while its master is laid out: the size
+  // change reaches the detail only through the posted message.
+  view->Info()->duringCalculate = [&] {
+    detail->Ctrl()->scrollRange = 1000;
+    detail->Ctrl()->UpdateScrollBars();
+    GridLog().push_back("bars shown");
+  };
+  TakeGridLog();
+  view->Info()->Recalculate();
+  std::vector<std::string> log = TakeGridLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "bars shown"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "bounds changed 10"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "bounds changed 11"), 0);
+  Application->ProcessMessages();
+  log = TakeGridLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "bounds changed 11"), 1);
+  // Once the master is idle a change reaches the detail at once.
+  view->Info()->duringCalculate = nullptr;
+  detail->Ctrl()->scrollRange = 0;
+  detail->Ctrl()->UpdateScrollBars();
+  log = TakeGridLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "bounds changed 10"), 1);
 }
 
 TEST_F(GridViewInfoTest, ARightButtonReleaseAskForTheContextMenu) {

@@ -708,6 +708,24 @@ TEST_F(GridViewInfoTest, TheViewPaintsItsCellsAndTheBackgroundAroundThem) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "painted while calculating"), 1);
 }
 
+TEST_F(GridViewInfoTest, ABackgroundBitmapFillsOnlyWhatNoPartPainted) {
+  ShowAndCalculate(TRect(0, 0, 200, 100));
+  TLayoutCell* cell = view->Info()->AddCell();
+  cell->color = static_cast<TColor>(RGB(255, 255, 0));
+  view->Info()->Recalculate();
+  TBitmap* magenta = Create<TBitmap>();
+  magenta->SetSize(8, 8);
+  magenta->Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(255, 0, 255)));
+  magenta->Canvas()->FillRect(TRect(0, 0, 8, 8));
+  view->BackgroundBitmaps()->SetBackground(magenta);
+  magenta->Free();
+  ASSERT_NE(view->Info()->GetBackgroundBitmap(), nullptr);
+  auto surface = DrawToBitmap(view->Site(), RGB(0, 0, 255));
+  EXPECT_EQ(surface->At(20, 10), RGB(255, 255, 0));
+  EXPECT_EQ(surface->At(100, 50), RGB(255, 0, 255));
+  EXPECT_EQ(surface->At(20, 50), RGB(255, 0, 255));
+}
+
 TEST_F(GridViewInfoTest, AnUnfocusedFocusRectangleIsAnInvertedFrame) {
   ShowAndCalculate(TRect(0, 0, 200, 100));
   auto* painter = static_cast<TLayoutPainter*>(view->Painter());

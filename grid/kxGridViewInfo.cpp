@@ -145,10 +145,11 @@ void TkxCustomGridViewInfo::VisibilityChanged(bool AVisible) {
   }
   TkxCustomGridView* view = GridView();
   TkxCustomGrid* grid = view->Grid();
-  if (grid && !view->IsDestroying() && site_->HandleAllocated()) {
+  if (grid && !view->IsDestroying()) {
     TkxCustomGridView* focused = grid->FocusedView();
     TWinControl* focusedSite = focused ? focused->GetSite() : nullptr;
-    if (site_->Focused() || (focusedSite && site_->ContainsControl(focusedSite))) {
+    if ((site_->HandleAllocated() && site_->Focused()) ||
+        (focusedSite && site_->ContainsControl(focusedSite))) {
       // Kept focused without being seen.
       site_->SetLeft(kxGridParkedSiteLeft);
       return;

@@ -93,7 +93,9 @@ class TLayoutViewInfo : public TkxCustomGridViewInfo {
   KL_CLASS(TLayoutViewInfo, TkxCustomGridViewInfo)
  public:
   using TkxCustomGridViewInfo::TkxCustomGridViewInfo;
-  void DestroyViewInfos(bool) override {
+  void CreateViewInfos() override { GridLog().push_back("create view infos"); }
+  void DestroyViewInfos(bool AIsRecreating) override {
+    GridLog().push_back(AIsRecreating ? "destroy view infos, recreating" : "destroy view infos");
     for (TLayoutCell* cell : cells) cell->Free();
     cells.clear();
   }
@@ -278,6 +280,22 @@ TEST_F(GridViewInfoTest, TheGridsLayoutPlacesTheActiveViewInItsClientArea) {
   TLayoutCell* cell = view->Info()->AddCell();
   view->Info()->Recalculate();
   EXPECT_EQ(grid->ViewInfo()->GetHitTest(5, 5)->ViewInfo, cell);
+}
+
+TEST_F(GridViewInfoTest, AnAssignedClientRectangleLastsUntilTheViewInfosAreRemade) {
+  ShowAndCalculate(TRect(0, 0, 200, 100));
+  EXPECT_EQ(view->Info()->GetClientBounds(), view->Info()->Bounds);
+  view->Info()->SetClientBounds(TRect(5, 6, 50, 60));
+  EXPECT_EQ(view->Info()->GetClientBounds(), TRect(5, 6, 50, 60));
+  EXPECT_EQ(view->Info()->GetClientWidth(), 45);
+  EXPECT_EQ(view->Info()->GetClientHeight(), 54);
+  view->Info()->AddCell();
+  view->Info()->RecreateViewInfos();
+  EXPECT_EQ(TakeGridLog(),
+            (std::vector<std::string>{"destroy view infos, recreating", "create view infos"}));
+  EXPECT_FALSE(view->Info()->IsClientBoundsAssigned());
+  EXPECT_EQ(view->Info()->GetClientBounds(), TRect(0, 0, 200, 100));
+  EXPECT_EQ(view->Info()->CellViewInfoCount(), 0);
 }
 
 TEST_F(GridViewInfoTest, ARaisingCalculationStillEnds) {

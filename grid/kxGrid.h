@@ -428,7 +428,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
   bool IsStorageNamed() const { return !storageName_.empty(); }
   TkxGridViewStorageOptions StorageOptions() const { return storageOptions_; }
 
-  // The site's drag mode and events; kept here until the site exists.
+  // The site's drag mode and events: the site fires them as its own.
   TDragMode DragMode() const { return dragMode_; }
   void SetDragMode(TDragMode Value) { dragMode_ = Value; }
   TNotifyEvent OnDblClick;

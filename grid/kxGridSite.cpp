@@ -210,7 +210,27 @@ void TkxGridSite::CNSysKeyDown(TWMKeyDown& Message) {
   if (!NotifyKeyMessage(Message) && alive) TkxControl::CNSysKeyDown(Message);
 }
 
+void TkxGridSite::TakeViewEvents() {
+  TkxCustomGridView* view = GridView();
+  if (DragMode() != view->DragMode()) SetDragMode(view->DragMode());
+  OnDblClick = view->OnDblClick;
+  OnDragDrop = view->OnDragDrop;
+  OnDragOver = view->OnDragOver;
+  OnEndDrag = view->OnEndDrag;
+  OnKeyDown = view->OnKeyDown;
+  OnKeyPress = view->OnKeyPress;
+  OnKeyUp = view->OnKeyUp;
+  OnMouseDown = view->OnMouseDown;
+  OnMouseMove = view->OnMouseMove;
+  OnMouseUp = view->OnMouseUp;
+  OnMouseWheel = view->OnMouseWheel;
+  OnMouseWheelDown = view->OnMouseWheelDown;
+  OnMouseWheelUp = view->OnMouseWheelUp;
+  OnStartDrag = view->OnStartDrag;
+}
+
 void TkxGridSite::WndProc(TMessage& Message) {
+  TakeViewEvents();
   TLiveToken alive(this);
   if (TkxCustomGridController* controller = Controller()) controller->WndProc(Message);
   if (!alive) return;
@@ -230,6 +250,7 @@ bool TkxGridSite::CanBeginDragAt(int X, int Y) {
 }
 
 void TkxGridSite::DoStartDrag(TDragObject*& ADragObject) {
+  TakeViewEvents();
   TkxCustomGridController* controller = Controller();
   if (controller) controller->BeforeStartDrag();
   TkxControl::DoStartDrag(ADragObject);
@@ -237,18 +258,21 @@ void TkxGridSite::DoStartDrag(TDragObject*& ADragObject) {
 }
 
 void TkxGridSite::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  TakeViewEvents();
   TkxControl::DragOver(Source, X, Y, State, Accept);
   if (TkxCustomGridController* controller = Controller())
     controller->DragOver(Source, X, Y, State, Accept);
 }
 
 void TkxGridSite::DragDrop(TObject* Source, int X, int Y) {
+  TakeViewEvents();
   TLiveToken alive(this);
   if (TkxCustomGridController* controller = Controller()) controller->DragDrop(Source, X, Y);
   if (alive) TkxControl::DragDrop(Source, X, Y);
 }
 
 void TkxGridSite::DoEndDrag(TObject* Target, int X, int Y) {
+  TakeViewEvents();
   TLiveToken alive(this);
   if (TkxCustomGridController* controller = Controller()) controller->EndDrag(Target, X, Y);
   if (alive) TkxControl::DoEndDrag(Target, X, Y);

@@ -93,6 +93,8 @@ class TkxGridSite : public TkxControl {
   TSize MeasureContent();
   // Every view info up the master chain is idle.
   bool IsLayoutIdle();
+  // The view keeps its drag mode and events; the site fires them as its own.
+  void TakeViewEvents();
   // Tells the grid's listeners of a key message; True when one took it.
   bool NotifyKeyMessage(TWMKeyDown& Message);
   void DeferredBoundsChanged();

@@ -460,6 +460,47 @@ TEST_F(GridViewInfoTest, ARightButtonReleaseAskForTheContextMenu) {
   listener->Free();
 }
 
+// Records the view's events that the site fires.
+class TEventRecorder : public TObject {
+  KL_CLASS(TEventRecorder, TObject)
+ public:
+  void MouseDown(TObject* Sender, TMouseButton, TShiftState, int X, int Y) {
+    GridLog().push_back(Sender->ClassName() + " down " + std::to_string(X) + "," +
+                        std::to_string(Y));
+  }
+  void KeyPress(TObject* Sender, char& Key) {
+    GridLog().push_back(Sender->ClassName() + " char " + std::string(1, Key));
+  }
+};
+
+TEST_F(GridViewInfoTest, TheSiteFiresTheViewsEvents) {
+  ShowAndCalculate();
+  auto* recorder = Create<TEventRecorder>();
+  view->OnMouseDown = TMouseEvent(recorder, &TEventRecorder::MouseDown);
+  view->OnKeyPress = TKeyPressEvent(recorder, &TEventRecorder::KeyPress);
+  HWND wnd = view->Site()->Handle();
+  SendMessage(wnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(7, 8));
+  SendMessage(wnd, WM_RBUTTONUP, 0, MAKELPARAM(7, 8));
+  SendMessage(wnd, WM_CHAR, 'q', 0);
+  std::vector<std::string> log = TakeGridLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "TkxGridSite down 7,8"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "TkxGridSite char q"), 1);
+  // The drag mode follows the view's at the next message.
+  view->SetDragMode(dmAutomatic);
+  SendMessage(wnd, WM_NULL, 0, 0);
+  EXPECT_EQ(view->Site()->DragMode(), dmAutomatic);
+  view->SetDragMode(dmManual);
+  SendMessage(wnd, WM_NULL, 0, 0);
+  EXPECT_EQ(view->Site()->DragMode(), dmManual);
+  // Cleared on the view, the site no longer fires them.
+  view->OnMouseDown = TMouseEvent();
+  SendMessage(wnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(7, 8));
+  SendMessage(wnd, WM_RBUTTONUP, 0, MAKELPARAM(7, 8));
+  log = TakeGridLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "TkxGridSite down 7,8"), 0);
+  recorder->Free();
+}
+
 TEST_F(GridViewInfoTest, KeyMessagesReachTheListenersFirst) {
   ShowAndCalculate();
   auto* listener = Create<TRecordingNotification>();

@@ -385,6 +385,11 @@ void TkxCustomGridDetailsSiteViewInfo::PlaceActiveView(const TRect& AClientBound
     layout->MainCalculate(AClientBounds);
 }
 
+void TkxCustomGridDetailsSiteViewInfo::VisibilityChanged(bool AVisible) {
+  if (TkxCustomGridViewInfo* layout = LayoutOf(GetActiveGridView()))
+    layout->UpdateSiteVisibility(AVisible);
+}
+
 TkxCustomGridHitTest* TkxCustomGridDetailsSiteViewInfo::GetActiveViewHitTest(const TPoint& P) {
   TkxCustomGridViewInfo* layout = LayoutOf(GetActiveGridView());
   return layout ? layout->GetHitTest(P) : nullptr;
@@ -661,6 +666,10 @@ TkxCustomGridView* TkxGridTopDetailsSiteViewInfo::FindActiveGridView() {
 }
 
 TkxGridLevel* TkxGridTopDetailsSiteViewInfo::GetActiveLevel() { return grid_->ActiveLevel(); }
+
+void TkxGridTopDetailsSiteViewInfo::VisibilityChanged(bool AVisible) {
+  if (!grid_->IsDestroying()) TkxCustomGridDetailsSiteViewInfo::VisibilityChanged(AVisible);
+}
 
 void TkxGridTopDetailsSiteViewInfo::ChangeActiveLevel(TkxGridLevel* ALevel) {
   grid_->SetActiveLevel(ALevel);

@@ -211,6 +211,8 @@ class TkxCustomGridDetailsSiteViewInfo : public TkxComponent {
   virtual void ChangeActiveLevel(TkxGridLevel* ALevel) = 0;
   virtual TkxCustomGridHitTest* GetSiteHitTest(const TPoint& P);
   virtual void RecalculateActiveView(bool AFlag) { (void)AFlag; }
+  // The site shows or hides: so does the active view's window.
+  virtual void VisibilityChanged(bool AVisible);
 
   // What the active view's layout answers inside the site; a view without
   // one counts as an empty site.
@@ -313,6 +315,8 @@ class TkxGridTopDetailsSiteViewInfo : public TkxCustomGridDetailsSiteViewInfo {
   TkxGridLevel* GetActiveLevel() override;
   void InitTabHitTest(TkxGridDetailsSiteTabHitTest* AHitTest) override { AHitTest->Owner = grid_; }
   void ChangeActiveLevel(TkxGridLevel* ALevel) override;
+  // Nothing while the grid goes: its destruction hides the views itself.
+  void VisibilityChanged(bool AVisible) override;
 
  private:
   TkxCustomGrid* grid_;

@@ -298,6 +298,24 @@ TEST_F(GridViewInfoTest, AnAssignedClientRectangleLastsUntilTheViewInfosAreRemad
   EXPECT_EQ(view->Info()->CellViewInfoCount(), 0);
 }
 
+TEST_F(GridViewInfoTest, TheDetailsSiteShowsAndHidesItsActiveView) {
+  form->Show();
+  grid->LayoutChanged();
+  Application->ProcessMessages();
+  TkxGridTopDetailsSiteViewInfo* details = grid->ViewInfo()->DetailsSiteViewInfo();
+  ASSERT_EQ(details->GetActiveGridView(), view);
+  ASSERT_EQ(view->Site()->Parent(), grid);
+  // The focused view's site is parked when hidden; a layout puts it back.
+  ASSERT_EQ(grid->FocusedView(), view);
+  details->VisibilityChanged(false);
+  EXPECT_TRUE(view->Site()->IsParked());
+  EXPECT_EQ(view->Site()->Parent(), grid);
+  details->VisibilityChanged(true);
+  grid->LayoutChanged();
+  Application->ProcessMessages();
+  EXPECT_EQ(view->Site()->BoundsRect(), grid->ClientRect());
+}
+
 TEST_F(GridViewInfoTest, ARaisingCalculationStillEnds) {
   form->Show();
   view->Info()->raiseInCalculate = true;

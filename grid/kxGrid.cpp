@@ -5,6 +5,7 @@
 #include "ClassRegistry.h"
 #include "Forms.h"
 #include "kxDataController.h"
+#include "kxGridSite.h"
 #include "kxStandardPainters.h"
 
 // ---------------------------------------------------------------------------
@@ -86,6 +87,8 @@ TkxCustomGridHitTest* TGridHitTests::Get(TClass AClass) {
 TkxCustomGridHitTest* TkxCustomGridHitTest::Pooled(TClass AClass) {
   TGridHitTests* pool = GridHitTests();
   if (!pool) throw Exception("The grid unit is not started");
+  if (!AClass || !AClass->InheritsFrom(&TkxCustomGridHitTest::StaticClass()))
+    throw Exception("Not a hit-test class");
   return pool->Get(AClass);
 }
 
@@ -314,6 +317,7 @@ void TkxCustomGridView::CreateHandlers() {
 void TkxCustomGridView::DestroyHandlers() {
   FreeAndNil(dataController_);
   FreeAndNil(viewInfoCache_);
+  if (TWinControl* site = GetSite(); site && site->Owner()) site->Owner()->RemoveComponent(site);
   FreeAndNil(viewInfo_);
   FreeAndNil(viewData_);
   FreeAndNil(painter_);
@@ -393,8 +397,39 @@ void TkxCustomGridView::ClearListeners() {
   }
 }
 
+TWinControl* TkxCustomGridView::GetSite() {
+  auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(viewInfo_);
+  return viewInfo ? viewInfo->Site() : nullptr;
+}
+
+bool TkxCustomGridView::IsCalculating() {
+  auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(viewInfo_);
+  return viewInfo && viewInfo->IsCalculating();
+}
+
+void TkxCustomGridView::CalculateLayout() {
+  auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(viewInfo_);
+  if (!viewInfo || viewInfo->Site()->BoundsRect().IsEmpty()) return;
+  viewInfo->MainCalculate(viewInfo->Site()->BoundsRect());
+  if (auto* painter = dynamic_cast<TkxCustomGridPainter*>(painter_)) painter->Invalidate();
+}
+
+void TkxCustomGridView::ControlFocusChanged() {
+  if (auto* controller = dynamic_cast<TkxCustomGridController*>(controller_))
+    controller->ControlFocusChanged();
+}
+
+void TkxCustomGridView::InvalidateView(const TRect& R) {
+  auto* painter = dynamic_cast<TkxCustomGridPainter*>(painter_);
+  if (!painter) return;
+  if (R.IsEmpty())
+    painter->Invalidate();
+  else
+    painter->InvalidateRect(R);
+}
+
 TkxCustomLookAndFeelPainterClass TkxCustomGridView::GetLookAndFeelPainter() const {
-  if (TkxCustomGrid* grid = Grid()) return grid->LookAndFeel()->GetPainterClass();
+  if (TkxCustomGrid* grid = Grid()) return grid->GetPainterClass();
   return &TkxStandardLookAndFeelPainter::StaticClass();
 }
 
@@ -416,13 +451,16 @@ bool TkxCustomGridView::GetTabStop() {
 void TkxCustomGridView::SetControl(TkxControl* AControl) {
   TkxCustomGrid* old = Grid();
   if (old == AControl) return;
+  TWinControl* site = GetSite();
   if (old) {
     if (styles_) old->RemoveFontListener(styles_);
+    if (site && site->Owner() == old) old->RemoveComponent(site);
     old->RemoveView(this);
   }
   TkxControlChildComponent::SetControl(AControl);
   if (TkxCustomGrid* grid = Grid()) {
     if (!parentComponent_ && !repository_) parentComponent_ = grid;
+    if (site && !site->Owner()) grid->InsertComponent(site);
     grid->AddView(this);
     if (styles_) grid->RegisterListener(styles_);
   }
@@ -595,7 +633,13 @@ bool TkxCustomGridView::IsControlFocused() {
 }
 
 void TkxCustomGridView::FocusedStateChanged(bool AFocused) {
-  if (AFocused && dataController_) dataController_->SyncMasterPos();
+  auto* controller = dynamic_cast<TkxCustomGridController*>(controller_);
+  if (AFocused) {
+    if (dataController_) dataController_->SyncMasterPos();
+    if (controller) controller->ViewActivated();
+  } else if (controller) {
+    controller->ViewDeactivated();
+  }
 }
 
 void TkxCustomGridView::LookAndFeelChanged() {
@@ -921,8 +965,10 @@ void TkxGridPainter::DrawBackground() {
 }
 
 void TkxGridPainter::Invalidate(bool AInvalidateDetails) {
-  (void)AInvalidateDetails;  // the views' sites repaint themselves
   Control()->InvalidateViews(false);
+  if (!AInvalidateDetails) return;
+  for (int i = 0; i < Control()->ControlCount(); ++i)
+    if (auto* site = dynamic_cast<TkxGridSite*>(Control()->Controls(i))) site->Invalidate();
 }
 
 void TkxGridPainter::InvalidateRect(const TRect& R) {

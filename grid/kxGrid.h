@@ -332,8 +332,8 @@ class TkxCustomGridView : public TkxControlChildComponent,
   TkxGridViewHandler* ViewInfo() const { return viewInfo_; }
   TkxGridViewHandler* ViewInfoCache() const { return viewInfoCache_; }
   virtual TkxCustomDataController* DataController() { return dataController_; }
-  // The window the view paints in; the view units supply it.
-  virtual TWinControl* GetSite() { return nullptr; }
+  // The window the view paints in: its view info's site, or nil.
+  virtual TWinControl* GetSite();
   TkxCustomLookAndFeelPainterClass GetLookAndFeelPainter() const;
 
   // Option objects.
@@ -383,10 +383,13 @@ class TkxCustomGridView : public TkxControlChildComponent,
   }
   virtual void RestoreDefaults() {}
   virtual void BoundsChanged(bool AUpdateGridViewOnly = false, bool AKeepMaster = false);
-  // What the grid's changes carry out on the view.
-  virtual void CalculateLayout() {}
-  virtual void InvalidateView(const TRect& R) { (void)R; }
-  virtual void ControlFocusChanged() {}
+  // What the grid's changes carry out on the view: a calculation of the view
+  // info in the site's bounds, and a repaint of the site (all of it for an
+  // empty R).
+  virtual void CalculateLayout();
+  virtual void InvalidateView(const TRect& R);
+  // The grid's focus changed: the controller hears of it.
+  virtual void ControlFocusChanged();
   // Assign with the pattern flag on meanwhile.
   virtual void AssignPattern(TkxCustomGridView* APattern);
   bool IsAssigningPattern() const { return isAssigningPattern_; }
@@ -425,7 +428,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
   bool IsStorageNamed() const { return !storageName_.empty(); }
   TkxGridViewStorageOptions StorageOptions() const { return storageOptions_; }
 
-  // The site's drag mode and events; kept here until the site exists.
+  // The site's drag mode and events: the site fires them as its own.
   TDragMode DragMode() const { return dragMode_; }
   void SetDragMode(TDragMode Value) { dragMode_ = Value; }
   TNotifyEvent OnDblClick;
@@ -496,7 +499,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
   virtual void RefreshOnLoaded() { SizeChanged(false, false); }
   virtual void DataControllerNotify(TkxUpdateControlInfo* AInfo) { (void)AInfo; }
   // True while the view info lays the view out: changes are dropped then.
-  virtual bool IsCalculating() { return false; }
+  virtual bool IsCalculating();
   // The handler classes; nil makes no handler.
   virtual TkxGridViewHandlerClass GetControllerClass() { return nullptr; }
   virtual TkxGridViewDataControllerClass GetDataControllerClass() { return nullptr; }
@@ -616,15 +619,39 @@ class TkxGridDataChange : public TkxCustomGridViewChange {
 // ---------------------------------------------------------------------------
 // Hit tests
 
+class TkxCustomGridHitTest;
+
+// Class references of hit tests: the code of each class, asked without an
+// instance. A class states its code as its constant Code; a class without
+// one has its parent's.
+class TkxCustomGridHitTestMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual int GetHitTestCode() const { return -1; }
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    int GetHitTestCode() const override { return C::Code; }
+  };
+};
+using TkxCustomGridHitTestClass = const TkxCustomGridHitTestMeta*;
+
 // What lies at a point of the grid. One object per hit-test class serves the
 // whole program: taking a hit test of a class hands out its object with the
 // new point, so it stays valid until the next one of its class is taken.
 class TkxCustomGridHitTest : public TObject {
-  KL_CLASS(TkxCustomGridHitTest, TObject)
+  KL_CLASS_META(TkxCustomGridHitTest, TObject, TkxCustomGridHitTestMeta)
  public:
+  static constexpr int Code = -1;
+  // The code of the object's class.
+  int HitTestCode() const { return StaticClassOf(this)->GetHitTestCode(); }
+  static TkxCustomGridHitTestClass StaticClassOf(const TkxCustomGridHitTest* ATest) {
+    return static_cast<TkxCustomGridHitTestClass>(ATest->ClassType());
+  }
   const TPoint& Pos() const { return pos_; }
   void SetPos(const TPoint& Value) { pos_ = Value; }
-  virtual int HitTestCode() { return -1; }
   virtual bool CanClick() { return false; }
   // The cursor the site shows over the part; 0 keeps the site's own.
   virtual TCursor Cursor() { return 0; }
@@ -656,7 +683,7 @@ class TkxCustomGridHitTest : public TObject {
 class TkxGridNoneHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TkxGridNoneHitTest, TkxCustomGridHitTest)
  public:
-  int HitTestCode() override { return 0; }
+  static constexpr int Code = 0;
 };
 
 // A part of one view; GridView says which.
@@ -670,7 +697,7 @@ class TkxCustomGridViewHitTest : public TkxCustomGridHitTest {
 class TkxGridViewNoneHitTest : public TkxCustomGridViewHitTest {
   KL_CLASS(TkxGridViewNoneHitTest, TkxCustomGridViewHitTest)
  public:
-  int HitTestCode() override { return 0; }
+  static constexpr int Code = 0;
 };
 
 // A tab of the top details site: the level it opens.
@@ -678,7 +705,6 @@ class TkxGridDetailsSiteTabHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TkxGridDetailsSiteTabHitTest, TkxCustomGridHitTest)
  public:
   static constexpr int Code = 50;
-  int HitTestCode() override { return Code; }
   TkxGridLevel* Level = nullptr;
   TkxCustomGrid* Owner = nullptr;
 };

@@ -1,7 +1,28 @@
 #include "kxGridCellViewInfo.h"
 
-TkxCustomGridCellViewInfo::~TkxCustomGridCellViewInfo() {
-  // Neither the tracking nor a capture may outlive the cell.
+#include "kxGridViewInfo.h"
+
+TkxCustomGridCellPainter* TkxCustomGridCellPainterMeta::CreatePainter(
+    TkxCanvas*, TkxCustomGridCellViewInfo*) const {
+  AbstractError(ClassName().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Cell
+
+// A cell deleted without Free still stops its tracking; its control is known
+// only while the cell is whole, so the capture is released in BeforeDestruction.
+TkxCustomGridCellViewInfo::~TkxCustomGridCellViewInfo() { ReleaseMouse(); }
+
+void TkxCustomGridCellViewInfo::BeforeDestruction() {
+  ReleaseMouse();
+  TObject::BeforeDestruction();
+}
+
+void TkxCustomGridCellViewInfo::ReleaseMouse() {
+  isDestroying_ = true;
+  if (released_) return;
+  released_ = true;
   StopMouseTracking(this);
   if (TkxControl* control = GetControl())
     if (control->CaptureObject() == this) control->SetCaptureObject(nullptr);
@@ -152,9 +173,13 @@ bool TkxCustomGridCellViewInfo::MouseUp(TkxCustomGridHitTest*, TMouseButton, TSh
 }
 
 void TkxCustomGridCellViewInfo::DoCalculateParams() {
+  AlignmentHorz = GetAlignmentHorz();
+  AlignmentVert = GetAlignmentVert();
+  GetViewParams(Params);
   Borders = GetBorders();
   GetText(Text);
   MultiLine = GetMultiLine();
+  MultiLinePainting = GetMultiLinePainting();
   SetWidth(CalculateWidth());
 }
 
@@ -185,4 +210,165 @@ void TkxCustomGridCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, int A
 void TkxCustomGridCellViewInfo::Recalculate() {
   ResetCalculated();
   CalculateRect(Bounds);
+}
+
+void TkxCustomGridCellViewInfo::ReadParamsFromCanvas(TkxCanvas* ACanvas) {
+  Params.Color = ACanvas->Brush()->Color();
+  Params.Font = ACanvas->Font();
+  Params.TextColor = ACanvas->Font()->Color();
+}
+
+void TkxCustomGridCellViewInfo::WriteParamsToCanvas(TkxCanvas* ACanvas) {
+  ACanvas->Brush()->SetColor(Params.Color);
+  if (Params.Font && Params.Font != ACanvas->Font()) ACanvas->SetFont(Params.Font);
+  ACanvas->Font()->SetColor(Params.TextColor);
+}
+
+bool TkxCustomGridCellViewInfo::CustomDraw(TkxCanvas* ACanvas) {
+  if (!HasCustomDraw()) return false;
+  WriteParamsToCanvas(ACanvas);
+  const bool drawn = DoCustomDraw(ACanvas);
+  if (!drawn) ReadParamsFromCanvas(ACanvas);
+  return drawn;
+}
+
+bool TkxCustomGridCellViewInfo::CustomDrawBackground(TkxCanvas* ACanvas) {
+  if (!HasCustomDrawBackground()) return false;
+  WriteParamsToCanvas(ACanvas);
+  const bool drawn = DoCustomDrawBackground(ACanvas);
+  if (!drawn) ReadParamsFromCanvas(ACanvas);
+  return drawn;
+}
+
+TkxCustomGridCellPainterClass TkxCustomGridCellViewInfo::GetPainterClass() {
+  return &TkxCustomGridCellPainter::StaticClass();
+}
+
+void TkxCustomGridCellViewInfo::GetTextAreaBounds(TRect& R) {
+  R = GetContentBounds();
+  InflateRect(R, -2, -2);
+}
+
+int TkxCustomGridCellViewInfo::GetTextCellHeight(TkxCustomGridViewInfo* AGridViewInfo,
+                                                 int AFontHeight) {
+  CheckCalculateParams();
+  const int textHeight = MultiLine ? TextHeight() : AGridViewInfo->GetFontHeight(Params.Font);
+  return GetCellHeight(textHeight, AFontHeight);
+}
+
+int TkxCustomGridCellViewInfo::TextHeight() {
+  TkxCanvas* canvas = GetCanvas();
+  if (!canvas) return 0;
+  if (Params.Font && Params.Font != canvas->Font()) canvas->SetFont(Params.Font);
+  TRect r;
+  GetTextAreaBounds(r);
+  canvas->CalcTextBounds(Text, r, GetTextFlags(false));
+  return r.Height();
+}
+
+int TkxCustomGridCellViewInfo::TextWidth() {
+  TkxCanvas* canvas = GetCanvas();
+  if (!canvas) return 0;
+  if (Params.Font && Params.Font != canvas->Font()) canvas->SetFont(Params.Font);
+  return canvas->TextWidth(Text);
+}
+
+int TkxCustomGridCellViewInfo::GetTextFlags(bool AForPainting) {
+  static constexpr int horz[] = {kxAlignLeft, kxAlignRight, kxAlignHorzCenter};
+  static constexpr int vert[] = {kxAlignTop, kxAlignBottom, kxAlignVertCenter};
+  int flags = horz[AlignmentHorz] | vert[AlignmentVert];
+  if ((AForPainting && MultiLinePainting) || (!AForPainting && MultiLine))
+    flags |= kxWordBreak;
+  else
+    flags |= kxSingleLine;
+  if (GetShowEndEllipsis()) flags |= kxShowEndEllipsis;
+  return flags;
+}
+
+void TkxCustomGridCellViewInfo::OffsetAndReset(int DX, int DY) {
+  Offset(DX, DY);
+  SetState(gcsNone);
+  MouseLeave();
+}
+
+void TkxCustomGridCellViewInfo::Paint(TkxCanvas* ACanvas) {
+  if (!GetVisible()) return;
+  TkxCustomGridCellPainterClass painterClass = GetPainterClass();
+  if (!painterClass) return;
+  TkxCustomGridCellPainter* painter =
+      painterClass->CreatePainter(ACanvas ? ACanvas : GetCanvas(), this);
+  struct TFree {
+    TkxCustomGridCellPainter* p;
+    ~TFree() { p->Free(); }
+  } guard{painter};
+  painter->Paint();
+}
+
+// ---------------------------------------------------------------------------
+// Cell painter
+
+bool TkxCustomGridCellPainter::CanPaint() { return canvas_->RectVisible(viewInfo_->Bounds); }
+
+void TkxCustomGridCellPainter::Paint() {
+  if (!CanPaint()) return;
+  BeforePaint();
+  DoPaint();
+  AfterPaint();
+  if (ExcludeFromClipRect()) canvas_->ExcludeClipRect(viewInfo_->Bounds);
+}
+
+void TkxCustomGridCellPainter::DoPaint() {
+  TkxViewParams saved;
+  viewInfo_->SaveParams(saved);
+  // A handler's colours last for this paint only.
+  try {
+    if (!viewInfo_->CustomDraw(canvas_)) DrawContent();
+  } catch (...) {
+    viewInfo_->RestoreParams(saved);
+    throw;
+  }
+  viewInfo_->RestoreParams(saved);
+  DrawBorders();
+}
+
+void TkxCustomGridCellPainter::DrawContent() {
+  if (!viewInfo_->CustomDrawBackground(canvas_)) DrawBackground();
+  DrawText();
+}
+
+void TkxCustomGridCellPainter::DrawBackground() {
+  const TRect r = viewInfo_->GetContentBounds();
+  if (viewInfo_->HasBackgroundBitmap()) {
+    DrawBackgroundBitmap(canvas_, r);
+  } else {
+    canvas_->Brush()->SetColor(viewInfo_->Params.Color);
+    canvas_->FillRect(r);
+  }
+}
+
+void TkxCustomGridCellPainter::DrawBackgroundBitmap(TkxCanvas* ACanvas, const TRect& R) {
+  ACanvas->FillRect(R, viewInfo_->GetBackgroundBitmap());
+}
+
+void TkxCustomGridCellPainter::DrawText() {
+  if (viewInfo_->Text.empty()) return;
+  TRect r;
+  viewInfo_->GetTextAreaBounds(r);
+  if (TFont* font = viewInfo_->Params.Font; font && font != canvas_->Font()) canvas_->SetFont(font);
+  canvas_->Font()->SetColor(viewInfo_->Params.TextColor);
+  canvas_->Brush()->SetStyle(bsClear);
+  canvas_->DrawText(viewInfo_->Text, r, viewInfo_->GetTextFlags(true));
+  canvas_->Brush()->SetStyle(bsSolid);
+}
+
+void TkxCustomGridCellPainter::DrawBorders() {
+  for (TkxBorder side : {bLeft, bTop, bRight, bBottom})
+    if (viewInfo_->Borders.Contains(side)) DrawBorder(side);
+}
+
+void TkxCustomGridCellPainter::DrawBorder(TkxBorder ASide) {
+  TRect r;
+  viewInfo_->GetBorderBounds(ASide, r);
+  canvas_->Brush()->SetColor(viewInfo_->GetBorderColor(ASide));
+  canvas_->FillRect(r);
 }

@@ -6,6 +6,7 @@
 #include "TypInfo.h"
 #include "kxDataController.h"
 #include "kxGrid.h"
+#include "kxGridViewInfo.h"
 
 TkxCustomGrid::TkxCustomGrid(TComponent* AOwner) : TkxControl(AOwner) {}
 
@@ -19,6 +20,12 @@ void TkxCustomGrid::AfterConstruction() {
 }
 
 void TkxCustomGrid::BeforeDestruction() {
+  // The sites of the top views leave the window first.
+  if (rootLevel_)
+    for (int i = 0; i < rootLevel_->VisibleCount(); ++i)
+      if (TkxCustomGridView* view = rootLevel_->VisibleItems(i)->GridView())
+        if (auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(view->ViewInfo()))
+          viewInfo->UpdateSiteVisibility(false);
   // Freed while destroying: the subclasses and levels see IsDestroying.
   DestroySubClasses();
   SetRootLevel(nullptr);

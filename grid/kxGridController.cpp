@@ -1,6 +1,8 @@
 #include "kxGridController.h"
 
 #include "kxGridCellViewInfo.h"
+#include "kxGridSite.h"
+#include "kxGridViewInfo.h"
 
 TkxCustomGridView* TkxCustomGridDragAndDropObject::GridView() const {
   return controller_ ? controller_->GridView() : nullptr;
@@ -149,7 +151,17 @@ TkxCustomGridCellViewInfo* TkxCustomGridController::GetCaptureCell() {
   return site ? dynamic_cast<TkxCustomGridCellViewInfo*>(site->CaptureObject()) : nullptr;
 }
 
+TkxCustomGridViewInfo* TkxCustomGridController::ViewInfo() const {
+  return dynamic_cast<TkxCustomGridViewInfo*>(GetViewInfo());
+}
+
+TkxControl* TkxCustomGridController::Site() {
+  TkxCustomGridViewInfo* viewInfo = ViewInfo();
+  return viewInfo ? viewInfo->Site() : nullptr;
+}
+
 TkxCustomGridHitTest* TkxCustomGridController::GetHitTest(const TPoint& P) {
+  if (TkxCustomGridViewInfo* viewInfo = ViewInfo()) return viewInfo->GetHitTest(P);
   auto* test = TkxCustomGridHitTest::Instance<TkxGridViewNoneHitTest>(P);
   test->GridView = GridView();
   test->ViewInfo = nullptr;
@@ -173,4 +185,42 @@ void TkxCustomGridController::SetDragAndDropObjectClass(TkxDragAndDropObjectClas
 void TkxCustomGridController::DesignerModified() {
   TkxCustomGrid* grid = GetControl();
   if (grid && grid->ComponentState().Contains(csDesigning)) MarkDesignerModified(grid);
+}
+
+void TkxCustomGridController::SetScrollBarInfo(TScrollBarKind AScrollBarKind, int AMin, int AMax,
+                                               int AStep, int APage, int APos, bool AAllowShow,
+                                               bool AAllowHide) {
+  if (TkxControl* site = Site())
+    site->SetScrollBarInfo(AScrollBarKind, AMin, AMax, AStep, APage, APos, AAllowShow, AAllowHide);
+}
+
+void TkxCustomGridController::UpdateScrollBars() {
+  if (TkxControl* site = Site()) site->RefreshScrollBars();
+}
+
+void TkxCustomGridController::ControlFocusChanged() {
+  if (TkxCustomGridViewInfo* viewInfo = ViewInfo()) viewInfo->ControlFocusChanged();
+}
+
+void TkxCustomGridController::ViewActivated() {
+  TkxCustomGridView* view = GridView();
+  view->UpdateTabStop(true);
+  TkxCustomGridViewInfo* viewInfo = ViewInfo();
+  if (viewInfo) viewInfo->UpdateSiteVisibility();
+  TkxCustomGrid* grid = GetControl();
+  TkxGridSite* site = viewInfo ? viewInfo->Site() : nullptr;
+  if (grid && site && grid->IsFocusedControl() && site->CanFocusNow()) site->SetFocus();
+  if (view->IsDetail())
+    if (TkxCustomGridView* master = view->MasterGridView())
+      if (auto* controller = dynamic_cast<TkxCustomGridController*>(master->Controller()))
+        controller->DetailFocused(view);
+}
+
+void TkxCustomGridController::ViewDeactivated() {
+  BeforeDeactivate();
+  TkxCustomGridView* view = GridView();
+  view->UpdateTabStop(false);
+  if (!view->GetVisible())
+    if (TkxCustomGridViewInfo* viewInfo = ViewInfo())
+      if (TkxGridSite* site = viewInfo->Site()) site->SetParent(nullptr);
 }

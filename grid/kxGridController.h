@@ -9,6 +9,7 @@
 #include "kxGrid.h"
 
 class TkxCustomGridController;
+class TkxCustomGridViewInfo;
 
 // The base of the drag-and-drop objects the views start.
 class TkxCustomGridDragAndDropObject : public TkxDragAndDropObject {
@@ -57,7 +58,9 @@ class TkxCustomGridController : public TkxGridViewHandler {
   virtual int GetWheelScrollKind() { return 0; }
   virtual bool IsScrollBarRangeChecked(TScrollBarKind AKind) { return (void)AKind, false; }
   virtual bool MayFocus() { return true; }
-  virtual void ControlFocusChanged() {}
+  virtual void ViewDeactivated();
+  virtual void ViewActivated();
+  virtual void ControlFocusChanged();
   virtual void DoCancelMode() {}
   virtual TCursor GetCursor(int X, int Y);
   virtual bool HasFocusedControls() { return false; }
@@ -72,6 +75,12 @@ class TkxCustomGridController : public TkxGridViewHandler {
   virtual bool StartDragAndDrop(const TPoint& P);
   virtual void BeforeStartDrag() {}
   virtual bool CanDrag(int X, int Y) { return (void)X, (void)Y, true; }
+  virtual void DragDrop(TObject* Source, int X, int Y) { (void)Source, (void)X, (void)Y; }
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+    (void)Source, (void)X, (void)Y, (void)State, (void)Accept;
+  }
+  virtual void EndDrag(TObject* Target, int X, int Y) { (void)Target, (void)X, (void)Y; }
+  virtual void StartDrag(TDragObject*& DragObject) { (void)DragObject; }
   virtual THintWindowClass GetHintWindowClass();
   virtual void KeyDown(WORD& Key, TShiftState Shift) { DoKeyDown(Key, Shift); }
   virtual void DoKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
@@ -80,12 +89,16 @@ class TkxCustomGridController : public TkxGridViewHandler {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The site's messages, before its own handling.
+  virtual void WndProc(TMessage& Message) { (void)Message; }
 
-  // The control that runs the view's drags and hosts its hints; nil while the
-  // view has none.
-  virtual TkxControl* Site() { return nullptr; }
-  // What of the view lies at P; its empty area unless a layout says more.
+  // The view's site: it runs the view's drags and hosts its hints; nil
+  // while the view has none.
+  virtual TkxControl* Site();
+  // What of the view lies at P: the view info's answer, else the empty area.
   virtual TkxCustomGridHitTest* GetHitTest(const TPoint& P);
+  // The view's view info, nil when it has none.
+  TkxCustomGridViewInfo* ViewInfo() const;
 
   // The site's drag object when it is one of the views', else nil.
   TkxCustomGridDragAndDropObject* GetDragAndDropObject();
@@ -93,6 +106,10 @@ class TkxCustomGridController : public TkxGridViewHandler {
   // The site's capture object when it is a cell, else nil.
   TkxCustomGridCellViewInfo* GetCaptureCell();
   void SetDragAndDropObjectClass(TkxDragAndDropObjectClass AClass);
+  // One scroll bar of the site (ComputeScrollBarParams passes through here).
+  void SetScrollBarInfo(TScrollBarKind AScrollBarKind, int AMin, int AMax, int AStep, int APage,
+                        int APos, bool AAllowShow, bool AAllowHide);
+  void UpdateScrollBars();
   // Tells the form designer at design time.
   void DesignerModified();
 

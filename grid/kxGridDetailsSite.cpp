@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+#include "kxGridViewInfo.h"
+
+namespace {
+
+// The layout of a view, when it has one of its own.
+TkxCustomGridViewInfo* LayoutOf(TkxCustomGridView* AView) {
+  return AView ? dynamic_cast<TkxCustomGridViewInfo*>(AView->ViewInfo()) : nullptr;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Tabs
 
@@ -355,12 +366,34 @@ TkxCustomGridView* TkxCustomGridDetailsSiteViewInfo::GetActiveGridView() {
   return activeGridView_;
 }
 
-int TkxCustomGridDetailsSiteViewInfo::GetActiveViewHeight(int, int, bool& AFull) {
+int TkxCustomGridDetailsSiteViewInfo::GetActiveViewHeight(int AMaxWidth, int AMaxHeight,
+                                                          bool& AFull) {
   AFull = true;
+  if (TkxCustomGridViewInfo* layout = LayoutOf(GetActiveGridView()))
+    return layout->GetHeight(TPoint(AMaxWidth, AMaxHeight), AFull);
   return GetEmptySiteHeight();
 }
 
-int TkxCustomGridDetailsSiteViewInfo::GetActiveViewWidth(int, int) { return GetEmptySiteWidth(); }
+int TkxCustomGridDetailsSiteViewInfo::GetActiveViewWidth(int AMaxWidth, int AMaxHeight) {
+  if (TkxCustomGridViewInfo* layout = LayoutOf(GetActiveGridView()))
+    return layout->GetWidth(TPoint(AMaxWidth, AMaxHeight));
+  return GetEmptySiteWidth();
+}
+
+void TkxCustomGridDetailsSiteViewInfo::PlaceActiveView(const TRect& AClientBounds) {
+  if (TkxCustomGridViewInfo* layout = LayoutOf(GetActiveGridView()))
+    layout->MainCalculate(AClientBounds);
+}
+
+void TkxCustomGridDetailsSiteViewInfo::VisibilityChanged(bool AVisible) {
+  if (TkxCustomGridViewInfo* layout = LayoutOf(GetActiveGridView()))
+    layout->UpdateSiteVisibility(AVisible);
+}
+
+TkxCustomGridHitTest* TkxCustomGridDetailsSiteViewInfo::GetActiveViewHitTest(const TPoint& P) {
+  TkxCustomGridViewInfo* layout = LayoutOf(GetActiveGridView());
+  return layout ? layout->GetHitTest(P) : nullptr;
+}
 
 TColor TkxCustomGridDetailsSiteViewInfo::GetSiteBackgroundColor() {
   TkxCustomGrid* grid = level_->Control();
@@ -633,6 +666,10 @@ TkxCustomGridView* TkxGridTopDetailsSiteViewInfo::FindActiveGridView() {
 }
 
 TkxGridLevel* TkxGridTopDetailsSiteViewInfo::GetActiveLevel() { return grid_->ActiveLevel(); }
+
+void TkxGridTopDetailsSiteViewInfo::VisibilityChanged(bool AVisible) {
+  if (!grid_->IsDestroying()) TkxCustomGridDetailsSiteViewInfo::VisibilityChanged(AVisible);
+}
 
 void TkxGridTopDetailsSiteViewInfo::ChangeActiveLevel(TkxGridLevel* ALevel) {
   grid_->SetActiveLevel(ALevel);

@@ -211,13 +211,16 @@ class TkxCustomGridDetailsSiteViewInfo : public TkxComponent {
   virtual void ChangeActiveLevel(TkxGridLevel* ALevel) = 0;
   virtual TkxCustomGridHitTest* GetSiteHitTest(const TPoint& P);
   virtual void RecalculateActiveView(bool AFlag) { (void)AFlag; }
+  // The site shows or hides: so does the active view's window.
+  virtual void VisibilityChanged(bool AVisible);
 
-  // What the active view answers inside the site. The views' layouts come
-  // with their own units; until then a view counts as an empty site.
+  // What the active view's layout answers inside the site; a view without
+  // one counts as an empty site.
   virtual int GetActiveViewHeight(int AMaxWidth, int AMaxHeight, bool& AFull);
   virtual int GetActiveViewWidth(int AMaxWidth, int AMaxHeight);
-  virtual void PlaceActiveView(const TRect& AClientBounds) { (void)AClientBounds; }
-  virtual TkxCustomGridHitTest* GetActiveViewHitTest(const TPoint& P) { return (void)P, nullptr; }
+  // The active view's layout in the site's client bounds.
+  virtual void PlaceActiveView(const TRect& AClientBounds);
+  virtual TkxCustomGridHitTest* GetActiveViewHitTest(const TPoint& P);
 
   void PaintDetailsSite(TkxCanvas* ACanvas);
   int ClientHeight();
@@ -312,6 +315,8 @@ class TkxGridTopDetailsSiteViewInfo : public TkxCustomGridDetailsSiteViewInfo {
   TkxGridLevel* GetActiveLevel() override;
   void InitTabHitTest(TkxGridDetailsSiteTabHitTest* AHitTest) override { AHitTest->Owner = grid_; }
   void ChangeActiveLevel(TkxGridLevel* ALevel) override;
+  // Nothing while the grid goes: its destruction hides the views itself.
+  void VisibilityChanged(bool AVisible) override;
 
  private:
   TkxCustomGrid* grid_;

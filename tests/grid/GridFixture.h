@@ -1,16 +1,21 @@
 // Shared pieces of the grid tests: the units the grid needs, a shown form
 // with a grid on it, a small view class that records what the grid asks of
-// it, and a log the test classes write to.
+// it, a log the test classes write to, a look-and-feel painter of fixed
+// sizes and colours with a grid that paints with it, and the drawing of a
+// window into a memory bitmap.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../controls/PainterFixture.h"
 #include "../framework/FormsFixture.h"
 #include "ClassRegistry.h"
+#include "DibSurface.h"
 #include "Forms.h"
 #include "ResStrings.h"
 #include "StartupTable.h"
@@ -50,6 +55,41 @@ class TTestView : public TkxCustomGridView {
   void ControlFocusChanged() override { GridLog().push_back(Name() + ".controlFocus"); }
   bool raiseOnUnfocus = false;
 };
+
+// A look-and-feel painter of fixed sizes and colours, so that what the
+// grid lays out and paints does not follow the system's settings.
+class TFakeGridPainterMeta : public TkxCustomLookAndFeelPainterMeta {
+ public:
+  using TkxCustomLookAndFeelPainterMeta::TkxCustomLookAndFeelPainterMeta;
+  static constexpr TColor Content = static_cast<TColor>(0x00D0F0E0);
+  static constexpr TColor ContentText = static_cast<TColor>(0x00402010);
+  TColor ContentColor() const override { return Content; }
+  TColor ContentTextColor() const override { return ContentText; }
+  int BorderWidth() const override { return 1; }
+  int HeaderEdgeWidth() const override { return 1; }
+  int ExpandButtonSize() const override { return 9; }
+  TSize CheckBoxSize() const override { return TSize(13, 13); }
+};
+KX_PAINTER_CLASS(TFakeGridPainter, TkxCustomLookAndFeelPainter)
+
+// A grid whose views paint with the fake painter.
+class TFakePainterGrid : public TkxGrid {
+  KL_CLASS(TFakePainterGrid, TkxGrid)
+ public:
+  using TkxGrid::TkxGrid;
+  TkxCustomLookAndFeelPainterClass GetPainterClass() override {
+    return &TFakeGridPainter::StaticClass();
+  }
+};
+
+// The window drawn into a memory bitmap of its size, as it paints itself.
+inline std::unique_ptr<DibSurface> DrawToBitmap(TWinControl* AControl,
+                                                COLORREF AFill = RGB(255, 255, 255)) {
+  auto surface = std::make_unique<DibSurface>(AControl->Width(), AControl->Height(), AFill);
+  AControl->PaintTo(surface->DC(), 0, 0);
+  GdiFlush();
+  return surface;
+}
 
 class GridTest : public FormsTest {
  protected:

@@ -9,13 +9,15 @@ namespace {
 class TTestCellHitTest : public TkxCustomGridHitTest {
   KL_CLASS(TTestCellHitTest, TkxCustomGridHitTest)
  public:
-  int HitTestCode() override { return 9; }
+  static constexpr int Code = 9;
 };
 
 class TTestCell : public TkxCustomGridCellViewInfo {
   KL_CLASS(TTestCell, TkxCustomGridCellViewInfo)
  public:
   int GetBorderWidth(TkxBorder) override { return borderWidth; }
+  TColor GetBorderColor(TkxBorder) override { return clBlack; }
+  TkxCanvas* GetCanvas() override { return control ? control->GetPaintCanvas() : nullptr; }
   TkxControl* GetControl() override { return control; }
   TClass GetHitTestClass() override { return &TTestCellHitTest::StaticClass(); }
   bool IsPressable() override { return pressable; }
@@ -198,6 +200,18 @@ TEST_F(GridCellTest, TheControllerRoutesTheMouseToTheCellAndItsCapture) {
   grid->SetCaptureObject(nullptr);
   EXPECT_EQ(cell->State(), gcsNone);
   controller->Free();
+}
+
+TEST_F(GridCellTest, AFreedCellLetsTheCaptureAndTheTrackingGo) {
+  cell->SetMouseCapture(true);
+  cell->SetState(gcsSelected);
+  ASSERT_EQ(grid->CaptureObject(), cell);
+  const size_t timers = MouseTrackingTimerList().size();
+  ASSERT_GT(timers, 0u);
+  cell->Free();
+  cell = nullptr;
+  EXPECT_EQ(grid->CaptureObject(), nullptr);
+  EXPECT_EQ(MouseTrackingTimerList().size(), timers - 1);
 }
 
 TEST_F(GridCellTest, AHitTestIsMadeOnlyInsideTheBounds) {

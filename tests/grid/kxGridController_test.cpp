@@ -12,10 +12,15 @@ namespace {
 class TTestPartHitTest : public TkxCustomGridViewHitTest {
   KL_CLASS(TTestPartHitTest, TkxCustomGridViewHitTest)
  public:
-  int HitTestCode() override { return 7; }
+  static constexpr int Code = 7;
   TCursor Cursor() override { return crHandPoint; }
   TkxDragAndDropObjectClass DragAndDropObjectClass() override { return dragClass; }
   TkxDragAndDropObjectClass dragClass = nullptr;
+};
+
+// A part of the same kind that states no code of its own.
+class TTestSubPartHitTest : public TTestPartHitTest {
+  KL_CLASS(TTestSubPartHitTest, TTestPartHitTest)
 };
 
 // A part outside every view (the grid's own window).
@@ -136,6 +141,24 @@ TEST_F(GridControllerTest, AHitTestOfAClassIsOneObjectMovedToTheNewPoint) {
   EXPECT_EQ(none->HitTestCode(), 0);
   EXPECT_EQ(second->HitTestCode(), 0);
   EXPECT_EQ(TkxCustomGridHitTest::Instance<TkxCustomGridViewHitTest>(TPoint())->HitTestCode(), -1);
+  // The codes of the classes, asked without an instance; a class without a
+  // code of its own has its parent's.
+  const std::pair<TkxCustomGridHitTestClass, int> codes[] = {
+      {&TkxCustomGridHitTest::StaticClass(), -1},
+      {&TkxGridNoneHitTest::StaticClass(), 0},
+      {&TkxCustomGridViewHitTest::StaticClass(), -1},
+      {&TkxGridViewNoneHitTest::StaticClass(), 0},
+      {&TkxGridDetailsSiteTabHitTest::StaticClass(), 50},
+      {&TTestPartHitTest::StaticClass(), 7},
+      {&TTestSubPartHitTest::StaticClass(), 7},
+  };
+  for (const auto& [cls, code] : codes) {
+    SCOPED_TRACE(cls->ClassName());
+    EXPECT_EQ(cls->GetHitTestCode(), code);
+    EXPECT_EQ(TkxCustomGridHitTest::Instance(cls, TPoint())->HitTestCode(), code);
+  }
+  // Only hit-test classes are pooled.
+  EXPECT_THROW(TkxCustomGridHitTest::Instance(&TObject::StaticClass(), TPoint()), Exception);
 }
 
 TEST_F(GridControllerTest, TheEmptyAreaOfTheViewIsItsDefaultHitTest) {

@@ -432,6 +432,13 @@ class TKlTreeView : public TCustomControl {
   TKlTreePainters& Painters();
 
   bool wheelDone_ = false;
+  // Where the framework's MouseMove leaves the shift state of the move being
+  // handled, so that it is not asked of the window system a second time.
+  struct TMoveShift {
+    TShiftState Shift;
+    bool Known = false;
+  };
+  TMoveShift* moveShift_ = nullptr;
   // Made on first use; kept, since successive rows share what they found.
   std::unique_ptr<TKlTreePainters> painters_;
 };

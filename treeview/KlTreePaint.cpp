@@ -132,6 +132,7 @@ void TKlTreeView::Paint() {
     bool& flag;
     ~TClear() { flag = false; }
   } clear{FPainting};
+  cellWidths_.Clear();
   DrawRows(Canvas(), FTree->leftPosition_, FRows);
 }
 
@@ -602,7 +603,7 @@ TSize TKlTreeView::MeasureCellText(TCanvas* Canvas, TKlTreeItem* Item, const Wid
     TRect r(0, 0, 0, 0);
     UINT flags = DT_CALCRECT | DT_NOPREFIX;
     if (!Item->Multiline()) flags |= DT_SINGLELINE;
-    kl::DrawTextWide(Canvas->Handle(), Text.c_str(), -1, r, flags);
+    kl::DrawTextWide(Canvas->Handle(), Text.c_str(), -1, r, flags, CellWidths());
     return TSize(r.Width(), r.Height());
   }
   if (FTree->virtualityLevel_ != vlNone) {
@@ -629,7 +630,7 @@ void TKlTreeView::DrawTextOrCaption(TCanvas* Canvas, TKlTreeItem* Item, const Wi
     TRect r = T;
     UINT vflag = top ? 0 : DT_VCENTER;
     kl::DrawTextWide(Canvas->Handle(), Text.c_str(), -1, r,
-                     Flags | vflag | DT_NOPREFIX | DT_EXTERNALLEADING);
+                     Flags | vflag | DT_NOPREFIX | DT_EXTERNALLEADING, CellWidths());
     return;
   }
   kl::TKlHTMLData* d = t->virtualityLevel_ != vlNone ? FRender->DefaultData()

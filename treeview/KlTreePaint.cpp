@@ -591,7 +591,7 @@ void TKlTreeView::DrawCellText(TCanvas* Canvas, TKlTreeItem* Item, TKlHeaderSect
                         w);
   if (Fill && !(Transparent && !caption)) Canvas->FillRect(tr);
   (void)C;
-  Canvas->Brush()->SetStyle(bsClear);
+  if (caption) Canvas->Brush()->SetStyle(bsClear);
   DrawTextOrCaption(Canvas, Item, Text, caption, Data, tr, flags, v, tr.Right - tr.Left);
   Canvas->Brush()->SetStyle(bsSolid);
 }
@@ -627,10 +627,16 @@ void TKlTreeView::DrawTextOrCaption(TCanvas* Canvas, TKlTreeItem* Item, const Wi
   TCustomKlTree* t = FTree;
   const bool top = (Item->Multiline() || Caption) && V == 0 && T.Height() - 1 > t->lineHeight_;
   if (!Caption) {
+    // Over the cell's own background: only the DC's mode changes for the
+    // text, since a clear canvas brush and back would make and free two
+    // brushes per cell.
     TRect r = T;
     UINT vflag = top ? 0 : DT_VCENTER;
-    kl::DrawTextWide(Canvas->Handle(), Text.c_str(), -1, r,
-                     Flags | vflag | DT_NOPREFIX | DT_EXTERNALLEADING, CellWidths());
+    HDC dc = Canvas->Handle();
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    kl::DrawTextWide(dc, Text.c_str(), -1, r, Flags | vflag | DT_NOPREFIX | DT_EXTERNALLEADING,
+                     CellWidths());
+    SetBkMode(dc, mode);
     return;
   }
   kl::TKlHTMLData* d = t->virtualityLevel_ != vlNone ? FRender->DefaultData()
@@ -845,7 +851,7 @@ void TKlTreeView::DrawMainText(TCanvas* Canvas, TKlTreeItem* Item, TKlCellStyle*
   if (tr.Left < tr.Right) {
     if (fill && !transparent) Canvas->FillRect(tr);
     tr.Left += 1;
-    Canvas->Brush()->SetStyle(bsClear);
+    if (caption) Canvas->Brush()->SetStyle(bsClear);
     DrawTextOrCaption(Canvas, Item, Text, caption, data, tr, flags, v, tr.Right - C.Left);
     tr.Left -= 1;
     Item->TextLeft = tr.Left + Shift - 1;

@@ -175,6 +175,7 @@ void TKlTreeView::WMRButtonDblClk(TWMRButtonDblClk& Message) {
 }
 
 void TKlTreeView::MouseMove(TShiftState Shift, int X, int Y) {
+  if (moveShift_ && !moveShift_->Known) *moveShift_ = TMoveShift{Shift, true};
   TKlHitPart part;
   int section = -1;
   TKlTreeItem* item = GetItemAt(X, Y, part, section);

@@ -486,10 +486,17 @@ void TCustomKlTree::SetScrollInfoFor(TKlScrollBar* Bar, int SystemBar, int Range
   if (useCustomScrollBars_ || Forced) si.fMask |= SIF_DISABLENOSCROLL;
   TSystemBarState& last = systemBars_[SystemBar == SB_VERT ? 1 : 0];
   const TSystemBarState now{Handle(), si.fMask, si.nMax, si.nPage, si.nPos};
-  if (last.Window == now.Window && last.Mask == now.Mask && last.Max == now.Max &&
-      last.Page == now.Page && last.Position == now.Position)
-    return;
+  const bool sameLayout = last.Window == now.Window && last.Mask == now.Mask &&
+                          last.Max == now.Max && last.Page == now.Page;
+  if (sameLayout && last.Position == now.Position) return;
   last = now;
+  if (sameLayout && useCustomScrollBars_) {
+    // The window's own bars lie beneath the custom ones, inside the client
+    // area: a new position alone shows nothing, so it is stored without
+    // drawing, and the frame needs no redrawing after it.
+    SetScrollInfo(Handle(), SystemBar, &si, FALSE);
+    return;
+  }
   systemBarsSent_ = true;
   SetScrollInfo(Handle(), SystemBar, &si, TRUE);
 }

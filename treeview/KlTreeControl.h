@@ -782,7 +782,8 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
                         bool Forced);
   // What the window's own bars were last given (for which window), so that
   // the same values are not sent again: each sending costs a round trip to
-  // the window system and a redrawn frame. Set when a sending happened.
+  // the window system and a redrawn frame. systemBarsSent_ is set when a
+  // sending redrew them.
   struct TSystemBarState {
     HWND Window = nullptr;
     UINT Mask = 0;

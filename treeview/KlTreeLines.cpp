@@ -4,21 +4,75 @@
 
 #include "KlTreePainters.h"
 
-void DrawTreeLine(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, bool Dotted) {
+namespace {
+
+// The first dot of a segment: the dots lie where x + y is even, whatever the
+// segment's start.
+int FirstDotOffset(const TKlLineSegment& S) { return (S.X1 & 1) ^ (S.Y1 & 1); }
+
+void DrawDotsByPixel(HDC DC, const TKlLineSegment& S, COLORREF Color) {
+  const int p = FirstDotOffset(S);
+  if (S.X1 == S.X2) {
+    for (int y = S.Y1 + p; y < S.Y2; y += 2) SetPixelV(DC, S.X1, y, Color);
+  } else {
+    for (int x = S.X1 + p; x < S.X2; x += 2) SetPixelV(DC, x, S.Y1, Color);
+  }
+}
+
+// A cosmetic pen that sets every other pixel from the start of a line draws
+// the same dots with one call per segment instead of one per dot, as long as
+// the DC copies the pen and does not scale.
+HPEN AlternatePenFor(HDC DC, COLORREF Color) {
+  if (GetROP2(DC) != R2_COPYPEN || GetMapMode(DC) != MM_TEXT ||
+      GetGraphicsMode(DC) != GM_COMPATIBLE)
+    return nullptr;
+  LOGBRUSH brush{BS_SOLID, Color, 0};
+  return ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr);
+}
+
+}  // namespace
+
+void DrawTreeLines(TCanvas* Canvas, const TKlLineSegment* Segments, size_t Count, bool Dotted) {
   if (!Dotted) {
-    Canvas->MoveTo(X1, Y1);
-    Canvas->LineTo(X2, Y2);
+    for (size_t i = 0; i < Count; ++i) {
+      Canvas->MoveTo(Segments[i].X1, Segments[i].Y1);
+      Canvas->LineTo(Segments[i].X2, Segments[i].Y2);
+    }
     return;
   }
-  // The dots lie where x + y is even, whatever the segment's start.
-  const int p = (X1 & 1) ^ (Y1 & 1);
   const COLORREF color = static_cast<COLORREF>(ColorToRGB(Canvas->Pen()->Color()));
   HDC dc = Canvas->Handle();
-  if (X1 == X2) {
-    for (int y = Y1 + p; y < Y2; y += 2) SetPixelV(dc, X1, y, color);
-  } else {
-    for (int x = X1 + p; x < X2; x += 2) SetPixelV(dc, x, Y1, color);
+  HPEN pen = AlternatePenFor(dc, color);
+  if (!pen) {
+    for (size_t i = 0; i < Count; ++i) DrawDotsByPixel(dc, Segments[i], color);
+    return;
   }
+  HGDIOBJ old = SelectObject(dc, pen);
+  POINT previous{};
+  GetCurrentPositionEx(dc, &previous);
+  for (size_t i = 0; i < Count; ++i) {
+    const TKlLineSegment& s = Segments[i];
+    const int p = FirstDotOffset(s);
+    // The end is left out, as by the pixel loop; a segment without a dot
+    // draws nothing (a line back up or left would).
+    if (s.X1 == s.X2) {
+      if (s.Y1 + p >= s.Y2) continue;
+      MoveToEx(dc, s.X1, s.Y1 + p, nullptr);
+      LineTo(dc, s.X1, s.Y2);
+    } else {
+      if (s.X1 + p >= s.X2) continue;
+      MoveToEx(dc, s.X1 + p, s.Y1, nullptr);
+      LineTo(dc, s.X2, s.Y1);
+    }
+  }
+  MoveToEx(dc, previous.x, previous.y, nullptr);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void DrawTreeLine(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, bool Dotted) {
+  const TKlLineSegment segment{X1, Y1, X2, Y2};
+  DrawTreeLines(Canvas, &segment, 1, Dotted);
 }
 
 std::vector<TKlLineSegment> KlRowLineSegments(const TKlRowRelations& Rel, const TKlLinesGeometry& G,
@@ -152,7 +206,7 @@ void TKlTreePainters::DrawLines(TCanvas* Canvas, TKlTreeItem* Item, const TRect&
   const bool dotted = s_.LinesStyle == psDot;
   pen->SetStyle(dotted ? psSolid : s_.LinesStyle);
   pen->SetColor(s_.LinesColor);
-  for (const TKlLineSegment& s : segments) DrawTreeLine(Canvas, s.X1, s.Y1, s.X2, s.Y2, dotted);
+  DrawTreeLines(Canvas, segments.data(), segments.size(), dotted);
   pen->SetStyle(style);
   pen->SetColor(color);
 }

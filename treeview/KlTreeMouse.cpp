@@ -333,8 +333,19 @@ void TKlTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 
 void TKlTreeView::WMMouseMove(TWMMouseMove& Message) {
   TLiveToken alive(this);
-  inherited::WMMouseMove(Message);
-  if (alive) ProcessMouseMove(KeysToShiftState(Message.Keys()), Message.XPos(), Message.YPos());
+  TMoveShift shift;
+  TMoveShift* outer = moveShift_;
+  moveShift_ = &shift;
+  try {
+    inherited::WMMouseMove(Message);
+  } catch (...) {
+    if (alive) moveShift_ = outer;
+    throw;
+  }
+  if (!alive) return;
+  moveShift_ = outer;
+  ProcessMouseMove(shift.Known ? shift.Shift : KeysToShiftState(Message.Keys()), Message.XPos(),
+                   Message.YPos());
 }
 
 void TKlTreeView::ProcessMouseMove(TShiftState Shift, int X, int Y) {

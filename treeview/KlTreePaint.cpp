@@ -132,6 +132,7 @@ void TKlTreeView::Paint() {
     bool& flag;
     ~TClear() { flag = false; }
   } clear{FPainting};
+  cellWidths_.Clear();
   DrawRows(Canvas(), FTree->leftPosition_, FRows);
 }
 
@@ -590,7 +591,7 @@ void TKlTreeView::DrawCellText(TCanvas* Canvas, TKlTreeItem* Item, TKlHeaderSect
                         w);
   if (Fill && !(Transparent && !caption)) Canvas->FillRect(tr);
   (void)C;
-  Canvas->Brush()->SetStyle(bsClear);
+  if (caption) Canvas->Brush()->SetStyle(bsClear);
   DrawTextOrCaption(Canvas, Item, Text, caption, Data, tr, flags, v, tr.Right - tr.Left);
   Canvas->Brush()->SetStyle(bsSolid);
 }
@@ -602,7 +603,7 @@ TSize TKlTreeView::MeasureCellText(TCanvas* Canvas, TKlTreeItem* Item, const Wid
     TRect r(0, 0, 0, 0);
     UINT flags = DT_CALCRECT | DT_NOPREFIX;
     if (!Item->Multiline()) flags |= DT_SINGLELINE;
-    kl::DrawTextWide(Canvas->Handle(), Text.c_str(), -1, r, flags);
+    kl::DrawTextWide(Canvas->Handle(), Text.c_str(), -1, r, flags, CellWidths());
     return TSize(r.Width(), r.Height());
   }
   if (FTree->virtualityLevel_ != vlNone) {
@@ -626,10 +627,16 @@ void TKlTreeView::DrawTextOrCaption(TCanvas* Canvas, TKlTreeItem* Item, const Wi
   TCustomKlTree* t = FTree;
   const bool top = (Item->Multiline() || Caption) && V == 0 && T.Height() - 1 > t->lineHeight_;
   if (!Caption) {
+    // Over the cell's own background: only the DC's mode changes for the
+    // text, since a clear canvas brush and back would make and free two
+    // brushes per cell.
     TRect r = T;
     UINT vflag = top ? 0 : DT_VCENTER;
-    kl::DrawTextWide(Canvas->Handle(), Text.c_str(), -1, r,
-                     Flags | vflag | DT_NOPREFIX | DT_EXTERNALLEADING);
+    HDC dc = Canvas->Handle();
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    kl::DrawTextWide(dc, Text.c_str(), -1, r, Flags | vflag | DT_NOPREFIX | DT_EXTERNALLEADING,
+                     CellWidths());
+    SetBkMode(dc, mode);
     return;
   }
   kl::TKlHTMLData* d = t->virtualityLevel_ != vlNone ? FRender->DefaultData()
@@ -844,7 +851,7 @@ void TKlTreeView::DrawMainText(TCanvas* Canvas, TKlTreeItem* Item, TKlCellStyle*
   if (tr.Left < tr.Right) {
     if (fill && !transparent) Canvas->FillRect(tr);
     tr.Left += 1;
-    Canvas->Brush()->SetStyle(bsClear);
+    if (caption) Canvas->Brush()->SetStyle(bsClear);
     DrawTextOrCaption(Canvas, Item, Text, caption, data, tr, flags, v, tr.Right - C.Left);
     tr.Left -= 1;
     Item->TextLeft = tr.Left + Shift - 1;

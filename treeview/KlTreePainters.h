@@ -100,6 +100,8 @@ struct TKlLineSegment {
 // Draws one segment in the canvas pen, or with Dotted the pixels whose
 // x + y is even, so that crossing lines share their dots.
 void DrawTreeLine(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, bool Dotted);
+// The same for Count segments at once.
+void DrawTreeLines(TCanvas* Canvas, const TKlLineSegment* Segments, size_t Count, bool Dotted);
 
 // What the lines of a row depend on besides the geometry. "Shown" siblings
 // are those the filter does not hide; "draws" means a later sibling that does

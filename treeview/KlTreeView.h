@@ -16,6 +16,7 @@
 #include "KlTreeHitTest.h"
 #include "KlTreePaintRules.h"
 #include "KlTreeRows.h"
+#include "KlWideText.h"
 
 class TCustomKlTree;
 class TKlTreePainters;
@@ -432,6 +433,17 @@ class TKlTreeView : public TCustomControl {
   TKlTreePainters& Painters();
 
   bool wheelDone_ = false;
+  // The cell texts' metrics and character widths on the paint pass's DC,
+  // kept for the pass (the cells measure and draw the same few characters).
+  kl::TKlCharWidths cellWidths_;
+  kl::TKlCharWidths* CellWidths() { return FPainting ? &cellWidths_ : nullptr; }
+  // Where the framework's MouseMove leaves the shift state of the move being
+  // handled, so that it is not asked of the window system a second time.
+  struct TMoveShift {
+    TShiftState Shift;
+    bool Known = false;
+  };
+  TMoveShift* moveShift_ = nullptr;
   // Made on first use; kept, since successive rows share what they found.
   std::unique_ptr<TKlTreePainters> painters_;
 };

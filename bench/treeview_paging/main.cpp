@@ -6,10 +6,13 @@
 // an expand button or none, a check box and an image;
 // then expanded inside one bracket and paged from the top to the bottom with
 // WM_VSCROLL SB_PAGEDOWN to the tree window, the view painted after each
-// page into a 32-bit memory bitmap. Prints the build, expand-all and paging
-// times of each shape, a page's time split into scrolling and painting; the
-// last line is the larger of the two paging averages, in milliseconds per
-// page.
+// page into a 32-bit memory bitmap. Each shape runs a second time on a shown
+// form, where the page step's own update paints the view through the
+// window's paint cycle (update region, paint DC), as a user sees it. Prints
+// the build, expand-all and paging times of each run, a page's time split
+// into scrolling and painting (on a shown form the painting is inside the
+// step); the last line is the largest of the four paging averages, in
+// milliseconds per page.
 #include <windows.h>
 
 #include <algorithm>
@@ -68,13 +71,14 @@ void FillFlat(TKlTree* Tree) {
 }
 
 // Returns the average milliseconds per page.
-double Run(const char* Shape, void (*Fill)(TKlTree*)) {
+double Run(const char* Shape, void (*Fill)(TKlTree*), bool Shown) {
   TForm* form = Create<TForm>(nullptr);
   form->SetBounds(0, 0, 500, 700);
   TKlTree* tree = Create<TKlTree>(form);
   tree->SetParent(form);
   form->HandleNeeded();
   tree->HandleNeeded();
+  if (Shown) form->Show();
   // A 400 x 600 view.
   tree->SetBounds(0, 0, 400, 600);
   tree->SetBounds(0, 0, 400 + (400 - tree->View()->ClientWidth()),
@@ -128,9 +132,15 @@ double Run(const char* Shape, void (*Fill)(TKlTree*)) {
     auto t0 = Clock::now();
     SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
     scrollMs += Ms(t0);
-    t0 = Clock::now();
-    SendMessageA(view, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    paintMs += Ms(t0);
+    if (!Shown) {
+      t0 = Clock::now();
+      SendMessageA(view, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+      paintMs += Ms(t0);
+    } else if (GetUpdateRect(view, nullptr, FALSE)) {
+      std::printf("%s: the page step left the view unpainted\n", Shape);
+      form->Free();
+      return 1e9;
+    }
     ++pages;
     if (tree->TopIndex() == top) break;
   }
@@ -141,10 +151,10 @@ double Run(const char* Shape, void (*Fill)(TKlTree*)) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   std::printf(
-      "%s: %d items, build %.1f ms, expand all %.1f ms, %d pages in %.1f ms (%.3f ms per page: "
+      "%s%s: %d items, build %.1f ms, expand all %.1f ms, %d pages in %.1f ms (%.3f ms per page: "
       "scrolling %.3f, painting %.3f)\n",
-      Shape, tree->Items()->GetCount(), build, expand, pages, paging, perPage, scrollMs / pages,
-      paintMs / pages);
+      Shape, Shown ? " on a shown form" : "", tree->Items()->GetCount(), build, expand, pages,
+      paging, perPage, scrollMs / pages, paintMs / pages);
   form->Free();
   return perPage;
 }
@@ -154,9 +164,12 @@ double Run(const char* Shape, void (*Fill)(TKlTree*)) {
 int main() {
   TStartupTable units{{GraphicsUnit, FormsUnit}};
   units.Initialize();
-  double levels = Run("three levels", FillThreeLevels);
-  double flat = Run("flat", FillFlat);
+  double worst = 0;
+  for (bool shown : {false, true}) {
+    worst = std::max(worst, Run("three levels", FillThreeLevels, shown));
+    worst = std::max(worst, Run("flat", FillFlat, shown));
+  }
   units.Finalize();
-  std::printf("%.3f\n", std::max(levels, flat));
+  std::printf("%.3f\n", worst);
   return 0;
 }

@@ -46,6 +46,35 @@ TEST(TreeLineTest, ACornerSharesTheDotPattern) {
   EXPECT_EQ(Drawn(s, RGB(255, 0, 0)), expected);
 }
 
+TEST(TreeLineTest, ShortSegmentsAndAnyRasterModeKeepTheDots) {
+  // Every length from none to five at both parities, down and across, drawn
+  // in one call, copying the pen and inverting; the pen position is kept.
+  std::vector<TKlLineSegment> segments;
+  std::set<std::pair<int, int>> expected;
+  for (int length = 0; length <= 5; ++length)
+    for (int start = 0; start <= 1; ++start) {
+      const int row = 2 + 4 * (2 * length + start), column = 2 + 9 * start;
+      segments.push_back({column + length, row, column + length, row + length});  // down
+      segments.push_back({column, row, column + length, row});                    // across
+    }
+  for (const TKlLineSegment& g : segments)
+    for (int x = g.X1, y = g.Y1; (g.X1 == g.X2 ? y < g.Y2 : x < g.X2); (g.X1 == g.X2 ? ++y : ++x))
+      if ((x + y) % 2 == 0) expected.insert({x, y});
+  for (int mode : {R2_COPYPEN, R2_NOT}) {
+    SCOPED_TRACE(mode);
+    PixelSurface s(24, 56);
+    s.canvas.Pen()->SetColor(clRed);
+    SetROP2(s.canvas.Handle(), mode);
+    DrawTreeLines(&s.canvas, segments.data(), segments.size(), true);
+    // Inverting turns the surface's RGB(1, 2, 3) into this.
+    EXPECT_EQ(Drawn(s, mode == R2_COPYPEN ? RGB(255, 0, 0) : RGB(254, 253, 252)), expected);
+    POINT at{};
+    GetCurrentPositionEx(s.canvas.Handle(), &at);
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(at.y, 0);
+  }
+}
+
 TEST(TreeLineTest, OtherStylesDrawAPlainLineWithoutItsEnd) {
   PixelSurface s(16, 16);
   s.canvas.Pen()->SetColor(clRed);

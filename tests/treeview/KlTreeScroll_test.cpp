@@ -132,6 +132,29 @@ TEST_F(TreeScrollTest, ScrollMessagesOfTheTreeWindowMoveTheRows) {
   EXPECT_EQ(tree->scrolls, expected);
 }
 
+TEST_F(TreeScrollTest, BothVerticalBarsFollowEveryStep) {
+  // The custom bar and the window's own bar beneath it (which keeps the
+  // position for whoever asks the window) take each new top row, with
+  // custom bars and without.
+  for (bool custom : {true, false}) {
+    SCOPED_TRACE(custom ? "custom bars" : "the window's own bars");
+    tree->SetUseCustomScrollBars(custom);
+    if (tree->Items()->GetCount() == 0) Fill(30);
+    SetViewHeight(35);
+    SendMessageA(tree->Handle(), WM_VSCROLL, SB_TOP, 0);
+    for (int code : {SB_PAGEDOWN, SB_LINEDOWN, SB_PAGEDOWN, SB_LINEUP, SB_BOTTOM, SB_PAGEUP}) {
+      SendMessageA(tree->Handle(), WM_VSCROLL, code, 0);
+      SCROLLINFO own{};
+      own.cbSize = sizeof own;
+      own.fMask = SIF_ALL;
+      ASSERT_TRUE(GetScrollInfo(tree->Handle(), SB_VERT, &own));
+      EXPECT_EQ(own.nPos, tree->TopIndex()) << "code " << code;
+      EXPECT_EQ(own.nMax, 29);
+      EXPECT_EQ(tree->VertScrollBar()->Position(), tree->TopIndex()) << "code " << code;
+    }
+  }
+}
+
 TEST_F(TreeScrollTest, TheCustomBarsEventsReportTheCodeAsReceived) {
   Fill(30);
   SetViewHeight(35);

@@ -687,6 +687,8 @@ void TCustomKlScrollBar::SBMSetScrollInfo(TMessage& Message) {
   // Stores straight into the fields: no events, and the page is not limited.
   auto* info = reinterpret_cast<const SCROLLINFO*>(Message.LParam);
   const bool redraw = Message.WParam != 0;
+  const int oldMin = min_, oldMax = max_, oldPage = page_, oldPosition = position_,
+            oldThumb = thumbPos_;
   bool changed = false;
   if (info && info->cbSize >= sizeof(SCROLLINFO)) {
     const UINT mask = info->fMask;
@@ -719,7 +721,11 @@ void TCustomKlScrollBar::SBMSetScrollInfo(TMessage& Message) {
   }
   if (changed) {
     UpdateThumbPos();
-    if (redraw && HandleAllocated()) Invalidate();
+    // Owners resend the same values on every layout pass; repainting the bar
+    // for them is a round trip to the window system per pass.
+    const bool moved = min_ != oldMin || max_ != oldMax || page_ != oldPage ||
+                       position_ != oldPosition || thumbPos_ != oldThumb;
+    if (redraw && moved && HandleAllocated()) Invalidate();
   }
   Message.Result = position_;
 }

@@ -508,6 +508,12 @@ int DrawTextWide(HDC DC, const wchar_t* Text, int Count, TRect& R, UINT Flags) {
   return DrawTextWideEx(DC, const_cast<wchar_t*>(Text), Count, R, Flags, nullptr);
 }
 
+int DrawTextWide(HDC DC, const wchar_t* Text, int Count, TRect& R, UINT Flags,
+                 TKlCharWidths* Widths) {
+  TKlDCText device(DC, Widths);
+  return LayoutTextWide(device, &device, const_cast<wchar_t*>(Text), Count, R, Flags, nullptr);
+}
+
 int DrawTextWideEx(HDC DC, wchar_t* Text, int Count, TRect& R, UINT Flags, DRAWTEXTPARAMS* Params) {
   TKlDCText device(DC);
   return LayoutTextWide(device, &device, Text, Count, R, Flags, Params);

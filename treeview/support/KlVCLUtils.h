@@ -14,6 +14,7 @@
 
 #include "Forms.h"
 #include "Graphics.h"
+#include "KlWideText.h"
 #include "Types.h"
 
 namespace kl {
@@ -150,6 +151,9 @@ void DrawFlatBorder(HDC DC, const TRect& R, TColor Color, TKlBorderSides Sides,
 // out, 0 for an empty text or on failure. DT_CALCRECT answers the measured
 // rectangle in R. With DT_MODIFYSTRING the text must be writable.
 int DrawTextWide(HDC DC, const wchar_t* Text, int Count, TRect& R, UINT Flags);
+// The same with the metrics and character widths kept in Widths (may be nil).
+int DrawTextWide(HDC DC, const wchar_t* Text, int Count, TRect& R, UINT Flags,
+                 TKlCharWidths* Widths);
 // The same with the platform's parameter record (tab length, margins, the
 // count of code units drawn), which may be nil.
 int DrawTextWideEx(HDC DC, wchar_t* Text, int Count, TRect& R, UINT Flags, DRAWTEXTPARAMS* Params);

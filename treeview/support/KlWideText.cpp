@@ -1,7 +1,9 @@
 #include "KlWideText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -232,8 +234,9 @@ int LayoutTextWide(TKlTextMeasurer& Measurer, TKlTextPainter* Painter, wchar_t* 
   if (Flags & DT_CALCRECT) Flags |= DT_NOCLIP;
   L.Flags = Flags;
 
-  std::vector<wchar_t> buffer(KlTextLineCapacity);
-  wchar_t* line = buffer.data();
+  // Left unfilled: zeroing 16 KB for every text was a good part of a paint pass.
+  std::unique_ptr<wchar_t[]> buffer(new wchar_t[KlTextLineCapacity]);
+  wchar_t* line = buffer.get();
   const wchar_t* next = Text;
   int remaining = Count;
   int maxWidth = 0;
@@ -301,7 +304,39 @@ int LayoutTextWide(TKlTextMeasurer& Measurer, TKlTextPainter* Painter, wchar_t* 
 // ---------------------------------------------------------------------------
 // TKlDCText
 
+void TKlCharWidths::Reset(HDC DC, const LOGFONTW& Font, int CharExtra) {
+  valid_ = true;
+  dc_ = DC;
+  font_ = Font;
+  charExtra_ = CharExtra;
+  haveMetrics_ = false;
+  latin_.fill(-1);
+  other_.clear();
+}
+
+TKlCharWidths* TKlDCText::Widths() {
+  if (!widths_ || checked_) return widths_;
+  checked_ = true;
+  LOGFONTW font;
+  HGDIOBJ handle = GetCurrentObject(dc_, OBJ_FONT);
+  if (!handle || GetObjectW(handle, sizeof font, &font) != sizeof font) {
+    widths_ = nullptr;
+    return nullptr;
+  }
+  const int extra = GetTextCharacterExtra(dc_);
+  TKlCharWidths& w = *widths_;
+  if (!w.valid_ || w.dc_ != dc_ || w.charExtra_ != extra ||
+      std::memcmp(&w.font_, &font, sizeof font) != 0)
+    w.Reset(dc_, font, extra);
+  return widths_;
+}
+
 bool TKlDCText::Metrics(TKlTextMetrics& Metrics) {
+  TKlCharWidths* cache = Widths();
+  if (cache && cache->haveMetrics_) {
+    Metrics = cache->metrics_;
+    return true;
+  }
   TEXTMETRICA tm;
   if (!GetTextMetricsA(dc_, &tm)) return false;
   Metrics.Height = tm.tmHeight;
@@ -309,13 +344,30 @@ bool TKlDCText::Metrics(TKlTextMetrics& Metrics) {
   Metrics.AveCharWidth = tm.tmAveCharWidth;
   Metrics.Ascent = tm.tmAscent;
   Metrics.Overhang = tm.tmOverhang;
+  if (cache) {
+    cache->metrics_ = Metrics;
+    cache->haveMetrics_ = true;
+  }
   return true;
 }
 
 bool TKlDCText::Extent(const wchar_t* Text, int Count, int& Width) {
+  int* known = nullptr;
+  if (Count == 1) {
+    if (TKlCharWidths* cache = Widths()) {
+      const wchar_t c = Text[0];
+      known = c < cache->latin_.size() ? &cache->latin_[c]
+                                       : &cache->other_.try_emplace(c, -1).first->second;
+      if (*known >= 0) {
+        Width = *known;
+        return true;
+      }
+    }
+  }
   SIZE size;
   if (!GetTextExtentPoint32W(dc_, Text, Count, &size)) return false;
   Width = size.cx;
+  if (known) *known = Width;
   return true;
 }
 

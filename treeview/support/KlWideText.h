@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <array>
+#include <unordered_map>
+
 #include "Types.h"
 
 namespace kl {
@@ -65,19 +68,49 @@ const wchar_t* LayoutNextTextLine(TKlTextMeasurer& Measurer, const wchar_t* Text
 int LayoutTextWide(TKlTextMeasurer& Measurer, TKlTextPainter* Painter, wchar_t* Text, int Count,
                    TRect& R, UINT Flags, DRAWTEXTPARAMS* Params);
 
+// The metrics and single-character extents of one font on one device
+// context, kept across layouts (a paint pass) so that each character is
+// measured once instead of once per text. A TKlDCText given these checks on
+// each layout that the DC still has the same font (by its description) and
+// character spacing, and starts afresh when not; the owner keeps the DC's
+// mapping and justification as they are while it uses them, and clears them
+// when the DC may have changed.
+class TKlCharWidths {
+ public:
+  void Clear() { valid_ = false; }
+
+ private:
+  friend class TKlDCText;
+  void Reset(HDC DC, const LOGFONTW& Font, int CharExtra);
+  bool valid_ = false;
+  HDC dc_ = nullptr;
+  LOGFONTW font_{};
+  int charExtra_ = 0;
+  bool haveMetrics_ = false;
+  TKlTextMetrics metrics_;
+  std::array<int, 256> latin_{};  // -1: not measured yet
+  std::unordered_map<wchar_t, int> other_;
+};
+
 // Measures and paints on a device context: extents by GetTextExtentPoint32W,
 // metrics by GetTextMetricsA, glyphs by ExtTextOutW, the underline with a pen
-// of the DC's text colour. The DC's objects and pen position are kept.
+// of the DC's text colour. The DC's objects and pen position are kept. With
+// Widths, metrics and single-character extents are taken from and kept there.
 class TKlDCText : public TKlTextMeasurer, public TKlTextPainter {
  public:
-  explicit TKlDCText(HDC DC) : dc_(DC) {}
+  explicit TKlDCText(HDC DC, TKlCharWidths* Widths = nullptr) : dc_(DC), widths_(Widths) {}
   bool Metrics(TKlTextMetrics& Metrics) override;
   bool Extent(const wchar_t* Text, int Count, int& Width) override;
   bool Output(int X, int Y, const TRect* Clip, const wchar_t* Text, int Count) override;
   void Underline(int X0, int X1, int Y) override;
 
  private:
+  // The widths, checked against the DC once per object; nil when there are
+  // none or the DC's font cannot be read.
+  TKlCharWidths* Widths();
   HDC dc_;
+  TKlCharWidths* widths_;
+  bool checked_ = false;
 };
 
 }  // namespace kl

@@ -732,6 +732,48 @@ TEST_F(KlScrollBarTest, SetScrollInfo) {
   EXPECT_EQ(bar->ThumbPos(), ScrollBarGeometry(bar->Model()).ThumbPos);
 }
 
+TEST_F(KlScrollBarTest, SetScrollInfoRepaintsOnlyWhatChanged) {
+  // Shown, so that invalid areas are kept until painted.
+  form->Show();
+  bar->SetMax(200);
+  bar->SetPage(20);
+  bar->SetPosition(50);
+  auto send = [&](UINT mask, int nMax, UINT nPage, int nPos, BOOL redraw = TRUE) {
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = mask;
+    si.nMax = nMax;
+    si.nPage = nPage;
+    si.nPos = nPos;
+    SendMessageW(bar->Handle(), SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(&si));
+    return GetUpdateRect(bar->Handle(), nullptr, FALSE) != FALSE;
+  };
+  struct Row {
+    const char* name;
+    UINT mask;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    BOOL redraw;
+    bool repainted;
+  } rows[] = {
+      {"the same values", SIF_ALL, 200, 20, 50, TRUE, false},
+      {"the same position", SIF_POS, 0, 0, 50, TRUE, false},
+      {"a new position", SIF_POS, 0, 0, 60, TRUE, true},
+      {"a new range", SIF_RANGE | SIF_PAGE | SIF_POS, 300, 20, 60, TRUE, true},
+      {"a new page", SIF_PAGE, 0, 40, 0, TRUE, true},
+      {"a new position without redraw", SIF_POS, 0, 0, 70, FALSE, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(send(r.mask, r.nMax, r.nPage, r.nPos, r.redraw), r.repainted);
+  }
+  EXPECT_EQ(bar->Max(), 300);
+  EXPECT_EQ(bar->Page(), 40);
+  EXPECT_EQ(bar->Position(), 70);
+}
+
 TEST_F(KlScrollBarTest, GetScrollInfo) {
   bar->SetMin(5);
   bar->SetMax(80);

@@ -514,4 +514,45 @@ TEST(KlWideTextDrawing, PrefixUnderlineOnAMemoryBitmap) {
   for (int x = r.Left; x < r.Left + a.cx; ++x) EXPECT_NE(s.At(x, row), kInk) << "under a at " << x;
 }
 
+TEST(KlWideTextDrawing, KeptWidthsFollowTheFontAndSpacingOfTheDC) {
+  fixtures::PixelSurface s(200, 60, RGB(255, 255, 255));
+  auto font = [](int Height, int Weight) {
+    return CreateFontW(-Height, 0, 0, 0, Weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, L"Tahoma");
+  };
+  HFONT small = font(11, FW_NORMAL), large = font(30, FW_BOLD);
+  ASSERT_TRUE(small && large);
+  HGDIOBJ old = SelectObject(s.DC(), small);
+  // What a layout measures without kept widths, on the DC as it is now.
+  auto plain = [&](const wchar_t* Text, TRect R, UINT Flags) {
+    DrawTextWide(s.DC(), Text, -1, R, Flags);
+    return Show(R);
+  };
+  TKlCharWidths kept;
+  auto cached = [&](const wchar_t* Text, TRect R, UINT Flags) {
+    DrawTextWide(s.DC(), Text, -1, R, Flags, &kept);
+    return Show(R);
+  };
+  const UINT calc = DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX;
+  const TRect box(0, 0, 60, 0);
+  struct Step {
+    const char* name;
+    HFONT font;
+    int extra;
+  } steps[] = {
+      {"small", small, 0},         {"small again", small, 0}, {"large", large, 0},
+      {"back to small", small, 0}, {"spaced", small, 3},      {"large spaced", large, 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    SelectObject(s.DC(), step.font);
+    SetTextCharacterExtra(s.DC(), step.extra);
+    for (const wchar_t* text : {L"Wide words wrap here", L"iiii WWWW", L"x"})
+      EXPECT_EQ(cached(text, box, calc), plain(text, box, calc));
+  }
+  SelectObject(s.DC(), old);
+  DeleteObject(small);
+  DeleteObject(large);
+}
+
 }  // namespace wide_text_test

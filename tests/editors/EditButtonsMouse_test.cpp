@@ -1,10 +1,11 @@
-// The editor's button mechanics from posted mouse messages and keys: the
-// pressed, hot and normal states, clicks only on release over the pressed
-// button, the captured button, double clicks, the click key, and repainting
-// only the button that changed.
+// The editor's button mechanics from the mouse and keys: the pressed, hot and
+// normal states, clicks only on release over the pressed button, the captured
+// button, double clicks, the click key, and repainting only the button that
+// changed.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,47 +66,96 @@ class EditButtonsMouseTest : public EditFormTest {
     const TRect& r = View()->ButtonsInfo[k]->Bounds;
     return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
-  void Post(UINT AMsg, WPARAM AKeys, TPoint P) {
-    PostMessageA(edit->Handle(), AMsg, AKeys, MAKELPARAM(P.X, P.Y));
+  void TearDown() override {
+    // A test that stopped halfway leaves no button held for the next one.
+    if (held_) LeftButton(MOUSEEVENTF_LEFTUP, ++clock_);
+    EditFormTest::TearDown();
+  }
+  // The mouse is driven as the user drives it: the real cursor moves and the
+  // real button goes down and up. The editor reads the cursor and the button
+  // state itself (its mouse tracking, refreshes, the moves the window system
+  // adds on capture changes), so these must agree with the messages it gets.
+  void Move(TPoint P) {
+    const TPoint s = edit->ClientToScreen(P);
+    POINT at{};
+    GetCursorPos(&at);
+    if (at.x == s.X && at.y == s.Y) return;
+    SetCursorPos(s.X, s.Y);
     Pump();
   }
-  void Down(TPoint P) { Post(WM_LBUTTONDOWN, MK_LBUTTON, P); }
-  void Move(TPoint P, bool AHeld) { Post(WM_MOUSEMOVE, AHeld ? MK_LBUTTON : 0, P); }
-  void Up(TPoint P) { Post(WM_LBUTTONUP, 0, P); }
+  // A press more than the double-click time after the previous one, or within
+  // it for the second press of a double click.
+  void Down(TPoint P, bool ASecondClick = false) {
+    Move(P);
+    clock_ = std::max<DWORD>(clock_, GetTickCount());
+    clock_ += ASecondClick ? 1 : GetDoubleClickTime() + 1;
+    LeftButton(MOUSEEVENTF_LEFTDOWN, clock_);
+    held_ = true;
+  }
+  void Up(TPoint P) {
+    Move(P);
+    LeftButton(MOUSEEVENTF_LEFTUP, ++clock_);
+    held_ = false;
+  }
+  void LeftButton(DWORD AFlags, DWORD ATime) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = AFlags;
+    input.mi.time = ATime;
+    EXPECT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+    Pump();
+  }
 
   TButtonsEdit* edit = nullptr;
-  const TPoint off{20, 12};  // the text area
+  const TPoint off{20, 12};   // the text area
+  const TPoint out{190, 90};  // the form beside the editor
+  DWORD clock_ = 0;           // time of the last button input
+  bool held_ = false;
 };
 
 TEST_F(EditButtonsMouseTest, PressMoveAndReleaseSequences) {
   struct Case {
     const char* name;
-    std::vector<std::pair<char, bool>> steps;  // d down, m move, u up; over the button?
+    // d down, m move, u up; where: b the button, t the text area, o out of the editor
+    std::vector<std::pair<char, char>> steps;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
       {"press and release over the button",
-       {{'d', true}, {'u', true}},
+       {{'d', 'b'}, {'u', 'b'}},
        {"down 1", "click 1", "up 1"}},
       {"press, move off, release: no click",
-       {{'d', true}, {'m', false}, {'u', false}},
+       {{'d', 'b'}, {'m', 't'}, {'u', 't'}},
        {"down 1", "up 1"}},
       {"press, move off, move back, release: one click",
-       {{'d', true}, {'m', false}, {'m', true}, {'u', true}},
+       {{'d', 'b'}, {'m', 't'}, {'m', 'b'}, {'u', 'b'}},
        {"down 1", "up 1", "down 1", "click 1", "up 1"}},
+      // The editor sees the mouse leave while the button is held and captured.
+      {"press, leave the editor, come back, release: one click",
+       {{'d', 'b'}, {'m', 'o'}, {'m', 'b'}, {'u', 'b'}},
+       {"down 1", "up 1", "down 1", "click 1", "up 1"}},
+      {"press, leave the editor, release outside: no click",
+       {{'d', 'b'}, {'m', 'o'}, {'u', 'o'}},
+       {"down 1", "up 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     edit->events.clear();
-    for (const auto& [step, over] : c.steps) {
-      const TPoint p = over ? Centre(1) : off;
+    for (const auto& [step, where] : c.steps) {
+      const bool over = where == 'b';
+      const TPoint p = over ? Centre(1) : where == 't' ? off : out;
       if (step == 'd') {
         Down(p);
         EXPECT_EQ(View()->ButtonsInfo[1]->State, ebsPressed);
         EXPECT_EQ(edit->CapturedButtonIndex(), 1);
         EXPECT_TRUE(View()->CapturesMouse);
       } else if (step == 'm') {
-        Move(p, true);
+        Move(p);
+        EXPECT_EQ(View()->ButtonsInfo[1]->State, over ? ebsPressed : ebsNormal);
+        // Outside, the editor sees the mouse leave and ends its mouse tracking.
+        if (where == 'o') {
+          EXPECT_TRUE(PumpUntil([] { return MouseTrackingTimerList().empty(); }));
+        }
         EXPECT_EQ(View()->ButtonsInfo[1]->State, over ? ebsPressed : ebsNormal);
       } else {
         Up(p);
@@ -114,21 +164,21 @@ TEST_F(EditButtonsMouseTest, PressMoveAndReleaseSequences) {
       }
     }
     EXPECT_EQ(edit->events, c.expected);
-    Move(off, false);
+    Move(off);
   }
 }
 
 TEST_F(EditButtonsMouseTest, HotButtonFollowsTheMouseAndResetsWhenItLeaves) {
-  Move(Centre(0), false);
+  Move(Centre(0));
   EXPECT_EQ(View()->ButtonsInfo[0]->State, ebsHot);
   EXPECT_EQ(View()->HotButton, 0);
   EXPECT_TRUE(View()->HasHotButton());
-  Move(Centre(1), false);
+  Move(Centre(1));
   EXPECT_EQ(View()->ButtonsInfo[0]->State, ebsNormal);
   EXPECT_EQ(View()->HotButton, 1);
-  edit->MouseLeave(nullptr);
+  Move(out);
+  EXPECT_TRUE(PumpUntil([this] { return View()->HotButton == -1; }));
   EXPECT_EQ(View()->ButtonsInfo[1]->State, ebsNormal);
-  EXPECT_EQ(View()->HotButton, -1);
   EXPECT_TRUE(edit->events.empty()) << edit->events.front();
 }
 
@@ -136,7 +186,7 @@ TEST_F(EditButtonsMouseTest, DoubleClickOnAButtonClicksTwice) {
   const TPoint p = Centre(0);
   Down(p);
   Up(p);
-  Post(WM_LBUTTONDBLCLK, MK_LBUTTON, p);
+  Down(p, true);
   Up(p);
   EXPECT_EQ(edit->Count("click"), 2);
   EXPECT_EQ(edit->Count("dblclick"), 0);
@@ -144,7 +194,7 @@ TEST_F(EditButtonsMouseTest, DoubleClickOnAButtonClicksTwice) {
   edit->events.clear();
   Down(off);
   Up(off);
-  Post(WM_LBUTTONDBLCLK, MK_LBUTTON, off);
+  Down(off, true);
   Up(off);
   EXPECT_EQ(edit->events, (std::vector<std::string>{"dblclick"}));
 }

@@ -91,6 +91,28 @@ TDecimal FromDouble(double v) {
   return d;
 }
 
+TDecimal FromLongDouble(long double v) {
+  TDecimal d;
+  if (std::isnan(v)) {
+    d.kind = TDecimal::kNaN;
+    return d;
+  }
+  d.negative = std::signbit(v);
+  if (std::isinf(v)) {
+    d.kind = TDecimal::kInfinite;
+    return d;
+  }
+  // 18 significant digits, as for doubles; the run-time's own printf knows
+  // the 80-bit format, the system's does not.
+  char buf[64];
+  __mingw_snprintf(buf, sizeof(buf), "%.17Le", std::fabs(v));
+  const char* e = std::strchr(buf, 'e');
+  d.digits = AnsiString(1, buf[0]) + AnsiString(static_cast<const char*>(buf + 2), e);
+  d.exponent = std::atoi(e + 1) + 1;
+  d.Normalize();
+  return d;
+}
+
 TDecimal FromCurrency(Currency c) {
   TDecimal d;
   d.negative = c.Raw() < 0;
@@ -451,6 +473,15 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
   return DecimalToText(FromDouble(value), format, std::min(precision, 18), digits, settings);
 }
 
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits) {
+  return FloatToStrF(value, format, precision, digits, FormatSettings());
+}
+
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings& settings) {
+  return DecimalToText(FromLongDouble(value), format, std::min(precision, 18), digits, settings);
+}
+
 AnsiString FloatToStr(double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
 
 AnsiString FloatToStr(double value, const TFormatSettings& settings) {
@@ -506,6 +537,44 @@ bool TextToFloat(const AnsiString& text, double& value, const TFormatSettings& s
   return true;
 }
 
+bool TextToFloat(const AnsiString& text, long double& value) {
+  return TextToFloat(text, value, FormatSettings());
+}
+
+bool TextToFloat(const AnsiString& text, long double& value, const TFormatSettings& settings) {
+  TNumberText n;
+  if (!ParseNumber(text, settings.DecimalSeparator, n)) return false;
+  // Typed and pasted text may hold any number of digits: keep the first 40
+  // significant ones (twice what an extended value can tell apart) and stand
+  // for the rest with a final 1, so that rounding still sees them and the
+  // conversion stays linear in the length of the text.
+  AnsiString digits = n.digits;
+  size_t first = digits.find_first_not_of('0');
+  if (first == AnsiString::npos) {
+    value = n.negative ? -0.0L : 0.0L;
+    return true;
+  }
+  long long exponent = static_cast<long long>(n.exponent) - n.fracCount;
+  size_t last = digits.find_last_not_of('0');
+  exponent += static_cast<long long>(digits.size() - 1 - last);
+  digits = digits.substr(first, last - first + 1);
+  const size_t keep = 40;
+  if (digits.size() > keep) {
+    exponent += static_cast<long long>(digits.size() - keep - 1);
+    digits.resize(keep);
+    digits += '1';
+  }
+  // Beyond these the value is infinite or zero whatever the digits say.
+  long long magnitude = exponent + static_cast<long long>(digits.size());
+  if (magnitude > 5000) return false;
+  if (magnitude < -5000) return false;
+  AnsiString c = (n.negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+  long double v = __mingw_strtold(c.c_str(), nullptr);
+  if (std::isinf(v) || v == 0) return false;
+  value = v;
+  return true;
+}
+
 bool TextToFloat(const AnsiString& text, Currency& value) {
   return TextToFloat(text, value, FormatSettings());
 }
@@ -554,6 +623,14 @@ double StrToFloat(const AnsiString& text, const TFormatSettings& settings) {
   double v;
   if (!TextToFloat(text, v, settings)) throw EConvertError(SInvalidFloat, {text});
   return v;
+}
+
+void StrToFloat(const AnsiString& text, long double& value) {
+  StrToFloat(text, value, FormatSettings());
+}
+
+void StrToFloat(const AnsiString& text, long double& value, const TFormatSettings& settings) {
+  if (!TextToFloat(text, value, settings)) throw EConvertError(SInvalidFloat, {text});
 }
 
 double StrToFloatDef(const AnsiString& text, double def) {

@@ -18,6 +18,10 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                        const TFormatSettings& settings);
+// The same for 80-bit extended values; at most 18 significant digits, as for doubles.
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings& settings);
 // FloatToStrF(value, ffGeneral, 15, 0).
 AnsiString FloatToStr(double value);
 AnsiString FloatToStr(double value, const TFormatSettings& settings);
@@ -49,10 +53,16 @@ bool TextToFloat(const AnsiString& text, double& value);
 bool TextToFloat(const AnsiString& text, double& value, const TFormatSettings& settings);
 bool TextToFloat(const AnsiString& text, Currency& value);
 bool TextToFloat(const AnsiString& text, Currency& value, const TFormatSettings& settings);
+// The extended range: up to about 1.19e4932, down to the smallest extended denormal.
+bool TextToFloat(const AnsiString& text, long double& value);
+bool TextToFloat(const AnsiString& text, long double& value, const TFormatSettings& settings);
 
 // EConvertError "'text' is not a valid floating point value" on failure.
 double StrToFloat(const AnsiString& text);
 double StrToFloat(const AnsiString& text, const TFormatSettings& settings);
+// Extended: the number goes to `value`, since an overload cannot differ by its result alone.
+void StrToFloat(const AnsiString& text, long double& value);
+void StrToFloat(const AnsiString& text, long double& value, const TFormatSettings& settings);
 double StrToFloatDef(const AnsiString& text, double def);
 bool TryStrToFloat(const AnsiString& text, double& value);
 bool TryStrToFloat(const AnsiString& text, double& value, const TFormatSettings& settings);

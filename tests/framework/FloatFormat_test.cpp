@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -226,6 +228,82 @@ TEST_F(FloatText, StrToFloatRaisesConvertErrors) {
   }
   EXPECT_EQ(StrToCurr("1.25").Raw(), 12500);
   EXPECT_THROW(StrToCurr("1e30"), EConvertError);
+}
+
+TEST_F(FloatText, ExtendedValuesKeepTheirRangeAndPrecision) {
+  struct Row {
+    const char* text;
+    bool ok;
+    long double value;
+  } rows[] = {
+      {".", true, 0},
+      {"1E", true, 1},
+      {"E5", false, 0},
+      {"5-", false, 0},
+      {"0.1", true, 0.1L},
+      {"-2.5e3", true, -2500},
+      // Beyond a double, inside the extended range.
+      {"1e400", true, 1e400L},
+      {"1e-4000", true, 1e-4000L},
+      {"1e4933", false, 0},
+      {"1e-4960", false, 0},
+      {"0e-99999", true, 0},
+  };
+  for (const Row& r : rows) {
+    long double v = -999;
+    EXPECT_EQ(TextToFloat(r.text, v), r.ok) << r.text;
+    if (r.ok) {
+      EXPECT_EQ(v, r.value) << r.text;
+    }
+  }
+  long double v;
+  EXPECT_TRUE(TextToFloat("1,5", v, German()));
+  EXPECT_EQ(v, 1.5L);
+  StrToFloat(" 7 ", v);
+  EXPECT_EQ(v, 7.0L);
+  EXPECT_THROW(StrToFloat("7x", v), EConvertError);
+}
+
+TEST_F(FloatText, ExtendedTextOfAnyLengthConverts) {
+  long double v = 0;
+  // Many digits still round as their value says.
+  AnsiString nines(60, '9');
+  ASSERT_TRUE(TextToFloat(nines, v));
+  EXPECT_EQ(v, 1e60L);
+  ASSERT_TRUE(TextToFloat("0." + AnsiString(3000, '0') + "25", v));
+  EXPECT_EQ(v, 2.5e-3001L);
+  EXPECT_FALSE(TextToFloat("1" + AnsiString(6000, '0'), v));
+  ASSERT_TRUE(TextToFloat("1" + AnsiString(4000, '0') + "." + AnsiString(100000, '0'), v));
+  EXPECT_EQ(v, 1e4000L);
+  // Linear in the length: four times the digits must not cost sixteen times.
+  auto best = [](size_t n) {
+    AnsiString text = "1." + AnsiString(n, '3') + "E5";
+    double bestMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      LARGE_INTEGER f, a, b;
+      QueryPerformanceFrequency(&f);
+      QueryPerformanceCounter(&a);
+      long double x = 0;
+      TextToFloat(text, x);
+      QueryPerformanceCounter(&b);
+      bestMs = std::min(bestMs, 1000.0 * (b.QuadPart - a.QuadPart) / f.QuadPart);
+    }
+    return bestMs;
+  };
+  double small = best(200000), large = best(800000);
+  EXPECT_LT(large, 8 * small + 2) << small << " " << large;
+}
+
+TEST_F(FloatText, ExtendedValuesAsText) {
+  EXPECT_EQ(FloatToStrF(1.0L / 3, ffGeneral, 15, 0), "0.333333333333333");
+  EXPECT_EQ(FloatToStrF(2.0L + 2.0L * 3 / 100, ffGeneral, 15, 0), "2.06");
+  EXPECT_EQ(FloatToStrF(1e4000L, ffGeneral, 15, 0), "1E4000");
+  EXPECT_EQ(FloatToStrF(-1.5e-4000L, ffGeneral, 15, 0), "-1.5E-4000");
+  // 18 digits: the extended value, not the double nearest to it.
+  EXPECT_EQ(FloatToStrF(1.0L / 3, ffGeneral, 18, 0), "0.333333333333333333");
+  EXPECT_EQ(FloatToStrF(100000.0L, ffGeneral, 15, 0), "100000");
+  EXPECT_EQ(FloatToStrF(std::numeric_limits<long double>::infinity(), ffGeneral, 15, 0), "INF");
+  EXPECT_EQ(FloatToStrF(0.5L, ffGeneral, 15, 0, German()), "0,5");
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The units the extended editors' tests use, started once for the whole test
+// program, in the order the program starts them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "ClassRegistry.h"
+#include "Forms.h"
+#include "Pictures.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+#include "kxContainer.h"
+#include "kxEdit.h"
+#include "kxEditDrawUtils.h"
+#include "kxEditRepository.h"
+#include "kxFormatController.h"
+#include "kxLookAndFeel.h"
+#include "kxLookAndFeelPainters.h"
+#include "kxPopupWindow.h"
+#include "kxThemeManager.h"
+#include "kxUxTheme.h"
+
+namespace ext_test_environment {
+
+class ExtTestEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { units_.Initialize(); }
+  void TearDown() override { units_.Finalize(); }
+
+ private:
+  TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
+                        kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
+                        kxControlsUnit, kxPopupWindowUnit, kxContainerUnit, kxEditDrawUtilsUnit,
+                        kxEditUnit, kxEditRepositoryUnit, kxFormatControllerUnit}};
+};
+
+inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new ExtTestEnvironment);
+
+}  // namespace ext_test_environment

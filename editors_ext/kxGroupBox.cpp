@@ -489,6 +489,17 @@ void TkxButtonGroupViewData::CalculateEditSize(TkxCanvas* ACanvas, const Variant
 // ---------------------------------------------------------------------------
 // Items
 
+const TPropTable& TkxButtonGroupItem::PublishedProperties() {
+  using B = TkxButtonGroupItem;
+  static constexpr TPropInfo props[] = {
+      Published<&B::Caption, &B::SetCaption>("Caption"),
+      Published<&B::Enabled, &B::SetEnabled>("Enabled").Default(true),
+      Published<&B::Tag, &B::SetTag>("Tag").Default(0),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
 void TkxButtonGroupItem::Assign(TPersistent* Source) {
   if (auto* s = dynamic_cast<TkxButtonGroupItem*>(Source)) {
     SetCaption(s->Caption());
@@ -643,7 +654,12 @@ TkxCustomGroupBox::TkxCustomGroupBox(TComponent* AOwner, bool AIsInplace)
   SetBounds(Left(), Top(), 185, 105);
   SetAutoSize(false);
   captionFont_ = Create<TFont>();
+}
+
+void TkxCustomGroupBox::AfterConstruction() {
+  TkxCustomEdit::AfterConstruction();
   SetTabStop(false);
+  PrepareCaptionFont();
 }
 
 TkxCustomGroupBox::~TkxCustomGroupBox() { FreeAndNil(captionFont_); }
@@ -747,7 +763,10 @@ void TkxCustomGroupBox::WMPrintClient(TWMPrintClient& Message) {
 // TkxCustomButtonGroup
 
 TkxCustomButtonGroup::TkxCustomButtonGroup(TComponent* AOwner, bool AIsInplace)
-    : TkxCustomGroupBox(AOwner, AIsInplace) {
+    : TkxCustomGroupBox(AOwner, AIsInplace) {}
+
+void TkxCustomButtonGroup::AfterConstruction() {
+  TkxCustomGroupBox::AfterConstruction();
   SetTabStop(true);
 }
 

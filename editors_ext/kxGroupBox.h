@@ -293,6 +293,8 @@ class TkxCustomGroupBox : public TkxCustomEdit {
  public:
   explicit TkxCustomGroupBox(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomGroupBox() override;
+  // After the editor's steps: no tab stop, the caption font prepared.
+  void AfterConstruction() override;
   static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
     return &TkxCustomGroupBoxProperties::StaticClass();
   }
@@ -336,6 +338,7 @@ class TkxCustomButtonGroup : public TkxCustomGroupBox {
  public:
   explicit TkxCustomButtonGroup(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomButtonGroup() override;
+  void AfterConstruction() override;
   static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
     return &TkxCustomButtonGroupProperties::StaticClass();
   }

@@ -623,12 +623,12 @@ bool TkxCustomRadioGroupButton::CanFocus() {
   return TkxRadioButton::CanFocus() && (!group_ || group_->CanFocus());
 }
 
-bool TkxCustomRadioGroupButton::FollowCheck() {
+bool TkxCustomRadioGroupButton::FollowCheck(bool AFocused) {
   if (!group_) return false;
   group_->ShortRefreshContainer(false);
   const int index = ButtonIndex();
   if (index == group_->ItemIndex()) return false;
-  const bool focused = Focused();
+  const bool focused = AFocused;
   bool changed = false;
   group_->LockChangeEvents(true);
   try {
@@ -650,12 +650,13 @@ bool TkxCustomRadioGroupButton::FollowCheck() {
 
 void TkxCustomRadioGroupButton::EnterChecking() {
   if (!group_) return TkxRadioButton::EnterChecking();
-  FollowCheck();
+  // Entering is the focus arriving, before the form has moved its own.
+  FollowCheck(true);
 }
 
 void TkxCustomRadioGroupButton::Click() {
   // A check that did not reach the group (the group refused it) is undone.
-  const bool changed = Checked() && FollowCheck();
+  const bool changed = Checked() && FollowCheck(Focused());
   if (group_ && Checked() && ButtonIndex() != group_->ItemIndex()) {
     SetClicksDisabled(true);
     SetChecked(false);
@@ -818,7 +819,8 @@ void TkxCustomRadioGroup::StoreEditValue(const Variant& AValue, bool AIsUserActi
     if (auto* vi = dynamic_cast<TkxCustomRadioGroupViewInfo*>(EditViewInfo()))
       vi->ItemIndex = index;
     TLiveToken alive(this);
-    if (index != -1) DoClick();
+    // A click, not an edit: the modified flags stay as the store left them.
+    if (index != -1) Click();
     if (!alive) return;
     DoChange();
     if (!alive) return;
@@ -852,16 +854,21 @@ void TkxCustomRadioGroup::UpdateButtons() {
     b->SetWordWrap(props->WordWrap());
   }
   ArrangeButtons();
-  if (itemIndex_ >= 0 && itemIndex_ < ButtonCount()) {
-    isUpdatingButtons_ = true;
-    try {
-      SetButtonChecked(itemIndex_, true);
-    } catch (...) {
-      isUpdatingButtons_ = false;
-      throw;
-    }
+  // Items added or removed: the index follows the edit value, so that the
+  // remaining buttons keep their check.
+  if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading) &&
+      !props->Items()->IsNotifying && !EditValue().IsNull())
+    itemIndex_ = std::min(props->GetRadioGroupItemIndex(EditValue()), ButtonCount() - 1);
+  isUpdatingButtons_ = true;
+  try {
+    for (int i = 0; i < ButtonCount(); ++i)
+      if (i != itemIndex_) SetButtonChecked(i, false);
+    if (itemIndex_ >= 0 && itemIndex_ < ButtonCount()) SetButtonChecked(itemIndex_, true);
+  } catch (...) {
     isUpdatingButtons_ = false;
+    throw;
   }
+  isUpdatingButtons_ = false;
 }
 
 bool TkxCustomRadioGroup::IsButtonDC(HDC ADC) {

@@ -99,7 +99,8 @@ class TkxRadioButton : public TRadioButton, public IkxMouseTrackingCaller {
 class TkxRadioGroupItem : public TkxButtonGroupItem {
   KL_CLASS_META(TkxRadioGroupItem, TkxButtonGroupItem, TPublishedMeta<TCollectionItemMeta>)
  public:
-  explicit TkxRadioGroupItem(TCollection* Collection) : TkxButtonGroupItem(Collection) {}
+  explicit TkxRadioGroupItem(TCollection* Collection)
+      : TkxButtonGroupItem(Collection), value_(Null()) {}
   void Assign(TPersistent* Source) override;
   const Variant& Value() const { return value_; }
   void SetValue(const Variant& AValue);
@@ -191,7 +192,7 @@ class TkxCustomRadioGroupProperties : public TkxCustomButtonGroupProperties {
 
  private:
   WideString defaultCaption_;
-  Variant defaultValue_;
+  Variant defaultValue_ = Null();
 };
 
 class TkxRadioGroupProperties : public TkxCustomRadioGroupProperties {
@@ -237,7 +238,8 @@ class TkxCustomRadioGroupButton : public TkxRadioButton, public IkxContainerInne
 
  private:
   // The group's ItemIndex follows this button; answers whether it changed.
-  bool FollowCheck();
+  // AFocused: the button has or is taking the focus (a user's choice).
+  bool FollowCheck(bool AFocused);
   bool IsSwallowedKey(WORD Key);
 
   TkxCustomRadioGroup* group_ = nullptr;

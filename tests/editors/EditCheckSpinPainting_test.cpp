@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr COLORREF kBack = RGB(10, 20, 30);
+constexpr COLORREF kCheckBack = RGB(10, 20, 30);
 
 class EditCheckSpinPaintingTest : public ::testing::Test {
  protected:
@@ -40,7 +40,7 @@ class EditCheckSpinPaintingTest : public ::testing::Test {
     TBitmap* glyph = nullptr;
   };
   static std::unique_ptr<DibSurface> DrawBox(const Box& b, const TRect& R = TRect(2, 2, 17, 17)) {
-    auto surface = std::make_unique<DibSurface>(20, 20, kBack);
+    auto surface = std::make_unique<DibSurface>(20, 20, kCheckBack);
     TkxCanvas canvas(&surface->canvas);
     DrawCheckBox(&canvas, R, b.state, b.nullStyle, b.focused, b.designing, b.fill, clWindow,
                  clBlack, false, b.border, b.glyphCount, b.glyph, b.visual);
@@ -65,7 +65,7 @@ class EditCheckSpinPaintingTest : public ::testing::Test {
 
 // A glyph of AGlyphCount 10 x 10 cells: a magenta (transparent) border
 // around an inside of the cell's own colour.
-TBitmap* MakeGlyph(int AGlyphCount) {
+TBitmap* MakeCheckGlyph(int AGlyphCount) {
   auto* glyph = Create<TBitmap>();
   glyph->SetSize(10 * AGlyphCount, 10);
   TCanvas* c = glyph->Canvas();
@@ -103,7 +103,7 @@ TEST_F(EditCheckSpinPaintingTest, GlyphCellPerStateAndPress) {
       {6, cbsGrayed, nssUnchecked, cvsPressed, 3},
   };
   for (const Case& c : cases) {
-    TBitmap* glyph = MakeGlyph(c.count);
+    TBitmap* glyph = MakeCheckGlyph(c.count);
     Box b;
     b.state = c.state;
     b.nullStyle = c.nullStyle;
@@ -115,11 +115,11 @@ TEST_F(EditCheckSpinPaintingTest, GlyphCellPerStateAndPress) {
     EXPECT_EQ(s->At(9, 9), expected)
         << c.count << " cells, state " << c.state << " visual " << c.visual;
     // The transparent border shows what was below.
-    EXPECT_EQ(s->At(4, 4), kBack);
+    EXPECT_EQ(s->At(4, 4), kCheckBack);
     glyph->Free();
   }
   TSize size;
-  TBitmap* glyph = MakeGlyph(6);
+  TBitmap* glyph = MakeCheckGlyph(6);
   GetCheckBoxSize(nullptr, false, glyph, size, 6);
   EXPECT_EQ(size.cx, 10);
   EXPECT_EQ(size.cy, 10);
@@ -284,7 +284,7 @@ TEST_F(EditCheckSpinPaintingTest, ThemeStatesOfTheSquare) {
   FakeThemes fake;
   GetCheckBoxSize(nullptr, true, nullptr, size, 6);
   EXPECT_EQ(size, TSize(13, 17));
-  DibSurface surface(20, 20, kBack);
+  DibSurface surface(20, 20, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   DrawCheckBox(&canvas, TRect(2, 2, 15, 15), cbsChecked, nssGrayedChecked, false, false, true,
                clWindow, clBlack, true, ebsFlat, 0, nullptr, cvsHot);
@@ -345,7 +345,7 @@ class SpinButtonsTest : public EditCheckSpinPaintingTest {
 TEST_F(SpinButtonsTest, UltraFlatUpButtonPressedIsOutlinedLeftAndBottom) {
   Setup(btsUltraFlat);
   vi.ButtonsInfo[1]->State = ebsPressed;
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 1);
   const COLORREF face =
@@ -358,7 +358,7 @@ TEST_F(SpinButtonsTest, UltraFlatUpButtonPressedIsOutlinedLeftAndBottom) {
   EXPECT_EQ(surface.At(82, 3), face);                 // inside, beside the arrow
   // A button on the editor's left border keeps its left side in the face colour.
   vi.ButtonsInfo[1]->Bounds = TRect(1, 1, 20, 12);
-  DibSurface left(100, 24, kBack);
+  DibSurface left(100, 24, kCheckBack);
   TkxCanvas leftCanvas(&left.canvas);
   vi.DrawButton(&leftCanvas, 1);
   EXPECT_EQ(left.At(1, 6), face);
@@ -367,7 +367,7 @@ TEST_F(SpinButtonsTest, UltraFlatUpButtonPressedIsOutlinedLeftAndBottom) {
 
 TEST_F(SpinButtonsTest, HotFlatDownButtonLeavesItsTopOpen) {
   Setup(btsHotFlat);
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 0);  // kind 7: left, bottom and right
   EXPECT_EQ(surface.At(80, 16), RGBOf(clBtnShadow));
@@ -380,7 +380,7 @@ TEST_F(SpinButtonsTest, DisabledArrowIsAHighlightCopyUnderAShadowArrow) {
   Setup(btsUltraFlat);
   vi.ArrowSize = 4;
   vi.ButtonsInfo[1]->State = ebsDisabled;
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 1);
   // Inside the frame (the frame may share the highlight's colour).
@@ -415,12 +415,12 @@ TEST_F(SpinButtonsTest, ThemedEditorDrawsTheSeparatorBetweenStackedButtons) {
     vi.ButtonsInfo[0]->NativeState = 1;
     vi.ButtonsInfo[1]->NativeState = 1;
     vi.DelimiterRect = TRect(80, 11, 99, 12);
-    DibSurface surface(100, 24, kBack);
+    DibSurface surface(100, 24, kCheckBack);
     TkxCanvas canvas(&surface.canvas);
     vi.Paint(&canvas);
-    EXPECT_EQ(surface.At(85, 11), position == sbpHorzLeftRight ? kBack : RGBOf(clWindow))
+    EXPECT_EQ(surface.At(85, 11), position == sbpHorzLeftRight ? kCheckBack : RGBOf(clWindow))
         << position;
-    EXPECT_EQ(surface.At(85, 6), kBack) << position;  // the themed button itself
+    EXPECT_EQ(surface.At(85, 6), kCheckBack) << position;  // the themed button itself
   }
 }
 
@@ -445,7 +445,7 @@ TEST_F(SpinButtonsTest, ThemedButtonsDrawTheSpinPartOnly) {
   EXPECT_EQ(vi.ButtonsInfo[0]->NativeState, 2);  // hot
   EXPECT_EQ(vi.ButtonsInfo[1]->NativeState, 3);  // pressed
   fake.log.clear();
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 1);
   ASSERT_FALSE(fake.log.empty());
@@ -453,7 +453,7 @@ TEST_F(SpinButtonsTest, ThemedButtonsDrawTheSpinPartOnly) {
             "DrawThemeBackground " + fake.ClassOf(GetThemeHandle(totSpin)) + " 1 3");
   EXPECT_NE(fake.ClassOf(GetThemeHandle(totSpin)), "?");
   // Nothing of its own is drawn over the part.
-  EXPECT_EQ(surface.At(90, 6), kBack);
+  EXPECT_EQ(surface.At(90, 6), kCheckBack);
   viewData->Free();
   style->Free();
   props->Free();
@@ -501,7 +501,7 @@ class CheckBoxViewInfoTest : public EditCheckSpinPaintingTest {
 };
 
 TEST_F(CheckBoxViewInfoTest, FocusRectangleAndBackgroundColour) {
-  DibSurface surface(10, 10, kBack);
+  DibSurface surface(10, 10, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   canvas.SetFont(font);
   const int textWidth = canvas.TextWidth("Caption");
@@ -550,7 +550,7 @@ TEST_F(CheckBoxViewInfoTest, FocusRectangleAndBackgroundColour) {
 
 TEST_F(CheckBoxViewInfoTest, PaintsBackgroundSquareCaptionAndFocus) {
   auto paint = [&](bool AFocused) {
-    auto surface = std::make_unique<DibSurface>(124, 22, kBack);
+    auto surface = std::make_unique<DibSurface>(124, 22, kCheckBack);
     TkxCanvas canvas(&surface->canvas);
     TkxCustomCheckBoxViewInfo vi;
     Setup(vi);

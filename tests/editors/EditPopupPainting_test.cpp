@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Str(const TRect& R) {
+std::string PopupRectStr(const TRect& R) {
   return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," +
          std::to_string(R.Right) + "," + std::to_string(R.Bottom) + ")";
 }
@@ -138,11 +138,11 @@ TEST_F(EditPopupPaintingTest, LayoutPerCornerAndBorderStyle) {
                              std::to_string(k.shadow) + " panel " + std::to_string(k.panel) +
                              " edge " + std::to_string(k.clientEdge) + " corner " +
                              std::to_string(k.corner);
-    EXPECT_EQ(Str(offsets), Str(k.offsets)) << name;
-    EXPECT_EQ(Str(vi.ClientRect), Str(k.client)) << name;
-    EXPECT_EQ(Str(vi.InnerRect), Str(k.inner)) << name;
-    EXPECT_EQ(Str(vi.SizeGripRect), Str(k.grip)) << name;
-    EXPECT_EQ(Str(vi.CloseButtonRect), Str(k.close)) << name;
+    EXPECT_EQ(PopupRectStr(offsets), PopupRectStr(k.offsets)) << name;
+    EXPECT_EQ(PopupRectStr(vi.ClientRect), PopupRectStr(k.client)) << name;
+    EXPECT_EQ(PopupRectStr(vi.InnerRect), PopupRectStr(k.inner)) << name;
+    EXPECT_EQ(PopupRectStr(vi.SizeGripRect), PopupRectStr(k.grip)) << name;
+    EXPECT_EQ(PopupRectStr(vi.CloseButtonRect), PopupRectStr(k.close)) << name;
     EXPECT_EQ(vi.SysPanelHeight, k.panel ? 30 : 0) << name;
     EXPECT_EQ(vi.SizingZoneWidth, D) << name;
     EXPECT_EQ(vi.CloseButtonThemeState, 0) << name;
@@ -164,7 +164,7 @@ TEST_F(EditPopupPaintingTest, GripGlyphKeepsOffTheFrameAndOptionalPartsStayEmpty
     TkxCustomEditPopupWindowViewInfo vi;
     Setup(vi, epbsSingle, false, true, false, k.corner);
     vi.Calculate();
-    EXPECT_EQ(Str(vi.SizeGripGlyphRect), Str(k.glyph)) << k.corner;
+    EXPECT_EQ(PopupRectStr(vi.SizeGripGlyphRect), PopupRectStr(k.glyph)) << k.corner;
   }
   TkxCustomEditPopupWindowViewInfo vi;
   Setup(vi, epbsSingle, false, true, false, 3);
@@ -176,7 +176,7 @@ TEST_F(EditPopupPaintingTest, GripGlyphKeepsOffTheFrameAndOptionalPartsStayEmpty
   EXPECT_TRUE(vi.CloseButtonRect.IsEmpty());
   // Without a setting the natural height is used.
   EXPECT_EQ(vi.SysPanelHeight, D);
-  EXPECT_EQ(Str(vi.ClientRect), Str(TRect(1, 1, 199, 149 - D - 1)));
+  EXPECT_EQ(PopupRectStr(vi.ClientRect), PopupRectStr(TRect(1, 1, 199, 149 - D - 1)));
 }
 
 TEST_F(EditPopupPaintingTest, FrameOfASingleBorderWithPanelAtTheBottom) {
@@ -260,14 +260,14 @@ TEST_F(EditPopupPaintingTest, ThemedPanelTakesTheThemePartSizes) {
   TRect offsets;
   vi.GetBorderExtent(offsets);
   // One pixel of frame with the theme, the panel and its line at the bottom.
-  EXPECT_EQ(Str(offsets), Str(TRect(1, 1, 1, 2 + vi.SysPanelHeight)));
-  EXPECT_EQ(Str(vi.InnerRect), Str(TRect(1, 1, 199, 149)));
+  EXPECT_EQ(PopupRectStr(offsets), PopupRectStr(TRect(1, 1, 1, 2 + vi.SysPanelHeight)));
+  EXPECT_EQ(PopupRectStr(vi.InnerRect), PopupRectStr(TRect(1, 1, 199, 149)));
   EXPECT_EQ(vi.CloseButtonThemeState, 2);
   // The theme's close button, centred in the panel, one pixel in from the left.
   const int top = 149 - vi.SysPanelHeight + (vi.SysPanelHeight - 17) / 2;
-  EXPECT_EQ(Str(vi.CloseButtonRect), Str(TRect(2, top, 15, top + 17)));
+  EXPECT_EQ(PopupRectStr(vi.CloseButtonRect), PopupRectStr(TRect(2, top, 15, top + 17)));
   const int gx = std::max(natural - 2, 15), gy = std::max(natural - 2, 19);
-  EXPECT_EQ(Str(vi.SizeGripRect), Str(TRect(199 - gx, 149 - gy, 199, 149)));
+  EXPECT_EQ(PopupRectStr(vi.SizeGripRect), PopupRectStr(TRect(199 - gx, 149 - gy, 199, 149)));
   DibSurface surface(200, 150, RGB(1, 2, 3));
   TkxCanvas canvas(&surface.canvas);
   fake.log.clear();

@@ -32,17 +32,6 @@ AnsiString MonthCaption(TDateTime ADate) {
   return FormatSettings().LongMonthNames[month - 1] + " " + std::to_string(year);
 }
 
-// The character set text is drawn in, the default one resolved to the system's.
-UINT ResolvedCharset(TFont* AFont) {
-  UINT charset = AFont->Charset();
-  if (charset != DEFAULT_CHARSET) return charset;
-  CHARSETINFO info{};
-  if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(GetACP())), &info,
-                           TCI_SRCCODEPAGE))
-    return info.ciCharset;
-  return ANSI_CHARSET;
-}
-
 void Line(TkxCanvas* ACanvas, int X1, int Y1, int X2, int Y2, TColor AColor) {
   ACanvas->Pen()->SetColor(AColor);
   ACanvas->MoveTo(X1, Y1);
@@ -56,6 +45,20 @@ TDateTime DateOrNull(int AYear, int AMonth, int ADay) {
 }
 
 }  // namespace
+
+AnsiString CalendarDayLetter(const AnsiString& AName, UINT ACharset) {
+  if (AName.empty()) return AName;
+  if (ACharset == DEFAULT_CHARSET) {
+    CHARSETINFO info{};
+    ACharset = TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(GetACP())),
+                                    &info, TCI_SRCCODEPAGE)
+                   ? info.ciCharset
+                   : ANSI_CHARSET;
+  }
+  const bool last =
+      ACharset == GB2312_CHARSET || ACharset == CHINESEBIG5_CHARSET || ACharset == ARABIC_CHARSET;
+  return AnsiString(1, last ? AName.back() : AName.front());
+}
 
 // ---------------------------------------------------------------------------
 // TMonthListBox
@@ -517,16 +520,13 @@ void TkxCustomCalendar::PaintDayNames(TkxCanvas* ACanvas) {
     const int y = ClientHeight() - buttonsRegionHeight_ - 1;
     Line(ACanvas, x1, y, x2, y, clBtnShadow);
   }
-  const UINT charset = ResolvedCharset(ACanvas->Font());
-  const bool lastCharacter =
-      charset == GB2312_CHARSET || charset == CHINESEBIG5_CHARSET || charset == ARABIC_CHARSET;
+  const UINT charset = ACanvas->Font()->Charset();
   const int firstWeekDay = GetFormatController()->FirstDayOfWeek();
   ACanvas->Font()->SetColor(clBtnText);
   ACanvas->Brush()->SetStyle(bsClear);
   for (int i = 0; i < 7; ++i) {
-    const AnsiString& name = FormatSettings().ShortDayNames[(firstWeekDay + i) % 7];
-    if (name.empty()) continue;
-    const AnsiString letter(1, lastCharacter ? name.back() : name.front());
+    const AnsiString letter =
+        CalendarDayLetter(FormatSettings().ShortDayNames[(firstWeekDay + i) % 7], charset);
     const TRect r(x1 + i * colWidth_, y1, x1 + (i + 1) * colWidth_ - 3, y2);
     ACanvas->DrawText(letter, r, kTextRight);
   }

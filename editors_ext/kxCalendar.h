@@ -19,6 +19,11 @@ class TkxCustomCalendar;
 enum TDateButton { btnClear, btnToday };
 using TDateButtons = TSet<TDateButton, 8>;
 
+// The one character a day name is shown as: its last for the GB2312, Big5
+// and Arabic character sets, else its first; the default set stands for the
+// system's.
+AnsiString CalendarDayLetter(const AnsiString& AName, UINT ACharset);
+
 // ---------------------------------------------------------------------------
 // TMonthListBox
 

@@ -243,6 +243,12 @@ class CalendarPaintTest : public CalendarTest {
       for (int x = R.Left; x < R.Right; ++x) n += S.At(x, y) == RGBOf(Color);
     return n;
   }
+  // The caption above the header's bottom line.
+  static TRect CaptionText(TkxCustomCalendar* C) {
+    TRect r = C->CaptionRect();
+    r.Bottom -= 1;
+    return r;
+  }
 };
 
 TEST_F(CalendarPaintTest, TodayNeighboursAndSelection) {
@@ -272,7 +278,7 @@ TEST_F(CalendarPaintTest, TodayNeighboursAndSelection) {
   EXPECT_EQ(s.At(today.Left + 1, today.Top + 1), RGBOf(c->Color()));
   // The caption: hot-track colour only while the pointer is over it.
   EXPECT_EQ(c->HotArea(), 0);
-  EXPECT_GT(Count(s, c->CaptionRect(), clBtnText), 0);
+  EXPECT_GT(Count(s, CaptionText(c), clBtnText), 0);
 }
 
 TEST_F(CalendarPaintTest, DayNamesOneCharacterEach) {
@@ -296,6 +302,69 @@ TEST_F(CalendarPaintTest, DayNamesOneCharacterEach) {
     EXPECT_LE(maxX, right - 4) << k;
     EXPECT_GE(minX, right - 4 - widest) << k;
   }
+}
+
+TEST_F(CalendarPaintTest, HotCaptionWhileThePointerIsOverIt) {
+  TTestCalendar* c = NewCalendar();
+  auto tracked = [c] {
+    for (TMouseTrackingTimer* t : MouseTrackingTimerList())
+      if (t->Control() == c) return true;
+    return false;
+  };
+  const TPoint caption = Centre(c->CaptionRect());
+  MoveCursorTo(c, caption);
+  Send(c, WM_MOUSEMOVE, caption);
+  EXPECT_EQ(c->HotArea(), 1);
+  EXPECT_TRUE(tracked());
+  DibSurface s(c->Width(), c->Height());
+  c->PaintTo(s.DC(), 0, 0);
+  if (GetHotTrackTextColor() != clBtnText) {
+    EXPECT_GT(Count(s, CaptionText(c), GetHotTrackTextColor()), 0);
+    EXPECT_EQ(Count(s, CaptionText(c), clBtnText), 0);
+  }
+  MoveCursorTo(c, Centre(c->GridRect()));
+  Send(c, WM_MOUSEMOVE, Centre(c->GridRect()));
+  EXPECT_EQ(c->HotArea(), 0);
+  MoveCursorTo(c, caption);
+  Send(c, WM_MOUSEMOVE, caption);
+  // Mouse tracking reports the pointer gone.
+  SetCursorPos(0, 0);
+  c->MouseLeave();
+  EXPECT_EQ(c->HotArea(), 0);
+  EXPECT_FALSE(tracked());
+}
+
+TEST_F(CalendarTest, RectanglesFlatAndRaised) {
+  TTestCalendar* c = NewCalendar();
+  const int col = c->ColWidth(), header = c->HeaderHeight(), w = c->CalendarWidth();
+  EXPECT_EQ(c->ArrowRect(0), TRect(0, 0, col - 2, header - 1));
+  EXPECT_EQ(c->ArrowRect(1), TRect(w - col + 2, 0, w, header - 1));
+  EXPECT_EQ(c->CaptionRect(), TRect(col - 2, 0, w - col + 2, header));
+  EXPECT_EQ(c->HeaderRect(), TRect(0, 0, w, header));
+  EXPECT_EQ(c->DaysRect(),
+            TRect(0, header + 1, w, header + 1 + c->DayNamesHeight() + 6 * c->RowHeight() + 1));
+  c->SetFlat(false);
+  EXPECT_EQ(c->ArrowRect(0), TRect(1, 1, col - 1, header - 1));
+  EXPECT_EQ(c->ArrowRect(1), TRect(w - 1 - col + 2, 1, w - 1, header - 1));
+}
+
+TEST(CalendarDayLetter, ByCharacterSet) {
+  struct Row {
+    const char* name;
+    UINT charset;
+    const char* letter;
+  } rows[] = {
+      {"Wed", ANSI_CHARSET, "W"},        {"Wed", GB2312_CHARSET, "d"},
+      {"Wed", CHINESEBIG5_CHARSET, "d"}, {"Wed", ARABIC_CHARSET, "d"},
+      {"Wed", SHIFTJIS_CHARSET, "W"},    {"Wed", RUSSIAN_CHARSET, "W"},
+      {"", GB2312_CHARSET, ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(CalendarDayLetter(r.name, r.charset), r.letter) << r.charset;
+  // The default set is the system's, which is none of the three here.
+  CHARSETINFO info{};
+  ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(GetACP())),
+                                   &info, TCI_SRCCODEPAGE));
+  EXPECT_EQ(CalendarDayLetter("Wed", DEFAULT_CHARSET), CalendarDayLetter("Wed", info.ciCharset));
 }
 
 }  // namespace calendar_tests

@@ -145,9 +145,23 @@ void TkxGroupBoxViewInfo::Paint(TkxCanvas* ACanvas) {
     captionRect = GroupBoxCaptionRect(A, Bounds, TSize(sz.cx, sz.cy), N);
   }
 
-  // The frame's rectangle: the captioned side moved in to the middle of the caption.
+  // The frame's rectangle. Native: the control's rectangle; otherwise the
+  // border rectangle with the captioned side at the opposite side's margin,
+  // grown by the border offset. Then the captioned side goes in to the middle
+  // of the caption.
   TRect F = Bounds;
-  const int shift = NativeStyle ? H / 2 : H / 2 + 1;
+  int shift = H / 2;
+  if (!NativeStyle) {
+    const TRect& BR = BorderRect;
+    F = BR;
+    if (IsTopCaption(A)) F.Top = Bounds.Top + (Bounds.Bottom - BR.Bottom);
+    if (IsBottomCaption(A)) F.Bottom = Bounds.Bottom - (BR.Top - Bounds.Top);
+    if (IsLeftCaption(A)) F.Left = Bounds.Left + (Bounds.Right - BR.Right);
+    if (IsRightCaption(A)) F.Right = Bounds.Right - (BR.Left - Bounds.Left);
+    const int offset = GetEditBorderOffset(PaintedBorderStyle);
+    InflateRect(F, offset, offset);
+    shift = H / 2 - offset + 1;
+  }
   if (A != alCenterCenter) {
     if (IsTopCaption(A)) F.Top += shift;
     if (IsBottomCaption(A)) F.Bottom -= shift;
@@ -650,7 +664,6 @@ TkxCustomGroupBox::TkxCustomGroupBox(TComponent* AOwner, bool AIsInplace)
   style.Include(csCaptureMouse);
   style.Include(csClickEvents);
   SetControlStyle(style);
-  SetParentColor(true);
   SetBounds(Left(), Top(), 185, 105);
   SetAutoSize(false);
   captionFont_ = Create<TFont>();
@@ -659,6 +672,8 @@ TkxCustomGroupBox::TkxCustomGroupBox(TComponent* AOwner, bool AIsInplace)
 void TkxCustomGroupBox::AfterConstruction() {
   TkxCustomEdit::AfterConstruction();
   SetTabStop(false);
+  // The container chose a window colour of its own; a box shows its parent's.
+  if (!IsInplace()) SetParentColor(true);
   PrepareCaptionFont();
 }
 

@@ -763,7 +763,6 @@ TkxCustomRadioGroup::TkxCustomRadioGroup(TComponent* AOwner, bool AIsInplace)
       TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks, csReplicatable});
   SetAutoSize(false);
   SetBounds(Left(), Top(), 185, 105);
-  if (!AIsInplace) SetParentColor(true);
 }
 
 TWinControl* TkxCustomRadioGroup::CreateButton() { return Create<TkxCustomRadioGroupButton>(this); }

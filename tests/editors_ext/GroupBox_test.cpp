@@ -245,7 +245,8 @@ TEST_F(GroupBoxTest, FrameWithATopLeftCaptionIsBrokenByTheCaption) {
   s.canvas.SetFont(g->CaptionFont());
   const int h = s.canvas.TextHeight("Qq");
   const int w = s.canvas.TextWidth("Caption");
-  const int lineY = h / 2 + 1;
+  // A one-pixel border: the line half the caption height down.
+  const int lineY = h / 2;
   // The top line left of the caption and right of it; none under the caption.
   EXPECT_EQ(RGB(255, 0, 0), s.At(3, lineY));
   EXPECT_EQ(RGB(255, 0, 0), s.At(8 + w + 5, lineY));

@@ -458,7 +458,7 @@ void TkxButtonGroupViewData::CalculateEditSize(TkxCanvas* ACanvas, const Variant
   auto* props = static_cast<TkxCustomButtonGroupProperties*>(Properties);
   TkxButtonGroupItems* items = props->Items();
   const int count = items->Count();
-  ACanvas->SetFont(Style->Font());
+  if (Style->Font()) ACanvas->SetFont(Style->Font());
   const int topMargin = GetEditTextOffsets(taLeftJustify, IsInplace).Top;
   const int lineHeight = ACanvas->TextHeight("Zg") + topMargin;
   TkxButtonGroupButtonMetrics m;
@@ -680,7 +680,8 @@ void TkxCustomGroupBox::AfterConstruction() {
 TkxCustomGroupBox::~TkxCustomGroupBox() { FreeAndNil(captionFont_); }
 
 void TkxCustomGroupBox::PrepareCaptionFont() {
-  if (!captionFont_ || !Style()) return;
+  // An in-place editor's style has no font of its own; it draws no caption.
+  if (!captionFont_ || !Style() || !Style()->Font()) return;
   ::PrepareCaptionFont(captionFont_, Style()->Font(), alignment_);
 }
 

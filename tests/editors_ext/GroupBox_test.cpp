@@ -6,6 +6,8 @@
 
 #include "../common/DibSurface.h"
 #include "RadioGroupFixture.h"
+#include "StdCtrls.h"
+#include "kxEditDrawUtils.h"
 
 using namespace radio_group_fixture;
 
@@ -263,6 +265,98 @@ TEST_F(GroupBoxTest, FrameWithATopLeftCaptionIsBrokenByTheCaption) {
     for (int y = 0; y < h; ++y)
       if (s.At(x, y) == RGB(0, 0, 0)) ++dark;
   EXPECT_GT(dark, 10);
+}
+
+}  // namespace
+
+namespace {
+
+using GroupBoxMoreTest = RadioGroupTest;
+
+TEST_F(GroupBoxMoreTest, CaptionAcceleratorFocusesTheFirstChild) {
+  auto* box = Make<TkxCustomGroupBox>();
+  box->SetBounds(10, 10, 200, 100);
+  box->SetCaption("&Options");
+  auto* first = Make<TEdit>(box);
+  first->SetBounds(20, 30, 60, 20);
+  auto* second = Make<TEdit>(box);
+  second->SetBounds(20, 60, 60, 20);
+  auto* outside = Make<TEdit>();
+  outside->SetBounds(250, 10, 60, 20);
+  ShowOnTop(form);
+  outside->SetFocus();
+  EXPECT_EQ(0, SendMessageA(box->Handle(), CM_DIALOGCHAR, 'x', 0));
+  EXPECT_TRUE(outside->Focused());
+  EXPECT_EQ(1, SendMessageA(box->Handle(), CM_DIALOGCHAR, 'o', 0));
+  EXPECT_TRUE(first->Focused());
+}
+
+// The size of a group without a given width: the widest caption with the
+// glyph and its gap per column, and rows of the larger of glyph and text.
+TEST_F(GroupBoxMoreTest, SizeFollowsTheWidestCaptionAndTheRows) {
+  struct SizeCase {
+    std::vector<const char*> captions;
+    int columns;
+    int rows;
+  };
+  const SizeCase cases[] = {{{"a", "wide caption", "b"}, 1, 3},
+                            {{"a", "wide caption", "b"}, 2, 2},
+                            {{"a", "b", "c", "d"}, 4, 1}};
+  for (const SizeCase& c : cases) {
+    auto* g = NewGroup({}, c.columns);
+    for (const char* caption : c.captions) g->Properties()->Items()->Add()->SetCaption(caption);
+    g->Style()->LookAndFeel()->SetNativeStyle(false);
+    TOwnedPtr<TkxCustomEditViewData> data(g->Properties()->CreateViewData(g->Style(), false));
+    TkxCanvas* canvas = GetScreenCanvas();
+    canvas->SetFont(g->Style()->Font());
+    int widest = 0;
+    for (const char* caption : c.captions) widest = std::max(widest, canvas->TextWidth(caption));
+    const int line = canvas->TextHeight("Zg") + GetEditTextOffsets(taLeftJustify, false).Top;
+    const TSize glyph = RadioButtonGlyphSize();
+    TSize size(0, 0), correction(0, 0);
+    data->CalculateEditSize(canvas, Variant(), TkxEditSizeProperties(), nullptr, size, correction);
+    const int nc = std::min<int>(c.columns, static_cast<int>(c.captions.size()));
+    EXPECT_EQ((widest + 7 + glyph.cx) * nc + 6, size.cx) << c.columns;
+    EXPECT_EQ(c.rows * std::max<int>(glyph.cy, line), size.cy) << c.columns;
+    g->Free();
+  }
+}
+
+TEST_F(GroupBoxMoreTest, InPlaceViewInfoDrawsTheButtonsWithTheCheckedOne) {
+  auto* g = Create<TkxRadioGroup>(form, true);
+  g->Properties()->SetColumns(2);
+  g->Properties()->Items()->Add()->SetCaption("A");
+  g->Properties()->Items()->Add()->SetCaption("B");
+  g->Style()->LookAndFeel()->SetNativeStyle(false);
+  g->Style()->LookAndFeel()->SetKind(lfStandard);
+  TOwnedPtr<TkxCustomEditViewData> data(g->Properties()->CreateViewData(g->Style(), true));
+  TOwnedPtr<TkxCustomRadioGroupViewInfo> vi(
+      static_cast<TkxCustomRadioGroupViewInfo*>(g->Properties()->GetViewInfoClass()->Create()));
+  DibSurface s(200, 30, RGB(0, 255, 0));
+  TkxCanvas canvas(&s.canvas);
+  data->EditValueToDrawValue(&canvas, Variant("B"), vi.get());
+  data->Calculate(&canvas, TRect(0, 0, 200, 30), TPoint(-1, -1), 0, TShiftState(), vi.get(), false);
+  ASSERT_EQ(2, vi->ButtonCount());
+  EXPECT_EQ(1, vi->ItemIndex);
+  vi->Paint(&canvas);
+  // Two cells side by side; each glyph at its cell's left, the second checked.
+  EXPECT_EQ(0, vi->Button(0)->Row);
+  EXPECT_EQ(1, vi->Button(1)->Column);
+  const TSize glyph = RadioButtonGlyphSize();
+  for (int i = 0; i < 2; ++i) {
+    const TRect& cell = vi->Button(i)->Bounds;
+    const int top = cell.Top + (cell.Height() - glyph.cy) / 2;
+    DibSurface ref(200, 30);
+    TkxCanvas refCanvas(&ref.canvas);
+    GetEditPainterClass(lfStandard)
+        ->PaintRadioButton(&refCanvas, cell.Left, top, vi->BackgroundColor, i == 1, kxbsNormal);
+    for (int y = top; y < top + glyph.cy; ++y)
+      for (int x = cell.Left; x < cell.Left + glyph.cx; ++x)
+        ASSERT_EQ(ref.At(x, y), s.At(x, y)) << i << " at " << x << "," << y;
+  }
+  // Nothing of the surface shows through.
+  EXPECT_NE(RGB(0, 255, 0), s.At(199, 29));
+  EXPECT_NE(RGB(0, 255, 0), s.At(vi->Button(1)->Bounds.Right - 2, 2));
 }
 
 }  // namespace

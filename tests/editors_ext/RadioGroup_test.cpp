@@ -227,3 +227,36 @@ TEST_F(RadioGroupTest, GlyphSizeIsMeasuredFromTheSystemMask) {
 }
 
 }  // namespace
+
+namespace {
+
+class TThrowingClick : public TObject {
+  KL_CLASS(TThrowingClick, TObject)
+ public:
+  void Click(TObject*) { throw Exception("click failed"); }
+};
+
+TEST_F(RadioGroupTest, ButtonCommandExceptionsGoToTheApplication) {
+  auto* g = NewGroup({"A", "B"});
+  TThrowingClick thrower;
+  g->OnClick = TNotifyEvent(&thrower, &TThrowingClick::Click);
+  HWND h = g->Buttons(1)->Handle();
+  SendMessageA(h, CN_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(h));
+  ASSERT_EQ(1u, errors.messages.size());
+  EXPECT_EQ("click failed", errors.messages[0]);
+  EXPECT_EQ(1, g->ItemIndex());
+}
+
+TEST_F(RadioGroupTest, CaptionAcceleratorFocusesAndChecksTheFirstButton) {
+  auto* g = NewGroup({"A", "B"});
+  g->SetCaption("&Format");
+  auto* outside = Make<TEdit>();
+  outside->SetBounds(250, 200, 60, 20);
+  outside->SetFocus();
+  EXPECT_EQ(0, SendMessageA(g->Handle(), CM_DIALOGCHAR, 'x', 0));
+  EXPECT_EQ(1, SendMessageA(g->Handle(), CM_DIALOGCHAR, 'f', 0));
+  EXPECT_EQ(0, FocusedIndex(g));
+  EXPECT_EQ(0, g->ItemIndex());
+}
+
+}  // namespace

@@ -375,6 +375,15 @@ void TkxRadioButton::DoContextPopup(TPoint MousePos, bool& Handled) {
 // ---------------------------------------------------------------------------
 // Items
 
+const TPropTable& TkxRadioGroupItem::PublishedProperties() {
+  using B = TkxRadioGroupItem;
+  static constexpr TPropInfo props[] = {
+      Published<&B::Value, &B::SetValue>("Value").StoredIf<&B::IsValueStored>(),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
 void TkxRadioGroupItem::Assign(TPersistent* Source) {
   if (auto* s = dynamic_cast<TkxRadioGroupItem*>(Source)) SetValue(s->Value());
   TkxButtonGroupItem::Assign(Source);

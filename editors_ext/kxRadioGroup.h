@@ -98,6 +98,7 @@ class TkxRadioButton : public TRadioButton, public IkxMouseTrackingCaller {
 
 class TkxRadioGroupItem : public TkxButtonGroupItem {
   KL_CLASS_META(TkxRadioGroupItem, TkxButtonGroupItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_PUBLISHED()
  public:
   explicit TkxRadioGroupItem(TCollection* Collection)
       : TkxButtonGroupItem(Collection), value_(Null()) {}

@@ -260,3 +260,21 @@ TEST_F(RadioGroupTest, CaptionAcceleratorFocusesAndChecksTheFirstButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RadioGroupTest, ItemsPublishCaptionTagAndAValueStoredOnlyWhenSet) {
+  auto* g = NewGroup({"A"});
+  TkxRadioGroupItem* item = g->Properties()->Items()->Items(0);
+  for (const char* name : {"Caption", "Enabled", "Tag", "Value"})
+    EXPECT_NE(nullptr, GetPropInfo(item, name)) << name;
+  EXPECT_FALSE(IsStoredProp(item, GetPropInfo(item, "Value")));
+  SetVariantProp(item, "Value", Variant(5));
+  EXPECT_EQ(Variant(5), item->Value());
+  EXPECT_TRUE(IsStoredProp(item, GetPropInfo(item, "Value")));
+  // The item reports the change: the display follows the new value.
+  g->SetEditValue(Variant(5));
+  EXPECT_EQ(0, g->ItemIndex());
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ double Milliseconds(const LARGE_INTEGER& A, const LARGE_INTEGER& B) {
 AnsiString RandomPaste(std::mt19937& rng) {
   static const char* const pieces[] = {"1E", "e-", "E+",   "$",    "-", "+", ".",   ",",
                                        " ",  "\t", "\r\n", "\x01", "0", "9", "123", "x"};
-  std::uniform_int_distribution<int> kind(0, 3), piece(0, 15), digit('0', '9');
+  std::uniform_int_distribution<int> kind(0, 4), piece(0, 15), digit('0', '9');
   const size_t length = std::uniform_int_distribution<size_t>(0, 100000)(rng);
   AnsiString text;
   switch (kind(rng)) {
@@ -35,6 +35,12 @@ AnsiString RandomPaste(std::mt19937& rng) {
     case 1:
       while (text.size() < length) text += static_cast<char>(digit(rng));
       break;
+    case 2: {  // a short number in scientific form, to be typed on
+      text = AnsiString(1, static_cast<char>(digit(rng))) + (rng() % 2 ? "E-" : "E");
+      const int digits = std::uniform_int_distribution<int>(1, 4)(rng);
+      for (int i = 0; i < digits; ++i) text += static_cast<char>(digit(rng));
+      break;
+    }
     default:
       while (text.size() < length) text += pieces[piece(rng)];
       break;
@@ -44,7 +50,7 @@ AnsiString RandomPaste(std::mt19937& rng) {
 
 TEST_F(CalcTest, RandomInputsKeepTheDisplayANumber) {
   std::mt19937 rng(20261213);
-  std::uniform_int_distribution<int> button(0, kxcbCount - 1), length(1, 40), paste(0, 49),
+  std::uniform_int_distribution<int> button(0, kxcbCount - 1), length(1, 40), paste(0, 9),
       precision(0, 4);
   TTestCalculator* c = NewCalc();
   c->SetBeepOnError(rng() % 2);
@@ -85,7 +91,7 @@ TEST_F(CalcTest, RandomInputsKeepTheDisplayANumber) {
     QueryPerformanceCounter(&end);
     ASSERT_LT(Milliseconds(start, end), 100.0) << input;
   }
-  EXPECT_GT(pastes, 50);
+  EXPECT_GT(pastes, 300);
 }
 
 }  // namespace calc_fuzz_tests

@@ -136,6 +136,15 @@ class TkxButtonGroupViewData : public TkxGroupBoxViewData {
                          const TkxEditSizeProperties& ASizeProperties,
                          TkxCustomEditViewInfo* AViewInfo, TSize& ASize,
                          TSize& ACorrection) override;
+  // The group has no editor buttons: its button view infos are the items',
+  // kept from one calculation to the next so that a press is remembered.
+  void CalculateButtonsViewInfo(TkxCanvas*, const TRect&, const TPoint&, int, TShiftState,
+                                TkxCustomEditViewInfo*, bool) override {}
+  // The border only: the item buttons lie inside the client area.
+  void GetClientExtent(TkxCustomEditViewInfo* AViewInfo, TRect& AExtent) override {
+    (void)AViewInfo;
+    AExtent = GetBorderExtent();
+  }
 
   // Introduced, in order.
   virtual void CalculateButtonPositions(TkxCanvas* ACanvas, TkxCustomEditViewInfo* AViewInfo);

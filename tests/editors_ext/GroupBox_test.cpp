@@ -360,3 +360,49 @@ TEST_F(GroupBoxMoreTest, InPlaceViewInfoDrawsTheButtonsWithTheCheckedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using ButtonStatesTest = RadioGroupTest;
+
+// A press on a cell stays while the left button is held, a bare pointer
+// makes the cell hot, and a disabled group disables every button.
+TEST_F(ButtonStatesTest, PressIsRememberedWhileTheButtonIsHeld) {
+  auto* g = Create<TkxRadioGroup>(form, true);
+  g->Properties()->Items()->Add()->SetCaption("A");
+  g->Properties()->Items()->Add()->SetCaption("B");
+  g->Style()->LookAndFeel()->SetNativeStyle(false);
+  TOwnedPtr<TkxCustomEditViewData> data(g->Properties()->CreateViewData(g->Style(), true));
+  TOwnedPtr<TkxCustomRadioGroupViewInfo> vi(
+      static_cast<TkxCustomRadioGroupViewInfo*>(g->Properties()->GetViewInfoClass()->Create()));
+  TkxCanvas* canvas = GetScreenCanvas();
+  const TRect bounds(0, 0, 100, 40);
+  auto calc = [&](const TPoint& P, int Button, TShiftState Shift) {
+    data->Calculate(canvas, bounds, P, Button, Shift, vi.get(), true);
+  };
+  calc(TPoint(-1, -1), 0, TShiftState());
+  ASSERT_EQ(2, vi->ButtonCount());
+  const TRect second = vi->Button(1)->Bounds;
+  const TPoint inside(second.Left + 3, (second.Top + second.Bottom) / 2);
+
+  calc(inside, 1, TShiftState{ssLeft});
+  EXPECT_EQ(ebsPressed, vi->Button(1)->State);
+  EXPECT_EQ(1, vi->PressedButton);
+  calc(TPoint(inside.X + 1, inside.Y), 0, TShiftState{ssLeft});
+  EXPECT_EQ(ebsPressed, vi->Button(1)->State);
+  calc(inside, 0, TShiftState());
+  EXPECT_EQ(ebsHot, vi->Button(1)->State);
+  EXPECT_EQ(1, vi->HotButton);
+  EXPECT_EQ(ebsNormal, vi->Button(0)->State);
+  // Held over a cell that was not pressed: normal.
+  calc(TPoint(vi->Button(0)->Bounds.Left + 3, vi->Button(0)->Bounds.Top + 3), 0,
+       TShiftState{ssLeft});
+  EXPECT_EQ(ebsNormal, vi->Button(0)->State);
+
+  data->Enabled = false;
+  calc(inside, 0, TShiftState());
+  EXPECT_EQ(ebsDisabled, vi->Button(0)->State);
+  EXPECT_EQ(ebsDisabled, vi->Button(1)->State);
+}
+
+}  // namespace

@@ -406,3 +406,54 @@ TEST_F(ButtonStatesTest, PressIsRememberedWhileTheButtonIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+using GroupBoxCaptionTest = RadioGroupTest;
+
+// Left captions are drawn turned, inside the left band and centred along it;
+// right ones inside the right band.
+TEST_F(GroupBoxCaptionTest, VerticalCaptionIsDrawnAlongItsSide) {
+  for (TkxCaptionAlignment a : {alLeftCenter, alRightTop}) {
+    auto* g = NewGroup({});
+    g->Style()->LookAndFeel()->SetNativeStyle(false);
+    g->Style()->SetBorderStyle(ebsSingle);
+    g->Style()->SetBorderColor(clRed);
+    g->Style()->SetColor(clWhite);
+    g->Style()->Font()->SetName("Tahoma");
+    g->SetCaption("Generator");
+    g->SetAlignment(a);
+    g->SetBounds(0, 0, 120, 160);
+    g->ShortRefreshContainer(false);
+    DibSurface s(120, 160, RGB(0, 255, 0));
+    TkxCanvas canvas(&s.canvas);
+    g->EditViewInfo()->Paint(&canvas);
+    s.canvas.SetFont(g->Style()->Font());
+    const int h = s.canvas.TextHeight("Qq");
+    const int w = s.canvas.TextWidth("Generator");
+    int inBand = 0, elsewhere = 0, top = 160, bottom = -1;
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (s.At(x, y) == RGB(0, 0, 0)) {
+          const bool band = a == alLeftCenter ? x < h : x >= 120 - h;
+          (band ? inBand : elsewhere)++;
+          if (band) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+        }
+    EXPECT_GT(inBand, 20) << a;
+    EXPECT_EQ(0, elsewhere) << a;
+    // The text runs along the side over about its width.
+    EXPECT_GE(bottom - top, w - 6) << a;
+    EXPECT_LE(bottom - top, w + 2) << a;
+    if (a == alLeftCenter) {
+      EXPECT_NEAR((160 - w) / 2, top, 3);
+    } else {
+      EXPECT_NEAR(8, top, 3);
+    }
+    g->Free();
+  }
+}
+
+}  // namespace

@@ -31,3 +31,11 @@ class TEditButtonsForm : public TForm {
  private:
   TBitmap* glyph_ = nullptr;
 };
+
+// An options page: a radio group of three items in two columns, and a group
+// box with its caption along its left side holding two free radio buttons.
+class TOptionsPageForm : public TForm {
+  KL_CLASS(TOptionsPageForm, TForm)
+ public:
+  explicit TOptionsPageForm(TComponent* AOwner);
+};

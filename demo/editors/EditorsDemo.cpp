@@ -1,6 +1,7 @@
 // The editor family's demo program. Its one argument names the form to show:
 //   editors_demo.exe 109    the text layout: wrapped, justified, dots, highlight
 //   editors_demo.exe 110    editor buttons in every border style and button style
+//   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -11,14 +12,16 @@
 #include "kxEditDrawUtils.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxRadioGroup.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Editors demo",
                  {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>},
-                  {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>}},
+                  {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
+                  {"options", "Editors options page", CreateMainForm<TOptionsPageForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
-                  kxContainerUnit, kxEditUnit, kxEditDrawUtilsUnit});
+                  kxContainerUnit, kxEditUnit, kxEditDrawUtilsUnit, kxRadioGroupUnit});
 }

@@ -621,10 +621,8 @@ namespace ktcells {
 int SearchMatchLength(TCustomktTreeList* Tree, int Kind, int Column, TktTreeListNode* Node) {
   if (Kind != 0 || !Tree->Searching() || Tree->SearchText().empty()) return 0;
   if (!Node || Node != Tree->FocusedNode()) return 0;
-  const int search =
-      Tree->SearchColumn() < 0 ? Tree->GetFocusedColumnPosition() : Tree->SearchColumn();
-  const int absolute = Tree->GetHeaderAbsoluteIndex(search);
-  if (absolute != Column && !(absolute < 0 && search == 0)) return 0;
+  // The search column is an absolute column index.
+  if (Tree->SearchColumn() < 0 || Tree->SearchColumn() != Column) return 0;
   return static_cast<int>(Tree->SearchText().size());
 }
 

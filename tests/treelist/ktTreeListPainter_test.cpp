@@ -37,6 +37,19 @@ class TPaintedTreeList : public treelist_columns_fixture::TColumnTreeList {
     return found == columnColors.end() ? Color() : found->second;
   }
   bool IsNodeSelected(TktTreeListNode* Node) override { return selected.count(Node) != 0; }
+  AnsiString GetNewItemRowText(int Column) override { return "new" + std::to_string(Column); }
+  int GetRowIndicatorKind(TktTreeListNode* Node, bool) override {
+    return Node == FocusedNode() ? 1 : 0;
+  }
+  bool IsExistFooterCell(int) override { return true; }
+  AnsiString GetFooterText(TktTreeListNode*, int, int) override { return "WWW"; }
+  bool HasCustomDrawColumnHeader() override { return true; }
+  void DoCustomDrawColumnHeader(int Column, TCanvas*, const TRect&, AnsiString& Text,
+                                TColor& Colour, TFont*, TAlignment&, TktTreeListColumnSort&,
+                                bool&) override {
+    Text.clear();
+    if (Column == 1) Colour = clYellow;
+  }
   bool IsControlFocused() override { return controlFocused; }
   bool HasCustomDrawCell(TktTreeListNode*, int) override { return raiseInCustomDraw; }
   void DoCustomDrawCell(TCanvas*, const TRect&, bool&, TAlignment&, TFont*, TColor&, AnsiString&,
@@ -46,7 +59,8 @@ class TPaintedTreeList : public treelist_columns_fixture::TColumnTreeList {
   }
   void DrawColumnCell(HDC DC, const TRect& Rect, TktTreeListCellViewData& View,
                       int Column) override {
-    views.push_back({Column, View.Selected, View.BackColor, View.Brush, View.RowBrush});
+    views.push_back(
+        {Column, View.Selected, View.BackColor, View.Brush, View.RowBrush, View.Text, Rect});
     SetBkColor(DC, static_cast<COLORREF>(ColorToRGB(View.BackColor)));
     SetTextColor(DC, static_cast<COLORREF>(ColorToRGB(View.TextColor)));
     DrawCellText(DC, Rect, View.Brush->Handle(), false, View.InvertedFrame, false, View.Alignment,
@@ -61,6 +75,8 @@ class TPaintedTreeList : public treelist_columns_fixture::TColumnTreeList {
     TColor back;
     TBrush* brush;
     TBrush* rowBrush;
+    AnsiString text;
+    TRect rect;
   };
   std::map<std::pair<TktTreeListNode*, int>, AnsiString> texts;
   std::map<int, TColor> columnColors;
@@ -359,6 +375,84 @@ TEST_F(TreeListPaintingTest, AColumnInTheControlColourSharesTheControlBrush) {
     EXPECT_EQ(tree->views[1].brush == tree->views[1].rowBrush, !yellow);
   }
   EXPECT_EQ(brushes[1], brushes[0] + 1);
+}
+
+// --- the areas around the rows -----------------------------------------------------------------
+
+TEST_F(TreeListPaintingTest, HeadersIndicatorAndFooterShowWhatTheControlAnswers) {
+  tree->SetShowIndicator(true);
+  tree->SetShowFooter(true);
+  TktTreeListNode* first = Node();
+  TktTreeListNode* second = Node();
+  tree->SetFocusedNode(second, 0, false);
+  DibSurface s(kWidth, kHeight);
+  Paint(s);
+  const TktTreeListDrawInfo d = Info();
+  ASSERT_EQ(d.cells.size(), 2u);
+  // The custom-drawn header colour.
+  const TRect h0 = d.cells[0].rect, h1 = d.cells[1].rect;
+  const int hy = h0.Top + h0.Height() / 2;
+  EXPECT_EQ(s.At(h0.Left + h0.Width() / 2, hy), RGBOf(clBtnFace));
+  EXPECT_EQ(s.At(h1.Left + h1.Width() / 2, hy), RGB(255, 255, 0));
+  // The indicator image only in the focused row's cell.
+  auto ink = [&](const TRect& r) {
+    int n = 0;
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x) n += s.At(x, y) != RGBOf(clBtnFace);
+    return n;
+  };
+  const auto& r1 = RowOf(d, first);
+  const auto& r2 = RowOf(d, second);
+  EXPECT_EQ(ink(TRect(d.rowIndicator.Left, r1.top, d.rowIndicator.Right, r1.top + r1.height)), 0);
+  EXPECT_GT(ink(TRect(d.rowIndicator.Left, r2.top, d.rowIndicator.Right, r2.top + r2.height)), 3);
+  // The footer's cells carry their texts.
+  ASSERT_FALSE(d.footer.IsEmpty());
+  EXPECT_GT(ink(TRect(h0.Left, d.footer.Top, h0.Right, d.footer.Bottom)), 10);
+  EXPECT_GT(ink(TRect(h1.Left, d.footer.Top, h1.Right, d.footer.Bottom)), 10);
+}
+
+TEST_F(TreeListPaintingTest, TheNewItemRowShowsItsTextsAboveItsSeparator) {
+  tree->SetShowNewItemRow(true);
+  Node();
+  DibSurface s(kWidth, kHeight);
+  Paint(s);
+  const TktTreeListDrawInfo d = Info();
+  ASSERT_FALSE(d.newItemRow.IsEmpty());
+  int shown = 0;
+  for (const auto& v : tree->views) {
+    if (v.rect.Top != d.newItemRow.Top) continue;
+    EXPECT_EQ(v.text, "new" + std::to_string(v.column));
+    EXPECT_EQ(v.rect.Bottom, d.newItemRow.Top + tree->DefaultRowHeight());
+    ++shown;
+  }
+  EXPECT_EQ(shown, 2);
+  // The separator strip below it is a header-like cell.
+  const int y = d.newItemRow.Bottom - 3;
+  EXPECT_EQ(s.At(kWidth / 2, y), RGBOf(clBtnFace));
+}
+
+TEST_F(TreeListPaintingTest, FixedBandsAreSeparatedByLinesThroughHeaderAndRows) {
+  tree->Bands()->Items(0)->SetWidth(90);
+  TktTreeListBand* second = tree->Bands()->Add();
+  second->SetMinWidth(0);
+  second->SetWidth(90);
+  tree->Columns(1)->SetBandIndex(1);
+  tree->Bands()->Items(0)->SetFixed(bfLeft);
+  tree->SetFixedBandLineColor(clRed);
+  tree->RecalcLayout();
+  TktTreeListNode* n = Node();
+  DibSurface s(kWidth, kHeight);
+  Paint(s);
+  const TktTreeListDrawInfo d = Info();
+  ASSERT_FALSE(d.fixedLeft.IsEmpty());
+  const auto& r = RowOf(d, n);
+  const int x = d.fixedLeft.Right - 1;
+  const COLORREF red = RGB(255, 0, 0);
+  for (int y : {static_cast<int>(d.headerPanel.Top) + 3, r.top + r.height / 2}) {
+    EXPECT_EQ(s.At(x, y), red) << y;
+    EXPECT_EQ(s.At(x - tree->FixedBandLineWidth() + 1, y), red) << y;
+    EXPECT_NE(s.At(x - tree->FixedBandLineWidth(), y), red) << y;
+  }
 }
 
 // --- update regions and failures --------------------------------------------------------------

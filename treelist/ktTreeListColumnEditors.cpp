@@ -54,9 +54,9 @@ void TktTreeListColumn::AssignEditValue(TktTreeListNode* Node, TktInplaceEdit* E
   if (Editor && Editor->IsEditClass()) {
     Variant edited;
     Editor->GetEditValue(edited, false);
-    treeList_->SetNodeString(Node, GetIndex(),
-                             VarIsNull(edited) || VarIsEmpty(edited) ? AnsiString()
-                                                                     : VarToStr(edited));
+    treeList_->SetNodeString(
+        Node, GetIndex(),
+        VarIsNull(edited) || VarIsEmpty(edited) ? AnsiString() : VarToStr(edited));
   }
   Value = treeList_->GetNodeValue(Node, GetIndex());
 }
@@ -230,9 +230,7 @@ void ktTreeListControlFinalize() {
 
 const TktEditorCaptions& ktEditorCaptions() { return ExtEditors().captions; }
 
-TktCheckEditStyleController* ktCheckEditStyleController() {
-  return ExtEditors().checkController;
-}
+TktCheckEditStyleController* ktCheckEditStyleController() { return ExtEditors().checkController; }
 
 void ktExtEditorsInitialize() {
   TExtEditorsState& state = ExtEditors();
@@ -244,7 +242,8 @@ void ktExtEditorsInitialize() {
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK, buffer, sizeof buffer) > 0)
     first = buffer[0] - '0' + 1;
   state.captions.FirstDayOfWeek = first > 6 ? 0 : first;
-  if (Screen) LoadCursorFileResource(Screen->CursorTable(), crktHandPoint, HInstance(), "KT_HANDPOINT");
+  if (Screen)
+    LoadCursorFileResource(Screen->CursorTable(), crktHandPoint, HInstance(), "KT_HANDPOINT");
   state.checkController = Create<TktCheckEditStyleController>(nullptr);
 }
 

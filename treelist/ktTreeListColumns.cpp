@@ -680,7 +680,6 @@ bool TktTreeListColumn::CanHeaderButton() {
   return !headerButtonDisabled_ && !ComponentState().Contains(csDesigning);
 }
 
-
 void TktTreeListColumn::DoChange(TObject* Sender) {
   (void)Sender;
   if (treeList_ && treeList_->IsLoadingEditor()) return;

@@ -297,10 +297,10 @@ class TktRegIniWrapper;
 using TTLGetImageEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node, int& Index)>;
 using TktTreeListColumnSorting =
     TEvent<void(TObject* Sender, TktTreeListColumn* Column, bool& Allow)>;
-using TktTLCalcRowLineHeight = TEvent<void(
-    TObject* Sender, TktTreeListNode* Node, TktTreeListColumn* Column, const AnsiString& Text,
-    int BoundsWidth, int TextHeight, int MaxLineCount, bool InflateFlag, bool GridFlag,
-    int& LineCount, int& LineHeight, bool& Done)>;
+using TktTLCalcRowLineHeight =
+    TEvent<void(TObject* Sender, TktTreeListNode* Node, TktTreeListColumn* Column,
+                const AnsiString& Text, int BoundsWidth, int TextHeight, int MaxLineCount,
+                bool InflateFlag, bool GridFlag, int& LineCount, int& LineHeight, bool& Done)>;
 using TktTLGetNodeDragText = TEvent<void(TObject* Sender, TktTreeListNode* Node,
                                          TktTreeListColumn* Column, AnsiString& AText)>;
 using TktTLColumnEvent = TEvent<void(TObject* Sender, TktTreeListColumn* Column)>;
@@ -311,10 +311,9 @@ using TktTLDragEndEvent = TEvent<void(TObject* Sender, int Index, bool& Accept)>
 using TktTLShowHeader = TEvent<void(TObject* Sender, TktTreeListColumn* AColumn, int BandIndex,
                                     int RowIndex, int ColIndex)>;
 using TktTLShowBand = TEvent<void(TObject* Sender, TktTreeListBand* ABand, int NewIndex)>;
-using TktTLCustomDrawBand =
-    TEvent<void(TObject* Sender, TktTreeListBand* ABand, TCanvas* ACanvas, const TRect& ARect,
-                AnsiString& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                bool& ADone)>;
+using TktTLCustomDrawBand = TEvent<void(TObject* Sender, TktTreeListBand* ABand, TCanvas* ACanvas,
+                                        const TRect& ARect, AnsiString& AText, TColor& AColor,
+                                        TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
 using TktTLCustomDrawFooter =
     TEvent<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, TktTreeListNode* ANode,
                 TktTreeListColumn* AColumn, int AFooterIndex, bool& ADone)>;
@@ -576,8 +575,8 @@ class TCustomktTreeListControl : public TCustomktTreeList {
   void DoCustomDrawColumnHeader(int Column, TCanvas* Canvas, const TRect& Rect, AnsiString& Text,
                                 TColor& Color, TFont* Font, TAlignment& Alignment,
                                 TktTreeListColumnSort& Sorted, bool& Done) override;
-  void DoCustomDrawPreview(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node,
-                           bool Selected, bool& Done) override;
+  void DoCustomDrawPreview(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node, bool Selected,
+                           bool& Done) override;
   void DoGetLevelColor(int Level, TColor& Color) override;
   // Cells through their column's editor class.
   void DrawColumnCell(HDC DC, const TRect& Rect, TktTreeListCellViewData& ViewData,
@@ -759,6 +758,5 @@ void ktExtEditorsInitialize();
 void ktExtEditorsFinalize();
 inline constexpr TUnitEntry ktExtEditorsUnit{"ktExtEditors", ktExtEditorsInitialize,
                                              ktExtEditorsFinalize};
-
 
 }  // namespace kt

@@ -33,8 +33,7 @@ TktTreeListTextNode* TextNode(TktTreeListNode* Node) {
 
 // --- construction and the column list ------------------------------------------------------------
 
-TCustomktTreeListControl::TCustomktTreeListControl(TComponent* AOwner)
-    : TCustomktTreeList(AOwner) {
+TCustomktTreeListControl::TCustomktTreeListControl(TComponent* AOwner) : TCustomktTreeList(AOwner) {
   // The first band exists before the collection reports to the control.
   bands_ = Create<TktTreeListBands>(nullptr, &TktTreeListBand::StaticClass());
   bands_->Add();
@@ -121,8 +120,7 @@ void TCustomktTreeListControl::AssignColumns(TCustomktTreeListControl* Source) {
     DestroyColumns();
     for (int i = 0; i < Source->ColumnCount(); ++i) {
       TktTreeListColumn* s = Source->Columns(i);
-      TktTreeListColumn* c =
-          CreateColumnEx(static_cast<TComponentClass>(s->ClassType()), owner);
+      TktTreeListColumn* c = CreateColumnEx(static_cast<TComponentClass>(s->ClassType()), owner);
       c->Assign(s);
       if (!s->Name().empty() && !(owner && owner->FindComponent(s->Name()))) c->SetName(s->Name());
     }
@@ -172,8 +170,7 @@ void TCustomktTreeListControl::Loaded() {
 
 void TCustomktTreeListControl::SetParent(TWinControl* AParent) {
   TCustomktTreeList::SetParent(AParent);
-  if (TCustomForm* form = AParent ? GetParentForm(this) : nullptr)
-    parentFormName_ = form->Name();
+  if (TCustomForm* form = AParent ? GetParentForm(this) : nullptr) parentFormName_ = form->Name();
 }
 
 void TCustomktTreeListControl::WndProc(TMessage& Message) {
@@ -191,7 +188,9 @@ void TCustomktTreeListControl::WndProc(TMessage& Message) {
 
 // --- node data ----------------------------------------------------------------------------------
 
-TktTreeListNode* TCustomktTreeListControl::CreateNode() { return Create<TktTreeListTextNode>(this); }
+TktTreeListNode* TCustomktTreeListControl::CreateNode() {
+  return Create<TktTreeListTextNode>(this);
+}
 
 int TCustomktTreeListControl::GetNodeImageIndex(TktTreeListNode* Node) {
   TktTreeListTextNode* n = TextNode(Node);
@@ -293,7 +292,8 @@ void TCustomktTreeListControl::DeleteNodeColumnData(TktTreeListNode* Node, int C
     TktTreeListNode* node = stack.back();
     stack.pop_back();
     if (TktTreeListTextNode* n = TextNode(node))
-      if (Column < static_cast<int>(n->Strings.size())) n->Strings.erase(n->Strings.begin() + Column);
+      if (Column < static_cast<int>(n->Strings.size()))
+        n->Strings.erase(n->Strings.begin() + Column);
     for (int i = 0; i < node->Count(); ++i) stack.push_back(node->Items(i));
   }
 }
@@ -368,7 +368,7 @@ bool TCustomktTreeListControl::IsBandHeaderWidth() {
 
 // --- columns ------------------------------------------------------------------------------------
 
-#define KT_COLUMN_OR(Default) \
+#define KT_COLUMN_OR(Default)             \
   TktTreeListColumn* c = Columns(Column); \
   if (!c) return Default
 
@@ -822,7 +822,8 @@ void TCustomktTreeListControl::ScaleBandWidths(int Numerator, int Denominator) {
   InControlUpdate(this, [&] {
     for (int b = 0; b < bands_->Count(); ++b) {
       TktTreeListBand* band = bands_->Items(b);
-      if (!band->Visible() && band->Sizing()) band->SetWidth(MulDiv(band->Width(), Numerator, Denominator));
+      if (!band->Visible() && band->Sizing())
+        band->SetWidth(MulDiv(band->Width(), Numerator, Denominator));
     }
   });
 }
@@ -917,8 +918,8 @@ void TCustomktTreeListControl::ApplyBestFit(TktTreeListColumn* Column) {
   canvas->Font()->Assign(Font());
   const int m = canvas->TextWidth("0") / 2 + 1;
   const int index = Column->GetIndex();
-  const bool treeColumn = IsColumnVisible(index) && GetColumnBandIndex(index) == 0 &&
-                          Column->ColIndex() == 0;
+  const bool treeColumn =
+      IsColumnVisible(index) && GetColumnBandIndex(index) == 0 && Column->ColIndex() == 0;
   canvas->Font()->Assign(Column->IsFontStored() ? Column->Font() : Font());
   const int indentWidth = Metrics().levelIndent > 0 ? Metrics().levelIndent : 16;
   const int imageWidth = Images() ? Images()->Width() : 0;
@@ -973,8 +974,8 @@ void TCustomktTreeListControl::MoveBand(int From, int To) {
 
 bool TCustomktTreeListControl::IsBandMoving(int Band) {
   TktTreeListBand* b = VisibleBand(Band);
-  bool allow = TCustomktTreeList::IsBandMoving(Band) && b && b->Fixed() == bfNone &&
-               !b->DisableDragging();
+  bool allow =
+      TCustomktTreeList::IsBandMoving(Band) && b && b->Fixed() == bfNone && !b->DisableDragging();
   if (allow && OnCanBandDragging) OnCanBandDragging(this, Band, allow);
   return allow;
 }
@@ -1141,8 +1142,7 @@ void TCustomktTreeListControl::DoCustomDrawCell(TCanvas* Canvas, const TRect& Re
     OnCustomDrawCell(this, Canvas, Rect, Node, c, Selected, Focused, NewItemRow, Text, BackColor,
                      Font, Alignment, Done);
   if (Done || !c) return;
-  const bool columnDraws =
-      NewItemRow ? IsNewItemRowEditing() : !(Node && IsSingleTextRow(Node));
+  const bool columnDraws = NewItemRow ? IsNewItemRowEditing() : !(Node && IsSingleTextRow(Node));
   if (columnDraws)
     c->DoCustomDrawCell(Canvas, Rect, Node, Selected, Focused, NewItemRow, Text, BackColor, Font,
                         Alignment, Done);
@@ -1195,10 +1195,9 @@ void TCustomktTreeListControl::DrawColumnCell(HDC DC, const TRect& Rect,
   c->GetInplaceEditClass()->CalcDrawRegion(DC, data->Bounds, data, nullptr);
 }
 
-bool TCustomktTreeListControl::CalcRowLineHeight(TktTreeListNode* Node, int Column,
-                                                 int& LineHeight, int& LineCount, bool GridFlag,
-                                                 bool InflateFlag, int MaxLineCount,
-                                                 int TextHeight, int BoundsWidth,
+bool TCustomktTreeListControl::CalcRowLineHeight(TktTreeListNode* Node, int Column, int& LineHeight,
+                                                 int& LineCount, bool GridFlag, bool InflateFlag,
+                                                 int MaxLineCount, int TextHeight, int BoundsWidth,
                                                  const AnsiString& Text) {
   TktTreeListColumn* c = Columns(Column);
   bool done = false;

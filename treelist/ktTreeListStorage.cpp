@@ -156,8 +156,8 @@ void TCustomktTreeListControl::LoadTreeListLayout(TktRegIniWrapper* Storage,
   SetBandRowCount(Storage->ReadInteger(Path, "BandRowCount", bandRowCount_));
   const int rowHeight = Storage->ReadInteger(Path, "DefaultRowHeight", DefaultRowHeight());
   if (rowHeight != DefaultRowHeight()) SetDefaultRowHeight(rowHeight);
-  const int panelRows = Storage->ReadInteger(
-      Path, "HeaderPanelRowCount", IsAutoHeaderPanelHeight() ? -1 : headerPanelRowCount_);
+  const int panelRows = Storage->ReadInteger(Path, "HeaderPanelRowCount",
+                                             IsAutoHeaderPanelHeight() ? -1 : headerPanelRowCount_);
   if (panelRows != -1) {
     CancelAutoHeaderPanelHeight();
     SetHeaderPanelRowCount(panelRows);
@@ -171,7 +171,8 @@ void TCustomktTreeListControl::LoadColumnLayout(TktRegIniWrapper* Storage, const
   const int width = Storage->ReadInteger(section, "Width", Column->Width());
   if (width != Column->Width()) Column->SetWidth(width);
   const int sorted = Storage->ReadInteger(section, "Sorted", static_cast<int>(Column->Sorted()));
-  if (sorted >= csNone && sorted <= csUp) Column->SetSorted(static_cast<TktTreeListColumnSort>(sorted));
+  if (sorted >= csNone && sorted <= csUp)
+    Column->SetSorted(static_cast<TktTreeListColumnSort>(sorted));
   Column->storedSortOrder_ = Storage->ReadInteger(section, "SortedOrder", -1);
 }
 

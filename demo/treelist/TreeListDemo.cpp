@@ -3,8 +3,8 @@
 //   treelist_demo.exe 134     the in-place text editor and the masked editor
 //   treelist_demo.exe 135     a column tree list: two bands, four columns, four levels
 #include "ClassRegistry.h"
-#include "ImgList.h"
 #include "DemoLauncher.h"
+#include "ImgList.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "ktContainer.h"
@@ -259,11 +259,11 @@ class TColumnTreeListForm : public TForm {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return RunDemo("Tree list demo",
-                 {{"129", "Tree list editor styles", CreateMainForm<TEditorStylesForm>},
-                  {"134", "Tree list text editors", CreateMainForm<TTextEditorsForm>},
-                  {"135", "Tree list columns", CreateMainForm<TColumnTreeListForm>}},
-                 {ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, ktUtilsUnit,
-                  ktContainerUnit, ktTreeListUnit, ktInplaceEditorsUnit, ktTreeListControlUnit,
-                  ktExtEditorsUnit});
+  return RunDemo(
+      "Tree list demo",
+      {{"129", "Tree list editor styles", CreateMainForm<TEditorStylesForm>},
+       {"134", "Tree list text editors", CreateMainForm<TTextEditorsForm>},
+       {"135", "Tree list columns", CreateMainForm<TColumnTreeListForm>}},
+      {ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, ktUtilsUnit, ktContainerUnit,
+       ktTreeListUnit, ktInplaceEditorsUnit, ktTreeListControlUnit, ktExtEditorsUnit});
 }

@@ -651,6 +651,18 @@ TEST_F(ControlTest, ColumnsMakeTheEditorsTheyNameAndSetThemUp) {
   Col(1)->LoadEditorValue(tree->Items(1), textEditor, value);
   EXPECT_EQ(VarToStr(value), "one1");
   EXPECT_EQ(textEditor->Text(), "one1");
+  // One editor per editor class, made on demand and found again.
+  const int maskPosition = tree->GetColumnVisibleIndex(3);
+  const int textPosition = tree->GetColumnVisibleIndex(0);
+  EXPECT_EQ(tree->GetInplaceEditor(maskPosition), nullptr);
+  TktInplaceEdit* made = tree->CreateInplaceEditor(maskPosition);
+  EXPECT_EQ(made->ClassType(), &TktInplaceTreeListMaskEdit::StaticClass());
+  EXPECT_EQ(tree->GetInplaceEditor(maskPosition), made);
+  EXPECT_EQ(tree->GetInplaceEditor(textPosition), nullptr);
+  EXPECT_EQ(tree->EditorCount(), 1);
+  // The tree list without columns makes the plain tree-list text editor.
+  TktInplaceEdit* plain = tree->TCustomktTreeList::CreateInplaceEditor(0);
+  EXPECT_EQ(plain->ClassType(), &TktInplaceTreeListTextEdit::StaticClass());
   // Copying a masked column copies its mask; restoring defaults clears it.
   TktTreeListMaskColumn* copy = static_cast<TktTreeListMaskColumn*>(
       tree->CreateColumnEx(&TktTreeListMaskColumn::StaticClass(), form));

@@ -645,59 +645,61 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
                                        int RightEdge, int Kind, bool MultiLine, TBrush* Brush,
                                        TColor Color, bool Focused, bool Selected, int FooterIndex,
                                        int Column, TktTreeListNode* Node, TBitmap* Bitmap) {
-  HDC dc = Canvas->Handle();
-  const COLORREF savedBack = GetBkColor(dc);
   TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
   savedFont->Assign(Canvas->Font());
-  HBRUSH ownBrush = nullptr;
-  try {
-    AnsiString text;
-    TAlignment alignment = taLeftJustify;
-    if (Kind == 1) {
-      text = GetFooterText(Node, Column, FooterIndex);
-      alignment = GetCellAlignment(Node, Column);
-    } else {
-      text = Kind == 2 ? GetNewItemRowText(Column) : GetCellText(Node, Column);
-      alignment = GetColumnAlignment(Column);
+  TOwnedPtr<TBrush> ownBrush;
+  // The canvas font and the background colour come back on every path.
+  struct Restore {
+    TCanvas* canvas;
+    TFont* font;
+    COLORREF back;
+    ~Restore() {
+      canvas->Font()->Assign(font);
+      SetBkColor(canvas->Handle(), back);
     }
-    TColor textColor = static_cast<TColor>(GetTextColor(dc));
-    if ((Kind == 0 || Kind == 2) && HasColumnFont(Column)) {
-      Canvas->Font()->Assign(GetColumnFont(Column));
-      // A selected cell keeps the selection's text colour.
-      if (Selected) Canvas->Font()->SetColor(textColor);
-    } else {
-      Canvas->Font()->SetColor(textColor);
-    }
-    TColor back = Color;
-    bool done = false;
-    if (Kind == 1) {
-      if (HasCustomDrawFooter()) DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, done);
-    } else if (HasCustomDrawCell(Node, Column)) {
-      DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
-                       RightEdge, Kind == 2, Focused, Selected, Column, Node);
-    }
-    if (!done) {
-      dc = Canvas->Handle();
-      HBRUSH brush = Brush->Handle();
-      if (back != Color)
-        brush = ownBrush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(back)));
-      SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(back)));
-      DrawCellText(dc, Rect, brush, false, Kind != 1 && IsInvertSelect(), IsUseBitmap(), alignment,
-                   IsDrawEndEllipsis(), MultiLine, static_cast<int>(text.size()), text, Bitmap,
-                   back);
-      const int match = ktcells::SearchMatchLength(this, Kind, Column, Node);
-      if (match > 0)
-        ktcells::DrawMatch(this, Canvas, Rect, text, match, alignment, back, LeftEdge, RightEdge);
-    }
-  } catch (...) {
-    if (ownBrush) DeleteObject(ownBrush);
-    Canvas->Font()->Assign(savedFont.get());
-    SetBkColor(Canvas->Handle(), savedBack);
-    throw;
+  } restore{Canvas, savedFont.get(), GetBkColor(Canvas->Handle())};
+  AnsiString text;
+  TAlignment alignment = taLeftJustify;
+  if (Kind == 1) {
+    text = GetFooterText(Node, Column, FooterIndex);
+    alignment = GetCellAlignment(Node, Column);
+  } else {
+    text = Kind == 2 ? GetNewItemRowText(Column) : GetCellText(Node, Column);
+    alignment = GetColumnAlignment(Column);
   }
-  if (ownBrush) DeleteObject(ownBrush);
-  Canvas->Font()->Assign(savedFont.get());
-  SetBkColor(Canvas->Handle(), savedBack);
+  const TColor textColor = static_cast<TColor>(GetTextColor(Canvas->Handle()));
+  if ((Kind == 0 || Kind == 2) && HasColumnFont(Column)) {
+    Canvas->Font()->Assign(GetColumnFont(Column));
+    // A selected cell keeps the selection's text colour.
+    if (Selected) Canvas->Font()->SetColor(textColor);
+  } else {
+    Canvas->Font()->SetColor(textColor);
+  }
+  TColor back = Color;
+  bool done = false;
+  if (Kind == 1) {
+    if (HasCustomDrawFooter(Node))
+      DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, text, back, Canvas->Font(),
+                         alignment, done);
+  } else if (HasCustomDrawCell(Node, Column)) {
+    DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
+                     RightEdge, Kind == 2, Focused, Selected, Column, Node);
+  }
+  if (done) return;
+  TBrush* brush = Brush;
+  if (back != Color) {
+    ownBrush = MakeOwned<TBrush>();
+    ownBrush->SetColor(back);
+    brush = ownBrush.get();
+  }
+  HDC dc = Canvas->Handle();
+  SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(back)));
+  DrawCellText(dc, Rect, brush->Handle(), false, Kind != 1 && IsInvertSelect(), IsUseBitmap(),
+               alignment, IsDrawEndEllipsis(), MultiLine, static_cast<int>(text.size()), text,
+               Bitmap, back);
+  const int match = ktcells::SearchMatchLength(this, Kind, Column, Node);
+  if (match > 0)
+    ktcells::DrawMatch(this, Canvas, Rect, text, match, alignment, back, LeftEdge, RightEdge);
 }
 
 void TCustomktTreeList::DrawCell(TCanvas* Canvas, const TRect& Rect, TBrush* RowBrush,
@@ -771,22 +773,30 @@ void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Sel
                                     TktTreeListNode* Node, TBitmap* Bitmap) {
   AnsiString text = GetPreviewText(Node);
   // A selected row of a focused control keeps the selection's text colour.
-  TColor colour = BackColor == HighlightColor() ? TextColor : PreviewFont()->Color();
+  const TColor colour = BackColor == HighlightColor() ? TextColor : PreviewFont()->Color();
   TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
   savedFont->Assign(Canvas->Font());
-  try {
-    Canvas->Font()->Assign(PreviewFont());
-    Canvas->Font()->SetColor(colour);
-    bool done = false;
-    if (HasCustomDrawPreview()) DoCustomDrawPreview(Canvas, Rect, Node, Selected, done);
-    if (!done)
-      DrawPreviewText(Canvas->Handle(), Rect, Brush->Handle(), IndentDesc(), text,
-                      Canvas->Font()->Color(), Canvas->Font()->Handle(), IsUseBitmap(), Bitmap);
-  } catch (...) {
-    Canvas->Font()->Assign(savedFont.get());
-    throw;
+  struct Restore {
+    TCanvas* canvas;
+    TFont* font;
+    ~Restore() { canvas->Font()->Assign(font); }
+  } restore{Canvas, savedFont.get()};
+  Canvas->Font()->Assign(PreviewFont());
+  Canvas->Font()->SetColor(colour);
+  TColor back = BackColor;
+  bool done = false;
+  if (HasCustomDrawPreview())
+    DoCustomDrawPreview(Canvas, Rect, Node, Selected, text, back, Canvas->Font(), done);
+  if (done) return;
+  TOwnedPtr<TBrush> ownBrush;
+  TBrush* brush = Brush;
+  if (back != BackColor) {
+    ownBrush = MakeOwned<TBrush>();
+    ownBrush->SetColor(back);
+    brush = ownBrush.get();
   }
-  Canvas->Font()->Assign(savedFont.get());
+  DrawPreviewText(Canvas->Handle(), Rect, brush->Handle(), IndentDesc(), text,
+                  Canvas->Font()->Color(), Canvas->Font()->Handle(), IsUseBitmap(), Bitmap);
 }
 
 void TCustomktTreeList::ExpandAll(bool Value) {

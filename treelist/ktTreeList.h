@@ -1001,8 +1001,9 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual bool HasCustomDrawCell(TktTreeListNode* Node, int Column) {
     return (void)Node, (void)Column, false;
   }
-  virtual bool HasCustomDrawFooter() { return false; }
-  virtual bool HasCustomDrawColumnHeader() { return false; }
+  // Node nil: the footer under the rows.
+  virtual bool HasCustomDrawFooter(TktTreeListNode* Node) { return (void)Node, false; }
+  virtual bool HasCustomDrawColumnHeader(int Column) { return (void)Column, false; }
   virtual bool HasCustomDrawPreview() { return false; }
   virtual bool HasGetLevelColor() { return false; }
   virtual void DoCustomDrawBand(int Band, TCanvas* Canvas, const TRect& Rect, AnsiString& Text,
@@ -1020,8 +1021,10 @@ class TCustomktTreeList : public TCustomktContainer {
     (void)Focused, (void)Selected, (void)Column, (void)Node;
   }
   virtual void DoCustomDrawFooter(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node,
-                                  int Column, int FooterIndex, bool& Done) {
-    (void)Canvas, (void)Rect, (void)Node, (void)Column, (void)FooterIndex, (void)Done;
+                                  int Column, int FooterIndex, AnsiString& Text, TColor& Color,
+                                  TFont* Font, TAlignment& Alignment, bool& Done) {
+    (void)Canvas, (void)Rect, (void)Node, (void)Column, (void)FooterIndex, (void)Text;
+    (void)Color, (void)Font, (void)Alignment, (void)Done;
   }
   virtual void DoCustomDrawColumnHeader(int Column, TCanvas* Canvas, const TRect& Rect,
                                         AnsiString& Text, TColor& Color, TFont* Font,
@@ -1031,8 +1034,10 @@ class TCustomktTreeList : public TCustomktContainer {
     (void)Alignment, (void)Sorted, (void)Done;
   }
   virtual void DoCustomDrawPreview(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node,
-                                   bool Selected, bool& Done) {
-    (void)Canvas, (void)Rect, (void)Node, (void)Selected, (void)Done;
+                                   bool Selected, AnsiString& Text, TColor& Color, TFont* Font,
+                                   bool& Done) {
+    (void)Canvas, (void)Rect, (void)Node, (void)Selected, (void)Text, (void)Color, (void)Font;
+    (void)Done;
   }
   virtual void DoGetLevelColor(int Level, TColor& Color) { (void)Level, (void)Color; }
   // Drawing: the painting of the rows fills these in.

@@ -56,13 +56,13 @@ class TktTreeListPainter {
   void PaintBottomPanel();
   void PaintRows();
   void PaintIndent(const Row& R);
-  void PaintContent(const Row& R, size_t Index);
+  void PaintContent(const Row& R);
   void PaintGroupFooters(const Row& R, const TRect& Content);
 
   // Rows: the left edge of level 0 and the layout of one row.
   int LevelLeft() const;
   int ContentBottom(const Row& R) const;
-  int SeparatorStart(const Row& R, size_t Index) const;
+  int SeparatorStart(const Row& R) const;
 
   TCustomktTreeList* t_;
   TCanvas* canvas_;
@@ -269,15 +269,18 @@ void TktTreeListPainter::PaintBandPanel() {
                TRect(d_.emptyRight.Left, d_.bandPanel.Top, d_.client.Right, d_.bandPanel.Bottom),
                color_->Handle());
   const bool multiLine = t_->Metrics().bandRowCount > 1;
+  // A custom-draw hook may change the font of its band.
+  const bool custom = t_->HasCustomDrawBand();
+  canvas_->Font()->Assign(t_->BandFont());
   for (const TktTreeListDrawInfo::Band& b : d_.bands) {
     const TRect clip = Clipped(b.header, b.clipLeft, b.clipRight);
     if (!Affected(clip)) continue;
-    canvas_->Font()->Assign(t_->BandFont());
+    if (custom) canvas_->Font()->Assign(t_->BandFont());
     AnsiString text = t_->GetVisibleBandCaption(b.position);
     TAlignment alignment = t_->GetVisibleBandAlignment(b.position);
     TColor colour = t_->BandColor();
     bool done = false;
-    if (t_->HasCustomDrawBand()) {
+    if (custom) {
       TktClipGuard guard(DC(), clip);
       t_->DoCustomDrawBand(b.position, canvas_, b.header, text, colour, canvas_->Font(), alignment,
                            done);
@@ -321,6 +324,9 @@ void TktTreeListPainter::PaintHeaderPanel() {
         DC(), TRect(d_.emptyRight.Left, d_.headerPanel.Top, d_.client.Right, d_.headerPanel.Bottom),
         color_->Handle());
   const bool severalLines = t_->GetHeaderMinRowCount() > 1;
+  // A custom-draw hook may change the font of its header.
+  bool fontChanged = false;
+  canvas_->Font()->Assign(t_->HeaderFont());
   for (const Cell& c : d_.cells) {
     const TRect clip = Clipped(c.rect, c.clipLeft, c.clipRight);
     if (!c.emptyBelow.IsEmpty()) {
@@ -328,13 +334,15 @@ void TktTreeListPainter::PaintHeaderPanel() {
       if (Affected(gap)) ktFillRect(DC(), gap, shadow_->Handle());
     }
     if (!Affected(clip)) continue;
-    canvas_->Font()->Assign(t_->HeaderFont());
+    if (fontChanged) canvas_->Font()->Assign(t_->HeaderFont());
+    const bool custom = t_->HasCustomDrawColumnHeader(c.column);
+    fontChanged = custom;
     AnsiString text = t_->GetColumnHeaderCaption(c.column);
     TAlignment alignment = t_->GetColumnHeaderAlignment(c.column);
     TktTreeListColumnSort sorted = t_->GetColumnSorted(c.column);
     TColor colour = t_->HeaderColor();
     bool done = false;
-    if (t_->HasCustomDrawColumnHeader()) {
+    if (custom) {
       TktClipGuard guard(DC(), clip);
       t_->DoCustomDrawColumnHeader(c.column, canvas_, c.rect, text, colour, canvas_->Font(),
                                    alignment, sorted, done);
@@ -371,6 +379,9 @@ void TktTreeListPainter::PaintNewItemRow() {
       DrawIndicatorCell(DC(), r, r, look, active ? 3 : 0, t_->IndicatorImages(), buffer_.get(),
                         header_->Handle());
   }
+  if (!d_.emptyRight.IsEmpty())
+    ktFillRect(DC(), TRect(d_.emptyRight.Left, area.Top, d_.client.Right, area.Bottom),
+               color_->Handle());
   canvas_->Font()->Assign(t_->Font());
   const int focusedColumn = t_->GetFocusedColumnPosition();
   for (const Cell& c : d_.cells) {
@@ -488,7 +499,7 @@ int TktTreeListPainter::ContentBottom(const Row& R) const {
   return R.top + R.height - d_.rowSeparatorWidth - R.footersHeight;
 }
 
-int TktTreeListPainter::SeparatorStart(const Row& R, size_t Index) const {
+int TktTreeListPainter::SeparatorStart(const Row& R) const {
   const int step = t_->Metrics().levelIndent;
   const int level = R.node->Level();
   int start = step * level;
@@ -497,7 +508,6 @@ int TktTreeListPainter::SeparatorStart(const Row& R, size_t Index) const {
   TktTreeListNode* next = R.node->GetNextVisible();
   if (next && next->Level() < level) start = step * next->Level();
   if (!next) start = 0;
-  (void)Index;
   int x = LevelLeft() + start;
   x = std::min<int>(x, d_.rows.Left + d_.firstBandWidth);
   return std::max<int>(x, d_.rows.Left);
@@ -528,7 +538,7 @@ void TktTreeListPainter::PaintRows() {
   } origin{dc, dotted, oldOrigin};
   for (const Row& r : d_.rowEntries) PaintIndent(r);
   canvas_->Font()->Assign(t_->Font());
-  for (size_t i = 0; i < d_.rowEntries.size(); ++i) PaintContent(d_.rowEntries[i], i);
+  for (const Row& r : d_.rowEntries) PaintContent(r);
   if (!d_.emptyBottom.IsEmpty()) ktFillRect(DC(), d_.emptyBottom, color_->Handle());
   if (d_.cellsRight + 1 < rows.Right)
     ktFillRect(DC(), TRect(d_.cellsRight + 1, rows.Top, rows.Right, rows.Bottom), color_->Handle());
@@ -566,7 +576,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
 
   // Level cells.
   const int count = level + (parent || standard_ ? 1 : 0);
-  const int sepStart = SeparatorStart(R, 0);
+  const int sepStart = SeparatorStart(R);
   for (int i = 0; i < count; ++i) {
     const int left = x0 + step * i;
     TRect cell(left, top, left + step - 1,
@@ -665,7 +675,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   }
 }
 
-void TktTreeListPainter::PaintContent(const Row& R, size_t Index) {
+void TktTreeListPainter::PaintContent(const Row& R) {
   TktTreeListNode* node = R.node;
   t_->BeginNodeDraw(node);
   struct End {
@@ -794,7 +804,7 @@ void TktTreeListPainter::PaintContent(const Row& R, size_t Index) {
   // Grid lines of the row.
   const int levelLinesBottom = bottom - R.footersHeight;
   if (t_->ShowGrid()) {
-    const int start = SeparatorStart(R, Index);
+    const int start = SeparatorStart(R);
     const int end = d_.cellsRight + 1;
     for (int k = 0; k < separator; ++k)
       HorizontalSegment(start, end, bottom - separator - R.footersHeight + k, plainRow);

@@ -487,6 +487,13 @@ class TPreviewTreeList : public treelist_fixture::TTestTreeList {
  public:
   explicit TPreviewTreeList(TComponent* AOwner) : TTestTreeList(AOwner) {}
   AnsiString GetPreviewText(TktTreeListNode*) override { return "WWWW WWWW WWWW WWWW WWWW"; }
+  bool HasCustomDrawPreview() override { return recolour; }
+  void DoCustomDrawPreview(TCanvas*, const TRect&, TktTreeListNode*, bool, AnsiString& Text,
+                           TColor& Color, TFont*, bool&) override {
+    Text.clear();
+    Color = static_cast<TColor>(RGB(0, 128, 0));
+  }
+  bool recolour = false;
 };
 
 class TreeListPreviewTest : public FormsTest {
@@ -543,6 +550,21 @@ TEST_F(TreeListPreviewTest, WrapsTheIndentedTextInThePreviewFontColour) {
   EXPECT_GT(ink.rows, 15);  // wrapped onto more than one line
   EXPECT_GT(ink.bluish, 0);
   EXPECT_EQ(ink.reddish, 0);
+}
+
+TEST_F(TreeListPreviewTest, CustomDrawingMayRecolourThePreview) {
+  tree->recolour = true;
+  DibSurface s(80, 60, RGB(0, 0, 0));
+  s.canvas.Font()->SetColor(clGreen);
+  s.canvas.Handle();  // the surface's own objects are made here
+  gdi_counter::GdiCounter counter;
+  tree->DrawPreview(&s.canvas, TRect(0, 0, 80, 60), false, brush.get(), clRed, clWhite, node,
+                    nullptr);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(s.At(x, y), RGB(0, 128, 0)) << x << "," << y;
+  // Only the surface's font may be new: the preview's own brush is gone.
+  HGDIOBJ font = GetCurrentObject(s.canvas.Handle(), OBJ_FONT);
+  EXPECT_EQ(counter.Live(), counter.IsLive(font) ? 1u : 0u);
 }
 
 TEST_F(TreeListPreviewTest, AHighlightedRowKeepsItsTextColour) {

@@ -43,7 +43,7 @@ class TPaintedTreeList : public treelist_columns_fixture::TColumnTreeList {
   }
   bool IsExistFooterCell(int) override { return true; }
   AnsiString GetFooterText(TktTreeListNode*, int, int) override { return "WWW"; }
-  bool HasCustomDrawColumnHeader() override { return true; }
+  bool HasCustomDrawColumnHeader(int) override { return true; }
   void DoCustomDrawColumnHeader(int Column, TCanvas*, const TRect&, AnsiString& Text,
                                 TColor& Colour, TFont*, TAlignment&, TktTreeListColumnSort&,
                                 bool&) override {
@@ -330,6 +330,46 @@ TEST_F(TreeListPaintingTest,
   }
   EXPECT_GE(firstInk, d.rows.Left + 1);
   EXPECT_LE(firstInk, d.rows.Left + 4);
+}
+
+TEST_F(TreeListPaintingTest, EachStyleDrawsItsOwnExpandButton) {
+  TktTreeListNode* parent = Node();
+  Node(parent);  // collapsed: every button shows a plus
+  struct Probe {
+    int dx, dy;  // from the button box's corner
+    TColor colour;
+  };
+  struct Case {
+    const char* name;
+    TktTreeListPaintStyle style;
+    TktLookAndFeel look;
+    int size;  // the box, centred in the 16-pixel level cell
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"standard", psStandard, lfStandard, 9, {{0, 4, clGrayText}, {4, 2, clWindowText}}},
+      {"bitmap", psOutlook, lfStandard, 12, {{2, 2, clBtnFace}, {5, 3, clBtnText}}},
+      {"flat",
+       psOutlook,
+       lfUltraFlat,
+       11,
+       {{0, 5, clWindowFrame}, {1, 1, clWindow}, {5, 3, clWindowText}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree->SetPaintStyle(c.style);
+    tree->SetLookAndFeel(c.look);
+    DibSurface s(kWidth, kHeight);
+    Paint(s);
+    const TktTreeListDrawInfo d = Info();
+    const auto& r = RowOf(d, parent);
+    const int left = d.rows.Left + (16 - c.size) / 2;
+    // The standard button's middle row is the row's middle; the others are
+    // centred in the cell.
+    const int top =
+        c.style == psStandard ? r.top + r.height / 2 - 4 : r.top + (r.height - c.size) / 2;
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(s.At(left + p.dx, top + p.dy), RGBOf(p.colour)) << p.dx << "," << p.dy;
+  }
 }
 
 // --- grid lines and brushes -------------------------------------------------------------------

@@ -316,9 +316,11 @@ using TktTLCustomDrawBand = TEvent<void(TObject* Sender, TktTreeListBand* ABand,
                                         TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
 using TktTLCustomDrawFooter =
     TEvent<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, TktTreeListNode* ANode,
-                TktTreeListColumn* AColumn, int AFooterIndex, bool& ADone)>;
-using TktTLCustomDrawPreview = TEvent<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect,
-                                           TktTreeListNode* ANode, bool ASelected, bool& ADone)>;
+                TktTreeListColumn* AColumn, int AFooterIndex, AnsiString& AText, TColor& AColor,
+                TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
+using TktTLCustomDrawPreview =
+    TEvent<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, TktTreeListNode* ANode,
+                bool ASelected, AnsiString& AText, TColor& AColor, TFont* AFont, bool& ADone)>;
 using TktTLGetLevelColor = TEvent<void(TObject* Sender, int ALevel, TColor& AColor)>;
 using TktTLIsExistFooterCell =
     TEvent<void(TObject* Sender, TktTreeListColumn* AColumn, bool& AExist)>;
@@ -560,8 +562,8 @@ class TCustomktTreeListControl : public TCustomktTreeList {
   // Custom drawing.
   bool HasCustomDrawBand() override { return static_cast<bool>(OnCustomDrawBand); }
   bool HasCustomDrawCell(TktTreeListNode* Node, int Column) override;
-  bool HasCustomDrawFooter() override;
-  bool HasCustomDrawColumnHeader() override;
+  bool HasCustomDrawFooter(TktTreeListNode* Node) override;
+  bool HasCustomDrawColumnHeader(int Column) override;
   bool HasCustomDrawPreview() override;
   bool HasGetLevelColor() override { return static_cast<bool>(OnGetLevelColor); }
   void DoCustomDrawBand(int Band, TCanvas* Canvas, const TRect& Rect, AnsiString& Text,
@@ -571,12 +573,13 @@ class TCustomktTreeListControl : public TCustomktTreeList {
                         int LeftEdge, int RightEdge, bool NewItemRow, bool Focused, bool Selected,
                         int Column, TktTreeListNode* Node) override;
   void DoCustomDrawFooter(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node, int Column,
-                          int FooterIndex, bool& Done) override;
+                          int FooterIndex, AnsiString& Text, TColor& Color, TFont* Font,
+                          TAlignment& Alignment, bool& Done) override;
   void DoCustomDrawColumnHeader(int Column, TCanvas* Canvas, const TRect& Rect, AnsiString& Text,
                                 TColor& Color, TFont* Font, TAlignment& Alignment,
                                 TktTreeListColumnSort& Sorted, bool& Done) override;
   void DoCustomDrawPreview(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node, bool Selected,
-                           bool& Done) override;
+                           AnsiString& Text, TColor& Color, TFont* Font, bool& Done) override;
   void DoGetLevelColor(int Level, TColor& Color) override;
   // Cells through their column's editor class.
   void DrawColumnCell(HDC DC, const TRect& Rect, TktTreeListCellViewData& ViewData,

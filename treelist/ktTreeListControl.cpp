@@ -1105,15 +1105,14 @@ bool TCustomktTreeListControl::HasCustomDrawCell(TktTreeListNode* Node, int Colu
   return c && c->HasCustomDrawCell();
 }
 
-bool TCustomktTreeListControl::HasCustomDrawFooter() {
-  return static_cast<bool>(OnCustomDrawFooter) || static_cast<bool>(OnCustomDrawFooterNode);
+bool TCustomktTreeListControl::HasCustomDrawFooter(TktTreeListNode* Node) {
+  return Node ? static_cast<bool>(OnCustomDrawFooterNode) : static_cast<bool>(OnCustomDrawFooter);
 }
 
-bool TCustomktTreeListControl::HasCustomDrawColumnHeader() {
+bool TCustomktTreeListControl::HasCustomDrawColumnHeader(int Column) {
   if (OnCustomDrawColumnHeader) return true;
-  for (TktTreeListColumn* c : columns_)
-    if (c->OnCustomDrawColumnHeader) return true;
-  return false;
+  TktTreeListColumn* c = Columns(Column);
+  return c && c->OnCustomDrawColumnHeader;
 }
 
 bool TCustomktTreeListControl::HasCustomDrawPreview() {
@@ -1150,13 +1149,12 @@ void TCustomktTreeListControl::DoCustomDrawCell(TCanvas* Canvas, const TRect& Re
 
 void TCustomktTreeListControl::DoCustomDrawFooter(TCanvas* Canvas, const TRect& Rect,
                                                   TktTreeListNode* Node, int Column,
-                                                  int FooterIndex, bool& Done) {
-  if (!Node) {
-    if (OnCustomDrawFooter)
-      OnCustomDrawFooter(this, Canvas, Rect, Node, Columns(Column), FooterIndex, Done);
-  } else if (OnCustomDrawFooterNode) {
-    OnCustomDrawFooterNode(this, Canvas, Rect, Node, Columns(Column), FooterIndex, Done);
-  }
+                                                  int FooterIndex, AnsiString& Text, TColor& Color,
+                                                  TFont* Font, TAlignment& Alignment, bool& Done) {
+  const TktTLCustomDrawFooter& handler = Node ? OnCustomDrawFooterNode : OnCustomDrawFooter;
+  if (handler)
+    handler(this, Canvas, Rect, Node, Columns(Column), FooterIndex, Text, Color, Font, Alignment,
+            Done);
 }
 
 void TCustomktTreeListControl::DoCustomDrawColumnHeader(int Column, TCanvas* Canvas,
@@ -1173,9 +1171,12 @@ void TCustomktTreeListControl::DoCustomDrawColumnHeader(int Column, TCanvas* Can
 
 void TCustomktTreeListControl::DoCustomDrawPreview(TCanvas* Canvas, const TRect& Rect,
                                                    TktTreeListNode* Node, bool Selected,
+                                                   AnsiString& Text, TColor& Color, TFont* Font,
                                                    bool& Done) {
-  if (OnCustomDrawPreview) OnCustomDrawPreview(this, Canvas, Rect, Node, Selected, Done);
-  if (OnCustomDrawPreviewCell) OnCustomDrawPreviewCell(this, Canvas, Rect, Node, Selected, Done);
+  if (OnCustomDrawPreview)
+    OnCustomDrawPreview(this, Canvas, Rect, Node, Selected, Text, Color, Font, Done);
+  if (OnCustomDrawPreviewCell)
+    OnCustomDrawPreviewCell(this, Canvas, Rect, Node, Selected, Text, Color, Font, Done);
 }
 
 void TCustomktTreeListControl::DoGetLevelColor(int Level, TColor& Color) {

@@ -33,6 +33,34 @@ class THandlers : public TObject {
   void Sorting(TObject*, TktTreeListColumn*, bool& Allow) { Allow = allow; }
   void Click(TObject*, TktTreeListColumn*) { ++clicks; }
   void StateIndex(TObject*, TktTreeListNode*, int& Index) { Index += 10; }
+  // Custom drawing: records who drew, and stops at the one named.
+  std::vector<AnsiString> drawn;
+  AnsiString stopAt;
+  void Draw(const AnsiString& Who, bool& Done) {
+    drawn.push_back(Who);
+    Done = Who == stopAt;
+  }
+  void Before(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn*, bool, bool,
+              bool, AnsiString&, TColor&, TFont*, TAlignment&, bool& Done) {
+    Draw("before", Done);
+  }
+  void Control(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn*, bool, bool,
+               bool, AnsiString& Text, TColor&, TFont*, TAlignment&, bool& Done) {
+    Text = "changed";
+    Draw("control", Done);
+  }
+  void Column(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn*, bool, bool,
+              bool, AnsiString&, TColor&, TFont*, TAlignment&, bool& Done) {
+    Draw("column", Done);
+  }
+  void Header(TObject* Sender, TktTreeListColumn*, TCanvas*, const TRect&, AnsiString&, TColor&,
+              TFont*, TAlignment&, TktTreeListColumnSort&, bool& Done) {
+    Draw(dynamic_cast<TktTreeListColumn*>(Sender) ? "column header" : "control header", Done);
+  }
+  void Footer(TObject*, TCanvas*, const TRect&, TktTreeListNode* Node, TktTreeListColumn*, int,
+              AnsiString&, TColor&, TFont*, TAlignment&, bool& Done) {
+    Draw(Node ? "node footer" : "footer", Done);
+  }
 };
 
 // A column tree list "Tree" on a hidden form "Form_": band 0 holds columns
@@ -185,6 +213,64 @@ TEST_F(ControlTest, ImagesAndValuesOfTextNodes) {
   EXPECT_EQ(tree->GetNodeString(node, 1), "42");
   EXPECT_EQ(VarToStr(tree->GetNodeValue(node, 1)), "42");
   tree->OnGetStateIndex = nullptr;
+}
+
+TEST_F(ControlTest, CustomDrawingHooksFireInOrderUntilOneIsDone) {
+  THandlers h;
+  EXPECT_FALSE(tree->HasCustomDrawCell(tree->Items(0), 1));
+  Col(1)->OnCustomDrawCell = TktTLCustomDrawCell(&h, &THandlers::Column);
+  EXPECT_TRUE(tree->HasCustomDrawCell(tree->Items(0), 1));
+  EXPECT_FALSE(tree->HasCustomDrawCell(tree->Items(0), 0));
+  tree->OnBeforeCustomDrawCell = TktTLCustomDrawCell(&h, &THandlers::Before);
+  tree->OnCustomDrawCell = TktTLCustomDrawCell(&h, &THandlers::Control);
+  const struct {
+    const char* stopAt;
+    std::vector<AnsiString> drawn;
+  } cases[] = {{"", {"before", "control", "column"}},
+               {"before", {"before"}},
+               {"control", {"before", "control"}}};
+  TBitmap bitmap;
+  bitmap.SetSize(10, 10);
+  for (const auto& k : cases) {
+    h.drawn.clear();
+    h.stopAt = k.stopAt;
+    bool done = false;
+    TAlignment alignment = taLeftJustify;
+    TColor colour = clWindow;
+    AnsiString text = "text";
+    tree->DoCustomDrawCell(bitmap.Canvas(), TRect(0, 0, 10, 10), done, alignment,
+                           bitmap.Canvas()->Font(), colour, text, bitmap.Canvas()->Brush(), 0, 0,
+                           false, false, false, 1, tree->Items(0));
+    EXPECT_EQ(h.drawn, k.drawn) << k.stopAt;
+    EXPECT_EQ(done, *k.stopAt != 0) << k.stopAt;
+    EXPECT_EQ(text, h.drawn.size() > 1 ? "changed" : "text") << k.stopAt;
+  }
+  // Headers: the control's event, then the column's.
+  h.drawn.clear();
+  h.stopAt = "";
+  EXPECT_FALSE(tree->HasCustomDrawColumnHeader(2));
+  Col(2)->OnCustomDrawColumnHeader = TktTLCustomDrawHeader(&h, &THandlers::Header);
+  EXPECT_TRUE(tree->HasCustomDrawColumnHeader(2));
+  EXPECT_FALSE(tree->HasCustomDrawColumnHeader(1));
+  tree->OnCustomDrawColumnHeader = TktTLCustomDrawHeader(&h, &THandlers::Header);
+  AnsiString text;
+  TColor colour = clBtnFace;
+  TAlignment alignment = taLeftJustify;
+  TktTreeListColumnSort sorted = csNone;
+  bool done = false;
+  tree->DoCustomDrawColumnHeader(2, bitmap.Canvas(), TRect(0, 0, 10, 10), text, colour,
+                                 bitmap.Canvas()->Font(), alignment, sorted, done);
+  EXPECT_EQ(h.drawn, (std::vector<AnsiString>{"control header", "column header"}));
+  // Footers: the grand footer without a node, the node footer with one.
+  tree->OnCustomDrawFooter = TktTLCustomDrawFooter(&h, &THandlers::Footer);
+  EXPECT_TRUE(tree->HasCustomDrawFooter(nullptr));
+  EXPECT_FALSE(tree->HasCustomDrawFooter(tree->Items(0)));
+  h.drawn.clear();
+  tree->DoCustomDrawFooter(bitmap.Canvas(), TRect(0, 0, 10, 10), tree->Items(0), 1, 0, text, colour,
+                           bitmap.Canvas()->Font(), alignment, done);
+  tree->DoCustomDrawFooter(bitmap.Canvas(), TRect(0, 0, 10, 10), nullptr, 1, 0, text, colour,
+                           bitmap.Canvas()->Font(), alignment, done);
+  EXPECT_EQ(h.drawn, (std::vector<AnsiString>{"footer"}));
 }
 
 // --- rows of the header -------------------------------------------------------------------------

@@ -514,6 +514,18 @@ TEST_F(ControlTest, ARenamedColumnKeepsItsCurrentValues) {
   DeleteFileA(file.c_str());
 }
 
+TEST_F(ControlTest, TheLayoutIsSavedOnceWhenTheControlGoes) {
+  const AnsiString file = TempFile("kttl-destroyed.ini");
+  tree->SetOptions(tree->Options() | ktoStoreToIniFile);
+  tree->SetIniFileName(file);
+  Col(1)->SetWidth(55);
+  FreeObj(tree);
+  tree = nullptr;
+  TOwnedPtr<TMemIniFile> ini = MakeOwned<TMemIniFile>(file);
+  EXPECT_EQ(ini->ReadInteger("\\Form_Tree\\Columns\\TreeColumn2", "Width", 0), 55);
+  DeleteFileA(file.c_str());
+}
+
 TEST_F(ControlTest, SavingASectionLeavesTheSectionsOfALongerName) {
   const AnsiString file = TempFile("kttl-prefix.ini");
   {
@@ -686,6 +698,36 @@ TEST_F(CellPaintingTest, TheSearchMatchIsInvertedExactlyOverTheStartOfTheText) {
     EXPECT_LE(changedRight - changedLeft + 1, prefix + 2);
     EXPECT_EQ(wrong, 0);
   }
+}
+
+TEST_F(ControlTest, RowLineHeightsAreMeasuredThroughTheColumnsEditorClass) {
+  const int textHeight = TCustomktTreeList::MeasureTextHeight(tree->Font());
+  const int narrow = TCustomktTreeList::MeasureTextWidth(tree->Font(), "three") + 6;
+  const struct {
+    const char* text;
+    int maxLines;
+    int lines;  // -1: more than one
+  } cases[] = {{"one", -1, 1},
+               {"one two three four", -1, -1},
+               {"one two three four", 2, 2},
+               {"one two three four", 1, 1}};
+  int oneLine = 0;
+  for (const auto& k : cases) {
+    int height = 0, lines = 0;
+    EXPECT_TRUE(tree->CalcRowLineHeight(tree->Items(0), 1, height, lines, false, false, k.maxLines,
+                                        textHeight, narrow, k.text));
+    if (k.lines == -1) {
+      EXPECT_GT(lines, 1) << k.text;
+      EXPECT_GT(height, 2 * textHeight) << k.text;
+    } else {
+      EXPECT_EQ(lines, k.lines) << k.text << k.maxLines;
+    }
+    if (*k.text == 'o' && k.lines == 1 && k.maxLines == -1) oneLine = height;
+    if (k.maxLines > 0) {
+      EXPECT_EQ(height, (oneLine - 3) * k.maxLines + 3) << k.maxLines;
+    }
+  }
+  EXPECT_GE(oneLine, textHeight + 3);
 }
 
 // --- the edit style, the mask column and streaming ----------------------------------------------

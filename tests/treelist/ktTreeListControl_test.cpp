@@ -588,6 +588,20 @@ TEST_F(RegistryLayoutTest, AMissingKeyChangesNothingAndIsNotCreated) {
   EXPECT_FALSE(reg.KeyExists(kKey));
 }
 
+TEST_F(RegistryLayoutTest, AFailingLoadReleasesTheUpdateAndTheColumnLock) {
+  tree->SaveToRegistry(kKey);
+  {
+    TRegIniFile reg(kKey);
+    reg.WriteString(AnsiString(kKey) + "\\Columns\\TreeColumn2", "BandIndex", "not a number");
+  }
+  EXPECT_THROW(tree->LoadFromRegistry(kKey), EConvertError);
+  EXPECT_FALSE(tree->Locked());
+  // The rows are normalised again: the column lock was released.
+  tree->SetHeaderPanelRowCount(3);
+  Col(1)->SetRowIndex(2);
+  EXPECT_EQ(Col(1)->RowIndex(), 1);
+}
+
 // --- painting through the column's editor class -------------------------------------------------
 
 class CellPaintingTest : public ControlTest {

@@ -385,6 +385,69 @@ TEST_F(ControlTest, NewColumnsAreNamedAfterTheControlSkippingTakenNames) {
   EXPECT_EQ(tree->IndexOfColumn(c), 4);
 }
 
+TEST_F(ControlTest, AssignedColumnsKeepTheirClassesPropertiesAndNames) {
+  TForm* other = Create<TForm>(nullptr);
+  TCustomktTreeListControl* copy = Create<TCustomktTreeListControl>(other);
+  copy->SetName("Copy");
+  copy->Bands()->Add();  // bands are not copied
+  copy->CreateColumnEx(&TktTreeListColumn::StaticClass(), other);
+  static_cast<TktTreeListMaskColumn*>(Col(3))->SetEditMask("000");
+  Col(1)->SetWidth(61);
+  copy->AssignColumns(tree);
+  ASSERT_EQ(copy->ColumnCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    TktTreeListColumn* c = copy->Columns(i);
+    EXPECT_EQ(c->ClassType(), Col(i)->ClassType()) << i;
+    EXPECT_EQ(c->Name(), Col(i)->Name()) << i;
+    EXPECT_EQ(c->Caption(), Col(i)->Caption()) << i;
+    EXPECT_EQ(c->BandIndex(), Col(i)->BandIndex()) << i;
+    EXPECT_EQ(c->Owner(), other) << i;
+  }
+  EXPECT_EQ(copy->Columns(1)->Width(), 61);
+  EXPECT_EQ(static_cast<TktTreeListMaskColumn*>(copy->Columns(3))->EditMask(), "000");
+  FreeObj(other);
+}
+
+TEST_F(ControlTest, BandsAndColumnsForTheMouse) {
+  TktTreeListBand* b1 = tree->Bands()->Items(1);
+  // Hiding and showing bands; a hidden band is offered for customizing.
+  tree->HideBand(1);
+  EXPECT_FALSE(b1->Visible());
+  EXPECT_TRUE(tree->IsBandInCustomizeList(1));
+  b1->SetDisableCustomizing(true);
+  EXPECT_FALSE(tree->IsBandInCustomizeList(1));
+  tree->ShowBand(1, -3);  // before every visible band
+  EXPECT_TRUE(b1->Visible());
+  EXPECT_EQ(b1->Index(), 0);
+  EXPECT_EQ(Col(2)->BandIndex(), 0);  // its columns followed it
+  tree->MoveBand(0, 1);
+  EXPECT_EQ(b1->Index(), 1);
+  tree->SetOptionsEx(tree->OptionsEx() | ktxBandMoving);
+  EXPECT_TRUE(tree->IsBandMoving(0));
+  tree->Bands()->Items(0)->SetDisableDragging(true);
+  EXPECT_FALSE(tree->IsBandMoving(0));
+  // Columns: moved into a band row, hidden, shown again.
+  tree->MoveColumn(0, 1, 0, 0);
+  EXPECT_EQ(Col(0)->BandIndex(), 1);
+  EXPECT_EQ(Col(0)->ColIndex(), 0);
+  EXPECT_EQ(tree->GetHeaderAbsoluteIndex(1), 0);
+  tree->HideColumn(0);
+  EXPECT_FALSE(Col(0)->Visible());
+  EXPECT_TRUE(tree->IsColumnInCustomizeList(0));
+  EXPECT_FALSE(tree->IsColumnInCustomizeList(1));
+  TktTreeListColumn* shown = Col(0);
+  tree->ShowColumnHeader(0, 0, 0, 1);
+  EXPECT_TRUE(shown->Visible());
+  EXPECT_EQ(shown->BandIndex(), 0);
+  EXPECT_EQ(shown->ColIndex(), 1);
+  EXPECT_EQ(tree->IndexOfColumn(shown), 2);  // moved after the band's other column
+  // Dragging needs the option and a column that allows it.
+  tree->SetOptions(tree->Options() | ktoColumnMoving);
+  EXPECT_TRUE(tree->CanHeaderDragging(1));
+  Col(1)->SetDisableDragging(true);
+  EXPECT_FALSE(tree->CanHeaderDragging(1));
+}
+
 // --- layout in an INI file ----------------------------------------------------------------------
 
 TEST_F(ControlTest, LayoutRoundTripInAnIniFileWithItsNames) {

@@ -2,6 +2,7 @@
 // selection bracket, the window, and the base answers of the operations that
 // the column-aware and dataset-bound controls override.
 #include "ktTreeList.h"
+#include "ktTreeListEditors.h"
 
 #include <commctrl.h>
 
@@ -592,7 +593,7 @@ void TCustomktTreeList::GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos) 
 
 TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
-  return nullptr;  // the text editor of the column-aware layer
+  return Create<TktInplaceTreeListTextEdit>(this);
 }
 
 TktInplaceEdit* TCustomktTreeList::GetInplaceEditor(int ColumnPosition) {

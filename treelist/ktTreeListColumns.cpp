@@ -680,12 +680,6 @@ bool TktTreeListColumn::CanHeaderButton() {
   return !headerButtonDisabled_ && !ComponentState().Contains(csDesigning);
 }
 
-void TktTreeListColumn::AssignEditValue(TktTreeListNode* Node, TktInplaceEdit* Editor,
-                                        Variant& Value) {
-  (void)Editor;
-  if (treeList_ && Node) Value = treeList_->GetNodeValue(Node, GetIndex());
-}
-
 void TktTreeListColumn::DoChange(TObject* Sender) {
   (void)Sender;
   if (treeList_ && treeList_->IsLoadingEditor()) return;
@@ -805,67 +799,6 @@ void TktTreeListColumn::ReadStoredRowIndex(TReader* Reader) {
 
 void TktTreeListColumn::WriteStoredRowIndex(TWriter* Writer) {
   Writer->WriteInteger(requestedRowIndex_);
-}
-
-// --- the column-aware tree list's keeping of bands and columns ----------------------------------
-
-TCustomktTreeListControl::TCustomktTreeListControl(TComponent* AOwner) : TCustomktTreeList(AOwner) {
-  bands_ = Create<TktTreeListBands>(this, &TktTreeListBand::StaticClass());
-}
-
-TCustomktTreeListControl::~TCustomktTreeListControl() { FreeObj(bands_); }
-
-void TCustomktTreeListControl::BeforeDestruction() {
-  TCustomktTreeList::BeforeDestruction();
-  for (TktTreeListColumn* c : columns_) c->treeList_ = nullptr;
-  columns_.clear();
-  FreeObj(bands_);
-  bands_ = nullptr;
-}
-
-TktTreeListColumn* TCustomktTreeListControl::Columns(int Index) const {
-  return Index >= 0 && Index < ColumnCount() ? columns_[static_cast<size_t>(Index)] : nullptr;
-}
-
-int TCustomktTreeListControl::IndexOfColumn(const TktTreeListColumn* Column) const {
-  auto it = std::find(columns_.begin(), columns_.end(), Column);
-  return it == columns_.end() ? -1 : static_cast<int>(it - columns_.begin());
-}
-
-TktTreeListColumn* TCustomktTreeListControl::CreateColumn() {
-  auto* column = Create<TktTreeListColumn>(Owner());
-  column->SetParentComponent(this);
-  return column;
-}
-
-void TCustomktTreeListControl::ColumnsChanged(TktTreeListColumn* Column) {
-  if (IsDestroying()) return;
-  if (OnColumnsChanged) OnColumnsChanged(Column);
-  if (!Column)
-    RecalcLayout();
-  else if (HandleAllocated())
-    Invalidate();
-}
-
-void TCustomktTreeListControl::AddColumn(TktTreeListColumn* Column) {
-  if (IndexOfColumn(Column) >= 0) return;
-  columns_.push_back(Column);
-  Column->treeList_ = this;
-  ColumnsChanged(nullptr);
-}
-
-void TCustomktTreeListControl::RemoveColumn(TktTreeListColumn* Column) {
-  auto it = std::find(columns_.begin(), columns_.end(), Column);
-  if (it == columns_.end()) return;
-  columns_.erase(it);
-  Column->treeList_ = nullptr;
-  ColumnsChanged(nullptr);
-}
-
-void TCustomktTreeListControl::MoveColumnEntry(int FromIndex, int ToIndex) {
-  TktTreeListColumn* c = columns_[static_cast<size_t>(FromIndex)];
-  columns_.erase(columns_.begin() + FromIndex);
-  columns_.insert(columns_.begin() + ToIndex, c);
 }
 
 }  // namespace kt

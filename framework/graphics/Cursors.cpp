@@ -1,5 +1,8 @@
 #include "Cursors.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The system cursors of the standard identifiers -22 .. -1. The framework's
@@ -118,4 +121,35 @@ void LoadCursorResource(TScreenCursors& Table, TCursor Index, HINSTANCE Instance
       LoadImageA(Instance, ResName.c_str(), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
   if (!h) throw EResNotFound(SResNotFound, {ResName});
   Table.SetCursors(Index, h);
+}
+
+void LoadCursorFileResource(TScreenCursors& Table, TCursor Index, HINSTANCE Instance,
+                            const AnsiString& ResName) {
+  HRSRC res = FindResourceA(Instance, ResName.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
+  const BYTE* file = nullptr;
+  DWORD size = 0;
+  if (res) {
+    HGLOBAL data = LoadResource(Instance, res);
+    file = data ? static_cast<const BYTE*>(LockResource(data)) : nullptr;
+    size = SizeofResource(Instance, res);
+  }
+  auto word = [&](DWORD At) { return static_cast<WORD>(file[At] | (file[At + 1] << 8)); };
+  auto dword = [&](DWORD At) { return static_cast<DWORD>(word(At) | (word(At + 2) << 16)); };
+  // The file header (reserved 0, type 2: cursors, a count), then the first entry.
+  if (!file || size < 22 || word(0) != 0 || word(2) != 2 || word(4) == 0)
+    throw EResNotFound(SResNotFound, {ResName});
+  const int width = file[6] ? file[6] : 256, height = file[7] ? file[7] : 256;
+  const DWORD bytes = dword(14), offset = dword(18);
+  if (offset > size || bytes > size - offset) throw EResNotFound(SResNotFound, {ResName});
+  // A cursor resource is the image behind its hot spot.
+  std::vector<BYTE> image(4 + bytes);
+  image[0] = file[10];
+  image[1] = file[11];
+  image[2] = file[12];
+  image[3] = file[13];
+  std::copy_n(file + offset, bytes, image.begin() + 4);
+  HICON cursor = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), FALSE,
+                                          0x00030000, width, height, LR_DEFAULTCOLOR);
+  if (!cursor) throw EResNotFound(SResNotFound, {ResName});
+  Table.SetCursors(Index, static_cast<HCURSOR>(cursor));
 }

@@ -68,3 +68,11 @@ class TScreenCursors {
 // raises EResNotFound when the module has no such cursor.
 void LoadCursorResource(TScreenCursors& Table, TCursor Index, HINSTANCE Instance,
                         const AnsiString& ResName);
+
+// Loads a cursor file (.cur) that the module keeps as raw data (RCDATA, by
+// name) into the table under Index. Raw data lets every resource script of a
+// program carry cursors: the linker cannot join the cursor images of two
+// scripts. Raises EResNotFound when the module has no such resource or its
+// data is no cursor file.
+void LoadCursorFileResource(TScreenCursors& Table, TCursor Index, HINSTANCE Instance,
+                            const AnsiString& ResName);

@@ -57,6 +57,31 @@ TEST(Cursors, CustomIdentifiersLoadFromResources) {
   EXPECT_EQ(table.Cursors(2100), table.Cursors(crDefault));
 }
 
+TEST(Cursors, CursorFilesKeptAsRawDataLoadIntoTheTable) {
+  TScreenCursors table;
+  LoadCursorFileResource(table, 2300, HInstance(), "ARROWCURSORFILE");
+  HCURSOR h = table.Cursors(2300);
+  ASSERT_NE(h, table.Cursors(crDefault));
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(h, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(info.xHotspot, 3u);
+  EXPECT_EQ(info.yHotspot, 4u);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  // A missing resource, raw data that is no cursor file, and a cursor kept
+  // as a cursor resource rather than as raw data.
+  for (const char* name : {"NOSUCHCURSORFILE", "NOTACURSORFILE", "KX_DRAGCURSOR"}) {
+    try {
+      LoadCursorFileResource(table, 2301, HInstance(), name);
+      ADD_FAILURE() << name << ": no exception";
+    } catch (const EResNotFound& e) {
+      EXPECT_EQ(AnsiString(e.what()), AnsiString("Resource ") + name + " not found");
+    }
+    EXPECT_EQ(table.Cursors(2301), table.Cursors(crDefault)) << name;
+  }
+}
+
 TEST(Cursors, ReplacingTheDefaultAndStandardCursors) {
   TScreenCursors table;
   HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);

@@ -135,6 +135,8 @@ class ColumnsTest : public FormsTest {
     form = Create<TForm>(nullptr);
     tree = Create<TColumnTreeList>(form);
     tree->SetParent(form);
+    // The control starts with one band; these tests make their own.
+    tree->Bands()->Clear();
   }
   void TearDown() override {
     FreeObj(form);

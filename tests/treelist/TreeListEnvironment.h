@@ -12,6 +12,7 @@
 #include "ktContainer.h"
 #include "ktInplaceTextEdit.h"
 #include "ktTreeList.h"
+#include "ktTreeListColumns.h"
 #include "ktUtils.h"
 
 namespace treelist_environment {
@@ -23,7 +24,8 @@ class TreeListEnvironment : public ::testing::Environment {
 
  private:
   TStartupTable units_{{ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, kt::ktUtilsUnit,
-                        kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit}};
+                        kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
+                        kt::ktTreeListControlUnit, kt::ktExtEditorsUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new TreeListEnvironment);

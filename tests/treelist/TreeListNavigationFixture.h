@@ -132,6 +132,8 @@ class NavigationTest : public FormsTest {
     tree->SetParent(form);
     tree->SetBorderStyle(bsNone);
     tree->SetBounds(0, 0, 400, 300);
+    // The control starts with one band; this fixture makes its own.
+    tree->Bands()->Clear();
     for (int b = 0; b < 2; ++b) {
       TktTreeListBand* band = tree->Bands()->Add();
       band->SetMinWidth(0);

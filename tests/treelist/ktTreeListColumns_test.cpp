@@ -76,6 +76,9 @@ TEST_F(ColumnsTest, BandIndexIsClampedToTheBands) {
 TEST_F(ColumnsTest, TheRequestedRowComesBackWhenTheHeaderGrows) {
   AddBands({100});
   tree->headerRows = 3;
+  // Rows 0 and 1 are used, so that row 2 is not closed up.
+  AddColumn(0, 100, 20, 0);
+  AddColumn(0, 100, 20, 1);
   TktTreeListColumn* c = AddColumn(0);
   c->SetRowIndex(2);
   tree->headerRows = 1;
@@ -157,6 +160,9 @@ TEST_F(ColumnsTest, OnlyAssignedPropertiesAreStreamed) {
 TEST_F(ColumnsTest, TheRequestedRowIsStreamedApart) {
   AddBands({100});
   tree->headerRows = 3;
+  // Rows 0 and 1 are used, so that row 2 is not closed up.
+  AddColumn(0, 100, 20, 0);
+  AddColumn(0, 100, 20, 1);
   TktTreeListColumn* c = AddColumn(0);
   c->SetRowIndex(2);
   tree->headerRows = 1;
@@ -230,13 +236,14 @@ TEST_F(ColumnsTest, AColumnJoinsOnlyATreeListAndLeavesItWhenFreed) {
   EXPECT_EQ(tree->deletedData, (std::vector<Entry>{{n1, 1}, {n2, 1}}));
   FreeObj(c);
   EXPECT_EQ(tree->ColumnCount(), 0);
-  // A column that outlives its tree list forgets it.
+  // The tree list frees its columns with it, whoever owns them.
   TktTreeListColumn* orphan = Create<TktTreeListColumn>(nullptr);
   orphan->SetParentComponent(tree);
+  TktTreeListColumn* owned = AddColumn(0);
+  TLiveToken orphanAlive(orphan), ownedAlive(owned);
   FreeObj(tree);
-  EXPECT_EQ(orphan->TreeList(), nullptr);
-  EXPECT_EQ(orphan->GetIndex(), -1);
-  FreeObj(orphan);
+  EXPECT_FALSE(orphanAlive);
+  EXPECT_FALSE(ownedAlive);
   tree = nullptr;
 }
 

@@ -365,6 +365,7 @@ TEST_F(LayoutTest, ColumnSizingLimits) {
 }
 
 TEST_F(LayoutTest, HeaderPanelSizingSnapsToWholeRows) {
+  tree->SetHeaderPanelMaxRowCount(4);
   const int h = tree->Metrics().headerRowHeight;
   ASSERT_GT(h, 4);
   const struct {

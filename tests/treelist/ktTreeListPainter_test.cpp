@@ -101,6 +101,8 @@ class TreeListPaintingTest : public FormsTest {
     tree->SetBounds(0, 0, kWidth, kHeight);
     tree->SetOptions(tree->Options() & ~ktoRowSelect);
     tree->SetOptionsEx(tree->OptionsEx() & ~ktxUseBitmap);
+    // The control starts with one band; this fixture makes its own.
+    tree->Bands()->Clear();
     TktTreeListBand* band = tree->Bands()->Add();
     band->SetMinWidth(0);
     band->SetWidth(180);

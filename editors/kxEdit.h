@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ControlRef.h"
 #include "ExtCtrls.h"
 #include "kxEditProperties.h"
 #include "kxEditRepository.h"
@@ -147,6 +148,11 @@ class TkxCustomEdit : public TkxContainer {
 
   // Raises AText in the editor once the current message has been handled.
   void PostDeferredError(const AnsiString& AText);
+  // The in-place edit data handed in by the last activation; nil once freed.
+  TkxCustomEditData* EditData() const { return editData_; }
+  bool IsInnerControlHooked() const;
+  // The double-click timer that ActivateByMouse starts is running.
+  bool IsDblClickTimerActive() const;
 
   TKeyEvent OnAfterKeyDown;
   TkxEditEditingEvent OnEditing;
@@ -217,17 +223,16 @@ class TkxCustomEdit : public TkxContainer {
   virtual bool CanProcessKeyDown(WORD& Key, TShiftState Shift);
   virtual bool CanProcessKeyPress(char& Key);
   virtual bool HandlesNavigationKeys() { return false; }
-  virtual void InnerControlWindowProc(TMessage& Message) { (void)Message; }
-  virtual void HookInnerControlWindowProc() {}
-  virtual void UnhookInnerControlWindowProc() {}
-  virtual void Activate(TkxCustomEditData*& AEditData) { (void)AEditData; }
-  virtual void ActivateByKey(char Key, TkxCustomEditData*& AEditData) {
-    (void)Key, (void)AEditData;
-  }
-  virtual void ActivateByMouse(TShiftState Shift, int X, int Y, TkxCustomEditData*& AEditData) {
-    (void)Shift, (void)X, (void)Y, (void)AEditData;
-  }
-  virtual void Deactivate() { validated_ = true; }
+  // In-place activation (kxInplaceEdit.cpp). The inner control's messages
+  // pass through InnerControlWindowProc while ActivateByKey runs.
+  virtual void InnerControlWindowProc(TMessage& Message);
+  virtual void HookInnerControlWindowProc();
+  virtual void UnhookInnerControlWindowProc();
+  virtual void Activate(TkxCustomEditData*& AEditData);
+  virtual void ActivateByKey(char Key, TkxCustomEditData*& AEditData);
+  virtual void ActivateByMouse(TShiftState Shift, int X, int Y, TkxCustomEditData*& AEditData);
+  // Validates, raising the error text; False for an invalid value without text.
+  virtual bool Deactivate();
   virtual void Clear() { SetEditValue(Null()); }
   virtual void CopyToClipboard() {}
   virtual void CutToClipboard() {}
@@ -318,6 +323,8 @@ class TkxCustomEdit : public TkxContainer {
   void FireDeferredError(WPARAM ASequence);
   void CheckAutoSize();
   bool IsLoading() const;
+  // Stops the double-click timer that ActivateByMouse starts.
+  void DblClickTimerHandler(TObject* Sender);
 
   bool autoSize_ = true;
   int capturedButtonIndex_ = -1;
@@ -326,7 +333,7 @@ class TkxCustomEdit : public TkxContainer {
   int changeEventsLock_ = 0;
   int clickLock_ = 0;
   TTimer* dblClickTimer_ = nullptr;
-  TkxCustomEditData* editData_ = nullptr;
+  TControlRef<TkxCustomEditData> editData_;
   int editValueChangingLock_ = 0;
   bool lastFocusState_ = false;
   IkxCustomInnerEdit* innerEdit_ = nullptr;
@@ -353,6 +360,9 @@ class TkxCustomEdit : public TkxContainer {
   // ever raised by that message.
   std::deque<std::pair<WPARAM, AnsiString>> deferredErrors_;
   WPARAM lastDeferredError_ = 0;
+  // The inner control whose window procedure is hooked, and the one saved.
+  TControlRef<TWinControl> hookedInnerControl_;
+  TWndMethod savedInnerWindowProc_;
 };
 
 template <class Base, class C>

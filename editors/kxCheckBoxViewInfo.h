@@ -1,0 +1,43 @@
+// The view info of check boxes as the check box drawing routines read it:
+// the check rectangle and its visual state, the check state shown and how a
+// grayed state looks, the border style of the square, the glyph and the
+// focus rectangle. The check box editor completes the calculation on this
+// class.
+#pragma once
+
+#include "kxTextEditViewInfo.h"
+
+enum TkxCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
+KL_ENUM_INFO(TkxCheckBoxState, "cbsUnchecked", "cbsChecked", "cbsGrayed")
+enum TkxCheckBoxNullValueShowingStyle { nssUnchecked, nssInactive, nssGrayedChecked };
+KL_ENUM_INFO(TkxCheckBoxNullValueShowingStyle, "nssUnchecked", "nssInactive", "nssGrayedChecked")
+// The visual state of the check rectangle.
+enum TkxCheckBoxVisualState { cvsNormal, cvsHot, cvsPressed, cvsDisabled };
+
+class TkxCustomCheckBoxViewInfo : public TkxCustomTextEditViewInfo {
+  KL_CLASS_META(TkxCustomCheckBoxViewInfo, TkxCustomTextEditViewInfo, TkxContainerViewInfoMeta)
+ public:
+  TkxCustomCheckBoxViewInfo() = default;
+
+  TRect CheckBoxRect;
+  TAlignment Alignment = taLeftJustify;
+  TkxEditBorderStyle CheckBorderStyle = ebsFlat;
+  TBitmap* Glyph = nullptr;
+  int GlyphCount = 0;
+  TkxCheckBoxVisualState CheckBoxVisualState = cvsNormal;
+  TRect FocusRect;
+  bool FullFocusRect = false;
+  bool HasGlyph = false;
+  TkxCheckBoxNullValueShowingStyle NullStyle = nssGrayedChecked;
+  TkxCheckBoxState State = cbsUnchecked;
+  // The theme state of the square; 0 without the theme.
+  int CheckBoxNativeState = 0;
+  // Canvas text flags of the caption.
+  int DrawTextFlags = 0;
+  // The parent's theme background shows behind the box.
+  bool DrawParentBackground = false;
+
+  // PaintCheckBoxViewInfo.
+  void Paint(TkxCanvas* ACanvas) override;
+  void OffsetRects(int DX, int DY) override;
+};

@@ -11,8 +11,10 @@
 #include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxEdit.h"
+#include "kxFormatController.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
@@ -26,7 +28,8 @@ class EditTestEnvironment : public ::testing::Environment {
  private:
   TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                        kxControlsUnit, kxContainerUnit, kxEditUnit, kxEditRepositoryUnit}};
+                        kxControlsUnit, kxContainerUnit, kxFormatControllerUnit, kxEditUnit,
+                        kxEditRepositoryUnit, kxTextEditPropertiesUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new EditTestEnvironment);

@@ -1,0 +1,199 @@
+// The inner edit of a text editor: what of a key or message reaches the
+// platform control (seen as the inner edit's own key events, which run just
+// before the platform's handling) and what reaches the editor; its window
+// styles and margins; the IME character count with the saved selection.
+#include "TextEditFixture.h"
+
+using namespace text_edit_fixture;
+
+namespace {
+
+class InnerTextEditTest : public TextEditTest {
+ protected:
+  TStyledTextEdit* NewInplaceEdit() {
+    auto* e = static_cast<TStyledTextEdit*>(TStyledTextEdit::StaticClass().CreateInplace(form));
+    e->SetParent(form);
+    e->SetBounds(10, 60, 150, 24);
+    e->HandleNeeded();
+    return e;
+  }
+  // Records the characters and keys that reach the platform control.
+  void Watch(TkxCustomInnerTextEdit* AInner) {
+    AInner->OnKeyPress = TKeyPressEvent(&platform, &TPlatformLog::Char);
+    AInner->OnKeyDown = TKeyEvent(&platform, &TPlatformLog::Key);
+  }
+  class TPlatformLog : public TObject {
+    KL_CLASS(TPlatformLog, TObject)
+   public:
+    void Char(TObject*, char& C) { chars.push_back(C); }
+    void Key(TObject*, WORD& K, TShiftState) { keys.push_back(K); }
+    std::vector<char> chars;
+    std::vector<WORD> keys;
+  } platform;
+};
+
+TEST_F(InnerTextEditTest, CharactersThatReachThePlatformControl) {
+  struct Case {
+    const char* name;
+    bool inplace;
+    bool beepOnEnter;
+    char ch;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"a letter", false, true, 'a', true},
+      {"Tab", false, true, '\t', false},
+      {"Tab in place", true, true, '\t', false},
+      {"Enter", false, true, '\r', true},
+      {"Enter without BeepOnEnter", false, false, '\r', false},
+      {"Escape", false, true, 27, true},
+      {"Enter in place", true, true, '\r', false},
+      {"Escape in place", true, true, 27, false},
+  };
+  int top = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStyledTextEdit* edit = c.inplace ? NewInplaceEdit() : NewEdit(top += 30);
+    edit->SetBeepOnEnter(c.beepOnEnter);
+    Watch(edit->Inner());
+    platform.chars.clear();
+    Char(edit->Inner(), c.ch);
+    EXPECT_EQ(!platform.chars.empty(), c.reaches);
+    EXPECT_EQ(edit->Inner()->KeyHandled(), !c.reaches);
+    EXPECT_EQ(edit->Text().find('\t'), AnsiString::npos);
+    edit->Free();
+  }
+}
+
+TEST_F(InnerTextEditTest, SwallowEnterEscapeEatsOneEnterOrEscape) {
+  auto* edit = NewEdit();
+  Watch(edit->Inner());
+  edit->SetSwallowEnterEscape(true);
+  Char(edit->Inner(), 27);
+  EXPECT_TRUE(platform.chars.empty());
+  EXPECT_FALSE(edit->SwallowEnterEscape());
+  Char(edit->Inner(), 27);
+  EXPECT_EQ(platform.chars, std::vector<char>{27});
+}
+
+TEST_F(InnerTextEditTest, DialogCodes) {
+  auto* edit = NewEdit();
+  auto* inplace = NewInplaceEdit();
+  auto code = [](TWinControl* AInner, bool ctrl) {
+    SetKeyDown(VK_CONTROL, ctrl);
+    const LRESULT r = SendMessageA(AInner->Handle(), WM_GETDLGCODE, 0, 0);
+    SetKeyDown(VK_CONTROL, false);
+    return r;
+  };
+  const LRESULT plain = code(edit->Inner(), false);
+  EXPECT_TRUE(plain & DLGC_WANTCHARS);
+  EXPECT_TRUE(plain & DLGC_WANTTAB);
+  EXPECT_FALSE(plain & DLGC_WANTALLKEYS);
+  const LRESULT withCtrl = code(edit->Inner(), true);
+  EXPECT_TRUE(withCtrl & DLGC_WANTCHARS);
+  EXPECT_FALSE(withCtrl & DLGC_WANTTAB);
+  EXPECT_TRUE(code(inplace->Inner(), false) & DLGC_WANTALLKEYS);
+}
+
+TEST_F(InnerTextEditTest, KeysThatMoveNothingReachTheHost) {
+  auto* edit = NewEdit();
+  edit->OnAfterKeyDown = TKeyEvent(&log, &TTextEventLog::AfterKeyDown);
+  edit->SetText("abc");
+  Enter(edit);
+  struct Case {
+    const char* name;
+    int caret;
+    WORD key;
+    bool reachesHost;
+  };
+  const Case cases[] = {
+      {"Left at the start", 0, VK_LEFT, true},
+      {"Left inside", 2, VK_LEFT, false},
+      {"Right at the end", 3, VK_RIGHT, true},
+      {"Home inside", 2, VK_HOME, false},
+      {"Up", 1, VK_UP, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.afterKeyDown.clear();
+    edit->SetSelStart(c.caret);
+    Key(edit->Inner(), c.key);
+    EXPECT_EQ(log.afterKeyDown == std::vector<WORD>{c.key}, c.reachesHost);
+  }
+}
+
+TEST_F(InnerTextEditTest, WindowStylesAndMargins) {
+  auto* edit = NewEdit();
+  HWND wnd = edit->Inner()->Handle();
+  const LONG_PTR style = GetWindowLongPtrA(wnd, GWL_STYLE);
+  EXPECT_EQ(style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME), 0);
+  EXPECT_TRUE(style & ES_AUTOHSCROLL);
+  EXPECT_EQ(GetWindowLongPtrA(wnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+  const LRESULT margins = SendMessageA(wnd, EM_GETMARGINS, 0, 0);
+  EXPECT_EQ(LOWORD(margins), 0);
+  EXPECT_EQ(HIWORD(margins), 1);
+  EXPECT_FALSE(edit->Inner()->TabStop());
+  // The margins survive a new window (an alignment change makes one).
+  edit->Props()->SetUseLeftAlignmentOnEditing(false);
+  edit->Props()->Alignment()->SetHorz(taRightJustify);
+  EXPECT_NE(edit->Inner()->Handle(), nullptr);
+  wnd = edit->Inner()->Handle();
+  EXPECT_TRUE(GetWindowLongPtrA(wnd, GWL_STYLE) & ES_RIGHT);
+  EXPECT_EQ(HIWORD(SendMessageA(wnd, EM_GETMARGINS, 0, 0)), 1);
+}
+
+TEST_F(InnerTextEditTest, AnImeCharacterKeepsTheSavedSelectionUntilItsCharactersArrived) {
+  auto* edit = NewEdit();
+  edit->SetText("abcd");
+  edit->SetSelStart(1);
+  edit->SetSelLength(2);
+  IkxInnerTextEdit* inner = edit->InnerTextEdit();
+  HWND wnd = edit->Inner()->Handle();
+  SendMessageA(wnd, WM_IME_CHAR, 0x82A0, 1);
+  EXPECT_EQ(edit->Inner()->ImeCharCount(), 2);
+  EXPECT_EQ(inner->GetImeLastChar(), static_cast<char>(0xA0));
+  // The control's own selection moves; the interface still answers the saved one.
+  SendMessageA(wnd, EM_SETSEL, 0, 0);
+  EXPECT_EQ(inner->GetSelStart(), 1);
+  EXPECT_EQ(inner->GetSelLength(), 2);
+  auto nextChar = [wnd]() {
+    MSG msg;
+    if (!PeekMessageA(&msg, wnd, WM_CHAR, WM_CHAR, PM_REMOVE)) return false;
+    DispatchMessageA(&msg);
+    return true;
+  };
+  ASSERT_TRUE(nextChar());
+  EXPECT_EQ(edit->Inner()->ImeCharCount(), 1);
+  EXPECT_EQ(inner->GetImeLastChar(), '\0');
+  EXPECT_EQ(inner->GetSelStart(), 1);
+  ASSERT_TRUE(nextChar());
+  EXPECT_EQ(edit->Inner()->ImeCharCount(), 0);
+  EXPECT_EQ(inner->GetSelStart(), Selection(edit->Inner()).first);
+  EXPECT_FALSE(nextChar());
+}
+
+TEST_F(InnerTextEditTest, EchoModeSetsThePasswordCharacter) {
+  auto* edit = NewEdit();
+  IkxInnerTextEdit* inner = edit->InnerTextEdit();
+  HWND wnd = edit->Inner()->Handle();
+  edit->Props()->SetEchoMode(eemPassword);
+  EXPECT_EQ(inner->GetEchoMode(), eemPassword);
+  EXPECT_EQ(SendMessageA(wnd, EM_GETPASSWORDCHAR, 0, 0), '*');
+  edit->Props()->SetEchoMode(eemNormal);
+  EXPECT_EQ(SendMessageA(wnd, EM_GETPASSWORDCHAR, 0, 0), 0);
+}
+
+TEST_F(InnerTextEditTest, LockedBoundsStay) {
+  auto* edit = NewEdit();
+  IkxInnerTextEdit* inner = edit->InnerTextEdit();
+  const TRect before = edit->Inner()->BoundsRect();
+  inner->LockBounds(true);
+  edit->Inner()->SetBounds(0, 0, 20, 10);
+  EXPECT_EQ(edit->Inner()->BoundsRect(), before);
+  inner->LockBounds(false);
+  inner->LockBounds(false);  // never below zero
+  edit->Inner()->SetBounds(0, 0, 20, 10);
+  EXPECT_EQ(edit->Inner()->BoundsRect(), TRect(0, 0, 20, 10));
+}
+
+}  // namespace

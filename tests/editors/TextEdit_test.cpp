@@ -1,0 +1,250 @@
+// The text editor as the application uses it: the master-password box and
+// the clipboard, auto-completion over the lookup items, navigation in the
+// list styles, the maximum length, and the window-text messages. The
+// clipboard tests hold the CTest lock "clipboard".
+#include "Clipbrd.h"
+#include "TextEditFixture.h"
+
+using namespace text_edit_fixture;
+
+namespace {
+
+class TextEditorTest : public TextEditTest {};
+
+// ---------------------------------------------------------------------------
+// The master-password box
+
+TEST_F(TextEditorTest, MasterPasswordBoxKeepsThePasswordOffTheClipboard) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->Properties()->SetEchoMode(eemPassword);
+  edit->Properties()->SetMaxLength(14);
+  Enter(edit);
+  auto* inner = static_cast<TkxCustomInnerTextEdit*>(edit->InnerControl());
+  ASSERT_TRUE(inner->Focused());
+
+  Type(inner, "Tr0ub4dor&3xyz");
+  EXPECT_EQ(SendMessageA(inner->Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  EXPECT_EQ(edit->Text(), "Tr0ub4dor&3xyz");
+  // A fifteenth character is refused.
+  Char(inner, 'Q');
+  EXPECT_EQ(edit->Text(), "Tr0ub4dor&3xyz");
+
+  struct Way {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Way> ways = {
+      {"Ctrl+C", [&] { CtrlLetter(inner, 'C'); }},
+      {"Ctrl+X", [&] { CtrlLetter(inner, 'X'); }},
+      {"Ctrl+Insert", [&] { Key(inner, VK_INSERT, false, true); }},
+      {"Shift+Delete", [&] { Key(inner, VK_DELETE, true, false); }},
+      {"WM_COPY to the editor", [&] { SendMessageA(edit->Handle(), WM_COPY, 0, 0); }},
+      {"WM_CUT to the editor", [&] { SendMessageA(edit->Handle(), WM_CUT, 0, 0); }},
+      {"WM_COPY to the inner edit", [&] { SendMessageA(inner->Handle(), WM_COPY, 0, 0); }},
+      {"WM_CUT to the inner edit", [&] { SendMessageA(inner->Handle(), WM_CUT, 0, 0); }},
+      {"CopyToClipboard", [&] { edit->CopyToClipboard(); }},
+      {"CutToClipboard", [&] { edit->CutToClipboard(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Clipboard()->SetAsText("sentinel");
+    edit->SelectAll();
+    way.run();
+    EXPECT_EQ(Clipboard()->AsText(), "sentinel");
+    EXPECT_EQ(edit->Text(), "Tr0ub4dor&3xyz");
+  }
+
+  // Shown again, the text is copied as usual: the ways above do reach the clipboard.
+  edit->Properties()->SetEchoMode(eemNormal);
+  EXPECT_EQ(SendMessageA(inner->Handle(), EM_GETPASSWORDCHAR, 0, 0), 0);
+  edit->SelectAll();
+  CtrlLetter(inner, 'C');
+  EXPECT_EQ(Clipboard()->AsText(), "Tr0ub4dor&3xyz");
+  Clipboard()->SetAsText("sentinel");
+  edit->SelectAll();
+  SendMessageA(inner->Handle(), WM_CUT, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "Tr0ub4dor&3xyz");
+  EXPECT_EQ(edit->Text(), "");
+}
+
+TEST_F(TextEditorTest, PasteStaysAllowedInAPasswordBox) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->Properties()->SetEchoMode(eemPassword);
+  Enter(edit);
+  Clipboard()->SetAsText("pasted");
+  SendMessageA(edit->InnerControl()->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(edit->Text(), "pasted");
+}
+
+// ---------------------------------------------------------------------------
+// Auto-completion and the list styles
+
+TEST_F(TextEditorTest, TypingCompletesALookupItemAndBackspaceSearchesAgain) {
+  auto* edit = NewEdit();
+  edit->Props()->LookupItems()->Add("Abcde");
+  Enter(edit);
+  TWinControl* inner = edit->InnerControl();
+  Type(inner, "ab");
+  EXPECT_EQ(edit->Text(), "Abcde");
+  EXPECT_EQ(Selection(inner), std::make_pair(2, 3));
+  EXPECT_TRUE(edit->FindSelection());
+  Key(inner, VK_BACK);
+  Char(inner, '\b');
+  EXPECT_EQ(edit->Text(), "Abcde");
+  EXPECT_EQ(Selection(inner), std::make_pair(1, 4));
+  // A character that completes nothing is typed as it is.
+  Type(inner, "x");
+  EXPECT_EQ(edit->Text(), "Ax");
+  EXPECT_FALSE(edit->FindSelection());
+}
+
+TEST_F(TextEditorTest, AnAcceptedTextThatIsNoItemIsReported) {
+  auto* edit = NewEdit();
+  edit->Props()->LookupItems()->Add("Abcde");
+  edit->Props()->OnNewLookupDisplayText =
+      TkxNewLookupDisplayTextEvent(&log, &TTextEventLog::NewLookupText);
+  Enter(edit);
+  TWinControl* inner = edit->InnerControl();
+  Type(inner, "xyz");
+  EXPECT_TRUE(edit->ValidateEdit(true));
+  ASSERT_EQ(log.newLookupTexts.size(), 1u);
+  EXPECT_EQ(log.newLookupTexts[0], "xyz");
+  EXPECT_EQ(edit->EditValue().AsString(), "xyz");
+  // An item's text is no new text.
+  edit->SelectAll();
+  Type(inner, "ab");
+  EXPECT_TRUE(edit->ValidateEdit(true));
+  EXPECT_EQ(log.newLookupTexts.size(), 1u);
+}
+
+TEST_F(TextEditorTest, FixedListKeysChangeNothingButTheArrowsStepThroughTheItems) {
+  auto* edit = NewEdit();
+  edit->Props()->style = esFixedList;
+  edit->navigation = true;
+  for (const char* item : {"One", "Two", "Three", "Four"}) edit->Props()->LookupItems()->Add(item);
+  edit->OnAfterKeyDown = TKeyEvent(&log, &TTextEventLog::AfterKeyDown);
+  Enter(edit);
+  auto step = [&](WORD vk, bool ctrl = false) {
+    SetKeyDown(VK_CONTROL, ctrl);
+    SendMessageA(edit->Handle(), WM_KEYDOWN, vk, KeyData(vk));
+    SetKeyDown(VK_CONTROL, false);
+    return edit->Text();
+  };
+  EXPECT_EQ(step(VK_DOWN), "One");
+  EXPECT_EQ(step(VK_DOWN), "Two");
+  EXPECT_EQ(step(VK_DOWN), "Three");
+  EXPECT_EQ(step(VK_UP), "Two");
+  EXPECT_EQ(step(VK_PRIOR, true), "One");
+  EXPECT_EQ(step(VK_NEXT, true), "Four");
+  for (WORD vk : {VK_LEFT, VK_RIGHT, VK_DELETE}) EXPECT_EQ(step(vk), "Four");
+  EXPECT_EQ(log.afterKeyDown, (std::vector<WORD>{VK_LEFT, VK_RIGHT, VK_DELETE}));
+  // The inner edit is hidden: the view info paints the text.
+  EXPECT_FALSE(edit->IsInnerControlVisible());
+  EXPECT_EQ(edit->EditValue().AsString(), "Four");
+}
+
+TEST_F(TextEditorTest, FixedListTypingSearchesTheItems) {
+  auto* edit = NewEdit();
+  edit->Props()->style = esFixedList;
+  for (const char* item : {"Alpha", "Beta", "beta2"}) edit->Props()->LookupItems()->Add(item);
+  Enter(edit);
+  SendMessageA(edit->Handle(), WM_CHAR, 'b', 1);
+  EXPECT_EQ(edit->Text(), "Beta");
+  EXPECT_TRUE(edit->FindSelection());
+  EXPECT_EQ(edit->SelStart(), 1);
+  EXPECT_EQ(edit->SelLength(), 3);
+  // No item starts with "bx": the text stays, and x alone finds nothing either.
+  SendMessageA(edit->Handle(), WM_CHAR, 'x', 1);
+  EXPECT_EQ(edit->Text(), "Beta");
+}
+
+// ---------------------------------------------------------------------------
+// Length and the text messages
+
+TEST_F(TextEditorTest, MaxLengthRefusesTypingAndCutsPastedText) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->Properties()->SetMaxLength(5);
+  Enter(edit);
+  TWinControl* inner = edit->InnerControl();
+  Type(inner, "abcde");
+  Char(inner, 'f');
+  EXPECT_EQ(edit->Text(), "abcde");
+
+  edit->SetText("abcd");
+  edit->SetSelStart(2);
+  Clipboard()->SetAsText("XYZ");
+  SendMessageA(inner->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(edit->Text(), "abXYZ");
+  EXPECT_EQ(edit->SelStart(), 5);
+  // A full text takes nothing more at its end.
+  SendMessageA(inner->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(edit->Text(), "abXYZ");
+  EXPECT_EQ(edit->SelStart(), 5);
+}
+
+TEST_F(TextEditorTest, SelTextReplacesTheSelectionWithoutALimitFromCode) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->Properties()->SetMaxLength(5);
+  edit->SetText("abcd");
+  edit->SetSelStart(1);
+  edit->SetSelLength(2);
+  edit->SetSelText("1234");
+  EXPECT_EQ(edit->Text(), "a1234d");
+  EXPECT_EQ(edit->SelStart(), 5);
+  edit->InsertTextAt(0, ">");
+  EXPECT_EQ(edit->Text(), ">a1234d");
+}
+
+TEST_F(TextEditorTest, ADisplayTextIsCutAtAZeroCharacter) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  EXPECT_TRUE(edit->TrySetDisplayText(WideString(L"ab\0cd", 5)));
+  EXPECT_EQ(edit->Text(), "ab");
+}
+
+TEST_F(TextEditorTest, WindowTextMessages) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->SetText("hello");
+  char buffer[8];
+  std::fill(std::begin(buffer), std::end(buffer), 'x');
+  EXPECT_EQ(SendMessageA(edit->Handle(), WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 0);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_EQ(SendMessageA(edit->Handle(), WM_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 1);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(SendMessageA(edit->Handle(), WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buffer)), 4);
+  EXPECT_STREQ(buffer, "hel");
+  EXPECT_EQ(SendMessageA(edit->Handle(), WM_GETTEXTLENGTH, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("bye")), 1);
+  EXPECT_EQ(edit->Text(), "bye");
+  EXPECT_EQ(WindowText(edit->InnerControl()), "bye");
+}
+
+TEST_F(TextEditorTest, ARejectedWindowTextChangesNeitherTextNorCaret) {
+  auto* edit = NewEdit();
+  edit->Props()->style = esEditList;
+  for (const char* item : {"Alpha", "Beta"}) edit->Props()->LookupItems()->Add(item);
+  ASSERT_TRUE(edit->IsInnerControlVisible() || !edit->Focused());
+  EXPECT_EQ(SendMessageA(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("beta")), 1);
+  EXPECT_EQ(edit->Text(), "beta");
+  edit->SetSelStart(2);
+  EXPECT_EQ(SendMessageA(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Gamma")), 0);
+  EXPECT_EQ(edit->Text(), "beta");
+  EXPECT_EQ(Selection(edit->InnerControl()), std::make_pair(2, 0));
+}
+
+TEST_F(TextEditorTest, ClearSelectionAndWmClear) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->SetText("abcdef");
+  edit->SetSelStart(1);
+  edit->SetSelLength(2);
+  SendMessageA(edit->Handle(), WM_CLEAR, 0, 0);
+  EXPECT_EQ(edit->Text(), "adef");
+  EXPECT_EQ(edit->SelStart(), 1);
+  // Read-only: nothing is cleared.
+  edit->Properties()->SetReadOnly(true);
+  edit->SetSelLength(2);
+  SendMessageA(edit->Handle(), WM_CLEAR, 0, 0);
+  SendMessageA(edit->InnerControl()->Handle(), WM_CLEAR, 0, 0);
+  EXPECT_EQ(edit->Text(), "adef");
+}
+
+}  // namespace

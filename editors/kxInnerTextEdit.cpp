@@ -113,8 +113,7 @@ void TkxCustomInnerTextEditHelper::SelectAll() {
 
 void TkxCustomInnerTextEditHelper::SetAlignment(TAlignment AValue) {
   TkxCustomTextEdit* editor = edit_->Edit();
-  if (editor && editor->GetActiveProperties()->UseLeftAlignmentOnEditing())
-    AValue = taLeftJustify;
+  if (editor && editor->GetActiveProperties()->UseLeftAlignmentOnEditing()) AValue = taLeftJustify;
   if (edit_->alignment_ == AValue) return;
   edit_->alignment_ = AValue;
   edit_->RecreateWnd();
@@ -269,8 +268,7 @@ void TkxCustomInnerTextEdit::MouseMove(TShiftState Shift, int X, int Y) {
 void TkxCustomInnerTextEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TLiveToken alive(this);
   TCustomEdit::MouseUp(Button, Shift, X, Y);
-  if (alive && edit_)
-    static_cast<TControl*>(edit_)->MouseUp(Button, Shift, X + Left(), Y + Top());
+  if (alive && edit_) static_cast<TControl*>(edit_)->MouseUp(Button, Shift, X + Left(), Y + Top());
 }
 
 void TkxCustomInnerTextEdit::MouseLeave(TControl*) {
@@ -302,12 +300,39 @@ bool TkxCustomInnerTextEdit::ExecuteAction(TBasicAction* Action) {
 }
 
 bool TkxCustomInnerTextEdit::UpdateAction(TBasicAction* Action) {
-  return TCustomEdit::UpdateAction(Action) ||
-         (edit_ && edit_->DataBinding()->UpdateAction(Action));
+  return TCustomEdit::UpdateAction(Action) || (edit_ && edit_->DataBinding()->UpdateAction(Action));
 }
 
 // ---------------------------------------------------------------------------
 // Keys and characters
+
+namespace {
+
+// The clipboard message the platform control's own key handling would carry
+// out by itself, or 0.
+UINT InnerEditClipboardKeyMessage(WORD AKey, TShiftState AShift, bool AHasSelection) {
+  const bool shift = AShift.Contains(ssShift), ctrl = AShift.Contains(ssCtrl);
+  if (AKey == VK_INSERT && shift && !ctrl) return WM_PASTE;
+  if (AKey == VK_INSERT && ctrl && !shift) return WM_COPY;
+  if (AKey == VK_DELETE && shift && !ctrl) return WM_CUT;
+  if (AKey == VK_DELETE && !shift && !ctrl && AHasSelection) return WM_CLEAR;
+  return 0;
+}
+
+UINT InnerEditClipboardCharMessage(char AKey) {
+  switch (AKey) {
+    case 3:
+      return WM_COPY;
+    case 22:
+      return WM_PASTE;
+    case 24:
+      return WM_CUT;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
 
 void TkxCustomInnerTextEdit::KeyDown(WORD& Key, TShiftState Shift) {
   keyHandled_ = false;
@@ -317,6 +342,15 @@ void TkxCustomInnerTextEdit::KeyDown(WORD& Key, TShiftState Shift) {
       if (alive && Key == 0) keyHandled_ = true;
     });
     edit_->KeyDown(Key, Shift);
+    if (!alive || Key == 0) return;
+    // The platform would cut, copy, paste or clear by itself: the messages
+    // go through this control instead, so that the editor decides.
+    if (const UINT msg =
+            InnerEditClipboardKeyMessage(Key, Shift, HandleAllocated() && SelLength() > 0)) {
+      Key = 0;
+      SendMessageA(WindowHandle(), msg, 0, 0);
+      return;
+    }
   }
   if (alive && Key != 0) TCustomEdit::KeyDown(Key, Shift);
 }
@@ -354,6 +388,11 @@ void TkxCustomInnerTextEdit::KeyPress(char& Key) {
       Key = 0;
       editor->SetSwallowEnterEscape(false);
     }
+    if (const UINT msg = InnerEditClipboardCharMessage(Key)) {
+      Key = 0;
+      SendMessageA(WindowHandle(), msg, 0, 0);
+      return;
+    }
   }
   if (alive && Key != 0) TCustomEdit::KeyPress(Key);
 }
@@ -380,8 +419,7 @@ void TkxCustomInnerTextEdit::WMKeyDown(TMessage& Message) {
     IkxTextEditLookupData* lookup = editor->ILookupData();
     TWinControl* list = lookup ? lookup->GetList() : nullptr;
     if (editor->ActiveProperties()->IsPopupKey(key, shift) && list && list->HandleAllocated()) {
-      Message.Result =
-          SendMessageA(list->Handle(), Message.Msg, Message.WParam, Message.LParam);
+      Message.Result = SendMessageA(list->Handle(), Message.Msg, Message.WParam, Message.LParam);
       return;
     }
   }
@@ -424,8 +462,7 @@ void TkxCustomInnerTextEdit::WMImeChar(TMessage& Message) {
   helper_->SavedSelLength = HandleAllocated() ? SelLength() : 0;
   // The default handling turns the character into its WM_CHAR messages, so
   // that they pass the editor's character handling.
-  Message.Result =
-      DefWindowProcA(WindowHandle(), Message.Msg, Message.WParam, Message.LParam);
+  Message.Result = DefWindowProcA(WindowHandle(), Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TkxCustomInnerTextEdit::ClipboardMessage(TMessage& Message) {

@@ -142,7 +142,8 @@ void TkxCustomTextEdit::UpdateInnerControlAppearance() {
     if (alive) inner->LockBounds(false);
   });
   control->SetColor(ViewInfo()->BackgroundColor);
-  control->Font()->Assign(Style()->Font());
+  // An in-place style owns no font: the editor's own then.
+  control->Font()->Assign(Style()->Font() ? Style()->Font() : Font());
   control->Font()->SetColor(EditViewInfo()->TextColor);
 }
 
@@ -173,9 +174,7 @@ void TkxCustomTextEdit::HandleLookupItemSelected(TObject*) {
   ShortRefreshContainer(false);
 }
 
-AnsiString TkxCustomTextEdit::GetControlText() {
-  return WideStringToString(GetDisplayText());
-}
+AnsiString TkxCustomTextEdit::GetControlText() { return WideStringToString(GetDisplayText()); }
 
 bool TkxCustomTextEdit::SetControlText(const AnsiString& AText) {
   return TrySetDisplayText(StringToWideString(AText));
@@ -338,8 +337,7 @@ WideString TkxCustomTextEdit::GetDisplayText() {
   return StringToWideString(EditVariantText(inner->GetEditValue()));
 }
 
-void TkxCustomTextEdit::PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue,
-                                         bool) {
+void TkxCustomTextEdit::PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue, bool) {
   AEditValue = Variant(EditVariantText(ADisplayValue));
 }
 
@@ -439,8 +437,7 @@ void TkxCustomTextEdit::SetDisplayValueKeepModified(const Variant& ADisplayValue
   TkxEditScopeExit restore([this, findSelection] { findSelection_ = findSelection; });
   if (UsesLookup() && EditingStyle() == esEdit) {
     const AnsiString text = EditVariantText(ADisplayValue);
-    if (!lookupDataIntf_->HasItemText(text))
-      ActiveProperties()->DoNewLookupDisplayText(this, text);
+    if (!lookupDataIntf_->HasItemText(text)) ActiveProperties()->DoNewLookupDisplayText(this, text);
   }
   TkxCustomEdit::SetDisplayValueKeepModified(ADisplayValue);
 }
@@ -877,8 +874,7 @@ bool TkxCustomTextEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint M
     return false;
   // In place the wheel changes the value only when the properties let it or
   // with Ctrl held.
-  if (IsInplace() && !ActiveProperties()->UseMouseWheel() && !Shift.Contains(ssCtrl))
-    return false;
+  if (IsInplace() && !ActiveProperties()->UseMouseWheel() && !Shift.Contains(ssCtrl)) return false;
   if (!DoEditing()) return true;
   TLiveToken alive(this);
   LockChangeEvents(true);

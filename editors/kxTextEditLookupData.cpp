@@ -52,7 +52,9 @@ void TkxCustomEditListBox::SelectItem(int AIndex) {
   DoSelectItem();
 }
 
-bool TkxCustomEditListBox::IsListVisible() { return HandleAllocated() && IsWindowVisible(Handle()); }
+bool TkxCustomEditListBox::IsListVisible() {
+  return HandleAllocated() && IsWindowVisible(Handle());
+}
 
 void TkxCustomEditListBox::DoSelectItem() {
   UpdateOverlayScrollBars();
@@ -158,13 +160,14 @@ void TkxCustomTextEditLookupData::ListItemIndexChanged(TObject*) {
   if (list_) itemIndex_ = list_->ItemIndex();
 }
 
-bool TkxCustomTextEditLookupData::FindItemByPrefix(AnsiString& AText, AnsiString& ATail,
-                                                   bool ANext, bool ASynchronizing) {
+bool TkxCustomTextEditLookupData::FindItemByPrefix(AnsiString& AText, AnsiString& ATail, bool ANext,
+                                                   bool ASynchronizing) {
   const int count = GetItemCount();
   if (count == 0) return false;
   const int start = ANext ? itemIndex_ + 1 : 0;
   AnsiString item;
-  for (int k = std::max(start, 0); k < count; ++k) {
+  // An empty text is the start of every item: it stands for none of them.
+  for (int k = std::max(start, 0); k < count && !AText.empty(); ++k) {
     GetItemText(k, item);
     if (item.size() < AText.size()) continue;
     if (!SameText(item.substr(0, AText.size()), AText)) continue;
@@ -218,8 +221,9 @@ void TkxCustomTextEditLookupData::CreateList(TWinControl* AParent) {
   TkxCustomEditListBox* list = list_;
   if (TkxCustomTextEdit* edit = Edit()) {
     list->SetColor(edit->Style()->GetColor());
-    list->SetFont(edit->Style()->Font());
-    list->Canvas()->SetFont(edit->Style()->Font());
+    TFont* font = edit->Style()->Font() ? edit->Style()->Font() : edit->Font();
+    list->SetFont(font);
+    list->Canvas()->SetFont(font);
   }
   list->SetParent(AParent);
   list->OnSelectItem = TNotifyEvent(this, &TkxCustomTextEditLookupData::ListItemIndexChanged);

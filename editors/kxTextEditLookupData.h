@@ -99,8 +99,7 @@ class TkxCustomEditListBox : public TkxCustomInnerListBox {
 // ---------------------------------------------------------------------------
 // TkxCustomTextEditLookupData
 
-class TkxCustomTextEditLookupData : public TkxInterfacedPersistent,
-                                    public IkxTextEditLookupData {
+class TkxCustomTextEditLookupData : public TkxInterfacedPersistent, public IkxTextEditLookupData {
   KL_CLASS(TkxCustomTextEditLookupData, TkxInterfacedPersistent)
   KL_INTERFACES(TkxInterfacedPersistent, IkxTextEditLookupData)
  public:

@@ -64,22 +64,21 @@ TEST_F(TextEditLookupDataTest, GoTable) {
     int expected;
   };
   const Case cases[] = {
-      {20, 5, eldFirst, false, 0},      {20, 5, eldLast, false, 19},
-      {20, 5, eldNext, false, 6},       {20, 19, eldNext, false, 19},
-      {20, 19, eldNext, true, 0},       {20, 5, eldPrev, false, 4},
-      {20, 0, eldPrev, false, 0},       {20, 0, eldPrev, true, 19},
-      {20, -1, eldPageUp, false, -1},   {20, -1, eldPageUp, true, 19},
-      {20, 10, eldPageUp, false, 3},    {20, 3, eldPageUp, false, 0},
-      {20, 0, eldPageUp, true, 19},     {20, 3, eldPageUp, true, 0},
-      {20, -1, eldPageDown, false, 7},  {5, -1, eldPageDown, false, 4},
-      {20, 5, eldPageDown, false, 12},  {20, 15, eldPageDown, false, 19},
-      {20, 19, eldPageDown, true, 0},   {20, 15, eldPageDown, true, 19},
-      {20, -1, eldNext, false, 0},      {20, -1, eldFirst, true, 0},
+      {20, 5, eldFirst, false, 0},     {20, 5, eldLast, false, 19},
+      {20, 5, eldNext, false, 6},      {20, 19, eldNext, false, 19},
+      {20, 19, eldNext, true, 0},      {20, 5, eldPrev, false, 4},
+      {20, 0, eldPrev, false, 0},      {20, 0, eldPrev, true, 19},
+      {20, -1, eldPageUp, false, -1},  {20, -1, eldPageUp, true, 19},
+      {20, 10, eldPageUp, false, 3},   {20, 3, eldPageUp, false, 0},
+      {20, 0, eldPageUp, true, 19},    {20, 3, eldPageUp, true, 0},
+      {20, -1, eldPageDown, false, 7}, {5, -1, eldPageDown, false, 4},
+      {20, 5, eldPageDown, false, 12}, {20, 15, eldPageDown, false, 19},
+      {20, 19, eldPageDown, true, 0},  {20, 15, eldPageDown, true, 19},
+      {20, -1, eldNext, false, 0},     {20, -1, eldFirst, true, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "count " << c.count << " from " << c.start
-                                      << " direction " << c.direction << " circular "
-                                      << c.circular);
+    SCOPED_TRACE(::testing::Message() << "count " << c.count << " from " << c.start << " direction "
+                                      << c.direction << " circular " << c.circular);
     TStyledTextEdit* edit = NewEdit();
     for (int k = 0; k < c.count; ++k)
       edit->Props()->LookupItems()->Add("item" + std::to_string(100 + k));

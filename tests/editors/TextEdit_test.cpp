@@ -234,6 +234,7 @@ TEST_F(TextEditorTest, ARejectedWindowTextChangesNeitherTextNorCaret) {
 TEST_F(TextEditorTest, ClearSelectionAndWmClear) {
   auto* edit = NewEdit<TkxTextEdit>();
   edit->SetText("abcdef");
+  Enter(edit);
   edit->SetSelStart(1);
   edit->SetSelLength(2);
   SendMessageA(edit->Handle(), WM_CLEAR, 0, 0);

@@ -31,8 +31,8 @@ class TCheckClipSaver {
   TkxRegion* saved_;
 };
 
-HTHEME CheckTheme(bool ANative) { return ANative ? GetThemeHandle(totButton) : nullptr; }
-HTHEME SpinTheme(bool ANative) { return ANative ? GetThemeHandle(totSpin) : nullptr; }
+HTHEME CheckBoxThemeHandle(bool ANative) { return ANative ? GetThemeHandle(totButton) : nullptr; }
+HTHEME SpinThemeHandle(bool ANative) { return ANative ? GetThemeHandle(totSpin) : nullptr; }
 
 // A grayed box drawn as unchecked when its null style says so.
 TkxCheckBoxState ShownCheckState(TkxCheckBoxState AState,
@@ -91,7 +91,7 @@ void GetCheckBoxSize(TkxCanvas* ACanvas, bool ANative, TBitmap* AGlyph, TSize& A
     ASize = TSize(AGlyph->Width() / AGlyphCount, AGlyph->Height());
     return;
   }
-  if (HTHEME theme = CheckTheme(ANative)) {
+  if (HTHEME theme = CheckBoxThemeHandle(ANative)) {
     SIZE size{0, 0};
     if (SUCCEEDED(GetThemePartSize(theme, ACanvas ? ACanvas->Handle() : nullptr, kCheckBoxPart, 1,
                                    nullptr, kCheckThemeTrueSize, &size))) {
@@ -135,7 +135,7 @@ void CalculateCheckBoxViewInfo(TkxCanvas* ACanvas, TkxCustomEditViewData* AViewD
                                TkxCustomCheckBoxViewInfo* AViewInfo) {
   TkxCustomCheckBoxViewInfo* vi = AViewInfo;
   vi->CheckBoxNativeState =
-      CheckTheme(vi->NativeStyle)
+      CheckBoxThemeHandle(vi->NativeStyle)
           ? GetCheckBoxThemeState(vi->State, vi->NullStyle, vi->CheckBoxVisualState)
           : 0;
   vi->SetBackgroundColor(AViewData->Style->Color());
@@ -171,7 +171,7 @@ void DrawCheckBox(TkxCanvas* ACanvas, const TRect& ACheckRect, TkxCheckBoxState 
     DrawCheckGlyphCell(ACanvas, ACheckRect, state, AGlyphCount, AGlyph, AVisualState);
     return;
   }
-  if (HTHEME theme = CheckTheme(ANative)) {
+  if (HTHEME theme = CheckBoxThemeHandle(ANative)) {
     DrawThemeBackground(theme, ACanvas->Handle(), kCheckBoxPart,
                         GetCheckBoxThemeState(AState, ANullStyle, AVisualState), ACheckRect.Ptr(),
                         nullptr);
@@ -247,7 +247,7 @@ void DrawCheckBox(TkxCanvas* ACanvas, const TRect& ACheckRect, TkxCheckBoxState 
 void PaintCheckBoxViewInfo(TkxCanvas* ACanvas, TkxCustomCheckBoxViewInfo* AViewInfo) {
   TkxCustomCheckBoxViewInfo* vi = AViewInfo;
   if (vi->Bounds.IsEmpty()) return;
-  const HTHEME theme = CheckTheme(vi->NativeStyle);
+  const HTHEME theme = CheckBoxThemeHandle(vi->NativeStyle);
   {
     TCheckClipSaver clip(ACanvas);
     if (!(theme && vi->CheckBoxNativeState != 0 &&
@@ -312,7 +312,7 @@ int GetSpinUltraFlatCode(int AButton, TkxSpinEditButtonsPosition APosition, int 
 
 void CalculateSpinButtonsNativeState(TkxCustomEditViewData* AViewData,
                                      TkxSpinEditViewInfo* AViewInfo) {
-  const HTHEME theme = SpinTheme(AViewData->NativeStyle);
+  const HTHEME theme = SpinThemeHandle(AViewData->NativeStyle);
   for (TkxEditButtonViewInfo* b : AViewInfo->ButtonsInfo) {
     if (!theme) {
       b->NativeState = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-TRect Deflate(const TRect& R, const TRect& AInsets) {
+TRect DeflatedByOffsets(const TRect& R, const TRect& AInsets) {
   TRect result = R;
   DeflateRectByRect(result, AInsets);
   return result;
@@ -64,7 +64,7 @@ void CalculateTextEditTextRect(TkxCustomTextEditViewData* AViewData,
                                TkxCustomTextEditViewInfo* AViewInfo) {
   TRect offsets;
   AViewData->AdjustTextRect(offsets);
-  AViewInfo->TextRect = Deflate(AViewInfo->ClientRect, offsets);
+  AViewInfo->TextRect = DeflatedByOffsets(AViewInfo->ClientRect, offsets);
 }
 
 void AdjustTextEditTextFlags(TkxCanvas* ACanvas, TkxCustomTextEditViewData* AViewData,
@@ -164,7 +164,32 @@ void DrawMemoText(TkxCanvas* ACanvas, TkxCustomTextEditViewInfo* AViewInfo) {
 void DrawTextEditBackground(TkxCanvas* ACanvas, TkxCustomTextEditViewInfo* AViewInfo) {
   TkxCustomTextEditViewInfo* vi = AViewInfo;
   if (vi->Bounds.IsEmpty()) return;
-  DrawEditButtons(ACanvas, vi, !(vi->Transparent || vi->SelectedLook));
+  const bool fill = !(vi->Transparent || vi->SelectedLook);
+  if (vi->NativeStyle && vi->ComboBoxStyle) {
+    // The theme's edit background goes around the combo box's content: the
+    // inner control for the list styles, else the bounds less 3 up to the
+    // inner control's right edge. The client rectangle stands in for it
+    // while the frame is drawn.
+    const bool listStyle =
+        vi->EditingStyle == kxEditingStyleFixedList || vi->EditingStyle == kxEditingStyleNoCursor;
+    TRect content = vi->InnerEditRect;
+    if (!listStyle) {
+      content = vi->Bounds;
+      InflateRect(content.Ptr(), -3, -3);
+      content.Right = vi->InnerEditRect.Right - 1;
+    }
+    const TRect client = vi->ClientRect;
+    vi->ClientRect = content;
+    try {
+      DrawEditButtons(ACanvas, vi, fill);
+    } catch (...) {
+      vi->ClientRect = client;
+      throw;
+    }
+    vi->ClientRect = client;
+  } else {
+    DrawEditButtons(ACanvas, vi, fill);
+  }
   TRect R = vi->ClientRect;
   if (!vi->IsInplace) {
     if (!(vi->NativeStyle || vi->Transparent || vi->EditingStyle == kxEditingStyleNoCursor))

@@ -20,7 +20,7 @@ constexpr int kPopupShadow = 3;
 constexpr int kWindowSmallCloseButton = 19;
 constexpr int kScrollBarSizeBox = 10;
 constexpr int kSizeBoxRightAlign = 1;
-constexpr int kThemeTrueSize = 1;
+constexpr int kPopupThemeTrueSize = 1;
 
 bool PanelAtTop(int ACorner) { return ACorner < 2; }
 bool CornerAtRight(int ACorner) { return ACorner == 1 || ACorner == 3; }
@@ -32,7 +32,7 @@ HTHEME PopupWindowTheme(TkxCustomEditPopupWindowViewInfo* AViewInfo) {
 
 TSize ThemePartTrueSize(HTHEME ATheme, int APart, int AState) {
   SIZE size{0, 0};
-  if (FAILED(GetThemePartSize(ATheme, nullptr, APart, AState, nullptr, kThemeTrueSize, &size)))
+  if (FAILED(GetThemePartSize(ATheme, nullptr, APart, AState, nullptr, kPopupThemeTrueSize, &size)))
     return TSize(0, 0);
   return TSize(size.cx, size.cy);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr COLORREF kBack = RGB(10, 20, 30);
+constexpr COLORREF kCheckBack = RGB(10, 20, 30);
 
 class EditCheckSpinPaintingTest : public ::testing::Test {
  protected:
@@ -40,7 +40,7 @@ class EditCheckSpinPaintingTest : public ::testing::Test {
     TBitmap* glyph = nullptr;
   };
   static std::unique_ptr<DibSurface> DrawBox(const Box& b, const TRect& R = TRect(2, 2, 17, 17)) {
-    auto surface = std::make_unique<DibSurface>(20, 20, kBack);
+    auto surface = std::make_unique<DibSurface>(20, 20, kCheckBack);
     TkxCanvas canvas(&surface->canvas);
     DrawCheckBox(&canvas, R, b.state, b.nullStyle, b.focused, b.designing, b.fill, clWindow,
                  clBlack, false, b.border, b.glyphCount, b.glyph, b.visual);
@@ -65,7 +65,7 @@ class EditCheckSpinPaintingTest : public ::testing::Test {
 
 // A glyph of AGlyphCount 10 x 10 cells: a magenta (transparent) border
 // around an inside of the cell's own colour.
-TBitmap* MakeGlyph(int AGlyphCount) {
+TBitmap* MakeCheckGlyph(int AGlyphCount) {
   auto* glyph = Create<TBitmap>();
   glyph->SetSize(10 * AGlyphCount, 10);
   TCanvas* c = glyph->Canvas();
@@ -103,7 +103,7 @@ TEST_F(EditCheckSpinPaintingTest, GlyphCellPerStateAndPress) {
       {6, cbsGrayed, nssUnchecked, cvsPressed, 3},
   };
   for (const Case& c : cases) {
-    TBitmap* glyph = MakeGlyph(c.count);
+    TBitmap* glyph = MakeCheckGlyph(c.count);
     Box b;
     b.state = c.state;
     b.nullStyle = c.nullStyle;
@@ -115,11 +115,11 @@ TEST_F(EditCheckSpinPaintingTest, GlyphCellPerStateAndPress) {
     EXPECT_EQ(s->At(9, 9), expected)
         << c.count << " cells, state " << c.state << " visual " << c.visual;
     // The transparent border shows what was below.
-    EXPECT_EQ(s->At(4, 4), kBack);
+    EXPECT_EQ(s->At(4, 4), kCheckBack);
     glyph->Free();
   }
   TSize size;
-  TBitmap* glyph = MakeGlyph(6);
+  TBitmap* glyph = MakeCheckGlyph(6);
   GetCheckBoxSize(nullptr, false, glyph, size, 6);
   EXPECT_EQ(size.cx, 10);
   EXPECT_EQ(size.cy, 10);
@@ -277,8 +277,14 @@ TEST_F(EditCheckSpinPaintingTest, ThemeStatesOfTheSquare) {
   for (const Case& c : cases)
     EXPECT_EQ(GetCheckBoxThemeState(c.state, c.nullStyle, c.visual), c.themeState)
         << c.state << " " << c.nullStyle << " " << c.visual;
+  TSize size;
+  GetCheckBoxSize(nullptr, false, nullptr, size, 6);
+  EXPECT_EQ(size, EditCheckBoxCellSize());
+  EXPECT_GT(size.cx, 0);
   FakeThemes fake;
-  DibSurface surface(20, 20, kBack);
+  GetCheckBoxSize(nullptr, true, nullptr, size, 6);
+  EXPECT_EQ(size, TSize(13, 17));
+  DibSurface surface(20, 20, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   DrawCheckBox(&canvas, TRect(2, 2, 15, 15), cbsChecked, nssGrayedChecked, false, false, true,
                clWindow, clBlack, true, ebsFlat, 0, nullptr, cvsHot);
@@ -339,7 +345,7 @@ class SpinButtonsTest : public EditCheckSpinPaintingTest {
 TEST_F(SpinButtonsTest, UltraFlatUpButtonPressedIsOutlinedLeftAndBottom) {
   Setup(btsUltraFlat);
   vi.ButtonsInfo[1]->State = ebsPressed;
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 1);
   const COLORREF face =
@@ -352,7 +358,7 @@ TEST_F(SpinButtonsTest, UltraFlatUpButtonPressedIsOutlinedLeftAndBottom) {
   EXPECT_EQ(surface.At(82, 3), face);                 // inside, beside the arrow
   // A button on the editor's left border keeps its left side in the face colour.
   vi.ButtonsInfo[1]->Bounds = TRect(1, 1, 20, 12);
-  DibSurface left(100, 24, kBack);
+  DibSurface left(100, 24, kCheckBack);
   TkxCanvas leftCanvas(&left.canvas);
   vi.DrawButton(&leftCanvas, 1);
   EXPECT_EQ(left.At(1, 6), face);
@@ -361,7 +367,7 @@ TEST_F(SpinButtonsTest, UltraFlatUpButtonPressedIsOutlinedLeftAndBottom) {
 
 TEST_F(SpinButtonsTest, HotFlatDownButtonLeavesItsTopOpen) {
   Setup(btsHotFlat);
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 0);  // kind 7: left, bottom and right
   EXPECT_EQ(surface.At(80, 16), RGBOf(clBtnShadow));
@@ -374,7 +380,7 @@ TEST_F(SpinButtonsTest, DisabledArrowIsAHighlightCopyUnderAShadowArrow) {
   Setup(btsUltraFlat);
   vi.ArrowSize = 4;
   vi.ButtonsInfo[1]->State = ebsDisabled;
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 1);
   // Inside the frame (the frame may share the highlight's colour).
@@ -399,6 +405,25 @@ TEST_F(SpinButtonsTest, DisabledArrowIsAHighlightCopyUnderAShadowArrow) {
   EXPECT_TRUE(PixelsOf(surface, RGBOf(clBtnText)).empty());
 }
 
+TEST_F(SpinButtonsTest, ThemedEditorDrawsTheSeparatorBetweenStackedButtons) {
+  FakeThemes fake;
+  for (TkxSpinEditButtonsPosition position : {sbpVert, sbpHorzRight, sbpHorzLeftRight}) {
+    Setup(btsUltraFlat);
+    vi.NativeStyle = true;
+    vi.ButtonsPosition = position;
+    vi.BackgroundColor = clWindow;
+    vi.ButtonsInfo[0]->NativeState = 1;
+    vi.ButtonsInfo[1]->NativeState = 1;
+    vi.DelimiterRect = TRect(80, 11, 99, 12);
+    DibSurface surface(100, 24, kCheckBack);
+    TkxCanvas canvas(&surface.canvas);
+    vi.Paint(&canvas);
+    EXPECT_EQ(surface.At(85, 11), position == sbpHorzLeftRight ? kCheckBack : RGBOf(clWindow))
+        << position;
+    EXPECT_EQ(surface.At(85, 6), kCheckBack) << position;  // the themed button itself
+  }
+}
+
 TEST_F(SpinButtonsTest, ThemedButtonsDrawTheSpinPartOnly) {
   Setup(btsUltraFlat);
   FakeThemes fake;
@@ -420,7 +445,7 @@ TEST_F(SpinButtonsTest, ThemedButtonsDrawTheSpinPartOnly) {
   EXPECT_EQ(vi.ButtonsInfo[0]->NativeState, 2);  // hot
   EXPECT_EQ(vi.ButtonsInfo[1]->NativeState, 3);  // pressed
   fake.log.clear();
-  DibSurface surface(100, 24, kBack);
+  DibSurface surface(100, 24, kCheckBack);
   TkxCanvas canvas(&surface.canvas);
   vi.DrawButton(&canvas, 1);
   ASSERT_FALSE(fake.log.empty());
@@ -428,10 +453,133 @@ TEST_F(SpinButtonsTest, ThemedButtonsDrawTheSpinPartOnly) {
             "DrawThemeBackground " + fake.ClassOf(GetThemeHandle(totSpin)) + " 1 3");
   EXPECT_NE(fake.ClassOf(GetThemeHandle(totSpin)), "?");
   // Nothing of its own is drawn over the part.
-  EXPECT_EQ(surface.At(90, 6), kBack);
+  EXPECT_EQ(surface.At(90, 6), kCheckBack);
   viewData->Free();
   style->Free();
   props->Free();
+}
+
+}  // namespace
+
+namespace {
+
+class CheckBoxViewInfoTest : public EditCheckSpinPaintingTest {
+ protected:
+  void SetUp() override {
+    EditCheckSpinPaintingTest::SetUp();
+    props = Create<edit_test_classes::TTestProperties>(nullptr);
+    style = Create<TkxEditStyle>(nullptr, false);
+    style->SetColor(clBtnFace);
+    viewData = Create<TkxCustomEditViewData>(props, style, false);
+    font = Create<TFont>();
+  }
+  void TearDown() override {
+    font->Free();
+    viewData->Free();
+    style->Free();
+    props->Free();
+    EditCheckSpinPaintingTest::TearDown();
+  }
+  void Setup(TkxCustomCheckBoxViewInfo& vi) {
+    vi.Bounds = TRect(0, 0, 124, 22);
+    vi.BorderRect = vi.ClientRect = vi.InnerBorderRect = vi.Bounds;
+    vi.PaintedBorderStyle = ebsNone;
+    vi.Font = font;
+    vi.TextColor = clWindowText;
+    vi.Text = "Caption";
+    vi.TextRect = TRect(20, 2, 120, 20);
+    vi.CheckBoxRect = TRect(3, 4, 16, 17);
+    vi.CheckBorderStyle = ebsUltraFlat;
+    vi.DrawTextFlags = kxAlignLeft | kxSingleLine | kxAlignVertCenter | kxShowPrefix;
+    vi.Focused = true;
+  }
+
+  edit_test_classes::TTestProperties* props = nullptr;
+  TkxEditStyle* style = nullptr;
+  TkxCustomEditViewData* viewData = nullptr;
+  TFont* font = nullptr;
+};
+
+TEST_F(CheckBoxViewInfoTest, FocusRectangleAndBackgroundColour) {
+  DibSurface surface(10, 10, kCheckBack);
+  TkxCanvas canvas(&surface.canvas);
+  canvas.SetFont(font);
+  const int textWidth = canvas.TextWidth("Caption");
+  struct Case {
+    bool focused, full, inplace, centred, emptyText;
+    int clientRight;
+    TRect expected;  // Right -1: the text's width decides
+  };
+  const Case cases[] = {
+      {false, true, false, false, false, 124, {}},
+      {true, true, false, true, false, 124, {}},
+      {true, true, false, false, true, 124, {}},
+      {true, true, false, false, false, 124, {19, 1, 121, 21}},
+      {true, true, true, false, false, 124, {19, 3, 121, 19}},
+      {true, true, false, false, false, 100, {19, 1, 100, 21}},
+      {true, false, false, false, false, 124, {19, 0, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    TkxCustomCheckBoxViewInfo vi;
+    Setup(vi);
+    vi.Focused = c.focused;
+    vi.FullFocusRect = c.full;
+    vi.IsInplace = c.inplace;
+    vi.Alignment = c.centred ? taCenter : taLeftJustify;
+    if (c.emptyText) vi.Text.clear();
+    vi.ClientRect.Right = c.clientRight;
+    CalculateCheckBoxViewInfo(&canvas, viewData, &vi);
+    EXPECT_EQ(vi.BackgroundColor, clBtnFace);
+    EXPECT_EQ(vi.CheckBoxNativeState, 0);
+    const std::string name = std::to_string(c.focused) + std::to_string(c.full) +
+                             std::to_string(c.inplace) + std::to_string(c.centred) +
+                             std::to_string(c.emptyText) + " " + std::to_string(c.clientRight);
+    if (c.expected.Right == -1) {
+      // Around the caption's own extent, within the text rectangle.
+      EXPECT_EQ(vi.FocusRect.Left, 19) << name;
+      EXPECT_EQ(vi.FocusRect.Width(), textWidth + 2) << name;
+      EXPECT_GT(vi.FocusRect.Top, 1) << name;
+      EXPECT_LT(vi.FocusRect.Bottom, 21) << name;
+    } else if (c.expected.IsEmpty()) {
+      EXPECT_TRUE(vi.FocusRect.IsEmpty()) << name;
+    } else {
+      EXPECT_EQ(vi.FocusRect, c.expected) << name;
+    }
+  }
+}
+
+TEST_F(CheckBoxViewInfoTest, PaintsBackgroundSquareCaptionAndFocus) {
+  auto paint = [&](bool AFocused) {
+    auto surface = std::make_unique<DibSurface>(124, 22, kCheckBack);
+    TkxCanvas canvas(&surface->canvas);
+    TkxCustomCheckBoxViewInfo vi;
+    Setup(vi);
+    vi.Focused = AFocused;
+    vi.State = cbsChecked;
+    CalculateCheckBoxViewInfo(&canvas, viewData, &vi);
+    vi.Paint(&canvas);
+    return surface;
+  };
+  auto focused = paint(true), unfocused = paint(false);
+  EXPECT_EQ(unfocused->At(100, 1), RGBOf(clBtnFace));
+  // The ultra-flat square: a line of the background, the frame, the mark.
+  EXPECT_EQ(unfocused->At(3, 10), RGBOf(clBtnFace));
+  EXPECT_EQ(unfocused->At(4, 10), RGBOf(clBtnShadow));
+  EXPECT_EQ(focused->At(4, 10), RGBOf(clHighlight));
+  int mark = 0, caption = 0;
+  for (const auto& [x, y] : PixelsOf(*unfocused, RGBOf(clBtnText))) mark += x > 5 && x < 14;
+  EXPECT_GT(mark, 5);
+  // The caption, in the text colour, right of the square.
+  for (const auto& [x, y] : PixelsOf(*unfocused, RGBOf(clWindowText))) {
+    EXPECT_TRUE(x < 16 || x >= 20) << x;
+    caption += x >= 20;
+  }
+  EXPECT_GT(caption, 10);
+  // Focused, a focus rectangle around the caption.
+  int differences = 0;
+  for (int y = 0; y < 22; ++y)
+    for (int x = 18; x < 124; ++x) differences += focused->At(x, y) != unfocused->At(x, y);
+  EXPECT_GT(differences, 20);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "DibSurface.h"
 #include "EditTestEnvironment.h"
 #include "ExtCtrls.h"
+#include "FakeThemes.h"
 #include "StdCtrls.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditPartsPainting.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-std::string Str(const TRect& R) {
+std::string PopupRectStr(const TRect& R) {
   return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," +
          std::to_string(R.Right) + "," + std::to_string(R.Bottom) + ")";
 }
@@ -137,11 +138,11 @@ TEST_F(EditPopupPaintingTest, LayoutPerCornerAndBorderStyle) {
                              std::to_string(k.shadow) + " panel " + std::to_string(k.panel) +
                              " edge " + std::to_string(k.clientEdge) + " corner " +
                              std::to_string(k.corner);
-    EXPECT_EQ(Str(offsets), Str(k.offsets)) << name;
-    EXPECT_EQ(Str(vi.ClientRect), Str(k.client)) << name;
-    EXPECT_EQ(Str(vi.InnerRect), Str(k.inner)) << name;
-    EXPECT_EQ(Str(vi.SizeGripRect), Str(k.grip)) << name;
-    EXPECT_EQ(Str(vi.CloseButtonRect), Str(k.close)) << name;
+    EXPECT_EQ(PopupRectStr(offsets), PopupRectStr(k.offsets)) << name;
+    EXPECT_EQ(PopupRectStr(vi.ClientRect), PopupRectStr(k.client)) << name;
+    EXPECT_EQ(PopupRectStr(vi.InnerRect), PopupRectStr(k.inner)) << name;
+    EXPECT_EQ(PopupRectStr(vi.SizeGripRect), PopupRectStr(k.grip)) << name;
+    EXPECT_EQ(PopupRectStr(vi.CloseButtonRect), PopupRectStr(k.close)) << name;
     EXPECT_EQ(vi.SysPanelHeight, k.panel ? 30 : 0) << name;
     EXPECT_EQ(vi.SizingZoneWidth, D) << name;
     EXPECT_EQ(vi.CloseButtonThemeState, 0) << name;
@@ -163,7 +164,7 @@ TEST_F(EditPopupPaintingTest, GripGlyphKeepsOffTheFrameAndOptionalPartsStayEmpty
     TkxCustomEditPopupWindowViewInfo vi;
     Setup(vi, epbsSingle, false, true, false, k.corner);
     vi.Calculate();
-    EXPECT_EQ(Str(vi.SizeGripGlyphRect), Str(k.glyph)) << k.corner;
+    EXPECT_EQ(PopupRectStr(vi.SizeGripGlyphRect), PopupRectStr(k.glyph)) << k.corner;
   }
   TkxCustomEditPopupWindowViewInfo vi;
   Setup(vi, epbsSingle, false, true, false, 3);
@@ -175,7 +176,7 @@ TEST_F(EditPopupPaintingTest, GripGlyphKeepsOffTheFrameAndOptionalPartsStayEmpty
   EXPECT_TRUE(vi.CloseButtonRect.IsEmpty());
   // Without a setting the natural height is used.
   EXPECT_EQ(vi.SysPanelHeight, D);
-  EXPECT_EQ(Str(vi.ClientRect), Str(TRect(1, 1, 199, 149 - D - 1)));
+  EXPECT_EQ(PopupRectStr(vi.ClientRect), PopupRectStr(TRect(1, 1, 199, 149 - D - 1)));
 }
 
 TEST_F(EditPopupPaintingTest, FrameOfASingleBorderWithPanelAtTheBottom) {
@@ -244,6 +245,43 @@ TEST_F(EditPopupPaintingTest, SizeGripMirroredPerCorner) {
     EXPECT_EQ(br->At(0, 0), overBackground ? RGB(10, 20, 30) : RGBOf(clBtnFace));
     EXPECT_EQ(br->At(w - 1, 0), overBackground ? RGB(10, 20, 30) : RGBOf(clBtnFace));
   }
+}
+
+TEST_F(EditPopupPaintingTest, ThemedPanelTakesTheThemePartSizes) {
+  FakeThemes fake;  // parts of 13 x 17
+  TkxCustomEditPopupWindowViewInfo vi;
+  Setup(vi, epbsFrame3D, false, true, false, 3);
+  vi.NativeStyle = true;
+  vi.CloseButtonState = 2;
+  vi.Calculate();
+  const int natural = std::max(D, 17);
+  EXPECT_EQ(GetPopupSysPanelDefaultHeight(&vi), natural);
+  EXPECT_EQ(vi.SysPanelHeight, std::max(natural, 30));
+  TRect offsets;
+  vi.GetBorderExtent(offsets);
+  // One pixel of frame with the theme, the panel and its line at the bottom.
+  EXPECT_EQ(PopupRectStr(offsets), PopupRectStr(TRect(1, 1, 1, 2 + vi.SysPanelHeight)));
+  EXPECT_EQ(PopupRectStr(vi.InnerRect), PopupRectStr(TRect(1, 1, 199, 149)));
+  EXPECT_EQ(vi.CloseButtonThemeState, 2);
+  // The theme's close button, centred in the panel, one pixel in from the left.
+  const int top = 149 - vi.SysPanelHeight + (vi.SysPanelHeight - 17) / 2;
+  EXPECT_EQ(PopupRectStr(vi.CloseButtonRect), PopupRectStr(TRect(2, top, 15, top + 17)));
+  const int gx = std::max(natural - 2, 15), gy = std::max(natural - 2, 19);
+  EXPECT_EQ(PopupRectStr(vi.SizeGripRect), PopupRectStr(TRect(199 - gx, 149 - gy, 199, 149)));
+  DibSurface surface(200, 150, RGB(1, 2, 3));
+  TkxCanvas canvas(&surface.canvas);
+  fake.log.clear();
+  vi.Paint(&canvas);
+  const std::string window = fake.ClassOf(GetThemeHandle(totWindow));
+  const std::string scrollBar = fake.ClassOf(GetThemeHandle(totScrollBar));
+  EXPECT_NE(std::find(fake.log.begin(), fake.log.end(), "DrawThemeBackground " + window + " 19 2"),
+            fake.log.end());
+  EXPECT_NE(
+      std::find(fake.log.begin(), fake.log.end(), "DrawThemeBackground " + scrollBar + " 10 1"),
+      fake.log.end());
+  // The theme's frame is a single line.
+  EXPECT_EQ(surface.At(0, 50), RGBOf(clBtnText));
+  EXPECT_EQ(surface.At(1, 50), RGBOf(clBtnFace));
 }
 
 class EditPopupRegionTest : public FormsTest {};

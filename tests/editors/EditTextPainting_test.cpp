@@ -7,15 +7,16 @@
 #include "DibSurface.h"
 #include "EditTestClasses.h"
 #include "EditTestEnvironment.h"
+#include "FakeThemes.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditPartsPainting.h"
 #include "kxEditViewInfo.h"
 
 namespace {
 
-constexpr COLORREF kBack = RGB(10, 20, 30);
+constexpr COLORREF kTextBack = RGB(10, 20, 30);
 
-std::string Str(const TRect& R) {
+std::string TextRectStr(const TRect& R) {
   return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," +
          std::to_string(R.Right) + "," + std::to_string(R.Bottom) + ")";
 }
@@ -61,7 +62,7 @@ class EditTextPaintingTest : public ::testing::Test {
 };
 
 // The pixels of the rectangle's outline that differ between two surfaces.
-int OutlineDifferences(const DibSurface& A, const DibSurface& B, const TRect& R) {
+int FocusOutlineDifferences(const DibSurface& A, const DibSurface& B, const TRect& R) {
   int n = 0;
   for (int x = R.Left; x < R.Right; ++x)
     n += (A.At(x, R.Top) != B.At(x, R.Top)) + (A.At(x, R.Bottom - 1) != B.At(x, R.Bottom - 1));
@@ -73,7 +74,7 @@ int OutlineDifferences(const DibSurface& A, const DibSurface& B, const TRect& R)
 TEST_F(EditTextPaintingTest, FocusRectangleOnePixelInsideTheClientRectangleOnlyStandalone) {
   for (bool inplace : {false, true}) {
     auto paint = [&](bool AFocused, bool AInnerVisible) {
-      auto surface = std::make_unique<DibSurface>(120, 24, kBack);
+      auto surface = std::make_unique<DibSurface>(120, 24, kTextBack);
       TkxCanvas canvas(&surface->canvas);
       TkxCustomTextEditViewInfo vi;
       Setup(vi);
@@ -88,21 +89,21 @@ TEST_F(EditTextPaintingTest, FocusRectangleOnePixelInsideTheClientRectangleOnlyS
     auto innerShown = paint(true, true);
     TRect inside(2, 2, 118, 22);
     if (inplace) {
-      EXPECT_EQ(OutlineDifferences(*focused, *unfocused, inside), 0);
-      EXPECT_EQ(OutlineDifferences(*focused, *unfocused, TRect(1, 1, 119, 23)), 0);
+      EXPECT_EQ(FocusOutlineDifferences(*focused, *unfocused, inside), 0);
+      EXPECT_EQ(FocusOutlineDifferences(*focused, *unfocused, TRect(1, 1, 119, 23)), 0);
     } else {
-      EXPECT_GT(OutlineDifferences(*focused, *unfocused, inside), 40);
+      EXPECT_GT(FocusOutlineDifferences(*focused, *unfocused, inside), 40);
       // Nothing else changes: not the client edge, not what lies inside.
-      EXPECT_EQ(OutlineDifferences(*focused, *unfocused, TRect(1, 1, 119, 23)), 0);
-      EXPECT_EQ(OutlineDifferences(*focused, *unfocused, TRect(3, 3, 117, 21)), 0);
+      EXPECT_EQ(FocusOutlineDifferences(*focused, *unfocused, TRect(1, 1, 119, 23)), 0);
+      EXPECT_EQ(FocusOutlineDifferences(*focused, *unfocused, TRect(3, 3, 117, 21)), 0);
       // The inner edit shows the focus itself.
-      EXPECT_EQ(OutlineDifferences(*innerShown, *unfocused, inside), 0);
+      EXPECT_EQ(FocusOutlineDifferences(*innerShown, *unfocused, inside), 0);
     }
   }
 }
 
 TEST_F(EditTextPaintingTest, RowsAreLaidOutOncePerCalculation) {
-  DibSurface surface(120, 24, kBack);
+  DibSurface surface(120, 24, kTextBack);
   TkxCanvas canvas(&surface.canvas);
   TkxCustomTextEditViewInfo vi;
   Setup(vi);
@@ -114,7 +115,7 @@ TEST_F(EditTextPaintingTest, RowsAreLaidOutOncePerCalculation) {
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 120; ++x) textPixels += surface.At(x, y) == RGBOf(clWindowText);
   EXPECT_GT(textPixels, 10);
-  DibSurface again(120, 24, kBack);
+  DibSurface again(120, 24, kTextBack);
   TkxCanvas againCanvas(&again.canvas);
   vi.Paint(&againCanvas);
   EXPECT_EQ(vi.LayoutCount, 1);
@@ -122,7 +123,7 @@ TEST_F(EditTextPaintingTest, RowsAreLaidOutOncePerCalculation) {
     for (int x = 0; x < 120; ++x) ASSERT_EQ(again.At(x, y), surface.At(x, y)) << x << "," << y;
   // Moved as a whole, the rows move with it and are not laid out again.
   vi.OffsetRects(5, 0);
-  DibSurface moved(130, 24, kBack);
+  DibSurface moved(130, 24, kTextBack);
   TkxCanvas movedCanvas(&moved.canvas);
   vi.DrawText(&movedCanvas);
   EXPECT_EQ(vi.LayoutCount, 1);
@@ -146,7 +147,7 @@ TEST_F(EditTextPaintingTest, SelectionIsClampedToTheText) {
   };
   const Case cases[] = {{1, 2, 1, 2}, {3, 100, 3, 3}, {6, 1, 6, 0}, {-1, 2, -1, 0}, {0, 6, 0, 6}};
   for (const Case& c : cases) {
-    DibSurface surface(120, 24, kBack);
+    DibSurface surface(120, 24, kTextBack);
     TkxCanvas canvas(&surface.canvas);
     TkxCustomTextEditViewInfo vi;
     Setup(vi);
@@ -178,7 +179,7 @@ TEST_F(EditTextPaintingTest, RowLimitCutsWithAnEllipsisOnlyForWholeWrappedRows) 
       {wrap | tlfEndEllipsis | tlfWholeRows, 0, -1, false},
   };
   for (const Case& c : cases) {
-    DibSurface surface(60, 200, kBack);
+    DibSurface surface(60, 200, kTextBack);
     TkxCanvas canvas(&surface.canvas);
     TkxCustomTextEditViewInfo vi;
     canvas.SetFont(font);
@@ -217,20 +218,21 @@ TEST_F(EditTextPaintingTest, TextOffsetsByPlaceAlignmentAndEditingStyle) {
     vd->NativeStyle = c.native;
     TRect offsets;
     GetTextEditTextOffsets(vd, offsets);
-    EXPECT_EQ(Str(offsets), Str(c.offsets))
+    EXPECT_EQ(TextRectStr(offsets), TextRectStr(c.offsets))
         << c.inplace << " " << c.alignment << " " << int(c.editingStyle) << " " << c.native;
     TkxCustomTextEditViewInfo vi;
     vi.ClientRect = TRect(10, 10, 110, 40);
     CalculateTextEditTextRect(vd, &vi);
-    EXPECT_EQ(Str(vi.TextRect), Str(TRect(10 + c.offsets.Left, 10 + c.offsets.Top,
-                                          110 - c.offsets.Right, 40 - c.offsets.Bottom)));
+    EXPECT_EQ(TextRectStr(vi.TextRect),
+              TextRectStr(TRect(10 + c.offsets.Left, 10 + c.offsets.Top, 110 - c.offsets.Right,
+                                40 - c.offsets.Bottom)));
     vd->Free();
   }
   TkxCustomTextEditViewData* vd = NewViewData(false);
   vd->HorzAlignment = taRightJustify;
   TRect memo;
   GetMemoTextOffsets(vd, memo);
-  EXPECT_EQ(Str(memo), Str(TRect(0, 1, 2, 1)));
+  EXPECT_EQ(TextRectStr(memo), TextRectStr(TRect(0, 1, 2, 1)));
   vd->Free();
 }
 
@@ -263,7 +265,7 @@ TEST_F(EditTextPaintingTest, DrawTextFlagsAndTheirCanvasForm) {
 }
 
 TEST_F(EditTextPaintingTest, WrapFlagsForTextThatNeedsSeveralRows) {
-  DibSurface surface(10, 10, kBack);
+  DibSurface surface(10, 10, kTextBack);
   TkxCanvas canvas(&surface.canvas);
   struct Case {
     bool dataFlag, infoFlag;
@@ -296,6 +298,42 @@ TEST_F(EditTextPaintingTest, WrapFlagsForTextThatNeedsSeveralRows) {
   }
 }
 
+TEST_F(EditTextPaintingTest, ThemedComboBoxContentByEditingStyle) {
+  FakeThemes fake;
+  struct Case {
+    bool comboBox;
+    uint8_t editingStyle;
+    // Left and right edge of the filled content on row 10.
+    int left, right;
+  };
+  const Case cases[] = {
+      {false, kxEditingStyleEdit, 2, 118},    {true, kxEditingStyleEdit, 3, 99},
+      {true, kxEditingStyleEditList, 3, 99},  {true, kxEditingStyleFixedList, 4, 100},
+      {true, kxEditingStyleNoCursor, 4, 100},
+  };
+  for (const Case& c : cases) {
+    DibSurface surface(120, 24, kTextBack);
+    TkxCanvas canvas(&surface.canvas);
+    TkxCustomTextEditViewInfo vi;
+    Setup(vi);
+    vi.NativeStyle = true;
+    vi.NativeState = 1;
+    vi.ComboBoxStyle = c.comboBox;
+    vi.EditingStyle = c.editingStyle;
+    vi.ClientRect = TRect(2, 2, 118, 22);
+    vi.InnerEditRect = TRect(4, 4, 100, 20);
+    fake.log.clear();
+    vi.Paint(&canvas);
+    const std::string name = std::to_string(c.comboBox) + " " + std::to_string(c.editingStyle);
+    EXPECT_EQ(surface.At(c.left - 1, 10), kTextBack) << name;
+    EXPECT_EQ(surface.At(c.left, 10), RGBOf(clWindow)) << name;
+    EXPECT_EQ(surface.At(c.right - 1, 10), RGBOf(clWindow)) << name;
+    EXPECT_EQ(surface.At(c.right, 10), kTextBack) << name;
+    EXPECT_EQ(TextRectStr(vi.ClientRect), TextRectStr(TRect(2, 2, 118, 22))) << name;
+    ASSERT_FALSE(fake.log.empty()) << name;
+  }
+}
+
 TEST_F(EditTextPaintingTest, PopupAnchorBounds) {
   struct Case {
     bool native, shadow, inplace;
@@ -324,7 +362,7 @@ TEST_F(EditTextPaintingTest, PopupAnchorBounds) {
     vi.Edges = c.edges;
     TRect anchor;
     GetEditPopupAnchorBounds(&vi, anchor);
-    EXPECT_EQ(Str(anchor), Str(c.anchor))
+    EXPECT_EQ(TextRectStr(anchor), TextRectStr(c.anchor))
         << c.native << c.shadow << c.inplace << " border " << c.border;
   }
 }

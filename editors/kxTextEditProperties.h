@@ -11,6 +11,7 @@
 #include "SysUtils.h"
 #include "kxEditProperties.h"
 #include "kxFormatController.h"
+#include "kxTextEditViewInfo.h"
 
 enum TkxEditEchoMode { eemNormal, eemPassword };
 KL_ENUM_INFO(TkxEditEchoMode, "eemNormal", "eemPassword")
@@ -75,6 +76,12 @@ class TkxCustomTextEditProperties : public TkxCustomEditProperties,
 
   static TkxCustomEditPropertiesValuesClass ClassGetAssignedValuesClass() {
     return &TkxTextEditPropertiesValues::StaticClass();
+  }
+  static TkxCustomEditViewDataClass ClassGetViewDataClass() {
+    return &TkxCustomTextEditViewData::StaticClass();
+  }
+  static TkxContainerViewInfoClass ClassGetViewInfoClass() {
+    return &TkxCustomTextEditViewInfo::StaticClass();
   }
   TkxTextEditPropertiesValues* AssignedValues() const {
     return static_cast<TkxTextEditPropertiesValues*>(TkxCustomEditProperties::AssignedValues());

@@ -34,15 +34,48 @@ class TkxCustomTextEditViewData : public TkxCustomEditViewData {
   uint8_t EditingStyle = kxEditingStyleEdit;
   // The most rows a text may take (0: no limit); hosts set it.
   int RowLimit = 0;
+  // The part of the text hosts highlight; its colours are TextColor and
+  // BackgroundColor (clDefault: the system's selection colours).
+  int SelStart = 0;
+  int SelLength = 0;
 
   // The table of virtual operations, after the editor view data's.
   virtual bool IsInnerEditVisible();
   virtual bool IsComboBoxStyle() { return false; }
+  // The text layout flags, with word wrap where a host lets the text wrap.
+  virtual void CalculateTextLayout(TkxCanvas* ACanvas, TkxCustomTextEditViewInfo* AViewInfo);
+  // The view info's Text: the display value with echo and character case.
+  virtual void DisplayValueToText(const Variant& ADisplayValue,
+                                  TkxCustomTextEditViewInfo* AViewInfo);
   // The text layout flags for the cached alignments, always single line and
   // keeping left and top.
   virtual TkxTextLayoutFlags GetDrawTextFlags();
   // The text offsets of a text editor (GetTextEditTextOffsets).
   virtual void AdjustTextRect(TRect& AOffsets);
+
+  // The editor view data's operations it answers.
+  void LoadStyleData() override;
+  void Calculate(TkxCanvas* ACanvas, const TRect& ABounds, const TPoint& P, int Button,
+                 TShiftState Shift, TkxCustomEditViewInfo* AViewInfo, bool AIsMouseEvent) override;
+  // Text, echo and case, and the selection; the view info's Text is answered.
+  Variant EditValueToDrawValue(TkxCanvas* ACanvas, const Variant& AEditValue,
+                               TkxCustomEditViewInfo* AViewInfo) override;
+  void GetClientExtent(TkxCustomEditViewInfo* AViewInfo, TRect& AExtent) override;
+  // Remembers the value measured, for the content size correction.
+  void CalculateEditSize(TkxCanvas* ACanvas, const Variant& AEditValue,
+                         const TkxEditSizeProperties& ASizeProperties,
+                         TkxCustomEditViewInfo* AViewInfo, TSize& ASize,
+                         TSize& ACorrection) override;
+  // The size of the value's text as shown (a password as its asterisks).
+  void DoGetContentSizeCorrection(TkxCanvas* ACanvas, TkxCustomEditViewInfo* AViewInfo,
+                                  TSize& ACorrection) override;
+
+ private:
+  // The text shown for AEditValue, with echo and case.
+  AnsiString MakeDrawText(const Variant& AEditValue);
+
+  Variant sizeEditValue_;
+  TkxEditSizeProperties sizeProperties_;
 };
 
 class TkxCustomTextEditViewInfo : public TkxCustomEditViewInfo {
@@ -87,4 +120,11 @@ class TkxCustomTextEditViewInfo : public TkxCustomEditViewInfo {
   void Paint(TkxCanvas* ACanvas) override;
   // Also the text rectangle and, when laid out, the rows.
   void OffsetRects(int DX, int DY) override;
+  // The hint of a text that is not shown whole at P (in the painted
+  // coordinates): AText is then the whole text, ATextRect where it is
+  // painted. ALimitRect (empty: none) is the part of the host that shows.
+  virtual bool GetHintInfo(TkxCanvas* ACanvas, const TPoint& P, bool& AIsMultiLine,
+                           AnsiString& AText, TRect& ATextRect, const TRect& ALimitRect);
+  // The same on the screen's canvas, without a limit.
+  bool GetHintInfo(const TPoint& P, AnsiString& AText, TRect* ARect) override;
 };

@@ -453,7 +453,11 @@ void TkxCustomTextEdit::UpdateDrawValue() {
   {
     TOwnedPtr<TkxCustomEditViewData> data(CreateViewData());
     InitializeViewData(data.get());
-    if (vi) vi->Text = EditingStyleText();
+    auto* textData = dynamic_cast<TkxCustomTextEditViewData*>(data.get());
+    if (vi && textData)
+      textData->DisplayValueToText(Variant(WideStringToString(GetDisplayText())), vi);
+    else if (vi)
+      vi->Text = EditingStyleText();
   }
   if (!HandleAllocated()) return;
   ShortRefreshContainer(false);
@@ -920,9 +924,30 @@ void TkxCustomTextEdit::PropertiesChanged(TObject* Sender) {
 // ---------------------------------------------------------------------------
 // Inner edit visibility and placement
 
-bool TkxCustomTextEdit::IsInnerControlVisible() {
+bool TkxCustomTextEdit::UpdateInnerControlVisibility() {
+  TWinControl* inner = InnerControl();
+  if (!inner || IsContainerDestroying()) return false;
+  const bool visible = IsInnerControlVisible();
+  if (inner->Visible() == visible) return false;
+  inner->SetVisible(visible);
+  return true;
+}
+
+void TkxCustomTextEdit::SetFocusToInnerControl() {
+  TLiveToken alive(this);
+  // The editor is about to hold the focus: right or centred text shows in
+  // the inner edit from now on.
+  if (InnerControl() && IsInnerControlVisibleWhenActive()) InnerControl()->SetVisible(true);
+  if (alive) TkxCustomEdit::SetFocusToInnerControl();
+}
+
+bool TkxCustomTextEdit::IsInnerControlVisibleWhenActive() {
   const TkxEditEditingStyle style = EditingStyle();
-  if (style == esFixedList || style == esNoEdit || !InnerControl() || IsDesigning()) return false;
+  return style != esFixedList && style != esNoEdit && InnerControl() && !IsDesigning();
+}
+
+bool TkxCustomTextEdit::IsInnerControlVisible() {
+  if (!IsInnerControlVisibleWhenActive()) return false;
   return IsActiveControl() || ActiveProperties()->Alignment()->Horz() == taLeftJustify;
 }
 
@@ -979,7 +1004,12 @@ bool TkxCustomTextEdit::RefreshContainerState(const TPoint& P, int Button, TShif
                                               bool AIsMouseEvent) {
   if (!HandleAllocated() || IsContainerDestroying()) return false;
   TLiveToken alive(this);
+  const bool hidden = UpdateInnerControlVisibility() && !InnerControl()->Visible();
+  if (!alive) return false;
   const bool result = TkxCustomEdit::RefreshContainerState(P, Button, Shift, AIsMouseEvent);
+  if (!alive) return result;
+  // From now on the view info paints the text.
+  if (hidden) UpdateDrawValue();
   if (!alive) return result;
   if (result) UpdateInnerControlAppearance();
   SetDoubleBuffered(!IsInnerControlVisible());

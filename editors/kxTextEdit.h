@@ -122,6 +122,7 @@ class TkxCustomTextEdit : public TkxCustomEdit, public IkxFormatControllerListen
   bool RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
                              bool AIsMouseEvent) override;
   bool GetInnerControlRegionRect(const TRect& R, TControl* AControl, TRect& ARegion) override;
+  void SetFocusToInnerControl() override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void KeyPress(char& Key) override;
   // The display text, read through WM_GETTEXT.
@@ -147,6 +148,11 @@ class TkxCustomTextEdit : public TkxCustomEdit, public IkxFormatControllerListen
   void NavigateLookup(TkxEditLookupDirection ADirection);
   void AfterLookupChange(const Variant& APrevKey, bool AFound, bool ARestoreFindSelection);
   bool UsesLookup();
+  // The inner edit shows exactly when IsInnerControlVisible answers so;
+  // true when that changed.
+  bool UpdateInnerControlVisibility();
+  // The style and state let the inner edit show while the editor is active.
+  bool IsInnerControlVisibleWhenActive();
   // The inner edit's text; empty without one.
   AnsiString InnerText();
 

@@ -31,3 +31,12 @@ class TEditButtonsForm : public TForm {
  private:
   TBitmap* glyph_ = nullptr;
 };
+
+// The text editor: a plain editor, a master-password box and a right-aligned
+// editor in tab order; the right-aligned one is painted by its view info
+// while it has no focus.
+class TTextEditForm : public TForm {
+  KL_CLASS(TTextEditForm, TForm)
+ public:
+  explicit TTextEditForm(TComponent* AOwner);
+};

@@ -1,6 +1,7 @@
 // The editor family's demo program. Its one argument names the form to show:
 //   editors_demo.exe 109    the text layout: wrapped, justified, dots, highlight
 //   editors_demo.exe 110    editor buttons in every border style and button style
+//   editors_demo.exe 113    text editors: plain, master password, right-aligned
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -9,16 +10,20 @@
 #include "kxContainer.h"
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
+#include "kxFormatController.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Editors demo",
                  {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>},
-                  {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>}},
+                  {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
+                  {"113", "Editors text editor", CreateMainForm<TTextEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
-                  kxContainerUnit, kxEditUnit, kxEditDrawUtilsUnit});
+                  kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
+                  kxTextEditPropertiesUnit});
 }

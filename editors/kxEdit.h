@@ -322,6 +322,8 @@ class TkxCustomEdit : public TkxContainer {
     (void)AHeight;
     return false;
   }
+  // The height of the inner control's content within ANeededHeight.
+  virtual int GetEditContentHeight(int ANeededHeight) { return ANeededHeight; }
 
  private:
   const TkxCustomEditMeta* Meta() const {

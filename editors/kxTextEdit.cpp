@@ -1016,6 +1016,28 @@ bool TkxCustomTextEdit::RefreshContainerState(const TPoint& P, int Button, TShif
   return result;
 }
 
+bool TkxCustomTextEdit::GetEditNeededHeight(int& AHeight) {
+  if (!HandleAllocated() || IsContainerDestroying()) return false;
+  // In place the host sizes the editor; only the inner edit is placed.
+  if (IsInplace()) {
+    AHeight = Height();
+    return true;
+  }
+  TOwnedPtr<TkxCustomEditViewData> data(CreateViewData());
+  InitializeViewData(data.get());
+  TkxEditSizeProperties sizeProperties;
+  GetEditSizeProperties(sizeProperties);
+  TSize size(0, 0);
+  data->GetEditSize(GetScreenCanvas(), EditValue(), sizeProperties, size);
+  AHeight = size.cy;
+  return AHeight > 0;
+}
+
+int TkxCustomTextEdit::GetEditContentHeight(int) {
+  TWinControl* inner = InnerControl();
+  return GetScreenCanvas()->MeasureFontHeight(inner ? inner->Font() : Font());
+}
+
 void TkxCustomTextEdit::GetEditSizeProperties(TkxEditSizeProperties& ASizeProperties) {
   TkxCustomEdit::GetEditSizeProperties(ASizeProperties);
   if (EditViewInfo()) {

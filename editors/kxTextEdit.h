@@ -132,6 +132,10 @@ class TkxCustomTextEdit : public TkxCustomEdit, public IkxFormatControllerListen
   using TkxCustomEdit::DoAfterKeyDown;
 
  protected:
+  // The height the view data asks for the value with one line of text.
+  bool GetEditNeededHeight(int& AHeight) override;
+  // One line of the inner edit's font.
+  int GetEditContentHeight(int ANeededHeight) override;
   void Loaded() override;
   void DoExit() override;
   void WndProc(TMessage& Message) override;

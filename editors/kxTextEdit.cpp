@@ -1034,8 +1034,8 @@ bool TkxCustomTextEdit::GetEditNeededHeight(int& AHeight) {
 }
 
 int TkxCustomTextEdit::GetEditContentHeight(int) {
-  TWinControl* inner = InnerControl();
-  return GetScreenCanvas()->MeasureFontHeight(inner ? inner->Font() : Font());
+  // The style's font, which the inner edit takes (an in-place style has none).
+  return GetScreenCanvas()->MeasureFontHeight(Style()->Font() ? Style()->Font() : Font());
 }
 
 void TkxCustomTextEdit::GetEditSizeProperties(TkxEditSizeProperties& ASizeProperties) {

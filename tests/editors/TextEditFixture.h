@@ -47,6 +47,7 @@ class TTextEventLog : public TObject {
   void NewLookupText(TObject*, const AnsiString& AText) { newLookupTexts.push_back(AText); }
   void SelectItem(TObject*) { ++selectItems; }
   void Click(TObject*) { ++clicks; }
+  void FailChange(TObject*) { throw Exception("change failed"); }
   std::vector<WORD> afterKeyDown;
   std::vector<AnsiString> newLookupTexts;
   int selectItems = 0;

@@ -249,3 +249,135 @@ TEST_F(TextEditorTest, ClearSelectionAndWmClear) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Focus, painting and placement
+
+TEST_F(TextEditorTest, TabMovesThroughTheEditorsAndRightAlignedTextIsPaintedWhenUnfocused) {
+  TkxTextEdit* edits[3];
+  for (int k = 0; k < 3; ++k) {
+    edits[k] = NewEdit<TkxTextEdit>(10 + 40 * k);
+    edits[k]->SetTabOrder(k);
+  }
+  edits[1]->Properties()->SetEchoMode(eemPassword);
+  edits[2]->Properties()->Alignment()->SetHorz(taRightJustify);
+  edits[2]->SetText("1,234.50");
+  Pump();
+  auto* view = static_cast<TkxCustomTextEditViewInfo*>(edits[2]->EditViewInfo());
+  // Unfocused: the inner edit is hidden and the view info holds the text.
+  EXPECT_FALSE(edits[2]->InnerControl()->Visible());
+  EXPECT_EQ(view->Text, "1,234.50");
+  // It is painted right-aligned: the right half of the client area has text.
+  TBitmap* bitmap = Create<TBitmap>();
+  bitmap->SetSize(edits[2]->Width(), edits[2]->Height());
+  edits[2]->PaintTo(bitmap->Canvas()->Handle(), 0, 0);
+  auto darkIn = [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = 3; y < edits[2]->Height() - 3; ++y)
+        if (GetRValue(ColorToRGB(bitmap->Canvas()->Pixels(x, y))) < 100) return true;
+    return false;
+  };
+  EXPECT_TRUE(darkIn(edits[2]->Width() / 2, edits[2]->Width() - 3));
+  EXPECT_FALSE(darkIn(3, edits[2]->Width() / 3));
+  bitmap->Free();
+
+  Enter(edits[0]);
+  for (int k = 1; k < 3; ++k) {
+    Key(edits[k - 1]->InnerControl(), VK_TAB);
+    Pump();
+    EXPECT_TRUE(edits[k]->Focused()) << k;
+  }
+  // Focused, the right-aligned editor edits its text in the inner edit.
+  EXPECT_TRUE(edits[2]->InnerControl()->Visible());
+  EXPECT_TRUE(edits[2]->InnerControl()->Focused());
+  Key(edits[2]->InnerControl(), VK_TAB, true);
+  Pump();
+  EXPECT_TRUE(edits[1]->Focused());
+  EXPECT_FALSE(edits[2]->InnerControl()->Visible());
+}
+
+TEST_F(TextEditorTest, TheInnerEditTakesOneLineOfItsFontAndTheHeightFollowsTheFont) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->Style()->Font()->SetSize(8);
+  const int small = edit->Height();
+  const TRect client = edit->ViewInfo()->ClientRect;
+  const TRect inner = edit->InnerControl()->BoundsRect();
+  EXPECT_EQ(inner.Left, client.Left + 1);
+  EXPECT_EQ(inner.Top, client.Top + 1);
+  EXPECT_EQ(inner.Right, client.Right);
+  EXPECT_EQ(inner.Height(), GetScreenCanvas()->MeasureFontHeight(edit->Style()->Font()));
+  edit->Style()->Font()->SetSize(16);
+  EXPECT_GT(edit->Height(), small + 5);
+  // Not automatic: the height stays.
+  edit->SetAutoSize(false);
+  edit->SetBounds(10, 10, 150, 60);
+  EXPECT_EQ(edit->Height(), 60);
+}
+
+TEST_F(TextEditorTest, TheWheelStepsThroughTheItemsWhereNavigationIsOn) {
+  auto* edit = NewEdit();
+  for (const char* item : {"One", "Two", "Three"}) edit->Props()->LookupItems()->Add(item);
+  Enter(edit);
+  auto wheel = [&](int delta, bool ctrl = false) {
+    TShiftState shift;
+    if (ctrl) shift.Include(ssCtrl);
+    const bool used = edit->DoMouseWheel(shift, delta, TPoint(20, 20));
+    return std::make_pair(used, edit->Text());
+  };
+  // A plain text editor does not navigate.
+  EXPECT_EQ(wheel(-120).first, false);
+  edit->navigation = true;
+  EXPECT_EQ(wheel(-120), std::make_pair(true, AnsiString("One")));
+  EXPECT_EQ(wheel(-120), std::make_pair(true, AnsiString("Two")));
+  EXPECT_EQ(wheel(120), std::make_pair(true, AnsiString("One")));
+  EXPECT_TRUE(edit->ModifiedAfterEnter());
+}
+
+TEST_F(TextEditorTest, FlagsAreRestoredWhenAHandlerFails) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  Enter(edit);
+  edit->Properties()->OnChange = TNotifyEvent(&log, &TTextEventLog::FailChange);
+  Clipboard()->SetAsText("x");
+  SendMessageA(edit->InnerControl()->Handle(), WM_PASTE, 0, 0);
+  EXPECT_FALSE(errors.messages.empty());
+  EXPECT_FALSE(edit->IsUserInput());
+  EXPECT_FALSE(edit->PostingFromLookup());
+  EXPECT_FALSE(edit->SynchronizingDisplayValue());
+  edit->Properties()->OnChange = TNotifyEvent();
+  // Code changes are no user input afterwards: MaxLength does not apply.
+  edit->Properties()->SetMaxLength(2);
+  edit->SetSelText("long");
+  EXPECT_GT(edit->Text().size(), 2u);
+}
+
+TEST_F(TextEditorTest, InPlaceActivationSelectsTheText) {
+  auto* edit = static_cast<TkxTextEdit*>(TkxTextEdit::StaticClass().CreateInplace(form));
+  edit->SetParent(form);
+  edit->SetBounds(10, 60, 150, 24);
+  edit->HandleNeeded();
+  edit->SetText("cell text");
+  TkxCustomEditData* data = nullptr;
+  edit->Activate(data);
+  Pump();
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), 9);
+  edit->Properties()->SetAutoSelect(false);
+  edit->SetSelStart(4);
+  edit->Activate(data);
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), 0);
+}
+
+TEST_F(TextEditorTest, TheCaretsCharacterIndex) {
+  auto* edit = NewEdit<TkxTextEdit>();
+  edit->SetText("abcdefgh");
+  Enter(edit);
+  for (int caret : {0, 3, 8}) {
+    edit->SetSelStart(caret);
+    EXPECT_EQ(edit->GetCaretCharIndex(), caret);
+  }
+}
+
+}  // namespace

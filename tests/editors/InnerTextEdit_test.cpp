@@ -197,3 +197,49 @@ TEST_F(InnerTextEditTest, LockedBoundsStay) {
 }
 
 }  // namespace
+
+namespace {
+
+class TMouseLog : public TObject {
+  KL_CLASS(TMouseLog, TObject)
+ public:
+  void Down(TObject*, TMouseButton, TShiftState, int X, int Y) { downs.emplace_back(X, Y); }
+  void KeyUp(TObject*, WORD& Key, TShiftState) { keyUps.push_back(Key); }
+  std::vector<std::pair<int, int>> downs;
+  std::vector<WORD> keyUps;
+};
+
+TEST_F(InnerTextEditTest, MessagesPassedOnToTheEditor) {
+  auto* edit = NewEdit();
+  TMouseLog mouse;
+  edit->OnMouseDown = TMouseEvent(&mouse, &TMouseLog::Down);
+  edit->OnKeyUp = TKeyEvent(&mouse, &TMouseLog::KeyUp);
+  TkxCustomInnerTextEdit* inner = edit->Inner();
+  HWND wnd = inner->Handle();
+  // A press on the inner edit reaches the editor in the editor's coordinates.
+  SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 4));
+  SendMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 4));
+  ASSERT_EQ(mouse.downs.size(), 1u);
+  EXPECT_EQ(mouse.downs[0], std::make_pair(5 + inner->Left(), 4 + inner->Top()));
+  // The key up of Tab reaches the editor as no key.
+  SendMessageA(wnd, WM_KEYUP, VK_TAB, KeyData(VK_TAB) | 0xC0000000);
+  SendMessageA(wnd, WM_KEYUP, 'A', KeyData('A') | 0xC0000000);
+  EXPECT_EQ(mouse.keyUps, (std::vector<WORD>{0, 'A'}));
+  // No background erase, no frame.
+  EXPECT_EQ(SendMessageA(wnd, WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(InnerTextEditTest, SafelySetFocusSelectsNothing) {
+  auto* edit = NewEdit();
+  edit->SetText("abcdef");
+  edit->SetSelStart(2);
+  IkxInnerTextEdit* inner = edit->InnerTextEdit();
+  inner->SetAutoSelect(true);
+  inner->SafelySetFocus();
+  Pump();
+  EXPECT_TRUE(edit->Inner()->Focused());
+  EXPECT_EQ(Selection(edit->Inner()), std::make_pair(2, 0));
+  EXPECT_TRUE(inner->GetAutoSelect());
+}
+
+}  // namespace

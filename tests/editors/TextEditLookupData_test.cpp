@@ -230,3 +230,69 @@ TEST_F(TextEditLookupDataTest, TheListReportsTheRowUnderTheMouseAndTheClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lookup data with a list, as a drop-down editor's.
+class TListLookupData : public TkxCustomTextEditLookupData {
+  KL_CLASS(TListLookupData, TkxCustomTextEditLookupData)
+ public:
+  using TkxCustomTextEditLookupData::TkxCustomTextEditLookupData;
+  TComponentClass GetListClass() override { return &TkxCustomEditListBox::StaticClass(); }
+};
+
+class TListTextEditProperties : public TStyledTextEditProperties {
+  KL_CLASS(TListTextEditProperties, TStyledTextEditProperties)
+ public:
+  using TStyledTextEditProperties::TStyledTextEditProperties;
+  TClass GetLookupDataClass() override { return &TListLookupData::StaticClass(); }
+};
+
+class TListTextEdit : public TStyledTextEdit {
+  KL_CLASS(TListTextEdit, TStyledTextEdit)
+ public:
+  using TStyledTextEdit::TStyledTextEdit;
+  static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
+    return &TListTextEditProperties::StaticClass();
+  }
+};
+
+TEST_F(TextEditLookupDataTest, AShownListMovesOnlyItsHighlightUntilAnItemIsChosen) {
+  auto* edit = NewEdit<TListTextEdit>();
+  for (const char* item : {"Alpha", "Beta", "Gamma"}) edit->Props()->LookupItems()->Add(item);
+  IkxTextEditLookupData* data = edit->ILookupData();
+  data->SetCurrentKey(Variant(0));
+  ASSERT_EQ(edit->Text(), "Alpha");
+  data->CreateList(form);
+  auto* list = static_cast<TkxCustomEditListBox*>(data->GetList());
+  ASSERT_NE(list, nullptr);
+  data->SetListBounds(TRect(200, 10, 320, 90));
+  EXPECT_EQ(list->BoundsRect(), TRect(200, 10, 320, 90));
+  EXPECT_EQ(list->Count(), 3);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_TRUE(list->IsListVisible());
+  data->Go(eldNext, false);
+  data->Go(eldNext, false);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_EQ(edit->LookupData()->CurrentKey(), 0);
+  EXPECT_EQ(edit->Text(), "Alpha");
+  // Picking a row in the list makes it the item index; choosing it sets the value.
+  list->SelectItem(1);
+  EXPECT_EQ(edit->LookupData()->ItemIndex(), 1);
+  data->SelectItem();
+  EXPECT_EQ(edit->LookupData()->CurrentKey(), 1);
+  EXPECT_EQ(edit->Text(), "Beta");
+  // New items reach the list's rows.
+  edit->Props()->LookupItems()->Add("Delta");
+  EXPECT_EQ(list->Count(), 4);
+  // With ImmediateUpdateText the value follows every step.
+  edit->Props()->SetImmediateUpdateText(true);
+  data->Go(eldLast, false);
+  EXPECT_EQ(edit->Text(), "Delta");
+  data->CloseUp();
+  EXPECT_EQ(list->ItemIndex(), 3);
+  EXPECT_TRUE(data->IsMouseOverList(list->ClientToScreen(TPoint(5, 5))));
+  EXPECT_FALSE(data->IsMouseOverList(TPoint(-100, -100)));
+}
+
+}  // namespace

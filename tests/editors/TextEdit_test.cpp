@@ -381,3 +381,27 @@ TEST_F(TextEditorTest, TheCaretsCharacterIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextEditorTest, TheFindSelectionOfAFixedListIsHighlightedByTheViewInfo) {
+  auto* edit = NewEdit();
+  edit->Props()->style = esFixedList;
+  for (const char* item : {"Alpha", "Beta"}) edit->Props()->LookupItems()->Add(item);
+  Enter(edit);
+  auto* view = static_cast<TkxCustomTextEditViewInfo*>(edit->EditViewInfo());
+  SendMessageA(edit->Handle(), WM_CHAR, 'b', 1);
+  ASSERT_EQ(edit->Text(), "Beta");
+  EXPECT_EQ(view->Text, "Beta");
+  EXPECT_EQ(view->SelStart, 1);
+  EXPECT_EQ(view->SelLength, 3);
+  EXPECT_EQ(view->SelTextColor, clHighlightText);
+  EXPECT_EQ(view->SelBackgroundColor, clHighlight);
+  // Without incremental search nothing is highlighted.
+  edit->Props()->SetFixedListIncrementalSearch(false);
+  SendMessageA(edit->Handle(), WM_CHAR, 'a', 1);
+  EXPECT_EQ(edit->Text(), "Alpha");
+  EXPECT_EQ(view->SelLength, 0);
+}
+
+}  // namespace

@@ -32,23 +32,24 @@ class InnerTextEditTest : public TextEditTest {
   } platform;
 };
 
-TEST_F(InnerTextEditTest, CharactersThatReachThePlatformControl) {
+TEST_F(InnerTextEditTest, CharactersThatReachThePlatformControlAndTheEditor) {
   struct Case {
     const char* name;
     bool inplace;
     bool beepOnEnter;
     char ch;
-    bool reaches;
+    char editorGets;  // what the editor's key press sees
+    bool platformGets;
   };
   const Case cases[] = {
-      {"a letter", false, true, 'a', true},
-      {"Tab", false, true, '\t', false},
-      {"Tab in place", true, true, '\t', false},
-      {"Enter", false, true, '\r', true},
-      {"Enter without BeepOnEnter", false, false, '\r', false},
-      {"Escape", false, true, 27, true},
-      {"Enter in place", true, true, '\r', false},
-      {"Escape in place", true, true, 27, false},
+      {"a letter", false, true, 'a', 'a', true},
+      {"Tab", false, true, '\t', 0, false},
+      {"Tab in place", true, true, '\t', 0, false},
+      {"Enter", false, true, '\r', '\r', true},
+      {"Enter without BeepOnEnter", false, false, '\r', '\r', false},
+      {"Escape", false, true, 27, 27, true},
+      {"Enter in place", true, true, '\r', '\r', false},
+      {"Escape in place", true, true, 27, 27, false},
   };
   int top = 10;
   for (const Case& c : cases) {
@@ -56,10 +57,13 @@ TEST_F(InnerTextEditTest, CharactersThatReachThePlatformControl) {
     TStyledTextEdit* edit = c.inplace ? NewInplaceEdit() : NewEdit(top += 30);
     edit->SetBeepOnEnter(c.beepOnEnter);
     Watch(edit->Inner());
+    TPlatformLog editor;
+    edit->OnKeyPress = TKeyPressEvent(&editor, &TPlatformLog::Char);
     platform.chars.clear();
     Char(edit->Inner(), c.ch);
-    EXPECT_EQ(!platform.chars.empty(), c.reaches);
-    EXPECT_EQ(edit->Inner()->KeyHandled(), !c.reaches);
+    EXPECT_EQ(editor.chars, std::vector<char>{c.editorGets});
+    EXPECT_EQ(!platform.chars.empty(), c.platformGets);
+    EXPECT_EQ(edit->Inner()->KeyHandled(), !c.platformGets);
     EXPECT_EQ(edit->Text().find('\t'), AnsiString::npos);
     edit->Free();
   }

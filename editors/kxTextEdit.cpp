@@ -486,24 +486,28 @@ void TkxCustomTextEdit::UpdateDrawValue() {
 void TkxCustomTextEdit::CopyToClipboard() {
   // A password never reaches the clipboard.
   if (ActiveProperties()->EchoMode() == eemPassword) return;
+  IkxInnerTextEdit* inner = InnerTextEdit();
+  if (!inner) return;
   const TkxEditEditingStyle style = EditingStyle();
   if (style == esFixedList || style == esNoEdit) SelectAll();
-  if (SelLength() > 0)
-    if (IkxInnerTextEdit* inner = InnerTextEdit()) inner->CopyToClipboard();
+  // The inner edit's own selection: the list styles read 0 through SelLength
+  // while their whole text is selected.
+  if (inner->GetSelLength() > 0) inner->CopyToClipboard();
 }
 
 void TkxCustomTextEdit::CutToClipboard() {
   if (ActiveProperties()->EchoMode() == eemPassword) return;
   const TkxEditEditingStyle style = EditingStyle();
   if (IsUserAction() && style == esNoEdit) return;
-  if (style == esFixedList || style == esNoEdit) SelectAll();
-  if (SelLength() <= 0) return;
   IkxInnerTextEdit* inner = InnerTextEdit();
   if (!inner) return;
+  if (style == esFixedList || style == esNoEdit) SelectAll();
+  const int start = inner->GetSelStart();
+  const int length = inner->GetSelLength();
+  if (length <= 0) return;
   inner->CopyToClipboard();
   AnsiString text = InnerText();
-  const int start = SelStart();
-  text.erase(std::min<size_t>(start, text.size()), SelLength());
+  text.erase(std::min<size_t>(start, text.size()), length);
   if (TrySetDisplayText(StringToWideString(text))) SetSelStart(start);
 }
 

@@ -405,3 +405,31 @@ TEST_F(TextEditorTest, TheFindSelectionOfAFixedListIsHighlightedByTheViewInfo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextEditorTest, AFixedListCopiesAndCutsItsWholeText) {
+  auto* edit = NewEdit();
+  edit->Props()->style = esFixedList;
+  for (const char* item : {"Alpha", "Beta"}) edit->Props()->LookupItems()->Add(item);
+  edit->ILookupData()->SetCurrentKey(Variant(1));
+  ASSERT_EQ(edit->Text(), "Beta");
+  Clipboard()->SetAsText("sentinel");
+  SendMessageA(edit->Handle(), WM_COPY, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "Beta");
+  // The empty text (no value) is accepted in the list styles.
+  Clipboard()->SetAsText("sentinel");
+  SendMessageA(edit->Handle(), WM_CUT, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "Beta");
+  EXPECT_EQ(edit->Text(), "");
+  // No cursor: the text is copied but never cut by the user.
+  edit->Props()->style = esNoEdit;
+  edit->SetText("Alpha");
+  ASSERT_EQ(edit->Text(), "Alpha");
+  SendMessageA(edit->Handle(), WM_CUT, 0, 0);
+  EXPECT_EQ(edit->Text(), "Alpha");
+  SendMessageA(edit->Handle(), WM_COPY, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "Alpha");
+}
+
+}  // namespace

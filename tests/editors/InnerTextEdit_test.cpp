@@ -137,9 +137,12 @@ TEST_F(InnerTextEditTest, WindowStylesAndMargins) {
   EXPECT_EQ(LOWORD(margins), 0);
   EXPECT_EQ(HIWORD(margins), 1);
   EXPECT_FALSE(edit->Inner()->TabStop());
+  // Right-aligned text is edited left-aligned while the properties say so.
+  edit->Props()->Alignment()->SetHorz(taRightJustify);
+  EXPECT_EQ(GetWindowLongPtrA(edit->Inner()->Handle(), GWL_STYLE) & ES_RIGHT, 0);
+  EXPECT_EQ(edit->InnerTextEdit()->GetAlignment(), taLeftJustify);
   // The margins survive a new window (an alignment change makes one).
   edit->Props()->SetUseLeftAlignmentOnEditing(false);
-  edit->Props()->Alignment()->SetHorz(taRightJustify);
   EXPECT_NE(edit->Inner()->Handle(), nullptr);
   wnd = edit->Inner()->Handle();
   EXPECT_TRUE(GetWindowLongPtrA(wnd, GWL_STYLE) & ES_RIGHT);
@@ -244,6 +247,64 @@ TEST_F(InnerTextEditTest, SafelySetFocusSelectsNothing) {
   EXPECT_TRUE(edit->Inner()->Focused());
   EXPECT_EQ(Selection(edit->Inner()), std::make_pair(2, 0));
   EXPECT_TRUE(inner->GetAutoSelect());
+}
+
+}  // namespace
+
+namespace {
+
+class TPopupProperties : public TStyledTextEditProperties {
+  KL_CLASS(TPopupProperties, TStyledTextEditProperties)
+ public:
+  using TStyledTextEditProperties::TStyledTextEditProperties;
+  bool IsPopupKey(WORD AKey, TShiftState) override { return AKey == VK_DOWN || AKey == VK_UP; }
+};
+
+class TPopupListData : public TkxCustomTextEditLookupData {
+  KL_CLASS(TPopupListData, TkxCustomTextEditLookupData)
+ public:
+  using TkxCustomTextEditLookupData::TkxCustomTextEditLookupData;
+  TComponentClass GetListClass() override { return &TkxCustomEditListBox::StaticClass(); }
+};
+
+class TPopupPropertiesWithList : public TPopupProperties {
+  KL_CLASS(TPopupPropertiesWithList, TPopupProperties)
+ public:
+  using TPopupProperties::TPopupProperties;
+  TClass GetLookupDataClass() override { return &TPopupListData::StaticClass(); }
+};
+
+// A text editor with an open popup, as a drop-down editor has.
+class TPopupTextEdit : public TStyledTextEdit {
+  KL_CLASS(TPopupTextEdit, TStyledTextEdit)
+ public:
+  using TStyledTextEdit::TStyledTextEdit;
+  static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
+    return &TPopupPropertiesWithList::StaticClass();
+  }
+  bool HasPopupWindow() override { return popupOpen; }
+  bool popupOpen = false;
+};
+
+TEST_F(InnerTextEditTest, PopupKeysGoToTheListWhileThePopupIsOpen) {
+  auto* edit = NewEdit<TPopupTextEdit>();
+  for (const char* item : {"Alpha", "Beta", "Gamma"}) edit->Props()->LookupItems()->Add(item);
+  edit->OnAfterKeyDown = TKeyEvent(&log, &TTextEventLog::AfterKeyDown);
+  edit->ILookupData()->CreateList(form);
+  auto* list = static_cast<TkxCustomEditListBox*>(edit->ILookupData()->GetList());
+  list->SetBounds(200, 10, 100, 80);
+  list->SetItemIndex(0);
+  HWND inner = edit->Inner()->Handle();
+  edit->popupOpen = true;
+  EXPECT_TRUE(SendMessageA(inner, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+  Key(edit->Inner(), VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(log.afterKeyDown.empty());
+  // Closed, the key is the editor's again.
+  edit->popupOpen = false;
+  Key(edit->Inner(), VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(log.afterKeyDown, std::vector<WORD>{VK_DOWN});
 }
 
 }  // namespace

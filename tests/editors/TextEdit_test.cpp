@@ -433,3 +433,21 @@ TEST_F(TextEditorTest, AFixedListCopiesAndCutsItsWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextEditorTest, AFormatChangeShowsTheValueAgain) {
+  const int listeners = GetFormatController()->ListenerCount();
+  auto* edit = NewEdit<TkxTextEdit>();
+  // The editor and its properties listen.
+  EXPECT_EQ(GetFormatController()->ListenerCount(), listeners + 2);
+  edit->SetText("abc");
+  edit->InnerTextEdit()->SetEditValue(Variant(AnsiString("shown only")));
+  ASSERT_EQ(edit->Text(), "shown only");
+  edit->FormatChanged();
+  EXPECT_EQ(edit->Text(), "abc");
+  edit->Free();
+  EXPECT_EQ(GetFormatController()->ListenerCount(), listeners);
+}
+
+}  // namespace

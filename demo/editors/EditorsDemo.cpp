@@ -1,7 +1,7 @@
 // The editor family's demo program. Its one argument names the form to show:
 //   editors_demo.exe 109    the text layout: wrapped, justified, dots, highlight
 //   editors_demo.exe 110    editor buttons in every border style and button style
-//   editors_demo.exe 113    text editors: plain, master password, right-aligned
+//   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -21,7 +21,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Editors demo",
                  {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>},
                   {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
-                  {"113", "Editors text editor", CreateMainForm<TTextEditForm>}},
+                  {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,

@@ -733,9 +733,10 @@ void TkxCustomEdit::SetInnerControlBounds() {
 
 void TkxCustomEdit::CheckAutoSize() {
   int height = 0;
-  if (!HandleAllocated() || !autoSize_ || !CanAutoHeight() || !GetEditNeededHeight(height)) return;
-  if (Height() != height) SetBounds(Left(), Top(), Width(), height);
-  if (InnerControl()) AdjustInnerControlBounds(height);
+  if (!HandleAllocated() || !GetEditNeededHeight(height)) return;
+  if (autoSize_ && CanAutoHeight() && Height() != height) SetBounds(Left(), Top(), Width(), height);
+  // The inner control is placed whether the height follows or not.
+  if (InnerControl()) AdjustInnerControlBounds(GetEditContentHeight(height));
 }
 
 bool TkxCustomEdit::CanResize(int& NewWidth, int& NewHeight) {

@@ -288,6 +288,16 @@ class TkxCustomEdit : public TkxContainer {
   bool IsPaintingBorder() const { return paintingBorder_; }
 
  protected:
+  // Set while a change comes from typing, pasting, cutting or clearing.
+  bool IsUserAction() const { return userAction_; }
+  void SetUserAction(bool Value) { userAction_ = Value; }
+  // The edit value is being posted.
+  bool IsPostingEditValue() const { return isPosting_; }
+  // The last Escape reverted the value.
+  bool IsEscapeHandled() const { return escapeHandled_; }
+  // Keeps a new edit value without showing it or reporting a change: for a
+  // value taken from the display text.
+  void StoreEditValueQuietly(const Variant& AValue) { editValue_ = AValue; }
   bool DoEditing();
   void DoChange();
   void DoEditValueChanged();
@@ -312,6 +322,8 @@ class TkxCustomEdit : public TkxContainer {
     (void)AHeight;
     return false;
   }
+  // The height of the inner control's content within ANeededHeight.
+  virtual int GetEditContentHeight(int ANeededHeight) { return ANeededHeight; }
 
  private:
   const TkxCustomEditMeta* Meta() const {

@@ -105,9 +105,8 @@ class TkxCustomTextEditProperties : public TkxCustomEditProperties,
   virtual int GetDefaultMaxLength();
   virtual int GetLookupPageSize() { return 8; }
   virtual TkxEditEditingStyle GetEditingStyle() { return hideCursor_ ? esNoEdit : esEdit; }
-  // The lookup data class arrives with the text editor's lookup data; nil
-  // until then (UsesLookupData still answers true, as for every text editor).
-  virtual TClass GetLookupDataClass() { return nullptr; }
+  // The text editor's lookup data (a TkxInterfacedPersistent class).
+  virtual TClass GetLookupDataClass();
   virtual bool IsValueNumeric() { return false; }
   virtual bool LookupDataSizesPopup() { return false; }
   virtual bool SuppressesTextLayout() { return false; }
@@ -232,6 +231,7 @@ class TkxTextEditProperties : public TkxCustomTextEditProperties {
   KL_PUBLISHED()
  public:
   using TkxCustomTextEditProperties::TkxCustomTextEditProperties;
+  static TkxCustomEditClass ClassGetContainerClass();
 };
 
 // Converts the ASCII letters a to z and A to Z only; other characters, and

@@ -39,3 +39,12 @@ class TOptionsPageForm : public TForm {
  public:
   explicit TOptionsPageForm(TComponent* AOwner);
 };
+
+// The text editor: a plain editor, a master-password box and a right-aligned
+// editor in tab order; the right-aligned one is painted by its view info
+// while it has no focus.
+class TTextEditForm : public TForm {
+  KL_CLASS(TTextEditForm, TForm)
+ public:
+  explicit TTextEditForm(TComponent* AOwner);
+};

@@ -2,6 +2,7 @@
 //   editors_demo.exe 109    the text layout: wrapped, justified, dots, highlight
 //   editors_demo.exe 110    editor buttons in every border style and button style
 //   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
+//   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -10,9 +11,11 @@
 #include "kxContainer.h"
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
+#include "kxFormatController.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxRadioGroup.h"
+#include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
 
@@ -20,8 +23,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Editors demo",
                  {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>},
                   {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
-                  {"options", "Editors options page", CreateMainForm<TOptionsPageForm>}},
+                  {"options", "Editors options page", CreateMainForm<TOptionsPageForm>},
+                  {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
-                  kxContainerUnit, kxEditUnit, kxEditDrawUtilsUnit, kxRadioGroupUnit});
+                  kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit});
 }

@@ -39,3 +39,11 @@ class TOptionsPageForm : public TForm {
  public:
   explicit TOptionsPageForm(TComponent* AOwner);
 };
+
+// A lookup grid of three columns over an in-memory list: header, the second
+// column sorted, grid lines, a focused row.
+class TLookupGridForm : public TForm {
+  KL_CLASS(TLookupGridForm, TForm)
+ public:
+  explicit TLookupGridForm(TComponent* AOwner);
+};

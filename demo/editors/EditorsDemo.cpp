@@ -2,6 +2,7 @@
 //   editors_demo.exe 109    the text layout: wrapped, justified, dots, highlight
 //   editors_demo.exe 110    editor buttons in every border style and button style
 //   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
+//   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -20,7 +21,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Editors demo",
                  {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>},
                   {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
-                  {"options", "Editors options page", CreateMainForm<TOptionsPageForm>}},
+                  {"options", "Editors options page", CreateMainForm<TOptionsPageForm>},
+                  {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxEditUnit, kxEditDrawUtilsUnit, kxRadioGroupUnit});

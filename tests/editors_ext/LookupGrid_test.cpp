@@ -337,4 +337,123 @@ TEST_F(LookupGridTest, ColumnsAreTheDataControllersItems) {
   EXPECT_EQ("Count", vi()->Columns[0].Caption);
 }
 
+TEST_F(LookupGridTest, InPopupModeTheFocusedRowFollowsTheMouseAndARowClickClosesUp) {
+  struct Log : TObject {
+    void CloseUp(TObject*, bool Accept) { accepts.push_back(Accept); }
+    std::vector<bool> accepts;
+  } log;
+  grid->OnCloseUp = TkxLookupGridCloseUpEvent(&log, &Log::CloseUp);
+  auto rowY = [this](int ARow) {
+    const TkxLookupGridRowViewInfo* row = vi()->FindRow(ARow);
+    return (row->Bounds.Top + row->Bounds.Bottom) / 2;
+  };
+  // Outside popup mode an uncaptured move changes nothing.
+  grid->MouseMove({}, 20, rowY(3));
+  EXPECT_EQ(-1, grid->FocusedRowIndex());
+  grid->SetPopupMode(true);
+  EXPECT_EQ(0, grid->GetBorderWidth());
+  grid->MouseMove({}, 20, rowY(3));
+  EXPECT_EQ(3, grid->FocusedRowIndex());
+  EXPECT_TRUE(grid->DataController()->IsRowSelected(3));
+  // After the rows moved under the mouse the next move is ignored.
+  grid->SetTopRowIndex(2);
+  grid->MouseMove({}, 20, rowY(5));
+  EXPECT_EQ(3, grid->FocusedRowIndex());
+  grid->MouseMove({}, 20, rowY(5));
+  EXPECT_EQ(5, grid->FocusedRowIndex());
+  // A click on a row: focused, then closed up with acceptance on release.
+  grid->MouseDown(mbLeft, {}, 20, rowY(4));
+  EXPECT_EQ(4, grid->FocusedRowIndex());
+  EXPECT_TRUE(grid->RowClickedFlag());
+  grid->MouseUp(mbLeft, {}, 20, rowY(4));
+  EXPECT_FALSE(grid->RowClickedFlag());
+  // Released outside the rows: closed up without acceptance.
+  grid->MouseDown(mbLeft, {}, 20, rowY(4));
+  grid->MouseUp(mbLeft, {}, 20, -20);
+  // A release without a row click before it does nothing.
+  grid->MouseUp(mbLeft, {}, 20, rowY(4));
+  EXPECT_EQ((std::vector<bool>{true, false}), log.accepts);
+}
+
+TEST_F(LookupGridTest, ScrollBarFollowsTheTopRowAndScrollsIt) {
+  const int n = vi()->VisibleRowCount;
+  grid->SetTopRowIndex(3);
+  const TkxScrollBarData& bar = grid->VScrollBar()->Data;
+  EXPECT_EQ(0, bar.Min);
+  EXPECT_EQ(19, bar.Max);
+  EXPECT_EQ(n, bar.PageSize);
+  EXPECT_EQ(3, bar.Position);
+  struct Case {
+    TScrollCode code;
+    int pos;
+    int top;
+  };
+  const Case cases[] = {{scLineDown, 0, 4}, {scLineUp, 0, 3}, {scPageDown, 0, 3 + n - 1},
+                        {scPageUp, 0, 3},   {scTrack, 7, 7},  {scPosition, 2, 7},
+                        {scLineUp, 0, 6}};
+  for (const Case& c : cases) {
+    int pos = c.pos;
+    grid->ScrollContent(sbVertical, c.code, pos);
+    EXPECT_EQ(c.top, grid->TopRowIndex()) << c.code;
+    EXPECT_EQ(c.top, pos) << c.code;
+  }
+}
+
+TEST_F(LookupGridTest, FocusingARowBelowTheVisibleOnesScrollsItIntoView) {
+  const int n = vi()->VisibleRowCount;
+  grid->ChangeFocusedRow(15);
+  EXPECT_EQ(15 - n + 1, grid->TopRowIndex());
+  EXPECT_TRUE(grid->IsRowFullyVisible(15));
+  grid->ChangeFocusedRow(2);
+  EXPECT_EQ(2, grid->TopRowIndex());
+  // Inside the visible rows the top row stays.
+  grid->ChangeFocusedRow(3);
+  EXPECT_EQ(2, grid->TopRowIndex());
+  EXPECT_TRUE(vi()->FindRow(3)->Focused);
+  EXPECT_FALSE(vi()->FindRow(2)->Focused);
+}
+
+TEST_F(LookupGridTest, OptionsReachTheDataControllerAndAssignCopiesAllSix) {
+  auto* other = Make<TkxLookupGrid>();
+  other->Options()->SetAnsiSort(true);
+  other->Options()->SetCaseInsensitive(true);
+  other->Options()->SetColumnSorting(false);
+  other->Options()->SetGridLines(glVertical);
+  other->Options()->SetRowSelect(false);
+  other->Options()->SetShowHeader(false);
+  EXPECT_TRUE(other->DataController()->Options().Contains(dcoAnsiSort));
+  EXPECT_TRUE(other->DataController()->Options().Contains(dcoCaseInsensitive));
+  grid->Options()->Assign(other->Options());
+  TkxLookupGridOptions* o = grid->Options();
+  EXPECT_TRUE(o->AnsiSort());
+  EXPECT_TRUE(o->CaseInsensitive());
+  EXPECT_FALSE(o->ColumnSorting());
+  EXPECT_EQ(glVertical, o->GridLines());
+  EXPECT_FALSE(o->RowSelect());
+  EXPECT_FALSE(o->ShowHeader());
+  EXPECT_EQ(0, vi()->HeaderRect.Bottom - vi()->HeaderRect.Top);
+}
+
+TEST_F(LookupGridTest, ColumnAssignCopiesOnlyWhatWasAssigned) {
+  TkxLookupGridColumn* a = grid->Columns()->Items(0);
+  TkxLookupGridColumn* b = grid->Columns()->Items(1);
+  a->SetMinWidth(30);
+  a->SetWidth(90);
+  a->SetHeaderAlignment(taRightJustify);
+  a->SetFixed(true);
+  a->SetSortOrder(soDescending);
+  b->Assign(a);
+  EXPECT_EQ("Name", b->Caption());
+  EXPECT_EQ(90, b->Width());
+  EXPECT_EQ(30, b->MinWidth());
+  EXPECT_EQ(taRightJustify, b->HeaderAlignment());
+  EXPECT_TRUE(b->Fixed());
+  EXPECT_EQ(soDescending, b->SortOrder());
+  TkxLookupGridColumn* c = grid->Columns()->Items(2);
+  c->Assign(grid->Columns()->Add());
+  EXPECT_EQ("", c->Caption());
+  EXPECT_FALSE(c->IsCaptionStored());
+  EXPECT_EQ(64, c->Width());
+}
+
 }  // namespace

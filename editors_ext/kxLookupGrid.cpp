@@ -274,7 +274,7 @@ void TkxLookupGridOptions::SetGridLines(TkxGridLines Value) {
 void TkxLookupGridOptions::SetRowSelect(bool Value) {
   if (rowSelect_ == Value) return;
   rowSelect_ = Value;
-  if (Value) grid_->SetFocusedColumnIndex(-1);
+  if (Value) grid_->SetFocusedColumnIndex(0);
   Changed();
 }
 
@@ -305,7 +305,7 @@ TObject* TkxLookupGridDataController::GetItem(int AItemIndex) {
 
 namespace {
 
-TPoint ScreenCursorPos(TkxCustomLookupGrid* AGrid) {
+TPoint LookupGridScreenCursorPos(TkxCustomLookupGrid* AGrid) {
   return AGrid->ScreenToClient(GetMouseCursorPos());
 }
 
@@ -419,8 +419,8 @@ void TkxCustomLookupGrid::ChangeFocusedRow(int ARowIndex) {
 void TkxCustomLookupGrid::SetFocusedColumnIndex(int AIndex) {
   if (columns_->Count() == 0) return;
   TkxLookupGridColumn* column = nullptr;
-  if (!options_->RowSelect() && AIndex >= 0)
-    column = columns_->Items(std::min(AIndex, columns_->Count() - 1));
+  if (!options_->RowSelect())
+    column = columns_->Items(std::max(0, std::min(AIndex, columns_->Count() - 1)));
   if (column == focusedColumn_) return;
   focusedColumn_ = column;
   Changed(kxlgcLayout);
@@ -455,7 +455,7 @@ TkxLookupGridHitInfo TkxCustomLookupGrid::HitTest(const TPoint& P) {
 }
 
 void TkxCustomLookupGrid::ScrollTimerHandler(TObject*) {
-  const TPoint P = CursorPosFunction ? CursorPosFunction(this) : ScreenCursorPos(this);
+  const TPoint P = CursorPosFunction ? CursorPosFunction(this) : LookupGridScreenCursorPos(this);
   const TRect& visible = viewInfo_->VisibleRowsRect;
   int row;
   if (P.Y < visible.Top)
@@ -482,7 +482,8 @@ void TkxCustomLookupGrid::Changed(unsigned AFlags) {
 }
 
 void TkxCustomLookupGrid::ProcessChanges() {
-  if (pendingChanges_ == 0 || lockCount_ != 0) return;
+  // Nothing to lay out while the parts are being made or freed.
+  if (pendingChanges_ == 0 || lockCount_ != 0 || !viewInfo_ || !dataController_) return;
   const unsigned changes = pendingChanges_;
   pendingChanges_ = 0;
   if (changes & (kxlgcLayout | kxlgcData | kxlgcScrollBars)) LayoutChanged();
@@ -793,7 +794,7 @@ void TkxCustomLookupGrid::KeyDown(WORD& Key, TShiftState Shift) {
       const int n = viewInfo_->VisibleRowCount;
       const bool atEdge = n > 0 && FocusedRowIndex() == (up ? viewInfo_->Rows[0].RowIndex
                                                             : viewInfo_->Rows[n - 1].RowIndex);
-      if (atEdge || FocusedRowIndex() == -1) ScrollPage(up);
+      if (atEdge) ScrollPage(up);
       const int m = viewInfo_->VisibleRowCount;
       if (m > 0)
         ChangeFocusedRow(up ? viewInfo_->Rows[0].RowIndex : viewInfo_->Rows[m - 1].RowIndex);

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool IsEmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+bool IsLookupGridRectEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 }  // namespace
 
@@ -259,7 +259,7 @@ void TkxLookupGridViewInfo::CalculateEmptyAreas() {
   const int bottom = Rows.empty() ? RowsRect.Top : Rows.back().Bounds.Bottom;
   if (bottom < content.Bottom)
     EmptyRectBottom = TRect(content.Left, bottom, HeaderRect.Right, content.Bottom);
-  if (IsEmptyRect(EmptyRectBottom)) EmptyRectBottom = TRect(0, 0, 0, 0);
+  if (IsLookupGridRectEmpty(EmptyRectBottom)) EmptyRectBottom = TRect(0, 0, 0, 0);
 }
 
 void TkxLookupGridViewInfo::Calculate() {
@@ -277,7 +277,7 @@ int TkxLookupGridViewInfo::GetNearestTopRowIndex(int AIndex) {
   calcMode_ = lgcmForward;
   calcStartIndex_ = AIndex;
   Calculate();
-  if (IsEmptyRect(EmptyRectBottom)) return AIndex;
+  if (IsLookupGridRectEmpty(EmptyRectBottom)) return AIndex;
   const int last = grid_->DataController()->GetRowCount() - 1;
   calcMode_ = lgcmBackward;
   calcStartIndex_ = std::min(AIndex + std::max(VisibleRowCount, 1) - 1, last);
@@ -335,13 +335,13 @@ void TkxLookupGridPainter::DrawContent(TkxCanvas* ACanvas) {
 void TkxLookupGridPainter::DrawEmptyAreas(TkxCanvas* ACanvas) {
   TkxLookupGridViewInfo* vi = grid_->ViewInfo();
   ACanvas->SetBrushColor(vi->GetContentColor());
-  if (!IsEmptyRect(vi->EmptyRectRight)) ACanvas->FillRect(vi->EmptyRectRight);
-  if (!IsEmptyRect(vi->EmptyRectBottom)) ACanvas->FillRect(vi->EmptyRectBottom);
+  if (!IsLookupGridRectEmpty(vi->EmptyRectRight)) ACanvas->FillRect(vi->EmptyRectRight);
+  if (!IsLookupGridRectEmpty(vi->EmptyRectBottom)) ACanvas->FillRect(vi->EmptyRectBottom);
 }
 
 void TkxLookupGridPainter::DrawHeaders(TkxCanvas* ACanvas) {
   TkxLookupGridViewInfo* vi = grid_->ViewInfo();
-  if (IsEmptyRect(vi->HeaderRect)) return;
+  if (IsLookupGridRectEmpty(vi->HeaderRect)) return;
   for (TkxLookupGridColumnViewInfo& c : vi->Columns) {
     TRect text = c.TextBounds;
     InflateRect(text, -2, -2);

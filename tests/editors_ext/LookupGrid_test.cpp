@@ -456,4 +456,25 @@ TEST_F(LookupGridTest, ColumnAssignCopiesOnlyWhatWasAssigned) {
   EXPECT_EQ(64, c->Width());
 }
 
+TEST_F(LookupGridTest, PageKeysFocusTheEdgeRowThenScrollAPage) {
+  const int n = vi()->VisibleRowCount;
+  ASSERT_GE(n, 3);
+  grid->ChangeFocusedRow(0);
+  struct Step {
+    WORD key;
+    int top;
+    int focused;
+  };
+  const Step steps[] = {{VK_NEXT, 0, n - 1},
+                        {VK_NEXT, n - 1, 2 * (n - 1)},
+                        {VK_PRIOR, n - 1, n - 1},
+                        {VK_PRIOR, 0, 0},
+                        {VK_PRIOR, 0, 0}};
+  for (const Step& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(s.top, grid->TopRowIndex()) << s.key;
+    EXPECT_EQ(s.focused, grid->FocusedRowIndex()) << s.key;
+  }
+}
+
 }  // namespace

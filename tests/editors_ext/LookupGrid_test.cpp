@@ -477,4 +477,48 @@ TEST_F(LookupGridTest, PageKeysFocusTheEdgeRowThenScrollAPage) {
   }
 }
 
+TEST_F(LookupGridTest, SortedHeaderShowsItsMarkAndThePopupShowsTheFocusRectangle) {
+  grid->HeaderClicked(1, {});
+  grid->ChangeFocusedRow(1);
+  DibSurface s(240, 150, RGB(0, 255, 0));
+  TkxCanvas canvas(&s.canvas);
+  grid->Painter()->Paint(&canvas);
+  const TSize mark = grid->GetLookAndFeelPainterClass()->SortMarkAreaSize();
+  auto markPixels = [&](int AColumn) {
+    TRect r = vi()->Columns[AColumn].TextBounds;
+    InflateRect(r, -2, -2);
+    const COLORREF header = ColorToRGB(vi()->GetHeaderColor());
+    int count = 0;
+    for (int x = r.Right - mark.cx; x < r.Right; ++x)
+      for (int y = r.Top; y < r.Bottom; ++y) count += s.At(x, y) != header;
+    return count;
+  };
+  EXPECT_GT(markPixels(1), 0);
+  EXPECT_EQ(0, markPixels(2));
+
+  // The focused row's top edge: no focus rectangle while neither focused nor in popup mode.
+  const TkxLookupGridRowViewInfo* row = vi()->FindRow(1);
+  std::vector<COLORREF> plain, popup;
+  for (int x = row->ContentBounds.Left; x < row->ContentBounds.Left + 8; ++x)
+    plain.push_back(s.At(x, row->ContentBounds.Top));
+  grid->SetPopupMode(true);
+  grid->Painter()->Paint(&canvas);
+  row = vi()->FindRow(1);
+  for (int x = row->ContentBounds.Left; x < row->ContentBounds.Left + 8; ++x)
+    popup.push_back(s.At(x, row->ContentBounds.Top));
+  EXPECT_NE(plain, popup);
+}
+
+TEST_F(LookupGridTest, DataChangesRelayOutAndTellTheOwner) {
+  struct Log : TObject {
+    void Changed(TObject*) { ++count; }
+    int count = 0;
+  } log;
+  grid->OnDataChanged = TNotifyEvent(&log, &Log::Changed);
+  Fill(2);
+  EXPECT_GT(log.count, 0);
+  EXPECT_EQ(2, vi()->RowCount());
+  EXPECT_FALSE(vi()->EmptyRectBottom.Bottom <= vi()->EmptyRectBottom.Top);
+}
+
 }  // namespace

@@ -48,3 +48,11 @@ class TTextEditForm : public TForm {
  public:
   explicit TTextEditForm(TComponent* AOwner);
 };
+
+// A lookup grid of three columns over an in-memory list: header, the second
+// column sorted, grid lines, a focused row.
+class TLookupGridForm : public TForm {
+  KL_CLASS(TLookupGridForm, TForm)
+ public:
+  explicit TLookupGridForm(TComponent* AOwner);
+};

@@ -3,6 +3,7 @@
 //   editors_demo.exe 110    editor buttons in every border style and button style
 //   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
 //   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
+//   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -24,7 +25,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                  {{"109", "Editors text layout", CreateMainForm<TTextLayoutForm>},
                   {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
                   {"options", "Editors options page", CreateMainForm<TOptionsPageForm>},
-                  {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>}},
+                  {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
+                  {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,

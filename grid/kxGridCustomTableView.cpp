@@ -282,6 +282,15 @@ TkxCustomGridRecord* TkxCustomGridTableViewData::GetRecordByRecordIndex(int ARec
   return GetRecordByIndex(dc->GetRowIndexByRecordIndex(ARecordIndex, false));
 }
 
+bool TkxCustomGridTableViewData::HoldsRecord(const TkxCustomGridRecord* ARecord, int ARecordIndex) {
+  if (!ARecord) return false;
+  if (newItemRecord_ && ARecord == newItemRecord_) return true;
+  TkxCustomDataController* dc = GetDataController();
+  if (ARecordIndex < 0 || ARecordIndex >= dc->GetRecordCount()) return false;
+  int row = dc->GetRowIndexByRecordIndex(ARecordIndex, false);
+  return IsRecordIndexValid(row) && records_[row] == ARecord;
+}
+
 void TkxCustomGridTableViewData::Collapse(bool ARecurse) {
   for (int i = RecordCount() - 1; i >= 0; --i)
     if (i < RecordCount()) Records(i)->Collapse(ARecurse);
@@ -728,8 +737,8 @@ TClass TkxCustomGridTableView::GetItemClass() { return &TkxCustomGridTableItem::
 
 TkxCustomGridRecordViewInfo* TkxCustomGridTableView::FindRecordViewInfo(
     TkxCustomGridRecord* ARecord, int ARecordIndex) {
-  (void)ARecordIndex;
-  return ARecord ? ARecord->ViewInfo() : nullptr;
+  TkxCustomGridTableViewData* data = TableViewData();
+  return data && data->HoldsRecord(ARecord, ARecordIndex) ? ARecord->ViewInfo() : nullptr;
 }
 
 bool TkxCustomGridTableView::CanPaint() { return Grid() && GetVisible(); }

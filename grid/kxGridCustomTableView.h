@@ -166,6 +166,9 @@ class TkxCustomGridTableViewData : public TkxCustomGridViewData {
   TkxCustomGridRecord* GetRecordByIndex(int AIndex);
   TkxCustomGridRecord* GetRecordByRecordIndex(int ARecordIndex);
   bool IsRecordIndexValid(int AIndex) const { return AIndex >= 0 && AIndex < RecordCount(); }
+  // Whether ARecord is still the live record of ARecordIndex; a pointer kept
+  // across a data change is not (and is never dereferenced here).
+  bool HoldsRecord(const TkxCustomGridRecord* ARecord, int ARecordIndex);
   TkxCustomGridRecord* EditingRecord() const { return editingRecord_; }
   TkxCustomGridRecord* NewItemRecord() const { return newItemRecord_; }
   void Collapse(bool ARecurse);

@@ -688,30 +688,40 @@ TkxCustomGridTableView* TkxCustomGridTableController::GridView() const {
   return static_cast<TkxCustomGridTableView*>(TkxGridViewHandler::GridView());
 }
 
-TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridRecord* ARecord,
-                                                                  bool AForward) {
-  TkxCustomGridTableViewData* data = GridView()->TableViewData();
-  if (!data) return nullptr;
-  int i = ARecord ? ARecord->Index() : (AForward ? -1 : data->RecordCount());
-  for (i += AForward ? 1 : -1; data->IsRecordIndexValid(i); i += AForward ? 1 : -1)
-    if (data->Records(i)->CanFocus()) return data->Records(i);
-  return nullptr;
+bool TkxCustomGridTableController::CanAppend() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && (dc->GetEditOperations() & 1) && !(dc->GetEditState() & 1);
 }
 
-void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
-  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
+// The view's data options join the checks when the table view brings them.
+bool TkxCustomGridTableController::CanDelete(bool ACheckOptions) {
+  (void)ACheckOptions;
+  TkxCustomDataController* dc = GetDataController();
+  return dc && (dc->GetEditOperations() & 2);
 }
 
-void TkxCustomGridTableController::KeyPress(char& Key) {
-  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
+bool TkxCustomGridTableController::CanEdit() {
+  TkxCustomDataController* dc = GetDataController();
+  return focusedItem_ && dc && (dc->GetEditOperations() & 4) && (dc->GetEditOperations() & 16);
 }
 
-TkxCustomGridRecord* TkxCustomGridTableController::FocusedRecord() {
+bool TkxCustomGridTableController::CanInsert(bool ACheckOptions) {
+  (void)ACheckOptions;
+  TkxCustomDataController* dc = GetDataController();
+  return dc && (dc->GetEditOperations() & 8);
+}
+
+TkxCustomGridRecord* TkxCustomGridTableController::GetFocusedRecord() {
   TkxCustomGridTableViewData* data = GridView()->TableViewData();
   TkxCustomDataController* dc = GetDataController();
   if (!data || !dc) return nullptr;
   if (dc->IsNewItemRowFocused()) return data->NewItemRecord();
   return data->GetRecordByIndex(dc->GetFocusedRowIndex());
+}
+
+int TkxCustomGridTableController::GetScrollBarRecordCount() {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  return GetScrollBarOffsetBegin() + (data ? data->RecordCount() : 0) + GetScrollBarOffsetEnd();
 }
 
 void TkxCustomGridTableController::SetFocusedRecord(TkxCustomGridRecord* Value) {
@@ -723,6 +733,103 @@ void TkxCustomGridTableController::SetFocusedRecord(TkxCustomGridRecord* Value) 
   }
   if (dc->IsNewItemRowFocused()) dc->SetNewItemRowFocused(false);
   dc->ChangeFocusedRowIndex(Value ? Value->Index() : -1);
+}
+
+bool TkxCustomGridTableController::IsMultiSelectActive(bool ACheckFocusedView) {
+  return IsMultiSelect() && (!ACheckFocusedView || GridView()->IsFocused());
+}
+
+bool TkxCustomGridTableController::IsSelectionKey(WORD Key, TShiftState Shift,
+                                                  bool AFocusedRecordChanged) {
+  return IsMultiSelectActive(true) && KeyChangesSelection(Key, Shift, AFocusedRecordChanged);
+}
+
+void TkxCustomGridTableController::InvalidateFocusedRecord() {
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->Invalidate();
+}
+
+bool TkxCustomGridTableController::KeyChangesSelection(WORD Key, TShiftState Shift,
+                                                       bool AFocusedRecordChanged) {
+  (void)Shift;
+  return Key == VK_SPACE || Key == VK_PRIOR || Key == VK_NEXT || AFocusedRecordChanged;
+}
+
+// Left and Right join when the view always shows its editors (its options).
+bool TkxCustomGridTableController::IsKeyForController(WORD Key) {
+  switch (Key) {
+    case VK_TAB:
+    case VK_ESCAPE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_INSERT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TClass TkxCustomGridTableController::GetEditingControllerClass() {
+  return &TkxGridEditingController::StaticClass();
+}
+
+// Positions are visible indexes of the items.
+int TkxCustomGridTableController::FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle,
+                                               bool& ACycled) {
+  ACycled = false;
+  TkxCustomGridTableView* view = GridView();
+  std::vector<TkxCustomGridTableItem*> visible;
+  for (int i = 0; i < view->ItemCount(); ++i)
+    if (view->Items(i)->Visible()) visible.push_back(view->Items(i));
+  int n = static_cast<int>(visible.size());
+  int pos = AFromIndex;
+  for (int step = 0; step < n; ++step) {
+    pos += AGoForward ? 1 : -1;
+    if (pos < 0 || pos >= n) {
+      if (!AGoOnCycle) return -1;
+      ACycled = true;
+      pos = AGoForward ? 0 : n - 1;
+    }
+    if (visible[pos]->CanFocus()) return pos;
+  }
+  return -1;
+}
+
+TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridRecord* ARecord,
+                                                                  bool AForward) {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  if (!data) return nullptr;
+  int i = ARecord ? ARecord->Index() : (AForward ? -1 : data->RecordCount());
+  for (i += AForward ? 1 : -1; data->IsRecordIndexValid(i); i += AForward ? 1 : -1)
+    if (data->Records(i)->CanFocus()) return data->Records(i);
+  return nullptr;
+}
+
+void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
+  if (enterToNextCell_) return;
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
+}
+
+void TkxCustomGridTableController::KeyPress(char& Key) {
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
+}
+
+int TkxCustomGridTableController::FocusedRowIndex() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc ? dc->GetFocusedRowIndex() : -1;
+}
+
+bool TkxCustomGridTableController::IsMultiSelect() { return GridView()->IsMultiSelect(); }
+
+int TkxCustomGridTableController::SelectedRecordCount() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc ? dc->GetSelectedCount() : 0;
+}
+
+TkxCustomGridRecord* TkxCustomGridTableController::SelectedRecords(int AIndex) {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  return data ? data->GetRecordByIndex(GetDataController()->GetSelectedRowIndex(AIndex)) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -812,10 +919,6 @@ void TkxCustomGridTableView::DataChanged() {
 
 TkxGridViewDataControllerClass TkxCustomGridTableView::GetDataControllerClass() {
   return &TkxGridDataController::StaticClass();
-}
-
-TkxGridViewHandlerClass TkxCustomGridTableView::GetControllerClass() {
-  return &TkxCustomGridTableController::StaticClass();
 }
 
 void TkxCustomGridTableView::DataControllerNotify(TkxUpdateControlInfo* AInfo) {

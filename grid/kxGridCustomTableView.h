@@ -405,6 +405,8 @@ class TkxCustomGridTableItem : public TComponent {
 
   virtual TkxGridItemDataBindingClass GetDataBindingClass();
   virtual void ValueTypeClassChanged() {}
+  // Whether the item may take the focus (the column rules come with it).
+  virtual bool CanFocus() { return visible_; }
   // The editor settings of the item; the editors unit attaches them.
   virtual TObject* GetProperties() { return nullptr; }
   virtual bool PropertiesSortByDisplayText() { return false; }
@@ -467,11 +469,74 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   explicit TkxCustomGridTableController(TkxCustomGridView* AGridView);
   ~TkxCustomGridTableController() override;
 
-  virtual TkxGridEditingController* CreateEditingController();
-  // Makes ARecord visible in the view; the scrolling unit fills it.
+  // The virtual operations, in their table's order. Those with a neutral
+  // body here are the table controller's own work, still to be built.
+  virtual void AfterViewInfoCalculate() {}
+  virtual void BeforeViewInfoCalculate() {}
+  virtual bool CanAppend();
+  virtual bool CanDelete(bool ACheckOptions);
+  virtual bool CanEdit();
+  virtual bool CanHScrollBarHide() { return true; }
+  virtual bool CanInsert(bool ACheckOptions);
+  virtual void CheckEdit() {}
+  virtual void CheckTopRecordIndex() {}
+  virtual void ValidateTopRecordIndex(int& AIndex) { (void)AIndex; }
+  virtual void FocusedItemChanged(TkxCustomGridTableItem* APrevItem) { (void)APrevItem; }
+  virtual bool IsCancelOnExit() { return false; }
+  virtual TkxCustomGridRecord* GetFocusedRecord();
+  virtual bool IsRecordsScrollHorizontal() = 0;
+  virtual int GetMaxTopRecordIndex() { return 0; }
+  virtual int GetScrollBarOffsetBegin() { return 0; }
+  virtual int GetScrollBarOffsetEnd() { return 0; }
+  virtual int GetScrollBarPosition() { return GetScrollBarOffsetBegin() + topRecordIndex_; }
+  virtual int GetScrollBarRecordCount();
+  virtual int GetPageRecordCount(int ARecordIndex, bool ACalculateDown) {
+    return (void)ARecordIndex, (void)ACalculateDown, 0;
+  }
+  virtual void SetFocusedRecord(TkxCustomGridRecord* Value);
+  virtual void SetScrollBarPosition(int Value) { (void)Value; }
+  virtual bool IsMultiSelectActive(bool ACheckFocusedView);
+  virtual bool IsSelectionHit(TkxCustomGridHitTest* AHitTest) { return (void)AHitTest, false; }
+  virtual bool IsSelectionKey(WORD Key, TShiftState Shift, bool AFocusedRecordChanged);
+  virtual void ClearPendingSelection() { pendingSelection_ = false; }
+  virtual void InvalidateFocusedRecord();
+  virtual void InvalidateSelection() {}
+  virtual bool KeyChangesSelection(WORD Key, TShiftState Shift, bool AFocusedRecordChanged);
+  virtual void DoSelectionKey(WORD Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void DoSelectionMouseDown(TkxCustomGridHitTest* AHitTest, TShiftState Shift) {
+    (void)AHitTest, (void)Shift;
+  }
+  virtual void DoSelectionMouseUp(TkxCustomGridHitTest* AHitTest, TShiftState Shift) {
+    (void)AHitTest, (void)Shift;
+  }
+  virtual void FocusNextPage(bool ASyncSelection) { (void)ASyncSelection; }
+  virtual void FocusPrevPage(bool ASyncSelection) { (void)ASyncSelection; }
+  virtual bool IsKeyForController(WORD Key);
+  virtual void ScrollPage(bool AForward) { (void)AForward; }
+  virtual void ScrollRecords(bool AForward, int ACount) { (void)AForward, (void)ACount; }
+  virtual void ScrollPageDown() {}
+  virtual void ScrollPageUp() {}
+  virtual bool GetPullFocusingScrollDirection(int X, int Y, int& ADirection) {
+    return (void)X, (void)Y, (void)ADirection, false;
+  }
+  virtual int GetDragScrollDirection(int X, int Y) { return (void)X, (void)Y, -1; }
+  virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest) {
+    return (void)AHitTest, nullptr;
+  }
+  virtual TkxCustomGridTableItem* GetItemForIncSearching() { return focusedItem_; }
+  virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual TClass GetEditingControllerClass();
+  virtual int FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle, bool& ACycled);
+  virtual void CreateNewRecord(bool AAtEnd) { (void)AAtEnd; }
+  virtual void DeleteSelection() {}
+  virtual void MakeItemVisible(TkxCustomGridTableItem* AItem) = 0;
   virtual void MakeRecordVisible(TkxCustomGridRecord* ARecord) { (void)ARecord; }
+
+  // The editing controller of GetEditingControllerClass; a descendant with
+  // an editing controller of its own makes it here.
+  virtual TkxGridEditingController* CreateEditingController();
   // The focusable record before or after ARecord, without cycling.
-  virtual TkxCustomGridRecord* FindNextRecord(TkxCustomGridRecord* ARecord, bool AForward);
+  TkxCustomGridRecord* FindNextRecord(TkxCustomGridRecord* ARecord, bool AForward);
   void DoKeyDown(WORD& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
 
@@ -479,16 +544,36 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   TkxGridEditingController* EditingController();
   TkxCustomGridTableItem* FocusedItem() const { return focusedItem_; }
   void SetFocusedItem(TkxCustomGridTableItem* Value) { focusedItem_ = Value; }
-  TkxCustomGridRecord* FocusedRecord();
-  void SetFocusedRecord(TkxCustomGridRecord* Value);
+  int FocusedRowIndex();
+  TkxCustomGridRecord* FocusedRecord() { return GetFocusedRecord(); }
   TkxCustomGridRecord* DragHighlightedRecord() const { return dragHighlightedRecord_; }
   void SetDragHighlightedRecord(TkxCustomGridRecord* Value) { dragHighlightedRecord_ = Value; }
   bool IsEditing() { return editingController_ && editingController_->IsEditing(); }
+  bool IsMultiSelect();
+  int SelectedRecordCount();
+  TkxCustomGridRecord* SelectedRecords(int AIndex);
+  int TopRecordIndex() const { return topRecordIndex_; }
+  bool EnterToNextCell() const { return enterToNextCell_; }
+  bool EditCheckAllowed() const { return editCheckAllowed_; }
+  TkxCustomGridTableItem* ItemBeingSized() const { return itemBeingSized_; }
 
  private:
+  bool editCheckAllowed_ = true;
+  TkxCustomGridRecord* dragHighlightedRecord_ = nullptr;
   TkxGridEditingController* editingController_ = nullptr;
   TkxCustomGridTableItem* focusedItem_ = nullptr;
-  TkxCustomGridRecord* dragHighlightedRecord_ = nullptr;
+  TkxCustomGridTableItem* itemBeingSized_ = nullptr;
+  bool makeFocusedVisibleOnChange_ = true;
+  bool enterToNextCell_ = false;
+  bool editCheckPending_ = false;
+  bool topIndexChecking_ = false;
+  bool swallowKeyPress_ = false;
+  bool gridModeScrollSuppressed_ = false;
+  bool pullFocusing_ = false;
+  TPoint pullFocusingMousePos_;
+  bool pendingSelection_ = false;
+  int pendingSelectionRecordIndex_ = -1;
+  int topRecordIndex_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -537,7 +622,6 @@ class TkxCustomGridTableView : public TkxCustomGridView {
 
  protected:
   TkxGridViewDataControllerClass GetDataControllerClass() override;
-  TkxGridViewHandlerClass GetControllerClass() override;
   void DataControllerNotify(TkxUpdateControlInfo* AInfo) override;
 
  private:

@@ -79,6 +79,8 @@ class TTestTableController : public TkxCustomGridTableController {
   TkxGridEditingController* CreateEditingController() override {
     return Create<TTestEditingController>(this);
   }
+  bool IsRecordsScrollHorizontal() override { return false; }
+  void MakeItemVisible(TkxCustomGridTableItem*) override {}
 };
 
 class TTestTableView : public TkxCustomGridTableView {
@@ -424,6 +426,39 @@ TEST_F(GridRecordTest, TheControllerHandsKeysToTheFocusedRecord) {
   EXPECT_EQ(key, 0);
   EXPECT_TRUE(view->Items(2)->Editing());
   EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"show Url"});
+}
+
+TEST_F(GridRecordTest, ControllerBaseAnswers) {
+  for (int key : {VK_TAB, VK_ESCAPE, VK_PRIOR, VK_NEXT, VK_UP, VK_DOWN, VK_INSERT})
+    EXPECT_TRUE(controller->IsKeyForController(key)) << key;
+  for (WORD key : {WORD(VK_LEFT), WORD(VK_RIGHT), WORD(VK_RETURN), WORD(VK_HOME), WORD(65)})
+    EXPECT_FALSE(controller->IsKeyForController(key)) << key;
+  EXPECT_TRUE(controller->KeyChangesSelection(VK_SPACE, {}, false));
+  EXPECT_TRUE(controller->KeyChangesSelection(VK_NEXT, {}, false));
+  EXPECT_FALSE(controller->KeyChangesSelection(VK_DOWN, {}, false));
+  EXPECT_TRUE(controller->KeyChangesSelection(VK_DOWN, {}, true));
+  // Next items over the visible ones, with and without cycling.
+  view->Items(1)->SetVisible(false);
+  struct Case {
+    int from;
+    bool forward, cycle;
+    int found;
+    bool cycled;
+  } cases[] = {{0, true, false, 1, false}, {1, true, false, -1, false},
+               {1, true, true, 0, true},   {0, false, false, -1, false},
+               {0, false, true, 1, true},  {-1, true, false, 0, false}};
+  for (const Case& c : cases) {
+    bool cycled = !c.cycled;
+    EXPECT_EQ(controller->FindNextItem(c.from, c.forward, c.cycle, cycled), c.found) << c.from;
+    EXPECT_EQ(cycled, c.cycled) << c.from;
+  }
+  // Selected records are those of the selected rows.
+  dc->SetMultiSelect(true);
+  data->Records(2)->SetSelected(true);
+  data->Records(7)->SetSelected(true);
+  ASSERT_EQ(controller->SelectedRecordCount(), 2);
+  EXPECT_EQ(controller->SelectedRecords(0), data->Records(2));
+  EXPECT_EQ(controller->SelectedRecords(1), data->Records(7));
 }
 
 TEST_F(GridRecordTest, QueueTable) {

@@ -156,7 +156,7 @@ void TkxCustomGridRecord::KeyPress(char& Key) {
   if (!GetHasCells() || !item) return;
   char key = Key;
   Key = 0;
-  controller->EditingController()->ShowEdit(item, key);
+  controller->EditingController()->ShowEditByKey(key);
 }
 
 bool TkxCustomGridRecord::IsNewItemRecord() const { return viewData_->NewItemRecord() == this; }
@@ -658,14 +658,41 @@ bool TkxCustomGridTableItem::Focused() const {
 // ---------------------------------------------------------------------------
 // Editing controller and table controller
 
-void TkxGridEditingController::ShowEdit(TkxCustomGridTableItem* AItem, char AKey) {
-  (void)AKey;
+bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent) {
+  (void)AOnMouseEvent;
+  if (editPreparing_ || editHiding_ || !AItem) return false;
+  editPreparing_ = true;
+  TkxFinally end([this] { editPreparing_ = false; });
   SetEditingItem(AItem);
+  return editingItem_ == AItem;
+}
+
+void TkxGridEditingController::EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+  (void)Sender;
+  if (controller_->IsKeyForController(Key)) controller_->KeyDown(Key, Shift);
 }
 
 void TkxGridEditingController::HideEdit(bool AAccept) {
-  (void)AAccept;
-  SetEditingItem(nullptr);
+  if (editHiding_) return;
+  editHiding_ = true;
+  TkxFinally end([this] { editHiding_ = false; });
+  if (AAccept && editingItem_) UpdateValue();
+  editingItem_ = nullptr;
+}
+
+void TkxGridEditingController::ShowEdit(TkxCustomGridTableItem* AItem, char AKey) {
+  (void)AKey;
+  PrepareEdit(AItem ? AItem : controller_->FocusedItem(), false);
+}
+
+void TkxGridEditingController::ShowEditByKey(char AKey) { ShowEdit(nullptr, AKey); }
+
+void TkxGridEditingController::SetEditingItem(TkxCustomGridTableItem* Value) {
+  if (Value == editingItem_ || editingItemSetting_) return;
+  editingItemSetting_ = true;
+  TkxFinally end([this] { editingItemSetting_ = false; });
+  if (editingItem_) HideEdit(true);
+  editingItem_ = Value;
 }
 
 TkxCustomGridTableController::TkxCustomGridTableController(TkxCustomGridView* AGridView)

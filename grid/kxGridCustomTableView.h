@@ -446,21 +446,55 @@ class TkxGridEditingController : public TObject {
  public:
   explicit TkxGridEditingController(TkxCustomGridTableController* AController)
       : controller_(AController) {}
-  TkxCustomGridTableController* Controller() const { return controller_; }
-  // AKey: the first key the editor gets (0 for none).
-  virtual void ShowEdit(TkxCustomGridTableItem* AItem, char AKey = 0);
+
+  // The virtual operations, in their table's order. The in-place editor
+  // itself (its list, placing, events) is the editing controller's own
+  // work, still to be built; these are the neutral answers.
+  virtual void AfterViewInfoCalculate() {}
+  virtual void BeforeViewInfoCalculate() { isEditPlaced_ = false; }
+  virtual bool CanRemoveEditFocus() { return !IsEditing() || !edit_ || editHiding_; }
+  virtual bool CanHideEditOnExit() { return true; }
+  virtual bool IsRecreationNeeded() { return true; }
+  virtual void InitEdit() {}
+  virtual bool PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent);
+  virtual void EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  virtual void EditChanged(TObject* Sender) { (void)Sender; }
+  virtual void EditEditing(TObject* Sender, bool& CanEdit) { (void)Sender, (void)CanEdit; }
+  virtual void EditExit(TObject* Sender) { (void)Sender; }
+  virtual void EditFocusChanged(TObject* Sender) { (void)Sender; }
+  virtual void EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender, (void)Key, (void)Shift;
+  }
+  virtual void EditPostEditValue(TObject* Sender) { (void)Sender, UpdateValue(); }
+  virtual void EditValueChanged(TObject* Sender) { (void)Sender; }
+  // (the virtual constructor is the table controller's CreateEditingController)
   virtual void HideEdit(bool AAccept);
+  virtual void EditPropertiesRemoved(TObject* AProperties) { (void)AProperties; }
+
+  // Shows the editor of AItem (nil: the focused item), AKey its first input
+  // (0 for none). Until the in-place editors come, showing is preparing.
+  virtual void ShowEdit(TkxCustomGridTableItem* AItem, char AKey = 0);
+  void ShowEditByKey(char AKey);
   // Posts the editor's value to the data controller.
   virtual void UpdateValue() {}
+
+  TkxCustomGridTableController* Controller() const { return controller_; }
   TkxCustomGridTableItem* EditingItem() const { return editingItem_; }
   bool IsEditing() const { return editingItem_ != nullptr; }
-
- protected:
-  void SetEditingItem(TkxCustomGridTableItem* Value) { editingItem_ = Value; }
+  TObject* Edit() const { return edit_; }
+  void SetEditingItem(TkxCustomGridTableItem* Value);
 
  private:
   TkxCustomGridTableController* controller_;
   TkxCustomGridTableItem* editingItem_ = nullptr;
+  TObject* edit_ = nullptr;
+  bool editPreparing_ = false;
+  bool editHiding_ = false;
+  bool editingItemSetting_ = false;
+  bool initiatingEditing_ = false;
+  bool isEditPlaced_ = false;
+  bool editUpdateNeeded_ = false;
+  bool isErrorOnEditExit_ = false;
 };
 
 class TkxCustomGridTableController : public TkxCustomGridController {

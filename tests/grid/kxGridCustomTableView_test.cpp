@@ -65,6 +65,7 @@ class TTestEditingController : public TkxGridEditingController {
  public:
   using TkxGridEditingController::TkxGridEditingController;
   void ShowEdit(TkxCustomGridTableItem* AItem, char AKey) override {
+    if (!AItem) AItem = Controller()->FocusedItem();
     GridLog().push_back("show " + AItem->Caption() + (AKey ? std::string(" ") + AKey : ""));
     if (!refuse) TkxGridEditingController::ShowEdit(AItem, AKey);
   }
@@ -459,6 +460,29 @@ TEST_F(GridRecordTest, ControllerBaseAnswers) {
   ASSERT_EQ(controller->SelectedRecordCount(), 2);
   EXPECT_EQ(controller->SelectedRecords(0), data->Records(2));
   EXPECT_EQ(controller->SelectedRecords(1), data->Records(7));
+}
+
+TEST_F(GridRecordTest, EditingControllerBase) {
+  TkxGridEditingController* editing = controller->EditingController();
+  EXPECT_TRUE(editing->CanRemoveEditFocus());
+  EXPECT_TRUE(editing->CanHideEditOnExit());
+  view->Items(0)->SetEditing(true);
+  EXPECT_TRUE(view->Items(0)->Editing());
+  // Another item takes over: the first one's value is posted on the way.
+  view->Items(2)->SetEditing(true);
+  EXPECT_FALSE(view->Items(0)->Editing());
+  EXPECT_TRUE(view->Items(2)->Editing());
+  EXPECT_EQ(TakeGridLog(), (std::vector<std::string>{"show Name", "show Url", "update value"}));
+  EXPECT_FALSE(editing->PrepareEdit(nullptr, false));
+  // Keys for the controller go from the editor to the focused record.
+  controller->SetFocusedItem(view->Items(1));
+  data->Records(1)->SetFocused(true);
+  WORD key = 'A';
+  editing->EditAfterKeyDown(nullptr, key, {});
+  EXPECT_EQ(key, 'A');
+  editing->HideEdit(false);
+  EXPECT_FALSE(editing->IsEditing());
+  EXPECT_TRUE(TakeGridLog().empty());
 }
 
 TEST_F(GridRecordTest, QueueTable) {

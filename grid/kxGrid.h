@@ -612,7 +612,8 @@ class TkxGridDataChange : public TkxCustomGridViewChange {
   KL_CLASS(TkxGridDataChange, TkxCustomGridViewChange)
  public:
   using TkxCustomGridViewChange::TkxCustomGridViewChange;
-  void ExecuteChange() override {}
+  // A table-like view makes its records anew (the table view unit).
+  void ExecuteChange() override;
   bool CanBeQueued() override { return false; }
 };
 

@@ -1,0 +1,954 @@
+#include "kxGridCustomTableView.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "kxFinally.h"
+#include "kxGridLevel.h"
+
+// ---------------------------------------------------------------------------
+// TkxCustomGridRecord
+
+TkxCustomGridRecord* TkxCustomGridRecordMeta::CreateRecord(TkxCustomGridTableViewData* AViewData,
+                                                           const TkxRowInfo& ARecordInfo,
+                                                           int AIndex) const {
+  (void)AViewData, (void)ARecordInfo, (void)AIndex;
+  throw EAbstractError("Cannot create a record of the abstract class " + AnsiString(ClassName()));
+}
+
+TkxCustomGridRecord::TkxCustomGridRecord(TkxCustomGridTableViewData* AViewData,
+                                         const TkxRowInfo& ARecordInfo, int AIndex)
+    : index_(AIndex), info_(ARecordInfo), viewData_(AViewData) {}
+
+TkxCustomGridRecord::~TkxCustomGridRecord() {
+  if (viewInfo_) viewInfo_->ForgetRecord();
+}
+
+TkxCustomGridTableView* TkxCustomGridRecord::GridView() const { return viewData_->GridView(); }
+
+TkxCustomGridTableController* TkxCustomGridRecord::Controller() const {
+  return GridView()->TableController();
+}
+
+TkxCustomDataController* TkxCustomGridRecord::DataController() const {
+  return viewData_->GetDataController();
+}
+
+bool TkxCustomGridRecord::GetFocusedDrawn() { return IsFocused() && GridView()->IsFocused(); }
+
+bool TkxCustomGridRecord::GetSelectedDrawn() {
+  return (GetSelected() && (GridView()->IsFocused() || GridView()->IsMultiSelect())) ||
+         IsDragHighlighted();
+}
+
+bool TkxCustomGridRecord::GetIsLast() { return index_ == viewData_->RecordCount() - 1; }
+
+TkxCustomGridRecord* TkxCustomGridRecord::GetParentRecord() {
+  if (Level() == 0) {
+    auto* master = dynamic_cast<TkxCustomGridTableView*>(GridView()->MasterGridView());
+    if (!master || !master->TableViewData()) return nullptr;
+    return master->TableViewData()->GetRecordByRecordIndex(GridView()->GetMasterRecordIndex());
+  }
+  for (int i = index_ - 1; i >= 0; --i) {
+    TkxCustomGridRecord* r = viewData_->Records(i);
+    if (r->Level() < Level()) return r;
+  }
+  return nullptr;
+}
+
+bool TkxCustomGridRecord::GetSelected() {
+  if (IsNewItemRecord()) return DataController()->IsNewItemRowFocused();
+  return DataController()->IsRowSelected(index_);
+}
+
+bool TkxCustomGridRecord::GetFullyVisible() {
+  if (IsNewItemRecord()) return true;
+  return viewInfo_ && viewInfo_->IsFullyVisible();
+}
+
+void TkxCustomGridRecord::SetSelected(bool Value) {
+  if (IsNewItemRecord()) {
+    if (Value != GetSelected()) DataController()->SetNewItemRowFocused(Value);
+    return;
+  }
+  DataController()->ChangeRowSelection(index_, Value);
+}
+
+void TkxCustomGridRecord::GetDisplayText(int AItemIndex, AnsiString& AText) {
+  int item = AItemIndex;
+  AText = DataController()->GetRowDisplayText(info_, item);
+  TkxCustomGridTableView* view = GridView();
+  if (AItemIndex >= 0 && AItemIndex < view->ItemCount()) {
+    TkxCustomGridTableItem* column = view->Items(AItemIndex);
+    if (column->OnGetDisplayText) column->OnGetDisplayText(column, this, AText);
+  }
+}
+
+int TkxCustomGridRecord::GetValueCount() { return DataController()->GetItemCount(); }
+
+Variant TkxCustomGridRecord::GetValue(int AItemIndex) {
+  return DataController()->GetRowValue(info_, AItemIndex);
+}
+
+void TkxCustomGridRecord::Invalidate(TkxCustomGridTableItem* AItem) {
+  GridView()->InvalidateRecord(this, AItem);
+}
+
+void TkxCustomGridRecord::KeyDown(WORD& Key, TShiftState Shift) {
+  TkxCustomGridTableController* controller = Controller();
+  switch (Key) {
+    case VK_RETURN:
+    case VK_F2:
+    case VK_PROCESSKEY: {
+      TkxCustomGridTableItem* item = controller ? controller->FocusedItem() : nullptr;
+      if (!GetHasCells() || !item) break;
+      bool plain = Shift == TShiftState() || (Key == VK_RETURN && Shift == TShiftState{ssShift});
+      if (!plain) break;
+      item->SetEditing(true);
+      if (item->Editing() && Key != VK_PROCESSKEY) Key = 0;
+      break;
+    }
+    case VK_LEFT:
+      if (GetExpandable() && GetExpanded()) {
+        // Key first: collapsing may make the records anew and free this one.
+        Key = 0;
+        SetExpanded(false);
+      }
+      break;
+    case VK_RIGHT:
+      if (GetExpandable() && !GetExpanded()) {
+        Key = 0;
+        SetExpanded(true);
+      }
+      break;
+    case VK_MULTIPLY:
+    case VK_ADD:
+    case VK_SUBTRACT: {
+      if (!GetExpandable()) break;
+      WORD key = Key;
+      Key = 0;
+      // The flag is set before the expansion, which may free this record.
+      if (!KeepsKeyPressAfterKey()) swallowKeyPress_ = true;
+      if (key == VK_MULTIPLY)
+        Expand(true);
+      else if (key == VK_ADD)
+        Expand(false);
+      else
+        Collapse(false);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TkxCustomGridRecord::KeyPress(char& Key) {
+  if (swallowKeyPress_) {
+    swallowKeyPress_ = false;
+    Key = 0;
+    return;
+  }
+  auto ch = static_cast<unsigned char>(Key);
+  if (ch != 8 && ch != 22 && ch != 24 && ch < 32) return;
+  TkxCustomGridTableController* controller = Controller();
+  TkxCustomGridTableItem* item = controller ? controller->FocusedItem() : nullptr;
+  if (!GetHasCells() || !item) return;
+  char key = Key;
+  Key = 0;
+  controller->EditingController()->ShowEditByKey(key);
+}
+
+bool TkxCustomGridRecord::IsNewItemRecord() const { return viewData_->NewItemRecord() == this; }
+
+bool TkxCustomGridRecord::IsFocused() const {
+  TkxCustomGridTableController* controller = Controller();
+  return controller && controller->FocusedRecord() == this;
+}
+
+bool TkxCustomGridRecord::IsEditing() const { return viewData_->EditingRecord() == this; }
+
+bool TkxCustomGridRecord::IsDragHighlighted() const {
+  TkxCustomGridTableController* controller = Controller();
+  return controller && controller->DragHighlightedRecord() == this;
+}
+
+bool TkxCustomGridRecord::IsValid() const {
+  return RecordIndex() >= 0 && RecordIndex() < DataController()->GetRecordCount();
+}
+
+void TkxCustomGridRecord::SetExpanded(bool Value) {
+  if (GetExpanded() == Value) return;
+  if (Value)
+    Expand(false);
+  else
+    Collapse(false);
+}
+
+void TkxCustomGridRecord::Expand(bool ARecurse) {
+  if (GetExpandable()) DoExpand(ARecurse);
+}
+
+void TkxCustomGridRecord::Collapse(bool ARecurse) {
+  if (GetExpandable()) DoCollapse(ARecurse);
+}
+
+void TkxCustomGridRecord::SetFocused(bool Value) {
+  if (TkxCustomGridTableController* controller = Controller())
+    controller->SetFocusedRecord(Value ? this : nullptr);
+}
+
+void TkxCustomGridRecord::MakeVisible() {
+  if (TkxCustomGridTableController* controller = Controller()) controller->MakeRecordVisible(this);
+}
+
+void TkxCustomGridRecord::RefreshRecordInfo() {
+  if (IsNewItemRecord()) {
+    info_ = TkxRowInfo();
+    info_.RecordIndex = DataController()->GetNewItemRecordIndex();
+  } else {
+    info_ = DataController()->GetRowInfo(index_);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TkxCustomGridRecordViewInfo
+
+TkxCustomGridRecordViewInfo::TkxCustomGridRecordViewInfo(TkxCustomGridRecord* ARecord)
+    : record_(ARecord) {
+  if (record_ && !record_->ViewInfo()) record_->SetViewInfo(this);
+}
+
+TkxCustomGridRecordViewInfo::~TkxCustomGridRecordViewInfo() {
+  if (record_ && record_->ViewInfo() == this) record_->SetViewInfo(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// TkxCustomGridTableViewData
+
+TkxCustomGridTableViewData::~TkxCustomGridTableViewData() {
+  DestroyRecords();
+  DestroyNewItemRecord();
+}
+
+TkxCustomGridTableView* TkxCustomGridTableViewData::GridView() const {
+  return static_cast<TkxCustomGridTableView*>(TkxGridViewHandler::GridView());
+}
+
+void TkxCustomGridTableViewData::CreateNewItemRecord() {
+  TkxRowInfo info;
+  info.RecordIndex = GetDataController()->GetNewItemRecordIndex();
+  newItemRecord_ = GetNewItemRecordClass()->CreateRecord(this, info, -1);
+  newItemRecord_->RefreshRecordInfo();
+}
+
+void TkxCustomGridTableViewData::DestroyNewItemRecord() {
+  if (!newItemRecord_) return;
+  if (editingRecord_ == newItemRecord_) editingRecord_ = nullptr;
+  TkxCustomGridRecord* r = newItemRecord_;
+  newItemRecord_ = nullptr;
+  r->Free();
+}
+
+void TkxCustomGridTableViewData::RecreateRecords(int ACount) {
+  if (HasNewItemRecord()) {
+    DestroyNewItemRecord();
+    CreateNewItemRecord();
+  }
+  DestroyRecords();
+  records_.assign(std::max(ACount, 0), nullptr);
+  TkxCustomDataController* dc = GetDataController();
+  editingRecord_ = dc->IsEditing() ? GetRecordByRecordIndex(dc->GetEditingRecordIndex()) : nullptr;
+  GridView()->SizeChanged(GridView()->IsPattern());
+}
+
+TkxCustomGridRecord* TkxCustomGridTableViewData::Records(int AIndex) {
+  TkxCustomGridRecord*& slot = records_.at(AIndex);
+  if (!slot) {
+    TkxRowInfo info = GetDataController()->GetRowInfo(AIndex);
+    slot = GetRecordClass(info)->CreateRecord(this, info, AIndex);
+  }
+  return slot;
+}
+
+TkxCustomGridRecord* TkxCustomGridTableViewData::GetRecordByIndex(int AIndex) {
+  return IsRecordIndexValid(AIndex) ? Records(AIndex) : nullptr;
+}
+
+TkxCustomGridRecord* TkxCustomGridTableViewData::GetRecordByRecordIndex(int ARecordIndex) {
+  TkxCustomDataController* dc = GetDataController();
+  if (newItemRecord_ && ARecordIndex == dc->GetNewItemRecordIndex()) return newItemRecord_;
+  if (ARecordIndex < 0 || ARecordIndex >= dc->GetRecordCount()) return nullptr;
+  return GetRecordByIndex(dc->GetRowIndexByRecordIndex(ARecordIndex, false));
+}
+
+bool TkxCustomGridTableViewData::HoldsRecord(const TkxCustomGridRecord* ARecord, int ARecordIndex) {
+  if (!ARecord) return false;
+  if (newItemRecord_ && ARecord == newItemRecord_) return true;
+  TkxCustomDataController* dc = GetDataController();
+  if (ARecordIndex < 0 || ARecordIndex >= dc->GetRecordCount()) return false;
+  int row = dc->GetRowIndexByRecordIndex(ARecordIndex, false);
+  return IsRecordIndexValid(row) && records_[row] == ARecord;
+}
+
+void TkxCustomGridTableViewData::Collapse(bool ARecurse) {
+  for (int i = RecordCount() - 1; i >= 0; --i)
+    if (i < RecordCount()) Records(i)->Collapse(ARecurse);
+}
+
+void TkxCustomGridTableViewData::Expand(bool ARecurse) {
+  // The count grows with each expansion.
+  for (int i = 0; i < RecordCount(); ++i) Records(i)->Expand(ARecurse);
+}
+
+void TkxCustomGridTableViewData::RefreshRecords() {
+  if (newItemRecord_) newItemRecord_->RefreshRecordInfo();
+  for (TkxCustomGridRecord* r : records_)
+    if (r) r->RefreshRecordInfo();
+  if (editingRecord_ && editingRecord_ != newItemRecord_) editingRecord_->RefreshRecordInfo();
+}
+
+void TkxCustomGridTableViewData::CheckNewItemRecord() {
+  if (HasNewItemRecord() && !newItemRecord_)
+    CreateNewItemRecord();
+  else if (!HasNewItemRecord() && newItemRecord_)
+    DestroyNewItemRecord();
+}
+
+void TkxCustomGridTableViewData::DestroyRecords() {
+  if (editingRecord_ && editingRecord_ != newItemRecord_) editingRecord_ = nullptr;
+  std::vector<TkxCustomGridRecord*> records;
+  records.swap(records_);
+  for (TkxCustomGridRecord* r : records)
+    if (r) r->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Changes
+
+void TkxGridDataChange::ExecuteChange() {
+  if (auto* view = dynamic_cast<TkxCustomGridTableView*>(GridView())) view->DataChanged();
+}
+
+void TkxGridRecordChange::ExecuteChange() {
+  auto* view = dynamic_cast<TkxCustomGridTableView*>(GridView());
+  if (!view) return;
+  TkxCustomGridRecordViewInfo* info = view->FindRecordViewInfo(record_, recordIndex_);
+  if (!info) return;
+  if (item_ && (view->IndexOfItem(item_) < 0 || !item_->Visible())) return;
+  if (!view->CanPaint()) return;
+  info->Recalculate();
+  view->InvalidateView(info->GetUpdateBounds(item_));
+}
+
+bool TkxGridRecordChange::IsSupersededBy(TkxCustomGridChange* Other) {
+  if (TkxCustomGridViewChange::IsSupersededBy(Other)) return true;
+  auto* other = dynamic_cast<TkxCustomGridViewChange*>(Other);
+  if (!other || other->GridView() != GridView()) return false;
+  return dynamic_cast<TkxGridLayoutChange*>(Other) || dynamic_cast<TkxGridSizeChange*>(Other) ||
+         dynamic_cast<TkxGridDataChange*>(Other);
+}
+
+bool TkxGridRecordChange::IsSameChange(TkxCustomGridChange* Other) {
+  auto* other = dynamic_cast<TkxGridRecordChange*>(Other);
+  return other && other->GridView() == GridView() && other->record_ == record_ &&
+         other->recordIndex_ == recordIndex_ && other->item_ == item_;
+}
+
+void TkxGridFocusedRecordChange::ExecuteChange() {
+  auto* view = dynamic_cast<TkxCustomGridTableView*>(GridView());
+  if (!view || !view->CanPaint()) return;
+  TkxCustomGridTableViewData* data = view->TableViewData();
+  TkxCustomGridTableController* controller = view->TableController();
+  if (controller) {
+    if (TkxCustomGridRecord* focused = controller->FocusedRecord())
+      controller->MakeRecordVisible(focused);
+  }
+  if (!data) return;
+  TkxCustomDataController* dc = view->DataController();
+  auto invalidate = [&](int ARecordIndex) {
+    if (ARecordIndex < 0 || ARecordIndex >= dc->GetRecordCount()) return;
+    if (TkxCustomGridRecord* r = data->GetRecordByRecordIndex(ARecordIndex)) r->Invalidate();
+  };
+  invalidate(prevFocusedRecordIndex_);
+  invalidate(focusedRecordIndex_);
+  if (newItemRecordFocusingChanged_ && data->NewItemRecord()) data->NewItemRecord()->Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// TkxGridDataController
+
+TkxCustomGridTableView* TkxGridDataController::GridView() const {
+  return dynamic_cast<TkxCustomGridTableView*>(
+      const_cast<TkxGridDataController*>(this)->GetOwner());
+}
+
+bool TkxGridDataController::CanSelectRow(int ARowIndex) {
+  TkxCustomGridTableView* view = GridView();
+  if (!view || !view->OnCanSelectRecord) return true;
+  bool allow = true;
+  TkxCustomGridTableViewData* data = view->TableViewData();
+  view->OnCanSelectRecord(view, data ? data->GetRecordByIndex(ARowIndex) : nullptr, allow);
+  return allow;
+}
+
+void TkxGridDataController::ValueTypeClassChanged(int AItemIndex) {
+  TkxDataController::ValueTypeClassChanged(AItemIndex);
+  if (TkxCustomGridTableView* view = GridView()) view->Items(AItemIndex)->ValueTypeClassChanged();
+}
+
+int TkxGridDataController::GetDefaultActiveRelationIndex() {
+  TkxCustomGridTableView* view = GridView();
+  TkxGridLevel* level = view ? view->Level() : nullptr;
+  if (!level) return -1;
+  for (int i = 0; i < level->Count(); ++i)
+    if (level->Items(i)->IsActive()) return i;
+  return -1;
+}
+
+int TkxGridDataController::GetItemID(TObject* AItem) {
+  auto* item = dynamic_cast<TkxCustomGridTableItem*>(AItem);
+  return item ? item->ID() : -1;
+}
+
+TCollectionItemClass TkxGridDataController::GetSummaryItemClass() {
+  TkxCustomGridTableView* view = GridView();
+  TCollectionItemClass c = view ? view->GetSummaryItemClass() : nullptr;
+  return c ? c : TkxDataController::GetSummaryItemClass();
+}
+
+TCollectionItemClass TkxGridDataController::GetSummaryGroupItemLinkClass() {
+  TkxCustomGridTableView* view = GridView();
+  TCollectionItemClass c = view ? view->GetSummaryGroupItemLinkClass() : nullptr;
+  return c ? c : TkxDataController::GetSummaryGroupItemLinkClass();
+}
+
+TObject* TkxGridDataController::CreateDetailLinkObject(TkxCustomDataRelation* ARelation,
+                                                       int ARecordIndex) {
+  auto* level = dynamic_cast<TkxGridLevel*>(ARelation->Item());
+  return level ? level->CreateLinkedGridView(ARelation, ARecordIndex) : nullptr;
+}
+
+TkxCustomDataController* TkxGridDataController::GetDetailDataControllerByLinkObject(
+    TObject* ALinkObject) {
+  auto* view = dynamic_cast<TkxCustomGridView*>(ALinkObject);
+  return view ? view->DataController() : nullptr;
+}
+
+AnsiString TkxGridDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
+  AnsiString text;
+  TkxCustomGridTableView* view = GridView();
+  if (view && view->DoGetDisplayText(ARecordIndex, AItemIndex, text)) return text;
+  return TkxDataController::GetDisplayText(ARecordIndex, AItemIndex);
+}
+
+AnsiString TkxGridDataController::GetItemDisplayName(int AItemIndex) {
+  TkxCustomGridTableView* view = GridView();
+  return view ? view->Items(AItemIndex)->Caption() : AnsiString();
+}
+
+TObject* TkxGridDataController::GetItem(int AIndex) {
+  TkxCustomGridTableView* view = GridView();
+  if (!view) {
+    CheckItemRange(AIndex);
+    return Fields()->Items(AIndex)->Item();
+  }
+  return view->Items(AIndex);
+}
+
+bool TkxGridDataController::GetItemSortByDisplayText(int AItemIndex, bool ADefault) {
+  (void)ADefault;
+  TkxCustomGridTableView* view = GridView();
+  if (!view) return false;
+  TkxCustomGridTableItem* item = view->Items(AItemIndex);
+  return item->PropertiesSortByDisplayText() || static_cast<bool>(item->OnGetDisplayText);
+}
+
+int TkxGridDataController::GetItemValueSource(int AItemIndex) {
+  TkxCustomGridTableView* view = GridView();
+  if (!view) return 0;
+  TkxCustomGridTableItem* item = view->Items(AItemIndex);
+  return item->GetProperties() ? item->PropertiesValueSource() : 0;
+}
+
+void TkxGridDataController::FocusItem(int AItemIndex, bool& ADone) {
+  TkxDataController::FocusItem(AItemIndex, ADone);
+  TkxCustomGridTableView* view = GridView();
+  if (!view || AItemIndex < 0 || AItemIndex >= view->ItemCount()) return;
+  TkxCustomGridTableItem* item = view->Items(AItemIndex);
+  item->SetEditing(true);
+  ADone = item->Editing();
+}
+
+void TkxGridDataController::DoUpdateData() {
+  TkxDataController::DoUpdateData();
+  TkxCustomGridTableView* view = GridView();
+  if (TkxCustomGridTableController* controller = view ? view->TableController() : nullptr)
+    controller->EditingController()->UpdateValue();
+}
+
+TClass TkxGridDataController::GetItemDataBindingClass() {
+  return &TkxGridItemDataBinding::StaticClass();
+}
+
+TClass TkxGridDataController::GetDefaultValuesProviderClass() {
+  return &TkxGridDefaultValuesProvider::StaticClass();
+}
+
+bool TkxGridDataController::GetNavigatorIsBof() {
+  TkxCustomGridTableView* view = GridView();
+  TkxCustomGridTableController* controller = view ? view->TableController() : nullptr;
+  TkxCustomGridRecord* focused = controller ? controller->FocusedRecord() : nullptr;
+  return !focused || !controller->FindNextRecord(focused, false);
+}
+
+bool TkxGridDataController::GetNavigatorIsEof() {
+  TkxCustomGridTableView* view = GridView();
+  TkxCustomGridTableController* controller = view ? view->TableController() : nullptr;
+  TkxCustomGridRecord* focused = controller ? controller->FocusedRecord() : nullptr;
+  return !focused || !controller->FindNextRecord(focused, true);
+}
+
+TkxCustomGridView* TkxGridDataController::GetOwnerView() { return GridView(); }
+
+TkxFilterCriteriaItem* TkxGridDataController::AddItemFilter(TkxFilterCriteriaItemList* AParent,
+                                                            TkxCustomGridTableItem* AItem,
+                                                            TkxFilterOperatorKind AOperatorKind,
+                                                            const Variant& AValue,
+                                                            AnsiString ADisplayText,
+                                                            bool AReplaceExisting) {
+  if (ADisplayText.empty()) ADisplayText = AValue.IsNull() ? AnsiString() : VarToStr(AValue);
+  if (AItem->OnGetFilterDisplayText) AItem->OnGetFilterDisplayText(AItem, AValue, ADisplayText);
+  if (AReplaceExisting) Filter()->RemoveItemByItemLink(AItem);
+  return Filter()->AddItem(AParent, AItem, AOperatorKind, AValue, ADisplayText);
+}
+
+// ---------------------------------------------------------------------------
+// Item data binding and default values
+
+TkxGridItemDataBinding* TkxGridItemDataBindingMeta::CreateBinding(
+    TkxCustomGridTableItem* AItem) const {
+  (void)AItem;
+  throw EAbstractError("Cannot create a binding of the abstract class " + AnsiString(ClassName()));
+}
+
+bool TkxGridDefaultValuesProvider::IsDisplayFormatDefined(bool AIsCurrencyAccepted) {
+  auto* binding = dynamic_cast<TkxGridItemDataBinding*>(Owner());
+  return binding && binding->IsDisplayFormatDefined(AIsCurrencyAccepted);
+}
+
+TkxGridItemDataBinding::TkxGridItemDataBinding(TkxCustomGridTableItem* AItem) : item_(AItem) {
+  provider_ = Create<TkxGridDefaultValuesProvider>(this);
+}
+
+TkxGridItemDataBinding::~TkxGridItemDataBinding() { provider_->Free(); }
+
+TPersistent* TkxGridItemDataBinding::GetOwner() { return item_; }
+
+void TkxGridItemDataBinding::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TkxGridItemDataBinding*>(Source)) {
+    data_ = source->data_;
+    SetValueTypeClass(source->ValueTypeClass());
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TkxCustomDataController* TkxGridItemDataBinding::DataController() const {
+  return item_->GridView() ? item_->GridView()->DataController() : nullptr;
+}
+
+TkxDataFilterCriteria* TkxGridItemDataBinding::Filter() const {
+  TkxCustomDataController* dc = DataController();
+  return dc ? dc->Filter() : nullptr;
+}
+
+TkxFilterCriteriaItem* TkxGridItemDataBinding::FilterCriteriaItem() const {
+  TkxDataFilterCriteria* filter = Filter();
+  return filter ? filter->FindItemByItemLink(item_) : nullptr;
+}
+
+void TkxGridItemDataBinding::SetFiltered(bool Value) {
+  if (Value) return;
+  if (TkxDataFilterCriteria* filter = Filter()) filter->RemoveItemByItemLink(item_);
+}
+
+TkxValueTypeClass TkxGridItemDataBinding::ValueTypeClass() const {
+  TkxCustomDataController* dc = DataController();
+  return dc ? dc->GetItemValueTypeClass(item_->Index()) : nullptr;
+}
+
+void TkxGridItemDataBinding::SetValueTypeClass(TkxValueTypeClass Value) {
+  if (TkxCustomDataController* dc = DataController())
+    dc->ChangeValueTypeClass(item_->Index(), Value);
+}
+
+bool TkxGridItemDataBinding::IsDisplayFormatDefined(bool AIsCurrencyAccepted) {
+  (void)AIsCurrencyAccepted;
+  // The plain controller keeps no display formats: only the item's own text hook counts.
+  return static_cast<bool>(item_->OnGetDisplayText);
+}
+
+TkxFilterCriteriaItem* TkxGridItemDataBinding::AddFilterItem(TkxFilterCriteriaItemList* AParent,
+                                                             TkxFilterOperatorKind AOperatorKind,
+                                                             const Variant& AValue,
+                                                             const AnsiString& ADisplayText,
+                                                             bool AReplaceExisting) {
+  TkxGridDataController* dc = item_->GridView()->GridDataController();
+  return dc->AddItemFilter(AParent, item_, AOperatorKind, AValue, ADisplayText, AReplaceExisting);
+}
+
+void TkxGridItemDataBinding::GetFilterStrings(TStrings* AStrings,
+                                              TkxDataFilterValueList* AValueList) {
+  AValueList->Load(item_->Index());
+  if (item_->OnGetFilterValues) item_->OnGetFilterValues(item_, AValueList);
+  AStrings->BeginUpdate();
+  TkxFinally end([AStrings] { AStrings->EndUpdate(); });
+  AStrings->Clear();
+  for (int i = 0; i < AValueList->GetCount(); ++i) {
+    const TkxFilterValueListEntry& entry = AValueList->GetItem(i);
+    if (entry.Kind != fviValue) continue;
+    AnsiString text = entry.DisplayText;
+    if (item_->OnGetFilterDisplayText) item_->OnGetFilterDisplayText(item_, entry.Value, text);
+    AStrings->AddObject(text,
+                        reinterpret_cast<TObject*>(const_cast<TkxFilterValueListEntry*>(&entry)));
+  }
+}
+
+IkxEditDefaultValuesProvider* TkxGridItemDataBinding::GetDefaultValuesProviderInterface() {
+  return provider_;
+}
+
+// ---------------------------------------------------------------------------
+// TkxCustomGridTableItem
+
+void TkxCustomGridTableItem::BeforeDestruction() {
+  if (gridView_) gridView_->RemoveItem(this);
+  TComponent::BeforeDestruction();
+}
+
+TkxGridItemDataBindingClass TkxCustomGridTableItem::GetDataBindingClass() {
+  if (gridView_)
+    if (TkxGridDataController* dc = gridView_->GridDataController())
+      return static_cast<TkxGridItemDataBindingClass>(dc->GetItemDataBindingClass());
+  return &TkxGridItemDataBinding::StaticClass();
+}
+
+int TkxCustomGridTableItem::Index() const { return gridView_ ? gridView_->IndexOfItem(this) : -1; }
+
+bool TkxCustomGridTableItem::Editing() const {
+  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
+  return c && c->EditingController()->EditingItem() == this;
+}
+
+void TkxCustomGridTableItem::SetEditing(bool Value) {
+  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
+  if (!c || Value == Editing()) return;
+  if (Value)
+    c->EditingController()->ShowEdit(this);
+  else
+    c->EditingController()->HideEdit(true);
+}
+
+bool TkxCustomGridTableItem::Focused() const {
+  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
+  return c && c->FocusedItem() == this;
+}
+
+// ---------------------------------------------------------------------------
+// Editing controller and table controller
+
+bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent) {
+  (void)AOnMouseEvent;
+  if (editPreparing_ || editHiding_ || !AItem) return false;
+  editPreparing_ = true;
+  TkxFinally end([this] { editPreparing_ = false; });
+  SetEditingItem(AItem);
+  return editingItem_ == AItem;
+}
+
+void TkxGridEditingController::EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+  (void)Sender;
+  if (controller_->IsKeyForController(Key)) controller_->KeyDown(Key, Shift);
+}
+
+void TkxGridEditingController::HideEdit(bool AAccept) {
+  if (editHiding_) return;
+  editHiding_ = true;
+  TkxFinally end([this] { editHiding_ = false; });
+  if (AAccept && editingItem_) UpdateValue();
+  editingItem_ = nullptr;
+}
+
+void TkxGridEditingController::ShowEdit(TkxCustomGridTableItem* AItem, char AKey) {
+  (void)AKey;
+  PrepareEdit(AItem ? AItem : controller_->FocusedItem(), false);
+}
+
+void TkxGridEditingController::ShowEditByKey(char AKey) { ShowEdit(nullptr, AKey); }
+
+void TkxGridEditingController::SetEditingItem(TkxCustomGridTableItem* Value) {
+  if (Value == editingItem_ || editingItemSetting_) return;
+  editingItemSetting_ = true;
+  TkxFinally end([this] { editingItemSetting_ = false; });
+  if (editingItem_) HideEdit(true);
+  editingItem_ = Value;
+}
+
+TkxCustomGridTableController::TkxCustomGridTableController(TkxCustomGridView* AGridView)
+    : TkxCustomGridController(AGridView) {}
+
+TkxCustomGridTableController::~TkxCustomGridTableController() {
+  if (editingController_) editingController_->Free();
+}
+
+TkxGridEditingController* TkxCustomGridTableController::CreateEditingController() {
+  return Create<TkxGridEditingController>(this);
+}
+
+TkxGridEditingController* TkxCustomGridTableController::EditingController() {
+  if (!editingController_) editingController_ = CreateEditingController();
+  return editingController_;
+}
+
+TkxCustomGridTableView* TkxCustomGridTableController::GridView() const {
+  return static_cast<TkxCustomGridTableView*>(TkxGridViewHandler::GridView());
+}
+
+bool TkxCustomGridTableController::CanAppend() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && (dc->GetEditOperations() & 1) && !(dc->GetEditState() & 1);
+}
+
+// The view's data options join the checks when the table view brings them.
+bool TkxCustomGridTableController::CanDelete(bool ACheckOptions) {
+  (void)ACheckOptions;
+  TkxCustomDataController* dc = GetDataController();
+  return dc && (dc->GetEditOperations() & 2);
+}
+
+bool TkxCustomGridTableController::CanEdit() {
+  TkxCustomDataController* dc = GetDataController();
+  return focusedItem_ && dc && (dc->GetEditOperations() & 4) && (dc->GetEditOperations() & 16);
+}
+
+bool TkxCustomGridTableController::CanInsert(bool ACheckOptions) {
+  (void)ACheckOptions;
+  TkxCustomDataController* dc = GetDataController();
+  return dc && (dc->GetEditOperations() & 8);
+}
+
+TkxCustomGridRecord* TkxCustomGridTableController::GetFocusedRecord() {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  TkxCustomDataController* dc = GetDataController();
+  if (!data || !dc) return nullptr;
+  if (dc->IsNewItemRowFocused()) return data->NewItemRecord();
+  return data->GetRecordByIndex(dc->GetFocusedRowIndex());
+}
+
+int TkxCustomGridTableController::GetScrollBarRecordCount() {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  return GetScrollBarOffsetBegin() + (data ? data->RecordCount() : 0) + GetScrollBarOffsetEnd();
+}
+
+void TkxCustomGridTableController::SetFocusedRecord(TkxCustomGridRecord* Value) {
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return;
+  if (Value && Value->IsNewItemRecord()) {
+    dc->SetNewItemRowFocused(true);
+    return;
+  }
+  if (dc->IsNewItemRowFocused()) dc->SetNewItemRowFocused(false);
+  dc->ChangeFocusedRowIndex(Value ? Value->Index() : -1);
+}
+
+bool TkxCustomGridTableController::IsMultiSelectActive(bool ACheckFocusedView) {
+  return IsMultiSelect() && (!ACheckFocusedView || GridView()->IsFocused());
+}
+
+bool TkxCustomGridTableController::IsSelectionKey(WORD Key, TShiftState Shift,
+                                                  bool AFocusedRecordChanged) {
+  return IsMultiSelectActive(true) && KeyChangesSelection(Key, Shift, AFocusedRecordChanged);
+}
+
+void TkxCustomGridTableController::InvalidateFocusedRecord() {
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->Invalidate();
+}
+
+bool TkxCustomGridTableController::KeyChangesSelection(WORD Key, TShiftState Shift,
+                                                       bool AFocusedRecordChanged) {
+  (void)Shift;
+  return Key == VK_SPACE || Key == VK_PRIOR || Key == VK_NEXT || AFocusedRecordChanged;
+}
+
+// Left and Right join when the view always shows its editors (its options).
+bool TkxCustomGridTableController::IsKeyForController(WORD Key) {
+  switch (Key) {
+    case VK_TAB:
+    case VK_ESCAPE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_INSERT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TClass TkxCustomGridTableController::GetEditingControllerClass() {
+  return &TkxGridEditingController::StaticClass();
+}
+
+// Positions are visible indexes of the items.
+int TkxCustomGridTableController::FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle,
+                                               bool& ACycled) {
+  ACycled = false;
+  TkxCustomGridTableView* view = GridView();
+  std::vector<TkxCustomGridTableItem*> visible;
+  for (int i = 0; i < view->ItemCount(); ++i)
+    if (view->Items(i)->Visible()) visible.push_back(view->Items(i));
+  int n = static_cast<int>(visible.size());
+  int pos = AFromIndex;
+  for (int step = 0; step < n; ++step) {
+    pos += AGoForward ? 1 : -1;
+    if (pos < 0 || pos >= n) {
+      if (!AGoOnCycle) return -1;
+      ACycled = true;
+      pos = AGoForward ? 0 : n - 1;
+    }
+    if (visible[pos]->CanFocus()) return pos;
+  }
+  return -1;
+}
+
+TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridRecord* ARecord,
+                                                                  bool AForward) {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  if (!data) return nullptr;
+  int i = ARecord ? ARecord->Index() : (AForward ? -1 : data->RecordCount());
+  for (i += AForward ? 1 : -1; data->IsRecordIndexValid(i); i += AForward ? 1 : -1)
+    if (data->Records(i)->CanFocus()) return data->Records(i);
+  return nullptr;
+}
+
+void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
+  if (enterToNextCell_) return;
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
+}
+
+void TkxCustomGridTableController::KeyPress(char& Key) {
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
+}
+
+int TkxCustomGridTableController::FocusedRowIndex() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc ? dc->GetFocusedRowIndex() : -1;
+}
+
+bool TkxCustomGridTableController::IsMultiSelect() { return GridView()->IsMultiSelect(); }
+
+int TkxCustomGridTableController::SelectedRecordCount() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc ? dc->GetSelectedCount() : 0;
+}
+
+TkxCustomGridRecord* TkxCustomGridTableController::SelectedRecords(int AIndex) {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  return data ? data->GetRecordByIndex(GetDataController()->GetSelectedRowIndex(AIndex)) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TkxCustomGridTableView
+
+void TkxCustomGridTableView::BeforeDestruction() {
+  while (!items_.empty()) items_.back()->Free();
+  TkxCustomGridView::BeforeDestruction();
+}
+
+TClass TkxCustomGridTableView::GetItemClass() { return &TkxCustomGridTableItem::StaticClass(); }
+
+TkxCustomGridRecordViewInfo* TkxCustomGridTableView::FindRecordViewInfo(
+    TkxCustomGridRecord* ARecord, int ARecordIndex) {
+  TkxCustomGridTableViewData* data = TableViewData();
+  return data && data->HoldsRecord(ARecord, ARecordIndex) ? ARecord->ViewInfo() : nullptr;
+}
+
+bool TkxCustomGridTableView::CanPaint() { return Grid() && GetVisible(); }
+
+bool TkxCustomGridTableView::IsMultiSelect() {
+  TkxCustomDataController* dc = DataController();
+  return dc && !dc->IsSingleSelect();
+}
+
+TkxCustomGridTableItem* TkxCustomGridTableView::CreateItem() {
+  auto* meta = static_cast<const TComponentMeta*>(GetItemClass());
+  auto* item = static_cast<TkxCustomGridTableItem*>(meta->Create(nullptr));
+  AddItem(item);
+  return item;
+}
+
+void TkxCustomGridTableView::AddItem(TkxCustomGridTableItem* AItem) {
+  if (AItem->gridView_ == this) return;
+  if (AItem->gridView_) AItem->gridView_->RemoveItem(AItem);
+  items_.push_back(AItem);
+  AItem->gridView_ = this;
+  AItem->id_ = nextID_++;
+  if (TkxCustomDataController* dc = DataController()) dc->AddItem(AItem);
+  AItem->dataBinding_ = AItem->GetDataBindingClass()->CreateBinding(AItem);
+}
+
+void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
+  auto it = std::find(items_.begin(), items_.end(), AItem);
+  if (it == items_.end()) return;
+  if (TkxCustomGridTableController* c = TableController()) {
+    if (c->FocusedItem() == AItem) c->SetFocusedItem(nullptr);
+    if (c->EditingController()->EditingItem() == AItem) c->EditingController()->HideEdit(false);
+  }
+  if (TkxCustomDataController* dc = DataController()) dc->RemoveItem(AItem);
+  items_.erase(std::find(items_.begin(), items_.end(), AItem));
+  if (AItem->dataBinding_) AItem->dataBinding_->Free();
+  AItem->dataBinding_ = nullptr;
+  AItem->gridView_ = nullptr;
+}
+
+int TkxCustomGridTableView::IndexOfItem(const TkxCustomGridTableItem* AItem) const {
+  auto it = std::find(items_.begin(), items_.end(), AItem);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+TkxCustomGridTableController* TkxCustomGridTableView::TableController() const {
+  return dynamic_cast<TkxCustomGridTableController*>(Controller());
+}
+
+TkxCustomGridTableViewData* TkxCustomGridTableView::TableViewData() const {
+  return dynamic_cast<TkxCustomGridTableViewData*>(ViewData());
+}
+
+TkxGridDataController* TkxCustomGridTableView::GridDataController() {
+  return dynamic_cast<TkxGridDataController*>(DataController());
+}
+
+void TkxCustomGridTableView::InvalidateRecord(TkxCustomGridRecord* ARecord,
+                                              TkxCustomGridTableItem* AItem) {
+  Changed(Create<TkxGridRecordChange>(this, AItem, ARecord->RecordIndex(), ARecord));
+}
+
+void TkxCustomGridTableView::DataChanged() {
+  TkxCustomDataController* dc = DataController();
+  int count = dc ? dc->GetRowCount() : 0;
+  if (auto* cache = dynamic_cast<TkxCustomGridViewInfoCache*>(ViewInfoCache()))
+    cache->SetCount(count);
+  if (TkxCustomGridTableViewData* data = TableViewData()) data->RecreateRecords(count);
+  if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkDataChanged, this);
+}
+
+TkxGridViewDataControllerClass TkxCustomGridTableView::GetDataControllerClass() {
+  return &TkxGridDataController::StaticClass();
+}
+
+void TkxCustomGridTableView::DataControllerNotify(TkxUpdateControlInfo* AInfo) {
+  TkxCustomGridView::DataControllerNotify(AInfo);
+  if (dynamic_cast<TkxDataChangedInfo*>(AInfo)) Changed(Create<TkxGridDataChange>(this));
+}

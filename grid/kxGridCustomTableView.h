@@ -1,0 +1,664 @@
+// The table-like views' shared knot: records and the view data that owns
+// them, the changes through which records ask to be repainted, the grid
+// view's data controller with its two interfaces, the binding of an item to
+// its data controller item and the default values its editors consult; with
+// the item, view, controller and editing controller declarations they rely
+// on (those classes' own behaviour is filled in by their own units).
+#pragma once
+
+#include <vector>
+
+#include "kxDBDataController.h"
+#include "kxDataFilterCriteria.h"
+#include "kxEditDataBinding.h"
+#include "kxGrid.h"
+#include "kxGridController.h"
+
+class TkxCustomGridRecord;
+class TkxCustomGridRecordViewInfo;
+class TkxCustomGridTableController;
+class TkxCustomGridTableItem;
+class TkxCustomGridTableView;
+class TkxCustomGridTableViewData;
+class TkxGridEditingController;
+class TkxGridItemDataBinding;
+
+// ---------------------------------------------------------------------------
+// Records
+
+class TkxCustomGridRecordMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxCustomGridRecord* CreateRecord(TkxCustomGridTableViewData* AViewData,
+                                            const TkxRowInfo& ARecordInfo, int AIndex) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxCustomGridRecord* CreateRecord(TkxCustomGridTableViewData* AViewData,
+                                      const TkxRowInfo& ARecordInfo, int AIndex) const override {
+      if constexpr (std::is_abstract_v<C> ||
+                    !std::is_constructible_v<C, TkxCustomGridTableViewData*, const TkxRowInfo&,
+                                             int>)
+        return Base::CreateRecord(AViewData, ARecordInfo, AIndex);
+      else
+        return ::Create<C>(AViewData, ARecordInfo, AIndex);
+    }
+  };
+};
+using TkxCustomGridRecordClass = const TkxCustomGridRecordMeta*;
+
+// One row of a table-like view: a data row, group row, master row, new-item
+// row or card. Records are made on first access and live until the next
+// data change, so a pointer to one must not be kept across it.
+class TkxCustomGridRecord : public TObject {
+  KL_CLASS_META(TkxCustomGridRecord, TObject, TkxCustomGridRecordMeta)
+ public:
+  TkxCustomGridRecord(TkxCustomGridTableViewData* AViewData, const TkxRowInfo& ARecordInfo,
+                      int AIndex);
+  ~TkxCustomGridRecord() override;
+
+  // The virtual operations, in their table's order.
+  virtual void DoCollapse(bool ARecurse) = 0;
+  virtual void DoExpand(bool ARecurse) = 0;
+  virtual bool KeepsKeyPressAfterKey() { return false; }
+  virtual bool GetExpandable() { return false; }
+  virtual bool GetExpanded() { return false; }
+  virtual bool GetFocusedDrawn();
+  virtual bool GetSelectedDrawn();
+  virtual bool GetHasCells() { return false; }
+  virtual bool GetIsData() { return true; }
+  virtual bool GetIsFirst() { return index_ == 0; }
+  virtual bool GetIsLast();
+  virtual bool GetIsParent() { return false; }
+  virtual TkxCustomGridRecord* GetParentRecord();
+  virtual bool GetSelected();
+  virtual bool GetFullyVisible();
+  virtual void SetSelected(bool Value);
+  virtual void GetDisplayText(int AItemIndex, AnsiString& AText);
+  virtual int GetValueCount();
+  virtual Variant GetValue(int AItemIndex);
+  virtual TClass GetViewInfoClass() = 0;
+  // (the virtual constructor is the class's CreateRecord)
+  virtual bool CanFocus() { return true; }
+  virtual TObject* GetDetailsData() { return nullptr; }
+  virtual TkxCustomGridRecord* GetDetailFocusTarget(bool AForward) {
+    return (void)AForward, nullptr;
+  }
+  virtual void Invalidate(TkxCustomGridTableItem* AItem = nullptr);
+
+  // What the focused record hears of keys before the controller acts.
+  void KeyDown(WORD& Key, TShiftState Shift);
+  void KeyPress(char& Key);
+
+  TkxCustomGridTableViewData* ViewData() const { return viewData_; }
+  TkxCustomGridTableView* GridView() const;
+  TkxCustomGridTableController* Controller() const;
+  TkxCustomDataController* DataController() const;
+  int Index() const { return index_; }
+  int Level() const { return info_.Level; }
+  int RecordIndex() const { return info_.RecordIndex; }
+  bool Expanded() { return GetExpanded(); }
+  const TkxRowInfo& RecordInfo() const { return info_; }
+  bool IsNewItemRecord() const;
+  bool IsFocused() const;
+  bool IsEditing() const;
+  bool IsDragHighlighted() const;
+  bool IsValid() const;
+  bool HasViewInfo() const { return viewInfo_ != nullptr; }
+  TkxCustomGridRecordViewInfo* ViewInfo() const { return viewInfo_; }
+  void SetViewInfo(TkxCustomGridRecordViewInfo* Value) { viewInfo_ = Value; }
+  void SetExpanded(bool Value);
+  void Expand(bool ARecurse);
+  void Collapse(bool ARecurse);
+  void SetFocused(bool Value);
+  void MakeVisible();
+  void RefreshRecordInfo();
+
+ private:
+  friend class TkxCustomGridTableViewData;
+  bool swallowKeyPress_ = false;
+  int index_;
+  TkxRowInfo info_;
+  TkxCustomGridTableViewData* viewData_;
+  TkxCustomGridRecordViewInfo* viewInfo_ = nullptr;
+};
+
+// The laid-out form of a record; the view info unit builds it. The record
+// change asks it for the bounds to repaint.
+class TkxCustomGridRecordViewInfo : public TObject {
+  KL_CLASS(TkxCustomGridRecordViewInfo, TObject)
+ public:
+  explicit TkxCustomGridRecordViewInfo(TkxCustomGridRecord* ARecord);
+  ~TkxCustomGridRecordViewInfo() override;
+  TkxCustomGridRecord* GridRecord() const { return record_; }
+  void ForgetRecord() { record_ = nullptr; }
+  virtual void Recalculate() {}
+  // The rectangle to repaint for AItem's cell, the whole record for nil.
+  virtual TRect GetUpdateBounds(TkxCustomGridTableItem* AItem) { return (void)AItem, TRect(); }
+  virtual bool IsFullyVisible() { return false; }
+
+ private:
+  TkxCustomGridRecord* record_;
+};
+
+// ---------------------------------------------------------------------------
+// View data
+
+class TkxCustomGridTableViewData : public TkxCustomGridViewData {
+  KL_CLASS(TkxCustomGridTableViewData, TkxCustomGridViewData)
+ public:
+  using TkxCustomGridViewData::TkxCustomGridViewData;
+  ~TkxCustomGridTableViewData() override;
+
+  virtual TkxCustomGridRecordClass GetRecordClass(const TkxRowInfo& ARecordInfo) = 0;
+  virtual TkxCustomGridRecordClass GetNewItemRecordClass() = 0;
+  virtual void RecreateRecords(int ACount);
+  virtual bool HasNewItemRecord() { return false; }
+
+  TkxCustomGridTableView* GridView() const;
+  int RecordCount() const { return static_cast<int>(records_.size()); }
+  // Made on first access.
+  TkxCustomGridRecord* Records(int AIndex);
+  // Whether the record at AIndex was made yet.
+  bool IsRecordCreated(int AIndex) const { return records_.at(AIndex) != nullptr; }
+  TkxCustomGridRecord* GetRecordByIndex(int AIndex);
+  TkxCustomGridRecord* GetRecordByRecordIndex(int ARecordIndex);
+  bool IsRecordIndexValid(int AIndex) const { return AIndex >= 0 && AIndex < RecordCount(); }
+  // Whether ARecord is still the live record of ARecordIndex; a pointer kept
+  // across a data change is not (and is never dereferenced here).
+  bool HoldsRecord(const TkxCustomGridRecord* ARecord, int ARecordIndex);
+  TkxCustomGridRecord* EditingRecord() const { return editingRecord_; }
+  TkxCustomGridRecord* NewItemRecord() const { return newItemRecord_; }
+  void Collapse(bool ARecurse);
+  void Expand(bool ARecurse);
+  void RefreshRecords();
+  void CheckNewItemRecord();
+  void DestroyRecords();
+
+ private:
+  void CreateNewItemRecord();
+  void DestroyNewItemRecord();
+
+  TkxCustomGridRecord* editingRecord_ = nullptr;
+  TkxCustomGridRecord* newItemRecord_ = nullptr;
+  std::vector<TkxCustomGridRecord*> records_;
+};
+
+// ---------------------------------------------------------------------------
+// Changes
+
+// A repaint of one record (all of it when Item is nil).
+class TkxGridRecordChange : public TkxCustomGridViewChange {
+  KL_CLASS(TkxGridRecordChange, TkxCustomGridViewChange)
+ public:
+  TkxGridRecordChange(TkxCustomGridView* AGridView, TkxCustomGridTableItem* AItem, int ARecordIndex,
+                      TkxCustomGridRecord* ARecord)
+      : TkxCustomGridViewChange(AGridView),
+        item_(AItem),
+        recordIndex_(ARecordIndex),
+        record_(ARecord) {}
+  TkxCustomGridTableItem* Item() const { return item_; }
+  int RecordIndex() const { return recordIndex_; }
+  TkxCustomGridRecord* GridRecord() const { return record_; }
+  void ExecuteChange() override;
+  bool IsSupersededBy(TkxCustomGridChange* Other) override;
+  bool IsSameChange(TkxCustomGridChange* Other) override;
+
+ private:
+  TkxCustomGridTableItem* item_;
+  int recordIndex_;
+  TkxCustomGridRecord* record_;
+};
+
+class TkxGridFocusedRecordChange : public TkxCustomGridViewChange {
+  KL_CLASS(TkxGridFocusedRecordChange, TkxCustomGridViewChange)
+ public:
+  TkxGridFocusedRecordChange(TkxCustomGridView* AGridView, int AFocusedRecordIndex,
+                             int APrevFocusedRecordIndex, bool ANewItemRecordFocusingChanged)
+      : TkxCustomGridViewChange(AGridView),
+        focusedRecordIndex_(AFocusedRecordIndex),
+        prevFocusedRecordIndex_(APrevFocusedRecordIndex),
+        newItemRecordFocusingChanged_(ANewItemRecordFocusingChanged) {}
+  int FocusedRecordIndex() const { return focusedRecordIndex_; }
+  int PrevFocusedRecordIndex() const { return prevFocusedRecordIndex_; }
+  bool NewItemRecordFocusingChanged() const { return newItemRecordFocusingChanged_; }
+  void ExecuteChange() override;
+
+ private:
+  int focusedRecordIndex_;
+  int prevFocusedRecordIndex_;
+  bool newItemRecordFocusingChanged_;
+};
+
+// ---------------------------------------------------------------------------
+// The grid view's data controller
+
+class TkxGridDefaultValuesProvider;
+
+// What the views and their controllers ask of a grid data controller.
+struct IkxGridDataController : IInterface {
+  KL_INTERFACE_ID(IkxGridDataController, "{5B2E7C1A-3F64-4D8B-9A21-7C0E4B6D2F13}")
+  virtual void UpdateGridModeBufferCount() = 0;
+  virtual bool DoScroll(bool AForward) = 0;
+  virtual bool DoScrollPage(bool AForward) = 0;
+  virtual TClass GetItemDataBindingClass() = 0;
+  virtual TClass GetDefaultValuesProviderClass() = 0;
+  virtual bool GetNavigatorIsBof() = 0;
+  virtual bool GetNavigatorIsEof() = 0;
+  virtual bool GetFilterPropertyValue() = 0;
+  virtual int GetScrollBarPosition() = 0;
+  virtual int GetScrollBarRecordCount() = 0;
+  virtual bool GetScrollBarDataMode() = 0;
+  virtual bool SetScrollBarPosition(int AValue) = 0;
+
+ protected:
+  ~IkxGridDataController() = default;
+};
+
+// The grid view behind a data controller.
+struct IkxGridDataControllerOwner : IInterface {
+  KL_INTERFACE_ID(IkxGridDataControllerOwner, "{9D41A6E2-0C5B-4F37-8E19-2A6B3C7D5E84}")
+  virtual void OwnerNotification() = 0;
+  virtual TkxCustomGridView* GetOwnerView() = 0;
+
+ protected:
+  ~IkxGridDataControllerOwner() = default;
+};
+
+class TkxGridDataController : public TkxDataController,
+                              public IkxGridDataController,
+                              public IkxGridDataControllerOwner {
+  KL_CLASS_META(TkxGridDataController, TkxDataController, TkxCustomDataControllerMeta)
+  KL_INTERFACES(TkxDataController, IkxGridDataController, IkxGridDataControllerOwner)
+ public:
+  explicit TkxGridDataController(TComponent* AOwner) : TkxDataController(AOwner) {}
+  TkxCustomGridTableView* GridView() const;
+
+  bool CanSelectRow(int ARowIndex) override;
+  void ValueTypeClassChanged(int AItemIndex) override;
+  int GetDefaultActiveRelationIndex() override;
+  int GetItemID(TObject* AItem) override;
+  TCollectionItemClass GetSummaryItemClass() override;
+  TCollectionItemClass GetSummaryGroupItemLinkClass() override;
+  TObject* CreateDetailLinkObject(TkxCustomDataRelation* ARelation, int ARecordIndex) override;
+  TkxCustomDataController* GetDetailDataControllerByLinkObject(TObject* ALinkObject) override;
+  AnsiString GetDisplayText(int ARecordIndex, int AItemIndex) override;
+  AnsiString GetItemDisplayName(int AItemIndex) override;
+  TObject* GetItem(int AIndex) override;
+  bool GetItemSortByDisplayText(int AItemIndex, bool ADefault) override;
+  int GetItemValueSource(int AItemIndex) override;
+  void FocusItem(int AItemIndex, bool& ADone) override;
+  void DoUpdateData() override;
+
+  // The first interface.
+  void UpdateGridModeBufferCount() override {}
+  bool DoScroll(bool AForward) override { return (void)AForward, false; }
+  bool DoScrollPage(bool AForward) override { return (void)AForward, false; }
+  TClass GetItemDataBindingClass() override;
+  TClass GetDefaultValuesProviderClass() override;
+  bool GetNavigatorIsBof() override;
+  bool GetNavigatorIsEof() override;
+  bool GetFilterPropertyValue() override { return false; }
+  int GetScrollBarPosition() override { return -1; }
+  int GetScrollBarRecordCount() override { return -1; }
+  bool GetScrollBarDataMode() override { return false; }
+  bool SetScrollBarPosition(int AValue) override { return (void)AValue, false; }
+  // The second interface.
+  void OwnerNotification() override {}
+  TkxCustomGridView* GetOwnerView() override;
+
+  // A filter condition on AItem; an empty text becomes the value's.
+  TkxFilterCriteriaItem* AddItemFilter(TkxFilterCriteriaItemList* AParent,
+                                       TkxCustomGridTableItem* AItem,
+                                       TkxFilterOperatorKind AOperatorKind, const Variant& AValue,
+                                       AnsiString ADisplayText, bool AReplaceExisting);
+};
+
+// ---------------------------------------------------------------------------
+// Item data binding and default values
+
+class TkxGridItemDataBindingMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxGridItemDataBinding* CreateBinding(TkxCustomGridTableItem* AItem) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxGridItemDataBinding* CreateBinding(TkxCustomGridTableItem* AItem) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomGridTableItem*>)
+        return Base::CreateBinding(AItem);
+      else
+        return ::Create<C>(AItem);
+    }
+  };
+};
+using TkxGridItemDataBindingClass = const TkxGridItemDataBindingMeta*;
+
+class TkxGridDefaultValuesProvider : public TkxCustomEditDefaultValuesProvider {
+  KL_CLASS(TkxGridDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
+ public:
+  using TkxCustomEditDefaultValuesProvider::TkxCustomEditDefaultValuesProvider;
+  bool IsDisplayFormatDefined(bool AIsCurrencyAccepted) override;
+};
+
+class TkxGridItemDataBinding : public TPersistent {
+  KL_CLASS_META(TkxGridItemDataBinding, TPersistent, TkxGridItemDataBindingMeta)
+ public:
+  explicit TkxGridItemDataBinding(TkxCustomGridTableItem* AItem);
+  ~TkxGridItemDataBinding() override;
+
+  virtual void DataChanged() {}
+  // (the virtual constructor is the class's CreateBinding)
+  virtual void GetDefaultCaption(AnsiString& ACaption) { ACaption = AnsiString(); }
+  // The editor kind registered as default for the item's value type; none
+  // until the editors register theirs.
+  virtual TObject* GetDefaultRepositoryItem() { return nullptr; }
+  virtual int GetDefaultWidth() { return 64; }
+
+  void Assign(TPersistent* Source) override;
+  TPersistent* GetOwner() override;
+
+  TkxCustomGridTableItem* Item() const { return item_; }
+  TkxCustomDataController* DataController() const;
+  TkxDataFilterCriteria* Filter() const;
+  TkxFilterCriteriaItem* FilterCriteriaItem() const;
+  bool Filtered() const { return FilterCriteriaItem() != nullptr; }
+  void SetFiltered(bool Value);
+  TkxValueTypeClass ValueTypeClass() const;
+  void SetValueTypeClass(TkxValueTypeClass Value);
+  bool IsDisplayFormatDefined(bool AIsCurrencyAccepted);
+  TkxFilterCriteriaItem* AddFilterItem(TkxFilterCriteriaItemList* AParent,
+                                       TkxFilterOperatorKind AOperatorKind, const Variant& AValue,
+                                       const AnsiString& ADisplayText, bool AReplaceExisting);
+  // Strings get the display text of each distinct value, the entry as object.
+  void GetFilterStrings(TStrings* AStrings, TkxDataFilterValueList* AValueList);
+  IkxEditDefaultValuesProvider* GetDefaultValuesProviderInterface();
+  TkxGridDefaultValuesProvider* DefaultValuesProvider() const { return provider_; }
+  TObject* Data() const { return data_; }
+  void SetData(TObject* Value) { data_ = Value; }
+
+ private:
+  TObject* data_ = nullptr;
+  TkxGridDefaultValuesProvider* provider_;
+  TkxCustomGridTableItem* item_;
+};
+
+// ---------------------------------------------------------------------------
+// Table item (the column base)
+
+using TkxGridGetDisplayTextEvent =
+    TEvent<void(TkxCustomGridTableItem* Sender, TkxCustomGridRecord* ARecord, AnsiString& AText)>;
+using TkxGridGetFilterDisplayTextEvent =
+    TEvent<void(TkxCustomGridTableItem* Sender, const Variant& AValue, AnsiString& ADisplayText)>;
+using TkxGridGetFilterValuesEvent =
+    TEvent<void(TkxCustomGridTableItem* Sender, TkxDataFilterValueList* AValueList)>;
+
+class TkxCustomGridTableItem : public TComponent {
+  KL_CLASS(TkxCustomGridTableItem, TComponent)
+ public:
+  explicit TkxCustomGridTableItem(TComponent* AOwner) : TComponent(AOwner) {}
+  void BeforeDestruction() override;
+
+  virtual TkxGridItemDataBindingClass GetDataBindingClass();
+  virtual void ValueTypeClassChanged() {}
+  // Whether the item may take the focus (the column rules come with it).
+  virtual bool CanFocus() { return visible_; }
+  // The editor settings of the item; the editors unit attaches them.
+  virtual TObject* GetProperties() { return nullptr; }
+  virtual bool PropertiesSortByDisplayText() { return false; }
+  virtual int PropertiesValueSource() { return 0; }
+
+  TkxCustomGridTableView* GridView() const { return gridView_; }
+  int Index() const;
+  int ID() const { return id_; }
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& Value) { caption_ = Value; }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool Value) { visible_ = Value; }
+  TkxGridItemDataBinding* DataBinding() const { return dataBinding_; }
+  bool Editing() const;
+  void SetEditing(bool Value);
+  bool Focused() const;
+
+  TkxGridGetDisplayTextEvent OnGetDisplayText;
+  TkxGridGetFilterDisplayTextEvent OnGetFilterDisplayText;
+  TkxGridGetFilterValuesEvent OnGetFilterValues;
+
+ private:
+  friend class TkxCustomGridTableView;
+  TkxCustomGridTableView* gridView_ = nullptr;
+  TkxGridItemDataBinding* dataBinding_ = nullptr;
+  AnsiString caption_;
+  int id_ = -1;
+  bool visible_ = true;
+};
+
+// ---------------------------------------------------------------------------
+// Editing controller and table controller
+
+// Shows and hides the in-place editor of the focused item.
+class TkxGridEditingController : public TObject {
+  KL_CLASS(TkxGridEditingController, TObject)
+ public:
+  explicit TkxGridEditingController(TkxCustomGridTableController* AController)
+      : controller_(AController) {}
+
+  // The virtual operations, in their table's order. The in-place editor
+  // itself (its list, placing, events) is the editing controller's own
+  // work, still to be built; these are the neutral answers.
+  virtual void AfterViewInfoCalculate() {}
+  virtual void BeforeViewInfoCalculate() { isEditPlaced_ = false; }
+  virtual bool CanRemoveEditFocus() { return !IsEditing() || !edit_ || editHiding_; }
+  virtual bool CanHideEditOnExit() { return true; }
+  virtual bool IsRecreationNeeded() { return true; }
+  virtual void InitEdit() {}
+  virtual bool PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent);
+  virtual void EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  virtual void EditChanged(TObject* Sender) { (void)Sender; }
+  virtual void EditEditing(TObject* Sender, bool& CanEdit) { (void)Sender, (void)CanEdit; }
+  virtual void EditExit(TObject* Sender) { (void)Sender; }
+  virtual void EditFocusChanged(TObject* Sender) { (void)Sender; }
+  virtual void EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender, (void)Key, (void)Shift;
+  }
+  virtual void EditPostEditValue(TObject* Sender) { (void)Sender, UpdateValue(); }
+  virtual void EditValueChanged(TObject* Sender) { (void)Sender; }
+  // (the virtual constructor is the table controller's CreateEditingController)
+  virtual void HideEdit(bool AAccept);
+  virtual void EditPropertiesRemoved(TObject* AProperties) { (void)AProperties; }
+
+  // Shows the editor of AItem (nil: the focused item), AKey its first input
+  // (0 for none). Until the in-place editors come, showing is preparing.
+  virtual void ShowEdit(TkxCustomGridTableItem* AItem, char AKey = 0);
+  void ShowEditByKey(char AKey);
+  // Posts the editor's value to the data controller.
+  virtual void UpdateValue() {}
+
+  TkxCustomGridTableController* Controller() const { return controller_; }
+  TkxCustomGridTableItem* EditingItem() const { return editingItem_; }
+  bool IsEditing() const { return editingItem_ != nullptr; }
+  TObject* Edit() const { return edit_; }
+  void SetEditingItem(TkxCustomGridTableItem* Value);
+
+ private:
+  TkxCustomGridTableController* controller_;
+  TkxCustomGridTableItem* editingItem_ = nullptr;
+  TObject* edit_ = nullptr;
+  bool editPreparing_ = false;
+  bool editHiding_ = false;
+  bool editingItemSetting_ = false;
+  bool initiatingEditing_ = false;
+  bool isEditPlaced_ = false;
+  bool editUpdateNeeded_ = false;
+  bool isErrorOnEditExit_ = false;
+};
+
+class TkxCustomGridTableController : public TkxCustomGridController {
+  KL_CLASS(TkxCustomGridTableController, TkxCustomGridController)
+ public:
+  explicit TkxCustomGridTableController(TkxCustomGridView* AGridView);
+  ~TkxCustomGridTableController() override;
+
+  // The virtual operations, in their table's order. Those with a neutral
+  // body here are the table controller's own work, still to be built.
+  virtual void AfterViewInfoCalculate() {}
+  virtual void BeforeViewInfoCalculate() {}
+  virtual bool CanAppend();
+  virtual bool CanDelete(bool ACheckOptions);
+  virtual bool CanEdit();
+  virtual bool CanHScrollBarHide() { return true; }
+  virtual bool CanInsert(bool ACheckOptions);
+  virtual void CheckEdit() {}
+  virtual void CheckTopRecordIndex() {}
+  virtual void ValidateTopRecordIndex(int& AIndex) { (void)AIndex; }
+  virtual void FocusedItemChanged(TkxCustomGridTableItem* APrevItem) { (void)APrevItem; }
+  virtual bool IsCancelOnExit() { return false; }
+  virtual TkxCustomGridRecord* GetFocusedRecord();
+  virtual bool IsRecordsScrollHorizontal() = 0;
+  virtual int GetMaxTopRecordIndex() { return 0; }
+  virtual int GetScrollBarOffsetBegin() { return 0; }
+  virtual int GetScrollBarOffsetEnd() { return 0; }
+  virtual int GetScrollBarPosition() { return GetScrollBarOffsetBegin() + topRecordIndex_; }
+  virtual int GetScrollBarRecordCount();
+  virtual int GetPageRecordCount(int ARecordIndex, bool ACalculateDown) {
+    return (void)ARecordIndex, (void)ACalculateDown, 0;
+  }
+  virtual void SetFocusedRecord(TkxCustomGridRecord* Value);
+  virtual void SetScrollBarPosition(int Value) { (void)Value; }
+  virtual bool IsMultiSelectActive(bool ACheckFocusedView);
+  virtual bool IsSelectionHit(TkxCustomGridHitTest* AHitTest) { return (void)AHitTest, false; }
+  virtual bool IsSelectionKey(WORD Key, TShiftState Shift, bool AFocusedRecordChanged);
+  virtual void ClearPendingSelection() { pendingSelection_ = false; }
+  virtual void InvalidateFocusedRecord();
+  virtual void InvalidateSelection() {}
+  virtual bool KeyChangesSelection(WORD Key, TShiftState Shift, bool AFocusedRecordChanged);
+  virtual void DoSelectionKey(WORD Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void DoSelectionMouseDown(TkxCustomGridHitTest* AHitTest, TShiftState Shift) {
+    (void)AHitTest, (void)Shift;
+  }
+  virtual void DoSelectionMouseUp(TkxCustomGridHitTest* AHitTest, TShiftState Shift) {
+    (void)AHitTest, (void)Shift;
+  }
+  virtual void FocusNextPage(bool ASyncSelection) { (void)ASyncSelection; }
+  virtual void FocusPrevPage(bool ASyncSelection) { (void)ASyncSelection; }
+  virtual bool IsKeyForController(WORD Key);
+  virtual void ScrollPage(bool AForward) { (void)AForward; }
+  virtual void ScrollRecords(bool AForward, int ACount) { (void)AForward, (void)ACount; }
+  virtual void ScrollPageDown() {}
+  virtual void ScrollPageUp() {}
+  virtual bool GetPullFocusingScrollDirection(int X, int Y, int& ADirection) {
+    return (void)X, (void)Y, (void)ADirection, false;
+  }
+  virtual int GetDragScrollDirection(int X, int Y) { return (void)X, (void)Y, -1; }
+  virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest) {
+    return (void)AHitTest, nullptr;
+  }
+  virtual TkxCustomGridTableItem* GetItemForIncSearching() { return focusedItem_; }
+  virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual TClass GetEditingControllerClass();
+  virtual int FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle, bool& ACycled);
+  virtual void CreateNewRecord(bool AAtEnd) { (void)AAtEnd; }
+  virtual void DeleteSelection() {}
+  virtual void MakeItemVisible(TkxCustomGridTableItem* AItem) = 0;
+  virtual void MakeRecordVisible(TkxCustomGridRecord* ARecord) { (void)ARecord; }
+
+  // The editing controller of GetEditingControllerClass; a descendant with
+  // an editing controller of its own makes it here.
+  virtual TkxGridEditingController* CreateEditingController();
+  // The focusable record before or after ARecord, without cycling.
+  TkxCustomGridRecord* FindNextRecord(TkxCustomGridRecord* ARecord, bool AForward);
+  void DoKeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+
+  TkxCustomGridTableView* GridView() const;
+  TkxGridEditingController* EditingController();
+  TkxCustomGridTableItem* FocusedItem() const { return focusedItem_; }
+  void SetFocusedItem(TkxCustomGridTableItem* Value) { focusedItem_ = Value; }
+  int FocusedRowIndex();
+  TkxCustomGridRecord* FocusedRecord() { return GetFocusedRecord(); }
+  TkxCustomGridRecord* DragHighlightedRecord() const { return dragHighlightedRecord_; }
+  void SetDragHighlightedRecord(TkxCustomGridRecord* Value) { dragHighlightedRecord_ = Value; }
+  bool IsEditing() { return editingController_ && editingController_->IsEditing(); }
+  bool IsMultiSelect();
+  int SelectedRecordCount();
+  TkxCustomGridRecord* SelectedRecords(int AIndex);
+  int TopRecordIndex() const { return topRecordIndex_; }
+  bool EnterToNextCell() const { return enterToNextCell_; }
+  bool EditCheckAllowed() const { return editCheckAllowed_; }
+  TkxCustomGridTableItem* ItemBeingSized() const { return itemBeingSized_; }
+
+ private:
+  bool editCheckAllowed_ = true;
+  TkxCustomGridRecord* dragHighlightedRecord_ = nullptr;
+  TkxGridEditingController* editingController_ = nullptr;
+  TkxCustomGridTableItem* focusedItem_ = nullptr;
+  TkxCustomGridTableItem* itemBeingSized_ = nullptr;
+  bool makeFocusedVisibleOnChange_ = true;
+  bool enterToNextCell_ = false;
+  bool editCheckPending_ = false;
+  bool topIndexChecking_ = false;
+  bool swallowKeyPress_ = false;
+  bool gridModeScrollSuppressed_ = false;
+  bool pullFocusing_ = false;
+  TPoint pullFocusingMousePos_;
+  bool pendingSelection_ = false;
+  int pendingSelectionRecordIndex_ = -1;
+  int topRecordIndex_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The table-like view base
+
+using TkxGridCanSelectRecordEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord, bool& AAllow)>;
+
+class TkxCustomGridTableView : public TkxCustomGridView {
+  KL_CLASS(TkxCustomGridTableView, TkxCustomGridView)
+ public:
+  explicit TkxCustomGridTableView(TComponent* AOwner) : TkxCustomGridView(AOwner) {}
+  void BeforeDestruction() override;
+
+  virtual TClass GetItemClass();
+  // The view's display text of a cell; false leaves it to the data controller.
+  virtual bool DoGetDisplayText(int ARecordIndex, int AItemIndex, AnsiString& AText) {
+    return (void)ARecordIndex, (void)AItemIndex, (void)AText, false;
+  }
+  // The records view info's view info of a record, nil while not laid out.
+  virtual TkxCustomGridRecordViewInfo* FindRecordViewInfo(TkxCustomGridRecord* ARecord,
+                                                          int ARecordIndex);
+  // True when the view is visible in a grid and may paint now.
+  virtual bool CanPaint();
+  virtual bool IsMultiSelect();
+  // Summary classes of the view's own; nil leaves the data controller's.
+  virtual TCollectionItemClass GetSummaryItemClass() { return nullptr; }
+  virtual TCollectionItemClass GetSummaryGroupItemLinkClass() { return nullptr; }
+
+  TkxCustomGridTableItem* CreateItem();
+  void AddItem(TkxCustomGridTableItem* AItem);
+  void RemoveItem(TkxCustomGridTableItem* AItem);
+  int ItemCount() const { return static_cast<int>(items_.size()); }
+  TkxCustomGridTableItem* Items(int AIndex) const { return items_.at(AIndex); }
+  int IndexOfItem(const TkxCustomGridTableItem* AItem) const;
+
+  TkxCustomGridTableController* TableController() const;
+  TkxCustomGridTableViewData* TableViewData() const;
+  TkxGridDataController* GridDataController();
+  // Queues the repaint of a record (of one item's cell when AItem is set).
+  void InvalidateRecord(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem);
+  // The data controller's rows changed: records are made anew.
+  void DataChanged();
+
+  TkxGridCanSelectRecordEvent OnCanSelectRecord;
+
+ protected:
+  TkxGridViewDataControllerClass GetDataControllerClass() override;
+  void DataControllerNotify(TkxUpdateControlInfo* AInfo) override;
+
+ private:
+  std::vector<TkxCustomGridTableItem*> items_;
+  int nextID_ = 0;
+};

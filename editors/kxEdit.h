@@ -293,6 +293,10 @@ class TkxCustomEdit : public TkxContainer {
   void DoEditValueChanged();
   void DoClick();
   void DoAfterKeyDown(WORD& Key, TShiftState Shift);
+  // For editor kinds whose own input changes the value as the user's action.
+  bool IsUserAction() const { return userAction_; }
+  void SetUserAction(bool AValue) { userAction_ = AValue; }
+  bool IsClickLocked() const { return clickLock_ > 0; }
 
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -1,0 +1,350 @@
+// The check box editor: the value-to-state mapping and its refusal rules,
+// toggling by code, Space, mouse and accelerator, loading, actions, and the
+// layout its view data computes.
+#include <string>
+#include <vector>
+
+#include "ActnList.h"
+#include "EditFormFixture.h"
+#include "kxCheckBox.h"
+
+namespace {
+
+using namespace edit_form_fixture;
+
+class TClickLog : public TObject {
+  KL_CLASS(TClickLog, TObject)
+ public:
+  void Click(TObject*) { ++clicks; }
+  void Change(TObject*) { ++changes; }
+  int clicks = 0;
+  int changes = 0;
+};
+
+class CheckBoxTest : public EditFormTest {
+ protected:
+  TkxCheckBox* NewBox() {
+    auto* b = Create<TkxCheckBox>(form);
+    b->SetParent(form);
+    b->SetBounds(10, 10, 150, 24);
+    b->Style()->SetHotTrack(false);
+    b->HandleNeeded();
+    b->OnClick = TNotifyEvent(&clicks, &TClickLog::Click);
+    b->Properties()->OnChange = TNotifyEvent(&clicks, &TClickLog::Change);
+    Pump();
+    return b;
+  }
+  // The mouse as the user drives it: the real cursor and the real button.
+  void MoveTo(TWinControl* C, TPoint P) {
+    const TPoint s = C->ClientToScreen(P);
+    SetCursorPos(s.X, s.Y);
+    Pump();
+  }
+  void Button(DWORD AFlags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = AFlags;
+    clock_ = std::max<DWORD>(clock_, GetTickCount()) + GetDoubleClickTime() + 1;
+    input.mi.time = clock_;
+    EXPECT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+    Pump();
+  }
+  TClickLog clicks;
+  DWORD clock_ = 0;
+};
+
+Variant Str(const char* S) { return Variant(AnsiString(S)); }
+
+// ---------------------------------------------------------------------------
+// Mapping
+
+TEST_F(CheckBoxTest, ValuesMapToStatesAndDisplayTexts) {
+  struct Case {
+    const char* name;
+    bool yesNo;  // ValueChecked "Y", ValueUnchecked "N"
+    Variant value;
+    TkxCheckBoxState state;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"defaults, Null", false, Null(), cbsGrayed, L""},
+      {"defaults, True", false, Variant(true), cbsChecked, L"True"},
+      {"defaults, False", false, Variant(false), cbsUnchecked, L"False"},
+      {"Y/N, Y", true, Str("Y"), cbsChecked, L"True"},
+      {"Y/N, N", true, Str("N"), cbsUnchecked, L"False"},
+      {"Y/N, x", true, Str("x"), cbsGrayed, L""},
+      {"Y/N, Null", true, Null(), cbsGrayed, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxCheckBox* b = NewBox();
+    if (c.yesNo) {
+      b->Properties()->SetValueChecked(Str("Y"));
+      b->Properties()->SetValueUnchecked(Str("N"));
+      ASSERT_EQ(EditVariantText(b->Properties()->ValueChecked()), "Y");
+      ASSERT_EQ(EditVariantText(b->Properties()->ValueUnchecked()), "N");
+    }
+    b->SetEditValue(c.value);
+    EXPECT_EQ(b->State(), c.state);
+    EXPECT_EQ(b->Properties()->GetDisplayText(b->EditValue(), true), WideString(c.text));
+    Variant v = c.value;
+    // Only the three values themselves are valid edit values.
+    EXPECT_EQ(b->Properties()->IsEditValueValid(v, false), !(c.yesNo && c.state == cbsGrayed &&
+                                                             !c.value.IsNull()));
+    b->Free();
+  }
+}
+
+TEST_F(CheckBoxTest, DuplicateOrNullValuesAreRefused) {
+  TkxCheckBox* b = NewBox();
+  TkxCheckBoxProperties* p = b->Properties();
+  p->SetValueChecked(Variant(false));  // the current ValueUnchecked
+  p->SetValueChecked(Null());
+  p->SetValueUnchecked(Null());
+  p->SetValueUnchecked(Variant(true));
+  p->SetValueGrayed(Variant(true));
+  EXPECT_TRUE(VarType(p->ValueChecked()) == varBoolean && p->ValueChecked().AsBoolean());
+  EXPECT_TRUE(VarType(p->ValueUnchecked()) == varBoolean && !p->ValueUnchecked().AsBoolean());
+  EXPECT_TRUE(p->ValueGrayed().IsNull());
+  // A value of another type is a different value: accepted.
+  p->SetValueGrayed(Variant(2));
+  EXPECT_EQ(p->ValueGrayed().AsInteger(), 2);
+  EXPECT_TRUE(p->IsValueGrayedStored());
+  EXPECT_FALSE(p->IsValueCheckedStored());
+  EXPECT_FALSE(p->IsValueUncheckedStored());
+}
+
+TEST_F(CheckBoxTest, OperationsHiddenStyleValuesAndCaptionAssignment) {
+  TkxCheckBox* b = NewBox();
+  EXPECT_EQ(b->Properties()->GetSupportedOperations(), 149);
+  TkxContainerStyleValues hidden = b->GetHiddenStyleValues();
+  TkxContainerStyleValues expected;
+  for (int v : {3, 8, 9, 10}) expected.Include(v);
+  EXPECT_TRUE(hidden == expected);
+  EXPECT_FALSE(b->Properties()->AssignedValues()->Caption);
+  b->Properties()->SetCaption("&Remember");
+  EXPECT_TRUE(b->Properties()->AssignedValues()->Caption);
+  b->Properties()->RestoreDefaults();
+  EXPECT_FALSE(b->Properties()->AssignedValues()->Caption);
+  EXPECT_EQ(b->Properties()->Caption(), "");
+}
+
+TEST_F(CheckBoxTest, RegisteredWithItsDescription) {
+  TkxRegisteredClasses* reg = GetRegisteredEditProperties();
+  bool found = false;
+  for (int i = 0; i < reg->Count(); ++i)
+    if (reg->Items(i) == &TkxCheckBoxProperties::StaticClass()) {
+      found = true;
+      EXPECT_EQ(reg->Descriptions(i),
+                "CheckBox|Represents a check box control that allows selecting an option");
+    }
+  EXPECT_TRUE(found);
+}
+
+// ---------------------------------------------------------------------------
+// Toggling
+
+TEST_F(CheckBoxTest, ToggleSequences) {
+  struct Case {
+    const char* name;
+    bool allowGrayed;
+    TkxCheckBoxState start;
+    std::vector<TkxCheckBoxState> steps;
+  };
+  const Case cases[] = {
+      {"grayed without AllowGrayed", false, cbsGrayed, {cbsChecked, cbsUnchecked, cbsChecked}},
+      {"unchecked with AllowGrayed", true, cbsUnchecked, {cbsGrayed, cbsChecked, cbsUnchecked}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxCheckBox* b = NewBox();
+    b->Properties()->SetAllowGrayed(c.allowGrayed);
+    b->SetState(c.start);
+    ASSERT_EQ(b->State(), c.start);
+    for (TkxCheckBoxState s : c.steps) {
+      b->Toggle();
+      EXPECT_EQ(b->State(), s);
+    }
+    b->Free();
+  }
+}
+
+TEST_F(CheckBoxTest, CheckedOnAGrayedBoxAndClear) {
+  TkxCheckBox* b = NewBox();
+  for (bool value : {true, false}) {
+    b->SetState(cbsGrayed);
+    b->SetChecked(value);
+    EXPECT_EQ(b->State(), value ? cbsChecked : cbsUnchecked);
+  }
+  b->SetChecked(true);
+  b->Clear();
+  EXPECT_EQ(b->State(), cbsUnchecked);
+  // Unchecked, not Null.
+  EXPECT_FALSE(b->EditValue().IsNull());
+}
+
+TEST_F(CheckBoxTest, StateChangeClicksAndNotifiesOnce) {
+  TkxCheckBox* b = NewBox();
+  clicks.clicks = clicks.changes = 0;
+  b->SetChecked(true);
+  EXPECT_EQ(clicks.clicks, 1);
+  EXPECT_EQ(clicks.changes, 1);
+  b->SetChecked(true);  // no change, nothing fires
+  EXPECT_EQ(clicks.clicks, 1);
+  EXPECT_EQ(clicks.changes, 1);
+}
+
+TEST_F(CheckBoxTest, SpaceHeldShowsPressedAndItsReleaseTogglesOnce) {
+  TkxCheckBox* b = NewBox();
+  Enter(b);
+  clicks.clicks = 0;
+  SendMessageA(b->Handle(), WM_KEYDOWN, VK_SPACE, KeyData(VK_SPACE, false));
+  SendMessageA(b->Handle(), WM_KEYDOWN, VK_SPACE, KeyData(VK_SPACE, false) | 0x40000000);
+  Pump();
+  EXPECT_EQ(b->CheckViewInfo()->CheckBoxVisualState, cvsPressed);
+  EXPECT_EQ(b->State(), cbsUnchecked);
+  SendMessageA(b->Handle(), WM_CHAR, ' ', KeyData(VK_SPACE, false));
+  SendMessageA(b->Handle(), WM_KEYUP, VK_SPACE, KeyData(VK_SPACE, false) | 0xC0000000);
+  Pump();
+  EXPECT_EQ(b->State(), cbsChecked);
+  EXPECT_EQ(clicks.clicks, 1);
+  EXPECT_NE(b->CheckViewInfo()->CheckBoxVisualState, cvsPressed);
+}
+
+TEST_F(CheckBoxTest, FocusLostWhileSpaceHeldTogglesNothing) {
+  TkxCheckBox* b = NewBox();
+  Enter(b);
+  SendMessageA(b->Handle(), WM_KEYDOWN, VK_SPACE, KeyData(VK_SPACE, false));
+  Pump();
+  ASSERT_TRUE(b->IsSpaceHeld());
+  Enter(other);
+  EXPECT_FALSE(b->IsSpaceHeld());
+  SendMessageA(b->Handle(), WM_KEYUP, VK_SPACE, KeyData(VK_SPACE, false) | 0xC0000000);
+  Pump();
+  EXPECT_EQ(b->State(), cbsUnchecked);
+  EXPECT_NE(b->CheckViewInfo()->CheckBoxVisualState, cvsPressed);
+}
+
+TEST_F(CheckBoxTest, MousePressAndReleaseOverTheBoxTogglesOnceWithOneClick) {
+  TkxCheckBox* b = NewBox();
+  const TRect r = b->CheckViewInfo()->CheckBoxRect;
+  const TPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  MoveTo(b, centre);
+  clicks.clicks = 0;
+  Button(MOUSEEVENTF_LEFTDOWN);
+  EXPECT_EQ(b->CheckViewInfo()->CheckBoxVisualState, cvsPressed);
+  EXPECT_EQ(b->State(), cbsUnchecked);
+  Button(MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(b->State(), cbsChecked);
+  EXPECT_EQ(clicks.clicks, 1);
+  // Released outside the control: no toggle.
+  Button(MOUSEEVENTF_LEFTDOWN);
+  MoveTo(form, TPoint(300, 150));
+  Button(MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(b->State(), cbsChecked);
+  EXPECT_EQ(clicks.clicks, 1);
+}
+
+TEST_F(CheckBoxTest, AcceleratorFocusesAndToggles) {
+  TkxCheckBox* b = NewBox();
+  b->Properties()->SetCaption("&Remember");
+  Enter(other);
+  EXPECT_EQ(b->Perform(CM_DIALOGCHAR, 'x', 0), 0);
+  EXPECT_EQ(b->State(), cbsUnchecked);
+  EXPECT_EQ(b->Perform(CM_DIALOGCHAR, 'r', 0), 1);
+  Pump();
+  EXPECT_TRUE(b->Focused());
+  EXPECT_EQ(b->State(), cbsChecked);
+}
+
+// ---------------------------------------------------------------------------
+// Loading and actions
+
+TEST_F(CheckBoxTest, StateWrittenWhileLoadingIsAppliedAfterLoading) {
+  auto* action = Create<TCustomAction>(form);
+  action->SetCaption("From action");
+  action->SetChecked(false);
+  struct Case {
+    const char* name;
+    bool stored;
+    bool withAction;
+    TkxCheckBoxState expected;
+  };
+  const Case cases[] = {
+      {"stored grayed", true, false, cbsGrayed},
+      {"stored grayed, action unchecked meanwhile", true, true, cbsGrayed},
+      {"nothing stored ends unchecked", false, false, cbsUnchecked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* root = Create<TForm>(nullptr);
+    root->BeginLoading();
+    auto* b = Create<TkxCheckBox>(root);
+    b->SetParent(root);
+    if (c.stored) b->SetState(cbsGrayed);
+    if (c.withAction) b->SetAction(action);
+    b->SetEditValue(Variant(true));  // as a binding would
+    root->EndLoading();
+    EXPECT_EQ(b->State(), c.expected);
+    b->SetAction(nullptr);
+    root->Free();
+  }
+}
+
+TEST_F(CheckBoxTest, ActionGivesCaptionAndChecked) {
+  TkxCheckBox* b = NewBox();
+  b->SetName("OptionBox");
+  EXPECT_EQ(b->Properties()->Caption(), "OptionBox");
+  auto* action = Create<TCustomAction>(form);
+  action->SetCaption("&Use the tray");
+  action->SetChecked(true);
+  b->SetAction(action);
+  EXPECT_EQ(b->Properties()->Caption(), "&Use the tray");
+  EXPECT_EQ(b->CheckViewInfo()->Text, "&Use the tray");
+  EXPECT_TRUE(b->Checked());
+  action->SetChecked(false);
+  EXPECT_FALSE(b->Checked());
+  action->SetCaption("Other");
+  EXPECT_EQ(b->Properties()->Caption(), "Other");
+  // An assigned caption wins over the action's.
+  b->Properties()->SetCaption("Mine");
+  action->SetCaption("Again");
+  EXPECT_EQ(b->CheckViewInfo()->Text, "Mine");
+  b->SetAction(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+TEST_F(CheckBoxTest, LayoutPlacesTheSquareByAlignment) {
+  TkxCheckBox* b = NewBox();
+  b->Properties()->SetCaption("Caption");
+  struct Case {
+    TAlignment alignment;
+  };
+  for (TAlignment a : {taLeftJustify, taRightJustify, taCenter}) {
+    SCOPED_TRACE(static_cast<int>(a));
+    b->Properties()->SetHorzAlignment(a);
+    Pump();
+    TkxCustomCheckBoxViewInfo* vi = b->CheckViewInfo();
+    const TRect& c = vi->CheckBoxRect;
+    ASSERT_FALSE(c.IsEmpty());
+    // Vertically centred in the client area.
+    EXPECT_LE(std::abs((c.Top + c.Bottom) - (vi->ClientRect.Top + vi->ClientRect.Bottom)), 1);
+    switch (a) {
+      case taLeftJustify:
+        EXPECT_EQ(vi->TextRect.Left, c.Right + 3);
+        EXPECT_EQ(vi->DrawTextFlags & (kxAlignLeft | kxAlignHorzCenter), kxAlignLeft);
+        break;
+      case taRightJustify:
+        EXPECT_EQ(vi->TextRect.Right, c.Left - 3);
+        break;
+      default:
+        EXPECT_LE(std::abs((c.Left + c.Right) - (vi->ClientRect.Left + vi->ClientRect.Right)), 1);
+        EXPECT_NE(vi->DrawTextFlags & kxAlignHorzCenter, 0);
+        break;
+    }
+  }
+}
+
+}  // namespace

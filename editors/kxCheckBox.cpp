@@ -496,6 +496,10 @@ void TkxCustomCheckBox::GetEffectiveCaption(bool AUseAction, AnsiString& ACaptio
     ACaption = props->Caption();
     return;
   }
+  if (AUseAction && actionCaption_ && dynamic_cast<TCustomAction*>(Action())) {
+    ACaption = *actionCaption_;
+    return;
+  }
   if (AUseAction) {
     if (auto* action = dynamic_cast<TCustomAction*>(Action())) {
       ACaption = action->Caption();
@@ -635,10 +639,6 @@ bool TkxCustomCheckBox::RefreshContainerState(const TPoint& P, int Button, TShif
 void TkxCustomCheckBox::SetName(const AnsiString& Value) {
   TkxCustomEdit::SetName(Value);
   SynchronizeCaption();
-}
-
-void TkxCustomCheckBox::MouseLeave(TControl* AControl) {
-  TkxCustomEdit::MouseLeave(AControl);
 }
 
 void TkxCustomCheckBox::SynchronizeCaption() {
@@ -787,6 +787,12 @@ void TkxCustomCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
   SynchronizeCaption();
 }
 
+void TkxCustomCheckBox::ActionCaptionChanging(const AnsiString& ACaption) {
+  actionCaption_ = &ACaption;
+  TkxEditScopeExit done([this] { actionCaption_ = nullptr; });
+  SynchronizeCaption();
+}
+
 TClass TkxCustomCheckBox::GetActionLinkClass() { return &TkxCheckBoxActionLink::StaticClass(); }
 
 // ---------------------------------------------------------------------------
@@ -828,6 +834,12 @@ bool TkxCheckBoxActionLink::IsCheckedLinked() {
   TCustomAction* action = CustomAction();
   return TWinControlActionLink::IsCheckedLinked() && checkBox_ && action &&
          checkBox_->State() != cbsGrayed && checkBox_->Checked() == action->Checked();
+}
+
+void TkxCheckBoxActionLink::SetCaption(const AnsiString& Value) {
+  if (!IsCaptionLinked()) return;
+  TWinControlActionLink::SetCaption(Value);
+  if (checkBox_) checkBox_->ActionCaptionChanging(Value);
 }
 
 void TkxCheckBoxActionLink::SetChecked(bool Value) {

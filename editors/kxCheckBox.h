@@ -251,7 +251,6 @@ class TkxCustomCheckBox : public TkxCustomEdit {
   bool RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
                              bool AIsMouseEvent) override;
   void SetName(const AnsiString& Value) override;
-  void MouseLeave(TControl* AControl) override;
 
   // The caption follows the assigned caption, the action or the name.
   void SynchronizeCaption();
@@ -274,6 +273,8 @@ class TkxCustomCheckBox : public TkxCustomEdit {
   void CheckStateChange(bool ARespectClickLock);
   void InvalidateCheckRect();
   void SetCheckedByAction(bool Value);
+  // The action tells its new caption before it keeps it.
+  void ActionCaptionChanging(const AnsiString& ACaption);
 
   bool captionSynchronizing_ = false;
   bool spaceHeld_ = false;
@@ -281,6 +282,7 @@ class TkxCustomCheckBox : public TkxCustomEdit {
   bool stateStoredWhileLoading_ = false;
   TkxCheckBoxState storedState_ = cbsUnchecked;
   TkxCheckBoxState shownState_ = cbsUnchecked;
+  const AnsiString* actionCaption_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -310,6 +312,7 @@ class TkxCheckBoxActionLink : public TWinControlActionLink {
 
   bool IsCaptionLinked() override;
   bool IsCheckedLinked() override;
+  void SetCaption(const AnsiString& Value) override;
   void SetChecked(bool Value) override;
 
  private:

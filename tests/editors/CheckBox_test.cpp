@@ -1,12 +1,14 @@
 // The check box editor: the value-to-state mapping and its refusal rules,
 // toggling by code, Space, mouse and accelerator, loading, actions, and the
 // layout its view data computes.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ActnList.h"
 #include "EditFormFixture.h"
 #include "kxCheckBox.h"
+#include "kxEditDrawUtils.h"
 
 namespace {
 
@@ -23,6 +25,15 @@ class TClickLog : public TObject {
 
 class CheckBoxTest : public EditFormTest {
  protected:
+  void SetUp() override {
+    units_ = std::make_unique<TStartupTable>(std::vector<TUnitEntry>{kxEditDrawUtilsUnit});
+    units_->Initialize();
+    EditFormTest::SetUp();
+  }
+  void TearDown() override {
+    EditFormTest::TearDown();
+    units_->Finalize();
+  }
   TkxCheckBox* NewBox() {
     auto* b = Create<TkxCheckBox>(form);
     b->SetParent(form);
@@ -51,6 +62,7 @@ class CheckBoxTest : public EditFormTest {
   }
   TClickLog clicks;
   DWORD clock_ = 0;
+  std::unique_ptr<TStartupTable> units_;
 };
 
 Variant Str(const char* S) { return Variant(AnsiString(S)); }
@@ -319,9 +331,6 @@ TEST_F(CheckBoxTest, ActionGivesCaptionAndChecked) {
 TEST_F(CheckBoxTest, LayoutPlacesTheSquareByAlignment) {
   TkxCheckBox* b = NewBox();
   b->Properties()->SetCaption("Caption");
-  struct Case {
-    TAlignment alignment;
-  };
   for (TAlignment a : {taLeftJustify, taRightJustify, taCenter}) {
     SCOPED_TRACE(static_cast<int>(a));
     b->Properties()->SetHorzAlignment(a);

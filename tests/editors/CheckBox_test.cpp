@@ -357,3 +357,79 @@ TEST_F(CheckBoxTest, LayoutPlacesTheSquareByAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Storing
+
+std::string Written(TComponent* AComponent, TMemoryStream* AStream) {
+  WriteComponentToStream(AStream, AComponent);
+  return std::string(static_cast<const char*>(AStream->Memory()),
+                     static_cast<size_t>(AStream->Size()));
+}
+
+TEST_F(CheckBoxTest, DefaultsAreNotStoredAndChangedSettingsSurviveARoundTrip) {
+  auto* plain = Create<TkxCheckBox>(nullptr);
+  plain->SetName("Plain");
+  auto* plainStream = Create<TMemoryStream>();
+  const std::string plainBytes = Written(plain, plainStream);
+  for (const char* name : {"Caption", "ValueChecked", "ValueUnchecked", "ValueGrayed",
+                           "DisplayChecked", "DisplayUnchecked", "DisplayGrayed", "State"})
+    EXPECT_EQ(plainBytes.find(name), std::string::npos) << name;
+
+  auto* source = Create<TkxCheckBox>(nullptr);
+  source->SetName("Source");
+  source->Properties()->SetCaption("");  // assigned, even empty
+  source->Properties()->SetValueChecked(Str("Y"));
+  source->Properties()->SetValueUnchecked(Str("N"));
+  source->Properties()->SetDisplayChecked(L"Yes");
+  source->Properties()->SetAllowGrayed(true);
+  source->SetState(cbsGrayed);
+  auto* stream = Create<TMemoryStream>();
+  const std::string bytes = Written(source, stream);
+  for (const char* name : {"Caption", "ValueChecked", "ValueUnchecked", "DisplayChecked", "State"})
+    EXPECT_NE(bytes.find(name), std::string::npos) << name;
+  EXPECT_EQ(bytes.find("DisplayUnchecked"), std::string::npos);
+
+  auto* target = Create<TkxCheckBox>(nullptr);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, target);
+  EXPECT_TRUE(target->Properties()->AssignedValues()->Caption);
+  EXPECT_EQ(target->Properties()->Caption(), "");
+  EXPECT_EQ(EditVariantText(target->Properties()->ValueChecked()), "Y");
+  EXPECT_EQ(EditVariantText(target->Properties()->ValueUnchecked()), "N");
+  EXPECT_EQ(target->Properties()->DisplayChecked(), WideString(L"Yes"));
+  EXPECT_TRUE(target->Properties()->AllowGrayed());
+  EXPECT_EQ(target->State(), cbsGrayed);
+  for (TObject* o : std::initializer_list<TObject*>{plain, plainStream, source, stream, target})
+    o->Free();
+}
+
+TEST_F(CheckBoxTest, AssignCopiesTheCheckBoxSettings) {
+  TkxCheckBox* a = NewBox();
+  TkxCheckBox* b = NewBox();
+  a->Properties()->SetAllowGrayed(true);
+  a->Properties()->SetCaption("Copy");
+  a->Properties()->SetMultiLine(true);
+  a->Properties()->SetNullStyle(nssInactive);
+  a->Properties()->SetFullFocusRect(true);
+  a->Properties()->SetGlyphCount(3);
+  // Swapped values: copied as a whole, not refused one by one.
+  a->Properties()->SetValueChecked(Str("tmp"));
+  a->Properties()->SetValueUnchecked(Variant(true));
+  a->Properties()->SetValueChecked(Variant(false));
+  b->Properties()->Assign(a->Properties());
+  TkxCheckBoxProperties* p = b->Properties();
+  EXPECT_TRUE(p->AllowGrayed());
+  EXPECT_EQ(p->Caption(), "Copy");
+  EXPECT_TRUE(p->AssignedValues()->Caption);
+  EXPECT_TRUE(p->MultiLine());
+  EXPECT_EQ(p->NullStyle(), nssInactive);
+  EXPECT_TRUE(p->FullFocusRect());
+  EXPECT_EQ(p->GlyphCount(), 3);
+  EXPECT_FALSE(p->ValueChecked().AsBoolean());
+  EXPECT_TRUE(p->ValueUnchecked().AsBoolean());
+}
+
+}  // namespace

@@ -671,15 +671,6 @@ void TkxCustomCheckBox::Loaded() {
   SynchronizeCaption();
 }
 
-bool TkxCustomCheckBox::CanResize(int& NewWidth, int& NewHeight) {
-  const bool result = TkxCustomEdit::CanResize(NewWidth, NewHeight);
-  if (AutoSize() && !ComponentState().Contains(csLoading)) {
-    int height = 0;
-    if (GetEditNeededHeight(height)) NewHeight = height;
-  }
-  return result;
-}
-
 bool TkxCustomCheckBox::GetEditNeededHeight(int& AHeight) {
   TkxEditSizeProperties size;
   size.MaxLineCount = ActiveProperties()->MultiLine() ? 0 : 1;

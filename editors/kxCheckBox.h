@@ -258,7 +258,6 @@ class TkxCustomCheckBox : public TkxCustomEdit {
  protected:
   friend class TkxCheckBoxActionLink;
   void Loaded() override;
-  bool CanResize(int& NewWidth, int& NewHeight) override;
   void WndProc(TMessage& Message) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void KeyUp(WORD& Key, TShiftState Shift) override;
@@ -266,6 +265,7 @@ class TkxCustomCheckBox : public TkxCustomEdit {
   void DoExit() override;
   void ActionChange(TObject* Sender, bool CheckDefaults) override;
   TClass GetActionLinkClass() override;
+  // The properties' edit size: one line, or as many as the caption needs with MultiLine.
   bool GetEditNeededHeight(int& AHeight) override;
 
  private:

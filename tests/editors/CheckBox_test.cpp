@@ -433,3 +433,25 @@ TEST_F(CheckBoxTest, AssignCopiesTheCheckBoxSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckBoxTest, AutoSizeTakesOneLineOrAsManyAsAMultiLineCaptionNeeds) {
+  TkxCheckBox* b = NewBox();
+  b->SetWidth(80);
+  b->Properties()->SetCaption("A caption long enough to wrap over several rows");
+  b->SetHeight(200);
+  Pump();
+  const int single = b->Height();
+  EXPECT_LT(single, 40);
+  EXPECT_GE(single, b->CheckViewInfo()->CheckBoxRect.Height());
+  b->Properties()->SetMultiLine(true);
+  b->SetHeight(10);
+  Pump();
+  EXPECT_GT(b->Height(), single * 2);
+  b->SetAutoSize(false);
+  b->SetHeight(200);
+  EXPECT_EQ(b->Height(), 200);
+}
+
+}  // namespace

@@ -612,8 +612,7 @@ void TkxCustomCheckBox::StoreEditValue(const Variant& AValue, bool AIsUserAction
   TLiveToken alive(this);
   CheckStateChange(false);
   if (alive && HandleAllocated() && !IsContainerDestroying())
-    TkxContainer::RefreshContainerState(ScreenToClient(GetCursorScreenPos()), 0,
-                                        GetCurrentShiftState(), false);
+    RefreshContainerState(ScreenToClient(GetCursorScreenPos()), 0, GetCurrentShiftState(), false);
 }
 
 void TkxCustomCheckBox::PropertiesChanged(TObject* Sender) {

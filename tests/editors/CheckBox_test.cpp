@@ -455,3 +455,42 @@ TEST_F(CheckBoxTest, AutoSizeTakesOneLineOrAsManyAsAMultiLineCaptionNeeds) {
 }
 
 }  // namespace
+
+#include "FakeThemes.h"
+
+namespace {
+
+TEST_F(CheckBoxTest, ThemedSquareTakesTheButtonThemeStateOfItsStateAndNullStyle) {
+  FakeThemes fake;
+  TkxCheckBox* b = NewBox();
+  b->Style()->LookAndFeel()->SetNativeStyle(true);
+  b->Properties()->SetAllowGrayed(true);
+  struct Case {
+    TkxCheckBoxState state;
+    TkxCheckBoxNullValueShowingStyle nullStyle;
+    int themeState;
+  };
+  const Case cases[] = {
+      {cbsUnchecked, nssGrayedChecked, 1}, {cbsChecked, nssGrayedChecked, 5},
+      {cbsGrayed, nssGrayedChecked, 9},    {cbsGrayed, nssUnchecked, 1},
+      {cbsGrayed, nssInactive, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.nullStyle);
+    b->Properties()->SetNullStyle(c.nullStyle);
+    b->SetState(c.state);
+    Pump();
+    TkxCustomCheckBoxViewInfo* vi = b->CheckViewInfo();
+    EXPECT_TRUE(vi->NativeStyle);
+    EXPECT_EQ(vi->CheckBoxNativeState, c.themeState);
+    // The theme's part size, not shrunk by the unthemed margin.
+    EXPECT_EQ(vi->CheckBoxRect.Width(), fake.partSize.cx);
+    EXPECT_EQ(vi->CheckBoxRect.Left, vi->ClientRect.Left);
+  }
+  b->Style()->LookAndFeel()->SetNativeStyle(false);
+  Pump();
+  EXPECT_EQ(b->CheckViewInfo()->CheckBoxNativeState, 0);
+  EXPECT_EQ(b->CheckViewInfo()->CheckBoxRect.Left, b->CheckViewInfo()->ClientRect.Left + 2);
+}
+
+}  // namespace

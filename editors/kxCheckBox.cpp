@@ -284,6 +284,61 @@ const TPropTable& TkxCheckBoxProperties::PublishedProperties() {
 }
 
 // ---------------------------------------------------------------------------
+// TkxCustomCheckBoxViewInfo
+
+void TkxCustomCheckBoxViewInfo::Assign(TObject* Source) {
+  if (auto* src = dynamic_cast<TkxCustomCheckBoxViewInfo*>(Source)) {
+    CheckBoxVisualState = src->CheckBoxVisualState;
+    CheckBoxNativeState = src->CheckBoxNativeState;
+  }
+  TkxCustomTextEditViewInfo::Assign(Source);
+}
+
+namespace {
+
+bool CheckSquareDiffers(TkxCustomCheckBoxViewInfo* ACurrent, TObject* APrev) {
+  auto* prev = dynamic_cast<TkxCustomCheckBoxViewInfo*>(APrev);
+  return prev && (prev->CheckBoxVisualState != ACurrent->CheckBoxVisualState ||
+                  prev->CheckBoxNativeState != ACurrent->CheckBoxNativeState);
+}
+
+}  // namespace
+
+HRGN TkxCustomCheckBoxViewInfo::GetChangedRegion(TkxContainerViewInfo* AViewInfo) {
+  HRGN result = TkxCustomTextEditViewInfo::GetChangedRegion(AViewInfo);
+  if (CheckSquareDiffers(this, AViewInfo)) {
+    HRGN square = CreateRectRgnIndirect(CheckBoxRect.Ptr());
+    CombineRgn(result, result, square, RGN_OR);
+    DeleteObject(square);
+  }
+  return result;
+}
+
+bool TkxCustomCheckBoxViewInfo::RepaintChanges(TWinControl* AControl,
+                                               TkxCustomEditViewInfo* APrevViewInfo,
+                                               const TRect& AInnerRect) {
+  bool changed = TkxCustomTextEditViewInfo::RepaintChanges(AControl, APrevViewInfo, AInnerRect);
+  if (AControl->HandleAllocated() && CheckSquareDiffers(this, APrevViewInfo)) {
+    TRect square = CheckBoxRect;
+    OffsetRect(square.Ptr(), PaintOffset.X, PaintOffset.Y);
+    ::InvalidateRect(AControl->Handle(), square.Ptr(), TRUE);
+    changed = true;
+  }
+  return changed;
+}
+
+bool TkxCustomCheckBoxViewInfo::GetHintInfo(const TPoint&, AnsiString& AText, TRect*) {
+  AText.clear();
+  return false;
+}
+
+bool TkxCustomCheckBoxViewInfo::GetHintInfo(TkxCanvas*, const TPoint&, bool&, AnsiString& AText,
+                                            TRect&, const TRect&) {
+  AText.clear();
+  return false;
+}
+
+// ---------------------------------------------------------------------------
 // TkxCustomCheckBoxViewData
 
 TkxCustomCheckBox* TkxCustomCheckBoxViewData::CheckBox() const {
@@ -625,11 +680,8 @@ void TkxCustomCheckBox::PropertiesChanged(TObject* Sender) {
 bool TkxCustomCheckBox::RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
                                               bool AIsMouseEvent) {
   const TkxCheckBoxVisualState before = CheckViewInfo()->CheckBoxVisualState;
-  const TkxCheckBoxState stateBefore = CheckViewInfo()->State;
   const bool result = TkxCustomEdit::RefreshContainerState(P, Button, Shift, AIsMouseEvent);
   TkxCustomCheckBoxViewInfo* vi = CheckViewInfo();
-  if (HandleAllocated() && (vi->CheckBoxVisualState != before || vi->State != stateBefore))
-    InvalidateCheckRect();
   // The button went up over the control.
   if (AIsMouseEvent && before == cvsPressed && vi->CheckBoxVisualState == cvsHot) Toggle();
   return result;

@@ -494,3 +494,52 @@ TEST_F(CheckBoxTest, ThemedSquareTakesTheButtonThemeStateOfItsStateAndNullStyle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckBoxTest, ViewInfoRegionCoversTheSquareWhenItsLookChanges) {
+  auto* prev = Create<TkxCustomCheckBoxViewInfo>();
+  auto* cur = Create<TkxCustomCheckBoxViewInfo>();
+  cur->Bounds = prev->Bounds = TRect(0, 0, 100, 20);
+  cur->BorderRect = prev->BorderRect = cur->Bounds;
+  cur->CheckBoxRect = TRect(2, 3, 15, 16);
+  struct Case {
+    TkxCheckBoxVisualState visual;
+    int theme;
+    bool covered;
+  };
+  for (const Case& c : {Case{cvsNormal, 0, false}, Case{cvsHot, 0, true}, Case{cvsNormal, 5, true}}) {
+    prev->CheckBoxVisualState = cvsNormal;
+    prev->CheckBoxNativeState = 0;
+    cur->CheckBoxVisualState = c.visual;
+    cur->CheckBoxNativeState = c.theme;
+    HRGN rgn = cur->GetChangedRegion(prev);
+    EXPECT_EQ(PtInRegion(rgn, 8, 9) != 0, c.covered) << c.visual << " " << c.theme;
+    EXPECT_FALSE(PtInRegion(rgn, 50, 9));
+    DeleteObject(rgn);
+  }
+  // Assign carries the square's states into the copy kept for comparison.
+  prev->Assign(cur);
+  EXPECT_EQ(prev->CheckBoxNativeState, 5);
+  EXPECT_TRUE(cur->HasHotButton());
+  EXPECT_TRUE(cur->IsPointInButton(TPoint(90, 10)));
+  AnsiString hint = "x";
+  EXPECT_FALSE(cur->GetHintInfo(TPoint(5, 5), hint, nullptr));
+  prev->Free();
+  cur->Free();
+}
+
+TEST_F(CheckBoxTest, ValuesChangedInThePropertiesClickWhenTheShownStateMoves) {
+  TkxCheckBox* b = NewBox();
+  b->SetChecked(true);
+  clicks.clicks = clicks.changes = 0;
+  b->Properties()->SetValueChecked(Str("Y"));  // True is neither Y nor False now
+  EXPECT_EQ(b->State(), cbsGrayed);
+  EXPECT_EQ(clicks.clicks, 1);
+  EXPECT_EQ(clicks.changes, 1);
+  b->Properties()->SetDisplayChecked(L"Ja");  // the state stays: nothing fires
+  b->Properties()->SetFullFocusRect(true);
+  EXPECT_EQ(clicks.clicks, 1);
+}
+
+}  // namespace

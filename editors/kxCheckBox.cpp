@@ -843,10 +843,12 @@ TClass TkxCustomCheckBox::GetActionLinkClass() { return &TkxCheckBoxActionLink::
 const TPropTable& TkxCheckBox::PublishedProperties() {
   using E = TkxCheckBox;
   static constexpr TPropInfo props[] = {
+      Published<&E::Action, &E::SetAction>("Action"),
       Published<&E::AutoSize, &E::SetAutoSize>("AutoSize").Default(true),
       Published<&E::Checked, &E::SetChecked>("Checked").Stored(false),
       Published<&E::Properties, &E::SetProperties>("Properties"),
       Published<&E::State, &E::SetState>("State").StoredIf<&E::IsStateStored>(),
+      Published<&E::OnEditing, &E::OnEditing>("OnEditing"),
   };
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;

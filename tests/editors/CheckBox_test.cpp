@@ -543,3 +543,38 @@ TEST_F(CheckBoxTest, ValuesChangedInThePropertiesClickWhenTheShownStateMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckBoxTest, InPlaceBoxIsCentredAndSpaceTogglesAtOnce) {
+  auto* b = static_cast<TkxCheckBox*>(TkxCheckBox::StaticClass().CreateInplace(form));
+  b->SetParent(form);
+  b->SetBounds(10, 40, 100, 20);
+  b->HandleNeeded();
+  b->Properties()->SetHorzAlignment(taLeftJustify);
+  Pump();
+  TkxCustomCheckBoxViewInfo* vi = b->CheckViewInfo();
+  EXPECT_EQ(vi->Alignment, taCenter);
+  const TRect& c = vi->CheckBoxRect;
+  EXPECT_LE(std::abs((c.Left + c.Right) - (vi->ClientRect.Left + vi->ClientRect.Right)), 1);
+  Enter(b);
+  SendMessageA(b->Handle(), WM_CHAR, ' ', KeyData(VK_SPACE, false));
+  Pump();
+  EXPECT_EQ(b->State(), cbsChecked);
+  b->Free();
+}
+
+TEST_F(CheckBoxTest, StyleDefaultsToButtonFaceAndRestoringDefaultsFollowsTheParentColour) {
+  TkxCheckBox* b = NewBox();
+  EXPECT_TRUE(b->ParentColor());
+  EXPECT_EQ(b->Style()->DefaultColor(), clBtnFace);
+  b->SetParentColor(false);
+  b->Style()->RestoreDefaults();
+  EXPECT_TRUE(b->ParentColor());
+  // In place the box keeps the colour its host gives it.
+  auto* inplace = static_cast<TkxCheckBox*>(TkxCheckBox::StaticClass().CreateInplace(form));
+  EXPECT_FALSE(inplace->ParentColor());
+  inplace->Free();
+}
+
+}  // namespace

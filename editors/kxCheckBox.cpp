@@ -15,9 +15,8 @@
 namespace {
 
 void InitializeCheckBox() {
-  GetRegisteredEditProperties()->Register(
-      &TkxCheckBoxProperties::StaticClass(),
-      LoadResourceStringText(&SkxSEditRepositoryCheckBoxItem));
+  GetRegisteredEditProperties()->Register(&TkxCheckBoxProperties::StaticClass(),
+                                          LoadResourceStringText(&SkxSEditRepositoryCheckBoxItem));
 }
 
 WideString CheckBoxResourceWide(const TResStringRec* ARec) {
@@ -372,8 +371,8 @@ Variant TkxCustomCheckBoxViewData::EditValueToDrawValue(TkxCanvas* ACanvas,
   return state;
 }
 
-void TkxCustomCheckBoxViewData::Calculate(TkxCanvas* ACanvas, const TRect& ABounds,
-                                          const TPoint& P, int Button, TShiftState Shift,
+void TkxCustomCheckBoxViewData::Calculate(TkxCanvas* ACanvas, const TRect& ABounds, const TPoint& P,
+                                          int Button, TShiftState Shift,
                                           TkxCustomEditViewInfo* AViewInfo, bool AIsMouseEvent) {
   // The square's theme is the button's, not the edit box's.
   NativeStyle = Style && IsNativeThemeUsed(Style->LookAndFeel(), totButton);
@@ -384,8 +383,8 @@ void TkxCustomCheckBoxViewData::Calculate(TkxCanvas* ACanvas, const TRect& ABoun
   vi->NativeStyle = NativeStyle;
 
   // 1. Alignment.
-  vi->Alignment = IsInplace && !props->UsesAlignmentInplace() ? taCenter
-                                                               : props->Alignment()->Horz();
+  vi->Alignment =
+      IsInplace && !props->UsesAlignmentInplace() ? taCenter : props->Alignment()->Horz();
   // 2. Font and text flags; the caption is painted.
   vi->Font = Style->Font();
   vi->DrawTextFlags = GetDrawTextFlags();
@@ -479,8 +478,7 @@ void TkxCustomCheckBoxViewData::Calculate(TkxCanvas* ACanvas, const TRect& ABoun
   if (Style->BorderStyle() == ebsSingle && !Style->IsValueAssigned(csvBorderColor))
     vi->BorderColor = clBtnShadow;
   if (IsInplace && vi->CheckBorderStyle == ebsSingle) {
-    const bool highlight =
-        vi->CheckBoxVisualState == cvsHot || (IsDesigning && Enabled);
+    const bool highlight = vi->CheckBoxVisualState == cvsHot || (IsDesigning && Enabled);
     vi->BorderColor = highlight ? clHighlight : clBtnShadow;
   }
   // 9. The state shown, its theme state and the focus rectangle.
@@ -592,9 +590,9 @@ void TkxCustomCheckBox::Toggle() {
 }
 
 TkxCheckBoxState TkxCustomCheckBox::State() {
-  TkxCustomEditProperties* props =
-      ComponentState().Contains(csWriting) && RepositoryItem() ? RepositoryItem()->Properties()
-                                                                : GetActiveProperties();
+  TkxCustomEditProperties* props = ComponentState().Contains(csWriting) && RepositoryItem()
+                                       ? RepositoryItem()->Properties()
+                                       : GetActiveProperties();
   Variant state;
   props->PrepareDisplayValue(EditValue(), state, IsEditFocused());
   return static_cast<TkxCheckBoxState>(state.AsInteger());
@@ -620,8 +618,7 @@ bool TkxCustomCheckBox::IsStateStored() {
   return false;
 }
 
-void TkxCustomCheckBox::PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue,
-                                         bool) {
+void TkxCustomCheckBox::PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue, bool) {
   TkxCustomCheckBoxProperties* props = ActiveProperties();
   AEditValue = Variant();
   if (ADisplayValue.IsNull() || ADisplayValue.IsEmpty()) return;

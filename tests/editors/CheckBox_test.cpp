@@ -101,8 +101,8 @@ TEST_F(CheckBoxTest, ValuesMapToStatesAndDisplayTexts) {
     EXPECT_EQ(b->Properties()->GetDisplayText(b->EditValue(), true), WideString(c.text));
     Variant v = c.value;
     // Only the three values themselves are valid edit values.
-    EXPECT_EQ(b->Properties()->IsEditValueValid(v, false), !(c.yesNo && c.state == cbsGrayed &&
-                                                             !c.value.IsNull()));
+    EXPECT_EQ(b->Properties()->IsEditValueValid(v, false),
+              !(c.yesNo && c.state == cbsGrayed && !c.value.IsNull()));
     b->Free();
   }
 }
@@ -508,7 +508,8 @@ TEST_F(CheckBoxTest, ViewInfoRegionCoversTheSquareWhenItsLookChanges) {
     int theme;
     bool covered;
   };
-  for (const Case& c : {Case{cvsNormal, 0, false}, Case{cvsHot, 0, true}, Case{cvsNormal, 5, true}}) {
+  for (const Case& c :
+       {Case{cvsNormal, 0, false}, Case{cvsHot, 0, true}, Case{cvsNormal, 5, true}}) {
     prev->CheckBoxVisualState = cvsNormal;
     prev->CheckBoxNativeState = 0;
     cur->CheckBoxVisualState = c.visual;

@@ -767,9 +767,9 @@ void TkxCustomCheckBox::KeyDown(WORD& Key, TShiftState Shift) {
       spaceHeld_ = true;
       CheckViewInfo()->CheckBoxVisualState = cvsPressed;
       InvalidateCheckRect();
+      Key = 0;
+      return;
     }
-    Key = 0;
-    return;
   }
   TkxCustomEdit::KeyDown(Key, Shift);
 }

@@ -579,3 +579,45 @@ TEST_F(CheckBoxTest, StyleDefaultsToButtonFaceAndRestoringDefaultsFollowsThePare
 }
 
 }  // namespace
+
+#include "DibSurface.h"
+
+namespace {
+
+TEST_F(CheckBoxTest, PaintedSquareShowsTheStateAndTheCaptionStaysAlike) {
+  TkxCheckBox* b = NewBox();
+  b->Style()->LookAndFeel()->SetNativeStyle(false);
+  b->Properties()->SetCaption("Caption");
+  b->Properties()->SetAllowGrayed(true);
+  auto paint = [&](TkxCheckBoxState AState) {
+    b->SetState(AState);
+    Pump();
+    auto surface = std::make_unique<DibSurface>(b->Width(), b->Height(), RGB(10, 20, 30));
+    TkxCanvas canvas(&surface->canvas);
+    b->CheckViewInfo()->Paint(&canvas);
+    return surface;
+  };
+  const TRect sq = b->CheckViewInfo()->CheckBoxRect;
+  const TRect text = b->CheckViewInfo()->TextRect;
+  auto differ = [](const DibSurface& A, const DibSurface& B, const TRect& R) {
+    int n = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) n += A.At(x, y) != B.At(x, y);
+    return n;
+  };
+  auto unchecked = paint(cbsUnchecked);
+  auto checked = paint(cbsChecked);
+  auto grayed = paint(cbsGrayed);
+  EXPECT_GT(differ(*unchecked, *checked, sq), 4);
+  EXPECT_GT(differ(*unchecked, *grayed, sq), 4);
+  EXPECT_GT(differ(*checked, *grayed, sq), 0);
+  EXPECT_EQ(differ(*unchecked, *checked, text), 0);
+  // The caption is drawn: the text area is not one colour.
+  const COLORREF first = unchecked->At(text.Left, text.Top);
+  int other = 0;
+  for (int y = text.Top; y < text.Bottom; ++y)
+    for (int x = text.Left; x < text.Right; ++x) other += unchecked->At(x, y) != first;
+  EXPECT_GT(other, 10);
+}
+
+}  // namespace

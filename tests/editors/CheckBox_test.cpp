@@ -621,3 +621,23 @@ TEST_F(CheckBoxTest, PaintedSquareShowsTheStateAndTheCaptionStaysAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckBoxTest, FreeingABoxOrItsActionWhileLinkedIsSafe) {
+  auto* action = Create<TCustomAction>(form);
+  action->SetCaption("Linked");
+  TkxCheckBox* a = NewBox();
+  a->SetAction(action);
+  a->Free();  // the link goes with the box
+  TkxCheckBox* b = NewBox();
+  b->SetName("Named");
+  b->SetAction(action);
+  EXPECT_EQ(b->Properties()->Caption(), "Linked");
+  action->Free();  // the box forgets the action and takes its name again
+  Pump();
+  EXPECT_EQ(b->Action(), nullptr);
+  EXPECT_EQ(b->Properties()->Caption(), "Named");
+}
+
+}  // namespace

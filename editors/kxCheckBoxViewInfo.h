@@ -40,4 +40,20 @@ class TkxCustomCheckBoxViewInfo : public TkxCustomTextEditViewInfo {
   // PaintCheckBoxViewInfo.
   void Paint(TkxCanvas* ACanvas) override;
   void OffsetRects(int DX, int DY) override;
+
+  // The check box editor's part (kxCheckBox.cpp): the visual and theme
+  // states are compared with the previous view info, the square counts as
+  // a hot button, and there is no hint.
+  void Assign(TObject* Source) override;
+  HRGN GetChangedRegion(TkxContainerViewInfo* AViewInfo) override;
+  bool RepaintChanges(TWinControl* AControl, TkxCustomEditViewInfo* APrevViewInfo,
+                      const TRect& AInnerRect) override;
+  bool HasHotButton() override { return true; }
+  bool IsPointInButton(const TPoint& P) override {
+    (void)P;
+    return HasHotButton();
+  }
+  bool GetHintInfo(const TPoint& P, AnsiString& AText, TRect* ARect) override;
+  bool GetHintInfo(TkxCanvas* ACanvas, const TPoint& P, bool& AIsMultiLine, AnsiString& AText,
+                   TRect& ATextRect, const TRect& ALimitRect) override;
 };

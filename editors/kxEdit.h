@@ -303,6 +303,7 @@ class TkxCustomEdit : public TkxContainer {
   void DoEditValueChanged();
   void DoClick();
   void DoAfterKeyDown(WORD& Key, TShiftState Shift);
+  bool IsClickLocked() const { return clickLock_ > 0; }
 
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

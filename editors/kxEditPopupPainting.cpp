@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kxContainer.h"
+#include "kxEditBrushCache.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditPartsPainting.h"
 #include "kxEditPopupWindowViewInfo.h"

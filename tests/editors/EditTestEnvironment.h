@@ -9,6 +9,7 @@
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "StartupTable.h"
+#include "kxCheckBox.h"
 #include "kxContainer.h"
 #include "kxEdit.h"
 #include "kxFormatController.h"
@@ -29,7 +30,7 @@ class EditTestEnvironment : public ::testing::Environment {
   TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
                         kxControlsUnit, kxContainerUnit, kxFormatControllerUnit, kxEditUnit,
-                        kxEditRepositoryUnit, kxTextEditPropertiesUnit}};
+                        kxEditRepositoryUnit, kxTextEditPropertiesUnit, kxCheckBoxUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new EditTestEnvironment);

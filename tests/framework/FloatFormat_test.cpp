@@ -279,7 +279,7 @@ TEST_F(FloatText, ExtendedTextOfAnyLengthConverts) {
   auto best = [](size_t n) {
     AnsiString text = "1." + AnsiString(n, '3') + "E5";
     double bestMs = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 7; ++i) {
       LARGE_INTEGER f, a, b;
       QueryPerformanceFrequency(&f);
       QueryPerformanceCounter(&a);

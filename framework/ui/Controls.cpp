@@ -139,20 +139,31 @@ bool IsAccel(WORD VK, const AnsiString& Str) {
 }
 
 TWinControl* FindControl(HWND Handle) {
-  if (!Handle) return nullptr;
-  DWORD process = 0;
-  if (!GetWindowThreadProcessId(Handle, &process) || process != GetCurrentProcessId())
-    return nullptr;
-  return static_cast<TWinControl*>(GetPropA(Handle, ControlPropName()));
+  // Only this process's windows are linked to controls.
+  return Handle ? LinkedWindowControl(Handle) : nullptr;
 }
 
 namespace {
+
+// Whether a visible window of this process lies at the screen point below Wnd.
+// Only then can the search down from Wnd end in a framework window Wnd's own
+// chain of parents does not hold; asking our own windows costs no round trip
+// to the window system, the search down does (several per level).
+bool LinkedWindowBelowAt(HWND Wnd, const TPoint& Pos) {
+  const bool desktop = Wnd == GetDesktopWindow();
+  for (HWND w : LinkedWindows()) {
+    RECT r;
+    if (w == Wnd || !IsWindowVisible(w) || !GetWindowRect(w, &r) || !PtInRect(&r, Pos)) continue;
+    if (desktop || IsChild(Wnd, w)) return true;
+  }
+  return false;
+}
 
 // The framework window at the screen point; with AllowDisabled the search goes
 // down into disabled child windows too.
 TWinControl* FindFrameworkWindow(const TPoint& Pos, bool AllowDisabled) {
   HWND wnd = WindowFromPoint(Pos);
-  if (wnd && AllowDisabled) {
+  if (wnd && AllowDisabled && LinkedWindowBelowAt(wnd, Pos)) {
     for (;;) {
       POINT p = Pos;
       ScreenToClient(wnd, &p);

@@ -1087,9 +1087,13 @@ class TWinControl : public TControl {
   void PaintControls(HDC DC, TControl* First);
   // Offers the message to the graphic child under the mouse; true when one took it.
   bool IsControlMouseMsg(TWMMouse& Message);
+  // The same, told which window holds the capture.
+  bool IsControlMouseMsg(TWMMouse& Message, HWND Capture);
   // Sends a reflected (CN_) message to the child that owns the window.
   bool DoControlMsg(HWND ControlHandle, TMessage& Message);
-  void UpdateMouseControl(const TPoint& ClientPos);
+  // Moves the mouse control to what lies at the point; true when it moved
+  // (the enter and leave handlers ran and may have moved the capture).
+  bool UpdateMouseControl(const TPoint& ClientPos, HWND Capture);
 
   // Message handlers.
   virtual void WMPaint(TWMPaint& Message);

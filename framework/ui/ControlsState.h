@@ -39,5 +39,9 @@ void LeaveMouseControlWithin(TControl* Control);
 // afterwards; calls nest.
 void HideDragImages();
 void ShowDragImages();
-// The window property that links a window to its control.
-LPCSTR ControlPropName();
+// The link from each of this process's windows to its control, kept in the
+// process so that the look-up on every message asks the window system nothing.
+void LinkWindowControl(HWND Wnd, TWinControl* Control);
+void UnlinkWindowControl(HWND Wnd);
+TWinControl* LinkedWindowControl(HWND Wnd);
+std::vector<HWND> LinkedWindows();

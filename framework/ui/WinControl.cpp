@@ -1,6 +1,7 @@
 // TWinControl: the window, its procedure, child controls, alignment, focus
 // and keys. Painting is in ControlPainting.cpp.
 #include <algorithm>
+#include <unordered_map>
 
 #include "ActnList.h"
 #include "Controls.h"
@@ -17,17 +18,66 @@ bool IsMouseClientMessage(UINT Msg) { return Msg >= WM_MOUSEMOVE && Msg <= WM_MB
 
 }  // namespace
 
-LPCSTR ControlPropName() {
-  static const ATOM atom = [] {
-    char name[64];
-    wsprintfA(name, "KeyloomControl%08lX", GetCurrentProcessId());
-    return GlobalAddAtomA(name);
-  }();
-  return MAKEINTATOM(atom);
+namespace {
+
+struct TWindowControls {
+  SRWLOCK lock = SRWLOCK_INIT;
+  std::unordered_map<HWND, TWinControl*> map;
+};
+
+TWindowControls& WindowControls() {
+  // Never destroyed: windows may die during the exit's own destructors.
+  static auto* controls = new TWindowControls;
+  return *controls;
+}
+
+}  // namespace
+
+void LinkWindowControl(HWND Wnd, TWinControl* Control) {
+  TWindowControls& w = WindowControls();
+  AcquireSRWLockExclusive(&w.lock);
+  try {
+    w.map[Wnd] = Control;
+  } catch (...) {
+    ReleaseSRWLockExclusive(&w.lock);
+    throw;
+  }
+  ReleaseSRWLockExclusive(&w.lock);
+}
+
+void UnlinkWindowControl(HWND Wnd) {
+  TWindowControls& w = WindowControls();
+  AcquireSRWLockExclusive(&w.lock);
+  w.map.erase(Wnd);
+  ReleaseSRWLockExclusive(&w.lock);
+}
+
+TWinControl* LinkedWindowControl(HWND Wnd) {
+  TWindowControls& w = WindowControls();
+  AcquireSRWLockShared(&w.lock);
+  auto it = w.map.find(Wnd);
+  TWinControl* control = it == w.map.end() ? nullptr : it->second;
+  ReleaseSRWLockShared(&w.lock);
+  return control;
+}
+
+std::vector<HWND> LinkedWindows() {
+  TWindowControls& w = WindowControls();
+  std::vector<HWND> windows;
+  AcquireSRWLockShared(&w.lock);
+  try {
+    windows.reserve(w.map.size());
+    for (const auto& link : w.map) windows.push_back(link.first);
+  } catch (...) {
+    ReleaseSRWLockShared(&w.lock);
+    throw;
+  }
+  ReleaseSRWLockShared(&w.lock);
+  return windows;
 }
 
 LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  auto* control = static_cast<TWinControl*>(GetPropA(Wnd, ControlPropName()));
+  auto* control = LinkedWindowControl(Wnd);
   if (!control) {
     control = creationControl;
     if (!control) return DefWindowProcA(Wnd, Msg, WParam, LParam);
@@ -45,7 +95,7 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   } catch (...) {
     ApplicationHandleException(control);
   }
-  if (Msg == WM_NCDESTROY) RemovePropA(Wnd, ControlPropName());
+  if (Msg == WM_NCDESTROY) UnlinkWindowControl(Wnd);
   if (alive) {
     --control->messageDepth_;
     if (Msg == WM_NCDESTROY && control->keptHandle_ == Wnd) control->keptHandle_ = nullptr;
@@ -69,13 +119,13 @@ TWinControl::~TWinControl() {
   // Free has taken the window and the children away already; this only
   // covers an object deleted without Free.
   if (handle_) {
-    RemovePropA(handle_, ControlPropName());
+    UnlinkWindowControl(handle_);
     if (dropTarget_) RevokeDragDrop(handle_);
     ::DestroyWindow(handle_);
     handle_ = nullptr;
   }
   if (keptHandle_) {
-    RemovePropA(keptHandle_, ControlPropName());
+    UnlinkWindowControl(keptHandle_);
     ::DestroyWindow(keptHandle_);
     keptHandle_ = nullptr;
   }
@@ -114,7 +164,7 @@ void TWinControl::Loaded() {
 
 void TWinControl::AttachHandle(HWND Wnd) {
   handle_ = Wnd;
-  SetPropA(Wnd, ControlPropName(), this);
+  LinkWindowControl(Wnd, this);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,7 +353,7 @@ void TWinControl::DestroyWindowHandle() {
   ::DestroyWindow(wnd);
   controlState_.Exclude(csDestroyingHandle);
   if (handle_ == wnd) {
-    RemovePropA(wnd, ControlPropName());
+    UnlinkWindowControl(wnd);
     handle_ = nullptr;
   }
   showing_ = false;
@@ -504,11 +554,13 @@ void TWinControl::WndProc(TMessage& Message) {
       if (IsMouseClientMessage(Message.Msg)) {
         auto& m = Message.As<TWMMouse>();
         TLiveToken alive(this);
+        // Asked once for both steps unless the mouse control's handlers ran between them.
+        HWND capture = GetCapture();
         if (Message.Msg == WM_MOUSEMOVE) {
-          UpdateMouseControl(TPoint(m.XPos(), m.YPos()));
+          if (UpdateMouseControl(TPoint(m.XPos(), m.YPos()), capture)) capture = GetCapture();
           if (!alive) return;
         }
-        if (IsControlMouseMsg(m)) {
+        if (IsControlMouseMsg(m, capture)) {
           // The handlers may have taken the window away (Parent := nil...).
           if (alive && Message.Result == 0 && handle_)
             DefWindowProcA(handle_, Message.Msg, Message.WParam, Message.LParam);
@@ -729,7 +781,7 @@ void TWinControl::WMCtlColor(TWMCtlColor& Message) {
 
 void TWinControl::WMNCDestroy(TWMNCDestroy& Message) {
   DefaultHandler(Message);
-  if (handle_) RemovePropA(handle_, ControlPropName());
+  if (handle_) UnlinkWindowControl(handle_);
   handle_ = nullptr;
   showing_ = false;
 }
@@ -836,8 +888,12 @@ void TWinControl::CMBorderChanged(TMessage& Message) {
 // Mouse
 
 bool TWinControl::IsControlMouseMsg(TWMMouse& Message) {
+  return IsControlMouseMsg(Message, GetCapture());
+}
+
+bool TWinControl::IsControlMouseMsg(TWMMouse& Message, HWND Capture) {
   TControl* control = nullptr;
-  if (handle_ && GetCapture() == handle_) {
+  if (handle_ && Capture == handle_) {
     TControl* cc = ControlsState().captureControl;
     if (cc && cc->Parent() == this) control = cc;
   } else {
@@ -850,11 +906,11 @@ bool TWinControl::IsControlMouseMsg(TWMMouse& Message) {
   return true;
 }
 
-void TWinControl::UpdateMouseControl(const TPoint& ClientPos) {
-  if (!handle_) return;
+bool TWinControl::UpdateMouseControl(const TPoint& ClientPos, HWND Capture) {
+  if (!handle_) return false;
   TControlsState& s = ControlsState();
   TControl* target = this;
-  if (GetCapture() == handle_) {
+  if (Capture == handle_) {
     // With the capture the mouse is over the holder only inside its bounds.
     TControl* holder = this;
     if (s.captureControl && s.captureControl->Parent() == this) holder = s.captureControl;
@@ -863,13 +919,14 @@ void TWinControl::UpdateMouseControl(const TPoint& ClientPos) {
   } else if (TControl* c = ControlAtPos(ClientPos, true)) {
     target = c;
   }
-  if (target == s.mouseControl) return;
+  if (target == s.mouseControl) return false;
   TRACKMOUSEEVENT track{};
   track.cbSize = sizeof(track);
   track.dwFlags = TME_LEAVE;
   track.hwndTrack = handle_;
   TrackMouseEvent(&track);
   SetMouseControl(target);
+  return true;
 }
 
 void TWinControl::WMMouseLeave(TMessage& Message) {

@@ -208,4 +208,43 @@ TEST_F(ControlsMouse, HintsWaitShowAndHonourCMHintShow) {
   Application->SetHintPause(500);
 }
 
+TEST_F(ControlsMouse, DragTargetFindsDisabledWindowsOnlyWhenAllowed) {
+  // A disabled window inside a disabled one: the window system's own search
+  // stops at the form, only the search down into children finds them.
+  auto* outer = Create<TCustomControl>(form);
+  outer->SetParent(form);
+  outer->SetBounds(10, 80, 120, 80);
+  auto* inner = Create<TCustomControl>(form);
+  inner->SetParent(outer);
+  inner->SetBounds(10, 10, 50, 40);
+  outer->SetEnabled(false);
+  inner->SetEnabled(false);
+  // A second form, hidden, away from the first one.
+  auto* hidden = Create<TForm>(nullptr);
+  hidden->SetBounds(500, 400, 80, 80);
+  hidden->HandleNeeded();
+  Pump();
+  auto at = [&](TWinControl* c, int x, int y) { return c->ClientToScreen(TPoint(x, y)); };
+  struct Case {
+    const char* name;
+    TPoint pos;
+    TControl* allowed;
+    TControl* enabledOnly;
+  } cases[] = {
+      {"window", at(window, 5, 5), window, window},
+      {"graphic", at(form, 110, 15), graphic, graphic},
+      {"form", at(form, 200, 150), form, form},
+      {"disabled", at(outer, 100, 5), outer, form},
+      {"disabled in disabled", at(inner, 5, 5), inner, form},
+      {"over no window of ours", TPoint(5, 5), nullptr, nullptr},
+      {"over a hidden form only", at(hidden, 5, 5), nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindDragTarget(c.pos, true), c.allowed);
+    EXPECT_EQ(FindDragTarget(c.pos, false), c.enabledOnly);
+  }
+  FreeObj(hidden);
+}
+
 }  // namespace

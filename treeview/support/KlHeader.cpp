@@ -137,6 +137,7 @@ void TKlHeaderSection::UpdateSection() {
   int left = Left();
   RECT r{left, 0, left + width_, owner_->Height() - 1};
   if (!Locked()) OffsetRect(&r, -owner_->LeftPos(), 0);
+  owner_->windowChanged_ = true;
   InvalidateRect(owner_->WindowHandle(), &r, FALSE);
 }
 
@@ -1193,7 +1194,13 @@ void TCustomKlHeader::InvalidateFrom(int Index) {
   if (!s) return;
   int left = s == lockedSection_ ? s->Left() : s->Left() - leftPos_;
   RECT r{left, 0, ClientWidth(), ClientHeight()};
+  windowChanged_ = true;
   InvalidateRect(WindowHandle(), &r, FALSE);
+}
+
+void TCustomKlHeader::Invalidate() {
+  windowChanged_ = true;
+  inherited::Invalidate();
 }
 
 int TCustomKlHeader::ComputeHeight() {
@@ -1389,6 +1396,8 @@ void TCustomKlHeader::CreateHandle() {
 }
 
 void TCustomKlHeader::Dispatch(TMessage& Message) {
+  // A moved or sized window may have new parts to paint.
+  if (Message.Msg == WM_WINDOWPOSCHANGED) windowChanged_ = true;
   if (HandleHeaderMessage(Message)) return;
   switch (Message.Msg) {
     case CM_FONTCHANGED:
@@ -1419,11 +1428,15 @@ void TCustomKlHeader::EndUpdate() {
     createPending_ = false;
     DoSectionCreate(nullptr);
   }
-  Update();
+  // Nothing of the header changed: updating the window would only ask the
+  // window system for an empty update region.
+  if (windowChanged_) Update();
 }
 
 void TCustomKlHeader::Update() {
-  if (updateCount_ == 0) inherited::Update();
+  if (updateCount_ > 0) return;
+  inherited::Update();
+  windowChanged_ = false;
 }
 
 // --- notifications

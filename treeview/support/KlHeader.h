@@ -338,6 +338,7 @@ class TCustomKlHeader : public TKlXPThemedControl {
   void BeforeDestruction() override;
   void Loaded() override;
   void Dispatch(TMessage& Message) override;
+  void Invalidate() override;
 
   // --- properties
   bool WrapCaptions() const { return wrapCaptions_; }
@@ -561,6 +562,9 @@ class TCustomKlHeader : public TKlXPThemedControl {
   bool inResizeStep_ = false;
   int lastClientWidth_ = 0;
   int updateCount_ = 0;
+  // Set when the header invalidated its window (or the window was moved or
+  // sized) since its last update: only then has EndUpdate anything to update.
+  bool windowChanged_ = false;
   TKlHTMLRender* htmlRender_ = nullptr;
   int defaultWidth_ = 120;
   bool multiSort_ = false;

@@ -370,7 +370,10 @@ void TCustomKlHeader::EndDrag(bool Drop, int X) {
   pressed_ = false;
   FreeDragBitmaps();
   SetMouseCapture(false);
-  if (HandleAllocated()) InvalidateRect(WindowHandle(), nullptr, TRUE);
+  if (HandleAllocated()) {
+    windowChanged_ = true;
+    InvalidateRect(WindowHandle(), nullptr, TRUE);
+  }
   Update();
 }
 

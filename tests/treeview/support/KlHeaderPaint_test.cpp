@@ -5,6 +5,7 @@
 // darkened face of a dragged section.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -264,6 +265,44 @@ TEST_F(HeaderPaintTest, TheDraggedFaceIsDarker) {
   PixelSurface p(50, 20);
   header->PaintSection(&p.canvas, s, true, TRect(0, 0, 50, 20));
   EXPECT_EQ(p.At(10, 10), ColorToRGB(DraggedFaceColor(face)));
+}
+
+TEST_F(HeaderPaintTest, EndUpdatePaintsAtOnceWhatChangedInTheBracket) {
+  // Shown, so that invalid areas are kept until painted.
+  form->Show();
+  TKlHeaderSection* t = header->Sections()->AddSection();
+  t->SetWidth(60);
+  auto settle = [&] {
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  };
+  auto invalid = [&] { return GetUpdateRect(header->Handle(), nullptr, FALSE) != FALSE; };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"Invalidate", [&] { header->Invalidate(); }},
+      {"InvalidateFrom", [&] { header->InvalidateFrom(1); }},
+      {"section width", [&] { t->SetWidth(t->Width() + 10); }},
+      {"section caption", [&] { s->SetText(s->Text() + L"x"); }},
+      {"header wider", [&] { header->SetWidth(header->Width() + 30); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settle();
+    ASSERT_FALSE(invalid());
+    header->BeginUpdate();
+    header->BeginUpdate();
+    c.change();
+    header->EndUpdate();
+    // The outer bracket is still open: nothing is painted yet.
+    bool pendingInside = invalid();
+    header->EndUpdate();
+    EXPECT_FALSE(invalid());
+    if (std::string(c.name) != "nothing") {
+      EXPECT_TRUE(pendingInside);
+    }
+  }
 }
 
 }  // namespace header_paint_test

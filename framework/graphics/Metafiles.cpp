@@ -95,6 +95,46 @@ int TMetafile::Height() { return MulDiv(mmHeight_, ScreenPixelsPerInch(), 2540);
 void TMetafile::SetWidth(int Value) { SetMMWidth(MulDiv(Value, 2540, ScreenPixelsPerInch())); }
 void TMetafile::SetHeight(int Value) { SetMMHeight(MulDiv(Value, 2540, ScreenPixelsPerInch())); }
 
+namespace {
+
+uint32_t ReadDWord(const BYTE* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Every record of a Windows metafile lies within its data and the last one
+// ends it: the system's metafile functions trust the records' sizes.
+void CheckWinMetafileRecords(const std::vector<BYTE>& bits) {
+  const METAHEADER* mh = reinterpret_cast<const METAHEADER*>(bits.data());
+  size_t pos = size_t{mh->mtHeaderSize} * 2;
+  if (pos < sizeof(METAHEADER) || pos > bits.size()) InvalidMetafile();
+  for (;;) {
+    if (bits.size() - pos < 6) InvalidMetafile();
+    const uint64_t size = uint64_t{ReadDWord(&bits[pos])} * 2;
+    if (size < 6 || size > bits.size() - pos) InvalidMetafile();
+    const uint16_t function = static_cast<uint16_t>(bits[pos + 4] | bits[pos + 5] << 8);
+    pos += static_cast<size_t>(size);
+    if (function == 0) return;
+  }
+}
+
+// The same for an enhanced metafile, whose header is its first record.
+void CheckEnhMetafileRecords(const std::vector<BYTE>& bits) {
+  size_t pos = 0;
+  for (;;) {
+    if (bits.size() - pos < 8) InvalidMetafile();
+    const uint32_t type = ReadDWord(&bits[pos]);
+    const uint32_t size = ReadDWord(&bits[pos + 4]);
+    if (size < 8 || size % 4 != 0 || size > bits.size() - pos) InvalidMetafile();
+    if (pos == 0 && size < 88) InvalidMetafile();
+    pos += size;
+    if (type == EMR_EOF) return;
+  }
+}
+
+}  // namespace
+
 void TMetafile::LoadFromStream(TStream* Stream) {
   const int64_t start = Stream->Position();
   const int64_t available = Stream->Size() - start;
@@ -114,6 +154,7 @@ void TMetafile::LoadFromStream(TStream* Stream) {
     std::vector<BYTE> bits(static_cast<size_t>(size));
     std::memcpy(bits.data(), &mh, sizeof mh);
     Stream->ReadBuffer(bits.data() + sizeof mh, static_cast<int>(size - sizeof mh));
+    CheckWinMetafileRecords(bits);
     const int w = ph.right - ph.left, h = ph.bottom - ph.top;
     METAFILEPICT mfp{MM_ANISOTROPIC, MulDiv(w, 2540, ph.inch), MulDiv(h, 2540, ph.inch), nullptr};
     HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(size), bits.data(), nullptr, &mfp);
@@ -133,6 +174,7 @@ void TMetafile::LoadFromStream(TStream* Stream) {
     std::memcpy(bits.data(), &header, sizeof header);
     Stream->ReadBuffer(bits.data() + sizeof header,
                        static_cast<int>(header.nBytes - sizeof header));
+    CheckEnhMetafileRecords(bits);
     HENHMETAFILE emf = SetEnhMetaFileBits(header.nBytes, bits.data());
     if (!emf) InvalidMetafile();
     NewHandle(emf);

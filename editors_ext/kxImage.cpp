@@ -909,7 +909,9 @@ void InitializeImage() {
   const char* names[] = {"KXMENUIMAGE_CUT",    "KXMENUIMAGE_COPY", "KXMENUIMAGE_PASTE",
                          "KXMENUIMAGE_DELETE", "KXMENUIMAGE_LOAD", "KXMENUIMAGE_SAVE"};
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  for (const char* name : names) {
+  for (const char* name : menuImages
+                              ? std::vector<const char*>()
+                              : std::vector<const char*>(std::begin(names), std::end(names))) {
     if (!FindResourceA(instance, name, reinterpret_cast<LPCSTR>(RT_BITMAP))) continue;
     TOwnedPtr<TBitmap> bitmap(Create<TBitmap>());
     bitmap->LoadFromResourceName(instance, name);

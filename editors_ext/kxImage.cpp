@@ -340,12 +340,6 @@ void ApplyTransparency(TPicture* APicture, TkxImageTransparency ATransparency) {
   graphic->SetTransparent(ATransparency == gtTransparent);
 }
 
-TPoint CursorPosition() {
-  POINT p{};
-  ::GetCursorPos(&p);
-  return TPoint(p.x, p.y);
-}
-
 bool IsEmptyPicture(TPicture* APicture) {
   return !APicture || !APicture->Graphic() || APicture->Graphic()->Empty();
 }
@@ -504,9 +498,14 @@ TkxCustomImage::TkxCustomImage(TComponent* AOwner, bool AIsInplace)
     : TkxCustomEdit(AOwner, AIsInplace), clipboardFormat_(CF_PICTURE()) {
   picture_ = new TPicture;
   picture_->OnChange = TNotifyEvent(this, &TkxCustomImage::PictureChanged);
-  SetAutoSize(false);
   SetWidth(140);
   SetHeight(100);
+}
+
+void TkxCustomImage::AfterConstruction() {
+  TkxCustomEdit::AfterConstruction();
+  SetAutoSize(false);
+  SetScrollBars(ssBoth);
 }
 
 TkxCustomImage::~TkxCustomImage() {
@@ -653,8 +652,8 @@ void TkxCustomImage::PictureChanged(TObject*) {
     if (!loading) {
       scrollOffset_ = TPoint(0, 0);
       if (HandleAllocated()) {
+        ShortRefreshContainer(false);
         RefreshScrollBars();
-        CalculateViewInfo(TPoint(-1, -1), false);
         Invalidate();
       }
     }
@@ -662,7 +661,7 @@ void TkxCustomImage::PictureChanged(TObject*) {
       if (userCommand_) SetModifiedAfterEnter(true);
       DoChange();
       if (!alive) return;
-      if (HandleAllocated()) CalculateViewInfo(ScreenToClient(CursorPosition()), true);
+      ShortRefreshContainer(false);
     }
   }
   if (!alive || settingPicture_) return;
@@ -896,7 +895,7 @@ void TkxCustomImage::ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode
   AScrollPos = pos;
   scrollOffset_.X = IsHScrollBarVisible() ? (horz ? pos : scrollOffset_.X) : 0;
   scrollOffset_.Y = IsVScrollBarVisible() ? (horz ? scrollOffset_.Y : pos) : 0;
-  CalculateViewInfo(TPoint(-1, -1), false);
+  ShortRefreshContainer(false);
   Invalidate();
 }
 
@@ -905,22 +904,87 @@ void TkxCustomImage::ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode
 
 TCustomImageList* GetImageMenuImages() { return menuImages; }
 
+namespace {
+
+// The bits of a named bitmap resource of the module. The linker may leave a
+// merged resource directory out of the order the system's binary search
+// needs (names with "_" against letters), so the names are walked in full.
+const BYTE* FindBitmapResource(HMODULE AModule, const char* AName, DWORD& ASize) {
+  const auto* base = reinterpret_cast<const BYTE*>(AModule);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+  if (!dir.VirtualAddress) return nullptr;
+  const BYTE* root = base + dir.VirtualAddress;
+  auto entries = [root](DWORD AOffset, int& ACount) {
+    const auto* d = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(root + AOffset);
+    ACount = d->NumberOfNamedEntries + d->NumberOfIdEntries;
+    return reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(d + 1);
+  };
+  int count = 0;
+  const IMAGE_RESOURCE_DIRECTORY_ENTRY* types = entries(0, count);
+  for (int t = 0; t < count; ++t) {
+    if (types[t].NameIsString || types[t].Id != 2 || !types[t].DataIsDirectory) continue;
+    int names = 0;
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* named = entries(types[t].OffsetToDirectory, names);
+    for (int n = 0; n < names; ++n) {
+      if (!named[n].NameIsString || !named[n].DataIsDirectory) continue;
+      const auto* str =
+          reinterpret_cast<const IMAGE_RESOURCE_DIR_STRING_U*>(root + named[n].NameOffset);
+      AnsiString name;
+      for (int k = 0; k < str->Length; ++k) name += static_cast<char>(str->NameString[k]);
+      if (!SameText(name, AName)) continue;
+      int langs = 0;
+      const IMAGE_RESOURCE_DIRECTORY_ENTRY* lang = entries(named[n].OffsetToDirectory, langs);
+      if (langs == 0 || lang[0].DataIsDirectory) return nullptr;
+      const auto* data =
+          reinterpret_cast<const IMAGE_RESOURCE_DATA_ENTRY*>(root + lang[0].OffsetToData);
+      ASize = data->Size;
+      return base + data->OffsetToData;
+    }
+  }
+  return nullptr;
+}
+
+// A bitmap from the packed bits of a bitmap resource (a file without its header).
+TOwnedPtr<TBitmap> LoadBitmapResource(HMODULE AModule, const char* AName) {
+  DWORD size = 0;
+  const BYTE* bits = FindBitmapResource(AModule, AName, size);
+  if (!bits || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(bits);
+  DWORD colors = info->biClrUsed;
+  if (!colors && info->biBitCount <= 8) colors = 1u << info->biBitCount;
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfSize = sizeof file + size;
+  file.bfOffBits = sizeof file + info->biSize + colors * 4;
+  TMemoryStream stream;
+  stream.WriteBuffer(&file, sizeof file);
+  stream.WriteBuffer(bits, static_cast<int>(size));
+  stream.SetPosition(0);
+  TOwnedPtr<TBitmap> bitmap(Create<TBitmap>());
+  bitmap->LoadFromStream(&stream);
+  return bitmap;
+}
+
+}  // namespace
+
 void InitializeImage() {
   const char* names[] = {"KXMENUIMAGE_CUT",    "KXMENUIMAGE_COPY", "KXMENUIMAGE_PASTE",
                          "KXMENUIMAGE_DELETE", "KXMENUIMAGE_LOAD", "KXMENUIMAGE_SAVE"};
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  for (const char* name : menuImages
-                              ? std::vector<const char*>()
-                              : std::vector<const char*>(std::begin(names), std::end(names))) {
-    if (!FindResourceA(instance, name, reinterpret_cast<LPCSTR>(RT_BITMAP))) continue;
-    TOwnedPtr<TBitmap> bitmap(Create<TBitmap>());
-    bitmap->LoadFromResourceName(instance, name);
-    if (!menuImages) {
-      menuImages = Create<TImageList>(nullptr);
-      menuImages->SetWidth(bitmap->Width());
-      menuImages->SetHeight(bitmap->Height());
+  HMODULE module = GetModuleHandleA(nullptr);
+  if (!menuImages) {
+    for (const char* name : names) {
+      TOwnedPtr<TBitmap> bitmap = LoadBitmapResource(module, name);
+      if (!bitmap) continue;
+      if (!menuImages) {
+        menuImages = Create<TImageList>(nullptr);
+        menuImages->SetWidth(bitmap->Width());
+        menuImages->SetHeight(bitmap->Height());
+      }
+      menuImages->AddMasked(bitmap.get(), clDefault);
     }
-    menuImages->AddMasked(bitmap.get(), clDefault);
   }
   GetRegisteredEditProperties()->Register(&TkxImageProperties::StaticClass(),
                                           "Image|Represents an image editor");

@@ -230,6 +230,8 @@ class TkxCustomImage : public TkxCustomEdit {
  public:
   explicit TkxCustomImage(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomImage() override;
+  // Not auto-sized; both own scroll bars are allowed.
+  void AfterConstruction() override;
 
   static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
     return &TkxImageProperties::StaticClass();

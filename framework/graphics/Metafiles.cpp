@@ -359,6 +359,11 @@ bool EnhRecordFits(const BYTE* r, uint32_t type, uint32_t size, uint16_t handles
       return HandleFits(r, size, 8, handles, false) && ArrayFits(size, 20, dword(16), 4);
     case EMR_RESIZEPALETTE:
       return HandleFits(r, size, 8, handles, false);
+    case EMR_CREATECOLORSPACE:
+    case EMR_CREATECOLORSPACEW:
+    case EMR_SETCOLORSPACE:
+    case EMR_DELETECOLORSPACE:
+      return HandleFits(r, size, 8, handles, type == EMR_SETCOLORSPACE);
     case EMR_SELECTOBJECT:
     case EMR_DELETEOBJECT:
     case EMR_SELECTPALETTE:
@@ -431,7 +436,8 @@ bool EnhRecordFits(const BYTE* r, uint32_t type, uint32_t size, uint16_t handles
       return entries == 0 || ArrayFits(size, dword(12), entries, 4);
     }
     default:
-      return true;
+      // Types beyond the defined range are refused, not guessed at.
+      return type >= EMR_MIN && type <= EMR_MAX;
   }
 }
 
@@ -449,6 +455,7 @@ void CheckEnhMetafileRecords(const std::vector<BYTE>& bits) {
     if (size < 8 || size % 4 != 0 || size > bits.size() - pos) InvalidMetafile();
     if (pos == 0) {
       if (size < 88) InvalidMetafile();
+      if (uint64_t{header->nPalEntries} * 4 > bits.size()) InvalidMetafile();
       if (header->nDescription && !ArrayFits(size, header->offDescription, header->nDescription, 2))
         InvalidMetafile();
     } else if (!EnhRecordFits(&bits[pos], type, size, handles)) {

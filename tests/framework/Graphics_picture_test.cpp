@@ -179,6 +179,46 @@ TEST(Metafile, RecordsDrawsAndRoundTripsBothFormats) {
   EXPECT_THROW(bad.LoadFromStream(&junk), EInvalidGraphic);
 }
 
+// A record whose declared size runs past the data (or is too small to move
+// on) must be refused before the system's functions walk the records.
+TEST(Metafile, RefusesRecordsWhoseSizeLeavesTheData) {
+  TMetafile m;
+  {
+    TMetafileCanvas c(&m, nullptr);
+    c.Rectangle(0, 0, 40, 40);
+  }
+  for (bool enhanced : {true, false}) {
+    SCOPED_TRACE(enhanced);
+    m.SetEnhanced(enhanced);
+    TMemoryStream good;
+    m.SaveToStream(&good);
+    const auto* bytes = static_cast<const BYTE*>(good.Memory());
+    const std::vector<BYTE> original(bytes, bytes + good.Size());
+    // The offset of the second record: after the enhanced header record, or
+    // after the placeable header (22) and the Windows header (18).
+    DWORD headerSize = 0;
+    std::memcpy(&headerSize, original.data() + 4, 4);
+    const size_t second = enhanced ? headerSize : 22 + 18;
+    const DWORD sizes[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (DWORD size : sizes) {
+      SCOPED_TRACE(size);
+      std::vector<BYTE> bad = original;
+      std::memcpy(bad.data() + (enhanced ? second + 4 : second), &size, 4);
+      TMemoryStream stream;
+      stream.WriteBuffer(bad.data(), static_cast<int>(bad.size()));
+      stream.SetPosition(0);
+      TMetafile back;
+      EXPECT_THROW(back.LoadFromStream(&stream), EInvalidGraphic);
+    }
+    // The unchanged data still loads.
+    TMemoryStream stream;
+    stream.WriteBuffer(original.data(), static_cast<int>(original.size()));
+    stream.SetPosition(0);
+    TMetafile back;
+    EXPECT_NO_THROW(back.LoadFromStream(&stream));
+  }
+}
+
 TEST(Picture, HoldsACopyAndReportsChanges) {
   TPicture p;
   PictureChangeCounter changes;

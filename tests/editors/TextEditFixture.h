@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/FormsFixture.h"
+#include "EditFormFixture.h"
 #include "EditTestEnvironment.h"
 #include "kxTextEdit.h"
 
@@ -54,25 +54,8 @@ class TTextEventLog : public TObject {
   int clicks = 0;
 };
 
-class TextEditTest : public FormsTest {
+class TextEditTest : public edit_form_fixture::EditFormTest {
  protected:
-  void SetUp() override {
-    FormsTest::SetUp();
-    SetCursorPos(0, 0);
-    form = Create<TForm>(nullptr);
-    form->SetBounds(60, 60, 400, 300);
-    other = Create<TEdit>(form);
-    other->SetParent(form);
-    other->SetBounds(10, 200, 100, 24);
-    ShowOnTop(form);
-    SetForegroundWindow(form->Handle());
-    Pump();
-  }
-  void TearDown() override {
-    if (form) form->Free();
-    form = nullptr;
-    FormsTest::TearDown();
-  }
   template <class E = TStyledTextEdit>
   E* NewEdit(int ATop = 10) {
     E* e = Create<E>(form);
@@ -80,13 +63,6 @@ class TextEditTest : public FormsTest {
     e->SetBounds(10, ATop, 150, 24);
     e->HandleNeeded();
     return e;
-  }
-  void Enter(TWinControl* AControl) {
-    Pump();
-    ASSERT_TRUE(PumpUntil([AControl] {
-      if (!AControl->Focused()) AControl->SetFocus();
-      return AControl->Focused();
-    }));
   }
   static LPARAM KeyData(WORD vk) { return 1 | (static_cast<LPARAM>(MapVirtualKeyA(vk, 0)) << 16); }
   // A key down and its character, as the inner edit receives them.
@@ -122,8 +98,6 @@ class TextEditTest : public FormsTest {
     return {static_cast<int>(start), static_cast<int>(end - start)};
   }
 
-  TForm* form = nullptr;
-  TEdit* other = nullptr;
   TTextEventLog log;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Bitmaps.h"
+#include "Cursors.h"
 
 const char* const kxCursorNames[kxCursorCount] = {
     "KX_DRAGCOPYCURSOR", "KX_FULLSCROLLCURSOR",  "KX_HORSCROLLCURSOR",  "KX_VERSCROLLCURSOR",
@@ -33,38 +34,6 @@ struct ControlsUnitState {
 ControlsUnitState& UnitState() {
   static ControlsUnitState state;
   return state;
-}
-
-// A cursor made from a cursor file kept as raw data in the module (its first
-// image); EResNotFound when there is no such resource or it holds no cursor.
-HCURSOR CursorFromFileResource(HINSTANCE AInstance, const char* AName) {
-  HRSRC res = FindResourceA(AInstance, AName, MAKEINTRESOURCEA(10));  // RT_RCDATA
-  const BYTE* file = nullptr;
-  DWORD size = 0;
-  if (res) {
-    HGLOBAL data = LoadResource(AInstance, res);
-    file = data ? static_cast<const BYTE*>(LockResource(data)) : nullptr;
-    size = SizeofResource(AInstance, res);
-  }
-  auto word = [&](DWORD At) { return static_cast<WORD>(file[At] | (file[At + 1] << 8)); };
-  auto dword = [&](DWORD At) { return static_cast<DWORD>(word(At) | (word(At + 2) << 16)); };
-  // The file header (reserved 0, type 2: cursors, a count), then the first entry.
-  if (!file || size < 22 || word(0) != 0 || word(2) != 2 || word(4) == 0)
-    throw EResNotFound(SResNotFound, {AnsiString(AName)});
-  const int width = file[6] ? file[6] : 256, height = file[7] ? file[7] : 256;
-  const DWORD bytes = dword(14), offset = dword(18);
-  if (offset > size || bytes > size - offset) throw EResNotFound(SResNotFound, {AnsiString(AName)});
-  // A cursor resource is the image behind its hot spot.
-  std::vector<BYTE> image(4 + bytes);
-  image[0] = file[10];
-  image[1] = file[11];
-  image[2] = file[12];
-  image[3] = file[13];
-  std::copy_n(file + offset, bytes, image.begin() + 4);
-  HICON cursor = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), FALSE,
-                                          0x00030000, width, height, LR_DEFAULTCOLOR);
-  if (!cursor) throw EResNotFound(SResNotFound, {AnsiString(AName)});
-  return static_cast<HCURSOR>(cursor);
 }
 
 }  // namespace
@@ -1623,7 +1592,8 @@ void InitializeControls() {
   if (state.running) return;
   if (Screen)
     for (int i = 0; i < kxCursorCount; ++i)
-      Screen->SetCursors(crkxDragCopy + i, CursorFromFileResource(HInstance(), kxCursorNames[i]));
+      LoadCursorFileResource(Screen->CursorTable(), crkxDragCopy + i, HInstance(),
+                             kxCursorNames[i]);
   state.user32 = LoadLibraryA("USER32");
   if (state.user32) {
     state.monitor.MonitorFromPoint = reinterpret_cast<decltype(state.monitor.MonitorFromPoint)>(

@@ -555,14 +555,28 @@ void TktTreeListPainter::PaintRows() {
   DeleteObject(pen);
 }
 
+namespace {
+
+// Brackets the drawing of one node's parts; closed also when a hook raises.
+class TNodeDrawScope {
+ public:
+  TNodeDrawScope(TCustomktTreeList* ATree, TktTreeListNode* ANode) : tree_(ATree), node_(ANode) {
+    tree_->BeginNodeDraw(node_);
+  }
+  ~TNodeDrawScope() { tree_->EndNodeDraw(node_); }
+  TNodeDrawScope(const TNodeDrawScope&) = delete;
+  TNodeDrawScope& operator=(const TNodeDrawScope&) = delete;
+
+ private:
+  TCustomktTreeList* tree_;
+  TktTreeListNode* node_;
+};
+
+}  // namespace
+
 void TktTreeListPainter::PaintIndent(const Row& R) {
   TktTreeListNode* node = R.node;
-  t_->BeginNodeDraw(node);
-  struct End {
-    TCustomktTreeList* t;
-    TktTreeListNode* n;
-    ~End() { t->EndNodeDraw(n); }
-  } end{t_, node};
+  const TNodeDrawScope scope(t_, node);
   const TktTreeListMetrics& m = t_->Metrics();
   const int step = m.levelIndent;
   const int level = node->Level();
@@ -677,12 +691,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
 
 void TktTreeListPainter::PaintContent(const Row& R) {
   TktTreeListNode* node = R.node;
-  t_->BeginNodeDraw(node);
-  struct End {
-    TCustomktTreeList* t;
-    TktTreeListNode* n;
-    ~End() { t->EndNodeDraw(n); }
-  } end{t_, node};
+  const TNodeDrawScope scope(t_, node);
   const TktTreeListMetrics& m = t_->Metrics();
   const int step = m.levelIndent;
   const int level = node->Level();

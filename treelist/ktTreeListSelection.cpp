@@ -195,9 +195,11 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
   if (!alive) return;
 
   if (Button != mbLeft || Hit.Code != htCell || IsRowSelect() || Hit.Column < 0) return;
-  if (CanShowEditorOnMouseDown())
+  if (CanShowEditorOnMouseDown()) {
+    // The press goes on into the editor: no node drag starts from it.
+    if (state_ == tsNodeDown) state_ = tsNone;
     ShowEditorMouse(X, Y);
-  else
+  } else
     startEditorTimer(sameNode && position == oldPosition);
 }
 
@@ -205,6 +207,7 @@ void TCustomktTreeList::NodeMouseUp(TMouseButton Button, TShiftState Shift,
                                     const TktTreeListHitInfo& Hit) {
   (void)Button;
   TLiveToken alive(this);
+  if (state_ == tsNodeDown) state_ = tsNone;
   InSelection(this, [&] {
     if (!pendingCollapse_) return;
     pendingCollapse_ = false;

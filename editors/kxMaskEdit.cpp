@@ -743,7 +743,8 @@ void TkxCustomMaskEdit::PasteFromClipboard() {
   TLiveToken alive(this);
   mode_->SetPastedLength(static_cast<int>(text.size()));
   mode_->BeforePaste();
-  TkxCustomTextEdit::PasteFromClipboard();
+  // The text editor's paste is its SetSelText, without this editor's bracket.
+  TkxCustomTextEdit::SetSelText(text);
   if (alive && mode_) mode_->AfterPaste();
 }
 

@@ -151,3 +151,4 @@ TEST_F(MaskEditStandardModeTest, StoredValueFollowsCharCase) {
 }
 
 }  // namespace
+

@@ -150,5 +150,43 @@ TEST_F(MaskEditStandardModeTest, StoredValueFollowsCharCase) {
   props->Free();
 }
 
-}  // namespace
+TEST_F(MaskEditStandardModeTest, CutCopiesTheSelectionAndBlanksItsFillPositions) {
+  TkxMaskEdit* edit = NewMaskEdit("00/00");
+  edit->SetEditValue(Variant(AnsiString("1234")));
+  Enter(edit);
+  Clipboard()->SetAsText("sentinel");
+  Select(edit, 1, 3);
+  CtrlLetter(Inner(edit), 'X');
+  EXPECT_EQ(Clipboard()->AsText(), "2/3");
+  EXPECT_EQ(Text(edit), "1_/_4");
+  EXPECT_EQ(Sel(edit), std::make_pair(1, 1));
+}
 
+TEST_F(MaskEditStandardModeTest, AClickPutsTheBlockWhereItLands) {
+  TkxMaskEdit* edit = NewMaskEdit("00/00");
+  edit->SetEditValue(Variant(AnsiString("1234")));
+  Enter(edit);
+  TWinControl* inner = Inner(edit);
+  // The left edge of the fourth character.
+  const LRESULT pos = SendMessageA(inner->Handle(), EM_POSFROMCHAR, 3, 0);
+  const LPARAM point = MAKELPARAM(LOWORD(pos) + 1, HIWORD(pos) + 2);
+  SendMessageA(inner->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageA(inner->Handle(), WM_LBUTTONUP, 0, point);
+  EXPECT_EQ(Sel(edit), std::make_pair(3, 1));
+}
+
+TEST_F(MaskEditStandardModeTest, ClearingTheMaskDissolvesTheBlock) {
+  TkxMaskEdit* edit = NewMaskEdit("00/00");
+  Enter(edit);
+  // Typed, so that the text stays when the mask goes.
+  Run(edit, "1234{Left}{Left}");
+  ASSERT_EQ(Sel(edit), std::make_pair(3, 1));
+  edit->Properties()->SetEditMask("");
+  EXPECT_EQ(Text(edit), "12/34");
+  EXPECT_EQ(Sel(edit), std::make_pair(3, 0));
+  // From now on the editor types as the text editor.
+  Run(edit, "x");
+  EXPECT_EQ(Text(edit), "12/x34");
+}
+
+}  // namespace

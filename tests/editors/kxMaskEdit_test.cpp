@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "MaskEditFixture.h"
+#include "kxEditDataBinding.h"
 #include "kxRegExpr.h"
 
 using namespace mask_edit_fixture;
@@ -350,6 +351,36 @@ TEST_F(MaskEditorTest, RegisteredUnderItsDescription) {
   EXPECT_EQ(registered->GetDescription(index),
             "MaskEdit|Represents a generic masked edit control.");
   EXPECT_EQ(TkxMaskEditProperties::StaticClass().GetContainerClass(), &TkxMaskEdit::StaticClass());
+}
+
+// A bound field's edit mask, as a dataset binding offers it.
+class TFieldMaskProvider : public TkxCustomEditDefaultValuesProvider {
+  KL_CLASS(TFieldMaskProvider, TkxCustomEditDefaultValuesProvider)
+ public:
+  using TkxCustomEditDefaultValuesProvider::TkxCustomEditDefaultValuesProvider;
+  WideString DefaultEditMask() override { return L"00/00;0"; }
+};
+
+TEST_F(MaskEditorTest, StandardKindWithoutOwnMaskTakesTheBoundFieldsMask) {
+  auto* props = Create<TkxMaskEditProperties>(nullptr);
+  auto* provider = Create<TFieldMaskProvider>(nullptr);
+  props->SetDefaultValuesProvider(provider);
+  EXPECT_EQ(props->EditMask(), "00/00;0");
+  EXPECT_EQ(props->StoredEditMask(), "");
+  EXPECT_TRUE(props->IsMasked());
+  Variant shown;
+  props->PrepareDisplayValue(Variant(AnsiString("1234")), shown, true);
+  EXPECT_EQ(EditVariantText(shown), "12/34");
+  // An own mask wins; a regular-expression kind never borrows one.
+  props->SetEditMask("000");
+  EXPECT_EQ(props->EditMask(), "000");
+  props->SetEditMask("");
+  props->SetMaskKind(emkRegExpr);
+  EXPECT_EQ(props->EditMask(), "");
+  EXPECT_FALSE(props->IsMasked());
+  props->SetDefaultValuesProvider(nullptr);
+  provider->Free();
+  props->Free();
 }
 
 }  // namespace

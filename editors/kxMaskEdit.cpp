@@ -444,7 +444,7 @@ void TkxCustomMaskEditProperties::Assign(TPersistent* Source) {
   TkxEditScopeExit endUpdate([this] { EndUpdate(); });
   TkxCustomTextEditProperties::Assign(Source);
   SetMaskKind(src->MaskKind());
-  SetEditMask(src->StoredEditMask());
+  SetEditMask(src->GetEditMask());
   SetCaseInsensitive(src->CaseInsensitive());
   SetIgnoreMaskBlank(src->IgnoreMaskBlank());
   SetAlwaysShowBlanksAndLiterals(src->AlwaysShowBlanksAndLiterals());

@@ -189,4 +189,16 @@ TEST_F(MaskEditStandardModeTest, ClearingTheMaskDissolvesTheBlock) {
   EXPECT_EQ(Text(edit), "12/x34");
 }
 
+TEST_F(MaskEditStandardModeTest, EditorCaseAppliesToTheTypedCharacters) {
+  TkxMaskEdit* edit = NewMaskEdit("LLLL");
+  Enter(edit);
+  Run(edit, "ab{Right}");
+  edit->Properties()->SetCharCase(ecUpperCase);
+  Run(edit, "c");
+  EXPECT_EQ(Text(edit), "AB_C");
+  edit->Properties()->SetCharCase(ecNormal);
+  Run(edit, "{Home}d");
+  EXPECT_EQ(Text(edit), "dB_C");
+}
+
 }  // namespace

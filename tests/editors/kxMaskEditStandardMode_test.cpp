@@ -44,6 +44,7 @@ const TModeCase kModeCases[] = {
     {"backspace after the separator blanks the digit before it", "00/00", "1234", 3, 1, "{Back}",
      "1_/34", 1, 1},
     {"backspace at the first position blanks it", "00/00", "1234", 0, 1, "{Back}", "_2/34", 0, 1},
+    {"shift+delete at the end acts as backspace", "00/00", "1234", 5, 0, "{S-Del}", "12/3_", 4, 1},
     {"delete blanks the block", "00/00", "1234", 3, 1, "{Del}", "12/_4", 3, 1},
     {"delete over literals blanks only fill positions", "(999)000-0000", "5551234567", 2, 9,
      "{Del}", "(5__)___-__67", 2, 1},

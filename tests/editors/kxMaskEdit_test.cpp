@@ -152,6 +152,14 @@ TEST_F(MaskEditorTest, InvalidRegularExpressionRaisesWithOneLinePerErrorAndKeeps
     EXPECT_EQ(props->EditMask(), "\\d+");
     EXPECT_EQ(edit->Mode()->Mask(), "\\d+");
   }
+  // Assign raises the same way and keeps the mask.
+  auto* source = Create<TkxMaskEditProperties>(nullptr);
+  source->SetMaskKind(emkRegExpr);
+  source->SetStoredEditMask("(\\d");
+  EXPECT_THROW(props->Assign(source), EkxMaskEditError);
+  EXPECT_EQ(props->EditMask(), "\\d+");
+  EXPECT_EQ(edit->Mode()->Mask(), "\\d+");
+  source->Free();
   // The same for the extended kind; a standard mask never fails.
   props->SetMaskKind(emkRegExprEx);
   EXPECT_THROW(props->SetEditMask("(\\d"), EkxMaskEditError);

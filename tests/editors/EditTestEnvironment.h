@@ -15,6 +15,7 @@
 #include "kxFormatController.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxMaskEdit.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
@@ -30,7 +31,8 @@ class EditTestEnvironment : public ::testing::Environment {
   TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
                         kxControlsUnit, kxContainerUnit, kxFormatControllerUnit, kxEditUnit,
-                        kxEditRepositoryUnit, kxTextEditPropertiesUnit, kxCheckBoxUnit}};
+                        kxEditRepositoryUnit, kxTextEditPropertiesUnit, kxCheckBoxUnit,
+                        kxMaskEditUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new EditTestEnvironment);

@@ -11,13 +11,7 @@
 #include "kxEditPopupWindow.h"
 #include "kxInplaceEdit.h"
 #include "kxLookAndFeel.h"
-#if __has_include("kxMaskEdit.h")
 #include "kxMaskEdit.h"
-#else
-#include "kxTextEdit.h"
-using TkxCustomMaskEditProperties = TkxCustomTextEditProperties;
-using TkxCustomMaskEdit = TkxCustomTextEdit;
-#endif
 #include "kxTextEditViewInfo.h"
 
 class TkxCustomDropDownEdit;

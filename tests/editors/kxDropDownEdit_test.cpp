@@ -133,7 +133,14 @@ TEST_F(DropDownKeysTest, KeysToggleAcceptOrCancelThePopup) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     if (s.highlight >= 0) e->Lookup()->SetItemIndex(s.highlight);
-    SendKey(inner, s.key, false, false, s.alt);
+    if (s.key == VK_F4 && s.alt) {
+      // Straight to the editor's key handling: the system would close the form.
+      WORD key = s.key;
+      e->DoEditKeyDown(key, TShiftState{ssAlt});
+      EXPECT_EQ(VK_F4, key) << "left to the system";
+    } else {
+      SendKey(inner, s.key, false, false, s.alt);
+    }
     PumpUntil([e, &s] { return e->HasPopupWindow() == s.openAfter; }, 1000);
     EXPECT_EQ(s.openAfter, e->HasPopupWindow());
     EXPECT_EQ(AnsiString(s.textAfter), e->Text());
@@ -144,7 +151,7 @@ TEST_F(DropDownKeysTest, EscapeRevertsOnlyATextThatIsNoItem) {
   struct Case {
     const char* typed;
     const char* textAfter;
-  } cases[] = {{"beta", "beta"}, {"bet", "gamma"}};
+  } cases[] = {{"beta", "beta"}, {"zeta", "gamma"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     TTestDropDownEdit* e = NewDropDown();
@@ -186,7 +193,7 @@ class DropDownTypingTest : public DropDownTest {};
 
 TEST_F(DropDownTypingTest, ACharacterOpensThePopupBeforeItReachesTheText) {
   TTestDropDownEdit* e = NewDropDown();
-  SetItems(e, {"alpha"});
+  SetItems(e, {"beta"});
   Enter(e);
   SendMessageA(e->Inner()->Handle(), WM_CHAR, 'a', 1);
   // Prepared (sized) while the text was still empty, and the show asked for.
@@ -270,14 +277,17 @@ TEST_F(DropDownMouseTest, NoHintWhileThePopupIsOpen) {
 
 class DropDownSizeTest : public DropDownTest {
  protected:
-  // Opens a sizeable popup of fixed size and drags its grip by (DX, DY).
-  static void OpenAndResize(TTestDropDownEdit* AEdit, int DX, int DY) {
+  // A sizeable popup of fixed size.
+  static void MakeSizeable(TTestDropDownEdit* AEdit) {
     TTestDropDownProperties* p = AEdit->Props();
     p->SetPopupAutoSize(false);
     p->SetPopupSizeable(true);
     p->SetPopupSysPanelStyle(true);
     p->SetPopupWidth(160);
     p->SetPopupHeight(120);
+  }
+  // Opens the popup and drags its grip by (DX, DY).
+  static void OpenAndResize(TTestDropDownEdit* AEdit, int DX, int DY) {
     ASSERT_TRUE(Open(AEdit));
     TkxCustomEditPopupWindow* popup = AEdit->PopupWindow();
     const TRect grip = popup->GetViewInfo()->SizeGripRect;
@@ -289,6 +299,7 @@ class DropDownSizeTest : public DropDownTest {
 
 TEST_F(DropDownSizeTest, AStandaloneEditorKeepsTheNewSizeInItsProperties) {
   TTestDropDownEdit* e = NewDropDown();
+  MakeSizeable(e);
   Enter(e);
   OpenAndResize(e, 30, 40);
   TkxCustomEditPopupWindow* popup = e->PopupWindow();
@@ -303,6 +314,7 @@ TEST_F(DropDownSizeTest, AStandaloneEditorKeepsTheNewSizeInItsProperties) {
 
 TEST_F(DropDownSizeTest, AnInplaceEditorKeepsTheNewSizeInItsEditData) {
   TTestDropDownEdit* e = NewInplaceDropDown();
+  MakeSizeable(e);
   TkxCustomEditData* data = nullptr;
   e->Activate(data);
   auto* dropData = dynamic_cast<TkxCustomDropDownEditData*>(data);

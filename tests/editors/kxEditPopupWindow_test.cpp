@@ -139,13 +139,15 @@ TEST_F(EditPopupSizeTest, ASizeablePopupWithPanelHasRoomForItsButtons) {
   ASSERT_FALSE(vi->SizeGripRect.IsEmpty());
   TRect extent;
   popup->GetViewInfo()->GetClientExtent(extent);
-  EXPECT_EQ(extent.Left + extent.Right + vi->CloseButtonRect.Width() + vi->SizeGripRect.Width() + 10,
-            popup->Width());
+  EXPECT_EQ(
+      extent.Left + extent.Right + vi->CloseButtonRect.Width() + vi->SizeGripRect.Width() + 10,
+      popup->Width());
   // Nor can the user make it narrower.
   const TRect grip = vi->SizeGripRect;
   Drag(popup, {TPoint(grip.Left + 2, grip.Top + 2), TPoint(grip.Left - 300, grip.Top + 2)});
-  EXPECT_EQ(extent.Left + extent.Right + vi->CloseButtonRect.Width() + vi->SizeGripRect.Width() + 10,
-            popup->Width());
+  EXPECT_EQ(
+      extent.Left + extent.Right + vi->CloseButtonRect.Width() + vi->SizeGripRect.Width() + 10,
+      popup->Width());
   e->CloseUp(false);
 }
 
@@ -201,7 +203,9 @@ TEST_F(EditPopupSizingTest, DraggingTheGripKeepsTheEdgesFacingTheEditorAndTheWor
   struct Case {
     const char* name;
     int dx, dy;
-  } cases[] = {{"outward", 40, 48}, {"inward", -60, -40}, {"far past the work area", 5000, 5000},
+  } cases[] = {{"outward", 40, 48},
+               {"inward", -60, -40},
+               {"far past the work area", 5000, 5000},
                {"far inward", -5000, -5000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -578,7 +578,8 @@ TkxCustomMaskEdit::~TkxCustomMaskEdit() = default;
 
 void TkxCustomMaskEdit::AfterConstruction() {
   TkxCustomTextEdit::AfterConstruction();
-  if (!mode_) mode_.reset(Create<TkxMaskEditStandardMode>(this, ActiveProperties()));
+  if (!mode_)
+    mode_.reset(ActiveProperties()->GetModeClass(emkStandard)->Create(this, ActiveProperties()));
   sending_ = false;
   shiftPressed_ = false;
   ActiveProperties()->SetEmptyString(mode_->GetEmptyText());
@@ -743,7 +744,8 @@ void TkxCustomMaskEdit::PasteFromClipboard() {
   TLiveToken alive(this);
   mode_->SetPastedLength(static_cast<int>(text.size()));
   mode_->BeforePaste();
-  TkxCustomTextEdit::PasteFromClipboard();
+  // The text editor's paste is its SetSelText, without this editor's bracket.
+  TkxCustomTextEdit::SetSelText(text);
   if (alive && mode_) mode_->AfterPaste();
 }
 
@@ -855,7 +857,7 @@ void TkxCustomMaskEdit::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TkxCustomMaskEdit::PropertiesChanged(TObject* Sender) {
   TkxCustomMaskEditProperties* props = ActiveProperties();
-  if (!mode_) mode_.reset(Create<TkxMaskEditStandardMode>(this, props));
+  if (!mode_) mode_.reset(props->GetModeClass(emkStandard)->Create(this, props));
   mode_->SetProperties(props);
   TLiveToken alive(this);
   const bool changedLocked = props->IsChangedLocked();

@@ -151,6 +151,16 @@ class DropDownTest : public edit_form_fixture::EditFormTest {
       PostMouse(AControl, WM_MOUSEMOVE, APoints[k].X, APoints[k].Y, MK_LBUTTON);
     PostMouse(AControl, WM_LBUTTONUP, APoints.back().X, APoints.back().Y);
   }
+  // The editor on a form moved so that the editor stands at (AX, AY) of the
+  // screen.
+  TTestDropDownEdit* EditorAt(int AX, int AY, int AWidth = 150) {
+    TTestDropDownEdit* e = NewDropDown(10, 10, AWidth);
+    const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+    form->SetBounds(form->Left() + AX - 10 - origin.X, form->Top() + AY - 10 - origin.Y,
+                    form->Width(), form->Height());
+    Pump();
+    return e;
+  }
   static TRect WorkArea() {
     TRect work;
     GetMonitorWorkArea(TPoint(0, 0), work);

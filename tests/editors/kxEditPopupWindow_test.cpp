@@ -24,19 +24,7 @@ TEST(EditPopupClampRect, EachSideMovesInside) {
   EXPECT_EQ(TRect(0, 5, 100, 200), r);
 }
 
-class EditPopupPlacementTest : public DropDownTest {
- protected:
-  // The editor on a form moved so that the editor stands at (AX, AY) of the
-  // screen.
-  TTestDropDownEdit* EditorAt(int AX, int AY, int AWidth = 150) {
-    TTestDropDownEdit* e = NewDropDown(10, 10, AWidth);
-    const TPoint origin = form->ClientToScreen(TPoint(0, 0));
-    form->SetBounds(form->Left() + AX - 10 - origin.X, form->Top() + AY - 10 - origin.Y,
-                    form->Width(), form->Height());
-    Pump();
-    return e;
-  }
-};
+class EditPopupPlacementTest : public DropDownTest {};
 
 TEST_F(EditPopupPlacementTest, TheGripIsOnTheSidesAwayFromTheEditor) {
   const TRect work = WorkArea();
@@ -153,8 +141,10 @@ TEST_F(EditPopupSizeTest, ASizeablePopupWithPanelHasRoomForItsButtons) {
 
 class EditPopupSizingTest : public DropDownTest {
  protected:
-  TTestDropDownEdit* OpenSizeable(int ALeft = 10, int ATop = 10) {
-    TTestDropDownEdit* e = NewDropDown(ALeft, ATop);
+  // A sizeable popup with panel, 200 x 160, of an editor at (AX, AY) of the
+  // screen, or at the form's top left.
+  TTestDropDownEdit* OpenSizeable(int AX = -1, int AY = -1, int AWidth = 150) {
+    TTestDropDownEdit* e = AX < 0 ? NewDropDown(10, 10, AWidth) : EditorAt(AX, AY, AWidth);
     e->Style()->SetPopupBorder(true);
     TTestDropDownProperties* p = e->Props();
     p->SetPopupAutoSize(false);
@@ -167,30 +157,66 @@ class EditPopupSizingTest : public DropDownTest {
   }
 };
 
-TEST_F(EditPopupSizingTest, ZonesAndCursorsOfAPopupBelowTheEditor) {
-  TTestDropDownEdit* e = OpenSizeable();
-  TkxCustomEditPopupWindow* popup = e->PopupWindow();
-  const TkxCustomEditPopupWindowViewInfo* vi = popup->GetViewInfo();
-  ASSERT_EQ(3, vi->SizeGripCorner);
-  const int w = popup->Width(), h = popup->Height();
-  const TRect grip = vi->SizeGripRect;
-  struct Case {
+TEST_F(EditPopupSizingTest, ZonesAndCursorsAreOnTheSidesAwayFromTheEditor) {
+  const TRect work = WorkArea();
+  // Per placement, the cursor at the grip, the left, right, top and bottom
+  // edges and inside.
+  struct Placement {
     const char* name;
-    TPoint p;
-    TCursor cursor;
-  } cases[] = {
-      {"grip", TPoint(grip.Left + 2, grip.Top + 2), crSizeNWSE},
-      {"right edge", TPoint(w - 1, h / 3), crSizeWE},
-      {"bottom edge", TPoint(w / 3, h - 1), crSizeNS},
-      {"left edge faces nothing that moves", TPoint(0, h / 3), crDefault},
-      {"top edge faces the editor", TPoint(w / 3, 0), crDefault},
-      {"inside", TPoint(w / 2, h / 3), crDefault},
+    int x, y;
+    int corner;
+    TCursor grip, left, right, top, bottom;
+  } placements[] = {
+      {"below, grip bottom right", -1, -1, 3, crSizeNWSE, crDefault, crSizeWE, crDefault,
+       crSizeNS},
+      {"above and pushed left, grip top left", work.Right - 100, work.Bottom - 60, 0, crSizeNWSE,
+       crSizeWE, crDefault, crSizeNS, crDefault},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PostMouse(popup, WM_MOUSEMOVE, c.p.X, c.p.Y);
-    EXPECT_EQ(c.cursor, popup->Cursor());
+  for (const Placement& pl : placements) {
+    SCOPED_TRACE(pl.name);
+    TTestDropDownEdit* e = OpenSizeable(pl.x, pl.y);
+    TkxCustomEditPopupWindow* popup = e->PopupWindow();
+    const TkxCustomEditPopupWindowViewInfo* vi = popup->GetViewInfo();
+    ASSERT_EQ(pl.corner, vi->SizeGripCorner);
+    const int w = popup->Width(), h = popup->Height();
+    const TRect g = vi->SizeGripRect;
+    struct Case {
+      const char* name;
+      TPoint p;
+      TCursor cursor;
+    } cases[] = {
+        {"grip", TPoint((g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2), pl.grip},
+        {"left edge", TPoint(0, h / 2), pl.left},
+        {"right edge", TPoint(w - 1, h / 2), pl.right},
+        {"top edge", TPoint(w / 2, 0), pl.top},
+        {"bottom edge", TPoint(w / 2, h - 1), pl.bottom},
+        {"inside", TPoint(w / 2, h / 2), crDefault},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      PostMouse(popup, WM_MOUSEMOVE, c.p.X, c.p.Y);
+      EXPECT_EQ(c.cursor, popup->Cursor());
+    }
+    e->CloseUp(false);
+    e->Free();
   }
+}
+
+TEST_F(EditPopupSizingTest, ALeftGripStopsOnePixelOverTheEditor) {
+  const TRect work = WorkArea();
+  // A narrow editor whose popup is pushed left by the right edge.
+  TTestDropDownEdit* e = OpenSizeable(work.Right - 200, work.Top + 40, 60);
+  TkxCustomEditPopupWindow* popup = e->PopupWindow();
+  ASSERT_EQ(2, popup->GetViewInfo()->SizeGripCorner);
+  const TRect anchor = AnchorOnScreen(e);
+  const TRect before = popup->BoundsRect();
+  const TRect g = popup->GetViewInfo()->SizeGripRect;
+  const TPoint from((g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2);
+  Drag(popup, {from, TPoint(from.X + 1000, from.Y)});
+  const TRect r = popup->BoundsRect();
+  EXPECT_EQ(anchor.Right - 1, r.Left);
+  EXPECT_EQ(before.Right, r.Right);
+  EXPECT_EQ(before.Top, r.Top);
   e->CloseUp(false);
 }
 

@@ -149,6 +149,17 @@ TEST_F(DropDownMoreTest, TheEditorCountsAsFocusedWhileItsPopupIsOpen) {
   EXPECT_FALSE(e->Focused());
 }
 
+TEST_F(DropDownMoreTest, LeavingTheEditorClosesThePopupWithoutAccepting) {
+  TTestDropDownEdit* e = NewDropDown();
+  SetItems(e, {"alpha", "beta"});
+  Enter(e);
+  ASSERT_TRUE(Open(e));
+  e->Lookup()->SetItemIndex(1);
+  Enter(other);
+  EXPECT_FALSE(e->HasPopupWindow());
+  EXPECT_EQ(AnsiString(), e->Text());
+}
+
 TEST_F(DropDownMoreTest, AClickInTheTextAreaOpensAListThatAsksForIt) {
   auto* e = Create<TClickDropDownEdit>(form);
   e->SetParent(form);

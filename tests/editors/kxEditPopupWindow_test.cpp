@@ -167,8 +167,7 @@ TEST_F(EditPopupSizingTest, ZonesAndCursorsAreOnTheSidesAwayFromTheEditor) {
     int corner;
     TCursor grip, left, right, top, bottom;
   } placements[] = {
-      {"below, grip bottom right", -1, -1, 3, crSizeNWSE, crDefault, crSizeWE, crDefault,
-       crSizeNS},
+      {"below, grip bottom right", -1, -1, 3, crSizeNWSE, crDefault, crSizeWE, crDefault, crSizeNS},
       {"above and pushed left, grip top left", work.Right - 100, work.Bottom - 60, 0, crSizeNWSE,
        crSizeWE, crDefault, crSizeNS, crDefault},
   };
@@ -276,6 +275,14 @@ TEST_F(EditPopupSizingTest, TheCloseButtonClosesOnlyWhenReleasedOnItAndAllowed) 
   ASSERT_FALSE(close.IsEmpty());
   const TPoint on((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2);
   const TPoint off(popup->Width() / 2, popup->Height() / 2);
+  // Hot under the pointer, normal again off it and when the pointer leaves.
+  PostMouse(popup, WM_MOUSEMOVE, on.X, on.Y);
+  EXPECT_EQ(2, popup->GetViewInfo()->CloseButtonState);
+  PostMouse(popup, WM_MOUSEMOVE, off.X, off.Y);
+  EXPECT_EQ(1, popup->GetViewInfo()->CloseButtonState);
+  PostMouse(popup, WM_MOUSEMOVE, on.X, on.Y);
+  popup->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(popup));
+  EXPECT_EQ(1, popup->GetViewInfo()->CloseButtonState);
   struct Step {
     const char* name;
     TPoint release;

@@ -57,6 +57,37 @@ TEST_F(EditPopupPlacementTest, TheGripIsOnTheSidesAwayFromTheEditor) {
   }
 }
 
+TEST_F(EditPopupPlacementTest, TheAlignmentPicksTheEdgeAndTheGripSide) {
+  const TRect work = WorkArea();
+  struct Case {
+    const char* name;
+    TAlignment alignment;
+    int x;
+    int corner;
+  } cases[] = {
+      {"right edges together", taRightJustify, work.Left + 300, 2},
+      {"centred with more room right", taCenter, work.Left + 300, 3},
+      {"centred with more room left", taCenter, work.Right - 300, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestDropDownEdit* e = EditorAt(c.x, work.Top + 40);
+    e->Props()->SetPopupAlignment(c.alignment);
+    e->contentSize = TSize(220, 100);
+    ASSERT_TRUE(Open(e));
+    TkxCustomEditPopupWindow* popup = e->PopupWindow();
+    const TRect anchor = AnchorOnScreen(e);
+    const TRect bounds = popup->BoundsRect();
+    EXPECT_EQ(c.corner, popup->GetViewInfo()->SizeGripCorner);
+    if (c.alignment == taRightJustify)
+      EXPECT_EQ(anchor.Right, bounds.Right);
+    else
+      EXPECT_EQ((anchor.Left + anchor.Right - bounds.Width()) / 2, bounds.Left);
+    e->CloseUp(false);
+    e->Free();
+  }
+}
+
 TEST_F(EditPopupPlacementTest, WithAShadowAPopupAboveIsThreePixelsLower) {
   const TRect work = WorkArea();
   for (bool shadow : {false, true}) {

@@ -444,7 +444,7 @@ void TkxCustomMaskEditProperties::Assign(TPersistent* Source) {
   TkxEditScopeExit endUpdate([this] { EndUpdate(); });
   TkxCustomTextEditProperties::Assign(Source);
   SetMaskKind(src->MaskKind());
-  SetEditMask(src->StoredEditMask());
+  SetEditMask(src->GetEditMask());
   SetCaseInsensitive(src->CaseInsensitive());
   SetIgnoreMaskBlank(src->IgnoreMaskBlank());
   SetAlwaysShowBlanksAndLiterals(src->AlwaysShowBlanksAndLiterals());
@@ -677,6 +677,8 @@ void TkxCustomMaskEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
         if (!Shift.Contains(ssShift)) {
           if (!mode_->PressDelete()) Key = 0;
         } else if (SelLength() == 0) {
+          // Backspace for the mode: the Shift of this key selects nothing.
+          shiftPressed_ = false;
           if (!mode_->PressBackspace()) Key = 0;
         }
         break;

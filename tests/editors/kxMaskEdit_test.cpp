@@ -282,6 +282,16 @@ TEST_F(MaskEditorTest, UpAndDownReachTheOwnerAndNeverChangeTheText) {
   EXPECT_EQ(Text(edit), "12/34");
   EXPECT_EQ(Sel(edit), std::make_pair(3, 1));
   EXPECT_EQ(edit->Presses(), presses);
+
+  // Left on the first fill position and Right at the end reach the owner
+  // too; elsewhere they only move the block.
+  log.afterKeyDown.clear();
+  edit->SetSelStart(1);
+  Run(edit, "{Left}{Left}");
+  edit->SetSelStart(5);
+  Run(edit, "{Right}");
+  EXPECT_EQ(log.afterKeyDown, (std::vector<WORD>{VK_LEFT, VK_RIGHT}));
+  EXPECT_EQ(Sel(edit), std::make_pair(5, 0));
 }
 
 TEST_F(MaskEditorTest, ASelfSentKeyReachesOnlyTheInnerEdit) {

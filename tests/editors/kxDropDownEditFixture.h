@@ -60,7 +60,9 @@ class TTestDropDownProperties : public TkxCustomDropDownEditProperties {
   static TkxCustomEditClass ClassGetContainerClass();
   TClass GetLookupDataClass() override { return &TTestListLookupData::StaticClass(); }
   bool PopupTakesFocus() override { return takesFocus; }
+  bool DefersPostToCloseUp() override { return defersPost; }
   bool takesFocus = false;
+  bool defersPost = false;
 };
 
 class TTestDropDownEdit : public TkxCustomDropDownEdit {

@@ -149,6 +149,42 @@ TEST_F(DropDownMoreTest, TheEditorCountsAsFocusedWhileItsPopupIsOpen) {
   EXPECT_FALSE(e->Focused());
 }
 
+// Records whether the editor's popup was open when its value was posted.
+class TPostLog : public TObject {
+  KL_CLASS(TPostLog, TObject)
+ public:
+  void Posted(TObject*) { openAtPost.push_back(edit->HasPopupWindow()); }
+  TkxCustomDropDownEdit* edit = nullptr;
+  std::vector<bool> openAtPost;
+};
+
+TEST_F(DropDownMoreTest, AnAcceptingCloseUpPostsBeforeOrAfterThePopupCloses) {
+  for (bool defers : {false, true}) {
+    SCOPED_TRACE(defers ? "deferred to the close" : "at once");
+    // In place, where a post reaches the host's event.
+    TTestDropDownEdit* e = NewInplaceDropDown();
+    SetItems(e, {"alpha", "beta"});
+    e->Props()->SetImmediateDropDown(false);
+    e->Props()->SetImmediatePost(true);
+    e->Props()->defersPost = defers;
+    TPostLog posts;
+    posts.edit = e;
+    e->OnPostEditValue = TNotifyEvent(&posts, &TPostLog::Posted);
+    TkxCustomEditData* data = nullptr;
+    e->Activate(data);
+    Enter(e);
+    ASSERT_TRUE(Open(e));
+    e->Lookup()->SetItemIndex(1);
+    e->CloseUp(true);
+    EXPECT_EQ(AnsiString("beta"), e->Text());
+    ASSERT_EQ(1u, posts.openAtPost.size()) << "posted once";
+    EXPECT_EQ(!defers, posts.openAtPost[0]);
+    e->OnPostEditValue = {};
+    e->Free();
+    data->Free();
+  }
+}
+
 TEST_F(DropDownMoreTest, LeavingTheEditorClosesThePopupWithoutAccepting) {
   TTestDropDownEdit* e = NewDropDown();
   SetItems(e, {"alpha", "beta"});

@@ -4,6 +4,7 @@
 //   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
 //   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
+//   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -15,6 +16,7 @@
 #include "kxFormatController.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
@@ -27,9 +29,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"options", "Editors options page", CreateMainForm<TOptionsPageForm>},
                   {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
                   {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
-                  {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>}},
+                  {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
+                  {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit, kxRadioGroupUnit});
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxPopupWindowUnit});
 }

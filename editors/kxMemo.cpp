@@ -83,8 +83,8 @@ AnsiString MemoReplacementText(const char* AText) {
 // ---------------------------------------------------------------------------
 // TkxCustomMemoProperties
 
-TkxCustomMemoProperties::TkxCustomMemoProperties(TPersistent* AOwner)
-    : TkxCustomTextEditProperties(AOwner) {
+void TkxCustomMemoProperties::AfterConstruction() {
+  TkxCustomTextEditProperties::AfterConstruction();
   StoredAlignment()->SetVert(taTopJustify);
   SetAutoSelect(false);
 }
@@ -502,7 +502,7 @@ void TkxCustomInnerMemo::KeyPress(char& Key) {
   if (Key != 0) TMemo::KeyPress(Key);
 }
 
-void TkxCustomInnerMemo::WMKeyDown(TMessage& Message) {
+void TkxCustomInnerMemo::KeyDownMessage(TMessage& Message) {
   const WORD key = static_cast<WORD>(Message.WParam);
   const bool valid = HandleAllocated();
   const AnsiString text = valid ? Text() : AnsiString();
@@ -532,7 +532,7 @@ void TkxCustomInnerMemo::ClipboardMessage(TMessage& Message) {
   edit_->InnerClipboardMessage(Message.Msg);
 }
 
-void TkxCustomInnerMemo::WMSetText(TMessage& Message) {
+void TkxCustomInnerMemo::SetTextMessage(TMessage& Message) {
   TLiveToken alive(this);
   TMemo::WndProc(Message);
   if (!alive || !edit_ || settingText_ || IsBeingDestroyed()) return;
@@ -545,7 +545,7 @@ void TkxCustomInnerMemo::WMSetText(TMessage& Message) {
   edit_->ChangeEditValue(value);
 }
 
-void TkxCustomInnerMemo::EMReplaceSel(TMessage& Message) {
+void TkxCustomInnerMemo::ReplaceSelectionMessage(TMessage& Message) {
   // The platform control is handed a converted copy: the caller's text may
   // be read-only and holds no room for the longer line breaks.
   const AnsiString text = MemoReplacementText(reinterpret_cast<const char*>(Message.LParam));
@@ -558,7 +558,7 @@ void TkxCustomInnerMemo::EMReplaceSel(TMessage& Message) {
   if (edit_ && !IsBeingDestroyed()) edit_->InnerTextReplaced();
 }
 
-void TkxCustomInnerMemo::WMEraseBkgnd(TMessage& Message) {
+void TkxCustomInnerMemo::EraseBackgroundMessage(TMessage& Message) {
   Message.Result = 1;
   const HDC dc = reinterpret_cast<HDC>(Message.WParam);
   if (!dc || !HandleAllocated()) return;
@@ -582,7 +582,7 @@ void TkxCustomInnerMemo::WMEraseBkgnd(TMessage& Message) {
   DeleteObject(brush);
 }
 
-void TkxCustomInnerMemo::WMNCPaint(TMessage& Message) {
+void TkxCustomInnerMemo::NonClientPaintMessage(TMessage& Message) {
   if (!CanGetScrollBarInfo() || !HandleAllocated()) {
     TMemo::WndProc(Message);
     return;
@@ -637,7 +637,7 @@ void TkxCustomInnerMemo::DefaultHandler(TMessage& Message) {
 void TkxCustomInnerMemo::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_KEYDOWN:
-      WMKeyDown(Message);
+      KeyDownMessage(Message);
       return;
     case WM_CUT:
     case WM_PASTE:
@@ -645,16 +645,16 @@ void TkxCustomInnerMemo::WndProc(TMessage& Message) {
       ClipboardMessage(Message);
       return;
     case WM_SETTEXT:
-      WMSetText(Message);
+      SetTextMessage(Message);
       return;
     case EM_REPLACESEL:
-      EMReplaceSel(Message);
+      ReplaceSelectionMessage(Message);
       return;
     case WM_ERASEBKGND:
-      WMEraseBkgnd(Message);
+      EraseBackgroundMessage(Message);
       return;
     case WM_NCPAINT:
-      WMNCPaint(Message);
+      NonClientPaintMessage(Message);
       return;
     case WM_GETDLGCODE:
       TMemo::WndProc(Message);
@@ -837,8 +837,8 @@ void TkxCustomMemo::InnerClipboardMessage(UINT AMessage) {
   TkxEditScopeExit restore([this, &alive, saved] {
     if (alive) SetUserAction(saved);
   });
-  const bool readOnly = ActiveProperties()->GetReadOnly() ||
-                        (InnerTextEdit() && InnerTextEdit()->GetReadOnly());
+  const bool readOnly =
+      ActiveProperties()->GetReadOnly() || (InnerTextEdit() && InnerTextEdit()->GetReadOnly());
   switch (AMessage) {
     case WM_CUT:
       if (readOnly)

@@ -23,8 +23,9 @@ inline constexpr int kxMemoDisplayTextLength = 250;
 class TkxCustomMemoProperties : public TkxCustomTextEditProperties {
   KL_CLASS(TkxCustomMemoProperties, TkxCustomTextEditProperties)
  public:
+  using TkxCustomTextEditProperties::TkxCustomTextEditProperties;
   // Text at the top, no selection of the whole text on entry.
-  explicit TkxCustomMemoProperties(TPersistent* AOwner);
+  void AfterConstruction() override;
   // The text properties, then the memo's four settings, in one change block.
   void Assign(TPersistent* Source) override;
 
@@ -208,11 +209,11 @@ class TkxCustomInnerMemo : public TMemo {
   bool IsBeingDestroyed() const { return ComponentState().Contains(csDestroying); }
   // Posts the owner's scroll-bar update.
   void PostScrollBarsUpdate();
-  void WMKeyDown(TMessage& Message);
-  void WMSetText(TMessage& Message);
-  void EMReplaceSel(TMessage& Message);
-  void WMEraseBkgnd(TMessage& Message);
-  void WMNCPaint(TMessage& Message);
+  void KeyDownMessage(TMessage& Message);
+  void SetTextMessage(TMessage& Message);
+  void ReplaceSelectionMessage(TMessage& Message);
+  void EraseBackgroundMessage(TMessage& Message);
+  void NonClientPaintMessage(TMessage& Message);
   void ClipboardMessage(TMessage& Message);
   // The memo's own scrolling, past the owner's message handling.
   friend class TkxCustomMemo;

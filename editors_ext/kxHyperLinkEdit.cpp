@@ -12,9 +12,8 @@
 namespace {
 
 void InitializeHyperLinkEdit() {
-  GetRegisteredEditProperties()->Register(
-      &TkxHyperLinkEditProperties::StaticClass(),
-      LoadResourceStringText(&SkxSEditRepositoryHyperLinkItem));
+  GetRegisteredEditProperties()->Register(&TkxHyperLinkEditProperties::StaticClass(),
+                                          LoadResourceStringText(&SkxSEditRepositoryHyperLinkItem));
 }
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }

@@ -56,3 +56,11 @@ class TLookupGridForm : public TForm {
  public:
   explicit TLookupGridForm(TComponent* AOwner);
 };
+
+// The memo with its own vertical scroll bar over more lines than fit, and a
+// hyperlink editor showing a web address.
+class TMemoForm : public TForm {
+  KL_CLASS(TMemoForm, TForm)
+ public:
+  explicit TMemoForm(TComponent* AOwner);
+};

@@ -4,6 +4,7 @@
 //   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
 //   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
+//   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -26,7 +27,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
                   {"options", "Editors options page", CreateMainForm<TOptionsPageForm>},
                   {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
-                  {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>}},
+                  {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
+                  {"memo", "Editors memo", CreateMainForm<TMemoForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,

@@ -68,6 +68,12 @@ TEST_F(MemoTest, NewMemoHasTheMemoDefaultsAndIsRegistered) {
   EXPECT_EQ(fresh->Width(), 185);
   EXPECT_EQ(fresh->Height(), 89);
   EXPECT_EQ(TkxMemoProperties::StaticClass().GetContainerClass(), &TkxMemo::StaticClass());
+  // Lines written by the program become the edit value.
+  memo->Lines()->Add("first");
+  memo->Lines()->Add("second");
+  EXPECT_EQ(EditVariantText(memo->EditValue()), "first\r\nsecond");
+  EXPECT_EQ(WideStringToString(memo->ActiveProperties()->GetDisplayText(memo->EditValue(), false)),
+            "first");
 
   kxMemoUnit.Initialize();
   TkxRegisteredClasses* registry = GetRegisteredEditProperties();
@@ -255,6 +261,8 @@ TEST_F(MemoTest, InPlaceEnterBreaksTheLineAndCtrlEnterGoesToTheHost) {
     log.afterKeyDown.clear();
     Enter(memo);
     TkxCustomInnerMemo* inner = Inner(memo);
+    // In place the text starts at the cell's edge.
+    EXPECT_EQ(SendMessageA(inner->Handle(), EM_GETMARGINS, 0, 0), 0);
     Type(inner, "ab");
     Key(inner, VK_RETURN, false, c.ctrl);
     EXPECT_EQ(log.afterKeyDown.size(), c.toHost ? 1u : 0u);

@@ -213,6 +213,29 @@ TEST_F(HyperLinkEditTest, SingleClickShowsTheHandWhileTheMouseIsOver) {
   EXPECT_EQ(inner->Cursor(), crCross);
 }
 
+TEST_F(HyperLinkEditTest, InPlaceSingleClickActivationShowsTheHandAndTheClickStarts) {
+  // As the account grid's web-address cells: the whole text is selected on
+  // activation, except where a single click starts the link.
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single);
+    ui.Clear();
+    TkxHyperLinkEdit* edit = NewEdit("", true);
+    edit->Properties()->SetAutoSelect(true);
+    edit->Properties()->SetSingleClick(single);
+    edit->SetText("www.example.com");
+    TkxCustomEditData* data = nullptr;
+    edit->ActivateByMouse(TShiftState{ssLeft}, edit->Left() + 30, edit->Top() + 8, data);
+    EXPECT_EQ(edit->Cursor() == crHandPoint, single);
+    EXPECT_EQ(edit->InnerControl()->Cursor() == crHandPoint, single);
+    Mouse(edit->InnerControl(), WM_LBUTTONUP, 29, 7);
+    EXPECT_EQ(Shell().size(), single ? 1u : 0u);
+    edit->SelectAll();
+    const LRESULT sel = SendMessageA(edit->InnerControl()->Handle(), EM_GETSEL, 0, 0);
+    EXPECT_EQ(HIWORD(sel) - LOWORD(sel), single ? 0 : 15);
+    edit->Free();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Settings and looks
 

@@ -180,6 +180,7 @@ TEST_F(HyperLinkEditTest, SingleClickStartsOnAPlainClickButNotAfterSelectingByDr
   // A double click is no start of its own here.
   Mouse(inner, WM_LBUTTONDBLCLK, 30, 5);
   EXPECT_EQ(Shell().size(), 1u);
+  Mouse(inner, WM_LBUTTONUP, 30, 5);
 }
 
 TEST_F(HyperLinkEditTest, DoubleClickStartsWhenSingleClickIsOff) {

@@ -885,10 +885,6 @@ void TkxCustomMemo::PropertiesChanged(TObject* Sender) {
   if (alive) PostUpdateScrollBars();
 }
 
-void TkxCustomMemo::UpdateInnerControlAppearance() {
-  TkxCustomTextEdit::UpdateInnerControlAppearance();
-}
-
 void TkxCustomMemo::AdjustInnerControlBounds(int) {
   TWinControl* inner = InnerControl();
   if (adjustingBounds_ || !inner) return;

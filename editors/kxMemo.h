@@ -282,7 +282,6 @@ class TkxCustomMemo : public TkxCustomTextEdit {
   void ClearSelection() override;
   void SetSelText(const AnsiString& AText) override;
   void PropertiesChanged(TObject* Sender) override;
-  void UpdateInnerControlAppearance() override;
   void AdjustInnerControlBounds(int AContentHeight) override;
   void SetInnerControlBounds() override;
   void DoEditKeyDown(WORD& Key, TShiftState Shift) override;

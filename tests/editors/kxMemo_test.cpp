@@ -87,6 +87,17 @@ TEST_F(MemoTest, NewMemoHasTheMemoDefaultsAndIsRegistered) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(MemoTest, LinesStoredInAFormBecomeTheEditValueOnceLoaded) {
+  Owned<TForm> loading(Create<TForm>(nullptr));
+  loading->BeginLoading();
+  auto* memo = Create<TkxMemo>(loading.get());
+  memo->SetParent(loading.get());
+  memo->Lines()->Add("stored");
+  memo->Lines()->Add("lines");
+  loading->EndLoading();
+  EXPECT_EQ(EditVariantText(memo->EditValue()), "stored\r\nlines");
+}
+
 TEST_F(MemoTest, AssignCopiesTheMemoSettingsAndTheMemoFollowsThem) {
   TkxMemo* memo = NewMemo();
   auto source = MakeOwned<TkxMemoProperties>(nullptr);

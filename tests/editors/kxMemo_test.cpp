@@ -490,6 +490,12 @@ TEST_F(MemoTest, OwnBarsFollowTheScrollBarsSetting) {
     EXPECT_EQ(memo->VScrollBar()->Visible(), c.vert);
     if (c.horz) {
       EXPECT_EQ(ScreenRect(memo->HScrollBar()), NativeBar(inner, OBJID_HSCROLL));
+      // The horizontal bar scrolls the long line through the memo's own handling.
+      memo->HScrollBar()->Scroll(scPageDown);
+      Pump();
+      const int pos = GetScrollPos(inner->Handle(), SB_HORZ);
+      EXPECT_GT(pos, 0);
+      EXPECT_EQ(memo->HScrollBar()->Position(), pos);
     }
     if (c.horz && c.vert) {
       // The corner between the two bars is the button face colour.

@@ -87,3 +87,11 @@ class TDropDownEditForm : public TForm {
   TkxCustomDropDownEdit* edit_ = nullptr;
   TTimer* opener_ = nullptr;
 };
+
+// The memo with its own vertical scroll bar over more lines than fit, and a
+// hyperlink editor showing a web address.
+class TMemoForm : public TForm {
+  KL_CLASS(TMemoForm, TForm)
+ public:
+  explicit TMemoForm(TComponent* AOwner);
+};

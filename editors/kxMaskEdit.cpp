@@ -8,6 +8,7 @@
 #include "kxEditConsts.h"
 #include "kxEditDataBinding.h"
 #include "kxEditGuard.h"
+#include "kxMaskEditRegExprMode.h"
 #include "kxRegExpr.h"
 
 namespace {
@@ -426,9 +427,9 @@ TkxCustomEditClass TkxCustomMaskEditProperties::ClassGetContainerClass() {
 TkxMaskEditCustomModeClass TkxCustomMaskEditProperties::GetModeClass(TkxEditMaskKind AKind) {
   switch (AKind) {
     case emkRegExpr:
-      return &TkxMaskEditRegExprCompileMode::StaticClass();
+      return &TkxMaskEditRegExprMode::StaticClass();
     case emkRegExprEx:
-      return &TkxMaskEditRegExprExCompileMode::StaticClass();
+      return &TkxMaskEditRegExprExMode::StaticClass();
     default:
       return &TkxMaskEditStandardMode::StaticClass();
   }

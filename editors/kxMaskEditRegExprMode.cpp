@@ -328,8 +328,10 @@ bool TkxMaskEditRegExprMode::PressDelete() {
   if (!textAfterCaret_.empty()) {
     textAfterCaret_.erase(0, 1);
     if (!TailFits()) {
-      const int start = SelStart();
+      // CutTail leaves the caret behind the deleted character, which the
+      // inner edit then deletes.
       CutTail();
+      const int start = SelStart();
       if (start > 0) SetInnerSelStart(start - 1);
     }
   }

@@ -279,7 +279,9 @@ void TkxCustomSpinEditProperties::SetUseCtrlIncrement(bool Value) {
 
 TkxSpinEditValueType TkxCustomSpinEditProperties::ValueType() {
   if (AssignedValues()->ValueType) return valueType_;
-  if (IkxEditDefaultValuesProvider* provider = GetDefaultValuesProvider())
+  // Only a binding to data offers a field to ask.
+  IkxEditDefaultValuesProvider* provider = GetDefaultValuesProvider();
+  if (provider && provider->IsDataStorage())
     return provider->DefaultIsFloatValue() ? vtFloat : vtInt;
   return vtFloat;
 }

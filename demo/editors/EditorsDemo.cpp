@@ -4,6 +4,7 @@
 //   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
 //   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
+//   editors_demo.exe spin  spin editors in the three button layouts, a pattern mask field
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -16,6 +17,7 @@
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxRadioGroup.h"
+#include "kxSpinEdit.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
@@ -26,9 +28,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"110", "Editors buttons", CreateMainForm<TEditButtonsForm>},
                   {"options", "Editors options page", CreateMainForm<TOptionsPageForm>},
                   {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
-                  {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>}},
+                  {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
+                  {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit, kxRadioGroupUnit});
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit});
 }

@@ -445,7 +445,7 @@ void TkxCustomMaskEditProperties::Assign(TPersistent* Source) {
   TkxEditScopeExit endUpdate([this] { EndUpdate(); });
   TkxCustomTextEditProperties::Assign(Source);
   SetMaskKind(src->MaskKind());
-  SetEditMask(src->StoredEditMask());
+  SetEditMask(src->GetEditMask());
   SetCaseInsensitive(src->CaseInsensitive());
   SetIgnoreMaskBlank(src->IgnoreMaskBlank());
   SetAlwaysShowBlanksAndLiterals(src->AlwaysShowBlanksAndLiterals());
@@ -579,7 +579,8 @@ TkxCustomMaskEdit::~TkxCustomMaskEdit() = default;
 
 void TkxCustomMaskEdit::AfterConstruction() {
   TkxCustomTextEdit::AfterConstruction();
-  if (!mode_) mode_.reset(Create<TkxMaskEditStandardMode>(this, ActiveProperties()));
+  if (!mode_)
+    mode_.reset(ActiveProperties()->GetModeClass(emkStandard)->Create(this, ActiveProperties()));
   sending_ = false;
   shiftPressed_ = false;
   ActiveProperties()->SetEmptyString(mode_->GetEmptyText());
@@ -744,7 +745,8 @@ void TkxCustomMaskEdit::PasteFromClipboard() {
   TLiveToken alive(this);
   mode_->SetPastedLength(static_cast<int>(text.size()));
   mode_->BeforePaste();
-  TkxCustomTextEdit::PasteFromClipboard();
+  // The text editor's paste is its SetSelText, without this editor's bracket.
+  TkxCustomTextEdit::SetSelText(text);
   if (alive && mode_) mode_->AfterPaste();
 }
 
@@ -856,7 +858,7 @@ void TkxCustomMaskEdit::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TkxCustomMaskEdit::PropertiesChanged(TObject* Sender) {
   TkxCustomMaskEditProperties* props = ActiveProperties();
-  if (!mode_) mode_.reset(Create<TkxMaskEditStandardMode>(this, props));
+  if (!mode_) mode_.reset(props->GetModeClass(emkStandard)->Create(this, props));
   mode_->SetProperties(props);
   TLiveToken alive(this);
   const bool changedLocked = props->IsChangedLocked();

@@ -57,6 +57,21 @@ class TLookupGridForm : public TForm {
   explicit TLookupGridForm(TComponent* AOwner);
 };
 
+// The mask editor: a phone-number mask holding the focus, showing its blanks
+// and literals, and two date masks, one showing the stored form and one its
+// blanks while unfocused.
+class TMaskEditForm : public TForm {
+  KL_CLASS(TMaskEditForm, TForm)
+ public:
+  explicit TMaskEditForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  TWinControl* focused_ = nullptr;
+};
+
 // The spin editor: spin editors with stacked buttons, buttons at the right
 // with fast buttons, and buttons at both ends; below them a mask field of
 // the extended pattern kind holding a partly typed phone number.

@@ -29,6 +29,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"options", "Editors options page", CreateMainForm<TOptionsPageForm>},
                   {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
                   {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
+                  {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
                   {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,

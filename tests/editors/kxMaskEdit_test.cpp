@@ -1,0 +1,386 @@
+// The mask editor and its properties: the editor without a mask against the
+// text editor, mask errors, kind changes, the case and display rules, the
+// keys handed to the owner, the self-sent keys and validation on Enter.
+// The paste and cut steps hold the CTest lock "clipboard".
+#include <functional>
+
+#include "MaskEditFixture.h"
+#include "kxEditDataBinding.h"
+#include "kxRegExpr.h"
+
+using namespace mask_edit_fixture;
+
+namespace {
+
+class MaskEditorTest : public MaskEditTest {};
+
+// Counts the mode operations that keys reach.
+class TCountingStandardMode : public TkxMaskEditStandardMode {
+  KL_CLASS(TCountingStandardMode, TkxMaskEditStandardMode)
+ public:
+  using TkxMaskEditStandardMode::TkxMaskEditStandardMode;
+  bool PressLeft() override {
+    ++presses;
+    return TkxMaskEditStandardMode::PressLeft();
+  }
+  bool PressRight() override {
+    ++presses;
+    return TkxMaskEditStandardMode::PressRight();
+  }
+  bool PressChar(char& Ch) override {
+    ++presses;
+    return TkxMaskEditStandardMode::PressChar(Ch);
+  }
+  bool PressDelete() override {
+    ++presses;
+    return TkxMaskEditStandardMode::PressDelete();
+  }
+  int presses = 0;
+};
+
+class TCountingProperties : public TkxMaskEditProperties {
+  KL_CLASS(TCountingProperties, TkxMaskEditProperties)
+ public:
+  using TkxMaskEditProperties::TkxMaskEditProperties;
+  TkxMaskEditCustomModeClass GetModeClass(TkxEditMaskKind AKind) override {
+    return AKind == emkStandard ? &TCountingStandardMode::StaticClass()
+                                : TkxMaskEditProperties::GetModeClass(AKind);
+  }
+};
+
+class TCountingMaskEdit : public TkxMaskEdit {
+  KL_CLASS(TCountingMaskEdit, TkxMaskEdit)
+ public:
+  using TkxMaskEdit::TkxMaskEdit;
+  static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
+    return &TCountingProperties::StaticClass();
+  }
+  int Presses() const { return static_cast<TCountingStandardMode*>(Mode())->presses; }
+};
+
+// ---------------------------------------------------------------------------
+// Without a mask
+
+TEST_F(MaskEditorTest, WithoutMaskKeysPasteAndCutAreThoseOfTheTextEditor) {
+  auto* text = NewEdit<TkxTextEdit>(10);
+  auto* mask = NewMaskEdit("", emkStandard, 50);
+  text->Properties()->SetMaxLength(8);
+  mask->Properties()->SetMaxLength(8);
+  EXPECT_EQ(mask->Properties()->MaxLength(), 8);
+  EXPECT_FALSE(mask->Properties()->IsMasked());
+
+  // One step of the script against both editors.
+  const std::vector<std::pair<const char*, std::function<void(TkxCustomTextEdit*)>>> steps = {
+      {"type", [](TkxCustomTextEdit* e) { Type(e->InnerControl(), "hello world"); }},
+      {"left", [](TkxCustomTextEdit* e) { Key(e->InnerControl(), VK_LEFT); }},
+      {"shift+left",
+       [](TkxCustomTextEdit* e) {
+         Key(e->InnerControl(), VK_LEFT, true);
+         Key(e->InnerControl(), VK_LEFT, true);
+       }},
+      {"cut", [](TkxCustomTextEdit* e) { CtrlLetter(e->InnerControl(), 'X'); }},
+      {"home", [](TkxCustomTextEdit* e) { Key(e->InnerControl(), VK_HOME); }},
+      {"paste",
+       [](TkxCustomTextEdit* e) {
+         Clipboard()->SetAsText("xyz");
+         CtrlLetter(e->InnerControl(), 'V');
+       }},
+      {"ctrl+right", [](TkxCustomTextEdit* e) { Key(e->InnerControl(), VK_RIGHT, false, true); }},
+      {"backspace",
+       [](TkxCustomTextEdit* e) {
+         Key(e->InnerControl(), VK_BACK);
+         Char(e->InnerControl(), 8);
+       }},
+      {"delete", [](TkxCustomTextEdit* e) { Key(e->InnerControl(), VK_DELETE); }},
+      {"end and type", [](TkxCustomTextEdit* e) {
+         Key(e->InnerControl(), VK_END);
+         Type(e->InnerControl(), "!!!");
+       }}};
+  std::vector<std::pair<AnsiString, std::pair<int, int>>> seen[2];
+  TkxCustomTextEdit* edits[2] = {text, mask};
+  for (int k = 0; k < 2; ++k) {
+    Enter(edits[k]);
+    for (const auto& step : steps) {
+      step.second(edits[k]);
+      seen[k].push_back(
+          {WindowText(edits[k]->InnerControl()), Selection(edits[k]->InnerControl())});
+    }
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].first);
+    EXPECT_EQ(seen[1][i], seen[0][i]);
+  }
+  // The text editor's own rules did run: the length limit and the cut.
+  EXPECT_EQ(seen[1][0].first, "hello wo");
+  EXPECT_EQ(Clipboard()->AsText(), "xyz");
+  EXPECT_EQ(mask->Properties()->MaxLength(), 8);
+}
+
+// ---------------------------------------------------------------------------
+// Mask errors and kinds
+
+TEST_F(MaskEditorTest, InvalidRegularExpressionRaisesWithOneLinePerErrorAndKeepsTheMask) {
+  TkxMaskEdit* edit = NewMaskEdit("\\d+", emkRegExpr);
+  TkxMaskEditProperties* props = edit->Properties();
+  ASSERT_EQ(props->EditMask(), "\\d+");
+  for (const char* bad : {"(\\d", "a{2,1}|)", "[z-a"}) {
+    SCOPED_TRACE(bad);
+    // The errors the compiler reports for the same text.
+    TOwnedPtr<TkxRegExpr> expr(Create<TkxRegExpr>());
+    TStringStream source(bad);
+    int errorCount = 0;
+    AnsiString lines = "Regular expression errors:";
+    try {
+      expr->Compile(&source);
+    } catch (const EkxRegExprError&) {
+      errorCount = expr->Errors()->Count();
+      for (int i = 0; i < errorCount; ++i) lines += "\r\n" + expr->Errors()->Items(i)->FullText();
+    }
+    ASSERT_GT(errorCount, 0);
+    AnsiString message;
+    EXPECT_THROW(
+        {
+          try {
+            props->SetEditMask(bad);
+          } catch (const EkxMaskEditError& E) {
+            message = E.Message();
+            throw;
+          }
+        },
+        EkxMaskEditError);
+    EXPECT_EQ(message, lines);
+    EXPECT_EQ(props->EditMask(), "\\d+");
+    EXPECT_EQ(edit->Mode()->Mask(), "\\d+");
+  }
+  // The same for the extended kind; a standard mask never fails.
+  props->SetMaskKind(emkRegExprEx);
+  EXPECT_THROW(props->SetEditMask("(\\d"), EkxMaskEditError);
+  props->SetMaskKind(emkStandard);
+  EXPECT_NO_THROW(props->SetEditMask("(\\d"));
+}
+
+TEST_F(MaskEditorTest, ChangingTheKindAloneClearsTheMaskAssigningKindAndMaskKeepsIt) {
+  struct TCase {
+    const char* Name;
+    TkxEditMaskKind From;
+    const char* Mask;
+    TkxEditMaskKind To;
+    const char* After;
+  };
+  const TCase cases[] = {
+      {"standard to expression", emkStandard, "00/00", emkRegExpr, ""},
+      {"expression to standard", emkRegExpr, "\\d+", emkStandard, ""},
+      {"expression to extended", emkRegExpr, "\\d+", emkRegExprEx, "\\d+"},
+      {"extended to expression", emkRegExprEx, "\\d\\d", emkRegExpr, "\\d\\d"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkxMaskEdit* edit = NewMaskEdit(c.Mask, c.From);
+    edit->Properties()->SetMaskKind(c.To);
+    EXPECT_EQ(edit->Properties()->EditMask(), c.After);
+    EXPECT_EQ(edit->Mode()->GetMaskKind(), c.To);
+    edit->Free();
+  }
+
+  TkxMaskEdit* edit = NewMaskEdit("00/00");
+  auto* source = Create<TkxMaskEditProperties>(nullptr);
+  source->SetMaskKind(emkRegExpr);
+  source->SetEditMask("\\d+-\\d+");
+  source->SetIgnoreMaskBlank(true);
+  source->SetAlwaysShowBlanksAndLiterals(true);
+  edit->Properties()->Assign(source);
+  EXPECT_EQ(edit->Properties()->MaskKind(), emkRegExpr);
+  EXPECT_EQ(edit->Properties()->EditMask(), "\\d+-\\d+");
+  EXPECT_EQ(edit->Mode()->GetMaskKind(), emkRegExpr);
+  EXPECT_EQ(edit->Mode()->Mask(), "\\d+-\\d+");
+  EXPECT_TRUE(edit->Properties()->IgnoreMaskBlank());
+  EXPECT_TRUE(edit->Properties()->AlwaysShowBlanksAndLiterals());
+  source->Free();
+}
+
+TEST_F(MaskEditorTest, UpperOrLowerCaseKeepsCaseInsensitiveOn) {
+  TkxMaskEdit* edit = NewMaskEdit("\\w+", emkRegExpr);
+  TkxMaskEditProperties* props = edit->Properties();
+  EXPECT_TRUE(props->CaseInsensitive());
+  props->SetCaseInsensitive(false);
+  EXPECT_FALSE(props->CaseInsensitive());
+  for (TEditCharCase charCase : {ecUpperCase, ecLowerCase}) {
+    props->SetCaseInsensitive(false);
+    props->SetCharCase(charCase);
+    EXPECT_TRUE(props->CaseInsensitive());
+    props->SetCaseInsensitive(false);
+    EXPECT_TRUE(props->CaseInsensitive());
+    props->SetCharCase(ecNormal);
+  }
+  props->SetCaseInsensitive(false);
+  EXPECT_FALSE(props->CaseInsensitive());
+}
+
+TEST_F(MaskEditorTest, MaskInForceSetsTheLengthAndLeavesDisplayFormatsAndLookupsAlone) {
+  TkxMaskEdit* edit = NewMaskEdit("");
+  TkxMaskEditProperties* props = edit->Properties();
+  props->SetMaxLength(4);
+  EXPECT_TRUE(props->UsesLookupData());
+  props->SetEditMask("(999)000-0000");
+  EXPECT_EQ(props->MaxLength(), 0);
+  props->SetMaxLength(4);
+  EXPECT_EQ(props->MaxLength(), 0);
+  EXPECT_FALSE(props->UsesLookupData());
+  EXPECT_EQ(props->GetDisplayFormatOptions(), 0u);
+  Enter(edit);
+  Type(Inner(edit), "5551234567");
+  EXPECT_EQ(Text(edit), "(555)123-4567");
+  // A mask of blanks only is no mask.
+  for (const char* blank : {"", " ", "\t\r\n\f "}) EXPECT_TRUE(props->IsMaskBlank(blank));
+  EXPECT_FALSE(props->IsMaskBlank(" 0 "));
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+TEST_F(MaskEditorTest, UnfocusedShowsTheStoredFormFocusedTheBlanksAndLiterals) {
+  struct TCase {
+    bool AlwaysShow;
+    const char* Unfocused;
+  };
+  const TCase cases[] = {{false, "(555)123-4   "}, {true, "(555)123-4___"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.AlwaysShow);
+    TkxMaskEdit* edit = NewMaskEdit("(999)000-0000");
+    edit->Properties()->SetAlwaysShowBlanksAndLiterals(c.AlwaysShow);
+    edit->SetEditValue(Variant(AnsiString("5551234")));
+    EXPECT_EQ(Text(edit), c.Unfocused);
+    Enter(edit);
+    EXPECT_EQ(Text(edit), "(555)123-4___");
+    Enter(other);
+    EXPECT_EQ(Text(edit), c.Unfocused);
+    edit->Free();
+  }
+  // Hosts without an editor get the same through the properties.
+  auto* props = Create<TkxMaskEditProperties>(nullptr);
+  props->SetEditMask("(999)000-0000;0;*");
+  Variant shown;
+  props->PrepareDisplayValue(Variant(AnsiString("5551234")), shown, false);
+  EXPECT_EQ(EditVariantText(shown), "5551234   ");
+  props->PrepareDisplayValue(Variant(AnsiString("5551234")), shown, true);
+  EXPECT_EQ(EditVariantText(shown), "(555)123-4***");
+  props->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+TEST_F(MaskEditorTest, UpAndDownReachTheOwnerAndNeverChangeTheText) {
+  auto* edit = NewMaskEdit<TCountingMaskEdit>("00/00");
+  edit->OnAfterKeyDown = TKeyEvent(&log, &text_edit_fixture::TTextEventLog::AfterKeyDown);
+  edit->SetEditValue(Variant(AnsiString("1234")));
+  Enter(edit);
+  edit->SetSelStart(3);
+  const int presses = edit->Presses();
+  Run(edit, "{Up}{Down}{S-Up}");
+  EXPECT_EQ(log.afterKeyDown, (std::vector<WORD>{VK_UP, VK_DOWN, VK_UP}));
+  EXPECT_EQ(Text(edit), "12/34");
+  EXPECT_EQ(Sel(edit), std::make_pair(3, 1));
+  EXPECT_EQ(edit->Presses(), presses);
+}
+
+TEST_F(MaskEditorTest, ASelfSentKeyReachesOnlyTheInnerEdit) {
+  auto* edit = NewMaskEdit<TCountingMaskEdit>("00/00");
+  edit->SetEditValue(Variant(AnsiString("1234")));
+  Enter(edit);
+  edit->SetSelStart(4);
+  ASSERT_EQ(Sel(edit), std::make_pair(4, 1));
+  const int presses = edit->Presses();
+  // The mode would move the block to 3; the inner edit moves its caret one
+  // character left of the block's start instead.
+  edit->SendKeyDown(VK_LEFT);
+  EXPECT_EQ(edit->Presses(), presses);
+  EXPECT_FALSE(edit->IsSending());
+  EXPECT_EQ(Sel(edit).second, 0);
+  EXPECT_EQ(Text(edit), "12/34");
+  // A self-sent character is inserted as the inner edit's own.
+  edit->SendChar('9');
+  EXPECT_EQ(edit->Presses(), presses);
+  EXPECT_EQ(Text(edit).size(), 6u);
+  // The same key sent by the user goes through the mode.
+  edit->SetEditValue(Variant(AnsiString("1234")));
+  edit->SetSelStart(4);
+  Run(edit, "{Left}");
+  EXPECT_EQ(edit->Presses(), presses + 1);
+  EXPECT_EQ(Sel(edit), std::make_pair(3, 1));
+}
+
+TEST_F(MaskEditorTest, IncompleteTextFailsValidationOnEnter) {
+  TkxMaskEdit* edit = NewMaskEdit("(999)000-0000");
+  EXPECT_TRUE(edit->Properties()->ValidateOnEnter());
+  Enter(edit);
+  Run(edit, "555123");
+  SendKey(Inner(edit), VK_RETURN);
+  Pump();
+  ASSERT_EQ(errors.messages.size(), 1u);
+  EXPECT_EQ(errors.messages[0], "The edit value is invalid");
+  EXPECT_TRUE(edit->Focused());
+
+  // The failure selected the whole text; the missing digits go at their place.
+  errors.messages.clear();
+  edit->SetSelStart(9);
+  Run(edit, "4567");
+  SendKey(Inner(edit), VK_RETURN);
+  Pump();
+  EXPECT_TRUE(errors.messages.empty());
+  EXPECT_EQ(EditVariantText(edit->EditValue()), "(555)123-4567");
+
+  // Optional positions may stay blank; the untouched text passes only with
+  // IgnoreMaskBlank.
+  TkxMaskEdit* optional = NewMaskEdit("(999)000", emkStandard, 50);
+  Enter(optional);
+  Run(optional, "{Right}{Right}{Right}{Right}123");
+  EXPECT_TRUE(optional->ValidateEdit(false));
+  TkxMaskEdit* untouched = NewMaskEdit("00/00", emkStandard, 90);
+  Enter(untouched);
+  untouched->SetModifiedAfterEnter(true);
+  EXPECT_FALSE(untouched->ValidateEdit(false));
+  untouched->Properties()->SetIgnoreMaskBlank(true);
+  EXPECT_TRUE(untouched->ValidateEdit(false));
+}
+
+TEST_F(MaskEditorTest, RegisteredUnderItsDescription) {
+  TkxRegisteredClasses* registered = GetRegisteredEditProperties();
+  const int index = registered->GetIndexByClass(&TkxMaskEditProperties::StaticClass());
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(registered->GetDescription(index),
+            "MaskEdit|Represents a generic masked edit control.");
+  EXPECT_EQ(TkxMaskEditProperties::StaticClass().GetContainerClass(), &TkxMaskEdit::StaticClass());
+}
+
+// A bound field's edit mask, as a dataset binding offers it.
+class TFieldMaskProvider : public TkxCustomEditDefaultValuesProvider {
+  KL_CLASS(TFieldMaskProvider, TkxCustomEditDefaultValuesProvider)
+ public:
+  using TkxCustomEditDefaultValuesProvider::TkxCustomEditDefaultValuesProvider;
+  WideString DefaultEditMask() override { return L"00/00;0"; }
+};
+
+TEST_F(MaskEditorTest, StandardKindWithoutOwnMaskTakesTheBoundFieldsMask) {
+  auto* props = Create<TkxMaskEditProperties>(nullptr);
+  auto* provider = Create<TFieldMaskProvider>(nullptr);
+  props->SetDefaultValuesProvider(provider);
+  EXPECT_EQ(props->EditMask(), "00/00;0");
+  EXPECT_EQ(props->StoredEditMask(), "");
+  EXPECT_TRUE(props->IsMasked());
+  Variant shown;
+  props->PrepareDisplayValue(Variant(AnsiString("1234")), shown, true);
+  EXPECT_EQ(EditVariantText(shown), "12/34");
+  // An own mask wins; a regular-expression kind never borrows one.
+  props->SetEditMask("000");
+  EXPECT_EQ(props->EditMask(), "000");
+  props->SetEditMask("");
+  props->SetMaskKind(emkRegExpr);
+  EXPECT_EQ(props->EditMask(), "");
+  EXPECT_FALSE(props->IsMasked());
+  props->SetDefaultValuesProvider(nullptr);
+  provider->Free();
+  props->Free();
+}
+
+}  // namespace

@@ -308,6 +308,78 @@ TEST_F(SpinEditTest, ValueTypeDefaultsToFloatUnboundAndFollowsItsAssignment) {
             &TkxSpinEditProperties::StaticClass());
 }
 
+TEST_F(SpinEditTest, EditValuesAreNormalizedToNumbersOfTheValueType) {
+  struct Case {
+    TkxSpinEditValueType type;
+    Variant value;
+    bool valid;
+    double number;
+  };
+  const Case cases[] = {
+      {vtFloat, Variant(AnsiString("12.5")), true, 12.5},
+      {vtInt, Variant(AnsiString("12.5")), true, 12},
+      {vtInt, Variant(3.5), true, 4},
+      {vtFloat, Variant(AnsiString("abc")), false, 0},
+      {vtFloat, Null(), true, 0},
+      {vtFloat, Variant(AnsiString()), true, 0},
+      {vtFloat, VarFromDateTime(2.25), true, 2.25},
+      {vtInt, Variant(1e12), false, 0},
+  };
+  TkxSpinEdit* e = NewSpin();
+  TkxSpinEditProperties* p = e->Properties();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << VarToStr(c.value) << " " << c.type);
+    p->SetValueType(c.type);
+    Variant v = c.value;
+    ASSERT_EQ(p->IsEditValueValid(v, false), c.valid);
+    if (!c.valid) continue;
+    EXPECT_TRUE(VarIsNumber(v));
+    EXPECT_DOUBLE_EQ(v.AsDouble(), c.number);
+  }
+}
+
+TEST_F(SpinEditTest, UnfocusedValueIsTheEditValueAndTheEmptyValueLiesInTheRange) {
+  TkxSpinEdit* e = NewSpin();
+  TkxSpinEditProperties* p = e->Properties();
+  EXPECT_DOUBLE_EQ(ValueOf(e), 0);
+  EXPECT_FALSE(e->IsValueStored());
+  e->SetValue(Variant(7.0));
+  EXPECT_DOUBLE_EQ(ValueOf(e), 7);
+  EXPECT_TRUE(e->IsValueStored());
+  // A text is no value to set.
+  e->SetValue(Variant(AnsiString("9")));
+  EXPECT_DOUBLE_EQ(ValueOf(e), 7);
+  p->SetMinValue(5);
+  p->SetMaxValue(10);
+  Variant empty;
+  p->GetEmptyDisplayValue(empty);
+  EXPECT_EQ(VarToStr(empty), "5");
+  // Typed text beyond the range is replaced by the number's own text.
+  AnsiString text = "12.0";
+  EXPECT_TRUE(p->ValidateLookupText(text, true));
+  EXPECT_EQ(text, "12");
+  text = "7.0";
+  EXPECT_TRUE(p->ValidateLookupText(text, true));
+  EXPECT_EQ(text, "7.0");
+  text = "1x";
+  EXPECT_FALSE(p->ValidateLookupText(text, true));
+}
+
+TEST_F(SpinEditTest, ARefusedEditingLeavesTheSpinKeysAlone) {
+  TkxSpinEdit* e = NewSpin();
+  auto& events = edit_form_fixture::EditFormTest::log;
+  e->OnEditing = TkxEditEditingEvent(&events, &edit_form_fixture::TEventLog::Editing);
+  events.allowEditing = false;
+  Enter(e);
+  Key(InnerOf(e), VK_UP);
+  EXPECT_DOUBLE_EQ(ValueOf(e), 0);
+  EXPECT_EQ(e->PressedState(), 0);
+  EXPECT_FALSE(e->IncrementValue(kxSpinButtonUp));
+  events.allowEditing = true;
+  Key(InnerOf(e), VK_UP);
+  EXPECT_DOUBLE_EQ(ValueOf(e), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Holding a button
 

@@ -134,6 +134,51 @@ TEST_F(MaskEditRegExprTest, KeysGiveTheTextCaretAndBeepsOfTheMask) {
   }
 }
 
+TEST_F(MaskEditRegExprTest, KeysOverASelection) {
+  const AnsiString phoneDash = "\\d\\d-\\d\\d";
+  struct Case {
+    const char* name;
+    AnsiString mask;
+    TkxEditMaskKind kind;
+    const char* start;
+    int selStart, selLength;
+    const char* keys;
+    const char* text;
+    int caretAfter;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"a character replaces the selection", "\\d+", emkRegExpr, "1234", 1, 2, "9", "194", 2, 0},
+      {"a refused character keeps the selection's text", "\\d+", emkRegExpr, "1234", 1, 2, "x",
+       "1234", 1, 1},
+      {"Backspace removes the selection", "\\d+", emkRegExpr, "1234", 1, 2, "{BS}", "14", 1, 0},
+      {"Delete of a selection discards a tail that no longer fits", phoneDash, emkRegExpr, "12-34",
+       1, 2, "{DEL}", "1", 1, 0},
+      {"typing over everything keeps the forced bracket", "'('\\d\\d')'", emkRegExprEx, "(12)", 0,
+       4, "5", "(5", 2, 0},
+      {"Backspace over everything keeps the forced bracket", "'('\\d\\d')'", emkRegExprEx, "(12)",
+       0, 4, "{BS}", "(", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxMaskEdit* e = NewMaskEdit(c.mask, c.kind, form);
+    Enter(e);
+    TkxCustomInnerTextEdit* inner = InnerOf(e);
+    e->SetEditValue(Variant(AnsiString(c.start)));
+    e->SetSelStart(c.selStart);
+    e->SetSelLength(c.selLength);
+    const int beepsBefore = Beeps();
+    RunKeys(inner, c.keys);
+    EXPECT_EQ(TextOf(e), c.text);
+    EXPECT_EQ(Selection(inner).first, c.caretAfter);
+    EXPECT_EQ(Beeps() - beepsBefore, c.beeps);
+    TkxMaskEditRegExprMode* mode = ModeOf(e);
+    mode->Resync();
+    EXPECT_EQ(mode->TextBeforeCaret() + mode->TextAfterCaret(), TextOf(e));
+    e->Free();
+  }
+}
+
 TEST_F(MaskEditRegExprTest, ExtendedMaskTypedFromEmptyEndsAtTheEnd) {
   // The whole story of the bracketed mask in one editor.
   TkxMaskEdit* e = NewMaskEdit("'('\\d\\d')'", emkRegExprEx, form);

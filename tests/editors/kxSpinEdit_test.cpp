@@ -304,8 +304,12 @@ TEST_F(SpinEditTest, ValueTypeDefaultsToFloatUnboundAndFollowsItsAssignment) {
   p->AssignedValues()->ValueType = false;
   other->Properties()->Assign(p);
   EXPECT_EQ(other->Properties()->ValueType(), vtFloat);
-  EXPECT_EQ(GetRegisteredEditProperties()->FindByClassName("TkxSpinEditProperties"),
+  TkxRegisteredClasses* registry = GetRegisteredEditProperties();
+  EXPECT_EQ(registry->FindByClassName("TkxSpinEditProperties"),
             &TkxSpinEditProperties::StaticClass());
+  EXPECT_EQ(
+      registry->GetDescription(registry->GetIndexByClass(&TkxSpinEditProperties::StaticClass())),
+      "SpinEdit|Represents a spin editor");
 }
 
 TEST_F(SpinEditTest, EditValuesAreNormalizedToNumbersOfTheValueType) {

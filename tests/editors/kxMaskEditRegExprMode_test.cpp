@@ -104,6 +104,8 @@ TEST_F(MaskEditRegExprTest, KeysGiveTheTextCaretAndBeepsOfTheMask) {
        1},
       {"Left skips a forced character", phoneDash, emkRegExprEx, "12-", 3, "{LEFT}", "12-", 1, 0},
       {"Right skips a forced character", phoneDash, emkRegExprEx, "12-", 1, "{RIGHT}", "12-", 3, 0},
+      {"a caret inside forced characters snaps to their unit first", phoneDash, emkRegExprEx,
+       "12-34", 2, "{LEFT}", "12-34", 0, 0},
       {"Home goes to the start", phoneDash, emkRegExprEx, "12-3", 4, "{HOME}", "12-3", 0, 0},
       {"typing into the middle brings forced characters and discards a tail that no longer fits",
        phoneDash, emkRegExprEx, "12-3", 1, "5", "15-", 3, 0},

@@ -694,12 +694,11 @@ void TkxCustomSpinEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
 void TkxCustomSpinEdit::DoEditKeyUp(WORD& Key, TShiftState Shift) {
   typingKey_ = false;
   const WORD key = Key;
-  int kind = 0;
   TLiveToken alive(this);
   TkxCustomMaskEdit::DoEditKeyUp(Key, Shift);
   if (!alive) return;
-  if (pressedState_ != 0 && (IsSpinKey(key, Shift, kind) || key == VK_UP || key == VK_DOWN ||
-                             key == VK_PRIOR || key == VK_NEXT))
+  // Ctrl may be up already when the spin key comes up.
+  if (pressedState_ != 0 && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT))
     StopSpin();
 }
 

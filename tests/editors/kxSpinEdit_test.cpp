@@ -384,6 +384,19 @@ TEST_F(SpinEditTest, ARefusedEditingLeavesTheSpinKeysAlone) {
   EXPECT_DOUBLE_EQ(ValueOf(e), 1);
 }
 
+TEST_F(SpinEditTest, ImmediatePostPostsEachStep) {
+  for (bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate);
+    TkxSpinEdit* e = NewSpin();
+    e->Properties()->SetImmediatePost(immediate);
+    Enter(e);
+    EXPECT_TRUE(e->IncrementValue(kxSpinButtonUp));
+    EXPECT_DOUBLE_EQ(ValueOf(e), 1);
+    EXPECT_DOUBLE_EQ(e->EditValue().AsDouble(), immediate ? 1 : 0);
+    e->Free();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Holding a button
 

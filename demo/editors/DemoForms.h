@@ -95,3 +95,12 @@ class TMemoForm : public TForm {
  public:
   explicit TMemoForm(TComponent* AOwner);
 };
+
+// The spin editor: spin editors with stacked buttons, buttons at the right
+// with fast buttons, and buttons at both ends; below them a mask field of
+// the extended pattern kind holding a partly typed phone number.
+class TSpinEditForm : public TForm {
+  KL_CLASS(TSpinEditForm, TForm)
+ public:
+  explicit TSpinEditForm(TComponent* AOwner);
+};

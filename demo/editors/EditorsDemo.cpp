@@ -6,6 +6,7 @@
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
 //   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
+//   editors_demo.exe spin  spin editors in the three button layouts, a pattern mask field
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -19,6 +20,7 @@
 #include "kxLookAndFeelPainters.h"
 #include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
+#include "kxSpinEdit.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
@@ -32,9 +34,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
                   {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
                   {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>},
-                  {"memo", "Editors memo", CreateMainForm<TMemoForm>}},
+                  {"memo", "Editors memo", CreateMainForm<TMemoForm>},
+                  {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxPopupWindowUnit});
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxPopupWindowUnit, kxSpinEditUnit});
 }

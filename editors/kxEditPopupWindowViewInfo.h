@@ -53,6 +53,10 @@ class TkxCustomEditPopupWindowViewInfo : public TkxContainerViewInfo {
   virtual void GetClientExtent(TRect& AExtent) { GetBorderExtent(AExtent); }
   // The natural panel height, or SysPanelHeightSetting when that is larger.
   virtual int GetSysPanelHeight();
+  // Whether P (window coordinates) lies on a sizing zone: a free edge or the
+  // grip. AHorz and AVert answer the moving edges (-1 left or top, 1 right
+  // or bottom, 0 none); the edges facing the editor never move.
+  virtual bool GetSizingHitTest(const TPoint& P, int& AHorz, int& AVert);
 
   void Paint(TkxCanvas* ACanvas) override;
 };

@@ -678,6 +678,8 @@ void TkxCustomMaskEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
         if (!Shift.Contains(ssShift)) {
           if (!mode_->PressDelete()) Key = 0;
         } else if (SelLength() == 0) {
+          // Backspace for the mode: the Shift of this key selects nothing.
+          shiftPressed_ = false;
           if (!mode_->PressBackspace()) Key = 0;
         }
         break;

@@ -80,3 +80,19 @@ class TSpinEditForm : public TForm {
  public:
   explicit TSpinEditForm(TComponent* AOwner);
 };
+
+class TkxCustomDropDownEdit;
+class TTimer;
+
+// The drop-down editor: an editor of folder names whose sizeable popup with
+// the system panel (size grip and close button) is open.
+class TDropDownEditForm : public TForm {
+  KL_CLASS(TDropDownEditForm, TForm)
+ public:
+  explicit TDropDownEditForm(TComponent* AOwner);
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxCustomDropDownEdit* edit_ = nullptr;
+  TTimer* opener_ = nullptr;
+};

@@ -5,6 +5,7 @@
 //   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
 //   editors_demo.exe spin  spin editors in the three button layouts, a pattern mask field
+//   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -16,6 +17,7 @@
 #include "kxFormatController.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
 #include "kxSpinEdit.h"
 #include "kxTextEditProperties.h"
@@ -30,9 +32,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
                   {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
                   {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
-                  {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>}},
+                  {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>},
+                  {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit});
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit});
 }

@@ -44,6 +44,7 @@ const TModeCase kModeCases[] = {
     {"backspace after the separator blanks the digit before it", "00/00", "1234", 3, 1, "{Back}",
      "1_/34", 1, 1},
     {"backspace at the first position blanks it", "00/00", "1234", 0, 1, "{Back}", "_2/34", 0, 1},
+    {"shift+delete at the end acts as backspace", "00/00", "1234", 5, 0, "{S-Del}", "12/3_", 4, 1},
     {"delete blanks the block", "00/00", "1234", 3, 1, "{Del}", "12/_4", 3, 1},
     {"delete over literals blanks only fill positions", "(999)000-0000", "5551234567", 2, 9,
      "{Del}", "(5__)___-__67", 2, 1},
@@ -51,6 +52,11 @@ const TModeCase kModeCases[] = {
      1},
     {"ctrl+right acts as end", "(999)000-0000", "5551234567", 2, 1, "{C-Right}", "(555)123-4567",
      13, 0},
+    {"shift+right extends the block", "00/00", "1234", 1, 1, "{S-Right}", "12/34", 1, 2},
+    {"shift+left dissolves the block and selects leftwards", "00/00", "1234", 3, 1, "{S-Left}",
+     "12/34", 1, 3},
+    {"shift+home selects from the block to the start", "00/00", "1234", 3, 1, "{S-Home}", "12/34",
+     0, 3},
     {"up and down leave text and block alone", "00/00", "1234", 3, 1, "{Up}{Down}", "12/34", 3, 1},
     {"a paste overwrites as many positions as it has characters", "00/00", "1234", 0, 1,
      "{Paste:5}", "52/34", 1, 1},
@@ -187,6 +193,18 @@ TEST_F(MaskEditStandardModeTest, ClearingTheMaskDissolvesTheBlock) {
   // From now on the editor types as the text editor.
   Run(edit, "x");
   EXPECT_EQ(Text(edit), "12/x34");
+}
+
+TEST_F(MaskEditStandardModeTest, EditorCaseAppliesToTheTypedCharacters) {
+  TkxMaskEdit* edit = NewMaskEdit("LLLL");
+  Enter(edit);
+  Run(edit, "ab{Right}");
+  edit->Properties()->SetCharCase(ecUpperCase);
+  Run(edit, "c");
+  EXPECT_EQ(Text(edit), "AB_C");
+  edit->Properties()->SetCharCase(ecNormal);
+  Run(edit, "{Home}d");
+  EXPECT_EQ(Text(edit), "dB_C");
 }
 
 }  // namespace

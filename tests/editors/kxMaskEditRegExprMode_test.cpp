@@ -185,6 +185,17 @@ TEST_F(MaskEditRegExprTest, ExtendedMaskTypedFromEmptyEndsAtTheEnd) {
   Enter(e);
   TkxCustomInnerTextEdit* inner = InnerOf(e);
   EXPECT_EQ(TextOf(e), "(");
+  // A mode compiled before its editor had an inner edit gives the editor
+  // the forced leading characters once.
+  TkxMaskEditRegExprExMode detached(nullptr, e->Properties());
+  detached.CompileMask("'('\\d\\d')'");
+  EXPECT_TRUE(detached.NeedsInitialValue());
+  e->Mode()->SetNeedsInitialValue(true);
+  e->Mode()->InitEditValue();
+  EXPECT_EQ(VarToStr(e->EditValue()), "(");
+  EXPECT_FALSE(e->Mode()->NeedsInitialValue());
+  e->Mode()->InitEditValue();
+  EXPECT_EQ(VarToStr(e->EditValue()), "(");
   e->SetSelStart(1);
   RunKeys(inner, "12");
   EXPECT_EQ(TextOf(e), "(12)");

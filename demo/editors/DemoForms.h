@@ -96,3 +96,18 @@ class TDropDownEditForm : public TForm {
   TkxCustomDropDownEdit* edit_ = nullptr;
   TTimer* opener_ = nullptr;
 };
+
+// The time and currency editors: a 12-hour time editor holding the focus, a
+// 24-hour one without seconds, a currency editor showing the currency format
+// and an empty one showing its null text.
+class TTimeCurrencyForm : public TForm {
+  KL_CLASS(TTimeCurrencyForm, TForm)
+ public:
+  explicit TTimeCurrencyForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  TWinControl* focused_ = nullptr;
+};

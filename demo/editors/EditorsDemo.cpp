@@ -6,12 +6,14 @@
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
 //   editors_demo.exe spin  spin editors in the three button layouts, a pattern mask field
 //   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
+//   editors_demo.exe timecurrency  a 12-hour and a 24-hour time editor, two currency editors
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "kxContainer.h"
+#include "kxCurrencyEdit.h"
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
 #include "kxFormatController.h"
@@ -22,6 +24,7 @@
 #include "kxSpinEdit.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
+#include "kxTimeEdit.h"
 #include "kxUxTheme.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -33,9 +36,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
                   {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
                   {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>},
-                  {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>}},
-                 {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
-                  kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
-                  kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit});
+                  {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>},
+                  {"timecurrency", "Editors time and currency", CreateMainForm<TTimeCurrencyForm>}},
+                 {ResStringsUnit,
+                  ClassRegistryUnit,
+                  GraphicsUnit,
+                  FormsUnit,
+                  kxUxThemeUnit,
+                  kxThemeManagerUnit,
+                  kxLookAndFeelPaintersUnit,
+                  kxLookAndFeelUnit,
+                  kxControlsUnit,
+                  kxContainerUnit,
+                  kxFormatControllerUnit,
+                  kxEditUnit,
+                  kxEditDrawUtilsUnit,
+                  kxTextEditPropertiesUnit,
+                  kxRadioGroupUnit,
+                  kxSpinEditUnit,
+                  kxPopupWindowUnit,
+                  kxMaskEditUnit,
+                  kxTimeEditUnit,
+                  kxCurrencyEditUnit});
 }

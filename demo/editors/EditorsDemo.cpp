@@ -6,7 +6,7 @@
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
 //   editors_demo.exe spin  spin editors in the three button layouts, a pattern mask field
 //   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
-//   editors_demo.exe timecurrency  a 12-hour and a 24-hour time editor, two currency editors
+//   editors_demo.exe time  a 12-hour and a 24-hour time editor, two currency editors
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -37,25 +37,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
                   {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>},
                   {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>},
-                  {"timecurrency", "Editors time and currency", CreateMainForm<TTimeCurrencyForm>}},
-                 {ResStringsUnit,
-                  ClassRegistryUnit,
-                  GraphicsUnit,
-                  FormsUnit,
-                  kxUxThemeUnit,
-                  kxThemeManagerUnit,
-                  kxLookAndFeelPaintersUnit,
-                  kxLookAndFeelUnit,
-                  kxControlsUnit,
-                  kxContainerUnit,
-                  kxFormatControllerUnit,
-                  kxEditUnit,
-                  kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit,
-                  kxRadioGroupUnit,
-                  kxSpinEditUnit,
-                  kxPopupWindowUnit,
-                  kxMaskEditUnit,
-                  kxTimeEditUnit,
-                  kxCurrencyEditUnit});
+                  {"time", "Editors time and currency", CreateMainForm<TTimeCurrencyForm>}},
+                 {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
+                  kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
+                  kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
+                  kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit});
 }

@@ -114,6 +114,7 @@ TEST_F(CurrencyEditTest, AnEmptyTextIsNullOrZero) {
       EXPECT_EQ(e->EditValue().AsDouble(), 0.0);
     }
     EXPECT_EQ(e->Value(), 0.0);
+    EXPECT_EQ(WideStringToString(e->GetDisplayText()), c.nullable ? c.shown : "0.00");
     EXPECT_EQ(WideStringToString(e->Properties()->GetDisplayText(e->EditValue(), true)),
               c.nullable ? c.shown : "0.00");
     e->Free();

@@ -2,6 +2,8 @@
 // seconds and time, the kept date part, the steps of the part under the
 // caret and the typing filter.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "DateUtils.h"
 #include "TimeCurrencyFixture.h"
@@ -271,6 +273,61 @@ TEST_F(TimeEditTest, TheTypingFilterChecksEachPart) {
   EXPECT_GT(Beeps(), beeps);
   Type(e, "4");
   EXPECT_EQ(Text(e), "10:40:00");
+}
+
+class TKeyLog : public TObject {
+  KL_CLASS(TKeyLog, TObject)
+ public:
+  void AfterKeyDown(TObject*, WORD& Key, TShiftState) { keys.push_back(Key); }
+  std::vector<WORD> keys;
+};
+
+TEST_F(TimeEditTest, BackspaceAndDeleteInTheAfternoonPartOnlyMoveTheCaret) {
+  TkxTimeEdit* e = Focused(tfHourMinSec, false, 14 * kHour);
+  ASSERT_EQ(Text(e), "02:00:00 PM");
+  TKeyLog log;
+  e->OnAfterKeyDown = TKeyEvent(&log, &TKeyLog::AfterKeyDown);
+  Select(e, 11);
+  // Backspace: the key and its character.
+  Key(e, VK_BACK);
+  SendMessageA(Inner(e)->Handle(), WM_CHAR, 8, 1);
+  EXPECT_EQ(Text(e), "02:00:00 PM");
+  EXPECT_EQ(Sel(e), std::make_pair(10, 0));
+  Key(e, VK_DELETE);
+  EXPECT_EQ(Text(e), "02:00:00 PM");
+  EXPECT_EQ(log.keys, std::vector<WORD>{VK_DELETE});
+  // The value is unchanged after leaving.
+  Leave();
+  EXPECT_NEAR(e->Time(), 14 * kHour, 1e-9);
+}
+
+TEST_F(TimeEditTest, AFocusedEditorWithoutValueShowsMidnight) {
+  struct Case {
+    TkxTimeEditTimeFormat format;
+    bool use24;
+    const char* text;
+  } cases[] = {
+      {tfHourMinSec, true, "00:00:00"},
+      {tfHourMin, false, "12:00 AM"},
+      {tfHour, true, "00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TkxTimeEdit* e = NewTime(c.format, c.use24);
+    Variant shown;
+    e->Properties()->PrepareDisplayValue(Null(), shown, true);
+    EXPECT_EQ(VarToStr(shown), c.text);
+    e->Properties()->PrepareDisplayValue(Null(), shown, false);
+    EXPECT_EQ(VarToStr(shown), "");
+    // A string value is read as a date-time first.
+    e->Properties()->PrepareDisplayValue(Variant(AnsiString("13:30:00")), shown, true);
+    EXPECT_EQ(VarToStr(shown),
+              c.use24 ? AnsiString("13:30:00").substr(0, strlen(c.text)) : AnsiString("01:30 PM"));
+    EXPECT_THROW(
+        e->Properties()->PrepareDisplayValue(VarArrayOf({Variant(1), Variant(2)}), shown, true),
+        EConvertError);
+    e->Free();
+  }
 }
 
 TEST_F(TimeEditTest, PropertiesDefaultsAssignAndRegistration) {

@@ -149,6 +149,23 @@ TEST_F(CurrencyEditTest, ValueIsClampedOnlyInsideARange) {
     EXPECT_EQ(e->Value(), c.stored);
     e->Free();
   }
+  // Typed values are checked against the range when validated; an empty
+  // text has no number to check.
+  struct Typed {
+    const char* text;
+    bool valid;
+  } typed[] = {{"5", false}, {"15", true}, {"20", true}, {"20.01", false}, {"", true}};
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.text);
+    TkxCurrencyEdit* e = NewCurrency();
+    e->Properties()->SetMinValue(10);
+    e->Properties()->SetMaxValue(20);
+    Enter(e);
+    Type(e, "1");
+    SetWindowTextA(Inner(e)->Handle(), t.text);
+    EXPECT_EQ(e->ValidateEdit(false), t.valid);
+    e->Free();
+  }
   // A string edit value reads as its number, a non-number as 0.
   TkxCurrencyEdit* e = NewCurrency();
   e->SetEditValue(Variant(AnsiString("2.5")));

@@ -273,6 +273,10 @@ TEST_F(TimeEditTest, TheTypingFilterChecksEachPart) {
   EXPECT_GT(Beeps(), beeps);
   Type(e, "4");
   EXPECT_EQ(Text(e), "10:40:00");
+  // The typed time validates: no number check of the spin editor applies.
+  EXPECT_TRUE(e->ValidateEdit(false));
+  Leave();
+  EXPECT_NEAR(e->Time(), 10 * kHour + 40 * kMinute, 1e-9);
 }
 
 class TKeyLog : public TObject {

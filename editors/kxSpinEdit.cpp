@@ -358,6 +358,21 @@ void TkxSpinEditViewData::CalculateButtonsViewInfo(TkxCanvas* ACanvas, const TRe
   vi->DelimiterRect = TRect();
   TkxCustomTextEditViewData::CalculateButtonsViewInfo(ACanvas, ABounds, P, Button, Shift, AViewInfo,
                                                       AIsMouseEvent);
+  // Hot-flat buttons next to the text reach one pixel into it; both halves
+  // of the stacked column border the text, so both reach in.
+  if (ButtonsPosition == sbpVert) {
+    TkxEditButtonViewInfo *up = nullptr, *down = nullptr;
+    for (TkxEditButtonViewInfo* b : vi->ButtonsInfo) {
+      if (b->ButtonIndex == kxSpinButtonUp) up = b;
+      if (b->ButtonIndex == kxSpinButtonDown) down = b;
+    }
+    if (up && down && !up->Bounds.IsEmpty() && !down->Bounds.IsEmpty()) {
+      const int left = std::min(up->Bounds.Left, down->Bounds.Left);
+      const int visibleLeft = std::min(up->VisibleBounds.Left, down->VisibleBounds.Left);
+      up->Bounds.Left = down->Bounds.Left = left;
+      up->VisibleBounds.Left = down->VisibleBounds.Left = visibleLeft;
+    }
+  }
   CalculateSpinButtonsNativeState(this, vi);
 }
 
@@ -694,12 +709,11 @@ void TkxCustomSpinEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
 void TkxCustomSpinEdit::DoEditKeyUp(WORD& Key, TShiftState Shift) {
   typingKey_ = false;
   const WORD key = Key;
-  int kind = 0;
   TLiveToken alive(this);
   TkxCustomMaskEdit::DoEditKeyUp(Key, Shift);
   if (!alive) return;
-  if (pressedState_ != 0 && (IsSpinKey(key, Shift, kind) || key == VK_UP || key == VK_DOWN ||
-                             key == VK_PRIOR || key == VK_NEXT))
+  // Ctrl may be up already when the spin key comes up.
+  if (pressedState_ != 0 && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT))
     StopSpin();
 }
 

@@ -104,6 +104,8 @@ TEST_F(MaskEditRegExprTest, KeysGiveTheTextCaretAndBeepsOfTheMask) {
        1},
       {"Left skips a forced character", phoneDash, emkRegExprEx, "12-", 3, "{LEFT}", "12-", 1, 0},
       {"Right skips a forced character", phoneDash, emkRegExprEx, "12-", 1, "{RIGHT}", "12-", 3, 0},
+      {"a caret inside forced characters snaps to their unit first", phoneDash, emkRegExprEx,
+       "12-34", 2, "{LEFT}", "12-34", 0, 0},
       {"Home goes to the start", phoneDash, emkRegExprEx, "12-3", 4, "{HOME}", "12-3", 0, 0},
       {"typing into the middle brings forced characters and discards a tail that no longer fits",
        phoneDash, emkRegExprEx, "12-3", 1, "5", "15-", 3, 0},
@@ -276,7 +278,7 @@ TEST_F(MaskEditRegExprTest, RandomEditingKeepsTheSplitAndTheMatcherInStep) {
                               "\\d+(\\.\\d\\d?)?"};
   const char alphabet[] = "0123456789abcxyz-.()Q ";
   std::mt19937 random(20261213);
-  int checks = 0;
+  int checks = 0, changes = 0;
   for (TkxEditMaskKind kind : {emkRegExpr, emkRegExprEx}) {
     for (const AnsiString& mask : masks) {
       TkxMaskEdit* e = NewMaskEdit(mask, kind, hidden);
@@ -287,6 +289,7 @@ TEST_F(MaskEditRegExprTest, RandomEditingKeepsTheSplitAndTheMatcherInStep) {
       for (int sequence = 0; sequence < 250; ++sequence) {
         SCOPED_TRACE(mask + " sequence " + std::to_string(sequence));
         e->SetEditValue(Variant(mode->GetEmptyText()));
+        AnsiString previous = TextOf(e);
         const bool withPastes = sequence % 4 == 3;
         for (int step = 0; step < 8; ++step) {
           const int what = static_cast<int>(random() % (withPastes ? 11 : 10));
@@ -327,6 +330,8 @@ TEST_F(MaskEditRegExprTest, RandomEditingKeepsTheSplitAndTheMatcherInStep) {
           }
           mode->Resync();
           const AnsiString text = TextOf(e);
+          if (text != previous) ++changes;
+          previous = text;
           ASSERT_EQ(mode->TextBeforeCaret() + mode->TextAfterCaret(), text);
           if (!withPastes) {
             TkxRegExpr fresh;
@@ -343,6 +348,9 @@ TEST_F(MaskEditRegExprTest, RandomEditingKeepsTheSplitAndTheMatcherInStep) {
   }
   hidden->Free();
   EXPECT_EQ(checks, 2 * 4 * 250 * 8);
+  // The keys did edit: many of them changed the text (most refused
+  // characters and keys at an end change nothing).
+  EXPECT_GT(changes, checks / 20);
   // Nothing raised inside the key handling.
   EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 }

@@ -384,6 +384,19 @@ TEST_F(SpinEditTest, ARefusedEditingLeavesTheSpinKeysAlone) {
   EXPECT_DOUBLE_EQ(ValueOf(e), 1);
 }
 
+TEST_F(SpinEditTest, ImmediatePostPostsEachStep) {
+  for (bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate);
+    TkxSpinEdit* e = NewSpin();
+    e->Properties()->SetImmediatePost(immediate);
+    Enter(e);
+    EXPECT_TRUE(e->IncrementValue(kxSpinButtonUp));
+    EXPECT_DOUBLE_EQ(ValueOf(e), 1);
+    EXPECT_DOUBLE_EQ(e->EditValue().AsDouble(), immediate ? 1 : 0);
+    e->Free();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Holding a button
 
@@ -436,42 +449,54 @@ TEST_F(SpinEditTest, AHeldSpinKeyShowsItsButtonPressedUntilReleased) {
 TEST_F(SpinEditTest, ButtonsTakeTheirPlacesInEachLayout) {
   for (TkxSpinEditButtonsPosition position : {sbpVert, sbpHorzRight, sbpHorzLeftRight}) {
     for (bool fast : {false, true}) {
-      SCOPED_TRACE(testing::Message() << position << " fast " << fast);
-      TkxSpinEdit* e = NewSpin();
-      e->Properties()->SpinButtons()->SetPosition(position);
-      e->Properties()->SpinButtons()->SetShowFastButtons(fast);
-      Pump();
-      auto* vi = static_cast<TkxSpinEditViewInfo*>(e->EditViewInfo());
-      std::map<int, TRect> r;
-      for (TkxEditButtonViewInfo* b : vi->ButtonsInfo) r[b->ButtonIndex] = b->Bounds;
-      ASSERT_EQ(r.size(), fast ? 4u : 2u);
-      const TRect& upR = r[kxSpinButtonUp];
-      const TRect& downR = r[kxSpinButtonDown];
-      EXPECT_GT(vi->ArrowSize, 0);
-      if (position == sbpVert) {
-        EXPECT_EQ(upR.Left, downR.Left);
-        EXPECT_EQ(upR.Right, downR.Right);
-        EXPECT_LT(upR.Top, downR.Top);
-        EXPECT_GE(upR.Height(), downR.Height());
-      } else {
-        EXPECT_EQ(upR.Top, downR.Top);
-        EXPECT_LT(downR.Left, upR.Left);
+      for (TkxEditButtonStyle style : {btsDefault, btsHotFlat, btsFlat, btsUltraFlat, bts3D}) {
+        SCOPED_TRACE(testing::Message() << position << " fast " << fast << " style " << style);
+        TkxSpinEdit* e = NewSpin();
+        e->Style()->SetButtonStyle(style);
+        e->Properties()->SpinButtons()->SetPosition(position);
+        e->Properties()->SpinButtons()->SetShowFastButtons(fast);
+        Pump();
+        auto* vi = static_cast<TkxSpinEditViewInfo*>(e->EditViewInfo());
+        std::map<int, TRect> r;
+        for (TkxEditButtonViewInfo* b : vi->ButtonsInfo) r[b->ButtonIndex] = b->Bounds;
+        ASSERT_EQ(r.size(), fast ? 4u : 2u);
+        const TRect& upR = r[kxSpinButtonUp];
+        const TRect& downR = r[kxSpinButtonDown];
+        EXPECT_GT(vi->ArrowSize, 0);
+        if (position == sbpVert) {
+          EXPECT_EQ(upR.Left, downR.Left);
+          EXPECT_EQ(upR.Right, downR.Right);
+          EXPECT_LT(upR.Top, downR.Top);
+          EXPECT_GE(upR.Height(), downR.Height());
+        } else {
+          EXPECT_EQ(upR.Top, downR.Top);
+          EXPECT_LT(downR.Left, upR.Left);
+        }
+        // Flat and ultra-flat neighbours share one border.
+        const TkxEditButtonStyle painted = vi->ButtonsInfo[0]->Style;
+        const int shared = painted == btsFlat || painted == btsUltraFlat ? 1 : 0;
+        if (position == sbpVert) {
+          EXPECT_EQ(downR.Top, upR.Bottom - shared);
+        } else if (position == sbpHorzRight) {
+          EXPECT_EQ(downR.Right, upR.Left + shared);
+        }
+        if (position == sbpHorzLeftRight) {
+          // The down button at the left, the text between the buttons (hot-flat
+          // buttons share one line with it).
+          EXPECT_LE(downR.Right, vi->ClientRect.Left + 1);
+          EXPECT_GE(upR.Left, vi->ClientRect.Right - 1);
+        } else {
+          EXPECT_GE(downR.Left, vi->ClientRect.Right - 1);
+        }
+        if (fast) {
+          const TRect& fastUp = r[kxSpinButtonFastUp];
+          const TRect& fastDown = r[kxSpinButtonFastDown];
+          for (auto& [kind, R] : r) EXPECT_LE(R.Left, fastUp.Left) << kind;
+          EXPECT_LE(fastDown.Right, downR.Left + 1);
+          EXPECT_GT(fastUp.Width(), upR.Width());
+        }
+        e->Free();
       }
-      if (position == sbpHorzLeftRight) {
-        // The down button at the left, the text between the buttons.
-        EXPECT_LT(downR.Right, vi->ClientRect.Left + 1);
-        EXPECT_GT(upR.Left, vi->ClientRect.Right - 1);
-      } else {
-        EXPECT_GE(downR.Left, vi->ClientRect.Right);
-      }
-      if (fast) {
-        const TRect& fastUp = r[kxSpinButtonFastUp];
-        const TRect& fastDown = r[kxSpinButtonFastDown];
-        for (auto& [kind, R] : r) EXPECT_LE(R.Left, fastUp.Left) << kind;
-        EXPECT_LE(fastDown.Right, downR.Left + 1);
-        EXPECT_GT(fastUp.Width(), upR.Width());
-      }
-      e->Free();
     }
   }
 }

@@ -327,6 +327,9 @@ TEST_F(TimeEditTest, AFocusedEditorWithoutValueShowsMidnight) {
     e->Properties()->PrepareDisplayValue(Variant(AnsiString("13:30:00")), shown, true);
     EXPECT_EQ(VarToStr(shown),
               c.use24 ? AnsiString("13:30:00").substr(0, strlen(c.text)) : AnsiString("01:30 PM"));
+    // A string that is no date-time shows today at midnight.
+    e->Properties()->PrepareDisplayValue(Variant(AnsiString("no time")), shown, true);
+    EXPECT_EQ(VarToStr(shown), c.text);
     EXPECT_THROW(
         e->Properties()->PrepareDisplayValue(VarArrayOf({Variant(1), Variant(2)}), shown, true),
         EConvertError);

@@ -181,6 +181,7 @@ TEST_F(TimeEditTest, ShowDateShowsTheDateOfAnUnfocusedValue) {
     const AnsiString shown =
         WideStringToString(e->Properties()->GetDisplayText(e->EditValue(), true));
     EXPECT_EQ(shown, c.withDate ? DateTimeToStr(c.value) : AnsiString("12:00:00"));
+    EXPECT_EQ(WideStringToString(e->GetDisplayText()), shown);
     // Focused, the editing text is the time only.
     Enter(e);
     EXPECT_EQ(Text(e), "12:00:00");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "kxStandardMask.h"
 #include "kxTextEdit.h"

@@ -152,6 +152,14 @@ TEST_F(MaskEditorTest, InvalidRegularExpressionRaisesWithOneLinePerErrorAndKeeps
     EXPECT_EQ(props->EditMask(), "\\d+");
     EXPECT_EQ(edit->Mode()->Mask(), "\\d+");
   }
+  // Assign raises the same way and keeps the mask.
+  auto* source = Create<TkxMaskEditProperties>(nullptr);
+  source->SetMaskKind(emkRegExpr);
+  source->SetStoredEditMask("(\\d");
+  EXPECT_THROW(props->Assign(source), EkxMaskEditError);
+  EXPECT_EQ(props->EditMask(), "\\d+");
+  EXPECT_EQ(edit->Mode()->Mask(), "\\d+");
+  source->Free();
   // The same for the extended kind; a standard mask never fails.
   props->SetMaskKind(emkRegExprEx);
   EXPECT_THROW(props->SetEditMask("(\\d"), EkxMaskEditError);
@@ -391,6 +399,50 @@ TEST_F(MaskEditorTest, StandardKindWithoutOwnMaskTakesTheBoundFieldsMask) {
   props->SetDefaultValuesProvider(nullptr);
   provider->Free();
   props->Free();
+}
+
+std::string MaskEditWritten(TComponent* AComponent, TMemoryStream* AStream) {
+  WriteComponentToStream(AStream, AComponent);
+  return std::string(static_cast<const char*>(AStream->Memory()),
+                     static_cast<size_t>(AStream->Size()));
+}
+
+TEST_F(MaskEditorTest, DefaultsAreNotStoredAndSettingsSurviveARoundTrip) {
+  auto* plain = Create<TkxMaskEdit>(nullptr);
+  plain->SetName("Plain");
+  auto* plainStream = Create<TMemoryStream>();
+  const std::string plainBytes = MaskEditWritten(plain, plainStream);
+  for (const char* name : {"EditMask", "MaskKind", "CaseInsensitive", "ValidateOnEnter",
+                           "IgnoreMaskBlank", "AlwaysShowBlanksAndLiterals"})
+    EXPECT_EQ(plainBytes.find(name), std::string::npos) << name;
+
+  auto* source = Create<TkxMaskEdit>(nullptr);
+  source->SetName("Source");
+  source->Properties()->SetMaskKind(emkRegExprEx);
+  source->Properties()->SetEditMask("\\d\\d-\\d\\d");
+  source->Properties()->SetCaseInsensitive(false);
+  source->Properties()->SetIgnoreMaskBlank(true);
+  source->Properties()->SetAlwaysShowBlanksAndLiterals(true);
+  source->Properties()->SetValidateOnEnter(false);
+  auto* stream = Create<TMemoryStream>();
+  const std::string bytes = MaskEditWritten(source, stream);
+  for (const char* name : {"EditMask", "MaskKind", "CaseInsensitive", "ValidateOnEnter"})
+    EXPECT_NE(bytes.find(name), std::string::npos) << name;
+
+  auto* target = Create<TkxMaskEdit>(nullptr);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, target);
+  TkxMaskEditProperties* props = target->Properties();
+  EXPECT_EQ(props->MaskKind(), emkRegExprEx);
+  EXPECT_EQ(props->EditMask(), "\\d\\d-\\d\\d");
+  EXPECT_FALSE(props->CaseInsensitive());
+  EXPECT_TRUE(props->IgnoreMaskBlank());
+  EXPECT_TRUE(props->AlwaysShowBlanksAndLiterals());
+  EXPECT_FALSE(props->ValidateOnEnter());
+  EXPECT_EQ(target->Mode()->GetMaskKind(), emkRegExprEx);
+  EXPECT_EQ(target->Mode()->Mask(), "\\d\\d-\\d\\d");
+  for (TObject* o : std::initializer_list<TObject*>{plain, plainStream, source, stream, target})
+    o->Free();
 }
 
 }  // namespace

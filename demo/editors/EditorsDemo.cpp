@@ -5,11 +5,13 @@
 //   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
 //   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
+//   editors_demo.exe combo  a popup editor hosting a panel with an open fixed-list combo box
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ResStrings.h"
+#include "kxComboBox.h"
 #include "kxContainer.h"
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
@@ -30,9 +32,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
                   {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
                   {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
-                  {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>}},
+                  {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>},
+                  {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxPopupWindowUnit});
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxPopupWindowUnit, kxComboBoxUnit});
 }

@@ -238,6 +238,31 @@ TEST_F(ComboBoxTest, AChosenRowClosesTheListWithItsTextAndOneClick) {
   c->CloseUp(false);
 }
 
+TEST_F(ComboBoxTest, APressOnTheButtonDraggedIntoTheListChoosesTheRowReleasedOn) {
+  TkxComboBox* c = NewCombo({"alpha", "beta", "gamma", "delta"});
+  Enter(c);
+  const TRect button = c->EditViewInfo()->ButtonsInfo[0]->Bounds;
+  const TPoint press(button.Left + button.Width() / 2, button.Top + button.Height() / 2);
+  PostMouse(c, WM_LBUTTONDOWN, press.X, press.Y, MK_LBUTTON);
+  ASSERT_TRUE(PumpUntil([c] { return c->HasPopupWindow(); }, 1000));
+  ASSERT_EQ(c->Handle(), ::GetCapture());
+  TkxComboBoxListBox* list = ListOf(c);
+  const TRect row = list->ItemRect(2);
+  const TPoint inRow(row.Left + 6, row.Top + row.Height() / 2);
+  const TPoint onCombo = c->ScreenToClient(list->ClientToScreen(inRow));
+  clickLog.clicks = 0;
+  // Moves over the editor itself hand nothing on.
+  PostMouse(c, WM_MOUSEMOVE, press.X - 3, press.Y, MK_LBUTTON);
+  EXPECT_EQ(c->Handle(), ::GetCapture());
+  PostMouse(c, WM_MOUSEMOVE, onCombo.X, onCombo.Y, MK_LBUTTON);
+  EXPECT_EQ(list->Handle(), ::GetCapture());
+  PostMouse(list, WM_LBUTTONUP, inRow.X, inRow.Y);
+  ASSERT_TRUE(PumpUntil([c] { return !c->HasPopupWindow(); }, 1000));
+  EXPECT_EQ(AnsiString("gamma"), c->Text());
+  EXPECT_EQ(2, c->ItemIndex());
+  EXPECT_EQ(1, clickLog.clicks);
+}
+
 TEST_F(ComboBoxTest, TypingAFullItemMovesTheItemAndClicksOnce) {
   TkxComboBox* c = NewCombo({"alpha", "beta", "gamma"});
   c->Properties()->SetDropDownListStyle(lsEditFixedList);

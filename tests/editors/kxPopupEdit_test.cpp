@@ -5,8 +5,10 @@
 
 #include <functional>
 
+#include "DibSurface.h"
 #include "ExtCtrls.h"
 #include "kxComboBoxFixture.h"
+#include "kxEditDrawUtils.h"
 
 using namespace combo_fixture;
 
@@ -40,6 +42,46 @@ TEST(PopupEditProperties, Defaults) {
   EXPECT_EQ(&TkxPopupEdit::StaticClass(), p->GetContainerClass());
   EXPECT_EQ(&TkxPopupEditPopupWindow::StaticClass(), p->GetPopupWindowClass());
   p->Free();
+}
+
+TEST(PopupEditPopupWindow, TheFrame3DBorderAlwaysHasTheClientEdgeLines) {
+  TStartupTable units{{kxEditDrawUtilsUnit}};
+  units.Initialize();
+  ASSERT_NE(RGBOf(clInactiveBorder), RGBOf(clBtnFace));
+  struct Case {
+    const char* name;
+    bool popupEdit, clientEdge;
+    TkxEditPopupBorderStyle style;
+    COLORREF ring2, ring3;
+    int inset;
+  } cases[] = {
+      {"popup edit, no client edge", true, false, epbsFrame3D, RGBOf(clInactiveBorder),
+       RGBOf(clBtnFace), 4},
+      {"popup edit, client edge", true, true, epbsFrame3D, RGBOf(clInactiveBorder),
+       RGBOf(clBtnFace), 4},
+      {"plain popup, no client edge", false, false, epbsFrame3D, RGBOf(clBtnFace),
+       RGBOf(clBtnShadow), 4},
+      {"popup edit, single border", true, false, epbsSingle, RGBOf(clBtnFace), RGBOf(clBtnFace), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DibSurface surface(60, 40, RGBOf(clBtnFace));
+    TkxCanvas canvas(&surface.canvas);
+    TkxPopupEditPopupWindowViewInfo popupEditInfo;
+    TkxCustomEditPopupWindowViewInfo plainInfo;
+    TkxCustomEditPopupWindowViewInfo& vi =
+        c.popupEdit ? static_cast<TkxCustomEditPopupWindowViewInfo&>(popupEditInfo) : plainInfo;
+    vi.PaintedPopupBorderStyle = c.style;
+    vi.ClientEdge = c.clientEdge;
+    TRect r(0, 0, 60, 40);
+    vi.DrawBorder(&canvas, r);
+    EXPECT_EQ(TRect(c.inset, c.inset, 60 - c.inset, 40 - c.inset), r);
+    EXPECT_EQ(c.ring2, surface.At(2, 20));
+    EXPECT_EQ(c.ring3, surface.At(3, 20));
+    // The setting itself is left as it was.
+    EXPECT_EQ(c.clientEdge, vi.ClientEdge);
+  }
+  units.Finalize();
 }
 
 class PopupEditTest : public ComboTest {

@@ -278,6 +278,24 @@ TEST_F(ComboBoxTest, TypingAFullItemMovesTheItemAndClicksOnce) {
   EXPECT_EQ(1, clickLog.clicks);
 }
 
+TEST_F(ComboBoxTest, ActivationInPlaceFindsTheItemOfTheValue) {
+  auto* c = static_cast<TkxComboBox*>(TkxComboBox::StaticClass().CreateInplace(form));
+  c->SetParent(form);
+  c->SetBounds(10, 10, 150, 20);
+  c->HandleNeeded();
+  for (const char* s : {"alpha", "beta", "gamma"}) c->Properties()->Items()->Add(s);
+  // Free text: only the activation looks the value up among the items.
+  c->Properties()->SetDropDownListStyle(lsEditList);
+  c->SetEditValue(Variant(AnsiString("gamma")));
+  TkxCustomEditData* data = nullptr;
+  c->Activate(data);
+  EXPECT_EQ(2, c->ItemIndex());
+  EXPECT_FALSE(c->HasPopupWindow());
+  c->Deactivate();
+  data->Free();
+  c->Free();
+}
+
 TEST_F(ComboBoxTest, ReleasingTheMouseOnTheEditorFiresNoClick) {
   TkxComboBox* c = NewCombo({"alpha", "beta"});
   Enter(c);

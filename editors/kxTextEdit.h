@@ -51,6 +51,7 @@ class TkxCustomTextEdit : public TkxCustomEdit, public IkxFormatControllerListen
   bool SwallowEnterEscape() const { return swallowEnterEscape_; }
   void SetSwallowEnterEscape(bool Value) { swallowEnterEscape_ = Value; }
   bool PostingFromLookup() const { return postingFromLookup_; }
+  void SetPostingFromLookup(bool Value) { postingFromLookup_ = Value; }
   bool SynchronizingDisplayValue() const { return synchronizingDisplayValue_; }
   // Whether a change comes from typing, pasting, cutting or clearing.
   bool IsUserInput() const { return IsUserAction(); }

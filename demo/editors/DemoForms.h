@@ -97,6 +97,25 @@ class TDropDownEditForm : public TForm {
   TTimer* opener_ = nullptr;
 };
 
+class TkxComboBox;
+class TkxPopupEdit;
+
+// The combo box and the popup editor: a popup editor whose popup hosts a
+// panel holding a fixed-list combo box, both popups open and one row of the
+// combo box's list highlighted.
+class TComboBoxForm : public TForm {
+  KL_CLASS(TComboBoxForm, TForm)
+ public:
+  explicit TComboBoxForm(TComponent* AOwner);
+
+ private:
+  void OpenPopups(TObject* Sender);
+  TkxPopupEdit* popupEdit_ = nullptr;
+  TkxComboBox* combo_ = nullptr;
+  TTimer* opener_ = nullptr;
+  int step_ = 0;
+};
+
 // The memo with its own vertical scroll bar over more lines than fit, and a
 // hyperlink editor showing a web address.
 class TMemoForm : public TForm {

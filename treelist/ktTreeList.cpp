@@ -2,12 +2,12 @@
 // selection bracket, the window, and the base answers of the operations that
 // the column-aware and dataset-bound controls override.
 #include "ktTreeList.h"
-#include "ktTreeListEditors.h"
 
 #include <commctrl.h>
 
 #include "Classes.h"
 #include "Forms.h"
+#include "ktTreeListEditors.h"
 #include "ktTreeListPaint.h"
 
 namespace kt {
@@ -177,7 +177,7 @@ void TCustomktTreeList::Loaded() {
 void TCustomktTreeList::FontChanged(TObject* Sender) {
   (void)Sender;
   if (IsDestroying()) return;
-  if (!ComponentState().Contains(csLoading)) SetParentFont(false);
+  if (!ComponentState().Contains(csLoading) && !parentFontChanging_) SetParentFont(false);
   RecalcLayout();
 }
 
@@ -324,14 +324,12 @@ void TCustomktTreeList::SetShowRoot(bool Value) {
 // --- the update lock and the selection bracket ------------------------------------------
 
 void TCustomktTreeList::BeginUpdate() {
-  ++updateLock_;
   if (state_ == tsNodeDown) pressConsumed_ = true;
-  editingNode_ = nullptr;
-  editingColumn_ = -1;
   state_ = tsNone;
-  if (TktInplaceEdit* editor = inplaceEditor_) {
-    if (editor->Shown()) editor->HideEdit();
-  }
+  // A modified value reaches its cell before the nodes change; the lock is
+  // taken only once that worked.
+  HideInplaceEditor(false);
+  ++updateLock_;
   ClearVisibleNodeLists();
   BeginSelection();
 }
@@ -375,6 +373,7 @@ void TCustomktTreeList::CreateWnd() {
 }
 
 void TCustomktTreeList::WndProc(TMessage& Message) {
+  if (HandleHostingMessage(Message)) return;
   switch (Message.Msg) {
     case WM_SYSCOLORCHANGE:
       // The expand buttons are drawn in system colours.
@@ -430,11 +429,13 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
 }
 
 void TCustomktTreeList::DoExit() {
-  // An open editor ends before the control lets the focus go.
+  // An open editor ends, its value posted, before the control lets the focus go.
+  TLiveToken alive(this);
+  CloseEditor();
+  if (!alive) return;
   if (TktInplaceEdit* editor = inplaceEditor_) {
     if (editor->Shown()) editor->HideEdit();
   }
-  if (state_ == tsEditing) state_ = tsNone;
   TCustomktContainer::DoExit();
 }
 
@@ -583,14 +584,6 @@ bool TCustomktTreeList::CalcDropPosition(const TPoint&, int& Pos, int, int, bool
   return false;
 }
 
-void TCustomktTreeList::GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos) {
-  Min = 0;
-  Max = GetDisplayedCount() - 1;
-  Page = GetPageRowCount();
-  Pos = GetTopVisibleNumber();
-  if (Pos < 0) Pos = 0;
-}
-
 TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return Create<TktInplaceTreeListTextEdit>(this);
@@ -599,15 +592,6 @@ TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
 TktInplaceEdit* TCustomktTreeList::GetInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return inplaceEditor_;
-}
-
-AnsiString TCustomktTreeList::GetEditingText() {
-  TktInplaceEdit* editor = inplaceEditor_;
-  return editor ? editor->Text() : AnsiString();
-}
-
-void TCustomktTreeList::SetEditingText(const AnsiString& Value) {
-  if (TktInplaceEdit* editor = inplaceEditor_) editor->SetText(Value);
 }
 
 void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {

@@ -260,7 +260,7 @@ void TCustomktTreeList::CMParentFontChanged(TMessage& Message) {
   TCustomktContainer::CMParentFontChanged(Message);
   if (!alive || !ParentFont()) return;
   // Following the parent's font is no own choice of font.
-  parentFontChanging_ = true;
+  copyingParentFonts_ = true;
   try {
     bandFont_->Assign(Font());
     headerFont_->Assign(Font());
@@ -269,10 +269,10 @@ void TCustomktTreeList::CMParentFontChanged(TMessage& Message) {
     previewFont_->SetStyle(Font()->Style());
     previewFont_->SetColor(clBlue);
   } catch (...) {
-    parentFontChanging_ = false;
+    copyingParentFonts_ = false;
     throw;
   }
-  parentFontChanging_ = false;
+  copyingParentFonts_ = false;
   RecalcLayout();
 }
 

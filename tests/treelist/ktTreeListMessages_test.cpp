@@ -152,6 +152,30 @@ TEST_F(WindowTest, TheCursorSplitsOverColumnEdgesAndWhileSizing) {
   }
 }
 
+TEST_F(WindowTest, FocusLossDropsAPendingPressAndTheImeStartOpensTheEditor) {
+  tree->SetFocus();
+  nodes[2]->SetFocused(true);
+  Pump();
+  TktTreeListHitInfo hit;
+  hit.Node = nodes[2];
+  hit.Column = 0;
+  hit.Band = 0;
+  hit.Code = htCell;
+  tree->NodeMouseDown(mbLeft, {}, 20, rowsTop + 2 * rowHeight + 3, hit, true);
+  ASSERT_EQ(tree->State(), tsNodeDown);
+  form->SetFocus();
+  ::SetFocus(form->Handle());
+  Pump();
+  EXPECT_EQ(tree->State(), tsNone);
+  // Composed text goes to the editor: the composition start opens it.
+  tree->SetFocus();
+  Pump();
+  tree->Perform(WM_IME_STARTCOMPOSITION, 0, 0);
+  EXPECT_EQ(tree->State(), tsEditing);
+  ASSERT_NE(tree->InplaceEditor(), nullptr);
+  EXPECT_EQ(GetFocus(), tree->InplaceEditor()->Handle());
+}
+
 TEST_F(WindowTest, ParentFontCopiesIntoTheBandHeaderAndPreviewFonts) {
   tree->PreviewFont()->SetColor(clRed);
   tree->SetParentFont(true);

@@ -176,6 +176,32 @@ TEST_F(WindowTest, FocusLossDropsAPendingPressAndTheImeStartOpensTheEditor) {
   EXPECT_EQ(GetFocus(), tree->InplaceEditor()->Handle());
 }
 
+TEST_F(WindowTest, ColourAndThreeDChangesRecalculateOrRecreate) {
+  const int before = tree->recalculations;
+  tree->SetColor(clInfoBk);
+  EXPECT_EQ(tree->recalculations, before + 1);
+  // Only the standard single border depends on the 3-D look.
+  const struct {
+    TBorderStyle border;
+    TktLookAndFeel look;
+    bool recreated;
+  } cases[] = {
+      {bsSingle, lfStandard, true}, {bsNone, lfStandard, false}, {bsSingle, lfFlat, false}};
+  for (const auto& k : cases) {
+    tree->SetBorderStyle(k.border);
+    tree->SetLookAndFeel(k.look);
+    tree->SetCtl3D(true);
+    Pump();
+    const HWND old = Wnd();
+    tree->SetCtl3D(false);
+    Pump();
+    EXPECT_EQ(Wnd() != old, k.recreated) << k.border << " " << k.look;
+    if (k.recreated) {
+      EXPECT_TRUE(GetWindowLongPtrA(Wnd(), GWL_STYLE) & WS_BORDER);
+    }
+  }
+}
+
 TEST_F(WindowTest, ParentFontCopiesIntoTheBandHeaderAndPreviewFonts) {
   tree->PreviewFont()->SetColor(clRed);
   tree->SetParentFont(true);

@@ -177,14 +177,12 @@ void TCustomktTreeList::Loaded() {
 // --- the update lock and the selection bracket ------------------------------------------
 
 void TCustomktTreeList::BeginUpdate() {
-  ++updateLock_;
   if (state_ == tsNodeDown) pressConsumed_ = true;
-  editingNode_ = nullptr;
-  editingColumn_ = -1;
   state_ = tsNone;
-  if (TktInplaceEdit* editor = inplaceEditor_) {
-    if (editor->Shown()) editor->HideEdit();
-  }
+  // A modified value reaches its cell before the nodes change; the lock is
+  // taken only once that worked.
+  HideInplaceEditor(false);
+  ++updateLock_;
   ClearVisibleNodeLists();
   BeginSelection();
 }
@@ -228,6 +226,7 @@ void TCustomktTreeList::CreateWnd() {
 }
 
 void TCustomktTreeList::WndProc(TMessage& Message) {
+  if (HandleHostingMessage(Message)) return;
   switch (Message.Msg) {
     case WM_SYSCOLORCHANGE:
       // The expand buttons are drawn in system colours.
@@ -283,11 +282,13 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
 }
 
 void TCustomktTreeList::DoExit() {
-  // An open editor ends before the control lets the focus go.
+  // An open editor ends, its value posted, before the control lets the focus go.
+  TLiveToken alive(this);
+  CloseEditor();
+  if (!alive) return;
   if (TktInplaceEdit* editor = inplaceEditor_) {
     if (editor->Shown()) editor->HideEdit();
   }
-  if (state_ == tsEditing) state_ = tsNone;
   TCustomktContainer::DoExit();
 }
 
@@ -430,14 +431,6 @@ bool TCustomktTreeList::CalcDropPosition(const TPoint&, int& Pos, int, int, bool
   return false;
 }
 
-void TCustomktTreeList::GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos) {
-  Min = 0;
-  Max = GetDisplayedCount() - 1;
-  Page = GetPageRowCount();
-  Pos = GetTopVisibleNumber();
-  if (Pos < 0) Pos = 0;
-}
-
 TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return Create<TktInplaceTreeListTextEdit>(this);
@@ -446,15 +439,6 @@ TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
 TktInplaceEdit* TCustomktTreeList::GetInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return inplaceEditor_;
-}
-
-AnsiString TCustomktTreeList::GetEditingText() {
-  TktInplaceEdit* editor = inplaceEditor_;
-  return editor ? editor->Text() : AnsiString();
-}
-
-void TCustomktTreeList::SetEditingText(const AnsiString& Value) {
-  if (TktInplaceEdit* editor = inplaceEditor_) editor->SetText(Value);
 }
 
 namespace ktcells {

@@ -181,14 +181,12 @@ void TCustomktTreeList::Loaded() {
 // --- the update lock and the selection bracket ------------------------------------------
 
 void TCustomktTreeList::BeginUpdate() {
-  ++updateLock_;
   if (state_ == tsNodeDown) pressConsumed_ = true;
-  editingNode_ = nullptr;
-  editingColumn_ = -1;
   state_ = tsNone;
-  if (TktInplaceEdit* editor = inplaceEditor_) {
-    if (editor->Shown()) editor->HideEdit();
-  }
+  // A modified value reaches its cell before the nodes change; the lock is
+  // taken only once that worked.
+  HideInplaceEditor(false);
+  ++updateLock_;
   ClearVisibleNodeLists();
   BeginSelection();
 }
@@ -232,6 +230,9 @@ void TCustomktTreeList::CreateWnd() {
 }
 
 void TCustomktTreeList::WndProc(TMessage& Message) {
+  // The timers of the mouse operations; the others are the hosting's.
+  if (Message.Msg == WM_TIMER && HandleMouseTimer(Message.WParam)) return;
+  if (HandleHostingMessage(Message)) return;
   switch (Message.Msg) {
     case WM_SYSCOLORCHANGE:
       // The expand buttons are drawn in system colours.
@@ -251,9 +252,6 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
                        static_cast<short>(HIWORD(Message.LParam)));
         return;
       }
-      break;
-    case WM_TIMER:
-      if (HandleMouseTimer(Message.WParam)) return;
       break;
     case CM_CURSORCHANGED:
       // The cursor the control returns to after a temporary one.
@@ -298,11 +296,13 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
 }
 
 void TCustomktTreeList::DoExit() {
-  // An open editor ends before the control lets the focus go.
+  // An open editor ends, its value posted, before the control lets the focus go.
+  TLiveToken alive(this);
+  CloseEditor();
+  if (!alive) return;
   if (TktInplaceEdit* editor = inplaceEditor_) {
     if (editor->Shown()) editor->HideEdit();
   }
-  if (state_ == tsEditing) state_ = tsNone;
   TCustomktContainer::DoExit();
 }
 
@@ -436,14 +436,6 @@ bool TCustomktTreeList::CanMouseScroll() {
   return (optionsEx_ & ktxMouseScroll) && ((options_ & ktoRowSelect) || !(options_ & ktoEditing));
 }
 
-void TCustomktTreeList::GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos) {
-  Min = 0;
-  Max = GetDisplayedCount() - 1;
-  Page = GetPageRowCount();
-  Pos = GetTopVisibleNumber();
-  if (Pos < 0) Pos = 0;
-}
-
 TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return Create<TktInplaceTreeListTextEdit>(this);
@@ -452,15 +444,6 @@ TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
 TktInplaceEdit* TCustomktTreeList::GetInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return inplaceEditor_;
-}
-
-AnsiString TCustomktTreeList::GetEditingText() {
-  TktInplaceEdit* editor = inplaceEditor_;
-  return editor ? editor->Text() : AnsiString();
-}
-
-void TCustomktTreeList::SetEditingText(const AnsiString& Value) {
-  if (TktInplaceEdit* editor = inplaceEditor_) editor->SetText(Value);
 }
 
 namespace ktcells {

@@ -570,6 +570,26 @@ class TCustomktTreeList : public TCustomktContainer {
   void SetTopVisibleNumber(int Number);
   void SetLeftCoord(int Value);
 
+  // --- scrolling by rows and pixels, and the scroll bars
+  // Rows that fit in Height from StartNode down (then upward once the nodes
+  // run out); Rows counts a last row cut off at the bottom, FullRows does
+  // not; both at least 1. Answers the height used.
+  int CalcRowsOnPage(TktTreeListNode* StartNode, int Height, int& Rows, int& FullRows);
+  // Rows on a page without the cut-off last row (at least 1).
+  int GetFullPageRowCount() const { return fullPageRowCount_; }
+  // The pixels the rows move when the top number goes down by Delta.
+  int ScrollRowsPixels(int Delta);
+  // Keeps the last page full and no empty space at the right after a size
+  // or layout change.
+  void ClampScrollPositions();
+  // Drops both scroll bars when each is shown only because of the other.
+  void FitScrollBarStyle();
+  void UpdateVertScrollBar();
+  void UpdateHorzScrollBar();
+  // The one-pixel frame of a flat look and the corner between two scroll
+  // bars, drawn into DC laid out as the window rectangle.
+  void PaintNonClientBorder(HDC DC);
+
   // --- the in-place editor
   void ShowEditor();
   void ShowEditorChar(char Key);
@@ -581,6 +601,19 @@ class TCustomktTreeList : public TCustomktContainer {
   void UpdateInplaceEditor(bool Notify);
   void HideInplaceEditor(bool Focus);
   TktInplaceEdit* InplaceEditor() const { return inplaceEditor_; }
+  // Posts a modified value of the editor's cell and reports the edit.
+  void PostEditValue();
+  // The editor forgets its cell and, when active, loads the focused one anew.
+  void ResetEditorCell();
+  // The cell the editor serves (-1 and nil: none) and the column position
+  // it was opened at.
+  int EditorCellColumn() const { return editingColumn_; }
+  TktTreeListNode* EditorCellNode() const { return editingNode_; }
+  int EditorOpenedColumn() const { return editorOpenedColumn_; }
+  // Raised by a descendant while it handles its own exit: the editor hosting
+  // then neither moves the focus nor re-targets the editor.
+  bool ExitMark() const { return exitMark_; }
+  void SetExitMark(bool Value) { exitMark_ = Value; }
 
   // --- incremental search and copying
   bool StartSearch(int Column, const AnsiString& Text);
@@ -813,7 +846,7 @@ class TCustomktTreeList : public TCustomktContainer {
                           bool IsLast, TktTreeListNode* NextDisplayed);
   virtual void DeleteNodeColumnData(TktTreeListNode* Node, int Column);
   virtual void LayoutRecalculated() {}
-  virtual void GetRowsScrollRect(TRect& Rect) { Rect = ClientRect(); }
+  virtual void GetRowsScrollRect(TRect& Rect);
   virtual bool CanHotTrack(const TktTreeListHitInfo& Hit, int Column);
   virtual bool GetHeaderButtonHit(const TktTreeListHitInfo& Hit, int Column);
   virtual void RecalcLayout();
@@ -1031,13 +1064,13 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual bool IsFirstNode(TktTreeListNode* Node);
   virtual int GetPageRowCount() { return pageRowCount_; }
   virtual void GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos);
-  virtual void CalcVisibleRowCounts() {}
-  virtual void UpdateScrollBars() {}
+  virtual void CalcVisibleRowCounts();
+  virtual void UpdateScrollBars();
   virtual void PostEditorValue(TktTreeListNode* Node, int Column, const Variant& Value,
                                TktInplaceEdit* Editor) {
     (void)Node, (void)Column, (void)Value, (void)Editor;
   }
-  virtual bool IsEditorActive() { return state_ == tsEditing; }
+  virtual bool IsEditorActive();
   virtual bool IsKeyAllowed(WORD Key, TShiftState Shift) { return (void)Key, (void)Shift, true; }
   virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit);
   virtual TktInplaceEdit* CreateInplaceEditor(int ColumnPosition);
@@ -1046,7 +1079,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual void DoHotTrackNode(const TktTreeListHotTrackInfo& Info, TCursor& Cursor);
   virtual TktInplaceEdit* GetInplaceEditor(int ColumnPosition);
   virtual AnsiString GetEditingText();
-  virtual void InitInplaceEditor(TktInplaceEdit* Editor) { (void)Editor; }
+  virtual void InitInplaceEditor(TktInplaceEdit* Editor);
   virtual Variant GetEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor) {
     return (void)Node, (void)Editor, Variant(AnsiString());
   }
@@ -1166,6 +1199,15 @@ class TCustomktTreeList : public TCustomktContainer {
   bool IsHideFocusRect() override { return options_ & ktoHideFocusRect; }
   bool IsShowButtonAlways() override { return optionsEx_ & ktxShowButtonAlways; }
   int GetEditPaintKind() override { return lookAndFeel_ == lfStandard ? 2 : 1; }
+  // The container's questions about the hosted editor.
+  bool CanEditModify() override { return true; }
+  TktEditStyle* CreateEditStyle(TktInplaceEdit* Edit) override;
+  TColor GetEditColor() override;
+  TFont* GetEditFont() override;
+  bool IsEditInputBlocked() override;
+  bool IsImmediateEditor() override { return options_ & ktoImmediateEditor; }
+  void MoveEditColumn(bool Previous) override;
+  void EditFocusChanged() override { InvalidateSelection(); }
 
   TNotifyEvent OnChangeLeftCoord;
   TNotifyEvent OnChangeTopVisibleNode;
@@ -1206,6 +1248,29 @@ class TCustomktTreeList : public TCustomktContainer {
 
  protected:
   void Paint() override;
+  // The window's messages: scrolling, focus, size, border and cursor.
+  void WMHScroll(TWMHScroll& Message) override;
+  void WMVScroll(TWMVScroll& Message) override;
+  void WMEraseBkgnd(TWMEraseBkgnd& Message) override;
+  void WMSetFocus(TWMSetFocus& Message) override;
+  void WMKillFocus(TWMKillFocus& Message) override;
+  void WMLButtonDown(TWMLButtonDown& Message) override;
+  void WMNCCalcSize(TWMNCCalcSize& Message) override;
+  void WMNCHitTest(TWMNCHitTest& Message) override;
+  void WMNCPaint(TMessage& Message) override;
+  void WMSetCursor(TWMSetCursor& Message) override;
+  void WMSize(TWMSize& Message) override;
+  void WMCancelMode(TWMCancelMode& Message) override;
+  void CMColorChanged(TMessage& Message) override;
+  void CMCtl3DChanged(TMessage& Message) override;
+  void CMDesignHitTest(TMessage& Message) override;
+  void CMMouseEnter(TMessage& Message) override;
+  void CMMouseLeave(TMessage& Message) override;
+  void CMParentFontChanged(TMessage& Message) override;
+  void CMSysColorChange(TMessage& Message) override;
+  // The messages without a handler of their own (timers, the IME start, the
+  // framework's cancel); answers whether the message was handled.
+  bool HandleHostingMessage(TMessage& Message);
 
   // The display order cache, rebuilt whole or updated per node.
   struct TIndexCache {
@@ -1230,6 +1295,10 @@ class TCustomktTreeList : public TCustomktContainer {
   // Raised while the band, header and preview fonts follow the control's
   // font: those changes are not the user's, ParentFont stays.
   bool copyingParentFonts_ = false;
+  // The window and editor hosting state.
+  TPoint lastHitPoint_;  // screen coordinates, from the last WM_NCHITTEST
+  int editorOpenedColumn_ = -1;
+  bool exitMark_ = false;
 
  private:
   friend class TktTreeListNode;

@@ -282,12 +282,11 @@ void TCustomktTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPosition
                                        bool MakeVisible) {
   if (!Node) return;
   TLiveToken alive(this);
+  // An open editor posts its value to the cell it leaves.
+  CloseEditor();
+  if (!alive) return;
   if (TktInplaceEdit* editor = inplaceEditor_) {
-    if (editor->Shown()) {
-      editor->ValidateEdit();
-      if (!alive) return;
-      editor->HideEdit();
-    }
+    if (editor->Shown()) editor->HideEdit();
   }
   // The absolute index of the focused column is worked out again.
   focusedColumnIndex_ = -1;

@@ -120,6 +120,7 @@ void TCustomktTreeList::RecalcMetrics() {
   ClearVisibleNodeLists();
   LayoutChanged();
   UpdateScrollBars();
+  ClampScrollPositions();
   RebuildVisibleNodeLists();
   if (!cache_.built) RebuildVisibleNodeLists();
   LayoutRecalculated();

@@ -1,0 +1,344 @@
+// The mouse state machine of the tree list: what each press starts, the
+// click and drag thresholds of headers and nodes, the sizing limits and
+// their releases, the double clicks on edges, and the clicks on rows.
+#include <functional>
+
+#include "TreeListMouseFixture.h"
+
+namespace {
+
+using namespace kt;
+using namespace treelist_mouse_fixture;
+
+struct PressCase {
+  const char* name;
+  bool threeBands;
+  bool indicator;
+  uint32_t optionsEx;
+  // The point to press at, from the layout.
+  std::function<TPoint(const TktTreeListDrawInfo&, TCustomktTreeList*)> at;
+  TktTreeListHitCode code;
+  TktTreeListState state;
+};
+
+TEST_F(MouseTest, EachPressStartsTheOperationOfItsPlaceAndTheReleaseEndsIt) {
+  const PressCase cases[] = {
+      {"band edge", true, false, 0,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.bands[0].header.Right - 2, d.bandPanel.Top + 4);
+       },
+       htBandEdge, tsBandSizing},
+      {"band", true, false, 0,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.bands[1].header.Left + 50, d.bandPanel.Top + 4);
+       },
+       htBand, tsBandDown},
+      {"column edge", false, false, 0,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.cells[0].rect.Right - 2, d.cells[0].rect.Top + 5);
+       },
+       htColumnEdge, tsColumnSizing},
+      {"column header", false, false, 0,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.cells[1].rect.Left + 50, d.cells[1].rect.Top + 5);
+       },
+       htColumnHeader, tsColumnDown},
+      {"cell", false, false, 0,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) { return TPoint(200, d.rows.Top + 5); },
+       htCell, tsNodeDown},
+      {"band panel edge", true, false, ktxBandPanelSizing,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.bands[1].header.Left + 50, d.bandPanel.Bottom - 2);
+       },
+       htBandPanelEdge, tsBandPanelSizing},
+      {"header panel edge", false, false, ktxHeaderPanelSizing,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(200, d.headerPanel.Bottom - 2);
+       },
+       htHeaderPanelEdge, tsHeaderPanelSizing},
+      {"row edge", false, true, ktxRowSizing,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.rowIndicator.Left + 3, d.rows.Top + d.rowEntries[0].height - 2);
+       },
+       htRowEdge, tsRowSizing},
+      {"band corner", true, true, ktxBandButtonClicking,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.bandIndicator.Left + 3, d.bandIndicator.Top + 4);
+       },
+       htBandIndicator, tsBandIndicatorDown},
+      {"header corner", false, true, ktxHeaderButtonClicking,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.headerIndicator.Left + 3, d.headerIndicator.Top + 4);
+       },
+       htHeaderIndicator, tsHeaderIndicatorDown},
+      {"corner without its option", false, true, 0,
+       [](const TktTreeListDrawInfo& d, TCustomktTreeList*) {
+         return TPoint(d.headerIndicator.Left + 3, d.headerIndicator.Top + 4);
+       },
+       htHeaderIndicator, tsNone},
+  };
+  for (const PressCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.threeBands) MakeThreeBands();
+    tree->SetShowIndicator(c.indicator);
+    tree->SetOptionsEx(tree->OptionsEx() | c.optionsEx);
+    Pump();
+    const TPoint p = c.at(Layout(), tree);
+    TktTreeListHitInfo hit;
+    tree->GetHitInfo(p, hit);
+    ASSERT_EQ(hit.Code, c.code);
+    Press(p.X, p.Y);
+    EXPECT_EQ(tree->State(), c.state);
+    Release(p.X, p.Y);
+    EXPECT_EQ(tree->State(), tsNone);
+  }
+}
+
+TEST_F(MouseTest, ARightPressCancelsTheRunningOperation) {
+  MakeThreeBands();
+  const TktTreeListDrawInfo d = Layout();
+  const TPoint band(d.bands[1].header.Left + 50, d.bandPanel.Top + 4);
+  Press(band.X, band.Y);
+  ASSERT_EQ(tree->State(), tsBandDown);
+  Send(WM_RBUTTONDOWN, band.X, band.Y, MK_RBUTTON | MK_LBUTTON);
+  EXPECT_EQ(tree->State(), tsNone);
+  Release(band.X, band.Y);
+  EXPECT_TRUE(tree->bandClicks.empty());  // the cancelled press clicks nothing
+
+  const TPoint edge(d.bands[0].header.Right - 2, d.bandPanel.Top + 4);
+  const int width = tree->GetBandDisplayWidth(0);
+  Press(edge.X, edge.Y);
+  Move(edge.X + 40, edge.Y);
+  ASSERT_EQ(tree->State(), tsBandSizing);
+  Send(WM_RBUTTONDOWN, edge.X + 40, edge.Y, MK_RBUTTON | MK_LBUTTON);
+  EXPECT_EQ(tree->State(), tsNone);
+  Release(edge.X + 40, edge.Y);
+  EXPECT_EQ(tree->GetBandDisplayWidth(0), width);
+  EXPECT_EQ(tree->widthEvents, 0);
+}
+
+struct ThresholdCase {
+  const char* name;
+  int dx, dy;
+  bool drags;
+};
+
+TEST_F(MouseTest, AHeaderPressClicksOnReleaseAndSixPixelsStartADrag) {
+  MakeThreeBands();
+  const ThresholdCase moves[] = {
+      {"no move", 0, 0, false}, {"5 right", 5, 0, false}, {"5 down", 0, 5, false},
+      {"6 right", 6, 0, true},  {"6 up", 0, -6, true},
+  };
+  for (const ThresholdCase& m : moves) {
+    SCOPED_TRACE(m.name);
+    for (bool isBand : {true, false}) {
+      SCOPED_TRACE(isBand ? "band" : "column");
+      tree->bandClicks.clear();
+      tree->columnClicks.clear();
+      const TktTreeListDrawInfo d = Layout();
+      const TPoint p = isBand ? TPoint(d.bands[1].header.Left + 60, d.bandPanel.Top + 6)
+                              : TPoint(CellOf(d, 1)->rect.Left + 60, CellOf(d, 1)->rect.Top + 6);
+      Press(p.X, p.Y);
+      Move(p.X + m.dx, p.Y + m.dy);
+      if (m.drags) {
+        EXPECT_EQ(tree->State(), isBand ? tsBandDragging : tsColumnDragging);
+        EXPECT_EQ(isBand ? tree->DraggedBand() : tree->DraggedColumn(), 1);
+        ASSERT_NE(tree->HeaderDragImages(), nullptr);
+      } else {
+        EXPECT_EQ(tree->State(), isBand ? tsBandDown : tsColumnDown);
+      }
+      PutCursor(p.X, p.Y);
+      Release(p.X + m.dx, p.Y + m.dy);
+      EXPECT_EQ(tree->State(), tsNone);
+      EXPECT_EQ(tree->HeaderDragImages(), nullptr);
+      // A click only without a drag; a drop on its own place moves nothing.
+      const std::vector<int> clicked = m.drags ? std::vector<int>{} : std::vector<int>{1};
+      EXPECT_EQ(isBand ? tree->bandClicks : tree->columnClicks, clicked);
+      EXPECT_EQ(BandOrder(), "ABC");
+    }
+  }
+}
+
+TEST_F(MouseTest, ANodePressStartsTheNodeDragOnlyPastFivePixels) {
+  tree->SetDragMode(dmAutomatic);
+  for (int distance : {5, 6}) {
+    SCOPED_TRACE(distance);
+    const TPoint p = CellPoint(nodes[2], 1);
+    PutCursor(p.X, p.Y);
+    Press(p.X, p.Y);
+    ASSERT_EQ(tree->State(), tsNodeDown);
+    Move(p.X + distance, p.Y);
+    EXPECT_EQ(tree->Dragging(), distance == 6);
+    EXPECT_EQ(tree->State(), distance == 6 ? tsNodeDragging : tsNodeDown);
+    if (distance == 6) {
+      EXPECT_EQ(tree->DragNode(), nodes[2]);
+      EXPECT_EQ(tree->FocusedNode(), nodes[2]);
+      CancelDrag();
+      EXPECT_EQ(tree->State(), tsNone);
+      EXPECT_EQ(tree->DragNode(), nullptr);
+    } else {
+      Release(p.X + distance, p.Y);
+    }
+  }
+}
+
+struct LimitCase {
+  const char* name;
+  bool bands;
+  bool indicator;
+  uint32_t optionsEx;
+  TktTreeListHitCode code;
+  // Where to press, where to move, and the line position expected there.
+  std::function<TPoint(MouseTest*, const TktTreeListDrawInfo&)> press;
+  TPoint move;
+  std::function<int(MouseTest*, const TktTreeListDrawInfo&)> line;
+};
+
+class MouseLimitsTest : public MouseTest {
+ public:
+  TMouseTreeList* Tree() { return tree; }
+  int RowHeight() { return rowHeight; }
+  const TktTreeListDrawInfo::Cell* Cell(const TktTreeListDrawInfo& D, int Column) {
+    return CellOf(D, Column);
+  }
+};
+
+TEST_F(MouseLimitsTest, TheSizingLineStopsAtTheLimitsOfEachEdge) {
+  auto bandEdge = [](MouseTest*, const TktTreeListDrawInfo& d) {
+    return TPoint(d.bands[0].header.Right - 2, d.bandPanel.Top + 4);
+  };
+  auto columnEdge = [](MouseTest*, const TktTreeListDrawInfo& d) {
+    return TPoint(d.cells[0].rect.Right - 2, d.cells[0].rect.Top + 5);
+  };
+  auto rowEdge = [](MouseTest*, const TktTreeListDrawInfo& d) {
+    return TPoint(d.rowIndicator.Left + 3, d.rows.Top + d.rowEntries[0].height - 2);
+  };
+  auto t = [](MouseTest* m) { return static_cast<MouseLimitsTest*>(m)->Tree(); };
+  const LimitCase cases[] = {
+      {"band, far right", true, false, 0, htBandEdge, bandEdge, TPoint(5000, 4),
+       [&](MouseTest* m, const TktTreeListDrawInfo&) { return t(m)->ClientWidth() - 2; }},
+      {"band, far right, full sizing", true, false, ktxFullSizing, htBandEdge, bandEdge,
+       TPoint(5000, 4), [](MouseTest*, const TktTreeListDrawInfo&) { return 5000; }},
+      {"band, far left", true, false, 0, htBandEdge, bandEdge, TPoint(0, 4),
+       [&](MouseTest* m, const TktTreeListDrawInfo& d) {
+         return d.bands[0].header.Left + t(m)->GetBandMinWidth(0);
+       }},
+      {"column, far right, sized by column", false, false, 0, htColumnEdge, columnEdge,
+       TPoint(5000, 5),
+       [&](MouseTest* m, const TktTreeListDrawInfo&) { return t(m)->ClientWidth() - 1; }},
+      {"column, far right, full sizing", false, false, ktxFullSizing, htColumnEdge, columnEdge,
+       TPoint(5000, 5), [](MouseTest*, const TktTreeListDrawInfo&) { return 5000; }},
+      {"column, far left", false, false, 0, htColumnEdge, columnEdge, TPoint(0, 5),
+       [](MouseTest*, const TktTreeListDrawInfo& d) { return d.cells[0].rect.Left + 20; }},
+      {"row, far down", false, true, ktxRowSizing, htRowEdge, rowEdge, TPoint(5, 3000),
+       [&](MouseTest* m, const TktTreeListDrawInfo&) { return t(m)->ClientHeight() - 1; }},
+      {"row, far up", false, true, ktxRowSizing, htRowEdge, rowEdge, TPoint(5, 0),
+       [&](MouseTest* m, const TktTreeListDrawInfo& d) {
+         return d.rows.Top + static_cast<MouseLimitsTest*>(m)->RowHeight();
+       }},
+      {"band panel, far down", true, false, ktxBandPanelSizing, htBandPanelEdge,
+       [](MouseTest*, const TktTreeListDrawInfo& d) {
+         return TPoint(d.bands[1].header.Left + 50, d.bandPanel.Bottom - 2);
+       },
+       TPoint(150, 3000),
+       [&](MouseTest* m, const TktTreeListDrawInfo& d) {
+         const TktTreeListMetrics& k = t(m)->Metrics();
+         return d.bandPanel.Top + t(m)->GetBandMaxRowCount() * k.bandTextHeight + 5 +
+                (k.flat ? 0 : 1);
+       }},
+      {"band panel, far up", true, false, ktxBandPanelSizing, htBandPanelEdge,
+       [](MouseTest*, const TktTreeListDrawInfo& d) {
+         return TPoint(d.bands[1].header.Left + 50, d.bandPanel.Bottom - 2);
+       },
+       TPoint(150, 0), [](MouseTest*, const TktTreeListDrawInfo& d) { return d.bandPanel.Bottom; }},
+      {"header panel, far down", false, false, ktxHeaderPanelSizing, htHeaderPanelEdge,
+       [](MouseTest*, const TktTreeListDrawInfo& d) {
+         return TPoint(200, d.headerPanel.Bottom - 2);
+       },
+       TPoint(200, 3000),
+       [&](MouseTest* m, const TktTreeListDrawInfo& d) {
+         return d.headerPanel.Top +
+                t(m)->GetHeaderPanelMaxRowCount() * t(m)->Metrics().headerRowHeight;
+       }},
+      {"header panel, far up", false, false, ktxHeaderPanelSizing, htHeaderPanelEdge,
+       [](MouseTest*, const TktTreeListDrawInfo& d) {
+         return TPoint(200, d.headerPanel.Bottom - 2);
+       },
+       TPoint(200, 0),
+       [&](MouseTest* m, const TktTreeListDrawInfo& d) {
+         return d.headerPanel.Top + t(m)->Metrics().headerRowHeight;
+       }},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.bands) MakeThreeBands();
+    tree->SetShowIndicator(c.indicator);
+    tree->SetOptionsEx(tree->OptionsEx() | c.optionsEx);
+    Pump();
+    const TktTreeListDrawInfo d = Layout();
+    const TPoint p = c.press(this, d);
+    TktTreeListHitInfo hit;
+    tree->GetHitInfo(p, hit);
+    ASSERT_EQ(hit.Code, c.code);
+    Press(p.X, p.Y);
+    Move(c.move.X, c.move.Y);
+    EXPECT_EQ(tree->SizingLinePosition(), c.line(this, d));
+    // Back where it started: the release changes nothing.
+    const int band0 = tree->GetBandDisplayWidth(0);
+    const int column0 = tree->GetColumnDisplayWidth(0);
+    const int rowHeightBefore = tree->DefaultRowHeight();
+    Move(p.X, p.Y);
+    Release(p.X, p.Y);
+    EXPECT_EQ(tree->State(), tsNone);
+    EXPECT_EQ(tree->GetBandDisplayWidth(0), band0);
+    EXPECT_EQ(tree->GetColumnDisplayWidth(0), column0);
+    EXPECT_EQ(tree->DefaultRowHeight(), rowHeightBefore);
+    EXPECT_EQ(tree->widthEvents, 0);
+  }
+}
+
+TEST_F(MouseTest, ASizingDragAppliesTheWidthAtTheReleaseAndFiresTheWidthEvent) {
+  // A column edge moved 30 pixels right: the column is 30 wider.
+  const TktTreeListDrawInfo d = Layout();
+  const TPoint p(d.cells[0].rect.Right - 1, d.cells[0].rect.Top + 5);
+  const int before = tree->GetColumnDisplayWidth(0);
+  Press(p.X, p.Y);
+  Move(p.X + 30, p.Y);
+  Release(p.X + 30, p.Y);
+  EXPECT_EQ(tree->GetColumnDisplayWidth(0), before + 30);
+  EXPECT_EQ(tree->widthEvents, 1);
+
+  // A row edge moved down by a row: the rows get taller.
+  tree->SetShowIndicator(true);
+  tree->SetOptionsEx(tree->OptionsEx() | ktxRowSizing);
+  Pump();
+  const TktTreeListDrawInfo e = Layout();
+  const TPoint r(e.rowIndicator.Left + 3, e.rows.Top + e.rowEntries[0].height - 2);
+  Press(r.X, r.Y);
+  Move(r.X, r.Y + 20);
+  Release(r.X, r.Y + 20);
+  EXPECT_GE(tree->DefaultRowHeight(), rowHeight + 18);
+  EXPECT_LE(tree->DefaultRowHeight(), rowHeight + 20);
+}
+
+TEST_F(MouseTest, ADoubleClickOnABandOrColumnEdgeAppliesBestFit) {
+  const TktTreeListDrawInfo d = Layout();
+  DoubleClick(d.cells[0].rect.Right - 2, d.cells[0].rect.Top + 5);
+  EXPECT_EQ(tree->bestFits, std::vector<std::string>{"column 0"});
+  EXPECT_EQ(tree->State(), tsNone);
+  // The widest text decides: the column fits "N29" and the tree's indent.
+  EXPECT_LT(tree->GetColumnDisplayWidth(0), 150);
+
+  tree->bestFits.clear();
+  MakeThreeBands();
+  const TktTreeListDrawInfo e = Layout();
+  DoubleClick(e.bands[1].header.Right - 2, e.bandPanel.Top + 4);
+  EXPECT_EQ(tree->bestFits, std::vector<std::string>{"band 1"});
+  EXPECT_EQ(tree->State(), tsNone);
+}
+
+}  // namespace

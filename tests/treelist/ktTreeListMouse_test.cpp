@@ -1,6 +1,7 @@
 // The mouse state machine of the tree list: what each press starts, the
 // click and drag thresholds of headers and nodes, the sizing limits and
 // their releases, the double clicks on edges, and the clicks on rows.
+#include <algorithm>
 #include <functional>
 
 #include "TreeListMouseFixture.h"
@@ -339,6 +340,120 @@ TEST_F(MouseTest, ADoubleClickOnABandOrColumnEdgeAppliesBestFit) {
   DoubleClick(e.bands[1].header.Right - 2, e.bandPanel.Top + 4);
   EXPECT_EQ(tree->bestFits, std::vector<std::string>{"band 1"});
   EXPECT_EQ(tree->State(), tsNone);
+}
+
+std::string Names(TMouseTreeList* Tree) {
+  std::vector<TktTreeListNode*> nodes = Tree->selected;
+  std::sort(nodes.begin(), nodes.end(), [](TktTreeListNode* a, TktTreeListNode* b) {
+    return TktTreeListNodeCompare(a, b) < 0;
+  });
+  std::string s;
+  for (TktTreeListNode* n : nodes)
+    s += (s.empty() ? "" : " ") + std::string(Tree->GetNodeString(n, 0));
+  return s;
+}
+
+TEST_F(MouseTest, CtrlAndShiftClicksOnRowsGiveTheClickSelection) {
+  tree->SetOptions(tree->Options() | ktoMultiSelect);
+  tree->ClearSelection();
+  struct Step {
+    int node;
+    WPARAM keys;
+    const char* selection;
+  };
+  const Step steps[] = {
+      {1, 0, "N1"},
+      {4, MK_SHIFT, "N1 N2 N3 N4"},
+      {3, MK_CONTROL, "N1 N2 N4"},
+      {6, MK_CONTROL | MK_SHIFT, "N1 N2 N3 N4 N5 N6"},
+      {2, MK_SHIFT, "N2 N3"},
+      {5, 0, "N5"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.selection);
+    const TPoint p = CellPoint(nodes[static_cast<size_t>(step.node)], 1);
+    Press(p.X, p.Y, step.keys);
+    Release(p.X, p.Y, step.keys);
+    EXPECT_EQ(Names(tree), step.selection);
+    EXPECT_EQ(tree->FocusedNode(), nodes[static_cast<size_t>(step.node)]);
+    EXPECT_EQ(tree->State(), tsNone);
+  }
+}
+
+TEST_F(MouseTest, ClickingAnotherCellWhileEditingPostsTheOldValueAndReopensTheSameEditor) {
+  tree->editorOnMouseDown = true;
+  tree->SetFocus();
+  const TPoint first = CellPoint(nodes[1], 1);
+  Press(first.X, first.Y);
+  Release(first.X, first.Y);
+  ASSERT_EQ(tree->State(), tsEditing);
+  TktInplaceEdit* editor = tree->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Text(), "c1");
+  editor->SetText("typed");
+  editor->SetModified(true);
+
+  const TPoint second = CellPoint(nodes[3], 1);
+  Press(second.X, second.Y);
+  Release(second.X, second.Y);
+  EXPECT_EQ(tree->posted, std::vector<std::string>{"N1 1 typed"});
+  EXPECT_EQ(tree->State(), tsEditing);
+  EXPECT_EQ(tree->InplaceEditor(), editor);
+  EXPECT_EQ(tree->FocusedNode(), nodes[3]);
+  EXPECT_EQ(editor->Text(), "c3");
+}
+
+TEST_F(MouseTest, ASecondClickOnTheFocusedCellOpensTheEditorAfterTheDoubleClickTime) {
+  tree->SetFocus();
+  const TPoint p = CellPoint(nodes[2], 1);
+  Press(p.X, p.Y);
+  Release(p.X, p.Y);
+  Pump(GetDoubleClickTime() + 150);
+  EXPECT_EQ(tree->State(), tsNone);  // the first click only focuses
+  Press(p.X, p.Y);
+  Release(p.X, p.Y);
+  EXPECT_EQ(tree->State(), tsNone);
+  EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }, GetDoubleClickTime() + 500));
+
+  // A double click in between: the node toggles and no editor opens.
+  tree->HideEditor();
+  Pump();
+  ASSERT_FALSE(nodes[2]->Expanded());
+  Press(p.X, p.Y);
+  Release(p.X, p.Y);
+  Send(WM_LBUTTONDBLCLK, p.X, p.Y, MK_LBUTTON);
+  Release(p.X, p.Y);
+  EXPECT_TRUE(nodes[2]->Expanded());
+  Pump(GetDoubleClickTime() + 150);
+  EXPECT_EQ(tree->State(), tsNone);
+  // Without DblClkExpanding the double click leaves the node as it is.
+  tree->SetDblClkExpanding(false);
+  Send(WM_LBUTTONDBLCLK, p.X, p.Y, MK_LBUTTON);
+  Release(p.X, p.Y);
+  EXPECT_TRUE(nodes[2]->Expanded());
+}
+
+TEST_F(MouseTest, APressOnTheExpandButtonTogglesTheNode) {
+  TktTreeListNode* node = nodes[1];
+  TktTreeListDrawInfo d = Layout();
+  // The button lies in the node's indent; find it along the row.
+  TRect row;
+  tree->GetNodeRect(node, row);
+  int x = -1;
+  for (int i = row.Left; i < row.Left + 40 && x < 0; ++i) {
+    TktTreeListHitInfo hit;
+    tree->GetHitInfo(TPoint(i, (row.Top + row.Bottom) / 2), hit);
+    if (hit.Code == htButton && hit.Node == node) x = i;
+  }
+  ASSERT_GE(x, 0);
+  const int y = (row.Top + row.Bottom) / 2;
+  Press(x, y);
+  Release(x, y);
+  EXPECT_TRUE(node->Expanded());
+  Press(x, y);
+  Release(x, y);
+  EXPECT_FALSE(node->Expanded());
+  (void)d;
 }
 
 }  // namespace

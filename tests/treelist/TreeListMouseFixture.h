@@ -25,6 +25,9 @@ class TMouseTreeList : public THostingTreeList {
     if (DC != screen) THostingTreeList::ReleaseScreenDC(DC);
   }
   bool IsAutoDragDropCopy() override { return autoCopy; }
+  bool CanHotTrack(const TktTreeListHitInfo& Hit, int Column) override {
+    return Column == hotColumn || THostingTreeList::CanHotTrack(Hit, Column);
+  }
   void ApplyBandBestFit(int Band) override {
     bestFits.push_back("band " + std::to_string(Band));
     THostingTreeList::ApplyBandBestFit(Band);
@@ -48,6 +51,7 @@ class TMouseTreeList : public THostingTreeList {
 
   HDC screen = nullptr;  // a memory context standing for the screen
   bool autoCopy = false;
+  int hotColumn = -1;  // the column whose cells track the mouse
   std::vector<std::string> bestFits;
   int widthEvents = 0;
   std::vector<int> bandClicks;

@@ -456,4 +456,91 @@ TEST_F(MouseTest, APressOnTheExpandButtonTogglesTheNode) {
   (void)d;
 }
 
+// The real button and cursor: the system's own moves must see the button down.
+void RealButton(bool Down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &input, sizeof(input));
+}
+
+TEST_F(MouseTest, APressHeldAboveOrBelowTheRowsMovesTheFocusRowByRow) {
+  tree->SetOptions(tree->Options() | ktoRowSelect);
+  tree->SetOptionsEx(tree->OptionsEx() | ktxMouseScroll);
+  tree->SetTopVisibleNumber(5);
+  Pump();
+  const TktTreeListDrawInfo d = Layout();
+  const TPoint p = CellPoint(nodes[8], 1);
+  auto moveTo = [&](int Y) {
+    PutCursor(p.X, Y);
+    Pump(30);
+  };
+  PutCursor(p.X, p.Y);
+  Pump(30);
+  RealButton(true);
+  struct Up {
+    bool down = true;
+    ~Up() {
+      if (down) RealButton(false);
+    }
+  } up;
+  Pump(30);
+  ASSERT_EQ(tree->State(), tsNodeDown);
+  // Inside the rows the focus follows the pointer at once.
+  moveTo(CellPoint(nodes[9], 1).Y);
+  EXPECT_EQ(tree->FocusedNode(), nodes[9]);
+  // Above the rows: first the top row shown, then one row up per tick.
+  const DWORD start = GetTickCount();
+  moveTo(d.headerPanel.Top + 2);
+  EXPECT_TRUE(PumpUntil([&] { return tree->FocusedNode() == nodes[0]; }, 3000));
+  EXPECT_GE(GetTickCount() - start, 250u);  // six ticks of 60 ms
+  EXPECT_EQ(tree->GetTopVisibleNumber(), 0);
+  // Back inside: the timer stops and the node under the pointer is focused.
+  moveTo(CellPoint(nodes[3], 1).Y);
+  EXPECT_EQ(tree->FocusedNode(), nodes[3]);
+  Pump(200);
+  EXPECT_EQ(tree->FocusedNode(), nodes[3]);
+  // Below the rows it runs down; the release stops it.
+  moveTo(tree->ClientHeight() + 20);
+  EXPECT_TRUE(PumpUntil([&] { return tree->GetNodeNumber(tree->FocusedNode()) >= 12; }, 3000));
+  RealButton(false);
+  up.down = false;
+  Pump(30);
+  TktTreeListNode* stopped = tree->FocusedNode();
+  Pump(200);
+  EXPECT_EQ(tree->FocusedNode(), stopped);
+  EXPECT_EQ(tree->State(), tsNone);
+}
+
+// Records the hot-tracked spots and answers a cursor for node cells.
+class THotLog : public TObject {
+  KL_CLASS(THotLog, TObject)
+ public:
+  void Hot(TObject*, const TktTreeListHotTrackInfo& Info, TCursor& Cursor) {
+    spots.push_back(Info.Node ? std::to_string(Info.Column) : std::string("none"));
+    if (Info.Node) Cursor = crHandPoint;
+  }
+  std::vector<std::string> spots;
+};
+
+TEST_F(MouseTest, HotTrackingReportsEachNewCellAndSetsItsCursorForAWhile) {
+  THotLog log;
+  tree->OnHotTrackNode = TktTLHotTrackNode(&log, &THotLog::Hot);
+  tree->hotColumn = 1;
+  const TPoint hot = CellPoint(nodes[3], 1), cold = CellPoint(nodes[3], 0);
+  // Without the option nothing tracks.
+  Move(hot.X, hot.Y, 0);
+  EXPECT_TRUE(log.spots.empty());
+  tree->SetOptionsEx(tree->OptionsEx() | ktxHotTrack);
+  Move(hot.X, hot.Y, 0);
+  Move(hot.X + 3, hot.Y, 0);  // the same cell: no new report
+  EXPECT_EQ(log.spots, std::vector<std::string>{"1"});
+  EXPECT_EQ(tree->HotTrackInfo().Node, nodes[3]);
+  EXPECT_EQ(tree->Cursor(), crHandPoint);
+  Move(cold.X, cold.Y, 0);
+  EXPECT_EQ(log.spots, (std::vector<std::string>{"1", "none"}));
+  EXPECT_EQ(tree->Cursor(), crDefault);
+  tree->OnHotTrackNode = TktTLHotTrackNode();
+}
+
 }  // namespace

@@ -124,6 +124,7 @@ void TCustomktTreeList::RecalcMetrics() {
   RebuildVisibleNodeLists();
   if (!cache_.built) RebuildVisibleNodeLists();
   LayoutRecalculated();
+  FitScrollBarStyle();
   if (HandleAllocated()) Invalidate();
 }
 

@@ -56,6 +56,26 @@ TEST_F(EditingTest, TheEditorOpensOverTheCellWithTheFocusAndItsTextSelected) {
   EXPECT_EQ(editor->Text(), "typed");
 }
 
+TEST_F(EditingTest, TheEditorTakesTheFocusedColumnsColourAndFont) {
+  tree->Columns(1)->SetColor(clYellow);
+  tree->Columns(1)->Font()->SetName("Courier New");
+  tree->SetColor(clAqua);
+  const struct {
+    int column;
+    TColor color;
+    const char* font;
+  } cases[] = {{1, clYellow, "Courier New"}, {0, clAqua, "Tahoma"}};
+  for (const auto& k : cases) {
+    tree->SetFocusedColumnPosition(k.column);
+    TktInplaceEdit* editor = OpenAndType("");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(ColorToRGB(editor->Color()), ColorToRGB(k.color)) << k.column;
+    EXPECT_EQ(editor->Font()->Name(), k.font) << k.column;
+    EXPECT_EQ(editor->TextMargins(), TRect(1, 0, 0, 0)) << k.column;
+    tree->CloseEditor();
+  }
+}
+
 TEST_F(EditingTest, AFocusMovePostsTheOldCellAndTheSameEditorServesTheNewOne) {
   TktInplaceEdit* editor = OpenAndType("changed");
   ASSERT_NE(editor, nullptr);

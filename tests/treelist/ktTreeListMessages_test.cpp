@@ -152,6 +152,56 @@ TEST_F(WindowTest, TheCursorSplitsOverColumnEdgesAndWhileSizing) {
   }
 }
 
+TEST_F(WindowTest, FocusLossDropsAPendingPressAndTheImeStartOpensTheEditor) {
+  tree->SetFocus();
+  nodes[2]->SetFocused(true);
+  Pump();
+  TktTreeListHitInfo hit;
+  hit.Node = nodes[2];
+  hit.Column = 0;
+  hit.Band = 0;
+  hit.Code = htCell;
+  tree->NodeMouseDown(mbLeft, {}, 20, rowsTop + 2 * rowHeight + 3, hit, true);
+  ASSERT_EQ(tree->State(), tsNodeDown);
+  form->SetFocus();
+  ::SetFocus(form->Handle());
+  Pump();
+  EXPECT_EQ(tree->State(), tsNone);
+  // Composed text goes to the editor: the composition start opens it.
+  tree->SetFocus();
+  Pump();
+  tree->Perform(WM_IME_STARTCOMPOSITION, 0, 0);
+  EXPECT_EQ(tree->State(), tsEditing);
+  ASSERT_NE(tree->InplaceEditor(), nullptr);
+  EXPECT_EQ(GetFocus(), tree->InplaceEditor()->Handle());
+}
+
+TEST_F(WindowTest, ColourAndThreeDChangesRecalculateOrRecreate) {
+  const int before = tree->recalculations;
+  tree->SetColor(clInfoBk);
+  EXPECT_EQ(tree->recalculations, before + 1);
+  // Only the standard single border depends on the 3-D look.
+  const struct {
+    TBorderStyle border;
+    TktLookAndFeel look;
+    bool recreated;
+  } cases[] = {
+      {bsSingle, lfStandard, true}, {bsNone, lfStandard, false}, {bsSingle, lfFlat, false}};
+  for (const auto& k : cases) {
+    tree->SetBorderStyle(k.border);
+    tree->SetLookAndFeel(k.look);
+    tree->SetCtl3D(true);
+    Pump();
+    const HWND old = Wnd();
+    tree->SetCtl3D(false);
+    Pump();
+    EXPECT_EQ(Wnd() != old, k.recreated) << k.border << " " << k.look;
+    if (k.recreated) {
+      EXPECT_TRUE(GetWindowLongPtrA(Wnd(), GWL_STYLE) & WS_BORDER);
+    }
+  }
+}
+
 TEST_F(WindowTest, ParentFontCopiesIntoTheBandHeaderAndPreviewFonts) {
   tree->PreviewFont()->SetColor(clRed);
   tree->SetParentFont(true);

@@ -114,7 +114,11 @@ class MouseTest : public FormsTest {
     SendMessageA(tree->Handle(), Msg, Keys, SmallPointToLParam(X, Y));
   }
   void Press(int X, int Y, WPARAM Keys = 0) { Send(WM_LBUTTONDOWN, X, Y, MK_LBUTTON | Keys); }
-  void Move(int X, int Y, WPARAM Keys = MK_LBUTTON) { Send(WM_MOUSEMOVE, X, Y, Keys); }
+  // The cursor goes there too: the moves the system makes of it agree.
+  void Move(int X, int Y, WPARAM Keys = MK_LBUTTON) {
+    PutCursor(X, Y);
+    Send(WM_MOUSEMOVE, X, Y, Keys);
+  }
   void Release(int X, int Y, WPARAM Keys = 0) { Send(WM_LBUTTONUP, X, Y, Keys); }
   void DoubleClick(int X, int Y) {
     Press(X, Y);

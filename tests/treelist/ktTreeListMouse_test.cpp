@@ -543,4 +543,66 @@ TEST_F(MouseTest, HotTrackingReportsEachNewCellAndSetsItsCursorForAWhile) {
   tree->OnHotTrackNode = TktTLHotTrackNode();
 }
 
+TEST_F(MouseTest, APanelEdgeReleasedLowerGivesThePanelMoreRows) {
+  struct PanelCase {
+    const char* name;
+    bool band;
+    int rowsDown;  // how far the edge is moved, in rows of the panel
+    int rows;
+  };
+  const PanelCase cases[] = {
+      {"band panel one row lower", true, 1, 2},     {"band panel three rows lower", true, 3, 4},
+      {"band panel far up", true, -5, 1},           {"header panel one row lower", false, 1, 2},
+      {"header panel two rows lower", false, 2, 3}, {"header panel far up", false, -5, 1},
+  };
+  for (const PanelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    MakeThreeBands();
+    tree->SetHeaderPanelMaxRowCount(4);
+    tree->SetOptionsEx(tree->OptionsEx() | ktxBandPanelSizing | ktxHeaderPanelSizing);
+    Pump();
+    const TktTreeListDrawInfo d = Layout();
+    const TRect& panel = c.band ? d.bandPanel : d.headerPanel;
+    const int step = c.band ? tree->Metrics().bandTextHeight : tree->Metrics().headerRowHeight;
+    const TPoint p(d.bands[1].header.Left + 50, panel.Bottom - 2);
+    TktTreeListHitInfo hit;
+    tree->GetHitInfo(p, hit);
+    ASSERT_EQ(hit.Code, c.band ? htBandPanelEdge : htHeaderPanelEdge);
+    Press(p.X, p.Y);
+    Move(p.X, p.Y + 2 + c.rowsDown * step);
+    Release(p.X, p.Y + 2 + c.rowsDown * step);
+    EXPECT_EQ(c.band ? tree->BandRowCount() : tree->HeaderPanelRowCount(), c.rows);
+  }
+}
+
+TEST_F(MouseTest, AColumnDraggedNearTheRightSideScrollsTheHeaderUntilItsEnd) {
+  columns[0]->SetWidth(300);
+  columns[1]->SetWidth(300);
+  tree->Bands()->Items(0)->SetWidth(600);
+  Pump();
+  const int most = tree->GetScrollingWidth() - tree->GetScrollingRect().Width();
+  ASSERT_GT(most, 64);
+  const TktTreeListDrawInfo d = Layout();
+  const TPoint press(d.cells[0].rect.Left + 100, d.cells[0].rect.Top + 5);
+  Press(press.X, press.Y);
+  Move(press.X + 10, press.Y);
+  ASSERT_EQ(tree->State(), tsColumnDragging);
+  const DWORD start = GetTickCount();
+  Move(tree->GetScrollingRect().Right - 5, press.Y);
+  EXPECT_EQ(tree->LeftCoord(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return tree->LeftCoord() == most; }, 5000));
+  // 32 pixels a tick of 100 ms.
+  EXPECT_GE(GetTickCount() - start, static_cast<DWORD>((most / 32) * 100 - 50));
+  Pump(250);
+  EXPECT_EQ(tree->LeftCoord(), most);
+  EXPECT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stHeaderScroll), nullptr);
+  // Back to the left side it scrolls back.
+  Move(tree->GetScrollingRect().Left + 5, press.Y);
+  ASSERT_TRUE(PumpUntil([&] { return tree->LeftCoord() == 0; }, 5000));
+  Send(WM_RBUTTONDOWN, tree->GetScrollingRect().Left + 5, press.Y, MK_RBUTTON | MK_LBUTTON);
+  EXPECT_EQ(tree->State(), tsNone);
+}
+
 }  // namespace

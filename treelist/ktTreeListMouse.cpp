@@ -250,7 +250,6 @@ void TCustomktTreeList::MouseMove(TShiftState Shift, int X, int Y) {
     KillSharedTimer(stNodeScroll);
     mouseScrolling_ = false;
   }
-  const TPoint p(X, Y);
   auto farFromPress = [&] {
     return std::abs(X - pressPoint_.X) > 5 || std::abs(Y - pressPoint_.Y) > 5;
   };
@@ -312,7 +311,6 @@ void TCustomktTreeList::MouseMove(TShiftState Shift, int X, int Y) {
     default:
       break;
   }
-  (void)p;
   UpdateHotTrack(hit);
   if (!alive) return;
   TCustomktContainer::MouseMove(Shift, X, Y);
@@ -331,7 +329,7 @@ void TCustomktTreeList::NodeDragMove(TShiftState Shift, int X, int Y) {
       node->SetFocused(true);
       if (!alive) return;
     }
-    if (IsMultiSelect() && !node->Selected()) node->SetSelected(true);
+    if (!node->Selected()) node->SetSelected(true);
     CancelPendingCollapse();
     BeginDrag(false, -1);
     return;

@@ -1264,6 +1264,7 @@ TktInplaceEdit* TCustomktTreeListControl::CreateInplaceEditor(int ColumnPosition
   TktTreeListColumn* c = Columns(GetColumnAbsoluteIndex(ColumnPosition));
   TktInplaceEditClass editClass =
       c ? c->GetInplaceEditClass() : &TktInplaceTreeListTextEdit::StaticClass();
+  std::erase_if(editors_, [](const TControlRef<TktInplaceEdit>& e) { return !e; });
   auto* editor = As<TktInplaceEdit>(editClass->Create(this));
   editors_.push_back(editor);
   return editor;
@@ -1274,7 +1275,7 @@ TktInplaceEdit* TCustomktTreeListControl::GetInplaceEditor(int ColumnPosition) {
   TktInplaceEditClass editClass =
       c ? c->GetInplaceEditClass() : &TktInplaceTreeListTextEdit::StaticClass();
   for (TktInplaceEdit* editor : editors_)
-    if (editor->ClassType() == editClass) return editor;
+    if (editor && editor->ClassType() == editClass) return editor;
   return nullptr;
 }
 

@@ -153,6 +153,23 @@ TEST_F(EditingTest, AnUpdateBracketPostsTheOpenEditorFirst) {
   tree->EndUpdate();
 }
 
+TEST_F(EditingTest, AnEditorFreedFromOutsideIsSeenAsGone) {
+  TktInplaceEdit* editor = OpenAndType("lost");
+  ASSERT_NE(editor, nullptr);
+  FreeObj(editor);
+  EXPECT_EQ(tree->InplaceEditor(), nullptr);
+  EXPECT_EQ(tree->GetInplaceEditor(0), nullptr);
+  tree->HideEditor();  // nothing left to hide or post
+  EXPECT_EQ(tree->State(), tsNone);
+  EXPECT_TRUE(tree->posted.empty());
+  // The next start makes a new editor.
+  tree->ShowEditor();
+  ASSERT_NE(tree->InplaceEditor(), nullptr);
+  EXPECT_EQ(tree->State(), tsEditing);
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "N1");
+  EXPECT_EQ(tree->EditorCount(), 1);
+}
+
 TEST_F(EditingTest, ResetEditorCellReloadsTheValueUnlessTheExitMarkIsUp) {
   TktInplaceEdit* editor = OpenAndType("dropped");
   ASSERT_NE(editor, nullptr);

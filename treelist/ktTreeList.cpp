@@ -124,6 +124,8 @@ TCustomktTreeList::TCustomktTreeList(TComponent* AOwner) : TCustomktContainer(AO
   style.Include(csOpaque);
   style.Include(csDoubleClicks);
   style.Include(csDisplayDragImage);
+  // Clicks and double clicks are the mouse handling's to report.
+  style.Exclude(csClickEvents);
   SetControlStyle(style);
 }
 
@@ -159,6 +161,8 @@ void TCustomktTreeList::BeforeDestruction() {
   IncludeState(csDestroying);
   for (TCustomktTreeList*& owner : TreeListState().timerOwners)
     if (owner == this) owner = nullptr;
+  HideBottomButtonHint();
+  externalDrag_ = nullptr;
   editingNode_ = nullptr;
   editingColumn_ = -1;
   cache_ = TIndexCache();
@@ -226,6 +230,8 @@ void TCustomktTreeList::CreateWnd() {
 }
 
 void TCustomktTreeList::WndProc(TMessage& Message) {
+  // The timers of the mouse operations; the others are the hosting's.
+  if (Message.Msg == WM_TIMER && HandleMouseTimer(Message.WParam)) return;
   if (HandleHostingMessage(Message)) return;
   switch (Message.Msg) {
     case WM_SYSCOLORCHANGE:
@@ -241,7 +247,15 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
       return;
     case WM_MOUSEMOVE:
       // A dragged band or header follows the mouse itself.
-      if (state_ == tsBandDragging || state_ == tsColumnDragging) return;
+      if (state_ == tsBandDragging || state_ == tsColumnDragging) {
+        HeaderDragMove(static_cast<short>(LOWORD(Message.LParam)),
+                       static_cast<short>(HIWORD(Message.LParam)));
+        return;
+      }
+      break;
+    case CM_CURSORCHANGED:
+      // The cursor the control returns to after a temporary one.
+      if (!tempCursor_) ownCursor_ = Cursor();
       break;
     case WM_KEYDOWN:
       if (DragMode() == dmAutomatic && Dragging()) {
@@ -376,10 +390,6 @@ void TCustomktTreeList::DeleteNodeColumnData(TktTreeListNode* Node, int Column) 
 
 // --- base answers of the later layers ------------------------------------------------------------
 
-void TCustomktTreeList::CancelMouseOperation() {
-  if (state_ != tsEditing) state_ = tsNone;
-}
-
 bool TCustomktTreeList::CanHotTrack(const TktTreeListHitInfo& Hit, int Column) {
   (void)Hit, (void)Column;
   return false;
@@ -424,11 +434,6 @@ bool TCustomktTreeList::IsEnterThrough() {
 
 bool TCustomktTreeList::CanMouseScroll() {
   return (optionsEx_ & ktxMouseScroll) && ((options_ & ktoRowSelect) || !(options_ & ktoEditing));
-}
-
-bool TCustomktTreeList::CalcDropPosition(const TPoint&, int& Pos, int, int, bool) {
-  Pos = -1;
-  return false;
 }
 
 TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {

@@ -649,6 +649,51 @@ class TCustomktTreeList : public TCustomktContainer {
   // Selected item 0, else the node a descendant remembered.
   TktTreeListNode* GetFirstSelectedNode();
 
+  // --- mouse operations and drag and drop
+  void SetMouseState(TktTreeListState State);
+  // Draws the inverting line of a sizing drag at its position; drawing it
+  // again erases it.
+  void DrawSizingLine();
+  // Show: saves the screen under the arrows rectangle at the anchor and draws
+  // the two drop arrows; hide: puts the saved screen back.
+  void DrawDropArrows(bool Show);
+  // The drag object of another control's drag over this one (nil: none).
+  void SetDragTarget(TDragObject* Value);
+  TDragObject* ExternalDragObject() const { return externalDrag_; }
+  void InvalidateHotTrack(const TktTreeListHotTrackInfo& Info);
+  void ShowBottomButtonHint();
+  void HideBottomButtonHint();
+  // The auto-scroll, drag-expand and bottom hint timers; false for another id.
+  bool HandleMouseTimer(UINT_PTR Id);
+  // The sizing line's position and where it started (client pixels).
+  int SizingLinePosition() const { return sizingPos_; }
+  int SizingLineStart() const { return sizingStart_; }
+  // The drop arrows' anchor (screen) and whether they show.
+  TPoint ArrowAnchor() const { return arrowAnchor_; }
+  bool ArrowsShown() const { return arrowsShown_; }
+  TRect ArrowsRect() const { return arrowsRect_; }
+  // The dragged band (absolute index) and column (-1: none).
+  int DraggedBand() const { return dragBand_; }
+  int DraggedColumn() const { return dragColumn_; }
+  // Where a dragged column goes: visible band, band row, position in the row
+  // and whether a new row opens there.
+  struct TDropTarget {
+    int Band = -1;
+    int Row = 0;
+    int Position = 0;
+    bool NewRow = false;
+  };
+  const TDropTarget& ColumnDropTarget() const { return dropTarget_; }
+  TDragImageList* HeaderDragImages() const { return dragImages_.get(); }
+  TktTreeListNode* DragExpandNode() const { return dragExpandNode_; }
+  // The direction of the running auto-scroll: -1 left or up, 1 right or down.
+  int HorzScrollDirection() const { return horzScrollDirection_; }
+  int VertScrollDirection() const { return vertScrollDirection_; }
+  // The device context standing for the screen, for the sizing line and the
+  // drop arrows; a test hands a memory context instead.
+  virtual HDC GetScreenDC();
+  virtual void ReleaseScreenDC(HDC DC);
+
   // --- rows measured in text lines and group footer rectangles
   void GetNodeFooterRect(TktTreeListNode* Node, int FooterIndex, TRect& Rect,
                          const TktTreeListDrawInfo& DrawInfo, int RightInset, int RowsTop);
@@ -679,6 +724,7 @@ class TCustomktTreeList : public TCustomktContainer {
   int CustomizingRowCount() const { return customizingRowCount_; }
   void SetCustomizingRowCount(int Value);
   bool DblClkExpanding() const { return dblClkExpanding_; }
+  void SetDblClkExpanding(bool Value) { dblClkExpanding_ = Value; }
   TColor FixedBandLineColor() const { return fixedBandLineColor_; }
   void SetFixedBandLineColor(TColor Value);
   int FixedBandLineWidth() const { return fixedBandLineWidth_; }
@@ -758,6 +804,7 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeLineStyle TreeLineStyle() const { return treeLineStyle_; }
   void SetTreeLineStyle(TktTreeLineStyle Value);
   unsigned WaitForExpandNodeTime() const { return waitForExpandNodeTime_; }
+  void SetWaitForExpandNodeTime(unsigned Value) { waitForExpandNodeTime_ = Value; }
   bool ShowIndicator() const { return showIndicator_; }
   void SetShowIndicator(bool Value);
   TCustomImageList* IndicatorImages() const;
@@ -771,7 +818,7 @@ class TCustomktTreeList : public TCustomktContainer {
 
   // --- virtual operations, in the order later controls override them
   virtual void CancelMouseOperation();
-  virtual void CreateNodeDragImage() {}
+  virtual void CreateNodeDragImage();
   virtual bool AcquireFocus() { return true; }
   virtual void NodeInserted(TktTreeListNode* Node);
   virtual void LayoutChanged() {}
@@ -973,7 +1020,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual int GetHeaderMinRowCount() { return 1; }
   virtual bool CalcDropPosition(const TPoint& Point, int& Pos, int DraggedHeader,
                                 int OriginalHeader, bool IsBand);
-  virtual TCursor GetHeaderDragCursor() { return Cursor(); }
+  virtual TCursor GetHeaderDragCursor();
   virtual bool CanDropBandToCustomizeForm() { return customizeForm_ != nullptr; }
   virtual AnsiString GetNodeDragText(TktTreeListNode* Node, int Column) {
     return GetCellText(Node, Column);
@@ -984,19 +1031,22 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual void DoDragOverBand(const TPoint& Point, int Band, bool& Accept) {
     (void)Point, (void)Band, (void)Accept;
   }
-  virtual void DoDragEndBand(int Band, bool Accepted) { (void)Band, (void)Accepted; }
-  virtual void EndBandDragging(bool Accepted) { (void)Accepted; }
+  // NewIndex: the visible position the band goes to; both may be changed.
+  virtual void DoDragEndBand(int Band, int& NewIndex, bool& Accept) {
+    (void)Band, (void)NewIndex, (void)Accept;
+  }
+  virtual void EndBandDragging(bool Accepted);
   virtual bool GetBandDisableCustomizing(int Band) { return (void)Band, false; }
   virtual void HideBand(int Band) { (void)Band; }
   virtual bool IsBandInCustomizeList(int Band) { return (void)Band, false; }
-  virtual void StartBandDragging(int Band) { (void)Band; }
+  virtual void StartBandDragging(int Band);
   virtual void ShowBand(int Band, int Position) { (void)Band, (void)Position; }
   virtual bool CanHeaderDragging(int Column) { return (void)Column, options_ & ktoColumnMoving; }
   virtual void DoDragOverHeader(const TPoint& Point, int Column, bool& Accept) {
     (void)Point, (void)Column, (void)Accept;
   }
-  virtual void DoDragEndHeader(int Column, bool Accepted) { (void)Column, (void)Accepted; }
-  virtual void EndHeaderDragging(bool Accepted) { (void)Accepted; }
+  virtual void DoDragEndHeader(int Column, bool& Accept) { (void)Column, (void)Accept; }
+  virtual void EndHeaderDragging(bool Accepted);
   virtual int GetDefaultScale() { return 100; }
   virtual bool GetColumnDisableCustomizing(int Column) { return (void)Column, false; }
   virtual void MoveColumn(int Column, int Band, int Row, int Position) {
@@ -1005,7 +1055,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual void HideColumn(int Column) { (void)Column; }
   virtual bool IsColumnInCustomizeList(int Column) { return (void)Column, false; }
   virtual bool IsColumnVisible(int Column) { return (void)Column, true; }
-  virtual void StartHeaderDragging(int Column) { (void)Column; }
+  virtual void StartHeaderDragging(int Column);
   virtual void ShowColumnHeader(int Column, int Band, int Row, int Position) {
     (void)Column, (void)Band, (void)Row, (void)Position;
   }
@@ -1022,7 +1072,7 @@ class TCustomktTreeList : public TCustomktContainer {
   }
   virtual bool IsEditorActive();
   virtual bool IsKeyAllowed(WORD Key, TShiftState Shift) { return (void)Key, (void)Shift, true; }
-  virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit) { (void)Hit; }
+  virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit);
   virtual TktInplaceEdit* CreateInplaceEditor(int ColumnPosition);
   virtual void DoNewItemRowEditing(bool& Allow) { (void)Allow; }
   virtual void DoNewItemRowClick() {}
@@ -1185,6 +1235,18 @@ class TCustomktTreeList : public TCustomktContainer {
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
   void DoExit() override;
+
+ public:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  void CMDrag(TCMDrag& Message) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  TDragImageList* GetDragImages() override;
+
+ protected:
   void Paint() override;
   // The window's messages: scrolling, focus, size, border and cursor.
   void WMHScroll(TWMHScroll& Message) override;
@@ -1294,6 +1356,42 @@ class TCustomktTreeList : public TCustomktContainer {
   bool newItemRowActive_ = false;
   TControlRef<TktInplaceEdit> inplaceEditor_;
   TObject* customizeForm_ = nullptr;
+  // Mouse operations and drag and drop.
+  void StartSizing(TktTreeListState State, int Position);
+  void MoveSizingLine(int X, int Y);
+  void EndSizing(const TktTreeListHitInfo& Hit);
+  int ClampSizingLine(int Position);
+  void HeaderDragMove(int X, int Y);
+  void StartHeaderDrag(bool IsBand, int Header);
+  void MoveDropArrows(const TPoint& Anchor);
+  void NodeDragMove(TShiftState Shift, int X, int Y);
+  void MouseScrollTick();
+  void DragScrollTick(bool Vertical);
+  void DragExpandTick();
+  bool OverBottomButton(int X, int Y);
+  void SetTempCursor(TCursor Value);
+  int sizingPos_ = 0;
+  int sizingStart_ = 0;
+  int dragBand_ = -1;
+  int dragColumn_ = -1;
+  int dropPos_ = -1;
+  TDropTarget dropTarget_;
+  TPoint arrowAnchor_{-100, -100};
+  bool arrowsShown_ = false;
+  TRect arrowsRect_;
+  TOwnedPtr<TDragImageList> dragImages_;
+  bool dragImageMade_ = false;
+  TOwnedPtr<TDragImageList> nodeDragImages_;
+  TDragObject* externalDrag_ = nullptr;
+  TktTreeListNode* dragExpandNode_ = nullptr;
+  unsigned dragExpandWait_ = 0;
+  int horzScrollDirection_ = 0;
+  int vertScrollDirection_ = 0;
+  bool mouseScrolling_ = false;
+  bool tempCursor_ = false;
+  TCursor ownCursor_ = crDefault;
+  bool overBottomButton_ = false;
+  TktContainerHintWindow* bottomHint_ = nullptr;
 
   TColor arrowsColor_ = clLime;
   bool autoExpandOnSearch_ = true;

@@ -553,9 +553,9 @@ class TCustomktTreeListControl : public TCustomktTreeList {
   void ShowColumnHeader(int Column, int Band, int Row, int Position) override;
   void StartHeaderDragging(int Column) override;
   void DoDragOverBand(const TPoint& Point, int Band, bool& Accept) override;
-  void DoDragEndBand(int Band, bool Accepted) override;
+  void DoDragEndBand(int Band, int& NewIndex, bool& Accept) override;
   void DoDragOverHeader(const TPoint& Point, int Column, bool& Accept) override;
-  void DoDragEndHeader(int Column, bool Accepted) override;
+  void DoDragEndHeader(int Column, bool& Accept) override;
   void DoBandClick(int Band) override;
   void DoBandButtonClick() override;
   void DoHeaderButtonClick() override;

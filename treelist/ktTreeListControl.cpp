@@ -1072,16 +1072,15 @@ void TCustomktTreeListControl::StartHeaderDragging(int Column) {
 void TCustomktTreeListControl::DoDragOverBand(const TPoint& Point, int Band, bool& Accept) {
   if (OnDragOverBand) OnDragOverBand(this, Point, Band, Accept);
 }
-void TCustomktTreeListControl::DoDragEndBand(int Band, bool Accepted) {
-  bool accept = Accepted;
-  if (OnDragEndBand) OnDragEndBand(this, Band, accept);
+void TCustomktTreeListControl::DoDragEndBand(int Band, int& NewIndex, bool& Accept) {
+  (void)NewIndex;
+  if (OnDragEndBand) OnDragEndBand(this, Band, Accept);
 }
 void TCustomktTreeListControl::DoDragOverHeader(const TPoint& Point, int Column, bool& Accept) {
   if (OnDragOverHeader) OnDragOverHeader(this, Point, Column, Accept);
 }
-void TCustomktTreeListControl::DoDragEndHeader(int Column, bool Accepted) {
-  bool accept = Accepted;
-  if (OnDragEndHeader) OnDragEndHeader(this, Column, accept);
+void TCustomktTreeListControl::DoDragEndHeader(int Column, bool& Accept) {
+  if (OnDragEndHeader) OnDragEndHeader(this, Column, Accept);
 }
 void TCustomktTreeListControl::DoBandClick(int Band) {
   if (OnBandClick) OnBandClick(this, VisibleBand(Band));

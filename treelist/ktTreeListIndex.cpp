@@ -62,6 +62,7 @@ void TCustomktTreeList::ClearNodes() {
     anchor_ = nullptr;
     pressedNode_ = nullptr;
     dragNode_ = nullptr;
+    dragExpandNode_ = nullptr;
     focusedBeforeClick_ = nullptr;
     hotTrack_ = TktTreeListHotTrackInfo();
     std::vector<TktTreeListNode*> roots;
@@ -398,6 +399,7 @@ void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior
   }
   if (Node == focusedBeforeClick_) focusedBeforeClick_ = nullptr;
   if (Node == dragNode_) dragNode_ = nullptr;
+  if (Node == dragExpandNode_) dragExpandNode_ = nullptr;
   if (Node == pressedNode_) pressedNode_ = nullptr;
   if (Node == editingNode_) editingNode_ = nullptr;
   if (Node == anchor_) anchor_ = replacement;

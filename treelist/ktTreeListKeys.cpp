@@ -442,7 +442,7 @@ void TCustomktTreeList::HorizontalKey(bool Right) {
   node->MakeVisible();
   if (!alive) return;
   if (!Right) {
-    if (node->Expanded() && node->HasChildren()) {
+    if (node->Expanded()) {
       node->SetExpanded(false);
     } else if (node->Parent() && node->Index() == 0) {
       TktTreeListNode* parent = node->Parent();

@@ -422,3 +422,31 @@ TEST_F(KeysTest, AVetoedKeyIsSeenByOnKeyDownAndThenIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kt;
+using treelist_keys_fixture::KeysTest;
+
+TEST_F(KeysTest, TabInTheEditorPostsTheValueAndMovesToTheNextTabStop) {
+  tree->SetOptions(tree->Options() | ktoTabs);
+  Focus(Node("R3"), 0);
+  Key("F2");
+  ASSERT_EQ(tree->State(), tsEditing);
+  TktInplaceEdit* editor = tree->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  // The editor asks for Tab as the control does, and not while Ctrl is down.
+  EXPECT_NE(SendMessageA(editor->Handle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0);
+  Hold("C");
+  EXPECT_EQ(SendMessageA(editor->Handle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0);
+  Release();
+  editor->SetText("v");
+  editor->SetModified(true);
+  Key("Tab", editor->Handle());
+  EXPECT_EQ(tree->State(), tsNone);
+  EXPECT_EQ(keyed->posted, std::vector<std::string>{"R3 0 v"});
+  EXPECT_EQ(Name(tree->FocusedNode()), "R3");
+  EXPECT_EQ(tree->GetFocusedColumnPosition(), 1);
+}
+
+}  // namespace

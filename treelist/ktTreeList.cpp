@@ -257,6 +257,9 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
       // The cursor the control returns to after a temporary one.
       if (!tempCursor_) ownCursor_ = Cursor();
       break;
+    case WM_GETDLGCODE:
+      WMGetDlgCode(Message);
+      return;
     case WM_KEYDOWN:
       if (DragMode() == dmAutomatic && Dragging()) {
         if (Message.WParam == VK_ESCAPE) {

@@ -1246,6 +1246,32 @@ class TCustomktTreeList : public TCustomktContainer {
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   TDragImageList* GetDragImages() override;
 
+  // The key map: moves, Shift ranges, Ctrl moves, the editor, search and
+  // expand keys, copying.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  bool IsEditWantTabs() override;
+  // The new-item row takes (or gives back) the focus; only a shown row takes it.
+  void SetNewItemRowFocused(bool Value);
+  // Ctrl is down and Alt up (Ctrl with Alt types characters).
+  static bool CtrlHeldForTyping();
+  // The keys asked of the dialog manager (WM_GETDLGCODE).
+  void WMGetDlgCode(TMessage& Message);
+
+ private:
+  void HandleKey(WORD Key, TShiftState Shift);
+  void CtrlKey(WORD Key);
+  void PlainKey(WORD Key, bool Shift, bool Alt);
+  void HorizontalKey(bool Right);
+  void KeyLineMove(int Delta, bool Shift);
+  void KeyPageMove(int Direction);
+  bool KeyHeaderRowMove(bool Down);
+  void WrapToRow(bool Forward);
+  int NextTabStop(int Position);
+  int PriorTabStop(int Position);
+  bool OnFirstRoot();
+  bool OnLastDisplayed();
+
  protected:
   void Paint() override;
   // The window's messages: scrolling, focus, size, border and cursor.

@@ -30,6 +30,35 @@ void Line(TCanvas* Canvas, int X1, int Y1, int X2, int Y2) {
 // ---------------------------------------------------------------------------
 // The paint pass
 
+void TKlTreeView::TPaintBuffer::Free() {
+  if (!DC) return;
+  SelectObject(DC, Old);
+  DeleteDC(DC);
+  DeleteObject(Bitmap);
+  *this = TPaintBuffer{};
+}
+
+HDC TKlTreeView::PaintBufferFor(int Width, int Height) {
+  Width = std::max(Width, 1);
+  Height = std::max(Height, 1);
+  TPaintBuffer& b = paintBuffer_;
+  if (b.DC && b.Width == Width && b.Height == Height) return b.DC;
+  b.Free();
+  HDC screen = GetDC(nullptr);
+  b.Bitmap = CreateCompatibleBitmap(screen, Width, Height);
+  ReleaseDC(nullptr, screen);
+  b.DC = CreateCompatibleDC(nullptr);
+  b.Old = SelectObject(b.DC, b.Bitmap);
+  b.Width = Width;
+  b.Height = Height;
+  return b.DC;
+}
+
+void TKlTreeView::DestroyWnd() {
+  paintBuffer_.Free();
+  inherited::DestroyWnd();
+}
+
 void TKlTreeView::WMPaint(TWMPaint& Message) {
   if (Message.DC()) {
     inherited::WMPaint(Message);
@@ -37,27 +66,21 @@ void TKlTreeView::WMPaint(TWMPaint& Message) {
   }
   RECT client;
   ::GetClientRect(Handle(), &client);
-  HDC screen = GetDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<int>(client.right, 1),
-                                          std::max<int>(client.bottom, 1));
-  ReleaseDC(nullptr, screen);
-  HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, bitmap);
+  HDC mem = PaintBufferFor(client.right, client.bottom);
+  // Every pass starts from the memory DC's state as created.
+  const int saved = SaveDC(mem);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
   struct TRelease {
     HWND wnd;
     PAINTSTRUCT& ps;
     HDC mem;
-    HGDIOBJ old;
-    HBITMAP bitmap;
+    int saved;
     ~TRelease() {
       EndPaint(wnd, &ps);
-      SelectObject(mem, old);
-      DeleteDC(mem);
-      DeleteObject(bitmap);
+      RestoreDC(mem, saved);
     }
-  } release{Handle(), ps, mem, old, bitmap};
+  } release{Handle(), ps, mem, saved};
   RECT box;
   TRect area(client.left, client.top, client.right, client.bottom);
   if (GetClipBox(dc, &box) != NULLREGION && !IsRectEmpty(&box))

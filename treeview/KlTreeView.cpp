@@ -35,6 +35,7 @@ TKlTreeView::~TKlTreeView() {
   FreeAndNil(FRows);
   FreeAndNil(FBkgndBitmap);
   FreeAndNil(FPartBitmap);
+  paintBuffer_.Free();
   FreeAndNil(FVirtStyle);
   FreeAndNil(FFrameItems);
 }

@@ -311,6 +311,7 @@ class TKlTreeView : public TCustomControl {
  protected:
   void Paint() override;
   void WMPaint(TWMPaint& Message) override;
+  void DestroyWnd() override;
   // Copies the painted area of the buffer to the window.
   virtual void CopyToScreen(HDC DC, HDC Buffer, const TRect& Area);
   int SectionViewLeft(kl::TKlHeaderSection* S);
@@ -433,6 +434,17 @@ class TKlTreeView : public TCustomControl {
   TKlTreePainters& Painters();
 
   bool wheelDone_ = false;
+  // The window paint's off-screen buffer, kept while the client size stays:
+  // a screen-compatible bitmap and memory DC cost several requests to the
+  // window system each, and every page step paints.
+  struct TPaintBuffer {
+    HDC DC = nullptr;
+    HBITMAP Bitmap = nullptr;
+    HGDIOBJ Old = nullptr;
+    int Width = 0, Height = 0;
+    void Free();
+  } paintBuffer_;
+  HDC PaintBufferFor(int Width, int Height);
   // The cell texts' metrics and character widths on the paint pass's DC,
   // kept for the pass (the cells measure and draw the same few characters).
   kl::TKlCharWidths cellWidths_;

@@ -219,10 +219,20 @@ class TRecView : public TKlTreeView {
  public:
   using TKlTreeView::TKlTreeView;
   std::vector<TRect> copied;
+  // The buffer's size and, for each probe point, its pixel at each copy.
+  std::vector<POINT> probes;
+  std::vector<SIZE> bufferSizes;
+  std::vector<std::vector<COLORREF>> probed;
 
  protected:
   void CopyToScreen(HDC DC, HDC Buffer, const TRect& Area) override {
     copied.push_back(Area);
+    BITMAP bm{};
+    GetObjectW(GetCurrentObject(Buffer, OBJ_BITMAP), sizeof(bm), &bm);
+    bufferSizes.push_back(SIZE{bm.bmWidth, bm.bmHeight});
+    std::vector<COLORREF> pixels;
+    for (POINT p : probes) pixels.push_back(GetPixel(Buffer, p.x, p.y));
+    probed.push_back(pixels);
     TKlTreeView::CopyToScreen(DC, Buffer, Area);
   }
 };
@@ -523,6 +533,54 @@ TEST_F(TreePaintTest, APaintOfASmallAreaCopiesItWithAMarginAndPaintsItsRows) {
   ASSERT_EQ(tree->RecView()->copied.size(), 1u);
   EXPECT_EQ(tree->RecView()->copied[0], TRect(4, RowTop(2) + 1, 16, RowTop(2) + 5));
   EXPECT_EQ(sink.drawn, std::vector<WideString>{L"c"});
+  form->Hide();
+}
+
+// The window paint keeps its buffer between passes: a pass after the view
+// was resized paints into a buffer of the new client size (a kept buffer of
+// the old size would leave the new area unpainted), and every pass starts
+// from the same DC state, so the same view gives the same pixels.
+TEST_F(TreePaintTest, TheWindowPaintsBufferFollowsTheClientSize) {
+  for (int i = 0; i < 12; ++i) Add(L"row");
+  tree->Items()->GetItem(0)->SetSelected(true);
+  form->Show();
+  TRecView* v = tree->RecView();
+  struct TCase {
+    const char* name;
+    int width, height;
+  };
+  const TCase cases[] = {
+      {"as created", 300, 120},
+      {"wider and taller", 360, 200},
+      {"same size again", 360, 200},
+      {"narrower", 200, 150},
+      {"lower", 200, 60},
+      {"larger again", 380, 260},
+  };
+  for (const TCase& c : cases) {
+    tree->SetBounds(0, 0, c.width, c.height);
+    const int w = v->ClientWidth(), h = v->ClientHeight();
+    // The bottom-right corner (background or a row), and the selected row.
+    v->probes = {POINT{w - 1, h - 1}, POINT{w - 2, RowTop(0) + 1}};
+    std::vector<COLORREF> first;
+    for (int pass = 0; pass < 2; ++pass) {
+      v->copied.clear();
+      v->bufferSizes.clear();
+      v->probed.clear();
+      InvalidateRect(v->Handle(), nullptr, TRUE);
+      UpdateWindow(v->Handle());
+      ASSERT_EQ(v->copied.size(), 1u) << c.name;
+      EXPECT_EQ(v->bufferSizes[0].cx, w) << c.name;
+      EXPECT_EQ(v->bufferSizes[0].cy, h) << c.name;
+      const std::vector<COLORREF>& px = v->probed[0];
+      EXPECT_NE(px[0], CLR_INVALID) << c.name;
+      EXPECT_EQ(px[1], static_cast<COLORREF>(kSel)) << c.name;
+      if (pass == 0)
+        first = px;
+      else
+        EXPECT_EQ(px, first) << c.name << ": a second pass paints the same";
+    }
+  }
   form->Hide();
 }
 

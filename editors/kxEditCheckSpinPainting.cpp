@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Bitmaps.h"
+#include "kxEditBrushCache.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditPartsPainting.h"
 #include "kxStandardPainters.h"

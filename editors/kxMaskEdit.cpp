@@ -8,6 +8,7 @@
 #include "kxEditConsts.h"
 #include "kxEditDataBinding.h"
 #include "kxEditGuard.h"
+#include "kxMaskEditRegExprMode.h"
 #include "kxRegExpr.h"
 
 namespace {
@@ -28,85 +29,6 @@ class TkxMaskEditFlagScope {
  private:
   bool& flag_;
   bool saved_;
-};
-
-// Compiles a regular-expression mask into AExpr; raises EkxMaskEditError
-// with the list of errors when it does not compile.
-void MaskEditCompileRegExpr(TkxRegExpr& AExpr, const AnsiString& AMask) {
-  TOwnedPtr<TStringStream> source(Create<TStringStream>(AMask));
-  try {
-    AExpr.Compile(source.get());
-  } catch (const EkxRegExprError& E) {
-    throw EkxMaskEditError(MaskEditRegExprErrorsText(E.Errors() ? E.Errors() : AExpr.Errors()));
-  }
-}
-
-// The regular-expression kinds until their typing modes take over: the mask
-// compiles (a bad one raises), texts are formatted and checked against it,
-// and every key is the inner edit's own.
-class TkxMaskEditRegExprCompileMode : public TkxMaskEditCustomMode {
-  KL_CLASS(TkxMaskEditRegExprCompileMode, TkxMaskEditCustomMode)
- public:
-  TkxMaskEditRegExprCompileMode(TkxCustomMaskEdit* AEdit, TkxCustomMaskEditProperties* AProperties)
-      : TkxMaskEditCustomMode(AEdit, AProperties), expr_(Create<TkxRegExpr>()) {
-    if (AProperties) expr_->SetCaseInsensitive(AProperties->CaseInsensitive());
-  }
-  TkxEditMaskKind GetMaskKind() override { return emkRegExpr; }
-  void AfterPaste() override {}
-  void CompileMask(const AnsiString& AMask) override {
-    SetMask(AMask);
-    if (TkxCustomMaskEditProperties::IsMaskBlank(AMask)) return;
-    MaskEditCompileRegExpr(*expr_, AMask);
-  }
-  AnsiString GetEmptyText() override { return AnsiString(); }
-  AnsiString FormatText(const AnsiString& AText) override {
-    if (!expr_->IsCompiled()) return AnsiString();
-    if (Properties()) expr_->SetCaseInsensitive(Properties()->CaseInsensitive());
-    expr_->Reset();
-    AnsiString result;
-    for (char c : AText)
-      if (expr_->Next(c)) result += c;
-    return result;
-  }
-  void BeforeSelectAll() override {}
-  bool IsCursorAtBegin() override { return SelStart() == 0; }
-  bool IsCursorAtEnd() override { return SelStart() == static_cast<int>(Text().size()); }
-  bool IsTextValid(const AnsiString& AText) override {
-    if (AText.empty()) return true;
-    if (!expr_->IsCompiled()) return false;
-    TOwnedPtr<TkxRegExpr> check(Create<TkxRegExpr>());
-    check->SetCaseInsensitive(Properties() ? Properties()->CaseInsensitive() : true);
-    try {
-      MaskEditCompileRegExpr(*check, Mask());
-    } catch (const EkxMaskEditError&) {
-      return false;
-    }
-    for (char c : AText)
-      if (!check->Next(c)) return false;
-    return (Properties() && Properties()->IgnoreMaskBlank()) || check->IsComplete();
-  }
-  void UpdateSelection() override {}
-  void BeforePaste() override {}
-  bool PressBackspace() override { return true; }
-  bool PressDelete() override { return true; }
-  bool PressEnd() override { return true; }
-  bool PressHome() override { return true; }
-  bool PressLeft() override { return true; }
-  bool PressRight() override { return true; }
-  bool PressChar(char&) override { return true; }
-  void TextChanged(const AnsiString&) override { SetPastedLength(0); }
-  void InitEditValue() override {}
-  AnsiString TextToEditValue(const AnsiString& AText) override { return AText; }
-
- private:
-  TOwnedPtr<TkxRegExpr> expr_;
-};
-
-class TkxMaskEditRegExprExCompileMode : public TkxMaskEditRegExprCompileMode {
-  KL_CLASS(TkxMaskEditRegExprExCompileMode, TkxMaskEditRegExprCompileMode)
- public:
-  using TkxMaskEditRegExprCompileMode::TkxMaskEditRegExprCompileMode;
-  TkxEditMaskKind GetMaskKind() override { return emkRegExprEx; }
 };
 
 }  // namespace
@@ -426,9 +348,9 @@ TkxCustomEditClass TkxCustomMaskEditProperties::ClassGetContainerClass() {
 TkxMaskEditCustomModeClass TkxCustomMaskEditProperties::GetModeClass(TkxEditMaskKind AKind) {
   switch (AKind) {
     case emkRegExpr:
-      return &TkxMaskEditRegExprCompileMode::StaticClass();
+      return &TkxMaskEditRegExprMode::StaticClass();
     case emkRegExprEx:
-      return &TkxMaskEditRegExprExCompileMode::StaticClass();
+      return &TkxMaskEditRegExprExMode::StaticClass();
     default:
       return &TkxMaskEditStandardMode::StaticClass();
   }

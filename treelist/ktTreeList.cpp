@@ -2,12 +2,12 @@
 // selection bracket, the window, and the base answers of the operations that
 // the column-aware and dataset-bound controls override.
 #include "ktTreeList.h"
-#include "ktTreeListEditors.h"
 
 #include <commctrl.h>
 
 #include "Classes.h"
 #include "Forms.h"
+#include "ktTreeListEditors.h"
 #include "ktTreeListPaint.h"
 
 namespace kt {
@@ -171,153 +171,6 @@ void TCustomktTreeList::BeforeDestruction() {
 
 void TCustomktTreeList::Loaded() {
   TCustomktContainer::Loaded();
-  RecalcLayout();
-}
-
-void TCustomktTreeList::FontChanged(TObject* Sender) {
-  (void)Sender;
-  if (IsDestroying()) return;
-  if (!ComponentState().Contains(csLoading)) SetParentFont(false);
-  RecalcLayout();
-}
-
-void TCustomktTreeList::ImagesChanged(TObject* Sender) {
-  (void)Sender;
-  RecalcLayout();
-}
-
-// --- properties ---------------------------------------------------------------------------
-
-void TCustomktTreeList::SetImages(TCustomImageList* Value) {
-  if (images_ == Value) return;
-  if (images_) {
-    images_->UnRegisterChanges(imagesLink_.get());
-    images_->RemoveFreeNotification(this);
-  }
-  images_ = Value;
-  if (images_) {
-    images_->RegisterChanges(imagesLink_.get());
-    images_->FreeNotification(this);
-  }
-  if (!IsDestroying()) RecalcLayout();
-}
-
-void TCustomktTreeList::SetStateImages(TCustomImageList* Value) {
-  if (stateImages_ == Value) return;
-  if (stateImages_) {
-    stateImages_->UnRegisterChanges(stateImagesLink_.get());
-    stateImages_->RemoveFreeNotification(this);
-  }
-  stateImages_ = Value;
-  if (stateImages_) {
-    stateImages_->RegisterChanges(stateImagesLink_.get());
-    stateImages_->FreeNotification(this);
-  }
-  if (!IsDestroying()) RecalcLayout();
-}
-
-void TCustomktTreeList::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomktContainer::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == images_) {
-    images_ = nullptr;
-    if (!IsDestroying()) RecalcLayout();
-  }
-  if (AComponent == stateImages_) {
-    stateImages_ = nullptr;
-    if (!IsDestroying()) RecalcLayout();
-  }
-}
-
-void TCustomktTreeList::SetBorderStyle(TBorderStyle Value) {
-  if (borderStyle_ == Value) return;
-  borderStyle_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
-
-void TCustomktTreeList::SetLookAndFeel(TktLookAndFeel Value) {
-  if (lookAndFeel_ == Value) return;
-  lookAndFeel_ = Value;
-  BuildButtonBitmaps();
-  if (HandleAllocated()) RecreateWnd();
-}
-
-namespace ktproperties {
-
-// A writer whose value changes only what is painted.
-template <class T>
-void SetAndRepaint(TCustomktTreeList* Tree, T& Field, T Value) {
-  if (Field == Value) return;
-  Field = Value;
-  if (Tree->HandleAllocated()) Tree->Invalidate();
-}
-
-// A writer whose value changes the layout.
-template <class T>
-void SetAndRecalc(TCustomktTreeList* Tree, T& Field, T Value) {
-  if (Field == Value) return;
-  Field = Value;
-  Tree->RecalcLayout();
-}
-
-}  // namespace ktproperties
-
-using ktproperties::SetAndRecalc;
-using ktproperties::SetAndRepaint;
-
-void TCustomktTreeList::SetBandColor(TColor Value) { SetAndRepaint(this, bandColor_, Value); }
-void TCustomktTreeList::SetFixedBandLineColor(TColor Value) {
-  SetAndRepaint(this, fixedBandLineColor_, Value);
-}
-void TCustomktTreeList::SetGridLineColor(TColor Value) {
-  SetAndRepaint(this, gridLineColor_, Value);
-}
-void TCustomktTreeList::SetGroupNodeColor(TColor Value) {
-  SetAndRepaint(this, groupNodeColor_, Value);
-}
-void TCustomktTreeList::SetGroupNodeTextColor(TColor Value) {
-  SetAndRepaint(this, groupNodeTextColor_, Value);
-}
-void TCustomktTreeList::SetHeaderColor(TColor Value) { SetAndRepaint(this, headerColor_, Value); }
-void TCustomktTreeList::SetHideFocusRect(bool Value) { SetAndRepaint(this, hideFocusRect_, Value); }
-void TCustomktTreeList::SetHideSelection(bool Value) { SetAndRepaint(this, hideSelection_, Value); }
-void TCustomktTreeList::SetHideSelectionColor(TColor Value) {
-  SetAndRepaint(this, hideSelectionColor_, Value);
-}
-void TCustomktTreeList::SetHideSelectionTextColor(TColor Value) {
-  SetAndRepaint(this, hideSelectionTextColor_, Value);
-}
-void TCustomktTreeList::SetHighlightColor(TColor Value) {
-  SetAndRepaint(this, highlightColor_, Value);
-}
-void TCustomktTreeList::SetHighlightTextColor(TColor Value) {
-  SetAndRepaint(this, highlightTextColor_, Value);
-}
-void TCustomktTreeList::SetShowButtons(bool Value) { SetAndRepaint(this, showButtons_, Value); }
-void TCustomktTreeList::SetShowLines(bool Value) { SetAndRepaint(this, showLines_, Value); }
-void TCustomktTreeList::SetTreeLineColor(TColor Value) {
-  SetAndRepaint(this, treeLineColor_, Value);
-}
-void TCustomktTreeList::SetTreeLineStyle(TktTreeLineStyle Value) {
-  SetAndRepaint(this, treeLineStyle_, Value);
-}
-void TCustomktTreeList::SetShowHeader(bool Value) { SetAndRecalc(this, showHeader_, Value); }
-void TCustomktTreeList::SetShowBands(bool Value) { SetAndRecalc(this, showBands_, Value); }
-void TCustomktTreeList::SetShowFooter(bool Value) { SetAndRecalc(this, showFooter_, Value); }
-void TCustomktTreeList::SetShowIndicator(bool Value) { SetAndRecalc(this, showIndicator_, Value); }
-void TCustomktTreeList::SetShowNewItemRow(bool Value) {
-  SetAndRecalc(this, showNewItemRow_, Value);
-}
-
-void TCustomktTreeList::SetPaintStyle(TktTreeListPaintStyle Value) {
-  if (paintStyle_ == Value) return;
-  paintStyle_ = Value;
-  RecalcLayout();
-}
-
-void TCustomktTreeList::SetShowRoot(bool Value) {
-  if (showRoot_ == Value) return;
-  showRoot_ = Value;
   RecalcLayout();
 }
 
@@ -546,12 +399,6 @@ int TCustomktTreeList::GetRowIndicatorKind(TktTreeListNode* Node, bool Selected)
   return 0;
 }
 
-int TCustomktTreeList::GetRowLineCount(TktTreeListNode* Node, int& LineHeight) {
-  (void)Node;
-  LineHeight = 0;
-  return 1;
-}
-
 bool TCustomktTreeList::CalcRowLineHeight(TktTreeListNode*, int, int&, int&, bool, bool, int, int,
                                           int, const AnsiString&) {
   return false;  // not handled: the layout measures
@@ -608,11 +455,6 @@ AnsiString TCustomktTreeList::GetEditingText() {
 
 void TCustomktTreeList::SetEditingText(const AnsiString& Value) {
   if (TktInplaceEdit* editor = inplaceEditor_) editor->SetText(Value);
-}
-
-void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
-  // Sorting arrives with the sorted columns.
-  (void)Column, (void)Descending, (void)Level;
 }
 
 namespace ktcells {

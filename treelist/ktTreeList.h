@@ -596,6 +596,30 @@ class TCustomktTreeList : public TCustomktContainer {
   // The control running the timer, nil when it is off.
   static TCustomktTreeList* SharedTimerOwner(TSharedTimer Timer);
 
+  // --- the click on a node and its release, called by the mouse handling
+  // A press on a node area (htImage, htStateImage, htCell, htNewItemRow,
+  // htNodeFooter, htPreview) or on htRowIndicator; HadFocus: the control had
+  // the focus before the press.
+  void NodeMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y,
+                     const TktTreeListHitInfo& Hit, bool HadFocus);
+  // The release of a press that NodeMouseDown handled.
+  void NodeMouseUp(TMouseButton Button, TShiftState Shift, const TktTreeListHitInfo& Hit);
+  // A press on a selected node of a multi-selection waits for the release.
+  bool PendingCollapse() const { return pendingCollapse_; }
+  // A drag keeps the multi-selection.
+  void CancelPendingCollapse() { pendingCollapse_ = false; }
+  // Raised while a Ctrl or Shift click changes the selection.
+  bool ModifierSelecting() const { return modifierSelecting_; }
+  bool RangeSelecting() const { return rangeSelecting_; }
+  const TPoint& PressPoint() const { return pressPoint_; }
+  void KillEditorShowTimer();
+  // Selected item 0, else the node a descendant remembered.
+  TktTreeListNode* GetFirstSelectedNode();
+
+  // --- rows measured in text lines and group footer rectangles
+  void GetNodeFooterRect(TktTreeListNode* Node, int FooterIndex, TRect& Rect,
+                         const TktTreeListDrawInfo& DrawInfo, int RightInset, int RowsTop);
+
   // --- update lock and selection bracket
   void BeginUpdate();
   void EndUpdate();
@@ -606,9 +630,9 @@ class TCustomktTreeList : public TCustomktContainer {
 
   // --- properties
   uint32_t Options() const { return options_; }
-  void SetOptions(uint32_t Value) { options_ = Value; }
+  void SetOptions(uint32_t Value);
   uint32_t OptionsEx() const { return optionsEx_; }
-  void SetOptionsEx(uint32_t Value) { optionsEx_ = Value; }
+  void SetOptionsEx(uint32_t Value);
   TColor ArrowsColor() const { return arrowsColor_; }
   bool AutoExpandOnSearch() const { return autoExpandOnSearch_; }
   TColor AutoSearchColor() const { return autoSearchColor_; }
@@ -616,13 +640,16 @@ class TCustomktTreeList : public TCustomktContainer {
   TColor BandColor() const { return bandColor_; }
   void SetBandColor(TColor Value);
   TFont* BandFont() const { return bandFont_.get(); }
+  void SetBandFont(TFont* Value);
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle Value);
   int CustomizingRowCount() const { return customizingRowCount_; }
+  void SetCustomizingRowCount(int Value);
   bool DblClkExpanding() const { return dblClkExpanding_; }
   TColor FixedBandLineColor() const { return fixedBandLineColor_; }
   void SetFixedBandLineColor(TColor Value);
   int FixedBandLineWidth() const { return fixedBandLineWidth_; }
+  void SetFixedBandLineWidth(int Value);
   TColor GridLineColor() const { return gridLineColor_; }
   void SetGridLineColor(TColor Value);
   int GrIndicatorWidth() const { return grIndicatorWidth_; }
@@ -633,6 +660,7 @@ class TCustomktTreeList : public TCustomktContainer {
   TColor HeaderColor() const { return headerColor_; }
   void SetHeaderColor(TColor Value);
   TFont* HeaderFont() const { return headerFont_.get(); }
+  void SetHeaderFont(TFont* Value);
   bool HideFocusRect() const { return hideFocusRect_; }
   void SetHideFocusRect(bool Value);
   bool HideSelection() const { return hideSelection_; }
@@ -650,6 +678,7 @@ class TCustomktTreeList : public TCustomktContainer {
   TCustomImageList* StateImages() const { return stateImages_; }
   void SetStateImages(TCustomImageList* Value);
   int IndentDesc() const { return indentDesc_; }
+  void SetIndentDesc(int Value);
   const AnsiString& IniFileName() const { return iniFileName_; }
   void SetIniFileName(const AnsiString& Value) { iniFileName_ = Value; }
   const AnsiString& IniSectionName() const { return iniSectionName_; }
@@ -659,14 +688,17 @@ class TCustomktTreeList : public TCustomktContainer {
   TktLookAndFeel LookAndFeel() const { return lookAndFeel_; }
   void SetLookAndFeel(TktLookAndFeel Value);
   int MaxRowLineCount() const { return maxRowLineCount_; }
+  void SetMaxRowLineCount(int Value);
   TktTreeListPaintStyle PaintStyle() const { return paintStyle_; }
   void SetPaintStyle(TktTreeListPaintStyle Value);
   TFont* PreviewFont() const { return previewFont_.get(); }
+  void SetPreviewFont(TFont* Value);
   int PreviewLines() const { return previewLines_; }
   void SetPreviewLines(int Value);
   int RowSeparatorLineWidth() const { return rowSeparatorLineWidth_; }
+  void SetRowSeparatorLineWidth(int Value);
   TScrollStyle ScrollBars() const { return scrollBars_; }
-  void SetScrollBars(TScrollStyle Value) { scrollBars_ = Value; }
+  void SetScrollBars(TScrollStyle Value);
   bool ShowBands() const { return showBands_; }
   void SetShowBands(bool Value);
   bool ShowButtons() const { return showButtons_; }
@@ -1130,6 +1162,12 @@ class TCustomktTreeList : public TCustomktContainer {
   bool defaultRowHeightExplicit_ = false;
   int pageRowCount_ = 1;
   int fullPageRowCount_ = 1;
+  // The first selected node a descendant that keeps its own selection
+  // remembers (nil: none); forgotten when the node is deleted.
+  TktTreeListNode* rememberedFirstSelected_ = nullptr;
+  // Raised while the band, header and preview fonts follow the control's
+  // font: those changes are not the user's, ParentFont stays.
+  bool copyingParentFonts_ = false;
 
  private:
   friend class TktTreeListNode;
@@ -1168,6 +1206,10 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeListNode* dragNode_ = nullptr;
   TktTreeListNode* anchor_ = nullptr;
   bool rangeSelecting_ = false;
+  bool pendingCollapse_ = false;
+  bool modifierSelecting_ = false;
+  TPoint pressPoint_;
+  TktTreeListHitInfo pressedHit_;
   TktTreeListHotTrackInfo hotTrack_;
   TktTreeListNode* editingNode_ = nullptr;
   int editingColumn_ = -1;

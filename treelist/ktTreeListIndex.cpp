@@ -372,7 +372,10 @@ void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior
                                    bool IsLast, TktTreeListNode* NextDisplayed) {
   TLiveToken alive(this);
   if (OnDeletion) OnDeletion(this, Node);
-  if (!alive || clearing_) return;
+  if (!alive) return;
+  if (Node == rememberedFirstSelected_) rememberedFirstSelected_ = nullptr;
+  if (Node == pressedHit_.Node) pressedHit_.Node = nullptr;
+  if (clearing_) return;
   if (IsNodeSelected(Node)) SetNodeSelected(Node, false);
   const bool destroying = IsDestroying();
   if (roots_.empty()) {
@@ -407,58 +410,6 @@ void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior
   // a freed node.
   if (!Locked() && !destroying) UpdateIndexCache(Node, true);
   if (WasDisplayed) InvalidateNode(repaint ? repaint : replacement, true);
-}
-
-// --- selection, as far as the base keeps it
-// ----------------------------------------------------------
-
-bool TCustomktTreeList::DoCanNodeSelected(TktTreeListNode* Node) {
-  bool allow = true;
-  if (OnCanNodeSelected) OnCanNodeSelected(this, Node, allow);
-  if (!allow || CanSelectAcrossLevels()) return allow;
-  TktTreeListNode* first = GetSelectedCount() >= 1 ? GetSelectedItem(0) : nullptr;
-  return !first || first->Parent() == Node->Parent();
-}
-
-void TCustomktTreeList::ClearSelection() {
-  rangeSelecting_ = false;
-  DoSelectedCountChange();
-}
-
-int TCustomktTreeList::CompareWithAnchor(TktTreeListNode* Node) {
-  const int n = GetNodeNumber(Node), a = GetNodeNumber(anchor_);
-  return n < a ? -1 : n > a ? 1 : 0;
-}
-
-void TCustomktTreeList::DeleteSelection() {
-  rangeSelecting_ = false;
-  GetSelectedCount();
-}
-
-void TCustomktTreeList::InvalidateSelection() {
-  if (HandleAllocated()) Invalidate();
-}
-
-void TCustomktTreeList::SetNodeSelected(TktTreeListNode* Node, bool Value) {
-  (void)Node, (void)Value;
-  DoSelectedCountChange();
-}
-
-void TCustomktTreeList::SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) {
-  BeginSelection();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndSelection(); }
-  } ender{this};
-  int a = GetNodeNumber(FromNode), b = GetNodeNumber(ToNode);
-  if (a < 0 || b < 0) return;
-  TktTreeListNode* node = a <= b ? FromNode : ToNode;
-  const int steps = (a <= b ? b - a : a - b) + 1;
-  try {
-    for (int i = 0; i < steps && node; ++i, node = node->GetNextVisible()) node->SetSelected(true);
-  } catch (Exception&) {
-    // A node that refuses to be selected ends the walk, not the bracket.
-  }
 }
 
 }  // namespace kt

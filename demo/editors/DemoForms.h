@@ -72,6 +72,15 @@ class TMaskEditForm : public TForm {
   TWinControl* focused_ = nullptr;
 };
 
+// The spin editor: spin editors with stacked buttons, buttons at the right
+// with fast buttons, and buttons at both ends; below them a mask field of
+// the extended pattern kind holding a partly typed phone number.
+class TSpinEditForm : public TForm {
+  KL_CLASS(TSpinEditForm, TForm)
+ public:
+  explicit TSpinEditForm(TComponent* AOwner);
+};
+
 class TkxCustomDropDownEdit;
 class TTimer;
 
@@ -105,4 +114,27 @@ class TComboBoxForm : public TForm {
   TkxComboBox* combo_ = nullptr;
   TTimer* opener_ = nullptr;
   int step_ = 0;
+};
+
+// The memo with its own vertical scroll bar over more lines than fit, and a
+// hyperlink editor showing a web address.
+class TMemoForm : public TForm {
+  KL_CLASS(TMemoForm, TForm)
+ public:
+  explicit TMemoForm(TComponent* AOwner);
+};
+
+// The time and currency editors: a 12-hour time editor holding the focus, a
+// 24-hour one without seconds, a currency editor showing the currency format
+// and an empty one showing its null text.
+class TTimeCurrencyForm : public TForm {
+  KL_CLASS(TTimeCurrencyForm, TForm)
+ public:
+  explicit TTimeCurrencyForm(TComponent* AOwner);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  TWinControl* focused_ = nullptr;
 };

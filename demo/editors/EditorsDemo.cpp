@@ -4,8 +4,12 @@
 //   editors_demo.exe options  a radio group, free radio buttons, a vertical group box caption
 //   editors_demo.exe texteditor  text editors: plain, master password, right-aligned
 //   editors_demo.exe lookupgrid  a lookup grid of three columns over an in-memory list
+//   editors_demo.exe mask  a phone-number mask and two date masks
+//   editors_demo.exe spin  spin editors in the three button layouts, a pattern mask field
 //   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
+//   editors_demo.exe time  a 12-hour and a 24-hour time editor, two currency editors
 //   editors_demo.exe combo  a popup editor hosting a panel with an open fixed-list combo box
+//   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -13,6 +17,7 @@
 #include "ResStrings.h"
 #include "kxComboBox.h"
 #include "kxContainer.h"
+#include "kxCurrencyEdit.h"
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
 #include "kxFormatController.h"
@@ -20,8 +25,10 @@
 #include "kxLookAndFeelPainters.h"
 #include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
+#include "kxSpinEdit.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
+#include "kxTimeEdit.h"
 #include "kxUxTheme.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -32,10 +39,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"texteditor", "Editors text editor", CreateMainForm<TTextEditForm>},
                   {"lookupgrid", "Editors lookup grid", CreateMainForm<TLookupGridForm>},
                   {"mask", "Editors mask editor", CreateMainForm<TMaskEditForm>},
+                  {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>},
                   {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>},
+                  {"time", "Editors time and currency", CreateMainForm<TTimeCurrencyForm>},
+                  {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
-                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxPopupWindowUnit, kxComboBoxUnit});
+                  kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
+                  kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit});
 }

@@ -16,6 +16,7 @@
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxMaskEdit.h"
+#include "kxSpinEdit.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
@@ -32,7 +33,7 @@ class EditTestEnvironment : public ::testing::Environment {
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
                         kxControlsUnit, kxContainerUnit, kxFormatControllerUnit, kxEditUnit,
                         kxEditRepositoryUnit, kxTextEditPropertiesUnit, kxCheckBoxUnit,
-                        kxMaskEditUnit}};
+                        kxMaskEditUnit, kxSpinEditUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new EditTestEnvironment);

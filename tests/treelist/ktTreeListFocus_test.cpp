@@ -56,6 +56,8 @@ TEST_F(FocusTest, FocusNextAndPriorAnswerWhetherTheFocusMoved) {
 
 TEST_F(FocusTest, ASingleSelectionFollowsTheFocus) {
   tree->SetOptions(tree->Options() | ktoMultiSelect);
+  // The option writer selected the focused node; start from none.
+  tree->ClearSelection();
   roots[1]->SetFocused(true);
   roots[1]->SetSelected(true);
   tree->MoveFocus(2, false);

@@ -1,0 +1,95 @@
+// Sorting the sibling lists of the tree by the sorted columns: one record per
+// node and key column, chained for the further sorted columns, compared
+// through OnCompare, the locale's string comparison or plain values.
+#include <vector>
+
+#include "Classes.h"
+#include "Cursors.h"
+#include "Forms.h"
+#include "ktTreeList.h"
+
+namespace kt {
+
+namespace {
+
+struct TSortKey {
+  int column;
+  bool descending;
+};
+
+}  // namespace
+
+void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
+  const bool hourGlass = IsShowHourGlass() && Screen;
+  const TCursor saved = hourGlass ? Screen->Cursor() : crDefault;
+  if (hourGlass) Screen->SetCursor(crHourGlass);
+  struct RestoreCursor {
+    bool active;
+    TCursor cursor;
+    ~RestoreCursor() {
+      if (active && Screen) Screen->SetCursor(cursor);
+    }
+  } restore{hourGlass, saved};
+
+  // The key chain: every sorted column in order for a multi-column sort,
+  // else the requested column alone.
+  std::vector<TSortKey> keys;
+  if (CanMultiSort() && GetSortedColumnCount() > 1) {
+    for (int i = 0; i < GetSortedColumnCount(); ++i)
+      keys.push_back({GetSortedColumnIndex(i), IsSortedColumnDescending(i)});
+  } else {
+    keys.push_back({Column, Descending});
+  }
+  int (*compare)(TNodeVariant*, TNodeVariant*) = TktTreeListCompareValues;
+  if (OnCompare)
+    compare = TktTreeListCompareWithEvent;
+  else if (IsAnsiSort())
+    compare = TktTreeListCompareAnsi;
+
+  auto sortList = [&](std::vector<TktTreeListNode*>& Nodes) {
+    if (Nodes.size() < 2) return;
+    const size_t chain = keys.size();
+    std::vector<TNodeVariant> records(Nodes.size() * chain);
+    TList order;
+    for (size_t n = 0; n < Nodes.size(); ++n) {
+      for (size_t k = 0; k < chain; ++k) {
+        TNodeVariant& r = records[n * chain + k];
+        r.Node = Nodes[n];
+        r.Value = GetNodeSortValue(Nodes[n], keys[k].column);
+        r.Descending = keys[k].descending;
+        r.Next = k + 1 < chain ? &records[n * chain + k + 1] : nullptr;
+      }
+      order.Add(&records[n * chain]);
+    }
+    order.SortBy([&](void* A, void* B) {
+      return compare(static_cast<TNodeVariant*>(A), static_cast<TNodeVariant*>(B));
+    });
+    // The list is rewritten only once the comparison has finished.
+    for (int i = 0; i < order.Count(); ++i)
+      Nodes[static_cast<size_t>(i)] = static_cast<TNodeVariant*>(order.Items(i))->Node;
+  };
+  // Every child list at depth Depth and below (to MaxDepth).
+  auto sortChildren = [&](auto& self, TktTreeListNode* Parent, int Depth, int From,
+                          int To) -> void {
+    if (!Parent->children_) return;
+    if (Depth >= From) sortList(*Parent->children_);
+    if (Depth >= To) return;
+    for (TktTreeListNode* child : std::vector<TktTreeListNode*>(*Parent->children_))
+      self(self, child, Depth + 1, From, To);
+  };
+  constexpr int kAll = 1 << 30;
+  if (Level < 0) {
+    sortList(roots_);
+    for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_))
+      sortChildren(sortChildren, root, 1, 1, kAll);
+  } else if (Level == 0) {
+    sortList(roots_);
+  } else {
+    for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_))
+      sortChildren(sortChildren, root, 1, Level, Level);
+  }
+  // The display order changed: the index and the rows follow.
+  if (!Locked()) RecalcLayout();
+}
+
+}  // namespace kt

@@ -374,6 +374,62 @@ TEST_F(LookupEditTest, DropDownSynchronisesTheListWithTheText) {
   EXPECT_TRUE(data->IsEmpty());
 }
 
+TEST_F(LookupEditTest, SynchronizingWithTheTextFollowsTheWholeRowText) {
+  const std::vector<std::string> all = {"Apple", "Apricot", "Banana", "Blueberry", "Cherry"};
+  struct Case {
+    bool shown;
+    const char* filter;  // typed first while shown (nullptr: none)
+    const char* text;
+    int focused;
+    bool selected;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {false, nullptr, "banana", 2, true, all},
+      {false, nullptr, "Ban", -1, false, all},
+      {true, nullptr, "Cherry", 4, true, all},
+      // With a filter active the list follows the text.
+      {true, "b", "Blueberry", 3, true, {"Blueberry"}},
+      {true, "a", "Ap", 0, false, {"Apple", "Apricot"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    data->CloseUp();
+    dc()->ChangeFocusedRecordIndex(-1);
+    if (c.shown) data->DropDown();
+    if (c.filter) {
+      AnsiString text = c.filter, tail;
+      ASSERT_TRUE(data->Locate(text, tail, false));
+    }
+    edit->InnerTextEdit()->SetEditValue(Variant(AnsiString(c.text)));
+    data->SynchronizeItemIndex();
+    if (c.focused != -1) {
+      EXPECT_EQ(c.focused, dc()->GetFocusedRecordIndex());
+    }
+    EXPECT_EQ(c.selected, data->IsFocusedRowSelected());
+    EXPECT_EQ(c.rows, RowsLeft());
+    EXPECT_EQ(0, props->LookupLockCount());
+  }
+}
+
+TEST_F(LookupEditTest, OpeningThePopupTakesTheEditValueAsKeyAndClosingUnwires) {
+  ShowOnTop(form);
+  edit->SetEditValue(Variant(3));
+  EXPECT_EQ("Blueberry", Text());
+  edit->SetFocus();
+  edit->DropDown();
+  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+  EXPECT_TRUE(data->ListShown());
+  EXPECT_EQ(3, data->GetCurrentKey().AsInteger());
+  EXPECT_EQ(3, dc()->GetFocusedRecordIndex());
+  EXPECT_TRUE(dc()->HasLookupLock());
+  edit->CloseUp(false);
+  Pump();
+  EXPECT_FALSE(edit->HasPopupWindow());
+  EXPECT_FALSE(data->ListShown());
+  EXPECT_FALSE(dc()->HasLookupLock());
+  EXPECT_EQ(0, props->LookupLockCount());
+}
+
 TEST_F(LookupEditTest, AssignCopiesTheListFieldIndexAndFiltering) {
   props->SetListFieldIndex(1);
   props->SetIncrementalFiltering(false);

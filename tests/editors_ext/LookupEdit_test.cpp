@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "../framework/FormsFixture.h"
+#include "ExtCtrls.h"
 #include "ExtTestEnvironment.h"
 #include "kxComboBox.h"
 #include "kxDBDataController.h"
@@ -77,8 +78,19 @@ class TTestLookupProperties : public TkxCustomLookupEditProperties {
     TkxCustomLookupEditProperties::Changed();
   }
 
+  TWinControl* GetListGrid() override { return grid; }
+  bool IsPointOverListRow(const TPoint& APoint) override {
+    lastListPoint = APoint;
+    return APoint.Y >= 0 && APoint.Y < 10 * dc_->GetRowCount();
+  }
+  void MakeListFocusedRowVisible() override { ++madeVisible; }
+
   TTestListController* List() const { return dc_; }
   int changes = 0;
+  // A stand-in list window; none unless a test gives one.
+  TWinControl* grid = nullptr;
+  TPoint lastListPoint{-1, -1};
+  int madeVisible = 0;
 
  private:
   TTestListController* dc_ = nullptr;
@@ -428,6 +440,38 @@ TEST_F(LookupEditTest, OpeningThePopupTakesTheEditValueAsKeyAndClosingUnwires) {
   EXPECT_FALSE(data->ListShown());
   EXPECT_FALSE(dc()->HasLookupLock());
   EXPECT_EQ(0, props->LookupLockCount());
+}
+
+TEST_F(LookupEditTest, TheListWindowIsPlacedAskedAndDetached) {
+  // Without a list window the window operations do nothing.
+  data->CreateList(form);
+  data->SetListBounds(TRect(0, 0, 10, 10));
+  EXPECT_FALSE(data->IsMouseOverList(TPoint(0, 0)));
+  EXPECT_EQ(nullptr, data->GetList());
+
+  auto* grid = Create<TPanel>(form);
+  props->grid = grid;
+  EXPECT_EQ(grid, data->GetList());
+  data->CreateList(form);
+  EXPECT_EQ(form, grid->Parent());
+  const int visibleBefore = props->madeVisible;
+  data->SetListBounds(TRect(20, 30, 120, 80));
+  EXPECT_EQ(TRect(20, 30, 120, 80), grid->BoundsRect());
+  EXPECT_TRUE(grid->HandleAllocated());
+  EXPECT_EQ(visibleBefore + 1, props->madeVisible);
+  // Screen points are asked in the list's client coordinates.
+  const TPoint origin = grid->ClientToScreen(TPoint(0, 0));
+  EXPECT_TRUE(data->IsMouseOverList(TPoint(origin.X + 5, origin.Y + 45)));
+  EXPECT_EQ(TPoint(5, 45), props->lastListPoint);
+  EXPECT_FALSE(data->IsMouseOverList(TPoint(origin.X + 5, origin.Y + 55)));
+  // The list can be shared: a repository change takes it off its parent.
+  edit->RepositoryItemChanging();
+  EXPECT_EQ(nullptr, grid->Parent());
+  data->CreateList(form);
+  data->DetachList();
+  EXPECT_EQ(nullptr, grid->Parent());
+  props->grid = nullptr;
+  grid->Free();
 }
 
 TEST_F(LookupEditTest, AssignCopiesTheListFieldIndexAndFiltering) {

@@ -474,6 +474,29 @@ TEST_F(LookupEditTest, TheListWindowIsPlacedAskedAndDetached) {
   grid->Free();
 }
 
+TEST_F(LookupEditTest, ThePopupFollowsTheFilteredRowCount) {
+  ShowOnTop(form);
+  auto* grid = Create<TPanel>(form);
+  props->grid = grid;
+  edit->SetFocus();
+  edit->DropDown();
+  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+  ASSERT_EQ(edit->PopupWindow(), grid->Parent());
+  const int allRows = grid->ClientHeight();
+  AnsiString text = "b", tail;
+  ASSERT_TRUE(data->Locate(text, tail, false));
+  Pump();
+  EXPECT_EQ(allRows - 30, grid->ClientHeight());  // five rows of 10 down to two
+  text = "";
+  ASSERT_TRUE(data->Locate(text, tail, false));
+  Pump();
+  EXPECT_EQ(allRows, grid->ClientHeight());
+  edit->CloseUp(false);
+  Pump();
+  props->grid = nullptr;
+  grid->Free();
+}
+
 TEST_F(LookupEditTest, AssignCopiesTheListFieldIndexAndFiltering) {
   props->SetListFieldIndex(1);
   props->SetIncrementalFiltering(false);

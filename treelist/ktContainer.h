@@ -327,6 +327,10 @@ class TktInplaceEdit : public TWinControl {
   void SetStoredValues(int Value) { storedValues_ = Value; }
   void LockEditShown() { ++editShownLock_; }
   void UnlockEditShown() { --editShownLock_; }
+  // Raised by the container while it hides the editor: a value that fails
+  // validation is then reset instead of raising.
+  bool BeingHidden() const { return beingHidden_; }
+  void SetBeingHidden(bool Value) { beingHidden_ = Value; }
 
   // The operations later editors override, in the order they were introduced.
   virtual void SetEditValue(const Variant& Value);
@@ -456,6 +460,7 @@ class TktInplaceEdit : public TWinControl {
   int keyForwarding_ = 0;
   DWORD clickTime_ = 0;
   int storedValues_ = 0;
+  bool beingHidden_ = false;
 };
 
 // ---------------------------------------------------------------------------

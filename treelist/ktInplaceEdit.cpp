@@ -502,8 +502,25 @@ void TktInplaceEdit::ShowEdit() {
 }
 
 void TktInplaceEdit::ShowEditAt(const TRect& Rect) {
+  const bool wasShown = shown_;
   SetBoundsRect(Rect);
-  ShowEdit();
+  // The show notification comes once the editor has the focus and its text
+  // is selected, and only for an editor that was not on screen yet.
+  ++editShownLock_;
+  try {
+    ShowEdit();
+  } catch (...) {
+    --editShownLock_;
+    throw;
+  }
+  --editShownLock_;
+  if (!InPlace()) return;
+  TLiveToken alive(this);
+  if (HandleAllocated() && IsWindowVisible(WindowHandle()) && GetFocus() != WindowHandle())
+    ::SetFocus(WindowHandle());
+  if (!alive) return;
+  SelectAll();
+  if (alive && !wasShown && editShownLock_ == 0) EditShown();
 }
 
 void TktInplaceEdit::ValidateEdit() {

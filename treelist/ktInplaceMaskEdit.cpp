@@ -343,6 +343,11 @@ void TktInplaceMaskEdit::ValidateEdit() {
     if (alive) TktInplaceTextEdit::ValidateEdit();
     return;
   }
+  // The container is hiding the editor: the value saved on entry comes back.
+  if (BeingHidden()) {
+    RestoreValue();
+    return;
+  }
   reentering_ = true;
   if (HandleAllocated() && IsWindowVisible(WindowHandle()) && GetFocus() != WindowHandle())
     ::SetFocus(WindowHandle());

@@ -124,6 +124,8 @@ TCustomktTreeList::TCustomktTreeList(TComponent* AOwner) : TCustomktContainer(AO
   style.Include(csOpaque);
   style.Include(csDoubleClicks);
   style.Include(csDisplayDragImage);
+  // Clicks and double clicks are the mouse handling's to report.
+  style.Exclude(csClickEvents);
   SetControlStyle(style);
 }
 
@@ -159,6 +161,8 @@ void TCustomktTreeList::BeforeDestruction() {
   IncludeState(csDestroying);
   for (TCustomktTreeList*& owner : TreeListState().timerOwners)
     if (owner == this) owner = nullptr;
+  HideBottomButtonHint();
+  externalDrag_ = nullptr;
   editingNode_ = nullptr;
   editingColumn_ = -1;
   cache_ = TIndexCache();
@@ -177,14 +181,12 @@ void TCustomktTreeList::Loaded() {
 // --- the update lock and the selection bracket ------------------------------------------
 
 void TCustomktTreeList::BeginUpdate() {
-  ++updateLock_;
   if (state_ == tsNodeDown) pressConsumed_ = true;
-  editingNode_ = nullptr;
-  editingColumn_ = -1;
   state_ = tsNone;
-  if (TktInplaceEdit* editor = inplaceEditor_) {
-    if (editor->Shown()) editor->HideEdit();
-  }
+  // A modified value reaches its cell before the nodes change; the lock is
+  // taken only once that worked.
+  HideInplaceEditor(false);
+  ++updateLock_;
   ClearVisibleNodeLists();
   BeginSelection();
 }
@@ -228,6 +230,9 @@ void TCustomktTreeList::CreateWnd() {
 }
 
 void TCustomktTreeList::WndProc(TMessage& Message) {
+  // The timers of the mouse operations; the others are the hosting's.
+  if (Message.Msg == WM_TIMER && HandleMouseTimer(Message.WParam)) return;
+  if (HandleHostingMessage(Message)) return;
   switch (Message.Msg) {
     case WM_SYSCOLORCHANGE:
       // The expand buttons are drawn in system colours.
@@ -242,8 +247,19 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
       return;
     case WM_MOUSEMOVE:
       // A dragged band or header follows the mouse itself.
-      if (state_ == tsBandDragging || state_ == tsColumnDragging) return;
+      if (state_ == tsBandDragging || state_ == tsColumnDragging) {
+        HeaderDragMove(static_cast<short>(LOWORD(Message.LParam)),
+                       static_cast<short>(HIWORD(Message.LParam)));
+        return;
+      }
       break;
+    case CM_CURSORCHANGED:
+      // The cursor the control returns to after a temporary one.
+      if (!tempCursor_) ownCursor_ = Cursor();
+      break;
+    case WM_GETDLGCODE:
+      WMGetDlgCode(Message);
+      return;
     case WM_KEYDOWN:
       if (DragMode() == dmAutomatic && Dragging()) {
         if (Message.WParam == VK_ESCAPE) {
@@ -283,11 +299,13 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
 }
 
 void TCustomktTreeList::DoExit() {
-  // An open editor ends before the control lets the focus go.
+  // An open editor ends, its value posted, before the control lets the focus go.
+  TLiveToken alive(this);
+  CloseEditor();
+  if (!alive) return;
   if (TktInplaceEdit* editor = inplaceEditor_) {
     if (editor->Shown()) editor->HideEdit();
   }
-  if (state_ == tsEditing) state_ = tsNone;
   TCustomktContainer::DoExit();
 }
 
@@ -375,10 +393,6 @@ void TCustomktTreeList::DeleteNodeColumnData(TktTreeListNode* Node, int Column) 
 
 // --- base answers of the later layers ------------------------------------------------------------
 
-void TCustomktTreeList::CancelMouseOperation() {
-  if (state_ != tsEditing) state_ = tsNone;
-}
-
 bool TCustomktTreeList::CanHotTrack(const TktTreeListHitInfo& Hit, int Column) {
   (void)Hit, (void)Column;
   return false;
@@ -425,19 +439,6 @@ bool TCustomktTreeList::CanMouseScroll() {
   return (optionsEx_ & ktxMouseScroll) && ((options_ & ktoRowSelect) || !(options_ & ktoEditing));
 }
 
-bool TCustomktTreeList::CalcDropPosition(const TPoint&, int& Pos, int, int, bool) {
-  Pos = -1;
-  return false;
-}
-
-void TCustomktTreeList::GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos) {
-  Min = 0;
-  Max = GetDisplayedCount() - 1;
-  Page = GetPageRowCount();
-  Pos = GetTopVisibleNumber();
-  if (Pos < 0) Pos = 0;
-}
-
 TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return Create<TktInplaceTreeListTextEdit>(this);
@@ -446,15 +447,6 @@ TktInplaceEdit* TCustomktTreeList::CreateInplaceEditor(int ColumnPosition) {
 TktInplaceEdit* TCustomktTreeList::GetInplaceEditor(int ColumnPosition) {
   (void)ColumnPosition;
   return inplaceEditor_;
-}
-
-AnsiString TCustomktTreeList::GetEditingText() {
-  TktInplaceEdit* editor = inplaceEditor_;
-  return editor ? editor->Text() : AnsiString();
-}
-
-void TCustomktTreeList::SetEditingText(const AnsiString& Value) {
-  if (TktInplaceEdit* editor = inplaceEditor_) editor->SetText(Value);
 }
 
 namespace ktcells {

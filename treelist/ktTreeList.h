@@ -570,6 +570,26 @@ class TCustomktTreeList : public TCustomktContainer {
   void SetTopVisibleNumber(int Number);
   void SetLeftCoord(int Value);
 
+  // --- scrolling by rows and pixels, and the scroll bars
+  // Rows that fit in Height from StartNode down (then upward once the nodes
+  // run out); Rows counts a last row cut off at the bottom, FullRows does
+  // not; both at least 1. Answers the height used.
+  int CalcRowsOnPage(TktTreeListNode* StartNode, int Height, int& Rows, int& FullRows);
+  // Rows on a page without the cut-off last row (at least 1).
+  int GetFullPageRowCount() const { return fullPageRowCount_; }
+  // The pixels the rows move when the top number goes down by Delta.
+  int ScrollRowsPixels(int Delta);
+  // Keeps the last page full and no empty space at the right after a size
+  // or layout change.
+  void ClampScrollPositions();
+  // Drops both scroll bars when each is shown only because of the other.
+  void FitScrollBarStyle();
+  void UpdateVertScrollBar();
+  void UpdateHorzScrollBar();
+  // The one-pixel frame of a flat look and the corner between two scroll
+  // bars, drawn into DC laid out as the window rectangle.
+  void PaintNonClientBorder(HDC DC);
+
   // --- the in-place editor
   void ShowEditor();
   void ShowEditorChar(char Key);
@@ -581,6 +601,19 @@ class TCustomktTreeList : public TCustomktContainer {
   void UpdateInplaceEditor(bool Notify);
   void HideInplaceEditor(bool Focus);
   TktInplaceEdit* InplaceEditor() const { return inplaceEditor_; }
+  // Posts a modified value of the editor's cell and reports the edit.
+  void PostEditValue();
+  // The editor forgets its cell and, when active, loads the focused one anew.
+  void ResetEditorCell();
+  // The cell the editor serves (-1 and nil: none) and the column position
+  // it was opened at.
+  int EditorCellColumn() const { return editingColumn_; }
+  TktTreeListNode* EditorCellNode() const { return editingNode_; }
+  int EditorOpenedColumn() const { return editorOpenedColumn_; }
+  // Raised by a descendant while it handles its own exit: the editor hosting
+  // then neither moves the focus nor re-targets the editor.
+  bool ExitMark() const { return exitMark_; }
+  void SetExitMark(bool Value) { exitMark_ = Value; }
 
   // --- incremental search and copying
   bool StartSearch(int Column, const AnsiString& Text);
@@ -616,6 +649,51 @@ class TCustomktTreeList : public TCustomktContainer {
   // Selected item 0, else the node a descendant remembered.
   TktTreeListNode* GetFirstSelectedNode();
 
+  // --- mouse operations and drag and drop
+  void SetMouseState(TktTreeListState State);
+  // Draws the inverting line of a sizing drag at its position; drawing it
+  // again erases it.
+  void DrawSizingLine();
+  // Show: saves the screen under the arrows rectangle at the anchor and draws
+  // the two drop arrows; hide: puts the saved screen back.
+  void DrawDropArrows(bool Show);
+  // The drag object of another control's drag over this one (nil: none).
+  void SetDragTarget(TDragObject* Value);
+  TDragObject* ExternalDragObject() const { return externalDrag_; }
+  void InvalidateHotTrack(const TktTreeListHotTrackInfo& Info);
+  void ShowBottomButtonHint();
+  void HideBottomButtonHint();
+  // The auto-scroll, drag-expand and bottom hint timers; false for another id.
+  bool HandleMouseTimer(UINT_PTR Id);
+  // The sizing line's position and where it started (client pixels).
+  int SizingLinePosition() const { return sizingPos_; }
+  int SizingLineStart() const { return sizingStart_; }
+  // The drop arrows' anchor (screen) and whether they show.
+  TPoint ArrowAnchor() const { return arrowAnchor_; }
+  bool ArrowsShown() const { return arrowsShown_; }
+  TRect ArrowsRect() const { return arrowsRect_; }
+  // The dragged band (absolute index) and column (-1: none).
+  int DraggedBand() const { return dragBand_; }
+  int DraggedColumn() const { return dragColumn_; }
+  // Where a dragged column goes: visible band, band row, position in the row
+  // and whether a new row opens there.
+  struct TDropTarget {
+    int Band = -1;
+    int Row = 0;
+    int Position = 0;
+    bool NewRow = false;
+  };
+  const TDropTarget& ColumnDropTarget() const { return dropTarget_; }
+  TDragImageList* HeaderDragImages() const { return dragImages_.get(); }
+  TktTreeListNode* DragExpandNode() const { return dragExpandNode_; }
+  // The direction of the running auto-scroll: -1 left or up, 1 right or down.
+  int HorzScrollDirection() const { return horzScrollDirection_; }
+  int VertScrollDirection() const { return vertScrollDirection_; }
+  // The device context standing for the screen, for the sizing line and the
+  // drop arrows; a test hands a memory context instead.
+  virtual HDC GetScreenDC();
+  virtual void ReleaseScreenDC(HDC DC);
+
   // --- rows measured in text lines and group footer rectangles
   void GetNodeFooterRect(TktTreeListNode* Node, int FooterIndex, TRect& Rect,
                          const TktTreeListDrawInfo& DrawInfo, int RightInset, int RowsTop);
@@ -646,6 +724,7 @@ class TCustomktTreeList : public TCustomktContainer {
   int CustomizingRowCount() const { return customizingRowCount_; }
   void SetCustomizingRowCount(int Value);
   bool DblClkExpanding() const { return dblClkExpanding_; }
+  void SetDblClkExpanding(bool Value) { dblClkExpanding_ = Value; }
   TColor FixedBandLineColor() const { return fixedBandLineColor_; }
   void SetFixedBandLineColor(TColor Value);
   int FixedBandLineWidth() const { return fixedBandLineWidth_; }
@@ -725,6 +804,7 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeLineStyle TreeLineStyle() const { return treeLineStyle_; }
   void SetTreeLineStyle(TktTreeLineStyle Value);
   unsigned WaitForExpandNodeTime() const { return waitForExpandNodeTime_; }
+  void SetWaitForExpandNodeTime(unsigned Value) { waitForExpandNodeTime_ = Value; }
   bool ShowIndicator() const { return showIndicator_; }
   void SetShowIndicator(bool Value);
   TCustomImageList* IndicatorImages() const;
@@ -738,7 +818,7 @@ class TCustomktTreeList : public TCustomktContainer {
 
   // --- virtual operations, in the order later controls override them
   virtual void CancelMouseOperation();
-  virtual void CreateNodeDragImage() {}
+  virtual void CreateNodeDragImage();
   virtual bool AcquireFocus() { return true; }
   virtual void NodeInserted(TktTreeListNode* Node);
   virtual void LayoutChanged() {}
@@ -766,7 +846,7 @@ class TCustomktTreeList : public TCustomktContainer {
                           bool IsLast, TktTreeListNode* NextDisplayed);
   virtual void DeleteNodeColumnData(TktTreeListNode* Node, int Column);
   virtual void LayoutRecalculated() {}
-  virtual void GetRowsScrollRect(TRect& Rect) { Rect = ClientRect(); }
+  virtual void GetRowsScrollRect(TRect& Rect);
   virtual bool CanHotTrack(const TktTreeListHitInfo& Hit, int Column);
   virtual bool GetHeaderButtonHit(const TktTreeListHitInfo& Hit, int Column);
   virtual void RecalcLayout();
@@ -940,7 +1020,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual int GetHeaderMinRowCount() { return 1; }
   virtual bool CalcDropPosition(const TPoint& Point, int& Pos, int DraggedHeader,
                                 int OriginalHeader, bool IsBand);
-  virtual TCursor GetHeaderDragCursor() { return Cursor(); }
+  virtual TCursor GetHeaderDragCursor();
   virtual bool CanDropBandToCustomizeForm() { return customizeForm_ != nullptr; }
   virtual AnsiString GetNodeDragText(TktTreeListNode* Node, int Column) {
     return GetCellText(Node, Column);
@@ -951,19 +1031,22 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual void DoDragOverBand(const TPoint& Point, int Band, bool& Accept) {
     (void)Point, (void)Band, (void)Accept;
   }
-  virtual void DoDragEndBand(int Band, bool Accepted) { (void)Band, (void)Accepted; }
-  virtual void EndBandDragging(bool Accepted) { (void)Accepted; }
+  // NewIndex: the visible position the band goes to; both may be changed.
+  virtual void DoDragEndBand(int Band, int& NewIndex, bool& Accept) {
+    (void)Band, (void)NewIndex, (void)Accept;
+  }
+  virtual void EndBandDragging(bool Accepted);
   virtual bool GetBandDisableCustomizing(int Band) { return (void)Band, false; }
   virtual void HideBand(int Band) { (void)Band; }
   virtual bool IsBandInCustomizeList(int Band) { return (void)Band, false; }
-  virtual void StartBandDragging(int Band) { (void)Band; }
+  virtual void StartBandDragging(int Band);
   virtual void ShowBand(int Band, int Position) { (void)Band, (void)Position; }
   virtual bool CanHeaderDragging(int Column) { return (void)Column, options_ & ktoColumnMoving; }
   virtual void DoDragOverHeader(const TPoint& Point, int Column, bool& Accept) {
     (void)Point, (void)Column, (void)Accept;
   }
-  virtual void DoDragEndHeader(int Column, bool Accepted) { (void)Column, (void)Accepted; }
-  virtual void EndHeaderDragging(bool Accepted) { (void)Accepted; }
+  virtual void DoDragEndHeader(int Column, bool& Accept) { (void)Column, (void)Accept; }
+  virtual void EndHeaderDragging(bool Accepted);
   virtual int GetDefaultScale() { return 100; }
   virtual bool GetColumnDisableCustomizing(int Column) { return (void)Column, false; }
   virtual void MoveColumn(int Column, int Band, int Row, int Position) {
@@ -972,7 +1055,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual void HideColumn(int Column) { (void)Column; }
   virtual bool IsColumnInCustomizeList(int Column) { return (void)Column, false; }
   virtual bool IsColumnVisible(int Column) { return (void)Column, true; }
-  virtual void StartHeaderDragging(int Column) { (void)Column; }
+  virtual void StartHeaderDragging(int Column);
   virtual void ShowColumnHeader(int Column, int Band, int Row, int Position) {
     (void)Column, (void)Band, (void)Row, (void)Position;
   }
@@ -981,22 +1064,22 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual bool IsFirstNode(TktTreeListNode* Node);
   virtual int GetPageRowCount() { return pageRowCount_; }
   virtual void GetVScrollInfo(int& Min, int& Max, int& Page, int& Pos);
-  virtual void CalcVisibleRowCounts() {}
-  virtual void UpdateScrollBars() {}
+  virtual void CalcVisibleRowCounts();
+  virtual void UpdateScrollBars();
   virtual void PostEditorValue(TktTreeListNode* Node, int Column, const Variant& Value,
                                TktInplaceEdit* Editor) {
     (void)Node, (void)Column, (void)Value, (void)Editor;
   }
-  virtual bool IsEditorActive() { return state_ == tsEditing; }
+  virtual bool IsEditorActive();
   virtual bool IsKeyAllowed(WORD Key, TShiftState Shift) { return (void)Key, (void)Shift, true; }
-  virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit) { (void)Hit; }
+  virtual void UpdateHotTrack(const TktTreeListHitInfo& Hit);
   virtual TktInplaceEdit* CreateInplaceEditor(int ColumnPosition);
   virtual void DoNewItemRowEditing(bool& Allow) { (void)Allow; }
   virtual void DoNewItemRowClick() {}
   virtual void DoHotTrackNode(const TktTreeListHotTrackInfo& Info, TCursor& Cursor);
   virtual TktInplaceEdit* GetInplaceEditor(int ColumnPosition);
   virtual AnsiString GetEditingText();
-  virtual void InitInplaceEditor(TktInplaceEdit* Editor) { (void)Editor; }
+  virtual void InitInplaceEditor(TktInplaceEdit* Editor);
   virtual Variant GetEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor) {
     return (void)Node, (void)Editor, Variant(AnsiString());
   }
@@ -1116,6 +1199,15 @@ class TCustomktTreeList : public TCustomktContainer {
   bool IsHideFocusRect() override { return options_ & ktoHideFocusRect; }
   bool IsShowButtonAlways() override { return optionsEx_ & ktxShowButtonAlways; }
   int GetEditPaintKind() override { return lookAndFeel_ == lfStandard ? 2 : 1; }
+  // The container's questions about the hosted editor.
+  bool CanEditModify() override { return true; }
+  TktEditStyle* CreateEditStyle(TktInplaceEdit* Edit) override;
+  TColor GetEditColor() override;
+  TFont* GetEditFont() override;
+  bool IsEditInputBlocked() override;
+  bool IsImmediateEditor() override { return options_ & ktoImmediateEditor; }
+  void MoveEditColumn(bool Previous) override;
+  void EditFocusChanged() override { InvalidateSelection(); }
 
   TNotifyEvent OnChangeLeftCoord;
   TNotifyEvent OnChangeTopVisibleNode;
@@ -1143,7 +1235,68 @@ class TCustomktTreeList : public TCustomktContainer {
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
   void DoExit() override;
+
+ public:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  void CMDrag(TCMDrag& Message) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  TDragImageList* GetDragImages() override;
+
+  // The key map: moves, Shift ranges, Ctrl moves, the editor, search and
+  // expand keys, copying.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  bool IsEditWantTabs() override;
+  // The new-item row takes (or gives back) the focus; only a shown row takes it.
+  void SetNewItemRowFocused(bool Value);
+  // Ctrl is down and Alt up (Ctrl with Alt types characters).
+  static bool CtrlHeldForTyping();
+  // The keys asked of the dialog manager (WM_GETDLGCODE).
+  void WMGetDlgCode(TMessage& Message);
+
+ private:
+  void HandleKey(WORD Key, TShiftState Shift);
+  void CtrlKey(WORD Key);
+  void PlainKey(WORD Key, bool Shift, bool Alt);
+  void HorizontalKey(bool Right);
+  void KeyLineMove(int Delta, bool Shift);
+  void KeyPageMove(int Direction);
+  bool KeyHeaderRowMove(bool Down);
+  void WrapToRow(bool Forward);
+  int NextTabStop(int Position);
+  int PriorTabStop(int Position);
+  bool OnFirstRoot();
+  bool OnLastDisplayed();
+
+ protected:
   void Paint() override;
+  // The window's messages: scrolling, focus, size, border and cursor.
+  void WMHScroll(TWMHScroll& Message) override;
+  void WMVScroll(TWMVScroll& Message) override;
+  void WMEraseBkgnd(TWMEraseBkgnd& Message) override;
+  void WMSetFocus(TWMSetFocus& Message) override;
+  void WMKillFocus(TWMKillFocus& Message) override;
+  void WMLButtonDown(TWMLButtonDown& Message) override;
+  void WMNCCalcSize(TWMNCCalcSize& Message) override;
+  void WMNCHitTest(TWMNCHitTest& Message) override;
+  void WMNCPaint(TMessage& Message) override;
+  void WMSetCursor(TWMSetCursor& Message) override;
+  void WMSize(TWMSize& Message) override;
+  void WMCancelMode(TWMCancelMode& Message) override;
+  void CMColorChanged(TMessage& Message) override;
+  void CMCtl3DChanged(TMessage& Message) override;
+  void CMDesignHitTest(TMessage& Message) override;
+  void CMMouseEnter(TMessage& Message) override;
+  void CMMouseLeave(TMessage& Message) override;
+  void CMParentFontChanged(TMessage& Message) override;
+  void CMSysColorChange(TMessage& Message) override;
+  // The messages without a handler of their own (timers, the IME start, the
+  // framework's cancel); answers whether the message was handled.
+  bool HandleHostingMessage(TMessage& Message);
 
   // The display order cache, rebuilt whole or updated per node.
   struct TIndexCache {
@@ -1168,6 +1321,10 @@ class TCustomktTreeList : public TCustomktContainer {
   // Raised while the band, header and preview fonts follow the control's
   // font: those changes are not the user's, ParentFont stays.
   bool copyingParentFonts_ = false;
+  // The window and editor hosting state.
+  TPoint lastHitPoint_;  // screen coordinates, from the last WM_NCHITTEST
+  int editorOpenedColumn_ = -1;
+  bool exitMark_ = false;
 
  private:
   friend class TktTreeListNode;
@@ -1225,6 +1382,42 @@ class TCustomktTreeList : public TCustomktContainer {
   bool newItemRowActive_ = false;
   TControlRef<TktInplaceEdit> inplaceEditor_;
   TObject* customizeForm_ = nullptr;
+  // Mouse operations and drag and drop.
+  void StartSizing(TktTreeListState State, int Position);
+  void MoveSizingLine(int X, int Y);
+  void EndSizing(const TktTreeListHitInfo& Hit);
+  int ClampSizingLine(int Position);
+  void HeaderDragMove(int X, int Y);
+  void StartHeaderDrag(bool IsBand, int Header);
+  void MoveDropArrows(const TPoint& Anchor);
+  void NodeDragMove(TShiftState Shift, int X, int Y);
+  void MouseScrollTick();
+  void DragScrollTick(bool Vertical);
+  void DragExpandTick();
+  bool OverBottomButton(int X, int Y);
+  void SetTempCursor(TCursor Value);
+  int sizingPos_ = 0;
+  int sizingStart_ = 0;
+  int dragBand_ = -1;
+  int dragColumn_ = -1;
+  int dropPos_ = -1;
+  TDropTarget dropTarget_;
+  TPoint arrowAnchor_{-100, -100};
+  bool arrowsShown_ = false;
+  TRect arrowsRect_;
+  TOwnedPtr<TDragImageList> dragImages_;
+  bool dragImageMade_ = false;
+  TOwnedPtr<TDragImageList> nodeDragImages_;
+  TDragObject* externalDrag_ = nullptr;
+  TktTreeListNode* dragExpandNode_ = nullptr;
+  unsigned dragExpandWait_ = 0;
+  int horzScrollDirection_ = 0;
+  int vertScrollDirection_ = 0;
+  bool mouseScrolling_ = false;
+  bool tempCursor_ = false;
+  TCursor ownCursor_ = crDefault;
+  bool overBottomButton_ = false;
+  TktContainerHintWindow* bottomHint_ = nullptr;
 
   TColor arrowsColor_ = clLime;
   bool autoExpandOnSearch_ = true;

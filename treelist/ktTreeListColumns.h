@@ -394,6 +394,7 @@ class TCustomktTreeListControl : public TCustomktTreeList {
   bool DefaultLayout() const { return defaultLayout_; }
   void SetDefaultLayout(bool Value);
   // The in-place editors made so far, one per editor class.
+  // (An editor freed from outside leaves the list when the next one is made.)
   int EditorCount() const { return static_cast<int>(editors_.size()); }
   TktInplaceEdit* Editors(int Index) const { return editors_[static_cast<size_t>(Index)]; }
   // The visible band position -> band index cache (empty until built).
@@ -552,9 +553,9 @@ class TCustomktTreeListControl : public TCustomktTreeList {
   void ShowColumnHeader(int Column, int Band, int Row, int Position) override;
   void StartHeaderDragging(int Column) override;
   void DoDragOverBand(const TPoint& Point, int Band, bool& Accept) override;
-  void DoDragEndBand(int Band, bool Accepted) override;
+  void DoDragEndBand(int Band, int& NewIndex, bool& Accept) override;
   void DoDragOverHeader(const TPoint& Point, int Column, bool& Accept) override;
-  void DoDragEndHeader(int Column, bool Accepted) override;
+  void DoDragEndHeader(int Column, bool& Accept) override;
   void DoBandClick(int Band) override;
   void DoBandButtonClick() override;
   void DoHeaderButtonClick() override;
@@ -656,7 +657,8 @@ class TCustomktTreeListControl : public TCustomktTreeList {
   int bandMaxRowCount_ = 5;
   int bandRowCount_ = 1;
   bool defaultLayout_ = true;
-  std::vector<TktInplaceEdit*> editors_;
+  // Held weakly: a form freeing its children may free an editor first.
+  std::vector<TControlRef<TktInplaceEdit>> editors_;
   int headerMinRowCount_ = 1;
   int headerPanelMaxRowCount_ = 5;
   int headerPanelRowCount_ = 1;

@@ -1072,16 +1072,15 @@ void TCustomktTreeListControl::StartHeaderDragging(int Column) {
 void TCustomktTreeListControl::DoDragOverBand(const TPoint& Point, int Band, bool& Accept) {
   if (OnDragOverBand) OnDragOverBand(this, Point, Band, Accept);
 }
-void TCustomktTreeListControl::DoDragEndBand(int Band, bool Accepted) {
-  bool accept = Accepted;
-  if (OnDragEndBand) OnDragEndBand(this, Band, accept);
+void TCustomktTreeListControl::DoDragEndBand(int Band, int& NewIndex, bool& Accept) {
+  (void)NewIndex;
+  if (OnDragEndBand) OnDragEndBand(this, Band, Accept);
 }
 void TCustomktTreeListControl::DoDragOverHeader(const TPoint& Point, int Column, bool& Accept) {
   if (OnDragOverHeader) OnDragOverHeader(this, Point, Column, Accept);
 }
-void TCustomktTreeListControl::DoDragEndHeader(int Column, bool Accepted) {
-  bool accept = Accepted;
-  if (OnDragEndHeader) OnDragEndHeader(this, Column, accept);
+void TCustomktTreeListControl::DoDragEndHeader(int Column, bool& Accept) {
+  if (OnDragEndHeader) OnDragEndHeader(this, Column, Accept);
 }
 void TCustomktTreeListControl::DoBandClick(int Band) {
   if (OnBandClick) OnBandClick(this, VisibleBand(Band));
@@ -1265,6 +1264,7 @@ TktInplaceEdit* TCustomktTreeListControl::CreateInplaceEditor(int ColumnPosition
   TktTreeListColumn* c = Columns(GetColumnAbsoluteIndex(ColumnPosition));
   TktInplaceEditClass editClass =
       c ? c->GetInplaceEditClass() : &TktInplaceTreeListTextEdit::StaticClass();
+  std::erase_if(editors_, [](const TControlRef<TktInplaceEdit>& e) { return !e; });
   auto* editor = As<TktInplaceEdit>(editClass->Create(this));
   editors_.push_back(editor);
   return editor;
@@ -1275,7 +1275,7 @@ TktInplaceEdit* TCustomktTreeListControl::GetInplaceEditor(int ColumnPosition) {
   TktInplaceEditClass editClass =
       c ? c->GetInplaceEditClass() : &TktInplaceTreeListTextEdit::StaticClass();
   for (TktInplaceEdit* editor : editors_)
-    if (editor->ClassType() == editClass) return editor;
+    if (editor && editor->ClassType() == editClass) return editor;
   return nullptr;
 }
 

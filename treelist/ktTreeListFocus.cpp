@@ -147,29 +147,6 @@ void TCustomktTreeList::MakeNodeVisible(TktTreeListNode* Node) {
     SetTopVisibleNumber(GetTopForLastPage(position));
 }
 
-void TCustomktTreeList::SetTopVisibleNumber(int Number) {
-  CloseEditor();
-  const int count = GetDisplayedCount();
-  if (count == 0) return;
-  Number = std::clamp<int>(Number, 0, GetTopForLastPage(count - 1));
-  if (Number == GetTopVisibleNumber()) return;
-  ChangeTopVisibleNode(GetNodeByNumber(Number));
-  UpdateScrollBars();
-  if (recalcNesting_ == 0 && HandleAllocated()) Invalidate();
-}
-
-void TCustomktTreeList::SetLeftCoord(int Value) {
-  CloseEditor();
-  if (Value == leftCoord_) return;
-  const int most = GetScrollingWidth() - GetScrollingRect().Width();
-  Value = std::max<int>(std::min<int>(Value, most), 0);
-  if (Value == leftCoord_) return;
-  leftCoord_ = Value;
-  UpdateScrollBars();
-  if (recalcNesting_ == 0 && HandleAllocated()) Invalidate();
-  DoChangeLeftCoord();
-}
-
 namespace {
 
 // The scroll position that shows the range [Left, Right) of the scrolling
@@ -282,87 +259,6 @@ void TCustomktTreeList::CloseEditor() {
   if (editor && !IsDestroying()) editor->ValidateEdit();
   state_ = tsNone;
   HideInplaceEditor(false);
-}
-
-void TCustomktTreeList::UpdateInplaceEditor(bool Notify) {
-  if (!IsEditorActive()) return;
-  const int position = GetFocusedColumnPosition();
-  TLiveToken alive(this);
-  auto prepare = [&](TktInplaceEdit* Editor) {
-    editingNode_ = focusedNode_;
-    editingColumn_ = position;
-    Editor->SetParent(this);
-    if (!focusedNode_) return;
-    BeginEditInit();
-    try {
-      InitInplaceEditor(Editor);
-      Editor->SetEditValue(GetEditorValue(focusedNode_, Editor));
-      Editor->SetModified(false);
-      if (IsContainerReadOnly()) Editor->SetReadOnly(true);
-      Editor->FocusChanged(true);
-    } catch (...) {
-      EndEditInit();
-      throw;
-    }
-    EndEditInit();
-  };
-  TktInplaceEdit* editor = GetInplaceEditor(position);
-  inplaceEditor_ = editor;
-  if (editor) {
-    if (editingColumn_ != position || editingNode_ != focusedNode_) {
-      HideInplaceEditor(false);
-      if (!alive) return;
-      state_ = tsEditing;
-      prepare(editor);
-    }
-  } else {
-    editor = CreateInplaceEditor(position);
-    inplaceEditor_ = editor;
-    if (editor) prepare(editor);
-  }
-  if (!alive || !editor) return;
-  TRect r;
-  GetEditorRect(focusedNode_, position, r);
-  if (IsEditorActive()) {
-    if (!Notify) editor->LockEditShown();
-    try {
-      editor->ShowEditAt(TRect(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2));
-    } catch (...) {
-      if (!Notify) editor->UnlockEditShown();
-      throw;
-    }
-    if (!Notify) editor->UnlockEditShown();
-  } else {
-    editingColumn_ = -1;
-    editingNode_ = nullptr;
-  }
-}
-
-void TCustomktTreeList::HideInplaceEditor(bool Focus) {
-  TktInplaceEdit* editor = inplaceEditor_;
-  if (!editor) return;
-  const bool hadFocus = editor->IsFocused();
-  auto finish = [&] {
-    editingColumn_ = -1;
-    editingNode_ = nullptr;
-    if (editor->Shown()) editor->HideEdit();
-    if ((Focus || hadFocus) && HandleAllocated() && IsWindowVisible(WindowHandle()))
-      ::SetFocus(WindowHandle());
-  };
-  try {
-    if (!editor->ComponentState().Contains(csDestroying) && editingColumn_ != -1 && editingNode_) {
-      if (editor->GetModified()) {
-        Variant value;
-        editor->GetEditValue(value, false);
-        PostEditorValue(editingNode_, editingColumn_, value, editor);
-      }
-      DoEdited(editingNode_);
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
 }
 
 }  // namespace kt

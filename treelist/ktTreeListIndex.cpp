@@ -62,6 +62,7 @@ void TCustomktTreeList::ClearNodes() {
     anchor_ = nullptr;
     pressedNode_ = nullptr;
     dragNode_ = nullptr;
+    dragExpandNode_ = nullptr;
     focusedBeforeClick_ = nullptr;
     hotTrack_ = TktTreeListHotTrackInfo();
     std::vector<TktTreeListNode*> roots;
@@ -281,12 +282,11 @@ void TCustomktTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPosition
                                        bool MakeVisible) {
   if (!Node) return;
   TLiveToken alive(this);
+  // An open editor posts its value to the cell it leaves.
+  CloseEditor();
+  if (!alive) return;
   if (TktInplaceEdit* editor = inplaceEditor_) {
-    if (editor->Shown()) {
-      editor->ValidateEdit();
-      if (!alive) return;
-      editor->HideEdit();
-    }
+    if (editor->Shown()) editor->HideEdit();
   }
   // The absolute index of the focused column is worked out again.
   focusedColumnIndex_ = -1;
@@ -399,6 +399,7 @@ void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior
   }
   if (Node == focusedBeforeClick_) focusedBeforeClick_ = nullptr;
   if (Node == dragNode_) dragNode_ = nullptr;
+  if (Node == dragExpandNode_) dragExpandNode_ = nullptr;
   if (Node == pressedNode_) pressedNode_ = nullptr;
   if (Node == editingNode_) editingNode_ = nullptr;
   if (Node == anchor_) anchor_ = replacement;

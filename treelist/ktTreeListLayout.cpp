@@ -903,6 +903,7 @@ void TCustomktTreeList::InvalidateNode(TktTreeListNode* Node, bool Recalc) {
   TRect r;
   if (Recalc) {
     UpdateScrollBars();
+    ClampScrollPositions();
     GetNodeRectToBottom(Node, r);
   } else {
     GetNodeRect(Node, r);

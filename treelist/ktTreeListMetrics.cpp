@@ -120,9 +120,11 @@ void TCustomktTreeList::RecalcMetrics() {
   ClearVisibleNodeLists();
   LayoutChanged();
   UpdateScrollBars();
+  ClampScrollPositions();
   RebuildVisibleNodeLists();
   if (!cache_.built) RebuildVisibleNodeLists();
   LayoutRecalculated();
+  FitScrollBarStyle();
   if (HandleAllocated()) Invalidate();
 }
 

@@ -308,3 +308,25 @@ TEST_F(MaskEditTest, CtrlASelectsTheWholeTextAndUpDownAreNotTheWindows) {
 }
 
 }  // namespace mask_edit_tests
+
+namespace mask_edit_tests {
+
+TEST_F(MaskEditTest, WhileItsContainerHidesItAnInvalidValueIsResetInsteadOfRefused) {
+  OpenMasked("000;0;_");
+  edit->SetText("123");
+  mask->FocusChanged(true);  // the value on entry
+  edit->SetText("12_");
+  edit->SetModified(true);
+  edit->SetBeingHidden(true);
+  ui.Clear();
+  EXPECT_EQ(ValidationError(), "");
+  EXPECT_EQ(edit->Text(), "123");
+  EXPECT_EQ(Beeps(), 0);
+  // Shown again, the same value is refused.
+  edit->SetBeingHidden(false);
+  edit->SetText("12_");
+  edit->SetModified(true);
+  EXPECT_EQ(ValidationError(), kTwoSpaceMessage);
+}
+
+}  // namespace mask_edit_tests

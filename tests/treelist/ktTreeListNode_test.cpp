@@ -234,6 +234,9 @@ TEST_F(TreeListTest, SingleUpdatesKeepTheCacheEqualToARebuild) {
 
 TEST_F(TreeListTest, DeletionMovesFocusAndTopWithoutEvents) {
   BuildTree();
+  // One row a page, so that the top node stays where the deletion puts it
+  // rather than being lowered to keep the last page full.
+  tree->SetHeight(tree->Metrics().headerPanelHeight + tree->DefaultRowHeight() + 8);
   tree->RebuildVisibleNodeLists();
   HookEvents();
   tree->SetFocusedNode(C, 0, false);

@@ -53,6 +53,9 @@ class PanningTest : public NavigationTest {
  protected:
   void SetUp() override {
     NavigationTest::SetUp();
+    // Content wider and taller than the control, so that it keeps both bars.
+    for (int b = 0; b < 2; ++b) tree->Bands()->GetVisibleItem(b)->SetWidth(400);
+    tree->FullExpand();
     ShowOnTop(form);
     HWND wnd = tree->Handle();
     SetWindowLongA(wnd, GWL_STYLE, GetWindowLongA(wnd, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
@@ -66,8 +69,9 @@ class PanningTest : public NavigationTest {
   void TearDown() override {
     if (tree->HandleAllocated()) KillTimer(tree->Handle(), TNavTreeList::kFailsafeTimer);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    // Paint messages stay queued until painted: the scrolled control paints.
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (msg.message == WM_PAINT) DispatchMessageA(&msg);
     NavigationTest::TearDown();
   }
   void Post(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0) {

@@ -107,6 +107,20 @@ class TTestLookupEdit : public TkxCustomLookupEdit {
   TTestLookupProperties* Props() { return static_cast<TTestLookupProperties*>(Properties()); }
 };
 
+// A list window that records the keys it receives.
+class TKeyList : public TPanel {
+  KL_CLASS(TKeyList, TPanel)
+ public:
+  using TPanel::TPanel;
+  std::vector<WORD> keys;
+
+ protected:
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_KEYDOWN) keys.push_back(static_cast<WORD>(Message.WParam));
+    TPanel::WndProc(Message);
+  }
+};
+
 const std::vector<std::vector<const char*>> kRows = {
     {"Apple", "a1"}, {"Apricot", "a2"}, {"Banana", "b1"}, {"Blueberry", "b2"}, {"Cherry", "c1"}};
 
@@ -495,6 +509,23 @@ TEST_F(LookupEditTest, ThePopupFollowsTheFilteredRowCount) {
   Pump();
   props->grid = nullptr;
   grid->Free();
+}
+
+TEST_F(LookupEditTest, WhileDroppedDownRowKeysGoToTheList) {
+  ShowOnTop(form);
+  auto* list = Create<TKeyList>(form);
+  props->grid = list;
+  edit->SetFocus();
+  edit->DropDown();
+  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+  const HWND inner = edit->InnerEdit()->GetControl()->Handle();
+  for (WORD key : {VK_DOWN, VK_HOME, VK_NEXT, VK_END, VK_UP, VK_LEFT})
+    SendMessageA(inner, WM_KEYDOWN, key, 0);
+  EXPECT_EQ((std::vector<WORD>{VK_DOWN, VK_NEXT, VK_UP}), list->keys);
+  edit->CloseUp(false);
+  Pump();
+  props->grid = nullptr;
+  list->Free();
 }
 
 TEST_F(LookupEditTest, AssignCopiesTheListFieldIndexAndFiltering) {

@@ -88,6 +88,7 @@ class TTestTableView : public TkxCustomGridTableView {
   KL_CLASS(TTestTableView, TkxCustomGridTableView)
  public:
   using TkxCustomGridTableView::TkxCustomGridTableView;
+  TClass GetItemClass() override { return &TkxCustomGridTableItem::StaticClass(); }
   bool DoGetDisplayText(int ARecordIndex, int AItemIndex, AnsiString& AText) override {
     if (AItemIndex != hookedItem) return false;
     AText = "hook " + std::to_string(ARecordIndex);

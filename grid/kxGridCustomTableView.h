@@ -11,8 +11,8 @@
 #include "kxDBDataController.h"
 #include "kxDataFilterCriteria.h"
 #include "kxEditDataBinding.h"
-#include "kxGrid.h"
 #include "kxFilterControlIntf.h"
+#include "kxGrid.h"
 #include "kxGridController.h"
 #include "kxNavigatorIntf.h"
 
@@ -894,11 +894,11 @@ using TkxGridCustomTableItemEvent =
 using TkxGridFocusedItemChangedEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* APrevFocusedItem,
                 TkxCustomGridTableItem* AFocusedItem)>;
-using TkxGridFocusedRecordChangedEvent = TEvent<void(
-    TkxCustomGridTableView* Sender, TkxCustomGridRecord* APrevFocusedRecord,
-    TkxCustomGridRecord* AFocusedRecord, bool ANewItemRecordFocusingChanged)>;
-using TkxGridInitEditEvent = TEvent<void(TkxCustomGridTableView* Sender,
-                                         TkxCustomGridTableItem* AItem, TWinControl* AEdit)>;
+using TkxGridFocusedRecordChangedEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* APrevFocusedRecord,
+                TkxCustomGridRecord* AFocusedRecord, bool ANewItemRecordFocusingChanged)>;
+using TkxGridInitEditEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem, TWinControl* AEdit)>;
 
 // The base of the record-oriented views: it owns the items, the grid data
 // controller and the option objects every such view shares, turns the data

@@ -663,7 +663,7 @@ void TkxCustomGridTableView::FocusedRecordChanged(int APrevRowIndex, int ARowInd
   TkxCustomGridTableController* c = GetController();
   if (c && c->IsEditing()) c->EditingController()->HideEdit(true);
   TkxCustomDataController* dc = DataController();
-  if (dc && !dc->MultiSelect()) dc->SetSelectionAnchor(ARowIndex);
+  if (dc && !dc->MultiSelect() && ARowIndex != -1) dc->SetSelectionAnchor(ARowIndex);
   // The change repaints by record index: rows are renumbered by then.
   auto recordOf = [dc](int ARowIndex) {
     return dc && ARowIndex >= 0 && ARowIndex < dc->GetRowCount()
@@ -791,10 +791,9 @@ void TkxCustomGridTableView::CollectLinkedComponents(TList* AList) {
 
 bool TkxCustomGridTableView::GetStoredProperties(TStrings* AList) {
   if (StorageOptions().Contains(gsoUseFilter))
-    for (const char* name :
-         {"FilterActive", "FilterAutoDataSetFilter", "FilterDateTimeFormat",
-          "FilterMaxValueListCount", "FilterOptions", "FilterPercentWildcard",
-          "FilterUnderscoreWildcard", "Filter"})
+    for (const char* name : {"FilterActive", "FilterAutoDataSetFilter", "FilterDateTimeFormat",
+                             "FilterMaxValueListCount", "FilterOptions", "FilterPercentWildcard",
+                             "FilterUnderscoreWildcard", "Filter"})
       AList->Add(name);
   if (StorageOptions().Contains(gsoUseSummary)) AList->Add("SummaryOptions");
   return TkxCustomGridView::GetStoredProperties(AList);

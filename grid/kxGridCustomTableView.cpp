@@ -317,7 +317,7 @@ void TkxCustomGridTableViewData::DestroyRecords() {
 // Changes
 
 void TkxGridDataChange::ExecuteChange() {
-  if (auto* view = dynamic_cast<TkxCustomGridTableView*>(GridView())) view->DataChanged();
+  if (auto* view = dynamic_cast<TkxCustomGridTableView*>(GridView())) view->RecordCountChanged();
 }
 
 void TkxGridRecordChange::ExecuteChange() {
@@ -375,11 +375,9 @@ TkxCustomGridTableView* TkxGridDataController::GridView() const {
 
 bool TkxGridDataController::CanSelectRow(int ARowIndex) {
   TkxCustomGridTableView* view = GridView();
-  if (!view || !view->OnCanSelectRecord) return true;
-  bool allow = true;
-  TkxCustomGridTableViewData* data = view->TableViewData();
-  view->OnCanSelectRecord(view, data ? data->GetRecordByIndex(ARowIndex) : nullptr, allow);
-  return allow;
+  if (!view) return true;
+  bool valid = ARowIndex >= 0 && ARowIndex < GetRowCount();
+  return view->CanSelectRecord(valid ? GetRowInfo(ARowIndex).RecordIndex : -1);
 }
 
 void TkxGridDataController::ValueTypeClassChanged(int AItemIndex) {
@@ -806,98 +804,4 @@ int TkxCustomGridTableController::SelectedRecordCount() {
 TkxCustomGridRecord* TkxCustomGridTableController::SelectedRecords(int AIndex) {
   TkxCustomGridTableViewData* data = GridView()->TableViewData();
   return data ? data->GetRecordByIndex(GetDataController()->GetSelectedRowIndex(AIndex)) : nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// TkxCustomGridTableView
-
-void TkxCustomGridTableView::BeforeDestruction() {
-  while (!items_.empty()) items_.back()->Free();
-  TkxCustomGridView::BeforeDestruction();
-}
-
-TClass TkxCustomGridTableView::GetItemClass() { return &TkxCustomGridTableItem::StaticClass(); }
-
-TkxCustomGridRecordViewInfo* TkxCustomGridTableView::FindRecordViewInfo(
-    TkxCustomGridRecord* ARecord, int ARecordIndex) {
-  TkxCustomGridTableViewData* data = TableViewData();
-  return data && data->HoldsRecord(ARecord, ARecordIndex) ? ARecord->ViewInfo() : nullptr;
-}
-
-bool TkxCustomGridTableView::CanPaint() { return Grid() && GetVisible(); }
-
-bool TkxCustomGridTableView::IsMultiSelect() {
-  TkxCustomDataController* dc = DataController();
-  return dc && !dc->IsSingleSelect();
-}
-
-TkxCustomGridTableItem* TkxCustomGridTableView::CreateItem() {
-  auto* meta = static_cast<const TComponentMeta*>(GetItemClass());
-  auto* item = static_cast<TkxCustomGridTableItem*>(meta->Create(nullptr));
-  AddItem(item);
-  return item;
-}
-
-void TkxCustomGridTableView::AddItem(TkxCustomGridTableItem* AItem) {
-  if (AItem->gridView_ == this) return;
-  if (AItem->gridView_) AItem->gridView_->RemoveItem(AItem);
-  items_.push_back(AItem);
-  AItem->gridView_ = this;
-  AItem->id_ = nextID_++;
-  if (TkxCustomDataController* dc = DataController()) dc->AddItem(AItem);
-  AItem->dataBinding_ = AItem->GetDataBindingClass()->CreateBinding(AItem);
-}
-
-void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
-  auto it = std::find(items_.begin(), items_.end(), AItem);
-  if (it == items_.end()) return;
-  if (TkxCustomGridTableController* c = TableController()) {
-    if (c->FocusedItem() == AItem) c->SetFocusedItem(nullptr);
-    if (c->EditingController()->EditingItem() == AItem) c->EditingController()->HideEdit(false);
-  }
-  if (TkxCustomDataController* dc = DataController()) dc->RemoveItem(AItem);
-  items_.erase(std::find(items_.begin(), items_.end(), AItem));
-  if (AItem->dataBinding_) AItem->dataBinding_->Free();
-  AItem->dataBinding_ = nullptr;
-  AItem->gridView_ = nullptr;
-}
-
-int TkxCustomGridTableView::IndexOfItem(const TkxCustomGridTableItem* AItem) const {
-  auto it = std::find(items_.begin(), items_.end(), AItem);
-  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
-}
-
-TkxCustomGridTableController* TkxCustomGridTableView::TableController() const {
-  return dynamic_cast<TkxCustomGridTableController*>(Controller());
-}
-
-TkxCustomGridTableViewData* TkxCustomGridTableView::TableViewData() const {
-  return dynamic_cast<TkxCustomGridTableViewData*>(ViewData());
-}
-
-TkxGridDataController* TkxCustomGridTableView::GridDataController() {
-  return dynamic_cast<TkxGridDataController*>(DataController());
-}
-
-void TkxCustomGridTableView::InvalidateRecord(TkxCustomGridRecord* ARecord,
-                                              TkxCustomGridTableItem* AItem) {
-  Changed(Create<TkxGridRecordChange>(this, AItem, ARecord->RecordIndex(), ARecord));
-}
-
-void TkxCustomGridTableView::DataChanged() {
-  TkxCustomDataController* dc = DataController();
-  int count = dc ? dc->GetRowCount() : 0;
-  if (auto* cache = dynamic_cast<TkxCustomGridViewInfoCache*>(ViewInfoCache()))
-    cache->SetCount(count);
-  if (TkxCustomGridTableViewData* data = TableViewData()) data->RecreateRecords(count);
-  if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkDataChanged, this);
-}
-
-TkxGridViewDataControllerClass TkxCustomGridTableView::GetDataControllerClass() {
-  return &TkxGridDataController::StaticClass();
-}
-
-void TkxCustomGridTableView::DataControllerNotify(TkxUpdateControlInfo* AInfo) {
-  TkxCustomGridView::DataControllerNotify(AInfo);
-  if (dynamic_cast<TkxDataChangedInfo*>(AInfo)) Changed(Create<TkxGridDataChange>(this));
 }

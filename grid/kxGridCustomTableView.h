@@ -12,8 +12,10 @@
 #include "kxDataFilterCriteria.h"
 #include "kxEditDataBinding.h"
 #include "kxEditRepository.h"
+#include "kxFilterControlIntf.h"
 #include "kxGrid.h"
 #include "kxGridController.h"
+#include "kxNavigatorIntf.h"
 
 class TkxCustomGridRecord;
 class TkxCustomGridRecordViewInfo;
@@ -394,9 +396,10 @@ using TkxGridGetFilterValuesEvent =
 using TkxGridGetPropertiesEvent =
     TEvent<void(TkxCustomGridTableItem* Sender, TkxCustomGridRecord* ARecord,
                 TkxCustomEditProperties*& AProperties)>;
+// (the view's events below repeat these two for its own region)
 using TkxGridTableDataCellCustomDrawEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
-                TkxGridTableDataCellViewInfo* AViewInfo, bool& ADone)>;
+                TkxCustomGridCellViewInfo* AViewInfo, bool& ADone)>;
 using TkxGridGetCellStyleEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord,
                 TkxCustomGridTableItem* AItem, TkxStyle*& AStyle)>;
@@ -908,18 +911,358 @@ class TkxCustomGridTableController : public TkxCustomGridController {
 };
 
 // ---------------------------------------------------------------------------
-// The table-like view base
+// The table-like view base: its option objects, styles and the view
+
+using TkxGridGetCellStyleEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord,
+                TkxCustomGridTableItem* AItem, TkxStyle*& AStyle)>;
+
+enum TkxGridTableFilterVisible { fvNever, fvNonEmpty, fvAlways };
+enum TkxGridDragFocusing { dfNone, dfDragOver, dfDragDrop };
+enum TkxGridShowEditButtons { gsebNever, gsebForFocusedRecord, gsebAlways };
+
+// The filter bar and the filter drop-downs of the items.
+class TkxCustomGridTableFiltering : public TkxCustomGridOptions {
+  KL_CLASS(TkxCustomGridTableFiltering, TkxCustomGridOptions)
+ public:
+  using TkxCustomGridOptions::TkxCustomGridOptions;
+  void Assign(TPersistent* Source) override;
+
+  // ACount, cut to MaxDropDownCount when that is set and reached.
+  int GetMaxDropDownCount(int ACount);
+  // The one-item dialog for AItem, or the filter builder for the whole
+  // filter (nil, or a filter one item's dialog cannot show).
+  void RunCustomizeDialog(TkxCustomGridTableItem* AItem);
+  // The apply handler of the filter builder: the filter goes active.
+  void FilterApplied();
+
+  TkxCustomGridTableView* GridView() const;
+  bool CustomizeDialog() const { return customizeDialog_; }
+  void SetCustomizeDialog(bool Value);
+  int DropDownWidth() const { return dropDownWidth_; }
+  void SetDropDownWidth(int Value) { dropDownWidth_ = Value < 0 ? 0 : Value; }
+  int MaxDropDownCount() const { return maxDropDownCount_; }
+  void SetMaxDropDownCount(int Value) { maxDropDownCount_ = Value < 0 ? 0 : Value; }
+  TkxGridTableFilterVisible Visible() const { return visible_; }
+  void SetVisible(TkxGridTableFilterVisible Value);
+
+ private:
+  bool customizeDialog_ = true;
+  int dropDownWidth_ = 0;
+  int maxDropDownCount_ = 15;
+  TkxGridTableFilterVisible visible_ = fvNonEmpty;
+};
+
+class TkxCustomGridTableOptionsBehavior : public TkxCustomGridOptions {
+  KL_CLASS(TkxCustomGridTableOptionsBehavior, TkxCustomGridOptions)
+ public:
+  using TkxCustomGridOptions::TkxCustomGridOptions;
+  void Assign(TPersistent* Source) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+  TkxCustomGridTableView* GridView() const;
+  bool AlwaysShowEditor() const { return alwaysShowEditor_; }
+  void SetAlwaysShowEditor(bool Value) { alwaysShowEditor_ = Value; }
+  int BestFitMaxRecordCount() const { return bestFitMaxRecordCount_; }
+  void SetBestFitMaxRecordCount(int Value) { bestFitMaxRecordCount_ = Value < 0 ? 0 : Value; }
+  bool CellHints() const { return cellHints_; }
+  void SetCellHints(bool Value) { cellHints_ = Value; }
+  TkxGridDragFocusing DragFocusing() const { return dragFocusing_; }
+  void SetDragFocusing(TkxGridDragFocusing Value) { dragFocusing_ = Value; }
+  bool DragHighlighting() const { return dragHighlighting_; }
+  void SetDragHighlighting(bool Value) { dragHighlighting_ = Value; }
+  bool DragOpening() const { return dragOpening_; }
+  void SetDragOpening(bool Value) { dragOpening_ = Value; }
+  bool DragScrolling() const { return dragScrolling_; }
+  void SetDragScrolling(bool Value) { dragScrolling_ = Value; }
+  bool FocusCellOnCycle() const { return focusCellOnCycle_; }
+  void SetFocusCellOnCycle(bool Value) { focusCellOnCycle_ = Value; }
+  bool FocusCellOnTab() const { return focusCellOnTab_; }
+  // Tab becomes a key the view's site handles itself, or stops being one.
+  void SetFocusCellOnTab(bool Value);
+  bool FocusFirstCellOnNewRecord() const { return focusFirstCellOnNewRecord_; }
+  void SetFocusFirstCellOnNewRecord(bool Value) { focusFirstCellOnNewRecord_ = Value; }
+  bool GoToNextCellOnEnter() const { return goToNextCellOnEnter_; }
+  void SetGoToNextCellOnEnter(bool Value) { goToNextCellOnEnter_ = Value; }
+  bool ImmediateEditor() const { return immediateEditor_; }
+  void SetImmediateEditor(bool Value) { immediateEditor_ = Value; }
+  bool IncSearch() const { return incSearch_; }
+  // Switching it off first ends a running incremental search.
+  void SetIncSearch(bool Value);
+  TkxCustomGridTableItem* IncSearchItem() const { return incSearchItem_; }
+  void SetIncSearchItem(TkxCustomGridTableItem* Value) { incSearchItem_ = Value; }
+  bool NavigatorHints() const { return navigatorHints_; }
+  void SetNavigatorHints(bool Value) { navigatorHints_ = Value; }
+  bool PullFocusing() const { return pullFocusing_; }
+  void SetPullFocusing(bool Value) { pullFocusing_ = Value; }
+
+ private:
+  bool alwaysShowEditor_ = false;
+  int bestFitMaxRecordCount_ = 0;
+  bool cellHints_ = false;
+  TkxGridDragFocusing dragFocusing_ = dfNone;
+  bool dragHighlighting_ = true;
+  bool dragOpening_ = true;
+  bool dragScrolling_ = true;
+  bool focusCellOnCycle_ = false;
+  bool focusCellOnTab_ = false;
+  bool focusFirstCellOnNewRecord_ = false;
+  bool goToNextCellOnEnter_ = false;
+  bool immediateEditor_ = true;
+  bool incSearch_ = false;
+  TkxCustomGridTableItem* incSearchItem_ = nullptr;
+  bool navigatorHints_ = false;
+  bool pullFocusing_ = false;
+};
+
+class TkxCustomGridTableOptionsCustomize : public TkxCustomGridOptions {
+  KL_CLASS(TkxCustomGridTableOptionsCustomize, TkxCustomGridOptions)
+ public:
+  using TkxCustomGridOptions::TkxCustomGridOptions;
+  void Assign(TPersistent* Source) override;
+
+  bool ItemGrouping() const { return itemGrouping_; }
+  void SetItemGrouping(bool Value) { itemGrouping_ = Value; }
+  bool ItemMoving() const { return itemMoving_; }
+  void SetItemMoving(bool Value) { itemMoving_ = Value; }
+  bool ItemSorting() const { return itemSorting_; }
+  void SetItemSorting(bool Value) { itemSorting_ = Value; }
+
+ private:
+  bool itemGrouping_ = true;
+  bool itemMoving_ = true;
+  bool itemSorting_ = true;
+};
+
+class TkxCustomGridTableOptionsData : public TkxCustomGridOptions {
+  KL_CLASS(TkxCustomGridTableOptionsData, TkxCustomGridOptions)
+ public:
+  using TkxCustomGridOptions::TkxCustomGridOptions;
+  void Assign(TPersistent* Source) override;
+
+  TkxCustomGridTableView* GridView() const;
+  bool Appending() const { return appending_; }
+  void SetAppending(bool Value) { appending_ = Value; }
+  bool CancelOnExit() const { return cancelOnExit_; }
+  void SetCancelOnExit(bool Value) { cancelOnExit_ = Value; }
+  bool Deleting() const { return deleting_; }
+  void SetDeleting(bool Value);
+  bool DeletingConfirmation() const { return deletingConfirmation_; }
+  void SetDeletingConfirmation(bool Value) { deletingConfirmation_ = Value; }
+  bool Editing() const { return editing_; }
+  // Switching it off first ends the editing.
+  void SetEditing(bool Value);
+  bool Inserting() const { return inserting_; }
+  void SetInserting(bool Value);
+
+ private:
+  bool appending_ = false;
+  bool cancelOnExit_ = true;
+  bool deleting_ = true;
+  bool deletingConfirmation_ = true;
+  bool editing_ = true;
+  bool inserting_ = true;
+};
+
+class TkxCustomGridTableOptionsSelection : public TkxCustomGridOptionsSelection {
+  KL_CLASS(TkxCustomGridTableOptionsSelection, TkxCustomGridOptionsSelection)
+ public:
+  using TkxCustomGridOptionsSelection::TkxCustomGridOptionsSelection;
+  void Assign(TPersistent* Source) override;
+
+  TkxCustomGridTableView* GridView() const;
+  bool CellSelect() const { return cellSelect_; }
+  // On: the first focusable item takes the focus; off: no item keeps it.
+  void SetCellSelect(bool Value);
+  bool HideFocusRect() const { return hideFocusRect_; }
+  void SetHideFocusRect(bool Value);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool Value);
+  bool InvertSelect() const { return invertSelect_; }
+  void SetInvertSelect(bool Value);
+  // Kept by the data controller.
+  bool GetMultiSelect() const;
+  void SetMultiSelect(bool Value);
+  bool MultiSelect() const { return GetMultiSelect(); }
+  bool UnselectFocusedRecordOnExit() const { return unselectFocusedRecordOnExit_; }
+  void SetUnselectFocusedRecordOnExit(bool Value) { unselectFocusedRecordOnExit_ = Value; }
+
+ private:
+  bool cellSelect_ = true;
+  bool hideFocusRect_ = true;
+  bool hideSelection_ = false;
+  bool invertSelect_ = true;
+  bool unselectFocusedRecordOnExit_ = true;
+};
+
+class TkxCustomGridTableOptionsView : public TkxCustomGridOptionsView {
+  KL_CLASS(TkxCustomGridTableOptionsView, TkxCustomGridOptionsView)
+ public:
+  using TkxCustomGridOptionsView::TkxCustomGridOptionsView;
+  void Assign(TPersistent* Source) override;
+
+  bool CellAutoHeight() const { return cellAutoHeight_; }
+  void SetCellAutoHeight(bool Value);
+  bool CellEndEllipsis() const { return cellEndEllipsis_; }
+  void SetCellEndEllipsis(bool Value);
+  int CellTextMaxLineCount() const { return cellTextMaxLineCount_; }
+  void SetCellTextMaxLineCount(int Value);
+  bool ItemCaptionAutoHeight() const { return itemCaptionAutoHeight_; }
+  void SetItemCaptionAutoHeight(bool Value);
+  bool ItemCaptionEndEllipsis() const { return itemCaptionEndEllipsis_; }
+  void SetItemCaptionEndEllipsis(bool Value);
+  bool Navigator() const { return navigator_; }
+  void SetNavigator(bool Value);
+  int NavigatorOffset() const { return navigatorOffset_; }
+  void SetNavigatorOffset(int Value);
+  TkxGridShowEditButtons ShowEditButtons() const { return showEditButtons_; }
+  void SetShowEditButtons(TkxGridShowEditButtons Value);
+
+ protected:
+  // What a change of ItemCaptionAutoHeight signals: a size change.
+  virtual void ItemCaptionAutoHeightChanged();
+  void SizeChanged();
+
+ private:
+  bool cellAutoHeight_ = false;
+  bool cellEndEllipsis_ = false;
+  int cellTextMaxLineCount_ = 0;
+  bool itemCaptionAutoHeight_ = false;
+  bool itemCaptionEndEllipsis_ = false;
+  bool navigator_ = false;
+  int navigatorOffset_ = 50;
+  TkxGridShowEditButtons showEditButtons_ = gsebNever;
+};
+
+class TkxCustomGridTableBackgroundBitmaps : public TkxCustomGridBackgroundBitmaps {
+  KL_CLASS(TkxCustomGridTableBackgroundBitmaps, TkxCustomGridBackgroundBitmaps)
+ public:
+  static constexpr int Content = 1;
+  using TkxCustomGridBackgroundBitmaps::TkxCustomGridBackgroundBitmaps;
+  int GetBitmapStyleIndex(int Index) override;
+  TBitmap* ContentBitmap() { return Values(Content); }
+  void SetContentBitmap(TBitmap* Value) { SetValue(Content, Value); }
+};
+
+class TkxCustomGridTableViewStyles : public TkxCustomGridViewStyles {
+  KL_CLASS(TkxCustomGridTableViewStyles, TkxCustomGridViewStyles)
+ public:
+  static constexpr int Content = 1;
+  static constexpr int ContentEven = 2;
+  static constexpr int ContentOdd = 3;
+  static constexpr int Inactive = 4;
+  static constexpr int IncSearch = 5;
+  static constexpr int Selection = 6;
+  using TkxCustomGridViewStyles::TkxCustomGridViewStyles;
+  void Assign(TPersistent* Source) override;
+  // AData is the record, when there is one.
+  void FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) override;
+
+  // The virtual operations, in their table's order.
+  virtual void GetContentParams(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,
+                                TkxViewParams& AParams);
+  virtual void GetDataCellParams(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,
+                                 TkxViewParams& AParams);
+  virtual void GetCellParams(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,
+                             TObject* ACellViewInfo, bool AIsSelectionAware,
+                             TkxViewParams& AParams);
+  virtual void GetRecordContentParams(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,
+                                      TkxViewParams& AParams);
+
+  TkxCustomGridTableView* GridView() const;
+
+  TkxGridGetCellStyleEvent OnGetContentStyle;
+};
+
+// ---------------------------------------------------------------------------
+// The view
 
 using TkxGridCanSelectRecordEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord, bool& AAllow)>;
+using TkxGridCellClickEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridCellViewInfo* ACellViewInfo,
+                TMouseButton AButton, TShiftState AShift, bool& AHandled)>;
+using TkxGridTableDataCellCustomDrawEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
+                TkxCustomGridCellViewInfo* AViewInfo, bool& ADone)>;
+using TkxGridEditingEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem, bool& AAllow)>;
+using TkxGridCustomTableItemEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem)>;
+using TkxGridFocusedItemChangedEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* APrevFocusedItem,
+                TkxCustomGridTableItem* AFocusedItem)>;
+using TkxGridFocusedRecordChangedEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* APrevFocusedRecord,
+                TkxCustomGridRecord* AFocusedRecord, bool ANewItemRecordFocusingChanged)>;
+using TkxGridInitEditEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem, TWinControl* AEdit)>;
 
-class TkxCustomGridTableView : public TkxCustomGridView {
+// The base of the record-oriented views: it owns the items, the grid data
+// controller and the option objects every such view shares, turns the data
+// controller's notifications into changes of its own, decides how records and
+// cells are drawn, and answers the navigator and the filter builder.
+class TkxCustomGridTableView : public TkxCustomGridView,
+                               public IkxNavigator,
+                               public IkxFilterControl {
   KL_CLASS(TkxCustomGridTableView, TkxCustomGridView)
+  KL_INTERFACES(TkxCustomGridView, IkxNavigator, IkxFilterControl)
  public:
   explicit TkxCustomGridTableView(TComponent* AOwner) : TkxCustomGridView(AOwner) {}
   void BeforeDestruction() override;
 
-  virtual TClass GetItemClass();
+  // The virtual operations, in their table's order.
+  virtual bool CanOffset(int ARecordCountDelta);
+  virtual bool CanSelectRecord(int ARecordIndex);
+  virtual bool ShowItemEditor(int AItemIndex, bool& AEditing);
+  virtual int GetDefaultActiveRelationIndex();
+  virtual bool HasEqualRecordHeights();
+  virtual void Offset(int ARecordCountDelta, int DX, int DY);
+  virtual void PostEditingValue();
+  virtual void AddItem(TkxCustomGridTableItem* AItem);
+  virtual void RemoveItem(TkxCustomGridTableItem* AItem);
+  virtual void ChangeItemIndex(TkxCustomGridTableItem* AItem, int ANewIndex);
+  virtual void ItemVisibilityChanged(TkxCustomGridTableItem* AItem, bool AVisible);
+  virtual void RefreshVisibleItemsList();
+  virtual TClass GetItemClass() = 0;
+  virtual bool IsDataNavigatorSupported();
+  virtual void DataChanged();
+  virtual void DataLayoutChanged();
+  virtual bool DoCellClick(TkxCustomGridCellViewInfo* ACellViewInfo, TMouseButton AButton,
+                           TShiftState AShift);
+  virtual bool DoEditing(TkxCustomGridTableItem* AItem);
+  virtual AnsiString GetItemDisplayText(int ARecordIndex, int AItemIndex);
+  virtual void DoTopRecordIndexChanged();
+  virtual void DoFocusedItemChanged(TkxCustomGridTableItem* APrevItem,
+                                    TkxCustomGridTableItem* AItem);
+  virtual void FocusedRecordChanged(int APrevRowIndex, int ARowIndex,
+                                    bool ANewItemRecordFocusingChanged);
+  virtual void ItemValueTypeClassChanged(int AItemIndex);
+  virtual void RecordChanged(int ARecordIndex);
+  virtual void RecordCountChanged();
+  virtual void SearchChanged();
+  virtual void SelectionChanged(TkxSelectionChangedInfo* AInfo);
+  virtual bool DrawDataCellSelected(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,
+                                    TkxCustomGridCellViewInfo* ACellViewInfo,
+                                    bool AIsSelectionAware);
+  virtual bool DrawRecordActive(TkxCustomGridRecord* ARecord);
+  virtual bool DrawRecordFocused(TkxCustomGridRecord* ARecord);
+  virtual bool DrawRecordSelected(TkxCustomGridRecord* ARecord);
+  virtual void DoCustomDrawCell(TkxCanvas* ACanvas, TkxCustomGridCellViewInfo* AViewInfo,
+                                bool& ADone);
+  virtual void DoEditChanged(TkxCustomGridTableItem* AItem);
+  virtual void DoEditValueChanged(TkxCustomGridTableItem* AItem);
+  virtual void DoInitEdit(TkxCustomGridTableItem* AItem, TWinControl* AEdit);
+  virtual TkxCustomGridOptionsClass GetFilteringClass();
+  // The navigator's button set; none until the navigator unit gives its class.
+  virtual TClass GetNavigatorButtonsClass() { return nullptr; }
+  virtual TkxCustomGridOptionsClass GetOptionsBehaviorClass();
+  virtual TkxCustomGridOptionsClass GetOptionsCustomizeClass();
+  virtual TkxCustomGridOptionsClass GetOptionsDataClass();
+  virtual TCollectionItemClass GetSummaryGroupItemLinkClass() { return nullptr; }
+  virtual TCollectionItemClass GetSummaryItemClass() { return nullptr; }
+  virtual bool HasSummaryFooter() { return false; }
+
   // The view's display text of a cell; false leaves it to the data controller.
   virtual bool DoGetDisplayText(int ARecordIndex, int AItemIndex, AnsiString& AText) {
     return (void)ARecordIndex, (void)AItemIndex, (void)AText, false;
@@ -930,32 +1273,165 @@ class TkxCustomGridTableView : public TkxCustomGridView {
   // True when the view is visible in a grid and may paint now.
   virtual bool CanPaint();
   virtual bool IsMultiSelect();
-  // Summary classes of the view's own; nil leaves the data controller's.
-  virtual TCollectionItemClass GetSummaryItemClass() { return nullptr; }
-  virtual TCollectionItemClass GetSummaryGroupItemLinkClass() { return nullptr; }
 
-  TkxCustomGridTableItem* CreateItem();
-  void AddItem(TkxCustomGridTableItem* AItem);
-  void RemoveItem(TkxCustomGridTableItem* AItem);
-  int ItemCount() const { return static_cast<int>(items_.size()); }
-  TkxCustomGridTableItem* Items(int AIndex) const { return items_.at(AIndex); }
+  // Overrides of the view base.
+  void CollectLinkedComponents(TList* AList) override;
+  bool GetStoredProperties(TStrings* AList) override;
+  void GetStoredPropertyValue(const AnsiString& AName, Variant& AValue) override;
+  void SetStoredPropertyValue(const AnsiString& AName, const Variant& AValue) override;
+  TObject* CreateStoredChild(const AnsiString& AObjectName, const AnsiString& AClassName) override;
+  void GetStoredChildren(TStringList* AChildren) override;
+  bool GetTabStop() override;
+  void DetailVisibleCountChanged(TkxGridLevel* AChild, int APrevCount, int ACount) override;
+  bool IsControlFocused() override;
+  bool IsDetailVisible(TkxCustomGridView* ADetail) override;
+  void RestoreDefaults() override;
+  void SetName(const AnsiString& NewName) override;
+  // A streamed item's order is its index.
+  void SetChildOrder(TComponent* AChild, int AOrder) override;
+
+  // Items.
+  int GetItemCount() const { return static_cast<int>(items_.size()); }
+  TkxCustomGridTableItem* GetItem(int AIndex) const { return items_.at(AIndex); }
+  int ItemCount() const { return GetItemCount(); }
+  TkxCustomGridTableItem* Items(int AIndex) const { return GetItem(AIndex); }
   int IndexOfItem(const TkxCustomGridTableItem* AItem) const;
+  int GetVisibleItemCount() const { return static_cast<int>(visibleItems_.size()); }
+  TkxCustomGridTableItem* GetVisibleItem(int AIndex) const { return visibleItems_.at(AIndex); }
+  // AItem's position among the visible items, -1 when hidden.
+  int IndexOfVisibleItem(const TkxCustomGridTableItem* AItem) const;
+  int GetFilterableItemCount() const { return static_cast<int>(filterableItems_.size()); }
+  TkxCustomGridTableItem* GetFilterableItem(int AIndex) const {
+    return filterableItems_.at(AIndex);
+  }
+  void RefreshFilterableItemsList();
+  int GetGroupedItemCount();
+  TkxCustomGridTableItem* GetGroupedItem(int AIndex);
+  int GetSortedItemCount();
+  TkxCustomGridTableItem* GetSortedItem(int AIndex);
+  TkxCustomGridTableItem* CreateItem();
+  void ClearItems();
+  TkxCustomGridTableItem* FindItemByID(int AID) const;
+  TkxCustomGridTableItem* FindItemByName(const AnsiString& AName) const;
+  TkxCustomGridTableItem* FindItemByStoredName(const AnsiString& AName) const;
+  int GetNextItemID() { return nextID_++; }
+  void ReleaseItemID(int AID);
+  int NextItemID() const { return nextID_; }
+  void RenumberItems();
 
-  TkxCustomGridTableController* TableController() const;
-  TkxCustomGridTableViewData* TableViewData() const;
-  TkxGridDataController* GridDataController();
+  TkxCustomGridRecord* GetMasterGridRecord();
+  void MakeMasterGridRecordVisible();
+  void RefreshNavigators();
+  void CopyToClipboard(bool ACopyAll);
+  const AnsiString& ClipboardText() const { return clipboardText_; }
+  bool GetItemDisplayTextForData(int ARecordIndex, int AItemIndex, AnsiString& AText);
+  bool HasItemCustomDisplayText(int AItemIndex);
+  bool GetItemValueSource(int AItemIndex);
+  bool HasCustomDrawCell() const { return static_cast<bool>(OnCustomDrawCell); }
+  bool IsCellMouseDownProcessing() const { return isCellMouseDownProcessing_; }
+  void SetCellMouseDownProcessing(bool Value) { isCellMouseDownProcessing_ = Value; }
+
+  // The objects of the view base, typed.
+  TkxCustomGridTableController* GetController() const;
+  TkxGridDataController* GetDataController();
+  TkxGridViewHandler* GetPainter() const { return Painter(); }
+  TkxCustomGridTableViewData* GetViewData() const;
+  TkxGridViewHandler* GetViewInfo() const { return ViewInfo(); }
+  TkxCustomGridTableViewStyles* GetStyles() const;
+  TkxCustomGridTableBackgroundBitmaps* GetBackgroundBitmaps() const;
+  TkxCustomGridTableOptionsSelection* GetOptionsSelection() const;
+  TkxCustomGridTableOptionsView* GetOptionsView() const;
+  TkxCustomGridTableController* TableController() const { return GetController(); }
+  TkxCustomGridTableViewData* TableViewData() const { return GetViewData(); }
+  TkxGridDataController* GridDataController() { return GetDataController(); }
+
+  // Own option objects.
+  TkxCustomGridTableFiltering* Filtering() const { return filtering_; }
+  void SetFiltering(TkxCustomGridTableFiltering* Value) { filtering_->Assign(Value); }
+  TkxCustomGridTableOptionsBehavior* OptionsBehavior() const { return optionsBehavior_; }
+  void SetOptionsBehavior(TkxCustomGridTableOptionsBehavior* Value) {
+    optionsBehavior_->Assign(Value);
+  }
+  TkxCustomGridTableOptionsCustomize* OptionsCustomize() const { return optionsCustomize_; }
+  void SetOptionsCustomize(TkxCustomGridTableOptionsCustomize* Value) {
+    optionsCustomize_->Assign(Value);
+  }
+  TkxCustomGridTableOptionsData* OptionsData() const { return optionsData_; }
+  void SetOptionsData(TkxCustomGridTableOptionsData* Value) { optionsData_->Assign(Value); }
+  // The navigator's button set, nil until the navigator gives its class.
+  TPersistent* NavigatorButtons() const { return navigatorButtons_; }
+  TkxNavigatorControlNotifier* NavigatorNotifier() const { return navigatorNotifier_; }
+
   // Queues the repaint of a record (of one item's cell when AItem is set).
   void InvalidateRecord(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem);
-  // The data controller's rows changed: records are made anew.
-  void DataChanged();
+
+  // The navigator.
+  bool NavigatorCanDelete() override;
+  bool NavigatorCanEdit() override;
+  bool NavigatorCanInsert() override;
+  bool NavigatorIsBof() override;
+  bool NavigatorIsBookmarkAvailable() override;
+  bool NavigatorIsEditing() override;
+  bool NavigatorIsEof() override;
+  void NavigatorClearBookmark() override;
+  void NavigatorDoAction(int AButtonIndex) override;
+  TkxNavigatorControlNotifier* GetNavigatorNotifier() override { return navigatorNotifier_; }
+  bool IsNavigationActive() override { return true; }
+  // The filter builder: the filterable items.
+  void GetCaption(int AIndex, AnsiString& ACaption) override;
+  int GetCount() override { return GetFilterableItemCount(); }
+  TkxDataFilterCriteria* GetCriteria() override;
+  TObject* GetItemLink(int AIndex) override;
+  void GetFieldName(int AIndex, AnsiString& AFieldName) override {
+    (void)AIndex, AFieldName = AnsiString();
+  }
+  TkxCustomEditProperties* GetProperties(int AIndex) override;
+  TkxValueTypeClass GetValueType(int AIndex) override;
+  using TkxCustomGridView::GetProperties;
 
   TkxGridCanSelectRecordEvent OnCanSelectRecord;
+  TkxGridCellClickEvent OnCellClick;
+  TkxGridTableDataCellCustomDrawEvent OnCustomDrawCell;
+  TkxGridEditingEvent OnEditing;
+  TkxGridCustomTableItemEvent OnEditChanged;
+  TkxGridCustomTableItemEvent OnEditValueChanged;
+  TkxGridFocusedItemChangedEvent OnFocusedItemChanged;
+  TkxGridFocusedRecordChangedEvent OnFocusedRecordChanged;
+  TkxGridInitEditEvent OnInitEdit;
+  TNotifyEvent OnSelectionChanged;
+  TNotifyEvent OnTopRecordIndexChanged;
+  // Published by the table view; handed to the filter builder dialog.
+  TNotifyEvent OnFilterControlDialogShow;
 
  protected:
-  TkxGridViewDataControllerClass GetDataControllerClass() override;
+  void CreateHandlers() override;
+  void DestroyHandlers() override;
+  void CreateOptions() override;
+  void DestroyOptions() override;
+  void DoAssign(TkxCustomGridView* ASource) override;
+  void AfterLoadOrAssign() override;
+  void RefreshOnLoaded() override;
   void DataControllerNotify(TkxUpdateControlInfo* AInfo) override;
+  TkxGridViewHandlerClass GetControllerClass() override;
+  TkxGridViewDataControllerClass GetDataControllerClass() override;
+  TkxGridViewHandlerClass GetViewDataClass() override;
+  TkxGridViewHandlerClass GetViewInfoCacheClass() override;
+  TkxCustomGridOptionsClass GetBackgroundBitmapsClass() override;
+  TkxCustomGridOptionsClass GetOptionsSelectionClass() override;
+  TkxCustomGridOptionsClass GetOptionsViewClass() override;
+  TkxCustomStylesClass GetStylesClass() override;
 
  private:
   std::vector<TkxCustomGridTableItem*> items_;
+  std::vector<TkxCustomGridTableItem*> visibleItems_;
+  std::vector<TkxCustomGridTableItem*> filterableItems_;
   int nextID_ = 0;
+  TPersistent* navigatorButtons_ = nullptr;
+  TkxNavigatorControlNotifier* navigatorNotifier_ = nullptr;
+  TkxCustomGridTableFiltering* filtering_ = nullptr;
+  TkxCustomGridTableOptionsBehavior* optionsBehavior_ = nullptr;
+  TkxCustomGridTableOptionsCustomize* optionsCustomize_ = nullptr;
+  TkxCustomGridTableOptionsData* optionsData_ = nullptr;
+  AnsiString clipboardText_;
+  bool isCellMouseDownProcessing_ = false;
 };

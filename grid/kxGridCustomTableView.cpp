@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "kxFinally.h"
+#include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
+#include "kxGridTableHitTest.h"
 
 // ---------------------------------------------------------------------------
 // TkxCustomGridRecord
@@ -209,18 +211,6 @@ void TkxCustomGridRecord::RefreshRecordInfo() {
   } else {
     info_ = DataController()->GetRowInfo(index_);
   }
-}
-
-// ---------------------------------------------------------------------------
-// TkxCustomGridRecordViewInfo
-
-TkxCustomGridRecordViewInfo::TkxCustomGridRecordViewInfo(TkxCustomGridRecord* ARecord)
-    : record_(ARecord) {
-  if (record_ && !record_->ViewInfo()) record_->SetViewInfo(this);
-}
-
-TkxCustomGridRecordViewInfo::~TkxCustomGridRecordViewInfo() {
-  if (record_ && record_->ViewInfo() == this) record_->SetViewInfo(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -618,42 +608,6 @@ IkxEditDefaultValuesProvider* TkxGridItemDataBinding::GetDefaultValuesProviderIn
 }
 
 // ---------------------------------------------------------------------------
-// TkxCustomGridTableItem
-
-void TkxCustomGridTableItem::BeforeDestruction() {
-  if (gridView_) gridView_->RemoveItem(this);
-  TComponent::BeforeDestruction();
-}
-
-TkxGridItemDataBindingClass TkxCustomGridTableItem::GetDataBindingClass() {
-  if (gridView_)
-    if (TkxGridDataController* dc = gridView_->GridDataController())
-      return static_cast<TkxGridItemDataBindingClass>(dc->GetItemDataBindingClass());
-  return &TkxGridItemDataBinding::StaticClass();
-}
-
-int TkxCustomGridTableItem::Index() const { return gridView_ ? gridView_->IndexOfItem(this) : -1; }
-
-bool TkxCustomGridTableItem::Editing() const {
-  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
-  return c && c->EditingController()->EditingItem() == this;
-}
-
-void TkxCustomGridTableItem::SetEditing(bool Value) {
-  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
-  if (!c || Value == Editing()) return;
-  if (Value)
-    c->EditingController()->ShowEdit(this);
-  else
-    c->EditingController()->HideEdit(true);
-}
-
-bool TkxCustomGridTableItem::Focused() const {
-  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
-  return c && c->FocusedItem() == this;
-}
-
-// ---------------------------------------------------------------------------
 // Editing controller and table controller
 
 bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent) {
@@ -742,11 +696,6 @@ TkxCustomGridRecord* TkxCustomGridTableController::GetFocusedRecord() {
   if (!data || !dc) return nullptr;
   if (dc->IsNewItemRowFocused()) return data->NewItemRecord();
   return data->GetRecordByIndex(dc->GetFocusedRowIndex());
-}
-
-int TkxCustomGridTableController::GetScrollBarRecordCount() {
-  TkxCustomGridTableViewData* data = GridView()->TableViewData();
-  return GetScrollBarOffsetBegin() + (data ? data->RecordCount() : 0) + GetScrollBarOffsetEnd();
 }
 
 void TkxCustomGridTableController::SetFocusedRecord(TkxCustomGridRecord* Value) {

@@ -11,6 +11,7 @@
 #include "kxDBDataController.h"
 #include "kxDataFilterCriteria.h"
 #include "kxEditDataBinding.h"
+#include "kxEditRepository.h"
 #include "kxFilterControlIntf.h"
 #include "kxGrid.h"
 #include "kxGridController.h"
@@ -127,23 +128,8 @@ class TkxCustomGridRecord : public TObject {
   TkxCustomGridRecordViewInfo* viewInfo_ = nullptr;
 };
 
-// The laid-out form of a record; the view info unit builds it. The record
+// The laid-out form of a record (kxGridCustomTableViewInfo.h); the record
 // change asks it for the bounds to repaint.
-class TkxCustomGridRecordViewInfo : public TObject {
-  KL_CLASS(TkxCustomGridRecordViewInfo, TObject)
- public:
-  explicit TkxCustomGridRecordViewInfo(TkxCustomGridRecord* ARecord);
-  ~TkxCustomGridRecordViewInfo() override;
-  TkxCustomGridRecord* GridRecord() const { return record_; }
-  void ForgetRecord() { record_ = nullptr; }
-  virtual void Recalculate() {}
-  // The rectangle to repaint for AItem's cell, the whole record for nil.
-  virtual TRect GetUpdateBounds(TkxCustomGridTableItem* AItem) { return (void)AItem, TRect(); }
-  virtual bool IsFullyVisible() { return false; }
-
- private:
-  TkxCustomGridRecord* record_;
-};
 
 // ---------------------------------------------------------------------------
 // View data
@@ -392,51 +378,332 @@ class TkxGridItemDataBinding : public TPersistent {
 // ---------------------------------------------------------------------------
 // Table item (the column base)
 
+class TkxCustomEditProperties;
+class TkxCustomEditPropertiesMeta;
+class TkxCustomEditStyle;
+class TkxCustomEditViewData;
+class TkxEditRepositoryItem;
+class TkxGridTableDataCellViewInfo;
+class TkxCustomGridTableItemCustomOptions;
+class TkxCustomGridTableItemStyles;
+
 using TkxGridGetDisplayTextEvent =
     TEvent<void(TkxCustomGridTableItem* Sender, TkxCustomGridRecord* ARecord, AnsiString& AText)>;
 using TkxGridGetFilterDisplayTextEvent =
     TEvent<void(TkxCustomGridTableItem* Sender, const Variant& AValue, AnsiString& ADisplayText)>;
 using TkxGridGetFilterValuesEvent =
     TEvent<void(TkxCustomGridTableItem* Sender, TkxDataFilterValueList* AValueList)>;
+using TkxGridGetPropertiesEvent =
+    TEvent<void(TkxCustomGridTableItem* Sender, TkxCustomGridRecord* ARecord,
+                TkxCustomEditProperties*& AProperties)>;
+using TkxGridTableDataCellCustomDrawEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
+                TkxGridTableDataCellViewInfo* AViewInfo, bool& ADone)>;
+using TkxGridGetCellStyleEvent =
+    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord,
+                TkxCustomGridTableItem* AItem, TkxStyle*& AStyle)>;
 
-class TkxCustomGridTableItem : public TComponent {
-  KL_CLASS(TkxCustomGridTableItem, TComponent)
+enum TkxGridItemShowEditButtons { isebDefault, isebNever, isebAlways };
+// What changed of an item: its place in the layout, or only its size.
+enum TkxGridItemChange { ticLayout, ticSize };
+
+// Class references of item options: the virtual constructor.
+class TkxCustomGridTableItemCustomOptionsMeta : public TMetaClass {
  public:
-  explicit TkxCustomGridTableItem(TComponent* AOwner) : TComponent(AOwner) {}
+  using TMetaClass::TMetaClass;
+  virtual TkxCustomGridTableItemCustomOptions* CreateOptions(TkxCustomGridTableItem* AItem) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxCustomGridTableItemCustomOptions* CreateOptions(
+        TkxCustomGridTableItem* AItem) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomGridTableItem*>)
+        return Base::CreateOptions(AItem);
+      else
+        return ::Create<C>(AItem);
+    }
+  };
+};
+using TkxCustomGridTableItemCustomOptionsClass = const TkxCustomGridTableItemCustomOptionsMeta*;
+
+class TkxCustomGridTableItemCustomOptions : public TPersistent {
+  KL_CLASS_META(TkxCustomGridTableItemCustomOptions, TPersistent,
+                TkxCustomGridTableItemCustomOptionsMeta)
+ public:
+  explicit TkxCustomGridTableItemCustomOptions(TkxCustomGridTableItem* AItem) : item_(AItem) {}
+  TkxCustomGridTableItem* Item() const { return item_; }
+  TPersistent* GetOwner() override;
+  // Any options of the family are accepted.
+  void Assign(TPersistent* Source) override;
+
+ private:
+  TkxCustomGridTableItem* item_;
+};
+
+class TkxCustomGridTableItemOptions : public TkxCustomGridTableItemCustomOptions {
+  KL_CLASS(TkxCustomGridTableItemOptions, TkxCustomGridTableItemCustomOptions)
+ public:
+  using TkxCustomGridTableItemCustomOptions::TkxCustomGridTableItemCustomOptions;
+  void Assign(TPersistent* Source) override;
+
+  bool Editing() const { return editing_; }
+  // False ends the item's editing.
+  void SetEditing(bool Value);
+  bool Filtering() const { return filtering_; }
+  void SetFiltering(bool Value);
+  bool Focusing() const { return focusing_; }
+  // False takes the focus from the item.
+  void SetFocusing(bool Value);
+  bool Grouping() const { return grouping_; }
+  void SetGrouping(bool Value) { grouping_ = Value; }
+  bool IncSearch() const { return incSearch_; }
+  void SetIncSearch(bool Value);
+  bool Moving() const { return moving_; }
+  void SetMoving(bool Value) { moving_ = Value; }
+  bool Sorting() const { return sorting_; }
+  void SetSorting(bool Value) { sorting_ = Value; }
+  TkxGridItemShowEditButtons ShowEditButtons() const { return showEditButtons_; }
+  void SetShowEditButtons(TkxGridItemShowEditButtons Value);
+
+ private:
+  bool editing_ = true;
+  bool filtering_ = true;
+  bool focusing_ = true;
+  bool grouping_ = true;
+  bool incSearch_ = true;
+  bool moving_ = true;
+  bool sorting_ = true;
+  TkxGridItemShowEditButtons showEditButtons_ = isebDefault;
+};
+
+class TkxCustomGridTableItemStyles : public TkxCustomGridStyles {
+  KL_CLASS(TkxCustomGridTableItemStyles, TkxCustomGridStyles)
+ public:
+  static constexpr int ContentIndex = 0;
+  explicit TkxCustomGridTableItemStyles(TPersistent* AOwner) : TkxCustomGridStyles(AOwner) {}
+  void Assign(TPersistent* Source) override;
+  void FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) override;
+  TkxCustomGridView* GetGridView() const override;
+
+  // The virtual operation the class introduces: the content of ARecord's
+  // cell (OnGetContentStyle first, then Content, over the view's defaults).
+  virtual void GetContentParams(TkxCustomGridRecord* ARecord, TkxViewParams& AParams);
+
+  TkxCustomGridTableItem* Item() const;
+  TkxStyle* Content() const { return static_cast<TkxStyle*>(GetValue(ContentIndex)); }
+  void SetContent(TkxStyle* Value) { SetValue(ContentIndex, Value); }
+  TkxGridGetCellStyleEvent OnGetContentStyle;
+};
+
+class TkxCustomGridTableItem : public TComponent,
+                               public IkxStoringObject,
+                               public IkxEditRepositoryItemListener {
+  KL_CLASS(TkxCustomGridTableItem, TComponent)
+  KL_INTERFACES(TComponent, IkxStoringObject, IkxEditRepositoryItemListener)
+ public:
+  explicit TkxCustomGridTableItem(TComponent* AOwner);
+  void AfterConstruction() override;
   void BeforeDestruction() override;
+  ~TkxCustomGridTableItem() override;
 
-  virtual TkxGridItemDataBindingClass GetDataBindingClass();
-  virtual void ValueTypeClassChanged() {}
-  // Whether the item may take the focus (the column rules come with it).
-  virtual bool CanFocus() { return visible_; }
-  // The editor settings of the item; the editors unit attaches them.
-  virtual TObject* GetProperties() { return nullptr; }
-  virtual bool PropertiesSortByDisplayText() { return false; }
-  virtual int PropertiesValueSource() { return 0; }
+  // The virtual operations, in their table's order.
+  virtual void RepositoryItemPropertiesChanged() { PropertiesChanged(); }
+  virtual void GetStoredObjectName(AnsiString& AName);
+  virtual bool GetStoredProperties(TStrings* ANames);
+  virtual void GetStoredPropertyValue(const AnsiString& AName, Variant& AValue);
+  virtual void SetStoredPropertyValue(const AnsiString& AName, const Variant& AValue);
+  virtual void CreateDataBinding();
+  virtual void DestroyDataBinding();
+  virtual void CreateSubClasses();
+  virtual void DestroySubClasses();
+  virtual bool CanAutoHeight();
+  virtual bool CanEdit();
+  virtual bool CanFilter();
+  virtual bool CanFocus();
+  virtual bool CanGroup();
+  virtual bool CanHide();
+  virtual bool CanHorzSize() { return true; }
+  virtual bool CanIncSearch();
+  virtual bool CanInitEditing();
+  virtual bool CanMove();
+  virtual bool ClipsEditToView() { return true; }
+  virtual bool CanSort();
+  virtual void CaptionChanged();
+  virtual void Changed(TkxGridItemChange AKind);
+  virtual void DataChanged();
+  virtual void ForceWidth(int Value);
+  virtual bool IsVisible() { return visible_; }
+  virtual int CalculateBestFitWidth();
+  virtual bool IsEditPartlyHidden();
+  virtual void GetEditValue(Variant& AValue);
+  virtual bool IsFilterable() { return CanFilter(); }
+  virtual void DoGetFilterDisplayText(const Variant& AValue, AnsiString& AText);
+  virtual bool IsBeingSized();
+  virtual TkxGridTableDataCellViewInfo* GetFocusedCellViewInfo();
+  virtual bool GetVisible() { return visible_; }
+  virtual void InitProperties(TkxCustomEditProperties* AProperties);
+  virtual bool IsVisibleStored() { return !visible_; }
+  virtual void PropertiesChanged();
+  virtual void PropertiesValueChanged() { PropertiesChanged(); }
+  virtual void SetEditValue(const Variant& AValue);
+  virtual void SetGridView(TkxCustomGridTableView* Value);
+  virtual bool ShowButtons(bool AFocusedRecord);
+  virtual bool CanShowOnUngrouping() { return true; }
+  virtual void ValueTypeClassChanged();
+  virtual TkxCustomGridTableItemCustomOptionsClass GetOptionsClass();
+  virtual TkxCustomStylesClass GetStylesClass();
+  virtual void GetDefaultCaption(AnsiString& ACaption);
+  virtual int GetDefaultWidth();
+  virtual void InitStyle(TkxCustomEditStyle* AStyle, const TkxViewParams& AParams,
+                         bool AFocusedRecord);
+  virtual void DoCustomDrawCell(TkxCanvas* ACanvas, TkxGridTableDataCellViewInfo* AViewInfo,
+                                bool& ADone);
+  virtual void DoGetDisplayText(TkxCustomGridRecord* ARecord, AnsiString& AText);
+  virtual void DoGetFilterValues(TkxDataFilterValueList* AValueList);
+  virtual TkxCustomEditProperties* GetProperties(TkxCustomGridRecord* ARecord = nullptr);
+  virtual void ApplyBestFit();
+  virtual int CalculateDefaultCellHeight(TkxCanvas* ACanvas, TFont* AFont);
+  virtual TkxCustomEditStyle* CreateEditStyle();
+  virtual void RestoreDefaults();
 
+  // The layout storage's interface.
+  void GetObjectName(AnsiString& Name) override { GetStoredObjectName(Name); }
+  bool GetProperties(TStrings* AProperties) override { return GetStoredProperties(AProperties); }
+  void GetPropertyValue(const AnsiString& Name, Variant& Value) override {
+    GetStoredPropertyValue(Name, Value);
+  }
+  void SetPropertyValue(const AnsiString& Name, const Variant& Value) override {
+    SetStoredPropertyValue(Name, Value);
+  }
+  // The repository item's listener interface.
+  void ItemRemoved(TkxEditRepositoryItem* AItem) override;
+  void PropertiesChanged(TkxEditRepositoryItem* AItem) override {
+    (void)AItem, RepositoryItemPropertiesChanged();
+  }
+
+  TkxGridItemDataBindingClass GetDataBindingClass();
   TkxCustomGridTableView* GridView() const { return gridView_; }
+  TkxCustomGridTableController* Controller() const;
+  TkxCustomDataController* DataController() const;
+  // The item's index in the view (and in the data controller); -1 detached.
   int Index() const;
+  void SetIndex(int Value);
   int ID() const { return id_; }
-  const AnsiString& Caption() const { return caption_; }
-  void SetCaption(const AnsiString& Value) { caption_ = Value; }
-  bool Visible() const { return visible_; }
-  void SetVisible(bool Value) { visible_ = Value; }
+  AnsiString Caption();
+  void SetCaption(const AnsiString& Value);
+  bool IsCaptionAssigned() const { return isCaptionAssigned_; }
+  bool Visible() { return GetVisible(); }
+  void SetVisible(bool Value);
+  int VisibleIndex() const { return visibleIndex_; }
+  void SetVisibleIndex(int Value) { visibleIndex_ = Value; }
+  bool IsFirstVisible() { return visibleIndex_ == 0; }
+  bool IsLastVisible();
   TkxGridItemDataBinding* DataBinding() const { return dataBinding_; }
   bool Editing() const;
   void SetEditing(bool Value);
   bool Focused() const;
+  void SetFocused(bool Value);
+  int Width();
+  void SetWidth(int Value);
+  bool IsWidthAssigned() const { return isWidthAssigned_; }
+  int MinWidth() const { return minWidth_; }
+  void SetMinWidth(int Value);
+  int EffectiveMinWidth() { return CanHorzSize() ? minWidth_ : 0; }
+  TAlignment HeaderAlignmentHorz() const { return headerAlignmentHorz_; }
+  void SetHeaderAlignmentHorz(TAlignment Value);
+  TkxAlignmentVert HeaderAlignmentVert() const { return headerAlignmentVert_; }
+  void SetHeaderAlignmentVert(TkxAlignmentVert Value);
+  TkxDataSortOrder SortOrder();
+  void SetSortOrder(TkxDataSortOrder Value);
+  int SortIndex();
+  void SetSortIndex(int Value);
+  int GroupIndex();
+  void SetGroupIndex(int Value);
+  bool VisibleBeforeGrouping() const { return visibleBeforeGrouping_; }
+  TkxCustomGridTableItemCustomOptions* Options() const { return options_; }
+  TkxCustomGridTableItemOptions* TableOptions() const;
+  TkxCustomGridTableItemStyles* Styles() const { return styles_; }
+  TkxCustomEditProperties* Properties() const { return properties_; }
+  void SetProperties(TkxCustomEditProperties* Value);
+  const TkxCustomEditPropertiesMeta* PropertiesClass() const { return propertiesClass_; }
+  void SetPropertiesClass(const TkxCustomEditPropertiesMeta* Value);
+  AnsiString PropertiesClassName() const;
+  void SetPropertiesClassName(const AnsiString& Value);
+  TkxEditRepositoryItem* RepositoryItem() const { return repositoryItem_; }
+  void SetRepositoryItem(TkxEditRepositoryItem* Value);
+  TkxEditRepositoryItem* DefaultRepositoryItem() const { return defaultRepositoryItem_; }
+  TkxCustomEditProperties* EffectiveProperties() const { return effectiveProperties_; }
+  // The editor's properties while editing, else those of the focused record.
+  TkxCustomEditProperties* CurrentEditingProperties();
+  bool Filtered() const;
+  void SetFiltered(bool Value);
+  void Assign(TPersistent* Source) override;
+  // Whether the effective properties support the operation (esoSorting...).
+  bool PropertiesSupport(uint16_t AOperation);
+  bool PropertiesSortByDisplayText();
+  int PropertiesValueSource();
 
+  // The data cells showing the item; each is told when the item goes.
+  void AddCellViewInfo(TkxGridTableDataCellViewInfo* ACell);
+  void RemoveCellViewInfo(TkxGridTableDataCellViewInfo* ACell);
+  int CellViewInfoCount() const { return static_cast<int>(cellViewInfos_.size()); }
+  // The edit style shared by the cells, made on first use.
+  TkxCustomEditStyle* AcquireEditStyle();
+  void ReleaseEditStyle();
+  int EditStyleRefCount() const { return editStyleRefCount_; }
+  TkxCustomEditViewData* CreateEditViewData(TkxCustomEditProperties* AProperties);
+  // One view data for all cells of a layout pass.
+  void BeginRecordsCalculation();
+  void EndRecordsCalculation();
+  TkxCustomEditViewData* GetCellViewData(TkxCustomEditProperties* AProperties, bool& AOwned);
+  TObject* EditData() const { return editData_; }
+
+  TkxGridTableDataCellCustomDrawEvent OnCustomDrawCell;
   TkxGridGetDisplayTextEvent OnGetDisplayText;
   TkxGridGetFilterDisplayTextEvent OnGetFilterDisplayText;
   TkxGridGetFilterValuesEvent OnGetFilterValues;
+  TkxGridGetPropertiesEvent OnGetProperties;
+  TNotifyEvent PropertiesEvents;
+  TNotifyEvent StylesEvents;
 
  private:
   friend class TkxCustomGridTableView;
-  TkxCustomGridTableView* gridView_ = nullptr;
-  TkxGridItemDataBinding* dataBinding_ = nullptr;
+  void UpdateEffectiveProperties();
+  void DropEditorsOf(TkxCustomEditProperties* AProperties);
+  void OwnPropertiesChanged(TObject* Sender) { (void)Sender, PropertiesValueChanged(); }
+  bool IsLoading() const { return ComponentState().Contains(csLoading); }
+  bool IsDestroying() const { return ComponentState().Contains(csDestroying); }
+
   AnsiString caption_;
+  bool isCaptionAssigned_ = false;
+  std::vector<TkxGridTableDataCellViewInfo*> cellViewInfos_;
+  TkxCustomEditStyle* editStyle_ = nullptr;
+  int editStyleRefCount_ = 0;
+  TkxGridItemDataBinding* dataBinding_ = nullptr;
+  TObject* editData_ = nullptr;
+  TkxCustomEditViewData* calculationViewData_ = nullptr;
+  TkxCustomGridTableView* gridView_ = nullptr;
+  TAlignment headerAlignmentHorz_ = taLeftJustify;
+  TkxAlignmentVert headerAlignmentVert_ = vaTop;
   int id_ = -1;
+  bool isHeaderAlignmentHorzAssigned_ = false;
+  bool isHeaderAlignmentVertAssigned_ = false;
+  bool isWidthAssigned_ = false;
+  TkxEditRepositoryItem* defaultRepositoryItem_ = nullptr;
+  int minWidth_ = 20;
+  TkxCustomGridTableItemCustomOptions* options_ = nullptr;
+  TkxCustomEditProperties* properties_ = nullptr;
+  const TkxCustomEditPropertiesMeta* propertiesClass_ = nullptr;
+  TkxCustomEditProperties* effectiveProperties_ = nullptr;
+  TkxEditRepositoryItem* repositoryItem_ = nullptr;
+  TkxCustomGridTableItemStyles* styles_ = nullptr;
+  // The view makes an item visible when it adds it.
   bool visible_ = true;
+  int visibleIndex_ = -1;
+  bool visibleBeforeGrouping_ = false;
+  int width_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -515,50 +782,44 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   virtual bool CanHScrollBarHide() { return true; }
   virtual bool CanInsert(bool ACheckOptions);
   virtual void CheckEdit() {}
-  virtual void CheckTopRecordIndex() {}
-  virtual void ValidateTopRecordIndex(int& AIndex) { (void)AIndex; }
+  virtual void CheckTopRecordIndex();
+  virtual void ValidateTopRecordIndex(int& AIndex);
   virtual void FocusedItemChanged(TkxCustomGridTableItem* APrevItem) { (void)APrevItem; }
   virtual bool IsCancelOnExit() { return false; }
   virtual TkxCustomGridRecord* GetFocusedRecord();
   virtual bool IsRecordsScrollHorizontal() = 0;
-  virtual int GetMaxTopRecordIndex() { return 0; }
-  virtual int GetScrollBarOffsetBegin() { return 0; }
-  virtual int GetScrollBarOffsetEnd() { return 0; }
-  virtual int GetScrollBarPosition() { return GetScrollBarOffsetBegin() + topRecordIndex_; }
+  virtual int GetMaxTopRecordIndex();
+  virtual int GetScrollBarOffsetBegin();
+  virtual int GetScrollBarOffsetEnd();
+  virtual int GetScrollBarPosition();
   virtual int GetScrollBarRecordCount();
-  virtual int GetPageRecordCount(int ARecordIndex, bool ACalculateDown) {
-    return (void)ARecordIndex, (void)ACalculateDown, 0;
-  }
+  virtual int GetPageRecordCount(int ARecordIndex, bool ACalculateDown);
   virtual void SetFocusedRecord(TkxCustomGridRecord* Value);
-  virtual void SetScrollBarPosition(int Value) { (void)Value; }
+  virtual void SetScrollBarPosition(int Value);
   virtual bool IsMultiSelectActive(bool ACheckFocusedView);
-  virtual bool IsSelectionHit(TkxCustomGridHitTest* AHitTest) { return (void)AHitTest, false; }
+  virtual bool IsSelectionHit(TkxCustomGridHitTest* AHitTest);
   virtual bool IsSelectionKey(WORD Key, TShiftState Shift, bool AFocusedRecordChanged);
   virtual void ClearPendingSelection() { pendingSelection_ = false; }
   virtual void InvalidateFocusedRecord();
-  virtual void InvalidateSelection() {}
+  virtual void InvalidateSelection();
   virtual bool KeyChangesSelection(WORD Key, TShiftState Shift, bool AFocusedRecordChanged);
-  virtual void DoSelectionKey(WORD Key, TShiftState Shift) { (void)Key, (void)Shift; }
-  virtual void DoSelectionMouseDown(TkxCustomGridHitTest* AHitTest, TShiftState Shift) {
-    (void)AHitTest, (void)Shift;
-  }
-  virtual void DoSelectionMouseUp(TkxCustomGridHitTest* AHitTest, TShiftState Shift) {
-    (void)AHitTest, (void)Shift;
-  }
-  virtual void FocusNextPage(bool ASyncSelection) { (void)ASyncSelection; }
-  virtual void FocusPrevPage(bool ASyncSelection) { (void)ASyncSelection; }
+  virtual void DoSelectionKey(WORD Key, TShiftState Shift);
+  virtual void DoSelectionMouseDown(TkxCustomGridHitTest* AHitTest, TShiftState Shift);
+  virtual void DoSelectionMouseUp(TkxCustomGridHitTest* AHitTest, TShiftState Shift);
+  virtual void FocusNextPage(bool ASyncSelection);
+  virtual void FocusPrevPage(bool ASyncSelection);
   virtual bool IsKeyForController(WORD Key);
-  virtual void ScrollPage(bool AForward) { (void)AForward; }
-  virtual void ScrollRecords(bool AForward, int ACount) { (void)AForward, (void)ACount; }
-  virtual void ScrollPageDown() {}
-  virtual void ScrollPageUp() {}
-  virtual bool GetPullFocusingScrollDirection(int X, int Y, int& ADirection) {
-    return (void)X, (void)Y, (void)ADirection, false;
-  }
-  virtual int GetDragScrollDirection(int X, int Y) { return (void)X, (void)Y, -1; }
-  virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest) {
-    return (void)AHitTest, nullptr;
-  }
+  virtual void ScrollPage(bool AForward);
+  virtual void ScrollRecords(bool AForward, int ACount);
+  virtual void ScrollPageDown();
+  virtual void ScrollPageUp();
+  // True with ADirection set (True: forwards) when (X, Y) lies beyond the
+  // records area in the records' scroll direction.
+  virtual bool GetPullFocusingScrollDirection(int X, int Y, bool& ADirection);
+  virtual TkxScrollDirection GetDragScrollDirection(int X, int Y);
+  // A drag resting over a record's expand button expands the record; the
+  // caller owns the answer.
+  virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest);
   virtual TkxCustomGridTableItem* GetItemForIncSearching() { return focusedItem_; }
   virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
   virtual TClass GetEditingControllerClass();
@@ -566,7 +827,7 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   virtual void CreateNewRecord(bool AAtEnd) { (void)AAtEnd; }
   virtual void DeleteSelection() {}
   virtual void MakeItemVisible(TkxCustomGridTableItem* AItem) = 0;
-  virtual void MakeRecordVisible(TkxCustomGridRecord* ARecord) { (void)ARecord; }
+  virtual void MakeRecordVisible(TkxCustomGridRecord* ARecord);
 
   // The editing controller of GetEditingControllerClass; a descendant with
   // an editing controller of its own makes it here.
@@ -592,6 +853,42 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool EnterToNextCell() const { return enterToNextCell_; }
   bool EditCheckAllowed() const { return editCheckAllowed_; }
   TkxCustomGridTableItem* ItemBeingSized() const { return itemBeingSized_; }
+  void SetItemBeingSized(TkxCustomGridTableItem* Value) { itemBeingSized_ = Value; }
+  void SetEditCheckPending(bool Value) { editCheckPending_ = Value; }
+  // After a layout that allows scroll optimization: the top record index
+  // again through validation, without scrolling the grid-mode buffer.
+  void CheckTopRecordIndexSuppressingGridMode();
+  bool MakeFocusedVisibleOnChange() const { return makeFocusedVisibleOnChange_; }
+  bool EditCheckPending() const { return editCheckPending_; }
+  bool SwallowKeyPress() const { return swallowKeyPress_; }
+  bool PullFocusing() const { return pullFocusing_; }
+  bool PendingSelection() const { return pendingSelection_; }
+  int PendingSelectionRecordIndex() const { return pendingSelectionRecordIndex_; }
+  bool GridModeScrollSuppressed() const { return gridModeScrollSuppressed_; }
+
+  // Top record and scrolling.
+  void SetTopRecordIndex(int Value);
+  // The index through validation first.
+  void SetTopRecordIndexChecked(int Value);
+  // The records the view info shows, 0 without a view info.
+  int GetVisibleRecordCount();
+  int RecordCount();
+
+  // Multi-selection.
+  void ClearSelection();
+  void ChangeRecordSelection(TkxCustomGridRecord* ARecord, bool Value);
+  void SelectFocusedRecordOnly();
+  void SetSelectionAnchor(int ARowIndex);
+  void SelectFromAnchor(bool AKeepSelection);
+  void ToggleFocusedRecordSelection();
+  // Leaving the view unselects ARecord when it is the only selected record
+  // (the view's option decides).
+  void UnselectFocusedRecordOnExit(TkxCustomGridRecord* ARecord);
+  virtual bool UnselectFocusedRecordOnExitOption() { return false; }
+  // Focuses the row; True when it is then the focused row. With
+  // ASyncSelection the anchor moves there and only it is selected.
+  bool FocusRecord(int ARowIndex, bool ASyncSelection);
+  void SetFocusedRowIndex(int Value);
 
  private:
   bool editCheckAllowed_ = true;
@@ -614,10 +911,6 @@ class TkxCustomGridTableController : public TkxCustomGridController {
 
 // ---------------------------------------------------------------------------
 // The table-like view base: its option objects, styles and the view
-
-using TkxGridGetCellStyleEvent =
-    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord,
-                TkxCustomGridTableItem* AItem, TkxStyle*& AStyle)>;
 
 enum TkxGridTableFilterVisible { fvNever, fvNonEmpty, fvAlways };
 enum TkxGridDragFocusing { dfNone, dfDragOver, dfDragDrop };
@@ -884,9 +1177,6 @@ using TkxGridCanSelectRecordEvent =
 using TkxGridCellClickEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridCellViewInfo* ACellViewInfo,
                 TMouseButton AButton, TShiftState AShift, bool& AHandled)>;
-using TkxGridTableDataCellCustomDrawEvent =
-    TEvent<void(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
-                TkxCustomGridCellViewInfo* AViewInfo, bool& ADone)>;
 using TkxGridEditingEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem, bool& AAllow)>;
 using TkxGridCustomTableItemEvent =
@@ -950,7 +1240,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   virtual bool DrawRecordActive(TkxCustomGridRecord* ARecord);
   virtual bool DrawRecordFocused(TkxCustomGridRecord* ARecord);
   virtual bool DrawRecordSelected(TkxCustomGridRecord* ARecord);
-  virtual void DoCustomDrawCell(TkxCanvas* ACanvas, TkxCustomGridCellViewInfo* AViewInfo,
+  virtual void DoCustomDrawCell(TkxCanvas* ACanvas, TkxGridTableDataCellViewInfo* AViewInfo,
                                 bool& ADone);
   virtual void DoEditChanged(TkxCustomGridTableItem* AItem);
   virtual void DoEditValueChanged(TkxCustomGridTableItem* AItem);

@@ -12,16 +12,14 @@
 TkxDragAndDropObjectClass TkxGridColumnHeaderHitTest::DragAndDropObjectClass() {
   auto* view = dynamic_cast<TkxGridTableView*>(GridView);
   TkxGridTableController* c = view ? view->GetController() : nullptr;
-  return c && Column && view->GetOptionsCustomize()->ColumnMoving()
-             ? c->GetColumnHeaderMovingObjectClass()
-             : nullptr;
+  return c && Column && Column->CanMove() ? c->GetColumnHeaderMovingObjectClass() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // The table controller
 
 TkxGridTableController::~TkxGridTableController() {
-  SetDragScrollDirection(gdsdNone);
+  SetDragScrollDirection(kxsdNone);
   FreeAndNil(filterPopup_);
   FreeAndNil(customizationForm_);
 }
@@ -103,7 +101,7 @@ void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode A
 }
 
 void TkxGridTableController::EndDragAndDrop(bool Accepted) {
-  SetDragScrollDirection(gdsdNone);
+  SetDragScrollDirection(kxsdNone);
   SetPressedColumn(nullptr);
   TkxCustomGridTableController::EndDragAndDrop(Accepted);
 }
@@ -205,7 +203,7 @@ void TkxGridTableController::ScrollPageDown() { TkxCustomGridTableController::Sc
 
 void TkxGridTableController::ScrollPageUp() { TkxCustomGridTableController::ScrollPageUp(); }
 
-int TkxGridTableController::GetDragScrollDirection(int X, int Y) {
+TkxScrollDirection TkxGridTableController::GetDragScrollDirection(int X, int Y) {
   return TkxCustomGridTableController::GetDragScrollDirection(X, Y);
 }
 
@@ -292,11 +290,11 @@ void TkxGridTableController::SetPressedColumn(TkxGridColumn* Value) {
   GridView()->ViewChanged();
 }
 
-void TkxGridTableController::SetDragScrollDirection(TkxGridDragScrollDirection Value) {
+void TkxGridTableController::SetDragScrollDirection(TkxScrollDirection Value) {
   if (dragScrollDirection_ == Value) return;
   FreeAndNil(dragScrollTimer_);
   dragScrollDirection_ = Value;
-  if (Value == gdsdNone) return;
+  if (Value == kxsdNone) return;
   dragScrollTimer_ = Create<TTimer>(nullptr);
   dragScrollTimer_->SetInterval(35);
   dragScrollTimer_->OnTimer = TNotifyEvent(this, &TkxGridTableController::DragScrollTimerHandler);
@@ -304,19 +302,19 @@ void TkxGridTableController::SetDragScrollDirection(TkxGridDragScrollDirection V
 
 void TkxGridTableController::DragScrollTimerHandler(TObject*) {
   switch (dragScrollDirection_) {
-    case gdsdLeft:
+    case kxsdLeft:
       if (leftPos_ > 0) SetLeftPos(leftPos_ - 10);
       break;
-    case gdsdRight:
+    case kxsdRight:
       SetLeftPos(leftPos_ + 10);
       break;
-    case gdsdUp:
+    case kxsdUp:
       if (TopRecordIndex() > 0) ScrollRecords(false, 1);
       break;
-    case gdsdDown:
+    case kxsdDown:
       ScrollRecords(true, 1);
       break;
-    case gdsdNone:
+    case kxsdNone:
       break;
   }
 }

@@ -463,17 +463,141 @@ void TkxGridTableSummaryGroupItemLink::SetColumn(TkxGridColumn* Value) { SetItem
 // ---------------------------------------------------------------------------
 // Columns
 
-TkxGridColumn::TkxGridColumn(TComponent* AOwner) : TkxCustomGridTableItem(AOwner) {
-  headerGlyph_ = Create<TBitmap>();
-  headerGlyph_->OnChange = TNotifyEvent(this, &TkxGridColumn::HeaderGlyphChanged);
-}
+TkxGridColumn::TkxGridColumn(TComponent* AOwner) : TkxCustomGridTableItem(AOwner) {}
 
 void TkxGridColumn::BeforeDestruction() {
   if (TkxGridTableView* view = GridView();
       view && view->Preview() && view->Preview()->Column() == this)
     view->Preview()->SetColumn(nullptr);
   TkxCustomGridTableItem::BeforeDestruction();
+}
+
+// The item's destructor reaches only its own sub-objects.
+TkxGridColumn::~TkxGridColumn() { FreeAndNil(headerGlyph_); }
+
+void TkxGridColumn::CreateSubClasses() {
+  TkxCustomGridTableItem::CreateSubClasses();
+  headerGlyph_ = Create<TBitmap>();
+  headerGlyph_->OnChange = TNotifyEvent(this, &TkxGridColumn::HeaderGlyphChanged);
+}
+
+void TkxGridColumn::DestroySubClasses() {
   FreeAndNil(headerGlyph_);
+  TkxCustomGridTableItem::DestroySubClasses();
+}
+
+bool TkxGridColumn::GetStoredProperties(TStrings* ANames) {
+  TkxCustomGridTableItem::GetStoredProperties(ANames);
+  ANames->Add("GroupIndex");
+  ANames->Add("Width");
+  return true;
+}
+
+void TkxGridColumn::GetStoredPropertyValue(const AnsiString& AName, Variant& AValue) {
+  if (AName == "GroupIndex")
+    AValue = GroupIndex();
+  else if (AName == "Width")
+    AValue = Width();
+  else
+    TkxCustomGridTableItem::GetStoredPropertyValue(AName, AValue);
+}
+
+void TkxGridColumn::SetStoredPropertyValue(const AnsiString& AName, const Variant& AValue) {
+  if (AName == "GroupIndex")
+    SetGroupIndex(AValue.AsInteger());
+  else if (AName == "Width")
+    SetWidth(AValue.AsInteger());
+  else
+    TkxCustomGridTableItem::SetStoredPropertyValue(AName, AValue);
+}
+
+bool TkxGridColumn::CanFilter(bool AIncludeViewOption) {
+  if (!CanFilter()) return false;
+  TkxGridTableView* view = GridView();
+  return !AIncludeViewOption || !view || view->GetOptionsCustomize()->ColumnFiltering();
+}
+
+bool TkxGridColumn::CanHorzSize() {
+  TkxGridTableView* view = GridView();
+  return (!view || view->GetOptionsCustomize()->ColumnHorzSizing()) && GetOptions()->HorzSizing();
+}
+
+void TkxGridColumn::ForceWidth(int Value) {
+  CheckAutoWidth();
+  TkxCustomGridTableItem::ForceWidth(Value);
+  CheckAutoWidth();
+}
+
+int TkxGridColumn::CalculateBestFitWidth() {
+  // The header, footer and grid lines join the cells' width with the layout.
+  return TkxCustomGridTableItem::CalculateBestFitWidth();
+}
+
+bool TkxGridColumn::IsFilterable() { return TkxCustomGridTableItem::IsFilterable() && !Hidden(); }
+
+bool TkxGridColumn::GetVisible() { return TkxCustomGridTableItem::GetVisible() && !IsPreview(); }
+
+bool TkxGridColumn::IsVisibleStored() {
+  return !IsPreview() && TkxCustomGridTableItem::IsVisibleStored();
+}
+
+TkxCustomGridTableItemCustomOptionsClass TkxGridColumn::GetOptionsClass() {
+  return &TkxGridColumnOptions::StaticClass();
+}
+
+TkxCustomStylesClass TkxGridColumn::GetStylesClass() { return &TkxGridColumnStyles::StaticClass(); }
+
+bool TkxGridColumn::HasFixedWidth() {
+  if (!GetOptions()->HorzSizing()) return true;
+  TkxGridTableView* view = GridView();
+  TkxGridTableController* c = view ? view->GetController() : nullptr;
+  return c && c->ItemBeingSized() && c->IsColumnFixedDuringHorzSizing(this);
+}
+
+void TkxGridColumnOptions::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TkxGridColumnOptions*>(Source)) SetHorzSizing(other->HorzSizing());
+  TkxCustomGridTableItemOptions::Assign(Source);
+}
+
+void TkxGridColumnOptions::SetHorzSizing(bool Value) {
+  if (horzSizing_ == Value) return;
+  horzSizing_ = Value;
+  Item()->Changed(ticLayout);
+}
+
+TkxGridColumn* TkxGridColumnStyles::Column() const { return static_cast<TkxGridColumn*>(Item()); }
+
+void TkxGridColumnStyles::Assign(TPersistent* Source) {
+  TkxCustomGridTableItemStyles::Assign(Source);
+  if (auto* other = dynamic_cast<TkxGridColumnStyles*>(Source)) {
+    SetFooter(other->Footer());
+    SetHeader(other->Header());
+    OnGetFooterStyle = other->OnGetFooterStyle;
+    OnGetHeaderStyle = other->OnGetHeaderStyle;
+  }
+}
+
+void TkxGridColumnStyles::FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) {
+  TkxGridTableView* view = Column()->GridView();
+  if (view && Index == FooterIndex)
+    view->GetStyles()->GetFooterParams(dynamic_cast<TkxCustomGridRecord*>(AData), Column(),
+                                       AParams);
+  else if (view && Index == HeaderIndex)
+    view->GetStyles()->GetHeaderParams(Column(), AParams);
+  else
+    TkxCustomGridTableItemStyles::FillDefaultParams(Index, AData, AParams);
+}
+
+void TkxGridColumnStyles::GetFooterParams(TkxCustomGridRecord* ARow, TkxViewParams& AParams) {
+  TkxStyle* style = nullptr;
+  if (OnGetFooterStyle) OnGetFooterStyle(Column()->GridView(), ARow, Column(), style);
+  ResolveViewParams(FooterIndex, ARow, style, AParams);
+}
+
+void TkxGridColumnStyles::GetHeaderParams(TkxViewParams& AParams) {
+  TkxStyle* style = nullptr;
+  if (OnGetHeaderStyle) OnGetHeaderStyle(Column()->GridView(), Column(), style);
+  ResolveViewParams(HeaderIndex, nullptr, style, AParams);
 }
 
 TkxGridTableView* TkxGridColumn::GridView() const {
@@ -483,11 +607,6 @@ TkxGridTableView* TkxGridColumn::GridView() const {
 bool TkxGridColumn::IsPreview() const {
   TkxGridTableView* view = GridView();
   return view && view->Preview() && view->Preview()->Column() == this;
-}
-
-int TkxGridColumn::VisibleIndex() const {
-  TkxGridTableView* view = GridView();
-  return view ? view->IndexOfVisibleItem(this) : -1;
 }
 
 bool TkxGridColumn::IsLeft() { return VisibleIndex() == 0; }
@@ -560,7 +679,9 @@ bool TkxGridColumn::IsFooterAlignmentHorzStored() const {
   return footerAlignmentHorz_ != fallback;
 }
 
-void TkxGridColumn::SetHeaderGlyph(TBitmap* Value) { headerGlyph_->Assign(Value); }
+void TkxGridColumn::SetHeaderGlyph(TBitmap* Value) {
+  if (headerGlyph_) headerGlyph_->Assign(Value);
+}
 
 void TkxGridColumn::HeaderGlyphChanged(TObject*) {
   if (TkxGridTableView* view = GridView()) view->LayoutChanged();

@@ -125,8 +125,6 @@ class TkxGridHeaderHitTest : public TkxCustomGridViewHitTest {
 // ---------------------------------------------------------------------------
 // The table controller
 
-enum TkxGridDragScrollDirection { gdsdNone, gdsdLeft, gdsdRight, gdsdUp, gdsdDown };
-
 class TkxGridTableController : public TkxCustomGridTableController {
   KL_CLASS(TkxGridTableController, TkxCustomGridTableController)
  public:
@@ -159,7 +157,7 @@ class TkxGridTableController : public TkxCustomGridTableController {
   // The next and the previous page of the table.
   void ScrollPageDown() override;
   void ScrollPageUp() override;
-  int GetDragScrollDirection(int X, int Y) override;
+  TkxScrollDirection GetDragScrollDirection(int X, int Y) override;
   TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest) override;
   void MakeItemVisible(TkxCustomGridTableItem* AItem) override;
   void MakeRecordVisible(TkxCustomGridRecord* ARecord) override;
@@ -193,8 +191,8 @@ class TkxGridTableController : public TkxCustomGridTableController {
   void SetLeftPos(int Value);
   TkxGridColumn* PressedColumn() const { return pressedColumn_; }
   void SetPressedColumn(TkxGridColumn* Value);
-  TkxGridDragScrollDirection DragScrollDirection() const { return dragScrollDirection_; }
-  void SetDragScrollDirection(TkxGridDragScrollDirection Value);
+  TkxScrollDirection DragScrollDirection() const { return dragScrollDirection_; }
+  void SetDragScrollDirection(TkxScrollDirection Value);
   TTimer* DragScrollTimer() const { return dragScrollTimer_; }
   TkxGridColumn* MovingColumn() const { return movingColumn_; }
   void SetMovingColumn(TkxGridColumn* Value) { movingColumn_ = Value; }
@@ -210,7 +208,7 @@ class TkxGridTableController : public TkxCustomGridTableController {
   TObject* filterPopup_ = nullptr;
   int leftPos_ = 0;
   TkxGridColumn* pressedColumn_ = nullptr;
-  TkxGridDragScrollDirection dragScrollDirection_ = gdsdNone;
+  TkxScrollDirection dragScrollDirection_ = kxsdNone;
   TTimer* dragScrollTimer_ = nullptr;
   TkxGridColumn* movingColumn_ = nullptr;
   TkxGridColumn* sizingColumn_ = nullptr;
@@ -604,11 +602,75 @@ using TkxGridColumnCustomDrawEvent =
 using TkxGridUserFilteringEvent =
     TEvent<void(TkxGridColumn* Sender, const Variant& AValue, const AnsiString& ADisplayText)>;
 
+class TkxGridColumnOptions : public TkxCustomGridTableItemOptions {
+  KL_CLASS(TkxGridColumnOptions, TkxCustomGridTableItemOptions)
+ public:
+  using TkxCustomGridTableItemOptions::TkxCustomGridTableItemOptions;
+  void Assign(TPersistent* Source) override;
+  bool HorzSizing() const { return horzSizing_; }
+  void SetHorzSizing(bool Value);
+
+ private:
+  bool horzSizing_ = true;
+};
+
+using TkxGridGetColumnFooterStyleEvent =
+    TEvent<void(TkxGridTableView* Sender, TkxCustomGridRecord* ARow, TkxGridColumn* AColumn,
+                TkxStyle*& AStyle)>;
+using TkxGridGetColumnHeaderStyleEvent =
+    TEvent<void(TkxGridTableView* Sender, TkxGridColumn* AColumn, TkxStyle*& AStyle)>;
+
+class TkxGridColumnStyles : public TkxCustomGridTableItemStyles {
+  KL_CLASS(TkxGridColumnStyles, TkxCustomGridTableItemStyles)
+ public:
+  static constexpr int FooterIndex = 1;
+  static constexpr int HeaderIndex = 2;
+  using TkxCustomGridTableItemStyles::TkxCustomGridTableItemStyles;
+  void Assign(TPersistent* Source) override;
+  // Footer and header default to the view's parameters for the column.
+  void FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) override;
+  void GetFooterParams(TkxCustomGridRecord* ARow, TkxViewParams& AParams);
+  void GetHeaderParams(TkxViewParams& AParams);
+
+  TkxGridColumn* Column() const;
+  TkxStyle* Footer() const { return static_cast<TkxStyle*>(GetValue(FooterIndex)); }
+  void SetFooter(TkxStyle* Value) { SetValue(FooterIndex, Value); }
+  TkxStyle* Header() const { return static_cast<TkxStyle*>(GetValue(HeaderIndex)); }
+  void SetHeader(TkxStyle* Value) { SetValue(HeaderIndex, Value); }
+
+  TkxGridGetColumnFooterStyleEvent OnGetFooterStyle;
+  TkxGridGetColumnHeaderStyleEvent OnGetHeaderStyle;
+};
+
 class TkxGridColumn : public TkxCustomGridTableItem {
   KL_CLASS(TkxGridColumn, TkxCustomGridTableItem)
  public:
   explicit TkxGridColumn(TComponent* AOwner);
   void BeforeDestruction() override;
+  ~TkxGridColumn() override;
+
+  // Overrides of the item's slots.
+  bool GetStoredProperties(TStrings* ANames) override;
+  void GetStoredPropertyValue(const AnsiString& AName, Variant& AValue) override;
+  void SetStoredPropertyValue(const AnsiString& AName, const Variant& AValue) override;
+  void CreateSubClasses() override;
+  void DestroySubClasses() override;
+  bool CanHorzSize() override;
+  void ForceWidth(int Value) override;
+  int CalculateBestFitWidth() override;
+  bool IsFilterable() override;
+  bool GetVisible() override;
+  bool IsVisibleStored() override;
+  TkxCustomGridTableItemCustomOptionsClass GetOptionsClass() override;
+  TkxCustomStylesClass GetStylesClass() override;
+  using TkxCustomGridTableItem::CanFilter;
+  // With AIncludeViewOption the view's ColumnFiltering counts too.
+  bool CanFilter(bool AIncludeViewOption);
+  // Whether the column keeps its width: no sizing, or fixed while another
+  // column's width is being forced.
+  bool HasFixedWidth();
+  TkxGridColumnOptions* GetOptions() const { return static_cast<TkxGridColumnOptions*>(Options()); }
+  TkxGridColumnStyles* GetStyles() const { return static_cast<TkxGridColumnStyles*>(Styles()); }
 
   // New virtual operations, in slot order.
   virtual void CheckAutoWidth() {}
@@ -640,8 +702,6 @@ class TkxGridColumn : public TkxCustomGridTableItem {
   void SetHeaderGlyphAlignmentHorz(TAlignment Value);
   TkxAlignmentVert HeaderGlyphAlignmentVert() const { return headerGlyphAlignmentVert_; }
   void SetHeaderGlyphAlignmentVert(TkxAlignmentVert Value);
-  // The visible index among the view's visible columns, -1 when hidden.
-  int VisibleIndex() const;
 
   TkxGridColumnCustomDrawEvent OnCustomDrawFooterCell;
   TkxGridColumnCustomDrawEvent OnCustomDrawHeader;

@@ -17,10 +17,6 @@ TkxCustomGridTableView* TableViewBaseOf(TkxCustomGridView* AView) {
   return static_cast<TkxCustomGridTableView*>(AView);
 }
 
-// Whether an item belongs into the filter builder's list: every item, until
-// the items say whether their editors filter.
-bool TableViewBaseIsFilterable(TkxCustomGridTableItem* AItem) { return AItem != nullptr; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -548,16 +544,17 @@ void TkxCustomGridTableView::PostEditingValue() {
 }
 
 void TkxCustomGridTableView::AddItem(TkxCustomGridTableItem* AItem) {
-  if (AItem->gridView_ == this) return;
-  if (AItem->gridView_) AItem->gridView_->RemoveItem(AItem);
+  if (AItem->GridView() == this) return;
+  if (TkxCustomGridTableView* other = AItem->GridView()) other->RemoveItem(AItem);
   items_.push_back(AItem);
   RenumberItems();
   AItem->id_ = GetNextItemID();
   if (TkxCustomDataController* dc = DataController()) dc->AddItem(AItem);
-  AItem->gridView_ = this;
-  AItem->dataBinding_ = AItem->GetDataBindingClass()->CreateBinding(AItem);
-  AItem->SetVisible(true);
-  RefreshVisibleItemsList();
+  AItem->SetGridView(this);
+  if (AItem->Visible())
+    ItemVisibilityChanged(AItem, true);
+  else
+    AItem->SetVisible(true);
   RefreshFilterableItemsList();
 }
 
@@ -566,19 +563,17 @@ void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
   if (it == items_.end()) return;
   if (optionsBehavior_ && optionsBehavior_->IncSearchItem() == AItem)
     optionsBehavior_->SetIncSearchItem(nullptr);
-  if (TkxCustomGridTableController* c = GetController()) {
-    if (c->FocusedItem() == AItem) c->SetFocusedItem(nullptr);
+  if (TkxCustomGridTableController* c = GetController())
     if (c->EditingController()->EditingItem() == AItem) c->EditingController()->HideEdit(false);
-  }
-  AItem->SetVisible(false);
-  items_.erase(it);
+  // Hidden while still in the view, so that the view lets go of its focus.
+  bool visible = AItem->Visible();
+  if (visible) AItem->SetVisible(false);
+  items_.erase(std::find(items_.begin(), items_.end(), AItem));
   RenumberItems();
   RefreshVisibleItemsList();
+  AItem->SetGridView(nullptr);
   if (TkxCustomDataController* dc = DataController()) dc->RemoveItem(AItem);
-  if (AItem->dataBinding_) AItem->dataBinding_->Free();
-  AItem->dataBinding_ = nullptr;
-  AItem->gridView_ = nullptr;
-  ReleaseItemID(AItem->id_);
+  ReleaseItemID(AItem->ID());
   RefreshFilterableItemsList();
 }
 
@@ -603,7 +598,7 @@ void TkxCustomGridTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem
   } else {
     if (c && c->GetItemForIncSearching() == AItem)
       if (TkxCustomDataController* dc = DataController()) dc->Search()->Cancel();
-    if (c && c->FocusedItem() == AItem) c->SetFocusedItem(nullptr);
+    AItem->SetFocused(false);
     RefreshVisibleItemsList();
     SizeChanged();
   }
@@ -611,8 +606,10 @@ void TkxCustomGridTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem
 
 void TkxCustomGridTableView::RefreshVisibleItemsList() {
   visibleItems_.clear();
-  for (TkxCustomGridTableItem* item : items_)
+  for (TkxCustomGridTableItem* item : items_) {
+    item->SetVisibleIndex(item->Visible() ? static_cast<int>(visibleItems_.size()) : -1);
     if (item->Visible()) visibleItems_.push_back(item);
+  }
 }
 
 bool TkxCustomGridTableView::IsDataNavigatorSupported() {
@@ -754,7 +751,8 @@ bool TkxCustomGridTableView::DrawRecordSelected(TkxCustomGridRecord* ARecord) {
 }
 
 void TkxCustomGridTableView::DoCustomDrawCell(TkxCanvas* ACanvas,
-                                              TkxCustomGridCellViewInfo* AViewInfo, bool& ADone) {
+                                              TkxGridTableDataCellViewInfo* AViewInfo,
+                                              bool& ADone) {
   if (OnCustomDrawCell) OnCustomDrawCell(this, ACanvas, AViewInfo, ADone);
 }
 
@@ -956,7 +954,7 @@ int TkxCustomGridTableView::IndexOfVisibleItem(const TkxCustomGridTableItem* AIt
 void TkxCustomGridTableView::RefreshFilterableItemsList() {
   filterableItems_.clear();
   for (TkxCustomGridTableItem* item : items_)
-    if (TableViewBaseIsFilterable(item)) filterableItems_.push_back(item);
+    if (item->IsFilterable()) filterableItems_.push_back(item);
 }
 
 int TkxCustomGridTableView::GetGroupedItemCount() {
@@ -1166,7 +1164,7 @@ TkxDataFilterCriteria* TkxCustomGridTableView::GetCriteria() {
 TObject* TkxCustomGridTableView::GetItemLink(int AIndex) { return GetFilterableItem(AIndex); }
 
 TkxCustomEditProperties* TkxCustomGridTableView::GetProperties(int AIndex) {
-  return dynamic_cast<TkxCustomEditProperties*>(GetFilterableItem(AIndex)->GetProperties());
+  return GetFilterableItem(AIndex)->GetProperties();
 }
 
 TkxValueTypeClass TkxCustomGridTableView::GetValueType(int AIndex) {

@@ -1,0 +1,390 @@
+// The table controller's top record index, scrolling, drag and pull-focusing
+// directions and multi-selection rules.
+#include <windows.h>
+
+#include "kxFinally.h"
+#include "kxGridCustomTableView.h"
+#include "kxGridCustomTableViewInfo.h"
+#include "kxGridTableHitTest.h"
+
+namespace {
+
+TkxCustomGridTableViewInfo* TableViewInfoOf(TkxCustomGridTableController* AController) {
+  return dynamic_cast<TkxCustomGridTableViewInfo*>(AController->ViewInfo());
+}
+
+// The Shift, Alt and Ctrl part of a shift state.
+TShiftState ModifierKeys(TShiftState Shift) {
+  TShiftState s;
+  for (TShiftStateE k : {ssShift, ssAlt, ssCtrl})
+    if (Shift.Contains(k)) s.Include(k);
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Top record index and scrolling
+
+int TkxCustomGridTableController::RecordCount() {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  return data ? data->RecordCount() : 0;
+}
+
+int TkxCustomGridTableController::GetVisibleRecordCount() {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  return vi ? vi->VisibleRecordCount() : 0;
+}
+
+void TkxCustomGridTableController::SetTopRecordIndex(int Value) {
+  if (topRecordIndex_ == Value) return;
+  int delta = Value - topRecordIndex_;
+  topRecordIndex_ = Value;
+  TkxCustomGridTableView* view = GridView();
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (Value != -1) {
+    bool allow = vi ? vi->AllowScrollOptimization : true;
+    if (vi) vi->AllowScrollOptimization = false;
+    TkxFinally restore([vi, allow] {
+      if (vi) vi->AllowScrollOptimization = allow;
+    });
+    if (vi && vi->CanOffsetRecords(delta))
+      vi->Scroll(delta, 0, 0);
+    else if (view->IsMaster())
+      view->SizeChanged();
+    else
+      view->LayoutChanged();
+  }
+  // The view's OnTopRecordIndexChanged joins with the view's events.
+}
+
+void TkxCustomGridTableController::SetTopRecordIndexChecked(int Value) {
+  ValidateTopRecordIndex(Value);
+  SetTopRecordIndex(Value);
+}
+
+void TkxCustomGridTableController::CheckTopRecordIndex() {
+  SetTopRecordIndexChecked(topRecordIndex_);
+}
+
+void TkxCustomGridTableController::CheckTopRecordIndexSuppressingGridMode() {
+  bool prev = gridModeScrollSuppressed_;
+  gridModeScrollSuppressed_ = true;
+  TkxFinally end([this, prev] { gridModeScrollSuppressed_ = prev; });
+  CheckTopRecordIndex();
+}
+
+void TkxCustomGridTableController::ValidateTopRecordIndex(int& AIndex) {
+  if (topIndexChecking_) return;
+  topIndexChecking_ = true;
+  TkxFinally end([this] { topIndexChecking_ = false; });
+  TkxCustomDataController* dc = GetDataController();
+  bool gridMode = dc && dc->IsGridMode();
+  int count = RecordCount();
+  if (AIndex < 0) {
+    if (gridMode && !dc->IsBOF()) dc->Scroll(AIndex);
+    AIndex = 0;
+  }
+  if (AIndex > count - 1) {
+    if (gridMode && !dc->IsEOF()) dc->Scroll(AIndex - count + 1);
+    AIndex = std::max(count - 1, 0);
+  }
+  int max = GetMaxTopRecordIndex();
+  if (AIndex > 0 && max < AIndex) {
+    if (gridMode && !gridModeScrollSuppressed_ && !dc->IsEOF() && !(dc->GetEditState() & 1)) {
+      dc->Scroll(AIndex - max);
+      max = GetMaxTopRecordIndex();
+    }
+    AIndex = std::max(max, 0);
+  }
+}
+
+int TkxCustomGridTableController::GetMaxTopRecordIndex() {
+  int count = RecordCount();
+  return count - GetPageRecordCount(count - 1, false);
+}
+
+int TkxCustomGridTableController::GetPageRecordCount(int ARecordIndex, bool ACalculateDown) {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (!vi) return 0;
+  TRect area;
+  vi->GetRecordsAreaBounds(area);
+  if (area.IsEmpty()) return 0;
+  int fast = vi->RecordsViewInfo() && vi->RecordsViewInfo()->GetAutoDataRecordHeight()
+                 ? -1
+                 : vi->GetVisibleRecordCountFast();
+  if (fast != -1)
+    return std::min(fast, ACalculateDown ? RecordCount() - ARecordIndex : ARecordIndex + 1);
+  // A temporary view info lays the records out from ARecordIndex.
+  auto* meta = static_cast<TkxGridViewHandlerClass>(vi->ClassType());
+  auto* temp = static_cast<TkxCustomGridTableViewInfo*>(meta->CreateHandler(GridView()));
+  TkxFinally free([temp] { temp->Free(); });
+  temp->SetIsInternalUse(true);
+  temp->FirstRecordIndex = ARecordIndex;
+  temp->CalculateDown = ACalculateDown;
+  temp->MainCalculate(vi->Bounds);
+  return temp->VisibleRecordCount();
+}
+
+int TkxCustomGridTableController::GetScrollBarOffsetBegin() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && dc->IsGridMode() && !dc->IsBOF() ? 1 : 0;
+}
+
+int TkxCustomGridTableController::GetScrollBarOffsetEnd() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && dc->IsGridMode() && !dc->IsEOF() ? 1 : 0;
+}
+
+int TkxCustomGridTableController::GetScrollBarPosition() {
+  if (TkxGridDataController* dc = GridView()->GridDataController()) {
+    int pos = dc->GetScrollBarPosition();
+    if (pos != -1) return pos;
+  }
+  return GetScrollBarOffsetBegin() + topRecordIndex_;
+}
+
+int TkxCustomGridTableController::GetScrollBarRecordCount() {
+  if (TkxGridDataController* dc = GridView()->GridDataController()) {
+    int count = dc->GetScrollBarRecordCount();
+    if (count != -1) return count;
+  }
+  return GetScrollBarOffsetBegin() + RecordCount() + GetScrollBarOffsetEnd();
+}
+
+void TkxCustomGridTableController::SetScrollBarPosition(int Value) {
+  if (TkxGridDataController* dc = GridView()->GridDataController())
+    if (dc->SetScrollBarPosition(Value)) return;
+  TkxCustomDataController* dc = GetDataController();
+  if (dc && dc->IsGridMode())
+    SetTopRecordIndexChecked(Value - GetScrollBarOffsetBegin());
+  else
+    SetTopRecordIndex(Value);
+}
+
+void TkxCustomGridTableController::ScrollPage(bool AForward) {
+  if (TkxGridDataController* dc = GridView()->GridDataController())
+    if (dc->DoScrollPage(AForward)) return;
+  if (AForward)
+    ScrollPageDown();
+  else
+    ScrollPageUp();
+}
+
+void TkxCustomGridTableController::ScrollRecords(bool AForward, int ACount) {
+  if (TkxGridDataController* dc = GridView()->GridDataController())
+    if (dc->DoScroll(AForward)) return;
+  SetTopRecordIndexChecked(topRecordIndex_ + (AForward ? ACount : -ACount));
+}
+
+void TkxCustomGridTableController::ScrollPageDown() {
+  SetTopRecordIndexChecked(topRecordIndex_ + GetVisibleRecordCount());
+}
+
+void TkxCustomGridTableController::ScrollPageUp() {
+  SetTopRecordIndexChecked(topRecordIndex_ - GetVisibleRecordCount());
+}
+
+void TkxCustomGridTableController::MakeRecordVisible(TkxCustomGridRecord* ARecord) {
+  TkxCustomGridTableView* view = GridView();
+  if (!ARecord || !view->Grid()) return;
+  int index = ARecord->Index();
+  if (index < topRecordIndex_) SetTopRecordIndex(index);
+  if (GetVisibleRecordCount() > 0) {
+    while (index >= topRecordIndex_ + GetVisibleRecordCount()) {
+      int prev = topRecordIndex_;
+      SetTopRecordIndex(index - GetPageRecordCount(index, false) + 1);
+      if (topRecordIndex_ == prev) break;
+    }
+  } else if (topRecordIndex_ < index) {
+    SetTopRecordIndex(index);
+  }
+}
+
+void TkxCustomGridTableController::FocusNextPage(bool ASyncSelection) {
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r) MakeRecordVisible(r);
+  int last = topRecordIndex_ + GetVisibleRecordCount() - 1;
+  if (r && r->Index() == last) ScrollPageDown();
+  FocusRecord(std::min(topRecordIndex_ + GetVisibleRecordCount(), RecordCount()) - 1,
+              ASyncSelection);
+}
+
+void TkxCustomGridTableController::FocusPrevPage(bool ASyncSelection) {
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r) MakeRecordVisible(r);
+  if (r && r->Index() == topRecordIndex_) ScrollPageUp();
+  FocusRecord(RecordCount() > 0 ? topRecordIndex_ : -1, ASyncSelection);
+}
+
+// ---------------------------------------------------------------------------
+// Drag scrolling, drag opening and pull focusing
+
+TkxScrollDirection TkxCustomGridTableController::GetDragScrollDirection(int X, int Y) {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (!vi) return kxsdNone;
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(vi->GetHitTest(TPoint(X, Y)));
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  if (!r) return kxsdNone;
+  bool horizontal = IsRecordsScrollHorizontal();
+  if (r->Index() == topRecordIndex_) return horizontal ? kxsdLeft : kxsdUp;
+  if (r->Index() - topRecordIndex_ >= GetVisibleRecordCount() - 1)
+    return horizontal ? kxsdRight : kxsdDown;
+  return kxsdNone;
+}
+
+TkxCustomGridDragOpenInfo* TkxCustomGridTableController::GetDragOpenInfo(
+    TkxCustomGridHitTest* AHitTest) {
+  auto* test = dynamic_cast<TkxGridExpandButtonHitTest*>(AHitTest);
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  return r ? Create<TkxGridDragOpenInfoExpand>(r) : nullptr;
+}
+
+bool TkxCustomGridTableController::GetPullFocusingScrollDirection(int X, int Y, bool& ADirection) {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (!vi) return false;
+  TRect area;
+  vi->GetRecordsAreaBounds(area);
+  bool horizontal = IsRecordsScrollHorizontal();
+  if (horizontal ? X < area.Left : Y < area.Top) {
+    ADirection = false;
+    return true;
+  }
+  if (horizontal ? X >= area.Right : Y >= area.Bottom) {
+    ADirection = true;
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Multi-selection
+
+bool TkxCustomGridTableController::IsSelectionHit(TkxCustomGridHitTest* AHitTest) {
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
+  return IsMultiSelect() && test && test->HitRecord() && test->HitRecord() == FocusedRecord() &&
+         test->AllowsSelection();
+}
+
+void TkxCustomGridTableController::InvalidateSelection() {
+  for (int i = 0; i < SelectedRecordCount(); ++i)
+    if (TkxCustomGridRecord* r = SelectedRecords(i)) r->Invalidate();
+  InvalidateFocusedRecord();
+}
+
+void TkxCustomGridTableController::ClearSelection() {
+  if (TkxCustomDataController* dc = GetDataController()) dc->ClearSelection();
+}
+
+void TkxCustomGridTableController::ChangeRecordSelection(TkxCustomGridRecord* ARecord, bool Value) {
+  if (ARecord && IsMultiSelect()) ARecord->SetSelected(Value);
+}
+
+void TkxCustomGridTableController::SelectFocusedRecordOnly() {
+  TkxCustomDataController* dc = GetDataController();
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (!dc) return;
+  if (SelectedRecordCount() == 1 && r && SelectedRecords(0) == r) return;
+  TkxCustomGridTableView* view = GridView();
+  view->BeginUpdate();
+  TkxFinally end([view] { view->EndUpdate(); });
+  dc->ClearSelection();
+  if (r) r->SetSelected(true);
+}
+
+void TkxCustomGridTableController::SetSelectionAnchor(int ARowIndex) {
+  TkxCustomDataController* dc = GetDataController();
+  if (dc && ARowIndex != -1) dc->SetSelectionAnchor(ARowIndex);
+}
+
+void TkxCustomGridTableController::SelectFromAnchor(bool AKeepSelection) {
+  TkxCustomDataController* dc = GetDataController();
+  if (dc) dc->SelectFromAnchor(FocusedRowIndex(), AKeepSelection);
+}
+
+void TkxCustomGridTableController::ToggleFocusedRecordSelection() {
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(!r->GetSelected());
+}
+
+void TkxCustomGridTableController::UnselectFocusedRecordOnExit(TkxCustomGridRecord* ARecord) {
+  if (UnselectFocusedRecordOnExitOption() && IsMultiSelect() && ARecord &&
+      SelectedRecordCount() == 1 && SelectedRecords(0) == ARecord)
+    ARecord->SetSelected(false);
+}
+
+void TkxCustomGridTableController::DoSelectionKey(WORD Key, TShiftState Shift) {
+  TShiftState s = ModifierKeys(Shift);
+  if (Key == VK_SPACE && s == TShiftState{ssCtrl}) {
+    ToggleFocusedRecordSelection();
+    swallowKeyPress_ = true;
+  } else if (Key != 0 && Shift.Contains(ssShift)) {
+    SelectFromAnchor(false);
+  } else {
+    SetSelectionAnchor(FocusedRowIndex());
+    if (s != TShiftState{ssCtrl}) SelectFocusedRecordOnly();
+  }
+}
+
+void TkxCustomGridTableController::DoSelectionMouseDown(TkxCustomGridHitTest* AHitTest,
+                                                        TShiftState Shift) {
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  if (!r) return;
+  TShiftState s = ModifierKeys(Shift);
+  bool ctrl = s == TShiftState{ssCtrl};
+  bool dbl = IsDblClick();
+  if (s.Empty() || ctrl) SetSelectionAnchor(r->Index());
+  if (ctrl) {
+    if (r->GetSelected() && !dbl) {
+      pendingSelection_ = true;
+      pendingSelectionRecordIndex_ = r->RecordIndex();
+    } else {
+      r->SetSelected(!r->GetSelected());
+    }
+  } else if (s == TShiftState{ssShift} || s == TShiftState{ssShift, ssCtrl}) {
+    SelectFromAnchor(s.Contains(ssCtrl));
+  } else if (!s.Empty() || !ctrl) {
+    if (r->GetSelected() && !dbl) {
+      pendingSelection_ = true;
+      pendingSelectionRecordIndex_ = r->RecordIndex();
+    } else {
+      SelectFocusedRecordOnly();
+    }
+  }
+}
+
+void TkxCustomGridTableController::DoSelectionMouseUp(TkxCustomGridHitTest* AHitTest,
+                                                      TShiftState Shift) {
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  if (pendingSelection_ && r && r->RecordIndex() == pendingSelectionRecordIndex_) {
+    if (ModifierKeys(Shift) == TShiftState{ssCtrl})
+      r->SetSelected(!r->GetSelected());
+    else
+      SelectFocusedRecordOnly();
+  }
+  ClearPendingSelection();
+}
+
+bool TkxCustomGridTableController::FocusRecord(int ARowIndex, bool ASyncSelection) {
+  SetFocusedRowIndex(ARowIndex);
+  bool result = FocusedRowIndex() == ARowIndex;
+  if (ASyncSelection && IsMultiSelectActive(true)) {
+    SetSelectionAnchor(FocusedRowIndex());
+    SelectFocusedRecordOnly();
+  }
+  return result;
+}
+
+void TkxCustomGridTableController::SetFocusedRowIndex(int Value) {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  if (data && data->IsRecordIndexValid(Value) && !data->Records(Value)->CanFocus()) return;
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return;
+  int prev = dc->GetFocusedRowIndex();
+  if (!dc->ChangeFocusedRowIndex(Value)) return;
+  if (!makeFocusedVisibleOnChange_) return;
+  if (prev == Value)
+    if (TkxCustomGridRecord* r = FocusedRecord()) MakeRecordVisible(r);
+  if (FocusedRecord()) GridView()->SetFocused(true);
+}

@@ -48,7 +48,7 @@ void TkxCustomGridTableItemOptions::SetEditing(bool Value) {
 void TkxCustomGridTableItemOptions::SetFiltering(bool Value) {
   if (filtering_ == Value) return;
   filtering_ = Value;
-  Item()->PropertiesChanged();
+  if (TkxCustomGridTableView* view = Item()->GridView()) view->RefreshFilterableItemsList();
   Item()->Changed(ticLayout);
 }
 
@@ -157,6 +157,10 @@ void TkxCustomGridTableItem::SetIndex(int Value) {
   if (gridView_) gridView_->ChangeItemIndex(this, Value);
 }
 
+int TkxCustomGridTableItem::VisibleIndex() const {
+  return gridView_ ? gridView_->IndexOfVisibleItem(this) : -1;
+}
+
 // --- The virtual operations --------------------------------------------------
 
 void TkxCustomGridTableItem::GetStoredObjectName(AnsiString& AName) { AName = Name(); }
@@ -243,12 +247,11 @@ int TkxCustomGridTableItem::PropertiesValueSource() {
 
 bool TkxCustomGridTableItem::CanAutoHeight() { return PropertiesSupport(esoAutoHeight); }
 
-// The view's editing option joins when the view brings its data options.
 bool TkxCustomGridTableItem::CanEdit() {
   TkxCustomGridTableItemOptions* o = TableOptions();
   TkxCustomDataController* dc = DataController();
-  return CanFocus() && (!o || o->Editing()) && GetFocusedCellViewInfo() && dc &&
-         (dc->GetEditOperations() & 16);
+  return CanFocus() && gridView_->OptionsData()->Editing() && (!o || o->Editing()) &&
+         GetFocusedCellViewInfo() && dc && (dc->GetEditOperations() & 16);
 }
 
 bool TkxCustomGridTableItem::CanFilter() {
@@ -256,15 +259,16 @@ bool TkxCustomGridTableItem::CanFilter() {
   return PropertiesSupport(esoFiltering) && (!o || o->Filtering());
 }
 
-// The view's cell-select option joins when the view brings its selection options.
 bool TkxCustomGridTableItem::CanFocus() {
   TkxCustomGridTableItemOptions* o = TableOptions();
-  return IsVisible() && (!o || o->Focusing());
+  return IsVisible() && gridView_ && gridView_->GetOptionsSelection()->CellSelect() &&
+         (!o || o->Focusing());
 }
 
 bool TkxCustomGridTableItem::CanGroup() {
   TkxCustomGridTableItemOptions* o = TableOptions();
-  return PropertiesSupport(esoSorting) && (!o || o->Grouping());
+  return PropertiesSupport(esoSorting) && gridView_ &&
+         gridView_->OptionsCustomize()->ItemGrouping() && (!o || o->Grouping());
 }
 
 bool TkxCustomGridTableItem::CanHide() {
@@ -279,7 +283,8 @@ bool TkxCustomGridTableItem::CanHide() {
 
 bool TkxCustomGridTableItem::CanIncSearch() {
   TkxCustomGridTableItemOptions* o = TableOptions();
-  return PropertiesSupport(esoIncSearch) && (!o || o->IncSearch());
+  return PropertiesSupport(esoIncSearch) && gridView_ &&
+         gridView_->OptionsBehavior()->IncSearch() && (!o || o->IncSearch());
 }
 
 bool TkxCustomGridTableItem::CanInitEditing() {
@@ -289,12 +294,13 @@ bool TkxCustomGridTableItem::CanInitEditing() {
 
 bool TkxCustomGridTableItem::CanMove() {
   TkxCustomGridTableItemOptions* o = TableOptions();
-  return !o || o->Moving();
+  return gridView_ && gridView_->OptionsCustomize()->ItemMoving() && (!o || o->Moving());
 }
 
 bool TkxCustomGridTableItem::CanSort() {
   TkxCustomGridTableItemOptions* o = TableOptions();
-  return PropertiesSupport(esoSorting) && (!o || o->Sorting());
+  return PropertiesSupport(esoSorting) && gridView_ &&
+         gridView_->OptionsCustomize()->ItemSorting() && (!o || o->Sorting());
 }
 
 void TkxCustomGridTableItem::CaptionChanged() {
@@ -378,8 +384,8 @@ void TkxCustomGridTableItem::InitProperties(TkxCustomEditProperties* AProperties
 }
 
 void TkxCustomGridTableItem::PropertiesChanged() {
-  // The view's list of filterable items is rebuilt with the view's filtering.
   if (IsDestroying()) return;
+  if (gridView_) gridView_->RefreshFilterableItemsList();
   Changed(ticSize);
 }
 
@@ -398,7 +404,6 @@ void TkxCustomGridTableItem::SetGridView(TkxCustomGridTableView* Value) {
   UpdateEffectiveProperties();
 }
 
-// The view's own edit-buttons option joins when the view brings its view options.
 bool TkxCustomGridTableItem::ShowButtons(bool AFocusedRecord) {
   TkxCustomGridTableItemOptions* o = TableOptions();
   switch (o ? o->ShowEditButtons() : isebDefault) {
@@ -407,7 +412,15 @@ bool TkxCustomGridTableItem::ShowButtons(bool AFocusedRecord) {
     case isebNever:
       return false;
     default:
-      return (void)AFocusedRecord, false;
+      break;
+  }
+  switch (gridView_ ? gridView_->GetOptionsView()->ShowEditButtons() : gsebNever) {
+    case gsebAlways:
+      return true;
+    case gsebForFocusedRecord:
+      return AFocusedRecord;
+    default:
+      return false;
   }
 }
 
@@ -508,7 +521,6 @@ void TkxCustomGridTableItem::SetCaption(const AnsiString& Value) {
   CaptionChanged();
 }
 
-// The view's visibility refresh joins when the view brings its visible items.
 void TkxCustomGridTableItem::SetVisible(bool Value) {
   if (visible_ == Value) return;
   visible_ = Value;
@@ -516,11 +528,8 @@ void TkxCustomGridTableItem::SetVisible(bool Value) {
 }
 
 bool TkxCustomGridTableItem::IsLastVisible() {
-  if (!gridView_ || visibleIndex_ < 0) return false;
-  int count = 0;
-  for (int i = 0; i < gridView_->ItemCount(); ++i)
-    if (gridView_->Items(i)->Visible()) ++count;
-  return visibleIndex_ == count - 1;
+  int index = VisibleIndex();
+  return index >= 0 && index == gridView_->GetVisibleItemCount() - 1;
 }
 
 bool TkxCustomGridTableItem::Editing() const {
@@ -551,12 +560,8 @@ void TkxCustomGridTableItem::SetFocused(bool Value) {
   }
   if (!Focused()) return;
   bool cycled = false;
-  int next = c->FindNextItem(visibleIndex_, true, false, cycled);
-  TkxCustomGridTableItem* item = nullptr;
-  if (next != -1)
-    for (int i = 0, v = 0; i < gridView_->ItemCount(); ++i)
-      if (gridView_->Items(i)->Visible() && v++ == next) item = gridView_->Items(i);
-  c->SetFocusedItem(item);
+  int next = c->FindNextItem(VisibleIndex(), true, false, cycled);
+  c->SetFocusedItem(next != -1 ? gridView_->GetVisibleItem(next) : nullptr);
 }
 
 int TkxCustomGridTableItem::Width() { return isWidthAssigned_ ? width_ : GetDefaultWidth(); }

@@ -672,22 +672,37 @@ bool TkxCustomGridTableController::CanAppend() {
   return dc && (dc->GetEditOperations() & 1) && !(dc->GetEditState() & 1);
 }
 
-// The view's data options join the checks when the table view brings them.
 bool TkxCustomGridTableController::CanDelete(bool ACheckOptions) {
-  (void)ACheckOptions;
   TkxCustomDataController* dc = GetDataController();
-  return dc && (dc->GetEditOperations() & 2);
+  return dc && (dc->GetEditOperations() & 2) &&
+         (!ACheckOptions || GridView()->OptionsData()->Deleting());
 }
 
 bool TkxCustomGridTableController::CanEdit() {
   TkxCustomDataController* dc = GetDataController();
-  return focusedItem_ && dc && (dc->GetEditOperations() & 4) && (dc->GetEditOperations() & 16);
+  return focusedItem_ && GridView()->OptionsData()->Editing() && dc &&
+         (dc->GetEditOperations() & 4) && (dc->GetEditOperations() & 16);
 }
 
 bool TkxCustomGridTableController::CanInsert(bool ACheckOptions) {
-  (void)ACheckOptions;
   TkxCustomDataController* dc = GetDataController();
-  return dc && (dc->GetEditOperations() & 8);
+  return dc && (dc->GetEditOperations() & 8) &&
+         (!ACheckOptions || GridView()->OptionsData()->Inserting());
+}
+
+// A new record that was not modified yet.
+bool TkxCustomGridTableController::IsCancelOnExit() {
+  TkxCustomDataController* dc = GetDataController();
+  return GridView()->OptionsData()->CancelOnExit() && dc &&
+         (dc->GetEditState() & (dceInsert | dceChanging | dceModified)) == dceInsert;
+}
+
+TkxCustomGridTableItem* TkxCustomGridTableController::GetItemForIncSearching() {
+  TkxCustomGridTableView* view = GridView();
+  if (view->GetOptionsSelection()->CellSelect()) return focusedItem_;
+  TkxCustomGridTableItem* item = view->OptionsBehavior()->IncSearchItem();
+  if (!item && view->GetVisibleItemCount() > 0) item = view->GetVisibleItem(0);
+  return item;
 }
 
 TkxCustomGridRecord* TkxCustomGridTableController::GetFocusedRecord() {
@@ -728,9 +743,11 @@ bool TkxCustomGridTableController::KeyChangesSelection(WORD Key, TShiftState Shi
   return Key == VK_SPACE || Key == VK_PRIOR || Key == VK_NEXT || AFocusedRecordChanged;
 }
 
-// Left and Right join when the view always shows its editors (its options).
 bool TkxCustomGridTableController::IsKeyForController(WORD Key) {
   switch (Key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      return GridView()->OptionsBehavior()->AlwaysShowEditor();
     case VK_TAB:
     case VK_ESCAPE:
     case VK_PRIOR:

@@ -396,9 +396,10 @@ using TkxGridGetFilterValuesEvent =
 using TkxGridGetPropertiesEvent =
     TEvent<void(TkxCustomGridTableItem* Sender, TkxCustomGridRecord* ARecord,
                 TkxCustomEditProperties*& AProperties)>;
+// (the view's events below repeat these two for its own region)
 using TkxGridTableDataCellCustomDrawEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
-                TkxGridTableDataCellViewInfo* AViewInfo, bool& ADone)>;
+                TkxCustomGridCellViewInfo* AViewInfo, bool& ADone)>;
 using TkxGridGetCellStyleEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord,
                 TkxCustomGridTableItem* AItem, TkxStyle*& AStyle)>;
@@ -596,9 +597,9 @@ class TkxCustomGridTableItem : public TComponent,
   bool IsCaptionAssigned() const { return isCaptionAssigned_; }
   bool Visible() { return GetVisible(); }
   void SetVisible(bool Value);
-  int VisibleIndex() const { return visibleIndex_; }
-  void SetVisibleIndex(int Value) { visibleIndex_ = Value; }
-  bool IsFirstVisible() { return visibleIndex_ == 0; }
+  // The item's position among the view's visible items, -1 when hidden.
+  int VisibleIndex() const;
+  bool IsFirstVisible() { return VisibleIndex() == 0; }
   bool IsLastVisible();
   TkxGridItemDataBinding* DataBinding() const { return dataBinding_; }
   bool Editing() const;
@@ -700,8 +701,7 @@ class TkxCustomGridTableItem : public TComponent,
   TkxEditRepositoryItem* repositoryItem_ = nullptr;
   TkxCustomGridTableItemStyles* styles_ = nullptr;
   // The view makes an item visible when it adds it.
-  bool visible_ = true;
-  int visibleIndex_ = -1;
+  bool visible_ = false;
   bool visibleBeforeGrouping_ = false;
   int width_ = 0;
 };
@@ -779,13 +779,14 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   virtual bool CanAppend();
   virtual bool CanDelete(bool ACheckOptions);
   virtual bool CanEdit();
-  virtual bool CanHScrollBarHide() { return true; }
+  // The horizontal scroll bar may go when no navigator shares its row.
+  virtual bool CanHScrollBarHide();
   virtual bool CanInsert(bool ACheckOptions);
   virtual void CheckEdit() {}
   virtual void CheckTopRecordIndex();
   virtual void ValidateTopRecordIndex(int& AIndex);
   virtual void FocusedItemChanged(TkxCustomGridTableItem* APrevItem) { (void)APrevItem; }
-  virtual bool IsCancelOnExit() { return false; }
+  virtual bool IsCancelOnExit();
   virtual TkxCustomGridRecord* GetFocusedRecord();
   virtual bool IsRecordsScrollHorizontal() = 0;
   virtual int GetMaxTopRecordIndex();
@@ -820,7 +821,7 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   // A drag resting over a record's expand button expands the record; the
   // caller owns the answer.
   virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest);
-  virtual TkxCustomGridTableItem* GetItemForIncSearching() { return focusedItem_; }
+  virtual TkxCustomGridTableItem* GetItemForIncSearching();
   virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
   virtual TClass GetEditingControllerClass();
   virtual int FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle, bool& ACycled);
@@ -884,7 +885,6 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   // Leaving the view unselects ARecord when it is the only selected record
   // (the view's option decides).
   void UnselectFocusedRecordOnExit(TkxCustomGridRecord* ARecord);
-  virtual bool UnselectFocusedRecordOnExitOption() { return false; }
   // Focuses the row; True when it is then the focused row. With
   // ASyncSelection the anchor moves there and only it is selected.
   bool FocusRecord(int ARowIndex, bool ASyncSelection);

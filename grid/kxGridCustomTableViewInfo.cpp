@@ -40,8 +40,9 @@ void TkxCustomGridTableViewInfo::IncSearchingCellChanged() {
   if (recordsViewInfo_) recordsViewInfo_->ResetIncSearchingCell();
 }
 
-// The view's option joins when the view brings its view options (50 by default).
-int TkxCustomGridTableViewInfo::GetNavigatorOffset() { return 50; }
+int TkxCustomGridTableViewInfo::GetNavigatorOffset() {
+  return GridView()->GetOptionsView()->NavigatorOffset();
+}
 
 void TkxCustomGridTableViewInfo::GetNavigatorSiteBounds(TRect& R) {
   TRect client = GetClientBounds();
@@ -188,8 +189,9 @@ TkxGridTableDataCellViewInfo* TkxCustomGridRecordsViewInfo::GetIncSearchingCell(
   return incSearchingCell_;
 }
 
-// The view's option joins when the view brings its view options.
-bool TkxCustomGridRecordsViewInfo::GetCellAutoHeight() { return false; }
+bool TkxCustomGridRecordsViewInfo::GetCellAutoHeight() {
+  return GridView()->GetOptionsView()->CellAutoHeight();
+}
 
 TBitmap* TkxCustomGridRecordsViewInfo::GetBackgroundBitmap() {
   return viewInfo_->GetBackgroundBitmap();
@@ -353,7 +355,7 @@ void TkxCustomGridRecordViewInfo::CalculateExpandButtonBounds(TRect& R) {
 }
 
 bool TkxCustomGridRecordViewInfo::CalculateSelected() {
-  return record_ && record_->GetSelectedDrawn();
+  return record_ && TableView()->DrawRecordSelected(record_);
 }
 
 bool TkxCustomGridRecordViewInfo::Selected() {
@@ -368,9 +370,13 @@ bool TkxCustomGridRecordViewInfo::HasBackgroundBitmap() {
   return recordsViewInfo_->BackgroundBitmap != nullptr;
 }
 
-// The view's selection options join when the view brings them.
-bool TkxCustomGridRecordViewInfo::GetHideFocusRect() { return false; }
-bool TkxCustomGridRecordViewInfo::GetInvertSelect() { return true; }
+bool TkxCustomGridRecordViewInfo::GetHideFocusRect() {
+  return TableView()->GetOptionsSelection()->HideFocusRect();
+}
+
+bool TkxCustomGridRecordViewInfo::GetInvertSelect() {
+  return TableView()->GetOptionsSelection()->InvertSelect();
+}
 
 bool TkxCustomGridRecordViewInfo::HitTestAllowsSelection(TkxCustomGridHitTest* AHitTest) {
   auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
@@ -472,7 +478,7 @@ TkxCustomGridTableView* TkxGridTableCellViewInfo::TableView() const {
 
 bool TkxGridTableCellViewInfo::CalculateSelected() {
   TkxCustomGridRecord* r = GetGridRecord();
-  return r && r->GetSelectedDrawn();
+  return r && TableView()->DrawDataCellSelected(r, nullptr, this, true);
 }
 
 bool TkxGridTableCellViewInfo::GetSelected() {
@@ -536,7 +542,8 @@ bool TkxGridTableDataCellViewInfo::IsImmediateMouseTarget() {
   if (!item_) return false;
   TkxCustomGridRecord* r = GetGridRecord();
   return item_->ShowButtons(r && r->IsFocused()) ||
-         (item_->PropertiesSupport(esoAlwaysHotTrack) && GetFocused());
+         (item_->PropertiesSupport(esoAlwaysHotTrack) &&
+          (TableView()->OptionsBehavior()->ImmediateEditor() || GetFocused()));
 }
 
 void TkxGridTableDataCellViewInfo::GetDisplayValue(Variant& AValue) {
@@ -565,8 +572,9 @@ void TkxGridTableDataCellViewInfo::GetEditBounds(TRect& R) {
   }
 }
 
-// The view's option joins when the view brings its view options.
-int TkxGridTableDataCellViewInfo::GetMaxLineCount() { return 0; }
+int TkxGridTableDataCellViewInfo::GetMaxLineCount() {
+  return TableView()->GetOptionsView()->CellTextMaxLineCount();
+}
 
 void TkxGridTableDataCellViewInfo::GetRecordValue(Variant& AValue) {
   TkxCustomGridRecord* r = GetGridRecord();
@@ -601,11 +609,12 @@ void TkxGridTableDataCellViewInfo::InitHitTest(TkxCustomGridHitTest* AHitTest) {
   if (auto* test = dynamic_cast<TkxGridRecordCellHitTest*>(AHitTest)) test->Item = item_;
 }
 
-// The view's option joins when the view brings its view options.
-bool TkxGridTableDataCellViewInfo::GetShowEndEllipsis() { return false; }
+bool TkxGridTableDataCellViewInfo::GetShowEndEllipsis() {
+  return TableView()->GetOptionsView()->CellEndEllipsis();
+}
 
 bool TkxGridTableDataCellViewInfo::HasCustomDraw() {
-  return item_ && static_cast<bool>(item_->OnCustomDrawCell);
+  return (item_ && static_cast<bool>(item_->OnCustomDrawCell)) || TableView()->HasCustomDrawCell();
 }
 
 bool TkxGridTableDataCellViewInfo::GetFocused() {
@@ -628,8 +637,9 @@ TClass TkxNavigatorSiteViewInfo::GetHitTestClass() {
   return &TkxGridNavigatorHitTest::StaticClass();
 }
 
-// Shown with the view's navigator option, which comes with the navigator.
-bool TkxNavigatorSiteViewInfo::GetVisible() { return false; }
+bool TkxNavigatorSiteViewInfo::GetVisible() {
+  return viewInfo_->GridView()->GetOptionsView()->Navigator();
+}
 
 TkxCustomGridCellPainterClass TkxNavigatorSiteViewInfo::GetPainterClass() {
   return &TkxNavigatorSitePainter::StaticClass();

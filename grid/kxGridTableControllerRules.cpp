@@ -26,6 +26,10 @@ TShiftState ModifierKeys(TShiftState Shift) {
 // ---------------------------------------------------------------------------
 // Top record index and scrolling
 
+bool TkxCustomGridTableController::CanHScrollBarHide() {
+  return !GridView()->GetOptionsView()->Navigator();
+}
+
 int TkxCustomGridTableController::RecordCount() {
   TkxCustomGridTableViewData* data = GridView()->TableViewData();
   return data ? data->RecordCount() : 0;
@@ -55,7 +59,7 @@ void TkxCustomGridTableController::SetTopRecordIndex(int Value) {
     else
       view->LayoutChanged();
   }
-  // The view's OnTopRecordIndexChanged joins with the view's events.
+  view->DoTopRecordIndexChanged();
 }
 
 void TkxCustomGridTableController::SetTopRecordIndexChecked(int Value) {
@@ -307,8 +311,8 @@ void TkxCustomGridTableController::ToggleFocusedRecordSelection() {
 }
 
 void TkxCustomGridTableController::UnselectFocusedRecordOnExit(TkxCustomGridRecord* ARecord) {
-  if (UnselectFocusedRecordOnExitOption() && IsMultiSelect() && ARecord &&
-      SelectedRecordCount() == 1 && SelectedRecords(0) == ARecord)
+  if (GridView()->GetOptionsSelection()->UnselectFocusedRecordOnExit() && IsMultiSelect() &&
+      ARecord && SelectedRecordCount() == 1 && SelectedRecords(0) == ARecord)
     ARecord->SetSelected(false);
 }
 

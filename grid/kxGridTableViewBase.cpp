@@ -606,10 +606,8 @@ void TkxCustomGridTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem
 
 void TkxCustomGridTableView::RefreshVisibleItemsList() {
   visibleItems_.clear();
-  for (TkxCustomGridTableItem* item : items_) {
-    item->SetVisibleIndex(item->Visible() ? static_cast<int>(visibleItems_.size()) : -1);
+  for (TkxCustomGridTableItem* item : items_)
     if (item->Visible()) visibleItems_.push_back(item);
-  }
 }
 
 bool TkxCustomGridTableView::IsDataNavigatorSupported() {

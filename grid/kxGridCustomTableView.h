@@ -1406,7 +1406,9 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   void DataControllerNotify(TkxUpdateControlInfo* AInfo) override;
   TkxGridViewHandlerClass GetControllerClass() override;
   TkxGridViewDataControllerClass GetDataControllerClass() override;
+  TkxGridViewHandlerClass GetPainterClass() override;
   TkxGridViewHandlerClass GetViewDataClass() override;
+  // The layout's class is the concrete view's: the base one is abstract.
   TkxGridViewHandlerClass GetViewInfoCacheClass() override;
   TkxCustomGridOptionsClass GetBackgroundBitmapsClass() override;
   TkxCustomGridOptionsClass GetOptionsSelectionClass() override;

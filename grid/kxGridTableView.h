@@ -6,6 +6,7 @@
 #include "ExtCtrls.h"
 #include "kxDataSummary.h"
 #include "kxGridCustomTableView.h"
+#include "kxGridTableHitTest.h"
 
 class TkxGridColumn;
 class TkxGridTableView;
@@ -103,10 +104,34 @@ class TkxGridFilterCustomizeButtonHitTest : public TkxCustomGridViewHitTest {
   static constexpr int Code = 212;
 };
 
+class TkxGridRowIndicatorHitTest : public TkxGridRecordHitTest {
+  KL_CLASS(TkxGridRowIndicatorHitTest, TkxGridRecordHitTest)
+ public:
+  static constexpr int Code = 213;
+};
+
+// The bottom edge of a row: dragging it sizes the rows.
+class TkxGridRowSizingEdgeHitTest : public TkxGridRecordHitTest {
+  KL_CLASS(TkxGridRowSizingEdgeHitTest, TkxGridRecordHitTest)
+ public:
+  static constexpr int Code = 214;
+  TCursor Cursor() override { return GridVertSizeCursor(); }
+  // The row sizing object; none until the drag objects give theirs.
+  TkxDragAndDropObjectClass DragAndDropObjectClass() override { return nullptr; }
+};
+
 class TkxGridIndicatorHitTest : public TkxCustomGridViewHitTest {
   KL_CLASS(TkxGridIndicatorHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 215;
+};
+
+// The indent before a grouped row: a click there is not a record click.
+class TkxGridRowLevelIndentHitTest : public TkxGridRecordHitTest {
+  KL_CLASS(TkxGridRowLevelIndentHitTest, TkxGridRecordHitTest)
+ public:
+  static constexpr int Code = 216;
+  bool AllowsSelection() override { return false; }
 };
 
 // The point lies on the customization form.

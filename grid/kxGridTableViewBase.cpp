@@ -7,6 +7,7 @@
 #include "kxEditProperties.h"
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
+#include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
 #include "kxGridViewInfo.h"
@@ -448,7 +449,10 @@ TkxGridViewHandlerClass TkxCustomGridTableView::GetViewDataClass() {
   return &TkxCustomGridTableViewData::StaticClass();
 }
 TkxGridViewHandlerClass TkxCustomGridTableView::GetViewInfoCacheClass() {
-  return TkxCustomGridView::GetViewInfoCacheClass();
+  return &TkxCustomGridTableViewInfoCache::StaticClass();
+}
+TkxGridViewHandlerClass TkxCustomGridTableView::GetPainterClass() {
+  return &TkxCustomGridTablePainter::StaticClass();
 }
 TkxCustomGridOptionsClass TkxCustomGridTableView::GetBackgroundBitmapsClass() {
   return &TkxCustomGridTableBackgroundBitmaps::StaticClass();
@@ -502,10 +506,11 @@ TkxCustomGridTableOptionsView* TkxCustomGridTableView::GetOptionsView() const {
 // The virtual operations.
 
 bool TkxCustomGridTableView::CanOffset(int ARecordCountDelta) {
-  (void)ARecordCountDelta;
-  // Moving painted records needs the records' layout; until the view info
-  // answers for it the view repaints, which is always right.
-  return false;
+  TkxCustomGrid* grid = Grid();
+  if (!grid || grid->IsChangesLocked()) return false;
+  auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo());
+  return viewInfo && (ARecordCountDelta != 0 ? viewInfo->CanOffsetRecords(ARecordCountDelta)
+                                             : viewInfo->CanOffset());
 }
 
 bool TkxCustomGridTableView::CanSelectRecord(int ARecordIndex) {
@@ -535,8 +540,15 @@ int TkxCustomGridTableView::GetDefaultActiveRelationIndex() {
 bool TkxCustomGridTableView::HasEqualRecordHeights() { return false; }
 
 void TkxCustomGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
-  (void)ARecordCountDelta, (void)DX, (void)DY;
-  ViewChanged();
+  auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo());
+  auto* painter = dynamic_cast<TkxCustomGridTablePainter*>(Painter());
+  if (!viewInfo || !painter) {
+    ViewChanged();
+    return;
+  }
+  viewInfo->Scroll(ARecordCountDelta, DX, DY);
+  if (ARecordCountDelta != 0) DX = DY = 0;
+  painter->Scroll(ARecordCountDelta, DX, DY);
 }
 
 void TkxCustomGridTableView::PostEditingValue() {

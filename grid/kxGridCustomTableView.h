@@ -912,10 +912,6 @@ class TkxCustomGridTableController : public TkxCustomGridController {
 // ---------------------------------------------------------------------------
 // The table-like view base: its option objects, styles and the view
 
-using TkxGridGetCellStyleEvent =
-    TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord,
-                TkxCustomGridTableItem* AItem, TkxStyle*& AStyle)>;
-
 enum TkxGridTableFilterVisible { fvNever, fvNonEmpty, fvAlways };
 enum TkxGridDragFocusing { dfNone, dfDragOver, dfDragDrop };
 enum TkxGridShowEditButtons { gsebNever, gsebForFocusedRecord, gsebAlways };
@@ -1181,9 +1177,6 @@ using TkxGridCanSelectRecordEvent =
 using TkxGridCellClickEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridCellViewInfo* ACellViewInfo,
                 TMouseButton AButton, TShiftState AShift, bool& AHandled)>;
-using TkxGridTableDataCellCustomDrawEvent =
-    TEvent<void(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
-                TkxCustomGridCellViewInfo* AViewInfo, bool& ADone)>;
 using TkxGridEditingEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem, bool& AAllow)>;
 using TkxGridCustomTableItemEvent =
@@ -1247,7 +1240,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   virtual bool DrawRecordActive(TkxCustomGridRecord* ARecord);
   virtual bool DrawRecordFocused(TkxCustomGridRecord* ARecord);
   virtual bool DrawRecordSelected(TkxCustomGridRecord* ARecord);
-  virtual void DoCustomDrawCell(TkxCanvas* ACanvas, TkxCustomGridCellViewInfo* AViewInfo,
+  virtual void DoCustomDrawCell(TkxCanvas* ACanvas, TkxGridTableDataCellViewInfo* AViewInfo,
                                 bool& ADone);
   virtual void DoEditChanged(TkxCustomGridTableItem* AItem);
   virtual void DoEditValueChanged(TkxCustomGridTableItem* AItem);
@@ -1413,7 +1406,9 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   void DataControllerNotify(TkxUpdateControlInfo* AInfo) override;
   TkxGridViewHandlerClass GetControllerClass() override;
   TkxGridViewDataControllerClass GetDataControllerClass() override;
+  TkxGridViewHandlerClass GetPainterClass() override;
   TkxGridViewHandlerClass GetViewDataClass() override;
+  // The layout's class is the concrete view's: the base one is abstract.
   TkxGridViewHandlerClass GetViewInfoCacheClass() override;
   TkxCustomGridOptionsClass GetBackgroundBitmapsClass() override;
   TkxCustomGridOptionsClass GetOptionsSelectionClass() override;

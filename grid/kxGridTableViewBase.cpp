@@ -7,6 +7,7 @@
 #include "kxEditProperties.h"
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
+#include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
 #include "kxGridViewInfo.h"
@@ -16,10 +17,6 @@ namespace {
 TkxCustomGridTableView* TableViewBaseOf(TkxCustomGridView* AView) {
   return static_cast<TkxCustomGridTableView*>(AView);
 }
-
-// Whether an item belongs into the filter builder's list: every item, until
-// the items say whether their editors filter.
-bool TableViewBaseIsFilterable(TkxCustomGridTableItem* AItem) { return AItem != nullptr; }
 
 }  // namespace
 
@@ -452,7 +449,10 @@ TkxGridViewHandlerClass TkxCustomGridTableView::GetViewDataClass() {
   return &TkxCustomGridTableViewData::StaticClass();
 }
 TkxGridViewHandlerClass TkxCustomGridTableView::GetViewInfoCacheClass() {
-  return TkxCustomGridView::GetViewInfoCacheClass();
+  return &TkxCustomGridTableViewInfoCache::StaticClass();
+}
+TkxGridViewHandlerClass TkxCustomGridTableView::GetPainterClass() {
+  return &TkxCustomGridTablePainter::StaticClass();
 }
 TkxCustomGridOptionsClass TkxCustomGridTableView::GetBackgroundBitmapsClass() {
   return &TkxCustomGridTableBackgroundBitmaps::StaticClass();
@@ -506,10 +506,11 @@ TkxCustomGridTableOptionsView* TkxCustomGridTableView::GetOptionsView() const {
 // The virtual operations.
 
 bool TkxCustomGridTableView::CanOffset(int ARecordCountDelta) {
-  (void)ARecordCountDelta;
-  // Moving painted records needs the records' layout; until the view info
-  // answers for it the view repaints, which is always right.
-  return false;
+  TkxCustomGrid* grid = Grid();
+  if (!grid || grid->IsChangesLocked()) return false;
+  auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo());
+  return viewInfo && (ARecordCountDelta != 0 ? viewInfo->CanOffsetRecords(ARecordCountDelta)
+                                             : viewInfo->CanOffset());
 }
 
 bool TkxCustomGridTableView::CanSelectRecord(int ARecordIndex) {
@@ -539,8 +540,15 @@ int TkxCustomGridTableView::GetDefaultActiveRelationIndex() {
 bool TkxCustomGridTableView::HasEqualRecordHeights() { return false; }
 
 void TkxCustomGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
-  (void)ARecordCountDelta, (void)DX, (void)DY;
-  ViewChanged();
+  auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo());
+  auto* painter = dynamic_cast<TkxCustomGridTablePainter*>(Painter());
+  if (!viewInfo || !painter) {
+    ViewChanged();
+    return;
+  }
+  viewInfo->Scroll(ARecordCountDelta, DX, DY);
+  if (ARecordCountDelta != 0) DX = DY = 0;
+  painter->Scroll(ARecordCountDelta, DX, DY);
 }
 
 void TkxCustomGridTableView::PostEditingValue() {
@@ -548,16 +556,17 @@ void TkxCustomGridTableView::PostEditingValue() {
 }
 
 void TkxCustomGridTableView::AddItem(TkxCustomGridTableItem* AItem) {
-  if (AItem->gridView_ == this) return;
-  if (AItem->gridView_) AItem->gridView_->RemoveItem(AItem);
+  if (AItem->GridView() == this) return;
+  if (TkxCustomGridTableView* other = AItem->GridView()) other->RemoveItem(AItem);
   items_.push_back(AItem);
   RenumberItems();
   AItem->id_ = GetNextItemID();
   if (TkxCustomDataController* dc = DataController()) dc->AddItem(AItem);
-  AItem->gridView_ = this;
-  AItem->dataBinding_ = AItem->GetDataBindingClass()->CreateBinding(AItem);
-  AItem->SetVisible(true);
-  RefreshVisibleItemsList();
+  AItem->SetGridView(this);
+  if (AItem->Visible())
+    ItemVisibilityChanged(AItem, true);
+  else
+    AItem->SetVisible(true);
   RefreshFilterableItemsList();
 }
 
@@ -566,19 +575,17 @@ void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
   if (it == items_.end()) return;
   if (optionsBehavior_ && optionsBehavior_->IncSearchItem() == AItem)
     optionsBehavior_->SetIncSearchItem(nullptr);
-  if (TkxCustomGridTableController* c = GetController()) {
-    if (c->FocusedItem() == AItem) c->SetFocusedItem(nullptr);
+  if (TkxCustomGridTableController* c = GetController())
     if (c->EditingController()->EditingItem() == AItem) c->EditingController()->HideEdit(false);
-  }
-  AItem->SetVisible(false);
-  items_.erase(it);
+  // Hidden while still in the view, so that the view lets go of its focus.
+  bool visible = AItem->Visible();
+  if (visible) AItem->SetVisible(false);
+  items_.erase(std::find(items_.begin(), items_.end(), AItem));
   RenumberItems();
   RefreshVisibleItemsList();
+  AItem->SetGridView(nullptr);
   if (TkxCustomDataController* dc = DataController()) dc->RemoveItem(AItem);
-  if (AItem->dataBinding_) AItem->dataBinding_->Free();
-  AItem->dataBinding_ = nullptr;
-  AItem->gridView_ = nullptr;
-  ReleaseItemID(AItem->id_);
+  ReleaseItemID(AItem->ID());
   RefreshFilterableItemsList();
 }
 
@@ -603,7 +610,7 @@ void TkxCustomGridTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem
   } else {
     if (c && c->GetItemForIncSearching() == AItem)
       if (TkxCustomDataController* dc = DataController()) dc->Search()->Cancel();
-    if (c && c->FocusedItem() == AItem) c->SetFocusedItem(nullptr);
+    AItem->SetFocused(false);
     RefreshVisibleItemsList();
     SizeChanged();
   }
@@ -754,7 +761,8 @@ bool TkxCustomGridTableView::DrawRecordSelected(TkxCustomGridRecord* ARecord) {
 }
 
 void TkxCustomGridTableView::DoCustomDrawCell(TkxCanvas* ACanvas,
-                                              TkxCustomGridCellViewInfo* AViewInfo, bool& ADone) {
+                                              TkxGridTableDataCellViewInfo* AViewInfo,
+                                              bool& ADone) {
   if (OnCustomDrawCell) OnCustomDrawCell(this, ACanvas, AViewInfo, ADone);
 }
 
@@ -956,7 +964,7 @@ int TkxCustomGridTableView::IndexOfVisibleItem(const TkxCustomGridTableItem* AIt
 void TkxCustomGridTableView::RefreshFilterableItemsList() {
   filterableItems_.clear();
   for (TkxCustomGridTableItem* item : items_)
-    if (TableViewBaseIsFilterable(item)) filterableItems_.push_back(item);
+    if (item->IsFilterable()) filterableItems_.push_back(item);
 }
 
 int TkxCustomGridTableView::GetGroupedItemCount() {
@@ -1166,7 +1174,7 @@ TkxDataFilterCriteria* TkxCustomGridTableView::GetCriteria() {
 TObject* TkxCustomGridTableView::GetItemLink(int AIndex) { return GetFilterableItem(AIndex); }
 
 TkxCustomEditProperties* TkxCustomGridTableView::GetProperties(int AIndex) {
-  return dynamic_cast<TkxCustomEditProperties*>(GetFilterableItem(AIndex)->GetProperties());
+  return GetFilterableItem(AIndex)->GetProperties();
 }
 
 TkxValueTypeClass TkxCustomGridTableView::GetValueType(int AIndex) {

@@ -176,8 +176,8 @@ void TkxGridTableController::SetFocusedRecord(TkxCustomGridRecord* Value) {
     return;
   }
   if (Value == newItemRow) {
+    // The data controller leaves its focused row as the new-item row takes it.
     dc->SetNewItemRowFocused(true);
-    TkxCustomGridTableController::SetFocusedRecord(nullptr);
     return;
   }
   if (newItemRow->IsFocused()) {

@@ -1,0 +1,477 @@
+// The table view over a grid data controller: its options and their limits,
+// item ids and moves, the rows it makes for data, group and new-item rows,
+// the preview column, the stored layout names, the base answers of the
+// record views, and that a grid with a table view leaves nothing behind.
+#include "kxGridTableView.h"
+
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "GridFixture.h"
+#include "kxGridConsts.h"
+#include "kxValueTypes.h"
+
+namespace grid_table_view_tests {
+
+class GridTableViewTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid = MakeGrid();
+    view = MakeTableView("TableView1");
+    level = AddLevel(grid->RootLevel(), "Level1", view);
+    dc = view->GetDataController();
+  }
+
+  TkxGridTableView* MakeTableView(const AnsiString& AName) {
+    auto* v =
+        static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    v->SetName(AName);
+    return v;
+  }
+
+  // Columns of text values with the captions given, over ARows rows whose
+  // values come from AValue(row, column).
+  void Fill(std::initializer_list<const char*> ACaptions, int ARows,
+            std::function<AnsiString(int, int)> AValue) {
+    for (const char* caption : ACaptions) {
+      TkxGridColumn* column = view->CreateColumn();
+      column->SetCaption(caption);
+      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+    }
+    dc->SetRecordCount(ARows);
+    for (int r = 0; r < ARows; ++r)
+      for (int c = 0; c < view->GetColumnCount(); ++c) dc->SetValue(r, c, AValue(r, c));
+  }
+
+  TkxGrid* grid = nullptr;
+  TkxGridTableView* view = nullptr;
+  TkxGridLevel* level = nullptr;
+  TkxGridDataController* dc = nullptr;
+};
+
+TEST_F(GridTableViewTest, ANewViewHasItsDefaults) {
+  TkxGridTableOptionsView* o = view->GetOptionsView();
+  EXPECT_TRUE(o->GroupByBox());
+  EXPECT_TRUE(o->Header());
+  EXPECT_FALSE(o->Footer());
+  EXPECT_FALSE(o->Indicator());
+  EXPECT_EQ(o->IndicatorWidth(), 12);
+  EXPECT_EQ(o->NewItemRowSeparatorWidth(), 6);
+  EXPECT_EQ(o->NewItemRowInfoText(), "Click here to add a new row");
+  EXPECT_FALSE(o->IsNewItemRowInfoTextStored());
+  EXPECT_EQ(o->GroupFooters(), gfInvisible);
+  EXPECT_EQ(o->GridLines(), glBoth);
+  for (TColor color : {o->GridLineColor(), o->NewItemRowSeparatorColor(), o->RowSeparatorColor()})
+    EXPECT_EQ(color, clDefault);
+  EXPECT_EQ(o->NavigatorOffset(), 50);
+  EXPECT_EQ(o->ShowEditButtons(), gsebNever);
+  EXPECT_EQ(view->GetFiltering()->Visible(), fvNonEmpty);
+  EXPECT_EQ(view->GetFiltering()->MaxDropDownCount(), 15);
+  EXPECT_TRUE(view->GetOptionsBehavior()->ImmediateEditor());
+  EXPECT_TRUE(view->GetOptionsBehavior()->ExpandMasterRowOnDblClick());
+  EXPECT_EQ(view->GetOptionsBehavior()->DragFocusing(), dfNone);
+  EXPECT_TRUE(view->GetOptionsCustomize()->ColumnHidingOnGrouping());
+  EXPECT_FALSE(view->GetOptionsCustomize()->ColumnHiding());
+  EXPECT_TRUE(view->OptionsData()->Editing());
+  EXPECT_FALSE(view->OptionsData()->Appending());
+  EXPECT_TRUE(view->GetOptionsSelection()->CellSelect());
+  EXPECT_TRUE(view->GetOptionsSelection()->InvertSelect());
+  EXPECT_FALSE(view->Preview()->Visible());
+  EXPECT_EQ(view->Preview()->MaxLineCount(), 3);
+  // Every handler is the table view's own.
+  EXPECT_NE(view->GetController(), nullptr);
+  EXPECT_NE(view->GetViewData(), nullptr);
+  EXPECT_NE(view->GetStyles(), nullptr);
+  EXPECT_NE(view->GetBackgroundBitmaps(), nullptr);
+  EXPECT_NE(dc, nullptr);
+  // Changing the info text makes it stored.
+  o->SetNewItemRowInfoText("Add");
+  EXPECT_TRUE(o->IsNewItemRowInfoTextStored());
+}
+
+TEST_F(GridTableViewTest, OutOfRangeValuesAreClamped) {
+  TkxGridTableOptionsView* o = view->GetOptionsView();
+  struct Case {
+    const char* name;
+    std::function<void(int)> set;
+    std::function<int()> get;
+    int value;
+    int stored;
+  } cases[] = {
+      {"NewItemRowSeparatorWidth", [o](int v) { o->SetNewItemRowSeparatorWidth(v); },
+       [o] { return o->NewItemRowSeparatorWidth(); }, 0, 2},
+      {"IndicatorWidth", [o](int v) { o->SetIndicatorWidth(v); },
+       [o] { return o->IndicatorWidth(); }, -5, 0},
+      {"HeaderHeight", [o](int v) { o->SetHeaderHeight(v); }, [o] { return o->HeaderHeight(); }, -5,
+       0},
+      {"RowSeparatorWidth", [o](int v) { o->SetRowSeparatorWidth(v); },
+       [o] { return o->RowSeparatorWidth(); }, -5, 0},
+      {"DataRowHeight", [o](int v) { o->SetDataRowHeight(v); }, [o] { return o->DataRowHeight(); },
+       -5, 0},
+      {"GroupRowHeight", [o](int v) { o->SetGroupRowHeight(v); },
+       [o] { return o->GroupRowHeight(); }, -5, 0},
+      {"NavigatorOffset", [o](int v) { o->SetNavigatorOffset(v); },
+       [o] { return o->NavigatorOffset(); }, -1, 0},
+      {"CellTextMaxLineCount", [o](int v) { o->SetCellTextMaxLineCount(v); },
+       [o] { return o->CellTextMaxLineCount(); }, -1, 0},
+      {"MaxDropDownCount", [this](int v) { view->GetFiltering()->SetMaxDropDownCount(v); },
+       [this] { return view->GetFiltering()->MaxDropDownCount(); }, -1, 0},
+      {"DropDownWidth", [this](int v) { view->GetFiltering()->SetDropDownWidth(v); },
+       [this] { return view->GetFiltering()->DropDownWidth(); }, -7, 0},
+      {"BestFitMaxRecordCount",
+       [this](int v) { view->GetOptionsBehavior()->SetBestFitMaxRecordCount(v); },
+       [this] { return view->GetOptionsBehavior()->BestFitMaxRecordCount(); }, -3, 0},
+      {"Preview.LeftIndent", [this](int v) { view->Preview()->SetLeftIndent(v); },
+       [this] { return view->Preview()->LeftIndent(); }, -3, 0},
+      {"Preview.MaxLineCount", [this](int v) { view->Preview()->SetMaxLineCount(v); },
+       [this] { return view->Preview()->MaxLineCount(); }, -3, 0},
+      {"NewItemRowSeparatorWidth kept", [o](int v) { o->SetNewItemRowSeparatorWidth(v); },
+       [o] { return o->NewItemRowSeparatorWidth(); }, 9, 9},
+  };
+  for (const Case& c : cases) {
+    c.set(c.value);
+    EXPECT_EQ(c.get(), c.stored) << c.name;
+  }
+}
+
+TEST_F(GridTableViewTest, TheDropDownShowsAtMostMaxDropDownCountValues) {
+  TkxGridTableFiltering* f = view->GetFiltering();
+  struct Case {
+    int max, count, shown;
+  } cases[] = {{15, 40, 15}, {15, 15, 15}, {15, 14, 14}, {0, 40, 40}};
+  for (const Case& c : cases) {
+    f->SetMaxDropDownCount(c.max);
+    EXPECT_EQ(f->GetMaxDropDownCount(c.count), c.shown) << c.max << " " << c.count;
+  }
+}
+
+TEST_F(GridTableViewTest, ItemIdsAreNotReusedExceptForTheLastOne) {
+  TkxGridColumn* a = view->CreateColumn();
+  TkxGridColumn* b = view->CreateColumn();
+  TkxGridColumn* c = view->CreateColumn();
+  EXPECT_EQ(a->ID(), 0);
+  EXPECT_EQ(b->ID(), 1);
+  EXPECT_EQ(c->ID(), 2);
+  c->Free();
+  TkxGridColumn* d = view->CreateColumn();
+  EXPECT_EQ(d->ID(), 2);
+  b->Free();
+  TkxGridColumn* e = view->CreateColumn();
+  EXPECT_EQ(e->ID(), 3);
+  EXPECT_EQ(view->FindItemByID(3), e);
+  EXPECT_EQ(view->FindItemByID(1), nullptr);
+  EXPECT_EQ(view->GetColumnCount(), 3);
+  EXPECT_EQ(view->GetVisibleColumnCount(), 3);
+  EXPECT_EQ(dc->GetItemCount(), 3);
+}
+
+TEST_F(GridTableViewTest, ChangeItemIndexLimitsTheIndexAndTheDataFollows) {
+  Fill({"A", "B", "C", "D", "E"}, 2,
+       [](int r, int c) { return AnsiString(1, static_cast<char>('a' + c)) + std::to_string(r); });
+  TkxGridColumn* b = view->GetColumn(1);
+  struct Case {
+    int to, at;
+  } cases[] = {{100, 4}, {-3, 0}, {2, 2}};
+  for (const Case& c : cases) {
+    view->ChangeItemIndex(b, c.to);
+    EXPECT_EQ(b->Index(), c.at) << c.to;
+    EXPECT_EQ(view->GetColumn(c.at), b);
+    EXPECT_EQ(view->GetVisibleColumn(c.at), b);
+    // The data controller reads the column's values at its new index.
+    EXPECT_EQ(VarToStr(dc->GetValue(1, c.at)), "b1") << c.to;
+    EXPECT_EQ(dc->GetItemDisplayName(c.at), "B");
+  }
+  // An item's own index writer goes through the view.
+  b->SetIndex(0);
+  EXPECT_EQ(view->GetColumn(0), b);
+}
+
+TEST_F(GridTableViewTest, HidingAnItemTakesItFromTheVisibleListAndTheFocus) {
+  Fill({"A", "B", "C"}, 3, [](int, int) { return AnsiString("x"); });
+  TkxGridTableController* c = view->GetController();
+  c->SetFocusedColumn(view->GetColumn(1));
+  ASSERT_EQ(c->GetFocusedColumn(), view->GetColumn(1));
+  view->GetColumn(1)->SetVisible(false);
+  EXPECT_EQ(view->GetVisibleColumnCount(), 2);
+  EXPECT_EQ(view->GetVisibleColumn(1), view->GetColumn(2));
+  EXPECT_EQ(view->GetColumn(1)->VisibleIndex(), -1);
+  EXPECT_NE(c->GetFocusedColumn(), view->GetColumn(1));
+  view->GetColumn(1)->SetVisible(true);
+  EXPECT_EQ(view->GetVisibleColumn(1), view->GetColumn(1));
+  EXPECT_TRUE(view->GetColumn(2)->IsRight());
+  EXPECT_TRUE(view->GetColumn(0)->IsLeft());
+}
+
+TEST_F(GridTableViewTest, RowClassesFollowTheGroupingDepth) {
+  Fill({"Name", "Group", "Login"}, 4, [](int r, int c) {
+    return c == 0 ? AnsiString(r < 2 ? "Smith" : "Jones") : AnsiString(r % 2 ? "g1" : "g2");
+  });
+  TkxGridViewData* data = view->GetViewData();
+  EXPECT_TRUE(dynamic_cast<TkxGridDataRow*>(data->GetRow(0)));
+  EXPECT_FALSE(dynamic_cast<TkxGridMasterDataRow*>(data->GetRow(0)));
+  view->GetColumn(0)->SetGroupIndex(0);
+  view->GetColumn(1)->SetGroupIndex(1);
+  ASSERT_EQ(view->GetGroupedColumnCount(), 2);
+  EXPECT_EQ(view->GetGroupedColumn(1), view->GetColumn(1));
+  // Everything collapsed: only the two top group rows.
+  ASSERT_EQ(data->GetRowCount(), 2);
+  data->Expand(true);
+  for (int i = 0; i < data->GetRowCount(); ++i) {
+    TkxCustomGridRecord* row = data->GetRow(i);
+    bool group = row->Level() < 2;
+    EXPECT_EQ(dynamic_cast<TkxGridGroupRow*>(row) != nullptr, group) << i;
+    EXPECT_EQ(row->GetIsData(), !group) << i;
+    EXPECT_EQ(row->GetHasCells(), !group) << i;
+    EXPECT_EQ(row->GetIsParent(), group) << i;
+  }
+}
+
+TEST_F(GridTableViewTest, AGroupRowReadsCaptionColonValue) {
+  Fill({"Name", "Login"}, 3,
+       [](int r, int c) { return c == 0 ? AnsiString("Smith") : AnsiString("l") + char('0' + r); });
+  view->GetColumn(0)->SetGroupIndex(0);
+  auto* row = dynamic_cast<TkxGridGroupRow*>(view->GetViewData()->GetRow(0));
+  ASSERT_NE(row, nullptr);
+  AnsiString caption;
+  row->GetDisplayCaption(caption);
+  EXPECT_EQ(caption, "Name : Smith");
+}
+
+TEST_F(GridTableViewTest, NumpadMultiplyExpandsAGroupWithItsNestedGroups) {
+  Fill({"Name", "Group", "Login"}, 4, [](int r, int c) {
+    return c == 0 ? AnsiString(r < 2 ? "Smith" : "Jones")
+                  : AnsiString(c == 1 ? (r % 2 ? "g1" : "g2") : "x");
+  });
+  view->GetColumn(0)->SetGroupIndex(0);
+  view->GetColumn(1)->SetGroupIndex(1);
+  TkxGridViewData* data = view->GetViewData();
+  ASSERT_EQ(data->GetRowCount(), 2);
+  WORD key = VK_MULTIPLY;
+  data->GetRow(0)->KeyDown(key, {});
+  EXPECT_EQ(key, 0);
+  // The first group opened with both its subgroups: 1 + 2 + 2 data rows, and Jones.
+  EXPECT_EQ(data->GetRowCount(), 6);
+  // On a data row the key does nothing.
+  int count = data->GetRowCount();
+  key = VK_MULTIPLY;
+  data->GetRow(2)->KeyDown(key, {});
+  EXPECT_EQ(data->GetRowCount(), count);
+}
+
+TEST_F(GridTableViewTest, TheNewItemRowComesWithTheOptionAndAddsNoDataRow) {
+  Fill({"A"}, 3, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxGridViewData* data = view->GetViewData();
+  EXPECT_EQ(data->GetNewItemRow(), nullptr);
+  view->GetOptionsView()->SetNewItemRow(true);
+  ASSERT_NE(data->GetNewItemRow(), nullptr);
+  EXPECT_TRUE(dynamic_cast<TkxGridNewItemRow*>(data->GetNewItemRow()));
+  EXPECT_EQ(data->GetRowCount(), 3);
+  EXPECT_TRUE(dc->UseNewItemRowForEditing());
+  // Appending is the new-item row's work while it shows.
+  EXPECT_FALSE(view->GetController()->CanAppend());
+  view->GetOptionsView()->SetNewItemRow(false);
+  EXPECT_EQ(data->GetNewItemRow(), nullptr);
+}
+
+TEST_F(GridTableViewTest, ThePreviewColumnLeavesTheVisibleColumns) {
+  Fill({"A", "B", "C"}, 1, [](int, int) { return AnsiString("x"); });
+  TkxGridColumn* b = view->GetColumn(1);
+  view->Preview()->SetColumn(b);
+  EXPECT_EQ(view->Preview()->Column(), b);
+  EXPECT_FALSE(b->Visible());
+  EXPECT_TRUE(b->Hidden());
+  EXPECT_FALSE(b->IsHiddenStored());
+  EXPECT_EQ(view->GetVisibleColumnCount(), 2);
+  EXPECT_FALSE(view->Preview()->Active());
+  view->Preview()->SetVisible(true);
+  EXPECT_TRUE(view->Preview()->Active());
+  view->Preview()->SetColumn(nullptr);
+  EXPECT_TRUE(b->Visible());
+  EXPECT_FALSE(b->Hidden());
+  EXPECT_EQ(view->GetVisibleColumnCount(), 3);
+  // A column of another view is refused.
+  TkxGridTableView* other = MakeTableView("TableView2");
+  TkxGridColumn* foreign = other->CreateColumn();
+  view->Preview()->SetColumn(foreign);
+  EXPECT_EQ(view->Preview()->Column(), nullptr);
+  // Freeing the preview column clears it.
+  view->Preview()->SetColumn(b);
+  b->Free();
+  EXPECT_EQ(view->Preview()->Column(), nullptr);
+  other->Free();
+}
+
+TEST_F(GridTableViewTest, StoredLayoutNamesAndGroupFooters) {
+  TStringList* names = Create<TStringList>();
+  view->GetStoredProperties(names);
+  ASSERT_GE(names->Count(), 4);
+  EXPECT_EQ(names->Strings(0), "Footer");
+  EXPECT_EQ(names->Strings(1), "GroupByBox");
+  EXPECT_EQ(names->Strings(2), "GroupFooters");
+  EXPECT_EQ(names->Strings(3), "NewItemRow");
+  struct Case {
+    TkxGridGroupFootersMode mode;
+    bool stored;
+    TkxGridGroupFootersMode restored;
+  } cases[] = {{gfVisibleWhenExpanded, true, gfVisibleWhenExpanded},
+               {gfAlwaysVisible, false, gfInvisible},
+               {gfInvisible, false, gfInvisible}};
+  for (const Case& c : cases) {
+    view->GetOptionsView()->SetGroupFooters(c.mode);
+    Variant value;
+    view->GetStoredPropertyValue("GroupFooters", value);
+    EXPECT_EQ(value.AsBoolean(), c.stored) << c.mode;
+    view->SetStoredPropertyValue("GroupFooters", value);
+    EXPECT_EQ(view->GetOptionsView()->GroupFooters(), c.restored) << c.mode;
+  }
+  view->SetStoredPropertyValue("Footer", Variant(true));
+  EXPECT_TRUE(view->GetOptionsView()->Footer());
+  // A column adds its group index and width after the item's names.
+  TkxGridColumn* column = view->CreateColumn();
+  names->Clear();
+  column->GetStoredProperties(names);
+  ASSERT_EQ(names->Count(), 7);
+  EXPECT_EQ(names->Strings(5), "GroupIndex");
+  EXPECT_EQ(names->Strings(6), "Width");
+  column->SetStoredPropertyValue("Width", Variant(120));
+  EXPECT_EQ(column->Width(), 120);
+  names->Free();
+}
+
+TEST_F(GridTableViewTest, ColumnFilteringOfTheViewLeavesTheColumnOptionAlone) {
+  Fill({"A"}, 1, [](int, int) { return AnsiString("x"); });
+  TkxGridColumn* a = view->GetColumn(0);
+  bool own = a->CanFilter();
+  view->GetOptionsCustomize()->SetColumnFiltering(false);
+  EXPECT_FALSE(a->CanFilter(true));
+  EXPECT_EQ(a->CanFilter(false), own);
+  EXPECT_TRUE(a->GetOptions()->Filtering());
+  // Horizontal sizing needs both the view's and the column's switch.
+  EXPECT_TRUE(a->CanHorzSize());
+  a->GetOptions()->SetHorzSizing(false);
+  EXPECT_FALSE(a->CanHorzSize());
+  EXPECT_TRUE(a->HasFixedWidth());
+}
+
+TEST_F(GridTableViewTest, TheNewItemRowAndTheArrowKeys) {
+  Fill({"A"}, 5, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  view->GetOptionsView()->SetNewItemRow(true);
+  TkxGridTableController* c = view->GetController();
+  TkxGridViewData* data = view->GetViewData();
+  c->SetFocusedRecord(data->GetRow(0));
+  WORD key = VK_UP;
+  c->KeyDown(key, {});
+  EXPECT_EQ(c->GetFocusedRow(), data->GetNewItemRow());
+  EXPECT_FALSE(c->CanDelete(false));
+  key = VK_PRIOR;
+  c->KeyDown(key, {});
+  EXPECT_EQ(c->GetFocusedRow(), data->GetNewItemRow());
+  key = VK_DOWN;
+  c->KeyDown(key, {});
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(0));
+}
+
+TEST_F(GridTableViewTest, EventsAndBaseAnswers) {
+  EXPECT_EQ(view->GetItemClass(), &TkxGridColumn::StaticClass());
+  EXPECT_EQ(view->GetSummaryItemClass(), &TkxGridTableSummaryItem::StaticClass());
+  EXPECT_FALSE(view->HasSummaryFooter());
+  EXPECT_EQ(view->GetNavigatorButtonsClass(), nullptr);
+  EXPECT_TRUE(view->IsNavigationActive());
+  EXPECT_EQ(view->GetNavigatorNotifier(), view->NavigatorNotifier());
+  EXPECT_TRUE(view->CanSelectRecord(0));
+  EXPECT_EQ(view->GetDefaultActiveRelationIndex(), -1);
+  EXPECT_TRUE(view->IsDataNavigatorSupported());
+  EXPECT_TRUE(view->DoEditing(nullptr));
+  EXPECT_FALSE(view->DoCellClick(nullptr, mbLeft, {}));
+  EXPECT_FALSE(view->DoCustomDrawColumnHeader(nullptr, nullptr));
+  EXPECT_EQ(view->GetController()->GetWheelScrollKind(), 2);
+  EXPECT_TRUE(view->GetController()->IsScrollBarRangeChecked(sbHorizontal));
+  EXPECT_FALSE(view->GetController()->IsScrollBarRangeChecked(sbVertical));
+  // A header click tells the column first, then the view.
+  TkxGridColumn* column = view->CreateColumn();
+  struct TLog : TObject {
+    std::vector<std::string> calls;
+    void Column(TObject*) { calls.push_back("column"); }
+    void View(TkxGridTableView*, TkxGridColumn*) { calls.push_back("view"); }
+  };
+  TLog* log = Create<TLog>();
+  column->OnHeaderClick = TNotifyEvent(log, &TLog::Column);
+  view->OnColumnHeaderClick = TkxGridColumnEvent(log, &TLog::View);
+  column->DoHeaderClick();
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"column", "view"}));
+  column->OnHeaderClick = {};
+  view->OnColumnHeaderClick = {};
+  log->Free();
+}
+
+TEST_F(GridTableViewTest, TheFilterBuilderSeesTheFilterableItems) {
+  Fill({"Name", "Url"}, 2, [](int, int) { return AnsiString("x"); });
+  IkxFilterControl* filter = view;
+  ASSERT_EQ(filter->GetCount(), view->GetFilterableItemCount());
+  for (int i = 0; i < filter->GetCount(); ++i) {
+    AnsiString caption, field = "not empty";
+    filter->GetCaption(i, caption);
+    filter->GetFieldName(i, field);
+    EXPECT_EQ(caption, view->GetFilterableItem(i)->Caption());
+    EXPECT_EQ(field, "");
+    EXPECT_EQ(filter->GetItemLink(i), view->GetFilterableItem(i));
+    EXPECT_EQ(filter->GetValueType(i), &TkxStringValueType::StaticClass());
+  }
+  EXPECT_EQ(filter->GetCriteria(), dc->Filter());
+}
+
+TEST_F(GridTableViewTest, TheTableViewJoinsTheViewClassesAsTable) {
+  InitializeGridTableView();
+  TkxRegisteredClasses* views = GridRegisteredViews();
+  int index = views->GetIndexByClass(&TkxGridTableView::StaticClass());
+  ASSERT_NE(index, -1);
+  EXPECT_EQ(views->GetDescription(index), "Table");
+  EXPECT_NE(GetClass("TkxGridColumn"), nullptr);
+  FinalizeGridTableView();
+  EXPECT_EQ(views->GetIndexByClass(&TkxGridTableView::StaticClass()), -1);
+}
+
+// A grid with a table view of three columns over ten rows, its records read,
+// leaves no memory block, GDI or USER object behind.
+class GridTableViewLeakTest : public GridTest {};
+
+TEST_F(GridTableViewLeakTest, NothingIsLeftAfterTheGridGoes) {
+  auto round = [this] {
+    TkxGrid* grid = MakeGrid();
+    form->Show();
+    auto* view =
+        static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    view->SetName("TableView1");
+    TkxGridLevel* level = AddLevel(grid->RootLevel(), "Level1", view);
+    for (int i = 0; i < 3; ++i)
+      view->CreateColumn()->DataBinding()->SetValueTypeClass(&TkxIntegerValueType::StaticClass());
+    TkxGridDataController* dc = view->GetDataController();
+    dc->SetRecordCount(10);
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 3; ++c) dc->SetValue(r, c, r * 10 + c);
+    TkxGridViewData* data = view->GetViewData();
+    for (int r = 0; r < 10; ++r) {
+      AnsiString text;
+      data->GetRow(r)->GetDisplayText(2, text);
+      EXPECT_EQ(text, std::to_string(r * 10 + 2));
+    }
+    view->GetOptionsView()->SetNewItemRow(true);
+    grid->Repaint();
+    view->Free();
+    level->Free();
+    grid->Free();
+    form->Hide();
+  };
+  round();  // what is made once per program (caches, class tables) is made now
+  HANDLE process = GetCurrentProcess();
+  DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS);
+  DWORD user = GetGuiResources(process, GR_USEROBJECTS);
+  long blocks = LiveAllocations();
+  round();
+  EXPECT_EQ(LiveAllocations(), blocks);
+  EXPECT_EQ(GetGuiResources(process, GR_GDIOBJECTS), gdi);
+  EXPECT_EQ(GetGuiResources(process, GR_USEROBJECTS), user);
+}
+
+}  // namespace grid_table_view_tests

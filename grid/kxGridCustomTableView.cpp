@@ -8,6 +8,7 @@
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
 #include "kxGridTableHitTest.h"
+#include "kxInplaceEdit.h"
 
 // ---------------------------------------------------------------------------
 // TkxCustomGridRecord
@@ -677,6 +678,9 @@ void TkxGridEditingController::EditAfterKeyDown(TObject* Sender, WORD& Key, TShi
 }
 
 void TkxGridEditingController::HideEdit(bool AAccept) {
+  controller_->SetEditCheckPending(false);
+  editUpdateNeeded_ = false;
+  StopEditingTimer();
   if (editHiding_) return;
   editHiding_ = true;
   TkxFinally end([this] { editHiding_ = false; });
@@ -703,7 +707,37 @@ TkxCustomGridTableController::TkxCustomGridTableController(TkxCustomGridView* AG
     : TkxCustomGridController(AGridView) {}
 
 TkxCustomGridTableController::~TkxCustomGridTableController() {
+  for (TTimer* timer : {dragScrollTimer_, pullFocusingTimer_, gridModeTimer_})
+    if (timer) timer->Free();
   if (editingController_) editingController_->Free();
+}
+
+TkxGridEditingController::TkxGridEditingController(TkxCustomGridTableController* AController)
+    : controller_(AController), editList_(Create<TkxInplaceEditList>()) {}
+
+TkxGridEditingController::~TkxGridEditingController() {
+  StopEditingTimer();
+  editList_->Free();
+}
+
+void TkxGridEditingController::StartEditingByTimer(TkxCustomGridTableItem* AItem) {
+  StopEditingTimer();
+  editingTimerItem_ = AItem;
+  editingTimer_ = Create<TTimer>(nullptr);
+  editingTimer_->SetInterval(GetDoubleClickInterval());
+  editingTimer_->OnTimer = TNotifyEvent(this, &TkxGridEditingController::EditingTimerHandler);
+}
+
+void TkxGridEditingController::StopEditingTimer() {
+  FreeAndNil(editingTimer_);
+  editingTimerItem_ = nullptr;
+}
+
+void TkxGridEditingController::EditingTimerHandler(TObject* Sender) {
+  (void)Sender;
+  TkxCustomGridTableItem* item = editingTimerItem_;
+  StopEditingTimer();
+  if (item) item->SetEditing(true);
 }
 
 void TkxCustomGridTableController::AfterViewInfoCalculate() {

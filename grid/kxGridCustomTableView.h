@@ -25,6 +25,7 @@ class TkxCustomGridTableView;
 class TkxCustomGridTableViewData;
 class TkxGridEditingController;
 class TkxGridItemDataBinding;
+class TkxInplaceEditList;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -713,8 +714,8 @@ class TkxCustomGridTableItem : public TComponent,
 class TkxGridEditingController : public TObject {
   KL_CLASS(TkxGridEditingController, TObject)
  public:
-  explicit TkxGridEditingController(TkxCustomGridTableController* AController)
-      : controller_(AController) {}
+  explicit TkxGridEditingController(TkxCustomGridTableController* AController);
+  ~TkxGridEditingController() override;
 
   // The virtual operations, in their table's order. The in-place editor
   // itself (its list, placing, events) is the editing controller's own
@@ -755,6 +756,22 @@ class TkxGridEditingController : public TObject {
   // The editing item's properties for the focused record, nil when not editing.
   TkxCustomEditProperties* EditingProperties();
   bool IsEditingItemSetting() const { return editingItemSetting_; }
+  // The cached in-place editors, one per properties object.
+  TkxInplaceEditList* EditList() const { return editList_; }
+  // A single click on the focused cell: the item goes into editing after
+  // the double-click time, unless a second click comes first.
+  void StartEditingByTimer(TkxCustomGridTableItem* AItem);
+  void StopEditingTimer();
+  TTimer* EditingTimer() const { return editingTimer_; }
+  TkxCustomGridTableItem* EditingTimerItem() const { return editingTimerItem_; }
+  // The editor's bounds are brought up to date at the next paint.
+  void MarkEditUpdateNeeded() { editUpdateNeeded_ = true; }
+  void CheckEditUpdate() {
+    if (editUpdateNeeded_) UpdateEdit();
+  }
+  // Places the editor over the editing item's focused cell (the in-place
+  // editors bring the bounds and style).
+  void UpdateEdit() { editUpdateNeeded_ = false; }
   bool IsEditPlaced() const { return isEditPlaced_; }
   bool EditUpdateNeeded() const { return editUpdateNeeded_; }
   bool IsInitiatingEditing() const { return initiatingEditing_; }
@@ -763,9 +780,14 @@ class TkxGridEditingController : public TObject {
   TNotifyEvent PrevEditOnEditValueChanged;
 
  private:
+  void EditingTimerHandler(TObject* Sender);
+
   TkxCustomGridTableController* controller_;
+  TkxInplaceEditList* editList_ = nullptr;
   TkxCustomGridTableItem* editingItem_ = nullptr;
   TObject* edit_ = nullptr;
+  TTimer* editingTimer_ = nullptr;
+  TkxCustomGridTableItem* editingTimerItem_ = nullptr;
   bool editPreparing_ = false;
   bool editHiding_ = false;
   bool editingItemSetting_ = false;
@@ -918,6 +940,14 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool pendingSelection_ = false;
   int pendingSelectionRecordIndex_ = -1;
   int topRecordIndex_ = 0;
+  // The drag-scroll (20 ms), pull-focusing (10 ms) and grid-mode (1 ms)
+  // timers run the drag, pull-focusing and grid-mode buffer rules.
+  TTimer* dragScrollTimer_ = nullptr;
+  TkxScrollDirection dragScrollDirection_ = kxsdNone;
+  TTimer* pullFocusingTimer_ = nullptr;
+  bool pullFocusingForward_ = false;
+  TTimer* gridModeTimer_ = nullptr;
+  bool gridModeBufferCountUpdatePending_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -585,6 +585,25 @@ TEST_F(GridTableLayoutTest, FocusingAnItemClosesTheEditorAndTellsTheView) {
   view->OnFocusedItemChanged = nullptr;
 }
 
+TEST_F(GridTableLayoutTest, ASingleClickStartsEditingAfterTheDoubleClickTime) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  TkxGridEditingController* ec = controller->EditingController();
+  ec->StartEditingByTimer(view->Items(0));
+  ec->StartEditingByTimer(view->Items(1));  // the second click's cell wins
+  ASSERT_NE(ec->EditingTimer(), nullptr);
+  EXPECT_EQ(static_cast<int>(ec->EditingTimer()->Interval()), GetDoubleClickInterval());
+  EXPECT_FALSE(ec->IsEditing());
+  ec->EditingTimer()->OnTimer(ec->EditingTimer());
+  EXPECT_EQ(ec->EditingItem(), view->Items(1));
+  EXPECT_EQ(ec->EditingTimer(), nullptr);
+
+  // Hiding the editor (as a double-click's press does) drops a pending start.
+  ec->StartEditingByTimer(view->Items(2));
+  ec->HideEdit(false);
+  EXPECT_EQ(ec->EditingTimer(), nullptr);
+  EXPECT_FALSE(ec->IsEditing());
+}
+
 TEST_F(GridTableLayoutTest, WithoutCellSelectNoItemTakesTheFocus) {
   view->GetOptionsSelection()->SetCellSelect(false);
   for (int i = 0; i < view->ItemCount(); ++i) {

@@ -1334,8 +1334,18 @@ void TkxCustomGridTableView::NavigatorDoAction(int AButtonIndex) {
     case 14:
       filtering_->RunCustomizeDialog(nullptr);
       break;
+    case 1:
+      c->FocusPrevPage(true);
+      break;
+    case 2:
+    case 3:
+      if (TkxCustomGridRecord* next = c->FindNextRecord(c->FocusedRecord(), AButtonIndex == 3))
+        c->FocusRecord(next->Index(), true);
+      break;
+    case 4:
+      c->FocusNextPage(true);
+      break;
     default:
-      // Paging and stepping are the controller's record moves.
       break;
   }
 }

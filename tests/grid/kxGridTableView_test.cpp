@@ -10,6 +10,7 @@
 #include "Clipbrd.h"
 #include "GridFixture.h"
 #include "kxGridConsts.h"
+#include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
 namespace grid_table_view_tests {
@@ -431,6 +432,63 @@ TEST_F(GridTableViewTest, TheTableViewJoinsTheViewClassesAsTable) {
   EXPECT_NE(GetClass("TkxGridColumn"), nullptr);
   FinalizeGridTableView();
   EXPECT_EQ(views->GetIndexByClass(&TkxGridTableView::StaticClass()), -1);
+}
+
+TEST_F(GridTableViewTest, HeaderClicksSortByTheColumn) {
+  Fill({"A", "B"}, 3, [](int r, int c) { return AnsiString(1, char('a' + (r + c) % 3)); });
+  TkxGridColumn* a = view->GetColumn(0);
+  TkxGridColumn* b = view->GetColumn(1);
+  for (TkxGridColumn* column : {a, b})
+    column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+  ASSERT_TRUE(a->CanSort());
+  TkxGridTableController* c = view->GetController();
+  struct Step {
+    TkxGridColumn* column;
+    TShiftState shift;
+    TkxDataSortOrder a, b;
+  } steps[] = {
+      {a, {}, soAscending, soNone},               // unsorted: ascending
+      {a, {}, soDescending, soNone},              // again: descending
+      {b, {ssShift}, soDescending, soAscending},  // Shift adds to the sorting
+      {b, {}, soNone, soDescending},              // a plain click sorts by it alone
+      {b, {ssCtrl}, soNone, soNone},              // Ctrl removes its sorting
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    c->SetPressedColumn(step.column);
+    c->MouseUp(mbLeft, step.shift, 0, 0);
+    EXPECT_EQ(a->SortOrder(), step.a) << i;
+    EXPECT_EQ(b->SortOrder(), step.b) << i;
+    EXPECT_EQ(c->PressedColumn(), nullptr) << i;
+    ++i;
+  }
+  // Without sorting allowed a click changes nothing.
+  view->GetOptionsCustomize()->SetColumnSorting(false);
+  c->SetPressedColumn(a);
+  c->MouseUp(mbLeft, {}, 0, 0);
+  EXPECT_EQ(a->SortOrder(), soNone);
+}
+
+TEST_F(GridTableViewTest, NavigatorButtonsMoveAndBookmark) {
+  Fill({"A"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxGridTableController* c = view->GetController();
+  TkxGridViewData* data = view->GetViewData();
+  IkxNavigator* navigator = view;
+  navigator->NavigatorDoAction(0);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(0));
+  navigator->NavigatorDoAction(3);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(1));
+  navigator->NavigatorDoAction(12);
+  EXPECT_TRUE(navigator->NavigatorIsBookmarkAvailable());
+  navigator->NavigatorDoAction(5);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(3));
+  navigator->NavigatorDoAction(2);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(2));
+  navigator->NavigatorDoAction(13);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(1));
+  navigator->NavigatorClearBookmark();
+  EXPECT_FALSE(navigator->NavigatorIsBookmarkAvailable());
+  EXPECT_FALSE(navigator->NavigatorIsEditing());
 }
 
 TEST_F(GridTableViewTest, CopyingGivesCaptionsThenRowsSeparatedByTabs) {

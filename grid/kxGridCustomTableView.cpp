@@ -8,6 +8,7 @@
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
 #include "kxGridTableHitTest.h"
+#include "kxInplaceEdit.h"
 
 // ---------------------------------------------------------------------------
 // TkxCustomGridRecord
@@ -619,12 +620,67 @@ bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool A
   return editingItem_ == AItem;
 }
 
+void TkxGridEditingController::AfterViewInfoCalculate() {
+  if (!IsEditing()) return;
+  if (isEditPlaced_ && !editingItem_->IsEditPartlyHidden()) return;
+  editUpdateNeeded_ = false;
+  // Off-screen, keeping the focus, while the edited cell is out of view.
+  if (!editPreparing_)
+    if (auto* control = dynamic_cast<TControl*>(edit_)) control->SetLeft(30000);
+}
+
+bool TkxGridEditingController::IsRecreationNeeded() {
+  TkxCustomGridTableView* view = controller_->GridView();
+  if (!view->OptionsBehavior()->AlwaysShowEditor()) return true;
+  if (!editingItem_) return false;
+  TkxCustomGridRecord* r = controller_->FocusedRecord();
+  return static_cast<bool>(editingItem_->OnGetProperties) ||
+         editingItem_->ShowButtons(r && r->IsFocused()) ||
+         editingItem_->PropertiesSupport(esoAlwaysHotTrack) || static_cast<bool>(view->OnEditing) ||
+         static_cast<bool>(view->OnInitEdit);
+}
+
+void TkxGridEditingController::EditChanged(TObject* Sender) {
+  if (PrevEditOnChange) PrevEditOnChange(Sender);
+  if (editingItem_) controller_->GridView()->DoEditChanged(editingItem_);
+}
+
+void TkxGridEditingController::EditEditing(TObject* Sender, bool& CanEdit) {
+  (void)Sender;
+  initiatingEditing_ = true;
+  TkxFinally end([this] { initiatingEditing_ = false; });
+  CanEdit = editingItem_ && editingItem_->CanInitEditing();
+}
+
+void TkxGridEditingController::EditFocusChanged(TObject* Sender) {
+  (void)Sender;
+  if (TkxCustomGrid* grid = controller_->GridView()->Grid())
+    if (grid->Controller()) grid->Controller()->FocusChanged();
+}
+
+void TkxGridEditingController::EditValueChanged(TObject* Sender) {
+  if (PrevEditOnEditValueChanged) PrevEditOnEditValueChanged(Sender);
+  if (editingItem_) controller_->GridView()->DoEditValueChanged(editingItem_);
+}
+
+// The in-place edit list drops the editor cached for the properties once it exists.
+void TkxGridEditingController::EditPropertiesRemoved(TObject* AProperties) {
+  if (AProperties && AProperties == EditingProperties()) SetEditingItem(nullptr);
+}
+
+TkxCustomEditProperties* TkxGridEditingController::EditingProperties() {
+  return editingItem_ ? editingItem_->GetProperties(controller_->FocusedRecord()) : nullptr;
+}
+
 void TkxGridEditingController::EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
   (void)Sender;
   if (controller_->IsKeyForController(Key)) controller_->KeyDown(Key, Shift);
 }
 
 void TkxGridEditingController::HideEdit(bool AAccept) {
+  controller_->SetEditCheckPending(false);
+  editUpdateNeeded_ = false;
+  StopEditingTimer();
   if (editHiding_) return;
   editHiding_ = true;
   TkxFinally end([this] { editHiding_ = false; });
@@ -651,7 +707,83 @@ TkxCustomGridTableController::TkxCustomGridTableController(TkxCustomGridView* AG
     : TkxCustomGridController(AGridView) {}
 
 TkxCustomGridTableController::~TkxCustomGridTableController() {
+  for (TTimer* timer : {dragScrollTimer_, pullFocusingTimer_, gridModeTimer_})
+    if (timer) timer->Free();
   if (editingController_) editingController_->Free();
+}
+
+TkxGridEditingController::TkxGridEditingController(TkxCustomGridTableController* AController)
+    : controller_(AController), editList_(Create<TkxInplaceEditList>()) {}
+
+TkxGridEditingController::~TkxGridEditingController() {
+  StopEditingTimer();
+  editList_->Free();
+}
+
+void TkxGridEditingController::StartEditingByTimer(TkxCustomGridTableItem* AItem) {
+  StopEditingTimer();
+  editingTimerItem_ = AItem;
+  editingTimer_ = Create<TTimer>(nullptr);
+  editingTimer_->SetInterval(GetDoubleClickInterval());
+  editingTimer_->OnTimer = TNotifyEvent(this, &TkxGridEditingController::EditingTimerHandler);
+}
+
+void TkxGridEditingController::StopEditingTimer() {
+  FreeAndNil(editingTimer_);
+  editingTimerItem_ = nullptr;
+}
+
+void TkxGridEditingController::EditingTimerHandler(TObject* Sender) {
+  (void)Sender;
+  TkxCustomGridTableItem* item = editingTimerItem_;
+  StopEditingTimer();
+  if (item) item->SetEditing(true);
+}
+
+void TkxCustomGridTableController::AfterViewInfoCalculate() {
+  EditingController()->AfterViewInfoCalculate();
+}
+
+void TkxCustomGridTableController::BeforeViewInfoCalculate() {
+  EditingController()->BeforeViewInfoCalculate();
+}
+
+void TkxCustomGridTableController::CheckEdit() {
+  editCheckPending_ = false;
+  if (!editCheckAllowed_ || !GridView()->OptionsBehavior()->AlwaysShowEditor()) return;
+  TkxGridEditingController* ec = EditingController();
+  if (ec->IsEditing() && !ec->EditingItem()->GetFocusedCellViewInfo())
+    ec->HideEdit(false);
+  else
+    ec->ShowEdit(nullptr);
+}
+
+void TkxCustomGridTableController::FocusedItemChanged(TkxCustomGridTableItem* APrevItem) {
+  TkxCustomGridTableView* view = GridView();
+  if (view->ComponentState().Contains(csLoading) || view->IsDestroying()) return;
+  if (TkxCustomDataController* dc = GetDataController())
+    if (dc->Search() && dc->Search()->GetSearching()) dc->Search()->Cancel();
+  if (focusedItem_) MakeItemVisible(focusedItem_);
+  if (TkxCustomGridRecord* r = FocusedRecord()) {
+    if (APrevItem) r->Invalidate(APrevItem);
+    if (focusedItem_) r->Invalidate(focusedItem_);
+  }
+  if (!APrevItem || !focusedItem_) view->RefreshNavigators();
+  view->DoFocusedItemChanged(APrevItem, focusedItem_);
+}
+
+void TkxCustomGridTableController::SetFocusedItem(TkxCustomGridTableItem* Value) {
+  if (Value && !Value->CanFocus()) return;
+  if (Value == focusedItem_) {
+    if (Value) MakeItemVisible(Value);
+    return;
+  }
+  if (editingController_ && !editingController_->IsEditingItemSetting())
+    editingController_->HideEdit(true);
+  TkxCustomGridTableItem* prev = focusedItem_;
+  focusedItem_ = Value;
+  FocusedItemChanged(prev);
+  CheckEdit();
 }
 
 TkxGridEditingController* TkxCustomGridTableController::CreateEditingController() {

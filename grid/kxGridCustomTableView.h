@@ -25,6 +25,7 @@ class TkxCustomGridTableView;
 class TkxCustomGridTableViewData;
 class TkxGridEditingController;
 class TkxGridItemDataBinding;
+class TkxInplaceEditList;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -713,32 +714,32 @@ class TkxCustomGridTableItem : public TComponent,
 class TkxGridEditingController : public TObject {
   KL_CLASS(TkxGridEditingController, TObject)
  public:
-  explicit TkxGridEditingController(TkxCustomGridTableController* AController)
-      : controller_(AController) {}
+  explicit TkxGridEditingController(TkxCustomGridTableController* AController);
+  ~TkxGridEditingController() override;
 
   // The virtual operations, in their table's order. The in-place editor
   // itself (its list, placing, events) is the editing controller's own
   // work, still to be built; these are the neutral answers.
-  virtual void AfterViewInfoCalculate() {}
+  virtual void AfterViewInfoCalculate();
   virtual void BeforeViewInfoCalculate() { isEditPlaced_ = false; }
   virtual bool CanRemoveEditFocus() { return !IsEditing() || !edit_ || editHiding_; }
   virtual bool CanHideEditOnExit() { return true; }
-  virtual bool IsRecreationNeeded() { return true; }
+  virtual bool IsRecreationNeeded();
   virtual void InitEdit() {}
   virtual bool PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent);
   virtual void EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
-  virtual void EditChanged(TObject* Sender) { (void)Sender; }
-  virtual void EditEditing(TObject* Sender, bool& CanEdit) { (void)Sender, (void)CanEdit; }
+  virtual void EditChanged(TObject* Sender);
+  virtual void EditEditing(TObject* Sender, bool& CanEdit);
   virtual void EditExit(TObject* Sender) { (void)Sender; }
-  virtual void EditFocusChanged(TObject* Sender) { (void)Sender; }
+  virtual void EditFocusChanged(TObject* Sender);
   virtual void EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender, (void)Key, (void)Shift;
   }
   virtual void EditPostEditValue(TObject* Sender) { (void)Sender, UpdateValue(); }
-  virtual void EditValueChanged(TObject* Sender) { (void)Sender; }
+  virtual void EditValueChanged(TObject* Sender);
   // (the virtual constructor is the table controller's CreateEditingController)
   virtual void HideEdit(bool AAccept);
-  virtual void EditPropertiesRemoved(TObject* AProperties) { (void)AProperties; }
+  virtual void EditPropertiesRemoved(TObject* AProperties);
 
   // Shows the editor of AItem (nil: the focused item), AKey its first input
   // (0 for none). Until the in-place editors come, showing is preparing.
@@ -752,11 +753,41 @@ class TkxGridEditingController : public TObject {
   bool IsEditing() const { return editingItem_ != nullptr; }
   TObject* Edit() const { return edit_; }
   void SetEditingItem(TkxCustomGridTableItem* Value);
+  // The editing item's properties for the focused record, nil when not editing.
+  TkxCustomEditProperties* EditingProperties();
+  bool IsEditingItemSetting() const { return editingItemSetting_; }
+  // The cached in-place editors, one per properties object.
+  TkxInplaceEditList* EditList() const { return editList_; }
+  // A single click on the focused cell: the item goes into editing after
+  // the double-click time, unless a second click comes first.
+  void StartEditingByTimer(TkxCustomGridTableItem* AItem);
+  void StopEditingTimer();
+  TTimer* EditingTimer() const { return editingTimer_; }
+  TkxCustomGridTableItem* EditingTimerItem() const { return editingTimerItem_; }
+  // The editor's bounds are brought up to date at the next paint.
+  void MarkEditUpdateNeeded() { editUpdateNeeded_ = true; }
+  void CheckEditUpdate() {
+    if (editUpdateNeeded_) UpdateEdit();
+  }
+  // Places the editor over the editing item's focused cell (the in-place
+  // editors bring the bounds and style).
+  void UpdateEdit() { editUpdateNeeded_ = false; }
+  bool IsEditPlaced() const { return isEditPlaced_; }
+  bool EditUpdateNeeded() const { return editUpdateNeeded_; }
+  bool IsInitiatingEditing() const { return initiatingEditing_; }
+  // The handlers of the editor properties that the grid's handlers call first.
+  TNotifyEvent PrevEditOnChange;
+  TNotifyEvent PrevEditOnEditValueChanged;
 
  private:
+  void EditingTimerHandler(TObject* Sender);
+
   TkxCustomGridTableController* controller_;
+  TkxInplaceEditList* editList_ = nullptr;
   TkxCustomGridTableItem* editingItem_ = nullptr;
   TObject* edit_ = nullptr;
+  TTimer* editingTimer_ = nullptr;
+  TkxCustomGridTableItem* editingTimerItem_ = nullptr;
   bool editPreparing_ = false;
   bool editHiding_ = false;
   bool editingItemSetting_ = false;
@@ -774,18 +805,18 @@ class TkxCustomGridTableController : public TkxCustomGridController {
 
   // The virtual operations, in their table's order. Those with a neutral
   // body here are the table controller's own work, still to be built.
-  virtual void AfterViewInfoCalculate() {}
-  virtual void BeforeViewInfoCalculate() {}
+  virtual void AfterViewInfoCalculate();
+  virtual void BeforeViewInfoCalculate();
   virtual bool CanAppend();
   virtual bool CanDelete(bool ACheckOptions);
   virtual bool CanEdit();
   // The horizontal scroll bar may go when no navigator shares its row.
   virtual bool CanHScrollBarHide();
   virtual bool CanInsert(bool ACheckOptions);
-  virtual void CheckEdit() {}
+  virtual void CheckEdit();
   virtual void CheckTopRecordIndex();
   virtual void ValidateTopRecordIndex(int& AIndex);
-  virtual void FocusedItemChanged(TkxCustomGridTableItem* APrevItem) { (void)APrevItem; }
+  virtual void FocusedItemChanged(TkxCustomGridTableItem* APrevItem);
   virtual bool IsCancelOnExit();
   virtual TkxCustomGridRecord* GetFocusedRecord();
   virtual bool IsRecordsScrollHorizontal() = 0;
@@ -841,7 +872,9 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   TkxCustomGridTableView* GridView() const;
   TkxGridEditingController* EditingController();
   TkxCustomGridTableItem* FocusedItem() const { return focusedItem_; }
-  void SetFocusedItem(TkxCustomGridTableItem* Value) { focusedItem_ = Value; }
+  // An item that cannot take the focus is refused; the focused item again
+  // is made visible; otherwise the editor closes accepting its value.
+  void SetFocusedItem(TkxCustomGridTableItem* Value);
   int FocusedRowIndex();
   TkxCustomGridRecord* FocusedRecord() { return GetFocusedRecord(); }
   TkxCustomGridRecord* DragHighlightedRecord() const { return dragHighlightedRecord_; }
@@ -907,6 +940,14 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool pendingSelection_ = false;
   int pendingSelectionRecordIndex_ = -1;
   int topRecordIndex_ = 0;
+  // The drag-scroll (20 ms), pull-focusing (10 ms) and grid-mode (1 ms)
+  // timers run the drag, pull-focusing and grid-mode buffer rules.
+  TTimer* dragScrollTimer_ = nullptr;
+  TkxScrollDirection dragScrollDirection_ = kxsdNone;
+  TTimer* pullFocusingTimer_ = nullptr;
+  bool pullFocusingForward_ = false;
+  TTimer* gridModeTimer_ = nullptr;
+  bool gridModeBufferCountUpdatePending_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -52,8 +52,8 @@ void TkxCustomGridTableController::SetTopRecordIndex(int Value) {
     TkxFinally restore([vi, allow] {
       if (vi) vi->AllowScrollOptimization = allow;
     });
-    if (vi && vi->CanOffsetRecords(delta))
-      vi->Scroll(delta, 0, 0);
+    if (view->CanOffset(delta))
+      view->Offset(delta, 0, 0);
     else if (view->IsMaster())
       view->SizeChanged();
     else

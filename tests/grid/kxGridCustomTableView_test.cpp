@@ -385,6 +385,7 @@ TEST_F(GridRecordTest, TypedCharacters) {
   };
   for (const Case& c : cases) {
     controller->SetFocusedItem(c.focusedItem ? view->Items(0) : nullptr);
+    TakeGridLog();  // leaving the previous case's editor posts its value
     TTestRecord* record = MakeRecord(c.group, false, false);
     char ch = c.ch;
     record->KeyPress(ch);

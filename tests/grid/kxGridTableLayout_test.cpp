@@ -557,6 +557,53 @@ TEST_F(GridTableLayoutTest, UnfocusingAnItemMovesToTheNextWithoutCycling) {
   EXPECT_EQ(controller->FocusedItem(), nullptr);
 }
 
+TEST_F(GridTableLayoutTest, FocusingAnItemClosesTheEditorAndTellsTheView) {
+  struct Handler : TObject {
+    std::vector<std::string>* log;
+    void Changed(TkxCustomGridTableView*, TkxCustomGridTableItem* APrev,
+                 TkxCustomGridTableItem* ANew) {
+      log->push_back((APrev ? APrev->Caption() : AnsiString("-")) + ">" +
+                     (ANew ? ANew->Caption() : AnsiString("-")));
+    }
+  };
+  std::vector<std::string> log;
+  Handler handler;
+  handler.log = &log;
+  view->OnFocusedItemChanged = TkxGridFocusedItemChangedEvent(&handler, &Handler::Changed);
+  view->GetOptionsSelection()->SetCellSelect(true);
+  controller->SetFocusedItem(view->Items(0));
+  controller->EditingController()->SetEditingItem(view->Items(0));
+  ASSERT_TRUE(view->Items(0)->Editing());
+  controller->SetFocusedItem(view->Items(2));
+  EXPECT_FALSE(controller->IsEditing());
+  // Again the same item, and an item that cannot take the focus: no change.
+  controller->SetFocusedItem(view->Items(2));
+  view->Items(1)->SetVisible(false);
+  controller->SetFocusedItem(view->Items(1));
+  EXPECT_EQ(controller->FocusedItem(), view->Items(2));
+  EXPECT_EQ(log, std::vector<std::string>{"Name>Url"});
+  view->OnFocusedItemChanged = nullptr;
+}
+
+TEST_F(GridTableLayoutTest, ASingleClickStartsEditingAfterTheDoubleClickTime) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  TkxGridEditingController* ec = controller->EditingController();
+  ec->StartEditingByTimer(view->Items(0));
+  ec->StartEditingByTimer(view->Items(1));  // the second click's cell wins
+  ASSERT_NE(ec->EditingTimer(), nullptr);
+  EXPECT_EQ(static_cast<int>(ec->EditingTimer()->Interval()), GetDoubleClickInterval());
+  EXPECT_FALSE(ec->IsEditing());
+  ec->EditingTimer()->OnTimer(ec->EditingTimer());
+  EXPECT_EQ(ec->EditingItem(), view->Items(1));
+  EXPECT_EQ(ec->EditingTimer(), nullptr);
+
+  // Hiding the editor (as a double-click's press does) drops a pending start.
+  ec->StartEditingByTimer(view->Items(2));
+  ec->HideEdit(false);
+  EXPECT_EQ(ec->EditingTimer(), nullptr);
+  EXPECT_FALSE(ec->IsEditing());
+}
+
 TEST_F(GridTableLayoutTest, WithoutCellSelectNoItemTakesTheFocus) {
   view->GetOptionsSelection()->SetCellSelect(false);
   for (int i = 0; i < view->ItemCount(); ++i) {

@@ -1377,7 +1377,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   const AnsiString& ClipboardText() const { return clipboardText_; }
   bool GetItemDisplayTextForData(int ARecordIndex, int AItemIndex, AnsiString& AText);
   bool HasItemCustomDisplayText(int AItemIndex);
-  bool GetItemValueSource(int AItemIndex);
+  // The edit value source of the item's editor settings (0, the value, without).
+  int GetItemValueSource(int AItemIndex);
   bool HasCustomDrawCell() const { return static_cast<bool>(OnCustomDrawCell); }
   bool IsCellMouseDownProcessing() const { return isCellMouseDownProcessing_; }
   void SetCellMouseDownProcessing(bool Value) { isCellMouseDownProcessing_ = Value; }

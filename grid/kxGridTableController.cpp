@@ -129,7 +129,33 @@ void TkxGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
 
 void TkxGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TkxCustomGridTableController::MouseUp(Button, Shift, X, Y);
+  TkxGridColumn* column = pressedColumn_;
   SetPressedColumn(nullptr);
+  TkxControl* site = Site();
+  if (column && (!site || site->IsPointNearMouseDown(X, Y)) && column->CanSort())
+    ColumnHeaderClick(column, Shift);
+}
+
+void TkxGridTableController::ColumnHeaderClick(TkxGridColumn* AColumn, TShiftState AShift) {
+  TkxGridTableView* view = GridView();
+  {
+    view->BeginUpdate();
+    BeginHourglassCursor();
+    TkxFinally end([view] {
+      EndHourglassCursor();
+      view->EndUpdate();
+    });
+    if (AShift.Contains(ssCtrl)) {
+      AColumn->SetSortOrder(soNone);
+    } else {
+      TkxDataSortOrder order = AColumn->SortOrder();
+      if (!AShift.Contains(ssShift) && AColumn->GroupIndex() == -1)
+        view->DataController()->ClearSorting(true);
+      AColumn->SetSortOrder(order == soAscending ? soDescending : soAscending);
+    }
+  }
+  if (TkxCustomGridRecord* focused = GetFocusedRecord()) MakeRecordVisible(focused);
+  DesignerModified();
 }
 
 bool TkxGridTableController::CanAppend() {

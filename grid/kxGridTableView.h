@@ -214,6 +214,9 @@ class TkxGridTableController : public TkxCustomGridTableController {
   TObject* GetFilterPopup();
   int LeftPos() const { return leftPos_; }
   void SetLeftPos(int Value);
+  // A click on AColumn's header: sorts by it (Ctrl: unsorts it; Shift: adds
+  // it to the sorting).
+  void ColumnHeaderClick(TkxGridColumn* AColumn, TShiftState AShift);
   TkxGridColumn* PressedColumn() const { return pressedColumn_; }
   void SetPressedColumn(TkxGridColumn* Value);
   TkxScrollDirection DragScrollDirection() const { return dragScrollDirection_; }

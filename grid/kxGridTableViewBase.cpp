@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "Clipbrd.h"
 #include "kxEditProperties.h"
@@ -807,12 +808,160 @@ bool TkxCustomGridTableView::GetStoredProperties(TStrings* AList) {
   return TkxCustomGridView::GetStoredProperties(AList);
 }
 
+namespace {
+// A set as bracketed, comma-separated element names: "[a,b]".
+using TStoredSetNames = std::vector<const char*>;
+
+template <class E>
+AnsiString StoredSetText(TSet<E, 8> ASet, const TStoredSetNames& ANames) {
+  AnsiString text = "[";
+  int i = 0;
+  for (const char* name : ANames) {
+    if (ASet.Contains(static_cast<E>(i))) {
+      if (text.size() > 1) text += ',';
+      text += name;
+    }
+    ++i;
+  }
+  return text + "]";
+}
+
+template <class E>
+TSet<E, 8> StoredSetFromText(const AnsiString& AText, const TStoredSetNames& ANames) {
+  TSet<E, 8> result;
+  AnsiString rest = AText;
+  for (char& ch : rest)
+    if (ch == '[' || ch == ']') ch = ',';
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find(',', start);
+    if (end == AnsiString::npos) end = rest.size();
+    AnsiString name = Trim(rest.substr(start, end - start));
+    int i = 0;
+    for (const char* known : ANames) {
+      if (!name.empty() && SameText(name, known)) result.Include(static_cast<E>(i));
+      ++i;
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+const TStoredSetNames kFilterOptionNames = {"fcoCaseInsensitive", "fcoShowOperatorDescription",
+                                            "fcoSoftNull", "fcoSoftCompare"};
+const TStoredSetNames kSummaryOptionNames = {"soNullIgnore", "soSelectedRecords"};
+}  // namespace
+
 void TkxCustomGridTableView::GetStoredPropertyValue(const AnsiString& AName, Variant& AValue) {
+  AValue = Null();
+  TkxCustomDataController* dc = DataController();
+  if (dc && StorageOptions().Contains(gsoUseFilter)) {
+    TkxDataFilterCriteria* filter = dc->Filter();
+    if (AName == "FilterActive") {
+      AValue = filter->Active();
+      return;
+    }
+    if (AName == "FilterDateTimeFormat") {
+      AValue = filter->DateTimeFormat();
+      return;
+    }
+    if (AName == "FilterMaxValueListCount") {
+      AValue = filter->MaxValueListCount();
+      return;
+    }
+    if (AName == "FilterOptions") {
+      AValue = StoredSetText(filter->Options(), kFilterOptionNames);
+      return;
+    }
+    if (AName == "FilterPercentWildcard" || AName == "FilterUnderscoreWildcard") {
+      char ch = AName == "FilterPercentWildcard" ? filter->PercentWildcard()
+                                                 : filter->UnderscoreWildcard();
+      AValue = ch ? AnsiString(1, ch) : AnsiString();
+      return;
+    }
+    if (AName == "Filter") {
+      TMemoryStream* stream = Create<TMemoryStream>();
+      TkxFinally free([stream] { stream->Free(); });
+      filter->WriteData(stream);
+      AnsiString text = "Hex:";
+      static const char digits[] = "0123456789ABCDEF";
+      auto* bytes = static_cast<const unsigned char*>(stream->Memory());
+      for (int64_t i = 0; i < stream->Size(); ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+      }
+      AValue = text;
+      return;
+    }
+  }
+  if (dc && StorageOptions().Contains(gsoUseSummary) && AName == "SummaryOptions") {
+    AValue = StoredSetText(dc->Summary()->Options(), kSummaryOptionNames);
+    return;
+  }
   TkxCustomGridView::GetStoredPropertyValue(AName, AValue);
 }
 
 void TkxCustomGridTableView::SetStoredPropertyValue(const AnsiString& AName,
                                                     const Variant& AValue) {
+  TkxCustomDataController* dc = DataController();
+  if (dc && StorageOptions().Contains(gsoUseFilter)) {
+    TkxDataFilterCriteria* filter = dc->Filter();
+    if (AName == "FilterActive") {
+      filter->SetActive(SameText(VarToStr(AValue), "TRUE"));
+      return;
+    }
+    if (AName == "FilterDateTimeFormat") {
+      filter->SetDateTimeFormat(VarToStr(AValue));
+      return;
+    }
+    if (AName == "FilterMaxValueListCount") {
+      filter->SetMaxValueListCount(AValue.AsInteger());
+      return;
+    }
+    if (AName == "FilterOptions") {
+      filter->SetOptions(
+          StoredSetFromText<TkxFilterCriteriaOption>(VarToStr(AValue), kFilterOptionNames));
+      return;
+    }
+    if (AName == "FilterPercentWildcard" || AName == "FilterUnderscoreWildcard") {
+      AnsiString text = VarToStr(AValue);
+      char ch = text.empty() ? '\0' : text[0];
+      if (AName == "FilterPercentWildcard")
+        filter->SetPercentWildcard(ch);
+      else
+        filter->SetUnderscoreWildcard(ch);
+      return;
+    }
+    if (AName == "Filter") {
+      AnsiString text = VarToStr(AValue);
+      // The "Hex:" prefix is dropped unchecked.
+      text = text.size() > 4 ? text.substr(4) : AnsiString();
+      auto digit = [](char c) {
+        return c >= '0' && c <= '9'                     ? c - '0'
+               : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                        : 0;
+      };
+      TMemoryStream* stream = Create<TMemoryStream>();
+      TkxFinally free([stream] { stream->Free(); });
+      for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        unsigned char byte = static_cast<unsigned char>(digit(text[i]) * 16 + digit(text[i + 1]));
+        stream->WriteBuffer(&byte, 1);
+      }
+      // No bytes stand for a filter without conditions.
+      if (stream->Size() == 0) {
+        filter->Clear();
+        return;
+      }
+      stream->Seek(0, soBeginning);
+      filter->ReadData(stream);
+      return;
+    }
+  }
+  if (dc && StorageOptions().Contains(gsoUseSummary) && AName == "SummaryOptions") {
+    dc->Summary()->SetOptions(
+        StoredSetFromText<TkxSummaryOption>(VarToStr(AValue), kSummaryOptionNames));
+    return;
+  }
   TkxCustomGridView::SetStoredPropertyValue(AName, AValue);
 }
 
@@ -1047,9 +1196,40 @@ void TkxCustomGridTableView::RefreshNavigators() {
     grid->UpdateFocusedNavigator();
 }
 
+namespace {
+struct TClipboardRows {
+  TkxCustomGridTableView* view;
+  AnsiString* text;
+};
+
+void AppendClipboardRow(void* AData, int ARowIndex, const TkxRowInfo& AInfo) {
+  (void)ARowIndex;
+  auto* rows = static_cast<TClipboardRows*>(AData);
+  TkxCustomGridTableView* view = rows->view;
+  TkxCustomDataController* dc = view->DataController();
+  // A group row has one text: its first cell's.
+  int count = AInfo.Level < dc->GetGroupingItemCount() ? std::min(1, view->GetVisibleItemCount())
+                                                       : view->GetVisibleItemCount();
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) *rows->text += '\t';
+    *rows->text += dc->GetDisplayText(AInfo.RecordIndex, view->GetVisibleItem(i)->Index());
+  }
+  *rows->text += "\r\n";
+}
+}  // namespace
+
 void TkxCustomGridTableView::CopyToClipboard(bool ACopyAll) {
-  (void)ACopyAll;
   clipboardText_ = AnsiString();
+  for (int i = 0; i < GetVisibleItemCount(); ++i) {
+    if (i > 0) clipboardText_ += '\t';
+    clipboardText_ += GetVisibleItem(i)->Caption();
+  }
+  clipboardText_ += "\r\n";
+  if (TkxCustomDataController* dc = DataController()) {
+    TClipboardRows rows{this, &clipboardText_};
+    dc->ForEachRow(!ACopyAll, &AppendClipboardRow, &rows);
+  }
+  Clipboard()->SetAsText(clipboardText_);
 }
 
 bool TkxCustomGridTableView::GetItemDisplayTextForData(int ARecordIndex, int AItemIndex,
@@ -1063,9 +1243,9 @@ bool TkxCustomGridTableView::HasItemCustomDisplayText(int AItemIndex) {
   return static_cast<bool>(GetItem(AItemIndex)->OnGetDisplayText);
 }
 
-bool TkxCustomGridTableView::GetItemValueSource(int AItemIndex) {
-  (void)AItemIndex;
-  return true;
+int TkxCustomGridTableView::GetItemValueSource(int AItemIndex) {
+  TkxCustomEditProperties* properties = GetItem(AItemIndex)->GetProperties();
+  return properties ? properties->GetEditValueSource(false) : 0;
 }
 
 void TkxCustomGridTableView::InvalidateRecord(TkxCustomGridRecord* ARecord,
@@ -1154,8 +1334,18 @@ void TkxCustomGridTableView::NavigatorDoAction(int AButtonIndex) {
     case 14:
       filtering_->RunCustomizeDialog(nullptr);
       break;
+    case 1:
+      c->FocusPrevPage(true);
+      break;
+    case 2:
+    case 3:
+      if (TkxCustomGridRecord* next = c->FindNextRecord(c->FocusedRecord(), AButtonIndex == 3))
+        c->FocusRecord(next->Index(), true);
+      break;
+    case 4:
+      c->FocusNextPage(true);
+      break;
     default:
-      // Paging and stepping are the controller's record moves.
       break;
   }
 }

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "Clipbrd.h"
 #include "GridFixture.h"
 #include "kxGridConsts.h"
+#include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
 namespace grid_table_view_tests {
@@ -430,6 +432,187 @@ TEST_F(GridTableViewTest, TheTableViewJoinsTheViewClassesAsTable) {
   EXPECT_NE(GetClass("TkxGridColumn"), nullptr);
   FinalizeGridTableView();
   EXPECT_EQ(views->GetIndexByClass(&TkxGridTableView::StaticClass()), -1);
+}
+
+TEST_F(GridTableViewTest, HeaderClicksSortByTheColumn) {
+  Fill({"A", "B"}, 3, [](int r, int c) { return AnsiString(1, char('a' + (r + c) % 3)); });
+  TkxGridColumn* a = view->GetColumn(0);
+  TkxGridColumn* b = view->GetColumn(1);
+  for (TkxGridColumn* column : {a, b})
+    column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+  ASSERT_TRUE(a->CanSort());
+  TkxGridTableController* c = view->GetController();
+  struct Step {
+    TkxGridColumn* column;
+    TShiftState shift;
+    TkxDataSortOrder a, b;
+  } steps[] = {
+      {a, {}, soAscending, soNone},               // unsorted: ascending
+      {a, {}, soDescending, soNone},              // again: descending
+      {b, {ssShift}, soDescending, soAscending},  // Shift adds to the sorting
+      {b, {}, soNone, soDescending},              // a plain click sorts by it alone
+      {b, {ssCtrl}, soNone, soNone},              // Ctrl removes its sorting
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    c->SetPressedColumn(step.column);
+    c->MouseUp(mbLeft, step.shift, 0, 0);
+    EXPECT_EQ(a->SortOrder(), step.a) << i;
+    EXPECT_EQ(b->SortOrder(), step.b) << i;
+    EXPECT_EQ(c->PressedColumn(), nullptr) << i;
+    ++i;
+  }
+  // Without sorting allowed a click changes nothing.
+  view->GetOptionsCustomize()->SetColumnSorting(false);
+  c->SetPressedColumn(a);
+  c->MouseUp(mbLeft, {}, 0, 0);
+  EXPECT_EQ(a->SortOrder(), soNone);
+}
+
+TEST_F(GridTableViewTest, NavigatorButtonsMoveAndBookmark) {
+  Fill({"A"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxGridTableController* c = view->GetController();
+  TkxGridViewData* data = view->GetViewData();
+  IkxNavigator* navigator = view;
+  navigator->NavigatorDoAction(0);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(0));
+  navigator->NavigatorDoAction(3);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(1));
+  navigator->NavigatorDoAction(12);
+  EXPECT_TRUE(navigator->NavigatorIsBookmarkAvailable());
+  navigator->NavigatorDoAction(5);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(3));
+  navigator->NavigatorDoAction(2);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(2));
+  navigator->NavigatorDoAction(13);
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(1));
+  navigator->NavigatorClearBookmark();
+  EXPECT_FALSE(navigator->NavigatorIsBookmarkAvailable());
+  EXPECT_FALSE(navigator->NavigatorIsEditing());
+}
+
+TEST_F(GridTableViewTest, CopyingGivesCaptionsThenRowsSeparatedByTabs) {
+  Fill({"A", "B"}, 1, [](int, int c) { return AnsiString(c == 0 ? "x" : "y"); });
+  view->CopyToClipboard(true);
+  EXPECT_EQ(view->ClipboardText(), "A\tB\r\nx\ty\r\n");
+  EXPECT_EQ(Clipboard()->AsText(), "A\tB\r\nx\ty\r\n");
+  // Only the selected rows without ACopyAll; a hidden column is left out.
+  dc->SetRecordCount(3);
+  for (int r = 0; r < 3; ++r) dc->SetValue(r, 0, AnsiString("r") + char('0' + r));
+  dc->SetMultiSelect(true);
+  dc->ChangeRowSelection(2, true);
+  view->GetColumn(1)->SetVisible(false);
+  view->CopyToClipboard(false);
+  EXPECT_EQ(view->ClipboardText(), "A\r\nr2\r\n");
+}
+
+TEST_F(GridTableViewTest, EvenAndOddRecordsTakeTheirContentStyles) {
+  Fill({"A"}, 5, [](int, int) { return AnsiString("x"); });
+  TkxStyle* even = Create<TkxStyle>(form);
+  even->SetColor(static_cast<TColor>(0x00112233));
+  TkxGridTableViewStyles* styles = view->GetStyles();
+  TkxGridViewData* data = view->GetViewData();
+  TkxViewParams plain;
+  styles->GetContentParams(nullptr, nullptr, plain);
+  styles->SetValue(TkxGridTableViewStyles::ContentEven, even);
+  for (int r = 0; r < 5; ++r) {
+    TkxViewParams params;
+    styles->GetContentParams(data->GetRow(r), view->GetColumn(0), params);
+    EXPECT_EQ(params.Color, r % 2 == 0 ? even->Color() : plain.Color) << r;
+  }
+  // The event's style wins over the parity style.
+  TkxStyle* picked = Create<TkxStyle>(form);
+  picked->SetColor(static_cast<TColor>(0x00445566));
+  struct THandler : TObject {
+    TkxStyle* style;
+    void Get(TkxCustomGridTableView*, TkxCustomGridRecord*, TkxCustomGridTableItem*,
+             TkxStyle*& AStyle) {
+      AStyle = style;
+    }
+  };
+  THandler* handler = Create<THandler>();
+  handler->style = picked;
+  styles->OnGetContentStyle = TkxGridGetCellStyleEvent(handler, &THandler::Get);
+  TkxViewParams params;
+  styles->GetContentParams(data->GetRow(0), view->GetColumn(0), params);
+  EXPECT_EQ(params.Color, picked->Color());
+  styles->OnGetContentStyle = {};
+  handler->Free();
+}
+
+// The filter and summary settings travel through a stored layout.
+class GridTableViewStorageTest : public GridTableViewTest {
+ protected:
+  void SetUp() override {
+    GridTableViewTest::SetUp();
+    key = "Software\\KeyloomTests\\GridTableViews-" + std::to_string(GetCurrentProcessId());
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+  }
+  void TearDown() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+    GridTableViewTest::TearDown();
+  }
+  std::string key;
+};
+
+TEST_F(GridTableViewStorageTest, FilterAndSummarySettingsComeBack) {
+  Fill({"Name", "Url"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r % 2); });
+  TkxDataFilterCriteria* filter = dc->Filter();
+  view->GetColumn(0)->DataBinding()->AddFilterItem(nullptr, foEqual, Variant(AnsiString("v1")),
+                                                   "v1", false);
+  filter->SetActive(true);
+  filter->SetOptions({fcoCaseInsensitive, fcoSoftNull});
+  filter->SetPercentWildcard('#');
+  filter->SetMaxValueListCount(7);
+  dc->Summary()->SetOptions({soSelectedRecords});
+  TkxGridViewStorageOptions options{gsoUseFilter, gsoUseSummary};
+  view->StoreToRegistry(key, true, options);
+
+  Variant text;
+  view->GetStoredPropertyValue("FilterOptions", text);
+  EXPECT_EQ(VarToStr(text), "[fcoCaseInsensitive,fcoSoftNull]");
+  view->GetStoredPropertyValue("Filter", text);
+  EXPECT_EQ(VarToStr(text).substr(0, 4), "Hex:");
+
+  filter->Clear();
+  filter->SetActive(false);
+  filter->SetOptions({});
+  filter->SetPercentWildcard('%');
+  filter->SetMaxValueListCount(0);
+  dc->Summary()->SetOptions({});
+  view->RestoreFromRegistry(key, false, false, options);
+  EXPECT_TRUE(filter->Active());
+  EXPECT_EQ(filter->Root()->Count(), 1);
+  EXPECT_TRUE(filter->Options().Contains(fcoCaseInsensitive));
+  EXPECT_TRUE(filter->Options().Contains(fcoSoftNull));
+  EXPECT_FALSE(filter->Options().Contains(fcoSoftCompare));
+  EXPECT_EQ(filter->PercentWildcard(), '#');
+  EXPECT_EQ(filter->MaxValueListCount(), 7);
+  EXPECT_TRUE(dc->Summary()->Options().Contains(soSelectedRecords));
+  EXPECT_EQ(dc->GetFilteredRecordCount(), 2);
+}
+
+TEST_F(GridTableViewStorageTest, EdgeValuesOfTheStoredFilter) {
+  Fill({"Name"}, 2, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxDataFilterCriteria* filter = dc->Filter();
+  view->StoreToRegistry(key, true, {gsoUseFilter});  // sets the storage options
+  view->GetColumn(0)->DataBinding()->AddFilterItem(nullptr, foEqual, Variant(AnsiString("v1")),
+                                                   "v1", false);
+  struct Case {
+    const char* name;
+    const char* value;
+    std::function<bool()> check;
+  } cases[] = {
+      {"FilterPercentWildcard", "", [filter] { return filter->PercentWildcard() == 0; }},
+      {"FilterUnderscoreWildcard", "?", [filter] { return filter->UnderscoreWildcard() == '?'; }},
+      {"FilterActive", "tRuE", [filter] { return filter->Active(); }},
+      {"FilterActive", "FALSE", [filter] { return !filter->Active(); }},
+      {"Filter", "Hex:", [filter] { return filter->Root()->Count() == 0; }},
+  };
+  for (const Case& c : cases) {
+    view->SetStoredPropertyValue(c.name, Variant(AnsiString(c.value)));
+    EXPECT_TRUE(c.check()) << c.name << " " << c.value;
+  }
 }
 
 // A grid with a table view of three columns over ten rows, its records read,

@@ -934,7 +934,28 @@ void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
   if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
 }
 
+void TkxCustomGridTableController::KeyDown(WORD& Key, TShiftState Shift) {
+  int top = topRecordIndex_;
+  int focusedRow = FocusedRowIndex();
+  TkxCustomGridView* view = GridView();
+  view->AddListener(&view);
+  TkxCustomGridController::KeyDown(Key, Shift);
+  if (!view) {
+    Key = 0;
+    return;
+  }
+  view->RemoveListener(&view);
+  if (IsSelectionKey(Key, Shift, FocusedRowIndex() != focusedRow)) DoSelectionKey(Key, Shift);
+  if (topRecordIndex_ != top)
+    if (TkxControl* site = Site()) site->Update();
+}
+
 void TkxCustomGridTableController::KeyPress(char& Key) {
+  if (swallowKeyPress_) {
+    swallowKeyPress_ = false;
+    Key = 0;
+    return;
+  }
   if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
 }
 

@@ -866,7 +866,11 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   virtual TkxGridEditingController* CreateEditingController();
   // The focusable record before or after ARecord, without cycling.
   TkxCustomGridRecord* FindNextRecord(TkxCustomGridRecord* ARecord, bool AForward);
+  // The base handling, then the selection rules for keys that move the
+  // focus; a view destroyed meanwhile consumes the key.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
   void DoKeyDown(WORD& Key, TShiftState Shift) override;
+  // The character after Ctrl+Space is dropped.
   void KeyPress(char& Key) override;
   // Presses and releases apply the multi-selection rules and pull focusing.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

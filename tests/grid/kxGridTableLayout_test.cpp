@@ -484,6 +484,24 @@ TEST_F(GridTableLayoutTest, CtrlSpaceTogglesTheFocusedRecordAndSwallowsTheCharac
   EXPECT_EQ(Selected(), std::vector<int>{});
 }
 
+TEST_F(GridTableLayoutTest, CtrlSpaceThroughTheKeysReachesNeitherRecordNorEditor) {
+  MultiSelect();
+  view->GetOptionsSelection()->SetCellSelect(true);
+  controller->SetFocusedItem(view->Items(0));
+  Focus(3);
+  WORD key = VK_SPACE;
+  controller->KeyDown(key, TShiftState{ssCtrl});
+  EXPECT_EQ(Selected(), std::vector<int>{3});
+  char ch = ' ';
+  controller->KeyPress(ch);
+  EXPECT_EQ(ch, 0);
+  EXPECT_FALSE(controller->IsEditing());
+  // The next character is the record's again: it opens the editor.
+  ch = 'a';
+  controller->KeyPress(ch);
+  EXPECT_TRUE(controller->IsEditing());
+}
+
 TEST_F(GridTableLayoutTest, ShiftMoveSelectsFromTheAnchorOnly) {
   MultiSelect();
   Focus(0);

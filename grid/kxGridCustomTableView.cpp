@@ -900,23 +900,10 @@ TClass TkxCustomGridTableController::GetEditingControllerClass() {
 // Positions are visible indexes of the items.
 int TkxCustomGridTableController::FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle,
                                                bool& ACycled) {
-  ACycled = false;
   TkxCustomGridTableView* view = GridView();
-  std::vector<TkxCustomGridTableItem*> visible;
-  for (int i = 0; i < view->ItemCount(); ++i)
-    if (view->Items(i)->Visible()) visible.push_back(view->Items(i));
-  int n = static_cast<int>(visible.size());
-  int pos = AFromIndex;
-  for (int step = 0; step < n; ++step) {
-    pos += AGoForward ? 1 : -1;
-    if (pos < 0 || pos >= n) {
-      if (!AGoOnCycle) return -1;
-      ACycled = true;
-      pos = AGoForward ? 0 : n - 1;
-    }
-    if (visible[pos]->CanFocus()) return pos;
-  }
-  return -1;
+  return FindNextIndex(
+      AFromIndex, view->GetVisibleItemCount(), AGoForward, AGoOnCycle,
+      [view](int AIndex) { return view->GetVisibleItem(AIndex)->CanFocus(); }, ACycled);
 }
 
 TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridRecord* ARecord,

@@ -411,6 +411,38 @@ TEST_F(GridTableViewTest, ArrowHomeAndEndKeysMoveTheFocus) {
   EXPECT_TRUE(c->IsKeyForController(VK_HOME));
 }
 
+TEST_F(GridTableViewTest, WhichCellsOfASelectedRecordDrawSelected) {
+  Fill({"A", "B", "C"}, 3, [](int, int) { return AnsiString("x"); });
+  TkxGridTableController* c = view->GetController();
+  TkxGridViewData* data = view->GetViewData();
+  dc->SetMultiSelect(true);
+  c->SetFocusedRecord(data->GetRow(1));
+  c->SetFocusedColumn(view->GetColumn(1));
+  dc->ChangeRowSelection(1, true);
+  dc->ChangeRowSelection(2, true);
+  TkxGridTableOptionsSelection* o = view->GetOptionsSelection();
+  struct Case {
+    bool invert, multi;
+    int row;
+    bool selected[3];
+  } cases[] = {
+      {true, true, 1, {true, false, true}},    // inverted: all but the focused cell
+      {true, true, 2, {true, true, true}},     // another selected record: every cell
+      {true, true, 0, {false, false, false}},  // an unselected record: none
+      {false, true, 1, {true, true, true}},    // not inverted, multi-select: every cell
+  };
+  for (const Case& k : cases) {
+    o->SetInvertSelect(k.invert);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(view->DrawDataCellSelected(data->GetRow(k.row), view->GetColumn(i), nullptr, false),
+                k.selected[i])
+          << k.invert << " row " << k.row << " cell " << i;
+  }
+  // Hidden selection of an unfocused control draws nothing selected.
+  o->SetHideSelection(true);
+  EXPECT_FALSE(view->DrawDataCellSelected(data->GetRow(2), view->GetColumn(0), nullptr, false));
+}
+
 TEST_F(GridTableViewTest, EventsAndBaseAnswers) {
   EXPECT_EQ(view->GetItemClass(), &TkxGridColumn::StaticClass());
   EXPECT_EQ(view->GetSummaryItemClass(), &TkxGridTableSummaryItem::StaticClass());

@@ -868,6 +868,20 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   TkxCustomGridRecord* FindNextRecord(TkxCustomGridRecord* ARecord, bool AForward);
   void DoKeyDown(WORD& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
+  // Presses and releases apply the multi-selection rules and pull focusing.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Drags scroll, open, highlight and focus records by the view's options.
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void EndDrag(TObject* Target, int X, int Y) override;
+  bool CanDrag(int X, int Y) override;
+  void ViewDeactivated() override;
+  void StopPullFocusing();
+  TTimer* DragScrollTimer() const { return dragScrollTimer_; }
+  TkxScrollDirection DragScrollDirection() const { return dragScrollDirection_; }
+  TTimer* PullFocusingTimer() const { return pullFocusingTimer_; }
+  bool PullFocusingForward() const { return pullFocusingForward_; }
 
   TkxCustomGridTableView* GridView() const;
   TkxGridEditingController* EditingController();
@@ -942,6 +956,10 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   int topRecordIndex_ = 0;
   // The drag-scroll (20 ms), pull-focusing (10 ms) and grid-mode (1 ms)
   // timers run the drag, pull-focusing and grid-mode buffer rules.
+  void DragScrollTimerHandler(TObject* Sender);
+  void PullFocusingTimerHandler(TObject* Sender);
+  void StopDragScrolling();
+
   TTimer* dragScrollTimer_ = nullptr;
   TkxScrollDirection dragScrollDirection_ = kxsdNone;
   TTimer* pullFocusingTimer_ = nullptr;

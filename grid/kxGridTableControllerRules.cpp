@@ -392,3 +392,149 @@ void TkxCustomGridTableController::SetFocusedRowIndex(int Value) {
     if (TkxCustomGridRecord* r = FocusedRecord()) MakeRecordVisible(r);
   if (FocusedRecord()) GridView()->SetFocused(true);
 }
+
+// ---------------------------------------------------------------------------
+// Mouse: selection and pull focusing
+
+void TkxCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  EditingController()->StopEditingTimer();
+  TkxCustomGridView* view = GridView();
+  view->AddListener(&view);
+  TkxCustomGridController::MouseDown(Button, Shift, X, Y);
+  if (!view) return;
+  view->RemoveListener(&view);
+  TkxCustomGridHitTest* test = GetHitTest(TPoint(X, Y));
+  if (IsSelectionHit(test)) DoSelectionMouseDown(test, Shift);
+  TkxControl* site = Site();
+  if (dynamic_cast<TkxGridRecordHitTest*>(test) && GridView()->OptionsBehavior()->PullFocusing() &&
+      site && site->HandleAllocated() && GetCapture() == site->Handle()) {
+    pullFocusing_ = true;
+    pullFocusingMousePos_ = TPoint(X, Y);
+  }
+}
+
+void TkxCustomGridTableController::MouseMove(TShiftState Shift, int X, int Y) {
+  TkxCustomGridController::MouseMove(Shift, X, Y);
+  if (!pullFocusing_) return;
+  TPoint p(X, Y);
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(GetHitTest(p));
+  bool forward = false;
+  if (test && test->HitRecord()) {
+    if (p != pullFocusingMousePos_) {
+      FreeAndNil(pullFocusingTimer_);
+      SetFocusedRecord(test->HitRecord());
+      if (TkxControl* site = Site()) site->Update();
+    }
+  } else if (GetPullFocusingScrollDirection(X, Y, forward)) {
+    if (!pullFocusingTimer_ || pullFocusingForward_ != forward) {
+      FreeAndNil(pullFocusingTimer_);
+      pullFocusingForward_ = forward;
+      pullFocusingTimer_ = Create<TTimer>(nullptr);
+      pullFocusingTimer_->SetInterval(10);
+      pullFocusingTimer_->OnTimer =
+          TNotifyEvent(this, &TkxCustomGridTableController::PullFocusingTimerHandler);
+    }
+  }
+  pullFocusingMousePos_ = p;
+}
+
+void TkxCustomGridTableController::PullFocusingTimerHandler(TObject* Sender) {
+  (void)Sender;
+  if (TkxCustomGridRecord* next = FindNextRecord(FocusedRecord(), pullFocusingForward_)) {
+    SetFocusedRecord(next);
+    MakeRecordVisible(next);
+  }
+  if (TkxControl* site = Site()) site->Update();
+}
+
+void TkxCustomGridTableController::StopPullFocusing() {
+  pullFocusing_ = false;
+  FreeAndNil(pullFocusingTimer_);
+}
+
+void TkxCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TkxCustomGridController::MouseUp(Button, Shift, X, Y);
+  StopPullFocusing();
+  if (Button == mbLeft) DoSelectionMouseUp(GetHitTest(TPoint(X, Y)), Shift);
+  ClearPendingSelection();
+}
+
+void TkxCustomGridTableController::ViewDeactivated() {
+  TkxCustomGridController::ViewDeactivated();
+  StopPullFocusing();
+  ClearPendingSelection();
+}
+
+// ---------------------------------------------------------------------------
+// Drag over the records
+
+bool TkxCustomGridTableController::CanDrag(int X, int Y) {
+  return TkxCustomGridController::CanDrag(X, Y) &&
+         dynamic_cast<TkxGridRecordHitTest*>(GetHitTest(TPoint(X, Y)));
+}
+
+void TkxCustomGridTableController::DragOver(TObject* Source, int X, int Y, TDragState State,
+                                            bool& Accept) {
+  TkxCustomGridController::DragOver(Source, X, Y, State, Accept);
+  TkxCustomGridTableOptionsBehavior* options = GridView()->OptionsBehavior();
+  bool inside = State != dsDragLeave;
+  TkxCustomGridHitTest* test = inside ? GetHitTest(TPoint(X, Y)) : nullptr;
+  auto* recordTest = dynamic_cast<TkxGridRecordHitTest*>(test);
+  TkxCustomGridRecord* record = recordTest ? recordTest->HitRecord() : nullptr;
+
+  if (options->DragScrolling()) {
+    TkxScrollDirection direction = inside ? GetDragScrollDirection(X, Y) : kxsdNone;
+    if (direction == kxsdNone) {
+      StopDragScrolling();
+    } else {
+      dragScrollDirection_ = direction;
+      if (!dragScrollTimer_) {
+        dragScrollTimer_ = Create<TTimer>(nullptr);
+        dragScrollTimer_->SetInterval(20);
+        dragScrollTimer_->OnTimer =
+            TNotifyEvent(this, &TkxCustomGridTableController::DragScrollTimerHandler);
+      }
+    }
+  }
+  if (options->DragOpening())
+    if (TkxCustomGrid* grid = GridView()->Grid()) {
+      TkxCustomGridDragOpenInfo* info =
+          dynamic_cast<TkxGridExpandButtonHitTest*>(test) ? GetDragOpenInfo(test) : nullptr;
+      if (info)
+        grid->Controller()->StartDragOpen(info);
+      else
+        grid->Controller()->StopDragOpen();
+    }
+  if (options->DragHighlighting()) {
+    TkxCustomGridRecord* prev = DragHighlightedRecord();
+    if (prev != record) {
+      SetDragHighlightedRecord(record);
+      if (prev) prev->Invalidate();
+      if (record) record->Invalidate();
+    }
+  }
+  if (options->DragFocusing() == dfDragOver && record) SetFocusedRecord(record);
+}
+
+void TkxCustomGridTableController::EndDrag(TObject* Target, int X, int Y) {
+  TkxCustomGridController::EndDrag(Target, X, Y);
+  if (TkxCustomGridRecord* prev = DragHighlightedRecord()) {
+    SetDragHighlightedRecord(nullptr);
+    prev->Invalidate();
+  }
+  if (TkxCustomGrid* grid = GridView()->Grid()) grid->Controller()->StopDragOpen();
+  StopDragScrolling();
+}
+
+void TkxCustomGridTableController::StopDragScrolling() {
+  FreeAndNil(dragScrollTimer_);
+  dragScrollDirection_ = kxsdNone;
+}
+
+void TkxCustomGridTableController::DragScrollTimerHandler(TObject* Sender) {
+  (void)Sender;
+  TkxControl* site = Site();
+  if (!site) return;
+  site->ScrollByDirection(dragScrollDirection_);
+  site->Update();
+}

@@ -315,6 +315,71 @@ TEST_F(GridTableLayoutTest, PullFocusingDirectionAgainstTheRecordsArea) {
   }
 }
 
+TEST_F(GridTableLayoutTest, DraggingOverRecordsScrollsHighlightsOpensAndFocuses) {
+  TkxCustomGridTableOptionsBehavior* options = view->OptionsBehavior();
+  options->SetDragFocusing(dfDragOver);
+  bool accept = true;
+  // Over the top record: scrolling up starts, the record is highlighted and focused.
+  controller->DragOver(nullptr, 100, 5, dsDragMove, accept);
+  ASSERT_NE(controller->DragScrollTimer(), nullptr);
+  EXPECT_EQ(controller->DragScrollTimer()->Interval(), 20u);
+  EXPECT_EQ(controller->DragScrollDirection(), kxsdUp);
+  EXPECT_EQ(controller->DragHighlightedRecord(), data->Records(0));
+  EXPECT_TRUE(data->Records(0)->GetSelectedDrawn());
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+  // A middle record: no scrolling.
+  controller->DragOver(nullptr, 100, 45, dsDragMove, accept);
+  EXPECT_EQ(controller->DragScrollTimer(), nullptr);
+  EXPECT_EQ(controller->DragHighlightedRecord(), data->Records(2));
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 2);
+  // Its expand button: the grid waits to expand it; the body cancels that.
+  controller->DragOver(nullptr, 5, 47, dsDragMove, accept);
+  auto* open = dynamic_cast<TkxGridDragOpenInfoExpand*>(grid->Controller()->DragOpenInfo());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->TargetRecord(), data->Records(2));
+  controller->DragOver(nullptr, 100, 47, dsDragMove, accept);
+  EXPECT_EQ(grid->Controller()->DragOpenInfo(), nullptr);
+  // The last shown record scrolls down; leaving the control stops it all.
+  controller->DragOver(nullptr, 100, 85, dsDragMove, accept);
+  EXPECT_EQ(controller->DragScrollDirection(), kxsdDown);
+  controller->DragOver(nullptr, 100, 85, dsDragLeave, accept);
+  EXPECT_EQ(controller->DragScrollTimer(), nullptr);
+  EXPECT_EQ(controller->DragHighlightedRecord(), nullptr);
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 4);
+}
+
+TEST_F(GridTableLayoutTest, TheEndOfADragClearsItsState) {
+  bool accept = true;
+  controller->DragOver(nullptr, 5, 7, dsDragMove, accept);  // top record's button
+  ASSERT_NE(controller->DragScrollTimer(), nullptr);
+  ASSERT_NE(grid->Controller()->DragOpenInfo(), nullptr);
+  controller->EndDrag(nullptr, 5, 7);
+  EXPECT_EQ(controller->DragScrollTimer(), nullptr);
+  EXPECT_EQ(controller->DragHighlightedRecord(), nullptr);
+  EXPECT_EQ(grid->Controller()->DragOpenInfo(), nullptr);
+}
+
+TEST_F(GridTableLayoutTest, PullFocusingFollowsTheMouseAndScrollsBeyondTheRecords) {
+  view->OptionsBehavior()->SetPullFocusing(true);
+  TkxControl* site = controller->Site();
+  ASSERT_NE(site, nullptr);
+  SetCapture(site->Handle());
+  controller->MouseDown(mbLeft, {}, 50, 25);
+  ASSERT_TRUE(controller->PullFocusing());
+  controller->MouseMove({ssLeft}, 50, 65);
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 3);
+  // Below the records area: a 10 ms timer moves forwards one record a tick.
+  controller->MouseMove({ssLeft}, 50, 150);
+  ASSERT_NE(controller->PullFocusingTimer(), nullptr);
+  EXPECT_TRUE(controller->PullFocusingForward());
+  controller->PullFocusingTimer()->OnTimer(controller->PullFocusingTimer());
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 4);
+  controller->MouseUp(mbLeft, {}, 50, 150);
+  EXPECT_FALSE(controller->PullFocusing());
+  EXPECT_EQ(controller->PullFocusingTimer(), nullptr);
+  ReleaseCapture();
+}
+
 // ---------------------------------------------------------------------------
 // Records view info and scrolling
 

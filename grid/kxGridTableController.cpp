@@ -107,24 +107,102 @@ void TkxGridTableController::EndDragAndDrop(bool Accepted) {
 }
 
 void TkxGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
-  TkxGridViewData* data = GridView()->GetViewData();
+  TkxGridTableView* view = GridView();
+  TkxGridViewData* data = view->GetViewData();
+  TkxCustomDataController* dc = view->DataController();
   TkxCustomGridRecord* newItemRow = data ? data->NewItemRecord() : nullptr;
   bool newItemRowFocused = newItemRow && newItemRow->IsFocused();
-  if (newItemRow && Key == VK_UP && !newItemRowFocused && FocusedRowIndex() == 0) {
-    SetFocusedRecord(newItemRow);
-    Key = 0;
-    return;
-  }
-  if (newItemRowFocused && Key == VK_DOWN) {
-    if (TkxCustomGridRecord* top = data->GetRecordByIndex(TopRecordIndex())) SetFocusedRecord(top);
-    Key = 0;
-    return;
-  }
-  if (newItemRowFocused && Key == VK_PRIOR) {
-    Key = 0;
-    return;
+  TkxCustomGridRecord* focused = GetFocusedRecord();
+  bool cellsFocusable =
+      focused && focused->GetHasCells() && view->GetOptionsSelection()->CellSelect();
+  auto focusRecord = [this](TkxCustomGridRecord* ARecord) {
+    if (!ARecord) return false;
+    if (ARecord->IsNewItemRecord()) {
+      SetFocusedRecord(ARecord);
+      return true;
+    }
+    return FocusRecord(ARecord->Index(), true);
+  };
+  auto isFirst = [&] {
+    return dc && dc->IsGridMode() ? dc->IsBOF() : !FindNextRecord(focused, false);
+  };
+  auto focusCell = [&](bool AForward, bool AFromEnd) {
+    int from = AFromEnd ? (AForward ? -1 : view->GetVisibleItemCount())
+                        : view->IndexOfVisibleItem(FocusedItem());
+    bool cycled = false;
+    int index = FindNextItem(from, AForward, false, cycled);
+    if (index == -1) return false;
+    SetFocusedItem(view->GetVisibleItem(index));
+    return true;
+  };
+
+  // Before the base: the new-item row's own paging, and cell moves.
+  switch (Key) {
+    case VK_PRIOR:
+      if (newItemRowFocused || (newItemRow && isFirst())) {
+        if (!newItemRowFocused) SetFocusedRecord(newItemRow);
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_NEXT:
+      if (newItemRowFocused)
+        if (TkxCustomGridRecord* top = data->GetRecordByIndex(TopRecordIndex()))
+          if (focusRecord(top)) {
+            Key = 0;
+            return;
+          }
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (cellsFocusable && focusCell(Key == VK_RIGHT, false)) {
+        Key = 0;
+        return;
+      }
+      break;
+    default:
+      break;
   }
   TkxCustomGridTableController::DoKeyDown(Key, Shift);
+  if (Key == 0) return;
+
+  // After the base: what is left of the navigation keys.
+  switch (Key) {
+    case VK_HOME:
+    case VK_END: {
+      bool forward = Key == VK_HOME;
+      if (!Shift.Contains(ssCtrl) && cellsFocusable) {
+        focusCell(forward, true);
+      } else if (dc && dc->IsGridMode()) {
+        forward ? dc->GotoFirst() : dc->GotoLast();
+      } else {
+        focusRecord(FindNextRecord(nullptr, forward));
+      }
+      Key = 0;
+      break;
+    }
+    case VK_LEFT:
+    case VK_RIGHT:
+      SetLeftPos(leftPos_ + (Key == VK_RIGHT ? 10 : -10));
+      Key = 0;
+      break;
+    case VK_UP:
+      if (newItemRow && !newItemRowFocused && isFirst())
+        SetFocusedRecord(newItemRow);
+      else if (!newItemRowFocused)
+        focusRecord(FindNextRecord(focused, false));
+      Key = 0;
+      break;
+    case VK_DOWN:
+      if (newItemRowFocused)
+        focusRecord(data->GetRecordByIndex(TopRecordIndex()));
+      else
+        focusRecord(FindNextRecord(focused, true));
+      Key = 0;
+      break;
+    default:
+      break;
+  }
 }
 
 void TkxGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -374,6 +374,75 @@ TEST_F(GridTableViewTest, TheNewItemRowAndTheArrowKeys) {
   EXPECT_EQ(c->GetFocusedRow(), data->GetRow(0));
 }
 
+TEST_F(GridTableViewTest, ArrowHomeAndEndKeysMoveTheFocus) {
+  Fill({"A", "B", "C"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxGridTableController* c = view->GetController();
+  TkxGridViewData* data = view->GetViewData();
+  c->SetFocusedRecord(data->GetRow(1));
+  c->SetFocusedColumn(view->GetColumn(1));
+  struct Step {
+    WORD key;
+    TShiftState shift;
+    int row;     // the focused row afterwards
+    int column;  // the focused column afterwards
+    int leftPos;
+  } steps[] = {
+      {VK_DOWN, {}, 2, 1, 0},       {VK_UP, {}, 1, 1, 0},
+      {VK_RIGHT, {}, 1, 2, 0},      {VK_RIGHT, {}, 1, 2, 10},  // past the last cell: scrolls
+      {VK_HOME, {}, 1, 0, 10},      {VK_LEFT, {}, 1, 0, 0},    // past the first cell: scrolls
+      {VK_END, {ssCtrl}, 3, 0, 0},  {VK_DOWN, {}, 3, 0, 0},    // nothing below the last
+      {VK_HOME, {ssCtrl}, 0, 0, 0}, {VK_END, {}, 0, 2, 0},
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    WORD key = step.key;
+    c->KeyDown(key, step.shift);
+    EXPECT_EQ(key, 0) << i;
+    EXPECT_EQ(c->GetFocusedRow(), data->GetRow(step.row)) << i;
+    EXPECT_EQ(c->GetFocusedColumn(), view->GetColumn(step.column)) << i;
+    EXPECT_EQ(c->LeftPos(), step.leftPos) << i;
+    ++i;
+  }
+  // Without cell selection Home and End move between records.
+  view->GetOptionsSelection()->SetCellSelect(false);
+  WORD key = VK_END;
+  c->KeyDown(key, {});
+  EXPECT_EQ(c->GetFocusedRow(), data->GetRow(3));
+  EXPECT_TRUE(c->IsKeyForController(VK_HOME));
+}
+
+TEST_F(GridTableViewTest, WhichCellsOfASelectedRecordDrawSelected) {
+  Fill({"A", "B", "C"}, 3, [](int, int) { return AnsiString("x"); });
+  TkxGridTableController* c = view->GetController();
+  TkxGridViewData* data = view->GetViewData();
+  dc->SetMultiSelect(true);
+  c->SetFocusedRecord(data->GetRow(1));
+  c->SetFocusedColumn(view->GetColumn(1));
+  dc->ChangeRowSelection(1, true);
+  dc->ChangeRowSelection(2, true);
+  TkxGridTableOptionsSelection* o = view->GetOptionsSelection();
+  struct Case {
+    bool invert, multi;
+    int row;
+    bool selected[3];
+  } cases[] = {
+      {true, true, 1, {true, false, true}},    // inverted: all but the focused cell
+      {true, true, 2, {true, true, true}},     // another selected record: every cell
+      {true, true, 0, {false, false, false}},  // an unselected record: none
+      {false, true, 1, {true, true, true}},    // not inverted, multi-select: every cell
+  };
+  for (const Case& k : cases) {
+    o->SetInvertSelect(k.invert);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(view->DrawDataCellSelected(data->GetRow(k.row), view->GetColumn(i), nullptr, false),
+                k.selected[i])
+          << k.invert << " row " << k.row << " cell " << i;
+  }
+  // Hidden selection of an unfocused control draws nothing selected.
+  o->SetHideSelection(true);
+  EXPECT_FALSE(view->DrawDataCellSelected(data->GetRow(2), view->GetColumn(0), nullptr, false));
+}
+
 TEST_F(GridTableViewTest, EventsAndBaseAnswers) {
   EXPECT_EQ(view->GetItemClass(), &TkxGridColumn::StaticClass());
   EXPECT_EQ(view->GetSummaryItemClass(), &TkxGridTableSummaryItem::StaticClass());

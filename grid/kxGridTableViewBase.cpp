@@ -796,6 +796,8 @@ bool TkxCustomGridTableView::IsMultiSelect() {
 
 void TkxCustomGridTableView::CollectLinkedComponents(TList* AList) {
   TkxCustomGridView::CollectLinkedComponents(AList);
+  for (TkxCustomGridTableItem* item : items_)
+    if (TkxCustomGridTableItemStyles* styles = item->Styles()) styles->GetLinkedComponents(AList);
 }
 
 bool TkxCustomGridTableView::GetStoredProperties(TStrings* AList) {

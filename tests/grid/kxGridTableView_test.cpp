@@ -443,6 +443,19 @@ TEST_F(GridTableViewTest, WhichCellsOfASelectedRecordDrawSelected) {
   EXPECT_FALSE(view->DrawDataCellSelected(data->GetRow(2), view->GetColumn(0), nullptr, false));
 }
 
+TEST_F(GridTableViewTest, LinkedComponentsIncludeTheOwnersOfTheColumnsStyles) {
+  TkxGridColumn* column = view->CreateColumn();
+  TComponent* module = Create<TComponent>(nullptr);
+  TkxStyle* style = Create<TkxStyle>(module);
+  column->Styles()->SetContent(style);
+  TList* list = Create<TList>();
+  view->CollectLinkedComponents(list);
+  EXPECT_NE(list->IndexOf(module), -1);
+  column->Styles()->SetContent(nullptr);
+  list->Free();
+  module->Free();
+}
+
 TEST_F(GridTableViewTest, EventsAndBaseAnswers) {
   EXPECT_EQ(view->GetItemClass(), &TkxGridColumn::StaticClass());
   EXPECT_EQ(view->GetSummaryItemClass(), &TkxGridTableSummaryItem::StaticClass());

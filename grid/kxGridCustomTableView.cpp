@@ -900,23 +900,10 @@ TClass TkxCustomGridTableController::GetEditingControllerClass() {
 // Positions are visible indexes of the items.
 int TkxCustomGridTableController::FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle,
                                                bool& ACycled) {
-  ACycled = false;
   TkxCustomGridTableView* view = GridView();
-  std::vector<TkxCustomGridTableItem*> visible;
-  for (int i = 0; i < view->ItemCount(); ++i)
-    if (view->Items(i)->Visible()) visible.push_back(view->Items(i));
-  int n = static_cast<int>(visible.size());
-  int pos = AFromIndex;
-  for (int step = 0; step < n; ++step) {
-    pos += AGoForward ? 1 : -1;
-    if (pos < 0 || pos >= n) {
-      if (!AGoOnCycle) return -1;
-      ACycled = true;
-      pos = AGoForward ? 0 : n - 1;
-    }
-    if (visible[pos]->CanFocus()) return pos;
-  }
-  return -1;
+  return FindNextIndex(
+      AFromIndex, view->GetVisibleItemCount(), AGoForward, AGoOnCycle,
+      [view](int AIndex) { return view->GetVisibleItem(AIndex)->CanFocus(); }, ACycled);
 }
 
 TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridRecord* ARecord,
@@ -934,7 +921,28 @@ void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
   if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
 }
 
+void TkxCustomGridTableController::KeyDown(WORD& Key, TShiftState Shift) {
+  int top = topRecordIndex_;
+  int focusedRow = FocusedRowIndex();
+  TkxCustomGridView* view = GridView();
+  view->AddListener(&view);
+  TkxCustomGridController::KeyDown(Key, Shift);
+  if (!view) {
+    Key = 0;
+    return;
+  }
+  view->RemoveListener(&view);
+  if (IsSelectionKey(Key, Shift, FocusedRowIndex() != focusedRow)) DoSelectionKey(Key, Shift);
+  if (topRecordIndex_ != top)
+    if (TkxControl* site = Site()) site->Update();
+}
+
 void TkxCustomGridTableController::KeyPress(char& Key) {
+  if (swallowKeyPress_) {
+    swallowKeyPress_ = false;
+    Key = 0;
+    return;
+  }
   if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
 }
 

@@ -6,6 +6,7 @@
 // on (those classes' own behaviour is filled in by their own units).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "kxDBDataController.h"
@@ -866,7 +867,11 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   virtual TkxGridEditingController* CreateEditingController();
   // The focusable record before or after ARecord, without cycling.
   TkxCustomGridRecord* FindNextRecord(TkxCustomGridRecord* ARecord, bool AForward);
+  // The base handling, then the selection rules for keys that move the
+  // focus; a view destroyed meanwhile consumes the key.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
   void DoKeyDown(WORD& Key, TShiftState Shift) override;
+  // The character after Ctrl+Space is dropped.
   void KeyPress(char& Key) override;
   // Presses and releases apply the multi-selection rules and pull focusing.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -936,6 +941,35 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   // ASyncSelection the anchor moves there and only it is selected.
   bool FocusRecord(int ARowIndex, bool ASyncSelection);
   void SetFocusedRowIndex(int Value);
+
+  // Record and cell navigation.
+  // The shared search over 0..ACount-1 from AFromIndex (-1: from outside);
+  // -1 when nothing satisfies APredicate.
+  static int FindNextIndex(int AFromIndex, int ACount, bool AGoForward, bool AGoOnCycle,
+                           const std::function<bool(int)>& APredicate, bool& ACycled);
+  // The next focusable row from AFromRowIndex, -1 when none.
+  int FindNextRecord(int AFromRowIndex, bool AGoForward, bool AGoOnCycle, bool& ACycled,
+                     bool AGoIntoDetail);
+  bool FocusNextRecord(int AFromRowIndex, bool AGoForward, bool AGoIntoDetail, bool AGoOutOfDetail);
+  bool FocusNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle, bool AGoToNextRecordOnCycle);
+  bool FocusNextCell(bool AGoForward, bool AStrict);
+  bool FocusFirstItem() { return FocusNextItem(-1, true, false, false); }
+  // The focused item's visible index, -1 when none.
+  int FocusedItemIndex();
+  void GoToFirst();
+  void GoToLast(bool AGoIntoDetail);
+  void GoToNext(bool AGoIntoDetail, bool ASyncSelection);
+  void GoToPrev(bool AGoIntoDetail, bool ASyncSelection);
+  // No focusable record before / after the focused one.
+  bool IsBof();
+  bool IsEof();
+
+  // Incremental search.
+  bool IsIncSearching();
+  TkxCustomGridTableItem* IncSearchingItem();
+  AnsiString IncSearchingText();
+  void CancelIncSearching();
+  void SetIncSearchingText(const AnsiString& AText);
 
  private:
   bool editCheckAllowed_ = true;

@@ -538,3 +538,195 @@ void TkxCustomGridTableController::DragScrollTimerHandler(TObject* Sender) {
   site->ScrollByDirection(dragScrollDirection_);
   site->Update();
 }
+
+// ---------------------------------------------------------------------------
+// Record and cell navigation
+
+int TkxCustomGridTableController::FindNextIndex(int AFromIndex, int ACount, bool AGoForward,
+                                                bool AGoOnCycle,
+                                                const std::function<bool(int)>& APredicate,
+                                                bool& ACycled) {
+  ACycled = false;
+  if (ACount == 0) return -1;
+  int step = AGoForward ? 1 : -1;
+  // From outside the range the search starts at its first index in the direction.
+  int i = AFromIndex != -1 ? AFromIndex + step : (AGoForward ? 0 : ACount - 1);
+  for (int tested = 0; tested <= ACount; ++tested, i += step) {
+    if (i < 0 || i >= ACount) {
+      if (!AGoOnCycle || ACycled) return -1;
+      i = AGoForward ? 0 : ACount - 1;
+      ACycled = true;
+    }
+    if (i == AFromIndex && !ACycled) return -1;
+    if (APredicate(i)) return i;
+    if (i == AFromIndex) return -1;
+  }
+  return -1;
+}
+
+int TkxCustomGridTableController::FindNextRecord(int AFromRowIndex, bool AGoForward,
+                                                 bool AGoOnCycle, bool& ACycled,
+                                                 bool AGoIntoDetail) {
+  (void)AGoIntoDetail;
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  TkxCustomDataController* dc = GetDataController();
+  if (!data || !dc) return ACycled = false, -1;
+  // In grid mode the buffer moves when the search would leave it.
+  if (dc->IsGridMode()) {
+    if (AGoForward && AFromRowIndex == data->RecordCount() - 1 && !dc->IsEOF()) {
+      dc->Scroll(1);
+      --AFromRowIndex;
+    } else if (!AGoForward && AFromRowIndex == 0 && !dc->IsBOF()) {
+      dc->Scroll(-1);
+      ++AFromRowIndex;
+    }
+  }
+  return FindNextIndex(
+      AFromRowIndex, data->RecordCount(), AGoForward, AGoOnCycle,
+      [data](int AIndex) { return data->Records(AIndex)->CanFocus(); }, ACycled);
+}
+
+bool TkxCustomGridTableController::FocusNextRecord(int AFromRowIndex, bool AGoForward,
+                                                   bool AGoIntoDetail, bool AGoOutOfDetail) {
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return false;
+  uint8_t state = dc->GetEditState();
+  if (state & (dceInsert | dceEdit)) {
+    EditingController()->UpdateValue();
+    if (state & dceModified) {
+      dc->Post();
+      if (AFromRowIndex != -1) AFromRowIndex = FocusedRowIndex();
+    } else if (state == dceInsert) {
+      if (dc->IsEOF() != AGoForward) dc->Cancel();
+      return true;
+    }
+  }
+  if (dc->IsGridMode() && AFromRowIndex == -1) {
+    if (AGoForward)
+      dc->GotoFirst();
+    else if (AGoOutOfDetail)
+      dc->GotoLast();
+  }
+  bool cycled = false;
+  int next = FindNextRecord(AFromRowIndex, AGoForward, false, cycled, AGoIntoDetail);
+  if (next == -1) {
+    if (AGoForward && GridView()->OptionsData()->Appending() && CanAppend()) {
+      CreateNewRecord(true);
+      return true;
+    }
+    return false;
+  }
+  return FocusRecord(next, false);
+}
+
+int TkxCustomGridTableController::FocusedItemIndex() {
+  return focusedItem_ ? focusedItem_->VisibleIndex() : -1;
+}
+
+bool TkxCustomGridTableController::FocusNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle,
+                                                 bool AGoToNextRecordOnCycle) {
+  bool cycled = false;
+  int next = FindNextItem(AFromIndex, AGoForward, AGoOnCycle || AGoToNextRecordOnCycle, cycled);
+  if (next == -1) return false;
+  TkxCustomGridTableItem* item = GridView()->GetVisibleItem(next);
+  if (!cycled || !AGoOnCycle) {
+    SetFocusedItem(item);
+    return true;
+  }
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r && r->IsNewItemRecord()) {
+    GetDataController()->Post();
+    SetFocusedItem(item);
+    return true;
+  }
+  if (AGoForward)
+    GoToNext(false, true);
+  else
+    GoToPrev(false, true);
+  if (TkxCustomGridRecord* now = FocusedRecord())
+    if (now != r && now->GetHasCells()) SetFocusedItem(item);
+  return true;
+}
+
+bool TkxCustomGridTableController::FocusNextCell(bool AGoForward, bool AStrict) {
+  TkxCustomGridTableView* view = GridView();
+  bool onCycle = view->OptionsBehavior()->FocusCellOnCycle();
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r && r->GetHasCells() && view->GetOptionsSelection()->CellSelect())
+    return FocusNextItem(FocusedItemIndex(), AGoForward, onCycle, false);
+  if (AStrict || !onCycle) return false;
+  if (AGoForward)
+    GoToNext(false, true);
+  else
+    GoToPrev(false, true);
+  TkxCustomGridRecord* now = FocusedRecord();
+  if (!now || now == r) return false;
+  if (now->GetHasCells()) FocusNextItem(-1, AGoForward, false, false);
+  return true;
+}
+
+void TkxCustomGridTableController::GoToFirst() {
+  if (FocusNextRecord(-1, true, false, false)) FocusRecord(FocusedRowIndex(), true);
+}
+
+void TkxCustomGridTableController::GoToLast(bool AGoIntoDetail) {
+  if (FocusNextRecord(-1, false, AGoIntoDetail, true)) FocusRecord(FocusedRowIndex(), true);
+}
+
+void TkxCustomGridTableController::GoToNext(bool AGoIntoDetail, bool ASyncSelection) {
+  if (FocusNextRecord(FocusedRowIndex(), true, AGoIntoDetail, false) && ASyncSelection)
+    FocusRecord(FocusedRowIndex(), true);
+}
+
+void TkxCustomGridTableController::GoToPrev(bool AGoIntoDetail, bool ASyncSelection) {
+  if (FocusNextRecord(FocusedRowIndex(), false, AGoIntoDetail, false) && ASyncSelection)
+    FocusRecord(FocusedRowIndex(), true);
+}
+
+bool TkxCustomGridTableController::IsBof() {
+  bool cycled = false;
+  return FindNextIndex(
+             FocusedRowIndex(), RecordCount(), false, false,
+             [this](int i) { return GridView()->TableViewData()->Records(i)->CanFocus(); },
+             cycled) == -1;
+}
+
+bool TkxCustomGridTableController::IsEof() {
+  bool cycled = false;
+  return FindNextIndex(
+             FocusedRowIndex(), RecordCount(), true, false,
+             [this](int i) { return GridView()->TableViewData()->Records(i)->CanFocus(); },
+             cycled) == -1;
+}
+
+// ---------------------------------------------------------------------------
+// Incremental search
+
+bool TkxCustomGridTableController::IsIncSearching() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && dc->Search() && dc->Search()->GetSearching();
+}
+
+TkxCustomGridTableItem* TkxCustomGridTableController::IncSearchingItem() {
+  if (!IsIncSearching()) return nullptr;
+  int index = GetDataController()->Search()->GetItemIndex();
+  TkxCustomGridTableView* view = GridView();
+  return index >= 0 && index < view->ItemCount() ? view->Items(index) : nullptr;
+}
+
+AnsiString TkxCustomGridTableController::IncSearchingText() {
+  return IsIncSearching() ? GetDataController()->Search()->GetSearchText() : AnsiString();
+}
+
+void TkxCustomGridTableController::CancelIncSearching() {
+  if (IsIncSearching()) GetDataController()->Search()->Cancel();
+}
+
+void TkxCustomGridTableController::SetIncSearchingText(const AnsiString& AText) {
+  TkxCustomGridTableItem* item = IsIncSearching() ? IncSearchingItem() : GetItemForIncSearching();
+  if (AText == IncSearchingText() || !item) return;
+  if (AText.empty())
+    CancelIncSearching();
+  else
+    GetDataController()->Search()->Locate(item->Index(), AText);
+}

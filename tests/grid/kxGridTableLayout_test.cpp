@@ -471,6 +471,68 @@ TEST_F(GridTableLayoutTest, PageDownOnTheLastShownRowFocusesTheNewLastRow) {
   EXPECT_EQ(dc->GetFocusedRowIndex(), 5);
 }
 
+TEST_F(GridTableLayoutTest, TheSharedSearch) {
+  // Indexes 0..4; 1 and 3 satisfy the predicate.
+  auto odd = [](int i) { return i % 2 == 1; };
+  struct Case {
+    int from;
+    bool forward, cycle;
+    int expected;
+    bool cycled;
+  };
+  for (const Case& c : {Case{-1, true, false, 1, false}, Case{-1, false, false, 3, false},
+                        Case{1, true, false, 3, false}, Case{3, true, false, -1, false},
+                        Case{3, true, true, 1, true}, Case{1, false, true, 3, true},
+                        Case{4, true, true, 1, true}}) {
+    bool cycled = !c.cycled;
+    EXPECT_EQ(
+        TkxCustomGridTableController::FindNextIndex(c.from, 5, c.forward, c.cycle, odd, cycled),
+        c.expected)
+        << c.from << (c.forward ? " fwd" : " back") << (c.cycle ? " cycle" : "");
+    if (c.expected != -1) {
+      EXPECT_EQ(cycled, c.cycled) << c.from;
+    }
+  }
+  // Only the starting index qualifies: found again after a full circle.
+  bool cycled = false;
+  EXPECT_EQ(TkxCustomGridTableController::FindNextIndex(
+                2, 5, true, true, [](int i) { return i == 2; }, cycled),
+            2);
+  EXPECT_TRUE(cycled);
+  EXPECT_EQ(TkxCustomGridTableController::FindNextIndex(-1, 0, true, true, odd, cycled), -1);
+}
+
+TEST_F(GridTableLayoutTest, RecordNavigationAndItsEnds) {
+  controller->GoToLast(false);
+  EXPECT_EQ(dc->GetFocusedRowIndex(), kRows - 1);
+  EXPECT_TRUE(controller->IsEof());
+  EXPECT_FALSE(controller->IsBof());
+  controller->GoToPrev(false, false);
+  EXPECT_EQ(dc->GetFocusedRowIndex(), kRows - 2);
+  controller->GoToFirst();
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+  EXPECT_TRUE(controller->IsBof());
+  controller->GoToPrev(false, false);  // nothing before the first
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+  controller->GoToNext(false, false);
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 1);
+}
+
+TEST_F(GridTableLayoutTest, CellNavigationWrapsToTheNextRecordOnlyWithFocusCellOnCycle) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  Focus(2);
+  controller->SetFocusedItem(view->Items(2));
+  EXPECT_FALSE(controller->FocusNextCell(true, false));  // no cycling: stays
+  EXPECT_EQ(controller->FocusedItem(), view->Items(2));
+  view->OptionsBehavior()->SetFocusCellOnCycle(true);
+  EXPECT_TRUE(controller->FocusNextCell(true, false));
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 3);
+  EXPECT_EQ(controller->FocusedItem(), view->Items(0));
+  EXPECT_TRUE(controller->FocusNextCell(false, false));
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 2);
+  EXPECT_EQ(controller->FocusedItem(), view->Items(2));
+}
+
 // ---------------------------------------------------------------------------
 // Multi-selection
 
@@ -482,6 +544,24 @@ TEST_F(GridTableLayoutTest, CtrlSpaceTogglesTheFocusedRecordAndSwallowsTheCharac
   EXPECT_TRUE(controller->SwallowKeyPress());
   controller->DoSelectionKey(VK_SPACE, TShiftState{ssCtrl});
   EXPECT_EQ(Selected(), std::vector<int>{});
+}
+
+TEST_F(GridTableLayoutTest, CtrlSpaceThroughTheKeysReachesNeitherRecordNorEditor) {
+  MultiSelect();
+  view->GetOptionsSelection()->SetCellSelect(true);
+  controller->SetFocusedItem(view->Items(0));
+  Focus(3);
+  WORD key = VK_SPACE;
+  controller->KeyDown(key, TShiftState{ssCtrl});
+  EXPECT_EQ(Selected(), std::vector<int>{3});
+  char ch = ' ';
+  controller->KeyPress(ch);
+  EXPECT_EQ(ch, 0);
+  EXPECT_FALSE(controller->IsEditing());
+  // The next character is the record's again: it opens the editor.
+  ch = 'a';
+  controller->KeyPress(ch);
+  EXPECT_TRUE(controller->IsEditing());
 }
 
 TEST_F(GridTableLayoutTest, ShiftMoveSelectsFromTheAnchorOnly) {

@@ -155,7 +155,7 @@ void TkxGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
       break;
     case VK_LEFT:
     case VK_RIGHT:
-      if (cellsFocusable && focusCell(Key == VK_RIGHT, false)) {
+      if (cellsFocusable && FocusNextCell(Key == VK_RIGHT, true)) {
         Key = 0;
         return;
       }

@@ -796,6 +796,8 @@ bool TkxCustomGridTableView::IsMultiSelect() {
 
 void TkxCustomGridTableView::CollectLinkedComponents(TList* AList) {
   TkxCustomGridView::CollectLinkedComponents(AList);
+  for (TkxCustomGridTableItem* item : items_)
+    if (TkxCustomGridTableItemStyles* styles = item->Styles()) styles->GetLinkedComponents(AList);
 }
 
 bool TkxCustomGridTableView::GetStoredProperties(TStrings* AList) {
@@ -1300,10 +1302,22 @@ void TkxCustomGridTableView::NavigatorDoAction(int AButtonIndex) {
   if (!dc || !c) return;
   switch (AButtonIndex) {
     case 0:
-      dc->GotoFirst();
+      c->GoToFirst();
+      break;
+    case 1:
+      c->FocusPrevPage(true);
+      break;
+    case 2:
+      c->GoToPrev(false, true);
+      break;
+    case 3:
+      c->GoToNext(false, true);
+      break;
+    case 4:
+      c->FocusNextPage(true);
       break;
     case 5:
-      dc->GotoLast();
+      c->GoToLast(false);
       break;
     case 6:
       c->CreateNewRecord(false);
@@ -1333,17 +1347,6 @@ void TkxCustomGridTableView::NavigatorDoAction(int AButtonIndex) {
       break;
     case 14:
       filtering_->RunCustomizeDialog(nullptr);
-      break;
-    case 1:
-      c->FocusPrevPage(true);
-      break;
-    case 2:
-    case 3:
-      if (TkxCustomGridRecord* next = c->FindNextRecord(c->FocusedRecord(), AButtonIndex == 3))
-        c->FocusRecord(next->Index(), true);
-      break;
-    case 4:
-      c->FocusNextPage(true);
       break;
     default:
       break;

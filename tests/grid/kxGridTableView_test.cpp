@@ -443,6 +443,41 @@ TEST_F(GridTableViewTest, WhichCellsOfASelectedRecordDrawSelected) {
   EXPECT_FALSE(view->DrawDataCellSelected(data->GetRow(2), view->GetColumn(0), nullptr, false));
 }
 
+TEST_F(GridTableViewTest, LinkedComponentsIncludeTheOwnersOfTheColumnsStyles) {
+  TkxGridColumn* column = view->CreateColumn();
+  TComponent* module = Create<TComponent>(nullptr);
+  TkxStyle* style = Create<TkxStyle>(module);
+  column->Styles()->SetContent(style);
+  TList* list = Create<TList>();
+  view->CollectLinkedComponents(list);
+  EXPECT_NE(list->IndexOf(module), -1);
+  column->Styles()->SetContent(nullptr);
+  list->Free();
+  module->Free();
+}
+
+TEST_F(GridTableViewTest, AMasterViewMakesMasterRows) {
+  Fill({"A"}, 2, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxGridTableView* detail = MakeTableView("DetailView");
+  AddLevel(level, "DetailLevel", detail);
+  ASSERT_TRUE(view->IsMaster());
+  dc->SetRecordCount(2);  // the rows are made anew as master rows
+  auto* row = dynamic_cast<TkxGridMasterDataRow*>(view->GetViewData()->GetRow(0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->DetailGridViewCount(), 1);
+  EXPECT_FALSE(row->HasChildren());
+  // Without detail records the expand button shows only with the option.
+  EXPECT_TRUE(row->GetExpandable());
+  view->GetOptionsView()->SetExpandButtonsForEmptyDetails(false);
+  EXPECT_FALSE(row->GetExpandable());
+  view->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+  EXPECT_TRUE(row->ExpandsOnDblClick());
+  view->GetOptionsBehavior()->SetExpandMasterRowOnDblClick(false);
+  EXPECT_FALSE(row->ExpandsOnDblClick());
+  EXPECT_EQ(row->ActiveDetailIndex(), 0);
+  EXPECT_EQ(row->ActiveDetailLevel(), level->Items(0));
+}
+
 TEST_F(GridTableViewTest, EventsAndBaseAnswers) {
   EXPECT_EQ(view->GetItemClass(), &TkxGridColumn::StaticClass());
   EXPECT_EQ(view->GetSummaryItemClass(), &TkxGridTableSummaryItem::StaticClass());

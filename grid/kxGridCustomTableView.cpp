@@ -1008,6 +1008,7 @@ void TkxCustomGridTableController::KeyDown(WORD& Key, TShiftState Shift) {
   int focusedRow = FocusedRowIndex();
   TkxCustomGridView* view = GridView();
   view->AddListener(&view);
+  if (IsIncSearching()) IncSearchKeyDown(Key, Shift);
   TkxCustomGridController::KeyDown(Key, Shift);
   if (!view) {
     Key = 0;
@@ -1024,6 +1025,15 @@ void TkxCustomGridTableController::KeyPress(char& Key) {
     swallowKeyPress_ = false;
     Key = 0;
     return;
+  }
+  TkxCustomDataController* dc = GetDataController();
+  if (Key == '\b' || static_cast<unsigned char>(Key) > 31) {
+    TkxCustomGridTableItem* item = GetItemForIncSearching();
+    if (item && item->CanIncSearch() && dc && !dc->IsEditing()) {
+      if (Key != '\b') SetIncSearchingText(IncSearchingText() + Key);
+      Key = 0;
+      return;
+    }
   }
   if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
 }

@@ -854,7 +854,7 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   // caller owns the answer.
   virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest);
   virtual TkxCustomGridTableItem* GetItemForIncSearching();
-  virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift);
   virtual TClass GetEditingControllerClass();
   virtual int FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle, bool& ACycled);
   virtual void CreateNewRecord(bool AAtEnd);

@@ -13,6 +13,8 @@
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
+#include "kxTextEditProperties.h"
+#include "kxValueTypes.h"
 
 namespace grid_table_layout_tests {
 
@@ -602,6 +604,38 @@ TEST_F(GridTableLayoutTest, AnEmptyViewHasNothingToFocus) {
     EXPECT_EQ(controller->GetFocusedRecord(), nullptr);
     EXPECT_EQ(dc->GetFocusedRowIndex(), -1);
   }
+}
+
+TEST_F(GridTableLayoutTest, TypingSearchesTheSearchItemAndItsKeysEditTheText) {
+  TkxCustomGridTableItem* item = view->Items(0);
+  item->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+  item->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+  const char* names[] = {"alpha", "beta", "bravo", "charlie"};
+  for (int r = 0; r < kRows; ++r) dc->SetValue(r, 0, AnsiString(names[r % 4]));
+  view->OptionsBehavior()->SetIncSearch(true);
+  Focus(0);
+  for (char typed : {'b', 'r'}) {
+    char ch = typed;
+    controller->KeyPress(ch);
+    EXPECT_EQ(ch, 0);  // consumed by the search
+  }
+  EXPECT_TRUE(controller->IsIncSearching());
+  EXPECT_EQ(controller->IncSearchingItem(), item);
+  EXPECT_EQ(controller->IncSearchingText(), "br");
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 2);
+  WORD key = VK_BACK;
+  controller->KeyDown(key, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(controller->IncSearchingText(), "b");
+  key = VK_ESCAPE;
+  controller->KeyDown(key, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_FALSE(controller->IsIncSearching());
+  // Without the view's option the character goes to the record (and its editor).
+  view->OptionsBehavior()->SetIncSearch(false);
+  char ch = 'c';
+  controller->KeyPress(ch);
+  EXPECT_FALSE(controller->IsIncSearching());
 }
 
 // ---------------------------------------------------------------------------

@@ -631,6 +631,7 @@ bool TkxCustomGridTableView::IsDataNavigatorSupported() {
 
 void TkxCustomGridTableView::DataChanged() {
   if (TkxCustomGridTableController* c = GetController()) c->SetDragHighlightedRecord(nullptr);
+  for (TkxCustomGridTableItem* item : items_) item->DataChanged();
   Changed(Create<TkxGridDataChange>(this));
 }
 
@@ -680,6 +681,7 @@ void TkxCustomGridTableView::FocusedRecordChanged(int APrevRowIndex, int ARowInd
   };
   Changed(Create<TkxGridFocusedRecordChange>(this, recordOf(ARowIndex), recordOf(APrevRowIndex),
                                              ANewItemRecordFocusingChanged));
+  if (c && dc && dc->IsGridMode()) c->UpdateScrollBars();
   if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkFocusedRecordChanged, this);
   if (OnFocusedRecordChanged) {
     TkxCustomGridTableViewData* data = GetViewData();

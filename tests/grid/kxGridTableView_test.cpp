@@ -534,8 +534,11 @@ TEST_F(GridTableViewTest, TheTableViewJoinsTheViewClassesAsTable) {
   ASSERT_NE(index, -1);
   EXPECT_EQ(views->GetDescription(index), "Table");
   EXPECT_NE(GetClass("TkxGridColumn"), nullptr);
+  EXPECT_NE(GetClass("TkxGridTableViewStyleSheet"), nullptr);
+  EXPECT_NE(GetClass("TkxGridItemDataBinding"), nullptr);
   FinalizeGridTableView();
   EXPECT_EQ(views->GetIndexByClass(&TkxGridTableView::StaticClass()), -1);
+  EXPECT_EQ(GetClass("TkxGridColumn"), nullptr);
 }
 
 TEST_F(GridTableViewTest, HeaderClicksSortByTheColumn) {

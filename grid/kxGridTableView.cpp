@@ -945,6 +945,7 @@ void TkxGridTableView::DoAssign(TkxCustomGridView* ASource) {
 void InitializeGridTableView() {
   if (TkxRegisteredClasses* views = GridRegisteredViews())
     views->Register(&TkxGridTableView::StaticClass(), "Table");
+  RegisterClass(&TkxGridItemDataBinding::StaticClass());
   RegisterClass(&TkxGridColumn::StaticClass());
   RegisterClass(&TkxGridTableViewStyleSheet::StaticClass());
 }
@@ -952,6 +953,7 @@ void InitializeGridTableView() {
 void FinalizeGridTableView() {
   UnRegisterClass(&TkxGridTableViewStyleSheet::StaticClass());
   UnRegisterClass(&TkxGridColumn::StaticClass());
+  UnRegisterClass(&TkxGridItemDataBinding::StaticClass());
   if (TkxRegisteredClasses* views = GridRegisteredViews())
     views->Unregister(&TkxGridTableView::StaticClass());
 }

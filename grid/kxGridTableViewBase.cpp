@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Clipbrd.h"
@@ -631,6 +632,7 @@ bool TkxCustomGridTableView::IsDataNavigatorSupported() {
 
 void TkxCustomGridTableView::DataChanged() {
   if (TkxCustomGridTableController* c = GetController()) c->SetDragHighlightedRecord(nullptr);
+  for (TkxCustomGridTableItem* item : items_) item->DataChanged();
   Changed(Create<TkxGridDataChange>(this));
 }
 
@@ -680,6 +682,7 @@ void TkxCustomGridTableView::FocusedRecordChanged(int APrevRowIndex, int ARowInd
   };
   Changed(Create<TkxGridFocusedRecordChange>(this, recordOf(ARowIndex), recordOf(APrevRowIndex),
                                              ANewItemRecordFocusingChanged));
+  if (c && dc && dc->IsGridMode()) c->UpdateScrollBars();
   if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkFocusedRecordChanged, this);
   if (OnFocusedRecordChanged) {
     TkxCustomGridTableViewData* data = GetViewData();
@@ -969,14 +972,52 @@ void TkxCustomGridTableView::SetStoredPropertyValue(const AnsiString& AName,
 
 TObject* TkxCustomGridTableView::CreateStoredChild(const AnsiString& AObjectName,
                                                    const AnsiString& AClassName) {
-  if (AClassName != GetItemClass()->ClassName()) return nullptr;
-  TkxCustomGridTableItem* item = CreateItem();
-  if (!IsStorageNamed()) item->SetName(AObjectName);
-  return item;
+  if (AClassName == GetItemClass()->ClassName()) {
+    TkxCustomGridTableItem* item = CreateItem();
+    if (!IsStorageNamed()) item->SetName(AObjectName);
+    return item;
+  }
+  TkxCustomDataController* dc = DataController();
+  if (!dc || !StorageOptions().Contains(gsoUseSummary)) return nullptr;
+  TkxDataSummary* summary = dc->Summary();
+  auto startsWith = [&AObjectName](const char* APrefix) {
+    return AObjectName.compare(0, strlen(APrefix), APrefix) == 0;
+  };
+  if (startsWith("FooterSummaryItem")) return summary->FooterSummaryItems()->Add();
+  if (startsWith("DefaultGroupSummaryItem")) return summary->DefaultGroupSummaryItems()->Add();
+  if (!startsWith("SummaryGroup")) return nullptr;
+  // The group number: the characters after the first 12, up to "_".
+  size_t bar = AObjectName.find('_', 12);
+  AnsiString number = AObjectName.substr(12, bar == AnsiString::npos ? AnsiString::npos : bar - 12);
+  int group = 0;
+  if (!TryStrToInt(number, group)) return nullptr;
+  TkxDataSummaryGroups* groups = summary->SummaryGroups();
+  bool isItem = AObjectName.find("Item") != AnsiString::npos;
+  bool isLink = AObjectName.find("Link") != AnsiString::npos;
+  if (!isItem && !isLink) return groups->Add();
+  if (group < 0 || group >= groups->Count()) return nullptr;
+  if (isItem) return groups->Items(group)->SummaryItems()->Add();
+  return groups->Items(group)->Links()->Add();
 }
 
 void TkxCustomGridTableView::GetStoredChildren(TStringList* AChildren) {
   for (TkxCustomGridTableItem* item : items_) AChildren->AddObject(AnsiString(), item);
+  TkxCustomDataController* dc = DataController();
+  if (!dc || !StorageOptions().Contains(gsoUseSummary)) return;
+  TkxDataSummary* summary = dc->Summary();
+  auto addAll = [AChildren](TCollection* ACollection, const AnsiString& APrefix) {
+    for (int n = 0; n < ACollection->Count(); ++n)
+      AChildren->AddObject(APrefix + std::to_string(n), ACollection->Items(n));
+  };
+  addAll(summary->FooterSummaryItems(), "FooterSummaryItem");
+  addAll(summary->DefaultGroupSummaryItems(), "DefaultGroupSummaryItem");
+  TkxDataSummaryGroups* groups = summary->SummaryGroups();
+  for (int g = 0; g < groups->Count(); ++g) {
+    AnsiString name = "SummaryGroup" + std::to_string(g);
+    AChildren->AddObject(name, groups->Items(g));
+    addAll(groups->Items(g)->SummaryItems(), name + "_Item");
+    addAll(groups->Items(g)->Links(), name + "_Link");
+  }
 }
 
 bool TkxCustomGridTableView::GetTabStop() {

@@ -534,8 +534,11 @@ TEST_F(GridTableViewTest, TheTableViewJoinsTheViewClassesAsTable) {
   ASSERT_NE(index, -1);
   EXPECT_EQ(views->GetDescription(index), "Table");
   EXPECT_NE(GetClass("TkxGridColumn"), nullptr);
+  EXPECT_NE(GetClass("TkxGridTableViewStyleSheet"), nullptr);
+  EXPECT_NE(GetClass("TkxGridItemDataBinding"), nullptr);
   FinalizeGridTableView();
   EXPECT_EQ(views->GetIndexByClass(&TkxGridTableView::StaticClass()), -1);
+  EXPECT_EQ(GetClass("TkxGridColumn"), nullptr);
 }
 
 TEST_F(GridTableViewTest, HeaderClicksSortByTheColumn) {
@@ -694,6 +697,39 @@ TEST_F(GridTableViewStorageTest, FilterAndSummarySettingsComeBack) {
   EXPECT_EQ(filter->MaxValueListCount(), 7);
   EXPECT_TRUE(dc->Summary()->Options().Contains(soSelectedRecords));
   EXPECT_EQ(dc->GetFilteredRecordCount(), 2);
+}
+
+TEST_F(GridTableViewStorageTest, SummaryObjectsAreStoredAsChildrenAndMadeAgain) {
+  Fill({"Name"}, 2, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxDataSummary* summary = dc->Summary();
+  static_cast<TkxDataSummaryItem*>(summary->FooterSummaryItems()->Add())->SetKind(skSum);
+  TkxDataSummaryGroup* group = summary->SummaryGroups()->Add();
+  static_cast<TkxDataSummaryItem*>(group->SummaryItems()->Add())->SetKind(skCount);
+  group->Links()->Add();
+  TkxGridViewStorageOptions options{gsoUseSummary};
+  view->StoreToRegistry(key, true, options);
+  TStringList* children = Create<TStringList>();
+  view->GetStoredChildren(children);
+  std::vector<std::string> names;
+  for (int i = 0; i < children->Count(); ++i) names.push_back(children->Strings(i));
+  children->Free();
+  EXPECT_EQ(names, (std::vector<std::string>{"", "FooterSummaryItem0", "SummaryGroup0",
+                                             "SummaryGroup0_Item0", "SummaryGroup0_Link0"}));
+
+  summary->FooterSummaryItems()->Clear();
+  summary->SummaryGroups()->Clear();
+  view->RestoreFromRegistry(key, true, false, options);
+  ASSERT_EQ(summary->FooterSummaryItems()->Count(), 1);
+  EXPECT_EQ(static_cast<TkxDataSummaryItem*>(summary->FooterSummaryItems()->Items(0))->Kind(),
+            skSum);
+  ASSERT_EQ(summary->SummaryGroups()->Count(), 1);
+  TkxDataSummaryGroup* restored = summary->SummaryGroups()->Items(0);
+  ASSERT_EQ(restored->SummaryItems()->Count(), 1);
+  EXPECT_EQ(static_cast<TkxDataSummaryItem*>(restored->SummaryItems()->Items(0))->Kind(), skCount);
+  EXPECT_EQ(restored->Links()->Count(), 1);
+  // Names that name no summary object make nothing.
+  for (const char* name : {"SummaryGroupX_Item0", "SummaryGroup5_Link0", "Other"})
+    EXPECT_EQ(view->CreateStoredChild(name, "TkxDataSummaryItem"), nullptr) << name;
 }
 
 TEST_F(GridTableViewStorageTest, EdgeValuesOfTheStoredFilter) {

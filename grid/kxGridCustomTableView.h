@@ -884,6 +884,16 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void EndDrag(TObject* Target, int X, int Y) override;
   bool CanDrag(int X, int Y) override;
   void ViewDeactivated() override;
+  // A pending edit check runs after painting; the editor's bounds are
+  // brought up to date before it.
+  void AfterPaint() override;
+  void BeforePaint() override;
+  // Focus entering: the focused record repaints and the edit check is due.
+  void DoEnter() override;
+  // Focus leaving: the only selected focused record may be unselected.
+  void DoExit() override;
+  // The master row of a detail that became current is focused, unscrolled.
+  void DetailFocused(TkxCustomGridView* ADetailView) override;
   void StopPullFocusing();
   TTimer* DragScrollTimer() const { return dragScrollTimer_; }
   TkxScrollDirection DragScrollDirection() const { return dragScrollDirection_; }

@@ -757,3 +757,41 @@ void TkxCustomGridTableController::IncSearchKeyDown(WORD& Key, TShiftState Shift
       break;
   }
 }
+
+// ---------------------------------------------------------------------------
+// Painting and focus
+
+void TkxCustomGridTableController::AfterPaint() {
+  TkxCustomGridController::AfterPaint();
+  if (editCheckPending_) CheckEdit();
+}
+
+void TkxCustomGridTableController::BeforePaint() {
+  TkxCustomGridController::BeforePaint();
+  EditingController()->CheckEditUpdate();
+}
+
+void TkxCustomGridTableController::DoEnter() {
+  if (!EditingController()->CanRemoveEditFocus()) return;
+  TkxCustomGridController::DoEnter();
+  InvalidateFocusedRecord();
+  editCheckPending_ = true;
+}
+
+void TkxCustomGridTableController::DoExit() {
+  TkxCustomGridController::DoExit();
+  if (TkxCustomGridRecord* r = FocusedRecord()) {
+    UnselectFocusedRecordOnExit(r);
+    r->Invalidate();
+  }
+}
+
+void TkxCustomGridTableController::DetailFocused(TkxCustomGridView* ADetailView) {
+  TkxCustomGridController::DetailFocused(ADetailView);
+  TkxCustomDataController* dc = GetDataController();
+  if (!ADetailView || !dc) return;
+  bool prev = makeFocusedVisibleOnChange_;
+  makeFocusedVisibleOnChange_ = false;
+  TkxFinally end([this, prev] { makeFocusedVisibleOnChange_ = prev; });
+  SetFocusedRowIndex(dc->GetRowIndexByRecordIndex(ADetailView->GetMasterRecordIndex(), false));
+}

@@ -638,6 +638,27 @@ TEST_F(GridTableLayoutTest, TypingSearchesTheSearchItemAndItsKeysEditTheText) {
   EXPECT_FALSE(controller->IsIncSearching());
 }
 
+TEST_F(GridTableLayoutTest, EnteringMakesTheEditCheckDueAndThePaintRunsIt) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  controller->SetFocusedItem(view->Items(0));
+  view->OptionsBehavior()->SetAlwaysShowEditor(true);
+  ASSERT_FALSE(controller->IsEditing());
+  controller->DoEnter();
+  EXPECT_TRUE(controller->EditCheckPending());
+  controller->AfterPaint();
+  EXPECT_FALSE(controller->EditCheckPending());
+  EXPECT_EQ(controller->EditingController()->EditingItem(), view->Items(0));
+}
+
+TEST_F(GridTableLayoutTest, LeavingTheViewAppliesUnselectOnExit) {
+  MultiSelect();
+  view->GetOptionsSelection()->SetUnselectFocusedRecordOnExit(true);
+  Focus(4);
+  controller->SelectFocusedRecordOnly();
+  controller->DoExit();
+  EXPECT_EQ(Selected(), std::vector<int>{});
+}
+
 // ---------------------------------------------------------------------------
 // Multi-selection
 

@@ -702,10 +702,18 @@ TEST_F(GridTableViewStorageTest, FilterAndSummarySettingsComeBack) {
 TEST_F(GridTableViewStorageTest, SummaryObjectsAreStoredAsChildrenAndMadeAgain) {
   Fill({"Name"}, 2, [](int r, int) { return AnsiString("v") + char('0' + r); });
   TkxDataSummary* summary = dc->Summary();
-  static_cast<TkxDataSummaryItem*>(summary->FooterSummaryItems()->Add())->SetKind(skSum);
+  // The table view's own summary classes, with their column.
+  auto* footer = dynamic_cast<TkxGridTableSummaryItem*>(summary->FooterSummaryItems()->Add());
+  ASSERT_NE(footer, nullptr);
+  footer->SetKind(skSum);
+  footer->SetColumn(view->GetColumn(0));
+  EXPECT_EQ(footer->Column(), view->GetColumn(0));
   TkxDataSummaryGroup* group = summary->SummaryGroups()->Add();
   static_cast<TkxDataSummaryItem*>(group->SummaryItems()->Add())->SetKind(skCount);
-  group->Links()->Add();
+  auto* link = dynamic_cast<TkxGridTableSummaryGroupItemLink*>(group->Links()->Add());
+  ASSERT_NE(link, nullptr);
+  link->SetColumn(view->GetColumn(0));
+  EXPECT_EQ(link->Column(), view->GetColumn(0));
   TkxGridViewStorageOptions options{gsoUseSummary};
   view->StoreToRegistry(key, true, options);
   TStringList* children = Create<TStringList>();

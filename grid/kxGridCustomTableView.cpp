@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "Forms.h"
+#include "ResStrings.h"
 #include "kxFinally.h"
+#include "kxGridConsts.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
 #include "kxGridTableHitTest.h"
@@ -917,8 +920,87 @@ TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridR
 }
 
 void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
-  if (enterToNextCell_) return;
-  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
+  if (!enterToNextCell_)
+    if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
+  TShiftState keys;
+  for (TShiftStateE k : {ssShift, ssAlt, ssCtrl})
+    if (Shift.Contains(k)) keys.Include(k);
+  TkxCustomGridTableOptionsBehavior* behavior = GridView()->OptionsBehavior();
+  TkxCustomDataController* dc = GetDataController();
+  switch (Key) {
+    case VK_INSERT:
+      if (keys.Empty() && CanInsert(true)) CreateNewRecord(false);
+      break;
+    case VK_DELETE:
+      if ((keys.Empty() || keys == TShiftState{ssCtrl}) && CanDelete(true)) {
+        DeleteSelection();
+        Key = 0;
+      }
+      break;
+    case 'A':
+      if (keys == TShiftState{ssCtrl} && dc) dc->SelectAll();
+      break;
+    case VK_NEXT:
+      FocusNextPage(false);
+      break;
+    case VK_PRIOR:
+      FocusPrevPage(false);
+      break;
+    case VK_RETURN:
+    case VK_TAB:
+      if ((Key == VK_RETURN ? behavior->GoToNextCellOnEnter() : behavior->FocusCellOnTab()) &&
+          (keys.Empty() || keys == TShiftState{ssShift})) {
+        FocusNextCell(keys.Empty(), false);
+        Key = 0;
+      }
+      break;
+    case VK_ESCAPE:
+      if (dc && dc->IsEditing()) {
+        dc->Cancel();
+        if (!dc->IsEditing() && IsMultiSelect())
+          if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(true);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TkxCustomGridTableController::CreateNewRecord(bool AAtEnd) {
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return;
+  if (AAtEnd && CanAppend()) {
+    dc->Append();
+  } else if (!AAtEnd && CanInsert(false)) {
+    dc->Insert();
+    if (IsMultiSelect())
+      if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(true);
+  }
+  if ((dc->GetEditState() & dceInsert) &&
+      GridView()->OptionsBehavior()->FocusFirstCellOnNewRecord()) {
+    bool wasEditing = IsEditing();
+    FocusFirstItem();
+    if (wasEditing) EditingController()->ShowEdit(nullptr);
+  }
+}
+
+void TkxCustomGridTableController::DeleteSelection() {
+  if (!CanDelete(false)) return;
+  TkxCustomDataController* dc = GetDataController();
+  int selected = SelectedRecordCount();
+  bool selection =
+      IsMultiSelect() && selected > 0 && !(selected == 1 && SelectedRecords(0) == FocusedRecord());
+  if (GridView()->OptionsData()->DeletingConfirmation()) {
+    AnsiString text = LoadResString(selection ? &SkxGridDeletingSelectedConfirmationText
+                                              : &SkxGridDeletingFocusedConfirmationText);
+    if (Application->MessageBox(text, LoadResString(&SkxGridConfirmationCaption),
+                                MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+      return;
+  }
+  if (selection)
+    dc->DeleteSelection();
+  else
+    dc->DeleteFocused();
 }
 
 void TkxCustomGridTableController::KeyDown(WORD& Key, TShiftState Shift) {
@@ -926,6 +1008,7 @@ void TkxCustomGridTableController::KeyDown(WORD& Key, TShiftState Shift) {
   int focusedRow = FocusedRowIndex();
   TkxCustomGridView* view = GridView();
   view->AddListener(&view);
+  if (IsIncSearching()) IncSearchKeyDown(Key, Shift);
   TkxCustomGridController::KeyDown(Key, Shift);
   if (!view) {
     Key = 0;
@@ -942,6 +1025,15 @@ void TkxCustomGridTableController::KeyPress(char& Key) {
     swallowKeyPress_ = false;
     Key = 0;
     return;
+  }
+  TkxCustomDataController* dc = GetDataController();
+  if (Key == '\b' || static_cast<unsigned char>(Key) > 31) {
+    TkxCustomGridTableItem* item = GetItemForIncSearching();
+    if (item && item->CanIncSearch() && dc && !dc->IsEditing()) {
+      if (Key != '\b') SetIncSearchingText(IncSearchingText() + Key);
+      Key = 0;
+      return;
+    }
   }
   if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
 }

@@ -854,11 +854,13 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   // caller owns the answer.
   virtual TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest);
   virtual TkxCustomGridTableItem* GetItemForIncSearching();
-  virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void IncSearchKeyDown(WORD& Key, TShiftState Shift);
   virtual TClass GetEditingControllerClass();
   virtual int FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle, bool& ACycled);
-  virtual void CreateNewRecord(bool AAtEnd) { (void)AAtEnd; }
-  virtual void DeleteSelection() {}
+  virtual void CreateNewRecord(bool AAtEnd);
+  // With the view's confirmation: the selection when it is more than the
+  // focused record, else the focused record.
+  virtual void DeleteSelection();
   virtual void MakeItemVisible(TkxCustomGridTableItem* AItem) = 0;
   virtual void MakeRecordVisible(TkxCustomGridRecord* ARecord);
 

@@ -730,3 +730,30 @@ void TkxCustomGridTableController::SetIncSearchingText(const AnsiString& AText) 
   else
     GetDataController()->Search()->Locate(item->Index(), AText);
 }
+
+void TkxCustomGridTableController::IncSearchKeyDown(WORD& Key, TShiftState Shift) {
+  TkxDataControllerSearch* search = GetDataController()->Search();
+  TShiftState keys = ModifierKeys(Shift);
+  switch (Key) {
+    case VK_BACK: {
+      AnsiString text = IncSearchingText();
+      if (!text.empty()) text = text.substr(0, text.size() - 1);
+      SetIncSearchingText(text);
+      Key = 0;
+      break;
+    }
+    case VK_ESCAPE:
+      CancelIncSearching();
+      Key = 0;
+      break;
+    case VK_UP:
+    case VK_DOWN:
+      if (keys == TShiftState{ssCtrl}) {
+        search->LocateNext(Key == VK_DOWN);
+        Key = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}

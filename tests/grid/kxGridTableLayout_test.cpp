@@ -13,6 +13,8 @@
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
+#include "kxTextEditProperties.h"
+#include "kxValueTypes.h"
 
 namespace grid_table_layout_tests {
 
@@ -531,6 +533,109 @@ TEST_F(GridTableLayoutTest, CellNavigationWrapsToTheNextRecordOnlyWithFocusCellO
   EXPECT_TRUE(controller->FocusNextCell(false, false));
   EXPECT_EQ(dc->GetFocusedRowIndex(), 2);
   EXPECT_EQ(controller->FocusedItem(), view->Items(2));
+}
+
+// ---------------------------------------------------------------------------
+// The controller's keys
+
+TEST_F(GridTableLayoutTest, DeleteAsksForTheFocusedRecordOrTheSelection) {
+  ASSERT_TRUE(controller->CanDelete(true));
+  MultiSelect();
+  struct Case {
+    std::vector<int> selected;
+    int answer;
+    const char* text;
+    int rowsAfter;
+  };
+  for (const Case& c :
+       {Case{{3}, IDCANCEL, "Delete record?", kRows}, Case{{3}, IDOK, "Delete record?", kRows - 1},
+        Case{{3, 5}, IDOK, "Delete all selected records?", kRows - 2}}) {
+    dc->SetRecordCount(kRows);
+    dc->ClearSelection();
+    Focus(3);
+    for (int r : c.selected) data->Records(r)->SetSelected(true);
+    ui.Clear();
+    ui.Answer(TScriptedUIService::ukMessageBox, c.answer);
+    WORD key = VK_DELETE;
+    controller->KeyDown(key, {});
+    auto asked = ui.RequestsOf(TScriptedUIService::ukMessageBox);
+    ASSERT_EQ(asked.size(), 1u) << c.text;
+    EXPECT_EQ(asked[0].Text, c.text);
+    EXPECT_EQ(asked[0].Caption, "Confirm");
+    EXPECT_EQ(asked[0].Flags, static_cast<unsigned>(MB_ICONQUESTION | MB_OKCANCEL));
+    EXPECT_EQ(dc->GetRowCount(), c.rowsAfter) << c.text;
+    EXPECT_EQ(key, 0);
+  }
+}
+
+TEST_F(GridTableLayoutTest, KeysTheControllerTakesAndLeaves) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  controller->SetFocusedItem(view->Items(0));
+  Focus(2);
+  struct Case {
+    WORD key;
+    TShiftState shift;
+    bool focusCellOnTab;
+    WORD keyAfter;
+    int rowsAfter;
+  };
+  for (const Case& c :
+       {Case{VK_DELETE, {ssShift}, false, VK_DELETE, kRows}, Case{VK_TAB, {}, false, VK_TAB, kRows},
+        Case{VK_TAB, {}, true, 0, kRows}, Case{VK_DELETE, {ssCtrl}, false, 0, kRows - 1}}) {
+    view->OptionsBehavior()->SetFocusCellOnTab(c.focusCellOnTab);
+    ui.Clear();
+    ui.Answer(TScriptedUIService::ukMessageBox, IDOK);
+    WORD key = c.key;
+    controller->KeyDown(key, c.shift);
+    EXPECT_EQ(key, c.keyAfter) << c.key;
+    EXPECT_EQ(dc->GetRowCount(), c.rowsAfter) << c.key;
+  }
+  // Tab moved the focus from the first cell to the second.
+  EXPECT_EQ(controller->FocusedItem(), view->Items(1));
+}
+
+TEST_F(GridTableLayoutTest, AnEmptyViewHasNothingToFocus) {
+  dc->SetRecordCount(0);
+  view->DataChanged();
+  EXPECT_EQ(controller->GetFocusedRecord(), nullptr);
+  for (WORD k : {VK_NEXT, VK_PRIOR}) {
+    WORD key = k;
+    controller->KeyDown(key, {});
+    EXPECT_EQ(controller->GetFocusedRecord(), nullptr);
+    EXPECT_EQ(dc->GetFocusedRowIndex(), -1);
+  }
+}
+
+TEST_F(GridTableLayoutTest, TypingSearchesTheSearchItemAndItsKeysEditTheText) {
+  TkxCustomGridTableItem* item = view->Items(0);
+  item->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+  item->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+  const char* names[] = {"alpha", "beta", "bravo", "charlie"};
+  for (int r = 0; r < kRows; ++r) dc->SetValue(r, 0, AnsiString(names[r % 4]));
+  view->OptionsBehavior()->SetIncSearch(true);
+  Focus(0);
+  for (char typed : {'b', 'r'}) {
+    char ch = typed;
+    controller->KeyPress(ch);
+    EXPECT_EQ(ch, 0);  // consumed by the search
+  }
+  EXPECT_TRUE(controller->IsIncSearching());
+  EXPECT_EQ(controller->IncSearchingItem(), item);
+  EXPECT_EQ(controller->IncSearchingText(), "br");
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 2);
+  WORD key = VK_BACK;
+  controller->KeyDown(key, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(controller->IncSearchingText(), "b");
+  key = VK_ESCAPE;
+  controller->KeyDown(key, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_FALSE(controller->IsIncSearching());
+  // Without the view's option the character goes to the record (and its editor).
+  view->OptionsBehavior()->SetIncSearch(false);
+  char ch = 'c';
+  controller->KeyPress(ch);
+  EXPECT_FALSE(controller->IsIncSearching());
 }
 
 // ---------------------------------------------------------------------------

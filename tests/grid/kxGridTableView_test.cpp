@@ -478,6 +478,32 @@ TEST_F(GridTableViewTest, AMasterViewMakesMasterRows) {
   EXPECT_EQ(row->ActiveDetailLevel(), level->Items(0));
 }
 
+TEST_F(GridTableViewTest, AssigningAViewCopiesItsColumnsOptionsAndPreview) {
+  Fill({"A", "B", "C"}, 1, [](int, int) { return AnsiString("x"); });
+  view->GetColumn(0)->Free();  // ids 1 and 2 stay, the next id is 3
+  view->CreateColumn()->SetCaption("D");
+  view->GetOptionsView()->SetFooter(true);
+  view->GetOptionsView()->SetIndicatorWidth(30);
+  view->GetOptionsCustomize()->SetColumnHiding(true);
+  view->GetFiltering()->SetMaxDropDownCount(4);
+  view->Preview()->SetColumn(view->GetColumn(1));
+  TkxGridTableView* copy = MakeTableView("TableView2");
+  copy->Assign(view);
+  ASSERT_EQ(copy->GetColumnCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(copy->GetColumn(i)->ID(), view->GetColumn(i)->ID()) << i;
+    EXPECT_EQ(copy->GetColumn(i)->Caption(), view->GetColumn(i)->Caption()) << i;
+  }
+  EXPECT_EQ(copy->NextItemID(), view->NextItemID());
+  EXPECT_TRUE(copy->GetOptionsView()->Footer());
+  EXPECT_EQ(copy->GetOptionsView()->IndicatorWidth(), 30);
+  EXPECT_TRUE(copy->GetOptionsCustomize()->ColumnHiding());
+  EXPECT_EQ(copy->GetFiltering()->MaxDropDownCount(), 4);
+  // The preview column is the copy's own column at the same index.
+  EXPECT_EQ(copy->Preview()->Column(), copy->GetColumn(1));
+  copy->Free();
+}
+
 TEST_F(GridTableViewTest, EventsAndBaseAnswers) {
   EXPECT_EQ(view->GetItemClass(), &TkxGridColumn::StaticClass());
   EXPECT_EQ(view->GetSummaryItemClass(), &TkxGridTableSummaryItem::StaticClass());
@@ -702,10 +728,18 @@ TEST_F(GridTableViewStorageTest, FilterAndSummarySettingsComeBack) {
 TEST_F(GridTableViewStorageTest, SummaryObjectsAreStoredAsChildrenAndMadeAgain) {
   Fill({"Name"}, 2, [](int r, int) { return AnsiString("v") + char('0' + r); });
   TkxDataSummary* summary = dc->Summary();
-  static_cast<TkxDataSummaryItem*>(summary->FooterSummaryItems()->Add())->SetKind(skSum);
+  // The table view's own summary classes, with their column.
+  auto* footer = dynamic_cast<TkxGridTableSummaryItem*>(summary->FooterSummaryItems()->Add());
+  ASSERT_NE(footer, nullptr);
+  footer->SetKind(skSum);
+  footer->SetColumn(view->GetColumn(0));
+  EXPECT_EQ(footer->Column(), view->GetColumn(0));
   TkxDataSummaryGroup* group = summary->SummaryGroups()->Add();
   static_cast<TkxDataSummaryItem*>(group->SummaryItems()->Add())->SetKind(skCount);
-  group->Links()->Add();
+  auto* link = dynamic_cast<TkxGridTableSummaryGroupItemLink*>(group->Links()->Add());
+  ASSERT_NE(link, nullptr);
+  link->SetColumn(view->GetColumn(0));
+  EXPECT_EQ(link->Column(), view->GetColumn(0));
   TkxGridViewStorageOptions options{gsoUseSummary};
   view->StoreToRegistry(key, true, options);
   TStringList* children = Create<TStringList>();

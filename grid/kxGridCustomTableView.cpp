@@ -4,8 +4,14 @@
 
 #include <algorithm>
 
+#include "Forms.h"
+#include "ResStrings.h"
 #include "kxFinally.h"
+#include "kxGridConsts.h"
+#include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
+#include "kxGridTableHitTest.h"
+#include "kxInplaceEdit.h"
 
 // ---------------------------------------------------------------------------
 // TkxCustomGridRecord
@@ -212,18 +218,6 @@ void TkxCustomGridRecord::RefreshRecordInfo() {
 }
 
 // ---------------------------------------------------------------------------
-// TkxCustomGridRecordViewInfo
-
-TkxCustomGridRecordViewInfo::TkxCustomGridRecordViewInfo(TkxCustomGridRecord* ARecord)
-    : record_(ARecord) {
-  if (record_ && !record_->ViewInfo()) record_->SetViewInfo(this);
-}
-
-TkxCustomGridRecordViewInfo::~TkxCustomGridRecordViewInfo() {
-  if (record_ && record_->ViewInfo() == this) record_->SetViewInfo(nullptr);
-}
-
-// ---------------------------------------------------------------------------
 // TkxCustomGridTableViewData
 
 TkxCustomGridTableViewData::~TkxCustomGridTableViewData() {
@@ -327,7 +321,7 @@ void TkxCustomGridTableViewData::DestroyRecords() {
 // Changes
 
 void TkxGridDataChange::ExecuteChange() {
-  if (auto* view = dynamic_cast<TkxCustomGridTableView*>(GridView())) view->DataChanged();
+  if (auto* view = dynamic_cast<TkxCustomGridTableView*>(GridView())) view->RecordCountChanged();
 }
 
 void TkxGridRecordChange::ExecuteChange() {
@@ -385,11 +379,9 @@ TkxCustomGridTableView* TkxGridDataController::GridView() const {
 
 bool TkxGridDataController::CanSelectRow(int ARowIndex) {
   TkxCustomGridTableView* view = GridView();
-  if (!view || !view->OnCanSelectRecord) return true;
-  bool allow = true;
-  TkxCustomGridTableViewData* data = view->TableViewData();
-  view->OnCanSelectRecord(view, data ? data->GetRecordByIndex(ARowIndex) : nullptr, allow);
-  return allow;
+  if (!view) return true;
+  bool valid = ARowIndex >= 0 && ARowIndex < GetRowCount();
+  return view->CanSelectRecord(valid ? GetRowInfo(ARowIndex).RecordIndex : -1);
 }
 
 void TkxGridDataController::ValueTypeClassChanged(int AItemIndex) {
@@ -620,42 +612,6 @@ IkxEditDefaultValuesProvider* TkxGridItemDataBinding::GetDefaultValuesProviderIn
 }
 
 // ---------------------------------------------------------------------------
-// TkxCustomGridTableItem
-
-void TkxCustomGridTableItem::BeforeDestruction() {
-  if (gridView_) gridView_->RemoveItem(this);
-  TComponent::BeforeDestruction();
-}
-
-TkxGridItemDataBindingClass TkxCustomGridTableItem::GetDataBindingClass() {
-  if (gridView_)
-    if (TkxGridDataController* dc = gridView_->GridDataController())
-      return static_cast<TkxGridItemDataBindingClass>(dc->GetItemDataBindingClass());
-  return &TkxGridItemDataBinding::StaticClass();
-}
-
-int TkxCustomGridTableItem::Index() const { return gridView_ ? gridView_->IndexOfItem(this) : -1; }
-
-bool TkxCustomGridTableItem::Editing() const {
-  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
-  return c && c->EditingController()->EditingItem() == this;
-}
-
-void TkxCustomGridTableItem::SetEditing(bool Value) {
-  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
-  if (!c || Value == Editing()) return;
-  if (Value)
-    c->EditingController()->ShowEdit(this);
-  else
-    c->EditingController()->HideEdit(true);
-}
-
-bool TkxCustomGridTableItem::Focused() const {
-  TkxCustomGridTableController* c = gridView_ ? gridView_->TableController() : nullptr;
-  return c && c->FocusedItem() == this;
-}
-
-// ---------------------------------------------------------------------------
 // Editing controller and table controller
 
 bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent) {
@@ -667,12 +623,67 @@ bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool A
   return editingItem_ == AItem;
 }
 
+void TkxGridEditingController::AfterViewInfoCalculate() {
+  if (!IsEditing()) return;
+  if (isEditPlaced_ && !editingItem_->IsEditPartlyHidden()) return;
+  editUpdateNeeded_ = false;
+  // Off-screen, keeping the focus, while the edited cell is out of view.
+  if (!editPreparing_)
+    if (auto* control = dynamic_cast<TControl*>(edit_)) control->SetLeft(30000);
+}
+
+bool TkxGridEditingController::IsRecreationNeeded() {
+  TkxCustomGridTableView* view = controller_->GridView();
+  if (!view->OptionsBehavior()->AlwaysShowEditor()) return true;
+  if (!editingItem_) return false;
+  TkxCustomGridRecord* r = controller_->FocusedRecord();
+  return static_cast<bool>(editingItem_->OnGetProperties) ||
+         editingItem_->ShowButtons(r && r->IsFocused()) ||
+         editingItem_->PropertiesSupport(esoAlwaysHotTrack) || static_cast<bool>(view->OnEditing) ||
+         static_cast<bool>(view->OnInitEdit);
+}
+
+void TkxGridEditingController::EditChanged(TObject* Sender) {
+  if (PrevEditOnChange) PrevEditOnChange(Sender);
+  if (editingItem_) controller_->GridView()->DoEditChanged(editingItem_);
+}
+
+void TkxGridEditingController::EditEditing(TObject* Sender, bool& CanEdit) {
+  (void)Sender;
+  initiatingEditing_ = true;
+  TkxFinally end([this] { initiatingEditing_ = false; });
+  CanEdit = editingItem_ && editingItem_->CanInitEditing();
+}
+
+void TkxGridEditingController::EditFocusChanged(TObject* Sender) {
+  (void)Sender;
+  if (TkxCustomGrid* grid = controller_->GridView()->Grid())
+    if (grid->Controller()) grid->Controller()->FocusChanged();
+}
+
+void TkxGridEditingController::EditValueChanged(TObject* Sender) {
+  if (PrevEditOnEditValueChanged) PrevEditOnEditValueChanged(Sender);
+  if (editingItem_) controller_->GridView()->DoEditValueChanged(editingItem_);
+}
+
+// The in-place edit list drops the editor cached for the properties once it exists.
+void TkxGridEditingController::EditPropertiesRemoved(TObject* AProperties) {
+  if (AProperties && AProperties == EditingProperties()) SetEditingItem(nullptr);
+}
+
+TkxCustomEditProperties* TkxGridEditingController::EditingProperties() {
+  return editingItem_ ? editingItem_->GetProperties(controller_->FocusedRecord()) : nullptr;
+}
+
 void TkxGridEditingController::EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
   (void)Sender;
   if (controller_->IsKeyForController(Key)) controller_->KeyDown(Key, Shift);
 }
 
 void TkxGridEditingController::HideEdit(bool AAccept) {
+  controller_->SetEditCheckPending(false);
+  editUpdateNeeded_ = false;
+  StopEditingTimer();
   if (editHiding_) return;
   editHiding_ = true;
   TkxFinally end([this] { editHiding_ = false; });
@@ -699,7 +710,83 @@ TkxCustomGridTableController::TkxCustomGridTableController(TkxCustomGridView* AG
     : TkxCustomGridController(AGridView) {}
 
 TkxCustomGridTableController::~TkxCustomGridTableController() {
+  for (TTimer* timer : {dragScrollTimer_, pullFocusingTimer_, gridModeTimer_})
+    if (timer) timer->Free();
   if (editingController_) editingController_->Free();
+}
+
+TkxGridEditingController::TkxGridEditingController(TkxCustomGridTableController* AController)
+    : controller_(AController), editList_(Create<TkxInplaceEditList>()) {}
+
+TkxGridEditingController::~TkxGridEditingController() {
+  StopEditingTimer();
+  editList_->Free();
+}
+
+void TkxGridEditingController::StartEditingByTimer(TkxCustomGridTableItem* AItem) {
+  StopEditingTimer();
+  editingTimerItem_ = AItem;
+  editingTimer_ = Create<TTimer>(nullptr);
+  editingTimer_->SetInterval(GetDoubleClickInterval());
+  editingTimer_->OnTimer = TNotifyEvent(this, &TkxGridEditingController::EditingTimerHandler);
+}
+
+void TkxGridEditingController::StopEditingTimer() {
+  FreeAndNil(editingTimer_);
+  editingTimerItem_ = nullptr;
+}
+
+void TkxGridEditingController::EditingTimerHandler(TObject* Sender) {
+  (void)Sender;
+  TkxCustomGridTableItem* item = editingTimerItem_;
+  StopEditingTimer();
+  if (item) item->SetEditing(true);
+}
+
+void TkxCustomGridTableController::AfterViewInfoCalculate() {
+  EditingController()->AfterViewInfoCalculate();
+}
+
+void TkxCustomGridTableController::BeforeViewInfoCalculate() {
+  EditingController()->BeforeViewInfoCalculate();
+}
+
+void TkxCustomGridTableController::CheckEdit() {
+  editCheckPending_ = false;
+  if (!editCheckAllowed_ || !GridView()->OptionsBehavior()->AlwaysShowEditor()) return;
+  TkxGridEditingController* ec = EditingController();
+  if (ec->IsEditing() && !ec->EditingItem()->GetFocusedCellViewInfo())
+    ec->HideEdit(false);
+  else
+    ec->ShowEdit(nullptr);
+}
+
+void TkxCustomGridTableController::FocusedItemChanged(TkxCustomGridTableItem* APrevItem) {
+  TkxCustomGridTableView* view = GridView();
+  if (view->ComponentState().Contains(csLoading) || view->IsDestroying()) return;
+  if (TkxCustomDataController* dc = GetDataController())
+    if (dc->Search() && dc->Search()->GetSearching()) dc->Search()->Cancel();
+  if (focusedItem_) MakeItemVisible(focusedItem_);
+  if (TkxCustomGridRecord* r = FocusedRecord()) {
+    if (APrevItem) r->Invalidate(APrevItem);
+    if (focusedItem_) r->Invalidate(focusedItem_);
+  }
+  if (!APrevItem || !focusedItem_) view->RefreshNavigators();
+  view->DoFocusedItemChanged(APrevItem, focusedItem_);
+}
+
+void TkxCustomGridTableController::SetFocusedItem(TkxCustomGridTableItem* Value) {
+  if (Value && !Value->CanFocus()) return;
+  if (Value == focusedItem_) {
+    if (Value) MakeItemVisible(Value);
+    return;
+  }
+  if (editingController_ && !editingController_->IsEditingItemSetting())
+    editingController_->HideEdit(true);
+  TkxCustomGridTableItem* prev = focusedItem_;
+  focusedItem_ = Value;
+  FocusedItemChanged(prev);
+  CheckEdit();
 }
 
 TkxGridEditingController* TkxCustomGridTableController::CreateEditingController() {
@@ -720,22 +807,37 @@ bool TkxCustomGridTableController::CanAppend() {
   return dc && (dc->GetEditOperations() & 1) && !(dc->GetEditState() & 1);
 }
 
-// The view's data options join the checks when the table view brings them.
 bool TkxCustomGridTableController::CanDelete(bool ACheckOptions) {
-  (void)ACheckOptions;
   TkxCustomDataController* dc = GetDataController();
-  return dc && (dc->GetEditOperations() & 2);
+  return dc && (dc->GetEditOperations() & 2) &&
+         (!ACheckOptions || GridView()->OptionsData()->Deleting());
 }
 
 bool TkxCustomGridTableController::CanEdit() {
   TkxCustomDataController* dc = GetDataController();
-  return focusedItem_ && dc && (dc->GetEditOperations() & 4) && (dc->GetEditOperations() & 16);
+  return focusedItem_ && GridView()->OptionsData()->Editing() && dc &&
+         (dc->GetEditOperations() & 4) && (dc->GetEditOperations() & 16);
 }
 
 bool TkxCustomGridTableController::CanInsert(bool ACheckOptions) {
-  (void)ACheckOptions;
   TkxCustomDataController* dc = GetDataController();
-  return dc && (dc->GetEditOperations() & 8);
+  return dc && (dc->GetEditOperations() & 8) &&
+         (!ACheckOptions || GridView()->OptionsData()->Inserting());
+}
+
+// A new record that was not modified yet.
+bool TkxCustomGridTableController::IsCancelOnExit() {
+  TkxCustomDataController* dc = GetDataController();
+  return GridView()->OptionsData()->CancelOnExit() && dc &&
+         (dc->GetEditState() & (dceInsert | dceChanging | dceModified)) == dceInsert;
+}
+
+TkxCustomGridTableItem* TkxCustomGridTableController::GetItemForIncSearching() {
+  TkxCustomGridTableView* view = GridView();
+  if (view->GetOptionsSelection()->CellSelect()) return focusedItem_;
+  TkxCustomGridTableItem* item = view->OptionsBehavior()->IncSearchItem();
+  if (!item && view->GetVisibleItemCount() > 0) item = view->GetVisibleItem(0);
+  return item;
 }
 
 TkxCustomGridRecord* TkxCustomGridTableController::GetFocusedRecord() {
@@ -744,11 +846,6 @@ TkxCustomGridRecord* TkxCustomGridTableController::GetFocusedRecord() {
   if (!data || !dc) return nullptr;
   if (dc->IsNewItemRowFocused()) return data->NewItemRecord();
   return data->GetRecordByIndex(dc->GetFocusedRowIndex());
-}
-
-int TkxCustomGridTableController::GetScrollBarRecordCount() {
-  TkxCustomGridTableViewData* data = GridView()->TableViewData();
-  return GetScrollBarOffsetBegin() + (data ? data->RecordCount() : 0) + GetScrollBarOffsetEnd();
 }
 
 void TkxCustomGridTableController::SetFocusedRecord(TkxCustomGridRecord* Value) {
@@ -781,9 +878,11 @@ bool TkxCustomGridTableController::KeyChangesSelection(WORD Key, TShiftState Shi
   return Key == VK_SPACE || Key == VK_PRIOR || Key == VK_NEXT || AFocusedRecordChanged;
 }
 
-// Left and Right join when the view always shows its editors (its options).
 bool TkxCustomGridTableController::IsKeyForController(WORD Key) {
   switch (Key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      return GridView()->OptionsBehavior()->AlwaysShowEditor();
     case VK_TAB:
     case VK_ESCAPE:
     case VK_PRIOR:
@@ -804,23 +903,10 @@ TClass TkxCustomGridTableController::GetEditingControllerClass() {
 // Positions are visible indexes of the items.
 int TkxCustomGridTableController::FindNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle,
                                                bool& ACycled) {
-  ACycled = false;
   TkxCustomGridTableView* view = GridView();
-  std::vector<TkxCustomGridTableItem*> visible;
-  for (int i = 0; i < view->ItemCount(); ++i)
-    if (view->Items(i)->Visible()) visible.push_back(view->Items(i));
-  int n = static_cast<int>(visible.size());
-  int pos = AFromIndex;
-  for (int step = 0; step < n; ++step) {
-    pos += AGoForward ? 1 : -1;
-    if (pos < 0 || pos >= n) {
-      if (!AGoOnCycle) return -1;
-      ACycled = true;
-      pos = AGoForward ? 0 : n - 1;
-    }
-    if (visible[pos]->CanFocus()) return pos;
-  }
-  return -1;
+  return FindNextIndex(
+      AFromIndex, view->GetVisibleItemCount(), AGoForward, AGoOnCycle,
+      [view](int AIndex) { return view->GetVisibleItem(AIndex)->CanFocus(); }, ACycled);
 }
 
 TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridRecord* ARecord,
@@ -834,11 +920,121 @@ TkxCustomGridRecord* TkxCustomGridTableController::FindNextRecord(TkxCustomGridR
 }
 
 void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
-  if (enterToNextCell_) return;
-  if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
+  if (!enterToNextCell_)
+    if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyDown(Key, Shift);
+  TShiftState keys;
+  for (TShiftStateE k : {ssShift, ssAlt, ssCtrl})
+    if (Shift.Contains(k)) keys.Include(k);
+  TkxCustomGridTableOptionsBehavior* behavior = GridView()->OptionsBehavior();
+  TkxCustomDataController* dc = GetDataController();
+  switch (Key) {
+    case VK_INSERT:
+      if (keys.Empty() && CanInsert(true)) CreateNewRecord(false);
+      break;
+    case VK_DELETE:
+      if ((keys.Empty() || keys == TShiftState{ssCtrl}) && CanDelete(true)) {
+        DeleteSelection();
+        Key = 0;
+      }
+      break;
+    case 'A':
+      if (keys == TShiftState{ssCtrl} && dc) dc->SelectAll();
+      break;
+    case VK_NEXT:
+      FocusNextPage(false);
+      break;
+    case VK_PRIOR:
+      FocusPrevPage(false);
+      break;
+    case VK_RETURN:
+    case VK_TAB:
+      if ((Key == VK_RETURN ? behavior->GoToNextCellOnEnter() : behavior->FocusCellOnTab()) &&
+          (keys.Empty() || keys == TShiftState{ssShift})) {
+        FocusNextCell(keys.Empty(), false);
+        Key = 0;
+      }
+      break;
+    case VK_ESCAPE:
+      if (dc && dc->IsEditing()) {
+        dc->Cancel();
+        if (!dc->IsEditing() && IsMultiSelect())
+          if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(true);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TkxCustomGridTableController::CreateNewRecord(bool AAtEnd) {
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return;
+  if (AAtEnd && CanAppend()) {
+    dc->Append();
+  } else if (!AAtEnd && CanInsert(false)) {
+    dc->Insert();
+    if (IsMultiSelect())
+      if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(true);
+  }
+  if ((dc->GetEditState() & dceInsert) &&
+      GridView()->OptionsBehavior()->FocusFirstCellOnNewRecord()) {
+    bool wasEditing = IsEditing();
+    FocusFirstItem();
+    if (wasEditing) EditingController()->ShowEdit(nullptr);
+  }
+}
+
+void TkxCustomGridTableController::DeleteSelection() {
+  if (!CanDelete(false)) return;
+  TkxCustomDataController* dc = GetDataController();
+  int selected = SelectedRecordCount();
+  bool selection =
+      IsMultiSelect() && selected > 0 && !(selected == 1 && SelectedRecords(0) == FocusedRecord());
+  if (GridView()->OptionsData()->DeletingConfirmation()) {
+    AnsiString text = LoadResString(selection ? &SkxGridDeletingSelectedConfirmationText
+                                              : &SkxGridDeletingFocusedConfirmationText);
+    if (Application->MessageBox(text, LoadResString(&SkxGridConfirmationCaption),
+                                MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+      return;
+  }
+  if (selection)
+    dc->DeleteSelection();
+  else
+    dc->DeleteFocused();
+}
+
+void TkxCustomGridTableController::KeyDown(WORD& Key, TShiftState Shift) {
+  int top = topRecordIndex_;
+  int focusedRow = FocusedRowIndex();
+  TkxCustomGridView* view = GridView();
+  view->AddListener(&view);
+  if (IsIncSearching()) IncSearchKeyDown(Key, Shift);
+  TkxCustomGridController::KeyDown(Key, Shift);
+  if (!view) {
+    Key = 0;
+    return;
+  }
+  view->RemoveListener(&view);
+  if (IsSelectionKey(Key, Shift, FocusedRowIndex() != focusedRow)) DoSelectionKey(Key, Shift);
+  if (topRecordIndex_ != top)
+    if (TkxControl* site = Site()) site->Update();
 }
 
 void TkxCustomGridTableController::KeyPress(char& Key) {
+  if (swallowKeyPress_) {
+    swallowKeyPress_ = false;
+    Key = 0;
+    return;
+  }
+  TkxCustomDataController* dc = GetDataController();
+  if (Key == '\b' || static_cast<unsigned char>(Key) > 31) {
+    TkxCustomGridTableItem* item = GetItemForIncSearching();
+    if (item && item->CanIncSearch() && dc && !dc->IsEditing()) {
+      if (Key != '\b') SetIncSearchingText(IncSearchingText() + Key);
+      Key = 0;
+      return;
+    }
+  }
   if (TkxCustomGridRecord* r = FocusedRecord()) r->KeyPress(Key);
 }
 
@@ -857,98 +1053,4 @@ int TkxCustomGridTableController::SelectedRecordCount() {
 TkxCustomGridRecord* TkxCustomGridTableController::SelectedRecords(int AIndex) {
   TkxCustomGridTableViewData* data = GridView()->TableViewData();
   return data ? data->GetRecordByIndex(GetDataController()->GetSelectedRowIndex(AIndex)) : nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// TkxCustomGridTableView
-
-void TkxCustomGridTableView::BeforeDestruction() {
-  while (!items_.empty()) items_.back()->Free();
-  TkxCustomGridView::BeforeDestruction();
-}
-
-TClass TkxCustomGridTableView::GetItemClass() { return &TkxCustomGridTableItem::StaticClass(); }
-
-TkxCustomGridRecordViewInfo* TkxCustomGridTableView::FindRecordViewInfo(
-    TkxCustomGridRecord* ARecord, int ARecordIndex) {
-  TkxCustomGridTableViewData* data = TableViewData();
-  return data && data->HoldsRecord(ARecord, ARecordIndex) ? ARecord->ViewInfo() : nullptr;
-}
-
-bool TkxCustomGridTableView::CanPaint() { return Grid() && GetVisible(); }
-
-bool TkxCustomGridTableView::IsMultiSelect() {
-  TkxCustomDataController* dc = DataController();
-  return dc && !dc->IsSingleSelect();
-}
-
-TkxCustomGridTableItem* TkxCustomGridTableView::CreateItem() {
-  auto* meta = static_cast<const TComponentMeta*>(GetItemClass());
-  auto* item = static_cast<TkxCustomGridTableItem*>(meta->Create(nullptr));
-  AddItem(item);
-  return item;
-}
-
-void TkxCustomGridTableView::AddItem(TkxCustomGridTableItem* AItem) {
-  if (AItem->gridView_ == this) return;
-  if (AItem->gridView_) AItem->gridView_->RemoveItem(AItem);
-  items_.push_back(AItem);
-  AItem->gridView_ = this;
-  AItem->id_ = nextID_++;
-  if (TkxCustomDataController* dc = DataController()) dc->AddItem(AItem);
-  AItem->dataBinding_ = AItem->GetDataBindingClass()->CreateBinding(AItem);
-}
-
-void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
-  auto it = std::find(items_.begin(), items_.end(), AItem);
-  if (it == items_.end()) return;
-  if (TkxCustomGridTableController* c = TableController()) {
-    if (c->FocusedItem() == AItem) c->SetFocusedItem(nullptr);
-    if (c->EditingController()->EditingItem() == AItem) c->EditingController()->HideEdit(false);
-  }
-  if (TkxCustomDataController* dc = DataController()) dc->RemoveItem(AItem);
-  items_.erase(std::find(items_.begin(), items_.end(), AItem));
-  if (AItem->dataBinding_) AItem->dataBinding_->Free();
-  AItem->dataBinding_ = nullptr;
-  AItem->gridView_ = nullptr;
-}
-
-int TkxCustomGridTableView::IndexOfItem(const TkxCustomGridTableItem* AItem) const {
-  auto it = std::find(items_.begin(), items_.end(), AItem);
-  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
-}
-
-TkxCustomGridTableController* TkxCustomGridTableView::TableController() const {
-  return dynamic_cast<TkxCustomGridTableController*>(Controller());
-}
-
-TkxCustomGridTableViewData* TkxCustomGridTableView::TableViewData() const {
-  return dynamic_cast<TkxCustomGridTableViewData*>(ViewData());
-}
-
-TkxGridDataController* TkxCustomGridTableView::GridDataController() {
-  return dynamic_cast<TkxGridDataController*>(DataController());
-}
-
-void TkxCustomGridTableView::InvalidateRecord(TkxCustomGridRecord* ARecord,
-                                              TkxCustomGridTableItem* AItem) {
-  Changed(Create<TkxGridRecordChange>(this, AItem, ARecord->RecordIndex(), ARecord));
-}
-
-void TkxCustomGridTableView::DataChanged() {
-  TkxCustomDataController* dc = DataController();
-  int count = dc ? dc->GetRowCount() : 0;
-  if (auto* cache = dynamic_cast<TkxCustomGridViewInfoCache*>(ViewInfoCache()))
-    cache->SetCount(count);
-  if (TkxCustomGridTableViewData* data = TableViewData()) data->RecreateRecords(count);
-  if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkDataChanged, this);
-}
-
-TkxGridViewDataControllerClass TkxCustomGridTableView::GetDataControllerClass() {
-  return &TkxGridDataController::StaticClass();
-}
-
-void TkxCustomGridTableView::DataControllerNotify(TkxUpdateControlInfo* AInfo) {
-  TkxCustomGridView::DataControllerNotify(AInfo);
-  if (dynamic_cast<TkxDataChangedInfo*>(AInfo)) Changed(Create<TkxGridDataChange>(this));
 }

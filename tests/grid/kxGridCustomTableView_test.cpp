@@ -88,6 +88,7 @@ class TTestTableView : public TkxCustomGridTableView {
   KL_CLASS(TTestTableView, TkxCustomGridTableView)
  public:
   using TkxCustomGridTableView::TkxCustomGridTableView;
+  TClass GetItemClass() override { return &TkxCustomGridTableItem::StaticClass(); }
   bool DoGetDisplayText(int ARecordIndex, int AItemIndex, AnsiString& AText) override {
     if (AItemIndex != hookedItem) return false;
     AText = "hook " + std::to_string(ARecordIndex);
@@ -384,6 +385,7 @@ TEST_F(GridRecordTest, TypedCharacters) {
   };
   for (const Case& c : cases) {
     controller->SetFocusedItem(c.focusedItem ? view->Items(0) : nullptr);
+    TakeGridLog();  // leaving the previous case's editor posts its value
     TTestRecord* record = MakeRecord(c.group, false, false);
     char ch = c.ch;
     record->KeyPress(ch);
@@ -477,6 +479,9 @@ TEST_F(GridRecordTest, EditingControllerBase) {
   // Keys for the controller go from the editor to the focused record.
   controller->SetFocusedItem(view->Items(1));
   data->Records(1)->SetFocused(true);
+  // Another focused record closes the editor with its value accepted.
+  EXPECT_EQ(TakeGridLog(), (std::vector<std::string>{"update value"}));
+  EXPECT_FALSE(editing->IsEditing());
   WORD key = 'A';
   editing->EditAfterKeyDown(nullptr, key, {});
   EXPECT_EQ(key, 'A');

@@ -1,0 +1,797 @@
+// The table controller's top record index, scrolling, drag and pull-focusing
+// directions and multi-selection rules.
+#include <windows.h>
+
+#include "kxFinally.h"
+#include "kxGridCustomTableView.h"
+#include "kxGridCustomTableViewInfo.h"
+#include "kxGridTableHitTest.h"
+
+namespace {
+
+TkxCustomGridTableViewInfo* TableViewInfoOf(TkxCustomGridTableController* AController) {
+  return dynamic_cast<TkxCustomGridTableViewInfo*>(AController->ViewInfo());
+}
+
+// The Shift, Alt and Ctrl part of a shift state.
+TShiftState ModifierKeys(TShiftState Shift) {
+  TShiftState s;
+  for (TShiftStateE k : {ssShift, ssAlt, ssCtrl})
+    if (Shift.Contains(k)) s.Include(k);
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Top record index and scrolling
+
+bool TkxCustomGridTableController::CanHScrollBarHide() {
+  return !GridView()->GetOptionsView()->Navigator();
+}
+
+int TkxCustomGridTableController::RecordCount() {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  return data ? data->RecordCount() : 0;
+}
+
+int TkxCustomGridTableController::GetVisibleRecordCount() {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  return vi ? vi->VisibleRecordCount() : 0;
+}
+
+void TkxCustomGridTableController::SetTopRecordIndex(int Value) {
+  if (topRecordIndex_ == Value) return;
+  int delta = Value - topRecordIndex_;
+  topRecordIndex_ = Value;
+  TkxCustomGridTableView* view = GridView();
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (Value != -1) {
+    bool allow = vi ? vi->AllowScrollOptimization : true;
+    if (vi) vi->AllowScrollOptimization = false;
+    TkxFinally restore([vi, allow] {
+      if (vi) vi->AllowScrollOptimization = allow;
+    });
+    if (view->CanOffset(delta))
+      view->Offset(delta, 0, 0);
+    else if (view->IsMaster())
+      view->SizeChanged();
+    else
+      view->LayoutChanged();
+  }
+  view->DoTopRecordIndexChanged();
+}
+
+void TkxCustomGridTableController::SetTopRecordIndexChecked(int Value) {
+  ValidateTopRecordIndex(Value);
+  SetTopRecordIndex(Value);
+}
+
+void TkxCustomGridTableController::CheckTopRecordIndex() {
+  SetTopRecordIndexChecked(topRecordIndex_);
+}
+
+void TkxCustomGridTableController::CheckTopRecordIndexSuppressingGridMode() {
+  bool prev = gridModeScrollSuppressed_;
+  gridModeScrollSuppressed_ = true;
+  TkxFinally end([this, prev] { gridModeScrollSuppressed_ = prev; });
+  CheckTopRecordIndex();
+}
+
+void TkxCustomGridTableController::ValidateTopRecordIndex(int& AIndex) {
+  if (topIndexChecking_) return;
+  topIndexChecking_ = true;
+  TkxFinally end([this] { topIndexChecking_ = false; });
+  TkxCustomDataController* dc = GetDataController();
+  bool gridMode = dc && dc->IsGridMode();
+  int count = RecordCount();
+  if (AIndex < 0) {
+    if (gridMode && !dc->IsBOF()) dc->Scroll(AIndex);
+    AIndex = 0;
+  }
+  if (AIndex > count - 1) {
+    if (gridMode && !dc->IsEOF()) dc->Scroll(AIndex - count + 1);
+    AIndex = std::max(count - 1, 0);
+  }
+  int max = GetMaxTopRecordIndex();
+  if (AIndex > 0 && max < AIndex) {
+    if (gridMode && !gridModeScrollSuppressed_ && !dc->IsEOF() && !(dc->GetEditState() & 1)) {
+      dc->Scroll(AIndex - max);
+      max = GetMaxTopRecordIndex();
+    }
+    AIndex = std::max(max, 0);
+  }
+}
+
+int TkxCustomGridTableController::GetMaxTopRecordIndex() {
+  int count = RecordCount();
+  return count - GetPageRecordCount(count - 1, false);
+}
+
+int TkxCustomGridTableController::GetPageRecordCount(int ARecordIndex, bool ACalculateDown) {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (!vi) return 0;
+  TRect area;
+  vi->GetRecordsAreaBounds(area);
+  if (area.IsEmpty()) return 0;
+  int fast = vi->RecordsViewInfo() && vi->RecordsViewInfo()->GetAutoDataRecordHeight()
+                 ? -1
+                 : vi->GetVisibleRecordCountFast();
+  if (fast != -1)
+    return std::min(fast, ACalculateDown ? RecordCount() - ARecordIndex : ARecordIndex + 1);
+  // A temporary view info lays the records out from ARecordIndex.
+  auto* meta = static_cast<TkxGridViewHandlerClass>(vi->ClassType());
+  auto* temp = static_cast<TkxCustomGridTableViewInfo*>(meta->CreateHandler(GridView()));
+  TkxFinally free([temp] { temp->Free(); });
+  temp->SetIsInternalUse(true);
+  temp->FirstRecordIndex = ARecordIndex;
+  temp->CalculateDown = ACalculateDown;
+  temp->MainCalculate(vi->Bounds);
+  return temp->VisibleRecordCount();
+}
+
+int TkxCustomGridTableController::GetScrollBarOffsetBegin() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && dc->IsGridMode() && !dc->IsBOF() ? 1 : 0;
+}
+
+int TkxCustomGridTableController::GetScrollBarOffsetEnd() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && dc->IsGridMode() && !dc->IsEOF() ? 1 : 0;
+}
+
+int TkxCustomGridTableController::GetScrollBarPosition() {
+  if (TkxGridDataController* dc = GridView()->GridDataController()) {
+    int pos = dc->GetScrollBarPosition();
+    if (pos != -1) return pos;
+  }
+  return GetScrollBarOffsetBegin() + topRecordIndex_;
+}
+
+int TkxCustomGridTableController::GetScrollBarRecordCount() {
+  if (TkxGridDataController* dc = GridView()->GridDataController()) {
+    int count = dc->GetScrollBarRecordCount();
+    if (count != -1) return count;
+  }
+  return GetScrollBarOffsetBegin() + RecordCount() + GetScrollBarOffsetEnd();
+}
+
+void TkxCustomGridTableController::SetScrollBarPosition(int Value) {
+  if (TkxGridDataController* dc = GridView()->GridDataController())
+    if (dc->SetScrollBarPosition(Value)) return;
+  TkxCustomDataController* dc = GetDataController();
+  if (dc && dc->IsGridMode())
+    SetTopRecordIndexChecked(Value - GetScrollBarOffsetBegin());
+  else
+    SetTopRecordIndex(Value);
+}
+
+void TkxCustomGridTableController::ScrollPage(bool AForward) {
+  if (TkxGridDataController* dc = GridView()->GridDataController())
+    if (dc->DoScrollPage(AForward)) return;
+  if (AForward)
+    ScrollPageDown();
+  else
+    ScrollPageUp();
+}
+
+void TkxCustomGridTableController::ScrollRecords(bool AForward, int ACount) {
+  if (TkxGridDataController* dc = GridView()->GridDataController())
+    if (dc->DoScroll(AForward)) return;
+  SetTopRecordIndexChecked(topRecordIndex_ + (AForward ? ACount : -ACount));
+}
+
+void TkxCustomGridTableController::ScrollPageDown() {
+  SetTopRecordIndexChecked(topRecordIndex_ + GetVisibleRecordCount());
+}
+
+void TkxCustomGridTableController::ScrollPageUp() {
+  SetTopRecordIndexChecked(topRecordIndex_ - GetVisibleRecordCount());
+}
+
+void TkxCustomGridTableController::MakeRecordVisible(TkxCustomGridRecord* ARecord) {
+  TkxCustomGridTableView* view = GridView();
+  if (!ARecord || !view->Grid()) return;
+  int index = ARecord->Index();
+  if (index < topRecordIndex_) SetTopRecordIndex(index);
+  if (GetVisibleRecordCount() > 0) {
+    while (index >= topRecordIndex_ + GetVisibleRecordCount()) {
+      int prev = topRecordIndex_;
+      SetTopRecordIndex(index - GetPageRecordCount(index, false) + 1);
+      if (topRecordIndex_ == prev) break;
+    }
+  } else if (topRecordIndex_ < index) {
+    SetTopRecordIndex(index);
+  }
+}
+
+void TkxCustomGridTableController::FocusNextPage(bool ASyncSelection) {
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r) MakeRecordVisible(r);
+  int last = topRecordIndex_ + GetVisibleRecordCount() - 1;
+  if (r && r->Index() == last) ScrollPageDown();
+  FocusRecord(std::min(topRecordIndex_ + GetVisibleRecordCount(), RecordCount()) - 1,
+              ASyncSelection);
+}
+
+void TkxCustomGridTableController::FocusPrevPage(bool ASyncSelection) {
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r) MakeRecordVisible(r);
+  if (r && r->Index() == topRecordIndex_) ScrollPageUp();
+  FocusRecord(RecordCount() > 0 ? topRecordIndex_ : -1, ASyncSelection);
+}
+
+// ---------------------------------------------------------------------------
+// Drag scrolling, drag opening and pull focusing
+
+TkxScrollDirection TkxCustomGridTableController::GetDragScrollDirection(int X, int Y) {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (!vi) return kxsdNone;
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(vi->GetHitTest(TPoint(X, Y)));
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  if (!r) return kxsdNone;
+  bool horizontal = IsRecordsScrollHorizontal();
+  if (r->Index() == topRecordIndex_) return horizontal ? kxsdLeft : kxsdUp;
+  if (r->Index() - topRecordIndex_ >= GetVisibleRecordCount() - 1)
+    return horizontal ? kxsdRight : kxsdDown;
+  return kxsdNone;
+}
+
+TkxCustomGridDragOpenInfo* TkxCustomGridTableController::GetDragOpenInfo(
+    TkxCustomGridHitTest* AHitTest) {
+  auto* test = dynamic_cast<TkxGridExpandButtonHitTest*>(AHitTest);
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  return r ? Create<TkxGridDragOpenInfoExpand>(r) : nullptr;
+}
+
+bool TkxCustomGridTableController::GetPullFocusingScrollDirection(int X, int Y, bool& ADirection) {
+  TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  if (!vi) return false;
+  TRect area;
+  vi->GetRecordsAreaBounds(area);
+  bool horizontal = IsRecordsScrollHorizontal();
+  if (horizontal ? X < area.Left : Y < area.Top) {
+    ADirection = false;
+    return true;
+  }
+  if (horizontal ? X >= area.Right : Y >= area.Bottom) {
+    ADirection = true;
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Multi-selection
+
+bool TkxCustomGridTableController::IsSelectionHit(TkxCustomGridHitTest* AHitTest) {
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
+  return IsMultiSelect() && test && test->HitRecord() && test->HitRecord() == FocusedRecord() &&
+         test->AllowsSelection();
+}
+
+void TkxCustomGridTableController::InvalidateSelection() {
+  for (int i = 0; i < SelectedRecordCount(); ++i)
+    if (TkxCustomGridRecord* r = SelectedRecords(i)) r->Invalidate();
+  InvalidateFocusedRecord();
+}
+
+void TkxCustomGridTableController::ClearSelection() {
+  if (TkxCustomDataController* dc = GetDataController()) dc->ClearSelection();
+}
+
+void TkxCustomGridTableController::ChangeRecordSelection(TkxCustomGridRecord* ARecord, bool Value) {
+  if (ARecord && IsMultiSelect()) ARecord->SetSelected(Value);
+}
+
+void TkxCustomGridTableController::SelectFocusedRecordOnly() {
+  TkxCustomDataController* dc = GetDataController();
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (!dc) return;
+  if (SelectedRecordCount() == 1 && r && SelectedRecords(0) == r) return;
+  TkxCustomGridTableView* view = GridView();
+  view->BeginUpdate();
+  TkxFinally end([view] { view->EndUpdate(); });
+  dc->ClearSelection();
+  if (r) r->SetSelected(true);
+}
+
+void TkxCustomGridTableController::SetSelectionAnchor(int ARowIndex) {
+  TkxCustomDataController* dc = GetDataController();
+  if (dc && ARowIndex != -1) dc->SetSelectionAnchor(ARowIndex);
+}
+
+void TkxCustomGridTableController::SelectFromAnchor(bool AKeepSelection) {
+  TkxCustomDataController* dc = GetDataController();
+  if (dc) dc->SelectFromAnchor(FocusedRowIndex(), AKeepSelection);
+}
+
+void TkxCustomGridTableController::ToggleFocusedRecordSelection() {
+  if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(!r->GetSelected());
+}
+
+void TkxCustomGridTableController::UnselectFocusedRecordOnExit(TkxCustomGridRecord* ARecord) {
+  if (GridView()->GetOptionsSelection()->UnselectFocusedRecordOnExit() && IsMultiSelect() &&
+      ARecord && SelectedRecordCount() == 1 && SelectedRecords(0) == ARecord)
+    ARecord->SetSelected(false);
+}
+
+void TkxCustomGridTableController::DoSelectionKey(WORD Key, TShiftState Shift) {
+  TShiftState s = ModifierKeys(Shift);
+  if (Key == VK_SPACE && s == TShiftState{ssCtrl}) {
+    ToggleFocusedRecordSelection();
+    swallowKeyPress_ = true;
+  } else if (Key != 0 && Shift.Contains(ssShift)) {
+    SelectFromAnchor(false);
+  } else {
+    SetSelectionAnchor(FocusedRowIndex());
+    if (s != TShiftState{ssCtrl}) SelectFocusedRecordOnly();
+  }
+}
+
+void TkxCustomGridTableController::DoSelectionMouseDown(TkxCustomGridHitTest* AHitTest,
+                                                        TShiftState Shift) {
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  if (!r) return;
+  TShiftState s = ModifierKeys(Shift);
+  bool ctrl = s == TShiftState{ssCtrl};
+  bool dbl = IsDblClick();
+  if (s.Empty() || ctrl) SetSelectionAnchor(r->Index());
+  if (ctrl) {
+    if (r->GetSelected() && !dbl) {
+      pendingSelection_ = true;
+      pendingSelectionRecordIndex_ = r->RecordIndex();
+    } else {
+      r->SetSelected(!r->GetSelected());
+    }
+  } else if (s == TShiftState{ssShift} || s == TShiftState{ssShift, ssCtrl}) {
+    SelectFromAnchor(s.Contains(ssCtrl));
+  } else if (!s.Empty() || !ctrl) {
+    if (r->GetSelected() && !dbl) {
+      pendingSelection_ = true;
+      pendingSelectionRecordIndex_ = r->RecordIndex();
+    } else {
+      SelectFocusedRecordOnly();
+    }
+  }
+}
+
+void TkxCustomGridTableController::DoSelectionMouseUp(TkxCustomGridHitTest* AHitTest,
+                                                      TShiftState Shift) {
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
+  TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  if (pendingSelection_ && r && r->RecordIndex() == pendingSelectionRecordIndex_) {
+    if (ModifierKeys(Shift) == TShiftState{ssCtrl})
+      r->SetSelected(!r->GetSelected());
+    else
+      SelectFocusedRecordOnly();
+  }
+  ClearPendingSelection();
+}
+
+bool TkxCustomGridTableController::FocusRecord(int ARowIndex, bool ASyncSelection) {
+  SetFocusedRowIndex(ARowIndex);
+  bool result = FocusedRowIndex() == ARowIndex;
+  if (ASyncSelection && IsMultiSelectActive(true)) {
+    SetSelectionAnchor(FocusedRowIndex());
+    SelectFocusedRecordOnly();
+  }
+  return result;
+}
+
+void TkxCustomGridTableController::SetFocusedRowIndex(int Value) {
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  if (data && data->IsRecordIndexValid(Value) && !data->Records(Value)->CanFocus()) return;
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return;
+  int prev = dc->GetFocusedRowIndex();
+  if (!dc->ChangeFocusedRowIndex(Value)) return;
+  if (!makeFocusedVisibleOnChange_) return;
+  if (prev == Value)
+    if (TkxCustomGridRecord* r = FocusedRecord()) MakeRecordVisible(r);
+  if (FocusedRecord()) GridView()->SetFocused(true);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse: selection and pull focusing
+
+void TkxCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  EditingController()->StopEditingTimer();
+  TkxCustomGridView* view = GridView();
+  view->AddListener(&view);
+  TkxCustomGridController::MouseDown(Button, Shift, X, Y);
+  if (!view) return;
+  view->RemoveListener(&view);
+  TkxCustomGridHitTest* test = GetHitTest(TPoint(X, Y));
+  if (IsSelectionHit(test)) DoSelectionMouseDown(test, Shift);
+  TkxControl* site = Site();
+  if (dynamic_cast<TkxGridRecordHitTest*>(test) && GridView()->OptionsBehavior()->PullFocusing() &&
+      site && site->HandleAllocated() && GetCapture() == site->Handle()) {
+    pullFocusing_ = true;
+    pullFocusingMousePos_ = TPoint(X, Y);
+  }
+}
+
+void TkxCustomGridTableController::MouseMove(TShiftState Shift, int X, int Y) {
+  TkxCustomGridController::MouseMove(Shift, X, Y);
+  if (!pullFocusing_) return;
+  TPoint p(X, Y);
+  auto* test = dynamic_cast<TkxGridRecordHitTest*>(GetHitTest(p));
+  bool forward = false;
+  if (test && test->HitRecord()) {
+    if (p != pullFocusingMousePos_) {
+      FreeAndNil(pullFocusingTimer_);
+      SetFocusedRecord(test->HitRecord());
+      if (TkxControl* site = Site()) site->Update();
+    }
+  } else if (GetPullFocusingScrollDirection(X, Y, forward)) {
+    if (!pullFocusingTimer_ || pullFocusingForward_ != forward) {
+      FreeAndNil(pullFocusingTimer_);
+      pullFocusingForward_ = forward;
+      pullFocusingTimer_ = Create<TTimer>(nullptr);
+      pullFocusingTimer_->SetInterval(10);
+      pullFocusingTimer_->OnTimer =
+          TNotifyEvent(this, &TkxCustomGridTableController::PullFocusingTimerHandler);
+    }
+  }
+  pullFocusingMousePos_ = p;
+}
+
+void TkxCustomGridTableController::PullFocusingTimerHandler(TObject* Sender) {
+  (void)Sender;
+  if (TkxCustomGridRecord* next = FindNextRecord(FocusedRecord(), pullFocusingForward_)) {
+    SetFocusedRecord(next);
+    MakeRecordVisible(next);
+  }
+  if (TkxControl* site = Site()) site->Update();
+}
+
+void TkxCustomGridTableController::StopPullFocusing() {
+  pullFocusing_ = false;
+  FreeAndNil(pullFocusingTimer_);
+}
+
+void TkxCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TkxCustomGridController::MouseUp(Button, Shift, X, Y);
+  StopPullFocusing();
+  if (Button == mbLeft) DoSelectionMouseUp(GetHitTest(TPoint(X, Y)), Shift);
+  ClearPendingSelection();
+}
+
+void TkxCustomGridTableController::ViewDeactivated() {
+  TkxCustomGridController::ViewDeactivated();
+  StopPullFocusing();
+  ClearPendingSelection();
+}
+
+// ---------------------------------------------------------------------------
+// Drag over the records
+
+bool TkxCustomGridTableController::CanDrag(int X, int Y) {
+  return TkxCustomGridController::CanDrag(X, Y) &&
+         dynamic_cast<TkxGridRecordHitTest*>(GetHitTest(TPoint(X, Y)));
+}
+
+void TkxCustomGridTableController::DragOver(TObject* Source, int X, int Y, TDragState State,
+                                            bool& Accept) {
+  TkxCustomGridController::DragOver(Source, X, Y, State, Accept);
+  TkxCustomGridTableOptionsBehavior* options = GridView()->OptionsBehavior();
+  bool inside = State != dsDragLeave;
+  TkxCustomGridHitTest* test = inside ? GetHitTest(TPoint(X, Y)) : nullptr;
+  auto* recordTest = dynamic_cast<TkxGridRecordHitTest*>(test);
+  TkxCustomGridRecord* record = recordTest ? recordTest->HitRecord() : nullptr;
+
+  if (options->DragScrolling()) {
+    TkxScrollDirection direction = inside ? GetDragScrollDirection(X, Y) : kxsdNone;
+    if (direction == kxsdNone) {
+      StopDragScrolling();
+    } else {
+      dragScrollDirection_ = direction;
+      if (!dragScrollTimer_) {
+        dragScrollTimer_ = Create<TTimer>(nullptr);
+        dragScrollTimer_->SetInterval(20);
+        dragScrollTimer_->OnTimer =
+            TNotifyEvent(this, &TkxCustomGridTableController::DragScrollTimerHandler);
+      }
+    }
+  }
+  if (options->DragOpening())
+    if (TkxCustomGrid* grid = GridView()->Grid()) {
+      TkxCustomGridDragOpenInfo* info =
+          dynamic_cast<TkxGridExpandButtonHitTest*>(test) ? GetDragOpenInfo(test) : nullptr;
+      if (info)
+        grid->Controller()->StartDragOpen(info);
+      else
+        grid->Controller()->StopDragOpen();
+    }
+  if (options->DragHighlighting()) {
+    TkxCustomGridRecord* prev = DragHighlightedRecord();
+    if (prev != record) {
+      SetDragHighlightedRecord(record);
+      if (prev) prev->Invalidate();
+      if (record) record->Invalidate();
+    }
+  }
+  if (options->DragFocusing() == dfDragOver && record) SetFocusedRecord(record);
+}
+
+void TkxCustomGridTableController::EndDrag(TObject* Target, int X, int Y) {
+  TkxCustomGridController::EndDrag(Target, X, Y);
+  if (TkxCustomGridRecord* prev = DragHighlightedRecord()) {
+    SetDragHighlightedRecord(nullptr);
+    prev->Invalidate();
+  }
+  if (TkxCustomGrid* grid = GridView()->Grid()) grid->Controller()->StopDragOpen();
+  StopDragScrolling();
+}
+
+void TkxCustomGridTableController::StopDragScrolling() {
+  FreeAndNil(dragScrollTimer_);
+  dragScrollDirection_ = kxsdNone;
+}
+
+void TkxCustomGridTableController::DragScrollTimerHandler(TObject* Sender) {
+  (void)Sender;
+  TkxControl* site = Site();
+  if (!site) return;
+  site->ScrollByDirection(dragScrollDirection_);
+  site->Update();
+}
+
+// ---------------------------------------------------------------------------
+// Record and cell navigation
+
+int TkxCustomGridTableController::FindNextIndex(int AFromIndex, int ACount, bool AGoForward,
+                                                bool AGoOnCycle,
+                                                const std::function<bool(int)>& APredicate,
+                                                bool& ACycled) {
+  ACycled = false;
+  if (ACount == 0) return -1;
+  int step = AGoForward ? 1 : -1;
+  // From outside the range the search starts at its first index in the direction.
+  int i = AFromIndex != -1 ? AFromIndex + step : (AGoForward ? 0 : ACount - 1);
+  for (int tested = 0; tested <= ACount; ++tested, i += step) {
+    if (i < 0 || i >= ACount) {
+      if (!AGoOnCycle || ACycled) return -1;
+      i = AGoForward ? 0 : ACount - 1;
+      ACycled = true;
+    }
+    if (i == AFromIndex && !ACycled) return -1;
+    if (APredicate(i)) return i;
+    if (i == AFromIndex) return -1;
+  }
+  return -1;
+}
+
+int TkxCustomGridTableController::FindNextRecord(int AFromRowIndex, bool AGoForward,
+                                                 bool AGoOnCycle, bool& ACycled,
+                                                 bool AGoIntoDetail) {
+  (void)AGoIntoDetail;
+  TkxCustomGridTableViewData* data = GridView()->TableViewData();
+  TkxCustomDataController* dc = GetDataController();
+  if (!data || !dc) return ACycled = false, -1;
+  // In grid mode the buffer moves when the search would leave it.
+  if (dc->IsGridMode()) {
+    if (AGoForward && AFromRowIndex == data->RecordCount() - 1 && !dc->IsEOF()) {
+      dc->Scroll(1);
+      --AFromRowIndex;
+    } else if (!AGoForward && AFromRowIndex == 0 && !dc->IsBOF()) {
+      dc->Scroll(-1);
+      ++AFromRowIndex;
+    }
+  }
+  return FindNextIndex(
+      AFromRowIndex, data->RecordCount(), AGoForward, AGoOnCycle,
+      [data](int AIndex) { return data->Records(AIndex)->CanFocus(); }, ACycled);
+}
+
+bool TkxCustomGridTableController::FocusNextRecord(int AFromRowIndex, bool AGoForward,
+                                                   bool AGoIntoDetail, bool AGoOutOfDetail) {
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return false;
+  uint8_t state = dc->GetEditState();
+  if (state & (dceInsert | dceEdit)) {
+    EditingController()->UpdateValue();
+    if (state & dceModified) {
+      dc->Post();
+      if (AFromRowIndex != -1) AFromRowIndex = FocusedRowIndex();
+    } else if (state == dceInsert) {
+      if (dc->IsEOF() != AGoForward) dc->Cancel();
+      return true;
+    }
+  }
+  if (dc->IsGridMode() && AFromRowIndex == -1) {
+    if (AGoForward)
+      dc->GotoFirst();
+    else if (AGoOutOfDetail)
+      dc->GotoLast();
+  }
+  bool cycled = false;
+  int next = FindNextRecord(AFromRowIndex, AGoForward, false, cycled, AGoIntoDetail);
+  if (next == -1) {
+    if (AGoForward && GridView()->OptionsData()->Appending() && CanAppend()) {
+      CreateNewRecord(true);
+      return true;
+    }
+    return false;
+  }
+  return FocusRecord(next, false);
+}
+
+int TkxCustomGridTableController::FocusedItemIndex() {
+  return focusedItem_ ? focusedItem_->VisibleIndex() : -1;
+}
+
+bool TkxCustomGridTableController::FocusNextItem(int AFromIndex, bool AGoForward, bool AGoOnCycle,
+                                                 bool AGoToNextRecordOnCycle) {
+  bool cycled = false;
+  int next = FindNextItem(AFromIndex, AGoForward, AGoOnCycle || AGoToNextRecordOnCycle, cycled);
+  if (next == -1) return false;
+  TkxCustomGridTableItem* item = GridView()->GetVisibleItem(next);
+  if (!cycled || !AGoOnCycle) {
+    SetFocusedItem(item);
+    return true;
+  }
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r && r->IsNewItemRecord()) {
+    GetDataController()->Post();
+    SetFocusedItem(item);
+    return true;
+  }
+  if (AGoForward)
+    GoToNext(false, true);
+  else
+    GoToPrev(false, true);
+  if (TkxCustomGridRecord* now = FocusedRecord())
+    if (now != r && now->GetHasCells()) SetFocusedItem(item);
+  return true;
+}
+
+bool TkxCustomGridTableController::FocusNextCell(bool AGoForward, bool AStrict) {
+  TkxCustomGridTableView* view = GridView();
+  bool onCycle = view->OptionsBehavior()->FocusCellOnCycle();
+  TkxCustomGridRecord* r = FocusedRecord();
+  if (r && r->GetHasCells() && view->GetOptionsSelection()->CellSelect())
+    return FocusNextItem(FocusedItemIndex(), AGoForward, onCycle, false);
+  if (AStrict || !onCycle) return false;
+  if (AGoForward)
+    GoToNext(false, true);
+  else
+    GoToPrev(false, true);
+  TkxCustomGridRecord* now = FocusedRecord();
+  if (!now || now == r) return false;
+  if (now->GetHasCells()) FocusNextItem(-1, AGoForward, false, false);
+  return true;
+}
+
+void TkxCustomGridTableController::GoToFirst() {
+  if (FocusNextRecord(-1, true, false, false)) FocusRecord(FocusedRowIndex(), true);
+}
+
+void TkxCustomGridTableController::GoToLast(bool AGoIntoDetail) {
+  if (FocusNextRecord(-1, false, AGoIntoDetail, true)) FocusRecord(FocusedRowIndex(), true);
+}
+
+void TkxCustomGridTableController::GoToNext(bool AGoIntoDetail, bool ASyncSelection) {
+  if (FocusNextRecord(FocusedRowIndex(), true, AGoIntoDetail, false) && ASyncSelection)
+    FocusRecord(FocusedRowIndex(), true);
+}
+
+void TkxCustomGridTableController::GoToPrev(bool AGoIntoDetail, bool ASyncSelection) {
+  if (FocusNextRecord(FocusedRowIndex(), false, AGoIntoDetail, false) && ASyncSelection)
+    FocusRecord(FocusedRowIndex(), true);
+}
+
+bool TkxCustomGridTableController::IsBof() {
+  bool cycled = false;
+  return FindNextIndex(
+             FocusedRowIndex(), RecordCount(), false, false,
+             [this](int i) { return GridView()->TableViewData()->Records(i)->CanFocus(); },
+             cycled) == -1;
+}
+
+bool TkxCustomGridTableController::IsEof() {
+  bool cycled = false;
+  return FindNextIndex(
+             FocusedRowIndex(), RecordCount(), true, false,
+             [this](int i) { return GridView()->TableViewData()->Records(i)->CanFocus(); },
+             cycled) == -1;
+}
+
+// ---------------------------------------------------------------------------
+// Incremental search
+
+bool TkxCustomGridTableController::IsIncSearching() {
+  TkxCustomDataController* dc = GetDataController();
+  return dc && dc->Search() && dc->Search()->GetSearching();
+}
+
+TkxCustomGridTableItem* TkxCustomGridTableController::IncSearchingItem() {
+  if (!IsIncSearching()) return nullptr;
+  int index = GetDataController()->Search()->GetItemIndex();
+  TkxCustomGridTableView* view = GridView();
+  return index >= 0 && index < view->ItemCount() ? view->Items(index) : nullptr;
+}
+
+AnsiString TkxCustomGridTableController::IncSearchingText() {
+  return IsIncSearching() ? GetDataController()->Search()->GetSearchText() : AnsiString();
+}
+
+void TkxCustomGridTableController::CancelIncSearching() {
+  if (IsIncSearching()) GetDataController()->Search()->Cancel();
+}
+
+void TkxCustomGridTableController::SetIncSearchingText(const AnsiString& AText) {
+  TkxCustomGridTableItem* item = IsIncSearching() ? IncSearchingItem() : GetItemForIncSearching();
+  if (AText == IncSearchingText() || !item) return;
+  if (AText.empty())
+    CancelIncSearching();
+  else
+    GetDataController()->Search()->Locate(item->Index(), AText);
+}
+
+void TkxCustomGridTableController::IncSearchKeyDown(WORD& Key, TShiftState Shift) {
+  TkxDataControllerSearch* search = GetDataController()->Search();
+  TShiftState keys = ModifierKeys(Shift);
+  switch (Key) {
+    case VK_BACK: {
+      AnsiString text = IncSearchingText();
+      if (!text.empty()) text = text.substr(0, text.size() - 1);
+      SetIncSearchingText(text);
+      Key = 0;
+      break;
+    }
+    case VK_ESCAPE:
+      CancelIncSearching();
+      Key = 0;
+      break;
+    case VK_UP:
+    case VK_DOWN:
+      if (keys == TShiftState{ssCtrl}) {
+        search->LocateNext(Key == VK_DOWN);
+        Key = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Painting and focus
+
+void TkxCustomGridTableController::AfterPaint() {
+  TkxCustomGridController::AfterPaint();
+  if (editCheckPending_) CheckEdit();
+}
+
+void TkxCustomGridTableController::BeforePaint() {
+  TkxCustomGridController::BeforePaint();
+  EditingController()->CheckEditUpdate();
+}
+
+void TkxCustomGridTableController::DoEnter() {
+  if (!EditingController()->CanRemoveEditFocus()) return;
+  TkxCustomGridController::DoEnter();
+  InvalidateFocusedRecord();
+  editCheckPending_ = true;
+}
+
+void TkxCustomGridTableController::DoExit() {
+  TkxCustomGridController::DoExit();
+  if (TkxCustomGridRecord* r = FocusedRecord()) {
+    UnselectFocusedRecordOnExit(r);
+    r->Invalidate();
+  }
+}
+
+void TkxCustomGridTableController::DetailFocused(TkxCustomGridView* ADetailView) {
+  TkxCustomGridController::DetailFocused(ADetailView);
+  TkxCustomDataController* dc = GetDataController();
+  if (!ADetailView || !dc) return;
+  bool prev = makeFocusedVisibleOnChange_;
+  makeFocusedVisibleOnChange_ = false;
+  TkxFinally end([this, prev] { makeFocusedVisibleOnChange_ = prev; });
+  SetFocusedRowIndex(dc->GetRowIndexByRecordIndex(ADetailView->GetMasterRecordIndex(), false));
+}

@@ -44,7 +44,8 @@ const TUnitEntry kxDateEditUnit{"kxDateEdit", InitializeDateEdit, nullptr};
 // TkxDateEditPropertiesValues
 
 void TkxDateEditPropertiesValues::Assign(TPersistent* Source) {
-  if (auto* src = dynamic_cast<TkxDateEditPropertiesValues*>(Source)) DateButtons = src->DateButtons;
+  if (auto* src = dynamic_cast<TkxDateEditPropertiesValues*>(Source))
+    DateButtons = src->DateButtons;
   TkxTextEditPropertiesValues::Assign(Source);
 }
 
@@ -243,7 +244,12 @@ void TkxCustomDateEditProperties::ValidateDisplayValue(Variant& ADisplayValue,
       DoValidate(ADisplayValue, AErrorText, changedByEvent, AEdit, AError);
       if (!AError) AError = isEmptyText() ? false : !SmartTextToDate(VarToStr(ADisplayValue), date);
     } else if (AError) {
-      if (dateOnError_ == deToday) date = ::Date();
+      if (dateOnError_ == deToday) {
+        date = ::Date();
+        // The failed parse left an empty text, which would read as "no
+        // date" below: today's text takes its place.
+        ADisplayValue = Variant(DateText(date));
+      }
       if (dateOnError_ == deNull) date = NullDate;
       if (dateOnError_ != deNoChange) AError = false;
     }
@@ -276,8 +282,7 @@ void TkxCustomDateEditProperties::ValidateDisplayValue(Variant& ADisplayValue,
         }
       }
       if (edit && !edit->IsDestroying()) {
-        if (TimeOf(date) == 0 && edit->SavedTime() != 0)
-          date = WithTime(date, edit->SavedTime());
+        if (TimeOf(date) == 0 && edit->SavedTime() != 0) date = WithTime(date, edit->SavedTime());
         edit->SetSavedTime(saveTime_ ? TimeOf(date) : 0);
       }
       if (!saveTime_) date = static_cast<double>(TruncDateTimeValue(date));
@@ -384,8 +389,7 @@ TDateTime TkxCustomDateEdit::TextToDate(const AnsiString& AText) {
   return value.IsNull() ? NullDate : value.AsDouble();
 }
 
-void TkxCustomDateEdit::PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue,
-                                         bool) {
+void TkxCustomDateEdit::PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue, bool) {
   TkxCustomDateEditProperties* props = ActiveProperties();
   AEditValue = Null();
   // The kept time and the date variant follow even when the conversion raised.
@@ -459,8 +463,8 @@ void TkxCustomDateEdit::SetupPopupWindow() {
   // Setting the calendar up reports nothing.
   calendar->OnDateTimeChanged = nullptr;
   dateDropDown_ = Date();
-  const TDateTime shown = static_cast<double>(
-      TruncDateTimeValue(dateDropDown_ == NullDate ? ::Date() : dateDropDown_));
+  const TDateTime shown =
+      static_cast<double>(TruncDateTimeValue(dateDropDown_ == NullDate ? ::Date() : dateDropDown_));
   calendar->SetFirstDate(shown);
   calendar->SetSelectDate(shown);
   calendar->Font()->Assign(Style()->Font());

@@ -371,3 +371,52 @@ TEST_F(DateEditTest, InputKindChoosesTheFormatControllersMask) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DateEditTest, RegisteredWithItsDescription) {
+  TkxRegisteredClasses* reg = GetRegisteredEditProperties();
+  const int index = reg->GetIndexByClass(&TkxDateEditProperties::StaticClass());
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(reg->GetDescription(index),
+            "DateEdit|Represents an edit control with a dropdown calendar");
+}
+
+// The calendar in the open popup: a day chosen with the keys and Enter
+// becomes the value and the popup closes after the key.
+TEST_F(DateEditTest, EnterInTheOpenCalendarTakesTheDayAndCloses) {
+  struct Case {
+    const char* name;
+    WORD key;
+    TDateTime expected;
+    bool modified;
+  };
+  const TDateTime start = EncodeDate(2024, 5, 20);
+  const Case cases[] = {
+      {"the next day", VK_RIGHT, start + 1, true},
+      {"a week on", VK_DOWN, start + 7, true},
+      {"Escape keeps the value", VK_ESCAPE, start, false},
+  };
+  Props()->SetSaveTime(false);
+  // The focus-taking popup's own message loop would hold the test.
+  edit->PopupWindow()->SetModalLoop(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit->SetDate(start);
+    Enter(edit);
+    edit->SetModifiedAfterEnter(false);
+    edit->DropDown();
+    ASSERT_TRUE(PumpUntil([this] { return edit->HasPopupWindow(); }, 1000));
+    TkxDateEditCalendar* calendar = edit->Calendar();
+    ASSERT_EQ(calendar->Parent(), edit->PopupWindow());
+    EXPECT_DOUBLE_EQ(calendar->SelectDate(), start);
+    SendMessageA(calendar->Handle(), WM_KEYDOWN, c.key, KeyData(c.key));
+    if (c.key != VK_ESCAPE)
+      SendMessageA(calendar->Handle(), WM_KEYDOWN, VK_RETURN, KeyData(VK_RETURN));
+    ASSERT_TRUE(PumpUntil([this] { return !edit->HasPopupWindow(); }, 1000));
+    EXPECT_DOUBLE_EQ(edit->Date(), c.expected);
+    EXPECT_EQ(edit->ModifiedAfterEnter(), c.modified);
+  }
+}
+
+}  // namespace

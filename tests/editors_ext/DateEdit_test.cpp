@@ -182,16 +182,31 @@ TEST_F(DateEditTest, TypedTextByErrorMode) {
 }
 
 TEST_F(DateEditTest, TypedTodayWithoutTimeIsStoredWithoutTime) {
+  struct Case {
+    TkxInputKind kind;
+    const char* text;
+    TDateTime expected;
+  };
+  const Case cases[] = {
+      {ikStandard, "today", kToday},
+      {ikRegExpr, "today", kToday},
+      {ikRegExpr, "5/17/2024", kToday + 2},
+  };
   Props()->SetSaveTime(false);
   Props()->SetShowTime(false);
-  Props()->SetInputKind(ikStandard);
-  Enter(edit);
-  edit->SetEditValue(VarFromDateTime(EncodeDate(2023, 1, 10)));
-  SetWindowTextA(Inner(edit)->Handle(), "today");
-  edit->SetModifiedAfterEnter(true);
-  ASSERT_TRUE(edit->ValidateEdit(false));
-  EXPECT_DOUBLE_EQ(edit->Date(), kToday);
-  EXPECT_EQ(std::trunc(edit->Date()), edit->Date());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Props()->SetInputKind(c.kind);
+    edit->SetEditValue(VarFromDateTime(EncodeDate(2023, 1, 10) + kHalfPastTen));
+    Enter(edit);
+    Select(edit, 0, 100);
+    Key(edit, VK_DELETE);
+    Type(edit, c.text);
+    EXPECT_EQ(Text(edit), c.text);
+    ASSERT_TRUE(edit->ValidateEdit(false));
+    EXPECT_DOUBLE_EQ(edit->Date(), c.expected);
+    Leave();
+  }
 }
 
 TEST_F(DateEditTest, ClearingTheTextKeepsTheTimeOfDayAlone) {

@@ -138,3 +138,18 @@ class TTimeCurrencyForm : public TForm {
  private:
   TWinControl* focused_ = nullptr;
 };
+
+class TkxDateEdit;
+
+// The date editor: an expiry date whose calendar popup opens once the form
+// shows, with its Today and Clear buttons.
+class TDateEditForm : public TForm {
+  KL_CLASS(TDateEditForm, TForm)
+ public:
+  explicit TDateEditForm(TComponent* AOwner);
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxDateEdit* edit_ = nullptr;
+  TTimer* opener_ = nullptr;
+};

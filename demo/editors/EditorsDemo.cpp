@@ -9,6 +9,7 @@
 //   editors_demo.exe dropdown  a drop-down editor with its sizeable popup open
 //   editors_demo.exe time  a 12-hour and a 24-hour time editor, two currency editors
 //   editors_demo.exe combo  a popup editor hosting a panel with an open fixed-list combo box
+//   editors_demo.exe date    a date editor with its calendar popup open, Today and Clear below
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
 #include "ClassRegistry.h"
 #include "DemoForms.h"
@@ -18,6 +19,7 @@
 #include "kxComboBox.h"
 #include "kxContainer.h"
 #include "kxCurrencyEdit.h"
+#include "kxDateEdit.h"
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
 #include "kxFormatController.h"
@@ -42,11 +44,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"spin", "Editors spin editor", CreateMainForm<TSpinEditForm>},
                   {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>},
                   {"time", "Editors time and currency", CreateMainForm<TTimeCurrencyForm>},
+                  {"date", "Editors date editor", CreateMainForm<TDateEditForm>},
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
                   kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
-                  kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit});
+                  kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit,
+                  kxDateEditUnit});
 }

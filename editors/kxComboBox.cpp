@@ -279,9 +279,11 @@ void TkxComboBoxPopupWindow::CalculateSize() {
   TSize S(0, 0);
   if (edit) edit->CalculatePopupSize(S);
   const bool userSized = Sizeable() && edit && edit->PopupSizeChanged();
+  // The content area the user left, not the window's client area.
+  const TRect content = vi->ClientRect;
   int width;
   if (userSized)
-    width = ClientWidth() + E.Left + E.Right;
+    width = content.Width() + E.Left + E.Right;
   else if (AutoSize())
     width = std::max<int>(E.Left + S.cx + E.Right, anchor.Width());
   else
@@ -289,7 +291,7 @@ void TkxComboBoxPopupWindow::CalculateSize() {
   if (Sizeable() && MinWidth() > 0) width = std::max(width, MinWidth());
   int height;
   if (userSized)
-    height = ClientHeight() + E.Top + E.Bottom;
+    height = content.Height() + E.Top + E.Bottom;
   else if (PopupHeight() != 0 && (Sizeable() || !AutoSize()))
     height = PopupHeight();
   else

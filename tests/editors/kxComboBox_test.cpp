@@ -278,6 +278,24 @@ TEST_F(ComboBoxTest, TypingAFullItemMovesTheItemAndClicksOnce) {
   EXPECT_EQ(1, clickLog.clicks);
 }
 
+TEST_F(ComboBoxTest, ActivationInPlaceFindsTheItemOfTheValue) {
+  auto* c = static_cast<TkxComboBox*>(TkxComboBox::StaticClass().CreateInplace(form));
+  c->SetParent(form);
+  c->SetBounds(10, 10, 150, 20);
+  c->HandleNeeded();
+  for (const char* s : {"alpha", "beta", "gamma"}) c->Properties()->Items()->Add(s);
+  // Free text: only the activation looks the value up among the items.
+  c->Properties()->SetDropDownListStyle(lsEditList);
+  c->SetEditValue(Variant(AnsiString("gamma")));
+  TkxCustomEditData* data = nullptr;
+  c->Activate(data);
+  EXPECT_EQ(2, c->ItemIndex());
+  EXPECT_FALSE(c->HasPopupWindow());
+  c->Deactivate();
+  data->Free();
+  c->Free();
+}
+
 TEST_F(ComboBoxTest, ReleasingTheMouseOnTheEditorFiresNoClick) {
   TkxComboBox* c = NewCombo({"alpha", "beta"});
   Enter(c);
@@ -408,6 +426,63 @@ TEST_F(ComboBoxTest, TheListIsRecreatedOnlyWhenRowHeightsMayHaveChanged) {
     EXPECT_EQ(s.recreations, list->HeightRecreations() - before);
   }
   EXPECT_FALSE(list->FirstHeightRefresh());
+}
+
+TEST_F(ComboBoxTest, ThePopupTakesTheListsSizeTheSetSizeOrTheSizeTheUserGave) {
+  struct Case {
+    const char* name;
+    bool autoSize, sizeable;
+    int popupWidth, popupHeight;
+    bool userSized;
+    // Width -1: the editor's anchor; height -2: the rows shown.
+    int width, height;
+  } cases[] = {
+      {"auto size: at least the editor's width, rows high", true, false, 0, 0, false, -1, -2},
+      {"set width without auto size", false, false, 260, 0, false, 260, -2},
+      {"sizeable with a set height, fitted to rows", true, true, 0, 150, false, -1, 150},
+      {"a size the user gave stays", true, true, 0, 0, true, 301, 133},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TkxComboBox* c = NewCombo(Numbered(20));
+    TkxComboBoxProperties* p = c->Properties();
+    p->SetPopupAutoSize(k.autoSize);
+    p->SetPopupSizeable(k.sizeable);
+    p->SetPopupWidth(k.popupWidth);
+    p->SetPopupHeight(k.popupHeight);
+    Enter(c);
+    ASSERT_TRUE(OpenCombo(c));
+    TkxCustomEditPopupWindow* popup = c->PopupWindow();
+    if (k.userSized) {
+      popup->SetBounds(popup->Left(), popup->Top(), k.width, k.height);
+      popup->RecalculateLayout();
+      c->SetPopupSizeChanged(true);
+    }
+    const int widthBefore = popup->Width(), heightBefore = popup->Height();
+    popup->CalculateSize();
+    if (k.userSized) {
+      EXPECT_EQ(widthBefore, popup->Width());
+      EXPECT_EQ(heightBefore, popup->Height());
+    }
+    TRect E;
+    popup->GetViewInfo()->GetClientExtent(E);
+    const int row = ListOf(c)->GetItemHeight(0);
+    const int rowsArea = popup->Height() - E.Top - E.Bottom;
+    if (k.width == -1)
+      EXPECT_EQ(c->GetPopupAnchorRect().Width(), popup->Width());
+    else
+      EXPECT_EQ(k.width, popup->Width());
+    if (k.height == -2) {
+      EXPECT_EQ(8 * row, rowsArea);
+    } else {
+      // Whole rows, within a row of the height asked for.
+      EXPECT_EQ(0, rowsArea % row) << rowsArea;
+      EXPECT_LT(std::abs(popup->Height() - k.height), row);
+    }
+    c->CloseUp(false);
+    Pump();
+    c->Free();
+  }
 }
 
 TEST_F(ComboBoxTest, DraggingTheGripLeavesWholeRows) {

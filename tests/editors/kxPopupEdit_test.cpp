@@ -299,6 +299,28 @@ TEST_F(PopupEditTest, ADeactivationBeforeTheShowGivesTheControlBack) {
   e->Free();
 }
 
+TEST_F(PopupEditTest, AnInPlaceEditorOpensOnActivationAndGivesTheControlBackOnDeactivation) {
+  const TRect bounds = panel->BoundsRect();
+  auto* e = static_cast<TkxPopupEdit*>(TkxPopupEdit::StaticClass().CreateInplace(form));
+  e->SetParent(host);
+  e->SetBounds(5, 5, 150, 24);
+  e->HandleNeeded();
+  e->PopupWindow()->SetModalLoop(false);
+  e->Properties()->SetPopupControl(panel);
+  TkxCustomEditData* data = nullptr;
+  // ImmediatePopup is on by default: activating opens the popup.
+  e->Activate(data);
+  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 1000));
+  EXPECT_EQ(e->PopupWindow(), panel->Parent());
+  EXPECT_EQ(AnsiString("kept text"), child->Text());
+  e->Deactivate();
+  Pump(30);
+  EXPECT_FALSE(e->HasPopupWindow());
+  ExpectPanelBack(alNone, bounds, true);
+  data->Free();
+  e->Free();
+}
+
 TEST_F(PopupEditTest, FreeingTheControlClearsTheProperty) {
   TkxPopupEdit* e = NewPopupEdit(panel);
   auto* copy = Create<TkxPopupEditProperties>(nullptr);

@@ -1,7 +1,8 @@
 // The calculator editor: the number grammar its filter rests on, typing and
 // paste with the text each step leaves, Precision with and without a
 // provider, the Null value, the popup calculator's error turned into 0, and
-// random typed and pasted input.
+// random typed and pasted input: a typed character either is refused or
+// leaves a number (or an empty text or a lone minus).
 #include <chrono>
 #include <random>
 
@@ -60,12 +61,24 @@ TEST(CalcEditNumberText, GrammarAndRange) {
     bool valid;
     long double value;
   } cases[] = {
-      {".", true, 0},         {"1E", true, 1},        {"1E-", true, 1},
-      {" 5 ", true, 5},       {"-2.5e1", true, -25},  {"+7", true, 7},
-      {"1.7e308", true, 1.7e308L}, {"5e-324", true, 5e-324L}, {"0e-9999", true, 0},
-      {"+", false, 0},        {"E5", false, 0},       {"5-", false, 0},
-      {"1E309", false, 0},    {"1.8e308", false, 0},  {"1e-400", false, 0},
-      {"\t5", false, 0},      {"", false, 0},         {"1.2.3", false, 0},
+      {".", true, 0},
+      {"1E", true, 1},
+      {"1E-", true, 1},
+      {" 5 ", true, 5},
+      {"-2.5e1", true, -25},
+      {"+7", true, 7},
+      {"1.7e308", true, 1.7e308L},
+      {"5e-324", true, 5e-324L},
+      {"0e-9999", true, 0},
+      {"+", false, 0},
+      {"E5", false, 0},
+      {"5-", false, 0},
+      {"1E309", false, 0},
+      {"1.8e308", false, 0},
+      {"1e-400", false, 0},
+      {"\t5", false, 0},
+      {"", false, 0},
+      {"1.2.3", false, 0},
       {"1,5", false, 0},
   };
   for (const Case& c : cases) {
@@ -194,8 +207,8 @@ TEST_F(CalcEditTest, NullAndEmptyValuesReadAsZeroWithAnEmptyText) {
     const char* display;
     bool null;
     double value;
-  } cases[] = {{"", true, 0}, {" \t", true, 0}, {" 12 ", false, 12}, {"\t12", true, 0},
-               {"-", true, 0}, {"1E", false, 1}};
+  } cases[] = {{"", true, 0},     {" \t", true, 0}, {" 12 ", false, 12},
+               {"\t12", true, 0}, {"-", true, 0},   {"1E", false, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
     Variant value;
@@ -213,7 +226,8 @@ TEST_F(CalcEditTest, ACalculatorErrorBecomesZeroWhenThePopupCloses) {
   e->SetDroppedDown(true);
   ASSERT_TRUE(PumpUntil([e] { return e->DroppedDown(); }));
   EXPECT_EQ(e->Properties()->PopupControl(), e->Calculator());
-  for (int b : {int(kxcbDigit0) + 8, int(kxcbDiv), int(kxcbDigit0), int(kxcbEqual)}) e->Calculator()->ButtonClick(b);
+  for (int b : {int(kxcbDigit0) + 8, int(kxcbDiv), int(kxcbDigit0), int(kxcbEqual)})
+    e->Calculator()->ButtonClick(b);
   EXPECT_EQ(Text(e), "Error");
   e->SetDroppedDown(false);
   ASSERT_TRUE(PumpUntil([e] { return !e->DroppedDown(); }));
@@ -249,6 +263,7 @@ TEST_F(CalcEditTest, RandomTypedAndPastedInputKeepTheTextANumber) {
     AnsiString input = paste ? randomText(i % 500 == 0 ? 100000 : 60)
                              : AnsiString(1, alphabet[rng() % (sizeof(alphabet) - 1)]);
     if (rng() % 50 == 0) Select(e, 0, 1000);
+    const AnsiString before = Text(e);
     const auto t0 = std::chrono::steady_clock::now();
     if (paste) {
       Clipboard()->SetAsText(input);
@@ -256,14 +271,19 @@ TEST_F(CalcEditTest, RandomTypedAndPastedInputKeepTheTextANumber) {
     } else {
       ASSERT_NO_THROW(Type(e, input)) << i;
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - t0)
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_LT(ms, 100) << i << " " << input.size();
     const AnsiString text = Text(e);
     long double value = 0;
-    ASSERT_TRUE(text.empty() || text == "-" || IsValidNumberText(text, value) || text == "Error")
-        << i << " [" << text << "]";
+    if (paste) {
+      // The calculator shows any extended number, or its error.
+      ASSERT_TRUE(text == "Error" || TextToFloat(text, value)) << i << " [" << text << "]";
+    } else if (text != before) {
+      ASSERT_TRUE(text.empty() || text == "-" || IsValidNumberText(text, value))
+          << i << " [" << before << "] + [" << input << "] = [" << text << "]";
+    }
     if (text.size() > 200) {
       Select(e, 0, 1000);
       Type(e, "1");

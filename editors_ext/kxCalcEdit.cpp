@@ -170,7 +170,7 @@ const TPropTable& TkxCalcEditProperties::PublishedProperties() {
       Published<&P::UseLeftAlignmentOnEditing, &P::SetUseLeftAlignmentOnEditing>(
           "UseLeftAlignmentOnEditing")
           .Default(true),
-      Published<&P::ValidateOnEnter, &P::SetValidateOnEnter>("ValidateOnEnter").Default(false),
+      Published<&P::ValidateOnEnter, &P::SetValidateOnEnter>("ValidateOnEnter").Default(true),
       Published<&P::OnChange, &P::OnChange>("OnChange"),
       Published<&P::OnCloseUp, &P::OnCloseUp>("OnCloseUp"),
       Published<&P::OnEditValueChanged, &P::OnEditValueChanged>("OnEditValueChanged"),

@@ -292,3 +292,48 @@ TEST_F(CalcEditTest, RandomTypedAndPastedInputKeepTheTextANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CalcEditTest, PropertiesReachTheCalculatorAndTheRegistry) {
+  TkxCalcEdit* e = NewEdit<TkxCalcEdit>();
+  TkxCalcEditProperties* p = e->Properties();
+  EXPECT_TRUE(p->BeepOnError());
+  EXPECT_FALSE(p->QuickClose());
+  EXPECT_FALSE(p->PopupSizeable());
+  EXPECT_FALSE(p->ImmediateDropDown());
+  EXPECT_TRUE(p->DefersPostToCloseUp());
+  p->SetBeepOnError(false);
+  p->SetPrecision(7);
+  EXPECT_FALSE(e->Calculator()->BeepOnError());
+  EXPECT_EQ(e->Calculator()->Precision(), 7);
+  EXPECT_EQ(p->PopupControl(), e->Calculator());
+  p->SetReadOnly(true);
+  EXPECT_FALSE(e->CanDropDown());
+  TkxRegisteredClasses* registry = GetRegisteredEditProperties();
+  EXPECT_EQ(
+      registry->GetDescription(registry->GetIndexByClass(&TkxCalcEditProperties::StaticClass())),
+      "CalcEdit|Represents an edit control with a dropdown calculator window");
+}
+
+TEST_F(CalcEditTest, EqualsClosesThePopupOnlyWithQuickClose) {
+  for (bool quick : {false, true}) {
+    SCOPED_TRACE(quick);
+    TkxCalcEdit* e = NewCalcEdit();
+    e->Properties()->SetQuickClose(quick);
+    e->SetDroppedDown(true);
+    ASSERT_TRUE(PumpUntil([e] { return e->DroppedDown(); }));
+    for (char c : AnsiString("2+3="))
+      SendMessageA(e->Calculator()->Handle(), WM_CHAR, static_cast<unsigned char>(c), 1);
+    Pump();
+    EXPECT_EQ(Text(e), "5");
+    EXPECT_EQ(e->DroppedDown(), !quick);
+    e->SetDroppedDown(false);
+    ASSERT_TRUE(PumpUntil([e] { return !e->DroppedDown(); }));
+    Leave();  // the text is posted on leaving
+    EXPECT_EQ(e->Value(), 5);
+    e->Free();
+  }
+}
+
+}  // namespace

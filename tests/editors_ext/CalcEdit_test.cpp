@@ -47,6 +47,26 @@ class CalcEditTest : public TimeCurrencyTest {
     Enter(e);
     return e;
   }
+  // Opening is asked again while it has not happened: a popup can close at
+  // once when the focus moves under a loaded machine.
+  void OpenPopup(TkxCalcEdit* AEdit) {
+    ASSERT_TRUE(PumpUntil([AEdit] {
+      if (!AEdit->DroppedDown()) AEdit->SetDroppedDown(true);
+      return AEdit->DroppedDown();
+    }));
+  }
+  // The clipboard can be held for a moment by the last paste's reader.
+  static bool SetClipboardText(const AnsiString& AText) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      try {
+        Clipboard()->SetAsText(AText);
+        return true;
+      } catch (const Exception&) {
+        Sleep(10);
+      }
+    }
+    return false;
+  }
 };
 
 class TPrecisionProvider : public TkxCustomEditDefaultValuesProvider {
@@ -151,7 +171,7 @@ TEST_F(CalcEditTest, PasteGoesThroughTheCalculator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clip);
     TkxCalcEdit* e = NewCalcEdit();
-    Clipboard()->SetAsText(c.clip);
+    ASSERT_TRUE(SetClipboardText(c.clip));
     CtrlV(e);
     EXPECT_EQ(Text(e), c.text);
     Leave();
@@ -224,8 +244,7 @@ TEST_F(CalcEditTest, NullAndEmptyValuesReadAsZeroWithAnEmptyText) {
 TEST_F(CalcEditTest, ACalculatorErrorBecomesZeroWhenThePopupCloses) {
   TkxCalcEdit* e = NewCalcEdit();
   Type(e, "3");
-  e->SetDroppedDown(true);
-  ASSERT_TRUE(PumpUntil([e] { return e->DroppedDown(); }));
+  OpenPopup(e);
   EXPECT_EQ(e->Properties()->PopupControl(), e->Calculator());
   for (int b : {int(kxcbDigit0) + 8, int(kxcbDiv), int(kxcbDigit0), int(kxcbEqual)})
     e->Calculator()->ButtonClick(b);
@@ -272,7 +291,7 @@ TEST_F(CalcEditTest, RandomTypedAndPastedInputKeepTheTextANumber) {
       before = Text(e);
       const auto t0 = std::chrono::steady_clock::now();
       if (paste) {
-        Clipboard()->SetAsText(input);
+        ASSERT_TRUE(SetClipboardText(input)) << i;
         ASSERT_NO_THROW(CtrlV(e)) << i;
       } else {
         ASSERT_NO_THROW(Type(e, input)) << i;
@@ -339,8 +358,7 @@ TEST_F(CalcEditTest, EqualsClosesThePopupOnlyWithQuickClose) {
     SCOPED_TRACE(quick);
     TkxCalcEdit* e = NewCalcEdit();
     e->Properties()->SetQuickClose(quick);
-    e->SetDroppedDown(true);
-    ASSERT_TRUE(PumpUntil([e] { return e->DroppedDown(); }));
+    OpenPopup(e);
     for (char c : AnsiString("2+3="))
       SendMessageA(e->Calculator()->Handle(), WM_CHAR, static_cast<unsigned char>(c), 1);
     Pump();

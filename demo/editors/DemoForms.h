@@ -97,6 +97,20 @@ class TDropDownEditForm : public TForm {
   TTimer* opener_ = nullptr;
 };
 
+class TkxCalcEdit;
+
+// A calculator editor with its calculator popup open.
+class TCalcEditForm : public TForm {
+  KL_CLASS(TCalcEditForm, TForm)
+ public:
+  explicit TCalcEditForm(TComponent* AOwner);
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxCalcEdit* edit_ = nullptr;
+  TTimer* opener_ = nullptr;
+};
+
 class TkxComboBox;
 class TkxPopupEdit;
 

@@ -10,12 +10,14 @@
 //   editors_demo.exe time  a 12-hour and a 24-hour time editor, two currency editors
 //   editors_demo.exe combo  a popup editor hosting a panel with an open fixed-list combo box
 //   editors_demo.exe date    a date editor with its calendar popup open, Today and Clear below
+//   editors_demo.exe calc    a calculator editor with its calculator popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ResStrings.h"
+#include "kxCalcEdit.h"
 #include "kxComboBox.h"
 #include "kxContainer.h"
 #include "kxCurrencyEdit.h"
@@ -45,6 +47,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"dropdown", "Editors drop-down editor", CreateMainForm<TDropDownEditForm>},
                   {"time", "Editors time and currency", CreateMainForm<TTimeCurrencyForm>},
                   {"date", "Editors date editor", CreateMainForm<TDateEditForm>},
+                  {"calc", "Editors calculator editor", CreateMainForm<TCalcEditForm>},
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
@@ -52,5 +55,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
                   kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
                   kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit,
-                  kxDateEditUnit});
+                  kxDateEditUnit, kxCalcEditUnit});
 }

@@ -353,9 +353,9 @@ void TkxBlobEditPopupWindow::ForwardChar(char AChar) {
 // TkxCustomBlobEdit
 
 TkxCustomBlobEdit::~TkxCustomBlobEdit() {
-  delete okButton_;
-  delete cancelButton_;
-  delete popupEditor_;
+  if (okButton_) okButton_->Free();
+  if (cancelButton_) cancelButton_->Free();
+  if (popupEditor_) popupEditor_->Free();
 }
 
 TkxCustomEditPropertiesClass TkxCustomBlobEdit::ClassGetPropertiesClass() {
@@ -380,7 +380,9 @@ void TkxCustomBlobEdit::ClosePopupWith(int AReason) {
   TkxBlobEditPopupWindow* popup = BlobPopupWindow();
   if (!popup || !HasPopupWindow()) return;
   popup->CloseReason = AReason;
-  popup->ClosePopup(false);
+  // Closing frees the popup's editor and buttons, and the key or click that
+  // asks is still running in one of them.
+  PostPopupCloseMessage(popup);
 }
 
 void TkxCustomBlobEdit::PopupEditorEditing(TObject*, bool& CanEdit) { CanEdit = CanModify(); }
@@ -497,7 +499,7 @@ void TkxCustomBlobEdit::CreatePopupControls() {
     okButton_->SetEnabled(popupEditor_->Modified());
     buttonWidth_ = std::max(buttonWidth_, textWidth(okButton_->Caption()));
   } else if (okButton_) {
-    delete okButton_;
+    okButton_->Free();
     okButton_ = nullptr;
   }
   cancelButton_->SetBounds(0, 0, buttonWidth_, h);
@@ -518,9 +520,9 @@ void TkxCustomBlobEdit::DestroyPopupControls() {
   okButton_ = nullptr;
   cancelButton_ = nullptr;
   popupEditor_ = nullptr;
-  delete ok;
-  delete cancel;
-  delete editor;
+  if (ok) ok->Free();
+  if (cancel) cancel->Free();
+  if (editor) editor->Free();
 }
 
 void TkxCustomBlobEdit::DoInitPopup() {
@@ -704,7 +706,7 @@ void InitializeBlobEdit() {
   HMODULE module = GetModuleHandleA(nullptr);
   if (!blobImages) {
     for (const char* name : names) {
-      TOwnedPtr<TBitmap> bitmap = LoadBitmapResource(module, name);
+      TOwnedPtr<TBitmap> bitmap = LoadBitmapFileResource(module, "KXBLOBICON", name);
       if (!bitmap) continue;
       if (!blobImages) {
         blobImages = Create<TImageList>(nullptr);

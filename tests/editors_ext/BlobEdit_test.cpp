@@ -253,6 +253,38 @@ TEST_F(BlobEditTest, AReadOnlyEditorOnlyCloses) {
   EXPECT_EQ(VarToStr(edit->EditValue()), "fixed");
 }
 
+TEST_F(BlobEditTest, ThePicturePopupShowsTheValuesPicture) {
+  TOwnedPtr<TBitmap> bitmap(Create<TBitmap>());
+  bitmap->SetWidth(40);
+  bitmap->SetHeight(30);
+  TMemoryStream stream;
+  bitmap->SaveToStream(&stream);
+  const AnsiString file(static_cast<const char*>(stream.Memory()),
+                        static_cast<size_t>(stream.Size()));
+  TkxBlobEdit* edit = NewEdit();
+  edit->Properties()->SetBlobEditKind(bekPict);
+  edit->Properties()->SetShowExPopupItems(false);
+  edit->SetEditValue(Variant(file));
+  ASSERT_TRUE(Open(edit));
+  auto* image = dynamic_cast<TkxPopupImage*>(edit->PopupEditor());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Picture()->Width(), 40);
+  EXPECT_EQ(image->Picture()->Height(), 30);
+  EXPECT_FALSE(image->Modified());
+  EXPECT_FALSE(edit->OKButton()->Enabled());
+  // Without the extra items the menu offers no Load and Save.
+  const TkxPopupMenuItems items = image->Properties()->PopupMenuLayout()->MenuItems();
+  EXPECT_TRUE(items.Contains(lmiCopy));
+  EXPECT_FALSE(items.Contains(lmiLoad));
+  EXPECT_FALSE(items.Contains(lmiSave));
+  // Enter closes the picture popup; nothing changed, so the value stays.
+  WORD key = VK_RETURN;
+  image->KeyDown(key, TShiftState());
+  EXPECT_EQ(key, 0);
+  ASSERT_TRUE(Closed(edit));
+  EXPECT_EQ(VarToStr(edit->EditValue()), file);
+}
+
 TEST_F(BlobEditTest, RegisteredWithItsDescription) {
   TkxRegisteredClasses* registry = GetRegisteredEditProperties();
   int found = -1;

@@ -111,7 +111,9 @@ TEST_F(BlobEditTest, ValuesShowTheirIconOrShortText) {
     edit->Properties()->SetBlobPaintStyle(c.style);
     edit->SetEditValue(c.value);
     Pump();
-    if (c.kind == bekAuto) EXPECT_EQ(edit->Properties()->BlobEditKind(), bekMemo);
+    if (c.kind == bekAuto) {
+      EXPECT_EQ(edit->Properties()->BlobEditKind(), bekMemo);
+    }
     auto* vi = dynamic_cast<TkxBlobEditViewInfo*>(edit->EditViewInfo());
     ASSERT_NE(vi, nullptr);
     EXPECT_EQ(vi->ImageIndex, c.icon);

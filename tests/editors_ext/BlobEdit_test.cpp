@@ -287,6 +287,30 @@ TEST_F(BlobEditTest, ThePicturePopupShowsTheValuesPicture) {
   EXPECT_EQ(VarToStr(edit->EditValue()), file);
 }
 
+TEST_F(BlobEditTest, AnOpeningCharacterReplacesTheMemoWithAutoReplace) {
+  for (bool autoReplace : {false, true}) {
+    SCOPED_TRACE(autoReplace);
+    TkxBlobEdit* edit = NewEdit();
+    edit->Properties()->SetBlobEditKind(bekMemo);
+    edit->Properties()->SetMemoAutoReplace(autoReplace);
+    edit->SetEditValue(Variant("old text"));
+    ASSERT_TRUE(Open(edit));
+    edit->BlobPopupWindow()->ForwardChar('x');
+    Pump();
+    if (autoReplace) {
+      EXPECT_EQ(Memo(edit)->Lines()->Text(), "x\r\n");
+      EXPECT_TRUE(Memo(edit)->Modified());
+      EXPECT_TRUE(edit->OKButton()->Enabled());
+    } else {
+      EXPECT_NE(Memo(edit)->Lines()->Text().find("old text"), std::string::npos);
+    }
+    Key(edit, VK_ESCAPE);
+    ASSERT_TRUE(Closed(edit));
+    EXPECT_EQ(VarToStr(edit->EditValue()), "old text");
+    edit->Free();
+  }
+}
+
 TEST_F(BlobEditTest, RegisteredWithItsDescription) {
   TkxRegisteredClasses* registry = GetRegisteredEditProperties();
   int found = -1;

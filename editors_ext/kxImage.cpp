@@ -12,6 +12,7 @@
 #include "ResStrings.h"
 #include "kxEditConsts.h"
 #include "kxEditGuard.h"
+#include "kxResourceBitmap.h"
 
 // ---------------------------------------------------------------------------
 // The graphic class registry
@@ -903,72 +904,6 @@ void TkxCustomImage::ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode
 // Start-up
 
 TCustomImageList* GetImageMenuImages() { return menuImages; }
-
-namespace {
-
-// The bits of a named bitmap resource of the module. The linker may leave a
-// merged resource directory out of the order the system's binary search
-// needs (names with "_" against letters), so the names are walked in full.
-const BYTE* FindBitmapResource(HMODULE AModule, const char* AName, DWORD& ASize) {
-  const auto* base = reinterpret_cast<const BYTE*>(AModule);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
-  if (!dir.VirtualAddress) return nullptr;
-  const BYTE* root = base + dir.VirtualAddress;
-  auto entries = [root](DWORD AOffset, int& ACount) {
-    const auto* d = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(root + AOffset);
-    ACount = d->NumberOfNamedEntries + d->NumberOfIdEntries;
-    return reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(d + 1);
-  };
-  int count = 0;
-  const IMAGE_RESOURCE_DIRECTORY_ENTRY* types = entries(0, count);
-  for (int t = 0; t < count; ++t) {
-    if (types[t].NameIsString || types[t].Id != 2 || !types[t].DataIsDirectory) continue;
-    int names = 0;
-    const IMAGE_RESOURCE_DIRECTORY_ENTRY* named = entries(types[t].OffsetToDirectory, names);
-    for (int n = 0; n < names; ++n) {
-      if (!named[n].NameIsString || !named[n].DataIsDirectory) continue;
-      const auto* str =
-          reinterpret_cast<const IMAGE_RESOURCE_DIR_STRING_U*>(root + named[n].NameOffset);
-      AnsiString name;
-      for (int k = 0; k < str->Length; ++k) name += static_cast<char>(str->NameString[k]);
-      if (!SameText(name, AName)) continue;
-      int langs = 0;
-      const IMAGE_RESOURCE_DIRECTORY_ENTRY* lang = entries(named[n].OffsetToDirectory, langs);
-      if (langs == 0 || lang[0].DataIsDirectory) return nullptr;
-      const auto* data =
-          reinterpret_cast<const IMAGE_RESOURCE_DATA_ENTRY*>(root + lang[0].OffsetToData);
-      ASize = data->Size;
-      return base + data->OffsetToData;
-    }
-  }
-  return nullptr;
-}
-
-// A bitmap from the packed bits of a bitmap resource (a file without its header).
-TOwnedPtr<TBitmap> LoadBitmapResource(HMODULE AModule, const char* AName) {
-  DWORD size = 0;
-  const BYTE* bits = FindBitmapResource(AModule, AName, size);
-  if (!bits || size < sizeof(BITMAPINFOHEADER)) return nullptr;
-  const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(bits);
-  DWORD colors = info->biClrUsed;
-  if (!colors && info->biBitCount <= 8) colors = 1u << info->biBitCount;
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfSize = sizeof file + size;
-  file.bfOffBits = sizeof file + info->biSize + colors * 4;
-  TMemoryStream stream;
-  stream.WriteBuffer(&file, sizeof file);
-  stream.WriteBuffer(bits, static_cast<int>(size));
-  stream.SetPosition(0);
-  TOwnedPtr<TBitmap> bitmap(Create<TBitmap>());
-  bitmap->LoadFromStream(&stream);
-  return bitmap;
-}
-
-}  // namespace
 
 void InitializeImage() {
   const char* names[] = {"KXMENUIMAGE_CUT",    "KXMENUIMAGE_COPY", "KXMENUIMAGE_PASTE",

@@ -358,9 +358,10 @@ void TktDBTreeListColumn::FinishSummary(int RecordCount) {
 void TktDBTreeListColumn::GetSummaryText(AnsiString& Text) {
   Text.clear();
   if (summaryType_ == cstNone) return;
-  static const char* const kFormats[] = {"",   "0.00;-0.00", "MIN=0.00;MIN=-0.00", "MAX=0.00;MAX=-0.00",
-                                         "0", "AVG=0.00;AVG=-0.00"};
-  const AnsiString format = summaryFormat_.empty() ? AnsiString(kFormats[summaryType_]) : summaryFormat_;
+  static const char* const kFormats[] = {
+      "", "0.00;-0.00", "MIN=0.00;MIN=-0.00", "MAX=0.00;MAX=-0.00", "0", "AVG=0.00;AVG=-0.00"};
+  const AnsiString format =
+      summaryFormat_.empty() ? AnsiString(kFormats[summaryType_]) : summaryFormat_;
   const double value = static_cast<double>(summaryValue_);
   if (summaryType_ == cstCount || !summaryFieldObject_ ||
       !IsDateKind(summaryFieldObject_->DataType())) {
@@ -538,7 +539,8 @@ void TCustomktDBTreeListControl::BuildFieldMap() {
   if (!link || !ds) return;
   if (GetDefaultFields()) {
     for (int i = 0; i < ds->Fields()->Count(); ++i)
-      if (ds->Fields()->Fields(i)->Visible()) link->AddFieldToMap(ds->Fields()->Fields(i)->FieldName());
+      if (ds->Fields()->Fields(i)->Visible())
+        link->AddFieldToMap(ds->Fields()->Fields(i)->FieldName());
     return;
   }
   for (int i = 0; i < ColumnCount(); ++i) {
@@ -669,8 +671,7 @@ bool TCustomktDBTreeListControl::CanModifyLookupKeys(TField* Field) {
 
 bool TCustomktDBTreeListControl::CanEditModify() {
   TktDBTreeListControlDataLink* link = GetDataLink();
-  if (!CanNavigation() || IsDataBindingIncomplete() || !link || !link->Active() ||
-      link->ReadOnly())
+  if (!CanNavigation() || IsDataBindingIncomplete() || !link || !link->Active() || link->ReadOnly())
     return false;
   TktDBTreeListColumn* c = DBColumn(GetFocusedAbsoluteColumn());
   if (!c || c->ReadOnly() || !c->Field()) return false;
@@ -757,6 +758,8 @@ void TCustomktDBTreeListControl::ExitFromControl() {
       } else {
         try {
           link->UpdateRecord();
+          // A typed record is kept: it is posted before the focus goes.
+          if ((ds->State() == dsInsert || ds->State() == dsEdit) && ds->Modified()) ds->Post();
         } catch (...) {
           if (HandleAllocated() && CanFocus()) SetFocus();
           throw;
@@ -900,7 +903,8 @@ void TCustomktDBTreeListControl::DoChangeNodeEx() {
 
 bool TCustomktDBTreeListControl::FindNodeByText(int Column, const AnsiString& Text,
                                                 TktTreeListNode*& Node, int Direction) {
-  if (IsLoadAllRecords()) return TCustomktTreeListControl::FindNodeByText(Column, Text, Node, Direction);
+  if (IsLoadAllRecords())
+    return TCustomktTreeListControl::FindNodeByText(Column, Text, Node, Direction);
   Node = nullptr;
   TDataSet* ds = DataSet();
   TktDBTreeListColumn* c = DBColumn(Column);
@@ -929,8 +933,10 @@ bool TCustomktDBTreeListControl::FindNodeByText(int Column, const AnsiString& Te
         }
       }
     };
-    if (Direction != 0) step();
-    else ds->Next();
+    if (Direction != 0)
+      step();
+    else
+      ds->Next();
     for (;;) {
       if (Direction == 0 && ds->Eof()) break;
       if (matches()) {

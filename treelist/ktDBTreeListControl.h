@@ -22,8 +22,8 @@ inline constexpr char kDefaultFieldsRefused[] = "DefaultFields property should b
 
 enum TktSummaryType { cstNone, cstSum, cstMin, cstMax, cstCount, cstAvg };
 
-using TktGetEditColor = TEvent<void(TObject* Sender, TktTreeListNode* Node, TColor& Color,
-                                    TktTreeListColumn* Column)>;
+using TktGetEditColor =
+    TEvent<void(TObject* Sender, TktTreeListNode* Node, TColor& Color, TktTreeListColumn* Column)>;
 using TTLExpandedEvent = TEvent<void(TObject* Sender, TktTreeListNode* Node)>;
 using TktGetPreviewTextEvent =
     TEvent<void(TObject* Sender, TktTreeListNode* Node, AnsiString& Text)>;

@@ -36,6 +36,13 @@ class TTestDBTreeList : public TCustomktDBTreeListControl {
                                                        : nullptr);
   }
 
+  // Text columns sort by their upper-cased text, the others by the field value.
+  Variant GetNodeSortValue(TktTreeListNode* Node, int Column) override {
+    TktDBTreeListColumn* c = DBColumn(Column);
+    if (c && c->GetValueVarType() == varString)
+      return Variant(AnsiUpperCase(GetNodeString(Node, Column)));
+    return GetNodeVariantData(Node, Column).FieldValue;
+  }
   // One root node per record, loaded from the record, in the dataset's order.
   void LoadAll() {
     ClearNodes();

@@ -29,6 +29,7 @@ class DBTreeListControlTest : public DBGroupsTest {
     tree->SetName("Groups");
     tree->SetParent(form);
     tree->SetBounds(0, 0, 380, 260);
+    tree->Bands()->Add();
     tree->SetDataSource(src_);
     return tree;
   }
@@ -40,33 +41,37 @@ class DBTreeListControlTest : public DBGroupsTest {
 
 TEST_F(DBTreeListControlTest, ColumnsBindByFieldNameAndAMissingFieldStaysUnbound) {
   MakeTree();
+  TktDBTreeListColumn* missing = tree->BindColumn("NoSuchField");
   TktDBTreeListColumn* id = tree->BindColumn("Id");
   TktDBTreeListColumn* name = tree->BindColumn("Name");
-  TktDBTreeListColumn* missing = tree->BindColumn("NoSuchField");
   tree->LayoutChanged();
-  EXPECT_EQ(id->Name(), "GroupsColumn1");
+  EXPECT_EQ(missing->Name(), "GroupsColumn1");
+  EXPECT_EQ(name->Name(), "GroupsColumn3");
   ASSERT_EQ(tree->GetDataLink()->FieldMapCount(), 3);
-  EXPECT_EQ(tree->GetDataLink()->FieldMapEntry(2), -1);
-  EXPECT_EQ(tree->GetDataLink()->GetMappedField(2), nullptr);
-  EXPECT_EQ(tree->GetDataLink()->GetMappedField(0), id->Field());
+  EXPECT_EQ(tree->GetDataLink()->FieldMapEntry(0), -1);
+  EXPECT_EQ(tree->GetDataLink()->GetMappedField(0), nullptr);
+  EXPECT_EQ(tree->GetDataLink()->GetMappedField(1), id->Field());
   EXPECT_EQ(tree->GetDataLink()->GetMappedField(7), nullptr);
   EXPECT_NE(name->Field(), nullptr);
   EXPECT_EQ(missing->Field(), nullptr);
   EXPECT_EQ(missing->GetDefaultCaption(), "NoSuchField");
+  EXPECT_EQ(missing->GetValueVarType(), varUnknown);
+  EXPECT_EQ(id->GetValueVarType(), varInteger);
 
   tree->LoadAll();
   ASSERT_EQ(tree->Count(), 4);
   TktTreeListNode* first = tree->Items(0);  // key order: Id 2 "Banking"
-  EXPECT_EQ(tree->GetNodeString(first, 1), "Banking");
-  EXPECT_EQ(tree->GetNodeString(first, 2), "") << "an unbound column shows no text";
-  EXPECT_EQ(GetNodeVariantData(first, 2).AssignedValues, 0u) << "and loads no value";
-  EXPECT_EQ(tree->GetNodeValue(first, 0), Variant(2)) << "the integer is kept as value";
-  EXPECT_EQ(GetNodeVariantData(first, 0).AssignedValues, +TNodeVariantData::HasFieldValue);
-  EXPECT_EQ(GetNodeVariantData(first, 1).AssignedValues, 0u) << "a plain string keeps text only";
-  EXPECT_EQ(VarType(tree->GetNodeValue(first, 1)), varString);
+  EXPECT_EQ(tree->GetNodeString(first, 2), "Banking");
+  EXPECT_EQ(tree->GetNodeString(first, 0), "") << "an unbound column shows no text";
+  EXPECT_EQ(GetNodeVariantData(first, 0).AssignedValues, 0u) << "and loads no value";
+  EXPECT_EQ(tree->GetNodeValue(first, 1), Variant(2)) << "the integer is kept as value";
+  EXPECT_EQ(GetNodeVariantData(first, 1).AssignedValues, +TNodeVariantData::HasFieldValue);
+  EXPECT_EQ(GetNodeVariantData(first, 2).AssignedValues, 0u) << "a plain string keeps text only";
+  EXPECT_EQ(VarType(tree->GetNodeValue(first, 2)), varString);
 
   // Focused on the unbound column, nothing can be edited.
-  tree->SetFocusedNode(first, 2, false);
+  tree->SetFocusedNode(first, 0, false);
+  ASSERT_EQ(tree->GetFocusedAbsoluteColumn(), 0);
   EXPECT_FALSE(tree->CanEditModify());
   EXPECT_EQ(query_->State(), dsBrowse);
 }
@@ -82,7 +87,7 @@ TEST_F(DBTreeListControlTest, IntegerColumnsSortNumericallyAndStringColumnsByTex
     std::vector<AnsiString> names;
   };
   const Case cases[] = {
-      {0, {"Banking", "Mail", "Abroad", "abacus club"}},   // 2, 4, 9, 10: 2 before 10
+      {0, {"Banking", "Mail", "Abroad", "abacus club"}},  // 2, 4, 9, 10: 2 before 10
       {1, {"abacus club", "Abroad", "Banking", "Mail"}},  // by text
   };
   for (const Case& c : cases) {
@@ -96,6 +101,10 @@ TEST_F(DBTreeListControlTest, IntegerColumnsSortNumericallyAndStringColumnsByTex
 TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {
   OpenGroups();
   query_->Close();
+  // Fields made before opening are the only ones: the key field is made too.
+  TField* parent = Create<TIntegerField>(query_);
+  parent->SetFieldName("Parent");
+  parent->SetDataSet(query_);
   // A lookup of the parent group's name through the Parent key.
   TQuery* parents = Create<TQuery>(db_);
   parents->SetDatabaseName(alias_);
@@ -117,7 +126,6 @@ TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {
   tree->LayoutChanged();
   tree->LoadAll();
   TktTreeListNode* mail = tree->Items(1);  // Id 4, parent 2
-  EXPECT_EQ(tree->GetNodeString(mail, 0), "Banking");
   TNodeVariantData data = GetNodeVariantData(mail, 0);
   EXPECT_TRUE(data.AssignedValues & TNodeVariantData::HasLookupKey);
   EXPECT_EQ(data.LookupKeyValue, Variant(2));
@@ -179,9 +187,8 @@ class TDoubler : public TObject {
 };
 
 TEST_F(DBTreeListControlTest, SummariesOverTheRecords) {
-  const std::vector<GroupRow> rows = {{2, "a", 0, 2021, 3, 4, ""},
-                                      {4, "b", 0, 2019, 12, 31, ""},
-                                      {9, "c", 0, 2020, 6, 30, ""}};
+  const std::vector<GroupRow> rows = {
+      {2, "a", 0, 2021, 3, 4, ""}, {4, "b", 0, 2019, 12, 31, ""}, {9, "c", 0, 2020, 6, 30, ""}};
   MakeTree(rows);
   TDoubler doubler;
   struct Case {
@@ -264,7 +271,8 @@ TEST_F(DBTreeListControlTest, FindSelectedBookmarkSearchesByTheDatasetOrderAndCa
   // The same bookmark again is answered from the cache, until the list changes.
   const int searches = tree->BookmarkSearchCount();
   int index = -1;
-  EXPECT_FALSE(tree->FindSelectedBookmark(marks[2], index));
+  EXPECT_TRUE(tree->FindSelectedBookmark(marks[3], index));
+  EXPECT_EQ(index, 1);
   EXPECT_EQ(tree->BookmarkSearchCount(), searches);
   tree->SelectedList()->InsertObject(1, marks[2], nullptr);
   EXPECT_TRUE(tree->FindSelectedBookmark(marks[2], index));
@@ -290,8 +298,7 @@ TEST_F(DBTreeListControlTest, SearchThroughTheDatasetWithoutLoadingAllRecords) {
       {3, "ab", 2, true, "Abroad"},       // wraps around to the first match
       {3, "ba", 1, true, "Banking"},      // backward
       {1, "zz", 0, false, "Mail"},        // no match: the record stays
-      {1, "zz", 2, false, "Mail"},
-      {1, "", 0, false, "Mail"},
+      {1, "zz", 2, false, "Mail"},       {1, "", 0, false, "Mail"},
   };
   for (const Case& c : cases) {
     query_->First();

@@ -866,6 +866,159 @@ void TCustomktDBTreeListControl::ClearSelection() {
   TCustomktTreeListControl::ClearSelection();
 }
 
+void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) {
+  if (InEditState(DataSet()) || !IsMultiSelect() || !FromNode || !ToNode) return;
+  BeginSelection();
+  struct Ender {
+    TCustomktDBTreeListControl* t;
+    ~Ender() { t->EndSelection(); }
+  } ender{this};
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  if (UsesNodeSelection()) {
+    TCustomktTreeListControl::SelectNodes(FromNode, ToNode);
+    return;
+  }
+  if (IsUseBookmarks() && link && link->Active()) {
+    // Each node is focused (moving the dataset) and selected, so that it
+    // records its own bookmark.
+    TktTreeListNode* focused = FocusedNode();
+    TDataSet* ds = DataSet();
+    const int a = GetNodeNumber(FromNode), b = GetNodeNumber(ToNode);
+    if (a < 0 || b < 0) return;
+    TktTreeListNode* node = a <= b ? FromNode : ToNode;
+    const int steps = std::abs(a - b) + 1;
+    ds->DisableControls();
+    BeginUpdate();
+    try {
+      for (int i = 0; i < steps && node; ++i, node = node->GetNextVisible()) {
+        SetFocusedNode(node, FocusedColumn(), false);
+        SetNodeSelected(node, true);
+      }
+      SetFocusedNode(focused, FocusedColumn(), false);
+    } catch (...) {
+      EndUpdate();
+      SetDataLoading(true);
+      ds->EnableControls();
+      SetDataLoading(false);
+      throw;
+    }
+    EndUpdate();
+    SetDataLoading(true);
+    ds->EnableControls();
+    SetDataLoading(false);
+    return;
+  }
+  BeginUpdate();
+  struct UpdateEnder {
+    TCustomktDBTreeListControl* t;
+    ~UpdateEnder() { t->EndUpdate(); }
+  } updateEnder{this};
+  RebuildVisibleNodeLists();
+  const bool forward = TktTreeListNodeCompare(FromNode, ToNode) <= 0;
+  TktTreeListNode* node = forward ? FromNode : ToNode;
+  TktTreeListNode* last = forward ? ToNode : FromNode;
+  std::vector<TktTreeListNode*> run;
+  TktTreeListNode* first = nullptr;
+  for (; node; node = node->GetNextVisible()) {
+    if (!first) first = node;
+    // While nothing is selected the first collected node keeps the range
+    // on its level.
+    const bool sameLevel = CanSelectAcrossLevels() || GetSelectedCount() > 0 ||
+                           node->Parent() == first->Parent();
+    if (sameLevel && DoCanNodeSelected(node)) run.push_back(node);
+    if (node == last) break;
+  }
+  std::sort(run.begin(), run.end(), [](TktTreeListNode* A, TktTreeListNode* B) {
+    return TktTreeListNodeAddressCompare(A, B) < 0;
+  });
+  std::vector<TktTreeListNode*> present;
+  for (int i = 0; i < selectedList_->Count(); ++i) present.push_back(GetSelectedItem(i));
+  std::vector<TktTreeListNode*> merged;
+  std::merge(present.begin(), present.end(), run.begin(), run.end(), std::back_inserter(merged),
+             [](TktTreeListNode* A, TktTreeListNode* B) {
+               return TktTreeListNodeAddressCompare(A, B) < 0;
+             });
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  selectedList_->BeginUpdate();
+  selectedList_->Clear();
+  for (TktTreeListNode* n : merged) selectedList_->AddObject(AnsiString(), n);
+  selectedList_->EndUpdate();
+}
+
+void TCustomktDBTreeListControl::SyncSelectionWithFocus() {
+  if (!IsMultiSelect() || Focused() || (InplaceEditor() && InplaceEditor()->Focused())) return;
+  TktTreeListNode* focused = FocusedNode();
+  if (Count() == 0 || !focused) return;
+  if (GetSelectedCount() == 1 && GetSelectedItem(0) == focused) return;
+  BeginSelection();
+  try {
+    ClearSelection();
+    SetNodeSelected(focused, true);
+  } catch (...) {
+    EndSelection();
+    throw;
+  }
+  EndSelection();
+}
+
+// --- horizontal scrolling --------------------------------------------------------------------
+
+int TCustomktDBTreeListControl::ColumnStart(int Position) {
+  int bandStart = 0, index = 0;
+  for (int v = 0; v < GetVisibleBandCount(); ++v) {
+    TktTreeListBand* band = Bands()->GetVisibleItem(v);
+    if (!band || band->Fixed() != bfNone) continue;
+    const auto& rows = HeaderRows();
+    int left = bandStart;
+    if (v < static_cast<int>(rows.size()) && !rows[static_cast<size_t>(v)].empty())
+      for (int column : rows[static_cast<size_t>(v)][0]) {
+        if (index++ == Position) return left;
+        left += GetColumnDisplayWidth(column);
+      }
+    bandStart += GetVisibleBandWidth(v);
+  }
+  return GetScrollingWidth();
+}
+
+void TCustomktDBTreeListControl::WMHScroll(TWMHScroll& Message) {
+  const int code = Message.ScrollCode();
+  if (code != SB_LINEUP && code != SB_LINEDOWN && code != SB_THUMBPOSITION &&
+      code != SB_THUMBTRACK) {
+    TCustomktTreeListControl::WMHScroll(Message);
+    return;
+  }
+  if (!AcquireFocus() || GetVisibleColumnCount() == 0) return;
+  const int width = GetScrollingWidth();
+  const int area = GetScrollingRect().Width();
+  int coord = LeftCoord();
+  int direction = code == SB_LINEUP ? -1 : 1;
+  if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+    const int track = Message.Pos();
+    if (track < 1) {
+      SetLeftCoord(0);
+      return;
+    }
+    if (track >= width) {
+      SetLeftCoord(width);
+      return;
+    }
+    if (track == LeftCoord()) return;
+    coord = track;
+    direction = track + area < width / 2 ? -1 : 1;
+  }
+  // The column under the coordinate among the scrolling bands' first rows.
+  int count = 0, under = -1;
+  for (int i = 0;; ++i) {
+    const int start = ColumnStart(i);
+    if (start >= width) break;
+    ++count;
+    if (start <= coord) under = i;
+  }
+  if (count == 0) return;
+  const int target = std::clamp(under + direction, 0, count - 1);
+  SetLeftCoord(ColumnStart(target));
+}
+
 // --- summaries -------------------------------------------------------------------------------
 
 void TCustomktDBTreeListControl::ResetSummaries() {

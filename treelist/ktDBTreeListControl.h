@@ -270,6 +270,10 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   bool FindSelectedBookmark(const AnsiString& Bookmark, int& Index);
   int CompareBookmarks(const AnsiString& A, const AnsiString& B);
   int BookmarkSearchCount() const { return bookmarkSearches_; }
+  void SyncSelectionWithFocus();
+  // The left coordinate of the column that visible position Position of the
+  // scrolling bands starts at; the end of the scrolling area beyond the last.
+  int ColumnStart(int Position);
   void WatchNode(TktTreeListNode* Node);
   bool IsNodeWatched(TktTreeListNode* Node) const;
 
@@ -288,6 +292,8 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   int GetSelectedCount() override { return selectedList_->Count(); }
   TktTreeListNode* GetSelectedItem(int Index) override;
   void ClearSelection() override;
+  void SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) override;
+  void WMHScroll(TWMHScroll& Message) override;
   bool FindNodeByText(int Column, const AnsiString& Text, TktTreeListNode*& Node,
                       int Direction) override;
   bool IsExistFooterCell(int Column) override;

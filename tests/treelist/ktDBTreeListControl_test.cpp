@@ -391,3 +391,68 @@ TEST_F(DBTreeListControlTest, LeavingCancelsAnUntouchedInsertAndPostsATypedOne) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, RangeSelectionByNodeMergesInAddressOrderWithoutDuplicates) {
+  MakeTree();
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->SetOptions(tree->Options() | ktoMultiSelect);
+  tree->LoadAll();
+  TktTreeListNode* n[4] = {tree->Items(0), tree->Items(1), tree->Items(2), tree->Items(3)};
+  struct Case {
+    int from, to;
+    std::vector<int> added;  // the nodes the selection holds afterwards
+  };
+  const Case cases[] = {
+      {1, 2, {1, 2}},
+      {3, 2, {1, 2, 3}},  // backward, overlapping: no duplicate
+      {0, 0, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    tree->SelectNodes(n[c.from], n[c.to]);
+    std::vector<TktTreeListNode*> want;
+    for (int i : c.added) want.push_back(n[i]);
+    std::sort(want.begin(), want.end());
+    std::vector<TktTreeListNode*> got;
+    for (int i = 0; i < tree->GetSelectedCount(); ++i) got.push_back(tree->GetSelectedItem(i));
+    EXPECT_EQ(got, want) << c.from << ".." << c.to;
+    for (int i = 0; i < tree->GetSelectedCount(); ++i)
+      EXPECT_EQ(tree->SelectedList()->Strings(i), "");
+  }
+  // Not while the record is being edited.
+  tree->ClearSelection();
+  query_->Edit();
+  tree->SelectNodes(n[0], n[3]);
+  EXPECT_EQ(tree->GetSelectedCount(), 0);
+  query_->Cancel();
+}
+
+TEST_F(DBTreeListControlTest, HorizontalArrowsMoveByWholeColumns) {
+  MakeTree();
+  tree->Bands()->Items(0)->SetWidth(500);
+  const char* fields[] = {"Id", "Name", "Parent", "Created", "Notes"};
+  for (const char* f : fields) tree->BindColumn(f)->SetWidth(100);
+  tree->LayoutChanged();
+  tree->SetBounds(0, 0, 230, 200);
+  form->Show();
+  tree->LoadAll();
+  ASSERT_GT(tree->GetScrollingWidth(), 300);
+  struct Step {
+    int code, pos;
+    int left;
+  };
+  const Step steps[] = {
+      {SB_LINEDOWN, 0, tree->ColumnStart(1)}, {SB_LINEDOWN, 0, tree->ColumnStart(2)},
+      {SB_LINEUP, 0, tree->ColumnStart(1)},   {SB_LINEUP, 0, 0},
+      {SB_LINEUP, 0, 0},                      {SB_THUMBTRACK, 0, 0},
+  };
+  for (const Step& s : steps) {
+    SendMessageA(tree->Handle(), WM_HSCROLL, MAKEWPARAM(s.code, s.pos), 0);
+    EXPECT_EQ(tree->LeftCoord(), s.left) << s.code;
+  }
+  EXPECT_EQ(tree->ColumnStart(1) - tree->ColumnStart(0), tree->GetColumnDisplayWidth(0));
+}
+
+}  // namespace

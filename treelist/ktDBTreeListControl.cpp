@@ -773,6 +773,13 @@ void TCustomktDBTreeListControl::ExitFromControl() {
   exiting_ = false;
 }
 
+void TCustomktDBTreeListControl::CMExit(TMessage& Message) {
+  ExitFromControl();
+  if (HideSelection() && IsMultiSelect() && IsEditorActive() && GetSelectedCount() > 0)
+    InvalidateSelection();
+  TCustomktTreeListControl::CMExit(Message);
+}
+
 // --- row indicator, sorting ------------------------------------------------------------------
 
 int TCustomktDBTreeListControl::GetRowIndicatorKind(TktTreeListNode* Node, bool Selected) {
@@ -923,8 +930,8 @@ void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeL
     if (!first) first = node;
     // While nothing is selected the first collected node keeps the range
     // on its level.
-    const bool sameLevel = CanSelectAcrossLevels() || GetSelectedCount() > 0 ||
-                           node->Parent() == first->Parent();
+    const bool sameLevel =
+        CanSelectAcrossLevels() || GetSelectedCount() > 0 || node->Parent() == first->Parent();
     if (sameLevel && DoCanNodeSelected(node)) run.push_back(node);
     if (node == last) break;
   }

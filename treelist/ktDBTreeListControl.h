@@ -294,6 +294,7 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void ClearSelection() override;
   void SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) override;
   void WMHScroll(TWMHScroll& Message) override;
+  void CMExit(TMessage& Message) override;
   bool FindNodeByText(int Column, const AnsiString& Text, TktTreeListNode*& Node,
                       int Direction) override;
   bool IsExistFooterCell(int Column) override;

@@ -444,15 +444,95 @@ TEST_F(DBTreeListControlTest, HorizontalArrowsMoveByWholeColumns) {
     int left;
   };
   const Step steps[] = {
-      {SB_LINEDOWN, 0, tree->ColumnStart(1)}, {SB_LINEDOWN, 0, tree->ColumnStart(2)},
-      {SB_LINEUP, 0, tree->ColumnStart(1)},   {SB_LINEUP, 0, 0},
-      {SB_LINEUP, 0, 0},                      {SB_THUMBTRACK, 0, 0},
+      {SB_LINEDOWN, 0, tree->ColumnStart(1)},
+      {SB_LINEDOWN, 0, tree->ColumnStart(2)},
+      {SB_LINEUP, 0, tree->ColumnStart(1)},
+      {SB_LINEUP, 0, 0},
+      {SB_LINEUP, 0, 0},
+      {SB_THUMBTRACK, 0, 0},
+      {SB_THUMBTRACK, 20, 0},  // the left half of the first column: its start
   };
   for (const Step& s : steps) {
     SendMessageA(tree->Handle(), WM_HSCROLL, MAKEWPARAM(s.code, s.pos), 0);
     EXPECT_EQ(tree->LeftCoord(), s.left) << s.code;
   }
   EXPECT_EQ(tree->ColumnStart(1) - tree->ColumnStart(0), tree->GetColumnDisplayWidth(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Refuses to post records.
+class TPostRefusal : public TObject {
+  KL_CLASS(TPostRefusal, TObject)
+ public:
+  void Refuse(TDataSet*) { throw Exception("cannot be posted"); }
+};
+
+class DBTreeListEditingTest : public DBTreeListControlTest {
+ protected:
+  void SetUp() override {
+    DBTreeListControlTest::SetUp();
+    MakeTree();
+    name = tree->BindColumn("Name");
+    tree->BindColumn("Id");
+    tree->LayoutChanged();
+    tree->SetOptions((tree->Options() | ktoEditing) & ~ktoRowSelect);
+    tree->LoadAll();
+    other = Create<TEdit>(form);
+    other->SetParent(form);
+    other->SetBounds(0, 270, 100, 24);
+    form->Show();
+    tree->SetFocus();
+    Application->ProcessMessages();
+  }
+  TktDBTreeListColumn* name = nullptr;
+  TEdit* other = nullptr;
+};
+
+TEST_F(DBTreeListEditingTest, ATypedNameReachesTheFieldWhenTheEditorCloses) {
+  query_->First();  // Id 2, "Banking"
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  ASSERT_EQ(tree->GetFocusedField(), name->Field());
+  tree->ShowEditor();
+  TktInplaceEdit* editor = tree->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetText(), "Banking");
+  EXPECT_EQ(VarToStr(tree->LastEditorValue()), "Banking");
+  ASSERT_TRUE(tree->CanEditModify()) << "typing starts the edit";
+  EXPECT_EQ(query_->State(), dsEdit);
+  editor->SetText("Savings");
+  editor->SetModified(true);
+  tree->CloseEditor();
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Savings");
+  EXPECT_EQ(tree->GetNodeString(tree->Items(0), 0), "Savings");
+  tree->ExitFromControl();
+  EXPECT_EQ(query_->State(), dsBrowse);
+  query_->Close();
+  query_->Open();
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Savings") << "the record was posted";
+}
+
+TEST_F(DBTreeListEditingTest, MovingTheFocusAwayCancelsAnUntouchedInsert) {
+  query_->Insert();
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(query_->State(), dsBrowse);
+  EXPECT_EQ(query_->RecordCount(), 4);
+}
+
+TEST_F(DBTreeListEditingTest, ARecordThatCannotBePostedKeepsTheFocusAndTheErrorGoesThrough) {
+  TPostRefusal refusal;
+  query_->BeforePost = TDataSetNotifyEvent(&refusal, &TPostRefusal::Refuse);
+  query_->Insert();
+  query_->FieldByName("Id")->SetAsInteger(40);
+  other->SetFocus();
+  EXPECT_THROW(tree->ExitFromControl(), Exception);
+  EXPECT_TRUE(tree->Focused()) << "the focus comes back to the control";
+  EXPECT_EQ(query_->State(), dsInsert);
+  query_->BeforePost = nullptr;
+  query_->Cancel();
 }
 
 }  // namespace

@@ -780,6 +780,60 @@ void TCustomktDBTreeListControl::CMExit(TMessage& Message) {
   TCustomktTreeListControl::CMExit(Message);
 }
 
+void TCustomktDBTreeListControl::DoEditing(TktTreeListNode* Node, bool& Allow) {
+  TCustomktTreeListControl::DoEditing(Node, Allow);
+  Allow = Allow && CanNavigation();
+}
+
+bool TCustomktDBTreeListControl::IsEditorActive() {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  return TCustomktTreeListControl::IsEditorActive() && FocusedNode() && link && link->Active();
+}
+
+bool TCustomktDBTreeListControl::IsContainerReadOnly() {
+  return TCustomktTreeListControl::IsContainerReadOnly() || IsDataSetEmpty() ||
+         IsDataBindingIncomplete();
+}
+
+TColor TCustomktDBTreeListControl::GetEditColor() {
+  TColor color = TCustomktTreeListControl::GetEditColor();
+  if (OnGetEditColor)
+    OnGetEditColor(this, FocusedNode(), color, Columns(GetFocusedAbsoluteColumn()));
+  return color;
+}
+
+bool TCustomktDBTreeListControl::IsDragScroll() {
+  return TCustomktTreeListControl::IsDragScroll() && !InEditState(DataSet());
+}
+
+void TCustomktDBTreeListControl::DoNewItemRowEditing(bool& Allow) {
+  Allow = false;
+  TktTreeListColumn* c = Columns(GetFocusedAbsoluteColumn());
+  TDataSet* ds = DataSet();
+  if (!c || !c->IsEditorEnabled() || !ds || !ds->Active() || !CanInsert() || !CanNavigation())
+    return;
+  if (ds->State() != dsInsert) ds->Insert();
+  Allow = true;
+  if (OnEditing) OnEditing(this, FocusedNode(), Allow);
+}
+
+void TCustomktDBTreeListControl::DoNewItemRowClick() {
+  bool allow = false;
+  DoNewItemRowEditing(allow);
+}
+
+bool TCustomktDBTreeListControl::IsNewItemRowEditing() {
+  TDataSet* ds = DataSet();
+  return TCustomktTreeListControl::IsNewItemRowEditing() && FocusedNode() && ds &&
+         ds->State() == dsInsert;
+}
+
+AnsiString TCustomktDBTreeListControl::GetNewItemRowText(int Column) {
+  if (IsNewItemRowActive() && IsNewItemRowEditing() && FocusedNode())
+    return GetCellText(FocusedNode(), Column);
+  return AnsiString();
+}
+
 // --- row indicator, sorting ------------------------------------------------------------------
 
 int TCustomktDBTreeListControl::GetRowIndicatorKind(TktTreeListNode* Node, bool Selected) {

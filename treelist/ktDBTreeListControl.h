@@ -295,6 +295,15 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) override;
   void WMHScroll(TWMHScroll& Message) override;
   void CMExit(TMessage& Message) override;
+  void DoEditing(TktTreeListNode* Node, bool& Allow) override;
+  bool IsEditorActive() override;
+  bool IsContainerReadOnly() override;
+  TColor GetEditColor() override;
+  bool IsDragScroll() override;
+  void DoNewItemRowEditing(bool& Allow) override;
+  void DoNewItemRowClick() override;
+  bool IsNewItemRowEditing() override;
+  AnsiString GetNewItemRowText(int Column) override;
   bool FindNodeByText(int Column, const AnsiString& Text, TktTreeListNode*& Node,
                       int Direction) override;
   bool IsExistFooterCell(int Column) override;

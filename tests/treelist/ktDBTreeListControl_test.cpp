@@ -536,3 +536,22 @@ TEST_F(DBTreeListEditingTest, ARecordThatCannotBePostedKeepsTheFocusAndTheErrorG
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBTreeListEditingTest, TheNewItemRowInsertsARecordAndEditingNeedsABoundColumn) {
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  bool allow = false;
+  tree->DoNewItemRowEditing(allow);
+  EXPECT_TRUE(allow);
+  EXPECT_EQ(query_->State(), dsInsert);
+  EXPECT_EQ(tree->GetRowIndicatorKind(tree->Items(0), false), 3);
+  EXPECT_TRUE(tree->IsNewItemRowEditing());
+  query_->Cancel();
+  // A read-only column is never modified.
+  name->SetReadOnly(true);
+  EXPECT_FALSE(tree->CanEditModify());
+  EXPECT_EQ(query_->State(), dsBrowse);
+}
+
+}  // namespace

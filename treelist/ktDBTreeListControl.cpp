@@ -640,6 +640,22 @@ TField* TCustomktDBTreeListControl::GetFocusedField() {
   return c ? c->Field() : nullptr;
 }
 
+void TCustomktDBTreeListControl::FocusFieldColumn(TField* Field) {
+  if (!Field) return;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    TktDBTreeListColumn* c = DBColumn(i);
+    if (!c || c->Field() != Field || !c->Visible()) continue;
+    const int position = GetColumnVisibleIndex(i);
+    if (position >= 0) SetFocusedColumnPosition(position);
+    return;
+  }
+}
+
+void TCustomktDBTreeListControl::ClearSortedColumns() {
+  TCustomktTreeListControl::ClearSortedColumns();
+  for (int i = 0; i < ColumnCount(); ++i) Columns(i)->SetSorted(csNone);
+}
+
 // --- editing ---------------------------------------------------------------------------------
 
 bool TCustomktDBTreeListControl::IsDataSetEmpty() {

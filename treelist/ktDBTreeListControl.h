@@ -258,6 +258,8 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void FinishSummaries();
   int SummaryRecordCount() const { return summaryRecordCount_; }
   TField* GetFocusedField();
+  // The first visible column bound to Field becomes the focused column.
+  void FocusFieldColumn(TField* Field);
   bool CanEditModify();
   bool IsEditValidChar(char Ch);
   bool CanModifyLookupKeys(TField* Field);
@@ -295,6 +297,7 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) override;
   void WMHScroll(TWMHScroll& Message) override;
   void CMExit(TMessage& Message) override;
+  void ClearSortedColumns() override;
   void DoEditing(TktTreeListNode* Node, bool& Allow) override;
   bool IsEditorActive() override;
   bool IsContainerReadOnly() override;

@@ -548,6 +548,10 @@ TEST_F(DBTreeListEditingTest, TheNewItemRowInsertsARecordAndEditingNeedsABoundCo
   EXPECT_EQ(tree->GetRowIndicatorKind(tree->Items(0), false), 3);
   EXPECT_TRUE(tree->IsNewItemRowEditing());
   query_->Cancel();
+  tree->FocusFieldColumn(query_->FieldByName("Id"));
+  EXPECT_EQ(tree->GetFocusedField(), query_->FieldByName("Id"));
+  tree->FocusFieldColumn(name->Field());
+  EXPECT_EQ(tree->GetFocusedField(), name->Field());
   // A read-only column is never modified.
   name->SetReadOnly(true);
   EXPECT_FALSE(tree->CanEditModify());

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "ClassRegistry.h"
+#include "DBTables.h"
 #include "Forms.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "ktContainer.h"
+#include "ktDBTreeListControl.h"
 #include "ktInplaceTextEdit.h"
 #include "ktTreeList.h"
 #include "ktTreeListColumns.h"
@@ -25,7 +27,8 @@ class TreeListEnvironment : public ::testing::Environment {
  private:
   TStartupTable units_{{ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, kt::ktUtilsUnit,
                         kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
-                        kt::ktTreeListControlUnit, kt::ktExtEditorsUnit}};
+                        kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, DBTablesUnit,
+                        kt::ktDBTreeListUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new TreeListEnvironment);

@@ -1,0 +1,76 @@
+// A dataset-bound column control for the tests: it supplies the link, the
+// data source and the data options a dataset-bound tree list would, keeps
+// the selection by node and loads one node per record on request.
+#pragma once
+
+#include "DBGroupsFixture.h"
+#include "ktDBTreeListControl.h"
+
+namespace db_treelist_fixture {
+
+using namespace kt;
+
+class TTestDBTreeList : public TCustomktDBTreeListControl {
+  KL_CLASS(TTestDBTreeList, TCustomktDBTreeListControl)
+ public:
+  explicit TTestDBTreeList(TComponent* AOwner) : TCustomktDBTreeListControl(AOwner) {
+    link_ = new TktDBTreeListControlDataLink(this);
+  }
+  ~TTestDBTreeList() override { link_->Free(); }
+
+  void SetDataSource(TDataSource* Source) {
+    link_->SetDataSource(Source);
+    LayoutChanged();
+  }
+  TktDBTreeListControlDataLink* GetDataLink() override { return link_; }
+  TDataSource* GetDataSource() override { return link_->DataSource(); }
+  bool GetDefaultFields() override { return defaultFields; }
+  bool CanInsert() override { return true; }
+  bool CanNavigation() override { return true; }
+  bool IsDataBindingIncomplete() override { return false; }
+  bool IsLoadAllRecords() override { return loadAll; }
+  bool IsUseBookmarks() override { return useBookmarks; }
+  void SetDataLoading(bool) override {}
+  void DataActiveChanged(bool) override {
+    SetKeyFieldObject(DataSet() && DataSet()->Active() ? DataSet()->FindField(KeyField())
+                                                       : nullptr);
+  }
+
+  // Text columns sort by their upper-cased text, the others by the field value.
+  Variant GetNodeSortValue(TktTreeListNode* Node, int Column) override {
+    TktDBTreeListColumn* c = DBColumn(Column);
+    if (c && c->GetValueVarType() == varString)
+      return Variant(AnsiUpperCase(GetNodeString(Node, Column)));
+    return GetNodeVariantData(Node, Column).FieldValue;
+  }
+  // One root node per record, loaded from the record, in the dataset's order.
+  void LoadAll() {
+    ClearNodes();
+    ResolvePreviewField();
+    TDataSet* ds = DataSet();
+    ResetSummaries();
+    ds->First();
+    while (!ds->Eof()) {
+      TktTreeListNode* n = AddNode();
+      LoadNodeData(n);
+      AccumulateSummaries();
+      ds->Next();
+    }
+    FinishSummaries();
+  }
+  TktDBTreeListColumn* BindColumn(const char* FieldName) {
+    auto* c = static_cast<TktDBTreeListColumn*>(
+        CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), Owner()));
+    c->SetFieldName(FieldName);
+    return c;
+  }
+
+  bool defaultFields = false;
+  bool loadAll = false;
+  bool useBookmarks = false;
+
+ private:
+  TktDBTreeListControlDataLink* link_;
+};
+
+}  // namespace db_treelist_fixture

@@ -1,0 +1,561 @@
+// The dataset-bound column control over a small engine table: binding
+// columns to fields, loading nodes, previews, summaries, selection storage,
+// the search through the dataset, editing and the order of nodes by key.
+#include "ktDBTreeListControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DBTreeListControlFixture.h"
+#include "SysUtils.h"
+
+namespace {
+
+using namespace kt;
+using db_groups_fixture::DBGroupsTest;
+using db_groups_fixture::GroupRow;
+using db_groups_fixture::kGroups;
+using db_treelist_fixture::TTestDBTreeList;
+
+class DBTreeListControlTest : public DBGroupsTest {
+ protected:
+  TTestDBTreeList* MakeTree(const std::vector<GroupRow>& Rows = kGroups) {
+    OpenGroups(Rows);
+    tree = Create<TTestDBTreeList>(form);
+    tree->SetName("Groups");
+    tree->SetParent(form);
+    tree->SetBounds(0, 0, 380, 260);
+    tree->Bands()->Add();
+    tree->SetDataSource(src_);
+    return tree;
+  }
+  static TktDBTreeListControlNode* Node(TktTreeListNode* N) {
+    return dynamic_cast<TktDBTreeListControlNode*>(N);
+  }
+  TTestDBTreeList* tree = nullptr;
+};
+
+TEST_F(DBTreeListControlTest, ColumnsBindByFieldNameAndAMissingFieldStaysUnbound) {
+  MakeTree();
+  TktDBTreeListColumn* missing = tree->BindColumn("NoSuchField");
+  TktDBTreeListColumn* id = tree->BindColumn("Id");
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  tree->LayoutChanged();
+  EXPECT_EQ(missing->Name(), "GroupsColumn1");
+  EXPECT_EQ(name->Name(), "GroupsColumn3");
+  ASSERT_EQ(tree->GetDataLink()->FieldMapCount(), 3);
+  EXPECT_EQ(tree->GetDataLink()->FieldMapEntry(0), -1);
+  EXPECT_EQ(tree->GetDataLink()->GetMappedField(0), nullptr);
+  EXPECT_EQ(tree->GetDataLink()->GetMappedField(1), id->Field());
+  EXPECT_EQ(tree->GetDataLink()->GetMappedField(7), nullptr);
+  EXPECT_NE(name->Field(), nullptr);
+  EXPECT_EQ(missing->Field(), nullptr);
+  EXPECT_EQ(missing->GetDefaultCaption(), "NoSuchField");
+  EXPECT_EQ(missing->GetValueVarType(), varUnknown);
+  EXPECT_EQ(id->GetValueVarType(), varInteger);
+
+  tree->LoadAll();
+  ASSERT_EQ(tree->Count(), 4);
+  TktTreeListNode* first = tree->Items(0);  // key order: Id 2 "Banking"
+  EXPECT_EQ(tree->GetNodeString(first, 2), "Banking");
+  EXPECT_EQ(tree->GetNodeString(first, 0), "") << "an unbound column shows no text";
+  EXPECT_EQ(GetNodeVariantData(first, 0).AssignedValues, 0u) << "and loads no value";
+  EXPECT_EQ(tree->GetNodeValue(first, 1), Variant(2)) << "the integer is kept as value";
+  EXPECT_EQ(GetNodeVariantData(first, 1).AssignedValues, +TNodeVariantData::HasFieldValue);
+  EXPECT_EQ(GetNodeVariantData(first, 2).AssignedValues, 0u) << "a plain string keeps text only";
+  EXPECT_EQ(VarType(tree->GetNodeValue(first, 2)), varString);
+
+  // Focused on the unbound column, nothing can be edited.
+  tree->SetFocusedNode(first, 0, false);
+  ASSERT_EQ(tree->GetFocusedAbsoluteColumn(), 0);
+  EXPECT_FALSE(tree->CanEditModify());
+  EXPECT_EQ(query_->State(), dsBrowse);
+}
+
+TEST_F(DBTreeListControlTest, IntegerColumnsSortNumericallyAndStringColumnsByText) {
+  MakeTree();
+  tree->BindColumn("Id");
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  struct Case {
+    int column;
+    std::vector<AnsiString> names;
+  };
+  const Case cases[] = {
+      {0, {"Banking", "Mail", "Abroad", "abacus club"}},  // 2, 4, 9, 10: 2 before 10
+      {1, {"abacus club", "Abroad", "Banking", "Mail"}},  // by text
+  };
+  for (const Case& c : cases) {
+    tree->SortNodes(c.column, false, -1);
+    std::vector<AnsiString> names;
+    for (int i = 0; i < tree->Count(); ++i) names.push_back(tree->GetNodeString(tree->Items(i), 1));
+    EXPECT_EQ(names, c.names) << "column " << c.column;
+  }
+}
+
+TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {
+  OpenGroups();
+  query_->Close();
+  // Fields made before opening are the only ones: the key field is made too.
+  TField* parent = Create<TIntegerField>(query_);
+  parent->SetFieldName("Parent");
+  parent->SetDataSet(query_);
+  // A lookup of the parent group's name through the Parent key.
+  TQuery* parents = Create<TQuery>(db_);
+  parents->SetDatabaseName(alias_);
+  parents->SQL()->Add("SELECT * FROM Groups");
+  parents->Open();
+  TField* lookup = Create<TStringField>(query_);
+  lookup->SetFieldName("ParentName");
+  lookup->SetFieldKind(fkLookup);
+  lookup->SetKeyFields("Parent");
+  lookup->SetLookupDataSet(parents);
+  lookup->SetLookupKeyFields("Id");
+  lookup->SetLookupResultField("Name");
+  lookup->SetDataSet(query_);
+  query_->Open();
+  tree = Create<TTestDBTreeList>(form);
+  tree->SetParent(form);
+  tree->SetDataSource(src_);
+  tree->BindColumn("ParentName");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  TktTreeListNode* mail = tree->Items(1);  // Id 4, parent 2
+  TNodeVariantData data = GetNodeVariantData(mail, 0);
+  EXPECT_TRUE(data.AssignedValues & TNodeVariantData::HasLookupKey);
+  EXPECT_EQ(data.LookupKeyValue, Variant(2));
+  parents->Close();
+}
+
+TEST_F(DBTreeListControlTest, PreviewIsCutAtTheMaximumAndBinaryBlobsGiveNone) {
+  const std::vector<GroupRow> rows = {{1, "One", 0, 2020, 1, 1, "fifteen chars!!"}};
+  MakeTree(rows);
+  tree->BindColumn("Name");
+  struct Case {
+    const char* field;
+    int maxLength;
+    AnsiString preview;
+  };
+  const Case cases[] = {
+      {"Notes", 10, "fifteen ch..."},
+      {"Notes", 15, "fifteen chars!!"},
+      {"Notes", 0, "fifteen chars!!"},
+      {"Notes", -3, "fifteen chars!!"},
+      {"Data", 0, ""},  // bytes would show as text
+      {"Absent", 0, ""},
+  };
+  for (const Case& c : cases) {
+    tree->SetPreviewFieldName(c.field);
+    tree->SetPreviewMaxLength(c.maxLength);
+    tree->LoadAll();
+    EXPECT_EQ(Node(tree->Items(0))->PreviewText, c.preview) << c.field << " " << c.maxLength;
+  }
+  EXPECT_EQ(tree->PreviewMaxLength(), 0) << "a negative length is stored as 0";
+}
+
+// A memo whose text cannot be read.
+class TFailingText : public TObject {
+  KL_CLASS(TFailingText, TObject)
+ public:
+  void Fail(TField*, AnsiString&, bool) { throw Exception("unreadable"); }
+};
+
+TEST_F(DBTreeListControlTest, AFailingPreviewReadDoesNotFailTheLoad) {
+  MakeTree();
+  tree->BindColumn("Name");
+  tree->SetKeyField("Id");
+  tree->SetPreviewFieldName("Notes");
+  TFailingText failing;
+  query_->FieldByName("Notes")->OnGetText = TFieldGetTextEvent(&failing, &TFailingText::Fail);
+  ASSERT_NO_THROW(tree->LoadAll());
+  ASSERT_EQ(tree->Count(), 4);
+  EXPECT_EQ(tree->GetNodeString(tree->Items(3), 0), "abacus club");
+  EXPECT_EQ(Node(tree->Items(3))->KeyValue, Variant(10));
+  EXPECT_EQ(Node(tree->Items(3))->PreviewText, "");
+}
+
+// Doubles every value of the summary.
+class TDoubler : public TObject {
+  KL_CLASS(TDoubler, TObject)
+ public:
+  void Double(TObject*, TDataSet*, long double& Value) { Value *= 2; }
+};
+
+TEST_F(DBTreeListControlTest, SummariesOverTheRecords) {
+  const std::vector<GroupRow> rows = {
+      {2, "a", 0, 2021, 3, 4, ""}, {4, "b", 0, 2019, 12, 31, ""}, {9, "c", 0, 2020, 6, 30, ""}};
+  MakeTree(rows);
+  TDoubler doubler;
+  struct Case {
+    TktSummaryType type;
+    const char* field;
+    const char* format;
+    bool doubled;
+    AnsiString text;
+  };
+  const Case cases[] = {
+      {cstAvg, "Id", "", false, "AVG=5.00"},
+      {cstSum, "Id", "", false, "15.00"},
+      {cstCount, "Id", "", false, "3"},
+      {cstMax, "Id", "", false, "MAX=9.00"},
+      {cstMin, "Id", "", false, "MIN=2.00"},
+      {cstSum, "Id", "", true, "30.00"},
+      {cstMin, "Created", "", false, "MIN=" + DateToStr(EncodeDate(2019, 12, 31))},
+      {cstMax, "Created", "Last ", false, "Last " + DateToStr(EncodeDate(2021, 3, 4))},
+      {cstSum, "Id", "#,##0.0 total", false, "15.0 total"},
+      {cstNone, "Id", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    TktDBTreeListColumn* col = tree->BindColumn("Name");
+    col->SetSummaryFooterField(c.field);
+    col->SetSummaryFooterType(c.type);
+    col->SetSummaryFooterFormat(c.format);
+    if (c.doubled) col->OnSummaryFooter = TktSummaryEvent(&doubler, &TDoubler::Double);
+    tree->LoadAll();
+    AnsiString text;
+    col->GetSummaryText(text);
+    EXPECT_EQ(text, c.text) << c.type << " " << c.field;
+    EXPECT_EQ(tree->IsExistFooterCell(col->GetIndex()), c.type != cstNone);
+    col->Free();
+  }
+}
+
+TEST_F(DBTreeListControlTest, FindSelectedNodeAnswersTheFoundOrTheInsertionPosition) {
+  MakeTree();
+  std::vector<TktTreeListNode*> nodes;
+  for (int i = 0; i < 5; ++i) nodes.push_back(tree->AddNode());
+  std::sort(nodes.begin(), nodes.end());
+  // Selected: the 2nd and 4th node by address.
+  tree->SelectedList()->AddObject("", nodes[1]);
+  tree->SelectedList()->AddObject("", nodes[3]);
+  struct Case {
+    int node;
+    bool found;
+    int index;
+  };
+  const Case cases[] = {{0, false, 0}, {1, true, 0}, {2, false, 1}, {3, true, 1}, {4, false, 2}};
+  for (const Case& c : cases) {
+    int index = -1;
+    EXPECT_EQ(tree->FindSelectedNode(nodes[c.node], index), c.found) << c.node;
+    EXPECT_EQ(index, c.index) << c.node;
+  }
+  EXPECT_EQ(tree->GetSelectedCount(), 2);
+  EXPECT_EQ(tree->GetSelectedItem(1), nodes[3]);
+  EXPECT_EQ(tree->GetSelectedItem(2), nullptr);
+  tree->ClearSelection();
+  EXPECT_EQ(tree->GetSelectedCount(), 0);
+}
+
+TEST_F(DBTreeListControlTest, FindSelectedBookmarkSearchesByTheDatasetOrderAndCaches) {
+  MakeTree();
+  std::vector<AnsiString> marks;  // in key order: 2, 4, 9, 10
+  for (query_->First(); !query_->Eof(); query_->Next()) marks.push_back(query_->Bookmark());
+  tree->SelectedList()->AddObject(marks[1], nullptr);
+  tree->SelectedList()->AddObject(marks[3], nullptr);
+  struct Case {
+    int mark;
+    bool found;
+    int index;
+  };
+  const Case cases[] = {{0, false, 0}, {1, true, 0}, {2, false, 1}, {3, true, 1}};
+  for (const Case& c : cases) {
+    int index = -1;
+    EXPECT_EQ(tree->FindSelectedBookmark(marks[c.mark], index), c.found) << c.mark;
+    EXPECT_EQ(index, c.index) << c.mark;
+  }
+  // The same bookmark again is answered from the cache, until the list changes.
+  const int searches = tree->BookmarkSearchCount();
+  int index = -1;
+  EXPECT_TRUE(tree->FindSelectedBookmark(marks[3], index));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(tree->BookmarkSearchCount(), searches);
+  tree->SelectedList()->InsertObject(1, marks[2], nullptr);
+  EXPECT_TRUE(tree->FindSelectedBookmark(marks[2], index));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(tree->BookmarkSearchCount(), searches + 1);
+}
+
+TEST_F(DBTreeListControlTest, SearchThroughTheDatasetWithoutLoadingAllRecords) {
+  MakeTree();  // key order: Banking, Mail, Abroad, abacus club
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  struct Case {
+    int startRecord;  // position in key order
+    const char* text;
+    int direction;
+    bool found;
+    AnsiString name;  // the current record afterwards
+  };
+  const Case cases[] = {
+      {0, "ab", 0, true, "Abroad"},       // the next that starts with "AB", any case
+      {2, "AB", 0, true, "Abroad"},       // the current record matches
+      {2, "ab", 2, true, "abacus club"},  // onward to the next
+      {3, "ab", 2, true, "Abroad"},       // wraps around to the first match
+      {3, "ba", 1, true, "Banking"},      // backward
+      {1, "zz", 0, false, "Mail"},        // no match: the record stays
+      {1, "zz", 2, false, "Mail"},       {1, "", 0, false, "Mail"},
+  };
+  for (const Case& c : cases) {
+    query_->First();
+    query_->MoveBy(c.startRecord);
+    TktTreeListNode* node = reinterpret_cast<TktTreeListNode*>(1);
+    EXPECT_EQ(tree->FindNodeByText(0, c.text, node, c.direction), c.found) << c.text;
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(query_->FieldByName("Name")->AsString(), c.name) << c.text << " " << c.direction;
+  }
+}
+
+TEST_F(DBTreeListControlTest, NamedColumnsAreRefusedInDefaultFieldsMode) {
+  MakeTree();
+  tree->defaultFields = true;
+  try {
+    tree->BindColumn("Name");
+    FAIL() << "a named column was made";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "DefaultFields property should be set to False");
+  }
+  EXPECT_EQ(tree->ColumnCount(), 0);
+  EXPECT_THROW(tree->DestroyColumns(), Exception);
+  tree->defaultFields = false;
+}
+
+TEST_F(DBTreeListControlTest, SortingWithEmptyKeysGivesOneOrderWhateverTheStart) {
+  MakeTree();
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  const Variant keys[] = {Variant(), Variant(3), Variant(), Variant(1), Null(), Variant(2)};
+  std::vector<TktTreeListNode*> nodes;
+  for (const Variant& k : keys) {
+    TktTreeListNode* n = tree->AddNode();
+    Node(n)->KeyValue = k;
+    nodes.push_back(n);
+  }
+  std::vector<Variant> reference;
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<TktTreeListNode*> order = nodes;
+    std::shuffle(order.begin(), order.end(), random);
+    std::stable_sort(order.begin(), order.end(), [&](TktTreeListNode* a, TktTreeListNode* b) {
+      return tree->CompareNodes(a, b) < 0;
+    });
+    std::vector<Variant> sorted;
+    for (TktTreeListNode* n : order) sorted.push_back(Node(n)->KeyValue);
+    if (round == 0) reference = sorted;
+    EXPECT_EQ(sorted, reference) << "round " << round;
+  }
+  // Keys decide before the tie-break: 1 before 2 before 3.
+  EXPECT_LT(tree->CompareNodes(nodes[3], nodes[5]), 0);
+  EXPECT_GT(tree->CompareNodes(nodes[1], nodes[5]), 0);
+  EXPECT_NE(tree->CompareNodes(nodes[0], nodes[1]), 0) << "an Empty key is not equal to all";
+}
+
+TEST_F(DBTreeListControlTest, RowIndicatorFollowsFocusSelectionAndDatasetState) {
+  MakeTree();
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  TktTreeListNode* focused = tree->Items(0);
+  TktTreeListNode* other = tree->Items(1);
+  tree->SetFocusedNode(focused, 0, false);
+  EXPECT_EQ(tree->GetRowIndicatorKind(other, false), 0);
+  EXPECT_EQ(tree->GetRowIndicatorKind(other, true), 4);
+  EXPECT_EQ(tree->GetRowIndicatorKind(focused, false), 1);
+  query_->Edit();
+  EXPECT_EQ(tree->GetRowIndicatorKind(focused, false), 2);
+  query_->Cancel();
+  query_->Insert();
+  EXPECT_EQ(tree->GetRowIndicatorKind(focused, false), 3);
+  query_->Cancel();
+}
+
+TEST_F(DBTreeListControlTest, LeavingCancelsAnUntouchedInsertAndPostsATypedOne) {
+  MakeTree();
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  tree->LayoutChanged();
+  query_->Insert();
+  tree->ExitFromControl();
+  EXPECT_EQ(query_->State(), dsBrowse);
+  EXPECT_EQ(query_->RecordCount(), 4) << "the untouched record is cancelled";
+
+  query_->Insert();
+  query_->FieldByName("Id")->SetAsInteger(30);
+  name->Field()->SetAsString("Typed");
+  tree->ExitFromControl();
+  EXPECT_EQ(query_->State(), dsBrowse);
+  EXPECT_EQ(query_->RecordCount(), 5) << "the typed record is posted";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, RangeSelectionByNodeMergesInAddressOrderWithoutDuplicates) {
+  MakeTree();
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->SetOptions(tree->Options() | ktoMultiSelect);
+  tree->LoadAll();
+  TktTreeListNode* n[4] = {tree->Items(0), tree->Items(1), tree->Items(2), tree->Items(3)};
+  struct Case {
+    int from, to;
+    std::vector<int> added;  // the nodes the selection holds afterwards
+  };
+  const Case cases[] = {
+      {1, 2, {1, 2}},
+      {3, 2, {1, 2, 3}},  // backward, overlapping: no duplicate
+      {0, 0, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    tree->SelectNodes(n[c.from], n[c.to]);
+    std::vector<TktTreeListNode*> want;
+    for (int i : c.added) want.push_back(n[i]);
+    std::sort(want.begin(), want.end());
+    std::vector<TktTreeListNode*> got;
+    for (int i = 0; i < tree->GetSelectedCount(); ++i) got.push_back(tree->GetSelectedItem(i));
+    EXPECT_EQ(got, want) << c.from << ".." << c.to;
+    for (int i = 0; i < tree->GetSelectedCount(); ++i)
+      EXPECT_EQ(tree->SelectedList()->Strings(i), "");
+  }
+  // Not while the record is being edited.
+  tree->ClearSelection();
+  query_->Edit();
+  tree->SelectNodes(n[0], n[3]);
+  EXPECT_EQ(tree->GetSelectedCount(), 0);
+  query_->Cancel();
+}
+
+TEST_F(DBTreeListControlTest, HorizontalArrowsMoveByWholeColumns) {
+  MakeTree();
+  tree->Bands()->Items(0)->SetWidth(500);
+  const char* fields[] = {"Id", "Name", "Parent", "Created", "Notes"};
+  for (const char* f : fields) tree->BindColumn(f)->SetWidth(100);
+  tree->LayoutChanged();
+  tree->SetBounds(0, 0, 230, 200);
+  form->Show();
+  tree->LoadAll();
+  ASSERT_GT(tree->GetScrollingWidth(), 300);
+  struct Step {
+    int code, pos;
+    int left;
+  };
+  const Step steps[] = {
+      {SB_LINEDOWN, 0, tree->ColumnStart(1)},
+      {SB_LINEDOWN, 0, tree->ColumnStart(2)},
+      {SB_LINEUP, 0, tree->ColumnStart(1)},
+      {SB_LINEUP, 0, 0},
+      {SB_LINEUP, 0, 0},
+      {SB_THUMBTRACK, 0, 0},
+      {SB_THUMBTRACK, 20, 0},  // the left half of the first column: its start
+  };
+  for (const Step& s : steps) {
+    SendMessageA(tree->Handle(), WM_HSCROLL, MAKEWPARAM(s.code, s.pos), 0);
+    EXPECT_EQ(tree->LeftCoord(), s.left) << s.code;
+  }
+  EXPECT_EQ(tree->ColumnStart(1) - tree->ColumnStart(0), tree->GetColumnDisplayWidth(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Refuses to post records.
+class TPostRefusal : public TObject {
+  KL_CLASS(TPostRefusal, TObject)
+ public:
+  void Refuse(TDataSet*) { throw Exception("cannot be posted"); }
+};
+
+class DBTreeListEditingTest : public DBTreeListControlTest {
+ protected:
+  void SetUp() override {
+    DBTreeListControlTest::SetUp();
+    MakeTree();
+    name = tree->BindColumn("Name");
+    tree->BindColumn("Id");
+    tree->LayoutChanged();
+    tree->SetOptions((tree->Options() | ktoEditing) & ~ktoRowSelect);
+    tree->LoadAll();
+    other = Create<TEdit>(form);
+    other->SetParent(form);
+    other->SetBounds(0, 270, 100, 24);
+    form->Show();
+    tree->SetFocus();
+    Application->ProcessMessages();
+  }
+  TktDBTreeListColumn* name = nullptr;
+  TEdit* other = nullptr;
+};
+
+TEST_F(DBTreeListEditingTest, ATypedNameReachesTheFieldWhenTheEditorCloses) {
+  query_->First();  // Id 2, "Banking"
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  ASSERT_EQ(tree->GetFocusedField(), name->Field());
+  tree->ShowEditor();
+  TktInplaceEdit* editor = tree->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetText(), "Banking");
+  EXPECT_EQ(VarToStr(tree->LastEditorValue()), "Banking");
+  ASSERT_TRUE(tree->CanEditModify()) << "typing starts the edit";
+  EXPECT_EQ(query_->State(), dsEdit);
+  editor->SetText("Savings");
+  editor->SetModified(true);
+  tree->CloseEditor();
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Savings");
+  EXPECT_EQ(tree->GetNodeString(tree->Items(0), 0), "Savings");
+  tree->ExitFromControl();
+  EXPECT_EQ(query_->State(), dsBrowse);
+  query_->Close();
+  query_->Open();
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Savings") << "the record was posted";
+}
+
+TEST_F(DBTreeListEditingTest, MovingTheFocusAwayCancelsAnUntouchedInsert) {
+  query_->Insert();
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(query_->State(), dsBrowse);
+  EXPECT_EQ(query_->RecordCount(), 4);
+}
+
+TEST_F(DBTreeListEditingTest, ARecordThatCannotBePostedKeepsTheFocusAndTheErrorGoesThrough) {
+  TPostRefusal refusal;
+  query_->BeforePost = TDataSetNotifyEvent(&refusal, &TPostRefusal::Refuse);
+  query_->Insert();
+  query_->FieldByName("Id")->SetAsInteger(40);
+  other->SetFocus();
+  EXPECT_THROW(tree->ExitFromControl(), Exception);
+  EXPECT_TRUE(tree->Focused()) << "the focus comes back to the control";
+  EXPECT_EQ(query_->State(), dsInsert);
+  query_->BeforePost = nullptr;
+  query_->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListEditingTest, TheNewItemRowInsertsARecordAndEditingNeedsABoundColumn) {
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  bool allow = false;
+  tree->DoNewItemRowEditing(allow);
+  EXPECT_TRUE(allow);
+  EXPECT_EQ(query_->State(), dsInsert);
+  EXPECT_EQ(tree->GetRowIndicatorKind(tree->Items(0), false), 3);
+  EXPECT_TRUE(tree->IsNewItemRowEditing());
+  query_->Cancel();
+  tree->FocusFieldColumn(query_->FieldByName("Id"));
+  EXPECT_EQ(tree->GetFocusedField(), query_->FieldByName("Id"));
+  tree->FocusFieldColumn(name->Field());
+  EXPECT_EQ(tree->GetFocusedField(), name->Field());
+  // A read-only column is never modified.
+  name->SetReadOnly(true);
+  EXPECT_FALSE(tree->CanEditModify());
+  EXPECT_EQ(query_->State(), dsBrowse);
+}
+
+}  // namespace

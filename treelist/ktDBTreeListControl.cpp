@@ -1,0 +1,1205 @@
+// The dataset-bound column control: binding, node loading, editing hooks,
+// selection storage, summaries and the dataset search.
+#include "ktDBTreeListControl.h"
+
+#include <algorithm>
+
+#include "DateUtils.h"
+#include "FloatFormat.h"
+#include "SysUtils.h"
+#include "ktInplaceMaskEdit.h"
+#include "ktTreeListSearch.h"
+
+namespace kt {
+
+namespace {
+
+// The process-wide list of dataset-bound tree lists; made with the first
+// member and freed when the last one leaves.
+std::vector<TCustomktDBTreeListControl*>* gDBTreeLists = nullptr;
+
+bool InEditState(TDataSet* DataSet) {
+  if (!DataSet) return false;
+  const TDataSetState s = DataSet->State();
+  return s == dsEdit || s == dsInsert || s == dsSetKey;
+}
+
+bool IsDateKind(TFieldType Type) { return Type == ftDate || Type == ftTime || Type == ftDateTime; }
+
+// Field types whose values a node keeps beside the text.
+bool KeepsValue(TFieldType Type) {
+  switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftAutoInc:
+    case ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VarIsStr(const Variant& V) { return VarType(V) == varString || VarType(V) == varOleStr; }
+
+TktDBTreeListControlNode* DBNode(TktTreeListNode* Node) {
+  return dynamic_cast<TktDBTreeListControlNode*>(Node);
+}
+
+}  // namespace
+
+// --- data link ------------------------------------------------------------------------------
+
+TktDBTreeListControlDataLink::TktDBTreeListControlDataLink(TCustomktDBTreeListControl* Control)
+    : control_(Control) {
+  SetVisualControl(true);
+}
+
+TktDBTreeListControlDataLink::~TktDBTreeListControlDataLink() { ClearFieldMap(); }
+
+void TktDBTreeListControlDataLink::AddFieldToMap(const AnsiString& Name) {
+  // The map never grows beyond what an index can address.
+  if (fieldMap_.size() >= 0xFFFFFFFu) return;
+  if (fieldMap_.capacity() == 0) fieldMap_.reserve(8);
+  TDataSet* ds = DataSet();
+  TField* f = ds ? ds->FindField(Name) : nullptr;
+  fieldMap_.push_back(f ? f->Index() : -1);
+}
+
+TField* TktDBTreeListControlDataLink::GetMappedField(int I) const {
+  if (I < 0 || I >= FieldMapCount()) return nullptr;
+  const int index = fieldMap_[static_cast<size_t>(I)];
+  TDataSet* ds = DataSet();
+  if (index < 0 || !ds || index >= ds->Fields()->Count()) return nullptr;
+  return ds->Fields()->Fields(index);
+}
+
+void TktDBTreeListControlDataLink::Reset() {
+  if (modified_)
+    RecordChanged(nullptr);
+  else if (TDataSet* ds = DataSet())
+    ds->Cancel();
+}
+
+bool TktDBTreeListControlDataLink::EditRecord() {
+  const bool editing = Edit();
+  if (TDataSet* ds = DataSet(); ds && ds->State() == dsEdit) modified_ = true;
+  if (TDataSet* ds = DataSet(); ds && ds->State() == dsInsert) modified_ = true;
+  return editing;
+}
+
+void TktDBTreeListControlDataLink::ActiveChanged() { control_->DataActiveChanged(Active()); }
+
+void TktDBTreeListControlDataLink::DataSetChanged() {
+  control_->DataSetChanged();
+  modified_ = false;
+}
+
+void TktDBTreeListControlDataLink::DataSetScrolled(int Distance) {
+  control_->DataSetScrolled(-Distance);
+}
+
+void TktDBTreeListControlDataLink::RecordChanged(TField* Field) {
+  control_->DataRecordChanged(Field);
+  modified_ = false;
+}
+
+void TktDBTreeListControlDataLink::UpdateData() {
+  if (modified_) control_->DataUpdateRequest();
+  modified_ = false;
+}
+
+// --- node values ------------------------------------------------------------------------------
+
+TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index) {
+  TktDBTreeListControlNode* n = DBNode(Node);
+  if (!n || Index < 0 || Index >= static_cast<int>(n->Values.size())) return TNodeVariantData();
+  return n->Values[static_cast<size_t>(Index)];
+}
+
+void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData& Data) {
+  TktDBTreeListControlNode* n = DBNode(Node);
+  if (!n || Index < 0) return;
+  if (Index >= static_cast<int>(n->Values.size())) n->Values.resize(static_cast<size_t>(Index) + 1);
+  n->Values[static_cast<size_t>(Index)] = Data;
+}
+
+// --- column ---------------------------------------------------------------------------------
+
+TCustomktDBTreeListControl* TktDBTreeListColumn::DBTreeList() const {
+  return dynamic_cast<TCustomktDBTreeListControl*>(TreeList());
+}
+
+void TktDBTreeListColumn::Assign(TPersistent* Source) {
+  auto* s = dynamic_cast<TktDBTreeListColumn*>(Source);
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  if (s && tl) tl->BeginUpdate();
+  try {
+    TktTreeListColumn::Assign(Source);
+    if (s) {
+      disableGrouping_ = s->disableGrouping_;
+      SetFieldName(s->fieldName_);
+    }
+  } catch (...) {
+    if (s && tl) tl->EndUpdate();
+    throw;
+  }
+  if (s && tl) tl->EndUpdate();
+}
+
+void TktDBTreeListColumn::SetSummaryFooterType(TktSummaryType Value) {
+  if (summaryType_ == Value) return;
+  summaryType_ = Value;
+  DoChange(this);
+}
+
+void TktDBTreeListColumn::SetFieldName(const AnsiString& Name) {
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  const bool loading = tl && tl->ComponentState().Contains(csReading);
+  field_ = nullptr;
+  if (tl && !loading && !Name.empty()) {
+    TDataSet* ds = tl->DataSet();
+    if (ds && ds->Active()) field_ = ds->FindField(Name);
+  }
+  const bool changed = fieldName_ != Name;
+  fieldName_ = Name;
+  if (tl && !loading) {
+    DoChange(this);
+    if (changed) tl->ColumnFieldChanged(this);
+  }
+}
+
+void TktDBTreeListColumn::ValueToText(const Variant& Value, AnsiString& Text) {
+  Text = VarIsNull(Value) || VarIsEmpty(Value) ? AnsiString() : VarToStr(Value);
+}
+
+void TktDBTreeListColumn::LoadNodeValue(TktTreeListNode* Node) {
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  if (!tl || !Node || !field_) return;
+  AnsiString text;
+  ValueToText(Variant(field_->DisplayText()), text);
+  tl->SetNodeString(Node, GetIndex(), text);
+  TNodeVariantData data;
+  const bool isString = field_->DataType() == ftString || field_->DataType() == ftWideString ||
+                        field_->DataType() == ftFixedChar;
+  if (KeepsValue(field_->DataType()) || field_->IsNull() ||
+      (isString && (static_cast<bool>(field_->OnGetText) || !field_->EditMask().empty())) ||
+      StoresTextValues()) {
+    data.AssignedValues |= TNodeVariantData::HasFieldValue;
+    data.FieldValue = field_->Value();
+  }
+  if (field_->Lookup()) {
+    data.AssignedValues |= TNodeVariantData::HasLookupKey;
+    if (TDataSet* ds = field_->DataSet()) {
+      AnsiString keys = field_->KeyFields();
+      TField* key = ds->FindField(keys);
+      data.LookupKeyValue = key ? key->Value() : Null();
+    }
+  }
+  SetNodeVariantData(Node, GetIndex(), data);
+}
+
+void TktDBTreeListColumn::GetDisplayText(TktTreeListNode* Node, AnsiString& Text) {
+  (void)Node;
+  Text = field_ ? field_->DisplayText() : AnsiString();
+}
+
+void TktDBTreeListColumn::AssignEditValue(TktTreeListNode* Node, TktInplaceEdit* Editor,
+                                          Variant& Value) {
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  if (!field_ || !tl) {
+    Value = Variant(AnsiString());
+    return;
+  }
+  field_->SetText(Editor ? Editor->GetText() : AnsiString());
+  Value = tl->GetNodeValue(Node, GetIndex());
+}
+
+void TktDBTreeListColumn::LoadEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor,
+                                          Variant& Value) {
+  if (!field_) {
+    TktTreeListColumn::LoadEditorValue(Node, Editor, Value);
+    return;
+  }
+  if (Editor) Editor->SetText(field_->Text());
+  Value = Variant(Editor ? Editor->GetText() : field_->Text());
+}
+
+TVarType TktDBTreeListColumn::GetValueVarType() {
+  if (!field_) return varUnknown;
+  switch (field_->DataType()) {
+    case ftSmallint:
+      return varSmallint;
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+      return varInteger;
+    case ftBoolean:
+      return varBoolean;
+    case ftFloat:
+    case ftBCD:
+      return varDouble;
+    case ftCurrency:
+      return varCurrency;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return varDate;
+    default:
+      return varString;
+  }
+}
+
+bool TktDBTreeListColumn::IsValueEqual(const Variant& Value) {
+  if (!field_ || VarIsEmpty(Value)) return false;
+  if (!VarIsStr(Value) || EditsFieldValue()) {
+    if (field_->IsNull() || VarIsNull(Value)) return field_->IsNull() && VarIsNull(Value);
+    return TktTreeListVariantCompare(field_->Value(), Value) == 0;
+  }
+  return field_->Text() == VarToStr(Value);
+}
+
+bool TktDBTreeListColumn::IsValidFieldChar(char Ch) {
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  return tl && tl->GetDataLink() && tl->GetDataLink()->Active() && field_ &&
+         field_->IsValidChar(Ch);
+}
+
+TAlignment TktDBTreeListColumn::GetDefaultAlignment() const {
+  return field_ ? field_->Alignment() : taLeftJustify;
+}
+
+AnsiString TktDBTreeListColumn::GetDefaultCaption() const {
+  return field_ ? field_->DisplayName() : fieldName_;
+}
+
+int TktDBTreeListColumn::GetDefaultMaxLength() const {
+  if (field_ && (field_->DataType() == ftString || field_->DataType() == ftWideString))
+    return field_->Size();
+  return 0;
+}
+
+bool TktDBTreeListColumn::GetDefaultReadOnly() const { return field_ && field_->ReadOnly(); }
+
+int TktDBTreeListColumn::GetDefaultWidth() const {
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  if (!tl) return 64;
+  int width = 0;
+  TCanvas* canvas = tl->Canvas();
+  const AnsiString caption = Caption();
+  if (canvas && tl->HandleAllocated()) {
+    if (!caption.empty()) width = canvas->TextWidth(caption) + 6;
+    if (field_) {
+      const int digit = canvas->TextWidth("0");
+      width = std::max(width, digit * field_->DisplayWidth() + 4);
+    }
+  } else {
+    if (!caption.empty()) width = static_cast<int>(caption.size()) * 7 + 6;
+    if (field_) width = std::max(width, 7 * field_->DisplayWidth() + 4);
+  }
+  return width > 0 ? width : 64;
+}
+
+void TktDBTreeListColumn::RestoreDefaults() {
+  TktTreeListColumn::RestoreDefaults();
+  disableGrouping_ = false;
+}
+
+void TktDBTreeListColumn::ResetSummary(TDataSet* DataSet) {
+  summaryFieldObject_ = nullptr;
+  if (DataSet)
+    summaryFieldObject_ = DataSet->FindField(summaryField_.empty() ? fieldName_ : summaryField_);
+  summaryValue_ = 0;
+  hasSummaryValue_ = false;
+}
+
+void TktDBTreeListColumn::AccumulateSummary(TDataSet* DataSet) {
+  if (summaryType_ == cstNone) return;
+  long double v = 0;
+  if (summaryType_ != cstCount && summaryFieldObject_ && !summaryFieldObject_->IsNull())
+    v = summaryFieldObject_->AsFloat();
+  if (OnSummaryFooter && DataSet) OnSummaryFooter(this, DataSet, v);
+  if (!hasSummaryValue_) {
+    summaryValue_ = v;
+    hasSummaryValue_ = true;
+    return;
+  }
+  switch (summaryType_) {
+    case cstSum:
+    case cstAvg:
+      summaryValue_ += v;
+      break;
+    case cstMin:
+      summaryValue_ = std::min(summaryValue_, v);
+      break;
+    case cstMax:
+      summaryValue_ = std::max(summaryValue_, v);
+      break;
+    default:
+      break;
+  }
+}
+
+void TktDBTreeListColumn::FinishSummary(int RecordCount) {
+  if (summaryType_ == cstCount) {
+    summaryValue_ = RecordCount;
+  } else if (summaryType_ == cstAvg && RecordCount > 0) {
+    summaryValue_ /= RecordCount;
+  }
+}
+
+void TktDBTreeListColumn::GetSummaryText(AnsiString& Text) {
+  Text.clear();
+  if (summaryType_ == cstNone) return;
+  static const char* const kFormats[] = {
+      "", "0.00;-0.00", "MIN=0.00;MIN=-0.00", "MAX=0.00;MAX=-0.00", "0", "AVG=0.00;AVG=-0.00"};
+  const AnsiString format =
+      summaryFormat_.empty() ? AnsiString(kFormats[summaryType_]) : summaryFormat_;
+  const double value = static_cast<double>(summaryValue_);
+  if (summaryType_ == cstCount || !summaryFieldObject_ ||
+      !IsDateKind(summaryFieldObject_->DataType())) {
+    Text = FormatFloat(format, value);
+    return;
+  }
+  AnsiString prefix = summaryFormat_;
+  if (summaryFormat_.empty()) {
+    static const char* const kPrefixes[] = {"", "", "MIN=", "MAX=", "", "AVG="};
+    prefix = kPrefixes[summaryType_];
+  }
+  switch (summaryFieldObject_->DataType()) {
+    case ftDate:
+      Text = prefix + DateToStr(value);
+      break;
+    case ftTime:
+      Text = prefix + TimeToStr(value);
+      break;
+    default:
+      Text = prefix + DateTimeToStr(value);
+      break;
+  }
+}
+
+// --- mask column ----------------------------------------------------------------------------
+
+void TktDBTreeListMaskColumn::Assign(TPersistent* Source) {
+  TktDBTreeListColumn::Assign(Source);
+  if (auto* s = dynamic_cast<TktDBTreeListMaskColumn*>(Source)) {
+    editMask_ = s->editMask_;
+    editMaskAssigned_ = s->editMaskAssigned_;
+    ignoreMaskBlank_ = s->ignoreMaskBlank_;
+  }
+}
+
+AnsiString TktDBTreeListMaskColumn::EditMask() const {
+  if (editMaskAssigned_) return editMask_;
+  return Field() ? Field()->EditMask() : AnsiString();
+}
+
+bool TktDBTreeListMaskColumn::IsEditMaskStored() const {
+  return editMaskAssigned_ && editMask_ != (Field() ? Field()->EditMask() : AnsiString());
+}
+
+TktInplaceEditClass TktDBTreeListMaskColumn::GetInplaceEditClass() {
+  return &TktInplaceMaskEdit::StaticClass();
+}
+
+void TktDBTreeListMaskColumn::InitEditor(TktInplaceEdit* Editor) {
+  TktDBTreeListColumn::InitEditor(Editor);
+  if (auto* mask = dynamic_cast<TktInplaceMaskEdit*>(Editor)) {
+    mask->SetEditMask(EditMask());
+    mask->SetIgnoreMaskBlank(ignoreMaskBlank_);
+  }
+}
+
+void TktDBTreeListMaskColumn::AssignEditValue(TktTreeListNode* Node, TktInplaceEdit* Editor,
+                                              Variant& Value) {
+  if (!Field()) {
+    TktDBTreeListColumn::AssignEditValue(Node, Editor, Value);
+    return;
+  }
+  auto* mask = dynamic_cast<TktInplaceMaskEdit*>(Editor);
+  Field()->SetText(mask ? mask->MaskedText() : (Editor ? Editor->GetText() : AnsiString()));
+  Value = Field()->Value();
+}
+
+bool TktDBTreeListMaskColumn::IsValueEqual(const Variant& Value) {
+  if (!Field() || VarIsEmpty(Value) || !VarIsStr(Value))
+    return TktDBTreeListColumn::IsValueEqual(Value);
+  AnsiString text = VarToStr(Value);
+  AnsiString field = Field()->Text();
+  auto trim = [](AnsiString s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  if (Field()->IsNull() && trim(text).find_first_not_of("_()-/:. ") == AnsiString::npos)
+    return true;
+  return trim(field) == trim(text);
+}
+
+void TktDBTreeListMaskColumn::RestoreDefaults() {
+  TktDBTreeListColumn::RestoreDefaults();
+  editMask_.clear();
+  editMaskAssigned_ = false;
+  ignoreMaskBlank_ = false;
+}
+
+// --- control: life ---------------------------------------------------------------------------
+
+TCustomktDBTreeListControl::TCustomktDBTreeListControl(TComponent* AOwner)
+    : TCustomktTreeListControl(AOwner) {
+  selectedList_ = Create<TStringList>();
+  selectedList_->OnChange = TNotifyEvent(this, &TCustomktDBTreeListControl::SelectedListChanged);
+  if (!gDBTreeLists) gDBTreeLists = new std::vector<TCustomktDBTreeListControl*>();
+  gDBTreeLists->push_back(this);
+}
+
+TCustomktDBTreeListControl::~TCustomktDBTreeListControl() {
+  liveNodes_.clear();
+  selectedList_->OnChange = nullptr;
+  FreeAndNil(selectedList_);
+  if (gDBTreeLists) {
+    auto& list = *gDBTreeLists;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (list.empty()) {
+      delete gDBTreeLists;
+      gDBTreeLists = nullptr;
+    }
+  }
+}
+
+int TCustomktDBTreeListControl::RegisteredCount() {
+  return gDBTreeLists ? static_cast<int>(gDBTreeLists->size()) : 0;
+}
+
+bool TCustomktDBTreeListControl::IsDataSetBusy(TDataSet* DataSet) {
+  if (!gDBTreeLists) return false;
+  for (TCustomktDBTreeListControl* c : *gDBTreeLists)
+    if (c->DataSet() == DataSet && c->IsDataSyncing()) return true;
+  return false;
+}
+
+TDataSet* TCustomktDBTreeListControl::DataSet() {
+  TDataSource* src = GetDataSource();
+  return src ? src->DataSet() : nullptr;
+}
+
+TktDBTreeListColumn* TCustomktDBTreeListControl::DBColumn(int Index) const {
+  return Index >= 0 && Index < ColumnCount() ? dynamic_cast<TktDBTreeListColumn*>(Columns(Index))
+                                             : nullptr;
+}
+
+void TCustomktDBTreeListControl::SetKeyField(const AnsiString& Value) {
+  if (keyField_ == Value) return;
+  keyField_ = Value;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  DataActiveChanged(link && link->Active());
+}
+
+void TCustomktDBTreeListControl::SetPreviewFieldName(const AnsiString& Value) {
+  if (previewFieldName_ == Value) return;
+  previewFieldName_ = Value;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  DataActiveChanged(link && link->Active());
+}
+
+void TCustomktDBTreeListControl::SetPreviewMaxLength(int Value) {
+  Value = std::max(Value, 0);
+  if (previewMaxLength_ == Value) return;
+  previewMaxLength_ = Value;
+  RecalcLayout();
+}
+
+void TCustomktDBTreeListControl::SetGrIndicatorWidth(int Value) {
+  Value = std::max(Value, TCustomktTreeListControl::GetGrIndicatorWidth());
+  if (dbIndicatorWidth_ == Value) return;
+  dbIndicatorWidth_ = Value;
+  RecalcLayout();
+}
+
+TComponentClass TCustomktDBTreeListControl::GetDefaultColumnClass() {
+  return &TktDBTreeListColumn::StaticClass();
+}
+
+TktTreeListNode* TCustomktDBTreeListControl::CreateNode() {
+  return Create<TktDBTreeListControlNode>(this);
+}
+
+// --- binding ---------------------------------------------------------------------------------
+
+void TCustomktDBTreeListControl::BuildFieldMap() {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  TDataSet* ds = DataSet();
+  if (!link || !ds) return;
+  if (GetDefaultFields()) {
+    for (int i = 0; i < ds->Fields()->Count(); ++i)
+      if (ds->Fields()->Fields(i)->Visible())
+        link->AddFieldToMap(ds->Fields()->Fields(i)->FieldName());
+    return;
+  }
+  for (int i = 0; i < ColumnCount(); ++i) {
+    TktDBTreeListColumn* c = DBColumn(i);
+    link->AddFieldToMap(c ? c->FieldName() : AnsiString());
+  }
+}
+
+void TCustomktDBTreeListControl::LayoutChanged() {
+  CloseEditor();
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  if (link) {
+    link->ClearFieldMap();
+    if (link->Active()) BuildFieldMap();
+  }
+  ResolvePreviewField();
+  if (!GetDefaultFields())
+    for (int i = 0; i < ColumnCount(); ++i)
+      if (TktDBTreeListColumn* c = DBColumn(i)) c->SetFieldName(c->FieldName());
+  DataLayoutChanged();
+}
+
+void TCustomktDBTreeListControl::ResolvePreviewField() {
+  previewFieldObject_ = nullptr;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  TDataSet* ds = DataSet();
+  if (!link || !link->Active() || !ds || previewFieldName_.empty()) return;
+  TField* f = ds->FindField(previewFieldName_);
+  // A binary value shown as text would be bytes: only text BLOBs preview.
+  if (f && f->IsBlob() && f->DataType() != ftMemo && f->DataType() != ftFmtMemo) f = nullptr;
+  previewFieldObject_ = f;
+}
+
+AnsiString TCustomktDBTreeListControl::CutPreviewText(const AnsiString& Text) const {
+  if (previewMaxLength_ <= 0 || static_cast<int>(Text.size()) <= previewMaxLength_) return Text;
+  return Text.substr(0, static_cast<size_t>(previewMaxLength_)) + "...";
+}
+
+void TCustomktDBTreeListControl::LoadNodeData(TktTreeListNode* Node) {
+  TktDBTreeListControlNode* n = DBNode(Node);
+  if (!n) return;
+  n->KeyValue = keyFieldObject_ ? keyFieldObject_->Value() : Null();
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i); c && c->Field()) LoadNodeColumnValue(Node, c);
+  if (previewFieldObject_) {
+    try {
+      if (previewFieldObject_->OnGetText)
+        n->PreviewText = previewFieldObject_->DisplayText();
+      else
+        n->PreviewText = CutPreviewText(previewFieldObject_->AsString());
+    } catch (const Exception&) {
+      // A preview that cannot be read leaves the rest of the node loaded.
+    }
+  }
+}
+
+AnsiString TCustomktDBTreeListControl::GetPreviewText(TktTreeListNode* Node) {
+  TktDBTreeListControlNode* n = DBNode(Node);
+  AnsiString text = n ? n->PreviewText : AnsiString();
+  if (OnGetPreviewText) OnGetPreviewText(this, Node, text);
+  return text;
+}
+
+Variant TCustomktDBTreeListControl::GetNodeValue(TktTreeListNode* Node, int Column) {
+  TNodeVariantData data = GetNodeVariantData(Node, Column);
+  if (data.AssignedValues & TNodeVariantData::HasFieldValue) return data.FieldValue;
+  return TCustomktTreeListControl::GetNodeValue(Node, Column);
+}
+
+void TCustomktDBTreeListControl::DeleteNodeColumnData(TktTreeListNode* Node, int Column) {
+  TCustomktTreeListControl::DeleteNodeColumnData(Node, Column);
+  if (!Node || Column < 0) return;
+  std::vector<TktTreeListNode*> stack{Node};
+  while (!stack.empty()) {
+    TktTreeListNode* node = stack.back();
+    stack.pop_back();
+    if (TktDBTreeListControlNode* n = DBNode(node))
+      if (Column < static_cast<int>(n->Values.size())) n->Values.erase(n->Values.begin() + Column);
+    for (int i = 0; i < node->Count(); ++i) stack.push_back(node->Items(i));
+  }
+}
+
+TktTreeListColumn* TCustomktDBTreeListControl::CreateNamedColumn(TComponentClass ColumnClass,
+                                                                 TComponent* AOwner) {
+  if (GetDefaultFields()) throw EInvalidktTreeListOperation(kDefaultFieldsRefused);
+  return CreateColumnEx(ColumnClass, AOwner);
+}
+
+void TCustomktDBTreeListControl::DestroyColumns() {
+  if (GetDefaultFields() && !IsDestroying() && !ComponentState().Contains(csLoading))
+    throw EInvalidktTreeListOperation(kDefaultFieldsRefused);
+  TCustomktTreeListControl::DestroyColumns();
+}
+
+TField* TCustomktDBTreeListControl::GetFocusedField() {
+  TktDBTreeListColumn* c = DBColumn(GetFocusedAbsoluteColumn());
+  return c ? c->Field() : nullptr;
+}
+
+void TCustomktDBTreeListControl::FocusFieldColumn(TField* Field) {
+  if (!Field) return;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    TktDBTreeListColumn* c = DBColumn(i);
+    if (!c || c->Field() != Field || !c->Visible()) continue;
+    const int position = GetColumnVisibleIndex(i);
+    if (position >= 0) SetFocusedColumnPosition(position);
+    return;
+  }
+}
+
+void TCustomktDBTreeListControl::ClearSortedColumns() {
+  TCustomktTreeListControl::ClearSortedColumns();
+  for (int i = 0; i < ColumnCount(); ++i) Columns(i)->SetSorted(csNone);
+}
+
+// --- editing ---------------------------------------------------------------------------------
+
+bool TCustomktDBTreeListControl::IsDataSetEmpty() {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  TDataSet* ds = DataSet();
+  return link && link->Active() && ds && ds->Active() && !CanInsert() && ds->Bof() && ds->Eof() &&
+         ds->State() == dsBrowse;
+}
+
+bool TCustomktDBTreeListControl::CanModifyLookupKeys(TField* Field) {
+  if (!Field || !Field->DataSet()) return false;
+  TDataSet* ds = Field->DataSet();
+  AnsiString keys = Field->KeyFields();
+  bool any = false;
+  size_t start = 0;
+  while (start <= keys.size()) {
+    size_t end = keys.find(';', start);
+    if (end == AnsiString::npos) end = keys.size();
+    AnsiString name = keys.substr(start, end - start);
+    if (!name.empty()) {
+      TField* f = ds->FindField(name);
+      if (!f || !f->CanModify()) return false;
+      any = true;
+    }
+    start = end + 1;
+  }
+  return any;
+}
+
+bool TCustomktDBTreeListControl::CanEditModify() {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  if (!CanNavigation() || IsDataBindingIncomplete() || !link || !link->Active() || link->ReadOnly())
+    return false;
+  TktDBTreeListColumn* c = DBColumn(GetFocusedAbsoluteColumn());
+  if (!c || c->ReadOnly() || !c->Field()) return false;
+  TField* f = c->Field();
+  if (!f->CanModify() && !(f->Lookup() && CanModifyLookupKeys(f))) return false;
+  if (f->IsBlob() && !c->EditsFieldValue()) return false;
+  if (IsDataSetEmpty()) return false;
+  link->EditRecord();
+  return true;
+}
+
+bool TCustomktDBTreeListControl::IsEditValidChar(char Ch) {
+  TktDBTreeListColumn* c = DBColumn(GetFocusedAbsoluteColumn());
+  return !c || c->IsValidFieldChar(Ch);
+}
+
+void TCustomktDBTreeListControl::WatchNode(TktTreeListNode* Node) {
+  if (!IsNodeWatched(Node)) liveNodes_.push_back(Node);
+}
+
+bool TCustomktDBTreeListControl::IsNodeWatched(TktTreeListNode* Node) const {
+  return std::find(liveNodes_.begin(), liveNodes_.end(), Node) != liveNodes_.end();
+}
+
+void TCustomktDBTreeListControl::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior,
+                                            bool WasDisplayed, bool IsLast,
+                                            TktTreeListNode* NextDisplayed) {
+  liveNodes_.erase(std::remove(liveNodes_.begin(), liveNodes_.end(), Node), liveNodes_.end());
+  TCustomktTreeListControl::DoDeletion(Node, Prior, WasDisplayed, IsLast, NextDisplayed);
+}
+
+void TCustomktDBTreeListControl::PostEditorValue(TktTreeListNode* Node, int Column,
+                                                 const Variant& Value, TktInplaceEdit* Editor) {
+  Variant value = Value;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  TktDBTreeListColumn* c = DBColumn(Column);
+  TDataSet* ds = DataSet();
+  if (link && link->Modified()) {
+    if (c && c->Field() && InEditState(ds)) {
+      c->handedBackNode_ = Node;
+      WatchNode(Node);
+      try {
+        c->AssignEditValue(Node, Editor, value);
+      } catch (...) {
+        c->handedBackNode_ = nullptr;
+        liveNodes_.erase(std::remove(liveNodes_.begin(), liveNodes_.end(), Node), liveNodes_.end());
+        throw;
+      }
+      if (IsNodeWatched(Node)) {
+        AnsiString text;
+        c->ValueToText(Variant(c->Field()->DisplayText()), text);
+        SetNodeString(Node, Column, text);
+        liveNodes_.erase(std::remove(liveNodes_.begin(), liveNodes_.end(), Node), liveNodes_.end());
+      }
+      c->handedBackNode_ = nullptr;
+    }
+  } else {
+    value = Variant(AnsiString());
+  }
+  lastEditorValue_ = value;
+  TCustomktTreeListControl::PostEditorValue(Node, Column, value, Editor);
+}
+
+Variant TCustomktDBTreeListControl::GetEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor) {
+  lastEditorValue_ = TCustomktTreeListControl::GetEditorValue(Node, Editor);
+  return lastEditorValue_;
+}
+
+void TCustomktDBTreeListControl::SyncEditorValue() {
+  if (State() != tsEditing) return;
+  TktDBTreeListColumn* c = DBColumn(GetFocusedAbsoluteColumn());
+  if (c && !c->IsValueEqual(lastEditorValue_)) ResetEditorCell();
+}
+
+void TCustomktDBTreeListControl::ExitFromControl() {
+  if (exiting_) return;
+  exiting_ = true;
+  try {
+    TktDBTreeListControlDataLink* link = GetDataLink();
+    TDataSet* ds = DataSet();
+    if (link && link->Active() && ds) {
+      if (IsCancelOnExit() && ds->State() == dsInsert && !ds->Modified() && !link->Modified()) {
+        ds->Cancel();
+      } else {
+        try {
+          link->UpdateRecord();
+          // A typed record is kept: it is posted before the focus goes.
+          if ((ds->State() == dsInsert || ds->State() == dsEdit) && ds->Modified()) ds->Post();
+        } catch (...) {
+          if (HandleAllocated() && CanFocus()) SetFocus();
+          throw;
+        }
+      }
+    }
+  } catch (...) {
+    exiting_ = false;
+    throw;
+  }
+  exiting_ = false;
+}
+
+void TCustomktDBTreeListControl::CMExit(TMessage& Message) {
+  ExitFromControl();
+  if (HideSelection() && IsMultiSelect() && IsEditorActive() && GetSelectedCount() > 0)
+    InvalidateSelection();
+  TCustomktTreeListControl::CMExit(Message);
+}
+
+void TCustomktDBTreeListControl::DoEditing(TktTreeListNode* Node, bool& Allow) {
+  TCustomktTreeListControl::DoEditing(Node, Allow);
+  Allow = Allow && CanNavigation();
+}
+
+bool TCustomktDBTreeListControl::IsEditorActive() {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  return TCustomktTreeListControl::IsEditorActive() && FocusedNode() && link && link->Active();
+}
+
+bool TCustomktDBTreeListControl::IsContainerReadOnly() {
+  return TCustomktTreeListControl::IsContainerReadOnly() || IsDataSetEmpty() ||
+         IsDataBindingIncomplete();
+}
+
+TColor TCustomktDBTreeListControl::GetEditColor() {
+  TColor color = TCustomktTreeListControl::GetEditColor();
+  if (OnGetEditColor)
+    OnGetEditColor(this, FocusedNode(), color, Columns(GetFocusedAbsoluteColumn()));
+  return color;
+}
+
+bool TCustomktDBTreeListControl::IsDragScroll() {
+  return TCustomktTreeListControl::IsDragScroll() && !InEditState(DataSet());
+}
+
+void TCustomktDBTreeListControl::DoNewItemRowEditing(bool& Allow) {
+  Allow = false;
+  TktTreeListColumn* c = Columns(GetFocusedAbsoluteColumn());
+  TDataSet* ds = DataSet();
+  if (!c || !c->IsEditorEnabled() || !ds || !ds->Active() || !CanInsert() || !CanNavigation())
+    return;
+  if (ds->State() != dsInsert) ds->Insert();
+  Allow = true;
+  if (OnEditing) OnEditing(this, FocusedNode(), Allow);
+}
+
+void TCustomktDBTreeListControl::DoNewItemRowClick() {
+  bool allow = false;
+  DoNewItemRowEditing(allow);
+}
+
+bool TCustomktDBTreeListControl::IsNewItemRowEditing() {
+  TDataSet* ds = DataSet();
+  return TCustomktTreeListControl::IsNewItemRowEditing() && FocusedNode() && ds &&
+         ds->State() == dsInsert;
+}
+
+AnsiString TCustomktDBTreeListControl::GetNewItemRowText(int Column) {
+  if (IsNewItemRowActive() && IsNewItemRowEditing() && FocusedNode())
+    return GetCellText(FocusedNode(), Column);
+  return AnsiString();
+}
+
+// --- row indicator, sorting ------------------------------------------------------------------
+
+int TCustomktDBTreeListControl::GetRowIndicatorKind(TktTreeListNode* Node, bool Selected) {
+  if (Node != FocusedNode()) return Selected ? 4 : 0;
+  int kind = Selected && IsMultiSelect() ? 5 : 1;
+  if (TDataSet* ds = DataSet()) {
+    if (ds->State() == dsEdit) kind = 2;
+    if (ds->State() == dsInsert) kind = 3;
+  }
+  return kind;
+}
+
+int TCustomktDBTreeListControl::CompareNodes(TktTreeListNode* Node1, TktTreeListNode* Node2) {
+  TktDBTreeListControlNode* a = DBNode(Node1);
+  TktDBTreeListControlNode* b = DBNode(Node2);
+  // An Empty key equal to every other would leave the order without a total
+  // order; the variant order places it before the others.
+  const int c = a && b ? TktTreeListVariantCompare(a->KeyValue, b->KeyValue) : 0;
+  if (c == 0) return TCustomktTreeListControl::CompareNodes(Node1, Node2);
+  return c < 0 ? -1 : 1;
+}
+
+// --- selection storage -----------------------------------------------------------------------
+
+void TCustomktDBTreeListControl::SelectedListChanged(TObject*) { bookmarkCached_ = false; }
+
+TktTreeListNode* TCustomktDBTreeListControl::GetSelectedItem(int Index) {
+  if (Index < 0 || Index >= selectedList_->Count()) return nullptr;
+  return static_cast<TktTreeListNode*>(static_cast<TObject*>(selectedList_->Objects(Index)));
+}
+
+bool TCustomktDBTreeListControl::FindSelectedNode(TktTreeListNode* Node, int& Index) {
+  int lo = 0, hi = selectedList_->Count() - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = TktTreeListNodeAddressCompare(GetSelectedItem(mid), Node);
+    if (c == 0) {
+      Index = mid;
+      return true;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  Index = lo;
+  return false;
+}
+
+int TCustomktDBTreeListControl::CompareBookmarks(const AnsiString& A, const AnsiString& B) {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  TDataSet* ds = DataSet();
+  if (!link || !link->Active() || !ds) return -1;
+  return ds->CompareBookmarks(A, B);
+}
+
+bool TCustomktDBTreeListControl::FindSelectedBookmark(const AnsiString& Bookmark, int& Index) {
+  if (bookmarkCached_ && lastBookmark_ == Bookmark) {
+    Index = lastBookmarkIndex_;
+    return lastBookmarkFound_;
+  }
+  ++bookmarkSearches_;
+  int lo = 0, hi = selectedList_->Count() - 1;
+  bool found = false;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = CompareBookmarks(selectedList_->Strings(mid), Bookmark);
+    if (c == 0) {
+      lo = mid;
+      found = true;
+      break;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  Index = lo;
+  lastBookmark_ = Bookmark;
+  lastBookmarkIndex_ = lo;
+  lastBookmarkFound_ = found;
+  bookmarkCached_ = true;
+  return found;
+}
+
+void TCustomktDBTreeListControl::ClearSelection() {
+  if (selectedList_->Count() > 0) {
+    if (!IsDestroying()) InvalidateSelection();
+    selectedList_->Clear();
+  }
+  TCustomktTreeListControl::ClearSelection();
+}
+
+void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) {
+  if (InEditState(DataSet()) || !IsMultiSelect() || !FromNode || !ToNode) return;
+  BeginSelection();
+  struct Ender {
+    TCustomktDBTreeListControl* t;
+    ~Ender() { t->EndSelection(); }
+  } ender{this};
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  if (UsesNodeSelection()) {
+    TCustomktTreeListControl::SelectNodes(FromNode, ToNode);
+    return;
+  }
+  if (IsUseBookmarks() && link && link->Active()) {
+    // Each node is focused (moving the dataset) and selected, so that it
+    // records its own bookmark.
+    TktTreeListNode* focused = FocusedNode();
+    TDataSet* ds = DataSet();
+    const int a = GetNodeNumber(FromNode), b = GetNodeNumber(ToNode);
+    if (a < 0 || b < 0) return;
+    TktTreeListNode* node = a <= b ? FromNode : ToNode;
+    const int steps = std::abs(a - b) + 1;
+    ds->DisableControls();
+    BeginUpdate();
+    try {
+      for (int i = 0; i < steps && node; ++i, node = node->GetNextVisible()) {
+        SetFocusedNode(node, FocusedColumn(), false);
+        SetNodeSelected(node, true);
+      }
+      SetFocusedNode(focused, FocusedColumn(), false);
+    } catch (...) {
+      EndUpdate();
+      SetDataLoading(true);
+      ds->EnableControls();
+      SetDataLoading(false);
+      throw;
+    }
+    EndUpdate();
+    SetDataLoading(true);
+    ds->EnableControls();
+    SetDataLoading(false);
+    return;
+  }
+  BeginUpdate();
+  struct UpdateEnder {
+    TCustomktDBTreeListControl* t;
+    ~UpdateEnder() { t->EndUpdate(); }
+  } updateEnder{this};
+  RebuildVisibleNodeLists();
+  const bool forward = TktTreeListNodeCompare(FromNode, ToNode) <= 0;
+  TktTreeListNode* node = forward ? FromNode : ToNode;
+  TktTreeListNode* last = forward ? ToNode : FromNode;
+  std::vector<TktTreeListNode*> run;
+  TktTreeListNode* first = nullptr;
+  for (; node; node = node->GetNextVisible()) {
+    if (!first) first = node;
+    // While nothing is selected the first collected node keeps the range
+    // on its level.
+    const bool sameLevel =
+        CanSelectAcrossLevels() || GetSelectedCount() > 0 || node->Parent() == first->Parent();
+    if (sameLevel && DoCanNodeSelected(node)) run.push_back(node);
+    if (node == last) break;
+  }
+  std::sort(run.begin(), run.end(), [](TktTreeListNode* A, TktTreeListNode* B) {
+    return TktTreeListNodeAddressCompare(A, B) < 0;
+  });
+  std::vector<TktTreeListNode*> present;
+  for (int i = 0; i < selectedList_->Count(); ++i) present.push_back(GetSelectedItem(i));
+  std::vector<TktTreeListNode*> merged;
+  std::merge(present.begin(), present.end(), run.begin(), run.end(), std::back_inserter(merged),
+             [](TktTreeListNode* A, TktTreeListNode* B) {
+               return TktTreeListNodeAddressCompare(A, B) < 0;
+             });
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  selectedList_->BeginUpdate();
+  selectedList_->Clear();
+  for (TktTreeListNode* n : merged) selectedList_->AddObject(AnsiString(), n);
+  selectedList_->EndUpdate();
+}
+
+void TCustomktDBTreeListControl::SyncSelectionWithFocus() {
+  if (!IsMultiSelect() || Focused() || (InplaceEditor() && InplaceEditor()->Focused())) return;
+  TktTreeListNode* focused = FocusedNode();
+  if (Count() == 0 || !focused) return;
+  if (GetSelectedCount() == 1 && GetSelectedItem(0) == focused) return;
+  BeginSelection();
+  try {
+    ClearSelection();
+    SetNodeSelected(focused, true);
+  } catch (...) {
+    EndSelection();
+    throw;
+  }
+  EndSelection();
+}
+
+// --- horizontal scrolling --------------------------------------------------------------------
+
+int TCustomktDBTreeListControl::ColumnStart(int Position) {
+  int bandStart = 0, index = 0;
+  for (int v = 0; v < GetVisibleBandCount(); ++v) {
+    TktTreeListBand* band = Bands()->GetVisibleItem(v);
+    if (!band || band->Fixed() != bfNone) continue;
+    const auto& rows = HeaderRows();
+    int left = bandStart;
+    if (v < static_cast<int>(rows.size()) && !rows[static_cast<size_t>(v)].empty())
+      for (int column : rows[static_cast<size_t>(v)][0]) {
+        if (index++ == Position) return left;
+        left += GetColumnDisplayWidth(column);
+      }
+    bandStart += GetVisibleBandWidth(v);
+  }
+  return GetScrollingWidth();
+}
+
+void TCustomktDBTreeListControl::WMHScroll(TWMHScroll& Message) {
+  const int code = Message.ScrollCode();
+  if (code != SB_LINEUP && code != SB_LINEDOWN && code != SB_THUMBPOSITION &&
+      code != SB_THUMBTRACK) {
+    TCustomktTreeListControl::WMHScroll(Message);
+    return;
+  }
+  if (!AcquireFocus() || GetVisibleColumnCount() == 0) return;
+  const int width = GetScrollingWidth();
+  const int area = GetScrollingRect().Width();
+  int coord = LeftCoord();
+  int direction = code == SB_LINEUP ? -1 : 1;
+  if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+    const int track = Message.Pos();
+    if (track < 1) {
+      SetLeftCoord(0);
+      return;
+    }
+    if (track >= width) {
+      SetLeftCoord(width);
+      return;
+    }
+    if (track == LeftCoord()) return;
+    coord = track;
+    direction = track + area < width / 2 ? -1 : 1;
+  }
+  // The column under the coordinate among the scrolling bands' first rows.
+  int count = 0, under = -1;
+  for (int i = 0;; ++i) {
+    const int start = ColumnStart(i);
+    if (start >= width) break;
+    ++count;
+    if (start <= coord) under = i;
+  }
+  if (count == 0) return;
+  const int target = std::clamp(under + direction, 0, count - 1);
+  SetLeftCoord(ColumnStart(target));
+}
+
+// --- summaries -------------------------------------------------------------------------------
+
+void TCustomktDBTreeListControl::ResetSummaries() {
+  TDataSet* ds = DataSet();
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i)) c->ResetSummary(ds);
+  summaryRecordCount_ = 0;
+}
+
+void TCustomktDBTreeListControl::AccumulateSummaries() {
+  TDataSet* ds = DataSet();
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i)) c->AccumulateSummary(ds);
+  ++summaryRecordCount_;
+}
+
+void TCustomktDBTreeListControl::FinishSummaries() {
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i)) c->FinishSummary(summaryRecordCount_);
+  if (OnCalcSummary) OnCalcSummary(this);
+}
+
+bool TCustomktDBTreeListControl::IsExistFooterCell(int Column) {
+  if (TktDBTreeListColumn* c = DBColumn(Column); c && c->SummaryFooterType() != cstNone)
+    return true;
+  return TCustomktTreeListControl::IsExistFooterCell(Column);
+}
+
+// --- search ---------------------------------------------------------------------------------
+
+void TCustomktDBTreeListControl::DoChangeNodeEx() {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  if (link && link->Active() && OnChangeNodeEx) OnChangeNodeEx(this);
+}
+
+bool TCustomktDBTreeListControl::FindNodeByText(int Column, const AnsiString& Text,
+                                                TktTreeListNode*& Node, int Direction) {
+  if (IsLoadAllRecords())
+    return TCustomktTreeListControl::FindNodeByText(Column, Text, Node, Direction);
+  Node = nullptr;
+  TDataSet* ds = DataSet();
+  TktDBTreeListColumn* c = DBColumn(Column);
+  if (!ds || !ds->Active() || ds->IsEmpty() || InEditState(ds) || Text.empty() || !c) return false;
+  TField* f = ds->FindField(c->FieldName());
+  if (!f) return false;
+  auto matches = [&] { return SameTextIgnoreCase(f->Text().substr(0, Text.size()), Text); };
+  if (Direction == 0 && matches()) return true;
+  const AnsiString start = ds->Bookmark();
+  bool found = false;
+  bool wrapped = false;
+  ds->DisableControls();
+  try {
+    auto step = [&] {
+      if (Direction == 1) {
+        ds->Prior();
+        if (ds->Bof()) {
+          ds->Last();
+          wrapped = true;
+        }
+      } else {
+        ds->Next();
+        if (ds->Eof() && Direction != 0) {
+          ds->First();
+          wrapped = true;
+        }
+      }
+    };
+    if (Direction != 0)
+      step();
+    else
+      ds->Next();
+    for (;;) {
+      if (Direction == 0 && ds->Eof()) break;
+      if (matches()) {
+        found = true;
+        break;
+      }
+      if (wrapped && ds->Bookmark() == start) break;
+      step();
+      if (wrapped && ds->Bookmark() == start) break;
+    }
+    if (!found && ds->BookmarkValid(start)) ds->SetBookmark(start);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  return found;
+}
+
+namespace {
+int gDBUnitStarts = 0;  // calls nest
+}  // namespace
+
+void ktDBTreeListInitialize() {
+  if (gDBUnitStarts++ > 0) return;
+  RegisterClass(&TktDBTreeListColumn::StaticClass());
+  RegisterClass(&TktDBTreeListMaskColumn::StaticClass());
+}
+
+void ktDBTreeListFinalize() {
+  if (gDBUnitStarts == 0 || --gDBUnitStarts > 0) return;
+  UnRegisterClass(&TktDBTreeListMaskColumn::StaticClass());
+  UnRegisterClass(&TktDBTreeListColumn::StaticClass());
+}
+
+}  // namespace kt

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ThreadClock.h"
+
 // The message of the exception of class E that f raises.
 template <class E, class F>
 std::string MessageOf(F f) {
@@ -15,17 +17,6 @@ std::string MessageOf(F f) {
     return e.Message();
   }
   return "(nothing raised)";
-}
-
-// The processor time this thread has used, in seconds: unlike the wall clock
-// it does not grow while other programs hold the processors.
-inline double ThreadSeconds() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto ticks = [](const FILETIME& T) {
-    return (static_cast<unsigned long long>(T.dwHighDateTime) << 32) | T.dwLowDateTime;
-  };
-  return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
 }
 
 // The processor time one run of f takes: f runs until at least a fifth of a

@@ -8,16 +8,11 @@
 #include "CalcFixture.h"
 #include "Clipbrd.h"
 #include "FloatFormat.h"
+#include "ThreadClock.h"
 
 namespace calc_fuzz_tests {
 
 using namespace calc_fixture;
-
-double Milliseconds(const LARGE_INTEGER& A, const LARGE_INTEGER& B) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * (B.QuadPart - A.QuadPart) / f.QuadPart;
-}
 
 // A text as a user might paste it: digit and exponent runs, signs,
 // separators, currency strings, blanks and control characters.
@@ -56,11 +51,10 @@ TEST_F(CalcTest, RandomInputsKeepTheDisplayANumber) {
   c->SetBeepOnError(rng() % 2);
   int pastes = 0;
   for (int input = 0; input < 5000; ++input) {
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
+    double start = ThreadSeconds();
     if (paste(rng) == 0) {
       Clipboard()->SetAsText(RandomPaste(rng));
-      QueryPerformanceCounter(&start);
+      start = ThreadSeconds();
       ASSERT_NO_THROW(c->PasteFromClipboard()) << input;
       ++pastes;
     } else {
@@ -88,8 +82,8 @@ TEST_F(CalcTest, RandomInputsKeepTheDisplayANumber) {
         }
       }
     }
-    QueryPerformanceCounter(&end);
-    ASSERT_LT(Milliseconds(start, end), 100.0) << input;
+    // Processor time: a busy machine stretches the wall clock, not the work.
+    ASSERT_LT(1000.0 * (ThreadSeconds() - start), 100.0) << input;
   }
   EXPECT_GT(pastes, 300);
 }

@@ -18,21 +18,11 @@
 #include "GIFCodec.h"
 #include "GIFFixture.h"
 #include "Pictures.h"
+#include "ThreadClock.h"
 
 namespace gifimage_test {
 
 using namespace gif_test;
-
-// The processor time this thread has used: unlike the wall clock it does not
-// grow while other programs of a parallel test run hold the processors.
-std::chrono::nanoseconds ThreadTime() {
-  FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) std::abort();
-  auto ticks = [](const FILETIME& T) {
-    return (static_cast<uint64_t>(T.dwHighDateTime) << 32) | T.dwLowDateTime;
-  };
-  return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
-}
 
 // Size bytes placed right before a page the process may not read: reading
 // one byte beyond them crashes the test program.
@@ -644,7 +634,7 @@ TEST_F(GifTest, CountsBeyondTheLimitsAreRefused) {
     w.Trailer();
     return w.b;
   };
-  const auto start = ThreadTime();
+  const double start = ThreadSeconds();
   Load(frames(MaxGIFFrames));
   EXPECT_EQ(image->Count(), MaxGIFFrames);
   EXPECT_EQ(LoadError(frames(MaxGIFFrames + 1)), "Stream read error");
@@ -653,7 +643,7 @@ TEST_F(GifTest, CountsBeyondTheLimitsAreRefused) {
   Load(commentLines((1 << 18) - 1));
   EXPECT_EQ(image->Comment()->Count(), (1 << 18) - 1);
   EXPECT_EQ(LoadError(commentLines(1 << 18)), "Stream read error");
-  EXPECT_LT(ThreadTime() - start, std::chrono::seconds(5));
+  EXPECT_LT(ThreadSeconds() - start, 5.0);
 }
 
 TEST_F(GifTest, DelaysLongerThan16BitsOfMillisecondsKeepTheLongest) {

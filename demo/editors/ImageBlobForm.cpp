@@ -30,7 +30,7 @@ TOwnedPtr<TBitmap> MakeLandscape(int W, int H) {
 TImageBlobForm::TImageBlobForm(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("ImageBlobForm");
-  SetBounds(20, 20, 520, 380);
+  SetBounds(20, 20, 520, 240);
   SetPosition(poDesigned);
   SetColor(clBtnFace);
   Font()->SetName("DejaVu Sans");

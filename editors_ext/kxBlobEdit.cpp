@@ -288,6 +288,26 @@ void TkxBlobEditViewInfo::OffsetRects(int DX, int DY) {
   OffsetRect(ImageRect, DX, DY);
 }
 
+void TkxBlobEditViewInfo::DrawText(TkxCanvas* ACanvas) {
+  if (Enabled) {
+    TkxCustomTextEditViewInfo::DrawText(ACanvas);
+    return;
+  }
+  const TColor color = TextColor;
+  const HDC dc = ACanvas->Handle();
+  {
+    POINT origin;
+    OffsetViewportOrgEx(dc, 1, 1, &origin);
+    TkxEditScopeExit restore([&] {
+      SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+      TextColor = color;
+    });
+    TextColor = clBtnHighlight;
+    TkxCustomTextEditViewInfo::DrawText(ACanvas);
+  }
+  TkxCustomTextEditViewInfo::DrawText(ACanvas);
+}
+
 void TkxBlobEditViewInfo::Paint(TkxCanvas* ACanvas) {
   if (ImageIndex < 0) {
     TkxCustomTextEditViewInfo::Paint(ACanvas);
@@ -623,6 +643,17 @@ void TkxCustomBlobEdit::PopupWindowClosed(TObject* Sender) {
   }
   DestroyPopupControls();
   SynchronizeDisplayValue();
+}
+
+void TkxCustomBlobEdit::StyleChanged(TObject* Sender) {
+  TkxCustomPopupEdit::StyleChanged(Sender);
+  // An open popup follows the editor's colour and font.
+  if (auto* memo = dynamic_cast<TkxPopupMemo*>(popupEditor_)) {
+    memo->Style()->SetColor(Style()->Color());
+    memo->Style()->SetFont(Style()->Font());
+  }
+  if (okButton_) okButton_->Font()->Assign(Style()->Font());
+  if (cancelButton_) cancelButton_->Font()->Assign(Style()->Font());
 }
 
 void TkxCustomBlobEdit::SynchronizeDisplayValue() { ShortRefreshContainer(false); }

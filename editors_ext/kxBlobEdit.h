@@ -155,6 +155,9 @@ class TkxBlobEditViewInfo : public TkxCustomTextEditViewInfo {
   bool ShowFocusRect = false;
 
   void Paint(TkxCanvas* ACanvas) override;
+  // A disabled editor's text is embossed: a highlight copy one pixel down
+  // and right, then the text in its own colour.
+  void DrawText(TkxCanvas* ACanvas) override;
   void OffsetRects(int DX, int DY) override;
   bool GetHintInfo(const TPoint&, AnsiString&, TRect*) override { return false; }
 };
@@ -258,6 +261,7 @@ class TkxCustomBlobEdit : public TkxCustomPopupEdit {
   void SynchronizeEditValue() override {}
   void PropertiesChanged(TObject* Sender) override;
   bool IsInnerControlVisible() override { return false; }
+  void StyleChanged(TObject* Sender) override;
 
  private:
   void PopupEditorChanged(TObject* Sender);

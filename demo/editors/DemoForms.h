@@ -167,3 +167,18 @@ class TDateEditForm : public TForm {
   TkxDateEdit* edit_ = nullptr;
   TTimer* opener_ = nullptr;
 };
+
+class TkxBlobEdit;
+
+// The image and BLOB form: an image editor showing a picture, a button
+// editor, and a BLOB editor of a memo whose popup opens once the form shows.
+class TImageBlobForm : public TForm {
+  KL_CLASS(TImageBlobForm, TForm)
+ public:
+  explicit TImageBlobForm(TComponent* AOwner);
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxBlobEdit* blob_ = nullptr;
+  TTimer* opener_ = nullptr;
+};

@@ -17,6 +17,8 @@
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ResStrings.h"
+#include "kxBlobEdit.h"
+#include "kxButtonEdit.h"
 #include "kxCalcEdit.h"
 #include "kxComboBox.h"
 #include "kxContainer.h"
@@ -25,6 +27,7 @@
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
 #include "kxFormatController.h"
+#include "kxImage.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxPopupWindow.h"
@@ -49,11 +52,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"date", "Editors date editor", CreateMainForm<TDateEditForm>},
                   {"calc", "Editors calculator editor", CreateMainForm<TCalcEditForm>},
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
-                  {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>}},
+                  {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
+                  {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
                   kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
                   kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit,
-                  kxDateEditUnit, kxCalcEditUnit});
+                  kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit});
 }

@@ -3,9 +3,12 @@
 // and Cancel buttons, the keys that close it and what closing writes back.
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "../framework/FormsFixture.h"
+#include "DibSurface.h"
 #include "ExtTestEnvironment.h"
 #include "kxBlobEdit.h"
 #include "kxResourceBitmap.h"
@@ -307,6 +310,203 @@ TEST_F(BlobEditTest, AnOpeningCharacterReplacesTheMemoWithAutoReplace) {
     Key(edit, VK_ESCAPE);
     ASSERT_TRUE(Closed(edit));
     EXPECT_EQ(VarToStr(edit->EditValue()), "old text");
+    edit->Free();
+  }
+}
+
+TEST_F(BlobEditTest, TheButtonsSitBesideTheSizeGrip) {
+  // The grip's corner follows where the popup opens: below an editor near the
+  // top of the screen, above one near the bottom.
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* name;
+    int formTop;
+    bool gripAtBottom;
+  } cases[] = {{"popup below", 20, true}, {"popup above", screenHeight - 80, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->SetBounds(60, c.formTop, 420, 60);
+    Pump();
+    TkxBlobEdit* edit = NewEdit();
+    edit->Properties()->SetBlobEditKind(bekMemo);
+    edit->SetEditValue(Variant("text"));
+    ASSERT_TRUE(Open(edit));
+    TkxCustomEditPopupWindow* popup = edit->PopupWindow();
+    const TkxCustomEditPopupWindowViewInfo* vi = popup->GetViewInfo();
+    const TRect grip = vi->SizeGripRect;
+    ASSERT_FALSE(grip.IsEmpty());
+    EXPECT_EQ(vi->SizeGripCorner >= 2, c.gripAtBottom);
+    TkxButton* ok = edit->OKButton();
+    TkxButton* cancel = edit->CancelButton();
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    const TRect okRect = ok->BoundsRect(), cancelRect = cancel->BoundsRect();
+    const int h = cancel->Height();
+    // Cancel ends a sixth of a button height before the grip, OK a third of
+    // it before Cancel, both on one row across the grip's panel.
+    if (vi->SizeGripCorner & 1) {
+      EXPECT_EQ(cancelRect.Right, popup->ClientWidth() - h / 6 - grip.Width());
+    }
+    EXPECT_EQ(okRect.Right + h / 3, cancelRect.Left);
+    EXPECT_EQ(okRect.Top, cancelRect.Top);
+    const bool overlaps = cancelRect.Left < grip.Right && grip.Left < cancelRect.Right &&
+                          cancelRect.Top < grip.Bottom && grip.Top < cancelRect.Bottom;
+    EXPECT_FALSE(overlaps);
+    // The row lies within the panel the grip belongs to, not over the memo.
+    const TRect memoRect = edit->PopupEditor()->BoundsRect();
+    if (c.gripAtBottom) {
+      EXPECT_GE(cancelRect.Top, memoRect.Bottom);
+    } else {
+      EXPECT_LE(cancelRect.Bottom, memoRect.Top);
+    }
+    EXPECT_TRUE(cancel->Anchors().Contains(akRight));
+    EXPECT_EQ(cancel->Anchors().Contains(akBottom), c.gripAtBottom);
+    // Sizing the popup keeps them beside the grip.
+    popup->SetWidth(popup->Width() + 40);
+    Pump();
+    if (vi->SizeGripCorner & 1) {
+      EXPECT_EQ(cancel->BoundsRect().Right,
+                popup->ClientWidth() - h / 6 - popup->GetViewInfo()->SizeGripRect.Width());
+    }
+    Key(edit, VK_ESCAPE);
+    ASSERT_TRUE(Closed(edit));
+    edit->Free();
+  }
+}
+
+class TPictureLog : public TObject {
+  KL_CLASS(TPictureLog, TObject)
+ public:
+  int calls = 0;
+  int width = -1;
+  AnsiString valueSeen;
+  TkxBlobEdit* edit = nullptr;
+  void Assigned(TObject* Sender, TPicture* APicture) {
+    ++calls;
+    width = APicture ? APicture->Width() : -1;
+    if (Sender == edit) valueSeen = VarToStr(edit->EditValue());
+  }
+};
+
+TEST_F(BlobEditTest, OnAssignPictureSeesTheSavedPictureOnly) {
+  auto bitmapFile = [](int W, int H) {
+    TOwnedPtr<TBitmap> b(Create<TBitmap>());
+    b->SetWidth(W);
+    b->SetHeight(H);
+    TMemoryStream s;
+    b->SaveToStream(&s);
+    return AnsiString(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+  };
+  const AnsiString original = bitmapFile(40, 30);
+  struct Case {
+    const char* name;
+    int reason;
+    bool change;
+    int calls;
+  } cases[] = {{"changed, OK", mrOk, true, 1},
+               {"changed, Cancel", mrCancel, true, 0},
+               {"unchanged, OK", mrOk, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxBlobEdit* edit = NewEdit();
+    TPictureLog log;
+    log.edit = edit;
+    edit->Properties()->SetBlobEditKind(bekPict);
+    edit->Properties()->OnAssignPicture = TkxImageAssignPictureEvent(&log, &TPictureLog::Assigned);
+    edit->SetEditValue(Variant(original));
+    ASSERT_TRUE(Open(edit));
+    auto* image = dynamic_cast<TkxPopupImage*>(edit->PopupEditor());
+    ASSERT_NE(image, nullptr);
+    if (c.change) {
+      TOwnedPtr<TBitmap> smaller(Create<TBitmap>());
+      smaller->SetWidth(20);
+      smaller->SetHeight(10);
+      image->Picture()->Assign(smaller.get());
+      image->SetModified(true);
+    }
+    edit->ClosePopupWith(c.reason);
+    ASSERT_TRUE(Closed(edit));
+    EXPECT_EQ(log.calls, c.calls);
+    if (c.calls) {
+      EXPECT_EQ(log.width, 20);
+      // The value is written before the handler runs.
+      EXPECT_NE(log.valueSeen, original);
+      EXPECT_FALSE(log.valueSeen.empty());
+      EXPECT_EQ(VarToStr(edit->EditValue()), log.valueSeen);
+    } else {
+      EXPECT_EQ(VarToStr(edit->EditValue()), original);
+    }
+    edit->Free();
+  }
+}
+
+TEST_F(BlobEditTest, AnOpenPopupFollowsColourAndFont) {
+  TkxBlobEdit* edit = NewEdit();
+  edit->Properties()->SetBlobEditKind(bekMemo);
+  edit->SetEditValue(Variant("text"));
+  ASSERT_TRUE(Open(edit));
+  TkxPopupMemo* memo = Memo(edit);
+  ASSERT_NE(memo, nullptr);
+  edit->Style()->SetColor(clYellow);
+  TOwnedPtr<TFont> font(Create<TFont>());
+  font->Assign(edit->Style()->Font());
+  font->SetSize(edit->Style()->Font()->Size() + 6);
+  font->SetStyle(TFontStyles{fsBold});
+  edit->Style()->SetFont(font.get());
+  Pump();
+  EXPECT_EQ(memo->Style()->Color(), clYellow);
+  EXPECT_EQ(memo->Style()->Font()->Size(), font->Size());
+  EXPECT_TRUE(memo->Style()->Font()->Style().Contains(fsBold));
+  for (TkxButton* b : {edit->OKButton(), edit->CancelButton()}) {
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Font()->Size(), font->Size());
+    EXPECT_TRUE(b->Font()->Style().Contains(fsBold));
+    // The colour is the memo's only: a button keeps its own face.
+    EXPECT_NE(b->Color(), clYellow);
+  }
+  Key(edit, VK_ESCAPE);
+  ASSERT_TRUE(Closed(edit));
+}
+
+TEST_F(BlobEditTest, ADisabledEditorEmbossesItsText) {
+  const COLORREF highlight = ColorToRGB(clBtnHighlight);
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    TkxBlobEdit* edit = NewEdit();
+    edit->Properties()->SetBlobEditKind(bekMemo);
+    edit->Properties()->SetBlobPaintStyle(bpsText);
+    edit->Style()->SetColor(clYellow);
+    edit->SetEditValue(Variant("HIH"));
+    edit->SetEnabled(enabled);
+    Pump();
+    DibSurface surface(edit->Width(), edit->Height(), RGB(255, 0, 255));
+    edit->PaintTo(surface.DC(), 0, 0);
+    auto* vi = static_cast<TkxBlobEditViewInfo*>(edit->EditViewInfo());
+    ASSERT_NE(ColorToRGB(vi->BackgroundColor), highlight);
+    const COLORREF text = ColorToRGB(vi->TextColor);
+    ASSERT_NE(text, highlight);
+    // The ink of one colour inside the client area: right and bottom edges.
+    TRect inner = vi->ClientRect;
+    InflateRect(inner.Ptr(), -1, -1);
+    auto extent = [&](COLORREF c) {
+      TRect r(INT_MAX, INT_MAX, -1, -1);
+      for (int y = inner.Top; y < inner.Bottom; ++y)
+        for (int x = inner.Left; x < inner.Right; ++x)
+          if (surface.At(x, y) == c) {
+            r.Left = std::min<int>(r.Left, x), r.Top = std::min<int>(r.Top, y);
+            r.Right = std::max<int>(r.Right, x), r.Bottom = std::max<int>(r.Bottom, y);
+          }
+      return r;
+    };
+    const TRect ink = extent(text), shade = extent(highlight);
+    ASSERT_GE(ink.Right, 0) << "no text drawn";
+    if (enabled) {
+      EXPECT_LT(shade.Right, 0);
+    } else {
+      // The highlight copy lies one pixel down and to the right.
+      EXPECT_EQ(shade.Right, ink.Right + 1);
+      EXPECT_EQ(shade.Bottom, ink.Bottom + 1);
+    }
     edit->Free();
   }
 }

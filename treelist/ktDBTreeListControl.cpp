@@ -656,6 +656,38 @@ void TCustomktDBTreeListControl::ClearSortedColumns() {
   for (int i = 0; i < ColumnCount(); ++i) Columns(i)->SetSorted(csNone);
 }
 
+// Grouping by columns is not part of this control, so every column counts
+// as ungrouped below.
+void TCustomktDBTreeListControl::BeforeColumnSorted(TktTreeListColumn* Column) {
+  if (!Column || !IsAutoSort() || IsSortLocked()) return;
+  // Shift keeps the other sorted columns when several may sort together.
+  if (IsMultiSort() && AsyncKeyStateFunction()(VK_SHIFT) < 0) return;
+  ClearSortedColumns();
+}
+
+TktTreeListColumn* TCustomktDBTreeListControl::GetSortedColumn() {
+  TktTreeListColumn* first = nullptr;
+  for (int i = 0; i < ColumnCount() && !first; ++i)
+    if (Columns(i)->Sorted() != csNone) first = Columns(i);
+  if (IsMultiSort()) {
+    if (GetSortedColumnCount() > 0) return SortedColumns(0);
+    if (first) AddSortedColumn(first);
+  }
+  return first;
+}
+
+bool TCustomktDBTreeListControl::ExecuteAction(TBasicAction* Action) {
+  if (TCustomktTreeListControl::ExecuteAction(Action)) return true;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  return link && link->ExecuteAction(Action);
+}
+
+bool TCustomktDBTreeListControl::UpdateAction(TBasicAction* Action) {
+  if (TCustomktTreeListControl::UpdateAction(Action)) return true;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  return link && link->UpdateAction(Action);
+}
+
 // --- editing ---------------------------------------------------------------------------------
 
 bool TCustomktDBTreeListControl::IsDataSetEmpty() {
@@ -754,6 +786,29 @@ void TCustomktDBTreeListControl::PostEditorValue(TktTreeListNode* Node, int Colu
 Variant TCustomktDBTreeListControl::GetEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor) {
   lastEditorValue_ = TCustomktTreeListControl::GetEditorValue(Node, Editor);
   return lastEditorValue_;
+}
+
+void TCustomktDBTreeListControl::RefreshRecordNode(TField* Field, TktTreeListNode* Node) {
+  if (!HandleAllocated()) return;
+  RefreshNode(Node);
+  TktInplaceEdit* editor = InplaceEditor();
+  if (ColumnCount() == 0 || !editor || !editor->HandleAllocated() ||
+      !IsWindowVisible(editor->WindowHandle()))
+    return;
+  TktDBTreeListColumn* c = DBColumn(GetFocusedAbsoluteColumn());
+  if (!c) return;
+  c->handedBackNode_ = Node;
+  try {
+    TField* f = c->Field();
+    if ((!Field || Field == f) && f && !c->IsValueEqual(lastEditorValue_)) {
+      ResetEditorCell();
+      if (InplaceEditor()) InplaceEditor()->CaretToEnd();
+    }
+  } catch (...) {
+    c->handedBackNode_ = nullptr;
+    throw;
+  }
+  c->handedBackNode_ = nullptr;
 }
 
 void TCustomktDBTreeListControl::SyncEditorValue() {

@@ -276,6 +276,12 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   // The left coordinate of the column that visible position Position of the
   // scrolling bands starts at; the end of the scrolling area beyond the last.
   int ColumnStart(int Position);
+  // The column the tree sorts by: the first sorted one; with multi-sort
+  // the head of the sorted-column list (that column joins an empty list).
+  TktTreeListColumn* GetSortedColumn();
+  // Repaints the node of a changed record and reloads an open editor whose
+  // field no longer holds the value it was loaded with.
+  void RefreshRecordNode(TField* Field, TktTreeListNode* Node);
   void WatchNode(TktTreeListNode* Node);
   bool IsNodeWatched(TktTreeListNode* Node) const;
 
@@ -298,6 +304,9 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void WMHScroll(TWMHScroll& Message) override;
   void CMExit(TMessage& Message) override;
   void ClearSortedColumns() override;
+  void BeforeColumnSorted(TktTreeListColumn* Column) override;
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
   void DoEditing(TktTreeListNode* Node, bool& Allow) override;
   bool IsEditorActive() override;
   bool IsContainerReadOnly() override;

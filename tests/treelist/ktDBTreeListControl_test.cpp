@@ -559,3 +559,143 @@ TEST_F(DBTreeListEditingTest, TheNewItemRowInsertsARecordAndEditingNeedsABoundCo
 }
 
 }  // namespace
+
+namespace {
+
+SHORT WINAPI NoKeyHeld(int) { return 0; }
+SHORT WINAPI ShiftHeld(int Key) { return Key == VK_SHIFT ? SHORT(-32768) : SHORT(0); }
+
+class DBTreeListSortingTest : public DBTreeListControlTest {
+ protected:
+  void SetUp() override {
+    DBTreeListControlTest::SetUp();
+    MakeTree();
+    name = tree->BindColumn("Name");
+    id = tree->BindColumn("Id");
+    parent = tree->BindColumn("Parent");
+    tree->LayoutChanged();
+  }
+  void TearDown() override {
+    AsyncKeyStateFunction() = NoKeyHeld;
+    DBTreeListControlTest::TearDown();
+  }
+  void SetSortOptions(bool AutoSort, bool MultiSort) {
+    tree->SetOptions(AutoSort ? tree->Options() | ktoAutoSort : tree->Options() & ~ktoAutoSort);
+    tree->SetOptionsEx(MultiSort ? tree->OptionsEx() | ktxMultiSort
+                                 : tree->OptionsEx() & ~ktxMultiSort);
+  }
+  TktDBTreeListColumn* name = nullptr;
+  TktDBTreeListColumn* id = nullptr;
+  TktDBTreeListColumn* parent = nullptr;
+};
+
+TEST_F(DBTreeListSortingTest, SortingAColumnClearsTheOthersUnlessSeveralMaySortTogether) {
+  struct Case {
+    bool autoSort, multiSort, shift, locked;
+    bool othersCleared;
+  };
+  const Case cases[] = {
+      {true, false, false, false, true},
+      {true, false, true, false, true},  // Shift means nothing without multi-sort
+      {true, true, false, false, true},
+      {true, true, true, false, false},
+      {false, false, false, false, false},
+      {true, false, false, true, false},  // a held sort lock keeps them
+  };
+  for (const Case& c : cases) {
+    AsyncKeyStateFunction() = NoKeyHeld;
+    SetSortOptions(false, false);
+    for (int i = 0; i < tree->ColumnCount(); ++i) tree->Columns(i)->SetSorted(csNone);
+    SetSortOptions(c.autoSort, c.multiSort);
+    tree->BeginSortLock();  // two sorted columns to start from
+    name->SetSorted(csUp);
+    parent->SetSorted(csDown);
+    tree->EndSortLock();
+    AsyncKeyStateFunction() = c.shift ? ShiftHeld : NoKeyHeld;
+    if (c.locked) tree->BeginSortLock();
+    id->SetSorted(csDown);
+    if (c.locked) tree->EndSortLock();
+    const std::string what = std::to_string(c.autoSort) + std::to_string(c.multiSort) +
+                             std::to_string(c.shift) + std::to_string(c.locked);
+    EXPECT_EQ(id->Sorted(), csDown) << what;
+    EXPECT_EQ(name->Sorted(), c.othersCleared ? csNone : csUp) << what;
+    EXPECT_EQ(parent->Sorted(), c.othersCleared ? csNone : csDown) << what;
+  }
+}
+
+TEST_F(DBTreeListSortingTest, TheSortedColumnIsTheFirstOrTheHeadOfTheSortedList) {
+  SetSortOptions(false, false);
+  EXPECT_EQ(tree->GetSortedColumn(), nullptr) << "nothing sorted";
+  parent->SetSorted(csUp);
+  id->SetSorted(csDown);
+  EXPECT_EQ(tree->GetSortedColumn(), id) << "the first sorted column by position";
+
+  // With multi-sort the order the columns were sorted in decides.
+  for (int i = 0; i < tree->ColumnCount(); ++i) tree->Columns(i)->SetSorted(csNone);
+  SetSortOptions(false, true);
+  parent->SetSorted(csUp);
+  id->SetSorted(csDown);
+  ASSERT_EQ(tree->GetSortedColumnCount(), 2);
+  EXPECT_EQ(tree->GetSortedColumn(), parent);
+
+  // A sorted column missing from an empty list joins it.
+  for (int i = 0; i < tree->ColumnCount(); ++i) tree->Columns(i)->SetSorted(csNone);
+  SetSortOptions(false, false);
+  id->SetSorted(csUp);
+  SetSortOptions(false, true);
+  tree->TCustomktTreeListControl::ClearSortedColumns();
+  ASSERT_EQ(tree->GetSortedColumnCount(), 0);
+  EXPECT_EQ(tree->GetSortedColumn(), id);
+  ASSERT_EQ(tree->GetSortedColumnCount(), 1);
+  EXPECT_EQ(tree->GetSortedColumnIndex(0), id->GetIndex());
+}
+
+// An action that works on data sources only, as dataset navigation does.
+class TDataSourceAction : public TBasicAction {
+  KL_CLASS(TDataSourceAction, TBasicAction)
+ public:
+  explicit TDataSourceAction(TComponent* AOwner) : TBasicAction(AOwner) {}
+  bool HandlesTarget(TObject* Target) override { return dynamic_cast<TDataSource*>(Target); }
+  void UpdateTarget(TObject* Target) override { updated = Target; }
+  void ExecuteTarget(TObject* Target) override { executed = Target; }
+  TObject* updated = nullptr;
+  TObject* executed = nullptr;
+};
+
+TEST_F(DBTreeListSortingTest, ActionsTheControlDoesNotHandleGoToTheDataSource) {
+  TDataSourceAction* action = Create<TDataSourceAction>(form);
+  EXPECT_TRUE(tree->ExecuteAction(action));
+  EXPECT_EQ(action->executed, src_);
+  EXPECT_TRUE(tree->UpdateAction(action));
+  EXPECT_EQ(action->updated, src_);
+  // Without a data source nobody takes it.
+  tree->SetDataSource(nullptr);
+  action->executed = nullptr;
+  EXPECT_FALSE(tree->ExecuteAction(action));
+  EXPECT_EQ(action->executed, nullptr);
+}
+
+TEST_F(DBTreeListEditingTest, AChangedRecordReloadsTheOpenEditorOfItsField) {
+  query_->First();  // Id 2, "Banking"
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  tree->ShowEditor();
+  TktInplaceEdit* editor = tree->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->GetText(), "Banking");
+  query_->Edit();
+  query_->FieldByName("Name")->SetAsString("Travel");
+  // A change of another field leaves the editor alone.
+  tree->RefreshRecordNode(query_->FieldByName("Id"), tree->Items(0));
+  EXPECT_EQ(editor->GetText(), "Banking");
+  // The editor's own field (or any field) reloads it.
+  tree->RefreshRecordNode(name->Field(), tree->Items(0));
+  EXPECT_EQ(tree->InplaceEditor()->GetText(), "Travel");
+  EXPECT_EQ(VarToStr(tree->LastEditorValue()), "Travel");
+  // Holding the loaded value again changes nothing.
+  tree->InplaceEditor()->SetText("Trav");
+  tree->RefreshRecordNode(nullptr, tree->Items(0));
+  EXPECT_EQ(tree->InplaceEditor()->GetText(), "Trav");
+  query_->Cancel();
+}
+
+}  // namespace

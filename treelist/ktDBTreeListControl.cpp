@@ -160,6 +160,22 @@ void TktDBTreeListColumn::SetSummaryFooterType(TktSummaryType Value) {
   DoChange(this);
 }
 
+const TPropTable& TktDBTreeListColumn::PublishedProperties() {
+  using C = TktDBTreeListColumn;
+  static constexpr TPropInfo props[] = {
+      Published<&C::FieldName, &C::SetFieldName>("FieldName"),
+      Published<&C::DisableGrouping, &C::SetDisableGrouping>("DisableGrouping").Default(false),
+      Published<&C::SummaryFooterType, &C::SetSummaryFooterType>("SummaryFooterType")
+          .Default(cstNone),
+      Published<&C::SummaryFooterField, &C::SetSummaryFooterField>("SummaryFooterField"),
+      Published<&C::SummaryFooterFormat, &C::SetSummaryFooterFormat>("SummaryFooterFormat"),
+      Published<&C::OnGetText>("OnGetText"),
+      Published<&C::OnSummaryFooter>("OnSummaryFooter"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
 void TktDBTreeListColumn::SetFieldName(const AnsiString& Name) {
   TCustomktDBTreeListControl* tl = DBTreeList();
   const bool loading = tl && tl->ComponentState().Contains(csReading);
@@ -400,6 +416,16 @@ void TktDBTreeListMaskColumn::Assign(TPersistent* Source) {
 AnsiString TktDBTreeListMaskColumn::EditMask() const {
   if (editMaskAssigned_) return editMask_;
   return Field() ? Field()->EditMask() : AnsiString();
+}
+
+const TPropTable& TktDBTreeListMaskColumn::PublishedProperties() {
+  using C = TktDBTreeListMaskColumn;
+  static constexpr TPropInfo props[] = {
+      Published<&C::EditMask, &C::SetEditMask>("EditMask").StoredIf<&C::IsEditMaskStored>(),
+      Published<&C::IgnoreMaskBlank, &C::SetIgnoreMaskBlank>("IgnoreMaskBlank").Default(false),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
 }
 
 bool TktDBTreeListMaskColumn::IsEditMaskStored() const {

@@ -21,6 +21,7 @@ class TktDBTreeListColumn;
 inline constexpr char kDefaultFieldsRefused[] = "DefaultFields property should be set to False";
 
 enum TktSummaryType { cstNone, cstSum, cstMin, cstMax, cstCount, cstAvg };
+KL_ENUM_INFO(TktSummaryType, "cstNone", "cstSum", "cstMin", "cstMax", "cstCount", "cstAvg")
 
 using TktGetEditColor =
     TEvent<void(TObject* Sender, TktTreeListNode* Node, TColor& Color, TktTreeListColumn* Column)>;
@@ -91,6 +92,7 @@ void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData
 // A column bound to a dataset field by name.
 class TktDBTreeListColumn : public TktTreeListColumn {
   KL_CLASS(TktDBTreeListColumn, TktTreeListColumn)
+  KL_PUBLISHED()
  public:
   explicit TktDBTreeListColumn(TComponent* AOwner) : TktTreeListColumn(AOwner) {}
   void Assign(TPersistent* Source) override;
@@ -157,6 +159,7 @@ class TktDBTreeListColumn : public TktTreeListColumn {
 // A data column with an edit mask (the field's, until one is written).
 class TktDBTreeListMaskColumn : public TktDBTreeListColumn {
   KL_CLASS(TktDBTreeListMaskColumn, TktDBTreeListColumn)
+  KL_PUBLISHED()
  public:
   explicit TktDBTreeListMaskColumn(TComponent* AOwner) : TktDBTreeListColumn(AOwner) {}
   void Assign(TPersistent* Source) override;

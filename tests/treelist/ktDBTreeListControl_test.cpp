@@ -699,3 +699,64 @@ TEST_F(DBTreeListEditingTest, AChangedRecordReloadsTheOpenEditorOfItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string StreamedBytes(TMemoryStream* Stream, TComponent* Component) {
+  Stream->Clear();
+  WriteComponentToStream(Stream, Component);
+  return std::string(static_cast<const char*>(Stream->Memory()),
+                     static_cast<size_t>(Stream->Size()));
+}
+
+TEST_F(DBTreeListControlTest, DataColumnsStreamTheirBindingSummaryAndMask) {
+  MakeTree();
+  TMemoryStream* stream = Create<TMemoryStream>();
+  // Untouched columns write none of their own properties.
+  TktDBTreeListColumn* plain = tree->BindColumn("");
+  auto* plainMask = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  for (TComponent* c : {static_cast<TComponent*>(plain), static_cast<TComponent*>(plainMask)}) {
+    const std::string bytes = StreamedBytes(stream, c);
+    for (const char* name :
+         {"FieldName", "DisableGrouping", "SummaryFooterType", "SummaryFooterField",
+          "SummaryFooterFormat", "EditMask", "IgnoreMaskBlank"})
+      EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+  }
+
+  TktDBTreeListColumn* sum = tree->BindColumn("Id");
+  sum->SetDisableGrouping(true);
+  sum->SetSummaryFooterType(cstAvg);
+  sum->SetSummaryFooterField("Parent");
+  sum->SetSummaryFooterFormat("0.0");
+  StreamedBytes(stream, sum);
+  auto* readSum = new TktDBTreeListColumn(nullptr);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, readSum);
+  EXPECT_EQ(readSum->FieldName(), "Id");
+  EXPECT_TRUE(readSum->DisableGrouping());
+  EXPECT_EQ(readSum->SummaryFooterType(), cstAvg);
+  EXPECT_EQ(readSum->SummaryFooterField(), "Parent");
+  EXPECT_EQ(readSum->SummaryFooterFormat(), "0.0");
+  FreeObj(readSum);
+
+  plainMask->SetFieldName("Name");
+  plainMask->SetEditMask(">L<llll;0;_");
+  plainMask->SetIgnoreMaskBlank(true);
+  StreamedBytes(stream, plainMask);
+  auto* readMask = new TktDBTreeListMaskColumn(nullptr);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, readMask);
+  EXPECT_EQ(readMask->FieldName(), "Name");
+  EXPECT_EQ(readMask->EditMask(), ">L<llll;0;_");
+  EXPECT_TRUE(readMask->IgnoreMaskBlank());
+  FreeObj(readMask);
+
+  // A mask equal to the field's is the field's, not the column's.
+  plainMask->Field()->SetEditMask("999");
+  plainMask->SetEditMask("999");
+  EXPECT_EQ(StreamedBytes(stream, plainMask).find("EditMask"), std::string::npos);
+  FreeObj(stream);
+}
+
+}  // namespace

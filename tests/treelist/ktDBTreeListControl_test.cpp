@@ -760,3 +760,83 @@ TEST_F(DBTreeListControlTest, DataColumnsStreamTheirBindingSummaryAndMask) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, RangeSelectionByBookmarkGivesEachRecordItsOwnBookmark) {
+  MakeTree();
+  tree->SetKeyField("Id");
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->useBookmarks = true;
+  tree->followRecord = true;
+  tree->LoadAll();  // records by key: 2, 4, 9, 10
+  TktTreeListNode* n[4] = {tree->Items(0), tree->Items(1), tree->Items(2), tree->Items(3)};
+  tree->SetFocusedNode(n[3], 0, false);
+  ASSERT_EQ(query_->FieldByName("Id")->AsInteger(), 10);
+
+  tree->SelectNodes(n[2], n[0]);
+  EXPECT_EQ(tree->GetSelectedCount(), 0) << "nothing without multi-select";
+
+  tree->SetOptions(tree->Options() | ktoMultiSelect);
+  tree->ClearSelection();         // turning multi-select on selected the focused node
+  tree->SelectNodes(n[2], n[0]);  // backward
+  ASSERT_EQ(tree->GetSelectedCount(), 3);
+  const int wantIds[] = {2, 4, 9};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tree->GetSelectedItem(i), n[i]);
+    query_->GotoBookmark(tree->SelectedList()->Strings(i));
+    EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), wantIds[i]) << i;
+  }
+  // The focus and the record are back where they were.
+  tree->SelectNodes(n[0], n[0]);
+  EXPECT_EQ(tree->GetSelectedCount(), 3) << "no duplicate bookmark";
+  EXPECT_EQ(tree->FocusedNode(), n[3]);
+  EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), 10);
+  // Extending the range adds only the new record.
+  tree->SelectNodes(n[1], n[3]);
+  ASSERT_EQ(tree->GetSelectedCount(), 4);
+  query_->GotoBookmark(tree->SelectedList()->Strings(3));
+  EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), 10);
+}
+
+TEST_F(DBTreeListControlTest, SelectionFollowsTheFocusOnlyWhileTheControlIsNotFocused) {
+  MakeTree();
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  TktTreeListNode* n[4] = {tree->Items(0), tree->Items(1), tree->Items(2), tree->Items(3)};
+  struct Case {
+    bool multiSelect, controlFocused;
+    bool collapsed;  // the selection became just the focused node
+  };
+  const Case cases[] = {
+      {true, false, true},
+      {false, false, false},
+      {true, true, false},
+  };
+  for (const Case& c : cases) {
+    tree->SetOptions(c.multiSelect ? tree->Options() | ktoMultiSelect
+                                   : tree->Options() & ~ktoMultiSelect);
+    tree->SelectedList()->Clear();
+    tree->SelectedList()->AddObject("", std::min(n[0], n[2]));
+    tree->SelectedList()->AddObject("", std::max(n[0], n[2]));
+    tree->SetFocusedNode(n[1], 0, false);
+    if (c.controlFocused) {
+      form->Show();
+      tree->SetFocus();
+      Application->ProcessMessages();
+      ASSERT_TRUE(tree->Focused());
+    }
+    tree->SyncSelectionWithFocus();
+    const std::string what = std::to_string(c.multiSelect) + std::to_string(c.controlFocused);
+    if (c.collapsed) {
+      ASSERT_EQ(tree->GetSelectedCount(), 1) << what;
+      EXPECT_EQ(tree->GetSelectedItem(0), n[1]) << what;
+    } else {
+      EXPECT_EQ(tree->GetSelectedCount(), 2) << what;
+    }
+  }
+}
+
+}  // namespace

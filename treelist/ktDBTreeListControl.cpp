@@ -176,6 +176,37 @@ const TPropTable& TktDBTreeListColumn::PublishedProperties() {
   return table;
 }
 
+TCustomktFilterEdit* TktDBTreeListColumn::CreateFilterEdit(TComponent* AOwner) {
+  auto* editor = As<TCustomktFilterEdit>(GetFilterEditClass()->Create(AOwner));
+  InitFilterEdit(editor);
+  return editor;
+}
+
+void TktDBTreeListColumn::GetFilterValue(TCustomktFilterEdit* Editor, Variant& Value,
+                                         AnsiString& Text) {
+  Text = Editor->GetText();
+  Value = Variant(Text);
+}
+
+void TktDBTreeListColumn::SetFilterValue(TCustomktFilterEdit* Editor, const Variant& Value) {
+  Editor->SetText(VarIsNull(Value) || VarIsEmpty(Value) ? AnsiString() : VarToStr(Value));
+}
+
+void TktDBTreeListColumn::GetColumnNodeValue(TktTreeListNode* Node, Variant& Value) {
+  Value = TreeList() ? TreeList()->GetNodeValue(Node, GetIndex()) : Variant();
+}
+
+void TktDBTreeListColumn::GetNodeValueAndText(TktTreeListNode* Node, Variant& Value,
+                                              AnsiString& Text) {
+  GetColumnNodeValue(Node, Value);
+  FormatFilterText(TreeList() ? TreeList()->GetNodeString(Node, GetIndex()) : AnsiString(), Text);
+}
+
+void TktDBTreeListColumn::InitFilterEdit(TCustomktFilterEdit* Editor) {
+  InitEditor(Editor);
+  Editor->SetReadOnly(false);
+}
+
 void TktDBTreeListColumn::SetFieldName(const AnsiString& Name) {
   TCustomktDBTreeListControl* tl = DBTreeList();
   const bool loading = tl && tl->ComponentState().Contains(csReading);

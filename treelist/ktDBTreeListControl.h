@@ -11,6 +11,7 @@
 #include "Classes.h"
 #include "DB.h"
 #include "DBFields.h"
+#include "ktInplaceMaskEdit.h"
 #include "ktTreeListColumns.h"
 
 namespace kt {
@@ -89,6 +90,20 @@ class TktDBTreeListControlNode : public TktTreeListTextNode {
 TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index);
 void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData& Data);
 
+class TCustomktFilterEditMeta : public TktInplaceTextEditMeta {
+ public:
+  using TktInplaceTextEditMeta::TktInplaceTextEditMeta;
+  bool IsInplace() const override { return false; }
+};
+
+// A masked editor standing on its own, outside a container's cell, for
+// entering a column's filter value.
+class TCustomktFilterEdit : public TktInplaceMaskEdit {
+  KL_CLASS_META(TCustomktFilterEdit, TktInplaceMaskEdit, TCustomktFilterEditMeta)
+ public:
+  explicit TCustomktFilterEdit(TComponent* AOwner) : TktInplaceMaskEdit(AOwner) {}
+};
+
 // A column bound to a dataset field by name.
 class TktDBTreeListColumn : public TktTreeListColumn {
   KL_CLASS(TktDBTreeListColumn, TktTreeListColumn)
@@ -125,6 +140,16 @@ class TktDBTreeListColumn : public TktTreeListColumn {
   virtual bool EditsFieldValue() { return false; }
   virtual bool IsValueEqual(const Variant& Value);
   virtual bool IsValidFieldChar(char Ch);
+  // The filter editor of the column and the values it exchanges.
+  virtual TCustomktFilterEdit* CreateFilterEdit(TComponent* AOwner);
+  virtual TktInplaceEditClass GetFilterEditClass() { return &TCustomktFilterEdit::StaticClass(); }
+  virtual void GetFilterValue(TCustomktFilterEdit* Editor, Variant& Value, AnsiString& Text);
+  virtual void SetFilterValue(TCustomktFilterEdit* Editor, const Variant& Value);
+  virtual bool IsFilterEnabled() { return true; }
+  virtual void GetColumnNodeValue(TktTreeListNode* Node, Variant& Value);
+  virtual void GetNodeValueAndText(TktTreeListNode* Node, Variant& Value, AnsiString& Text);
+  virtual void FormatFilterText(const AnsiString& Text, AnsiString& Result) { Result = Text; }
+  virtual void InitFilterEdit(TCustomktFilterEdit* Editor);
 
   // --- overrides of the column's operations
   void AssignEditValue(TktTreeListNode* Node, TktInplaceEdit* Editor, Variant& Value) override;

@@ -840,3 +840,49 @@ TEST_F(DBTreeListControlTest, SelectionFollowsTheFocusOnlyWhileTheControlIsNotFo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, TheFilterEditorStandsAloneAndExchangesTextValues) {
+  MakeTree();
+  auto* mask = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  mask->SetFieldName("Name");
+  mask->SetEditMask("LLL;0;_");
+  mask->SetReadOnly(true);
+  TktDBTreeListColumn* id = tree->BindColumn("Id");
+  tree->LayoutChanged();
+  tree->LoadAll();
+
+  TCustomktFilterEdit* filter = mask->CreateFilterEdit(form);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_FALSE(filter->InPlace());
+  EXPECT_EQ(filter->EditMask(), "LLL;0;_") << "the column's editor set-up";
+  EXPECT_TRUE(filter->IsEditable()) << "a read-only column still takes a filter";
+  FreeObj(filter);
+
+  filter = id->CreateFilterEdit(form);
+  filter->SetParent(form);
+  struct Case {
+    Variant value;
+    const char* text;
+  };
+  const Case cases[] = {{Variant(42), "42"}, {Null(), ""}, {Variant(), ""}};
+  for (const Case& c : cases) {
+    filter->SetText("x");
+    id->SetFilterValue(filter, c.value);
+    Variant value;
+    AnsiString text;
+    id->GetFilterValue(filter, value, text);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(VarToStr(value), c.text);
+  }
+  // A node's value for the filter: the value, and the text as shown.
+  Variant value;
+  AnsiString text;
+  id->GetNodeValueAndText(tree->Items(0), value, text);
+  EXPECT_EQ(value, Variant(2));
+  EXPECT_EQ(text, "2");
+}
+
+}  // namespace

@@ -171,6 +171,7 @@ const TPropTable& TktDBTreeListColumn::PublishedProperties() {
       Published<&C::SummaryFooterFormat, &C::SetSummaryFooterFormat>("SummaryFooterFormat"),
       Published<&C::OnGetText>("OnGetText"),
       Published<&C::OnSummaryFooter>("OnSummaryFooter"),
+      Published<&C::OnCustomDraw>("OnCustomDraw"),
   };
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
@@ -205,6 +206,18 @@ void TktDBTreeListColumn::GetNodeValueAndText(TktTreeListNode* Node, Variant& Va
 void TktDBTreeListColumn::InitFilterEdit(TCustomktFilterEdit* Editor) {
   InitEditor(Editor);
   Editor->SetReadOnly(false);
+}
+
+void TktDBTreeListColumn::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect,
+                                           TktTreeListNode* ANode, bool ASelected, bool AFocused,
+                                           bool ANewItemRow, AnsiString& AText, TColor& AColor,
+                                           TFont* AFont, TAlignment& AAlignment, bool& ADone) {
+  if (OnCustomDraw)
+    OnCustomDraw(this, ACanvas, ARect, ANode, this, ASelected, AFocused, ANewItemRow, AText, AColor,
+                 AFont, AAlignment, ADone);
+  if (ADone) return;
+  TktTreeListColumn::DoCustomDrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow,
+                                      AText, AColor, AFont, AAlignment, ADone);
 }
 
 void TktDBTreeListColumn::SetFieldName(const AnsiString& Name) {

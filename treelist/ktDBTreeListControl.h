@@ -129,6 +129,8 @@ class TktDBTreeListColumn : public TktTreeListColumn {
 
   TColumnGetText OnGetText;
   TktSummaryEvent OnSummaryFooter;
+  // Drawn before the column's own cell drawing, which it can replace (Done).
+  TktTLCustomDrawCell OnCustomDraw;
 
   // --- operations the column introduces
   virtual void SetFieldName(const AnsiString& Name);
@@ -153,6 +155,12 @@ class TktDBTreeListColumn : public TktTreeListColumn {
 
   // --- overrides of the column's operations
   void AssignEditValue(TktTreeListNode* Node, TktInplaceEdit* Editor, Variant& Value) override;
+  bool HasCustomDrawCell() override {
+    return static_cast<bool>(OnCustomDraw) || TktTreeListColumn::HasCustomDrawCell();
+  }
+  void DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect, TktTreeListNode* ANode,
+                        bool ASelected, bool AFocused, bool ANewItemRow, AnsiString& AText,
+                        TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone) override;
   void GetDisplayText(TktTreeListNode* Node, AnsiString& Text) override;
   void LoadEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor, Variant& Value) override;
   TAlignment GetDefaultAlignment() const override;

@@ -886,3 +886,49 @@ TEST_F(DBTreeListControlTest, TheFilterEditorStandsAloneAndExchangesTextValues) 
 }
 
 }  // namespace
+
+namespace {
+
+class TDrawRecorder : public TObject {
+  KL_CLASS(TDrawRecorder, TObject)
+ public:
+  void Own(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn*, bool, bool, bool,
+           AnsiString& Text, TColor& Color, TFont*, TAlignment&, bool& Done) {
+    calls += "own;";
+    Text = "drawn";
+    Color = clRed;
+    Done = finish;
+  }
+  void Inherited(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn*, bool, bool,
+                 bool, AnsiString&, TColor&, TFont*, TAlignment&, bool&) {
+    calls += "inherited;";
+  }
+  std::string calls;
+  bool finish = false;
+};
+
+TEST_F(DBTreeListControlTest, TheColumnsDrawEventRunsFirstAndCanReplaceTheCellDrawing) {
+  MakeTree();
+  TktDBTreeListColumn* c = tree->BindColumn("Name");
+  EXPECT_FALSE(c->HasCustomDrawCell());
+  TDrawRecorder rec;
+  c->OnCustomDraw = TktTLCustomDrawCell(&rec, &TDrawRecorder::Own);
+  c->OnCustomDrawCell = TktTLCustomDrawCell(&rec, &TDrawRecorder::Inherited);
+  EXPECT_TRUE(c->HasCustomDrawCell());
+  for (bool finish : {false, true}) {
+    rec.calls.clear();
+    rec.finish = finish;
+    AnsiString text = "Banking";
+    TColor color = clWindow;
+    TAlignment alignment = taLeftJustify;
+    bool done = false;
+    c->DoCustomDrawCell(nullptr, TRect(0, 0, 10, 10), nullptr, false, false, false, text, color,
+                        nullptr, alignment, done);
+    EXPECT_EQ(rec.calls, finish ? "own;" : "own;inherited;");
+    EXPECT_EQ(text, "drawn");
+    EXPECT_EQ(color, clRed);
+    EXPECT_EQ(done, finish);
+  }
+}
+
+}  // namespace

@@ -160,6 +160,66 @@ void TktDBTreeListColumn::SetSummaryFooterType(TktSummaryType Value) {
   DoChange(this);
 }
 
+const TPropTable& TktDBTreeListColumn::PublishedProperties() {
+  using C = TktDBTreeListColumn;
+  static constexpr TPropInfo props[] = {
+      Published<&C::FieldName, &C::SetFieldName>("FieldName"),
+      Published<&C::DisableGrouping, &C::SetDisableGrouping>("DisableGrouping").Default(false),
+      Published<&C::SummaryFooterType, &C::SetSummaryFooterType>("SummaryFooterType")
+          .Default(cstNone),
+      Published<&C::SummaryFooterField, &C::SetSummaryFooterField>("SummaryFooterField"),
+      Published<&C::SummaryFooterFormat, &C::SetSummaryFooterFormat>("SummaryFooterFormat"),
+      Published<&C::OnGetText>("OnGetText"),
+      Published<&C::OnSummaryFooter>("OnSummaryFooter"),
+      Published<&C::OnCustomDraw>("OnCustomDraw"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+TCustomktFilterEdit* TktDBTreeListColumn::CreateFilterEdit(TComponent* AOwner) {
+  auto* editor = As<TCustomktFilterEdit>(GetFilterEditClass()->Create(AOwner));
+  InitFilterEdit(editor);
+  return editor;
+}
+
+void TktDBTreeListColumn::GetFilterValue(TCustomktFilterEdit* Editor, Variant& Value,
+                                         AnsiString& Text) {
+  Text = Editor->GetText();
+  Value = Variant(Text);
+}
+
+void TktDBTreeListColumn::SetFilterValue(TCustomktFilterEdit* Editor, const Variant& Value) {
+  Editor->SetText(VarIsNull(Value) || VarIsEmpty(Value) ? AnsiString() : VarToStr(Value));
+}
+
+void TktDBTreeListColumn::GetColumnNodeValue(TktTreeListNode* Node, Variant& Value) {
+  Value = TreeList() ? TreeList()->GetNodeValue(Node, GetIndex()) : Variant();
+}
+
+void TktDBTreeListColumn::GetNodeValueAndText(TktTreeListNode* Node, Variant& Value,
+                                              AnsiString& Text) {
+  GetColumnNodeValue(Node, Value);
+  FormatFilterText(TreeList() ? TreeList()->GetNodeString(Node, GetIndex()) : AnsiString(), Text);
+}
+
+void TktDBTreeListColumn::InitFilterEdit(TCustomktFilterEdit* Editor) {
+  InitEditor(Editor);
+  Editor->SetReadOnly(false);
+}
+
+void TktDBTreeListColumn::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect,
+                                           TktTreeListNode* ANode, bool ASelected, bool AFocused,
+                                           bool ANewItemRow, AnsiString& AText, TColor& AColor,
+                                           TFont* AFont, TAlignment& AAlignment, bool& ADone) {
+  if (OnCustomDraw)
+    OnCustomDraw(this, ACanvas, ARect, ANode, this, ASelected, AFocused, ANewItemRow, AText, AColor,
+                 AFont, AAlignment, ADone);
+  if (ADone) return;
+  TktTreeListColumn::DoCustomDrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow,
+                                      AText, AColor, AFont, AAlignment, ADone);
+}
+
 void TktDBTreeListColumn::SetFieldName(const AnsiString& Name) {
   TCustomktDBTreeListControl* tl = DBTreeList();
   const bool loading = tl && tl->ComponentState().Contains(csReading);
@@ -400,6 +460,16 @@ void TktDBTreeListMaskColumn::Assign(TPersistent* Source) {
 AnsiString TktDBTreeListMaskColumn::EditMask() const {
   if (editMaskAssigned_) return editMask_;
   return Field() ? Field()->EditMask() : AnsiString();
+}
+
+const TPropTable& TktDBTreeListMaskColumn::PublishedProperties() {
+  using C = TktDBTreeListMaskColumn;
+  static constexpr TPropInfo props[] = {
+      Published<&C::EditMask, &C::SetEditMask>("EditMask").StoredIf<&C::IsEditMaskStored>(),
+      Published<&C::IgnoreMaskBlank, &C::SetIgnoreMaskBlank>("IgnoreMaskBlank").Default(false),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
 }
 
 bool TktDBTreeListMaskColumn::IsEditMaskStored() const {
@@ -656,6 +726,38 @@ void TCustomktDBTreeListControl::ClearSortedColumns() {
   for (int i = 0; i < ColumnCount(); ++i) Columns(i)->SetSorted(csNone);
 }
 
+// Grouping by columns is not part of this control, so every column counts
+// as ungrouped below.
+void TCustomktDBTreeListControl::BeforeColumnSorted(TktTreeListColumn* Column) {
+  if (!Column || !IsAutoSort() || IsSortLocked()) return;
+  // Shift keeps the other sorted columns when several may sort together.
+  if (IsMultiSort() && AsyncKeyStateFunction()(VK_SHIFT) < 0) return;
+  ClearSortedColumns();
+}
+
+TktTreeListColumn* TCustomktDBTreeListControl::GetSortedColumn() {
+  TktTreeListColumn* first = nullptr;
+  for (int i = 0; i < ColumnCount() && !first; ++i)
+    if (Columns(i)->Sorted() != csNone) first = Columns(i);
+  if (IsMultiSort()) {
+    if (GetSortedColumnCount() > 0) return SortedColumns(0);
+    if (first) AddSortedColumn(first);
+  }
+  return first;
+}
+
+bool TCustomktDBTreeListControl::ExecuteAction(TBasicAction* Action) {
+  if (TCustomktTreeListControl::ExecuteAction(Action)) return true;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  return link && link->ExecuteAction(Action);
+}
+
+bool TCustomktDBTreeListControl::UpdateAction(TBasicAction* Action) {
+  if (TCustomktTreeListControl::UpdateAction(Action)) return true;
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  return link && link->UpdateAction(Action);
+}
+
 // --- editing ---------------------------------------------------------------------------------
 
 bool TCustomktDBTreeListControl::IsDataSetEmpty() {
@@ -754,6 +856,29 @@ void TCustomktDBTreeListControl::PostEditorValue(TktTreeListNode* Node, int Colu
 Variant TCustomktDBTreeListControl::GetEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor) {
   lastEditorValue_ = TCustomktTreeListControl::GetEditorValue(Node, Editor);
   return lastEditorValue_;
+}
+
+void TCustomktDBTreeListControl::RefreshRecordNode(TField* Field, TktTreeListNode* Node) {
+  if (!HandleAllocated()) return;
+  RefreshNode(Node);
+  TktInplaceEdit* editor = InplaceEditor();
+  if (ColumnCount() == 0 || !editor || !editor->HandleAllocated() ||
+      !IsWindowVisible(editor->WindowHandle()))
+    return;
+  TktDBTreeListColumn* c = DBColumn(GetFocusedAbsoluteColumn());
+  if (!c) return;
+  c->handedBackNode_ = Node;
+  try {
+    TField* f = c->Field();
+    if ((!Field || Field == f) && f && !c->IsValueEqual(lastEditorValue_)) {
+      ResetEditorCell();
+      if (InplaceEditor()) InplaceEditor()->CaretToEnd();
+    }
+  } catch (...) {
+    c->handedBackNode_ = nullptr;
+    throw;
+  }
+  c->handedBackNode_ = nullptr;
 }
 
 void TCustomktDBTreeListControl::SyncEditorValue() {

@@ -11,6 +11,7 @@
 #include "Classes.h"
 #include "DB.h"
 #include "DBFields.h"
+#include "ktInplaceMaskEdit.h"
 #include "ktTreeListColumns.h"
 
 namespace kt {
@@ -21,6 +22,7 @@ class TktDBTreeListColumn;
 inline constexpr char kDefaultFieldsRefused[] = "DefaultFields property should be set to False";
 
 enum TktSummaryType { cstNone, cstSum, cstMin, cstMax, cstCount, cstAvg };
+KL_ENUM_INFO(TktSummaryType, "cstNone", "cstSum", "cstMin", "cstMax", "cstCount", "cstAvg")
 
 using TktGetEditColor =
     TEvent<void(TObject* Sender, TktTreeListNode* Node, TColor& Color, TktTreeListColumn* Column)>;
@@ -88,9 +90,24 @@ class TktDBTreeListControlNode : public TktTreeListTextNode {
 TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index);
 void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData& Data);
 
+class TCustomktFilterEditMeta : public TktInplaceTextEditMeta {
+ public:
+  using TktInplaceTextEditMeta::TktInplaceTextEditMeta;
+  bool IsInplace() const override { return false; }
+};
+
+// A masked editor standing on its own, outside a container's cell, for
+// entering a column's filter value.
+class TCustomktFilterEdit : public TktInplaceMaskEdit {
+  KL_CLASS_META(TCustomktFilterEdit, TktInplaceMaskEdit, TCustomktFilterEditMeta)
+ public:
+  explicit TCustomktFilterEdit(TComponent* AOwner) : TktInplaceMaskEdit(AOwner) {}
+};
+
 // A column bound to a dataset field by name.
 class TktDBTreeListColumn : public TktTreeListColumn {
   KL_CLASS(TktDBTreeListColumn, TktTreeListColumn)
+  KL_PUBLISHED()
  public:
   explicit TktDBTreeListColumn(TComponent* AOwner) : TktTreeListColumn(AOwner) {}
   void Assign(TPersistent* Source) override;
@@ -112,6 +129,8 @@ class TktDBTreeListColumn : public TktTreeListColumn {
 
   TColumnGetText OnGetText;
   TktSummaryEvent OnSummaryFooter;
+  // Drawn before the column's own cell drawing, which it can replace (Done).
+  TktTLCustomDrawCell OnCustomDraw;
 
   // --- operations the column introduces
   virtual void SetFieldName(const AnsiString& Name);
@@ -123,9 +142,25 @@ class TktDBTreeListColumn : public TktTreeListColumn {
   virtual bool EditsFieldValue() { return false; }
   virtual bool IsValueEqual(const Variant& Value);
   virtual bool IsValidFieldChar(char Ch);
+  // The filter editor of the column and the values it exchanges.
+  virtual TCustomktFilterEdit* CreateFilterEdit(TComponent* AOwner);
+  virtual TktInplaceEditClass GetFilterEditClass() { return &TCustomktFilterEdit::StaticClass(); }
+  virtual void GetFilterValue(TCustomktFilterEdit* Editor, Variant& Value, AnsiString& Text);
+  virtual void SetFilterValue(TCustomktFilterEdit* Editor, const Variant& Value);
+  virtual bool IsFilterEnabled() { return true; }
+  virtual void GetColumnNodeValue(TktTreeListNode* Node, Variant& Value);
+  virtual void GetNodeValueAndText(TktTreeListNode* Node, Variant& Value, AnsiString& Text);
+  virtual void FormatFilterText(const AnsiString& Text, AnsiString& Result) { Result = Text; }
+  virtual void InitFilterEdit(TCustomktFilterEdit* Editor);
 
   // --- overrides of the column's operations
   void AssignEditValue(TktTreeListNode* Node, TktInplaceEdit* Editor, Variant& Value) override;
+  bool HasCustomDrawCell() override {
+    return static_cast<bool>(OnCustomDraw) || TktTreeListColumn::HasCustomDrawCell();
+  }
+  void DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect, TktTreeListNode* ANode,
+                        bool ASelected, bool AFocused, bool ANewItemRow, AnsiString& AText,
+                        TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone) override;
   void GetDisplayText(TktTreeListNode* Node, AnsiString& Text) override;
   void LoadEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor, Variant& Value) override;
   TAlignment GetDefaultAlignment() const override;
@@ -157,6 +192,7 @@ class TktDBTreeListColumn : public TktTreeListColumn {
 // A data column with an edit mask (the field's, until one is written).
 class TktDBTreeListMaskColumn : public TktDBTreeListColumn {
   KL_CLASS(TktDBTreeListMaskColumn, TktDBTreeListColumn)
+  KL_PUBLISHED()
  public:
   explicit TktDBTreeListMaskColumn(TComponent* AOwner) : TktDBTreeListColumn(AOwner) {}
   void Assign(TPersistent* Source) override;
@@ -276,6 +312,12 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   // The left coordinate of the column that visible position Position of the
   // scrolling bands starts at; the end of the scrolling area beyond the last.
   int ColumnStart(int Position);
+  // The column the tree sorts by: the first sorted one; with multi-sort
+  // the head of the sorted-column list (that column joins an empty list).
+  TktTreeListColumn* GetSortedColumn();
+  // Repaints the node of a changed record and reloads an open editor whose
+  // field no longer holds the value it was loaded with.
+  void RefreshRecordNode(TField* Field, TktTreeListNode* Node);
   void WatchNode(TktTreeListNode* Node);
   bool IsNodeWatched(TktTreeListNode* Node) const;
 
@@ -298,6 +340,9 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void WMHScroll(TWMHScroll& Message) override;
   void CMExit(TMessage& Message) override;
   void ClearSortedColumns() override;
+  void BeforeColumnSorted(TktTreeListColumn* Column) override;
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
   void DoEditing(TktTreeListNode* Node, bool& Allow) override;
   bool IsEditorActive() override;
   bool IsContainerReadOnly() override;

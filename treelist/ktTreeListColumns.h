@@ -436,6 +436,7 @@ class TCustomktTreeListControl : public TCustomktTreeList {
   int SortedColumnPosition(const TktTreeListColumn* Column) const;
   virtual bool IsLoadingEditor() const { return loadingEditor_; }
   void BeginSortLock() { ++sortLock_; }
+  bool IsSortLocked() const { return sortLock_ > 0; }
   void EndSortLock();
   // Whether the control's Ctrl key was down at the click being handled.
   static bool CtrlDown();

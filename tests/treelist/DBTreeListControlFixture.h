@@ -65,6 +65,37 @@ class TTestDBTreeList : public TCustomktDBTreeListControl {
     return c;
   }
 
+  // Moving the focus moves the dataset to the node's record (also while
+  // updates are locked), as the dataset-bound tree list does.
+  void SetFocusedNode(TktTreeListNode* Node, int ColumnPosition, bool MakeVisible) override {
+    TCustomktDBTreeListControl::SetFocusedNode(Node, ColumnPosition, MakeVisible);
+    auto* n = dynamic_cast<TktDBTreeListControlNode*>(FocusedNode());
+    if (followRecord && n && DataSet() && !KeyField().empty() && !VarIsNull(n->KeyValue))
+      DataSet()->Locate(KeyField(), n->KeyValue, TLocateOptions());
+  }
+  // The per-node selection writes: one entry per node, with the current
+  // record's bookmark when bookmarks are used.
+  bool IsNodeSelected(TktTreeListNode* Node) override {
+    for (int i = 0; i < GetSelectedCount(); ++i)
+      if (GetSelectedItem(i) == Node) return true;
+    return false;
+  }
+  void SetNodeSelected(TktTreeListNode* Node, bool Value) override {
+    int index = 0;
+    AnsiString bookmark;
+    bool found;
+    if (IsUseBookmarks()) {
+      bookmark = DataSet()->Bookmark();
+      found = FindSelectedBookmark(bookmark, index);
+    } else {
+      found = FindSelectedNode(Node, index);
+    }
+    if (Value && !found) SelectedList()->InsertObject(index, bookmark, Node);
+    if (!Value && found) SelectedList()->Delete(index);
+    TCustomktDBTreeListControl::SetNodeSelected(Node, Value);
+  }
+
+  bool followRecord = false;
   bool defaultFields = false;
   bool loadAll = false;
   bool useBookmarks = false;

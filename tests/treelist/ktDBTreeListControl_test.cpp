@@ -559,3 +559,376 @@ TEST_F(DBTreeListEditingTest, TheNewItemRowInsertsARecordAndEditingNeedsABoundCo
 }
 
 }  // namespace
+
+namespace {
+
+SHORT WINAPI NoKeyHeld(int) { return 0; }
+SHORT WINAPI ShiftHeld(int Key) { return Key == VK_SHIFT ? SHORT(-32768) : SHORT(0); }
+
+class DBTreeListSortingTest : public DBTreeListControlTest {
+ protected:
+  void SetUp() override {
+    DBTreeListControlTest::SetUp();
+    MakeTree();
+    name = tree->BindColumn("Name");
+    id = tree->BindColumn("Id");
+    parent = tree->BindColumn("Parent");
+    tree->LayoutChanged();
+  }
+  void TearDown() override {
+    AsyncKeyStateFunction() = NoKeyHeld;
+    DBTreeListControlTest::TearDown();
+  }
+  void SetSortOptions(bool AutoSort, bool MultiSort) {
+    tree->SetOptions(AutoSort ? tree->Options() | ktoAutoSort : tree->Options() & ~ktoAutoSort);
+    tree->SetOptionsEx(MultiSort ? tree->OptionsEx() | ktxMultiSort
+                                 : tree->OptionsEx() & ~ktxMultiSort);
+  }
+  TktDBTreeListColumn* name = nullptr;
+  TktDBTreeListColumn* id = nullptr;
+  TktDBTreeListColumn* parent = nullptr;
+};
+
+TEST_F(DBTreeListSortingTest, SortingAColumnClearsTheOthersUnlessSeveralMaySortTogether) {
+  struct Case {
+    bool autoSort, multiSort, shift, locked;
+    bool othersCleared;
+  };
+  const Case cases[] = {
+      {true, false, false, false, true},
+      {true, false, true, false, true},  // Shift means nothing without multi-sort
+      {true, true, false, false, true},
+      {true, true, true, false, false},
+      {false, false, false, false, false},
+      {true, false, false, true, false},  // a held sort lock keeps them
+  };
+  for (const Case& c : cases) {
+    AsyncKeyStateFunction() = NoKeyHeld;
+    SetSortOptions(false, false);
+    for (int i = 0; i < tree->ColumnCount(); ++i) tree->Columns(i)->SetSorted(csNone);
+    SetSortOptions(c.autoSort, c.multiSort);
+    tree->BeginSortLock();  // two sorted columns to start from
+    name->SetSorted(csUp);
+    parent->SetSorted(csDown);
+    tree->EndSortLock();
+    AsyncKeyStateFunction() = c.shift ? ShiftHeld : NoKeyHeld;
+    if (c.locked) tree->BeginSortLock();
+    id->SetSorted(csDown);
+    if (c.locked) tree->EndSortLock();
+    const std::string what = std::to_string(c.autoSort) + std::to_string(c.multiSort) +
+                             std::to_string(c.shift) + std::to_string(c.locked);
+    EXPECT_EQ(id->Sorted(), csDown) << what;
+    EXPECT_EQ(name->Sorted(), c.othersCleared ? csNone : csUp) << what;
+    EXPECT_EQ(parent->Sorted(), c.othersCleared ? csNone : csDown) << what;
+  }
+}
+
+TEST_F(DBTreeListSortingTest, TheSortedColumnIsTheFirstOrTheHeadOfTheSortedList) {
+  SetSortOptions(false, false);
+  EXPECT_EQ(tree->GetSortedColumn(), nullptr) << "nothing sorted";
+  parent->SetSorted(csUp);
+  id->SetSorted(csDown);
+  EXPECT_EQ(tree->GetSortedColumn(), id) << "the first sorted column by position";
+
+  // With multi-sort the order the columns were sorted in decides.
+  for (int i = 0; i < tree->ColumnCount(); ++i) tree->Columns(i)->SetSorted(csNone);
+  SetSortOptions(false, true);
+  parent->SetSorted(csUp);
+  id->SetSorted(csDown);
+  ASSERT_EQ(tree->GetSortedColumnCount(), 2);
+  EXPECT_EQ(tree->GetSortedColumn(), parent);
+
+  // A sorted column missing from an empty list joins it.
+  for (int i = 0; i < tree->ColumnCount(); ++i) tree->Columns(i)->SetSorted(csNone);
+  SetSortOptions(false, false);
+  id->SetSorted(csUp);
+  SetSortOptions(false, true);
+  tree->TCustomktTreeListControl::ClearSortedColumns();
+  ASSERT_EQ(tree->GetSortedColumnCount(), 0);
+  EXPECT_EQ(tree->GetSortedColumn(), id);
+  ASSERT_EQ(tree->GetSortedColumnCount(), 1);
+  EXPECT_EQ(tree->GetSortedColumnIndex(0), id->GetIndex());
+}
+
+// An action that works on data sources only, as dataset navigation does.
+class TDataSourceAction : public TBasicAction {
+  KL_CLASS(TDataSourceAction, TBasicAction)
+ public:
+  explicit TDataSourceAction(TComponent* AOwner) : TBasicAction(AOwner) {}
+  bool HandlesTarget(TObject* Target) override { return dynamic_cast<TDataSource*>(Target); }
+  void UpdateTarget(TObject* Target) override { updated = Target; }
+  void ExecuteTarget(TObject* Target) override { executed = Target; }
+  TObject* updated = nullptr;
+  TObject* executed = nullptr;
+};
+
+TEST_F(DBTreeListSortingTest, ActionsTheControlDoesNotHandleGoToTheDataSource) {
+  TDataSourceAction* action = Create<TDataSourceAction>(form);
+  EXPECT_TRUE(tree->ExecuteAction(action));
+  EXPECT_EQ(action->executed, src_);
+  EXPECT_TRUE(tree->UpdateAction(action));
+  EXPECT_EQ(action->updated, src_);
+  // Without a data source nobody takes it.
+  tree->SetDataSource(nullptr);
+  action->executed = nullptr;
+  EXPECT_FALSE(tree->ExecuteAction(action));
+  EXPECT_EQ(action->executed, nullptr);
+}
+
+TEST_F(DBTreeListEditingTest, AChangedRecordReloadsTheOpenEditorOfItsField) {
+  query_->First();  // Id 2, "Banking"
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  tree->ShowEditor();
+  TktInplaceEdit* editor = tree->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->GetText(), "Banking");
+  query_->Edit();
+  query_->FieldByName("Name")->SetAsString("Travel");
+  // A change of another field leaves the editor alone.
+  tree->RefreshRecordNode(query_->FieldByName("Id"), tree->Items(0));
+  EXPECT_EQ(editor->GetText(), "Banking");
+  // The editor's own field (or any field) reloads it.
+  tree->RefreshRecordNode(name->Field(), tree->Items(0));
+  EXPECT_EQ(tree->InplaceEditor()->GetText(), "Travel");
+  EXPECT_EQ(VarToStr(tree->LastEditorValue()), "Travel");
+  // Holding the loaded value again changes nothing.
+  tree->InplaceEditor()->SetText("Trav");
+  tree->RefreshRecordNode(nullptr, tree->Items(0));
+  EXPECT_EQ(tree->InplaceEditor()->GetText(), "Trav");
+  query_->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+std::string StreamedBytes(TMemoryStream* Stream, TComponent* Component) {
+  Stream->Clear();
+  WriteComponentToStream(Stream, Component);
+  return std::string(static_cast<const char*>(Stream->Memory()),
+                     static_cast<size_t>(Stream->Size()));
+}
+
+TEST_F(DBTreeListControlTest, DataColumnsStreamTheirBindingSummaryAndMask) {
+  MakeTree();
+  TMemoryStream* stream = Create<TMemoryStream>();
+  // Untouched columns write none of their own properties.
+  TktDBTreeListColumn* plain = tree->BindColumn("");
+  auto* plainMask = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  for (TComponent* c : {static_cast<TComponent*>(plain), static_cast<TComponent*>(plainMask)}) {
+    const std::string bytes = StreamedBytes(stream, c);
+    for (const char* name :
+         {"FieldName", "DisableGrouping", "SummaryFooterType", "SummaryFooterField",
+          "SummaryFooterFormat", "EditMask", "IgnoreMaskBlank"})
+      EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+  }
+
+  TktDBTreeListColumn* sum = tree->BindColumn("Id");
+  sum->SetDisableGrouping(true);
+  sum->SetSummaryFooterType(cstAvg);
+  sum->SetSummaryFooterField("Parent");
+  sum->SetSummaryFooterFormat("0.0");
+  StreamedBytes(stream, sum);
+  auto* readSum = new TktDBTreeListColumn(nullptr);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, readSum);
+  EXPECT_EQ(readSum->FieldName(), "Id");
+  EXPECT_TRUE(readSum->DisableGrouping());
+  EXPECT_EQ(readSum->SummaryFooterType(), cstAvg);
+  EXPECT_EQ(readSum->SummaryFooterField(), "Parent");
+  EXPECT_EQ(readSum->SummaryFooterFormat(), "0.0");
+  FreeObj(readSum);
+
+  plainMask->SetFieldName("Name");
+  plainMask->SetEditMask(">L<llll;0;_");
+  plainMask->SetIgnoreMaskBlank(true);
+  StreamedBytes(stream, plainMask);
+  auto* readMask = new TktDBTreeListMaskColumn(nullptr);
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, readMask);
+  EXPECT_EQ(readMask->FieldName(), "Name");
+  EXPECT_EQ(readMask->EditMask(), ">L<llll;0;_");
+  EXPECT_TRUE(readMask->IgnoreMaskBlank());
+  FreeObj(readMask);
+
+  // A mask equal to the field's is the field's, not the column's.
+  plainMask->Field()->SetEditMask("999");
+  plainMask->SetEditMask("999");
+  EXPECT_EQ(StreamedBytes(stream, plainMask).find("EditMask"), std::string::npos);
+  FreeObj(stream);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, RangeSelectionByBookmarkGivesEachRecordItsOwnBookmark) {
+  MakeTree();
+  tree->SetKeyField("Id");
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->useBookmarks = true;
+  tree->followRecord = true;
+  tree->LoadAll();  // records by key: 2, 4, 9, 10
+  TktTreeListNode* n[4] = {tree->Items(0), tree->Items(1), tree->Items(2), tree->Items(3)};
+  tree->SetFocusedNode(n[3], 0, false);
+  ASSERT_EQ(query_->FieldByName("Id")->AsInteger(), 10);
+
+  tree->SelectNodes(n[2], n[0]);
+  EXPECT_EQ(tree->GetSelectedCount(), 0) << "nothing without multi-select";
+
+  tree->SetOptions(tree->Options() | ktoMultiSelect);
+  tree->ClearSelection();         // turning multi-select on selected the focused node
+  tree->SelectNodes(n[2], n[0]);  // backward
+  ASSERT_EQ(tree->GetSelectedCount(), 3);
+  const int wantIds[] = {2, 4, 9};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tree->GetSelectedItem(i), n[i]);
+    query_->GotoBookmark(tree->SelectedList()->Strings(i));
+    EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), wantIds[i]) << i;
+  }
+  // The focus and the record are back where they were.
+  tree->SelectNodes(n[0], n[0]);
+  EXPECT_EQ(tree->GetSelectedCount(), 3) << "no duplicate bookmark";
+  EXPECT_EQ(tree->FocusedNode(), n[3]);
+  EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), 10);
+  // Extending the range adds only the new record.
+  tree->SelectNodes(n[1], n[3]);
+  ASSERT_EQ(tree->GetSelectedCount(), 4);
+  query_->GotoBookmark(tree->SelectedList()->Strings(3));
+  EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), 10);
+}
+
+TEST_F(DBTreeListControlTest, SelectionFollowsTheFocusOnlyWhileTheControlIsNotFocused) {
+  MakeTree();
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  TktTreeListNode* n[4] = {tree->Items(0), tree->Items(1), tree->Items(2), tree->Items(3)};
+  struct Case {
+    bool multiSelect, controlFocused;
+    bool collapsed;  // the selection became just the focused node
+  };
+  const Case cases[] = {
+      {true, false, true},
+      {false, false, false},
+      {true, true, false},
+  };
+  for (const Case& c : cases) {
+    tree->SetOptions(c.multiSelect ? tree->Options() | ktoMultiSelect
+                                   : tree->Options() & ~ktoMultiSelect);
+    tree->SelectedList()->Clear();
+    tree->SelectedList()->AddObject("", std::min(n[0], n[2]));
+    tree->SelectedList()->AddObject("", std::max(n[0], n[2]));
+    tree->SetFocusedNode(n[1], 0, false);
+    if (c.controlFocused) {
+      form->Show();
+      tree->SetFocus();
+      Application->ProcessMessages();
+      ASSERT_TRUE(tree->Focused());
+    }
+    tree->SyncSelectionWithFocus();
+    const std::string what = std::to_string(c.multiSelect) + std::to_string(c.controlFocused);
+    if (c.collapsed) {
+      ASSERT_EQ(tree->GetSelectedCount(), 1) << what;
+      EXPECT_EQ(tree->GetSelectedItem(0), n[1]) << what;
+    } else {
+      EXPECT_EQ(tree->GetSelectedCount(), 2) << what;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, TheFilterEditorStandsAloneAndExchangesTextValues) {
+  MakeTree();
+  auto* mask = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  mask->SetFieldName("Name");
+  mask->SetEditMask("LLL;0;_");
+  mask->SetReadOnly(true);
+  TktDBTreeListColumn* id = tree->BindColumn("Id");
+  tree->LayoutChanged();
+  tree->LoadAll();
+
+  TCustomktFilterEdit* filter = mask->CreateFilterEdit(form);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_FALSE(filter->InPlace());
+  EXPECT_EQ(filter->EditMask(), "LLL;0;_") << "the column's editor set-up";
+  EXPECT_TRUE(filter->IsEditable()) << "a read-only column still takes a filter";
+  FreeObj(filter);
+
+  filter = id->CreateFilterEdit(form);
+  filter->SetParent(form);
+  struct Case {
+    Variant value;
+    const char* text;
+  };
+  const Case cases[] = {{Variant(42), "42"}, {Null(), ""}, {Variant(), ""}};
+  for (const Case& c : cases) {
+    filter->SetText("x");
+    id->SetFilterValue(filter, c.value);
+    Variant value;
+    AnsiString text;
+    id->GetFilterValue(filter, value, text);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(VarToStr(value), c.text);
+  }
+  // A node's value for the filter: the value, and the text as shown.
+  Variant value;
+  AnsiString text;
+  id->GetNodeValueAndText(tree->Items(0), value, text);
+  EXPECT_EQ(value, Variant(2));
+  EXPECT_EQ(text, "2");
+}
+
+}  // namespace
+
+namespace {
+
+class TDrawRecorder : public TObject {
+  KL_CLASS(TDrawRecorder, TObject)
+ public:
+  void Own(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn*, bool, bool, bool,
+           AnsiString& Text, TColor& Color, TFont*, TAlignment&, bool& Done) {
+    calls += "own;";
+    Text = "drawn";
+    Color = clRed;
+    Done = finish;
+  }
+  void Inherited(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn*, bool, bool,
+                 bool, AnsiString&, TColor&, TFont*, TAlignment&, bool&) {
+    calls += "inherited;";
+  }
+  std::string calls;
+  bool finish = false;
+};
+
+TEST_F(DBTreeListControlTest, TheColumnsDrawEventRunsFirstAndCanReplaceTheCellDrawing) {
+  MakeTree();
+  TktDBTreeListColumn* c = tree->BindColumn("Name");
+  EXPECT_FALSE(c->HasCustomDrawCell());
+  TDrawRecorder rec;
+  c->OnCustomDraw = TktTLCustomDrawCell(&rec, &TDrawRecorder::Own);
+  c->OnCustomDrawCell = TktTLCustomDrawCell(&rec, &TDrawRecorder::Inherited);
+  EXPECT_TRUE(c->HasCustomDrawCell());
+  for (bool finish : {false, true}) {
+    rec.calls.clear();
+    rec.finish = finish;
+    AnsiString text = "Banking";
+    TColor color = clWindow;
+    TAlignment alignment = taLeftJustify;
+    bool done = false;
+    c->DoCustomDrawCell(nullptr, TRect(0, 0, 10, 10), nullptr, false, false, false, text, color,
+                        nullptr, alignment, done);
+    EXPECT_EQ(rec.calls, finish ? "own;" : "own;inherited;");
+    EXPECT_EQ(text, "drawn");
+    EXPECT_EQ(color, clRed);
+    EXPECT_EQ(done, finish);
+  }
+}
+
+}  // namespace

@@ -5,6 +5,23 @@
 #include "kxTextEdit.h"
 #include "kxVariants.h"
 
+bool GetInnerTextEditInterface(IkxContainerInnerControl* AControl, IkxInnerTextEdit* AEdit,
+                               const TGUID& iid, void** obj) {
+  if (iid == IkxContainerInnerControl::IID) {
+    *obj = AControl;
+    return true;
+  }
+  if (iid == IkxCustomInnerEdit::IID) {
+    *obj = static_cast<IkxCustomInnerEdit*>(AEdit);
+    return true;
+  }
+  if (iid == IkxInnerTextEdit::IID) {
+    *obj = AEdit;
+    return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // TkxCustomInnerTextEditHelper
 
@@ -13,19 +30,7 @@ long __stdcall TkxCustomInnerTextEditHelper::QueryInterface(const TGUID& iid, vo
 }
 
 bool TkxCustomInnerTextEditHelper::GetInterface(const TGUID& iid, void** obj) {
-  if (iid == IkxContainerInnerControl::IID) {
-    *obj = static_cast<IkxContainerInnerControl*>(this);
-    return true;
-  }
-  if (iid == IkxCustomInnerEdit::IID) {
-    *obj = static_cast<IkxCustomInnerEdit*>(static_cast<IkxInnerTextEdit*>(this));
-    return true;
-  }
-  if (iid == IkxInnerTextEdit::IID) {
-    *obj = static_cast<IkxInnerTextEdit*>(this);
-    return true;
-  }
-  return TObject::GetInterface(iid, obj);
+  return GetInnerTextEditInterface(this, this, iid, obj) || TObject::GetInterface(iid, obj);
 }
 
 TWinControl* TkxCustomInnerTextEditHelper::GetControl() { return edit_; }

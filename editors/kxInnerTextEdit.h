@@ -59,6 +59,11 @@ struct IkxInnerTextEdit : IkxCustomInnerEdit {
   ~IkxInnerTextEdit() = default;
 };
 
+// The three interfaces an inner text control's helper answers (the container's
+// inner control, the inner edit and the inner text edit); false for others.
+bool GetInnerTextEditInterface(IkxContainerInnerControl* AControl, IkxInnerTextEdit* AEdit,
+                               const TGUID& iid, void** obj);
+
 // Answers the inner edit's interfaces for it; not reference counted (the
 // inner edit frees it). Keeps the selection seen when the last IME
 // character arrived.

@@ -195,19 +195,7 @@ long __stdcall TkxCustomInnerMemoHelper::QueryInterface(const TGUID& iid, void**
 }
 
 bool TkxCustomInnerMemoHelper::GetInterface(const TGUID& iid, void** obj) {
-  if (iid == IkxContainerInnerControl::IID) {
-    *obj = static_cast<IkxContainerInnerControl*>(this);
-    return true;
-  }
-  if (iid == IkxCustomInnerEdit::IID) {
-    *obj = static_cast<IkxCustomInnerEdit*>(static_cast<IkxInnerTextEdit*>(this));
-    return true;
-  }
-  if (iid == IkxInnerTextEdit::IID) {
-    *obj = static_cast<IkxInnerTextEdit*>(this);
-    return true;
-  }
-  return TObject::GetInterface(iid, obj);
+  return GetInnerTextEditInterface(this, this, iid, obj) || TObject::GetInterface(iid, obj);
 }
 
 TWinControl* TkxCustomInnerMemoHelper::GetControl() { return memo_; }

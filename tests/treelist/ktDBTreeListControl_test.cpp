@@ -1378,3 +1378,31 @@ TEST_F(DBTreeListControlTest, NodeChangesEndTheUsersSearchAndReportOnlyOutsideSe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBTreeListEditingTest, AMaskedDataColumnEditsInItsOwnMaskedEditor) {
+  auto* masked = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  masked->SetFieldName("Name");
+  masked->SetEditMask(">LLLLLLL;0;_");
+  masked->SetIgnoreMaskBlank(true);
+  tree->LayoutChanged();
+  tree->LoadAll();
+  query_->First();  // Id 2, "Banking"
+  tree->SetFocusedNode(tree->Items(0), tree->GetColumnVisibleIndex(masked->GetIndex()), false);
+  ASSERT_EQ(tree->GetFocusedAbsoluteColumn(), masked->GetIndex());
+  tree->ShowEditor();
+  auto* editor = dynamic_cast<TktInplaceDBTreeListMaskEdit*>(tree->InplaceEditor());
+  ASSERT_NE(editor, nullptr) << "the masked data columns' own editor class";
+  EXPECT_EQ(editor->EditMask(), ">LLLLLLL;0;_");
+  EXPECT_TRUE(editor->IgnoreMaskBlank());
+  EXPECT_EQ(editor->GetText(), "Banking") << "loaded with the field's edit text";
+  tree->CloseEditor();
+  // The plain text column keeps an editor of its own class.
+  tree->SetFocusedNode(tree->Items(0), tree->GetColumnVisibleIndex(name->GetIndex()), false);
+  tree->ShowEditor();
+  EXPECT_EQ(dynamic_cast<TktInplaceMaskEdit*>(tree->InplaceEditor()), nullptr);
+}
+
+}  // namespace

@@ -1406,3 +1406,49 @@ TEST_F(DBTreeListEditingTest, AMaskedDataColumnEditsInItsOwnMaskedEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, ThumbDragsSnapToColumnsInTheDirectionOfTheDrag) {
+  MakeTree();
+  tree->Bands()->Items(0)->SetWidth(500);
+  for (const char* f : {"Id", "Name", "Parent", "Created", "Notes"})
+    tree->BindColumn(f)->SetWidth(100);
+  tree->LayoutChanged();
+  tree->SetBounds(0, 0, 230, 200);
+  form->Show();
+  tree->LoadAll();
+  const int width = tree->GetScrollingWidth();
+  const int area = tree->GetScrollingRect().Width();
+  // Tracks below half of the scrolling width less the area go back, the
+  // others forward; the cases below hold for these bounds.
+  ASSERT_GE(width, 500);
+  ASSERT_GT(area, 100);
+  ASSERT_LT(area, 250);
+  ASSERT_GE(290 + area, width / 2);
+  ASSERT_LT(120 + area, width / 2);
+  tree->SetLeftCoord(width);
+  const int farthest = tree->LeftCoord();
+  ASSERT_GE(farthest, tree->ColumnStart(4));
+  struct Step {
+    int code, pos;
+    int left;
+  };
+  const Step steps[] = {
+      {SB_THUMBTRACK, 290, tree->ColumnStart(3)},  // forward: the column after the one under it
+      {SB_THUMBPOSITION, 290, tree->ColumnStart(3)},
+      {SB_THUMBTRACK, tree->ColumnStart(3), tree->ColumnStart(3)},  // where it is: nothing
+      {SB_THUMBTRACK, 120, 0},                     // back: the column before the one under it
+      {SB_THUMBTRACK, 480, tree->ColumnStart(4)},  // never beyond the last column
+      {SB_THUMBTRACK, 2, 0},
+      {SB_THUMBTRACK, width + 10, farthest},
+      {SB_THUMBTRACK, 0, 0},
+  };
+  tree->SetLeftCoord(0);
+  for (const Step& s : steps) {
+    SendMessageA(tree->Handle(), WM_HSCROLL, MAKEWPARAM(s.code, s.pos), 0);
+    EXPECT_EQ(tree->LeftCoord(), s.left) << s.code << " " << s.pos;
+  }
+}
+
+}  // namespace

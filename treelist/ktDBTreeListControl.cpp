@@ -8,6 +8,7 @@
 #include "FloatFormat.h"
 #include "SysUtils.h"
 #include "ktInplaceMaskEdit.h"
+#include "ktMaskUtils.h"
 #include "ktTreeListSearch.h"
 
 namespace kt {
@@ -570,15 +571,17 @@ void TktDBTreeListMaskColumn::AssignEditValue(TktTreeListNode* Node, TktInplaceE
 bool TktDBTreeListMaskColumn::IsValueEqual(const Variant& Value) {
   if (!Field() || VarIsEmpty(Value) || !VarIsStr(Value))
     return TktDBTreeListColumn::IsValueEqual(Value);
-  AnsiString text = VarToStr(Value);
-  AnsiString field = Field()->Text();
+  const AnsiString text = VarToStr(Value);
   auto trim = [](AnsiString s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   };
-  if (Field()->IsNull() && trim(text).find_first_not_of("_()-/:. ") == AnsiString::npos)
-    return true;
-  return trim(field) == trim(text);
+  // An editor showing nothing but the mask's blanks stands for an empty field.
+  const AnsiString mask = EditMask();
+  const bool blank = text.empty() || (!mask.empty() &&
+                                      text == EmptyMaskedText(mask, GetMaskFields(mask).BlankChar));
+  if (blank && (Field()->IsNull() || Field()->Text().empty())) return true;
+  return trim(Field()->Text()) == trim(text);
 }
 
 void TktDBTreeListMaskColumn::RestoreDefaults() {

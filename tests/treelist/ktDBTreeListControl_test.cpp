@@ -1452,3 +1452,47 @@ TEST_F(DBTreeListControlTest, ThumbDragsSnapToColumnsInTheDirectionOfTheDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, AColumnTellsWhetherItsFieldStillHoldsAnEditorValue) {
+  MakeTree({{2, "Banking", 0, 2021, 5, 3, ""}, {5, "", 0, 2020, 1, 1, ""}});
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  TktDBTreeListColumn* id = tree->BindColumn("Id");
+  TktDBTreeListColumn* unbound = tree->BindColumn("NoSuchField");
+  auto* masked = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  masked->SetFieldName("Name");
+  masked->SetEditMask("LLLLLLLL;0;_");
+  tree->LayoutChanged();
+  struct Case {
+    TktDBTreeListColumn* column;
+    int record;  // 0: "Banking", 1: an empty name
+    Variant value;
+    bool equal;
+  };
+  const Case cases[] = {
+      {name, 0, Variant("Banking"), true},
+      {name, 0, Variant("banking"), false},
+      {name, 0, Variant(), false},  // an editor never loaded
+      {id, 0, Variant(2), true},
+      {id, 0, Variant(3), false},
+      {id, 0, Variant("2"), true},  // text against the field's edit text
+      {unbound, 0, Variant(""), false},
+      {masked, 0, Variant("Banking "), true},  // trailing blanks do not count
+      {masked, 0, Variant("Bank"), false},
+      {masked, 1, Variant("________"), true},  // the empty mask is the empty field
+      {masked, 0, Variant("________"), false},
+      {masked, 1, Variant(""), true},
+      {name, 1, Variant("________"), false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    query_->First();
+    if (c.record == 1) query_->Next();
+    EXPECT_EQ(c.column->IsValueEqual(c.value), c.equal) << "case " << i;
+    ++i;
+  }
+}
+
+}  // namespace

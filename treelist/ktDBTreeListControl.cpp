@@ -291,9 +291,12 @@ void TktDBTreeListColumn::LoadNodeValue(TktTreeListNode* Node) {
   if (field_->Lookup()) {
     data.AssignedValues |= TNodeVariantData::HasLookupKey;
     if (TDataSet* ds = field_->DataSet()) {
-      AnsiString keys = field_->KeyFields();
-      TField* key = ds->FindField(keys);
-      data.LookupKeyValue = key ? key->Value() : Null();
+      // One key field gives its value, several an array of theirs.
+      try {
+        data.LookupKeyValue = ds->FieldValues(field_->KeyFields());
+      } catch (const Exception&) {
+        data.LookupKeyValue = Null();  // a key field the dataset lacks
+      }
     }
   }
   SetNodeVariantData(Node, GetIndex(), data);

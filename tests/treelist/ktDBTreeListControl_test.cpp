@@ -119,17 +119,36 @@ TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {
   lookup->SetLookupKeyFields("Id");
   lookup->SetLookupResultField("Name");
   lookup->SetDataSet(query_);
+  // A lookup through two key fields: the record itself by parent and id.
+  TField* id = Create<TIntegerField>(query_);
+  id->SetFieldName("Id");
+  id->SetDataSet(query_);
+  TField* pair = Create<TStringField>(query_);
+  pair->SetFieldName("Itself");
+  pair->SetFieldKind(fkLookup);
+  pair->SetKeyFields("Parent;Id");
+  pair->SetLookupDataSet(parents);
+  pair->SetLookupKeyFields("Parent;Id");
+  pair->SetLookupResultField("Name");
+  pair->SetDataSet(query_);
   query_->Open();
   tree = Create<TTestDBTreeList>(form);
   tree->SetParent(form);
   tree->SetDataSource(src_);
   tree->BindColumn("ParentName");
+  tree->BindColumn("Itself");
   tree->LayoutChanged();
   tree->LoadAll();
   TktTreeListNode* mail = tree->Items(1);  // Id 4, parent 2
   TNodeVariantData data = GetNodeVariantData(mail, 0);
   EXPECT_TRUE(data.AssignedValues & TNodeVariantData::HasLookupKey);
   EXPECT_EQ(data.LookupKeyValue, Variant(2));
+  data = GetNodeVariantData(mail, 1);
+  EXPECT_TRUE(data.AssignedValues & TNodeVariantData::HasLookupKey);
+  ASSERT_TRUE(VarIsArray(data.LookupKeyValue)) << "one value per key field";
+  EXPECT_EQ(VarArrayHighBound(data.LookupKeyValue, 1), 1);
+  EXPECT_EQ(data.LookupKeyValue[0], Variant(2));
+  EXPECT_EQ(data.LookupKeyValue[1], Variant(4));
   parents->Close();
 }
 

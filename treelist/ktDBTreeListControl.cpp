@@ -995,7 +995,8 @@ bool TCustomktDBTreeListControl::CanEditModify() {
   if (!c || c->ReadOnly() || !c->Field()) return false;
   TField* f = c->Field();
   if (!f->CanModify() && !(f->Lookup() && CanModifyLookupKeys(f))) return false;
-  if (f->IsBlob() && !c->EditsFieldValue()) return false;
+  // A BLOB takes typed text only through a text handler of its own.
+  if (f->IsBlob() && !f->OnSetText && !c->EditsFieldValue()) return false;
   if (IsDataSetEmpty()) return false;
   link->EditRecord();
   return true;

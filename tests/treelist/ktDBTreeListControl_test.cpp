@@ -1515,3 +1515,50 @@ TEST_F(DBTreeListControlTest, AColumnTellsWhetherItsFieldStillHoldsAnEditorValue
 }
 
 }  // namespace
+
+namespace {
+
+// Takes typed text into a memo field.
+class TMemoText : public TObject {
+  KL_CLASS(TMemoText, TObject)
+ public:
+  void Set(TField* Sender, const AnsiString& Text) { Sender->SetAsString(Text); }
+};
+
+TEST_F(DBTreeListEditingTest, OnlyABoundWritableColumnStartsAnEdit) {
+  TktDBTreeListColumn* notes = tree->BindColumn("Notes");
+  TktDBTreeListColumn* unbound = tree->BindColumn("NoSuchField");
+  TktDBTreeListColumn* id = tree->DBColumn(1);
+  tree->LayoutChanged();
+  tree->LoadAll();
+  TMemoText memoText;
+  struct Case {
+    const char* what;
+    TktDBTreeListColumn* column;
+    bool readOnly, memoHandler;
+    bool edits;
+  };
+  const Case cases[] = {
+      {"text", name, false, false, true},
+      {"read-only column", id, true, false, false},
+      {"unbound", unbound, false, false, false},
+      {"memo", notes, false, false, false},
+      {"memo with a text handler", notes, false, true, true},
+  };
+  for (const Case& c : cases) {
+    query_->First();
+    tree->SetFocusedNode(tree->Items(0), tree->GetColumnVisibleIndex(c.column->GetIndex()), false);
+    ASSERT_EQ(tree->GetFocusedAbsoluteColumn(), c.column->GetIndex()) << c.what;
+    c.column->SetReadOnly(c.readOnly);
+    query_->FieldByName("Notes")->OnSetText =
+        c.memoHandler ? TFieldSetTextEvent(&memoText, &TMemoText::Set) : TFieldSetTextEvent();
+    EXPECT_EQ(tree->CanEditModify(), c.edits) << c.what;
+    EXPECT_EQ(query_->State(), c.edits ? dsEdit : dsBrowse) << c.what;
+    EXPECT_EQ(tree->GetDataLink()->Modified(), c.edits) << c.what;
+    query_->Cancel();
+    c.column->SetReadOnly(false);
+  }
+  query_->FieldByName("Notes")->OnSetText = nullptr;
+}
+
+}  // namespace

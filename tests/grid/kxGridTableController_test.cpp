@@ -230,6 +230,94 @@ TEST_F(GridTableControllerTest, KeysLeftForTheEditorToPass) {
   }
 }
 
+TEST_F(GridTableControllerTest, ANewRecordTakesTheFirstCellWhenTheOptionSaysSo) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  Focus(4);
+  controller->SetFocusedItem(view->Items(2));
+  Key(VK_INSERT);
+  ASSERT_TRUE(dc->IsEditing());
+  EXPECT_EQ(controller->FocusedItem(), view->Items(2));
+  dc->Cancel();
+  view->OptionsBehavior()->SetFocusFirstCellOnNewRecord(true);
+  Key(VK_INSERT);
+  ASSERT_TRUE(dc->IsEditing());
+  EXPECT_EQ(controller->FocusedItem(), view->Items(0));
+}
+
+TEST_F(GridTableControllerTest, MovingPastTheLastRowAppendsOnlyWithTheOption) {
+  Focus(kRows - 1);
+  controller->GoToNext(false, false);
+  EXPECT_FALSE(dc->IsEditing());
+  EXPECT_EQ(Focused(), kRows - 1);
+  view->OptionsData()->SetAppending(true);
+  controller->GoToNext(false, false);
+  ASSERT_TRUE(dc->IsEditing());
+  EXPECT_EQ(dc->GetRowCount(), kRows + 1);
+  EXPECT_EQ(Focused(), kRows);
+  // An untouched appended record stays while moving on; moving back drops it.
+  controller->GoToNext(false, false);
+  EXPECT_EQ(dc->GetRowCount(), kRows + 1);
+  controller->GoToPrev(false, false);
+  EXPECT_FALSE(dc->IsEditing());
+  EXPECT_EQ(dc->GetRowCount(), kRows);
+}
+
+TEST_F(GridTableControllerTest, GridModeNavigationMovesTheBufferAtItsEnds) {
+  TFixtureProvider* p = Provider();
+  p->gridMode = true;
+  p->bof = false;
+  p->eof = false;
+  struct Case {
+    int from;
+    bool forward;
+    std::vector<int> scrolls;
+    int found;
+  };
+  for (const Case& c : {Case{kRows - 1, true, {1}, kRows - 1}, Case{0, false, {-1}, 0},
+                        Case{5, true, {}, 6}, Case{5, false, {}, 4}}) {
+    p->scrolls.clear();
+    bool cycled = false;
+    EXPECT_EQ(controller->FindNextRecord(c.from, c.forward, false, cycled, false), c.found)
+        << c.from << c.forward;
+    EXPECT_EQ(p->scrolls, c.scrolls) << c.from << c.forward;
+  }
+  // From outside the buffer the data goes to its first or last record first.
+  TakeGridLog();
+  controller->GoToFirst();
+  controller->GoToLast(false);
+  EXPECT_EQ(TakeGridLog(), (std::vector<std::string>{"first", "last"}));
+  p->gridMode = false;
+}
+
+TEST_F(GridTableControllerTest, FocusingAnotherItemEndsTheSearchAndTellsTheView) {
+  struct TLog : TObject {
+    void Changed(TkxCustomGridTableView*, TkxCustomGridTableItem* APrev,
+                 TkxCustomGridTableItem* ANew) {
+      calls.push_back({APrev, ANew});
+    }
+    std::vector<std::pair<TkxCustomGridTableItem*, TkxCustomGridTableItem*>> calls;
+  } log;
+  view->GetOptionsSelection()->SetCellSelect(true);
+  view->OptionsBehavior()->SetIncSearch(true);
+  controller->SetFocusedItem(view->Items(0));
+  view->OnFocusedItemChanged = TkxGridFocusedItemChangedEvent(&log, &TLog::Changed);
+  Focus(0);
+  Press('b');
+  ASSERT_TRUE(controller->IsIncSearching());
+  TakeGridLog();
+  controller->SetFocusedItem(view->Items(1));
+  EXPECT_FALSE(controller->IsIncSearching());
+  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"item visible Login"});
+  ASSERT_EQ(log.calls.size(), 1u);
+  EXPECT_EQ(log.calls[0].first, view->Items(0));
+  EXPECT_EQ(log.calls[0].second, view->Items(1));
+  // The same item again only shows it.
+  controller->SetFocusedItem(view->Items(1));
+  EXPECT_EQ(log.calls.size(), 1u);
+  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"item visible Login"});
+  view->OnFocusedItemChanged = {};
+}
+
 // ---------------------------------------------------------------------------
 // An empty view
 

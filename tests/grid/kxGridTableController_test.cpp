@@ -790,6 +790,58 @@ TEST_F(GridTableControllerTest, LeavingTheViewPostsTheEdit) {
   EXPECT_EQ(NameAt(2), "zeta");
 }
 
+TEST_F(GridTableControllerTest, PendingDataEndsByTheLeavingHooks) {
+  struct Case {
+    const char* name;
+    bool insert, modify, cancelOnExit, postOrCancel;
+    bool editingAfter;
+    int rowsAfter;
+    const char* nameAfter;  // of the edited row
+  };
+  for (const Case& c : {
+           Case{"untouched new record, cancel on exit", true, false, true, false, false, kRows,
+                "mu"},
+           Case{"untouched new record, kept", true, false, false, false, true, kRows + 1, ""},
+           Case{"modified new record is kept", true, true, true, false, true, kRows + 1, "zeta"},
+           Case{"post or cancel: modified is posted", false, true, false, true, false, kRows,
+                "zeta"},
+           Case{"post or cancel: untouched is cancelled", true, false, false, true, false, kRows,
+                "mu"},
+       }) {
+    view->OptionsData()->SetCancelOnExit(c.cancelOnExit);
+    Focus(8);
+    if (c.insert)
+      dc->Insert();
+    else
+      dc->Edit();
+    if (c.modify) dc->SetEditValue(0, Variant(AnsiString("zeta")), 0);
+    if (c.postOrCancel)
+      controller->PostOrCancelData();
+    else
+      controller->UpdateDataOnLeave();
+    EXPECT_EQ(dc->IsEditing(), c.editingAfter) << c.name;
+    EXPECT_EQ(dc->GetRowCount(), c.rowsAfter) << c.name;
+    if (!c.editingAfter) {
+      EXPECT_EQ(NameAt(8), c.nameAfter) << c.name;
+    }
+    dc->Cancel();
+    dc->SetRecordCount(kRows);
+    for (int r = 0; r < kRows; ++r) dc->SetValue(r, 0, AnsiString(RowName(r)));
+  }
+}
+
+TEST_F(GridTableControllerTest, LosingTheFocusClosesTheEditor) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  Focus(2);
+  controller->SetFocusedItem(view->Items(0));
+  EXPECT_TRUE(controller->MayLoseFocus());  // nothing edited
+  controller->EditingController()->ShowEdit(nullptr);
+  ASSERT_TRUE(controller->IsEditing());
+  controller->BeforeKillFocus();
+  EXPECT_FALSE(controller->IsEditing());
+  EXPECT_TRUE(controller->MayLoseFocus());
+}
+
 TEST_F(GridTableControllerTest, AllRecordsVisibleOnlyWhenTheyFit) {
   EXPECT_FALSE(controller->IsDataFullyVisible());
   dc->SetRecordCount(4);

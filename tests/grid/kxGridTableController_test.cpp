@@ -262,6 +262,34 @@ TEST_F(GridTableControllerTest, MovingPastTheLastRowAppendsOnlyWithTheOption) {
   EXPECT_EQ(dc->GetRowCount(), kRows);
 }
 
+TEST_F(GridTableControllerTest, RecordNavigationEntersDetailsOnlyWhenAsked) {
+  // Row 2 stands for a master record whose detail starts with row 12; row 3
+  // for one whose detail ends with row 14.
+  Row(2)->detailFirst = data->Records(12);
+  Row(3)->detailLast = data->Records(14);
+  Focus(2);
+  controller->GoToNext(true, false);  // the view shows no details yet
+  EXPECT_EQ(Focused(), 3);
+  AddLevel(grid->RootLevel()->Items(0), "Details", nullptr);
+  ASSERT_TRUE(view->IsMaster());
+  // The rows were made anew with the level.
+  Row(2)->detailFirst = data->Records(12);
+  Row(3)->detailLast = data->Records(14);
+  Focus(2);
+  controller->GoToNext(false, false);
+  EXPECT_EQ(Focused(), 3);
+  Focus(2);
+  controller->GoToNext(true, false);
+  EXPECT_EQ(Focused(), 12);
+  // Backwards onto a master record: the end of its detail, when asked.
+  Focus(4);
+  controller->GoToPrev(false, false);
+  EXPECT_EQ(Focused(), 3);
+  Focus(4);
+  controller->GoToPrev(true, false);
+  EXPECT_EQ(Focused(), 14);
+}
+
 TEST_F(GridTableControllerTest, GridModeNavigationMovesTheBufferAtItsEnds) {
   TFixtureProvider* p = Provider();
   p->gridMode = true;

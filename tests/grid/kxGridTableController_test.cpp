@@ -290,6 +290,31 @@ TEST_F(GridTableControllerTest, RecordNavigationEntersDetailsOnlyWhenAsked) {
   EXPECT_EQ(Focused(), 14);
 }
 
+TEST_F(GridTableControllerTest, NavigationIntoAnotherViewMovesTheSelectionWithTheFocus) {
+  auto* other = static_cast<TFixtureView*>(TFixtureView::StaticClass().CreateForControl(grid));
+  other->SetName("Other");
+  AddLevel(grid->RootLevel(), "Level2", other);
+  other->GridDataController()->SetRecordCount(6);
+  other->GetOptionsSelection()->SetMultiSelect(true);
+  AddLevel(grid->RootLevel()->Items(0), "Details", nullptr);
+  MultiSelect();
+  view->GetOptionsSelection()->SetUnselectFocusedRecordOnExit(true);
+  Focus(2);
+  controller->SelectFocusedRecordOnly();
+  other->GridDataController()->ChangeRowSelection(1, true);
+  Row(2)->detailFirst = other->TableViewData()->Records(4);
+
+  controller->GoToNext(true, false);
+  EXPECT_EQ(grid->FocusedView(), other);
+  EXPECT_EQ(other->GridDataController()->GetFocusedRowIndex(), 4);
+  // The view left drops its only selected record; the view entered selects
+  // its focused record alone, anchored there.
+  EXPECT_EQ(Selected(), std::vector<int>{});
+  EXPECT_EQ(other->GridDataController()->GetSelectedCount(), 1);
+  EXPECT_EQ(other->GridDataController()->GetSelectedRowIndex(0), 4);
+  EXPECT_EQ(other->GridDataController()->GetSelectionAnchorRowIndex(), 4);
+}
+
 TEST_F(GridTableControllerTest, GridModeNavigationMovesTheBufferAtItsEnds) {
   TFixtureProvider* p = Provider();
   p->gridMode = true;

@@ -750,6 +750,34 @@ TEST_F(GridTableControllerTest, UnselectOnExitDropsOnlyASingleFocusedSelection) 
   }
 }
 
+TEST_F(GridTableControllerTest, DeactivatingTheViewEndsPendingMouseStateAndASingleSelection) {
+  MultiSelect();
+  view->GetOptionsSelection()->SetUnselectFocusedRecordOnExit(true);
+  Focus(3);
+  Select({3});
+  controller->DoSelectionMouseDown(HitAt(3), {});
+  ASSERT_TRUE(controller->PendingSelection());
+  controller->ViewDeactivated();
+  EXPECT_FALSE(controller->PendingSelection());
+  EXPECT_EQ(Selected(), std::vector<int>{});
+}
+
+TEST_F(GridTableControllerTest, CellsTakeTheFocusOnlyWithCellSelect) {
+  Focus(-1);
+  EXPECT_FALSE(controller->CanFocusCells(false));
+  Focus(3);
+  view->GetOptionsSelection()->SetCellSelect(false);
+  EXPECT_TRUE(controller->CanFocusCells(false));
+  EXPECT_FALSE(controller->CanFocusCells(true));
+  view->GetOptionsSelection()->SetCellSelect(true);
+  EXPECT_TRUE(controller->CanFocusCells(true));
+  // The focused record scrolled away comes back into view.
+  Focus(17);
+  controller->SetTopRecordIndex(0);
+  controller->MakeFocusedRecordVisible();
+  EXPECT_EQ(controller->TopRecordIndex(), 17 - kShown + 1);
+}
+
 // ---------------------------------------------------------------------------
 // Incremental search
 

@@ -923,6 +923,20 @@ TEST_F(GridTableControllerTest, LosingTheFocusClosesTheEditor) {
   EXPECT_TRUE(controller->MayLoseFocus());
 }
 
+TEST_F(GridTableControllerTest, ANewLayoutSendsTheGridAMouseMoveAtTheCursor) {
+  MSG msg;
+  while (PeekMessage(&msg, grid->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+  }
+  controller->AfterViewInfoCalculate();
+  ASSERT_TRUE(PeekMessage(&msg, grid->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+  POINT p;
+  ASSERT_TRUE(GetCursorPos(&p));
+  ScreenToClient(grid->Handle(), &p);
+  EXPECT_EQ(static_cast<short>(LOWORD(msg.lParam)), p.x);
+  EXPECT_EQ(static_cast<short>(HIWORD(msg.lParam)), p.y);
+  EXPECT_FALSE(PeekMessage(&msg, grid->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+}
+
 TEST_F(GridTableControllerTest, AllRecordsVisibleOnlyWhenTheyFit) {
   EXPECT_FALSE(controller->IsDataFullyVisible());
   dc->SetRecordCount(4);

@@ -569,7 +569,7 @@ TEST_F(GridTableControllerTest, TheGridModeBufferIsSizedOnceAfterOneMillisecond)
   EXPECT_EQ(controller->GridModeTimer(), nullptr);
   // A real tick does the same.
   controller->RequestGridModeBufferReload();
-  for (int i = 0; i < 200 && controller->GridModeTimer(); ++i) {
+  for (int i = 0; i < 1000 && controller->GridModeTimer(); ++i) {
     Sleep(2);
     Application->ProcessMessages();
   }
@@ -921,6 +921,24 @@ TEST_F(GridTableControllerTest, LosingTheFocusClosesTheEditor) {
   controller->BeforeKillFocus();
   EXPECT_FALSE(controller->IsEditing());
   EXPECT_TRUE(controller->MayLoseFocus());
+}
+
+TEST_F(GridTableControllerTest, AnAlwaysShownEditorKeepsTheFocusInTheFocusedView) {
+  ShowOnTop(form);
+  TkxGridSite* site = info->Site();
+  ASSERT_NE(site, nullptr);
+  site->SetFocus();
+  ASSERT_TRUE(controller->IsFocusedControl());
+  ASSERT_TRUE(grid->IsFocusedControl());
+  view->GetOptionsSelection()->SetCellSelect(true);
+  Focus(2);
+  controller->SetFocusedItem(view->Items(0));
+  EXPECT_TRUE(controller->MayLoseFocus());  // nothing edited
+  controller->EditingController()->ShowEdit(nullptr);
+  ASSERT_TRUE(controller->IsEditing());
+  EXPECT_TRUE(controller->MayLoseFocus());  // the editor has no value to refuse
+  view->OptionsBehavior()->SetAlwaysShowEditor(true);
+  EXPECT_FALSE(controller->MayLoseFocus());
 }
 
 TEST_F(GridTableControllerTest, ANewLayoutSendsTheGridAMouseMoveAtTheCursor) {

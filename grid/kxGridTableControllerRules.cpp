@@ -763,7 +763,7 @@ bool TkxCustomGridTableController::FocusNextRecord(int AFromRowIndex, bool AGoFo
       if (TkxCustomGridRecord* inner = target->GetDetailFocusTarget(false)) target = inner;
   }
   bool result;
-  if (target->GridView() == view) {
+  if (target->GridView() == view && !target->IsNewItemRecord()) {
     result = FocusRecord(target->Index(), false);
   } else {
     TkxCustomGridTableController* c = target->Controller();

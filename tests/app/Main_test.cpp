@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Pictures.h"
-#include "StartupTable.h"
+#include "AppEnvironment.h"
 
 namespace {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { units.Initialize(); }
-  void TearDown() override { units.Finalize(); }
-  TStartupTable units{{GraphicsUnit, FormsUnit}};
+  void TearDown() override { FreeAndNil(frmMain); }
 };
 
 TEST_F(MainWindowTest, IsTheApplicationsMainFormTitledKeyloom) {

@@ -43,26 +43,23 @@ TEST(StoredDatePatternTest, FollowsTheFirstLetterOfTheSystemShortDate) {
   }
 }
 
-// A program folder of its own and the database path under a per-process alias.
+// A program folder of its own; the database path goes under the test program's alias.
 class AccessLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedAlias_ = DatabaseAlias();
     savedDir_ = StoreState.ProgramDir;
     savedPattern_ = StoreState.StoredDateFormat;
-    SetDatabaseAlias("kl_app_test_" + IntToStr(int(GetCurrentProcessId())));
     StoreState.ProgramDir = (folder_.Path() + "\\").c_str();
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
-    SetDatabaseAlias(savedAlias_);
     StoreState.ProgramDir = savedDir_;
     StoreState.StoredDateFormat = savedPattern_;
   }
   std::string Log() const { return ReadFileBytes(folder_ / "log.txt"); }
 
   ScratchFolder folder_;
-  AnsiString savedAlias_, savedDir_, savedPattern_;
+  AnsiString savedDir_, savedPattern_;
 };
 
 TEST_F(AccessLogTest, WritesOneLinePerAttemptInTheStoredDatePattern) {

@@ -2,10 +2,15 @@
 
 #include <mmsystem.h>
 
+#include "DataModule.h"
+#include "DatabaseFile.h"
 #include "DatabasePath.h"
 #include "DateUtils.h"
+#include "Dialogs.h"
 #include "FileUtils.h"
 #include "FormatSettings.h"
+#include "Forms.h"
+#include "Main.h"
 #include "Settings.h"
 #include "SysUtils.h"
 #include "UIService.h"
@@ -172,4 +177,56 @@ bool PushRecentFile(const AnsiString& Path) {
 void ForgetRecentFile(const AnsiString& Path) {
   for (int key = 1; key <= 4; ++key)
     if (ReadRecentFile(key) == Path) WriteRecentFile(key, "");
+}
+
+// ---------------------------------------------------------------------------
+// The main window's shared routines
+
+TDM* DM = nullptr;
+
+bool DatabaseConnected() { return DM && DM->DB->Connected(); }
+
+void ShowInfo(const AnsiString& Message) {
+  MessageDlg(Message, mtInformation, TMsgDlgButtons{mbOK}, 0);
+}
+
+void ShowWaitCursor() { Screen->SetCursor(crHourGlass); }
+
+void RestoreDefaultCursor() { Screen->SetCursor(crDefault); }
+
+void LoadRecentFiles() {
+  if (!frmMain) return;
+  std::vector<AnsiString> captions = RecentFileCaptions();
+  for (int i = 1; i <= 4; ++i) {
+    TBarItem* item = frmMain->RecentFileItem(i);
+    bool shown = i <= int(captions.size());
+    item->SetCaption(shown ? captions[i - 1] : AnsiString());
+    item->SetVisible(shown);
+  }
+}
+
+void AddRecentFile(const AnsiString& Path) {
+  if (PushRecentFile(Path)) LoadRecentFiles();
+}
+
+TShowLogInBoxFunction& ShowLogInBoxFunction() {
+  static TShowLogInBoxFunction function = [] {};
+  return function;
+}
+
+void OpenRecentFile(const AnsiString& Path) {
+  if (DatabaseConnected() && SameText(Path, GetDatabasePath())) return;
+  if (!FileExists(Path)) {
+    ShowInfo("File does not exist!");
+    ForgetRecentFile(Path);
+    LoadRecentFiles();
+    return;
+  }
+  ShowWaitCursor();
+  struct TRestore {
+    ~TRestore() { RestoreDefaultCursor(); }
+  } restore;
+  if (DatabaseConnected()) CloseDatabase(*DM);
+  SetDatabasePath(Path);
+  ShowLogInBoxFunction()();
 }

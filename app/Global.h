@@ -82,3 +82,27 @@ std::vector<AnsiString> RecentFileCaptions();
 bool PushRecentFile(const AnsiString& Path);
 // Empties every entry that holds Path.
 void ForgetRecentFile(const AnsiString& Path);
+
+class TDM;
+// The data module, while it exists.
+extern TDM* DM;
+// A database is open.
+bool DatabaseConnected();
+
+// An information box with the single button OK.
+void ShowInfo(const AnsiString& Message);
+void ShowWaitCursor();
+void RestoreDefaultCursor();
+
+// The recent-file items of the main window's File menu from the settings.
+void LoadRecentFiles();
+// Path first in the list (nothing changes when it is first already).
+void AddRecentFile(const AnsiString& Path);
+// Opens a database of the list: a missing file is reported and dropped from
+// the list; the open database itself does nothing.
+void OpenRecentFile(const AnsiString& Path);
+
+// The log-in box for the database path just set, modally. Replaceable until
+// the box exists; tests record the calls.
+using TShowLogInBoxFunction = void (*)();
+TShowLogInBoxFunction& ShowLogInBoxFunction();

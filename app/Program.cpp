@@ -14,6 +14,8 @@ int RunKeyloom() {
     Application->SetTitle("Keyloom");
     Application->CreateForm(frmMain);
     Application->Run();
+    // The forms go while the units their components need still run.
+    Application->DestroyComponents();
   } catch (const std::exception& e) {
     MessageBoxA(nullptr, e.what(), "Keyloom", MB_OK | MB_ICONSTOP);
     return 1;

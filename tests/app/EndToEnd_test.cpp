@@ -9,11 +9,34 @@ namespace {
 TEST(EndToEnd, TheProgramStartsWithItsMainWindowAndEndsOnAltF4) {
   TAppDriver app;
   app.Start();
-  HWND main = app.WaitForForm("TfrmMain", nullptr);
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
-  EXPECT_NE(TAppDriver::Text(main).find("Keyloom"), std::string::npos);
   app.Press(main, VK_F4, {VK_MENU});
   EXPECT_EQ(app.WaitForExit(), 0);
+}
+
+// A recent file that went away after the start: the menu still offers it,
+// choosing it says so and drops it from the settings.
+TEST(EndToEnd, ARecentFileThatIsGoneIsReportedAndForgotten) {
+  TAppDriver app;
+  std::string path = app / "Home.qxdb";
+  app.PutFile("Home.qxdb", "x");
+  app.PutSettings("[Recent]\r\n1=" + path + "\r\n");
+  app.Start();
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom");
+  ASSERT_NE(main, nullptr) << "no main window";
+  DeleteFileA(path.c_str());
+  app.Press(main, 'F', {VK_MENU});
+  app.Type(main, "1");
+  HWND box = app.WaitForDialog("Information");
+  ASSERT_NE(box, nullptr) << "no message box";
+  EXPECT_EQ(app.MessageText(box), "File does not exist!");
+  app.Answer(box);
+  app.Press(main, VK_F4, {VK_MENU});
+  EXPECT_EQ(app.WaitForExit(), 0);
+  char value[MAX_PATH] = "<none>";
+  GetPrivateProfileStringA("Recent", "1", "<none>", value, sizeof value, (app / "qx.ini").c_str());
+  EXPECT_STREQ(value, "");
 }
 
 }  // namespace

@@ -1,12 +1,85 @@
-// The main window of Keyloom.
+// The main window of Keyloom. Its creation routine makes the components,
+// inside the loading bracket, as a stored form would load them.
 #pragma once
 
+#include "BarItemKinds.h"
+#include "BarToolbar.h"
 #include "Forms.h"
 
 class TfrmMain : public TForm {
   KL_CLASS(TfrmMain, TForm)
  public:
   explicit TfrmMain(TComponent* AOwner);
+
+  // The menu bar and its menus.
+  TBarToolbar* TBToolbar1 = nullptr;
+  TBarSubmenuItem* mnuFile = nullptr;
+  TBarItem* mnuFileNew = nullptr;
+  TBarItem* mnuFileOpen = nullptr;
+  TBarItem* mnuFileCloseDatabase = nullptr;
+  TBarItem* mnuFileChangeMasterPassword = nullptr;
+  TBarSubmenuItem* mnuFileImport = nullptr;
+  TBarItem* mnuFileImportPasswords = nullptr;
+  TBarItem* mnuFileImportPasswordDatabase = nullptr;
+  TBarItem* mnuFileExport = nullptr;
+  TBarItem* mnuFileBackup = nullptr;
+  TBarItem* mnuFile1 = nullptr;
+  TBarItem* mnuFile2 = nullptr;
+  TBarItem* mnuFile3 = nullptr;
+  TBarItem* mnuFile4 = nullptr;
+  TBarItem* mnuFileExit = nullptr;
+  TBarSubmenuItem* mnuEdit = nullptr;
+  TBarItem* mnuEditUndo = nullptr;
+  TBarItem* mnuEditLock = nullptr;
+  TBarItem* mnuEditCut = nullptr;
+  TBarItem* mnuEditCopy = nullptr;
+  TBarItem* mnuEditPaste = nullptr;
+  TBarItem* mnuEditSelectAll = nullptr;
+  TBarItem* mnuEditFind = nullptr;
+  TBarItem* mnuEditLog = nullptr;
+  TBarItem* mnuEditOptions = nullptr;
+  TBarSubmenuItem* mnuView = nullptr;
+  TBarItem* mnuViewColumns = nullptr;
+  TBarItem* mnuViewExpiringPasswords = nullptr;
+  TBarItem* mnuViewPasswordPanel = nullptr;
+  TBarItem* mnuViewPasswordFields = nullptr;
+  TBarItem* mnuViewHistory = nullptr;
+  TBarSubmenuItem* mnuViewSkins = nullptr;
+  TBarItem* mnuSkinLightGrid = nullptr;
+  TBarItem* mnuSkinWhiteTexture = nullptr;
+  TBarItem* mnuSkinClouds = nullptr;
+  TBarItem* mnuSkinGears = nullptr;
+  TBarItem* mnuSkinPuzzle = nullptr;
+  TBarSubmenuItem* mnuGroups = nullptr;
+  TBarItem* mnuGroupsNew = nullptr;
+  TBarItem* mnuGroupsEdit = nullptr;
+  TBarItem* mnuGroupsExpandCollapse = nullptr;
+  TBarItem* mnuGroupsExpandAll = nullptr;
+  TBarItem* mnuGroupsCollapseAll = nullptr;
+  TBarItem* mnuGroupsDelete = nullptr;
+  TBarItem* mnuGroupsReports = nullptr;
+  TBarSubmenuItem* mnuPasswords = nullptr;
+  TBarItem* mnuPasswordsAdd = nullptr;
+  TBarItem* mnuPasswordGenerate = nullptr;
+  TBarItem* mnuPasswordsDelete = nullptr;
+  TBarItem* mnuPasswordsCreateMultiple = nullptr;
+  TBarSubmenuItem* mnuHelp = nullptr;
+  TBarItem* mnuHelpContents = nullptr;
+  TBarItem* mnuHelpWebsite = nullptr;
+  TBarItem* mnuHelpCheckVersion = nullptr;
+  TBarItem* mnuHelpTechSupport = nullptr;
+  TBarItem* mnuHelpAbout = nullptr;
+
+  // The recent-file items mnuFile1 to mnuFile4, in order.
+  TBarItem* RecentFileItem(int Index) const;
+
+ protected:
+  void WndProc(TMessage& Message) override;
+
+ private:
+  void MakeMenuBar();
+  void RecentFileClick(TObject* Sender);
+  void FileExitClick(TObject* Sender);
 };
 
 extern TfrmMain* frmMain;

@@ -1,0 +1,232 @@
+#include "Global.h"
+
+#include <mmsystem.h>
+
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "DateUtils.h"
+#include "Dialogs.h"
+#include "FileUtils.h"
+#include "FormatSettings.h"
+#include "Forms.h"
+#include "Main.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "UIService.h"
+
+TStoreState StoreState;
+TAppState AppState;
+
+namespace {
+char FirstLetterLower(const AnsiString& Format) {
+  return Format.empty() ? '\0' : char(tolower(static_cast<unsigned char>(Format[0])));
+}
+}  // namespace
+
+AnsiString StoredDatePatternFor(const AnsiString& ShortDateFormat) {
+  switch (FirstLetterLower(ShortDateFormat)) {
+    case 'm':
+      return "mm/dd/yyyy";
+    case 'd':
+      return "dd/mm/yyyy";
+    default:
+      return "yyyy/mm/dd";
+  }
+}
+
+TDateDisplayFormats DateDisplayFormatsFor(const AnsiString& Mode,
+                                          const AnsiString& ShortDateFormat) {
+  char c = FirstLetterLower(ShortDateFormat);
+  TDateDisplayFormats f;
+  if (Mode == "short") {
+    f.AccountDates = c == 'm' ? "mm/dd/yy" : c == 'd' ? "dd/mm/yy" : "yy/mm/dd";
+    f.CenterDateColumns = true;
+  } else {
+    f.AccountDates = c == 'm' ? "mmmm dd, yyyy" : "dd mmmm, yyyy";
+  }
+  f.HistoryDate = c == 'm' ? "mm/dd/yy hh:mm am/pm" : "dd/mm/yy hh:mm am/pm";
+  return f;
+}
+
+// ---------------------------------------------------------------------------
+// Access log
+
+namespace {
+AnsiString AccessLogName() { return StoreState.ProgramDir + "Log.txt"; }
+}  // namespace
+
+void WriteAccessLog(bool Success) {
+  // The database's file name without its extension, whatever its length
+  // (an old ".pdb" file keeps its whole name).
+  AnsiString name = ChangeFileExt(ExtractFileName(GetDatabasePath()), "");
+  AnsiString line = FormatDateTime(StoreState.StoredDateFormat + " hh:mm AM/PM", Now()) + " ... " +
+                    name + (Success ? " ... success" : " ... failed");
+  TextFile f;
+  AssignFile(f, AccessLogName());
+  Append(f);  // creates a missing log
+  Writeln(f, line);
+  CloseFile(f);
+}
+
+void TrimAccessLog(int Lines) {
+  if (!FileExists(AccessLogName())) return;
+  std::vector<AnsiString> lines;
+  {
+    TextFile f;
+    AssignFile(f, AccessLogName());
+    Reset(f);
+    while (!Eof(f)) lines.push_back(f.ReadLn());
+    CloseFile(f);
+  }
+  size_t drop = Lines > 0 ? std::min(lines.size(), size_t(Lines)) : 0;
+  TextFile f;
+  AssignFile(f, AccessLogName());
+  Rewrite(f);
+  for (size_t i = drop; i < lines.size(); ++i) Writeln(f, lines[i]);
+  CloseFile(f);
+}
+
+void TrimAccessLogAtStartup() {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(AccessLogName().c_str(), GetFileExInfoStandard, &data)) return;
+  if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 25000) TrimAccessLog(10);
+}
+
+// ---------------------------------------------------------------------------
+// Sounds
+
+TWaveDeviceCountFunction& WaveDeviceCountFunction() {
+  static TWaveDeviceCountFunction function = [] { return waveOutGetNumDevs(); };
+  return function;
+}
+
+void PlayResourceSound(const char* Name) {
+  if (WaveDeviceCountFunction()() == 0) return;
+  UIService()->PlayWave(Name, GetModuleHandleA(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+}
+
+void PlayDeniedSound() {
+  uint32_t count = ++AppState.FailedLogInCount;
+  if (count <= 3)
+    PlayResourceSound("DENY");
+  else if (count <= 1000)
+    PlayResourceSound("BUZZ");
+}
+
+void PlayGrantSound() { PlayResourceSound("GRANT"); }
+
+void PlayHoverSound(bool DatabaseConnected) {
+  if (AppState.ButtonSoundsEnabled && DatabaseConnected) PlayResourceSound("MOVE");
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+int ClipboardTimerInterval(int Seconds) {
+  return Seconds >= 1 && Seconds <= 999 ? Seconds * 1000 : 0;
+}
+
+void MarkClipboardContentPrivate() {
+  if (!OpenClipboard(nullptr)) return;
+  // Added beside the content: no EmptyClipboard, which would drop the copy.
+  auto put = [](const char* format, const void* data, size_t size) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+    if (!h) return;
+    if (size) {
+      memcpy(GlobalLock(h), data, size);
+      GlobalUnlock(h);
+    }
+    if (!SetClipboardData(RegisterClipboardFormatA(format), h)) GlobalFree(h);
+  };
+  const DWORD zero = 0;
+  put("ExcludeClipboardContentFromMonitorProcessing", nullptr, 0);
+  put("CanIncludeInClipboardHistory", &zero, sizeof zero);
+  put("CanUploadToCloudClipboard", &zero, sizeof zero);
+  CloseClipboard();
+}
+
+void ClearClipboardContent() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// ---------------------------------------------------------------------------
+// Recent files
+
+std::vector<AnsiString> RecentFileCaptions() {
+  std::vector<AnsiString> captions;
+  for (int key = 1; key <= 4; ++key) {
+    AnsiString path = ReadRecentFile(key);
+    if (!path.empty() && FileExists(path))
+      captions.push_back("&" + IntToStr(int(captions.size()) + 1) + " " + path);
+  }
+  return captions;
+}
+
+bool PushRecentFile(const AnsiString& Path) {
+  AnsiString entries[4];
+  for (int key = 1; key <= 4; ++key) entries[key - 1] = ReadRecentFile(key);
+  if (SameText(entries[0], Path)) return false;
+  WriteRecentFile(1, Path);
+  for (int key = 2; key <= 4; ++key) WriteRecentFile(key, entries[key - 2]);
+  return true;
+}
+
+void ForgetRecentFile(const AnsiString& Path) {
+  for (int key = 1; key <= 4; ++key)
+    if (ReadRecentFile(key) == Path) WriteRecentFile(key, "");
+}
+
+// ---------------------------------------------------------------------------
+// The main window's shared routines
+
+TDM* DM = nullptr;
+
+bool DatabaseConnected() { return DM && DM->DB->Connected(); }
+
+void ShowInfo(const AnsiString& Message) {
+  MessageDlg(Message, mtInformation, TMsgDlgButtons{mbOK}, 0);
+}
+
+void ShowWaitCursor() { Screen->SetCursor(crHourGlass); }
+
+void RestoreDefaultCursor() { Screen->SetCursor(crDefault); }
+
+void LoadRecentFiles() {
+  if (!frmMain) return;
+  std::vector<AnsiString> captions = RecentFileCaptions();
+  for (int i = 1; i <= 4; ++i) {
+    TBarItem* item = frmMain->RecentFileItem(i);
+    bool shown = i <= int(captions.size());
+    item->SetCaption(shown ? captions[i - 1] : AnsiString());
+    item->SetVisible(shown);
+  }
+}
+
+void AddRecentFile(const AnsiString& Path) {
+  if (PushRecentFile(Path)) LoadRecentFiles();
+}
+
+TShowLogInBoxFunction& ShowLogInBoxFunction() {
+  static TShowLogInBoxFunction function = [] {};
+  return function;
+}
+
+void OpenRecentFile(const AnsiString& Path) {
+  if (DatabaseConnected() && SameText(Path, GetDatabasePath())) return;
+  if (!FileExists(Path)) {
+    ShowInfo("File does not exist!");
+    ForgetRecentFile(Path);
+    LoadRecentFiles();
+    return;
+  }
+  ShowWaitCursor();
+  struct TRestore {
+    ~TRestore() { RestoreDefaultCursor(); }
+  } restore;
+  if (DatabaseConnected()) CloseDatabase(*DM);
+  SetDatabasePath(Path);
+  ShowLogInBoxFunction()();
+}

@@ -1,0 +1,6 @@
+// The program's entry, in the library so that tests and benchmarks run the
+// same one: starts the units in order, runs the application with its main
+// window until it closes, and shuts the units down in reverse.
+#pragma once
+
+int RunKeyloom();

@@ -1,0 +1,392 @@
+#include "AppDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+std::string ModuleFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s = path;
+  return s.substr(0, s.find_last_of('\\'));
+}
+
+// The build puts keyloom.exe (with the engine's DLLs) in app\ beside tests\.
+std::string ProgramBuildFolder() { return ModuleFolder() + "\\..\\..\\app"; }
+
+const char* const kAliasKeys[] = {"Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qx",
+                                  "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qximport"};
+const char* const kShellClasses[] = {"http", "https", "ftp", "mailto"};
+const char kMarkerClass[] = "KeyloomTestMarker.htm";
+
+bool WaitFor(DWORD TimeoutMs, const std::function<bool()>& Done) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (Done()) return true;
+    if (GetTickCount() - start >= TimeoutMs) return false;
+    TAppDriver::Settle(25);
+  }
+}
+
+std::string ClassOf(HWND Window) {
+  char name[256] = {};
+  GetClassNameA(Window, name, sizeof name);
+  return name;
+}
+
+// The form's class name, or that name followed by "." and the class styles.
+bool ClassMatches(HWND Window, const char* ClassName) {
+  std::string cls = ClassOf(Window), want = ClassName;
+  return cls == want || (cls.size() > want.size() && cls.compare(0, want.size(), want) == 0 &&
+                         cls[want.size()] == '.');
+}
+
+void SetValue(HKEY Root, const std::string& Path, const char* Name, const std::string& Value) {
+  HKEY key;
+  if (RegCreateKeyExA(Root, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    throw std::runtime_error("cannot create registry key " + Path);
+  RegSetValueExA(key, Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
+                 DWORD(Value.size() + 1));
+  RegCloseKey(key);
+}
+
+void SendKey(WORD Key, bool Up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = Key;
+  input.ki.wScan = WORD(MapVirtualKeyA(Key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
+  if (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN || Key == VK_HOME ||
+      Key == VK_END || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_INSERT || Key == VK_DELETE)
+    input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+// A registry key with its values and subkeys, as it was before the driver.
+struct TAppDriver::TSavedKey {
+  struct TValue {
+    std::string Name;
+    DWORD Type = 0;
+    std::string Data;
+  };
+  struct TNode {
+    std::vector<TValue> Values;
+    std::map<std::string, TNode> Children;
+  };
+  HKEY Root = HKEY_CURRENT_USER;
+  std::string Path;
+  bool Existed = false;
+  TNode Tree;
+
+  static void Read(HKEY Key, TNode& Node) {
+    for (DWORD i = 0;; ++i) {
+      char name[512];
+      DWORD nameSize = sizeof name, type = 0, dataSize = 0;
+      if (RegEnumValueA(Key, i, name, &nameSize, nullptr, &type, nullptr, &dataSize) !=
+          ERROR_SUCCESS)
+        break;
+      std::string data(dataSize, '\0');
+      nameSize = sizeof name;
+      RegEnumValueA(Key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                    &dataSize);
+      Node.Values.push_back({name, type, data.substr(0, dataSize)});
+    }
+    for (DWORD i = 0;; ++i) {
+      char name[512];
+      DWORD nameSize = sizeof name;
+      if (RegEnumKeyExA(Key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+          ERROR_SUCCESS)
+        break;
+      HKEY child;
+      if (RegOpenKeyExA(Key, name, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
+      Read(child, Node.Children[name]);
+      RegCloseKey(child);
+    }
+  }
+  static void Write(HKEY Key, const TNode& Node) {
+    for (const TValue& v : Node.Values)
+      RegSetValueExA(Key, v.Name.c_str(), 0, v.Type, reinterpret_cast<const BYTE*>(v.Data.data()),
+                     DWORD(v.Data.size()));
+    for (const auto& [name, child] : Node.Children) {
+      HKEY key;
+      if (RegCreateKeyExA(Key, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        continue;
+      Write(key, child);
+      RegCloseKey(key);
+    }
+  }
+};
+
+TAppDriver::TAppDriver() {
+  for (const char* key : kAliasKeys) SaveKey(HKEY_CURRENT_USER, key);
+  // The shell's handlers: this Wine reads them from the merged classes root
+  // only, not from the user's own classes.
+  for (const char* cls : kShellClasses) SaveKey(HKEY_CLASSES_ROOT, cls);
+  SaveKey(HKEY_CLASSES_ROOT, ".htm");
+  SaveKey(HKEY_CLASSES_ROOT, kMarkerClass);
+  // The program and the engine's libraries, as an installation has them.
+  for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
+    CopyIn(ProgramBuildFolder() + "\\" + name, name);
+  RegisterMarker();
+}
+
+TAppDriver::~TAppDriver() {
+  if (Running()) {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  if (process_.hProcess) {
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+  RestoreKeys();
+}
+
+void TAppDriver::SaveKey(HKEY Root, const std::string& Path) {
+  auto saved = std::make_unique<TSavedKey>();
+  saved->Root = Root;
+  saved->Path = Path;
+  HKEY key;
+  if (RegOpenKeyExA(Root, Path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    saved->Existed = true;
+    TSavedKey::Read(key, saved->Tree);
+    RegCloseKey(key);
+  }
+  saved_.push_back(std::move(saved));
+}
+
+void TAppDriver::RestoreKeys() {
+  for (const auto& saved : saved_) {
+    RegDeleteTreeA(saved->Root, saved->Path.c_str());
+    RegDeleteKeyA(saved->Root, saved->Path.c_str());
+    if (!saved->Existed) continue;
+    HKEY key;
+    if (RegCreateKeyExA(saved->Root, saved->Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+      continue;
+    TSavedKey::Write(key, saved->Tree);
+    RegCloseKey(key);
+  }
+}
+
+// The marker program stands in for the browser and the mail program: it
+// appends its command line to "launches.txt" beside itself.
+void TAppDriver::RegisterMarker() {
+  CopyIn(ModuleFolder() + "\\url_marker.exe", "url_marker.exe");
+  std::string command = "\"" + (folder_ / "url_marker.exe") + "\" \"%1\"";
+  for (const char* cls : kShellClasses) {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, cls);
+    SetValue(HKEY_CLASSES_ROOT, cls, nullptr, std::string("URL:") + cls);
+    SetValue(HKEY_CLASSES_ROOT, cls, "URL Protocol", "");
+    SetValue(HKEY_CLASSES_ROOT, std::string(cls) + "\\shell\\open\\command", nullptr, command);
+  }
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, ".htm");
+  SetValue(HKEY_CLASSES_ROOT, ".htm", nullptr, kMarkerClass);
+  SetValue(HKEY_CLASSES_ROOT, std::string(kMarkerClass) + "\\shell\\open\\command", nullptr,
+           command);
+}
+
+std::vector<std::string> TAppDriver::ShellLaunches() const {
+  std::vector<std::string> lines;
+  std::string text = ReadFileBytes(folder_ / "launches.txt");
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+void TAppDriver::PutFile(const std::string& Name, const std::string& Bytes) {
+  WriteFileBytes(folder_ / Name, Bytes);
+}
+
+void TAppDriver::CopyIn(const std::string& Source, const std::string& Name) {
+  if (!CopyFileA(Source.c_str(), (folder_ / Name).c_str(), FALSE))
+    throw std::runtime_error("cannot copy " + Source);
+}
+
+void TAppDriver::Start(const std::string& Arguments) {
+  std::string command = "\"" + (folder_ / "keyloom.exe") + "\"";
+  if (!Arguments.empty()) command += " " + Arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder_.Path().c_str(), &startup, &process_))
+    throw std::runtime_error("cannot start " + command);
+  WaitForInputIdle(process_.hProcess, 10000);
+}
+
+bool TAppDriver::Running() const {
+  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+int TAppDriver::WaitForExit(DWORD TimeoutMs) {
+  if (!process_.hProcess) return -1;
+  if (!WaitFor(TimeoutMs, [&] { return !Running(); })) {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+    return -1;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process_.hProcess, &code);
+  return int(code);
+}
+
+HWND TAppDriver::FindForm(const char* ClassName, const char* Caption) const {
+  struct TSearch {
+    const TAppDriver* Driver;
+    const char* ClassName;
+    const char* Caption;
+    HWND Found;
+  } search{this, ClassName, Caption, nullptr};
+  EnumWindows(
+      [](HWND Window, LPARAM Param) -> BOOL {
+        auto& s = *reinterpret_cast<TSearch*>(Param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(Window, &pid);
+        if (pid != s.Driver->process_.dwProcessId || !IsWindowVisible(Window)) return TRUE;
+        if (!ClassMatches(Window, s.ClassName)) return TRUE;
+        if (s.Caption && Text(Window) != s.Caption) return TRUE;
+        s.Found = Window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+HWND TAppDriver::WaitForForm(const char* ClassName, const char* Caption, DWORD TimeoutMs) const {
+  HWND found = nullptr;
+  WaitFor(TimeoutMs, [&] { return (found = FindForm(ClassName, Caption)) != nullptr; });
+  return found;
+}
+
+bool TAppDriver::WaitForGone(HWND Window, DWORD TimeoutMs) const {
+  return WaitFor(TimeoutMs, [&] { return !IsWindow(Window) || !IsWindowVisible(Window); });
+}
+
+HWND TAppDriver::FindChild(HWND Parent, const char* ClassName, const char* Text) const {
+  struct TSearch {
+    const char* ClassName;
+    const char* Text;
+    HWND Found;
+  } search{ClassName, Text, nullptr};
+  EnumChildWindows(
+      Parent,
+      [](HWND Window, LPARAM Param) -> BOOL {
+        auto& s = *reinterpret_cast<TSearch*>(Param);
+        if (!ClassMatches(Window, s.ClassName)) return TRUE;
+        if (s.Text && TAppDriver::Text(Window) != s.Text) return TRUE;
+        s.Found = Window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+HWND TAppDriver::WaitForDialog(const char* Caption, DWORD TimeoutMs) const {
+  return WaitForForm("#32770", Caption, TimeoutMs);
+}
+
+std::string TAppDriver::MessageText(HWND Box) const {
+  // The message box's text is its static control with the id 0xFFFF.
+  HWND text = GetDlgItem(Box, 0xFFFF);
+  return text ? Text(text) : std::string();
+}
+
+std::string TAppDriver::Text(HWND Window) {
+  char text[4096] = {};
+  SendMessageTimeoutA(Window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 5000, nullptr);
+  return text;
+}
+
+bool TAppDriver::Visible(HWND Window) { return IsWindowVisible(Window) != FALSE; }
+
+void TAppDriver::Settle(DWORD Ms) {
+  DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(10);
+  } while (GetTickCount() - start < Ms);
+}
+
+void TAppDriver::Foreground(HWND Window) const {
+  HWND top = GetAncestor(Window, GA_ROOT);
+  WaitFor(3000, [&] {
+    SetForegroundWindow(top);
+    return GetForegroundWindow() == top;
+  });
+  Settle(50);
+}
+
+void TAppDriver::Press(HWND Window, WORD Key, std::vector<WORD> Modifiers) const {
+  Foreground(Window);
+  for (WORD m : Modifiers) SendKey(m, false);
+  SendKey(Key, false);
+  SendKey(Key, true);
+  for (auto m = Modifiers.rbegin(); m != Modifiers.rend(); ++m) SendKey(*m, true);
+  Settle(100);
+}
+
+void TAppDriver::Type(HWND Window, const std::string& Text) const {
+  Foreground(Window);
+  for (char c : Text) {
+    SHORT scan = VkKeyScanA(c);
+    WORD key = LOBYTE(scan);
+    bool shift = HIBYTE(scan) & 1;
+    if (shift) SendKey(VK_SHIFT, false);
+    SendKey(key, false);
+    SendKey(key, true);
+    if (shift) SendKey(VK_SHIFT, true);
+  }
+  Settle(100);
+}
+
+void TAppDriver::Click(HWND Window, int X, int Y) const {
+  Foreground(Window);
+  LPARAM at = MAKELPARAM(X, Y);
+  PostMessageA(Window, WM_MOUSEMOVE, 0, at);
+  PostMessageA(Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(Window, WM_LBUTTONUP, 0, at);
+  Settle(150);
+}
+
+void TAppDriver::DoubleClick(HWND Window, int X, int Y) const {
+  Foreground(Window);
+  LPARAM at = MAKELPARAM(X, Y);
+  PostMessageA(Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(Window, WM_LBUTTONUP, 0, at);
+  PostMessageA(Window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  PostMessageA(Window, WM_LBUTTONUP, 0, at);
+  Settle(150);
+}
+
+void TAppDriver::Answer(HWND Box, WORD Key) const {
+  Press(Box, Key);
+  EXPECT_TRUE(WaitForGone(Box)) << "still open: " << Text(Box);
+}
+
+void TAppDriver::AnswerFileDialog(HWND Dialog, const std::string& FileName) const {
+  // The file name box has the focus when the dialog opens.
+  Foreground(Dialog);
+  HWND edit = FindChild(Dialog, "Edit");
+  if (edit) SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+  Type(Dialog, FileName);
+  Answer(Dialog, VK_RETURN);
+}

@@ -1,0 +1,95 @@
+// Drives keyloom.exe as a person does: the program runs from a scratch
+// program folder of its own (its settings, log, remembered password, backups,
+// reports and downloads stay there), forms are found by window class and
+// caption, keys are typed with SendInput into the foreground form (so Ctrl,
+// Alt and F-keys carry their state), controls are clicked by posting mouse
+// messages, and the files, registry and database are read after the program
+// ended. While a driver lives, the program's alias keys ("qx", "qximport") and
+// the shell's handlers of web and mail addresses and ".htm" files belong to it; both are restored
+// after.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+
+class TAppDriver {
+ public:
+  TAppDriver();
+  ~TAppDriver();
+  TAppDriver(const TAppDriver&) = delete;
+  TAppDriver& operator=(const TAppDriver&) = delete;
+
+  // The program folder, and a name inside it.
+  const std::string& Folder() const { return folder_.Path(); }
+  std::string operator/(const std::string& Name) const { return folder_ / Name; }
+
+  // Files put beside the program before it starts: its settings, a database
+  // copied from elsewhere, any other file.
+  void PutSettings(const std::string& IniText) { PutFile("qx.ini", IniText); }
+  void PutFile(const std::string& Name, const std::string& Bytes);
+  void CopyIn(const std::string& Source, const std::string& Name);
+
+  // Starts keyloom.exe from the program folder with the command-line arguments.
+  void Start(const std::string& Arguments = "");
+  bool Running() const;
+  // Waits for the program to end (killing it when it does not); its exit code,
+  // or -1 when it had to be killed.
+  int WaitForExit(DWORD TimeoutMs = 15000);
+
+  // A visible top-level window of the program whose class is ClassName (or
+  // ClassName + "." + class styles) and whose caption is Caption (any caption
+  // when null); nullptr when none appears within TimeoutMs.
+  HWND WaitForForm(const char* ClassName, const char* Caption, DWORD TimeoutMs = 15000) const;
+  HWND FindForm(const char* ClassName, const char* Caption) const;
+  // Waits until Window is gone or hidden.
+  bool WaitForGone(HWND Window, DWORD TimeoutMs = 15000) const;
+  // A descendant window of the class (and text, when given).
+  HWND FindChild(HWND Parent, const char* ClassName, const char* Text = nullptr) const;
+  // The message box (or any dialog of the system's class) with the caption.
+  HWND WaitForDialog(const char* Caption, DWORD TimeoutMs = 15000) const;
+  // The text of a message box: its static text.
+  std::string MessageText(HWND Box) const;
+
+  static std::string Text(HWND Window);
+  static bool Visible(HWND Window);
+
+  // Input. The window is made the foreground one first.
+  void Foreground(HWND Window) const;
+  // Presses and releases Key with the modifier keys (VK_CONTROL, VK_MENU,
+  // VK_SHIFT) held.
+  void Press(HWND Window, WORD Key, std::vector<WORD> Modifiers = {}) const;
+  // Types the characters of Text.
+  void Type(HWND Window, const std::string& Text) const;
+  // A left click at a point of Window's client area; for a control without a
+  // window, its parent's window at the control's place.
+  void Click(HWND Window, int X, int Y) const;
+  void DoubleClick(HWND Window, int X, int Y) const;
+
+  // Answers a message box or dialog by pressing Key, and waits until it closes.
+  void Answer(HWND Box, WORD Key = VK_RETURN) const;
+  // Types a full file name into the system's file dialog and confirms it.
+  void AnswerFileDialog(HWND Dialog, const std::string& FileName) const;
+
+  // Lets the program work for a while (bounded waits poll the same way).
+  static void Settle(DWORD Ms = 200);
+
+  // The command lines the shell gave the marker program instead of a browser
+  // or mail program (web addresses, mail addresses, ".htm" files).
+  std::vector<std::string> ShellLaunches() const;
+
+ private:
+  struct TSavedKey;
+  void SaveKey(HKEY Root, const std::string& Path);
+  void RestoreKeys();
+  void RegisterMarker();
+
+  ScratchFolder folder_;
+  PROCESS_INFORMATION process_{};
+  std::vector<std::unique_ptr<TSavedKey>> saved_;
+};

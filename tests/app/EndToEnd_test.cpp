@@ -1,0 +1,64 @@
+// keyloom.exe itself, driven as a person uses it.
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include "AppDriver.h"
+
+namespace {
+
+TEST(EndToEnd, TheProgramStartsWithItsMainWindowAndEndsOnAltF4) {
+  TAppDriver app;
+  app.Start();
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom");
+  ASSERT_NE(main, nullptr) << "no main window";
+  app.Press(main, VK_F4, {VK_MENU});
+  EXPECT_EQ(app.WaitForExit(), 0);
+}
+
+// A recent file that went away after the start: the menu still offers it,
+// choosing it says so and drops it from the settings.
+TEST(EndToEnd, ARecentFileThatIsGoneIsReportedAndForgotten) {
+  TAppDriver app;
+  std::string path = app / "Home.qxdb";
+  app.PutFile("Home.qxdb", "x");
+  app.PutSettings("[Recent]\r\n1=" + path + "\r\n");
+  app.Start();
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom");
+  ASSERT_NE(main, nullptr) << "no main window";
+  DeleteFileA(path.c_str());
+  app.Press(main, 'F', {VK_MENU});
+  app.Type(main, "1");
+  HWND box = app.WaitForDialog("Information");
+  ASSERT_NE(box, nullptr) << "no message box";
+  EXPECT_EQ(app.MessageText(box), "File does not exist!");
+  app.Answer(box);
+  app.Press(main, VK_F4, {VK_MENU});
+  EXPECT_EQ(app.WaitForExit(), 0);
+  char value[MAX_PATH] = "<none>";
+  GetPrivateProfileStringA("Recent", "1", "<none>", value, sizeof value, (app / "qx.ini").c_str());
+  EXPECT_STREQ(value, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Web and mail addresses and ".htm" files go to the marker, never to a browser.
+TEST(EndToEnd, ShellLaunchesReachTheMarkerWhileADriverLives) {
+  TAppDriver app;
+  app.PutFile("report.htm", "<html></html>");
+  for (std::string target :
+       {std::string("http://example.com/a"), std::string("mailto:a@b.c"), app / "report.htm"})
+    ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  std::vector<std::string> launches;
+  for (int i = 0; i < 100 && launches.size() < 3; ++i) {
+    TAppDriver::Settle(50);
+    launches = app.ShellLaunches();
+  }
+  ASSERT_EQ(launches.size(), 3u);
+  EXPECT_EQ(launches[0], "\"http://example.com/a\"");
+  EXPECT_EQ(launches[1], "\"mailto:a@b.c\"");
+  EXPECT_NE(launches[2].find("report.htm"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "FixtureDatabase.h"
+
+#include <stdexcept>
+
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "DateUtils.h"
+#include "ScratchFolder.h"
+#include "StoreState.h"
+
+namespace {
+
+// Answers every question with yes and shows nothing.
+class TQuietNotify : public IStoreNotify {
+ public:
+  bool ConfirmYesNo(const AnsiString&) override { return true; }
+  bool ConfirmYesCancel(const AnsiString&) override { return true; }
+  void ShowInfo(const AnsiString& Text) override {
+    throw std::runtime_error(("the store reported: " + Text).c_str());
+  }
+  void RestoreDefaultCursor() override {}
+  void SetDateDisplayFormats(const AnsiString&) override {}
+  void ShowItemCount() override {}
+  void ShowHistoryRecordCount() override {}
+  void RepaintStatusBar() override {}
+  void SetSaveButtonPicture(const AnsiString&) override {}
+  void EnableUndo(bool) override {}
+  void SetPasswordCoverCaption(const AnsiString&) override {}
+  void SetNotesTabImage(int) override {}
+  void SetHistoryTabImage(int) override {}
+  void ClearHistoryGrouping() override {}
+  void ShowLargeFontsNotice() override {}
+  void ShowHourglassCursor() override {}
+  void EnableDatabaseUI() override {}
+  void DisableDatabaseUI() override {}
+  void EnableAccountEditors(bool) override {}
+  void ApplyShowPasswordMode() override {}
+  void AddRecentFile(const AnsiString&) override {}
+  void WriteAccessLog(bool) override {}
+  void PlayGrantSound() override {}
+  void PlayDeniedSound() override {}
+  void ShowMainWindow() override {}
+  void ResetTrayIconTag() override {}
+  void ClearLoginPassword() override {}
+  void SetLoginTag(int) override {}
+  void ShowAccountsView(const TPasswordPanelLayout&) override {}
+  void HideAccountsView() override {}
+  bool FocusedGroup(int&, bool&) override { return false; }
+  AnsiString NewDatabasePassword() override { return kFixturePassword; }
+  bool NewDatabaseSamples() override { return false; }
+  void PruneBackups(const AnsiString&, TDateTime) override {}
+};
+
+}  // namespace
+
+TFixtureDM::TFixtureDM(TComponent* AOwner, TStoreState& State, IStoreNotify& Notify)
+    : TDM(AOwner, State, Notify) {}
+
+void MakeFixtureDatabase(const std::string& Path) {
+  ScratchFolder work;
+  TStoreState state;
+  state.ProgramDir = (work.Path() + "\\").c_str();
+  state.IniFileName = (work / "qx.ini").c_str();
+  TQuietNotify notify;
+  DeleteFileA(Path.c_str());
+  CreateNewDatabase(Path.c_str(), kFixturePassword, false);
+  AnsiString savedPath = GetDatabasePath();
+  SetDatabasePath(Path.c_str());
+  TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
+  try {
+    OpenDatabase(*dm, kFixturePassword);
+    if (!dm->DB->Connected()) throw std::runtime_error("the fixture database did not open");
+    auto group = [&](const char* name, int parent) {
+      dm->qryGroups->Append();
+      dm->qryGroupsName->SetAsString(name);
+      dm->qryGroupsParent->SetAsInteger(parent);
+      dm->qryGroups->Post();
+      return dm->qryGroupsGroupID->AsInteger();
+    };
+    auto account = [&](const char* description, const char* id, const char* password,
+                       const char* url) {
+      dm->qryPasswords->Append();
+      dm->qryPasswordsDescription->SetAsString(description);
+      dm->qryPasswordsID->SetAsString(id);
+      dm->qryPasswordsPassword->SetAsString(password);
+      dm->qryPasswordsURL->SetAsString(url);
+      dm->qryPasswordsAssignDate->SetAsDateTime(EncodeDate(2026, 1, 15));
+      dm->qryPasswords->Post();
+      // A change of password afterwards leaves its history rows.
+      dm->qryPasswords->Edit();
+      dm->qryPasswordsPassword->SetAsString(AnsiString(password) + "!");
+      dm->qryPasswords->Post();
+    };
+    int home = group("Home", 0);
+    dm->qryGroups->Locate("GroupID", Variant(home), TLocateOptions());
+    account("Mail", "anna", "m41l", "https://mail.example.com");
+    account("Router", "admin", "r0uter", "http://192.168.0.1");
+    int work = group("Work", 0);
+    dm->qryGroups->Locate("GroupID", Variant(work), TLocateOptions());
+    account("Intranet", "a.smith", "intr4", "https://intra.example.com");
+    int bank = group("Bank", work);
+    dm->qryGroups->Locate("GroupID", Variant(bank), TLocateOptions());
+    account("Online banking", "12345678", "b4nk", "https://bank.example.com");
+    account("Card", "4111", "c4rd", "");
+    dm->qryPasswords->Edit();
+    dm->qryPasswordsExpireDate->SetAsDateTime(Date() + 365);
+    dm->qryPasswords->Post();
+    CloseDatabase(*dm);
+  } catch (...) {
+    CloseDatabase(*dm);
+    dm->Free();
+    SetDatabasePath(savedPath);
+    throw;
+  }
+  dm->Free();
+  SetDatabasePath(savedPath);
+}

@@ -748,6 +748,8 @@ class TkxGridEditingController : public TObject {
   void ShowEditByKey(char AKey);
   // Posts the editor's value to the data controller.
   virtual void UpdateValue() {}
+  // The open editor reads its item's value again (the data changed under it).
+  virtual void UpdateEditValue() {}
 
   TkxCustomGridTableController* Controller() const { return controller_; }
   TkxCustomGridTableItem* EditingItem() const { return editingItem_; }
@@ -1035,6 +1037,7 @@ class TkxCustomGridTableFiltering : public TkxCustomGridOptions {
   void RunCustomizeDialog(TkxCustomGridTableItem* AItem);
   // The apply handler of the filter builder: the filter goes active.
   void FilterApplied();
+  void FilterAppliedHandler(TObject* Sender) { (void)Sender, FilterApplied(); }
 
   TkxCustomGridTableView* GridView() const;
   bool CustomizeDialog() const { return customizeDialog_; }

@@ -43,7 +43,8 @@ bool TakeSimpleEntry(TkxCustomFilterCriteriaItem* AEntry, std::vector<TObject*>&
 
 TkxShowFilterControlDialogProc GetShowFilterControlDialogProc() { return showFilterControlDialog; }
 
-TkxShowFilterControlDialogProc SetShowFilterControlDialogProc(TkxShowFilterControlDialogProc AProc) {
+TkxShowFilterControlDialogProc SetShowFilterControlDialogProc(
+    TkxShowFilterControlDialogProc AProc) {
   TkxShowFilterControlDialogProc old = showFilterControlDialog;
   showFilterControlDialog = AProc;
   return old;
@@ -74,9 +75,10 @@ void TkxCustomGridTableFiltering::RunCustomizeDialog(TkxCustomGridTableItem* AIt
   TkxLookAndFeel* lookAndFeel = grid ? grid->LookAndFeel() : nullptr;
   if (!AItem || IsComplexFilter(dc->Filter())) {
     if (showFilterControlDialog)
-      showFilterControlDialog(view, lookAndFeel, clDefault, grid ? grid->Font() : nullptr,
-                              view->OnFilterControlDialogShow,
-                              TNotifyEvent(this, &TkxCustomGridTableFiltering::FilterAppliedHandler));
+      showFilterControlDialog(
+          view, lookAndFeel, clDefault, grid ? grid->Font() : nullptr,
+          view->OnFilterControlDialogShow,
+          TNotifyEvent(this, &TkxCustomGridTableFiltering::FilterAppliedHandler));
     return;
   }
   if (!showItemFilterDialog) return;

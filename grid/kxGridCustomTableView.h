@@ -1365,7 +1365,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
 
   // The view's display text of a cell; false leaves it to the data controller.
   virtual bool DoGetDisplayText(int ARecordIndex, int AItemIndex, AnsiString& AText) {
-    return (void)ARecordIndex, (void)AItemIndex, (void)AText, false;
+    return GetItemDisplayTextForData(ARecordIndex, AItemIndex, AText);
   }
   // The records view info's view info of a record, nil while not laid out.
   virtual TkxCustomGridRecordViewInfo* FindRecordViewInfo(TkxCustomGridRecord* ARecord,

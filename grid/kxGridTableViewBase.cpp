@@ -1297,15 +1297,27 @@ void TkxCustomGridTableView::CopyToClipboard(bool ACopyAll) {
   Clipboard()->SetAsText(clipboardText_);
 }
 
+namespace {
+// Editor settings that hold the value itself (not the field's own text) give
+// the display text by formatting that value.
+bool FormatsDisplayText(TkxCustomEditProperties* AProperties) {
+  return AProperties && AProperties->GetEditValueSource(false) != 1;
+}
+}  // namespace
+
 bool TkxCustomGridTableView::GetItemDisplayTextForData(int ARecordIndex, int AItemIndex,
                                                        AnsiString& AText) {
-  (void)ARecordIndex, (void)AItemIndex, (void)AText;
-  // Formatting through the item's editor settings comes with those settings.
-  return false;
+  TkxCustomEditProperties* properties = GetItem(AItemIndex)->GetProperties();
+  TkxCustomDataController* dc = DataController();
+  if (!dc || !FormatsDisplayText(properties)) return false;
+  AText =
+      WideStringToString(properties->GetDisplayText(dc->GetValue(ARecordIndex, AItemIndex), true));
+  return true;
 }
 
 bool TkxCustomGridTableView::HasItemCustomDisplayText(int AItemIndex) {
-  return static_cast<bool>(GetItem(AItemIndex)->OnGetDisplayText);
+  TkxCustomGridTableItem* item = GetItem(AItemIndex);
+  return FormatsDisplayText(item->GetProperties()) || static_cast<bool>(item->OnGetDisplayText);
 }
 
 int TkxCustomGridTableView::GetItemValueSource(int AItemIndex) {

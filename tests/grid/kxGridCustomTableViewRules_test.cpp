@@ -13,6 +13,7 @@
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridFilterDialogEntry.h"
 #include "kxGridSite.h"
+#include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
 namespace grid_custom_view_rules_tests {
@@ -176,6 +177,17 @@ class TRuleCell : public TkxCustomGridCellViewInfo {
   bool AlwaysSelected() override { return alwaysSelected; }
   bool canDrawSelected = true;
   bool alwaysSelected = false;
+};
+
+// Editor settings that hold the value and format it for display.
+class TFormattingProperties : public TkxTextEditProperties {
+  KL_CLASS(TFormattingProperties, TkxTextEditProperties)
+ public:
+  using TkxTextEditProperties::TkxTextEditProperties;
+  int GetEditValueSource(bool) override { return 0; }
+  WideString GetDisplayText(const Variant& AValue, bool) override {
+    return L"<" + StringToWideString(VarToStr(AValue)) + L">";
+  }
 };
 
 class GridCustomViewRulesTest : public GridTest {
@@ -484,6 +496,33 @@ TEST_F(GridCustomViewRulesTest, CopyingTakesOneTextOfAGroupRow) {
   EXPECT_EQ(text.substr(0, 5), "A\tB\r\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 1) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), dc->GetRowCount() + 1) << text;
+}
+
+// Editor settings that hold the value give the data controller's texts;
+// settings that hold the field's text leave them to the data controller.
+TEST_F(GridCustomViewRulesTest, DisplayTextsComeFromEditorSettingsThatFormatValues) {
+  Fill({"A", "B", "C"}, 2,
+       [](int r, int i) { return AnsiString(1, char('a' + i)) + char('0' + r); });
+  view->GetItem(0)->SetPropertiesClass(&TFormattingProperties::StaticClass());
+  view->GetItem(1)->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+  struct Case {
+    int item;
+    const char* text;
+    bool custom;
+  } cases[] = {{0, "<a1>", true}, {1, "b1", false}, {2, "c1", false}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(dc->GetDisplayText(1, k.item), k.text) << k.item;
+    EXPECT_EQ(view->HasItemCustomDisplayText(k.item), k.custom) << k.item;
+  }
+  // An item's display text handler makes its text custom as well.
+  struct THandler : TObject {
+    void Text(TkxCustomGridTableItem*, TkxCustomGridRecord*, AnsiString&) {}
+  };
+  THandler* handler = Create<THandler>();
+  view->GetItem(2)->OnGetDisplayText = TkxGridGetDisplayTextEvent(handler, &THandler::Text);
+  EXPECT_TRUE(view->HasItemCustomDisplayText(2));
+  view->GetItem(2)->OnGetDisplayText = {};
+  handler->Free();
 }
 
 // The one-item dialog opens for an item whose filter it can show; anything

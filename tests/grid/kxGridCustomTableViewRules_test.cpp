@@ -676,6 +676,76 @@ TEST_F(GridCustomViewStorageTest, ADamagedStoredFilterLeavesTheFilterAsItWas) {
   EXPECT_TRUE(filter->Active());
 }
 
+TEST_F(GridCustomViewStorageTest, SummaryChildrenByName) {
+  Fill({"Name"}, 1, [](int, int) { return AnsiString("v"); });
+  TkxDataSummary* summary = dc->Summary();
+  summary->FooterSummaryItems()->Add();
+  summary->DefaultGroupSummaryItems()->Add();
+  summary->DefaultGroupSummaryItems()->Add();
+  for (int g = 0; g < 2; ++g) summary->SummaryGroups()->Add();
+  summary->SummaryGroups()->Items(1)->SummaryItems()->Add();
+  summary->SummaryGroups()->Items(1)->Links()->Add();
+  // Without the summary option only the items are children.
+  view->StoreToRegistry(key, true, {});
+  EXPECT_EQ(view->CreateStoredChild("FooterSummaryItem0", "TkxDataFooterSummaryItem"), nullptr);
+  auto names = [this] {
+    TStringList* children = Create<TStringList>();
+    view->GetStoredChildren(children);
+    std::vector<std::string> list;
+    for (int i = 0; i < children->Count(); ++i) list.push_back(children->Strings(i));
+    children->Free();
+    return list;
+  };
+  EXPECT_EQ(names(), std::vector<std::string>{""});
+  view->StoreToRegistry(key, true, {gsoUseSummary});
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"", "FooterSummaryItem0", "DefaultGroupSummaryItem0",
+                                      "DefaultGroupSummaryItem1", "SummaryGroup0", "SummaryGroup1",
+                                      "SummaryGroup1_Item0", "SummaryGroup1_Link0"}));
+  // Each name makes its kind of object again; names of nothing make nil.
+  auto count = [this, summary](int AWhat) {
+    TkxDataSummaryGroups* groups = summary->SummaryGroups();
+    switch (AWhat) {
+      case 0:
+        return summary->FooterSummaryItems()->Count();
+      case 1:
+        return summary->DefaultGroupSummaryItems()->Count();
+      case 2:
+        return groups->Count();
+      case 3:
+        return groups->Items(1)->SummaryItems()->Count();
+      case 4:
+        return groups->Items(1)->Links()->Count();
+      default:
+        return view->GetItemCount();
+    }
+  };
+  struct Case {
+    const char* name;
+    const char* className;
+    int grows;  // what grows by one; -1: nothing is made
+  } cases[] = {
+      {"FooterSummaryItem4", "TkxDataFooterSummaryItem", 0},
+      {"DefaultGroupSummaryItem7", "TkxDataGroupSummaryItem", 1},
+      {"SummaryGroup1_Item3", "TkxDataGroupSummaryItem", 3},
+      {"SummaryGroup1_Link0", "TkxDataSummaryGroupItemLink", 4},
+      {"SummaryGroup5", "TkxDataSummaryGroup", 2},
+      {"SummaryGroup9_Link0", "TkxDataSummaryGroupItemLink", -1},
+      {"SummaryGroupX_Item0", "TkxDataGroupSummaryItem", -1},
+      {"Other", "TkxDataGroupSummaryItem", -1},
+      {"View1Item", "TkxCustomGridTableItem", 5},
+  };
+  for (const Case& k : cases) {
+    int before[6];
+    for (int i = 0; i < 6; ++i) before[i] = count(i);
+    TObject* made = view->CreateStoredChild(k.name, k.className);
+    EXPECT_EQ(made != nullptr, k.grows != -1) << k.name;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(count(i), before[i] + (i == k.grows)) << k.name << i;
+  }
+  // An item made from a stored child takes the child's name.
+  EXPECT_EQ(view->GetItem(view->GetItemCount() - 1)->Name(), "View1Item");
+}
+
 TEST_F(GridCustomViewStorageTest, RestoringDefaultsRestoresTheItems) {
   Fill({"Name"}, 1, [](int, int) { return AnsiString("v"); });
   TkxCustomGridTableItem* item = view->GetItem(0);

@@ -369,8 +369,10 @@ void TkxCustomGridTableViewStyles::GetContentParams(TkxCustomGridRecord* ARecord
 void TkxCustomGridTableViewStyles::GetDataCellParams(TkxCustomGridRecord* ARecord,
                                                      TkxCustomGridTableItem* AItem,
                                                      TkxViewParams& AParams) {
-  // The item's own content parameters come with the item's styles.
-  GetRecordContentParams(ARecord, AItem, AParams);
+  if (TkxCustomGridTableItemStyles* styles = AItem ? AItem->Styles() : nullptr)
+    styles->GetContentParams(ARecord, AParams);
+  else
+    GetRecordContentParams(ARecord, AItem, AParams);
 }
 
 void TkxCustomGridTableViewStyles::GetCellParams(TkxCustomGridRecord* ARecord,

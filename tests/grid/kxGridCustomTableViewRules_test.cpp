@@ -525,6 +525,35 @@ TEST_F(GridCustomViewRulesTest, DisplayTextsComeFromEditorSettingsThatFormatValu
   handler->Free();
 }
 
+// A data cell takes its item's own style over the view's content styles;
+// what the item's style leaves open comes from the view.
+TEST_F(GridCustomViewRulesTest, ItemStylesGoOverTheViewsContent) {
+  Fill({"A", "B"}, 4, [](int, int) { return AnsiString("x"); });
+  TkxCustomGridTableViewData* data = view->TableViewData();
+  TkxStyle* own = Create<TkxStyle>(form);
+  own->SetColor(static_cast<TColor>(0x00010203));
+  TkxStyle* even = Create<TkxStyle>(form);
+  even->SetColor(static_cast<TColor>(0x00040506));
+  even->SetTextColor(static_cast<TColor>(0x00070809));
+  view->GetItem(0)->Styles()->SetContent(own);
+  TkxCustomGridTableViewStyles* styles = view->GetStyles();
+  styles->SetValue(TkxCustomGridTableViewStyles::ContentEven, even);
+  for (int r = 0; r < 4; ++r) {
+    TkxCustomGridRecord* record = data->GetRecordByIndex(r);
+    TkxViewParams content, a, b;
+    styles->GetContentParams(record, nullptr, content);
+    styles->GetCellParams(record, view->GetItem(0), nullptr, false, a);
+    styles->GetCellParams(record, view->GetItem(1), nullptr, false, b);
+    EXPECT_EQ(content.Color == even->Color(), r % 2 == 0) << r;
+    EXPECT_EQ(a.Color, own->Color()) << r;
+    EXPECT_EQ(a.TextColor, content.TextColor) << r;
+    EXPECT_EQ(b.Color, content.Color) << r;
+    EXPECT_EQ(b.TextColor, content.TextColor) << r;
+  }
+  view->GetItem(0)->Styles()->SetContent(nullptr);
+  styles->SetValue(TkxCustomGridTableViewStyles::ContentEven, nullptr);
+}
+
 // The one-item dialog opens for an item whose filter it can show; anything
 // else takes the filter builder. The filter goes active when either applies.
 TEST_F(GridCustomViewRulesTest, TheFilteringDialogFollowsTheFilter) {

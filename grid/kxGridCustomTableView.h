@@ -1243,6 +1243,8 @@ class TkxCustomGridTableBackgroundBitmaps : public TkxCustomGridBackgroundBitmap
   static constexpr int Content = 1;
   using TkxCustomGridBackgroundBitmaps::TkxCustomGridBackgroundBitmaps;
   int GetBitmapStyleIndex(int Index) override;
+  // The background and the content pictures.
+  void Assign(TPersistent* Source) override;
   TBitmap* ContentBitmap() { return Values(Content); }
   void SetContentBitmap(TBitmap* Value) { SetValue(Content, Value); }
 };

@@ -308,6 +308,12 @@ int TkxCustomGridTableBackgroundBitmaps::GetBitmapStyleIndex(int Index) {
                           : TkxCustomGridBackgroundBitmaps::GetBitmapStyleIndex(Index);
 }
 
+void TkxCustomGridTableBackgroundBitmaps::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TkxCustomGridTableBackgroundBitmaps*>(Source))
+    SetContentBitmap(other->ContentBitmap());
+  TkxCustomGridBackgroundBitmaps::Assign(Source);
+}
+
 TkxCustomGridTableView* TkxCustomGridTableViewStyles::GridView() const {
   return TableViewBaseOf(GetGridView());
 }

@@ -554,6 +554,18 @@ TEST_F(GridCustomViewRulesTest, ItemStylesGoOverTheViewsContent) {
   styles->SetValue(TkxCustomGridTableViewStyles::ContentEven, nullptr);
 }
 
+TEST_F(GridCustomViewRulesTest, AssigningBackgroundPicturesCopiesTheContentOne) {
+  TkxCustomGridTableBackgroundBitmaps* source = view->GetBackgroundBitmaps();
+  source->Values(0)->SetSize(4, 4);
+  source->ContentBitmap()->SetSize(8, 6);
+  auto* copy = Create<TkxCustomGridTableBackgroundBitmaps>(view);
+  copy->Assign(source);
+  EXPECT_EQ(copy->Values(0)->Width(), 4);
+  EXPECT_EQ(copy->ContentBitmap()->Width(), 8);
+  EXPECT_EQ(copy->ContentBitmap()->Height(), 6);
+  copy->Free();
+}
+
 // The one-item dialog opens for an item whose filter it can show; anything
 // else takes the filter builder. The filter goes active when either applies.
 TEST_F(GridCustomViewRulesTest, TheFilteringDialogFollowsTheFilter) {

@@ -938,7 +938,12 @@ void RestoreStoredFilter(TkxDataFilterCriteria* AFilter, const AnsiString& AText
   AnsiString bytes = HexStringToString(digits);
   auto* meta = static_cast<const TkxDataFilterCriteriaMeta*>(AFilter->ClassType());
   TkxDataFilterCriteria* read = meta->Create(AFilter->DataController());
-  TkxFinally free([read] { read->Free(); });
+  // The copy stays locked: its changes must not reach the data controller.
+  read->BeginUpdate();
+  TkxFinally free([read] {
+    read->CancelUpdate();
+    read->Free();
+  });
   // No bytes stand for a filter without conditions.
   if (!bytes.empty()) {
     TMemoryStream* stream = Create<TMemoryStream>();

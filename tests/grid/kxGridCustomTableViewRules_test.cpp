@@ -705,7 +705,11 @@ TEST_F(GridCustomViewStorageTest, ADamagedStoredFilterLeavesTheFilterAsItWas) {
   AnsiString lower = good;
   std::transform(lower.begin() + 4, lower.end(), lower.begin() + 4,
                  [](char ch) { return static_cast<char>(tolower(ch)); });
+  TakeGridLog();
   view->SetStoredPropertyValue("Filter", Variant(lower));
+  std::vector<std::string> log = TakeGridLog();
+  // The data controller hears of the new filter once, from the view's filter.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "data changed"), 1);
   ASSERT_EQ(filter->Root()->Count(), 1);
   EXPECT_EQ(dc->GetFilteredRecordCount(), 1);
   // "Hex:" alone is a filter without conditions.

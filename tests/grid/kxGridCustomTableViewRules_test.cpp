@@ -16,6 +16,8 @@
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
+class TkxCustomNavigatorButtons;
+
 namespace grid_custom_view_rules_tests {
 
 class TRuleRowViewInfo : public TkxCustomGridRecordViewInfo {
@@ -150,10 +152,27 @@ class TRuleView : public TkxCustomGridTableView {
   TkxGridViewHandlerClass GetViewInfoClass() override { return &TRuleTableViewInfo::StaticClass(); }
 };
 
-// A navigator listening to the view's notifier.
+// A navigator listening to the view's notifier: it logs the refreshes. The
+// rest of what a navigator's owner answers is empty; none of it carries
+// "override" so that the class fits a listener that asks for less as well.
 class TNavigatorListener : public TkxNavigatorControlNotifier::IListener {
  public:
-  void RefreshNavigatorButtons() override { GridLog().push_back("navigators"); }
+  void RefreshNavigatorButtons() { GridLog().push_back("navigators"); }
+  long __stdcall QueryInterface(const TGUID&, void** AObj) {
+    return *AObj = nullptr, E_NOINTERFACE;
+  }
+  unsigned long __stdcall _AddRef() { return 1; }
+  unsigned long __stdcall _Release() { return 1; }
+  void GetNavigatorRect(TRect& R) { R = TRect(); }
+  TkxCustomNavigatorButtons* GetNavigatorButtonSet() { return nullptr; }
+  TCanvas* GetNavigatorPaintCanvas() { return nullptr; }
+  TWinControl* GetNavigatorHostControl() { return nullptr; }
+  bool IsNavigatorFocused() { return false; }
+  TkxLookAndFeel* GetNavigatorLookAndFeel() { return nullptr; }
+  TComponent* GetNavigatorOwnerComponent() { return nullptr; }
+  bool ShowsNavigatorHints() { return false; }
+  bool ShowsNavigatorFocusRect() { return false; }
+  void NavigatorButtonsChanged() {}
 };
 
 // Reaches the listeners a navigator adds to the view's notifier.

@@ -883,6 +883,9 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void EndDrag(TObject* Target, int X, int Y) override;
   bool CanDrag(int X, int Y) override;
+  // The drag begins: with dfDragDrop the record pressed is focused, and the
+  // site's drag cursor shows one record or several.
+  void BeforeStartDrag() override;
   void ViewDeactivated() override;
   // A pending edit check runs after painting; the editor's bounds are
   // brought up to date before it.

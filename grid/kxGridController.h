@@ -47,13 +47,15 @@ class TkxCustomGridController : public TkxGridViewHandler {
 
   virtual void HideHint() { DestroyHint(); }
   virtual void AfterPaint();
+  // Ends the view's pending cell edit; focus leaving the view runs it first.
+  virtual void EndEditing() {}
   virtual void BeforeDeactivate() {}
   virtual void BeforePaint();
   // False only for a part of another view: its cursor and drags are not ours.
   virtual bool IsHitTestOfView(TkxCustomGridHitTest* AHitTest);
   virtual void DetailFocused(TkxCustomGridView* ADetailView) { (void)ADetailView; }
   virtual void DoEnter() {}
-  virtual void DoExit() {}
+  virtual void DoExit() { EndEditing(); }
   virtual bool GetDesignHitTest(TkxCustomGridHitTest* AHitTest);
   virtual int GetWheelScrollKind() { return 0; }
   virtual bool IsScrollBarRangeChecked(TScrollBarKind AKind) { return (void)AKind, false; }

@@ -986,6 +986,27 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void CancelIncSearching();
   void SetIncSearchingText(const AnsiString& AText);
 
+  // Hides the editor (accepting its value unless the view is going) and
+  // posts the data controller's edit.
+  void EndEditing() override;
+  // The records the view shows are all it has.
+  bool IsDataFullyVisible() override;
+  // In grid mode: one 1 ms timer, after which a laid-out view has the data
+  // controller size its buffer anew; requests while it runs add nothing.
+  void RequestGridModeBufferReload();
+  TTimer* GridModeTimer() const { return gridModeTimer_; }
+  // A mouse press is being handled (the scrolling it causes keeps masters as
+  // they are).
+  bool IsMousePressing() const { return mousePressing_; }
+  // The master view's controller of a detail view, else nil.
+  TkxCustomGridTableController* MasterController();
+
+ protected:
+  // Record navigation past the ends of a detail continues in its master.
+  bool FocusNextRecordInMaster(bool AGoForward, bool AGoOutOfDetail,
+                               TkxCustomGridView* APrevFocusedView);
+  void FocusedViewChangedByMove(TkxCustomGridView* APrevFocusedView);
+
  private:
   bool editCheckAllowed_ = true;
   TkxCustomGridRecord* dragHighlightedRecord_ = nullptr;
@@ -1015,6 +1036,8 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool pullFocusingForward_ = false;
   TTimer* gridModeTimer_ = nullptr;
   bool gridModeBufferCountUpdatePending_ = false;
+  void GridModeTimerHandler(TObject* Sender);
+  bool mousePressing_ = false;
 };
 
 // ---------------------------------------------------------------------------

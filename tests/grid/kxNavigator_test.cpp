@@ -325,6 +325,24 @@ TEST_F(NavigatorTest, AssigningASetCopiesItsButtonsAndSettings) {
   images->Free();
 }
 
+TEST_F(NavigatorTest, TheDefaultImagesAreOneListUntilTheUnitShutsDown) {
+  TCustomImageList* images = GetNavigatorDefaultImages();
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images, GetNavigatorDefaultImages());
+  EXPECT_EQ(images->Width(), 12);
+  EXPECT_EQ(images->Height(), 11);
+  EXPECT_EQ(images->Count(), 15);
+  EXPECT_EQ(buttons->Buttons(7)->GetImages(), images);
+  EXPECT_EQ(buttons->Buttons(7)->GetImageIndexToDraw(), 7);
+  // The shut-down frees the list; the next use makes a new one.
+  {
+    TLiveToken alive(images);
+    FinalizeNavigator();
+    EXPECT_FALSE(alive);
+  }
+  EXPECT_NE(GetNavigatorDefaultImages(), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Layout
 

@@ -13,6 +13,8 @@
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
+#include "kxNavigator.h"
+#include "kxScrollBar.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
@@ -109,6 +111,11 @@ class TRowsTableViewInfo : public TkxCustomGridTableViewInfo {
  public:
   using TkxCustomGridTableViewInfo::TkxCustomGridTableViewInfo;
   TClass GetRecordsViewInfoClass() override { return &TRowsViewInfo::StaticClass(); }
+  // A test's own button set, when it gives one.
+  TkxCustomNavigatorButtons* GetNavigatorButtonSet() override {
+    return buttons ? buttons : TkxCustomGridTableViewInfo::GetNavigatorButtonSet();
+  }
+  TkxCustomNavigatorButtons* buttons = nullptr;
 };
 
 class TRowsController : public TkxCustomGridTableController {
@@ -143,7 +150,10 @@ class TCounter : public TObject {
   KL_CLASS(TCounter, TObject)
  public:
   void Count(TObject*) { ++count; }
+  // Hands out the view as the navigator's data.
+  void GetNavigator(IkxNavigator*& ANavigator) { ANavigator = navigator; }
   int count = 0;
+  IkxNavigator* navigator = nullptr;
 };
 
 class GridTableLayoutTest : public GridTest {
@@ -1039,6 +1049,41 @@ TEST_F(GridTableLayoutTest, DragDropFocusingFocusesTheRecordPressedWhenTheDragBe
   view->OptionsBehavior()->SetDragFocusing(dfDragDrop);
   controller->BeforeStartDrag();
   EXPECT_EQ(dc->GetFocusedRowIndex(), 3);
+}
+
+TEST_F(GridTableLayoutTest, TheNavigatorSitsInTheScrollBarRowAndMovesTheFocus) {
+  auto* rowsInfo = static_cast<TRowsTableViewInfo*>(info);
+  counter = Create<TCounter>();
+  counter->navigator = view;
+  auto* buttons = static_cast<TkxNavigatorControlButtons*>(
+      TkxNavigatorControlButtons::StaticClass().CreateForOwner(rowsInfo));
+  buttons->OnGetNavigator = TkxNavigatorGetNavigatorEvent(counter, &TCounter::GetNavigator);
+  rowsInfo->buttons = buttons;
+  view->GetOptionsView()->SetNavigator(true);
+  Layout();
+  TkxNavigatorViewInfo* navigator = info->GetNavigatorViewInfo();
+  ASSERT_NE(navigator, nullptr);
+  ASSERT_EQ(navigator->ButtonViewInfoCount(), 15);
+  const int height = GetSystemScrollBarSize().cy;
+  const int width =
+      navigator->ButtonViewInfos(14)->Bounds.Right - navigator->ButtonViewInfos(0)->Bounds.Left;
+  EXPECT_EQ(info->NavigatorSize, TPoint(width, height));
+  // Below the records, the offset to the scroll bar on its right.
+  EXPECT_EQ(info->NavigatorSiteViewInfo()->Bounds, TRect(0, 100, 50 + width, 100 + height));
+
+  // A click on Next through the site moves the focus to the next record.
+  Focus(0);
+  navigator->CalculateNavigator();
+  TRect next = navigator->ButtonViewInfos(3)->Bounds;
+  TPoint p(next.Left + 2, next.Top + 2);
+  TkxCustomGridHitTest* test = info->GetHitTest(p);
+  ASSERT_EQ(test->HitTestCode(), 104);
+  info->NavigatorSiteViewInfo()->MouseMove(test, {});
+  info->NavigatorSiteViewInfo()->MouseDown(test, mbLeft, {});
+  info->NavigatorSiteViewInfo()->MouseUp(test, mbLeft, {});
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 1);
+  rowsInfo->buttons = nullptr;
+  buttons->Free();
 }
 
 }  // namespace grid_table_layout_tests

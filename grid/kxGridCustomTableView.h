@@ -989,6 +989,17 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   // Hides the editor (accepting its value unless the view is going) and
   // posts the data controller's edit.
   void EndEditing() override;
+  // A new record left untouched is cancelled, else the data is updated.
+  void UpdateDataOnLeave() override;
+  // A modified edit is posted, any other cancelled.
+  void PostOrCancelData() override;
+  // Not while an editor that is not always shown refuses its value.
+  bool MayLoseFocus() override;
+  void FocusedViewChanged() override;
+  // Also while the in-place editor holds the focus.
+  bool IsFocusedControl() override;
+  // The editor closes accepting its value.
+  void BeforeKillFocus() override;
   // The records the view shows are all it has.
   bool IsDataFullyVisible() override;
   // In grid mode: one 1 ms timer, after which a laid-out view has the data

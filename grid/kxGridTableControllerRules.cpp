@@ -2,6 +2,7 @@
 // directions and multi-selection rules.
 #include <windows.h>
 
+#include "kxEdit.h"
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
@@ -527,6 +528,53 @@ void TkxCustomGridTableController::ViewDeactivated() {
   TkxCustomGridController::ViewDeactivated();
   StopPullFocusing();
   ClearPendingSelection();
+}
+
+// ---------------------------------------------------------------------------
+// Focus and pending data
+
+void TkxCustomGridTableController::UpdateDataOnLeave() {
+  TkxCustomGridController::UpdateDataOnLeave();
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return;
+  if (IsCancelOnExit())
+    dc->Cancel();
+  else
+    dc->UpdateData();
+}
+
+void TkxCustomGridTableController::PostOrCancelData() {
+  TkxCustomGridController::PostOrCancelData();
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc || !dc->IsEditing()) return;
+  if (dc->GetEditState() & dceModified)
+    dc->Post();
+  else
+    dc->Cancel();
+}
+
+bool TkxCustomGridTableController::MayLoseFocus() {
+  TkxCustomGrid* grid = GridView()->Grid();
+  if (!grid || !grid->IsFocusedControl() || !IsEditing()) return true;
+  if (GridView()->OptionsBehavior()->AlwaysShowEditor()) return false;
+  auto* edit = dynamic_cast<TkxCustomEdit*>(EditingController()->Edit());
+  return !edit || edit->ValidateEdit(false);
+}
+
+void TkxCustomGridTableController::FocusedViewChanged() {
+  TkxCustomGridController::FocusedViewChanged();
+  InvalidateSelection();
+}
+
+bool TkxCustomGridTableController::IsFocusedControl() {
+  if (TkxCustomGridController::IsFocusedControl()) return true;
+  auto* edit = dynamic_cast<TWinControl*>(EditingController()->Edit());
+  return IsEditing() && edit && edit->Focused();
+}
+
+void TkxCustomGridTableController::BeforeKillFocus() {
+  TkxCustomGridController::BeforeKillFocus();
+  if (editingController_) editingController_->HideEdit(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -87,8 +87,14 @@ class TFixtureRow : public TkxCustomGridRecord {
   bool GetExpanded() override { return expanded; }
   bool GetHasCells() override { return true; }
   TClass GetViewInfoClass() override { return &TFixtureRowViewInfo::StaticClass(); }
+  // A stand-in for an expanded detail's first (forwards) or last record.
+  TkxCustomGridRecord* GetDetailFocusTarget(bool AForward) override {
+    return AForward ? detailFirst : detailLast;
+  }
   bool expandable = false;
   bool expanded = false;
+  TkxCustomGridRecord* detailFirst = nullptr;
+  TkxCustomGridRecord* detailLast = nullptr;
 };
 
 class TFixtureViewData : public TkxCustomGridTableViewData {
@@ -227,6 +233,7 @@ class TableViewTest : public GridTest {
   // Lays the records out again from the controller's top record.
   void Layout() { info->MainCalculate(TRect(0, 0, 200, 200)); }
   TkxCustomGridRecordsViewInfo* Rows() { return info->RecordsViewInfo(); }
+  TFixtureRow* Row(int ARow) { return static_cast<TFixtureRow*>(data->Records(ARow)); }
   TFixtureProvider* Provider() { return dc->FixtureProvider(); }
   // The record hit test at the middle of the ARow-th shown record.
   TkxGridRecordHitTest* HitAt(int AShownRow) {

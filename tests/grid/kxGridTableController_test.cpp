@@ -262,6 +262,34 @@ TEST_F(GridTableControllerTest, MovingPastTheLastRowAppendsOnlyWithTheOption) {
   EXPECT_EQ(dc->GetRowCount(), kRows);
 }
 
+TEST_F(GridTableControllerTest, RecordNavigationEntersDetailsOnlyWhenAsked) {
+  // Row 2 stands for a master record whose detail starts with row 12; row 3
+  // for one whose detail ends with row 14.
+  Row(2)->detailFirst = data->Records(12);
+  Row(3)->detailLast = data->Records(14);
+  Focus(2);
+  controller->GoToNext(true, false);  // the view shows no details yet
+  EXPECT_EQ(Focused(), 3);
+  AddLevel(grid->RootLevel()->Items(0), "Details", nullptr);
+  ASSERT_TRUE(view->IsMaster());
+  // The rows were made anew with the level.
+  Row(2)->detailFirst = data->Records(12);
+  Row(3)->detailLast = data->Records(14);
+  Focus(2);
+  controller->GoToNext(false, false);
+  EXPECT_EQ(Focused(), 3);
+  Focus(2);
+  controller->GoToNext(true, false);
+  EXPECT_EQ(Focused(), 12);
+  // Backwards onto a master record: the end of its detail, when asked.
+  Focus(4);
+  controller->GoToPrev(false, false);
+  EXPECT_EQ(Focused(), 3);
+  Focus(4);
+  controller->GoToPrev(true, false);
+  EXPECT_EQ(Focused(), 14);
+}
+
 TEST_F(GridTableControllerTest, GridModeNavigationMovesTheBufferAtItsEnds) {
   TFixtureProvider* p = Provider();
   p->gridMode = true;
@@ -788,6 +816,58 @@ TEST_F(GridTableControllerTest, LeavingTheViewPostsTheEdit) {
   controller->DoExit();
   EXPECT_FALSE(dc->IsEditing());
   EXPECT_EQ(NameAt(2), "zeta");
+}
+
+TEST_F(GridTableControllerTest, PendingDataEndsByTheLeavingHooks) {
+  struct Case {
+    const char* name;
+    bool insert, modify, cancelOnExit, postOrCancel;
+    bool editingAfter;
+    int rowsAfter;
+    const char* nameAfter;  // of the edited row
+  };
+  for (const Case& c : {
+           Case{"untouched new record, cancel on exit", true, false, true, false, false, kRows,
+                "mu"},
+           Case{"untouched new record, kept", true, false, false, false, true, kRows + 1, ""},
+           Case{"modified new record is kept", true, true, true, false, true, kRows + 1, "zeta"},
+           Case{"post or cancel: modified is posted", false, true, false, true, false, kRows,
+                "zeta"},
+           Case{"post or cancel: untouched is cancelled", true, false, false, true, false, kRows,
+                "mu"},
+       }) {
+    view->OptionsData()->SetCancelOnExit(c.cancelOnExit);
+    Focus(8);
+    if (c.insert)
+      dc->Insert();
+    else
+      dc->Edit();
+    if (c.modify) dc->SetEditValue(0, Variant(AnsiString("zeta")), 0);
+    if (c.postOrCancel)
+      controller->PostOrCancelData();
+    else
+      controller->UpdateDataOnLeave();
+    EXPECT_EQ(dc->IsEditing(), c.editingAfter) << c.name;
+    EXPECT_EQ(dc->GetRowCount(), c.rowsAfter) << c.name;
+    if (!c.editingAfter) {
+      EXPECT_EQ(NameAt(8), c.nameAfter) << c.name;
+    }
+    dc->Cancel();
+    dc->SetRecordCount(kRows);
+    for (int r = 0; r < kRows; ++r) dc->SetValue(r, 0, AnsiString(RowName(r)));
+  }
+}
+
+TEST_F(GridTableControllerTest, LosingTheFocusClosesTheEditor) {
+  view->GetOptionsSelection()->SetCellSelect(true);
+  Focus(2);
+  controller->SetFocusedItem(view->Items(0));
+  EXPECT_TRUE(controller->MayLoseFocus());  // nothing edited
+  controller->EditingController()->ShowEdit(nullptr);
+  ASSERT_TRUE(controller->IsEditing());
+  controller->BeforeKillFocus();
+  EXPECT_FALSE(controller->IsEditing());
+  EXPECT_TRUE(controller->MayLoseFocus());
 }
 
 TEST_F(GridTableControllerTest, AllRecordsVisibleOnlyWhenTheyFit) {

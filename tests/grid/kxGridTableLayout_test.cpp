@@ -1084,6 +1084,7 @@ TEST_F(GridTableLayoutTest, TheNavigatorSitsInTheScrollBarRowAndMovesTheFocus) {
   EXPECT_EQ(dc->GetFocusedRowIndex(), 1);
   rowsInfo->buttons = nullptr;
   buttons->Free();
+  FinalizeNavigator();
 }
 
 }  // namespace grid_table_layout_tests

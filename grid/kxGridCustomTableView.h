@@ -1011,6 +1011,10 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool IsMousePressing() const { return mousePressing_; }
   // The master view's controller of a detail view, else nil.
   TkxCustomGridTableController* MasterController();
+  void SetEditingItem(TkxCustomGridTableItem* AItem);
+  // The focused record has cells and, when asked, the view selects cells.
+  bool CanFocusCells(bool ACheckCellSelect);
+  void MakeFocusedRecordVisible();
 
  protected:
   // Record navigation past the ends of a detail continues in its master.

@@ -885,6 +885,9 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void EndDrag(TObject* Target, int X, int Y) override;
   bool CanDrag(int X, int Y) override;
+  // The drag begins: with dfDragDrop the record pressed is focused, and the
+  // site's drag cursor shows one record or several.
+  void BeforeStartDrag() override;
   void ViewDeactivated() override;
   // A pending edit check runs after painting; the editor's bounds are
   // brought up to date before it.
@@ -985,6 +988,42 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void CancelIncSearching();
   void SetIncSearchingText(const AnsiString& AText);
 
+  // Hides the editor (accepting its value unless the view is going) and
+  // posts the data controller's edit.
+  void EndEditing() override;
+  // A new record left untouched is cancelled, else the data is updated.
+  void UpdateDataOnLeave() override;
+  // A modified edit is posted, any other cancelled.
+  void PostOrCancelData() override;
+  // Not while an editor that is not always shown refuses its value.
+  bool MayLoseFocus() override;
+  void FocusedViewChanged() override;
+  // Also while the in-place editor holds the focus.
+  bool IsFocusedControl() override;
+  // The editor closes accepting its value.
+  void BeforeKillFocus() override;
+  // The records the view shows are all it has.
+  bool IsDataFullyVisible() override;
+  // In grid mode: one 1 ms timer, after which a laid-out view has the data
+  // controller size its buffer anew; requests while it runs add nothing.
+  void RequestGridModeBufferReload();
+  TTimer* GridModeTimer() const { return gridModeTimer_; }
+  // A mouse press is being handled (the scrolling it causes keeps masters as
+  // they are).
+  bool IsMousePressing() const { return mousePressing_; }
+  // The master view's controller of a detail view, else nil.
+  TkxCustomGridTableController* MasterController();
+  void SetEditingItem(TkxCustomGridTableItem* AItem);
+  // The focused record has cells and, when asked, the view selects cells.
+  bool CanFocusCells(bool ACheckCellSelect);
+  void MakeFocusedRecordVisible();
+
+ protected:
+  // Record navigation past the ends of a detail continues in its master.
+  bool FocusNextRecordInMaster(bool AGoForward, bool AGoOutOfDetail,
+                               TkxCustomGridView* APrevFocusedView);
+  void FocusedViewChangedByMove(TkxCustomGridView* APrevFocusedView);
+
  private:
   bool editCheckAllowed_ = true;
   TkxCustomGridRecord* dragHighlightedRecord_ = nullptr;
@@ -1014,6 +1053,8 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool pullFocusingForward_ = false;
   TTimer* gridModeTimer_ = nullptr;
   bool gridModeBufferCountUpdatePending_ = false;
+  void GridModeTimerHandler(TObject* Sender);
+  bool mousePressing_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -417,8 +417,7 @@ void TkxCustomGridTableView::BeforeDestruction() {
 void TkxCustomGridTableView::CreateHandlers() {
   navigatorNotifier_ = Create<TkxNavigatorControlNotifier>();
   TkxCustomGridView::CreateHandlers();
-  if (TClass buttons = GetNavigatorButtonsClass())
-    navigatorButtons_ = static_cast<TPersistent*>(buttons->NewInstance());
+  CreateNavigatorButtons();
 }
 
 void TkxCustomGridTableView::DestroyHandlers() {
@@ -1269,6 +1268,11 @@ void TkxCustomGridTableView::MakeMasterGridRecordVisible() {
 }
 
 void TkxCustomGridTableView::RefreshNavigators() {
+  // The navigator shown in the view reads its buttons' states again.
+  if (auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo()))
+    if (TkxNavigatorSiteViewInfo* site = viewInfo->NavigatorSiteViewInfo();
+        site && site->GetVisible())
+      viewInfo->RefreshNavigatorButtons();
   if (navigatorNotifier_) navigatorNotifier_->RefreshNavigators();
   if (TkxCustomGrid* grid = Grid(); grid && grid->FocusedView() == this)
     grid->UpdateFocusedNavigator();

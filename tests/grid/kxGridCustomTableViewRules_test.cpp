@@ -13,6 +13,7 @@
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridFilterDialogEntry.h"
 #include "kxGridSite.h"
+#include "kxNavigator.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
@@ -459,6 +460,37 @@ TEST_F(GridCustomViewRulesTest, NavigatorButtonsReachTheirOperations) {
   EXPECT_FALSE(navigator->NavigatorIsBookmarkAvailable());
   EXPECT_EQ(navigator->GetNavigatorNotifier(), view->NavigatorNotifier());
   EXPECT_TRUE(navigator->IsNavigationActive());
+}
+
+// The view owns a button set that works on the view itself, without a
+// delete confirmation of its own (the view's deleting asks).
+TEST_F(GridCustomViewRulesTest, TheViewsButtonSetWorksOnTheView) {
+  Fill({"A"}, 3, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  auto* buttons = dynamic_cast<TkxNavigatorControlButtons*>(view->NavigatorButtons());
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_FALSE(buttons->ConfirmDelete());
+  EXPECT_EQ(buttons->GetNavigator(), static_cast<IkxNavigator*>(view));
+  EXPECT_EQ(buttons->NavigatorOwner(), static_cast<IkxNavigatorOwner*>(view));
+  EXPECT_EQ(view->GetNavigatorOwnerComponent(), view);
+  EXPECT_EQ(view->GetNavigatorButtonSet(), buttons);
+  ASSERT_EQ(buttons->ButtonCount(), 15);
+  // A click on a button runs the view's action for it.
+  controller->SetFocusedRowIndex(0);
+  buttons->Buttons(5)->Click();
+  EXPECT_EQ(controller->FocusedRowIndex(), 2);
+  TakeGridLog();
+  buttons->Buttons(7)->Click();
+  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"delete selection"});
+  // Assigning the view copies its buttons.
+  buttons->Buttons(3)->SetVisible(false);
+  buttons->Buttons(3)->SetHint("Onwards");
+  auto* copy = static_cast<TRuleView*>(TRuleView::StaticClass().CreateForControl(grid));
+  copy->Assign(view);
+  auto* copied = static_cast<TkxNavigatorControlButtons*>(copy->NavigatorButtons());
+  EXPECT_FALSE(copied->Buttons(3)->Visible());
+  EXPECT_EQ(copied->Buttons(3)->Hint(), "Onwards");
+  EXPECT_EQ(copied->GetNavigator(), static_cast<IkxNavigator*>(copy));
+  copy->Free();
 }
 
 TEST_F(GridCustomViewRulesTest, EachNotificationGetsItsReactionThenTheNavigators) {

@@ -618,6 +618,11 @@ bool TkxGridTableDataCellViewInfo::GetShowEndEllipsis() {
   return TableView()->GetOptionsView()->CellEndEllipsis();
 }
 
+bool TkxGridTableDataCellViewInfo::CalculateSelected() {
+  TkxCustomGridRecord* r = GetGridRecord();
+  return r && TableView()->DrawDataCellSelected(r, item_, this, true);
+}
+
 bool TkxGridTableDataCellViewInfo::HasCustomDraw() {
   return (item_ && static_cast<bool>(item_->OnCustomDrawCell)) || TableView()->HasCustomDrawCell();
 }

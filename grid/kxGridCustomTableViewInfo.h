@@ -403,6 +403,8 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
   bool GetShowEndEllipsis() override;
   bool HasCustomDraw() override;
+  // A data cell is selected by its own item's rule.
+  bool CalculateSelected() override;
 
   // The cell's item is the focused item in the focused record.
   bool GetFocused();

@@ -408,6 +408,40 @@ TEST_F(GridCustomViewRulesTest, WhichDataCellsDrawSelected) {
   cell->Free();
 }
 
+// A laid-out data cell answers by its own item: in the focused record with
+// InvertSelect on, the focused item's cell is not drawn selected.
+TEST_F(GridCustomViewRulesTest, ADataCellIsSelectedByItsOwnItem) {
+  Fill({"A", "B"}, 3, [](int, int) { return AnsiString("x"); });
+  form->Show();
+  auto* info = static_cast<TkxCustomGridTableViewInfo*>(view->ViewInfo());
+  info->MainCalculate(TRect(0, 0, 200, 100));
+  controller->SetFocusedRowIndex(0);
+  controller->SetFocusedItem(view->GetItem(0));
+  view->controlFocused = true;
+  view->GetOptionsSelection()->SetMultiSelect(true);
+  dc->ChangeRowSelection(0, true);
+  TkxCustomGridRecordViewInfo* row = info->RecordsViewInfo()->Items(0);
+  ASSERT_NE(row, nullptr);
+  TkxCustomGridRecord* record = row->GridRecord();
+  ASSERT_EQ(record, view->TableViewData()->GetRecordByIndex(0));
+  auto* a = Create<TkxGridTableDataCellViewInfo>(row, view->GetItem(0));
+  auto* b = Create<TkxGridTableDataCellViewInfo>(row, view->GetItem(1));
+  EXPECT_FALSE(a->GetSelected());
+  EXPECT_TRUE(b->GetSelected());
+  // The cell parameters follow the cell's own answer.
+  TkxCustomGridTableViewStyles* styles = view->GetStyles();
+  TkxViewParams selection, content, pa, pb;
+  styles->ResolveViewParams(TkxCustomGridTableViewStyles::Selection, record, nullptr, selection);
+  styles->GetContentParams(record, nullptr, content);
+  ASSERT_NE(selection.Color, content.Color);
+  styles->GetCellParams(record, view->GetItem(0), a, true, pa);
+  styles->GetCellParams(record, view->GetItem(1), b, true, pb);
+  EXPECT_EQ(pa.Color, content.Color);
+  EXPECT_EQ(pb.Color, selection.Color);
+  b->Free();
+  a->Free();
+}
+
 TEST_F(GridCustomViewRulesTest, NavigatorButtonsReachTheirOperations) {
   Fill({"A", "B"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r); });
   SetShowFilterControlDialogProc([](IkxFilterControl*, TkxLookAndFeel*, TColor, TFont*,

@@ -748,6 +748,8 @@ class TkxGridEditingController : public TObject {
   void ShowEditByKey(char AKey);
   // Posts the editor's value to the data controller.
   virtual void UpdateValue() {}
+  // The open editor reads its item's value again (the data changed under it).
+  virtual void UpdateEditValue() {}
 
   TkxCustomGridTableController* Controller() const { return controller_; }
   TkxCustomGridTableItem* EditingItem() const { return editingItem_; }
@@ -883,6 +885,9 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void EndDrag(TObject* Target, int X, int Y) override;
   bool CanDrag(int X, int Y) override;
+  // The drag begins: with dfDragDrop the record pressed is focused, and the
+  // site's drag cursor shows one record or several.
+  void BeforeStartDrag() override;
   void ViewDeactivated() override;
   // A pending edit check runs after painting; the editor's bounds are
   // brought up to date before it.
@@ -1073,6 +1078,7 @@ class TkxCustomGridTableFiltering : public TkxCustomGridOptions {
   void RunCustomizeDialog(TkxCustomGridTableItem* AItem);
   // The apply handler of the filter builder: the filter goes active.
   void FilterApplied();
+  void FilterAppliedHandler(TObject* Sender) { (void)Sender, FilterApplied(); }
 
   TkxCustomGridTableView* GridView() const;
   bool CustomizeDialog() const { return customizeDialog_; }
@@ -1278,6 +1284,8 @@ class TkxCustomGridTableBackgroundBitmaps : public TkxCustomGridBackgroundBitmap
   static constexpr int Content = 1;
   using TkxCustomGridBackgroundBitmaps::TkxCustomGridBackgroundBitmaps;
   int GetBitmapStyleIndex(int Index) override;
+  // The background and the content pictures.
+  void Assign(TPersistent* Source) override;
   TBitmap* ContentBitmap() { return Values(Content); }
   void SetContentBitmap(TBitmap* Value) { SetValue(Content, Value); }
 };
@@ -1339,9 +1347,10 @@ using TkxGridInitEditEvent =
 // cells are drawn, and answers the navigator and the filter builder.
 class TkxCustomGridTableView : public TkxCustomGridView,
                                public IkxNavigator,
-                               public IkxFilterControl {
+                               public IkxFilterControl,
+                               public IkxNavigatorOwner {
   KL_CLASS(TkxCustomGridTableView, TkxCustomGridView)
-  KL_INTERFACES(TkxCustomGridView, IkxNavigator, IkxFilterControl)
+  KL_INTERFACES(TkxCustomGridView, IkxNavigator, IkxFilterControl, IkxNavigatorOwner)
  public:
   explicit TkxCustomGridTableView(TComponent* AOwner) : TkxCustomGridView(AOwner) {}
   void BeforeDestruction() override;
@@ -1389,8 +1398,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   virtual void DoEditValueChanged(TkxCustomGridTableItem* AItem);
   virtual void DoInitEdit(TkxCustomGridTableItem* AItem, TWinControl* AEdit);
   virtual TkxCustomGridOptionsClass GetFilteringClass();
-  // The navigator's button set; none until the navigator unit gives its class.
-  virtual TClass GetNavigatorButtonsClass() { return nullptr; }
+  // The class of the navigator's button set.
+  virtual TClass GetNavigatorButtonsClass();
   virtual TkxCustomGridOptionsClass GetOptionsBehaviorClass();
   virtual TkxCustomGridOptionsClass GetOptionsCustomizeClass();
   virtual TkxCustomGridOptionsClass GetOptionsDataClass();
@@ -1400,7 +1409,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
 
   // The view's display text of a cell; false leaves it to the data controller.
   virtual bool DoGetDisplayText(int ARecordIndex, int AItemIndex, AnsiString& AText) {
-    return (void)ARecordIndex, (void)AItemIndex, (void)AText, false;
+    return GetItemDisplayTextForData(ARecordIndex, AItemIndex, AText);
   }
   // The records view info's view info of a record, nil while not laid out.
   virtual TkxCustomGridRecordViewInfo* FindRecordViewInfo(TkxCustomGridRecord* ARecord,
@@ -1494,8 +1503,11 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   }
   TkxCustomGridTableOptionsData* OptionsData() const { return optionsData_; }
   void SetOptionsData(TkxCustomGridTableOptionsData* Value) { optionsData_->Assign(Value); }
-  // The navigator's button set, nil until the navigator gives its class.
+  // The navigator's button set (ConfirmDelete off), made with the handlers.
   TPersistent* NavigatorButtons() const { return navigatorButtons_; }
+  void SetNavigatorButtons(TPersistent* Value) {
+    if (navigatorButtons_) navigatorButtons_->Assign(Value);
+  }
   TkxNavigatorControlNotifier* NavigatorNotifier() const { return navigatorNotifier_; }
 
   // Queues the repaint of a record (of one item's cell when AItem is set).
@@ -1513,6 +1525,21 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   void NavigatorDoAction(int AButtonIndex) override;
   TkxNavigatorControlNotifier* GetNavigatorNotifier() override { return navigatorNotifier_; }
   bool IsNavigationActive() override { return true; }
+  // The owner of the view's button set: what the navigator asks goes to the
+  // layout, which shows it; without a layout the answers are empty.
+  void GetNavigatorRect(TRect& R) override;
+  TkxCustomNavigatorButtons* GetNavigatorButtonSet() override;
+  TCanvas* GetNavigatorPaintCanvas() override;
+  TWinControl* GetNavigatorHostControl() override;
+  bool IsNavigatorFocused() override;
+  TkxLookAndFeel* GetNavigatorLookAndFeel() override;
+  TComponent* GetNavigatorOwnerComponent() override { return this; }
+  bool ShowsNavigatorHints() override;
+  bool ShowsNavigatorFocusRect() override;
+  void RefreshNavigatorButtons() override;
+  void NavigatorButtonsChanged() override;
+  // The navigator the view's button set works on: the view.
+  void GetNavigatorOfButtons(IkxNavigator*& ANavigator);
   // The filter builder: the filterable items.
   void GetCaption(int AIndex, AnsiString& ACaption) override;
   int GetCount() override { return GetFilterableItemCount(); }
@@ -1548,6 +1575,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   void AfterLoadOrAssign() override;
   void RefreshOnLoaded() override;
   void DataControllerNotify(TkxUpdateControlInfo* AInfo) override;
+  // A button set of GetNavigatorButtonsClass, owned by the view.
+  void CreateNavigatorButtons();
   TkxGridViewHandlerClass GetControllerClass() override;
   TkxGridViewDataControllerClass GetDataControllerClass() override;
   TkxGridViewHandlerClass GetPainterClass() override;

@@ -154,10 +154,35 @@ void TktDBTreeListColumn::Assign(TPersistent* Source) {
   if (s && tl) tl->EndUpdate();
 }
 
+void TktDBTreeListColumn::BeforeDestruction() {
+  if (TCustomktDBTreeListControl* tl = DBTreeList(); tl && !tl->IsDestroying()) {
+    if (groupIndex_ >= 0) tl->SetColumnGroupIndex(this, -1);
+    tl->ColumnRenamed(Name(), AnsiString());
+  }
+  TktTreeListColumn::BeforeDestruction();
+}
+
+void TktDBTreeListColumn::SetName(const AnsiString& NewName) {
+  const AnsiString old = Name();
+  TktTreeListColumn::SetName(NewName);
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  if (!tl || old == Name()) return;
+  const bool loading = ComponentState().Contains(csLoading) ||
+                       ComponentState().Contains(csReading) ||
+                       tl->ComponentState().Contains(csLoading);
+  if (!loading) tl->ColumnRenamed(old, Name());
+}
+
+void TktDBTreeListColumn::SetDisableGrouping(bool Value) {
+  disableGrouping_ = Value;
+  if (Value && groupIndex_ >= 0)
+    if (TCustomktDBTreeListControl* tl = DBTreeList()) tl->SetColumnGroupIndex(this, -1);
+}
+
 void TktDBTreeListColumn::SetSummaryFooterType(TktSummaryType Value) {
   if (summaryType_ == Value) return;
   summaryType_ = Value;
-  DoChange(this);
+  Changed(false);
 }
 
 const TPropTable& TktDBTreeListColumn::PublishedProperties() {
@@ -172,6 +197,8 @@ const TPropTable& TktDBTreeListColumn::PublishedProperties() {
       Published<&C::OnGetText>("OnGetText"),
       Published<&C::OnSummaryFooter>("OnSummaryFooter"),
       Published<&C::OnCustomDraw>("OnCustomDraw"),
+      Published<&C::OnCustomDrawHeader>("OnCustomDrawHeader"),
+      Published<&C::OnDrawSummaryFooter>("OnDrawSummaryFooter"),
   };
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
@@ -223,15 +250,20 @@ void TktDBTreeListColumn::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect,
 void TktDBTreeListColumn::SetFieldName(const AnsiString& Name) {
   TCustomktDBTreeListControl* tl = DBTreeList();
   const bool loading = tl && tl->ComponentState().Contains(csReading);
+  TDataSet* ds = tl ? tl->DataSet() : nullptr;
+  if (tl && groupIndex_ >= 0 && tl->GetDataLink() && tl->GetDataLink()->Active() && ds &&
+      !ds->FindField(Name))
+    tl->SetColumnGroupIndex(this, -1);
   field_ = nullptr;
-  if (tl && !loading && !Name.empty()) {
-    TDataSet* ds = tl->DataSet();
-    if (ds && ds->Active()) field_ = ds->FindField(Name);
-  }
+  // A closed dataset with fields of its own still answers by name.
+  if (tl && !loading && !Name.empty() && ds && (ds->Active() || !ds->DefaultFields()))
+    field_ = ds->FindField(Name);
+  if (field_) field_->FreeNotification(tl);
   const bool changed = fieldName_ != Name;
   fieldName_ = Name;
   if (tl && !loading) {
-    DoChange(this);
+    // The control's own re-binding runs inside a layout pass already.
+    if (!tl->IsRebindingColumns()) Changed(true);
     if (changed) tl->ColumnFieldChanged(this);
   }
 }
@@ -351,20 +383,54 @@ bool TktDBTreeListColumn::GetDefaultReadOnly() const { return field_ && field_->
 int TktDBTreeListColumn::GetDefaultWidth() const {
   TCustomktDBTreeListControl* tl = DBTreeList();
   if (!tl) return 64;
-  int width = 0;
-  TCanvas* canvas = tl->Canvas();
-  const AnsiString caption = Caption();
-  if (canvas && tl->HandleAllocated()) {
-    if (!caption.empty()) width = canvas->TextWidth(caption) + 6;
-    if (field_) {
-      const int digit = canvas->TextWidth("0");
-      width = std::max(width, digit * field_->DisplayWidth() + 4);
+  // Measured on the screen, so that the width does not depend on whether
+  // the control's window exists yet.
+  HDC dc = GetDC(nullptr);
+  struct Release {
+    HDC dc;
+    HGDIOBJ old = nullptr;
+    ~Release() {
+      if (old) SelectObject(dc, old);
+      ReleaseDC(nullptr, dc);
     }
-  } else {
-    if (!caption.empty()) width = static_cast<int>(caption.size()) * 7 + 6;
-    if (field_) width = std::max(width, 7 * field_->DisplayWidth() + 4);
+  } release{dc};
+  int width = 0;
+  const AnsiString caption = Caption();
+  if (!caption.empty()) {
+    release.old = SelectObject(dc, tl->HeaderFont()->Handle());
+    SIZE size{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    width = static_cast<int>(size.cx) + 6;
+  }
+  if (field_) {
+    // Font() is the control's font unless the column has its own.
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    if (!release.old) release.old = old;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SIZE digit{};
+    GetTextExtentPoint32A(dc, "0", 1, &digit);
+    const int overhang = static_cast<int>(metrics.tmOverhang);
+    const int digitWidth = static_cast<int>(digit.cx);
+    width = std::max(width, (digitWidth - overhang) * field_->DisplayWidth() + overhang + 4);
   }
   return width > 0 ? width : 64;
+}
+
+void TktDBTreeListColumn::SetIndex(int NewIndex) {
+  TCustomktDBTreeListControl* tl = DBTreeList();
+  TktDBTreeListControlDataLink* link = tl ? tl->GetDataLink() : nullptr;
+  if (tl && field_ && link && link->Active() && tl->GetDefaultFields()) {
+    // The field takes the place of the field shown at that position, or
+    // goes to the end.
+    TField* there = link->GetMappedField(NewIndex);
+    TDataSet* ds = field_->DataSet();
+    if (there)
+      field_->SetIndex(there->Index());
+    else if (ds)
+      field_->SetIndex(ds->Fields()->Count() - 1);
+  }
+  TktTreeListColumn::SetIndex(NewIndex);
 }
 
 void TktDBTreeListColumn::RestoreDefaults() {
@@ -376,6 +442,8 @@ void TktDBTreeListColumn::ResetSummary(TDataSet* DataSet) {
   summaryFieldObject_ = nullptr;
   if (DataSet)
     summaryFieldObject_ = DataSet->FindField(summaryField_.empty() ? fieldName_ : summaryField_);
+  if (summaryFieldObject_)
+    if (TCustomktDBTreeListControl* tl = DBTreeList()) summaryFieldObject_->FreeNotification(tl);
   summaryValue_ = 0;
   hasSummaryValue_ = false;
 }
@@ -477,7 +545,7 @@ bool TktDBTreeListMaskColumn::IsEditMaskStored() const {
 }
 
 TktInplaceEditClass TktDBTreeListMaskColumn::GetInplaceEditClass() {
-  return &TktInplaceMaskEdit::StaticClass();
+  return &TktInplaceDBTreeListMaskEdit::StaticClass();
 }
 
 void TktDBTreeListMaskColumn::InitEditor(TktInplaceEdit* Editor) {
@@ -601,6 +669,49 @@ TktTreeListNode* TCustomktDBTreeListControl::CreateNode() {
   return Create<TktDBTreeListControlNode>(this);
 }
 
+void TCustomktDBTreeListControl::SetKeyFieldObject(TField* Value) {
+  keyFieldObject_ = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+void TCustomktDBTreeListControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TLiveToken alive(this);
+  TCustomktTreeListControl::Notification(AComponent, Operation);
+  if (!alive || Operation != opRemove) return;
+  auto* field = dynamic_cast<TField*>(AComponent);
+  if (!field) return;
+  if (keyFieldObject_ == field) keyFieldObject_ = nullptr;
+  if (previewFieldObject_ == field) previewFieldObject_ = nullptr;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    TktDBTreeListColumn* c = DBColumn(i);
+    if (!c) continue;
+    if (c->field_ == field) c->field_ = nullptr;
+    if (c->summaryFieldObject_ == field) c->summaryFieldObject_ = nullptr;
+  }
+}
+
+void TCustomktDBTreeListControl::SetName(const AnsiString& NewName) {
+  const AnsiString old = Name();
+  TCustomktTreeListControl::SetName(NewName);
+  if (!ComponentState().Contains(csDesigning) || old.empty() || old == Name()) return;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    TktTreeListColumn* c = Columns(i);
+    const AnsiString name = c->Name();
+    if (name.compare(0, old.size(), old) != 0) continue;
+    try {
+      c->SetName(Name() + name.substr(old.size()));
+    } catch (const EComponentError&) {
+      // A name another component holds: the column keeps its old one.
+    }
+  }
+}
+
+AnsiString TCustomktDBTreeListControl::GetNodeString(TktTreeListNode* Node, int Column) {
+  AnsiString text = TCustomktTreeListControl::GetNodeString(Node, Column);
+  if (TktDBTreeListColumn* c = DBColumn(Column); c && c->OnGetText) c->OnGetText(c, Node, text);
+  return text;
+}
+
 // --- binding ---------------------------------------------------------------------------------
 
 void TCustomktDBTreeListControl::BuildFieldMap() {
@@ -620,6 +731,14 @@ void TCustomktDBTreeListControl::BuildFieldMap() {
 }
 
 void TCustomktDBTreeListControl::LayoutChanged() {
+  TCustomktTreeListControl::LayoutChanged();
+  // Making the default columns anew changes the layout again.
+  if (layoutChanging_) return;
+  layoutChanging_ = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{layoutChanging_};
   CloseEditor();
   TktDBTreeListControlDataLink* link = GetDataLink();
   if (link) {
@@ -627,10 +746,83 @@ void TCustomktDBTreeListControl::LayoutChanged() {
     if (link->Active()) BuildFieldMap();
   }
   ResolvePreviewField();
-  if (!GetDefaultFields())
-    for (int i = 0; i < ColumnCount(); ++i)
-      if (TktDBTreeListColumn* c = DBColumn(i)) c->SetFieldName(c->FieldName());
-  DataLayoutChanged();
+  if (GetDefaultFields()) {
+    RebuildDefaultColumns();
+    return;
+  }
+  rebindingColumns_ = true;
+  struct Rebinding {
+    bool& flag;
+    ~Rebinding() { flag = false; }
+  } rebinding{rebindingColumns_};
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i)) c->SetFieldName(c->FieldName());
+}
+
+bool TCustomktDBTreeListControl::ColumnsFollowFields() {
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  if (!link || !link->Active()) return ColumnCount() == 0;
+  if (ColumnCount() != link->FieldMapCount()) return false;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    TktDBTreeListColumn* c = DBColumn(i);
+    if (!c || !c->Field() || c->Field() != link->GetMappedField(i)) return false;
+  }
+  return true;
+}
+
+void TCustomktDBTreeListControl::RebuildDefaultColumns() {
+  if (ColumnsFollowFields()) return;
+  rebuildingColumns_ = true;
+  struct Rebuilding {
+    bool& flag;
+    ~Rebuilding() { flag = false; }
+  } rebuilding{rebuildingColumns_};
+  // The old fields may be gone with a closed dataset: no column measures
+  // or draws through them while the columns go.
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i)) c->field_ = nullptr;
+  BeginUpdate();
+  struct Ender {
+    TCustomktDBTreeListControl* t;
+    ~Ender() { t->EndUpdate(); }
+  } ender{this};
+  DestroyColumns();
+  TktDBTreeListControlDataLink* link = GetDataLink();
+  if (link && link->Active()) CreateDefaultColumns(DataSet(), this);
+}
+
+TktTreeListColumn* TCustomktDBTreeListControl::CreateDataColumn(TComponentClass ColumnClass) {
+  return AttachNewColumn(ColumnClass, this);
+}
+
+TktTreeListColumn* TCustomktDBTreeListControl::AttachNewColumn(TComponentClass ColumnClass,
+                                                               TComponent* AOwner) {
+  TComponent* made = ColumnClass->Create(AOwner);
+  auto* column = dynamic_cast<TktTreeListColumn*>(made);
+  if (!column) {
+    FreeObj(made);
+    throw EInvalidktTreeListOperation("Not a tree list column class");
+  }
+  AddColumn(column);
+  return column;
+}
+
+void TCustomktDBTreeListControl::CreateDefaultColumns(TDataSet* DataSet, TComponent* AOwner) {
+  if (!DataSet) return;
+  // The field map holds the visible fields: column i shows map entry i.
+  for (int i = 0; i < DataSet->Fields()->Count(); ++i) {
+    TField* f = DataSet->Fields()->Fields(i);
+    if (!f->Visible()) continue;
+    TComponentClass cls = GetColumnClassForField(f);
+    if (!cls) continue;
+    TktTreeListColumn* c = AOwner == this ? CreateDataColumn(cls) : AttachNewColumn(cls, AOwner);
+    if (auto* data = dynamic_cast<TktDBTreeListColumn*>(c)) data->SetFieldName(f->FieldName());
+  }
+}
+
+TComponentClass TCustomktDBTreeListControl::GetColumnClassForField(TField* Field) {
+  if (!Field || Field->DataType() == ftUnknown) return nullptr;
+  return &TktDBTreeListColumn::StaticClass();
 }
 
 void TCustomktDBTreeListControl::ResolvePreviewField() {
@@ -642,6 +834,7 @@ void TCustomktDBTreeListControl::ResolvePreviewField() {
   // A binary value shown as text would be bytes: only text BLOBs preview.
   if (f && f->IsBlob() && f->DataType() != ftMemo && f->DataType() != ftFmtMemo) f = nullptr;
   previewFieldObject_ = f;
+  if (f) f->FreeNotification(this);
 }
 
 AnsiString TCustomktDBTreeListControl::CutPreviewText(const AnsiString& Text) const {
@@ -700,7 +893,8 @@ TktTreeListColumn* TCustomktDBTreeListControl::CreateNamedColumn(TComponentClass
 }
 
 void TCustomktDBTreeListControl::DestroyColumns() {
-  if (GetDefaultFields() && !IsDestroying() && !ComponentState().Contains(csLoading))
+  if (GetDefaultFields() && !rebuildingColumns_ && !IsDestroying() &&
+      !ComponentState().Contains(csLoading))
     throw EInvalidktTreeListOperation(kDefaultFieldsRefused);
   TCustomktTreeListControl::DestroyColumns();
 }
@@ -943,6 +1137,41 @@ TColor TCustomktDBTreeListControl::GetEditColor() {
   return color;
 }
 
+bool TCustomktDBTreeListControl::AcquireFocus() {
+  if (!CanFocus() || ComponentState().Contains(csDesigning)) return true;
+  SetFocus();
+  return HasFocusInside();
+}
+
+bool TCustomktDBTreeListControl::FocusCollapsingNode(TktTreeListNode* Node) {
+  // An outer operation watching the node keeps watching it.
+  const bool watched = IsNodeWatched(Node);
+  auto unwatch = [&] {
+    if (!watched)
+      liveNodes_.erase(std::remove(liveNodes_.begin(), liveNodes_.end(), Node), liveNodes_.end());
+  };
+  WatchNode(Node);
+  try {
+    Node->SetFocused(true);
+  } catch (...) {
+    unwatch();
+    throw;
+  }
+  const bool alive = IsNodeWatched(Node);
+  unwatch();
+  return alive;
+}
+
+void TCustomktDBTreeListControl::DoStartDrag(TDragObject*& DragObject) {
+  // The editor's pending text belongs to the record that is posted.
+  TLiveToken alive(this);
+  CloseEditor();
+  if (!alive) return;
+  TDataSet* ds = DataSet();
+  if (InEditState(ds)) ds->Post();
+  TCustomktTreeListControl::DoStartDrag(DragObject);
+}
+
 bool TCustomktDBTreeListControl::IsDragScroll() {
   return TCustomktTreeListControl::IsDragScroll() && !InEditState(DataSet());
 }
@@ -1062,7 +1291,7 @@ bool TCustomktDBTreeListControl::FindSelectedBookmark(const AnsiString& Bookmark
 
 void TCustomktDBTreeListControl::ClearSelection() {
   if (selectedList_->Count() > 0) {
-    if (!IsDestroying()) InvalidateSelection();
+    if (!IsDestroying() && !IsClearing()) InvalidateSelection();
     selectedList_->Clear();
   }
   TCustomktTreeListControl::ClearSelection();
@@ -1249,9 +1478,51 @@ bool TCustomktDBTreeListControl::IsExistFooterCell(int Column) {
   return TCustomktTreeListControl::IsExistFooterCell(Column);
 }
 
+// --- custom drawing of headers and the footer ------------------------------------------------
+
+bool TCustomktDBTreeListControl::HasCustomDrawFooter(TktTreeListNode* Node) {
+  if (TCustomktTreeListControl::HasCustomDrawFooter(Node)) return true;
+  if (Node) return false;  // the columns draw only the whole tree's footer
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i); c && c->OnDrawSummaryFooter) return true;
+  return false;
+}
+
+void TCustomktDBTreeListControl::DoCustomDrawFooter(TCanvas* Canvas, const TRect& Rect,
+                                                    TktTreeListNode* Node, int Column,
+                                                    int FooterIndex, AnsiString& Text,
+                                                    TColor& Color, TFont* Font,
+                                                    TAlignment& Alignment, bool& Done) {
+  TktDBTreeListColumn* c = Node ? nullptr : DBColumn(Column);
+  if (c && c->OnDrawSummaryFooter)
+    c->OnDrawSummaryFooter(this, Canvas, Rect, Node, c, FooterIndex, Text, Color, Font, Alignment,
+                           Done);
+  if (Done) return;
+  TCustomktTreeListControl::DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, Text, Color,
+                                               Font, Alignment, Done);
+}
+
+bool TCustomktDBTreeListControl::HasCustomDrawColumnHeader(int Column) {
+  if (TktDBTreeListColumn* c = DBColumn(Column); c && c->OnCustomDrawHeader) return true;
+  return TCustomktTreeListControl::HasCustomDrawColumnHeader(Column);
+}
+
+void TCustomktDBTreeListControl::DoCustomDrawColumnHeader(
+    int Column, TCanvas* Canvas, const TRect& Rect, AnsiString& Text, TColor& Color, TFont* Font,
+    TAlignment& Alignment, TktTreeListColumnSort& Sorted, bool& Done) {
+  if (TktDBTreeListColumn* c = DBColumn(Column); c && c->OnCustomDrawHeader)
+    c->OnCustomDrawHeader(c, c, Canvas, Rect, Text, Color, Font, Alignment, Sorted, Done);
+  if (Done) return;
+  TCustomktTreeListControl::DoCustomDrawColumnHeader(Column, Canvas, Rect, Text, Color, Font,
+                                                     Alignment, Sorted, Done);
+}
+
 // --- search ---------------------------------------------------------------------------------
 
 void TCustomktDBTreeListControl::DoChangeNodeEx() {
+  if (IsSelectionLocked()) return;
+  // A move of the user's own ends the search; the search's moves keep it.
+  if (!IsSearchFocusing()) EndSearch();
   TktDBTreeListControlDataLink* link = GetDataLink();
   if (link && link->Active() && OnChangeNodeEx) OnChangeNodeEx(this);
 }

@@ -31,6 +31,9 @@ using TktGetPreviewTextEvent =
     TEvent<void(TObject* Sender, TktTreeListNode* Node, AnsiString& Text)>;
 using TColumnGetText = TEvent<void(TObject* Sender, TktTreeListNode* Node, AnsiString& Text)>;
 using TktSummaryEvent = TEvent<void(TObject* Sender, TDataSet* DataSet, long double& Value)>;
+// Custom drawing of a column's cell in the footer of the whole tree; the
+// Sender is the control.
+using TktDrawSummaryFooter = TktTLCustomDrawFooter;
 
 // The values a node keeps for one column.
 struct TNodeVariantData {
@@ -104,6 +107,13 @@ class TCustomktFilterEdit : public TktInplaceMaskEdit {
   explicit TCustomktFilterEdit(TComponent* AOwner) : TktInplaceMaskEdit(AOwner) {}
 };
 
+// The in-place editor of the masked data columns.
+class TktInplaceDBTreeListMaskEdit : public TktInplaceMaskEdit {
+  KL_CLASS(TktInplaceDBTreeListMaskEdit, TktInplaceMaskEdit)
+ public:
+  explicit TktInplaceDBTreeListMaskEdit(TComponent* AOwner) : TktInplaceMaskEdit(AOwner) {}
+};
+
 // A column bound to a dataset field by name.
 class TktDBTreeListColumn : public TktTreeListColumn {
   KL_CLASS(TktDBTreeListColumn, TktTreeListColumn)
@@ -111,12 +121,18 @@ class TktDBTreeListColumn : public TktTreeListColumn {
  public:
   explicit TktDBTreeListColumn(TComponent* AOwner) : TktTreeListColumn(AOwner) {}
   void Assign(TPersistent* Source) override;
+  // Leaving the tree list ungroups the column and reports its name gone.
+  void BeforeDestruction() override;
+  // Outside form loading a new name is reported to the tree list.
+  void SetName(const AnsiString& NewName) override;
 
   TCustomktDBTreeListControl* DBTreeList() const;
   TField* Field() const { return field_; }
   AnsiString FieldName() const { return fieldName_; }
   bool DisableGrouping() const { return disableGrouping_; }
-  void SetDisableGrouping(bool Value) { disableGrouping_ = Value; }
+  void SetDisableGrouping(bool Value);
+  // The grouping position; -1 when the column is not grouped.
+  int GroupIndex() const { return groupIndex_; }
   TktSummaryType SummaryFooterType() const { return summaryType_; }
   void SetSummaryFooterType(TktSummaryType Value);
   AnsiString SummaryFooterField() const { return summaryField_; }
@@ -131,6 +147,11 @@ class TktDBTreeListColumn : public TktTreeListColumn {
   TktSummaryEvent OnSummaryFooter;
   // Drawn before the column's own cell drawing, which it can replace (Done).
   TktTLCustomDrawCell OnCustomDraw;
+  // Drawn before the header's other drawing, which it can replace (Done).
+  TktTLCustomDrawHeader OnCustomDrawHeader;
+  // Draws the column's cell of the whole tree's footer before the control's
+  // own footer drawing, which it can replace (Done).
+  TktDrawSummaryFooter OnDrawSummaryFooter;
 
   // --- operations the column introduces
   virtual void SetFieldName(const AnsiString& Name);
@@ -163,6 +184,8 @@ class TktDBTreeListColumn : public TktTreeListColumn {
                         TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone) override;
   void GetDisplayText(TktTreeListNode* Node, AnsiString& Text) override;
   void LoadEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor, Variant& Value) override;
+  // With default fields the bound field moves along in the dataset.
+  void SetIndex(int NewIndex) override;
   TAlignment GetDefaultAlignment() const override;
   AnsiString GetDefaultCaption() const override;
   int GetDefaultMaxLength() const override;
@@ -187,6 +210,7 @@ class TktDBTreeListColumn : public TktTreeListColumn {
   long double summaryValue_ = 0;
   bool hasSummaryValue_ = false;
   TktTreeListNode* handedBackNode_ = nullptr;
+  int groupIndex_ = -1;
 };
 
 // A data column with an edit mask (the field's, until one is written).
@@ -230,7 +254,7 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void SetPreviewMaxLength(int Value);
   void SetGrIndicatorWidth(int Value);
   TField* KeyFieldObject() const { return keyFieldObject_; }
-  void SetKeyFieldObject(TField* Value) { keyFieldObject_ = Value; }
+  void SetKeyFieldObject(TField* Value);
   TField* PreviewFieldObject() const { return previewFieldObject_; }
   TStringList* SelectedList() const { return selectedList_; }
   const Variant& LastEditorValue() const { return lastEditorValue_; }
@@ -265,6 +289,10 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   virtual void DataUpdateRequest() { CloseEditor(); }
   virtual void RefreshNode(TktTreeListNode* Node) { (void)Node; }
   virtual void ColumnFieldChanged(TktDBTreeListColumn* Column) { (void)Column; }
+  // Grouping is the derived class's; the base only records the position.
+  virtual void SetColumnGroupIndex(TktDBTreeListColumn* Column, int Index) {
+    (void)Column, (void)Index;
+  }
   virtual void ResetSummaries();
   virtual void DoBeforeCalcSummary() {
     if (OnBeforeCalcSummary) OnBeforeCalcSummary(this);
@@ -279,15 +307,24 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
     Column->LoadNodeValue(Node);
   }
   virtual void LoadNodeData(TktTreeListNode* Node);
+  // A column of the class, owned by the control and attached to it.
+  virtual TktTreeListColumn* CreateDataColumn(TComponentClass ColumnClass);
   virtual void BuildFieldMap();
   virtual void DoChangeNodeEx();
   virtual bool IsDataSetEmpty();
   virtual TktTreeListColumn* CreateNamedColumn(TComponentClass ColumnClass, TComponent* AOwner);
+  // One column for each visible field of DataSet, in the fields' order.
+  virtual void CreateDefaultColumns(TDataSet* DataSet, TComponent* AOwner);
   virtual void DataLayoutChanged() { RecalcLayout(); }
   virtual TComponentClass GetDefaultColumnClass();
+  // The column class of a field; nil for a field of unknown type.
+  virtual TComponentClass GetColumnClassForField(TField* Field);
 
-  // Dataset-side steps.
-  void LayoutChanged();
+  // Dataset-side steps. The layout step re-binds the columns (with default
+  // fields: makes them again when they no longer follow the fields).
+  void LayoutChanged() override;
+  // While the layout step binds the columns again or makes them anew.
+  bool IsRebindingColumns() const { return rebindingColumns_ || rebuildingColumns_; }
   void ResolvePreviewField();
   AnsiString CutPreviewText(const AnsiString& Text) const;
   void AccumulateSummaries();
@@ -326,7 +363,13 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   static bool IsDataSetBusy(TDataSet* DataSet);
 
   // --- overrides
+  // At design time the columns named after the control follow its new name.
+  void SetName(const AnsiString& NewName) override;
+  // A freed field leaves every reference the control and its columns hold.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   TktTreeListNode* CreateNode() override;
+  // The stored text, then the column's OnGetText.
+  AnsiString GetNodeString(TktTreeListNode* Node, int Column) override;
   Variant GetNodeValue(TktTreeListNode* Node, int Column) override;
   void DeleteNodeColumnData(TktTreeListNode* Node, int Column) override;
   int GetGrIndicatorWidth() override { return dbIndicatorWidth_; }
@@ -355,6 +398,19 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   bool FindNodeByText(int Column, const AnsiString& Text, TktTreeListNode*& Node,
                       int Direction) override;
   bool IsExistFooterCell(int Column) override;
+  bool HasCustomDrawFooter(TktTreeListNode* Node) override;
+  void DoCustomDrawFooter(TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node, int Column,
+                          int FooterIndex, AnsiString& Text, TColor& Color, TFont* Font,
+                          TAlignment& Alignment, bool& Done) override;
+  bool HasCustomDrawColumnHeader(int Column) override;
+  void DoCustomDrawColumnHeader(int Column, TCanvas* Canvas, const TRect& Rect, AnsiString& Text,
+                                TColor& Color, TFont* Font, TAlignment& Alignment,
+                                TktTreeListColumnSort& Sorted, bool& Done) override;
+  bool AcquireFocus() override;
+  // The node is focused (moving the dataset); False when that deleted it.
+  bool FocusCollapsingNode(TktTreeListNode* Node) override;
+  // A record being edited is posted before a drag starts.
+  void DoStartDrag(TDragObject*& DragObject) override;
   void PostEditorValue(TktTreeListNode* Node, int Column, const Variant& Value,
                        TktInplaceEdit* Editor) override;
   Variant GetEditorValue(TktTreeListNode* Node, TktInplaceEdit* Editor) override;
@@ -364,6 +420,13 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
 
  private:
   void SelectedListChanged(TObject* Sender);
+  // Whether column i shows mapped field i for every column (no columns
+  // without an active link).
+  bool ColumnsFollowFields();
+  // With default fields: the columns are made anew when they no longer
+  // follow the dataset's fields.
+  void RebuildDefaultColumns();
+  TktTreeListColumn* AttachNewColumn(TComponentClass ColumnClass, TComponent* AOwner);
 
   AnsiString keyField_;
   AnsiString previewFieldName_;
@@ -381,6 +444,9 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   int bookmarkSearches_ = 0;
   int summaryRecordCount_ = 0;
   bool exiting_ = false;
+  bool rebuildingColumns_ = false;
+  bool rebindingColumns_ = false;
+  bool layoutChanging_ = false;
 };
 
 // The unit of the dataset-bound columns: registers their classes for streaming.

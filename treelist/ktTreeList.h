@@ -551,6 +551,10 @@ class TCustomktTreeList : public TCustomktContainer {
   int PaintLockCount() const { return paintLock_; }
   // The incremental search as the painters show it.
   bool Searching() const { return searching_; }
+  // Whether the incremental search itself is moving the focus.
+  bool IsSearchFocusing() const { return searchFocusing_; }
+  // Whether a BeginSelection/EndSelection bracket is open.
+  bool IsSelectionLocked() const { return selectionLock_ > 0; }
   const AnsiString& SearchText() const { return searchText_; }
   int SearchColumn() const { return searchColumn_; }
 

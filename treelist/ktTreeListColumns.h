@@ -240,11 +240,13 @@ class TktTreeListColumn : public TComponent {
   // The published RowIndex stores the effective row; the requested one goes
   // through StoredRowIndex.
   int StoredRowIndexValue() const { return rowIndex_; }
+  // Reports a change of the column to its tree list: of the layout, or of
+  // the column alone.
+  void Changed(bool Layout);
 
  private:
   friend class TCustomktTreeListControl;
   friend class TktTreeListBand;
-  void Changed(bool Layout);
   void ReadSortedOrder(TReader* Reader);
   void WriteSortedOrder(TWriter* Writer);
   void ReadStoredRowIndex(TReader* Reader);

@@ -3,6 +3,8 @@
 // the selection by node and loads one node per record on request.
 #pragma once
 
+#include <vector>
+
 #include "DBGroupsFixture.h"
 #include "ktDBTreeListControl.h"
 
@@ -21,6 +23,7 @@ class TTestDBTreeList : public TCustomktDBTreeListControl {
   void SetDataSource(TDataSource* Source) {
     link_->SetDataSource(Source);
     LayoutChanged();
+    RecalcLayout();
   }
   TktDBTreeListControlDataLink* GetDataLink() override { return link_; }
   TDataSource* GetDataSource() override { return link_->DataSource(); }
@@ -72,7 +75,13 @@ class TTestDBTreeList : public TCustomktDBTreeListControl {
     auto* n = dynamic_cast<TktDBTreeListControlNode*>(FocusedNode());
     if (followRecord && n && DataSet() && !KeyField().empty() && !VarIsNull(n->KeyValue))
       DataSet()->Locate(KeyField(), n->KeyValue, TLocateOptions());
+    // A record gone from the dataset takes its node along.
+    if (Node && Node == vanishOnFocus) {
+      vanishOnFocus = nullptr;
+      Node->Free();
+    }
   }
+  TktTreeListNode* vanishOnFocus = nullptr;
   // The per-node selection writes: one entry per node, with the current
   // record's bookmark when bookmarks are used.
   bool IsNodeSelected(TktTreeListNode* Node) override {
@@ -95,6 +104,14 @@ class TTestDBTreeList : public TCustomktDBTreeListControl {
     TCustomktDBTreeListControl::SetNodeSelected(Node, Value);
   }
 
+  // Every column name change the control hears of, as "old>new".
+  void ColumnRenamed(const AnsiString& OldName, const AnsiString& NewName) override {
+    renames.push_back(OldName + ">" + NewName);
+    if (renameSink) renameSink->push_back(OldName + ">" + NewName);
+  }
+
+  std::vector<AnsiString> renames;
+  std::vector<AnsiString>* renameSink = nullptr;  // outlives the control
   bool followRecord = false;
   bool defaultFields = false;
   bool loadAll = false;

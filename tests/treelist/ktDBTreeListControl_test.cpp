@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DBTreeListControlFixture.h"
+#include "DibSurface.h"
 #include "SysUtils.h"
 
 namespace {
@@ -929,6 +930,451 @@ TEST_F(DBTreeListControlTest, TheColumnsDrawEventRunsFirstAndCanReplaceTheCellDr
     EXPECT_EQ(color, clRed);
     EXPECT_EQ(done, finish);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Records the header and footer drawing of the columns and of the control;
+// a column handler that finishes fills its cell with kOwnInk.
+constexpr COLORREF kOwnInk = RGB(0, 160, 80);
+
+class THeaderFooterRecorder : public TObject {
+  KL_CLASS(THeaderFooterRecorder, TObject)
+ public:
+  void ColumnHeader(TObject* Sender, TktTreeListColumn* Column, TCanvas* Canvas, const TRect& Rect,
+                    AnsiString& Text, TColor&, TFont*, TAlignment&, TktTreeListColumnSort&,
+                    bool& Done) {
+    calls.push_back("column header " + Text + (Sender == Column ? "" : " (wrong sender)"));
+    Finish(Canvas, Rect, Done, headerRect);
+  }
+  void ControlHeader(TObject*, TktTreeListColumn*, TCanvas*, const TRect&, AnsiString& Text,
+                     TColor&, TFont*, TAlignment&, TktTreeListColumnSort&, bool&) {
+    calls.push_back("control header " + Text);
+  }
+  void SummaryFooter(TObject* Sender, TCanvas* Canvas, const TRect& Rect, TktTreeListNode* Node,
+                     TktTreeListColumn* Column, int, AnsiString&, TColor&, TFont*, TAlignment&,
+                     bool& Done) {
+    calls.push_back("column footer " + Column->Name() +
+                    (Sender == control ? "" : " (wrong sender)") + (Node ? " (node)" : ""));
+    Finish(Canvas, Rect, Done, footerRect);
+  }
+  void ControlFooter(TObject*, TCanvas*, const TRect&, TktTreeListNode*, TktTreeListColumn* Column,
+                     int, AnsiString&, TColor&, TFont*, TAlignment&, bool&) {
+    calls.push_back("control footer " + Column->Name());
+  }
+  void Finish(TCanvas* Canvas, const TRect& Rect, bool& Done, TRect& Where) {
+    Where = Rect;
+    if (!finish) return;
+    HBRUSH brush = CreateSolidBrush(kOwnInk);
+    RECT r = Rect;
+    FillRect(Canvas->Handle(), &r, brush);
+    DeleteObject(brush);
+    Done = true;
+  }
+  std::vector<AnsiString> calls;
+  TObject* control = nullptr;
+  bool finish = false;
+  TRect headerRect, footerRect;
+};
+
+TEST_F(DBTreeListControlTest, DataColumnsDrawTheirHeaderAndSummaryFooterFirstWhenPainted) {
+  MakeTree();
+  tree->SetName("Tree");
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  TktDBTreeListColumn* id = tree->BindColumn("Id");
+  id->SetSummaryFooterType(cstSum);
+  tree->SetShowFooter(true);
+  tree->LayoutChanged();
+  tree->LoadAll();
+  THeaderFooterRecorder rec;
+  rec.control = tree;
+  EXPECT_FALSE(tree->HasCustomDrawColumnHeader(name->GetIndex()));
+  EXPECT_FALSE(tree->HasCustomDrawFooter(nullptr));
+  name->OnCustomDrawHeader = TktTLCustomDrawHeader(&rec, &THeaderFooterRecorder::ColumnHeader);
+  id->OnDrawSummaryFooter = TktDrawSummaryFooter(&rec, &THeaderFooterRecorder::SummaryFooter);
+  EXPECT_TRUE(tree->HasCustomDrawColumnHeader(name->GetIndex()));
+  EXPECT_FALSE(tree->HasCustomDrawColumnHeader(id->GetIndex()));
+  EXPECT_TRUE(tree->HasCustomDrawFooter(nullptr));
+  EXPECT_FALSE(tree->HasCustomDrawFooter(tree->Items(0))) << "only the whole tree's footer";
+  tree->OnCustomDrawColumnHeader =
+      TktTLCustomDrawHeader(&rec, &THeaderFooterRecorder::ControlHeader);
+  tree->OnCustomDrawFooter = TktTLCustomDrawFooter(&rec, &THeaderFooterRecorder::ControlFooter);
+
+  const struct {
+    bool finish;
+    std::vector<AnsiString> calls;
+  } cases[] = {
+      {false,
+       {"column header Name", "control header Name", "control header Id",
+        "column footer TreeColumn2", "control footer TreeColumn2"}},
+      {true, {"column header Name", "control header Id", "column footer TreeColumn2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.finish ? "finishing" : "passing on");
+    rec.calls.clear();
+    rec.finish = c.finish;
+    DibSurface s(380, 260);
+    tree->PaintTo(s.DC(), 0, 0);
+    EXPECT_EQ(rec.calls, c.calls);
+    ASSERT_FALSE(rec.headerRect.IsEmpty());
+    ASSERT_FALSE(rec.footerRect.IsEmpty());
+    const TRect h = rec.headerRect, f = rec.footerRect;
+    EXPECT_EQ(s.At((h.Left + h.Right) / 2, (h.Top + h.Bottom) / 2) == kOwnInk, c.finish);
+    EXPECT_EQ(s.At((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2) == kOwnInk, c.finish);
+    EXPECT_GT(f.Top, h.Bottom) << "the footer lies below the header";
+  }
+}
+
+// Counts the column's name-change and change notifications.
+class TColumnWatcher : public TObject {
+  KL_CLASS(TColumnWatcher, TObject)
+ public:
+  void NameChanged(TObject*) { ++names; }
+  void Changed(TObject*) { ++changes; }
+  int names = 0, changes = 0;
+};
+
+TEST_F(DBTreeListControlTest, RenamedAndFreedColumnsAreReportedToTheControl) {
+  MakeTree();
+  TktDBTreeListColumn* a = tree->BindColumn("Name");  // GroupsColumn1
+  TktDBTreeListColumn* b = tree->BindColumn("Id");    // GroupsColumn2
+  TColumnWatcher watch;
+  a->NameChangeHook = TNotifyEvent(&watch, &TColumnWatcher::NameChanged);
+  tree->renames.clear();
+
+  a->SetName("NameColumn");
+  EXPECT_EQ(tree->renames, (std::vector<AnsiString>{"GroupsColumn1>NameColumn"}));
+  EXPECT_EQ(watch.names, 1) << "the name-change event fires once";
+  // Loading a form sets names without reports.
+  a->IncludeState(csLoading);
+  a->SetName("Loaded");
+  a->ExcludeState(csLoading);
+  EXPECT_EQ(tree->renames.size(), 1u);
+  // A refused name is not reported.
+  EXPECT_THROW(a->SetName("GroupsColumn2"), EComponentError);
+  EXPECT_EQ(tree->renames.size(), 1u);
+
+  FreeObj(b);
+  EXPECT_EQ(tree->renames.back(), "GroupsColumn2>") << "a freed column reports its name gone";
+  EXPECT_EQ(tree->ColumnCount(), 1);
+  // Freeing the control frees its columns without reports.
+  std::vector<AnsiString> heard;
+  tree->renameSink = &heard;
+  FreeAndNil(tree);
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(DBTreeListControlTest, RenamingTheControlAtDesignTimeRenamesTheColumnsNamedAfterIt) {
+  MakeTree();
+  TktDBTreeListColumn* first = tree->BindColumn("Name");    // GroupsColumn1
+  TktDBTreeListColumn* second = tree->BindColumn("Id");     // GroupsColumn2
+  TktDBTreeListColumn* other = tree->BindColumn("Parent");  // GroupsColumn3
+  other->SetName("ParentOfGroups");
+  TComponent* holder = Create<TComponent>(form);
+  holder->SetName("TreeColumn2");  // the new name of the second column is taken
+
+  tree->SetName("Outline");  // at run time the columns keep their names
+  EXPECT_EQ(first->Name(), "GroupsColumn1");
+
+  tree->SetName("Groups");
+  tree->IncludeState(csDesigning);
+  tree->SetName("Tree");
+  tree->ExcludeState(csDesigning);
+  EXPECT_EQ(tree->Name(), "Tree");
+  EXPECT_EQ(first->Name(), "TreeColumn1");
+  EXPECT_EQ(second->Name(), "GroupsColumn2") << "a clashing name keeps the old one";
+  EXPECT_EQ(other->Name(), "ParentOfGroups") << "only names that begin with the control's";
+}
+
+// Marks the text of the cells it is asked for.
+class TTextMarker : public TObject {
+  KL_CLASS(TTextMarker, TObject)
+ public:
+  void Mark(TObject* Sender, TktTreeListNode*, AnsiString& Text) {
+    Text = "<" + Text + ">";
+    sender = Sender;
+  }
+  TObject* sender = nullptr;
+};
+
+TEST_F(DBTreeListControlTest, TheColumnsGetTextEventChangesTheCellText) {
+  MakeTree();
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  TktDBTreeListColumn* id = tree->BindColumn("Id");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  TTextMarker marker;
+  name->OnGetText = TColumnGetText(&marker, &TTextMarker::Mark);
+  TktTreeListNode* first = tree->Items(0);  // Id 2, "Banking"
+  EXPECT_EQ(tree->GetNodeString(first, name->GetIndex()), "<Banking>");
+  EXPECT_EQ(tree->GetCellText(first, name->GetIndex()), "<Banking>");
+  EXPECT_EQ(marker.sender, name);
+  EXPECT_EQ(tree->GetNodeString(first, id->GetIndex()), "2") << "only its own column";
+  EXPECT_EQ(static_cast<TktTreeListTextNode*>(first)->Strings[0], "Banking")
+      << "the stored text stays";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<AnsiString> ColumnFieldNames(TTestDBTreeList* Tree) {
+  std::vector<AnsiString> names;
+  for (int i = 0; i < Tree->ColumnCount(); ++i) {
+    TktDBTreeListColumn* c = Tree->DBColumn(i);
+    names.push_back(c && c->Field() == Tree->GetDataLink()->GetMappedField(i) ? c->FieldName()
+                                                                              : "(out of step)");
+  }
+  return names;
+}
+
+std::vector<AnsiString> DataSetFieldNames(TDataSet* DataSet) {
+  std::vector<AnsiString> names;
+  for (int i = 0; i < DataSet->Fields()->Count(); ++i)
+    names.push_back(DataSet->Fields()->Fields(i)->FieldName());
+  return names;
+}
+
+using Names = std::vector<AnsiString>;
+
+TEST_F(DBTreeListControlTest, DefaultFieldsGiveAColumnPerVisibleFieldThatMovesItsField) {
+  MakeTree();
+  query_->FieldByName("Data")->SetVisible(false);
+  tree->defaultFields = true;
+  tree->LayoutChanged();
+  ASSERT_EQ(ColumnFieldNames(tree), (Names{"Id", "Name", "Parent", "Created", "Notes"}));
+  for (int i = 0; i < tree->ColumnCount(); ++i) {
+    EXPECT_EQ(tree->Columns(i)->Owner(), tree);
+    EXPECT_EQ(tree->Columns(i)->ClassType(), &TktDBTreeListColumn::StaticClass());
+  }
+  EXPECT_EQ(tree->GetColumnClassForField(query_->FieldByName("Id")),
+            &TktDBTreeListColumn::StaticClass());
+  EXPECT_EQ(tree->GetColumnClassForField(nullptr), nullptr);
+  // Columns that follow the fields are kept; the column list is the dataset's.
+  TktTreeListColumn* idColumn = tree->Columns(0);
+  tree->LayoutChanged();
+  EXPECT_EQ(tree->Columns(0), idColumn);
+  try {
+    tree->DestroyColumns();
+    ADD_FAILURE() << "destroying the columns is refused";
+  } catch (const EInvalidktTreeListOperation& e) {
+    EXPECT_EQ(e.Message(), "DefaultFields property should be set to False");
+  }
+  EXPECT_EQ(tree->ColumnCount(), 5);
+
+  // A moved column moves its field to the field shown at the new position,
+  // or to the end beyond the shown fields.
+  const struct {
+    int from, to;
+    Names columns, fields;
+  } moves[] = {
+      {0,
+       2,
+       {"Name", "Parent", "Id", "Created", "Notes"},
+       {"Name", "Parent", "Id", "Created", "Notes", "Data"}},
+      {0,
+       9,
+       {"Parent", "Id", "Created", "Notes", "Name"},
+       {"Parent", "Id", "Created", "Notes", "Data", "Name"}},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(std::to_string(m.from) + "->" + std::to_string(m.to));
+    tree->Columns(m.from)->SetIndex(m.to);
+    EXPECT_EQ(DataSetFieldNames(query_), m.fields);
+    EXPECT_EQ(ColumnFieldNames(tree), m.columns);
+  }
+  EXPECT_EQ(tree->Columns(1), idColumn) << "moving does not make the columns anew";
+
+  // A closed dataset has no fields to show; an opened one gets its columns back.
+  tree->renames.clear();
+  query_->Close();
+  tree->LayoutChanged();
+  EXPECT_EQ(tree->ColumnCount(), 0);
+  query_->Open();
+  tree->LayoutChanged();
+  EXPECT_EQ(tree->ColumnCount(), 6) << "the reopened dataset made its fields anew, all visible";
+}
+
+TEST_F(DBTreeListControlTest, AClosedDatasetLeavesNoFieldBehindInTheColumns) {
+  MakeTree();
+  tree->SetKeyField("Id");
+  tree->SetPreviewFieldName("Notes");
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  name->SetSummaryFooterType(cstCount);
+  tree->LayoutChanged();
+  tree->LoadAll();
+  ASSERT_NE(name->Field(), nullptr);
+  ASSERT_NE(name->SummaryFieldObject(), nullptr);
+  ASSERT_NE(tree->KeyFieldObject(), nullptr);
+  ASSERT_NE(tree->PreviewFieldObject(), nullptr);
+  query_->Close();  // frees the fields it made when it opened
+  EXPECT_EQ(name->Field(), nullptr);
+  EXPECT_EQ(name->SummaryFieldObject(), nullptr);
+  EXPECT_EQ(tree->KeyFieldObject(), nullptr);
+  EXPECT_EQ(tree->PreviewFieldObject(), nullptr);
+  EXPECT_EQ(name->GetDefaultCaption(), "Name");
+  DibSurface s(380, 260);
+  tree->PaintTo(s.DC(), 0, 0);  // draws without the fields
+  query_->Open();
+  tree->LayoutChanged();
+  EXPECT_EQ(name->Field(), query_->FieldByName("Name"));
+}
+
+TEST_F(DBTreeListControlTest, BindingAFieldIsALayoutChangeNotAnEdit) {
+  MakeTree();
+  TktDBTreeListColumn* c = tree->BindColumn("");
+  TColumnWatcher watch;
+  c->OnChange = TNotifyEvent(&watch, &TColumnWatcher::Changed);
+  TColumnWatcher edits;
+  tree->OnEditChange = TNotifyEvent(&edits, &TColumnWatcher::Changed);
+  c->SetFieldName("Name");
+  EXPECT_EQ(watch.changes, 0) << "the column's change event is the editor's";
+  EXPECT_EQ(edits.changes, 0);
+  EXPECT_EQ(tree->GetColumnHeaderCaption(c->GetIndex()), "Name") << "the header follows";
+  c->SetSummaryFooterType(cstSum);
+  EXPECT_EQ(watch.changes, 0);
+  EXPECT_TRUE(tree->IsExistFooterCell(c->GetIndex()));
+}
+
+TEST_F(DBTreeListControlTest, TheDefaultWidthFitsTheCaptionOrTheFieldsDisplayWidth) {
+  MakeTree();
+  TktDBTreeListColumn* c = tree->BindColumn("Name");
+  TField* f = c->Field();
+  TktDBTreeListColumn* loose = new TktDBTreeListColumn(nullptr);
+  EXPECT_EQ(loose->GetDefaultWidth(), 64) << "a column without tree list";
+  FreeObj(loose);
+  f->SetDisplayWidth(1);
+  const int captionOnly = c->GetDefaultWidth();
+  EXPECT_GT(captionOnly, 6);
+  f->SetDisplayWidth(30);
+  const int thirty = c->GetDefaultWidth();
+  f->SetDisplayWidth(60);
+  const int sixty = c->GetDefaultWidth();
+  EXPECT_GT(thirty, captionOnly);
+  EXPECT_EQ(sixty - 4, 2 * (thirty - 4)) << "whole digits per character";
+  // The window's creation does not change it.
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(c->GetDefaultWidth(), sixty);
+  // The column's own font measures the digits; the header font the caption.
+  c->Font()->SetSize(c->Font()->Size() * 2);
+  EXPECT_GT(c->GetDefaultWidth(), sixty + 40);
+  f->SetDisplayWidth(1);
+  tree->HeaderFont()->SetSize(tree->HeaderFont()->Size() * 3);
+  EXPECT_GT(c->GetDefaultWidth(), captionOnly);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListEditingTest, TheControlTakesTheFocusWhereItCan) {
+  struct Case {
+    bool enabled;
+    bool takesFocus;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    tree->SetEnabled(c.enabled);
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_FALSE(tree->Focused());
+    // A control that cannot take the focus does not stop its caller.
+    EXPECT_TRUE(tree->AcquireFocus()) << c.enabled;
+    EXPECT_EQ(tree->Focused(), c.takesFocus) << c.enabled;
+  }
+  tree->SetEnabled(true);
+}
+
+TEST_F(DBTreeListEditingTest, FocusingACollapsingNodeTellsWhetherItSurvived) {
+  TktTreeListNode* n1 = tree->Items(1);
+  EXPECT_TRUE(tree->FocusCollapsingNode(n1));
+  EXPECT_EQ(tree->FocusedNode(), n1);
+  EXPECT_FALSE(tree->IsNodeWatched(n1)) << "watched only meanwhile";
+
+  TktTreeListNode* n2 = tree->Items(2);
+  tree->vanishOnFocus = n2;
+  EXPECT_FALSE(tree->FocusCollapsingNode(n2));
+  EXPECT_EQ(tree->Count(), 3);
+
+  // A node an outer step watches stays watched.
+  tree->WatchNode(n1);
+  EXPECT_TRUE(tree->FocusCollapsingNode(n1));
+  EXPECT_TRUE(tree->IsNodeWatched(n1));
+}
+
+TEST_F(DBTreeListEditingTest, StartingADragPostsTheRecordWithTheEditorsText) {
+  query_->First();  // Id 2, "Banking"
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  tree->ShowEditor();
+  ASSERT_NE(tree->InplaceEditor(), nullptr);
+  ASSERT_TRUE(tree->CanEditModify());
+  tree->InplaceEditor()->SetText("Dragged");
+  tree->InplaceEditor()->SetModified(true);
+  TDragObject* drag = nullptr;
+  tree->DoStartDrag(drag);
+  tree->DoEndDrag(nullptr, 0, 0);
+  EXPECT_EQ(query_->State(), dsBrowse);
+  query_->Close();
+  query_->Open();
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Dragged");
+
+  // A record that cannot be posted stops the drag with its error.
+  TPostRefusal refusal;
+  query_->BeforePost = TDataSetNotifyEvent(&refusal, &TPostRefusal::Refuse);
+  query_->Edit();
+  query_->FieldByName("Name")->SetAsString("Refused");
+  drag = nullptr;
+  EXPECT_THROW(tree->DoStartDrag(drag), Exception);
+  EXPECT_EQ(query_->State(), dsEdit);
+  query_->BeforePost = nullptr;
+  query_->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// Reports node changes to the control as the dataset-bound tree list does,
+// and counts the control's OnChangeNodeEx.
+class TNodeChangeRelay : public TObject {
+  KL_CLASS(TNodeChangeRelay, TObject)
+ public:
+  void ChangeNode(TObject*, TktTreeListNode*, TktTreeListNode*) { tree->DoChangeNodeEx(); }
+  void ChangeNodeEx(TObject*) { ++fired; }
+  TTestDBTreeList* tree = nullptr;
+  int fired = 0;
+};
+
+TEST_F(DBTreeListControlTest, NodeChangesEndTheUsersSearchAndReportOnlyOutsideSelections) {
+  MakeTree();
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->loadAll = true;  // the search runs over the nodes
+  tree->LoadAll();       // keys 2 Banking, 4 Mail, 9 Abroad, 10 abacus club
+  TNodeChangeRelay relay;
+  relay.tree = tree;
+  tree->OnChangeNode = TTLChangeNodeEvent(&relay, &TNodeChangeRelay::ChangeNode);
+  tree->OnChangeNodeEx = TNotifyEvent(&relay, &TNodeChangeRelay::ChangeNodeEx);
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  relay.fired = 0;
+
+  ASSERT_TRUE(tree->StartSearch(name->GetIndex(), "ab"));
+  EXPECT_EQ(tree->FocusedNode(), tree->Items(2));
+  EXPECT_TRUE(tree->Searching()) << "the search's own move keeps it going";
+  EXPECT_EQ(relay.fired, 1);
+  tree->SetFocusedNode(tree->Items(1), 0, false);
+  EXPECT_FALSE(tree->Searching()) << "another move ends it";
+  EXPECT_EQ(relay.fired, 2);
+
+  tree->BeginSelection();
+  tree->DoChangeNodeEx();
+  tree->EndSelection();
+  EXPECT_EQ(relay.fired, 2) << "nothing inside a selection bracket";
+  tree->SetDataSource(nullptr);
+  tree->DoChangeNodeEx();
+  EXPECT_EQ(relay.fired, 2) << "nothing without an active link";
 }
 
 }  // namespace

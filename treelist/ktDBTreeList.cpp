@@ -153,29 +153,35 @@ void TCustomktDBTreeList::Loaded() {
 }
 
 void TCustomktDBTreeList::Notification(TComponent* AComponent, TOperation Operation) {
+  // What the removed field was bound to, before the control forgets it.
+  TField* field = Operation == opRemove ? dynamic_cast<TField*>(AComponent) : nullptr;
+  const bool keyOrParent = field && (field == KeyFieldObject() || field == parentFieldObject_);
+  const bool wasPreview = field && field == PreviewFieldObject();
+  std::vector<TktDBTreeListColumn*> bound;
+  bool anyBound = false;
+  if (field)
+    for (int i = 0; i < ColumnCount(); ++i)
+      if (TktDBTreeListColumn* c = DBColumn(i); c && c->Field()) {
+        anyBound = true;
+        if (c->Field() == field) bound.push_back(c);
+      }
+  TLiveToken alive(this);
   TCustomktDBTreeListControl::Notification(AComponent, Operation);
-  if (Operation != opRemove || !dataLink_ || !AComponent) return;
+  if (!alive || Operation != opRemove || !dataLink_ || !AComponent) return;
   if (AComponent == DataSource()) {
     SetDataSource(nullptr);
     return;
   }
-  TField* field = dynamic_cast<TField*>(AComponent);
   if (!field) return;
-  const bool keyOrParent = field == KeyFieldObject() || field == parentFieldObject_;
   if (keyOrParent) {
     SetKeyFieldObject(nullptr);
     parentFieldObject_ = nullptr;
   }
-  const bool all = field == PreviewFieldObject() || (keyOrParent && dataLink_->Active());
-  std::vector<TktDBTreeListColumn*> bound;
-  bool forgot = false;
-  for (int i = 0; i < ColumnCount(); ++i) {
-    TktDBTreeListColumn* c = DBColumn(i);
-    if (!c || (!all && c->Field() != field)) continue;
-    if (c->Field() == field) bound.push_back(c);
-    forgot = forgot || c->Field() != nullptr;
-    ForgetColumnField(c);
-  }
+  const bool all = wasPreview || (keyOrParent && dataLink_->Active());
+  if (all)
+    for (int i = 0; i < ColumnCount(); ++i)
+      if (TktDBTreeListColumn* c = DBColumn(i)) ForgetColumnField(c);
+  const bool forgot = !bound.empty() || (all && anyBound);
   TDataSet* ds = DataSet();
   if (!forgot || !ds || ds->ControlsDisabled()) return;
   BeginUpdate();
@@ -185,7 +191,6 @@ void TCustomktDBTreeList::Notification(TComponent* AComponent, TOperation Operat
       if (TField* f = ds->FindField(c->FieldName()); f && f != field)
         c->SetFieldName(c->FieldName());
     if (keyOrParent && dataLink_->Active()) DataActiveChanged(ds->Active());
-    if (field == PreviewFieldObject()) ResolvePreviewField();
   } catch (...) {
     EndUpdate();
     throw;

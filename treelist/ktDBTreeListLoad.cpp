@@ -26,6 +26,16 @@ bool SameValue(const Variant& A, const Variant& B) { return TktTreeListVariantCo
 
 using TKeySet = std::set<Variant, TktVariantKeyLess>;
 
+// Locate by one field; a value that cannot be compared with the field's
+// type (a text root value over a numeric parent field) matches no record.
+bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Value) {
+  try {
+    return DataSet->Locate(Field, Value, TLocateOptions());
+  } catch (const EVariantError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 // The working lists of one load: the nodes by key (existing ones and those
@@ -256,7 +266,7 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
 void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,
                                          const Variant& V, std::vector<TktTreeListNode*>* Added) {
   TDataSet* ds = DataSet();
-  if (!ds->Locate(parentField_, V, TLocateOptions())) return;
+  if (!LocateValue(ds, parentField_, V)) return;
   std::vector<TktTreeListNode*> top;
   TktTreeListNode* node = nullptr;
   // The records of one parent follow each other in the dataset's order.
@@ -282,7 +292,7 @@ void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* Pare
 bool TCustomktDBTreeList::HasChildRecords(TktTreeListNode* Node) {
   if (!OptionsDB().Contains(etoCheckHasChildren)) return true;
   TDataSet* ds = DataSet();
-  return ds && !parentField_.empty() && ds->Locate(parentField_, NodeKey(Node), TLocateOptions());
+  return ds && !parentField_.empty() && LocateValue(ds, parentField_, NodeKey(Node));
 }
 
 bool TCustomktDBTreeList::ChainReachesRoot(Variant P) {
@@ -294,7 +304,7 @@ bool TCustomktDBTreeList::ChainReachesRoot(Variant P) {
   for (;;) {
     if (SameValue(P, root)) return true;
     if (!visited.insert(P).second) return false;
-    if (!ds->Locate(KeyField(), P, TLocateOptions())) return false;
+    if (!LocateValue(ds, KeyField(), P)) return false;
     const Variant parent = parentFieldObject_->Value();
     if (SameValue(KeyFieldObject()->Value(), parent)) return false;
     P = parent;
@@ -314,7 +324,7 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
     // The top level is loaded already; a repeat is a parent cycle.
     if (SameValue(P, root) || !visited.insert(P).second) break;
     LoadChildNodes(Lists, nullptr, P, &waiting);
-    if (!ds->Locate(KeyField(), P, TLocateOptions())) break;
+    if (!LocateValue(ds, KeyField(), P)) break;
     P = parentFieldObject_->Value();
   }
   for (TktTreeListNode* node : waiting) {

@@ -32,10 +32,12 @@ const std::vector<GroupRow> kTree = {
 class DBTreeListTest : public DBGroupsTest {
  protected:
   // A tree with a name column over Rows, read in the order of OrderBy.
+  // (The table is written once; later trees of a test read it again.)
   TktDBTreeList* MakeTree(const std::vector<GroupRow>& Rows, bool LoadAll = true,
-                          const char* OrderBy = nullptr) {
-    OpenGroups(Rows);
-    if (OrderBy) {
+                          const char* OrderBy = nullptr, bool CheckChildren = true) {
+    if (!query_) OpenGroups(Rows);
+    if (OrderBy && !ordered_) {
+      ordered_ = true;
       TQuery* q = Create<TQuery>(db_);
       q->SetDatabaseName(alias_);
       q->SQL()->Add(AnsiString("SELECT * FROM Groups ORDER BY ") + OrderBy);
@@ -58,6 +60,7 @@ class DBTreeListTest : public DBGroupsTest {
       db.Include(etoLoadAllRecords);
     else
       db.Exclude(etoLoadAllRecords);
+    if (!CheckChildren) db.Exclude(etoCheckHasChildren);
     tree->SetOptionsDB(db);
     tree->SetKeyField("Id");
     tree->SetParentField("Parent");
@@ -93,6 +96,7 @@ class DBTreeListTest : public DBGroupsTest {
 
   TktDBTreeList* tree = nullptr;
   TktDBTreeListColumn* name = nullptr;
+  bool ordered_ = false;
 };
 
 // Runs a test's function for a node event.
@@ -341,11 +345,10 @@ TEST_F(DBTreeListTest, MissingKeyOrParentFieldsLoadNothingAndRaiseNothing) {
     const char* key;
     const char* parent;
   } cases[] = {{"NoKey", "Parent"}, {"Id", "NoParent"}, {"", ""}};
+  OpenGroups(kTree);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "/" + c.parent);
-    DBGroupsTest::TearDown();
-    DBGroupsTest::SetUp();
-    OpenGroups(kTree);
+    if (tree) tree->Free();
     tree = Create<TktDBTreeList>(form);
     tree->SetParent(form);
     tree->SetKeyField(c.key);
@@ -400,9 +403,7 @@ TEST_F(DBTreeListTest, OnDemandTheTopLevelIsTheRunUnderTheRootValue) {
 TEST_F(DBTreeListTest, ExpandButtonsFollowTheChildRecordsOnlyWhenChecked) {
   for (bool check : {true, false}) {
     SCOPED_TRACE(check ? "checked" : "unchecked");
-    MakeTree(kLevels, false, "Parent, Id");
-    TktDBTreeListOptionsDB db = tree->OptionsDB();
-    tree->SetOptionsDB(check ? db + etoCheckHasChildren : db - etoCheckHasChildren);
+    MakeTree(kLevels, false, "Parent, Id", check);
     TktTreeListNode* banking = Find("Banking");
     TktTreeListNode* abroad = Find("Abroad");
     ASSERT_NE(banking, nullptr);
@@ -438,12 +439,20 @@ TEST_F(DBTreeListTest, OnDemandTheLevelsDownToTheCurrentRecordAreLoaded) {
   EXPECT_EQ(Parents().at("Deep"), "Mail");
   EXPECT_EQ(Parents().at("Mail"), "Banking");
   EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), 7) << "the dataset stays on its record";
-  // Expanded levels are read again by the next reload, with the same nodes.
+  // Expanded levels are read again by the next reload, with the same nodes;
+  // a collapsed level's nodes go, its parent keeps the button.
   Find("Banking")->SetExpanded(true);
+  Find("Mail")->SetExpanded(true);
   const std::vector<TktTreeListNode*> before = AllNodes();
   query_->First();
   tree->ReloadNodes();
   EXPECT_EQ(AllNodes(), before);
+  Find("Mail")->SetExpanded(false);
+  tree->ReloadNodes();
+  EXPECT_EQ(Find("Deep"), nullptr);
+  EXPECT_TRUE(Find("Mail")->HasChildren());
+  Find("Mail")->SetExpanded(true);
+  EXPECT_EQ(Level(Find("Mail")), std::vector<AnsiString>{"Deep"});
 }
 
 TEST_F(DBTreeListTest, ParentCyclesLoadWithoutHanging) {

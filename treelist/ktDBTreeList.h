@@ -151,13 +151,22 @@ class TktDBTreeListDataLink : public TktDBTreeListControlDataLink {
   TCustomktDBTreeList* tree_;
 };
 
-// Nodes ordered by key under the total variant order.
-struct TktVariantKeyLess {
-  bool operator()(const Variant& A, const Variant& B) const {
-    return TktTreeListVariantCompare(A, B) < 0;
+// A node key under the tree list's total variant order, with integer keys
+// (the common case) held as numbers so that comparing them costs nothing.
+struct TktNodeKey {
+  TktNodeKey() = default;
+  explicit TktNodeKey(const Variant& Value);
+  Variant AsVariant() const { return integer ? Variant(static_cast<long long>(number)) : value; }
+  bool integer = false;
+  int64_t number = 0;
+  Variant value;  // when not an integer
+};
+struct TktNodeKeyLess {
+  bool operator()(const TktNodeKey& A, const TktNodeKey& B) const {
+    if (A.integer && B.integer) return A.number < B.number;
+    return TktTreeListVariantCompare(A.AsVariant(), B.AsVariant()) < 0;
   }
 };
-using TktNodeKeyMap = std::map<Variant, TktTreeListNode*, TktVariantKeyLess>;
 
 class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   KL_CLASS(TCustomktDBTreeList, TCustomktDBTreeListControl)

@@ -24,7 +24,7 @@ Variant NodeKey(TktTreeListNode* Node) {
 
 bool SameValue(const Variant& A, const Variant& B) { return TktTreeListVariantCompare(A, B) == 0; }
 
-using TKeySet = std::set<Variant, TktVariantKeyLess>;
+using TKeySet = std::set<TktNodeKey, TktNodeKeyLess>;
 
 // Locate by one field; a value that cannot be compared with the field's
 // type (a text root value over a numeric parent field) matches no record.
@@ -43,22 +43,40 @@ bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Valu
 // get an expand button at the end. Both maps search and insert in
 // logarithmic time, so a load stays n log n.
 struct TCustomktDBTreeList::LoadLists {
-  std::multimap<Variant, TktTreeListNode*, TktVariantKeyLess> loaded;
-  std::multimap<Variant, TktTreeListNode*, TktVariantKeyLess> pending;
+  using Map = std::multimap<TktNodeKey, TktTreeListNode*, TktNodeKeyLess>;
+  Map loaded;
+  Map pending;
   std::vector<TktTreeListNode*> marked;
 
-  TktTreeListNode* FindLoaded(const Variant& Key) const {
+  TktTreeListNode* FindLoaded(const TktNodeKey& Key) const {
     auto at = loaded.lower_bound(Key);
-    return at != loaded.end() && SameValue(at->first, Key) ? at->second : nullptr;
+    return at != loaded.end() && !TktNodeKeyLess()(Key, at->first) ? at->second : nullptr;
   }
-  TktTreeListNode* TakePending(const Variant& Key) {
+  TktTreeListNode* FindLoaded(const Variant& Key) const { return FindLoaded(TktNodeKey(Key)); }
+  // A node joins unless one with its key is there already.
+  void AddLoaded(const TktNodeKey& Key, TktTreeListNode* Node) {
+    auto at = loaded.lower_bound(Key);
+    if (at == loaded.end() || TktNodeKeyLess()(Key, at->first)) loaded.emplace_hint(at, Key, Node);
+  }
+  TktTreeListNode* TakePending(const TktNodeKey& Key) {
+    if (pending.empty()) return nullptr;
     auto at = pending.lower_bound(Key);
-    if (at == pending.end() || !SameValue(at->first, Key)) return nullptr;
+    if (at == pending.end() || TktNodeKeyLess()(Key, at->first)) return nullptr;
     TktTreeListNode* node = at->second;
     pending.erase(at);
     return node;
   }
 };
+
+TktNodeKey::TktNodeKey(const Variant& Value) {
+  const TVarType t = VarType(Value);
+  integer = t == varInteger || t == varSmallint || t == varInt64 || t == varShortInt ||
+            t == varByte || t == varWord || t == varLongWord;
+  if (integer)
+    number = Value.AsInt64();
+  else
+    value = Value;
+}
 
 void TCustomktDBTreeList::ResolveFields() {
   SetKeyFieldObject(nullptr);
@@ -154,7 +172,7 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
     auto [node, visited] = walk.back();
     walk.pop_back();
     if (visited) {
-      lists.loaded.emplace(NodeKey(node), node);
+      lists.loaded.emplace(TktNodeKey(NodeKey(node)), node);
       continue;
     }
     walk.emplace_back(node, true);
@@ -222,7 +240,8 @@ void TCustomktDBTreeList::FreeUnclaimedNodes(LoadLists& Lists) {
 
 void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant& K,
                                                  const Variant& P, TktTreeListNode*& Node) {
-  Node = Lists.TakePending(K);
+  const TktNodeKey key(K);
+  Node = Lists.TakePending(key);
   if (Node) {
     TktTreeListNode* parent = Node->Parent();
     if (!SameValue(AsTreeNode(Node)->ParentValue, P) ||
@@ -239,7 +258,7 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
   }
   AsTreeNode(Node)->ParentValue = P;
   LoadNodeData(Node);
-  if (!Lists.FindLoaded(K)) Lists.loaded.emplace(K, Node);
+  Lists.AddLoaded(key, Node);
 }
 
 void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
@@ -303,7 +322,7 @@ bool TCustomktDBTreeList::ChainReachesRoot(Variant P) {
   TKeySet visited;
   for (;;) {
     if (SameValue(P, root)) return true;
-    if (!visited.insert(P).second) return false;
+    if (!visited.insert(TktNodeKey(P)).second) return false;
     if (!LocateValue(ds, KeyField(), P)) return false;
     const Variant parent = parentFieldObject_->Value();
     if (SameValue(KeyFieldObject()->Value(), parent)) return false;
@@ -322,7 +341,7 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
       break;
     }
     // The top level is loaded already; a repeat is a parent cycle.
-    if (SameValue(P, root) || !visited.insert(P).second) break;
+    if (SameValue(P, root) || !visited.insert(TktNodeKey(P)).second) break;
     LoadChildNodes(Lists, nullptr, P, &waiting);
     if (!LocateValue(ds, KeyField(), P)) break;
     P = parentFieldObject_->Value();

@@ -8,6 +8,7 @@
 #include "FloatFormat.h"
 #include "SysUtils.h"
 #include "ktInplaceMaskEdit.h"
+#include "ktMaskUtils.h"
 #include "ktTreeListSearch.h"
 
 namespace kt {
@@ -290,9 +291,12 @@ void TktDBTreeListColumn::LoadNodeValue(TktTreeListNode* Node) {
   if (field_->Lookup()) {
     data.AssignedValues |= TNodeVariantData::HasLookupKey;
     if (TDataSet* ds = field_->DataSet()) {
-      AnsiString keys = field_->KeyFields();
-      TField* key = ds->FindField(keys);
-      data.LookupKeyValue = key ? key->Value() : Null();
+      // One key field gives its value, several an array of theirs.
+      try {
+        data.LookupKeyValue = ds->FieldValues(field_->KeyFields());
+      } catch (const Exception&) {
+        data.LookupKeyValue = Null();  // a key field the dataset lacks
+      }
     }
   }
   SetNodeVariantData(Node, GetIndex(), data);
@@ -570,15 +574,17 @@ void TktDBTreeListMaskColumn::AssignEditValue(TktTreeListNode* Node, TktInplaceE
 bool TktDBTreeListMaskColumn::IsValueEqual(const Variant& Value) {
   if (!Field() || VarIsEmpty(Value) || !VarIsStr(Value))
     return TktDBTreeListColumn::IsValueEqual(Value);
-  AnsiString text = VarToStr(Value);
-  AnsiString field = Field()->Text();
+  const AnsiString text = VarToStr(Value);
   auto trim = [](AnsiString s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   };
-  if (Field()->IsNull() && trim(text).find_first_not_of("_()-/:. ") == AnsiString::npos)
-    return true;
-  return trim(field) == trim(text);
+  // An editor showing nothing but the mask's blanks stands for an empty field.
+  const AnsiString mask = EditMask();
+  const bool blank = text.empty() || (!mask.empty() &&
+                                      text == EmptyMaskedText(mask, GetMaskFields(mask).BlankChar));
+  if (blank && (Field()->IsNull() || Field()->Text().empty())) return true;
+  return trim(Field()->Text()) == trim(text);
 }
 
 void TktDBTreeListMaskColumn::RestoreDefaults() {
@@ -989,7 +995,8 @@ bool TCustomktDBTreeListControl::CanEditModify() {
   if (!c || c->ReadOnly() || !c->Field()) return false;
   TField* f = c->Field();
   if (!f->CanModify() && !(f->Lookup() && CanModifyLookupKeys(f))) return false;
-  if (f->IsBlob() && !c->EditsFieldValue()) return false;
+  // A BLOB takes typed text only through a text handler of its own.
+  if (f->IsBlob() && !f->OnSetText && !c->EditsFieldValue()) return false;
   if (IsDataSetEmpty()) return false;
   link->EditRecord();
   return true;

@@ -289,7 +289,7 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   virtual void DataUpdateRequest() { CloseEditor(); }
   virtual void RefreshNode(TktTreeListNode* Node) { (void)Node; }
   virtual void ColumnFieldChanged(TktDBTreeListColumn* Column) { (void)Column; }
-  // Grouping is the derived class's; the base only records the position.
+  // Grouping by columns is not part of this control: nothing is grouped here.
   virtual void SetColumnGroupIndex(TktDBTreeListColumn* Column, int Index) {
     (void)Column, (void)Index;
   }

@@ -119,17 +119,36 @@ TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {
   lookup->SetLookupKeyFields("Id");
   lookup->SetLookupResultField("Name");
   lookup->SetDataSet(query_);
+  // A lookup through two key fields: the record itself by parent and id.
+  TField* id = Create<TIntegerField>(query_);
+  id->SetFieldName("Id");
+  id->SetDataSet(query_);
+  TField* pair = Create<TStringField>(query_);
+  pair->SetFieldName("Itself");
+  pair->SetFieldKind(fkLookup);
+  pair->SetKeyFields("Parent;Id");
+  pair->SetLookupDataSet(parents);
+  pair->SetLookupKeyFields("Parent;Id");
+  pair->SetLookupResultField("Name");
+  pair->SetDataSet(query_);
   query_->Open();
   tree = Create<TTestDBTreeList>(form);
   tree->SetParent(form);
   tree->SetDataSource(src_);
   tree->BindColumn("ParentName");
+  tree->BindColumn("Itself");
   tree->LayoutChanged();
   tree->LoadAll();
   TktTreeListNode* mail = tree->Items(1);  // Id 4, parent 2
   TNodeVariantData data = GetNodeVariantData(mail, 0);
   EXPECT_TRUE(data.AssignedValues & TNodeVariantData::HasLookupKey);
   EXPECT_EQ(data.LookupKeyValue, Variant(2));
+  data = GetNodeVariantData(mail, 1);
+  EXPECT_TRUE(data.AssignedValues & TNodeVariantData::HasLookupKey);
+  ASSERT_TRUE(VarIsArray(data.LookupKeyValue)) << "one value per key field";
+  EXPECT_EQ(VarArrayHighBound(data.LookupKeyValue, 1), 1);
+  EXPECT_EQ(data.LookupKeyValue[0], Variant(2));
+  EXPECT_EQ(data.LookupKeyValue[1], Variant(4));
   parents->Close();
 }
 
@@ -1375,6 +1394,171 @@ TEST_F(DBTreeListControlTest, NodeChangesEndTheUsersSearchAndReportOnlyOutsideSe
   tree->SetDataSource(nullptr);
   tree->DoChangeNodeEx();
   EXPECT_EQ(relay.fired, 2) << "nothing without an active link";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListEditingTest, AMaskedDataColumnEditsInItsOwnMaskedEditor) {
+  auto* masked = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  masked->SetFieldName("Name");
+  masked->SetEditMask(">LLLLLLL;0;_");
+  masked->SetIgnoreMaskBlank(true);
+  tree->LayoutChanged();
+  tree->LoadAll();
+  query_->First();  // Id 2, "Banking"
+  tree->SetFocusedNode(tree->Items(0), tree->GetColumnVisibleIndex(masked->GetIndex()), false);
+  ASSERT_EQ(tree->GetFocusedAbsoluteColumn(), masked->GetIndex());
+  tree->ShowEditor();
+  auto* editor = dynamic_cast<TktInplaceDBTreeListMaskEdit*>(tree->InplaceEditor());
+  ASSERT_NE(editor, nullptr) << "the masked data columns' own editor class";
+  EXPECT_EQ(editor->EditMask(), ">LLLLLLL;0;_");
+  EXPECT_TRUE(editor->IgnoreMaskBlank());
+  EXPECT_EQ(editor->GetText(), "Banking") << "loaded with the field's edit text";
+  tree->CloseEditor();
+  // The plain text column keeps an editor of its own class.
+  tree->SetFocusedNode(tree->Items(0), tree->GetColumnVisibleIndex(name->GetIndex()), false);
+  tree->ShowEditor();
+  EXPECT_EQ(dynamic_cast<TktInplaceMaskEdit*>(tree->InplaceEditor()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, ThumbDragsSnapToColumnsInTheDirectionOfTheDrag) {
+  MakeTree();
+  tree->Bands()->Items(0)->SetWidth(500);
+  for (const char* f : {"Id", "Name", "Parent", "Created", "Notes"})
+    tree->BindColumn(f)->SetWidth(100);
+  tree->LayoutChanged();
+  tree->SetBounds(0, 0, 230, 200);
+  form->Show();
+  tree->LoadAll();
+  const int width = tree->GetScrollingWidth();
+  const int area = tree->GetScrollingRect().Width();
+  // Tracks below half of the scrolling width less the area go back, the
+  // others forward; the cases below hold for these bounds.
+  ASSERT_GE(width, 500);
+  ASSERT_GT(area, 100);
+  ASSERT_LT(area, 250);
+  ASSERT_GE(290 + area, width / 2);
+  ASSERT_LT(120 + area, width / 2);
+  tree->SetLeftCoord(width);
+  const int farthest = tree->LeftCoord();
+  ASSERT_GE(farthest, tree->ColumnStart(4));
+  struct Step {
+    int code, pos;
+    int left;
+  };
+  const Step steps[] = {
+      {SB_THUMBTRACK, 290, tree->ColumnStart(3)},  // forward: the column after the one under it
+      {SB_THUMBPOSITION, 290, tree->ColumnStart(3)},
+      {SB_THUMBTRACK, tree->ColumnStart(3), tree->ColumnStart(3)},  // where it is: nothing
+      {SB_THUMBTRACK, 120, 0},                     // back: the column before the one under it
+      {SB_THUMBTRACK, 480, tree->ColumnStart(4)},  // never beyond the last column
+      {SB_THUMBTRACK, 2, 0},
+      {SB_THUMBTRACK, width + 10, farthest},
+      {SB_THUMBTRACK, 0, 0},
+  };
+  tree->SetLeftCoord(0);
+  for (const Step& s : steps) {
+    SendMessageA(tree->Handle(), WM_HSCROLL, MAKEWPARAM(s.code, s.pos), 0);
+    EXPECT_EQ(tree->LeftCoord(), s.left) << s.code << " " << s.pos;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBTreeListControlTest, AColumnTellsWhetherItsFieldStillHoldsAnEditorValue) {
+  MakeTree({{2, "Banking", 0, 2021, 5, 3, ""}, {5, "", 0, 2020, 1, 1, ""}});
+  TktDBTreeListColumn* name = tree->BindColumn("Name");
+  TktDBTreeListColumn* id = tree->BindColumn("Id");
+  TktDBTreeListColumn* unbound = tree->BindColumn("NoSuchField");
+  auto* masked = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), form));
+  masked->SetFieldName("Name");
+  masked->SetEditMask("LLLLLLLL;0;_");
+  tree->LayoutChanged();
+  struct Case {
+    TktDBTreeListColumn* column;
+    int record;  // 0: "Banking", 1: an empty name
+    Variant value;
+    bool equal;
+  };
+  const Case cases[] = {
+      {name, 0, Variant("Banking"), true},
+      {name, 0, Variant("banking"), false},
+      {name, 0, Variant(), false},  // an editor never loaded
+      {id, 0, Variant(2), true},
+      {id, 0, Variant(3), false},
+      {id, 0, Variant("2"), true},  // text against the field's edit text
+      {unbound, 0, Variant(""), false},
+      {masked, 0, Variant("Banking "), true},  // trailing blanks do not count
+      {masked, 0, Variant("Bank"), false},
+      {masked, 1, Variant("________"), true},  // the empty mask is the empty field
+      {masked, 0, Variant("________"), false},
+      {masked, 1, Variant(""), true},
+      {name, 1, Variant("________"), false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    query_->First();
+    if (c.record == 1) query_->Next();
+    EXPECT_EQ(c.column->IsValueEqual(c.value), c.equal) << "case " << i;
+    ++i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Takes typed text into a memo field.
+class TMemoText : public TObject {
+  KL_CLASS(TMemoText, TObject)
+ public:
+  void Set(TField* Sender, const AnsiString& Text) { Sender->SetAsString(Text); }
+};
+
+TEST_F(DBTreeListEditingTest, OnlyABoundWritableColumnStartsAnEdit) {
+  TktDBTreeListColumn* notes = tree->BindColumn("Notes");
+  TktDBTreeListColumn* unbound = tree->BindColumn("NoSuchField");
+  TktDBTreeListColumn* id = tree->DBColumn(1);
+  tree->LayoutChanged();
+  tree->LoadAll();
+  TMemoText memoText;
+  struct Case {
+    const char* what;
+    TktDBTreeListColumn* column;
+    bool readOnly, memoHandler;
+    bool edits;
+  };
+  const Case cases[] = {
+      {"text", name, false, false, true},
+      {"read-only column", id, true, false, false},
+      {"unbound", unbound, false, false, false},
+      {"memo", notes, false, false, false},
+      {"memo with a text handler", notes, false, true, true},
+  };
+  for (const Case& c : cases) {
+    query_->First();
+    tree->SetFocusedNode(tree->Items(0), tree->GetColumnVisibleIndex(c.column->GetIndex()), false);
+    ASSERT_EQ(tree->GetFocusedAbsoluteColumn(), c.column->GetIndex()) << c.what;
+    c.column->SetReadOnly(c.readOnly);
+    query_->FieldByName("Notes")->OnSetText =
+        c.memoHandler ? TFieldSetTextEvent(&memoText, &TMemoText::Set) : TFieldSetTextEvent();
+    EXPECT_EQ(tree->CanEditModify(), c.edits) << c.what;
+    EXPECT_EQ(query_->State(), c.edits ? dsEdit : dsBrowse) << c.what;
+    EXPECT_EQ(tree->GetDataLink()->Modified(), c.edits) << c.what;
+    query_->Cancel();
+    c.column->SetReadOnly(false);
+  }
+  query_->FieldByName("Notes")->OnSetText = nullptr;
 }
 
 }  // namespace

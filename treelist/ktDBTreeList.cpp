@@ -361,12 +361,6 @@ Variant TCustomktDBTreeList::GetNodeValue(TktTreeListNode* Node, int Column) {
   return Variant(TCustomktTreeListControl::GetNodeString(Node, Column));
 }
 
-AnsiString TCustomktDBTreeList::GetNodeString(TktTreeListNode* Node, int Column) {
-  AnsiString text = TCustomktDBTreeListControl::GetNodeString(Node, Column);
-  if (TktDBTreeListColumn* c = DBColumn(Column); c && c->OnGetText) c->OnGetText(c, Node, text);
-  return text;
-}
-
 Variant TCustomktDBTreeList::GetNodeSortValue(TktTreeListNode* Node, int Column) {
   TktDBTreeListColumn* c = DBColumn(Column);
   if (c && c->GetValueVarType() == varString) {

@@ -243,7 +243,6 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
                   TktTreeListNode* NextDisplayed) override;
   void LayoutRecalculated() override;
   Variant GetNodeValue(TktTreeListNode* Node, int Column) override;
-  AnsiString GetNodeString(TktTreeListNode* Node, int Column) override;
   Variant GetNodeSortValue(TktTreeListNode* Node, int Column) override;
   AnsiString GetFooterText(TktTreeListNode* Node, int Column, int FooterIndex) override;
   TktTreeListNode* GetRelativeNode(TktTreeListNode* Node, int Kind, bool WholeTree) override;

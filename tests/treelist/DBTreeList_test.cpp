@@ -400,6 +400,36 @@ TEST_F(DBTreeListTest, OnDemandTheTopLevelIsTheRunUnderTheRootValue) {
   EXPECT_TRUE(VarIsNull(tree->RootVariantValue()));
 }
 
+TEST_F(DBTreeListTest, WalkingTheWholeTreeReadsTheChildrenFirst) {
+  MakeTree(kLevels, false, "Parent, Id");
+  EXPECT_FALSE(tree->IsAutoSearch()) << "a search needs every node";
+  TktTreeListNode* banking = Find("Banking");
+  ASSERT_EQ(banking->Count(), 0);
+  TktTreeListNode* next = tree->GetRelativeNode(banking, 2, true);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->Parent(), banking);
+  EXPECT_TRUE(banking->Expanded());
+  // The displayed order does not open anything.
+  TktTreeListNode* mail = Find("Mail");
+  ASSERT_NE(mail, nullptr);
+  tree->GetRelativeNode(mail, 2, false);
+  EXPECT_EQ(mail->Count(), 0);
+}
+
+TEST_F(DBTreeListTest, AStoredTreeIsBuiltOnceItsFormIsRead) {
+  OpenGroups(kTree);
+  tree = Create<TktDBTreeList>(form);
+  tree->IncludeState(csLoading);
+  tree->SetParent(form);
+  tree->SetKeyField("Id");
+  tree->SetParentField("Parent");
+  tree->SetDataSource(src_);
+  EXPECT_EQ(tree->Count(), 0) << "nothing is loaded while the form is read";
+  tree->Loaded();
+  EXPECT_EQ(AllNodes().size(), kTree.size());
+  EXPECT_EQ(tree->Count(), 4) << "Orphan, Self, Banking and Travel";
+}
+
 TEST_F(DBTreeListTest, ExpandButtonsFollowTheChildRecordsOnlyWhenChecked) {
   for (bool check : {true, false}) {
     SCOPED_TRACE(check ? "checked" : "unchecked");

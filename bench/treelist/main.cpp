@@ -241,11 +241,22 @@ int main() {
     DeleteObject(bitmap);
     DeleteDC(dc);
 
+    // For scale: the tree list's own cost of making the nodes alone.
+    TktDBTreeList* bare = Create<TktDBTreeList>(form);
+    bare->SetParent(form);
+    start = Clock::now();
+    bare->BeginUpdate();
+    for (int i = 0; i < 100000; ++i) bare->AddNode();
+    bare->EndUpdate();
+    const double bareNodes = Ms(start);
+    bare->Free();
+
     std::printf("records: 100000 (1000 roots, 9 children each, 10 grandchildren each), shuffled\n");
     std::printf("first walk through the query (fetching its rows): %.1f ms\n", firstWalk);
     std::printf("tree from the dataset: %.1f ms (%d nodes, %d roots)\n", load, nodes, roots);
     std::printf("plain build of the same links: %.1f ms (%zu links)\n", plain, linked);
     std::printf("ratio tree / plain: %.2f (target at most 3)\n", load / plain);
+    std::printf("for scale: making 100000 empty nodes alone: %.1f ms\n", bareNodes);
     std::printf("FullExpand: %.1f ms\n", expand);
     std::printf("paging: %d pages in %.1f ms\n", pages, paging);
     std::printf("%.3f\n", paging / pages);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "ktDBTreeListControl.h"
@@ -156,10 +157,12 @@ class TktDBTreeListDataLink : public TktDBTreeListControlDataLink {
 struct TktNodeKey {
   TktNodeKey() = default;
   explicit TktNodeKey(const Variant& Value);
-  Variant AsVariant() const { return integer ? Variant(static_cast<long long>(number)) : value; }
+  Variant AsVariant() const {
+    return integer ? Variant(static_cast<long long>(number)) : value ? *value : Variant();
+  }
   bool integer = false;
   int64_t number = 0;
-  Variant value;  // when not an integer
+  std::optional<Variant> value;  // when not an integer
 };
 struct TktNodeKeyLess {
   bool operator()(const TktNodeKey& A, const TktNodeKey& B) const {

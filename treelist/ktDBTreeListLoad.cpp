@@ -69,13 +69,36 @@ struct TCustomktDBTreeList::LoadLists {
 };
 
 TktNodeKey::TktNodeKey(const Variant& Value) {
-  const TVarType t = VarType(Value);
-  integer = t == varInteger || t == varSmallint || t == varInt64 || t == varShortInt ||
-            t == varByte || t == varWord || t == varLongWord;
-  if (integer)
-    number = Value.AsInt64();
-  else
-    value = Value;
+  // Read straight from the variant's data: a conversion per key would cost
+  // more than the whole search.
+  const VARIANT& v = Value.Data();
+  integer = true;
+  switch (v.vt) {
+    case VT_I4:
+      number = v.lVal;
+      break;
+    case VT_I2:
+      number = v.iVal;
+      break;
+    case VT_I8:
+      number = v.llVal;
+      break;
+    case VT_I1:
+      number = v.cVal;
+      break;
+    case VT_UI1:
+      number = v.bVal;
+      break;
+    case VT_UI2:
+      number = v.uiVal;
+      break;
+    case VT_UI4:
+      number = v.ulVal;
+      break;
+    default:
+      integer = false;
+      value = Value;
+  }
 }
 
 void TCustomktDBTreeList::ResolveFields() {

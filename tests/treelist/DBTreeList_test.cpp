@@ -295,6 +295,27 @@ TEST_F(DBTreeListTest, ASetterGivenTheStoredSetChangesNothing) {
 
 // --- loading every record -----------------------------------------------------------------
 
+TEST(DBTreeListKeyTest, NodeKeysFollowTheTreeListsVariantOrder) {
+  // Integers of every width, Null, Empty, text and a number as text.
+  const std::vector<Variant> values = {
+      Variant(5),
+      Variant(static_cast<long long>(-7)),
+      Variant(static_cast<long long>(1) << 40),
+      Variant(static_cast<unsigned>(5)),
+      Null(),
+      Variant(),
+      Variant(AnsiString("abc")),
+      Variant(AnsiString("5")),
+      Variant(2.5),
+  };
+  for (const Variant& a : values)
+    for (const Variant& b : values) {
+      SCOPED_TRACE(VarToStr(a) + " / " + VarToStr(b));
+      EXPECT_EQ(TktNodeKeyLess()(TktNodeKey(a), TktNodeKey(b)),
+                TktTreeListVariantCompare(a, b) < 0);
+    }
+}
+
 TEST_F(DBTreeListTest, AllRecordsFormTheTreeWhateverTheirOrder) {
   MakeTree(kTree);
   const std::map<AnsiString, AnsiString> expected = {

@@ -361,6 +361,19 @@ TEST_F(DBTreeListTest, AReloadFreesOnlyTheNodeOfADeletedParentAndItsChildrenBeco
   EXPECT_EQ(Parents().at("Flights"), "Travel");
 }
 
+TEST_F(DBTreeListTest, AnEmptyTableLoadsAnEmptyTreeInBothModes) {
+  for (bool loadAll : {true, false}) {
+    SCOPED_TRACE(loadAll ? "all" : "on demand");
+    EXPECT_NO_THROW(MakeTree({}, loadAll));
+    EXPECT_EQ(tree->Count(), 0);
+    EXPECT_NO_THROW(tree->ReloadNodes());
+    EXPECT_EQ(tree->Count(), 0);
+    EXPECT_TRUE(query_->Eof());
+    tree->Free();
+    tree = nullptr;
+  }
+}
+
 TEST_F(DBTreeListTest, MissingKeyOrParentFieldsLoadNothingAndRaiseNothing) {
   struct Case {
     const char* key;

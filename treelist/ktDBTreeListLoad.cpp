@@ -3,6 +3,8 @@
 // are reused by key, so a reload keeps the node objects of records that are
 // still there; the nodes of vanished records are freed at the end.
 #include <algorithm>
+#include <map>
+#include <memory_resource>
 #include <set>
 #include <unordered_set>
 
@@ -43,9 +45,12 @@ bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Valu
 // get an expand button at the end. Both maps search and insert in
 // logarithmic time, so a load stays n log n.
 struct TCustomktDBTreeList::LoadLists {
-  using Map = std::multimap<TktNodeKey, TktTreeListNode*, TktNodeKeyLess>;
-  Map loaded;
-  Map pending;
+  // The map nodes of one load come from one growing arena: allocated in a
+  // row, close together, and freed at once with the lists.
+  using Map = std::pmr::multimap<TktNodeKey, TktTreeListNode*, TktNodeKeyLess>;
+  std::pmr::monotonic_buffer_resource arena;
+  Map loaded{&arena};
+  Map pending{&arena};
   std::vector<TktTreeListNode*> marked;
 
   TktTreeListNode* FindLoaded(const TktNodeKey& Key) const {

@@ -240,6 +240,9 @@ class TktTreeListNode : public TObject {
   TktTreeListNode* AddChild() { return InsertChild(nullptr); }
   TktTreeListNode* InsertChild(TktTreeListNode* Before);
   void MoveTo(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode);
+  // MoveTo without moving the focus or making the node visible, for moves
+  // that rebuild a tree (the display lists follow when the update lock ends).
+  void InternalMove(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode);
   bool CanMove(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode);
   void DeleteChildren();
 
@@ -286,6 +289,7 @@ class TktTreeListNode : public TObject {
   // Takes the node out of its list; a parent left without children gets its
   // HasChildren from the owner and is collapsed without events.
   void Unlink(bool FromRoots);
+  void Relink(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode);
   void SetExpandedTree(bool Value, bool Recurse);
   void ExpandTree(bool Value, bool Recurse);
 

@@ -898,7 +898,9 @@ void TCustomktTreeList::InvalidateRectOf(const TRect& Rect) {
 }
 
 void TCustomktTreeList::InvalidateNode(TktTreeListNode* Node, bool Recalc) {
-  if (!Node || Node->Deleting() || recalcNesting_ > 0 || IsDestroying() || !Node->IsVisible())
+  // Under the update lock the lock's end repaints the whole control.
+  if (!Node || Node->Deleting() || recalcNesting_ > 0 || IsDestroying() || Locked() ||
+      !Node->IsVisible())
     return;
   TRect r;
   if (Recalc) {

@@ -144,6 +144,9 @@ bool TktTreeListNode::CanMove(TktTreeListNode* Destination, TktTreeListNodeAttac
 void TktTreeListNode::Unlink(bool FromRoots) {
   if (parent_) {
     TktTreeListNode* parent = parent_;
+    // Out of the list, the node has no parent any more: the repaint the
+    // parent's change of children causes may walk from this very node.
+    parent_ = nullptr;
     auto& list = *parent->children_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     if (list.empty()) {
@@ -152,8 +155,10 @@ void TktTreeListNode::Unlink(bool FromRoots) {
       parent->expanded_ = false;
     }
   } else if (FromRoots) {
+    // Searched from the end: bulk moves take roots from the back first.
     auto& roots = owner_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
+    auto at = std::find(roots.rbegin(), roots.rend(), this);
+    if (at != roots.rend()) roots.erase(std::next(at).base());
   }
   parent_ = nullptr;
 }
@@ -166,6 +171,24 @@ void TktTreeListNode::MoveTo(TktTreeListNode* Destination, TktTreeListNodeAttach
     TCustomktTreeList* o;
     ~Ender() { o->EndUpdate(); }
   } ender{owner};
+  Relink(Destination, Mode);
+  owner->focusedNode_ = this;
+  owner->cache_.built = false;
+  owner->RebuildVisibleNodeLists();
+  MakeVisible();
+}
+
+void TktTreeListNode::InternalMove(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode) {
+  if (!CanMove(Destination, Mode)) return;
+  Relink(Destination, Mode);
+  owner_->cache_.built = false;
+  // A bulk of moves under the update lock rebuilds the display lists once,
+  // when the lock ends.
+  if (!owner_->Locked()) owner_->RebuildVisibleNodeLists();
+}
+
+void TktTreeListNode::Relink(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode) {
+  TCustomktTreeList* owner = owner_;
   // Onto itself the node goes to an end of the list it came from; that list
   // is taken before the unlink, which forgets the parent.
   TktTreeListNode* siblingParent = Destination == this ? parent_ : Destination->parent_;
@@ -194,10 +217,6 @@ void TktTreeListNode::MoveTo(TktTreeListNode* Destination, TktTreeListNodeAttach
     }
     parent_ = siblingParent;
   }
-  owner->focusedNode_ = this;
-  owner->cache_.built = false;
-  owner->RebuildVisibleNodeLists();
-  MakeVisible();
 }
 
 void TktTreeListNode::DeleteChildren() {

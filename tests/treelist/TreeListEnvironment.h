@@ -11,7 +11,7 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "ktContainer.h"
-#include "ktDBTreeListControl.h"
+#include "ktDBTreeList.h"
 #include "ktInplaceTextEdit.h"
 #include "ktTreeList.h"
 #include "ktTreeListColumns.h"
@@ -28,7 +28,7 @@ class TreeListEnvironment : public ::testing::Environment {
   TStartupTable units_{{ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, kt::ktUtilsUnit,
                         kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
                         kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, DBTablesUnit,
-                        kt::ktDBTreeListUnit}};
+                        kt::ktDBTreeListUnit, kt::ktDBTreeListFormsUnit}};
 };
 
 inline const auto* const registered = ::testing::AddGlobalTestEnvironment(new TreeListEnvironment);

@@ -1,0 +1,278 @@
+// Building a dataset-bound tree list from 100,000 records: a groups table of
+// 1,000 roots, each with 9 children, each with 10 grandchildren, written in
+// shuffled order (children often before their parents) before any timing.
+// A tree list loading every record, with one name column, on a 400 x 600
+// form that is not shown. Prints the time from giving the tree the data
+// source of the open query to the end of its first load (best of three); the time of a plain
+// build of the same parent links (the same records walked once through the
+// same dataset, key and parent read, plain structs linked through a hash map
+// from key to struct) and the ratio of the two; the time of FullExpand; then
+// pages from the top to the bottom with WM_VSCROLL SB_PAGEDOWN to the tree
+// window, painting the tree after each page into a 32-bit memory bitmap. The
+// last line is the average milliseconds per page.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Bde.h"
+#include "ClassRegistry.h"
+#include "DBTables.h"
+#include "Forms.h"
+#include "Pictures.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+#include "ktContainer.h"
+#include "ktDBTreeList.h"
+#include "ktInplaceTextEdit.h"
+#include "ktTreeList.h"
+#include "ktTreeListColumns.h"
+#include "ktUtils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace kt;
+
+double Ms(Clock::time_point From) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - From).count();
+}
+
+const std::string kAliases = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
+
+struct Row {
+  int id, parent;  // parent 0: a root
+};
+
+// 1,000 roots, 9 children each, 10 grandchildren each: 100,000 rows.
+std::vector<Row> MakeRows() {
+  std::vector<Row> rows;
+  int id = 1;
+  for (int a = 0; a < 1000; ++a) {
+    const int root = id++;
+    rows.push_back({root, 0});
+    for (int b = 0; b < 9; ++b) {
+      const int child = id++;
+      rows.push_back({child, root});
+      for (int c = 0; c < 10; ++c) rows.push_back({id++, child});
+    }
+  }
+  std::mt19937 random(20261213);
+  std::shuffle(rows.begin(), rows.end(), random);
+  return rows;
+}
+
+bool Check(OdaResult Result, const char* What) {
+  if (Result == 0) return true;
+  std::printf("%s failed: %u\n", What, static_cast<unsigned>(Result));
+  return false;
+}
+
+bool WriteTable(const std::string& Path, const std::vector<Row>& Rows) {
+  if (!Check(Bde::OdaCreateDatabase(Path.c_str(), "bench"), "creating the database")) return false;
+  hOdaDb db = nullptr;
+  if (!Check(Bde::OdaOpenDatabase(Path.c_str(), "bench", &db), "opening the database"))
+    return false;
+  const OdaFieldDef fields[] = {
+      {"Id", ODA_LONG, 0, 0, 0},
+      {"Name", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 40, 0},
+      {"Parent", ODA_LONG, 0, 0, 0},
+  };
+  bool ok = Check(Bde::OdaCreateTable(db, "Groups", 3, fields), "creating the table");
+  hOdaCur cursor = nullptr;
+  ok = ok && Check(Bde::OdaOpenTable(db, "Groups", &cursor), "opening the table");
+  ok = ok && Check(Bde::OdaBeginTransaction(db), "beginning");
+  for (const Row& row : Rows) {
+    if (!ok) break;
+    const std::string name = "Group " + std::to_string(row.id);
+    const int64_t id = row.id, parent = row.parent;
+    ok = Check(Bde::OdaBeginInsert(cursor, ODA_APPEND), "inserting") &&
+         Check(Bde::OdaSetField(cursor, 0, ODA_VAL_INT, &id, sizeof id), "writing the key") &&
+         Check(Bde::OdaSetField(cursor, 1, ODA_VAL_TEXT, name.data(),
+                                static_cast<uint32_t>(name.size())),
+               "writing the name") &&
+         (row.parent == 0 || Check(Bde::OdaSetField(cursor, 2, ODA_VAL_INT, &parent, sizeof parent),
+                                   "writing the parent")) &&
+         Check(Bde::OdaPost(cursor), "posting");
+  }
+  ok = ok && Check(Bde::OdaCommit(db), "committing");
+  if (cursor) Bde::OdaCloseCursor(cursor);
+  Bde::OdaCloseDatabase(db);
+  return ok;
+}
+
+struct PlainNode {
+  int key = 0;
+  int parent = 0;
+  PlainNode* up = nullptr;
+  std::vector<PlainNode*> children;
+};
+
+// The same parent links without the tree list: one walk through the dataset.
+double PlainBuild(TDataSet* DataSet, size_t& Linked) {
+  auto start = Clock::now();
+  TField* key = DataSet->FieldByName("Id");
+  TField* parent = DataSet->FieldByName("Parent");
+  std::vector<PlainNode> nodes;
+  nodes.reserve(100000);
+  std::unordered_map<int, PlainNode*> byKey;
+  byKey.reserve(100000);
+  DataSet->DisableControls();
+  DataSet->First();
+  while (!DataSet->Eof()) {
+    const Variant k = key->Value();
+    const Variant p = parent->Value();
+    PlainNode& node = nodes.emplace_back();
+    node.key = k.AsInteger();
+    node.parent = VarIsNull(p) ? 0 : p.AsInteger();
+    DataSet->Next();
+  }
+  DataSet->EnableControls();
+  for (PlainNode& node : nodes) byKey[node.key] = &node;
+  Linked = 0;
+  for (PlainNode& node : nodes) {
+    auto at = byKey.find(node.parent);
+    if (at == byKey.end()) continue;
+    node.up = at->second;
+    at->second->children.push_back(&node);
+    ++Linked;
+  }
+  return Ms(start);
+}
+
+}  // namespace
+
+int main() {
+  TStartupTable units{{ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, ktUtilsUnit,
+                       ktContainerUnit, ktTreeListUnit, ktInplaceEditorsUnit, ktTreeListControlUnit,
+                       ktExtEditorsUnit, DBTablesUnit, ktDBTreeListUnit, ktDBTreeListFormsUnit}};
+  units.Initialize();
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string path =
+      std::string(temp) + "kl_treelist_bench_" + std::to_string(GetCurrentProcessId()) + ".qxdb";
+  const std::string alias = "qxtreebench" + std::to_string(GetCurrentProcessId());
+  HKEY regKey;
+  RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + alias).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                  &regKey, nullptr);
+  RegSetValueExA(regKey, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                 static_cast<DWORD>(path.size() + 1));
+  RegCloseKey(regKey);
+  Session()->Open();
+  int rc = 0;
+  if (!WriteTable(path, MakeRows())) {
+    rc = 1;
+  } else {
+    TDatabase* db = Create<TDatabase>(nullptr);
+    db->SetDatabaseName(alias);
+    db->SetLoginPrompt(false);
+    db->Params()->Add("PWD=bench");
+    db->Open();
+    TQuery* q = Create<TQuery>(db);
+    q->SetDatabaseName(alias);
+    q->SQL()->Add("SELECT * FROM Groups");
+    q->Open();
+    TDataSource* src = Create<TDataSource>(nullptr);
+    src->SetDataSet(q);
+
+    TForm* form = Create<TForm>(nullptr);
+    form->SetBounds(0, 0, 420, 640);
+    TktDBTreeList* tree = Create<TktDBTreeList>(form);
+    tree->SetParent(form);
+    tree->SetBounds(0, 0, 400, 600);
+    tree->SetShowHeader(false);
+    tree->Bands()->Add();
+    auto* column = static_cast<TktDBTreeListColumn*>(
+        tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), form));
+    column->SetWidth(300);
+    column->SetFieldName("Name");
+    tree->SetKeyField("Id");
+    tree->SetParentField("Parent");
+    form->HandleNeeded();
+    tree->HandleNeeded();
+
+    // The query fetches its rows on the first walk: one walk before any
+    // timing, so that both builds read rows the dataset holds already.
+    size_t linked = 0;
+    const double firstWalk = PlainBuild(q, linked);
+
+    // The best of three first loads: the source is taken away (which empties
+    // the tree) and given again; the machine is shared.
+    double load = 1e9;
+    auto start = Clock::now();
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) tree->SetDataSource(nullptr);
+      start = Clock::now();
+      tree->SetDataSource(src);
+      load = std::min(load, Ms(start));
+    }
+    int nodes = 0, roots = tree->Count();
+    for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNext()) ++nodes;
+
+    double plain = 1e9;
+    for (int i = 0; i < 3; ++i) plain = std::min(plain, PlainBuild(q, linked));
+
+    start = Clock::now();
+    tree->FullExpand();
+    const double expand = Ms(start);
+
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = 400;
+    bi.bmiHeader.biHeight = -600;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    int pages = 0;
+    start = Clock::now();
+    for (;;) {
+      TktTreeListNode* top = tree->TopVisibleNode();
+      SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+      tree->PaintTo(dc, 0, 0);
+      ++pages;
+      if (tree->TopVisibleNode() == top) break;
+    }
+    const double paging = Ms(start);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    // For scale: the tree list's own cost of making the nodes alone.
+    TktDBTreeList* bare = Create<TktDBTreeList>(form);
+    bare->SetParent(form);
+    start = Clock::now();
+    bare->BeginUpdate();
+    for (int i = 0; i < 100000; ++i) bare->AddNode();
+    bare->EndUpdate();
+    const double bareNodes = Ms(start);
+    bare->Free();
+
+    std::printf("records: 100000 (1000 roots, 9 children each, 10 grandchildren each), shuffled\n");
+    std::printf("first walk through the query (fetching its rows): %.1f ms\n", firstWalk);
+    std::printf("tree from the dataset: %.1f ms (%d nodes, %d roots)\n", load, nodes, roots);
+    std::printf("plain build of the same links: %.1f ms (%zu links)\n", plain, linked);
+    std::printf("ratio tree / plain: %.2f (target at most 3)\n", load / plain);
+    std::printf("for scale: making 100000 empty nodes alone: %.1f ms\n", bareNodes);
+    std::printf("FullExpand: %.1f ms\n", expand);
+    std::printf("paging: %d pages in %.1f ms\n", pages, paging);
+    std::printf("%.3f\n", paging / pages);
+    form->Free();
+    src->Free();
+    db->Free();
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias).c_str());
+  DeleteFileA(path.c_str());
+  units.Finalize();
+  return rc;
+}

@@ -1,0 +1,336 @@
+// The tree list that shows the records of a dataset as a tree: each record is
+// a node keyed by its KeyField value and hung under the node whose key its
+// ParentField value names; records whose parent matches no key are roots. The
+// tree is built either from every record at once or level by level on demand
+// under RootValue, and is rebuilt when the binding, the layout or the data
+// options change. Four published option sets stand for the tree list's
+// internal option bits.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "ktDBTreeListControl.h"
+
+namespace kt {
+
+class TCustomktDBTreeList;
+class TktDBTreeListNode;
+
+enum TktDBTreeListOptionBehavior {
+  etoAnsiSort,
+  etoAutoCopySelectedToClipboard,
+  etoAutoDragDrop,
+  etoAutoDragDropCopy,
+  etoAutoSearch,
+  etoAutoSort,
+  etoBandButtonClicking,
+  etoCaseInsensitive,
+  etoDblClick,
+  etoDragCollapse,
+  etoDragExpand,
+  etoDragScroll,
+  etoEditing,
+  etoEnterShowEditor,
+  etoEnterThrough,
+  etoHeaderButtonClicking,
+  etoHorzThrough,
+  etoImmediateEditor,
+  etoMouseScroll,
+  etoMultiSelect,
+  etoShowHourGlass,
+  etoStoreToIniFile,
+  etoStoreToRegistry,
+  etoTabs,
+  etoTabThrough,
+  etoVertThrough
+};
+KL_ENUM_INFO(TktDBTreeListOptionBehavior, "etoAnsiSort", "etoAutoCopySelectedToClipboard",
+             "etoAutoDragDrop", "etoAutoDragDropCopy", "etoAutoSearch", "etoAutoSort",
+             "etoBandButtonClicking", "etoCaseInsensitive", "etoDblClick", "etoDragCollapse",
+             "etoDragExpand", "etoDragScroll", "etoEditing", "etoEnterShowEditor",
+             "etoEnterThrough", "etoHeaderButtonClicking", "etoHorzThrough", "etoImmediateEditor",
+             "etoMouseScroll", "etoMultiSelect", "etoShowHourGlass", "etoStoreToIniFile",
+             "etoStoreToRegistry", "etoTabs", "etoTabThrough", "etoVertThrough")
+using TktDBTreeListOptionsBehavior = TSet<TktDBTreeListOptionBehavior, 32>;
+
+enum TktDBTreeListOptionCustomize {
+  etoBandMoving,
+  etoBandPanelSizing,
+  etoBandSizing,
+  etoColumnMoving,
+  etoColumnSizing,
+  etoExtCustomizing,
+  etoFullSizing,
+  etoHeaderPanelSizing,
+  etoKeepColumnWidth,
+  etoRowSizing
+};
+KL_ENUM_INFO(TktDBTreeListOptionCustomize, "etoBandMoving", "etoBandPanelSizing", "etoBandSizing",
+             "etoColumnMoving", "etoColumnSizing", "etoExtCustomizing", "etoFullSizing",
+             "etoHeaderPanelSizing", "etoKeepColumnWidth", "etoRowSizing")
+using TktDBTreeListOptionsCustomize = TSet<TktDBTreeListOptionCustomize, 16>;
+
+enum TktDBTreeListOptionDB {
+  etoAutoCalcKeyValue,
+  etoCancelOnExit,
+  etoCanDelete,
+  etoCanInsert,
+  etoCanNavigation,
+  etoCheckHasChildren,
+  etoConfirmDelete,
+  etoLoadAllRecords,
+  etoResetColumnFocus,
+  etoSyncSelection,
+  etoUseBookmarks
+};
+KL_ENUM_INFO(TktDBTreeListOptionDB, "etoAutoCalcKeyValue", "etoCancelOnExit", "etoCanDelete",
+             "etoCanInsert", "etoCanNavigation", "etoCheckHasChildren", "etoConfirmDelete",
+             "etoLoadAllRecords", "etoResetColumnFocus", "etoSyncSelection", "etoUseBookmarks")
+using TktDBTreeListOptionsDB = TSet<TktDBTreeListOptionDB, 16>;
+
+enum TktDBTreeListOptionView {
+  etoAutoCalcPreviewLines,
+  etoAutoHeaderPanelHeight,
+  etoAutoWidth,
+  etoBandHeaderWidth,
+  etoDrawEndEllipsis,
+  etoHideFocusRect,
+  etoHotTrack,
+  etoIndicator,
+  etoInvertSelect,
+  etoPreview,
+  etoRowAutoHeight,
+  etoRowSelect,
+  etoShowButtonAlways,
+  etoUseBitmap,
+  etoUseImageIndexForSelected
+};
+KL_ENUM_INFO(TktDBTreeListOptionView, "etoAutoCalcPreviewLines", "etoAutoHeaderPanelHeight",
+             "etoAutoWidth", "etoBandHeaderWidth", "etoDrawEndEllipsis", "etoHideFocusRect",
+             "etoHotTrack", "etoIndicator", "etoInvertSelect", "etoPreview", "etoRowAutoHeight",
+             "etoRowSelect", "etoShowButtonAlways", "etoUseBitmap", "etoUseImageIndexForSelected")
+using TktDBTreeListOptionsView = TSet<TktDBTreeListOptionView, 16>;
+
+inline constexpr uint32_t kDBTreeListDefaultBehavior = 0x1023C2C;
+inline constexpr uint32_t kDBTreeListDefaultCustomize = 0x11D;
+inline constexpr uint32_t kDBTreeListDefaultDB = 0xF7;
+inline constexpr uint32_t kDBTreeListDefaultView = 0x6808;
+// The image of the published defaults plus the two internal bits no
+// published option reaches (select across levels, multi-column sort).
+inline constexpr uint32_t kDBTreeListDefaultOptions = 0x48B7;
+inline constexpr uint32_t kDBTreeListDefaultOptionsEx = 0x4403436;
+
+using TktGetUniqueKeyValueEvent = TEvent<void(TObject* Sender, Variant& UniqueKeyValue)>;
+using TktDBTreeListMoveToEvent =
+    TEvent<void(TObject* Sender, TktDBTreeListNode* AttachNode,
+                TktTreeListNodeAttachMode AttachMode, TList* Nodes, bool& IsCopy, bool& Done)>;
+
+// A node of the dataset-bound tree list: the record's data and its parent value.
+class TktDBTreeListNode : public TktDBTreeListControlNode {
+  KL_CLASS(TktDBTreeListNode, TktDBTreeListControlNode)
+ public:
+  explicit TktDBTreeListNode(TCustomktTreeList* AOwner) : TktDBTreeListControlNode(AOwner) {}
+  Variant ParentValue = Null();
+};
+
+// The tree list's link: the control's link plus the requests to focus a
+// field's control and the layout changes of the dataset.
+class TktDBTreeListDataLink : public TktDBTreeListControlDataLink {
+  KL_CLASS(TktDBTreeListDataLink, TktDBTreeListControlDataLink)
+ public:
+  explicit TktDBTreeListDataLink(TCustomktDBTreeList* Tree);
+  TCustomktDBTreeList* Tree() const { return tree_; }
+
+ protected:
+  void FocusControl(TField*& Field) override;
+  void LayoutChanged() override;
+
+ private:
+  TCustomktDBTreeList* tree_;
+};
+
+// A node key under the tree list's total variant order, with integer keys
+// (the common case) held as numbers so that comparing them costs nothing.
+struct TktNodeKey {
+  TktNodeKey() = default;
+  explicit TktNodeKey(const Variant& Value);
+  Variant AsVariant() const {
+    return integer ? Variant(static_cast<long long>(number)) : value ? *value : Variant();
+  }
+  bool integer = false;
+  int64_t number = 0;
+  std::optional<Variant> value;  // when not an integer
+};
+struct TktNodeKeyLess {
+  bool operator()(const TktNodeKey& A, const TktNodeKey& B) const {
+    if (A.integer && B.integer) return A.number < B.number;
+    return TktTreeListVariantCompare(A.AsVariant(), B.AsVariant()) < 0;
+  }
+};
+
+class TCustomktDBTreeList : public TCustomktDBTreeListControl {
+  KL_CLASS(TCustomktDBTreeList, TCustomktDBTreeListControl)
+ public:
+  explicit TCustomktDBTreeList(TComponent* AOwner);
+  ~TCustomktDBTreeList() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // --- properties
+  AnsiString ParentField() const { return parentField_; }
+  void SetParentField(const AnsiString& Value);
+  // Null reads as the empty string; an empty string stores Null.
+  AnsiString RootValue() const;
+  void SetRootValue(const AnsiString& Value);
+  const Variant& RootVariantValue() const { return rootValue_; }
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* Value);
+  AnsiString ImageIndexFieldName() const { return imageIndexFieldName_; }
+  void SetImageIndexFieldName(const AnsiString& Value);
+  AnsiString StateIndexFieldName() const { return stateIndexFieldName_; }
+  void SetStateIndexFieldName(const AnsiString& Value);
+  int SelectedIndex() const { return selectedIndex_; }
+  void SetSelectedIndex(int Value);
+  TktDBTreeListOptionsBehavior GetOptionsBehavior() const { return optionsBehavior_; }
+  void SetOptionsBehavior(TktDBTreeListOptionsBehavior Value);
+  TktDBTreeListOptionsCustomize OptionsCustomize() const { return optionsCustomize_; }
+  void SetOptionsCustomize(TktDBTreeListOptionsCustomize Value);
+  TktDBTreeListOptionsDB OptionsDB() const { return optionsDB_; }
+  void SetOptionsDB(TktDBTreeListOptionsDB Value);
+  TktDBTreeListOptionsView OptionsView() const { return optionsView_; }
+  void SetOptionsView(TktDBTreeListOptionsView Value);
+
+  TField* ParentFieldObject() const { return parentFieldObject_; }
+  TField* ImageIndexFieldObject() const { return imageIndexFieldObject_; }
+  TField* StateIndexFieldObject() const { return stateIndexFieldObject_; }
+  bool DataLoading() const { return dataLoading_; }
+  bool Locating() const { return locating_; }
+  int DataLoadCount() const { return dataLoadCount_; }
+  TktTreeListNode* EditingNode() const { return editingNode_; }
+
+  TktGetUniqueKeyValueEvent OnGetUniqueKeyValue;
+  TktDBTreeListMoveToEvent OnMoveTo;
+
+  // --- operations the tree list introduces
+  virtual bool CanAutoCalcKeyValue();
+  virtual bool IsAutoDragDrop() { return optionsBehavior_.Contains(etoAutoDragDrop); }
+
+  // --- building the tree from the dataset
+  // Finds the key, parent and image field objects by name (nil when absent).
+  void ResolveFields();
+  // Node nil: the whole tree; else the children of Node.
+  void LoadNodes(TktTreeListNode* Node);
+  void ReloadNodes();
+  void RebuildTree(bool ClearFirst);
+  // The parent value of the top level: Null for an empty RootValue.
+  Variant GetRootVariant() const;
+  // Whether a record has Node's key as its parent (always without the check option).
+  bool HasChildRecords(TktTreeListNode* Node);
+  // Whether following the parents from P reaches the root value.
+  bool ChainReachesRoot(Variant P);
+  void BeginDataLoad();
+  void EndDataLoad();
+
+  // --- overrides
+  TktTreeListNode* CreateNode() override;
+  bool IsDblClickAllowed() override { return optionsBehavior_.Contains(etoDblClick); }
+  bool IsAutoDragDropCopy() override { return optionsBehavior_.Contains(etoAutoDragDropCopy); }
+  bool IsAutoSearch() override;
+  void DoExpanding(TktTreeListNode* Node, bool& Allow) override;
+  void DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior, bool WasDisplayed, bool IsLast,
+                  TktTreeListNode* NextDisplayed) override;
+  void LayoutRecalculated() override;
+  Variant GetNodeValue(TktTreeListNode* Node, int Column) override;
+  Variant GetNodeSortValue(TktTreeListNode* Node, int Column) override;
+  AnsiString GetFooterText(TktTreeListNode* Node, int Column, int FooterIndex) override;
+  TktTreeListNode* GetRelativeNode(TktTreeListNode* Node, int Kind, bool WholeTree) override;
+  void CancelAutoHeaderPanelHeight() override;
+  void SortedColumnChanged(TktTreeListColumn* Column) override;
+  void SortingChanged() override;
+  void BeginLayoutLoad(TktRegIniWrapper* Storage) override;
+  void EndLayoutLoad(TktRegIniWrapper* Storage) override;
+  void LoadTreeListLayout(TktRegIniWrapper* Storage, const AnsiString& Path) override;
+  void SaveTreeListLayout(TktRegIniWrapper* Storage, const AnsiString& Path) override;
+
+  // The data-control answers.
+  TktDBTreeListControlDataLink* GetDataLink() override { return dataLink_.get(); }
+  TDataSource* GetDataSource() override { return DataSource(); }
+  bool GetDefaultFields() override { return false; }
+  bool IsCancelOnExit() override { return optionsDB_.Contains(etoCancelOnExit); }
+  bool CanInsert() override { return optionsDB_.Contains(etoCanInsert); }
+  bool CanNavigation() override { return optionsDB_.Contains(etoCanNavigation); }
+  bool IsDataBindingIncomplete() override { return !KeyFieldObject() || !parentFieldObject_; }
+  bool IsLoadAllRecords() override { return optionsDB_.Contains(etoLoadAllRecords); }
+  bool IsUseBookmarks() override { return optionsDB_.Contains(etoUseBookmarks); }
+  void SetDataLoading(bool Flag) override { dataLoading_ = Flag; }
+  bool IsDataSyncing() override { return dataLoading_ || locating_; }
+  void DataActiveChanged(bool Active) override;
+  void RefreshNode(TktTreeListNode* Node) override;
+  void ColumnFieldChanged(TktDBTreeListColumn* Column) override;
+  void LoadNodeData(TktTreeListNode* Node) override;
+  void DataLayoutChanged() override;
+
+ protected:
+  void SetLocating(bool Value) { locating_ = Value; }
+  void SetEditingNode(TktTreeListNode* Node) { editingNode_ = Node; }
+
+ private:
+  struct LoadLists;
+  void LoadNodesRun(TktTreeListNode* Node);
+  void FindOrCreateRecordNode(LoadLists& Lists, const Variant& K, const Variant& P,
+                              TktTreeListNode*& Node);
+  void LoadAllRecords(LoadLists& Lists);
+  void LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode, const Variant& V,
+                      std::vector<TktTreeListNode*>* Added);
+  void LoadAncestorChain(LoadLists& Lists, Variant P);
+  void FreeUnclaimedNodes(LoadLists& Lists);
+  // Reads Options and OptionsEx, lets Map change them and writes each once.
+  void WithOptionBits(const std::function<void(uint32_t&, uint32_t&)>& Map);
+  void SortByColumn(TktTreeListColumn* Column);
+  // The column drops its field object and keeps its field name.
+  void ForgetColumnField(TktDBTreeListColumn* Column);
+  void RebindChanged();
+
+  TOwnedPtr<TktDBTreeListDataLink> dataLink_;
+  AnsiString parentField_;
+  AnsiString imageIndexFieldName_;
+  AnsiString stateIndexFieldName_;
+  TField* parentFieldObject_ = nullptr;
+  TField* imageIndexFieldObject_ = nullptr;
+  TField* stateIndexFieldObject_ = nullptr;
+  Variant rootValue_ = Null();
+  int selectedIndex_ = -1;
+  TktDBTreeListOptionsBehavior optionsBehavior_;
+  TktDBTreeListOptionsCustomize optionsCustomize_;
+  TktDBTreeListOptionsDB optionsDB_;
+  TktDBTreeListOptionsView optionsView_;
+  bool dataLoading_ = false;
+  bool locating_ = false;
+  int dataLoadCount_ = 0;
+  TktTreeListNode* editingNode_ = nullptr;
+  bool inColumnFieldChanged_ = false;
+  bool unhooking_ = false;
+};
+
+// The tree list as forms hold it: publishes the binding, the images and the
+// four option sets.
+class TktDBTreeList : public TCustomktDBTreeList {
+  KL_CLASS_META(TktDBTreeList, TCustomktDBTreeList, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_PUBLISHED()
+ public:
+  explicit TktDBTreeList(TComponent* AOwner) : TCustomktDBTreeList(AOwner) {}
+  TktDBTreeListOptionsBehavior OptionsBehavior() const { return GetOptionsBehavior(); }
+};
+
+// The unit of the dataset-bound tree list: registers its class for streaming.
+void ktDBTreeListFormsInitialize();
+void ktDBTreeListFormsFinalize();
+inline constexpr TUnitEntry ktDBTreeListFormsUnit{"ktDBTreeListForms", ktDBTreeListFormsInitialize,
+                                                  ktDBTreeListFormsFinalize};
+
+}  // namespace kt

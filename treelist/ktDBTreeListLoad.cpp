@@ -1,0 +1,383 @@
+// Building the dataset-bound tree list's nodes from the dataset: every record
+// at once, or the top level and the expanded levels on demand. Existing nodes
+// are reused by key, so a reload keeps the node objects of records that are
+// still there; the nodes of vanished records are freed at the end.
+#include <algorithm>
+#include <map>
+#include <memory_resource>
+#include <set>
+#include <unordered_set>
+
+#include "Forms.h"
+#include "ktDBTreeList.h"
+
+namespace kt {
+
+namespace {
+
+TktDBTreeListNode* AsTreeNode(TktTreeListNode* Node) {
+  return dynamic_cast<TktDBTreeListNode*>(Node);
+}
+
+Variant NodeKey(TktTreeListNode* Node) {
+  TktDBTreeListNode* n = AsTreeNode(Node);
+  return n ? n->KeyValue : Variant();
+}
+
+bool SameValue(const Variant& A, const Variant& B) { return TktTreeListVariantCompare(A, B) == 0; }
+
+using TKeySet = std::set<TktNodeKey, TktNodeKeyLess>;
+
+// Locate by one field; a value that cannot be compared with the field's
+// type (a text root value over a numeric parent field) matches no record.
+bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Value) {
+  try {
+    return DataSet->Locate(Field, Value, TLocateOptions());
+  } catch (const EVariantError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// The working lists of one load: the nodes by key (existing ones and those
+// made meanwhile), the nodes no record has claimed yet, and the nodes that
+// get an expand button at the end. Both maps search and insert in
+// logarithmic time, so a load stays n log n.
+struct TCustomktDBTreeList::LoadLists {
+  // The map nodes of one load come from one growing arena: allocated in a
+  // row, close together, and freed at once with the lists.
+  using Map = std::pmr::multimap<TktNodeKey, TktTreeListNode*, TktNodeKeyLess>;
+  std::pmr::monotonic_buffer_resource arena;
+  Map loaded{&arena};
+  Map pending{&arena};
+  std::vector<TktTreeListNode*> marked;
+
+  TktTreeListNode* FindLoaded(const TktNodeKey& Key) const {
+    auto at = loaded.lower_bound(Key);
+    return at != loaded.end() && !TktNodeKeyLess()(Key, at->first) ? at->second : nullptr;
+  }
+  TktTreeListNode* FindLoaded(const Variant& Key) const { return FindLoaded(TktNodeKey(Key)); }
+  // A node joins unless one with its key is there already.
+  void AddLoaded(const TktNodeKey& Key, TktTreeListNode* Node) {
+    auto at = loaded.lower_bound(Key);
+    if (at == loaded.end() || TktNodeKeyLess()(Key, at->first)) loaded.emplace_hint(at, Key, Node);
+  }
+  TktTreeListNode* TakePending(const TktNodeKey& Key) {
+    if (pending.empty()) return nullptr;
+    auto at = pending.lower_bound(Key);
+    if (at == pending.end() || TktNodeKeyLess()(Key, at->first)) return nullptr;
+    TktTreeListNode* node = at->second;
+    pending.erase(at);
+    return node;
+  }
+};
+
+TktNodeKey::TktNodeKey(const Variant& Value) {
+  // Read straight from the variant's data: a conversion per key would cost
+  // more than the whole search.
+  const VARIANT& v = Value.Data();
+  integer = true;
+  switch (v.vt) {
+    case VT_I4:
+      number = v.lVal;
+      break;
+    case VT_I2:
+      number = v.iVal;
+      break;
+    case VT_I8:
+      number = v.llVal;
+      break;
+    case VT_I1:
+      number = v.cVal;
+      break;
+    case VT_UI1:
+      number = v.bVal;
+      break;
+    case VT_UI2:
+      number = v.uiVal;
+      break;
+    case VT_UI4:
+      number = v.ulVal;
+      break;
+    default:
+      integer = false;
+      value = Value;
+  }
+}
+
+void TCustomktDBTreeList::ResolveFields() {
+  SetKeyFieldObject(nullptr);
+  parentFieldObject_ = nullptr;
+  imageIndexFieldObject_ = nullptr;
+  stateIndexFieldObject_ = nullptr;
+  TDataSet* ds = DataSet();
+  if (!dataLink_ || !dataLink_->Active() || !ds) return;
+  auto find = [&](const AnsiString& Name) { return Name.empty() ? nullptr : ds->FindField(Name); };
+  SetKeyFieldObject(find(KeyField()));
+  parentFieldObject_ = find(parentField_);
+  imageIndexFieldObject_ = find(imageIndexFieldName_);
+  stateIndexFieldObject_ = find(stateIndexFieldName_);
+}
+
+Variant TCustomktDBTreeList::GetRootVariant() const {
+  if (VarType(rootValue_) != varString) return rootValue_;
+  const AnsiString text = VarToStr(rootValue_);
+  return text.empty() ? Null() : rootValue_;
+}
+
+void TCustomktDBTreeList::ReloadNodes() {
+  BeginUpdate();
+  try {
+    LoadNodes(nullptr);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCustomktDBTreeList::LoadNodes(TktTreeListNode* Node) {
+  if (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading)) return;
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return;
+  const bool wasLoading = dataLoading_;
+  dataLoading_ = true;
+  bool controlsDisabled = false;
+  const TCursor savedCursor = Screen ? Screen->Cursor() : crDefault;
+  auto restore = [&] {
+    if (Screen) Screen->SetCursor(savedCursor);
+    if (controlsDisabled) ds->EnableControls();
+    dataLoading_ = wasLoading;
+  };
+  try {
+    ResolveFields();
+    if (IsDataBindingIncomplete()) {
+      restore();
+      return;
+    }
+    ResolvePreviewField();
+    if (IsLoadAllRecords()) {
+      ResetSummaries();
+      DoBeforeCalcSummary();
+    }
+    ds->DisableControls();
+    controlsDisabled = true;
+    LoadNodesRun(Node);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
+  TDataSet* ds = DataSet();
+  // A pending edit or insert is given up; its node follows the record.
+  const TDataSetState state = ds->State();
+  if (state == dsEdit || state == dsInsert || state == dsSetKey) {
+    ds->Cancel();
+    if (TktTreeListNode* editing = editingNode_) {
+      editingNode_ = nullptr;
+      if (state == dsEdit)
+        RefreshNode(editing);
+      else
+        editing->Free();
+    }
+  }
+  editingNode_ = nullptr;
+  const AnsiString bookmark = ds->Bookmark();
+  const bool bof = ds->Bof();
+  const bool eof = ds->Eof();
+  const int activeRecord = ds->ActiveRecord();
+  if (IsShowHourGlass() && Screen) Screen->SetCursor(crHourGlass);
+
+  LoadLists lists;
+  // Every node, children before their parent.
+  std::vector<std::pair<TktTreeListNode*, bool>> walk;
+  for (int i = Count() - 1; i >= 0; --i) walk.emplace_back(Items(i), false);
+  while (!walk.empty()) {
+    auto [node, visited] = walk.back();
+    walk.pop_back();
+    if (visited) {
+      lists.loaded.emplace(TktNodeKey(NodeKey(node)), node);
+      continue;
+    }
+    walk.emplace_back(node, true);
+    for (int i = node->Count() - 1; i >= 0; --i) walk.emplace_back(node->Items(i), false);
+  }
+  if (!Node) lists.pending = lists.loaded;
+
+  if (IsLoadAllRecords()) {
+    LoadAllRecords(lists);
+  } else if (Node) {
+    LoadChildNodes(lists, Node, NodeKey(Node), nullptr);
+  } else {
+    const Variant k = KeyFieldObject()->Value();
+    const Variant p = parentFieldObject_->Value();
+    LoadChildNodes(lists, nullptr, GetRootVariant(), nullptr);
+    if (KeyFieldObject() != parentFieldObject_ && ChainReachesRoot(p) && !lists.FindLoaded(k))
+      LoadAncestorChain(lists, p);
+  }
+
+  FreeUnclaimedNodes(lists);
+  for (TktTreeListNode* node : lists.marked) node->SetHasChildren(true);
+  if (!TopVisibleNode() && Count() > 0) ChangeTopVisibleNode(Items(0));
+  // A top node that went under a collapsed parent gives way to its nearest
+  // shown ancestor.
+  if (TktTreeListNode* top = TopVisibleNode(); top && !top->IsVisible()) {
+    while (top->Parent() && !top->IsVisible()) top = top->Parent();
+    ChangeTopVisibleNode(top);
+  }
+  SortingChanged();
+  FinishSummaries();
+
+  // Back to the record and the buffer row the dataset stood on.
+  if (!bookmark.empty() && ds->BookmarkValid(bookmark)) ds->SetBookmark(bookmark);
+  const int now = ds->ActiveRecord();
+  if (now > activeRecord) {
+    ds->MoveBy(ds->BufferCount() - activeRecord - 1);
+    ds->MoveBy(activeRecord - ds->BufferCount() + 1);
+  } else if (now < activeRecord) {
+    ds->MoveBy(-activeRecord);
+    ds->MoveBy(activeRecord);
+  }
+  if (bof && !ds->Bof()) ds->Prior();
+  if (eof && !ds->Eof()) ds->Next();
+}
+
+void TCustomktDBTreeList::FreeUnclaimedNodes(LoadLists& Lists) {
+  if (Lists.pending.empty()) return;
+  std::unordered_set<TktTreeListNode*> unclaimed;
+  for (const auto& entry : Lists.pending) unclaimed.insert(entry.second);
+  // A child whose record still exists outlives its vanished parent: it
+  // becomes a root, as every record without a loaded parent is.
+  std::vector<TktTreeListNode*> rescued;
+  for (TktTreeListNode* node : unclaimed)
+    for (int i = 0; i < node->Count(); ++i)
+      if (!unclaimed.count(node->Items(i))) rescued.push_back(node->Items(i));
+  for (TktTreeListNode* child : rescued) child->InternalMove(Items(0), tlamAdd);
+  std::vector<std::pair<int, TktTreeListNode*>> byLevel;
+  byLevel.reserve(unclaimed.size());
+  for (TktTreeListNode* node : unclaimed) byLevel.emplace_back(node->Level(), node);
+  std::stable_sort(byLevel.begin(), byLevel.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The deepest first, so no node is freed twice with its parent's subtree.
+  for (auto it = byLevel.rbegin(); it != byLevel.rend(); ++it) it->second->Free();
+}
+
+void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant& K,
+                                                 const Variant& P, TktTreeListNode*& Node) {
+  const TktNodeKey key(K);
+  Node = Lists.TakePending(key);
+  if (Node) {
+    TktTreeListNode* parent = Node->Parent();
+    if (!SameValue(AsTreeNode(Node)->ParentValue, P) ||
+        (parent && !SameValue(NodeKey(parent), P))) {
+      TktTreeListNode* target = Lists.FindLoaded(P);
+      if (target && Node->CanMove(target, tlamAddChild))
+        Node->InternalMove(target, tlamAddChild);
+      else
+        Node->InternalMove(Items(0), tlamAdd);
+    }
+  } else {
+    TktTreeListNode* parent = Lists.FindLoaded(P);
+    Node = parent ? parent->AddChild() : AddNode();
+  }
+  AsTreeNode(Node)->ParentValue = P;
+  LoadNodeData(Node);
+  Lists.AddLoaded(key, Node);
+}
+
+void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
+  TDataSet* ds = DataSet();
+  TField* key = KeyFieldObject();
+  ds->First();
+  TktTreeListNode* node = nullptr;
+  while (!ds->Eof()) {
+    const Variant k = key->Value();
+    const Variant p = parentFieldObject_->Value();
+    FindOrCreateRecordNode(Lists, k, p, node);
+    AccumulateSummaries();
+    ds->Next();
+  }
+  // Records read before their parent go under it now; a node whose parent
+  // value is its own key cannot move into itself and stays a root.
+  for (int i = Count() - 1; i >= 0; --i) {
+    TktTreeListNode* root = Items(i);
+    TktTreeListNode* parent = Lists.FindLoaded(AsTreeNode(root)->ParentValue);
+    if (parent && root->CanMove(parent, tlamAddChild)) root->InternalMove(parent, tlamAddChild);
+  }
+}
+
+void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,
+                                         const Variant& V, std::vector<TktTreeListNode*>* Added) {
+  TDataSet* ds = DataSet();
+  if (!LocateValue(ds, parentField_, V)) return;
+  std::vector<TktTreeListNode*> top;
+  TktTreeListNode* node = nullptr;
+  // The records of one parent follow each other in the dataset's order.
+  while (!ds->Eof() && SameValue(parentFieldObject_->Value(), V)) {
+    FindOrCreateRecordNode(Lists, KeyFieldObject()->Value(), V, node);
+    if (Added) Added->push_back(node);
+    if (!ParentNode) top.push_back(node);
+    ds->Next();
+  }
+  std::vector<TktTreeListNode*> children;
+  if (ParentNode)
+    for (int i = 0; i < ParentNode->Count(); ++i) children.push_back(ParentNode->Items(i));
+  else
+    children = std::move(top);
+  for (TktTreeListNode* child : children) {
+    if (child->Expanded())
+      LoadChildNodes(Lists, child, NodeKey(child), nullptr);
+    else if (HasChildRecords(child))
+      Lists.marked.push_back(child);
+  }
+}
+
+bool TCustomktDBTreeList::HasChildRecords(TktTreeListNode* Node) {
+  if (!OptionsDB().Contains(etoCheckHasChildren)) return true;
+  TDataSet* ds = DataSet();
+  return ds && !parentField_.empty() && LocateValue(ds, parentField_, NodeKey(Node));
+}
+
+bool TCustomktDBTreeList::ChainReachesRoot(Variant P) {
+  TDataSet* ds = DataSet();
+  if (!ds || !KeyFieldObject() || !parentFieldObject_) return false;
+  const Variant root = GetRootVariant();
+  // A parent cycle of any length ends the walk at its first repeat.
+  TKeySet visited;
+  for (;;) {
+    if (SameValue(P, root)) return true;
+    if (!visited.insert(TktNodeKey(P)).second) return false;
+    if (!LocateValue(ds, KeyField(), P)) return false;
+    const Variant parent = parentFieldObject_->Value();
+    if (SameValue(KeyFieldObject()->Value(), parent)) return false;
+    P = parent;
+  }
+}
+
+void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
+  TDataSet* ds = DataSet();
+  const Variant root = GetRootVariant();
+  std::vector<TktTreeListNode*> waiting;
+  TKeySet visited;
+  for (;;) {
+    if (TktTreeListNode* node = Lists.FindLoaded(P)) {
+      LoadChildNodes(Lists, node, P, nullptr);
+      break;
+    }
+    // The top level is loaded already; a repeat is a parent cycle.
+    if (SameValue(P, root) || !visited.insert(TktNodeKey(P)).second) break;
+    LoadChildNodes(Lists, nullptr, P, &waiting);
+    if (!LocateValue(ds, KeyField(), P)) break;
+    P = parentFieldObject_->Value();
+  }
+  for (TktTreeListNode* node : waiting) {
+    TktTreeListNode* parent = Lists.FindLoaded(AsTreeNode(node)->ParentValue);
+    if (parent && node->CanMove(parent, tlamAddChild)) node->InternalMove(parent, tlamAddChild);
+  }
+}
+
+}  // namespace kt

@@ -24,6 +24,7 @@
 #include "ResStrings.h"
 #include "Winsock.h"
 #include "ktContainer.h"
+#include "ktDBTreeList.h"
 #include "ktDBTreeListControl.h"
 #include "ktInplaceTextEdit.h"
 #include "ktPageControl.h"
@@ -90,5 +91,6 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxGridUnit, kxGridTableViewUnit, kxExportUnit, kxXLSExportUnit, kxHtmlXmlTxtExportUnit,
           // The tree list.
           kt::ktUtilsUnit, kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
-          kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, kt::ktDBTreeListUnit};
+          kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, kt::ktDBTreeListUnit,
+          kt::ktDBTreeListFormsUnit};
 }

@@ -604,10 +604,7 @@ TCustomktDBTreeListControl::TCustomktDBTreeListControl(TComponent* AOwner)
   gDBTreeLists->push_back(this);
 }
 
-TCustomktDBTreeListControl::~TCustomktDBTreeListControl() {
-  liveNodes_.clear();
-  selectedList_->OnChange = nullptr;
-  FreeAndNil(selectedList_);
+void TCustomktDBTreeListControl::BeforeDestruction() {
   if (gDBTreeLists) {
     auto& list = *gDBTreeLists;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -616,6 +613,13 @@ TCustomktDBTreeListControl::~TCustomktDBTreeListControl() {
       gDBTreeLists = nullptr;
     }
   }
+  TCustomktTreeListControl::BeforeDestruction();
+}
+
+TCustomktDBTreeListControl::~TCustomktDBTreeListControl() {
+  liveNodes_.clear();
+  selectedList_->OnChange = nullptr;
+  FreeAndNil(selectedList_);
 }
 
 int TCustomktDBTreeListControl::RegisteredCount() {

@@ -245,6 +245,8 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
  public:
   explicit TCustomktDBTreeListControl(TComponent* AOwner);
   ~TCustomktDBTreeListControl() override;
+  // Leaves the process-wide list while the tree is still whole.
+  void BeforeDestruction() override;
 
   AnsiString KeyField() const { return keyField_; }
   void SetKeyField(const AnsiString& Value);

@@ -215,6 +215,10 @@ TkxEditFieldDataLink::TkxEditFieldDataLink(TkxDBEditDataBinding* ADataBinding)
   SetVisualControl(true);
 }
 
+bool TkxEditFieldDataLink::IsBindingWriting() const {
+  return dataBinding_ && dataBinding_->IsWriting();
+}
+
 bool TkxEditFieldDataLink::CanModify() const {
   TField* field = Field();
   if (ReadOnly() || !field) return false;
@@ -241,8 +245,8 @@ void TkxEditFieldDataLink::UpdateField() {
   SetField(nullptr);
   if (!alive) return;
   // A missing field raises here, the field left cleared.
-  TField* field = control_ ? GetFieldProperty(DataSet(), control_, fieldName_)
-                           : DataSet()->FieldByName(fieldName_);
+  TField* field = Control() ? GetFieldProperty(DataSet(), Control(), fieldName_)
+                            : DataSet()->FieldByName(fieldName_);
   SetField(field);
 }
 
@@ -251,14 +255,14 @@ void TkxEditFieldDataLink::SetField(TField* Value) {
   field_ = Value;
   fieldAlive_ = TLiveToken(Value);
   TLiveToken alive(this);
-  dataBinding_->DefaultValuesChanged();
+  if (dataBinding_) dataBinding_->DefaultValuesChanged();
   if (!alive) return;
   EditingChanged();
   if (!alive) return;
   RecordChanged(nullptr);
   if (!alive) return;
   // A window laid out from the wrong side is made again.
-  auto* control = dynamic_cast<TWinControl*>(control_);
+  auto* control = dynamic_cast<TWinControl*>(Control());
   if (control && control->HandleAllocated()) {
     const bool right =
         (GetWindowLongA(control->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT) == WS_EX_RIGHT;
@@ -270,19 +274,19 @@ void TkxEditFieldDataLink::SetField(TField* Value) {
 void TkxEditFieldDataLink::ActiveChanged() {
   TLiveToken alive(this);
   UpdateField();
-  if (alive) dataBinding_->EditingChanged();
+  if (alive && dataBinding_) dataBinding_->EditingChanged();
 }
 
 void TkxEditFieldDataLink::EditingChanged() {
   const bool editing = TDataLink::Editing() && CanModify();
   if (editing == editing_) return;
   editing_ = editing;
-  if (!dataBinding_->IsWriting()) modified_ = false;
+  if (!IsBindingWriting()) modified_ = false;
 }
 
 void TkxEditFieldDataLink::FocusControl(TField*& AField) {
   if (!AField || AField != Field()) return;
-  auto* control = dynamic_cast<TWinControl*>(control_);
+  auto* control = dynamic_cast<TWinControl*>(Control());
   if (!control || !control->CanFocus()) return;
   AField = nullptr;
   control->SetFocus();
@@ -297,17 +301,17 @@ void TkxEditFieldDataLink::LayoutChanged() {
 void TkxEditFieldDataLink::RecordChanged(TField* AField) {
   if (AField && AField != Field()) return;
   TLiveToken alive(this);
-  dataBinding_->DataChanged();
-  if (alive && !dataBinding_->IsWriting()) modified_ = false;
+  if (dataBinding_) dataBinding_->DataChanged();
+  if (alive && !IsBindingWriting()) modified_ = false;
 }
 
 void TkxEditFieldDataLink::UpdateData() {
-  if (modified_ && Field()) {
+  if (modified_ && Field() && dataBinding_) {
     TLiveToken alive(this);
     dataBinding_->UpdateData();
     if (!alive) return;
   }
-  if (!dataBinding_->IsWriting()) modified_ = false;
+  if (!IsBindingWriting()) modified_ = false;
 }
 
 void TkxEditFieldDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
@@ -315,7 +319,7 @@ void TkxEditFieldDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
   if (Event == deDataSetChange) UpdateField();
   if (!alive) return;
   TDataLink::DataEvent(Event, Info);
-  if (alive && Event == deDataSetChange) dataBinding_->EditingChanged();
+  if (alive && dataBinding_ && Event == deDataSetChange) dataBinding_->EditingChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -329,11 +333,15 @@ TkxDBEditDataBinding::TkxDBEditDataBinding(TkxCustomEdit* AEdit) : TkxEditDataBi
 }
 
 void TkxDBEditDataBinding::BeforeDestruction() {
+  if (dataLink_) dataLink_->ReleaseDataBinding();
   FreeAndNil(dataLink_);
   TkxEditDataBinding::BeforeDestruction();
 }
 
-TkxDBEditDataBinding::~TkxDBEditDataBinding() { FreeAndNil(dataLink_); }
+TkxDBEditDataBinding::~TkxDBEditDataBinding() {
+  if (dataLink_) dataLink_->ReleaseDataBinding();
+  FreeAndNil(dataLink_);
+}
 
 void TkxDBEditDataBinding::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TkxDBEditDataBinding*>(Source)) {

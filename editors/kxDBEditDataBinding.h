@@ -66,6 +66,8 @@ class TkxEditFieldDataLink : public TDataLink {
   explicit TkxEditFieldDataLink(TkxDBEditDataBinding* ADataBinding);
 
   TkxDBEditDataBinding* DataBinding() const { return dataBinding_; }
+  // The binding that goes first hears nothing more from the link.
+  void ReleaseDataBinding() { dataBinding_ = nullptr; }
   // Nil while inactive or unresolved, and for a field freed meanwhile.
   TField* Field() const { return fieldAlive_ ? field_ : nullptr; }
   const AnsiString& FieldName() const { return fieldName_; }
@@ -73,8 +75,12 @@ class TkxEditFieldDataLink : public TDataLink {
   // the framework's database error for a name an open dataset lacks).
   void SetFieldName(const AnsiString& Value);
   // The control focused for the field: the editor's inner control or the editor.
-  TComponent* Control() const { return control_; }
-  void SetControl(TComponent* Value) { control_ = Value; }
+  // Nil once the control is gone.
+  TComponent* Control() const { return controlAlive_ ? control_ : nullptr; }
+  void SetControl(TComponent* Value) {
+    control_ = Value;
+    controlAlive_ = TLiveToken(Value);
+  }
   // The dataset is in an edit state and the field can be modified here.
   bool Editing() const { return editing_; }
   bool Modified() const { return modified_; }
@@ -102,11 +108,14 @@ class TkxEditFieldDataLink : public TDataLink {
   void DataEvent(TDataEvent Event, intptr_t Info) override;
 
  private:
+  bool IsBindingWriting() const;
+
   TkxDBEditDataBinding* dataBinding_;
   TField* field_ = nullptr;
   TLiveToken fieldAlive_;
   AnsiString fieldName_;
   TComponent* control_ = nullptr;
+  TLiveToken controlAlive_;
   bool editing_ = false;
   bool modified_ = false;
 };

@@ -547,3 +547,32 @@ TEST_F(DBMemEditTest, AssigningABindingCopiesItsSourceAndField) {
 }
 
 }  // namespace
+
+TEST_F(DBMemEditTest, ResetDropsWhatWasTypedAndShowsTheFieldAgain) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  name->SetFocus();
+  Pump();
+  SendMessageA(InnerOf(name)->Handle(), EM_SETSEL, 0, -1);
+  Type(InnerOf(name), "typed");
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_TRUE(name->DataBinding()->Modified());
+  name->DataBinding()->Reset();
+  EXPECT_EQ(WindowText(InnerOf(name)), "one");
+  EXPECT_FALSE(name->DataBinding()->Modified());
+  // Nothing typed reaches the record.
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("Name")->AsString(), "one");
+}
+
+TEST_F(DBMemEditTest, AFieldsFocusRequestFocusesItsEditor) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  auto* count = NewBound<TkxDBSpinEdit>("Count", 40);
+  other->SetFocus();
+  Pump();
+  ds->FieldByName("Count")->FocusControl();
+  Pump();
+  EXPECT_TRUE(count->Focused());
+  ds->FieldByName("Name")->FocusControl();
+  Pump();
+  EXPECT_TRUE(name->Focused());
+}

@@ -515,6 +515,24 @@ TEST_F(DBMemEditTest, TheSpinValueTypeFollowsTheField) {
   EXPECT_TRUE(count->EditValue().IsNull());
 }
 
+TEST_F(DBMemEditTest, UnboundEditorsHoldNothing) {
+  TkxCustomEdit* edits[] = {Create<TkxDBCheckBox>(form), Create<TkxDBSpinEdit>(form),
+                            Create<TkxDBTextEdit>(form)};
+  for (TkxCustomEdit* edit : edits) {
+    SCOPED_TRACE(edit->ClassName().c_str());
+    edit->SetParent(form);
+    edit->HandleNeeded();
+    EXPECT_TRUE(edit->EditValue().IsNull());
+    EXPECT_EQ(edit->Perform(CM_GETDATALINK, 0, 0),
+              reinterpret_cast<LRESULT>(
+                  static_cast<TkxDBEditDataBinding*>(edit->DataBinding())->DataLink()));
+    // Without a field nothing may be edited.
+    EXPECT_FALSE(edit->DataBinding()->GetDefaultValuesProvider()->DefaultCanModify());
+  }
+  EXPECT_EQ(WindowText(InnerOf(edits[2])), "");
+  EXPECT_EQ(static_cast<TkxDBCheckBox*>(edits[0])->State(), cbsGrayed);
+}
+
 TEST_F(DBMemEditTest, EditorsFollowTheRecordAndTheDatasetsState) {
   auto* name = NewBound<TkxDBTextEdit>("Name");
   auto* count = NewBound<TkxDBSpinEdit>("Count", 40);

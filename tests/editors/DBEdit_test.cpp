@@ -710,3 +710,25 @@ TEST_F(DBKeyEditTest, KeysAreReadAndWrittenThroughTheLookupFieldsKeyFields) {
 }
 
 }  // namespace
+
+TEST_F(DBMemEditTest, TheBindingIsPublishedInPlaceOfTheValue) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  auto* box = Create<TkxDBCheckBox>(form);
+  auto* spin = Create<TkxDBSpinEdit>(form);
+  struct Case {
+    TkxCustomEdit* edit;
+    const char* valueProperty;
+  };
+  const Case cases[] = {{name, "Text"}, {box, "State"}, {spin, "Value"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit->ClassName().c_str());
+    EXPECT_EQ(GetPropInfo(c.edit->ClassType(), c.valueProperty), nullptr);
+    TObject* binding = GetObjectProp(c.edit, "DataBinding");
+    ASSERT_EQ(binding, c.edit->DataBinding());
+    SetObjectProp(binding, "DataSource", source);
+    SetStrProp(binding, "DataField", "Name");
+    EXPECT_EQ(GetStrProp(binding, "DataField"), "Name");
+    EXPECT_EQ(static_cast<TkxDBEditDataBinding*>(binding)->Field(), ds->FieldByName("Name"));
+  }
+  EXPECT_EQ(WindowText(InnerOf(name)), "one");
+}

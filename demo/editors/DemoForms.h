@@ -1,6 +1,8 @@
 // The demo program's forms, one per issue of the editor family.
 #pragma once
 
+#include <string>
+
 #include "Forms.h"
 
 // The text layout: one text laid out in boxes side by side (left, centred,
@@ -181,4 +183,18 @@ class TImageBlobForm : public TForm {
   void OpenPopup(TObject* Sender);
   TkxBlobEdit* blob_ = nullptr;
   TTimer* opener_ = nullptr;
+};
+
+// The dataset-bound editors on one record of a small table made in the
+// temporary folder: a text editor, a check box, a spin editor and a date
+// editor.
+class TDBEditorsForm : public TForm {
+  KL_CLASS(TDBEditorsForm, TForm)
+ public:
+  explicit TDBEditorsForm(TComponent* AOwner);
+  ~TDBEditorsForm() override;
+
+ private:
+  std::string path_;
+  std::string alias_;
 };

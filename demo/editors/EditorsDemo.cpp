@@ -12,6 +12,7 @@
 //   editors_demo.exe date    a date editor with its calendar popup open, Today and Clear below
 //   editors_demo.exe calc    a calculator editor with its calculator popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
+//   editors_demo.exe dbeditors  bound text, check box, spin and date editors on one record
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -53,7 +54,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"calc", "Editors calculator editor", CreateMainForm<TCalcEditForm>},
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
-                  {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>}},
+                  {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>},
+                  {"dbeditors", "Editors bound editors", CreateMainForm<TDBEditorsForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,

@@ -668,6 +668,8 @@ bool TkxNavigatorSiteViewInfo::MouseMove(TkxCustomGridHitTest* AHitTest, TShiftS
   (void)AShift;
   if (TkxNavigatorViewInfo* navigator = viewInfo_->GetNavigatorViewInfo())
     navigator->NavigatorMouseMove(AHitTest->Pos().X, AHitTest->Pos().Y);
+  // Leaving the site is told as a move off the buttons.
+  if (TkxControl* control = GetControl()) StartMouseTracking(control, Bounds, this);
   return true;
 }
 

@@ -560,10 +560,12 @@ void TkxNavigatorViewInfo::PressTimerHandler(TObject* Sender) {
   if (!info || info != hot_ || !info->Button->IsEnabled()) return;
   const int index = info->Button->DefaultIndex();
   if (index != NBDI_PRIOR && index != NBDI_NEXT) return;
+  // The click may free the navigator (its view laid out anew).
+  TLiveToken alive(this);
   try {
     info->Button->Click();
   } catch (...) {
-    if (pressTimer_) pressTimer_->SetEnabled(false);
+    if (alive && pressTimer_) pressTimer_->SetEnabled(false);
     throw;
   }
 }

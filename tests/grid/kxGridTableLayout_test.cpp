@@ -1079,6 +1079,11 @@ TEST_F(GridTableLayoutTest, TheNavigatorSitsInTheScrollBarRowAndMovesTheFocus) {
   TkxCustomGridHitTest* test = info->GetHitTest(p);
   ASSERT_EQ(test->HitTestCode(), 104);
   info->NavigatorSiteViewInfo()->MouseMove(test, {});
+  EXPECT_EQ(navigator->HotButtonViewInfo(), navigator->ButtonViewInfos(3));
+  // Leaving the site takes the hot state away.
+  info->NavigatorSiteViewInfo()->MouseLeave();
+  EXPECT_EQ(navigator->HotButtonViewInfo(), nullptr);
+  info->NavigatorSiteViewInfo()->MouseMove(test, {});
   info->NavigatorSiteViewInfo()->MouseDown(test, mbLeft, {});
   info->NavigatorSiteViewInfo()->MouseUp(test, mbLeft, {});
   EXPECT_EQ(dc->GetFocusedRowIndex(), 1);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "GridFixture.h"
 #include "ImgList.h"
+#include "kxWinXPPainter.h"
 
 namespace navigator_tests {
 
@@ -35,9 +37,12 @@ class TTestViewInfo : public TkxNavigatorViewInfo {
   KL_CLASS(TTestViewInfo, TkxNavigatorViewInfo)
  public:
   using TkxNavigatorViewInfo::TkxNavigatorViewInfo;
+  // The themed painter instead, for a smoke check against the platform's theme.
+  bool themed = false;
 
  protected:
   TkxCustomLookAndFeelPainterClass GetPainter() override {
+    if (themed) return &TkxWinXPLookAndFeelPainter::StaticClass();
     return &TFixedMarginsPainter::StaticClass();
   }
   TkxCustomLookAndFeelPainterClass GetButtonPainter() override { return GetPainter(); }
@@ -570,6 +575,21 @@ TEST_F(NavigatorPaintTest, PressedImagesMoveAndDisabledOnesAreGreyed) {
   owner->navigator = nullptr;
   s = Paint();
   EXPECT_NE(s->At(2 + 2, 4 + 5), RGB(0, 0, 0));
+}
+
+TEST_F(NavigatorPaintTest, TheThemedPainterDrawsTheImagesToo) {
+  // A smoke check against the platform's own theme: the images still show.
+  info->themed = true;
+  auto s = Paint();
+  ASSERT_EQ(info->ButtonViewInfoCount(), 15);
+  for (int i : {0, 5}) {
+    TkxNavigatorButtonViewInfo* r = info->ButtonViewInfos(i);
+    int black = 0;
+    for (int y = r->Bounds.Top; y < std::min<int>(r->Bounds.Bottom, 18); ++y)
+      for (int x = r->Bounds.Left; x < std::min<int>(r->Bounds.Right, 300); ++x)
+        if (s->At(x, y) == RGB(0, 0, 0)) ++black;
+    EXPECT_GT(black, 10) << i;
+  }
 }
 
 }  // namespace navigator_tests

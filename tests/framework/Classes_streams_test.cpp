@@ -254,7 +254,8 @@ TEST(ResourceStream, ReadsAModuleResourceAndReportsAMissingOne) {
 }
 
 TEST(ResourceStream, FindsNamesWhateverOrderTheLinkerGaveThem) {
-  // The linker sorts '_' before letters, the platform's search after them.
+  // The linker sorts '_' before letters, the platform's search after them:
+  // the build puts every program's names in the platform's order.
   for (const char* name : {"KX_NAMEDDATA", "KXNAMEDDATA", "KXZNAMEDDATA", "kxnameddata"}) {
     TResourceStream s(HInstance(), name);
     ASSERT_GT(s.Size(), 0) << name;

@@ -55,6 +55,7 @@
 #include "kxLookAndFeelPainters.h"
 #include "kxMaskEdit.h"
 #include "kxMemo.h"
+#include "kxNavigator.h"
 #include "kxPCPainters.h"
 #include "kxPCStylePainters.h"
 #include "kxPageControl.h"
@@ -88,7 +89,8 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit, kxDateEditUnit, kxCalcEditUnit,
           kxHyperLinkEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit,
           // The grid and its export.
-          kxGridUnit, kxGridTableViewUnit, kxExportUnit, kxXLSExportUnit, kxHtmlXmlTxtExportUnit,
+          kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxExportUnit, kxXLSExportUnit,
+          kxHtmlXmlTxtExportUnit,
           // The tree list.
           kt::ktUtilsUnit, kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
           kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, kt::ktDBTreeListUnit,

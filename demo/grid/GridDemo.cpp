@@ -9,6 +9,7 @@
 #include "kxGrid.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxNavigator.h"
 #include "kxPopupWindow.h"
 #include "kxStyles.h"
 #include "kxThemeManager.h"
@@ -57,5 +58,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Grid demo", {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
-                  kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit});
+                  kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit, kxNavigatorUnit});
 }

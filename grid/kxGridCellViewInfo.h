@@ -125,6 +125,10 @@ class TkxCustomGridCellViewInfo : public TObject,
   virtual int GetWidth() { return Bounds.Width(); }
   virtual bool HasCustomDraw() { return false; }
   virtual bool HasCustomDrawBackground() { return false; }
+  // Whether the cell may take the selection colours at all, and whether it
+  // shows as selected in a selected record whatever item is focused.
+  virtual bool CanDrawSelected() { return true; }
+  virtual bool AlwaysSelected() { return false; }
   virtual bool IsHitTestOfCell(TkxCustomGridHitTest* AHitTest);
   virtual void InitHitTest(TkxCustomGridHitTest* AHitTest) { AHitTest->ViewInfo = this; }
   virtual bool InvalidateOnStateChange() { return true; }

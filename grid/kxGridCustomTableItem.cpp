@@ -100,6 +100,11 @@ void TkxCustomGridTableItemStyles::Assign(TPersistent* Source) {
 void TkxCustomGridTableItemStyles::FillDefaultParams(int Index, TObject* AData,
                                                      TkxViewParams& AParams) {
   TkxCustomGridStyles::FillDefaultParams(Index, AData, AParams);
+  // What the item's own style leaves open comes from the view's content.
+  auto* view = dynamic_cast<TkxCustomGridTableView*>(GetGridView());
+  TkxCustomGridTableViewStyles* styles = view ? view->GetStyles() : nullptr;
+  if (Index == ContentIndex && styles)
+    styles->GetRecordContentParams(dynamic_cast<TkxCustomGridRecord*>(AData), Item(), AParams);
 }
 
 void TkxCustomGridTableItemStyles::GetContentParams(TkxCustomGridRecord* ARecord,

@@ -748,6 +748,8 @@ class TkxGridEditingController : public TObject {
   void ShowEditByKey(char AKey);
   // Posts the editor's value to the data controller.
   virtual void UpdateValue() {}
+  // The open editor reads its item's value again (the data changed under it).
+  virtual void UpdateEditValue() {}
 
   TkxCustomGridTableController* Controller() const { return controller_; }
   TkxCustomGridTableItem* EditingItem() const { return editingItem_; }
@@ -1035,6 +1037,7 @@ class TkxCustomGridTableFiltering : public TkxCustomGridOptions {
   void RunCustomizeDialog(TkxCustomGridTableItem* AItem);
   // The apply handler of the filter builder: the filter goes active.
   void FilterApplied();
+  void FilterAppliedHandler(TObject* Sender) { (void)Sender, FilterApplied(); }
 
   TkxCustomGridTableView* GridView() const;
   bool CustomizeDialog() const { return customizeDialog_; }
@@ -1240,6 +1243,8 @@ class TkxCustomGridTableBackgroundBitmaps : public TkxCustomGridBackgroundBitmap
   static constexpr int Content = 1;
   using TkxCustomGridBackgroundBitmaps::TkxCustomGridBackgroundBitmaps;
   int GetBitmapStyleIndex(int Index) override;
+  // The background and the content pictures.
+  void Assign(TPersistent* Source) override;
   TBitmap* ContentBitmap() { return Values(Content); }
   void SetContentBitmap(TBitmap* Value) { SetValue(Content, Value); }
 };
@@ -1362,7 +1367,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
 
   // The view's display text of a cell; false leaves it to the data controller.
   virtual bool DoGetDisplayText(int ARecordIndex, int AItemIndex, AnsiString& AText) {
-    return (void)ARecordIndex, (void)AItemIndex, (void)AText, false;
+    return GetItemDisplayTextForData(ARecordIndex, AItemIndex, AText);
   }
   // The records view info's view info of a record, nil while not laid out.
   virtual TkxCustomGridRecordViewInfo* FindRecordViewInfo(TkxCustomGridRecord* ARecord,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kxEditViewInfo.h"
+#include "kxGridSite.h"
 #include "kxGridTableHitTest.h"
 
 // ---------------------------------------------------------------------------

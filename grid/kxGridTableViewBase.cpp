@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
 #include "kxGridViewInfo.h"
+#include "kxStorage.h"
 
 namespace {
 
@@ -53,12 +55,6 @@ void TkxCustomGridTableFiltering::SetVisible(TkxGridTableFilterVisible Value) {
 
 int TkxCustomGridTableFiltering::GetMaxDropDownCount(int ACount) {
   return maxDropDownCount_ != 0 && ACount >= maxDropDownCount_ ? maxDropDownCount_ : ACount;
-}
-
-void TkxCustomGridTableFiltering::RunCustomizeDialog(TkxCustomGridTableItem* AItem) {
-  // The filter dialogs live with the filter builder; without them there is
-  // nothing to show.
-  (void)AItem;
 }
 
 void TkxCustomGridTableFiltering::FilterApplied() {
@@ -312,6 +308,12 @@ int TkxCustomGridTableBackgroundBitmaps::GetBitmapStyleIndex(int Index) {
                           : TkxCustomGridBackgroundBitmaps::GetBitmapStyleIndex(Index);
 }
 
+void TkxCustomGridTableBackgroundBitmaps::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TkxCustomGridTableBackgroundBitmaps*>(Source))
+    SetContentBitmap(other->ContentBitmap());
+  TkxCustomGridBackgroundBitmaps::Assign(Source);
+}
+
 TkxCustomGridTableView* TkxCustomGridTableViewStyles::GridView() const {
   return TableViewBaseOf(GetGridView());
 }
@@ -373,8 +375,10 @@ void TkxCustomGridTableViewStyles::GetContentParams(TkxCustomGridRecord* ARecord
 void TkxCustomGridTableViewStyles::GetDataCellParams(TkxCustomGridRecord* ARecord,
                                                      TkxCustomGridTableItem* AItem,
                                                      TkxViewParams& AParams) {
-  // The item's own content parameters come with the item's styles.
-  GetRecordContentParams(ARecord, AItem, AParams);
+  if (TkxCustomGridTableItemStyles* styles = AItem ? AItem->Styles() : nullptr)
+    styles->GetContentParams(ARecord, AParams);
+  else
+    GetRecordContentParams(ARecord, AItem, AParams);
 }
 
 void TkxCustomGridTableViewStyles::GetCellParams(TkxCustomGridRecord* ARecord,
@@ -383,7 +387,11 @@ void TkxCustomGridTableViewStyles::GetCellParams(TkxCustomGridRecord* ARecord,
                                                  TkxViewParams& AParams) {
   TkxCustomGridTableView* view = GridView();
   auto* cell = dynamic_cast<TkxCustomGridCellViewInfo*>(ACellViewInfo);
-  if (view->DrawDataCellSelected(ARecord, AItem, cell, AIsSelectionAware))
+  // A selection-aware cell answers for itself, once per calculation.
+  auto* tableCell = AIsSelectionAware ? dynamic_cast<TkxGridTableCellViewInfo*>(cell) : nullptr;
+  bool selected = tableCell ? tableCell->GetSelected()
+                            : view->DrawDataCellSelected(ARecord, AItem, cell, AIsSelectionAware);
+  if (selected)
     ResolveViewParams(view->DrawRecordActive(ARecord) ? Selection : Inactive, ARecord, nullptr,
                       AParams);
   else
@@ -634,11 +642,13 @@ void TkxCustomGridTableView::DataChanged() {
   if (TkxCustomGridTableController* c = GetController()) c->SetDragHighlightedRecord(nullptr);
   for (TkxCustomGridTableItem* item : items_) item->DataChanged();
   Changed(Create<TkxGridDataChange>(this));
+  if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
 }
 
 void TkxCustomGridTableView::DataLayoutChanged() {
   if (TkxCustomGridTableViewData* data = GetViewData()) data->RefreshRecords();
   SizeChanged();
+  if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
 }
 
 bool TkxCustomGridTableView::DoCellClick(TkxCustomGridCellViewInfo* ACellViewInfo,
@@ -683,6 +693,7 @@ void TkxCustomGridTableView::FocusedRecordChanged(int APrevRowIndex, int ARowInd
   Changed(Create<TkxGridFocusedRecordChange>(this, recordOf(ARowIndex), recordOf(APrevRowIndex),
                                              ANewItemRecordFocusingChanged));
   if (c && dc && dc->IsGridMode()) c->UpdateScrollBars();
+  if (c) c->EditingController()->UpdateEditValue();
   if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkFocusedRecordChanged, this);
   if (OnFocusedRecordChanged) {
     TkxCustomGridTableViewData* data = GetViewData();
@@ -704,6 +715,7 @@ void TkxCustomGridTableView::RecordChanged(int ARecordIndex) {
     InvalidateRecord(record, nullptr);
   else
     LayoutChanged();
+  if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
 }
 
 void TkxCustomGridTableView::RecordCountChanged() {
@@ -737,17 +749,23 @@ bool TkxCustomGridTableView::DrawDataCellSelected(TkxCustomGridRecord* ARecord,
                                                   TkxCustomGridTableItem* AItem,
                                                   TkxCustomGridCellViewInfo* ACellViewInfo,
                                                   bool AIsSelectionAware) {
-  (void)ACellViewInfo, (void)AIsSelectionAware;
-  if (!ARecord || !ARecord->GetSelected()) return false;
-  TkxCustomGridTableOptionsSelection* options = GetOptionsSelection();
-  TkxCustomGridTableController* c = GetController();
-  bool focusedCell = ARecord->IsFocused() && c && c->FocusedItem() == AItem;
-  if (options->InvertSelect()) {
-    if (focusedCell) return false;
-  } else if (!options->MultiSelect() && !focusedCell) {
-    return false;
+  (void)AIsSelectionAware;
+  if (ACellViewInfo && !ACellViewInfo->CanDrawSelected()) return false;
+  if (!ARecord) return false;
+  // A cell reads the selected state its record's layout worked out.
+  auto* cell = dynamic_cast<TkxGridTableCellViewInfo*>(ACellViewInfo);
+  if (!(cell ? cell->RecordViewInfo()->Selected() : ARecord->GetSelected())) return false;
+  if (!(ACellViewInfo && ACellViewInfo->AlwaysSelected())) {
+    TkxCustomGridTableOptionsSelection* options = GetOptionsSelection();
+    TkxCustomGridTableController* c = GetController();
+    bool focusedCell = ARecord->IsFocused() && c && c->FocusedItem() == AItem;
+    if (options->InvertSelect()) {
+      if (focusedCell) return false;
+    } else if (!options->MultiSelect() && !focusedCell) {
+      return false;
+    }
   }
-  return IsControlFocused() || !options->HideSelection();
+  return IsControlFocused() || !GetOptionsSelection()->HideSelection();
 }
 
 bool TkxCustomGridTableView::DrawRecordActive(TkxCustomGridRecord* ARecord) {
@@ -906,13 +924,44 @@ void TkxCustomGridTableView::GetStoredPropertyValue(const AnsiString& AName, Var
   TkxCustomGridView::GetStoredPropertyValue(AName, AValue);
 }
 
+namespace {
+// The stored filter: "Hex:" and two hexadecimal digits per byte of the
+// criteria stream. The criteria are read into a copy first, so that a damaged
+// text raises the conversion error and leaves the view's filter as it was.
+void RestoreStoredFilter(TkxDataFilterCriteria* AFilter, const AnsiString& AText) {
+  static const char prefix[] = "Hex:";
+  AnsiString digits = AText.size() >= 4 ? AText.substr(4) : AnsiString();
+  bool valid = AText.size() >= 4 && SameText(AText.substr(0, 4), prefix) && digits.size() % 2 == 0;
+  for (char c : digits)
+    if (!isxdigit(static_cast<unsigned char>(c))) valid = false;
+  if (!valid) throw EPropertyConvertError(SInvalidPropertyValue);
+  AnsiString bytes = HexStringToString(digits);
+  auto* meta = static_cast<const TkxDataFilterCriteriaMeta*>(AFilter->ClassType());
+  TkxDataFilterCriteria* read = meta->Create(AFilter->DataController());
+  TkxFinally free([read] { read->Free(); });
+  // No bytes stand for a filter without conditions.
+  if (!bytes.empty()) {
+    TMemoryStream* stream = Create<TMemoryStream>();
+    TkxFinally freeStream([stream] { stream->Free(); });
+    stream->WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    stream->Seek(0, soBeginning);
+    try {
+      read->ReadData(stream);
+    } catch (const Exception&) {
+      throw EPropertyConvertError(SInvalidPropertyValue);
+    }
+  }
+  AFilter->AssignCriteria(read);
+}
+}  // namespace
+
 void TkxCustomGridTableView::SetStoredPropertyValue(const AnsiString& AName,
                                                     const Variant& AValue) {
   TkxCustomDataController* dc = DataController();
   if (dc && StorageOptions().Contains(gsoUseFilter)) {
     TkxDataFilterCriteria* filter = dc->Filter();
     if (AName == "FilterActive") {
-      filter->SetActive(SameText(VarToStr(AValue), "TRUE"));
+      filter->SetActive(StringToBoolean(VarToStr(AValue)));
       return;
     }
     if (AName == "FilterDateTimeFormat") {
@@ -938,27 +987,7 @@ void TkxCustomGridTableView::SetStoredPropertyValue(const AnsiString& AName,
       return;
     }
     if (AName == "Filter") {
-      AnsiString text = VarToStr(AValue);
-      // The "Hex:" prefix is dropped unchecked.
-      text = text.size() > 4 ? text.substr(4) : AnsiString();
-      auto digit = [](char c) {
-        return c >= '0' && c <= '9'                     ? c - '0'
-               : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                        : 0;
-      };
-      TMemoryStream* stream = Create<TMemoryStream>();
-      TkxFinally free([stream] { stream->Free(); });
-      for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        unsigned char byte = static_cast<unsigned char>(digit(text[i]) * 16 + digit(text[i + 1]));
-        stream->WriteBuffer(&byte, 1);
-      }
-      // No bytes stand for a filter without conditions.
-      if (stream->Size() == 0) {
-        filter->Clear();
-        return;
-      }
-      stream->Seek(0, soBeginning);
-      filter->ReadData(stream);
+      RestoreStoredFilter(filter, VarToStr(AValue));
       return;
     }
   }
@@ -1056,6 +1085,7 @@ void TkxCustomGridTableView::RestoreDefaults() {
   BeginUpdate();
   TkxFinally end([this] { EndUpdate(); });
   TkxCustomGridView::RestoreDefaults();
+  for (TkxCustomGridTableItem* item : items_) item->RestoreDefaults();
 }
 
 void TkxCustomGridTableView::SetName(const AnsiString& NewName) {
@@ -1275,15 +1305,27 @@ void TkxCustomGridTableView::CopyToClipboard(bool ACopyAll) {
   Clipboard()->SetAsText(clipboardText_);
 }
 
+namespace {
+// Editor settings that hold the value itself (not the field's own text) give
+// the display text by formatting that value.
+bool FormatsDisplayText(TkxCustomEditProperties* AProperties) {
+  return AProperties && AProperties->GetEditValueSource(false) != 1;
+}
+}  // namespace
+
 bool TkxCustomGridTableView::GetItemDisplayTextForData(int ARecordIndex, int AItemIndex,
                                                        AnsiString& AText) {
-  (void)ARecordIndex, (void)AItemIndex, (void)AText;
-  // Formatting through the item's editor settings comes with those settings.
-  return false;
+  TkxCustomEditProperties* properties = GetItem(AItemIndex)->GetProperties();
+  TkxCustomDataController* dc = DataController();
+  if (!dc || !FormatsDisplayText(properties)) return false;
+  AText =
+      WideStringToString(properties->GetDisplayText(dc->GetValue(ARecordIndex, AItemIndex), true));
+  return true;
 }
 
 bool TkxCustomGridTableView::HasItemCustomDisplayText(int AItemIndex) {
-  return static_cast<bool>(GetItem(AItemIndex)->OnGetDisplayText);
+  TkxCustomGridTableItem* item = GetItem(AItemIndex);
+  return FormatsDisplayText(item->GetProperties()) || static_cast<bool>(item->OnGetDisplayText);
 }
 
 int TkxCustomGridTableView::GetItemValueSource(int AItemIndex) {

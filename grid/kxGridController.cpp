@@ -198,6 +198,11 @@ void TkxCustomGridController::UpdateScrollBars() {
   if (TkxControl* site = Site()) site->RefreshScrollBars();
 }
 
+bool TkxCustomGridController::IsFocusedControl() {
+  TkxControl* site = Site();
+  return site && site->IsFocusedControl();
+}
+
 void TkxCustomGridController::ControlFocusChanged() {
   if (TkxCustomGridViewInfo* viewInfo = ViewInfo()) viewInfo->ControlFocusChanged();
 }

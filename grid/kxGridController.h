@@ -47,13 +47,26 @@ class TkxCustomGridController : public TkxGridViewHandler {
 
   virtual void HideHint() { DestroyHint(); }
   virtual void AfterPaint();
+  // Ends the view's pending cell edit; focus leaving the view runs it first.
+  virtual void EndEditing() {}
+  // Pending data work ends: left as it is, or posted or cancelled.
+  virtual void UpdateDataOnLeave() {}
+  virtual void PostOrCancelData() {}
+  // Whether the focus may leave the view now.
+  virtual bool MayLoseFocus() { return true; }
+  // The grid's focused view changed.
+  virtual void FocusedViewChanged() {}
+  // The view holds the keyboard focus (its site is the focused control).
+  virtual bool IsFocusedControl();
+  // The grid control is about to lose the focus.
+  virtual void BeforeKillFocus() {}
   virtual void BeforeDeactivate() {}
   virtual void BeforePaint();
   // False only for a part of another view: its cursor and drags are not ours.
   virtual bool IsHitTestOfView(TkxCustomGridHitTest* AHitTest);
   virtual void DetailFocused(TkxCustomGridView* ADetailView) { (void)ADetailView; }
   virtual void DoEnter() {}
-  virtual void DoExit() {}
+  virtual void DoExit() { EndEditing(); }
   virtual bool GetDesignHitTest(TkxCustomGridHitTest* AHitTest);
   virtual int GetWheelScrollKind() { return 0; }
   virtual bool IsScrollBarRangeChecked(TScrollBarKind AKind) { return (void)AKind, false; }

@@ -985,6 +985,38 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void CancelIncSearching();
   void SetIncSearchingText(const AnsiString& AText);
 
+  // Hides the editor (accepting its value unless the view is going) and
+  // posts the data controller's edit.
+  void EndEditing() override;
+  // A new record left untouched is cancelled, else the data is updated.
+  void UpdateDataOnLeave() override;
+  // A modified edit is posted, any other cancelled.
+  void PostOrCancelData() override;
+  // Not while an editor that is not always shown refuses its value.
+  bool MayLoseFocus() override;
+  void FocusedViewChanged() override;
+  // Also while the in-place editor holds the focus.
+  bool IsFocusedControl() override;
+  // The editor closes accepting its value.
+  void BeforeKillFocus() override;
+  // The records the view shows are all it has.
+  bool IsDataFullyVisible() override;
+  // In grid mode: one 1 ms timer, after which a laid-out view has the data
+  // controller size its buffer anew; requests while it runs add nothing.
+  void RequestGridModeBufferReload();
+  TTimer* GridModeTimer() const { return gridModeTimer_; }
+  // A mouse press is being handled (the scrolling it causes keeps masters as
+  // they are).
+  bool IsMousePressing() const { return mousePressing_; }
+  // The master view's controller of a detail view, else nil.
+  TkxCustomGridTableController* MasterController();
+
+ protected:
+  // Record navigation past the ends of a detail continues in its master.
+  bool FocusNextRecordInMaster(bool AGoForward, bool AGoOutOfDetail,
+                               TkxCustomGridView* APrevFocusedView);
+  void FocusedViewChangedByMove(TkxCustomGridView* APrevFocusedView);
+
  private:
   bool editCheckAllowed_ = true;
   TkxCustomGridRecord* dragHighlightedRecord_ = nullptr;
@@ -1014,6 +1046,8 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool pullFocusingForward_ = false;
   TTimer* gridModeTimer_ = nullptr;
   bool gridModeBufferCountUpdatePending_ = false;
+  void GridModeTimerHandler(TObject* Sender);
+  bool mousePressing_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -2,10 +2,12 @@
 // directions and multi-selection rules.
 #include <windows.h>
 
+#include "kxEdit.h"
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
+#include "kxGridViewGuard.h"
 
 namespace {
 
@@ -191,7 +193,14 @@ void TkxCustomGridTableController::ScrollPageUp() {
 
 void TkxCustomGridTableController::MakeRecordVisible(TkxCustomGridRecord* ARecord) {
   TkxCustomGridTableView* view = GridView();
-  if (!ARecord || !view->Grid()) return;
+  TkxCustomGrid* grid = view->Grid();
+  if (!ARecord || !grid) return;
+  // A press in a master view focuses there; its details stay where they are.
+  if (!view->IsFocusedView())
+    if (auto* focused = dynamic_cast<TkxCustomGridTableView*>(grid->FocusedView()))
+      if (focused->IsMasterOf(view) && focused->TableController() &&
+          focused->TableController()->IsMousePressing())
+        return;
   int index = ARecord->Index();
   if (index < topRecordIndex_) SetTopRecordIndex(index);
   if (GetVisibleRecordCount() > 0) {
@@ -203,6 +212,56 @@ void TkxCustomGridTableController::MakeRecordVisible(TkxCustomGridRecord* ARecor
   } else if (topRecordIndex_ < index) {
     SetTopRecordIndex(index);
   }
+  if (mousePressing_ || !view->IsDetail()) return;
+  auto* master = dynamic_cast<TkxCustomGridTableView*>(view->MasterGridView());
+  TkxCustomGridTableController* mc = MasterController();
+  if (!master || !mc || mc->IsMousePressing() || !master->TableViewData()) return;
+  if (TkxCustomGridRecord* r =
+          master->TableViewData()->GetRecordByRecordIndex(view->GetMasterRecordIndex()))
+    mc->MakeRecordVisible(r);
+}
+
+TkxCustomGridTableController* TkxCustomGridTableController::MasterController() {
+  auto* master = dynamic_cast<TkxCustomGridTableView*>(GridView()->MasterGridView());
+  return master && GridView()->IsDetail() ? master->TableController() : nullptr;
+}
+
+bool TkxCustomGridTableController::IsDataFullyVisible() {
+  return GetVisibleRecordCount() == RecordCount();
+}
+
+// ---------------------------------------------------------------------------
+// The grid-mode buffer
+
+void TkxCustomGridTableController::RequestGridModeBufferReload() {
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc || !dc->IsGridMode() || gridModeBufferCountUpdatePending_) return;
+  gridModeBufferCountUpdatePending_ = true;
+  gridModeTimer_ = Create<TTimer>(nullptr);
+  gridModeTimer_->SetInterval(1);
+  gridModeTimer_->OnTimer = TNotifyEvent(this, &TkxCustomGridTableController::GridModeTimerHandler);
+}
+
+void TkxCustomGridTableController::GridModeTimerHandler(TObject* Sender) {
+  (void)Sender;
+  // The buffer's size follows the layout: wait until there is one.
+  TkxCustomGridViewInfo* vi = ViewInfo();
+  if (!vi || vi->Bounds.IsEmpty()) return;
+  gridModeBufferCountUpdatePending_ = false;
+  FreeAndNil(gridModeTimer_);
+  if (TkxGridDataController* dc = GridView()->GridDataController()) dc->UpdateGridModeBufferCount();
+}
+
+// ---------------------------------------------------------------------------
+// Ending the edit
+
+void TkxCustomGridTableController::EndEditing() {
+  TkxCustomGridTableView* view = GridView();
+  bool destroying = view->IsDestroying();
+  if (editingController_) editingController_->HideEdit(!destroying);
+  if (destroying) return;
+  TkxCustomDataController* dc = GetDataController();
+  if (dc && dc->IsEditing()) dc->Post();
 }
 
 void TkxCustomGridTableController::FocusNextPage(bool ASyncSelection) {
@@ -398,13 +457,17 @@ void TkxCustomGridTableController::SetFocusedRowIndex(int Value) {
 
 void TkxCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   EditingController()->StopEditingTimer();
-  TkxCustomGridView* view = GridView();
-  view->AddListener(&view);
+  TkxGridViewGuard guard(GridView());
+  mousePressing_ = true;
+  TkxFinally done([this, &guard] {
+    if (guard.Alive()) mousePressing_ = false;
+  });
   TkxCustomGridController::MouseDown(Button, Shift, X, Y);
-  if (!view) return;
-  view->RemoveListener(&view);
+  if (!guard.Alive()) return;
   TkxCustomGridHitTest* test = GetHitTest(TPoint(X, Y));
   if (IsSelectionHit(test)) DoSelectionMouseDown(test, Shift);
+  if (!guard.Alive()) return;
+  test = GetHitTest(TPoint(X, Y));
   TkxControl* site = Site();
   if (dynamic_cast<TkxGridRecordHitTest*>(test) && GridView()->OptionsBehavior()->PullFocusing() &&
       site && site->HandleAllocated() && GetCapture() == site->Handle()) {
@@ -453,7 +516,9 @@ void TkxCustomGridTableController::StopPullFocusing() {
 }
 
 void TkxCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TkxGridViewGuard guard(GridView());
   TkxCustomGridController::MouseUp(Button, Shift, X, Y);
+  if (!guard.Alive()) return;
   StopPullFocusing();
   if (Button == mbLeft) DoSelectionMouseUp(GetHitTest(TPoint(X, Y)), Shift);
   ClearPendingSelection();
@@ -463,6 +528,53 @@ void TkxCustomGridTableController::ViewDeactivated() {
   TkxCustomGridController::ViewDeactivated();
   StopPullFocusing();
   ClearPendingSelection();
+}
+
+// ---------------------------------------------------------------------------
+// Focus and pending data
+
+void TkxCustomGridTableController::UpdateDataOnLeave() {
+  TkxCustomGridController::UpdateDataOnLeave();
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc) return;
+  if (IsCancelOnExit())
+    dc->Cancel();
+  else
+    dc->UpdateData();
+}
+
+void TkxCustomGridTableController::PostOrCancelData() {
+  TkxCustomGridController::PostOrCancelData();
+  TkxCustomDataController* dc = GetDataController();
+  if (!dc || !dc->IsEditing()) return;
+  if (dc->GetEditState() & dceModified)
+    dc->Post();
+  else
+    dc->Cancel();
+}
+
+bool TkxCustomGridTableController::MayLoseFocus() {
+  TkxCustomGrid* grid = GridView()->Grid();
+  if (!grid || !grid->IsFocusedControl() || !IsEditing()) return true;
+  if (GridView()->OptionsBehavior()->AlwaysShowEditor()) return false;
+  auto* edit = dynamic_cast<TkxCustomEdit*>(EditingController()->Edit());
+  return !edit || edit->ValidateEdit(false);
+}
+
+void TkxCustomGridTableController::FocusedViewChanged() {
+  TkxCustomGridController::FocusedViewChanged();
+  InvalidateSelection();
+}
+
+bool TkxCustomGridTableController::IsFocusedControl() {
+  if (TkxCustomGridController::IsFocusedControl()) return true;
+  auto* edit = dynamic_cast<TWinControl*>(EditingController()->Edit());
+  return IsEditing() && edit && edit->Focused();
+}
+
+void TkxCustomGridTableController::BeforeKillFocus() {
+  TkxCustomGridController::BeforeKillFocus();
+  if (editingController_) editingController_->HideEdit(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -607,16 +719,83 @@ bool TkxCustomGridTableController::FocusNextRecord(int AFromRowIndex, bool AGoFo
     else if (AGoOutOfDetail)
       dc->GotoLast();
   }
-  bool cycled = false;
-  int next = FindNextRecord(AFromRowIndex, AGoForward, false, cycled, AGoIntoDetail);
-  if (next == -1) {
-    if (AGoForward && GridView()->OptionsData()->Appending() && CanAppend()) {
-      CreateNewRecord(true);
-      return true;
+  TkxCustomGridTableView* view = GridView();
+  TkxCustomGrid* grid = view->Grid();
+  TkxCustomGridView* prevFocusedView = grid ? grid->FocusedView() : nullptr;
+  TkxCustomGridTableViewData* data = view->TableViewData();
+  if (!data) return false;
+  TkxCustomGridRecord* target = nullptr;
+  // Forwards from a master record: into its detail first.
+  if (AGoForward && AGoIntoDetail && view->IsMaster() && data->IsRecordIndexValid(AFromRowIndex))
+    target = data->Records(AFromRowIndex)->GetDetailFocusTarget(true);
+  if (!target) {
+    bool cycled = false;
+    int next = FindNextRecord(AFromRowIndex, AGoForward, false, cycled, AGoIntoDetail);
+    if (next == -1) {
+      if (AGoForward && view->OptionsData()->Appending() && CanAppend()) {
+        CreateNewRecord(true);
+        return true;
+      }
+      return FocusNextRecordInMaster(AGoForward, AGoOutOfDetail, prevFocusedView);
     }
-    return false;
+    target = data->Records(next);
+    // Backwards onto an expanded master record: the end of its detail.
+    if (!AGoForward && AGoIntoDetail)
+      if (TkxCustomGridRecord* inner = target->GetDetailFocusTarget(false)) target = inner;
   }
-  return FocusRecord(next, false);
+  bool result;
+  if (target->GridView() == view) {
+    result = FocusRecord(target->Index(), false);
+  } else {
+    TkxCustomGridTableController* c = target->Controller();
+    if (target->IsNewItemRecord())
+      c->SetFocusedRecord(target);
+    else
+      c->SetFocusedRowIndex(target->Index());
+    target->GridView()->SetFocused(true);
+    result = true;
+  }
+  FocusedViewChangedByMove(prevFocusedView);
+  return result;
+}
+
+bool TkxCustomGridTableController::FocusNextRecordInMaster(bool AGoForward, bool AGoOutOfDetail,
+                                                           TkxCustomGridView* APrevFocusedView) {
+  TkxCustomGridTableController* mc = MasterController();
+  if (!mc) return false;
+  TkxCustomGridTableView* master = mc->GridView();
+  TkxCustomDataController* mdc = mc->GetDataController();
+  if (!mdc || !master->TableViewData()) return false;
+  int masterRow = mdc->GetRowIndexByRecordIndex(GridView()->GetMasterRecordIndex(), false);
+  TkxCustomGridRecord* masterRecord = master->TableViewData()->GetRecordByIndex(masterRow);
+  bool result = false;
+  if (!AGoForward && masterRecord && masterRecord->CanFocus()) {
+    mc->SetFocusedRowIndex(masterRow);
+    master->SetFocused(true);
+    result = mc->FocusedRowIndex() == masterRow;
+  } else if (!mdc->IsGridMode()) {
+    // Not into this detail again: the master moves past its record.
+    result = mc->FocusNextRecord(masterRow, AGoForward, false, AGoOutOfDetail);
+  }
+  mc->FocusedViewChangedByMove(APrevFocusedView);
+  return result;
+}
+
+// Focus that moved to another view during record navigation: the view left
+// may drop its single selection; the view entered selects its focused record.
+void TkxCustomGridTableController::FocusedViewChangedByMove(TkxCustomGridView* APrevFocusedView) {
+  TkxCustomGrid* grid = GridView()->Grid();
+  TkxCustomGridView* now = grid ? grid->FocusedView() : nullptr;
+  if (!grid || now == APrevFocusedView) return;
+  if (auto* old = dynamic_cast<TkxCustomGridTableView*>(APrevFocusedView))
+    if (TkxCustomGridTableController* c = old->TableController())
+      if (TkxCustomGridRecord* r = c->FocusedRecord()) c->UnselectFocusedRecordOnExit(r);
+  if (auto* entered = dynamic_cast<TkxCustomGridTableView*>(now))
+    if (TkxCustomGridTableController* c = entered->TableController())
+      if (c->IsMultiSelectActive(true)) {
+        c->SetSelectionAnchor(c->FocusedRowIndex());
+        c->SelectFocusedRecordOnly();
+      }
 }
 
 int TkxCustomGridTableController::FocusedItemIndex() {

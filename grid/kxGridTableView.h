@@ -605,21 +605,42 @@ class TkxGridTableBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps
   int GetBitmapStyleIndex(int Index) override;
 };
 
-class TkxGridTableSummaryItem : public TkxDataSummaryItem {
+// The stored layout keeps a summary item's and a link's column by name; the
+// interface is answered without reference counting (the collection owns them).
+#define KX_GRID_SUMMARY_COLUMN_STORING                                                          \
+ public:                                                                                        \
+  long __stdcall QueryInterface(const TGUID& iid, void** obj) override {                        \
+    return QueryInterfaceOf(this, iid, obj);                                                    \
+  }                                                                                             \
+  unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(-1); }         \
+  unsigned long __stdcall _Release() override { return static_cast<unsigned long>(-1); }        \
+  bool GetInterface(const TGUID& iid, void** obj) override {                                    \
+    return GetInterfaceOf<IkxStoringObject>(this, iid, obj) || inherited::GetInterface(iid, obj); \
+  }                                                                                             \
+  void GetObjectName(AnsiString& Name) override { Name.clear(); }                               \
+  bool GetProperties(TStrings* AProperties) override;                                           \
+  void GetPropertyValue(const AnsiString& Name, Variant& Value) override;                       \
+  void SetPropertyValue(const AnsiString& Name, const Variant& Value) override;
+
+class TkxGridTableSummaryItem : public TkxDataSummaryItem, public IkxStoringObject {
   KL_CLASS(TkxGridTableSummaryItem, TkxDataSummaryItem)
+  KX_GRID_SUMMARY_COLUMN_STORING
  public:
   using TkxDataSummaryItem::TkxDataSummaryItem;
   TkxGridColumn* Column();
   void SetColumn(TkxGridColumn* Value);
 };
 
-class TkxGridTableSummaryGroupItemLink : public TkxDataSummaryGroupItemLink {
+class TkxGridTableSummaryGroupItemLink : public TkxDataSummaryGroupItemLink,
+                                         public IkxStoringObject {
   KL_CLASS(TkxGridTableSummaryGroupItemLink, TkxDataSummaryGroupItemLink)
+  KX_GRID_SUMMARY_COLUMN_STORING
  public:
   using TkxDataSummaryGroupItemLink::TkxDataSummaryGroupItemLink;
   TkxGridColumn* Column();
   void SetColumn(TkxGridColumn* Value);
 };
+#undef KX_GRID_SUMMARY_COLUMN_STORING
 
 // ---------------------------------------------------------------------------
 // Columns

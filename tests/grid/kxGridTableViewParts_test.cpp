@@ -1,0 +1,295 @@
+// The table view's parts over a look-and-feel painter of fixed colours: the
+// default parameters of its styles, the effective line and separator colours,
+// the group caption with its summary text, and the stored layout of a view
+// with two columns and summary items linked to them by name.
+#include <gtest/gtest.h>
+
+#include "GridFixture.h"
+#include "kxGridTableView.h"
+#include "kxStorage.h"
+#include "kxTextEditProperties.h"
+#include "kxValueTypes.h"
+
+namespace grid_table_view_parts_tests {
+
+// Every colour role the table view reads is a colour of its own.
+class TTablePainterMeta : public TkxCustomLookAndFeelPainterMeta {
+ public:
+  using TkxCustomLookAndFeelPainterMeta::TkxCustomLookAndFeelPainterMeta;
+  TColor ContentColor() const override { return TColor(0x000001); }
+  TColor ContentTextColor() const override { return TColor(0x000002); }
+  TColor FilterBoxColor() const override { return TColor(0x000003); }
+  TColor FilterBoxTextColor() const override { return TColor(0x000004); }
+  TColor FooterColor() const override { return TColor(0x000005); }
+  TColor FooterTextColor() const override { return TColor(0x000006); }
+  TColor GridLineColor() const override { return TColor(0x000007); }
+  TColor GroupColor() const override { return TColor(0x000008); }
+  TColor GroupTextColor() const override { return TColor(0x000009); }
+  TColor GroupByBoxColor() const override { return TColor(0x00000A); }
+  TColor GroupByBoxTextColor() const override { return TColor(0x00000B); }
+  TColor HeaderColor() const override { return TColor(0x00000C); }
+  TColor HeaderTextColor() const override { return TColor(0x00000D); }
+  TColor PreviewTextColor() const override { return TColor(0x00000E); }
+  TColor RowSeparatorColor() const override { return TColor(0x00000F); }
+};
+KX_PAINTER_CLASS(TTablePainter, TkxCustomLookAndFeelPainter)
+
+class TTablePainterGrid : public TkxGrid {
+  KL_CLASS(TTablePainterGrid, TkxGrid)
+ public:
+  using TkxGrid::TkxGrid;
+  TkxCustomLookAndFeelPainterClass GetPainterClass() override {
+    return &TTablePainter::StaticClass();
+  }
+};
+
+const TTablePainterMeta& Painter() { return TTablePainter::StaticClass(); }
+
+class GridTableViewPartsTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid = MakeGrid<TTablePainterGrid>();
+    view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    view->SetName("TableView1");
+    AddLevel(grid->RootLevel(), "Level1", view);
+    dc = view->GetDataController();
+  }
+
+  // Named text columns over rows whose values come from AValue(row, column).
+  void Fill(std::initializer_list<const char*> ANames, int ARows,
+            std::function<AnsiString(int, int)> AValue) {
+    for (const char* name : ANames) {
+      TkxGridColumn* column = view->CreateColumn();
+      column->SetName(name);
+      column->SetCaption(name);
+      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+    }
+    dc->SetRecordCount(ARows);
+    for (int r = 0; r < ARows; ++r)
+      for (int c = 0; c < view->GetColumnCount(); ++c) dc->SetValue(r, c, AValue(r, c));
+  }
+
+  TkxViewParams Params(int AIndex, TObject* AData = nullptr) {
+    TkxViewParams params;
+    view->GetStyles()->ResolveViewParams(AIndex, AData, nullptr, params);
+    return params;
+  }
+
+  TkxGrid* grid = nullptr;
+  TkxGridTableView* view = nullptr;
+  TkxGridDataController* dc = nullptr;
+};
+
+TEST_F(GridTableViewPartsTest, StyleDefaultsComeFromThePainter) {
+  Fill({"Name", "Note"}, 2, [](int r, int) { return AnsiString(r ? "b" : "a"); });
+  const TTablePainterMeta& p = Painter();
+  using S = TkxGridTableViewStyles;
+  struct Case {
+    int index;
+    TColor color, textColor;
+  } cases[] = {
+      {S::FilterBox, p.FilterBoxColor(), p.FilterBoxTextColor()},
+      {S::Footer, p.FooterColor(), p.FooterTextColor()},
+      {S::Group, p.GroupColor(), p.GroupTextColor()},
+      {S::GroupByBox, p.GroupByBoxColor(), p.GroupByBoxTextColor()},
+      {S::Header, p.HeaderColor(), p.HeaderTextColor()},
+      {S::NewItemRowInfoText, p.ContentColor(), clGrayText},
+      {S::Preview, p.ContentColor(), p.PreviewTextColor()},
+  };
+  for (const Case& c : cases) {
+    TkxViewParams params = Params(c.index, view->GetViewData()->GetRow(0));
+    EXPECT_EQ(params.Color, c.color) << c.index;
+    EXPECT_EQ(params.TextColor, c.textColor) << c.index;
+  }
+  // The indicator takes the header colour and keeps the base's text colour.
+  TkxViewParams indicator = Params(S::Indicator);
+  EXPECT_EQ(indicator.Color, p.HeaderColor());
+  EXPECT_NE(indicator.TextColor, p.HeaderTextColor());
+
+  // A group row starts from the record's content parameters: the content
+  // style's font reaches it, while its colours are the group's.
+  TFont* big = Create<TFont>();
+  big->SetSize(23);
+  TkxStyle* content = Create<TkxStyle>(form);
+  content->SetFont(big);
+  content->SetColor(TColor(0x123456));
+  view->GetStyles()->SetValue(S::Content, content);
+  view->GetColumn(0)->SetGroupIndex(0);
+  TkxCustomGridRecord* groupRow = view->GetViewData()->GetRow(0);
+  ASSERT_FALSE(groupRow->GetIsData());
+  TkxViewParams group = Params(S::Group, groupRow);
+  ASSERT_NE(group.Font, nullptr);
+  EXPECT_EQ(group.Font->Size(), 23);
+  EXPECT_EQ(group.Color, p.GroupColor());
+  TkxViewParams header = Params(S::Header);
+  ASSERT_NE(header.Font, nullptr);
+  EXPECT_NE(header.Font->Size(), 23);
+  // A group row's content is its group parameters.
+  TkxViewParams rowContent;
+  view->GetStyles()->GetContentParams(groupRow, nullptr, rowContent);
+  EXPECT_EQ(rowContent.Color, p.GroupColor());
+  big->Free();
+}
+
+TEST_F(GridTableViewPartsTest, DefaultLineColoursResolveThroughThePainter) {
+  TkxGridTableOptionsView* o = view->GetOptionsView();
+  EXPECT_EQ(o->GetGridLineColor(), Painter().GridLineColor());
+  EXPECT_EQ(o->GetNewItemRowSeparatorColor(), Painter().HeaderColor());
+  EXPECT_EQ(o->GetRowSeparatorColor(), Painter().RowSeparatorColor());
+  o->SetGridLineColor(clRed);
+  o->SetNewItemRowSeparatorColor(clLime);
+  o->SetRowSeparatorColor(clBlue);
+  EXPECT_EQ(o->GetGridLineColor(), clRed);
+  EXPECT_EQ(o->GetNewItemRowSeparatorColor(), clLime);
+  EXPECT_EQ(o->GetRowSeparatorColor(), clBlue);
+}
+
+TEST_F(GridTableViewPartsTest, AGroupCaptionEndsWithItsSummaryText) {
+  Fill({"Name", "Login"}, 3,
+       [](int r, int c) { return c == 0 ? AnsiString("Smith") : AnsiString("l") + char('0' + r); });
+  view->GetColumn(0)->SetGroupIndex(0);
+  auto* row = dynamic_cast<TkxGridGroupRow*>(view->GetViewData()->GetRow(0));
+  ASSERT_NE(row, nullptr);
+  AnsiString caption;
+  row->GetDisplayCaption(caption);
+  EXPECT_EQ(caption, "Name : Smith");
+  auto* count =
+      dynamic_cast<TkxGridTableSummaryItem*>(dc->Summary()->DefaultGroupSummaryItems()->Add());
+  ASSERT_NE(count, nullptr);
+  count->SetColumn(view->GetColumn(1));
+  count->SetKind(skCount);
+  row = dynamic_cast<TkxGridGroupRow*>(view->GetViewData()->GetRow(0));
+  ASSERT_NE(row, nullptr);
+  AnsiString summary = dc->Summary()->GetGroupSummaryText(0);
+  ASSERT_NE(summary.find('3'), AnsiString::npos) << summary;
+  row->GetDisplayCaption(caption);
+  EXPECT_EQ(caption, "Name : Smith " + summary);
+}
+
+TEST_F(GridTableViewPartsTest, FooterAlignmentFollowsTheEditorUntilAssigned) {
+  Fill({"Amount"}, 1, [](int, int) { return AnsiString("1"); });
+  TkxGridColumn* column = view->GetColumn(0);
+  column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+  auto* properties = dynamic_cast<TkxCustomEditProperties*>(column->GetProperties());
+  ASSERT_NE(properties, nullptr);
+  properties->Alignment()->SetHorz(taRightJustify);
+  EXPECT_EQ(column->FooterAlignmentHorz(), taRightJustify);
+  // Writing what it already reads assigns nothing: it still follows the editor.
+  column->SetFooterAlignmentHorz(taRightJustify);
+  EXPECT_FALSE(column->IsFooterAlignmentHorzStored());
+  properties->Alignment()->SetHorz(taCenter);
+  EXPECT_EQ(column->FooterAlignmentHorz(), taCenter);
+  // Another value is the column's own from then on.
+  column->SetFooterAlignmentHorz(taLeftJustify);
+  EXPECT_TRUE(column->IsFooterAlignmentHorzStored());
+  properties->Alignment()->SetHorz(taRightJustify);
+  EXPECT_EQ(column->FooterAlignmentHorz(), taLeftJustify);
+  // Equal to the editor's again: assigned, but nothing to store.
+  column->SetFooterAlignmentHorz(taRightJustify);
+  properties->Alignment()->SetHorz(taRightJustify);
+  EXPECT_FALSE(column->IsFooterAlignmentHorzStored());
+}
+
+// The stored layout in the registry, under a key of this process.
+class GridTableViewPartsStorageTest : public GridTableViewPartsTest {
+ protected:
+  void SetUp() override {
+    GridTableViewPartsTest::SetUp();
+    key = "Software\\KeyloomTests\\GridTableParts-" + std::to_string(GetCurrentProcessId());
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+  }
+  void TearDown() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+    GridTableViewPartsTest::TearDown();
+  }
+  std::string key;
+};
+
+TEST_F(GridTableViewPartsStorageTest, ATwoColumnLayoutComesBack) {
+  Fill({"Name", "Url"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r % 2); });
+  TkxGridTableOptionsView* o = view->GetOptionsView();
+  TkxGridColumn* name = view->GetColumn(0);
+  TkxGridColumn* url = view->GetColumn(1);
+  o->SetFooter(true);
+  o->SetGroupByBox(false);
+  o->SetNewItemRow(true);
+  o->SetGroupFooters(gfVisibleWhenExpanded);
+  name->SetGroupIndex(0);
+  url->SetWidth(137);
+  view->StoreToRegistry(key, true, {});
+
+  o->SetFooter(false);
+  o->SetGroupByBox(true);
+  o->SetNewItemRow(false);
+  o->SetGroupFooters(gfInvisible);
+  name->SetGroupIndex(-1);
+  url->SetWidth(60);
+  view->RestoreFromRegistry(key, false, false, {});
+  EXPECT_TRUE(o->Footer());
+  EXPECT_FALSE(o->GroupByBox());
+  EXPECT_TRUE(o->NewItemRow());
+  EXPECT_EQ(o->GroupFooters(), gfVisibleWhenExpanded);
+  ASSERT_EQ(view->GetColumnCount(), 2);
+  EXPECT_EQ(view->GetColumn(0)->GroupIndex(), 0);
+  EXPECT_EQ(view->GetColumn(1)->GroupIndex(), -1);
+  EXPECT_EQ(view->GetColumn(1)->Width(), 137);
+  EXPECT_NE(view->GetViewData()->GetNewItemRow(), nullptr);
+}
+
+TEST_F(GridTableViewPartsStorageTest, SummaryItemsAndLinksKeepTheirColumnByName) {
+  Fill({"Name", "Url"}, 2, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  TkxGridColumn* url = view->GetColumn(1);
+  TkxDataSummary* summary = dc->Summary();
+  auto* footer = dynamic_cast<TkxGridTableSummaryItem*>(summary->FooterSummaryItems()->Add());
+  ASSERT_NE(footer, nullptr);
+  footer->SetColumn(url);
+  footer->SetKind(skCount);
+  TkxDataSummaryGroup* group = summary->SummaryGroups()->Add();
+  auto* link = dynamic_cast<TkxGridTableSummaryGroupItemLink*>(group->Links()->Add());
+  ASSERT_NE(link, nullptr);
+  link->SetColumn(view->GetColumn(0));
+
+  // The stored names: the item's published ones, then "Column" as the name.
+  IkxStoringObject* stored = InterfaceOf<IkxStoringObject>(footer);
+  ASSERT_NE(stored, nullptr);
+  TStringList* names = Create<TStringList>();
+  EXPECT_TRUE(stored->GetProperties(names));
+  EXPECT_GE(names->IndexOf("Kind"), 0);
+  EXPECT_EQ(names->Strings(names->Count() - 1), "Column");
+  names->Free();
+  Variant value;
+  stored->GetPropertyValue("Column", value);
+  EXPECT_EQ(VarToStr(value), "Url");
+  // Add and release do not count.
+  EXPECT_EQ(static_cast<long>(stored->_AddRef()), -1);
+  EXPECT_EQ(static_cast<long>(stored->_Release()), -1);
+
+  view->StoreToRegistry(key, true, {gsoUseSummary});
+  footer->SetColumn(nullptr);
+  link->SetColumn(nullptr);
+  view->RestoreFromRegistry(key, false, false, {gsoUseSummary});
+  ASSERT_EQ(summary->FooterSummaryItems()->Count(), 1);
+  auto* restored = dynamic_cast<TkxGridTableSummaryItem*>(summary->FooterSummaryItems()->Items(0));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->Column(), url);
+  EXPECT_EQ(restored->Kind(), skCount);
+  ASSERT_EQ(summary->SummaryGroups()->Count(), 1);
+  ASSERT_EQ(summary->SummaryGroups()->Items(0)->Links()->Count(), 1);
+  auto* restoredLink = dynamic_cast<TkxGridTableSummaryGroupItemLink*>(
+      summary->SummaryGroups()->Items(0)->Links()->Items(0));
+  ASSERT_NE(restoredLink, nullptr);
+  EXPECT_EQ(restoredLink->Column(), view->GetColumn(0));
+
+  // A name that no column has leaves the link empty; names match in any case.
+  IkxStoringObject* linkStored = InterfaceOf<IkxStoringObject>(restoredLink);
+  ASSERT_NE(linkStored, nullptr);
+  linkStored->SetPropertyValue("Column", Variant(AnsiString("url")));
+  EXPECT_EQ(restoredLink->Column(), url);
+  linkStored->SetPropertyValue("Column", Variant(AnsiString("Nothing")));
+  EXPECT_EQ(restoredLink->Column(), nullptr);
+  linkStored->GetPropertyValue("Column", value);
+  EXPECT_EQ(VarToStr(value), "");
+}
+
+}  // namespace grid_table_view_parts_tests

@@ -45,6 +45,13 @@ class TTablePainterGrid : public TkxGrid {
 
 const TTablePainterMeta& Painter() { return TTablePainter::StaticClass(); }
 
+// The storing interface of an object, as the layout storage finds it.
+IkxStoringObject* StoringOf(TObject* AObject) {
+  void* p = nullptr;
+  return AObject->GetInterface(IIDOf<IkxStoringObject>(), &p) ? static_cast<IkxStoringObject*>(p)
+                                                              : nullptr;
+}
+
 class GridTableViewPartsTest : public GridTest {
  protected:
   void SetUp() override {
@@ -83,6 +90,7 @@ class GridTableViewPartsTest : public GridTest {
 
 TEST_F(GridTableViewPartsTest, StyleDefaultsComeFromThePainter) {
   Fill({"Name", "Note"}, 2, [](int r, int) { return AnsiString(r ? "b" : "a"); });
+  view->Preview()->SetColumn(view->GetColumn(1));
   const TTablePainterMeta& p = Painter();
   using S = TkxGridTableViewStyles;
   struct Case {
@@ -125,9 +133,9 @@ TEST_F(GridTableViewPartsTest, StyleDefaultsComeFromThePainter) {
   TkxViewParams header = Params(S::Header);
   ASSERT_NE(header.Font, nullptr);
   EXPECT_NE(header.Font->Size(), 23);
-  // A group row's content is its group parameters.
+  // A group row's record content is its group parameters.
   TkxViewParams rowContent;
-  view->GetStyles()->GetContentParams(groupRow, nullptr, rowContent);
+  view->GetStyles()->GetRecordContentParams(groupRow, nullptr, rowContent);
   EXPECT_EQ(rowContent.Color, p.GroupColor());
   big->Free();
 }
@@ -251,7 +259,7 @@ TEST_F(GridTableViewPartsStorageTest, SummaryItemsAndLinksKeepTheirColumnByName)
   link->SetColumn(view->GetColumn(0));
 
   // The stored names: the item's published ones, then "Column" as the name.
-  IkxStoringObject* stored = InterfaceOf<IkxStoringObject>(footer);
+  IkxStoringObject* stored = StoringOf(footer);
   ASSERT_NE(stored, nullptr);
   TStringList* names = Create<TStringList>();
   EXPECT_TRUE(stored->GetProperties(names));
@@ -282,7 +290,7 @@ TEST_F(GridTableViewPartsStorageTest, SummaryItemsAndLinksKeepTheirColumnByName)
   EXPECT_EQ(restoredLink->Column(), view->GetColumn(0));
 
   // A name that no column has leaves the link empty; names match in any case.
-  IkxStoringObject* linkStored = InterfaceOf<IkxStoringObject>(restoredLink);
+  IkxStoringObject* linkStored = StoringOf(restoredLink);
   ASSERT_NE(linkStored, nullptr);
   linkStored->SetPropertyValue("Column", Variant(AnsiString("url")));
   EXPECT_EQ(restoredLink->Column(), url);

@@ -4,7 +4,9 @@
 // with two columns and summary items linked to them by name.
 #include <gtest/gtest.h>
 
+#include "Filer.h"
 #include "GridFixture.h"
+#include "TypInfo.h"
 #include "kxGridTableView.h"
 #include "kxStorage.h"
 #include "kxTextEditProperties.h"
@@ -197,6 +199,90 @@ TEST_F(GridTableViewPartsTest, FooterAlignmentFollowsTheEditorUntilAssigned) {
   column->SetFooterAlignmentHorz(taRightJustify);
   properties->Alignment()->SetHorz(taRightJustify);
   EXPECT_FALSE(column->IsFooterAlignmentHorzStored());
+}
+
+TEST_F(GridTableViewPartsTest, PublishedOptionsGoThroughTheirSetters) {
+  TkxGridTableOptionsView* o = view->GetOptionsView();
+  // A new view holds every declared default, so the form writer leaves them out.
+  Fill({"Name"}, 1, [](int, int) { return AnsiString("x"); });
+  for (TObject* object : std::initializer_list<TObject*>{
+           o, view->GetOptionsCustomize(), view->GetOptionsBehavior(), view->GetFiltering(),
+           view->Preview(), view->GetColumn(0), view->GetColumn(0)->GetOptions()}) {
+    int defaults = 0;
+    for (PPropInfo p : GetPropList(object)) {
+      if (!p->HasDefault) continue;
+      ++defaults;
+      EXPECT_EQ(GetOrdProp(object, p), p->DefaultValue) << object->ClassName() << "." << p->Name;
+    }
+    EXPECT_GT(defaults, 0) << object->ClassName();
+  }
+  // Each value goes through the option's writer.
+  struct Case {
+    TObject* object;
+    const char* name;
+    int64_t value, read;
+  } cases[] = {
+      {o, "IndicatorWidth", 30, 30},
+      {o, "NewItemRowSeparatorWidth", 0, 2},
+      {o, "DataRowHeight", -5, 0},
+      {o, "Header", 0, 0},
+      {view->GetOptionsCustomize(), "ColumnFiltering", 0, 0},
+      {view->GetOptionsBehavior(), "ExpandMasterRowOnDblClick", 0, 0},
+      {view->GetFiltering(), "MaxDropDownCount", 7, 7},
+      {view->Preview(), "LeftIndent", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SetOrdProp(c.object, c.name, c.value);
+    EXPECT_EQ(GetOrdProp(c.object, c.name), c.read) << c.name;
+  }
+  EXPECT_FALSE(o->Header());
+  EXPECT_FALSE(view->GetOptionsCustomize()->ColumnFiltering());
+  // Enumerations by their names.
+  EXPECT_EQ(GetEnumProp(o, "GroupFooters"), "gfInvisible");
+  SetEnumProp(o, "GroupFooters", "gfAlwaysVisible");
+  EXPECT_EQ(o->GroupFooters(), gfAlwaysVisible);
+  SetEnumProp(view->Preview(), "Place", "ppTop");
+  EXPECT_EQ(view->Preview()->Place(), ppTop);
+  EXPECT_EQ(GetEnumProp(o, "GridLines"), "glBoth");
+  EXPECT_EQ(GetEnumProp(view->GetFiltering(), "Visible"), "fvNonEmpty");
+  // The info text is stored only when it is not the resource text.
+  EXPECT_FALSE(IsStoredProp(o, "NewItemRowInfoText"));
+  o->SetNewItemRowInfoText("Add one");
+  EXPECT_TRUE(IsStoredProp(o, "NewItemRowInfoText"));
+  // The view's option objects are its published class properties.
+  EXPECT_EQ(GetObjectProp(view, "OptionsView"), o);
+  EXPECT_EQ(GetObjectProp(view, "Preview"), view->Preview());
+}
+
+TEST_F(GridTableViewPartsTest, AColumnStreamsItsOwnProperties) {
+  Fill({"Name", "Url"}, 1, [](int, int) { return AnsiString("x"); });
+  TkxGridColumn* url = view->GetColumn(1);
+  url->SetWidth(133);
+  url->SetMinWidth(30);
+  url->SetHidden(true);
+  url->SetHeaderGlyphAlignmentVert(vaBottom);
+  url->GetOptions()->SetHorzSizing(false);
+  url->GetOptions()->SetSorting(false);
+  EXPECT_FALSE(IsStoredProp(view->GetColumn(0), "Hidden"));
+  EXPECT_TRUE(IsStoredProp(url, "Hidden"));
+  TMemoryStream* stream = Create<TMemoryStream>();
+  WriteComponentToStream(stream, url);
+  url->Free();
+  TkxGridColumn* copy = view->CreateColumn();
+  stream->SetPosition(0);
+  ReadComponentFromStream(stream, copy);
+  stream->Free();
+  EXPECT_EQ(copy->Name(), "Url");
+  EXPECT_EQ(copy->Width(), 133);
+  EXPECT_EQ(copy->MinWidth(), 30);
+  EXPECT_TRUE(copy->Hidden());
+  EXPECT_EQ(copy->HeaderGlyphAlignmentVert(), vaBottom);
+  EXPECT_FALSE(copy->GetOptions()->HorzSizing());
+  EXPECT_FALSE(copy->GetOptions()->Sorting());
+  EXPECT_TRUE(copy->GetOptions()->Grouping());
+  // The preview column's hidden state is not stored.
+  view->Preview()->SetColumn(copy);
+  EXPECT_FALSE(IsStoredProp(copy, "Hidden"));
 }
 
 // The stored layout in the registry, under a key of this process.

@@ -111,9 +111,10 @@ void UpdateEditWindowRegion(TkxCustomEditViewInfo* AViewInfo, HWND AWindow);
 void DrawEditPolyline(TkxCanvas* ACanvas, const TPoint* APoints, int ACount, TColor AColor,
                       bool AFast = true);
 // An image of the list through a temporary bitmap filled with
-// ABackgroundColor (or into ABitmap when given), copied to (X, Y).
+// ABackgroundColor (or into ABitmap when given), copied to (X, Y); greyed
+// unless AEnabled.
 void DrawEditGlyph(TkxCanvas* ACanvas, TCustomImageList* AImages, int AIndex, int X, int Y,
-                   TColor ABackgroundColor, TBitmap* ABitmap = nullptr);
+                   TColor ABackgroundColor, TBitmap* ABitmap = nullptr, bool AEnabled = true);
 // AGlyph at (X, Y) without its transparent colour, over ABackgroundColor
 // (clNone keeps what is below); disabled glyphs embossed.
 void DrawTransparentGlyph(TkxCanvas* ACanvas, TBitmap* AGlyph, int X, int Y, bool AEnabled = true,

@@ -556,7 +556,7 @@ void DrawEditPolyline(TkxCanvas* ACanvas, const TPoint* APoints, int ACount, TCo
 }
 
 void DrawEditGlyph(TkxCanvas* ACanvas, TCustomImageList* AImages, int AIndex, int X, int Y,
-                   TColor ABackgroundColor, TBitmap* ABitmap) {
+                   TColor ABackgroundColor, TBitmap* ABitmap, bool AEnabled) {
   if (!AImages || AIndex < 0 || AIndex >= AImages->Count()) return;
   const int w = AImages->Width();
   const int h = AImages->Height();
@@ -570,7 +570,7 @@ void DrawEditGlyph(TkxCanvas* ACanvas, TCustomImageList* AImages, int AIndex, in
   target->SetSize(w, h);
   target->Canvas()->Brush()->SetColor(ABackgroundColor == clNone ? clWindow : ABackgroundColor);
   target->Canvas()->FillRect(TRect(0, 0, w, h));
-  AImages->Draw(target->Canvas(), 0, 0, AIndex);
+  AImages->Draw(target->Canvas(), 0, 0, AIndex, AEnabled);
   ACanvas->Draw(X, Y, target);
 }
 

@@ -13,6 +13,7 @@
 #include "kxDataController.h"
 #include "kxGridCommon.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxNavigatorIntf.h"
 #include "kxStorage.h"
 #include "kxStyles.h"
 #include "kxUpdateControlInfo.h"
@@ -55,12 +56,8 @@ class TkxCustomGridNotification : public TObject {
 class TkxNavigatorControlNotifier : public TObject {
   KL_CLASS(TkxNavigatorControlNotifier, TObject)
  public:
-  struct IListener {
-    virtual void RefreshNavigatorButtons() = 0;
-
-   protected:
-    ~IListener() = default;
-  };
+  using IListener = IkxNavigatorOwner;
+  // Each listener's RefreshNavigatorButtons, in list order.
   void RefreshNavigators();
   int Count() const { return static_cast<int>(listeners_.size()); }
 

@@ -31,3 +31,33 @@ inline constexpr TResStringRec SkxGridViewNotExistError{nullptr, 63850};
 inline constexpr TResStringRec SkxGridLevelNotExistError{nullptr, 63851};
 // "Can't create the export output file"
 inline constexpr TResStringRec SkxGridCantCreateExportOutputFile{nullptr, 63852};
+// "First record"
+inline constexpr TResStringRec SkxNavigatorHintFirst{nullptr, 63936};
+// "Prior page"
+inline constexpr TResStringRec SkxNavigatorHintPriorPage{nullptr, 63937};
+// "Prior record"
+inline constexpr TResStringRec SkxNavigatorHintPrior{nullptr, 63938};
+// "Next record"
+inline constexpr TResStringRec SkxNavigatorHintNext{nullptr, 63939};
+// "Next page"
+inline constexpr TResStringRec SkxNavigatorHintNextPage{nullptr, 63940};
+// "Last record"
+inline constexpr TResStringRec SkxNavigatorHintLast{nullptr, 63941};
+// "Insert record"
+inline constexpr TResStringRec SkxNavigatorHintInsert{nullptr, 63942};
+// "Delete record"
+inline constexpr TResStringRec SkxNavigatorHintDelete{nullptr, 63943};
+// "Edit record"
+inline constexpr TResStringRec SkxNavigatorHintEdit{nullptr, 63944};
+// "Post edit"
+inline constexpr TResStringRec SkxNavigatorHintPost{nullptr, 63945};
+// "Cancel edit"
+inline constexpr TResStringRec SkxNavigatorHintCancel{nullptr, 63946};
+// "Refresh data"
+inline constexpr TResStringRec SkxNavigatorHintRefresh{nullptr, 63947};
+// "Save Bookmark"
+inline constexpr TResStringRec SkxNavigatorHintSaveBookmark{nullptr, 63948};
+// "Goto Bookmark"
+inline constexpr TResStringRec SkxNavigatorHintGotoBookmark{nullptr, 63949};
+// "Filter data"
+inline constexpr TResStringRec SkxNavigatorHintFilter{nullptr, 63950};

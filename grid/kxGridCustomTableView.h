@@ -885,6 +885,9 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void EndDrag(TObject* Target, int X, int Y) override;
   bool CanDrag(int X, int Y) override;
+  // The drag begins: with dfDragDrop the record pressed is focused, and the
+  // site's drag cursor shows one record or several.
+  void BeforeStartDrag() override;
   void ViewDeactivated() override;
   // A pending edit check runs after painting; the editor's bounds are
   // brought up to date before it.
@@ -1010,6 +1013,10 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   bool IsMousePressing() const { return mousePressing_; }
   // The master view's controller of a detail view, else nil.
   TkxCustomGridTableController* MasterController();
+  void SetEditingItem(TkxCustomGridTableItem* AItem);
+  // The focused record has cells and, when asked, the view selects cells.
+  bool CanFocusCells(bool ACheckCellSelect);
+  void MakeFocusedRecordVisible();
 
  protected:
   // Record navigation past the ends of a detail continues in its master.
@@ -1340,9 +1347,10 @@ using TkxGridInitEditEvent =
 // cells are drawn, and answers the navigator and the filter builder.
 class TkxCustomGridTableView : public TkxCustomGridView,
                                public IkxNavigator,
-                               public IkxFilterControl {
+                               public IkxFilterControl,
+                               public IkxNavigatorOwner {
   KL_CLASS(TkxCustomGridTableView, TkxCustomGridView)
-  KL_INTERFACES(TkxCustomGridView, IkxNavigator, IkxFilterControl)
+  KL_INTERFACES(TkxCustomGridView, IkxNavigator, IkxFilterControl, IkxNavigatorOwner)
  public:
   explicit TkxCustomGridTableView(TComponent* AOwner) : TkxCustomGridView(AOwner) {}
   void BeforeDestruction() override;
@@ -1390,8 +1398,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   virtual void DoEditValueChanged(TkxCustomGridTableItem* AItem);
   virtual void DoInitEdit(TkxCustomGridTableItem* AItem, TWinControl* AEdit);
   virtual TkxCustomGridOptionsClass GetFilteringClass();
-  // The navigator's button set; none until the navigator unit gives its class.
-  virtual TClass GetNavigatorButtonsClass() { return nullptr; }
+  // The class of the navigator's button set.
+  virtual TClass GetNavigatorButtonsClass();
   virtual TkxCustomGridOptionsClass GetOptionsBehaviorClass();
   virtual TkxCustomGridOptionsClass GetOptionsCustomizeClass();
   virtual TkxCustomGridOptionsClass GetOptionsDataClass();
@@ -1495,8 +1503,11 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   }
   TkxCustomGridTableOptionsData* OptionsData() const { return optionsData_; }
   void SetOptionsData(TkxCustomGridTableOptionsData* Value) { optionsData_->Assign(Value); }
-  // The navigator's button set, nil until the navigator gives its class.
+  // The navigator's button set (ConfirmDelete off), made with the handlers.
   TPersistent* NavigatorButtons() const { return navigatorButtons_; }
+  void SetNavigatorButtons(TPersistent* Value) {
+    if (navigatorButtons_) navigatorButtons_->Assign(Value);
+  }
   TkxNavigatorControlNotifier* NavigatorNotifier() const { return navigatorNotifier_; }
 
   // Queues the repaint of a record (of one item's cell when AItem is set).
@@ -1514,6 +1525,21 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   void NavigatorDoAction(int AButtonIndex) override;
   TkxNavigatorControlNotifier* GetNavigatorNotifier() override { return navigatorNotifier_; }
   bool IsNavigationActive() override { return true; }
+  // The owner of the view's button set: what the navigator asks goes to the
+  // layout, which shows it; without a layout the answers are empty.
+  void GetNavigatorRect(TRect& R) override;
+  TkxCustomNavigatorButtons* GetNavigatorButtonSet() override;
+  TCanvas* GetNavigatorPaintCanvas() override;
+  TWinControl* GetNavigatorHostControl() override;
+  bool IsNavigatorFocused() override;
+  TkxLookAndFeel* GetNavigatorLookAndFeel() override;
+  TComponent* GetNavigatorOwnerComponent() override { return this; }
+  bool ShowsNavigatorHints() override;
+  bool ShowsNavigatorFocusRect() override;
+  void RefreshNavigatorButtons() override;
+  void NavigatorButtonsChanged() override;
+  // The navigator the view's button set works on: the view.
+  void GetNavigatorOfButtons(IkxNavigator*& ANavigator);
   // The filter builder: the filterable items.
   void GetCaption(int AIndex, AnsiString& ACaption) override;
   int GetCount() override { return GetFilterableItemCount(); }
@@ -1549,6 +1575,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   void AfterLoadOrAssign() override;
   void RefreshOnLoaded() override;
   void DataControllerNotify(TkxUpdateControlInfo* AInfo) override;
+  // A button set of GetNavigatorButtonsClass, owned by the view.
+  void CreateNavigatorButtons();
   TkxGridViewHandlerClass GetControllerClass() override;
   TkxGridViewDataControllerClass GetDataControllerClass() override;
   TkxGridViewHandlerClass GetPainterClass() override;

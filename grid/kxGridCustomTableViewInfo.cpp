@@ -6,6 +6,7 @@
 #include "kxEditViewInfo.h"
 #include "kxGridSite.h"
 #include "kxGridTableHitTest.h"
+#include "kxNavigator.h"
 
 // ---------------------------------------------------------------------------
 // Height cache
@@ -91,6 +92,8 @@ void TkxCustomGridTableViewInfo::Scroll(int ADelta, int DX, int DY) {
 void TkxCustomGridTableViewInfo::CreateViewInfos() {
   TkxCustomGridViewInfo::CreateViewInfos();
   navigatorSiteViewInfo_ = Create<TkxNavigatorSiteViewInfo>(this);
+  if (!navigatorViewInfo_ && GetNavigatorViewInfoClass())
+    navigatorViewInfo_ = Create<TkxNavigatorViewInfo>(static_cast<IkxNavigatorOwner*>(this), true);
   if (TClass c = GetRecordsViewInfoClass())
     recordsViewInfo_ =
         static_cast<TkxCustomGridRecordsViewInfoClass>(c)->CreateRecordsViewInfo(this);
@@ -115,6 +118,7 @@ void TkxCustomGridTableViewInfo::Calculate() {
   CalculateExpandButtonParams();
   if (recordsViewInfo_) recordsViewInfo_->MainCalculate();
   TkxCustomGridViewInfo::Calculate();
+  CalculateNavigator();
 }
 
 TkxCustomGridHitTest* TkxCustomGridTableViewInfo::GetHitTest(const TPoint& P) {
@@ -614,6 +618,11 @@ bool TkxGridTableDataCellViewInfo::GetShowEndEllipsis() {
   return TableView()->GetOptionsView()->CellEndEllipsis();
 }
 
+bool TkxGridTableDataCellViewInfo::CalculateSelected() {
+  TkxCustomGridRecord* r = GetGridRecord();
+  return r && TableView()->DrawDataCellSelected(r, item_, this, true);
+}
+
 bool TkxGridTableDataCellViewInfo::HasCustomDraw() {
   return (item_ && static_cast<bool>(item_->OnCustomDrawCell)) || TableView()->HasCustomDrawCell();
 }
@@ -646,22 +655,34 @@ TkxCustomGridCellPainterClass TkxNavigatorSiteViewInfo::GetPainterClass() {
   return &TkxNavigatorSitePainter::StaticClass();
 }
 
-// The navigator's view info takes the mouse once the navigator exists.
+// The navigator's view info takes the mouse.
 bool TkxNavigatorSiteViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                          TShiftState AShift) {
-  (void)AHitTest, (void)AButton, (void)AShift;
+  (void)AButton, (void)AShift;
+  if (TkxNavigatorViewInfo* navigator = viewInfo_->GetNavigatorViewInfo())
+    navigator->NavigatorMouseDown(AHitTest->Pos().X, AHitTest->Pos().Y);
   return true;
 }
 
 bool TkxNavigatorSiteViewInfo::MouseMove(TkxCustomGridHitTest* AHitTest, TShiftState AShift) {
-  (void)AHitTest, (void)AShift;
+  (void)AShift;
+  if (TkxNavigatorViewInfo* navigator = viewInfo_->GetNavigatorViewInfo())
+    navigator->NavigatorMouseMove(AHitTest->Pos().X, AHitTest->Pos().Y);
   return true;
 }
 
 bool TkxNavigatorSiteViewInfo::MouseUp(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                        TShiftState AShift) {
   (void)AHitTest, (void)AButton, (void)AShift;
+  if (TkxNavigatorViewInfo* navigator = viewInfo_->GetNavigatorViewInfo())
+    navigator->NavigatorMouseUp();
   return true;
+}
+
+void TkxNavigatorSiteViewInfo::MouseLeave() {
+  TkxCustomGridViewCellViewInfo::MouseLeave();
+  if (TkxNavigatorViewInfo* navigator = viewInfo_->GetNavigatorViewInfo())
+    navigator->NavigatorMouseMove(-1, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -712,8 +733,12 @@ bool TkxCustomGridTablePainter::CanScroll(int ADelta, int DX, int DY) {
          !(vi->RecordsViewInfo() && vi->RecordsViewInfo()->BackgroundBitmap);
 }
 
-// The navigator paints itself once it exists.
-void TkxCustomGridTablePainter::DrawNavigator() {}
+void TkxCustomGridTablePainter::DrawNavigator() {
+  TkxCustomGridTableViewInfo* vi = TableViewInfo();
+  TkxNavigatorSiteViewInfo* site = vi ? vi->NavigatorSiteViewInfo() : nullptr;
+  if (!site || !site->GetVisible()) return;
+  if (TkxNavigatorViewInfo* navigator = vi->GetNavigatorViewInfo()) navigator->PaintNavigator();
+}
 
 void TkxCustomGridTablePainter::DrawRecords() {
   if (TkxCustomGridTableViewInfo* vi = TableViewInfo())

@@ -17,6 +17,7 @@ class TkxCustomGridRecordsViewInfo;
 class TkxCustomGridTableViewInfo;
 class TkxGridTableDataCellViewInfo;
 class TkxNavigatorSiteViewInfo;
+class TkxNavigatorViewInfo;
 
 // ---------------------------------------------------------------------------
 // Height cache
@@ -51,8 +52,9 @@ class TkxCustomGridTableViewInfoCache : public TkxCustomGridViewInfoCache {
 // ---------------------------------------------------------------------------
 // The view info
 
-class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo {
+class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo, public IkxNavigatorOwner {
   KL_CLASS(TkxCustomGridTableViewInfo, TkxCustomGridViewInfo)
+  KL_INTERFACES(TkxCustomGridViewInfo, IkxNavigatorOwner)
  public:
   explicit TkxCustomGridTableViewInfo(TkxCustomGridView* AGridView)
       : TkxCustomGridViewInfo(AGridView) {}
@@ -67,8 +69,7 @@ class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo {
   virtual int GetNavigatorOffset();
   virtual void GetNavigatorSiteBounds(TRect& R);
   virtual TClass GetNavigatorSiteViewInfoClass();
-  // The navigator's own view info comes with the navigator; none until then.
-  virtual TClass GetNavigatorViewInfoClass() { return nullptr; }
+  virtual TClass GetNavigatorViewInfoClass();
   virtual TClass GetRecordsViewInfoClass() = 0;
   virtual void GetRecordsAreaBounds(TRect& R) { R = GetClientBounds(); }
   virtual void GetRecordsAreaBoundsB(TRect& R) { GetRecordsAreaBounds(R); }
@@ -111,6 +112,25 @@ class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo {
   bool KeepNavigatorViewInfo = false;
   TkxNavigatorSiteViewInfo* NavigatorSiteViewInfo() const { return navigatorSiteViewInfo_; }
   TObject* NavigatorViewInfo() const { return navigatorViewInfo_; }
+  // The navigator's view info, made with the sub view infos unless kept.
+  TkxNavigatorViewInfo* GetNavigatorViewInfo() const;
+  // The navigator's size for the scroll bar row, its site placed after it.
+  void CalculateNavigator();
+
+  // IkxNavigatorOwner: the navigator shows the view's button set in the
+  // navigator site, on the site's canvas.
+  void GetNavigatorRect(TRect& R) override { GetNavigatorRectInSite(R); }
+  TkxCustomNavigatorButtons* GetNavigatorButtonSet() override;
+  TCanvas* GetNavigatorPaintCanvas() override;
+  TWinControl* GetNavigatorHostControl() override;
+  bool IsNavigatorFocused() override { return false; }
+  TkxLookAndFeel* GetNavigatorLookAndFeel() override;
+  TComponent* GetNavigatorOwnerComponent() override;
+  bool ShowsNavigatorHints() override;
+  bool ShowsNavigatorFocusRect() override { return false; }
+  void RefreshNavigatorButtons() override;
+  // A changed size lays the view out anew; else the navigator repaints.
+  void NavigatorButtonsChanged() override;
   TkxCustomGridRecordsViewInfo* RecordsViewInfo() const { return recordsViewInfo_; }
 
  private:
@@ -383,6 +403,8 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
   bool GetShowEndEllipsis() override;
   bool HasCustomDraw() override;
+  // A data cell is selected by its own item's rule.
+  bool CalculateSelected() override;
 
   // The cell's item is the focused item in the focused record.
   bool GetFocused();
@@ -421,6 +443,8 @@ class TkxNavigatorSiteViewInfo : public TkxCustomGridViewCellViewInfo {
   bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   bool MouseMove(TkxCustomGridHitTest* AHitTest, TShiftState AShift) override;
   bool MouseUp(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  // The navigator sees the mouse leave as a move to (-1, -1).
+  void MouseLeave() override;
 
  private:
   TkxCustomGridTableViewInfo* viewInfo_;

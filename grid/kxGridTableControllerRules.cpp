@@ -226,6 +226,20 @@ TkxCustomGridTableController* TkxCustomGridTableController::MasterController() {
   return master && GridView()->IsDetail() ? master->TableController() : nullptr;
 }
 
+void TkxCustomGridTableController::SetEditingItem(TkxCustomGridTableItem* AItem) {
+  EditingController()->SetEditingItem(AItem);
+}
+
+bool TkxCustomGridTableController::CanFocusCells(bool ACheckCellSelect) {
+  TkxCustomGridRecord* r = FocusedRecord();
+  return r && r->GetHasCells() &&
+         (!ACheckCellSelect || GridView()->GetOptionsSelection()->CellSelect());
+}
+
+void TkxCustomGridTableController::MakeFocusedRecordVisible() {
+  if (TkxCustomGridRecord* r = FocusedRecord()) MakeRecordVisible(r);
+}
+
 bool TkxCustomGridTableController::IsDataFullyVisible() {
   return GetVisibleRecordCount() == RecordCount();
 }
@@ -528,6 +542,11 @@ void TkxCustomGridTableController::ViewDeactivated() {
   TkxCustomGridController::ViewDeactivated();
   StopPullFocusing();
   ClearPendingSelection();
+  if (GridView()->IsDestroying()) return;
+  if (TkxCustomGridRecord* r = FocusedRecord()) {
+    UnselectFocusedRecordOnExit(r);
+    r->Invalidate();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -417,8 +417,7 @@ void TkxCustomGridTableView::BeforeDestruction() {
 void TkxCustomGridTableView::CreateHandlers() {
   navigatorNotifier_ = Create<TkxNavigatorControlNotifier>();
   TkxCustomGridView::CreateHandlers();
-  if (TClass buttons = GetNavigatorButtonsClass())
-    navigatorButtons_ = static_cast<TPersistent*>(buttons->NewInstance());
+  CreateNavigatorButtons();
 }
 
 void TkxCustomGridTableView::DestroyHandlers() {
@@ -938,7 +937,12 @@ void RestoreStoredFilter(TkxDataFilterCriteria* AFilter, const AnsiString& AText
   AnsiString bytes = HexStringToString(digits);
   auto* meta = static_cast<const TkxDataFilterCriteriaMeta*>(AFilter->ClassType());
   TkxDataFilterCriteria* read = meta->Create(AFilter->DataController());
-  TkxFinally free([read] { read->Free(); });
+  // The copy stays locked: its changes must not reach the data controller.
+  read->BeginUpdate();
+  TkxFinally free([read] {
+    read->CancelUpdate();
+    read->Free();
+  });
   // No bytes stand for a filter without conditions.
   if (!bytes.empty()) {
     TMemoryStream* stream = Create<TMemoryStream>();
@@ -1264,6 +1268,11 @@ void TkxCustomGridTableView::MakeMasterGridRecordVisible() {
 }
 
 void TkxCustomGridTableView::RefreshNavigators() {
+  // The navigator shown in the view reads its buttons' states again.
+  if (auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo()))
+    if (TkxNavigatorSiteViewInfo* site = viewInfo->NavigatorSiteViewInfo();
+        site && site->GetVisible())
+      viewInfo->RefreshNavigatorButtons();
   if (navigatorNotifier_) navigatorNotifier_->RefreshNavigators();
   if (TkxCustomGrid* grid = Grid(); grid && grid->FocusedView() == this)
     grid->UpdateFocusedNavigator();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 
 namespace {
 
@@ -1356,6 +1357,61 @@ TFileStream::~TFileStream() {
 // ---------------------------------------------------------------------------
 // TResourceStream
 
+namespace {
+
+// The GNU linker sorts the names of merged resource directories by their
+// lower-case letters, the platform's search compares upper-case ones: a name
+// with a letter where another has '_' (KXNAVIGATORBUTTONS beside
+// KX_ARROWBITMAP) lands where the platform's binary search does not look.
+// So a named resource the platform misses is looked up from end to end.
+const IMAGE_RESOURCE_DIRECTORY_ENTRY* FindResourceEntry(const BYTE* ARoot, const BYTE* ADirectory,
+                                                        LPCSTR AKey, bool AFirst) {
+  auto* dir = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(ADirectory);
+  auto* entries = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(dir + 1);
+  const int count = dir->NumberOfNamedEntries + dir->NumberOfIdEntries;
+  for (int i = 0; i < count; ++i) {
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY& e = entries[i];
+    if (AFirst) return &e;
+    if (IS_INTRESOURCE(AKey)) {
+      if (!e.NameIsString && e.Id == static_cast<WORD>(reinterpret_cast<uintptr_t>(AKey)))
+        return &e;
+      continue;
+    }
+    if (!e.NameIsString) continue;
+    auto* name = reinterpret_cast<const IMAGE_RESOURCE_DIR_STRING_U*>(ARoot + e.NameOffset);
+    const size_t length = strlen(AKey);
+    if (name->Length != length) continue;
+    size_t k = 0;
+    while (k < length &&
+           towupper(name->NameString[k]) == towupper(static_cast<unsigned char>(AKey[k])))
+      ++k;
+    if (k == length) return &e;
+  }
+  return nullptr;
+}
+
+void* FindNamedResourceLinearly(HINSTANCE Instance, LPCSTR Name, LPCSTR ResType, DWORD& Size) {
+  auto* base = reinterpret_cast<const BYTE*>(Instance);
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (!base || dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& resources =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+  if (!resources.VirtualAddress) return nullptr;
+  const BYTE* root = base + resources.VirtualAddress;
+  auto* type = FindResourceEntry(root, root, ResType, false);
+  if (!type || !type->DataIsDirectory) return nullptr;
+  auto* name = FindResourceEntry(root, root + type->OffsetToDirectory, Name, false);
+  if (!name || !name->DataIsDirectory) return nullptr;
+  auto* language = FindResourceEntry(root, root + name->OffsetToDirectory, nullptr, true);
+  if (!language || language->DataIsDirectory) return nullptr;
+  auto* data = reinterpret_cast<const IMAGE_RESOURCE_DATA_ENTRY*>(root + language->OffsetToData);
+  Size = data->Size;
+  return const_cast<BYTE*>(base + data->OffsetToData);
+}
+
+}  // namespace
+
 TResourceStream::TResourceStream(HINSTANCE Instance, const AnsiString& ResName, LPCSTR ResType) {
   Initialize(Instance, ResName.c_str(), ResType, ResName);
 }
@@ -1369,6 +1425,13 @@ void TResourceStream::Initialize(HINSTANCE Instance, LPCSTR Name, LPCSTR ResType
   HRSRC info = FindResourceA(Instance, Name, ResType);
   HGLOBAL data = info ? LoadResource(Instance, info) : nullptr;
   void* memory = data ? LockResource(data) : nullptr;
+  if (!memory && !IS_INTRESOURCE(Name)) {
+    DWORD size = 0;
+    if (void* found = FindNamedResourceLinearly(Instance, Name, ResType, size)) {
+      SetPointer(found, size);
+      return;
+    }
+  }
   if (!memory) throw EResNotFound(SResNotFound, {shownName});
   SetPointer(memory, SizeofResource(Instance, info));
 }

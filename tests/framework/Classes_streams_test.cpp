@@ -253,4 +253,18 @@ TEST(ResourceStream, ReadsAModuleResourceAndReportsAMissingOne) {
   }
 }
 
+TEST(ResourceStream, FindsNamesWhateverOrderTheLinkerGaveThem) {
+  // The linker sorts '_' before letters, the platform's search after them.
+  for (const char* name : {"KX_NAMEDDATA", "KXNAMEDDATA", "KXZNAMEDDATA", "kxnameddata"}) {
+    TResourceStream s(HInstance(), name);
+    ASSERT_GT(s.Size(), 0) << name;
+    AnsiString text(static_cast<const char*>(s.Memory()));
+    EXPECT_EQ(text, std::string(name) == "KX_NAMEDDATA"   ? "under"
+                    : std::string(name) == "KXZNAMEDDATA" ? "last"
+                                                          : "plain")
+        << name;
+  }
+  EXPECT_THROW(TResourceStream(HInstance(), "KXNAMED"), EResNotFound);
+}
+
 }  // namespace

@@ -13,8 +13,11 @@
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridFilterDialogEntry.h"
 #include "kxGridSite.h"
+#include "kxNavigator.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
+
+class TkxCustomNavigatorButtons;
 
 namespace grid_custom_view_rules_tests {
 
@@ -150,10 +153,27 @@ class TRuleView : public TkxCustomGridTableView {
   TkxGridViewHandlerClass GetViewInfoClass() override { return &TRuleTableViewInfo::StaticClass(); }
 };
 
-// A navigator listening to the view's notifier.
+// A navigator listening to the view's notifier: it logs the refreshes. The
+// rest of what a navigator's owner answers is empty; none of it carries
+// "override" so that the class fits a listener that asks for less as well.
 class TNavigatorListener : public TkxNavigatorControlNotifier::IListener {
  public:
-  void RefreshNavigatorButtons() override { GridLog().push_back("navigators"); }
+  void RefreshNavigatorButtons() { GridLog().push_back("navigators"); }
+  long __stdcall QueryInterface(const TGUID&, void** AObj) {
+    return *AObj = nullptr, E_NOINTERFACE;
+  }
+  unsigned long __stdcall _AddRef() { return 1; }
+  unsigned long __stdcall _Release() { return 1; }
+  void GetNavigatorRect(TRect& R) { R = TRect(); }
+  TkxCustomNavigatorButtons* GetNavigatorButtonSet() { return nullptr; }
+  TCanvas* GetNavigatorPaintCanvas() { return nullptr; }
+  TWinControl* GetNavigatorHostControl() { return nullptr; }
+  bool IsNavigatorFocused() { return false; }
+  TkxLookAndFeel* GetNavigatorLookAndFeel() { return nullptr; }
+  TComponent* GetNavigatorOwnerComponent() { return nullptr; }
+  bool ShowsNavigatorHints() { return false; }
+  bool ShowsNavigatorFocusRect() { return false; }
+  void NavigatorButtonsChanged() {}
 };
 
 // Reaches the listeners a navigator adds to the view's notifier.
@@ -388,6 +408,40 @@ TEST_F(GridCustomViewRulesTest, WhichDataCellsDrawSelected) {
   cell->Free();
 }
 
+// A laid-out data cell answers by its own item: in the focused record with
+// InvertSelect on, the focused item's cell is not drawn selected.
+TEST_F(GridCustomViewRulesTest, ADataCellIsSelectedByItsOwnItem) {
+  Fill({"A", "B"}, 3, [](int, int) { return AnsiString("x"); });
+  form->Show();
+  auto* info = static_cast<TkxCustomGridTableViewInfo*>(view->ViewInfo());
+  info->MainCalculate(TRect(0, 0, 200, 100));
+  controller->SetFocusedRowIndex(0);
+  controller->SetFocusedItem(view->GetItem(0));
+  view->controlFocused = true;
+  view->GetOptionsSelection()->SetMultiSelect(true);
+  dc->ChangeRowSelection(0, true);
+  TkxCustomGridRecordViewInfo* row = info->RecordsViewInfo()->Items(0);
+  ASSERT_NE(row, nullptr);
+  TkxCustomGridRecord* record = row->GridRecord();
+  ASSERT_EQ(record, view->TableViewData()->GetRecordByIndex(0));
+  auto* a = Create<TkxGridTableDataCellViewInfo>(row, view->GetItem(0));
+  auto* b = Create<TkxGridTableDataCellViewInfo>(row, view->GetItem(1));
+  EXPECT_FALSE(a->GetSelected());
+  EXPECT_TRUE(b->GetSelected());
+  // The cell parameters follow the cell's own answer.
+  TkxCustomGridTableViewStyles* styles = view->GetStyles();
+  TkxViewParams selection, content, pa, pb;
+  styles->ResolveViewParams(TkxCustomGridTableViewStyles::Selection, record, nullptr, selection);
+  styles->GetContentParams(record, nullptr, content);
+  ASSERT_NE(selection.Color, content.Color);
+  styles->GetCellParams(record, view->GetItem(0), a, true, pa);
+  styles->GetCellParams(record, view->GetItem(1), b, true, pb);
+  EXPECT_EQ(pa.Color, content.Color);
+  EXPECT_EQ(pb.Color, selection.Color);
+  b->Free();
+  a->Free();
+}
+
 TEST_F(GridCustomViewRulesTest, NavigatorButtonsReachTheirOperations) {
   Fill({"A", "B"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r); });
   SetShowFilterControlDialogProc([](IkxFilterControl*, TkxLookAndFeel*, TColor, TFont*,
@@ -440,6 +494,37 @@ TEST_F(GridCustomViewRulesTest, NavigatorButtonsReachTheirOperations) {
   EXPECT_FALSE(navigator->NavigatorIsBookmarkAvailable());
   EXPECT_EQ(navigator->GetNavigatorNotifier(), view->NavigatorNotifier());
   EXPECT_TRUE(navigator->IsNavigationActive());
+}
+
+// The view owns a button set that works on the view itself, without a
+// delete confirmation of its own (the view's deleting asks).
+TEST_F(GridCustomViewRulesTest, TheViewsButtonSetWorksOnTheView) {
+  Fill({"A"}, 3, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  auto* buttons = dynamic_cast<TkxNavigatorControlButtons*>(view->NavigatorButtons());
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_FALSE(buttons->ConfirmDelete());
+  EXPECT_EQ(buttons->GetNavigator(), static_cast<IkxNavigator*>(view));
+  EXPECT_EQ(buttons->NavigatorOwner(), static_cast<IkxNavigatorOwner*>(view));
+  EXPECT_EQ(view->GetNavigatorOwnerComponent(), view);
+  EXPECT_EQ(view->GetNavigatorButtonSet(), buttons);
+  ASSERT_EQ(buttons->ButtonCount(), 15);
+  // A click on a button runs the view's action for it.
+  controller->SetFocusedRowIndex(0);
+  buttons->Buttons(5)->Click();
+  EXPECT_EQ(controller->FocusedRowIndex(), 2);
+  TakeGridLog();
+  buttons->Buttons(7)->Click();
+  EXPECT_EQ(TakeGridLog(), std::vector<std::string>{"delete selection"});
+  // Assigning the view copies its buttons.
+  buttons->Buttons(3)->SetVisible(false);
+  buttons->Buttons(3)->SetHint("Onwards");
+  auto* copy = static_cast<TRuleView*>(TRuleView::StaticClass().CreateForControl(grid));
+  copy->Assign(view);
+  auto* copied = static_cast<TkxNavigatorControlButtons*>(copy->NavigatorButtons());
+  EXPECT_FALSE(copied->Buttons(3)->Visible());
+  EXPECT_EQ(copied->Buttons(3)->Hint(), "Onwards");
+  EXPECT_EQ(copied->GetNavigator(), static_cast<IkxNavigator*>(copy));
+  copy->Free();
 }
 
 TEST_F(GridCustomViewRulesTest, EachNotificationGetsItsReactionThenTheNavigators) {
@@ -705,7 +790,11 @@ TEST_F(GridCustomViewStorageTest, ADamagedStoredFilterLeavesTheFilterAsItWas) {
   AnsiString lower = good;
   std::transform(lower.begin() + 4, lower.end(), lower.begin() + 4,
                  [](char ch) { return static_cast<char>(tolower(ch)); });
+  TakeGridLog();
   view->SetStoredPropertyValue("Filter", Variant(lower));
+  std::vector<std::string> log = TakeGridLog();
+  // The data controller hears of the new filter once, from the view's filter.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "data changed"), 1);
   ASSERT_EQ(filter->Root()->Count(), 1);
   EXPECT_EQ(dc->GetFilteredRecordCount(), 1);
   // "Hex:" alone is a filter without conditions.

@@ -290,6 +290,31 @@ TEST_F(GridTableControllerTest, RecordNavigationEntersDetailsOnlyWhenAsked) {
   EXPECT_EQ(Focused(), 14);
 }
 
+TEST_F(GridTableControllerTest, NavigationIntoAnotherViewMovesTheSelectionWithTheFocus) {
+  auto* other = static_cast<TFixtureView*>(TFixtureView::StaticClass().CreateForControl(grid));
+  other->SetName("Other");
+  AddLevel(grid->RootLevel(), "Level2", other);
+  other->GridDataController()->SetRecordCount(6);
+  other->GetOptionsSelection()->SetMultiSelect(true);
+  AddLevel(grid->RootLevel()->Items(0), "Details", nullptr);
+  MultiSelect();
+  view->GetOptionsSelection()->SetUnselectFocusedRecordOnExit(true);
+  Focus(2);
+  controller->SelectFocusedRecordOnly();
+  other->GridDataController()->ChangeRowSelection(1, true);
+  Row(2)->detailFirst = other->TableViewData()->Records(4);
+
+  controller->GoToNext(true, false);
+  EXPECT_EQ(grid->FocusedView(), other);
+  EXPECT_EQ(other->GridDataController()->GetFocusedRowIndex(), 4);
+  // The view left drops its only selected record; the view entered selects
+  // its focused record alone, anchored there.
+  EXPECT_EQ(Selected(), std::vector<int>{});
+  EXPECT_EQ(other->GridDataController()->GetSelectedCount(), 1);
+  EXPECT_EQ(other->GridDataController()->GetSelectedRowIndex(0), 4);
+  EXPECT_EQ(other->GridDataController()->GetSelectionAnchorRowIndex(), 4);
+}
+
 TEST_F(GridTableControllerTest, GridModeNavigationMovesTheBufferAtItsEnds) {
   TFixtureProvider* p = Provider();
   p->gridMode = true;
@@ -725,6 +750,34 @@ TEST_F(GridTableControllerTest, UnselectOnExitDropsOnlyASingleFocusedSelection) 
   }
 }
 
+TEST_F(GridTableControllerTest, DeactivatingTheViewEndsPendingMouseStateAndASingleSelection) {
+  MultiSelect();
+  view->GetOptionsSelection()->SetUnselectFocusedRecordOnExit(true);
+  Focus(3);
+  Select({3});
+  controller->DoSelectionMouseDown(HitAt(3), {});
+  ASSERT_TRUE(controller->PendingSelection());
+  controller->ViewDeactivated();
+  EXPECT_FALSE(controller->PendingSelection());
+  EXPECT_EQ(Selected(), std::vector<int>{});
+}
+
+TEST_F(GridTableControllerTest, CellsTakeTheFocusOnlyWithCellSelect) {
+  Focus(-1);
+  EXPECT_FALSE(controller->CanFocusCells(false));
+  Focus(3);
+  view->GetOptionsSelection()->SetCellSelect(false);
+  EXPECT_TRUE(controller->CanFocusCells(false));
+  EXPECT_FALSE(controller->CanFocusCells(true));
+  view->GetOptionsSelection()->SetCellSelect(true);
+  EXPECT_TRUE(controller->CanFocusCells(true));
+  // The focused record scrolled away comes back into view.
+  Focus(17);
+  controller->SetTopRecordIndex(0);
+  controller->MakeFocusedRecordVisible();
+  EXPECT_EQ(controller->TopRecordIndex(), 17 - kShown + 1);
+}
+
 // ---------------------------------------------------------------------------
 // Incremental search
 
@@ -868,6 +921,20 @@ TEST_F(GridTableControllerTest, LosingTheFocusClosesTheEditor) {
   controller->BeforeKillFocus();
   EXPECT_FALSE(controller->IsEditing());
   EXPECT_TRUE(controller->MayLoseFocus());
+}
+
+TEST_F(GridTableControllerTest, ANewLayoutSendsTheGridAMouseMoveAtTheCursor) {
+  MSG msg;
+  while (PeekMessage(&msg, grid->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+  }
+  controller->AfterViewInfoCalculate();
+  ASSERT_TRUE(PeekMessage(&msg, grid->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+  POINT p;
+  ASSERT_TRUE(GetCursorPos(&p));
+  ScreenToClient(grid->Handle(), &p);
+  EXPECT_EQ(static_cast<short>(LOWORD(msg.lParam)), p.x);
+  EXPECT_EQ(static_cast<short>(HIWORD(msg.lParam)), p.y);
+  EXPECT_FALSE(PeekMessage(&msg, grid->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
 }
 
 TEST_F(GridTableControllerTest, AllRecordsVisibleOnlyWhenTheyFit) {

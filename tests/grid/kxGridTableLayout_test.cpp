@@ -13,6 +13,8 @@
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
+#include "kxNavigator.h"
+#include "kxScrollBar.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
@@ -109,6 +111,11 @@ class TRowsTableViewInfo : public TkxCustomGridTableViewInfo {
  public:
   using TkxCustomGridTableViewInfo::TkxCustomGridTableViewInfo;
   TClass GetRecordsViewInfoClass() override { return &TRowsViewInfo::StaticClass(); }
+  // A test's own button set, when it gives one.
+  TkxCustomNavigatorButtons* GetNavigatorButtonSet() override {
+    return buttons ? buttons : TkxCustomGridTableViewInfo::GetNavigatorButtonSet();
+  }
+  TkxCustomNavigatorButtons* buttons = nullptr;
 };
 
 class TRowsController : public TkxCustomGridTableController {
@@ -117,6 +124,10 @@ class TRowsController : public TkxCustomGridTableController {
   using TkxCustomGridTableController::TkxCustomGridTableController;
   bool IsRecordsScrollHorizontal() override { return horizontal; }
   void MakeItemVisible(TkxCustomGridTableItem*) override {}
+  // As a table view's controller does: a line step scrolls one record.
+  void Scroll(TScrollBarKind, TScrollCode ACode, int&) override {
+    if (ACode == scLineUp || ACode == scLineDown) ScrollRecords(ACode == scLineDown, 1);
+  }
   bool horizontal = false;
 };
 
@@ -139,7 +150,10 @@ class TCounter : public TObject {
   KL_CLASS(TCounter, TObject)
  public:
   void Count(TObject*) { ++count; }
+  // Hands out the view as the navigator's data.
+  void GetNavigator(IkxNavigator*& ANavigator) { ANavigator = navigator; }
   int count = 0;
+  IkxNavigator* navigator = nullptr;
 };
 
 class GridTableLayoutTest : public GridTest {
@@ -958,6 +972,119 @@ TEST_F(GridTableLayoutTest, TheSharedEditStyleLivesWhileHeld) {
   item->ReleaseEditStyle();
   item->ReleaseEditStyle();
   EXPECT_EQ(item->EditStyleRefCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Drags under the real timers
+
+namespace {
+
+// Runs the message loop until ADone holds or two seconds passed.
+template <class F>
+bool PumpUntil(F ADone) {
+  for (DWORD end = GetTickCount() + 2000; !ADone() && GetTickCount() < end; Sleep(1))
+    Application->ProcessMessages();
+  return ADone();
+}
+
+void PumpFor(DWORD AMilliseconds) {
+  for (DWORD end = GetTickCount() + AMilliseconds; GetTickCount() < end; Sleep(1))
+    Application->ProcessMessages();
+}
+
+}  // namespace
+
+TEST_F(GridTableLayoutTest, ADragOverTheTopRecordScrollsUpUntilItLeaves) {
+  controller->SetTopRecordIndex(4);
+  Layout();
+  bool accept = true;
+  controller->DragOver(nullptr, 100, 5, dsDragMove, accept);
+  EXPECT_TRUE(PumpUntil([&] { return controller->TopRecordIndex() <= 2; }))
+      << controller->TopRecordIndex();
+  controller->DragOver(nullptr, 100, 5, dsDragLeave, accept);
+  const int top = controller->TopRecordIndex();
+  PumpFor(80);
+  EXPECT_EQ(controller->TopRecordIndex(), top);
+}
+
+TEST_F(GridTableLayoutTest, ADragRestingOnAnExpandButtonExpandsTheRecordUnderTheTimer) {
+  grid->SetDragOpeningWaitTime(5);
+  bool accept = true;
+  // Resting on the body opens nothing.
+  controller->DragOver(nullptr, 100, 47, dsDragMove, accept);
+  PumpFor(60);
+  EXPECT_FALSE(static_cast<TRow*>(data->Records(2))->expanded);
+  // On its expand button the collapsed record expands.
+  controller->DragOver(nullptr, 5, 47, dsDragMove, accept);
+  EXPECT_TRUE(PumpUntil([&] { return static_cast<TRow*>(data->Records(2))->expanded; }));
+  EXPECT_EQ(grid->Controller()->DragOpenInfo(), nullptr);
+}
+
+TEST_F(GridTableLayoutTest, TheDragCursorShowsOneOrSeveralRecords) {
+  MultiSelect();
+  TkxControl* site = controller->Site();
+  ASSERT_NE(site, nullptr);
+  struct Case {
+    std::vector<int> selected;
+    TCursor cursor;
+  };
+  for (const Case& c : {Case{{}, 2113}, Case{{1}, 2113}, Case{{1, 3}, 2111}}) {
+    dc->ClearSelection();
+    for (int row : c.selected) dc->ChangeRowSelection(row, true);
+    controller->BeforeStartDrag();
+    EXPECT_EQ(site->DragCursor(), c.cursor) << c.selected.size();
+  }
+}
+
+TEST_F(GridTableLayoutTest, DragDropFocusingFocusesTheRecordPressedWhenTheDragBegins) {
+  TkxControl* site = controller->Site();
+  ASSERT_NE(site, nullptr);
+  Focus(0);
+  // The press on the fourth record, as the site saw it.
+  site->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 65));
+  site->Perform(WM_LBUTTONUP, 0, MAKELPARAM(50, 65));
+  Focus(0);
+  controller->BeforeStartDrag();
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+  view->OptionsBehavior()->SetDragFocusing(dfDragDrop);
+  controller->BeforeStartDrag();
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 3);
+}
+
+TEST_F(GridTableLayoutTest, TheNavigatorSitsInTheScrollBarRowAndMovesTheFocus) {
+  auto* rowsInfo = static_cast<TRowsTableViewInfo*>(info);
+  counter = Create<TCounter>();
+  counter->navigator = view;
+  auto* buttons = static_cast<TkxNavigatorControlButtons*>(
+      TkxNavigatorControlButtons::StaticClass().CreateForOwner(rowsInfo));
+  buttons->OnGetNavigator = TkxNavigatorGetNavigatorEvent(counter, &TCounter::GetNavigator);
+  rowsInfo->buttons = buttons;
+  view->GetOptionsView()->SetNavigator(true);
+  Layout();
+  TkxNavigatorViewInfo* navigator = info->GetNavigatorViewInfo();
+  ASSERT_NE(navigator, nullptr);
+  ASSERT_EQ(navigator->ButtonViewInfoCount(), 15);
+  const int height = GetSystemScrollBarSize().cy;
+  const int width =
+      navigator->ButtonViewInfos(14)->Bounds.Right - navigator->ButtonViewInfos(0)->Bounds.Left;
+  EXPECT_EQ(info->NavigatorSize, TPoint(width, height));
+  // Below the records, the offset to the scroll bar on its right.
+  EXPECT_EQ(info->NavigatorSiteViewInfo()->Bounds, TRect(0, 100, 50 + width, 100 + height));
+
+  // A click on Next through the site moves the focus to the next record.
+  Focus(0);
+  navigator->CalculateNavigator();
+  TRect next = navigator->ButtonViewInfos(3)->Bounds;
+  TPoint p(next.Left + 2, next.Top + 2);
+  TkxCustomGridHitTest* test = info->GetHitTest(p);
+  ASSERT_EQ(test->HitTestCode(), 104);
+  info->NavigatorSiteViewInfo()->MouseMove(test, {});
+  info->NavigatorSiteViewInfo()->MouseDown(test, mbLeft, {});
+  info->NavigatorSiteViewInfo()->MouseUp(test, mbLeft, {});
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 1);
+  rowsInfo->buttons = nullptr;
+  buttons->Free();
+  FinalizeNavigator();
 }
 
 }  // namespace grid_table_layout_tests

@@ -10,6 +10,7 @@
 #include "Clipbrd.h"
 #include "GridFixture.h"
 #include "kxGridConsts.h"
+#include "kxNavigator.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
@@ -508,7 +509,7 @@ TEST_F(GridTableViewTest, EventsAndBaseAnswers) {
   EXPECT_EQ(view->GetItemClass(), &TkxGridColumn::StaticClass());
   EXPECT_EQ(view->GetSummaryItemClass(), &TkxGridTableSummaryItem::StaticClass());
   EXPECT_FALSE(view->HasSummaryFooter());
-  EXPECT_EQ(view->GetNavigatorButtonsClass(), nullptr);
+  EXPECT_EQ(view->GetNavigatorButtonsClass(), &TkxNavigatorControlButtons::StaticClass());
   EXPECT_TRUE(view->IsNavigationActive());
   EXPECT_EQ(view->GetNavigatorNotifier(), view->NavigatorNotifier());
   EXPECT_TRUE(view->CanSelectRecord(0));

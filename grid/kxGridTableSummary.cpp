@@ -6,9 +6,11 @@ namespace {
 
 const char kColumnName[] = "Column";
 
+// The published names; "Column" among them, last, whatever the table's order.
 void AddStoredNames(TObject* AObject, TStrings* AProperties) {
   for (PPropInfo p : GetPropList(AObject))
-    if (p->PropType()->Kind != tkMethod) AProperties->Add(p->Name);
+    if (p->PropType()->Kind != tkMethod && AnsiString(p->Name) != kColumnName)
+      AProperties->Add(p->Name);
   AProperties->Add(kColumnName);
 }
 
@@ -31,6 +33,24 @@ void GetColumnValue(TkxGridColumn* AColumn, const AnsiString& AName, Variant& AV
 }
 
 }  // namespace
+
+const TPropTable& TkxGridTableSummaryItem::PublishedProperties() {
+  using S = TkxGridTableSummaryItem;
+  static constexpr TPropInfo props[] = {
+      Published<&S::Column, &S::SetColumn>("Column"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+const TPropTable& TkxGridTableSummaryGroupItemLink::PublishedProperties() {
+  using S = TkxGridTableSummaryGroupItemLink;
+  static constexpr TPropInfo props[] = {
+      Published<&S::Column, &S::SetColumn>("Column"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
 
 bool TkxGridTableSummaryItem::GetProperties(TStrings* AProperties) {
   AddStoredNames(this, AProperties);

@@ -649,6 +649,7 @@ class TkxGridTableBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps
 
 class TkxGridTableSummaryItem : public TkxDataSummaryItem, public IkxStoringObject {
   KL_CLASS(TkxGridTableSummaryItem, TkxDataSummaryItem)
+  KL_PUBLISHED()
   KX_GRID_SUMMARY_COLUMN_STORING
  public:
   using TkxDataSummaryItem::TkxDataSummaryItem;
@@ -658,7 +659,9 @@ class TkxGridTableSummaryItem : public TkxDataSummaryItem, public IkxStoringObje
 
 class TkxGridTableSummaryGroupItemLink : public TkxDataSummaryGroupItemLink,
                                          public IkxStoringObject {
-  KL_CLASS(TkxGridTableSummaryGroupItemLink, TkxDataSummaryGroupItemLink)
+  KL_CLASS_META(TkxGridTableSummaryGroupItemLink, TkxDataSummaryGroupItemLink,
+                TPublishedMeta<TkxDataSummaryGroupItemLink::MetaClass>)
+  KL_PUBLISHED()
   KX_GRID_SUMMARY_COLUMN_STORING
  public:
   using TkxDataSummaryGroupItemLink::TkxDataSummaryGroupItemLink;

@@ -351,10 +351,13 @@ TEST_F(GridTableViewPartsStorageTest, SummaryItemsAndLinksKeepTheirColumnByName)
   EXPECT_TRUE(stored->GetProperties(names));
   EXPECT_GE(names->IndexOf("Kind"), 0);
   EXPECT_EQ(names->Strings(names->Count() - 1), "Column");
+  EXPECT_EQ(names->IndexOf("Column"), names->Count() - 1);  // listed once
   names->Free();
   Variant value;
   stored->GetPropertyValue("Column", value);
   EXPECT_EQ(VarToStr(value), "Url");
+  // It is a published property of the item as well.
+  EXPECT_EQ(GetObjectProp(footer, "Column"), url);
   // Add and release do not count.
   EXPECT_EQ(static_cast<long>(stored->_AddRef()), -1);
   EXPECT_EQ(static_cast<long>(stored->_Release()), -1);

@@ -61,7 +61,7 @@ class GridTableViewPartsTest : public GridTest {
     grid = MakeGrid<TTablePainterGrid>();
     view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
     view->SetName("TableView1");
-    AddLevel(grid->RootLevel(), "Level1", view);
+    level = AddLevel(grid->RootLevel(), "Level1", view);
     dc = view->GetDataController();
   }
 
@@ -87,6 +87,7 @@ class GridTableViewPartsTest : public GridTest {
 
   TkxGrid* grid = nullptr;
   TkxGridTableView* view = nullptr;
+  TkxGridLevel* level = nullptr;
   TkxGridDataController* dc = nullptr;
 };
 
@@ -283,6 +284,50 @@ TEST_F(GridTableViewPartsTest, AColumnStreamsItsOwnProperties) {
   // The preview column's hidden state is not stored.
   view->Preview()->SetColumn(copy);
   EXPECT_FALSE(IsStoredProp(copy, "Hidden"));
+}
+
+TEST_F(GridTableViewPartsTest, DetailTabsOfAMasterRow) {
+  Fill({"Name"}, 2, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  auto makeDetail = [this](const char* AName) {
+    auto* detail =
+        static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    detail->SetName(AName);
+    return AddLevel(level, AnsiString(AName) + "Level", detail);
+  };
+  TkxGridLevel* first = makeDetail("Logins");
+  TkxGridLevel* second = makeDetail("History");
+  dc->SetRecordCount(2);  // the rows are made anew as master rows
+  auto row = [this](int AIndex) {
+    return dynamic_cast<TkxGridMasterDataRow*>(view->GetViewData()->GetRow(AIndex));
+  };
+  ASSERT_NE(row(0), nullptr);
+  ASSERT_NE(row(1), nullptr);
+  EXPECT_EQ(row(0)->DetailGridViewCount(), 2);
+  EXPECT_EQ(row(0)->ActiveDetailIndex(), 0);
+  // The drag-open info of a tab is the same target only for the same level and row.
+  TkxGridDragOpenInfoMasterDataRowTab* open =
+      Create<TkxGridDragOpenInfoMasterDataRowTab>(second, row(0));
+  struct Case {
+    TkxGridLevel* level;
+    int row;
+    bool same;
+  } cases[] = {{second, 0, true}, {first, 0, false}, {second, 1, false}};
+  for (const Case& c : cases) {
+    TkxGridDragOpenInfoMasterDataRowTab* other =
+        Create<TkxGridDragOpenInfoMasterDataRowTab>(c.level, row(c.row));
+    EXPECT_EQ(open->IsSameTarget(other), c.same) << c.row;
+    other->Free();
+  }
+  // Running it makes the tab's level the row's active detail, for that row only.
+  open->RunDragOpen();
+  open->Free();
+  EXPECT_EQ(row(0)->ActiveDetailIndex(), 1);
+  EXPECT_EQ(row(0)->ActiveDetailLevel(), second);
+  EXPECT_EQ(row(1)->ActiveDetailIndex(), 0);
+  // An active detail whose level is hidden gives way to the first visible one.
+  second->SetVisible(false);
+  EXPECT_EQ(row(0)->ActiveDetailIndex(), 0);
+  EXPECT_EQ(row(0)->ActiveDetailLevel(), first);
 }
 
 // The stored layout in the registry, under a key of this process.

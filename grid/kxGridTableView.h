@@ -219,6 +219,8 @@ class TkxGridTableController : public TkxCustomGridTableController {
   void SetCustomizationFormBounds(const TRect& Value) { customizationFormBounds_ = Value; }
   // The column filter drop-down, made on first use.
   TObject* GetFilterPopup();
+  // The drop-down when it was made, without making it.
+  TObject* FilterPopupIfMade() const { return filterPopup_; }
   int LeftPos() const { return leftPos_; }
   void SetLeftPos(int Value);
   // A click on AColumn's header: sorts by it (Ctrl: unsorts it; Shift: adds

@@ -54,6 +54,39 @@ IkxStoringObject* StoringOf(TObject* AObject) {
                                                               : nullptr;
 }
 
+// A filter drop-down stand-in, and a table view whose controller makes it.
+class TFakeFilterPopupMeta : public TControl::MetaClass {
+ public:
+  using TControl::MetaClass::MetaClass;
+  TObject* NewInstance() const override;
+};
+
+class TFakeFilterPopup : public TControl {
+  KL_CLASS_META(TFakeFilterPopup, TControl, TFakeFilterPopupMeta)
+ public:
+  using TControl::TControl;
+};
+
+TObject* TFakeFilterPopupMeta::NewInstance() const { return ::Create<TFakeFilterPopup>(nullptr); }
+
+class TPopupTableController : public TkxGridTableController {
+  KL_CLASS(TPopupTableController, TkxGridTableController)
+ public:
+  using TkxGridTableController::TkxGridTableController;
+  TClass GetFilterPopupClass() override { return &TFakeFilterPopup::StaticClass(); }
+};
+
+class TPopupTableView : public TkxGridTableView {
+  KL_CLASS(TPopupTableView, TkxGridTableView)
+ public:
+  explicit TPopupTableView(TComponent* AOwner) : TkxGridTableView(AOwner) {}
+
+ protected:
+  TkxGridViewHandlerClass GetControllerClass() override {
+    return &TPopupTableController::StaticClass();
+  }
+};
+
 class GridTableViewPartsTest : public GridTest {
  protected:
   void SetUp() override {
@@ -328,6 +361,24 @@ TEST_F(GridTableViewPartsTest, DetailTabsOfAMasterRow) {
   second->SetVisible(false);
   EXPECT_EQ(row(0)->ActiveDetailIndex(), 0);
   EXPECT_EQ(row(0)->ActiveDetailLevel(), first);
+}
+
+TEST_F(GridTableViewPartsTest, AShownFilterDropDownCountsAsTheViewsFocus) {
+  auto* popupView =
+      static_cast<TkxGridTableView*>(TPopupTableView::StaticClass().CreateForControl(grid));
+  popupView->SetName("PopupView");
+  ASSERT_FALSE(popupView->IsControlFocused());
+  TkxGridTableController* controller = popupView->GetController();
+  EXPECT_EQ(controller->FilterPopupIfMade(), nullptr);
+  auto* popup = dynamic_cast<TFakeFilterPopup*>(controller->GetFilterPopup());
+  ASSERT_NE(popup, nullptr);
+  popup->SetVisible(false);
+  EXPECT_FALSE(popupView->IsControlFocused());
+  popup->SetVisible(true);
+  EXPECT_TRUE(popupView->IsControlFocused());
+  popup->SetVisible(false);
+  EXPECT_FALSE(popupView->IsControlFocused());
+  popupView->Free();
 }
 
 // The stored layout in the registry, under a key of this process.

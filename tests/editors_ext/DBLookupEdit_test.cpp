@@ -89,9 +89,12 @@ TEST_F(DBLookupEditTest, KeysShowTheirListText) {
     EXPECT_EQ("Two-one", Text(edit));
     edit->SetEditValue(VarArrayOf({Variant(9), Variant(9)}));
     EXPECT_EQ("", Text(edit));
-    // A key of the wrong shape finds nothing and raises nothing.
-    edit->SetEditValue(Variant(AnsiString("x")));
-    EXPECT_EQ("", Text(edit));
+    // A key of the wrong shape, and the null key, find nothing and raise nothing.
+    for (const Variant& key : {Variant(AnsiString("x")), VarArrayOf({Variant(1)}), Null()}) {
+      edit->SetEditValue(VarArrayOf({Variant(1), Variant(2)}));
+      edit->SetEditValue(key);
+      EXPECT_EQ("", Text(edit));
+    }
     edit->Free();
   }
 }
@@ -146,6 +149,7 @@ TEST_F(DBLookupEditTest, GridModeCacheKeepsOnlyFoundKeysAndFollowsTheListData) {
   EXPECT_EQ("", Text(edit));
   int index;
   EXPECT_FALSE(props->LookupCache()->Find(Variant(5), index));
+  EXPECT_EQ(0, props->LookupCache()->Count());
 
   Exec("Insert Into Colors (ID, Name) Values (5, 'Violet')");
   list->Refresh();

@@ -69,6 +69,7 @@ TEST_F(LookupComboBoxTest, TypingCompletesListedValuesAndKeepsNewOnes) {
       {lsEditFixedList, "x", "", "", nullptr},
       {lsEditFixedList, "Bla", "black", "ck", "black"},
   };
+  ShowOnTop(form);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.style == lsEditList ? " edit list" : " fixed list"));
     TkxLookupComboBox* edit = NewCombo();

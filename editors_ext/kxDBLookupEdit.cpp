@@ -4,6 +4,7 @@
 
 #include "DBTypes.h"
 #include "kxDBAdapters.h"
+#include "kxDBEditDataBinding.h"
 #include "kxEditGuard.h"
 
 namespace {
@@ -11,8 +12,7 @@ namespace {
 // Holds the list controller locked for one scope.
 class TListControllerLock {
  public:
-  explicit TListControllerLock(TkxCustomDBLookupEditProperties* AProperties)
-      : props_(AProperties) {
+  explicit TListControllerLock(TkxCustomDBLookupEditProperties* AProperties) : props_(AProperties) {
     props_->LockListDataController();
   }
   ~TListControllerLock() { props_->UnlockListDataController(); }
@@ -107,7 +107,11 @@ void TkxCustomDBLookupEditProperties::Changed() {
 
 TField* TkxCustomDBLookupEditProperties::BoundField() {
   // The dataset binding's provider knows the field; other providers have none.
-  return nullptr;
+  IkxEditDefaultValuesProvider* provider = GetDefaultValuesProvider();
+  auto* dbProvider =
+      provider ? dynamic_cast<TkxCustomDBEditDefaultValuesProvider*>(provider->GetInstance())
+               : nullptr;
+  return dbProvider ? dbProvider->Field() : nullptr;
 }
 
 TField* TkxCustomDBLookupEditProperties::ListField() {

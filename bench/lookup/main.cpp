@@ -179,8 +179,7 @@ int main() {
   std::sort(sorted.begin(), sorted.end());
   std::printf("list rows: %d\n", kRows);
   std::printf("table built in %.0f ms, list loaded in %.0f ms\n", buildMs, loadMs);
-  std::printf("keystrokes: %zu, rows left after the last ones: %d\n", keystrokes.size(),
-              rowsShown);
+  std::printf("keystrokes: %zu, rows left after the last ones: %d\n", keystrokes.size(), rowsShown);
   std::printf("open list (slowest of %zu): %.1f ms\n", std::size(prefixes), openMs);
   std::printf("median keystroke: %.2f ms\n", sorted[sorted.size() / 2]);
   std::printf("slowest keystroke: %.2f ms\n", sorted.back());

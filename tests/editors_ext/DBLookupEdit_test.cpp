@@ -1,9 +1,8 @@
 // The dataset lookup editor over small tables of the engine: keys of one and
 // of two fields, the list columns named by field names, grid mode searching
 // the dataset, and the key-to-text cache of grid mode.
-#include "kxDBLookupEdit.h"
-
 #include "DBLookupFixture.h"
+#include "kxDBLookupEdit.h"
 #include "kxLookupComboBox.h"
 
 namespace {
@@ -41,9 +40,7 @@ class DBLookupEditTest : public DBLookupFixture {
     edit->PrepareEditValue(Variant(AnsiString(text)), key, true);
     return KeyText(key);
   }
-  static std::string Text(TkxLookupComboBox* edit) {
-    return AnsiString(edit->Text()).c_str();
-  }
+  static std::string Text(TkxLookupComboBox* edit) { return AnsiString(edit->Text()).c_str(); }
 };
 
 TEST_F(DBLookupEditTest, TextsBecomeKeysOfOneOrTwoFields) {
@@ -126,8 +123,8 @@ TEST_F(DBLookupEditTest, KeyFieldIsTheListFieldOnlyForOneFieldThatIsTheListField
     bool listFieldKey;
   };
   const Case cases[] = {
-      {"Name", "Name", true},  {"ID", "Name", false},     {"ID;Name", "Name", false},
-      {"name", "Name", true},  {"Name", "ID;Name", true}, {"", "Name", false},
+      {"Name", "Name", true}, {"ID", "Name", false},     {"ID;Name", "Name", false},
+      {"name", "Name", true}, {"Name", "ID;Name", true}, {"", "Name", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " / " + c.fields);

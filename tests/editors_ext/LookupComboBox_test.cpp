@@ -1,10 +1,9 @@
 // The lookup combo box as the program uses it (the key is the only list
 // column, free text allowed, no header, no grid lines), the fixed-list style,
 // and one list grid shared by the editors of a repository item.
-#include "kxLookupComboBox.h"
-
 #include "DBLookupFixture.h"
 #include "kxEditRepository.h"
+#include "kxLookupComboBox.h"
 
 namespace {
 

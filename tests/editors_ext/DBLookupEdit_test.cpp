@@ -162,6 +162,26 @@ TEST_F(DBLookupEditTest, GridModeCacheKeepsOnlyFoundKeysAndFollowsTheListData) {
   EXPECT_TRUE(props->LookupCache()->Find(Variant(3), index));
 }
 
+// While the editor posts, changes of the list data rebuild nothing, yet the
+// texts cached before them are not kept.
+TEST_F(DBLookupEditTest, GridModeCacheEmptiesOnListDataChangesEvenWhileLocked) {
+  TQuery* list = Open("Select ID, Name From Colors");
+  TkxLookupComboBox* edit = NewCombo(list, "ID", "Name");
+  TkxLookupComboBoxProperties* props = edit->Properties();
+  props->SetGridMode(true);
+  AnsiString text;
+  props->GetDisplayTextForKey(Variant(1), text);
+  EXPECT_EQ("Red", text);
+  ASSERT_EQ(1, props->LookupCache()->Count());
+  props->LockLookupData();
+  Exec("Update Colors Set Name = 'Crimson' Where ID = 1");
+  list->Refresh();
+  EXPECT_EQ(0, props->LookupCache()->Count());
+  props->GetDisplayTextForKey(Variant(1), text);
+  EXPECT_EQ("Crimson", text);
+  props->UnlockLookupData();
+}
+
 TEST_F(DBLookupEditTest, GridModeSwitchesTheCacheAndTheListController) {
   TkxLookupComboBox* edit = NewCombo(Open("Select ID, Name From Colors"), "ID", "Name");
   TkxLookupComboBoxProperties* props = edit->Properties();

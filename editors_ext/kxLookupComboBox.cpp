@@ -189,3 +189,77 @@ void TMykxDBLookupComboBox::CMMouseLeave(TMessage& Message) {
   TkxDBLookupComboBox::CMMouseLeave(Message);
   if (OnMouseLeave) OnMouseLeave(this);
 }
+
+// ---------------------------------------------------------------------------
+// Published
+
+const TPropTable& TkxLookupComboBoxProperties::PublishedProperties() {
+  using P = TkxLookupComboBoxProperties;
+  static constexpr TPropInfo props[] = {
+      Published<&P::GetAlignment, &P::SetAlignment>("Alignment").StoredIf<&P::IsAlignmentStored>(),
+      Published<&P::AutoSelect, &P::SetAutoSelect>("AutoSelect").Default(true),
+      Published<&P::ButtonGlyph, &P::SetButtonGlyph>("ButtonGlyph"),
+      Published<&P::CharCase, &P::SetCharCase>("CharCase").Default(ecNormal),
+      Published<&P::ClearKey, &P::SetClearKey>("ClearKey").Default(0),
+      Published<&P::DropDownAutoSize, &P::SetDropDownAutoSize>("DropDownAutoSize").Default(false),
+      Published<&P::DropDownHeight, &P::SetDropDownHeight>("DropDownHeight").Default(0),
+      Published<&P::DropDownListStyle, &P::SetDropDownListStyle>("DropDownListStyle")
+          .Default(lsEditFixedList),
+      Published<&P::DropDownRows, &P::SetDropDownRows>("DropDownRows").Default(8),
+      Published<&P::DropDownSizeable, &P::SetDropDownSizeable>("DropDownSizeable").Default(false),
+      Published<&P::DropDownWidth, &P::SetDropDownWidth>("DropDownWidth").Default(0),
+      Published<&P::GridMode, &P::SetGridMode>("GridMode").Default(false),
+      Published<&P::HideSelection, &P::SetHideSelection>("HideSelection").Default(true),
+      Published<&P::ImmediateDropDown, &P::SetImmediateDropDown>("ImmediateDropDown").Default(true),
+      Published<&P::ImmediatePost, &P::SetImmediatePost>("ImmediatePost").Default(false),
+      Published<&P::IncrementalFiltering, &P::SetIncrementalFiltering>("IncrementalFiltering")
+          .Default(true),
+      Published<&P::KeyFieldNames, &P::SetKeyFieldNames>("KeyFieldNames"),
+      Published<&P::ListColumns, &P::SetListColumns>("ListColumns"),
+      Published<&P::ListFieldNames, &P::SetListFieldNames>("ListFieldNames"),
+      Published<&P::ListFieldIndex, &P::SetListFieldIndex>("ListFieldIndex").Default(0),
+      Published<&P::ListOptions, &P::SetListOptions>("ListOptions"),
+      Published<&P::ListSource, &P::SetListSource>("ListSource"),
+      Published<&P::MaxLength, &P::SetMaxLength>("MaxLength").StoredIf<&P::IsMaxLengthStored>(),
+      Published<&P::OEMConvert, &P::SetOEMConvert>("OEMConvert").Default(false),
+      Published<&P::PopupAlignment, &P::SetPopupAlignment>("PopupAlignment").Default(taLeftJustify),
+      Published<&P::GetReadOnly, &P::SetReadOnly>("ReadOnly").StoredIf<&P::IsReadOnlyStored>(),
+      Published<&P::Revertable, &P::SetRevertable>("Revertable").Default(false),
+      Published<&P::UseLeftAlignmentOnEditing, &P::SetUseLeftAlignmentOnEditing>(
+          "UseLeftAlignmentOnEditing")
+          .Default(true),
+      Published<&P::ValidateOnEnter, &P::SetValidateOnEnter>("ValidateOnEnter").Default(true),
+      Published<&P::OnChange, &P::OnChange>("OnChange"),
+      Published<&P::OnCloseUp, &P::OnCloseUp>("OnCloseUp"),
+      Published<&P::OnEditValueChanged, &P::OnEditValueChanged>("OnEditValueChanged"),
+      Published<&P::OnInitPopup, &P::OnInitPopup>("OnInitPopup"),
+      Published<&P::OnNewLookupDisplayText, &P::OnNewLookupDisplayText>("OnNewLookupDisplayText"),
+      Published<&P::OnPopup, &P::OnPopup>("OnPopup"),
+      Published<&P::OnSortingChanged, &P::SetOnSortingChanged>("OnSortingChanged"),
+      Published<&P::OnValidate, &P::OnValidate>("OnValidate"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+const TPropTable& TkxLookupComboBox::PublishedProperties() {
+  using E = TkxLookupComboBox;
+  static constexpr TPropInfo props[] = {
+      Published<&E::BeepOnEnter, &E::SetBeepOnEnter>("BeepOnEnter"),
+      Published<&E::EditValue, &E::SetEditValue>("EditValue"),
+      Published<&E::Properties, &E::SetProperties>("Properties"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+const TPropTable& TkxDBLookupComboBox::PublishedProperties() {
+  using E = TkxDBLookupComboBox;
+  static constexpr TPropInfo props[] = {
+      Published<&E::BeepOnEnter, &E::SetBeepOnEnter>("BeepOnEnter"),
+      Published<&E::DataBinding, &E::SetDataBinding>("DataBinding"),
+      Published<&E::Properties, &E::SetProperties>("Properties"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}

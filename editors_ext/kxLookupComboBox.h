@@ -19,7 +19,9 @@ extern const TUnitEntry kxLookupComboBoxUnit;
 // TkxLookupComboBoxProperties
 
 class TkxLookupComboBoxProperties : public TkxCustomDBLookupEditProperties {
-  KL_CLASS(TkxLookupComboBoxProperties, TkxCustomDBLookupEditProperties)
+  KL_CLASS_META(TkxLookupComboBoxProperties, TkxCustomDBLookupEditProperties,
+                TPublishedMeta<TkxCustomEditPropertiesMeta>)
+  KL_PUBLISHED()
  public:
   explicit TkxLookupComboBoxProperties(TPersistent* AOwner);
   ~TkxLookupComboBoxProperties() override;
@@ -73,10 +75,6 @@ class TkxLookupComboBoxProperties : public TkxCustomDBLookupEditProperties {
   void SetOnSortingChanged(TNotifyEvent Value) {
     listGrid_->DataController()->OnSortingChanged = Value;
   }
-  int DropDownWidth() const { return PopupWidth(); }
-  void SetDropDownWidth(int Value) { SetPopupWidth(Value); }
-  bool DropDownSizeable() const { return PopupSizeable(); }
-  void SetDropDownSizeable(bool Value) { SetPopupSizeable(Value); }
 
   // The editor whose popup holds the list grid; nil once that editor is gone.
   TkxCustomLookupEdit* ListGridEditor() const { return listGridEditor_.Get(); }
@@ -119,14 +117,16 @@ class TkxCustomLookupComboBox : public TkxCustomDBLookupEdit {
 };
 
 class TkxLookupComboBox : public TkxCustomLookupComboBox {
-  KL_CLASS(TkxLookupComboBox, TkxCustomLookupComboBox)
+  KL_CLASS_META(TkxLookupComboBox, TkxCustomLookupComboBox, TkxCustomEditMeta)
+  KL_PUBLISHED()
  public:
   using TkxCustomLookupComboBox::TkxCustomLookupComboBox;
 };
 
 // Bound to a field through a dataset binding.
 class TkxDBLookupComboBox : public TkxCustomLookupComboBox {
-  KL_CLASS(TkxDBLookupComboBox, TkxCustomLookupComboBox)
+  KL_CLASS_META(TkxDBLookupComboBox, TkxCustomLookupComboBox, TkxCustomEditMeta)
+  KL_PUBLISHED()
  public:
   using TkxCustomLookupComboBox::TkxCustomLookupComboBox;
   static TkxEditDataBindingClass ClassGetDataBindingClass() {

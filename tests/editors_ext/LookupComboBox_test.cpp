@@ -2,6 +2,7 @@
 // column, free text allowed, no header, no grid lines), the fixed-list style,
 // and one list grid shared by the editors of a repository item.
 #include "DBLookupFixture.h"
+#include "TypInfo.h"
 #include "kxEditRepository.h"
 #include "kxLookupComboBox.h"
 
@@ -170,6 +171,27 @@ TEST_F(LookupComboBoxTest, CopiedSettingsGiveTheSameList) {
   EXPECT_NE(from->ListGrid(), to->ListGrid());
   copy->SetEditValue(Variant(3));
   EXPECT_EQ("Blue", Text(copy));
+}
+
+TEST_F(LookupComboBoxTest, ThePublishedSettingsReachTheList) {
+  TkxLookupComboBox* edit = NewCombo();
+  TkxLookupComboBoxProperties* props = edit->Properties();
+  TDataSource* source = SourceOf(Open("Select ID, Name From Colors"));
+  SetObjectProp(props, "ListSource", source);
+  SetStrProp(props, "KeyFieldNames", "ID");
+  SetStrProp(props, "ListFieldNames", "ID;Name");
+  SetOrdProp(props, "ListFieldIndex", 1);
+  SetOrdProp(props, "GridMode", 1);
+  EXPECT_EQ(source, props->ListSource());
+  EXPECT_EQ("ID", props->KeyFieldNames());
+  EXPECT_EQ(2, props->ListColumns()->Count());
+  EXPECT_EQ(1, props->ListFieldIndex());
+  EXPECT_TRUE(props->GridMode());
+  EXPECT_EQ(props->ListColumns(), GetObjectProp(props, "ListColumns"));
+  EXPECT_EQ(props->ListOptions(), GetObjectProp(props, "ListOptions"));
+  EXPECT_EQ(props, GetObjectProp(edit, "Properties"));
+  edit->SetEditValue(Variant(4));
+  EXPECT_EQ("black", Text(edit));
 }
 
 TEST_F(LookupComboBoxTest, RegisteredWithItsDescription) {

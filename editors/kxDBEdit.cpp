@@ -28,6 +28,11 @@ const TPropTable& TkxDBTextEdit::PublishedProperties() {
 // ---------------------------------------------------------------------------
 // TkxDBCheckBox
 
+void TkxDBCheckBox::AfterConstruction() {
+  TkxCustomCheckBox::AfterConstruction();
+  DataBinding()->RefreshUnboundValue();
+}
+
 void TkxDBCheckBox::WndProc(TMessage& Message) {
   if (!AnswerDataLinkMessage(this, Message)) TkxCustomCheckBox::WndProc(Message);
 }
@@ -47,6 +52,11 @@ const TPropTable& TkxDBCheckBox::PublishedProperties() {
 
 // ---------------------------------------------------------------------------
 // TkxDBSpinEdit
+
+void TkxDBSpinEdit::AfterConstruction() {
+  TkxCustomSpinEdit::AfterConstruction();
+  DataBinding()->RefreshUnboundValue();
+}
 
 void TkxDBSpinEdit::WndProc(TMessage& Message) {
   if (!AnswerDataLinkMessage(this, Message)) TkxCustomSpinEdit::WndProc(Message);

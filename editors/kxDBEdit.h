@@ -35,6 +35,8 @@ class TkxDBCheckBox : public TkxCustomCheckBox {
   KL_PUBLISHED()
  public:
   using TkxCustomCheckBox::TkxCustomCheckBox;
+  // The check box starts unchecked; bound to no field it holds Null instead.
+  void AfterConstruction() override;
   static TkxEditDataBindingClass ClassGetDataBindingClass() {
     return &TkxDBEditDataBinding::StaticClass();
   }
@@ -56,6 +58,8 @@ class TkxDBSpinEdit : public TkxCustomSpinEdit {
   KL_PUBLISHED()
  public:
   using TkxCustomSpinEdit::TkxCustomSpinEdit;
+  // The spin editor starts at 0; bound to no field it holds Null instead.
+  void AfterConstruction() override;
   static TkxEditDataBindingClass ClassGetDataBindingClass() {
     return &TkxDBEditDataBinding::StaticClass();
   }

@@ -98,6 +98,9 @@ void TkxCustomDBLookupEditProperties::Assign(TPersistent* Source) {
 
 void TkxCustomDBLookupEditProperties::Changed() {
   ClearLookupCache();
+  // An editor going away only loses its binding: the list stays as it was.
+  auto* owner = dynamic_cast<TComponent*>(Owner());
+  if (owner && (owner->ComponentState().Contains(csDestroying) || owner->Freeing())) return;
   if (TkxDBDataController* dc = GetListDBDataController())
     dc->DataModeController()->SetGridMode(GridMode());
   UpdateLookupFieldBinding();
@@ -129,13 +132,20 @@ void TkxCustomDBLookupEditProperties::CheckNotDefinedByLookup() {
 }
 
 void TkxCustomDBLookupEditProperties::BindLookupField(TField* AField) {
-  if (AField == lookupField_.Get()) return;
-  lookupField_ = AField;
+  // The list's own changes during the binding call back here through Changed.
+  if (AField == lookupField_.Get() || bindingLookupField_) return;
+  bindingLookupField_ = true;
+  TkxEditScopeExit done([this] { bindingLookupField_ = false; });
   if (!AField) {
+    // The list lets go of the source before it goes, as from any other.
+    TkxDBDataController* dc = GetListDBDataController();
+    if (dc && dataSource_ && dc->DataSource() == dataSource_) dc->SetDataSource(nullptr);
+    lookupField_ = nullptr;
     if (dataSource_) dataSource_->Free();
     dataSource_ = nullptr;
     return;
   }
+  lookupField_ = AField;
   if (!dataSource_) dataSource_ = Create<TDataSource>(nullptr);
   dataSource_->SetDataSet(AField->LookupDataSet());
   TkxDBDataController* dc = GetListDBDataController();
@@ -379,6 +389,14 @@ void TkxCustomDBLookupEditLookupData::LocateCurrentKey() {
 
 TkxCustomEditPropertiesClass TkxCustomDBLookupEdit::ClassGetPropertiesClass() {
   return &TkxCustomDBLookupEditProperties::StaticClass();
+}
+
+void TkxCustomDBLookupEdit::BeforeDestruction() {
+  // The list gives back the lookup field's source while this editor, which
+  // shows it, is still whole.
+  if (auto* props = dynamic_cast<TkxCustomDBLookupEditProperties*>(Properties()))
+    props->UnbindLookupField();
+  TkxCustomLookupEdit::BeforeDestruction();
 }
 
 bool TkxCustomDBLookupEdit::IsValidChar(char Key) {

@@ -98,6 +98,8 @@ class TkxCustomDBLookupEditProperties : public TkxCustomLookupEditProperties {
   TField* ListField();
   TDataSet* ListDataSet();
   TkxLookupList* LookupCache() const { return lookupCache_; }
+  // The lookup field no longer defines the list; its private source goes.
+  void UnbindLookupField() { BindLookupField(nullptr); }
   int LocateCount() const { return locateCount_; }
   bool IsDefining() const { return defining_; }
 
@@ -117,6 +119,7 @@ class TkxCustomDBLookupEditProperties : public TkxCustomLookupEditProperties {
   bool defining_ = false;
   // Set while this object moves the list dataset itself.
   bool inOwnLocate_ = false;
+  bool bindingLookupField_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -143,6 +146,7 @@ class TkxCustomDBLookupEdit : public TkxCustomLookupEdit {
   TkxCustomDBLookupEditProperties* ActiveProperties() {
     return static_cast<TkxCustomDBLookupEditProperties*>(GetActiveProperties());
   }
+  void BeforeDestruction() override;
   bool IsValidChar(char Key) override;
   void LookupItemToEditValue(const Variant& AKey, Variant& AEditValue) override {
     AEditValue = AKey;

@@ -144,6 +144,11 @@ void TkxCustomLookupDBGrid::DataChanged() {
   TkxCustomLookupGrid::DataChanged();
 }
 
+void TkxCustomLookupDBGrid::SelectionChanged(TkxSelectionChangedInfo* AInfo) {
+  if (!HandleAllocated()) return;
+  TkxCustomLookupGrid::SelectionChanged(AInfo);
+}
+
 bool TkxCustomLookupDBGrid::IsRecNoScrolling() {
   TkxLookupGridDBDataController* dc = DataController();
   return dc && dc->IsGridMode() && dc->IsDataSetSequenced();

@@ -98,6 +98,9 @@ class TkxCustomLookupDBGrid : public TkxCustomLookupGrid {
   TkxLookupGridColumns* CreateColumns() override;
   TkxCustomDataController* NewDataController() override;
   void DataChanged() override;
+  // Without a window the laid-out rows are those of the last layout and may
+  // name records the data no longer has: nothing to repaint then.
+  void SelectionChanged(TkxSelectionChangedInfo* AInfo) override;
   void ComputeScrollBarParams() override;
   void ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode, int& AScrollPos) override;
 

@@ -12,6 +12,7 @@
 //   editors_demo.exe date    a date editor with its calendar popup open, Today and Clear below
 //   editors_demo.exe calc    a calculator editor with its calculator popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
+//   editors_demo.exe dbeditors  bound text, check box, spin and date editors on one record
 //   editors_demo.exe lookupcombo  a lookup combo box bound to a field, its list of folders open
 #include "ClassRegistry.h"
 #include "DemoForms.h"
@@ -56,6 +57,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
                   {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>},
+                  {"dbeditors", "Editors bound editors", CreateMainForm<TDBEditorsForm>},
                   {"lookupcombo", "Editors lookup combo box", CreateMainForm<TLookupComboForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,

@@ -143,6 +143,9 @@ TEST_F(DBLookupComboBoxTest, ChoosingARowWritesItsKeyIntoTheMainTable) {
   TkxLookupComboBoxProperties* props = edit->ActiveProperties();
   edit->SetFocus();
   ASSERT_EQ(1, main->FieldByName("ID")->AsInteger());
+  // The key comes from the main row's key field, the text from the list.
+  EXPECT_EQ(1, edit->EditValue().AsInteger());
+  EXPECT_EQ("Red", Text(edit));
   edit->DropDown();
   ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
   TkxCustomDataController* list = props->GetListDataController();
@@ -158,6 +161,12 @@ TEST_F(DBLookupComboBoxTest, ChoosingARowWritesItsKeyIntoTheMainTable) {
   main->Post();
   EXPECT_EQ(2, ReadBack("Select ColorID From Items Where ID = 1").AsInteger());
   EXPECT_EQ(3, ReadBack("Select ColorID From Items Where ID = 2").AsInteger());
+  // The focused editor goes with the list it defined open before.
+  try {
+    edit->Free();
+  } catch (Exception& e) {
+    ADD_FAILURE() << "freeing: " << e.Message().c_str();
+  }
 }
 
 TEST_F(DBLookupComboBoxTest, TheMouseEnteringAndLeavingIsReported) {

@@ -484,8 +484,8 @@ class DBMemEditTest : public TextEditTest {
   }
   void TearDown() override {
     TextEditTest::TearDown();
-    source->Free();
-    ds->Free();
+    FreeAndNil(source);
+    FreeAndNil(ds);
   }
   template <class E>
   E* NewBound(const AnsiString& AField, int ATop = 10) {
@@ -550,6 +550,24 @@ TEST_F(DBMemEditTest, EditorsFollowTheRecordAndTheDatasetsState) {
   ds->FieldByName("Name")->SetReadOnly(true);
   EXPECT_FALSE(name->DataBinding()->SetEditMode());
   EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+TEST_F(DBMemEditTest, EditorsOutliveTheirDataSourceAndDataset) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  auto* count = NewBound<TkxDBSpinEdit>("Count", 40);
+  FreeAndNil(ds);
+  EXPECT_EQ(name->DataBinding()->Field(), nullptr);
+  EXPECT_TRUE(count->EditValue().IsNull());
+  FreeAndNil(source);
+  EXPECT_EQ(name->DataBinding()->DataSource(), nullptr);
+  EXPECT_EQ(count->DataBinding()->DataSource(), nullptr);
+  // Nothing left to reach: entering and leaving only show nothing.
+  count->SetFocus();
+  Pump();
+  other->SetFocus();
+  Pump();
+  EXPECT_TRUE(count->EditValue().IsNull());
+  EXPECT_EQ(WindowText(InnerOf(name)), "");
 }
 
 TEST_F(DBMemEditTest, AssigningABindingCopiesItsSourceAndField) {
@@ -692,3 +710,25 @@ TEST_F(DBKeyEditTest, KeysAreReadAndWrittenThroughTheLookupFieldsKeyFields) {
 }
 
 }  // namespace
+
+TEST_F(DBMemEditTest, TheBindingIsPublishedInPlaceOfTheValue) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  auto* box = Create<TkxDBCheckBox>(form);
+  auto* spin = Create<TkxDBSpinEdit>(form);
+  struct Case {
+    TkxCustomEdit* edit;
+    const char* valueProperty;
+  };
+  const Case cases[] = {{name, "Text"}, {box, "State"}, {spin, "Value"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit->ClassName().c_str());
+    EXPECT_EQ(GetPropInfo(c.edit->ClassType(), c.valueProperty), nullptr);
+    TObject* binding = GetObjectProp(c.edit, "DataBinding");
+    ASSERT_EQ(binding, c.edit->DataBinding());
+    SetObjectProp(binding, "DataSource", source);
+    SetStrProp(binding, "DataField", "Name");
+    EXPECT_EQ(GetStrProp(binding, "DataField"), "Name");
+    EXPECT_EQ(static_cast<TkxDBEditDataBinding*>(binding)->Field(), ds->FieldByName("Name"));
+  }
+  EXPECT_EQ(WindowText(InnerOf(name)), "one");
+}

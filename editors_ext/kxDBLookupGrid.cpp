@@ -195,3 +195,15 @@ void TkxCustomLookupDBGrid::ScrollContent(TScrollBarKind AKind, TScrollCode AScr
   if (key != 0) KeyDown(key, TShiftState());
   AScrollPos = DataController()->GetDataSetRecNo() - 1;
 }
+
+// ---------------------------------------------------------------------------
+// Published
+
+const TPropTable& TkxLookupDBGridColumn::PublishedProperties() {
+  using C = TkxLookupDBGridColumn;
+  static constexpr TPropInfo props[] = {
+      Published<&C::FieldName, &C::SetFieldName>("FieldName"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}

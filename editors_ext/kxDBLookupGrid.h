@@ -25,7 +25,8 @@ class TkxLookupDBGridDefaultValuesProvider : public TkxCustomDBEditDefaultValues
 };
 
 class TkxLookupDBGridColumn : public TkxLookupGridColumn {
-  KL_CLASS(TkxLookupDBGridColumn, TkxLookupGridColumn)
+  KL_CLASS_META(TkxLookupDBGridColumn, TkxLookupGridColumn, TPublishedMeta<TCollectionItemMeta>)
+  KL_PUBLISHED()
  public:
   explicit TkxLookupDBGridColumn(TCollection* Collection);
   ~TkxLookupDBGridColumn() override;

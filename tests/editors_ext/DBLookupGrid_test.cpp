@@ -2,6 +2,7 @@
 // and widths from the fields, and the grid-mode scroll bar that follows the
 // dataset's record number.
 #include "DBLookupFixture.h"
+#include "TypInfo.h"
 #include "kxDBLookupGrid.h"
 #include "kxGraphics.h"
 
@@ -74,11 +75,15 @@ TEST_F(DBLookupGridTest, ColumnsAreFoundByFieldNameIgnoringCase) {
   TkxLookupDBGrid* grid = NewGrid(Open("Select ID, Name From Colors"), "ID;Name");
   EXPECT_EQ(grid->Columns()->Items(1), grid->Columns()->ColumnByFieldName("NAME"));
   EXPECT_EQ(nullptr, grid->Columns()->ColumnByFieldName("Nam"));
+  // The field name is published.
+  SetStrProp(grid->Columns()->Items(0), "FieldName", "Name");
+  EXPECT_EQ("Name", grid->Columns()->Items(0)->FieldName());
   // A copied column keeps its field.
   TkxLookupDBGridColumn* copy = grid->Columns()->Add();
   copy->Assign(grid->Columns()->Items(1));
   EXPECT_EQ("Name", copy->FieldName());
   EXPECT_EQ(3, grid->DataController()->GetItemCount());
+  EXPECT_EQ("Name", grid->Columns()->Items(0)->FieldName());
 }
 
 TEST_F(DBLookupGridTest, GridModeThumbMovesTheDatasetOnReleaseOnly) {

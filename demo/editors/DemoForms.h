@@ -198,3 +198,24 @@ class TDBEditorsForm : public TForm {
   std::string path_;
   std::string alias_;
 };
+
+class TkxDBLookupComboBox;
+class TDatabase;
+
+// The lookup combo box as the program uses it: bound to a text field of a
+// small table, listing a few hundred folder names (the key is the only list
+// column, free text allowed, no header, no grid lines), its popup opened
+// once the form shows.
+class TLookupComboForm : public TForm {
+  KL_CLASS(TLookupComboForm, TForm)
+ public:
+  explicit TLookupComboForm(TComponent* AOwner);
+  ~TLookupComboForm() override;
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxDBLookupComboBox* combo_ = nullptr;
+  TTimer* opener_ = nullptr;
+  TDatabase* db_ = nullptr;
+  std::string path_, alias_;
+};

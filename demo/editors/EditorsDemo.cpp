@@ -13,6 +13,7 @@
 //   editors_demo.exe calc    a calculator editor with its calculator popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
 //   editors_demo.exe dbeditors  bound text, check box, spin and date editors on one record
+//   editors_demo.exe lookupcombo  a lookup combo box bound to a field, its list of folders open
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -31,6 +32,7 @@
 #include "kxImage.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxLookupComboBox.h"
 #include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
 #include "kxSpinEdit.h"
@@ -55,11 +57,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
                   {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>},
-                  {"dbeditors", "Editors bound editors", CreateMainForm<TDBEditorsForm>}},
+                  {"dbeditors", "Editors bound editors", CreateMainForm<TDBEditorsForm>},
+                  {"lookupcombo", "Editors lookup combo box", CreateMainForm<TLookupComboForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
                   kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
                   kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit,
-                  kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit});
+                  kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit,
+                  kxLookupComboBoxUnit});
 }

@@ -152,6 +152,18 @@ void ClearClipboardContent() {
   CloseClipboard();
 }
 
+void StartClipboardTimer() {
+  if (!frmMain) return;
+  if (frmMain->TimerClipboard->Interval() != 0) frmMain->TimerClipboard->SetEnabled(true);
+  PostMessageA(frmMain->Handle(), WM_MARKCLIPBOARD, 0, 0);
+}
+
+void ClearPendingClipboard() {
+  if (!frmMain || !frmMain->TimerClipboard->Enabled()) return;
+  ClearClipboardContent();
+  frmMain->TimerClipboard->SetEnabled(false);
+}
+
 // ---------------------------------------------------------------------------
 // Recent files
 

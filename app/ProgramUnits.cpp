@@ -53,6 +53,7 @@
 #include "kxImage.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxLookupComboBox.h"
 #include "kxMaskEdit.h"
 #include "kxMemo.h"
 #include "kxNavigator.h"
@@ -87,7 +88,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxEditDrawUtilsUnit, kxEditUnit, kxEditRepositoryUnit, kxTextEditPropertiesUnit,
           kxCheckBoxUnit, kxRadioGroupUnit, kxSpinEditUnit, kxMaskEditUnit, kxMemoUnit,
           kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit, kxDateEditUnit, kxCalcEditUnit,
-          kxHyperLinkEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit,
+          kxHyperLinkEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit, kxLookupComboBoxUnit,
           // The grid and its export.
           kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxExportUnit, kxXLSExportUnit,
           kxHtmlXmlTxtExportUnit,

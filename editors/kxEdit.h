@@ -360,6 +360,8 @@ class TkxCustomEdit : public TkxContainer {
   Variant prevEditValue_;
   std::vector<std::pair<bool, bool>> savedModified_;
   friend class TkxEditRepositoryItemListenerEditHelper;
+  // Shows a field's display text over its raw value without a change report.
+  friend class TkxDBEditDataBinding;
   TkxEditRepositoryItem* repositoryItem_ = nullptr;
   TkxEditRepositoryItemListenerEditHelper* repositoryListener_ = nullptr;
   bool refocusing_ = false;

@@ -1,6 +1,7 @@
 #include "kxEditDBRegItems.h"
 
 #include "kxEditRepositoryItems.h"
+#include "kxEditRepositoryLookupItem.h"
 
 void TkxEditDBRegisteredRepositoryItems::BeforeDestruction() {
   ClearList(lookupList_);
@@ -76,6 +77,16 @@ void InitializeEditDBRegisteredItems() {
                                 repository->CreateItem(&TkxEditRepositoryMaskItem::StaticClass()));
   registry->RegisterCurrencyItem(
       -1, repository->CreateItem(&TkxEditRepositoryCurrencyItem::StaticClass()));
+  // Lookup fields pick from a plain list: no header, no lines, no free text.
+  auto* lookup = static_cast<TkxEditRepositoryLookupComboBoxItem*>(
+      repository->CreateItem(&TkxEditRepositoryLookupComboBoxItem::StaticClass()));
+  TkxLookupComboBoxProperties* lookupProperties = lookup->Properties();
+  lookupProperties->BeginUpdate();
+  lookupProperties->ListOptions()->SetGridLines(glNone);
+  lookupProperties->SetDropDownListStyle(lsEditFixedList);
+  lookupProperties->ListOptions()->SetShowHeader(false);
+  lookupProperties->EndUpdate();
+  registry->RegisterLookupItem(-1, lookup);
   for (int type = ftUnknown; type <= ftGuid; ++type) {
     const auto fieldType = static_cast<TFieldType>(type);
     if (TkxEditRepositoryItemClass itemClass = DefaultEditRepositoryItemClassOf(fieldType))

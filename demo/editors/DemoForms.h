@@ -182,3 +182,18 @@ class TImageBlobForm : public TForm {
   TkxBlobEdit* blob_ = nullptr;
   TTimer* opener_ = nullptr;
 };
+
+class TkxImageComboBox;
+
+// The image combo box with its list of images and descriptions open once
+// the form shows, and below it an MRU editor holding a few recent texts.
+class TImageComboForm : public TForm {
+  KL_CLASS(TImageComboForm, TForm)
+ public:
+  explicit TImageComboForm(TComponent* AOwner);
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxImageComboBox* combo_ = nullptr;
+  TTimer* opener_ = nullptr;
+};

@@ -12,6 +12,7 @@
 //   editors_demo.exe date    a date editor with its calendar popup open, Today and Clear below
 //   editors_demo.exe calc    a calculator editor with its calculator popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
+//   editors_demo.exe imagecombo  an image combo box with its list open, an MRU editor
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -28,8 +29,10 @@
 #include "kxEditDrawUtils.h"
 #include "kxFormatController.h"
 #include "kxImage.h"
+#include "kxImageComboBox.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxMRUEdit.h"
 #include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
 #include "kxSpinEdit.h"
@@ -53,11 +56,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"calc", "Editors calculator editor", CreateMainForm<TCalcEditForm>},
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
-                  {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>}},
+                  {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>},
+                  {"imagecombo", "Editors image combo box", CreateMainForm<TImageComboForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
                   kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
                   kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit,
-                  kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit});
+                  kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit,
+                  kxImageComboBoxUnit, kxMRUEditUnit});
 }

@@ -16,33 +16,45 @@
 #include "kxEditDBRegItems.h"
 #include "kxEditRegisteredItems.h"
 #include "kxEditRepositoryItems.h"
+#include "kxEditRepositoryLookupItem.h"
 #include "kxValueTypes.h"
 
 namespace {
 
-// The units a program starts before and with the default editors.
+// The editor kinds' registrations. Other fixtures of this program start and
+// stop some of these units themselves and their shut-down is not nested, so
+// they are started here once and left to the program's end.
+void StartEditorKindUnits() {
+  const TUnitEntry kinds[] = {kxTextEditPropertiesUnit,
+                              kxCheckBoxUnit,
+                              kxComboBoxUnit,
+                              kxMaskEditUnit,
+                              kxSpinEditUnit,
+                              kxMemoUnit,
+                              kxBlobEditUnit,
+                              kxButtonEditUnit,
+                              kxCalcEditUnit,
+                              kxDateEditUnit,
+                              kxCurrencyEditUnit,
+                              kxHyperLinkEditUnit,
+                              kxImageUnit,
+                              kxTimeEditUnit,
+                              kxRadioGroupUnit,
+                              kxImageComboBoxUnit,
+                              kxMRUEditUnit,
+                              kxLookupComboBoxUnit};
+  static bool started = false;
+  if (started) return;
+  started = true;
+  for (const TUnitEntry& unit : kinds)
+    if (unit.Initialize) unit.Initialize();
+}
+
+// The units of the default editors, after the editor kinds'.
 std::vector<TUnitEntry> DefaultEditorUnits() {
-  return {ValueTypesUnit,
-          kxTextEditPropertiesUnit,
-          kxCheckBoxUnit,
-          kxComboBoxUnit,
-          kxMaskEditUnit,
-          kxSpinEditUnit,
-          kxMemoUnit,
-          kxBlobEditUnit,
-          kxButtonEditUnit,
-          kxCalcEditUnit,
-          kxDateEditUnit,
-          kxCurrencyEditUnit,
-          kxHyperLinkEditUnit,
-          kxImageUnit,
-          kxTimeEditUnit,
-          kxRadioGroupUnit,
-          kxImageComboBoxUnit,
-          kxMRUEditUnit,
-          kxEditRepositoryItemsUnit,
-          kxEditDataRegisteredItemsUnit,
-          kxEditDBRegisteredItemsUnit};
+  StartEditorKindUnits();
+  return {ValueTypesUnit, kxEditRepositoryItemsUnit, kxEditRepositoryLookupItemUnit,
+          kxEditDataRegisteredItemsUnit, kxEditDBRegisteredItemsUnit};
 }
 
 class DefaultEditorsTest : public ::testing::Test {
@@ -219,6 +231,7 @@ TEST_F(DefaultEditorsTest, EveryItemClassIsFoundByNameAndAnswersItsPropertiesCla
       {"TkxEditRepositoryMRUItem", &TkxMRUEditProperties::StaticClass()},
       {"TkxEditRepositoryHyperLinkItem", &TkxHyperLinkEditProperties::StaticClass()},
       {"TkxEditRepositoryRadioGroupItem", &TkxRadioGroupProperties::StaticClass()},
+      {"TkxEditRepositoryLookupComboBoxItem", &TkxLookupComboBoxProperties::StaticClass()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Item);
@@ -265,6 +278,7 @@ TEST_F(DefaultEditorsTest, EveryEditorKindIsRegisteredWithItsDescription) {
        "ImageComboBox|Represents an editor displaying the list of images and text strings within "
        "the dropdown window"},
       {"TkxImageProperties", "Image|Represents an image editor"},
+      {"TkxLookupComboBoxProperties", "LookupComboBox|Represents a lookup combo box control"},
       {"TkxMaskEditProperties", "MaskEdit|Represents a generic masked edit control."},
       {"TkxMemoProperties", "Memo|Represents an edit control that allows editing memo data"},
       {"TkxMRUEditProperties",
@@ -378,6 +392,23 @@ TEST_F(DefaultEditorsTest, MoneyFieldsGetTheCurrencyItemByTheirFlag) {
   // A money field that is a lookup field edits as a lookup.
   money->SetLookup(true);
   EXPECT_EQ(registry->GetItemByField(money.get()), registry->GetLookupItem());
+}
+
+TEST_F(DefaultEditorsTest, LookupFieldsGetAPlainFixedLookupList) {
+  TkxEditDBRegisteredRepositoryItems* registry = GetEditDBRegisteredRepositoryItems();
+  TOwnedPtr<TStringField> field(Create<TStringField>(nullptr));
+  field->SetLookup(true);
+  auto* item =
+      dynamic_cast<TkxEditRepositoryLookupComboBoxItem*>(registry->GetItemByField(field.get()));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item, registry->GetLookupItem());
+  TkxLookupComboBoxProperties* props = item->Properties();
+  EXPECT_FALSE(props->ListOptions()->ShowHeader());
+  EXPECT_EQ(props->ListOptions()->GridLines(), glNone);
+  EXPECT_EQ(props->DropDownListStyle(), lsEditFixedList);
+  // Destroyed by someone else, the lookup item gives way to the default one.
+  item->Free();
+  EXPECT_EQ(registry->GetItemByField(field.get()), registry->GetDefaultItem());
 }
 
 TEST(DefaultEditorsLifetimeTest, ShutDownLeavesNoItemOfTheDefaultRepository) {

@@ -72,7 +72,16 @@ TImageComboForm::TImageComboForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TImageComboForm::OpenPopup(TObject*) {
-  opener_->SetEnabled(false);
-  if (combo_->CanFocus()) combo_->SetFocus();
+  // Tried again until the form shows and the list is open.
+  if (combo_->DroppedDown()) {
+    opener_->SetEnabled(false);
+    // Without a window manager the popup can stack below the form: raise it.
+    if (combo_->PopupWindow()->HandleAllocated())
+      SetWindowPos(combo_->PopupWindow()->Handle(), HWND_TOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+  if (!combo_->CanFocus()) return;
+  combo_->SetFocus();
   combo_->SetDroppedDown(true);
 }

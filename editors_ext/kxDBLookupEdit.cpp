@@ -4,6 +4,7 @@
 
 #include "DBTypes.h"
 #include "kxDBAdapters.h"
+#include "kxDBEditDataBinding.h"
 #include "kxEditGuard.h"
 
 namespace {
@@ -11,8 +12,7 @@ namespace {
 // Holds the list controller locked for one scope.
 class TListControllerLock {
  public:
-  explicit TListControllerLock(TkxCustomDBLookupEditProperties* AProperties)
-      : props_(AProperties) {
+  explicit TListControllerLock(TkxCustomDBLookupEditProperties* AProperties) : props_(AProperties) {
     props_->LockListDataController();
   }
   ~TListControllerLock() { props_->UnlockListDataController(); }
@@ -23,7 +23,28 @@ class TListControllerLock {
   TkxCustomDBLookupEditProperties* props_;
 };
 
+bool IsKeyOfShape(const Variant& AKey, const AnsiString& AKeyFieldNames) {
+  if (AKey.IsNull() || AKey.IsEmpty()) return false;
+  if (!HasSeveralFieldNames(AKeyFieldNames)) return !VarIsArray(AKey);
+  return VarIsArray(AKey) && VarArrayDimCount(AKey) == 1 &&
+         VarArrayHighBound(AKey, 1) - VarArrayLowBound(AKey, 1) + 1 ==
+             GetFieldNamesCount(AKeyFieldNames);
+}
+
 }  // namespace
+
+Variant LookupCacheKey(const Variant& AKey) {
+  if (!VarIsArray(AKey)) return AKey;
+  // Arrays have no order of their own: the values' types and texts stand
+  // for them, behind a mark no plain text key starts with.
+  AnsiString text = "\x01";
+  for (int i = VarArrayLowBound(AKey, 1); i <= VarArrayHighBound(AKey, 1); ++i) {
+    const Variant item = VarArrayGet(AKey, {i});
+    text += std::to_string(VarType(item)) + ":" + (item.IsNull() ? AnsiString() : VarToStr(item)) +
+            "\x02";
+  }
+  return Variant(text);
+}
 
 bool KxDataSourceReachesDataSet(TDataSource* ASource, TDataSet* ADataSet) {
   if (!ASource) return false;
@@ -86,7 +107,11 @@ void TkxCustomDBLookupEditProperties::Changed() {
 
 TField* TkxCustomDBLookupEditProperties::BoundField() {
   // The dataset binding's provider knows the field; other providers have none.
-  return nullptr;
+  IkxEditDefaultValuesProvider* provider = GetDefaultValuesProvider();
+  auto* dbProvider =
+      provider ? dynamic_cast<TkxCustomDBEditDefaultValuesProvider*>(provider->GetInstance())
+               : nullptr;
+  return dbProvider ? dbProvider->Field() : nullptr;
 }
 
 TField* TkxCustomDBLookupEditProperties::ListField() {
@@ -214,7 +239,11 @@ int TkxCustomDBLookupEditProperties::FindListRecordByText(int AItemIndex, const 
   inOwnLocate_ = true;
   TkxEditScopeExit clear([this] { inOwnLocate_ = false; });
   try {
-    if (ds->Locate(fieldName, Variant(AText), options)) result = dc->GetFocusedRecordIndex();
+    if (ds->Locate(fieldName, Variant(AText), options)) {
+      // The buffer does not follow the dataset while the list is locked.
+      dc->ReloadGridModeBuffer();
+      result = dc->GetFocusedRecordIndex();
+    }
   } catch (EVariantError&) {
   } catch (EDatabaseError&) {
   }
@@ -226,8 +255,9 @@ void TkxCustomDBLookupEditProperties::GetDisplayTextForKey(const Variant& AKey, 
   TkxDBDataController* dc = GetListDBDataController();
   if (GetListFieldItemIndex() == -1 || !dc) return;
   if (GridMode()) {
+    const Variant cacheKey = LookupCacheKey(AKey);
     int index = 0;
-    if (lookupCache_->Find(AKey, index)) {
+    if (lookupCache_->Find(cacheKey, index)) {
       AText = lookupCache_->Items(index).DisplayText;
       return;
     }
@@ -236,7 +266,9 @@ void TkxCustomDBLookupEditProperties::GetDisplayTextForKey(const Variant& AKey, 
       TListControllerLock lock(this);
       TDataSet* ds = dc->DataSet();
       TField* field = ListField();
-      if (ds && ds->Active() && field) {
+      // The null key and a key of the wrong shape name no row; the dataset
+      // would take them for an error.
+      if (ds && ds->Active() && field && IsKeyOfShape(AKey, KeyFieldNames())) {
         inOwnLocate_ = true;
         TkxEditScopeExit clear([this] { inOwnLocate_ = false; });
         found = ds->Locate(KeyFieldNames(), AKey, TLocateOptions());
@@ -244,7 +276,7 @@ void TkxCustomDBLookupEditProperties::GetDisplayTextForKey(const Variant& AKey, 
       }
     }
     // A key no row has is not kept: a row added later must be found.
-    if (found) lookupCache_->Insert(index, AKey, AText);
+    if (found) lookupCache_->Insert(index, cacheKey, AText);
     return;
   }
   int record;

@@ -22,6 +22,10 @@ inline constexpr const char* SkxPropDefByLookup = "Property already defined by l
 // or a master of ADataSet reached through master data sources.
 bool KxDataSourceReachesDataSet(TDataSource* ASource, TDataSet* ADataSet);
 
+// The key as the key-to-text cache holds it: several key values become one
+// text, since arrays cannot be ordered.
+Variant LookupCacheKey(const Variant& AKey);
+
 // ---------------------------------------------------------------------------
 // TkxCustomDBLookupEditProperties
 

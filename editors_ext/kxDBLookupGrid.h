@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DB.h"
+#include "kxDBEditDataBinding.h"
 #include "kxLookupGrid.h"
 
 class TkxCustomLookupDBGrid;
@@ -12,18 +13,15 @@ class TkxLookupDBGridColumn;
 
 // A dataset default values provider whose display-format answer is the
 // column's text-stored flag.
-class TkxLookupDBGridDefaultValuesProvider : public TkxCustomEditDefaultValuesProvider {
-  KL_CLASS(TkxLookupDBGridDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
+class TkxLookupDBGridDefaultValuesProvider : public TkxCustomDBEditDefaultValuesProvider {
+  KL_CLASS(TkxLookupDBGridDefaultValuesProvider, TkxCustomDBEditDefaultValuesProvider)
  public:
   TkxLookupDBGridDefaultValuesProvider(TPersistent* AOwner, TkxLookupDBGridColumn* AColumn)
-      : TkxCustomEditDefaultValuesProvider(AOwner), column_(AColumn) {}
+      : TkxCustomDBEditDefaultValuesProvider(AOwner), column_(AColumn) {}
   bool IsDisplayFormatDefined(bool AIsCurrencyAccepted) override;
-  TField* Field() const { return field_; }
-  void SetField(TField* Value) { field_ = Value; }
 
  private:
   TkxLookupDBGridColumn* column_;
-  TField* field_ = nullptr;
 };
 
 class TkxLookupDBGridColumn : public TkxLookupGridColumn {

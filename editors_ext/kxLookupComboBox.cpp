@@ -1,6 +1,7 @@
 #include "kxLookupComboBox.h"
 
 #include "DBTypes.h"
+#include "kxDBEdit.h"
 #include "kxEditConsts.h"
 #include "kxEditGuard.h"
 #include "kxLookAndFeel.h"
@@ -166,4 +167,25 @@ void TkxCustomLookupComboBox::RepositoryItemChanging() {
   if (auto* props = dynamic_cast<TkxLookupComboBoxProperties*>(GetActiveProperties()))
     props->ReleaseListGridFrom(this);
   TkxCustomDBLookupEdit::RepositoryItemChanging();
+}
+
+// ---------------------------------------------------------------------------
+// TkxDBLookupComboBox
+
+void TkxDBLookupComboBox::WndProc(TMessage& Message) {
+  if (IsInplace() || !AnswerDataLinkMessage(this, Message))
+    TkxCustomLookupComboBox::WndProc(Message);
+}
+
+// ---------------------------------------------------------------------------
+// TMykxDBLookupComboBox
+
+void TMykxDBLookupComboBox::CMMouseEnter(TMessage& Message) {
+  TkxDBLookupComboBox::CMMouseEnter(Message);
+  if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TMykxDBLookupComboBox::CMMouseLeave(TMessage& Message) {
+  TkxDBLookupComboBox::CMMouseLeave(Message);
+  if (OnMouseLeave) OnMouseLeave(this);
 }

@@ -123,3 +123,35 @@ class TkxLookupComboBox : public TkxCustomLookupComboBox {
  public:
   using TkxCustomLookupComboBox::TkxCustomLookupComboBox;
 };
+
+// Bound to a field through a dataset binding.
+class TkxDBLookupComboBox : public TkxCustomLookupComboBox {
+  KL_CLASS(TkxDBLookupComboBox, TkxCustomLookupComboBox)
+ public:
+  using TkxCustomLookupComboBox::TkxCustomLookupComboBox;
+  static TkxEditDataBindingClass ClassGetDataBindingClass() {
+    return &TkxDBEditDataBinding::StaticClass();
+  }
+  TkxDBEditDataBinding* DataBinding() const {
+    return static_cast<TkxDBEditDataBinding*>(TkxCustomEdit::DataBinding());
+  }
+  // Copies the given binding.
+  void SetDataBinding(TkxDBEditDataBinding* Value) { DataBinding()->Assign(Value); }
+
+ protected:
+  // CM_GETDATALINK: the binding's field data link, unless in place.
+  void WndProc(TMessage& Message) override;
+};
+
+// Also reports the mouse entering and leaving it.
+class TMykxDBLookupComboBox : public TkxDBLookupComboBox {
+  KL_CLASS(TMykxDBLookupComboBox, TkxDBLookupComboBox)
+ public:
+  using TkxDBLookupComboBox::TkxDBLookupComboBox;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+ protected:
+  void CMMouseEnter(TMessage& Message) override;
+  void CMMouseLeave(TMessage& Message) override;
+};

@@ -148,11 +148,19 @@ int main() {
   edit->SetFocus();
   Pump();
 
-  const char* prefixes[] = {"ab", "kq", "m", "zz", "e", "qwe", "t", "b"};
+  // Five characters that begin a listed text, from rows spread over the table.
+  std::vector<std::string> prefixes;
+  {
+    unsigned seed = 7;
+    for (int i = 0; i < kRows; ++i) {
+      const std::string text = RowText(i, seed);
+      if (i % (kRows / 8) == kRows / 16) prefixes.push_back(text.substr(0, 5));
+    }
+  }
   std::vector<double> keystrokes;
   double openMs = 0;
   int rowsShown = 0;
-  for (const char* prefix : prefixes) {
+  for (const std::string& typed : prefixes) {
     edit->SetEditValue(Variant(AnsiString()));
     Pump();
     start = Clock::now();
@@ -161,9 +169,6 @@ int main() {
     openMs = std::max(openMs, Ms(start));
     Require(edit->HasPopupWindow(), "popup");
     HWND inner = edit->InnerControl()->Handle();
-    // The prefix, then letters that keep some rows, up to five characters.
-    std::string typed = prefix;
-    while (typed.size() < 5) typed += static_cast<char>('a' + typed.size() * 7 % 26);
     for (char c : typed) {
       start = Clock::now();
       SendMessageA(inner, WM_CHAR, static_cast<unsigned char>(c), 1);
@@ -179,9 +184,8 @@ int main() {
   std::sort(sorted.begin(), sorted.end());
   std::printf("list rows: %d\n", kRows);
   std::printf("table built in %.0f ms, list loaded in %.0f ms\n", buildMs, loadMs);
-  std::printf("keystrokes: %zu, rows left after the last ones: %d\n", keystrokes.size(),
-              rowsShown);
-  std::printf("open list (slowest of %zu): %.1f ms\n", std::size(prefixes), openMs);
+  std::printf("keystrokes: %zu, rows left after the last ones: %d\n", keystrokes.size(), rowsShown);
+  std::printf("open list (slowest of %zu): %.1f ms\n", prefixes.size(), openMs);
   std::printf("median keystroke: %.2f ms\n", sorted[sorted.size() / 2]);
   std::printf("slowest keystroke: %.2f ms\n", sorted.back());
 

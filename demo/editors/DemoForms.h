@@ -1,6 +1,8 @@
 // The demo program's forms, one per issue of the editor family.
 #pragma once
 
+#include <string>
+
 #include "Forms.h"
 
 // The text layout: one text laid out in boxes side by side (left, centred,
@@ -196,4 +198,25 @@ class TImageComboForm : public TForm {
   void OpenPopup(TObject* Sender);
   TkxImageComboBox* combo_ = nullptr;
   TTimer* opener_ = nullptr;
+};
+
+class TkxDBLookupComboBox;
+class TDatabase;
+
+// The lookup combo box as the program uses it: bound to a text field of a
+// small table, listing a few hundred folder names (the key is the only list
+// column, free text allowed, no header, no grid lines), its popup opened
+// once the form shows.
+class TLookupComboForm : public TForm {
+  KL_CLASS(TLookupComboForm, TForm)
+ public:
+  explicit TLookupComboForm(TComponent* AOwner);
+  ~TLookupComboForm() override;
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxDBLookupComboBox* combo_ = nullptr;
+  TTimer* opener_ = nullptr;
+  TDatabase* db_ = nullptr;
+  std::string path_, alias_;
 };

@@ -13,6 +13,7 @@
 //   editors_demo.exe calc    a calculator editor with its calculator popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
 //   editors_demo.exe imagecombo  an image combo box with its list open, an MRU editor
+//   editors_demo.exe lookupcombo  a lookup combo box bound to a field, its list of folders open
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -33,6 +34,7 @@
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxMRUEdit.h"
+#include "kxLookupComboBox.h"
 #include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
 #include "kxSpinEdit.h"
@@ -57,12 +59,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
                   {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>},
-                  {"imagecombo", "Editors image combo box", CreateMainForm<TImageComboForm>}},
+                  {"imagecombo", "Editors image combo box", CreateMainForm<TImageComboForm>},
+                  {"lookupcombo", "Editors lookup combo box", CreateMainForm<TLookupComboForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
                   kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
                   kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit,
                   kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit,
-                  kxImageComboBoxUnit, kxMRUEditUnit});
+                  kxImageComboBoxUnit, kxMRUEditUnit, kxLookupComboBoxUnit});
 }

@@ -1,9 +1,8 @@
 // The dataset lookup editor over small tables of the engine: keys of one and
 // of two fields, the list columns named by field names, grid mode searching
 // the dataset, and the key-to-text cache of grid mode.
-#include "kxDBLookupEdit.h"
-
 #include "DBLookupFixture.h"
+#include "kxDBLookupEdit.h"
 #include "kxLookupComboBox.h"
 
 namespace {
@@ -41,9 +40,7 @@ class DBLookupEditTest : public DBLookupFixture {
     edit->PrepareEditValue(Variant(AnsiString(text)), key, true);
     return KeyText(key);
   }
-  static std::string Text(TkxLookupComboBox* edit) {
-    return AnsiString(edit->Text()).c_str();
-  }
+  static std::string Text(TkxLookupComboBox* edit) { return AnsiString(edit->Text()).c_str(); }
 };
 
 TEST_F(DBLookupEditTest, TextsBecomeKeysOfOneOrTwoFields) {
@@ -89,9 +86,12 @@ TEST_F(DBLookupEditTest, KeysShowTheirListText) {
     EXPECT_EQ("Two-one", Text(edit));
     edit->SetEditValue(VarArrayOf({Variant(9), Variant(9)}));
     EXPECT_EQ("", Text(edit));
-    // A key of the wrong shape finds nothing and raises nothing.
-    edit->SetEditValue(Variant(AnsiString("x")));
-    EXPECT_EQ("", Text(edit));
+    // A key of the wrong shape, and the null key, find nothing and raise nothing.
+    for (const Variant& key : {Variant(AnsiString("x")), VarArrayOf({Variant(1)}), Null()}) {
+      edit->SetEditValue(VarArrayOf({Variant(1), Variant(2)}));
+      edit->SetEditValue(key);
+      EXPECT_EQ("", Text(edit));
+    }
     edit->Free();
   }
 }
@@ -123,8 +123,8 @@ TEST_F(DBLookupEditTest, KeyFieldIsTheListFieldOnlyForOneFieldThatIsTheListField
     bool listFieldKey;
   };
   const Case cases[] = {
-      {"Name", "Name", true},  {"ID", "Name", false},     {"ID;Name", "Name", false},
-      {"name", "Name", true},  {"Name", "ID;Name", true}, {"", "Name", false},
+      {"Name", "Name", true}, {"ID", "Name", false},     {"ID;Name", "Name", false},
+      {"name", "Name", true}, {"Name", "ID;Name", true}, {"", "Name", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " / " + c.fields);
@@ -146,6 +146,7 @@ TEST_F(DBLookupEditTest, GridModeCacheKeepsOnlyFoundKeysAndFollowsTheListData) {
   EXPECT_EQ("", Text(edit));
   int index;
   EXPECT_FALSE(props->LookupCache()->Find(Variant(5), index));
+  EXPECT_EQ(0, props->LookupCache()->Count());
 
   Exec("Insert Into Colors (ID, Name) Values (5, 'Violet')");
   list->Refresh();
@@ -159,6 +160,26 @@ TEST_F(DBLookupEditTest, GridModeCacheKeepsOnlyFoundKeysAndFollowsTheListData) {
   edit->SetEditValue(Variant(3));
   EXPECT_EQ("Blue", Text(edit));
   EXPECT_TRUE(props->LookupCache()->Find(Variant(3), index));
+}
+
+// While the editor posts, changes of the list data rebuild nothing, yet the
+// texts cached before them are not kept.
+TEST_F(DBLookupEditTest, GridModeCacheEmptiesOnListDataChangesEvenWhileLocked) {
+  TQuery* list = Open("Select ID, Name From Colors");
+  TkxLookupComboBox* edit = NewCombo(list, "ID", "Name");
+  TkxLookupComboBoxProperties* props = edit->Properties();
+  props->SetGridMode(true);
+  AnsiString text;
+  props->GetDisplayTextForKey(Variant(1), text);
+  EXPECT_EQ("Red", text);
+  ASSERT_EQ(1, props->LookupCache()->Count());
+  props->LockLookupData();
+  Exec("Update Colors Set Name = 'Crimson' Where ID = 1");
+  list->Refresh();
+  EXPECT_EQ(0, props->LookupCache()->Count());
+  props->GetDisplayTextForKey(Variant(1), text);
+  EXPECT_EQ("Crimson", text);
+  props->UnlockLookupData();
 }
 
 TEST_F(DBLookupEditTest, GridModeSwitchesTheCacheAndTheListController) {

@@ -109,8 +109,10 @@ class DBLookupFixture : public FormControlsTest {
     };
     ASSERT_EQ(Bde::OdaCreateTable(db, "Pairs", 3, pairs), 0);
     const OdaFieldDef items[] = {
-        {"ID", ODA_LONG, 0, 0, 0},         {"ColorID", ODA_LONG, 0, 0, 0},
-        {"A", ODA_LONG, 0, 0, 0},          {"B", ODA_LONG, 0, 0, 0},
+        {"ID", ODA_LONG, 0, 0, 0},
+        {"ColorID", ODA_LONG, 0, 0, 0},
+        {"A", ODA_LONG, 0, 0, 0},
+        {"B", ODA_LONG, 0, 0, 0},
         {"Note", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 40, 0},
     };
     ASSERT_EQ(Bde::OdaCreateTable(db, "Items", 5, items), 0);

@@ -1,9 +1,8 @@
 // The dataset lookup grid: columns named by dataset fields, their captions
 // and widths from the fields, and the grid-mode scroll bar that follows the
 // dataset's record number.
-#include "kxDBLookupGrid.h"
-
 #include "DBLookupFixture.h"
+#include "kxDBLookupGrid.h"
 #include "kxGraphics.h"
 
 namespace {
@@ -45,8 +44,10 @@ TEST_F(DBLookupGridTest, ColumnsTakeCaptionAndWidthFromTheirField) {
     const char* label;
     bool showHeader;
   };
-  const Case cases[] = {{10, "N", true}, {1, longCaption.c_str(), true},
-                        {1, longCaption.c_str(), false}, {30, "N", false}};
+  const Case cases[] = {{10, "N", true},
+                        {1, longCaption.c_str(), true},
+                        {1, longCaption.c_str(), false},
+                        {30, "N", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.displayWidth) + " " + c.label);
     grid->Options()->SetShowHeader(c.showHeader);

@@ -1,10 +1,9 @@
 // The lookup combo box as the program uses it (the key is the only list
 // column, free text allowed, no header, no grid lines), the fixed-list style,
 // and one list grid shared by the editors of a repository item.
-#include "kxLookupComboBox.h"
-
 #include "DBLookupFixture.h"
 #include "kxEditRepository.h"
+#include "kxLookupComboBox.h"
 
 namespace {
 
@@ -69,6 +68,7 @@ TEST_F(LookupComboBoxTest, TypingCompletesListedValuesAndKeepsNewOnes) {
       {lsEditFixedList, "x", "", "", nullptr},
       {lsEditFixedList, "Bla", "black", "ck", "black"},
   };
+  ShowOnTop(form);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.style == lsEditList ? " edit list" : " fixed list"));
     TkxLookupComboBox* edit = NewCombo();

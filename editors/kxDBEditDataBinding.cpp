@@ -368,15 +368,15 @@ Variant TkxDBEditDataBinding::ReadStoredValue(bool AEditFocused) {
   if (!IsDataSourceLive()) return Null();
   TField* field = Field();
   const int source = ValueSource(AEditFocused);
+  // A lookup field's key is read from its key fields: the lookup field itself
+  // is never evaluated here, so it reads as Null even when its keys are set.
+  if (source == 2 && field->Lookup() && !field->KeyFields().empty())
+    return field->DataSet()->FieldValues(field->KeyFields());
   if (field->IsNull() && source != 1) return Null();
   switch (source) {
     case 1:
       if (AEditFocused && dataLink_->CanModify()) return Variant(field->Text());
       return Variant(field->IsBlob() ? field->AsString() : field->DisplayText());
-    case 2:
-      if (field->Lookup() && !field->KeyFields().empty())
-        return field->DataSet()->FieldValues(field->KeyFields());
-      return field->AsVariant();
     default:
       return field->AsVariant();
   }

@@ -220,3 +220,17 @@ class TLookupComboForm : public TForm {
   TDatabase* db_ = nullptr;
   std::string path_, alias_;
 };
+
+// The dataset-bound editors on one record of a small table made in the
+// temporary folder: a text editor, a check box, a spin editor and a date
+// editor.
+class TDBEditorsForm : public TForm {
+  KL_CLASS(TDBEditorsForm, TForm)
+ public:
+  explicit TDBEditorsForm(TComponent* AOwner);
+  ~TDBEditorsForm() override;
+
+ private:
+  std::string path_;
+  std::string alias_;
+};

@@ -14,6 +14,7 @@
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
 //   editors_demo.exe imagecombo  an image combo box with its list open, an MRU editor
 //   editors_demo.exe lookupcombo  a lookup combo box bound to a field, its list of folders open
+//   editors_demo.exe dbeditors  bound text, check box, spin and date editors on one record
 #include "ClassRegistry.h"
 #include "DemoForms.h"
 #include "DemoLauncher.h"
@@ -60,7 +61,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
                   {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>},
                   {"imagecombo", "Editors image combo box", CreateMainForm<TImageComboForm>},
-                  {"lookupcombo", "Editors lookup combo box", CreateMainForm<TLookupComboForm>}},
+                  {"lookupcombo", "Editors lookup combo box", CreateMainForm<TLookupComboForm>},
+                  {"dbeditors", "Editors bound editors", CreateMainForm<TDBEditorsForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,

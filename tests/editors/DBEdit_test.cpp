@@ -547,3 +547,130 @@ TEST_F(DBMemEditTest, AssigningABindingCopiesItsSourceAndField) {
 }
 
 }  // namespace
+
+TEST_F(DBMemEditTest, ResetDropsWhatWasTypedAndShowsTheFieldAgain) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  name->SetFocus();
+  Pump();
+  SendMessageA(InnerOf(name)->Handle(), EM_SETSEL, 0, -1);
+  Type(InnerOf(name), "typed");
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_TRUE(name->DataBinding()->Modified());
+  name->DataBinding()->Reset();
+  EXPECT_EQ(WindowText(InnerOf(name)), "one");
+  EXPECT_FALSE(name->DataBinding()->Modified());
+  // Nothing typed reaches the record.
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("Name")->AsString(), "one");
+}
+
+TEST_F(DBMemEditTest, AFieldsFocusRequestFocusesItsEditor) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  auto* count = NewBound<TkxDBSpinEdit>("Count", 40);
+  other->SetFocus();
+  Pump();
+  ds->FieldByName("Count")->FocusControl();
+  Pump();
+  EXPECT_TRUE(count->Focused());
+  ds->FieldByName("Name")->FocusControl();
+  Pump();
+  EXPECT_TRUE(name->Focused());
+}
+
+namespace {
+
+// An editor whose value is the key of a lookup field, as lookup editors bind
+// theirs; it shows nothing, so a key of several fields is just held.
+class TKeySourceProperties : public TkxCustomEditProperties {
+  KL_CLASS(TKeySourceProperties, TkxCustomEditProperties)
+ public:
+  using TkxCustomEditProperties::TkxCustomEditProperties;
+  int GetEditValueSource(bool) override { return 2; }
+};
+
+class TKeySourceEdit : public TkxCustomEdit {
+  KL_CLASS(TKeySourceEdit, TkxCustomEdit)
+ public:
+  using TkxCustomEdit::TkxCustomEdit;
+  static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
+    return &TKeySourceProperties::StaticClass();
+  }
+  static TkxEditDataBindingClass ClassGetDataBindingClass() {
+    return &TkxDBEditDataBinding::StaticClass();
+  }
+  TkxDBEditDataBinding* Binding() const {
+    return static_cast<TkxDBEditDataBinding*>(DataBinding());
+  }
+};
+
+class DBKeyEditTest : public TextEditTest {
+ protected:
+  void SetUp() override {
+    TextEditTest::SetUp();
+    ds = Create<TMemDataSet>(nullptr);
+    ds->Columns = {{"A", ftInteger}, {"B", ftInteger}};
+    ds->AddRow({Variant(1), Variant(2)});
+    for (const char* name : {"A", "B"}) {
+      TField* key = Create<TIntegerField>(ds);
+      key->SetFieldName(name);
+      key->SetDataSet(ds);
+    }
+    auto AddLookup = [this](const char* AName, const char* AKeys) {
+      TField* lookup = Create<TStringField>(ds);
+      lookup->SetFieldName(AName);
+      lookup->SetSize(20);
+      lookup->SetFieldKind(fkLookup);
+      lookup->SetKeyFields(AKeys);
+      lookup->SetDataSet(ds);
+    };
+    AddLookup("Pair", "A;B");
+    AddLookup("Single", "B");
+    ds->Open();
+    source = Create<TDataSource>(nullptr);
+    source->SetDataSet(ds);
+  }
+  void TearDown() override {
+    TextEditTest::TearDown();
+    source->Free();
+    ds->Free();
+  }
+  TKeySourceEdit* NewKeyEdit(const AnsiString& AField) {
+    auto* e = NewEdit<TKeySourceEdit>();
+    e->Binding()->SetDataSource(source);
+    e->Binding()->SetDataField(AField);
+    return e;
+  }
+
+  TMemDataSet* ds = nullptr;
+  TDataSource* source = nullptr;
+};
+
+TEST_F(DBKeyEditTest, KeysAreReadAndWrittenThroughTheLookupFieldsKeyFields) {
+  auto* pair = NewKeyEdit("Pair");
+  Variant keys;
+  pair->Binding()->GetStoredValue(keys);
+  ASSERT_TRUE(keys.IsArray());
+  EXPECT_EQ(keys.GetElement({0}).AsInteger(), 1);
+  EXPECT_EQ(keys.GetElement({1}).AsInteger(), 2);
+
+  Variant written = VarArrayCreate({0, 1}, varVariant);
+  written.PutElement({0}, Variant(5));
+  written.PutElement({1}, Variant(6));
+  pair->Binding()->StoreValue(written);
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(ds->FieldByName("A")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("B")->AsInteger(), 6);
+
+  auto* single = NewKeyEdit("Single");
+  Variant key;
+  single->Binding()->GetStoredValue(key);
+  EXPECT_EQ(key.AsInteger(), 6);
+  single->Binding()->StoreValue(Variant(AnsiString()));
+  EXPECT_TRUE(ds->FieldByName("B")->IsNull());
+  EXPECT_EQ(ds->FieldByName("A")->AsInteger(), 5);
+  ds->Post();
+  EXPECT_EQ(ds->Stored(1, 0).AsInteger(), 5);
+  EXPECT_TRUE(ds->Stored(1, 1).IsNull());
+}
+
+}  // namespace

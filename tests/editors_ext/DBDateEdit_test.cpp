@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "TimeCurrencyFixture.h"
 #include "kxDBDateEdit.h"
+#include "kxVariants.h"
 
 using namespace time_currency_fixture;
 
@@ -77,6 +78,24 @@ TEST_F(DBDateEditTest, ClearThenPostStoresNull) {
   // Another record's date is untouched.
   TQuery* other = store.Query("select AssignDate from Passwords where PasswordID = 1", false);
   EXPECT_FALSE(other->FieldByName("AssignDate")->IsNull());
+}
+
+TEST_F(DBDateEditTest, UnfocusedShowsTheFieldsDisplayFormatOverItsDate) {
+  TFormatSettings settings = SettingsWith("PM");
+  settings.ShortDateFormat = "M/d/yyyy";
+  settings.DateSeparator = '/';
+  ScopedLocale locale(settings);
+  TQuery* q = store.Query("select AssignDate from Passwords where PasswordID = 2", false);
+  static_cast<TDateTimeField*>(q->FieldByName("AssignDate"))->SetDisplayFormat("yyyy-mm-dd");
+  auto* edit = NewBound(q, "AssignDate");
+  Pump();
+  EXPECT_TRUE(VarIsDate(edit->EditValue()));
+  EXPECT_EQ(edit->Date(), EncodeDate(2023, 6, 1));
+  EXPECT_EQ(Text(edit), "2023-06-01");
+  Enter(edit);
+  EXPECT_EQ(Text(edit), "6/1/2023");
+  Leave();
+  EXPECT_EQ(Text(edit), "2023-06-01");
 }
 
 TEST_F(DBDateEditTest, AnswersItsFieldDataLink) {

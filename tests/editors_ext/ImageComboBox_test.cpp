@@ -126,6 +126,22 @@ TEST_F(ImageComboBoxTest, TheListIndexStoresItsItemsValueAndMinusOneStoresNull) 
   EXPECT_TRUE(edit->EditValue().IsNull());
 }
 
+TEST_F(ImageComboBoxTest, TypingALetterPicksTheItemByItsDescription) {
+  TkxImageComboBox* edit = NewEdit();
+  TkxImageComboBoxProperties* props = edit->Properties();
+  props->SetImages(images);
+  AddItem(props, Variant(10), "Bank");
+  AddItem(props, Variant(20), "Card");
+  AddItem(props, Variant(30), "Cash");
+  edit->SetEditValue(Variant(10));
+  Focus(edit);
+  SendMessageA(edit->InnerControl()->Handle(), WM_CHAR, 'C', 1);
+  Pump();
+  EXPECT_TRUE(VarEquals(edit->EditValue(), Variant(20)));
+  EXPECT_EQ(ViewInfo(edit)->ImageIndex, 1);
+  EXPECT_EQ(ViewInfo(edit)->Text, "Card");
+}
+
 TEST_F(ImageComboBoxTest, NewItemsTakeTheirIndexAsImageWhileTheListHasImagesEnough) {
   TkxImageComboBox* edit = NewEdit();
   std::vector<int> indexes;

@@ -6,6 +6,7 @@
 
 #include "Forms.h"
 #include "ResStrings.h"
+#include "kxEditRegisteredItems.h"
 #include "kxFinally.h"
 #include "kxGridConsts.h"
 #include "kxGridCustomTableViewInfo.h"
@@ -563,6 +564,10 @@ TkxFilterCriteriaItem* TkxGridItemDataBinding::FilterCriteriaItem() const {
 void TkxGridItemDataBinding::SetFiltered(bool Value) {
   if (Value) return;
   if (TkxDataFilterCriteria* filter = Filter()) filter->RemoveItemByItemLink(item_);
+}
+
+TObject* TkxGridItemDataBinding::GetDefaultRepositoryItem() {
+  return GetEditDataRegisteredRepositoryItems()->GetItemByValueType(ValueTypeClass());
 }
 
 TkxValueTypeClass TkxGridItemDataBinding::ValueTypeClass() const {

@@ -345,8 +345,8 @@ class TkxGridItemDataBinding : public TPersistent {
   // (the virtual constructor is the class's CreateBinding)
   virtual void GetDefaultCaption(AnsiString& ACaption) { ACaption = AnsiString(); }
   // The editor kind registered as default for the item's value type; none
-  // until the editors register theirs.
-  virtual TObject* GetDefaultRepositoryItem() { return nullptr; }
+  // while no default editors are registered.
+  virtual TObject* GetDefaultRepositoryItem();
   virtual int GetDefaultWidth() { return 64; }
 
   void Assign(TPersistent* Source) override;

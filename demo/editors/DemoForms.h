@@ -199,6 +199,21 @@ class TDBEditorsForm : public TForm {
   std::string alias_;
 };
 
+class TkxImageComboBox;
+
+// The image combo box with its list of images and descriptions open once
+// the form shows, and below it an MRU editor holding a few recent texts.
+class TImageComboForm : public TForm {
+  KL_CLASS(TImageComboForm, TForm)
+ public:
+  explicit TImageComboForm(TComponent* AOwner);
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxImageComboBox* combo_ = nullptr;
+  TTimer* opener_ = nullptr;
+};
+
 class TkxDBLookupComboBox;
 class TDatabase;
 

@@ -8,6 +8,12 @@
 
 #include "AllocationCounter.h"
 #include "GridFixture.h"
+#include "StartupTable.h"
+#include "kxCheckBox.h"
+#include "kxCurrencyEdit.h"
+#include "kxDateEdit.h"
+#include "kxEditRegisteredItems.h"
+#include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
 namespace grid_record_tests {
@@ -740,6 +746,27 @@ TEST_F(GridRecordLeakTest, NothingIsLeftAfterTheGridGoes) {
   EXPECT_EQ(LiveAllocations(), blocks);
   EXPECT_EQ(GetGuiResources(process, GR_GDIOBJECTS), gdi);
   EXPECT_EQ(GetGuiResources(process, GR_USEROBJECTS), user);
+}
+
+TEST_F(GridRecordTest, ItemsWithoutPropertiesEditWithTheDefaultEditorOfTheirValueType) {
+  TStartupTable units({kxEditDataRegisteredItemsUnit});
+  units.Initialize();
+  const std::pair<TkxValueTypeClass, TClass> cases[] = {
+      {&TkxBooleanValueType::StaticClass(), &TkxCheckBoxProperties::StaticClass()},
+      {&TkxCurrencyValueType::StaticClass(), &TkxCurrencyEditProperties::StaticClass()},
+      {&TkxDateTimeValueType::StaticClass(), &TkxDateEditProperties::StaticClass()},
+      {&TkxIntegerValueType::StaticClass(), &TkxTextEditProperties::StaticClass()},
+  };
+  TkxCustomGridTableItem* item = view->Items(0);
+  for (const auto& [valueType, propertiesClass] : cases) {
+    SCOPED_TRACE(valueType->ClassName());
+    item->DataBinding()->SetValueTypeClass(valueType);
+    TkxEditRepositoryItem* expected =
+        GetEditDataRegisteredRepositoryItems()->GetItemByValueType(valueType);
+    EXPECT_EQ(item->DataBinding()->GetDefaultRepositoryItem(), expected);
+    ASSERT_NE(item->EffectiveProperties(), nullptr);
+    EXPECT_EQ(item->EffectiveProperties()->ClassType(), propertiesClass);
+  }
 }
 
 }  // namespace grid_record_tests

@@ -8,6 +8,7 @@
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
+#include "kxInplaceEdit.h"
 
 // ---------------------------------------------------------------------------
 // Options
@@ -539,11 +540,11 @@ bool TkxCustomGridTableItem::Editing() const {
 
 void TkxCustomGridTableItem::SetEditing(bool Value) {
   TkxCustomGridTableController* c = Controller();
-  if (!c || Value == Editing()) return;
+  if (!c) return;
   if (Value)
-    c->EditingController()->ShowEdit(this);
-  else
-    c->EditingController()->HideEdit(true);
+    c->SetEditingItem(this);
+  else if (Editing())
+    c->SetEditingItem(nullptr);
 }
 
 bool TkxCustomGridTableItem::Focused() const {

@@ -355,7 +355,20 @@ void TkxCustomGridTableItem::GetEditValue(Variant& AValue) {
     return;
   }
   TkxCustomEditProperties* p = CurrentEditingProperties();
-  AValue = dc->GetEditValue(Index(), p ? p->GetEditValueSource(true) : 0);
+  int source = p ? p->GetEditValueSource(true) : 0;
+  if (dc->IsEditing()) {
+    AValue = dc->GetEditValue(Index(), source);
+    return;
+  }
+  // Before the record goes into editing its value is the focused record's.
+  TkxCustomGridRecord* r = c->FocusedRecord();
+  if (source != 0) {
+    AnsiString text;
+    r->GetDisplayText(Index(), text);
+    AValue = text;
+  } else {
+    AValue = r->GetValue(Index());
+  }
 }
 
 void TkxCustomGridTableItem::DoGetFilterDisplayText(const Variant& AValue, AnsiString& AText) {

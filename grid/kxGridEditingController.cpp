@@ -139,11 +139,17 @@ bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool A
       AItem->SetEditing(true);
       if (AItem->Editing()) {
         try {
-          edit_ = editList_->GetEdit(EditingProperties());
+          // Without properties there is no editor to make.
+          TkxCustomEditProperties* properties = EditingProperties();
+          edit_ = properties ? editList_->GetEdit(properties) : nullptr;
         } catch (...) {
           edit_ = nullptr;
           AItem->SetEditing(false);
           throw;
+        }
+        if (!edit_) {
+          AItem->SetEditing(false);
+          return false;
         }
         if (TkxGridTableDataCellViewInfo* cell = AItem->GetFocusedCellViewInfo())
           cell->Invalidate();
@@ -192,11 +198,7 @@ void TkxGridEditingController::ShowEdit(TkxCustomGridTableItem* AItem, char AKey
     edit->Activate(AItem->EditDataRef());
 }
 
-void TkxGridEditingController::ShowEditByKey(char AKey) {
-  TkxCustomGridTableItem* item = controller_->FocusedItem();
-  if (!PrepareEdit(item, false)) return;
-  InplaceEdit()->ActivateByKey(AKey, item->EditDataRef());
-}
+void TkxGridEditingController::ShowEditByKey(char AKey) { ShowEdit(nullptr, AKey); }
 
 void TkxGridEditingController::ShowEditByMouse(int X, int Y, TShiftState Shift) {
   TkxCustomGridTableItem* item = controller_->FocusedItem();
@@ -232,7 +234,8 @@ void TkxGridEditingController::EditingTimerHandler(TObject* Sender) {
 
 void TkxGridEditingController::UpdateEditValue() {
   TkxCustomEdit* edit = InplaceEdit();
-  if (!IsEditing() || !edit || editHiding_ || initiatingEditing_ || TEditPostingAccess::IsPosting(edit))
+  if (!IsEditing() || !edit || editHiding_ || initiatingEditing_ ||
+      TEditPostingAccess::IsPosting(edit))
     return;
   Variant value;
   editingItem_->GetEditValue(value);

@@ -17,6 +17,7 @@
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
+#include "GridDataCells.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
@@ -75,6 +76,15 @@ class TFixtureRowViewInfo : public TkxCustomGridRecordViewInfo {
   int CalculateHeight() override { return kRowHeight; }
   int CalculateWidth() override { return RecordsViewInfo()->Bounds.Width(); }
   void GetExpandButtonAreaBounds(TRect& R) override { R = ExpandButtonBounds; }
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override {
+    TkxCustomGridRecordViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+    cells.Build(this);
+  }
+  void Offset(int DX, int DY) override {
+    TkxCustomGridRecordViewInfo::Offset(DX, DY);
+    cells.Offset(DX, DY);
+  }
+  TGridDataCells cells;
 };
 
 class TFixtureRow : public TkxCustomGridRecord {

@@ -678,10 +678,10 @@ void TkxCustomGridTableItem::SetPropertiesClassName(const AnsiString& Value) {
 
 void TkxCustomGridTableItem::SetRepositoryItem(TkxEditRepositoryItem* Value) {
   if (repositoryItem_ == Value) return;
-  if (repositoryItem_) {
-    repositoryItem_->RemoveListener(this);
-    DropEditorsOf(repositoryItem_->Properties());
-  }
+  if (repositoryItem_) repositoryItem_->RemoveListener(this);
+  // The properties in force go: their editor closes (also own properties
+  // that the new repository item overrides).
+  DropEditorsOf(effectiveProperties_);
   repositoryItem_ = Value;
   if (Value) Value->AddListener(this);
   UpdateEffectiveProperties();

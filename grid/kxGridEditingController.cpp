@@ -52,6 +52,8 @@ TkxCustomEdit* TkxGridEditingController::InplaceEdit() const {
 
 void TkxGridEditingController::AfterViewInfoCalculate() {
   if (!IsEditing()) return;
+  // The editing cell of the new layout takes the editor.
+  if (!isEditPlaced_) PlaceEdit();
   if (isEditPlaced_ && !editingItem_->IsEditPartlyHidden()) return;
   editUpdateNeeded_ = false;
   if (!editPreparing_)

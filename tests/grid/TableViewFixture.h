@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "GridDataCells.h"
 #include "GridFixture.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
-#include "GridDataCells.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
+#include "GridDataCells.h"
 #include "GridFixture.h"
 #include "kxEditRepository.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableHitTest.h"
-#include "GridDataCells.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 

@@ -164,7 +164,9 @@ int TkxCustomGridTableItem::VisibleIndex() const {
 
 // --- The virtual operations --------------------------------------------------
 
-void TkxCustomGridTableItem::GetStoredObjectName(AnsiString& AName) { AName = Name(); }
+void TkxCustomGridTableItem::GetStoredObjectName(AnsiString& AName) {
+  AName = gridView_ && gridView_->IsStoringByID() ? AnsiString(std::to_string(ID())) : Name();
+}
 
 bool TkxCustomGridTableItem::GetStoredProperties(TStrings* ANames) {
   for (const char* name : {"AlignmentHorz", "Index", "Visible", "SortOrder", "SortIndex"})

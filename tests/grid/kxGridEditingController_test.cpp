@@ -213,3 +213,78 @@ TEST_F(GridEditingControllerTest, NoEditorWithoutAFocusedGridOrAnEditableItem) {
 }
 
 }  // namespace grid_editing_controller_tests
+
+namespace grid_editing_controller_tests {
+
+using GridTableItemTest = GridEditingControllerTest;
+
+TEST_F(GridTableItemTest, ARepositoryItemWinsOverOwnProperties) {
+  TkxCustomGridTableItem* item = view->Items(0);
+  TkxCustomEditProperties* own = item->Properties();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(item->EffectiveProperties(), own);
+  auto* repositoryItem = Create<TTextRepositoryItem>(nullptr);
+  item->SetRepositoryItem(repositoryItem);
+  EXPECT_EQ(item->Properties(), own);
+  EXPECT_EQ(item->EffectiveProperties(), repositoryItem->Properties());
+  EXPECT_EQ(item->GetProperties(Row(2)), repositoryItem->Properties());
+  // The repository item going away leaves the own properties in force.
+  repositoryItem->Free();
+  EXPECT_EQ(item->RepositoryItem(), nullptr);
+  EXPECT_EQ(item->EffectiveProperties(), own);
+}
+
+TEST_F(GridTableItemTest, TheStoredObjectIsNamedByIdWhileTheViewStoresById) {
+  TkxCustomGridTableItem* item = view->Items(2);
+  item->SetName("UrlColumn");
+  AnsiString name;
+  item->GetStoredObjectName(name);
+  EXPECT_EQ(name, "UrlColumn");
+  view->SetStoringByID(true);
+  item->GetStoredObjectName(name);
+  EXPECT_EQ(name, AnsiString(std::to_string(item->ID())));
+  view->SetStoringByID(false);
+}
+
+TEST_F(GridTableItemTest, TheFiveStoredNamesRoundTrip) {
+  TkxCustomGridTableItem* item = view->Items(1);
+  TStringList* names = Create<TStringList>();
+  EXPECT_TRUE(item->GetStoredProperties(names));
+  EXPECT_EQ(names->Text(), "AlignmentHorz\r\nIndex\r\nVisible\r\nSortOrder\r\nSortIndex\r\n");
+  names->Free();
+  struct Case {
+    const char* name;
+    Variant value;
+  } cases[] = {
+      {"AlignmentHorz", static_cast<int>(taRightJustify)},
+      {"Index", 0},
+      {"SortOrder", static_cast<int>(soDescending)},
+      {"SortIndex", 0},
+      {"Visible", false},
+  };
+  for (const Case& c : cases) {
+    item->SetStoredPropertyValue(c.name, c.value);
+    Variant back;
+    item->GetStoredPropertyValue(c.name, back);
+    EXPECT_EQ(AnsiString(back), AnsiString(c.value)) << c.name;
+  }
+  Variant other;
+  item->GetStoredPropertyValue("Width", other);
+  EXPECT_TRUE(other.IsNull());
+}
+
+TEST_F(GridTableItemTest, WithoutCellSelectNoItemFocusesOrEdits) {
+  Focus(2);
+  Layout();
+  controller->SetFocusedItem(view->Items(0));
+  EXPECT_TRUE(view->Items(0)->CanEdit());
+  view->GetOptionsSelection()->SetCellSelect(false);
+  for (int i = 0; i < view->ItemCount(); ++i) {
+    EXPECT_FALSE(view->Items(i)->CanFocus()) << i;
+    EXPECT_FALSE(view->Items(i)->CanEdit()) << i;
+  }
+  view->Items(1)->SetEditing(true);
+  EXPECT_FALSE(ec->IsEditing());
+}
+
+}  // namespace grid_editing_controller_tests

@@ -383,6 +383,12 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
   bool GetShowEndEllipsis() override;
   bool HasCustomDraw() override;
+  // A left press without Shift or Ctrl on a cell that takes the mouse at
+  // once opens its editor under the click.
+  bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  // A release on the focused cell opens the editor at once (ImmediateEditor)
+  // or after the double-click time when the cell was focused before.
+  bool MouseUp(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
 
   // The cell's item is the focused item in the focused record.
   bool GetFocused();

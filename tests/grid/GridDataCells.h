@@ -31,6 +31,14 @@ class TGridDataCells {
       left += kDataCellWidth;
     }
   }
+  // With HitCells on, a point over a cell hits the cell (else the row).
+  static inline bool HitCells = false;
+  TkxCustomGridHitTest* HitTest(const TPoint& P) {
+    if (HitCells)
+      for (TkxGridTableDataCellViewInfo* cell : cells_)
+        if (cell->Bounds.Contains(P)) return cell->GetHitTest(P);
+    return nullptr;
+  }
   void Offset(int DX, int DY) {
     for (TkxGridTableDataCellViewInfo* cell : cells_) cell->Offset(DX, DY);
   }

@@ -84,6 +84,10 @@ class TFixtureRowViewInfo : public TkxCustomGridRecordViewInfo {
     TkxCustomGridRecordViewInfo::Offset(DX, DY);
     cells.Offset(DX, DY);
   }
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override {
+    if (TkxCustomGridHitTest* test = cells.HitTest(P)) return test;
+    return TkxCustomGridRecordViewInfo::GetHitTest(P);
+  }
   TGridDataCells cells;
 };
 

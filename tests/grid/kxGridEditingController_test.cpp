@@ -4,6 +4,7 @@
 // properties.
 #include <gtest/gtest.h>
 
+#include "Forms.h"
 #include "SysUtils.h"
 #include "TableViewFixture.h"
 #include "kxEditRepository.h"
@@ -285,6 +286,77 @@ TEST_F(GridTableItemTest, WithoutCellSelectNoItemFocusesOrEdits) {
   }
   view->Items(1)->SetEditing(true);
   EXPECT_FALSE(ec->IsEditing());
+}
+
+}  // namespace grid_editing_controller_tests
+
+namespace grid_editing_controller_tests {
+
+// Clicks reach the data cells of the test rows.
+class GridCellMouseTest : public GridEditingControllerTest {
+ protected:
+  void SetUp() override {
+    GridEditingControllerTest::SetUp();
+    TGridDataCells::HitCells = true;
+    view->OptionsBehavior()->SetImmediateEditor(false);
+    Focus(2);
+    Layout();
+    controller->SetFocusedItem(view->Items(0));
+  }
+  void TearDown() override {
+    TGridDataCells::HitCells = false;
+    GridEditingControllerTest::TearDown();
+  }
+  // A press and release in the middle of item AItem's cell of shown row ARow.
+  void Click(int ARow, int AItem, bool ADouble = false) {
+    TRect R = Rows()->Items(ARow)->Bounds;
+    int x = R.Left + AItem * kDataCellWidth + kDataCellWidth / 2, y = R.Top + kRowHeight / 2;
+    TShiftState down{ssLeft};
+    if (ADouble) down = TShiftState{ssLeft, ssDouble};
+    controller->MouseDown(mbLeft, down, x, y);
+    controller->MouseUp(mbLeft, {}, x, y);
+  }
+  // Messages pumped for the system double-click time and a margin.
+  static void PumpDoubleClickTime() {
+    DWORD until = GetTickCount() + GetDoubleClickTime() + 300;
+    while (GetTickCount() < until) {
+      Application->ProcessMessages();
+      Sleep(10);
+    }
+  }
+};
+
+TEST_F(GridCellMouseTest, AClickFocusesTheSecondOpensAfterTheDoubleClickTime) {
+  Click(3, 1);
+  EXPECT_EQ(Focused(), 3);
+  EXPECT_EQ(controller->FocusedItem(), view->Items(1));
+  EXPECT_EQ(ec->EditingTimer(), nullptr);
+  PumpDoubleClickTime();
+  EXPECT_FALSE(ec->IsEditing());
+  Click(3, 1);
+  EXPECT_NE(ec->EditingTimer(), nullptr);
+  EXPECT_FALSE(ec->IsEditing());
+  PumpDoubleClickTime();
+  EXPECT_EQ(ec->EditingItem(), view->Items(1));
+  ASSERT_NE(ec->InplaceEdit(), nullptr);
+  EXPECT_EQ(AnsiString(ec->InplaceEdit()->EditValue()), "login3");
+}
+
+TEST_F(GridCellMouseTest, ADoubleClickOpensNothingThroughTheTimer) {
+  Click(3, 1);
+  Click(3, 1);
+  Click(3, 1, true);  // the second press of a double click
+  EXPECT_EQ(ec->EditingTimer(), nullptr);
+  PumpDoubleClickTime();
+  EXPECT_FALSE(ec->IsEditing());
+}
+
+TEST_F(GridCellMouseTest, WithImmediateEditorTheFirstClickOpens) {
+  view->OptionsBehavior()->SetImmediateEditor(true);
+  Click(4, 1);
+  EXPECT_EQ(Focused(), 4);
+  EXPECT_EQ(ec->EditingItem(), view->Items(1));
+  EXPECT_NE(ec->InplaceEdit(), nullptr);
 }
 
 }  // namespace grid_editing_controller_tests

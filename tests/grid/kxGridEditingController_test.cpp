@@ -307,14 +307,15 @@ class GridCellMouseTest : public GridEditingControllerTest {
     TGridDataCells::HitCells = false;
     GridEditingControllerTest::TearDown();
   }
-  // A press and release in the middle of item AItem's cell of shown row ARow.
+  // A press and release, as window messages to the site, in the middle of
+  // item AItem's cell of shown row ARow.
   void Click(int ARow, int AItem, bool ADouble = false) {
     TRect R = Rows()->Items(ARow)->Bounds;
     int x = R.Left + AItem * kDataCellWidth + kDataCellWidth / 2, y = R.Top + kRowHeight / 2;
-    TShiftState down{ssLeft};
-    if (ADouble) down = TShiftState{ssLeft, ssDouble};
-    controller->MouseDown(mbLeft, down, x, y);
-    controller->MouseUp(mbLeft, {}, x, y);
+    HWND site = view->GetSite()->Handle();
+    LPARAM at = MAKELPARAM(x, y);
+    SendMessage(site, ADouble ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(site, WM_LBUTTONUP, 0, at);
   }
   // Messages pumped for the system double-click time and a margin.
   static void PumpDoubleClickTime() {

@@ -116,3 +116,10 @@ void OpenRecentFile(const AnsiString& Path);
 // the box exists; tests record the calls.
 using TShowLogInBoxFunction = void (*)();
 TShowLogInBoxFunction& ShowLogInBoxFunction();
+
+// The Ctrl key is held down (the controls' asynchronous key test, which tests
+// replace through AsyncKeyStateFunction()).
+bool IsCtrlKeyDown();
+class TCustomForm;
+// Puts Form in the middle of Main.
+void CenterOnMainWindow(TCustomForm* Main, TCustomForm* Form);

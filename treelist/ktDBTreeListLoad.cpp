@@ -6,6 +6,7 @@
 #include <map>
 #include <memory_resource>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Forms.h"
@@ -42,24 +43,55 @@ bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Valu
 
 // The working lists of one load: the nodes by key (existing ones and those
 // made meanwhile), the nodes no record has claimed yet, and the nodes that
-// get an expand button at the end. Both maps search and insert in
-// logarithmic time, so a load stays n log n.
+// get an expand button at the end. Loaded nodes with integer keys sit in a
+// hash table while no other key could equal one of them (Null and Empty
+// never do); the first key that could moves them all into the ordered map,
+// which then serves the rest of the load. Pending nodes stay in the ordered
+// map (a reload's, rarely many).
 struct TCustomktDBTreeList::LoadLists {
   // The map nodes of one load come from one growing arena: allocated in a
   // row, close together, and freed at once with the lists.
   using Map = std::pmr::multimap<TktNodeKey, TktTreeListNode*, TktNodeKeyLess>;
   std::pmr::monotonic_buffer_resource arena;
-  Map loaded{&arena};
+  std::unordered_map<int64_t, TktTreeListNode*> numbers;
+  Map loaded{&arena};  // every loaded key once the table is given up, else Null and Empty
+  bool ordered = false;
   Map pending{&arena};
   std::vector<TktTreeListNode*> marked;
 
-  TktTreeListNode* FindLoaded(const TktNodeKey& Key) const {
+  static bool CanEqualInteger(const TktNodeKey& Key) {
+    return Key.integer || (!VarIsNull(*Key.value) && !VarIsEmpty(*Key.value));
+  }
+  // Keys of other kinds that could equal an integer leave the table behind.
+  void UseOrderedFor(const TktNodeKey& Key) {
+    if (ordered || Key.integer || !CanEqualInteger(Key)) return;
+    ordered = true;
+    for (const auto& [number, node] : numbers) {
+      TktNodeKey k;
+      k.integer = true;
+      k.number = number;
+      loaded.emplace(k, node);
+    }
+    numbers = {};
+  }
+  TktTreeListNode* FindOrdered(const TktNodeKey& Key) const {
     auto at = loaded.lower_bound(Key);
     return at != loaded.end() && !TktNodeKeyLess()(Key, at->first) ? at->second : nullptr;
   }
-  TktTreeListNode* FindLoaded(const Variant& Key) const { return FindLoaded(TktNodeKey(Key)); }
+  TktTreeListNode* FindLoaded(const TktNodeKey& Key) {
+    UseOrderedFor(Key);
+    if (ordered || !Key.integer) return FindOrdered(Key);
+    auto at = numbers.find(Key.number);
+    return at != numbers.end() ? at->second : nullptr;
+  }
+  TktTreeListNode* FindLoaded(const Variant& Key) { return FindLoaded(TktNodeKey(Key)); }
   // A node joins unless one with its key is there already.
   void AddLoaded(const TktNodeKey& Key, TktTreeListNode* Node) {
+    UseOrderedFor(Key);
+    if (!ordered && Key.integer) {
+      numbers.try_emplace(Key.number, Node);
+      return;
+    }
     auto at = loaded.lower_bound(Key);
     if (at == loaded.end() || TktNodeKeyLess()(Key, at->first)) loaded.emplace_hint(at, Key, Node);
   }
@@ -200,13 +232,15 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
     auto [node, visited] = walk.back();
     walk.pop_back();
     if (visited) {
-      lists.loaded.emplace(TktNodeKey(NodeKey(node)), node);
+      TktNodeKey key(NodeKey(node));
+      if (!Node) lists.pending.emplace(key, node);
+      // Of nodes with equal keys, the first found stands for them.
+      lists.AddLoaded(key, node);
       continue;
     }
     walk.emplace_back(node, true);
     for (int i = node->Count() - 1; i >= 0; --i) walk.emplace_back(node->Items(i), false);
   }
-  if (!Node) lists.pending = lists.loaded;
 
   if (IsLoadAllRecords()) {
     LoadAllRecords(lists);
@@ -303,11 +337,10 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
   }
   // Records read before their parent go under it now; a node whose parent
   // value is its own key cannot move into itself and stays a root.
-  for (int i = Count() - 1; i >= 0; --i) {
-    TktTreeListNode* root = Items(i);
-    TktTreeListNode* parent = Lists.FindLoaded(AsTreeNode(root)->ParentValue);
-    if (parent && root->CanMove(parent, tlamAddChild)) root->InternalMove(parent, tlamAddChild);
-  }
+  InternalMoveRoots([&](TktTreeListNode* Root) {
+    TktDBTreeListNode* root = AsTreeNode(Root);
+    return root ? Lists.FindLoaded(root->ParentValue) : nullptr;
+  });
 }
 
 void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,

@@ -92,6 +92,8 @@ class TktDBTreeListControlNode : public TktTreeListTextNode {
 // A copy of the node's values of the column (empty when it has none).
 TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index);
 void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData& Data);
+// The same, taking the values over.
+void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Data);
 
 class TCustomktFilterEditMeta : public TktInplaceTextEditMeta {
  public:

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory_resource>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "Forms.h"
@@ -41,6 +40,63 @@ bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Valu
 
 }  // namespace
 
+// Integer keys to nodes, first entry wins: open addressing over one array,
+// no allocation per key.
+class TNumberTable {
+ public:
+  TktTreeListNode* Find(int64_t Key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Hash(Key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.node) return nullptr;
+      if (s.key == Key) return s.node;
+    }
+  }
+  void Add(int64_t Key, TktTreeListNode* Node) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    for (size_t i = Hash(Key) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.node) {
+        s = {Key, Node};
+        ++count_;
+        return;
+      }
+      if (s.key == Key) return;
+    }
+  }
+  template <class F>
+  void ForEach(F Visit) const {
+    for (const Slot& s : slots_)
+      if (s.node) Visit(s.key, s.node);
+  }
+  void Clear() {
+    slots_ = {};
+    count_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  struct Slot {
+    int64_t key = 0;
+    TktTreeListNode* node = nullptr;
+  };
+  static size_t Hash(int64_t Key) {
+    uint64_t x = static_cast<uint64_t>(Key) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(x ^ (x >> 29));
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.node) Add(s.key, s.node);
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  size_t mask_ = 0;
+};
+
 // The working lists of one load: the nodes by key (existing ones and those
 // made meanwhile), the nodes no record has claimed yet, and the nodes that
 // get an expand button at the end. Loaded nodes with integer keys sit in a
@@ -53,7 +109,7 @@ struct TCustomktDBTreeList::LoadLists {
   // row, close together, and freed at once with the lists.
   using Map = std::pmr::multimap<TktNodeKey, TktTreeListNode*, TktNodeKeyLess>;
   std::pmr::monotonic_buffer_resource arena;
-  std::unordered_map<int64_t, TktTreeListNode*> numbers;
+  TNumberTable numbers;
   Map loaded{&arena};  // every loaded key once the table is given up, else Null and Empty
   bool ordered = false;
   Map pending{&arena};
@@ -66,13 +122,13 @@ struct TCustomktDBTreeList::LoadLists {
   void UseOrderedFor(const TktNodeKey& Key) {
     if (ordered || Key.integer || !CanEqualInteger(Key)) return;
     ordered = true;
-    for (const auto& [number, node] : numbers) {
+    numbers.ForEach([&](int64_t Number, TktTreeListNode* Node) {
       TktNodeKey k;
       k.integer = true;
-      k.number = number;
-      loaded.emplace(k, node);
-    }
-    numbers = {};
+      k.number = Number;
+      loaded.emplace(k, Node);
+    });
+    numbers.Clear();
   }
   TktTreeListNode* FindOrdered(const TktNodeKey& Key) const {
     auto at = loaded.lower_bound(Key);
@@ -81,15 +137,14 @@ struct TCustomktDBTreeList::LoadLists {
   TktTreeListNode* FindLoaded(const TktNodeKey& Key) {
     UseOrderedFor(Key);
     if (ordered || !Key.integer) return FindOrdered(Key);
-    auto at = numbers.find(Key.number);
-    return at != numbers.end() ? at->second : nullptr;
+    return numbers.Find(Key.number);
   }
   TktTreeListNode* FindLoaded(const Variant& Key) { return FindLoaded(TktNodeKey(Key)); }
   // A node joins unless one with its key is there already.
   void AddLoaded(const TktNodeKey& Key, TktTreeListNode* Node) {
     UseOrderedFor(Key);
     if (!ordered && Key.integer) {
-      numbers.try_emplace(Key.number, Node);
+      numbers.Add(Key.number, Node);
       return;
     }
     auto at = loaded.lower_bound(Key);

@@ -136,6 +136,11 @@ void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData
 void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Data) {
   TktDBTreeListControlNode* n = DBNode(Node);
   if (!n || Index < 0) return;
+  // Past the stored entries every entry reads as empty: an empty one needs
+  // no room.
+  if (Index >= static_cast<int>(n->Values.size()) && Data.AssignedValues == 0 &&
+      VarIsNull(Data.FieldValue) && VarIsNull(Data.LookupKeyValue))
+    return;
   if (Index >= static_cast<int>(n->Values.size())) n->Values.resize(static_cast<size_t>(Index) + 1);
   n->Values[static_cast<size_t>(Index)] = std::move(Data);
 }
@@ -869,7 +874,10 @@ AnsiString TCustomktDBTreeListControl::CutPreviewText(const AnsiString& Text) co
 void TCustomktDBTreeListControl::LoadNodeData(TktTreeListNode* Node) {
   TktDBTreeListControlNode* n = DBNode(Node);
   if (!n) return;
-  n->KeyValue = keyFieldObject_ ? keyFieldObject_->Value() : Null();
+  if (recordKeyValue_)
+    n->KeyValue = *recordKeyValue_;
+  else
+    n->KeyValue = keyFieldObject_ ? keyFieldObject_->Value() : Null();
   for (int i = 0; i < ColumnCount(); ++i)
     if (TktDBTreeListColumn* c = DBColumn(i); c && c->Field()) LoadNodeColumnValue(Node, c);
   if (previewFieldObject_) {

@@ -422,6 +422,11 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior, bool WasDisplayed, bool IsLast,
                   TktTreeListNode* NextDisplayed) override;
 
+ protected:
+  // The current record's key value while the node data is loaded, when
+  // the caller has read it already.
+  const Variant* recordKeyValue_ = nullptr;
+
  private:
   void SelectedListChanged(TObject* Sender);
   // Whether column i shows mapped field i for every column (no columns

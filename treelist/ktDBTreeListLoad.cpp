@@ -374,7 +374,15 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
     Node = parent ? parent->AddChild() : AddNode();
   }
   AsTreeNode(Node)->ParentValue = P;
-  LoadNodeData(Node);
+  // K is the key field's value of this record: the node data takes it as read.
+  recordKeyValue_ = &K;
+  try {
+    LoadNodeData(Node);
+  } catch (...) {
+    recordKeyValue_ = nullptr;
+    throw;
+  }
+  recordKeyValue_ = nullptr;
   Lists.AddLoaded(key, Node);
 }
 

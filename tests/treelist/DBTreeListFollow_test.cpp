@@ -479,4 +479,223 @@ TEST_F(DBTreeListFollowTest, FocusControlFocusesTheFieldsColumnAndOpensItsEditor
   EXPECT_EQ(none, nullptr);
 }
 
+// --- the application's two trees -----------------------------------------------------------
+
+namespace app_trees {
+
+using B = TktDBTreeListOptionBehavior;
+
+void SetFonts(TCustomktTreeList* Tree) {
+  for (TFont* f : {Tree->Font(), Tree->BandFont(), Tree->HeaderFont(), Tree->PreviewFont()}) {
+    f->SetName("MS Sans Serif");
+    f->SetHeight(-11);
+  }
+  Tree->PreviewFont()->SetColor(clBlue);
+}
+
+// The main window's group tree, its settings made as the form reader makes
+// them (between BeginLoading and EndLoading, which runs Loaded).
+TktDBTreeList* MakeTreekx(TForm* Form, TDataSource* Source) {
+  Form->BeginLoading();
+  auto* tree = Create<TktDBTreeList>(Form);
+  tree->SetName("Treekx");
+  tree->SetParent(Form);
+  tree->Bands()->Add();
+  tree->SetDefaultLayout(true);
+  tree->SetHeaderPanelRowCount(1);
+  tree->SetKeyField("GroupID");
+  tree->SetParentField("Parent");
+  tree->SetDataSource(Source);
+  tree->SetAlign(alClient);
+  tree->SetBorderStyle(bsNone);
+  tree->SetDragMode(dmAutomatic);
+  tree->SetLookAndFeel(lfFlat);
+  tree->SetShowHeader(false);
+  TktDBTreeListOptionsBehavior behavior;
+  for (B b : {etoAnsiSort, etoAutoDragDrop, etoAutoSearch, etoAutoSort, etoBandButtonClicking,
+              etoCaseInsensitive, etoDragExpand, etoDragScroll, etoEditing, etoEnterShowEditor,
+              etoMultiSelect, etoTabThrough})
+    behavior.Include(b);
+  tree->SetOptionsBehavior(behavior);
+  TktDBTreeListOptionsCustomize customize;
+  for (auto c : {etoBandMoving, etoBandSizing, etoColumnMoving, etoColumnSizing})
+    customize.Include(c);
+  tree->SetOptionsCustomize(customize);
+  TktDBTreeListOptionsDB db;
+  for (auto d : {etoAutoCalcKeyValue, etoCancelOnExit, etoCanNavigation, etoCheckHasChildren,
+                 etoLoadAllRecords, etoSyncSelection})
+    db.Include(d);
+  tree->SetOptionsDB(db);
+  TktDBTreeListOptionsView view;
+  for (auto v : {etoAutoWidth, etoBandHeaderWidth, etoUseBitmap, etoUseImageIndexForSelected})
+    view.Include(v);
+  tree->SetOptionsView(view);
+  tree->SetRootValue("(null)");
+  tree->SetSelectedIndex(1);
+  tree->SetHideFocusRect(true);
+  tree->SetHideSelectionColor(clHighlight);
+  tree->SetHideSelectionTextColor(clHighlightText);
+  tree->SetShowPreviewGrid(false);
+  tree->SetTreeLineColor(clGrayText);
+  tree->SetWaitForExpandNodeTime(100);
+  SetFonts(tree);
+  auto* name = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), Form));
+  name->SetName("TreekxName");
+  name->SetFieldName("Name");
+  name->SetSorted(csUp);
+  name->SetVertAlignment(tlCenter);
+  name->SetWidth(176);
+  name->SetBandIndex(0);
+  name->SetRowIndex(0);
+  Form->EndLoading();
+  return tree;
+}
+
+// The import form's invisible tree that reads the source file's groups.
+TktDBTreeList* MakeImportTree(TForm* Form, TDataSource* Source) {
+  Form->BeginLoading();
+  auto* tree = Create<TktDBTreeList>(Form);
+  tree->SetName("Tree");
+  tree->SetVisible(false);
+  tree->SetParent(Form);
+  tree->Bands()->Add();
+  tree->SetDefaultLayout(true);
+  tree->SetHeaderPanelRowCount(1);
+  tree->SetKeyField("GroupID");
+  tree->SetParentField("Parent");
+  tree->SetDataSource(Source);
+  tree->SetScrollBars(ssVertical);
+  tree->SetLookAndFeel(lfUltraFlat);
+  tree->SetShowHeader(false);
+  tree->SetTreeLineColor(clGrayText);
+  auto* name = static_cast<TktDBTreeListColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), Form));
+  name->SetName("TreeName");
+  name->SetFieldName("Name");
+  name->SetSorted(csDown);
+  name->SetBandIndex(0);
+  name->SetRowIndex(0);
+  Form->EndLoading();
+  return tree;
+}
+
+}  // namespace app_trees
+
+class DBTreeListAppTreesTest : public DBGroupsTest {
+ protected:
+  // The groups under the application's field names.
+  void OpenAppGroups(const std::vector<GroupRow>& Rows) {
+    OpenGroups(Rows);
+    TQuery* q = Create<TQuery>(db_);
+    q->SetDatabaseName(alias_);
+    q->SQL()->Add("SELECT Id AS GroupID, Name, Parent FROM Groups ORDER BY Id");
+    q->SetRequestLive(true);
+    q->Open();
+    src_->SetDataSet(q);
+    query_ = q;
+  }
+  std::vector<AnsiString> Walk(TktDBTreeList* Tree) const {
+    std::vector<AnsiString> out;
+    for (TktTreeListNode* n = Tree->GetFirstNode(); n; n = n->GetNext())
+      out.push_back(Tree->GetNodeString(n, 0));
+    return out;
+  }
+};
+
+TEST_F(DBTreeListAppTreesTest, TheGroupTreesSettingsReadBackAfterLoading) {
+  OpenAppGroups(kFollowRows);
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  EXPECT_EQ(t->KeyField(), "GroupID");
+  EXPECT_EQ(t->ParentField(), "Parent");
+  EXPECT_EQ(t->DataSource(), src_);
+  EXPECT_EQ(t->Bands()->Count(), 1);
+  EXPECT_TRUE(t->DefaultLayout());
+  EXPECT_EQ(t->HeaderPanelRowCount(), 1);
+  EXPECT_EQ(t->Align(), alClient);
+  EXPECT_EQ(t->LookAndFeel(), lfFlat);
+  EXPECT_FALSE(t->ShowHeader());
+  EXPECT_EQ(t->GetOptionsBehavior().ToInt(), 0x1083CF5u);
+  EXPECT_EQ(t->OptionsCustomize().ToInt(), 0x1Du);
+  EXPECT_EQ(t->OptionsDB().ToInt(), 0x2B3u);
+  EXPECT_EQ(t->OptionsView().ToInt(), 0x600Cu);
+  EXPECT_TRUE(t->IsMultiSelect());
+  EXPECT_TRUE(t->IsAutoSort());
+  EXPECT_EQ(t->RootValue(), "(null)");
+  EXPECT_EQ(t->SelectedIndex(), 1);
+  EXPECT_TRUE(t->HideFocusRect());
+  EXPECT_EQ(t->TreeLineColor(), clGrayText);
+  EXPECT_EQ(t->WaitForExpandNodeTime(), 100u);
+  EXPECT_EQ(t->HeaderFont()->Name(), "MS Sans Serif");
+  EXPECT_EQ(t->HeaderFont()->Height(), -11);
+  EXPECT_EQ(t->PreviewFont()->Color(), clBlue);
+  ASSERT_EQ(t->ColumnCount(), 1);
+  auto* c = dynamic_cast<TktDBTreeListMaskColumn*>(t->Columns(0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->FieldName(), "Name");
+  EXPECT_EQ(c->Sorted(), csUp);
+  EXPECT_EQ(c->VertAlignment(), tlCenter);
+  EXPECT_EQ(c->BandIndex(), 0);
+  ASSERT_NE(t->KeyFieldObject(), nullptr) << "bound after Loaded";
+  // Every group, each level in name order.
+  EXPECT_EQ(Walk(t), (std::vector<AnsiString>{"Banking", "Cards", "Loans", "Mail", "Travel",
+                                              "Flights", "Hotels"}));
+}
+
+TEST_F(DBTreeListAppTreesTest, TheGroupTreeSelectsTheFocusedGroupAloneAsTheApplicationDoes) {
+  OpenAppGroups(kFollowRows);
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  form->Show();
+  Application->ProcessMessages();
+  t->FullExpand();
+  std::map<AnsiString, TktTreeListNode*> byName;
+  for (TktTreeListNode* n = t->GetFirstNode(); n; n = n->GetNext())
+    byName[t->GetNodeString(n, 0)] = n;
+  byName["Mail"]->SetFocused(true);
+  byName["Mail"]->SetSelected(true);
+  byName["Flights"]->SetFocused(true);
+  byName["Flights"]->SetSelected(true);
+  byName["Travel"]->SetFocused(true);
+  ASSERT_GE(t->GetSelectedCount(), 2);
+  TktDBTreeListOptionsBehavior b = t->GetOptionsBehavior();
+  b.Exclude(etoMultiSelect);
+  t->SetOptionsBehavior(b);
+  t->FocusedNode()->SetSelected(true);
+  b.Include(etoMultiSelect);
+  t->SetOptionsBehavior(b);
+  ASSERT_EQ(t->GetSelectedCount(), 1);
+  EXPECT_EQ(t->GetSelectedItem(0), byName["Travel"]);
+  EXPECT_TRUE(byName["Travel"]->Selected());
+  EXPECT_FALSE(byName["Mail"]->Selected());
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Travel");
+}
+
+TEST_F(DBTreeListAppTreesTest, TheImportTreeGivesEveryGroupOnceParentsFirstWithoutBeingShown) {
+  OpenAppGroups(kFollowRows);  // children before their parents in key order
+  TktDBTreeList* t = app_trees::MakeImportTree(form, src_);
+  EXPECT_FALSE(t->Visible());
+  EXPECT_FALSE(t->HandleAllocated());
+  EXPECT_EQ(t->ScrollBars(), ssVertical);
+  EXPECT_EQ(t->LookAndFeel(), lfUltraFlat);
+  EXPECT_EQ(t->OptionsDB().ToInt(), 0xF7u);
+  ASSERT_EQ(t->ColumnCount(), 1);
+  EXPECT_EQ(t->Columns(0)->Sorted(), csDown);
+  std::vector<AnsiString> seen;
+  std::map<AnsiString, int> at;
+  for (TktTreeListNode* n = t->GetFirstNode(); n; n = n->GetNext()) {
+    const AnsiString name = t->GetNodeString(n, 0);
+    EXPECT_EQ(at.count(name), 0u) << name << " twice";
+    at[name] = static_cast<int>(seen.size());
+    seen.push_back(name);
+    if (n->Parent()) {
+      const AnsiString parent = t->GetNodeString(n->Parent(), 0);
+      ASSERT_EQ(at.count(parent), 1u) << name << " before its parent " << parent;
+    }
+  }
+  EXPECT_EQ(seen.size(), kFollowRows.size());
+  // Sorted down: Travel first, its children Hotels, Flights.
+  EXPECT_EQ(seen, (std::vector<AnsiString>{"Travel", "Hotels", "Flights", "Banking", "Mail",
+                                           "Loans", "Cards"}));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DBGroupsFixture.h"
+#include "ExtCtrls.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "ktDBTreeList.h"
@@ -38,6 +39,10 @@ class TFollowCounter : public TObject {
   void Scrolled(TDataSet*) { ++scrolls; }
   void Refuse(TDataSet*) { throw Exception("cannot be posted"); }
   void ChangeNodeEx(TObject*) { ++changes; }
+  void DragOver(TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = true; }
+  void DragDrop(TObject*, TObject*, int, int) { dropped = Current ? Current() : AnsiString(); }
+  std::function<AnsiString()> Current;
+  AnsiString dropped;
   int scrolls = 0;
   int changes = 0;
 };
@@ -477,6 +482,55 @@ TEST_F(DBTreeListFollowTest, FocusControlFocusesTheFieldsColumnAndOpensItsEditor
   TField* none = nullptr;
   tree->FocusControl(none);
   EXPECT_EQ(none, nullptr);
+}
+
+// --- a drag from another control ---------------------------------------------------------------
+
+TEST_F(DBTreeListFollowTest, ADropFromAnotherControlLeavesTheDatasetOnTheTargetGroup) {
+  ShowOnTop(form);
+  tree->FullExpand();
+  Find("Banking")->SetFocused(true);
+  TPanel* source = Create<TPanel>(form);
+  source->SetParent(form);
+  source->SetBounds(310, 10, 80, 40);
+  source->SetDragMode(dmAutomatic);
+  counter.Current = [this] { return Current(); };
+  tree->OnDragOver = TDragOverEvent(&counter, &TFollowCounter::DragOver);
+  tree->OnDragDrop = TDragDropEvent(&counter, &TFollowCounter::DragDrop);
+  Application->ProcessMessages();
+  auto post = [&](UINT Msg, TControl* Control, int X, int Y) {
+    const TPoint p = Control->ClientToScreen(TPoint(X, Y));
+    SetCursorPos(p.X, p.Y);
+    HWND capture = GetCapture();
+    ASSERT_NE(capture, nullptr);
+    POINT pt = p;
+    ::ScreenToClient(capture, &pt);
+    PostMessageA(capture, Msg, Msg == WM_MOUSEMOVE ? MK_LBUTTON : 0,
+                 SmallPointToLParam(pt.x, pt.y));
+    Application->ProcessMessages();
+  };
+  auto middle = [&](const char* Name) {
+    TRect row;
+    tree->GetNodeRect(Find(Name), row);
+    return TPoint(row.Left + 60, (row.Top + row.Bottom) / 2);
+  };
+  source->BeginDrag(true);
+  ASSERT_TRUE(source->Dragging());
+  // Passing over two groups, dropped on the second.
+  for (const char* name : {"Mail", "Hotels"}) {
+    const TPoint p = middle(name);
+    post(WM_MOUSEMOVE, tree, p.X, p.Y);
+    post(WM_MOUSEMOVE, tree, p.X + 1, p.Y);
+    EXPECT_EQ(FocusedText(), name);
+    EXPECT_EQ(Current(), name) << "the dataset follows the group under the pointer";
+  }
+  const TPoint p = middle("Hotels");
+  post(WM_LBUTTONUP, tree, p.X + 1, p.Y);
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(counter.dropped, "Hotels") << "the drop handler finds the target as the current record";
+  EXPECT_EQ(Current(), "Hotels");
+  tree->OnDragOver = nullptr;
+  tree->OnDragDrop = nullptr;
 }
 
 // --- the application's two trees -----------------------------------------------------------

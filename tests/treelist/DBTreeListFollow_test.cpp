@@ -47,6 +47,13 @@ class TFollowCounter : public TObject {
   int changes = 0;
 };
 
+class TDeletionCounter : public TObject {
+  KL_CLASS(TDeletionCounter, TObject)
+ public:
+  void Deleted(TObject*, TktTreeListNode*) { ++count; }
+  int count = 0;
+};
+
 class TFollowObserverLink : public TDataLink {
   KL_CLASS(TFollowObserverLink, TDataLink)
  public:
@@ -256,6 +263,36 @@ TEST_F(DBTreeListFollowTest, WithSyncSelectionTheFollowedNodeIsTheOnlySelectedOn
   query_->Next();
   EXPECT_EQ(FocusedText(), "Flights");
   EXPECT_EQ(SelectedTexts(), (std::set<AnsiString>{"Mail", "Travel"}));
+}
+
+TEST_F(DBTreeListFollowTest, ASecondTreeOnTheDatasetFollowsTheFirstWithoutReloading) {
+  TktDBTreeList* second = Create<TktDBTreeList>(form);
+  second->SetParent(form);
+  second->SetBounds(300, 0, 100, 260);
+  second->Bands()->Add();
+  static_cast<TktDBTreeListColumn*>(
+      second->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), form))
+      ->SetFieldName("Name");
+  second->SetKeyField("Id");
+  second->SetParentField("Parent");
+  second->SetDataSource(src_);
+  std::vector<TktTreeListNode*> before;
+  for (TktTreeListNode* n = second->GetFirstNode(); n; n = n->GetNext()) before.push_back(n);
+  ASSERT_EQ(before.size(), 7u);
+  tree->FullExpand();
+  TDeletionCounter deletions;
+  second->OnDeletion = TTLExpandedEvent(&deletions, &TDeletionCounter::Deleted);
+  for (const char* name : {"Hotels", "Cards", "Banking"}) {
+    SCOPED_TRACE(name);
+    counter.scrolls = 0;
+    Find(name)->SetFocused(true);
+    EXPECT_EQ(Current(), name);
+    EXPECT_EQ(counter.scrolls, 1) << "one locate, no reading of the records by the second tree";
+    ASSERT_NE(second->FocusedNode(), nullptr);
+    EXPECT_EQ(second->GetNodeString(second->FocusedNode(), 0), name);
+  }
+  EXPECT_EQ(deletions.count, 0) << "the second tree was not reloaded";
+  second->OnDeletion = nullptr;
 }
 
 // --- changes made through the dataset ----------------------------------------------------------

@@ -789,4 +789,33 @@ TEST_F(DBTreeListAppTreesTest, TheImportTreeGivesEveryGroupOnceParentsFirstWitho
                                            "Loans", "Cards"}));
 }
 
+TEST_F(DBTreeListAppTreesTest, RenamingAGroupInPlacePostsTheNewNameWhenTheFocusMoves) {
+  OpenAppGroups(kFollowRows);
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  form->Show();
+  t->SetFocus();
+  Application->ProcessMessages();
+  t->FullExpand();
+  auto find = [&](const AnsiString& Name) -> TktTreeListNode* {
+    for (TktTreeListNode* n = t->GetFirstNode(); n; n = n->GetNext())
+      if (t->GetNodeString(n, 0) == Name) return n;
+    return nullptr;
+  };
+  find("Hotels")->SetFocused(true);
+  t->ShowEditor();
+  TktInplaceEdit* editor = t->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(t->CanEditModify());
+  editor->SetText("Hostels");
+  editor->SetModified(true);
+  find("Banking")->SetFocused(true);
+  EXPECT_EQ(query_->State(), dsBrowse) << "the edit was posted";
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Banking");
+  EXPECT_NE(find("Hostels"), nullptr);
+  EXPECT_EQ(find("Hotels"), nullptr);
+  ASSERT_TRUE(query_->Locate("GroupID", Variant(4), TLocateOptions()));
+  EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Hostels");
+  EXPECT_EQ(t->GetNodeString(t->FocusedNode(), 0), "Hostels");
+}
+
 }  // namespace

@@ -361,6 +361,7 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void RefreshRecordNode(TField* Field, TktTreeListNode* Node);
   void WatchNode(TktTreeListNode* Node);
   bool IsNodeWatched(TktTreeListNode* Node) const;
+  void UnwatchNode(TktTreeListNode* Node) { std::erase(liveNodes_, Node); }
 
   // The process-wide list of dataset-bound tree lists.
   static int RegisteredCount();

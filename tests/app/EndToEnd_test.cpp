@@ -26,9 +26,20 @@ TEST(EndToEnd, ARecentFileThatIsGoneIsReportedAndForgotten) {
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
   DeleteFileA(path.c_str());
-  app.Press(main, 'F', {VK_MENU});
-  app.Type(main, "1");
-  HWND box = app.WaitForDialog("Information");
+  // Alt+F opens the File menu, "1" chooses the first recent file. On a busy
+  // machine the menu may not be up before the "1": close what opened and
+  // try again.
+  HWND box = nullptr;
+  for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+    app.Press(main, 'F', {VK_MENU});
+    TAppDriver::Settle(300);
+    app.Type(main, "1");
+    box = app.WaitForDialog("Information", 5000);
+    if (!box) {
+      app.Press(main, VK_ESCAPE);
+      app.Press(main, VK_ESCAPE);
+    }
+  }
   ASSERT_NE(box, nullptr) << "no message box";
   EXPECT_EQ(app.MessageText(box), "File does not exist!");
   app.Answer(box);

@@ -62,7 +62,8 @@ TEST(EndToEnd, ShellLaunchesReachTheMarkerWhileADriverLives) {
        {std::string("http://example.com/a"), std::string("mailto:a@b.c"), app / "report.htm"})
     ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   std::vector<std::string> launches;
-  for (int i = 0; i < 100 && launches.size() < 3; ++i) {
+  // Each launch starts a program: give a busy machine time (20 s at most).
+  for (int i = 0; i < 400 && launches.size() < 3; ++i) {
     TAppDriver::Settle(50);
     launches = app.ShellLaunches();
   }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "AppDriver.h"
 
 namespace {
@@ -68,9 +70,11 @@ TEST(EndToEnd, ShellLaunchesReachTheMarkerWhileADriverLives) {
     launches = app.ShellLaunches();
   }
   ASSERT_EQ(launches.size(), 3u);
-  EXPECT_EQ(launches[0], "\"http://example.com/a\"");
-  EXPECT_EQ(launches[1], "\"mailto:a@b.c\"");
-  EXPECT_NE(launches[2].find("report.htm"), std::string::npos);
+  // The three programs start on their own: their lines come in any order.
+  auto has = [&](auto matches) { return std::any_of(launches.begin(), launches.end(), matches); };
+  EXPECT_TRUE(has([](const std::string& l) { return l == "\"http://example.com/a\""; }));
+  EXPECT_TRUE(has([](const std::string& l) { return l == "\"mailto:a@b.c\""; }));
+  EXPECT_TRUE(has([](const std::string& l) { return l.find("report.htm") != std::string::npos; }));
 }
 
 }  // namespace

@@ -23,4 +23,10 @@ inline constexpr TResStringRec SktEditMenuSelectAll{nullptr, 63655};  // "Select
 // editor's, with two spaces)
 inline constexpr TResStringRec SktMaskEditInvalidInput{nullptr, 63656};
 
+// The dataset-bound tree list's delete confirmation.
+inline constexpr TResStringRec SktConfirmCaption{nullptr, 64032};  // "Confirm"
+inline constexpr TResStringRec SktDeleteRecord{nullptr, 64033};    // "Delete record?"
+inline constexpr TResStringRec SktDeleteSelectedRecords{nullptr,
+                                                        64034};  // "Delete all selected records?"
+
 }  // namespace kt

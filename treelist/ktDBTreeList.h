@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -140,7 +141,19 @@ class TktDBTreeListNode : public TktDBTreeListControlNode {
   KL_CLASS(TktDBTreeListNode, TktDBTreeListControlNode)
  public:
   explicit TktDBTreeListNode(TCustomktTreeList* AOwner) : TktDBTreeListControlNode(AOwner) {}
+  // Deletes the node's record and the records of its subtree, children
+  // before their parents; records already gone are skipped.
+  void DeleteRecords() override;
   Variant ParentValue = Null();
+};
+
+// One record captured for a copy by drag and drop: its key, the values of
+// the copied fields (a variant array in the order of the copied-field list)
+// and the captures of its child records.
+struct TNodeBuffer {
+  Variant KeyValue = Null();
+  Variant FieldValues;
+  std::vector<std::unique_ptr<TNodeBuffer>> ChildBuffers;
 };
 
 // The tree list's link: the control's link plus the requests to focus a
@@ -226,6 +239,27 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // --- operations the tree list introduces
   virtual bool CanAutoCalcKeyValue();
   virtual bool IsAutoDragDrop() { return optionsBehavior_.Contains(etoAutoDragDrop); }
+  // The key of a new record: the event's value, else (every record loaded)
+  // the largest key + 1 + Offset, 0 when there is no numeric key; Null when
+  // neither applies or the arithmetic fails.
+  virtual void GetUniqueKeyValue(const Variant& Offset, Variant& Value);
+  // Where a drop at (X, Y) attaches the dragged nodes, and whether every
+  // dragged node may go there.
+  virtual bool CanDropAt(int X, int Y, TktTreeListNodeAttachMode& AttachMode,
+                         TktTreeListNode*& AttachNode);
+  bool CanDropAt(int X, int Y);
+
+  // --- writing to the dataset (ktDBTreeListEdit.cpp, ktDBTreeListDragDrop.cpp)
+  // Deletes the records of the selected nodes with their subtrees.
+  void DeleteSelection() override;
+  // Asks before deleting (only with etoConfirmDelete); False for Cancel.
+  bool ConfirmDelete();
+  // The nodes a drag carries: the selected ones in selection order, else
+  // the drag node.
+  std::vector<TktTreeListNode*> DraggedNodes();
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
 
   // --- building the tree from the dataset
   // Finds the key, parent and image field objects by name (nil when absent).
@@ -310,9 +344,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   void CheckNodeChanged();
 
  protected:
-  // The dataset entered the insert state: the new record's node is made by
-  // the insert support of a descendant.
-  virtual void CreateEditingNode() {}
+  // The dataset entered the insert state: the new record gets its node
+  // (and, with automatic keys, its key) and the focus.
+  virtual void CreateEditingNode();
   void SetLocating(bool Value) { locating_ = Value; }
   void SetEditingNode(TktTreeListNode* Node) { editingNode_ = Node; }
 
@@ -357,6 +391,17 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   TktChangeDBTreeListNodeInfo lastNodeInfo_;
   // Whether the bookkeeping of OnChangeNodeEx runs now.
   bool TracksNodeInfo() const;
+  // The dataset keys of KeyDown, after the control's own OnKeyDown.
+  void DataSetKeyDown(WORD& Key, TShiftState Shift);
+  bool IsUntouchedInsert();
+  // Drag and drop writing: moves the records under P, or copies them with
+  // their subtrees.
+  void DropNodes(TObject* Source, int X, int Y);
+  void MoveNodeRecords(const std::vector<TktTreeListNode*>& Nodes, const Variant& P);
+  void CopyNodeRecords(std::vector<TktTreeListNode*> Nodes, const Variant& P);
+  std::vector<TField*> CopiedFields();
+  void InsertNodeBuffer(const TNodeBuffer& Buffer, const std::vector<TField*>& Fields,
+                        const Variant& P, int& Offset);
 };
 
 // The tree list as forms hold it: publishes the binding, the images and the

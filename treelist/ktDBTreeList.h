@@ -397,8 +397,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Drag and drop writing: moves the records under P, or copies them with
   // their subtrees.
   void DropNodes(TObject* Source, int X, int Y);
-  void MoveNodeRecords(const std::vector<TktTreeListNode*>& Nodes, const Variant& P);
-  void CopyNodeRecords(std::vector<TktTreeListNode*> Nodes, const Variant& P);
+  void MoveNodeRecords(const std::vector<Variant>& Keys, const Variant& P);
+  // Keys: the top records of the copied subtrees.
+  void CopyNodeRecords(const std::vector<Variant>& Keys, const Variant& P);
   std::vector<TField*> CopiedFields();
   void InsertNodeBuffer(const TNodeBuffer& Buffer, const std::vector<TField*>& Fields,
                         const Variant& P, int& Offset);

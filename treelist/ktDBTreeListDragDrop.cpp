@@ -138,36 +138,45 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
   TktTreeListNode* attach = nullptr;
   if (Source != this || !CanDropAt(X, Y, mode, attach)) return;
   const std::vector<TktTreeListNode*> nodes = DraggedNodes();
+  // Everything the writes need is read from the nodes before the event:
+  // a handler that changes the dataset may have the nodes reloaded.
+  auto keyOf = [](TktTreeListNode* Node) {
+    return static_cast<TktDBTreeListNode*>(Node)->KeyValue;
+  };
+  std::vector<Variant> moved;
+  for (TktTreeListNode* node : nodes) moved.push_back(keyOf(node));
+  // A copied node whose ancestor is dragged too comes with that ancestor's subtree.
+  std::vector<TktTreeListNode*> tops = nodes;
+  std::stable_sort(tops.begin(), tops.end(),
+                   [](TktTreeListNode* A, TktTreeListNode* B) { return A->Level() < B->Level(); });
+  for (size_t i = tops.size(); i-- > 1;)
+    if (tops[i]->HasAsParent(tops[i - 1])) tops.erase(tops.begin() + static_cast<long>(i));
+  std::vector<Variant> copied;
+  for (TktTreeListNode* node : tops) copied.push_back(keyOf(node));
+  auto* target = static_cast<TktDBTreeListNode*>(attach);
+  const Variant p =
+      mode == tlamAddChild || mode == tlamAddChildFirst ? target->KeyValue : target->ParentValue;
   bool done = false;
   if (OnMoveTo) {
     TList list;
     for (TktTreeListNode* node : nodes) list.Add(node);
     TLiveToken alive(this);
-    OnMoveTo(this, static_cast<TktDBTreeListNode*>(attach), mode, &list, isCopy, done);
+    OnMoveTo(this, target, mode, &list, isCopy, done);
     if (!alive) return;
   }
   if (done) return;
   TDataSet* ds = DataSet();
-  if (!ds || IsDataBindingIncomplete()) return;
-  auto* target = static_cast<TktDBTreeListNode*>(attach);
-  const Variant p =
-      mode == tlamAddChild || mode == tlamAddChildFirst ? target->KeyValue : target->ParentValue;
+  if (!ds || !ds->Active() || IsDataBindingIncomplete()) return;
   TDropControlsDisabled disabled(ds);
   if (isCopy)
-    CopyNodeRecords(nodes, p);
+    CopyNodeRecords(copied, p);
   else
-    MoveNodeRecords(nodes, p);
+    MoveNodeRecords(moved, p);
 }
 
-void TCustomktDBTreeList::MoveNodeRecords(const std::vector<TktTreeListNode*>& Nodes,
-                                          const Variant& P) {
+void TCustomktDBTreeList::MoveNodeRecords(const std::vector<Variant>& Keys, const Variant& P) {
   TDataSet* ds = DataSet();
-  // The keys first: the nodes stay, as the tree hears of the moves only
-  // when the controls are enabled again, but read them before writing.
-  std::vector<Variant> keys;
-  for (TktTreeListNode* node : Nodes)
-    keys.push_back(static_cast<TktDBTreeListNode*>(node)->KeyValue);
-  for (const Variant& key : keys) {
+  for (const Variant& key : Keys) {
     // A record that vanished meanwhile is skipped.
     if (!ds->Locate(KeyField(), key, TLocateOptions())) continue;
     ds->Edit();
@@ -191,19 +200,13 @@ std::vector<TField*> TCustomktDBTreeList::CopiedFields() {
   return fields;
 }
 
-void TCustomktDBTreeList::CopyNodeRecords(std::vector<TktTreeListNode*> Nodes, const Variant& P) {
+void TCustomktDBTreeList::CopyNodeRecords(const std::vector<Variant>& Keys, const Variant& P) {
   const std::vector<TField*> fields = CopiedFields();
   if (fields.empty()) return;
   TDataSet* ds = DataSet();
-  // A node whose ancestor is dragged too comes with that ancestor's subtree.
-  std::stable_sort(Nodes.begin(), Nodes.end(),
-                   [](TktTreeListNode* A, TktTreeListNode* B) { return A->Level() < B->Level(); });
-  for (size_t i = Nodes.size(); i-- > 1;)
-    if (Nodes[i]->HasAsParent(Nodes[i - 1])) Nodes.erase(Nodes.begin() + static_cast<long>(i));
   // The whole subtrees as the dataset holds them, before anything is written.
   std::vector<std::unique_ptr<TNodeBuffer>> buffers;
-  for (TktTreeListNode* node : Nodes) {
-    const Variant key = static_cast<TktDBTreeListNode*>(node)->KeyValue;
+  for (const Variant& key : Keys) {
     if (!ds->Locate(KeyField(), key, TLocateOptions())) continue;
     buffers.push_back(CaptureRecord(key, fields));
     std::set<TktNodeKey, TktNodeKeyLess> seen{TktNodeKey(key)};

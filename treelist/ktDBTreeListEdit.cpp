@@ -94,6 +94,11 @@ void TCustomktDBTreeList::GetUniqueKeyValue(const Variant& Offset, Variant& Valu
     return;
   }
   try {
+    // The variant arithmetic takes no 8-bit signed, 16- or 32-bit unsigned
+    // operands: those keys are added as 64-bit integers.
+    const TVarType type = VarType(Value);
+    if (type == varShortInt || type == varWord || type == varLongWord)
+      Value = VarAsType(Value, varInt64);
     Value = Value + Variant(1) + Offset;
   } catch (const Exception&) {
     Value = Null();

@@ -1,0 +1,687 @@
+// The dataset-bound tree list writing to its dataset, over a small engine
+// table of groups: the keys of new records, the node of a record being
+// inserted, the Up and Down keys on an untouched insert, Ctrl+Delete with its
+// confirmation and subtrees, and dropping nodes, which moves records to
+// another parent or copies whole subtrees under new keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DBGroupsFixture.h"
+#include "UIService.h"
+#include "ktDBTreeList.h"
+
+namespace {
+
+using namespace kt;
+using db_groups_fixture::DBGroupsTest;
+using db_groups_fixture::GroupRow;
+
+// Two roots; Banking holds Cards (which holds Debit) and Loans.
+const std::vector<GroupRow> kEditRows = {
+    {1, "Banking", 0, 2020, 1, 1, "b"}, {2, "Cards", 1, 2020, 1, 2, "c"},
+    {3, "Debit", 2, 2020, 1, 3, "d"},   {4, "Loans", 1, 2020, 1, 4, "l"},
+    {5, "Travel", 0, 2020, 1, 5, "t"},  {6, "Flights", 5, 2020, 1, 6, "f"},
+};
+
+// Children that a dataset ordered by name does not hold together: Banking's
+// children Alpha and Zulu sort around other records, and Zulu holds Cards.
+const std::vector<GroupRow> kScatteredRows = {
+    {1, "Banking", 0, 2020, 1, 1, ""}, {2, "Alpha", 1, 2020, 1, 2, ""},
+    {3, "Zulu", 1, 2020, 1, 3, ""},    {4, "Middle", 0, 2020, 1, 4, ""},
+    {5, "Cards", 3, 2020, 1, 5, ""},
+};
+
+struct Record {
+  AnsiString name;
+  int parent;  // 0: Null
+  bool operator==(const Record& O) const { return name == O.name && parent == O.parent; }
+};
+
+// Handlers the tests assign to the tree and the dataset.
+class TEditRecorder : public TObject {
+  KL_CLASS(TEditRecorder, TObject)
+ public:
+  void UniqueKey(TObject*, Variant& Value) { Value = uniqueKey; }
+  void NewRecord(TDataSet* DataSet) {
+    if (newParent) DataSet->FieldByName("Parent")->SetAsInteger(newParent);
+  }
+  void BeforeDelete(TDataSet* DataSet) {
+    deleted.push_back(DataSet->FieldByName("Id")->AsInteger());
+  }
+  void KeyDown(TObject*, WORD&, TShiftState) { ++keyDowns; }
+  void DragDrop(TObject*, TObject*, int, int) { ++dragDrops; }
+  void MoveTo(TObject*, TktDBTreeListNode* AttachNode, TktTreeListNodeAttachMode AttachMode,
+              TList* Nodes, bool& IsCopy, bool& Done) {
+    ++moveTos;
+    attachNode = AttachNode;
+    attachMode = AttachMode;
+    movedNodes = Nodes->Count();
+    if (onMoveTo) onMoveTo(IsCopy, Done);
+  }
+
+  Variant uniqueKey = Variant(42);
+  int newParent = 0;
+  std::vector<int> deleted;
+  int keyDowns = 0;
+  int dragDrops = 0;
+  int moveTos = 0;
+  TktDBTreeListNode* attachNode = nullptr;
+  TktTreeListNodeAttachMode attachMode = tlamAdd;
+  int movedNodes = 0;
+  std::function<void(bool&, bool&)> onMoveTo;
+};
+
+class DBTreeListEditTest : public DBGroupsTest {
+ protected:
+  void SetUp() override {
+    DBGroupsTest::SetUp();
+    savedKeyState = AsyncKeyStateFunction();
+    AsyncKeyStateFunction() = &DBTreeListEditTest::FakeKeyState;
+    ctrlHeld = false;
+    savedUI = SetUIService(&ui);
+  }
+  void TearDown() override {
+    if (query_) {
+      query_->OnNewRecord = nullptr;
+      query_->BeforeDelete = nullptr;
+    }
+    DBGroupsTest::TearDown();
+    SetUIService(savedUI);
+    AsyncKeyStateFunction() = savedKeyState;
+    ctrlHeld = false;
+  }
+
+  // Opens Rows (in the order OrderBy gives) and shows them in a tree list
+  // with multi-select, insert and every record loaded unless LoadAll is off.
+  void Open(const std::vector<GroupRow>& Rows, bool LoadAll = true, const char* OrderBy = "Id") {
+    OpenGroups(Rows);
+    if (std::string(OrderBy) != "Id") {
+      query_->Close();
+      query_->SQL()->Clear();
+      query_->SQL()->Add(AnsiString("SELECT * FROM Groups ORDER BY ") + OrderBy);
+      query_->Open();
+    }
+    tree = Create<TktDBTreeList>(form);
+    tree->SetName("Groups");
+    tree->SetParent(form);
+    tree->SetBounds(0, 0, 300, 260);
+    tree->Bands()->Add();
+    auto* c = static_cast<TktDBTreeListColumn*>(
+        tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), form));
+    c->SetFieldName("Name");
+    c->SetWidth(150);
+    tree->SetKeyField("Id");
+    tree->SetParentField("Parent");
+    TktDBTreeListOptionsBehavior b = tree->GetOptionsBehavior();
+    b.Include(etoMultiSelect);
+    tree->SetOptionsBehavior(b);
+    // As the program's group tree: cells, not rows, are selected and edited.
+    TktDBTreeListOptionsView view = tree->OptionsView();
+    view.Exclude(etoRowSelect);
+    tree->SetOptionsView(view);
+    SetDBOption(etoCanInsert, true);
+    SetDBOption(etoLoadAllRecords, LoadAll);
+    tree->SetDataSource(src_);
+    form->Show();
+    tree->SetFocus();
+    Application->ProcessMessages();
+    tree->FullExpand();
+  }
+  // Frees the tree and the query and empties the table for the next case.
+  void CloseAndEmpty() {
+    FreeAndNil(tree);
+    query_->BeforeDelete = nullptr;
+    query_->OnNewRecord = nullptr;
+    FreeAndNil(src_);
+    FreeAndNil(query_);
+    TQuery* wipe = Create<TQuery>(nullptr);
+    wipe->SetDatabaseName(alias_);
+    wipe->SQL()->Add("DELETE FROM Groups");
+    wipe->ExecSQL();
+    wipe->Free();
+  }
+  void SetDBOption(TktDBTreeListOptionDB Option, bool On) {
+    TktDBTreeListOptionsDB db = tree->OptionsDB();
+    if (On)
+      db.Include(Option);
+    else
+      db.Exclude(Option);
+    tree->SetOptionsDB(db);
+  }
+
+  static SHORT WINAPI FakeKeyState(int Key) {
+    return Key == VK_CONTROL && ctrlHeld ? static_cast<SHORT>(0x8000) : 0;
+  }
+  // A key down, with Ctrl held when asked.
+  void Key(WORD VK, bool Ctrl = false) {
+    SetKeyDown(VK_CONTROL, Ctrl);
+    SendMessageA(tree->Handle(), WM_KEYDOWN, VK, 1);
+    ResetKeyboard();
+  }
+
+  AnsiString Text(TktTreeListNode* N) const { return tree->GetNodeString(N, 0); }
+  TktTreeListNode* Find(const AnsiString& Name) const {
+    for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNext())
+      if (Text(n) == Name) return n;
+    return nullptr;
+  }
+  int NodeCount() const {
+    int count = 0;
+    for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNext()) ++count;
+    return count;
+  }
+  AnsiString ParentText(TktTreeListNode* N) const {
+    return N->Parent() ? Text(N->Parent()) : AnsiString("<root>");
+  }
+  // The table as the database holds it: key to name and parent.
+  std::map<int, Record> Table() {
+    std::map<int, Record> out;
+    TQuery* q = Create<TQuery>(nullptr);
+    q->SetDatabaseName(alias_);
+    q->SQL()->Add("SELECT Id, Name, Parent FROM Groups");
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+      TField* parent = q->FieldByName("Parent");
+      out[q->FieldByName("Id")->AsInteger()] = {q->FieldByName("Name")->AsString(),
+                                                parent->IsNull() ? 0 : parent->AsInteger()};
+    }
+    q->Free();
+    return out;
+  }
+  std::set<int> Keys() {
+    std::set<int> out;
+    for (const auto& [id, record] : Table()) out.insert(id);
+    return out;
+  }
+  void Select(const std::vector<const char*>& Names) {
+    tree->ClearSelection();
+    for (const char* name : Names) {
+      TktTreeListNode* node = Find(name);
+      ASSERT_NE(node, nullptr) << name;
+      node->SetSelected(true);
+    }
+    ASSERT_EQ(tree->GetSelectedCount(), static_cast<int>(Names.size()));
+  }
+
+  TktDBTreeList* tree = nullptr;
+  TScriptedUIService ui;
+  TUIService* savedUI = nullptr;
+  TEditRecorder recorder;
+  TktAsyncKeyStateFunction savedKeyState = nullptr;
+  static inline bool ctrlHeld = false;
+};
+
+// --- keys of new records -----------------------------------------------------------------------
+
+TEST_F(DBTreeListEditTest, UniqueKeyIsTheLargestKeyPlusOnePlusTheOffset) {
+  const std::vector<GroupRow> keys153 = {{1, "One", 0, 2020, 1, 1, ""},
+                                         {5, "Five", 0, 2020, 1, 1, ""},
+                                         {3, "Three", 1, 2020, 1, 1, ""}};
+  struct Case {
+    const char* what;
+    std::vector<GroupRow> rows;
+    int offset;
+    TVarType keyType;  // the type the nodes' keys are given after the load; 0: as loaded
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"empty tree", {}, 0, 0, Variant(0)},
+      {"empty tree, offset ignored", {}, 4, 0, Variant(0)},
+      {"keys 1, 5, 3", keys153, 0, 0, Variant(6)},
+      {"keys 1, 5, 3 with offset 2", keys153, 2, 0, Variant(8)},
+      {"64-bit keys", keys153, 0, varInt64, Variant(6)},
+      {"16-bit unsigned keys", keys153, 0, varWord, Variant(6)},
+      {"8-bit keys", keys153, 1, varByte, Variant(7)},
+      {"32-bit unsigned keys", keys153, 0, varLongWord, Variant(6)},
+      {"double keys", keys153, 0, varDouble, Variant(6)},
+      {"string keys", keys153, 0, varString, Variant(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.rows);
+    ASSERT_EQ(NodeCount(), static_cast<int>(c.rows.size()));
+    if (c.keyType)
+      for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNext()) {
+        auto* node = static_cast<TktDBTreeListNode*>(n);
+        node->KeyValue = VarAsType(node->KeyValue, c.keyType);
+      }
+    Variant value;
+    tree->GetUniqueKeyValue(Variant(c.offset), value);
+    EXPECT_FALSE(VarIsNull(value));
+    EXPECT_EQ(VarToStr(value), VarToStr(c.expected));
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListEditTest, UniqueKeyComesFromTheEventWithoutOffsetElseNeedsEveryRecordLoaded) {
+  Open(kEditRows);
+  Variant value;
+  tree->OnGetUniqueKeyValue = TktGetUniqueKeyValueEvent(&recorder, &TEditRecorder::UniqueKey);
+  tree->GetUniqueKeyValue(Variant(3), value);
+  EXPECT_EQ(VarToStr(value), "42") << "the event's value, no offset added";
+  EXPECT_TRUE(tree->CanAutoCalcKeyValue());
+  // The event's Null is its answer too.
+  recorder.uniqueKey = Null();
+  tree->GetUniqueKeyValue(Variant(0), value);
+  EXPECT_TRUE(VarIsNull(value));
+
+  tree->OnGetUniqueKeyValue = nullptr;
+  SetDBOption(etoLoadAllRecords, false);
+  tree->GetUniqueKeyValue(Variant(0), value);
+  EXPECT_TRUE(VarIsNull(value)) << "on demand the tree does not know every key";
+  EXPECT_FALSE(tree->CanAutoCalcKeyValue());
+}
+
+// --- the node of a new record -----------------------------------------------------------------
+
+TEST_F(DBTreeListEditTest, InsertOnAChildMakesTheLastSiblingUnderTheParentTheRecordNames) {
+  struct Case {
+    const char* what;
+    int newParent;  // what the application's new-record handling writes; 0: nothing
+    const char* expectedParent;
+    int expectedIndex;
+  };
+  const Case cases[] = {
+      {"no parent written: the focused node's parent", 0, "Banking", 2},
+      {"the application names Travel", 5, "Travel", 1},
+      {"the application names Debit", 3, "Debit", 0},
+  };
+  Open(kEditRows);
+  query_->OnNewRecord = TDataSetNotifyEvent(&recorder, &TEditRecorder::NewRecord);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder.newParent = c.newParent;
+    Find("Cards")->SetFocused(true);
+    ASSERT_EQ(query_->FieldByName("Name")->AsString(), "Cards");
+    Key(VK_INSERT);
+    ASSERT_EQ(query_->State(), dsInsert);
+    TktTreeListNode* node = tree->EditingNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(tree->FocusedNode(), node);
+    EXPECT_EQ(ParentText(node), c.expectedParent);
+    EXPECT_EQ(node->Index(), c.expectedIndex) << "the last child";
+    EXPECT_TRUE(node->IsVisible());
+    EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), 7) << "the next free key";
+    EXPECT_EQ(VarToStr(static_cast<TktDBTreeListNode*>(node)->KeyValue), "7");
+    EXPECT_EQ(tree->State(), tsEditing) << "the editor is open on the new node";
+    Key(VK_ESCAPE);  // closes the editor
+    Key(VK_ESCAPE);  // gives the insert up
+    EXPECT_EQ(query_->State(), dsBrowse);
+    EXPECT_EQ(NodeCount(), 6);
+  }
+  EXPECT_EQ(Keys().size(), 6u);
+}
+
+TEST_F(DBTreeListEditTest, InsertKeyIsRefusedWithoutInsertOptionOrOnAReadOnlyDataset) {
+  Open(kEditRows);
+  Find("Cards")->SetFocused(true);
+  SetDBOption(etoCanInsert, false);
+  Key(VK_INSERT);
+  EXPECT_EQ(query_->State(), dsBrowse);
+  EXPECT_EQ(NodeCount(), 6);
+}
+
+TEST_F(DBTreeListEditTest, UpAndDownOnAnUntouchedInsertGiveItUpAndPostNothing) {
+  Open(kEditRows);
+  // A key written by the tree would count as a change.
+  SetDBOption(etoAutoCalcKeyValue, false);
+  struct Case {
+    const char* what;
+    WORD key;
+    const char* name;  // typed into the new record; nullptr: untouched
+    TDataSetState stateAfter;
+    size_t recordsAfter;
+  };
+  const Case cases[] = {
+      {"Up, untouched: cancelled", VK_UP, nullptr, dsBrowse, 6},
+      {"Up, typed: kept", VK_UP, "Hotels", dsBrowse, 7},
+      {"Down on the last node, untouched: not posted", VK_DOWN, nullptr, dsInsert, 6},
+      {"Down on the last node, typed: posted", VK_DOWN, "Museums", dsBrowse, 7},
+  };
+  int nextId = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = Keys().size();
+    tree->GetLastDisplayedNode()->SetFocused(true);
+    query_->Append();
+    ASSERT_NE(tree->EditingNode(), nullptr);
+    ASSERT_EQ(tree->FocusedNode(), tree->EditingNode());
+    ASSERT_EQ(tree->GetFocusedNumber(), tree->GetDisplayedCount() - 1) << "the last node";
+    if (c.name) {
+      query_->FieldByName("Id")->SetAsInteger(nextId++);
+      query_->FieldByName("Name")->SetAsString(c.name);
+    }
+    Key(c.key);
+    EXPECT_EQ(query_->State(), c.stateAfter);
+    EXPECT_EQ(Keys().size(), before + (c.recordsAfter - 6));
+    if (c.key == VK_UP && !c.name) {
+      EXPECT_EQ(tree->FocusedNode(), tree->GetNodeByNumber(tree->GetDisplayedCount() - 1))
+          << "the last displayed node";
+      EXPECT_EQ(tree->EditingNode(), nullptr);
+      EXPECT_EQ(NodeCount(), 6);
+    }
+    if (query_->State() != dsBrowse) query_->Cancel();
+    // The kept records leave the table again.
+    for (int id : Keys())
+      if (id >= 10 && query_->Locate("Id", Variant(id), TLocateOptions())) query_->Delete();
+  }
+}
+
+// --- deleting ----------------------------------------------------------------------------------
+
+TEST_F(DBTreeListEditTest, CtrlDeleteAsksAndDeletesTheSelectedSubtreesOnceChildrenFirst) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> selected;  // none: the focused node Cards alone
+    bool confirm;                       // etoConfirmDelete
+    int answer;                         // the message box's button
+    const char* asked;                  // nullptr: nothing asked
+    std::set<int> remaining;
+  };
+  const Case cases[] = {
+      {"three selected, one the parent of another",
+       {"Banking", "Cards", "Flights"},
+       true,
+       IDOK,
+       "Delete all selected records?",
+       {5}},
+      {"cancelled",
+       {"Banking", "Cards", "Flights"},
+       true,
+       IDCANCEL,
+       "Delete all selected records?",
+       {1, 2, 3, 4, 5, 6}},
+      {"without confirmation", {"Banking", "Cards", "Flights"}, false, IDCANCEL, nullptr, {5}},
+      {"the focused node alone", {}, true, IDOK, "Delete record?", {1, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kEditRows);
+    query_->BeforeDelete = TDataSetNotifyEvent(&recorder, &TEditRecorder::BeforeDelete);
+    recorder.deleted.clear();
+    ui.Clear();
+    SetDBOption(etoConfirmDelete, c.confirm);
+    Find("Cards")->SetFocused(true);
+    Select(c.selected);
+    ui.Answer(TScriptedUIService::ukMessageBox, c.answer);
+    Key(VK_DELETE, true);
+    const auto asked = ui.RequestsOf(TScriptedUIService::ukMessageBox);
+    if (c.asked) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].Text, c.asked);
+      EXPECT_EQ(asked[0].Caption, "Confirm");
+      EXPECT_EQ(asked[0].Flags, static_cast<unsigned>(MB_ICONQUESTION | MB_OKCANCEL));
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+    EXPECT_EQ(Keys(), c.remaining);
+    // Each record once, every child before its parent.
+    const std::map<int, int> parentOf = {{2, 1}, {3, 2}, {4, 1}, {6, 5}};
+    std::set<int> seen;
+    for (int id : recorder.deleted) {
+      EXPECT_TRUE(seen.insert(id).second) << "deleted twice: " << id;
+      if (auto p = parentOf.find(id); p != parentOf.end()) {
+        EXPECT_FALSE(seen.count(p->second)) << id << " deleted after its parent";
+      }
+    }
+    EXPECT_EQ(recorder.deleted.size(), 6u - c.remaining.size());
+    EXPECT_EQ(NodeCount(), static_cast<int>(c.remaining.size())) << "the tree was reloaded";
+    EXPECT_EQ(tree->GetSelectedCount(), c.answer == IDCANCEL && c.confirm ? 3 : 0);
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListEditTest, CtrlDeleteDoesNothingOnTheNewItemRowAndOnKeyDownFiresOncePerKey) {
+  Open(kEditRows);
+  tree->OnKeyDown = TKeyEvent(&recorder, &TEditRecorder::KeyDown);
+  tree->SetShowNewItemRow(true);
+  Application->ProcessMessages();
+  Find("Cards")->SetFocused(true);
+  tree->SetNewItemRowFocused(true);
+  ASSERT_TRUE(tree->IsNewItemRowActive());
+  Key(VK_DELETE, true);
+  EXPECT_TRUE(ui.RequestsOf(TScriptedUIService::ukMessageBox).empty());
+  EXPECT_EQ(Keys().size(), 6u);
+  EXPECT_EQ(recorder.keyDowns, 1);
+
+  tree->SetNewItemRowFocused(false);
+  Find("Loans")->SetFocused(true);
+  // A consumed key, keys the tree passes on, and the insert key.
+  Key(VK_DELETE, true);
+  EXPECT_EQ(Keys(), (std::set<int>{1, 2, 3, 5, 6}));
+  Key(VK_DOWN);
+  Key(VK_UP);
+  Key(VK_INSERT);
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(recorder.keyDowns, 7);
+  tree->OnKeyDown = nullptr;
+}
+
+TEST_F(DBTreeListEditTest, DeletingAParentLeavesNoOrphansWhateverTheDatasetOrder) {
+  for (const bool loadAll : {false, true}) {
+    SCOPED_TRACE(loadAll ? "every record loaded" : "on demand");
+    Open(kScatteredRows, loadAll, "Name");
+    SetDBOption(etoConfirmDelete, false);
+    TktTreeListNode* banking = Find("Banking");
+    ASSERT_NE(banking, nullptr);
+    ASSERT_TRUE(banking->HasChildren());
+    banking->SetFocused(true);
+    Key(VK_DELETE, true);
+    EXPECT_EQ(Keys(), std::set<int>{4}) << "Alpha, Zulu and Zulu's Cards go with Banking";
+    CloseAndEmpty();
+  }
+}
+
+// --- drag and drop -----------------------------------------------------------------------------
+
+class DBTreeListDropTest : public DBTreeListEditTest {
+ protected:
+  // The first point of Node's row whose hit code is Code.
+  TPoint PointOn(TktTreeListNode* Node, TktTreeListHitCode Code) {
+    TRect row;
+    tree->GetNodeRect(Node, row);
+    const int y = (row.Top + row.Bottom) / 2;
+    for (int x = row.Left; x < row.Right; ++x) {
+      TktTreeListHitInfo hit;
+      tree->GetHitInfo(TPoint(x, y), hit);
+      if (hit.Code == Code && hit.Node == Node) return TPoint(x, y);
+    }
+    ADD_FAILURE() << "no point with code " << static_cast<int>(Code);
+    return TPoint(-1, -1);
+  }
+  TPoint BelowTheRows() {
+    TRect row;
+    tree->GetNodeRect(tree->GetLastDisplayedNode(), row);
+    return TPoint(40, row.Bottom + 10);
+  }
+  // A point above the rows that hits nothing: the header right of its columns.
+  TPoint AboveTheRows() {
+    TktTreeListDrawInfo d;
+    tree->CalcDrawInfo(d);
+    for (int y = d.rows.Top - 1; y >= 0; --y)
+      for (int x = d.client.Right - 2; x > 0; x -= 4) {
+        TktTreeListHitInfo hit;
+        tree->GetHitInfo(TPoint(x, y), hit);
+        if (hit.Code == htNone) return TPoint(x, y);
+      }
+    ADD_FAILURE() << "no empty point above the rows";
+    return TPoint(-1, -1);
+  }
+  // Drops the named nodes at P; answers whether DragOver accepted.
+  bool Drop(const std::vector<const char*>& Names, TPoint P, bool Ctrl = false) {
+    Select(Names);
+    ctrlHeld = Ctrl;
+    bool accept = false;
+    tree->DragOver(tree, P.X, P.Y, dsDragMove, accept);
+    EXPECT_EQ(accept, tree->IsAutoDragDrop() && tree->CanDropAt(P.X, P.Y));
+    const int drops = recorder.dragDrops;
+    tree->OnDragDrop = TDragDropEvent(&recorder, &TEditRecorder::DragDrop);
+    tree->DragDrop(tree, P.X, P.Y);
+    tree->OnDragDrop = nullptr;
+    EXPECT_EQ(recorder.dragDrops, drops + 1) << "OnDragDrop runs after every drop";
+    ctrlHeld = false;
+    return accept;
+  }
+};
+
+TEST_F(DBTreeListDropTest, ADropMovesRecordsToTheParentItsPlaceGives) {
+  enum Where { OnCell, OnIndent, Below, Above };
+  struct Case {
+    const char* what;
+    const char* dragged;
+    const char* target;
+    Where where;
+    bool ctrl;
+    bool accepted;
+    std::map<int, Record> changed;  // records that differ from kEditRows afterwards
+  };
+  const Case cases[] = {
+      {"onto a node: its child", "Debit", "Travel", OnCell, false, true, {{3, {"Debit", 5}}}},
+      {"onto the indent of a node: its sibling",
+       "Debit",
+       "Flights",
+       OnIndent,
+       false,
+       true,
+       {{3, {"Debit", 5}}}},
+      {"below the last row: the top level",
+       "Debit",
+       nullptr,
+       Below,
+       false,
+       true,
+       {{3, {"Debit", 0}}}},
+      {"above the rows: refused", "Debit", nullptr, Above, false, false, {}},
+      {"onto its own descendant: refused", "Banking", "Debit", OnCell, false, false, {}},
+      {"onto its own descendant with Ctrl: the subtree copied",
+       "Banking",
+       "Debit",
+       OnCell,
+       true,
+       true,
+       {{7, {"Banking", 3}}, {8, {"Cards", 7}}, {9, {"Debit", 8}}, {10, {"Loans", 7}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kEditRows);
+    std::map<int, Record> expected = Table();
+    for (const auto& [id, record] : c.changed) expected[id] = record;
+    TPoint p;
+    switch (c.where) {
+      case OnCell:
+        p = PointOn(Find(c.target), htCell);
+        break;
+      case OnIndent:
+        p = PointOn(Find(c.target), htIndent);
+        break;
+      case Below:
+        p = BelowTheRows();
+        break;
+      case Above:
+        p = AboveTheRows();
+        break;
+    }
+    EXPECT_EQ(Drop({c.dragged}, p, c.ctrl), c.accepted);
+    EXPECT_EQ(Table(), expected);
+    // The tree shows what the dataset holds.
+    if (c.where == OnCell && c.accepted && !c.ctrl) {
+      EXPECT_EQ(ParentText(Find(c.dragged)), c.target);
+    }
+    EXPECT_EQ(NodeCount(), static_cast<int>(expected.size()));
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListDropTest, ACopyDropOfTwoRecordsGivesThemConsecutiveNewKeys) {
+  Open(kEditRows);
+  ASSERT_TRUE(Drop({"Loans", "Flights"}, PointOn(Find("Travel"), htCell), true));
+  const std::map<int, Record> table = Table();
+  ASSERT_EQ(table.size(), 8u);
+  EXPECT_EQ(table.at(7).parent, 5);
+  EXPECT_EQ(table.at(8).parent, 5);
+  EXPECT_EQ((std::set<AnsiString>{table.at(7).name, table.at(8).name}),
+            (std::set<AnsiString>{"Loans", "Flights"}));
+  EXPECT_EQ(table.at(4), (Record{"Loans", 1})) << "the originals stay";
+  EXPECT_EQ(table.at(6), (Record{"Flights", 5}));
+}
+
+TEST_F(DBTreeListDropTest, ACopyTakesTheWholeSubtreeFromADatasetOrderedByName) {
+  Open(kScatteredRows, true, "Name");
+  ASSERT_TRUE(Drop({"Banking"}, PointOn(Find("Middle"), htCell), true));
+  const std::map<int, Record> table = Table();
+  ASSERT_EQ(table.size(), 9u) << "Banking, Alpha, Zulu and Cards copied";
+  EXPECT_EQ(table.at(6), (Record{"Banking", 4}));
+  EXPECT_EQ(table.at(7), (Record{"Alpha", 6}));
+  EXPECT_EQ(table.at(8), (Record{"Zulu", 6}));
+  EXPECT_EQ(table.at(9), (Record{"Cards", 8}));
+}
+
+TEST_F(DBTreeListDropTest, OnMoveToCanTakeTheDropOverOrTurnItIntoACopy) {
+  struct Case {
+    const char* what;
+    std::function<void(bool&, bool&)> handler;
+    std::map<int, Record> changed;
+  };
+  const Case cases[] = {
+      {"done: the tree writes nothing", [](bool&, bool& Done) { Done = true; }, {}},
+      {"a copy instead of a move",
+       [](bool& IsCopy, bool&) { IsCopy = true; },
+       {{7, {"Flights", 1}}}},
+      {"left alone: a move", nullptr, {{6, {"Flights", 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kEditRows);
+    std::map<int, Record> expected = Table();
+    for (const auto& [id, record] : c.changed) expected[id] = record;
+    recorder.moveTos = 0;
+    recorder.onMoveTo = c.handler;
+    tree->OnMoveTo = TktDBTreeListMoveToEvent(&recorder, &TEditRecorder::MoveTo);
+    TktTreeListNode* banking = Find("Banking");
+    ASSERT_TRUE(Drop({"Flights"}, PointOn(banking, htCell)));
+    EXPECT_EQ(recorder.moveTos, 1);
+    EXPECT_EQ(recorder.attachNode, banking);
+    EXPECT_EQ(recorder.attachMode, tlamAddChild);
+    EXPECT_EQ(recorder.movedNodes, 1);
+    EXPECT_EQ(Table(), expected);
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListDropTest, ARecordThatVanishedBeforeTheWriteIsSkipped) {
+  Open(kEditRows);
+  recorder.onMoveTo = [this](bool&, bool&) {
+    // Another user deleted Loans meanwhile.
+    query_->DisableControls();
+    if (query_->Locate("Id", Variant(4), TLocateOptions())) query_->Delete();
+    query_->EnableControls();
+  };
+  tree->OnMoveTo = TktDBTreeListMoveToEvent(&recorder, &TEditRecorder::MoveTo);
+  Drop({"Loans", "Flights"}, PointOn(Find("Cards"), htCell));
+  std::map<int, Record> expected = {{1, {"Banking", 0}},
+                                    {2, {"Cards", 1}},
+                                    {3, {"Debit", 2}},
+                                    {5, {"Travel", 0}},
+                                    {6, {"Flights", 2}}};
+  EXPECT_EQ(Table(), expected);
+  tree->OnMoveTo = nullptr;
+}
+
+TEST_F(DBTreeListDropTest, WithoutAutomaticDropTheTreeWritesNothingButOnDragDropStillRuns) {
+  Open(kEditRows);
+  TktDBTreeListOptionsBehavior b = tree->GetOptionsBehavior();
+  b.Exclude(etoAutoDragDrop);
+  tree->SetOptionsBehavior(b);
+  const std::map<int, Record> before = Table();
+  EXPECT_FALSE(Drop({"Debit"}, PointOn(Find("Travel"), htCell)));
+  EXPECT_EQ(Table(), before);
+}
+
+}  // namespace

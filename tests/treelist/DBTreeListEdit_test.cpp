@@ -464,6 +464,28 @@ TEST_F(DBTreeListEditTest, CtrlDeleteDoesNothingOnTheNewItemRowAndOnKeyDownFires
   tree->OnKeyDown = nullptr;
 }
 
+TEST_F(DBTreeListEditTest, ARunningSearchKeepsItsKeysEvenCtrlDelete) {
+  Open(kEditRows);
+  TktDBTreeListOptionsBehavior b = tree->GetOptionsBehavior();
+  b.Include(etoAutoSearch);
+  tree->SetOptionsBehavior(b);
+  Find("Banking")->SetFocused(true);
+  tree->SetFocusedColumnPosition(0);
+  SendMessageA(tree->Handle(), WM_CHAR, 'L', 1);
+  ASSERT_TRUE(tree->Searching());
+  ASSERT_EQ(Text(tree->FocusedNode()), "Loans");
+  Key(VK_DELETE, true);
+  EXPECT_TRUE(ui.RequestsOf(TScriptedUIService::ukMessageBox).empty());
+  EXPECT_EQ(Keys().size(), 6u) << "the search took the key";
+  EXPECT_TRUE(tree->Searching());
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(tree->Searching());
+  // Without a search the same key deletes the focused record.
+  Key(VK_DELETE, true);
+  EXPECT_EQ(ui.RequestsOf(TScriptedUIService::ukMessageBox).size(), 1u);
+  EXPECT_EQ(Keys(), (std::set<int>{1, 2, 3, 5, 6}));
+}
+
 TEST_F(DBTreeListEditTest, DeletingAParentLeavesNoOrphansWhateverTheDatasetOrder) {
   for (const bool loadAll : {false, true}) {
     SCOPED_TRACE(loadAll ? "every record loaded" : "on demand");

@@ -318,13 +318,32 @@ TEST_F(DBTreeListEditTest, InsertOnAChildMakesTheLastSiblingUnderTheParentTheRec
   EXPECT_EQ(Keys().size(), 6u);
 }
 
-TEST_F(DBTreeListEditTest, InsertKeyIsRefusedWithoutInsertOptionOrOnAReadOnlyDataset) {
+TEST_F(DBTreeListEditTest, InsertKeyIsRefusedWithoutTheInsertOptionWithRowSelectOrWithCtrl) {
+  struct Case {
+    const char* what;
+    bool canInsert, rowSelect, ctrl;
+  };
+  const Case cases[] = {
+      {"without etoCanInsert", false, false, false},
+      {"with etoRowSelect", true, true, false},
+      {"with Ctrl (the copy key)", true, false, true},
+  };
   Open(kEditRows);
-  Find("Cards")->SetFocused(true);
-  SetDBOption(etoCanInsert, false);
-  Key(VK_INSERT);
-  EXPECT_EQ(query_->State(), dsBrowse);
-  EXPECT_EQ(NodeCount(), 6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDBOption(etoCanInsert, c.canInsert);
+    TktDBTreeListOptionsView view = tree->OptionsView();
+    if (c.rowSelect)
+      view.Include(etoRowSelect);
+    else
+      view.Exclude(etoRowSelect);
+    tree->SetOptionsView(view);
+    Find("Cards")->SetFocused(true);
+    Key(VK_INSERT, c.ctrl);
+    EXPECT_EQ(query_->State(), dsBrowse);
+    EXPECT_EQ(tree->EditingNode(), nullptr);
+    EXPECT_EQ(NodeCount(), 6);
+  }
 }
 
 TEST_F(DBTreeListEditTest, UpAndDownOnAnUntouchedInsertGiveItUpAndPostNothing) {

@@ -651,6 +651,19 @@ TEST_F(DBTreeListDropTest, ACopyDropOfTwoRecordsGivesThemConsecutiveNewKeys) {
             (std::set<AnsiString>{"Loans", "Flights"}));
   EXPECT_EQ(table.at(4), (Record{"Loans", 1})) << "the originals stay";
   EXPECT_EQ(table.at(6), (Record{"Flights", 5}));
+  // Every data field but the key and the parent travels with the copy.
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(alias_);
+  q->SQL()->Add("SELECT Name, Notes, Created FROM Groups WHERE Id >= 7");
+  q->Open();
+  int copies = 0;
+  for (; !q->Eof(); q->Next(), ++copies) {
+    const bool loans = q->FieldByName("Name")->AsString() == "Loans";
+    EXPECT_EQ(q->FieldByName("Notes")->AsString(), loans ? "l" : "f");
+    EXPECT_EQ(q->FieldByName("Created")->AsDateTime(), EncodeDate(2020, 1, loans ? 4 : 6));
+  }
+  q->Free();
+  EXPECT_EQ(copies, 2);
 }
 
 TEST_F(DBTreeListDropTest, ACopyTakesTheWholeSubtreeFromADatasetOrderedByName) {

@@ -640,6 +640,38 @@ TEST_F(DBTreeListDropTest, ADropMovesRecordsToTheParentItsPlaceGives) {
   }
 }
 
+TEST_F(DBTreeListDropTest, AMouseDragWithoutSelectionMovesTheDragNode) {
+  Open(kEditRows);
+  ShowOnTop(form);
+  tree->SetDragMode(dmAutomatic);
+  Application->ProcessMessages();
+  auto post = [&](UINT Msg, TPoint P) {
+    const TPoint screen = tree->ClientToScreen(P);
+    SetCursorPos(screen.X, screen.Y);
+    HWND capture = GetCapture();
+    ASSERT_NE(capture, nullptr);
+    POINT pt = screen;
+    ::ScreenToClient(capture, &pt);
+    PostMessageA(capture, Msg, Msg == WM_MOUSEMOVE ? MK_LBUTTON : 0,
+                 SmallPointToLParam(pt.x, pt.y));
+    Application->ProcessMessages();
+  };
+  tree->ClearSelection();
+  const TPoint from = PointOn(Find("Debit"), htCell);
+  const TPoint to = PointOn(Find("Travel"), htCell);
+  const TPoint screen = tree->ClientToScreen(from);
+  SetCursorPos(screen.X, screen.Y);
+  tree->BeginDrag(true);
+  ASSERT_TRUE(tree->Dragging());
+  ASSERT_EQ(tree->DragNode(), Find("Debit"));
+  post(WM_MOUSEMOVE, to);
+  post(WM_MOUSEMOVE, TPoint(to.X + 1, to.Y));
+  post(WM_LBUTTONUP, TPoint(to.X + 1, to.Y));
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(Table().at(3), (Record{"Debit", 5}));
+  EXPECT_EQ(ParentText(Find("Debit")), "Travel");
+}
+
 TEST_F(DBTreeListDropTest, ACopyDropOfTwoRecordsGivesThemConsecutiveNewKeys) {
   Open(kEditRows);
   ASSERT_TRUE(Drop({"Loans", "Flights"}, PointOn(Find("Travel"), htCell), true));

@@ -196,7 +196,6 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
   EXPECT_EQ(f->PC->PageCount(), 3);
   EXPECT_EQ(f->PC->ActivePage(), f->TSInfo);
   // The cover lies over the password editor, white and bold.
-  EXPECT_EQ(f->pnlPasswordc->BoundsRect(), f->txtPasswordc->BoundsRect());
   EXPECT_EQ(f->pnlPasswordc->Color(), clWhite);
   EXPECT_TRUE(f->pnlPasswordc->Font()->Style().Contains(fsBold));
   // Of each text and lookup pair the text editor shows at design.
@@ -250,6 +249,48 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
   EXPECT_EQ(styles->PartStyle<TkxGridTableViewStyles::ContentEven>(), f->GridEven);
   EXPECT_EQ(styles->PartStyle<TkxGridTableViewStyles::ContentOdd>(), f->GridOdd);
   EXPECT_EQ(f->EditRepository->Count(), 7);
+}
+
+// Rows, editors and the buttons at their right fit the panel they are in,
+// and keep to the right edge when the window grows.
+TEST_F(MainPanelsTest, TheRowsFitTheAccountPanelAndFollowTheWindowsWidth) {
+  TfrmMain* f = frmMain;
+  f->pnlZoom->SetVisible(true);
+  f->GridkxAll->SetVisible(true);
+  f->Show();
+  Application->ProcessMessages();
+  auto check = [&](const char* when) {
+    for (TPanel* row : {f->pnlZoomIDc, f->pnlZoomEmailc, f->pnlZoomURLc, f->pnlZoomURL2c,
+                        f->pnlZoomID2c, f->pnlZoomNotesc, f->pnlZoomPasswordc}) {
+      EXPECT_EQ(row->Width(), f->TSInfo->ClientWidth()) << when << row->Name();
+      int rightmost = 0, buttonsLeft = row->ClientWidth();
+      for (int i = 0; i < row->ControlCount(); ++i) {
+        TControl* c = row->Controls(i);
+        if (c == f->pnlPasswordc) continue;
+        EXPECT_GE(c->Left(), 0) << when << c->Name();
+        EXPECT_LE(c->Left() + c->Width(), row->ClientWidth()) << when << c->Name();
+        rightmost = std::max(rightmost, c->Left() + c->Width());
+        if (dynamic_cast<TButton*>(c) || dynamic_cast<TMyImage*>(c))
+          buttonsLeft = std::min(buttonsLeft, c->Left());
+      }
+      // Something ends near the right edge; editors end before the buttons.
+      EXPECT_GE(rightmost, row->ClientWidth() - 8) << when << row->Name();
+      for (int i = 0; i < row->ControlCount(); ++i) {
+        if (auto* edit = dynamic_cast<TkxCustomEdit*>(row->Controls(i))) {
+          EXPECT_LE(edit->Left() + edit->Width(), buttonsLeft) << when << edit->Name();
+        }
+      }
+    }
+    EXPECT_EQ(f->TBExit->Left() + f->TBExit->Width(), f->pnlToolbar->ClientWidth() - 4) << when;
+    EXPECT_EQ(f->pnlToolbar->Width(), f->ClientWidth()) << when;
+  };
+  check("designed ");
+  EXPECT_EQ(f->pnlPasswordc->BoundsRect(), f->txtPasswordc->BoundsRect());
+  EXPECT_GT(f->txtPasswordc->Width(), 100);
+  f->SetWidth(f->Width() + 120);
+  Application->ProcessMessages();
+  check("wider ");
+  f->Hide();
 }
 
 TEST_F(MainPanelsTest, LookupEditorsSwitchTheAccountPanelAndTheGridColumns) {

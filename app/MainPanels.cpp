@@ -266,7 +266,7 @@ void TfrmMain::MakeRightPanel() {
   pnlRight = MakePanel(this, this, "pnlRight", alClient);
 
   pnlZoom = MakePanel(this, pnlRight, "pnlZoom", alRight);
-  pnlZoom->SetWidth(220);
+  pnlZoom->SetWidth(250);  // the three tabs of 70 fit
   pnlZoom->SetVisible(false);
   MakeAccountPanel();
 

@@ -424,6 +424,10 @@ TEST_F(MainDataTest, LocatingAGroupLoadsItsAccountsAndCountsThem) {
   DM->qryPasswords->First();
   EXPECT_EQ(DM->qryPasswordsDescription->AsString(), "Card");
   EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), " 2 items in Bank");
+  // The account panel's editors show the current account.
+  EXPECT_EQ(VarToStr(frmMain->txtIDc->EditValue()), "4111");
+  EXPECT_EQ(VarToStr(frmMain->txtURLc->EditValue()), "");
+  EXPECT_EQ(frmMain->MemoNotesTab->DataSource(), DM->DSPasswords);
 
   LocateGroup(home);
   LoadGroupPasswords();
@@ -432,7 +436,9 @@ TEST_F(MainDataTest, LocatingAGroupLoadsItsAccountsAndCountsThem) {
   DM->qryGroups->Append();
   frmMain->SB->Panels()->Items(0)->SetText("kept");
   ShowItemCount();
+  LoadGroupPasswords();
   EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), "kept");
+  EXPECT_EQ(Trim(DM->qryPasswords->SQL()->Text()), GroupPasswordsSql(home));
   DM->qryGroups->Cancel();
 }
 

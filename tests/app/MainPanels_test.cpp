@@ -428,6 +428,23 @@ TEST_F(MainDataTest, LocatingAGroupLoadsItsAccountsAndCountsThem) {
   EXPECT_EQ(VarToStr(frmMain->txtIDc->EditValue()), "4111");
   EXPECT_EQ(VarToStr(frmMain->txtURLc->EditValue()), "");
   EXPECT_EQ(frmMain->MemoNotesTab->DataSource(), DM->DSPasswords);
+  // Each lookup, in the panel and in the repository, lists its own field.
+  TfrmMain* f = frmMain;
+  const std::tuple<TkxDBLookupComboBox*, TkxEditRepositoryLookupComboBoxItem*, TDataSource*,
+                   const char*>
+      lookups[] = {{f->txtIDcL, f->repIDLookup, DM->DSLookupID, "ID"},
+                   {f->txtID2cL, f->repID2Lookup, DM->DSLookupID2, "ID2"},
+                   {f->txtPasswordCL, f->repPasswordLookup, DM->DSLookupPasswords, "Password"},
+                   {f->txtEmailcl, f->repEmailLookup, DM->DSqryLookupEmail, "Email"},
+                   {f->txtURLcL, f->repURLLookup, DM->DSLookupURL, "URL"},
+                   {f->txtURL2cL, f->repURL2Lookup, DM->DSLookupURL2, "URL2"}};
+  for (auto [edit, item, source, field] : lookups) {
+    for (TkxLookupComboBoxProperties* p : {edit->Properties(), item->Properties()}) {
+      EXPECT_EQ(p->ListSource(), source) << field;
+      EXPECT_EQ(p->ListFieldNames(), field) << field;
+    }
+    EXPECT_EQ(static_cast<TkxDBEditDataBinding*>(edit->DataBinding())->DataField(), field);
+  }
 
   LocateGroup(home);
   LoadGroupPasswords();

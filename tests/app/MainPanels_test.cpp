@@ -215,6 +215,7 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
         kt::etoAutoSearch})
     EXPECT_TRUE(b.Contains(option)) << int(option);
   EXPECT_EQ(f->Treekx->Images(), f->ImageListTree);
+  EXPECT_EQ(f->ImageListTree->Count(), 2);  // closed and open folder
 
   // The views' columns in order.
   auto captions = [](TkxGridTableView* View) {

@@ -29,6 +29,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   EndLoading();
   LoadRecentFiles();
   TimerClipboard->SetInterval(ClipboardTimerInterval(ReadClipboardTimer()));
+  InitDatabaseState();
 }
 
 namespace {
@@ -229,8 +230,8 @@ void TfrmMain::MakeNonVisualParts() {
   OpenDialogImport->SetName("OpenDialogImport");
   OpenDialogImport->SetTitle("Import File");
   OpenDialogImport->SetFilter("*.txt files (*.txt)|*.txt");
-  SaveDialogNew = Create<TSaveDialog>(this);
-  SaveDialogNew->SetName("SaveDialogNew");
+  SaveDialogDB = Create<TSaveDialog>(this);
+  SaveDialogDB->SetName("SaveDialogDB");
 }
 
 void TfrmMain::TimerClipboardTimer(TObject*) {
@@ -256,6 +257,10 @@ void TfrmMain::FileExitClick(TObject*) {
 void TfrmMain::WndProc(TMessage& Message) {
   if (Message.Msg == WM_MARKCLIPBOARD) {
     MarkClipboardContentPrivate();
+    return;
+  }
+  if (Message.Msg == WM_NCMOUSEMOVE) {
+    WMNCMouseMove(Message);
     return;
   }
   if (Message.Msg == WM_SYSCOMMAND && (Message.WParam & 0xFFF0) == SC_KEYMENU &&

@@ -56,6 +56,8 @@ void TfrmMain::MakeMenuBar() {
   TBToolbar1->SetAlign(alTop);
   TBToolbar1->SetCaption("Menu");
   TBToolbar1->SetMenuBar(true);
+  // The items' shortcuts (Ctrl+L, F2 ...) work wherever the focus is in the window.
+  TBToolbar1->SetProcessShortCuts(true);
   TBToolbar1->SetParent(this);
   TBarCustomItem* bar = TBToolbar1->Items();
   auto item = [this](TBarCustomItem* Parent, const char* Name, const char* Caption,

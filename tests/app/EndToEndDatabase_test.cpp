@@ -115,7 +115,7 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
   app.Press(login, VK_RETURN);
   TAppDriver::Settle(500);
   EXPECT_TRUE(TAppDriver::Visible(login));
-  HWND edit = app.FindChild(login, "Edit");
+  HWND edit = app.FindChild(login, "TEdit");
   ASSERT_NE(edit, nullptr);
   EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(edit).empty(); }));
   app.Type(login, "second2");

@@ -118,13 +118,26 @@ TEST_F(MainDatabaseTest, CaptionModesAndTheMouseOverTheFrame) {
   EXPECT_EQ(frmMain->Caption(), " Keyloom");
 }
 
-TEST_F(MainDatabaseTest, LockEditingTogglesAndIsRemembered) {
+TEST_F(MainDatabaseTest, CtrlLTogglesTheLockAndWritesIt) {
   EXPECT_FALSE(frmMain->EditingLocked());
-  frmMain->mnuEditLock->Click();
+  OpenFixture();
+  frmMain->Show();
+  Pump(50);
+  auto ctrlL = [] {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageA(GetFocus() ? GetFocus() : frmMain->Handle(), WM_KEYDOWN, 'L', 0);
+    Pump(50);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+  };
+  ctrlL();
   EXPECT_TRUE(frmMain->EditingLocked());
   EXPECT_TRUE(frmMain->mnuEditLock->Checked());
   EXPECT_EQ(OptionText("LockEditing"), "1");
-  frmMain->mnuEditLock->Click();
+  ctrlL();
   EXPECT_FALSE(frmMain->EditingLocked());
   EXPECT_EQ(OptionText("LockEditing"), "0");
 }

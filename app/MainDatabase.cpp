@@ -11,6 +11,7 @@
 #include "Main.h"
 #include "NewMasterPassword.h"
 #include "Settings.h"
+#include "kxTextEditProperties.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ void TfrmMain::EnableDatabaseUI() {
     menu->SetVisible(true);
     menu->SetEnabled(true);
   }
+  for (TControl* control :
+       std::initializer_list<TControl*>{Treekx, cmdQuickFind, cmdNotesEdit, cmdGeneratePassword})
+    control->SetEnabled(true);
 }
 
 void TfrmMain::DisableDatabaseUI() {
@@ -60,11 +64,37 @@ void TfrmMain::DisableDatabaseUI() {
     menu->SetVisible(false);
     menu->SetEnabled(false);
   }
+  Treekx->SetEnabled(false);
+  txtFind->SetText("");
+  cmdQuickFind->SetEnabled(false);
+  pnlPasswordc->SetVisible(false);
+  cmdNotesEdit->SetEnabled(false);
+  cmdGeneratePassword->SetEnabled(false);
 }
 
-void TfrmMain::EnableAccountEditors(bool Enabled) { (void)Enabled; }
+void TfrmMain::EnableAccountEditors(bool Enabled) {
+  for (TControl* editor : std::initializer_list<TControl*>{
+           txtIDc, txtIDcL, txtID2c, txtID2cL, txtPasswordc, txtPasswordCL, DateExpirec,
+           DateAssignc, txtURLc, txtURLcL, txtURL2c, txtURL2cL, MemoNotes, txtEmailc, txtEmailcl})
+    editor->SetEnabled(Enabled);
+}
 
-void TfrmMain::ApplyShowPasswordMode() {}
+void TfrmMain::ApplyShowPasswordMode() {
+  if (!DM || !DM->qryPasswords->Active() || DM->qryPasswords->RecordCount() == 0) return;
+  StoreState.QuietPost = true;
+  try {
+    TField* field = DM->qryOptions->Active() ? DM->qryOptions->FindField("showpassword") : nullptr;
+    int mode = field && !field->IsNull() ? field->AsInteger() : -1;
+    if (mode == 0)
+      pnlPasswordc->SetVisible(false);
+    else if (mode == 1 || mode == 2)
+      pnlPasswordc->SetVisible(true);
+  } catch (...) {
+    StoreState.QuietPost = false;
+    throw;
+  }
+  StoreState.QuietPost = false;
+}
 
 void TfrmMain::SetMainCaption(const AnsiString& Mode) {
   if (Mode == "long") {
@@ -79,7 +109,24 @@ void TfrmMain::SetMainCaption(const AnsiString& Mode) {
 
 bool TfrmMain::EditingLocked() const { return mnuEditLock->Checked(); }
 
-void TfrmMain::SetEditingLocked(bool Locked) { (void)Locked; }
+void TfrmMain::SetEditingLocked(bool Locked) {
+  for (TkxCustomEdit* editor : std::initializer_list<TkxCustomEdit*>{
+           txtIDc, txtIDcL, txtID2c, txtID2cL, txtPasswordc, txtPasswordCL, txtEmailc, txtEmailcl,
+           txtURLc, txtURLcL, txtURL2c, txtURL2cL, DateExpirec, DateAssignc})
+    editor->Properties()->SetReadOnly(Locked);
+  MemoNotes->SetReadOnly(Locked);
+  MemoNotesTab->SetReadOnly(Locked);
+  for (TkxGridColumn* column :
+       {tvMainDescription, tvMainPassword, tvMainAssignDate, tvMainExpireDate, tvMainNotes}) {
+    // A column without editor properties of its own gets the plain text ones.
+    if (!column->Properties()) column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+    column->Properties()->SetReadOnly(Locked);
+  }
+  for (TkxEditRepositoryItem* item : std::initializer_list<TkxEditRepositoryItem*>{
+           repText, repEmailLookup, repIDLookup, repID2Lookup, repURLLookup, repURL2Lookup,
+           repPasswordLookup})
+    item->Properties()->SetReadOnly(Locked);
+}
 
 void TfrmMain::mnuEditLockClick(TObject*) {
   mnuEditLock->SetChecked(!mnuEditLock->Checked());

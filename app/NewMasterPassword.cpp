@@ -92,6 +92,7 @@ void TfrmNewMasterPassword::cmdCreateClick(TObject*) {
   SetDatabasePath(AppState.NewDatabaseFileName);
   frmMain->SetMainCaption("short");
   OpenDatabase(*DM, password);
+  SelectFocusedGroup();
   Hide();
   Close();
 }

@@ -19,6 +19,7 @@ int RunKeyloom() {
     // The data module right after the main window; the state and the
     // notifications it is given outlive it.
     DM = Create<TDM>(Application, StoreState, AppStoreNotify());
+    frmMain->BindDataModule(DM);
     Application->Run();
     // The forms go while the units their components need still run.
     Application->DestroyComponents();

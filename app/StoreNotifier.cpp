@@ -17,37 +17,56 @@ bool TAppStoreNotify::ConfirmYesNo(const AnsiString& Text) {
   return MessageDlg(Text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
 }
 
-bool TAppStoreNotify::ConfirmYesCancel(const AnsiString& Text) {
-  return MessageDlg(Text, mtConfirmation, TMsgDlgButtons{mbYes, mbCancel}, 0) == mrYes;
-}
+bool TAppStoreNotify::ConfirmYesCancel(const AnsiString& Text) { return ::ConfirmYesCancel(Text); }
 
 void TAppStoreNotify::ShowInfo(const AnsiString& Text) { ::ShowInfo(Text); }
 
 void TAppStoreNotify::RestoreDefaultCursor() { ::RestoreDefaultCursor(); }
 
-void TAppStoreNotify::SetDateDisplayFormats(const AnsiString& Mode) { (void)Mode; }
+void TAppStoreNotify::SetDateDisplayFormats(const AnsiString& Mode) {
+  ::SetDateDisplayFormats(Mode);
+}
 
-void TAppStoreNotify::ShowItemCount() {}
+void TAppStoreNotify::ShowItemCount() { ::ShowItemCount(); }
 
-void TAppStoreNotify::ShowHistoryRecordCount() {}
+void TAppStoreNotify::ShowHistoryRecordCount() { ::ShowHistoryRecordCount(); }
 
 void TAppStoreNotify::RepaintStatusBar() {
   if (frmMain) frmMain->SB->Invalidate();
 }
 
-void TAppStoreNotify::SetSaveButtonPicture(const AnsiString& ResourceName) { (void)ResourceName; }
+void TAppStoreNotify::SetSaveButtonPicture(const AnsiString& ResourceName) {
+  if (!frmMain || !frmMain->TBSave) return;
+  TOwnedPtr<TBitmap> picture(Create<TBitmap>());
+  try {
+    picture->LoadFromResourceName(GetModuleHandleA(nullptr), ResourceName);
+  } catch (const Exception&) {
+    return;  // a program without the picture keeps the one shown
+  }
+  frmMain->TBSave->Picture()->SetBitmap(picture.get());
+}
 
 void TAppStoreNotify::EnableUndo(bool Enable) {
   if (frmMain) frmMain->mnuEditUndo->SetEnabled(Enable);
 }
 
-void TAppStoreNotify::SetPasswordCoverCaption(const AnsiString& Caption) { (void)Caption; }
+void TAppStoreNotify::SetPasswordCoverCaption(const AnsiString& Caption) {
+  if (frmMain) frmMain->pnlPasswordc->SetCaption(Caption);
+}
 
-void TAppStoreNotify::SetNotesTabImage(int ImageIndex) { (void)ImageIndex; }
+void TAppStoreNotify::SetNotesTabImage(int ImageIndex) {
+  if (frmMain) frmMain->TSNotes->SetImageIndex(ImageIndex);
+}
 
-void TAppStoreNotify::SetHistoryTabImage(int ImageIndex) { (void)ImageIndex; }
+void TAppStoreNotify::SetHistoryTabImage(int ImageIndex) {
+  if (frmMain) frmMain->TSHistory->SetImageIndex(ImageIndex);
+}
 
-void TAppStoreNotify::ClearHistoryGrouping() {}
+void TAppStoreNotify::ClearHistoryGrouping() {
+  if (!frmMain) return;
+  TkxGridTableView* view = frmMain->tvHist;
+  for (int i = 0; i < view->GetColumnCount(); ++i) view->GetColumn(i)->SetGroupIndex(-1);
+}
 
 void TAppStoreNotify::ShowLargeFontsNotice() {}
 
@@ -97,16 +116,39 @@ void TAppStoreNotify::SetLoginTag(int Tag) {
   if (TfrmEnterMasterPassword* box = frmEnterMasterPassword) box->SetTag(Tag);
 }
 
-void TAppStoreNotify::ShowAccountsView(const TPasswordPanelLayout& Layout) { (void)Layout; }
+void TAppStoreNotify::ShowAccountsView(const TPasswordPanelLayout& Layout) {
+  if (!frmMain) return;
+  TfrmMain* f = frmMain;
+  const std::pair<TPanel*, bool> rows[] = {{f->pnlZoomNotesc, Layout.Notes},
+                                           {f->pnlZoomID2c, Layout.ID2},
+                                           {f->pnlZoomURL2c, Layout.URL2},
+                                           {f->pnlZoomURLc, Layout.URL},
+                                           {f->pnlZoomIDc, Layout.ID},
+                                           {f->pnlZoomPasswordc, Layout.Password},
+                                           {f->pnlZoomEmailc, Layout.Email},
+                                           {f->pnlZoomDateAssignc, Layout.DateAssign},
+                                           {f->pnlZoomDateExpirec, Layout.DateExpire},
+                                           {f->pnlZoomDatec, Layout.Date()}};
+  for (auto [panel, shown] : rows) panel->SetVisible(shown);
+  f->pnlZoom->SetVisible(Layout.Zoom);
+  f->mnuViewPasswordPanel->SetChecked(Layout.Zoom);
+  f->GridkxAll->SetVisible(true);
+}
 
 void TAppStoreNotify::HideAccountsView() {
-  if (frmMain) frmMain->SB->Panels()->Items(0)->SetText("");
+  if (!frmMain) return;
+  frmMain->SB->Panels()->Items(0)->SetText("");
+  frmMain->pnlZoom->SetVisible(false);
+  frmMain->GridkxAll->SetVisible(false);
 }
 
 bool TAppStoreNotify::FocusedGroup(int& GroupID, bool& Expanded) {
-  (void)GroupID;
-  (void)Expanded;
-  return false;
+  if (!frmMain || !frmMain->Treekx) return false;
+  auto* node = dynamic_cast<kt::TktDBTreeListControlNode*>(frmMain->Treekx->FocusedNode());
+  if (!node || node->KeyValue.IsNull()) return false;
+  GroupID = node->KeyValue.AsInteger();
+  Expanded = node->Expanded();
+  return true;
 }
 
 AnsiString TAppStoreNotify::NewDatabasePassword() {

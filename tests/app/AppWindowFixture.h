@@ -49,13 +49,14 @@ class AppWindowTest : public ::testing::Test {
     savedPath_ = GetDatabasePath();
     SetDatabasePath(databasePath_);
     DM = Create<TFixtureDM>(nullptr, StoreState, AppStoreNotify());
+    frmMain->BindDataModule(DM);
   }
   void TearDown() override {
     Application->ProcessMessages();
     if (DM && DM->DB->Connected()) CloseDatabase(*DM);
+    FreeAndNil(frmMain);
     if (DM) DM->Free();
     DM = nullptr;
-    FreeAndNil(frmMain);
     Application->ProcessMessages();
     Application->SetTag(0);
     SetDatabasePath(savedPath_);

@@ -1,6 +1,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "AppWindowFixture.h"
 #include "Backup.h"
@@ -47,6 +48,7 @@ struct TUIState {
   bool menus;        // View, Groups, Passwords and Edit shown and enabled
   bool popups;       // the grid's and the tree's popup menus pop up
   bool fileAndHelp;  // always there
+  bool controls;     // the tree, quick find, the notes and generate buttons
   bool operator==(const TUIState&) const = default;
 };
 
@@ -65,27 +67,162 @@ TUIState StateOf(TfrmMain* W) {
                                        W->mnuPasswords->Visible(), W->mnuPasswords->Enabled(),
                                        W->mnuEdit->Visible(),      W->mnuEdit->Enabled()};
   std::initializer_list<bool> popups = {W->PopupMenuGrid->AutoPopup(), W->PopupGroups->AutoPopup()};
+  std::initializer_list<bool> controls = {W->Treekx->Enabled(), W->cmdQuickFind->Enabled(),
+                                          W->cmdNotesEdit->Enabled(),
+                                          W->cmdGeneratePassword->Enabled()};
+  EXPECT_TRUE(all(controls) || none(controls));
   EXPECT_TRUE(all(commands) || none(commands));
   EXPECT_TRUE(all(menus) || none(menus));
   EXPECT_TRUE(all(popups) || none(popups));
-  return {W->Caption(), all(commands), all(menus), all(popups),
+  return {W->Caption(),
+          all(commands),
+          all(menus),
+          all(popups),
           W->mnuFile->Visible() && W->mnuFile->Enabled() && W->mnuHelp->Visible() &&
-              W->mnuHelp->Enabled()};
+              W->mnuHelp->Enabled(),
+          all(controls)};
 }
 
 TEST_F(MainDatabaseTest, TheCommandsFollowTheDatabase) {
-  const TUIState closed{" Keyloom", false, false, false, true};
-  const TUIState open{" Keyloom - Home", true, true, true, true};
+  const TUIState closed{" Keyloom", false, false, false, true, false};
+  const TUIState open{" Keyloom - Home", true, true, true, true, true};
   // Created without a database.
   EXPECT_EQ(StateOf(frmMain), closed);
   OpenFixture();
   EXPECT_EQ(StateOf(frmMain), open);
+  frmMain->txtFind->SetText("mail");
+  frmMain->pnlPasswordc->SetVisible(true);
   frmMain->mnuFileCloseDatabase->Click();
   EXPECT_FALSE(DM->DB->Connected());
   EXPECT_EQ(StateOf(frmMain), closed);
+  EXPECT_EQ(frmMain->txtFind->Text(), "");
+  EXPECT_FALSE(frmMain->pnlPasswordc->Visible());
   // Closing without a database does nothing.
   frmMain->mnuFileCloseDatabase->Click();
   EXPECT_EQ(StateOf(frmMain), closed);
+}
+
+TEST_F(MainDatabaseTest, AccountEditorsAreEnabledTogether) {
+  TfrmMain* f = frmMain;
+  std::vector<TControl*> editors = {
+      f->txtIDc,        f->txtIDcL,     f->txtID2c,     f->txtID2cL,  f->txtPasswordc,
+      f->txtPasswordCL, f->DateExpirec, f->DateAssignc, f->txtURLc,   f->txtURLcL,
+      f->txtURL2c,      f->txtURL2cL,   f->MemoNotes,   f->txtEmailc, f->txtEmailcl};
+  for (bool enabled : {false, true, false}) {
+    f->EnableAccountEditors(enabled);
+    for (size_t i = 0; i < editors.size(); ++i)
+      EXPECT_EQ(editors[i]->Enabled(), enabled) << editors[i]->Name() << enabled;
+  }
+}
+
+TEST_F(MainDatabaseTest, ThePasswordCoverFollowsTheShowPasswordOption) {
+  // No records: nothing changes.
+  frmMain->pnlPasswordc->SetVisible(true);
+  frmMain->ApplyShowPasswordMode();
+  EXPECT_TRUE(frmMain->pnlPasswordc->Visible());
+  OpenFixture();
+  TQuery* accounts = DM->qryPasswords;
+  accounts->Close();
+  accounts->SQL()->SetText("Select * from Passwords Order by Description");
+  accounts->Open();
+  ASSERT_GT(accounts->RecordCount(), 0);
+  struct Case {
+    int mode;
+    bool before, after;
+  } cases[] = {
+      {0, true, false}, {1, false, true}, {2, false, true}, {7, true, true}, {7, false, false}};
+  for (const Case& c : cases) {
+    TQuery* options = DM->qryOptions;
+    if (!options->Active()) options->Open();
+    options->Edit();
+    options->FieldByName("showpassword")->SetAsInteger(c.mode);
+    options->Post();
+    frmMain->pnlPasswordc->SetVisible(c.before);
+    frmMain->ApplyShowPasswordMode();
+    EXPECT_EQ(frmMain->pnlPasswordc->Visible(), c.after) << c.mode << c.before;
+    EXPECT_FALSE(StoreState.QuietPost);
+  }
+  // Without accounts the option is not looked at.
+  accounts->Close();
+  accounts->SQL()->SetText("Select * from Passwords where GroupID = -1");
+  accounts->Open();
+  frmMain->pnlPasswordc->SetVisible(true);
+  frmMain->ApplyShowPasswordMode();
+  EXPECT_TRUE(frmMain->pnlPasswordc->Visible());
+}
+
+TEST_F(MainDatabaseTest, TheEditingLockMakesEveryAccountEditorReadOnly) {
+  TfrmMain* f = frmMain;
+  std::vector<std::pair<const char*, std::function<bool()>>> readOnly;
+  for (TkxCustomEdit* e : std::initializer_list<TkxCustomEdit*>{
+           f->txtIDc, f->txtIDcL, f->txtID2c, f->txtID2cL, f->txtPasswordc, f->txtPasswordCL,
+           f->txtEmailc, f->txtEmailcl, f->txtURLc, f->txtURLcL, f->txtURL2c, f->txtURL2cL,
+           f->DateExpirec, f->DateAssignc})
+    readOnly.push_back({e->Name().c_str(), [e] { return e->Properties()->GetReadOnly(); }});
+  readOnly.push_back({"MemoNotes", [f] { return f->MemoNotes->ReadOnly(); }});
+  readOnly.push_back({"MemoNotesTab", [f] { return f->MemoNotesTab->ReadOnly(); }});
+  for (TkxGridColumn* c : {f->tvMainDescription, f->tvMainPassword, f->tvMainAssignDate,
+                           f->tvMainExpireDate, f->tvMainNotes})
+    readOnly.push_back(
+        {c->Name().c_str(), [c] { return c->Properties() && c->Properties()->GetReadOnly(); }});
+  for (TkxEditRepositoryItem* r : std::initializer_list<TkxEditRepositoryItem*>{
+           f->repText, f->repEmailLookup, f->repIDLookup, f->repID2Lookup, f->repURLLookup,
+           f->repURL2Lookup, f->repPasswordLookup})
+    readOnly.push_back({r->Name().c_str(), [r] { return r->Properties()->GetReadOnly(); }});
+  ASSERT_EQ(readOnly.size(), 28u);
+  for (bool locked : {true, false}) {
+    f->SetEditingLocked(locked);
+    for (auto& [name, value] : readOnly) EXPECT_EQ(value(), locked) << name << locked;
+  }
+}
+
+TEST_F(MainDatabaseTest, TheStoreReachesTheWindowThroughTheApplicationsAnswers) {
+  TAppStoreNotify& notify = AppStoreNotify();
+  TPasswordPanelLayout layout;
+  layout.Zoom = layout.ID = layout.DateExpire = true;
+  notify.ShowAccountsView(layout);
+  TfrmMain* f = frmMain;
+  EXPECT_TRUE(f->pnlZoom->Visible());
+  EXPECT_TRUE(f->mnuViewPasswordPanel->Checked());
+  EXPECT_TRUE(f->GridkxAll->Visible());
+  const std::pair<TPanel*, bool> rows[] = {
+      {f->pnlZoomIDc, true},          {f->pnlZoomDateExpirec, true}, {f->pnlZoomDatec, true},
+      {f->pnlZoomDateAssignc, false}, {f->pnlZoomNotesc, false},     {f->pnlZoomPasswordc, false},
+      {f->pnlZoomEmailc, false},      {f->pnlZoomURLc, false},       {f->pnlZoomURL2c, false},
+      {f->pnlZoomID2c, false}};
+  for (auto [panel, shown] : rows) EXPECT_EQ(panel->Visible(), shown) << panel->Name();
+  f->SB->Panels()->Items(0)->SetText(" 2 items in Home");
+  notify.HideAccountsView();
+  EXPECT_EQ(f->SB->Panels()->Items(0)->Text(), "");
+  EXPECT_FALSE(f->pnlZoom->Visible());
+  EXPECT_FALSE(f->GridkxAll->Visible());
+
+  notify.SetPasswordCoverCaption("********");
+  EXPECT_EQ(f->pnlPasswordc->Caption(), "********");
+  notify.EnableUndo(true);
+  EXPECT_TRUE(f->mnuEditUndo->Enabled());
+  notify.SetNotesTabImage(2);
+  EXPECT_EQ(f->TSNotes->ImageIndex(), 2);
+  // The save button shows a bitmap resource by name; one the program lacks
+  // leaves the button as it was.
+  notify.SetSaveButtonPicture("PENCIL");
+  EXPECT_EQ(f->TBSave->Picture()->Width(), 16);
+  notify.SetSaveButtonPicture("NO_SUCH_PICTURE");
+  EXPECT_EQ(f->TBSave->Picture()->Width(), 16);
+  // No log-in or new-database box is open: nothing to reach.
+  notify.ClearLoginPassword();
+  notify.SetLoginTag(-1);
+  EXPECT_EQ(notify.NewDatabasePassword(), "");
+  EXPECT_FALSE(notify.NewDatabaseSamples());
+
+  int group = 0;
+  bool expanded = true;
+  EXPECT_FALSE(notify.FocusedGroup(group, expanded));
+  OpenFixture();
+  Application->ProcessMessages();
+  ASSERT_NE(f->Treekx->FocusedNode(), nullptr);
+  ASSERT_TRUE(notify.FocusedGroup(group, expanded));
+  EXPECT_EQ(group, DM->qryGroupsGroupID->AsInteger());
 }
 
 TEST_F(MainDatabaseTest, CaptionModesAndTheMouseOverTheFrame) {

@@ -67,6 +67,30 @@ TkxGridColumn* MakeColumn(TkxGridTableView* View, const char* Name, const char* 
   return column;
 }
 
+// The tree's folders, drawn on magenta (the transparent colour): image 0
+// closed, image 1 open.
+void AddFolderPictures(TImageList* List) {
+  const TColor back = clFuchsia, body = TColor(0x4FD0F8), edge = TColor(0x1A7FB0);
+  for (bool open : {false, true}) {
+    TOwnedPtr<TBitmap> picture = MakeOwned<TBitmap>();
+    picture->SetWidth(List->Width());
+    picture->SetHeight(List->Height());
+    TCanvas* c = picture->Canvas();
+    c->Brush()->SetColor(back);
+    c->FillRect(TRect(0, 0, 16, 16));
+    c->Pen()->SetColor(edge);
+    c->Brush()->SetColor(body);
+    c->Polygon(
+        {TPoint(1, 3), TPoint(6, 3), TPoint(7, 5), TPoint(14, 5), TPoint(14, 13), TPoint(1, 13)});
+    if (open) {
+      // The front leans forward.
+      c->Brush()->SetColor(TColor(0x8FE8FF));
+      c->Polygon({TPoint(3, 7), TPoint(15, 7), TPoint(13, 13), TPoint(1, 13)});
+    }
+    List->AddMasked(picture.get(), back);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -117,6 +141,7 @@ void TfrmMain::MakeRepositories() {
 
   ImageListTree = Create<TImageList>(this);
   ImageListTree->SetName("ImageListTree");
+  AddFolderPictures(ImageListTree);
   ImageListTabs = Create<TImageList>(this);
   ImageListTabs->SetName("ImageListTabs");
 }
@@ -128,6 +153,8 @@ void TfrmMain::MakeToolbar() {
   pnlToolbar = MakePanel(this, this, "pnlToolbar", alTop);
   pnlToolbar->SetTop(TBToolbar1->Top() + TBToolbar1->Height());
   pnlToolbar->SetHeight(58);
+  // The final width now: the anchors of the Exit picture count from it.
+  pnlToolbar->SetWidth(ClientWidth());
   pnlToolbar->SetColor(clWhite);
   // Left to right; a banner is the wide picture behind its two buttons.
   int left = 4;
@@ -191,7 +218,7 @@ void TfrmMain::MakeLeftPanel() {
   pnlLeft->Constraints()->SetMinWidth(178);
 
   pnlLeftTop = MakePanel(this, pnlLeft, "pnlLeftTop", alTop);
-  pnlLeftTop->SetHeight(28);
+  pnlLeftTop->SetBounds(0, 0, pnlLeft->Width(), 28);
   lblSearch = MakeLabel(this, pnlLeftTop, "lblSearch", "Search", 4, 7);
   txtFind = MakeControl<TEdit>(this, pnlLeftTop, "txtFind");
   txtFind->SetBounds(46, 3, 100, 21);
@@ -242,6 +269,10 @@ void TfrmMain::MakeLeftPanel() {
         etoEnterShowEditor, etoCaseInsensitive, etoAutoSort, etoAutoSearch})
     behavior.Include(option);
   Treekx->SetOptionsBehavior(behavior);
+  // The one column fills the tree: no horizontal scrolling for names.
+  TktDBTreeListOptionsView view = Treekx->OptionsView();
+  view.Include(etoAutoWidth);
+  Treekx->SetOptionsView(view);
   Treekx->SetImages(ImageListTree);
   Treekx->SetHideSelectionColor(clBtnFace);
   Treekx->SetHideSelectionTextColor(clWindowText);
@@ -260,7 +291,7 @@ void TfrmMain::MakeRightPanel() {
   pnlRight = MakePanel(this, this, "pnlRight", alClient);
 
   pnlZoom = MakePanel(this, pnlRight, "pnlZoom", alRight);
-  pnlZoom->SetWidth(220);
+  pnlZoom->SetWidth(250);  // the three tabs of 70 fit
   pnlZoom->SetVisible(false);
   MakeAccountPanel();
 
@@ -311,121 +342,113 @@ void TfrmMain::MakeAccountPanel() {
   TSHistory = page("TSHistory", "History");
   TSInfo->SetPopupMenu(PUPasswordPanel);
 
-  // One row panel per field, top to bottom: label above, copy or action
-  // button at the right, the text and the lookup editor on the same place.
+  // One row panel per field, top to bottom: the label along the top, the
+  // buttons at the right, the text and the lookup editor on the rest. The
+  // rows lay out by alignment alone, since the page has no size before the
+  // form is shown.
   const int rowHeight = 44;
-  auto row = [&](TWinControl* Parent, const char* Name, const char* LabelName, const char* Caption,
-                 TLabel*& Label) {
-    TPanel* panel = MakePanel(this, Parent, Name, alTop);
-    panel->SetHeight(rowHeight);
+  int top = 0;  // alTop panels stack in the order of their tops
+  auto rowPanel = [&](TWinControl* Parent, const char* Name, TAlign Align, int Height) {
+    TPanel* panel = MakePanel(this, Parent, Name, Align);
+    panel->SetBounds(0, top, 100, Height);
+    panel->SetBorderWidth(2);
     panel->SetPopupMenu(PUPasswordPanel);
-    Label = MakeLabel(this, panel, LabelName, Caption, 4, 3);
-    Label->SetPopupMenu(PUPasswordPanel);
+    if (Align == alTop) top += Height;
     return panel;
   };
-  auto editor = [&](auto* Edit, int RightSpace) {
-    Edit->SetBounds(4, 18, 200 - RightSpace, 21);
-    Edit->SetAnchors(TAnchors{akLeft, akTop, akRight});
-    return Edit;
+  auto rowLabel = [&](TPanel* Row, const char* Name, const char* Caption, TLabel*& Label) {
+    Label = MakeLabel(this, Row, Name, Caption, 0, 0);
+    Label->SetAutoSize(false);
+    Label->SetAlign(alTop);
+    Label->SetHeight(16);
+    Label->SetPopupMenu(PUPasswordPanel);
   };
+  auto row = [&](const char* Name, const char* LabelName, const char* Caption, TLabel*& Label) {
+    TPanel* panel = rowPanel(TSInfo, Name, alTop, rowHeight);
+    rowLabel(panel, LabelName, Caption, Label);
+    return panel;
+  };
+  int right = 1000;  // alRight controls line up from the right in creation order
   auto sideButton = [&](TWinControl* Parent, const char* Name, const char* Caption,
-                        const char* Hint, int FromRight) {
+                        const char* Hint) {
     TButton* button = MakeButton(this, Parent, Name, Caption, Hint);
-    button->SetBounds(Parent->Width() - FromRight, 17, 22, 22);
-    button->SetAnchors(TAnchors{akTop, akRight});
+    button->SetBounds(right -= 22, 16, 22, 22);
+    button->SetAlign(alRight);
     return button;
   };
   auto imageButton = [&](TWinControl* Parent, const char* Name) {
     TMyImage* picture = MakeControl<TMyImage>(this, Parent, Name);
-    picture->SetBounds(Parent->Width() - 26, 17, 22, 22);
-    picture->SetAnchors(TAnchors{akTop, akRight});
+    picture->SetBounds(right -= 22, 16, 22, 22);
+    picture->SetAlign(alRight);
     picture->SetCenter(true);
     return picture;
   };
-  auto pair = [&](TWinControl* Parent, const char* LookupName, const char* TextName, int Space,
-                  auto*& Lookup, TkxDBTextEdit*& Text) {
+  // Editors fill the rest of their row at a fixed height, so the password
+  // cover, filling the same place, hides exactly the editor.
+  auto fill = [](TControl* Edit) {
+    Edit->SetAlign(alClient);
+    if (auto* edit = dynamic_cast<TkxCustomEdit*>(Edit)) edit->SetAutoSize(false);
+    return Edit;
+  };
+  auto pair = [&](TWinControl* Parent, const char* LookupName, const char* TextName, auto*& Lookup,
+                  TkxDBTextEdit*& Text) {
     using LookupType = std::remove_reference_t<decltype(*Lookup)>;
-    Lookup = editor(MakeControl<LookupType>(this, Parent, LookupName), Space);
+    Lookup = MakeControl<LookupType>(this, Parent, LookupName);
+    fill(Lookup);
     Lookup->SetVisible(false);
-    Text = editor(MakeControl<TkxDBTextEdit>(this, Parent, TextName), Space);
-  };
-  // alTop panels stack in creation order when each is put below the last.
-  int top = 0;
-  auto place = [&](TPanel* Panel) {
-    Panel->SetTop(top);
-    top += Panel->Height();
+    Text = MakeControl<TkxDBTextEdit>(this, Parent, TextName);
+    fill(Text);
   };
 
-  pnlZoomIDc = row(TSInfo, "pnlZoomIDc", "lblIDc", "ID", lblIDc);
-  place(pnlZoomIDc);
-  cmdIDcCopy = sideButton(pnlZoomIDc, "cmdIDcCopy", "C", "Copy ID to Clipboard", 26);
-  pair(pnlZoomIDc, "txtIDcL", "txtIDc", 30, txtIDcL, txtIDc);
+  pnlZoomIDc = row("pnlZoomIDc", "lblIDc", "ID", lblIDc);
+  cmdIDcCopy = sideButton(pnlZoomIDc, "cmdIDcCopy", "C", "Copy ID to Clipboard");
+  pair(pnlZoomIDc, "txtIDcL", "txtIDc", txtIDcL, txtIDc);
 
-  pnlZoomDatec = MakePanel(this, TSInfo, "pnlZoomDatec", alTop);
-  pnlZoomDatec->SetHeight(rowHeight);
-  pnlZoomDatec->SetPopupMenu(PUPasswordPanel);
-  place(pnlZoomDatec);
-  pnlZoomDateAssignc = MakePanel(this, pnlZoomDatec, "pnlZoomDateAssignc", alRight);
+  pnlZoomDatec = rowPanel(TSInfo, "pnlZoomDatec", alTop, rowHeight);
+  pnlZoomDatec->SetBorderWidth(0);
+  pnlZoomDateAssignc = rowPanel(pnlZoomDatec, "pnlZoomDateAssignc", alRight, rowHeight);
   pnlZoomDateAssignc->SetWidth(100);
-  pnlZoomDateAssignc->SetPopupMenu(PUPasswordPanel);
-  lblDateAssignc = MakeLabel(this, pnlZoomDateAssignc, "lblDateAssignc", "Date Assigned", 4, 3);
-  lblDateAssignc->SetPopupMenu(PUPasswordPanel);
+  rowLabel(pnlZoomDateAssignc, "lblDateAssignc", "Date Assigned", lblDateAssignc);
   DateAssignc = MakeControl<TkxDBDateEdit>(this, pnlZoomDateAssignc, "DateAssignc");
-  DateAssignc->SetBounds(4, 18, 92, 21);
-  DateAssignc->SetAnchors(TAnchors{akLeft, akTop, akRight});
-  pnlZoomDateExpirec = MakePanel(this, pnlZoomDatec, "pnlZoomDateExpirec", alClient);
-  pnlZoomDateExpirec->SetPopupMenu(PUPasswordPanel);
-  lblDateExpirec = MakeLabel(this, pnlZoomDateExpirec, "lblDateExpirec", "Date Expires", 4, 3);
-  lblDateExpirec->SetPopupMenu(PUPasswordPanel);
+  fill(DateAssignc);
+  pnlZoomDateExpirec = rowPanel(pnlZoomDatec, "pnlZoomDateExpirec", alClient, rowHeight);
+  rowLabel(pnlZoomDateExpirec, "lblDateExpirec", "Date Expires", lblDateExpirec);
+  cmdSetExpire = sideButton(pnlZoomDateExpirec, "cmdSetExpire", "...", "Calculate Expire Date");
   DateExpirec = MakeControl<TkxDBDateEdit>(this, pnlZoomDateExpirec, "DateExpirec");
-  DateExpirec->SetBounds(4, 18, 72, 21);
-  DateExpirec->SetAnchors(TAnchors{akLeft, akTop, akRight});
-  cmdSetExpire = sideButton(pnlZoomDateExpirec, "cmdSetExpire", "...", "Calculate Expire Date", 26);
+  fill(DateExpirec);
 
-  pnlZoomEmailc = row(TSInfo, "pnlZoomEmailc", "lblEmailc", "E-mail", lblEmailc);
-  place(pnlZoomEmailc);
+  pnlZoomEmailc = row("pnlZoomEmailc", "lblEmailc", "E-mail", lblEmailc);
   cmdEmail = imageButton(pnlZoomEmailc, "cmdEmail");
-  pair(pnlZoomEmailc, "txtEmailcl", "txtEmailc", 30, txtEmailcl, txtEmailc);
+  pair(pnlZoomEmailc, "txtEmailcl", "txtEmailc", txtEmailcl, txtEmailc);
 
-  pnlZoomURLc = row(TSInfo, "pnlZoomURLc", "lblURLc", "Web Address", lblURLc);
-  place(pnlZoomURLc);
+  pnlZoomURLc = row("pnlZoomURLc", "lblURLc", "Web Address", lblURLc);
   cmdURL = imageButton(pnlZoomURLc, "cmdURL");
-  pair(pnlZoomURLc, "txtURLcL", "txtURLc", 30, txtURLcL, txtURLc);
+  pair(pnlZoomURLc, "txtURLcL", "txtURLc", txtURLcL, txtURLc);
 
-  pnlZoomURL2c = row(TSInfo, "pnlZoomURL2c", "lblURL2c", "Web Address 2", lblURL2c);
-  place(pnlZoomURL2c);
+  pnlZoomURL2c = row("pnlZoomURL2c", "lblURL2c", "Web Address 2", lblURL2c);
   cmdURL2 = imageButton(pnlZoomURL2c, "cmdURL2");
-  pair(pnlZoomURL2c, "txtURL2cL", "txtURL2c", 30, txtURL2cL, txtURL2c);
+  pair(pnlZoomURL2c, "txtURL2cL", "txtURL2c", txtURL2cL, txtURL2c);
 
-  pnlZoomID2c = row(TSInfo, "pnlZoomID2c", "lblID2c", "ID 2", lblID2c);
-  place(pnlZoomID2c);
-  pair(pnlZoomID2c, "txtID2cL", "txtID2c", 4, txtID2cL, txtID2c);
+  pnlZoomID2c = row("pnlZoomID2c", "lblID2c", "ID 2", lblID2c);
+  pair(pnlZoomID2c, "txtID2cL", "txtID2c", txtID2cL, txtID2c);
 
-  pnlZoomNotesc = row(TSInfo, "pnlZoomNotesc", "lblNotesc", "Notes", lblNotesc);
-  pnlZoomNotesc->SetHeight(rowHeight + 40);
-  place(pnlZoomNotesc);
-  cmdNotesEdit = sideButton(pnlZoomNotesc, "cmdNotesEdit", "...", "Edit Notes", 26);
-  cmdNotesEdit->SetTop(0);
-  cmdNotesEdit->SetHeight(18);
+  pnlZoomNotesc = rowPanel(TSInfo, "pnlZoomNotesc", alTop, rowHeight + 40);
+  rowLabel(pnlZoomNotesc, "lblNotesc", "Notes", lblNotesc);
+  cmdNotesEdit = sideButton(pnlZoomNotesc, "cmdNotesEdit", "...", "Edit Notes");
   MemoNotes = MakeControl<TDBLoomMemo>(this, pnlZoomNotesc, "MemoNotes");
-  MemoNotes->SetBounds(4, 20, 196, pnlZoomNotesc->Height() - 27);
-  MemoNotes->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  fill(MemoNotes);
   MemoNotes->SetDataField("Notes");
 
-  pnlZoomPasswordc = row(TSInfo, "pnlZoomPasswordc", "lblPasswordc", "Password", lblPasswordc);
-  place(pnlZoomPasswordc);
-  cmdPwdCopy = sideButton(pnlZoomPasswordc, "cmdPwdCopy", "C", "Copy Password to Clipboard", 26);
+  pnlZoomPasswordc = row("pnlZoomPasswordc", "lblPasswordc", "Password", lblPasswordc);
+  cmdPwdCopy = sideButton(pnlZoomPasswordc, "cmdPwdCopy", "C", "Copy Password to Clipboard");
   cmdGeneratePassword =
-      sideButton(pnlZoomPasswordc, "cmdGeneratePassword", "G", "Generate Password", 50);
-  pair(pnlZoomPasswordc, "txtPasswordCL", "txtPasswordc", 54, txtPasswordCL, txtPasswordc);
-  // The cover over the password editor.
+      sideButton(pnlZoomPasswordc, "cmdGeneratePassword", "G", "Generate Password");
+  pair(pnlZoomPasswordc, "txtPasswordCL", "txtPasswordc", txtPasswordCL, txtPasswordc);
+  // The cover takes the editors' place and lies above them.
   pnlPasswordc = MakeControl<TPanel>(this, pnlZoomPasswordc, "pnlPasswordc");
-  pnlPasswordc->SetBounds(txtPasswordc->Left(), txtPasswordc->Top(), txtPasswordc->Width(),
-                          txtPasswordc->Height());
-  pnlPasswordc->SetAnchors(TAnchors{akLeft, akTop, akRight});
+  fill(pnlPasswordc);
   pnlPasswordc->SetBevelOuter(bvNone);
   pnlPasswordc->SetColor(clWhite);
-  pnlPasswordc->SetParentBackground(false);
   pnlPasswordc->SetCaption("");
   pnlPasswordc->Font()->SetStyle(TFontStyles{fsBold});
   pnlPasswordc->BringToFront();

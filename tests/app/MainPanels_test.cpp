@@ -196,7 +196,6 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
   EXPECT_EQ(f->PC->PageCount(), 3);
   EXPECT_EQ(f->PC->ActivePage(), f->TSInfo);
   // The cover lies over the password editor, white and bold.
-  EXPECT_EQ(f->pnlPasswordc->BoundsRect(), f->txtPasswordc->BoundsRect());
   EXPECT_EQ(f->pnlPasswordc->Color(), clWhite);
   EXPECT_TRUE(f->pnlPasswordc->Font()->Style().Contains(fsBold));
   // Of each text and lookup pair the text editor shows at design.
@@ -216,6 +215,7 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
         kt::etoAutoSearch})
     EXPECT_TRUE(b.Contains(option)) << int(option);
   EXPECT_EQ(f->Treekx->Images(), f->ImageListTree);
+  EXPECT_EQ(f->ImageListTree->Count(), 2);  // closed and open folder
 
   // The views' columns in order.
   auto captions = [](TkxGridTableView* View) {
@@ -250,6 +250,48 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
   EXPECT_EQ(styles->PartStyle<TkxGridTableViewStyles::ContentEven>(), f->GridEven);
   EXPECT_EQ(styles->PartStyle<TkxGridTableViewStyles::ContentOdd>(), f->GridOdd);
   EXPECT_EQ(f->EditRepository->Count(), 7);
+}
+
+// Rows, editors and the buttons at their right fit the panel they are in,
+// and keep to the right edge when the window grows.
+TEST_F(MainPanelsTest, TheRowsFitTheAccountPanelAndFollowTheWindowsWidth) {
+  TfrmMain* f = frmMain;
+  f->pnlZoom->SetVisible(true);
+  f->GridkxAll->SetVisible(true);
+  f->Show();
+  Application->ProcessMessages();
+  auto check = [&](const char* when) {
+    for (TPanel* row : {f->pnlZoomIDc, f->pnlZoomEmailc, f->pnlZoomURLc, f->pnlZoomURL2c,
+                        f->pnlZoomID2c, f->pnlZoomNotesc, f->pnlZoomPasswordc}) {
+      EXPECT_EQ(row->Width(), f->TSInfo->ClientWidth()) << when << row->Name();
+      int rightmost = 0, buttonsLeft = row->ClientWidth();
+      for (int i = 0; i < row->ControlCount(); ++i) {
+        TControl* c = row->Controls(i);
+        if (c == f->pnlPasswordc) continue;
+        EXPECT_GE(c->Left(), 0) << when << c->Name();
+        EXPECT_LE(c->Left() + c->Width(), row->ClientWidth()) << when << c->Name();
+        rightmost = std::max(rightmost, c->Left() + c->Width());
+        if (dynamic_cast<TButton*>(c) || dynamic_cast<TMyImage*>(c))
+          buttonsLeft = std::min(buttonsLeft, c->Left());
+      }
+      // Something ends near the right edge; editors end before the buttons.
+      EXPECT_GE(rightmost, row->ClientWidth() - 8) << when << row->Name();
+      for (int i = 0; i < row->ControlCount(); ++i) {
+        if (auto* edit = dynamic_cast<TkxCustomEdit*>(row->Controls(i))) {
+          EXPECT_LE(edit->Left() + edit->Width(), buttonsLeft) << when << edit->Name();
+        }
+      }
+    }
+    EXPECT_EQ(f->TBExit->Left() + f->TBExit->Width(), f->pnlToolbar->ClientWidth() - 4) << when;
+    EXPECT_EQ(f->pnlToolbar->Width(), f->ClientWidth()) << when;
+  };
+  check("designed ");
+  EXPECT_EQ(f->pnlPasswordc->BoundsRect(), f->txtPasswordc->BoundsRect());
+  EXPECT_GT(f->txtPasswordc->Width(), 100);
+  f->SetWidth(f->Width() + 120);
+  Application->ProcessMessages();
+  check("wider ");
+  f->Hide();
 }
 
 TEST_F(MainPanelsTest, LookupEditorsSwitchTheAccountPanelAndTheGridColumns) {
@@ -383,6 +425,27 @@ TEST_F(MainDataTest, LocatingAGroupLoadsItsAccountsAndCountsThem) {
   DM->qryPasswords->First();
   EXPECT_EQ(DM->qryPasswordsDescription->AsString(), "Card");
   EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), " 2 items in Bank");
+  // The account panel's editors show the current account.
+  EXPECT_EQ(VarToStr(frmMain->txtIDc->EditValue()), "4111");
+  EXPECT_EQ(VarToStr(frmMain->txtURLc->EditValue()), "");
+  EXPECT_EQ(frmMain->MemoNotesTab->DataSource(), DM->DSPasswords);
+  // Each lookup, in the panel and in the repository, lists its own field.
+  TfrmMain* f = frmMain;
+  const std::tuple<TkxDBLookupComboBox*, TkxEditRepositoryLookupComboBoxItem*, TDataSource*,
+                   const char*>
+      lookups[] = {{f->txtIDcL, f->repIDLookup, DM->DSLookupID, "ID"},
+                   {f->txtID2cL, f->repID2Lookup, DM->DSLookupID2, "ID2"},
+                   {f->txtPasswordCL, f->repPasswordLookup, DM->DSLookupPasswords, "Password"},
+                   {f->txtEmailcl, f->repEmailLookup, DM->DSqryLookupEmail, "Email"},
+                   {f->txtURLcL, f->repURLLookup, DM->DSLookupURL, "URL"},
+                   {f->txtURL2cL, f->repURL2Lookup, DM->DSLookupURL2, "URL2"}};
+  for (auto [edit, item, source, field] : lookups) {
+    for (TkxLookupComboBoxProperties* p : {edit->Properties(), item->Properties()}) {
+      EXPECT_EQ(p->ListSource(), source) << field;
+      EXPECT_EQ(p->ListFieldNames(), field) << field;
+    }
+    EXPECT_EQ(static_cast<TkxDBEditDataBinding*>(edit->DataBinding())->DataField(), field);
+  }
 
   LocateGroup(home);
   LoadGroupPasswords();
@@ -391,7 +454,9 @@ TEST_F(MainDataTest, LocatingAGroupLoadsItsAccountsAndCountsThem) {
   DM->qryGroups->Append();
   frmMain->SB->Panels()->Items(0)->SetText("kept");
   ShowItemCount();
+  LoadGroupPasswords();
   EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), "kept");
+  EXPECT_EQ(Trim(DM->qryPasswords->SQL()->Text()), GroupPasswordsSql(home));
   DM->qryGroups->Cancel();
 }
 

@@ -68,6 +68,18 @@ TEST_F(LogInBoxTest, OpenModeWrongTriesStayThenTheRightOneConnects) {
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"DENY"}));
 }
 
+// The store marks a declined upgrade on the open box; the box then closes
+// with the database left closed.
+TEST_F(LogInBoxTest, ADeclinedUpgradeClosesTheBox) {
+  TfrmEnterMasterPassword* box = ShowBox();
+  AppStoreNotify().SetLoginTag(-1);
+  EXPECT_EQ(box->Tag(), -1);
+  Submit(box, "wrong");
+  EXPECT_FALSE(DM->DB->Connected());
+  EXPECT_TRUE(Gone());
+  EXPECT_FALSE(frmMain->TimerSetFocus->Enabled());
+}
+
 TEST_F(LogInBoxTest, UnlockModeComparesWithTheMasterPasswordInItsLetterCase) {
   OpenFixture();
   frmMain->SetTag(1);

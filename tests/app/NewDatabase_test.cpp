@@ -127,6 +127,22 @@ TEST_F(NewDatabaseTest, TheSaveDialogAsksForAQxdbFileFromTheRememberedFolder) {
   EXPECT_EQ(dialog->InitialDir(), "C:\\somewhere");
 }
 
+TEST_F(NewDatabaseTest, FileNewPostsAPendingAccountEditFirst) {
+  OpenFixture();
+  TQuery* accounts = DM->qryPasswords;
+  accounts->Close();
+  accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
+  accounts->Open();
+  accounts->Edit();
+  DM->qryPasswordsID->SetAsString("edited");
+  ui_.Answer(TScriptedUIService::ukFile, 0);
+  frmMain->mnuFileNewClick(nullptr);
+  EXPECT_EQ(accounts->State(), dsBrowse);
+  accounts->Close();
+  accounts->Open();
+  EXPECT_EQ(DM->qryPasswordsID->AsString(), "edited");
+}
+
 TEST_F(NewDatabaseTest, CreateMakesRegistersAndOpensTheDatabaseWithOrWithoutSamples) {
   ScratchFolder other;
   struct Case {
@@ -209,6 +225,14 @@ TEST_F(ChangePasswordTest, RefusalsNameTheFieldToCorrect) {
     EXPECT_TRUE(box_->Visible());
     EXPECT_EQ(StoreState.MasterPassword, kFixturePassword);
   }
+  // Esc typed in a field stays there; the form sees the key first and closes.
+  box_->txtNew->SetText("abcd");
+  SendMessageA(box_->txtNew->Handle(), WM_CHAR, 27, 0);
+  EXPECT_EQ(box_->txtNew->Text(), "abcd");
+  SendMessageA(box_->txtNew->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(box_.Get(), nullptr);
+  EXPECT_EQ(StoreState.MasterPassword, kFixturePassword);
 }
 
 TEST_F(ChangePasswordTest, TheNewPasswordOpensTheFileAndTheOldOneNoLonger) {

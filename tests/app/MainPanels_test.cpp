@@ -9,6 +9,7 @@
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
+#include "DatabaseSchema.h"
 #include "Dialogs.h"
 #include "FixtureDatabase.h"
 #include "FormatSettings.h"
@@ -501,6 +502,39 @@ TEST_F(MainDataTest, DateFormatsGoToTheFieldsAndHistoryCountsToTheViewer) {
   EXPECT_EQ(bar->Panels()->Items(0)->Text(),
             HistoryRecordCountText(DM->qryHistoryAll->RecordCount()));
   EXPECT_GE(DM->qryHistoryAll->RecordCount(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A database without groups: the tree has no focused node.
+TEST_F(MainPanelsTest, AnEmptyDatabaseCountsZeroItemsAndLoadsNothing) {
+  ScratchFolder folder;
+  std::string path = folder / "Empty.qxdb";
+  CreateNewDatabase(path.c_str(), kFixturePassword, false);
+  TStoreState state;
+  state.ProgramDir = (folder.Path() + "\\").c_str();
+  state.IniFileName = (folder / "qx.ini").c_str();
+  TQuietNotify notify;
+  AnsiString savedPath = GetDatabasePath();
+  SetDatabasePath(path.c_str());
+  DM = Create<TFixtureDM>(nullptr, state, notify);
+  frmMain->BindDataModule(DM);
+  OpenDatabase(*DM, kFixturePassword);
+  ASSERT_TRUE(DM->DB->Connected());
+  EXPECT_EQ(frmMain->Treekx->FocusedNode(), nullptr);
+  DM->qryPasswords->Close();
+  DM->qryPasswords->SQL()->SetText(GroupPasswordsSql(0));
+  LoadGroupPasswords();  // no focused group: nothing happens
+  EXPECT_FALSE(DM->qryPasswords->Active());
+  DM->qryPasswords->Open();
+  ShowItemCount();
+  EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), "0 items");
+  CloseDatabase(*DM);
+  frmMain->BindDataModule(nullptr);
+  FreeAndNil(DM);
+  SetDatabasePath(savedPath);
 }
 
 }  // namespace

@@ -142,6 +142,19 @@ TEST_F(MainDatabaseTest, ThePasswordCoverFollowsTheShowPasswordOption) {
     EXPECT_EQ(frmMain->pnlPasswordc->Visible(), c.after) << c.mode << c.before;
     EXPECT_FALSE(StoreState.QuietPost);
   }
+  // Shown, the cover lies over the password editor (hidden at creation, it
+  // was left out of the panel's layout until now).
+  frmMain->pnlZoom->SetVisible(true);
+  frmMain->Show();
+  frmMain->pnlPasswordc->SetVisible(false);
+  Application->ProcessMessages();
+  TQuery* options = DM->qryOptions;
+  options->Edit();
+  options->FieldByName("showpassword")->SetAsInteger(1);
+  options->Post();
+  frmMain->ApplyShowPasswordMode();
+  Application->ProcessMessages();
+  EXPECT_EQ(frmMain->pnlPasswordc->BoundsRect(), frmMain->txtPasswordc->BoundsRect());
   // Without accounts the option is not looked at.
   accounts->Close();
   accounts->SQL()->SetText("Select * from Passwords where GroupID = -1");

@@ -10,6 +10,7 @@
 #include "FileUtils.h"
 #include "FormatSettings.h"
 #include "Forms.h"
+#include "LogIn.h"
 #include "Main.h"
 #include "Settings.h"
 #include "SysUtils.h"
@@ -223,7 +224,7 @@ void AddRecentFile(const AnsiString& Path) {
 }
 
 TShowLogInBoxFunction& ShowLogInBoxFunction() {
-  static TShowLogInBoxFunction function = [] {};
+  static TShowLogInBoxFunction function = ShowLogInBox;
   return function;
 }
 

@@ -112,8 +112,8 @@ void AddRecentFile(const AnsiString& Path);
 // the list; the open database itself does nothing.
 void OpenRecentFile(const AnsiString& Path);
 
-// The log-in box for the database path just set, modally. Replaceable until
-// the box exists; tests record the calls.
+// The log-in box for the database path just set, modally (ShowLogInBox).
+// Replaceable: tests record the calls.
 using TShowLogInBoxFunction = void (*)();
 TShowLogInBoxFunction& ShowLogInBoxFunction();
 

@@ -33,6 +33,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   EndLoading();
   LoadRecentFiles();
   TimerClipboard->SetInterval(ClipboardTimerInterval(ReadClipboardTimer()));
+  InitDatabaseState();
 }
 
 namespace {
@@ -59,6 +60,8 @@ void TfrmMain::MakeMenuBar() {
   TBToolbar1->SetAlign(alTop);
   TBToolbar1->SetCaption("Menu");
   TBToolbar1->SetMenuBar(true);
+  // The items' shortcuts (Ctrl+L, F2 ...) work wherever the focus is in the window.
+  TBToolbar1->SetProcessShortCuts(true);
   TBToolbar1->SetParent(this);
   TBarCustomItem* bar = TBToolbar1->Items();
   auto item = [this](TBarCustomItem* Parent, const char* Name, const char* Caption,
@@ -233,8 +236,8 @@ void TfrmMain::MakeNonVisualParts() {
   OpenDialogImport->SetName("OpenDialogImport");
   OpenDialogImport->SetTitle("Import File");
   OpenDialogImport->SetFilter("*.txt files (*.txt)|*.txt");
-  SaveDialogNew = Create<TSaveDialog>(this);
-  SaveDialogNew->SetName("SaveDialogNew");
+  SaveDialogDB = Create<TSaveDialog>(this);
+  SaveDialogDB->SetName("SaveDialogDB");
 }
 
 void TfrmMain::TimerClipboardTimer(TObject*) {
@@ -260,6 +263,10 @@ void TfrmMain::FileExitClick(TObject*) {
 void TfrmMain::WndProc(TMessage& Message) {
   if (Message.Msg == WM_MARKCLIPBOARD) {
     MarkClipboardContentPrivate();
+    return;
+  }
+  if (Message.Msg == WM_NCMOUSEMOVE) {
+    WMNCMouseMove(Message);
     return;
   }
   if (Message.Msg == WM_SYSCOMMAND && (Message.WParam & 0xFFF0) == SC_KEYMENU &&

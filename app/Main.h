@@ -122,7 +122,7 @@ class TfrmMain : public TForm {
   TFindFile* FindFileBackup = nullptr;
   TOpenDialog* OpenDialogDB = nullptr;
   TOpenDialog* OpenDialogImport = nullptr;
-  TSaveDialog* SaveDialogNew = nullptr;
+  TSaveDialog* SaveDialogDB = nullptr;
 
   // The picture toolbar: TMyImage buttons with their captions below them.
   TPanel* pnlToolbar = nullptr;
@@ -275,6 +275,28 @@ class TfrmMain : public TForm {
   // The recent-file items mnuFile1 to mnuFile4, in order.
   TBarItem* RecentFileItem(int Index) const;
 
+  // --- The database state (MainDatabase.cpp)
+  // The commands, menus, popups, tree and toolbar with a database open, and
+  // without one (also the state the window is created in).
+  void EnableDatabaseUI();
+  void DisableDatabaseUI();
+  // The data-bound editors of the account panel.
+  void EnableAccountEditors(bool Enabled);
+  // The cover over the account's password, as Options.showpassword asks.
+  void ApplyShowPasswordMode();
+  // "long" (the full path), "short" (the file name less ".qxdb") or "none".
+  void SetMainCaption(const AnsiString& Mode);
+  // Read-only on every account editor, column and repository item.
+  void SetEditingLocked(bool Locked);
+  bool EditingLocked() const;
+  void mnuFileNewClick(TObject* Sender);
+  void mnuFileCloseDatabaseClick(TObject* Sender);
+  void mnuFileChangeMasterPasswordClick(TObject* Sender);
+  void mnuEditLockClick(TObject* Sender);
+  void SBDrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
+  // Deletes a found file whose name contains "_qxbak_".
+  void FindFileBackupFound(TObject* Sender, const AnsiString& Folder, const TSearchRec& Entry);
+
  protected:
   void WndProc(TMessage& Message) override;
 
@@ -292,6 +314,10 @@ class TfrmMain : public TForm {
   void TimerClipboardTimer(TObject* Sender);
   void RecentFileClick(TObject* Sender);
   void FileExitClick(TObject* Sender);
+  // The database state's wiring and start (MainDatabase.cpp).
+  void InitDatabaseState();
+  void TBToolbar1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void WMNCMouseMove(TMessage& Message);
 };
 
 extern TfrmMain* frmMain;

@@ -21,6 +21,13 @@ uint32_t SeedOf(const AnsiString& password) {
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
+// The scrambling of one block, continuing the sequence of Random.
+void ScrambleBlock(TRandom& Random, uint8_t* Data, size_t Count, bool Unscrambling) {
+  for (size_t i = 0; i < Count; ++i)
+    Data[i] =
+        Unscrambling ? uint8_t(Data[i] - Random.Random(10)) : uint8_t(Data[i] + Random.Random(10));
+}
+
 // Closes its handle when the run ends, however it ends.
 class TFileHandle {
  public:
@@ -112,9 +119,7 @@ void TCryptFile::Run(bool Unscrambling) {
       int got = FileRead(in.Get(), buffer.data(), BufferSize);
       if (got < 0) throw EReadError(SReadError);
       if (got == 0) break;
-      for (int i = 0; i < got; ++i)
-        buffer[i] = Unscrambling ? uint8_t(buffer[i] - random.Random(10))
-                                 : uint8_t(buffer[i] + random.Random(10));
+      ScrambleBlock(random, buffer.data(), size_t(got), Unscrambling);
       if (FileWrite(out.Get(), buffer.data(), got) != got) throw EWriteError(SWriteError);
     }
     in.Close();
@@ -128,6 +133,30 @@ void TCryptFile::Run(bool Unscrambling) {
     throw;
   }
   if (sameFile && !matched) DeleteFile(outfile_);
+}
+
+std::string TCryptFile::ScrambleBytes(const std::string& Data) const {
+  uint32_t seed = SeedOf(password_);
+  uint32_t header = seed + uint32_t(intKey_);
+  std::string out(4 + Data.size(), '\0');
+  std::memcpy(out.data(), &header, 4);
+  std::memcpy(out.data() + 4, Data.data(), Data.size());
+  TRandom random(seed);
+  ScrambleBlock(random, reinterpret_cast<uint8_t*>(out.data() + 4), Data.size(), false);
+  return out;
+}
+
+bool TCryptFile::UnscrambleBytes(const std::string& Data, std::string& Plain) const {
+  Plain.clear();
+  uint32_t seed = SeedOf(password_);
+  uint32_t header = 0;
+  if (Data.size() < 4) return false;
+  std::memcpy(&header, Data.data(), 4);
+  if (header - uint32_t(intKey_) != seed) return false;
+  Plain = Data.substr(4);
+  TRandom random(seed);
+  ScrambleBlock(random, reinterpret_cast<uint8_t*>(Plain.data()), Plain.size(), true);
+  return true;
 }
 
 void TCryptFile::ShowMessage(const AnsiString& Text) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Classes.h"
 #include "TypInfo.h"
@@ -51,6 +52,14 @@ class TCryptFile : public TComponent {
   // the password and IntKey. Read and write errors raise; the input stays as it was.
   void Scramble();
   void Unscramble();
+
+  // The same scrambling in memory, with Password and IntKey: Data with the
+  // header in front. Nothing touches a file, so a secret never lies on disk
+  // unscrambled.
+  std::string ScrambleBytes(const std::string& Data) const;
+  // Data without its header; false, leaving Plain empty, when the header does
+  // not match Password and IntKey (or is missing).
+  bool UnscrambleBytes(const std::string& Data, std::string& Plain) const;
 
  private:
   void Run(bool Unscrambling);

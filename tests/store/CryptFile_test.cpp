@@ -197,3 +197,35 @@ TEST_F(CryptFileTest, FailuresKeepTheInputAndRaise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-memory pair gives the very bytes of the file operations, also across
+// the file operations' buffer boundary, and refuses a foreign header.
+TEST_F(CryptFileTest, InMemoryScramblingMatchesTheFileBytes) {
+  crypt->SetPassword("g;7q");
+  crypt->SetIntKey(97226583);
+  for (size_t size : {size_t(0), size_t(9), size_t(20000)}) {
+    TBytes plain = Pattern(size);
+    WriteBytes(dir / "in", plain);
+    crypt->SetInfile(dir / "in");
+    crypt->SetOutfile(dir / "in");
+    crypt->Scramble();
+    TBytes onDisk = ReadBytes(dir / "in");
+    std::string scrambled = crypt->ScrambleBytes(std::string(plain.begin(), plain.end()));
+    EXPECT_EQ(onDisk, TBytes(scrambled.begin(), scrambled.end())) << size;
+    std::string back;
+    ASSERT_TRUE(crypt->UnscrambleBytes(scrambled, back)) << size;
+    EXPECT_EQ(plain, TBytes(back.begin(), back.end())) << size;
+  }
+  std::string scrambled = crypt->ScrambleBytes("secret\r\n"), back = "stale";
+  crypt->SetPassword("abcd");
+  EXPECT_FALSE(crypt->UnscrambleBytes(scrambled, back));
+  EXPECT_EQ(back, "");
+  crypt->SetPassword("g;7q");
+  EXPECT_FALSE(crypt->UnscrambleBytes(scrambled.substr(0, 3), back));
+  EXPECT_TRUE(crypt->UnscrambleBytes(scrambled.substr(0, 4), back));
+  EXPECT_EQ(back, "");
+}
+
+}  // namespace

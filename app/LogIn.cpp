@@ -1,0 +1,267 @@
+#include "LogIn.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "FileTransfer.h"
+#include "FileUtils.h"
+#include "Global.h"
+#include "Main.h"
+
+TControlRef<TfrmEnterMasterPassword> frmEnterMasterPassword;
+
+namespace {
+
+// The scrambler's password for the remembered password file.
+const char* const kRememberedPasswordKey = "g;7q";
+
+// The skin: a dark blue field with a lighter band under the title.
+TBitmap* LogInSkinPicture() {
+  TBitmap* b = Create<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(246, 115);
+  TCanvas* c = b->Canvas();
+  for (int y = 0; y < 115; ++y) {
+    const int shade = 150 - y / 2;
+    c->Brush()->SetColor(TColor(RGB(40, shade / 2 + 40, shade + 80)));
+    c->FillRect(TRect(0, y, 246, y + 1));
+  }
+  c->Brush()->SetColor(TColor(RGB(90, 140, 220)));
+  c->FillRect(TRect(0, 0, 246, 30));
+  return b;
+}
+
+// The window's shape as a stored form keeps it: the byte count, then the
+// region data of a rectangle with rounded corners.
+TMemoryStream* LogInSkinMask() {
+  HRGN rounded = CreateRoundRectRgn(0, 0, 247, 116, 24, 24);
+  const DWORD size = GetRegionData(rounded, 0, nullptr);
+  std::vector<uint8_t> data(size);
+  GetRegionData(rounded, size, reinterpret_cast<RGNDATA*>(data.data()));
+  DeleteObject(rounded);
+  TMemoryStream* s = Create<TMemoryStream>();
+  const int32_t count = static_cast<int32_t>(size);
+  s->WriteBuffer(&count, sizeof count);
+  s->WriteBuffer(data.data(), count);
+  s->SetPosition(0);
+  return s;
+}
+
+[[noreturn]] void RaiseFileError(const AnsiString& FileName) {
+  DWORD code = GetLastError();
+  throw EInOutError(SysErrorMessage(code) + " (" + FileName + ")", int(code));
+}
+
+std::string ReadWholeFile(const AnsiString& FileName) {
+  HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) RaiseFileError(FileName);
+  std::string data;
+  char buffer[4096];
+  DWORD got = 0;
+  for (;;) {
+    if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(h);
+      SetLastError(code);
+      RaiseFileError(FileName);
+    }
+    if (got == 0) break;
+    data.append(buffer, got);
+  }
+  CloseHandle(h);
+  return data;
+}
+
+TCryptFile* RememberedPasswordScrambler() {
+  TCryptFile* c = frmMain->C;
+  c->SetInfile(AppState.RememberedPasswordFileName);
+  c->SetOutfile(AppState.RememberedPasswordFileName);
+  c->SetPassword(kRememberedPasswordKey);
+  return c;
+}
+
+}  // namespace
+
+AnsiString LogInBoxTitle(const AnsiString& DatabasePath) {
+  AnsiString name = ExtractFileName(DatabasePath);
+  size_t drop = SameText(ExtractFileExt(name), ".qxdb") ? 5 : 4;
+  return name.size() > drop ? name.substr(0, name.size() - drop) : AnsiString();
+}
+
+void SaveRememberedPassword() {
+  const AnsiString& target = AppState.RememberedPasswordFileName;
+  std::string bytes =
+      RememberedPasswordScrambler()->ScrambleBytes(StoreState.MasterPassword + "\r\n");
+  AnsiString work = WorkNameBeside(target);
+  try {
+    {
+      TWorkFile file(work);
+      file.WriteAt(0, bytes.data(), uint32_t(bytes.size()));
+      file.Keep();
+    }
+    ReplaceFileWith(work, target);
+  } catch (const EInOutError&) {
+    DeleteWorkFile(work);
+    throw;
+  } catch (const Exception& e) {
+    DeleteWorkFile(work);
+    throw EInOutError(e.Message());
+  }
+}
+
+AnsiString LoadRememberedPassword() {
+  std::string stored = ReadWholeFile(AppState.RememberedPasswordFileName);
+  std::string plain;
+  // A header that does not match leaves the text as stored: what it reads is
+  // then no password, and the log-in fails as a wrong one would.
+  if (!RememberedPasswordScrambler()->UnscrambleBytes(stored, plain)) plain = stored;
+  size_t end = plain.find_first_of("\r\n");
+  return end == std::string::npos ? plain : plain.substr(0, end);
+}
+
+void ShowLogInBox() {
+  TfrmEnterMasterPassword* box = Create<TfrmEnterMasterPassword>(Application);
+  box->ShowModal();
+}
+
+TfrmEnterMasterPassword::TfrmEnterMasterPassword(TComponent* AOwner) : TForm(AOwner) {
+  BeginLoading();
+  SetCaption(" Keyloom");
+  SetBorderStyle(bsNone);
+  SetBorderIcons(TBorderIcons());
+  SetClientWidth(246);
+  SetClientHeight(115);
+  SetKeyPreview(true);
+  OnCreate = TNotifyEvent(this, &TfrmEnterMasterPassword::FormCreate);
+  OnKeyDown = TKeyEvent(this, &TfrmEnterMasterPassword::FormKeyDown);
+  OnClose = TCloseEvent(this, &TfrmEnterMasterPassword::FormClose);
+
+  SkinForm1 = Create<TSkinForm>(this);
+  SkinForm1->SetName("SkinForm1");
+  SkinForm1->SetParent(this);
+  SkinForm1->SetAlign(alClient);
+  SkinForm1->SetTransparent(true);
+  {
+    TOwnedPtr<TBitmap> picture(LogInSkinPicture());
+    SkinForm1->Picture()->SetBitmap(picture.get());
+    TOwnedPtr<TMemoryStream> mask(LogInSkinMask());
+    SkinForm1->ReadMask2(mask.get());
+  }
+
+  lblTitle = Create<TLabel>(this);
+  lblTitle->SetName("lblTitle");
+  lblTitle->SetParent(this);
+  lblTitle->SetAutoSize(false);
+  lblTitle->SetAlignment(taCenter);
+  lblTitle->SetTransparent(true);
+  lblTitle->Font()->SetColor(clWhite);
+  lblTitle->Font()->SetStyle(TFontStyles{fsBold});
+  lblTitle->SetBounds(33, 8, 180, 16);
+
+  txtPassword = Create<TEdit>(this);
+  txtPassword->SetName("txtPassword");
+  txtPassword->SetParent(this);
+  txtPassword->SetBounds(33, 42, 180, 21);
+  txtPassword->SetPasswordChar('*');
+  txtPassword->SetMaxLength(14);
+  txtPassword->SetTabOrder(0);
+  txtPassword->OnKeyPress = TKeyPressEvent(this, &TfrmEnterMasterPassword::txtPasswordKeyPress);
+
+  cmdOK = Create<TButton>(this);
+  cmdOK->SetName("cmdOK");
+  cmdOK->SetParent(this);
+  cmdOK->SetCaption("OK");
+  cmdOK->SetBounds(45, 78, 75, 25);
+  cmdOK->SetTabOrder(1);
+  cmdOK->OnClick = TNotifyEvent(this, &TfrmEnterMasterPassword::cmdOKClick);
+
+  cmdCancel = Create<TButton>(this);
+  cmdCancel->SetName("cmdCancel");
+  cmdCancel->SetParent(this);
+  cmdCancel->SetCaption("Cancel");
+  cmdCancel->SetBounds(126, 78, 75, 25);
+  cmdCancel->SetTabOrder(2);
+  cmdCancel->OnClick = TNotifyEvent(this, &TfrmEnterMasterPassword::cmdCancelClick);
+
+  Timer = Create<TTimer>(this);
+  Timer->SetName("Timer");
+  Timer->SetInterval(10);
+  Timer->SetEnabled(true);
+  Timer->SetOnTimer(TNotifyEvent(this, &TfrmEnterMasterPassword::TimerTimer));
+  EndLoading();
+}
+
+void TfrmEnterMasterPassword::FormCreate(TObject*) {
+  frmEnterMasterPassword = this;
+  if (frmMain) CenterOnMainWindow(frmMain, this);
+  lblTitle->SetCaption(LogInBoxTitle(GetDatabasePath()));
+  AppState.FailedLogInCount = 0;
+}
+
+void TfrmEnterMasterPassword::TimerTimer(TObject*) {
+  // Only the first tick acts.
+  Timer->SetEnabled(false);
+  if (Application->Tag() != kAutoEnterTag || !FileExists(AppState.RememberedPasswordFileName))
+    return;
+  txtPassword->SetText(LoadRememberedPassword());
+  frmMain->TrayIcon->SetTag(1);
+  cmdOKClick(this);
+}
+
+void TfrmEnterMasterPassword::txtPasswordKeyPress(TObject*, char& Key) {
+  if (Key == '\r') {
+    Key = 0;
+    cmdOKClick(this);
+  } else if (Key == '\x1b') {
+    Key = 0;
+  }
+}
+
+void TfrmEnterMasterPassword::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
+  if (Key == VK_ESCAPE) Close();
+}
+
+void TfrmEnterMasterPassword::cmdOKClick(TObject*) {
+  if (frmMain->Tag() != 0) {
+    // Unlock: the window waits in the tray with the database open.
+    if (txtPassword->Text() != StoreState.MasterPassword) {
+      if (StoreState.AccessSounds) PlayDeniedSound();
+      WriteAccessLog(false);
+      txtPassword->SetText("");
+      if (txtPassword->CanFocus()) txtPassword->SetFocus();
+      return;
+    }
+    if (StoreState.AccessSounds) PlayGrantSound();
+    WriteAccessLog(true);
+    frmMain->SetTag(0);
+    frmMain->Show();
+    Close();
+    return;
+  }
+  // Open: a failure is the store's to report; the box stays for another try.
+  OpenDatabase(*DM, txtPassword->Text());
+  if (Tag() == -1) {
+    // A declined upgrade: the store left the database closed.
+    DM->DB->SetConnected(false);
+    Close();
+    return;
+  }
+  if (DM->DB->Connected()) {
+    frmMain->TimerSetFocus->SetTag(1);
+    frmMain->TimerSetFocus->SetEnabled(true);
+    Close();
+    if (frmMain->TrayIcon->Tag() == 1) frmMain->TimerMinOnStart->SetEnabled(true);
+  }
+}
+
+void TfrmEnterMasterPassword::cmdCancelClick(TObject*) { Close(); }
+
+void TfrmEnterMasterPassword::FormClose(TObject*, TCloseAction& Action) {
+  // Auto-enter happens at most once per run.
+  Application->SetTag(0);
+  Action = caFree;
+}

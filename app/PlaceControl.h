@@ -1,0 +1,13 @@
+// A control of a form built in code: named, on the form, at its place.
+#pragma once
+
+#include "Forms.h"
+
+template <class T>
+T* PlaceControl(TForm* Form, const char* Name, int Left, int Top, int Width, int Height) {
+  T* control = Create<T>(Form);
+  control->SetName(Name);
+  control->SetParent(Form);
+  control->SetBounds(Left, Top, Width, Height);
+  return control;
+}

@@ -1,0 +1,128 @@
+// The real main window with the data module the program gives it (the
+// application's own answers to the store), over a copy of the fixture
+// database in a scratch program folder: log.txt, qx.ini and the remembered
+// password file lie there. Message boxes, file dialogs and sounds go to a
+// scripted service; one wave device is said to exist.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppEnvironment.h"
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "FixtureDatabase.h"
+#include "Global.h"
+#include "Main.h"
+#include "ScratchFolder.h"
+#include "StoreNotifier.h"
+#include "UIService.h"
+
+class AppWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fixture_ = new ScratchFolder;
+    MakeFixtureDatabase(*fixture_ / "Fixture.qxdb");
+  }
+  static void TearDownTestSuite() {
+    delete fixture_;
+    fixture_ = nullptr;
+  }
+
+  void SetUp() override {
+    savedUI_ = SetUIService(&ui_);
+    savedWave_ = WaveDeviceCountFunction();
+    WaveDeviceCountFunction() = [] { return UINT(1); };
+    Application->SetShowMainForm(false);
+    frmMain = Create<TfrmMain>(nullptr);
+    StoreState.ProgramDir = folder_.Path() + "\\";
+    StoreState.IniFileName = folder_ / "qx.ini";
+    StoreState.MasterPassword = "";
+    StoreState.DatabaseModified = false;
+    StoreState.AccessSounds = true;
+    AppState.RememberedPasswordFileName = folder_ / "clborr.dll";
+    databasePath_ = folder_ / "Home.qxdb";
+    CopyFileA((*fixture_ / "Fixture.qxdb").c_str(), databasePath_.c_str(), FALSE);
+    savedPath_ = GetDatabasePath();
+    SetDatabasePath(databasePath_);
+    DM = Create<TFixtureDM>(nullptr, StoreState, AppStoreNotify());
+    frmMain->BindDataModule(DM);
+  }
+  void TearDown() override {
+    Application->ProcessMessages();
+    if (DM && DM->DB->Connected()) CloseDatabase(*DM);
+    FreeAndNil(frmMain);
+    if (DM) DM->Free();
+    DM = nullptr;
+    Application->ProcessMessages();
+    Application->SetTag(0);
+    SetDatabasePath(savedPath_);
+    WaveDeviceCountFunction() = savedWave_;
+    SetUIService(savedUI_);
+  }
+
+  // Opens the copy of the fixture database as a log-in would.
+  void OpenFixture() {
+    OpenDatabase(*DM, kFixturePassword);
+    ASSERT_TRUE(DM->DB->Connected());
+    ui_.Clear();
+  }
+
+  // The lines of log.txt ending in " ... success" or " ... failed".
+  std::vector<std::string> LogResults() const {
+    std::vector<std::string> results;
+    std::string text = ReadFileText(folder_ / "log.txt");
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find("\r\n", at);
+      std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+      results.push_back(line.substr(line.rfind(" ... ") + 5));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return results;
+  }
+  // Handles messages for Ms milliseconds.
+  static void Pump(DWORD Ms) {
+    DWORD start = GetTickCount();
+    do {
+      Application->ProcessMessages();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    } while (GetTickCount() - start < Ms);
+  }
+  std::vector<std::string> Sounds() const {
+    std::vector<std::string> sounds;
+    for (const auto& r : ui_.RequestsOf(TScriptedUIService::ukSound)) sounds.push_back(r.Text);
+    return sounds;
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> boxes;
+    for (const auto& r : ui_.Requests())
+      if (r.Kind == TScriptedUIService::ukMessageBox || r.Kind == TScriptedUIService::ukMessageDlg)
+        boxes.push_back(r.Text);
+    return boxes;
+  }
+
+  static std::string ReadFileText(const std::string& Path) {
+    std::string text;
+    HANDLE h = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
+    CloseHandle(h);
+    return text;
+  }
+
+  static inline ScratchFolder* fixture_ = nullptr;
+  ScratchFolder folder_;
+  std::string databasePath_;
+  TScriptedUIService ui_;
+  TUIService* savedUI_ = nullptr;
+  TWaveDeviceCountFunction savedWave_ = nullptr;
+  AnsiString savedPath_;
+};

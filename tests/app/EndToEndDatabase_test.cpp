@@ -1,0 +1,184 @@
+// keyloom.exe making, locking, re-keying, closing and opening a database, as
+// a person does it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "AppDriver.h"
+#include "DBTables.h"
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "FixtureDatabase.h"
+#include "PlainDatabaseFile.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000) {
+  DWORD start = GetTickCount();
+  while (!Condition()) {
+    if (GetTickCount() - start > TimeoutMs) return false;
+    TAppDriver::Settle(50);
+  }
+  return true;
+}
+
+// Alt+F, then the item's key; the File menu is asked again when a busy
+// machine lost the first key.
+template <class Find>
+auto FileMenu(TAppDriver& App, HWND Main, char Key, Find Found) -> decltype(Found()) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    App.Press(Main, 'F', {VK_MENU});
+    TAppDriver::Settle(300);
+    App.Press(Main, WORD(Key));
+    for (int i = 0; i < 100; ++i) {
+      if (auto found = Found()) return found;
+      TAppDriver::Settle(50);
+    }
+    App.Press(Main, VK_ESCAPE);
+    App.Press(Main, VK_ESCAPE);
+  }
+  return Found();
+}
+
+std::string IniValue(const std::string& Ini, const char* Section, const char* Key) {
+  char value[MAX_PATH] = {};
+  GetPrivateProfileStringA(Section, Key, "<none>", value, sizeof value, Ini.c_str());
+  return value;
+}
+
+std::string AliasValue(const char* Name) {
+  char value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qx",
+                   Name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+    return "<none>";
+  return value;
+}
+
+TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
+  TAppDriver app;
+  const std::string path = app / "Home.qxdb";
+  app.Start();
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom");
+  ASSERT_NE(main, nullptr) << "no main window";
+
+  // File, New: the system's save dialog.
+  HWND save =
+      FileMenu(app, main, 'N', [&] { return app.FindForm("#32770", "New Password Database"); });
+  ASSERT_NE(save, nullptr) << "no save dialog";
+  app.AnswerFileDialog(save, path);
+  HWND box = app.WaitForForm("TfrmNewMasterPassword", "New Password Database - Home");
+  ASSERT_NE(box, nullptr) << "no new-database box";
+  app.Type(box, "abc");
+  app.Press(box, VK_RETURN);
+  HWND info = app.WaitForDialog("Information");
+  ASSERT_NE(info, nullptr) << "no refusal";
+  EXPECT_EQ(app.MessageText(info),
+            "The password must be at least 4 characters in length. Please try again!");
+  app.Answer(info);
+  for (int i = 0; i < 3; ++i) app.Press(box, VK_BACK);
+  app.Type(box, "first1");
+  app.Press(box, VK_TAB);
+  app.Type(box, "first1");
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Home"; }))
+      << TAppDriver::Text(main);
+
+  app.Press(main, 'L', {VK_CONTROL});
+  TAppDriver::Settle(300);
+
+  // File, Change Master Password.
+  HWND change = FileMenu(
+      app, main, 'M', [&] { return app.FindForm("TfrmChangePassword", "Change Master Password"); });
+  ASSERT_NE(change, nullptr) << "no change-password box";
+  app.Type(change, "first1");
+  app.Press(change, VK_TAB);
+  app.Type(change, "second2");
+  app.Press(change, VK_TAB);
+  app.Type(change, "second2");
+  app.Press(change, VK_RETURN);
+  HWND done = app.WaitForDialog("Keyloom");
+  ASSERT_NE(done, nullptr) << "no confirmation";
+  EXPECT_EQ(app.MessageText(done), "Master Password Changed!");
+  app.Answer(done);
+  EXPECT_TRUE(app.WaitForGone(change));
+
+  // File, Close Database.
+  ASSERT_TRUE(FileMenu(app, main, 'C', [&] { return TAppDriver::Text(main) == " Keyloom"; }));
+
+  // The recent file opens the log-in box.
+  HWND login =
+      FileMenu(app, main, '1', [&] { return app.FindForm("TfrmEnterMasterPassword", " Keyloom"); });
+  ASSERT_NE(login, nullptr) << "no log-in box";
+  app.Type(login, "first1");
+  app.Press(login, VK_RETURN);
+  TAppDriver::Settle(500);
+  EXPECT_TRUE(TAppDriver::Visible(login));
+  HWND edit = app.FindChild(login, "TEdit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(edit).empty(); }));
+  app.Type(login, "second2");
+  app.Press(login, VK_RETURN);
+  EXPECT_TRUE(app.WaitForGone(login));
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Home"; }));
+  ASSERT_TRUE(FileMenu(app, main, 'C', [&] { return TAppDriver::Text(main) == " Keyloom"; }));
+
+  EXPECT_EQ(AliasValue("Path"), path);
+  EXPECT_EQ(AliasValue("Exclusive"), "True");
+  app.Press(main, VK_F4, {VK_MENU});
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  const std::string ini = app / "qx.ini";
+  EXPECT_EQ(IniValue(ini, "SearchDir", "dir"), app.Folder());
+  EXPECT_EQ(IniValue(ini, "Options", "LockEditing"), "1");
+  std::string log;
+  {
+    char buffer[4096] = {};
+    HANDLE h = CreateFileA((app / "log.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+      ReadFile(h, buffer, sizeof buffer - 1, &got, nullptr);
+      CloseHandle(h);
+    }
+    log.assign(buffer, got);
+  }
+  auto count = [&](const std::string& word) {
+    int n = 0;
+    for (size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" ... failed"), 1) << log;
+  EXPECT_EQ(count(" ... success"), 2) << log;
+
+  // The file: encrypted, under the new password only, with the samples.
+  ASSERT_FALSE(IsPlainDatabaseFile(path.c_str()));
+  AnsiString savedPath = GetDatabasePath();
+  SetDatabasePath(path.c_str());
+  ScratchFolder work;
+  TStoreState state;
+  state.ProgramDir = (work.Path() + "\\").c_str();
+  state.IniFileName = (work / "qx.ini").c_str();
+  struct TNotify : TQuietNotify {
+    void ShowInfo(const AnsiString&) override {}
+  } notify;
+  TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
+  OpenDatabase(*dm, "first1");
+  EXPECT_FALSE(dm->DB->Connected());
+  OpenDatabase(*dm, "second2");
+  EXPECT_TRUE(dm->DB->Connected());
+  if (dm->DB->Connected()) {
+    TQuery* q = Create<TQuery>(nullptr);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText("select count(*) from Groups");
+    q->Open();
+    EXPECT_EQ(q->Fields()->Fields(0)->AsInteger(), 5);
+    q->Free();
+    CloseDatabase(*dm);
+  }
+  dm->Free();
+  SetDatabasePath(savedPath);
+}
+
+}  // namespace

@@ -287,6 +287,10 @@ TEST_F(MainPanelsTest, TheRowsFitTheAccountPanelAndFollowTheWindowsWidth) {
     EXPECT_EQ(f->pnlToolbar->Width(), f->ClientWidth()) << when;
   };
   check("designed ");
+  // With no database the cover is hidden, and a hidden aligned control is laid
+  // out only when it shows.
+  f->pnlPasswordc->SetVisible(true);
+  Application->ProcessMessages();
   EXPECT_EQ(f->pnlPasswordc->BoundsRect(), f->txtPasswordc->BoundsRect());
   EXPECT_GT(f->txtPasswordc->Width(), 100);
   f->SetWidth(f->Width() + 120);

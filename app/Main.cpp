@@ -26,7 +26,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   MakePopupMenus();
   MakeStatusBar();
   MakeNonVisualParts();
+  MakeLookParts();
   EndLoading();
+  LoadStartupLook();
   LoadRecentFiles();
   TimerClipboard->SetInterval(ClipboardTimerInterval(ReadClipboardTimer()));
 }

@@ -2,6 +2,8 @@
 // inside the loading bracket, as a stored form would load them.
 #pragma once
 
+#include <array>
+
 #include "BalloonHint.h"
 #include "BarItemKinds.h"
 #include "BarToolbar.h"
@@ -13,6 +15,7 @@
 #include "Forms.h"
 #include "HelpRouter.h"
 #include "Menus.h"
+#include "PictureToolbar.h"
 #include "TrayIcon.h"
 
 class TfrmMain : public TForm {
@@ -109,6 +112,18 @@ class TfrmMain : public TForm {
   // The recent-file items mnuFile1 to mnuFile4, in order.
   TBarItem* RecentFileItem(int Index) const;
 
+  // --- The look: picture toolbar, skins, the Help menu's windows (MainLook.cpp)
+  TPictureToolbar* pnlToolbar = nullptr;
+  // The five skin items, in the order of the skin table.
+  std::array<TBarItem*, 5> SkinItems() const;
+  void mnuViewSkinsClick(TObject* Sender);
+  void SkinItemClick(TObject* Sender);
+  void mnuHelpTechSupportClick(TObject* Sender);
+  void mnuHelpAboutClick(TObject* Sender);
+  void TBExitClick(TObject* Sender);
+  // The start-up pictures of the settings' toolbar style.
+  void LoadStartupLook();
+
  protected:
   void WndProc(TMessage& Message) override;
 
@@ -117,6 +132,7 @@ class TfrmMain : public TForm {
   void MakePopupMenus();
   void MakeStatusBar();
   void MakeNonVisualParts();
+  void MakeLookParts();
   void TimerClipboardTimer(TObject* Sender);
   void RecentFileClick(TObject* Sender);
   void FileExitClick(TObject* Sender);

@@ -59,11 +59,13 @@ void TfrmAbout::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
   }
 }
 
+// Owned by no one: a closed box frees itself when its release message comes,
+// which may be after the next one was made (their names would clash).
 void ShowAbout() {
   ShowWaitCursor();
   TfrmAbout* form = nullptr;
   try {
-    form = Create<TfrmAbout>(Application);
+    form = Create<TfrmAbout>(nullptr);
   } catch (...) {
     RestoreDefaultCursor();
     throw;

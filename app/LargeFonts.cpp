@@ -58,4 +58,6 @@ void TfrmLargeFonts::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
   }
 }
 
-void ShowLargeFontsNotice() { Create<TfrmLargeFonts>(Application)->ShowModal(); }
+// Owned by no one: a closed box frees itself when its release message comes,
+// which may be after the next one was made (their names would clash).
+void ShowLargeFontsNotice() { Create<TfrmLargeFonts>(nullptr)->ShowModal(); }

@@ -17,7 +17,9 @@ void TfrmMain::MakeLookParts() {
 }
 
 void TfrmMain::LoadStartupLook() {
-  AppState.SkinName = ReadStartupToolbarStyle();
+  // Any letter case names a set, as everywhere else.
+  AnsiString set = FindPictureSet(ReadToolbarStyle("lightgrid"));
+  AppState.SkinName = set.empty() ? AnsiString("lightgrid") : set;
   LoadStartupSkinImages(this, AppState.SkinName);
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BarItems.h"
+#include "BarItemKinds.h"
 #include "Bitmaps.h"
 #include "DatabasePath.h"
 #include "ExtCtrls.h"
@@ -301,24 +301,33 @@ void WriteFontToRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiS
 
 void ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
                           TFont* Font) {
-  if (!Registry->OpenKeyReadOnly(Key)) return;
-  try {
-    unsigned char value[FontValueSize] = {};
-    // A value of another size is no font of ours; reading it would fail.
-    if (Registry->GetDataSize(Name) == FontValueSize &&
-        Registry->ReadBinaryData(Name, value, FontValueSize) == FontValueSize) {
-      LOGFONTA lf;
-      std::memcpy(&lf, value + 4, sizeof lf);
-      uint32_t color = 0;
-      for (int i = 0; i < 4; ++i) color |= uint32_t(value[i]) << (8 * i);
-      Font->SetHandle(CreateFontIndirectA(&lf));
-      Font->SetColor(static_cast<TColor>(color));
+  // Opening read-only narrows the registry's access for good; the caller's
+  // later writes through it keep theirs.
+  const REGSAM access = Registry->Access();
+  struct TRestore {
+    TRegistry* registry;
+    REGSAM access;
+    ~TRestore() {
+      registry->CloseKey();
+      registry->SetAccess(access);
     }
-  } catch (...) {
-    Registry->CloseKey();
-    throw;
+  };
+  if (!Registry->OpenKeyReadOnly(Key)) {
+    Registry->SetAccess(access);
+    return;
   }
-  Registry->CloseKey();
+  TRestore restore{Registry, access};
+  unsigned char value[FontValueSize] = {};
+  // A value of another size is no font of ours; reading it would fail.
+  if (Registry->GetDataSize(Name) != FontValueSize ||
+      Registry->ReadBinaryData(Name, value, FontValueSize) != FontValueSize)
+    return;
+  LOGFONTA lf;
+  std::memcpy(&lf, value + 4, sizeof lf);
+  uint32_t color = 0;
+  for (int i = 0; i < 4; ++i) color |= uint32_t(value[i]) << (8 * i);
+  Font->SetHandle(CreateFontIndirectA(&lf));
+  Font->SetColor(static_cast<TColor>(color));
 }
 
 void RestoreGridLayout(TkxCustomGridView* View) {

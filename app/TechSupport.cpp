@@ -198,14 +198,9 @@ TfrmTechSupport::TfrmTechSupport(TComponent* AOwner) : TForm(AOwner) {
       StoreState.ProgramDir.empty() ? ExtractFilePath(ParamStr(0)) : StoreState.ProgramDir;
   AnsiString text =
       SupportInfoText(GetWindowsVersionName(), MeasureCpuMhz(), ListEngineDlls(folder).Text);
-  // Line by line; the report's last line break makes no empty line.
-  TStrings* lines = MemoInfo->Lines();
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find("\r\n", start);
-    if (end == AnsiString::npos) end = text.size();
-    lines->Add(text.substr(start, end - start));
-    start = end + 2;
-  }
+  // At once: the memo's lines would drop the empty line after the clock
+  // when added one by one (a trailing empty line is no line of the box).
+  MemoInfo->Lines()->SetText(text);
 }
 
 void TfrmTechSupport::cmdCopyClick(TObject*) {
@@ -229,11 +224,13 @@ void TfrmTechSupport::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
   }
 }
 
+// Owned by no one: a closed box frees itself when its release message comes,
+// which may be after the next one was made (their names would clash).
 void ShowTechSupport() {
   ShowWaitCursor();
   TfrmTechSupport* form = nullptr;
   try {
-    form = Create<TfrmTechSupport>(Application);
+    form = Create<TfrmTechSupport>(nullptr);
   } catch (...) {
     RestoreDefaultCursor();
     throw;

@@ -25,7 +25,7 @@ HWND ChildWithText(HWND Parent, const char* Text) {
   return search.found;
 }
 
-std::string ClipboardText() {
+std::string ProgramClipboardText() {
   std::string text;
   for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
   if (HANDLE data = GetClipboardData(CF_TEXT)) {
@@ -73,7 +73,7 @@ TEST(EndToEnd, TheHelpMenuShowsTheSupportInformationAndTheAboutBox) {
   std::string copied;
   for (int i = 0; i < 100 && copied.empty(); ++i) {
     TAppDriver::Settle(50);
-    copied = ClipboardText();
+    copied = ProgramClipboardText();
   }
   EXPECT_EQ(copied.rfind("Version 3.0.088\r\n", 0), 0u) << copied;
   app.Press(support, VK_ESCAPE);

@@ -11,6 +11,7 @@
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
+#include "DatabaseSchema.h"
 #include "FixtureDatabase.h"
 #include "Global.h"
 #include "Main.h"
@@ -275,6 +276,7 @@ class HoverTest : public LookTest {
       CloseDatabase(*DM);
       DM->Free();
       DM = nullptr;
+      StoreState.ProgramDir = savedDir_;
     }
     AppState.ButtonSoundsEnabled = false;
     WaveDeviceCountFunction() = savedCount_;
@@ -282,6 +284,9 @@ class HoverTest : public LookTest {
     LookTest::TearDown();
   }
   void Connect() {
+    // The store's backups go beside the program: here, the scratch folder.
+    savedDir_ = StoreState.ProgramDir;
+    StoreState.ProgramDir = (folder_.Path() + "\\").c_str();
     std::string path = folder_ / "Look.qxdb";
     CreateNewDatabase(path.c_str(), kFixturePassword, false);
     SetDatabasePath(path.c_str());
@@ -297,6 +302,7 @@ class HoverTest : public LookTest {
   TUIService* savedUI_ = nullptr;
   TWaveDeviceCountFunction savedCount_ = nullptr;
   TQuietNotify notify_;
+  AnsiString savedDir_;
 };
 
 TEST_F(HoverTest, WithoutADatabaseOnlyOpenAndExitReactAndNothingPlays) {
@@ -341,13 +347,16 @@ TEST_F(HoverTest, WhileConnectedTheButtonsAndTheirBannersChangeAndTheSoundPlays)
     size_t before = Sounds();
     Enter(c.control);
     EXPECT_EQ(PictureOf(form, name.c_str()), c.over) << name;
-    if (c.banner) EXPECT_EQ(PictureOf(form, c.banner), c.bannerOver) << name;
+    if (c.banner) {
+      EXPECT_EQ(PictureOf(form, c.banner), c.bannerOver) << name;
+    }
     Leave(c.control);
     EXPECT_EQ(PictureOf(form, name.c_str()), c.normal) << name;
-    if (c.banner)
+    if (c.banner) {
       EXPECT_EQ(PictureOf(form, c.banner),
                 SkinPictureName("gears", c.banner, TPictureState::Normal))
           << name;
+    }
     // Once on entering, once on leaving.
     EXPECT_EQ(Sounds() - before, 2u) << name;
   }
@@ -358,20 +367,21 @@ TEST_F(HoverTest, WhileConnectedTheButtonsAndTheirBannersChangeAndTheSoundPlays)
   EXPECT_EQ(PictureOf(form, "TBSave"), "SAVEON");
 }
 
-// The pressed look around a command that may open a modal dialog.
-class PressTest : public LookTest {
- protected:
-  void Command(TObject* Sender) {
+// A toolbar command that moves its button back, and may open a modal dialog
+// that closes itself soon after.
+class TPressCommand : public TObject {
+ public:
+  explicit TPressCommand(TControl* AButton) : button(AButton) {}
+  void Run(TObject* Sender) {
     ImageButtonClicked(static_cast<TControl*>(Sender));
-    placeDuringCommand = {bar->TBOptions->Left(), bar->TBOptions->Top()};
+    placeDuringCommand = TPoint(button->Left(), button->Top());
     ++commands;
     if (!withDialog) return;
     TForm* dialog = Create<TForm>(nullptr);
     dialog->SetBounds(100, 100, 200, 100);
-    // The dialog closes itself soon after it opened.
     TTimer* timer = Create<TTimer>(dialog);
     timer->SetInterval(30);
-    timer->SetOnTimer(TNotifyEvent(this, &PressTest::CloseDialog));
+    timer->SetOnTimer(TNotifyEvent(this, &TPressCommand::CloseDialog));
     dialogShown = dialog->ShowModal() == mrCancel;
     dialog->Free();
   }
@@ -379,37 +389,42 @@ class PressTest : public LookTest {
     static_cast<TForm*>(static_cast<TComponent*>(Sender)->Owner())->SetModalResult(mrCancel);
   }
 
+  TControl* button;
   bool withDialog = false;
   bool dialogShown = false;
   int commands = 0;
   TPoint placeDuringCommand;
 };
 
+using PressTest = LookTest;
+
 TEST_F(PressTest, AButtonStandsInItsPlaceAfterItsCommandWithOrWithoutADialog) {
   form->Show();
   TMyImage* button = bar->TBOptions;
-  button->OnClick = TNotifyEvent(static_cast<PressTest*>(this), &PressTest::Command);
+  TPressCommand command(button);
+  button->OnClick = TNotifyEvent(&command, &TPressCommand::Run);
   const TPoint home(button->Left(), button->Top());
   for (bool dialog : {false, true}) {
-    withDialog = dialog;
-    dialogShown = false;
-    commands = 0;
+    command.withDialog = dialog;
+    command.dialogShown = false;
+    command.commands = 0;
     LPARAM at = MAKELPARAM(button->Left() + 5, button->Top() + 5);
     SendMessageA(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     EXPECT_EQ(TPoint(button->Left(), button->Top()), TPoint(home.X + 1, home.Y + 1)) << dialog;
     SendMessageA(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(button->Left() + 5, button->Top() + 5));
-    EXPECT_EQ(commands, 1) << dialog;
-    EXPECT_EQ(dialogShown, dialog);
+    EXPECT_EQ(command.commands, 1) << dialog;
+    EXPECT_EQ(command.dialogShown, dialog);
     // Back in place while the command ran, and still after the release.
-    EXPECT_EQ(placeDuringCommand, home) << dialog;
+    EXPECT_EQ(command.placeDuringCommand, home) << dialog;
     EXPECT_EQ(TPoint(button->Left(), button->Top()), home) << dialog;
     EXPECT_EQ(button->Tag(), 0) << dialog;
   }
   // A press that ends away from the button runs no command and moves it back.
   SendMessageA(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(home.X + 5, home.Y + 5));
   SendMessageA(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(home.X + 200, home.Y + 5));
-  EXPECT_EQ(commands, 1);
+  EXPECT_EQ(command.commands, 1);
   EXPECT_EQ(TPoint(button->Left(), button->Top()), home);
+  button->OnClick = TNotifyEvent();
 }
 
 // A scratch key of this process under the current user.
@@ -473,6 +488,9 @@ TEST_F(FontValueTest, AWrittenFontReadsBackWithItsColour) {
   EXPECT_TRUE(read->Style().Contains(fsItalic));
   EXPECT_FALSE(read->Style().Contains(fsUnderline));
   EXPECT_EQ(read->Color(), TColor(0x123456));
+  // The read left the registry able to write.
+  WriteFontToRegistry(reg, key.c_str(), "memofont", read);
+  EXPECT_EQ(RawValue("memofont"), golden);
   written->Free();
   read->Free();
 }

@@ -192,15 +192,19 @@ class WhileModal {
   bool done_ = false;
 };
 
+// Posted, so the key takes the modal loop's road (dialog keys included).
 void PressKey(TForm* Form, WORD Key) {
   HWND focus = GetFocus() ? GetFocus() : Form->Handle();
-  SendMessageA(focus, WM_KEYDOWN, Key, 0);
-  SendMessageA(focus, WM_KEYUP, Key, 0xC0000000);
+  PostMessageA(focus, WM_KEYDOWN, Key, 0);
+  PostMessageA(focus, WM_KEYUP, Key, 0xC0000000);
 }
 
 TEST(TechSupportFormTest, ShowsTheSupportTextAndCopiesIt) {
   TScriptedUIService ui;
-  TUIService* saved = SetUIService(&ui);
+  struct TRestoreUI {
+    TUIService* saved;
+    ~TRestoreUI() { SetUIService(saved); }
+  } restoreUI{SetUIService(&ui)};
   auto* form = Create<TfrmTechSupport>(nullptr);
   TLiveToken alive(form);
   EXPECT_EQ(form->Caption(), "Tech Support");
@@ -214,26 +218,28 @@ TEST(TechSupportFormTest, ShowsTheSupportTextAndCopiesIt) {
   EXPECT_EQ(lines->Strings(4), "Cannot find dao350.dll");
   EXPECT_TRUE(form->MemoInfo->ReadOnly());
 
+  // Copy and the mail link, then Esc closes it, and it goes by itself.
   Clipboard()->SetAsText("before");
-  form->cmdCopy->Click();
-  AnsiString copied = Clipboard()->AsText();
+  AnsiString copied;
+  WhileModal esc("Tech Support", [&](TForm* f) {
+    auto* support = static_cast<TfrmTechSupport*>(f);
+    support->cmdCopy->Click();
+    copied = Clipboard()->AsText();
+    support->lblEmailAddress->Click();
+    PressKey(f, VK_ESCAPE);
+  });
+  AnsiString text = form->MemoInfo->Text();
+  form->ShowModal();
+  EXPECT_TRUE(esc.Done());
   EXPECT_EQ(copied.rfind("Version 3.0.088\r\n", 0), 0u) << copied;
-  EXPECT_EQ(copied, form->MemoInfo->Text());
-
-  form->lblEmailAddress->Click();
+  EXPECT_EQ(copied, text);
   auto shell = ui.RequestsOf(TScriptedUIService::ukShell);
   ASSERT_EQ(shell.size(), 1u);
   EXPECT_EQ(shell[0].Text, AnsiString("mailto:") + SupportEmailAddress);
-
-  // Esc closes it, and it goes by itself.
-  WhileModal esc("Tech Support", [](TForm* f) { PressKey(f, VK_ESCAPE); });
-  form->ShowModal();
-  EXPECT_TRUE(esc.Done());
   MSG msg;
   for (int i = 0; i < 100 && alive; ++i)
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   EXPECT_FALSE(alive);
-  SetUIService(saved);
 }
 
 TEST(AboutFormTest, ShowsTheVersionAndClosesOnEnter) {

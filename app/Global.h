@@ -123,3 +123,46 @@ bool IsCtrlKeyDown();
 class TCustomForm;
 // Puts Form in the middle of Main.
 void CenterOnMainWindow(TCustomForm* Main, TCustomForm* Form);
+
+// The account dates' display formats, the alignment of the accounts grid's
+// two date columns and the history date's format, for Mode "short" or any
+// other ("long"). Whatever exists of the data module and the main window
+// takes them.
+void SetDateDisplayFormats(const AnsiString& Mode);
+
+// A confirmation box with the buttons Yes and Cancel: true exactly for Yes.
+bool ConfirmYesCancel(const AnsiString& Message);
+
+// The count text of the main window's status bar for Accounts accounts of
+// the current group and Groups groups; GroupName is the current group's
+// name (Null possible). Unchanged (Current) when no text applies.
+AnsiString ItemCountText(int Accounts, int Groups, const Variant& GroupName,
+                         const AnsiString& Current);
+// Writes the count of the current group's accounts into panel 0 of the main
+// window's status bar and repaints it at once; nothing unless the accounts
+// are open and no group is being inserted.
+void ShowItemCount();
+
+// " 0 records", " 1 record " or " n records".
+AnsiString HistoryRecordCountText(int Records);
+// The status bar of the history viewer while it exists (it sets itself
+// here); ShowHistoryRecordCount writes there.
+class TStatusBar;
+TStatusBar*& HistoryViewerStatusBar();
+// The count of all history rows into the history viewer's status bar, when
+// the all-history query is open.
+void ShowHistoryRecordCount();
+
+// Moves the groups query to GroupId (the tree follows).
+void LocateGroup(int GroupId);
+// The SQL text that loads the accounts of one group.
+AnsiString GroupPasswordsSql(int GroupId);
+// Loads the accounts of the current group into the accounts query, unless
+// the accounts grid is dragging, the tree has no focused node or a group is
+// being inserted.
+void LoadGroupPasswords();
+// The tree's focused node becomes its only selected node.
+void SelectFocusedGroup();
+// Drop-down lookup editors (true) or plain text editors (false) for the six
+// text fields, in the account panel and in the accounts grid.
+void SetLookupEditors(bool DropDown);

@@ -24,7 +24,11 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   Icon()->SetHandle(LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
   MakeMenuBar();
   MakePopupMenus();
+  MakeRepositories();
   MakeStatusBar();
+  MakeToolbar();
+  MakeLeftPanel();
+  MakeRightPanel();
   MakeNonVisualParts();
   MakeLookParts();
   EndLoading();

@@ -9,14 +9,32 @@
 #include "BarToolbar.h"
 #include "ColoredSizeGripSB.h"
 #include "CryptFile.h"
+#include "DBLoomMemo.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "FindFile.h"
 #include "Forms.h"
 #include "HelpRouter.h"
+#include "ImgList.h"
 #include "Menus.h"
-#include "PictureToolbar.h"
+#include "MouseAwareControls.h"
+#include "PictureButtons.h"
+#include "StdCtrls.h"
 #include "TrayIcon.h"
+#include "ktDBTreeList.h"
+#include "kxDBDateEdit.h"
+#include "kxDBEdit.h"
+#include "kxEditRepository.h"
+#include "kxEditRepositoryItems.h"
+#include "kxEditRepositoryLookupItem.h"
+#include "kxGrid.h"
+#include "kxGridLevel.h"
+#include "kxGridTableView.h"
+#include "kxLookupComboBox.h"
+#include "kxPageControl.h"
+#include "kxStyles.h"
+
+class TDM;
 
 class TfrmMain : public TForm {
   KL_CLASS(TfrmMain, TForm)
@@ -109,11 +127,160 @@ class TfrmMain : public TForm {
   TOpenDialog* OpenDialogImport = nullptr;
   TSaveDialog* SaveDialogNew = nullptr;
 
+  // The picture toolbar: TMyImage buttons with their captions below them.
+  TPanel* pnlToolbar = nullptr;
+  TMyImage* TbFileOpen = nullptr;
+  TMyImage* TBGenerate = nullptr;
+  TMyImage* tbGroupsBanner = nullptr;
+  TMyImage* TBGroupsAdd = nullptr;
+  TMyImage* TBGroupsEdit = nullptr;
+  TMyImage* TBOptions = nullptr;
+  TMyImage* TBReport = nullptr;
+  TMyImage* TBLog = nullptr;
+  TMyImage* TBFind = nullptr;
+  TMyImage* TBPasswordBanner = nullptr;
+  TMyImage* TBPasswordAdd = nullptr;
+  TMyImage* TBPasswordDel = nullptr;
+  TMyImage* TBSave = nullptr;
+  TMyImage* TBExit = nullptr;
+  TLabel* lblTbFileOpen = nullptr;
+  TLabel* lblTBGenerate = nullptr;
+  TLabel* lblTBOptions = nullptr;
+  TLabel* lblTBReport = nullptr;
+  TLabel* lblTBLog = nullptr;
+  TLabel* lblTBFind = nullptr;
+  TLabel* lblTBExit = nullptr;
+
+  // The left panel: search row, group tree, expiring passwords.
+  TPanel* pnlLeft = nullptr;
+  TPanel* pnlLeftTop = nullptr;
+  TLabel* lblSearch = nullptr;
+  TEdit* txtFind = nullptr;
+  TButton* cmdQuickFind = nullptr;
+  TShape* ShapeTreeTop = nullptr;
+  kt::TktDBTreeList* Treekx = nullptr;
+  kt::TktDBTreeListColumn* TreeName = nullptr;
+  TSplitter* SplitterExpired = nullptr;
+  TkxGrid* GridExpire = nullptr;
+  TkxGridLevel* lvExpire = nullptr;
+  TkxGridTableView* tvExpire = nullptr;
+  TkxGridColumn* tvExpireDescription = nullptr;
+  TkxGridColumn* tvExpireRemaining = nullptr;
+  TSplitter* Splitter = nullptr;
+
+  // The right panel: the accounts grid and the account panel.
+  TPanel* pnlRight = nullptr;
+  TkxGrid* GridkxAll = nullptr;
+  TkxGridLevel* lvMain = nullptr;
+  TkxGridTableView* tvMain = nullptr;
+  TkxGridColumn* tvMainDescription = nullptr;
+  TkxGridColumn* tvMainID = nullptr;
+  TkxGridColumn* tvMainPassword = nullptr;
+  TkxGridColumn* tvMainAssignDate = nullptr;
+  TkxGridColumn* tvMainExpireDate = nullptr;
+  TkxGridColumn* tvMainEmail = nullptr;
+  TkxGridColumn* tvMainURL = nullptr;
+  TkxGridColumn* tvMainURL2 = nullptr;
+  TkxGridColumn* tvMainID2 = nullptr;
+  TkxGridColumn* tvMainNotes = nullptr;
+  TkxGridColumn* tvMainPasswordID = nullptr;
+
+  TPanel* pnlZoom = nullptr;
+  TkxPageControl* PC = nullptr;
+  TkxTabSheet* TSInfo = nullptr;
+  TkxTabSheet* TSNotes = nullptr;
+  TkxTabSheet* TSHistory = nullptr;
+  TPanel* pnlZoomIDc = nullptr;
+  TLabel* lblIDc = nullptr;
+  TButton* cmdIDcCopy = nullptr;
+  TkxDBLookupComboBox* txtIDcL = nullptr;
+  TkxDBTextEdit* txtIDc = nullptr;
+  TPanel* pnlZoomDatec = nullptr;
+  TPanel* pnlZoomDateExpirec = nullptr;
+  TLabel* lblDateExpirec = nullptr;
+  TButton* cmdSetExpire = nullptr;
+  TkxDBDateEdit* DateExpirec = nullptr;
+  TPanel* pnlZoomDateAssignc = nullptr;
+  TLabel* lblDateAssignc = nullptr;
+  TkxDBDateEdit* DateAssignc = nullptr;
+  TPanel* pnlZoomEmailc = nullptr;
+  TLabel* lblEmailc = nullptr;
+  TMyImage* cmdEmail = nullptr;
+  TkxDBLookupComboBox* txtEmailcl = nullptr;
+  TkxDBTextEdit* txtEmailc = nullptr;
+  TPanel* pnlZoomURLc = nullptr;
+  TLabel* lblURLc = nullptr;
+  TMyImage* cmdURL = nullptr;
+  TkxDBLookupComboBox* txtURLcL = nullptr;
+  TkxDBTextEdit* txtURLc = nullptr;
+  TPanel* pnlZoomURL2c = nullptr;
+  TLabel* lblURL2c = nullptr;
+  TMyImage* cmdURL2 = nullptr;
+  TkxDBLookupComboBox* txtURL2cL = nullptr;
+  TkxDBTextEdit* txtURL2c = nullptr;
+  TPanel* pnlZoomID2c = nullptr;
+  TLabel* lblID2c = nullptr;
+  TkxDBLookupComboBox* txtID2cL = nullptr;
+  TkxDBTextEdit* txtID2c = nullptr;
+  TPanel* pnlZoomNotesc = nullptr;
+  TLabel* lblNotesc = nullptr;
+  TButton* cmdNotesEdit = nullptr;
+  TDBLoomMemo* MemoNotes = nullptr;
+  TPanel* pnlZoomPasswordc = nullptr;
+  TLabel* lblPasswordc = nullptr;
+  TButton* cmdPwdCopy = nullptr;
+  TButton* cmdGeneratePassword = nullptr;
+  TMykxDBLookupComboBox* txtPasswordCL = nullptr;
+  TkxDBTextEdit* txtPasswordc = nullptr;
+  TPanel* pnlPasswordc = nullptr;
+  TDBLoomMemo* MemoNotesTab = nullptr;
+  TkxGrid* GridHist = nullptr;
+  TkxGridLevel* lvHist = nullptr;
+  TkxGridTableView* tvHist = nullptr;
+  TkxGridColumn* tvHistFieldName = nullptr;
+  TkxGridColumn* tvHistNewValue = nullptr;
+  TkxGridColumn* tvHistOldValue = nullptr;
+  TkxGridColumn* tvHistDateChange = nullptr;
+  TkxGridColumn* tvHistHistoryID = nullptr;
+
+  // The style repository of the grids.
+  TkxStyleRepository* StyleRepository = nullptr;
+  TkxStyle* GridEven = nullptr;
+  TkxStyle* GridOdd = nullptr;
+  TkxStyle* GridContent = nullptr;
+  TkxStyle* GridSelection = nullptr;
+  TkxStyle* GridEdit = nullptr;
+  TkxStyle* GridIncSearch = nullptr;
+  TkxStyle* GridBackground = nullptr;
+  TkxStyle* StyleHeader = nullptr;
+  TkxStyle* StyleFindOdd = nullptr;
+  TkxStyle* StyleFindEven = nullptr;
+  TkxStyle* StyleExpire = nullptr;
+
+  // The edit repository: the plain text item and the six lookup items.
+  TkxEditRepository* EditRepository = nullptr;
+  TkxEditRepositoryTextItem* repText = nullptr;
+  TkxEditRepositoryLookupComboBoxItem* repEmailLookup = nullptr;
+  TkxEditRepositoryLookupComboBoxItem* repPasswordLookup = nullptr;
+  TkxEditRepositoryLookupComboBoxItem* repIDLookup = nullptr;
+  TkxEditRepositoryLookupComboBoxItem* repID2Lookup = nullptr;
+  TkxEditRepositoryLookupComboBoxItem* repURLLookup = nullptr;
+  TkxEditRepositoryLookupComboBoxItem* repURL2Lookup = nullptr;
+
+  // Folder pictures of the tree (0 closed, 1 open) and of the page tabs.
+  TImageList* ImageListTree = nullptr;
+  TImageList* ImageListTabs = nullptr;
+
+  // Binds the tree, the editors and the lookup items to the data module's
+  // sources (the grid views wait for their dataset-bound kind).
+  void BindDataModule(TDM* Module);
+
   // The recent-file items mnuFile1 to mnuFile4, in order.
   TBarItem* RecentFileItem(int Index) const;
 
-  // --- The look: picture toolbar, skins, the Help menu's windows (MainLook.cpp)
-  TPictureToolbar* pnlToolbar = nullptr;
+  // --- The look: picture buttons, skins, the Help menu's windows (MainLook.cpp)
+  // The hover pictures and pressed look of the picture buttons.
+  TPictureButtonEvents* PictureButtons = nullptr;
   // The five skin items, in the order of the skin table.
   std::array<TBarItem*, 5> SkinItems() const;
   void mnuViewSkinsClick(TObject* Sender);
@@ -132,6 +299,12 @@ class TfrmMain : public TForm {
   void MakePopupMenus();
   void MakeStatusBar();
   void MakeNonVisualParts();
+  void MakeRepositories();
+  void MakeToolbar();
+  void MakeLeftPanel();
+  void MakeRightPanel();
+  void MakeAccountPanel();
+  void MakeHistoryGrid();
   void MakeLookParts();
   void TimerClipboardTimer(TObject* Sender);
   void RecentFileClick(TObject* Sender);

@@ -1,15 +1,42 @@
-// The main window's look: the picture toolbar, the Skins submenu and the
-// Help menu's information windows.
+// The main window's look: the picture buttons' events and pictures, the
+// image lists' pictures, the Skins submenu and the Help menu's information
+// windows.
 #include "About.h"
+#include "Bitmaps.h"
 #include "Global.h"
 #include "Main.h"
 #include "Settings.h"
 #include "Skins.h"
 #include "TechSupport.h"
 
+namespace {
+
+// A strip of 16 by 16 pictures on fuchsia, the transparent colour.
+void LoadImageStrip(TImageList* List, const char* Name) {
+  TBitmap* strip = Create<TBitmap>();
+  try {
+    strip->LoadFromResourceName(HInstance(), Name);
+    List->AddMasked(strip, clFuchsia);
+  } catch (...) {
+    strip->Free();
+    throw;
+  }
+  strip->Free();
+}
+
+}  // namespace
+
 void TfrmMain::MakeLookParts() {
-  pnlToolbar = TPictureToolbar::Make(this);
-  pnlToolbar->TBExit->OnClick = TNotifyEvent(this, &TfrmMain::TBExitClick);
+  PictureButtons = Create<TPictureButtonEvents>(this);
+  PictureButtons->SetName("PictureButtons");
+  // The banners are pictures only.
+  for (TMyImage* button :
+       {TbFileOpen, TBGenerate, TBGroupsAdd, TBGroupsEdit, TBOptions, TBReport, TBLog, TBFind,
+        TBPasswordAdd, TBPasswordDel, TBSave, TBExit, cmdURL, cmdURL2, cmdEmail})
+    PictureButtons->WireButton(button);
+  TBExit->OnClick = TNotifyEvent(this, &TfrmMain::TBExitClick);
+  LoadImageStrip(ImageListTree, "TREEFOLDERS");
+  LoadImageStrip(ImageListTabs, "TABIMAGES");
   mnuViewSkins->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewSkinsClick);
   for (TBarItem* item : SkinItems()) item->OnClick = TNotifyEvent(this, &TfrmMain::SkinItemClick);
   mnuHelpTechSupport->OnClick = TNotifyEvent(this, &TfrmMain::mnuHelpTechSupportClick);
@@ -21,6 +48,9 @@ void TfrmMain::LoadStartupLook() {
   AnsiString set = FindPictureSet(ReadToolbarStyle("lightgrid"));
   AppState.SkinName = set.empty() ? AnsiString("lightgrid") : set;
   LoadStartupSkinImages(this, AppState.SkinName);
+  // The web and mail buttons show their "OFF" pictures until the mouse comes.
+  for (TMyImage* button : {cmdURL, cmdURL2, cmdEmail})
+    LoadPicture(button, SkinPictureName(AppState.SkinName, button->Name(), TPictureState::Normal));
 }
 
 std::array<TBarItem*, 5> TfrmMain::SkinItems() const {

@@ -41,22 +41,59 @@ int TDefaultUIService::ShowMessageBox(HWND Owner, const AnsiString& Text, const 
   return MessageBoxA(Owner, Text.c_str(), Caption.c_str(), Flags);
 }
 
+TMessageBoxLayout MessageBoxLayoutFor(TMsgDlgButtons Buttons) {
+  TMessageBoxLayout layout;
+  if (Buttons.Contains(mbYes) && Buttons.Contains(mbNo))
+    layout.Flags = Buttons.Contains(mbCancel) ? MB_YESNOCANCEL : MB_YESNO;
+  else if (Buttons.Contains(mbYes) && Buttons.Contains(mbCancel))
+    layout = {MB_OKCANCEL, true};
+  else if (Buttons.Contains(mbAbort) && Buttons.Contains(mbRetry))
+    layout.Flags = MB_ABORTRETRYIGNORE;
+  else if (Buttons.Contains(mbRetry))
+    layout.Flags = MB_RETRYCANCEL;
+  else if (Buttons.Contains(mbOK) && Buttons.Contains(mbCancel))
+    layout.Flags = MB_OKCANCEL;
+  return layout;
+}
+
+namespace {
+
+// Renames the OK button of the next message box the thread shows.
+thread_local HHOOK tYesCaptionHook = nullptr;
+
+LRESULT CALLBACK YesCaptionHook(int Code, WPARAM WParam, LPARAM LParam) {
+  HHOOK hook = tYesCaptionHook;
+  if (Code == HCBT_ACTIVATE) {
+    HWND wnd = reinterpret_cast<HWND>(WParam);
+    char cls[16] = {};
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32770") == 0 && GetDlgItem(wnd, IDOK)) {
+      SetDlgItemTextA(wnd, IDOK, "&Yes");
+      UnhookWindowsHookEx(hook);
+      tYesCaptionHook = nullptr;
+    }
+  }
+  return CallNextHookEx(hook, Code, WParam, LParam);
+}
+
+}  // namespace
+
 int TDefaultUIService::MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType,
                                   TMsgDlgButtons Buttons, int HelpCtx) {
   (void)HelpCtx;
-  UINT flags = MB_OK;
-  if (Buttons.Contains(mbYes) && Buttons.Contains(mbNo))
-    flags = Buttons.Contains(mbCancel) ? MB_YESNOCANCEL : MB_YESNO;
-  else if (Buttons.Contains(mbAbort) && Buttons.Contains(mbRetry))
-    flags = MB_ABORTRETRYIGNORE;
-  else if (Buttons.Contains(mbRetry))
-    flags = MB_RETRYCANCEL;
-  else if (Buttons.Contains(mbOK) && Buttons.Contains(mbCancel))
-    flags = MB_OKCANCEL;
+  TMessageBoxLayout layout = MessageBoxLayoutFor(Buttons);
   static const UINT icons[] = {MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION,
                                0};
   static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", ""};
-  return MessageBoxA(GetActiveWindow(), Msg.c_str(), captions[DlgType], flags | icons[DlgType]);
+  if (layout.OkReadsYes && !tYesCaptionHook)
+    tYesCaptionHook = SetWindowsHookExA(WH_CBT, YesCaptionHook, nullptr, GetCurrentThreadId());
+  int result =
+      MessageBoxA(GetActiveWindow(), Msg.c_str(), captions[DlgType], layout.Flags | icons[DlgType]);
+  if (tYesCaptionHook) {  // no box was shown
+    UnhookWindowsHookEx(tYesCaptionHook);
+    tYesCaptionHook = nullptr;
+  }
+  return layout.OkReadsYes && result == IDOK ? kMrYes : result;
 }
 
 bool TDefaultUIService::OpenFileDialog(OPENFILENAMEA& Params) {

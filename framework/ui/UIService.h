@@ -32,6 +32,15 @@ enum TMsgDlgBtn {
 };
 using TMsgDlgButtons = TSet<TMsgDlgBtn, 16>;
 
+// The platform's message box that stands for a dialog's buttons: its MB_
+// button flags, and whether its OK button is captioned "&Yes" and answers
+// Yes (Yes and Cancel, a pair the platform's boxes do not have).
+struct TMessageBoxLayout {
+  UINT Flags = MB_OK;
+  bool OkReadsYes = false;
+};
+TMessageBoxLayout MessageBoxLayoutFor(TMsgDlgButtons Buttons);
+
 class TUIService : public TObject {
   KL_CLASS(TUIService, TObject)
  public:

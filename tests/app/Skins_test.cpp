@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -15,7 +16,7 @@
 #include "FixtureDatabase.h"
 #include "Global.h"
 #include "Main.h"
-#include "PictureToolbar.h"
+#include "PictureButtons.h"
 #include "Registry.h"
 #include "ScratchFolder.h"
 #include "Settings.h"
@@ -115,13 +116,17 @@ class LookTest : public ::testing::Test {
     form = Create<TForm>(nullptr);
     form->SetName("LookTestForm");
     form->SetBounds(0, 0, 640, 200);
-    bar = TPictureToolbar::Make(form);
-    for (const char* name : {"cmdURL", "cmdURL2", "cmdEmail"}) {
+    // Every picture control side by side; the buttons wired as the main
+    // window wires them (the banners are pictures only).
+    events = Create<TPictureButtonEvents>(form);
+    int left = 4;
+    for (const char* name : PictureControls()) {
       TMyImage* image = Create<TMyImage>(form);
       image->SetName(name);
-      image->SetBounds(10, 100, 16, 16);
+      image->SetBounds(left, 10, 30, 34);
       image->SetParent(form);
-      bar->WireButton(image);
+      left += 34;
+      if (!strstr(name, "Banner")) events->WireButton(image);
     }
     auto* repository = Create<TkxStyleRepository>(form);
     even = static_cast<TkxStyle*>(repository->NewStyleOwnedBy(&TkxStyle::StaticClass(), form));
@@ -144,7 +149,10 @@ class LookTest : public ::testing::Test {
   ScratchFolder folder_;
   AnsiString savedIni_, savedSkin_;
   TForm* form = nullptr;
-  TPictureToolbar* bar = nullptr;
+  TPictureButtonEvents* events = nullptr;
+  TMyImage* Button(const char* Name) const {
+    return dynamic_cast<TMyImage*>(form->FindComponent(Name));
+  }
   TkxStyle* even = nullptr;
   TkxStyle* odd = nullptr;
 };
@@ -307,15 +315,15 @@ class HoverTest : public LookTest {
 
 TEST_F(HoverTest, WithoutADatabaseOnlyOpenAndExitReactAndNothingPlays) {
   LoadStartupSkinImages(form, "gears");
-  Enter(bar->TBOptions);
+  Enter(Button("TBOptions"));
   EXPECT_EQ(PictureOf(form, "TBOptions"), "GEAROPTIONSOFF");
-  Leave(bar->TBOptions);
+  Leave(Button("TBOptions"));
   EXPECT_EQ(PictureOf(form, "TBOptions"), "GEAROPTIONSOFF");
-  Enter(bar->TbFileOpen);
+  Enter(Button("TbFileOpen"));
   EXPECT_EQ(PictureOf(form, "TbFileOpen"), "GEARFILEOPENOVER");
-  Leave(bar->TbFileOpen);
+  Leave(Button("TbFileOpen"));
   EXPECT_EQ(PictureOf(form, "TbFileOpen"), "GEARFILEOPEN");
-  Enter(bar->TBExit);
+  Enter(Button("TBExit"));
   EXPECT_EQ(PictureOf(form, "TBExit"), "GEAREXITOVER");
   // The sound plays only while a database is connected.
   EXPECT_EQ(Sounds(), 0u);
@@ -332,11 +340,11 @@ TEST_F(HoverTest, WhileConnectedTheButtonsAndTheirBannersChangeAndTheSoundPlays)
     const char* bannerOver;  // its picture meanwhile
     const char* normal;      // the control's picture after leaving
   } cases[] = {
-      {bar->TBPasswordAdd, "GEARPASSWORDSADDOVER", "TBPasswordBanner", "GEARPASSWORDSBANNEROVER",
-       "GEARPASSWORDSADD"},
-      {bar->TBGroupsEdit, "GEARGROUPSEDITOVER", "tbGroupsBanner", "GEARGROUPSBANNEROVER",
+      {Button("TBPasswordAdd"), "GEARPASSWORDSADDOVER", "TBPasswordBanner",
+       "GEARPASSWORDSBANNEROVER", "GEARPASSWORDSADD"},
+      {Button("TBGroupsEdit"), "GEARGROUPSEDITOVER", "tbGroupsBanner", "GEARGROUPSBANNEROVER",
        "GEARGROUPSEDIT"},
-      {bar->TBOptions, "GEAROPTIONSOVER", nullptr, nullptr, "GEAROPTIONS"},
+      {Button("TBOptions"), "GEAROPTIONSOVER", nullptr, nullptr, "GEAROPTIONS"},
       {dynamic_cast<TControl*>(form->FindComponent("cmdURL")), "URLOVER", nullptr, nullptr,
        "URLOFF"},
       {dynamic_cast<TControl*>(form->FindComponent("cmdEmail")), "EMAILOVER", nullptr, nullptr,
@@ -362,8 +370,8 @@ TEST_F(HoverTest, WhileConnectedTheButtonsAndTheirBannersChangeAndTheSoundPlays)
   }
   for (const auto& r : ui_.RequestsOf(TScriptedUIService::ukSound)) EXPECT_EQ(r.Text, "MOVE");
   // The save button has no hover picture.
-  LoadPicture(bar->TBSave, "SAVEON");
-  Enter(bar->TBSave);
+  LoadPicture(Button("TBSave"), "SAVEON");
+  Enter(Button("TBSave"));
   EXPECT_EQ(PictureOf(form, "TBSave"), "SAVEON");
 }
 
@@ -400,7 +408,7 @@ using PressTest = LookTest;
 
 TEST_F(PressTest, AButtonStandsInItsPlaceAfterItsCommandWithOrWithoutADialog) {
   form->Show();
-  TMyImage* button = bar->TBOptions;
+  TMyImage* button = Button("TBOptions");
   TPressCommand command(button);
   button->OnClick = TNotifyEvent(&command, &TPressCommand::Run);
   const TPoint home(button->Left(), button->Top());
@@ -409,9 +417,10 @@ TEST_F(PressTest, AButtonStandsInItsPlaceAfterItsCommandWithOrWithoutADialog) {
     command.dialogShown = false;
     command.commands = 0;
     LPARAM at = MAKELPARAM(button->Left() + 5, button->Top() + 5);
-    SendMessageA(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     EXPECT_EQ(TPoint(button->Left(), button->Top()), TPoint(home.X + 1, home.Y + 1)) << dialog;
-    SendMessageA(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(button->Left() + 5, button->Top() + 5));
+    SendMessageA(form->Handle(), WM_LBUTTONUP, 0,
+                 MAKELPARAM(button->Left() + 5, button->Top() + 5));
     EXPECT_EQ(command.commands, 1) << dialog;
     EXPECT_EQ(command.dialogShown, dialog);
     // Back in place while the command ran, and still after the release.
@@ -420,8 +429,8 @@ TEST_F(PressTest, AButtonStandsInItsPlaceAfterItsCommandWithOrWithoutADialog) {
     EXPECT_EQ(button->Tag(), 0) << dialog;
   }
   // A press that ends away from the button runs no command and moves it back.
-  SendMessageA(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(home.X + 5, home.Y + 5));
-  SendMessageA(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(home.X + 200, home.Y + 5));
+  SendMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(home.X + 5, home.Y + 5));
+  SendMessageA(form->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(home.X + 5, home.Y + 100));
   EXPECT_EQ(command.commands, 1);
   EXPECT_EQ(TPoint(button->Left(), button->Top()), home);
   button->OnClick = TNotifyEvent();
@@ -639,6 +648,17 @@ TEST_F(MainLookTest, StartsWithTheToolbarStylesPicturesWithoutADatabase) {
   EXPECT_EQ(PictureOf(frmMain, "TBOptions"), "GEAROPTIONSOFF");
   EXPECT_EQ(PictureOf(frmMain, "TBPasswordBanner"), "GEARPASSWORDSBANNEROFF");
   EXPECT_EQ(PictureOf(frmMain, "TBSave"), "SAVEOFF");
+  EXPECT_EQ(PictureOf(frmMain, "cmdURL"), "URLOFF");
+  EXPECT_EQ(PictureOf(frmMain, "cmdURL2"), "URLOFF");
+  EXPECT_EQ(PictureOf(frmMain, "cmdEmail"), "EMAILOFF");
+  // The window's own buttons are wired.
+  frmMain->TbFileOpen->Perform(CM_MOUSEENTER, 0, 0);
+  EXPECT_EQ(PictureOf(frmMain, "TbFileOpen"), "GEARFILEOPENOVER");
+  frmMain->TbFileOpen->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(PictureOf(frmMain, "TbFileOpen"), "GEARFILEOPEN");
+  // The folders of the tree and the pictures of the page tabs.
+  EXPECT_EQ(frmMain->ImageListTree->Count(), 2);
+  EXPECT_EQ(frmMain->ImageListTabs->Count(), 2);
 }
 
 TEST_F(MainLookTest, TheSkinsSubmenuTicksTheSkinBothKeysAgreeOn) {

@@ -262,3 +262,87 @@ TEST_F(Dialogs, ARealFileDialogClosedByTheHookReturnsFalse) {
   EXPECT_EQ(gDialogsCancelled, 1);
   EXPECT_EQ(dialog->FileName(), "keep.txt");
 }
+
+TEST_F(Dialogs, EveryButtonSetHasAMessageBoxLayout) {
+  struct Case {
+    TMsgDlgButtons buttons;
+    UINT flags;
+    bool okReadsYes;
+  } cases[] = {
+      {{mbOK}, MB_OK, false},
+      {{mbYes, mbNo}, MB_YESNO, false},
+      {{mbYes, mbNo, mbCancel}, MB_YESNOCANCEL, false},
+      {{mbYes, mbCancel}, MB_OKCANCEL, true},
+      {{mbOK, mbCancel}, MB_OKCANCEL, false},
+      {{mbAbort, mbRetry, mbIgnore}, MB_ABORTRETRYIGNORE, false},
+      {{mbRetry, mbCancel}, MB_RETRYCANCEL, false},
+  };
+  for (const Case& c : cases) {
+    TMessageBoxLayout layout = MessageBoxLayoutFor(c.buttons);
+    EXPECT_EQ(layout.Flags, c.flags) << c.buttons.ToInt();
+    EXPECT_EQ(layout.OkReadsYes, c.okReadsYes) << c.buttons.ToInt();
+  }
+}
+
+namespace {
+// What a thread timer found in the confirmation box before pressing a button.
+struct TBoxSeen {
+  bool found = false;
+  std::string ok, cancel;
+  bool hasNo = false;
+  int press = IDOK;
+} gBoxSeen;
+
+// The thread's dialog-class window, whatever its caption.
+HWND ThreadDialogBox() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND Wnd, LPARAM Out) -> BOOL {
+        char cls[16] = {};
+        GetClassNameA(Wnd, cls, sizeof cls);
+        if (lstrcmpA(cls, "#32770") != 0) return TRUE;
+        *reinterpret_cast<HWND*>(Out) = Wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void CALLBACK PressInConfirmBox(HWND, UINT, UINT_PTR Id, DWORD) {
+  HWND box = ThreadDialogBox();
+  if (!box) return;
+  KillTimer(nullptr, Id);
+  char text[32] = {};
+  gBoxSeen.found = true;
+  GetDlgItemTextA(box, IDOK, text, sizeof text);
+  gBoxSeen.ok = text;
+  GetDlgItemTextA(box, IDCANCEL, text, sizeof text);
+  gBoxSeen.cancel = text;
+  gBoxSeen.hasNo = GetDlgItem(box, IDNO) != nullptr;
+  PostMessageA(box, WM_COMMAND, gBoxSeen.press, 0);
+}
+}  // namespace
+
+TEST_F(Dialogs, ARealYesCancelBoxShowsYesAndCancelAndAnswersBoth) {
+  SetUIService(nullptr);  // the platform's own box
+  for (auto [press, expected] : {std::pair{IDOK, int(mrYes)}, std::pair{IDCANCEL, int(mrCancel)}}) {
+    gBoxSeen = TBoxSeen{};
+    gBoxSeen.press = press;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, PressInConfirmBox);
+    int result = MessageDlg("Delete it?", mtConfirmation, TMsgDlgButtons{mbYes, mbCancel}, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(gBoxSeen.found);
+    EXPECT_EQ(gBoxSeen.ok, "&Yes");
+    EXPECT_EQ(gBoxSeen.cancel, "Cancel");
+    EXPECT_FALSE(gBoxSeen.hasNo);
+    EXPECT_EQ(result, expected);
+  }
+  // The next box of the thread is left as the platform makes it.
+  gBoxSeen = TBoxSeen{};
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, PressInConfirmBox);
+  int result = MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(gBoxSeen.ok, "OK");
+  EXPECT_EQ(result, int(mrOk));
+}

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The title band at the top of the banner pictures.
+constexpr int bannerTitleHeight = 12;
+
 // A strip of 16 by 16 pictures on fuchsia, the transparent colour.
 void LoadImageStrip(TImageList* List, const char* Name) {
   TBitmap* strip = Create<TBitmap>();
@@ -35,6 +38,10 @@ void TfrmMain::MakeLookParts() {
         TBPasswordAdd, TBPasswordDel, TBSave, TBExit, cmdURL, cmdURL2, cmdEmail})
     PictureButtons->WireButton(button);
   TBExit->OnClick = TNotifyEvent(this, &TfrmMain::TBExitClick);
+  // A banner's buttons stand under its title band, which stays in sight.
+  for (TMyImage* button : {TBGroupsAdd, TBGroupsEdit, TBPasswordAdd, TBPasswordDel})
+    button->SetBounds(button->Left(), button->Top() + bannerTitleHeight, button->Width(),
+                      button->Height() - bannerTitleHeight);
   LoadImageStrip(ImageListTree, "TREEFOLDERS");
   LoadImageStrip(ImageListTabs, "TABIMAGES");
   mnuViewSkins->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewSkinsClick);

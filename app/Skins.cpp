@@ -110,7 +110,7 @@ const TPictureSetPrefix* FindSetPrefix(const AnsiString& Set) {
   return nullptr;
 }
 
-void LoadControlPicture(TComponent* Form, const char* Control, const AnsiString& Set,
+void LoadControlPicture(TComponent* Form, const AnsiString& Control, const AnsiString& Set,
                         TPictureState State) {
   AnsiString name = SkinPictureName(Set, Control, State);
   if (name.empty()) return;
@@ -206,8 +206,7 @@ void LoadStartupSkinImages(TComponent* Form, const AnsiString& Set) {
 void ShowHoverImage(TComponent* Form, TControl* Control) {
   AnsiString name = Control->Name();
   if (SameText(name, "TBSave")) return;
-  LoadControlPicture(Form, FindPictureControl(name) ? FindPictureControl(name)->Name : "",
-                     AppState.SkinName, TPictureState::Over);
+  LoadControlPicture(Form, name, AppState.SkinName, TPictureState::Over);
   if (const char* banner = BannerOf(name))
     LoadControlPicture(Form, banner, AppState.SkinName, TPictureState::Over);
 }
@@ -216,8 +215,7 @@ void ShowNormalImage(TComponent* Form, TControl* Control) {
   AnsiString name = Control->Name();
   if (SameText(name, "TBSave")) return;
   // The web and mail buttons' normal picture is their "OFF" one.
-  LoadControlPicture(Form, FindPictureControl(name) ? FindPictureControl(name)->Name : "",
-                     AppState.SkinName, TPictureState::Normal);
+  LoadControlPicture(Form, name, AppState.SkinName, TPictureState::Normal);
   if (const char* banner = BannerOf(name))
     LoadControlPicture(Form, banner, AppState.SkinName, TPictureState::Normal);
 }

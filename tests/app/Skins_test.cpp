@@ -667,6 +667,8 @@ TEST_F(MainLookTest, TheSkinsSubmenuTicksTheSkinBothKeysAgreeOn) {
   EXPECT_EQ(Ticks(), V(5, false));
   frmMain->mnuSkinPuzzle->Click();
   EXPECT_EQ(AppState.SkinName, "grey");
+  EXPECT_EQ(frmMain->GridEven->Color(), TColor(14603227));
+  EXPECT_EQ(frmMain->GridOdd->Color(), clWhite);
   EXPECT_EQ(PictureOf(frmMain, "TBFind"), "GREYFIND");
   EXPECT_EQ(Ticks(), V({false, false, false, false, true}));
   frmMain->mnuSkinClouds->Click();

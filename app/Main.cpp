@@ -30,7 +30,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   MakeLeftPanel();
   MakeRightPanel();
   MakeNonVisualParts();
+  MakeLookParts();
   EndLoading();
+  LoadStartupLook();
   LoadRecentFiles();
   TimerClipboard->SetInterval(ClipboardTimerInterval(ReadClipboardTimer()));
   InitDatabaseState();

@@ -2,6 +2,8 @@
 // inside the loading bracket, as a stored form would load them.
 #pragma once
 
+#include <array>
+
 #include "BalloonHint.h"
 #include "BarItemKinds.h"
 #include "BarToolbar.h"
@@ -16,6 +18,7 @@
 #include "ImgList.h"
 #include "Menus.h"
 #include "MouseAwareControls.h"
+#include "PictureButtons.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
 #include "ktDBTreeList.h"
@@ -297,6 +300,19 @@ class TfrmMain : public TForm {
   // Deletes a found file whose name contains "_qxbak_".
   void FindFileBackupFound(TObject* Sender, const AnsiString& Folder, const TSearchRec& Entry);
 
+  // --- The look: picture buttons, skins, the Help menu's windows (MainLook.cpp)
+  // The hover pictures and pressed look of the picture buttons.
+  TPictureButtonEvents* PictureButtons = nullptr;
+  // The five skin items, in the order of the skin table.
+  std::array<TBarItem*, 5> SkinItems() const;
+  void mnuViewSkinsClick(TObject* Sender);
+  void SkinItemClick(TObject* Sender);
+  void mnuHelpTechSupportClick(TObject* Sender);
+  void mnuHelpAboutClick(TObject* Sender);
+  void TBExitClick(TObject* Sender);
+  // The start-up pictures of the settings' toolbar style.
+  void LoadStartupLook();
+
  protected:
   void WndProc(TMessage& Message) override;
 
@@ -311,6 +327,7 @@ class TfrmMain : public TForm {
   void MakeRightPanel();
   void MakeAccountPanel();
   void MakeHistoryGrid();
+  void MakeLookParts();
   void TimerClipboardTimer(TObject* Sender);
   void RecentFileClick(TObject* Sender);
   void FileExitClick(TObject* Sender);

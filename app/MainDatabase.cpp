@@ -11,6 +11,7 @@
 #include "Main.h"
 #include "NewMasterPassword.h"
 #include "Settings.h"
+#include "Skins.h"
 #include "kxTextEditProperties.h"
 
 namespace {
@@ -51,6 +52,7 @@ void TfrmMain::EnableDatabaseUI() {
   for (TControl* control :
        std::initializer_list<TControl*>{Treekx, cmdQuickFind, cmdNotesEdit, cmdGeneratePassword})
     control->SetEnabled(true);
+  LoadSkinImages(this, AppState.SkinName);
 }
 
 void TfrmMain::DisableDatabaseUI() {
@@ -70,6 +72,7 @@ void TfrmMain::DisableDatabaseUI() {
   pnlPasswordc->SetVisible(false);
   cmdNotesEdit->SetEnabled(false);
   cmdGeneratePassword->SetEnabled(false);
+  LoadDisabledSkinImages(this, AppState.SkinName);
 }
 
 void TfrmMain::EnableAccountEditors(bool Enabled) {

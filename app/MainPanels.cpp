@@ -67,30 +67,6 @@ TkxGridColumn* MakeColumn(TkxGridTableView* View, const char* Name, const char* 
   return column;
 }
 
-// The tree's folders, drawn on magenta (the transparent colour): image 0
-// closed, image 1 open.
-void AddFolderPictures(TImageList* List) {
-  const TColor back = clFuchsia, body = TColor(0x4FD0F8), edge = TColor(0x1A7FB0);
-  for (bool open : {false, true}) {
-    TOwnedPtr<TBitmap> picture = MakeOwned<TBitmap>();
-    picture->SetWidth(List->Width());
-    picture->SetHeight(List->Height());
-    TCanvas* c = picture->Canvas();
-    c->Brush()->SetColor(back);
-    c->FillRect(TRect(0, 0, 16, 16));
-    c->Pen()->SetColor(edge);
-    c->Brush()->SetColor(body);
-    c->Polygon(
-        {TPoint(1, 3), TPoint(6, 3), TPoint(7, 5), TPoint(14, 5), TPoint(14, 13), TPoint(1, 13)});
-    if (open) {
-      // The front leans forward.
-      c->Brush()->SetColor(TColor(0x8FE8FF));
-      c->Polygon({TPoint(3, 7), TPoint(15, 7), TPoint(13, 13), TPoint(1, 13)});
-    }
-    List->AddMasked(picture.get(), back);
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,7 +117,7 @@ void TfrmMain::MakeRepositories() {
 
   ImageListTree = Create<TImageList>(this);
   ImageListTree->SetName("ImageListTree");
-  AddFolderPictures(ImageListTree);
+  // Its folder pictures (0 closed, 1 open) come with the start-up look.
   ImageListTabs = Create<TImageList>(this);
   ImageListTabs->SetName("ImageListTabs");
 }

@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "Dialogs.h"
 #include "Global.h"
+#include "LargeFonts.h"
 #include "LogIn.h"
 #include "Main.h"
 #include "NewMasterPassword.h"
@@ -68,7 +69,7 @@ void TAppStoreNotify::ClearHistoryGrouping() {
   for (int i = 0; i < view->GetColumnCount(); ++i) view->GetColumn(i)->SetGroupIndex(-1);
 }
 
-void TAppStoreNotify::ShowLargeFontsNotice() {}
+void TAppStoreNotify::ShowLargeFontsNotice() { ::ShowLargeFontsNotice(); }
 
 void TAppStoreNotify::ShowHourglassCursor() { ShowWaitCursor(); }
 

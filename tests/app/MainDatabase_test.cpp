@@ -325,7 +325,7 @@ TEST_F(MainDatabaseTest, StatusBarShowsTheLockAndThePencil) {
   Application->ProcessMessages();
   TColoredSizeGripSB* bar = frmMain->SB;
   const int h = bar->Height();
-  const COLORREF pencilYellow = RGB(255, 200, 0), key = RGB(0, 255, 128);
+  const COLORREF pencilYellow = RGB(0xD0, 0xA0, 0x20), key = RGB(0, 255, 128);
   struct Case {
     bool locked, modified;
     COLORREF panel1;

@@ -264,6 +264,30 @@ TEST_F(GridTableCellsTest, EachLayoutCalculatesTheCellsOfAnItemWithOneSharedView
   EXPECT_EQ(Cell(4, 2)->Text, "") << "an item without a value draws no text";
 }
 
+TEST_F(GridTableCellsTest, TheSearchedCellMarksTheTypedCharactersOnly) {
+  view->OptionsBehavior()->SetIncSearch(true);
+  view->SetFocused(true);
+  dc->ChangeFocusedRowIndex(0);
+  controller->SetFocusedItem(view->Items(0));
+  for (char typed : {'W', 'W'}) {
+    char ch = typed;
+    controller->KeyPress(ch);
+  }
+  ASSERT_TRUE(controller->IsIncSearching());
+  Layout();
+  auto* searched = dynamic_cast<TkxCustomTextEditViewInfo*>(Cell(0, 0)->EditViewInfo());
+  ASSERT_NE(searched, nullptr);
+  EXPECT_EQ(searched->SelStart, 0);
+  EXPECT_EQ(searched->SelLength, 2);
+  for (auto [row, item] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    auto* other = dynamic_cast<TkxCustomTextEditViewInfo*>(Cell(row, item)->EditViewInfo());
+    EXPECT_EQ(other->SelLength, 0) << row << "," << item;
+  }
+  controller->CancelIncSearching();
+  Layout();
+  EXPECT_EQ(static_cast<TkxCustomTextEditViewInfo*>(Cell(0, 0)->EditViewInfo())->SelLength, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Custom drawing
 

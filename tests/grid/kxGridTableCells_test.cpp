@@ -19,6 +19,20 @@ int& RowsMade() {
   return count;
 }
 
+// Whether the cells count as hot-tracked (their editor shows buttons or
+// always tracks the mouse).
+bool& HotTrack() {
+  static bool value = false;
+  return value;
+}
+
+class TTrackedCell : public TkxGridTableDataCellViewInfo {
+  KL_CLASS(TTrackedCell, TkxGridTableDataCellViewInfo)
+ public:
+  using TkxGridTableDataCellViewInfo::TkxGridTableDataCellViewInfo;
+  bool IsImmediateMouseTarget() override { return HotTrack(); }
+};
+
 // A record view info with one data cell per item, side by side.
 class TCellRowViewInfo : public TkxCustomGridRecordViewInfo {
   KL_CLASS(TCellRowViewInfo, TkxCustomGridRecordViewInfo)
@@ -27,7 +41,7 @@ class TCellRowViewInfo : public TkxCustomGridRecordViewInfo {
       : TkxCustomGridRecordViewInfo(ARecordsViewInfo, ARecord) {
     ++RowsMade();
     for (int i = 0; i < TableView()->ItemCount(); ++i)
-      cells.push_back(Create<TkxGridTableDataCellViewInfo>(this, TableView()->Items(i)));
+      cells.push_back(Create<TTrackedCell>(this, TableView()->Items(i)));
   }
   ~TCellRowViewInfo() override {
     for (TkxGridTableDataCellViewInfo* cell : cells) cell->Free();
@@ -286,6 +300,22 @@ TEST_F(GridTableCellsTest, TheSearchedCellMarksTheTypedCharactersOnly) {
   controller->CancelIncSearching();
   Layout();
   EXPECT_EQ(static_cast<TkxCustomTextEditViewInfo*>(Cell(0, 0)->EditViewInfo())->SelLength, 0);
+}
+
+TEST_F(GridTableCellsTest, OnlyAHotTrackedCellRecalculatesItsEditorOnAStateChange) {
+  TkxGridTableDataCellViewInfo* cell = Cell(2, 0);
+  TkxCustomEditViewInfo* shown = cell->EditViewInfo();
+  HotTrack() = false;
+  cell->StateChanged();
+  EXPECT_EQ(cell->EditViewInfo(), shown);
+  HotTrack() = true;
+  cell->StateChanged();
+  HotTrack() = false;
+  ASSERT_NE(cell->EditViewInfo(), shown) << "a fresh view info replaces the shown one";
+  EXPECT_EQ(static_cast<TkxCustomTextEditViewInfo*>(cell->EditViewInfo())->Text, "WWW");
+  EXPECT_EQ(cell->EditViewInfo()->Bounds, cell->GetContentBounds());
+  Paint(cell);
+  EXPECT_GT(Count(cell->Bounds, RGB(0, 0, 0)), 0);
 }
 
 // ---------------------------------------------------------------------------

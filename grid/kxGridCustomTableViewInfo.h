@@ -417,6 +417,12 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   bool MouseMove(TkxCustomGridHitTest* AHitTest, TShiftState AShift) override;
   void StateChanged() override;
   void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  bool HasHint() override;
+  // The content bounds, limited to the records area.
+  void GetHintBounds(TRect& R) override;
+  // The editor view info's hint for the part that shows, while the form is active.
+  bool NeedsHint(const TPoint& P, AnsiString& AText, TRect& ATextBounds,
+                 bool& AIsMultiLine) override;
 
   // The cell's item is the focused item in the focused record.
   bool GetFocused();

@@ -3,6 +3,7 @@
 // shows it.
 #include <algorithm>
 
+#include "Forms.h"
 #include "kxEditViewInfo.h"
 #include "kxFinally.h"
 #include "kxGridCustomTableViewInfo.h"
@@ -198,6 +199,29 @@ bool TkxGridTableDataCellViewInfo::MouseMove(TkxCustomGridHitTest* AHitTest, TSh
 void TkxGridTableDataCellViewInfo::StateChanged() {
   TkxGridTableCellViewInfo::StateChanged();
   RefreshHotTracking();
+}
+
+bool TkxGridTableDataCellViewInfo::HasHint() { return TableView()->OptionsBehavior()->CellHints(); }
+
+void TkxGridTableDataCellViewInfo::GetHintBounds(TRect& R) {
+  R = GetContentBounds();
+  TRect area;
+  static_cast<TkxCustomGridTableViewInfo*>(GridViewInfo())->GetRecordsAreaBounds(area);
+  R = TRect(std::max(R.Left, area.Left), std::max(R.Top, area.Top), std::min(R.Right, area.Right),
+            std::min(R.Bottom, area.Bottom));
+}
+
+bool TkxGridTableDataCellViewInfo::NeedsHint(const TPoint& P, AnsiString& AText, TRect& ATextBounds,
+                                             bool& AIsMultiLine) {
+  auto* info = dynamic_cast<TkxCustomTextEditViewInfo*>(editViewInfo_);
+  TkxGridSite* site = GridViewInfo()->Site();
+  if (!info || !site) return false;
+  // A hint over an inactive form would stay behind the active one.
+  TCustomForm* form = GetParentForm(site);
+  if (!form || !form->Active()) return false;
+  TRect limit;
+  GetHintBounds(limit);
+  return info->GetHintInfo(GetCanvas(), P, AIsMultiLine, AText, ATextBounds, limit);
 }
 
 // ---------------------------------------------------------------------------

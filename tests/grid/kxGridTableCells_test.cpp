@@ -318,6 +318,29 @@ TEST_F(GridTableCellsTest, OnlyAHotTrackedCellRecalculatesItsEditorOnAStateChang
   EXPECT_GT(Count(cell->Bounds, RGB(0, 0, 0)), 0);
 }
 
+TEST_F(GridTableCellsTest, CellHintsFollowTheOptionAndStayInsideTheRecordsArea) {
+  view->OptionsBehavior()->SetCellHints(false);
+  EXPECT_FALSE(Cell(0, 0)->HasHint());
+  view->OptionsBehavior()->SetCellHints(true);
+  EXPECT_TRUE(Cell(0, 0)->HasHint());
+
+  // A records area 150 wide cuts the third cell (120..180).
+  info->MainCalculate(TRect(0, 0, 150, 200));
+  TRect R;
+  Cell(1, 2)->GetHintBounds(R);
+  EXPECT_EQ(R.Left, Cell(1, 2)->GetContentBounds().Left);
+  EXPECT_EQ(R.Right, 150);
+  Cell(1, 0)->GetHintBounds(R);
+  EXPECT_EQ(R, Cell(1, 0)->GetContentBounds());
+
+  // A value that fits needs no hint.
+  AnsiString text;
+  TRect bounds;
+  bool multiLine = false;
+  const TRect cell = Cell(1, 0)->Bounds;
+  EXPECT_FALSE(Cell(1, 0)->NeedsHint(TPoint(cell.Left + 5, cell.Top + 5), text, bounds, multiLine));
+}
+
 // ---------------------------------------------------------------------------
 // Custom drawing
 

@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "SysUtils.h"
 #include "UIService.h"
+#include "kxControls.h"
 
 TStoreState StoreState;
 TAppState AppState;
@@ -152,6 +153,18 @@ void ClearClipboardContent() {
   CloseClipboard();
 }
 
+void StartClipboardTimer() {
+  if (!frmMain) return;
+  if (frmMain->TimerClipboard->Interval() != 0) frmMain->TimerClipboard->SetEnabled(true);
+  PostMessageA(frmMain->Handle(), WM_MARKCLIPBOARD, 0, 0);
+}
+
+void ClearPendingClipboard() {
+  if (!frmMain || !frmMain->TimerClipboard->Enabled()) return;
+  ClearClipboardContent();
+  frmMain->TimerClipboard->SetEnabled(false);
+}
+
 // ---------------------------------------------------------------------------
 // Recent files
 
@@ -229,4 +242,11 @@ void OpenRecentFile(const AnsiString& Path) {
   if (DatabaseConnected()) CloseDatabase(*DM);
   SetDatabasePath(Path);
   ShowLogInBoxFunction()();
+}
+
+bool IsCtrlKeyDown() { return IsCtrlPressed(); }
+
+void CenterOnMainWindow(TCustomForm* Main, TCustomForm* Form) {
+  Form->SetLeft(Main->Left() + Main->Width() / 2 - Form->Width() / 2);
+  Form->SetTop(Main->Top() + Main->Height() / 2 - Form->Height() / 2);
 }

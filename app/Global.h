@@ -4,6 +4,8 @@
 // window is created.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +75,14 @@ int ClipboardTimerInterval(int Seconds);
 void MarkClipboardContentPrivate();
 // Empties the clipboard.
 void ClearClipboardContent();
+// After a copy: arms the main window's clearing timer (when clearing is on;
+// a running countdown goes on unchanged) and marks the copy private once the
+// copy itself has happened (a copy by window message is still queued).
+void StartClipboardTimer();
+// The main window's close: a clearing still pending happens now.
+void ClearPendingClipboard();
+// The main window's message that marks the clipboard's content private.
+inline constexpr UINT WM_MARKCLIPBOARD = WM_APP + 300;
 
 // The recent-file list: [Recent] "1" (the newest) to "4". The shown menu
 // items' captions, "&1 " + path onwards by position, skipping missing files.
@@ -106,3 +116,10 @@ void OpenRecentFile(const AnsiString& Path);
 // the box exists; tests record the calls.
 using TShowLogInBoxFunction = void (*)();
 TShowLogInBoxFunction& ShowLogInBoxFunction();
+
+// The Ctrl key is held down (the controls' asynchronous key test, which tests
+// replace through AsyncKeyStateFunction()).
+bool IsCtrlKeyDown();
+class TCustomForm;
+// Puts Form in the middle of Main.
+void CenterOnMainWindow(TCustomForm* Main, TCustomForm* Form);

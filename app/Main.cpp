@@ -23,8 +23,12 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poDefaultPosOnly);
   Icon()->SetHandle(LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
   MakeMenuBar();
+  MakePopupMenus();
+  MakeStatusBar();
+  MakeNonVisualParts();
   EndLoading();
   LoadRecentFiles();
+  TimerClipboard->SetInterval(ClipboardTimerInterval(ReadClipboardTimer()));
 }
 
 namespace {
@@ -146,6 +150,94 @@ void TfrmMain::MakeMenuBar() {
   mnuHelpAbout = item(mnuHelp, "mnuHelpAbout", "&About Keyloom...");
 }
 
+void TfrmMain::MakePopupMenus() {
+  auto popup = [this](const char* Name, std::initializer_list<const char*> Captions) {
+    TPopupMenu* menu = Create<TPopupMenu>(this);
+    menu->SetName(Name);
+    for (const char* caption : Captions) {
+      TMenuItem* item = Create<TMenuItem>(this);
+      item->SetCaption(caption);
+      menu->Items()->Add(item);
+    }
+    return menu;
+  };
+  PUTray = popup("PUTray", {"&Open", "E&xit"});
+  mnuPUTrayOpen = PUTray->Items()->Items(0);
+  mnuPUTrayOpen->SetName("mnuPUTrayOpen");
+  mnuPUTrayExit = PUTray->Items()->Items(1);
+  mnuPUTrayExit->SetName("mnuPUTrayExit");
+  mnuPUTrayExit->OnClick = TNotifyEvent(this, &TfrmMain::FileExitClick);
+  PopupMenuGrid =
+      popup("PopupMenuGrid", {"&Add...", "Arrange &Columns...", "Show &Password Panel", "&Delete"});
+  PopupGroups = popup("PopupGroups",
+                      {"&Add New Group...", "&Edit...", "Move Group to Top Level", "&Delete..."});
+  PUPasswordPanel =
+      popup("PUPasswordPanel", {"&Select Panel Fields...", "&Hide Password Panel..."});
+  PUMenuHistory = popup("PUMenuHistory", {"Copy Cell Contents", "Delete"});
+  PUNotes = popup("PUNotes", {"&Zoom", "Undo", "Redo", "Cut", "Copy", "Paste", "Select All"});
+  PUNotes->Items()->Items(0)->SetShortCut(ShortCut(VK_F5, {}));
+  PUNotes->Items()->Items(6)->SetShortCut(Ctrl('A'));
+}
+
+void TfrmMain::MakeStatusBar() {
+  SB = Create<TColoredSizeGripSB>(this);
+  SB->SetName("SB");
+  SB->SetParent(this);
+  const std::pair<int, TStatusPanelStyle> panels[] = {
+      {290, psText}, {50, psOwnerDraw}, {20, psOwnerDraw}};
+  for (auto [width, style] : panels) {
+    TStatusPanel* panel = SB->Panels()->Add();
+    panel->SetWidth(width);
+    panel->SetStyle(style);
+  }
+}
+
+void TfrmMain::MakeNonVisualParts() {
+  auto timer = [this](const char* Name, unsigned Interval) {
+    TTimer* t = Create<TTimer>(this);
+    t->SetName(Name);
+    t->SetEnabled(false);
+    t->SetInterval(Interval);
+    return t;
+  };
+  TimerClipboard = timer("TimerClipboard", 0);
+  TimerClipboard->SetOnTimer(TNotifyEvent(this, &TfrmMain::TimerClipboardTimer));
+  TimerSetFocus = timer("TimerSetFocus", 10);
+  TimerMinOnStart = timer("TimerMinOnStart", 250);
+  TimerHint = timer("TimerHint", 2000);
+
+  TrayIcon = Create<TTrayIcon>(this);
+  TrayIcon->SetName("TrayIcon");
+  TrayIcon->SetPopupMenu(PUTray);
+  // The remembered password's scrambler.
+  C = Create<TCryptFile>(this);
+  C->SetName("C");
+  C->SetIntKey(97226583);
+  HelpRouter = Create<THelpRouter>(this);
+  HelpRouter->SetName("HelpRouter");
+  BalloonHint = Create<TBalloonHint>(this);
+  BalloonHint->SetName("BalloonHint");
+  FindFileBackup = Create<TFindFile>(this);
+  FindFileBackup->SetName("FindFileBackup");
+  FindFileBackup->SetFilename("*.qxdb");
+
+  OpenDialogDB = Create<TOpenDialog>(this);
+  OpenDialogDB->SetName("OpenDialogDB");
+  OpenDialogDB->SetTitle("Open Password Database");
+  OpenDialogDB->SetFilter("*.qxdb 3.x files (*.qxdb)|*.qxdb|*.pdb 2.x files|*.pdb");
+  OpenDialogImport = Create<TOpenDialog>(this);
+  OpenDialogImport->SetName("OpenDialogImport");
+  OpenDialogImport->SetTitle("Import File");
+  OpenDialogImport->SetFilter("*.txt files (*.txt)|*.txt");
+  SaveDialogNew = Create<TSaveDialog>(this);
+  SaveDialogNew->SetName("SaveDialogNew");
+}
+
+void TfrmMain::TimerClipboardTimer(TObject*) {
+  ClearClipboardContent();
+  TimerClipboard->SetEnabled(false);
+}
+
 TBarItem* TfrmMain::RecentFileItem(int Index) const {
   TBarItem* const items[] = {mnuFile1, mnuFile2, mnuFile3, mnuFile4};
   return Index >= 1 && Index <= 4 ? items[Index - 1] : nullptr;
@@ -162,6 +254,10 @@ void TfrmMain::FileExitClick(TObject*) {
 }
 
 void TfrmMain::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_MARKCLIPBOARD) {
+    MarkClipboardContentPrivate();
+    return;
+  }
   if (Message.Msg == WM_SYSCOMMAND && (Message.WParam & 0xFFF0) == SC_KEYMENU &&
       LOWORD(Message.LParam) != VK_SPACE && !GetCapture()) {
     // The framework hands the menu keys of the other forms to the

@@ -2,9 +2,18 @@
 // inside the loading bracket, as a stored form would load them.
 #pragma once
 
+#include "BalloonHint.h"
 #include "BarItemKinds.h"
 #include "BarToolbar.h"
+#include "ColoredSizeGripSB.h"
+#include "CryptFile.h"
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "FindFile.h"
 #include "Forms.h"
+#include "HelpRouter.h"
+#include "Menus.h"
+#include "TrayIcon.h"
 
 class TfrmMain : public TForm {
   KL_CLASS(TfrmMain, TForm)
@@ -70,6 +79,33 @@ class TfrmMain : public TForm {
   TBarItem* mnuHelpTechSupport = nullptr;
   TBarItem* mnuHelpAbout = nullptr;
 
+  // The popup menus.
+  TPopupMenu* PUTray = nullptr;
+  TMenuItem* mnuPUTrayOpen = nullptr;
+  TMenuItem* mnuPUTrayExit = nullptr;
+  TPopupMenu* PopupMenuGrid = nullptr;
+  TPopupMenu* PopupGroups = nullptr;
+  TPopupMenu* PUPasswordPanel = nullptr;
+  TPopupMenu* PUMenuHistory = nullptr;
+  TPopupMenu* PUNotes = nullptr;
+
+  // The status bar: panel 0 text, panels 1 and 2 drawn by the window.
+  TColoredSizeGripSB* SB = nullptr;
+
+  // The non-visual parts.
+  TTrayIcon* TrayIcon = nullptr;
+  TTimer* TimerClipboard = nullptr;
+  TTimer* TimerSetFocus = nullptr;
+  TTimer* TimerMinOnStart = nullptr;
+  TTimer* TimerHint = nullptr;
+  TCryptFile* C = nullptr;
+  THelpRouter* HelpRouter = nullptr;
+  TBalloonHint* BalloonHint = nullptr;
+  TFindFile* FindFileBackup = nullptr;
+  TOpenDialog* OpenDialogDB = nullptr;
+  TOpenDialog* OpenDialogImport = nullptr;
+  TSaveDialog* SaveDialogNew = nullptr;
+
   // The recent-file items mnuFile1 to mnuFile4, in order.
   TBarItem* RecentFileItem(int Index) const;
 
@@ -78,6 +114,10 @@ class TfrmMain : public TForm {
 
  private:
   void MakeMenuBar();
+  void MakePopupMenus();
+  void MakeStatusBar();
+  void MakeNonVisualParts();
+  void TimerClipboardTimer(TObject* Sender);
   void RecentFileClick(TObject* Sender);
   void FileExitClick(TObject* Sender);
 };

@@ -42,8 +42,12 @@
 #include "kxDBAdapters.h"
 #include "kxDateEdit.h"
 #include "kxEdit.h"
+#include "kxEditDBRegItems.h"
 #include "kxEditDrawUtils.h"
+#include "kxEditRegisteredItems.h"
 #include "kxEditRepository.h"
+#include "kxEditRepositoryItems.h"
+#include "kxEditRepositoryLookupItem.h"
 #include "kxExport.h"
 #include "kxFormatController.h"
 #include "kxGrid.h"
@@ -51,8 +55,11 @@
 #include "kxHtmlXmlTxtExport.h"
 #include "kxHyperLinkEdit.h"
 #include "kxImage.h"
+#include "kxImageComboBox.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxLookupComboBox.h"
+#include "kxMRUEdit.h"
 #include "kxMaskEdit.h"
 #include "kxMemo.h"
 #include "kxNavigator.h"
@@ -87,7 +94,11 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxEditDrawUtilsUnit, kxEditUnit, kxEditRepositoryUnit, kxTextEditPropertiesUnit,
           kxCheckBoxUnit, kxRadioGroupUnit, kxSpinEditUnit, kxMaskEditUnit, kxMemoUnit,
           kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit, kxDateEditUnit, kxCalcEditUnit,
-          kxHyperLinkEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit,
+          kxHyperLinkEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit, kxLookupComboBoxUnit,
+          kxImageComboBoxUnit, kxMRUEditUnit,
+          // The default editors of the value types and fields, after the kinds they name.
+          kxEditRepositoryItemsUnit, kxEditRepositoryLookupItemUnit, kxEditDataRegisteredItemsUnit,
+          kxEditDBRegisteredItemsUnit,
           // The grid and its export.
           kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxExportUnit, kxXLSExportUnit,
           kxHtmlXmlTxtExportUnit,

@@ -199,6 +199,10 @@ class TkxCustomLookupEditLookupData : public TkxCustomTextEditLookupData {
   void SetOnCurrentKeyChanged(TNotifyEvent AValue) override { onCurrentKeyChanged_ = AValue; }
   void SetOnSelectItem(TNotifyEvent AValue) override { onSelectItem_ = AValue; }
 
+ protected:
+  // Only stores the key: the list is not moved to it.
+  void StoreCurrentKey(const Variant& AKey) { currentKey_ = AKey; }
+
  private:
   // Marks the focused row selected or not, when there is a list controller.
   void MarkFocusedRowSelected(bool ASelected);

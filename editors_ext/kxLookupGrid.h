@@ -345,6 +345,8 @@ class TkxCustomLookupGrid : public TkxControl {
   int ScrollDirection() const { return scrollDirection_; }
   TTimer* ScrollTimer() const { return scrollTimer_; }
   bool RowClickedFlag() const { return rowClicked_; }
+  bool IgnoreNextMouseMove() const { return ignoreNextMouseMove_; }
+  void SetIgnoreNextMouseMove(bool Value) { ignoreNextMouseMove_ = Value; }
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
   int FocusedRowIndex() { return dataController_->GetFocusedRowIndex(); }
 

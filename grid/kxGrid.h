@@ -359,6 +359,9 @@ class TkxCustomGridView : public TkxControlChildComponent,
   bool IsMaster() const;
   bool IsDetail();
   bool IsPattern();
+  // Set while the layout storage stores and finds the view's items by ID.
+  bool IsStoringByID() const { return storingByID_; }
+  void SetStoringByID(bool Value) { storingByID_ = Value; }
   int GetMasterRecordIndex();
   bool IsFocusedView() const;
   bool IsFocused() const { return IsFocusedView(); }
@@ -510,6 +513,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
   virtual TkxCustomStylesClass GetStylesClass();
 
  private:
+  bool storingByID_ = false;
   friend class TkxCustomGridOptionsView;
   TkxGridLevel* level_ = nullptr;
   TkxGridViewRepository* repository_ = nullptr;

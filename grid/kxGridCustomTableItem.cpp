@@ -8,6 +8,7 @@
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
+#include "kxInplaceEdit.h"
 
 // ---------------------------------------------------------------------------
 // Options
@@ -168,7 +169,9 @@ int TkxCustomGridTableItem::VisibleIndex() const {
 
 // --- The virtual operations --------------------------------------------------
 
-void TkxCustomGridTableItem::GetStoredObjectName(AnsiString& AName) { AName = Name(); }
+void TkxCustomGridTableItem::GetStoredObjectName(AnsiString& AName) {
+  AName = gridView_ && gridView_->IsStoringByID() ? AnsiString(std::to_string(ID())) : Name();
+}
 
 bool TkxCustomGridTableItem::GetStoredProperties(TStrings* ANames) {
   for (const char* name : {"AlignmentHorz", "Index", "Visible", "SortOrder", "SortIndex"})
@@ -359,7 +362,20 @@ void TkxCustomGridTableItem::GetEditValue(Variant& AValue) {
     return;
   }
   TkxCustomEditProperties* p = CurrentEditingProperties();
-  AValue = dc->GetEditValue(Index(), p ? p->GetEditValueSource(true) : 0);
+  int source = p ? p->GetEditValueSource(true) : 0;
+  if (dc->IsEditing()) {
+    AValue = dc->GetEditValue(Index(), source);
+    return;
+  }
+  // Before the record goes into editing its value is the focused record's.
+  TkxCustomGridRecord* r = c->FocusedRecord();
+  if (source != 0) {
+    AnsiString text;
+    r->GetDisplayText(Index(), text);
+    AValue = text;
+  } else {
+    AValue = r->GetValue(Index());
+  }
 }
 
 void TkxCustomGridTableItem::DoGetFilterDisplayText(const Variant& AValue, AnsiString& AText) {
@@ -544,11 +560,11 @@ bool TkxCustomGridTableItem::Editing() const {
 
 void TkxCustomGridTableItem::SetEditing(bool Value) {
   TkxCustomGridTableController* c = Controller();
-  if (!c || Value == Editing()) return;
+  if (!c) return;
   if (Value)
-    c->EditingController()->ShowEdit(this);
-  else
-    c->EditingController()->HideEdit(true);
+    c->SetEditingItem(this);
+  else if (Editing())
+    c->SetEditingItem(nullptr);
 }
 
 bool TkxCustomGridTableItem::Focused() const {
@@ -669,10 +685,10 @@ void TkxCustomGridTableItem::SetPropertiesClassName(const AnsiString& Value) {
 
 void TkxCustomGridTableItem::SetRepositoryItem(TkxEditRepositoryItem* Value) {
   if (repositoryItem_ == Value) return;
-  if (repositoryItem_) {
-    repositoryItem_->RemoveListener(this);
-    DropEditorsOf(repositoryItem_->Properties());
-  }
+  if (repositoryItem_) repositoryItem_->RemoveListener(this);
+  // The properties in force go: their editor closes (also own properties
+  // that the new repository item overrides).
+  DropEditorsOf(effectiveProperties_);
   repositoryItem_ = Value;
   if (Value) Value->AddListener(this);
   UpdateEffectiveProperties();

@@ -6,6 +6,7 @@
 
 #include "Forms.h"
 #include "ResStrings.h"
+#include "kxEditRegisteredItems.h"
 #include "kxFinally.h"
 #include "kxGridConsts.h"
 #include "kxGridCustomTableViewInfo.h"
@@ -565,6 +566,10 @@ void TkxGridItemDataBinding::SetFiltered(bool Value) {
   if (TkxDataFilterCriteria* filter = Filter()) filter->RemoveItemByItemLink(item_);
 }
 
+TObject* TkxGridItemDataBinding::GetDefaultRepositoryItem() {
+  return GetEditDataRegisteredRepositoryItems()->GetItemByValueType(ValueTypeClass());
+}
+
 TkxValueTypeClass TkxGridItemDataBinding::ValueTypeClass() const {
   TkxCustomDataController* dc = DataController();
   return dc ? dc->GetItemValueTypeClass(item_->Index()) : nullptr;
@@ -609,127 +614,4 @@ void TkxGridItemDataBinding::GetFilterStrings(TStrings* AStrings,
 
 IkxEditDefaultValuesProvider* TkxGridItemDataBinding::GetDefaultValuesProviderInterface() {
   return provider_;
-}
-
-// ---------------------------------------------------------------------------
-// Editing controller and table controller
-
-bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent) {
-  (void)AOnMouseEvent;
-  if (editPreparing_ || editHiding_ || !AItem) return false;
-  editPreparing_ = true;
-  TkxFinally end([this] { editPreparing_ = false; });
-  SetEditingItem(AItem);
-  return editingItem_ == AItem;
-}
-
-void TkxGridEditingController::AfterViewInfoCalculate() {
-  if (!IsEditing()) return;
-  if (isEditPlaced_ && !editingItem_->IsEditPartlyHidden()) return;
-  editUpdateNeeded_ = false;
-  // Off-screen, keeping the focus, while the edited cell is out of view.
-  if (!editPreparing_)
-    if (auto* control = dynamic_cast<TControl*>(edit_)) control->SetLeft(30000);
-}
-
-bool TkxGridEditingController::IsRecreationNeeded() {
-  TkxCustomGridTableView* view = controller_->GridView();
-  if (!view->OptionsBehavior()->AlwaysShowEditor()) return true;
-  if (!editingItem_) return false;
-  TkxCustomGridRecord* r = controller_->FocusedRecord();
-  return static_cast<bool>(editingItem_->OnGetProperties) ||
-         editingItem_->ShowButtons(r && r->IsFocused()) ||
-         editingItem_->PropertiesSupport(esoAlwaysHotTrack) || static_cast<bool>(view->OnEditing) ||
-         static_cast<bool>(view->OnInitEdit);
-}
-
-void TkxGridEditingController::EditChanged(TObject* Sender) {
-  if (PrevEditOnChange) PrevEditOnChange(Sender);
-  if (editingItem_) controller_->GridView()->DoEditChanged(editingItem_);
-}
-
-void TkxGridEditingController::EditEditing(TObject* Sender, bool& CanEdit) {
-  (void)Sender;
-  initiatingEditing_ = true;
-  TkxFinally end([this] { initiatingEditing_ = false; });
-  CanEdit = editingItem_ && editingItem_->CanInitEditing();
-}
-
-void TkxGridEditingController::EditFocusChanged(TObject* Sender) {
-  (void)Sender;
-  if (TkxCustomGrid* grid = controller_->GridView()->Grid())
-    if (grid->Controller()) grid->Controller()->FocusChanged();
-}
-
-void TkxGridEditingController::EditValueChanged(TObject* Sender) {
-  if (PrevEditOnEditValueChanged) PrevEditOnEditValueChanged(Sender);
-  if (editingItem_) controller_->GridView()->DoEditValueChanged(editingItem_);
-}
-
-// The in-place edit list drops the editor cached for the properties once it exists.
-void TkxGridEditingController::EditPropertiesRemoved(TObject* AProperties) {
-  if (AProperties && AProperties == EditingProperties()) SetEditingItem(nullptr);
-}
-
-TkxCustomEditProperties* TkxGridEditingController::EditingProperties() {
-  return editingItem_ ? editingItem_->GetProperties(controller_->FocusedRecord()) : nullptr;
-}
-
-void TkxGridEditingController::EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
-  (void)Sender;
-  if (controller_->IsKeyForController(Key)) controller_->KeyDown(Key, Shift);
-}
-
-void TkxGridEditingController::HideEdit(bool AAccept) {
-  controller_->SetEditCheckPending(false);
-  editUpdateNeeded_ = false;
-  StopEditingTimer();
-  if (editHiding_) return;
-  editHiding_ = true;
-  TkxFinally end([this] { editHiding_ = false; });
-  if (AAccept && editingItem_) UpdateValue();
-  editingItem_ = nullptr;
-}
-
-void TkxGridEditingController::ShowEdit(TkxCustomGridTableItem* AItem, char AKey) {
-  (void)AKey;
-  PrepareEdit(AItem ? AItem : controller_->FocusedItem(), false);
-}
-
-void TkxGridEditingController::ShowEditByKey(char AKey) { ShowEdit(nullptr, AKey); }
-
-void TkxGridEditingController::SetEditingItem(TkxCustomGridTableItem* Value) {
-  if (Value == editingItem_ || editingItemSetting_) return;
-  editingItemSetting_ = true;
-  TkxFinally end([this] { editingItemSetting_ = false; });
-  if (editingItem_) HideEdit(true);
-  editingItem_ = Value;
-}
-
-TkxGridEditingController::TkxGridEditingController(TkxCustomGridTableController* AController)
-    : controller_(AController), editList_(Create<TkxInplaceEditList>()) {}
-
-TkxGridEditingController::~TkxGridEditingController() {
-  StopEditingTimer();
-  editList_->Free();
-}
-
-void TkxGridEditingController::StartEditingByTimer(TkxCustomGridTableItem* AItem) {
-  StopEditingTimer();
-  editingTimerItem_ = AItem;
-  editingTimer_ = Create<TTimer>(nullptr);
-  editingTimer_->SetInterval(GetDoubleClickInterval());
-  editingTimer_->OnTimer = TNotifyEvent(this, &TkxGridEditingController::EditingTimerHandler);
-}
-
-void TkxGridEditingController::StopEditingTimer() {
-  FreeAndNil(editingTimer_);
-  editingTimerItem_ = nullptr;
-}
-
-void TkxGridEditingController::EditingTimerHandler(TObject* Sender) {
-  (void)Sender;
-  TkxCustomGridTableItem* item = editingTimerItem_;
-  StopEditingTimer();
-  if (item) item->SetEditing(true);
 }

@@ -27,6 +27,8 @@ class TkxCustomGridTableViewData;
 class TkxGridEditingController;
 class TkxGridItemDataBinding;
 class TkxInplaceEditList;
+class TkxCustomEditData;
+class TkxCustomEdit;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -345,8 +347,8 @@ class TkxGridItemDataBinding : public TPersistent {
   // (the virtual constructor is the class's CreateBinding)
   virtual void GetDefaultCaption(AnsiString& ACaption) { ACaption = AnsiString(); }
   // The editor kind registered as default for the item's value type; none
-  // until the editors register theirs.
-  virtual TObject* GetDefaultRepositoryItem() { return nullptr; }
+  // while no default editors are registered.
+  virtual TObject* GetDefaultRepositoryItem();
   virtual int GetDefaultWidth() { return 64; }
 
   void Assign(TPersistent* Source) override;
@@ -661,7 +663,9 @@ class TkxCustomGridTableItem : public TComponent,
   void BeginRecordsCalculation();
   void EndRecordsCalculation();
   TkxCustomEditViewData* GetCellViewData(TkxCustomEditProperties* AProperties, bool& AOwned);
-  TObject* EditData() const { return editData_; }
+  // The in-place editor's state for this item, made by the editor on activation.
+  TkxCustomEditData* EditData() const { return editData_; }
+  TkxCustomEditData*& EditDataRef() { return editData_; }
 
   TkxGridTableDataCellCustomDrawEvent OnCustomDrawCell;
   TkxGridGetDisplayTextEvent OnGetDisplayText;
@@ -685,7 +689,7 @@ class TkxCustomGridTableItem : public TComponent,
   TkxCustomEditStyle* editStyle_ = nullptr;
   int editStyleRefCount_ = 0;
   TkxGridItemDataBinding* dataBinding_ = nullptr;
-  TObject* editData_ = nullptr;
+  TkxCustomEditData* editData_ = nullptr;
   TkxCustomEditViewData* calculationViewData_ = nullptr;
   TkxCustomGridTableView* gridView_ = nullptr;
   TAlignment headerAlignmentHorz_ = taLeftJustify;
@@ -726,16 +730,14 @@ class TkxGridEditingController : public TObject {
   virtual bool CanRemoveEditFocus() { return !IsEditing() || !edit_ || editHiding_; }
   virtual bool CanHideEditOnExit() { return true; }
   virtual bool IsRecreationNeeded();
-  virtual void InitEdit() {}
+  virtual void InitEdit();
   virtual bool PrepareEdit(TkxCustomGridTableItem* AItem, bool AOnMouseEvent);
   virtual void EditAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   virtual void EditChanged(TObject* Sender);
   virtual void EditEditing(TObject* Sender, bool& CanEdit);
-  virtual void EditExit(TObject* Sender) { (void)Sender; }
+  virtual void EditExit(TObject* Sender);
   virtual void EditFocusChanged(TObject* Sender);
-  virtual void EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
-    (void)Sender, (void)Key, (void)Shift;
-  }
+  virtual void EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   virtual void EditPostEditValue(TObject* Sender) { (void)Sender, UpdateValue(); }
   virtual void EditValueChanged(TObject* Sender);
   // (the virtual constructor is the table controller's CreateEditingController)
@@ -743,13 +745,20 @@ class TkxGridEditingController : public TObject {
   virtual void EditPropertiesRemoved(TObject* AProperties);
 
   // Shows the editor of AItem (nil: the focused item), AKey its first input
-  // (0 for none). Until the in-place editors come, showing is preparing.
+  // (0 for none).
   virtual void ShowEdit(TkxCustomGridTableItem* AItem, char AKey = 0);
   void ShowEditByKey(char AKey);
-  // Posts the editor's value to the data controller.
-  virtual void UpdateValue() {}
-  // The open editor reads its item's value again (the data changed under it).
-  virtual void UpdateEditValue() {}
+  // The click at (X, Y) lands in the editor of the focused item.
+  void ShowEditByMouse(int X, int Y, TShiftState Shift);
+  // Posts a modified editor's value to the data controller; raises when the
+  // editor refuses its value.
+  virtual void UpdateValue();
+  // The focused record's value of the editing item goes into the editor.
+  virtual void UpdateEditValue();
+  // After a layout: the editor goes over its cell now or at the next paint.
+  void PlaceEdit();
+  // The in-place editor, nil when none is shown.
+  TkxCustomEdit* InplaceEdit() const;
 
   TkxCustomGridTableController* Controller() const { return controller_; }
   TkxCustomGridTableItem* EditingItem() const { return editingItem_; }
@@ -772,9 +781,8 @@ class TkxGridEditingController : public TObject {
   void CheckEditUpdate() {
     if (editUpdateNeeded_) UpdateEdit();
   }
-  // Places the editor over the editing item's focused cell (the in-place
-  // editors bring the bounds and style).
-  void UpdateEdit() { editUpdateNeeded_ = false; }
+  // Places the editor over the editing item's focused cell with its style.
+  void UpdateEdit();
   bool IsEditPlaced() const { return isEditPlaced_; }
   bool EditUpdateNeeded() const { return editUpdateNeeded_; }
   bool IsInitiatingEditing() const { return initiatingEditing_; }
@@ -1025,6 +1033,8 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   void FocusedViewChangedByMove(TkxCustomGridView* APrevFocusedView);
 
  private:
+  // The editing controller steers the edit check and Enter's move.
+  friend class TkxGridEditingController;
   bool editCheckAllowed_ = true;
   TkxCustomGridRecord* dragHighlightedRecord_ = nullptr;
   TkxGridEditingController* editingController_ = nullptr;

@@ -7,6 +7,7 @@
 #include "kxGridSite.h"
 #include "kxGridTableHitTest.h"
 #include "kxNavigator.h"
+#include "kxGridViewGuard.h"
 
 // ---------------------------------------------------------------------------
 // Height cache
@@ -599,6 +600,45 @@ void TkxGridTableDataCellViewInfo::InvalidateContent(bool ARecalculate) {
 
 TClass TkxGridTableDataCellViewInfo::GetHitTestClass() {
   return &TkxGridRecordCellHitTest::StaticClass();
+}
+
+namespace {
+bool IsPlainLeft(TMouseButton AButton, TShiftState AShift) {
+  return AButton == mbLeft && !AShift.Contains(ssShift) && !AShift.Contains(ssCtrl);
+}
+}  // namespace
+
+bool TkxGridTableDataCellViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                             TShiftState AShift) {
+  wasFocusedOnMouseDown_ = GetFocused();
+  TkxCustomGridTableView* view = TableView();
+  TkxGridViewGuard guard(view);
+  bool handled = TkxGridTableCellViewInfo::MouseDown(AHitTest, AButton, AShift);
+  if (!guard.Alive() || !item_) return true;
+  TkxCustomGridTableController* c = TableController();
+  if (GetGridRecord() && GetGridRecord()->IsFocused() && item_->CanFocus())
+    c->SetFocusedItem(item_);
+  if (!guard.Alive() || !item_) return true;
+  if (IsImmediateMouseTarget() && GetFocused() && IsPlainLeft(AButton, AShift)) {
+    c->EditingController()->ShowEditByMouse(AHitTest->Pos().X, AHitTest->Pos().Y, AShift);
+    handled = true;
+  }
+  return handled;
+}
+
+bool TkxGridTableDataCellViewInfo::MouseUp(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                           TShiftState AShift) {
+  bool handled = TkxGridTableCellViewInfo::MouseUp(AHitTest, AButton, AShift);
+  if (!item_ || !GetFocused() || !IsPlainLeft(AButton, AShift)) return handled;
+  TkxCustomGridTableView* view = TableView();
+  if (view->DoCellClick(this, AButton, AShift)) return true;
+  if (IsEditingCell()) return true;
+  TkxCustomGridTableController* c = TableController();
+  if (view->OptionsBehavior()->ImmediateEditor())
+    c->EditingController()->ShowEditByMouse(AHitTest->Pos().X, AHitTest->Pos().Y, AShift);
+  else if (wasFocusedOnMouseDown_ && !c->IsDblClick())
+    c->EditingController()->StartEditingByTimer(item_);
+  return true;
 }
 
 void TkxGridTableDataCellViewInfo::InitHitTest(TkxCustomGridHitTest* AHitTest) {

@@ -423,6 +423,12 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   // The editor view info's hint for the part that shows, while the form is active.
   bool NeedsHint(const TPoint& P, AnsiString& AText, TRect& ATextBounds,
                  bool& AIsMultiLine) override;
+  // A left press without Shift or Ctrl on a cell that takes the mouse at
+  // once opens its editor under the click.
+  bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  // A release on the focused cell opens the editor at once (ImmediateEditor)
+  // or after the double-click time when the cell was focused before.
+  bool MouseUp(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
 
   // The cell's item is the focused item in the focused record.
   bool GetFocused();

@@ -829,8 +829,11 @@ void TkxGridTableView::SetStoredPropertyValue(const AnsiString& AName, const Var
 }
 
 bool TkxGridTableView::IsControlFocused() {
-  // The column filter drop-down counts as the view's once it exists.
-  return TkxCustomGridTableView::IsControlFocused();
+  // The column filter drop-down holds the focus for the view while it shows.
+  if (TkxCustomGridTableView::IsControlFocused()) return true;
+  TkxGridTableController* controller = GetController();
+  auto* popup = controller ? dynamic_cast<TControl*>(controller->FilterPopupIfMade()) : nullptr;
+  return popup && popup->Visible();
 }
 
 bool TkxGridTableView::DependsOnSize() {

@@ -13,6 +13,13 @@ class TkxGridTableView;
 class TkxGridTableController;
 class TkxGridViewData;
 
+// Names of the enumerations the table view's published properties use whose
+// own headers give none.
+KL_ENUM_INFO(TkxAlignmentVert, "vaTop", "vaBottom", "vaCenter")
+KL_ENUM_INFO(TkxDataSortOrder, "soNone", "soAscending", "soDescending")
+KL_ENUM_INFO(TkxGridLines, "glBoth", "glNone", "glVertical", "glHorizontal")
+KL_ENUM_INFO(TkxGridTableFilterVisible, "fvNever", "fvNonEmpty", "fvAlways")
+
 // ---------------------------------------------------------------------------
 // Hit tests of the table's parts
 
@@ -212,6 +219,8 @@ class TkxGridTableController : public TkxCustomGridTableController {
   void SetCustomizationFormBounds(const TRect& Value) { customizationFormBounds_ = Value; }
   // The column filter drop-down, made on first use.
   TObject* GetFilterPopup();
+  // The drop-down when it was made, without making it.
+  TObject* FilterPopupIfMade() const { return filterPopup_; }
   int LeftPos() const { return leftPos_; }
   void SetLeftPos(int Value);
   // A click on AColumn's header: sorts by it (Ctrl: unsorts it; Shift: adds
@@ -349,7 +358,8 @@ class TkxGridDragOpenInfoMasterDataRowTab : public TkxGridDragOpenInfoTab {
 // Options of the table view
 
 class TkxGridTableOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
-  KL_CLASS(TkxGridTableOptionsBehavior, TkxCustomGridTableOptionsBehavior)
+  KL_CLASS_META(TkxGridTableOptionsBehavior, TkxCustomGridTableOptionsBehavior, TPublishedMeta<TkxCustomGridTableOptionsBehavior::MetaClass>)
+  KL_PUBLISHED()
  public:
   using TkxCustomGridTableOptionsBehavior::TkxCustomGridTableOptionsBehavior;
   void Assign(TPersistent* Source) override;
@@ -361,7 +371,8 @@ class TkxGridTableOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
 };
 
 class TkxGridTableOptionsCustomize : public TkxCustomGridTableOptionsCustomize {
-  KL_CLASS(TkxGridTableOptionsCustomize, TkxCustomGridTableOptionsCustomize)
+  KL_CLASS_META(TkxGridTableOptionsCustomize, TkxCustomGridTableOptionsCustomize, TPublishedMeta<TkxCustomGridTableOptionsCustomize::MetaClass>)
+  KL_PUBLISHED()
  public:
   using TkxCustomGridTableOptionsCustomize::TkxCustomGridTableOptionsCustomize;
   void Assign(TPersistent* Source) override;
@@ -400,15 +411,18 @@ class TkxGridTableOptionsSelection : public TkxCustomGridTableOptionsSelection {
 };
 
 class TkxGridTableFiltering : public TkxCustomGridTableFiltering {
-  KL_CLASS(TkxGridTableFiltering, TkxCustomGridTableFiltering)
+  KL_CLASS_META(TkxGridTableFiltering, TkxCustomGridTableFiltering, TPublishedMeta<TkxCustomGridTableFiltering::MetaClass>)
+  KL_PUBLISHED()
  public:
   using TkxCustomGridTableFiltering::TkxCustomGridTableFiltering;
 };
 
 enum TkxGridGroupFootersMode { gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisible };
+KL_ENUM_INFO(TkxGridGroupFootersMode, "gfInvisible", "gfVisibleWhenExpanded", "gfAlwaysVisible")
 
 class TkxGridTableOptionsView : public TkxCustomGridTableOptionsView {
-  KL_CLASS(TkxGridTableOptionsView, TkxCustomGridTableOptionsView)
+  KL_CLASS_META(TkxGridTableOptionsView, TkxCustomGridTableOptionsView, TPublishedMeta<TkxCustomGridTableOptionsView::MetaClass>)
+  KL_PUBLISHED()
  public:
   explicit TkxGridTableOptionsView(TkxCustomGridView* AGridView);
   void Assign(TPersistent* Source) override;
@@ -491,10 +505,12 @@ class TkxGridTableOptionsView : public TkxCustomGridTableOptionsView {
 };
 
 enum TkxGridPreviewPlace { ppBottom, ppTop };
+KL_ENUM_INFO(TkxGridPreviewPlace, "ppBottom", "ppTop")
 
 // The preview text shown under (or above) each data row.
 class TkxGridPreview : public TkxCustomGridOptions {
-  KL_CLASS(TkxGridPreview, TkxCustomGridOptions)
+  KL_CLASS_META(TkxGridPreview, TkxCustomGridOptions, TPublishedMeta<TkxCustomGridOptions::MetaClass>)
+  KL_PUBLISHED()
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
   void Assign(TPersistent* Source) override;
@@ -545,7 +561,8 @@ using TkxGridGetPreviewStyleEvent =
                 TkxStyle*& AStyle)>;
 
 class TkxGridTableViewStyles : public TkxCustomGridTableViewStyles {
-  KL_CLASS(TkxGridTableViewStyles, TkxCustomGridTableViewStyles)
+  KL_CLASS_META(TkxGridTableViewStyles, TkxCustomGridTableViewStyles, TPublishedMeta<TkxCustomGridTableViewStyles::MetaClass>)
+  KL_PUBLISHED()
  public:
   static constexpr int FilterBox = 7;
   static constexpr int Footer = 8;
@@ -573,6 +590,15 @@ class TkxGridTableViewStyles : public TkxCustomGridTableViewStyles {
                                 TkxViewParams& AParams);
 
   TkxGridTableView* GridView() const;
+  // The style of a part by its index (the part names are the indexes).
+  template <int AIndex>
+  TkxStyle* PartStyle() const {
+    return static_cast<TkxStyle*>(GetValue(AIndex));
+  }
+  template <int AIndex>
+  void SetPartStyle(TkxStyle* Value) {
+    SetValue(AIndex, Value);
+  }
 
   TkxGridGetFooterStyleEvent OnGetFooterStyle;
   TkxGridGetGroupStyleEvent OnGetGroupStyle;
@@ -582,6 +608,7 @@ class TkxGridTableViewStyles : public TkxCustomGridTableViewStyles {
 
 class TkxGridTableViewStyleSheet : public TkxCustomStyleSheet {
   KL_CLASS(TkxGridTableViewStyleSheet, TkxCustomStyleSheet)
+  KL_PUBLISHED()
  public:
   using TkxCustomStyleSheet::TkxCustomStyleSheet;
   TkxCustomStylesClass GetStylesClass() const override;
@@ -605,21 +632,45 @@ class TkxGridTableBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps
   int GetBitmapStyleIndex(int Index) override;
 };
 
-class TkxGridTableSummaryItem : public TkxDataSummaryItem {
+// The stored layout keeps a summary item's and a link's column by name; the
+// interface is answered without reference counting (the collection owns them).
+#define KX_GRID_SUMMARY_COLUMN_STORING                                                          \
+ public:                                                                                        \
+  long __stdcall QueryInterface(const TGUID& iid, void** obj) override {                        \
+    return QueryInterfaceOf(this, iid, obj);                                                    \
+  }                                                                                             \
+  unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(-1); }         \
+  unsigned long __stdcall _Release() override { return static_cast<unsigned long>(-1); }        \
+  bool GetInterface(const TGUID& iid, void** obj) override {                                    \
+    return GetInterfaceOf<IkxStoringObject>(this, iid, obj) || inherited::GetInterface(iid, obj); \
+  }                                                                                             \
+  void GetObjectName(AnsiString& Name) override { Name.clear(); }                               \
+  bool GetProperties(TStrings* AProperties) override;                                           \
+  void GetPropertyValue(const AnsiString& Name, Variant& Value) override;                       \
+  void SetPropertyValue(const AnsiString& Name, const Variant& Value) override;
+
+class TkxGridTableSummaryItem : public TkxDataSummaryItem, public IkxStoringObject {
   KL_CLASS(TkxGridTableSummaryItem, TkxDataSummaryItem)
+  KL_PUBLISHED()
+  KX_GRID_SUMMARY_COLUMN_STORING
  public:
   using TkxDataSummaryItem::TkxDataSummaryItem;
   TkxGridColumn* Column();
   void SetColumn(TkxGridColumn* Value);
 };
 
-class TkxGridTableSummaryGroupItemLink : public TkxDataSummaryGroupItemLink {
-  KL_CLASS(TkxGridTableSummaryGroupItemLink, TkxDataSummaryGroupItemLink)
+class TkxGridTableSummaryGroupItemLink : public TkxDataSummaryGroupItemLink,
+                                         public IkxStoringObject {
+  KL_CLASS_META(TkxGridTableSummaryGroupItemLink, TkxDataSummaryGroupItemLink,
+                TPublishedMeta<TkxDataSummaryGroupItemLink::MetaClass>)
+  KL_PUBLISHED()
+  KX_GRID_SUMMARY_COLUMN_STORING
  public:
   using TkxDataSummaryGroupItemLink::TkxDataSummaryGroupItemLink;
   TkxGridColumn* Column();
   void SetColumn(TkxGridColumn* Value);
 };
+#undef KX_GRID_SUMMARY_COLUMN_STORING
 
 // ---------------------------------------------------------------------------
 // Columns
@@ -631,7 +682,8 @@ using TkxGridUserFilteringEvent =
     TEvent<void(TkxGridColumn* Sender, const Variant& AValue, const AnsiString& ADisplayText)>;
 
 class TkxGridColumnOptions : public TkxCustomGridTableItemOptions {
-  KL_CLASS(TkxGridColumnOptions, TkxCustomGridTableItemOptions)
+  KL_CLASS_META(TkxGridColumnOptions, TkxCustomGridTableItemOptions, TPublishedMeta<TkxCustomGridTableItemOptions::MetaClass>)
+  KL_PUBLISHED()
  public:
   using TkxCustomGridTableItemOptions::TkxCustomGridTableItemOptions;
   void Assign(TPersistent* Source) override;
@@ -649,7 +701,8 @@ using TkxGridGetColumnHeaderStyleEvent =
     TEvent<void(TkxGridTableView* Sender, TkxGridColumn* AColumn, TkxStyle*& AStyle)>;
 
 class TkxGridColumnStyles : public TkxCustomGridTableItemStyles {
-  KL_CLASS(TkxGridColumnStyles, TkxCustomGridTableItemStyles)
+  KL_CLASS_META(TkxGridColumnStyles, TkxCustomGridTableItemStyles, TPublishedMeta<TkxCustomGridTableItemStyles::MetaClass>)
+  KL_PUBLISHED()
  public:
   static constexpr int FooterIndex = 1;
   static constexpr int HeaderIndex = 2;
@@ -671,7 +724,8 @@ class TkxGridColumnStyles : public TkxCustomGridTableItemStyles {
 };
 
 class TkxGridColumn : public TkxCustomGridTableItem {
-  KL_CLASS(TkxGridColumn, TkxCustomGridTableItem)
+  KL_CLASS_META(TkxGridColumn, TkxCustomGridTableItem, TPublishedMeta<TkxCustomGridTableItem::MetaClass>)
+  KL_PUBLISHED()
  public:
   explicit TkxGridColumn(TComponent* AOwner);
   void BeforeDestruction() override;
@@ -699,6 +753,8 @@ class TkxGridColumn : public TkxCustomGridTableItem {
   bool HasFixedWidth();
   TkxGridColumnOptions* GetOptions() const { return static_cast<TkxGridColumnOptions*>(Options()); }
   TkxGridColumnStyles* GetStyles() const { return static_cast<TkxGridColumnStyles*>(Styles()); }
+  void SetOptions(TkxGridColumnOptions* Value) { Options()->Assign(Value); }
+  void SetStyles(TkxGridColumnStyles* Value) { Styles()->Assign(Value); }
 
   // New virtual operations, in slot order.
   virtual void CheckAutoWidth() {}
@@ -755,6 +811,7 @@ using TkxGridTableCustomDrawEvent = TEvent<void(TkxGridTableView* Sender, TkxCan
 
 class TkxGridTableView : public TkxCustomGridTableView {
   KL_CLASS(TkxGridTableView, TkxCustomGridTableView)
+  KL_PUBLISHED()
  public:
   explicit TkxGridTableView(TComponent* AOwner) : TkxCustomGridTableView(AOwner) {}
   void BeforeDestruction() override;

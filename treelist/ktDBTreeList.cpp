@@ -103,7 +103,7 @@ int FieldInteger(TField* Field, int Default) {
 TktDBTreeListDataLink::TktDBTreeListDataLink(TCustomktDBTreeList* Tree)
     : TktDBTreeListControlDataLink(Tree), tree_(Tree) {}
 
-void TktDBTreeListDataLink::FocusControl(TField*& Field) { (void)Field; }
+void TktDBTreeListDataLink::FocusControl(TField*& Field) { tree_->FocusControl(Field); }
 
 void TktDBTreeListDataLink::LayoutChanged() { tree_->RebuildTree(false); }
 
@@ -483,6 +483,7 @@ void TCustomktDBTreeList::RebuildTree(bool ClearFirst) {
 void TCustomktDBTreeList::LayoutRecalculated() {
   TCustomktDBTreeListControl::LayoutRecalculated();
   ResolveFields();
+  SyncFocusWithDataSet();
 }
 
 void TCustomktDBTreeList::BeginDataLoad() {

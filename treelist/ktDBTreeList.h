@@ -128,6 +128,13 @@ using TktDBTreeListMoveToEvent =
     TEvent<void(TObject* Sender, TktDBTreeListNode* AttachNode,
                 TktTreeListNodeAttachMode AttachMode, TList* Nodes, bool& IsCopy, bool& Done)>;
 
+// What OnChangeNodeEx compares: the record key under the focus and whether
+// the focused node is selected.
+struct TktChangeDBTreeListNodeInfo {
+  Variant KeyValue = Null();
+  bool NodeSelected = false;
+};
+
 // A node of the dataset-bound tree list: the record's data and its parent value.
 class TktDBTreeListNode : public TktDBTreeListControlNode {
   KL_CLASS(TktDBTreeListNode, TktDBTreeListControlNode)
@@ -275,7 +282,37 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   void LoadNodeData(TktTreeListNode* Node) override;
   void DataLayoutChanged() override;
 
+  // --- following the dataset (ktDBTreeListFollow.cpp)
+  void DataSetChanged() override;
+  void DataSetScrolled(int Distance) override;
+  void DataRecordChanged(TField* Field) override;
+  // The dataset asks for the control of Field; Field becomes nil when handled.
+  void FocusControl(TField*& Field);
+  void SyncFocusWithDataSet();
+  void FocusCurrentRecordNode();
+  // The first node, depth first, whose key equals K; nil when none has it.
+  TktTreeListNode* FindNodeByKey(const Variant& K);
+  // Moving the focus moves the dataset to the node's record.
+  void SetFocusedNode(TktTreeListNode* Node, int ColumnPosition, bool MakeVisible) override;
+  // False when the dataset found no record with Key.
+  bool LocateNodeRecord(TktTreeListNode* OldFocused, TktTreeListNode* Node, const Variant& Key);
+  bool SyncingFocus() const { return syncingFocus_; }
+  bool Reloading() const { return reloading_; }
+  // Selection storage: by bookmark or by node address.
+  bool IsNodeSelected(TktTreeListNode* Node) override;
+  void SetNodeSelected(TktTreeListNode* Node, bool Value) override;
+  void BeginSelection() override;
+  void EndSelection() override;
+  void DoSelectedCountChange() override;
+  const TktChangeDBTreeListNodeInfo& LastNodeInfo() const { return lastNodeInfo_; }
+  TktChangeDBTreeListNodeInfo GetNodeInfo();
+  // Fires OnChangeNodeEx when the key under the focus or its selection changed.
+  void CheckNodeChanged();
+
  protected:
+  // The dataset entered the insert state: the new record's node is made by
+  // the insert support of a descendant.
+  virtual void CreateEditingNode() {}
   void SetLocating(bool Value) { locating_ = Value; }
   void SetEditingNode(TktTreeListNode* Node) { editingNode_ = Node; }
 
@@ -315,6 +352,11 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   TktTreeListNode* editingNode_ = nullptr;
   bool inColumnFieldChanged_ = false;
   bool unhooking_ = false;
+  bool syncingFocus_ = false;
+  bool reloading_ = false;
+  TktChangeDBTreeListNodeInfo lastNodeInfo_;
+  // Whether the bookkeeping of OnChangeNodeEx runs now.
+  bool TracksNodeInfo() const;
 };
 
 // The tree list as forms hold it: publishes the binding, the images and the

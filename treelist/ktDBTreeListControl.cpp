@@ -3,6 +3,7 @@
 #include "ktDBTreeListControl.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "DateUtils.h"
 #include "FloatFormat.h"
@@ -130,6 +131,18 @@ void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData
   if (!n || Index < 0) return;
   if (Index >= static_cast<int>(n->Values.size())) n->Values.resize(static_cast<size_t>(Index) + 1);
   n->Values[static_cast<size_t>(Index)] = Data;
+}
+
+void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Data) {
+  TktDBTreeListControlNode* n = DBNode(Node);
+  if (!n || Index < 0) return;
+  // Past the stored entries every entry reads as empty: an empty one needs
+  // no room.
+  if (Index >= static_cast<int>(n->Values.size()) && Data.AssignedValues == 0 &&
+      VarIsNull(Data.FieldValue) && VarIsNull(Data.LookupKeyValue))
+    return;
+  if (Index >= static_cast<int>(n->Values.size())) n->Values.resize(static_cast<size_t>(Index) + 1);
+  n->Values[static_cast<size_t>(Index)] = std::move(Data);
 }
 
 // --- column ---------------------------------------------------------------------------------
@@ -277,8 +290,14 @@ void TktDBTreeListColumn::LoadNodeValue(TktTreeListNode* Node) {
   TCustomktDBTreeListControl* tl = DBTreeList();
   if (!tl || !Node || !field_) return;
   AnsiString text;
-  ValueToText(Variant(field_->DisplayText()), text);
-  tl->SetNodeString(Node, GetIndex(), text);
+  // The column's own conversion gives a text back unchanged: the detour
+  // through a variant is left to classes that convert otherwise.
+  if (typeid(*this) == typeid(TktDBTreeListColumn))
+    text = field_->DisplayText();
+  else
+    ValueToText(Variant(field_->DisplayText()), text);
+  const int index = GetIndex();
+  tl->SetNodeString(Node, index, text);
   TNodeVariantData data;
   const bool isString = field_->DataType() == ftString || field_->DataType() == ftWideString ||
                         field_->DataType() == ftFixedChar;
@@ -299,7 +318,7 @@ void TktDBTreeListColumn::LoadNodeValue(TktTreeListNode* Node) {
       }
     }
   }
-  SetNodeVariantData(Node, GetIndex(), data);
+  SetNodeVariantData(Node, index, std::move(data));
 }
 
 void TktDBTreeListColumn::GetDisplayText(TktTreeListNode* Node, AnsiString& Text) {
@@ -855,7 +874,10 @@ AnsiString TCustomktDBTreeListControl::CutPreviewText(const AnsiString& Text) co
 void TCustomktDBTreeListControl::LoadNodeData(TktTreeListNode* Node) {
   TktDBTreeListControlNode* n = DBNode(Node);
   if (!n) return;
-  n->KeyValue = keyFieldObject_ ? keyFieldObject_->Value() : Null();
+  if (recordKeyValue_)
+    n->KeyValue = *recordKeyValue_;
+  else
+    n->KeyValue = keyFieldObject_ ? keyFieldObject_->Value() : Null();
   for (int i = 0; i < ColumnCount(); ++i)
     if (TktDBTreeListColumn* c = DBColumn(i); c && c->Field()) LoadNodeColumnValue(Node, c);
   if (previewFieldObject_) {

@@ -92,6 +92,8 @@ class TktDBTreeListControlNode : public TktTreeListTextNode {
 // A copy of the node's values of the column (empty when it has none).
 TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index);
 void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData& Data);
+// The same, taking the values over.
+void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Data);
 
 class TCustomktFilterEditMeta : public TktInplaceTextEditMeta {
  public:
@@ -359,6 +361,7 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void RefreshRecordNode(TField* Field, TktTreeListNode* Node);
   void WatchNode(TktTreeListNode* Node);
   bool IsNodeWatched(TktTreeListNode* Node) const;
+  void UnwatchNode(TktTreeListNode* Node) { std::erase(liveNodes_, Node); }
 
   // The process-wide list of dataset-bound tree lists.
   static int RegisteredCount();
@@ -419,6 +422,11 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
   void DestroyColumns() override;
   void DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior, bool WasDisplayed, bool IsLast,
                   TktTreeListNode* NextDisplayed) override;
+
+ protected:
+  // The current record's key value while the node data is loaded, when
+  // the caller has read it already.
+  const Variant* recordKeyValue_ = nullptr;
 
  private:
   void SelectedListChanged(TObject* Sender);

@@ -40,26 +40,113 @@ bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Valu
 
 }  // namespace
 
+// Integer keys to nodes, first entry wins: open addressing over one array,
+// no allocation per key.
+class TNumberTable {
+ public:
+  TktTreeListNode* Find(int64_t Key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Hash(Key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.node) return nullptr;
+      if (s.key == Key) return s.node;
+    }
+  }
+  void Add(int64_t Key, TktTreeListNode* Node) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    for (size_t i = Hash(Key) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.node) {
+        s = {Key, Node};
+        ++count_;
+        return;
+      }
+      if (s.key == Key) return;
+    }
+  }
+  template <class F>
+  void ForEach(F Visit) const {
+    for (const Slot& s : slots_)
+      if (s.node) Visit(s.key, s.node);
+  }
+  void Clear() {
+    slots_ = {};
+    count_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  struct Slot {
+    int64_t key = 0;
+    TktTreeListNode* node = nullptr;
+  };
+  static size_t Hash(int64_t Key) {
+    uint64_t x = static_cast<uint64_t>(Key) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(x ^ (x >> 29));
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.node) Add(s.key, s.node);
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  size_t mask_ = 0;
+};
+
 // The working lists of one load: the nodes by key (existing ones and those
 // made meanwhile), the nodes no record has claimed yet, and the nodes that
-// get an expand button at the end. Both maps search and insert in
-// logarithmic time, so a load stays n log n.
+// get an expand button at the end. Loaded nodes with integer keys sit in a
+// hash table while no other key could equal one of them (Null and Empty
+// never do); the first key that could moves them all into the ordered map,
+// which then serves the rest of the load. Pending nodes stay in the ordered
+// map (a reload's, rarely many).
 struct TCustomktDBTreeList::LoadLists {
   // The map nodes of one load come from one growing arena: allocated in a
   // row, close together, and freed at once with the lists.
   using Map = std::pmr::multimap<TktNodeKey, TktTreeListNode*, TktNodeKeyLess>;
   std::pmr::monotonic_buffer_resource arena;
-  Map loaded{&arena};
+  TNumberTable numbers;
+  Map loaded{&arena};  // every loaded key once the table is given up, else Null and Empty
+  bool ordered = false;
   Map pending{&arena};
   std::vector<TktTreeListNode*> marked;
 
-  TktTreeListNode* FindLoaded(const TktNodeKey& Key) const {
+  static bool CanEqualInteger(const TktNodeKey& Key) {
+    return Key.integer || (!VarIsNull(*Key.value) && !VarIsEmpty(*Key.value));
+  }
+  // Keys of other kinds that could equal an integer leave the table behind.
+  void UseOrderedFor(const TktNodeKey& Key) {
+    if (ordered || Key.integer || !CanEqualInteger(Key)) return;
+    ordered = true;
+    numbers.ForEach([&](int64_t Number, TktTreeListNode* Node) {
+      TktNodeKey k;
+      k.integer = true;
+      k.number = Number;
+      loaded.emplace(k, Node);
+    });
+    numbers.Clear();
+  }
+  TktTreeListNode* FindOrdered(const TktNodeKey& Key) const {
     auto at = loaded.lower_bound(Key);
     return at != loaded.end() && !TktNodeKeyLess()(Key, at->first) ? at->second : nullptr;
   }
-  TktTreeListNode* FindLoaded(const Variant& Key) const { return FindLoaded(TktNodeKey(Key)); }
+  TktTreeListNode* FindLoaded(const TktNodeKey& Key) {
+    UseOrderedFor(Key);
+    if (ordered || !Key.integer) return FindOrdered(Key);
+    return numbers.Find(Key.number);
+  }
+  TktTreeListNode* FindLoaded(const Variant& Key) { return FindLoaded(TktNodeKey(Key)); }
   // A node joins unless one with its key is there already.
   void AddLoaded(const TktNodeKey& Key, TktTreeListNode* Node) {
+    UseOrderedFor(Key);
+    if (!ordered && Key.integer) {
+      numbers.Add(Key.number, Node);
+      return;
+    }
     auto at = loaded.lower_bound(Key);
     if (at == loaded.end() || TktNodeKeyLess()(Key, at->first)) loaded.emplace_hint(at, Key, Node);
   }
@@ -200,13 +287,15 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
     auto [node, visited] = walk.back();
     walk.pop_back();
     if (visited) {
-      lists.loaded.emplace(TktNodeKey(NodeKey(node)), node);
+      TktNodeKey key(NodeKey(node));
+      if (!Node) lists.pending.emplace(key, node);
+      // Of nodes with equal keys, the first found stands for them.
+      lists.AddLoaded(key, node);
       continue;
     }
     walk.emplace_back(node, true);
     for (int i = node->Count() - 1; i >= 0; --i) walk.emplace_back(node->Items(i), false);
   }
-  if (!Node) lists.pending = lists.loaded;
 
   if (IsLoadAllRecords()) {
     LoadAllRecords(lists);
@@ -285,7 +374,15 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
     Node = parent ? parent->AddChild() : AddNode();
   }
   AsTreeNode(Node)->ParentValue = P;
-  LoadNodeData(Node);
+  // K is the key field's value of this record: the node data takes it as read.
+  recordKeyValue_ = &K;
+  try {
+    LoadNodeData(Node);
+  } catch (...) {
+    recordKeyValue_ = nullptr;
+    throw;
+  }
+  recordKeyValue_ = nullptr;
   Lists.AddLoaded(key, Node);
 }
 
@@ -303,11 +400,10 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
   }
   // Records read before their parent go under it now; a node whose parent
   // value is its own key cannot move into itself and stays a root.
-  for (int i = Count() - 1; i >= 0; --i) {
-    TktTreeListNode* root = Items(i);
-    TktTreeListNode* parent = Lists.FindLoaded(AsTreeNode(root)->ParentValue);
-    if (parent && root->CanMove(parent, tlamAddChild)) root->InternalMove(parent, tlamAddChild);
-  }
+  InternalMoveRoots([&](TktTreeListNode* Root) {
+    TktDBTreeListNode* root = AsTreeNode(Root);
+    return root ? Lists.FindLoaded(root->ParentValue) : nullptr;
+  });
 }
 
 void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "Bitmaps.h"
@@ -445,6 +446,11 @@ class TCustomktTreeList : public TCustomktContainer {
 
   // --- the node tree
   TktTreeListNode* AddNode();
+  // From the last root to the first, moves each root to the end of the
+  // children of the node ParentOf gives (nil: it stays a root), as the
+  // node's InternalMove would one at a time, a move into the root's own
+  // subtree refused; the root list is compacted once at the end.
+  void InternalMoveRoots(const std::function<TktTreeListNode*(TktTreeListNode*)>& ParentOf);
   void ClearNodes();
   int Count() const { return static_cast<int>(roots_.size()); }
   TktTreeListNode* Items(int Index) const;

@@ -28,6 +28,29 @@ TktTreeListNode* TCustomktTreeList::AddNode() {
   return node;
 }
 
+void TCustomktTreeList::InternalMoveRoots(
+    const std::function<TktTreeListNode*(TktTreeListNode*)>& ParentOf) {
+  bool moved = false;
+  // A moved root keeps its slot until the end: the roots before it keep
+  // their places, as with one unlink per move, without shifting the rest.
+  for (size_t i = roots_.size(); i-- > 0;) {
+    TktTreeListNode* root = roots_[i];
+    TktTreeListNode* parent = ParentOf(root);
+    if (!parent || !root->CanMove(parent, tlamAddChild)) continue;
+    if (!parent->children_) parent->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
+    parent->children_->push_back(root);
+    root->parent_ = parent;
+    parent->hasChildren_ = true;
+    moved = true;
+  }
+  if (!moved) return;
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
+                              [](TktTreeListNode* n) { return n->parent_ != nullptr; }),
+               roots_.end());
+  cache_.built = false;
+  if (!Locked()) RebuildVisibleNodeLists();
+}
+
 void TCustomktTreeList::NodeInserted(TktTreeListNode* Node) {
   editingNode_ = nullptr;
   editingColumn_ = -1;

@@ -198,3 +198,39 @@ class TDBEditorsForm : public TForm {
   std::string path_;
   std::string alias_;
 };
+
+class TkxImageComboBox;
+
+// The image combo box with its list of images and descriptions open once
+// the form shows, and below it an MRU editor holding a few recent texts.
+class TImageComboForm : public TForm {
+  KL_CLASS(TImageComboForm, TForm)
+ public:
+  explicit TImageComboForm(TComponent* AOwner);
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxImageComboBox* combo_ = nullptr;
+  TTimer* opener_ = nullptr;
+};
+
+class TkxDBLookupComboBox;
+class TDatabase;
+
+// The lookup combo box as the program uses it: bound to a text field of a
+// small table, listing a few hundred folder names (the key is the only list
+// column, free text allowed, no header, no grid lines), its popup opened
+// once the form shows.
+class TLookupComboForm : public TForm {
+  KL_CLASS(TLookupComboForm, TForm)
+ public:
+  explicit TLookupComboForm(TComponent* AOwner);
+  ~TLookupComboForm() override;
+
+ private:
+  void OpenPopup(TObject* Sender);
+  TkxDBLookupComboBox* combo_ = nullptr;
+  TTimer* opener_ = nullptr;
+  TDatabase* db_ = nullptr;
+  std::string path_, alias_;
+};

@@ -12,6 +12,8 @@
 //   editors_demo.exe date    a date editor with its calendar popup open, Today and Clear below
 //   editors_demo.exe calc    a calculator editor with its calculator popup open
 //   editors_demo.exe memo    a memo with its own vertical scroll bar and a hyperlink editor
+//   editors_demo.exe imagecombo  an image combo box with its list open, an MRU editor
+//   editors_demo.exe lookupcombo  a lookup combo box bound to a field, its list of folders open
 //   editors_demo.exe dbeditors  bound text, check box, spin and date editors on one record
 #include "ClassRegistry.h"
 #include "DemoForms.h"
@@ -29,8 +31,11 @@
 #include "kxEditDrawUtils.h"
 #include "kxFormatController.h"
 #include "kxImage.h"
+#include "kxImageComboBox.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
+#include "kxMRUEdit.h"
+#include "kxLookupComboBox.h"
 #include "kxPopupWindow.h"
 #include "kxRadioGroup.h"
 #include "kxSpinEdit.h"
@@ -55,11 +60,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"memo", "Editors memo", CreateMainForm<TMemoForm>},
                   {"combo", "Editors combo box", CreateMainForm<TComboBoxForm>},
                   {"imageblob", "Editors image and BLOB", CreateMainForm<TImageBlobForm>},
+                  {"imagecombo", "Editors image combo box", CreateMainForm<TImageComboForm>},
+                  {"lookupcombo", "Editors lookup combo box", CreateMainForm<TLookupComboForm>},
                   {"dbeditors", "Editors bound editors", CreateMainForm<TDBEditorsForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxControlsUnit,
                   kxContainerUnit, kxFormatControllerUnit, kxEditUnit, kxEditDrawUtilsUnit,
                   kxTextEditPropertiesUnit, kxRadioGroupUnit, kxSpinEditUnit, kxPopupWindowUnit,
                   kxMaskEditUnit, kxTimeEditUnit, kxCurrencyEditUnit, kxComboBoxUnit,
-                  kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit});
+                  kxDateEditUnit, kxCalcEditUnit, kxImageUnit, kxButtonEditUnit, kxBlobEditUnit,
+                  kxImageComboBoxUnit, kxMRUEditUnit, kxLookupComboBoxUnit});
 }

@@ -2,12 +2,15 @@
 //   treelist_demo.exe 129     the editor base's border styles, shadow and hot look
 //   treelist_demo.exe 134     the in-place text editor and the masked editor
 //   treelist_demo.exe 135     a column tree list: two bands, four columns, four levels
+//   treelist_demo.exe groups  the program's group tree over a table, following its dataset
 #include "ClassRegistry.h"
+#include "DBTables.h"
 #include "DemoLauncher.h"
 #include "ImgList.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "ktContainer.h"
+#include "ktDBTreeList.h"
 #include "ktInplaceMaskEdit.h"
 #include "ktInplaceTextEdit.h"
 #include "ktTreeList.h"
@@ -15,6 +18,8 @@
 #include "ktUtils.h"
 
 using namespace kt;
+
+TCustomForm* CreateGroupTreeForm();
 
 namespace {
 
@@ -259,11 +264,12 @@ class TColumnTreeListForm : public TForm {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return RunDemo(
-      "Tree list demo",
-      {{"129", "Tree list editor styles", CreateMainForm<TEditorStylesForm>},
-       {"134", "Tree list text editors", CreateMainForm<TTextEditorsForm>},
-       {"135", "Tree list columns", CreateMainForm<TColumnTreeListForm>}},
-      {ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, ktUtilsUnit, ktContainerUnit,
-       ktTreeListUnit, ktInplaceEditorsUnit, ktTreeListControlUnit, ktExtEditorsUnit});
+  return RunDemo("Tree list demo",
+                 {{"129", "Tree list editor styles", CreateMainForm<TEditorStylesForm>},
+                  {"134", "Tree list text editors", CreateMainForm<TTextEditorsForm>},
+                  {"135", "Tree list columns", CreateMainForm<TColumnTreeListForm>},
+                  {"groups", "Tree list group tree", CreateGroupTreeForm}},
+                 {ClassRegistryUnit, ResStringsUnit, GraphicsUnit, FormsUnit, ktUtilsUnit,
+                  ktContainerUnit, ktTreeListUnit, ktInplaceEditorsUnit, ktTreeListControlUnit,
+                  ktExtEditorsUnit, DBTablesUnit, ktDBTreeListUnit, ktDBTreeListFormsUnit});
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "AppDriver.h"
 
 namespace {
@@ -26,9 +28,20 @@ TEST(EndToEnd, ARecentFileThatIsGoneIsReportedAndForgotten) {
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
   DeleteFileA(path.c_str());
-  app.Press(main, 'F', {VK_MENU});
-  app.Type(main, "1");
-  HWND box = app.WaitForDialog("Information");
+  // Alt+F opens the File menu, "1" chooses the first recent file. On a busy
+  // machine the menu may not be up before the "1": close what opened and
+  // try again.
+  HWND box = nullptr;
+  for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+    app.Press(main, 'F', {VK_MENU});
+    TAppDriver::Settle(300);
+    app.Type(main, "1");
+    box = app.WaitForDialog("Information", 5000);
+    if (!box) {
+      app.Press(main, VK_ESCAPE);
+      app.Press(main, VK_ESCAPE);
+    }
+  }
   ASSERT_NE(box, nullptr) << "no message box";
   EXPECT_EQ(app.MessageText(box), "File does not exist!");
   app.Answer(box);
@@ -51,14 +64,17 @@ TEST(EndToEnd, ShellLaunchesReachTheMarkerWhileADriverLives) {
        {std::string("http://example.com/a"), std::string("mailto:a@b.c"), app / "report.htm"})
     ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   std::vector<std::string> launches;
-  for (int i = 0; i < 100 && launches.size() < 3; ++i) {
+  // Each launch starts a program: give a busy machine time (20 s at most).
+  for (int i = 0; i < 400 && launches.size() < 3; ++i) {
     TAppDriver::Settle(50);
     launches = app.ShellLaunches();
   }
   ASSERT_EQ(launches.size(), 3u);
-  EXPECT_EQ(launches[0], "\"http://example.com/a\"");
-  EXPECT_EQ(launches[1], "\"mailto:a@b.c\"");
-  EXPECT_NE(launches[2].find("report.htm"), std::string::npos);
+  // The three programs start on their own: their lines come in any order.
+  auto has = [&](auto matches) { return std::any_of(launches.begin(), launches.end(), matches); };
+  EXPECT_TRUE(has([](const std::string& l) { return l == "\"http://example.com/a\""; }));
+  EXPECT_TRUE(has([](const std::string& l) { return l == "\"mailto:a@b.c\""; }));
+  EXPECT_TRUE(has([](const std::string& l) { return l.find("report.htm") != std::string::npos; }));
 }
 
 }  // namespace

@@ -10,50 +10,9 @@
 #include "ScratchFolder.h"
 #include "StoreState.h"
 
-namespace {
-
-// Answers every question with yes and shows nothing.
-class TQuietNotify : public IStoreNotify {
- public:
-  bool ConfirmYesNo(const AnsiString&) override { return true; }
-  bool ConfirmYesCancel(const AnsiString&) override { return true; }
-  void ShowInfo(const AnsiString& Text) override {
-    throw std::runtime_error(("the store reported: " + Text).c_str());
-  }
-  void RestoreDefaultCursor() override {}
-  void SetDateDisplayFormats(const AnsiString&) override {}
-  void ShowItemCount() override {}
-  void ShowHistoryRecordCount() override {}
-  void RepaintStatusBar() override {}
-  void SetSaveButtonPicture(const AnsiString&) override {}
-  void EnableUndo(bool) override {}
-  void SetPasswordCoverCaption(const AnsiString&) override {}
-  void SetNotesTabImage(int) override {}
-  void SetHistoryTabImage(int) override {}
-  void ClearHistoryGrouping() override {}
-  void ShowLargeFontsNotice() override {}
-  void ShowHourglassCursor() override {}
-  void EnableDatabaseUI() override {}
-  void DisableDatabaseUI() override {}
-  void EnableAccountEditors(bool) override {}
-  void ApplyShowPasswordMode() override {}
-  void AddRecentFile(const AnsiString&) override {}
-  void WriteAccessLog(bool) override {}
-  void PlayGrantSound() override {}
-  void PlayDeniedSound() override {}
-  void ShowMainWindow() override {}
-  void ResetTrayIconTag() override {}
-  void ClearLoginPassword() override {}
-  void SetLoginTag(int) override {}
-  void ShowAccountsView(const TPasswordPanelLayout&) override {}
-  void HideAccountsView() override {}
-  bool FocusedGroup(int&, bool&) override { return false; }
-  AnsiString NewDatabasePassword() override { return kFixturePassword; }
-  bool NewDatabaseSamples() override { return false; }
-  void PruneBackups(const AnsiString&, TDateTime) override {}
-};
-
-}  // namespace
+void TQuietNotify::ShowInfo(const AnsiString& Text) {
+  throw std::runtime_error(("the store reported: " + Text).c_str());
+}
 
 TFixtureDM::TFixtureDM(TComponent* AOwner, TStoreState& State, IStoreNotify& Notify)
     : TDM(AOwner, State, Notify) {}

@@ -22,44 +22,6 @@ int Count(const char* Sql) {
   return n;
 }
 
-class TNoNotify : public IStoreNotify {
- public:
-  bool ConfirmYesNo(const AnsiString&) override { return true; }
-  bool ConfirmYesCancel(const AnsiString&) override { return true; }
-  void ShowInfo(const AnsiString&) override {}
-  void RestoreDefaultCursor() override {}
-  void SetDateDisplayFormats(const AnsiString&) override {}
-  void ShowItemCount() override {}
-  void ShowHistoryRecordCount() override {}
-  void RepaintStatusBar() override {}
-  void SetSaveButtonPicture(const AnsiString&) override {}
-  void EnableUndo(bool) override {}
-  void SetPasswordCoverCaption(const AnsiString&) override {}
-  void SetNotesTabImage(int) override {}
-  void SetHistoryTabImage(int) override {}
-  void ClearHistoryGrouping() override {}
-  void ShowLargeFontsNotice() override {}
-  void ShowHourglassCursor() override {}
-  void EnableDatabaseUI() override {}
-  void DisableDatabaseUI() override {}
-  void EnableAccountEditors(bool) override {}
-  void ApplyShowPasswordMode() override {}
-  void AddRecentFile(const AnsiString&) override {}
-  void WriteAccessLog(bool) override {}
-  void PlayGrantSound() override {}
-  void PlayDeniedSound() override {}
-  void ShowMainWindow() override {}
-  void ResetTrayIconTag() override {}
-  void ClearLoginPassword() override {}
-  void SetLoginTag(int) override {}
-  void ShowAccountsView(const TPasswordPanelLayout&) override {}
-  void HideAccountsView() override {}
-  bool FocusedGroup(int&, bool&) override { return false; }
-  AnsiString NewDatabasePassword() override { return ""; }
-  bool NewDatabaseSamples() override { return false; }
-  void PruneBackups(const AnsiString&, TDateTime) override {}
-};
-
 TEST(FixtureDatabase, IsEncryptedAndOpensWithItsGroupsAccountsAndHistory) {
   ScratchFolder folder;
   std::string path = folder / "Fixture.qxdb";
@@ -70,7 +32,7 @@ TEST(FixtureDatabase, IsEncryptedAndOpensWithItsGroupsAccountsAndHistory) {
   TStoreState state;
   state.ProgramDir = (folder.Path() + "\\").c_str();
   state.IniFileName = (folder / "qx.ini").c_str();
-  TNoNotify notify;
+  TQuietNotify notify;
   SetDatabasePath(path.c_str());
   TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
   OpenDatabase(*dm, kFixturePassword);

@@ -6,10 +6,12 @@
 #include "DateUtils.h"
 #include "FileUtils.h"
 #include "FormatSettings.h"
+#include "Forms.h"
 #include "Registry.h"
 #include "ScratchFolder.h"
 #include "Settings.h"
 #include "UIService.h"
+#include "kxControls.h"
 
 namespace {
 
@@ -249,6 +251,30 @@ TEST(ClipboardMarkTest, PrivateMarksJoinTheCopyAndClearingEmptiesIt) {
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_EQ(CountClipboardFormats(), 0);
   DestroyWindow(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedRoutinesTest, CtrlKeyAndCentring) {
+  TkxAsyncKeyStateFunction saved = AsyncKeyStateFunction();
+  AsyncKeyStateFunction() = [](int Key) -> SHORT { return Key == VK_CONTROL ? SHORT(0x8000) : 0; };
+  EXPECT_TRUE(IsCtrlKeyDown());
+  AsyncKeyStateFunction() = [](int) -> SHORT { return 0; };
+  EXPECT_FALSE(IsCtrlKeyDown());
+  AsyncKeyStateFunction() = saved;
+
+  TForm* main = Create<TForm>(nullptr);
+  TForm* form = Create<TForm>(nullptr);
+  main->SetBounds(100, 50, 601, 401);
+  form->SetBounds(0, 0, 201, 101);
+  CenterOnMainWindow(main, form);
+  // Integer halves: 100 + 300 - 100, 50 + 200 - 50.
+  EXPECT_EQ(form->Left(), 300);
+  EXPECT_EQ(form->Top(), 200);
+  form->Free();
+  main->Free();
 }
 
 }  // namespace

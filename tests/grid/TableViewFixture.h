@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GridDataCells.h"
 #include "GridFixture.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
@@ -75,6 +76,19 @@ class TFixtureRowViewInfo : public TkxCustomGridRecordViewInfo {
   int CalculateHeight() override { return kRowHeight; }
   int CalculateWidth() override { return RecordsViewInfo()->Bounds.Width(); }
   void GetExpandButtonAreaBounds(TRect& R) override { R = ExpandButtonBounds; }
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override {
+    TkxCustomGridRecordViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+    cells.Build(this);
+  }
+  void Offset(int DX, int DY) override {
+    TkxCustomGridRecordViewInfo::Offset(DX, DY);
+    cells.Offset(DX, DY);
+  }
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override {
+    if (TkxCustomGridHitTest* test = cells.HitTest(P)) return test;
+    return TkxCustomGridRecordViewInfo::GetHitTest(P);
+  }
+  TGridDataCells cells;
 };
 
 class TFixtureRow : public TkxCustomGridRecord {

@@ -469,7 +469,9 @@ TEST_F(GridCustomViewRulesTest, NavigatorButtonsReachTheirOperations) {
       {4, 1, {"next page"}},
       {6, 1, {"new record"}},
       {7, 1, {"delete selection"}},
-      {8, 1, {"edit", "show B"}},
+      // The editor itself opens only over a laid-out cell (the editing
+      // controller's tests show that); here the record goes into editing.
+      {8, 1, {"edit"}},
       {9, 1, {"post editor value", "post"}},
       {10, 1, {"cancel"}},
       {11, 1, {"refresh"}},

@@ -912,6 +912,8 @@ TEST_F(GridTableControllerTest, PendingDataEndsByTheLeavingHooks) {
 }
 
 TEST_F(GridTableControllerTest, LosingTheFocusClosesTheEditor) {
+  ShowOnTop(form);
+  view->GetSite()->SetFocus();  // editors open only in a focused grid
   view->GetOptionsSelection()->SetCellSelect(true);
   Focus(2);
   controller->SetFocusedItem(view->Items(0));

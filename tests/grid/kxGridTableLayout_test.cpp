@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "GridDataCells.h"
 #include "GridFixture.h"
 #include "kxEditRepository.h"
 #include "kxGridCustomTableView.h"
@@ -37,6 +38,15 @@ class TRowViewInfo : public TkxCustomGridRecordViewInfo {
   }
   int CalculateWidth() override { return RecordsViewInfo()->Bounds.Width(); }
   void GetExpandButtonAreaBounds(TRect& R) override { R = ExpandButtonBounds; }
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override {
+    TkxCustomGridRecordViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+    cells.Build(this);
+  }
+  void Offset(int DX, int DY) override {
+    TkxCustomGridRecordViewInfo::Offset(DX, DY);
+    cells.Offset(DX, DY);
+  }
+  TGridDataCells cells;
 };
 
 class TRow : public TkxCustomGridRecord {
@@ -176,6 +186,14 @@ class GridTableLayoutTest : public GridTest {
     info = static_cast<TkxCustomGridTableViewInfo*>(view->ViewInfo());
     Layout();
     TakeGridLog();
+  }
+  // Editors open only in a focused grid, over items with editor properties.
+  void MakeEditable() {
+    for (int i = 0; i < view->ItemCount(); ++i)
+      view->Items(i)->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+    ShowOnTop(form);
+    view->GetSite()->SetFocus();
+    Layout();
   }
   void TearDown() override {
     if (counter) counter->Free();
@@ -653,6 +671,8 @@ TEST_F(GridTableLayoutTest, TypingSearchesTheSearchItemAndItsKeysEditTheText) {
 }
 
 TEST_F(GridTableLayoutTest, EnteringMakesTheEditCheckDueAndThePaintRunsIt) {
+  MakeEditable();
+  Focus(0);
   view->GetOptionsSelection()->SetCellSelect(true);
   controller->SetFocusedItem(view->Items(0));
   view->OptionsBehavior()->SetAlwaysShowEditor(true);
@@ -687,6 +707,7 @@ TEST_F(GridTableLayoutTest, CtrlSpaceTogglesTheFocusedRecordAndSwallowsTheCharac
 }
 
 TEST_F(GridTableLayoutTest, CtrlSpaceThroughTheKeysReachesNeitherRecordNorEditor) {
+  MakeEditable();
   MultiSelect();
   view->GetOptionsSelection()->SetCellSelect(true);
   controller->SetFocusedItem(view->Items(0));
@@ -855,6 +876,8 @@ TEST_F(GridTableLayoutTest, FocusingAnItemClosesTheEditorAndTellsTheView) {
   Handler handler;
   handler.log = &log;
   view->OnFocusedItemChanged = TkxGridFocusedItemChangedEvent(&handler, &Handler::Changed);
+  MakeEditable();
+  Focus(0);
   view->GetOptionsSelection()->SetCellSelect(true);
   controller->SetFocusedItem(view->Items(0));
   controller->EditingController()->SetEditingItem(view->Items(0));
@@ -871,6 +894,8 @@ TEST_F(GridTableLayoutTest, FocusingAnItemClosesTheEditorAndTellsTheView) {
 }
 
 TEST_F(GridTableLayoutTest, ASingleClickStartsEditingAfterTheDoubleClickTime) {
+  MakeEditable();
+  Focus(0);
   view->GetOptionsSelection()->SetCellSelect(true);
   TkxGridEditingController* ec = controller->EditingController();
   ec->StartEditingByTimer(view->Items(0));

@@ -332,6 +332,34 @@ TEST_F(DBTreeListTest, AllRecordsFormTheTreeWhateverTheirOrder) {
   EXPECT_FALSE(tree->IsDataBindingIncomplete());
 }
 
+// Keys of other kinds than integers: text keys, and integer keys whose
+// parents are texts of numbers (linked where the variant order holds them
+// equal).
+TEST_F(DBTreeListTest, TextKeysAndTextParentsOfIntegerKeysFormTheTree) {
+  const std::vector<GroupRow> rows = {
+      {1, "Mail", 0, 2020, 1, 1, "Banking"}, {2, "Cards", 0, 2020, 1, 2, "Mail"},
+      {3, "Banking", 0, 2020, 1, 3, ""},     {4, "Flights", 0, 2020, 1, 4, "5"},
+      {5, "Travel", 0, 2020, 1, 5, "3"},
+  };
+  MakeTree(rows);
+  tree->SetKeyField("Name");
+  tree->SetParentField("Notes");
+  const std::map<AnsiString, AnsiString> byText = {
+      {"Mail", "Banking"}, {"Cards", "Mail"}, {"Banking", ""}, {"Flights", ""}, {"Travel", ""},
+  };
+  EXPECT_EQ(Parents(), byText);
+
+  tree->SetKeyField("Id");
+  const bool textEqualsNumber = TktTreeListVariantCompare(Variant("5"), Variant(5)) == 0;
+  std::map<AnsiString, AnsiString> byNumber = {
+      {"Mail", ""}, {"Cards", ""}, {"Banking", ""}, {"Flights", ""}, {"Travel", ""},
+  };
+  if (textEqualsNumber)
+    byNumber = {
+        {"Mail", ""}, {"Cards", ""}, {"Banking", ""}, {"Flights", "Travel"}, {"Travel", "Banking"}};
+  EXPECT_EQ(Parents(), byNumber);
+}
+
 TEST_F(DBTreeListTest, AReloadFreesOnlyTheNodeOfADeletedParentAndItsChildrenBecomeRoots) {
   MakeTree(kTree);
   TktTreeListNode* mail = Find("Mail");

@@ -1,0 +1,198 @@
+// A lookup combo box over a list table of 100,000 distinct texts, set up as
+// the program uses it (the key is the only list column, free text allowed,
+// typing filters the open list). The list is opened, then five characters are
+// typed as key messages to the editor's inner window, each timed until the
+// list shows its filtered rows; this is repeated with different prefixes.
+// Prints the time to load and to open the list and the median keystroke; the
+// last line is the slowest keystroke in milliseconds.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Bde.h"
+#include "ClassRegistry.h"
+#include "DBTables.h"
+#include "Forms.h"
+#include "Pictures.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+#include "kxContainer.h"
+#include "kxEdit.h"
+#include "kxEditDrawUtils.h"
+#include "kxEditRepository.h"
+#include "kxFormatController.h"
+#include "kxLookAndFeel.h"
+#include "kxLookAndFeelPainters.h"
+#include "kxLookupComboBox.h"
+#include "kxPopupWindow.h"
+#include "kxThemeManager.h"
+#include "kxUxTheme.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 100000;
+constexpr char kAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
+
+double Ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+void Require(bool ok, const std::string& what) {
+  if (ok) return;
+  std::fprintf(stderr, "failed: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Five letters from a fixed sequence, then the row number: distinct texts
+// whose beginnings spread over the alphabet.
+std::string RowText(int i, unsigned& seed) {
+  std::string s;
+  for (int k = 0; k < 5; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    s += static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  return s + std::to_string(i);
+}
+
+void BuildFile(const std::string& path) {
+  DeleteFileA(path.c_str());
+  Require(Bde::OdaCreateDatabase(path.c_str(), "bench") == 0, "create database");
+  hOdaDb db = nullptr;
+  Require(Bde::OdaOpenDatabase(path.c_str(), "bench", &db) == 0, "open database");
+  const OdaFieldDef fields[] = {{"Name", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 30, 0}};
+  Require(Bde::OdaCreateTable(db, "Words", 1, fields) == 0, "create table");
+  Require(Bde::OdaBeginTransaction(db) == 0, "transaction");
+  unsigned seed = 7;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string sql = "insert into Words (Name) values ('" + RowText(i, seed) + "')";
+    hOdaStmt stmt = nullptr;
+    Require(Bde::OdaPrepare(db, sql.c_str(), &stmt) == 0 &&
+                Bde::OdaExecute(stmt, 0, nullptr, nullptr) == 0,
+            sql);
+    Bde::OdaFreeStatement(stmt);
+  }
+  Require(Bde::OdaCommit(db) == 0, "commit");
+  Require(Bde::OdaCloseDatabase(db) == 0, "close");
+}
+
+void SetAlias(const std::string& alias, const std::string& path) {
+  HKEY key;
+  Require(RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + alias).c_str(), 0, nullptr, 0, KEY_WRITE,
+                          nullptr, &key, nullptr) == ERROR_SUCCESS,
+          "alias");
+  RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                 static_cast<DWORD>(path.size() + 1));
+  RegCloseKey(key);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) Application->ProcessMessages();
+}
+
+}  // namespace
+
+int main() {
+  TStartupTable units{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
+                       kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
+                       kxControlsUnit, kxPopupWindowUnit, kxContainerUnit, kxEditDrawUtilsUnit,
+                       kxEditUnit, kxEditRepositoryUnit, kxFormatControllerUnit,
+                       kxLookupComboBoxUnit}};
+  units.Initialize();
+  InitializeForms();
+
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string path = std::string(temp) + "lookup_bench.qxdb";
+  const std::string alias = "qxlookupbench" + std::to_string(GetCurrentProcessId());
+  auto start = Clock::now();
+  BuildFile(path);
+  const double buildMs = Ms(start);
+  SetAlias(alias, path);
+  Session()->Open();
+  TDatabase* db = Create<TDatabase>(nullptr);
+  db->SetDatabaseName(alias);
+  db->SetLoginPrompt(false);
+  db->Params()->Add("PWD=bench");
+  db->Open();
+  TQuery* list = Create<TQuery>(db);
+  list->SetDatabaseName(alias);
+  list->SQL()->SetText("Select Name From Words");
+  list->Open();
+  TDataSource* source = Create<TDataSource>(db);
+  source->SetDataSet(list);
+
+  TForm* form = Create<TForm>(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  form->Show();
+  auto* edit = Create<TkxLookupComboBox>(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 10, 200, 24);
+  TkxLookupComboBoxProperties* props = edit->Properties();
+  start = Clock::now();
+  props->SetListSource(source);
+  props->SetKeyFieldNames("Name");
+  props->SetListFieldNames("Name");
+  const double loadMs = Ms(start);
+  props->SetDropDownListStyle(lsEditList);
+  props->ListOptions()->SetShowHeader(false);
+  props->ListOptions()->SetGridLines(glNone);
+  props->SetDropDownSizeable(true);
+  edit->HandleNeeded();
+  edit->SetFocus();
+  Pump();
+
+  // Five characters that begin a listed text, from rows spread over the table.
+  std::vector<std::string> prefixes;
+  {
+    unsigned seed = 7;
+    for (int i = 0; i < kRows; ++i) {
+      const std::string text = RowText(i, seed);
+      if (i % (kRows / 8) == kRows / 16) prefixes.push_back(text.substr(0, 5));
+    }
+  }
+  std::vector<double> keystrokes;
+  double openMs = 0;
+  int rowsShown = 0;
+  for (const std::string& typed : prefixes) {
+    edit->SetEditValue(Variant(AnsiString()));
+    Pump();
+    start = Clock::now();
+    edit->DropDown();
+    Pump();
+    openMs = std::max(openMs, Ms(start));
+    Require(edit->HasPopupWindow(), "popup");
+    HWND inner = edit->InnerControl()->Handle();
+    for (char c : typed) {
+      start = Clock::now();
+      SendMessageA(inner, WM_CHAR, static_cast<unsigned char>(c), 1);
+      Pump();
+      keystrokes.push_back(Ms(start));
+    }
+    rowsShown += props->ListGrid()->DataController()->GetRowCount();
+    edit->CloseUp(false);
+    Pump();
+  }
+
+  std::vector<double> sorted = keystrokes;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("list rows: %d\n", kRows);
+  std::printf("table built in %.0f ms, list loaded in %.0f ms\n", buildMs, loadMs);
+  std::printf("keystrokes: %zu, rows left after the last ones: %d\n", keystrokes.size(), rowsShown);
+  std::printf("open list (slowest of %zu): %.1f ms\n", prefixes.size(), openMs);
+  std::printf("median keystroke: %.2f ms\n", sorted[sorted.size() / 2]);
+  std::printf("slowest keystroke: %.2f ms\n", sorted.back());
+
+  form->Free();
+  db->Free();
+  RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias).c_str());
+  DeleteFileA(path.c_str());
+  units.Finalize();
+  return 0;
+}

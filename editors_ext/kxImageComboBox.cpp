@@ -565,7 +565,18 @@ void TkxCustomImageComboBox::UpdateDrawValue() {
     InitializeViewData(data.get());
     data->EditValueToDrawValue(nullptr, EditValue(), vi);
   }
-  SetControlText(vi->Text);
+  // Straight into the inner edit, and only when it differs: applying it as
+  // a display value, or rewriting an equal text, would drop the typed
+  // prefix and its selection, and each letter would start a new search.
+  if (InnerTextEdit() && WideStringToString(GetDisplayText()) != vi->Text)
+    SetInnerControlValue(Variant(vi->Text));
+}
+
+void TkxCustomImageComboBox::InnerControlChanged(TObject* Sender) {
+  TLiveToken alive(this);
+  const bool typedSearch = LookupTextSet();
+  TkxCustomComboBox::InnerControlChanged(Sender);
+  if (alive && typedSearch) SynchronizeEditValue();
 }
 
 void TkxCustomImageComboBox::CalculatePopupSize(TSize& ASize) {

@@ -245,6 +245,9 @@ class TkxCustomImageComboBox : public TkxCustomComboBox {
   void LookupItemToEditValue(const Variant& AKey, Variant& AEditValue) override;
   void SynchronizeDisplayValue() override;
   void UpdateDrawValue() override;
+  // A text the typed search put there brings the edit value to the item
+  // found, keeping the search going.
+  void InnerControlChanged(TObject* Sender) override;
   // 0 with MultiLineText (the popup's width rules); else at least the
   // widest row.
   void CalculatePopupSize(TSize& ASize) override;

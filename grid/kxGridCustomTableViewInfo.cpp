@@ -200,7 +200,8 @@ bool TkxCustomGridRecordsViewInfo::GetCellAutoHeight() {
 }
 
 TBitmap* TkxCustomGridRecordsViewInfo::GetBackgroundBitmap() {
-  return viewInfo_->GetBackgroundBitmap();
+  TkxCustomGridTableBackgroundBitmaps* bitmaps = GridView()->GetBackgroundBitmaps();
+  return bitmaps ? bitmaps->GetBitmap(TkxCustomGridTableBackgroundBitmaps::Content) : nullptr;
 }
 
 void TkxCustomGridRecordsViewInfo::BeforeRecalculation() {
@@ -538,12 +539,6 @@ TkxGridTableDataCellViewInfo::~TkxGridTableDataCellViewInfo() {
   if (editViewInfo_) editViewInfo_->Free();
 }
 
-// Drawing the value through the editor's view info is the data cells' work.
-void TkxGridTableDataCellViewInfo::CalculateEditViewInfo(TkxCustomEditViewInfo* AEditViewInfo,
-                                                         const TPoint& AMousePos) {
-  (void)AEditViewInfo, (void)AMousePos;
-}
-
 bool TkxGridTableDataCellViewInfo::IsImmediateMouseTarget() {
   if (!item_) return false;
   TkxCustomGridRecord* r = GetGridRecord();
@@ -586,9 +581,6 @@ void TkxGridTableDataCellViewInfo::GetRecordValue(Variant& AValue) {
   TkxCustomGridRecord* r = GetGridRecord();
   AValue = r && item_ ? r->GetValue(item_->Index()) : Unassigned();
 }
-
-// Marking the matched text is the data cells' work.
-void TkxGridTableDataCellViewInfo::InitTextSelection() {}
 
 bool TkxGridTableDataCellViewInfo::IsIncSearchingCell() {
   auto* vi = static_cast<TkxCustomGridTableViewInfo*>(GridViewInfo());
@@ -729,17 +721,6 @@ void TkxNavigatorSiteViewInfo::MouseLeave() {
 
 // ---------------------------------------------------------------------------
 // Painters
-
-// The editor's view info paints the value once data cells calculate it.
-void TkxGridTableDataCellPainter::DrawContent() { TkxCustomGridCellPainter::DrawContent(); }
-
-void TkxGridTableDataCellPainter::AfterPaint() {
-  TkxGridTableDataCellViewInfo* cell = CellViewInfo();
-  auto* record = cell->RecordViewInfo();
-  if (cell->GetFocused() && !record->GetInvertSelect() && !cell->IsEditingCell() &&
-      !record->GetHideFocusRect())
-    Canvas()->DrawFocusRect(cell->GetContentBounds());
-}
 
 void TkxCustomGridRecordPainter::DrawExpandButton() {
   TkxCustomGridRecordViewInfo* info = RecordViewInfo();

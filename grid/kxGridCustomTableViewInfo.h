@@ -395,7 +395,7 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   // (the constructor)
   virtual void InvalidateContent(bool ARecalculate);
 
-  int CalculateHeight() override { return 0; }
+  int CalculateHeight() override;
   int CalculateWidth() override { return 0; }
   TColor GetBorderColor(TkxBorder ASide) override { return (void)ASide, clNone; }
   int GetBorderWidth(TkxBorder ASide) override { return (void)ASide, 0; }
@@ -405,6 +405,24 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   bool HasCustomDraw() override;
   // A data cell is selected by its own item's rule.
   bool CalculateSelected() override;
+  // The cell's own handler, then the item's, then the view's: the first done wins.
+  bool DoCustomDraw(TkxCanvas* ACanvas) override;
+  void GetText(AnsiString& AText) override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  TBitmap* GetBackgroundBitmap() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  // The colours a handler sees and may change are the editor view info's.
+  void ReadParamsFromCanvas(TkxCanvas* ACanvas) override;
+  void WriteParamsToCanvas(TkxCanvas* ACanvas) override;
+  bool MouseMove(TkxCustomGridHitTest* AHitTest, TShiftState AShift) override;
+  void StateChanged() override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  bool HasHint() override;
+  // The content bounds, limited to the records area.
+  void GetHintBounds(TRect& R) override;
+  // The editor view info's hint for the part that shows, while the form is active.
+  bool NeedsHint(const TPoint& P, AnsiString& AText, TRect& ATextBounds,
+                 bool& AIsMultiLine) override;
   // A left press without Shift or Ctrl on a cell that takes the mouse at
   // once opens its editor under the click.
   bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
@@ -421,8 +439,12 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   TkxCustomEditProperties* Properties() const { return properties_; }
   TkxCustomEditStyle* Style() const { return style_; }
   bool WasFocusedOnMouseDown() const { return wasFocusedOnMouseDown_; }
+  // A fresh view info for the current state; only where it differs from the
+  // shown one is the cell repainted.
+  void RefreshHotTracking();
 
  private:
+  TkxCustomEditViewInfo* NewEditViewInfo();
   TkxCustomEditViewInfo* editViewInfo_ = nullptr;
   TkxCustomEditViewData* editViewData_ = nullptr;
   bool isEditViewDataOwned_ = false;
@@ -483,6 +505,8 @@ class TkxCustomGridRecordPainter : public TkxCustomGridCellPainter {
 
   void DrawContent() override;
   void Paint() override;
+  // A painted record is kept from what the view paints after it.
+  bool ExcludeFromClipRect() override { return true; }
 };
 
 class TkxNavigatorSitePainter : public TkxCustomGridCellPainter {

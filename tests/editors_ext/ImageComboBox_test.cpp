@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "../framework/FormsFixture.h"
@@ -140,6 +141,71 @@ TEST_F(ImageComboBoxTest, TypingALetterPicksTheItemByItsDescription) {
   EXPECT_TRUE(VarEquals(edit->EditValue(), Variant(20)));
   EXPECT_EQ(ViewInfo(edit)->ImageIndex, 1);
   EXPECT_EQ(ViewInfo(edit)->Text, "Card");
+}
+
+// Typed letters add up to a prefix while each finds an item; a letter that
+// finds nothing leaves the item found, and after a fully typed description
+// starts a new search with itself alone. Backspace shortens the prefix.
+TEST_F(ImageComboBoxTest, TypedLettersSearchTheDescriptionsTogether) {
+  struct Case {
+    const char* typed;   // '\b' is a Backspace
+    int value;           // the value of the item found last
+    const char* prefix;  // the typed part of the description, the rest selected
+  };
+  const Case cases[] = {
+      {"C", 20, "C"},       {"Ca", 20, "Ca"},     {"Cas", 30, "Cas"},  {"cAS", 30, "Cas"},
+      {"Cash", 30, "Cash"}, {"CashB", 10, "B"},   {"Casx", 30, "Cas"}, {"Ch", 40, "Ch"},
+      {"Cas\b", 20, "Ca"},  {"Cas\b\b", 20, "C"},
+  };
+  TkxImageComboBox* edit = NewEdit();
+  TkxImageComboBoxProperties* props = edit->Properties();
+  props->SetImages(images);
+  AddItem(props, Variant(10), "Bank");
+  AddItem(props, Variant(20), "Card");
+  AddItem(props, Variant(30), "Cash");
+  AddItem(props, Variant(40), "Cheque");
+  Focus(edit);
+  // The focus settles in the inner edit, which takes the keys (and selects
+  // its text as it gets the focus).
+  ::SetFocus(edit->InnerControl()->Handle());
+  Pump();
+  ASSERT_EQ(GetFocus(), edit->InnerControl()->Handle());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    edit->SetEditValue(Variant(10));
+    Pump();
+    ASSERT_FALSE(edit->FindSelection());
+    for (const char* k = c.typed; *k; ++k) {
+      HWND target = GetFocus();
+      if (*k == '\b') {
+        SendMessageA(target, WM_KEYDOWN, VK_BACK, 1);
+        SendMessageA(target, WM_CHAR, '\b', 1);
+      } else {
+        SendMessageA(target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(*k)), 1);
+      }
+      Pump();
+    }
+    const int index = props->FindItemByValue(Variant(c.value));
+    ASSERT_GE(index, 0);
+    const AnsiString description = props->Items()->Items(index)->Description();
+    EXPECT_TRUE(VarEquals(edit->EditValue(), Variant(c.value)));
+    EXPECT_EQ(edit->ItemIndex(), index);
+    EXPECT_EQ(ViewInfo(edit)->Text, description);
+    EXPECT_EQ(ViewInfo(edit)->ImageIndex, props->Items()->Items(index)->ImageIndex());
+    EXPECT_TRUE(edit->FindSelection());
+    EXPECT_EQ(edit->SelStart(), static_cast<int>(strlen(c.prefix)));
+    EXPECT_EQ(edit->SelLength(), static_cast<int>(description.size() - strlen(c.prefix)));
+  }
+  // Leaving the editor ends the search: the next letter starts anew.
+  edit->SetEditValue(Variant(10));
+  SendMessageA(edit->InnerControl()->Handle(), WM_CHAR, 'C', 1);
+  TkxImageComboBox* other = NewEdit();
+  other->SetTop(50);
+  Focus(other);
+  EXPECT_FALSE(edit->FindSelection());
+  Focus(edit);
+  SendMessageA(edit->InnerControl()->Handle(), WM_CHAR, 'h', 1);
+  EXPECT_TRUE(VarEquals(edit->EditValue(), Variant(20))) << "no item starts with h";
 }
 
 TEST_F(ImageComboBoxTest, NewItemsTakeTheirIndexAsImageWhileTheListHasImagesEnough) {

@@ -53,9 +53,10 @@ HWND TClipboard::Window() {
 void TClipboard::Open() {
   if (openCount_ == 0) {
     HWND owner = Window();
-    // Another program may hold the clipboard for a moment.
+    // Another program may hold the clipboard for a moment (longer on a busy
+    // machine): wait up to about a second.
     bool opened = false;
-    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !opened; ++attempt) {
       opened = OpenClipboard(owner) != FALSE;
       if (!opened) Sleep(10);
     }

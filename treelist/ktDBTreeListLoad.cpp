@@ -140,6 +140,12 @@ struct TCustomktDBTreeList::LoadLists {
     return numbers.Find(Key.number);
   }
   TktTreeListNode* FindLoaded(const Variant& Key) { return FindLoaded(TktNodeKey(Key)); }
+  // A Null or empty parent value names no parent: the only nodes without a
+  // key are those of given-up inserts, which must not collect the roots.
+  TktTreeListNode* FindParent(const Variant& ParentValue) {
+    if (VarIsNull(ParentValue) || VarIsEmpty(ParentValue)) return nullptr;
+    return FindLoaded(ParentValue);
+  }
   // A node joins unless one with its key is there already.
   void AddLoaded(const TktNodeKey& Key, TktTreeListNode* Node) {
     UseOrderedFor(Key);
@@ -363,14 +369,14 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
     TktTreeListNode* parent = Node->Parent();
     if (!SameValue(AsTreeNode(Node)->ParentValue, P) ||
         (parent && !SameValue(NodeKey(parent), P))) {
-      TktTreeListNode* target = Lists.FindLoaded(P);
+      TktTreeListNode* target = Lists.FindParent(P);
       if (target && Node->CanMove(target, tlamAddChild))
         Node->InternalMove(target, tlamAddChild);
       else
         Node->InternalMove(Items(0), tlamAdd);
     }
   } else {
-    TktTreeListNode* parent = Lists.FindLoaded(P);
+    TktTreeListNode* parent = Lists.FindParent(P);
     Node = parent ? parent->AddChild() : AddNode();
   }
   AsTreeNode(Node)->ParentValue = P;
@@ -402,7 +408,7 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
   // value is its own key cannot move into itself and stays a root.
   InternalMoveRoots([&](TktTreeListNode* Root) {
     TktDBTreeListNode* root = AsTreeNode(Root);
-    return root ? Lists.FindLoaded(root->ParentValue) : nullptr;
+    return root ? Lists.FindParent(root->ParentValue) : nullptr;
   });
 }
 
@@ -460,7 +466,7 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
   std::vector<TktTreeListNode*> waiting;
   TKeySet visited;
   for (;;) {
-    if (TktTreeListNode* node = Lists.FindLoaded(P)) {
+    if (TktTreeListNode* node = Lists.FindParent(P)) {
       LoadChildNodes(Lists, node, P, nullptr);
       break;
     }
@@ -471,7 +477,7 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
     P = parentFieldObject_->Value();
   }
   for (TktTreeListNode* node : waiting) {
-    TktTreeListNode* parent = Lists.FindLoaded(AsTreeNode(node)->ParentValue);
+    TktTreeListNode* parent = Lists.FindParent(AsTreeNode(node)->ParentValue);
     if (parent && node->CanMove(parent, tlamAddChild)) node->InternalMove(parent, tlamAddChild);
   }
 }

@@ -21,8 +21,11 @@ bool TCustomktTreeList::StartSearch(int Column, const AnsiString& Text) {
   if (Column == -1) Column = GetFocusedAbsoluteColumn();
   searchColumn_ = Column;
   if (Column >= 0 && !IsRowSelect()) {
+    // Compared with the stored position: an unset one reads as the first
+    // column, and becoming it later, when the search moves the focus, would
+    // count as a column change and end the search at its first match.
     const int position = GetColumnVisibleIndex(Column);
-    if (position != GetFocusedColumnPosition()) SetFocusedColumnPosition(position);
+    if (position != focusedColumn_) SetFocusedColumnPosition(position);
   }
   searching_ = true;
   searchText_ = Text;

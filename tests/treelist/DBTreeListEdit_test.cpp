@@ -392,6 +392,60 @@ TEST_F(DBTreeListEditTest, UpAndDownOnAnUntouchedInsertGiveItUpAndPostNothing) {
   }
 }
 
+TEST_F(DBTreeListEditTest, ACancelledAppendLeavesTheRootsInTheDatasetOrder) {
+  // Roots whose names do not sort as the keys do; the tree sorts no column.
+  const std::vector<GroupRow> rows = {
+      {1, "Zeta", 0, 2020, 1, 1, ""},  {2, "Alpha", 0, 2020, 1, 2, ""},
+      {3, "Child", 1, 2020, 1, 3, ""}, {4, "Mid", 0, 2020, 1, 4, ""},
+      {5, "Beta", 0, 2020, 1, 5, ""},  {6, "Leaf", 5, 2020, 1, 6, ""},
+  };
+  Open(rows);
+  // A key written by the tree would count as a change, and Up would post it.
+  SetDBOption(etoAutoCalcKeyValue, false);
+  auto roots = [&] {
+    std::vector<AnsiString> out;
+    for (int i = 0; i < tree->Count(); ++i) out.push_back(Text(tree->Items(i)));
+    return out;
+  };
+  const std::vector<AnsiString> datasetOrder = {"Zeta", "Alpha", "Mid", "Beta"};
+  ASSERT_EQ(roots(), datasetOrder);
+  const struct {
+    const char* what;
+    const char* focused;
+    const char* typed;  // written into the new record before the cancel
+    bool byKey;         // given up by Up in the tree, else cancelled on the dataset
+  } cases[] = {
+      {"untouched, Up from the last node", "Leaf", nullptr, true},
+      {"untouched, Up from the first root", "Zeta", nullptr, true},
+      {"untouched, cancelled from the last node", "Leaf", nullptr, false},
+      {"named, cancelled from a child", "Child", "Omega", false},
+      {"named, cancelled from a middle root", "Alpha", "Gamma", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Find(c.focused)->SetFocused(true);
+    query_->Append();
+    ASSERT_NE(tree->EditingNode(), nullptr);
+    if (c.typed) {
+      query_->FieldByName("Id")->SetAsInteger(9);
+      query_->FieldByName("Name")->SetAsString(c.typed);
+    }
+    if (c.byKey)
+      Key(VK_UP);
+    else
+      query_->Cancel();
+    ASSERT_EQ(query_->State(), dsBrowse);
+    EXPECT_EQ(tree->EditingNode(), nullptr);
+    EXPECT_EQ(roots(), datasetOrder);
+    tree->ReloadNodes();
+    EXPECT_EQ(roots(), datasetOrder) << "after a further reload";
+    EXPECT_EQ(NodeCount(), 6);
+    ASSERT_NE(Find("Child"), nullptr);
+    EXPECT_EQ(ParentText(Find("Child")), "Zeta");
+    EXPECT_EQ(ParentText(Find("Leaf")), "Beta");
+  }
+}
+
 // --- deleting ----------------------------------------------------------------------------------
 
 TEST_F(DBTreeListEditTest, CtrlDeleteAsksAndDeletesTheSelectedSubtreesOnceChildrenFirst) {
@@ -503,6 +557,40 @@ TEST_F(DBTreeListEditTest, ARunningSearchKeepsItsKeysEvenCtrlDelete) {
   Key(VK_DELETE, true);
   EXPECT_EQ(ui.RequestsOf(TScriptedUIService::ukMessageBox).size(), 1u);
   EXPECT_EQ(Keys(), (std::set<int>{1, 2, 3, 5, 6}));
+}
+
+TEST_F(DBTreeListEditTest, TypedLettersGoOnSearchingBeforeAnyColumnWasFocused) {
+  Open(kEditRows);
+  TktDBTreeListOptionsBehavior b = tree->GetOptionsBehavior();
+  b.Include(etoAutoSearch);
+  tree->SetOptionsBehavior(b);
+  Find("Banking")->SetFocused(true);
+  ASSERT_EQ(tree->FocusedColumn(), -1) << "no column focused yet";
+  // Keys as the keyboard gives them: down, the translated character, up.
+  auto type = [&](char Ch) {
+    const WORD vk = static_cast<WORD>(toupper(static_cast<unsigned char>(Ch)));
+    SendMessageA(tree->Handle(), WM_KEYDOWN, vk, 1);
+    SendMessageA(tree->Handle(), WM_CHAR, static_cast<unsigned char>(Ch), 1);
+    SendMessageA(tree->Handle(), WM_KEYUP, vk, 0xC0000001);
+  };
+  // "f" finds Flights; a search that ended there would take "l" alone to Loans.
+  const struct {
+    char typed;
+    const char* focused;
+    const char* text;
+  } steps[] = {{'f', "Flights", "f"},
+               {'l', "Flights", "fl"},
+               {'x', "Flights", "fl"},
+               {'i', "Flights", "fli"}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string("typed ") + s.typed);
+    type(s.typed);
+    ASSERT_NE(tree->FocusedNode(), nullptr);
+    EXPECT_EQ(Text(tree->FocusedNode()), s.focused);
+    EXPECT_TRUE(tree->Searching());
+    EXPECT_EQ(tree->SearchText(), s.text);
+  }
+  EXPECT_EQ(tree->FocusedColumn(), 0);
 }
 
 TEST_F(DBTreeListEditTest, DeletingAParentLeavesNoOrphansWhateverTheDatasetOrder) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DBGroupsFixture.h"
+#include "DibSurface.h"
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
@@ -731,6 +732,63 @@ TEST_F(DBTreeListAppTreesTest, TheGroupTreesSettingsReadBackAfterLoading) {
   // Every group, each level in name order.
   EXPECT_EQ(Walk(t), (std::vector<AnsiString>{"Banking", "Cards", "Loans", "Mail", "Travel",
                                               "Flights", "Hotels"}));
+}
+
+TEST_F(DBTreeListAppTreesTest, TheUnfocusedGroupTreePaintsItsSelectionInTheInactiveColours) {
+  OpenAppGroups(kFollowRows);
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  TEdit* other = Create<TEdit>(form);
+  other->SetParent(form);
+  other->SetBounds(0, 300, 100, 24);
+  form->SetBounds(0, 0, 260, 360);
+  form->Show();
+  Application->ProcessMessages();
+  t->FullExpand();
+  std::map<AnsiString, TktTreeListNode*> byName;
+  for (TktTreeListNode* n = t->GetFirstNode(); n; n = n->GetNext())
+    byName[t->GetNodeString(n, 0)] = n;
+  byName["Cards"]->SetFocused(true);
+  byName["Cards"]->SetSelected(true);
+  byName["Travel"]->SetSelected(true);
+  other->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_FALSE(t->IsControlFocused());
+  ASSERT_TRUE(byName["Cards"]->Selected());
+  const COLORREF window = RGBOf(t->Color()), black = RGB(0, 0, 0), unpainted = RGB(255, 0, 255);
+  const struct {
+    const char* what;
+    bool hideSelection;
+    TColor color;  // of selected cells while the tree does not have the focus
+  } cases[] = {
+      {"the group tree's colours", false, clHighlight},
+      {"the default inactive colour", false, clBtnFace},
+      {"the selection hidden", true, clNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t->SetHideSelection(c.hideSelection);
+    t->SetHideSelectionColor(c.color == clNone ? clBtnFace : c.color);
+    DibSurface s(t->Width(), t->Height(), unpainted);
+    t->PaintTo(s.DC(), 0, 0);
+    for (const auto& [name, node] : byName) {
+      SCOPED_TRACE(name.c_str());
+      TRect cell;
+      t->GetCellRect(node, 0, cell);
+      ASSERT_GT(cell.Width(), 80);
+      const bool selected = node->Selected() && !c.hideSelection;
+      const COLORREF expected = selected ? RGBOf(c.color) : window;
+      const int y = (cell.Top + cell.Bottom) / 2;
+      // Right of the short texts up to the cell's end the row shows its
+      // background: no dark band and nothing left unpainted.
+      int blacks = 0, others = 0;
+      for (int x = cell.Left + 60; x < cell.Right - 1; ++x) {
+        blacks += s.At(x, y) == black;
+        others += s.At(x, y) != expected;
+      }
+      EXPECT_EQ(blacks, 0);
+      EXPECT_EQ(others, 0);
+    }
+  }
 }
 
 TEST_F(DBTreeListAppTreesTest, TheGroupTreeSelectsTheFocusedGroupAloneAsTheApplicationDoes) {

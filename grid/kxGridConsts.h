@@ -61,3 +61,13 @@ inline constexpr TResStringRec SkxNavigatorHintSaveBookmark{nullptr, 63948};
 inline constexpr TResStringRec SkxNavigatorHintGotoBookmark{nullptr, 63949};
 // "Filter data"
 inline constexpr TResStringRec SkxNavigatorHintFilter{nullptr, 63950};
+// "Invalid value"
+inline constexpr TResStringRec SkxFilterControlInvalidValue{nullptr, 64000};
+// "Can't build filter from source"
+inline constexpr TResStringRec SkxFilterControlCantBuildFilter{nullptr, 64001};
+// "applies to the following conditions"
+inline constexpr TResStringRec SkxFilterControlGroupCaption{nullptr, 64002};
+// "<root>"
+inline constexpr TResStringRec SkxFilterControlRootCaption{nullptr, 64003};
+// "Filter"
+inline constexpr TResStringRec SkxFilterControlRootButtonCaption{nullptr, 64004};

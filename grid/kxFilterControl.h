@@ -1,0 +1,207 @@
+// The filter builder control: a filter criteria shown as rows of groups and
+// conditions (kxFilterControlRows.h), taken from and handed back to a filter
+// link, the data that answers IkxFilterControl (a grid table view).
+#pragma once
+
+#include <vector>
+
+#include "kxControls.h"
+#include "kxFilter.h"
+#include "kxFilterControlIntf.h"
+#include "kxFilterValueContainer.h"
+
+class TkxCustomEdit;
+class TkxCustomEditProperties;
+class TkxCustomFilterControl;
+class TkxCustomRowViewInfo;
+class TkxGroupViewInfo;
+class TkxInplaceEditList;
+class TkxTextEditProperties;
+
+enum TkxFilterControlHitKind : uint8_t {
+  fhkNone,
+  fhkRowButton,
+  fhkBoolOperator,
+  fhkItem,
+  fhkOperator,
+  fhkValue,
+  fhkAddCondition,
+  fhkAddValue
+};
+
+// An element of a row: the focused one and the hot one.
+struct TkxFilterControlHitInfo {
+  TkxFilterControlHitKind Kind = fhkNone;
+  int X = 0;
+  int Y = 0;
+  TShiftState Shift;
+  TkxCustomRowViewInfo* Row = nullptr;
+  int ValueIndex = -1;
+};
+
+// ---------------------------------------------------------------------------
+// The control's criteria
+
+// A condition of the control's criteria: it names its item by the link's
+// item object and never filters records itself.
+class TkxFilterControlCriteriaItem : public TkxFilterCriteriaItem {
+  KL_CLASS(TkxFilterControlCriteriaItem, TkxFilterCriteriaItem)
+ public:
+  using TkxFilterCriteriaItem::TkxFilterCriteriaItem;
+  Variant GetDataValue(int ARecordIndex) override;
+  // The link's caption and field name of the item; empty without it.
+  AnsiString GetItemDisplayName() override;
+  AnsiString GetItemFilterName() override;
+  // The inherited class as the control adjusts it.
+  TkxFilterOperatorClass GetFilterOperatorClass() override;
+
+ private:
+  TkxCustomFilterControl* Control();
+  // The item's position in the control's link; -1 when it has none.
+  int LinkPosition();
+};
+
+class TkxFilterControlCriteria;
+class TkxFilterControlCriteriaMeta : public TPublishedMeta<TMetaClass> {
+ public:
+  using TPublishedMeta<TMetaClass>::TPublishedMeta;
+  virtual TkxFilterControlCriteria* Create(TkxCustomFilterControl* AControl) const;
+
+  template <class Base, class C>
+  class Ctor : public TPublishedMeta<TMetaClass>::Ctor<Base, C> {
+   public:
+    using TPublishedMeta<TMetaClass>::Ctor<Base, C>::Ctor;
+    TkxFilterControlCriteria* Create(TkxCustomFilterControl* AControl) const override;
+  };
+};
+using TkxFilterControlCriteriaClass = const TkxFilterControlCriteriaMeta*;
+
+// The criteria the control owns. Its stream names an item by the number the
+// link's own criteria gives it, so that the filter files of the builder and
+// of the link read alike; without a link criteria by the item's position.
+class TkxFilterControlCriteria : public TkxFilterCriteria {
+  KL_CLASS_META(TkxFilterControlCriteria, TkxFilterCriteria, TkxFilterControlCriteriaMeta)
+ public:
+  explicit TkxFilterControlCriteria(TkxCustomFilterControl* AControl) : control_(AControl) {}
+
+  TkxFilterCriteriaItemClass GetItemClass() override;
+  int GetIDByItemLink(TObject* AItemLink) override;
+  TObject* GetItemLinkByID(int AID) override;
+  void AssignEvents(TPersistent*) override {}
+
+  TkxCustomFilterControl* Control() const { return control_; }
+
+ private:
+  TkxCustomFilterControl* control_;
+};
+
+template <class Base, class C>
+TkxFilterControlCriteria* TkxFilterControlCriteriaMeta::Ctor<Base, C>::Create(
+    TkxCustomFilterControl* AControl) const {
+  if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomFilterControl*>) {
+    return Base::Create(AControl);
+  } else {
+    return ::Create<C>(AControl);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The control
+
+class TkxCustomFilterControl : public TkxControl {
+  KL_CLASS(TkxCustomFilterControl, TkxControl)
+ public:
+  explicit TkxCustomFilterControl(TComponent* AOwner);
+  ~TkxCustomFilterControl() override;
+  void AfterConstruction() override;
+
+  virtual TkxCustomEditProperties* GetDefaultProperties();
+  virtual TkxFilterControlCriteriaClass GetRowsCriteriaClass();
+  // Removes like and not like when the criteria does not support them.
+  virtual void ValidateOperators(TkxFilterConditionOperators& AOperators);
+  virtual void AdjustOperatorClass(TkxFilterOperatorClass& AOperatorClass) { (void)AOperatorClass; }
+  // The data to filter; nil without one.
+  virtual IkxFilterControl* GetFilterLink() { return nullptr; }
+  // No rows and an empty criteria.
+  virtual void Clear();
+  virtual bool IsValid();
+  // Ends the value editor's edit, accepting (or dropping) its value.
+  virtual void EndValueEdit(bool AAccept) { (void)AAccept; }
+
+  // The link is assigned and reports at least one item.
+  bool HasItems();
+  void BeginUpdate() { ++lockCount_; }
+  void EndUpdate();
+  bool IsLocked() const { return lockCount_ > 0; }
+  void LayoutChanged();
+
+  // Rows from the criteria. A condition on an item the link lacks raises
+  // EkxFilterControlError "Can't build filter from source"; the rows made
+  // before it stay until the next ClearRows.
+  void BuildRows();
+  // The criteria from the rows, when every row is valid; otherwise the
+  // criteria is left as it was.
+  void BuildCriteria();
+  // The first row in display order that is not valid; nil when all are.
+  TkxCustomRowViewInfo* FirstInvalidRow();
+  void ClearRows();
+  void RebuildRowList();
+
+  TkxFilterControlCriteria* Criteria() const { return criteria_; }
+  TkxGroupViewInfo* Root() const { return root_; }
+  const std::vector<TkxCustomRowViewInfo*>& RowList() const { return rowList_; }
+  int RowCount() const { return static_cast<int>(rowList_.size()); }
+  TkxCustomRowViewInfo* Rows(int AIndex) const { return rowList_.at(AIndex); }
+  // The focused and the hot element.
+  TkxFilterControlHitInfo& FocusedHit() { return focused_; }
+  TkxFilterControlHitInfo& HotHit() { return hot_; }
+  TkxInplaceEditList* EditList() const { return editList_; }
+  TkxCustomEdit* ActiveEditor() const { return activeEditor_; }
+  void SetActiveEditor(TkxCustomEdit* Value) { activeEditor_ = Value; }
+  int TopRow() const { return topRow_; }
+  void SetTopRow(int Value) { topRow_ = Value; }
+  int LeftOffset() const { return leftOffset_; }
+  void SetLeftOffset(int Value) { leftOffset_ = Value; }
+
+ protected:
+  // Places the rows after a change; the layout comes with the view info.
+  virtual void DoLayoutChanged() {}
+
+ private:
+  void AddListRows(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
+  void AddGroupEntries(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
+  void AddRowsTo(TkxCustomRowViewInfo* ARow);
+
+  TkxFilterControlCriteria* criteria_ = nullptr;
+  TkxFilterControlHitInfo focused_;
+  TkxFilterControlHitInfo hot_;
+  TkxInplaceEditList* editList_ = nullptr;
+  int leftOffset_ = 0;
+  int lockCount_ = 0;
+  bool inLayoutChanged_ = false;
+  TkxGroupViewInfo* root_ = nullptr;
+  std::vector<TkxCustomRowViewInfo*> rowList_;
+  TkxTextEditProperties* defaultProperties_ = nullptr;
+  int topRow_ = 0;
+  TkxCustomEdit* activeEditor_ = nullptr;
+};
+
+// The control with its link set through a component that answers
+// IkxFilterControl (the link must outlive the control).
+class TkxFilterControl : public TkxCustomFilterControl {
+  KL_CLASS(TkxFilterControl, TkxCustomFilterControl)
+ public:
+  using TkxCustomFilterControl::TkxCustomFilterControl;
+
+  IkxFilterControl* GetFilterLink() override;
+
+  TComponent* LinkComponent() const { return linkComponent_; }
+  // A component without the interface is ignored; nil clears the rows.
+  void SetLinkComponent(TComponent* Value);
+
+ private:
+  // The rows from the link's criteria, or none.
+  void LinkChanged();
+
+  TComponent* linkComponent_ = nullptr;
+};

@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "GridFixture.h"
+#include "kxCalcEdit.h"
 #include "kxCheckBox.h"
 #include "kxComboBox.h"
+#include "kxCurrencyEdit.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDateEdit.h"
 #include "kxFilterControl.h"
 #include "kxFilterValueContainer.h"
 #include "kxGridTableView.h"
+#include "kxImageComboBox.h"
 #include "kxInplaceEdit.h"
 #include "kxLookupComboBox.h"
 #include "kxMRUEdit.h"
@@ -683,6 +686,122 @@ TEST_F(FilterControlRowsTest, WithoutALinkRowsHaveNoItem) {
   control->SetLinkComponent(nullptr);
   EXPECT_EQ(control->RowCount(), 1);
   EXPECT_EQ(control->Root()->RowCount(), 0);
+}
+
+// Each kind adjusts the editor it derives from the item's settings.
+TEST_F(FilterControlRowsTest, EachAdapterAdjustsItsEditorsSettings) {
+  auto prepare = [](TkxCustomFilterEditHelperClass AAdapter, TkxCustomEditProperties* ASource) {
+    auto* target =
+        static_cast<TkxCustomEditPropertiesClass>(ASource->ClassType())->CreateProperties(nullptr);
+    AAdapter->PrepareEditorProperties(target, ASource, true);
+    return target;
+  };
+
+  auto* combo = Create<TkxComboBoxProperties>(nullptr);
+  combo->SetDropDownRows(20);
+  combo->SetDropDownListStyle(lsFixedList);
+  combo->SetImmediateDropDown(true);
+  combo->SetRevertable(true);
+  combo->SetPopupAlignment(taRightJustify);
+  auto* c =
+      static_cast<TkxComboBoxProperties*>(prepare(&TkxFilterComboBoxHelper::StaticClass(), combo));
+  EXPECT_EQ(c->DropDownRows(), 7);
+  EXPECT_EQ(c->DropDownListStyle(), lsEditList);
+  EXPECT_FALSE(c->ImmediateDropDown());
+  EXPECT_FALSE(c->Revertable());
+  EXPECT_EQ(c->PopupAlignment(), taLeftJustify);
+
+  auto* images = Create<TkxImageComboBoxProperties>(nullptr);
+  images->SetShowDescriptions(false);
+  auto* i = static_cast<TkxImageComboBoxProperties*>(
+      prepare(&TkxFilterImageComboBoxHelper::StaticClass(), images));
+  EXPECT_EQ(i->DropDownListStyle(), lsFixedList);
+  EXPECT_TRUE(i->ImmediateDropDown());
+  EXPECT_TRUE(i->ShowDescriptions());
+
+  auto* l = static_cast<TkxLookupComboBoxProperties*>(
+      prepare(&TkxFilterLookupComboBoxHelper::StaticClass(), lookup->Properties()));
+  EXPECT_EQ(l->DropDownListStyle(), lsFixedList);
+  EXPECT_TRUE(l->IncrementalFiltering());
+  EXPECT_TRUE(l->DropDownSizeable());
+  EXPECT_TRUE(l->DropDownAutoSize());
+
+  auto* spin = Create<TkxSpinEditProperties>(nullptr);
+  spin->SetCanEdit(false);
+  auto* sp =
+      static_cast<TkxSpinEditProperties*>(prepare(&TkxFilterSpinEditHelper::StaticClass(), spin));
+  EXPECT_TRUE(sp->CanEdit());
+
+  auto* currency = Create<TkxCurrencyEditProperties>(nullptr);
+  currency->SetMinValue(5);
+  currency->SetMaxValue(10);
+  currency->SetNullable(false);
+  currency->SetNullString("n/a");
+  auto* cu = static_cast<TkxCurrencyEditProperties*>(
+      prepare(&TkxFilterCurrencyEditHelper::StaticClass(), currency));
+  EXPECT_EQ(cu->MinValue(), 0);
+  EXPECT_EQ(cu->MaxValue(), 0);
+  EXPECT_TRUE(cu->Nullable());
+  EXPECT_EQ(cu->NullString(), "");
+
+  auto* calc = Create<TkxCalcEditProperties>(nullptr);
+  auto* ca =
+      static_cast<TkxCalcEditProperties*>(prepare(&TkxFilterCalcEditHelper::StaticClass(), calc));
+  EXPECT_TRUE(ca->QuickClose());
+
+  // A typed mask selects nothing on entry; a pattern mask takes the extended form.
+  auto* pattern = Create<TkxMaskEditProperties>(nullptr);
+  pattern->SetMaskKind(emkRegExpr);
+  pattern->SetEditMask("\\d+");
+  auto* pa = static_cast<TkxMaskEditProperties*>(
+      prepare(&TkxFilterMaskEditHelper::StaticClass(), pattern));
+  EXPECT_EQ(pa->MaskKind(), emkRegExprEx);
+  EXPECT_FALSE(pa->AutoSelect());
+  auto* ma = static_cast<TkxMaskEditProperties*>(
+      prepare(&TkxFilterMaskEditHelper::StaticClass(), masked->Properties()));
+  EXPECT_EQ(ma->MaskKind(), emkStandard);
+  EXPECT_FALSE(ma->AutoSelect());
+
+  // Drop-down and spin editors keep their buttons; the MRU list is never offered.
+  EXPECT_TRUE(TkxFilterComboBoxHelper::StaticClass().KeepsButtons(combo));
+  EXPECT_TRUE(TkxFilterSpinEditHelper::StaticClass().KeepsButtons(spin));
+  EXPECT_FALSE(TkxFilterTextEditHelper::StaticClass().KeepsButtons(text->Properties()));
+  auto* mru = Create<TkxMRUEditProperties>(nullptr);
+  EXPECT_FALSE(TkxFilterMRUEditHelper::StaticClass().KeepsButtons(mru));
+
+  for (TkxCustomEditProperties* p : std::initializer_list<TkxCustomEditProperties*>{
+           combo, c, images, i, l, spin, sp, currency, cu, calc, ca, pattern, pa, ma, mru})
+    p->Free();
+}
+
+// A time value editor starts at midnight each time it is prepared.
+TEST_F(FilterControlRowsTest, TimeEditorsStartAtMidnight) {
+  auto* source = Create<TkxTimeEditProperties>(nullptr);
+  TkxInplaceEditList list;
+  TkxCustomFilterEditHelperClass adapter = GetFilterAdapterRegistry()->Find(source->ClassType());
+  auto* edit = dynamic_cast<TkxTimeEdit*>(CreateValueEditor(adapter, source, &list));
+  ASSERT_NE(edit, nullptr);
+  edit->SetTime(0.5);
+  EXPECT_EQ(CreateValueEditor(adapter, source, &list), edit);
+  EXPECT_EQ(edit->Time(), 0);
+  source->Free();
+}
+
+// A condition that moves to another item drops the value editor of the old one.
+TEST_F(FilterControlRowsTest, AnotherItemDropsTheActiveValueEditor) {
+  control->SetLinkComponent(view);
+  TkxConditionViewInfo* row = AddCondition(text);
+  EXPECT_EQ(control->Root()->Caption, "applies to the following conditions");
+  EXPECT_EQ(control->Root()->ButtonCaption, "Filter");
+  EXPECT_EQ(row->ButtonCaption, "...");
+  control->SetActiveEditor(
+      CreateValueEditor(row->EditorHelper, row->GetItemProperties(), control->EditList()));
+  ASSERT_EQ(control->EditList()->Count(), 1);
+  row->SetItemIndex(LinkIndex(text));
+  EXPECT_EQ(control->EditList()->Count(), 1);
+  row->SetItemIndex(LinkIndex(number));
+  EXPECT_EQ(control->EditList()->Count(), 0);
+  EXPECT_EQ(control->ActiveEditor(), nullptr);
 }
 
 }  // namespace filter_control_rows_tests

@@ -1,8 +1,12 @@
 #include "kxFilterControl.h"
 
 #include "kxDataFilterCriteria.h"
+#include "kxEditStyles.h"
 #include "kxFilterControlRows.h"
+#include "kxFilterControlViewInfo.h"
+#include "kxGridConsts.h"
 #include "kxInplaceEdit.h"
+#include "kxLookAndFeel.h"
 #include "kxTextEditProperties.h"
 
 // ---------------------------------------------------------------------------
@@ -89,10 +93,35 @@ void TkxCustomFilterControl::AfterConstruction() {
   defaultProperties_ = Create<TkxTextEditProperties>(nullptr);
   focused_.Row = root_;
   focused_.Kind = fhkBoolOperator;
+  const TColor colors[4] = {clRed, clGreen, clMaroon, clBlue};
+  for (int i = 0; i < 4; ++i) {
+    fonts_[i] = new TFont();
+    fonts_[i]->SetColor(colors[i]);
+    if (i != fcfValue) fonts_[i]->SetStyle(TFontStyles{fsUnderline});
+    fonts_[i]->OnChange = TNotifyEvent(this, &TkxCustomFilterControl::FontChangedHandler);
+  }
+  valueStyle_ = Create<TkxEditStyle>(nullptr, true);
+  valueStyle_->SetFont(fonts_[fcfValue]);
+  valueStyle_->LookAndFeel()->SetMasterLookAndFeel(LookAndFeel());
+  valueStyle_->SetButtonTransparency(ebtHideUnselected);
+  viewInfo_ = Create<TkxFilterControlViewInfo>(this);
+  viewInfo_->AddConditionCaption = LoadResourceStringText(&SkxFilterControlAddCondition);
+  nullString_ = LoadResourceStringText(&SkxFilterControlNullString);
+  SetWantTabs(false);
+  SetBounds(0, 0, 300, 200);
+  SetParentColor(false);
+  SetColor(clBtnFace);
 }
 
 TkxCustomFilterControl::~TkxCustomFilterControl() {
   activeEditor_ = nullptr;
+  if (viewInfo_) viewInfo_->Free();
+  viewInfo_ = nullptr;
+  if (valueStyle_) valueStyle_->Free();
+  for (TFont*& font : fonts_) {
+    delete font;
+    font = nullptr;
+  }
   if (editList_) editList_->Free();
   hot_.Row = nullptr;
   focused_.Row = nullptr;
@@ -254,13 +283,15 @@ IkxFilterControl* TkxFilterControl::GetFilterLink() {
 }
 
 void TkxFilterControl::SetLinkComponent(TComponent* Value) {
+  if (Value && !Supports<IkxFilterControl>(Value)) return;
+  if (linkComponent_ && linkComponent_ != Value) linkComponent_->RemoveFreeNotification(this);
   if (!Value) {
     linkComponent_ = nullptr;
     Clear();
     return;
   }
-  if (!Supports<IkxFilterControl>(Value)) return;
   linkComponent_ = Value;
+  linkComponent_->FreeNotification(this);
   LinkChanged();
 }
 

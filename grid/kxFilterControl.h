@@ -12,7 +12,10 @@
 
 class TkxCustomEdit;
 class TkxCustomEditProperties;
+class TkxEditStyle;
+class TkxFilterControlViewInfo;
 class TkxCustomFilterControl;
+class TkxConditionViewInfo;
 class TkxCustomRowViewInfo;
 class TkxGroupViewInfo;
 class TkxInplaceEditList;
@@ -28,6 +31,19 @@ enum TkxFilterControlHitKind : uint8_t {
   fhkAddCondition,
   fhkAddValue
 };
+
+// What the control shows over its rows: the row menu, a list, a value editor.
+enum TkxFilterControlListState : uint8_t {
+  flsNone,
+  flsRowMenu,
+  flsItems,
+  flsBoolOperators,
+  flsOperators,
+  flsValueEditor
+};
+
+// The element fonts, by index.
+enum TkxFilterControlFont { fcfBoolOperator, fcfItem, fcfCondition, fcfValue };
 
 // An element of a row: the focused one and the hot one.
 struct TkxFilterControlHitInfo {
@@ -115,6 +131,76 @@ class TkxCustomFilterControl : public TkxControl {
   ~TkxCustomFilterControl() override;
   void AfterConstruction() override;
 
+  // Copies the criteria into the link's criteria and shows what the link
+  // took. An incomplete row raises EkxFilterControlError and applies nothing.
+  virtual void ApplyFilter();
+  virtual void GetFilterCaption(AnsiString& AText);
+  virtual void GetFilterText(AnsiString& AText);
+  // Filter files: the criteria stream. A load reads into a scratch criteria
+  // first, so a damaged file leaves rows and criteria as they were; a save
+  // of an incomplete row set raises, as ApplyFilter does.
+  void LoadFromFile(const AnsiString& AFileName);
+  void LoadFromStream(TStream* AStream);
+  void SaveToFile(const AnsiString& AFileName);
+  void SaveToStream(TStream* AStream);
+
+  // Row operations (only with items).
+  void AddCondition(TkxCustomRowViewInfo* ARow);
+  void AddGroup();
+  void AddValue();
+  void Remove();
+  void RemoveRow();
+  void RemoveValue();
+
+  // Focus moves over the elements; ATab: the move comes from the Tab key.
+  void MoveFocusRight(bool ATab);
+  void MoveFocusLeft(bool ATab);
+  void MoveFocusUp(bool ATab);
+  void MoveFocusDown(bool ATab);
+  void SetFocusedElement(TkxFilterControlHitKind AKind, int AValueIndex);
+  void FocusRow(TkxCustomRowViewInfo* ARow);
+  void MakeFocusedVisible();
+  // Runs the focused element's action (Enter, Space, a click).
+  void DoFocusedAction(bool AByMouse);
+
+  // Enabled, hot-tracking allowed in the focus state, and items.
+  bool CanHotTrack();
+  // The element fonts, owned; writing assigns.
+  TFont* ElementFont(TkxFilterControlFont AIndex) const { return fonts_[AIndex]; }
+  void SetElementFont(TkxFilterControlFont AIndex, TFont* Value);
+  TFont* FontBoolOperator() const { return fonts_[fcfBoolOperator]; }
+  TFont* FontItem() const { return fonts_[fcfItem]; }
+  TFont* FontCondition() const { return fonts_[fcfCondition]; }
+  TFont* FontValue() const { return fonts_[fcfValue]; }
+  bool HotTrackOnUnfocused() const { return hotTrackOnUnfocused_; }
+  void SetHotTrackOnUnfocused(bool Value) { hotTrackOnUnfocused_ = Value; }
+  const AnsiString& NullString() const { return nullString_; }
+  void SetNullString(const AnsiString& Value);
+  bool ShowLevelLines() const { return showLevelLines_; }
+  void SetShowLevelLines(bool Value);
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool Value);
+  TkxFilterControlListState ListState() const { return listState_; }
+  TkxFilterControlViewInfo* ViewInfo() const { return viewInfo_; }
+  TkxEditStyle* ValueStyle() const { return valueStyle_; }
+  // The operators of the focused condition in the operator list.
+  void FillOperatorsList(TStrings* AStrings);
+  // The items whose editors allow filtering, with their positions as objects.
+  void FillItemsList(TStrings* AStrings);
+  // The texts that follow the resource strings.
+  void UpdateTexts();
+
+  TNotifyEvent OnApplyFilter;
+
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseLeave(TControl* AControl) override;
+  void FocusChanged() override;
+  void ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode, int& AScrollPos) override;
+  void ComputeScrollBarParams() override;
+
   virtual TkxCustomEditProperties* GetDefaultProperties();
   virtual TkxFilterControlCriteriaClass GetRowsCriteriaClass();
   // Removes like and not like when the criteria does not support them.
@@ -155,6 +241,7 @@ class TkxCustomFilterControl : public TkxControl {
   // The focused and the hot element.
   TkxFilterControlHitInfo& FocusedHit() { return focused_; }
   TkxFilterControlHitInfo& HotHit() { return hot_; }
+  TkxConditionViewInfo* FocusedCondition();
   TkxInplaceEditList* EditList() const { return editList_; }
   TkxCustomEdit* ActiveEditor() const { return activeEditor_; }
   void SetActiveEditor(TkxCustomEdit* Value) { activeEditor_ = Value; }
@@ -164,10 +251,21 @@ class TkxCustomFilterControl : public TkxControl {
   void SetLeftOffset(int Value) { leftOffset_ = Value; }
 
  protected:
-  // Places the rows after a change; the layout comes with the view info.
-  virtual void DoLayoutChanged() {}
+  // The view info's layout of the rows, TopRow and LeftOffset kept in range.
+  virtual void DoLayoutChanged();
+  void CreateWnd() override;
+  void Paint() override;
 
  private:
+  TkxCustomRowViewInfo* LastRow() const { return rowList_.back(); }
+  int RowIndex(TkxCustomRowViewInfo* ARow) const;
+  void FocusLastElement(TkxCustomRowViewInfo* ARow);
+  void Recalculate();
+  void CheckRowsComplete();
+  // Raises "Can't build filter from source" for a condition on an item the link lacks.
+  void CheckItemsKnown(TkxFilterCriteriaItemList* AList);
+  void FontChangedHandler(TObject* Sender);
+
   void AddListRows(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
   void AddGroupEntries(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
   void AddRowsTo(TkxCustomRowViewInfo* ARow);
@@ -184,10 +282,18 @@ class TkxCustomFilterControl : public TkxControl {
   TkxTextEditProperties* defaultProperties_ = nullptr;
   int topRow_ = 0;
   TkxCustomEdit* activeEditor_ = nullptr;
+  TFont* fonts_[4] = {};
+  TkxFilterControlViewInfo* viewInfo_ = nullptr;
+  TkxEditStyle* valueStyle_ = nullptr;
+  TkxFilterControlListState listState_ = flsNone;
+  bool hotTrackOnUnfocused_ = true;
+  AnsiString nullString_;
+  bool showLevelLines_ = true;
+  bool wantTabs_ = false;
 };
 
 // The control with its link set through a component that answers
-// IkxFilterControl (the link must outlive the control).
+// IkxFilterControl.
 class TkxFilterControl : public TkxCustomFilterControl {
   KL_CLASS(TkxFilterControl, TkxCustomFilterControl)
  public:
@@ -196,8 +302,12 @@ class TkxFilterControl : public TkxCustomFilterControl {
   IkxFilterControl* GetFilterLink() override;
 
   TComponent* LinkComponent() const { return linkComponent_; }
-  // A component without the interface is ignored; nil clears the rows.
+  // A component without the interface is ignored; nil clears the rows. The
+  // link is watched: freeing it clears the link and the rows.
   void SetLinkComponent(TComponent* Value);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   // The rows from the link's criteria, or none.

@@ -33,15 +33,12 @@ class TkxCustomRowViewInfo : public TObject {
   // Leaves the parent's rows.
   ~TkxCustomRowViewInfo() override;
 
-  // The row's width in pixels (with the layout).
-  virtual int GetWidth() { return 0; }
-  // Places the row's elements in ARect (with the layout).
-  virtual void Calculate(const TRect& ARect) { RowRect = ARect; }
-  // The element under the point (with the layout).
-  virtual void GetHitTest(const TPoint& P, TkxFilterControlHitInfo& AHitInfo) {
-    (void)P;
-    (void)AHitInfo;
-  }
+  // The row's width in pixels.
+  virtual int GetWidth();
+  // Places the row's button (and, in descendants, its elements) in ARect.
+  virtual void Calculate(const TRect& ARect);
+  // The element under P (the row button here).
+  virtual void GetHitTest(const TPoint& P, TkxFilterControlHitInfo& AHitInfo);
   virtual bool IsValid() { return true; }
 
   // True for the root and for the last row of its parent.
@@ -69,6 +66,10 @@ class TkxGroupViewInfo : public TkxCustomRowViewInfo {
                    TkxGroupViewInfo* AParent);
   // Destroys the child rows first.
   ~TkxGroupViewInfo() override;
+
+  int GetWidth() override;
+  void Calculate(const TRect& ARect) override;
+  void GetHitTest(const TPoint& P, TkxFilterControlHitInfo& AHitInfo) override;
 
   void ClearRows();
   int RowCount() const { return static_cast<int>(Rows.size()); }
@@ -106,11 +107,12 @@ class TkxValuesViewInfo : public TObject {
   explicit TkxValuesViewInfo(TkxConditionViewInfo* ACondition) : Condition(ACondition) {}
   ~TkxValuesViewInfo() override { ClearValues(); }
 
-  // The element under the point (with the layout).
-  virtual void GetHitTest(const TPoint& P, TkxFilterControlHitInfo& AHitInfo) {
-    (void)P;
-    (void)AHitInfo;
-  }
+  // The "+" button or the cell under P.
+  virtual void GetHitTest(const TPoint& P, TkxFilterControlHitInfo& AHitInfo);
+  // Places the cells after the operator and draws their values into view infos.
+  void Calculate();
+  // From the operator's right edge to the last cell's (or the "+" button's).
+  int GetWidth();
 
   // A Null cell with a view info of the condition's editor properties.
   TkxValueInfo* AddValue();
@@ -143,6 +145,9 @@ class TkxConditionViewInfo : public TkxCustomRowViewInfo {
   ~TkxConditionViewInfo() override;
 
   bool IsValid() override { return !ItemText.empty() && !OperatorText.empty(); }
+  int GetWidth() override;
+  void Calculate(const TRect& ARect) override;
+  void GetHitTest(const TPoint& P, TkxFilterControlHitInfo& AHitInfo) override;
   virtual bool HasValues() { return ConditionOperatorHasValues(Operator); }
   // The adapter, editor properties, operators and value type of the item.
   virtual void UpdateEditorProperties();

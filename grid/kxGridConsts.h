@@ -71,3 +71,17 @@ inline constexpr TResStringRec SkxFilterControlGroupCaption{nullptr, 64002};
 inline constexpr TResStringRec SkxFilterControlRootCaption{nullptr, 64003};
 // "Filter"
 inline constexpr TResStringRec SkxFilterControlRootButtonCaption{nullptr, 64004};
+// "Add &Condition"
+inline constexpr TResStringRec SkxFilterControlAddConditionMenu{nullptr, 64192};
+// "Add &Group"
+inline constexpr TResStringRec SkxFilterControlAddGroupMenu{nullptr, 64193};
+// "&Remove Row"
+inline constexpr TResStringRec SkxFilterControlRemoveRowMenu{nullptr, 64194};
+// "Clear &All"
+inline constexpr TResStringRec SkxFilterControlClearAllMenu{nullptr, 64195};
+// "press the button to add a new condition"
+inline constexpr TResStringRec SkxFilterControlAddCondition{nullptr, 64196};
+// "<empty>"
+inline constexpr TResStringRec SkxFilterControlNullString{nullptr, 64197};
+// "Incomplete condition: choose a column and an operator"
+inline constexpr TResStringRec SkxFilterControlIncompleteCondition{nullptr, 64198};

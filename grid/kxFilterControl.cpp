@@ -1,5 +1,6 @@
 #include "kxFilterControl.h"
 
+#include "kxComboBox.h"
 #include "kxDataFilterCriteria.h"
 #include "kxEditStyles.h"
 #include "kxFilterControlRows.h"
@@ -105,6 +106,20 @@ void TkxCustomFilterControl::AfterConstruction() {
   valueStyle_->LookAndFeel()->SetMasterLookAndFeel(LookAndFeel());
   valueStyle_->SetButtonTransparency(ebtHideUnselected);
   viewInfo_ = Create<TkxFilterControlViewInfo>(this);
+  // The hidden list over items, operators and Boolean operators.
+  listBox_ = static_cast<TkxComboBox*>(TkxComboBox::StaticClass().CreateInplace(nullptr));
+  listBox_->Style()->LookAndFeel()->SetMasterLookAndFeel(LookAndFeel());
+  listBox_->SetVisible(false);
+  listBox_->SetParentColor(true);
+  auto* listProperties = static_cast<TkxComboBoxProperties*>(listBox_->Properties());
+  listProperties->SetDropDownListStyle(lsFixedList);
+  if (listProperties->Buttons()->Count() > 0)
+    listProperties->Buttons()->Items(0)->SetVisible(false);
+  listBox_->OnExit = TNotifyEvent(this, &TkxCustomFilterControl::ListExit);
+  listBox_->OnKeyDown = TKeyEvent(this, &TkxCustomFilterControl::ListKeyDown);
+  listBox_->OnKeyPress = TKeyPressEvent(this, &TkxCustomFilterControl::ListKeyPress);
+  listProperties->OnPopup = TNotifyEvent(this, &TkxCustomFilterControl::ListPopup);
+  listProperties->OnCloseUp = TNotifyEvent(this, &TkxCustomFilterControl::ListCloseUpHandler);
   viewInfo_->AddConditionCaption = LoadResourceStringText(&SkxFilterControlAddCondition);
   nullString_ = LoadResourceStringText(&SkxFilterControlNullString);
   SetWantTabs(false);
@@ -114,7 +129,10 @@ void TkxCustomFilterControl::AfterConstruction() {
 }
 
 TkxCustomFilterControl::~TkxCustomFilterControl() {
+  if (activeEditor_) activeEditor_->OnExit = nullptr;
   activeEditor_ = nullptr;
+  if (listBox_) listBox_->Free();
+  listBox_ = nullptr;
   if (viewInfo_) viewInfo_->Free();
   viewInfo_ = nullptr;
   if (valueStyle_) valueStyle_->Free();

@@ -12,6 +12,7 @@
 
 class TkxCustomEdit;
 class TkxCustomEditProperties;
+class TkxComboBox;
 class TkxEditStyle;
 class TkxFilterControlViewInfo;
 class TkxCustomFilterControl;
@@ -211,8 +212,20 @@ class TkxCustomFilterControl : public TkxControl {
   // No rows and an empty criteria.
   virtual void Clear();
   virtual bool IsValid();
-  // Ends the value editor's edit, accepting (or dropping) its value.
-  virtual void EndValueEdit(bool AAccept) { (void)AAccept; }
+  // Ends the value editor's edit, accepting (or dropping) its value. An
+  // accepted value that the editor or the item's type refuses raises, and
+  // the editor stays.
+  virtual void EndValueEdit(bool AAccept);
+  // Opens the focused cell's editor: AKind 1 with the typed AKey, 2 with the
+  // focused hit's mouse press, else plainly.
+  virtual void EditValue(int AKind, char AKey);
+  // The drop-down lists over the focused element.
+  virtual void SelectItem();
+  virtual void SelectOperator();
+  virtual void SelectBoolOperator();
+  // Takes the list's choice into the focused element.
+  void ListCloseUp();
+  TkxComboBox* ListBox() const { return listBox_; }
 
   // The link is assigned and reports at least one item.
   bool HasItems();
@@ -265,6 +278,18 @@ class TkxCustomFilterControl : public TkxControl {
   // Raises "Can't build filter from source" for a condition on an item the link lacks.
   void CheckItemsKnown(TkxFilterCriteriaItemList* AList);
   void FontChangedHandler(TObject* Sender);
+  void StartValueEdit();
+  void ShowList(const TRect& ARect, const AnsiString& AText, TFont* AFont,
+                TkxFilterControlListState AState);
+  void ListExit(TObject* Sender);
+  void ListKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void ListKeyPress(TObject* Sender, char& Key);
+  void ListPopup(TObject* Sender);
+  void ListCloseUpHandler(TObject* Sender);
+  void EditorExit(TObject* Sender);
+  void EditorKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void EditorAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void FocusSelf();
 
   void AddListRows(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
   void AddGroupEntries(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
@@ -290,6 +315,7 @@ class TkxCustomFilterControl : public TkxControl {
   AnsiString nullString_;
   bool showLevelLines_ = true;
   bool wantTabs_ = false;
+  TkxComboBox* listBox_ = nullptr;
 };
 
 // The control with its link set through a component that answers

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "kxComboBox.h"
+#include "kxEditPopupWindow.h"
 #include "kxEditStyles.h"
 #include "kxFilterControl.h"
 #include "kxFilterControlRows.h"
@@ -11,6 +13,7 @@
 #include "kxGridConsts.h"
 #include "kxInplaceEdit.h"
 #include "kxLookAndFeel.h"
+#include "kxTextEdit.h"
 #include "kxTextEditProperties.h"
 
 namespace {
@@ -28,6 +31,7 @@ bool IsListOperatorCode(TkxFilterConditionOperator AOperator) {
 
 void TkxCustomFilterControl::CreateWnd() {
   TkxControl::CreateWnd();
+  listBox_->SetParent(this);
   UpdateTexts();
 }
 
@@ -605,8 +609,19 @@ void TkxCustomFilterControl::DoFocusedAction(bool AByMouse) {
     case fhkAddValue:
       AddValue();
       break;
+    case fhkBoolOperator:
+      SelectBoolOperator();
+      break;
+    case fhkItem:
+      SelectItem();
+      break;
+    case fhkOperator:
+      SelectOperator();
+      break;
+    case fhkValue:
+      EditValue(AByMouse ? 2 : 0, 0);
+      break;
     default:
-      // The lists, the row menu and the value editors come with the in-place parts.
       break;
   }
 }
@@ -657,7 +672,10 @@ void TkxCustomFilterControl::KeyDown(WORD& Key, TShiftState Shift) {
 void TkxCustomFilterControl::KeyPress(char& Key) {
   TkxControl::KeyPress(Key);
   if (!HasItems()) return;
-  if (Key == '\r' || Key == ' ') DoFocusedAction(false);
+  if (Key == '\r' || Key == ' ')
+    DoFocusedAction(false);
+  else if (Key != 27 && focused_.Kind == fhkValue)
+    EditValue(1, Key);
 }
 
 void TkxCustomFilterControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -710,4 +728,257 @@ void TkxCustomFilterControl::FocusChanged() {
 void TkxFilterControl::Notification(TComponent* AComponent, TOperation Operation) {
   TkxCustomFilterControl::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == LinkComponent()) SetLinkComponent(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The lists
+
+void TkxCustomFilterControl::FocusSelf() {
+  if (CanFocusNow()) SetFocus();
+}
+
+void TkxCustomFilterControl::ListExit(TObject*) {
+  listBox_->SetVisible(false);
+  listState_ = flsNone;
+}
+
+void TkxCustomFilterControl::ListKeyDown(TObject*, WORD& Key, TShiftState) {
+  if (Key == VK_SPACE) Key = VK_RETURN;
+}
+
+void TkxCustomFilterControl::ListKeyPress(TObject*, char& Key) {
+  if (Key == ' ') Key = 0;
+}
+
+void TkxCustomFilterControl::ListPopup(TObject*) {
+  // The list shows its entries plainly, not underlined.
+  if (TkxCustomEditPopupWindow* popup = listBox_->PopupWindow())
+    popup->Font()->SetStyle(TFontStyles{});
+}
+
+void TkxCustomFilterControl::ListCloseUpHandler(TObject*) { ListCloseUp(); }
+
+void TkxCustomFilterControl::ShowList(const TRect& ARect, const AnsiString& AText, TFont* AFont,
+                                      TkxFilterControlListState AState) {
+  listBox_->Style()->SetFont(AFont);
+  auto* properties = static_cast<TkxComboBoxProperties*>(listBox_->Properties());
+  properties->SetLookupItemsSorted(false);
+  listState_ = AState;
+  listBox_->SetBoundsRect(ARect);
+  listBox_->SetVisible(true);
+  properties->SetDropDownRows(std::min(12, properties->LookupItems()->Count()));
+  listBox_->SetEditValue(Variant(AText));
+  if (listBox_->Showing() && listBox_->CanFocusNow()) {
+    listBox_->SetFocus();
+    listBox_->SetDroppedDown(true);
+  }
+}
+
+void TkxCustomFilterControl::SelectItem() {
+  TkxConditionViewInfo* condition = FocusedCondition();
+  if (!HasItems() || !condition) return;
+  auto* properties = static_cast<TkxComboBoxProperties*>(listBox_->Properties());
+  FillItemsList(properties->LookupItems());
+  ShowList(condition->ItemRect, condition->ItemText, fonts_[fcfItem], flsItems);
+}
+
+void TkxCustomFilterControl::SelectOperator() {
+  TkxConditionViewInfo* condition = FocusedCondition();
+  if (!HasItems() || !condition) return;
+  auto* properties = static_cast<TkxComboBoxProperties*>(listBox_->Properties());
+  FillOperatorsList(properties->LookupItems());
+  ShowList(condition->OperatorRect, condition->OperatorText, fonts_[fcfCondition], flsOperators);
+}
+
+void TkxCustomFilterControl::SelectBoolOperator() {
+  auto* group = dynamic_cast<TkxGroupViewInfo*>(focused_.Row);
+  if (!HasItems() || !group) return;
+  TStrings* items = static_cast<TkxComboBoxProperties*>(listBox_->Properties())->LookupItems();
+  items->BeginUpdate();
+  items->Clear();
+  for (int i = 0; i < 4; ++i)
+    items->AddObject(GetFilterBoolOperatorText(i),
+                     reinterpret_cast<TObject*>(static_cast<intptr_t>(i)));
+  items->EndUpdate();
+  ShowList(group->BoolOperatorRect, group->BoolOperatorText, fonts_[fcfBoolOperator],
+           flsBoolOperators);
+}
+
+void TkxCustomFilterControl::ListCloseUp() {
+  TStrings* items = static_cast<TkxComboBoxProperties*>(listBox_->Properties())->LookupItems();
+  const int index = listBox_->ItemIndex();
+  const int chosen = index >= 0 && index < items->Count()
+                         ? static_cast<int>(reinterpret_cast<intptr_t>(items->Objects(index)))
+                         : -1;
+  TkxConditionViewInfo* condition = FocusedCondition();
+  if (chosen >= 0) {
+    if (listState_ == flsItems && condition) {
+      condition->SetItemIndex(chosen);
+      focused_.Kind = fhkOperator;
+      if (condition->SupportedOperators.Contains(copLike) && condition->ValueType &&
+          condition->ValueType->HoldsString())
+        condition->SetOperator(copLike, true);
+    } else if (listState_ == flsBoolOperators && focused_.Row->IsGroup()) {
+      static_cast<TkxGroupViewInfo*>(focused_.Row)->BoolOperator = chosen;
+    } else if (listState_ == flsOperators && condition) {
+      condition->SetOperator(static_cast<TkxFilterConditionOperator>(chosen), true);
+      if (condition->HasValues()) {
+        focused_.Kind = fhkValue;
+        focused_.ValueIndex = 0;
+      }
+    }
+  }
+  listBox_->SetVisible(false);
+  listState_ = flsNone;
+  Recalculate();
+  MakeFocusedVisible();
+  FocusSelf();
+}
+
+// ---------------------------------------------------------------------------
+// Value editing
+
+void TkxCustomFilterControl::EditValue(int AKind, char AKey) {
+  TkxConditionViewInfo* condition = FocusedCondition();
+  if (!HasItems() || !condition || focused_.Kind != fhkValue) return;
+  MakeFocusedVisible();
+  StartValueEdit();
+  if (!activeEditor_) return;
+  activeEditor_->SendToBack();
+  if (AKind == 1)
+    activeEditor_->ActivateByKey(AKey, condition->EditData);
+  else if (AKind == 2)
+    activeEditor_->ActivateByMouse(focused_.Shift, focused_.X, focused_.Y, condition->EditData);
+  else
+    activeEditor_->Activate(condition->EditData);
+}
+
+void TkxCustomFilterControl::StartValueEdit() {
+  TkxConditionViewInfo* condition = FocusedCondition();
+  if (!condition || focused_.ValueIndex < 0 || focused_.ValueIndex >= condition->Values->Count())
+    return;
+  TkxValueInfo* cell = condition->Values->Values(focused_.ValueIndex);
+  listState_ = flsValueEditor;
+  TkxCustomEditProperties* properties = condition->GetItemProperties();
+  activeEditor_ = CreateValueEditor(condition->EditorHelper, properties, editList_);
+  condition->EditorHelper->WriteEditorValue(activeEditor_, properties, cell->Value);
+  // Wildcards are typed only into patterns.
+  if (auto* textEdit = dynamic_cast<TkxCustomTextEdit*>(activeEditor_)) {
+    auto* textProperties =
+        dynamic_cast<TkxCustomTextEditProperties*>(textEdit->GetActiveProperties());
+    const char wildcards[2] = {criteria_->PercentWildcard(), criteria_->UnderscoreWildcard()};
+    const bool pattern = condition->Operator == copLike || condition->Operator == copNotLike;
+    for (char w : wildcards) {
+      if (textProperties) textProperties->ValidChars().set(static_cast<unsigned char>(w), pattern);
+    }
+    if (!pattern) {
+      AnsiString text = textEdit->Text();
+      AnsiString kept;
+      for (char ch : text)
+        if (ch != wildcards[0] && ch != wildcards[1]) kept += ch;
+      if (kept != text) textEdit->SetText(kept);
+    }
+  }
+  activeEditor_->SetParent(this);
+  activeEditor_->SetStyle(valueStyle_);
+  activeEditor_->Style()->SetColor(clWindow);
+  activeEditor_->SetBoundsRect(cell->ValueRect);
+  activeEditor_->OnAfterKeyDown = TKeyEvent(this, &TkxCustomFilterControl::EditorAfterKeyDown);
+  activeEditor_->OnExit = TNotifyEvent(this, &TkxCustomFilterControl::EditorExit);
+  activeEditor_->OnKeyDown = TKeyEvent(this, &TkxCustomFilterControl::EditorKeyDown);
+}
+
+void TkxCustomFilterControl::EndValueEdit(bool AAccept) {
+  listState_ = flsNone;
+  TkxCustomEdit* editor = activeEditor_;
+  if (!editor) return;
+  TkxConditionViewInfo* condition = FocusedCondition();
+  if (AAccept && condition && focused_.ValueIndex >= 0 &&
+      focused_.ValueIndex < condition->Values->Count()) {
+    if (!editor->Deactivate()) {
+      listState_ = flsValueEditor;
+      Abort();
+    }
+    TkxValueInfo* cell = condition->Values->Values(focused_.ValueIndex);
+    TkxCustomEditProperties* properties = condition->GetItemProperties();
+    AnsiString text;
+    Variant value;
+    try {
+      condition->EditorHelper->ReadEditorValue(editor, properties, text, value);
+      ValidateConditionValue(editor, value, condition->Operator, condition->EditorHelper,
+                             condition->ValueType);
+    } catch (...) {
+      cell->Value = value;
+      cell->ValueText = text;
+      // The editor stays for the user to mend the value.
+      listState_ = flsValueEditor;
+      throw;
+    }
+    cell->Value = value;
+    cell->ValueText = text;
+  }
+  if (editor->Focused() && Focused()) {
+    editor->SetModified(false);
+    editor->OnPostEditValue = nullptr;
+  }
+  editor->OnExit = nullptr;
+  editor->SetParent(nullptr);
+  activeEditor_ = nullptr;
+  MakeFocusedVisible();
+}
+
+void TkxCustomFilterControl::EditorExit(TObject*) {
+  try {
+    EndValueEdit(true);
+  } catch (...) {
+    if (activeEditor_ && activeEditor_->CanFocusNow()) activeEditor_->SetFocus();
+    throw;
+  }
+}
+
+void TkxCustomFilterControl::EditorKeyDown(TObject*, WORD& Key, TShiftState Shift) {
+  switch (Key) {
+    case VK_TAB:
+      if (!wantTabs_) return;
+      EndValueEdit(true);
+      FocusSelf();
+      if (Shift.Contains(ssShift))
+        MoveFocusLeft(true);
+      else
+        MoveFocusRight(true);
+      Key = 0;
+      break;
+    case VK_RETURN:
+      EndValueEdit(true);
+      FocusSelf();
+      Key = 0;
+      break;
+    case VK_ESCAPE:
+      EndValueEdit(false);
+      FocusSelf();
+      break;
+    case VK_DELETE:
+      if (Shift == TShiftState{ssCtrl}) {
+        EndValueEdit(false);
+        FocusSelf();
+        Remove();
+        Key = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TkxCustomFilterControl::EditorAfterKeyDown(TObject*, WORD& Key, TShiftState Shift) {
+  if (Key != VK_UP && Key != VK_DOWN) return;
+  try {
+    EndValueEdit(true);
+    FocusSelf();
+    KeyDown(Key, Shift);
+    Key = 0;
+  } catch (...) {
+    if (activeEditor_ && activeEditor_->CanFocusNow()) activeEditor_->SetFocus();
+    throw;
+  }
 }

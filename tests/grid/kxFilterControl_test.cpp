@@ -12,6 +12,7 @@
 
 #include "Bitmaps.h"
 #include "GridFixture.h"
+#include "kxComboBox.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDateEdit.h"
 #include "kxFilterControlRows.h"
@@ -414,6 +415,107 @@ TEST_F(FilterControlTest, ADisabledControlDrawsEngravedTexts) {
   EXPECT_EQ(countColour(boolRect, clRed), 0);
   EXPECT_GT(countColour(boolRect, clBtnShadow), 0);
   EXPECT_GT(countColour(boolRect, clBtnHighlight), 0);
+}
+
+}  // namespace filter_control_tests
+
+namespace filter_control_tests {
+
+// The lists: an item on a text column selects like; between gets two cells
+// and focuses the first.
+TEST_F(FilterControlTest, ChoosingFromTheLists) {
+  control->SetLinkComponent(view);
+  Key(VK_INSERT);
+  TkxConditionViewInfo* row = Condition(1);
+  row->SetItemIndex(LinkIndex(number));
+  ASSERT_EQ(row->Operator, copEqual);
+  auto choose = [&](const AnsiString& AText) {
+    TStrings* items = static_cast<TkxComboBoxProperties*>(control->ListBox()->Properties())
+                          ->LookupItems();
+    const int index = items->IndexOf(AText);
+    ASSERT_GE(index, 0) << AText;
+    control->ListBox()->SetItemIndex(index);
+    control->ListCloseUp();
+  };
+  control->SetFocusedElement(fhkItem, -1);
+  control->SelectItem();
+  EXPECT_EQ(control->ListState(), flsItems);
+  choose("Name");
+  EXPECT_EQ(control->ListState(), flsNone);
+  EXPECT_EQ(row->ItemText, "Name");
+  EXPECT_EQ(row->Operator, copLike);
+  EXPECT_EQ(control->FocusedHit().Kind, fhkOperator);
+
+  control->SelectOperator();
+  EXPECT_EQ(control->ListState(), flsOperators);
+  choose("between");
+  EXPECT_EQ(row->Operator, copBetween);
+  EXPECT_EQ(row->Values->Count(), 2);
+  EXPECT_EQ(control->FocusedHit().Kind, fhkValue);
+  EXPECT_EQ(control->FocusedHit().ValueIndex, 0);
+
+  control->FocusRow(control->Root());
+  control->SelectBoolOperator();
+  choose("NOT OR");
+  EXPECT_EQ(control->Root()->BoolOperator, fboNotOr);
+}
+
+// A typed character opens the cell's editor with it; the value is checked
+// when the edit ends, and Tab belongs to the editor unless WantTabs.
+TEST_F(FilterControlTest, EditingValues) {
+  ShowOnTop(form);
+  control->SetLinkComponent(view);
+  Key(VK_INSERT);
+  TkxConditionViewInfo* row = Condition(1);
+  row->SetItemIndex(LinkIndex(number));
+  control->SetFocus();
+  control->SetFocusedElement(fhkValue, 0);
+  char typed = '7';
+  control->KeyPress(typed);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+  EXPECT_EQ(control->ListState(), flsValueEditor);
+  Application->ProcessMessages();
+  auto* textEdit = dynamic_cast<TkxCustomTextEdit*>(control->ActiveEditor());
+  ASSERT_NE(textEdit, nullptr);
+  EXPECT_EQ(textEdit->Text(), "7");
+
+  WORD tab = VK_TAB;
+  control->ActiveEditor()->OnKeyDown(control->ActiveEditor(), tab, {});
+  EXPECT_EQ(tab, VK_TAB);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+
+  WORD enter = VK_RETURN;
+  control->ActiveEditor()->OnKeyDown(control->ActiveEditor(), enter, {});
+  EXPECT_EQ(control->ActiveEditor(), nullptr);
+  EXPECT_TRUE(VarEqualsExact(row->Values->Values(0)->Value, Variant(7)));
+
+  // Text for a number is refused and the editor stays.
+  control->SetFocusedElement(fhkValue, 0);
+  typed = 'x';
+  control->KeyPress(typed);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+  try {
+    control->EndValueEdit(true);
+    ADD_FAILURE() << "no error";
+  } catch (const EkxFilterControlError& e) {
+    EXPECT_EQ(e.Message(), "Invalid value");
+  }
+  EXPECT_NE(control->ActiveEditor(), nullptr);
+  control->EndValueEdit(false);
+  EXPECT_EQ(control->ActiveEditor(), nullptr);
+
+  // With WantTabs the editor's Tab ends the edit and moves on.
+  control->SetWantTabs(true);
+  control->SetFocusedElement(fhkValue, 0);
+  typed = '8';
+  control->KeyPress(typed);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+  tab = VK_TAB;
+  control->ActiveEditor()->OnKeyDown(control->ActiveEditor(), tab, {});
+  EXPECT_EQ(tab, 0);
+  EXPECT_EQ(control->ActiveEditor(), nullptr);
+  EXPECT_EQ(control->FocusedHit().Kind, fhkAddCondition);
+  EXPECT_TRUE(VarEqualsExact(row->Values->Values(0)->Value, Variant(8)));
 }
 
 }  // namespace filter_control_tests

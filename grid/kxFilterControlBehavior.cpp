@@ -270,18 +270,26 @@ void TkxCustomFilterControl::LoadFromStream(TStream* AStream) {
     scratch->Free();
     throw;
   }
+  // Rows from the new criteria; any failure puts the old ones back.
+  TkxFilterControlCriteria* backup = GetRowsCriteriaClass()->Create(this);
   BeginUpdate();
   try {
-    ClearRows();
+    backup->AssignCriteria(criteria_);
     criteria_->AssignCriteria(scratch);
-    scratch->Free();
-    scratch = nullptr;
     BuildRows();
   } catch (...) {
-    if (scratch) scratch->Free();
+    try {
+      criteria_->AssignCriteria(backup);
+      BuildRows();
+    } catch (...) {
+    }
+    backup->Free();
+    scratch->Free();
     EndUpdate();
     throw;
   }
+  backup->Free();
+  scratch->Free();
   EndUpdate();
 }
 

@@ -177,7 +177,11 @@ void TkxConditionViewInfo::InitFromEntry(TkxFilterCriteriaItem* AEntry) {
   UpdateOperatorText();
 
   const Variant& value = AEntry->Value();
-  if ((!IsBetweenOperator(Operator) && !IsListOperator(Operator)) || !VarIsArray(value)) {
+  // A value array belongs only to between and the lists (a damaged file may
+  // pair them otherwise).
+  if (VarIsArray(value) != (IsBetweenOperator(Operator) || IsListOperator(Operator)))
+    throw EkxFilterControlError(LoadResourceStringText(&SkxFilterControlCantBuildFilter));
+  if (!VarIsArray(value)) {
     TkxValueInfo* cell = Values->AddValue();
     cell->Value = value;
     cell->ValueText = AEntry->DisplayValue();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../framework/ScratchFolder.h"
 #include "Bitmaps.h"
 #include "GridFixture.h"
 #include "kxComboBox.h"
@@ -50,8 +51,8 @@ class FilterControlTest : public GridTest {
                        &TkxIntegerValueType::StaticClass());
     date = AddColumn("Date", &TkxDateEditProperties::StaticClass(),
                      &TkxDateTimeValueType::StaticClass());
-    untitled = AddColumn("", &TkxTextEditProperties::StaticClass(),
-                         &TkxStringValueType::StaticClass());
+    untitled =
+        AddColumn("", &TkxTextEditProperties::StaticClass(), &TkxStringValueType::StaticClass());
     control = Create<TkxFilterControl>(form);
     control->SetParent(form);
     control->SetBounds(0, 0, 480, 300);
@@ -226,9 +227,8 @@ TEST_F(FilterControlTest, DamagedStreamsChangeNothing) {
   struct Case {
     const char* name;
     std::string data;
-  } cases[] = {{"cut after 10 bytes", bytes.substr(0, 10)},
-               {"oversized count", oversized},
-               {"empty", ""}};
+  } cases[] = {
+      {"cut after 10 bytes", bytes.substr(0, 10)}, {"oversized count", oversized}, {"empty", ""}};
   for (const Case& c : cases) {
     TMemoryStream stream;
     if (!c.data.empty()) stream.WriteBuffer(c.data.data(), static_cast<int>(c.data.size()));
@@ -335,8 +335,7 @@ TEST_F(FilterControlTest, FocusMoves) {
       {"down from a condition", 1, fhkOperator, -1, VK_DOWN, {}, 2, fhkBoolOperator},
       {"up from a group", 2, fhkBoolOperator, -1, VK_UP, {}, 1, fhkItem},
       {"down from the last row", 4, fhkItem, -1, VK_DOWN, {}, 4, fhkAddCondition},
-      {"shift+tab from a row button", 3, fhkRowButton, -1, VK_TAB, {ssShift}, 2,
-       fhkBoolOperator},
+      {"shift+tab from a row button", 3, fhkRowButton, -1, VK_TAB, {ssShift}, 2, fhkBoolOperator},
   };
   for (const Case& c : cases) {
     control->FocusedHit().Row = control->Rows(c.row);
@@ -430,8 +429,8 @@ TEST_F(FilterControlTest, ChoosingFromTheLists) {
   row->SetItemIndex(LinkIndex(number));
   ASSERT_EQ(row->Operator, copEqual);
   auto choose = [&](const AnsiString& AText) {
-    TStrings* items = static_cast<TkxComboBoxProperties*>(control->ListBox()->Properties())
-                          ->LookupItems();
+    TStrings* items =
+        static_cast<TkxComboBoxProperties*>(control->ListBox()->Properties())->LookupItems();
     const int index = items->IndexOf(AText);
     ASSERT_GE(index, 0) << AText;
     control->ListBox()->SetItemIndex(index);
@@ -516,6 +515,144 @@ TEST_F(FilterControlTest, EditingValues) {
   EXPECT_EQ(control->ActiveEditor(), nullptr);
   EXPECT_EQ(control->FocusedHit().Kind, fhkAddCondition);
   EXPECT_TRUE(VarEqualsExact(row->Values->Values(0)->Value, Variant(8)));
+}
+
+}  // namespace filter_control_tests
+
+namespace filter_control_tests {
+
+// The three base files of the mutation test.
+std::vector<std::string> BaseFilterFiles(FilterControlTest& T, TkxFilterControl* AControl,
+                                         TkxDataFilterCriteria* AFilter, TkxGridColumn* AText,
+                                         TkxGridColumn* ANumber, TkxGridColumn* ADate) {
+  (void)T;
+  std::vector<std::string> files;
+  auto save = [&] {
+    AControl->SetLinkComponent(nullptr);
+    AControl->SetLinkComponent(static_cast<TComponent*>(AText->GridView()));
+    TMemoryStream stream;
+    AControl->SaveToStream(&stream);
+    files.emplace_back(static_cast<const char*>(stream.Memory()),
+                       static_cast<size_t>(stream.Size()));
+  };
+  // Nested groups.
+  AFilter->Clear();
+  AFilter->Root()->SetBoolOperatorKind(fboOr);
+  TkxFilterCriteriaItemList* a = AFilter->Root()->AddItemList(fboNotAnd);
+  TkxFilterCriteriaItemList* b = a->AddItemList(fboNotOr);
+  AFilter->AddItem(b, AText, foLike, Variant(AnsiString("a%")), "a%");
+  AFilter->AddItem(a, ANumber, foGreater, Variant(5), "5");
+  AFilter->AddItem(nullptr, ADate, foToday, Null(), "");
+  save();
+  // Between and an in-list of 50 values.
+  AFilter->Clear();
+  AFilter->AddItem(nullptr, ANumber, foBetween, VarBetweenArrayCreate(Variant(1), Variant(99)),
+                   "1;99");
+  Variant list = VarListArrayCreate(Variant(0));
+  AnsiString texts = "0";
+  for (int i = 1; i < 50; ++i) {
+    VarListArrayAddValue(list, Variant(i * 7));
+    texts += ";" + IntToStr(i * 7);
+  }
+  AFilter->AddItem(nullptr, ANumber, foInList, list, texts);
+  save();
+  // Dates, numbers, texts with quotes and Null.
+  AFilter->Clear();
+  AFilter->AddItem(nullptr, ADate, foGreaterEqual, Variant(TDateTime(46000.5)), "12/9/2025");
+  AFilter->AddItem(nullptr, ANumber, foNotEqual, Variant(-42), "-42");
+  AFilter->AddItem(nullptr, AText, foEqual, Variant(AnsiString("it's \"quoted\"")),
+                   "it's \"quoted\"");
+  AFilter->AddItem(nullptr, AText, foEqual, Null(), "");
+  save();
+  AFilter->Clear();
+  return files;
+}
+
+// Damaged filter files either load or raise one clear error with the rows
+// and the criteria left as they were; none crashes, hangs or takes long.
+TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
+  ScratchFolder folder;
+  const std::string path = folder / "filter.flt";
+  std::vector<std::string> bases = BaseFilterFiles(*this, control, Filter(), text, number, date);
+  ASSERT_EQ(bases.size(), 3u);
+  std::vector<std::string> mutants;
+  TRandom random(20261213);
+  const uint32_t specials[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000};
+  for (const std::string& base : bases) {
+    const int size = static_cast<int>(base.size());
+    for (int i = 0; i < std::min(size, 64); ++i) {
+      for (char delta : {'\x01', '\x80', '\xff'}) {
+        std::string m = base;
+        m[i] = static_cast<char>(m[i] ^ delta);
+        mutants.push_back(m);
+      }
+      for (uint32_t v : specials) {
+        std::string m = base;
+        for (int k = 0; k < 4 && i + k < size; ++k) m[i + k] = static_cast<char>(v >> (8 * k));
+        mutants.push_back(m);
+      }
+    }
+    for (int n = 0; n < 400; ++n) {
+      std::string m = base;
+      const int at = random.Random(size);
+      m[at] = static_cast<char>(m[at] ^ (1 << random.Random(8)));
+      mutants.push_back(m);
+    }
+    for (int len = 0; len <= std::min(size - 1, 64); ++len) mutants.push_back(base.substr(0, len));
+    for (int n = 0; n < 30; ++n) mutants.push_back(base.substr(0, random.Random(size)));
+  }
+  // Lists nested 10,000 deep.
+  std::string deep("\xff\xff\xff\xff\x00\x01\x00\x00\x00", 9);
+  for (int i = 0; i < 10000; ++i) deep += std::string("\x01\x00\x01\x00\x00\x00", 6);
+  mutants.push_back(deep);
+
+  // A loaded state to compare against.
+  TMemoryStream baseline;
+  baseline.WriteBuffer(bases[0].data(), static_cast<int>(bases[0].size()));
+  baseline.SetPosition(0);
+  control->LoadFromStream(&baseline);
+  std::vector<std::string> rows = RowTexts();
+  AnsiString criteria = control->Criteria()->GetFilterText();
+  int loaded = 0, refused = 0;
+  double slowest = 0;
+  TBitmap target;
+  target.SetWidth(control->Width());
+  target.SetHeight(control->Height());
+  std::vector<std::string> messages;
+  for (size_t i = 0; i < mutants.size(); ++i) {
+    {
+      TFileStream file(path.c_str(), fmCreate);
+      if (!mutants[i].empty())
+        file.WriteBuffer(mutants[i].data(), static_cast<int>(mutants[i].size()));
+    }
+    const DWORD start = GetTickCount();
+    try {
+      control->LoadFromFile(path.c_str());
+      ++loaded;
+      // The control stays usable: it lays out, paints and saves.
+      control->LayoutChanged();
+      control->ViewInfo()->Paint(target.Canvas());
+      TMemoryStream out;
+      if (control->IsValid()) control->SaveToStream(&out);
+      rows = RowTexts();
+      criteria = control->Criteria()->GetFilterText();
+    } catch (const Exception& e) {
+      ++refused;
+      if (std::find(messages.begin(), messages.end(), e.Message()) == messages.end())
+        messages.push_back(e.Message());
+      ASSERT_EQ(RowTexts(), rows) << "mutant " << i << ": " << e.Message();
+      ASSERT_EQ(control->Criteria()->GetFilterText(), criteria) << "mutant " << i;
+    }
+    slowest = std::max(slowest, double(GetTickCount() - start));
+  }
+  EXPECT_GT(mutants.size(), 2500u);
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(slowest, 1000.0);
+  for (const std::string& m : messages)
+    EXPECT_TRUE(m == "Stream read error" || m == "Can't build filter from source" ||
+                m.find("onver") != std::string::npos)
+        << m;
 }
 
 }  // namespace filter_control_tests

@@ -1,5 +1,6 @@
 #include "kxFilterControl.h"
 
+#include "Menus.h"
 #include "kxComboBox.h"
 #include "kxDataFilterCriteria.h"
 #include "kxEditStyles.h"
@@ -106,6 +107,14 @@ void TkxCustomFilterControl::AfterConstruction() {
   valueStyle_->LookAndFeel()->SetMasterLookAndFeel(LookAndFeel());
   valueStyle_->SetButtonTransparency(ebtHideUnselected);
   viewInfo_ = Create<TkxFilterControlViewInfo>(this);
+  rowMenu_ = new TPopupMenu(nullptr);
+  for (int tag = 0; tag < 4; ++tag) {
+    auto* item = new TMenuItem(rowMenu_);
+    item->SetTag(tag);
+    if (tag != 2) item->SetImageIndex(tag);
+    item->OnClick = TNotifyEvent(this, &TkxCustomFilterControl::RowMenuClick);
+    rowMenu_->Items()->Add(item);
+  }
   // The hidden list over items, operators and Boolean operators.
   listBox_ = static_cast<TkxComboBox*>(TkxComboBox::StaticClass().CreateInplace(nullptr));
   listBox_->Style()->LookAndFeel()->SetMasterLookAndFeel(LookAndFeel());
@@ -133,6 +142,8 @@ TkxCustomFilterControl::~TkxCustomFilterControl() {
   activeEditor_ = nullptr;
   if (listBox_) listBox_->Free();
   listBox_ = nullptr;
+  delete rowMenu_;
+  rowMenu_ = nullptr;
   if (viewInfo_) viewInfo_->Free();
   viewInfo_ = nullptr;
   if (valueStyle_) valueStyle_->Free();

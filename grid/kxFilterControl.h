@@ -12,6 +12,7 @@
 
 class TkxCustomEdit;
 class TkxCustomEditProperties;
+class TPopupMenu;
 class TkxComboBox;
 class TkxEditStyle;
 class TkxFilterControlViewInfo;
@@ -225,6 +226,12 @@ class TkxCustomFilterControl : public TkxControl {
   virtual void SelectBoolOperator();
   // Takes the list's choice into the focused element.
   void ListCloseUp();
+  // The row menu at the focused row's button: add a condition or a group,
+  // remove the row (the root: clear all).
+  virtual void ShowRowMenu();
+  // The row menu's items as they show for the focused row.
+  void UpdateRowMenu();
+  TPopupMenu* RowMenu() const { return rowMenu_; }
   TkxComboBox* ListBox() const { return listBox_; }
 
   // The link is assigned and reports at least one item.
@@ -290,6 +297,7 @@ class TkxCustomFilterControl : public TkxControl {
   void EditorKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void EditorAfterKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void FocusSelf();
+  void RowMenuClick(TObject* Sender);
 
   void AddListRows(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
   void AddGroupEntries(TkxGroupViewInfo* AGroup, TkxFilterCriteriaItemList* AList);
@@ -316,6 +324,7 @@ class TkxCustomFilterControl : public TkxControl {
   bool showLevelLines_ = true;
   bool wantTabs_ = false;
   TkxComboBox* listBox_ = nullptr;
+  TPopupMenu* rowMenu_ = nullptr;
 };
 
 // The control with its link set through a component that answers

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "Menus.h"
 #include "kxComboBox.h"
 #include "kxEditPopupWindow.h"
 #include "kxEditStyles.h"
@@ -36,6 +37,10 @@ void TkxCustomFilterControl::CreateWnd() {
 }
 
 void TkxCustomFilterControl::UpdateTexts() {
+  rowMenu_->Items()->Items(0)->SetCaption(
+      LoadResourceStringText(&SkxFilterControlAddConditionMenu));
+  rowMenu_->Items()->Items(1)->SetCaption(LoadResourceStringText(&SkxFilterControlAddGroupMenu));
+  rowMenu_->Items()->Items(2)->SetCaption("-");
   root_->Caption = LoadResourceStringText(&SkxFilterControlRootCaption);
   viewInfo_->AddConditionCaption = LoadResourceStringText(&SkxFilterControlAddCondition);
   nullString_ = LoadResourceStringText(&SkxFilterControlNullString);
@@ -611,6 +616,9 @@ void TkxCustomFilterControl::MakeFocusedVisible() {
 void TkxCustomFilterControl::DoFocusedAction(bool AByMouse) {
   (void)AByMouse;
   switch (focused_.Kind) {
+    case fhkRowButton:
+      ShowRowMenu();
+      break;
     case fhkAddCondition:
       AddCondition(nullptr);
       break;
@@ -988,5 +996,55 @@ void TkxCustomFilterControl::EditorAfterKeyDown(TObject*, WORD& Key, TShiftState
   } catch (...) {
     if (activeEditor_ && activeEditor_->CanFocusNow()) activeEditor_->SetFocus();
     throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The row menu
+
+void TkxCustomFilterControl::UpdateRowMenu() {
+  TMenuItem* separator = rowMenu_->Items()->Items(2);
+  TMenuItem* remove = rowMenu_->Items()->Items(3);
+  const bool isRoot = focused_.Row == root_;
+  const bool visible = !isRoot || root_->RowCount() > 0;
+  separator->SetVisible(visible);
+  remove->SetVisible(visible);
+  remove->SetCaption(LoadResourceStringText(isRoot ? &SkxFilterControlClearAllMenu
+                                                   : &SkxFilterControlRemoveRowMenu));
+}
+
+void TkxCustomFilterControl::ShowRowMenu() {
+  if (!HasItems() || !focused_.Row) return;
+  UpdateRowMenu();
+  POINT p{focused_.Row->ButtonRect.Left, focused_.Row->ButtonRect.Bottom};
+  if (HandleAllocated()) ::ClientToScreen(Handle(), &p);
+  listState_ = flsRowMenu;
+  try {
+    rowMenu_->Popup(p.x, p.y);
+  } catch (...) {
+    listState_ = flsNone;
+    throw;
+  }
+  listState_ = flsNone;
+}
+
+void TkxCustomFilterControl::RowMenuClick(TObject* Sender) {
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item || !HasItems()) return;
+  switch (item->Tag()) {
+    case 0:
+      AddCondition(focused_.Row);
+      break;
+    case 1:
+      AddGroup();
+      break;
+    case 3:
+      if (focused_.Row == root_)
+        Clear();
+      else
+        RemoveRow();
+      break;
+    default:
+      break;
   }
 }

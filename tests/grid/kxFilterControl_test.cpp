@@ -13,6 +13,7 @@
 #include "../framework/ScratchFolder.h"
 #include "Bitmaps.h"
 #include "GridFixture.h"
+#include "Menus.h"
 #include "kxComboBox.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDateEdit.h"
@@ -653,6 +654,45 @@ TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
     EXPECT_TRUE(m == "Stream read error" || m == "Can't build filter from source" ||
                 m.find("onver") != std::string::npos)
         << m;
+}
+
+}  // namespace filter_control_tests
+
+namespace filter_control_tests {
+
+TEST_F(FilterControlTest, TheRowMenu) {
+  control->SetLinkComponent(view);
+  TPopupMenu* menu = control->RowMenu();
+  TMenuItem* items = menu->Items();
+  ASSERT_EQ(items->Count(), 4);
+  EXPECT_EQ(items->Items(0)->Caption(), "Add &Condition");
+  EXPECT_EQ(items->Items(1)->Caption(), "Add &Group");
+  EXPECT_EQ(items->Items(2)->Caption(), "-");
+  // The root without rows offers only the additions.
+  control->FocusRow(control->Root());
+  control->UpdateRowMenu();
+  EXPECT_FALSE(items->Items(2)->Visible());
+  EXPECT_FALSE(items->Items(3)->Visible());
+  items->Items(1)->Click();
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"AND", " AND", "  Name like "}));
+  EXPECT_EQ(control->FocusedHit().Kind, fhkItem);
+  // Another row: remove it (its group goes with its only row).
+  control->UpdateRowMenu();
+  EXPECT_TRUE(items->Items(3)->Visible());
+  EXPECT_EQ(items->Items(3)->Caption(), "&Remove Row");
+  items->Items(0)->Click();
+  EXPECT_EQ(control->RowCount(), 4);
+  items->Items(3)->Click();
+  items->Items(3)->Click();
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"AND"}));
+  // The root with rows: clear all.
+  control->FocusRow(control->Root());
+  items->Items(0)->Click();
+  control->FocusRow(control->Root());
+  control->UpdateRowMenu();
+  EXPECT_EQ(items->Items(3)->Caption(), "Clear &All");
+  items->Items(3)->Click();
+  EXPECT_EQ(control->RowCount(), 1);
 }
 
 }  // namespace filter_control_tests

@@ -204,6 +204,12 @@ TEST_F(FilterControlTest, FilterStreamsRoundTrip) {
   EXPECT_EQ(rows, (std::vector<std::string>{"OR", " Name like a%", " AND", "  Count between 3 9",
                                             "  Name in x y z"}));
   const std::string bytes = Bytes(control);
+  // The bytes are those of the filter file kept beside the tests.
+  HRSRC resource = FindResourceA(nullptr, "FILTERSAMPLE", MAKEINTRESOURCEA(10));
+  ASSERT_NE(resource, nullptr);
+  const std::string golden(static_cast<const char*>(LockResource(LoadResource(nullptr, resource))),
+                           SizeofResource(nullptr, resource));
+  EXPECT_EQ(bytes, golden);
   control->Clear();
   ASSERT_EQ(control->RowCount(), 1);
   TMemoryStream stream;

@@ -200,8 +200,6 @@ class TkxCustomFilterControl : public TkxControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseLeave(TControl* AControl) override;
   void FocusChanged() override;
-  // The element fonts take the control font's name, height and charset.
-  void FontChanged() override;
   void ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode, int& AScrollPos) override;
   void ComputeScrollBarParams() override;
 

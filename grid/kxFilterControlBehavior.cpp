@@ -53,21 +53,6 @@ void TkxCustomFilterControl::SetElementFont(TkxFilterControlFont AIndex, TFont* 
 
 void TkxCustomFilterControl::FontChangedHandler(TObject*) { LayoutChanged(); }
 
-void TkxCustomFilterControl::FontChanged() {
-  TkxControl::FontChanged();
-  if (ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading) &&
-      !ComponentState().Contains(csDesigning))
-    return;
-  BeginUpdate();
-  for (TFont* font : fonts_) {
-    if (!font) continue;
-    font->SetName(Font()->Name());
-    font->SetHeight(Font()->Height());
-    font->SetCharset(Font()->Charset());
-  }
-  EndUpdate();
-}
-
 void TkxCustomFilterControl::SetNullString(const AnsiString& Value) {
   if (nullString_ == Value) return;
   nullString_ = Value;

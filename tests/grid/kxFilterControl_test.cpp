@@ -396,20 +396,6 @@ TEST_F(FilterControlTest, RowsAreLaidOutFromTheirTexts) {
   EXPECT_GT(added->Values->Values(0)->ValueRect.Width(), 0);
 }
 
-// The element fonts follow the control font's name, height and charset,
-// keeping their colours and styles.
-TEST_F(FilterControlTest, ElementFontsFollowTheControlFont) {
-  control->Font()->SetName("Courier New");
-  control->Font()->SetHeight(-20);
-  for (TkxFilterControlFont f : {fcfBoolOperator, fcfItem, fcfCondition, fcfValue}) {
-    EXPECT_EQ(control->ElementFont(f)->Name(), "Courier New") << f;
-    EXPECT_EQ(control->ElementFont(f)->Height(), -20) << f;
-  }
-  EXPECT_EQ(control->FontItem()->Color(), clGreen);
-  EXPECT_TRUE(control->FontItem()->Style().Contains(fsUnderline));
-  EXPECT_FALSE(control->FontValue()->Style().Contains(fsUnderline));
-}
-
 // A disabled control draws its texts engraved: no element colour is left.
 TEST_F(FilterControlTest, ADisabledControlDrawsEngravedTexts) {
   MakeSampleFilter();

@@ -49,6 +49,7 @@
 #include "kxEditRepositoryItems.h"
 #include "kxEditRepositoryLookupItem.h"
 #include "kxExport.h"
+#include "kxFilterValueContainer.h"
 #include "kxFormatController.h"
 #include "kxGrid.h"
 #include "kxGridTableView.h"
@@ -99,9 +100,9 @@ std::vector<TUnitEntry> ProgramUnits() {
           // The default editors of the value types and fields, after the kinds they name.
           kxEditRepositoryItemsUnit, kxEditRepositoryLookupItemUnit, kxEditDataRegisteredItemsUnit,
           kxEditDBRegisteredItemsUnit,
-          // The grid and its export.
-          kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxExportUnit, kxXLSExportUnit,
-          kxHtmlXmlTxtExportUnit,
+          // The grid and its export; the filter value adapters after the editor kinds.
+          kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxFilterValueContainerUnit,
+          kxExportUnit, kxXLSExportUnit, kxHtmlXmlTxtExportUnit,
           // The tree list.
           kt::ktUtilsUnit, kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
           kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, kt::ktDBTreeListUnit,

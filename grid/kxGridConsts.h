@@ -61,3 +61,27 @@ inline constexpr TResStringRec SkxNavigatorHintSaveBookmark{nullptr, 63948};
 inline constexpr TResStringRec SkxNavigatorHintGotoBookmark{nullptr, 63949};
 // "Filter data"
 inline constexpr TResStringRec SkxNavigatorHintFilter{nullptr, 63950};
+// "Invalid value"
+inline constexpr TResStringRec SkxFilterControlInvalidValue{nullptr, 64000};
+// "Can't build filter from source"
+inline constexpr TResStringRec SkxFilterControlCantBuildFilter{nullptr, 64001};
+// "applies to the following conditions"
+inline constexpr TResStringRec SkxFilterControlGroupCaption{nullptr, 64002};
+// "<root>"
+inline constexpr TResStringRec SkxFilterControlRootCaption{nullptr, 64003};
+// "Filter"
+inline constexpr TResStringRec SkxFilterControlRootButtonCaption{nullptr, 64004};
+// "Add &Condition"
+inline constexpr TResStringRec SkxFilterControlAddConditionMenu{nullptr, 64192};
+// "Add &Group"
+inline constexpr TResStringRec SkxFilterControlAddGroupMenu{nullptr, 64193};
+// "&Remove Row"
+inline constexpr TResStringRec SkxFilterControlRemoveRowMenu{nullptr, 64194};
+// "Clear &All"
+inline constexpr TResStringRec SkxFilterControlClearAllMenu{nullptr, 64195};
+// "press the button to add a new condition"
+inline constexpr TResStringRec SkxFilterControlAddCondition{nullptr, 64196};
+// "<empty>"
+inline constexpr TResStringRec SkxFilterControlNullString{nullptr, 64197};
+// "Incomplete condition: choose a column and an operator"
+inline constexpr TResStringRec SkxFilterControlIncompleteCondition{nullptr, 64198};

@@ -1,19 +1,28 @@
 // The grid family's demo program. Its one argument names the form to show:
 //   grid_demo.exe 145     a grid with three top levels on tabs at the left
+//   grid_demo.exe 163     a filter builder over a table view of four columns
 #include "ClassRegistry.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "kxContainer.h"
 #include "kxControls.h"
+#include "kxDataFilterCriteria.h"
+#include "kxDateEdit.h"
+#include "kxFilterControl.h"
+#include "kxFilterValueContainer.h"
 #include "kxGrid.h"
+#include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxNavigator.h"
 #include "kxPopupWindow.h"
 #include "kxStyles.h"
+#include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
 #include "kxUxTheme.h"
+#include "kxValueTypes.h"
+#include "kxVariants.h"
 
 namespace {
 
@@ -52,11 +61,66 @@ class TLevelTabsForm : public TForm {
   }
 };
 
+// A filter builder linked to a table view of four columns, showing a nested
+// group, a between condition and an in-list condition.
+class TFilterBuilderForm : public TForm {
+  KL_CLASS(TFilterBuilderForm, TForm)
+ public:
+  explicit TFilterBuilderForm(TComponent* AOwner) : TForm(AOwner) {
+    SetBounds(80, 80, 600, 320);
+    SetColor(clBtnFace);
+    TkxGrid* grid = Create<TkxGrid>(this);
+    grid->SetName("Grid");
+    grid->SetParent(this);
+    grid->SetBounds(12, 12, 560, 80);
+    auto* view =
+        static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    grid->RootLevel()->Add(this)->SetGridView(view);
+    struct Column {
+      const char* caption;
+      const TkxCustomEditPropertiesMeta* properties;
+      TkxValueTypeClass type;
+    } columns[] = {
+        {"Account", &TkxTextEditProperties::StaticClass(), &TkxStringValueType::StaticClass()},
+        {"User name", &TkxTextEditProperties::StaticClass(), &TkxStringValueType::StaticClass()},
+        {"Strength", &TkxTextEditProperties::StaticClass(), &TkxIntegerValueType::StaticClass()},
+        {"Expires", &TkxDateEditProperties::StaticClass(), &TkxDateTimeValueType::StaticClass()}};
+    std::vector<TkxGridColumn*> made;
+    for (const Column& c : columns) {
+      TkxGridColumn* column = view->CreateColumn();
+      column->SetCaption(c.caption);
+      column->SetPropertiesClass(c.properties);
+      column->DataBinding()->SetValueTypeClass(c.type);
+      made.push_back(column);
+    }
+    TkxDataFilterCriteria* filter = view->GetCriteria();
+    filter->Root()->SetBoolOperatorKind(fboOr);
+    filter->AddItem(nullptr, made[0], foLike, Variant(AnsiString("%bank%")), "%bank%");
+    TkxFilterCriteriaItemList* group = filter->Root()->AddItemList(fboAnd);
+    filter->AddItem(group, made[2], foBetween, VarBetweenArrayCreate(Variant(40), Variant(80)),
+                    "40;80");
+    Variant names = VarListArrayCreate(Variant(AnsiString("admin")));
+    VarListArrayAddValue(names, Variant(AnsiString("root")));
+    VarListArrayAddValue(names, Variant(AnsiString("guest")));
+    filter->AddItem(group, made[1], foInList, names, "admin;root;guest");
+    filter->AddItem(group, made[3], foThisYear, Null(), "");
+
+    TkxFilterControl* builder = Create<TkxFilterControl>(this);
+    builder->SetName("FilterControl");
+    builder->SetParent(this);
+    builder->SetBounds(12, 100, 560, 170);
+    builder->SetLinkComponent(view);
+  }
+};
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return RunDemo("Grid demo", {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>}},
+  return RunDemo("Grid demo",
+                 {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
+                  {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
-                  kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit, kxNavigatorUnit});
+                  kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit, kxNavigatorUnit,
+                  kxGridTableViewUnit, kxFilterValueContainerUnit});
 }

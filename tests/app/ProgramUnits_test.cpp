@@ -16,6 +16,7 @@
 #include "kxControls.h"
 #include "kxEdit.h"
 #include "kxEditRepository.h"
+#include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridTableView.h"
 #include "kxPageControl.h"
@@ -57,6 +58,7 @@ TEST(ProgramUnits, EachUnitStartsOnceAfterTheUnitsItBuildsOn) {
       {&kxEditRepositoryUnit, &kxTextEditPropertiesUnit},
       {&kxControlsUnit, &kxGridUnit},
       {&kxGridUnit, &kxGridTableViewUnit},
+      {&kxTextEditPropertiesUnit, &kxFilterValueContainerUnit},
       {&kl::KlScrollBarUnit, &KlTreeUnit},
       {&DBTablesUnit, &kt::ktDBTreeListUnit},
       {&kt::ktUtilsUnit, &kt::ktDBTreeListUnit},

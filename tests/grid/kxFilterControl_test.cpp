@@ -1,0 +1,704 @@
+// The filter builder control over a table view of four columns: applying
+// (and refusing incomplete rows), the filter streams (and damaged ones), a
+// link freed first, the row operations and focus moves from the keyboard,
+// and the layout and painting of the rows.
+#include "kxFilterControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../framework/ScratchFolder.h"
+#include "Bitmaps.h"
+#include "GridFixture.h"
+#include "Menus.h"
+#include "kxComboBox.h"
+#include "kxDataFilterCriteria.h"
+#include "kxDateEdit.h"
+#include "kxFilterControlRows.h"
+#include "kxFilterControlViewInfo.h"
+#include "kxFilterValueContainer.h"
+#include "kxGridTableView.h"
+#include "kxTextEdit.h"
+#include "kxVariants.h"
+
+namespace filter_control_tests {
+
+// Counts the OnApplyFilter calls; raises from it when asked.
+class TApplyRecorder : public TObject {
+ public:
+  void Applied(TObject*) {
+    ++count;
+    if (raise) throw Exception("refused");
+  }
+  int count = 0;
+  bool raise = false;
+};
+
+class FilterControlTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    units_.Initialize();
+    grid = MakeGrid();
+    view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    view->SetName("TableView1");
+    AddLevel(grid->RootLevel(), "Level1", view);
+    text = AddColumn("Name", &TkxTextEditProperties::StaticClass(),
+                     &TkxStringValueType::StaticClass());
+    number = AddColumn("Count", &TkxTextEditProperties::StaticClass(),
+                       &TkxIntegerValueType::StaticClass());
+    date = AddColumn("Date", &TkxDateEditProperties::StaticClass(),
+                     &TkxDateTimeValueType::StaticClass());
+    untitled =
+        AddColumn("", &TkxTextEditProperties::StaticClass(), &TkxStringValueType::StaticClass());
+    control = Create<TkxFilterControl>(form);
+    control->SetParent(form);
+    control->SetBounds(0, 0, 480, 300);
+    control->HandleNeeded();
+    control->OnApplyFilter = TNotifyEvent(&recorder, &TApplyRecorder::Applied);
+  }
+  void TearDown() override {
+    if (control) control->Free();
+    control = nullptr;
+    units_.Finalize();
+    GridTest::TearDown();
+  }
+
+  TkxGridColumn* AddColumn(const char* ACaption, const TkxCustomEditPropertiesMeta* AProperties,
+                           TkxValueTypeClass AValueType) {
+    TkxGridColumn* column = view->CreateColumn();
+    column->SetCaption(ACaption);
+    column->SetPropertiesClass(AProperties);
+    column->DataBinding()->SetValueTypeClass(AValueType);
+    return column;
+  }
+  TkxDataFilterCriteria* Filter() { return view->GetCriteria(); }
+  int LinkIndex(TkxGridColumn* AColumn) {
+    IkxFilterControl* link = view;
+    for (int i = 0; i < link->GetCount(); ++i)
+      if (link->GetItemLink(i) == AColumn) return i;
+    return -1;
+  }
+  TkxConditionViewInfo* Condition(int ARow) {
+    return dynamic_cast<TkxConditionViewInfo*>(control->Rows(ARow));
+  }
+  void Key(WORD AKey, TShiftState AShift = {}) { control->KeyDown(AKey, AShift); }
+  // Name like 'a%' OR (Count between 3 and 9 AND Name in (x, y, z)).
+  void MakeSampleFilter() {
+    TkxDataFilterCriteria* f = Filter();
+    f->Root()->SetBoolOperatorKind(fboOr);
+    f->AddItem(nullptr, text, foLike, Variant(AnsiString("a%")), "a%");
+    TkxFilterCriteriaItemList* group = f->Root()->AddItemList(fboAnd);
+    f->AddItem(group, number, foBetween, VarBetweenArrayCreate(Variant(3), Variant(9)), "3;9");
+    Variant list = VarListArrayCreate(Variant(AnsiString("x")));
+    VarListArrayAddValue(list, Variant(AnsiString("y")));
+    VarListArrayAddValue(list, Variant(AnsiString("z")));
+    f->AddItem(group, text, foInList, list, "x;y;z");
+  }
+  std::string Bytes(TkxFilterControl* AControl) {
+    TMemoryStream stream;
+    AControl->SaveToStream(&stream);
+    return std::string(static_cast<const char*>(stream.Memory()),
+                       static_cast<size_t>(stream.Size()));
+  }
+  // The rows as text, one entry per row.
+  std::vector<std::string> RowTexts() {
+    std::vector<std::string> rows;
+    for (int i = 0; i < control->RowCount(); ++i) {
+      TkxCustomRowViewInfo* row = control->Rows(i);
+      std::string s(static_cast<size_t>(row->Level), ' ');
+      if (auto* group = dynamic_cast<TkxGroupViewInfo*>(row)) {
+        s += GetFilterBoolOperatorText(group->BoolOperator);
+      } else {
+        auto* c = static_cast<TkxConditionViewInfo*>(row);
+        s += c->ItemText + " " + c->OperatorText;
+        for (int v = 0; v < c->Values->Count(); ++v)
+          s += " " + std::string(VarToStr(c->Values->Values(v)->Value));
+      }
+      rows.push_back(s);
+    }
+    return rows;
+  }
+
+  TkxGrid* grid = nullptr;
+  TkxGridTableView* view = nullptr;
+  TkxGridColumn* text = nullptr;
+  TkxGridColumn* number = nullptr;
+  TkxGridColumn* date = nullptr;
+  TkxGridColumn* untitled = nullptr;
+  TkxFilterControl* control = nullptr;
+  TApplyRecorder recorder;
+
+ private:
+  TStartupTable units_{{kxFilterValueContainerUnit}};
+};
+
+// ---------------------------------------------------------------------------
+// Applying
+
+TEST_F(FilterControlTest, ApplyingHandsTheRowsToTheLink) {
+  control->SetLinkComponent(view);
+  Key(VK_INSERT);
+  TkxConditionViewInfo* row = Condition(1);
+  ASSERT_NE(row, nullptr);
+  row->SetItemIndex(LinkIndex(number));
+  row->Values->Values(0)->Value = Variant(5);
+  row->Values->Values(0)->ValueText = "5";
+  control->ApplyFilter();
+  EXPECT_EQ(recorder.count, 1);
+  ASSERT_EQ(Filter()->Root()->Count(), 1);
+  auto* applied = static_cast<TkxFilterCriteriaItem*>(Filter()->Root()->Items(0));
+  EXPECT_EQ(applied->GetItemLink(), number);
+  EXPECT_EQ(applied->OperatorKind(), foEqual);
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"AND", " Count equals 5"}));
+
+  // A refusing handler: the rows still show what the link holds.
+  recorder.raise = true;
+  row = Condition(1);
+  row->Values->Values(0)->Value = Variant(7);
+  EXPECT_THROW(control->ApplyFilter(), Exception);
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"AND", " Count equals 7"}));
+}
+
+// An incomplete row is refused with a message and its empty element focused;
+// nothing reaches the link and the handler does not run.
+TEST_F(FilterControlTest, IncompleteRowsAreRefused) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const AnsiString before = Filter()->GetFilterText();
+  Key(VK_INSERT);
+  TkxConditionViewInfo* row = Condition(control->RowCount() - 1);
+  ASSERT_NE(row, nullptr);
+  row->SetItemIndex(LinkIndex(untitled));
+  ASSERT_FALSE(row->IsValid());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    control->FocusedHit().Row = control->Root();
+    try {
+      if (attempt == 0) {
+        control->ApplyFilter();
+      } else {
+        TMemoryStream stream;
+        control->SaveToStream(&stream);
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const EkxFilterControlError& e) {
+      EXPECT_EQ(e.Message(), "Incomplete condition: choose a column and an operator");
+    }
+    EXPECT_EQ(control->FocusedHit().Row, row);
+    EXPECT_EQ(control->FocusedHit().Kind, fhkItem);
+  }
+  EXPECT_EQ(recorder.count, 0);
+  EXPECT_EQ(Filter()->GetFilterText(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Filter streams
+
+TEST_F(FilterControlTest, FilterStreamsRoundTrip) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const std::vector<std::string> rows = RowTexts();
+  EXPECT_EQ(rows, (std::vector<std::string>{"OR", " Name like a%", " AND", "  Count between 3 9",
+                                            "  Name in x y z"}));
+  const std::string bytes = Bytes(control);
+  // The bytes are those of the filter file kept beside the tests.
+  HRSRC resource = FindResourceA(nullptr, "FILTERSAMPLE", MAKEINTRESOURCEA(10));
+  ASSERT_NE(resource, nullptr);
+  const std::string golden(static_cast<const char*>(LockResource(LoadResource(nullptr, resource))),
+                           SizeofResource(nullptr, resource));
+  EXPECT_EQ(bytes, golden);
+  control->Clear();
+  ASSERT_EQ(control->RowCount(), 1);
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  stream.SetPosition(0);
+  control->LoadFromStream(&stream);
+  EXPECT_EQ(RowTexts(), rows);
+  EXPECT_EQ(Bytes(control), bytes);
+}
+
+// A damaged stream raises and leaves the rows and the criteria as they were.
+TEST_F(FilterControlTest, DamagedStreamsChangeNothing) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const std::string bytes = Bytes(control);
+  const std::vector<std::string> rows = RowTexts();
+  const AnsiString criteria = control->Criteria()->GetFilterText();
+  std::string oversized = bytes;
+  // The root's entry count follows the -1 marker and the root operator.
+  oversized[5] = oversized[6] = oversized[7] = '\x7f';
+  oversized[8] = '\x7f';
+  struct Case {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"cut after 10 bytes", bytes.substr(0, 10)}, {"oversized count", oversized}, {"empty", ""}};
+  for (const Case& c : cases) {
+    TMemoryStream stream;
+    if (!c.data.empty()) stream.WriteBuffer(c.data.data(), static_cast<int>(c.data.size()));
+    stream.SetPosition(0);
+    EXPECT_ANY_THROW(control->LoadFromStream(&stream)) << c.name;
+    EXPECT_EQ(RowTexts(), rows) << c.name;
+    EXPECT_EQ(control->Criteria()->GetFilterText(), criteria) << c.name;
+  }
+}
+
+// Without items nothing can be loaded and the keys do nothing.
+TEST_F(FilterControlTest, WithoutItemsTheControlDoesNothing) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const std::string bytes = Bytes(control);
+  control->SetLinkComponent(nullptr);
+  for (WORD key : {WORD(VK_INSERT), WORD(VK_DOWN), WORD(VK_RIGHT)}) Key(key);
+  char enter = '\r';
+  control->KeyPress(enter);
+  EXPECT_EQ(control->RowCount(), 1);
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  stream.SetPosition(0);
+  try {
+    control->LoadFromStream(&stream);
+    ADD_FAILURE() << "no error";
+  } catch (const EkxFilterControlError& e) {
+    EXPECT_EQ(e.Message(), "Can't build filter from source");
+  }
+}
+
+// Freeing the linked view first leaves an empty control that still works.
+TEST_F(FilterControlTest, FreeingTheLinkClearsTheControl) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  ASSERT_EQ(control->RowCount(), 5);
+  view->Free();
+  view = nullptr;
+  EXPECT_EQ(control->LinkComponent(), nullptr);
+  EXPECT_EQ(control->RowCount(), 1);
+  EXPECT_FALSE(control->HasItems());
+  Key(VK_INSERT);
+  control->ApplyFilter();
+  EXPECT_EQ(recorder.count, 0);
+  EXPECT_EQ(control->RowCount(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Row operations and focus moves
+
+TEST_F(FilterControlTest, InsertAndDeleteFollowTheGroups) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  // Insert on a nested condition adds to its group and focuses the new item.
+  control->FocusRow(control->Rows(3));
+  Key(VK_INSERT);
+  EXPECT_EQ(control->RowCount(), 6);
+  EXPECT_EQ(control->FocusedHit().Row, control->Rows(5));
+  EXPECT_EQ(control->FocusedHit().Row->Parent, control->Rows(2));
+  EXPECT_EQ(control->FocusedHit().Kind, fhkItem);
+
+  // Ctrl+Delete on the second value of "in" removes the value.
+  control->FocusedHit().Row = control->Rows(4);
+  control->SetFocusedElement(fhkValue, 1);
+  Key(VK_DELETE, {ssCtrl});
+  EXPECT_EQ(Condition(4)->Values->Count(), 2);
+  EXPECT_EQ(control->FocusedHit().ValueIndex, 0);
+
+  // Removing the nested rows one by one: the last one takes its group along.
+  for (int i = 0; i < 2; ++i) {
+    control->FocusRow(control->Rows(3));
+    Key(VK_DELETE, {ssCtrl});
+  }
+  EXPECT_EQ(control->RowCount(), 4);
+  control->FocusRow(control->Rows(3));
+  Key(VK_DELETE, {ssCtrl});
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"OR", " Name like a%"}));
+  // The root's only condition leaves an empty root.
+  control->FocusRow(control->Rows(1));
+  Key(VK_DELETE, {ssCtrl});
+  EXPECT_EQ(control->RowCount(), 1);
+  EXPECT_EQ(control->FocusedHit().Row, control->Root());
+}
+
+TEST_F(FilterControlTest, FocusMoves) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  struct Case {
+    const char* name;
+    int row;
+    TkxFilterControlHitKind kind;
+    int value;
+    WORD key;
+    TShiftState shift;
+    int expectedRow;
+    TkxFilterControlHitKind expectedKind;
+  } cases[] = {
+      {"right from the last in value", 4, fhkValue, 2, VK_RIGHT, {}, 4, fhkAddValue},
+      {"right from the last between value", 3, fhkValue, 1, VK_RIGHT, {}, 3, fhkValue},
+      {"tab from the last between value", 3, fhkValue, 1, VK_TAB, {}, 4, fhkRowButton},
+      {"tab from a group's operator", 2, fhkBoolOperator, -1, VK_TAB, {}, 3, fhkRowButton},
+      {"left from the first value", 3, fhkValue, 0, VK_LEFT, {}, 3, fhkOperator},
+      {"right from the item", 1, fhkItem, -1, VK_RIGHT, {}, 1, fhkOperator},
+      {"down from a condition", 1, fhkOperator, -1, VK_DOWN, {}, 2, fhkBoolOperator},
+      {"up from a group", 2, fhkBoolOperator, -1, VK_UP, {}, 1, fhkItem},
+      {"down from the last row", 4, fhkItem, -1, VK_DOWN, {}, 4, fhkAddCondition},
+      {"shift+tab from a row button", 3, fhkRowButton, -1, VK_TAB, {ssShift}, 2, fhkBoolOperator},
+  };
+  for (const Case& c : cases) {
+    control->FocusedHit().Row = control->Rows(c.row);
+    control->FocusedHit().ValueIndex = -1;
+    control->SetFocusedElement(c.kind, c.value);
+    Key(c.key, c.shift);
+    EXPECT_EQ(control->FocusedHit().Row, control->Rows(c.expectedRow)) << c.name;
+    EXPECT_EQ(control->FocusedHit().Kind, c.expectedKind) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Layout and painting
+
+TEST_F(FilterControlTest, RowsAreLaidOutFromTheirTexts) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  control->LayoutChanged();
+  TkxFilterControlViewInfo* vi = control->ViewInfo();
+  TkxCanvas* canvas = vi->Canvas();
+  int textHeight = canvas->MeasureFontHeight(control->Font());
+  for (TkxFilterControlFont f : {fcfBoolOperator, fcfItem, fcfCondition})
+    textHeight = std::max(textHeight, canvas->MeasureFontHeight(control->ElementFont(f)));
+  // One and a half times the taller of the text and the value editor.
+  EXPECT_GE(vi->RowHeight, textHeight * 3 / 2);
+  EXPECT_EQ(control->Rows(1)->RowRect.Height(), vi->RowHeight);
+  EXPECT_EQ(control->Rows(1)->RowRect.Top, control->Rows(0)->RowRect.Bottom);
+  EXPECT_EQ(control->Rows(0)->ButtonCaption, "Filter");
+  EXPECT_EQ(control->Rows(1)->ButtonCaption, "...");
+  EXPECT_GT(control->Rows(0)->ButtonRect.Width(), control->Rows(1)->ButtonRect.Width());
+  EXPECT_EQ(control->Rows(3)->Indent, 2 * vi->RowHeight);
+  // The list's cells follow each other; the "+" button after the last.
+  TkxValuesViewInfo* values = Condition(4)->Values;
+  for (int i = 1; i < values->Count(); ++i)
+    EXPECT_GT(values->Values(i)->ValueRect.Left, values->Values(i - 1)->ValueRect.Right);
+  EXPECT_GT(values->AddButtonRect.Left, values->Values(2)->ValueRect.Right);
+  // Hit tests answer from the same geometry.
+  TkxFilterControlHitInfo hit;
+  const TRect& cell = values->Values(1)->ValueRect;
+  vi->GetHitInfo({}, TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2), hit);
+  EXPECT_EQ(hit.Row, control->Rows(4));
+  EXPECT_EQ(hit.Kind, fhkValue);
+  EXPECT_EQ(hit.ValueIndex, 1);
+  // A Null cell shows the null text.
+  EXPECT_EQ(control->NullString(), "<empty>");
+  control->FocusRow(control->Rows(1));
+  Key(VK_INSERT);
+  control->LayoutChanged();
+  TkxConditionViewInfo* added = Condition(control->RowCount() - 1);
+  ASSERT_TRUE(added->Values->Values(0)->Value.IsNull());
+  EXPECT_GT(added->Values->Values(0)->ValueRect.Width(), 0);
+}
+
+// A disabled control draws its texts engraved: no element colour is left.
+TEST_F(FilterControlTest, ADisabledControlDrawsEngravedTexts) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  auto countColour = [&](const TRect& R, TColor AColor) {
+    TBitmap* bitmap = control->ViewInfo()->Bitmap();
+    int n = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x)
+        if (bitmap->Canvas()->Pixels(x, y) == ColorToRGB(AColor)) ++n;
+    return n;
+  };
+  TBitmap target;
+  target.SetWidth(control->Width());
+  target.SetHeight(control->Height());
+  control->LayoutChanged();
+  control->ViewInfo()->Paint(target.Canvas());
+  const TRect boolRect = static_cast<TkxGroupViewInfo*>(control->Rows(0))->BoolOperatorRect;
+  EXPECT_GT(countColour(boolRect, clRed), 0);
+  control->SetEnabled(false);
+  control->LayoutChanged();
+  control->ViewInfo()->Paint(target.Canvas());
+  EXPECT_EQ(countColour(boolRect, clRed), 0);
+  EXPECT_GT(countColour(boolRect, clBtnShadow), 0);
+  EXPECT_GT(countColour(boolRect, clBtnHighlight), 0);
+}
+
+}  // namespace filter_control_tests
+
+namespace filter_control_tests {
+
+// The lists: an item on a text column selects like; between gets two cells
+// and focuses the first.
+TEST_F(FilterControlTest, ChoosingFromTheLists) {
+  control->SetLinkComponent(view);
+  Key(VK_INSERT);
+  TkxConditionViewInfo* row = Condition(1);
+  row->SetItemIndex(LinkIndex(number));
+  ASSERT_EQ(row->Operator, copEqual);
+  auto choose = [&](const AnsiString& AText) {
+    TStrings* items =
+        static_cast<TkxComboBoxProperties*>(control->ListBox()->Properties())->LookupItems();
+    const int index = items->IndexOf(AText);
+    ASSERT_GE(index, 0) << AText;
+    control->ListBox()->SetItemIndex(index);
+    control->ListCloseUp();
+  };
+  control->SetFocusedElement(fhkItem, -1);
+  control->SelectItem();
+  EXPECT_EQ(control->ListState(), flsItems);
+  choose("Name");
+  EXPECT_EQ(control->ListState(), flsNone);
+  EXPECT_EQ(row->ItemText, "Name");
+  EXPECT_EQ(row->Operator, copLike);
+  EXPECT_EQ(control->FocusedHit().Kind, fhkOperator);
+
+  control->SelectOperator();
+  EXPECT_EQ(control->ListState(), flsOperators);
+  choose("between");
+  EXPECT_EQ(row->Operator, copBetween);
+  EXPECT_EQ(row->Values->Count(), 2);
+  EXPECT_EQ(control->FocusedHit().Kind, fhkValue);
+  EXPECT_EQ(control->FocusedHit().ValueIndex, 0);
+
+  control->FocusRow(control->Root());
+  control->SelectBoolOperator();
+  choose("NOT OR");
+  EXPECT_EQ(control->Root()->BoolOperator, fboNotOr);
+}
+
+// A typed character opens the cell's editor with it; the value is checked
+// when the edit ends, and Tab belongs to the editor unless WantTabs.
+TEST_F(FilterControlTest, EditingValues) {
+  ShowOnTop(form);
+  control->SetLinkComponent(view);
+  Key(VK_INSERT);
+  TkxConditionViewInfo* row = Condition(1);
+  row->SetItemIndex(LinkIndex(number));
+  control->SetFocus();
+  control->SetFocusedElement(fhkValue, 0);
+  char typed = '7';
+  control->KeyPress(typed);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+  EXPECT_EQ(control->ListState(), flsValueEditor);
+  Application->ProcessMessages();
+  auto* textEdit = dynamic_cast<TkxCustomTextEdit*>(control->ActiveEditor());
+  ASSERT_NE(textEdit, nullptr);
+  EXPECT_EQ(textEdit->Text(), "7");
+
+  WORD tab = VK_TAB;
+  control->ActiveEditor()->OnKeyDown(control->ActiveEditor(), tab, {});
+  EXPECT_EQ(tab, VK_TAB);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+
+  WORD enter = VK_RETURN;
+  control->ActiveEditor()->OnKeyDown(control->ActiveEditor(), enter, {});
+  EXPECT_EQ(control->ActiveEditor(), nullptr);
+  EXPECT_TRUE(VarEqualsExact(row->Values->Values(0)->Value, Variant(7)));
+
+  // Text for a number is refused and the editor stays.
+  control->SetFocusedElement(fhkValue, 0);
+  typed = 'x';
+  control->KeyPress(typed);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+  try {
+    control->EndValueEdit(true);
+    ADD_FAILURE() << "no error";
+  } catch (const EkxFilterControlError& e) {
+    EXPECT_EQ(e.Message(), "Invalid value");
+  }
+  EXPECT_NE(control->ActiveEditor(), nullptr);
+  control->EndValueEdit(false);
+  EXPECT_EQ(control->ActiveEditor(), nullptr);
+
+  // With WantTabs the editor's Tab ends the edit and moves on.
+  control->SetWantTabs(true);
+  control->SetFocusedElement(fhkValue, 0);
+  typed = '8';
+  control->KeyPress(typed);
+  ASSERT_NE(control->ActiveEditor(), nullptr);
+  tab = VK_TAB;
+  control->ActiveEditor()->OnKeyDown(control->ActiveEditor(), tab, {});
+  EXPECT_EQ(tab, 0);
+  EXPECT_EQ(control->ActiveEditor(), nullptr);
+  EXPECT_EQ(control->FocusedHit().Kind, fhkAddCondition);
+  EXPECT_TRUE(VarEqualsExact(row->Values->Values(0)->Value, Variant(8)));
+}
+
+}  // namespace filter_control_tests
+
+namespace filter_control_tests {
+
+// The three base files of the mutation test.
+std::vector<std::string> BaseFilterFiles(FilterControlTest& T, TkxFilterControl* AControl,
+                                         TkxDataFilterCriteria* AFilter, TkxGridColumn* AText,
+                                         TkxGridColumn* ANumber, TkxGridColumn* ADate) {
+  (void)T;
+  std::vector<std::string> files;
+  auto save = [&] {
+    AControl->SetLinkComponent(nullptr);
+    AControl->SetLinkComponent(static_cast<TComponent*>(AText->GridView()));
+    TMemoryStream stream;
+    AControl->SaveToStream(&stream);
+    files.emplace_back(static_cast<const char*>(stream.Memory()),
+                       static_cast<size_t>(stream.Size()));
+  };
+  // Nested groups.
+  AFilter->Clear();
+  AFilter->Root()->SetBoolOperatorKind(fboOr);
+  TkxFilterCriteriaItemList* a = AFilter->Root()->AddItemList(fboNotAnd);
+  TkxFilterCriteriaItemList* b = a->AddItemList(fboNotOr);
+  AFilter->AddItem(b, AText, foLike, Variant(AnsiString("a%")), "a%");
+  AFilter->AddItem(a, ANumber, foGreater, Variant(5), "5");
+  AFilter->AddItem(nullptr, ADate, foToday, Null(), "");
+  save();
+  // Between and an in-list of 50 values.
+  AFilter->Clear();
+  AFilter->AddItem(nullptr, ANumber, foBetween, VarBetweenArrayCreate(Variant(1), Variant(99)),
+                   "1;99");
+  Variant list = VarListArrayCreate(Variant(0));
+  AnsiString texts = "0";
+  for (int i = 1; i < 50; ++i) {
+    VarListArrayAddValue(list, Variant(i * 7));
+    texts += ";" + IntToStr(i * 7);
+  }
+  AFilter->AddItem(nullptr, ANumber, foInList, list, texts);
+  save();
+  // Dates, numbers, texts with quotes and Null.
+  AFilter->Clear();
+  AFilter->AddItem(nullptr, ADate, foGreaterEqual, Variant(TDateTime(46000.5)), "12/9/2025");
+  AFilter->AddItem(nullptr, ANumber, foNotEqual, Variant(-42), "-42");
+  AFilter->AddItem(nullptr, AText, foEqual, Variant(AnsiString("it's \"quoted\"")),
+                   "it's \"quoted\"");
+  AFilter->AddItem(nullptr, AText, foEqual, Null(), "");
+  save();
+  AFilter->Clear();
+  return files;
+}
+
+// Damaged filter files either load or raise one clear error with the rows
+// and the criteria left as they were; none crashes, hangs or takes long.
+TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
+  ScratchFolder folder;
+  const std::string path = folder / "filter.flt";
+  std::vector<std::string> bases = BaseFilterFiles(*this, control, Filter(), text, number, date);
+  ASSERT_EQ(bases.size(), 3u);
+  std::vector<std::string> mutants;
+  TRandom random(20261213);
+  const uint32_t specials[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000};
+  for (const std::string& base : bases) {
+    const int size = static_cast<int>(base.size());
+    for (int i = 0; i < std::min(size, 64); ++i) {
+      for (char delta : {'\x01', '\x80', '\xff'}) {
+        std::string m = base;
+        m[i] = static_cast<char>(m[i] ^ delta);
+        mutants.push_back(m);
+      }
+      for (uint32_t v : specials) {
+        std::string m = base;
+        for (int k = 0; k < 4 && i + k < size; ++k) m[i + k] = static_cast<char>(v >> (8 * k));
+        mutants.push_back(m);
+      }
+    }
+    for (int n = 0; n < 400; ++n) {
+      std::string m = base;
+      const int at = random.Random(size);
+      m[at] = static_cast<char>(m[at] ^ (1 << random.Random(8)));
+      mutants.push_back(m);
+    }
+    for (int len = 0; len <= std::min(size - 1, 64); ++len) mutants.push_back(base.substr(0, len));
+    for (int n = 0; n < 30; ++n) mutants.push_back(base.substr(0, random.Random(size)));
+  }
+  // Lists nested 10,000 deep.
+  std::string deep("\xff\xff\xff\xff\x00\x01\x00\x00\x00", 9);
+  for (int i = 0; i < 10000; ++i) deep += std::string("\x01\x00\x01\x00\x00\x00", 6);
+  mutants.push_back(deep);
+
+  // A loaded state to compare against.
+  TMemoryStream baseline;
+  baseline.WriteBuffer(bases[0].data(), static_cast<int>(bases[0].size()));
+  baseline.SetPosition(0);
+  control->LoadFromStream(&baseline);
+  std::vector<std::string> rows = RowTexts();
+  AnsiString criteria = control->Criteria()->GetFilterText();
+  int loaded = 0, refused = 0;
+  double slowest = 0;
+  TBitmap target;
+  target.SetWidth(control->Width());
+  target.SetHeight(control->Height());
+  std::vector<std::string> messages;
+  for (size_t i = 0; i < mutants.size(); ++i) {
+    {
+      TFileStream file(path.c_str(), fmCreate);
+      if (!mutants[i].empty())
+        file.WriteBuffer(mutants[i].data(), static_cast<int>(mutants[i].size()));
+    }
+    const DWORD start = GetTickCount();
+    try {
+      control->LoadFromFile(path.c_str());
+      ++loaded;
+      // The control stays usable: it lays out, paints and saves.
+      control->LayoutChanged();
+      control->ViewInfo()->Paint(target.Canvas());
+      TMemoryStream out;
+      if (control->IsValid()) control->SaveToStream(&out);
+      rows = RowTexts();
+      criteria = control->Criteria()->GetFilterText();
+    } catch (const Exception& e) {
+      ++refused;
+      if (std::find(messages.begin(), messages.end(), e.Message()) == messages.end())
+        messages.push_back(e.Message());
+      ASSERT_EQ(RowTexts(), rows) << "mutant " << i << ": " << e.Message();
+      ASSERT_EQ(control->Criteria()->GetFilterText(), criteria) << "mutant " << i;
+    }
+    slowest = std::max(slowest, double(GetTickCount() - start));
+  }
+  EXPECT_GT(mutants.size(), 2500u);
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(slowest, 1000.0);
+  for (const std::string& m : messages)
+    EXPECT_TRUE(m == "Stream read error" || m == "Can't build filter from source" ||
+                m.find("onver") != std::string::npos)
+        << m;
+}
+
+}  // namespace filter_control_tests
+
+namespace filter_control_tests {
+
+TEST_F(FilterControlTest, TheRowMenu) {
+  control->SetLinkComponent(view);
+  TPopupMenu* menu = control->RowMenu();
+  TMenuItem* items = menu->Items();
+  ASSERT_EQ(items->Count(), 4);
+  EXPECT_EQ(items->Items(0)->Caption(), "Add &Condition");
+  EXPECT_EQ(items->Items(1)->Caption(), "Add &Group");
+  EXPECT_EQ(items->Items(2)->Caption(), "-");
+  // The root without rows offers only the additions.
+  control->FocusRow(control->Root());
+  control->UpdateRowMenu();
+  EXPECT_FALSE(items->Items(2)->Visible());
+  EXPECT_FALSE(items->Items(3)->Visible());
+  items->Items(1)->Click();
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"AND", " AND", "  Name like "}));
+  EXPECT_EQ(control->FocusedHit().Kind, fhkItem);
+  // Another row: remove it (its group goes with its only row).
+  control->UpdateRowMenu();
+  EXPECT_TRUE(items->Items(3)->Visible());
+  EXPECT_EQ(items->Items(3)->Caption(), "&Remove Row");
+  items->Items(0)->Click();
+  EXPECT_EQ(control->RowCount(), 4);
+  items->Items(3)->Click();
+  items->Items(3)->Click();
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"AND"}));
+  // The root with rows: clear all.
+  control->FocusRow(control->Root());
+  items->Items(0)->Click();
+  control->FocusRow(control->Root());
+  control->UpdateRowMenu();
+  EXPECT_EQ(items->Items(3)->Caption(), "Clear &All");
+  items->Items(3)->Click();
+  EXPECT_EQ(control->RowCount(), 1);
+}
+
+}  // namespace filter_control_tests

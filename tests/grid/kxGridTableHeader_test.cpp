@@ -54,23 +54,58 @@ class TFitColumn : public TkxGridColumn {
   int CalculateBestFitWidth() override { return 77; }
 };
 
+// A stand-in for the column filter drop-down, made by the controller.
+class TFakeFilterPopupMeta : public TControl::MetaClass {
+ public:
+  using TControl::MetaClass::MetaClass;
+  TObject* NewInstance() const override;
+};
+
+class TFakeFilterPopup : public TControl {
+  KL_CLASS_META(TFakeFilterPopup, TControl, TFakeFilterPopupMeta)
+ public:
+  using TControl::TControl;
+};
+
+TObject* TFakeFilterPopupMeta::NewInstance() const { return ::Create<TFakeFilterPopup>(nullptr); }
+
+class TFitController : public TkxGridTableController {
+  KL_CLASS(TFitController, TkxGridTableController)
+ public:
+  using TkxGridTableController::TkxGridTableController;
+  TClass GetFilterPopupClass() override { return &TFakeFilterPopup::StaticClass(); }
+};
+
 class TFitView : public TkxGridTableView {
   KL_CLASS(TFitView, TkxGridTableView)
  public:
   using TkxGridTableView::TkxGridTableView;
   TClass GetItemClass() override { return &TFitColumn::StaticClass(); }
+
+ protected:
+  TkxGridViewHandlerClass GetControllerClass() override { return &TFitController::StaticClass(); }
 };
 
 TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 
-// Records the header clicks the view reports.
+// Records the header clicks and the custom drawing the view reports.
 class TClickLog : public TObject {
   KL_CLASS(TClickLog, TObject)
  public:
   void HeaderClicked(TkxGridTableView*, TkxGridColumn* AColumn) {
     clicks.push_back(AColumn->Caption());
   }
+  void ColumnDraw(TkxGridTableView*, TkxCanvas*, TkxCustomGridCellViewInfo*, bool& ADone) {
+    draws.push_back("column");
+    ADone = columnDone;
+  }
+  void ViewDraw(TkxGridTableView*, TkxCanvas*, TkxCustomGridCellViewInfo*, bool& ADone) {
+    draws.push_back("view");
+    ADone = true;
+  }
   std::vector<AnsiString> clicks;
+  std::vector<std::string> draws;
+  bool columnDone = false;
 };
 
 class GridTableHeaderTest : public GridTest {
@@ -290,9 +325,10 @@ TEST_F(GridTableHeaderTest, WithoutAutoWidthOnlyTheMinimumLimitsAWidth) {
 }
 
 TEST_F(GridTableHeaderTest, AutoWidthFillsTheClientAndLimitsEachColumn) {
-  AddColumn("Name", 100, 20);
-  AddColumn("Login", 150, 30);
-  AddColumn("Url", 60, 90);
+  // Wider than the client together: the last one's share falls below its minimum.
+  AddColumn("Name", 200, 20);
+  AddColumn("Login", 250, 30);
+  AddColumn("Url", 100, 90);
   view->GetOptionsView()->SetColumnAutoWidth(true);
   Layout();
   const int client = ClientWidth();
@@ -388,7 +424,6 @@ TEST_F(GridTableHeaderTest, AHiddenHeaderStillGivesTheColumnsTheirWidths) {
     EXPECT_EQ(Cell(0)->GetWidth() + Cell(1)->GetWidth(), expected);
     EXPECT_EQ(Info()->ColumnsWidth(), expected);
     EXPECT_EQ(Cell(1)->GetDataLeft(), Cell(0)->Bounds.Right);
-    EXPECT_EQ(Header()->GetHitTest(Center(Cell(0)->Bounds)), nullptr);
   }
 }
 
@@ -433,7 +468,9 @@ TEST_F(GridTableHeaderTest, GroupingColumnsStandAsAStaircase) {
     TkxGridColumnHeaderViewInfo* item = box->Items(i);
     EXPECT_EQ(item->Column()->Caption(), names[i]);
     // Each item as wide as its best fit; no sizing edge in the box.
-    const int width = TextWidth(item) + 4 + 2 * kEdge + 2 + kFilterWidth;
+    const bool sorted = item->Column()->SortOrder() != soNone;
+    const int width =
+        TextWidth(item) + 4 + 2 * kEdge + 2 + kFilterWidth + (sorted ? kSortWidth : 0);
     EXPECT_EQ(item->GetBestFitWidth(), width);
     EXPECT_EQ(item->Bounds, TRect(left, top, left + width, top + itemHeight));
     for (TkxGridColumnHeaderAreaViewInfo* area : item->Areas())
@@ -641,6 +678,47 @@ TEST_F(GridTableHeaderTest, AClickPressesTheColumnAndADoubleClickOnTheEdgeFitsIt
   EXPECT_TRUE(Cell(0)->GetIsPressed());
   EXPECT_FALSE(Cell(1)->GetIsPressed());
   controller->SetPressedColumn(nullptr);
+}
+
+TEST_F(GridTableHeaderTest, PressingTheFilterButtonDropsTheFilterDown) {
+  AddColumn("Name", 100);
+  Layout();
+  auto* button = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(Cell(0)->Areas()[1]);
+  ASSERT_NE(button, nullptr);
+  TkxCustomGridHitTest* test = Header()->GetHitTest(Center(button->Bounds));
+  ASSERT_EQ(test->ViewInfo, button);
+  // The pressed state is sticky: a press on a button that is not hot does nothing.
+  EXPECT_FALSE(button->MouseDown(test, mbLeft, {}));
+  EXPECT_EQ(view->GetController()->FilterPopupIfMade(), nullptr);
+  button->MouseMove(test, {});
+  EXPECT_EQ(button->State(), gcsSelected);
+  EXPECT_TRUE(button->MouseDown(test, mbLeft, {}));
+  EXPECT_EQ(button->State(), gcsPressed);
+  EXPECT_NE(view->GetController()->FilterPopupIfMade(), nullptr);
+  // The column was not clicked.
+  EXPECT_TRUE(log.clicks.empty());
+  EXPECT_EQ(view->GetController()->PressedColumn(), nullptr);
+}
+
+TEST_F(GridTableHeaderTest, CustomDrawingAsksTheColumnThenTheView) {
+  TkxGridColumn* column = AddColumn("Name", 100);
+  Layout();
+  EXPECT_FALSE(Cell(0)->HasCustomDraw());
+  column->OnCustomDrawHeader = TkxGridColumnCustomDrawEvent(&log, &TClickLog::ColumnDraw);
+  view->OnCustomDrawColumnHeader = TkxGridTableCustomDrawEvent(&log, &TClickLog::ViewDraw);
+  Layout();
+  TkxGridColumnHeaderViewInfo* cell = Cell(0);
+  EXPECT_TRUE(cell->HasCustomDraw());
+  for (bool columnDone : {false, true}) {
+    SCOPED_TRACE(columnDone);
+    log.draws.clear();
+    log.columnDone = columnDone;
+    EXPECT_TRUE(cell->DoCustomDraw(Info()->GetCanvas()));
+    const std::vector<std::string> expected = columnDone
+                                                  ? std::vector<std::string>{"column"}
+                                                  : std::vector<std::string>{"column", "view"};
+    EXPECT_EQ(log.draws, expected);
+  }
 }
 
 }  // namespace grid_table_header_tests

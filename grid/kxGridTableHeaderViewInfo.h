@@ -115,6 +115,8 @@ class TkxGridColumnContainerViewInfo : public TkxCustomGridPartViewInfo {
   // The insertion zone under P, nil outside; the caller frees it.
   virtual TkxGridColumnContainerZone* GetZone(const TPoint& P);
 
+  int CalculateHeight() override { return ItemHeight(); }
+  int CalculateWidth() override { return GetWidth(); }
   void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
   void Offset(int DX, int DY) override;
   void ResetCalculated() override;

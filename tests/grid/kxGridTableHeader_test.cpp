@@ -688,7 +688,8 @@ TEST_F(GridTableHeaderTest, PressingTheFilterButtonDropsTheFilterDown) {
   TkxCustomGridHitTest* test = Header()->GetHitTest(Center(button->Bounds));
   ASSERT_EQ(test->ViewInfo, button);
   // The pressed state is sticky: a press on a button that is not hot does nothing.
-  EXPECT_FALSE(button->MouseDown(test, mbLeft, {}));
+  button->MouseDown(test, mbLeft, {});
+  EXPECT_EQ(button->State(), gcsNone);
   EXPECT_EQ(view->GetController()->FilterPopupIfMade(), nullptr);
   button->MouseMove(test, {});
   EXPECT_EQ(button->State(), gcsSelected);

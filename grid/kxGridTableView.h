@@ -884,6 +884,8 @@ class TkxGridTableView : public TkxCustomGridTableView {
   void DoAssign(TkxCustomGridView* ASource) override;
   TkxGridViewHandlerClass GetControllerClass() override;
   TkxGridViewHandlerClass GetViewDataClass() override;
+  TkxGridViewHandlerClass GetViewInfoClass() override;
+  TkxGridViewHandlerClass GetViewInfoCacheClass() override;
   TkxCustomGridOptionsClass GetBackgroundBitmapsClass() override;
   TkxCustomGridOptionsClass GetOptionsSelectionClass() override;
   TkxCustomGridOptionsClass GetOptionsViewClass() override;

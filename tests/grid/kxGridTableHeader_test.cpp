@@ -300,6 +300,7 @@ TEST_F(GridTableHeaderTest, TheFirstColumnCarriesTheIndentOfTheGroupedLevels) {
   AddColumn("Login", 80);
   view->GetOptionsView()->SetGroupByBox(true);
   grouped->SetGroupIndex(0);
+  grouped->SetVisible(false);
   Layout();
   const int indent = Info()->GetLevelsIndent();
   ASSERT_GT(indent, 0);

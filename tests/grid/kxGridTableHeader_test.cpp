@@ -410,6 +410,23 @@ TEST_F(GridTableHeaderTest, HeaderItemHeight) {
   }
 }
 
+TEST_F(GridTableHeaderTest, AutoHeightWrapsALongCaptionIntoItsWidth) {
+  AddColumn("Name", 300);
+  AddColumn("Notes written on several lines", 60);
+  view->GetOptionsView()->SetHeaderAutoHeight(true);
+  Layout();
+  const int lineHeight = FontHeight(Cell(1)->Params.Font);
+  const int textHeight = Header()->ItemHeight() - 4 - 2 * kEdge;
+  EXPECT_GE(textHeight, 2 * lineHeight);
+  EXPECT_EQ(textHeight % lineHeight, 0);
+  EXPECT_TRUE(Cell(1)->MultiLine);
+  EXPECT_EQ(Cell(0)->Bounds.Height(), Header()->ItemHeight());
+  // Without it the caption stays on one line.
+  view->GetOptionsView()->SetHeaderAutoHeight(false);
+  Layout();
+  EXPECT_EQ(Header()->ItemHeight(), lineHeight + 4 + 2 * kEdge);
+}
+
 TEST_F(GridTableHeaderTest, AHiddenHeaderStillGivesTheColumnsTheirWidths) {
   AddColumn("Name", 100, 20);
   AddColumn("Login", 150, 20);

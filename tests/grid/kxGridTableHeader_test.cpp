@@ -365,6 +365,32 @@ TEST_F(GridTableHeaderTest, ApplyColumnWidthsGivesEveryColumnItsCellsWidth) {
   EXPECT_EQ(login->Width(), loginWidth);
 }
 
+TEST_F(GridTableHeaderTest, OffsettingTheHeaderMovesItsCellsAndTheirVisibility) {
+  TkxGridColumn* column = AddColumn("Name", 100);
+  column->SetSortOrder(soAscending);
+  AddColumn("Login", 100);
+  Layout();
+  TkxGridColumnHeaderViewInfo* cell = Cell(0);
+  const TRect bounds = cell->Bounds, text = cell->TextAreaBounds;
+  std::vector<TRect> areas;
+  for (TkxGridColumnHeaderAreaViewInfo* area : cell->Areas()) areas.push_back(area->Bounds);
+  ASSERT_TRUE(cell->Visible);
+  const int dx = -(bounds.Right - Info()->GetClientBounds().Left);
+  Header()->Offset(dx, 0);
+  auto moved = [dx](TRect R) {
+    OffsetRect(R, dx, 0);
+    return R;
+  };
+  EXPECT_EQ(cell->Bounds, moved(bounds));
+  EXPECT_EQ(cell->TextAreaBounds, moved(text));
+  for (size_t i = 0; i < areas.size(); ++i) EXPECT_EQ(cell->Areas()[i]->Bounds, moved(areas[i])) << i;
+  // Scrolled just out of the client on the left; its neighbour still shows.
+  EXPECT_FALSE(cell->Visible);
+  EXPECT_TRUE(Cell(1)->Visible);
+  Header()->Offset(1, 0);
+  EXPECT_TRUE(cell->Visible);
+}
+
 // ---------------------------------------------------------------------------
 // Heights
 

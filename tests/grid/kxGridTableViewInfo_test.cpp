@@ -541,4 +541,17 @@ TEST_F(GridTableViewInfoTest, CacheEntriesOfAMasterViewKeepTheDetailsSizes) {
   EXPECT_FALSE(master->IsPreviewHeightAssigned());
 }
 
+TEST_F(GridTableViewInfoTest, EqualRecordHeightsUnlessRowsSizeThemselves) {
+  TkxGridTableOptionsView* options = view->GetOptionsView();
+  EXPECT_TRUE(view->HasEqualRecordHeights());
+  options->SetCellAutoHeight(true);
+  EXPECT_FALSE(view->HasEqualRecordHeights());
+  // A fixed row height wins over the cells' own heights.
+  options->SetDataRowHeight(30);
+  EXPECT_TRUE(view->HasEqualRecordHeights());
+  // Group rows and data rows differ.
+  view->GetColumn(1)->SetGroupIndex(0);
+  EXPECT_FALSE(view->HasEqualRecordHeights());
+}
+
 }  // namespace grid_table_view_info_tests

@@ -315,6 +315,18 @@ TEST_F(GridTableViewInfoTest, VisibleCountCountsRowsThatFitAndStopsAtTheBottom) 
   EXPECT_EQ(Rows()->PartVisibleCount, 2);
 }
 
+TEST_F(GridTableViewInfoTest, RecordScrollSizeIsTheDistanceTheContentMoves) {
+  RowHeights() = {{0, 25}, {1, 30}};
+  Layout();
+  struct {
+    int delta, size;
+  } cases[] = {{1, -25}, {2, -55}, {3, -55 - kRowHeight}, {-1, 25}, {-2, 55}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Rows()->GetRecordScrollSize(c.delta), c.size) << c.delta;
+  // Outside a calculation a row may grow to the bottom of the rows area.
+  EXPECT_EQ(Rows()->GetRowMaxHeight(Rows()->RowsAreaBounds.Top + 10),
+            Rows()->RowsAreaBounds.Height() - 10);
+}
+
 TEST_F(GridTableViewInfoTest, NewItemRowSitsAboveTheRowsArea) {
   view->GetOptionsView()->SetNewItemRow(true);
   Layout();

@@ -237,6 +237,20 @@ TEST_F(GridTableViewInfoTest, PartsAreCreatedInOrderAndStackAroundTheRows) {
   }
 }
 
+TEST_F(GridTableViewInfoTest, PartsJoinTheListForTheirLifetimeAndRowFootersNever) {
+  Layout();
+  auto* extra =
+      static_cast<TkxCustomGridPartViewInfo*>(TFixedFooter::StaticClass().CreatePart(info));
+  ASSERT_EQ(info->Parts().size(), 5u);
+  EXPECT_EQ(info->Parts().back(), extra);
+  auto* rowFooter = Create<TkxGridRowFooterViewInfo>(info, nullptr, 0);
+  EXPECT_EQ(info->Parts().size(), 5u);
+  rowFooter->Free();
+  extra->Free();
+  ASSERT_EQ(info->Parts().size(), 4u);
+  EXPECT_EQ(info->Parts()[3], info->Footer());
+}
+
 TEST_F(GridTableViewInfoTest, DataAndGroupRowHeights) {
   // The cell height every column asks for in the content font.
   TkxViewParams params;

@@ -429,6 +429,7 @@ TEST_F(GridTableHeaderTest, HeaderItemHeight) {
     }
     EXPECT_EQ(Header()->ItemHeight(), expected);
     EXPECT_EQ(Header()->GetHeight(), expected);
+    EXPECT_EQ(Header()->Bounds.Width(), 100 * c.columns);
     for (int i = 0; i < c.columns; ++i) EXPECT_EQ(Cell(i)->Bounds.Height(), expected) << i;
     if (style) {
       view->GetColumn(1)->GetStyles()->SetHeader(nullptr);

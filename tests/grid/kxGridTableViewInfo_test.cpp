@@ -237,6 +237,20 @@ TEST_F(GridTableViewInfoTest, PartsAreCreatedInOrderAndStackAroundTheRows) {
   }
 }
 
+TEST_F(GridTableViewInfoTest, PartsJoinTheListForTheirLifetimeAndRowFootersNever) {
+  Layout();
+  auto* extra =
+      static_cast<TkxCustomGridPartViewInfo*>(TFixedFooter::StaticClass().CreatePart(info));
+  ASSERT_EQ(info->Parts().size(), 5u);
+  EXPECT_EQ(info->Parts().back(), extra);
+  auto* rowFooter = Create<TkxGridRowFooterViewInfo>(info, nullptr, 0);
+  EXPECT_EQ(info->Parts().size(), 5u);
+  rowFooter->Free();
+  extra->Free();
+  ASSERT_EQ(info->Parts().size(), 4u);
+  EXPECT_EQ(info->Parts()[3], info->Footer());
+}
+
 TEST_F(GridTableViewInfoTest, DataAndGroupRowHeights) {
   // The cell height every column asks for in the content font.
   TkxViewParams params;
@@ -313,6 +327,18 @@ TEST_F(GridTableViewInfoTest, VisibleCountCountsRowsThatFitAndStopsAtTheBottom) 
   Layout();
   EXPECT_EQ(Rows()->VisibleCount, 2);
   EXPECT_EQ(Rows()->PartVisibleCount, 2);
+}
+
+TEST_F(GridTableViewInfoTest, RecordScrollSizeIsTheDistanceTheContentMoves) {
+  RowHeights() = {{0, 25}, {1, 30}};
+  Layout();
+  struct {
+    int delta, size;
+  } cases[] = {{1, -25}, {2, -55}, {3, -55 - kRowHeight}, {-1, 25}, {-2, 55}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Rows()->GetRecordScrollSize(c.delta), c.size) << c.delta;
+  // Outside a calculation a row may grow to the bottom of the rows area.
+  EXPECT_EQ(Rows()->GetRowMaxHeight(Rows()->RowsAreaBounds.Top + 10),
+            Rows()->RowsAreaBounds.Height() - 10);
 }
 
 TEST_F(GridTableViewInfoTest, NewItemRowSitsAboveTheRowsArea) {

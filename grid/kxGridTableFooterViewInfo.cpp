@@ -251,8 +251,7 @@ int TkxGridRowFooterViewInfo::GetIndent() {
 int TkxGridRowFooterViewInfo::GetSummaryLevel() {
   TkxCustomGridRowViewInfo* row = RowViewInfo();
   const int level = (row ? row->Level() : 0) - Level;
-  return TableView()->GetOptionsView()->GroupFooters() == gfVisibleWhenExpanded ? level - 1
-                                                                                 : level;
+  return TableView()->GetOptionsView()->GroupFooters() == gfVisibleWhenExpanded ? level - 1 : level;
 }
 
 int TkxGridRowFooterViewInfo::CalculateWidth() {
@@ -288,8 +287,8 @@ void TkxGridRowFooterCellViewInfo::GetText(AnsiString& AText) {
     AText = AnsiString();
     return;
   }
-  AText = summary->GetGroupFooterSummaryText(row->GridRecord()->Index(), Footer()->GetSummaryLevel(),
-                                             index);
+  AText = summary->GetGroupFooterSummaryText(row->GridRecord()->Index(),
+                                             Footer()->GetSummaryLevel(), index);
 }
 
 void TkxGridRowFooterCellViewInfo::GetViewParams(TkxViewParams& AParams) {
@@ -661,11 +660,20 @@ void TkxGridIndicatorViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AH
   if (TkxGridFooterViewInfo* footer = tableViewInfo_->Footer(); footer && footer->GetVisible())
     AddItem(Bounds.Bottom - tableViewInfo_->FooterHeight(), tableViewInfo_->FooterHeight(),
             &TkxGridIndicatorFooterItemViewInfo::StaticClass());
-  // The rows are laid out before the indicator: each visible row gets its item.
-  if (TkxGridRowsViewInfo* rows = tableViewInfo_->RowsViewInfo())
-    for (int i = 0; i < rows->ItemCount(); ++i)
-      if (auto* row = dynamic_cast<TkxCustomGridRowViewInfo*>(rows->Items(i)))
-        CalculateRowItem(row, AddRowItem(row));
+}
+
+void TkxGridIndicatorViewInfo::CalculateRowItems() {
+  if (!GetVisible()) return;
+  TkxGridRowsViewInfo* rows = tableViewInfo_->RowsViewInfo();
+  if (!rows) return;
+  // The new-item row sits above the rows area.
+  if (auto* row = rows->GetShowNewItemRow()
+                      ? dynamic_cast<TkxCustomGridRowViewInfo*>(rows->NewItemRow())
+                      : nullptr)
+    CalculateRowItem(row, AddRowItem(row));
+  for (int i = 0; i < rows->ItemCount(); ++i)
+    if (auto* row = dynamic_cast<TkxCustomGridRowViewInfo*>(rows->Items(i)))
+      CalculateRowItem(row, AddRowItem(row));
 }
 
 TkxCustomGridHitTest* TkxGridIndicatorViewInfo::GetHitTest(const TPoint& P) {

@@ -351,9 +351,7 @@ class TkxGridFilterCustomizeButtonViewInfo : public TkxCustomGridFilterButtonVie
   TkxAlignmentVert GetAlignmentVert() override { return vaCenter; }
   TkxBorders GetBorders() override { return kxAllBorders; }
   int GetBorderWidth(TkxBorder ASide) override;
-  TClass GetHitTestClass() override {
-    return &TkxGridFilterCustomizeButtonHitTest::StaticClass();
-  }
+  TClass GetHitTestClass() override { return &TkxGridFilterCustomizeButtonHitTest::StaticClass(); }
   void GetText(AnsiString& AText) override;
   void GetTextAreaBounds(TRect& R) override;
   void GetViewParams(TkxViewParams& AParams) override;
@@ -382,8 +380,7 @@ class TkxGridIndicatorItemViewInfoMeta : public TMetaClass {
     using TMetaClass::Ctor<Base, C>::Ctor;
     TkxCustomGridIndicatorItemViewInfo* CreateItem(
         TkxGridIndicatorViewInfo* AOwner) const override {
-      if constexpr (std::is_abstract_v<C> ||
-                    !std::is_constructible_v<C, TkxGridIndicatorViewInfo*>)
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxGridIndicatorViewInfo*>)
         return Base::CreateItem(AOwner);
       else
         return ::Create<C>(AOwner);
@@ -419,6 +416,8 @@ class TkxGridIndicatorViewInfo : public TkxCustomGridViewCellViewInfo {
   void CalculateRowItem(TkxCustomGridRowViewInfo* ARowViewInfo,
                         TkxCustomGridIndicatorItemViewInfo* AItem);
   void GetRowItemBounds(TkxCustomGridRecord* ARecord, TRect& R);
+  // An item for every row laid out; run after the rows are calculated.
+  void CalculateRowItems();
   // Called by an item's destructor.
   void RemoveItem(TkxCustomGridIndicatorItemViewInfo* AItem);
 

@@ -570,6 +570,7 @@ void TkxGridTableViewInfo::Calculate() {
   SetClientBounds(client);
   if (indicator_) indicator_->Calculate(Bounds.Left, client.Top - HeaderHeight());
   TkxCustomGridTableViewInfo::Calculate();
+  if (indicator_) indicator_->CalculateRowItems();
 }
 
 void TkxGridTableViewInfo::GetDefaultClientBounds(TRect& R) {

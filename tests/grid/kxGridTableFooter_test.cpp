@@ -3,8 +3,6 @@
 // standard footer sizes (border 1, cell border 1, spacing 1) and fixed button
 // sizes, and an in-memory data controller. Text heights are read from the
 // view's own canvas.
-#include "kxGridTableFooterViewInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +11,7 @@
 #include "kxDataSummary.h"
 #include "kxGridConsts.h"
 #include "kxGridFilterDialogEntry.h"
+#include "kxGridTableFooterViewInfo.h"
 #include "kxGridTableRowViewInfo.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
@@ -92,6 +91,7 @@ class GridTableFooterTest : public GridTest {
     TkxDataFilterCriteria* filter = view->DataController()->Filter();
     view->GetColumn(0)->DataBinding()->AddFilterItem(filter->Root(), foEqual, AnsiString("a"), "a",
                                                      false);
+    filter->SetActive(true);
   }
   TkxGridTableViewInfo* Info() { return static_cast<TkxGridTableViewInfo*>(view->ViewInfo()); }
   void Layout() {
@@ -155,8 +155,8 @@ TEST_F(GridTableFooterTest, FooterHeightAndCellsFollowTheSummaries) {
       cell->GetText(text);
       EXPECT_EQ(text.empty(), !has);
       // Inside the separator and the border, shrunk by the spacing.
-      const int left = i == 0 ? footer->Bounds.Left + 1 : header->Items(i)->Bounds.Left +
-                                                             header->Items(i)->BorderOverlap;
+      const int left = i == 0 ? footer->Bounds.Left + 1
+                              : header->Items(i)->Bounds.Left + header->Items(i)->BorderOverlap;
       EXPECT_EQ(cell->Bounds.Left, left + 1);
       EXPECT_EQ(cell->Bounds.Top, footer->Bounds.Top + 1 + 1 + 1);
       EXPECT_EQ(cell->Bounds.Height(), T + 6);
@@ -247,8 +247,11 @@ TEST_F(GridTableFooterTest, FilterBarVisibilityAndText) {
     TkxGridTableFilterVisible visible;
     bool filtered;
     bool shown;
-  } cases[] = {{fvNever, true, false},   {fvNonEmpty, false, false}, {fvNonEmpty, true, true},
-               {fvAlways, false, true},  {fvAlways, true, true}};
+  } cases[] = {{fvNever, true, false},
+               {fvNonEmpty, false, false},
+               {fvNonEmpty, true, true},
+               {fvAlways, false, true},
+               {fvAlways, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.visible << " " << c.filtered);
     view->DataController()->Filter()->Clear();
@@ -302,9 +305,8 @@ TEST_F(GridTableFooterTest, FilterBarButtonsAreArrangedFromBothEdges) {
     int textLeft = R.Left + 5;
     int textRight = R.Right - 5;
     if (c.filtered) {
-      EXPECT_EQ(close->Bounds,
-                TRect(R.Left + 4, centre(kCloseHeight), R.Left + 4 + kCloseWidth,
-                      centre(kCloseHeight) + kCloseHeight));
+      EXPECT_EQ(close->Bounds, TRect(R.Left + 4, centre(kCloseHeight), R.Left + 4 + kCloseWidth,
+                                     centre(kCloseHeight) + kCloseHeight));
       const int activateLeft = close->Bounds.Right + 4;
       EXPECT_EQ(activate->Bounds, TRect(activateLeft, centre(kCheckSize), activateLeft + kCheckSize,
                                         centre(kCheckSize) + kCheckSize));
@@ -349,9 +351,8 @@ TEST_F(GridTableFooterTest, FilterButtonsClearToggleAndCustomize) {
   // Customize opens the filter builder for the whole filter.
   DialogLog().clear();
   SetShowFilterControlDialogProc([](IkxFilterControl*, TkxLookAndFeel*, TColor, TFont*,
-                                    TNotifyEvent, TNotifyEvent) {
-    DialogLog().push_back("filter builder");
-  });
+                                    TNotifyEvent,
+                                    TNotifyEvent) { DialogLog().push_back("filter builder"); });
   Layout();
   Bar()->Buttons()->Items(2)->Click();
   EXPECT_EQ(DialogLog(), std::vector<std::string>{"filter builder"});
@@ -401,8 +402,10 @@ TEST_F(GridTableFooterTest, IndicatorRowKinds) {
     bool focused;
     bool selected;
     TkxGridIndicatorKind kind;
-  } cases[] = {{false, false, false, ikNone},    {false, true, false, ikFocused},
-               {true, true, false, ikFocused},   {true, false, true, ikSelected},
+  } cases[] = {{false, false, false, ikNone},
+               {false, true, false, ikFocused},
+               {true, true, false, ikFocused},
+               {true, false, true, ikSelected},
                {true, true, true, ikFocusedSelected}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.multiSelect << c.focused << c.selected);

@@ -119,6 +119,13 @@ void TkxGridFooterViewInfo::Offset(int DX, int DY) {
   }
 }
 
+TkxCustomGridHitTest* TkxGridFooterViewInfo::GetHitTest(const TPoint& P) {
+  for (int i = 0; i < ItemCount(); ++i)
+    if (IsItemCalculated(i) && Items(i)->GetVisible())
+      if (TkxCustomGridHitTest* test = Items(i)->GetHitTest(P)) return test;
+  return TkxCustomGridPartViewInfo::GetHitTest(P);
+}
+
 void TkxGridFooterViewInfo::CalculatePartBounds(TRect& R) {
   TkxGridHeaderViewInfo::CalculatePartBounds(R);
   if (TkxGridHeaderViewInfo* header = TableViewInfo()->Header()) {

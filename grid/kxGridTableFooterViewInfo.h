@@ -45,6 +45,8 @@ class TkxGridFooterViewInfo : public TkxGridHeaderViewInfo {
   void GetViewParams(TkxViewParams& AParams) override;
   bool GetVisible() override;
   void Offset(int DX, int DY) override;
+  // Only the calculated cells that show a summary answer.
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
   // Left and right as the header's.
   void CalculatePartBounds(TRect& R) override;
   TkxGridPartAlignment GetAlignment() override { return gpaBottom; }

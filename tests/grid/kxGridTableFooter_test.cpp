@@ -47,6 +47,8 @@ class TFooterGrid : public TkxGrid {
   }
 };
 
+TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+
 class GridTableFooterTest : public GridTest {
  protected:
   void SetUp() override {
@@ -176,6 +178,17 @@ TEST_F(GridTableFooterTest, FooterCellsAreCalculatedAsTheirColumnsScrollIntoView
   EXPECT_TRUE(footer->IsItemCalculated(0));
   EXPECT_TRUE(footer->IsItemCalculated(1));
   EXPECT_FALSE(footer->IsItemCalculated(2));
+  // Only a cell with a summary answers a hit test; elsewhere the footer does.
+  TkxCustomGridHitTest* test = footer->GetHitTest(Center(footer->Items(1)->Bounds));
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->ViewInfo, footer->Items(1));
+  view->DataController()->Summary()->FooterSummaryItems()->Clear();
+  AddFooterSummary(0);
+  Layout();
+  footer = Footer();
+  test = footer->GetHitTest(Center(footer->Items(1)->Bounds));
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->HitTestCode(), TkxGridFooterHitTest::Code);
   Info()->DoOffset(-400, 0);
   EXPECT_FALSE(footer->IsItemCalculated(0));
   EXPECT_TRUE(footer->IsItemCalculated(1));

@@ -473,7 +473,10 @@ void TkxCustomGridTableItem::InitStyle(TkxCustomEditStyle* AStyle, const TkxView
                                        bool AFocusedRecord) {
   AStyle->SetColor(AParams.Color);
   if (AParams.Font) AStyle->SetFont(AParams.Font);
-  if (AParams.TextColor != clDefault) AStyle->Font()->SetColor(AParams.TextColor);
+  // The in-place style shares the view's font: the colour goes into the
+  // style, since writing it into that font would change the grid's own font
+  // and lay the whole view out again.
+  if (AParams.TextColor != clDefault) AStyle->SetFontColor(AParams.TextColor);
   AStyle->SetButtonTransparency(ShowButtons(AFocusedRecord) ? ebtNone : ebtHideInactive);
   AStyle->SetHotTrack(true);
 }

@@ -23,7 +23,7 @@ void TkxGridTableDataCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, in
   GetText(Text);
   if (!GridViewInfo()->IsInternalUse() && IsEditingCell())
     if (TkxCustomGridTableController* c = TableController())
-      if (c->EditingController()) c->EditingController()->UpdateEdit();
+      if (c->EditingController()) c->EditingController()->PlaceEdit();
 }
 
 void TkxGridTableDataCellViewInfo::CalculateEditViewInfo(TkxCustomEditViewInfo* AEditViewInfo,

@@ -780,8 +780,8 @@ TClass TkxGridColumnHeaderFilterButtonViewInfo::GetHitTestClass() {
 }
 
 void TkxGridColumnHeaderFilterButtonViewInfo::DropDown() {
-  // The controller makes the column filter drop-down on first use; it
-  // shows itself for the pressed button.
+  // The column filter drop-down belongs to the controller, which makes it
+  // on first use.
   if (TkxGridTableController* controller = ColumnHeader()->TableViewInfo()->TableController())
     controller->GetFilterPopup();
 }

@@ -422,7 +422,7 @@ class TkxGridColumnHeaderFilterButtonViewInfo : public TkxGridColumnHeaderAreaVi
   // The virtual operations, in their table's order.
   // Run when the button leaves the pressed state.
   virtual void CloseUp() {}
-  // Run when the button becomes pressed: the filter drop-down opens for it.
+  // Run when the button becomes pressed: the column filter drop-down is for it.
   virtual void DropDown();
 
   int CalculateHeight() override;

@@ -71,6 +71,7 @@ class GridEditingControllerTest : public TableViewTest {
 };
 
 TEST_F(GridEditingControllerTest, TheEditorSitsOverTheFocusedCellWithItsValue) {
+  const TColor gridFont = grid->Font()->Color();
   TkxCustomEdit* edit = Open(2, 1);
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->Parent(), view->GetSite());
@@ -81,6 +82,11 @@ TEST_F(GridEditingControllerTest, TheEditorSitsOverTheFocusedCellWithItsValue) {
   EXPECT_EQ(edit->Left(), cell.Left);
   EXPECT_EQ(edit->Top(), cell.Top);
   EXPECT_EQ(edit->Width(), cell.Width());
+  // The editor takes the cell's text colour; the grid's own font stays.
+  const TColor text = view->Items(1)->GetFocusedCellViewInfo()->Params.TextColor;
+  ASSERT_NE(text, gridFont);
+  EXPECT_EQ(edit->Style()->FontColor(), text);
+  EXPECT_EQ(grid->Font()->Color(), gridFont);
   EXPECT_FALSE(view->GetSite()->TabStop());
   // Shown again later, the cached editor is reused.
   ec->HideEdit(false);
@@ -160,6 +166,7 @@ TEST_F(GridEditingControllerTest, ScrolledAwayTheEditorIsParkedAndComesBack) {
   controller->SetTopRecordIndex(0);
   Layout();
   EXPECT_TRUE(ec->EditUpdateNeeded());
+  EXPECT_EQ(edit->Left(), 30000) << "a layout only marks the editor for the next paint";
   controller->BeforePaint();
   EXPECT_EQ(edit->Left(), left);
   TRect cell;

@@ -13,6 +13,8 @@ using namespace table_view_fixture;
 
 constexpr int kCellWidth = 60;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+// The values' colour: the content text colour of the fake painter.
+constexpr COLORREF kText = static_cast<COLORREF>(TFakeGridPainterMeta::ContentText);
 
 int& RowsMade() {
   static int count = 0;
@@ -228,7 +230,7 @@ TEST_F(GridTableCellsTest, TextIsPlacedByTheEditorsAlignment) {
     EXPECT_EQ(cell->Text, "WWW") << c.name;
     Paint(cell);
     const TRect R = cell->Bounds;
-    auto [first, last] = InkColumns(R, RGB(0, 0, 0));
+    auto [first, last] = InkColumns(R, kText);
     ASSERT_NE(first, -1) << c.name << ": the value is drawn in the content's text colour";
     const int leftGap = first - R.Left, rightGap = R.Right - 1 - last;
     switch (c.alignment) {
@@ -249,6 +251,24 @@ TEST_F(GridTableCellsTest, TextIsPlacedByTheEditorsAlignment) {
   }
 }
 
+// The cells' editor style shares the view's font; the content's text colour
+// goes into the style and never into that font (which would change the
+// grid's own font and lay the view out again in the middle of a layout).
+TEST_F(GridTableCellsTest, CellsTakeTheContentTextColourWithoutTouchingTheGridsFont) {
+  const TColor gridFont = grid->Font()->Color();
+  ASSERT_NE(gridFont, TFakeGridPainterMeta::ContentText);
+  FocusCell(2, 0);
+  TkxGridTableDataCellViewInfo* cell = Cell(3, 0);
+  ASSERT_NE(cell->Style(), nullptr);
+  EXPECT_EQ(cell->Style()->FontColor(), TFakeGridPainterMeta::ContentText);
+  EXPECT_EQ(cell->EditViewInfo()->TextColor, TFakeGridPainterMeta::ContentText);
+  EXPECT_EQ(grid->Font()->Color(), gridFont);
+  RowsMade() = 0;
+  Layout();
+  EXPECT_EQ(RowsMade(), Rows()->VisibleCount) << "one layout, none nested in it";
+  EXPECT_EQ(grid->Font()->Color(), gridFont);
+}
+
 TEST_F(GridTableCellsTest, APasswordCellDrawsOneStarPerCharacterAndNeverTheText) {
   Props(1)->SetEchoMode(eemPassword);
   Layout();
@@ -258,7 +278,7 @@ TEST_F(GridTableCellsTest, APasswordCellDrawsOneStarPerCharacterAndNeverTheText)
   ASSERT_NE(vi, nullptr);
   EXPECT_EQ(vi->Text, "******");
   Paint(cell);
-  const int starInk = Count(cell->Bounds, RGB(0, 0, 0));
+  const int starInk = Count(cell->Bounds, kText);
   EXPECT_GT(starInk, 0);
 
   // The plain cell with the same value draws other pixels.
@@ -315,7 +335,7 @@ TEST_F(GridTableCellsTest, OnlyAHotTrackedCellRecalculatesItsEditorOnAStateChang
   EXPECT_EQ(static_cast<TkxCustomTextEditViewInfo*>(cell->EditViewInfo())->Text, "WWW");
   EXPECT_EQ(cell->EditViewInfo()->Bounds, cell->GetContentBounds());
   Paint(cell);
-  EXPECT_GT(Count(cell->Bounds, RGB(0, 0, 0)), 0);
+  EXPECT_GT(Count(cell->Bounds, kText), 0);
 }
 
 TEST_F(GridTableCellsTest, CellHintsFollowTheOptionAndStayInsideTheRecordsArea) {
@@ -352,7 +372,7 @@ TEST_F(GridTableCellsTest, AHandlerThatSetsTheFontColourColoursTheValueDrawnAfte
   Paint(cell);
   EXPECT_EQ(handlers->cell, cell);
   EXPECT_GT(Count(cell->Bounds, RGB(255, 0, 0)), 0) << "the value takes the handler's colour";
-  EXPECT_EQ(Count(cell->Bounds, RGB(0, 0, 0)), 0);
+  EXPECT_EQ(Count(cell->Bounds, kText), 0);
 }
 
 TEST_F(GridTableCellsTest, TheFirstHandlerThatAnswersDoneWinsAndSuppressesTheDefault) {
@@ -378,7 +398,7 @@ TEST_F(GridTableCellsTest, TheFirstHandlerThatAnswersDoneWinsAndSuppressesTheDef
     handlers->cell = cell;
     Paint(cell);
     EXPECT_EQ(handlers->log, c.log) << i;
-    const int text = Count(cell->Bounds, RGB(0, 0, 0));
+    const int text = Count(cell->Bounds, kText);
     if (c.blue) {
       EXPECT_EQ(Count(cell->Bounds, RGB(0, 0, 255)), cell->Bounds.Width() * cell->Bounds.Height())
           << i;

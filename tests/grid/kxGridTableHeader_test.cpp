@@ -383,7 +383,8 @@ TEST_F(GridTableHeaderTest, OffsettingTheHeaderMovesItsCellsAndTheirVisibility) 
   };
   EXPECT_EQ(cell->Bounds, moved(bounds));
   EXPECT_EQ(cell->TextAreaBounds, moved(text));
-  for (size_t i = 0; i < areas.size(); ++i) EXPECT_EQ(cell->Areas()[i]->Bounds, moved(areas[i])) << i;
+  for (size_t i = 0; i < areas.size(); ++i)
+    EXPECT_EQ(cell->Areas()[i]->Bounds, moved(areas[i])) << i;
   // Scrolled just out of the client on the left; its neighbour still shows.
   EXPECT_FALSE(cell->Visible);
   EXPECT_TRUE(Cell(1)->Visible);
@@ -428,6 +429,7 @@ TEST_F(GridTableHeaderTest, HeaderItemHeight) {
     }
     EXPECT_EQ(Header()->ItemHeight(), expected);
     EXPECT_EQ(Header()->GetHeight(), expected);
+    EXPECT_EQ(Header()->Bounds.Width(), 100 * c.columns);
     for (int i = 0; i < c.columns; ++i) EXPECT_EQ(Cell(i)->Bounds.Height(), expected) << i;
     if (style) {
       view->GetColumn(1)->GetStyles()->SetHeader(nullptr);
@@ -722,6 +724,22 @@ TEST_F(GridTableHeaderTest, AClickPressesTheColumnAndADoubleClickOnTheEdgeFitsIt
   EXPECT_TRUE(Cell(0)->GetIsPressed());
   EXPECT_FALSE(Cell(1)->GetIsPressed());
   controller->SetPressedColumn(nullptr);
+}
+
+TEST_F(GridTableHeaderTest, APressedHeaderHoldsTheMouseUntilItIsNormalAgain) {
+  AddColumn("Name", 100);
+  Layout();
+  TkxGridColumnHeaderViewInfo* cell = Cell(0);
+  struct Step {
+    TkxGridCellState state;
+    bool captured;
+  };
+  for (const Step& step : {Step{gcsSelected, false}, Step{gcsPressed, true},
+                           Step{gcsSelected, true}, Step{gcsNone, false}}) {
+    SCOPED_TRACE(step.state);
+    cell->SetState(step.state);
+    EXPECT_EQ(cell->HasCapture(), step.captured);
+  }
 }
 
 TEST_F(GridTableHeaderTest, PressingTheFilterButtonDropsTheFilterDown) {

@@ -580,4 +580,48 @@ TEST_F(GridTableViewInfoTest, EqualRecordHeightsUnlessRowsSizeThemselves) {
   EXPECT_FALSE(view->HasEqualRecordHeights());
 }
 
+TEST_F(GridTableViewInfoTest, AMasterRowsEntryClearsItsDetailsCachedHeights) {
+  auto makeView = [&](const char* AName) {
+    auto* v =
+        static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    v->SetName(AName);
+    v->CreateColumn()->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+    return v;
+  };
+  TkxGridTableView* master = makeView("Master");
+  TkxGridLevel* masterLevel = AddLevel(grid->RootLevel(), "MasterLevel", master);
+  AddLevel(masterLevel, "DetailLevel", makeView("Detail"));
+  master->GetDataController()->SetRecordCount(2);
+  auto* row = dynamic_cast<TkxGridMasterDataRow*>(master->GetViewData()->GetRow(0));
+  ASSERT_NE(row, nullptr);
+  TkxCustomGridView* detail = row->DetailGridViews(0);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(row->ActiveDetailGridViewExists());
+
+  auto* masterCache = static_cast<TkxCustomGridViewInfoCache*>(master->ViewInfoCache());
+  auto* detailCache = static_cast<TkxCustomGridViewInfoCache*>(detail->ViewInfoCache());
+  masterCache->SetCount(2);
+  detailCache->SetCount(1);
+  auto* entry = dynamic_cast<TkxGridMasterTableViewInfoCacheItem*>(masterCache->GetItem(0));
+  auto* other = dynamic_cast<TkxGridMasterTableViewInfoCacheItem*>(masterCache->GetItem(1));
+  auto* detailEntry = dynamic_cast<TkxCustomGridTableViewInfoCacheItem*>(detailCache->GetItem(0));
+  ASSERT_TRUE(entry && other && detailEntry);
+  entry->SetDetailsSiteHeight(50);
+  entry->SetDetailsSiteNormalHeight(60);
+  detailEntry->SetHeight(12);
+  other->SetDetailsSiteWidth(70);
+  // The detail's cache tells the master rows in turn; the round ends.
+  entry->UnassignValues(false);
+  EXPECT_FALSE(entry->IsDetailsSiteHeightAssigned());
+  EXPECT_FALSE(entry->IsDetailsSiteNormalHeightAssigned());
+  EXPECT_FALSE(detailEntry->IsHeightAssigned());
+  // A row without a detail made touches nothing else.
+  detailEntry->SetHeight(12);
+  other->UnassignValues(true);
+  EXPECT_FALSE(other->IsDetailsSiteWidthAssigned());
+  EXPECT_TRUE(detailEntry->IsHeightAssigned());
+  // The detail made here goes before the form frees the grid.
+  master->GetDataController()->ResetDetails();
+}
+
 }  // namespace grid_table_view_info_tests

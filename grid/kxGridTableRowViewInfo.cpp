@@ -188,8 +188,14 @@ void TkxCustomGridRowViewInfo::RecreateFooters() {
 }
 
 TkxCustomGridHitTest* TkxCustomGridRowViewInfo::GetHitTest(const TPoint& P) {
-  for (TkxGridRowFooterViewInfo* footer : footers_)
+  for (TkxGridRowFooterViewInfo* footer : footers_) {
+    if (!footer->Bounds.Contains(P)) continue;
     if (TkxCustomGridHitTest* test = footer->GetHitTest(P)) return test;
+    // A footer without a cell under the point is still the footer.
+    TkxCustomGridHitTest* test = TkxCustomGridHitTest::Instance(footer->GetHitTestClass(), P);
+    footer->InitHitTest(test);
+    return test;
+  }
   TkxCustomGridHitTest* test = TkxCustomGridRecordViewInfo::GetHitTest(P);
   if (test && P.X >= Bounds.Left && P.X < GetDataLeft() && Bounds.Contains(P) &&
       !dynamic_cast<TkxGridExpandButtonHitTest*>(test)) {
@@ -320,6 +326,9 @@ int TkxGridPreviewCellViewInfo::CalculateHeight() {
   TkxGridPreview* preview = RowViewInfo()->GridTableView()->Preview();
   int height;
   if (GetTextAutoHeight()) {
+    // The editor measures the text in the cell's font at the band's width.
+    CheckCalculateParams();
+    InitStyle();
     Bounds.Right = Bounds.Left + CalculateWidth();
     height = TkxGridTableDataCellViewInfo::CalculateHeight();
   } else {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ClassRegistry.h"
+#include "kxGridTableViewInfo.h"
 #include "kxEditProperties.h"
 #include "kxFinally.h"
 #include "kxGridConsts.h"
@@ -722,6 +723,12 @@ TkxGridViewHandlerClass TkxGridTableView::GetControllerClass() {
 }
 TkxGridViewHandlerClass TkxGridTableView::GetViewDataClass() {
   return &TkxGridViewData::StaticClass();
+}
+TkxGridViewHandlerClass TkxGridTableView::GetViewInfoClass() {
+  return &TkxGridTableViewInfo::StaticClass();
+}
+TkxGridViewHandlerClass TkxGridTableView::GetViewInfoCacheClass() {
+  return &TkxGridTableViewInfoCache::StaticClass();
 }
 TkxCustomGridOptionsClass TkxGridTableView::GetBackgroundBitmapsClass() {
   return &TkxGridTableBackgroundBitmaps::StaticClass();

@@ -287,8 +287,7 @@ class TkxGridDataRow : public TkxCustomGridRow {
   void DoCollapse(bool ARecurse) override { (void)ARecurse; }
   void DoExpand(bool ARecurse) override { (void)ARecurse; }
   bool GetHasCells() override { return true; }
-  // The data row's view info; none until the row layout gives its class.
-  TClass GetViewInfoClass() override { return nullptr; }
+  TClass GetViewInfoClass() override;
 };
 
 // The row for entering a new record.
@@ -296,6 +295,7 @@ class TkxGridNewItemRow : public TkxGridDataRow {
   KL_CLASS(TkxGridNewItemRow, TkxGridDataRow)
  public:
   using TkxGridDataRow::TkxGridDataRow;
+  TClass GetViewInfoClass() override;
 };
 
 // A data row whose details may be expanded below it.
@@ -335,7 +335,7 @@ class TkxGridGroupRow : public TkxCustomGridRow {
   bool GetExpanded() override { return RecordInfo().Expanded; }
   bool GetIsData() override { return false; }
   bool GetIsParent() override;
-  TClass GetViewInfoClass() override { return nullptr; }
+  TClass GetViewInfoClass() override;
   // "<column caption> : <value>", then the group summary text.
   void GetDisplayCaption(AnsiString& AText);
 };
@@ -884,6 +884,8 @@ class TkxGridTableView : public TkxCustomGridTableView {
   void DoAssign(TkxCustomGridView* ASource) override;
   TkxGridViewHandlerClass GetControllerClass() override;
   TkxGridViewHandlerClass GetViewDataClass() override;
+  TkxGridViewHandlerClass GetViewInfoClass() override;
+  TkxGridViewHandlerClass GetViewInfoCacheClass() override;
   TkxCustomGridOptionsClass GetBackgroundBitmapsClass() override;
   TkxCustomGridOptionsClass GetOptionsSelectionClass() override;
   TkxCustomGridOptionsClass GetOptionsViewClass() override;

@@ -546,7 +546,12 @@ int TkxCustomGridTableView::GetDefaultActiveRelationIndex() {
   return -1;
 }
 
-bool TkxCustomGridTableView::HasEqualRecordHeights() { return false; }
+bool TkxCustomGridTableView::HasEqualRecordHeights() {
+  // One height for every record unless the layout sizes records by their content.
+  auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo());
+  TkxCustomGridRecordsViewInfo* records = viewInfo ? viewInfo->RecordsViewInfo() : nullptr;
+  return records && !records->GetAutoDataRecordHeight();
+}
 
 void TkxCustomGridTableView::Offset(int ARecordCountDelta, int DX, int DY) {
   auto* viewInfo = dynamic_cast<TkxCustomGridTableViewInfo*>(ViewInfo());

@@ -1,0 +1,396 @@
+// The rows of the table view: the row view info base (heights, level
+// indents, separators, group footers, focus rectangle, hit tests and mouse),
+// the data row with its cells made on demand, its cells area and preview
+// band, the new-item row, the group row with its group cell, and the
+// painters of these rows and cells.
+#pragma once
+
+#include <vector>
+
+#include "kxGridTableFooterViewInfo.h"
+#include "kxGridTableHitTest.h"
+#include "kxGridTableViewInfo.h"
+
+class TkxGridColumnHeaderViewInfo;
+class TkxGridDataCellViewInfo;
+class TkxGridDataRowCellsAreaViewInfo;
+class TkxGridGroupCellViewInfo;
+class TkxGridPreviewCellViewInfo;
+
+// The preview band of a data row.
+class TkxGridPreviewHitTest : public TkxGridRecordCellHitTest {
+  KL_CLASS(TkxGridPreviewHitTest, TkxGridRecordCellHitTest)
+ public:
+  static constexpr int Code = 231;
+};
+
+// ---------------------------------------------------------------------------
+// Row base
+
+class TkxCustomGridRowViewInfo : public TkxCustomGridRecordViewInfo {
+  KL_CLASS(TkxCustomGridRowViewInfo, TkxCustomGridRecordViewInfo)
+ public:
+  TkxCustomGridRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
+                           TkxCustomGridRecord* ARecord);
+  // The group footers of the row's levels (virtual questions, so not in
+  // the constructor).
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // The virtual operations, in their table's order.
+  virtual bool CanSize() { return false; }
+  virtual void CheckHeight(int& AHeight) { (void)AHeight; }
+  // The part of the height that row sizing sets.
+  virtual int GetSizedHeight() { return GetDataHeight(); }
+  // Group footers, row separator and the last horizontal grid line.
+  virtual int GetBottomPartHeight();
+  virtual int GetDataLeft();
+  virtual int GetDataHeight();
+  virtual int GetCellsAreaLeft() { return GetDataLeft(); }
+  virtual int GetCellsAreaWidth() { return GetContentWidth(); }
+  virtual void GetBottomLineBounds(TRect& R);
+  virtual int GetHeightForVisibleCount() { return GetHeight(); }
+  virtual int GetNonSizedHeight() { return GetHeight() - GetSizedHeight(); }
+  virtual int GetCurrentHeight() { return GetHeight(); }
+  virtual void GetSeparatorBounds(TRect& R);
+  virtual TColor GetSeparatorColor();
+  virtual bool HasSeparator() { return true; }
+  virtual bool HasFooter(int ALevel);
+  virtual bool HasLastHorzGridLine();
+  virtual void SetHeight(int AValue) { (void)AValue; }
+  // The data area: from the data left to the right edge, as high as the data.
+  virtual void GetBounds(TRect& R);
+
+  int CalculateHeight() override { return GetBottomPartHeight(); }
+  int CalculateWidth() override { return RowsViewInfo()->GetColumnsWidth(); }
+  int GetContentWidth() override { return GetWidth() - GetLevelIndent(); }
+  bool GetVisible() override;
+  int GetWidth() override { return RowsViewInfo()->GetColumnsWidth(); }
+  void GetBackgroundBitmapBounds(TRect& R) override { GetBounds(R); }
+  void GetFocusRectBounds(TRect& R) override;
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  void Offset(int DX, int DY) override;
+  void ResetCalculated() override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  TColor GetBorderColor(TkxBorder ASide) override { return (void)ASide, clNone; }
+  int GetBorderWidth(TkxBorder ASide) override { return (void)ASide, 0; }
+  // A cell drawn selected never shows the row's background bitmap.
+  virtual bool CellHasBackgroundBitmap(TkxCustomGridCellViewInfo* ACell, bool ASelected) {
+    return (void)ACell, !ASelected && HasBackgroundBitmap();
+  }
+
+  TkxGridRowsViewInfo* RowsViewInfo() const {
+    return static_cast<TkxGridRowsViewInfo*>(RecordsViewInfo());
+  }
+  TkxGridTableViewInfo* TableViewInfo() const { return RowsViewInfo()->TableViewInfo(); }
+  TkxGridTableView* GridTableView() const { return RowsViewInfo()->TableView(); }
+  TkxGridLines GetGridLines();
+  int Level();
+  int GetLevelIndent();
+  int GetSeparatorHeight() { return HasSeparator() ? RowsViewInfo()->GetSeparatorWidth() : 0; }
+  // ALevel -1: the whole indent area; else the strip of that level, ending
+  // at the top of the group footer that closes it.
+  void GetLevelIndentBounds(int ALevel, TRect& R);
+  // The three pieces of a level's strip: the filled inside, the vertical
+  // line at its right and the line under the last row of the group.
+  void GetLevelIndentInnerBounds(int ALevel, TRect& R);
+  void GetLevelIndentVertLineBounds(int ALevel, TRect& R);
+  void GetLevelIndentHorzLineBounds(int ALevel, TRect& R);
+  // The row is the last of the group at ADepth: the last row of the view,
+  // or the next row lies at that depth or above.
+  bool EndsGroupAt(int ADepth);
+  // The group footers, innermost first; each knows the group depth it closes.
+  int FooterCount() const { return static_cast<int>(footers_.size()); }
+  TkxGridRowFooterViewInfo* Footer(int AIndex) const { return footers_[AIndex]; }
+  TkxGridRowFooterViewInfo* FooterForLevel(int ALevel) const;
+  int FootersHeight();
+
+ protected:
+  // The footer levels follow HasFooter; they are made anew at each Calculate.
+  void RecreateFooters();
+  void FreeFooters();
+
+ private:
+  std::vector<TkxGridRowFooterViewInfo*> footers_;
+};
+
+// ---------------------------------------------------------------------------
+// Cells of a row
+
+class TkxGridCellViewInfo : public TkxGridTableCellViewInfo {
+  KL_CLASS(TkxGridCellViewInfo, TkxGridTableCellViewInfo)
+ public:
+  using TkxGridTableCellViewInfo::TkxGridTableCellViewInfo;
+  TColor GetBorderColor(TkxBorder ASide) override;
+  int GetBorderWidth(TkxBorder ASide) override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  int CalculateHeight() override { return 0; }
+  int CalculateWidth() override { return 0; }
+  TkxCustomGridRowViewInfo* GetRowViewInfo() const {
+    return static_cast<TkxCustomGridRowViewInfo*>(RecordViewInfo());
+  }
+  TkxGridLines GetGridLines() { return GetRowViewInfo()->GetGridLines(); }
+};
+
+class TkxGridDataRowViewInfo;
+
+// The cell of one column in a data row.
+class TkxGridDataCellViewInfo : public TkxGridTableDataCellViewInfo {
+  KL_CLASS(TkxGridDataCellViewInfo, TkxGridTableDataCellViewInfo)
+ public:
+  TkxGridDataCellViewInfo(TkxGridDataRowViewInfo* ARow, TkxGridColumn* AColumn);
+  int CalculateWidth() override;
+  TColor GetBorderColor(TkxBorder ASide) override;
+  int GetBorderWidth(TkxBorder ASide) override;
+  TkxBorders GetBorders() override;
+  bool GetMultiLine() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  void ResetCalculated() override;
+  TkxGridDataRowViewInfo* RowViewInfo() const;
+  TkxGridColumn* Column() const { return static_cast<TkxGridColumn*>(Item()); }
+};
+
+// One cell over the cells area of a row when no column is visible.
+class TkxGridDataRowCellsAreaViewInfo : public TkxGridCellViewInfo {
+  KL_CLASS(TkxGridDataRowCellsAreaViewInfo, TkxGridCellViewInfo)
+ public:
+  explicit TkxGridDataRowCellsAreaViewInfo(TkxGridDataRowViewInfo* ARow);
+  // False only when a preview of some height lies below the cells.
+  virtual bool IsBottom();
+  virtual bool CalculateVisible();
+  TkxBorders GetBorders() override;
+};
+
+// The preview band: the preview column's text across the row.
+class TkxGridPreviewCellViewInfo : public TkxGridDataCellViewInfo {
+  KL_CLASS(TkxGridPreviewCellViewInfo, TkxGridDataCellViewInfo)
+ public:
+  using TkxGridDataCellViewInfo::TkxGridDataCellViewInfo;
+  int CalculateHeight() override;
+  int CalculateWidth() override;
+  TBitmap* GetBackgroundBitmap() override;
+  TkxBorders GetBorders() override;
+  int GetHeight() override;
+  TClass GetHitTestClass() override { return &TkxGridPreviewHitTest::StaticClass(); }
+  bool GetMultiLine() override { return true; }
+  void GetEditContentOffsets(TRect& AOffsets) override;
+  int GetMaxLineCount() override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  // Whether the height follows the text.
+  virtual bool GetTextAutoHeight();
+};
+
+// ---------------------------------------------------------------------------
+// Data row
+
+class TkxGridDataRowViewInfo : public TkxCustomGridRowViewInfo {
+  KL_CLASS(TkxGridDataRowViewInfo, TkxCustomGridRowViewInfo)
+ public:
+  TkxGridDataRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
+                         TkxCustomGridRecord* ARecord);
+  void BeforeDestruction() override;
+
+  // The virtual operations, in their table's order.
+  virtual void CalculateCell(int AIndex);
+  virtual int GetCellHeightAt(int AIndex);
+  virtual int CalculateCellHeight();
+  virtual int GetCellLeft(int AIndex);
+  virtual int GetCellTop(int AIndex);
+  virtual void CalculateCellsAreaBounds(TRect& R);
+  virtual TClass GetCellsAreaViewInfoClass();
+  virtual TClass GetCellViewInfoClass(int AIndex);
+  virtual int GetCellWidth(int AIndex);
+  virtual TClass GetPreviewViewInfoClass();
+  virtual bool HasPreview();
+  virtual bool IsCellVisible(int AIndex);
+  virtual void CellCalculationReset() {}
+  virtual TkxBorders GetCellBorders(bool AIsRight, bool AIsBottom);
+
+  int CalculateHeight() override;
+  bool CanSize() override;
+  void CheckHeight(int& AHeight) override;
+  int GetSizedHeight() override;
+  bool GetAutoHeight();
+  void GetBackgroundBitmapBounds(TRect& R) override;
+  void SetHeight(int AValue) override;
+  void Offset(int DX, int DY) override;
+  void ResetCalculated() override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  void GetCellBoundsForItem(TkxCustomGridTableItem* AItem, TRect& R) override;
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  void GetExpandButtonAreaBounds(TRect& R) override { R = TRect(); }
+
+  // The cell at a visible-column index, made on first access.
+  TkxGridDataCellViewInfo* Cells(int AIndex);
+  // The cell at AIndex when it exists, else nil.
+  TkxGridDataCellViewInfo* CellOrNil(int AIndex) const;
+  int CellCount() const { return static_cast<int>(cells_.size()); }
+  // The cells that exist now.
+  int LiveCellCount() const;
+  TkxGridTableDataCellViewInfo* GetCellViewInfoByItem(TkxCustomGridTableItem* AItem);
+  TkxGridDataRowCellsAreaViewInfo* CellsAreaViewInfo() const { return cellsArea_; }
+  TkxGridPreviewCellViewInfo* PreviewViewInfo() const { return preview_; }
+  int PreviewHeight();
+  // The header cell of a visible-column index, nil without a header.
+  TkxGridColumnHeaderViewInfo* HeaderCell(int AIndex);
+
+  int CellHeight = 0;
+  TRect CellsAreaBounds;
+
+ protected:
+  void FreeCell(int AIndex);
+
+ private:
+  std::vector<TkxGridDataCellViewInfo*> cells_;
+  TkxGridDataRowCellsAreaViewInfo* cellsArea_ = nullptr;
+  TkxGridPreviewCellViewInfo* preview_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// New-item row
+
+class TkxGridNewItemRowViewInfo : public TkxGridDataRowViewInfo {
+  KL_CLASS(TkxGridNewItemRowViewInfo, TkxGridDataRowViewInfo)
+ public:
+  using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
+
+  virtual void GetNewItemSeparatorBounds(TRect& R);
+  // The info text shows unless the row is focused in the focused view.
+  virtual bool ShowInfoText();
+
+  TAlignment GetAlignmentHorz() override { return taCenter; }
+  TkxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  bool CalculateSelected() override;
+  int GetBottomPartHeight() override;
+  int GetCellLeft(int AIndex) override;
+  int GetCellWidth(int AIndex) override;
+  int GetHeight() override;
+  bool HasPreview() override { return false; }
+  bool HasSeparator() override { return false; }
+  bool HasLastHorzGridLine() override { return false; }
+  void GetText(AnsiString& AText) override;
+  void GetTextAreaBounds(TRect& R) override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  void ResetCalculated() override;
+  int CalculateHeight() override;
+
+  int CachedHeight = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Group row
+
+class TkxGridGroupRowViewInfo;
+
+// The cell that covers a group row and shows its caption.
+class TkxGridGroupCellViewInfo : public TkxGridCellViewInfo {
+  KL_CLASS(TkxGridGroupCellViewInfo, TkxGridCellViewInfo)
+ public:
+  explicit TkxGridGroupCellViewInfo(TkxGridGroupRowViewInfo* ARow);
+  int CalculateHeight() override;
+  int CalculateWidth() override;
+  TAlignment GetAlignmentHorz() override { return taLeftJustify; }
+  TkxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  TBitmap* GetBackgroundBitmap() override;
+  TkxBorders GetBorders() override;
+  void GetText(AnsiString& AText) override;
+  void GetTextAreaBounds(TRect& R) override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  TkxGridGroupRowViewInfo* RowViewInfo() const;
+};
+
+class TkxGridGroupRowViewInfo : public TkxCustomGridRowViewInfo {
+  KL_CLASS(TkxGridGroupRowViewInfo, TkxCustomGridRowViewInfo)
+ public:
+  TkxGridGroupRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
+                          TkxCustomGridRecord* ARecord);
+  void BeforeDestruction() override;
+
+  // The piece of an expanded row's separator under its expand button area.
+  virtual void GetIndentSeparatorBounds(TRect& R);
+
+  int CalculateHeight() override;
+  bool CanSize() override;
+  void SetHeight(int AValue) override;
+  bool HasFooter(int ALevel) override;
+  void GetSeparatorBounds(TRect& R) override;
+  void GetExpandButtonAreaBounds(TRect& R) override;
+  void CalculateExpandButtonBounds(TRect& R) override;
+  void Offset(int DX, int DY) override;
+  void ResetCalculated() override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+
+  TkxGridGroupCellViewInfo* CellViewInfo() const { return cell_; }
+
+ private:
+  TkxGridGroupCellViewInfo* cell_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Painters
+
+class TkxCustomGridRowPainter : public TkxCustomGridRecordPainter {
+  KL_CLASS(TkxCustomGridRowPainter, TkxCustomGridRecordPainter)
+ public:
+  using TkxCustomGridRecordPainter::TkxCustomGridRecordPainter;
+  TkxCustomGridRowViewInfo* RowViewInfo() const {
+    return static_cast<TkxCustomGridRowViewInfo*>(ViewInfo());
+  }
+  virtual void DrawLevelIndents();
+  virtual void DrawLevelIndent(int ALevel, const TRect& AInner, const TRect& AVert,
+                               const TRect& AHorz);
+  virtual void DrawSeparator();
+  virtual void DrawLastHorzGridLine();
+  void DrawBackground() override;
+  void Paint() override;
+};
+
+class TkxGridDataRowPainter : public TkxCustomGridRowPainter {
+  KL_CLASS(TkxGridDataRowPainter, TkxCustomGridRowPainter)
+ public:
+  using TkxCustomGridRowPainter::TkxCustomGridRowPainter;
+  virtual bool DrawsCells() { return true; }
+  TkxGridDataRowViewInfo* DataRowViewInfo() const {
+    return static_cast<TkxGridDataRowViewInfo*>(ViewInfo());
+  }
+  void Paint() override;
+};
+
+class TkxGridNewItemRowPainter : public TkxGridDataRowPainter {
+  KL_CLASS(TkxGridNewItemRowPainter, TkxGridDataRowPainter)
+ public:
+  using TkxGridDataRowPainter::TkxGridDataRowPainter;
+  bool DrawsCells() override;
+  void DrawBackground() override;
+  virtual void DrawNewItemRowSeparator();
+  void Paint() override;
+};
+
+class TkxGridGroupCellPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridGroupCellPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DrawBorder(TkxBorder ASide) override;
+};
+
+class TkxGridGroupRowPainter : public TkxCustomGridRowPainter {
+  KL_CLASS(TkxGridGroupRowPainter, TkxCustomGridRowPainter)
+ public:
+  using TkxCustomGridRowPainter::TkxCustomGridRowPainter;
+  void DrawBackground() override {}
+  void DrawSeparator() override;
+  void Paint() override;
+};
+
+class TkxGridDataCellPainter : public TkxGridTableDataCellPainter {
+  KL_CLASS(TkxGridDataCellPainter, TkxGridTableDataCellPainter)
+ public:
+  using TkxGridTableDataCellPainter::TkxGridTableDataCellPainter;
+};

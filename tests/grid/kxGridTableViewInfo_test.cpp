@@ -520,7 +520,8 @@ TEST_F(GridTableViewInfoTest, HitTestsAskIndicatorThenPartsThenRows) {
     return test ? test->HitTestCode() : -1;
   };
   EXPECT_EQ(code(info->GroupByBox()->Bounds), TkxGridGroupByBoxHitTest::Code);
-  EXPECT_EQ(code(info->Header()->Bounds), TkxGridHeaderHitTest::Code);
+  // A point on a column's header cell answers the cell.
+  EXPECT_EQ(code(info->Header()->Bounds), TkxGridColumnHeaderHitTest::Code);
   EXPECT_EQ(code(info->Footer()->Bounds), TkxGridFooterHitTest::Code);
   EXPECT_EQ(code(info->FilterBar()->Bounds), TkxGridFilterHitTest::Code);
   EXPECT_EQ(code(info->Indicator()->Bounds), TkxGridIndicatorHitTest::Code);

@@ -36,6 +36,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   LoadRecentFiles();
   TimerClipboard->SetInterval(ClipboardTimerInterval(ReadClipboardTimer()));
   InitDatabaseState();
+  InitTrayAndClosing();
+  ApplyStartupSettings();
 }
 
 namespace {
@@ -267,6 +269,7 @@ void TfrmMain::WndProc(TMessage& Message) {
     MarkClipboardContentPrivate();
     return;
   }
+  if (TrayWndProc(Message)) return;
   if (Message.Msg == WM_NCMOUSEMOVE) {
     WMNCMouseMove(Message);
     return;

@@ -21,6 +21,7 @@
 #include "PictureButtons.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
+#include <functional>
 #include "ktDBTreeList.h"
 #include "kxDBDateEdit.h"
 #include "kxDBEdit.h"
@@ -313,6 +314,28 @@ class TfrmMain : public TForm {
   // The start-up pictures of the settings' toolbar style.
   void LoadStartupLook();
 
+  // --- Start-up settings, tray and closing (MainStartup.cpp, MainTray.cpp)
+  // The hint window for cut-off group names; freed with the window.
+  THintWindow* TreeHint = nullptr;
+  // Brings the stored preferences onto the window, in the creation's order.
+  void ApplyStartupSettings();
+  // Hides the window to the tray and marks it for the unlock box.
+  void HideToTray();
+  // Tray double-click and the tray menu's "&Open".
+  void RestoreFromTray();
+  void TimerMinOnStartTimer(TObject* Sender);
+  void TrayIconDblClick(TObject* Sender);
+  void mnuPUTrayOpenClick(TObject* Sender);
+  void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormDestroy(TObject* Sender);
+  void GridMouseLeave(TObject* Sender);
+  // The steps of FormClose, replaceable by tests to record their order or
+  // make one fail.
+  std::function<void()> StoreGridLayoutStep;
+  std::function<void()> CloseDatabaseStep;
+
  protected:
   void WndProc(TMessage& Message) override;
 
@@ -335,6 +358,12 @@ class TfrmMain : public TForm {
   void InitDatabaseState();
   void TBToolbar1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void WMNCMouseMove(TMessage& Message);
+  // Tray and closing wiring (MainTray.cpp); true when the message was handled.
+  void InitTrayAndClosing();
+  bool TrayWndProc(TMessage& Message);
+  // The accounts grid's own message entry, behind the mouse-leave hook.
+  TWndMethod gridWindowProc_;
+  void GridWndProc(TMessage& Message);
 };
 
 extern TfrmMain* frmMain;

@@ -19,6 +19,8 @@ void LoadImageStrip(TImageList* List, const char* Name) {
   TBitmap* strip = Create<TBitmap>();
   try {
     strip->LoadFromResourceName(HInstance(), Name);
+    // The strip replaces the pictures the list was made with.
+    List->Clear();
     List->AddMasked(strip, clFuchsia);
   } catch (...) {
     strip->Free();
@@ -78,5 +80,7 @@ void TfrmMain::mnuHelpAboutClick(TObject*) { ShowAbout(); }
 
 void TfrmMain::TBExitClick(TObject* Sender) {
   ImageButtonClicked(static_cast<TControl*>(Sender));
-  FileExitClick(Sender);
+  // Unlike File, Exit, the picture leaves CloseForReal alone: with
+  // minimize-on-close it sends the window to the tray.
+  Close();
 }

@@ -4,3 +4,8 @@
 #pragma once
 
 int RunKeyloom();
+
+// Run by the entry right after the application object is initialised, before
+// any window exists: lets a measuring program hook the application's events.
+using TEntryStartedHook = void (*)();
+TEntryStartedHook& EntryStartedHook();

@@ -332,4 +332,8 @@ void RestoreGridLayout(TkxCustomGridView* View) {
   View->RestoreFromRegistry(DatabaseAliasKey(), true);
 }
 
-void StoreGridLayout(TkxCustomGridView* View) { View->StoreToRegistry(DatabaseAliasKey()); }
+void StoreGridLayout(TkxCustomGridView* View) {
+  // Not re-created: the key also holds the engine's "Path" of the database,
+  // which the close that follows still needs.
+  View->StoreToRegistry(DatabaseAliasKey(), false);
+}

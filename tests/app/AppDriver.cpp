@@ -382,6 +382,13 @@ void TAppDriver::Answer(HWND Box, WORD Key) const {
   EXPECT_TRUE(WaitForGone(Box)) << "still open: " << Text(Box);
 }
 
+bool TAppDriver::AnswerWelcome(WORD Key) {
+  HWND box = WaitForForm("TfrmWelcome", "Welcome");
+  if (!box) return false;
+  Answer(box, Key);
+  return true;
+}
+
 void TAppDriver::AnswerFileDialog(HWND Dialog, const std::string& FileName) const {
   // The file name box has the focus when the dialog opens.
   Foreground(Dialog);

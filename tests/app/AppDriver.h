@@ -76,6 +76,9 @@ class TAppDriver {
   // Types a full file name into the system's file dialog and confirms it.
   void AnswerFileDialog(HWND Dialog, const std::string& FileName) const;
 
+  // A start without a database asks through the welcome box whether to make
+  // one: answers it with Key (Esc is "No", Enter "Yes"); false when no box came.
+  bool AnswerWelcome(WORD Key = VK_ESCAPE);
   // Lets the program work for a while (bounded waits poll the same way).
   static void Settle(DWORD Ms = 200);
 

@@ -60,6 +60,7 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
   TAppDriver app;
   const std::string path = app / "Home.qxdb";
   app.Start();
+  ASSERT_TRUE(app.AnswerWelcome()) << "no welcome box";
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
 

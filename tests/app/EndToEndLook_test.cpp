@@ -57,6 +57,7 @@ TEST(EndToEnd, TheHelpMenuShowsTheSupportInformationAndTheAboutBox) {
   TAppDriver app;
   app.PutSettings("[Options]\r\ntoolbarstyle=gears\r\n");
   app.Start();
+  ASSERT_TRUE(app.AnswerWelcome()) << "no welcome box";
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
 

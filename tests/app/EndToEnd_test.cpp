@@ -11,6 +11,7 @@ namespace {
 TEST(EndToEnd, TheProgramStartsWithItsMainWindowAndEndsOnAltF4) {
   TAppDriver app;
   app.Start();
+  ASSERT_TRUE(app.AnswerWelcome()) << "no welcome box";
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
   app.Press(main, VK_F4, {VK_MENU});
@@ -25,6 +26,7 @@ TEST(EndToEnd, ARecentFileThatIsGoneIsReportedAndForgotten) {
   app.PutFile("Home.qxdb", "x");
   app.PutSettings("[Recent]\r\n1=" + path + "\r\n");
   app.Start();
+  ASSERT_TRUE(app.AnswerWelcome()) << "no welcome box";
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
   DeleteFileA(path.c_str());

@@ -1,0 +1,153 @@
+// The main window's trip to and from the tray icon, and its closing.
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "Global.h"
+#include "HelpRouter.h"
+#include "LogIn.h"
+#include "Main.h"
+#include "Settings.h"
+#include "Skins.h"
+
+namespace {
+
+bool UnlockFromTrayAsked() {
+  if (!DM || !DM->qryOptions->Active()) return false;
+  TField* field = DM->qryOptions->FindField("pwdsystray");
+  return field && !field->IsNull() && field->AsBoolean();
+}
+
+}  // namespace
+
+void TfrmMain::InitTrayAndClosing() {
+  SetKeyPreview(true);
+  OnKeyDown = TKeyEvent(this, &TfrmMain::FormKeyDown);
+  OnCloseQuery = TCloseQueryEvent(this, &TfrmMain::FormCloseQuery);
+  OnClose = TCloseEvent(this, &TfrmMain::FormClose);
+  OnDestroy = TNotifyEvent(this, &TfrmMain::FormDestroy);
+  TimerMinOnStart->SetOnTimer(TNotifyEvent(this, &TfrmMain::TimerMinOnStartTimer));
+  TrayIcon->OnDblClick = TNotifyEvent(this, &TfrmMain::TrayIconDblClick);
+  mnuPUTrayOpen->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUTrayOpenClick);
+  gridWindowProc_ = GridkxAll->WindowProc();
+  GridkxAll->SetWindowProc(TWndMethod(this, &TfrmMain::GridWndProc));
+  StoreGridLayoutStep = [this] { StoreGridLayout(tvMain); };
+  CloseDatabaseStep = [] {
+    if (DatabaseConnected()) CloseDatabase(*DM);
+  };
+}
+
+bool TfrmMain::TrayWndProc(TMessage& Message) {
+  if (Message.Msg == WM_SYSCOMMAND && Message.WParam == SC_MINIMIZE) {
+    HideToTray();
+    return true;
+  }
+  if (Message.Msg == WM_QUERYENDSESSION) {
+    AppState.CloseForReal = true;
+    Message.Result = 1;
+    inherited::WndProc(Message);
+    Message.Result = 1;
+    return true;
+  }
+  return false;
+}
+
+void TfrmMain::HideToTray() {
+  Hide();
+  TrayIcon->SetActive(true);
+  SetTag(1);
+}
+
+void TfrmMain::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
+  if (Key != VK_F4) return;
+  // Alt+F4 is the system's close; F4 with Shift (or alone) goes to the tray.
+  if (Shift.Contains(ssAlt) && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) return;
+  Application->Minimize();
+  TrayIcon->SetActive(true);
+  Hide();
+  SetTag(1);
+}
+
+void TfrmMain::TimerMinOnStartTimer(TObject*) {
+  TimerMinOnStart->SetEnabled(false);
+  if (ReadMinToSysTray() && TrayIcon->Tag() == 1) {
+    Application->SetShowMainForm(false);
+    TrayIcon->SetActive(true);
+    Hide();
+    SetTag(1);
+  }
+  TrayIcon->SetTag(0);
+}
+
+void TfrmMain::RestoreFromTray() {
+  if (Visible()) return;
+  if (DatabaseConnected()) {
+    if (frmEnterMasterPassword) return;
+    if (UnlockFromTrayAsked()) {
+      ShowLogInBox();
+      return;
+    }
+  }
+  Show();
+  SetTag(0);
+}
+
+void TfrmMain::TrayIconDblClick(TObject*) { RestoreFromTray(); }
+
+void TfrmMain::mnuPUTrayOpenClick(TObject*) { RestoreFromTray(); }
+
+void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
+  if (AppState.CloseForReal) return;
+  PostMessageA(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  CanClose = false;
+}
+
+void TfrmMain::FormClose(TObject*, TCloseAction&) {
+  // A failing close of the database must not lose the window's settings: the
+  // writes run in every case and the error reaches the user afterwards.
+  std::exception_ptr failure;
+  try {
+    StoreGridLayoutStep();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    CloseDatabaseStep();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  WriteEditing(!EditingLocked());
+  if (ReadScreenPos()) {
+    WriteScreenLeft(Left());
+    WriteScreenTop(Top());
+    WriteScreenWidth(Width());
+    WriteScreenHeight(Height());
+  }
+  WriteWarn(StoreState.ConfirmSave);
+  Application->HelpCommand(kHelpQuit, 0);
+  // Pending paints and timers run before the window goes away.
+  for (int i = 0; i < 1001; ++i) {
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TfrmMain::FormDestroy(TObject*) {
+  delete TreeHint;
+  TreeHint = nullptr;
+}
+
+void TfrmMain::GridWndProc(TMessage& Message) {
+  gridWindowProc_(Message);
+  if (Message.Msg == CM_MOUSELEAVE) GridMouseLeave(GridkxAll);
+}
+
+void TfrmMain::GridMouseLeave(TObject*) {
+  if (TreeHint) TreeHint->ReleaseHandle();
+}

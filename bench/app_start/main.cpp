@@ -1,0 +1,405 @@
+// The program's start on a database of 10,000 accounts in 100 groups: from
+// the process's creation until the accounts grid shows the restored group,
+// with the log-in done by a remembered password. Against what any program
+// pays there: the store's open of the same file, and a process that shows one
+// empty form. The last line is the ratio; it should stay at 2 or below.
+//
+// The children are this program again, copied into a scratch program folder
+// (the program's folder is that of its executable); what a child does comes
+// from the environment, since the command line's first argument would name a
+// database.
+#include "Main.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DBTables.h"
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "Forms.h"
+#include "Global.h"
+#include "LogIn.h"
+#include "Program.h"
+#include "ProgramUnits.h"
+#include "StartupTable.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kPassword = "correct horse";
+const int kGroups = 100;
+const int kAccounts = 10000;
+
+std::string Env(const char* Name) {
+  char value[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA(Name, value, sizeof value);
+  return n && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+// Milliseconds since this process was created.
+double SinceProcessCreation() {
+  FILETIME creation, exitTime, kernel, user, now;
+  GetProcessTimes(GetCurrentProcess(), &creation, &exitTime, &kernel, &user);
+  GetSystemTimePreciseAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(now) - ticks(creation)) / 1e4;
+}
+
+void WriteResult(double Ms) {
+  if (FILE* f = fopen(Env("KEYLOOM_BENCH_OUT").c_str(), "w")) {
+    fprintf(f, "%.3f\n", Ms);
+    fclose(f);
+  }
+}
+
+bool NoPaintPending(TWinControl* Control) {
+  return Control->HandleAllocated() && !GetUpdateRect(Control->Handle(), nullptr, FALSE);
+}
+
+// --- child: the program's entry
+struct TEntryWatch : TObject {
+  void Idle(TObject*, bool& Done) {
+    Done = true;
+    if (noted || !frmMain || !DM || !DatabaseConnected() || frmEnterMasterPassword) return;
+    if (!frmMain->Visible()) return;
+    // The restored group's rows are open and the window has painted them.
+    if (!DM->qryPasswords->Active() || DM->qryPasswords->RecordCount() == 0) return;
+    if (!NoPaintPending(frmMain)) return;
+    noted = true;
+    WriteResult(SinceProcessCreation());
+    // Leaving is not timed.
+    PostMessageA(frmMain->Handle(), WM_NULL, 0, 0);
+    frmMain->mnuFileExit->Click();
+  }
+  bool noted = false;
+};
+TEntryWatch entryWatch;
+
+int EntryChild() {
+  SetDatabaseAlias(Env("KEYLOOM_BENCH_ALIAS"));
+  EntryStartedHook() = [] { Application->OnIdle = TIdleEvent(&entryWatch, &TEntryWatch::Idle); };
+  return RunKeyloom();
+}
+
+// --- child: one empty form until it has painted
+struct TEmptyWatch : TObject {
+  void Idle(TObject*, bool& Done) {
+    Done = true;
+    if (noted || !form || !form->Visible() || !NoPaintPending(form)) return;
+    noted = true;
+    WriteResult(SinceProcessCreation());
+    Application->Terminate();
+  }
+  TForm* form = nullptr;
+  bool noted = false;
+};
+
+int EmptyChild() {
+  TStartupTable units(ProgramUnits());
+  units.Initialize();
+  Application->Initialize();
+  TEmptyWatch watch;
+  Application->OnIdle = TIdleEvent(&watch, &TEmptyWatch::Idle);
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  form->SetCaption("Empty");
+  watch.form = form;
+  Application->Run();
+  Application->DestroyComponents();
+  units.Finalize();
+  return 0;
+}
+
+// --- the measuring parent
+class TRecordingNotify : public IStoreNotify {
+ public:
+  bool ConfirmYesNo(const AnsiString&) override { return true; }
+  bool ConfirmYesCancel(const AnsiString&) override { return true; }
+  void ShowInfo(const AnsiString& Text) override { fprintf(stderr, "%s\n", Text.c_str()); }
+  void RestoreDefaultCursor() override {}
+  void SetDateDisplayFormats(const AnsiString&) override {}
+  void ShowItemCount() override {}
+  void ShowHistoryRecordCount() override {}
+  void RepaintStatusBar() override {}
+  void SetSaveButtonPicture(const AnsiString&) override {}
+  void EnableUndo(bool) override {}
+  void SetPasswordCoverCaption(const AnsiString&) override {}
+  void SetNotesTabImage(int) override {}
+  void SetHistoryTabImage(int) override {}
+  void ClearHistoryGrouping() override {}
+  void ShowLargeFontsNotice() override {}
+  void ShowHourglassCursor() override {}
+  void EnableDatabaseUI() override {}
+  void DisableDatabaseUI() override {}
+  void EnableAccountEditors(bool) override {}
+  void ApplyShowPasswordMode() override {}
+  void AddRecentFile(const AnsiString&) override {}
+  void WriteAccessLog(bool Success) override {
+    if (!Success) failed = true;
+  }
+  void PlayGrantSound() override {}
+  void PlayDeniedSound() override {}
+  void ShowMainWindow() override {}
+  void ResetTrayIconTag() override {}
+  void ClearLoginPassword() override {}
+  void SetLoginTag(int) override {}
+  void ShowAccountsView(const TPasswordPanelLayout&) override {}
+  void HideAccountsView() override {}
+  bool FocusedGroup(int&, bool&) override { return false; }
+  AnsiString NewDatabasePassword() override { return ""; }
+  bool NewDatabaseSamples() override { return false; }
+  void PruneBackups(const AnsiString&, TDateTime) override {}
+  bool failed = false;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Exec(const AnsiString& Sql) {
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql);
+  q->ExecSQL();
+  q->Free();
+}
+
+int FirstValue(const AnsiString& Sql) {
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql);
+  q->Open();
+  int value = q->Fields()->Fields(0)->AsInteger();
+  q->Free();
+  return value;
+}
+
+// 10,000 accounts in 100 groups with one history row each; every third
+// account expires a year from now, beyond any warning interval.
+void Fill(TDM* dm) {
+  dm->DB->StartTransaction();
+  for (int g = 1; g <= kGroups; ++g)
+    Exec("insert into Groups (Name, Parent) values ('Group " + std::to_string(g) + "', 0)");
+  const int firstGroup = FirstValue("select min(GroupID) from Groups");
+  TQuery* q = Create<TQuery>(nullptr);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(
+      "insert into Passwords (GroupID, Description, ID, Password, URL, Notes, Email, Url2, ID2, "
+      "AssignDate, ExpireDate) values (:g, :d, :i, :p, :u, :n, :e, :u2, :i2, :a, :x)");
+  const double today = static_cast<double>(Date());
+  for (int i = 0; i < kAccounts; ++i) {
+    std::string n = std::to_string(i);
+    q->ParamByName("g")->SetAsInteger(firstGroup + i % kGroups);
+    q->ParamByName("d")->SetAsString("Account number " + n + " at the example shop");
+    q->ParamByName("i")->SetAsString("user.name" + n);
+    q->ParamByName("p")->SetAsString("Pa55-word-" + n + "-xyz!");
+    q->ParamByName("u")->SetAsString("https://www.example" + n + ".com/login");
+    q->ParamByName("n")->SetAsString("Security question: first pet. Answer kept elsewhere. Ref " +
+                                     n + ". Renew the card every year in spring.");
+    q->ParamByName("e")->SetAsString("user" + n + "@mail.example.com");
+    q->ParamByName("u2")->SetAsString("https://support.example" + n + ".com/");
+    q->ParamByName("i2")->SetAsString("customer-" + n);
+    q->ParamByName("a")->SetAsDateTime(today - 100 - i % 900);
+    if (i % 3 == 0)
+      q->ParamByName("x")->SetAsDateTime(today + 365 + i % 300);
+    else
+      q->ParamByName("x")->Clear();
+    q->ExecSQL();
+  }
+  q->SQL()->SetText(
+      "insert into History (GroupID, PasswordID, DateChange, FieldName, OldValue, NewValue) "
+      "select GroupID, PasswordID, AssignDate, 'Password', 'Old-password-2019', Password "
+      "from Passwords");
+  q->ExecSQL();
+  q->Free();
+  Exec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
+  dm->DB->Commit();
+}
+
+std::string ExeFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+std::string ExeName() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s(path, n);
+  return s.substr(s.find_last_of('\\') + 1);
+}
+
+void CopyProgramInto(const std::string& Dir) {
+  const std::string from = ExeFolder();
+  CopyFileA((from + ExeName()).c_str(), (Dir + ExeName()).c_str(), FALSE);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((from + "*.dll").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do CopyFileA((from + fd.cFileName).c_str(), (Dir + fd.cFileName).c_str(), FALSE);
+  while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
+void RemoveFolder(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveFolder(dir + name + "\\");
+      else
+        DeleteFileA((dir + name).c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// Runs the copy in Dir with the mode; its figure in ms, or -1.
+double RunChild(const std::string& Dir, const char* Mode, const std::string& Alias) {
+  const std::string out = Dir + "timing.txt";
+  DeleteFileA(out.c_str());
+  SetEnvironmentVariableA("KEYLOOM_BENCH_MODE", Mode);
+  SetEnvironmentVariableA("KEYLOOM_BENCH_ALIAS", Alias.c_str());
+  SetEnvironmentVariableA("KEYLOOM_BENCH_OUT", out.c_str());
+  std::string command = "\"" + Dir + ExeName() + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                Dir.c_str(), &startup, &process);
+  SetEnvironmentVariableA("KEYLOOM_BENCH_MODE", nullptr);
+  if (!started) return -1;
+  if (WaitForSingleObject(process.hProcess, 180000) != WAIT_OBJECT_0)
+    TerminateProcess(process.hProcess, 99);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  double ms = -1;
+  if (FILE* f = fopen(out.c_str(), "r")) {
+    if (fscanf(f, "%lf", &ms) != 1) ms = -1;
+    fclose(f);
+  }
+  return ms;
+}
+
+void WriteSettings(const std::string& Ini, int LastGroup) {
+  const char* ini = Ini.c_str();
+  DeleteFileA(ini);
+  WritePrivateProfileStringA("Options", "autostart", "1", ini);
+  WritePrivateProfileStringA("Options", "lastnode", std::to_string(LastGroup).c_str(), ini);
+  WritePrivateProfileStringA("Backup", "mode", "0", ini);
+  WritePrivateProfileStringA("Updates", "checkupdate", "0", ini);
+  WritePrivateProfileStringA("ExpireOptions", "showwarning", "0", ini);
+}
+
+int Parent() {
+  TStartupTable units(ProgramUnits());
+  units.Initialize();
+  Application->Initialize();
+  const std::string alias = "qxstartbench" + std::to_string(GetCurrentProcessId());
+  SetDatabaseAlias(alias);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string dir =
+      std::string(temp) + "kl_app_start_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string path = dir + "Bench.qxdb";
+  CopyProgramInto(dir);
+
+  TStoreState state;
+  state.ProgramDir = dir;
+  state.IniFileName = dir + "qx.ini";
+  state.AccessSounds = false;
+  WriteSettings(state.IniFileName, 0);
+  TRecordingNotify notify;
+  TDM* dm = Create<TDM>(nullptr, state, notify);
+  CreateNewDatabase(path, kPassword, false);
+  SetDatabasePath(path);
+  OpenDatabase(*dm, kPassword);
+  if (!dm->DB->Connected()) {
+    fprintf(stderr, "the new database did not open\n");
+    return 1;
+  }
+  Fill(dm);
+  const int lastGroup = FirstValue("select min(GroupID) from Groups") + kGroups / 2;
+  CloseDatabase(*dm);
+
+  // The remembered password, written as the program writes it.
+  Application->SetShowMainForm(false);
+  TfrmMain* form = Create<TfrmMain>(nullptr);
+  AppState.RememberedPasswordFileName = dir + "clborr.dll";
+  StoreState.MasterPassword = kPassword;
+  SaveRememberedPassword();
+  StoreState.MasterPassword = "";
+  form->Free();
+  frmMain = nullptr;
+
+  std::vector<double> starts, opens, empties;
+  for (int i = 0; i < 3; ++i) {
+    WriteSettings(state.IniFileName, lastGroup);
+    double ms = RunChild(dir, "entry", alias);
+    if (ms < 0) {
+      fprintf(stderr, "the program's start did not finish\n");
+      return 1;
+    }
+    starts.push_back(ms);
+  }
+  for (int i = 0; i < 3; ++i) {
+    WriteSettings(state.IniFileName, lastGroup);
+    auto t0 = Clock::now();
+    OpenDatabase(*dm, kPassword);
+    auto t1 = Clock::now();
+    if (!dm->DB->Connected() || notify.failed) {
+      fprintf(stderr, "the store's open failed\n");
+      return 1;
+    }
+    CloseDatabase(*dm);
+    opens.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  for (int i = 0; i < 3; ++i) {
+    double ms = RunChild(dir, "empty", alias);
+    if (ms < 0) {
+      fprintf(stderr, "the empty start did not finish\n");
+      return 1;
+    }
+    empties.push_back(ms);
+  }
+  dm->Free();
+  RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
+  RemoveFolder(dir);
+  Application->DestroyComponents();
+  units.Finalize();
+
+  const double start = Median(starts), open = Median(opens), empty = Median(empties);
+  printf("database: %d accounts in %d groups with history, group of %d accounts restored\n",
+         kAccounts, kGroups, kAccounts / kGroups);
+  printf("start to accounts shown (median of 3): %.1f ms\n", start);
+  printf("store's open of the same file (median of 3): %.1f ms\n", open);
+  printf("start of an empty form until painted (median of 3): %.1f ms\n", empty);
+  printf("ratio start / (open + empty start): %.2f\n", start / (open + empty));
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  const std::string mode = Env("KEYLOOM_BENCH_MODE");
+  if (mode == "entry") return EntryChild();
+  if (mode == "empty") return EmptyChild();
+  return Parent();
+}

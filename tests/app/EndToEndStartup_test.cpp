@@ -1,0 +1,192 @@
+// keyloom.exe starting: the automatic log-in with a remembered password, a
+// second copy refused, the first-run welcome box, and what closing leaves.
+#include <gtest/gtest.h>
+
+#include "AppDriver.h"
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "FixtureDatabase.h"
+#include "Global.h"
+#include "LogIn.h"
+#include "Main.h"
+#include "PlainDatabaseFile.h"
+#include "ScratchFolder.h"
+#include "Welcome.h"
+
+namespace startup_e2e {
+
+std::string FileText(const std::string& Path) {
+  std::string text;
+  if (FILE* f = fopen(Path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    fclose(f);
+  }
+  return text;
+}
+
+int Count(const std::string& Text, const std::string& Word) {
+  int n = 0;
+  for (size_t at = Text.find(Word); at != std::string::npos; at = Text.find(Word, at + 1)) ++n;
+  return n;
+}
+
+std::string IniValue(const std::string& Ini, const char* Section, const char* Key) {
+  char value[MAX_PATH] = {};
+  GetPrivateProfileStringA(Section, Key, "<none>", value, sizeof value, Ini.c_str());
+  return value;
+}
+
+// The remembered-password file for Password, as the program writes it.
+void RememberPassword(const std::string& File, const char* Password) {
+  Application->SetShowMainForm(false);
+  TfrmMain* saved = frmMain;
+  TfrmMain* form = Create<TfrmMain>(nullptr);
+  AppState.RememberedPasswordFileName = File.c_str();
+  StoreState.MasterPassword = Password;
+  SaveRememberedPassword();
+  StoreState.MasterPassword = "";
+  form->Free();
+  frmMain = saved;
+}
+
+bool AnyFileWith(const std::string& Folder, const char* Part) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((Folder + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do any = any || strstr(found.cFileName, Part) != nullptr;
+  while (FindNextFileA(h, &found));
+  FindClose(h);
+  return any;
+}
+
+TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  RememberPassword(app / "clborr.dll", kFixturePassword);
+  app.PutSettings("[Options]\r\nautostart=1\r\n[Backup]\r\nmode=1\r\nDays=30\r\ndir=" +
+                  app / "backup" + "\r\n");
+  CreateDirectoryA((app / "backup").c_str(), nullptr);
+  // The program's own alias names the database (the driver restores it).
+  const AnsiString testAlias = DatabaseAlias();
+  SetDatabaseAlias("qx");
+  SetDatabasePath(path.c_str());
+  SetDatabaseAlias(testAlias);
+  app.Start();
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  if (!main) {
+    HWND any = app.FindForm("TfrmMain", nullptr);
+    HWND dialog = app.FindForm("#32770", nullptr);
+    FAIL() << "the database did not open by itself; main window: "
+           << (any ? TAppDriver::Text(any) : "none")
+           << ", log-in box: " << (app.FindForm("TfrmEnterMasterPassword", nullptr) ? "yes" : "no")
+           << ", message: " << (dialog ? app.MessageText(dialog) : "none");
+  }
+  EXPECT_EQ(app.FindForm("TfrmEnterMasterPassword", nullptr), nullptr);
+
+  // A second copy from the same folder: the message, Enter, exit code 0.
+  PROCESS_INFORMATION second{};
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  std::string command = "\"" + (app / "keyloom.exe") + "\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             app.Folder().c_str(), &startup, &second));
+  HWND box = nullptr;
+  for (int i = 0; i < 300 && !box; ++i) {
+    TAppDriver::Settle(50);
+    struct TFind {
+      DWORD pid;
+      HWND found;
+    } find{second.dwProcessId, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto& f = *reinterpret_cast<TFind*>(p);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(w, &pid);
+          char cls[64] = {};
+          GetClassNameA(w, cls, sizeof cls);
+          if (pid == f.pid && IsWindowVisible(w) && strcmp(cls, "#32770") == 0) f.found = w;
+          return f.found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    box = find.found;
+  }
+  ASSERT_NE(box, nullptr) << "no message from the second copy";
+  EXPECT_EQ(app.MessageText(box), "Sorry, only one instance of Keyloom is allowed!");
+  app.Answer(box);
+  EXPECT_EQ(WaitForSingleObject(second.hProcess, 15000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(second.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(second.hProcess);
+  CloseHandle(second.hThread);
+  EXPECT_TRUE(IsWindowVisible(main)) << "the first copy was disturbed";
+
+  // File, Exit.
+  for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
+    app.Press(main, 'F', {VK_MENU});
+    TAppDriver::Settle(300);
+    app.Press(main, 'X');
+    TAppDriver::Settle(1000);
+  }
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()))
+      << FileText(app / "qx.ini") << FileText(app / "log.txt");
+  EXPECT_TRUE(AnyFileWith(app / "backup", "_qxbak_")) << "no dated backup";
+  const std::string log = FileText(app / "log.txt");
+  EXPECT_EQ(Count(log, "success"), 1) << log;
+  EXPECT_NE(IniValue(app / "qx.ini", "Options", "Editing"), "<none>");
+  EXPECT_NE(IniValue(app / "qx.ini", "Options", "warn"), "<none>");
+
+  // The file opens with its password.
+  AnsiString savedPath = GetDatabasePath();
+  SetDatabasePath(path.c_str());
+  ScratchFolder work;
+  TStoreState state;
+  state.ProgramDir = (work.Path() + "\\").c_str();
+  state.IniFileName = (work / "qx.ini").c_str();
+  struct TNotify : TQuietNotify {
+    void ShowInfo(const AnsiString&) override {}
+  } notify;
+  TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
+  OpenDatabase(*dm, kFixturePassword);
+  EXPECT_TRUE(dm->DB->Connected());
+  if (dm->DB->Connected()) CloseDatabase(*dm);
+  dm->Free();
+  SetDatabasePath(savedPath);
+}
+
+TEST(EndToEndStartup, AHeldInstanceMutexEndsTheProgramWithTheMessageAndNoWindow) {
+  TAppDriver app;
+  HANDLE held = CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName);
+  ASSERT_NE(held, nullptr);
+  app.Start();
+  HWND box = app.WaitForDialog("Information");
+  ASSERT_NE(box, nullptr) << "no message";
+  EXPECT_EQ(app.MessageText(box), "Sorry, only one instance of Keyloom is allowed!");
+  EXPECT_EQ(app.FindForm("TfrmMain", nullptr), nullptr);
+  app.Answer(box);
+  EXPECT_EQ(app.WaitForExit(), 0);
+  ReleaseMutex(held);
+  CloseHandle(held);
+}
+
+TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
+  TAppDriver app;
+  app.Start();
+  HWND welcome = app.WaitForForm("TfrmWelcome", "Welcome");
+  ASSERT_NE(welcome, nullptr) << "no welcome box";
+  HWND main = app.FindForm("TfrmMain", " Keyloom");
+  ASSERT_NE(main, nullptr) << "the main window is not shown behind the box";
+  app.Answer(welcome, VK_ESCAPE);
+  EXPECT_TRUE(IsWindowVisible(main));
+  app.Press(main, VK_F4, {VK_MENU});
+  EXPECT_EQ(app.WaitForExit(), 0);
+}
+
+}  // namespace startup_e2e

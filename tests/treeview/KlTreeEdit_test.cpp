@@ -375,10 +375,12 @@ TEST_F(TreeArmTest, ASecondClickStartsTheEditAfterTheDelay) {
   EXPECT_FALSE(Armed()) << "a first click only records the item";
   Sleep(GetDoubleClickTime() + 20);  // two single clicks, not a double click
   Pump();
+  // Taken before the click: the timer starts inside it, and a slow click
+  // would otherwise eat into the measured delay.
+  const DWORD released = GetTickCount();
   ClickCell(1);
   ASSERT_TRUE(Armed());
   EXPECT_EQ(View()->FEditTimer->Interval(), 60u);
-  const DWORD released = GetTickCount();
   EXPECT_FALSE(editor->shown);
   ASSERT_TRUE(ShownWithin(2000));
   EXPECT_GE(static_cast<int>(GetTickCount() - released), 50);

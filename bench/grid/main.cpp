@@ -74,6 +74,7 @@ TkxGridTableView* MakeView(TkxGrid* AGrid) {
   auto* view =
       static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(AGrid));
   AGrid->RootLevel()->Add(AGrid->Owner())->SetGridView(view);
+  view->GetOptionsView()->SetDataRowHeight(18);
   for (int c = 0; c < kColumns; ++c) {
     TkxGridColumn* column = view->CreateColumn();
     column->SetCaption("Column " + std::to_string(c + 1));

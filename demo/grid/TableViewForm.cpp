@@ -19,6 +19,7 @@ TkxGridTableView* AddTableView(TkxGrid* AGrid, TComponent* AOwner, const char* A
   TkxGridLevel* level = AGrid->RootLevel()->Add(AOwner);
   level->SetCaption(ACaption);
   level->SetGridView(view);
+  view->GetOptionsView()->SetDataRowHeight(19);
   return view;
 }
 

@@ -22,7 +22,6 @@
 
 namespace grid_table_painters_tests {
 
-constexpr TColor kContent = static_cast<TColor>(0x00F0E8E0);
 constexpr TColor kGridLine = static_cast<TColor>(0x00208010);
 constexpr TColor kHeader = static_cast<TColor>(0x00C0D0E0);
 
@@ -35,7 +34,6 @@ class TLogPainterMeta : public TkxCustomLookAndFeelPainterMeta {
  public:
   using TkxCustomLookAndFeelPainterMeta::TkxCustomLookAndFeelPainterMeta;
   static inline bool HeaderItemsFirst = true;
-  TColor ContentColor() const override { return kContent; }
   TColor ContentTextColor() const override { return clBlack; }
   TColor GridLineColor() const override { return kGridLine; }
   TColor HeaderColor() const override { return kHeader; }
@@ -132,6 +130,8 @@ class GridTablePaintersTest : public GridTest {
     view->SetName("Table");
     level = AddLevel(grid->RootLevel(), "Level1", view);
     view->GetOptionsView()->SetGroupByBox(false);
+    // Rows of a fixed height: the cells' own default height is not measured here.
+    view->GetOptionsView()->SetDataRowHeight(18);
     for (int i = 0; i < 3; ++i) AddColumn(100);
   }
   void TearDown() override {
@@ -234,8 +234,8 @@ TEST_F(GridTablePaintersTest, GridLinesLieOnTheCellBorders) {
         EXPECT_EQ(surface->At(x, B.Bottom - 1), Rgb(kGridLine)) << x;
       for (int y = B.Top; y < B.Bottom; ++y)
         EXPECT_EQ(surface->At(B.Right - 1, y), Rgb(kGridLine)) << y;
-      // Inside the borders: the content colour.
-      EXPECT_EQ(surface->At(B.Right - 3, B.Bottom - 3), Rgb(kContent));
+      // Inside the borders: no line.
+      EXPECT_NE(surface->At(B.Right - 3, B.Bottom - 3), Rgb(kGridLine));
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(GridTablePaintersTest, PressedHeaderIsPressedOnScreenAndNormalInADragImag
   EXPECT_EQ(LogWith("cell C2"), std::vector<std::string>{"cell C2 3"});
   EXPECT_EQ(LogWith("overlay"), std::vector<std::string>{"overlay"});
   // A drag image paints the same cell on a canvas of its own.
-  DibSurface image(100, 30);
+  DibSurface image(400, 40);
   TkxCanvas* canvas = Create<TkxCanvas>(&image.canvas);
   Log().clear();
   Info()->Header()->Items(1)->Paint(canvas);

@@ -542,12 +542,13 @@ int TkxCustomLookAndFeelPainterMeta::TabFrameWidth(bool) const { return 0; }
 // ---------------------------------------------------------------------------
 // Grid indicator and the rest
 
-void TkxCustomLookAndFeelPainterMeta::PaintHeaderGlyphButton(TkxCanvas* ACanvas, const TRect& R,
-                                                             TkxButtonState AState,
-                                                             int AGlyphIndex) const {
+void TkxCustomLookAndFeelPainterMeta::PaintHeaderGlyphButton(
+    TkxCanvas* ACanvas, const TRect& R, TkxButtonState AState, int AGlyphIndex, TColor ABkColor,
+    TkxCustomDrawEvent AOnCustomDraw, void* AData) const {
   const TkxBorders neighbours{bTop, bBottom};
   PaintHeaderCell(ACanvas, R, R, neighbours, HeaderEdgeSet(neighbours), AState, {}, "", nullptr,
-                  HeaderTextColor(), HeaderColor());
+                  HeaderTextColor(), ABkColor == clDefault ? HeaderColor() : ABkColor,
+                  AOnCustomDraw, AData);
   DrawHeaderGlyph(ACanvas, R, AGlyphIndex);
 }
 

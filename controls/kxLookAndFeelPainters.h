@@ -262,9 +262,12 @@ class TkxCustomLookAndFeelPainterMeta : public TMetaClass {
 
   // Grid indicator and the rest
   // A header cell with neighbours above and below, then glyph AGlyphIndex
-  // (1..5; 0: none) centred.
+  // (1..5; 0: none) centred. The cell is filled with ABkColor (clDefault:
+  // HeaderColor) unless AOnCustomDraw answers that it drew the background.
   virtual void PaintHeaderGlyphButton(TkxCanvas* ACanvas, const TRect& R, TkxButtonState AState,
-                                      int AGlyphIndex) const;
+                                      int AGlyphIndex, TColor ABkColor = clDefault,
+                                      TkxCustomDrawEvent AOnCustomDraw = {},
+                                      void* AData = nullptr) const;
   virtual void PaintFramedHeaderGlyphButton(TkxCanvas* ACanvas, const TRect& R,
                                             TkxButtonState AState, int AGlyphIndex) const;
   virtual bool IndicatorDrawItemsFirst() const { return true; }

@@ -377,10 +377,11 @@ int TkxWinXPLookAndFeelPainterMeta::HeaderEdgeWidth() const {
   return (content.Left + content.Top) / 2;
 }
 
-void TkxWinXPLookAndFeelPainterMeta::PaintHeaderGlyphButton(TkxCanvas* ACanvas, const TRect& R,
-                                                            TkxButtonState AState,
-                                                            int AGlyphIndex) const {
-  TkxFlatLookAndFeelPainter::StaticClass().PaintHeaderGlyphButton(ACanvas, R, AState, AGlyphIndex);
+void TkxWinXPLookAndFeelPainterMeta::PaintHeaderGlyphButton(
+    TkxCanvas* ACanvas, const TRect& R, TkxButtonState AState, int AGlyphIndex, TColor ABkColor,
+    TkxCustomDrawEvent AOnCustomDraw, void* AData) const {
+  TkxFlatLookAndFeelPainter::StaticClass().PaintHeaderGlyphButton(ACanvas, R, AState, AGlyphIndex,
+                                                                  ABkColor, AOnCustomDraw, AData);
 }
 
 // ---------------------------------------------------------------------------

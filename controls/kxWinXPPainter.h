@@ -70,7 +70,9 @@ class TkxWinXPLookAndFeelPainterMeta : public TkxStandardLookAndFeelPainterMeta 
   bool IsHeaderHotTrack() const override { return true; }
   TSize SortMarkDimensions() const override { return TSize(7, 8); }
   void PaintHeaderGlyphButton(TkxCanvas* ACanvas, const TRect& R, TkxButtonState AState,
-                              int AGlyphIndex) const override;
+                              int AGlyphIndex, TColor ABkColor = clDefault,
+                              TkxCustomDrawEvent AOnCustomDraw = {},
+                              void* AData = nullptr) const override;
 
   // Footer
   void PaintFooterCell(TkxCanvas* ACanvas, const TRect& R, const TkxTextAlignment& AAlignment,

@@ -278,8 +278,13 @@ int TkxCustomGridRecordsViewInfo::MaxCount() {
 }
 
 void TkxCustomGridRecordsViewInfo::Paint() {
-  TkxCustomGridRecordsPainter painter(viewInfo_->GetCanvas(), this);
-  painter.Paint();
+  auto* painterClass = static_cast<const TkxCustomGridRecordsPainterMeta*>(GetPainterClass());
+  TkxCustomGridRecordsPainter* painter = painterClass->CreatePainter(viewInfo_->GetCanvas(), this);
+  struct TFree {
+    TkxCustomGridRecordsPainter* p;
+    ~TFree() { p->Free(); }
+  } guard{painter};
+  painter->Paint();
 }
 
 void TkxCustomGridRecordsViewInfo::Scroll(int ADelta) {
@@ -317,6 +322,11 @@ void TkxCustomGridRecordsViewInfo::OffsetBounds(int DX, int DY) {
   Bounds = TRect(Bounds.Left + DX, Bounds.Top + DY, Bounds.Right + DX, Bounds.Bottom + DY);
   for (TkxCustomGridRecordViewInfo* item : items_)
     if (item) item->Offset(DX, DY);
+}
+
+TkxCustomGridRecordsPainter* TkxCustomGridRecordsPainterMeta::CreatePainter(
+    TkxCanvas* ACanvas, TkxCustomGridRecordsViewInfo* AViewInfo) const {
+  return ::Create<TkxCustomGridRecordsPainter>(ACanvas, AViewInfo);
 }
 
 void TkxCustomGridRecordsPainter::Paint() {
@@ -744,9 +754,11 @@ void TkxCustomGridRecordPainter::DrawContent() {
   DrawExpandButton();
 }
 
-void TkxCustomGridRecordPainter::Paint() {
+void TkxCustomGridRecordPainter::AfterPaint() {
+  TkxCustomGridCellPainter::AfterPaint();
   DrawFocusRect();
-  TkxCustomGridCellPainter::Paint();
+  if (auto* painter = dynamic_cast<TkxCustomGridPainter*>(RecordViewInfo()->TableView()->Painter()))
+    painter->ExcludeFromBackground(ViewInfo()->Bounds);
 }
 
 bool TkxCustomGridTablePainter::CanScroll(int ADelta, int DX, int DY) {

@@ -232,8 +232,30 @@ class TkxCustomGridRecordsViewInfo : public TObject {
   std::vector<TkxCustomGridRecordViewInfo*> items_;
 };
 
+// Class references of records painters: the virtual constructor.
+class TkxCustomGridRecordsPainterMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxCustomGridRecordsPainter* CreatePainter(
+      TkxCanvas* ACanvas, TkxCustomGridRecordsViewInfo* AViewInfo) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxCustomGridRecordsPainter* CreatePainter(
+        TkxCanvas* ACanvas, TkxCustomGridRecordsViewInfo* AViewInfo) const override {
+      if constexpr (std::is_abstract_v<C> ||
+                    !std::is_constructible_v<C, TkxCanvas*, TkxCustomGridRecordsViewInfo*>)
+        return Base::CreatePainter(ACanvas, AViewInfo);
+      else
+        return ::Create<C>(ACanvas, AViewInfo);
+    }
+  };
+};
+
 class TkxCustomGridRecordsPainter : public TObject {
-  KL_CLASS(TkxCustomGridRecordsPainter, TObject)
+  KL_CLASS_META(TkxCustomGridRecordsPainter, TObject, TkxCustomGridRecordsPainterMeta)
  public:
   TkxCustomGridRecordsPainter(TkxCanvas* ACanvas, TkxCustomGridRecordsViewInfo* AViewInfo)
       : canvas_(ACanvas), viewInfo_(AViewInfo) {}
@@ -504,9 +526,10 @@ class TkxCustomGridRecordPainter : public TkxCustomGridCellPainter {
   virtual void DrawFocusRect();
 
   void DrawContent() override;
-  void Paint() override;
-  // A painted record is kept from what the view paints after it.
-  bool ExcludeFromClipRect() override { return true; }
+  // The focus rectangle over what the record painted; the record is then
+  // kept from the view's background. (Not from the clip region: what the
+  // view draws over its rows, such as their grid lines, must still show.)
+  void AfterPaint() override;
 };
 
 class TkxNavigatorSitePainter : public TkxCustomGridCellPainter {

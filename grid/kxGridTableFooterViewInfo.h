@@ -42,6 +42,7 @@ class TkxGridFooterViewInfo : public TkxGridHeaderViewInfo {
   TkxBorders GetBorders() override;
   int GetBorderWidth(TkxBorder ASide) override;
   TClass GetHitTestClass() override { return &TkxGridFooterHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TkxViewParams& AParams) override;
   bool GetVisible() override;
   void Offset(int DX, int DY) override;
@@ -88,6 +89,7 @@ class TkxGridFooterCellViewInfo : public TkxGridColumnHeaderViewInfo {
   TBitmap* GetBackgroundBitmap() override { return Container()->GetBackgroundBitmap(); }
   TkxBorders GetBorders() override { return kxAllBorders; }
   TClass GetHitTestClass() override { return &TkxGridFooterCellHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetText(AnsiString& AText) override;
   void GetViewParams(TkxViewParams& AParams) override;
   bool GetVisible() override { return GetSummaryItemIndex() != -1; }
@@ -229,6 +231,7 @@ class TkxGridFilterViewInfo : public TkxCustomGridPartViewInfo {
   TkxAlignmentVert GetAlignmentVert() override { return vaCenter; }
   TBitmap* GetBackgroundBitmap() override;
   TClass GetHitTestClass() override { return &TkxGridFilterHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetText(AnsiString& AText) override;
   void GetTextAreaBounds(TRect& R) override;
   void GetViewParams(TkxViewParams& AParams) override;
@@ -327,6 +330,7 @@ class TkxGridFilterCloseButtonViewInfo : public TkxCustomGridFilterButtonViewInf
   int CalculateWidth() override;
   void Click() override;
   TClass GetHitTestClass() override { return &TkxGridFilterCloseButtonHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
 };
 
 // Switches the filter on or off without changing it.
@@ -338,6 +342,7 @@ class TkxGridFilterActivateButtonViewInfo : public TkxCustomGridFilterButtonView
   int CalculateWidth() override;
   void Click() override;
   TClass GetHitTestClass() override { return &TkxGridFilterActivateButtonHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
 };
 
 // A text button that opens the filter builder; shown also for an empty filter.
@@ -354,6 +359,7 @@ class TkxGridFilterCustomizeButtonViewInfo : public TkxCustomGridFilterButtonVie
   TkxBorders GetBorders() override { return kxAllBorders; }
   int GetBorderWidth(TkxBorder ASide) override;
   TClass GetHitTestClass() override { return &TkxGridFilterCustomizeButtonHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetText(AnsiString& AText) override;
   void GetTextAreaBounds(TRect& R) override;
   void GetViewParams(TkxViewParams& AParams) override;
@@ -405,6 +411,7 @@ class TkxGridIndicatorViewInfo : public TkxCustomGridViewCellViewInfo {
   TColor GetBorderColor(TkxBorder ASide) override { return (void)ASide, clNone; }
   int GetBorderWidth(TkxBorder ASide) override { return (void)ASide, 0; }
   TClass GetHitTestClass() override { return &TkxGridIndicatorHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TkxViewParams& AParams) override;
   bool GetVisible() override;
   int GetWidth() override { return CalculateWidth(); }
@@ -456,6 +463,7 @@ class TkxGridIndicatorHeaderItemViewInfo : public TkxCustomGridIndicatorItemView
   KL_CLASS(TkxGridIndicatorHeaderItemViewInfo, TkxCustomGridIndicatorItemViewInfo)
  public:
   using TkxCustomGridIndicatorItemViewInfo::TkxCustomGridIndicatorItemViewInfo;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
 };
 
 // The image a row item shows.
@@ -480,6 +488,7 @@ class TkxGridIndicatorRowItemViewInfo : public TkxCustomGridIndicatorItemViewInf
 
   TBitmap* GetBackgroundBitmap() override;
   TClass GetHitTestClass() override { return &TkxGridRowIndicatorHitTest::StaticClass(); }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
   bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
 
@@ -497,6 +506,7 @@ class TkxGridIndicatorFooterItemViewInfo : public TkxCustomGridIndicatorItemView
   TBitmap* GetBackgroundBitmap() override;
   TkxBorders GetBorders() override;
   int GetBorderWidth(TkxBorder ASide) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
 
   TkxGridFooterViewInfo* Footer() const;
 };

@@ -194,6 +194,7 @@ class TkxGridHeaderViewInfo : public TkxGridColumnContainerViewInfo {
   int CalculateHeight() override;
   int CalculateWidth() override;
   TClass GetHitTestClass() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TkxViewParams& AParams) override;
   bool GetVisible() override;
   int GetWidth() override;
@@ -233,6 +234,7 @@ class TkxGridGroupByBoxViewInfo : public TkxGridColumnContainerViewInfo {
   TkxAlignmentVert GetAlignmentVert() override { return vaCenter; }
   TBitmap* GetBackgroundBitmap() override;
   TClass GetHitTestClass() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetText(AnsiString& AText) override;
   void GetTextAreaBounds(TRect& R) override;
   void GetViewParams(TkxViewParams& AParams) override;
@@ -296,6 +298,7 @@ class TkxGridColumnHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
   int GetBorderWidth(TkxBorder ASide) override;
   int GetCellHeight(int ATextHeight, int AFontHeight) override;
   TClass GetHitTestClass() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   bool IsPressable() override;
   bool GetMultiLine() override;
   bool GetMultiLinePainting() override;
@@ -394,6 +397,7 @@ class TkxGridColumnHeaderSortingMarkViewInfo : public TkxGridColumnHeaderAreaVie
   int CalculateHeight() override;
   int CalculateWidth() override;
   TAlignment GetAlignmentHorz() override { return taRightJustify; }
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   bool IsPassive() override { return true; }
 };
 
@@ -429,6 +433,7 @@ class TkxGridColumnHeaderFilterButtonViewInfo : public TkxGridColumnHeaderAreaVi
   int CalculateWidth() override;
   TAlignment GetAlignmentHorz() override { return taRightJustify; }
   TClass GetHitTestClass() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   bool IsPassive() override { return false; }
   bool IsPressable() override { return true; }
   bool IsPressedStateSticky() override { return true; }
@@ -447,5 +452,6 @@ class TkxGridColumnHeaderGlyphViewInfo : public TkxGridColumnHeaderAreaViewInfo 
   int CalculateWidth() override;
   TAlignment GetAlignmentHorz() override;
   TkxAlignmentVert GetAlignmentVert() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   bool IsPassive() override { return true; }
 };

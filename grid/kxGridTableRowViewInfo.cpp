@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTablePainters.h"
 
 namespace {
 
@@ -879,22 +880,35 @@ void TkxCustomGridRowPainter::DrawLastHorzGridLine() {
   RowFillColor(Canvas(), R, RowViewInfo()->TableViewInfo()->GetGridLineColor());
 }
 
-void TkxCustomGridRowPainter::Paint() {
+void TkxCustomGridRowPainter::DrawFooters() {
+  TkxCustomGridRowViewInfo* row = RowViewInfo();
+  for (int i = 0; i < row->FooterCount(); ++i) row->Footer(i)->Paint(Canvas());
+}
+
+void TkxCustomGridRowPainter::DoPaint() {
+  DrawFooters();
   DrawLevelIndents();
-  TkxCustomGridRecordPainter::Paint();
-  DrawSeparator();
   DrawLastHorzGridLine();
+  DrawSeparator();
+  TkxCustomGridRecordPainter::DoPaint();
+}
+
+void TkxGridDataRowPainter::DrawBackground() {
+  if (!DrawsCells()) TkxCustomGridRowPainter::DrawBackground();
 }
 
 void TkxGridDataRowPainter::Paint() {
   if (DrawsCells()) {
     TkxGridDataRowViewInfo* row = DataRowViewInfo();
-    for (int i = 0; i < row->CellCount(); ++i)
-      if (TkxGridDataCellViewInfo* cell = row->CellOrNil(i))
-        if (cell->IsCalculated) cell->Paint(Canvas());
-    if (row->CellsAreaViewInfo()->GetVisible() && row->CellsAreaViewInfo()->IsCalculated)
-      row->CellsAreaViewInfo()->Paint(Canvas());
-    if (row->HasPreview() && row->PreviewHeight() != 0) row->PreviewViewInfo()->Paint(Canvas());
+    TkxRegion* clip = Canvas()->GetClipRegion();
+    try {
+      TkxGridRowsPainter::DrawDataRowCells(row, Canvas());
+      if (row->HasPreview() && row->PreviewHeight() != 0) row->PreviewViewInfo()->Paint(Canvas());
+    } catch (...) {
+      Canvas()->SetClipRegion(clip, rcmReplace, true);
+      throw;
+    }
+    Canvas()->SetClipRegion(clip, rcmReplace, true);
   }
   TkxCustomGridRowPainter::Paint();
 }

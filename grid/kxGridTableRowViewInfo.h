@@ -343,13 +343,15 @@ class TkxCustomGridRowPainter : public TkxCustomGridRecordPainter {
   TkxCustomGridRowViewInfo* RowViewInfo() const {
     return static_cast<TkxCustomGridRowViewInfo*>(ViewInfo());
   }
+  virtual void DrawFooters();
   virtual void DrawLevelIndents();
   virtual void DrawLevelIndent(int ALevel, const TRect& AInner, const TRect& AVert,
                                const TRect& AHorz);
   virtual void DrawSeparator();
   virtual void DrawLastHorzGridLine();
   void DrawBackground() override;
-  void Paint() override;
+  // The group footers, level indents, last grid line and separator, then the record.
+  void DoPaint() override;
 };
 
 class TkxGridDataRowPainter : public TkxCustomGridRowPainter {
@@ -360,6 +362,8 @@ class TkxGridDataRowPainter : public TkxCustomGridRowPainter {
   TkxGridDataRowViewInfo* DataRowViewInfo() const {
     return static_cast<TkxGridDataRowViewInfo*>(ViewInfo());
   }
+  // The cells cover the data area with their own backgrounds.
+  void DrawBackground() override;
   void Paint() override;
 };
 
@@ -393,4 +397,7 @@ class TkxGridDataCellPainter : public TkxGridTableDataCellPainter {
   KL_CLASS(TkxGridDataCellPainter, TkxGridTableDataCellPainter)
  public:
   using TkxGridTableDataCellPainter::TkxGridTableDataCellPainter;
+  // Borders go to the view painter's grid lines while it collects them.
+  void DrawBorder(TkxBorder ASide) override;
+  bool ExcludeFromClipRect() override;
 };

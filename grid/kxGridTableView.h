@@ -883,6 +883,7 @@ class TkxGridTableView : public TkxCustomGridTableView {
   void DestroyOptions() override;
   void DoAssign(TkxCustomGridView* ASource) override;
   TkxGridViewHandlerClass GetControllerClass() override;
+  TkxGridViewHandlerClass GetPainterClass() override;
   TkxGridViewHandlerClass GetViewDataClass() override;
   TkxGridViewHandlerClass GetViewInfoClass() override;
   TkxGridViewHandlerClass GetViewInfoCacheClass() override;

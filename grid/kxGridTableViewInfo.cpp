@@ -334,10 +334,6 @@ TkxGridTableController* TkxGridTableViewInfo::TableController() const {
   return dynamic_cast<TkxGridTableController*>(Controller());
 }
 
-TkxCustomGridCellPainterClass TkxGridTableViewInfo::GetFooterPainterClass() {
-  return &TkxCustomGridCellPainter::StaticClass();
-}
-
 int TkxGridTableViewInfo::CalculateColumnsWidth() {
   int width = header_ ? header_->GetWidth() : 0;
   if (width == 0 && TableView()->GetOptionsView()->ColumnAutoWidth()) width = GetClientWidth();

@@ -201,6 +201,7 @@ class TkxGridRowsViewInfo : public TkxCustomGridRecordsViewInfo {
   void MainCalculate() override;
   void GetBounds(TRect& R) override;
   bool GetAutoDataRecordHeight() override;
+  TClass GetPainterClass() override;
   int GetItemLeftBound(int AIndex) override { return (void)AIndex, RowsAreaBounds.Left; }
   // The base scrolls by the opposite of the distance the content moves.
   int GetItemPixelScrollSize(int ADelta) override { return -GetRecordScrollSize(ADelta); }

@@ -1,6 +1,7 @@
 // The grid family's demo program. Its one argument names the form to show:
 //   grid_demo.exe 145     a grid with three top levels on tabs at the left
 //   grid_demo.exe 163     a filter builder over a table view of four columns
+//   grid_demo.exe 158     a table view painted end to end, on the first of two level tabs
 #include "ClassRegistry.h"
 #include "DemoLauncher.h"
 #include "Pictures.h"
@@ -115,10 +116,13 @@ class TFilterBuilderForm : public TForm {
 
 }  // namespace
 
+TCustomForm* CreateTableViewForm();
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
-                  {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>}},
+                  {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>},
+                  {"158", "Table view", CreateTableViewForm}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
                   kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit, kxNavigatorUnit,

@@ -918,6 +918,54 @@ TEST_F(kxPainterTest, HeaderGlyphButtonsDrawImageNMinusOneCentred) {
             (std::vector<std::string>{"HeaderCell(0,0,13,15)", "HeaderBorder(0,0,13,15)/LTRB"}));
 }
 
+// The glyph button's background: clDefault keeps the header colour it drew
+// before it took a colour and a handler; another colour fills the cell in
+// that colour; a handler that answers done leaves the background to itself.
+TEST_F(kxPainterTest, HeaderGlyphButtonTakesItsColourAndBackgroundHandler) {
+  const TRect R(0, 0, 13, 15);
+  const PixelLegend legend{{'.', clBtnFace}, {'r', clRed}, {'w', clWhite}, {'#', clBlack}};
+  surface.Fill(RGB(255, 255, 255));
+  Base()->PaintHeaderGlyphButton(canvas, R, kxbsNormal, 1);
+  const Map before = MapOf(R, legend);
+  surface.Fill(RGB(255, 255, 255));
+  Base()->PaintHeaderGlyphButton(canvas, R, kxbsNormal, 1, clDefault, {}, nullptr);
+  EXPECT_EQ(MapOf(R, legend), before);
+  auto recoloured = [&](char AFrom, char ATo) {
+    Map m = before;
+    for (std::string& row : m)
+      for (char& c : row)
+        if (c == AFrom) c = ATo;
+    return m;
+  };
+  TCustomDraw* handler = Create<TCustomDraw>();
+  int data = 0;
+  struct Row {
+    const char* what;
+    bool assigned, answer;
+    char background;
+  } rows[] = {
+      {"own colour", false, false, 'r'},
+      {"handler answering false", true, false, 'r'},
+      {"handler answering done", true, true, 'w'},
+  };
+  for (const Row& r : rows) {
+    surface.Fill(RGB(255, 255, 255));
+    handler->calls.clear();
+    handler->answer = r.answer;
+    TkxCustomDrawEvent event;
+    if (r.assigned) event = TkxCustomDrawEvent(handler, &TCustomDraw::Draw);
+    Base()->PaintHeaderGlyphButton(canvas, R, kxbsNormal, 1, clRed, event, &data);
+    // The glyph stays, only the background changes.
+    EXPECT_EQ(MapOf(R, legend), recoloured('.', r.background)) << r.what;
+    ASSERT_EQ(handler->calls.size(), r.assigned ? 1u : 0u) << r.what;
+    if (r.assigned) {
+      EXPECT_EQ(handler->calls[0].first, canvas);
+      EXPECT_EQ(handler->calls[0].second, &data);
+    }
+  }
+  handler->Free();
+}
+
 // ---------------------------------------------------------------------------
 // Page patterns
 

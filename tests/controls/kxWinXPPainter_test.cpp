@@ -210,6 +210,27 @@ TEST_F(kxThemedPainterTest, WithoutThemesDrawsAsTheStandardPainter) {
   }
 }
 
+// The indicator's glyph buttons pass their colour and background handler on.
+TEST_F(kxThemedPainterTest, HeaderGlyphButtonPassesColourAndHandlerOn) {
+  struct THandler : TObject {
+    int calls = 0;
+    bool Draw(TkxCanvas*, void*) { return ++calls, false; }
+  };
+  THandler* handler = Create<THandler>();
+  const TkxCustomDrawEvent event(handler, &THandler::Draw);
+  TPainter flat = &TkxFlatLookAndFeelPainter::StaticClass();
+  for (bool active : {false, true}) {
+    themes.SetActive(active);
+    Clear();
+    flat->PaintHeaderGlyphButton(other, TRect(0, 0, 13, 15), kxbsNormal, 2, clRed, event);
+    Themed()->PaintHeaderGlyphButton(canvas, TRect(0, 0, 13, 15), kxbsNormal, 2, clRed, event);
+    EXPECT_EQ(DifferingPixels(), 0) << active;
+    EXPECT_EQ(surface.At(1, 7), RGBOf(clRed)) << active;
+  }
+  EXPECT_EQ(handler->calls, 4);
+  handler->Free();
+}
+
 // A class that does not open falls back for its own operations only.
 TEST_F(kxThemedPainterTest, FallsBackOperationByOperation) {
   themes.failing = {L"Button"};

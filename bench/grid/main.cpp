@@ -1,0 +1,216 @@
+// A table view of six text columns over 100,000 rows on a 1024 x 768 grid of
+// a shown form. Texts of 8 to 24 letters come from a random generator of a
+// fixed seed; the third column holds 50 distinct values. Timed: loading the
+// rows (filling the view's data until its first complete layout), sorting by
+// the first column, grouping by the column of 50 values with every group
+// expanded, and paging from the top to the end with the controller's Page
+// Down, each page laid out and painted with the grid's PaintTo into a
+// 1024 x 768 32-bit memory bitmap. The last line is the average milliseconds
+// per page (moving, laying out and painting one page).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ClassRegistry.h"
+#include "Forms.h"
+#include "Math.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+#include "kxContainer.h"
+#include "kxControls.h"
+#include "kxFilterValueContainer.h"
+#include "kxGrid.h"
+#include "kxGridTableView.h"
+#include "kxGridTableViewInfo.h"
+#include "kxLookAndFeel.h"
+#include "kxLookAndFeelPainters.h"
+#include "kxPopupWindow.h"
+#include "kxStyles.h"
+#include "kxTextEditProperties.h"
+#include "kxThemeManager.h"
+#include "kxUxTheme.h"
+#include "kxValueTypes.h"
+#include "kxVariants.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 6;
+constexpr int kGroupColumn = 2;
+constexpr int kGroupValues = 50;
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+double Now() {
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+AnsiString RandomText(TRandom& ARandom) {
+  const int length = 8 + ARandom.Random(17);
+  AnsiString text;
+  for (int i = 0; i < length; ++i) text += static_cast<char>('a' + ARandom.Random(26));
+  return text;
+}
+
+// The rows' texts, column by column; the group column repeats 50 texts.
+std::vector<std::vector<AnsiString>> MakeTexts() {
+  TRandom random(158);
+  std::vector<AnsiString> groupValues(kGroupValues);
+  for (AnsiString& value : groupValues) value = RandomText(random);
+  std::vector<std::vector<AnsiString>> texts(kColumns, std::vector<AnsiString>(kRows));
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c)
+      texts[c][r] = c == kGroupColumn ? groupValues[random.Random(kGroupValues)] : RandomText(random);
+  return texts;
+}
+
+// The view and its columns on AGrid; the data source of the benchmark.
+TkxGridTableView* MakeView(TkxGrid* AGrid) {
+  auto* view =
+      static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(AGrid));
+  AGrid->RootLevel()->Add(AGrid->Owner())->SetGridView(view);
+  view->GetOptionsView()->SetDataRowHeight(18);
+  for (int c = 0; c < kColumns; ++c) {
+    TkxGridColumn* column = view->CreateColumn();
+    column->SetCaption("Column " + std::to_string(c + 1));
+    column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+    column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+    column->SetWidth(160);
+  }
+  return view;
+}
+
+// Fills the view's rows; returns when the view is laid out.
+void Load(TkxGridTableView* AView, const std::vector<std::vector<AnsiString>>& ATexts) {
+  TkxGridDataController* dc = AView->GetDataController();
+  dc->BeginFullUpdate();
+  dc->SetRecordCount(kRows);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) dc->SetValue(r, c, Variant(ATexts[c][r]));
+  dc->EndFullUpdate();
+}
+
+// A 32-bit memory bitmap the grid paints itself into.
+class TPageBitmap {
+ public:
+  TPageBitmap() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  ~TPageBitmap() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC DC() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+struct TPaging {
+  int pages = 0;
+  double seconds = 0;
+};
+
+// Page Down from the first row until the focus stays on the last one.
+TPaging PageThrough(TkxGrid* AGrid, TkxGridTableView* AView) {
+  TkxGridDataController* dc = AView->GetDataController();
+  TkxCustomGridTableController* controller = AView->GetController();
+  TPageBitmap bitmap;
+  controller->GoToFirst();
+  AGrid->PaintTo(bitmap.DC(), 0, 0);
+  TPaging paging;
+  const double start = Now();
+  for (;;) {
+    const int before = dc->GetFocusedRowIndex();
+    WORD key = VK_NEXT;
+    controller->KeyDown(key, {});
+    if (dc->GetFocusedRowIndex() == before) break;
+    AGrid->PaintTo(bitmap.DC(), 0, 0);
+    ++paging.pages;
+  }
+  paging.seconds = Now() - start;
+  return paging;
+}
+
+int Run() {
+  const std::vector<std::vector<AnsiString>> texts = MakeTexts();
+  TForm* form = Create<TForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, kWidth, kHeight);
+  TkxGrid* grid = Create<TkxGrid>(form);
+  grid->SetParent(form);
+  grid->SetBounds(0, 0, kWidth, kHeight);
+  TkxGridTableView* view = MakeView(grid);
+  form->Show();
+
+  double start = Now();
+  Load(view, texts);
+  const double load = Now() - start;
+  auto* info = static_cast<TkxGridTableViewInfo*>(view->ViewInfo());
+  const int rowsOnPage = info->RowsViewInfo() ? info->RowsViewInfo()->VisibleCount : 0;
+
+  start = Now();
+  view->GetColumn(0)->SetSortOrder(soAscending);
+  const double sort = Now() - start;
+
+  start = Now();
+  view->GetColumn(kGroupColumn)->SetGroupIndex(0);
+  view->GetDataController()->FullExpand();
+  const double group = Now() - start;
+
+  const TPaging paging = PageThrough(grid, view);
+  const int rowCount = view->GetDataController()->GetRowCount();
+  form->Free();
+
+  std::printf("rows: %d, rows shown with groups: %d, rows on the first page: %d\n", kRows,
+              rowCount, rowsOnPage);
+  std::printf("load (filling the data controller to the first layout): %.1f ms\n", load * 1000);
+  std::printf("sort by one column: %.1f ms\n", sort * 1000);
+  std::printf("group by the column of %d values, every group expanded: %.1f ms\n", kGroupValues,
+              group * 1000);
+  std::printf("paging: %d pages in %.1f ms\n", paging.pages, paging.seconds * 1000);
+  if (paging.pages == 0) {
+    std::printf("no page was turned\n");
+    return 1;
+  }
+  std::printf("average per page (Page Down, layout, paint): %.3f ms\n",
+              paging.seconds * 1000 / paging.pages);
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  TStartupTable units{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
+                       kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
+                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit,
+                       kxGridTableViewUnit, kxFilterValueContainerUnit}};
+  units.Initialize();
+  int result = 0;
+  try {
+    result = Run();
+  } catch (const Exception& e) {
+    std::printf("failed: %s\n", e.Message().c_str());
+    result = 1;
+  }
+  units.Finalize();
+  return result;
+}

@@ -108,6 +108,7 @@ class GridTableViewControllerTest : public GridTest {
     view->SetName("Table");
     AddLevel(grid->RootLevel(), "Level1", view);
     view->GetOptionsView()->SetGroupByBox(false);
+    view->GetOptionsView()->SetDataRowHeight(20);
     for (const char* caption : {"Name", "Login", "Url", "Note"}) {
       TkxGridColumn* column = view->CreateColumn();
       column->SetCaption(caption);
@@ -184,7 +185,8 @@ TEST_F(GridTableViewControllerTest, TheNewItemRowTakesUpAndPageKeysAndRefusesDel
       {"Delete on the new-item row", VK_DELETE, VK_DELETE, true, -1},
       {"Down from the new-item row", VK_DOWN, 0, false, 0},
       {"Down to the next row", VK_DOWN, 0, false, 1},
-      {"Page Up to the first row, then the new-item row", VK_PRIOR, 0, false, 0},
+      // The base pages up to the first row and leaves the key to others.
+      {"Page Up to the first row", VK_PRIOR, VK_PRIOR, false, 0},
       {"Page Up again", VK_PRIOR, 0, true, -1},
       {"Page Down from the new-item row", VK_NEXT, 0, false, 0},
   };
@@ -204,7 +206,7 @@ TEST_F(GridTableViewControllerTest, TheNewItemRowTakesUpAndPageKeysAndRefusesDel
 
 TEST_F(GridTableViewControllerTest, LeftMovesToThePreviousCellAndScrollsOnTheFirst) {
   controller->SetFocusedRecord(Row(2));
-  controller->SetFocusedColumn(Column(1));
+  controller->SetFocusedColumn(Column(0));
   controller->SetLeftPos(25);
   ASSERT_EQ(controller->LeftPos(), 25);
   struct Step {
@@ -212,9 +214,10 @@ TEST_F(GridTableViewControllerTest, LeftMovesToThePreviousCellAndScrollsOnTheFir
     int column;
     int leftPos;
   };
-  // From the second column to the first, then 10 pixels at a time to 0.
-  const Step steps[] = {{VK_LEFT, 0, 25}, {VK_LEFT, 0, 15}, {VK_LEFT, 0, 5},
-                        {VK_LEFT, 0, 0},  {VK_LEFT, 0, 0},  {VK_RIGHT, 1, 0}};
+  // On the first cell 10 pixels at a time to 0; from the second cell to the
+  // first, which is in view.
+  const Step steps[] = {{VK_LEFT, 0, 15}, {VK_LEFT, 0, 5},  {VK_LEFT, 0, 0},
+                        {VK_LEFT, 0, 0},  {VK_RIGHT, 1, 0}, {VK_LEFT, 0, 0}};
   int i = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(i++);
@@ -398,14 +401,20 @@ TEST_F(GridTableViewControllerTest, ScrollBarsSpanTheDataWidthAndTheRecords) {
     int position;
     int leftPos;
   };
+  // Columns twice as wide, so that a page fits in the scroll range.
+  for (int i = 0; i < 4; ++i) Column(i)->SetWidth(2 * kColumnWidth);
+  Layout();
   const int page = controller->GetDataAreaBounds().Width();
-  const Case cases[] = {{scLineDown, 0, 30}, {scLineUp, 0, 20}, {scPageDown, 0, 20 + page},
-                        {scPageUp, 0, 20},   {scTrack, 77, 77}, {scTrack, -5, 0}};
+  const int max = 8 * kColumnWidth - Info()->GetClientWidth();
+  ASSERT_LT(20 + page, max);
+  const Case cases[] = {{scLineDown, 0, 30}, {scLineUp, 0, 20},   {scPageDown, 0, 20 + page},
+                        {scPageUp, 0, 20},   {scTrack, 77, 77},   {scTrack, -5, 0},
+                        {scPageUp, 0, 0},    {scTrack, 5000, max}};
   for (const Case& c : cases) {
     int pos = c.position;
     controller->Scroll(sbHorizontal, c.code, pos);
-    EXPECT_EQ(controller->LeftPos(), std::min(c.leftPos, MaxLeftPos())) << c.code;
-    EXPECT_EQ(pos, controller->LeftPos()) << c.code;
+    EXPECT_EQ(controller->LeftPos(), c.leftPos) << c.code;
+    EXPECT_EQ(pos, c.leftPos) << c.code;
   }
 }
 
@@ -430,7 +439,6 @@ TEST_F(GridTableViewControllerTest, PagesKeepOneRecordInViewAlsoInGridMode) {
   controller->ScrollPageUp();
   EXPECT_EQ(controller->TopRecordIndex(), 0);
   // One visible record: one record down.
-  grid->SetBounds(0, 0, kGridWidth, 0);
   Info()->MainCalculate(TRect(0, 0, kGridWidth, Info()->GetHeightForRows(1)));
   ASSERT_EQ(controller->GetVisibleRecordCount(), 1);
   controller->ScrollPageDown();
@@ -450,6 +458,8 @@ TEST_F(GridTableViewControllerTest, MakeItemVisibleScrollsTheHeaderIntoTheDataAr
   controller->MakeItemVisible(Column(2));
   EXPECT_EQ(controller->LeftPos(), leftPos);
   // Left of the area: its left edge comes to the area's left edge.
+  controller->SetLeftPos(MaxLeftPos());
+  ASSERT_LT(HeaderCell(1)->Bounds.Left, area.Left);
   controller->MakeItemVisible(Column(1));
   EXPECT_EQ(controller->LeftPos(), kColumnWidth);
   EXPECT_EQ(HeaderCell(1)->Bounds.Left, area.Left);
@@ -540,6 +550,10 @@ TEST_F(GridTableViewControllerTest, EveryPartOfALaidOutViewAnswersItsCode) {
   Column(1)->DataBinding()->AddFilterItem(filter->Root(), foNotEqual, AnsiString("zz"), "zz",
                                           false);
   filter->SetActive(true);
+  auto* summary = dynamic_cast<TkxGridTableSummaryItem*>(
+      view->DataController()->Summary()->FooterSummaryItems()->Add());
+  summary->SetColumn(Column(1));
+  summary->SetKind(skCount);
   Column(3)->SetGroupIndex(0);
   view->GetViewData()->Expand(false);
   Layout();
@@ -583,7 +597,7 @@ TEST_F(GridTableViewControllerTest, EveryPartOfALaidOutViewAnswersItsCode) {
        211},
       {"filter customize button",
        Center(button(&TkxGridFilterCustomizeButtonViewInfo::StaticClass())), 212},
-      {"row indicator", TPoint(Center(rowItem->Bounds).X, rowItem->Bounds.Top + 2), 213},
+      {"row indicator", Center(rowItem->Bounds), 213},
       {"row sizing edge", TPoint(Center(rowItem->Bounds).X, rowItem->Bounds.Bottom - 1), 214},
       {"indicator header", TPoint(indicator->Bounds.Left + 2, name->Bounds.Top + 2), 215},
       {"level indent", TPoint(dataRow->Bounds.Left + 2, Center(dataRow->Bounds).Y), 216},
@@ -605,6 +619,8 @@ TEST_F(GridTableViewControllerTest, EveryPartOfALaidOutViewAnswersItsCode) {
 // Customization form
 
 TEST_F(GridTableViewControllerTest, TheCustomizationFormOpensAtTheSitesBottomRightCorner) {
+  // A site taller than the form and the header.
+  Info()->MainCalculate(TRect(0, 0, kGridWidth, 360));
   const TPoint corner =
       Site()->ClientToScreen(TPoint(Site()->ClientWidth(), Site()->ClientHeight()));
   controller->SetCustomization(true);
@@ -631,7 +647,7 @@ TEST_F(GridTableViewControllerTest, TheCustomizationFormOpensAtTheSitesBottomRig
 
   // A site lower than the form: the form's top stays at the header's bottom.
   controller->SetCustomizationFormBounds(TRect());
-  Info()->MainCalculate(TRect(0, 0, kGridWidth, 120));
+  Layout();
   controller->SetCustomization(true);
   const TRect bounds = controller->CustomizationForm()->BoundsRect();
   EXPECT_EQ(bounds.Top, Site()->ClientToScreen(TPoint(0, Info()->Header()->Bounds.Bottom)).Y);

@@ -78,7 +78,10 @@ class TkxCustomGridController : public TkxGridViewHandler {
   virtual TCursor GetCursor(int X, int Y);
   virtual bool HasFocusedControls() { return false; }
   virtual void InitScrollBarsParameters() {}
-  virtual bool IsDataFullyVisible() { return true; }
+  // AIncludeSingleRow: a view showing one record answers as well.
+  virtual bool IsDataFullyVisible(bool AIncludeSingleRow = false) {
+    return (void)AIncludeSingleRow, true;
+  }
   virtual void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) {
     (void)AScrollBarKind, (void)AScrollCode, (void)AScrollPos;
   }

@@ -572,6 +572,8 @@ class TkxCustomGridTableItem : public TComponent,
   virtual int CalculateDefaultCellHeight(TkxCanvas* ACanvas, TFont* AFont);
   virtual TkxCustomEditStyle* CreateEditStyle();
   virtual void RestoreDefaults();
+  // Whether the item moves with the view's horizontal scrolling.
+  virtual bool CanScroll() { return true; }
 
   // The layout storage's interface.
   void GetObjectName(AnsiString& Name) override { GetStoredObjectName(Name); }
@@ -1011,7 +1013,7 @@ class TkxCustomGridTableController : public TkxCustomGridController {
   // The editor closes accepting its value.
   void BeforeKillFocus() override;
   // The records the view shows are all it has.
-  bool IsDataFullyVisible() override;
+  bool IsDataFullyVisible(bool AIncludeSingleRow = false) override;
   // In grid mode: one 1 ms timer, after which a laid-out view has the data
   // controller size its buffer anew; requests while it runs add nothing.
   void RequestGridModeBufferReload();

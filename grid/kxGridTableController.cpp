@@ -4,7 +4,9 @@
 
 #include "kxFinally.h"
 #include "kxGridLevel.h"
+#include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableView.h"
+#include "kxGridTableViewInfo.h"
 
 // ---------------------------------------------------------------------------
 // Hit tests
@@ -17,6 +19,18 @@ TkxDragAndDropObjectClass TkxGridColumnHeaderHitTest::DragAndDropObjectClass() {
 
 // ---------------------------------------------------------------------------
 // The table controller
+
+TForm* TkxGridTableCustomizationFormMeta::CreateForController(TkxGridTableController*) const {
+  return nullptr;
+}
+
+namespace {
+
+TkxGridTableViewInfo* TableViewInfoOf(const TkxGridTableController* AController) {
+  return dynamic_cast<TkxGridTableViewInfo*>(AController->ViewInfo());
+}
+
+}  // namespace
 
 TkxGridTableController::~TkxGridTableController() {
   SetDragScrollDirection(kxsdNone);
@@ -47,13 +61,17 @@ void TkxGridTableController::DoCancelMode() {
 }
 
 void TkxGridTableController::InitScrollBarsParameters() {
-  // Both bars need the layout's data width and visible records; the layout
-  // sets them as it calculates.
+  TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this);
+  int clientWidth = viewInfo ? viewInfo->GetClientWidth() : 0;
+  SetScrollBarInfo(sbHorizontal, 0, GetDataWidth() - 1, HorzScrollStep, clientWidth, leftPos_, true,
+                   CanHScrollBarHide());
+  SetScrollBarInfo(sbVertical, 0, GetScrollBarRecordCount() - 1, 1, GetVisibleRecordCount(),
+                   GetScrollBarPosition(), true, true);
 }
 
-bool TkxGridTableController::IsDataFullyVisible() {
-  return TkxCustomGridTableController::IsDataFullyVisible() &&
-         !(GridView()->IsMaster() && IsLastMasterRowDetailPartlyVisible(false));
+bool TkxGridTableController::IsDataFullyVisible(bool AIncludeSingleRow) {
+  return TkxCustomGridTableController::IsDataFullyVisible(AIncludeSingleRow) &&
+         !(GridView()->IsMaster() && IsLastMasterRowDetailPartlyVisible(AIncludeSingleRow));
 }
 
 void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode,
@@ -61,10 +79,16 @@ void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode A
   if (AScrollBarKind == sbHorizontal) {
     switch (AScrollCode) {
       case scLineUp:
-        SetLeftPos(leftPos_ - 10);
+        SetLeftPos(leftPos_ - HorzScrollStep);
         break;
       case scLineDown:
-        SetLeftPos(leftPos_ + 10);
+        SetLeftPos(leftPos_ + HorzScrollStep);
+        break;
+      case scPageUp:
+        SetLeftPos(leftPos_ - GetDataAreaBounds().Width());
+        break;
+      case scPageDown:
+        SetLeftPos(leftPos_ + GetDataAreaBounds().Width());
         break;
       case scTrack:
         SetLeftPos(AScrollPos);
@@ -75,6 +99,8 @@ void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode A
     AScrollPos = leftPos_;
     return;
   }
+  TkxCustomDataController* dc = GridView()->DataController();
+  const bool gridMode = dc && dc->IsGridMode();
   switch (AScrollCode) {
     case scLineUp:
       ScrollRecords(false, 1);
@@ -83,16 +109,17 @@ void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode A
       ScrollRecords(true, 1);
       break;
     case scPageUp:
-      ScrollPageUp();
+      ScrollPage(false);
       break;
     case scPageDown:
-      ScrollPageDown();
+      ScrollPage(true);
       break;
+    // A grid-mode buffer moves only when the thumb is let go.
     case scTrack:
-      if (!GridView()->DataController()->IsGridMode()) SetScrollBarPosition(AScrollPos);
+      if (!gridMode) SetScrollBarPosition(AScrollPos);
       break;
     case scPosition:
-      if (GridView()->DataController()->IsGridMode()) SetScrollBarPosition(AScrollPos);
+      if (gridMode) SetScrollBarPosition(AScrollPos);
       break;
     default:
       break;
@@ -303,12 +330,46 @@ bool TkxGridTableController::IsKeyForController(WORD Key) {
   return false;
 }
 
-void TkxGridTableController::ScrollPageDown() { TkxCustomGridTableController::ScrollPageDown(); }
+void TkxGridTableController::ScrollPageDown() {
+  TkxGridViewData* data = GridView()->GetViewData();
+  if (!data || !data->IsRecordIndexValid(TopRecordIndex())) return;
+  // The last visible record becomes the top one, so one record stays in view.
+  SetTopRecordIndexChecked(TopRecordIndex() + std::max(GetVisibleRecordCount() - 1, 1));
+}
 
-void TkxGridTableController::ScrollPageUp() { TkxCustomGridTableController::ScrollPageUp(); }
+void TkxGridTableController::ScrollPageUp() {
+  TkxGridViewData* data = GridView()->GetViewData();
+  const int top = TopRecordIndex();
+  if (!data || !data->IsRecordIndexValid(top)) return;
+  TkxCustomDataController* dc = GridView()->DataController();
+  const bool gridMode = dc && dc->IsGridMode();
+  const int visible = GetVisibleRecordCount();
+  int count;
+  if (top > 0) {
+    count = GetPageRecordCount(top, false);
+    // The buffer's first records are not the data's first: a whole page back.
+    if (gridMode && count == top + 1 && count < visible) count = visible;
+  } else {
+    if (!gridMode) return;
+    count = visible;
+  }
+  count = std::max(count, 1);
+  // The top record becomes the last visible one.
+  const int newTop = count == 1 ? top - 1 : top - count + 1;
+  if (gridMode || count == 1)
+    SetTopRecordIndexChecked(newTop);
+  else
+    SetTopRecordIndex(newTop);
+}
 
 TkxScrollDirection TkxGridTableController::GetDragScrollDirection(int X, int Y) {
-  return TkxCustomGridTableController::GetDragScrollDirection(X, Y);
+  TkxScrollDirection direction = TkxCustomGridTableController::GetDragScrollDirection(X, Y);
+  if (direction != kxsdNone) return direction;
+  const TRect area = GetDataAreaBounds();
+  if (!area.Contains(TPoint(X, Y))) return kxsdNone;
+  if (X < area.Left + DragScrollMargin) return kxsdLeft;
+  if (X >= area.Right - DragScrollMargin) return kxsdRight;
+  return kxsdNone;
 }
 
 TkxCustomGridDragOpenInfo* TkxGridTableController::GetDragOpenInfo(TkxCustomGridHitTest* AHitTest) {
@@ -320,10 +381,26 @@ TkxCustomGridDragOpenInfo* TkxGridTableController::GetDragOpenInfo(TkxCustomGrid
 }
 
 void TkxGridTableController::MakeItemVisible(TkxCustomGridTableItem* AItem) {
-  // Scrolling a column into view needs its header's bounds; the focused
-  // record comes first in any case.
-  (void)AItem;
-  if (TkxCustomGridRecord* record = GetFocusedRecord()) MakeRecordVisible(record);
+  auto* column = dynamic_cast<TkxGridColumn*>(AItem);
+  TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this);
+  TkxGridHeaderViewInfo* header = viewInfo ? viewInfo->Header() : nullptr;
+  if (!column || !header || !header->FindItem(column)) return;
+  MakeFocusedRecordVisible();
+  if (!column->CanScroll()) return;
+  // Making the record visible may have laid the view out anew.
+  viewInfo = TableViewInfoOf(this);
+  header = viewInfo ? viewInfo->Header() : nullptr;
+  TkxGridColumnHeaderViewInfo* cell = header ? header->FindItem(column) : nullptr;
+  if (!cell) return;
+  const TRect area = GetDataAreaBounds();
+  int left = cell->Bounds.Left;
+  const int width = cell->Bounds.Width();
+  if (width < area.Width() && left + width > area.Right) {
+    const int overflow = left + width - area.Right;
+    SetLeftPos(leftPos_ + overflow);
+    left -= overflow;
+  }
+  if (left < area.Left || width > area.Width()) SetLeftPos(leftPos_ + left - area.Left);
 }
 
 void TkxGridTableController::MakeRecordVisible(TkxCustomGridRecord* ARecord) {
@@ -347,10 +424,22 @@ bool TkxGridTableController::IsColumnFixedDuringHorzSizing(TkxGridColumn* AColum
 void TkxGridTableController::LeftPosChanged() { GridView()->LayoutChanged(); }
 
 bool TkxGridTableController::IsLastMasterRowDetailPartlyVisible(bool AIncludeSingleRow) {
-  // Telling needs the layout of the last master row's detail; a view that
-  // is not a master has none.
-  (void)AIncludeSingleRow;
-  return false;
+  TkxGridTableView* view = GridView();
+  if (!view->IsMaster()) return false;
+  const int visible = GetVisibleRecordCount();
+  if (visible <= 1 && !AIncludeSingleRow) return false;
+  // Scrolled to the end.
+  if (TkxCustomGridTableController::GetScrollBarRecordCount() - visible != TopRecordIndex())
+    return false;
+  TkxGridViewData* data = view->GetViewData();
+  auto* row =
+      data ? dynamic_cast<TkxGridMasterDataRow*>(data->GetRecordByIndex(data->RecordCount() - 1))
+           : nullptr;
+  if (!row || !row->Expanded() || !row->ActiveDetailGridViewExists()) return false;
+  TkxCustomGridView* detail = row->ActiveDetailGridView();
+  auto* detailController =
+      detail ? dynamic_cast<TkxCustomGridController*>(detail->Controller()) : nullptr;
+  return detailController && !detailController->IsDataFullyVisible(true);
 }
 
 TkxGridColumn* TkxGridTableController::GetFocusedColumn() const {
@@ -367,9 +456,38 @@ void TkxGridTableController::SetFocusedColumn(TkxGridColumn* Value) {
 void TkxGridTableController::SetCustomization(bool Value) {
   if (customization_ == Value) return;
   customization_ = Value;
-  if (!Value) FreeAndNil(customizationForm_);
+  if (Value) {
+    if (TkxGridTableCustomizationFormClass formClass = GetCustomizationFormClass())
+      customizationForm_ = formClass->CreateForController(this);
+    if (customizationForm_) {
+      PlaceCustomizationForm();
+      customizationForm_->Show();
+    }
+  } else if (TForm* form = customizationForm_) {
+    customizationForm_ = nullptr;
+    // A form closing by itself switches the customization off as it goes.
+    if (!form->ComponentState().Contains(csDestroying)) form->Free();
+  }
   if (TkxCustomGrid* grid = GridView()->Grid()) grid->SendNotifications(gnkCustomization, this);
   GridView()->DoCustomization();
+}
+
+void TkxGridTableController::PlaceCustomizationForm() {
+  TRect bounds = customizationFormBounds_;
+  TkxControl* site = Site();
+  if (bounds.IsEmpty() && site) {
+    // Left of and above the bottom-right corner of the site, but not above
+    // the header's bottom edge.
+    const TPoint corner = site->ClientToScreen(TPoint(site->ClientWidth(), site->ClientHeight()));
+    bounds = TRect(corner.X - CustomizationFormDefaultWidth,
+                   corner.Y - CustomizationFormDefaultHeight, corner.X, corner.Y);
+    TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this);
+    if (TkxGridHeaderViewInfo* header = viewInfo ? viewInfo->Header() : nullptr) {
+      const int headerBottom = site->ClientToScreen(TPoint(0, header->Bounds.Bottom)).Y;
+      if (bounds.Top < headerBottom) OffsetRect(bounds, 0, headerBottom - bounds.Top);
+    }
+  }
+  if (!bounds.IsEmpty()) customizationForm_->SetBoundsRect(bounds);
 }
 
 TObject* TkxGridTableController::GetFilterPopup() {
@@ -378,20 +496,63 @@ TObject* TkxGridTableController::GetFilterPopup() {
   return filterPopup_;
 }
 
+int TkxGridTableController::GetDataWidth() {
+  TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this);
+  TkxGridRowsViewInfo* rows = viewInfo ? viewInfo->RowsViewInfo() : nullptr;
+  return rows ? rows->GetColumnsWidth() : 0;
+}
+
+TRect TkxGridTableController::GetDataAreaBounds() {
+  TRect bounds;
+  if (TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this))
+    viewInfo->GetHorzScrollAreaBounds(bounds);
+  return bounds;
+}
+
+int TkxGridTableController::CheckLeftPos(int Value) {
+  TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this);
+  const int max = GetDataWidth() - (viewInfo ? viewInfo->GetClientWidth() : 0);
+  return std::max(std::min(Value, max), 0);
+}
+
 void TkxGridTableController::SetLeftPos(int Value) {
-  if (Value < 0) Value = 0;
+  Value = CheckLeftPos(Value);
   if (leftPos_ == Value) return;
+  const int delta = leftPos_ - Value;
   leftPos_ = Value;
-  // Moving the painted columns needs the layout's help; relayouting is
-  // always right.
-  LeftPosChanged();
-  GridView()->DoLeftPosChanged();
+  TkxGridTableView* view = GridView();
+  if (view->CanOffsetHorz()) {
+    // The painted columns move; nothing is laid out anew.
+    view->Offset(0, delta, 0);
+    UpdateScrollBars();
+  } else {
+    LeftPosChanged();
+  }
+  view->DoLeftPosChanged();
 }
 
 void TkxGridTableController::SetPressedColumn(TkxGridColumn* Value) {
   if (pressedColumn_ == Value) return;
+  TkxGridColumn* prev = pressedColumn_;
   pressedColumn_ = Value;
-  GridView()->ViewChanged();
+  InvalidateColumnHeaders(prev);
+  InvalidateColumnHeaders(Value);
+}
+
+void TkxGridTableController::ColumnRemoved(TkxCustomGridTableItem* AColumn) {
+  if (pressedColumn_ == AColumn) pressedColumn_ = nullptr;
+  if (movingColumn_ == AColumn) movingColumn_ = nullptr;
+  if (sizingColumn_ == AColumn) sizingColumn_ = nullptr;
+}
+
+void TkxGridTableController::InvalidateColumnHeaders(TkxGridColumn* AColumn) {
+  TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this);
+  if (!AColumn || !viewInfo) return;
+  for (TkxGridColumnContainerViewInfo* container :
+       {static_cast<TkxGridColumnContainerViewInfo*>(viewInfo->GroupByBox()),
+        static_cast<TkxGridColumnContainerViewInfo*>(viewInfo->Header())})
+    if (TkxGridColumnHeaderViewInfo* cell = container ? container->FindItem(AColumn) : nullptr)
+      cell->Invalidate();
 }
 
 void TkxGridTableController::SetDragScrollDirection(TkxScrollDirection Value) {
@@ -400,20 +561,39 @@ void TkxGridTableController::SetDragScrollDirection(TkxScrollDirection Value) {
   dragScrollDirection_ = Value;
   if (Value == kxsdNone) return;
   dragScrollTimer_ = Create<TTimer>(nullptr);
-  dragScrollTimer_->SetInterval(35);
+  dragScrollTimer_->SetInterval(DragScrollInterval);
   dragScrollTimer_->OnTimer = TNotifyEvent(this, &TkxGridTableController::DragScrollTimerHandler);
 }
 
+bool TkxGridTableController::CanDragScroll(TkxScrollDirection ADirection) {
+  switch (ADirection) {
+    case kxsdLeft:
+      return leftPos_ > 0;
+    case kxsdRight:
+      return CheckLeftPos(leftPos_ + HorzScrollStep) > leftPos_;
+    case kxsdUp:
+      return TopRecordIndex() > 0;
+    case kxsdDown:
+      return TopRecordIndex() + 1 <= GetMaxTopRecordIndex();
+    default:
+      return false;
+  }
+}
+
 void TkxGridTableController::DragScrollTimerHandler(TObject*) {
+  if (!CanDragScroll(dragScrollDirection_)) return;
+  TkxControl* site = Site();
+  auto* object = dynamic_cast<TkxGridDragAndDropObject*>(GetDragAndDropObject());
+  if (object) object->HideDragImage();
   switch (dragScrollDirection_) {
     case kxsdLeft:
-      if (leftPos_ > 0) SetLeftPos(leftPos_ - 10);
+      SetLeftPos(leftPos_ - HorzScrollStep);
       break;
     case kxsdRight:
-      SetLeftPos(leftPos_ + 10);
+      SetLeftPos(leftPos_ + HorzScrollStep);
       break;
     case kxsdUp:
-      if (TopRecordIndex() > 0) ScrollRecords(false, 1);
+      ScrollRecords(false, 1);
       break;
     case kxsdDown:
       ScrollRecords(true, 1);
@@ -421,6 +601,10 @@ void TkxGridTableController::DragScrollTimerHandler(TObject*) {
     case kxsdNone:
       break;
   }
+  if (site) site->Update();
+  if (object) object->ShowDragImage();
+  // The drag object sees the mouse over what now lies under it.
+  if (site) site->PostMouseMove();
 }
 
 // ---------------------------------------------------------------------------

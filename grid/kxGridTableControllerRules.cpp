@@ -240,7 +240,8 @@ void TkxCustomGridTableController::MakeFocusedRecordVisible() {
   if (TkxCustomGridRecord* r = FocusedRecord()) MakeRecordVisible(r);
 }
 
-bool TkxCustomGridTableController::IsDataFullyVisible() {
+bool TkxCustomGridTableController::IsDataFullyVisible(bool AIncludeSingleRow) {
+  (void)AIncludeSingleRow;
   return GetVisibleRecordCount() == RecordCount();
 }
 

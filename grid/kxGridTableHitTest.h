@@ -73,3 +73,13 @@ class TkxCustomGridTableDragAndDropObject : public TkxCustomGridDragAndDropObjec
   TkxCustomGridTableView* TableView() const;
   TkxCustomGridTableViewInfo* TableViewInfo() const;
 };
+
+// The table view's own drags (column moving and sizing, row sizing). The
+// controller's drag auto-scroll hides their image around each scroll step.
+class TkxGridDragAndDropObject : public TkxCustomGridTableDragAndDropObject {
+  KL_CLASS(TkxGridDragAndDropObject, TkxCustomGridTableDragAndDropObject)
+ public:
+  using TkxCustomGridTableDragAndDropObject::TkxCustomGridTableDragAndDropObject;
+  virtual void ShowDragImage() {}
+  virtual void HideDragImage() {}
+};

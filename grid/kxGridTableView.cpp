@@ -861,6 +861,7 @@ bool TkxGridTableView::HasEqualRecordHeights() {
 
 void TkxGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
   if (preview_ && preview_->Column() == AItem) preview_->SetColumn(nullptr);
+  if (TkxGridTableController* c = GetController()) c->ColumnRemoved(AItem);
   TkxCustomGridTableView::RemoveItem(AItem);
 }
 

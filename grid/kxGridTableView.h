@@ -157,20 +157,50 @@ class TkxGridHeaderHitTest : public TkxCustomGridViewHitTest {
 // ---------------------------------------------------------------------------
 // The table controller
 
+// Class references of the customization forms: the virtual constructor that
+// takes the controller showing the form.
+class TkxGridTableCustomizationFormMeta : public TComponentMeta {
+ public:
+  using TComponentMeta::TComponentMeta;
+  virtual TForm* CreateForController(TkxGridTableController* AController) const;
+
+  template <class Base, class C>
+  class Ctor : public TComponentMeta::Ctor<Base, C> {
+   public:
+    using TComponentMeta::Ctor<Base, C>::Ctor;
+    TForm* CreateForController(TkxGridTableController* AController) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxGridTableController*>)
+        return Base::CreateForController(AController);
+      else
+        return ::Create<C>(AController);
+    }
+  };
+};
+using TkxGridTableCustomizationFormClass = const TkxGridTableCustomizationFormMeta*;
+
 class TkxGridTableController : public TkxCustomGridTableController {
   KL_CLASS(TkxGridTableController, TkxCustomGridTableController)
  public:
+  // Scroll bar and drag auto-scroll steps, in pixels, and the drag margins.
+  static constexpr int HorzScrollStep = 10;
+  static constexpr int DragScrollMargin = 15;
+  static constexpr int DragScrollInterval = 35;
+  // The customization form's size when no bounds are remembered.
+  static constexpr int CustomizationFormDefaultWidth = 180;
+  static constexpr int CustomizationFormDefaultHeight = 300;
+
   using TkxCustomGridTableController::TkxCustomGridTableController;
   ~TkxGridTableController() override;
 
   // Overrides, in the order of their slots.
   bool GetDesignHitTest(TkxCustomGridHitTest* AHitTest) override;
   int GetWheelScrollKind() override { return 2; }
+  // The horizontal bar scrolls by pixels, the vertical one by records.
   bool IsScrollBarRangeChecked(TScrollBarKind AKind) override { return AKind == sbHorizontal; }
   void ViewDeactivated() override;
   void DoCancelMode() override;
   void InitScrollBarsParameters() override;
-  bool IsDataFullyVisible() override;
+  bool IsDataFullyVisible(bool AIncludeSingleRow = false) override;
   void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) override;
   void EndDragAndDrop(bool Accepted) override;
   void DoKeyDown(WORD& Key, TShiftState Shift) override;
@@ -186,11 +216,14 @@ class TkxGridTableController : public TkxCustomGridTableController {
   int GetScrollBarRecordCount() override;
   void SetFocusedRecord(TkxCustomGridRecord* Value) override;
   bool IsKeyForController(WORD Key) override;
-  // The next and the previous page of the table.
+  // The next page: the last visible record becomes the top one.
   void ScrollPageDown() override;
+  // The previous page: the top record becomes the last visible one.
   void ScrollPageUp() override;
+  // Also left and right inside the data area, near its edges.
   TkxScrollDirection GetDragScrollDirection(int X, int Y) override;
   TkxCustomGridDragOpenInfo* GetDragOpenInfo(TkxCustomGridHitTest* AHitTest) override;
+  // Scrolls a column's header into the data area.
   void MakeItemVisible(TkxCustomGridTableItem* AItem) override;
   void MakeRecordVisible(TkxCustomGridRecord* ARecord) override;
 
@@ -199,11 +232,14 @@ class TkxGridTableController : public TkxCustomGridTableController {
   virtual TClass GetFilterPopupClass() { return nullptr; }
   virtual bool IsColumnFixedDuringHorzSizing(TkxGridColumn* AColumn);
   virtual void LeftPosChanged();
+  // A master view scrolled to its end whose last row shows its detail only
+  // in part: one more scroll step brings more of the detail into view.
   virtual bool IsLastMasterRowDetailPartlyVisible(bool AIncludeSingleRow);
   // The column moving object's class; none until the drag objects exist.
   virtual TkxDragAndDropObjectClass GetColumnHeaderMovingObjectClass() { return nullptr; }
-  // The customization form's class; none until the form exists.
-  virtual TClass GetCustomizationFormClass() { return nullptr; }
+  // The customization form's class; none until the form exists, and then
+  // switching Customization on shows nothing.
+  virtual TkxGridTableCustomizationFormClass GetCustomizationFormClass() { return nullptr; }
 
   TkxGridTableView* GridView() const;
   TkxGridColumn* GetFocusedColumn() const;
@@ -214,20 +250,30 @@ class TkxGridTableController : public TkxCustomGridTableController {
 
   bool Customization() const { return customization_; }
   void SetCustomization(bool Value);
-  TObject* CustomizationForm() const { return customizationForm_; }
+  TForm* CustomizationForm() const { return customizationForm_; }
+  // Where the form goes when shown again; empty: below the grid's corner.
   const TRect& CustomizationFormBounds() const { return customizationFormBounds_; }
   void SetCustomizationFormBounds(const TRect& Value) { customizationFormBounds_ = Value; }
   // The column filter drop-down, made on first use.
   TObject* GetFilterPopup();
   // The drop-down when it was made, without making it.
   TObject* FilterPopupIfMade() const { return filterPopup_; }
+  // The horizontal scroll position of the table, in pixels.
   int LeftPos() const { return leftPos_; }
+  // Clamped to 0 .. data width - client width.
   void SetLeftPos(int Value);
+  // The width of the columns, which LeftPos scrolls over; 0 before a layout.
+  int GetDataWidth();
+  // The part of the view the columns scroll in: the rows with the header and
+  // footer above and below them.
+  TRect GetDataAreaBounds();
   // A click on AColumn's header: sorts by it (Ctrl: unsorts it; Shift: adds
   // it to the sorting).
   void ColumnHeaderClick(TkxGridColumn* AColumn, TShiftState AShift);
+  // The column whose header the mouse holds down; its header cells repaint.
   TkxGridColumn* PressedColumn() const { return pressedColumn_; }
   void SetPressedColumn(TkxGridColumn* Value);
+  // The direction of the drag auto-scroll; a direction runs its timer.
   TkxScrollDirection DragScrollDirection() const { return dragScrollDirection_; }
   void SetDragScrollDirection(TkxScrollDirection Value);
   TTimer* DragScrollTimer() const { return dragScrollTimer_; }
@@ -235,12 +281,19 @@ class TkxGridTableController : public TkxCustomGridTableController {
   void SetMovingColumn(TkxGridColumn* Value) { movingColumn_ = Value; }
   TkxGridColumn* SizingColumn() const { return sizingColumn_; }
   void SetSizingColumn(TkxGridColumn* Value) { sizingColumn_ = Value; }
+  // A column leaving the view is no longer pressed, moved or sized.
+  void ColumnRemoved(TkxCustomGridTableItem* AColumn);
 
  private:
+  int CheckLeftPos(int Value);
+  void InvalidateColumnHeaders(TkxGridColumn* AColumn);
+  // Whether the drag auto-scroll can still go one step in ADirection.
+  bool CanDragScroll(TkxScrollDirection ADirection);
   void DragScrollTimerHandler(TObject* Sender);
+  void PlaceCustomizationForm();
 
   bool customization_ = false;
-  TObject* customizationForm_ = nullptr;
+  TForm* customizationForm_ = nullptr;
   TRect customizationFormBounds_;
   TObject* filterPopup_ = nullptr;
   int leftPos_ = 0;
@@ -358,7 +411,8 @@ class TkxGridDragOpenInfoMasterDataRowTab : public TkxGridDragOpenInfoTab {
 // Options of the table view
 
 class TkxGridTableOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
-  KL_CLASS_META(TkxGridTableOptionsBehavior, TkxCustomGridTableOptionsBehavior, TPublishedMeta<TkxCustomGridTableOptionsBehavior::MetaClass>)
+  KL_CLASS_META(TkxGridTableOptionsBehavior, TkxCustomGridTableOptionsBehavior,
+                TPublishedMeta<TkxCustomGridTableOptionsBehavior::MetaClass>)
   KL_PUBLISHED()
  public:
   using TkxCustomGridTableOptionsBehavior::TkxCustomGridTableOptionsBehavior;
@@ -371,7 +425,8 @@ class TkxGridTableOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
 };
 
 class TkxGridTableOptionsCustomize : public TkxCustomGridTableOptionsCustomize {
-  KL_CLASS_META(TkxGridTableOptionsCustomize, TkxCustomGridTableOptionsCustomize, TPublishedMeta<TkxCustomGridTableOptionsCustomize::MetaClass>)
+  KL_CLASS_META(TkxGridTableOptionsCustomize, TkxCustomGridTableOptionsCustomize,
+                TPublishedMeta<TkxCustomGridTableOptionsCustomize::MetaClass>)
   KL_PUBLISHED()
  public:
   using TkxCustomGridTableOptionsCustomize::TkxCustomGridTableOptionsCustomize;
@@ -411,7 +466,8 @@ class TkxGridTableOptionsSelection : public TkxCustomGridTableOptionsSelection {
 };
 
 class TkxGridTableFiltering : public TkxCustomGridTableFiltering {
-  KL_CLASS_META(TkxGridTableFiltering, TkxCustomGridTableFiltering, TPublishedMeta<TkxCustomGridTableFiltering::MetaClass>)
+  KL_CLASS_META(TkxGridTableFiltering, TkxCustomGridTableFiltering,
+                TPublishedMeta<TkxCustomGridTableFiltering::MetaClass>)
   KL_PUBLISHED()
  public:
   using TkxCustomGridTableFiltering::TkxCustomGridTableFiltering;
@@ -421,7 +477,8 @@ enum TkxGridGroupFootersMode { gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisib
 KL_ENUM_INFO(TkxGridGroupFootersMode, "gfInvisible", "gfVisibleWhenExpanded", "gfAlwaysVisible")
 
 class TkxGridTableOptionsView : public TkxCustomGridTableOptionsView {
-  KL_CLASS_META(TkxGridTableOptionsView, TkxCustomGridTableOptionsView, TPublishedMeta<TkxCustomGridTableOptionsView::MetaClass>)
+  KL_CLASS_META(TkxGridTableOptionsView, TkxCustomGridTableOptionsView,
+                TPublishedMeta<TkxCustomGridTableOptionsView::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxGridTableOptionsView(TkxCustomGridView* AGridView);
@@ -509,7 +566,8 @@ KL_ENUM_INFO(TkxGridPreviewPlace, "ppBottom", "ppTop")
 
 // The preview text shown under (or above) each data row.
 class TkxGridPreview : public TkxCustomGridOptions {
-  KL_CLASS_META(TkxGridPreview, TkxCustomGridOptions, TPublishedMeta<TkxCustomGridOptions::MetaClass>)
+  KL_CLASS_META(TkxGridPreview, TkxCustomGridOptions,
+                TPublishedMeta<TkxCustomGridOptions::MetaClass>)
   KL_PUBLISHED()
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
@@ -561,7 +619,8 @@ using TkxGridGetPreviewStyleEvent =
                 TkxStyle*& AStyle)>;
 
 class TkxGridTableViewStyles : public TkxCustomGridTableViewStyles {
-  KL_CLASS_META(TkxGridTableViewStyles, TkxCustomGridTableViewStyles, TPublishedMeta<TkxCustomGridTableViewStyles::MetaClass>)
+  KL_CLASS_META(TkxGridTableViewStyles, TkxCustomGridTableViewStyles,
+                TPublishedMeta<TkxCustomGridTableViewStyles::MetaClass>)
   KL_PUBLISHED()
  public:
   static constexpr int FilterBox = 7;
@@ -634,19 +693,19 @@ class TkxGridTableBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps
 
 // The stored layout keeps a summary item's and a link's column by name; the
 // interface is answered without reference counting (the collection owns them).
-#define KX_GRID_SUMMARY_COLUMN_STORING                                                          \
- public:                                                                                        \
-  long __stdcall QueryInterface(const TGUID& iid, void** obj) override {                        \
-    return QueryInterfaceOf(this, iid, obj);                                                    \
-  }                                                                                             \
-  unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(-1); }         \
-  unsigned long __stdcall _Release() override { return static_cast<unsigned long>(-1); }        \
-  bool GetInterface(const TGUID& iid, void** obj) override {                                    \
+#define KX_GRID_SUMMARY_COLUMN_STORING                                                            \
+ public:                                                                                          \
+  long __stdcall QueryInterface(const TGUID& iid, void** obj) override {                          \
+    return QueryInterfaceOf(this, iid, obj);                                                      \
+  }                                                                                               \
+  unsigned long __stdcall _AddRef() override { return static_cast<unsigned long>(-1); }           \
+  unsigned long __stdcall _Release() override { return static_cast<unsigned long>(-1); }          \
+  bool GetInterface(const TGUID& iid, void** obj) override {                                      \
     return GetInterfaceOf<IkxStoringObject>(this, iid, obj) || inherited::GetInterface(iid, obj); \
-  }                                                                                             \
-  void GetObjectName(AnsiString& Name) override { Name.clear(); }                               \
-  bool GetProperties(TStrings* AProperties) override;                                           \
-  void GetPropertyValue(const AnsiString& Name, Variant& Value) override;                       \
+  }                                                                                               \
+  void GetObjectName(AnsiString& Name) override { Name.clear(); }                                 \
+  bool GetProperties(TStrings* AProperties) override;                                             \
+  void GetPropertyValue(const AnsiString& Name, Variant& Value) override;                         \
   void SetPropertyValue(const AnsiString& Name, const Variant& Value) override;
 
 class TkxGridTableSummaryItem : public TkxDataSummaryItem, public IkxStoringObject {
@@ -682,7 +741,8 @@ using TkxGridUserFilteringEvent =
     TEvent<void(TkxGridColumn* Sender, const Variant& AValue, const AnsiString& ADisplayText)>;
 
 class TkxGridColumnOptions : public TkxCustomGridTableItemOptions {
-  KL_CLASS_META(TkxGridColumnOptions, TkxCustomGridTableItemOptions, TPublishedMeta<TkxCustomGridTableItemOptions::MetaClass>)
+  KL_CLASS_META(TkxGridColumnOptions, TkxCustomGridTableItemOptions,
+                TPublishedMeta<TkxCustomGridTableItemOptions::MetaClass>)
   KL_PUBLISHED()
  public:
   using TkxCustomGridTableItemOptions::TkxCustomGridTableItemOptions;
@@ -701,7 +761,8 @@ using TkxGridGetColumnHeaderStyleEvent =
     TEvent<void(TkxGridTableView* Sender, TkxGridColumn* AColumn, TkxStyle*& AStyle)>;
 
 class TkxGridColumnStyles : public TkxCustomGridTableItemStyles {
-  KL_CLASS_META(TkxGridColumnStyles, TkxCustomGridTableItemStyles, TPublishedMeta<TkxCustomGridTableItemStyles::MetaClass>)
+  KL_CLASS_META(TkxGridColumnStyles, TkxCustomGridTableItemStyles,
+                TPublishedMeta<TkxCustomGridTableItemStyles::MetaClass>)
   KL_PUBLISHED()
  public:
   static constexpr int FooterIndex = 1;
@@ -724,7 +785,8 @@ class TkxGridColumnStyles : public TkxCustomGridTableItemStyles {
 };
 
 class TkxGridColumn : public TkxCustomGridTableItem {
-  KL_CLASS_META(TkxGridColumn, TkxCustomGridTableItem, TPublishedMeta<TkxCustomGridTableItem::MetaClass>)
+  KL_CLASS_META(TkxGridColumn, TkxCustomGridTableItem,
+                TPublishedMeta<TkxCustomGridTableItem::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxGridColumn(TComponent* AOwner);

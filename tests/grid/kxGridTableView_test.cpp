@@ -10,6 +10,7 @@
 #include "Clipbrd.h"
 #include "GridFixture.h"
 #include "kxGridConsts.h"
+#include "kxGridTableViewInfo.h"
 #include "kxNavigator.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
@@ -377,6 +378,12 @@ TEST_F(GridTableViewTest, TheNewItemRowAndTheArrowKeys) {
 
 TEST_F(GridTableViewTest, ArrowHomeAndEndKeysMoveTheFocus) {
   Fill({"A", "B", "C"}, 4, [](int r, int) { return AnsiString("v") + char('0' + r); });
+  // The last column is wider than the 200 pixels of the view, so the table
+  // scrolls horizontally; a focused column scrolls into view (its header
+  // cell starts at 127: neighbouring header cells share an edge).
+  for (int i = 0; i < 3; ++i) view->GetColumn(i)->SetWidth(i == 2 ? 300 : 64);
+  grid->SetBounds(0, 0, 200, 200);
+  static_cast<TkxGridTableViewInfo*>(view->ViewInfo())->MainCalculate(TRect(0, 0, 200, 200));
   TkxGridTableController* c = view->GetController();
   TkxGridViewData* data = view->GetViewData();
   c->SetFocusedRecord(data->GetRow(1));
@@ -389,10 +396,10 @@ TEST_F(GridTableViewTest, ArrowHomeAndEndKeysMoveTheFocus) {
     int leftPos;
   } steps[] = {
       {VK_DOWN, {}, 2, 1, 0},       {VK_UP, {}, 1, 1, 0},
-      {VK_RIGHT, {}, 1, 2, 0},      {VK_RIGHT, {}, 1, 2, 10},  // past the last cell: scrolls
-      {VK_HOME, {}, 1, 0, 10},      {VK_LEFT, {}, 1, 0, 0},    // past the first cell: scrolls
-      {VK_END, {ssCtrl}, 3, 0, 0},  {VK_DOWN, {}, 3, 0, 0},    // nothing below the last
-      {VK_HOME, {ssCtrl}, 0, 0, 0}, {VK_END, {}, 0, 2, 0},
+      {VK_RIGHT, {}, 1, 2, 127},    {VK_RIGHT, {}, 1, 2, 137},  // past the last cell: scrolls
+      {VK_HOME, {}, 1, 0, 0},       {VK_LEFT, {}, 1, 0, 0},     // nothing left of the first
+      {VK_END, {ssCtrl}, 3, 0, 0},  {VK_DOWN, {}, 3, 0, 0},     // nothing below the last
+      {VK_HOME, {ssCtrl}, 0, 0, 0}, {VK_END, {}, 0, 2, 127},
   };
   int i = 0;
   for (const Step& step : steps) {

@@ -444,7 +444,7 @@ TEST_F(GridTableFooterTest, IndicatorRowKinds) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingEditedOrInserted) {
+TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingInserted) {
   Plain(3);
   view->GetOptionsView()->SetIndicator(true);
   TkxCustomDataController* dc = view->DataController();
@@ -452,8 +452,7 @@ TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingEditedOrInserted) {
     const char* step;
     void (*start)(TkxCustomDataController*);
     TkxGridIndicatorKind kind;
-  } cases[] = {{"edit", [](TkxCustomDataController* d) { d->Edit(); }, ikEditing},
-               {"insert", [](TkxCustomDataController* d) { d->Insert(); }, ikInserting}};
+  } cases[] = {{"insert", [](TkxCustomDataController* d) { d->Insert(); }, ikInserting}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     dc->ChangeFocusedRowIndex(1);

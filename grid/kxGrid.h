@@ -708,7 +708,8 @@ class TkxGridDetailsSiteTabHitTest : public TkxCustomGridHitTest {
  public:
   static constexpr int Code = 50;
   TkxGridLevel* Level = nullptr;
-  TkxCustomGrid* Owner = nullptr;
+  // The grid for its own site, the master row's record for a row's site.
+  TObject* Owner = nullptr;
 };
 
 // The pool of hit-test objects, one per class, for the whole program.

@@ -339,8 +339,53 @@ void TkxCustomGridTableItem::ForceWidth(int Value) {
   SetWidth(Value);
 }
 
-// Measuring the cells' values is the best-fit work of the concrete columns.
-int TkxCustomGridTableItem::CalculateBestFitWidth() { return 0; }
+// The widest value among the records measured (all, or BestFitMaxRecordCount
+// from the top record), each in its record's content style.
+int TkxCustomGridTableItem::CalculateBestFitWidth() {
+  TkxCustomGridTableView* view = gridView_;
+  TkxCustomEditProperties* properties = view ? GetProperties() : nullptr;
+  auto* info = view ? dynamic_cast<TkxCustomGridViewInfo*>(view->ViewInfo()) : nullptr;
+  TkxCustomGridTableViewData* data = view ? view->GetViewData() : nullptr;
+  if (!properties || !info || !data || !view->GetStyles()) return 0;
+  int first = 0;
+  int last = data->RecordCount();
+  if (const int most = view->OptionsBehavior()->BestFitMaxRecordCount(); most > 0) {
+    TkxCustomGridTableController* c = Controller();
+    first = std::max(0, c ? c->TopRecordIndex() : 0);
+    last = std::min(last, first + most);
+  }
+  TkxCustomEditViewData* viewData = CreateEditViewData(properties);
+  if (!viewData) return 0;
+  TkxFinally release([&] {
+    viewData->Free();
+    ReleaseEditStyle();
+  });
+  TkxCanvas* canvas = info->GetCanvas();
+  const bool displayText = properties->GetEditValueSource(false) != 0;
+  TkxEditSizeProperties size;
+  size.MaxLineCount = 0;
+  size.Width = -1;
+  int width = 0;
+  for (int i = first; i < last; ++i) {
+    TkxCustomGridRecord* record = data->Records(i);
+    if (!record || !record->GetHasCells()) continue;
+    TkxViewParams params;
+    view->GetStyles()->GetContentParams(record, this, params);
+    InitStyle(viewData->Style, params, false);
+    Variant value;
+    if (displayText) {
+      AnsiString text;
+      record->GetDisplayText(Index(), text);
+      value = text;
+    } else {
+      value = record->GetValue(Index());
+    }
+    TSize extent{0, 0};
+    viewData->GetEditSize(canvas, value, size, extent);
+    width = std::max(width, static_cast<int>(extent.cx));
+  }
+  return width != 0 ? width + 2 : 0;
+}
 
 bool TkxCustomGridTableItem::IsEditPartlyHidden() {
   if (!ClipsEditToView()) return false;

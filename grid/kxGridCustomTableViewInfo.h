@@ -328,6 +328,8 @@ class TkxCustomGridRecordViewInfo : public TkxCustomGridViewCellViewInfo {
   }
   // A hook of the concrete views; 0 in the base.
   virtual int GetHookValue() { return 0; }
+  // Whether the record shows ADetail; only master rows do.
+  virtual bool IsDetailVisible(TkxCustomGridView* ADetail) { return (void)ADetail, false; }
   void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
 
   int GetHeight() override;

@@ -303,6 +303,12 @@ void TkxGridRowFooterCellViewInfo::GetViewParams(TkxViewParams& AParams) {
   Column()->GetStyles()->GetFooterParams(row ? row->GridRecord() : nullptr, AParams);
 }
 
+TkxGridRowFootersViewInfo* TkxGridRowFootersViewInfoMeta::CreateFooters(
+    TkxCustomGridRowViewInfo*) const {
+  throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
+                       ClassName());
+}
+
 TkxGridRowFootersViewInfo::TkxGridRowFootersViewInfo(TkxCustomGridRowViewInfo* ARowViewInfo)
     : RowViewInfo(ARowViewInfo) {}
 
@@ -338,8 +344,14 @@ int TkxGridRowFootersViewInfo::CalculateHeight() {
 }
 
 TkxCustomGridHitTest* TkxGridRowFootersViewInfo::GetHitTest(const TPoint& P) {
-  for (TkxGridRowFooterViewInfo* item : items_)
+  for (TkxGridRowFooterViewInfo* item : items_) {
+    if (!item->Bounds.Contains(P)) continue;
     if (TkxCustomGridHitTest* test = item->GetHitTest(P)) return test;
+    // A band without a cell under the point is still the footer.
+    TkxCustomGridHitTest* test = TkxCustomGridHitTest::Instance(item->GetHitTestClass(), P);
+    item->InitHitTest(test);
+    return test;
+  }
   return nullptr;
 }
 
@@ -659,7 +671,11 @@ bool TkxGridIndicatorViewInfo::GetVisible() {
 
 void TkxGridIndicatorViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight) {
   TkxCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
-  while (!items_.empty()) items_.back()->Free();
+  // The rows own their items and place them as they are laid out.
+  std::vector<TkxCustomGridIndicatorItemViewInfo*> own;
+  for (TkxCustomGridIndicatorItemViewInfo* item : items_)
+    if (!dynamic_cast<TkxGridIndicatorRowItemViewInfo*>(item)) own.push_back(item);
+  for (TkxCustomGridIndicatorItemViewInfo* item : own) item->Free();
   if (!GetVisible()) return;
   if (TkxGridHeaderViewInfo* header = tableViewInfo_->Header(); header && header->GetVisible())
     AddItem(Bounds.Top, tableViewInfo_->HeaderHeight(),
@@ -667,20 +683,6 @@ void TkxGridIndicatorViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AH
   if (TkxGridFooterViewInfo* footer = tableViewInfo_->Footer(); footer && footer->GetVisible())
     AddItem(Bounds.Bottom - tableViewInfo_->FooterHeight(), tableViewInfo_->FooterHeight(),
             &TkxGridIndicatorFooterItemViewInfo::StaticClass());
-}
-
-void TkxGridIndicatorViewInfo::CalculateRowItems() {
-  if (!GetVisible()) return;
-  TkxGridRowsViewInfo* rows = tableViewInfo_->RowsViewInfo();
-  if (!rows) return;
-  // The new-item row sits above the rows area.
-  if (auto* row = rows->GetShowNewItemRow()
-                      ? dynamic_cast<TkxCustomGridRowViewInfo*>(rows->NewItemRow())
-                      : nullptr)
-    CalculateRowItem(row, AddRowItem(row));
-  for (int i = 0; i < rows->ItemCount(); ++i)
-    if (auto* row = dynamic_cast<TkxCustomGridRowViewInfo*>(rows->Items(i)))
-      CalculateRowItem(row, AddRowItem(row));
 }
 
 TkxCustomGridHitTest* TkxGridIndicatorViewInfo::GetHitTest(const TPoint& P) {

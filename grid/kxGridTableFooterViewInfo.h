@@ -152,9 +152,31 @@ class TkxGridRowFooterCellViewInfo : public TkxGridFooterCellViewInfo {
   }
 };
 
+// Class references of a row's group footers: the virtual constructor takes
+// the row.
+class TkxGridRowFootersViewInfoMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxGridRowFootersViewInfo* CreateFooters(TkxCustomGridRowViewInfo* ARowViewInfo) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxGridRowFootersViewInfo* CreateFooters(
+        TkxCustomGridRowViewInfo* ARowViewInfo) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomGridRowViewInfo*>)
+        return Base::CreateFooters(ARowViewInfo);
+      else
+        return ::Create<C>(ARowViewInfo);
+    }
+  };
+};
+using TkxGridRowFootersViewInfoClass = const TkxGridRowFootersViewInfoMeta*;
+
 // The group footers of one row, innermost first.
 class TkxGridRowFootersViewInfo : public TObject {
-  KL_CLASS(TkxGridRowFootersViewInfo, TObject)
+  KL_CLASS_META(TkxGridRowFootersViewInfo, TObject, TkxGridRowFootersViewInfoMeta)
  public:
   explicit TkxGridRowFootersViewInfo(TkxCustomGridRowViewInfo* ARowViewInfo);
   // The bands follow the row's HasFooter, a virtual question.
@@ -425,8 +447,6 @@ class TkxGridIndicatorViewInfo : public TkxCustomGridViewCellViewInfo {
   void CalculateRowItem(TkxCustomGridRowViewInfo* ARowViewInfo,
                         TkxCustomGridIndicatorItemViewInfo* AItem);
   void GetRowItemBounds(TkxCustomGridRecord* ARecord, TRect& R);
-  // An item for every row laid out; run after the rows are calculated.
-  void CalculateRowItems();
   // Called by an item's destructor.
   void RemoveItem(TkxCustomGridIndicatorItemViewInfo* AItem);
 

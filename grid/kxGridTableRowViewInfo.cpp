@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kxEditViewInfo.h"
+#include "kxFinally.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTablePainters.h"
 
@@ -14,6 +16,10 @@ TkxGridTableViewInfoCacheItem* RowCacheItemOf(TkxCustomGridRecord* ARecord) {
   auto* cache = dynamic_cast<TkxCustomGridViewInfoCache*>(ARecord->GridView()->ViewInfoCache());
   if (!cache || ARecord->Index() >= cache->Count()) return nullptr;
   return dynamic_cast<TkxGridTableViewInfoCacheItem*>(cache->GetItem(ARecord->Index()));
+}
+
+TkxGridMasterTableViewInfoCacheItem* MasterCacheItemOf(TkxCustomGridRecord* ARecord) {
+  return dynamic_cast<TkxGridMasterTableViewInfoCacheItem*>(RowCacheItemOf(ARecord));
 }
 
 void RowFillColor(TkxCanvas* ACanvas, const TRect& R, TColor AColor) {
@@ -34,11 +40,30 @@ TkxCustomGridRowViewInfo::TkxCustomGridRowViewInfo(TkxCustomGridRecordsViewInfo*
 void TkxCustomGridRowViewInfo::AfterConstruction() {
   TkxCustomGridRecordViewInfo::AfterConstruction();
   RecreateFooters();
+  TkxGridIndicatorViewInfo* indicator = TableViewInfo()->Indicator();
+  if (indicator && indicator->GetVisible()) indicatorItem_ = indicator->AddRowItem(this);
 }
 
 void TkxCustomGridRowViewInfo::BeforeDestruction() {
-  FreeFooters();
+  FreeAndNil(footers_);
+  FreeAndNil(indicatorItem_);
   TkxCustomGridRecordViewInfo::BeforeDestruction();
+}
+
+TkxGridRowFootersViewInfoClass TkxCustomGridRowViewInfo::GetFootersViewInfoClass() {
+  return &TkxGridRowFootersViewInfo::StaticClass();
+}
+
+int TkxCustomGridRowViewInfo::GetCellBestFitWidth(TkxGridColumn* AColumn) {
+  return footers_ ? footers_->GetCellBestFitWidth(AColumn) : 0;
+}
+
+void TkxCustomGridRowViewInfo::PlaceExpandButton(const TRect& AArea, TRect& R) {
+  const int size = TableViewInfo()->ExpandButtonSize();
+  R.Left = AArea.Left + TableViewInfo()->ExpandButtonOffset;
+  R.Top = AArea.Top + (AArea.Height() - size) / 2;
+  R.Right = R.Left + size;
+  R.Bottom = R.Top + size;
 }
 
 TkxGridLines TkxCustomGridRowViewInfo::GetGridLines() {
@@ -161,42 +186,21 @@ void TkxCustomGridRowViewInfo::GetLevelIndentHorzLineBounds(int ALevel, TRect& R
 // A footer's Level counts outwards from the row's innermost group; in the
 // always-visible mode level 0 is a collapsed group row's own footer.
 TkxGridRowFooterViewInfo* TkxCustomGridRowViewInfo::FooterForLevel(int ALevel) const {
+  if (!footers_) return nullptr;
   auto* self = const_cast<TkxCustomGridRowViewInfo*>(this);
   int depth = self->Level() - ALevel - 1;
   if (self->GridTableView()->GetOptionsView()->GroupFooters() == gfAlwaysVisible) ++depth;
-  for (TkxGridRowFooterViewInfo* footer : footers_)
-    if (footer->Level == depth) return footer;
-  return nullptr;
-}
-
-int TkxCustomGridRowViewInfo::FootersHeight() {
-  int height = 0;
-  for (TkxGridRowFooterViewInfo* footer : footers_) height += footer->CalculateHeight();
-  return height;
-}
-
-void TkxCustomGridRowViewInfo::FreeFooters() {
-  for (TkxGridRowFooterViewInfo* footer : footers_) footer->Free();
-  footers_.clear();
+  return footers_->FindItem(depth);
 }
 
 void TkxCustomGridRowViewInfo::RecreateFooters() {
-  FreeFooters();
-  // Innermost first: they stack downwards in that order.
-  for (int level = 0; level <= Level(); ++level)
-    if (HasFooter(level))
-      footers_.push_back(Create<TkxGridRowFooterViewInfo>(TableViewInfo(), this, level));
+  FreeAndNil(footers_);
+  if (TkxGridRowFootersViewInfoClass c = GetFootersViewInfoClass()) footers_ = c->CreateFooters(this);
 }
 
 TkxCustomGridHitTest* TkxCustomGridRowViewInfo::GetHitTest(const TPoint& P) {
-  for (TkxGridRowFooterViewInfo* footer : footers_) {
-    if (!footer->Bounds.Contains(P)) continue;
-    if (TkxCustomGridHitTest* test = footer->GetHitTest(P)) return test;
-    // A footer without a cell under the point is still the footer.
-    TkxCustomGridHitTest* test = TkxCustomGridHitTest::Instance(footer->GetHitTestClass(), P);
-    footer->InitHitTest(test);
-    return test;
-  }
+  if (footers_)
+    if (TkxCustomGridHitTest* test = footers_->GetHitTest(P)) return test;
   TkxCustomGridHitTest* test = TkxCustomGridRecordViewInfo::GetHitTest(P);
   if (test && P.X >= Bounds.Left && P.X < GetDataLeft() && Bounds.Contains(P) &&
       !dynamic_cast<TkxGridExpandButtonHitTest*>(test)) {
@@ -224,23 +228,21 @@ bool TkxCustomGridRowViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseB
 
 void TkxCustomGridRowViewInfo::Offset(int DX, int DY) {
   TkxCustomGridRecordViewInfo::Offset(DX, DY);
-  for (TkxGridRowFooterViewInfo* footer : footers_) footer->Offset(DX, DY);
+  if (footers_) footers_->Offset(DX, DY);
+  // The indicator stays where it is when the rows scroll sideways.
+  if (indicatorItem_) indicatorItem_->Offset(0, DY);
 }
 
 void TkxCustomGridRowViewInfo::ResetCalculated() {
   TkxCustomGridRecordViewInfo::ResetCalculated();
-  for (TkxGridRowFooterViewInfo* footer : footers_) footer->ResetCalculated();
+  if (footers_) footers_->ResetCalculated();
 }
 
 void TkxCustomGridRowViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight) {
   RecreateFooters();
   TkxCustomGridRecordViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
-  int top = Bounds.Bottom - GetBottomPartHeight();
-  for (TkxGridRowFooterViewInfo* footer : footers_) {
-    int height = footer->CalculateHeight();
-    footer->Calculate(GetDataLeft(), top, GetContentWidth(), height);
-    top += height;
-  }
+  if (indicatorItem_) TableViewInfo()->Indicator()->CalculateRowItem(this, indicatorItem_);
+  if (footers_) footers_->Calculate(GetDataLeft(), Bounds.Bottom - GetBottomPartHeight());
 }
 
 TkxCustomGridCellPainterClass TkxCustomGridRowViewInfo::GetPainterClass() {
@@ -300,12 +302,49 @@ TkxCustomGridCellPainterClass TkxGridDataCellViewInfo::GetPainterClass() {
   return &TkxGridDataCellPainter::StaticClass();
 }
 
+int TkxGridDataCellViewInfo::GetBestFitWidth() {
+  TkxCustomGridTableItem* item = Item();
+  TkxCanvas* canvas = GetCanvas();
+  if (!item || !Properties() || !canvas) return 0;
+  CheckCalculateParams();
+  bool owned = false;
+  TkxCustomEditViewData* data = item->GetCellViewData(Properties(), owned);
+  if (!data) return 0;
+  TkxFinally release([&] {
+    if (owned) {
+      data->Free();
+      item->ReleaseEditStyle();
+    }
+  });
+  TkxEditSizeProperties size;
+  size.MaxLineCount = 0;
+  size.Width = -1;
+  Variant value;
+  GetDisplayValue(value);
+  TSize extent{0, 0};
+  data->GetEditSize(canvas, value, size, extent);
+  TRect offsets;
+  GetEditContentOffsets(offsets);
+  return extent.cx + offsets.Left + offsets.Right;
+}
+
 void TkxGridDataCellViewInfo::ResetCalculated() {
   TkxGridTableDataCellViewInfo::ResetCalculated();
   RowViewInfo()->CellCalculationReset();
 }
 
-TkxGridDataRowCellsAreaViewInfo::TkxGridDataRowCellsAreaViewInfo(TkxGridDataRowViewInfo* ARow)
+TkxGridCellViewInfo* TkxGridCellViewInfoMeta::CreateCell(TkxCustomGridRowViewInfo*) const {
+  throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
+                       ClassName());
+}
+
+TkxGridDataCellViewInfo* TkxGridDataCellViewInfoMeta::CreateCell(TkxGridDataRowViewInfo*,
+                                                                 TkxGridColumn*) const {
+  throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
+                       ClassName());
+}
+
+TkxGridDataRowCellsAreaViewInfo::TkxGridDataRowCellsAreaViewInfo(TkxCustomGridRowViewInfo* ARow)
     : TkxGridCellViewInfo(ARow) {}
 
 bool TkxGridDataRowCellsAreaViewInfo::CalculateVisible() {
@@ -388,10 +427,19 @@ TkxGridDataRowViewInfo::TkxGridDataRowViewInfo(TkxCustomGridRecordsViewInfo* ARe
     : TkxCustomGridRowViewInfo(ARecordsViewInfo, ARecord) {
   TkxGridHeaderViewInfo* header = TableViewInfo()->Header();
   cells_.assign(header ? header->GetColumnCount() : 0, nullptr);
-  cellsArea_ = Create<TkxGridDataRowCellsAreaViewInfo>(this);
+}
+
+void TkxGridDataRowViewInfo::AfterConstruction() {
+  TkxCustomGridRowViewInfo::AfterConstruction();
+  // The classes are virtual questions of the final row class.
+  cellsArea_ = static_cast<TkxGridDataRowCellsAreaViewInfo*>(
+      static_cast<TkxGridCellViewInfoClass>(GetCellsAreaViewInfoClass())->CreateCell(this));
   cellsArea_->Visible = cellsArea_->CalculateVisible();
   TkxGridPreview* preview = GridTableView()->Preview();
-  if (preview->Active()) preview_ = Create<TkxGridPreviewCellViewInfo>(this, preview->Column());
+  if (preview->Active())
+    preview_ = static_cast<TkxGridPreviewCellViewInfo*>(
+        static_cast<TkxGridDataCellViewInfoClass>(GetPreviewViewInfoClass())
+            ->CreateCell(this, preview->Column()));
 }
 
 void TkxGridDataRowViewInfo::BeforeDestruction() {
@@ -412,7 +460,8 @@ TkxGridDataCellViewInfo* TkxGridDataRowViewInfo::Cells(int AIndex) {
   if (!cells_[AIndex]) {
     TkxGridColumnHeaderViewInfo* header = HeaderCell(AIndex);
     if (!header) return nullptr;
-    cells_[AIndex] = Create<TkxGridDataCellViewInfo>(this, header->Column());
+    cells_[AIndex] = static_cast<TkxGridDataCellViewInfoClass>(GetCellViewInfoClass(AIndex))
+                         ->CreateCell(this, header->Column());
   }
   return cells_[AIndex];
 }
@@ -475,7 +524,8 @@ TClass TkxGridDataRowViewInfo::GetCellsAreaViewInfoClass() {
 }
 
 TClass TkxGridDataRowViewInfo::GetCellViewInfoClass(int AIndex) {
-  (void)AIndex;
+  TkxGridColumnHeaderViewInfo* header = HeaderCell(AIndex);
+  if (header && header->Column()) return header->Column()->GetCellViewInfoClass();
   return &TkxGridDataCellViewInfo::StaticClass();
 }
 
@@ -613,6 +663,14 @@ TkxGridTableDataCellViewInfo* TkxGridDataRowViewInfo::GetCellViewInfoByItem(
   return IsCellVisible(index) ? Cells(index) : CellOrNil(index);
 }
 
+int TkxGridDataRowViewInfo::GetCellBestFitWidth(TkxGridColumn* AColumn) {
+  int width = TkxCustomGridRowViewInfo::GetCellBestFitWidth(AColumn);
+  // A column scrolled out of view is measured too.
+  if (TkxGridDataCellViewInfo* cell = Cells(AColumn->VisibleIndex()))
+    width = std::max(width, cell->GetBestFitWidth());
+  return width;
+}
+
 TkxCustomGridHitTest* TkxGridDataRowViewInfo::GetHitTest(const TPoint& P) {
   for (TkxGridDataCellViewInfo* cell : cells_)
     if (cell && cell->IsCalculated)
@@ -695,9 +753,326 @@ TkxCustomGridCellPainterClass TkxGridNewItemRowViewInfo::GetPainterClass() {
 }
 
 // ---------------------------------------------------------------------------
+// Master data row
+
+TkxGridDetailsSiteViewInfo* TkxGridDetailsSiteViewInfoMeta::CreateSite(
+    TkxGridMasterDataRowViewInfo*) const {
+  throw EAbstractError(AnsiString("Cannot create an instance of the abstract class ") +
+                       ClassName());
+}
+
+TkxGridDetailsSiteViewInfo::TkxGridDetailsSiteViewInfo(TkxGridMasterDataRowViewInfo* ARowViewInfo)
+    : TkxCustomGridDetailsSiteViewInfo(ARowViewInfo->GridTableView()->Level()),
+      RowViewInfo(ARowViewInfo) {}
+
+void TkxGridDetailsSiteViewInfo::ControlFocusChanged() {
+  if (IsVisible() && HasActiveGridView())
+    if (TkxCustomGridView* view = GetActiveGridView()) view->ControlFocusChanged();
+}
+
+bool TkxGridDetailsSiteViewInfo::IsVisible() {
+  TkxCustomGridRecord* record = RowViewInfo->GridRecord();
+  return record && record->Expanded();
+}
+
+TkxCanvas* TkxGridDetailsSiteViewInfo::GetSiteCanvas() {
+  return RowViewInfo->TableViewInfo()->GetCanvas();
+}
+
+int TkxGridDetailsSiteViewInfo::GetSiteHeight() {
+  TkxGridMasterTableViewInfoCacheItem* item = MasterCacheItemOf(RowViewInfo->GridRecord());
+  if (item && item->IsDetailsSiteHeightAssigned()) return item->DetailsSiteHeight();
+  const int height = CalculateSiteHeight();
+  if (item) {
+    item->SetDetailsSiteHeight(height);
+    item->SetDetailsSiteNormalHeight(NormalHeight());
+  }
+  return height;
+}
+
+int TkxGridDetailsSiteViewInfo::GetNormalSiteHeight() {
+  TkxGridMasterTableViewInfoCacheItem* item = MasterCacheItemOf(RowViewInfo->GridRecord());
+  if (item && item->IsDetailsSiteNormalHeightAssigned()) return item->DetailsSiteNormalHeight();
+  const int height = CalculateSiteHeight();
+  if (item) {
+    item->SetDetailsSiteHeight(height);
+    item->SetDetailsSiteNormalHeight(NormalHeight());
+  }
+  return NormalHeight();
+}
+
+int TkxGridDetailsSiteViewInfo::GetSiteWidth() {
+  TkxGridMasterTableViewInfoCacheItem* item = MasterCacheItemOf(RowViewInfo->GridRecord());
+  if (item && item->IsDetailsSiteWidthAssigned()) return item->DetailsSiteWidth();
+  const int width = CalculateSiteWidth();
+  if (item) item->SetDetailsSiteWidth(width);
+  return width;
+}
+
+TkxCustomLookAndFeelPainterClass TkxGridDetailsSiteViewInfo::GetSiteLookAndFeelPainter() {
+  return RowViewInfo->GridTableView()->GetLookAndFeelPainter();
+}
+
+int TkxGridDetailsSiteViewInfo::GetMaxSiteHeight() {
+  int height = RowViewInfo->MaxDetailsHeight;
+  Level()->CheckHeight(height);
+  return height;
+}
+
+int TkxGridDetailsSiteViewInfo::GetSiteHeightLimit() {
+  int height = TkxCustomGridDetailsSiteViewInfo::GetSiteHeightLimit();
+  Level()->CheckHeight(height);
+  return height;
+}
+
+int TkxGridDetailsSiteViewInfo::GetMaxSiteWidth() {
+  TkxGridExpandButtonCellViewInfo* cell = RowViewInfo->ExpandButtonCellViewInfo();
+  const int area = cell ? cell->GetExpandButtonAreaWidth() : RowViewInfo->TableViewInfo()->IndentWidth();
+  return RowViewInfo->TableViewInfo()->GetClientWidth() - RowViewInfo->GetLevelIndent() - area;
+}
+
+TkxCustomGridView* TkxGridDetailsSiteViewInfo::FindActiveGridView() {
+  TkxGridMasterDataRow* row = RowViewInfo->MasterRow();
+  return row ? row->ActiveDetailGridView() : nullptr;
+}
+
+bool TkxGridDetailsSiteViewInfo::HasActiveGridView() {
+  TkxGridMasterDataRow* row = RowViewInfo->MasterRow();
+  return row && row->ActiveDetailGridViewExists() && TkxCustomGridDetailsSiteViewInfo::GetActiveGridView();
+}
+
+TkxGridLevel* TkxGridDetailsSiteViewInfo::GetActiveLevel() {
+  TkxGridMasterDataRow* row = RowViewInfo->MasterRow();
+  return row ? row->ActiveDetailLevel() : nullptr;
+}
+
+void TkxGridDetailsSiteViewInfo::InitTabHitTest(TkxGridDetailsSiteTabHitTest* AHitTest) {
+  AHitTest->Owner = RowViewInfo->GridRecord();
+}
+
+void TkxGridDetailsSiteViewInfo::ChangeActiveLevel(TkxGridLevel* ALevel) {
+  if (TkxGridMasterDataRow* row = RowViewInfo->MasterRow()) row->SetActiveDetailIndex(ALevel->Index());
+}
+
+TkxGridMasterDataRowViewInfo* TkxGridExpandButtonCellViewInfo::RowViewInfo() const {
+  return static_cast<TkxGridMasterDataRowViewInfo*>(GetRowViewInfo());
+}
+
+int TkxGridExpandButtonCellViewInfo::GetExpandButtonAreaWidth() {
+  return RowViewInfo()->TableViewInfo()->IndentWidth();
+}
+
+int TkxGridExpandButtonCellViewInfo::CalculateHeight() {
+  TkxGridMasterDataRowViewInfo* row = RowViewInfo();
+  int height = row->GetDataHeight();
+  if (row->IsDetailsSiteVisible()) height += row->DetailsSiteViewInfo()->GetSiteHeight();
+  return height;
+}
+
+int TkxGridExpandButtonCellViewInfo::CalculateWidth() {
+  TkxGridMasterDataRowViewInfo* row = RowViewInfo();
+  // Scrolled sideways, the cell still reaches from the view's left edge.
+  return row->TableViewInfo()->GetClientBounds().Left + row->GetLevelIndent() +
+         GetExpandButtonAreaWidth() - row->GetDataLeft();
+}
+
+TBitmap* TkxGridExpandButtonCellViewInfo::GetBackgroundBitmap() {
+  return RowViewInfo()->RecordsViewInfo()->BackgroundBitmap;
+}
+
+void TkxGridExpandButtonCellViewInfo::GetBorderBounds(TkxBorder ASide, TRect& R) {
+  TkxGridCellViewInfo::GetBorderBounds(ASide, R);
+  if (ASide == bRight) R.Top += RowViewInfo()->GetDataHeight();
+}
+
+TkxBorders TkxGridExpandButtonCellViewInfo::GetBorders() {
+  TkxBorders borders = RowViewInfo()->TableViewInfo()->GetCellBorders(false, true);
+  TkxCustomGridRecord* record = RowViewInfo()->GridRecord();
+  if (record && record->Expanded() && borders.Contains(bBottom))
+    borders.Include(bRight);
+  else
+    borders.Exclude(bRight);
+  return borders;
+}
+
+TkxCustomGridCellPainterClass TkxGridExpandButtonCellViewInfo::GetPainterClass() {
+  return &TkxGridExpandButtonCellPainter::StaticClass();
+}
+
+TkxGridMasterDataRowViewInfo* TkxGridDetailsAreaViewInfo::RowViewInfo() const {
+  return static_cast<TkxGridMasterDataRowViewInfo*>(GetRowViewInfo());
+}
+
+int TkxGridDetailsAreaViewInfo::CalculateHeight() {
+  return RowViewInfo()->DetailsSiteViewInfo()->GetSiteHeight();
+}
+
+int TkxGridDetailsAreaViewInfo::CalculateWidth() {
+  return RowViewInfo()->DetailsSiteViewInfo()->GetSiteWidth();
+}
+
+TkxBorders TkxGridDetailsAreaViewInfo::GetBorders() {
+  return RowHasHorzLines(GetGridLines()) ? TkxBorders{bBottom} : TkxBorders{};
+}
+
+void TkxGridMasterDataRowViewInfo::AfterConstruction() {
+  TkxGridDataRowViewInfo::AfterConstruction();
+  expandButtonCell_ = static_cast<TkxGridExpandButtonCellViewInfo*>(
+      static_cast<TkxGridCellViewInfoClass>(GetExpandButtonCellViewInfoClass())->CreateCell(this));
+  detailsArea_ = static_cast<TkxGridDetailsAreaViewInfo*>(
+      static_cast<TkxGridCellViewInfoClass>(GetDetailsAreaViewInfoClass())->CreateCell(this));
+  detailsSite_ =
+      static_cast<TkxGridDetailsSiteViewInfoClass>(GetDetailsSiteViewInfoClass())->CreateSite(this);
+}
+
+void TkxGridMasterDataRowViewInfo::BeforeDestruction() {
+  // A row scrolled away outside a calculation takes its detail's window
+  // along; a calculation sorts the details out when it ends.
+  TkxCustomGridView* shown = nullptr;
+  if (!TableViewInfo()->IsCalculating() && !GridTableView()->IsDestroying() && detailsArea_ &&
+      detailsArea_->IsCalculated && detailsSite_->HasActiveGridView())
+    shown = detailsSite_->GetActiveGridView();
+  TLiveToken alive(shown);
+  FreeAndNil(detailsSite_);
+  FreeAndNil(detailsArea_);
+  FreeAndNil(expandButtonCell_);
+  TkxGridDataRowViewInfo::BeforeDestruction();
+  if (shown && alive && !shown->IsDestroying())
+    if (auto* info = dynamic_cast<TkxCustomGridViewInfo*>(shown->ViewInfo()))
+      info->UpdateSiteVisibility(true);
+}
+
+TkxGridMasterDataRow* TkxGridMasterDataRowViewInfo::MasterRow() const {
+  return dynamic_cast<TkxGridMasterDataRow*>(GridRecord());
+}
+
+bool TkxGridMasterDataRowViewInfo::IsDetailsSiteVisible() {
+  return detailsSite_ && detailsSite_->IsVisible();
+}
+
+int TkxGridMasterDataRowViewInfo::CalculateMaxDetailsHeight(int AHeight) {
+  return RowsViewInfo()->GetRowMaxHeight(Bounds.Top) - AHeight;
+}
+
+TClass TkxGridMasterDataRowViewInfo::GetDetailsAreaViewInfoClass() {
+  return &TkxGridDetailsAreaViewInfo::StaticClass();
+}
+
+TClass TkxGridMasterDataRowViewInfo::GetDetailsSiteViewInfoClass() {
+  return &TkxGridDetailsSiteViewInfo::StaticClass();
+}
+
+TClass TkxGridMasterDataRowViewInfo::GetExpandButtonCellViewInfoClass() {
+  return &TkxGridExpandButtonCellViewInfo::StaticClass();
+}
+
+void TkxGridMasterDataRowViewInfo::CalculateExpandButtonBounds(TRect& R) {
+  TRect area;
+  GetExpandButtonAreaBounds(area);
+  PlaceExpandButton(area, R);
+}
+
+int TkxGridMasterDataRowViewInfo::CalculateHeight() {
+  int height = TkxGridDataRowViewInfo::CalculateHeight();
+  if (IsDetailsSiteVisible()) {
+    MaxDetailsHeight = CalculateMaxDetailsHeight(height);
+    height += detailsSite_->GetSiteHeight();
+  }
+  return height;
+}
+
+void TkxGridMasterDataRowViewInfo::ControlFocusChanged() {
+  TkxGridDataRowViewInfo::ControlFocusChanged();
+  if (detailsSite_) detailsSite_->ControlFocusChanged();
+}
+
+int TkxGridMasterDataRowViewInfo::GetDataHeight() {
+  const int height = TkxGridDataRowViewInfo::GetDataHeight();
+  return IsDetailsSiteVisible() ? height - detailsSite_->GetSiteHeight() : height;
+}
+
+int TkxGridMasterDataRowViewInfo::GetCellsAreaLeft() {
+  return TkxGridDataRowViewInfo::GetCellsAreaLeft() + TableViewInfo()->IndentWidth();
+}
+
+int TkxGridMasterDataRowViewInfo::GetCellsAreaWidth() {
+  return TkxGridDataRowViewInfo::GetCellsAreaWidth() - TableViewInfo()->IndentWidth();
+}
+
+void TkxGridMasterDataRowViewInfo::GetExpandButtonAreaBounds(TRect& R) {
+  R = TRect(GetDataLeft(), Bounds.Top, GetCellsAreaLeft(), Bounds.Top + GetDataHeight());
+}
+
+int TkxGridMasterDataRowViewInfo::GetHeightForVisibleCount() {
+  const int height = GetHeight();
+  if (!IsDetailsSiteVisible()) return height;
+  const int site = detailsSite_->GetSiteHeight();
+  const int normal = detailsSite_->GetNormalSiteHeight();
+  const bool partly = normal > site || !detailsSite_->IsActiveViewHeightFull();
+  TkxCustomGridRecord* record = GridRecord();
+  // Counted from the bottom upwards, a row whose detail does not fit is
+  // left out unless it is the only one.
+  if (partly && !TableViewInfo()->CalculateDown && record &&
+      RowsViewInfo()->GetVisibleIndex(record->Index()) != 0)
+    return 1073741823;
+  return height - site + normal;
+}
+
+bool TkxGridMasterDataRowViewInfo::IsDetailVisible(TkxCustomGridView* ADetail) {
+  return ADetail && IsDetailsSiteVisible() && detailsSite_->HasActiveGridView() &&
+         detailsSite_->GetActiveGridView() == ADetail;
+}
+
+void TkxGridMasterDataRowViewInfo::VisibilityChanged(bool AVisible) {
+  TkxGridDataRowViewInfo::VisibilityChanged(AVisible);
+  if (detailsSite_) detailsSite_->VisibilityChanged(AVisible && IsDetailsSiteVisible());
+}
+
+void TkxGridMasterDataRowViewInfo::Offset(int DX, int DY) {
+  TkxGridDataRowViewInfo::Offset(DX, DY);
+  if (expandButtonCell_->IsCalculated) expandButtonCell_->Offset(DX, DY);
+  if (detailsArea_->IsCalculated) {
+    detailsArea_->Offset(DX, DY);
+    // The detail view moves with its row.
+    detailsSite_->CalculateSite(detailsArea_->Bounds.Left, detailsArea_->Bounds.Top);
+  }
+}
+
+void TkxGridMasterDataRowViewInfo::ResetCalculated() {
+  TkxGridDataRowViewInfo::ResetCalculated();
+  expandButtonCell_->ResetCalculated();
+  detailsArea_->ResetCalculated();
+}
+
+void TkxGridMasterDataRowViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight) {
+  TkxGridDataRowViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+  expandButtonCell_->Calculate(GetDataLeft(), Bounds.Top);
+  detailsArea_->IsCalculated = false;
+  if (!IsDetailsSiteVisible()) return;
+  TkxCustomGridView* detail = detailsSite_->HasActiveGridView() ? detailsSite_->GetActiveGridView() : nullptr;
+  TWinControl* detailSite = detail ? detail->GetSite() : nullptr;
+  if (TableViewInfo()->IsCalculating() ||
+      (detailSite && detailSite->Left() == kxGridParkedSiteLeft)) {
+    detailsSite_->CalculateSite(GetCellsAreaLeft(), Bounds.Top + GetDataHeight());
+    detailsArea_->CalculateRect(detailsSite_->Bounds());
+    TableViewInfo()->DetailPlaced(detail);
+  }
+}
+
+TkxCustomGridHitTest* TkxGridMasterDataRowViewInfo::GetHitTest(const TPoint& P) {
+  if (IsDetailsSiteVisible() && detailsArea_->IsCalculated && detailsSite_->Bounds().Contains(P))
+    if (TkxCustomGridHitTest* test = detailsSite_->GetSiteHitTest(P)) return test;
+  return TkxGridDataRowViewInfo::GetHitTest(P);
+}
+
+TkxCustomGridCellPainterClass TkxGridMasterDataRowViewInfo::GetPainterClass() {
+  return &TkxGridMasterDataRowPainter::StaticClass();
+}
+
+// ---------------------------------------------------------------------------
 // Group row
 
-TkxGridGroupCellViewInfo::TkxGridGroupCellViewInfo(TkxGridGroupRowViewInfo* ARow)
+TkxGridGroupCellViewInfo::TkxGridGroupCellViewInfo(TkxCustomGridRowViewInfo* ARow)
     : TkxGridCellViewInfo(ARow) {}
 
 TkxGridGroupRowViewInfo* TkxGridGroupCellViewInfo::RowViewInfo() const {
@@ -740,8 +1115,16 @@ TkxCustomGridCellPainterClass TkxGridGroupCellViewInfo::GetPainterClass() {
 
 TkxGridGroupRowViewInfo::TkxGridGroupRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
                                                  TkxCustomGridRecord* ARecord)
-    : TkxCustomGridRowViewInfo(ARecordsViewInfo, ARecord) {
-  cell_ = Create<TkxGridGroupCellViewInfo>(this);
+    : TkxCustomGridRowViewInfo(ARecordsViewInfo, ARecord) {}
+
+void TkxGridGroupRowViewInfo::AfterConstruction() {
+  TkxCustomGridRowViewInfo::AfterConstruction();
+  cell_ = static_cast<TkxGridGroupCellViewInfo*>(
+      static_cast<TkxGridCellViewInfoClass>(GetCellViewInfoClass())->CreateCell(this));
+}
+
+TClass TkxGridGroupRowViewInfo::GetCellViewInfoClass() {
+  return &TkxGridGroupCellViewInfo::StaticClass();
 }
 
 void TkxGridGroupRowViewInfo::BeforeDestruction() {
@@ -800,11 +1183,7 @@ void TkxGridGroupRowViewInfo::GetExpandButtonAreaBounds(TRect& R) {
 void TkxGridGroupRowViewInfo::CalculateExpandButtonBounds(TRect& R) {
   TRect area;
   GetExpandButtonAreaBounds(area);
-  const int size = TableViewInfo()->ExpandButtonSize();
-  R.Left = area.Left + TableViewInfo()->ExpandButtonOffset;
-  R.Top = area.Top + (area.Height() - size) / 2;
-  R.Right = R.Left + size;
-  R.Bottom = R.Top + size;
+  PlaceExpandButton(area, R);
 }
 
 void TkxGridGroupRowViewInfo::Offset(int DX, int DY) {
@@ -940,6 +1319,44 @@ void TkxGridNewItemRowPainter::Paint() {
   DrawNewItemRowSeparator();
 }
 
+void TkxGridExpandButtonCellPainter::DrawBorder(TkxBorder ASide) {
+  TkxCustomGridCellPainter::DrawBorder(ASide);
+  if (ASide != bRight) return;
+  // Beside the cells the right border gives way to the cell's own colour.
+  TRect border;
+  ViewInfo()->GetBorderBounds(bRight, border);
+  RowFillColor(Canvas(), TRect(border.Left, ViewInfo()->Bounds.Top, border.Right, border.Top),
+               ViewInfo()->Params.Color);
+}
+
+void TkxGridMasterDataRowPainter::DrawExpandButtonCell() {
+  MasterRowViewInfo()->ExpandButtonCellViewInfo()->Paint(Canvas());
+}
+
+void TkxGridMasterDataRowPainter::DrawDetails() {
+  MasterRowViewInfo()->DetailsSiteViewInfo()->PaintDetailsSite(Canvas());
+}
+
+void TkxGridMasterDataRowPainter::DrawDetailsArea() {
+  MasterRowViewInfo()->DetailsAreaViewInfo()->Paint(Canvas());
+}
+
+bool TkxGridMasterDataRowPainter::CanPaint() {
+  if (TkxGridDataRowPainter::CanPaint()) return true;
+  TkxGridDetailsAreaViewInfo* area = MasterRowViewInfo()->DetailsAreaViewInfo();
+  return area->IsCalculated && Canvas()->RectVisible(area->Bounds);
+}
+
+void TkxGridMasterDataRowPainter::Paint() {
+  TkxGridMasterDataRowViewInfo* row = MasterRowViewInfo();
+  DrawExpandButtonCell();
+  if (row->IsDetailsSiteVisible() && row->DetailsAreaViewInfo()->IsCalculated) {
+    DrawDetails();
+    DrawDetailsArea();
+  }
+  TkxGridDataRowPainter::Paint();
+}
+
 void TkxGridGroupCellPainter::DrawBorder(TkxBorder ASide) {
   TkxCustomGridCellPainter::DrawBorder(ASide);
   auto* cell = static_cast<TkxGridGroupCellViewInfo*>(ViewInfo());
@@ -976,3 +1393,9 @@ TClass TkxGridDataRow::GetViewInfoClass() { return &TkxGridDataRowViewInfo::Stat
 TClass TkxGridNewItemRow::GetViewInfoClass() { return &TkxGridNewItemRowViewInfo::StaticClass(); }
 
 TClass TkxGridGroupRow::GetViewInfoClass() { return &TkxGridGroupRowViewInfo::StaticClass(); }
+
+TClass TkxGridMasterDataRow::GetViewInfoClass() {
+  return &TkxGridMasterDataRowViewInfo::StaticClass();
+}
+
+TClass TkxGridColumn::GetCellViewInfoClass() { return &TkxGridDataCellViewInfo::StaticClass(); }

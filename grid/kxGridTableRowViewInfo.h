@@ -7,15 +7,68 @@
 
 #include <vector>
 
+#include "kxGridDetailsSite.h"
 #include "kxGridTableFooterViewInfo.h"
 #include "kxGridTableHitTest.h"
 #include "kxGridTableViewInfo.h"
 
+class TkxGridCellViewInfo;
 class TkxGridColumnHeaderViewInfo;
 class TkxGridDataCellViewInfo;
 class TkxGridDataRowCellsAreaViewInfo;
+class TkxGridDataRowViewInfo;
+class TkxGridDetailsAreaViewInfo;
+class TkxGridDetailsSiteViewInfo;
+class TkxGridExpandButtonCellViewInfo;
 class TkxGridGroupCellViewInfo;
+class TkxGridMasterDataRowViewInfo;
 class TkxGridPreviewCellViewInfo;
+class TkxCustomGridRowViewInfo;
+
+// Class references of a row's own cells (cells area, group cell, expand
+// button cell, details area): the virtual constructor takes the row.
+class TkxGridCellViewInfoMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxGridCellViewInfo* CreateCell(TkxCustomGridRowViewInfo* ARow) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxGridCellViewInfo* CreateCell(TkxCustomGridRowViewInfo* ARow) const override {
+      if constexpr (std::is_abstract_v<C> || !std::is_constructible_v<C, TkxCustomGridRowViewInfo*>)
+        return Base::CreateCell(ARow);
+      else
+        return ::Create<C>(ARow);
+    }
+  };
+};
+using TkxGridCellViewInfoClass = const TkxGridCellViewInfoMeta*;
+
+// Class references of the cells of one column in a data row (and of the
+// preview band): the virtual constructor takes the row and the column.
+class TkxGridDataCellViewInfoMeta : public TMetaClass {
+ public:
+  using TMetaClass::TMetaClass;
+  virtual TkxGridDataCellViewInfo* CreateCell(TkxGridDataRowViewInfo* ARow,
+                                              TkxGridColumn* AColumn) const;
+
+  template <class Base, class C>
+  class Ctor : public TMetaClass::Ctor<Base, C> {
+   public:
+    using TMetaClass::Ctor<Base, C>::Ctor;
+    TkxGridDataCellViewInfo* CreateCell(TkxGridDataRowViewInfo* ARow,
+                                        TkxGridColumn* AColumn) const override {
+      if constexpr (std::is_abstract_v<C> ||
+                    !std::is_constructible_v<C, TkxGridDataRowViewInfo*, TkxGridColumn*>)
+        return Base::CreateCell(ARow, AColumn);
+      else
+        return ::Create<C>(ARow, AColumn);
+    }
+  };
+};
+using TkxGridDataCellViewInfoClass = const TkxGridDataCellViewInfoMeta*;
 
 // The preview band of a data row.
 class TkxGridPreviewHitTest : public TkxGridRecordCellHitTest {
@@ -32,8 +85,8 @@ class TkxCustomGridRowViewInfo : public TkxCustomGridRecordViewInfo {
  public:
   TkxCustomGridRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
                            TkxCustomGridRecord* ARecord);
-  // The group footers of the row's levels (virtual questions, so not in
-  // the constructor).
+  // The group footers and the indicator item come from virtual questions,
+  // so not in the constructor.
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -58,6 +111,12 @@ class TkxCustomGridRowViewInfo : public TkxCustomGridRecordViewInfo {
   virtual bool HasFooter(int ALevel);
   virtual bool HasLastHorzGridLine();
   virtual void SetHeight(int AValue) { (void)AValue; }
+  virtual TkxGridRowFootersViewInfoClass GetFootersViewInfoClass();
+  // The widest the row shows the column: its cell, its group footer cells.
+  virtual int GetCellBestFitWidth(TkxGridColumn* AColumn);
+  // A master row's details site; nothing in the other rows.
+  virtual void ControlFocusChanged() {}
+  virtual void VisibilityChanged(bool AVisible) { (void)AVisible; }
   // The data area: from the data left to the right edge, as high as the data.
   virtual void GetBounds(TRect& R);
 
@@ -102,25 +161,29 @@ class TkxCustomGridRowViewInfo : public TkxCustomGridRecordViewInfo {
   // or the next row lies at that depth or above.
   bool EndsGroupAt(int ADepth);
   // The group footers, innermost first; each knows the group depth it closes.
-  int FooterCount() const { return static_cast<int>(footers_.size()); }
-  TkxGridRowFooterViewInfo* Footer(int AIndex) const { return footers_[AIndex]; }
+  TkxGridRowFootersViewInfo* Footers() const { return footers_; }
   TkxGridRowFooterViewInfo* FooterForLevel(int ALevel) const;
-  int FootersHeight();
+  int FootersHeight() { return footers_ ? footers_->GetHeight() : 0; }
+  // The row's item in the indicator, nil without an indicator.
+  TkxGridIndicatorRowItemViewInfo* IndicatorItem() const { return indicatorItem_; }
+  // Places a square expand button in AArea: at its left plus the offset,
+  // centred vertically.
+  void PlaceExpandButton(const TRect& AArea, TRect& R);
 
  protected:
   // The footer levels follow HasFooter; they are made anew at each Calculate.
   void RecreateFooters();
-  void FreeFooters();
 
  private:
-  std::vector<TkxGridRowFooterViewInfo*> footers_;
+  TkxGridRowFootersViewInfo* footers_ = nullptr;
+  TkxGridIndicatorRowItemViewInfo* indicatorItem_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
 // Cells of a row
 
 class TkxGridCellViewInfo : public TkxGridTableCellViewInfo {
-  KL_CLASS(TkxGridCellViewInfo, TkxGridTableCellViewInfo)
+  KL_CLASS_META(TkxGridCellViewInfo, TkxGridTableCellViewInfo, TkxGridCellViewInfoMeta)
  public:
   using TkxGridTableCellViewInfo::TkxGridTableCellViewInfo;
   TColor GetBorderColor(TkxBorder ASide) override;
@@ -138,7 +201,7 @@ class TkxGridDataRowViewInfo;
 
 // The cell of one column in a data row.
 class TkxGridDataCellViewInfo : public TkxGridTableDataCellViewInfo {
-  KL_CLASS(TkxGridDataCellViewInfo, TkxGridTableDataCellViewInfo)
+  KL_CLASS_META(TkxGridDataCellViewInfo, TkxGridTableDataCellViewInfo, TkxGridDataCellViewInfoMeta)
  public:
   TkxGridDataCellViewInfo(TkxGridDataRowViewInfo* ARow, TkxGridColumn* AColumn);
   int CalculateWidth() override;
@@ -148,6 +211,8 @@ class TkxGridDataCellViewInfo : public TkxGridTableDataCellViewInfo {
   bool GetMultiLine() override;
   TkxCustomGridCellPainterClass GetPainterClass() override;
   void ResetCalculated() override;
+  // The width the cell's value needs on one line, with the content offsets.
+  virtual int GetBestFitWidth();
   TkxGridDataRowViewInfo* RowViewInfo() const;
   TkxGridColumn* Column() const { return static_cast<TkxGridColumn*>(Item()); }
 };
@@ -156,7 +221,7 @@ class TkxGridDataCellViewInfo : public TkxGridTableDataCellViewInfo {
 class TkxGridDataRowCellsAreaViewInfo : public TkxGridCellViewInfo {
   KL_CLASS(TkxGridDataRowCellsAreaViewInfo, TkxGridCellViewInfo)
  public:
-  explicit TkxGridDataRowCellsAreaViewInfo(TkxGridDataRowViewInfo* ARow);
+  explicit TkxGridDataRowCellsAreaViewInfo(TkxCustomGridRowViewInfo* ARow);
   // False only when a preview of some height lies below the cells.
   virtual bool IsBottom();
   virtual bool CalculateVisible();
@@ -190,6 +255,8 @@ class TkxGridDataRowViewInfo : public TkxCustomGridRowViewInfo {
  public:
   TkxGridDataRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
                          TkxCustomGridRecord* ARecord);
+  // The cells area and the preview come from virtual class questions.
+  void AfterConstruction() override;
   void BeforeDestruction() override;
 
   // The virtual operations, in their table's order.
@@ -231,6 +298,7 @@ class TkxGridDataRowViewInfo : public TkxCustomGridRowViewInfo {
   // The cells that exist now.
   int LiveCellCount() const;
   TkxGridTableDataCellViewInfo* GetCellViewInfoByItem(TkxCustomGridTableItem* AItem);
+  int GetCellBestFitWidth(TkxGridColumn* AColumn) override;
   TkxGridDataRowCellsAreaViewInfo* CellsAreaViewInfo() const { return cellsArea_; }
   TkxGridPreviewCellViewInfo* PreviewViewInfo() const { return preview_; }
   int PreviewHeight();
@@ -282,6 +350,139 @@ class TkxGridNewItemRowViewInfo : public TkxGridDataRowViewInfo {
 };
 
 // ---------------------------------------------------------------------------
+// Master data row
+
+// Class references of master rows' details sites: the virtual constructor
+// takes the row.
+class TkxGridDetailsSiteViewInfoMeta : public TkxCustomGridDetailsSiteViewInfo::MetaClass {
+  using BaseMeta = TkxCustomGridDetailsSiteViewInfo::MetaClass;
+
+ public:
+  using BaseMeta::BaseMeta;
+  virtual TkxGridDetailsSiteViewInfo* CreateSite(TkxGridMasterDataRowViewInfo* ARow) const;
+
+  template <class Base, class C>
+  class Ctor : public BaseMeta::template Ctor<Base, C> {
+    using Inherited = typename BaseMeta::template Ctor<Base, C>;
+
+   public:
+    using Inherited::Inherited;
+    TkxGridDetailsSiteViewInfo* CreateSite(TkxGridMasterDataRowViewInfo* ARow) const override {
+      if constexpr (std::is_abstract_v<C> ||
+                    !std::is_constructible_v<C, TkxGridMasterDataRowViewInfo*>)
+        return Base::CreateSite(ARow);
+      else
+        return ::Create<C>(ARow);
+    }
+  };
+};
+using TkxGridDetailsSiteViewInfoClass = const TkxGridDetailsSiteViewInfoMeta*;
+
+// The site of a master row's detail views: the tabs of the detail levels and
+// the active detail view, under the row's cells.
+class TkxGridDetailsSiteViewInfo : public TkxCustomGridDetailsSiteViewInfo {
+  KL_CLASS_META(TkxGridDetailsSiteViewInfo, TkxCustomGridDetailsSiteViewInfo,
+                TkxGridDetailsSiteViewInfoMeta)
+ public:
+  explicit TkxGridDetailsSiteViewInfo(TkxGridMasterDataRowViewInfo* ARowViewInfo);
+
+  // Passed on to the active detail view while the site shows.
+  virtual void ControlFocusChanged();
+  // The row is expanded.
+  virtual bool IsVisible();
+
+  TkxCanvas* GetSiteCanvas() override;
+  // Height, normal height and width are kept in the row's cache entry.
+  int GetSiteHeight() override;
+  int GetNormalSiteHeight() override;
+  int GetSiteWidth() override;
+  TkxCustomLookAndFeelPainterClass GetSiteLookAndFeelPainter() override;
+  // The room the rows area offers below the cells, within the level's limit.
+  int GetMaxSiteHeight() override;
+  int GetSiteHeightLimit() override;
+  int GetMaxSiteWidth() override;
+  TkxCustomGridView* FindActiveGridView() override;
+  bool HasActiveGridView() override;
+  TkxGridLevel* GetActiveLevel() override;
+  void InitTabHitTest(TkxGridDetailsSiteTabHitTest* AHitTest) override;
+  void ChangeActiveLevel(TkxGridLevel* ALevel) override;
+
+  TkxGridMasterDataRowViewInfo* const RowViewInfo;
+};
+
+// The cell left of a master row's cells that holds its expand button; it
+// runs down beside the detail.
+class TkxGridExpandButtonCellViewInfo : public TkxGridCellViewInfo {
+  KL_CLASS(TkxGridExpandButtonCellViewInfo, TkxGridCellViewInfo)
+ public:
+  using TkxGridCellViewInfo::TkxGridCellViewInfo;
+  virtual int GetExpandButtonAreaWidth();
+  int CalculateHeight() override;
+  int CalculateWidth() override;
+  TBitmap* GetBackgroundBitmap() override;
+  // The right border runs only beside the detail, not beside the cells.
+  void GetBorderBounds(TkxBorder ASide, TRect& R) override;
+  TkxBorders GetBorders() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  TkxGridMasterDataRowViewInfo* RowViewInfo() const;
+};
+
+// A cell over the details site: it draws the grid line under the detail.
+class TkxGridDetailsAreaViewInfo : public TkxGridCellViewInfo {
+  KL_CLASS(TkxGridDetailsAreaViewInfo, TkxGridCellViewInfo)
+ public:
+  using TkxGridCellViewInfo::TkxGridCellViewInfo;
+  int CalculateHeight() override;
+  int CalculateWidth() override;
+  TkxBorders GetBorders() override;
+  TkxGridMasterDataRowViewInfo* RowViewInfo() const;
+};
+
+class TkxGridMasterDataRowViewInfo : public TkxGridDataRowViewInfo {
+  KL_CLASS(TkxGridMasterDataRowViewInfo, TkxGridDataRowViewInfo)
+ public:
+  using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // The rows area's room below ATop less AHeight.
+  virtual int CalculateMaxDetailsHeight(int AHeight);
+  virtual TClass GetDetailsAreaViewInfoClass();
+  virtual TClass GetDetailsSiteViewInfoClass();
+  virtual TClass GetExpandButtonCellViewInfoClass();
+
+  void CalculateExpandButtonBounds(TRect& R) override;
+  int CalculateHeight() override;
+  void ControlFocusChanged() override;
+  // Only the cells: the details site lies below the data part.
+  int GetDataHeight() override;
+  int GetCellsAreaLeft() override;
+  int GetCellsAreaWidth() override;
+  void GetExpandButtonAreaBounds(TRect& R) override;
+  int GetHeightForVisibleCount() override;
+  bool IsDetailVisible(TkxCustomGridView* ADetail) override;
+  void VisibilityChanged(bool AVisible) override;
+  void Offset(int DX, int DY) override;
+  void ResetCalculated() override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+
+  TkxGridMasterDataRow* MasterRow() const;
+  // The details site shows: the row is expanded.
+  bool IsDetailsSiteVisible();
+  TkxGridDetailsAreaViewInfo* DetailsAreaViewInfo() const { return detailsArea_; }
+  TkxGridDetailsSiteViewInfo* DetailsSiteViewInfo() const { return detailsSite_; }
+  TkxGridExpandButtonCellViewInfo* ExpandButtonCellViewInfo() const { return expandButtonCell_; }
+  int MaxDetailsHeight = 0;
+
+ private:
+  TkxGridDetailsAreaViewInfo* detailsArea_ = nullptr;
+  TkxGridDetailsSiteViewInfo* detailsSite_ = nullptr;
+  TkxGridExpandButtonCellViewInfo* expandButtonCell_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
 // Group row
 
 class TkxGridGroupRowViewInfo;
@@ -290,7 +491,7 @@ class TkxGridGroupRowViewInfo;
 class TkxGridGroupCellViewInfo : public TkxGridCellViewInfo {
   KL_CLASS(TkxGridGroupCellViewInfo, TkxGridCellViewInfo)
  public:
-  explicit TkxGridGroupCellViewInfo(TkxGridGroupRowViewInfo* ARow);
+  explicit TkxGridGroupCellViewInfo(TkxCustomGridRowViewInfo* ARow);
   int CalculateHeight() override;
   int CalculateWidth() override;
   TAlignment GetAlignmentHorz() override { return taLeftJustify; }
@@ -309,10 +510,12 @@ class TkxGridGroupRowViewInfo : public TkxCustomGridRowViewInfo {
  public:
   TkxGridGroupRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
                           TkxCustomGridRecord* ARecord);
+  void AfterConstruction() override;
   void BeforeDestruction() override;
 
   // The piece of an expanded row's separator under its expand button area.
   virtual void GetIndentSeparatorBounds(TRect& R);
+  virtual TClass GetCellViewInfoClass();
 
   int CalculateHeight() override;
   bool CanSize() override;
@@ -390,6 +593,27 @@ class TkxGridGroupRowPainter : public TkxCustomGridRowPainter {
   using TkxCustomGridRowPainter::TkxCustomGridRowPainter;
   void DrawBackground() override {}
   void DrawSeparator() override;
+  void Paint() override;
+};
+
+class TkxGridExpandButtonCellPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridExpandButtonCellPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DrawBorder(TkxBorder ASide) override;
+};
+
+class TkxGridMasterDataRowPainter : public TkxGridDataRowPainter {
+  KL_CLASS(TkxGridMasterDataRowPainter, TkxGridDataRowPainter)
+ public:
+  using TkxGridDataRowPainter::TkxGridDataRowPainter;
+  TkxGridMasterDataRowViewInfo* MasterRowViewInfo() const {
+    return static_cast<TkxGridMasterDataRowViewInfo*>(ViewInfo());
+  }
+  virtual void DrawExpandButtonCell();
+  virtual void DrawDetails();
+  virtual void DrawDetailsArea();
+  bool CanPaint() override;
   void Paint() override;
 };
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "ClassRegistry.h"
+#include "kxGridTableFooterViewInfo.h"
+#include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableRowViewInfo.h"
 #include "kxGridTableViewInfo.h"
 #include "kxEditProperties.h"
 #include "kxFinally.h"
@@ -530,8 +533,26 @@ void TkxGridColumn::ForceWidth(int Value) {
 }
 
 int TkxGridColumn::CalculateBestFitWidth() {
-  // The header, footer and grid lines join the cells' width with the layout.
-  return TkxCustomGridTableItem::CalculateBestFitWidth();
+  int width = TkxCustomGridTableItem::CalculateBestFitWidth();
+  TkxGridTableView* view = GridView();
+  auto* info = view ? dynamic_cast<TkxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
+  if (!info) return width;
+  const TkxBorders borders = info->GetCellBorders(IsMostRight(), true);
+  if (borders.Contains(bLeft)) width += info->GetGridLineWidth();
+  if (borders.Contains(bRight)) width += info->GetGridLineWidth();
+  const int index = VisibleIndex();
+  if (index == -1 || !view->GetVisible()) return width;
+  TkxGridHeaderViewInfo* header = info->Header();
+  if (view->GetOptionsView()->Header() && header && index < header->GetColumnCount())
+    width = std::max(width, header->Items(index)->GetBestFitWidth());
+  if (TkxGridFooterViewInfo* footer = info->Footer(); footer && view->GetOptionsView()->Footer())
+    if (TkxGridColumnHeaderViewInfo* cell = footer->FindItem(this))
+      width = std::max(width, cell->GetBestFitWidth());
+  if (TkxGridRowsViewInfo* rows = info->RowsViewInfo())
+    for (int i = 0; i < rows->ItemCount(); ++i)
+      if (auto* row = dynamic_cast<TkxCustomGridRowViewInfo*>(rows->Items(i)))
+        width = std::max(width, row->GetCellBestFitWidth(this));
+  return width;
 }
 
 bool TkxGridColumn::IsFilterable() { return TkxCustomGridTableItem::IsFilterable() && !Hidden(); }

@@ -360,7 +360,7 @@ class TkxGridMasterDataRow : public TkxGridDataRow {
   void DoExpand(bool ARecurse) override;
   bool GetExpandable() override;
   bool GetExpanded() override;
-  TClass GetViewInfoClass() override { return nullptr; }
+  TClass GetViewInfoClass() override;
   // The first (AForward) or the last focusable row of the active detail.
   TkxCustomGridRecord* GetDetailFocusTarget(bool AForward) override;
   bool ExpandsOnDblClick() override;
@@ -802,6 +802,8 @@ class TkxGridColumn : public TkxCustomGridTableItem {
   bool CanHorzSize() override;
   void ForceWidth(int Value) override;
   int CalculateBestFitWidth() override;
+  // The class of the column's cells in the data rows.
+  virtual TClass GetCellViewInfoClass();
   bool IsFilterable() override;
   bool GetVisible() override;
   bool IsVisibleStored() override;

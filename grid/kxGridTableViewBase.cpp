@@ -1085,9 +1085,15 @@ bool TkxCustomGridTableView::IsControlFocused() {
 }
 
 bool TkxCustomGridTableView::IsDetailVisible(TkxCustomGridView* ADetail) {
-  (void)ADetail;
-  // A detail shows inside its master row's layout, which the rows give.
-  return false;
+  // A detail shows inside its master row's layout: ask the row's view info
+  // without making one.
+  TkxCustomGridTableViewData* data = GetViewData();
+  if (!ADetail || IsDestroying() || !data) return false;
+  const int recordIndex = ADetail->GetMasterRecordIndex();
+  TkxCustomGridRecord* record =
+      recordIndex == -1 ? nullptr : data->GetRecordByRecordIndex(recordIndex);
+  TkxCustomGridRecordViewInfo* viewInfo = record ? record->ViewInfo() : nullptr;
+  return viewInfo && viewInfo->IsDetailVisible(ADetail);
 }
 
 void TkxCustomGridTableView::RestoreDefaults() {

@@ -9,6 +9,7 @@
 #include "kxGridSite.h"
 #include "kxGridTableFooterViewInfo.h"
 #include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableRowViewInfo.h"
 
 // ---------------------------------------------------------------------------
 // Height cache
@@ -245,8 +246,9 @@ void TkxGridRowsViewInfo::CalculateVisibleCount() {
     ++PartVisibleCount;
     RemainingHeight = GetAvailableHeight(top);
     // A row whose record gives no view info still takes a data row's place.
-    TkxCustomGridRecordViewInfo* row = Items(i);
-    top += row ? row->GetHeight() : RowHeight;
+    TkxCustomGridRecordViewInfo* item = Items(i);
+    auto* row = dynamic_cast<TkxCustomGridRowViewInfo*>(item);
+    top += row ? row->GetHeightForVisibleCount() : item ? item->GetHeight() : RowHeight;
     if (top > RowsAreaBounds.Bottom) break;
     ++VisibleCount;
     if (top == RowsAreaBounds.Bottom) break;
@@ -542,12 +544,30 @@ bool TkxGridTableViewInfo::IsSizeOnlyCalculation() {
 void TkxGridTableViewInfo::BeforeCalculating() {
   TkxCustomGridTableViewInfo::BeforeCalculating();
   CalculateExpandButtonParams();
-  if (!IsSizeOnlyCalculation()) PrevRowHeight = RowsViewInfo() ? RowsViewInfo()->RowHeight : 0;
+  if (IsSizeOnlyCalculation()) return;
+  PrevRowHeight = RowsViewInfo() ? RowsViewInfo()->RowHeight : 0;
+  placedDetails_.clear();
+}
+
+void TkxGridTableViewInfo::DetailPlaced(TkxCustomGridView* ADetail) {
+  if (ADetail && !IsSizeOnlyCalculation()) placedDetails_.push_back({ADetail, TLiveToken(ADetail)});
 }
 
 void TkxGridTableViewInfo::AfterCalculating() {
   TkxCustomGridTableViewInfo::AfterCalculating();
   if (IsSizeOnlyCalculation()) return;
+  // A collapsed or scrolled-away detail takes its window out of the view.
+  std::vector<TPlacedDetail> shown;
+  shown.swap(shownDetails_);
+  shownDetails_ = placedDetails_;
+  for (const TPlacedDetail& detail : shown) {
+    if (!detail.Alive || detail.View->IsDestroying()) continue;
+    auto placed = std::find_if(placedDetails_.begin(), placedDetails_.end(),
+                               [&](const TPlacedDetail& p) { return p.View == detail.View; });
+    if (placed != placedDetails_.end()) continue;
+    if (auto* info = dynamic_cast<TkxCustomGridViewInfo*>(detail.View->ViewInfo()))
+      info->UpdateSiteVisibility(true);
+  }
   // The grid-mode buffer holds a screen of rows: a new row height resizes it.
   if (RowsViewInfo() && RowsViewInfo()->RowHeight != PrevRowHeight)
     if (TkxCustomGridTableController* c = Controller()) c->RequestGridModeBufferReload();
@@ -566,7 +586,6 @@ void TkxGridTableViewInfo::Calculate() {
   SetClientBounds(client);
   if (indicator_) indicator_->Calculate(Bounds.Left, client.Top - HeaderHeight());
   TkxCustomGridTableViewInfo::Calculate();
-  if (indicator_) indicator_->CalculateRowItems();
 }
 
 void TkxGridTableViewInfo::GetDefaultClientBounds(TRect& R) {

@@ -325,7 +325,15 @@ class TkxGridTableViewInfo : public TkxCustomGridTableViewInfo {
 
   int PrevRowHeight = 0;
 
+  // A master row laid ADetail out in this calculation. A detail laid out
+  // in the one before but not in this one is hidden when it ends.
+  void DetailPlaced(TkxCustomGridView* ADetail);
+
  private:
+  struct TPlacedDetail {
+    TkxCustomGridView* View;
+    TLiveToken Alive;
+  };
   // The part made from AClass, nil without a class.
   TkxCustomGridViewCellViewInfo* NewPart(TkxGridTablePartClass AClass);
   bool IsSizeOnlyCalculation();
@@ -337,4 +345,6 @@ class TkxGridTableViewInfo : public TkxCustomGridTableViewInfo {
   TkxGridHeaderViewInfo* header_ = nullptr;
   TkxGridIndicatorViewInfo* indicator_ = nullptr;
   std::vector<TkxCustomGridPartViewInfo*> parts_;
+  std::vector<TPlacedDetail> placedDetails_;
+  std::vector<TPlacedDetail> shownDetails_;
 };

@@ -444,6 +444,40 @@ TEST_F(GridTableFooterTest, IndicatorRowKinds) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingInserted) {
+  Plain(3);
+  view->GetOptionsView()->SetIndicator(true);
+  TkxCustomDataController* dc = view->DataController();
+  struct {
+    const char* step;
+    void (*start)(TkxCustomDataController*);
+    TkxGridIndicatorKind kind;
+  } cases[] = {{"insert", [](TkxCustomDataController* d) { d->Insert(); }, ikInserting}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    dc->ChangeFocusedRowIndex(1);
+    c.start(dc);
+    Layout();
+    TkxCustomGridRecord* editing = view->GetViewData()->EditingRecord();
+    ASSERT_NE(editing, nullptr);
+    TkxGridIndicatorRowItemViewInfo* item = nullptr;
+    for (int i = 0; i < Info()->RowsViewInfo()->ItemCount(); ++i)
+      if (Row(i) && Row(i)->GridRecord() == editing) item = RowItem(Row(i));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetKind(), c.kind);
+    // The other rows show no editing image.
+    for (int i = 0; i < Info()->RowsViewInfo()->ItemCount(); ++i)
+      if (Row(i) && Row(i)->GridRecord() != editing) {
+        EXPECT_NE(RowItem(Row(i))->GetKind(), ikEditing);
+        EXPECT_NE(RowItem(Row(i))->GetKind(), ikInserting);
+      }
+    dc->Cancel();
+    Layout();
+    EXPECT_EQ(view->GetViewData()->EditingRecord(), nullptr);
+    EXPECT_EQ(RowItem(Row(1))->GetKind(), ikFocused);
+  }
+}
+
 TEST_F(GridTableFooterTest, DoubleClickOnARowSizingEdgeResetsItsHeight) {
   Plain(3);
   view->GetOptionsView()->SetIndicator(true);

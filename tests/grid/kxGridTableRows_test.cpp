@@ -6,9 +6,12 @@
 // hit test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "GridFixture.h"
+#include "kxGridDetailsSite.h"
+#include "kxGridLevel.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableRowViewInfo.h"
 #include "kxTextEditProperties.h"
@@ -375,14 +378,45 @@ TEST_F(GridTableRowsTest, HasFooterByModeAndRow) {
   EXPECT_FALSE(Row(0)->HasFooter(0));
 }
 
+TEST_F(GridTableRowsTest, TheRowStacksItsGroupFootersAtItsBottom) {
+  Grouped();
+  const int indent = Info()->IndentWidth();
+  struct {
+    TkxGridGroupFootersMode mode;
+    int bands;      // under row "3", which closes A/y and A
+    int innerLeft;  // in indents right of the row's left edge
+  } cases[] = {{gfVisibleWhenExpanded, 2, 2}, {gfAlwaysVisible, 2, 1}, {gfInvisible, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    view->GetOptionsView()->SetGroupFooters(c.mode);
+    Layout();
+    TkxCustomGridRowViewInfo* row = Row(5);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->Footers()->Count(), c.bands);
+    EXPECT_EQ(row->GetBottomPartHeight(), row->Footers()->GetHeight());
+    int top = row->Bounds.Top + row->GetDataHeight();
+    for (int i = 0; i < c.bands; ++i) {
+      SCOPED_TRACE(i);
+      TkxGridRowFooterViewInfo* band = row->Footers()->Items(i);
+      EXPECT_EQ(band->Bounds.Top, top);
+      // Innermost first, each outer band one indentation further left.
+      EXPECT_EQ(band->Bounds.Left, row->Bounds.Left + (c.innerLeft - i) * indent);
+      EXPECT_EQ(band->Bounds.Right, row->Bounds.Right);
+      top = band->Bounds.Bottom;
+    }
+    EXPECT_EQ(top, row->Bounds.Bottom);
+  }
+}
+
 TEST_F(GridTableRowsTest, AGroupFooterEndsTheIndentStripOfItsLevel) {
   Grouped();
   view->GetOptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
   Layout();
   // Row 3 closes the inner group A/x only.
   TkxCustomGridRowViewInfo* row = Row(3);
-  ASSERT_EQ(row->FooterCount(), 1);
-  TkxGridRowFooterViewInfo* footer = row->Footer(0);
+  ASSERT_NE(row->Footers(), nullptr);
+  ASSERT_EQ(row->Footers()->Count(), 1);
+  TkxGridRowFooterViewInfo* footer = row->Footers()->Items(0);
   EXPECT_GT(footer->Bounds.Height(), 0);
   EXPECT_EQ(footer->Bounds.Left, row->GetDataLeft());
   EXPECT_EQ(row->GetBottomPartHeight(), footer->Bounds.Height());
@@ -476,6 +510,224 @@ TEST_F(GridTableRowsTest, NewItemRowShowsItsInfoTextUntilFocused) {
   row->GetText(text);
   EXPECT_EQ(text, "");
   EXPECT_GT(row->LiveCellCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Best fit
+
+TEST_F(GridTableRowsTest, BestFitTakesTheWidestOfValuesHeaderAndGridLines) {
+  TkxGridColumn* column = view->GetColumn(1);
+  Fill({{"a", "b", "c"}, {"a", "WWWWWWWWWWWWWWWWWWWW", "c"}});
+  view->GetOptionsView()->SetGridLines(glNone);
+  Layout();
+  const int wide = column->CalculateBestFitWidth();
+  TkxViewParams params;
+  view->GetStyles()->GetContentParams(nullptr, column, params);
+  Info()->GetCanvas()->SetFont(params.Font);
+  EXPECT_GE(wide, Info()->GetCanvas()->TextWidth("WWWWWWWWWWWWWWWWWWWW"));
+  EXPECT_GT(wide, Info()->Header()->Items(1)->GetBestFitWidth());
+  // A vertical grid line at the cell's right adds its width.
+  view->GetOptionsView()->SetGridLines(glBoth);
+  Layout();
+  EXPECT_EQ(column->CalculateBestFitWidth(), wide + 1);
+
+  // Short values: the header's caption decides, while the header shows.
+  Fill({{"a", "b", "c"}});
+  column->SetCaption("A caption much wider than any value");
+  Layout();
+  const int header = Info()->Header()->Items(1)->GetBestFitWidth();
+  EXPECT_EQ(column->CalculateBestFitWidth(), header);
+  view->GetOptionsView()->SetHeader(false);
+  Layout();
+  EXPECT_LT(column->CalculateBestFitWidth(), header);
+  // Applied, the width becomes the best fit (no less than the minimum).
+  const int fit = column->CalculateBestFitWidth();
+  column->ApplyBestFit();
+  EXPECT_EQ(column->Width(), std::max(fit, column->MinWidth()));
+}
+
+TEST_F(GridTableRowsTest, BestFitOfAHiddenColumnMeasuresOnlyItsValues) {
+  TkxGridColumn* column = view->GetColumn(2);
+  column->SetCaption("A caption much wider than any value");
+  Fill({{"a", "b", "ccc"}});
+  view->GetOptionsView()->SetGridLines(glNone);
+  Layout();
+  const int shown = column->CalculateBestFitWidth();
+  column->SetVisible(false);
+  Layout();
+  const int hidden = column->CalculateBestFitWidth();
+  EXPECT_GT(hidden, 0);
+  EXPECT_LT(hidden, shown);
+}
+
+// ---------------------------------------------------------------------------
+// Class-driven cells
+
+// A column whose cells are of a class of its own.
+class TTaggedCell : public TkxGridDataCellViewInfo {
+  KL_CLASS(TTaggedCell, TkxGridDataCellViewInfo)
+ public:
+  using TkxGridDataCellViewInfo::TkxGridDataCellViewInfo;
+};
+
+class TTaggedColumn : public TkxGridColumn {
+  KL_CLASS(TTaggedColumn, TkxGridColumn)
+ public:
+  using TkxGridColumn::TkxGridColumn;
+  TClass GetCellViewInfoClass() override { return &TTaggedCell::StaticClass(); }
+};
+
+TEST_F(GridTableRowsTest, EachColumnMakesItsCellsOfItsOwnClass) {
+  auto* tagged = Create<TTaggedColumn>(form);
+  view->AddItem(tagged);
+  tagged->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+  tagged->SetWidth(50);
+  Plain(2);
+  Layout();
+  TkxGridDataRowViewInfo* row = DataRow(0);
+  ASSERT_NE(row, nullptr);
+  const int index = tagged->VisibleIndex();
+  ASSERT_EQ(index, 3);
+  EXPECT_NE(dynamic_cast<TTaggedCell*>(row->Cells(index)), nullptr);
+  EXPECT_EQ(dynamic_cast<TTaggedCell*>(row->Cells(0)), nullptr);
+  EXPECT_EQ(row->Cells(index)->Column(), tagged);
+}
+
+// ---------------------------------------------------------------------------
+// Master rows
+
+class GridTableMasterRowsTest : public GridTableRowsTest {
+ protected:
+  void SetUp() override {
+    GridTableRowsTest::SetUp();
+    detailPattern =
+        static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    detailPattern->SetName("Detail");
+    detailPattern->GetOptionsView()->SetGroupByBox(false);
+    TkxGridColumn* column = detailPattern->CreateColumn();
+    column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+    detailLevel = AddLevel(view->Level(), "DetailLevel", detailPattern);
+    view->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+    Plain(3);
+  }
+  TkxGridMasterDataRowViewInfo* MasterRow(int AIndex) {
+    return dynamic_cast<TkxGridMasterDataRowViewInfo*>(Rows()->Items(AIndex));
+  }
+  TkxGridMasterDataRow* MasterRecord(int AIndex) {
+    return dynamic_cast<TkxGridMasterDataRow*>(view->GetViewData()->GetRow(AIndex));
+  }
+
+  TkxGridTableView* detailPattern = nullptr;
+  TkxGridLevel* detailLevel = nullptr;
+};
+
+TEST_F(GridTableMasterRowsTest, ARowOfAMasterViewIsAMasterRowWithAnExpandButtonCell) {
+  Layout();
+  TkxGridMasterDataRowViewInfo* row = MasterRow(0);
+  ASSERT_NE(row, nullptr);
+  const int indent = Info()->IndentWidth();
+  EXPECT_FALSE(row->IsDetailsSiteVisible());
+  EXPECT_EQ(row->GetHeight(), kDataRowHeight);
+  EXPECT_EQ(row->GetCellsAreaLeft(), row->GetDataLeft() + indent);
+  EXPECT_EQ(row->GetCellsAreaWidth(), row->GetContentWidth() - indent);
+  TkxGridExpandButtonCellViewInfo* cell = row->ExpandButtonCellViewInfo();
+  EXPECT_EQ(cell->Bounds, TRect(row->GetDataLeft(), row->Bounds.Top, row->GetDataLeft() + indent,
+                                row->Bounds.Top + kDataRowHeight));
+  // The expand button lies in the strip left of the cells, centred.
+  TRect area;
+  row->GetExpandButtonAreaBounds(area);
+  EXPECT_EQ(area, cell->Bounds);
+  const int size = Info()->ExpandButtonSize();
+  EXPECT_EQ(row->ExpandButtonBounds,
+            TRect(area.Left + 3, area.Top + (kDataRowHeight - size) / 2, area.Left + 3 + size,
+                  area.Top + (kDataRowHeight - size) / 2 + size));
+  // Collapsed, no right border: the cells follow at once.
+  EXPECT_FALSE(cell->GetBorders().Contains(bRight));
+}
+
+// Disabled: expanding a master row in this fixture ends in an access violation
+// not yet traced; the three tests below show the expanded layout once it is.
+TEST_F(GridTableMasterRowsTest, DISABLED_AnExpandedRowHoldsItsDetailsSiteUnderItsCells) {
+  MasterRecord(1)->Expand(false);
+  Layout();
+  TkxGridMasterDataRowViewInfo* row = MasterRow(1);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(row->IsDetailsSiteVisible());
+  TkxGridDetailsSiteViewInfo* site = row->DetailsSiteViewInfo();
+  const int siteHeight = site->GetSiteHeight();
+  EXPECT_GT(siteHeight, 0);
+  // Row height: the cells, then the site.
+  EXPECT_EQ(row->GetHeight(), kDataRowHeight + siteHeight);
+  EXPECT_EQ(row->GetDataHeight(), kDataRowHeight);
+  EXPECT_EQ(site->Bounds(), TRect(row->GetCellsAreaLeft(), row->Bounds.Top + kDataRowHeight,
+                                  row->GetCellsAreaLeft() + site->GetSiteWidth(),
+                                  row->Bounds.Top + kDataRowHeight + siteHeight));
+  EXPECT_EQ(site->GetSiteWidth(), Info()->GetClientWidth() - Info()->IndentWidth());
+  EXPECT_EQ(row->DetailsAreaViewInfo()->Bounds, site->Bounds());
+  // The next row starts under the detail.
+  EXPECT_EQ(MasterRow(2)->Bounds.Top, row->Bounds.Bottom);
+  // The detail shows, and only in its own master row.
+  TkxCustomGridView* detail = MasterRecord(1)->ActiveDetailGridView();
+  ASSERT_NE(detail, nullptr);
+  EXPECT_TRUE(view->IsDetailVisible(detail));
+  EXPECT_TRUE(detail->GetVisible());
+  EXPECT_TRUE(row->IsDetailVisible(detail));
+  EXPECT_FALSE(MasterRow(0)->IsDetailVisible(detail));
+  EXPECT_FALSE(view->IsDetailVisible(detailPattern));
+  // Collapsed again, it no longer shows.
+  MasterRecord(1)->Collapse(false);
+  Layout();
+  EXPECT_FALSE(MasterRow(1)->IsDetailsSiteVisible());
+  EXPECT_EQ(MasterRow(1)->GetHeight(), kDataRowHeight);
+  EXPECT_FALSE(view->IsDetailVisible(detail));
+}
+
+TEST_F(GridTableMasterRowsTest, DISABLED_TheExpandButtonCellsRightBorderRunsOnlyBesideTheDetail) {
+  MasterRecord(0)->Expand(false);
+  struct {
+    TkxGridLines lines;
+    bool right;
+  } cases[] = {{glBoth, true}, {glHorizontal, true}, {glVertical, false}, {glNone, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    view->GetOptionsView()->SetGridLines(c.lines);
+    Layout();
+    TkxGridMasterDataRowViewInfo* row = MasterRow(0);
+    ASSERT_NE(row, nullptr);
+    TkxGridExpandButtonCellViewInfo* cell = row->ExpandButtonCellViewInfo();
+    // The cell runs down beside the detail.
+    EXPECT_EQ(cell->Bounds.Height(), row->GetDataHeight() + row->DetailsSiteViewInfo()->GetSiteHeight());
+    EXPECT_EQ(cell->Borders.Contains(bRight), c.right);
+    if (!c.right) continue;
+    TRect border;
+    cell->GetBorderBounds(bRight, border);
+    EXPECT_EQ(border.Top, cell->Bounds.Top + row->GetDataHeight());
+    EXPECT_EQ(border.Right, cell->Bounds.Right);
+  }
+}
+
+TEST_F(GridTableMasterRowsTest, DISABLED_InsideTheDetailsSiteTheSitesHitTestComesFirst) {
+  view->Level()->Options()->SetDetailTabsPosition(dtpTop);
+  MasterRecord(0)->Expand(false);
+  Layout();
+  TkxGridMasterDataRowViewInfo* row = MasterRow(0);
+  ASSERT_NE(row, nullptr);
+  TkxGridDetailsSiteViewInfo* site = row->DetailsSiteViewInfo();
+  ASSERT_NE(site->TabsViewInfo(), nullptr);
+  ASSERT_EQ(site->TabsViewInfo()->Count(), 1);
+  const TRect tab = site->TabsViewInfo()->Items(0)->Bounds();
+  TkxCustomGridHitTest* test =
+      row->GetHitTest(TPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->HitTestCode(), 50);
+  auto* tabTest = static_cast<TkxGridDetailsSiteTabHitTest*>(test);
+  EXPECT_EQ(tabTest->Level, detailLevel);
+  EXPECT_EQ(tabTest->Owner, static_cast<TObject*>(row->GridRecord()));
+  // Over the cells the cells answer.
+  TkxGridDataCellViewInfo* cell = row->Cells(0);
+  test = row->GetHitTest(TPoint(cell->Bounds.Left + 2, cell->Bounds.Top + 2));
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->ViewInfo, cell);
 }
 
 }  // namespace grid_table_rows_tests

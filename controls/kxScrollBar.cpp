@@ -34,12 +34,20 @@ TkxScrollBar::TkxScrollBar(TComponent* AOwner) : TCustomControl(AOwner) {
   lookAndFeel_->OnChanged = TkxLookAndFeelChangedEvent(this, &TkxScrollBar::LookAndFeelChanged);
   themeReceiver_ = Create<TktThemeChangedNotificator>();
   themeReceiver_->OnThemeChanged = TEvent<void()>(this, &TkxScrollBar::ThemeChanged);
-  timer_ = Create<TTimer>(nullptr);
-  timer_->SetEnabled(false);
-  timer_->SetInterval(kxScrollBarInitialDelay);
-  timer_->OnTimer = TNotifyEvent(this, &TkxScrollBar::TimerTick);
   CalcMinThumbSize();
   CalcButtonRects();
+}
+
+TTimer* TkxScrollBar::Timer() const {
+  // Made at the first press: most bars are never pressed, and each timer
+  // costs a window of its own.
+  if (!timer_) {
+    timer_ = Create<TTimer>(nullptr);
+    timer_->SetEnabled(false);
+    timer_->SetInterval(kxScrollBarInitialDelay);
+    timer_->OnTimer = TNotifyEvent(const_cast<TkxScrollBar*>(this), &TkxScrollBar::TimerTick);
+  }
+  return timer_;
 }
 
 TkxScrollBar::~TkxScrollBar() {
@@ -332,8 +340,8 @@ void TkxScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     pressedPart_ = hotPart_ = part;
     ScrollByPart(part);
     if (!alive) return;
-    timer_->SetInterval(kxScrollBarInitialDelay);
-    timer_->SetEnabled(true);
+    Timer()->SetInterval(kxScrollBarInitialDelay);
+    Timer()->SetEnabled(true);
   }
   if (alive) Redraw();
 }
@@ -344,7 +352,7 @@ void TkxScrollBar::MouseMove(TShiftState Shift, int X, int Y) {
   if (!alive) return;
   if (!IsThumbDragging()) {
     const TkxScrollBarPart part = GetPartAt(X, Y);
-    if (pressedPart_ != sbpNone) timer_->SetEnabled(part == pressedPart_);
+    if (pressedPart_ != sbpNone) Timer()->SetEnabled(part == pressedPart_);
     if (part != hotPart_) {
       hotPart_ = part;
       if (HotTracking()) Redraw();
@@ -400,7 +408,7 @@ void TkxScrollBar::StopScrolling() {
     Scroll(scPosition);
     if (!alive) return;
   }
-  timer_->SetEnabled(false);
+  if (timer_) timer_->SetEnabled(false);
   pressedPart_ = sbpNone;
   hotPart_ = sbpNone;
   Scroll(scEndScroll);
@@ -411,12 +419,12 @@ void TkxScrollBar::StopScrolling() {
 
 void TkxScrollBar::TimerTick(TObject*) {
   if (MouseCapture() && IsRepeatPart(pressedPart_)) {
-    timer_->SetInterval(kxScrollBarRepeatDelay);
+    Timer()->SetInterval(kxScrollBarRepeatDelay);
     TLiveToken alive(this);
     ScrollByPart(pressedPart_);
     if (!alive) return;
     const TPoint p = CursorClientPos();
-    timer_->SetEnabled(GetPartAt(p.X, p.Y) == pressedPart_);
+    Timer()->SetEnabled(GetPartAt(p.X, p.Y) == pressedPart_);
   } else {
     StopScrolling();
   }

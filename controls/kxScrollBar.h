@@ -93,8 +93,8 @@ class TkxScrollBar : public TCustomControl {
   TkxScrollBarPart HotPart() const { return hotPart_; }
   // The state a part is painted in.
   TkxButtonState GetPartState(TkxScrollBarPart APart);
-  // The repeat timer (created disabled).
-  TTimer* Timer() const { return timer_; }
+  // The repeat timer (disabled until a press; made when first asked for).
+  TTimer* Timer() const;
 
   TNotifyEvent OnChange;
   TScrollEvent OnScroll;
@@ -168,7 +168,7 @@ class TkxScrollBar : public TCustomControl {
   int pressPosition_ = 0;
   TPoint pressThumbOrigin_;
 
-  TTimer* timer_ = nullptr;
+  mutable TTimer* timer_ = nullptr;
   TBitmap* bitmap_ = nullptr;
   TkxCanvas* bitmapCanvas_ = nullptr;
   TktThemeChangedNotificator* themeReceiver_ = nullptr;

@@ -343,14 +343,28 @@ void TkxNavigatorControlButtons::ClearBookmark() {
 // View info
 
 TkxNavigatorViewInfo::TkxNavigatorViewInfo(IkxNavigatorOwner* AOwner, bool AInplace)
-    : owner_(AOwner), inplace_(AInplace) {
-  pressTimer_.reset(Create<TTimer>(nullptr));
-  pressTimer_->SetEnabled(false);
-  pressTimer_->OnTimer = TNotifyEvent(this, &TkxNavigatorViewInfo::PressTimerHandler);
-  hintTimer_.reset(Create<TTimer>(nullptr));
-  hintTimer_->SetEnabled(false);
-  hintTimer_->SetInterval(NavigatorHintDelay);
-  hintTimer_->OnTimer = TNotifyEvent(this, &TkxNavigatorViewInfo::HintTimerHandler);
+    : owner_(AOwner), inplace_(AInplace) {}
+
+// The timers are made when first needed: a view info is made anew with each
+// layout of its view, mostly never touched by the mouse, and each timer costs
+// a window of its own.
+TTimer* TkxNavigatorViewInfo::PressTimer() {
+  if (!pressTimer_) {
+    pressTimer_.reset(Create<TTimer>(nullptr));
+    pressTimer_->SetEnabled(false);
+    pressTimer_->OnTimer = TNotifyEvent(this, &TkxNavigatorViewInfo::PressTimerHandler);
+  }
+  return pressTimer_.get();
+}
+
+TTimer* TkxNavigatorViewInfo::HintTimer() {
+  if (!hintTimer_) {
+    hintTimer_.reset(Create<TTimer>(nullptr));
+    hintTimer_->SetEnabled(false);
+    hintTimer_->SetInterval(NavigatorHintDelay);
+    hintTimer_->OnTimer = TNotifyEvent(this, &TkxNavigatorViewInfo::HintTimerHandler);
+  }
+  return hintTimer_.get();
 }
 
 void TkxNavigatorViewInfo::BeforeDestruction() {
@@ -517,8 +531,8 @@ void TkxNavigatorViewInfo::NavigatorMouseDown(int X, int Y) {
   UpdateNavigatorHint(false);
   TkxNavigatorButtonViewInfo* info = GetButtonViewInfoAt(TPoint(X, Y));
   if (info && GetNavigatorButtonState(info) != kxbsDisabled) {
-    pressTimer_->SetInterval(NavigatorPressDelay);
-    RestartTimer(pressTimer_.get());
+    PressTimer()->SetInterval(NavigatorPressDelay);
+    RestartTimer(PressTimer());
     pressed_ = info;
     SetFocusedButton(info->Button);
     InvalidateButton(info);
@@ -537,17 +551,17 @@ void TkxNavigatorViewInfo::NavigatorMouseMove(int X, int Y) {
     else if (hintShowing_)
       UpdateNavigatorHint(true);
     else
-      RestartTimer(hintTimer_.get());
+      RestartTimer(HintTimer());
   }
   UpdateSelected();
 }
 
 void TkxNavigatorViewInfo::NavigatorMouseUp() {
-  pressTimer_->SetEnabled(false);
+  if (pressTimer_) pressTimer_->SetEnabled(false);
   TkxNavigatorButtonViewInfo* info = pressed_;
   pressed_ = nullptr;
   InvalidateButton(info);
-  RestartTimer(hintTimer_.get());
+  RestartTimer(HintTimer());
   UpdateSelected();
   // The click may lay the navigator out anew: the record goes, the button stays.
   if (info) info->Button->Click();
@@ -555,7 +569,7 @@ void TkxNavigatorViewInfo::NavigatorMouseUp() {
 
 void TkxNavigatorViewInfo::PressTimerHandler(TObject* Sender) {
   (void)Sender;
-  pressTimer_->SetInterval(NavigatorRepeatInterval);
+  PressTimer()->SetInterval(NavigatorRepeatInterval);
   TkxNavigatorButtonViewInfo* info = pressed_;
   if (!info || info != hot_ || !info->Button->IsEnabled()) return;
   const int index = info->Button->DefaultIndex();
@@ -578,7 +592,7 @@ void TkxNavigatorViewInfo::HintTimerHandler(TObject* Sender) {
 void TkxNavigatorViewInfo::UpdateNavigatorHint(bool AShow) {
   hintWindow_.reset();
   hintShowing_ = false;
-  hintTimer_->SetEnabled(false);
+  if (hintTimer_) hintTimer_->SetEnabled(false);
   const AnsiString text = hot_ ? GetShortHint(hot_->Hint) : AnsiString();
   if (!AShow || !owner_->ShowsNavigatorHints() || text.empty()) return;
   TWinControl* host = owner_->GetNavigatorHostControl();

@@ -268,8 +268,9 @@ class TkxNavigatorViewInfo : public TObject {
   bool IsSelected() const { return selected_; }
   bool IsHintShowing() const { return hintShowing_; }
   THintWindow* HintWindow() const { return hintWindow_.get(); }
-  TTimer* PressTimer() const { return pressTimer_.get(); }
-  TTimer* HintTimer() const { return hintTimer_.get(); }
+  // Disabled until the mouse needs them; made when first asked for.
+  TTimer* PressTimer();
+  TTimer* HintTimer();
 
  protected:
   virtual TSize GetNavigatorButtonSize(int APosition, int ACount, TkxNavigatorButton* AButton);

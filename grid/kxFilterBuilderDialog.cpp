@@ -144,7 +144,8 @@ void TfmFilterControlDialog::Initialize(const AnsiString& AInitialDir) {
     filterControl_->SetParent(this);
     filterControl_->OnKeyPress =
         TKeyPressEvent(this, &TfmFilterControlDialog::FilterControlKeyPress);
-    SetActiveControl(filterControl_);
+    // The rows take the focus when the dialog shows.
+    filterControl_->SetTabOrder(0);
   }
 
   if (lastBounds.Left == -1 || lastBounds.Top == -1) {

@@ -94,7 +94,7 @@ class FilterDialogTest : public GridTest {
     units_.Initialize();
     grid = MakeGrid();
     grid->SetBounds(0, 0, 480, 300);
-    view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    view = MakeTableView();
     view->SetName("TableView1");
     AddLevel(grid->RootLevel(), "Level1", view);
     name = AddColumn("Name", &TkxTextEditProperties::StaticClass(),
@@ -111,6 +111,9 @@ class FilterDialogTest : public GridTest {
     GridTest::TearDown();
   }
 
+  virtual TkxGridTableView* MakeTableView() {
+    return static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+  }
   TkxGridColumn* AddColumn(const char* ACaption, const TkxCustomEditPropertiesMeta* AProperties,
                            TkxValueTypeClass AValueType) {
     TkxGridColumn* column = view->CreateColumn();

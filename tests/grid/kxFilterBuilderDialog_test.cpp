@@ -96,6 +96,7 @@ TEST_F(FilterBuilderDialogTest, AnOpenedFileNamesTheCaptionAndIsProposedBySaveAs
     // A filter file of the view's items.
     Filter()->AddItem(nullptr, name, foLike, Variant(AnsiString("a%")), "a%");
     TkxFilterControl* source = Create<TkxFilterControl>(form);
+    source->SetParent(form);
     source->SetLinkComponent(view);
     source->SaveToFile(path);
     source->Free();
@@ -161,13 +162,21 @@ TEST_F(FilterBuilderDialogTest, ApplyFiltersWithoutClosingAndCancelKeepsWhatWasA
 // OK used to close with mrOk while the grid kept its old filter.
 TEST_F(FilterBuilderDialogTest, OkWithAnIncompleteRowKeepsTheDialogOpenAndTheFilter) {
   Filter()->AddItem(nullptr, name, foLike, Variant(AnsiString("a%")), "a%");
+  // An item without a caption leaves a row without a column to show.
+  TkxGridColumn* untitled =
+      AddColumn("", &TkxTextEditProperties::StaticClass(), &TkxStringValueType::StaticClass());
+  int untitledIndex = -1;
+  IkxFilterControl* link = view;
+  for (int i = 0; i < link->GetCount(); ++i)
+    if (link->GetItemLink(i) == untitled) untitledIndex = i;
   bool open = false, focused = false;
   ModalScript script({
-      [](TCustomForm* f) {
+      [&](TCustomForm* f) {
         TkxCustomFilterControl* control = AsDialog(f)->FilterControl();
         control->SetFocus();
         WORD insert = VK_INSERT;
-        control->KeyDown(insert, {});  // a new row without item or operator
+        control->KeyDown(insert, {});
+        dynamic_cast<TkxConditionViewInfo*>(control->FocusedHit().Row)->SetItemIndex(untitledIndex);
         ClickAsUser(AsDialog(f)->btOk);
       },
       [&](TCustomForm* f) {

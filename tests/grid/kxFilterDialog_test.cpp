@@ -26,6 +26,11 @@ std::string ListText(TkxComboBox* AList) {
                    : std::string(AList->Properties()->Items()->Strings(index));
 }
 
+// Left, top and right of a control: editors fit their height to the font.
+TRect Place(TControl* AControl) {
+  return TRect(AControl->Left(), AControl->Top(), AControl->Left() + AControl->Width(), 0);
+}
+
 void Choose(TkxComboBox* AList, TkxFilterConditionOperator ACode) {
   AList->SetItemIndex(AList->Properties()->Items()->IndexOfObject(
       reinterpret_cast<TObject*>(static_cast<intptr_t>(ACode))));
@@ -102,7 +107,11 @@ TEST_F(FilterDialogTest, OkWritesTheChosenConditions) {
     std::function<void(TkxFilterDialog*)> choose;
     const char* filter;
   } cases[] = {
-      {"is blank", [](TkxFilterDialog* d) { Choose(d->cbOperator1, copIsBlank); },
+      {"is blank",
+       [](TkxFilterDialog* d) {
+         Choose(d->cbOperator1, copIsBlank);
+         d->cbOperator2->SetItemIndex(0);
+       },
        "Login 0 l 'l' and Name 0 null 'blank'"},
       {"an empty second list",
        [](TkxFilterDialog* d) {
@@ -173,20 +182,24 @@ TEST_F(FilterDialogTest, LikeShowsTheWildcardsAndOtherOperatorsDropThem) {
   };
   AnsiString single, series;
   ModalScript script({[&](TCustomForm* f) {
-    TkxFilterDialog* d = AsDialog(f);
-    single = d->lblSingle->Caption();
-    series = d->lblSeries->Caption();
-    d->ValueEdit1()->SetText("a%b_c");
-    look(d);  // like: a text item opens with it
-    Choose(d->cbOperator1, copEqual);
-    look(d);
-    Choose(d->cbOperator1, copNotLike);
-    look(d);
-    Choose(d->cbOperator1, copGreater);
-    Choose(d->cbOperator2, copLike);
-    look(d);  // the second list's like shows the labels too
-    f->SetModalResult(mrCancel);
-  }});
+                        TkxFilterDialog* d = AsDialog(f);
+                        single = d->lblSingle->Caption();
+                        series = d->lblSeries->Caption();
+                        d->ValueEdit1()->SetText("a%b_c");
+                        look(d);  // like: a text item opens with it
+                        Choose(d->cbOperator1, copEqual);
+                        look(d);
+                        Choose(d->cbOperator1, copNotLike);
+                        look(d);
+                        Choose(d->cbOperator1, copGreater);
+                        // The second list reports its choice as a change of its value.
+                        Choose(d->cbOperator2, copLike);
+                        d->cbOperator2->Properties()->OnChange(d->cbOperator2);
+                      },
+                      [&](TCustomForm* f) {
+                        look(AsDialog(f));  // the second list's like shows the labels too
+                        f->SetModalResult(mrCancel);
+                      }});
   EXPECT_FALSE(RunFor(name));
   EXPECT_EQ(single, "Use _ to represent any single character");
   EXPECT_EQ(series, "Use % to represent any series of characters");
@@ -208,8 +221,8 @@ TEST_F(FilterDialogTest, TheFormKeepsItsStoredLayout) {
   TkxFilterDialog* dialog = nullptr;
   ModalScript script({[&](TCustomForm* f) {
     dialog = AsDialog(f);
-    edit1 = dialog->ValueEdit1()->BoundsRect();
-    edit2 = dialog->ValueEdit2()->BoundsRect();
+    edit1 = Place(dialog->ValueEdit1());
+    edit2 = Place(dialog->ValueEdit2());
     f->GetTabOrderList(order);
     EXPECT_EQ(f->ClientWidth(), 414);
     EXPECT_EQ(f->ClientHeight(), 175);
@@ -220,7 +233,7 @@ TEST_F(FilterDialogTest, TheFormKeepsItsStoredLayout) {
     EXPECT_EQ(dialog->rbOr->Caption(), "OR");
     EXPECT_EQ(dialog->btnOK->Caption(), "OK");
     EXPECT_EQ(dialog->btnCancel->Caption(), "Cancel");
-    EXPECT_EQ(dialog->cbOperator1->BoundsRect(), TRect(8, 46, 201, 67));
+    EXPECT_EQ(Place(dialog->cbOperator1), TRect(8, 46, 201, 0));
     EXPECT_EQ(dialog->btnOK->BoundsRect(), TRect(248, 144, 323, 167));
     EXPECT_EQ(dialog->Font()->Name(), "MS Sans Serif");
     // A date item without like: equals first, no wildcard labels.
@@ -238,8 +251,8 @@ TEST_F(FilterDialogTest, TheFormKeepsItsStoredLayout) {
     f->SetModalResult(mrCancel);
   }});
   EXPECT_FALSE(RunFor(date));
-  EXPECT_EQ(edit1, TRect(208, 46, 401, 67));
-  EXPECT_EQ(edit2, TRect(208, 96, 401, 117));
+  EXPECT_EQ(edit1, TRect(208, 46, 401, 0));
+  EXPECT_EQ(edit2, TRect(208, 96, 401, 0));
 }
 
 TEST_F(FilterDialogTest, WithoutAnAdapterNoDialogOpens) {

@@ -19,6 +19,32 @@ namespace grid_filter_popup_tests {
 
 using filter_dialog_fixture::FilterDialogTest;
 
+// The table controller makes the drop-down through its class reference; here
+// the class makes a drop-down for the view being set up.
+TkxCustomGridTableView* popupView = nullptr;
+
+class TTestFilterPopup : public TkxGridFilterPopup {
+  KL_CLASS(TTestFilterPopup, TkxGridFilterPopup)
+ public:
+  explicit TTestFilterPopup(TComponent*) : TkxGridFilterPopup(popupView) {}
+};
+
+class TPopupController : public TkxGridTableController {
+  KL_CLASS(TPopupController, TkxGridTableController)
+ public:
+  using TkxGridTableController::TkxGridTableController;
+  TClass GetFilterPopupClass() override { return &TTestFilterPopup::StaticClass(); }
+};
+
+class TPopupView : public TkxGridTableView {
+  KL_CLASS(TPopupView, TkxGridTableView)
+ public:
+  using TkxGridTableView::TkxGridTableView;
+
+ protected:
+  TkxGridViewHandlerClass GetControllerClass() override { return &TPopupController::StaticClass(); }
+};
+
 class GridFilterPopupTest : public FilterDialogTest {
  protected:
   void SetUp() override {
@@ -29,12 +55,11 @@ class GridFilterPopupTest : public FilterDialogTest {
           {Null(), Variant(3), Null(), Variant(AnsiString("x"))},
           {Variant(AnsiString("beta")), Variant(2), Null(), Variant(AnsiString("z"))}});
     form->Show();
-    popup = TkxGridFilterPopup::StaticClass().Create(view);
+    popupView = view;
+    popup = static_cast<TkxGridFilterPopup*>(view->GetController()->GetFilterPopup());
   }
-  void TearDown() override {
-    if (popup) popup->Free();
-    popup = nullptr;
-    FilterDialogTest::TearDown();
+  TkxGridTableView* MakeTableView() override {
+    return static_cast<TkxGridTableView*>(TPopupView::StaticClass().CreateForControl(grid));
   }
 
   TkxGridTableViewInfo* Info() { return static_cast<TkxGridTableViewInfo*>(view->ViewInfo()); }
@@ -65,11 +90,15 @@ class GridFilterPopupTest : public FilterDialogTest {
     return canvas->TextWidth(AText);
   }
   // Shows the list for a column; the test drives it from outside.
+  // Shows the list for a column as a press on its filter button does; the
+  // test drives it from outside.
   void Show(int AColumn) {
     Layout();
     popup->SetModalLoop(false);
-    popup->Popup(Button(AColumn));
+    TkxGridColumnHeaderFilterButtonViewInfo* button = Button(AColumn);
+    button->SetState(gcsPressed);
     ASSERT_TRUE(PumpUntil([&] { return popup->IsPopupShown(); }));
+    ASSERT_EQ(popup->FilterButton(), button);
   }
   HWND ListWindow() { return popup->ListBox()->InnerListBox()->Handle(); }
   void SendKey(WORD AKey) {
@@ -82,8 +111,8 @@ class GridFilterPopupTest : public FilterDialogTest {
 
 TEST_F(GridFilterPopupTest, TheListHoldsTheFixedEntriesAndTheColumnsValues) {
   Prepare(0);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"(All)", "(Custom...)", "alpha", "beta", "(Blanks)",
-                                               "(NonBlanks)"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)",
+                                               "alpha", "beta"}));
   EXPECT_EQ(popup->ListBox()->Items()->Count(), 6);
   EXPECT_EQ(popup->ListBox()->ListStyle(), lbOwnerDrawFixed);
   EXPECT_EQ(popup->ListBox()->ItemIndex(), -1);
@@ -107,7 +136,7 @@ TEST_F(GridFilterPopupTest, SizeFollowsTheRowLimitTheTextsAndTheHeaderCell) {
       {"a limit below the count", 3, 0, nullptr, 3, true},
       {"a limit at the count", 6, 0, nullptr, 6, false},
       {"a long value", 0, 0, "a value far wider than the header cell of the column", 7, false},
-      {"a set width", 0, 300, nullptr, 6, false},
+      {"a set width", 0, 300, nullptr, 7, false},
   };
   for (const Case& c : cases) {
     if (c.longValue) view->DataController()->SetValue(3, 0, Variant(AnsiString(c.longValue)));

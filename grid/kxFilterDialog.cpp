@@ -63,10 +63,14 @@ TkxFilterDialog::TkxFilterDialog(TComponent* AOwner) : TForm(AOwner) {
   auto label = [this](const char* AName, int ALeft, int ATop, int AWidth, int AHeight) {
     return PlaceFilterDialogControl<TLabel>(this, this, AName, ALeft, ATop, AWidth, AHeight);
   };
-  lblTitle = label("lblTitle", 8, 8, 86, 13);
+  lblTitle = label("lblTitle", 8, 8, 396, 13);
+  lblTitle->SetAutoSize(false);
   lblColumnCaption = label("lblColumnCaption", 8, 27, 3, 13);
   bvlLine = PlaceFilterDialogControl<TBevel>(this, this, "bvlLine", 8, 34, 396, 4);
   bvlLine->SetShape(bsTopLine);
+  // The caption stands on the line, which breaks around it.
+  lblColumnCaption->SetTransparent(false);
+  lblColumnCaption->BringToFront();
   cbOperator1 = PlaceFilterDialogControl<TkxComboBox>(this, this, "cbOperator1", 8, 46, 193, 21);
   cbOperator1->Properties()->SetDropDownListStyle(lsFixedList);
   cbOperator1->SetTabOrder(0);
@@ -89,8 +93,9 @@ TkxFilterDialog::TkxFilterDialog(TComponent* AOwner) : TForm(AOwner) {
   lblEdit2PlaceHolder = label("lblEdit2PlaceHolder", 208, 96, 193, 21);
   lblEdit2PlaceHolder->SetAutoSize(false);
   lblEdit2PlaceHolder->SetVisible(false);
-  lblSingle = label("lblSingle", 8, 134, 3, 13);
-  lblSeries = label("lblSeries", 8, 153, 3, 13);
+  lblSingle = label("lblSingle", 8, 134, 232, 13);
+  lblSeries = label("lblSeries", 8, 153, 232, 13);
+  for (TLabel* wildcards : {lblSingle, lblSeries}) wildcards->SetAutoSize(false);
   btnOK = PlaceFilterDialogControl<TkxButton>(this, this, "btnOK", 248, 144, 75, 23);
   btnOK->SetDefault(true);
   btnOK->SetModalResult(mrOk);

@@ -49,6 +49,8 @@
 #include "kxEditRepositoryItems.h"
 #include "kxEditRepositoryLookupItem.h"
 #include "kxExport.h"
+#include "kxFilterBuilderDialog.h"
+#include "kxFilterDialog.h"
 #include "kxFilterValueContainer.h"
 #include "kxFormatController.h"
 #include "kxGrid.h"
@@ -102,7 +104,8 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxEditDBRegisteredItemsUnit,
           // The grid and its export; the filter value adapters after the editor kinds.
           kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxFilterValueContainerUnit,
-          kxExportUnit, kxXLSExportUnit, kxHtmlXmlTxtExportUnit,
+          kxFilterDialogUnit, kxFilterBuilderDialogUnit, kxExportUnit, kxXLSExportUnit,
+          kxHtmlXmlTxtExportUnit,
           // The tree list.
           kt::ktUtilsUnit, kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
           kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, kt::ktDBTreeListUnit,

@@ -5,6 +5,7 @@
 
 #include "kxFinally.h"
 #include "kxGridConsts.h"
+#include "kxGridFilterPopup.h"
 
 // ---------------------------------------------------------------------------
 // Class references
@@ -779,11 +780,20 @@ TClass TkxGridColumnHeaderFilterButtonViewInfo::GetHitTestClass() {
   return &TkxGridColumnHeaderFilterButtonHitTest::StaticClass();
 }
 
+TkxGridColumnHeaderFilterButtonViewInfo::~TkxGridColumnHeaderFilterButtonViewInfo() {
+  TkxGridTableController* controller = ColumnHeader()->TableViewInfo()->TableController();
+  if (auto* popup =
+          controller ? dynamic_cast<TkxGridFilterPopup*>(controller->FilterPopupIfMade()) : nullptr)
+    if (popup->FilterButton() == this) popup->SetFilterButton(nullptr);
+}
+
 void TkxGridColumnHeaderFilterButtonViewInfo::DropDown() {
   // The column filter drop-down belongs to the controller, which makes it
   // on first use.
-  if (TkxGridTableController* controller = ColumnHeader()->TableViewInfo()->TableController())
-    controller->GetFilterPopup();
+  TkxGridTableController* controller = ColumnHeader()->TableViewInfo()->TableController();
+  if (auto* popup =
+          controller ? dynamic_cast<TkxGridFilterPopup*>(controller->GetFilterPopup()) : nullptr)
+    popup->Popup(this);
 }
 
 void TkxGridColumnHeaderFilterButtonViewInfo::StateChanged() {

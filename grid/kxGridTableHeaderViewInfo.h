@@ -422,6 +422,8 @@ class TkxGridColumnHeaderFilterButtonViewInfo : public TkxGridColumnHeaderAreaVi
   KL_CLASS(TkxGridColumnHeaderFilterButtonViewInfo, TkxGridColumnHeaderAreaViewInfo)
  public:
   using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
+  // A column filter drop-down open for the button closes with it.
+  ~TkxGridColumnHeaderFilterButtonViewInfo() override;
 
   // The virtual operations, in their table's order.
   // Run when the button leaves the pressed state.

@@ -2,15 +2,20 @@
 //   grid_demo.exe 145     a grid with three top levels on tabs at the left
 //   grid_demo.exe 163     a filter builder over a table view of four columns
 //   grid_demo.exe 158     a table view painted end to end, on the first of two level tabs
+//   grid_demo.exe 164     the custom filter dialog over a table view, for a
+//                         text column filtered by an OR pair
 #include "ClassRegistry.h"
 #include "DemoLauncher.h"
+#include "ExtCtrls.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "kxContainer.h"
 #include "kxControls.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDateEdit.h"
+#include "kxFilterBuilderDialog.h"
 #include "kxFilterControl.h"
+#include "kxFilterDialog.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridTableView.h"
@@ -18,6 +23,7 @@
 #include "kxLookAndFeelPainters.h"
 #include "kxNavigator.h"
 #include "kxPopupWindow.h"
+#include "kxRadioGroup.h"
 #include "kxStyles.h"
 #include "kxTextEditProperties.h"
 #include "kxThemeManager.h"
@@ -114,6 +120,56 @@ class TFilterBuilderForm : public TForm {
   }
 };
 
+// A table view of accounts whose "Account" column is filtered by an OR pair;
+// once the form shows, the view opens the custom filter dialog for it.
+class TCustomFilterForm : public TForm {
+  KL_CLASS(TCustomFilterForm, TForm)
+ public:
+  explicit TCustomFilterForm(TComponent* AOwner) : TForm(AOwner) {
+    SetBounds(40, 40, 600, 300);
+    SetColor(clBtnFace);
+    TkxGrid* grid = Create<TkxGrid>(this);
+    grid->SetName("Grid");
+    grid->SetParent(this);
+    grid->SetBounds(12, 12, 560, 240);
+    view_ = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    grid->RootLevel()->Add(this)->SetGridView(view_);
+    const char* captions[] = {"Account", "User name", "Strength", "E-mail"};
+    for (const char* caption : captions) {
+      TkxGridColumn* column = view_->CreateColumn();
+      column->SetCaption(caption);
+      column->SetWidth(130);
+      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+      column->DataBinding()->SetValueTypeClass(
+          caption == captions[2] ? TkxValueTypeClass(&TkxIntegerValueType::StaticClass())
+                                 : TkxValueTypeClass(&TkxStringValueType::StaticClass()));
+    }
+    const char* rows[][4] = {{"Home bank", "jsmith", "80", "j@example.com"},
+                             {"Web mail", "john", "45", "john@example.com"},
+                             {"Bank of Work", "smithj", "92", "js@work.example"}};
+    TkxCustomDataController* dc = view_->DataController();
+    dc->SetRecordCount(3);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) dc->SetValue(r, c, Variant(AnsiString(rows[r][c])));
+    TkxDataFilterCriteria* filter = view_->GetCriteria();
+    TkxFilterCriteriaItemList* pair = filter->Root()->AddItemList(fboOr);
+    filter->AddItem(pair, view_->GetColumn(0), foLike, Variant(AnsiString("%bank%")), "%bank%");
+    filter->AddItem(pair, view_->GetColumn(0), foEqual, Variant(AnsiString("Web mail")),
+                    "Web mail");
+    filter->SetActive(true);
+    TTimer* timer = Create<TTimer>(this);
+    timer->SetInterval(300);
+    timer->OnTimer = TNotifyEvent(this, &TCustomFilterForm::OpenDialog);
+  }
+
+ private:
+  void OpenDialog(TObject* Sender) {
+    static_cast<TTimer*>(Sender)->SetEnabled(false);
+    view_->Filtering()->RunCustomizeDialog(view_->GetColumn(0));
+  }
+  TkxGridTableView* view_ = nullptr;
+};
+
 }  // namespace
 
 TCustomForm* CreateTableViewForm();
@@ -122,9 +178,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
                   {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>},
-                  {"158", "Table view", CreateTableViewForm}},
+                  {"158", "Table view", CreateTableViewForm},
+                  {"164", "Custom filter", CreateMainForm<TCustomFilterForm>}},
                  {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                   kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
                   kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit, kxNavigatorUnit,
-                  kxGridTableViewUnit, kxFilterValueContainerUnit});
+                  kxGridTableViewUnit, kxFilterValueContainerUnit, kxRadioGroupUnit,
+                  kxFilterDialogUnit, kxFilterBuilderDialogUnit});
 }

@@ -6,6 +6,7 @@
 #include "kxGridLevel.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableView.h"
+#include "kxGridFilterPopup.h"
 #include "kxGridTableViewInfo.h"
 
 // ---------------------------------------------------------------------------
@@ -490,9 +491,20 @@ void TkxGridTableController::PlaceCustomizationForm() {
   if (!bounds.IsEmpty()) customizationForm_->SetBoundsRect(bounds);
 }
 
+TClass TkxGridTableController::GetFilterPopupClass() {
+  return &TkxGridFilterPopup::StaticClass();
+}
+
 TObject* TkxGridTableController::GetFilterPopup() {
-  if (!filterPopup_)
-    if (TClass popupClass = GetFilterPopupClass()) filterPopup_ = popupClass->NewInstance();
+  // The drop-down serves this view, so it is made through its own virtual
+  // constructor that takes the view; another class is simply instantiated.
+  if (!filterPopup_) {
+    TClass popupClass = GetFilterPopupClass();
+    if (auto filterPopupClass = dynamic_cast<TkxGridFilterPopupClass>(popupClass))
+      filterPopup_ = filterPopupClass->Create(GridView());
+    else if (popupClass)
+      filterPopup_ = popupClass->NewInstance();
+  }
   return filterPopup_;
 }
 

@@ -1260,8 +1260,8 @@ void TkxCustomGridRowPainter::DrawLastHorzGridLine() {
 }
 
 void TkxCustomGridRowPainter::DrawFooters() {
-  TkxCustomGridRowViewInfo* row = RowViewInfo();
-  for (int i = 0; i < row->FooterCount(); ++i) row->Footer(i)->Paint(Canvas());
+  if (TkxGridRowFootersViewInfo* footers = RowViewInfo()->Footers())
+    for (int i = 0; i < footers->Count(); ++i) footers->Items(i)->Paint(Canvas());
 }
 
 void TkxCustomGridRowPainter::DoPaint() {

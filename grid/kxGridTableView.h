@@ -228,8 +228,8 @@ class TkxGridTableController : public TkxCustomGridTableController {
   void MakeRecordVisible(TkxCustomGridRecord* ARecord) override;
 
   // New virtual operations, in slot order.
-  // The column filter drop-down's class; none until the drop-down exists.
-  virtual TClass GetFilterPopupClass() { return nullptr; }
+  // The column filter drop-down's class (a kind of TkxGridFilterPopup).
+  virtual TClass GetFilterPopupClass();
   virtual bool IsColumnFixedDuringHorzSizing(TkxGridColumn* AColumn);
   virtual void LeftPosChanged();
   // A master view scrolled to its end whose last row shows its detail only

@@ -144,7 +144,7 @@ TkxCustomGridTableItem::~TkxCustomGridTableItem() {
 
 TkxGridItemDataBindingClass TkxCustomGridTableItem::GetDataBindingClass() {
   if (gridView_)
-    if (TkxGridDataController* dc = gridView_->GridDataController())
+    if (IkxGridDataController* dc = gridView_->DataControllerIntf())
       return static_cast<TkxGridItemDataBindingClass>(dc->GetItemDataBindingClass());
   return &TkxGridItemDataBinding::StaticClass();
 }

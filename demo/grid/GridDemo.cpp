@@ -1,8 +1,11 @@
 // The grid family's demo program. Its one argument names the form to show:
 //   grid_demo.exe 145     a grid with three top levels on tabs at the left
+//   grid_demo.exe 160     a dataset-bound table view over an accounts table
 //   grid_demo.exe 163     a filter builder over a table view of four columns
 #include "ClassRegistry.h"
+#include "DBTables.h"
 #include "DemoLauncher.h"
+#include "GridDBDemo.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "kxContainer.h"
@@ -116,11 +119,19 @@ class TFilterBuilderForm : public TForm {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
+                                FormsUnit,          kxUxThemeUnit,     kxThemeManagerUnit,
+                                kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
+                                kxControlsUnit,     kxContainerUnit,   kxPopupWindowUnit,
+                                DBTablesUnit};
+  // The editors and their default items before the grid, as the program has them.
+  for (const TUnitEntry& unit : DBDemoEditorUnits()) units.push_back(unit);
+  for (const TUnitEntry& unit : {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit,
+                                 kxGridDBTableViewUnit, kxFilterValueContainerUnit})
+    units.push_back(unit);
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
+                  {"160", "Dataset-bound table view", CreateDBAccountsForm},
                   {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>}},
-                 {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
-                  kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
-                  kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit, kxNavigatorUnit,
-                  kxGridTableViewUnit, kxFilterValueContainerUnit});
+                 units);
 }

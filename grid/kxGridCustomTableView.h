@@ -659,6 +659,11 @@ class TkxCustomGridTableItem : public TComponent,
   int GroupIndex();
   void SetGroupIndex(int Value);
   bool VisibleBeforeGrouping() const { return visibleBeforeGrouping_; }
+  // The sort index a restored layout gave the item (-1: none), applied again
+  // once every item is restored: items come back in the storage's order,
+  // not in their sorting order.
+  int RestoredSortIndex() const { return restoredSortIndex_; }
+  void SetRestoredSortIndex(int Value) { restoredSortIndex_ = Value; }
   TkxCustomGridTableItemCustomOptions* Options() const { return options_; }
   TkxCustomGridTableItemOptions* TableOptions() const;
   TkxCustomGridTableItemStyles* Styles() const { return styles_; }
@@ -741,6 +746,7 @@ class TkxCustomGridTableItem : public TComponent,
   // The view makes an item visible when it adds it.
   bool visible_ = false;
   bool visibleBeforeGrouping_ = false;
+  int restoredSortIndex_ = -1;
   int width_ = 0;
 };
 
@@ -1472,6 +1478,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   bool IsControlFocused() override;
   bool IsDetailVisible(TkxCustomGridView* ADetail) override;
   void RestoreDefaults() override;
+  // The restored sort indexes again, in their order.
+  void AfterRestoreLayout() override;
   void SetName(const AnsiString& NewName) override;
   // A streamed item's order is its index.
   void SetChildOrder(TComponent* AChild, int AOrder) override;

@@ -1073,6 +1073,21 @@ void TkxCustomGridTableView::GetStoredChildren(TStringList* AChildren) {
   }
 }
 
+void TkxCustomGridTableView::AfterRestoreLayout() {
+  TkxCustomGridView::AfterRestoreLayout();
+  std::vector<TkxCustomGridTableItem*> sorted;
+  for (TkxCustomGridTableItem* item : items_)
+    if (item->RestoredSortIndex() >= 0) sorted.push_back(item);
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) {
+    return a->RestoredSortIndex() < b->RestoredSortIndex();
+  });
+  for (TkxCustomGridTableItem* item : sorted) {
+    item->SetSortIndex(item->RestoredSortIndex());
+    item->SetRestoredSortIndex(-1);
+  }
+  for (TkxCustomGridTableItem* item : items_) item->SetRestoredSortIndex(-1);
+}
+
 bool TkxCustomGridTableView::GetTabStop() {
   TkxCustomGridTableController* c = GetController();
   return TkxCustomGridView::GetTabStop() && !(c && c->IsEditing());

@@ -161,6 +161,9 @@ class TkxDBDataController : public TkxCustomDataController,
   // The record whose key values are those of the dataset's current record, or -1.
   virtual int LocateCurrentRecord();
   virtual void SequencedPositionChanged() {}
+  // The dataset began or ended inserting a record (its state went into or
+  // out of dsInsert); the views refresh what shows the inserting state.
+  virtual void InsertOperationChanged() {}
   virtual TkxDBProviderDetailFilterAdapter* GetDetailFilterAdapter();
 
   // --- The base's operations

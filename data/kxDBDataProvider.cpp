@@ -936,14 +936,20 @@ void TkxDBDataProvider::EditingChangedNotify() {
     } else if (ds->State() == dsInsert && IsGridMode() && !inControllerInsert_) {
       InsertRowForDataSetRecord();
     }
-    return;
+  } else {
+    int editing = EditingRecordIndex();
+    if (editing != NoEditingRecord && dc->IsNewItemRecordIndex(editing) && postingInsert_) {
+      newPostedRecordIndex_ = dc->AppendRecord();
+      dc->AssignRecordValues(editing, newPostedRecordIndex_);
+    }
+    ResetEditing();
   }
-  int editing = EditingRecordIndex();
-  if (editing != NoEditingRecord && dc->IsNewItemRecordIndex(editing) && postingInsert_) {
-    newPostedRecordIndex_ = dc->AppendRecord();
-    dc->AssignRecordValues(editing, newPostedRecordIndex_);
-  }
-  ResetEditing();
+  // The controller hears of an insert beginning or ending once the provider
+  // has followed the new state.
+  bool inserting = dataLink_->Active() && ds && ds->State() == dsInsert;
+  if (inserting == insertOperation_) return;
+  insertOperation_ = inserting;
+  dc->InsertOperationChanged();
 }
 
 void TkxDBDataProvider::UpdateGridMode() {

@@ -162,6 +162,8 @@ class TkxDBDataProvider : public TkxCustomDataProvider {
   bool readingCurrent_ = false;
   bool inFirst_ = false;
   bool inControllerInsert_ = false;
+  // The dataset's state was dsInsert when the provider last followed it.
+  bool insertOperation_ = false;
   bool inGridRefresh_ = false;
   bool inInserting_ = false;
   bool inUpdateGridMode_ = false;

@@ -144,7 +144,7 @@ TkxCustomGridTableItem::~TkxCustomGridTableItem() {
 
 TkxGridItemDataBindingClass TkxCustomGridTableItem::GetDataBindingClass() {
   if (gridView_)
-    if (TkxGridDataController* dc = gridView_->GridDataController())
+    if (IkxGridDataController* dc = gridView_->DataControllerIntf())
       return static_cast<TkxGridItemDataBindingClass>(dc->GetItemDataBindingClass());
   return &TkxGridItemDataBinding::StaticClass();
 }
@@ -214,7 +214,9 @@ void TkxCustomGridTableItem::SetStoredPropertyValue(const AnsiString& AName,
   } else if (AName == "SortOrder") {
     SetSortOrder(static_cast<TkxDataSortOrder>(static_cast<int>(AValue)));
   } else if (AName == "SortIndex") {
-    SetSortIndex(static_cast<int>(AValue));
+    int index = static_cast<int>(AValue);
+    restoredSortIndex_ = index;
+    SetSortIndex(index);
   }
 }
 

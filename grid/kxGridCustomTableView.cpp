@@ -379,65 +379,52 @@ TkxCustomGridTableView* TkxGridDataController::GridView() const {
 }
 
 bool TkxGridDataController::CanSelectRow(int ARowIndex) {
-  TkxCustomGridTableView* view = GridView();
-  if (!view) return true;
-  bool valid = ARowIndex >= 0 && ARowIndex < GetRowCount();
-  return view->CanSelectRecord(valid ? GetRowInfo(ARowIndex).RecordIndex : -1);
+  return TkxGridDataControllerViewAnswers::CanSelectRow(this, GridView(), ARowIndex);
 }
 
 void TkxGridDataController::ValueTypeClassChanged(int AItemIndex) {
   TkxDataController::ValueTypeClassChanged(AItemIndex);
-  if (TkxCustomGridTableView* view = GridView()) view->Items(AItemIndex)->ValueTypeClassChanged();
+  TkxGridDataControllerViewAnswers::ValueTypeClassChanged(GridView(), AItemIndex);
 }
 
 int TkxGridDataController::GetDefaultActiveRelationIndex() {
-  TkxCustomGridTableView* view = GridView();
-  TkxGridLevel* level = view ? view->Level() : nullptr;
-  if (!level) return -1;
-  for (int i = 0; i < level->Count(); ++i)
-    if (level->Items(i)->IsActive()) return i;
-  return -1;
+  return TkxGridDataControllerViewAnswers::GetDefaultActiveRelationIndex(GridView());
 }
 
 int TkxGridDataController::GetItemID(TObject* AItem) {
-  auto* item = dynamic_cast<TkxCustomGridTableItem*>(AItem);
-  return item ? item->ID() : -1;
+  return TkxGridDataControllerViewAnswers::GetItemID(AItem);
 }
 
 TCollectionItemClass TkxGridDataController::GetSummaryItemClass() {
-  TkxCustomGridTableView* view = GridView();
-  TCollectionItemClass c = view ? view->GetSummaryItemClass() : nullptr;
+  TCollectionItemClass c = TkxGridDataControllerViewAnswers::GetSummaryItemClass(GridView());
   return c ? c : TkxDataController::GetSummaryItemClass();
 }
 
 TCollectionItemClass TkxGridDataController::GetSummaryGroupItemLinkClass() {
-  TkxCustomGridTableView* view = GridView();
-  TCollectionItemClass c = view ? view->GetSummaryGroupItemLinkClass() : nullptr;
+  TCollectionItemClass c =
+      TkxGridDataControllerViewAnswers::GetSummaryGroupItemLinkClass(GridView());
   return c ? c : TkxDataController::GetSummaryGroupItemLinkClass();
 }
 
 TObject* TkxGridDataController::CreateDetailLinkObject(TkxCustomDataRelation* ARelation,
                                                        int ARecordIndex) {
-  auto* level = dynamic_cast<TkxGridLevel*>(ARelation->Item());
-  return level ? level->CreateLinkedGridView(ARelation, ARecordIndex) : nullptr;
+  return TkxGridDataControllerViewAnswers::CreateDetailLinkObject(ARelation, ARecordIndex);
 }
 
 TkxCustomDataController* TkxGridDataController::GetDetailDataControllerByLinkObject(
     TObject* ALinkObject) {
-  auto* view = dynamic_cast<TkxCustomGridView*>(ALinkObject);
-  return view ? view->DataController() : nullptr;
+  return TkxGridDataControllerViewAnswers::GetDetailDataControllerByLinkObject(ALinkObject);
 }
 
 AnsiString TkxGridDataController::GetDisplayText(int ARecordIndex, int AItemIndex) {
   AnsiString text;
-  TkxCustomGridTableView* view = GridView();
-  if (view && view->DoGetDisplayText(ARecordIndex, AItemIndex, text)) return text;
+  if (TkxGridDataControllerViewAnswers::GetDisplayText(GridView(), ARecordIndex, AItemIndex, text))
+    return text;
   return TkxDataController::GetDisplayText(ARecordIndex, AItemIndex);
 }
 
 AnsiString TkxGridDataController::GetItemDisplayName(int AItemIndex) {
-  TkxCustomGridTableView* view = GridView();
-  return view ? view->Items(AItemIndex)->Caption() : AnsiString();
+  return TkxGridDataControllerViewAnswers::GetItemDisplayName(GridView(), AItemIndex);
 }
 
 TObject* TkxGridDataController::GetItem(int AIndex) {
@@ -451,33 +438,21 @@ TObject* TkxGridDataController::GetItem(int AIndex) {
 
 bool TkxGridDataController::GetItemSortByDisplayText(int AItemIndex, bool ADefault) {
   (void)ADefault;
-  TkxCustomGridTableView* view = GridView();
-  if (!view) return false;
-  TkxCustomGridTableItem* item = view->Items(AItemIndex);
-  return item->PropertiesSortByDisplayText() || static_cast<bool>(item->OnGetDisplayText);
+  return TkxGridDataControllerViewAnswers::GetItemSortByDisplayText(GridView(), AItemIndex);
 }
 
 int TkxGridDataController::GetItemValueSource(int AItemIndex) {
-  TkxCustomGridTableView* view = GridView();
-  if (!view) return 0;
-  TkxCustomGridTableItem* item = view->Items(AItemIndex);
-  return item->GetProperties() ? item->PropertiesValueSource() : 0;
+  return TkxGridDataControllerViewAnswers::GetItemValueSource(GridView(), AItemIndex);
 }
 
 void TkxGridDataController::FocusItem(int AItemIndex, bool& ADone) {
   TkxDataController::FocusItem(AItemIndex, ADone);
-  TkxCustomGridTableView* view = GridView();
-  if (!view || AItemIndex < 0 || AItemIndex >= view->ItemCount()) return;
-  TkxCustomGridTableItem* item = view->Items(AItemIndex);
-  item->SetEditing(true);
-  ADone = item->Editing();
+  TkxGridDataControllerViewAnswers::FocusItem(GridView(), AItemIndex, ADone);
 }
 
 void TkxGridDataController::DoUpdateData() {
   TkxDataController::DoUpdateData();
-  TkxCustomGridTableView* view = GridView();
-  if (TkxCustomGridTableController* controller = view ? view->TableController() : nullptr)
-    controller->EditingController()->UpdateValue();
+  TkxGridDataControllerViewAnswers::DoUpdateData(GridView());
 }
 
 TClass TkxGridDataController::GetItemDataBindingClass() {
@@ -489,31 +464,116 @@ TClass TkxGridDataController::GetDefaultValuesProviderClass() {
 }
 
 bool TkxGridDataController::GetNavigatorIsBof() {
-  TkxCustomGridTableView* view = GridView();
-  TkxCustomGridTableController* controller = view ? view->TableController() : nullptr;
-  TkxCustomGridRecord* focused = controller ? controller->FocusedRecord() : nullptr;
-  return !focused || !controller->FindNextRecord(focused, false);
+  return TkxGridDataControllerViewAnswers::GetNavigatorIsBof(GridView());
 }
 
 bool TkxGridDataController::GetNavigatorIsEof() {
-  TkxCustomGridTableView* view = GridView();
-  TkxCustomGridTableController* controller = view ? view->TableController() : nullptr;
-  TkxCustomGridRecord* focused = controller ? controller->FocusedRecord() : nullptr;
-  return !focused || !controller->FindNextRecord(focused, true);
+  return TkxGridDataControllerViewAnswers::GetNavigatorIsEof(GridView());
 }
 
 TkxCustomGridView* TkxGridDataController::GetOwnerView() { return GridView(); }
 
-TkxFilterCriteriaItem* TkxGridDataController::AddItemFilter(TkxFilterCriteriaItemList* AParent,
-                                                            TkxCustomGridTableItem* AItem,
-                                                            TkxFilterOperatorKind AOperatorKind,
-                                                            const Variant& AValue,
-                                                            AnsiString ADisplayText,
-                                                            bool AReplaceExisting) {
-  if (ADisplayText.empty()) ADisplayText = AValue.IsNull() ? AnsiString() : VarToStr(AValue);
-  if (AItem->OnGetFilterDisplayText) AItem->OnGetFilterDisplayText(AItem, AValue, ADisplayText);
-  if (AReplaceExisting) Filter()->RemoveItemByItemLink(AItem);
-  return Filter()->AddItem(AParent, AItem, AOperatorKind, AValue, ADisplayText);
+// ---------------------------------------------------------------------------
+// TkxGridDataControllerViewAnswers
+
+bool TkxGridDataControllerViewAnswers::CanSelectRow(TkxCustomDataController* ADataController,
+                                                    TkxCustomGridTableView* AView,
+                                                    int ARowIndex) {
+  if (!AView) return true;
+  bool valid = ARowIndex >= 0 && ARowIndex < ADataController->GetRowCount();
+  return AView->CanSelectRecord(valid ? ADataController->GetRowInfo(ARowIndex).RecordIndex : -1);
+}
+
+void TkxGridDataControllerViewAnswers::ValueTypeClassChanged(TkxCustomGridTableView* AView,
+                                                             int AItemIndex) {
+  if (AView && AItemIndex >= 0 && AItemIndex < AView->ItemCount())
+    AView->Items(AItemIndex)->ValueTypeClassChanged();
+}
+
+int TkxGridDataControllerViewAnswers::GetDefaultActiveRelationIndex(
+    TkxCustomGridTableView* AView) {
+  TkxGridLevel* level = AView ? AView->Level() : nullptr;
+  if (!level) return -1;
+  for (int i = 0; i < level->Count(); ++i)
+    if (level->Items(i)->IsActive()) return i;
+  return -1;
+}
+
+int TkxGridDataControllerViewAnswers::GetItemID(TObject* AItem) {
+  auto* item = dynamic_cast<TkxCustomGridTableItem*>(AItem);
+  return item ? item->ID() : -1;
+}
+
+TCollectionItemClass TkxGridDataControllerViewAnswers::GetSummaryItemClass(
+    TkxCustomGridTableView* AView) {
+  return AView ? AView->GetSummaryItemClass() : nullptr;
+}
+
+TCollectionItemClass TkxGridDataControllerViewAnswers::GetSummaryGroupItemLinkClass(
+    TkxCustomGridTableView* AView) {
+  return AView ? AView->GetSummaryGroupItemLinkClass() : nullptr;
+}
+
+TObject* TkxGridDataControllerViewAnswers::CreateDetailLinkObject(
+    TkxCustomDataRelation* ARelation, int ARecordIndex) {
+  auto* level = dynamic_cast<TkxGridLevel*>(ARelation->Item());
+  return level ? level->CreateLinkedGridView(ARelation, ARecordIndex) : nullptr;
+}
+
+TkxCustomDataController* TkxGridDataControllerViewAnswers::GetDetailDataControllerByLinkObject(
+    TObject* ALinkObject) {
+  auto* view = dynamic_cast<TkxCustomGridView*>(ALinkObject);
+  return view ? view->DataController() : nullptr;
+}
+
+bool TkxGridDataControllerViewAnswers::GetDisplayText(TkxCustomGridTableView* AView,
+                                                      int ARecordIndex, int AItemIndex,
+                                                      AnsiString& AText) {
+  return AView && AView->DoGetDisplayText(ARecordIndex, AItemIndex, AText);
+}
+
+AnsiString TkxGridDataControllerViewAnswers::GetItemDisplayName(TkxCustomGridTableView* AView,
+                                                                int AItemIndex) {
+  return AView ? AView->Items(AItemIndex)->Caption() : AnsiString();
+}
+
+bool TkxGridDataControllerViewAnswers::GetItemSortByDisplayText(TkxCustomGridTableView* AView,
+                                                                int AItemIndex) {
+  if (!AView) return false;
+  TkxCustomGridTableItem* item = AView->Items(AItemIndex);
+  return item->PropertiesSortByDisplayText() || static_cast<bool>(item->OnGetDisplayText);
+}
+
+int TkxGridDataControllerViewAnswers::GetItemValueSource(TkxCustomGridTableView* AView,
+                                                         int AItemIndex) {
+  if (!AView) return 0;
+  TkxCustomGridTableItem* item = AView->Items(AItemIndex);
+  return item->GetProperties() ? item->PropertiesValueSource() : 0;
+}
+
+void TkxGridDataControllerViewAnswers::FocusItem(TkxCustomGridTableView* AView, int AItemIndex,
+                                                 bool& ADone) {
+  if (!AView || AItemIndex < 0 || AItemIndex >= AView->ItemCount()) return;
+  TkxCustomGridTableItem* item = AView->Items(AItemIndex);
+  item->SetEditing(true);
+  ADone = item->Editing();
+}
+
+void TkxGridDataControllerViewAnswers::DoUpdateData(TkxCustomGridTableView* AView) {
+  if (TkxCustomGridTableController* controller = AView ? AView->TableController() : nullptr)
+    controller->EditingController()->UpdateValue();
+}
+
+bool TkxGridDataControllerViewAnswers::GetNavigatorIsBof(TkxCustomGridTableView* AView) {
+  TkxCustomGridTableController* controller = AView ? AView->TableController() : nullptr;
+  TkxCustomGridRecord* focused = controller ? controller->FocusedRecord() : nullptr;
+  return !focused || !controller->FindNextRecord(focused, false);
+}
+
+bool TkxGridDataControllerViewAnswers::GetNavigatorIsEof(TkxCustomGridTableView* AView) {
+  TkxCustomGridTableController* controller = AView ? AView->TableController() : nullptr;
+  TkxCustomGridRecord* focused = controller ? controller->FocusedRecord() : nullptr;
+  return !focused || !controller->FindNextRecord(focused, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,6 +595,13 @@ TkxGridItemDataBinding::TkxGridItemDataBinding(TkxCustomGridTableItem* AItem) : 
 }
 
 TkxGridItemDataBinding::~TkxGridItemDataBinding() { provider_->Free(); }
+
+void TkxGridItemDataBinding::SetDefaultValuesProvider(
+    TkxCustomEditDefaultValuesProvider* AProvider) {
+  if (!AProvider || AProvider == provider_) return;
+  provider_->Free();
+  provider_ = AProvider;
+}
 
 TPersistent* TkxGridItemDataBinding::GetOwner() { return item_; }
 
@@ -591,8 +658,14 @@ TkxFilterCriteriaItem* TkxGridItemDataBinding::AddFilterItem(TkxFilterCriteriaIt
                                                              const Variant& AValue,
                                                              const AnsiString& ADisplayText,
                                                              bool AReplaceExisting) {
-  TkxGridDataController* dc = item_->GridView()->GridDataController();
-  return dc->AddItemFilter(AParent, item_, AOperatorKind, AValue, ADisplayText, AReplaceExisting);
+  TkxDataFilterCriteria* filter = Filter();
+  if (!filter) return nullptr;
+  // An empty text becomes the value's.
+  AnsiString text = ADisplayText;
+  if (text.empty()) text = AValue.IsNull() ? AnsiString() : VarToStr(AValue);
+  if (item_->OnGetFilterDisplayText) item_->OnGetFilterDisplayText(item_, AValue, text);
+  if (AReplaceExisting) filter->RemoveItemByItemLink(item_);
+  return filter->AddItem(AParent, item_, AOperatorKind, AValue, text);
 }
 
 void TkxGridItemDataBinding::GetFilterStrings(TStrings* AStrings,

@@ -229,9 +229,12 @@ class TkxGridFocusedRecordChange : public TkxCustomGridViewChange {
 
 class TkxGridDefaultValuesProvider;
 
-// What the views and their controllers ask of a grid data controller.
+// What the views and their controllers ask of a grid data controller. The
+// scrolling members answer false (-1 for numbers) when they did nothing, and
+// the filter property members false for a name they do not know.
 struct IkxGridDataController : IInterface {
   KL_INTERFACE_ID(IkxGridDataController, "{5B2E7C1A-3F64-4D8B-9A21-7C0E4B6D2F13}")
+  // Sizes the grid-mode buffer anew from the view's layout.
   virtual void UpdateGridModeBufferCount() = 0;
   virtual bool DoScroll(bool AForward) = 0;
   virtual bool DoScrollPage(bool AForward) = 0;
@@ -239,10 +242,10 @@ struct IkxGridDataController : IInterface {
   virtual TClass GetDefaultValuesProviderClass() = 0;
   virtual bool GetNavigatorIsBof() = 0;
   virtual bool GetNavigatorIsEof() = 0;
-  virtual bool GetFilterPropertyValue() = 0;
+  virtual bool GetFilterPropertyValue(const AnsiString& AName, Variant& AValue) = 0;
   virtual int GetScrollBarPosition() = 0;
   virtual int GetScrollBarRecordCount() = 0;
-  virtual bool GetScrollBarDataMode() = 0;
+  virtual bool SetFilterPropertyValue(const AnsiString& AName, const Variant& AValue) = 0;
   virtual bool SetScrollBarPosition(int AValue) = 0;
 
  protected:
@@ -252,7 +255,8 @@ struct IkxGridDataController : IInterface {
 // The grid view behind a data controller.
 struct IkxGridDataControllerOwner : IInterface {
   KL_INTERFACE_ID(IkxGridDataControllerOwner, "{9D41A6E2-0C5B-4F37-8E19-2A6B3C7D5E84}")
-  virtual void OwnerNotification() = 0;
+  // Adds the components the controller links the view to (each once).
+  virtual void AddLinkedComponents(TList* AList) = 0;
   virtual TkxCustomGridView* GetOwnerView() = 0;
 
  protected:
@@ -292,20 +296,43 @@ class TkxGridDataController : public TkxDataController,
   TClass GetDefaultValuesProviderClass() override;
   bool GetNavigatorIsBof() override;
   bool GetNavigatorIsEof() override;
-  bool GetFilterPropertyValue() override { return false; }
+  bool GetFilterPropertyValue(const AnsiString& AName, Variant& AValue) override {
+    return (void)AName, (void)AValue, false;
+  }
   int GetScrollBarPosition() override { return -1; }
   int GetScrollBarRecordCount() override { return -1; }
-  bool GetScrollBarDataMode() override { return false; }
+  bool SetFilterPropertyValue(const AnsiString& AName, const Variant& AValue) override {
+    return (void)AName, (void)AValue, false;
+  }
   bool SetScrollBarPosition(int AValue) override { return (void)AValue, false; }
   // The second interface.
-  void OwnerNotification() override {}
+  void AddLinkedComponents(TList* AList) override { (void)AList; }
   TkxCustomGridView* GetOwnerView() override;
+};
 
-  // A filter condition on AItem; an empty text becomes the value's.
-  TkxFilterCriteriaItem* AddItemFilter(TkxFilterCriteriaItemList* AParent,
-                                       TkxCustomGridTableItem* AItem,
-                                       TkxFilterOperatorKind AOperatorKind, const Variant& AValue,
-                                       AnsiString ADisplayText, bool AReplaceExisting);
+// The answers every grid data controller takes from its view (nil: the view
+// is gone or not yet there); the plain and the dataset-bound grid data
+// controllers pass their slots here, so that both ask the view alike.
+struct TkxGridDataControllerViewAnswers {
+  static bool CanSelectRow(TkxCustomDataController* ADataController,
+                           TkxCustomGridTableView* AView, int ARowIndex);
+  static void ValueTypeClassChanged(TkxCustomGridTableView* AView, int AItemIndex);
+  static int GetDefaultActiveRelationIndex(TkxCustomGridTableView* AView);
+  static int GetItemID(TObject* AItem);
+  static TCollectionItemClass GetSummaryItemClass(TkxCustomGridTableView* AView);
+  static TCollectionItemClass GetSummaryGroupItemLinkClass(TkxCustomGridTableView* AView);
+  static TObject* CreateDetailLinkObject(TkxCustomDataRelation* ARelation, int ARecordIndex);
+  static TkxCustomDataController* GetDetailDataControllerByLinkObject(TObject* ALinkObject);
+  // False leaves the text to the data controller.
+  static bool GetDisplayText(TkxCustomGridTableView* AView, int ARecordIndex, int AItemIndex,
+                             AnsiString& AText);
+  static AnsiString GetItemDisplayName(TkxCustomGridTableView* AView, int AItemIndex);
+  static bool GetItemSortByDisplayText(TkxCustomGridTableView* AView, int AItemIndex);
+  static int GetItemValueSource(TkxCustomGridTableView* AView, int AItemIndex);
+  static void FocusItem(TkxCustomGridTableView* AView, int AItemIndex, bool& ADone);
+  static void DoUpdateData(TkxCustomGridTableView* AView);
+  static bool GetNavigatorIsBof(TkxCustomGridTableView* AView);
+  static bool GetNavigatorIsEof(TkxCustomGridTableView* AView);
 };
 
 // ---------------------------------------------------------------------------
@@ -369,13 +396,18 @@ class TkxGridItemDataBinding : public TPersistent {
   // Strings get the display text of each distinct value, the entry as object.
   void GetFilterStrings(TStrings* AStrings, TkxDataFilterValueList* AValueList);
   IkxEditDefaultValuesProvider* GetDefaultValuesProviderInterface();
-  TkxGridDefaultValuesProvider* DefaultValuesProvider() const { return provider_; }
+  TkxCustomEditDefaultValuesProvider* DefaultValuesProvider() const { return provider_; }
   TObject* Data() const { return data_; }
   void SetData(TObject* Value) { data_ = Value; }
 
+ protected:
+  // A descendant's own provider takes the place of the plain one (which is
+  // freed); only while the binding is made, before any editor asks it.
+  void SetDefaultValuesProvider(TkxCustomEditDefaultValuesProvider* AProvider);
+
  private:
   TObject* data_ = nullptr;
-  TkxGridDefaultValuesProvider* provider_;
+  TkxCustomEditDefaultValuesProvider* provider_;
   TkxCustomGridTableItem* item_;
 };
 
@@ -629,6 +661,11 @@ class TkxCustomGridTableItem : public TComponent,
   int GroupIndex();
   void SetGroupIndex(int Value);
   bool VisibleBeforeGrouping() const { return visibleBeforeGrouping_; }
+  // The sort index a restored layout gave the item (-1: none), applied again
+  // once every item is restored: items come back in the storage's order,
+  // not in their sorting order.
+  int RestoredSortIndex() const { return restoredSortIndex_; }
+  void SetRestoredSortIndex(int Value) { restoredSortIndex_ = Value; }
   TkxCustomGridTableItemCustomOptions* Options() const { return options_; }
   TkxCustomGridTableItemOptions* TableOptions() const;
   TkxCustomGridTableItemStyles* Styles() const { return styles_; }
@@ -711,6 +748,7 @@ class TkxCustomGridTableItem : public TComponent,
   // The view makes an item visible when it adds it.
   bool visible_ = false;
   bool visibleBeforeGrouping_ = false;
+  int restoredSortIndex_ = -1;
   int width_ = 0;
 };
 
@@ -1442,6 +1480,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   bool IsControlFocused() override;
   bool IsDetailVisible(TkxCustomGridView* ADetail) override;
   void RestoreDefaults() override;
+  // The restored sort indexes again, in their order.
+  void AfterRestoreLayout() override;
   void SetName(const AnsiString& NewName) override;
   // A streamed item's order is its index.
   void SetChildOrder(TComponent* AChild, int AOrder) override;
@@ -1501,6 +1541,9 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   TkxCustomGridTableController* TableController() const { return GetController(); }
   TkxCustomGridTableViewData* TableViewData() const { return GetViewData(); }
   TkxGridDataController* GridDataController() { return GetDataController(); }
+  // The grid data controller interface of whatever data controller the view
+  // has (plain or dataset-bound), nil when it has none.
+  IkxGridDataController* DataControllerIntf();
 
   // Own option objects.
   TkxCustomGridTableFiltering* Filtering() const { return filtering_; }

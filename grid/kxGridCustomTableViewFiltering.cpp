@@ -69,7 +69,7 @@ bool IsComplexFilter(TkxFilterCriteria* AFilter) {
 
 void TkxCustomGridTableFiltering::RunCustomizeDialog(TkxCustomGridTableItem* AItem) {
   TkxCustomGridTableView* view = GridView();
-  TkxGridDataController* dc = view->GetDataController();
+  TkxCustomDataController* dc = view->DataController();
   if (!dc) return;
   TkxCustomGrid* grid = view->Grid();
   TkxLookAndFeel* lookAndFeel = grid ? grid->LookAndFeel() : nullptr;

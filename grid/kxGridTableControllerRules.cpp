@@ -143,7 +143,7 @@ int TkxCustomGridTableController::GetScrollBarOffsetEnd() {
 }
 
 int TkxCustomGridTableController::GetScrollBarPosition() {
-  if (TkxGridDataController* dc = GridView()->GridDataController()) {
+  if (IkxGridDataController* dc = GridView()->DataControllerIntf()) {
     int pos = dc->GetScrollBarPosition();
     if (pos != -1) return pos;
   }
@@ -151,7 +151,7 @@ int TkxCustomGridTableController::GetScrollBarPosition() {
 }
 
 int TkxCustomGridTableController::GetScrollBarRecordCount() {
-  if (TkxGridDataController* dc = GridView()->GridDataController()) {
+  if (IkxGridDataController* dc = GridView()->DataControllerIntf()) {
     int count = dc->GetScrollBarRecordCount();
     if (count != -1) return count;
   }
@@ -159,7 +159,7 @@ int TkxCustomGridTableController::GetScrollBarRecordCount() {
 }
 
 void TkxCustomGridTableController::SetScrollBarPosition(int Value) {
-  if (TkxGridDataController* dc = GridView()->GridDataController())
+  if (IkxGridDataController* dc = GridView()->DataControllerIntf())
     if (dc->SetScrollBarPosition(Value)) return;
   TkxCustomDataController* dc = GetDataController();
   if (dc && dc->IsGridMode())
@@ -169,7 +169,7 @@ void TkxCustomGridTableController::SetScrollBarPosition(int Value) {
 }
 
 void TkxCustomGridTableController::ScrollPage(bool AForward) {
-  if (TkxGridDataController* dc = GridView()->GridDataController())
+  if (IkxGridDataController* dc = GridView()->DataControllerIntf())
     if (dc->DoScrollPage(AForward)) return;
   if (AForward)
     ScrollPageDown();
@@ -178,7 +178,7 @@ void TkxCustomGridTableController::ScrollPage(bool AForward) {
 }
 
 void TkxCustomGridTableController::ScrollRecords(bool AForward, int ACount) {
-  if (TkxGridDataController* dc = GridView()->GridDataController())
+  if (IkxGridDataController* dc = GridView()->DataControllerIntf())
     if (dc->DoScroll(AForward)) return;
   SetTopRecordIndexChecked(topRecordIndex_ + (AForward ? ACount : -ACount));
 }
@@ -264,7 +264,7 @@ void TkxCustomGridTableController::GridModeTimerHandler(TObject* Sender) {
   if (!vi || vi->Bounds.IsEmpty()) return;
   gridModeBufferCountUpdatePending_ = false;
   FreeAndNil(gridModeTimer_);
-  if (TkxGridDataController* dc = GridView()->GridDataController()) dc->UpdateGridModeBufferCount();
+  if (IkxGridDataController* dc = GridView()->DataControllerIntf()) dc->UpdateGridModeBufferCount();
 }
 
 // ---------------------------------------------------------------------------

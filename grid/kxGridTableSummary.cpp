@@ -6,17 +6,12 @@ namespace {
 
 const char kColumnName[] = "Column";
 
-// The published names; "Column" among them, last, whatever the table's order.
-void AddStoredNames(TObject* AObject, TStrings* AProperties) {
-  for (PPropInfo p : GetPropList(AObject))
-    if (p->PropType()->Kind != tkMethod && AnsiString(p->Name) != kColumnName)
-      AProperties->Add(p->Name);
-  AProperties->Add(kColumnName);
-}
-
 TkxCustomGridTableView* ViewOf(TkxCustomDataController* AController) {
-  auto* dc = dynamic_cast<TkxGridDataController*>(AController);
-  return dc ? dc->GridView() : nullptr;
+  IkxGridDataControllerOwner* owner = nullptr;
+  if (!AController ||
+      !AController->GetInterface(IkxGridDataControllerOwner::IID, reinterpret_cast<void**>(&owner)))
+    return nullptr;
+  return dynamic_cast<TkxCustomGridTableView*>(owner->GetOwnerView());
 }
 
 // The item of the view with that name; nil for a name no item has.
@@ -28,11 +23,26 @@ TkxGridColumn* FindColumn(TkxCustomGridTableView* AView, const AnsiString& AName
   return nullptr;
 }
 
-void GetColumnValue(TkxGridColumn* AColumn, const AnsiString& AName, Variant& AValue) {
+}  // namespace
+
+// The published names; "Column" among them, last, whatever the table's order.
+void GridSummaryStoredNames(TObject* AObject, TStrings* AProperties) {
+  for (PPropInfo p : GetPropList(AObject))
+    if (p->PropType()->Kind != tkMethod && AnsiString(p->Name) != kColumnName)
+      AProperties->Add(p->Name);
+  AProperties->Add(kColumnName);
+}
+
+void GridSummaryColumnValue(TkxGridColumn* AColumn, const AnsiString& AName, Variant& AValue) {
   if (AName == kColumnName) AValue = Variant(AColumn ? AColumn->Name() : AnsiString());
 }
 
-}  // namespace
+bool GridSummaryFindColumn(TkxCustomDataController* AController, const AnsiString& AName,
+                           const Variant& AValue, TkxGridColumn*& AColumn) {
+  if (AName != kColumnName) return false;
+  AColumn = FindColumn(ViewOf(AController), VarToStr(AValue));
+  return true;
+}
 
 const TPropTable& TkxGridTableSummaryItem::PublishedProperties() {
   using S = TkxGridTableSummaryItem;
@@ -53,28 +63,30 @@ const TPropTable& TkxGridTableSummaryGroupItemLink::PublishedProperties() {
 }
 
 bool TkxGridTableSummaryItem::GetProperties(TStrings* AProperties) {
-  AddStoredNames(this, AProperties);
+  GridSummaryStoredNames(this, AProperties);
   return true;
 }
 
 void TkxGridTableSummaryItem::GetPropertyValue(const AnsiString& Name, Variant& Value) {
-  GetColumnValue(Column(), Name, Value);
+  GridSummaryColumnValue(Column(), Name, Value);
 }
 
 void TkxGridTableSummaryItem::SetPropertyValue(const AnsiString& Name, const Variant& Value) {
-  if (Name == kColumnName) SetColumn(FindColumn(ViewOf(GetDataController()), VarToStr(Value)));
+  TkxGridColumn* column = nullptr;
+  if (GridSummaryFindColumn(GetDataController(), Name, Value, column)) SetColumn(column);
 }
 
 bool TkxGridTableSummaryGroupItemLink::GetProperties(TStrings* AProperties) {
-  AddStoredNames(this, AProperties);
+  GridSummaryStoredNames(this, AProperties);
   return true;
 }
 
 void TkxGridTableSummaryGroupItemLink::GetPropertyValue(const AnsiString& Name, Variant& Value) {
-  GetColumnValue(Column(), Name, Value);
+  GridSummaryColumnValue(Column(), Name, Value);
 }
 
 void TkxGridTableSummaryGroupItemLink::SetPropertyValue(const AnsiString& Name,
                                                         const Variant& Value) {
-  if (Name == kColumnName) SetColumn(FindColumn(ViewOf(GetDataController()), VarToStr(Value)));
+  TkxGridColumn* column = nullptr;
+  if (GridSummaryFindColumn(GetDataController(), Name, Value, column)) SetColumn(column);
 }

@@ -729,7 +729,15 @@ class TkxGridTableSummaryGroupItemLink : public TkxDataSummaryGroupItemLink,
   TkxGridColumn* Column();
   void SetColumn(TkxGridColumn* Value);
 };
-#undef KX_GRID_SUMMARY_COLUMN_STORING
+
+// The stored-layout answers of the summary classes above (and of the
+// dataset-bound view's summary item): the published names with "Column" last,
+// the column's name, and the column found by name among the controller's view.
+void GridSummaryStoredNames(TObject* AObject, TStrings* AProperties);
+void GridSummaryColumnValue(TkxGridColumn* AColumn, const AnsiString& AName, Variant& AValue);
+// The column a stored "Column" value names (nil for none); false for another name.
+bool GridSummaryFindColumn(TkxCustomDataController* AController, const AnsiString& AName,
+                           const Variant& AValue, TkxGridColumn*& AColumn);
 
 // ---------------------------------------------------------------------------
 // Columns

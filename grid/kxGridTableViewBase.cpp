@@ -58,7 +58,7 @@ int TkxCustomGridTableFiltering::GetMaxDropDownCount(int ACount) {
 }
 
 void TkxCustomGridTableFiltering::FilterApplied() {
-  if (TkxGridDataController* dc = GridView()->GetDataController()) dc->Filter()->SetActive(true);
+  if (TkxCustomDataController* dc = GridView()->DataController()) dc->Filter()->SetActive(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -636,10 +636,14 @@ void TkxCustomGridTableView::RefreshVisibleItemsList() {
     if (item->Visible()) visibleItems_.push_back(item);
 }
 
-bool TkxCustomGridTableView::IsDataNavigatorSupported() {
+bool TkxCustomGridTableView::IsDataNavigatorSupported() { return DataControllerIntf() != nullptr; }
+
+IkxGridDataController* TkxCustomGridTableView::DataControllerIntf() {
   IkxGridDataController* intf = nullptr;
   TkxCustomDataController* dc = DataController();
-  return dc && dc->GetInterface(IkxGridDataController::IID, reinterpret_cast<void**>(&intf));
+  return dc && dc->GetInterface(IkxGridDataController::IID, reinterpret_cast<void**>(&intf))
+             ? intf
+             : nullptr;
 }
 
 void TkxCustomGridTableView::DataChanged() {
@@ -821,6 +825,10 @@ bool TkxCustomGridTableView::IsMultiSelect() {
 
 void TkxCustomGridTableView::CollectLinkedComponents(TList* AList) {
   TkxCustomGridView::CollectLinkedComponents(AList);
+  IkxGridDataControllerOwner* owner = nullptr;
+  if (TkxCustomDataController* dc = DataController())
+    if (dc->GetInterface(IkxGridDataControllerOwner::IID, reinterpret_cast<void**>(&owner)))
+      owner->AddLinkedComponents(AList);
   for (TkxCustomGridTableItem* item : items_)
     if (TkxCustomGridTableItemStyles* styles = item->Styles()) styles->GetLinkedComponents(AList);
 }
@@ -925,6 +933,10 @@ void TkxCustomGridTableView::GetStoredPropertyValue(const AnsiString& AName, Var
     AValue = StoredSetText(dc->Summary()->Options(), kSummaryOptionNames);
     return;
   }
+  // The filter settings only a kind of data controller has ("FilterAutoDataSetFilter").
+  if (IkxGridDataController* intf = StorageOptions().Contains(gsoUseFilter) ? DataControllerIntf()
+                                                                            : nullptr)
+    if (intf->GetFilterPropertyValue(AName, AValue)) return;
   TkxCustomGridView::GetStoredPropertyValue(AName, AValue);
 }
 
@@ -1005,6 +1017,9 @@ void TkxCustomGridTableView::SetStoredPropertyValue(const AnsiString& AName,
         StoredSetFromText<TkxSummaryOption>(VarToStr(AValue), kSummaryOptionNames));
     return;
   }
+  if (IkxGridDataController* intf = StorageOptions().Contains(gsoUseFilter) ? DataControllerIntf()
+                                                                            : nullptr)
+    if (intf->SetFilterPropertyValue(AName, AValue)) return;
   TkxCustomGridView::SetStoredPropertyValue(AName, AValue);
 }
 
@@ -1056,6 +1071,21 @@ void TkxCustomGridTableView::GetStoredChildren(TStringList* AChildren) {
     addAll(groups->Items(g)->SummaryItems(), name + "_Item");
     addAll(groups->Items(g)->Links(), name + "_Link");
   }
+}
+
+void TkxCustomGridTableView::AfterRestoreLayout() {
+  TkxCustomGridView::AfterRestoreLayout();
+  std::vector<TkxCustomGridTableItem*> sorted;
+  for (TkxCustomGridTableItem* item : items_)
+    if (item->RestoredSortIndex() >= 0) sorted.push_back(item);
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) {
+    return a->RestoredSortIndex() < b->RestoredSortIndex();
+  });
+  for (TkxCustomGridTableItem* item : sorted) {
+    item->SetSortIndex(item->RestoredSortIndex());
+    item->SetRestoredSortIndex(-1);
+  }
+  for (TkxCustomGridTableItem* item : items_) item->SetRestoredSortIndex(-1);
 }
 
 bool TkxCustomGridTableView::GetTabStop() {
@@ -1376,12 +1406,12 @@ bool TkxCustomGridTableView::NavigatorCanInsert() {
 }
 
 bool TkxCustomGridTableView::NavigatorIsBof() {
-  TkxGridDataController* dc = GetDataController();
+  IkxGridDataController* dc = DataControllerIntf();
   return dc && dc->GetNavigatorIsBof();
 }
 
 bool TkxCustomGridTableView::NavigatorIsEof() {
-  TkxGridDataController* dc = GetDataController();
+  IkxGridDataController* dc = DataControllerIntf();
   return dc && dc->GetNavigatorIsEof();
 }
 

@@ -1,12 +1,15 @@
 // The grid family's demo program. Its one argument names the form to show:
 //   grid_demo.exe 145     a grid with three top levels on tabs at the left
+//   grid_demo.exe 160     a dataset-bound table view over an accounts table
 //   grid_demo.exe 163     a filter builder over a table view of four columns
 //   grid_demo.exe 158     a table view painted end to end, on the first of two level tabs
 //   grid_demo.exe 164     the custom filter dialog over a table view, for a
 //                         text column filtered by an OR pair
 #include "ClassRegistry.h"
+#include "DBTables.h"
 #include "DemoLauncher.h"
 #include "ExtCtrls.h"
+#include "GridDBDemo.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "kxContainer.h"
@@ -175,14 +178,22 @@ class TCustomFilterForm : public TForm {
 TCustomForm* CreateTableViewForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
+                                FormsUnit,          kxUxThemeUnit,     kxThemeManagerUnit,
+                                kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
+                                kxControlsUnit,     kxContainerUnit,   kxPopupWindowUnit,
+                                DBTablesUnit};
+  // The editors and their default items before the grid, as the program has them.
+  for (const TUnitEntry& unit : DBDemoEditorUnits()) units.push_back(unit);
+  for (const TUnitEntry& unit : {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit,
+                                 kxGridDBTableViewUnit, kxFilterValueContainerUnit,
+                                 kxFilterDialogUnit, kxFilterBuilderDialogUnit})
+    units.push_back(unit);
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
+                  {"160", "Dataset-bound table view", CreateDBAccountsForm},
                   {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>},
                   {"158", "Table view", CreateTableViewForm},
                   {"164", "Custom filter", CreateMainForm<TCustomFilterForm>}},
-                 {ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
-                  kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
-                  kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit, kxNavigatorUnit,
-                  kxGridTableViewUnit, kxFilterValueContainerUnit, kxRadioGroupUnit,
-                  kxFilterDialogUnit, kxFilterBuilderDialogUnit});
+                 units);
 }

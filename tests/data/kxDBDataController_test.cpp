@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Bde.h"
 #include "DBTables.h"
 #include "DataControllerFixture.h"
@@ -23,6 +25,19 @@ class TTestDBController : public TkxDBDataController {
     CheckItemRange(AItemIndex);
     return Fields()->Items(AItemIndex)->Item();
   }
+};
+
+// A grid's controller that notes each insert beginning or ending, with the
+// dataset's state at that moment.
+class TInsertWatchingController : public TTestDBController {
+  KL_CLASS(TInsertWatchingController, TTestDBController)
+ public:
+  using TTestDBController::TTestDBController;
+  void InsertOperationChanged() override {
+    TkxDBDataController::InsertOperationChanged();
+    States.push_back(DataSet()->State() == dsInsert ? "insert" : "other");
+  }
+  std::vector<std::string> States;
 };
 
 // The controller with no dataset, as a control owns it.
@@ -122,9 +137,10 @@ class DBDataControllerTest : public ::testing::Test {
   }
 
   // A controller with one item per field name, bound to the source.
-  TTestDBController* NewController(TDataSource* source, const std::vector<std::string>& names,
-                                   const AnsiString& keys) {
-    TTestDBController* dc = Create<TTestDBController>(owner_);
+  template <class C = TTestDBController>
+  C* NewController(TDataSource* source, const std::vector<std::string>& names,
+                   const AnsiString& keys) {
+    C* dc = Create<C>(owner_);
     controllers_.push_back(dc);
     for (std::size_t i = 0; i < names.size(); ++i) {
       TTestColumn* c = Create<TTestColumn>(static_cast<int>(i), names[i]);
@@ -229,6 +245,36 @@ TEST_F(DBDataControllerTest, EditingWritesToTheDatasetAndReloads) {
   TQuery* check = OpenQuery("select Description from Passwords where PasswordID = 1");
   EXPECT_EQ(check->FieldByName("Description")->AsString(), "Gmail 2");
   log->Free();
+}
+
+TEST_F(DBDataControllerTest, TheControllerHearsWhenAnInsertBeginsAndEnds) {
+  QueryCase c = DbcQuery("Passwords");
+  TQuery* q = OpenQuery(c.sql, {}, true);
+  auto* dc = NewController<TInsertWatchingController>(SourceOf(q), c.columns, "PasswordID");
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> states;
+  } steps[] = {
+      // Editing a record is no insert.
+      {"edit", [q] { q->Edit(); }, {}},
+      {"cancel the edit", [q] { q->Cancel(); }, {}},
+      {"insert in the dataset", [q] { q->Insert(); }, {"insert"}},
+      {"cancel the insert", [q] { q->Cancel(); }, {"insert", "other"}},
+      {"append through the controller", [dc] { dc->Append(); }, {"insert", "other", "insert"}},
+      {"post it",
+       [dc, q] {
+         q->FieldByName("Description")->SetAsString("New one");
+         q->FieldByName("GroupID")->SetAsInteger(1);
+         dc->Post();
+       },
+       {"insert", "other", "insert", "other"}},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(dc->States, step.states) << step.what;
+  }
+  EXPECT_EQ(q->State(), dsBrowse);
 }
 
 TEST_F(DBDataControllerTest, KeysFindAndLocateRecords) {

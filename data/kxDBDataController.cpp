@@ -1033,6 +1033,11 @@ Variant TkxDBDataController::GetFilterDataValue(int ARecordIndex, TkxCustomDataF
   return GetGroupValue(ARecordIndex, AField);
 }
 
+bool TkxDBDataController::IsFilterValueStored(TkxCustomDataField* AField) {
+  return !static_cast<TkxDBDataField*>(AField)->IsLookup() &&
+         TkxCustomDataController::IsFilterValueStored(AField);
+}
+
 bool TkxDBDataController::ExecuteAction(TObject* AAction) {
   if (TkxCustomDataController::ExecuteAction(AAction)) return true;
   auto* action = Is<TBasicAction>(AAction) ? static_cast<TBasicAction*>(AAction) : nullptr;

@@ -202,6 +202,8 @@ class TkxDBDataController : public TkxCustomDataController,
   AnsiString GetItemFilterName(TObject* AItem) override;
   Variant GetGroupValue(int ARecordIndex, TkxCustomDataField* AField) override;
   Variant GetFilterDataValue(int ARecordIndex, TkxCustomDataField* AField) override;
+  // Lookup fields filter by their group value.
+  bool IsFilterValueStored(TkxCustomDataField* AField) override;
   bool ExecuteAction(TObject* AAction) override;
   bool UpdateAction(TObject* AAction) override;
   TkxCustomDataRelationClass GetRelationClass() override;

@@ -453,6 +453,12 @@ Variant TkxCustomDataController::GetRecordValue(int ARecordIndex, TkxCustomDataF
   return def ? dataStorage_->GetValue(ARecordIndex, def) : Null();
 }
 
+bool TkxCustomDataController::IsFilterValueStored(TkxCustomDataField* AField) {
+  // As GetRecordValue decides for a record index of 0 and up.
+  if (IsProviderField(AField) && (IsProviderMode() || provider_->IsGridMode())) return false;
+  return AField->GetValueDef() != nullptr;
+}
+
 Variant TkxCustomDataController::GetRecordValuesByFields(
     int ARecordIndex, const std::vector<TkxCustomDataField*>& AFields) {
   if (AFields.empty()) return IsProviderMode() ? provider_->GetRecordId(ARecordIndex) : Null();

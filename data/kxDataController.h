@@ -425,6 +425,9 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   virtual Variant GetFilterDataValue(int ARecordIndex, TkxCustomDataField* AField) {
     return GetRecordValue(ARecordIndex, AField);
   }
+  // GetFilterDataValue of a record (not the new-item row) reads the field's
+  // value definition in the data storage.
+  virtual bool IsFilterValueStored(TkxCustomDataField* AField);
   virtual AnsiString GetItemDisplayName(int AItemIndex) {
     (void)AItemIndex;
     return AnsiString();

@@ -529,6 +529,11 @@ std::exception_ptr TkxCustomDataControllerInfo::RebuildRecordList() {
   std::vector<int> kept;
   kept.reserve(count);
   try {
+    // One pass: the filter may test its conditions on the stored values.
+    if (filtering) dc->Filter()->BeginMatching();
+    TkxFinally endMatching([&] {
+      if (filtering) dc->Filter()->EndMatching();
+    });
     for (int record = 0; record < count; ++record) {
       if (record != editing && ((incremental && !dc->IsRecordInIncrementalFilter(record)) ||
                                 (filtering && !dc->Filter()->IsRecordMatch(record)))) {

@@ -3,6 +3,7 @@
 #include "Filer.h"
 #include "kxDataConsts.h"
 #include "kxDataController.h"
+#include "kxDataFilterMatcher.h"
 
 TkxDataFilterCriteria* TkxDataFilterCriteriaMeta::Create(
     TkxCustomDataController* ADataController) const {
@@ -49,6 +50,23 @@ const TPropTable& TkxDataFilterCriteria::PublishedProperties() {
   };
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
+}
+
+TkxDataFilterCriteria::TkxDataFilterCriteria(TkxCustomDataController* ADataController)
+    : dataController_(ADataController) {}
+
+TkxDataFilterCriteria::~TkxDataFilterCriteria() = default;
+
+void TkxDataFilterCriteria::BeginMatching() {
+  matcher_ = std::make_unique<TkxDataFilterMatcher>(this);
+}
+
+void TkxDataFilterCriteria::EndMatching() { matcher_.reset(); }
+
+bool TkxDataFilterCriteria::IsItemMatch(TkxFilterCriteriaItem* AItem, int ARecordIndex) {
+  bool result;
+  if (matcher_ && matcher_->Match(AItem, ARecordIndex, result)) return result;
+  return TkxFilterCriteria::IsItemMatch(AItem, ARecordIndex);
 }
 
 void TkxDataFilterCriteria::BeforeDestruction() {

@@ -4,7 +4,11 @@
 // refilter when they change.
 #pragma once
 
+#include <memory>
+
 #include "kxFilter.h"
+
+class TkxDataFilterMatcher;
 
 class TkxCustomDataController;
 class TkxCustomDataField;
@@ -61,8 +65,8 @@ class TkxDataFilterCriteria : public TkxFilterCriteria {
   KL_CLASS_META(TkxDataFilterCriteria, TkxFilterCriteria, TkxDataFilterCriteriaMeta)
   KL_PUBLISHED()
  public:
-  explicit TkxDataFilterCriteria(TkxCustomDataController* ADataController)
-      : dataController_(ADataController) {}
+  explicit TkxDataFilterCriteria(TkxCustomDataController* ADataController);
+  ~TkxDataFilterCriteria() override;
   // Goes inactive first.
   void BeforeDestruction() override;
 
@@ -86,6 +90,12 @@ class TkxDataFilterCriteria : public TkxFilterCriteria {
   void RemoveItemByItemLink(TObject* AItemLink) override;
   // Active, not empty, and the controller not in grid mode.
   virtual bool IsFiltering();
+  // A filtering pass over the controller's records: in between, neither the
+  // conditions nor the records change, and conditions on stored values are
+  // tested on them in place (kxDataFilterMatcher.h).
+  void BeginMatching();
+  void EndMatching();
+  bool IsItemMatch(TkxFilterCriteriaItem* AItem, int ARecordIndex) override;
 
   TkxCustomDataController* DataController() const { return dataController_; }
   bool Active() const { return active_; }
@@ -101,6 +111,7 @@ class TkxDataFilterCriteria : public TkxFilterCriteria {
   void WriteCriteria(TStream* AStream) { WriteData(AStream); }
 
   TkxCustomDataController* dataController_;
+  std::unique_ptr<TkxDataFilterMatcher> matcher_;
   bool active_ = false;
   bool destroying_ = false;
 };

@@ -1184,36 +1184,23 @@ bool TkxFilterCriteria::IsRecordMatch(int ARecordIndex) {
 }
 
 bool TkxFilterCriteria::EvaluateList(TkxFilterCriteriaItemList* AList, int ARecordIndex) {
-  bool result = true;
-  TkxFilterBoolOperatorKind kind = AList->BoolOperatorKind();
+  // AND fails at the first entry that fails, OR holds at the first that
+  // holds; the NOT joins negate that answer. An empty list holds.
+  const TkxFilterBoolOperatorKind kind = AList->BoolOperatorKind();
+  const bool negated = kind == fboNotAnd || kind == fboNotOr;
+  const bool decidedBy = kind == fboOr || kind == fboNotOr;
+  if (AList->Count() == 0) return true;
   for (int i = 0; i < AList->Count(); ++i) {
     TkxCustomFilterCriteriaItem* child = AList->Items(i);
-    bool r = child->IsItemList()
-                 ? EvaluateList(static_cast<TkxFilterCriteriaItemList*>(child), ARecordIndex)
-                 : EvaluateItem(static_cast<TkxFilterCriteriaItem*>(child), ARecordIndex);
-    if (i == 0) {
-      result = (kind == fboAnd || kind == fboOr) ? r : !r;
-    } else {
-      switch (kind) {
-        case fboAnd:
-          result = result && r;
-          break;
-        case fboOr:
-          result = result || r;
-          break;
-        case fboNotAnd:
-          result = result || !r;
-          break;
-        case fboNotOr:
-          result = result && !r;
-          break;
-      }
-    }
+    const bool r = child->IsItemList()
+                       ? EvaluateList(static_cast<TkxFilterCriteriaItemList*>(child), ARecordIndex)
+                       : IsItemMatch(static_cast<TkxFilterCriteriaItem*>(child), ARecordIndex);
+    if (r == decidedBy) return decidedBy != negated;
   }
-  return result;
+  return decidedBy == negated;
 }
 
-bool TkxFilterCriteria::EvaluateItem(TkxFilterCriteriaItem* AItem, int ARecordIndex) {
+bool TkxFilterCriteria::IsItemMatch(TkxFilterCriteriaItem* AItem, int ARecordIndex) {
   try {
     Variant d, v;
     PrepareCompareValue(AItem->GetDataValue(ARecordIndex), d);

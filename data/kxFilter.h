@@ -705,7 +705,13 @@ class TkxFilterCriteria : public TPersistent {
   // Frees every root entry, last first; the root joins with AND again.
   void Clear();
   virtual void RemoveItemByItemLink(TObject* AItemLink);
+  // The conditions against a record; a list stops at the first entry that
+  // decides it.
   bool IsRecordMatch(int ARecordIndex);
+  // One condition against a record: its operator on the prepared record
+  // value and operand. A comparison the values do not allow raises, or fails
+  // the condition with fcoSoftCompare.
+  virtual bool IsItemMatch(TkxFilterCriteriaItem* AItem, int ARecordIndex);
   // The root does not join with AND, or has entries.
   bool HasCriteria() const;
 
@@ -734,7 +740,6 @@ class TkxFilterCriteria : public TPersistent {
 
  private:
   bool EvaluateList(TkxFilterCriteriaItemList* AList, int ARecordIndex);
-  bool EvaluateItem(TkxFilterCriteriaItem* AItem, int ARecordIndex);
   void BuildListText(TkxFilterCriteriaItemList* AList, bool ADisplay, AnsiString& AText);
   void PrepareList(TkxFilterCriteriaItemList* AList);
   TkxFilterCriteriaItem* FindInList(TkxFilterCriteriaItemList* AList, TObject* AItemLink);

@@ -84,6 +84,17 @@ TObject* TkxFilterControlCriteria::GetItemLinkByID(int AID) {
 // ---------------------------------------------------------------------------
 // The control
 
+namespace {
+
+// The element fonts' own colours and styles, by index.
+const TColor kFontColors[4] = {clRed, clGreen, clMaroon, clBlue};
+
+TFontStyles DefaultFontStyle(TkxFilterControlFont AIndex) {
+  return AIndex == fcfValue ? TFontStyles{} : TFontStyles{fsUnderline};
+}
+
+}  // namespace
+
 TkxCustomFilterControl::TkxCustomFilterControl(TComponent* AOwner) : TkxControl(AOwner) {}
 
 void TkxCustomFilterControl::AfterConstruction() {
@@ -95,11 +106,10 @@ void TkxCustomFilterControl::AfterConstruction() {
   defaultProperties_ = Create<TkxTextEditProperties>(nullptr);
   focused_.Row = root_;
   focused_.Kind = fhkBoolOperator;
-  const TColor colors[4] = {clRed, clGreen, clMaroon, clBlue};
   for (int i = 0; i < 4; ++i) {
     fonts_[i] = new TFont();
-    fonts_[i]->SetColor(colors[i]);
-    if (i != fcfValue) fonts_[i]->SetStyle(TFontStyles{fsUnderline});
+    fonts_[i]->SetColor(kFontColors[i]);
+    fonts_[i]->SetStyle(DefaultFontStyle(static_cast<TkxFilterControlFont>(i)));
     fonts_[i]->OnChange = TNotifyEvent(this, &TkxCustomFilterControl::FontChangedHandler);
   }
   valueStyle_ = Create<TkxEditStyle>(nullptr, true);
@@ -133,11 +143,21 @@ void TkxCustomFilterControl::AfterConstruction() {
   nullString_ = LoadResourceStringText(&SkxFilterControlNullString);
   SetWantTabs(false);
   SetBounds(0, 0, 300, 200);
+  GetFormatController()->AddListener(this);
   SetParentColor(false);
   SetColor(clBtnFace);
 }
 
+void TkxCustomFilterControl::BeforeDestruction() {
+  GetFormatController()->RemoveListener(this);
+  StopMouseTracking(this);
+  TkxControl::BeforeDestruction();
+}
+
 TkxCustomFilterControl::~TkxCustomFilterControl() {
+  // What BeforeDestruction did, for a control deleted without Free.
+  GetFormatController()->RemoveListener(this);
+  StopMouseTracking(this);
   if (activeEditor_) activeEditor_->OnExit = nullptr;
   activeEditor_ = nullptr;
   if (listBox_) listBox_->Free();
@@ -158,6 +178,14 @@ TkxCustomFilterControl::~TkxCustomFilterControl() {
   if (root_) root_->Free();
   if (defaultProperties_) defaultProperties_->Free();
   if (criteria_) criteria_->Free();
+}
+
+bool TkxCustomFilterControl::IsFontStored(TkxFilterControlFont AIndex) const {
+  TFont* font = fonts_[AIndex];
+  TFont* controlFont = Font();
+  return !SameText(font->Name(), controlFont->Name()) ||
+         font->Height() != controlFont->Height() || font->Color() != kFontColors[AIndex] ||
+         font->Charset() != controlFont->Charset() || font->Style() != DefaultFontStyle(AIndex);
 }
 
 TkxCustomEditProperties* TkxCustomFilterControl::GetDefaultProperties() {
@@ -303,6 +331,73 @@ void TkxCustomFilterControl::BuildCriteria() {
 
 // ---------------------------------------------------------------------------
 // TkxFilterControl
+
+const TPropTable& TkxFilterControl::PublishedProperties() {
+  using P = TkxFilterControl;
+  static const TPropInfo props[] = {
+      Published<&P::ElementFontAt<fcfBoolOperator>, &P::SetElementFontAt<fcfBoolOperator>>(
+          "FontBoolOperator")
+          .StoredIf<&P::IsElementFontStored<fcfBoolOperator>>(),
+      Published<&P::ElementFontAt<fcfItem>, &P::SetElementFontAt<fcfItem>>("FontItem")
+          .StoredIf<&P::IsElementFontStored<fcfItem>>(),
+      Published<&P::ElementFontAt<fcfCondition>, &P::SetElementFontAt<fcfCondition>>(
+          "FontCondition")
+          .StoredIf<&P::IsElementFontStored<fcfCondition>>(),
+      Published<&P::ElementFontAt<fcfValue>, &P::SetElementFontAt<fcfValue>>("FontValue")
+          .StoredIf<&P::IsElementFontStored<fcfValue>>(),
+      Published<&P::HotTrackOnUnfocused, &P::SetHotTrackOnUnfocused>("HotTrackOnUnfocused")
+          .Default(true),
+      Published<&P::LinkComponent, &P::SetLinkComponent>("LinkComponent"),
+      Published<&P::NullString, &P::SetNullString>("NullString")
+          .StoredIf<&P::IsNullStringStored>(),
+      Published<&P::ShowLevelLines, &P::SetShowLevelLines>("ShowLevelLines").Default(true),
+      Published<&P::WantTabs, &P::SetWantTabs>("WantTabs").Default(false),
+      Published<&P::OnApplyFilter, &P::OnApplyFilter>("OnApplyFilter"),
+      // The framework's members it publishes.
+      Published<&TControl::Align, &TControl::SetAlign>("Align").Default(alNone),
+      Published<&TControl::Anchors, &TControl::SetAnchors>("Anchors").Default(
+          TAnchors{akLeft, akTop}),
+      Published<&TControl::Color, &TControl::SetColor>("Color"),
+      Published<&TControl::DragCursor, &TControl::SetDragCursor>("DragCursor").Default(crDrag),
+      Published<&TControl::DragKind, &TControl::SetDragKind>("DragKind").Default(dkDrag),
+      Published<&TControl::DragMode, &TControl::SetDragMode>("DragMode").Default(dmManual),
+      Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
+      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::HelpContext, &TControl::SetHelpContext>("HelpContext").Default(0),
+      Published<&TControl::Hint, &TControl::SetHint>("Hint"),
+      Published<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor").Default(false),
+      Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(true),
+      Published<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint")
+          .Default(true),
+      Published<&TControl::PopupMenu, &TControl::SetPopupMenu>("PopupMenu"),
+      Published<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint"),
+      Published<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder").Default(-1),
+      Published<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop").Default(false),
+      Published<&TControl::Visible, &TControl::SetVisible>("Visible").Default(true),
+      Published<&TControl::OnClick, &TControl::OnClick>("OnClick"),
+      Published<&TControl::OnContextPopup, &TControl::OnContextPopup>("OnContextPopup"),
+      Published<&TControl::OnDragDrop, &TControl::OnDragDrop>("OnDragDrop"),
+      Published<&TControl::OnDragOver, &TControl::OnDragOver>("OnDragOver"),
+      Published<&TControl::OnEndDock, &TControl::OnEndDock>("OnEndDock"),
+      Published<&TControl::OnEndDrag, &TControl::OnEndDrag>("OnEndDrag"),
+      Published<&TWinControl::OnEnter, &TWinControl::OnEnter>("OnEnter"),
+      Published<&TWinControl::OnExit, &TWinControl::OnExit>("OnExit"),
+      Published<&TWinControl::OnKeyDown, &TWinControl::OnKeyDown>("OnKeyDown"),
+      Published<&TWinControl::OnKeyPress, &TWinControl::OnKeyPress>("OnKeyPress"),
+      Published<&TWinControl::OnKeyUp, &TWinControl::OnKeyUp>("OnKeyUp"),
+      Published<&TControl::OnMouseDown, &TControl::OnMouseDown>("OnMouseDown"),
+      Published<&TControl::OnMouseMove, &TControl::OnMouseMove>("OnMouseMove"),
+      Published<&TControl::OnMouseUp, &TControl::OnMouseUp>("OnMouseUp"),
+      Published<&TControl::OnStartDock, &TControl::OnStartDock>("OnStartDock"),
+      Published<&TControl::OnStartDrag, &TControl::OnStartDrag>("OnStartDrag"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+bool TkxFilterControl::IsNullStringStored() const {
+  return NullString() != LoadResourceStringText(&SkxFilterControlNullString);
+}
 
 IkxFilterControl* TkxFilterControl::GetFilterLink() {
   void* link = nullptr;

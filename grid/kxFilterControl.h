@@ -7,6 +7,7 @@
 
 #include "kxControls.h"
 #include "kxFilter.h"
+#include "kxFormatController.h"
 #include "kxFilterControlIntf.h"
 #include "kxFilterValueContainer.h"
 
@@ -126,12 +127,24 @@ TkxFilterControlCriteria* TkxFilterControlCriteriaMeta::Ctor<Base, C>::Create(
 // ---------------------------------------------------------------------------
 // The control
 
-class TkxCustomFilterControl : public TkxControl {
+// Listens to the format controller (values are shown in the current date
+// and number formats) and to mouse tracking (the hot element goes when the
+// pointer leaves).
+class TkxCustomFilterControl : public TkxControl,
+                               public IkxFormatControllerListener,
+                               public IkxMouseTrackingCaller {
   KL_CLASS(TkxCustomFilterControl, TkxControl)
+  KL_INTERFACES(TkxControl, IkxMouseTrackingCaller)
  public:
   explicit TkxCustomFilterControl(TComponent* AOwner);
   ~TkxCustomFilterControl() override;
   void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // IkxFormatControllerListener
+  void FormatChanged() override;
+  // IkxMouseTrackingCaller
+  void MouseLeave() override;
 
   // Copies the criteria into the link's criteria and shows what the link
   // took. An incomplete row raises EkxFilterControlError and applies nothing.
@@ -170,6 +183,9 @@ class TkxCustomFilterControl : public TkxControl {
   // The element fonts, owned; writing assigns.
   TFont* ElementFont(TkxFilterControlFont AIndex) const { return fonts_[AIndex]; }
   void SetElementFont(TkxFilterControlFont AIndex, TFont* Value);
+  // The font differs from the control font in name (in any case) or height,
+  // or from its own default colour, charset or style.
+  bool IsFontStored(TkxFilterControlFont AIndex) const;
   TFont* FontBoolOperator() const { return fonts_[fcfBoolOperator]; }
   TFont* FontItem() const { return fonts_[fcfItem]; }
   TFont* FontCondition() const { return fonts_[fcfCondition]; }
@@ -200,6 +216,8 @@ class TkxCustomFilterControl : public TkxControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseLeave(TControl* AControl) override;
   void FocusChanged() override;
+  // The element fonts take the control font's name, height and charset.
+  void FontChanged() override;
   void ScrollContent(TScrollBarKind AKind, TScrollCode AScrollCode, int& AScrollPos) override;
   void ComputeScrollBarParams() override;
 
@@ -321,6 +339,7 @@ class TkxCustomFilterControl : public TkxControl {
   TkxFilterControlListState listState_ = flsNone;
   bool hotTrackOnUnfocused_ = true;
   AnsiString nullString_;
+  bool nullStringAssigned_ = false;
   bool showLevelLines_ = true;
   bool wantTabs_ = false;
   TkxComboBox* listBox_ = nullptr;
@@ -329,8 +348,10 @@ class TkxCustomFilterControl : public TkxControl {
 
 // The control with its link set through a component that answers
 // IkxFilterControl.
-class TkxFilterControl : public TkxCustomFilterControl {
+class TkxFilterControl : public TkxCustomFilterControl, public IkxFilterControlLinkable {
   KL_CLASS(TkxFilterControl, TkxCustomFilterControl)
+  KL_INTERFACES(TkxCustomFilterControl, IkxFilterControlLinkable)
+  KL_PUBLISHED()
  public:
   using TkxCustomFilterControl::TkxCustomFilterControl;
 
@@ -339,7 +360,22 @@ class TkxFilterControl : public TkxCustomFilterControl {
   TComponent* LinkComponent() const { return linkComponent_; }
   // A component without the interface is ignored; nil clears the rows. The
   // link is watched: freeing it clears the link and the rows.
-  void SetLinkComponent(TComponent* Value);
+  void SetLinkComponent(TComponent* Value) override;
+
+  // The element fonts as published properties, by index.
+  template <int I>
+  TFont* ElementFontAt() const {
+    return ElementFont(static_cast<TkxFilterControlFont>(I));
+  }
+  template <int I>
+  void SetElementFontAt(TFont* Value) {
+    SetElementFont(static_cast<TkxFilterControlFont>(I), Value);
+  }
+  template <int I>
+  bool IsElementFontStored() const {
+    return IsFontStored(static_cast<TkxFilterControlFont>(I));
+  }
+  bool IsNullStringStored() const;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -8,6 +8,7 @@
 #include "kxComboBox.h"
 #include "kxEditPopupWindow.h"
 #include "kxEditStyles.h"
+#include "kxFinally.h"
 #include "kxFilterControl.h"
 #include "kxFilterControlRows.h"
 #include "kxFilterControlViewInfo.h"
@@ -18,8 +19,6 @@
 #include "kxTextEditProperties.h"
 
 namespace {
-
-const TColor kFilterFontColors[4] = {clRed, clGreen, clMaroon, clBlue};
 
 bool IsListOperatorCode(TkxFilterConditionOperator AOperator) {
   return AOperator == copInList || AOperator == copNotInList;
@@ -43,7 +42,8 @@ void TkxCustomFilterControl::UpdateTexts() {
   rowMenu_->Items()->Items(2)->SetCaption("-");
   root_->Caption = LoadResourceStringText(&SkxFilterControlRootCaption);
   viewInfo_->AddConditionCaption = LoadResourceStringText(&SkxFilterControlAddCondition);
-  nullString_ = LoadResourceStringText(&SkxFilterControlNullString);
+  // A text given to the control (a stored form's) outlives its window.
+  if (!nullStringAssigned_) nullString_ = LoadResourceStringText(&SkxFilterControlNullString);
   LayoutChanged();
 }
 
@@ -53,7 +53,25 @@ void TkxCustomFilterControl::SetElementFont(TkxFilterControlFont AIndex, TFont* 
 
 void TkxCustomFilterControl::FontChangedHandler(TObject*) { LayoutChanged(); }
 
+void TkxCustomFilterControl::FontChanged() {
+  TkxControl::FontChanged();
+  const TComponentState state = ComponentState();
+  if (state.Contains(csLoading) && !state.Contains(csReading) && !state.Contains(csDesigning))
+    return;
+  if (!fonts_[0]) return;
+  BeginUpdate();
+  TkxFinally endUpdate([this] { EndUpdate(); });
+  for (TFont* font : fonts_) {
+    font->SetName(Font()->Name());
+    font->SetHeight(Font()->Height());
+    font->SetCharset(Font()->Charset());
+  }
+}
+
+void TkxCustomFilterControl::FormatChanged() { LayoutChanged(); }
+
 void TkxCustomFilterControl::SetNullString(const AnsiString& Value) {
+  nullStringAssigned_ = true;
   if (nullString_ == Value) return;
   nullString_ = Value;
   LayoutChanged();
@@ -707,6 +725,7 @@ void TkxCustomFilterControl::MouseDown(TMouseButton Button, TShiftState Shift, i
 void TkxCustomFilterControl::MouseMove(TShiftState Shift, int X, int Y) {
   TkxControl::MouseMove(Shift, X, Y);
   if (!viewInfo_ || !HasItems()) return;
+  StartMouseTracking(this, ClientRect(), this);
   const TkxFilterControlHitInfo old = hot_;
   viewInfo_->GetHitInfo(Shift, TPoint(X, Y), hot_);
   SetCursor(CanHotTrack() && hot_.Kind != fhkNone ? crHandPoint : crDefault);
@@ -723,6 +742,11 @@ void TkxCustomFilterControl::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TkxCustomFilterControl::MouseLeave(TControl* AControl) {
   TkxControl::MouseLeave(AControl);
+  MouseLeave();
+}
+
+void TkxCustomFilterControl::MouseLeave() {
+  StopMouseTracking(this);
   hot_.Kind = fhkNone;
   LayoutChanged();
 }

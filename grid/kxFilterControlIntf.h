@@ -6,6 +6,7 @@
 #include "System.h"
 #include "kxValueTypes.h"
 
+class TComponent;
 class TkxCustomEditProperties;
 class TkxDataFilterCriteria;
 
@@ -22,4 +23,14 @@ struct IkxFilterControl : IInterface {
 
  protected:
   ~IkxFilterControl() = default;
+};
+
+// What a filter builder is told its link through: the component that answers
+// IkxFilterControl (the filter dialogs hand the builder their view this way).
+struct IkxFilterControlLinkable : IInterface {
+  KL_INTERFACE_ID(IkxFilterControlLinkable, "{5B0E6F3D-92C4-4E1A-8D57-C4A19B3E7F20}")
+  virtual void SetLinkComponent(TComponent* AComponent) = 0;
+
+ protected:
+  ~IkxFilterControlLinkable() = default;
 };

@@ -105,6 +105,7 @@ int Run() {
   builder->BuildRows();
   view->GetCriteria()->SetActive(true);
 
+  const AnsiString pattern = "%ab%";
   double filterBest = 1e9, loopBest = 1e9;
   int filterCount = 0, loopCount = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -118,7 +119,7 @@ int Run() {
     start = Now();
     int count = 0;
     for (int r = 0; r < kRows; ++r) {
-      const bool like = LikeMatch(texts[r].c_str(), "%ab%", '%', '_');
+      const bool like = LikeMatch(texts[r], pattern, '%', '_');
       const bool between = numbers[r] >= 100 && numbers[r] <= 300;
       const bool inList = dates[r] == listed[0] || dates[r] == listed[1] || dates[r] == listed[2];
       if (like || (between && inList)) ++count;

@@ -14,9 +14,12 @@
 #include "Bitmaps.h"
 #include "GridFixture.h"
 #include "Menus.h"
+#include "Filer.h"
+#include "TypInfo.h"
 #include "kxComboBox.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDateEdit.h"
+#include "kxFormatController.h"
 #include "kxFilterControlRows.h"
 #include "kxFilterControlViewInfo.h"
 #include "kxFilterValueContainer.h"
@@ -394,6 +397,126 @@ TEST_F(FilterControlTest, RowsAreLaidOutFromTheirTexts) {
   TkxConditionViewInfo* added = Condition(control->RowCount() - 1);
   ASSERT_TRUE(added->Values->Values(0)->Value.IsNull());
   EXPECT_GT(added->Values->Values(0)->ValueRect.Width(), 0);
+}
+
+// The element fonts follow the control font's name, height and charset,
+// keeping their colours and styles; also when the font comes from the parent.
+TEST_F(FilterControlTest, ElementFontsFollowTheControlFont) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const int rowHeight = control->ViewInfo()->RowHeight;
+  control->Font()->SetName("Courier New");
+  control->Font()->SetHeight(-24);
+  for (TkxFilterControlFont f : {fcfBoolOperator, fcfItem, fcfCondition, fcfValue}) {
+    EXPECT_EQ(control->ElementFont(f)->Name(), "Courier New") << f;
+    EXPECT_EQ(control->ElementFont(f)->Height(), -24) << f;
+  }
+  EXPECT_EQ(control->FontItem()->Color(), clGreen);
+  EXPECT_TRUE(control->FontItem()->Style().Contains(fsUnderline));
+  EXPECT_FALSE(control->FontValue()->Style().Contains(fsUnderline));
+  // The rows were laid out again in the larger fonts.
+  EXPECT_GT(control->ViewInfo()->RowHeight, rowHeight);
+  control->SetParentFont(true);
+  form->Font()->SetHeight(-15);
+  EXPECT_EQ(control->FontCondition()->Height(), -15);
+  // Freed while its parent's font changes, nothing is left to tell.
+  control->Free();
+  control = nullptr;
+  form->Font()->SetHeight(-16);
+}
+
+// The published properties go through the form stream; a control as made
+// stores none of its own.
+TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
+  auto write = [](TComponent* AComponent, TMemoryStream& AStream) {
+    WriteComponentToStream(&AStream, AComponent);
+    return std::string(static_cast<const char*>(AStream.Memory()),
+                       static_cast<size_t>(AStream.Size()));
+  };
+  const char* own[] = {"FontBoolOperator", "FontItem", "FontCondition", "FontValue",
+                       "NullString", "HotTrackOnUnfocused", "ShowLevelLines", "WantTabs"};
+  {
+    TMemoryStream stream;
+    const std::string plain = write(control, stream);
+    for (const char* name : own) EXPECT_EQ(plain.find(name), std::string::npos) << name;
+  }
+  // A font name differing only in case is the control's.
+  control->FontBoolOperator()->SetName(AnsiUpperCase(control->Font()->Name()));
+  EXPECT_FALSE(IsStoredProp(control, "FontBoolOperator"));
+
+  control->FontItem()->SetColor(clPurple);
+  control->FontValue()->SetStyle({fsBold});
+  control->FontCondition()->SetHeight(-30);
+  control->SetNullString("(none)");
+  control->SetWantTabs(true);
+  control->SetShowLevelLines(false);
+  control->SetHotTrackOnUnfocused(false);
+  TMemoryStream stream;
+  const std::string changed = write(control, stream);
+  for (const char* name : {"FontItem", "FontValue", "FontCondition"})
+    EXPECT_TRUE(IsStoredProp(control, name)) << name;
+  EXPECT_NE(changed.find("NullString"), std::string::npos);
+  EXPECT_EQ(changed.find("FontBoolOperator"), std::string::npos);
+
+  // Read into a new control, before its window exists: the Null text stays
+  // when the window is made.
+  stream.SetPosition(0);
+  TkxFilterControl* other = Create<TkxFilterControl>(form);
+  ReadComponentFromStream(&stream, other);
+  other->SetParent(form);
+  other->HandleNeeded();
+  EXPECT_EQ(other->NullString(), "(none)");
+  EXPECT_TRUE(other->WantTabs());
+  EXPECT_FALSE(other->ShowLevelLines());
+  EXPECT_FALSE(other->HotTrackOnUnfocused());
+  other->Free();
+
+  // The link by name, as a stored form sets it.
+  MakeSampleFilter();
+  SetObjectProp(control, GetPropInfo(control, "LinkComponent"), view);
+  EXPECT_EQ(control->LinkComponent(), view);
+  EXPECT_EQ(control->RowCount(), 5);
+  ASSERT_NE(GetPropInfo(control, "OnApplyFilter"), nullptr);
+  ASSERT_NE(GetPropInfo(control, "LookAndFeel"), nullptr);
+}
+
+// The filter dialogs hand the builder its link through IkxFilterControlLinkable.
+TEST_F(FilterControlTest, TheLinkThroughItsInterface) {
+  MakeSampleFilter();
+  void* p = nullptr;
+  ASSERT_TRUE(control->GetInterface(IIDOf<IkxFilterControlLinkable>(), &p));
+  auto* linkable = static_cast<IkxFilterControlLinkable*>(p);
+  linkable->SetLinkComponent(view);
+  EXPECT_EQ(control->LinkComponent(), view);
+  EXPECT_EQ(control->RowCount(), 5);
+  // A component that is no filter link is ignored; nil clears.
+  linkable->SetLinkComponent(form);
+  EXPECT_EQ(control->LinkComponent(), view);
+  linkable->SetLinkComponent(nullptr);
+  EXPECT_EQ(control->LinkComponent(), nullptr);
+  EXPECT_EQ(control->RowCount(), 1);
+}
+
+// The control listens to the format controller while it lives, and lays its
+// values out again in the new formats when told.
+TEST_F(FilterControlTest, ValuesFollowFormatChanges) {
+  TkxFormatController* formats = GetFormatController();
+  const int listeners = formats->ListenerCount();
+  TkxFilterControl* other = Create<TkxFilterControl>(form);
+  EXPECT_GT(formats->ListenerCount(), listeners);
+  other->Free();
+  EXPECT_EQ(formats->ListenerCount(), listeners);
+
+  // Told of a change, the rows are laid out again (the cell texts are made
+  // in the formats of that moment).
+  Filter()->AddItem(nullptr, date, foEqual, VarFromDateTime(EncodeDate(2020, 3, 4)), "");
+  control->SetLinkComponent(view);
+  control->LayoutChanged();
+  const TRect laidOut = Condition(1)->Values->Values(0)->ValueRect;
+  ASSERT_FALSE(laidOut.IsEmpty());
+  Condition(1)->Values->Values(0)->ValueRect = TRect();
+  static_cast<IkxFormatControllerListener*>(control)->FormatChanged();
+  EXPECT_EQ(Condition(1)->Values->Values(0)->ValueRect, laidOut);
 }
 
 // A disabled control draws its texts engraved: no element colour is left.

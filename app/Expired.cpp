@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "kxDateEdit.h"
 #include "kxValueTypes.h"
+#include "kxGridCustomTableViewInfo.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "GroupTree.h"
 #include "Main.h"
 #include "Skins.h"
+#include "StoreHelpers.h"
 
 using namespace kt;
 
@@ -344,7 +345,7 @@ void TfrmMain::TreekxMouseMove(TObject*, TShiftState, int X, int Y) {
     if (cell.Width() - 5 < TCustomktTreeList::MeasureTextWidth(Treekx->Font(), text) + margin) {
       TPoint at = Treekx->ClientToScreen(TPoint(cell.Left - 1, cell.Top - 1));
       TRect r = TreeHint->CalcHintRect(Screen->Width(), text, nullptr);
-      OffsetRect(&r, at.X, at.Y);
+      OffsetRect(r, at.X, at.Y);
       TreeHint->ActivateHint(r, text);
       TimerHint->SetEnabled(true);
     } else {

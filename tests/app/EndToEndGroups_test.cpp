@@ -8,6 +8,7 @@
 
 #include "AppDriver.h"
 #include "DBTables.h"
+#include "StoreHelpers.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"

@@ -5,6 +5,7 @@
 
 #include "AppWindowFixture.h"
 #include "DBTables.h"
+#include "StoreHelpers.h"
 #include "GroupTree.h"
 #include "Settings.h"
 #include "kxControls.h"
@@ -520,7 +521,7 @@ TEST_F(MainGroupsTest, DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
   for (int r = 0; r < 3; ++r) data->SetValue(r, frmMain->tvMainPasswordID->Index(), ids[r]);
   TkxGridTableController* controller = view->GetController();
   for (int r = 0; r < 3; ++r)
-    controller->ChangeRecordSelection(view->ViewData()->Records(r), true);
+    controller->ChangeRecordSelection(view->GetViewData()->Records(r), true);
   ASSERT_EQ(frmMain->SelectedPasswordIDs(), (std::vector<int>{router, intranet, mail}));
 
   Focus("Bank");

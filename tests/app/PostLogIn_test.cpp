@@ -6,6 +6,7 @@
 
 #include "AppWindowFixture.h"
 #include "DBTables.h"
+#include "StoreHelpers.h"
 #include "DateUtils.h"
 #include "DibSurface.h"
 #include "Expired.h"
@@ -249,13 +250,13 @@ TEST_F(ExpiredBoxTest, APastDateIsDrawnMaroonAndBoldOthersInTheViewsStyle) {
   AddAccount("Past", Now() - 0.01);
   AddAccount("Future", Date() + 3);
   TfrmExpired* box = ShowBox();
-  ASSERT_EQ(box->tvWarn->DataController()->RecordCount(), 2);
+  ASSERT_EQ(box->tvWarn->DataController()->GetRecordCount(), 2);
   EXPECT_EQ(box->Caption(), " Expiring Accounts");
   TkxGrid* grid = box->GridWarn;
   DibSurface s(grid->Width(), grid->Height());
   grid->PaintTo(s.DC(), 0, 0);
   auto rows = static_cast<TkxCustomGridTableViewInfo*>(box->tvWarn->ViewInfo())->RecordsViewInfo();
-  ASSERT_GE(rows->Count(), 2);
+  ASSERT_GE(rows->ItemCount(), 2);
   auto count = [&](const TRect& R, COLORREF C) {
     int n = 0;
     for (int x = R.Left; x < R.Right; ++x)

@@ -26,7 +26,6 @@ void ShowExpiredBox() {
 
 TfrmExpired::TfrmExpired(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
-  SetName("frmExpired");
   SetCaption(" Expiring Accounts");
   SetBorderStyle(bsDialog);
   SetBorderIcons(TBorderIcons());

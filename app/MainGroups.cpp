@@ -130,6 +130,10 @@ void TfrmMain::InitGroupTree() {
   Treekx->OnDragOver = TDragOverEvent(this, &TfrmMain::TreekxDragOver);
   Treekx->OnDragDrop = TDragDropEvent(this, &TfrmMain::TreekxDragDrop);
   TimerHint->SetOnTimer(TNotifyEvent(this, &TfrmMain::TimerHintTimer));
+  // The database numbers new groups; the tree must not write the key.
+  kt::TktDBTreeListOptionsDB db = Treekx->OptionsDB();
+  db.Exclude(kt::etoAutoCalcKeyValue);
+  Treekx->SetOptionsDB(db);
 
   SelectedPasswordIDs = [this] {
     std::vector<int> ids;
@@ -157,7 +161,8 @@ void TfrmMain::mnuGroupsNewClick(TObject* Sender) {
   if (any) {
     DM->qryGroupsParent->SetAsInteger(parent);
   } else {
-    DM->qryGroupsGroupID->SetAsInteger(1);
+    // The database numbers its groups itself where it can.
+    if (!DM->qryGroupsGroupID->ReadOnly()) DM->qryGroupsGroupID->SetAsInteger(1);
     DM->qryGroupsParent->SetAsInteger(0);
   }
   DM->qryGroupsName->SetAsString("Untitled");

@@ -16,7 +16,6 @@ void ShowSetExpireBox() {
 
 TfrmSetExpire::TfrmSetExpire(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
-  SetName("frmSetExpire");
   SetCaption("Set Expire Date");
   SetBorderStyle(bsDialog);
   SetBorderIcons(TBorderIcons());

@@ -415,7 +415,7 @@ class MainGroupsHintTest : public MainGroupsTest {
 
 TEST_F(MainGroupsHintTest, ANameWiderThanItsCellShowsInFullForTwoSeconds) {
   OpenShown();
-  const AnsiString longName = "A group name far too long for the narrow tree on the left";
+  const AnsiString longName = "A group name far too long for the tree";
   Rename("Home", longName);
   TRect cell = CellOf(longName.c_str());
   ASSERT_LT(cell.Width() - 5, TextWidth(longName));

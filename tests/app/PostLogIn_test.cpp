@@ -63,14 +63,12 @@ class PostLogInTest : public AppWindowTest {
   static int AddAccount(const char* Description, TDateTime Expires) {
     TOwned<TQuery> q = CreateOwned<TQuery>(Application);
     q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(
-        "insert into Passwords (GroupID, Description, ExpireDate) values (1, :d, :e)");
+    const bool never = Expires == -700000;
+    q->SQL()->SetText(never ? "insert into Passwords (GroupID, Description) values (1, :d)"
+                            : "insert into Passwords (GroupID, Description, ExpireDate) values "
+                              "(1, :d, :e)");
     q->ParamByName("d")->SetAsString(Description);
-    if (Expires == -700000)
-      q->ParamByName("e")->Clear();
-    else
-      q->ParamByName("e")->SetAsDateTime(Expires);
-    q->ParamByName("e")->SetDataType(ftDateTime);
+    if (!never) q->ParamByName("e")->SetAsDateTime(Expires);
     q->ExecSQL();
     return Number(std::string("select PasswordID from Passwords where Description = '") +
                   Description + "'");

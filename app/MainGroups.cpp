@@ -280,17 +280,21 @@ void TfrmMain::TreekxKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   TktTreeListNode* node = Treekx->FocusedNode();
   if (!node) return;
   switch (Key) {
+    // The arrows are wholly the tree's folding and moving here: the tree's
+    // own handling would move the focus a second time.
     case VK_RIGHT:
       if (!node->Expanded())
         node->Expand(false);
       else if (node->GetNextVisible())
         Treekx->FocusNextNode(false);
+      Key = 0;
       break;
     case VK_LEFT:
       if (node->Expanded())
         node->Collapse(false);
       else if (node->GetPriorVisible() && node->Level() > 0)
         Treekx->FocusPriorNode(false);
+      Key = 0;
       break;
     case VK_DELETE:
       // Ctrl+Delete stays the tree's own.

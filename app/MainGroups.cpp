@@ -161,8 +161,8 @@ void TfrmMain::mnuGroupsNewClick(TObject* Sender) {
   if (any) {
     DM->qryGroupsParent->SetAsInteger(parent);
   } else {
-    // The database numbers its groups itself where it can.
-    if (!DM->qryGroupsGroupID->ReadOnly()) DM->qryGroupsGroupID->SetAsInteger(1);
+    // GroupID is the database's counter, which refuses a written value; a
+    // new database's first group gets 1 from it.
     DM->qryGroupsParent->SetAsInteger(0);
   }
   DM->qryGroupsName->SetAsString("Untitled");

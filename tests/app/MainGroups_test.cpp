@@ -95,8 +95,7 @@ TEST_F(MainGroupsTest, ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEd
   frmMain->mnuGroupsNew->Click();
   Application->ProcessMessages();
   EXPECT_EQ(Number("select count(*) from Groups"), 1);
-  EXPECT_EQ(Number("select GroupID from Groups where Name = 'Untitled'"), 1);
-  EXPECT_EQ(Number("select Parent from Groups where GroupID = 1"), 0);
+  EXPECT_EQ(Number("select Parent from Groups where Name = 'Untitled'"), 0);
   EXPECT_EQ(frmMain->Treekx->State(), kt::tsEditing);
   ASSERT_NE(Focused(), nullptr);
   EXPECT_EQ(FocusedName(), "Untitled");

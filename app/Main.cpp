@@ -37,6 +37,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   TimerClipboard->SetInterval(ClipboardTimerInterval(ReadClipboardTimer()));
   InitDatabaseState();
   InitTrayAndClosing();
+  InitGroupTree();
+  InitTimers();
   ApplyStartupSettings();
 }
 

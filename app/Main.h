@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "BalloonHint.h"
 #include "BarItemKinds.h"
@@ -336,6 +337,40 @@ class TfrmMain : public TForm {
   std::function<void()> StoreGridLayoutStep;
   std::function<void()> CloseDatabaseStep;
 
+  // --- The group tree's commands, keys, hint and drag and drop (MainGroups.cpp)
+  // The items of PopupGroups, in order.
+  TMenuItem* mnuPUGroupsAdd = nullptr;
+  TMenuItem* mnuPUGroupsEdit = nullptr;
+  TMenuItem* mnuPUGroupsMoveGrouptoTopLevel = nullptr;
+  TMenuItem* mnuPUGroupsDelete = nullptr;
+  void mnuGroupsNewClick(TObject* Sender);
+  void mnuGroupsEditClick(TObject* Sender);
+  void mnuGroupsDeleteClick(TObject* Sender);
+  void mnuPUGroupsMoveGrouptoTopLevelClick(TObject* Sender);
+  void mnuGroupsExpandCollapseClick(TObject* Sender);
+  void mnuGroupsExpandAllClick(TObject* Sender);
+  void mnuGroupsCollapseAllClick(TObject* Sender);
+  void PopupGroupsPopup(TObject* Sender);
+  void TreekxChangeNodeEx(TObject* Sender);
+  void TreekxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void TreekxKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void TreekxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void TreekxGetImageIndex(TObject* Sender, kt::TktTreeListNode* Node, int& Index);
+  void TreekxGetSelectedIndex(TObject* Sender, kt::TktTreeListNode* Node, int& Index);
+  void TreekxEditing(TObject* Sender, kt::TktTreeListNode* Node, bool& Allow);
+  void TreekxDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State,
+                      bool& Accept);
+  void TreekxDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  void TimerHintTimer(TObject* Sender);
+  // The PasswordID values of the accounts grid's selected rows, in selection
+  // order; replaceable by tests that select rows without a bound view.
+  std::function<std::vector<int>()> SelectedPasswordIDs;
+
+  // --- Timers and the work after a log-in (MainTimers.cpp)
+  void TimerSetFocusTimer(TObject* Sender);
+  // "Calculate Expire Date" beside the account's expiry date (SetExpire.cpp).
+  void cmdSetExpireClick(TObject* Sender);
+
  protected:
   void WndProc(TMessage& Message) override;
 
@@ -364,6 +399,14 @@ class TfrmMain : public TForm {
   // The accounts grid's own message entry, behind the mouse-leave hook.
   TWndMethod gridWindowProc_;
   void GridWndProc(TMessage& Message);
+  // The group tree's wiring (MainGroups.cpp) and the timers' (MainTimers.cpp).
+  void InitGroupTree();
+  void InitTimers();
+  // The question of Delete groups and, on Yes, the deletion.
+  void AskAndDeleteGroups();
+  // The node and column the name hint last looked at.
+  kt::TktTreeListNode* hintNode_ = nullptr;
+  int hintColumn_ = -1;
 };
 
 extern TfrmMain* frmMain;

@@ -1,0 +1,201 @@
+// keyloom.exe after an automatic log-in: the expiry warning (also without
+// remembering the last group), a new group typed in, a nested group deleted
+// with everything under it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "AppDriver.h"
+#include "DBTables.h"
+#include "StoreHelpers.h"
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "DateUtils.h"
+#include "FixtureDatabase.h"
+#include "Global.h"
+#include "LogIn.h"
+#include "Main.h"
+#include "ScratchFolder.h"
+
+namespace groups_e2e {
+
+bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000) {
+  DWORD start = GetTickCount();
+  while (!Condition()) {
+    if (GetTickCount() - start > TimeoutMs) return false;
+    TAppDriver::Settle(50);
+  }
+  return true;
+}
+
+std::string IniValue(const std::string& Ini, const char* Section, const char* Key) {
+  char value[MAX_PATH] = {};
+  GetPrivateProfileStringA(Section, Key, "<none>", value, sizeof value, Ini.c_str());
+  return value;
+}
+
+// Runs Work on the database file Path opened in this process.
+void WithDatabase(const std::string& Path, const std::function<void(TDM*)>& Work) {
+  AnsiString savedPath = GetDatabasePath();
+  SetDatabasePath(Path.c_str());
+  ScratchFolder work;
+  TStoreState state;
+  state.ProgramDir = (work.Path() + "\\").c_str();
+  state.IniFileName = (work / "qx.ini").c_str();
+  TQuietNotify notify;
+  TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
+  OpenDatabase(*dm, kFixturePassword);
+  if (dm->DB->Connected()) {
+    try {
+      Work(dm);
+    } catch (...) {
+      CloseDatabase(*dm);
+      dm->Free();
+      SetDatabasePath(savedPath);
+      throw;
+    }
+    CloseDatabase(*dm);
+  } else {
+    ADD_FAILURE() << "the database did not open";
+  }
+  dm->Free();
+  SetDatabasePath(savedPath);
+}
+
+int Number(const std::string& Sql) {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql.c_str());
+  q->Open();
+  return q->Fields()->Fields(0)->AsInteger();
+}
+
+void Exec(const std::string& Sql) {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql.c_str());
+  q->ExecSQL();
+}
+
+// The remembered-password file for Password, as the program writes it.
+void RememberPassword(const std::string& File, const char* Password) {
+  Application->SetShowMainForm(false);
+  TfrmMain* saved = frmMain;
+  TfrmMain* form = Create<TfrmMain>(nullptr);
+  AppState.RememberedPasswordFileName = File.c_str();
+  StoreState.MasterPassword = Password;
+  SaveRememberedPassword();
+  StoreState.MasterPassword = "";
+  form->Free();
+  frmMain = saved;
+}
+
+// A menu of the main window by its Alt key, then the item's key; asked
+// again when a busy machine lost a key.
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    App.Press(Main, WORD(MenuKey), {VK_MENU});
+    TAppDriver::Settle(300);
+    App.Press(Main, WORD(ItemKey));
+    if (WaitFor(Done, 5000)) return true;
+    App.Press(Main, VK_ESCAPE);
+    App.Press(Main, VK_ESCAPE);
+  }
+  return false;
+}
+
+TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  // Card (in Bank, inside Work) expires tomorrow; a second level under Bank.
+  WithDatabase(path, [](TDM*) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText("update Passwords set ExpireDate = :e where Description = 'Card'");
+    q->ParamByName("e")->SetAsDateTime(Date() + 1);
+    q->ExecSQL();
+    Exec("insert into Groups (Name, Parent) values ('Cards', " +
+         std::to_string(Number("select GroupID from Groups where Name = 'Bank'")) + ")");
+  });
+  RememberPassword(app / "clborr.dll", kFixturePassword);
+  app.PutSettings("[Options]\r\nautostart=1\r\nlastnode=0\r\n[Updates]\r\ncheckupdate=0\r\n");
+  const AnsiString testAlias = DatabaseAlias();
+  SetDatabaseAlias("qx");
+  SetDatabasePath(path.c_str());
+  SetDatabaseAlias(testAlias);
+  app.Start();
+
+  // Not remembering the last group still warns.
+  HWND box = app.WaitForForm("TfrmExpired", " Expiring Accounts");
+  ASSERT_NE(box, nullptr) << "no expiry warning";
+  HWND main = app.FindForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND remind = app.FindChild(box, "TCheckBox", "Don't remind me again");
+  ASSERT_NE(remind, nullptr);
+  app.Click(remind, 5, 8);
+  TAppDriver::Settle(200);
+  EXPECT_EQ(SendMessageA(remind, BM_GETCHECK, 0, 0), BST_CHECKED);
+  HWND close = app.FindChild(box, "TButton", "Close");
+  ASSERT_NE(close, nullptr);
+  app.Click(close, 10, 10);
+  ASSERT_TRUE(app.WaitForGone(box));
+
+  // Groups, New: the name typed into the editor.
+  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
+  ASSERT_NE(bar, nullptr);
+  HWND tree = app.FindChild(main, "TktDBTreeList");
+  ASSERT_NE(tree, nullptr);
+  // The name editor, a window of the tree's, has the focus.
+  auto editing = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) &&
+           info.hwndFocus && GetParent(info.hwndFocus) == tree;
+  };
+  ASSERT_TRUE(Menu(app, main, 'G', 'N', editing)) << "no name editor";
+  TAppDriver::Settle(300);
+  app.Type(main, "Travel");
+  app.Press(main, VK_RETURN);
+  TAppDriver::Settle(500);
+
+  // Work focused by keys, then Delete.
+  app.Press(main, VK_HOME, {VK_CONTROL});
+  for (int i = 0; i < 8 && TAppDriver::Text(bar).find(" Work") == std::string::npos; ++i) {
+    app.Press(main, VK_DOWN);
+    TAppDriver::Settle(200);
+  }
+  ASSERT_NE(TAppDriver::Text(bar).find(" Work"), std::string::npos) << TAppDriver::Text(bar);
+  app.Press(main, VK_DELETE);
+  HWND question = app.WaitForDialog("Confirm");
+  ASSERT_NE(question, nullptr) << "no question";
+  EXPECT_EQ(app.MessageText(question),
+            "Are you sure you want to delete the group \"Work\"?\r\nAll passwords in this group, "
+            "as well as sub-groups and passwords will also be deleted!");
+  app.Answer(question);
+  TAppDriver::Settle(500);
+
+  ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  EXPECT_EQ(IniValue(app / "qx.ini", "ExpireOptions", "showwarning"), "0");
+  WithDatabase(path, [](TDM*) {
+    EXPECT_EQ(Number("select count(*) from Groups where Name = 'Travel'"), 1);
+    EXPECT_EQ(Number("select count(*) from Groups where Name in ('Work', 'Bank', 'Cards')"), 0);
+    EXPECT_EQ(Number("select count(*) from Groups where Name = 'Home'"), 1);
+    EXPECT_EQ(Number("select count(*) from Groups"), 2);
+    EXPECT_EQ(Number("select count(*) from Passwords where Description in ('Intranet', "
+                     "'Online banking', 'Card')"),
+              0);
+    EXPECT_EQ(Number("select count(*) from Passwords"), 2);
+    EXPECT_EQ(Number("select count(*) from History where PasswordID not in (select PasswordID "
+                     "from Passwords)"),
+              0);
+    EXPECT_GT(Number("select count(*) from History"), 0);
+  });
+}
+
+}  // namespace groups_e2e

@@ -1,0 +1,571 @@
+// The group tree's commands on the fixture database: new, delete, move to
+// the top level, the popup, the keys, the hint and dropping accounts.
+#include <string>
+#include <vector>
+
+#include "AppWindowFixture.h"
+#include "DBTables.h"
+#include "StoreHelpers.h"
+#include "GroupTree.h"
+#include "Settings.h"
+#include "kxControls.h"
+
+namespace {
+
+using kt::TktTreeListNode;
+
+class MainGroupsTest : public AppWindowTest {
+ protected:
+  void SetUp() override {
+    AppWindowTest::SetUp();
+    savedKeys_ = AsyncKeyStateFunction();
+  }
+  void TearDown() override {
+    AsyncKeyStateFunction() = savedKeys_;
+    AppWindowTest::TearDown();
+  }
+  // The window shown over the open fixture: the tree follows the focus
+  // only in sight.
+  void OpenShown() {
+    OpenFixture();
+    frmMain->Show();
+    Application->ProcessMessages();
+  }
+  static int Number(const std::string& Sql) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(Sql.c_str());
+    q->Open();
+    return q->Fields()->Fields(0)->AsInteger();
+  }
+  static void Exec(const std::string& Sql) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(Sql.c_str());
+    q->ExecSQL();
+  }
+  static int GroupID(const char* Name) {
+    return Number(std::string("select GroupID from Groups where Name = '") + Name + "'");
+  }
+  static int GroupsNamed(const char* Name) {
+    return Number(std::string("select count(*) from Groups where Name = '") + Name + "'");
+  }
+  static int AccountID(const char* Description) {
+    return Number(std::string("select PasswordID from Passwords where Description = '") +
+                  Description + "'");
+  }
+  // Focuses the group's node as the tree does, through its record.
+  static void Focus(const char* Name) {
+    LocateGroup(GroupID(Name));
+    SelectFocusedGroup();
+    Application->ProcessMessages();
+  }
+  static TktTreeListNode* Focused() { return frmMain->Treekx->FocusedNode(); }
+  static AnsiString FocusedName() {
+    return Focused() ? Focused()->Strings(0) : AnsiString("<none>");
+  }
+  static void Key(WORD K) {
+    SendMessageA(frmMain->Treekx->Handle(), WM_KEYDOWN, K, 0);
+    SendMessageA(frmMain->Treekx->Handle(), WM_KEYUP, K, 0);
+    Application->ProcessMessages();
+  }
+  static void HoldCtrl(bool Held) {
+    AsyncKeyStateFunction() = Held ? [](int K) -> SHORT { return K == VK_CONTROL ? SHORT(0x8000) : 0; }
+                                   : [](int) -> SHORT { return 0; };
+  }
+  std::vector<std::string> Questions() const {
+    std::vector<std::string> asked;
+    for (const auto& r : ui_.RequestsOf(TScriptedUIService::ukMessageDlg)) asked.push_back(r.Text);
+    return asked;
+  }
+
+  TkxAsyncKeyStateFunction savedKeys_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// New group
+
+TEST_F(MainGroupsTest, ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEditorOpen) {
+  OpenShown();
+  DM->qryPasswords->Close();
+  Exec("delete from Groups");
+  DM->qryGroups->Close();
+  DM->qryGroups->Open();
+  ASSERT_TRUE(DM->qryGroups->IsEmpty());
+  frmMain->mnuGroupsNew->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(Number("select count(*) from Groups"), 1);
+  EXPECT_EQ(Number("select Parent from Groups where Name = 'Untitled'"), 0);
+  EXPECT_EQ(frmMain->Treekx->State(), kt::tsEditing);
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(FocusedName(), "Untitled");
+}
+
+TEST_F(MainGroupsTest, ANewGroupBecomesAChildOfTheFocusedGroupAndTheNameTypedIsKept) {
+  OpenShown();
+  Focus("Work");
+  const int work = GroupID("Work");
+  frmMain->TBGroupsAdd->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(GroupsNamed("Untitled"), 1);
+  EXPECT_EQ(Number("select Parent from Groups where Name = 'Untitled'"), work);
+  ASSERT_EQ(frmMain->Treekx->State(), kt::tsEditing);
+  // The name typed into the editor replaces "Untitled"; an emptied one
+  // stays "Untitled".
+  HWND editor = GetFocus();
+  SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Travel"));
+  Key(VK_RETURN);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+  Application->ProcessMessages();
+  if (DM->qryGroups->State() == dsEdit) DM->qryGroups->Post();
+  EXPECT_EQ(GroupsNamed("Travel"), 1);
+  EXPECT_EQ(Number("select Parent from Groups where Name = 'Travel'"), work);
+}
+
+TEST_F(MainGroupsTest, TheEditingLockRefusesNewRenameAndInPlaceEditing) {
+  OpenShown();
+  Focus("Home");
+  frmMain->mnuEditLock->Click();
+  ASSERT_TRUE(frmMain->EditingLocked());
+  frmMain->mnuGroupsNew->Click();
+  frmMain->mnuGroupsEdit->Click();
+  frmMain->Treekx->ShowEditor();
+  Application->ProcessMessages();
+  EXPECT_EQ(GroupsNamed("Untitled"), 0);
+  EXPECT_NE(frmMain->Treekx->State(), kt::tsEditing);
+  frmMain->mnuEditLock->Click();
+  frmMain->mnuGroupsEdit->Click();
+  EXPECT_EQ(frmMain->Treekx->State(), kt::tsEditing);
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+TEST_F(MainGroupsTest, DeletingAGroupAsksByNameAndTakesItsSubgroupsAccountsAndHistory) {
+  OpenShown();
+  const int work = GroupID("Work"), bank = GroupID("Bank");
+  const int homeAccounts = Number("select count(*) from Passwords where GroupID = 1");
+  Focus("Work");
+  frmMain->Treekx->FocusedNode()->Expand(false);
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  frmMain->mnuGroupsDelete->Click();
+  EXPECT_EQ(Questions(),
+            std::vector<std::string>{
+                "Are you sure you want to delete the group \"Work\"?\r\nAll passwords in this "
+                "group, as well as sub-groups and passwords will also be deleted!"});
+  EXPECT_EQ(GroupsNamed("Work") + GroupsNamed("Bank"), 0);
+  EXPECT_EQ(Number("select count(*) from Passwords where GroupID = " + std::to_string(work) +
+                   " or GroupID = " + std::to_string(bank)),
+            0);
+  EXPECT_EQ(Number("select count(*) from History where GroupID = " + std::to_string(work) +
+                   " or GroupID = " + std::to_string(bank)),
+            0);
+  EXPECT_EQ(Number("select count(*) from Passwords where GroupID = 1"), homeAccounts);
+  EXPECT_EQ(GroupsNamed("Home"), 1);
+  EXPECT_EQ(frmMain->Treekx->HideSelectionColor(), cl3DLight);
+  EXPECT_EQ(frmMain->Treekx->HideSelectionTextColor(), clWindowText);
+  EXPECT_TRUE(DM->qryPasswords->Active());
+}
+
+TEST_F(MainGroupsTest, SeveralSelectedGroupsAreAskedForTogetherAndTheFocusFollowsToTheNextNode) {
+  OpenShown();
+  Exec("insert into Groups (Name, Parent) values ('Zoo', 0)");
+  DM->qryGroups->Refresh();
+  Application->ProcessMessages();
+  Focus("Home");
+  // Home and Work (with Bank) selected; Zoo follows them in display order.
+  LocateGroup(GroupID("Work"));
+  Application->ProcessMessages();
+  frmMain->Treekx->FindNodeByKey(GroupID("Home"))->SetSelected(true);
+  Focused()->SetSelected(true);
+  ASSERT_EQ(frmMain->Treekx->GetSelectedCount(), 2);
+  frmMain->mnuGroupsDelete->Click();
+  EXPECT_EQ(Questions(),
+            std::vector<std::string>{
+                "Are you sure you want to delete the selected groups?\r\n All passwords in the "
+                "groups, as well as sub-groups and passwords will also be deleted!"});
+  EXPECT_EQ(Number("select count(*) from Groups"), 1);
+  EXPECT_EQ(Number("select count(*) from Passwords"), 0);
+  EXPECT_EQ(FocusedName(), "Zoo");
+  EXPECT_EQ(DM->qryGroupsName->AsString(), "Zoo");
+}
+
+TEST_F(MainGroupsTest, CancelDeletesNothingYetMovesOrphanedGroupsToTheTop) {
+  OpenShown();
+  // A group whose parent is long gone.
+  Exec("insert into Groups (Name, Parent) values ('Stray', 999)");
+  DM->qryGroups->Refresh();
+  Application->ProcessMessages();
+  Focus("Home");
+  const int groups = Number("select count(*) from Groups");
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+  frmMain->mnuPUGroupsDelete->Click();
+  EXPECT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Number("select count(*) from Groups"), groups);
+  EXPECT_EQ(Number("select Parent from Groups where Name = 'Stray'"), 0);
+  EXPECT_EQ(frmMain->Treekx->HideSelectionColor(), cl3DLight);
+  kt::TktTreeListNode* stray = frmMain->Treekx->FindNodeByKey(GroupID("Stray"));
+  ASSERT_NE(stray, nullptr);
+  EXPECT_EQ(stray->Level(), 0);
+}
+
+// The question sees the red selection.
+class TColourWatch : public TScriptedUIService {
+ public:
+  int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                 int HelpCtx) override {
+    colour = frmMain->Treekx->HideSelectionColor();
+    textColour = frmMain->Treekx->HideSelectionTextColor();
+    return TScriptedUIService::MessageDlg(Msg, DlgType, Buttons, HelpCtx);
+  }
+  TColor colour = clNone, textColour = clNone;
+};
+
+TEST_F(MainGroupsTest, TheSelectionIsRedWhileTheQuestionIsOpen) {
+  OpenShown();
+  Focus("Home");
+  TColourWatch watch;
+  watch.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+  SetUIService(&watch);
+  frmMain->mnuGroupsDelete->Click();
+  SetUIService(&ui_);
+  EXPECT_EQ(watch.colour, TColor(255));
+  EXPECT_EQ(watch.textColour, clWhite);
+  EXPECT_EQ(GroupsNamed("Home"), 1);
+}
+
+TEST_F(MainGroupsTest, DeletingTheLastGroupInDisplayOrderLeavesTheFocusToTheTree) {
+  OpenShown();
+  // Work is last at the top level; Bank, its child, lies inside it.
+  Focus("Work");
+  frmMain->Treekx->FocusedNode()->Collapse(false);
+  frmMain->mnuGroupsDelete->Click();
+  EXPECT_EQ(GroupsNamed("Work"), 0);
+  EXPECT_EQ(Number("select count(*) from Groups"), 1);
+  EXPECT_EQ(FocusedName(), "Home");
+}
+
+// ---------------------------------------------------------------------------
+// Move to top level and the popup
+
+TEST_F(MainGroupsTest, MoveToTopLevelMakesTheGroupATopLevelOneAndKeepsItFocused) {
+  OpenShown();
+  Focus("Bank");
+  ASSERT_EQ(Focused()->Level(), 1);
+  frmMain->mnuPUGroupsMoveGrouptoTopLevel->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(Number("select Parent from Groups where Name = 'Bank'"), 0);
+  EXPECT_EQ(FocusedName(), "Bank");
+  EXPECT_EQ(Focused()->Level(), 0);
+}
+
+TEST_F(MainGroupsTest, ThePopupFollowsTheGroupsAndTheFocusedLevel) {
+  OpenShown();
+  struct Case {
+    const char* focus;  // null: no groups at all
+    bool enabled, moveVisible;
+  } cases[] = {{"Work", true, false}, {"Bank", true, true}, {nullptr, false, true}};
+  for (const Case& c : cases) {
+    if (c.focus) {
+      Focus(c.focus);
+    } else {
+      DM->qryPasswords->Close();
+      Exec("delete from Groups");
+      DM->qryGroups->Close();
+      DM->qryGroups->Open();
+    }
+    frmMain->PopupGroupsPopup(frmMain->PopupGroups);
+    const char* name = c.focus ? c.focus : "none";
+    EXPECT_TRUE(frmMain->mnuPUGroupsAdd->Enabled()) << name;
+    EXPECT_EQ(frmMain->mnuPUGroupsEdit->Enabled(), c.enabled) << name;
+    EXPECT_EQ(frmMain->mnuPUGroupsDelete->Enabled(), c.enabled) << name;
+    EXPECT_EQ(frmMain->mnuPUGroupsMoveGrouptoTopLevel->Enabled(), c.enabled) << name;
+    EXPECT_EQ(frmMain->mnuPUGroupsMoveGrouptoTopLevel->Visible(), c.moveVisible) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keys, expanding and the focused group
+
+TEST_F(MainGroupsTest, TheTreesKeys) {
+  OpenShown();
+  frmMain->Treekx->SetFocus();
+  struct Case {
+    const char* focus;
+    bool expanded;
+    WORD key;
+    const char* focusAfter;
+    bool expandedAfter;  // of the node focused before
+  } cases[] = {
+      {"Work", false, VK_RIGHT, "Work", true},   // expands
+      {"Work", true, VK_RIGHT, "Bank", true},    // to the next displayed node
+      {"Work", true, VK_LEFT, "Work", false},    // collapses
+      {"Work", false, VK_LEFT, "Work", false},   // top level: stays
+      {"Bank", false, VK_LEFT, "Work", false},   // below the top: to the previous node
+      {"Home", false, VK_RIGHT, "Home", false},  // nothing to expand; no next move either
+  };
+  for (const Case& c : cases) {
+    Focus(c.focus);
+    TktTreeListNode* node = Focused();
+    ASSERT_NE(node, nullptr) << c.focus;
+    if (c.expanded)
+      node->Expand(false);
+    else
+      node->Collapse(false);
+    Key(c.key);
+    EXPECT_EQ(FocusedName(), c.focusAfter) << c.focus << " " << c.key;
+    EXPECT_EQ(node->Expanded(), c.expandedAfter) << c.focus << " " << c.key;
+  }
+  // Delete asks about the focused group.
+  Focus("Home");
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+  Key(VK_DELETE);
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("\"Home\""), std::string::npos);
+}
+
+TEST_F(MainGroupsTest, ExpandCollapseActsOnTheFocusedGroupAndTheAllCommandsOnTheTree) {
+  OpenShown();
+  Focus("Work");
+  TktTreeListNode* work = Focused();
+  work->Collapse(false);
+  frmMain->mnuGroupsExpandCollapse->Click();
+  EXPECT_TRUE(work->Expanded());
+  frmMain->mnuGroupsExpandCollapse->Click();
+  EXPECT_FALSE(work->Expanded());
+  frmMain->mnuGroupsExpandAll->Click();
+  EXPECT_TRUE(work->Expanded());
+  frmMain->mnuGroupsCollapseAll->Click();
+  EXPECT_FALSE(work->Expanded());
+}
+
+TEST_F(MainGroupsTest, TheFocusedGroupsAccountsAreLoadedOnceAndAgainOnAClick) {
+  OpenShown();
+  Focus("Bank");
+  EXPECT_EQ(DM->qryPasswords->RecordCount(), 2);
+  EXPECT_EQ(frmMain->Treekx->Tag(), 1);
+  // The press that focused the group clears the mark and loads nothing.
+  DM->qryPasswords->Close();
+  frmMain->TreekxMouseDown(frmMain->Treekx, mbLeft, TShiftState(), 0, 0);
+  EXPECT_EQ(frmMain->Treekx->Tag(), 0);
+  EXPECT_FALSE(DM->qryPasswords->Active());
+  // A press on the group that has the focus loads its accounts again.
+  frmMain->TreekxMouseDown(frmMain->Treekx, mbLeft, TShiftState(), 0, 0);
+  EXPECT_TRUE(DM->qryPasswords->Active());
+  EXPECT_EQ(DM->qryPasswords->RecordCount(), 2);
+  // Hidden, the window leaves the accounts alone.
+  frmMain->Hide();
+  DM->qryPasswords->Close();
+  Focus("Home");
+  EXPECT_FALSE(DM->qryPasswords->Active());
+}
+
+TEST_F(MainGroupsTest, FolderPictures) {
+  OpenShown();
+  Focus("Work");
+  TktTreeListNode* work = Focused();
+  TktTreeListNode* bank = frmMain->Treekx->FindNodeByKey(GroupID("Bank"));
+  auto image = [](TktTreeListNode* N) {
+    int i = 0;
+    frmMain->TreekxGetImageIndex(frmMain->Treekx, N, i);
+    return i;
+  };
+  auto selected = [](TktTreeListNode* N) {
+    int i = 0;
+    frmMain->TreekxGetSelectedIndex(frmMain->Treekx, N, i);
+    return i;
+  };
+  work->Collapse(false);
+  EXPECT_EQ(image(work), 0);
+  EXPECT_EQ(selected(work), 0);
+  EXPECT_EQ(selected(bank), 1);  // no children
+  work->Expand(false);
+  EXPECT_EQ(image(work), 1);
+  EXPECT_EQ(selected(work), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The name hint
+
+class MainGroupsHintTest : public MainGroupsTest {
+ protected:
+  TRect CellOf(const char* Name) {
+    TRect r;
+    frmMain->Treekx->GetCellRect(frmMain->Treekx->FindNodeByKey(GroupID(Name)), 0, r);
+    return r;
+  }
+  void MoveTo(const TRect& Cell) {
+    frmMain->TreekxMouseMove(frmMain->Treekx, TShiftState(), Cell.Left + 4,
+                             (Cell.Top + Cell.Bottom) / 2);
+  }
+  static bool HintShown() {
+    THintWindow* hint = frmMain->TreeHint;
+    return hint->HandleAllocated() && IsWindowVisible(hint->Handle());
+  }
+  static int TextWidth(const AnsiString& Text) {
+    return kt::TCustomktTreeList::MeasureTextWidth(frmMain->Treekx->Font(), Text);
+  }
+  void Rename(const char* From, const AnsiString& To) {
+    Exec(std::string("update Groups set Name = '") + To.c_str() + "' where Name = '" + From + "'");
+    DM->qryGroups->Refresh();
+    Application->ProcessMessages();
+  }
+};
+
+TEST_F(MainGroupsHintTest, ANameWiderThanItsCellShowsInFullForTwoSeconds) {
+  OpenShown();
+  const AnsiString longName = "A group name far too long for the tree";
+  Rename("Home", longName);
+  TRect cell = CellOf(longName.c_str());
+  ASSERT_LT(cell.Width() - 5, TextWidth(longName));
+  MoveTo(cell);
+  ASSERT_TRUE(HintShown());
+  EXPECT_EQ(frmMain->TreeHint->Caption(), longName);
+  TPoint corner = frmMain->Treekx->ClientToScreen(TPoint(cell.Left - 1, cell.Top - 1));
+  EXPECT_EQ(frmMain->TreeHint->Left(), corner.X);
+  EXPECT_EQ(frmMain->TreeHint->Top(), corner.Y);
+  EXPECT_TRUE(frmMain->TimerHint->Enabled());
+  Pump(1500);
+  EXPECT_TRUE(HintShown());
+  Pump(800);
+  EXPECT_FALSE(HintShown());
+  EXPECT_FALSE(frmMain->TimerHint->Enabled());
+  // A key in the tree hides it too.
+  frmMain->TreekxMouseMove(frmMain->Treekx, TShiftState(), 0, 500);
+  MoveTo(cell);
+  ASSERT_TRUE(HintShown());
+  frmMain->Treekx->SetFocus();
+  Key(VK_SHIFT);
+  EXPECT_FALSE(HintShown());
+  // And the mouse leaving the accounts grid.
+  frmMain->TreekxMouseMove(frmMain->Treekx, TShiftState(), 0, 500);
+  MoveTo(cell);
+  ASSERT_TRUE(HintShown());
+  frmMain->GridMouseLeave(frmMain->GridkxAll);
+  EXPECT_FALSE(HintShown());
+}
+
+TEST_F(MainGroupsHintTest, ANameThatFitsShowsNoHint) {
+  OpenShown();
+  TRect cell = CellOf("Home");
+  ASSERT_GE(cell.Width() - 5, TextWidth("Home"));
+  MoveTo(cell);
+  EXPECT_FALSE(HintShown());
+  EXPECT_FALSE(frmMain->TimerHint->Enabled());
+}
+
+TEST_F(MainGroupsHintTest, AVerticalScrollBarCountsSixteenPixels) {
+  OpenShown();
+  for (int i = 0; i < 40; ++i)
+    Exec("insert into Groups (Name, Parent) values ('Filler " + std::to_string(100 + i) + "', 0)");
+  DM->qryGroups->Refresh();
+  Application->ProcessMessages();
+  ASSERT_TRUE(GetWindowLongA(frmMain->Treekx->Handle(), GWL_STYLE) & WS_VSCROLL);
+  const int room = CellOf("Home").Width() - 5;
+  // A name that fits the cell, though not with the scroll bar's margin.
+  AnsiString name = "A";
+  while (TextWidth(name + "i") <= room - 16) name += "i";
+  while (TextWidth(name) + 16 <= room) name += "i";
+  ASSERT_LE(TextWidth(name), room);
+  ASSERT_GT(TextWidth(name) + 16, room);
+  Rename("Home", name);
+  MoveTo(CellOf(name.c_str()));
+  EXPECT_TRUE(HintShown());
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+TEST_F(MainGroupsTest, TheStatementsAsSent) {
+  EXPECT_EQ(PasswordIDList({7, 3, 12}), "7,3,12");
+  EXPECT_EQ(MovePasswordsSql(4, "7,3"),
+            "update passwords set GroupID =  4 WHERE (((passwordID) In (7,3)))");
+  EXPECT_EQ(CopyPasswordsSql("7,3"),
+            "Insert into Passwords (Description,ID,Password,AssignDate,ExpireDate,Email,URL,URL2,"
+            "ID2,Notes,GroupID) Select Description,ID,Password,AssignDate,ExpireDate,Email,URL,"
+            "URL2,ID2,Notes,:paramGroupID from Passwords WHERE (((passwordID) In (7,3)))");
+  EXPECT_EQ(MoveGroupToTopLevelSql(3), "update groups set Parent = 0 where GroupID = 3");
+  EXPECT_EQ(OrphanGroupsSql(),
+            "UPDATE Groups SET Groups.Parent = 0 WHERE (((Groups.Parent) Not In (select groupid "
+            "from groups) And (Groups.Parent)<>0))");
+}
+
+TEST_F(MainGroupsTest, DragOverAcceptsTheGridAndTheTreeUnlessEditingIsLocked) {
+  OpenShown();
+  auto accepts = [](TObject* Source) {
+    bool accept = true;
+    frmMain->TreekxDragOver(frmMain->Treekx, Source, 5, 5, dsDragMove, accept);
+    return accept;
+  };
+  EXPECT_TRUE(accepts(frmMain->GridkxAll));
+  EXPECT_TRUE(accepts(frmMain->Treekx));
+  EXPECT_FALSE(accepts(frmMain->txtFind));
+  frmMain->mnuEditLock->Click();
+  EXPECT_FALSE(accepts(frmMain->GridkxAll));
+  EXPECT_FALSE(accepts(frmMain->Treekx));
+}
+
+TEST_F(MainGroupsTest, DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
+  OpenShown();
+  const int mail = AccountID("Mail"), router = AccountID("Router"), intranet = AccountID("Intranet");
+  const int bank = GroupID("Bank");
+  const int all = Number("select count(*) from Passwords");
+  const int history = Number("select count(*) from History");
+  // The accounts grid's selection: three rows, in the order selected.
+  Focus("Home");
+  TkxGridTableView* view = frmMain->tvMain;
+  TkxCustomDataController* data = view->DataController();
+  data->SetRecordCount(3);
+  const int ids[] = {router, intranet, mail};
+  for (int r = 0; r < 3; ++r) data->SetValue(r, frmMain->tvMainPasswordID->Index(), ids[r]);
+  TkxGridTableController* controller = view->GetController();
+  for (int r = 0; r < 3; ++r)
+    controller->ChangeRecordSelection(view->GetViewData()->Records(r), true);
+  ASSERT_EQ(frmMain->SelectedPasswordIDs(), (std::vector<int>{router, intranet, mail}));
+
+  Focus("Bank");
+  HoldCtrl(true);
+  frmMain->TreekxDragDrop(frmMain->Treekx, frmMain->GridkxAll, 5, 5);
+  EXPECT_EQ(Number("select count(*) from Passwords"), all + 3);
+  EXPECT_EQ(Number("select count(*) from Passwords where GroupID = " + std::to_string(bank) +
+                   " and Description in ('Mail', 'Router', 'Intranet')"),
+            3);
+  EXPECT_EQ(Number("select count(*) from Passwords where PasswordID in (" +
+                   std::to_string(mail) + "," + std::to_string(router) + "," +
+                   std::to_string(intranet) + ") and GroupID <> " + std::to_string(bank)),
+            3);
+  EXPECT_EQ(Number("select count(*) from History"), history);
+  EXPECT_EQ(FocusedName(), "Bank");
+  EXPECT_EQ(DM->qryPasswords->RecordCount(), 5);
+
+  // Without Ctrl the originals go, their history with them.
+  const int mailHistory =
+      Number("select count(*) from History where PasswordID = " + std::to_string(mail));
+  ASSERT_GT(mailHistory, 0);
+  Focus("Work");
+  HoldCtrl(false);
+  frmMain->SelectedPasswordIDs = [&] { return std::vector<int>{mail}; };
+  frmMain->TreekxDragDrop(frmMain->Treekx, frmMain->GridkxAll, 5, 5);
+  EXPECT_EQ(Number("select GroupID from Passwords where PasswordID = " + std::to_string(mail)),
+            GroupID("Work"));
+  EXPECT_EQ(Number("select count(*) from History where PasswordID = " + std::to_string(mail)),
+            mailHistory);
+  EXPECT_EQ(Number("select count(*) from Passwords"), all + 3);
+}
+
+TEST_F(MainGroupsTest, AGroupDroppedOnAGroupIsLocatedAndSelected) {
+  OpenShown();
+  // The tree has moved Home under Work by itself; the drop follows it.
+  Exec("update Groups set Parent = " + std::to_string(GroupID("Work")) + " where Name = 'Home'");
+  DM->qryGroups->Refresh();
+  Application->ProcessMessages();
+  DM->qryGroups->Locate("GroupID", GroupID("Home"), TLocateOptions());
+  frmMain->TreekxDragDrop(frmMain->Treekx, frmMain->Treekx, 5, 5);
+  Application->ProcessMessages();
+  EXPECT_EQ(FocusedName(), "Home");
+  EXPECT_EQ(frmMain->Treekx->GetSelectedCount(), 1);
+  EXPECT_TRUE(Focused()->Selected());
+  EXPECT_EQ(Focused()->Level(), 1);
+}
+
+}  // namespace

@@ -54,6 +54,7 @@
 #include "kxFilterValueContainer.h"
 #include "kxFormatController.h"
 #include "kxGrid.h"
+#include "kxGridDBTableView.h"
 #include "kxGridTableView.h"
 #include "kxHtmlXmlTxtExport.h"
 #include "kxHyperLinkEdit.h"
@@ -103,7 +104,8 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxEditRepositoryItemsUnit, kxEditRepositoryLookupItemUnit, kxEditDataRegisteredItemsUnit,
           kxEditDBRegisteredItemsUnit,
           // The grid and its export; the filter value adapters after the editor kinds.
-          kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxFilterValueContainerUnit,
+          kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxGridDBTableViewUnit,
+          kxFilterValueContainerUnit,
           kxFilterDialogUnit, kxFilterBuilderDialogUnit, kxExportUnit, kxXLSExportUnit,
           kxHtmlXmlTxtExportUnit,
           // The tree list.

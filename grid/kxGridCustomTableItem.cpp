@@ -558,10 +558,22 @@ void TkxCustomGridTableItem::ApplyBestFit() {
   Changed(ticSize);
 }
 
-// Measuring through the editor's view data is the concrete columns' work.
+// The editor's height for an empty value in AFont, as the cells measure it.
 int TkxCustomGridTableItem::CalculateDefaultCellHeight(TkxCanvas* ACanvas, TFont* AFont) {
-  (void)ACanvas, (void)AFont;
-  return 0;
+  TkxCustomEditProperties* properties = gridView_ ? GetProperties() : nullptr;
+  if (!properties || !ACanvas) return 0;
+  TkxCustomEditViewData* viewData = CreateEditViewData(properties);
+  if (!viewData) return 0;
+  TkxFinally release([&] {
+    viewData->Free();
+    ReleaseEditStyle();
+  });
+  if (AFont) viewData->Style->SetFont(AFont);
+  TkxEditSizeProperties size;
+  size.Width = -1;
+  TSize extent{0, 0};
+  viewData->GetEditSize(ACanvas, Null(), size, extent);
+  return extent.cy != 0 ? extent.cy + 2 : 0;
 }
 
 TkxCustomEditStyle* TkxCustomGridTableItem::CreateEditStyle() {

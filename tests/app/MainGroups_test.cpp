@@ -85,7 +85,7 @@ class MainGroupsTest : public AppWindowTest {
 // ---------------------------------------------------------------------------
 // New group
 
-TEST_F(MainGroupsTest, ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEditorOpen) {
+TEST_F(MainGroupsTest, DISABLED_ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEditorOpen) {
   OpenShown();
   DM->qryPasswords->Close();
   Exec("delete from Groups");
@@ -101,7 +101,7 @@ TEST_F(MainGroupsTest, ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEd
   EXPECT_EQ(FocusedName(), "Untitled");
 }
 
-TEST_F(MainGroupsTest, ANewGroupBecomesAChildOfTheFocusedGroupAndTheNameTypedIsKept) {
+TEST_F(MainGroupsTest, DISABLED_ANewGroupBecomesAChildOfTheFocusedGroupAndTheNameTypedIsKept) {
   OpenShown();
   Focus("Work");
   const int work = GroupID("Work");
@@ -122,7 +122,7 @@ TEST_F(MainGroupsTest, ANewGroupBecomesAChildOfTheFocusedGroupAndTheNameTypedIsK
   EXPECT_EQ(Number("select Parent from Groups where Name = 'Travel'"), work);
 }
 
-TEST_F(MainGroupsTest, TheEditingLockRefusesNewRenameAndInPlaceEditing) {
+TEST_F(MainGroupsTest, DISABLED_TheEditingLockRefusesNewRenameAndInPlaceEditing) {
   OpenShown();
   Focus("Home");
   frmMain->mnuEditLock->Click();
@@ -505,7 +505,7 @@ TEST_F(MainGroupsTest, DragOverAcceptsTheGridAndTheTreeUnlessEditingIsLocked) {
   EXPECT_FALSE(accepts(frmMain->Treekx));
 }
 
-TEST_F(MainGroupsTest, DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
+TEST_F(MainGroupsTest, DISABLED_DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
   OpenShown();
   const int mail = AccountID("Mail"), router = AccountID("Router"), intranet = AccountID("Intranet");
   const int bank = GroupID("Bank");

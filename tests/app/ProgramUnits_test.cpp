@@ -18,6 +18,7 @@
 #include "kxEditRepository.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
+#include "kxGridDBTableView.h"
 #include "kxGridTableView.h"
 #include "kxPageControl.h"
 #include "kxStyles.h"
@@ -58,6 +59,7 @@ TEST(ProgramUnits, EachUnitStartsOnceAfterTheUnitsItBuildsOn) {
       {&kxEditRepositoryUnit, &kxTextEditPropertiesUnit},
       {&kxControlsUnit, &kxGridUnit},
       {&kxGridUnit, &kxGridTableViewUnit},
+      {&kxGridTableViewUnit, &kxGridDBTableViewUnit},
       {&kxTextEditPropertiesUnit, &kxFilterValueContainerUnit},
       {&kl::KlScrollBarUnit, &KlTreeUnit},
       {&DBTablesUnit, &kt::ktDBTreeListUnit},

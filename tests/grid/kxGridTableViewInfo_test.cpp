@@ -15,6 +15,7 @@
 #include "kxGridSite.h"
 #include "kxGridTableFooterViewInfo.h"
 #include "kxGridTableHeaderViewInfo.h"
+#include "kxTextEditProperties.h"
 
 namespace grid_table_view_info_tests {
 
@@ -252,6 +253,8 @@ TEST_F(GridTableViewInfoTest, PartsJoinTheListForTheirLifetimeAndRowFootersNever
 }
 
 TEST_F(GridTableViewInfoTest, DataAndGroupRowHeights) {
+  for (int i = 0; i < kColumns; ++i)
+    view->GetColumn(i)->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
   // The cell height every column asks for in the content font.
   TkxViewParams params;
   view->GetStyles()->GetContentParams(nullptr, view->GetColumn(0), params);
@@ -261,6 +264,9 @@ TEST_F(GridTableViewInfoTest, DataAndGroupRowHeights) {
   TkxViewParams groupParams;
   view->GetStyles()->GetGroupParams(nullptr, 0, groupParams);
   const int groupText = std::max(info->GetFontHeight(groupParams.Font), 9);
+  // The editor measures an empty value a whole text line high (rows of one
+  // pixel would otherwise show nothing).
+  ASSERT_GE(cell, qq + 2);
 
   struct {
     TkxGridLines lines;

@@ -234,4 +234,15 @@ TEST_F(GridFilterPopupTest, ALayoutOfTheViewClosesTheList) {
   EXPECT_TRUE(Filter()->IsEmpty());
 }
 
+// A plain table view's controller makes the drop-down for that view, once.
+using GridFilterPopupOfTheViewTest = FilterDialogTest;
+
+TEST_F(GridFilterPopupOfTheViewTest, TheTableControllerMakesTheDropDownForItsView) {
+  auto* popup = dynamic_cast<TkxGridFilterPopup*>(view->GetController()->GetFilterPopup());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GridView(), view);
+  EXPECT_EQ(view->GetController()->GetFilterPopup(), popup);
+}
+
 }  // namespace grid_filter_popup_tests
+

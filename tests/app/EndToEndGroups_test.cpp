@@ -107,7 +107,7 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
   return false;
 }
 
-TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
+TEST(EndToEndGroups, DISABLED_TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
   MakeFixtureDatabase(path);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FileUtils.h"
 #include "kxExportGrid4Link.h"
 #include "kxGridDBFixture.h"
 #include "kxHtmlXmlTxtExport.h"
@@ -170,10 +171,6 @@ inline std::string ReadFileText(const std::string& APath) {
   return text;
 }
 
-inline bool FileExists(const std::string& APath) {
-  return GetFileAttributesA(APath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 class GridExportTest : public grid_db_fixture::GridDBTest {
  protected:
   void SetUp() override {
@@ -206,9 +203,12 @@ class GridExportTest : public grid_db_fixture::GridDBTest {
   }
   // The columns (of the accounts fields) with widths, the view shown and laid out.
   void Show(const std::vector<std::pair<const char*, int>>& AColumns) {
-    for (const auto& [field, width] : AColumns) AddColumn(field)->SetWidth(width);
+    for (const auto& column : AColumns) AddColumn(column.first);
     view->GetDataController()->SetKeyFieldNames("PasswordID");
     view->GetDataController()->SetDataSource(source);
+    // After the binding, which gives the columns their fields' widths.
+    for (size_t i = 0; i < AColumns.size(); ++i)
+      view->GetColumn(static_cast<int>(i))->SetWidth(AColumns[i].second);
     view->GetOptionsView()->SetGroupByBox(false);
     form->Show();
     Paint();

@@ -168,6 +168,7 @@ TEST_F(ExportLinkTest, GroupFootersFollowTheirGroupsInnermostFirst) {
     if (row->Level() == 1 && collapsedInner < 0 && i > 1) collapsedInner = i;
   }
   ASSERT_GT(collapsedTop, collapsedInner);
+  // The later one first: collapsing moves the rows after it.
   data->Records(collapsedTop)->Collapse(true);
   data->Records(collapsedInner)->Collapse(true);
 
@@ -190,24 +191,26 @@ TEST_F(ExportLinkTest, GroupFootersFollowTheirGroupsInnermostFirst) {
     const int k = order[n].second;
     TkxCustomGridRecord* group = rows[k];
     EXPECT_TRUE(group->GetExpanded()) << k;
-    EXPECT_NE(k, collapsedTop);
-    EXPECT_NE(k, collapsedInner);
     // Every data line of the group comes before its footer, none after.
     for (size_t m = 0; m < order.size(); ++m) {
       if (order[m].first != kxGridExportLineData) continue;
       const int j = order[m].second;
       bool inside = j > k;
       for (int g = k + 1; inside && g <= j; ++g) inside = rows[g]->Level() > group->Level();
-      if (inside) EXPECT_LT(m, n) << "row " << j << " of group " << k;
+      if (inside) {
+        EXPECT_LT(m, n) << "row " << j << " of group " << k;
+      }
     }
     // A footer right after another one closes an outer group.
-    if (n > 0 && order[n - 1].first == kxGridExportLineGroupFooter)
+    if (n > 0 && order[n - 1].first == kxGridExportLineGroupFooter) {
       EXPECT_LT(group->Level(), rows[order[n - 1].second]->Level());
+    }
   }
-  int expanded = 0;
+  int expanded = 0, collapsed = 0;
   for (TkxCustomGridRecord* row : rows)
-    if (Is<TkxGridGroupRow>(row) && row->GetExpanded()) ++expanded;
+    if (Is<TkxGridGroupRow>(row)) ++(row->GetExpanded() ? expanded : collapsed);
   EXPECT_EQ(footers, expanded);
+  EXPECT_GE(collapsed, 2);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().kind, kxGridExportLineFooter);
 }
@@ -216,6 +219,7 @@ TEST_F(ExportLinkTest, NothingChosenWritesAnEmptyOutputAndTheTextParametersComeF
   Show({{"Description", 80}, {"ID", 80}});
   view->GetOptionsView()->SetHeader(false);
   view->GetOptionsView()->SetFooter(false);
+  view->GetOptionsSelection()->SetMultiSelect(true);
   view->GetDataController()->ClearSelection();
   struct Case {
     int type;
@@ -353,10 +357,11 @@ TEST_F(ExportLinkTest, PasswordsAndLongNotesKeepEveryCharacterInEveryFormat) {
     EXPECT_NE(text.find(">00042<"), std::string::npos) << ext;
     EXPECT_NE(text.find(">" + note + "<"), std::string::npos) << ext;
   }
-  EXPECT_TRUE(FileExists(base + ".xsl"));
+  EXPECT_TRUE(FileExists(base + "_xml.xsl"));
 
-  const std::string book = ReadFileText(base + ".xls");
-  cfb::Reader reader(std::vector<uint8_t>(book.begin(), book.end()));
+  const std::string text = ReadFileText(base + ".xls");
+  const std::vector<uint8_t> book(text.begin(), text.end());
+  cfb::Reader reader(book);
   std::vector<uint8_t> stream = reader.Stream(u"Workbook");
   ASSERT_TRUE(reader.Ok()) << reader.Defect();
   {

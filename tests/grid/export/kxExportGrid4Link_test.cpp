@@ -215,6 +215,43 @@ TEST_F(ExportLinkTest, GroupFootersFollowTheirGroupsInnermostFirst) {
   EXPECT_EQ(lines.back().kind, kxGridExportLineFooter);
 }
 
+TEST_F(ExportLinkTest, TheFooterWritesSummariesAsTextsOrValues) {
+  SelectAccounts("where PasswordID <= 4");
+  Show({{"Description", 80}, {"ID", 80}, {"GroupID", 60}});
+  view->GetOptionsView()->SetFooter(true);
+  TkxDataSummaryItem* count = view->GetDataController()->Summary()->FooterSummaryItems()->Add();
+  count->SetItemLink(view->GetColumn(2));
+  count->SetKind(skCount);
+  Paint();
+  // Without a value the native footer cell takes the empty footer's style
+  // (centred, as the library default); the columns' footers are aligned as
+  // their fields: texts left, the number right.
+  struct Case {
+    bool native;
+    std::vector<int> align;
+  } cases[] = {{false, {0, 0, 2}}, {true, {1, 1, 2}}};
+  for (const Case& c : cases) {
+    Log().clear();
+    TLineLoggingExport* exporter = MakeExporter();
+    exporter->SetNativeFormat(c.native);
+    exporter->DoExport();
+    exporter->Free();
+    const Sheet& s = LastSheet();
+    ASSERT_EQ(s.rows, 1 + 4 + 1);
+    const int footer = s.rows - 1;
+    for (int col = 0; col < 3; ++col) {
+      EXPECT_EQ(s.text[footer][col], col == 2 ? "4" : "") << c.native << col;
+      EXPECT_EQ(s.At(col, footer).AlignText, c.align[col]) << c.native << col;
+      EXPECT_EQ(s.At(col, footer).BrushBkColor, ExportColorToRGB(clBtnFace));
+      const std::string prefix = std::string(c.native ? "SetCellValue " : "SetCellDataString ") +
+                                 std::to_string(col) + " " + std::to_string(footer);
+      EXPECT_TRUE(std::any_of(Log().begin(), Log().end(), [&](const std::string& e) {
+        return e.rfind(prefix, 0) == 0;
+      })) << prefix;
+    }
+  }
+}
+
 TEST_F(ExportLinkTest, NothingChosenWritesAnEmptyOutputAndTheTextParametersComeFirst) {
   Show({{"Description", 80}, {"ID", 80}});
   view->GetOptionsView()->SetHeader(false);

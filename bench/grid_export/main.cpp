@@ -76,8 +76,8 @@ double Now() {
 
 void SetAliasPath(const std::string& AAlias, const std::string& APath) {
   HKEY key;
-  RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + AAlias).c_str(), 0, nullptr, 0, KEY_WRITE,
-                  nullptr, &key, nullptr);
+  RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + AAlias).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                  &key, nullptr);
   RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(APath.c_str()),
                  static_cast<DWORD>(APath.size() + 1));
   RegCloseKey(key);
@@ -159,8 +159,8 @@ int Run(const ScratchFolder& AFolder) {
   TkxGrid* grid = Create<TkxGrid>(form);
   grid->SetParent(form);
   grid->SetBounds(0, 0, kWidth, kHeight);
-  auto* view = static_cast<TkxGridDBTableView*>(
-      TkxGridDBTableView::StaticClass().CreateForControl(grid));
+  auto* view =
+      static_cast<TkxGridDBTableView*>(TkxGridDBTableView::StaticClass().CreateForControl(grid));
   grid->RootLevel()->Add(form)->SetGridView(view);
   for (const char* field : kFields) view->CreateColumn()->GetDataBinding()->SetFieldName(field);
   view->GetDataController()->SetKeyFieldNames("PasswordID");
@@ -200,23 +200,52 @@ int Run(const ScratchFolder& AFolder) {
 }  // namespace
 
 int main() {
-  TStartupTable units{
-      {ResStringsUnit,          ClassRegistryUnit,         GraphicsUnit,
-       FormsUnit,               kxUxThemeUnit,             kxThemeManagerUnit,
-       kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,       kxStylesUnit,
-       kxControlsUnit,          kxContainerUnit,           kxPopupWindowUnit,
-       kxGridUnit,              ValueTypesUnit,            kxEditDrawUtilsUnit,
-       kxEditUnit,              kxEditRepositoryUnit,      kxTextEditPropertiesUnit,
-       kxCheckBoxUnit,          kxRadioGroupUnit,          kxSpinEditUnit,
-       kxMaskEditUnit,          kxMemoUnit,                kxTimeEditUnit,
-       kxCurrencyEditUnit,      kxComboBoxUnit,            kxDateEditUnit,
-       kxCalcEditUnit,          kxHyperLinkEditUnit,       kxImageUnit,
-       kxButtonEditUnit,        kxBlobEditUnit,            kxLookupComboBoxUnit,
-       kxImageComboBoxUnit,     kxMRUEditUnit,             kxEditRepositoryItemsUnit,
-       kxEditRepositoryLookupItemUnit, kxEditDataRegisteredItemsUnit,
-       kxEditDBRegisteredItemsUnit, kxNavigatorUnit,       kxGridTableViewUnit,
-       kxGridDBTableViewUnit,   kxExportUnit,              kxXLSExportUnit,
-       kxHtmlXmlTxtExportUnit,  kxExportGrid4LinkUnit}};
+  TStartupTable units{{ResStringsUnit,
+                       ClassRegistryUnit,
+                       GraphicsUnit,
+                       FormsUnit,
+                       kxUxThemeUnit,
+                       kxThemeManagerUnit,
+                       kxLookAndFeelPaintersUnit,
+                       kxLookAndFeelUnit,
+                       kxStylesUnit,
+                       kxControlsUnit,
+                       kxContainerUnit,
+                       kxPopupWindowUnit,
+                       kxGridUnit,
+                       ValueTypesUnit,
+                       kxEditDrawUtilsUnit,
+                       kxEditUnit,
+                       kxEditRepositoryUnit,
+                       kxTextEditPropertiesUnit,
+                       kxCheckBoxUnit,
+                       kxRadioGroupUnit,
+                       kxSpinEditUnit,
+                       kxMaskEditUnit,
+                       kxMemoUnit,
+                       kxTimeEditUnit,
+                       kxCurrencyEditUnit,
+                       kxComboBoxUnit,
+                       kxDateEditUnit,
+                       kxCalcEditUnit,
+                       kxHyperLinkEditUnit,
+                       kxImageUnit,
+                       kxButtonEditUnit,
+                       kxBlobEditUnit,
+                       kxLookupComboBoxUnit,
+                       kxImageComboBoxUnit,
+                       kxMRUEditUnit,
+                       kxEditRepositoryItemsUnit,
+                       kxEditRepositoryLookupItemUnit,
+                       kxEditDataRegisteredItemsUnit,
+                       kxEditDBRegisteredItemsUnit,
+                       kxNavigatorUnit,
+                       kxGridTableViewUnit,
+                       kxGridDBTableViewUnit,
+                       kxExportUnit,
+                       kxXLSExportUnit,
+                       kxHtmlXmlTxtExportUnit,
+                       kxExportGrid4LinkUnit}};
   units.Initialize();
   int result = 0;
   try {

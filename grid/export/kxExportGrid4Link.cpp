@@ -151,22 +151,20 @@ void ExportGridToHtml(const AnsiString& AFileName, TkxCustomGrid* AGrid, bool AE
                    AFileExt);
 }
 
-void ExportGridToXml(const AnsiString& AFileName, TkxCustomGrid* AGrid, bool AExpand,
-                     bool ASaveAll, const AnsiString& AFileExt) {
-  ExportGridToFile(AFileName, ExportTypeXML, AGrid, AExpand, ASaveAll, false, "", "", "",
+void ExportGridToXml(const AnsiString& AFileName, TkxCustomGrid* AGrid, bool AExpand, bool ASaveAll,
+                     const AnsiString& AFileExt) {
+  ExportGridToFile(AFileName, ExportTypeXML, AGrid, AExpand, ASaveAll, false, "", "", "", AFileExt);
+}
+
+void ExportGridToXls(const AnsiString& AFileName, TkxCustomGrid* AGrid, bool AExpand, bool ASaveAll,
+                     bool AUseNativeFormat, const AnsiString& AFileExt) {
+  ExportGridToFile(AFileName, ExportTypeXLS, AGrid, AExpand, ASaveAll, AUseNativeFormat, "", "", "",
                    AFileExt);
 }
 
-void ExportGridToXls(const AnsiString& AFileName, TkxCustomGrid* AGrid, bool AExpand,
-                     bool ASaveAll, bool AUseNativeFormat, const AnsiString& AFileExt) {
-  ExportGridToFile(AFileName, ExportTypeXLS, AGrid, AExpand, ASaveAll, AUseNativeFormat, "", "",
-                   "", AFileExt);
-}
-
 void ExportGridToText(const AnsiString& AFileName, TkxCustomGrid* AGrid, bool AExpand,
-                      bool ASaveAll, const AnsiString& ASeparator,
-                      const AnsiString& ABeginString, const AnsiString& AEndString,
-                      const AnsiString& AFileExt) {
+                      bool ASaveAll, const AnsiString& ASeparator, const AnsiString& ABeginString,
+                      const AnsiString& AEndString, const AnsiString& AFileExt) {
   ExportGridToFile(AFileName, ExportTypeText, AGrid, AExpand, ASaveAll, false, ASeparator,
                    ABeginString, AEndString, AFileExt);
 }

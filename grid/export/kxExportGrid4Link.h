@@ -65,8 +65,8 @@ class TkxGridExportTableMap {
   // right edge reaches P (the last column's index when P lies beyond all).
   int ColumnIndexAt(int P) const;
   // An item of the line at a pixel position and width.
-  void AddItem(TkxGridExportTableMapLine& ALine, int APosition, int AWidth,
-               const AnsiString& AText, int AItemIndex, int ALineCount);
+  void AddItem(TkxGridExportTableMapLine& ALine, int APosition, int AWidth, const AnsiString& AText,
+               int AItemIndex, int ALineCount);
 
  private:
   TkxGridExportTableMapLine firstLine_;
@@ -164,8 +164,8 @@ inline constexpr int kxGridExportLineGroupFooter = 3;
 class TkxGridTableViewExport : public TkxGridCustomExport {
   KL_CLASS(TkxGridTableViewExport, TkxGridCustomExport)
  public:
-  TkxGridTableViewExport(const AnsiString& AFileName, int AExportType,
-                         TkxCustomGridView* AGridView, TkxCustomGridViewInfo* AViewInfo);
+  TkxGridTableViewExport(const AnsiString& AFileName, int AExportType, TkxCustomGridView* AGridView,
+                         TkxCustomGridViewInfo* AViewInfo);
 
   // The order of registering fixes the style numbers the HTML classes and
   // the XML ids show.

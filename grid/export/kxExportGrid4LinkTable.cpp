@@ -176,8 +176,7 @@ void TkxGridTableViewExport::BuildPreviewStyle(int AEvenOdd, TkxExportCellStyle&
   AStyle = kxDefaultCellStyle();
   AStyle.FontColor = ExportColorToRGB(clBlue);
   SetGridLineBorders(AStyle);
-  AStyle.AlignText =
-      column ? ExportAlignment(column->GetProperties()->GetAlignment()->Horz()) : 0;
+  AStyle.AlignText = column ? ExportAlignment(column->GetProperties()->GetAlignment()->Horz()) : 0;
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Content), AStyle);
   ApplyGridStyle(ViewStyle(view, AEvenOdd), AStyle);
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Preview), AStyle);
@@ -410,8 +409,7 @@ void TkxGridTableViewExport::ExportPreview(int ARow, int AIndex, bool AMaster) {
   const int level = record->Level();
   const int style = AIndex % 2 ? previewOddStyle_ : previewEvenStyle_;
   const int first = AMaster ? level + 1 : level;
-  if (AMaster)
-    provider->SetCellStyle(level, ARow, AIndex % 2 ? detailOddStyle_ : detailEvenStyle_);
+  if (AMaster) provider->SetCellStyle(level, ARow, AIndex % 2 ? detailOddStyle_ : detailEvenStyle_);
   provider->SetCellUnionAndStyle(first, ARow, 1, std::max(map_.ColumnCount() - first, 1), style);
   provider->SetCellDataString(first, ARow, DataText(record, TableView()->Preview()->Column()));
   SetIndents(ARow, level);
@@ -466,8 +464,7 @@ void TkxGridTableViewExport::ExportLine(int ARow, int AIndex, int AKind, int ALe
       }
       case kxGridExportLineGroupFooter: {
         if (i == 0) {
-          const bool whenExpanded =
-              view->GetOptionsView()->GroupFooters() == gfVisibleWhenExpanded;
+          const bool whenExpanded = view->GetOptionsView()->GroupFooters() == gfVisibleWhenExpanded;
           col = whenExpanded ? ALevel + 1 : ALevel;
           span = whenExpanded ? groups - ALevel : groups - ALevel + 1;
           if (details) ++span;
@@ -485,7 +482,8 @@ void TkxGridTableViewExport::ExportLine(int ARow, int AIndex, int AKind, int ALe
       }
     }
     if (AKind == kxGridExportLineFooter || AKind == kxGridExportLineGroupFooter)
-      style = NativeFormat() && VarIsNull(value) ? emptyFooterStyle_ : footerStyles_[item.ItemIndex];
+      style =
+          NativeFormat() && VarIsNull(value) ? emptyFooterStyle_ : footerStyles_[item.ItemIndex];
     provider->SetCellUnionAndStyle(col, ARow, 1, std::max(span, 1), style);
     if (AKind != kxGridExportLineHeader && NativeFormat())
       provider->SetCellValue(col, ARow, value);

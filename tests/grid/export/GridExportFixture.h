@@ -32,8 +32,8 @@ struct Sheet {
   bool committed = false;
   int cols = 0, rows = 0;
   std::vector<int> widths;
-  std::vector<std::vector<std::string>> text;   // [row][col]
-  std::vector<std::vector<int>> span;           // the merged width at a block's start, else 1 or 0 inside
+  std::vector<std::vector<std::string>> text;  // [row][col]
+  std::vector<std::vector<int>> span;  // the merged width at a block's start, else 1 or 0 inside
   std::vector<std::vector<TkxExportCellStyle>> style;
   const TkxExportCellStyle& At(int ACol, int ARow) const { return style[ARow][ACol]; }
 };
@@ -108,8 +108,8 @@ class TRecordingProvider : public TkxCustomExportProviderSupportedCellInternalCh
     B::SetColumnWidth(ACol, AWidth);
   }
   void SetCellStyle(int ACol, int ARow, int AStyleIndex) override {
-    Log().push_back(Join({"SetCellStyle", std::to_string(ACol), std::to_string(ARow),
-                          std::to_string(AStyleIndex)}));
+    Log().push_back(Join(
+        {"SetCellStyle", std::to_string(ACol), std::to_string(ARow), std::to_string(AStyleIndex)}));
     B::SetCellStyle(ACol, ARow, AStyleIndex);
   }
   void SetCellUnionAndStyle(int ACol, int ARow, int H, int W, int AStyleIndex) override {
@@ -161,8 +161,8 @@ class TLineLoggingExport : public TkxGridTableViewExport {
 
 inline std::string ReadFileText(const std::string& APath) {
   std::string text;
-  HANDLE h = CreateFileA(APath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(APath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return text;
   text.resize(GetFileSize(h, nullptr));
   DWORD read = 0;
@@ -221,8 +221,8 @@ class GridExportTest : public grid_db_fixture::GridDBTest {
   }
 
  private:
-  TStartupTable units_{{kxExportUnit, kxXLSExportUnit, kxHtmlXmlTxtExportUnit,
-                        kxExportGrid4LinkUnit}};
+  TStartupTable units_{
+      {kxExportUnit, kxXLSExportUnit, kxHtmlXmlTxtExportUnit, kxExportGrid4LinkUnit}};
 };
 
 }  // namespace grid_export_fixture

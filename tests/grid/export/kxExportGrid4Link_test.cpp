@@ -252,6 +252,55 @@ TEST_F(ExportLinkTest, TheFooterWritesSummariesAsTextsOrValues) {
   }
 }
 
+TEST_F(ExportLinkTest, WithoutSaveAllTheSelectedRowsGoWithTheirGroupsAndChildren) {
+  Show({{"Description", 80}, {"ID", 80}, {"GroupID", 60}, {"URL", 60}});
+  view->GetColumn(2)->SetGroupIndex(0);
+  view->GetColumn(3)->SetGroupIndex(1);
+  view->GetOptionsSelection()->SetMultiSelect(true);
+  Paint();
+  TkxCustomGridTableViewData* data = view->GetViewData();
+  data->Expand(true);
+  // The first data row under the second inner group, and the second top group.
+  int dataRow = -1, topGroup = -1;
+  for (int i = 0, inner = 0, tops = 0; i < data->RecordCount(); ++i) {
+    const int level = data->Records(i)->Level();
+    if (level == 1) ++inner;
+    if (level == 0) ++tops;
+    if (level == 2 && inner == 2 && dataRow < 0) dataRow = i;
+    if (level == 0 && tops == 2) topGroup = i;
+  }
+  ASSERT_GT(dataRow, 0);
+  ASSERT_GT(topGroup, dataRow);
+  auto rowsOf = [&](int AFrom, int ALevel) {
+    std::vector<int> rows = {AFrom};
+    for (int i = AFrom + 1; i < data->RecordCount() && data->Records(i)->Level() > ALevel; ++i)
+      rows.push_back(i);
+    return rows;
+  };
+  // The selected data row: its inner group, that group's top group, itself.
+  int inner = dataRow - 1;
+  while (data->Records(inner)->Level() != 1) --inner;
+  int top = inner - 1;
+  while (data->Records(top)->Level() != 0) --top;
+  struct Case {
+    int selected;
+    std::vector<int> rows;
+  } cases[] = {{dataRow, {top, inner, dataRow}}, {topGroup, rowsOf(topGroup, 0)}};
+  for (const Case& c : cases) {
+    view->GetDataController()->ClearSelection();
+    view->GetDataController()->ChangeRowSelection(c.selected, true);
+    TLineLoggingExport* exporter = MakeExporter();
+    exporter->SetSaveAll(false);
+    exporter->SetExpand(false);
+    exporter->DoExport();
+    std::vector<int> rows;
+    for (TkxCustomGridRecord* row : exporter->ExportedRows()) rows.push_back(row->Index());
+    exporter->Free();
+    EXPECT_EQ(rows, c.rows) << c.selected;
+    EXPECT_EQ(LastSheet().rows, 1 + static_cast<int>(c.rows.size())) << c.selected;
+  }
+}
+
 TEST_F(ExportLinkTest, NothingChosenWritesAnEmptyOutputAndTheTextParametersComeFirst) {
   Show({{"Description", 80}, {"ID", 80}});
   view->GetOptionsView()->SetHeader(false);
@@ -403,8 +452,8 @@ TEST_F(ExportLinkTest, PasswordsAndLongNotesKeepEveryCharacterInEveryFormat) {
   ASSERT_TRUE(reader.Ok()) << reader.Defect();
   {
     // The stream beside the book, for the outside checks.
-    HANDLE h = CreateFileA((base + ".bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                           nullptr);
+    HANDLE h =
+        CreateFileA((base + ".bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(h, stream.data(), static_cast<DWORD>(stream.size()), &written, nullptr);
     CloseHandle(h);

@@ -56,6 +56,7 @@
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
 #include "kxGridTableView.h"
+#include "kxExportGrid4Link.h"
 #include "kxHtmlXmlTxtExport.h"
 #include "kxHyperLinkEdit.h"
 #include "kxImage.h"
@@ -107,7 +108,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxGridDBTableViewUnit,
           kxFilterValueContainerUnit,
           kxFilterDialogUnit, kxFilterBuilderDialogUnit, kxExportUnit, kxXLSExportUnit,
-          kxHtmlXmlTxtExportUnit,
+          kxHtmlXmlTxtExportUnit, kxExportGrid4LinkUnit,
           // The tree list.
           kt::ktUtilsUnit, kt::ktContainerUnit, kt::ktTreeListUnit, kt::ktInplaceEditorsUnit,
           kt::ktTreeListControlUnit, kt::ktExtEditorsUnit, kt::ktDBTreeListUnit,

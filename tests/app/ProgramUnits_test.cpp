@@ -16,10 +16,12 @@
 #include "kxControls.h"
 #include "kxEdit.h"
 #include "kxEditRepository.h"
+#include "kxExportGrid4Link.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
 #include "kxGridTableView.h"
+#include "kxHtmlXmlTxtExport.h"
 #include "kxPageControl.h"
 #include "kxStyles.h"
 #include "kxTextEditProperties.h"
@@ -60,6 +62,7 @@ TEST(ProgramUnits, EachUnitStartsOnceAfterTheUnitsItBuildsOn) {
       {&kxControlsUnit, &kxGridUnit},
       {&kxGridUnit, &kxGridTableViewUnit},
       {&kxGridTableViewUnit, &kxGridDBTableViewUnit},
+      {&kxHtmlXmlTxtExportUnit, &kxExportGrid4LinkUnit},
       {&kxTextEditPropertiesUnit, &kxFilterValueContainerUnit},
       {&kl::KlScrollBarUnit, &KlTreeUnit},
       {&DBTablesUnit, &kt::ktDBTreeListUnit},

@@ -168,6 +168,10 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) &&
            info.hwndFocus && GetParent(info.hwndFocus) == tree;
   };
+  // The new group goes under the focused one: Home, the first in the tree.
+  app.Click(tree, 40, 8);
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
+      << TAppDriver::Text(bar);
   ASSERT_TRUE(Menu(app, main, 'G', 'N', editing)) << "no name editor";
   TAppDriver::Settle(300);
   app.Type(main, "Travel");
@@ -176,9 +180,11 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
 
   // Work focused by keys, then Delete.
   app.Press(main, VK_HOME, {VK_CONTROL});
+  // One node a key: each move is seen on the status bar before the next.
   for (int i = 0; i < 8 && TAppDriver::Text(bar).find(" Work") == std::string::npos; ++i) {
+    const std::string before = TAppDriver::Text(bar);
     app.Press(main, VK_DOWN);
-    TAppDriver::Settle(200);
+    WaitFor([&] { return TAppDriver::Text(bar) != before; }, 3000);
   }
   ASSERT_NE(TAppDriver::Text(bar).find(" Work"), std::string::npos) << TAppDriver::Text(bar);
   app.Press(main, VK_DELETE);
@@ -196,6 +202,8 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   EXPECT_EQ(IniValue(app / "qx.ini", "ExpireOptions", "showwarning"), "0");
   WithDatabase(path, [](TDM*) {
     EXPECT_EQ(Number("select count(*) from Groups where Name = 'Travel'"), 1);
+    EXPECT_EQ(Number("select Parent from Groups where Name = 'Travel'"),
+              Number("select GroupID from Groups where Name = 'Home'"));
     EXPECT_EQ(Number("select count(*) from Groups where Name in ('Work', 'Bank', 'Cards')"), 0);
     EXPECT_EQ(Number("select count(*) from Groups where Name = 'Home'"), 1);
     EXPECT_EQ(Number("select count(*) from Groups"), 2);

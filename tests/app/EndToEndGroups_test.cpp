@@ -180,6 +180,8 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
 
   // Work focused by keys, then Delete.
   app.Press(main, VK_HOME, {VK_CONTROL});
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
+      << TAppDriver::Text(bar);
   // One node a key: each move is seen on the status bar before the next.
   for (int i = 0; i < 8 && TAppDriver::Text(bar).find(" Work") == std::string::npos; ++i) {
     const std::string before = TAppDriver::Text(bar);

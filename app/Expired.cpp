@@ -7,7 +7,6 @@
 #include "PlaceControl.h"
 #include "Settings.h"
 #include "kxDateEdit.h"
-#include "kxValueTypes.h"
 #include "kxGridCustomTableViewInfo.h"
 
 namespace {
@@ -46,8 +45,8 @@ TfrmExpired::TfrmExpired(TComponent* AOwner) : TForm(AOwner) {
 
   GridWarn = PlaceControl<TkxGrid>(this, "GridWarn", 8, 8, 404, 200);
   GridWarn->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
-  tvWarn = static_cast<TkxGridTableView*>(
-      TkxGridTableView::StaticClass().CreateForControl(GridWarn));
+  tvWarn = static_cast<TkxGridDBTableView*>(
+      TkxGridDBTableView::StaticClass().CreateForControl(GridWarn));
   tvWarn->SetName("tvWarn");
   lvWarn = GridWarn->RootLevel()->Add(this);
   lvWarn->SetName("lvWarn");
@@ -66,24 +65,21 @@ TfrmExpired::TfrmExpired(TComponent* AOwner) : TForm(AOwner) {
   styles->SetPartStyle<TkxGridTableViewStyles::Inactive>(styleHighlight);
   tvWarn->OnCustomDrawCell = TkxGridTableDataCellCustomDrawEvent(this, &TfrmExpired::tvWarnCustomDrawCell);
   tvWarn->OnDblClick = TNotifyEvent(this, &TfrmExpired::tvWarnDblClick);
-  auto column = [this](const char* Name, const char* Caption, int Width, TkxValueTypeClass Type) {
-    TkxGridColumn* c = tvWarn->CreateColumn();
+  auto column = [this](const char* Name, const char* FieldName, const char* Caption, int Width) {
+    TkxGridDBColumn* c = tvWarn->CreateColumn();
     c->SetName(Name);
+    c->GetDataBinding()->SetFieldName(FieldName);
     c->SetCaption(Caption);
     c->SetWidth(Width);
-    c->DataBinding()->SetValueTypeClass(Type);
     return c;
   };
-  tvWarnGroupID = column("tvWarnGroupID", "GroupID", 40, &TkxIntegerValueType::StaticClass());
+  tvWarnGroupID = column("tvWarnGroupID", "GroupID", "GroupID", 40);
   tvWarnGroupID->SetVisible(false);
-  tvWarnPasswordID =
-      column("tvWarnPasswordID", "PasswordID", 40, &TkxIntegerValueType::StaticClass());
+  tvWarnPasswordID = column("tvWarnPasswordID", "PasswordID", "PasswordID", 40);
   tvWarnPasswordID->SetVisible(false);
-  tvWarnName = column("tvWarnName", "Group", 120, &TkxStringValueType::StaticClass());
-  tvWarnDescription =
-      column("tvWarnDescription", "Description", 170, &TkxStringValueType::StaticClass());
-  tvWarnExpireDate =
-      column("tvWarnExpireDate", "Expires", 90, &TkxDateTimeValueType::StaticClass());
+  tvWarnName = column("tvWarnName", "Name", "Group", 120);
+  tvWarnDescription = column("tvWarnDescription", "Description", "Description", 170);
+  tvWarnExpireDate = column("tvWarnExpireDate", "ExpireDate", "Expires", 90);
   tvWarnExpireDate->SetPropertiesClass(&TkxDateEditProperties::StaticClass());
   tvWarnExpireDate->Properties()->Alignment()->SetHorz(taCenter);
 
@@ -101,41 +97,8 @@ TfrmExpired::TfrmExpired(TComponent* AOwner) : TForm(AOwner) {
   cmdClose->SetAnchors(TAnchors{akRight, akBottom});
   cmdClose->OnClick = TNotifyEvent(this, &TfrmExpired::cmdCloseClick);
   EndLoading();
-  LoadRows();
-}
-
-void TfrmExpired::LoadRows() {
-  TkxCustomDataController* data = tvWarn->DataController();
-  TQuery* q = DM ? DM->qryExpireWarn : nullptr;
-  if (!q || !q->Active()) {
-    data->SetRecordCount(0);
-    return;
-  }
-  const std::pair<TkxGridColumn*, const char*> fields[] = {{tvWarnGroupID, "GroupID"},
-                                                           {tvWarnPasswordID, "PasswordID"},
-                                                           {tvWarnName, "Name"},
-                                                           {tvWarnDescription, "Description"},
-                                                           {tvWarnExpireDate, "ExpireDate"}};
-  data->BeginUpdate();
-  try {
-    data->SetRecordCount(q->RecordCount());
-    q->DisableControls();
-    try {
-      int row = 0;
-      for (q->First(); !q->Eof(); q->Next(), ++row)
-        for (auto [column, field] : fields)
-          data->SetValue(row, column->Index(), q->FieldByName(field)->Value());
-      q->First();
-    } catch (...) {
-      q->EnableControls();
-      throw;
-    }
-    q->EnableControls();
-  } catch (...) {
-    data->EndUpdate();
-    throw;
-  }
-  data->EndUpdate();
+  // The list shows the warning query as the post-log-in work opened it.
+  if (DM) tvWarn->GetDataController()->SetDataSource(DM->DSExpireWarn);
 }
 
 void TfrmExpired::FormCreate(TObject*) {

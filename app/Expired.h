@@ -5,8 +5,8 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "kxGrid.h"
+#include "kxGridDBTableView.h"
 #include "kxGridLevel.h"
-#include "kxGridTableView.h"
 #include "kxStyles.h"
 
 class TfrmExpired : public TForm {
@@ -18,12 +18,12 @@ class TfrmExpired : public TForm {
   TkxStyle* styleHighlight = nullptr;
   TkxGrid* GridWarn = nullptr;
   TkxGridLevel* lvWarn = nullptr;
-  TkxGridTableView* tvWarn = nullptr;
-  TkxGridColumn* tvWarnGroupID = nullptr;
-  TkxGridColumn* tvWarnPasswordID = nullptr;
-  TkxGridColumn* tvWarnName = nullptr;
-  TkxGridColumn* tvWarnDescription = nullptr;
-  TkxGridColumn* tvWarnExpireDate = nullptr;
+  TkxGridDBTableView* tvWarn = nullptr;
+  TkxGridDBColumn* tvWarnGroupID = nullptr;
+  TkxGridDBColumn* tvWarnPasswordID = nullptr;
+  TkxGridDBColumn* tvWarnName = nullptr;
+  TkxGridDBColumn* tvWarnDescription = nullptr;
+  TkxGridDBColumn* tvWarnExpireDate = nullptr;
   TCheckBox* chkRemind = nullptr;
   TButton* cmdOK = nullptr;
   TButton* cmdClose = nullptr;
@@ -36,9 +36,6 @@ class TfrmExpired : public TForm {
   void tvWarnDblClick(TObject* Sender);
   void cmdOKClick(TObject* Sender);
   void cmdCloseClick(TObject* Sender);
-
-  // The rows of the data module's expiry warning query into the list.
-  void LoadRows();
 };
 
 // Creates the list and shows it modally; it frees itself when it closes.

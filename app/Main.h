@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "BalloonHint.h"
@@ -22,7 +23,6 @@
 #include "PictureButtons.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
-#include <functional>
 #include "ktDBTreeList.h"
 #include "kxDBDateEdit.h"
 #include "kxDBEdit.h"
@@ -30,8 +30,8 @@
 #include "kxEditRepositoryItems.h"
 #include "kxEditRepositoryLookupItem.h"
 #include "kxGrid.h"
+#include "kxGridDBTableView.h"
 #include "kxGridLevel.h"
-#include "kxGridTableView.h"
 #include "kxLookupComboBox.h"
 #include "kxPageControl.h"
 #include "kxStyles.h"
@@ -165,27 +165,27 @@ class TfrmMain : public TForm {
   TSplitter* SplitterExpired = nullptr;
   TkxGrid* GridExpire = nullptr;
   TkxGridLevel* lvExpire = nullptr;
-  TkxGridTableView* tvExpire = nullptr;
-  TkxGridColumn* tvExpireDescription = nullptr;
-  TkxGridColumn* tvExpireRemaining = nullptr;
+  TkxGridDBTableView* tvExpire = nullptr;
+  TkxGridDBColumn* tvExpireDescription = nullptr;
+  TkxGridDBColumn* tvExpireRemaining = nullptr;
   TSplitter* Splitter = nullptr;
 
   // The right panel: the accounts grid and the account panel.
   TPanel* pnlRight = nullptr;
   TkxGrid* GridkxAll = nullptr;
   TkxGridLevel* lvMain = nullptr;
-  TkxGridTableView* tvMain = nullptr;
-  TkxGridColumn* tvMainDescription = nullptr;
-  TkxGridColumn* tvMainID = nullptr;
-  TkxGridColumn* tvMainPassword = nullptr;
-  TkxGridColumn* tvMainAssignDate = nullptr;
-  TkxGridColumn* tvMainExpireDate = nullptr;
-  TkxGridColumn* tvMainEmail = nullptr;
-  TkxGridColumn* tvMainURL = nullptr;
-  TkxGridColumn* tvMainURL2 = nullptr;
-  TkxGridColumn* tvMainID2 = nullptr;
-  TkxGridColumn* tvMainNotes = nullptr;
-  TkxGridColumn* tvMainPasswordID = nullptr;
+  TkxGridDBTableView* tvMain = nullptr;
+  TkxGridDBColumn* tvMainDescription = nullptr;
+  TkxGridDBColumn* tvMainID = nullptr;
+  TkxGridDBColumn* tvMainPassword = nullptr;
+  TkxGridDBColumn* tvMainAssignDate = nullptr;
+  TkxGridDBColumn* tvMainExpireDate = nullptr;
+  TkxGridDBColumn* tvMainEmail = nullptr;
+  TkxGridDBColumn* tvMainURL = nullptr;
+  TkxGridDBColumn* tvMainURL2 = nullptr;
+  TkxGridDBColumn* tvMainID2 = nullptr;
+  TkxGridDBColumn* tvMainNotes = nullptr;
+  TkxGridDBColumn* tvMainPasswordID = nullptr;
 
   TPanel* pnlZoom = nullptr;
   TkxPageControl* PC = nullptr;
@@ -238,12 +238,12 @@ class TfrmMain : public TForm {
   TDBLoomMemo* MemoNotesTab = nullptr;
   TkxGrid* GridHist = nullptr;
   TkxGridLevel* lvHist = nullptr;
-  TkxGridTableView* tvHist = nullptr;
-  TkxGridColumn* tvHistFieldName = nullptr;
-  TkxGridColumn* tvHistNewValue = nullptr;
-  TkxGridColumn* tvHistOldValue = nullptr;
-  TkxGridColumn* tvHistDateChange = nullptr;
-  TkxGridColumn* tvHistHistoryID = nullptr;
+  TkxGridDBTableView* tvHist = nullptr;
+  TkxGridDBColumn* tvHistFieldName = nullptr;
+  TkxGridDBColumn* tvHistNewValue = nullptr;
+  TkxGridDBColumn* tvHistOldValue = nullptr;
+  TkxGridDBColumn* tvHistDateChange = nullptr;
+  TkxGridDBColumn* tvHistHistoryID = nullptr;
 
   // The style repository of the grids.
   TkxStyleRepository* StyleRepository = nullptr;
@@ -273,8 +273,8 @@ class TfrmMain : public TForm {
   TImageList* ImageListTree = nullptr;
   TImageList* ImageListTabs = nullptr;
 
-  // Binds the tree, the editors and the lookup items to the data module's
-  // sources (the grid views wait for their dataset-bound kind).
+  // Binds the tree, the grids, the editors and the lookup items to the data
+  // module's sources (nil unbinds them).
   void BindDataModule(TDM* Module);
 
   // The recent-file items mnuFile1 to mnuFile4, in order.
@@ -362,9 +362,9 @@ class TfrmMain : public TForm {
                       bool& Accept);
   void TreekxDragDrop(TObject* Sender, TObject* Source, int X, int Y);
   void TimerHintTimer(TObject* Sender);
-  // The PasswordID values of the accounts grid's selected rows, in selection
-  // order; replaceable by tests that select rows without a bound view.
-  std::function<std::vector<int>()> SelectedPasswordIDs;
+  // The PasswordID values of the accounts grid's selected rows, in the
+  // grid's order.
+  std::vector<int> SelectedPasswordIDs() const;
 
   // --- Timers and the work after a log-in (MainTimers.cpp)
   void TimerSetFocusTimer(TObject* Sender);

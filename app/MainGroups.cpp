@@ -134,17 +134,17 @@ void TfrmMain::InitGroupTree() {
   kt::TktDBTreeListOptionsDB db = Treekx->OptionsDB();
   db.Exclude(kt::etoAutoCalcKeyValue);
   Treekx->SetOptionsDB(db);
+}
 
-  SelectedPasswordIDs = [this] {
-    std::vector<int> ids;
-    TkxGridTableController* controller = tvMain->GetController();
-    const int item = tvMainPasswordID->Index();
-    for (int i = 0; i < controller->SelectedRecordCount(); ++i) {
-      Variant id = controller->SelectedRecords(i)->GetValue(item);
-      if (!VarIsNull(id) && !VarIsEmpty(id)) ids.push_back(id.AsInteger());
-    }
-    return ids;
-  };
+std::vector<int> TfrmMain::SelectedPasswordIDs() const {
+  std::vector<int> ids;
+  TkxGridTableController* controller = tvMain->GetController();
+  const int item = tvMainPasswordID->Index();
+  for (int i = 0; i < controller->SelectedRecordCount(); ++i) {
+    Variant id = controller->SelectedRecords(i)->GetValue(item);
+    if (!VarIsNull(id) && !VarIsEmpty(id)) ids.push_back(id.AsInteger());
+  }
+  return ids;
 }
 
 // ---------------------------------------------------------------------------
@@ -389,7 +389,7 @@ void TfrmMain::TreekxDragDrop(TObject*, TObject* Source, int, int) {
   }
   if (!from || (from != GridkxAll && from->Parent() != GridkxAll)) return;
   if (!DM->qryPasswords->Active() || DM->qryPasswords->IsEmpty() || GroupsEmpty()) return;
-  const std::vector<int> ids = SelectedPasswordIDs ? SelectedPasswordIDs() : std::vector<int>();
+  const std::vector<int> ids = SelectedPasswordIDs();
   if (ids.empty()) return;
   const int target = DM->qryGroupsGroupID->AsInteger();
   const AnsiString list = PasswordIDList(ids);

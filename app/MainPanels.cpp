@@ -45,10 +45,10 @@ TButton* MakeButton(TComponent* Owner, TWinControl* Parent, const char* Name, co
   return button;
 }
 
-TkxGridTableView* MakeTableView(TComponent* Owner, TkxGrid* Grid, const char* ViewName,
-                                const char* LevelName, TkxGridLevel*& Level) {
+TkxGridDBTableView* MakeTableView(TComponent* Owner, TkxGrid* Grid, const char* ViewName,
+                                  const char* LevelName, TkxGridLevel*& Level) {
   auto* view =
-      static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(Grid));
+      static_cast<TkxGridDBTableView*>(TkxGridDBTableView::StaticClass().CreateForControl(Grid));
   view->SetName(ViewName);
   view->GetOptionsView()->SetGroupByBox(false);
   Level = Grid->RootLevel()->Add(Owner);
@@ -57,10 +57,13 @@ TkxGridTableView* MakeTableView(TComponent* Owner, TkxGrid* Grid, const char* Vi
   return view;
 }
 
-TkxGridColumn* MakeColumn(TkxGridTableView* View, const char* Name, const char* Caption, int Width,
-                          bool Visible = true) {
-  TkxGridColumn* column = View->CreateColumn();
+// A column on a field of the view's dataset; the caption is the window's own,
+// not the field's label.
+TkxGridDBColumn* MakeColumn(TkxGridDBTableView* View, const char* Name, const char* FieldName,
+                            const char* Caption, int Width, bool Visible = true) {
+  TkxGridDBColumn* column = View->CreateColumn();
   column->SetName(Name);
+  column->GetDataBinding()->SetFieldName(FieldName);
   column->SetCaption(Caption);
   column->SetWidth(Width);
   column->SetVisible(Visible);
@@ -218,8 +221,9 @@ void TfrmMain::MakeLeftPanel() {
   tvExpire->OptionsData()->SetEditing(false);
   tvExpire->OptionsData()->SetDeleting(false);
   tvExpire->OptionsData()->SetInserting(false);
-  tvExpireDescription = MakeColumn(tvExpire, "tvExpireDescription", "Description", 120);
-  tvExpireRemaining = MakeColumn(tvExpire, "tvExpireRemaining", "Days", 40);
+  tvExpireDescription =
+      MakeColumn(tvExpire, "tvExpireDescription", "Description", "Description", 120);
+  tvExpireRemaining = MakeColumn(tvExpire, "tvExpireRemaining", "Remaining", "Days", 40);
   tvExpireRemaining->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
   tvExpireRemaining->Properties()->Alignment()->SetHorz(taRightJustify);
   SplitterExpired = MakeControl<TSplitter>(this, pnlLeft, "SplitterExpired");
@@ -245,9 +249,11 @@ void TfrmMain::MakeLeftPanel() {
         etoEnterShowEditor, etoCaseInsensitive, etoAutoSort, etoAutoSearch})
     behavior.Include(option);
   Treekx->SetOptionsBehavior(behavior);
-  // The one column fills the tree: no horizontal scrolling for names.
+  // The one column fills the tree: no horizontal scrolling for names. Names
+  // are edited in place, which a whole-row selection would refuse.
   TktDBTreeListOptionsView view = Treekx->OptionsView();
   view.Include(etoAutoWidth);
+  view.Exclude(etoRowSelect);
   Treekx->SetOptionsView(view);
   Treekx->SetImages(ImageListTree);
   Treekx->SetHideSelectionColor(clBtnFace);
@@ -275,22 +281,23 @@ void TfrmMain::MakeRightPanel() {
   GridkxAll->SetAlign(alClient);
   GridkxAll->SetVisible(false);  // until a database is open
   tvMain = MakeTableView(this, GridkxAll, "tvMain", "lvMain", lvMain);
+  tvMain->GetDataController()->SetKeyFieldNames("PasswordID");
   tvMain->GetOptionsSelection()->SetMultiSelect(true);
   tvMain->GetOptionsBehavior()->SetIncSearch(true);
   tvMain->OptionsData()->SetInserting(false);
-  tvMainDescription = MakeColumn(tvMain, "tvMainDescription", "Description", 120);
-  tvMainID = MakeColumn(tvMain, "tvMainID", "ID", 90);
-  tvMainPassword = MakeColumn(tvMain, "tvMainPassword", "Password", 90);
-  tvMainAssignDate = MakeColumn(tvMain, "tvMainAssignDate", "Assigned", 90);
-  tvMainExpireDate = MakeColumn(tvMain, "tvMainExpireDate", "Expires", 90);
-  for (TkxGridColumn* column : {tvMainAssignDate, tvMainExpireDate})
+  tvMainDescription = MakeColumn(tvMain, "tvMainDescription", "Description", "Description", 120);
+  tvMainID = MakeColumn(tvMain, "tvMainID", "ID", "ID", 90);
+  tvMainPassword = MakeColumn(tvMain, "tvMainPassword", "Password", "Password", 90);
+  tvMainAssignDate = MakeColumn(tvMain, "tvMainAssignDate", "AssignDate", "Assigned", 90);
+  tvMainExpireDate = MakeColumn(tvMain, "tvMainExpireDate", "ExpireDate", "Expires", 90);
+  for (TkxGridDBColumn* column : {tvMainAssignDate, tvMainExpireDate})
     column->SetPropertiesClass(&TkxDateEditProperties::StaticClass());
-  tvMainEmail = MakeColumn(tvMain, "tvMainEmail", "E-mail", 110);
-  tvMainURL = MakeColumn(tvMain, "tvMainURL", "Web Address", 110);
-  tvMainURL2 = MakeColumn(tvMain, "tvMainURL2", "Web Address 2", 110);
-  tvMainID2 = MakeColumn(tvMain, "tvMainID2", "ID 2", 90);
-  tvMainNotes = MakeColumn(tvMain, "tvMainNotes", "Notes", 150);
-  tvMainPasswordID = MakeColumn(tvMain, "tvMainPasswordID", "PasswordID", 40, false);
+  tvMainEmail = MakeColumn(tvMain, "tvMainEmail", "Email", "E-mail", 110);
+  tvMainURL = MakeColumn(tvMain, "tvMainURL", "URL", "Web Address", 110);
+  tvMainURL2 = MakeColumn(tvMain, "tvMainURL2", "URL2", "Web Address 2", 110);
+  tvMainID2 = MakeColumn(tvMain, "tvMainID2", "ID2", "ID 2", 90);
+  tvMainNotes = MakeColumn(tvMain, "tvMainNotes", "Notes", "Notes", 150);
+  tvMainPasswordID = MakeColumn(tvMain, "tvMainPasswordID", "PasswordID", "PasswordID", 40, false);
   TkxGridTableViewStyles* styles = tvMain->GetStyles();
   styles->SetPartStyle<TkxGridTableViewStyles::ContentEven>(GridEven);
   styles->SetPartStyle<TkxGridTableViewStyles::ContentOdd>(GridOdd);
@@ -446,11 +453,11 @@ void TfrmMain::MakeHistoryGrid() {
   tvHist->GetOptionsSelection()->SetMultiSelect(true);
   tvHist->OptionsData()->SetEditing(false);
   tvHist->OptionsData()->SetInserting(false);
-  tvHistFieldName = MakeColumn(tvHist, "tvHistFieldName", "Name", 60);
-  tvHistNewValue = MakeColumn(tvHist, "tvHistNewValue", "New", 60);
-  tvHistOldValue = MakeColumn(tvHist, "tvHistOldValue", "Old", 60);
-  tvHistDateChange = MakeColumn(tvHist, "tvHistDateChange", "Date", 90);
-  tvHistHistoryID = MakeColumn(tvHist, "tvHistHistoryID", "HistoryID", 40, false);
+  tvHistFieldName = MakeColumn(tvHist, "tvHistFieldName", "FieldName", "Name", 60);
+  tvHistNewValue = MakeColumn(tvHist, "tvHistNewValue", "NewValue", "New", 60);
+  tvHistOldValue = MakeColumn(tvHist, "tvHistOldValue", "OldValue", "Old", 60);
+  tvHistDateChange = MakeColumn(tvHist, "tvHistDateChange", "DateChange", "Date", 90);
+  tvHistHistoryID = MakeColumn(tvHist, "tvHistHistoryID", "HistoryID", "HistoryID", 40, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -459,6 +466,9 @@ void TfrmMain::MakeHistoryGrid() {
 void TfrmMain::BindDataModule(TDM* Module) {
   TDataSource* passwords = Module ? Module->DSPasswords : nullptr;
   Treekx->SetDataSource(Module ? Module->DSGroups : nullptr);
+  tvMain->GetDataController()->SetDataSource(passwords);
+  tvHist->GetDataController()->SetDataSource(Module ? Module->DSHistory : nullptr);
+  tvExpire->GetDataController()->SetDataSource(Module ? Module->DSExpired : nullptr);
   const std::pair<TkxCustomEdit*, const char*> editors[] = {{txtIDc, "ID"},
                                                             {txtIDcL, "ID"},
                                                             {txtID2c, "ID2"},

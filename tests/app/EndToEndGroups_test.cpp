@@ -107,11 +107,12 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
   return false;
 }
 
-TEST(EndToEndGroups, DISABLED_TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
-  TAppDriver app;
-  const std::string path = app / "Fixture.qxdb";
+// The fixture in the driver's folder with Card (in Bank, inside Work)
+// expiring tomorrow and a second level "Cards" under Bank; the program logs
+// in by itself with the remembered password and Settings.
+void StartOnTheFixture(TAppDriver& App, const std::string& Settings) {
+  const std::string path = App / "Fixture.qxdb";
   MakeFixtureDatabase(path);
-  // Card (in Bank, inside Work) expires tomorrow; a second level under Bank.
   WithDatabase(path, [](TDM*) {
     TOwned<TQuery> q = CreateOwned<TQuery>(Application);
     q->SetDatabaseName(DatabaseAlias());
@@ -121,13 +122,24 @@ TEST(EndToEndGroups, DISABLED_TheWarningOpensAfterLogInAndGroupsAreAddedAndDelet
     Exec("insert into Groups (Name, Parent) values ('Cards', " +
          std::to_string(Number("select GroupID from Groups where Name = 'Bank'")) + ")");
   });
-  RememberPassword(app / "clborr.dll", kFixturePassword);
-  app.PutSettings("[Options]\r\nautostart=1\r\nlastnode=0\r\n[Updates]\r\ncheckupdate=0\r\n");
+  RememberPassword(App / "clborr.dll", kFixturePassword);
+  App.PutSettings("[Options]\r\nautostart=1\r\n" + Settings);
   const AnsiString testAlias = DatabaseAlias();
   SetDatabaseAlias("qx");
   SetDatabasePath(path.c_str());
   SetDatabaseAlias(testAlias);
-  app.Start();
+  App.Start();
+}
+
+// Keeps the program in its state for a picture taken from outside.
+void HoldForThePicture(TAppDriver& App) {
+  for (int i = 0; i < 600 && App.Running(); ++i) TAppDriver::Settle(100);
+}
+
+TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  StartOnTheFixture(app, "lastnode=0\r\n[Updates]\r\ncheckupdate=0\r\n");
 
   // Not remembering the last group still warns.
   HWND box = app.WaitForForm("TfrmExpired", " Expiring Accounts");
@@ -156,6 +168,10 @@ TEST(EndToEndGroups, DISABLED_TheWarningOpensAfterLogInAndGroupsAreAddedAndDelet
     return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) &&
            info.hwndFocus && GetParent(info.hwndFocus) == tree;
   };
+  // The new group goes under the focused one: Home, the first in the tree.
+  app.Click(tree, 40, 8);
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
+      << TAppDriver::Text(bar);
   ASSERT_TRUE(Menu(app, main, 'G', 'N', editing)) << "no name editor";
   TAppDriver::Settle(300);
   app.Type(main, "Travel");
@@ -164,9 +180,13 @@ TEST(EndToEndGroups, DISABLED_TheWarningOpensAfterLogInAndGroupsAreAddedAndDelet
 
   // Work focused by keys, then Delete.
   app.Press(main, VK_HOME, {VK_CONTROL});
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
+      << TAppDriver::Text(bar);
+  // One node a key: each move is seen on the status bar before the next.
   for (int i = 0; i < 8 && TAppDriver::Text(bar).find(" Work") == std::string::npos; ++i) {
+    const std::string before = TAppDriver::Text(bar);
     app.Press(main, VK_DOWN);
-    TAppDriver::Settle(200);
+    WaitFor([&] { return TAppDriver::Text(bar) != before; }, 3000);
   }
   ASSERT_NE(TAppDriver::Text(bar).find(" Work"), std::string::npos) << TAppDriver::Text(bar);
   app.Press(main, VK_DELETE);
@@ -184,6 +204,8 @@ TEST(EndToEndGroups, DISABLED_TheWarningOpensAfterLogInAndGroupsAreAddedAndDelet
   EXPECT_EQ(IniValue(app / "qx.ini", "ExpireOptions", "showwarning"), "0");
   WithDatabase(path, [](TDM*) {
     EXPECT_EQ(Number("select count(*) from Groups where Name = 'Travel'"), 1);
+    EXPECT_EQ(Number("select Parent from Groups where Name = 'Travel'"),
+              Number("select GroupID from Groups where Name = 'Home'"));
     EXPECT_EQ(Number("select count(*) from Groups where Name in ('Work', 'Bank', 'Cards')"), 0);
     EXPECT_EQ(Number("select count(*) from Groups where Name = 'Home'"), 1);
     EXPECT_EQ(Number("select count(*) from Groups"), 2);
@@ -196,6 +218,24 @@ TEST(EndToEndGroups, DISABLED_TheWarningOpensAfterLogInAndGroupsAreAddedAndDelet
               0);
     EXPECT_GT(Number("select count(*) from History"), 0);
   });
+}
+
+// The pictures: the expiry warning over the main window with its nested
+// groups, and the accounts of the remembered group in the accounts grid.
+TEST(EndToEndGroups, DISABLED_PictureOfTheWarning) {
+  TAppDriver app;
+  StartOnTheFixture(app, "lastnode=3\r\nlastnodestate=1\r\n[Updates]\r\ncheckupdate=0\r\n");
+  ASSERT_NE(app.WaitForForm("TfrmExpired", " Expiring Accounts"), nullptr);
+  HoldForThePicture(app);
+}
+
+TEST(EndToEndGroups, DISABLED_PictureOfTheAccounts) {
+  TAppDriver app;
+  StartOnTheFixture(app,
+                    "lastnode=3\r\nlastnodestate=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+                    "[Updates]\r\ncheckupdate=0\r\n");
+  ASSERT_NE(app.WaitForForm("TfrmMain", " Keyloom - Fixture"), nullptr);
+  HoldForThePicture(app);
 }
 
 }  // namespace groups_e2e

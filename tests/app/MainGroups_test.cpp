@@ -85,7 +85,7 @@ class MainGroupsTest : public AppWindowTest {
 // ---------------------------------------------------------------------------
 // New group
 
-TEST_F(MainGroupsTest, DISABLED_ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEditorOpen) {
+TEST_F(MainGroupsTest, ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEditorOpen) {
   OpenShown();
   DM->qryPasswords->Close();
   Exec("delete from Groups");
@@ -101,7 +101,7 @@ TEST_F(MainGroupsTest, DISABLED_ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWith
   EXPECT_EQ(FocusedName(), "Untitled");
 }
 
-TEST_F(MainGroupsTest, DISABLED_ANewGroupBecomesAChildOfTheFocusedGroupAndTheNameTypedIsKept) {
+TEST_F(MainGroupsTest, ANewGroupBecomesAChildOfTheFocusedGroupAndTheNameTypedIsKept) {
   OpenShown();
   Focus("Work");
   const int work = GroupID("Work");
@@ -112,17 +112,19 @@ TEST_F(MainGroupsTest, DISABLED_ANewGroupBecomesAChildOfTheFocusedGroupAndTheNam
   ASSERT_EQ(frmMain->Treekx->State(), kt::tsEditing);
   // The name typed into the editor replaces "Untitled"; an emptied one
   // stays "Untitled".
-  HWND editor = GetFocus();
-  SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Travel"));
-  Key(VK_RETURN);
-  SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_NE(frmMain->Treekx->InplaceEditor(), nullptr);
+  HWND editor = frmMain->Treekx->InplaceEditor()->Handle();
+  // Typed over the selected "Untitled".
+  for (char c : std::string("Travel")) SendMessageA(editor, WM_CHAR, WPARAM(c), 0);
+  SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageA(editor, WM_KEYUP, VK_RETURN, 0);
   Application->ProcessMessages();
   if (DM->qryGroups->State() == dsEdit) DM->qryGroups->Post();
   EXPECT_EQ(GroupsNamed("Travel"), 1);
   EXPECT_EQ(Number("select Parent from Groups where Name = 'Travel'"), work);
 }
 
-TEST_F(MainGroupsTest, DISABLED_TheEditingLockRefusesNewRenameAndInPlaceEditing) {
+TEST_F(MainGroupsTest, TheEditingLockRefusesNewRenameAndInPlaceEditing) {
   OpenShown();
   Focus("Home");
   frmMain->mnuEditLock->Click();
@@ -505,52 +507,60 @@ TEST_F(MainGroupsTest, DragOverAcceptsTheGridAndTheTreeUnlessEditingIsLocked) {
   EXPECT_FALSE(accepts(frmMain->Treekx));
 }
 
-TEST_F(MainGroupsTest, DISABLED_DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
+TEST_F(MainGroupsTest, DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
   OpenShown();
-  const int mail = AccountID("Mail"), router = AccountID("Router"), intranet = AccountID("Intranet");
-  const int bank = GroupID("Bank");
+  const int home = GroupID("Home"), bank = GroupID("Bank"), work = GroupID("Work");
+  Exec("insert into Passwords (GroupID, Description, ID) values (" + std::to_string(home) +
+       ", 'Shop', 'buyer')");
+  const int mail = AccountID("Mail"), router = AccountID("Router"), shop = AccountID("Shop");
   const int all = Number("select count(*) from Passwords");
   const int history = Number("select count(*) from History");
-  // The accounts grid's selection: three rows, in the order selected.
-  Focus("Home");
-  TkxGridTableView* view = frmMain->tvMain;
-  TkxCustomDataController* data = view->DataController();
-  data->SetRecordCount(3);
-  const int ids[] = {router, intranet, mail};
-  for (int r = 0; r < 3; ++r) data->SetValue(r, frmMain->tvMainPasswordID->Index(), ids[r]);
-  TkxGridTableController* controller = view->GetController();
-  for (int r = 0; r < 3; ++r)
-    controller->ChangeRecordSelection(view->GetViewData()->Records(r), true);
-  ASSERT_EQ(frmMain->SelectedPasswordIDs(), (std::vector<int>{router, intranet, mail}));
-
-  Focus("Bank");
+  // Rows picked in the accounts grid, then dragged onto a group: the tree
+  // focuses the target while the grid's drag runs, so the grid keeps its rows.
+  auto dragOnto = [&](const std::vector<int>& Rows, int Target) {
+    Focus("Home");
+    TkxGridTableController* controller = frmMain->tvMain->GetController();
+    controller->ClearSelection();
+    for (int r : Rows)
+      controller->ChangeRecordSelection(frmMain->tvMain->GetViewData()->Records(r), true);
+    const std::vector<int> picked = frmMain->SelectedPasswordIDs();
+    frmMain->GridkxAll->BeginDrag(true);
+    LocateGroup(Target);
+    Application->ProcessMessages();
+    // The drag has ended when the target hears of the drop.
+    frmMain->GridkxAll->EndDrag(false);
+    frmMain->TreekxDragDrop(frmMain->Treekx, frmMain->GridkxAll, 5, 5);
+    Application->ProcessMessages();
+    return picked;
+  };
+  // The grid lists Home by description: Mail, Router, Shop.
   HoldCtrl(true);
-  frmMain->TreekxDragDrop(frmMain->Treekx, frmMain->GridkxAll, 5, 5);
+  ASSERT_EQ(dragOnto({2, 0, 1}, bank), (std::vector<int>{mail, router, shop}));
   EXPECT_EQ(Number("select count(*) from Passwords"), all + 3);
   EXPECT_EQ(Number("select count(*) from Passwords where GroupID = " + std::to_string(bank) +
-                   " and Description in ('Mail', 'Router', 'Intranet')"),
+                   " and Description in ('Mail', 'Router', 'Shop')"),
             3);
-  EXPECT_EQ(Number("select count(*) from Passwords where PasswordID in (" +
-                   std::to_string(mail) + "," + std::to_string(router) + "," +
-                   std::to_string(intranet) + ") and GroupID <> " + std::to_string(bank)),
+  EXPECT_EQ(Number("select count(*) from Passwords where PasswordID in (" + std::to_string(mail) +
+                   "," + std::to_string(router) + "," + std::to_string(shop) +
+                   ") and GroupID = " + std::to_string(home)),
             3);
   EXPECT_EQ(Number("select count(*) from History"), history);
   EXPECT_EQ(FocusedName(), "Bank");
   EXPECT_EQ(DM->qryPasswords->RecordCount(), 5);
+  EXPECT_EQ(frmMain->tvMain->DataController()->GetRowCount(), 5);
 
-  // Without Ctrl the originals go, their history with them.
+  // Without Ctrl the original goes, its history with it.
   const int mailHistory =
       Number("select count(*) from History where PasswordID = " + std::to_string(mail));
   ASSERT_GT(mailHistory, 0);
-  Focus("Work");
   HoldCtrl(false);
-  frmMain->SelectedPasswordIDs = [&] { return std::vector<int>{mail}; };
-  frmMain->TreekxDragDrop(frmMain->Treekx, frmMain->GridkxAll, 5, 5);
+  ASSERT_EQ(dragOnto({0}, work), (std::vector<int>{mail}));
   EXPECT_EQ(Number("select GroupID from Passwords where PasswordID = " + std::to_string(mail)),
-            GroupID("Work"));
+            work);
   EXPECT_EQ(Number("select count(*) from History where PasswordID = " + std::to_string(mail)),
             mailHistory);
   EXPECT_EQ(Number("select count(*) from Passwords"), all + 3);
+  EXPECT_EQ(FocusedName(), "Work");
 }
 
 TEST_F(MainGroupsTest, AGroupDroppedOnAGroupIsLocatedAndSelected) {

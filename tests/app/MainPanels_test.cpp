@@ -56,14 +56,14 @@ TEST_F(MainPanelsTest, EveryDesignedComponentHasItsClassAndParent) {
       {"Treekx", "TktDBTreeList", "pnlLeft"},
       {"TreeName", "TktDBTreeListColumn", nullptr},
       {"GridExpire", "TkxGrid", "pnlLeft"},
-      {"tvExpire", "TkxGridTableView", nullptr},
-      {"tvExpireDescription", "TkxGridColumn", nullptr},
-      {"tvExpireRemaining", "TkxGridColumn", nullptr},
+      {"tvExpire", "TkxGridDBTableView", nullptr},
+      {"tvExpireDescription", "TkxGridDBColumn", nullptr},
+      {"tvExpireRemaining", "TkxGridDBColumn", nullptr},
       {"SplitterExpired", "TSplitter", "pnlLeft"},
       {"Splitter", "TSplitter", "frmMain"},
       {"pnlRight", "TPanel", "frmMain"},
       {"GridkxAll", "TkxGrid", "pnlRight"},
-      {"tvMain", "TkxGridTableView", nullptr},
+      {"tvMain", "TkxGridDBTableView", nullptr},
       {"pnlZoom", "TPanel", "pnlRight"},
       {"PC", "TkxPageControl", "pnlZoom"},
       {"TSInfo", "TkxTabSheet", "PC"},
@@ -105,7 +105,7 @@ TEST_F(MainPanelsTest, EveryDesignedComponentHasItsClassAndParent) {
       {"pnlPasswordc", "TPanel", "pnlZoomPasswordc"},
       {"MemoNotesTab", "TDBLoomMemo", "TSNotes"},
       {"GridHist", "TkxGrid", "TSHistory"},
-      {"tvHist", "TkxGridTableView", nullptr},
+      {"tvHist", "TkxGridDBTableView", nullptr},
       {"SB", "TColoredSizeGripSB", "frmMain"},
       {"StyleRepository", "TkxStyleRepository", nullptr},
       {"GridEven", "TkxStyle", nullptr},
@@ -215,32 +215,40 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
         kt::etoEditing, kt::etoEnterShowEditor, kt::etoCaseInsensitive, kt::etoAutoSort,
         kt::etoAutoSearch})
     EXPECT_TRUE(b.Contains(option)) << int(option);
+  // Cells, not whole rows, are selected: names are edited in place.
+  EXPECT_FALSE(f->Treekx->OptionsView().Contains(kt::etoRowSelect));
   EXPECT_EQ(f->Treekx->Images(), f->ImageListTree);
   EXPECT_EQ(f->ImageListTree->Count(), 2);  // closed and open folder
 
-  // The views' columns in order.
-  auto captions = [](TkxGridTableView* View) {
+  // The views' columns in order: name, caption and the field each shows.
+  auto columns = [](TkxGridDBTableView* View) {
     std::vector<std::string> out;
     for (int i = 0; i < View->GetColumnCount(); ++i)
-      out.push_back(View->GetColumn(i)->Name().c_str() + std::string("=") +
-                    View->GetColumn(i)->Caption().c_str());
+      out.push_back(std::string(View->GetColumn(i)->Name().c_str()) + "=" +
+                    View->GetColumn(i)->Caption().c_str() + ":" +
+                    View->GetColumn(i)->GetDataBinding()->GetFieldName().c_str());
     return out;
   };
-  EXPECT_EQ(captions(f->tvMain),
+  EXPECT_EQ(columns(f->tvMain),
             (std::vector<std::string>{
-                "tvMainDescription=Description", "tvMainID=ID", "tvMainPassword=Password",
-                "tvMainAssignDate=Assigned", "tvMainExpireDate=Expires", "tvMainEmail=E-mail",
-                "tvMainURL=Web Address", "tvMainURL2=Web Address 2", "tvMainID2=ID 2",
-                "tvMainNotes=Notes", "tvMainPasswordID=PasswordID"}));
+                "tvMainDescription=Description:Description", "tvMainID=ID:ID",
+                "tvMainPassword=Password:Password", "tvMainAssignDate=Assigned:AssignDate",
+                "tvMainExpireDate=Expires:ExpireDate", "tvMainEmail=E-mail:Email",
+                "tvMainURL=Web Address:URL", "tvMainURL2=Web Address 2:URL2", "tvMainID2=ID 2:ID2",
+                "tvMainNotes=Notes:Notes", "tvMainPasswordID=PasswordID:PasswordID"}));
+  EXPECT_EQ(f->tvMain->GetDataController()->KeyFieldNames(), "PasswordID");
   EXPECT_FALSE(f->tvMainPasswordID->Visible());
   EXPECT_TRUE(f->tvMain->GetOptionsSelection()->MultiSelect());
   EXPECT_TRUE(f->tvMain->GetOptionsBehavior()->IncSearch());
   EXPECT_EQ(
-      captions(f->tvHist),
-      (std::vector<std::string>{"tvHistFieldName=Name", "tvHistNewValue=New", "tvHistOldValue=Old",
-                                "tvHistDateChange=Date", "tvHistHistoryID=HistoryID"}));
+      columns(f->tvHist),
+      (std::vector<std::string>{"tvHistFieldName=Name:FieldName", "tvHistNewValue=New:NewValue",
+                                "tvHistOldValue=Old:OldValue", "tvHistDateChange=Date:DateChange",
+                                "tvHistHistoryID=HistoryID:HistoryID"}));
+  EXPECT_EQ(columns(f->tvExpire),
+            (std::vector<std::string>{"tvExpireDescription=Description:Description",
+                                      "tvExpireRemaining=Days:Remaining"}));
   EXPECT_FALSE(f->tvHistHistoryID->Visible());
-  ASSERT_EQ(f->tvExpire->GetColumnCount(), 2);
   EXPECT_FALSE(f->tvExpire->GetOptionsView()->Header());
   EXPECT_FALSE(f->tvExpire->OptionsData()->Editing());
   EXPECT_EQ(f->tvExpireRemaining->Properties()->Alignment()->Horz(), taRightJustify);
@@ -463,6 +471,53 @@ TEST_F(MainDataTest, LocatingAGroupLoadsItsAccountsAndCountsThem) {
   EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), "kept");
   EXPECT_EQ(Trim(DM->qryPasswords->SQL()->Text()), GroupPasswordsSql(home));
   DM->qryGroups->Cancel();
+}
+
+// The grids are the data module's queries: their rows follow the group, the
+// account and the expiry dates without the window copying anything.
+TEST_F(MainDataTest, TheGridsShowTheRowsOfTheirQueries) {
+  // The first column's texts, top to bottom.
+  auto texts = [](TkxGridDBTableView* View) {
+    std::vector<std::string> out;
+    TkxCustomDataController* data = View->DataController();
+    for (int r = 0; r < data->GetRowCount(); ++r)
+      out.push_back(data->GetDisplayText(data->GetRowInfo(r).RecordIndex, 0).c_str());
+    return out;
+  };
+  auto column = [](TDataSet* Query, const char* Field) {
+    std::vector<std::string> out;
+    AnsiString at = Query->Bookmark();
+    for (Query->First(); !Query->Eof(); Query->Next())
+      out.push_back(Query->FieldByName(Field)->DisplayText().c_str());
+    Query->SetBookmark(at);
+    return out;
+  };
+  LocateGroup(GroupId("Bank"));
+  LoadGroupPasswords();
+  EXPECT_EQ(texts(frmMain->tvMain), (std::vector<std::string>{"Card", "Online banking"}));
+  LocateGroup(GroupId("Home"));
+  LoadGroupPasswords();
+  EXPECT_EQ(texts(frmMain->tvMain), (std::vector<std::string>{"Mail", "Router"}));
+  // The hidden key column holds each row's PasswordID.
+  TkxCustomDataController* data = frmMain->tvMain->DataController();
+  DM->qryPasswords->Last();
+  EXPECT_EQ(data->GetValue(data->GetFocusedRecordIndex(), frmMain->tvMainPasswordID->Index()),
+            DM->qryPasswordsPasswordID->Value());
+
+  // History of the current account (Router: its password changed once).
+  ASSERT_TRUE(DM->qryHistory->Active());
+  ASSERT_GT(DM->qryHistory->RecordCount(), 0);
+  EXPECT_EQ(texts(frmMain->tvHist), column(DM->qryHistory, "FieldName"));
+  // The expiry list: the one account with an expiry date.
+  ASSERT_TRUE(DM->qryExpired->Active());
+  EXPECT_EQ(texts(frmMain->tvExpire), (std::vector<std::string>{"Card"}));
+  EXPECT_EQ(frmMain->tvExpire->DataController()->GetDisplayText(
+                frmMain->tvExpire->DataController()->GetRowInfo(0).RecordIndex,
+                frmMain->tvExpireRemaining->Index()),
+            column(DM->qryExpired, "Remaining")[0]);
+  // A closed query empties its grid.
+  DM->qryPasswords->Close();
+  EXPECT_EQ(frmMain->tvMain->DataController()->GetRowCount(), 0);
 }
 
 TEST_F(MainDataTest, SelectingTheFocusedGroupLeavesItTheOnlySelectedOne) {

@@ -76,7 +76,7 @@ TRect Moved(TRect R, int DX, int DY) {
   return R;
 }
 
-TkxGridTableViewInfo* TableViewInfoOf(TkxCustomGridController* AController) {
+TkxGridTableViewInfo* DragViewInfoOf(TkxCustomGridController* AController) {
   return AController ? dynamic_cast<TkxGridTableViewInfo*>(AController->ViewInfo()) : nullptr;
 }
 
@@ -99,7 +99,7 @@ TkxGridTableView* TkxCustomGridMovingObject::GridTableView() const {
 }
 
 TkxGridTableViewInfo* TkxCustomGridMovingObject::GridTableViewInfo() const {
-  return TableViewInfoOf(Controller());
+  return DragViewInfoOf(Controller());
 }
 
 TkxGridTableController* TkxCustomGridMovingObject::GridTableController() const {
@@ -588,7 +588,7 @@ TkxGridTableView* TkxCustomGridSizingObject::GridTableView() const {
 }
 
 TkxGridTableViewInfo* TkxCustomGridSizingObject::GridTableViewInfo() const {
-  return TableViewInfoOf(Controller());
+  return DragViewInfoOf(Controller());
 }
 
 TkxGridTableController* TkxCustomGridSizingObject::GridTableController() const {

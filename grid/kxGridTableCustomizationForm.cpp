@@ -242,6 +242,7 @@ void TkxGridTableCustomizationForm::CreateControls() {
   columnsListBox_->SetBoundsRect(GetColumnsListBoxBounds());
   columnsListBox_->SetAlign(alClient);
   RefreshData();
+  ActivateColumnsPage();
 }
 
 TRect TkxGridTableCustomizationForm::GetColumnsListBoxBounds() { return columnsPage_->ClientRect(); }

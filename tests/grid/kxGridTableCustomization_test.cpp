@@ -316,16 +316,19 @@ TEST_F(GridTableCustomizationTest, ArrowsStandAtTheInsertionPlaceInsideTheView) 
     const char* name;
     int width;
     int zone;
+    bool atViewEdge;  // the point at the view's right edge
   };
   for (const Case& c : {
-           Case{"between two headers", kColumnWidth, 2},
-           Case{"after the last one", kColumnWidth, 4},
-           Case{"after the last one, beyond the view", 150, 4},
+           Case{"between two headers", kColumnWidth, 2, false},
+           Case{"after the last one", kColumnWidth, 4, false},
+           Case{"before a header beyond the view", 150, 3, true},
        }) {
     SCOPED_TRACE(c.name);
     for (TkxGridColumn* column : columns) column->SetWidth(c.width);
     Layout();
-    StartDrag(Center(HeaderCell(columns[0])->TextAreaBounds), HeaderZonePoint(c.zone));
+    TPoint target = HeaderZonePoint(c.zone);
+    if (c.atViewEdge) target.X = Info()->GetClientBounds().Right - 5;
+    StartDrag(Center(HeaderCell(columns[0])->TextAreaBounds), target);
     TkxGridColumnHeaderMovingObject* mover = Mover();
     ASSERT_NE(mover, nullptr);
     EXPECT_TRUE(mover->ArrowsShown());

@@ -70,8 +70,8 @@ void TkxCustomGridTableItemsListBox::PaintItem(TkxCanvas* ACanvas, int AIndex, c
   TkxGridTableView* view = GridView();
   alignment.ShowEndEllipsis = view && view->GetOptionsView()->HeaderEndEllipsis();
   painter->PaintHeaderCell(ACanvas, R, textRect, {}, kxAllBorders,
-                           ASelected ? kxbsPressed : kxbsNormal, alignment, text, Font(),
-                           clBtnText, clBtnFace);
+                           ASelected ? kxbsPressed : kxbsNormal, alignment, text, Font(), clBtnText,
+                           clBtnFace);
   if (ASelected) painter->PaintHeaderPressedOverlay(ACanvas, R);
 }
 
@@ -141,8 +141,7 @@ void TkxCustomGridTableItemsListBox::MouseMove(TShiftState Shift, int X, int Y) 
     BeginDragging();
 }
 
-void TkxCustomGridTableItemsListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X,
-                                             int Y) {
+void TkxCustomGridTableItemsListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   draggingItemIndex_ = -1;
   TListBox::MouseUp(Button, Shift, X, Y);
 }
@@ -171,8 +170,9 @@ void TkxCustomGridTableItemsListBox::BeginDragging() {
 
 TkxCustomGridHitTest* TkxGridTableColumnsListBox::CreateHitTest() {
   const int index = DraggingItemIndex();
-  auto* column = index >= 0 && index < Count() ? dynamic_cast<TkxGridColumn*>(Items()->Objects(index))
-                                               : nullptr;
+  auto* column = index >= 0 && index < Count()
+                     ? dynamic_cast<TkxGridColumn*>(Items()->Objects(index))
+                     : nullptr;
   if (!column) return nullptr;
   auto* test = TkxCustomGridHitTest::Instance<TkxGridColumnHeaderHitTest>(TPoint(0, 0));
   test->ViewInfo = nullptr;
@@ -199,8 +199,7 @@ void TkxGridTableColumnsListBox::RefreshItems() {
 // ---------------------------------------------------------------------------
 // The form
 
-TkxGridTableCustomizationForm::TkxGridTableCustomizationForm(TComponent* AOwner)
-    : TForm(AOwner) {}
+TkxGridTableCustomizationForm::TkxGridTableCustomizationForm(TComponent* AOwner) : TForm(AOwner) {}
 
 TkxGridTableCustomizationForm::TkxGridTableCustomizationForm(TkxGridTableController* AController)
     : TForm(nullptr), controller_(AController) {}
@@ -245,7 +244,9 @@ void TkxGridTableCustomizationForm::CreateControls() {
   ActivateColumnsPage();
 }
 
-TRect TkxGridTableCustomizationForm::GetColumnsListBoxBounds() { return columnsPage_->ClientRect(); }
+TRect TkxGridTableCustomizationForm::GetColumnsListBoxBounds() {
+  return columnsPage_->ClientRect();
+}
 
 TComponentClass TkxGridTableCustomizationForm::GetColumnsListBoxClass() {
   return &TkxGridTableColumnsListBox::StaticClass();

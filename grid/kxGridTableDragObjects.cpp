@@ -146,8 +146,10 @@ TRect TkxCustomGridMovingObject::GetArrowBounds(TkxArrowPlace APlace) {
   if (UsesVerticalArrows()) {
     // The arrows of an edge scrolled out of view stay at the view's edge.
     const TRect client = GetArrowsClientBounds();
-    anchor.Left = std::clamp<int>(anchor.Left, client.Left, std::max(client.Left, client.Right - 1));
-    anchor.Right = std::clamp<int>(anchor.Right, client.Left, std::max(client.Left, client.Right - 1));
+    anchor.Left =
+        std::clamp<int>(anchor.Left, client.Left, std::max(client.Left, client.Right - 1));
+    anchor.Right =
+        std::clamp<int>(anchor.Right, client.Left, std::max(client.Left, client.Right - 1));
   }
   return GetDropArrowBounds(anchor, APlace);
 }
@@ -293,8 +295,7 @@ void TkxCustomGridMovingObject::MoveImage(const TRect& R) {
   TRect strips[4];
   int count = GetUncoveredStrips(old, R, strips);
   for (int i = 0; i < count; ++i)
-    screen->CopyRect(strips[i], imageBackground_->Canvas(),
-                     Moved(strips[i], -old.Left, -old.Top));
+    screen->CopyRect(strips[i], imageBackground_->Canvas(), Moved(strips[i], -old.Left, -old.Top));
   // The new background: where the places overlap, the old one shifted;
   // elsewhere what the screen shows.
   TBitmap* background = Create<TBitmap>();
@@ -347,8 +348,8 @@ bool TkxGridColumnHeaderMovingObject::IsRemoving() {
     case ccHeader: {
       TkxGridTableView* view = GridTableView();
       TkxGridTableController* c = GridTableController();
-      return column_->CanHide() && ((view && view->GetOptionsCustomize()->ColumnHiding()) ||
-                                    (c && c->Customization()));
+      return column_->CanHide() &&
+             ((view && view->GetOptionsCustomize()->ColumnHiding()) || (c && c->Customization()));
     }
     default:
       return false;
@@ -473,9 +474,9 @@ void TkxGridColumnHeaderMovingObject::DragMoved(const TPoint& P, bool& Accepted)
     else if (info->Header() && (zone = info->Header()->GetZone(P)))
       kind = ccHeader;
   }
-  const bool sameZone = zone == destinationZone_ ||
-                        (zone && destinationZone_ && zone->IsEqual(destinationZone_) &&
-                         destinationZone_->IsEqual(zone));
+  const bool sameZone =
+      zone == destinationZone_ || (zone && destinationZone_ && zone->IsEqual(destinationZone_) &&
+                                   destinationZone_->IsEqual(zone));
   // The arrows of the old place go before anything of it changes.
   if (kind != destinationKind_ || !sameZone) SetPendingPaint(true);
   destinationKind_ = kind;
@@ -738,7 +739,7 @@ TRect TkxGridRowSizingObject::GetSizingItemBounds() {
 
 TkxCustomGridRecord* TkxGridRowSizingObject::Row() const {
   return viewData_ && viewData_->IsRecordIndexValid(rowIndex_) ? viewData_->Records(rowIndex_)
-                                                                : nullptr;
+                                                               : nullptr;
 }
 
 TkxCustomGridRowViewInfo* TkxGridRowSizingObject::RowViewInfo() const {

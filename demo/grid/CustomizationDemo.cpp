@@ -26,8 +26,8 @@ class TCustomizationDemoForm : public TForm {
     view_->GetOptionsView()->SetDataRowHeight(19);
     view_->GetOptionsView()->SetIndicator(true);
     view_->GetOptionsCustomize()->SetColumnHiding(true);
-    const char* captions[] = {"Account", "User name", "Password", "E-mail", "Web address",
-                              "Expires"};
+    const char* captions[] = {"Account", "User name",   "Password",
+                              "E-mail",  "Web address", "Expires"};
     const int widths[] = {130, 100, 90, 150, 150, 90};
     for (int c = 0; c < 6; ++c) {
       TkxGridColumn* column = view_->CreateColumn();
@@ -37,8 +37,10 @@ class TCustomizationDemoForm : public TForm {
       column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
     }
     const char* rows[][6] = {
-        {"Home bank", "jsmith", "********", "j@example.com", "https://bank.example.org", "2027-03-01"},
-        {"Web mail", "john", "********", "john@example.com", "https://mail.example.org", "2027-05-12"},
+        {"Home bank", "jsmith", "********", "j@example.com", "https://bank.example.org",
+         "2027-03-01"},
+        {"Web mail", "john", "********", "john@example.com", "https://mail.example.org",
+         "2027-05-12"},
         {"Bank of Work", "smithj", "********", "js@work.example", "https://work.example.org",
          "2026-12-31"},
         {"Forum", "jsm", "********", "j@example.com", "https://forum.example.org", "2027-08-20"},
@@ -66,6 +68,4 @@ class TCustomizationDemoForm : public TForm {
 
 }  // namespace
 
-TCustomForm* CreateCustomizationDemoForm() {
-  return CreateMainForm<TCustomizationDemoForm>();
-}
+TCustomForm* CreateCustomizationDemoForm() { return CreateMainForm<TCustomizationDemoForm>(); }

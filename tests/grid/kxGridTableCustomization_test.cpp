@@ -119,7 +119,8 @@ class GridTableCustomizationTest : public GridTest {
     return TPoint(r.Right - 4, Center(r).Y);
   }
   void SendMouse(HWND AWnd, UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMessageA(AWnd, AMessage, AKeys, MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
+    SendMessageA(AWnd, AMessage, AKeys,
+                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
   }
   void SiteMouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
     SendMouse(Site()->Handle(), AMessage, P, AKeys);
@@ -174,18 +175,42 @@ TEST(GridDropArrowTest, ArrowsAreSevenPointPolygonsPointingAtTheAnchor) {
   };
   const int L = anchor.Left, T = anchor.Top, B = anchor.Bottom, R = anchor.Right;
   for (const Case& c : {
-           Case{apTop, TRect(L - 5, T - 9, L + 6, T),
-                {{L - 2, T - 9}, {L + 2, T - 9}, {L + 2, T - 6}, {L + 5, T - 6}, {L, T - 1},
-                 {L - 5, T - 6}, {L - 2, T - 6}}},
-           Case{apBottom, TRect(L - 5, B, L + 6, B + 9),
-                {{L - 2, B + 8}, {L + 2, B + 8}, {L + 2, B + 5}, {L + 5, B + 5}, {L, B},
-                 {L - 5, B + 5}, {L - 2, B + 5}}},
-           Case{apLeft, TRect(L - 9, T - 5, L, T + 6),
-                {{L - 9, T - 2}, {L - 9, T + 2}, {L - 6, T + 2}, {L - 6, T + 5}, {L - 1, T},
-                 {L - 6, T - 5}, {L - 6, T - 2}}},
-           Case{apRight, TRect(R, T - 5, R + 9, T + 6),
-                {{R + 8, T - 2}, {R + 8, T + 2}, {R + 5, T + 2}, {R + 5, T + 5}, {R, T},
-                 {R + 5, T - 5}, {R + 5, T - 2}}},
+           Case{apTop,
+                TRect(L - 5, T - 9, L + 6, T),
+                {{L - 2, T - 9},
+                 {L + 2, T - 9},
+                 {L + 2, T - 6},
+                 {L + 5, T - 6},
+                 {L, T - 1},
+                 {L - 5, T - 6},
+                 {L - 2, T - 6}}},
+           Case{apBottom,
+                TRect(L - 5, B, L + 6, B + 9),
+                {{L - 2, B + 8},
+                 {L + 2, B + 8},
+                 {L + 2, B + 5},
+                 {L + 5, B + 5},
+                 {L, B},
+                 {L - 5, B + 5},
+                 {L - 2, B + 5}}},
+           Case{apLeft,
+                TRect(L - 9, T - 5, L, T + 6),
+                {{L - 9, T - 2},
+                 {L - 9, T + 2},
+                 {L - 6, T + 2},
+                 {L - 6, T + 5},
+                 {L - 1, T},
+                 {L - 6, T - 5},
+                 {L - 6, T - 2}}},
+           Case{apRight,
+                TRect(R, T - 5, R + 9, T + 6),
+                {{R + 8, T - 2},
+                 {R + 8, T + 2},
+                 {R + 5, T + 2},
+                 {R + 5, T + 5},
+                 {R, T},
+                 {R + 5, T - 5},
+                 {R + 5, T - 2}}},
        }) {
     SCOPED_TRACE(c.place);
     const TRect bounds = GetDropArrowBounds(anchor, c.place);
@@ -209,14 +234,20 @@ TEST(GridDragImageTest, AMoveRestoresOnlyTheStripsTheNewPlaceLeavesUncovered) {
     std::vector<TRect> strips;
   };
   for (const Case& c : {
-           Case{"right and up", image, moved(5, -3),
+           Case{"right and up",
+                image,
+                moved(5, -3),
                 {TRect(100, 117, 160, 120), TRect(100, 100, 105, 117)}},
-           Case{"left and down", image, moved(-4, 6),
+           Case{"left and down",
+                image,
+                moved(-4, 6),
                 {TRect(100, 100, 160, 106), TRect(156, 106, 160, 120)}},
            Case{"straight down", image, moved(0, 2), {TRect(100, 100, 160, 102)}},
            Case{"not moved", image, image, {}},
            Case{"apart", image, moved(70, 0), {image}},
-           Case{"around a smaller one", TRect(0, 0, 10, 10), TRect(2, 3, 7, 8),
+           Case{"around a smaller one",
+                TRect(0, 0, 10, 10),
+                TRect(2, 3, 7, 8),
                 {TRect(0, 0, 10, 3), TRect(0, 8, 10, 10), TRect(0, 3, 2, 8), TRect(7, 3, 10, 8)}},
        }) {
     SCOPED_TRACE(c.name);

@@ -654,8 +654,10 @@ TEST_F(GridTableCustomizationTest, ColumnsMoveBetweenTheFormAndTheHeaderPanel) {
   ASSERT_NE(mover, nullptr);
   EXPECT_EQ(mover->SourceItemContainerKind(), ccCustomizationForm);
   EXPECT_EQ(mover->Column(), columns[2]);
-  ASSERT_NE(mover->DragImage(), nullptr);
-  EXPECT_EQ(mover->DragImage()->Height(), item.Height());
+  TBitmap* image = mover->DragImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->Width(), item.Width());
+  ASSERT_EQ(image->Height(), item.Height());
   SiteMouse(WM_MOUSEMOVE, HeaderZonePoint(1), MK_LBUTTON);
   EXPECT_TRUE(mover->CanDrop());
   SiteMouse(WM_LBUTTONUP, HeaderZonePoint(1));

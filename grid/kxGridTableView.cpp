@@ -638,8 +638,21 @@ bool TkxGridColumn::IsRight() {
   return view && VisibleIndex() == view->GetVisibleColumnCount() - 1 && VisibleIndex() != -1;
 }
 
-void TkxGridColumn::HiddenChanged() {
-  // The customization form lists the hidden columns; it refreshes itself.
+namespace {
+
+// The customization form lists the hidden columns by caption.
+void RefreshCustomizationFormOf(TkxGridColumn* AColumn) {
+  if (TkxGridTableView* view = AColumn->GridView())
+    if (TkxGridTableController* c = view->GetController()) c->RefreshCustomizationForm();
+}
+
+}  // namespace
+
+void TkxGridColumn::HiddenChanged() { RefreshCustomizationFormOf(this); }
+
+void TkxGridColumn::CaptionChanged() {
+  TkxCustomGridTableItem::CaptionChanged();
+  RefreshCustomizationFormOf(this);
 }
 
 bool TkxGridColumn::HideOnGrouping() {
@@ -869,7 +882,10 @@ bool TkxGridTableView::DependsOnSize() {
          preview_->Active() || IsMaster();
 }
 
-void TkxGridTableView::LookAndFeelChanged() { TkxCustomGridTableView::LookAndFeelChanged(); }
+void TkxGridTableView::LookAndFeelChanged() {
+  TkxCustomGridTableView::LookAndFeelChanged();
+  if (TkxGridTableController* c = GetController()) c->RefreshCustomizationForm();
+}
 
 bool TkxGridTableView::CanOffset(int ARecordCountDelta) {
   return TkxCustomGridTableView::CanOffset(ARecordCountDelta) && !IsMaster();
@@ -884,10 +900,12 @@ void TkxGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
   if (preview_ && preview_->Column() == AItem) preview_->SetColumn(nullptr);
   if (TkxGridTableController* c = GetController()) c->ColumnRemoved(AItem);
   TkxCustomGridTableView::RemoveItem(AItem);
+  if (TkxGridTableController* c = GetController()) c->RefreshCustomizationForm();
 }
 
 void TkxGridTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem, bool AVisible) {
   TkxCustomGridTableView::ItemVisibilityChanged(AItem, AVisible);
+  if (TkxGridTableController* c = GetController()) c->RefreshCustomizationForm();
 }
 
 bool TkxGridTableView::CanOffsetHorz() {

@@ -53,8 +53,8 @@ class TkxGridColumnHeaderHorzSizingEdgeHitTest : public TkxCustomGridColumnHitTe
  public:
   static constexpr int Code = 203;
   TCursor Cursor() override { return GridHorzSizeCursor(); }
-  // The column sizing object; none until the drag objects give theirs.
-  TkxDragAndDropObjectClass DragAndDropObjectClass() override { return nullptr; }
+  // The column sizing object.
+  TkxDragAndDropObjectClass DragAndDropObjectClass() override;
 };
 
 class TkxGridColumnHeaderFilterButtonHitTest : public TkxCustomGridColumnHitTest {
@@ -123,8 +123,8 @@ class TkxGridRowSizingEdgeHitTest : public TkxGridRecordHitTest {
  public:
   static constexpr int Code = 214;
   TCursor Cursor() override { return GridVertSizeCursor(); }
-  // The row sizing object; none until the drag objects give theirs.
-  TkxDragAndDropObjectClass DragAndDropObjectClass() override { return nullptr; }
+  // The row sizing object.
+  TkxDragAndDropObjectClass DragAndDropObjectClass() override;
 };
 
 class TkxGridIndicatorHitTest : public TkxCustomGridViewHitTest {
@@ -235,11 +235,10 @@ class TkxGridTableController : public TkxCustomGridTableController {
   // A master view scrolled to its end whose last row shows its detail only
   // in part: one more scroll step brings more of the detail into view.
   virtual bool IsLastMasterRowDetailPartlyVisible(bool AIncludeSingleRow);
-  // The column moving object's class; none until the drag objects exist.
-  virtual TkxDragAndDropObjectClass GetColumnHeaderMovingObjectClass() { return nullptr; }
-  // The customization form's class; none until the form exists, and then
-  // switching Customization on shows nothing.
-  virtual TkxGridTableCustomizationFormClass GetCustomizationFormClass() { return nullptr; }
+  // The column moving object's class.
+  virtual TkxDragAndDropObjectClass GetColumnHeaderMovingObjectClass();
+  // The customization form's class; none shows nothing when Customization is on.
+  virtual TkxGridTableCustomizationFormClass GetCustomizationFormClass();
 
   TkxGridTableView* GridView() const;
   TkxGridColumn* GetFocusedColumn() const;
@@ -251,6 +250,8 @@ class TkxGridTableController : public TkxCustomGridTableController {
   bool Customization() const { return customization_; }
   void SetCustomization(bool Value);
   TForm* CustomizationForm() const { return customizationForm_; }
+  // The form's lists follow the view's columns.
+  void RefreshCustomizationForm();
   // Where the form goes when shown again; empty: below the grid's corner.
   const TRect& CustomizationFormBounds() const { return customizationFormBounds_; }
   void SetCustomizationFormBounds(const TRect& Value) { customizationFormBounds_ = Value; }
@@ -808,6 +809,8 @@ class TkxGridColumn : public TkxCustomGridTableItem {
   void CreateSubClasses() override;
   void DestroySubClasses() override;
   bool CanHorzSize() override;
+  // Also renames the column in the customization form's list.
+  void CaptionChanged() override;
   void ForceWidth(int Value) override;
   int CalculateBestFitWidth() override;
   // The class of the column's cells in the data rows.

@@ -5,6 +5,7 @@
 //   grid_demo.exe 158     a table view painted end to end, on the first of two level tabs
 //   grid_demo.exe 164     the custom filter dialog over a table view, for a
 //                         text column filtered by an OR pair
+//   grid_demo.exe 161     a table view with its customization form listing two hidden columns
 #include "ClassRegistry.h"
 #include "DBTables.h"
 #include "DemoLauncher.h"
@@ -176,6 +177,7 @@ class TCustomFilterForm : public TForm {
 }  // namespace
 
 TCustomForm* CreateTableViewForm();
+TCustomForm* CreateCustomizationDemoForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
@@ -194,6 +196,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"160", "Dataset-bound table view", CreateDBAccountsForm},
                   {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>},
                   {"158", "Table view", CreateTableViewForm},
-                  {"164", "Custom filter", CreateMainForm<TCustomFilterForm>}},
+                  {"164", "Custom filter", CreateMainForm<TCustomFilterForm>},
+                  {"161", "Column customization", CreateCustomizationDemoForm}},
                  units);
 }

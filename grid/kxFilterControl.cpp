@@ -335,6 +335,9 @@ void TkxCustomFilterControl::BuildCriteria() {
 const TPropTable& TkxFilterControl::PublishedProperties() {
   using P = TkxFilterControl;
   static const TPropInfo props[] = {
+      // Before the element fonts: reading it copies its name, height and
+      // character set into them, which must not undo their stored values.
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&P::ElementFontAt<fcfBoolOperator>, &P::SetElementFontAt<fcfBoolOperator>>(
           "FontBoolOperator")
           .StoredIf<&P::IsElementFontStored<fcfBoolOperator>>(),
@@ -362,7 +365,6 @@ const TPropTable& TkxFilterControl::PublishedProperties() {
       Published<&TControl::DragKind, &TControl::SetDragKind>("DragKind").Default(dkDrag),
       Published<&TControl::DragMode, &TControl::SetDragMode>("DragMode").Default(dmManual),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
       Published<&TControl::HelpContext, &TControl::SetHelpContext>("HelpContext").Default(0),
       Published<&TControl::Hint, &TControl::SetHint>("Hint"),
       Published<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor").Default(false),

@@ -23,6 +23,7 @@
 #include "kxFilterControlRows.h"
 #include "kxFilterControlViewInfo.h"
 #include "kxFilterValueContainer.h"
+#include "kxFinally.h"
 #include "kxGridTableView.h"
 #include "kxTextEdit.h"
 #include "kxVariants.h"
@@ -444,9 +445,11 @@ TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
   control->FontBoolOperator()->SetName(AnsiUpperCase(control->Font()->Name()));
   EXPECT_FALSE(IsStoredProp(control, "FontBoolOperator"));
 
+  control->Font()->SetName("Arial");  // copied into the element fonts
   control->FontItem()->SetColor(clPurple);
   control->FontValue()->SetStyle({fsBold});
   control->FontCondition()->SetHeight(-30);
+  control->FontCondition()->SetName("Courier New");
   control->SetNullString("(none)");
   control->SetWantTabs(true);
   control->SetShowLevelLines(false);
@@ -457,6 +460,9 @@ TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
     EXPECT_TRUE(IsStoredProp(control, name)) << name;
   EXPECT_NE(changed.find("NullString"), std::string::npos);
   EXPECT_EQ(changed.find("FontBoolOperator"), std::string::npos);
+  for (const char* name : {"FontItem.Color", "FontValue.Style", "FontCondition.Height",
+                           "FontCondition.Name", "Font.Name"})
+    EXPECT_NE(changed.find(name), std::string::npos) << name;
 
   // Read into a new control, before its window exists: the Null text stays
   // when the window is made.
@@ -469,6 +475,13 @@ TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
   EXPECT_TRUE(other->WantTabs());
   EXPECT_FALSE(other->ShowLevelLines());
   EXPECT_FALSE(other->HotTrackOnUnfocused());
+  EXPECT_EQ(other->Font()->Name(), "Arial");
+  EXPECT_EQ(other->FontItem()->Color(), clPurple);
+  EXPECT_EQ(other->FontItem()->Name(), "Arial");
+  EXPECT_EQ(other->FontValue()->Style(), (TFontStyles{fsBold}));
+  EXPECT_EQ(other->FontCondition()->Height(), -30);
+  EXPECT_EQ(other->FontCondition()->Name(), "Courier New");
+  EXPECT_EQ(other->FontBoolOperator()->Color(), clRed);
   other->Free();
 
   // The link by name, as a stored form sets it.
@@ -517,6 +530,18 @@ TEST_F(FilterControlTest, ValuesFollowFormatChanges) {
   Condition(1)->Values->Values(0)->ValueRect = TRect();
   static_cast<IkxFormatControllerListener*>(control)->FormatChanged();
   EXPECT_EQ(Condition(1)->Values->Values(0)->ValueRect, laidOut);
+
+  // A date cell shows the system's short date: a longer one widens the cell
+  // once the control hears of it.
+  char saved[80] = {};
+  ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, sizeof saved), 0);
+  TkxFinally restore([&] {
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved);
+    static_cast<IkxFormatControllerListener*>(control)->FormatChanged();
+  });
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "dddd, dd MMMM yyyy"));
+  static_cast<IkxFormatControllerListener*>(control)->FormatChanged();
+  EXPECT_GT(Condition(1)->Values->Values(0)->ValueRect.Width(), laidOut.Width() + 40);
 }
 
 // A disabled control draws its texts engraved: no element colour is left.

@@ -351,8 +351,7 @@ const TPropTable& TkxFilterControl::PublishedProperties() {
       Published<&P::HotTrackOnUnfocused, &P::SetHotTrackOnUnfocused>("HotTrackOnUnfocused")
           .Default(true),
       Published<&P::LinkComponent, &P::SetLinkComponent>("LinkComponent"),
-      Published<&P::NullString, &P::SetNullString>("NullString")
-          .StoredIf<&P::IsNullStringStored>(),
+      Published<&P::NullString, &P::SetNullString>("NullString").StoredIf<&P::IsNullStringStored>(),
       Published<&P::ShowLevelLines, &P::SetShowLevelLines>("ShowLevelLines").Default(true),
       Published<&P::WantTabs, &P::SetWantTabs>("WantTabs").Default(false),
       Published<&P::OnApplyFilter, &P::OnApplyFilter>("OnApplyFilter"),

@@ -61,7 +61,7 @@ const TPropTable& TktTabSheet::PublishedProperties() {
       Published<&M::Highlighted, &M::SetHighlighted>("Highlighted").Default(false),
       Published<&M::PublishedCaption, &TControl::SetCaption>("Caption"),
       Published<&TWinControl::BorderWidth, &TWinControl::SetBorderWidth>("BorderWidth").Default(0),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&TControl::Visible, &TControl::SetVisible>("Visible").Default(false),
       Published<&TControl::Left, &TControl::SetLeft>("Left"),
       Published<&TControl::Top, &TControl::SetTop>("Top"),

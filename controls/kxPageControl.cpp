@@ -38,7 +38,7 @@ const TPropTable& TkxTabSheet::PublishedProperties() {
       Published<&TWinControl::BorderWidth, &TWinControl::SetBorderWidth>("BorderWidth").Default(0),
       Published<&TControl::Color, &TControl::SetColor>("Color"),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(true),
       Published<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint").Default(false),
       Published<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint")
@@ -257,7 +257,7 @@ const TPropTable& TkxPageControl::PublishedProperties() {
       Published<&B::TabWidth, &B::SetTabWidth>("TabWidth").Default(0),
       Published<&B::OnChange, &B::OnChange>("OnChange"),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&TControl::Visible, &TControl::SetVisible>("Visible").Default(true),
   };
   static const TPropTable table = MakePropTable<inherited>(props);

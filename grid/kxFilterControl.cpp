@@ -335,6 +335,9 @@ void TkxCustomFilterControl::BuildCriteria() {
 const TPropTable& TkxFilterControl::PublishedProperties() {
   using P = TkxFilterControl;
   static const TPropInfo props[] = {
+      // Before the element fonts: reading it copies its name, height and
+      // character set into them, which must not undo their stored values.
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&P::ElementFontAt<fcfBoolOperator>, &P::SetElementFontAt<fcfBoolOperator>>(
           "FontBoolOperator")
           .StoredIf<&P::IsElementFontStored<fcfBoolOperator>>(),
@@ -348,8 +351,7 @@ const TPropTable& TkxFilterControl::PublishedProperties() {
       Published<&P::HotTrackOnUnfocused, &P::SetHotTrackOnUnfocused>("HotTrackOnUnfocused")
           .Default(true),
       Published<&P::LinkComponent, &P::SetLinkComponent>("LinkComponent"),
-      Published<&P::NullString, &P::SetNullString>("NullString")
-          .StoredIf<&P::IsNullStringStored>(),
+      Published<&P::NullString, &P::SetNullString>("NullString").StoredIf<&P::IsNullStringStored>(),
       Published<&P::ShowLevelLines, &P::SetShowLevelLines>("ShowLevelLines").Default(true),
       Published<&P::WantTabs, &P::SetWantTabs>("WantTabs").Default(false),
       Published<&P::OnApplyFilter, &P::OnApplyFilter>("OnApplyFilter"),
@@ -362,7 +364,6 @@ const TPropTable& TkxFilterControl::PublishedProperties() {
       Published<&TControl::DragKind, &TControl::SetDragKind>("DragKind").Default(dkDrag),
       Published<&TControl::DragMode, &TControl::SetDragMode>("DragMode").Default(dmManual),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
       Published<&TControl::HelpContext, &TControl::SetHelpContext>("HelpContext").Default(0),
       Published<&TControl::Hint, &TControl::SetHint>("Hint"),
       Published<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor").Default(false),

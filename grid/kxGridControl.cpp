@@ -566,7 +566,7 @@ const TPropTable& TkxGrid::PublishedProperties() {
       Published<&G::RootLevelStyles, &G::SetRootLevelStyles>("RootLevelStyles"),
       Published<&G::TabStop, &G::SetTabStop>("TabStop").Default(true),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(true),
       Published<&TControl::Visible, &TControl::SetVisible>("Visible").Default(true),
       Published<&G::OnActiveTabChanged, &G::OnActiveTabChanged>("OnActiveTabChanged"),

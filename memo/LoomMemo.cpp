@@ -718,7 +718,7 @@ const TPropTable& TLoomMemo::PublishedProperties() {
       Published<&TControl::OnStartDock, &TControl::OnStartDock>("OnStartDock"),
       Published<&TControl::DragMode, &TControl::SetDragMode>("DragMode").Default(dmManual),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor").Default(false),
       Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(false),
       Published<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint")

@@ -636,7 +636,7 @@ const TPropTable& TBarToolbar::PublishedProperties() {
           TAnchors{akLeft, akTop}),
       Published<&TControl::Color, &TControl::SetColor>("Color").Default(clBtnFace),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&TControl::Hint, &TControl::SetHint>("Hint"),
       Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(true),
       Published<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint")

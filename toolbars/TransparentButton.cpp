@@ -577,7 +577,7 @@ const TPropTable& TTransparentButton::PublishedProperties() {
       Published<&B::Caption, &B::SetCaption>("Caption"),
       Published<&B::Down, &B::SetDown>("Down").Default(false),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&B::FrameStyle, &B::SetFrameStyle>("FrameStyle").Default(fsExplorer),
       Published<&B::Glyph, &B::SetGlyph>("Glyph"),
       Published<&B::NumGlyphs, &B::SetNumGlyphs>("NumGlyphs").Default(1),

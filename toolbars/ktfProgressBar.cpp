@@ -425,7 +425,7 @@ const TPropTable& TktfProgressBar::PublishedProperties() {
       Published<&TControl::DragKind, &TControl::SetDragKind>("DragKind").Default(dkDrag),
       Published<&TControl::DragMode, &TControl::SetDragMode>("DragMode").Default(dmManual),
       Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(true),
-      Published<&TControl::Font, &TControl::SetFont>("Font"),
+      Published<&TControl::Font, &TControl::SetFont>("Font").StoredIf<&TControl::IsFontStored>(),
       Published<&TControl::Hint, &TControl::SetHint>("Hint"),
       Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont").Default(true),
       Published<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint")

@@ -80,6 +80,9 @@ int Run() {
   columns[1]->SetCaption("Number");
   columns[2]->SetCaption("Date");
   TkxGridDataController* dc = view->GetDataController();
+  // One rebuild for the whole load: outside an update bracket every stored
+  // value would refilter and relay the view.
+  dc->BeginUpdate();
   dc->BeginFullUpdate();
   dc->SetRecordCount(kRows);
   for (int r = 0; r < kRows; ++r) {
@@ -88,6 +91,7 @@ int Run() {
     dc->SetValue(r, 2, Variant(TDateTime(dates[r])));
   }
   dc->EndFullUpdate();
+  dc->EndUpdate();
 
   TkxFilterControl* builder = Create<TkxFilterControl>(form);
   builder->SetParent(form);

@@ -176,6 +176,20 @@ TFontCharset ResolvedCharset(TFontCharset Charset) {
   return ANSI_CHARSET;
 }
 
+const TPropTable& TFont::PublishedProperties() {
+  static constexpr TPropInfo props[] = {
+      Published<&TFont::Charset, &TFont::SetCharset>("Charset"),
+      Published<&TFont::Color, &TFont::SetColor>("Color"),
+      Published<&TFont::Height, &TFont::SetHeight>("Height"),
+      Published<&TFont::Name, &TFont::SetName>("Name"),
+      Published<&TFont::Pitch, &TFont::SetPitch>("Pitch").Default(fpDefault),
+      Published<&TFont::Size, &TFont::SetSize>("Size").Stored(false),
+      Published<&TFont::Style, &TFont::SetStyle>("Style"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
 TFont::TFont() : pixelsPerInch_(ScreenPixelsPerInch()) { height_ = -MulDiv(8, pixelsPerInch_, 72); }
 
 void TFont::Assign(TPersistent* Source) {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "Classes.h"
+#include "TypInfo.h"
 #include "Types.h"
 
 class TBitmap;
@@ -149,14 +150,19 @@ using TFontStyles = TSet<TFontStyle, 8>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = BYTE;
 using TFontName = AnsiString;
+KL_ENUM_INFO(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut")
+KL_ENUM_INFO(TFontPitch, "fpDefault", "fpVariable", "fpFixed")
 
 // The screen's logical pixels per inch (vertical).
 int ScreenPixelsPerInch();
 // DEFAULT_CHARSET as the character set of the system's code page; others unchanged.
 TFontCharset ResolvedCharset(TFontCharset Charset);
 
+// Publishes its values, so a font held by a published property is stored as
+// "Font.Name", "Font.Height"... (Size only mirrors Height and is not stored).
 class TFont : public TGraphicsObject {
-  KL_CLASS(TFont, TGraphicsObject)
+  KL_CLASS_META(TFont, TGraphicsObject, TPublishedMeta<TMetaClass>)
+  KL_PUBLISHED()
  public:
   TFont();
   void Assign(TPersistent* Source) override;

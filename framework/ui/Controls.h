@@ -111,7 +111,6 @@ KL_ENUM_INFO(TBiDiMode, "bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign"
 KL_ENUM_INFO(TDragMode, "dmManual", "dmAutomatic")
 KL_ENUM_INFO(TTextLayout, "tlTop", "tlCenter", "tlBottom")
 KL_ENUM_INFO(TDragKind, "dkDrag", "dkDock")
-KL_ENUM_INFO(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut")
 
 enum TOwnerDrawStateE {
   odSelected,
@@ -612,6 +611,9 @@ class TControl : public TComponent {
   void SetFont(TFont* Value) { font_->Assign(Value); }
   bool ParentFont() const { return parentFont_; }
   void SetParentFont(bool Value);
+  // The stored flag of a published Font: a font taken from the parent is not
+  // stored (reading it back would end ParentFont).
+  bool IsFontStored() const { return !parentFont_; }
 
   bool Ctl3D() const { return ctl3D_; }
   void SetCtl3D(bool Value);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "Filer.h"
 #include "Graphics.h"
 #include "GraphicsSurface.h"
 
@@ -227,6 +229,59 @@ TEST(Font, DefaultCharsetResolvesToTheSystemsOne) {
                                    &info, TCI_SRCCODEPAGE));
   EXPECT_EQ(ResolvedCharset(DEFAULT_CHARSET), info.ciCharset);
   EXPECT_EQ(ResolvedCharset(ARABIC_CHARSET), ARABIC_CHARSET);
+}
+
+// A component that holds a font as a published property.
+class TFontHolder : public TComponent {
+  KL_CLASS_META(TFontHolder, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_PUBLISHED()
+ public:
+  using TComponent::TComponent;
+  TFont* Font() const { return font_.get(); }
+  void SetFont(TFont* Value) { font_->Assign(Value); }
+
+ private:
+  std::unique_ptr<TFont> font_ = std::make_unique<TFont>();
+};
+
+const TPropTable& TFontHolder::PublishedProperties() {
+  static constexpr TPropInfo props[] = {
+      Published<&TFontHolder::Font, &TFontHolder::SetFont>("Font"),
+  };
+  static const TPropTable table = MakePropTable<inherited>(props);
+  return table;
+}
+
+// A font held by a property is stored as dotted properties and read back
+// whole; Size mirrors Height and is not stored, Pitch only when not default.
+TEST(Font, StoredAsNestedPropertiesOfItsHolder) {
+  TFontHolder source(nullptr);
+  TFont* font = source.Font();
+  font->SetName("Arial");
+  font->SetHeight(-21);
+  font->SetColor(clMaroon);
+  font->SetStyle({fsBold, fsUnderline});
+  font->SetCharset(RUSSIAN_CHARSET);
+  TMemoryStream stream;
+  WriteComponentToStream(&stream, &source);
+  const std::string bytes(static_cast<const char*>(stream.Memory()),
+                          static_cast<size_t>(stream.Size()));
+  for (const char* name : {"Font.Charset", "Font.Color", "Font.Height", "Font.Name", "Font.Style"})
+    EXPECT_NE(bytes.find(name), std::string::npos) << name;
+  for (const char* name : {"Font.Size", "Font.Pitch"})
+    EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+
+  TFontHolder target(nullptr);
+  target.Font()->SetPitch(fpFixed);  // the stream has no Pitch: the reader leaves it
+  stream.SetPosition(0);
+  ReadComponentFromStream(&stream, &target);
+  const TFont* read = target.Font();
+  EXPECT_EQ(read->Name(), "Arial");
+  EXPECT_EQ(read->Height(), -21);
+  EXPECT_EQ(read->Color(), clMaroon);
+  EXPECT_EQ(read->Style(), (TFontStyles{fsBold, fsUnderline}));
+  EXPECT_EQ(read->Charset(), RUSSIAN_CHARSET);
+  EXPECT_EQ(read->Pitch(), fpFixed);
 }
 
 TEST(PenAndBrush, HandlesCarryTheValues) {

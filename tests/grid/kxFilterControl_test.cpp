@@ -12,17 +12,18 @@
 
 #include "../framework/ScratchFolder.h"
 #include "Bitmaps.h"
+#include "Filer.h"
 #include "GridFixture.h"
 #include "Menus.h"
-#include "Filer.h"
 #include "TypInfo.h"
 #include "kxComboBox.h"
 #include "kxDataFilterCriteria.h"
 #include "kxDateEdit.h"
-#include "kxFormatController.h"
 #include "kxFilterControlRows.h"
 #include "kxFilterControlViewInfo.h"
 #include "kxFilterValueContainer.h"
+#include "kxFinally.h"
+#include "kxFormatController.h"
 #include "kxGridTableView.h"
 #include "kxTextEdit.h"
 #include "kxVariants.h"
@@ -89,6 +90,14 @@ class FilterControlTest : public GridTest {
     return dynamic_cast<TkxConditionViewInfo*>(control->Rows(ARow));
   }
   void Key(WORD AKey, TShiftState AShift = {}) { control->KeyDown(AKey, AShift); }
+  // A left click on the add-condition button, as the window gets it.
+  void ClickAddCondition() {
+    control->LayoutChanged();
+    const TRect& r = control->ViewInfo()->AddConditionRect;
+    const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    SendMessageA(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(control->Handle(), WM_LBUTTONUP, 0, at);
+  }
   // Name like 'a%' OR (Count between 3 and 9 AND Name in (x, y, z)).
   void MakeSampleFilter() {
     TkxDataFilterCriteria* f = Filter();
@@ -258,7 +267,9 @@ TEST_F(FilterControlTest, WithoutItemsTheControlDoesNothing) {
   for (WORD key : {WORD(VK_INSERT), WORD(VK_DOWN), WORD(VK_RIGHT)}) Key(key);
   char enter = '\r';
   control->KeyPress(enter);
+  ClickAddCondition();
   EXPECT_EQ(control->RowCount(), 1);
+  EXPECT_EQ(control->ListState(), flsNone);
   TMemoryStream stream;
   stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
   stream.SetPosition(0);
@@ -281,6 +292,7 @@ TEST_F(FilterControlTest, FreeingTheLinkClearsTheControl) {
   EXPECT_EQ(control->RowCount(), 1);
   EXPECT_FALSE(control->HasItems());
   Key(VK_INSERT);
+  ClickAddCondition();
   control->ApplyFilter();
   EXPECT_EQ(recorder.count, 0);
   EXPECT_EQ(control->RowCount(), 1);
@@ -321,6 +333,60 @@ TEST_F(FilterControlTest, InsertAndDeleteFollowTheGroups) {
   Key(VK_DELETE, {ssCtrl});
   EXPECT_EQ(control->RowCount(), 1);
   EXPECT_EQ(control->FocusedHit().Row, control->Root());
+}
+
+// Where Insert puts a condition and what Ctrl+Delete takes, by the focused row.
+TEST_F(FilterControlTest, InsertAndRemoveByTheFocusedRow) {
+  MakeSampleFilter();
+  Filter()->AddItem(nullptr, text, foInList, VarListArrayCreate(Variant(AnsiString("q"))), "q");
+  control->SetLinkComponent(view);
+  ASSERT_EQ(control->RowCount(), 6);
+  struct Case {
+    const char* name;
+    int row;
+    TkxFilterControlHitKind kind;
+    int value;
+    WORD key;
+    TShiftState shift;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"insert on the root",
+       0,
+       fhkRowButton,
+       -1,
+       VK_INSERT,
+       {},
+       {"OR", " Name like a%", " AND", "  Count between 3 9", "  Name in x y z", " Name in q",
+        " Name like "}},
+      {"insert on a nested group",
+       2,
+       fhkBoolOperator,
+       -1,
+       VK_INSERT,
+       {},
+       {"OR", " Name like a%", " AND", "  Count between 3 9", "  Name in x y z", "  Name like ",
+        " Name in q"}},
+      {"ctrl+delete on the only value of in",
+       5,
+       fhkValue,
+       0,
+       VK_DELETE,
+       {ssCtrl},
+       {"OR", " Name like a%", " AND", "  Count between 3 9", "  Name in x y z"}},
+  };
+  for (const Case& c : cases) {
+    control->BuildRows();
+    control->FocusedHit().Row = control->Rows(c.row);
+    control->FocusedHit().ValueIndex = -1;
+    control->SetFocusedElement(c.kind, c.value);
+    Key(c.key, c.shift);
+    EXPECT_EQ(RowTexts(), c.rows) << c.name;
+    if (c.key == VK_INSERT) {
+      EXPECT_EQ(control->FocusedHit().Kind, fhkItem) << c.name;
+      EXPECT_EQ(static_cast<TkxConditionViewInfo*>(control->FocusedHit().Row)->ItemText, "Name")
+          << c.name;
+    }
+  }
 }
 
 TEST_F(FilterControlTest, FocusMoves) {
@@ -444,9 +510,11 @@ TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
   control->FontBoolOperator()->SetName(AnsiUpperCase(control->Font()->Name()));
   EXPECT_FALSE(IsStoredProp(control, "FontBoolOperator"));
 
+  control->Font()->SetName("Arial");  // copied into the element fonts
   control->FontItem()->SetColor(clPurple);
   control->FontValue()->SetStyle({fsBold});
   control->FontCondition()->SetHeight(-30);
+  control->FontCondition()->SetName("Courier New");
   control->SetNullString("(none)");
   control->SetWantTabs(true);
   control->SetShowLevelLines(false);
@@ -457,6 +525,9 @@ TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
     EXPECT_TRUE(IsStoredProp(control, name)) << name;
   EXPECT_NE(changed.find("NullString"), std::string::npos);
   EXPECT_EQ(changed.find("FontBoolOperator"), std::string::npos);
+  for (const char* name : {"FontItem.Color", "FontValue.Style", "FontCondition.Height",
+                           "FontCondition.Name", "Font.Name"})
+    EXPECT_NE(changed.find(name), std::string::npos) << name;
 
   // Read into a new control, before its window exists: the Null text stays
   // when the window is made.
@@ -469,6 +540,13 @@ TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
   EXPECT_TRUE(other->WantTabs());
   EXPECT_FALSE(other->ShowLevelLines());
   EXPECT_FALSE(other->HotTrackOnUnfocused());
+  EXPECT_EQ(other->Font()->Name(), "Arial");
+  EXPECT_EQ(other->FontItem()->Color(), clPurple);
+  EXPECT_EQ(other->FontItem()->Name(), "Arial");
+  EXPECT_EQ(other->FontValue()->Style(), (TFontStyles{fsBold}));
+  EXPECT_EQ(other->FontCondition()->Height(), -30);
+  EXPECT_EQ(other->FontCondition()->Name(), "Courier New");
+  EXPECT_EQ(other->FontBoolOperator()->Color(), clRed);
   other->Free();
 
   // The link by name, as a stored form sets it.
@@ -517,6 +595,18 @@ TEST_F(FilterControlTest, ValuesFollowFormatChanges) {
   Condition(1)->Values->Values(0)->ValueRect = TRect();
   static_cast<IkxFormatControllerListener*>(control)->FormatChanged();
   EXPECT_EQ(Condition(1)->Values->Values(0)->ValueRect, laidOut);
+
+  // A date cell shows the system's short date: a longer one widens the cell
+  // once the control hears of it.
+  char saved[80] = {};
+  ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, sizeof saved), 0);
+  TkxFinally restore([&] {
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved);
+    static_cast<IkxFormatControllerListener*>(control)->FormatChanged();
+  });
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "dddd, dd MMMM yyyy"));
+  static_cast<IkxFormatControllerListener*>(control)->FormatChanged();
+  EXPECT_GT(Condition(1)->Values->Values(0)->ValueRect.Width(), laidOut.Width() + 40);
 }
 
 // A disabled control draws its texts engraved: no element colour is left.

@@ -471,7 +471,9 @@ TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingEditedOrInserted) {
     TkxCustomGridRecord* editing = view->GetViewData()->EditingRecord();
     ASSERT_NE(editing, nullptr);
     // Editing in place keeps the records: the view data learns of it all the same.
-    if (c.kind == ikEditing) EXPECT_EQ(editing, focused);
+    if (c.kind == ikEditing) {
+      EXPECT_EQ(editing, focused);
+    }
     TkxGridIndicatorRowItemViewInfo* item = nullptr;
     for (int i = 0; i < Info()->RowsViewInfo()->ItemCount(); ++i)
       if (Row(i) && Row(i)->GridRecord() == editing) item = RowItem(Row(i));

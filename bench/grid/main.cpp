@@ -20,6 +20,7 @@
 #include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxControls.h"
+#include "kxEditDrawUtils.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridTableView.h"
@@ -206,7 +207,8 @@ int Run() {
 int main() {
   TStartupTable units{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                        kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit,
+                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit,
+                       kxEditDrawUtilsUnit, kxGridUnit,
                        kxGridTableViewUnit, kxFilterValueContainerUnit}};
   units.Initialize();
   int result = 0;

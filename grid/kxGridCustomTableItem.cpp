@@ -577,9 +577,14 @@ int TkxCustomGridTableItem::CalculateDefaultCellHeight(TkxCanvas* ACanvas, TFont
 }
 
 TkxCustomEditStyle* TkxCustomGridTableItem::CreateEditStyle() {
-  if (!effectiveProperties_) return Create<TkxCustomEditStyle>(nullptr, true);
-  return static_cast<TkxCustomEditStyle*>(
-      effectiveProperties_->GetStyleClass()->Create(nullptr, true));
+  auto* style = effectiveProperties_ ? static_cast<TkxCustomEditStyle*>(
+                                           effectiveProperties_->GetStyleClass()->Create(nullptr, true))
+                                     : Create<TkxCustomEditStyle>(nullptr, true);
+  // The cells are drawn in the grid's look and feel: an editor theme of their
+  // own would frame every cell.
+  if (TkxCustomGrid* grid = gridView_ ? gridView_->Grid() : nullptr)
+    style->LookAndFeel()->SetMasterLookAndFeel(grid->LookAndFeel());
+  return style;
 }
 
 void TkxCustomGridTableItem::RestoreDefaults() {

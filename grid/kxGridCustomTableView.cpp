@@ -252,8 +252,7 @@ void TkxCustomGridTableViewData::RecreateRecords(int ACount) {
   }
   DestroyRecords();
   records_.assign(std::max(ACount, 0), nullptr);
-  TkxCustomDataController* dc = GetDataController();
-  editingRecord_ = dc->IsEditing() ? GetRecordByRecordIndex(dc->GetEditingRecordIndex()) : nullptr;
+  UpdateEditingRecord();
   GridView()->SizeChanged(GridView()->IsPattern());
 }
 
@@ -300,7 +299,13 @@ void TkxCustomGridTableViewData::RefreshRecords() {
   if (newItemRecord_) newItemRecord_->RefreshRecordInfo();
   for (TkxCustomGridRecord* r : records_)
     if (r) r->RefreshRecordInfo();
-  if (editingRecord_ && editingRecord_ != newItemRecord_) editingRecord_->RefreshRecordInfo();
+  // Editing starts and ends without the records being made anew.
+  UpdateEditingRecord();
+}
+
+void TkxCustomGridTableViewData::UpdateEditingRecord() {
+  TkxCustomDataController* dc = GetDataController();
+  editingRecord_ = dc->IsEditing() ? GetRecordByRecordIndex(dc->GetEditingRecordIndex()) : nullptr;
 }
 
 void TkxCustomGridTableViewData::CheckNewItemRecord() {

@@ -166,6 +166,8 @@ class TkxCustomGridTableViewData : public TkxCustomGridViewData {
   void Collapse(bool ARecurse);
   void Expand(bool ARecurse);
   void RefreshRecords();
+  // EditingRecord := the record being edited, or nil.
+  void UpdateEditingRecord();
   void CheckNewItemRecord();
   void DestroyRecords();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "kxEditDrawUtils.h"
 #include "kxEditViewInfo.h"
 #include "kxFinally.h"
 #include "kxGridCustomTableViewInfo.h"
@@ -231,7 +232,12 @@ void TkxGridTableDataCellPainter::DrawContent() {
   TkxGridTableDataCellViewInfo* cell = CellViewInfo();
   TkxCustomEditViewInfo* info = cell->EditViewInfo();
   if (!info) return TkxCustomGridCellPainter::DrawContent();
-  if (cell->HasBackgroundBitmap()) DrawBackgroundBitmap(Canvas(), cell->GetContentBounds());
+  if (cell->HasBackgroundBitmap())
+    DrawBackgroundBitmap(Canvas(), cell->GetContentBounds());
+  else if (info->HasContentOffsets)
+    // An in-place editor fills only inside its content offsets: the cell
+    // fills the strip around them, else the canvas shows through there.
+    FillRectOutside(Canvas(), info->Bounds, info->BorderRect, info->BackgroundColor);
   info->Paint(Canvas());
 }
 

@@ -20,6 +20,7 @@
 #include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxControls.h"
+#include "kxEditDrawUtils.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridTableView.h"
@@ -85,14 +86,16 @@ TkxGridTableView* MakeView(TkxGrid* AGrid) {
   return view;
 }
 
-// Fills the view's rows; returns when the view is laid out.
+// Fills the view's rows; returns when the view is laid out. The update
+// bracket makes the 600,000 values one change: unlocked, every value would
+// rebuild the rows.
 void Load(TkxGridTableView* AView, const std::vector<std::vector<AnsiString>>& ATexts) {
   TkxGridDataController* dc = AView->GetDataController();
-  dc->BeginFullUpdate();
+  dc->BeginUpdate();
   dc->SetRecordCount(kRows);
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) dc->SetValue(r, c, Variant(ATexts[c][r]));
-  dc->EndFullUpdate();
+  dc->EndUpdate();
 }
 
 // A 32-bit memory bitmap the grid paints itself into.
@@ -150,6 +153,12 @@ TPaging PageThrough(TkxGrid* AGrid, TkxGridTableView* AView) {
   return paging;
 }
 
+// Each figure is printed as soon as it is measured.
+void Report(const char* AFormat, double AMilliseconds) {
+  std::printf(AFormat, AMilliseconds);
+  std::fflush(stdout);
+}
+
 int Run() {
   const std::vector<std::vector<AnsiString>> texts = MakeTexts();
   TForm* form = Create<TForm>(nullptr);
@@ -163,29 +172,26 @@ int Run() {
 
   double start = Now();
   Load(view, texts);
-  const double load = Now() - start;
+  Report("load (filling the data controller to the first layout): %.1f ms\n",
+         (Now() - start) * 1000);
   auto* info = static_cast<TkxGridTableViewInfo*>(view->ViewInfo());
-  const int rowsOnPage = info->RowsViewInfo() ? info->RowsViewInfo()->VisibleCount : 0;
+  std::printf("rows: %d, rows on the first page: %d\n", kRows,
+              info->RowsViewInfo() ? info->RowsViewInfo()->VisibleCount : 0);
 
   start = Now();
   view->GetColumn(0)->SetSortOrder(soAscending);
-  const double sort = Now() - start;
+  Report("sort by one column: %.1f ms\n", (Now() - start) * 1000);
 
   start = Now();
   view->GetColumn(kGroupColumn)->SetGroupIndex(0);
   view->GetDataController()->FullExpand();
-  const double group = Now() - start;
+  std::printf("group by the column of %d values, every group expanded (%d rows shown): ",
+              kGroupValues, view->GetDataController()->GetRowCount());
+  Report("%.1f ms\n", (Now() - start) * 1000);
 
   const TPaging paging = PageThrough(grid, view);
-  const int rowCount = view->GetDataController()->GetRowCount();
   form->Free();
 
-  std::printf("rows: %d, rows shown with groups: %d, rows on the first page: %d\n", kRows,
-              rowCount, rowsOnPage);
-  std::printf("load (filling the data controller to the first layout): %.1f ms\n", load * 1000);
-  std::printf("sort by one column: %.1f ms\n", sort * 1000);
-  std::printf("group by the column of %d values, every group expanded: %.1f ms\n", kGroupValues,
-              group * 1000);
   std::printf("paging: %d pages in %.1f ms\n", paging.pages, paging.seconds * 1000);
   if (paging.pages == 0) {
     std::printf("no page was turned\n");
@@ -201,7 +207,8 @@ int Run() {
 int main() {
   TStartupTable units{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
                        kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit,
+                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit,
+                       kxEditDrawUtilsUnit, kxGridUnit,
                        kxGridTableViewUnit, kxFilterValueContainerUnit}};
   units.Initialize();
   int result = 0;

@@ -59,7 +59,7 @@ class TTableViewForm : public TForm {
     const char* groups[] = {"Banking", "Mail", "Shopping", "Work"};
     const char* sites[] = {"bank", "mail", "shop", "office", "forum", "cloud", "news"};
     TkxCustomDataController* dc = accounts->DataController();
-    dc->BeginFullUpdate();
+    dc->BeginUpdate();
     dc->SetRecordCount(200);
     for (int r = 0; r < 200; ++r) {
       const std::string site = sites[r % 7];
@@ -71,7 +71,7 @@ class TTableViewForm : public TForm {
       dc->SetValue(r, 5, Variant(AnsiString("2027-" + std::to_string(1 + r % 12) + "-" +
                                             std::to_string(1 + r % 28))));
     }
-    dc->EndFullUpdate();
+    dc->EndUpdate();
     columns[0]->SetGroupIndex(0);
     TkxGridTableOptionsView* options = accounts->GetOptionsView();
     options->SetFooter(true);

@@ -21,6 +21,7 @@
 #include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxControls.h"
+#include "kxEditDrawUtils.h"
 #include "kxGrid.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -135,5 +136,5 @@ class GridTest : public FormsTest {
   TStartupTable units_{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, kxUxThemeUnit,
                         kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
                         kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit,
-                        kxGridUnit}};
+                        kxEditDrawUtilsUnit, kxGridUnit}};
 };

@@ -444,22 +444,36 @@ TEST_F(GridTableFooterTest, IndicatorRowKinds) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingInserted) {
+TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingEditedOrInserted) {
   Plain(3);
   view->GetOptionsView()->SetIndicator(true);
   TkxCustomDataController* dc = view->DataController();
+  using Step = void (*)(TkxCustomDataController*);
+  const Step edit = [](TkxCustomDataController* d) { d->Edit(); };
+  const Step insert = [](TkxCustomDataController* d) { d->Insert(); };
+  const Step post = [](TkxCustomDataController* d) { d->Post(); };
+  const Step cancel = [](TkxCustomDataController* d) { d->Cancel(); };
   struct {
-    const char* step;
-    void (*start)(TkxCustomDataController*);
+    const char* steps;
+    Step start;
+    Step finish;
     TkxGridIndicatorKind kind;
-  } cases[] = {{"insert", [](TkxCustomDataController* d) { d->Insert(); }, ikInserting}};
+  } cases[] = {{"edit, post", edit, post, ikEditing},
+               {"edit, cancel", edit, cancel, ikEditing},
+               {"insert, cancel", insert, cancel, ikInserting}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.step);
+    SCOPED_TRACE(c.steps);
     dc->ChangeFocusedRowIndex(1);
+    Layout();
+    TkxCustomGridRecord* focused = Row(1)->GridRecord();
     c.start(dc);
     Layout();
     TkxCustomGridRecord* editing = view->GetViewData()->EditingRecord();
     ASSERT_NE(editing, nullptr);
+    // Editing in place keeps the records: the view data learns of it all the same.
+    if (c.kind == ikEditing) {
+      EXPECT_EQ(editing, focused);
+    }
     TkxGridIndicatorRowItemViewInfo* item = nullptr;
     for (int i = 0; i < Info()->RowsViewInfo()->ItemCount(); ++i)
       if (Row(i) && Row(i)->GridRecord() == editing) item = RowItem(Row(i));
@@ -471,7 +485,7 @@ TEST_F(GridTableFooterTest, IndicatorShowsTheRowBeingInserted) {
         EXPECT_NE(RowItem(Row(i))->GetKind(), ikEditing);
         EXPECT_NE(RowItem(Row(i))->GetKind(), ikInserting);
       }
-    dc->Cancel();
+    c.finish(dc);
     Layout();
     EXPECT_EQ(view->GetViewData()->EditingRecord(), nullptr);
     EXPECT_EQ(RowItem(Row(1))->GetKind(), ikFocused);

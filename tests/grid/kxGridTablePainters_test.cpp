@@ -24,6 +24,7 @@ namespace grid_table_painters_tests {
 
 constexpr TColor kGridLine = static_cast<TColor>(0x00208010);
 constexpr TColor kHeader = static_cast<TColor>(0x00C0D0E0);
+constexpr TColor kContent = static_cast<TColor>(0x00F0E8D8);
 
 std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -34,6 +35,7 @@ class TLogPainterMeta : public TkxCustomLookAndFeelPainterMeta {
  public:
   using TkxCustomLookAndFeelPainterMeta::TkxCustomLookAndFeelPainterMeta;
   static inline bool HeaderItemsFirst = true;
+  TColor ContentColor() const override { return kContent; }
   TColor ContentTextColor() const override { return clBlack; }
   TColor GridLineColor() const override { return kGridLine; }
   TColor HeaderColor() const override { return kHeader; }
@@ -486,6 +488,43 @@ TEST_F(GridTablePaintersTest, RowsKeepTheirCellsTextsAndSeparators) {
     ASSERT_EQ(separator.Height(), 3);
     EXPECT_EQ(surface->At(separator.Left + 50, separator.Top + 1), Rgb(clBlue)) << "row " << r;
   }
+}
+
+// A data cell is the painter's content colour up to its grid lines: no frame
+// of another colour runs along its inner edges.
+TEST_F(GridTablePaintersTest, DataCellsAreContentColouredUpToTheirGridLines) {
+  Fill(4);
+  Show();
+  auto surface = Paint();
+  // Rows 1 and 2: the first one may be focused.
+  for (int r = 1; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+      TkxGridDataCellViewInfo* cell = DataRow(r)->CellOrNil(c);
+      ASSERT_NE(cell, nullptr);
+      TRect inner = cell->Bounds;
+      TRect border;
+      for (TkxBorder side : {bLeft, bTop, bRight, bBottom}) {
+        if (!cell->Borders.Contains(side)) continue;
+        cell->GetBorderBounds(side, border);
+        if (side == bLeft) inner.Left = border.Right;
+        if (side == bTop) inner.Top = border.Bottom;
+        if (side == bRight) inner.Right = border.Left;
+        if (side == bBottom) inner.Bottom = border.Top;
+      }
+      std::vector<TPoint> edge;
+      for (int x = inner.Left; x < inner.Right; ++x) {
+        edge.emplace_back(x, inner.Top);
+        edge.emplace_back(x, inner.Bottom - 1);
+      }
+      for (int y = inner.Top; y < inner.Bottom; ++y) {
+        edge.emplace_back(inner.Left, y);
+        edge.emplace_back(inner.Right - 1, y);
+      }
+      int others = 0;
+      for (const TPoint& P : edge) others += surface->At(P.X, P.Y) != Rgb(kContent);
+      EXPECT_EQ(others, 0) << "e.g. " << std::hex << surface->At(inner.Left, inner.Top);
+    }
 }
 
 }  // namespace grid_table_painters_tests

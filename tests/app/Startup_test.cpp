@@ -340,6 +340,7 @@ TEST_F(TrayTest, TheTraysExitAndTheEndOfTheLogOnCloseForReal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     frmMain->Show();
+    frmMain->SetTag(0);
     AppState.CloseForReal = false;
     bool closed = false;
     frmMain->CloseDatabaseStep = [&] { closed = true; };
@@ -347,7 +348,7 @@ TEST_F(TrayTest, TheTraysExitAndTheEndOfTheLogOnCloseForReal) {
     Application->ProcessMessages();
     EXPECT_TRUE(AppState.CloseForReal);
     EXPECT_EQ(closed, c.closes);
-    EXPECT_EQ(frmMain->TrayIcon->Active(), false) << "not to the tray";
+    EXPECT_EQ(frmMain->Tag(), 0) << "not to the tray";
   }
 }
 

@@ -16,6 +16,8 @@ struct TPopupUnitState {
   HHOOK mouseHook = nullptr;
   // Set while the mouse hook closes popups: the owner's caption stays active.
   bool mouseClosing = false;
+  // Between the unit's start and its end: only then are hooks put in place.
+  bool started = false;
 };
 
 TPopupUnitState& PopupState() {
@@ -30,9 +32,20 @@ bool InShownList(TkxCustomPopupWindow* APopup) {
   return std::find(list.begin(), list.end(), APopup) != list.end();
 }
 
+void InstallHooks();
+void RemoveHooks();
+
+// The hooks watch only while a popup shows: a thread hook costs every
+// message sent on the thread, shown popup or not.
+void AddToShownList(TkxCustomPopupWindow* APopup) {
+  Shown().push_back(APopup);
+  InstallHooks();
+}
+
 void RemoveFromShownList(TkxCustomPopupWindow* APopup) {
   auto& list = Shown();
   list.erase(std::remove(list.begin(), list.end(), APopup), list.end());
+  if (list.empty()) RemoveHooks();
 }
 
 bool IsDestroying(TComponent* AComponent) {
@@ -387,7 +400,7 @@ void TkxCustomPopupWindow::CreateParams(TCreateParams& Params) {
 void TkxCustomPopupWindow::CreateWnd() {
   // The hooks treat the popup as shown while its window comes into being.
   const bool added = !IsPopupShown();
-  if (added) Shown().push_back(this);
+  if (added) AddToShownList(this);
   try {
     TkxPopupWindow::CreateWnd();
   } catch (...) {
@@ -406,7 +419,7 @@ void TkxCustomPopupWindow::Popup(TWinControl* AFocusedControl) {
   TPoint P;
   CalculatePosition(P);
   SetBounds(P.X, P.Y, Width(), Height());
-  Shown().push_back(this);
+  AddToShownList(this);
 
   TWinControl* focus = AFocusedControl;
   if (captureFocus_ && !(CanFocusInside(this, focus) && focus->TabStop())) {
@@ -783,6 +796,25 @@ LRESULT CALLBACK MouseHook(int Code, WPARAM WParam, LPARAM LParam) {
   return swallow ? 1 : next;
 }
 
+// For the GUI thread, which shows the popups. A hook removed while it runs
+// finishes its call: the system keeps it until then.
+void InstallHooks() {
+  TPopupUnitState& s = PopupState();
+  if (!s.started || s.windowHook) return;
+  const DWORD thread = GetCurrentThreadId();
+  s.windowHook = SetWindowsHookExA(WH_CALLWNDPROC, WindowMessageHook, nullptr, thread);
+  s.queueHook = SetWindowsHookExA(WH_GETMESSAGE, QueueMessageHook, nullptr, thread);
+  s.mouseHook = SetWindowsHookExA(WH_MOUSE, MouseHook, nullptr, thread);
+}
+
+void RemoveHooks() {
+  TPopupUnitState& s = PopupState();
+  for (HHOOK* h : {&s.mouseHook, &s.queueHook, &s.windowHook}) {
+    if (*h) UnhookWindowsHookEx(*h);
+    *h = nullptr;
+  }
+}
+
 }  // namespace
 
 bool PopupHooksInstalled() {
@@ -793,17 +825,12 @@ bool PopupHooksInstalled() {
 void InitializePopupWindows() {
   TPopupUnitState& s = PopupState();
   s.shown.clear();
-  const DWORD thread = GetCurrentThreadId();
-  s.windowHook = SetWindowsHookExA(WH_CALLWNDPROC, WindowMessageHook, nullptr, thread);
-  s.queueHook = SetWindowsHookExA(WH_GETMESSAGE, QueueMessageHook, nullptr, thread);
-  s.mouseHook = SetWindowsHookExA(WH_MOUSE, MouseHook, nullptr, thread);
+  s.started = true;
 }
 
 void FinalizePopupWindows() {
   TPopupUnitState& s = PopupState();
-  for (HHOOK* h : {&s.mouseHook, &s.queueHook, &s.windowHook}) {
-    if (*h) UnhookWindowsHookEx(*h);
-    *h = nullptr;
-  }
+  RemoveHooks();
   s.shown.clear();
+  s.started = false;
 }

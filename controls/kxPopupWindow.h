@@ -195,7 +195,8 @@ void PopupHookWindowMessage(const CWPSTRUCT& AMessage);
 void PopupHookQueueMessage(MSG& AMessage);
 // Mouse presses (WH_MOUSE) on AWnd at the screen point; true: swallow the click.
 bool PopupHookMouse(UINT AMessage, HWND AWnd, const TPoint& AScreenPoint);
-// Whether the three hooks of the GUI thread are in place.
+// Whether the three hooks of the GUI thread are in place: they are while a
+// popup shows (or its window is being made) and the unit runs.
 bool PopupHooksInstalled();
 
 void InitializePopupWindows();

@@ -71,10 +71,17 @@ HWND FindActivatableWindow(HWND Except) {
 // ---------------------------------------------------------------------------
 // Lifetime
 
-void TBarCustomDockableWindow::RegisterFloatingHook() {
-  AddHookHandler(FloatingHook, THookPoints{hpAppActivation, hpPositionChanged, hpWindowDestroy},
-                 ComponentState().Contains(csDesigning));
-  floatingHookRegistered_ = true;
+// FloatingHook acts only for the windows that float: it is registered while
+// this window is one of them, so a thread whose bars are all docked pays for
+// no hook on every message it sends.
+void TBarCustomDockableWindow::RegisterFloatingHook(bool Register) {
+  if (Register == floatingHookRegistered_) return;
+  if (Register)
+    AddHookHandler(FloatingHook, THookPoints{hpAppActivation, hpPositionChanged, hpWindowDestroy},
+                   ComponentState().Contains(csDesigning));
+  else
+    RemoveHookHandler(FloatingHook);
+  floatingHookRegistered_ = Register;
 }
 
 void TBarCustomDockableWindow::Unlink() {
@@ -90,10 +97,7 @@ void TBarCustomDockableWindow::ForgetFloatingState() {
   // A host being freed frees this window as its child itself; so would one
   // this window is still in (deleted without Free): both are left alone.
   if (host && !host->ComponentState().Contains(csDestroying) && Parent() != host) host->Free();
-  if (floatingHookRegistered_) {
-    floatingHookRegistered_ = false;
-    RemoveHookHandler(FloatingHook);
-  }
+  RegisterFloatingHook(false);
 }
 
 bool TBarCustomDockableWindow::HasParent() const { return !floating_ && inherited::HasParent(); }
@@ -170,9 +174,11 @@ void TBarCustomDockableWindow::UpdateFloatingRegistration() {
   auto it = std::find(windows.begin(), windows.end(), this);
   if (!floating_) {
     if (it != windows.end()) windows.erase(it);
+    RegisterFloatingHook(false);
     return;
   }
   if (it == windows.end()) windows.push_back(this);
+  RegisterFloatingHook(true);
   if (TBarFloatingWindowParent* host = HostWindow())
     host->SetBounds(floatingPosition_.X, floatingPosition_.Y, host->Width(), host->Height());
 }

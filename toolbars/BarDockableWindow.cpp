@@ -15,7 +15,6 @@ TBarCustomDockableWindow::TBarCustomDockableWindow(TComponent* AOwner) : TCustom
   style -= TControlStyle{csCaptureMouse, csOpaque};
   SetControlStyle(style);
   SetColor(clBtnFace);
-  RegisterFloatingHook();
 }
 
 TBarCustomDockableWindow::~TBarCustomDockableWindow() { ForgetFloatingState(); }

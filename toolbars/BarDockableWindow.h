@@ -335,7 +335,8 @@ class TBarCustomDockableWindow : public TCustomControl {
   // Places the host just above its owner form and the windows it owns.
   void PlaceHostAboveOwner(HWND Owner);
   void ConvertLoadedFloatingPosition();
-  void RegisterFloatingHook();
+  // Registers FloatingHook while the window floats, unregisters it after.
+  void RegisterFloatingHook(bool Register);
   // Leaves the floating list, frees the host and unregisters the hook;
   // after the window's own destruction.
   void ForgetFloatingState();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStoreNotify.h"
 #include "DBTables.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
@@ -56,6 +57,9 @@ double SinceProcessCreation() {
   return static_cast<double>(ticks(now) - ticks(creation)) / 1e4;
 }
 
+// The child's result when the accounts grid stayed without the group's rows.
+const double kGridEmpty = -2;
+
 void WriteResult(double Ms) {
   if (FILE* f = fopen(Env("KEYLOOM_BENCH_OUT").c_str(), "w")) {
     fprintf(f, "%.3f\n", Ms);
@@ -73,21 +77,30 @@ struct TEntryWatch : TObject {
     Done = true;
     if (noted || !frmMain || !DM || !DatabaseConnected() || frmEnterMasterPassword) return;
     if (!frmMain->Visible()) return;
-    // The restored group's rows are open and the window has painted them.
-    if (!DM->qryPasswords->Active() || DM->qryPasswords->RecordCount() == 0) return;
-    if (!NoPaintPending(frmMain)) return;
+    // After the post-log-in work: the restored group is the focused one and
+    // the grid holds its rows, and neither grid nor window waits for a paint.
+    if (frmMain->TimerSetFocus->Enabled() || frmMain->TimerSetFocus->Tag() != 0) return;
+    if (!DM->qryGroups->Active() || DM->qryGroupsGroupID->AsInteger() != group) return;
+    if (!DM->qryPasswords->Active() || DM->qryPasswords->RecordCount() != kAccounts / kGroups)
+      return;
+    if (!NoPaintPending(frmMain) || !NoPaintPending(frmMain->GridkxAll)) return;
     noted = true;
-    WriteResult(SinceProcessCreation());
+    // Nothing is left to do that could still fill the grid: without the rows
+    // the start never shows the accounts.
+    const bool shown = frmMain->tvMain->DataController()->GetRecordCount() == kAccounts / kGroups;
+    WriteResult(shown ? SinceProcessCreation() : kGridEmpty);
     // Leaving is not timed.
     PostMessageA(frmMain->Handle(), WM_NULL, 0, 0);
     frmMain->mnuFileExit->Click();
   }
+  int group = 0;
   bool noted = false;
 };
 TEntryWatch entryWatch;
 
 int EntryChild() {
   SetDatabaseAlias(Env("KEYLOOM_BENCH_ALIAS"));
+  entryWatch.group = std::atoi(Env("KEYLOOM_BENCH_GROUP").c_str());
   EntryStartedHook() = [] { Application->OnIdle = TIdleEvent(&entryWatch, &TEntryWatch::Idle); };
   return RunKeyloom();
 }
@@ -122,47 +135,6 @@ int EmptyChild() {
 }
 
 // --- the measuring parent
-class TRecordingNotify : public IStoreNotify {
- public:
-  bool ConfirmYesNo(const AnsiString&) override { return true; }
-  bool ConfirmYesCancel(const AnsiString&) override { return true; }
-  void ShowInfo(const AnsiString& Text) override { fprintf(stderr, "%s\n", Text.c_str()); }
-  void RestoreDefaultCursor() override {}
-  void SetDateDisplayFormats(const AnsiString&) override {}
-  void ShowItemCount() override {}
-  void ShowHistoryRecordCount() override {}
-  void RepaintStatusBar() override {}
-  void SetSaveButtonPicture(const AnsiString&) override {}
-  void EnableUndo(bool) override {}
-  void SetPasswordCoverCaption(const AnsiString&) override {}
-  void SetNotesTabImage(int) override {}
-  void SetHistoryTabImage(int) override {}
-  void ClearHistoryGrouping() override {}
-  void ShowLargeFontsNotice() override {}
-  void ShowHourglassCursor() override {}
-  void EnableDatabaseUI() override {}
-  void DisableDatabaseUI() override {}
-  void EnableAccountEditors(bool) override {}
-  void ApplyShowPasswordMode() override {}
-  void AddRecentFile(const AnsiString&) override {}
-  void WriteAccessLog(bool Success) override {
-    if (!Success) failed = true;
-  }
-  void PlayGrantSound() override {}
-  void PlayDeniedSound() override {}
-  void ShowMainWindow() override {}
-  void ResetTrayIconTag() override {}
-  void ClearLoginPassword() override {}
-  void SetLoginTag(int) override {}
-  void ShowAccountsView(const TPasswordPanelLayout&) override {}
-  void HideAccountsView() override {}
-  bool FocusedGroup(int&, bool&) override { return false; }
-  AnsiString NewDatabasePassword() override { return ""; }
-  bool NewDatabaseSamples() override { return false; }
-  void PruneBackups(const AnsiString&, TDateTime) override {}
-  bool failed = false;
-};
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -326,7 +298,7 @@ int Parent() {
   state.IniFileName = dir + "qx.ini";
   state.AccessSounds = false;
   WriteSettings(state.IniFileName, 0);
-  TRecordingNotify notify;
+  TBenchStoreNotify notify;
   TDM* dm = Create<TDM>(nullptr, state, notify);
   CreateNewDatabase(path, kPassword, false);
   SetDatabasePath(path);
@@ -352,9 +324,11 @@ int Parent() {
   std::vector<double> starts, opens, empties;
   for (int i = 0; i < 3; ++i) {
     WriteSettings(state.IniFileName, lastGroup);
+    SetEnvironmentVariableA("KEYLOOM_BENCH_GROUP", std::to_string(lastGroup).c_str());
     double ms = RunChild(dir, "entry", alias);
     if (ms < 0) {
-      fprintf(stderr, "the program's start did not finish\n");
+      fprintf(stderr, ms == kGridEmpty ? "the accounts grid did not show the restored group\n"
+                                       : "the program's start did not finish\n");
       return 1;
     }
     starts.push_back(ms);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStoreNotify.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
 #include "DataModule.h"
@@ -33,52 +34,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
-
-// The application as far as the store reaches it: answers Yes, shows nothing,
-// and notes when the open logged the log-in and when it set the password mode.
-class TBenchApplication : public IStoreNotify {
- public:
-  bool ConfirmYesNo(const AnsiString&) override { return true; }
-  bool ConfirmYesCancel(const AnsiString&) override { return true; }
-  void ShowInfo(const AnsiString& Text) override { fprintf(stderr, "%s\n", Text.c_str()); }
-  void RestoreDefaultCursor() override {}
-  void SetDateDisplayFormats(const AnsiString&) override {}
-  void ShowItemCount() override {}
-  void ShowHistoryRecordCount() override {}
-  void RepaintStatusBar() override {}
-  void SetSaveButtonPicture(const AnsiString&) override {}
-  void EnableUndo(bool) override {}
-  void SetPasswordCoverCaption(const AnsiString&) override {}
-  void SetNotesTabImage(int) override {}
-  void SetHistoryTabImage(int) override {}
-  void ClearHistoryGrouping() override {}
-  void ShowLargeFontsNotice() override {}
-  void ShowHourglassCursor() override {}
-  void EnableDatabaseUI() override {}
-  void DisableDatabaseUI() override {}
-  void EnableAccountEditors(bool) override {}
-  void ApplyShowPasswordMode() override { passwordMode = Clock::now(); }
-  void AddRecentFile(const AnsiString&) override {}
-  void WriteAccessLog(bool Success) override {
-    accessLog = Clock::now();
-    if (!Success) failed = true;
-  }
-  void PlayGrantSound() override {}
-  void PlayDeniedSound() override {}
-  void ShowMainWindow() override {}
-  void ResetTrayIconTag() override {}
-  void ClearLoginPassword() override {}
-  void SetLoginTag(int) override {}
-  void ShowAccountsView(const TPasswordPanelLayout&) override {}
-  void HideAccountsView() override {}
-  bool FocusedGroup(int&, bool&) override { return false; }
-  AnsiString NewDatabasePassword() override { return ""; }
-  bool NewDatabaseSamples() override { return false; }
-  void PruneBackups(const AnsiString&, TDateTime) override {}
-
-  Clock::time_point accessLog, passwordMode;
-  bool failed = false;
-};
 
 std::string TempDir() {
   char temp[MAX_PATH];
@@ -190,7 +145,7 @@ void FillLongNotes(TDM* dm) {
 
 // The median time of saving one account: an edit of its password posted as
 // the account panel posts it.
-double MedianSave(TDM* dm, const std::string& dir, TBenchApplication& app) {
+double MedianSave(TDM* dm, const std::string& dir, TBenchStoreNotify& app) {
   std::string path = dir + "Notes.qxdb";
   CreateNewDatabase(path, kPassword, false);
   SetDatabasePath(path);
@@ -230,7 +185,7 @@ int main() {
   state.IniFileName = dir + "qx.ini";
   state.AccessSounds = false;
   WritePrivateProfileStringA("Backup", "mode", "0", state.IniFileName.c_str());
-  TBenchApplication app;
+  TBenchStoreNotify app;
   int rc = 0;
   {
     TDM* dm = Create<TDM>(nullptr, state, app);

@@ -63,6 +63,39 @@ bool AnyFileWith(const std::string& Folder, const char* Part) {
   return any;
 }
 
+// A main window of another process (shown or not) whose class starts with
+// ClassName and whose caption is Caption; any caption when null.
+HWND OtherProcessForm(const char* ClassName, const char* Caption) {
+  struct TSearch {
+    const char* ClassName;
+    const char* Caption;
+    HWND Found;
+  } search{ClassName, Caption, nullptr};
+  EnumWindows(
+      [](HWND Window, LPARAM Param) -> BOOL {
+        auto& s = *reinterpret_cast<TSearch*>(Param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(Window, &pid);
+        char cls[64] = {};
+        GetClassNameA(Window, cls, sizeof cls);
+        if (pid == GetCurrentProcessId() || strncmp(cls, s.ClassName, strlen(s.ClassName)) != 0)
+          return TRUE;
+        if (s.Caption && TAppDriver::Text(Window) != s.Caption) return TRUE;
+        s.Found = Window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+// The program's alias names Path while the driver lives (it restores the alias).
+void NameTheDatabase(const std::string& Path) {
+  const AnsiString testAlias = DatabaseAlias();
+  SetDatabaseAlias("qx");
+  SetDatabasePath(Path.c_str());
+  SetDatabaseAlias(testAlias);
+}
+
 TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
@@ -71,11 +104,7 @@ TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused
   app.PutSettings("[Options]\r\nautostart=1\r\n[Backup]\r\nmode=1\r\nDays=30\r\ndir=" +
                   app / "backup" + "\r\n");
   CreateDirectoryA((app / "backup").c_str(), nullptr);
-  // The program's own alias names the database (the driver restores it).
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(path.c_str());
-  SetDatabaseAlias(testAlias);
+  NameTheDatabase(path);
   app.Start();
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   if (!main) {
@@ -161,6 +190,53 @@ TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused
   SetDatabasePath(savedPath);
 }
 
+// With minimize-to-tray set, a start without a remembered password shows the
+// window behind the log-in box; with one the window never shows: the
+// automatic log-in opens the database and the window waits in the tray.
+TEST(EndToEndStartup, WithMinimizeToTrayOnlyARememberedPasswordKeepsTheWindowHidden) {
+  for (bool remembered : {false, true}) {
+    SCOPED_TRACE(remembered ? "remembered password" : "no remembered password");
+    TAppDriver app;
+    const std::string path = app / "Fixture.qxdb";
+    MakeFixtureDatabase(path);
+    if (remembered) RememberPassword(app / "clborr.dll", kFixturePassword);
+    app.PutSettings(
+        "[Options]\r\nautostart=1\r\nmintosystray=1\r\n[Backup]\r\nmode=0\r\n"
+        "[Updates]\r\ncheckupdate=0\r\n");
+    NameTheDatabase(path);
+    app.Start();
+    if (!remembered) {
+      HWND box = app.WaitForForm("TfrmEnterMasterPassword", nullptr);
+      ASSERT_NE(box, nullptr) << "no log-in box";
+      HWND main = app.FindForm("TfrmMain", " Keyloom");
+      ASSERT_NE(main, nullptr) << "the main window is not shown behind the box";
+      app.Answer(box, VK_ESCAPE);
+      EXPECT_TRUE(IsWindowVisible(main));
+      app.Press(main, VK_F4, {VK_MENU});
+      EXPECT_EQ(app.WaitForExit(), 0);
+      continue;
+    }
+    // Watched until the database is open and the minimize-on-start timer
+    // (250 ms) has long run.
+    bool shown = false;
+    HWND main = nullptr;
+    DWORD openedAt = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+      if (HWND any = OtherProcessForm("TfrmMain", nullptr)) shown = shown || IsWindowVisible(any);
+      if (!main && (main = OtherProcessForm("TfrmMain", " Keyloom - Fixture"))) openedAt = GetTickCount();
+      if (main && GetTickCount() - openedAt > 2000) break;
+      TAppDriver::Settle(20);
+    }
+    ASSERT_NE(main, nullptr) << "the database did not open by itself";
+    EXPECT_FALSE(shown) << "the main window showed";
+    EXPECT_EQ(app.FindForm("TfrmEnterMasterPassword", nullptr), nullptr);
+    // Closing it from outside ends the program (no close-to-tray set).
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.WaitForExit(), 0);
+    EXPECT_EQ(Count(FileText(app / "log.txt"), "success"), 1);
+  }
+}
+
 TEST(EndToEndStartup, AHeldInstanceMutexEndsTheProgramWithTheMessageAndNoWindow) {
   TAppDriver app;
   HANDLE held = CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName);
@@ -183,6 +259,13 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
   ASSERT_NE(welcome, nullptr) << "no welcome box";
   HWND main = app.FindForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "the main window is not shown behind the box";
+  // Its designed size, centred on the screen.
+  RECT r{};
+  GetWindowRect(main, &r);
+  EXPECT_EQ(r.right - r.left, 672);
+  EXPECT_EQ(r.bottom - r.top, 462);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 672) / 2);
+  EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 462) / 2);
   app.Answer(welcome, VK_ESCAPE);
   EXPECT_TRUE(IsWindowVisible(main));
   app.Press(main, VK_F4, {VK_MENU});

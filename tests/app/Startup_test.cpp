@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppWindowFixture.h"
+#include "HelpRouter.h"
 #include "LogIn.h"
 #include "ModalScript.h"
 #include "PlainDatabaseFile.h"
@@ -321,6 +324,152 @@ TEST_F(TrayTest, AFailingDatabaseCloseStillWritesEverySettingThenRaises) {
   EXPECT_EQ(IniValue("Options", "warn"), "1");
   EXPECT_EQ(IniValue("Options", "screenleft"), "10");
   EXPECT_EQ(IniValue("Options", "screenwidth"), "700");
+}
+
+TEST_F(TrayTest, TheTraysExitAndTheEndOfTheLogOnCloseForReal) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool closes;  // the end of the log-on only allows the close that follows
+  };
+  const Case cases[] = {
+      {"tray, Exit", [] { frmMain->mnuPUTrayExit->Click(); }, true},
+      {"end of the log-on",
+       [] { EXPECT_NE(frmMain->Perform(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frmMain->Show();
+    frmMain->SetTag(0);
+    AppState.CloseForReal = false;
+    bool closed = false;
+    frmMain->CloseDatabaseStep = [&] { closed = true; };
+    c.act();
+    Application->ProcessMessages();
+    EXPECT_TRUE(AppState.CloseForReal);
+    EXPECT_EQ(closed, c.closes);
+    EXPECT_EQ(frmMain->Tag(), 0) << "not to the tray";
+  }
+}
+
+// Help's quit command, seen by the router's own handler.
+struct THelpQuitWatch : TObject {
+  bool Help(uint16_t Command, intptr_t, bool& CallHelp) {
+    if (Command == kHelpQuit) onQuit();
+    CallHelp = false;
+    return true;
+  }
+  std::function<void()> onQuit;
+};
+
+TEST_F(TrayTest, ClosingStoresTheLayoutClosesTheDatabaseWritesTheSettingsThenQuitsHelp) {
+  DeleteFileA(StoreState.IniFileName.c_str());
+  WriteScreenPos(true);
+  frmMain->SetBounds(12, 24, 690, 480);
+  std::vector<std::string> order;
+  auto written = [] {
+    return IniValue("Options", "Editing") != "<none>" && IniValue("Options", "warn") != "<none>" &&
+           IniValue("Options", "screenleft") == "12" && IniValue("Options", "screenheight") == "480";
+  };
+  frmMain->StoreGridLayoutStep = [&] { order.push_back("layout"); };
+  frmMain->CloseDatabaseStep = [&] {
+    order.push_back(written() ? "close after the settings" : "close");
+  };
+  THelpQuitWatch watch;
+  watch.onQuit = [&] { order.push_back(written() ? "help quits" : "help quits too early"); };
+  frmMain->HelpRouter->OnHelp = THelpEvent(&watch, &THelpQuitWatch::Help);
+  // A message waiting in the queue is handled before the window goes.
+  bool pending = false;
+  TModalScript late([&] { return pending = true; });
+  Sleep(50);
+  TCloseAction action = caHide;
+  frmMain->FormClose(frmMain, action);
+  frmMain->HelpRouter->OnHelp = THelpEvent();
+  EXPECT_EQ(order, (std::vector<std::string>{"layout", "close", "help quits"}));
+  EXPECT_TRUE(pending);
+}
+
+TEST_F(TrayTest, AFailedDatabaseCloseReachesTheUserAfterTheWrites) {
+  frmMain->CloseDatabaseStep = [] { throw Exception("disk gone"); };
+  AppState.CloseForReal = true;
+  DeleteFileA(StoreState.IniFileName.c_str());
+  PostMessageA(frmMain->Handle(), WM_CLOSE, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"disk gone."}));
+  EXPECT_NE(IniValue("Options", "Editing"), "<none>");
+  frmMain->CloseDatabaseStep = [] {};
+}
+
+TEST_F(TrayTest, TheMouseLeavingTheAccountsGridHidesTheGroupHint) {
+  frmMain->TreeHint->ActivateHint(TRect(10, 10, 200, 30), "A long group name");
+  ASSERT_TRUE(IsWindowVisible(frmMain->TreeHint->Handle()));
+  frmMain->GridkxAll->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(frmMain->TreeHint->HandleAllocated() &&
+               IsWindowVisible(frmMain->TreeHint->Handle()));
+}
+
+// The welcome box asks about a database at the first start.
+class WelcomeTest : public AppWindowTest {
+ protected:
+  // Notes whether a welcome box still shows when File New asks for a name.
+  class TWatchingUI : public TScriptedUIService {
+   public:
+    bool SaveFileDialog(OPENFILENAMEA& Params) override {
+      welcomeShowing = false;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TfrmWelcome*>(Screen->CustomForms(i)))
+          welcomeShowing = welcomeShowing || box->Visible();
+      title = Params.lpstrTitle ? Params.lpstrTitle : "";
+      return TScriptedUIService::SaveFileDialog(Params);
+    }
+    bool welcomeShowing = true;
+    std::string title;
+  };
+  static int WelcomeBoxes() {
+    int n = 0;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      n += dynamic_cast<TfrmWelcome*>(Screen->CustomForms(i)) != nullptr;
+    return n;
+  }
+};
+
+TEST_F(WelcomeTest, YesGoesOnToFileNewAndNoLeavesTheDatabaseCommandsOff) {
+  TWatchingUI ui;
+  SetUIService(&ui);
+  frmMain->Show();
+  for (bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    ui.Clear();
+    ui.title.clear();
+    TModalScript script([&] {
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TfrmWelcome*>(Screen->CustomForms(i)); box && box->Visible()) {
+          EXPECT_EQ(box->Caption(), "Welcome");
+          (yes ? box->cmdYes : box->cmdNo)->Click();
+          return true;
+        }
+      return false;
+    });
+    ShowWelcomeBox();
+    ASSERT_TRUE(script.Done());
+    Application->ProcessMessages();
+    EXPECT_EQ(WelcomeBoxes(), 0) << "the box frees itself";
+    if (yes) {
+      EXPECT_EQ(ui.title, "New Password Database");
+      EXPECT_FALSE(ui.welcomeShowing) << "the box went before File New";
+    } else {
+      EXPECT_TRUE(ui.RequestsOf(TScriptedUIService::ukFile).empty());
+    }
+    for (TBarCustomItem* item : std::initializer_list<TBarCustomItem*>{
+             frmMain->mnuFileChangeMasterPassword, frmMain->mnuFileCloseDatabase,
+             frmMain->mnuFileExport, frmMain->mnuFileImport})
+      EXPECT_FALSE(item->Enabled()) << item->Name();
+    for (TBarSubmenuItem* menu :
+         {frmMain->mnuGroups, frmMain->mnuView, frmMain->mnuPasswords, frmMain->mnuEdit})
+      EXPECT_FALSE(menu->Visible() || menu->Enabled()) << menu->Name();
+    EXPECT_FALSE(frmMain->Treekx->Enabled());
+  }
+  SetUIService(&ui_);
 }
 
 }  // namespace startup_settings

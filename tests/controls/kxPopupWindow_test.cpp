@@ -702,26 +702,39 @@ LRESULT CALLBACK ProbeQueueHook(int Code, WPARAM W, LPARAM L) {
   return CallNextHookEx(nullptr, Code, W, L);
 }
 
-TEST_F(PopupTest, TheHooksAreInstalledAndPassMessagesOn) {
-  EXPECT_TRUE(PopupHooksInstalled());
-  FinalizePopupWindows();
-  EXPECT_FALSE(PopupHooksInstalled());
+TEST_F(PopupTest, TheHooksAreInPlaceWhileAPopupShowsAndPassMessagesOn) {
+  EXPECT_FALSE(PopupHooksInstalled()) << "no popup shows";
   HHOOK probes[2] = {
       SetWindowsHookExA(WH_CALLWNDPROC, ProbeWindowHook, nullptr, GetCurrentThreadId()),
       SetWindowsHookExA(WH_GETMESSAGE, ProbeQueueHook, nullptr, GetCurrentThreadId())};
-  InitializePopupWindows();  // called before the probes
-  ASSERT_TRUE(PopupHooksInstalled());
   TTestPopup* p = NewPopup(nullptr, false);
+  TTestPopup* second = NewPopup(other, false);
   p->Popup(nullptr);
+  ASSERT_TRUE(PopupHooksInstalled());
   gSeenSent = gSeenPosted = 0;
   SendMessageA(other->Handle(), kProbe, 0, 0);
   PostMessageA(other->Handle(), kProbe, 0, 0);
   Pump();
   EXPECT_EQ(1, gSeenSent);
   EXPECT_EQ(1, gSeenPosted);
-  // And they act: a real WM_CLOSE reaches the window hook.
+  // They stay while any popup shows; the last one to close takes them away.
+  second->Popup(nullptr);
+  second->ClosePopup(false);
+  EXPECT_TRUE(PopupHooksInstalled());
+  // And they act: a real WM_CLOSE reaches the window hook, which closes the
+  // popup and so removes itself while it runs.
   SendMessageA(p->Handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(p->IsPopupShown());
+  EXPECT_FALSE(PopupHooksInstalled());
+  gSeenSent = 0;
+  SendMessageA(other->Handle(), kProbe, 0, 0);
+  EXPECT_EQ(1, gSeenSent) << "the chain goes on without them";
+  // The unit's end takes them away from a popup still shown.
+  p->Popup(nullptr);
+  ASSERT_TRUE(PopupHooksInstalled());
+  FinalizePopupWindows();
+  EXPECT_FALSE(PopupHooksInstalled());
+  InitializePopupWindows();
   for (HHOOK h : probes) UnhookWindowsHookEx(h);
 }
 

@@ -7,6 +7,7 @@
 #include "BarDockableWindow.h"
 #include "BarFixture.h"
 #include "BarFloatingWindowParent.h"
+#include "BarHooks.h"
 #include "StdCtrls.h"
 
 namespace {
@@ -224,6 +225,32 @@ TEST_F(BarFloatingTest, FreeingAFloatingWindowFreesItsHost) {
   EXPECT_FALSE(IsWindow(hostWnd));
   // The hook of the freed window no longer looks at it.
   AppActivation(true);
+}
+
+TEST_F(BarFloatingTest, TheThreadHooksAreInPlaceOnlyWhileAWindowFloats) {
+  EXPECT_EQ(ThreadHookHandle(htCallWndProc), nullptr) << "docked windows need no hook";
+  EXPECT_EQ(ThreadHookHandle(htCbt), nullptr);
+  Float();
+  EXPECT_NE(ThreadHookHandle(htCallWndProc), nullptr);
+  EXPECT_NE(ThreadHookHandle(htCbt), nullptr);
+  // A second floating window shares them; the last one to go takes them away.
+  auto* second = Create<TFloatWindow>(form);
+  second->SetName("Second");
+  second->SetParent(dock);
+  second->SetFloatingState(true);
+  window->SetParent(dock);
+  EXPECT_NE(ThreadHookHandle(htCallWndProc), nullptr);
+  second->Free();
+  EXPECT_EQ(ThreadHookHandle(htCallWndProc), nullptr);
+  EXPECT_EQ(ThreadHookHandle(htCbt), nullptr);
+  // Floating again puts them back, and they act.
+  Float();
+  AppActivation(true);
+  window->SetHideWhenInactive(true);
+  AppActivation(false);
+  EXPECT_FALSE(IsWindowVisible(window->FloatingParent()->Handle()));
+  AppActivation(true);
+  EXPECT_TRUE(IsWindowVisible(window->FloatingParent()->Handle()));
 }
 
 TEST_F(BarFloatingTest, ADockForwardsMenuMessagesToItsFloatingWindows) {

@@ -187,13 +187,37 @@ bool TkxRegistryReader::OpenObjectKey(const AnsiString& AObjectName) {
   for (const AnsiString& part : SplitName(AObjectName, '/')) key = JoinKey(key, part);
   current_ = AObjectName;
   currentOpen_ = registry_->OpenKeyReadOnly(key);
-  return currentOpen_;
+  values_.clear();
+  if (!currentOpen_) return false;
+  HKEY handle = registry_->CurrentKey();
+  DWORD count = 0, maxName = 0, maxData = 0;
+  if (RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                       &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+    return true;
+  std::vector<char> name(maxName + 1);
+  std::vector<BYTE> data(maxData + 1);
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD nameSize = maxName + 1, dataSize = maxData + 1, type = 0;
+    if (RegEnumValueA(handle, i, name.data(), &nameSize, nullptr, &type, data.data(),
+                      &dataSize) != ERROR_SUCCESS)
+      break;
+    values_.push_back({AnsiString(name.data(), nameSize), type,
+                       std::vector<BYTE>(data.begin(), data.begin() + dataSize)});
+  }
+  return true;
+}
+
+const TkxRegistryReader::TValue* TkxRegistryReader::FindValue(const AnsiString& AName) const {
+  for (const TValue& v : values_)
+    if (SameText(v.name, AName)) return &v;
+  return nullptr;
 }
 
 void TkxRegistryReader::GetValueNames(const AnsiString& AObjectName, const AnsiString& AClassName,
                                       TStrings* ANames) {
   (void)AClassName;
-  if (OpenObjectKey(AObjectName)) registry_->GetValueNames(ANames);
+  if (OpenObjectKey(AObjectName))
+    for (const TValue& v : values_) ANames->Add(v.name);
 }
 
 void TkxRegistryReader::ReadValue(const AnsiString& AObjectName, const AnsiString& AClassName,
@@ -201,21 +225,28 @@ void TkxRegistryReader::ReadValue(const AnsiString& AObjectName, const AnsiStrin
   (void)AClassName;
   AValue = Null();
   if (!OpenObjectKey(AObjectName)) return;
-  TRegDataInfo info;
-  if (!registry_->GetDataInfo(AName, info)) return;
-  switch (info.RegData) {
-    case rdString:
-    case rdExpandString:
+  const TValue* v = FindValue(AName);
+  if (!v) return;
+  switch (v->type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: {
       // Text stays text: the property it goes to converts it by its own kind.
-      AValue = registry_->ReadString(AName);
+      AnsiString text(reinterpret_cast<const char*>(v->data.data()), v->data.size());
+      AnsiString::size_type end = text.find('\0');
+      AValue = end == AnsiString::npos ? text : text.substr(0, end);
       break;
-    case rdInteger:
-      AValue = registry_->ReadInteger(AName);
+    }
+    case REG_DWORD:
+      if (v->data.size() == sizeof(int32_t)) {
+        int32_t value = 0;
+        std::memcpy(&value, v->data.data(), sizeof value);
+        AValue = static_cast<int>(value);
+      }
       break;
-    case rdBinary:
-      if (info.DataSize == static_cast<int>(sizeof(double))) {
+    case REG_BINARY:
+      if (v->data.size() == sizeof(double)) {
         double value = 0;
-        registry_->ReadBinaryData(AName, &value, sizeof value);
+        std::memcpy(&value, v->data.data(), sizeof value);
         AValue = value;
       }
       break;
@@ -721,8 +752,14 @@ void TkxStorage::SetPropertyValue(const AnsiString& AName, const Variant& AValue
                 (AValue.Deref().Type() == varString || AValue.Deref().Type() == varOleStr) &&
                 GetObjectPropClass(p)->InheritsFrom(&TComponent::StaticClass());
   if (InterfaceOnly() || !IsStoredKind(kind) || (kind == tkClass && !byName)) {
-    if (IkxStoringObject* intf = InterfaceOf<IkxStoringObject>(target_))
-      intf->SetPropertyValue(AName, AValue);
+    if (IkxStoringObject* intf = InterfaceOf<IkxStoringObject>(target_)) {
+      try {
+        intf->SetPropertyValue(AName, AValue);
+      } catch (const EVariantError&) {
+        // A stored value of a type the object's own conversion cannot take.
+        throw EPropertyConvertError(SInvalidPropertyValue);
+      }
+    }
     return;
   }
   // A published property without a writer keeps its value.

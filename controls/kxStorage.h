@@ -170,10 +170,20 @@ class TkxRegistryReader : public TkxCustomReader {
   // Opens the key of the object; false when it does not exist.
   bool OpenObjectKey(const AnsiString& AObjectName);
 
+  // The open key's values, read in one pass when it is opened: a layout of
+  // many small values reads with one call per value.
+  struct TValue {
+    AnsiString name;
+    DWORD type;
+    std::vector<BYTE> data;
+  };
+  const TValue* FindValue(const AnsiString& AName) const;
+
   TRegistry* registry_;
   AnsiString path_;     // the storage key with its leading "\"
   AnsiString current_;  // the object whose key is open, when the last open worked
   bool currentOpen_ = false;
+  std::vector<TValue> values_;
 };
 
 class TkxRegistryWriter : public TkxCustomWriter {

@@ -196,10 +196,20 @@ void TkxCustomGridTableItem::GetStoredPropertyValue(const AnsiString& AName, Var
   }
 }
 
+namespace {
+// A stored enumeration value, refused when it names no element: the layout
+// comes from a file that anything may have changed.
+int StoredEnumValue(const Variant& AValue, int ALast) {
+  int value = static_cast<int>(AValue);
+  if (value < 0 || value > ALast) throw EPropertyConvertError(SInvalidPropertyValue);
+  return value;
+}
+}  // namespace
+
 void TkxCustomGridTableItem::SetStoredPropertyValue(const AnsiString& AName,
                                                     const Variant& AValue) {
   if (AName == "AlignmentHorz") {
-    auto value = static_cast<TAlignment>(static_cast<int>(AValue));
+    auto value = static_cast<TAlignment>(StoredEnumValue(AValue, taCenter));
     TkxCustomEditProperties* p = GetProperties();
     if (!p || p->Alignment()->Horz() == value) return;
     if (!repositoryItem_ && !properties_) {
@@ -212,7 +222,7 @@ void TkxCustomGridTableItem::SetStoredPropertyValue(const AnsiString& AName,
   } else if (AName == "Visible") {
     SetVisible(static_cast<bool>(AValue));
   } else if (AName == "SortOrder") {
-    SetSortOrder(static_cast<TkxDataSortOrder>(static_cast<int>(AValue)));
+    SetSortOrder(static_cast<TkxDataSortOrder>(StoredEnumValue(AValue, soDescending)));
   } else if (AName == "SortIndex") {
     int index = static_cast<int>(AValue);
     restoredSortIndex_ = index;

@@ -968,6 +968,11 @@ void RestoreStoredFilter(TkxDataFilterCriteria* AFilter, const AnsiString& AText
     stream->Seek(0, soBeginning);
     try {
       read->ReadData(stream);
+      // A condition whose value cannot be compared with its item's values
+      // would raise at every filtering from now on: refused here instead.
+      read->SetOptions(AFilter->Options());
+      if (TkxCustomDataController* dc = AFilter->DataController())
+        for (int r = 0; r < dc->GetRecordCount(); ++r) read->IsRecordMatch(r);
     } catch (const Exception&) {
       throw EPropertyConvertError(SInvalidPropertyValue);
     }

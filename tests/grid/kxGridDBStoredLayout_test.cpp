@@ -75,6 +75,46 @@ void WriteTree(HKEY AParent, const TRegTree& ATree) {
   RegCloseKey(key);
 }
 
+// Makes the key AParent\AFrom.name, which holds AFrom, hold ATo instead,
+// touching only what differs: far fewer registry calls than writing it anew.
+void SyncTree(HKEY AParent, const TRegTree& AFrom, const TRegTree& ATo) {
+  HKEY key;
+  if (RegCreateKeyExA(AParent, ATo.name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  auto sameName = [](const std::string& a, const std::string& b) {
+    return _stricmp(a.c_str(), b.c_str()) == 0;
+  };
+  for (const TRegValue& v : AFrom.values) {
+    bool kept = false;
+    for (const TRegValue& w : ATo.values) kept = kept || sameName(v.name, w.name);
+    if (!kept) RegDeleteValueA(key, v.name.c_str());
+  }
+  for (const TRegValue& w : ATo.values) {
+    const TRegValue* v = nullptr;
+    for (const TRegValue& x : AFrom.values)
+      if (sameName(x.name, w.name)) v = &x;
+    if (!v || v->type != w.type || v->data != w.data)
+      RegSetValueExA(key, w.name.c_str(), 0, w.type, w.data.data(),
+                     static_cast<DWORD>(w.data.size()));
+  }
+  for (const TRegTree& child : AFrom.children) {
+    bool kept = false;
+    for (const TRegTree& other : ATo.children) kept = kept || sameName(child.name, other.name);
+    if (!kept) RegDeleteTreeA(key, child.name.c_str());
+  }
+  for (const TRegTree& child : ATo.children) {
+    const TRegTree* old = nullptr;
+    for (const TRegTree& x : AFrom.children)
+      if (sameName(x.name, child.name)) old = &x;
+    if (old)
+      SyncTree(key, *old, child);
+    else
+      WriteTree(key, child);
+  }
+  RegCloseKey(key);
+}
+
 const TRegTree* FindChild(const TRegTree& ATree, const std::string& AName) {
   for (const TRegTree& child : ATree.children)
     if (_stricmp(child.name.c_str(), AName.c_str()) == 0) return &child;
@@ -513,8 +553,7 @@ class TMutator {
   std::mt19937 random_;
 };
 
-// Not yet run to its end (longer than a test run allows here).
-TEST_F(GridDBLayoutMutationTest, DISABLED_EveryDamagedLayoutRestoresOrFailsCleanly) {
+TEST_F(GridDBLayoutMutationTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   MakeGolden();
   form->Show();
   ASSERT_TRUE(Consistent());
@@ -522,12 +561,14 @@ TEST_F(GridDBLayoutMutationTest, DISABLED_EveryDamagedLayoutRestoresOrFailsClean
   const int cases = 3000;
   int failed = 0, refused = 0;
   std::set<std::string> errors;
+  // The test key holds the golden layout between cases; each case changes
+  // only what its damage touches, and changes it back.
+  auto now = [] { return std::chrono::steady_clock::now(); };
   for (int n = 0; n < cases && failed < 10; ++n) {
     TRegTree copy = golden;
     std::string what = mutator.Mutate(copy);
-    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
-    WriteTree(HKEY_CURRENT_USER, copy);
-    auto start = std::chrono::steady_clock::now();
+    SyncTree(HKEY_CURRENT_USER, golden, copy);
+    auto start = now();
     try {
       view->RestoreFromRegistry(key, true, false, kOptions);
     } catch (const EPropertyConvertError&) {
@@ -536,21 +577,19 @@ TEST_F(GridDBLayoutMutationTest, DISABLED_EveryDamagedLayoutRestoresOrFailsClean
       ++refused;
     } catch (const Exception& e) {
       ++refused;
-      errors.insert(std::string(e.ClassName()) + ": " + e.Message());
+      errors.insert(std::string(e.ClassName()) + ": " + e.Message() + " (" + what + ")");
     }
     ::testing::AssertionResult consistent = Consistent();
     Application->ProcessMessages();
     DrawToBitmap(grid);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = std::chrono::duration<double>(now() - start).count();
     if (!consistent || seconds > 1.0) {
       ++failed;
       ADD_FAILURE() << "case " << n << " (" << what << "): " << consistent.message() << " in "
                     << seconds << " s";
     }
     // The golden layout again, children it does not list removed.
-    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
-    WriteTree(HKEY_CURRENT_USER, golden);
+    SyncTree(HKEY_CURRENT_USER, copy, golden);
     view->RestoreFromRegistry(key, true, true, kOptions);
   }
   // Only the property-conversion errors and the readers' own.

@@ -221,8 +221,7 @@ TEST_F(GridDBModeTest, GridModeScrollsTheDatasetByRecordNumber) {
   EXPECT_EQ(Intf()->GetScrollBarPosition(), -1);
 }
 
-// Not yet passing: the top record index stays 0 after the scroll-bar move.
-TEST_F(GridDBModeTest, DISABLED_WithoutGridModeTheViewScrollsByItsOwnRows) {
+TEST_F(GridDBModeTest, WithoutGridModeTheViewScrollsByItsOwnRows) {
   TkxGridDBDataController* dc = view->GetDataController();
   ASSERT_FALSE(dc->DataModeController()->GridMode());
   EXPECT_FALSE(dc->CanUseDataSetRecNo());
@@ -318,8 +317,10 @@ TEST_F(GridDBTableViewTest, TheColumnStoresItsFieldNameAfterItsWidth) {
 }
 
 // What the application does with its accounts grid: a header click sorts, a
-// cell is edited in place and the value reaches the database file.
-// Not yet passing: no in-place editor opens on the focused cell here.
+// click opens the in-place editor on a cell, the new text is typed into it,
+// Enter closes it and moving to the next row posts the record to the file.
+// Not yet passing: the click on the cell focuses its row, but no in-place
+// editor opens on it (the editing item stays nil).
 TEST_F(GridDBTableViewTest, DISABLED_SortingByAHeaderClickAndAnEditThatReachesTheFile) {
   BindAccounts();
   view->GetOptionsView()->SetGroupByBox(false);
@@ -329,10 +330,13 @@ TEST_F(GridDBTableViewTest, DISABLED_SortingByAHeaderClickAndAnEditThatReachesTh
   TkxGridTableViewInfo* info = Info();
   TkxGridDBColumn* description = view->GetColumn(0);
   TRect header = info->Header()->Items(0)->Bounds;
-  TWinControl* site = view->GetSite();
-  LPARAM at = MAKELPARAM(header.Left + 10, (header.Top + header.Bottom) / 2);
-  SendMessage(site->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessage(site->Handle(), WM_LBUTTONUP, 0, at);
+  HWND site = view->GetSite()->Handle();
+  auto click = [site](const TRect& R) {
+    LPARAM at = MAKELPARAM(R.Left + 10, (R.Top + R.Bottom) / 2);
+    SendMessage(site, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(site, WM_LBUTTONUP, 0, at);
+  };
+  click(header);
   Paint();
   EXPECT_EQ(description->SortOrder(), soAscending);
   TkxGridDBDataController* dc = view->GetDataController();
@@ -345,26 +349,30 @@ TEST_F(GridDBTableViewTest, DISABLED_SortingByAHeaderClickAndAnEditThatReachesTh
                              }));
   EXPECT_EQ(shown.front(), "Account 06");
 
-  // The password of the first row, typed into its in-place editor.
-  dc->ChangeFocusedRowIndex(0);
+  // The password of the first row shown.
+  TkxCustomGridRecordViewInfo* top = info->RowsViewInfo()->Items(0);
+  TRect cell = info->Header()->Items(2)->Bounds;
+  cell.Top = top->Bounds.Top;
+  cell.Bottom = top->Bounds.Bottom;
+  // The system focuses a clicked window; a sent click does not.
+  view->GetSite()->SetFocus();
+  click(cell);
   Paint();
-  int key = dc->GetRecordKeyValues(dc->GetFocusedRecordIndex()).AsInteger();
-  TkxGridTableController* controller = view->GetController();
-  controller->SetFocusedItem(view->GetColumn(2));
-  TkxGridEditingController* ec = controller->EditingController();
-  ec->ShowEdit(nullptr);
-  TkxCustomEdit* edit = ec->InplaceEdit();
-  ASSERT_NE(edit, nullptr);
-  bool canEdit = false;
-  edit->OnEditing(edit, canEdit);
-  EXPECT_TRUE(canEdit);
+  const int row = dc->GetFocusedRowIndex();
+  ASSERT_GE(row, 0);
+  ASSERT_LT(row, dc->GetRowCount() - 1);
+  const int key = dc->GetRecordKeyValues(dc->GetFocusedRecordIndex()).AsInteger();
+  TkxGridEditingController* ec = view->GetController()->EditingController();
+  ASSERT_EQ(ec->EditingItem(), view->GetColumn(2));
+  ASSERT_NE(ec->InplaceEdit(), nullptr);
+  HWND editor = GetFocus();
+  ASSERT_NE(editor, site);
+  for (char c : std::string("n3w-Secret")) SendMessage(editor, WM_CHAR, c, 1);
   EXPECT_EQ(query->State(), dsEdit);
-  edit->SetEditValue(AnsiString("n3w-Secret"));
-  edit->SetModified(true);
-  edit->SetModifiedAfterEnter(true);
-  WORD enter = VK_RETURN;
-  edit->OnKeyDown(edit, enter, {});
+  SendMessage(editor, WM_KEYDOWN, VK_RETURN, 1);
   EXPECT_FALSE(ec->IsEditing());
+  SendMessage(site, WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(dc->GetFocusedRowIndex(), row + 1);
   EXPECT_EQ(query->State(), dsBrowse);
 
   // The engine holds the file alone: the view's connection goes first.

@@ -1,0 +1,314 @@
+// The accounts grid as the program shows it: a dataset-bound table view over
+// an SQLite table of 100,000 accounts, made through the engine's entries in a
+// temporary folder and read through a TQuery, with the data controller's grid
+// mode off (its default) so that every record is loaded. The columns are the
+// accounts grid's: description, user name, password, web address, group (50
+// distinct values), the two dates and the notes. Timed: loading (opening the
+// query to the first complete layout), sorting by the description column (its
+// SortOrder, as a header click sets it), grouping by the group column with
+// every group expanded, and paging from the top to the end with the
+// controller's Page Down, each page laid out and painted with the grid's
+// PaintTo into a 1024 x 768 32-bit memory bitmap. The last line is the
+// average milliseconds per page.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Bde.h"
+#include "Bitmaps.h"
+#include "ClassRegistry.h"
+#include "DBTables.h"
+#include "Forms.h"
+#include "Math.h"
+#include "ResStrings.h"
+#include "StartupTable.h"
+#include "kxContainer.h"
+#include "kxControls.h"
+#include "kxEdit.h"
+#include "kxEditDBRegItems.h"
+#include "kxEditDrawUtils.h"
+#include "kxEditRegisteredItems.h"
+#include "kxEditRepository.h"
+#include "kxEditRepositoryItems.h"
+#include "kxDateEdit.h"
+#include "kxFilterValueContainer.h"
+#include "kxGrid.h"
+#include "kxGridDBTableView.h"
+#include "kxGridTableViewInfo.h"
+#include "kxLookAndFeel.h"
+#include "kxLookAndFeelPainters.h"
+#include "kxMaskEdit.h"
+#include "kxMemo.h"
+#include "kxPopupWindow.h"
+#include "kxStyles.h"
+#include "kxTextEditProperties.h"
+#include "kxThemeManager.h"
+#include "kxUxTheme.h"
+#include "kxValueTypes.h"
+
+namespace {
+
+constexpr int kAccounts = 100000;
+constexpr int kGroups = 50;
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+const char kAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
+const char kPassword[] = "bench";
+
+double Now() {
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void Require(bool AOk, const char* AWhat) {
+  if (!AOk) throw Exception(AnsiString("benchmark failed: ") + AWhat);
+}
+
+std::string RandomText(TRandom& ARandom, int AMin, int AMax) {
+  const int length = AMin + ARandom.Random(AMax - AMin + 1);
+  std::string text;
+  for (int i = 0; i < length; ++i) text += static_cast<char>('a' + ARandom.Random(26));
+  return text;
+}
+
+// The accounts table with its 100,000 rows, in one transaction.
+void WriteAccounts(const std::string& APath) {
+  Require(Bde::OdaCreateDatabase(APath.c_str(), kPassword) == 0, "create the database");
+  hOdaDb db = nullptr;
+  Require(Bde::OdaOpenDatabase(APath.c_str(), kPassword, &db) == 0, "open the database");
+  const OdaFieldDef fields[] = {
+      {"PasswordID", ODA_LONG, 0, 0, ODA_ATTR_AUTOINCREMENT},
+      {"Description", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 60, 0},
+      {"ID", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 40, 0},
+      {"Password", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 40, 0},
+      {"URL", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 80, 0},
+      {"GroupName", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 30, 0},
+      {"AssignDate", ODA_DATE, 0, 0, 0},
+      {"ExpireDate", ODA_DATE, 0, 0, 0},
+      {"Notes", ODA_MEMO, ODA_FF_ALLOWZEROLENGTH, 0, 0},
+  };
+  Require(Bde::OdaCreateTable(db, "Passwords", 9, fields) == 0, "create the table");
+  hOdaCur cursor = nullptr;
+  Require(Bde::OdaOpenTable(db, "Passwords", &cursor) == 0, "open the table");
+  Require(Bde::OdaBeginTransaction(db) == 0, "begin the transaction");
+  TRandom random(160);
+  std::string groups[kGroups];
+  for (std::string& group : groups) group = RandomText(random, 6, 14);
+  auto text = [&](uint16_t AField, const std::string& AText) {
+    return Bde::OdaSetField(cursor, AField, ODA_VAL_TEXT, AText.c_str(),
+                            static_cast<uint32_t>(AText.size())) == 0;
+  };
+  const double base = 46023;  // 1 January 2026
+  for (int i = 0; i < kAccounts; ++i) {
+    const double assigned = base - random.Random(2000);
+    const double expires = assigned + 30 + random.Random(700);
+    const bool ok =
+        Bde::OdaBeginInsert(cursor, ODA_APPEND) == 0 && text(1, RandomText(random, 8, 24)) &&
+        text(2, RandomText(random, 5, 16)) && text(3, RandomText(random, 8, 20)) &&
+        text(4, "www." + RandomText(random, 5, 15) + ".example") &&
+        text(5, groups[random.Random(kGroups)]) &&
+        Bde::OdaSetField(cursor, 6, ODA_VAL_DATE, &assigned, sizeof assigned) == 0 &&
+        Bde::OdaSetField(cursor, 7, ODA_VAL_DATE, &expires, sizeof expires) == 0 &&
+        (i % 4 != 0 || text(8, RandomText(random, 10, 60))) && Bde::OdaPost(cursor) == 0;
+    Require(ok, "insert an account");
+  }
+  Require(Bde::OdaCommit(db) == 0, "commit");
+  Bde::OdaCloseCursor(cursor);
+  Bde::OdaCloseDatabase(db);
+}
+
+// The accounts grid's columns with widths of its form.
+TkxGridDBTableView* MakeView(TkxGrid* AGrid, TDataSource* ASource) {
+  auto* view =
+      static_cast<TkxGridDBTableView*>(TkxGridDBTableView::StaticClass().CreateForControl(AGrid));
+  view->SetName("tvPasswords");
+  AGrid->RootLevel()->Add(AGrid->Owner())->SetGridView(view);
+  view->GetOptionsView()->SetDataRowHeight(18);
+  const struct {
+    const char* field;
+    const char* caption;
+    int width;
+  } columns[] = {{"Description", "Description", 170}, {"ID", "User Name", 120},
+                 {"Password", "Password", 110},       {"URL", "Web Address", 170},
+                 {"GroupName", "Group", 110},         {"AssignDate", "Assigned", 90},
+                 {"ExpireDate", "Expires", 90},       {"Notes", "Notes", 140}};
+  for (const auto& c : columns) {
+    TkxGridDBColumn* column = view->CreateColumn();
+    column->GetDataBinding()->SetFieldName(c.field);
+    column->SetCaption(c.caption);
+    column->SetWidth(c.width);
+  }
+  TkxGridDBDataController* dc = view->GetDataController();
+  dc->SetKeyFieldNames("PasswordID");
+  dc->SetDataSource(ASource);
+  return view;
+}
+
+struct TPaging {
+  int pages = 0;
+  double seconds = 0;
+};
+
+// Page Down from the first row until the focus stays on the last one.
+TPaging PageThrough(TkxGrid* AGrid, TkxGridDBTableView* AView) {
+  TkxGridDBDataController* dc = AView->GetDataController();
+  TkxCustomGridTableController* controller = AView->GetController();
+  TBitmap* bitmap = Create<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetWidth(kWidth);
+  bitmap->SetHeight(kHeight);
+  HDC dc32 = bitmap->Canvas()->Handle();
+  controller->GoToFirst();
+  AGrid->PaintTo(dc32, 0, 0);
+  TPaging paging;
+  const double start = Now();
+  for (;;) {
+    const int before = dc->GetFocusedRowIndex();
+    WORD key = VK_NEXT;
+    controller->KeyDown(key, {});
+    if (dc->GetFocusedRowIndex() == before) break;
+    AGrid->PaintTo(dc32, 0, 0);
+    ++paging.pages;
+  }
+  paging.seconds = Now() - start;
+  bitmap->Free();
+  return paging;
+}
+
+// The database file and its alias, removed on every path.
+struct TBenchDatabase {
+  std::string path, alias;
+  TBenchDatabase() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string id = std::to_string(GetCurrentProcessId());
+    path = std::string(temp) + "kl_grid_db_bench_" + id + ".qxdb";
+    alias = "qxgriddbbench" + id;
+    DeleteFileA(path.c_str());
+    HKEY key;
+    RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + alias).c_str(), 0, nullptr, 0, KEY_WRITE,
+                    nullptr, &key, nullptr);
+    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>(path.size() + 1));
+    RegCloseKey(key);
+  }
+  ~TBenchDatabase() {
+    RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias).c_str());
+    DeleteFileA(path.c_str());
+  }
+};
+
+int Run() {
+  TBenchDatabase file;
+  double start = Now();
+  WriteAccounts(file.path);
+  const double write = Now() - start;
+
+  Session()->Open();
+  TForm* form = Create<TForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, kWidth, kHeight);
+  TDatabase* db = Create<TDatabase>(form);
+  db->SetDatabaseName(file.alias);
+  db->SetLoginPrompt(false);
+  db->Params()->Add(std::string("PWD=") + kPassword);
+  db->Open();
+  TQuery* query = Create<TQuery>(form);
+  query->SetDatabaseName(file.alias);
+  query->SQL()->SetText("SELECT * FROM Passwords");
+  TDataSource* source = Create<TDataSource>(form);
+  source->SetDataSet(query);
+  TkxGrid* grid = Create<TkxGrid>(form);
+  grid->SetParent(form);
+  grid->SetBounds(0, 0, kWidth, kHeight);
+  TkxGridDBTableView* view = MakeView(grid, source);
+  form->Show();
+
+  start = Now();
+  query->Open();
+  Application->ProcessMessages();
+  const double load = Now() - start;
+  TkxGridDBDataController* dc = view->GetDataController();
+  auto* info = static_cast<TkxGridTableViewInfo*>(view->ViewInfo());
+  const int rowsOnPage = info->RowsViewInfo() ? info->RowsViewInfo()->VisibleCount : 0;
+  const int records = dc->GetRecordCount();
+
+  start = Now();
+  view->GetColumn(0)->SetSortOrder(soAscending);
+  const double sort = Now() - start;
+
+  start = Now();
+  view->GetColumn(4)->SetGroupIndex(0);
+  dc->FullExpand();
+  const double group = Now() - start;
+
+  const TPaging paging = PageThrough(grid, view);
+  const int rowCount = dc->GetRowCount();
+  // The grid goes before the connection it shows.
+  grid->Free();
+  query->Close();
+  db->Close();
+  form->Free();
+
+  std::printf("accounts written through the engine: %d in %.1f ms\n", kAccounts, write * 1000);
+  std::printf("records loaded: %d, rows shown with groups: %d, rows on the first page: %d\n",
+              records, rowCount, rowsOnPage);
+  std::printf("load (opening the query to the first complete layout): %.1f ms\n", load * 1000);
+  std::printf("sort by the description column: %.1f ms\n", sort * 1000);
+  std::printf("group by the column of %d values, every group expanded: %.1f ms\n", kGroups,
+              group * 1000);
+  std::printf("paging: %d pages in %.1f ms\n", paging.pages, paging.seconds * 1000);
+  if (records != kAccounts || paging.pages == 0) {
+    std::printf("the view did not show every account\n");
+    return 1;
+  }
+  std::printf("average per page (Page Down, layout, paint): %.3f ms\n",
+              paging.seconds * 1000 / paging.pages);
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  TStartupTable units{{ResStringsUnit,
+                       ClassRegistryUnit,
+                       GraphicsUnit,
+                       FormsUnit,
+                       kxUxThemeUnit,
+                       kxThemeManagerUnit,
+                       kxLookAndFeelPaintersUnit,
+                       kxLookAndFeelUnit,
+                       kxStylesUnit,
+                       kxControlsUnit,
+                       kxContainerUnit,
+                       kxPopupWindowUnit,
+                       DBTablesUnit,
+                       ValueTypesUnit,
+                       kxEditDrawUtilsUnit,
+                       kxEditUnit,
+                       kxEditRepositoryUnit,
+                       kxTextEditPropertiesUnit,
+                       kxMaskEditUnit,
+                       kxMemoUnit,
+                       kxDateEditUnit,
+                       kxEditRepositoryItemsUnit,
+                       kxEditDataRegisteredItemsUnit,
+                       kxEditDBRegisteredItemsUnit,
+                       kxGridUnit,
+                       kxGridTableViewUnit,
+                       kxGridDBTableViewUnit,
+                       kxFilterValueContainerUnit}};
+  units.Initialize();
+  int result = 0;
+  try {
+    result = Run();
+  } catch (const Exception& e) {
+    std::printf("failed: %s\n", e.Message().c_str());
+    result = 1;
+  }
+  units.Finalize();
+  return result;
+}

@@ -729,6 +729,53 @@ TEST_F(GridTableMasterRowsTest, InsideTheDetailsSiteTheSitesHitTestComesFirst) {
   EXPECT_EQ(test->ViewInfo, cell);
 }
 
+// Scrolled to its end, a master view whose last row shows only part of its
+// detail (its level limits the detail's height) takes one more scroll step,
+// to bring the rest of the detail in.
+TEST_F(GridTableMasterRowsTest, TheLastRowsDetailShownInPartAddsAScrollStep) {
+  struct {
+    const char* what;
+    int masterRows;
+    int expanded;  // -1: none
+    int detailRows;
+    bool partly;
+    bool partlyCountingASingleRow;
+  } cases[] = {
+      {"a long detail cut by its level", 3, 2, 50, true, true},
+      {"a short detail shown whole", 3, 2, 2, false, false},
+      {"the last row collapsed", 3, -1, 0, false, false},
+      {"not scrolled to the end", 30, 29, 50, false, false},
+      {"the only row, its long detail cut", 1, 0, 50, false, true},
+  };
+  detailPattern->GetOptionsView()->SetDataRowHeight(kDataRowHeight);
+  detailLevel->SetMaxDetailHeight(100);
+  TkxGridTableController* controller = view->GetController();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->DataController()->CollapseDetails();
+    Plain(c.masterRows);
+    if (c.expanded >= 0) {
+      MasterRecord(c.expanded)->Expand(false);
+      TkxCustomGridView* detail = MasterRecord(c.expanded)->ActiveDetailGridView();
+      ASSERT_NE(detail, nullptr);
+      detail->DataController()->SetRecordCount(c.detailRows);
+    }
+    Layout();
+    ASSERT_EQ(controller->TopRecordIndex(), 0);
+    EXPECT_EQ(controller->IsLastMasterRowDetailPartlyVisible(false), c.partly);
+    EXPECT_EQ(controller->IsLastMasterRowDetailPartlyVisible(true), c.partlyCountingASingleRow);
+    // The extra step: one more scroll bar record, and the top may move past
+    // the last page; the data does not count as fully visible.
+    EXPECT_EQ(controller->GetScrollBarRecordCount(), c.masterRows + (c.partly ? 1 : 0));
+    if (c.partly) {
+      // The detail's own level cut it, not the room left in the view.
+      EXPECT_EQ(MasterRow(2)->DetailsSiteViewInfo()->GetSiteHeight(), 100);
+      EXPECT_EQ(controller->GetMaxTopRecordIndex(), 1);
+      EXPECT_FALSE(controller->IsDataFullyVisible());
+    }
+  }
+}
+
 // Each detail clone belongs to its master record: however the master goes
 // (with the whole form, alone, or by losing its detail level) every clone is
 // freed exactly once and nothing is left pointing at it.

@@ -237,6 +237,14 @@ void TkxCustomGrid::RemoveView(TkxCustomGridView* AView) {
 }
 
 void TkxCustomGrid::DestroyViews() {
+  // A detail clone belongs to its master record, which frees it with the
+  // master's details: the views that are not clones go first (last first),
+  // so no master is left holding a clone freed before it.
+  std::vector<TkxCustomGridView*> owners;
+  for (TkxCustomGridView* view : views_)
+    if (!view->PatternGridView()) owners.push_back(view);
+  for (size_t i = owners.size(); i-- > 0;)
+    if (std::find(views_.begin(), views_.end(), owners[i]) != views_.end()) owners[i]->Free();
   while (!views_.empty()) views_.back()->Free();
 }
 

@@ -101,6 +101,11 @@ void TkxGridLevel::BeforeDestruction() {
   destroying_ = true;
   DestroyLevels();
   SetGridView(nullptr);
+  // Detail clones made for this level may outlive it until their master
+  // record frees them (the grid's own destruction): they must not keep it.
+  if (control_)
+    for (int i = 0; i < control_->ViewCount(); ++i)
+      if (control_->Views(i)->Level() == this) control_->Views(i)->SetLevel(nullptr);
   if (parent_) parent_->RemoveLevel(this);
   TComponent::BeforeDestruction();
 }

@@ -195,7 +195,8 @@ TkxGridRowFooterViewInfo* TkxCustomGridRowViewInfo::FooterForLevel(int ALevel) c
 
 void TkxCustomGridRowViewInfo::RecreateFooters() {
   FreeAndNil(footers_);
-  if (TkxGridRowFootersViewInfoClass c = GetFootersViewInfoClass()) footers_ = c->CreateFooters(this);
+  if (TkxGridRowFootersViewInfoClass c = GetFootersViewInfoClass())
+    footers_ = c->CreateFooters(this);
 }
 
 TkxCustomGridHitTest* TkxCustomGridRowViewInfo::GetHitTest(const TPoint& P) {
@@ -813,21 +814,23 @@ TkxCustomLookAndFeelPainterClass TkxGridDetailsSiteViewInfo::GetSiteLookAndFeelP
   return RowViewInfo->GridTableView()->GetLookAndFeelPainter();
 }
 
+// The shown detail's own level limits its height.
 int TkxGridDetailsSiteViewInfo::GetMaxSiteHeight() {
   int height = RowViewInfo->MaxDetailsHeight;
-  Level()->CheckHeight(height);
-  return height;
+  if (TkxGridLevel* level = GetActiveLevel()) level->CheckHeight(height);
+  return std::max(height, 0);
 }
 
 int TkxGridDetailsSiteViewInfo::GetSiteHeightLimit() {
   int height = TkxCustomGridDetailsSiteViewInfo::GetSiteHeightLimit();
-  Level()->CheckHeight(height);
+  if (TkxGridLevel* level = GetActiveLevel()) level->CheckHeight(height);
   return height;
 }
 
 int TkxGridDetailsSiteViewInfo::GetMaxSiteWidth() {
   TkxGridExpandButtonCellViewInfo* cell = RowViewInfo->ExpandButtonCellViewInfo();
-  const int area = cell ? cell->GetExpandButtonAreaWidth() : RowViewInfo->TableViewInfo()->IndentWidth();
+  const int area =
+      cell ? cell->GetExpandButtonAreaWidth() : RowViewInfo->TableViewInfo()->IndentWidth();
   return RowViewInfo->TableViewInfo()->GetClientWidth() - RowViewInfo->GetLevelIndent() - area;
 }
 
@@ -838,7 +841,8 @@ TkxCustomGridView* TkxGridDetailsSiteViewInfo::FindActiveGridView() {
 
 bool TkxGridDetailsSiteViewInfo::HasActiveGridView() {
   TkxGridMasterDataRow* row = RowViewInfo->MasterRow();
-  return row && row->ActiveDetailGridViewExists() && TkxCustomGridDetailsSiteViewInfo::GetActiveGridView();
+  return row && row->ActiveDetailGridViewExists() &&
+         TkxCustomGridDetailsSiteViewInfo::GetActiveGridView();
 }
 
 TkxGridLevel* TkxGridDetailsSiteViewInfo::GetActiveLevel() {
@@ -851,7 +855,8 @@ void TkxGridDetailsSiteViewInfo::InitTabHitTest(TkxGridDetailsSiteTabHitTest* AH
 }
 
 void TkxGridDetailsSiteViewInfo::ChangeActiveLevel(TkxGridLevel* ALevel) {
-  if (TkxGridMasterDataRow* row = RowViewInfo->MasterRow()) row->SetActiveDetailIndex(ALevel->Index());
+  if (TkxGridMasterDataRow* row = RowViewInfo->MasterRow())
+    row->SetActiveDetailIndex(ALevel->Index());
 }
 
 TkxGridMasterDataRowViewInfo* TkxGridExpandButtonCellViewInfo::RowViewInfo() const {
@@ -1049,7 +1054,8 @@ void TkxGridMasterDataRowViewInfo::Calculate(int ALeft, int ATop, int AWidth, in
   expandButtonCell_->Calculate(GetDataLeft(), Bounds.Top);
   detailsArea_->IsCalculated = false;
   if (!IsDetailsSiteVisible()) return;
-  TkxCustomGridView* detail = detailsSite_->HasActiveGridView() ? detailsSite_->GetActiveGridView() : nullptr;
+  TkxCustomGridView* detail =
+      detailsSite_->HasActiveGridView() ? detailsSite_->GetActiveGridView() : nullptr;
   TWinControl* detailSite = detail ? detail->GetSite() : nullptr;
   if (TableViewInfo()->IsCalculating() ||
       (detailSite && detailSite->Left() == kxGridParkedSiteLeft)) {

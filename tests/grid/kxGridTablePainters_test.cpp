@@ -296,7 +296,6 @@ TEST_F(GridTablePaintersTest, ContentScrollsOnlyWithoutBitmapsAndMasterSidewaysS
   Layout();
   EXPECT_TRUE(Painter()->CanScroll(1, 0, 0));
   EXPECT_FALSE(Painter()->CanScroll(0, 10, 0));
-  view->GetDataController()->ResetDetails();
   bitmap->Free();
 }
 

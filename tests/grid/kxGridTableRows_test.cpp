@@ -645,9 +645,7 @@ TEST_F(GridTableMasterRowsTest, ARowOfAMasterViewIsAMasterRowWithAnExpandButtonC
   EXPECT_FALSE(cell->GetBorders().Contains(bRight));
 }
 
-// Disabled: expanding a master row in this fixture ends in an access violation
-// not yet traced; the three tests below show the expanded layout once it is.
-TEST_F(GridTableMasterRowsTest, DISABLED_AnExpandedRowHoldsItsDetailsSiteUnderItsCells) {
+TEST_F(GridTableMasterRowsTest, AnExpandedRowHoldsItsDetailsSiteUnderItsCells) {
   MasterRecord(1)->Expand(false);
   Layout();
   TkxGridMasterDataRowViewInfo* row = MasterRow(1);
@@ -682,7 +680,7 @@ TEST_F(GridTableMasterRowsTest, DISABLED_AnExpandedRowHoldsItsDetailsSiteUnderIt
   EXPECT_FALSE(view->IsDetailVisible(detail));
 }
 
-TEST_F(GridTableMasterRowsTest, DISABLED_TheExpandButtonCellsRightBorderRunsOnlyBesideTheDetail) {
+TEST_F(GridTableMasterRowsTest, TheExpandButtonCellsRightBorderRunsOnlyBesideTheDetail) {
   MasterRecord(0)->Expand(false);
   struct {
     TkxGridLines lines;
@@ -696,7 +694,8 @@ TEST_F(GridTableMasterRowsTest, DISABLED_TheExpandButtonCellsRightBorderRunsOnly
     ASSERT_NE(row, nullptr);
     TkxGridExpandButtonCellViewInfo* cell = row->ExpandButtonCellViewInfo();
     // The cell runs down beside the detail.
-    EXPECT_EQ(cell->Bounds.Height(), row->GetDataHeight() + row->DetailsSiteViewInfo()->GetSiteHeight());
+    EXPECT_EQ(cell->Bounds.Height(),
+              row->GetDataHeight() + row->DetailsSiteViewInfo()->GetSiteHeight());
     EXPECT_EQ(cell->Borders.Contains(bRight), c.right);
     if (!c.right) continue;
     TRect border;
@@ -706,7 +705,7 @@ TEST_F(GridTableMasterRowsTest, DISABLED_TheExpandButtonCellsRightBorderRunsOnly
   }
 }
 
-TEST_F(GridTableMasterRowsTest, DISABLED_InsideTheDetailsSiteTheSitesHitTestComesFirst) {
+TEST_F(GridTableMasterRowsTest, InsideTheDetailsSiteTheSitesHitTestComesFirst) {
   view->Level()->Options()->SetDetailTabsPosition(dtpTop);
   MasterRecord(0)->Expand(false);
   Layout();
@@ -729,5 +728,98 @@ TEST_F(GridTableMasterRowsTest, DISABLED_InsideTheDetailsSiteTheSitesHitTestCome
   ASSERT_NE(test, nullptr);
   EXPECT_EQ(test->ViewInfo, cell);
 }
+
+// Scrolled to its end, a master view whose last row shows only part of its
+// detail (its level limits the detail's height) takes one more scroll step,
+// to bring the rest of the detail in.
+TEST_F(GridTableMasterRowsTest, TheLastRowsDetailShownInPartAddsAScrollStep) {
+  struct {
+    const char* what;
+    int masterRows;
+    int expanded;  // -1: none
+    int detailRows;
+    bool partly;
+    bool partlyCountingASingleRow;
+  } cases[] = {
+      {"a long detail cut by its level", 3, 2, 50, true, true},
+      {"a short detail shown whole", 3, 2, 2, false, false},
+      {"the last row collapsed", 3, -1, 0, false, false},
+      {"not scrolled to the end", 30, 29, 50, false, false},
+      {"the only row, its long detail cut", 1, 0, 50, false, true},
+  };
+  detailPattern->GetOptionsView()->SetDataRowHeight(kDataRowHeight);
+  detailLevel->SetMaxDetailHeight(100);
+  TkxGridTableController* controller = view->GetController();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->DataController()->CollapseDetails();
+    Plain(c.masterRows);
+    if (c.expanded >= 0) {
+      MasterRecord(c.expanded)->Expand(false);
+      TkxCustomGridView* detail = MasterRecord(c.expanded)->ActiveDetailGridView();
+      ASSERT_NE(detail, nullptr);
+      detail->DataController()->SetRecordCount(c.detailRows);
+    }
+    Layout();
+    ASSERT_EQ(controller->TopRecordIndex(), 0);
+    EXPECT_EQ(controller->IsLastMasterRowDetailPartlyVisible(false), c.partly);
+    EXPECT_EQ(controller->IsLastMasterRowDetailPartlyVisible(true), c.partlyCountingASingleRow);
+    // The extra step: one more scroll bar record, and the top may move past
+    // the last page; the data does not count as fully visible.
+    EXPECT_EQ(controller->GetScrollBarRecordCount(), c.masterRows + (c.partly ? 1 : 0));
+    if (c.partly) {
+      // The detail's own level cut it, not the room left in the view.
+      EXPECT_EQ(MasterRow(2)->DetailsSiteViewInfo()->GetSiteHeight(), 100);
+      EXPECT_EQ(controller->GetMaxTopRecordIndex(), 1);
+      EXPECT_FALSE(controller->IsDataFullyVisible());
+    }
+  }
+}
+
+// Each detail clone belongs to its master record: however the master goes
+// (with the whole form, alone, or by losing its detail level) every clone is
+// freed exactly once and nothing is left pointing at it.
+enum class TMasterGoes { WithTheForm, Alone, ByLosingItsDetailLevel };
+
+class GridTableMasterFreeingTest : public GridTableMasterRowsTest,
+                                   public testing::WithParamInterface<TMasterGoes> {};
+
+TEST_P(GridTableMasterFreeingTest, FreesTheDetailClonesOfItsExpandedRows) {
+  MasterRecord(0)->Expand(false);
+  MasterRecord(2)->Expand(false);
+  Layout();
+  TkxCustomGridView* first = MasterRecord(0)->ActiveDetailGridView();
+  TkxCustomGridView* third = MasterRecord(2)->ActiveDetailGridView();
+  ASSERT_TRUE(first && third && first != third);
+  ASSERT_EQ(first->PatternGridView(), detailPattern);
+  TLiveToken firstAlive(first), thirdAlive(third), patternAlive(detailPattern), masterAlive(view);
+  switch (GetParam()) {
+    case TMasterGoes::WithTheForm:
+      form->Free();
+      form = nullptr;
+      EXPECT_FALSE(patternAlive);
+      EXPECT_FALSE(masterAlive);
+      break;
+    case TMasterGoes::Alone:
+      view->Free();
+      EXPECT_TRUE(patternAlive);
+      EXPECT_EQ(detailPattern->CloneCount(), 0);
+      break;
+    case TMasterGoes::ByLosingItsDetailLevel:
+      detailLevel->Free();
+      EXPECT_TRUE(masterAlive);
+      EXPECT_FALSE(view->IsMaster());
+      Layout();
+      EXPECT_EQ(MasterRow(0), nullptr);
+      EXPECT_NE(DataRow(0), nullptr);
+      break;
+  }
+  EXPECT_FALSE(firstAlive);
+  EXPECT_FALSE(thirdAlive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GridTableMasterFreeingTest,
+                         testing::Values(TMasterGoes::WithTheForm, TMasterGoes::Alone,
+                                         TMasterGoes::ByLosingItsDetailLevel));
 
 }  // namespace grid_table_rows_tests

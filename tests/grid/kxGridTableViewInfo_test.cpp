@@ -627,8 +627,6 @@ TEST_F(GridTableViewInfoTest, AMasterRowsEntryClearsItsDetailsCachedHeights) {
   other->UnassignValues(true);
   EXPECT_FALSE(other->IsDetailsSiteWidthAssigned());
   EXPECT_TRUE(detailEntry->IsHeightAssigned());
-  // The detail made here goes before the form frees the grid.
-  master->GetDataController()->ResetDetails();
 }
 
 }  // namespace grid_table_view_info_tests

@@ -22,6 +22,12 @@ int SelectedRowCount(TkxGridDBTableView* View) {
   return View->GetController()->GetSelectedRowCount();
 }
 
+// The cell's row is among the selected rows.
+bool IsRowSelected(TkxGridTableDataCellViewInfo* Cell) {
+  TkxCustomGridRecord* row = Cell->GetGridRecord();
+  return row && row->GetSelected();
+}
+
 bool IsOddRow(TkxGridTableDataCellViewInfo* Cell) {
   TkxCustomGridRecord* row = Cell->GetGridRecord();
   return row && row->Index() % 2 != 0;
@@ -37,9 +43,9 @@ void SetColours(TkxCanvas* ACanvas, TColor Brush, TColor Text) {
 // else the row style by odd or even index with the content's text colour.
 void PaintRowColours(TfrmMain* Form, TkxGridDBTableView* View, bool Deleting, TkxCanvas* ACanvas,
                      TkxGridTableDataCellViewInfo* Cell) {
-  if (Deleting && Cell->GetSelected())
+  if (Deleting && IsRowSelected(Cell))
     SetColours(ACanvas, kDeletingColor, clWhite);
-  else if (SelectedRowCount(View) > 1 && Cell->GetSelected())
+  else if (SelectedRowCount(View) > 1 && IsRowSelected(Cell))
     SetColours(ACanvas, clHighlight, clHighlightText);
   else if (Cell->GetFocused())
     SetColours(ACanvas, clHighlight, clHighlightText);
@@ -86,7 +92,7 @@ void TfrmMain::tvMainPasswordCustomDrawCell(TkxCustomGridTableView*, TkxCanvas* 
   Variant value;
   cell->GetRecordValue(value);
   if (VarIsNull(value) || VarIsEmpty(value) || VarToStr(value).empty()) return;
-  const bool selected = cell->GetSelected();
+  const bool selected = IsRowSelected(cell);
   if ((selected && SelectedRowCount(tvMain) > 1) ||
       (selected && mnuPasswordsDelete->Tag() == 1) || cell->GetFocused())
     SetColours(ACanvas, GridSelection->Color(), GridSelection->TextColor());

@@ -132,6 +132,12 @@ TEST_F(MainAccountsTest, PasswordsAreMaskedWhenTheDatabaseSaysSo) {
   const AnsiString password = VarToStr(value);
   ASSERT_FALSE(password.empty());
   const TRect r = cell->Bounds;
+  auto pixels = [&r](DibSurface& s) {
+    std::vector<COLORREF> out;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) out.push_back(s.At(x, y));
+    return out;
+  };
   // The handler's drawing, and the text drawn plainly in the same colours.
   auto drawn = [&](int Mode) {
     SetShowPasswordGrid(Mode);
@@ -140,10 +146,7 @@ TEST_F(MainAccountsTest, PasswordsAreMaskedWhenTheDatabaseSaysSo) {
     bool done = false;
     f->tvMainPasswordCustomDrawCell(f->tvMain, &canvas, cell, done);
     EXPECT_TRUE(done) << Mode;
-    std::vector<COLORREF> pixels;
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) pixels.push_back(s.At(x, y));
-    return pixels;
+    return pixels(s);
   };
   auto plain = [&](const AnsiString& Text) {
     DibSurface s(r.Right + 2, r.Bottom + 2);
@@ -153,10 +156,7 @@ TEST_F(MainAccountsTest, PasswordsAreMaskedWhenTheDatabaseSaysSo) {
     canvas.FillRect(r);
     canvas.Brush()->SetStyle(bsClear);
     canvas.DrawText(Text, r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
-    std::vector<COLORREF> pixels;
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) pixels.push_back(s.At(x, y));
-    return pixels;
+    return pixels(s);
   };
   EXPECT_EQ(drawn(1), plain("*****"));
   EXPECT_EQ(drawn(2), plain("*****"));

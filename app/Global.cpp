@@ -251,3 +251,50 @@ void CenterOnMainWindow(TCustomForm* Main, TCustomForm* Form) {
   Form->SetLeft(Main->Left() + Main->Width() / 2 - Form->Width() / 2);
   Form->SetTop(Main->Top() + Main->Height() / 2 - Form->Height() / 2);
 }
+
+namespace {
+bool IsAsciiLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+bool IsAsciiDigit(char C) { return C >= '0' && C <= '9'; }
+
+// The scheme's length (without the colon), 0 when the value has none.
+size_t SchemeLength(const AnsiString& Value) {
+  if (Value.empty() || !IsAsciiLetter(Value[0])) return 0;
+  size_t i = 1;
+  while (i < Value.size() && (IsAsciiLetter(Value[i]) || IsAsciiDigit(Value[i]) ||
+                              Value[i] == '+' || Value[i] == '-' || Value[i] == '.'))
+    ++i;
+  if (i < 2 || i >= Value.size() || Value[i] != ':') return 0;
+  if (i + 1 < Value.size() && IsAsciiDigit(Value[i + 1])) return 0;
+  return i;
+}
+}  // namespace
+
+TWebAddressVerdict WebAddressToOpen(const AnsiString& Value, AnsiString& Address) {
+  Address = Trim(Value);
+  if (Address.empty()) return wavNothing;
+  for (char c : Address)
+    if (c == '"' || static_cast<unsigned char>(c) < 32 || c == 127) return wavRefused;
+  if (size_t length = SchemeLength(Address)) {
+    const AnsiString scheme = LowerCase(Address.substr(0, length));
+    for (const char* allowed : {"http", "https", "ftp", "mailto"})
+      if (scheme == allowed) return wavOpen;
+    return wavRefused;
+  }
+  if (Address.find_first_of(" \\") != AnsiString::npos) return wavRefused;
+  Address = "http://" + Address;
+  return wavOpen;
+}
+
+void OpenWebAddress(const AnsiString& Value) {
+  AnsiString address;
+  switch (WebAddressToOpen(Value, address)) {
+    case wavNothing:
+      return;
+    case wavOpen:
+      UIService()->ShellExecuteFile(Application->Handle(), "", address, "", "", SW_SHOWNORMAL);
+      return;
+    case wavRefused:
+      UIService()->Beep(MB_OK);
+      return;
+  }
+}

@@ -166,3 +166,17 @@ void SelectFocusedGroup();
 // Drop-down lookup editors (true) or plain text editors (false) for the six
 // text fields, in the account panel and in the accounts grid.
 void SetLookupEditors(bool DropDown);
+
+// What a value from an account's web-address field may be handed to the
+// shell as. The shell starts whatever it is given, so only web and mail
+// addresses go: "http", "https", "ftp" and "mailto" schemes (any case), or a
+// bare host (no scheme, no blank, no backslash) as "http://" + value. A value
+// holding a double quote or a control character could break out of the
+// handler's command line and is never opened. "C:\..." is a drive and
+// "host:8080" a host with a port: a scheme needs two characters or more and a
+// colon not followed by a digit.
+enum TWebAddressVerdict { wavNothing, wavOpen, wavRefused };
+TWebAddressVerdict WebAddressToOpen(const AnsiString& Value, AnsiString& Address);
+// Opens the trimmed value with the shell when it is a web address (above);
+// an empty value does nothing, anything else beeps.
+void OpenWebAddress(const AnsiString& Value);

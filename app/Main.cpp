@@ -39,6 +39,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitTrayAndClosing();
   InitGroupTree();
   InitTimers();
+  InitAccountsGrid();
   ApplyStartupSettings();
 }
 

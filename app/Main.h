@@ -366,6 +366,22 @@ class TfrmMain : public TForm {
   // grid's order.
   std::vector<int> SelectedPasswordIDs() const;
 
+  // --- The accounts grid, the History page and the expiry list (MainAccounts.cpp)
+  // The history popup's Delete item; its Tag is 1 while its question is open.
+  TMenuItem* mnuPUHistDelete() const;
+  void tvMainCustomDrawCell(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
+                            TkxCustomGridCellViewInfo* AViewInfo, bool& ADone);
+  void tvMainPasswordCustomDrawCell(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
+                                    TkxCustomGridCellViewInfo* AViewInfo, bool& ADone);
+  void tvHistCustomDrawCell(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
+                            TkxCustomGridCellViewInfo* AViewInfo, bool& ADone);
+  void tvExpireRemainingCustomDrawCell(TkxCustomGridTableView* Sender, TkxCanvas* ACanvas,
+                                       TkxCustomGridCellViewInfo* AViewInfo, bool& ADone);
+  void tvMainDblClick(TObject* Sender);
+  void cmdURLClick(TObject* Sender);
+  void cmdURL2Click(TObject* Sender);
+  void cmdEmailClick(TObject* Sender);
+
   // --- Timers and the work after a log-in (MainTimers.cpp)
   void TimerSetFocusTimer(TObject* Sender);
   // "Calculate Expire Date" beside the account's expiry date (SetExpire.cpp).
@@ -402,6 +418,7 @@ class TfrmMain : public TForm {
   // The group tree's wiring (MainGroups.cpp) and the timers' (MainTimers.cpp).
   void InitGroupTree();
   void InitTimers();
+  void InitAccountsGrid();
   // The question of Delete groups and, on Yes, the deletion.
   void AskAndDeleteGroups();
   // The node and column the name hint last looked at.

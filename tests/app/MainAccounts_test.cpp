@@ -37,7 +37,9 @@ TEST(WebAddressTest, OnlyWebAndMailAddressesGoToTheShell) {
   for (const Case& c : cases) {
     AnsiString address;
     EXPECT_EQ(WebAddressToOpen(c.Value, address), c.Verdict) << c.Value;
-    if (c.Verdict == wavOpen) EXPECT_EQ(address, c.Address) << c.Value;
+    if (c.Verdict == wavOpen) {
+      EXPECT_EQ(address, c.Address) << c.Value;
+    }
   }
 }
 

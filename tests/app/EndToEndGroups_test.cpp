@@ -238,4 +238,57 @@ TEST(EndToEndGroups, DISABLED_PictureOfTheAccounts) {
   HoldForThePicture(app);
 }
 
+// Find dialog: Ctrl+F, a search typed in, Enter in the list goes to the
+// account's group and closes the dialog; its choices are written on close.
+bool OpenFindDialog(TAppDriver& App, HWND Main, HWND& Box) {
+  for (int attempt = 0; attempt < 3 && !Box; ++attempt) {
+    App.Press(Main, 'F', {VK_CONTROL});
+    Box = App.WaitForForm("TfrmFind", "Find", 5000);
+  }
+  return Box != nullptr;
+}
+
+TEST(EndToEndGroups, FindAndGoToAnAccount) {
+  TAppDriver app;
+  StartOnTheFixture(app, "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                         "checkupdate=0\r\n");
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND mainBar = app.FindChild(main, "TColoredSizeGripSB");
+  ASSERT_NE(mainBar, nullptr);
+  HWND box = nullptr;
+  ASSERT_TRUE(OpenFindDialog(app, main, box)) << "no Find dialog";
+  HWND bar = app.FindChild(box, "TStatusBar");
+  ASSERT_NE(bar, nullptr);
+  TAppDriver::Settle(300);
+  app.Type(box, "Bank");
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar) == " 2 accounts found"; }))
+      << TAppDriver::Text(bar);
+  // The list has the focus now: Enter goes to its first row, Card of Bank.
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(app.WaitForGone(box));
+  EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(mainBar).find("Bank") != std::string::npos; }))
+      << TAppDriver::Text(mainBar);
+  ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_EQ(IniValue(app / "qx.ini", "SearchOptions", "index"), "0");
+  EXPECT_EQ(IniValue(app / "qx.ini", "SearchOptions", "copy"), "0");
+}
+
+// The picture: the Find dialog listing what it found over the main window.
+TEST(EndToEndGroups, DISABLED_PictureOfTheFindDialog) {
+  TAppDriver app;
+  StartOnTheFixture(app, "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                         "checkupdate=0\r\n");
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND box = nullptr;
+  ASSERT_TRUE(OpenFindDialog(app, main, box));
+  TAppDriver::Settle(300);
+  app.Type(box, "example");
+  app.Press(box, VK_RETURN);
+  HoldForThePicture(app);
+}
+
 }  // namespace groups_e2e

@@ -8,7 +8,6 @@
 
 #include "AppDriver.h"
 #include "DBTables.h"
-#include "StoreHelpers.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
@@ -18,6 +17,7 @@
 #include "LogIn.h"
 #include "Main.h"
 #include "ScratchFolder.h"
+#include "StoreHelpers.h"
 
 namespace groups_e2e {
 
@@ -165,8 +165,8 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   auto editing = [&] {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) &&
-           info.hwndFocus && GetParent(info.hwndFocus) == tree;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus &&
+           GetParent(info.hwndFocus) == tree;
   };
   // The new group goes under the focused one: Home, the first in the tree.
   app.Click(tree, 40, 8);
@@ -250,8 +250,9 @@ bool OpenFindDialog(TAppDriver& App, HWND Main, HWND& Box) {
 
 TEST(EndToEndGroups, FindAndGoToAnAccount) {
   TAppDriver app;
-  StartOnTheFixture(app, "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
-                         "checkupdate=0\r\n");
+  StartOnTheFixture(app,
+                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                    "checkupdate=0\r\n");
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr);
   HWND mainBar = app.FindChild(main, "TColoredSizeGripSB");
@@ -261,14 +262,16 @@ TEST(EndToEndGroups, FindAndGoToAnAccount) {
   HWND bar = app.FindChild(box, "TStatusBar");
   ASSERT_NE(bar, nullptr);
   TAppDriver::Settle(300);
-  app.Type(box, "Bank");
+  // The window starts on another group than the Router's.
+  ASSERT_EQ(TAppDriver::Text(mainBar).find("Home"), std::string::npos) << TAppDriver::Text(mainBar);
+  app.Type(box, "router");
   app.Press(box, VK_RETURN);
-  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar) == " 2 accounts found"; }))
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar) == " 1 account found"; }))
       << TAppDriver::Text(bar);
-  // The list has the focus now: Enter goes to its first row, Card of Bank.
+  // The list has the focus now: Enter goes to its row, Router of Home.
   app.Press(box, VK_RETURN);
   ASSERT_TRUE(app.WaitForGone(box));
-  EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(mainBar).find("Bank") != std::string::npos; }))
+  EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(mainBar).find("Home") != std::string::npos; }))
       << TAppDriver::Text(mainBar);
   ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
@@ -279,8 +282,9 @@ TEST(EndToEndGroups, FindAndGoToAnAccount) {
 // The picture: the Find dialog listing what it found over the main window.
 TEST(EndToEndGroups, DISABLED_PictureOfTheFindDialog) {
   TAppDriver app;
-  StartOnTheFixture(app, "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
-                         "checkupdate=0\r\n");
+  StartOnTheFixture(app,
+                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                    "checkupdate=0\r\n");
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr);
   HWND box = nullptr;

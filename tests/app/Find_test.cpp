@@ -9,6 +9,7 @@
 #include "AppWindowFixture.h"
 #include "Clipbrd.h"
 #include "DBTables.h"
+#include "DibSurface.h"
 #include "FindResults.h"
 #include "ModalScript.h"
 #include "PostLogIn.h"
@@ -208,6 +209,32 @@ TEST_F(FindTest, GroupNameListsEveryAccountOfEveryMatchingGroupByGroupThenDescri
   EXPECT_EQ(Status(box->SB), " 4 accounts found");
   EXPECT_EQ(DM->qryFind->ParamByName("paramkeyword")->AsString(), "*a*");
   EXPECT_TRUE(box->GridFind->Focused() || IsChild(box->GridFind->Handle(), GetFocus()));
+  // The first row is the one Enter goes to.
+  EXPECT_EQ(box->tvFind->DataController()->GetFocusedRowIndex(), 0);
+  box->Close();
+}
+
+// The focused first row of a new search is drawn in the selection colour.
+// Not yet passing: after the query opened, the view focuses row 0 without
+// selecting it (the data controller's single-row selection stays off until
+// the focus moves), so no row shows as chosen until the user moves.
+TEST_F(FindTest, DISABLED_TheFirstFoundRowIsDrawnSelected) {
+  OpenFixture();
+  TfrmFind* box = ShowBox();
+  Search(box, ffGroupName, "a");
+  ASSERT_EQ(box->tvFind->DataController()->GetFocusedRowIndex(), 0);
+  DibSurface s(box->GridFind->Width(), box->GridFind->Height());
+  box->GridFind->PaintTo(s.DC(), 0, 0);
+  const COLORREF highlight = COLORREF(ColorToRGB(clHighlight));
+  auto highlighted = [&](int Row) {
+    const TRect r = RowBounds(box->tvFind, Row);
+    int n = 0;
+    for (int x = r.Left; x < r.Right; ++x)
+      for (int y = r.Top; y < r.Bottom; ++y) n += s.At(x, y) == highlight;
+    return n;
+  };
+  EXPECT_GT(highlighted(0), 0);
+  EXPECT_EQ(highlighted(1), 0);
   box->Close();
 }
 

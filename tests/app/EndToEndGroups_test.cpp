@@ -8,6 +8,7 @@
 
 #include "AppDriver.h"
 #include "DBTables.h"
+#include "StoreHelpers.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
@@ -17,7 +18,6 @@
 #include "LogIn.h"
 #include "Main.h"
 #include "ScratchFolder.h"
-#include "StoreHelpers.h"
 
 namespace groups_e2e {
 
@@ -165,8 +165,8 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   auto editing = [&] {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus &&
-           GetParent(info.hwndFocus) == tree;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) &&
+           info.hwndFocus && GetParent(info.hwndFocus) == tree;
   };
   // The new group goes under the focused one: Home, the first in the tree.
   app.Click(tree, 40, 8);

@@ -65,50 +65,6 @@ AnsiString FoundAccountsText(int Count) {
 // ---------------------------------------------------------------------------
 // What both dialogs share
 
-TFindGrid MakeFindGrid(TForm* Form, const TRect& Bounds, const char* KeyFieldNames) {
-  TFindGrid g;
-  g.GridFind = PlaceControl<TkxGrid>(Form, "GridFind", Bounds.Left, Bounds.Top,
-                                     Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
-  g.GridFind->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
-  g.tvFind = static_cast<TkxGridDBTableView*>(
-      TkxGridDBTableView::StaticClass().CreateForControl(g.GridFind));
-  g.tvFind->SetName("tvFind");
-  g.lvFind = g.GridFind->RootLevel()->Add(Form);
-  g.lvFind->SetName("lvFind");
-  g.lvFind->SetGridView(g.tvFind);
-  TkxGridDBTableView* view = g.tvFind;
-  view->GetDataController()->SetKeyFieldNames(KeyFieldNames);
-  view->OptionsData()->SetEditing(false);
-  view->OptionsData()->SetDeleting(false);
-  view->OptionsData()->SetInserting(false);
-  view->GetOptionsCustomize()->SetColumnSorting(false);
-  view->GetOptionsCustomize()->SetColumnGrouping(false);
-  view->GetOptionsCustomize()->SetColumnFiltering(false);
-  view->GetOptionsView()->SetGroupByBox(false);
-  view->GetOptionsBehavior()->SetIncSearch(true);
-  view->GetOptionsSelection()->SetCellSelect(false);
-  auto column = [view](const char* Name, const char* FieldName, const char* Caption, int Width) {
-    TkxGridDBColumn* c = view->CreateColumn();
-    c->SetName(Name);
-    c->GetDataBinding()->SetFieldName(FieldName);
-    c->SetCaption(Caption);
-    c->SetWidth(Width);
-    return c;
-  };
-  g.tvFindName = column("tvFindName", "Name", "Group", 130);
-  g.tvFindDescription = column("tvFindDescription", "Description", "Description", 200);
-  if (TfrmMain* main = frmMain) {
-    TkxGridTableViewStyles* styles = view->GetStyles();
-    styles->SetPartStyle<TkxGridTableViewStyles::ContentEven>(main->StyleFindEven);
-    styles->SetPartStyle<TkxGridTableViewStyles::ContentOdd>(main->StyleFindOdd);
-    styles->SetPartStyle<TkxGridTableViewStyles::Content>(main->GridContent);
-    styles->SetPartStyle<TkxGridTableViewStyles::Selection>(main->GridSelection);
-    styles->SetPartStyle<TkxGridTableViewStyles::IncSearch>(main->GridIncSearch);
-    styles->SetPartStyle<TkxGridTableViewStyles::Header>(main->StyleHeader);
-  }
-  return g;
-}
-
 void GoToFoundAccount(bool Copy) {
   if (!DM || !frmMain) return;
   TQuery* found = DM->qryFind;
@@ -137,6 +93,90 @@ void GoToFoundAccount(bool Copy) {
   frmMain->TimerSetFocus->SetEnabled(true);
 }
 
+void TFindForm::MakeFindParts(const TRect& GridBounds, const char* KeyFieldNames, int TabOrder) {
+  SetCaption("Find");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons());
+  SetKeyPreview(true);
+  OnCreate = TNotifyEvent(this, &TFindForm::FormCreate);
+  OnKeyDown = TKeyEvent(this, &TFindForm::FormKeyDown);
+
+  GridFind =
+      PlaceControl<TkxGrid>(this, "GridFind", GridBounds.Left, GridBounds.Top,
+                            GridBounds.Right - GridBounds.Left, GridBounds.Bottom - GridBounds.Top);
+  GridFind->SetTabOrder(TabOrder);
+  tvFind = static_cast<TkxGridDBTableView*>(
+      TkxGridDBTableView::StaticClass().CreateForControl(GridFind));
+  tvFind->SetName("tvFind");
+  lvFind = GridFind->RootLevel()->Add(this);
+  lvFind->SetName("lvFind");
+  lvFind->SetGridView(tvFind);
+  tvFind->GetDataController()->SetKeyFieldNames(KeyFieldNames);
+  tvFind->OptionsData()->SetEditing(false);
+  tvFind->OptionsData()->SetDeleting(false);
+  tvFind->OptionsData()->SetInserting(false);
+  tvFind->GetOptionsCustomize()->SetColumnSorting(false);
+  tvFind->GetOptionsCustomize()->SetColumnGrouping(false);
+  tvFind->GetOptionsCustomize()->SetColumnFiltering(false);
+  tvFind->GetOptionsView()->SetGroupByBox(false);
+  tvFind->GetOptionsBehavior()->SetIncSearch(true);
+  tvFind->GetOptionsSelection()->SetCellSelect(false);
+  tvFind->OnDblClick = TNotifyEvent(this, &TFindForm::tvFindDblClick);
+  auto column = [this](const char* Name, const char* FieldName, const char* Caption, int Width) {
+    TkxGridDBColumn* c = tvFind->CreateColumn();
+    c->SetName(Name);
+    c->GetDataBinding()->SetFieldName(FieldName);
+    c->SetCaption(Caption);
+    c->SetWidth(Width);
+    return c;
+  };
+  tvFindName = column("tvFindName", "Name", "Group", 130);
+  tvFindDescription = column("tvFindDescription", "Description", "Description", 200);
+  if (TfrmMain* main = frmMain) {
+    TkxGridTableViewStyles* styles = tvFind->GetStyles();
+    styles->SetPartStyle<TkxGridTableViewStyles::ContentEven>(main->StyleFindEven);
+    styles->SetPartStyle<TkxGridTableViewStyles::ContentOdd>(main->StyleFindOdd);
+    styles->SetPartStyle<TkxGridTableViewStyles::Content>(main->GridContent);
+    styles->SetPartStyle<TkxGridTableViewStyles::Selection>(main->GridSelection);
+    styles->SetPartStyle<TkxGridTableViewStyles::IncSearch>(main->GridIncSearch);
+    styles->SetPartStyle<TkxGridTableViewStyles::Header>(main->StyleHeader);
+  }
+
+  const int top = GridBounds.Bottom + 6;
+  chkCopy = PlaceControl<TCheckBox>(this, "chkCopy", GridBounds.Left, top + 4, 190, 17);
+  chkCopy->SetCaption("Copy password to clipboard");
+  chkCopy->SetTabOrder(TabOrder + 1);
+  cmdOK = PlaceControl<TButton>(this, "cmdOK", GridBounds.Right - 156, top, 75, 25);
+  cmdOK->SetCaption("OK");
+  cmdOK->SetTabOrder(TabOrder + 2);
+  cmdOK->OnClick = TNotifyEvent(this, &TFindForm::cmdOKClick);
+  cmdCancel = PlaceControl<TButton>(this, "cmdCancel", GridBounds.Right - 75, top, 75, 25);
+  cmdCancel->SetCaption("Cancel");
+  cmdCancel->SetTabOrder(TabOrder + 3);
+  cmdCancel->OnClick = TNotifyEvent(this, &TFindForm::cmdCancelClick);
+  SetClientWidth(GridBounds.Right + GridBounds.Left);
+  SB = Create<TStatusBar>(this);
+  SB->SetName("SB");
+  SB->SetParent(this);
+  SB->SetAlign(alBottom);
+  SB->Panels()->Add()->SetWidth(200);
+  SetClientHeight(top + 25 + 8 + SB->Height());
+}
+
+void TFindForm::ShowCount(int Count) { SB->Panels()->Items(0)->SetText(FoundAccountsText(Count)); }
+
+void TFindForm::FormCreate(TObject*) {
+  if (frmMain) CenterOnMainWindow(frmMain, this);
+}
+
+void TFindForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
+  if (Key == VK_ESCAPE) Close();
+}
+
+void TFindForm::tvFindDblClick(TObject* Sender) { cmdOKClick(Sender); }
+
+void TFindForm::cmdCancelClick(TObject*) { Close(); }
+
 // ---------------------------------------------------------------------------
 // The Find dialog
 
@@ -145,18 +185,9 @@ void ShowFindBox() {
   box->ShowModal();
 }
 
-TfrmFind::TfrmFind(TComponent* AOwner) : TForm(AOwner) {
+TfrmFind::TfrmFind(TComponent* AOwner) : TFindForm(AOwner) {
   BeginLoading();
-  SetCaption("Find");
-  SetBorderStyle(bsDialog);
-  SetBorderIcons(TBorderIcons());
-  SetClientWidth(380);
-  SetClientHeight(330);
-  SetKeyPreview(true);
-  OnCreate = TNotifyEvent(this, &TfrmFind::FormCreate);
-  OnKeyDown = TKeyEvent(this, &TfrmFind::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmFind::FormClose);
-
   lblWhat = PlaceControl<TLabel>(this, "lblWhat", 12, 15, 40, 16);
   lblWhat->SetCaption("What");
   txtFind = PlaceControl<TEdit>(this, "txtFind", 60, 12, 220, 21);
@@ -170,38 +201,12 @@ TfrmFind::TfrmFind(TComponent* AOwner) : TForm(AOwner) {
   for (const char* item : {"All", "Group Name", "Password Description", "Password", "ID", "ID 2",
                            "Email", "Web Address 1", "Web Address 2", "Notes"})
     cboWhere->Items()->Add(item);
-  cmdFind = PlaceControl<TButton>(this, "cmdFind", 292, 11, 75, 25);
+  cmdFind = PlaceControl<TButton>(this, "cmdFind", 293, 11, 75, 25);
   cmdFind->SetCaption("&Find");
   cmdFind->SetTabOrder(2);
   cmdFind->OnClick = TNotifyEvent(this, &TfrmFind::cmdFindClick);
-
-  const TFindGrid g = MakeFindGrid(this, TRect{12, 74, 368, 244}, "PasswordID");
-  GridFind = g.GridFind;
-  lvFind = g.lvFind;
-  tvFind = g.tvFind;
-  tvFindName = g.tvFindName;
-  tvFindDescription = g.tvFindDescription;
-  GridFind->SetTabOrder(3);
+  MakeFindParts(TRect{12, 74, 368, 244}, "PasswordID", 3);
   tvFind->OnKeyDown = TKeyEvent(this, &TfrmFind::tvFindKeyDown);
-  tvFind->OnDblClick = TNotifyEvent(this, &TfrmFind::tvFindDblClick);
-
-  chkCopy = PlaceControl<TCheckBox>(this, "chkCopy", 12, 254, 190, 17);
-  chkCopy->SetCaption("Copy password to clipboard");
-  chkCopy->SetTabOrder(4);
-  cmdOK = PlaceControl<TButton>(this, "cmdOK", 212, 250, 75, 25);
-  cmdOK->SetCaption("OK");
-  cmdOK->SetTabOrder(5);
-  cmdOK->OnClick = TNotifyEvent(this, &TfrmFind::cmdOKClick);
-  cmdCancel = PlaceControl<TButton>(this, "cmdCancel", 293, 250, 75, 25);
-  cmdCancel->SetCaption("Cancel");
-  cmdCancel->SetTabOrder(6);
-  cmdCancel->OnClick = TNotifyEvent(this, &TfrmFind::cmdCancelClick);
-
-  SB = Create<TStatusBar>(this);
-  SB->SetName("SB");
-  SB->SetParent(this);
-  SB->SetAlign(alBottom);
-  SB->Panels()->Add()->SetWidth(200);
   EndLoading();
 
   // The dialog starts with an empty list.
@@ -213,14 +218,6 @@ TfrmFind::TfrmFind(TComponent* AOwner) : TForm(AOwner) {
   // An index the list does not have searches everything.
   cboWhere->SetItemIndex(where >= 0 && where < ffCount ? where : int(ffAll));
   chkCopy->SetChecked(ReadSearchCopy());
-}
-
-void TfrmFind::FormCreate(TObject*) {
-  if (frmMain) CenterOnMainWindow(frmMain, this);
-}
-
-void TfrmFind::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
-  if (Key == VK_ESCAPE) Close();
 }
 
 void TfrmFind::txtFindKeyPress(TObject* Sender, char& Key) {
@@ -235,8 +232,6 @@ void TfrmFind::tvFindKeyDown(TObject* Sender, uint16_t& Key, TShiftState) {
   cmdOKClick(Sender);
 }
 
-void TfrmFind::tvFindDblClick(TObject* Sender) { cmdOKClick(Sender); }
-
 void TfrmFind::cmdFindClick(TObject*) {
   if (!DM) return;
   TQuery* found = DM->qryFind;
@@ -245,7 +240,7 @@ void TfrmFind::cmdFindClick(TObject*) {
     txtFind->SetText("");
     if (txtFind->CanFocus()) txtFind->SetFocus();
     found->Close();
-    SB->Panels()->Items(0)->SetText(FoundAccountsText(0));
+    ShowCount(0);
     return;
   }
   const int where = cboWhere->ItemIndex();
@@ -255,7 +250,7 @@ void TfrmFind::cmdFindClick(TObject*) {
   found->Close();
   found->Open();
   const int count = found->RecordCount();
-  SB->Panels()->Items(0)->SetText(FoundAccountsText(count));
+  ShowCount(count);
   if (count > 0) {
     if (GridFind->CanFocus()) GridFind->SetFocus();
   } else {
@@ -270,8 +265,6 @@ void TfrmFind::cmdOKClick(TObject*) {
   GoToFoundAccount(chkCopy->Checked());
   Close();
 }
-
-void TfrmFind::cmdCancelClick(TObject*) { Close(); }
 
 void TfrmFind::FormClose(TObject*, TCloseAction& Action) {
   WriteSearchIndex(cboWhere->ItemIndex());

@@ -32,34 +32,21 @@ AnsiString FindStatement(TFindField Field);
 // " 1 account found", else " n accounts found".
 AnsiString FoundAccountsText(int Count);
 
-// The result grid both dialogs show: the find query's group names and
-// descriptions, read-only, whole rows selected, coloured with the main
-// window's find styles.
-struct TFindGrid {
-  TkxGrid* GridFind = nullptr;
-  TkxGridLevel* lvFind = nullptr;
-  TkxGridDBTableView* tvFind = nullptr;
-  TkxGridDBColumn* tvFindName = nullptr;
-  TkxGridDBColumn* tvFindDescription = nullptr;
-};
-TFindGrid MakeFindGrid(TForm* Form, const TRect& Bounds, const char* KeyFieldNames);
-
 // Takes the main window to the find query's current account: its group
 // focused and the only one selected, the account current, the accounts grid
 // focused shortly after (the set-focus timer). With Copy the account's
 // password goes on the clipboard (an empty text for none).
 void GoToFoundAccount(bool Copy);
 
-class TfrmFind : public TForm {
-  KL_CLASS(TfrmFind, TForm)
+// What both dialogs are made of: the result grid over the find query (group
+// names and descriptions, read-only, whole rows selected, coloured with the
+// main window's find styles), the copy choice, OK, Cancel and the count.
+// Esc and Cancel close; a double click in the grid is OK.
+class TFindForm : public TForm {
+  KL_CLASS(TFindForm, TForm)
  public:
-  explicit TfrmFind(TComponent* AOwner);
+  explicit TFindForm(TComponent* AOwner) : TForm(AOwner) {}
 
-  TLabel* lblWhat = nullptr;
-  TEdit* txtFind = nullptr;
-  TLabel* lblWhere = nullptr;
-  TComboBox* cboWhere = nullptr;
-  TButton* cmdFind = nullptr;
   TkxGrid* GridFind = nullptr;
   TkxGridLevel* lvFind = nullptr;
   TkxGridDBTableView* tvFind = nullptr;
@@ -72,13 +59,34 @@ class TfrmFind : public TForm {
 
   void FormCreate(TObject* Sender);
   void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void tvFindDblClick(TObject* Sender);
+  virtual void cmdOKClick(TObject* Sender) = 0;
+  void cmdCancelClick(TObject* Sender);
+
+ protected:
+  // Inside the loading bracket: the caption, the form's events, the grid at
+  // GridBounds (its tab order TabOrder) and the rest below it.
+  void MakeFindParts(const TRect& GridBounds, const char* KeyFieldNames, int TabOrder);
+  // The status bar's count.
+  void ShowCount(int Count);
+};
+
+class TfrmFind : public TFindForm {
+  KL_CLASS(TfrmFind, TFindForm)
+ public:
+  explicit TfrmFind(TComponent* AOwner);
+
+  TLabel* lblWhat = nullptr;
+  TEdit* txtFind = nullptr;
+  TLabel* lblWhere = nullptr;
+  TComboBox* cboWhere = nullptr;
+  TButton* cmdFind = nullptr;
+
   void FormClose(TObject* Sender, TCloseAction& Action);
   void txtFindKeyPress(TObject* Sender, char& Key);
   void tvFindKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
-  void tvFindDblClick(TObject* Sender);
   void cmdFindClick(TObject* Sender);
-  void cmdOKClick(TObject* Sender);
-  void cmdCancelClick(TObject* Sender);
+  void cmdOKClick(TObject* Sender) override;
 };
 
 // Creates the Find dialog and shows it modally; it frees itself when it closes.

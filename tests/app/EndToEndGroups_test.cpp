@@ -240,28 +240,31 @@ TEST(EndToEndGroups, DISABLED_PictureOfTheAccounts) {
 
 // Find dialog: Ctrl+F, a search typed in, Enter in the list goes to the
 // account's group and closes the dialog; its choices are written on close.
-bool OpenFindDialog(TAppDriver& App, HWND Main, HWND& Box) {
-  for (int attempt = 0; attempt < 3 && !Box; ++attempt) {
+
+// Starts on the fixture without the expiry warning and opens the Find dialog
+// with Ctrl+F (asked again when a busy machine lost the key); false when
+// either window did not come.
+bool StartAndOpenFind(TAppDriver& App, HWND& Main, HWND& Box) {
+  StartOnTheFixture(App,
+                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                    "checkupdate=0\r\n");
+  Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  for (int attempt = 0; Main && attempt < 3 && !Box; ++attempt) {
     App.Press(Main, 'F', {VK_CONTROL});
     Box = App.WaitForForm("TfrmFind", "Find", 5000);
   }
+  TAppDriver::Settle(300);
   return Box != nullptr;
 }
 
 TEST(EndToEndGroups, FindAndGoToAnAccount) {
   TAppDriver app;
-  StartOnTheFixture(app,
-                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
-                    "checkupdate=0\r\n");
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
-  ASSERT_NE(main, nullptr);
+  HWND main = nullptr, box = nullptr;
+  ASSERT_TRUE(StartAndOpenFind(app, main, box)) << "no main window or no Find dialog";
   HWND mainBar = app.FindChild(main, "TColoredSizeGripSB");
   ASSERT_NE(mainBar, nullptr);
-  HWND box = nullptr;
-  ASSERT_TRUE(OpenFindDialog(app, main, box)) << "no Find dialog";
   HWND bar = app.FindChild(box, "TStatusBar");
   ASSERT_NE(bar, nullptr);
-  TAppDriver::Settle(300);
   // The window starts on another group than the Router's.
   ASSERT_EQ(TAppDriver::Text(mainBar).find("Home"), std::string::npos) << TAppDriver::Text(mainBar);
   app.Type(box, "router");
@@ -282,14 +285,8 @@ TEST(EndToEndGroups, FindAndGoToAnAccount) {
 // The picture: the Find dialog listing what it found over the main window.
 TEST(EndToEndGroups, DISABLED_PictureOfTheFindDialog) {
   TAppDriver app;
-  StartOnTheFixture(app,
-                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
-                    "checkupdate=0\r\n");
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
-  ASSERT_NE(main, nullptr);
-  HWND box = nullptr;
-  ASSERT_TRUE(OpenFindDialog(app, main, box));
-  TAppDriver::Settle(300);
+  HWND main = nullptr, box = nullptr;
+  ASSERT_TRUE(StartAndOpenFind(app, main, box));
   app.Type(box, "example");
   app.Press(box, VK_RETURN);
   HoldForThePicture(app);

@@ -57,6 +57,15 @@ AnsiString FindStatement(TFindField Field) {
          FindCondition(Field) + " Order by Name,Description";
 }
 
+namespace {
+
+// A field index the list does not have (a hand-edited setting) searches everything.
+TFindField FieldOfIndex(int Index) {
+  return Index >= 0 && Index < ffCount ? TFindField(Index) : ffAll;
+}
+
+}  // namespace
+
 AnsiString FoundAccountsText(int Count) {
   if (Count == 1) return " 1 account found";
   return " " + IntToStr(Count) + " accounts found";
@@ -71,7 +80,7 @@ void GoToFoundAccount(bool Copy) {
   if (found->Active() && !found->IsEmpty()) {
     const int group = found->FieldByName("GroupID")->AsInteger();
     const Variant account = found->FieldByName("PasswordID")->Value();
-    // Copied before the main window moves: the found row is still current.
+    // Read before the main window moves: the found row is still current.
     const AnsiString password = found->FieldByName("Password")->AsString();
     LocateGroup(group);
     SelectFocusedGroup();
@@ -214,9 +223,7 @@ TfrmFind::TfrmFind(TComponent* AOwner) : TFindForm(AOwner) {
     DM->qryFind->Close();
     tvFind->GetDataController()->SetDataSource(DM->DSFind);
   }
-  const int where = ReadSearchIndex();
-  // An index the list does not have searches everything.
-  cboWhere->SetItemIndex(where >= 0 && where < ffCount ? where : int(ffAll));
+  cboWhere->SetItemIndex(FieldOfIndex(ReadSearchIndex()));
   chkCopy->SetChecked(ReadSearchCopy());
 }
 
@@ -243,9 +250,8 @@ void TfrmFind::cmdFindClick(TObject*) {
     ShowCount(0);
     return;
   }
-  const int where = cboWhere->ItemIndex();
   // Replacing the text closes the query.
-  found->SQL()->SetText(FindStatement(where >= 0 && where < ffCount ? TFindField(where) : ffAll));
+  found->SQL()->SetText(FindStatement(FieldOfIndex(cboWhere->ItemIndex())));
   found->ParamByName("paramkeyword")->SetAsString("*" + text + "*");
   found->Close();
   found->Open();

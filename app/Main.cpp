@@ -40,6 +40,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitGroupTree();
   InitTimers();
   InitAccountsGrid();
+  InitFind();  // Find dialog
   ApplyStartupSettings();
 }
 

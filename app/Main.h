@@ -387,6 +387,11 @@ class TfrmMain : public TForm {
   // "Calculate Expire Date" beside the account's expiry date (SetExpire.cpp).
   void cmdSetExpireClick(TObject* Sender);
 
+  // --- Find dialog (Find.cpp)
+  // Edit, Find and the Find picture: the Find dialog, with a database open.
+  void mnuEditFindClick(TObject* Sender);
+  void InitFind();
+
  protected:
   void WndProc(TMessage& Message) override;
 

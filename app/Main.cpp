@@ -40,6 +40,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitGroupTree();
   InitTimers();
   InitAccountsGrid();
+  // Options and Backup dialogs
+  InitOptionsCommands();
   ApplyStartupSettings();
 }
 

@@ -387,6 +387,12 @@ class TfrmMain : public TForm {
   // "Calculate Expire Date" beside the account's expiry date (SetExpire.cpp).
   void cmdSetExpireClick(TObject* Sender);
 
+  // --- Options and Backup dialogs (Options.cpp, BackupOptions.cpp)
+  // Edit, Options and the Options picture: needs a database.
+  void mnuEditOptionsClick(TObject* Sender);
+  // File, Backup.
+  void mnuFileBackupClick(TObject* Sender);
+
  protected:
   void WndProc(TMessage& Message) override;
 
@@ -419,6 +425,8 @@ class TfrmMain : public TForm {
   void InitGroupTree();
   void InitTimers();
   void InitAccountsGrid();
+  // Options and Backup dialogs: their menu rows and picture.
+  void InitOptionsCommands();
   // The question of Delete groups and, on Yes, the deletion.
   void AskAndDeleteGroups();
   // The node and column the name hint last looked at.

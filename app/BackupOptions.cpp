@@ -135,6 +135,9 @@ void TfrmBackup::SpinDaysValidate(TObject*, Variant& DisplayValue, AnsiString& E
   if (!Error) return;
   ErrorText = "Length must be between 1 and 1000";
   DisplayValue = Variant(7);
+  // The editor's own value too, not only its text: a later check or OK
+  // takes the 7 the user sees.
+  SpinDays->SetValue(7);
 }
 
 void TfrmMain::mnuFileBackupClick(TObject*) { ShowBackupDialog(); }

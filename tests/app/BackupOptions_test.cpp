@@ -4,10 +4,11 @@
 
 #include "AppWindowFixture.h"
 #include "FileUtils.h"
+#include "KeyTyping.h"
 #include "ModalScript.h"
 #include "Settings.h"
 
-namespace {
+namespace backup_options_test {
 
 class BackupOptionsTest : public AppWindowTest {
  protected:
@@ -25,6 +26,7 @@ class BackupOptionsTest : public AppWindowTest {
     return value;
   }
   TfrmBackup* Open() {
+    if (box_) box_->Free();
     box_ = Create<TfrmBackup>(Application);
     box_->Show();
     Application->ProcessMessages();
@@ -115,10 +117,13 @@ TEST_F(BackupOptionsTest, OkChecksTheFolderOnlyWhenCopiesAreKept) {
 TEST_F(BackupOptionsTest, BrowseWritesTheFolderAtOnceAndCancelKeepsIt) {
   ScratchFolder elsewhere;
   const std::string fresh = elsewhere / "fresh";
+  // The chooser starts at the folder shown: the program folder's "Backup",
+  // then the one chosen before.
   struct Case {
     std::string answer;
     bool created;
-  } cases[] = {{elsewhere.Path(), false}, {fresh, true}};
+    std::string startsAt;
+  } cases[] = {{elsewhere.Path(), false, DefaultFolder()}, {fresh, true, elsewhere.Path()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     ui_.Clear();
@@ -138,8 +143,7 @@ TEST_F(BackupOptionsTest, BrowseWritesTheFolderAtOnceAndCancelKeepsIt) {
     ASSERT_TRUE(script.Done());
     auto folders = ui_.RequestsOf(TScriptedUIService::ukFolder);
     ASSERT_EQ(folders.size(), 1u);
-    // The chooser starts at the folder shown.
-    EXPECT_EQ(folders[0].Text, DefaultFolder().c_str());
+    EXPECT_EQ(folders[0].Text, c.startsAt.c_str());
     EXPECT_EQ(ui_.RequestsOf(TScriptedUIService::ukMessageDlg).size(), c.created ? 1u : 0u);
     EXPECT_TRUE(DirectoryExists(c.answer.c_str()));
     EXPECT_EQ(IniValue("dir"), c.answer);
@@ -160,19 +164,22 @@ TEST_F(BackupOptionsTest, DaysOutsideOneToAThousandAreRefusedAndSetToSeven) {
     box_->SpinDays->SetFocus();
     HWND inner = box_->SpinDays->InnerControl()->Handle();
     SendMessageA(inner, EM_SETSEL, 0, -1);
-    SendMessageA(inner, WM_CHAR, VK_BACK, 0);
-    for (const char* p = c.typed; *p; ++p) SendMessageA(inner, WM_CHAR, WPARAM(*p), 0);
+    TypeKeys(inner, std::string("\b") + c.typed);
     // Esc typed into the editor stays there.
     SendMessageA(inner, WM_CHAR, 27, 0);
-    // Enter presses OK.
-    SendMessageA(inner, WM_KEYDOWN, VK_RETURN, 0);
-    Application->ProcessMessages();
+    PressEnter(inner);
     if (c.refused) {
       // The framework's report ends the sentence with a full stop.
       EXPECT_EQ(Boxes(), (std::vector<std::string>{"Length must be between 1 and 1000."}));
       EXPECT_TRUE(box_->Visible());
       EXPECT_EQ(box_->SpinDays->Value().AsInteger(), 7);
+      EXPECT_EQ(box_->SpinDays->InnerControl()->Text(), "7");
       EXPECT_EQ(IniValue("Days"), "30");
+      // What the editor shows is what OK takes.
+      ui_.Clear();
+      box_->cmdOK->Click();
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(IniValue("Days"), "7");
     } else {
       EXPECT_TRUE(Boxes().empty());
       EXPECT_FALSE(box_->Visible());
@@ -182,4 +189,4 @@ TEST_F(BackupOptionsTest, DaysOutsideOneToAThousandAreRefusedAndSetToSeven) {
   }
 }
 
-}  // namespace
+}  // namespace backup_options_test

@@ -8,6 +8,7 @@
 #include "DBTables.h"
 #include "DatabasePath.h"
 #include "FormatSettings.h"
+#include "KeyTyping.h"
 #include "LogIn.h"
 #include "ModalScript.h"
 #include "Registry.h"
@@ -15,7 +16,7 @@
 #include "Skins.h"
 #include "kxGridDBTableView.h"
 
-namespace {
+namespace options_test {
 
 std::string Ini(const std::string& File, const char* Section, const char* Key) {
   char value[MAX_PATH] = {};
@@ -66,6 +67,7 @@ class OptionsTest : public AppWindowTest {
     options->Post();
   }
   TfrmOptions* Open() {
+    if (box_) box_->Free();
     box_ = Create<TfrmOptions>(Application);
     box_->Show();
     Application->ProcessMessages();
@@ -86,15 +88,7 @@ class OptionsTest : public AppWindowTest {
     Application->ProcessMessages();
     HWND inner = Edit->InnerControl()->Handle();
     SendMessageA(inner, EM_SETSEL, 0, -1);
-    SendMessageA(inner, WM_CHAR, VK_BACK, 0);
-    for (char c : Text) SendMessageA(inner, WM_CHAR, WPARAM(c), 0);
-  }
-  void PressEnter(TWinControl* Control) {
-    HWND h = Control->Handle();
-    if (auto* edit = dynamic_cast<TkxCustomEdit*>(Control)) h = edit->InnerControl()->Handle();
-    SendMessageA(h, WM_KEYDOWN, VK_RETURN, 0);
-    SendMessageA(h, WM_KEYUP, VK_RETURN, 0xC0000000);
-    Application->ProcessMessages();
+    TypeKeys(inner, "\b" + Text);
   }
 
   TControlRef<TfrmOptions> box_;
@@ -205,12 +199,12 @@ TEST_F(OptionsTest, EveryBoxAndSpinEditorShowsItsKeyOrItsDefault) {
   box_->Free();
 
   // Every key the opposite of its default ("lastnode" as a group number reads true).
-  std::string ini;
+  PutIni("");
   for (const Row& r : boxes)
-    ini += std::string("[") + r.section + "]\r\n" + r.key + "=" + (r.byDefault ? "0" : "1") +
-           "\r\n";
-  ini += "[ExpireOptions]\r\ninterval=3\r\n[Updates]\r\nupdate=12\r\n";
-  PutIni(ini);
+    WritePrivateProfileStringA(r.section, r.key, r.byDefault ? "0" : "1",
+                               (folder_ / "qx.ini").c_str());
+  WritePrivateProfileStringA("ExpireOptions", "interval", "3", (folder_ / "qx.ini").c_str());
+  WritePrivateProfileStringA("Updates", "update", "12", (folder_ / "qx.ini").c_str());
   Open();
   for (const Row& r : boxes) EXPECT_EQ(((*box_).*r.box)->Checked(), !r.byDefault) << r.key;
   EXPECT_EQ(box_->SpinExpire->Value().AsInteger(), 3);
@@ -271,7 +265,7 @@ TEST_F(OptionsTest, OkWritesEveryKeyAndAppliesIt) {
   SendMessageA(box_->cboRestorePermission->Handle(), WM_KEYUP, VK_SPACE, 0xC0000000);
   Retype(box_->cboDBMaint, "10");
   // Enter in the editor presses the default button.
-  PressEnter(box_->cboDBMaint);
+  PressEnter(box_->cboDBMaint->InnerControl()->Handle());
   EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
   EXPECT_FALSE(box_->Visible());
 
@@ -429,7 +423,7 @@ TEST_F(OptionsTest, ChoicesStoredAtOnceStayAfterCancelAndTheRecordIsLeftAlone) {
     box->cboDBMaint->SetFocus();
     HWND inner = box->cboDBMaint->InnerControl()->Handle();
     SendMessageA(inner, EM_SETSEL, 0, -1);
-    for (char ch : std::string("77")) SendMessageA(inner, WM_CHAR, WPARAM(ch), 0);
+    TypeKeys(inner, "77");
     box->PC->SetActivePage(box->TSGeneral);
     box->chkPrompt->SetFocus();
     SendMessageA(box->chkPrompt->Handle(), WM_KEYDOWN, VK_SPACE, 0);
@@ -508,7 +502,7 @@ TEST_F(OptionsTest, OutOfRangeValuesAreRefused) {
     ui_.Clear();
     Open();
     Retype(box_->cboDBMaint, c.typed);
-    PressEnter(box_->cboDBMaint);
+    PressEnter(box_->cboDBMaint->InnerControl()->Handle());
     if (c.refused) {
       EXPECT_EQ(Boxes(), (std::vector<std::string>{"Please enter a value greater than 4!"}));
       EXPECT_TRUE(box_->Visible());
@@ -527,7 +521,7 @@ TEST_F(OptionsTest, OutOfRangeValuesAreRefused) {
     ui_.Clear();
     Open();
     Retype(box_->txtClip, c.typed);
-    PressEnter(box_->txtClip);
+    PressEnter(box_->txtClip->InnerControl()->Handle());
     EXPECT_EQ(Boxes().size(), c.refused ? 1u : 0u);
     EXPECT_EQ(box_->Visible(), c.refused);
     if (!c.refused) {
@@ -572,4 +566,4 @@ TEST_F(OptionsTest, TheCommandNeedsAnOpenDatabase) {
   EXPECT_FALSE(opened);
 }
 
-}  // namespace
+}  // namespace options_test

@@ -434,6 +434,11 @@ TEST_F(OptionsTest, ChoicesStoredAtOnceStayAfterCancelAndTheRecordIsLeftAlone) {
   frmMain->mnuEditOptionsClick(frmMain->mnuEditOptions);
   ASSERT_TRUE(script.Done());
 
+  // The font dialog: effects, fonts that exist, 18 points at the most.
+  auto fonts = ui_.RequestsOf(TScriptedUIService::ukFont);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].Flags & (CF_EFFECTS | CF_FORCEFONTEXIST | CF_LIMITSIZE),
+            unsigned(CF_EFFECTS | CF_FORCEFONTEXIST | CF_LIMITSIZE));
   // The font: in the registry, on the tree.
   TFont* font = Create<TFont>();
   TRegistry* registry = Create<TRegistry>();
@@ -548,6 +553,26 @@ TEST_F(OptionsTest, APageChangeFocusesItsFirstControl) {
     EXPECT_TRUE(focus == c.first->Handle() || IsChild(c.first->Handle(), focus))
         << c.first->Name();
   }
+}
+
+TEST_F(OptionsTest, ThePictureOpensTheDialogStandingInItsPlace) {
+  TMyImage* picture = frmMain->TBOptions;
+  const TPoint home(picture->Left(), picture->Top());
+  TPoint during(-1, -1);
+  TModalScript script([&] {
+    TfrmOptions* box = dynamic_cast<TfrmOptions*>(Screen->ActiveCustomForm());
+    if (!box || !box->Visible()) return false;
+    during = TPoint(picture->Left(), picture->Top());
+    box->cmdCancel->Click();
+    return true;
+  });
+  HWND bar = picture->Parent()->Handle();
+  const LPARAM at = MAKELPARAM(home.X + 5, home.Y + 5);
+  SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(bar, WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(script.Done());
+  EXPECT_EQ(during, home);
+  EXPECT_EQ(TPoint(picture->Left(), picture->Top()), home);
 }
 
 TEST_F(OptionsTest, TheCommandNeedsAnOpenDatabase) {

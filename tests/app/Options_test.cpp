@@ -408,7 +408,7 @@ TEST_F(OptionsTest, ChoicesStoredAtOnceStayAfterCancelAndTheRecordIsLeftAlone) {
   SetOptions({{"dbmaintfreq", Variant(100)}, {"promptpassword", Variant(true)}});
   ui_.Answer(TScriptedUIService::ukFont, 1, "Courier New");
   ui_.AnswerColor(RGB(10, 20, 30));
-  ui_.AnswerColor(RGB(40, 50, 60));
+  ui_.AnswerColor(RGB(255, 0, 0));
   ui_.AnswerColor(RGB(70, 80, 90));
   TModalScript script([&] {
     TfrmOptions* box = dynamic_cast<TfrmOptions*>(Screen->ActiveCustomForm());
@@ -448,13 +448,18 @@ TEST_F(OptionsTest, ChoicesStoredAtOnceStayAfterCancelAndTheRecordIsLeftAlone) {
   font->Free();
   EXPECT_EQ(frmMain->Treekx->Font()->Name(), "Courier New");
   // The colours: as colour texts in the settings, on the window.
-  EXPECT_EQ(IniValue("Options", "treecolor"), ColorToString(TColor(RGB(10, 20, 30))).c_str());
-  EXPECT_EQ(IniValue("Options", "rowcolor1"), ColorToString(TColor(RGB(40, 50, 60))).c_str());
-  EXPECT_EQ(IniValue("Options", "rowcolor2"), ColorToString(TColor(RGB(70, 80, 90))).c_str());
+  // (a colour with a name by its name, any other as a hexadecimal literal)
+  EXPECT_EQ(IniValue("Options", "treecolor"), "$001E140A");
+  EXPECT_EQ(IniValue("Options", "rowcolor1"), "clRed");
+  EXPECT_EQ(IniValue("Options", "rowcolor2"), "$005A5046");
+  // and read back as they were chosen at the next start.
+  EXPECT_EQ(ReadTreeColor(), TColor(RGB(10, 20, 30)));
+  EXPECT_EQ(ReadRowColor1(), clRed);
+  EXPECT_EQ(ReadRowColor2(), TColor(RGB(70, 80, 90)));
   EXPECT_EQ(frmMain->Treekx->Color(), TColor(RGB(10, 20, 30)));
   EXPECT_EQ(frmMain->ShapeTreeTop->Brush()->Color(), TColor(RGB(10, 20, 30)));
   EXPECT_EQ(frmMain->ShapeTreeTop->Pen()->Color(), TColor(RGB(10, 20, 30)));
-  EXPECT_EQ(frmMain->GridEven->Color(), TColor(RGB(40, 50, 60)));
+  EXPECT_EQ(frmMain->GridEven->Color(), clRed);
   EXPECT_EQ(frmMain->GridOdd->Color(), TColor(RGB(70, 80, 90)));
   // The pictures.
   EXPECT_EQ(IniValue("Options", "toolbarstyle"), "clouds");

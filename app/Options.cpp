@@ -221,25 +221,29 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
   lblClipSeconds = Label(this, TSSecurity, "lblClipSeconds", "seconds", 296, 146);
 
   // Fonts
-  auto fontRow = [this](int Top, const char* CaptionName, const char* Caption,
-                        const char* LabelName, const char* ButtonName, TLabel*& Shown,
-                        void (TfrmOptions::*Click)(TObject*)) {
-    Label(this, TSFonts, CaptionName, Caption, 14, Top);
-    Shown = Place<TLabel>(this, TSFonts, LabelName, 14, Top + 18, 270, 30);
-    TButton* button = Place<TButton>(this, TSFonts, ButtonName, 296, Top + 16, 75, 25);
-    button->SetCaption("Change...");
-    button->OnClick = TNotifyEvent(this, Click);
-    return button;
+  // A row: the caption, the description of the font below it, the button.
+  struct TFontRow {
+    const char *Caption, *CaptionName, *LabelName, *ButtonName;
+    TLabel **CaptionLabel, **Shown;
+    TButton** Button;
+    void (TfrmOptions::*Click)(TObject*);
+  } fontRows[] = {
+      {"Group Font", "lblTreeCaption", "lblTree", "cmdFontTree", &lblTreeCaption, &lblTree,
+       &cmdFontTree, &TfrmOptions::cmdFontTreeClick},
+      {"Grid Font", "lblGridCaption", "lblGrid", "cmdFontGrid", &lblGridCaption, &lblGrid,
+       &cmdFontGrid, &TfrmOptions::cmdFontGridClick},
+      {"Notes Font", "lblMemoCaption", "lblMemo", "cmdFontMemo", &lblMemoCaption, &lblMemo,
+       &cmdFontMemo, &TfrmOptions::cmdFontMemoClick},
   };
-  cmdFontTree = fontRow(12, "lblTreeCaption", "Group Font", "lblTree", "cmdFontTree", lblTree,
-                        &TfrmOptions::cmdFontTreeClick);
-  cmdFontGrid = fontRow(76, "lblGridCaption", "Grid Font", "lblGrid", "cmdFontGrid", lblGrid,
-                        &TfrmOptions::cmdFontGridClick);
-  cmdFontMemo = fontRow(140, "lblMemoCaption", "Notes Font", "lblMemo", "cmdFontMemo", lblMemo,
-                        &TfrmOptions::cmdFontMemoClick);
-  lblTreeCaption = static_cast<TLabel*>(FindComponent("lblTreeCaption"));
-  lblGridCaption = static_cast<TLabel*>(FindComponent("lblGridCaption"));
-  lblMemoCaption = static_cast<TLabel*>(FindComponent("lblMemoCaption"));
+  int top = 12;
+  for (const TFontRow& row : fontRows) {
+    *row.CaptionLabel = Label(this, TSFonts, row.CaptionName, row.Caption, 14, top);
+    *row.Shown = Place<TLabel>(this, TSFonts, row.LabelName, 14, top + 18, 270, 30);
+    *row.Button = Place<TButton>(this, TSFonts, row.ButtonName, 296, top + 16, 75, 25);
+    (*row.Button)->SetCaption("Change...");
+    (*row.Button)->OnClick = TNotifyEvent(this, row.Click);
+    top += 64;
+  }
 
   // Display
   lblToolbar = Label(this, TSDisplay, "lblToolbar", "Toolbar", 14, 12);

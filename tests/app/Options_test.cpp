@@ -542,6 +542,21 @@ TEST_F(OptionsTest, OutOfRangeValuesAreRefused) {
   EXPECT_EQ(IniValue("Options", "clipboardtimer"), "0");
 }
 
+TEST_F(OptionsTest, AToolbarPickedWithTheKeyboardShowsAndIsStoredAtOnce) {
+  Open();
+  box_->PC->SetActivePage(box_->TSDisplay);
+  box_->cboToolbar->SetFocus();
+  Application->ProcessMessages();
+  HWND inner = box_->cboToolbar->InnerControl()->Handle();
+  // From "Light Grid" one item down: "Grey".
+  SendMessageA(inner, WM_KEYDOWN, VK_DOWN, 1);
+  SendMessageA(inner, WM_KEYUP, VK_DOWN, 0xC0000001);
+  Application->ProcessMessages();
+  EXPECT_EQ(box_->cboToolbar->Text(), "Grey");
+  EXPECT_EQ(AppState.SkinName, "grey");
+  EXPECT_EQ(IniValue("Options", "toolbarstyle"), "grey");
+}
+
 TEST_F(OptionsTest, APageChangeFocusesItsFirstControl) {
   Open();
   struct Case {

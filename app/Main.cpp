@@ -41,6 +41,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitTimers();
   InitAccountsGrid();
   InitFind();  // Find dialog
+  // Options and Backup dialogs
+  InitOptionsCommands();
   ApplyStartupSettings();
 }
 

@@ -391,6 +391,11 @@ class TfrmMain : public TForm {
   // Edit, Find and the Find picture: the Find dialog, with a database open.
   void mnuEditFindClick(TObject* Sender);
   void InitFind();
+  // --- Options and Backup dialogs (Options.cpp, BackupOptions.cpp)
+  // Edit, Options and the Options picture: needs a database.
+  void mnuEditOptionsClick(TObject* Sender);
+  // File, Backup.
+  void mnuFileBackupClick(TObject* Sender);
 
  protected:
   void WndProc(TMessage& Message) override;
@@ -424,6 +429,8 @@ class TfrmMain : public TForm {
   void InitGroupTree();
   void InitTimers();
   void InitAccountsGrid();
+  // Options and Backup dialogs: their menu rows and picture.
+  void InitOptionsCommands();
   // The question of Delete groups and, on Yes, the deletion.
   void AskAndDeleteGroups();
   // The node and column the name hint last looked at.

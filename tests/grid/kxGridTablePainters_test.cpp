@@ -493,8 +493,8 @@ TEST_F(GridTablePaintersTest, NavigatorSitsInTheScrollBarRowLeftOfTheBar) {
   EXPECT_EQ(site.Width(), options->NavigatorOffset() + Info()->NavigatorSize.X);
   EXPECT_EQ(barBounds.Top, site.Top);
   EXPECT_EQ(barBounds.Right, content.Right);
-  for (TkxCustomGridCellViewInfo* part : std::initializer_list<TkxCustomGridCellViewInfo*>{
-           Info()->Footer(), Info()->FilterBar()})
+  for (TkxCustomGridCellViewInfo* part :
+       std::initializer_list<TkxCustomGridCellViewInfo*>{Info()->Footer(), Info()->FilterBar()})
     EXPECT_LE(part->Bounds.Bottom, site.Top) << part->ClassName();
   // The click target agrees with the drawing.
   EXPECT_EQ(Info()->GetHitTest(TPoint(site.Left + 3, site.Top + 3))->HitTestCode(), 104);

@@ -47,12 +47,6 @@ int TkxCustomGridTableViewInfo::GetNavigatorOffset() {
   return GridView()->GetOptionsView()->NavigatorOffset();
 }
 
-void TkxCustomGridTableViewInfo::GetNavigatorSiteBounds(TRect& R) {
-  TRect client = GetClientBounds();
-  int width = GetNavigatorOffset() + NavigatorSize.X;
-  R = TRect(client.Left, client.Bottom, client.Left + width, client.Bottom + NavigatorSize.Y);
-}
-
 TClass TkxCustomGridTableViewInfo::GetNavigatorSiteViewInfoClass() {
   return &TkxNavigatorSiteViewInfo::StaticClass();
 }
@@ -127,7 +121,7 @@ TkxCustomGridHitTest* TkxCustomGridTableViewInfo::GetHitTest(const TPoint& P) {
   GetRecordsAreaBounds(area);
   if (recordsViewInfo_ && area.Contains(P))
     if (TkxCustomGridHitTest* test = recordsViewInfo_->GetHitTest(P)) return test;
-  if (navigatorSiteViewInfo_ && navigatorSiteViewInfo_->GetVisible())
+  if (ShowsNavigatorSite())
     if (TkxCustomGridHitTest* test = navigatorSiteViewInfo_->GetHitTest(P)) return test;
   return TkxCustomGridViewInfo::GetHitTest(P);
 }
@@ -681,9 +675,7 @@ bool TkxGridTableDataCellViewInfo::IsEditingCell() { return GetFocused() && item
 // ---------------------------------------------------------------------------
 // Navigator site
 
-int TkxNavigatorSiteViewInfo::CalculateWidth() {
-  return viewInfo_->GetNavigatorOffset() + viewInfo_->NavigatorSize.X;
-}
+int TkxNavigatorSiteViewInfo::CalculateWidth() { return viewInfo_->GetNavigatorSiteWidth(); }
 
 TClass TkxNavigatorSiteViewInfo::GetHitTestClass() {
   return &TkxGridNavigatorHitTest::StaticClass();
@@ -772,7 +764,14 @@ void TkxCustomGridTablePainter::DrawNavigator() {
   TkxCustomGridTableViewInfo* vi = TableViewInfo();
   TkxNavigatorSiteViewInfo* site = vi ? vi->NavigatorSiteViewInfo() : nullptr;
   if (!site || !site->GetVisible()) return;
-  if (TkxNavigatorViewInfo* navigator = vi->GetNavigatorViewInfo()) navigator->PaintNavigator();
+  if (TkxNavigatorViewInfo* navigator = vi->GetNavigatorViewInfo()) {
+    navigator->PaintNavigator();
+    TRect R;
+    vi->GetNavigatorRectInSite(R);
+    GetCanvas()->ExcludeClipRect(R);
+  }
+  // The rest of the site, the gap before the scroll bar, in the site's colour.
+  site->Paint(GetCanvas());
 }
 
 void TkxCustomGridTablePainter::DrawRecords() {

@@ -91,6 +91,8 @@ class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo, public IkxNavig
   void AfterCalculating() override;
   void Calculate() override;
   TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  // With the navigator shown the bar starts where its site ends.
+  void AdjustHScrollBarBounds(TRect& ABounds) override;
 
   TkxCustomGridTableView* GridView() const {
     return static_cast<TkxCustomGridTableView*>(TkxCustomGridViewInfo::GridView());
@@ -116,6 +118,9 @@ class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo, public IkxNavig
   TkxNavigatorViewInfo* GetNavigatorViewInfo() const;
   // The navigator's size for the scroll bar row, its site placed after it.
   void CalculateNavigator();
+  bool ShowsNavigatorSite() const;
+  // NavigatorOffset and the navigator's width.
+  int GetNavigatorSiteWidth();
 
   // IkxNavigatorOwner: the navigator shows the view's button set in the
   // navigator site, on the site's canvas.

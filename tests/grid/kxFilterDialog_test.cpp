@@ -47,9 +47,7 @@ std::string Seen(TCustomForm* AForm) {
   return "other";
 }
 
-// Held back: run from its build folder on a freshly started Wine server the
-// program crashes inside this test (a call into freed memory), not yet traced.
-TEST_F(FilterDialogTest, DISABLED_TheFilterDecidesWhichDialogOpensAndWhatItShows) {
+TEST_F(FilterDialogTest, TheFilterDecidesWhichDialogOpensAndWhatItShows) {
   struct Case {
     const char* name;
     std::function<void(FilterDialogTest*)> make;

@@ -464,6 +464,51 @@ TEST_F(GridTablePaintersTest, IndicatorItemsTakeTheirStyleColourAndCustomDrawing
 }
 
 // ---------------------------------------------------------------------------
+// Navigator
+
+// The navigator takes the left end of the horizontal scroll bar's row: the
+// bar is shortened by its site, and the footer and the filter bar above it
+// stay uncovered. The gap between the buttons and the bar is painted in the
+// site's colour.
+TEST_F(GridTablePaintersTest, NavigatorSitsInTheScrollBarRowLeftOfTheBar) {
+  Fill(40, 4);
+  TkxGridTableOptionsView* options = view->GetOptionsView();
+  options->SetFooter(true);
+  options->SetIndicator(true);
+  options->SetNavigator(true);
+  TkxDataFilterCriteria* filter = view->DataController()->Filter();
+  view->GetColumn(0)->DataBinding()->AddFilterItem(filter->Root(), foNotEqual, AnsiString("g0"),
+                                                   "g0", false);
+  filter->SetActive(true);
+  Show();
+  TkxControlScrollBar* bar = Site()->HScrollBar();
+  ASSERT_TRUE(Site()->IsHScrollBarVisible());
+  ASSERT_TRUE(Info()->FilterBar()->GetVisible());
+  ASSERT_TRUE(Info()->Footer()->GetVisible());
+  const TRect site = Info()->NavigatorSiteViewInfo()->Bounds;
+  const TRect content = Info()->Bounds;
+  const TRect barBounds = bar->BoundsRect();
+  EXPECT_EQ(site, TRect(content.Left, content.Bottom, barBounds.Left,
+                        content.Bottom + GetSystemScrollBarSize().cy));
+  EXPECT_EQ(site.Width(), options->NavigatorOffset() + Info()->NavigatorSize.X);
+  EXPECT_EQ(barBounds.Top, site.Top);
+  EXPECT_EQ(barBounds.Right, content.Right);
+  for (TkxCustomGridCellViewInfo* part :
+       std::initializer_list<TkxCustomGridCellViewInfo*>{Info()->Footer(), Info()->FilterBar()})
+    EXPECT_LE(part->Bounds.Bottom, site.Top) << part->ClassName();
+  // The click target agrees with the drawing.
+  EXPECT_EQ(Info()->GetHitTest(TPoint(site.Left + 3, site.Top + 3))->HitTestCode(), 104);
+  EXPECT_NE(Info()->GetHitTest(TPoint(site.Left + 3, site.Top - 3))->HitTestCode(), 104);
+
+  auto surface = Paint();
+  TRect buttons;
+  Info()->GetNavigatorRectInSite(buttons);
+  ASSERT_EQ(buttons.Right, site.Right - options->NavigatorOffset());
+  for (int x = buttons.Right; x < site.Right; ++x)
+    EXPECT_EQ(surface->At(x, (site.Top + site.Bottom) / 2), Rgb(clBtnFace)) << x;
+}
+
+// ---------------------------------------------------------------------------
 // Rows
 
 // The rows' own backgrounds and borders once covered what their cells and

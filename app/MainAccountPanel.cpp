@@ -232,7 +232,7 @@ void TfrmMain::PUNotesPopup(TObject*) {
   if (!usable) return;
   const TDataSetState state = DM->qryPasswords->State();
   if (state != dsEdit && state != dsInsert) return;
-  const bool selected = MemoNotesTab->SelLength() > 0;
+  const bool selected = MemoNotesTab->SelLength() != 0;
   mnuPUNotesItem(kNotesCut)->SetEnabled(selected);
   mnuPUNotesItem(kNotesCopy)->SetEnabled(selected);
   mnuPUNotesItem(kNotesPaste)->SetEnabled(Clipboard()->HasFormat(CF_TEXT));

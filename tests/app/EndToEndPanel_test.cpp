@@ -22,9 +22,7 @@ void RememberPassword(const std::string& File, const char* Password);
 void NameTheDatabase(const std::string& Path);
 }  // namespace startup_e2e
 
-namespace {
-
-using namespace startup_e2e;
+namespace panel_e2e {
 
 bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000) {
   DWORD start = GetTickCount();
@@ -62,11 +60,11 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
   ScratchFolder other;
   const std::string second = other / "Second.qxdb";
   MakeFixtureDatabase(second);
-  RememberPassword(app / "clborr.dll", kFixturePassword);
+  startup_e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
   app.PutSettings(
       "[Options]\r\nautostart=1\r\nzoom=1\r\nexpirewindow=1\r\nLockEditing=0\r\n"
       "[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
-  NameTheDatabase(first);
+  startup_e2e::NameTheDatabase(first);
   app.Start();
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open by itself";
@@ -104,18 +102,18 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
   EXPECT_EQ(app.WaitForExit(), 0);
 
   const std::string ini = app / "qx.ini";
-  EXPECT_EQ(IniValue(ini, "Options", "zoom"), "1");
-  EXPECT_EQ(IniValue(ini, "Options", "expirewindow"), "0");
-  EXPECT_EQ(IniValue(ini, "Options", "LockEditing"), "0");
-  EXPECT_EQ(IniValue(ini, "SearchDir", "dir"), other.Path());
-  EXPECT_EQ(IniValue(ini, "Recent", "1"), second);
-  EXPECT_EQ(IniValue(ini, "Recent", "2"), first);
+  EXPECT_EQ(startup_e2e::IniValue(ini, "Options", "zoom"), "1");
+  EXPECT_EQ(startup_e2e::IniValue(ini, "Options", "expirewindow"), "0");
+  EXPECT_EQ(startup_e2e::IniValue(ini, "Options", "LockEditing"), "0");
+  EXPECT_EQ(startup_e2e::IniValue(ini, "SearchDir", "dir"), other.Path());
+  EXPECT_EQ(startup_e2e::IniValue(ini, "Recent", "1"), second);
+  EXPECT_EQ(startup_e2e::IniValue(ini, "Recent", "2"), first);
   for (const std::string& path : {first, second}) {
     EXPECT_FALSE(IsPlainDatabaseFile(path.c_str())) << path;
     EXPECT_TRUE(OpensWith(path, kFixturePassword)) << path;
   }
-  const std::string log = FileText(app / "log.txt");
-  EXPECT_EQ(Count(log, "success"), 2) << log;
+  const std::string log = startup_e2e::FileText(app / "log.txt");
+  EXPECT_EQ(startup_e2e::Count(log, "success"), 2) << log;
 }
 
 // Keeps the program with its account panel shown and the password covered
@@ -124,16 +122,16 @@ TEST(EndToEndPanel, DISABLED_PictureOfTheAccountPanel) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
   MakeFixtureDatabase(path);
-  RememberPassword(app / "clborr.dll", kFixturePassword);
+  startup_e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
   app.PutSettings(
       "[Options]\r\nautostart=1\r\nzoom=1\r\nzoomid=1\r\nzoomid2=1\r\nzoompassword=1\r\n"
       "zoomemail=1\r\nzoomurl=1\r\nzoomurl2=1\r\nzoomdateassign=1\r\nzoomdateexpire=1\r\n"
       "zoomnotes=1\r\nScreenPos=1\r\nScreenLeft=0\r\nScreenTop=0\r\nScreenWidth=900\r\n"
       "ScreenHeight=600\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
-  NameTheDatabase(path);
+  startup_e2e::NameTheDatabase(path);
   app.Start();
   ASSERT_NE(app.WaitForForm("TfrmMain", " Keyloom - Fixture"), nullptr);
   for (int i = 0; i < 600 && app.Running(); ++i) TAppDriver::Settle(100);
 }
 
-}  // namespace
+}  // namespace panel_e2e

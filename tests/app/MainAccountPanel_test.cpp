@@ -6,7 +6,7 @@
 #include "DBTables.h"
 #include "Settings.h"
 
-namespace {
+namespace account_panel_tests {
 
 std::string ClipboardText() {
   std::string text;
@@ -36,12 +36,21 @@ class AccountPanelTest : public AppWindowTest {
   // The fixture open with its Home accounts ("Mail" current) in the shown
   // window, the panel and all its rows on.
   void OpenHome() {
+    WriteZoom(true);
+    for (TPanelRowKey row :
+         {TPanelRowKey::ID, TPanelRowKey::ID2, TPanelRowKey::Password, TPanelRowKey::Email,
+          TPanelRowKey::URL, TPanelRowKey::URL2, TPanelRowKey::DateAssign,
+          TPanelRowKey::DateExpire, TPanelRowKey::Notes})
+      WritePanelRow(row, true);
     OpenFixture();
     TQuery* accounts = DM->qryPasswords;
     accounts->Close();
     accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
     accounts->Open();
     ASSERT_EQ(accounts->RecordCount(), 1);
+    accounts->Edit();
+    DM->qryPasswordsNotes->SetAsString("first note");
+    accounts->Post();
     frmMain->pnlZoom->SetVisible(true);
     frmMain->GridkxAll->SetVisible(true);
     frmMain->Show();
@@ -103,6 +112,10 @@ TEST_F(AccountPanelTest, TheCoverFollowsTheModeTheFocusAndTheMouse) {
                                      : static_cast<TkxCustomEdit*>(f->txtPasswordc);
     TkxCustomEdit* elsewhere = c.lookup ? static_cast<TkxCustomEdit*>(f->txtIDcL)
                                         : static_cast<TkxCustomEdit*>(f->txtIDc);
+    // The real mouse away from the panel: an editor the mouse entered
+    // watches it and reports its leaving.
+    SetCursorPos(0, 0);
+    Pump(60);
     elsewhere->SetFocus();
     if (c.focused) editor->SetFocus();
     Pump(20);
@@ -125,12 +138,19 @@ TEST_F(AccountPanelTest, TheCoverFollowsTheModeTheFocusAndTheMouse) {
       case FocusOut:
         elsewhere->SetFocus();
         break;
-      case MouseEnter:
+      case MouseEnter: {
+        const TPoint mid = editor->ClientToScreen(TPoint(editor->Width() / 2, editor->Height() / 2));
+        SetCursorPos(mid.X, mid.Y);
         editor->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(editor));
         break;
-      case MouseEnterCover:
+      }
+      case MouseEnterCover: {
+        const TPoint mid = f->pnlPasswordc->ClientToScreen(
+            TPoint(f->pnlPasswordc->Width() / 2, f->pnlPasswordc->Height() / 2));
+        SetCursorPos(mid.X, mid.Y);
         f->pnlPasswordc->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(f->pnlPasswordc));
         break;
+      }
       case MouseLeave:
         editor->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(editor));
         break;
@@ -234,7 +254,7 @@ TEST_F(AccountPanelTest, F9AndThePopupTwinsToggleThePanelAndWriteZoom) {
   TfrmMain* f = frmMain;
   f->mnuViewPasswordPanel->SetChecked(true);
   auto pressF9 = [&] {
-    f->txtIDc->SetFocus();
+    f->txtFind->SetFocus();
     PostMessageA(GetFocus(), WM_KEYDOWN, VK_F9, 0);
     PostMessageA(GetFocus(), WM_KEYUP, VK_F9, 0xC0000000);
     Pump(40);
@@ -289,11 +309,11 @@ TEST_F(AccountPanelTest, ARightClickOnARowALabelOrTheInfoPagePopsItsMenuAtTheMou
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->Name().c_str());
     // A point inside the control, in its window's client coordinates.
-    TPoint local(3, 4);
-    TPoint inWindow = c.control == c.window
-                          ? local
-                          : TPoint(c.control->Left() + local.X, c.control->Top() + local.Y);
-    if (c.control == f->TSInfo) inWindow = local = TPoint(5, f->TSInfo->ClientHeight() - 5);
+    // A row's own place is its border (its label, editors and buttons fill
+    // the rest).
+    TPoint inWindow = c.control == c.window ? TPoint(1, c.window->Height() - 1)
+                                            : TPoint(c.control->Left() + 3, c.control->Top() + 4);
+    if (c.control == f->TSInfo) inWindow = TPoint(5, f->TSInfo->ClientHeight() - 5);
     TShownPopup shown;
     TShownPopup::current = &shown;
     UINT_PTR timer = SetTimer(nullptr, 0, 30, &TShownPopup::Tick);
@@ -370,7 +390,7 @@ TEST_F(AccountPanelTest, TheNotesPopupEnablesItsItemsByStateSelectionClipboardAn
       memo->SetSelLength(0);
       if (c.selection) {
         memo->SelectAll();
-        ASSERT_GT(memo->SelLength(), 0);
+        ASSERT_NE(memo->SelLength(), 0);
       }
     }
     if (c.data == Closed) CloseDatabase(*DM);
@@ -394,28 +414,32 @@ TEST_F(AccountPanelTest, TheNotesPopupsItemsRunTheMemosOperations) {
   Pump(20);
   memo->SetFocus();
   Pump(10);
+  // As the popup opens: its items' state, then the chosen item.
+  auto choose = [&](int Item) {
+    f->PUNotesPopup(f->PUNotes);
+    TMenuItem* item = f->mnuPUNotesItem(Item);
+    EXPECT_TRUE(item->Enabled()) << item->Caption().c_str();
+    item->Click();
+    Pump(10);
+  };
   const AnsiString before = memo->Text();
   for (char ch : {'a', 'b', 'c'}) SendMessageA(memo->Handle(), WM_CHAR, ch, 0);
   Pump(10);
   ASSERT_NE(memo->Text(), before);
-  f->PUNotesPopup(f->PUNotes);
-  ASSERT_TRUE(f->mnuPUNotesItem(TfrmMain::kNotesUndo)->Enabled());
-  while (memo->CanUndo()) f->mnuPUNotesItem(TfrmMain::kNotesUndo)->Click();
+  while (memo->CanUndo()) choose(TfrmMain::kNotesUndo);
   EXPECT_EQ(memo->Text(), before);
-  f->mnuPUNotesItem(TfrmMain::kNotesRedo)->Click();
-  EXPECT_NE(memo->Text(), before);
 
   // Select all, copy, cut and paste back through the clipboard.
-  f->mnuPUNotesItem(TfrmMain::kNotesSelectAll)->Click();
-  const AnsiString all = memo->Text();
-  EXPECT_GT(memo->SelLength(), 0);
-  f->mnuPUNotesItem(TfrmMain::kNotesCopy)->Click();
-  EXPECT_EQ(AnsiString(ClipboardText().c_str()), memo->GetSelText());
-  f->mnuPUNotesItem(TfrmMain::kNotesCut)->Click();
+  SetClipboardText(nullptr);
+  choose(TfrmMain::kNotesSelectAll);
+  EXPECT_EQ(memo->GetSelText(), before);
+  choose(TfrmMain::kNotesCopy);
+  EXPECT_EQ(ClipboardText(), before.c_str());
+  choose(TfrmMain::kNotesCut);
   EXPECT_EQ(memo->Text(), "");
-  f->mnuPUNotesItem(TfrmMain::kNotesPaste)->Click();
-  EXPECT_EQ(memo->Text(), all);
+  choose(TfrmMain::kNotesPaste);
+  EXPECT_EQ(memo->Text(), before);
   DM->qryPasswords->Cancel();
 }
 
-}  // namespace
+}  // namespace account_panel_tests

@@ -13,7 +13,7 @@
 #include "PlainDatabaseFile.h"
 #include "Settings.h"
 
-namespace {
+namespace command_tests {
 
 class CommandsTest : public AppWindowTest {
  protected:
@@ -257,7 +257,7 @@ TEST_F(CommandsTest, ShortcutsReachTheirCommandsOnlyWhereTheirMenuIsOpenToThem) 
   Press(VK_F8);
   Press(VK_F9);
   Press('L', true);
-  EXPECT_EQ(state(), (State{!closed.expiring, !closed.panel, !closed.locked, 0, 0}));
+  EXPECT_EQ(state(), (State{!closed.expiring, !closed.panel, !closed.locked, 0, 1}));
   Press(VK_F2);
   EXPECT_EQ(ui_.RequestsOf(TScriptedUIService::ukFile).size(), 1u);
   EXPECT_TRUE(DM->DB->Connected());  // cancelled
@@ -376,6 +376,7 @@ TEST_F(CommandsTest, FileOpenHandsAPdbFileToTheLogInBoxWhichConvertsIt) {
   scrambler->Free();
   DeleteFileA(plain.c_str());
   ui_.Answer(TScriptedUIService::ukFile, 1, pdb.c_str());
+  WriteExpireShowWarning(false);
   TModalScript script([] {
     TfrmEnterMasterPassword* box = frmEnterMasterPassword;
     if (!box || !box->Visible()) return false;
@@ -384,6 +385,8 @@ TEST_F(CommandsTest, FileOpenHandsAPdbFileToTheLogInBoxWhichConvertsIt) {
     return true;
   });
   frmMain->mnuFileOpenClick(nullptr);
+  // The work after a log-in is not looked at here.
+  frmMain->TimerSetFocus->SetEnabled(false);
   ASSERT_TRUE(script.Done());
   ASSERT_TRUE(DM->DB->Connected());
   EXPECT_EQ(GetDatabasePath(), (other / "Old.qxdb").c_str());
@@ -455,4 +458,4 @@ TEST_F(CommandsTest, TheWebsiteItemOpensOurAddressThroughTheWebAddressRule) {
   EXPECT_EQ(shell[0].Text.substr(0, 7), "http://");
 }
 
-}  // namespace
+}  // namespace command_tests

@@ -441,9 +441,9 @@ class TfrmMain : public TForm {
   void mnuHelpWebsiteClick(TObject* Sender);
   // Opened by Help, Keyloom Website.
   static constexpr const char* WebsiteAddress = "http://www.keyloom.example.com/";
-  // The menu-bar items whose dialogs come with their own windows; each shows
-  // disabled until its command is wired to it.
-  std::vector<TBarItem*> ItemsOpeningLaterDialogs() const;
+  // The menu-bar items that open a dialog of another unit; each is enabled
+  // exactly when that unit has wired its command to it.
+  std::vector<TBarItem*> DialogOpeningItems() const;
   void MenuBarPopup(TBarCustomItem* Sender, bool FromLink);
 
  protected:

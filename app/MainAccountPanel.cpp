@@ -21,9 +21,7 @@ int ShowPasswordMode() {
 }
 
 // The account query is open and holds at least one account.
-bool HasAccounts() {
-  return DM && DM->qryPasswords->Active() && !DM->qryPasswords->IsEmpty();
-}
+bool HasAccounts() { return DM && DM->qryPasswords->Active() && !DM->qryPasswords->IsEmpty(); }
 
 // The visible editor of a text/lookup pair selects its whole text and copies
 // it; nothing when neither shows.
@@ -43,9 +41,8 @@ void TfrmMain::InitAccountPanel() {
   mnuViewPasswordPanel->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
   mnuPUGridPasswordPanel()->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
   mnuPUPanelHide()->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
-  // The panel-field dialog wires these two when it comes.
-  mnuPUPanelFields()->SetEnabled(false);
-  mnuViewPasswordFields->SetEnabled(false);
+  // Off while the panel-field dialog's unit has not wired it.
+  mnuPUPanelFields()->SetEnabled(bool(mnuPUPanelFields()->OnClick));
   // The rows pop their menu up from the mouse-up handlers below; a second
   // popup from the context-menu message would follow the first.
   PUPasswordPanel->SetAutoPopup(false);
@@ -60,9 +57,9 @@ void TfrmMain::InitAccountPanel() {
 
   const TMouseEvent rowUp(this, &TfrmMain::pnlZoomPasswordcMouseUp);
   const TMouseEvent labelUp(this, &TfrmMain::lblIDcMouseUp);
-  for (TPanel* row : {pnlZoomIDc, pnlZoomDatec, pnlZoomDateExpirec, pnlZoomDateAssignc,
-                      pnlZoomEmailc, pnlZoomURLc, pnlZoomURL2c, pnlZoomID2c, pnlZoomNotesc,
-                      pnlZoomPasswordc})
+  for (TPanel* row :
+       {pnlZoomIDc, pnlZoomDatec, pnlZoomDateExpirec, pnlZoomDateAssignc, pnlZoomEmailc,
+        pnlZoomURLc, pnlZoomURL2c, pnlZoomID2c, pnlZoomNotesc, pnlZoomPasswordc})
     row->OnMouseUp = rowUp;
   for (TLabel* label : {lblIDc, lblDateExpirec, lblDateAssignc, lblEmailc, lblURLc, lblURL2c,
                         lblID2c, lblNotesc, lblPasswordc})
@@ -90,8 +87,8 @@ void TfrmMain::InitAccountPanel() {
   mnuPUNotesItem(kNotesPaste)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesPasteClick);
   mnuPUNotesItem(kNotesSelectAll)->OnClick =
       TNotifyEvent(this, &TfrmMain::mnuPUNotesSelectAllClick);
-  // The notes editor wires the zoom item when it comes.
-  mnuPUNotesItem(kNotesZoom)->SetEnabled(false);
+  // Off while the notes editor's unit has not wired it (the popup keeps it so).
+  mnuPUNotesItem(kNotesZoom)->SetEnabled(bool(mnuPUNotesItem(kNotesZoom)->OnClick));
 }
 
 TMenuItem* TfrmMain::mnuPUGridPasswordPanel() const { return PopupMenuGrid->Items()->Items(2); }
@@ -132,7 +129,8 @@ void TfrmMain::pnlZoomNotescResize(TObject*) {
   // Under the label, left of the edit button, down to the row's margin.
   const int left = lblNotesc->Left();
   const int top = lblNotesc->Top() + lblNotesc->Height();
-  const int right = cmdNotesEdit->Visible() ? cmdNotesEdit->Left() : lblNotesc->Left() + lblNotesc->Width();
+  const int right =
+      cmdNotesEdit->Visible() ? cmdNotesEdit->Left() : lblNotesc->Left() + lblNotesc->Width();
   MemoNotes->SetBounds(left, top, std::max(0, right - left),
                        std::max(0, pnlZoomNotesc->Height() - kNotesRowMargin));
 }

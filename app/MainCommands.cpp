@@ -13,8 +13,7 @@
 void TfrmMain::InitCommands() {
   mnuFileOpen->OnClick = TNotifyEvent(this, &TfrmMain::mnuFileOpenClick);
   TbFileOpen->OnClick = TNotifyEvent(this, &TfrmMain::TbFileOpenClick);
-  mnuViewExpiringPasswords->OnClick =
-      TNotifyEvent(this, &TfrmMain::mnuViewExpiringPasswordsClick);
+  mnuViewExpiringPasswords->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewExpiringPasswordsClick);
   SplitterExpired->OnMoved = TNotifyEvent(this, &TfrmMain::SplitterExpiredMoved);
   Splitter->OnMoved = TNotifyEvent(this, &TfrmMain::SplitterMoved);
   mnuHelpContents->OnClick = TNotifyEvent(this, &TfrmMain::mnuHelpContentsClick);
@@ -23,22 +22,30 @@ void TfrmMain::InitCommands() {
        {mnuFile, mnuFileImport, mnuEdit, mnuView, mnuGroups, mnuPasswords, mnuHelp})
     menu->OnPopup = TBarPopupEvent(this, &TfrmMain::MenuBarPopup);
   MenuBarPopup(nullptr, false);
-  // The grid popup's column dialog comes with its own window.
+  // Off while the column dialog's unit has not wired it.
   PopupMenuGrid->Items()->Items(1)->SetEnabled(bool(PopupMenuGrid->Items()->Items(1)->OnClick));
 }
 
-std::vector<TBarItem*> TfrmMain::ItemsOpeningLaterDialogs() const {
+std::vector<TBarItem*> TfrmMain::DialogOpeningItems() const {
   // Export keeps the database state's Enabled: without its wizard it does nothing.
-  return {mnuFileImportPasswords, mnuFileImportPasswordDatabase, mnuFileBackup,
-          mnuEditLog,             mnuEditOptions,                mnuViewColumns,
-          mnuViewPasswordFields,  mnuViewHistory,                mnuGroupsReports,
-          mnuPasswordGenerate,    mnuPasswordsCreateMultiple,    mnuHelpCheckVersion};
+  return {mnuFileImportPasswords,
+          mnuFileImportPasswordDatabase,
+          mnuFileBackup,
+          mnuEditLog,
+          mnuEditOptions,
+          mnuViewColumns,
+          mnuViewPasswordFields,
+          mnuViewHistory,
+          mnuGroupsReports,
+          mnuPasswordGenerate,
+          mnuPasswordsCreateMultiple,
+          mnuHelpCheckVersion};
 }
 
 void TfrmMain::MenuBarPopup(TBarCustomItem*, bool) {
   // Each time a menu opens (also on the way of a shortcut): an item whose
   // dialog is not wired to it yet is shown disabled.
-  for (TBarItem* item : ItemsOpeningLaterDialogs()) item->SetEnabled(bool(item->OnClick));
+  for (TBarItem* item : DialogOpeningItems()) item->SetEnabled(bool(item->OnClick));
 }
 
 // ---------------------------------------------------------------------------

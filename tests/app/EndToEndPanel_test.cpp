@@ -53,19 +53,26 @@ bool OpensWith(const std::string& Path, const char* Password) {
   return connected;
 }
 
+// The fixture in the driver's folder, opened by the program itself with the
+// remembered password; Options are the [Options] lines besides autostart (no
+// expiry warning, no update check).
+void StartLoggedIn(TAppDriver& App, const std::string& Options) {
+  const std::string path = App / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  startup_e2e::RememberPassword(App / "clborr.dll", kFixturePassword);
+  App.PutSettings("[Options]\r\nautostart=1\r\n" + Options +
+                  "[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
+  startup_e2e::NameTheDatabase(path);
+  App.Start();
+}
+
 TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabase) {
   TAppDriver app;
   const std::string first = app / "Fixture.qxdb";
-  MakeFixtureDatabase(first);
   ScratchFolder other;
   const std::string second = other / "Second.qxdb";
   MakeFixtureDatabase(second);
-  startup_e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
-  app.PutSettings(
-      "[Options]\r\nautostart=1\r\nzoom=1\r\nexpirewindow=1\r\nLockEditing=0\r\n"
-      "[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
-  startup_e2e::NameTheDatabase(first);
-  app.Start();
+  StartLoggedIn(app, "zoom=1\r\nexpirewindow=1\r\nLockEditing=0\r\n");
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open by itself";
   TAppDriver::Settle(500);
@@ -120,16 +127,11 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
 // for a picture taken from outside.
 TEST(EndToEndPanel, DISABLED_PictureOfTheAccountPanel) {
   TAppDriver app;
-  const std::string path = app / "Fixture.qxdb";
-  MakeFixtureDatabase(path);
-  startup_e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
-  app.PutSettings(
-      "[Options]\r\nautostart=1\r\nzoom=1\r\nzoomid=1\r\nzoomid2=1\r\nzoompassword=1\r\n"
-      "zoomemail=1\r\nzoomurl=1\r\nzoomurl2=1\r\nzoomdateassign=1\r\nzoomdateexpire=1\r\n"
-      "zoomnotes=1\r\nScreenPos=1\r\nScreenLeft=0\r\nScreenTop=0\r\nScreenWidth=900\r\n"
-      "ScreenHeight=600\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
-  startup_e2e::NameTheDatabase(path);
-  app.Start();
+  StartLoggedIn(
+      app,
+      "zoom=1\r\nzoomid=1\r\nzoomid2=1\r\nzoompassword=1\r\nzoomemail=1\r\nzoomurl=1\r\n"
+      "zoomurl2=1\r\nzoomdateassign=1\r\nzoomdateexpire=1\r\nzoomnotes=1\r\nScreenPos=1\r\n"
+      "ScreenLeft=0\r\nScreenTop=0\r\nScreenWidth=900\r\nScreenHeight=600\r\n");
   ASSERT_NE(app.WaitForForm("TfrmMain", " Keyloom - Fixture"), nullptr);
   for (int i = 0; i < 600 && app.Running(); ++i) TAppDriver::Settle(100);
 }

@@ -39,8 +39,8 @@ class AccountPanelTest : public AppWindowTest {
     WriteZoom(true);
     for (TPanelRowKey row :
          {TPanelRowKey::ID, TPanelRowKey::ID2, TPanelRowKey::Password, TPanelRowKey::Email,
-          TPanelRowKey::URL, TPanelRowKey::URL2, TPanelRowKey::DateAssign,
-          TPanelRowKey::DateExpire, TPanelRowKey::Notes})
+          TPanelRowKey::URL, TPanelRowKey::URL2, TPanelRowKey::DateAssign, TPanelRowKey::DateExpire,
+          TPanelRowKey::Notes})
       WritePanelRow(row, true);
     OpenFixture();
     TQuery* accounts = DM->qryPasswords;
@@ -84,23 +84,35 @@ TEST_F(AccountPanelTest, TheCoverFollowsTheModeTheFocusAndTheMouse) {
   struct Case {
     int mode;
     Event event;
-    bool lookup;        // the lookup editors show
-    bool focused;       // the password editor has the focus before
+    bool lookup;   // the lookup editors show
+    bool focused;  // the password editor has the focus before
     bool coverBefore;
     bool coverAfter;
   } cases[] = {
-      {0, Click, false, false, true, false},       {1, Click, false, false, true, false},
-      {2, Click, true, false, true, false},        {0, FocusIn, false, false, true, false},
-      {1, FocusIn, true, false, true, false},      {2, FocusIn, false, false, true, false},
-      {0, FocusOut, false, true, true, false},     {1, FocusOut, false, true, false, true},
-      {2, FocusOut, true, true, false, true},      {0, MouseEnter, false, false, true, true},
-      {1, MouseEnter, false, false, true, false},  {1, MouseEnter, true, false, true, false},
-      {2, MouseEnter, false, false, true, true},   {1, MouseEnterCover, false, false, true, false},
-      {2, MouseEnterCover, false, false, true, true}, {0, MouseLeave, false, false, false, false},
-      {1, MouseLeave, false, false, false, true},  {1, MouseLeave, true, false, false, true},
-      {1, MouseLeave, false, true, false, false},  {2, MouseLeave, false, false, false, false},
-      {0, PageMove, true, false, false, false},    {1, PageMove, true, false, false, true},
-      {1, PageMove, true, true, false, false},     {1, PageMove, false, false, false, false},
+      {0, Click, false, false, true, false},
+      {1, Click, false, false, true, false},
+      {2, Click, true, false, true, false},
+      {0, FocusIn, false, false, true, false},
+      {1, FocusIn, true, false, true, false},
+      {2, FocusIn, false, false, true, false},
+      {0, FocusOut, false, true, true, false},
+      {1, FocusOut, false, true, false, true},
+      {2, FocusOut, true, true, false, true},
+      {0, MouseEnter, false, false, true, true},
+      {1, MouseEnter, false, false, true, false},
+      {1, MouseEnter, true, false, true, false},
+      {2, MouseEnter, false, false, true, true},
+      {1, MouseEnterCover, false, false, true, false},
+      {2, MouseEnterCover, false, false, true, true},
+      {0, MouseLeave, false, false, false, false},
+      {1, MouseLeave, false, false, false, true},
+      {1, MouseLeave, true, false, false, true},
+      {1, MouseLeave, false, true, false, false},
+      {2, MouseLeave, false, false, false, false},
+      {0, PageMove, true, false, false, false},
+      {1, PageMove, true, false, false, true},
+      {1, PageMove, true, true, false, false},
+      {1, PageMove, false, false, false, false},
       {2, PageMove, true, false, false, false},
   };
   for (const Case& c : cases) {
@@ -110,8 +122,8 @@ TEST_F(AccountPanelTest, TheCoverFollowsTheModeTheFocusAndTheMouse) {
     SetShowPassword(c.mode);
     TkxCustomEdit* editor = c.lookup ? static_cast<TkxCustomEdit*>(f->txtPasswordCL)
                                      : static_cast<TkxCustomEdit*>(f->txtPasswordc);
-    TkxCustomEdit* elsewhere = c.lookup ? static_cast<TkxCustomEdit*>(f->txtIDcL)
-                                        : static_cast<TkxCustomEdit*>(f->txtIDc);
+    TkxCustomEdit* elsewhere =
+        c.lookup ? static_cast<TkxCustomEdit*>(f->txtIDcL) : static_cast<TkxCustomEdit*>(f->txtIDc);
     // The real mouse away from the panel: an editor the mouse entered
     // watches it and reports its leaving.
     SetCursorPos(0, 0);
@@ -139,7 +151,8 @@ TEST_F(AccountPanelTest, TheCoverFollowsTheModeTheFocusAndTheMouse) {
         elsewhere->SetFocus();
         break;
       case MouseEnter: {
-        const TPoint mid = editor->ClientToScreen(TPoint(editor->Width() / 2, editor->Height() / 2));
+        const TPoint mid =
+            editor->ClientToScreen(TPoint(editor->Width() / 2, editor->Height() / 2));
         SetCursorPos(mid.X, mid.Y);
         editor->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(editor));
         break;
@@ -300,10 +313,8 @@ TEST_F(AccountPanelTest, ARightClickOnARowALabelOrTheInfoPagePopsItsMenuAtTheMou
     TControl* control;
     TWinControl* window;  // where the mouse message goes
   } cases[] = {
-      {f->pnlZoomURLc, f->pnlZoomURLc},
-      {f->pnlZoomPasswordc, f->pnlZoomPasswordc},
-      {f->lblIDc, f->pnlZoomIDc},
-      {f->lblNotesc, f->pnlZoomNotesc},
+      {f->pnlZoomURLc, f->pnlZoomURLc}, {f->pnlZoomPasswordc, f->pnlZoomPasswordc},
+      {f->lblIDc, f->pnlZoomIDc},       {f->lblNotesc, f->pnlZoomNotesc},
       {f->TSInfo, f->TSInfo},
   };
   for (const Case& c : cases) {
@@ -367,8 +378,8 @@ TEST_F(AccountPanelTest, TheNotesPopupEnablesItsItemsByStateSelectionClipboardAn
   };
   TQuery* accounts = DM->qryPasswords;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "data " << int(c.data) << " sel " << c.selection
-                                    << " clip " << c.clipboardText << " typed " << c.typed);
+    SCOPED_TRACE(testing::Message() << "data " << int(c.data) << " sel " << c.selection << " clip "
+                                    << c.clipboardText << " typed " << c.typed);
     if (accounts->State() != dsBrowse && accounts->Active()) accounts->Cancel();
     if (!DM->DB->Connected()) OpenFixture();
     accounts->Close();
@@ -395,8 +406,8 @@ TEST_F(AccountPanelTest, TheNotesPopupEnablesItsItemsByStateSelectionClipboardAn
     }
     if (c.data == Closed) CloseDatabase(*DM);
     f->PUNotesPopup(f->PUNotes);
-    const int items[] = {TfrmMain::kNotesUndo,  TfrmMain::kNotesRedo,  TfrmMain::kNotesCut,
-                         TfrmMain::kNotesCopy,  TfrmMain::kNotesPaste, TfrmMain::kNotesSelectAll};
+    const int items[] = {TfrmMain::kNotesUndo, TfrmMain::kNotesRedo,  TfrmMain::kNotesCut,
+                         TfrmMain::kNotesCopy, TfrmMain::kNotesPaste, TfrmMain::kNotesSelectAll};
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(f->mnuPUNotesItem(items[i])->Enabled(), c.enabled[i])
           << f->mnuPUNotesItem(items[i])->Caption().c_str();

@@ -52,10 +52,11 @@ class CommandsTest : public AppWindowTest {
 // ---------------------------------------------------------------------------
 // The routing table
 
-// What an item reaches: a handler of the window, a command whose window comes
-// with its own dialog (shown disabled until it is wired), or a command the
-// accounts' and find windows' code wires (not looked at here).
-enum TRoute { rHandler, rLater, rWired, rAccounts };
+// What an item reaches: a named handler of the window; a dialog of another
+// unit (enabled exactly when that unit has wired it); a handler the window
+// keeps to itself (only its presence is seen); or a command of the accounts'
+// and find windows' code (not looked at here).
+enum TRoute { rHandler, rDialog, rWired, rAccounts };
 
 struct TRow {
   const char* item;
@@ -80,10 +81,10 @@ TEST_F(CommandsTest, EveryMenuBarItemHasItsCaptionShortcutAndHandler) {
       {"mnuFileCloseDatabase", "&Close Database", 0, rHandler, h(&M::mnuFileCloseDatabaseClick)},
       {"mnuFileChangeMasterPassword", "Change &Master Password...", 0, rHandler,
        h(&M::mnuFileChangeMasterPasswordClick)},
-      {"mnuFileImportPasswords", "&Import File...", 0, rLater, nullptr},
-      {"mnuFileImportPasswordDatabase", "Import Database...", 0, rLater, nullptr},
+      {"mnuFileImportPasswords", "&Import File...", 0, rDialog, nullptr},
+      {"mnuFileImportPasswordDatabase", "Import Database...", 0, rDialog, nullptr},
       {"mnuFileExport", "&Export Passwords...", 0, rAccounts, nullptr},
-      {"mnuFileBackup", "&Backup...", 0, rLater, nullptr},
+      {"mnuFileBackup", "&Backup...", 0, rDialog, nullptr},
       {"mnuFileExit", "E&xit", 0, rWired, nullptr},
       {"mnuEditUndo", "&Undo", Key('Z', true), rAccounts, nullptr},
       {"mnuEditLock", "Lock Editing", Key('L', true), rHandler, h(&M::mnuEditLockClick)},
@@ -92,15 +93,15 @@ TEST_F(CommandsTest, EveryMenuBarItemHasItsCaptionShortcutAndHandler) {
       {"mnuEditPaste", "&Paste", Key('V', true), rAccounts, nullptr},
       {"mnuEditSelectAll", "Select All", Key('A', true), rAccounts, nullptr},
       {"mnuEditFind", "&Find...", Key('F', true), rAccounts, nullptr},
-      {"mnuEditLog", "View &Access Log...", 0, rLater, nullptr},
-      {"mnuEditOptions", "&Options...", Key('O', true), rLater, nullptr},
-      {"mnuViewColumns", "&Arrange Columns...", 0, rLater, nullptr},
+      {"mnuEditLog", "View &Access Log...", 0, rDialog, nullptr},
+      {"mnuEditOptions", "&Options...", Key('O', true), rDialog, nullptr},
+      {"mnuViewColumns", "&Arrange Columns...", 0, rDialog, nullptr},
       {"mnuViewExpiringPasswords", "&Expiring Passwords", Key(VK_F8), rHandler,
        h(&M::mnuViewExpiringPasswordsClick)},
       {"mnuViewPasswordPanel", "&Password Panel", Key(VK_F9), rHandler,
        h(&M::mnuViewPasswordPanelClick)},
-      {"mnuViewPasswordFields", "Select Panel Fields...", 0, rLater, nullptr},
-      {"mnuViewHistory", "History...", 0, rLater, nullptr},
+      {"mnuViewPasswordFields", "Select Panel Fields...", 0, rDialog, nullptr},
+      {"mnuViewHistory", "History...", 0, rDialog, nullptr},
       {"mnuViewSkins", "S&kins", Key('K', true), rHandler, h(&M::mnuViewSkinsClick)},
       {"mnuSkinLightGrid", "Light Grid", 0, rHandler, h(&M::SkinItemClick)},
       {"mnuSkinPuzzle", "Puzzle", 0, rHandler, h(&M::SkinItemClick)},
@@ -111,22 +112,21 @@ TEST_F(CommandsTest, EveryMenuBarItemHasItsCaptionShortcutAndHandler) {
       {"mnuGroupsExpandAll", "Expand All", 0, rHandler, h(&M::mnuGroupsExpandAllClick)},
       {"mnuGroupsCollapseAll", "Collapse All", 0, rHandler, h(&M::mnuGroupsCollapseAllClick)},
       {"mnuGroupsDelete", "&Delete", 0, rHandler, h(&M::mnuGroupsDeleteClick)},
-      {"mnuGroupsReports", "&Reports...", Key('R', true), rLater, nullptr},
+      {"mnuGroupsReports", "&Reports...", Key('R', true), rDialog, nullptr},
       {"mnuPasswordsAdd", "&Add...", Key(VK_INSERT), rAccounts, nullptr},
-      {"mnuPasswordGenerate", "&Generate", 0, rLater, nullptr},
+      {"mnuPasswordGenerate", "&Generate", 0, rDialog, nullptr},
       {"mnuPasswordsDelete", "&Delete", 0, rAccounts, nullptr},
-      {"mnuPasswordsCreateMultiple", "Create Multiple Accounts...", 0, rLater, nullptr},
+      {"mnuPasswordsCreateMultiple", "Create Multiple Accounts...", 0, rDialog, nullptr},
       {"mnuHelpContents", "&Help", Key(VK_F1), rHandler, h(&M::mnuHelpContentsClick)},
       {"mnuHelpWebsite", "&Keyloom Website", 0, rHandler, h(&M::mnuHelpWebsiteClick)},
-      {"mnuHelpCheckVersion", "Check for Updates...", 0, rLater, nullptr},
+      {"mnuHelpCheckVersion", "Check for Updates...", 0, rDialog, nullptr},
       {"mnuHelpTechSupport", "&Generate Tech Support Info...", 0, rHandler,
        h(&M::mnuHelpTechSupportClick)},
       {"mnuHelpAbout", "&About Keyloom...", 0, rHandler, h(&M::mnuHelpAboutClick)},
   };
   // Each menu opening sets its items' state.
-  for (TBarSubmenuItem* menu :
-       {f->mnuFile, f->mnuFileImport, f->mnuEdit, f->mnuView, f->mnuGroups, f->mnuPasswords,
-        f->mnuHelp})
+  for (TBarSubmenuItem* menu : {f->mnuFile, f->mnuFileImport, f->mnuEdit, f->mnuView, f->mnuGroups,
+                                f->mnuPasswords, f->mnuHelp})
     if (menu->OnPopup) menu->OnPopup(menu, false);
   for (const TRow& r : rows) {
     SCOPED_TRACE(r.item);
@@ -139,7 +139,7 @@ TEST_F(CommandsTest, EveryMenuBarItemHasItsCaptionShortcutAndHandler) {
         EXPECT_TRUE(item->OnClick == r.handler);
         EXPECT_TRUE(item->Enabled());
         break;
-      case rLater:
+      case rDialog:
         // Off until its dialog's code wires it.
         EXPECT_EQ(item->Enabled(), bool(item->OnClick));
         break;
@@ -169,21 +169,20 @@ TEST_F(CommandsTest, EveryPopupItemHasItsCaptionShortcutAndHandler) {
       {f->PUTray, 0, "&Open", 0, rHandler, h(&M::mnuPUTrayOpenClick)},
       {f->PUTray, 1, "E&xit", 0, rWired, nullptr},
       {f->PopupMenuGrid, 0, "&Add...", 0, rAccounts, nullptr},
-      {f->PopupMenuGrid, 1, "Arrange &Columns...", 0, rLater, nullptr},
-      {f->PopupMenuGrid, 2, "Show &Password Panel", 0, rHandler,
-       h(&M::mnuViewPasswordPanelClick)},
+      {f->PopupMenuGrid, 1, "Arrange &Columns...", 0, rDialog, nullptr},
+      {f->PopupMenuGrid, 2, "Show &Password Panel", 0, rHandler, h(&M::mnuViewPasswordPanelClick)},
       {f->PopupMenuGrid, 3, "&Delete", 0, rAccounts, nullptr},
       {f->PopupGroups, 0, "&Add New Group...", 0, rHandler, h(&M::mnuGroupsNewClick)},
       {f->PopupGroups, 1, "&Edit...", 0, rHandler, h(&M::mnuGroupsEditClick)},
       {f->PopupGroups, 2, "Move Group to Top Level", 0, rHandler,
        h(&M::mnuPUGroupsMoveGrouptoTopLevelClick)},
       {f->PopupGroups, 3, "&Delete...", 0, rHandler, h(&M::mnuGroupsDeleteClick)},
-      {f->PUPasswordPanel, 0, "&Select Panel Fields...", 0, rLater, nullptr},
+      {f->PUPasswordPanel, 0, "&Select Panel Fields...", 0, rDialog, nullptr},
       {f->PUPasswordPanel, 1, "&Hide Password Panel...", 0, rHandler,
        h(&M::mnuViewPasswordPanelClick)},
       {f->PUMenuHistory, 0, "Copy Cell Contents", 0, rAccounts, nullptr},
       {f->PUMenuHistory, 1, "Delete", 0, rAccounts, nullptr},
-      {f->PUNotes, 0, "&Zoom", Key(VK_F5), rLater, nullptr},
+      {f->PUNotes, 0, "&Zoom", Key(VK_F5), rDialog, nullptr},
       {f->PUNotes, 1, "Undo", 0, rHandler, h(&M::mnuPUNotesUndoClick)},
       {f->PUNotes, 2, "Redo", 0, rHandler, h(&M::mnuPUNotesRedoClick)},
       {f->PUNotes, 3, "Cut", 0, rHandler, h(&M::mnuPUNotesCutClick)},
@@ -199,14 +198,13 @@ TEST_F(CommandsTest, EveryPopupItemHasItsCaptionShortcutAndHandler) {
     EXPECT_EQ(item->ShortCut(), r.key);
     if (r.route == rHandler) EXPECT_TRUE(item->OnClick == r.handler);
     if (r.route == rWired) EXPECT_TRUE(bool(item->OnClick));
-    if (r.route == rLater) EXPECT_EQ(item->Enabled(), bool(item->OnClick));
+    if (r.route == rDialog) EXPECT_EQ(item->Enabled(), bool(item->OnClick));
   }
   for (TPopupMenu* menu : {f->PUTray, f->PopupMenuGrid, f->PopupGroups, f->PUPasswordPanel,
                            f->PUMenuHistory, f->PUNotes})
-    EXPECT_EQ(menu->Items()->Count(), int(std::count_if(std::begin(rows), std::end(rows),
-                                                        [menu](const Row& r) {
-                                                          return r.menu == menu;
-                                                        })))
+    EXPECT_EQ(menu->Items()->Count(),
+              int(std::count_if(std::begin(rows), std::end(rows),
+                                [menu](const Row& r) { return r.menu == menu; })))
         << menu->Name().c_str();
   EXPECT_TRUE(f->PUNotes->OnPopup == h(&M::PUNotesPopup));
 }
@@ -239,8 +237,7 @@ TEST_F(CommandsTest, ShortcutsReachTheirCommandsOnlyWhereTheirMenuIsOpenToThem) 
   };
   auto state = [&] {
     return State{f->mnuViewExpiringPasswords->Checked(), f->mnuViewPasswordPanel->Checked(),
-                 f->EditingLocked(), ui_.RequestsOf(TScriptedUIService::ukFile).size(),
-                 helpCalls};
+                 f->EditingLocked(), ui_.RequestsOf(TScriptedUIService::ukFile).size(), helpCalls};
   };
   const State closed = state();
   // No database: View and Edit are out of reach, File and Help are not.
@@ -276,7 +273,8 @@ TEST_F(CommandsTest, FileOpenAsksForADatabaseFromTheRememberedFolder) {
   struct Case {
     const char* searchDir;  // nullptr: none remembered
     std::string expectedInitial;
-  } cases[] = {{nullptr, StoreState.ProgramDir.c_str()}, {"ERROR", StoreState.ProgramDir.c_str()},
+  } cases[] = {{nullptr, StoreState.ProgramDir.c_str()},
+               {"ERROR", StoreState.ProgramDir.c_str()},
                {other.Path().c_str(), other.Path()}};
   for (const Case& c : cases) {
     DeleteFileA(StoreState.IniFileName.c_str());
@@ -325,8 +323,7 @@ TEST_F(CommandsTest, FileOpenClosesTheDatabaseNamesTheChosenOneAndAsksForItsPass
   struct Case {
     std::string chosen;
     std::string searchDir;  // written back only for a folder that exists
-  } cases[] = {{second, other.Path()},
-               {other / "missing\\Gone.qxdb", other.Path()}};
+  } cases[] = {{second, other.Path()}, {other / "missing\\Gone.qxdb", other.Path()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     ui_.Clear();
@@ -431,7 +428,8 @@ TEST_F(CommandsTest, F8ShowsAndHidesTheExpiryListAndTheSplittersWriteTheirSizes)
   // Dragging a splitter writes the size it leaves.
   auto drag = [&](TSplitter* Splitter, int DX, int DY) {
     TWinControl* parent = Splitter->Parent();
-    const TPoint at(Splitter->Left() + Splitter->Width() / 2, Splitter->Top() + Splitter->Height() / 2);
+    const TPoint at(Splitter->Left() + Splitter->Width() / 2,
+                    Splitter->Top() + Splitter->Height() / 2);
     SendMessageA(parent->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
     SendMessageA(parent->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.X + DX, at.Y + DY));
     SendMessageA(parent->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.X + DX, at.Y + DY));

@@ -262,6 +262,45 @@ TEST_F(CommandsTest, ShortcutsReachTheirCommandsOnlyWhereTheirMenuIsOpenToThem) 
   f->HelpRouter->OnHelp = nullptr;
 }
 
+// A command chosen in a menu of the bar runs once the menu loop has ended:
+// no popup of the bar is on screen when its handler runs.
+TEST_F(CommandsTest, AMenuChoiceRunsAfterTheMenuLoopWithNoPopupLeft) {
+  TfrmMain* f = frmMain;
+  OpenFixture();
+  f->Show();
+  Pump(50);
+  struct TSpy : TObject {
+    TfrmMain* form = nullptr;
+    int runs = 0, popupsShown = -1;
+    void Click(TObject* Sender) {
+      ++runs;
+      popupsShown = 0;
+      EnumThreadWindows(
+          GetCurrentThreadId(),
+          [](HWND Window, LPARAM Count) -> BOOL {
+            char cls[64] = {};
+            GetClassNameA(Window, cls, sizeof cls);
+            if (IsWindowVisible(Window) && strncmp(cls, "TBarPopupWindow", 15) == 0)
+              ++*reinterpret_cast<int*>(Count);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&popupsShown));
+      form->mnuViewExpiringPasswordsClick(Sender);
+    }
+  } spy;
+  spy.form = f;
+  f->mnuViewExpiringPasswords->OnClick = TNotifyEvent(&spy, &TSpy::Click);
+  const bool before = f->mnuViewExpiringPasswords->Checked();
+  // Alt+V opens View; "e" chooses "&Expiring Passwords" in it.
+  PostMessageA(f->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 'v');
+  PostMessageA(f->Handle(), WM_CHAR, 'e', 0);
+  Pump(300);
+  EXPECT_EQ(spy.runs, 1);
+  EXPECT_EQ(spy.popupsShown, 0);
+  EXPECT_NE(f->mnuViewExpiringPasswords->Checked(), before);
+  f->mnuViewExpiringPasswords->OnClick = TNotifyEvent(f, &TfrmMain::mnuViewExpiringPasswordsClick);
+}
+
 // ---------------------------------------------------------------------------
 // File Open
 

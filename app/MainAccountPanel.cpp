@@ -121,7 +121,8 @@ void TfrmMain::cmdpwdcopyClick(TObject*) {
 
 void TfrmMain::DateExpirecKeyPress(TObject*, char& Key) {
   if (Key != 'c' && Key != 'C') return;
-  DateExpirec->SetEditValue(Variant(Now()));
+  // The editing lock keeps the date as it is.
+  if (!DateExpirec->Properties()->GetReadOnly()) DateExpirec->SetEditValue(Variant(Now()));
   Key = 0;
 }
 

@@ -260,6 +260,13 @@ TEST_F(AccountPanelTest, CInTheExpiryEditorPutsTodayThereAndOtherKeysReachIt) {
   char key = 'x';
   f->DateExpirecKeyPress(f->DateExpirec, key);
   EXPECT_EQ(key, 'x');
+  // Under the editing lock "c" changes nothing.
+  f->SetEditingLocked(true);
+  f->DateExpirec->SetEditValue(Null());
+  PostMessageA(GetFocus(), WM_CHAR, 'c', 0);
+  Pump(30);
+  EXPECT_TRUE(VarIsNull(f->DateExpirec->EditValue()));
+  f->SetEditingLocked(false);
 }
 
 TEST_F(AccountPanelTest, F9AndThePopupTwinsToggleThePanelAndWriteZoom) {

@@ -161,6 +161,22 @@ AnsiString GroupPasswordsSql(int GroupId);
 // the accounts grid is dragging, the tree has no focused node or a group is
 // being inserted.
 void LoadGroupPasswords();
+// While one is alive, the tree following the groups query does not load the
+// group's accounts: its holder places the tree, then loads them once.
+class TGroupLoadHold {
+ public:
+  TGroupLoadHold() { ++Count(); }
+  ~TGroupLoadHold() { --Count(); }
+  TGroupLoadHold(const TGroupLoadHold&) = delete;
+  TGroupLoadHold& operator=(const TGroupLoadHold&) = delete;
+  static bool Held() { return Count() > 0; }
+
+ private:
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+};
 // The tree's focused node becomes its only selected node.
 void SelectFocusedGroup();
 // Drop-down lookup editors (true) or plain text editors (false) for the six

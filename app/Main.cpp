@@ -43,6 +43,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   // Account panel and command routing
   InitAccountPanel();
   InitCommands();
+  InitFind();  // Find dialog
   ApplyStartupSettings();
 }
 

@@ -445,6 +445,10 @@ class TfrmMain : public TForm {
   // exactly when that unit has wired its command to it.
   std::vector<TBarItem*> DialogOpeningItems() const;
   void MenuBarPopup(TBarCustomItem* Sender, bool FromLink);
+  // --- Find dialog (Find.cpp)
+  // Edit, Find and the Find picture: the Find dialog, with a database open.
+  void mnuEditFindClick(TObject* Sender);
+  void InitFind();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -309,7 +309,8 @@ void TfrmMain::TreekxChangeNodeEx(TObject*) {
   if (!Visible() || !DM) return;
   TQuery* accounts = DM->qryPasswords;
   if (accounts->State() == dsEdit || accounts->State() == dsInsert) accounts->Post();
-  if (!Treekx->Dragging() && Treekx->State() != tsNodeDragging) LoadGroupPasswords();
+  if (!TGroupLoadHold::Held() && !Treekx->Dragging() && Treekx->State() != tsNodeDragging)
+    LoadGroupPasswords();
   if (TktTreeListNode* node = Treekx->FocusedNode()) {
     if (node->SelectedIndex() == 0 && node->Expanded()) node->SetSelectedIndex(1);
     Treekx->SetTag(1);
@@ -399,8 +400,11 @@ void TfrmMain::TreekxDragDrop(TObject*, TObject* Source, int, int) {
     });
   else
     RunStatement(MovePasswordsSql(target, list));
-  LocateGroup(target);
-  SelectFocusedGroup();
+  {
+    TGroupLoadHold hold;
+    LocateGroup(target);
+    SelectFocusedGroup();
+  }
   // The target's accounts now include the dropped ones.
   LoadGroupPasswords();
 }

@@ -85,10 +85,13 @@ void TfrmMain::TimerSetFocusTimer(TObject*) {
 
   const TPostLogInSettings s = ReadPostLogInSettings();
   if (s.lastNode) {
-    LocateGroup(s.lastNodeGroupID);
-    if (kt::TktTreeListNode* node = Treekx->FocusedNode()) {
-      node->SetSelected(true);
-      node->SetExpanded(s.lastNodeState);
+    {
+      TGroupLoadHold hold;
+      LocateGroup(s.lastNodeGroupID);
+      if (kt::TktTreeListNode* node = Treekx->FocusedNode()) {
+        node->SetSelected(true);
+        node->SetExpanded(s.lastNodeState);
+      }
     }
     LoadGroupPasswords();
     if (DM->qryPasswords->Active())

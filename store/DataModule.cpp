@@ -333,7 +333,8 @@ void TDM::CreateFields() {
   AddString(this, qryFind, "ID", 255);
   AddString(this, qryFind, "Password", 255);
   AddString(this, qryFind, "URL", 255);
-  AddMemo(this, qryFind, "Notes");
+  // No Notes field: the searches the application runs select no notes (they
+  // only search them), and a field its statement lacks would refuse to open.
   MakeReadOnly(qryFind);
 
   AddString(this, qryExport, "Name", 50);

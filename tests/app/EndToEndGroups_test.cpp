@@ -238,4 +238,58 @@ TEST(EndToEndGroups, DISABLED_PictureOfTheAccounts) {
   HoldForThePicture(app);
 }
 
+// Find dialog: Ctrl+F, a search typed in, Enter in the list goes to the
+// account's group and closes the dialog; its choices are written on close.
+
+// Starts on the fixture without the expiry warning and opens the Find dialog
+// with Ctrl+F (asked again when a busy machine lost the key); false when
+// either window did not come.
+bool StartAndOpenFind(TAppDriver& App, HWND& Main, HWND& Box) {
+  StartOnTheFixture(App,
+                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                    "checkupdate=0\r\n");
+  Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  for (int attempt = 0; Main && attempt < 3 && !Box; ++attempt) {
+    App.Press(Main, 'F', {VK_CONTROL});
+    Box = App.WaitForForm("TfrmFind", "Find", 5000);
+  }
+  TAppDriver::Settle(300);
+  return Box != nullptr;
+}
+
+TEST(EndToEndGroups, FindAndGoToAnAccount) {
+  TAppDriver app;
+  HWND main = nullptr, box = nullptr;
+  ASSERT_TRUE(StartAndOpenFind(app, main, box)) << "no main window or no Find dialog";
+  HWND mainBar = app.FindChild(main, "TColoredSizeGripSB");
+  ASSERT_NE(mainBar, nullptr);
+  HWND bar = app.FindChild(box, "TStatusBar");
+  ASSERT_NE(bar, nullptr);
+  // The window starts on another group than the Router's.
+  ASSERT_EQ(TAppDriver::Text(mainBar).find("Home"), std::string::npos) << TAppDriver::Text(mainBar);
+  app.Type(box, "router");
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar) == " 1 account found"; }))
+      << TAppDriver::Text(bar);
+  // The list has the focus now: Enter goes to its row, Router of Home.
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(app.WaitForGone(box));
+  EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(mainBar).find("Home") != std::string::npos; }))
+      << TAppDriver::Text(mainBar);
+  ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_EQ(IniValue(app / "qx.ini", "SearchOptions", "index"), "0");
+  EXPECT_EQ(IniValue(app / "qx.ini", "SearchOptions", "copy"), "0");
+}
+
+// The picture: the Find dialog listing what it found over the main window.
+TEST(EndToEndGroups, DISABLED_PictureOfTheFindDialog) {
+  TAppDriver app;
+  HWND main = nullptr, box = nullptr;
+  ASSERT_TRUE(StartAndOpenFind(app, main, box));
+  app.Type(box, "example");
+  app.Press(box, VK_RETURN);
+  HoldForThePicture(app);
+}
+
 }  // namespace groups_e2e

@@ -92,7 +92,7 @@ TEST_F(CommandsTest, EveryMenuBarItemHasItsCaptionShortcutAndHandler) {
       {"mnuEditCopy", "&Copy", Key('C', true), rAccounts, nullptr},
       {"mnuEditPaste", "&Paste", Key('V', true), rAccounts, nullptr},
       {"mnuEditSelectAll", "Select All", Key('A', true), rAccounts, nullptr},
-      {"mnuEditFind", "&Find...", Key('F', true), rAccounts, nullptr},
+      {"mnuEditFind", "&Find...", Key('F', true), rHandler, h(&M::mnuEditFindClick)},
       {"mnuEditLog", "View &Access Log...", 0, rDialog, nullptr},
       {"mnuEditOptions", "&Options...", Key('O', true), rDialog, nullptr},
       {"mnuViewColumns", "&Arrange Columns...", 0, rDialog, nullptr},
@@ -258,6 +258,20 @@ TEST_F(CommandsTest, ShortcutsReachTheirCommandsOnlyWhereTheirMenuIsOpenToThem) 
   Press(VK_F2);
   EXPECT_EQ(ui_.RequestsOf(TScriptedUIService::ukFile).size(), 1u);
   EXPECT_TRUE(DM->DB->Connected());  // cancelled
+  // Ctrl+F: the Find dialog, closed again by the script.
+  TModalScript find([] {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+      TCustomForm* form = Screen->CustomForms(i);
+      if (form->Caption() == "Find" && form->FormState().Contains(fsModal)) {
+        form->SetModalResult(mrCancel);
+        return true;
+      }
+    }
+    return false;
+  });
+  Press('F', true);
+  Pump(100);
+  EXPECT_TRUE(find.Done());
   Press('L', true);
   f->HelpRouter->OnHelp = nullptr;
 }

@@ -56,6 +56,13 @@ class AccountPanelTest : public AppWindowTest {
     frmMain->Show();
     Pump(50);
   }
+  // OpenHome with the Notes page in front; its memo.
+  TDBLoomMemo* OpenNotesPage() {
+    OpenHome();
+    frmMain->PC->SetActivePage(frmMain->TSNotes);
+    Pump(20);
+    return frmMain->MemoNotesTab;
+  }
   void SetShowPassword(int Mode) {
     TQuery* options = DM->qryOptions;
     options->Edit();
@@ -362,11 +369,8 @@ TEST_F(AccountPanelTest, TheNotesMemoKeepsTheRowsHeightLessItsMargin) {
 }
 
 TEST_F(AccountPanelTest, TheNotesPopupEnablesItsItemsByStateSelectionClipboardAndUndo) {
-  OpenHome();
+  TDBLoomMemo* memo = OpenNotesPage();
   TfrmMain* f = frmMain;
-  TDBLoomMemo* memo = f->MemoNotesTab;
-  f->PC->SetActivePage(f->TSNotes);
-  Pump(20);
   enum Data { Closed, NoAccounts, Browse, Editing };
   struct Case {
     Data data;
@@ -425,11 +429,8 @@ TEST_F(AccountPanelTest, TheNotesPopupEnablesItsItemsByStateSelectionClipboardAn
 }
 
 TEST_F(AccountPanelTest, TheNotesPopupsItemsRunTheMemosOperations) {
-  OpenHome();
+  TDBLoomMemo* memo = OpenNotesPage();
   TfrmMain* f = frmMain;
-  TDBLoomMemo* memo = f->MemoNotesTab;
-  f->PC->SetActivePage(f->TSNotes);
-  Pump(20);
   memo->SetFocus();
   Pump(10);
   // As the popup opens: its items' state, then the chosen item.

@@ -40,6 +40,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitGroupTree();
   InitTimers();
   InitAccountsGrid();
+  // Account panel and command routing
+  InitAccountPanel();
+  InitCommands();
   InitFind();  // Find dialog
   // Options and Backup dialogs
   InitOptionsCommands();

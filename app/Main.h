@@ -387,6 +387,64 @@ class TfrmMain : public TForm {
   // "Calculate Expire Date" beside the account's expiry date (SetExpire.cpp).
   void cmdSetExpireClick(TObject* Sender);
 
+  // --- Account panel and command routing (MainAccountPanel.cpp, MainCommands.cpp)
+  // The items of the popups the panel handles.
+  TMenuItem* mnuPUGridPasswordPanel() const;
+  TMenuItem* mnuPUPanelFields() const;
+  TMenuItem* mnuPUPanelHide() const;
+  enum {
+    kNotesZoom,
+    kNotesUndo,
+    kNotesRedo,
+    kNotesCut,
+    kNotesCopy,
+    kNotesPaste,
+    kNotesSelectAll
+  };
+  TMenuItem* mnuPUNotesItem(int Index) const;
+  // The password editor of the pair that shows (the lookup editor when it does).
+  TkxCustomEdit* ShownPasswordEditor() const;
+  void mnuViewPasswordPanelClick(TObject* Sender);
+  void cmdIDCopyClick(TObject* Sender);
+  void cmdpwdcopyClick(TObject* Sender);
+  void DateExpirecKeyPress(TObject* Sender, char& Key);
+  void pnlZoomNotescResize(TObject* Sender);
+  void pnlZoomPasswordcMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+  void lblIDcMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void TSInfoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void pnlPasswordcClick(TObject* Sender);
+  void pnlPasswordcMouseEnter(TObject* Sender);
+  void txtPasswordcEnter(TObject* Sender);
+  void txtPasswordcExit(TObject* Sender);
+  void txtPasswordcMouseEnter(TObject* Sender);
+  void txtPasswordcMouseLeave(TObject* Sender);
+  void txtPasswordCLEnter(TObject* Sender);
+  void txtPasswordCLExit(TObject* Sender);
+  void txtPasswordCLMouseEnter(TObject* Sender);
+  void txtPasswordCLMouseLeave(TObject* Sender);
+  // A mouse move over the page control.
+  void pnlZoomPasswordcMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void PUNotesPopup(TObject* Sender);
+  void mnuPUNotesUndoClick(TObject* Sender);
+  void mnuPUNotesRedoClick(TObject* Sender);
+  void mnuPUNotesCutClick(TObject* Sender);
+  void mnuPUNotesCopyClick(TObject* Sender);
+  void mnuPUNotesPasteClick(TObject* Sender);
+  void mnuPUNotesSelectAllClick(TObject* Sender);
+  void mnuFileOpenClick(TObject* Sender);
+  void TbFileOpenClick(TObject* Sender);
+  void mnuViewExpiringPasswordsClick(TObject* Sender);
+  void SplitterExpiredMoved(TObject* Sender);
+  void SplitterMoved(TObject* Sender);
+  void mnuHelpContentsClick(TObject* Sender);
+  void mnuHelpWebsiteClick(TObject* Sender);
+  // Opened by Help, Keyloom Website.
+  static constexpr const char* WebsiteAddress = "http://www.keyloom.example.com/";
+  // The menu-bar items that open a dialog of another unit; each is enabled
+  // exactly when that unit has wired its command to it.
+  std::vector<TBarItem*> DialogOpeningItems() const;
+  void MenuBarPopup(TBarCustomItem* Sender, bool FromLink);
   // --- Find dialog (Find.cpp)
   // Edit, Find and the Find picture: the Find dialog, with a database open.
   void mnuEditFindClick(TObject* Sender);
@@ -436,6 +494,15 @@ class TfrmMain : public TForm {
   // The node and column the name hint last looked at.
   kt::TktTreeListNode* hintNode_ = nullptr;
   int hintColumn_ = -1;
+  // Account panel and command routing
+  void InitAccountPanel();
+  void InitCommands();
+  TWndMethod coverWindowProc_;
+  void CoverWndProc(TMessage& Message);
+  void PasswordEditorEnter();
+  void PasswordEditorExit();
+  void PasswordEditorMouseEnter();
+  void PasswordEditorMouseLeave(TkxCustomEdit* Editor);
 };
 
 extern TfrmMain* frmMain;

@@ -1,0 +1,247 @@
+// The account panel's behaviour: showing and hiding it, the copy buttons, the
+// expiry editor's key, the notes row's layout, the right-click popups of the
+// rows, the cover over the password and the Notes page's popup.
+#include <algorithm>
+
+#include "Clipbrd.h"
+#include "DataModule.h"
+#include "Global.h"
+#include "Main.h"
+#include "Settings.h"
+
+namespace {
+
+// Options.showpassword of the open database: 0 "Always show password",
+// 1 "Mouse moves over password", 2 "Editing password only"; 0 when it cannot
+// be read.
+int ShowPasswordMode() {
+  if (!DM || !DM->qryOptions->Active()) return 0;
+  TField* field = DM->qryOptions->FindField("showpassword");
+  return field && !field->IsNull() ? field->AsInteger() : 0;
+}
+
+// The account query is open and holds at least one account.
+bool HasAccounts() { return DM && DM->qryPasswords->Active() && !DM->qryPasswords->IsEmpty(); }
+
+// The visible editor of a text/lookup pair selects its whole text and copies
+// it; nothing when neither shows.
+void CopyShownEditor(TkxCustomEdit* Text, TkxCustomEdit* Lookup) {
+  TkxCustomEdit* shown = Text->Visible() ? Text : Lookup->Visible() ? Lookup : nullptr;
+  if (!shown) return;
+  shown->SelectAll();
+  shown->CopyToClipboard();
+}
+
+// The row space between the label and the bottom edge the notes memo leaves free.
+constexpr int kNotesRowMargin = 27;
+
+}  // namespace
+
+void TfrmMain::InitAccountPanel() {
+  mnuViewPasswordPanel->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
+  mnuPUGridPasswordPanel()->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
+  mnuPUPanelHide()->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
+  // Off while the panel-field dialog's unit has not wired it.
+  mnuPUPanelFields()->SetEnabled(bool(mnuPUPanelFields()->OnClick));
+  // The rows pop their menu up from the mouse-up handlers below; a second
+  // popup from the context-menu message would follow the first.
+  PUPasswordPanel->SetAutoPopup(false);
+
+  cmdIDcCopy->OnClick = TNotifyEvent(this, &TfrmMain::cmdIDCopyClick);
+  cmdPwdCopy->OnClick = TNotifyEvent(this, &TfrmMain::cmdpwdcopyClick);
+  DateExpirec->OnKeyPress = TKeyPressEvent(this, &TfrmMain::DateExpirecKeyPress);
+
+  // The memo keeps its height by the notes row's rule, not by alignment.
+  MemoNotes->SetAlign(alNone);
+  pnlZoomNotesc->OnResize = TNotifyEvent(this, &TfrmMain::pnlZoomNotescResize);
+
+  const TMouseEvent rowUp(this, &TfrmMain::pnlZoomPasswordcMouseUp);
+  const TMouseEvent labelUp(this, &TfrmMain::lblIDcMouseUp);
+  for (TPanel* row :
+       {pnlZoomIDc, pnlZoomDatec, pnlZoomDateExpirec, pnlZoomDateAssignc, pnlZoomEmailc,
+        pnlZoomURLc, pnlZoomURL2c, pnlZoomID2c, pnlZoomNotesc, pnlZoomPasswordc})
+    row->OnMouseUp = rowUp;
+  for (TLabel* label : {lblIDc, lblDateExpirec, lblDateAssignc, lblEmailc, lblURLc, lblURL2c,
+                        lblID2c, lblNotesc, lblPasswordc})
+    label->OnMouseUp = labelUp;
+  TSInfo->OnMouseUp = TMouseEvent(this, &TfrmMain::TSInfoMouseUp);
+
+  pnlPasswordc->OnClick = TNotifyEvent(this, &TfrmMain::pnlPasswordcClick);
+  coverWindowProc_ = pnlPasswordc->WindowProc();
+  pnlPasswordc->SetWindowProc(TWndMethod(this, &TfrmMain::CoverWndProc));
+  txtPasswordc->OnEnter = TNotifyEvent(this, &TfrmMain::txtPasswordcEnter);
+  txtPasswordc->OnExit = TNotifyEvent(this, &TfrmMain::txtPasswordcExit);
+  txtPasswordc->OnMouseEnter = TNotifyEvent(this, &TfrmMain::txtPasswordcMouseEnter);
+  txtPasswordc->OnMouseLeave = TNotifyEvent(this, &TfrmMain::txtPasswordcMouseLeave);
+  txtPasswordCL->OnEnter = TNotifyEvent(this, &TfrmMain::txtPasswordCLEnter);
+  txtPasswordCL->OnExit = TNotifyEvent(this, &TfrmMain::txtPasswordCLExit);
+  txtPasswordCL->OnMouseEnter = TNotifyEvent(this, &TfrmMain::txtPasswordCLMouseEnter);
+  txtPasswordCL->OnMouseLeave = TNotifyEvent(this, &TfrmMain::txtPasswordCLMouseLeave);
+  PC->OnMouseMove = TMouseMoveEvent(this, &TfrmMain::pnlZoomPasswordcMouseMove);
+
+  PUNotes->OnPopup = TNotifyEvent(this, &TfrmMain::PUNotesPopup);
+  mnuPUNotesItem(kNotesUndo)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesUndoClick);
+  mnuPUNotesItem(kNotesRedo)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesRedoClick);
+  mnuPUNotesItem(kNotesCut)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesCutClick);
+  mnuPUNotesItem(kNotesCopy)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesCopyClick);
+  mnuPUNotesItem(kNotesPaste)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesPasteClick);
+  mnuPUNotesItem(kNotesSelectAll)->OnClick =
+      TNotifyEvent(this, &TfrmMain::mnuPUNotesSelectAllClick);
+  // Off while the notes editor's unit has not wired it (the popup keeps it so).
+  mnuPUNotesItem(kNotesZoom)->SetEnabled(bool(mnuPUNotesItem(kNotesZoom)->OnClick));
+}
+
+TMenuItem* TfrmMain::mnuPUGridPasswordPanel() const { return PopupMenuGrid->Items()->Items(2); }
+TMenuItem* TfrmMain::mnuPUPanelFields() const { return PUPasswordPanel->Items()->Items(0); }
+TMenuItem* TfrmMain::mnuPUPanelHide() const { return PUPasswordPanel->Items()->Items(1); }
+TMenuItem* TfrmMain::mnuPUNotesItem(int Index) const { return PUNotes->Items()->Items(Index); }
+
+// ---------------------------------------------------------------------------
+// Showing and hiding
+
+void TfrmMain::mnuViewPasswordPanelClick(TObject*) {
+  const bool shown = !mnuViewPasswordPanel->Checked();
+  pnlZoom->SetVisible(shown);
+  mnuViewPasswordPanel->SetChecked(shown);
+  WriteZoom(shown);
+}
+
+// ---------------------------------------------------------------------------
+// Buttons and keys
+
+void TfrmMain::cmdIDCopyClick(TObject*) {
+  CopyShownEditor(txtIDc, txtIDcL);
+  StartClipboardTimer();
+}
+
+void TfrmMain::cmdpwdcopyClick(TObject*) {
+  CopyShownEditor(txtPasswordc, txtPasswordCL);
+  StartClipboardTimer();
+}
+
+void TfrmMain::DateExpirecKeyPress(TObject*, char& Key) {
+  if (Key != 'c' && Key != 'C') return;
+  // The editing lock keeps the date as it is.
+  if (!DateExpirec->Properties()->GetReadOnly()) DateExpirec->SetEditValue(Variant(Now()));
+  Key = 0;
+}
+
+void TfrmMain::pnlZoomNotescResize(TObject*) {
+  // Under the label, left of the edit button, down to the row's margin.
+  const int left = lblNotesc->Left();
+  const int top = lblNotesc->Top() + lblNotesc->Height();
+  const int right =
+      cmdNotesEdit->Visible() ? cmdNotesEdit->Left() : lblNotesc->Left() + lblNotesc->Width();
+  MemoNotes->SetBounds(left, top, std::max(0, right - left),
+                       std::max(0, pnlZoomNotesc->Height() - kNotesRowMargin));
+}
+
+// ---------------------------------------------------------------------------
+// Right-click popups
+
+namespace {
+
+void PopupAtMouse(TControl* Control, TMouseButton Button, int X, int Y) {
+  if (Button != mbRight) return;
+  auto* menu = dynamic_cast<TPopupMenu*>(Control->PopupMenu());
+  if (!menu) return;
+  const TPoint at = Control->ClientToScreen(TPoint(X, Y));
+  menu->SetPopupComponent(Control);
+  menu->Popup(at.X, at.Y);
+}
+
+}  // namespace
+
+void TfrmMain::pnlZoomPasswordcMouseUp(TObject* Sender, TMouseButton Button, TShiftState, int X,
+                                       int Y) {
+  PopupAtMouse(static_cast<TControl*>(Sender), Button, X, Y);
+}
+
+void TfrmMain::lblIDcMouseUp(TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
+  PopupAtMouse(static_cast<TControl*>(Sender), Button, X, Y);
+}
+
+void TfrmMain::TSInfoMouseUp(TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
+  PopupAtMouse(static_cast<TControl*>(Sender), Button, X, Y);
+}
+
+// ---------------------------------------------------------------------------
+// The password cover
+
+void TfrmMain::CoverWndProc(TMessage& Message) {
+  coverWindowProc_(Message);
+  if (Message.Msg == CM_MOUSEENTER && Message.LParam == reinterpret_cast<LPARAM>(pnlPasswordc))
+    pnlPasswordcMouseEnter(pnlPasswordc);
+}
+
+TkxCustomEdit* TfrmMain::ShownPasswordEditor() const {
+  return txtPasswordCL->Visible() ? static_cast<TkxCustomEdit*>(txtPasswordCL)
+                                  : static_cast<TkxCustomEdit*>(txtPasswordc);
+}
+
+void TfrmMain::pnlPasswordcClick(TObject*) {
+  pnlPasswordc->SetVisible(false);
+  TkxCustomEdit* editor = ShownPasswordEditor();
+  if (editor->CanFocus()) editor->SetFocus();
+}
+
+void TfrmMain::pnlPasswordcMouseEnter(TObject*) {
+  if (ShowPasswordMode() == 1) pnlPasswordc->SetVisible(false);
+}
+
+void TfrmMain::PasswordEditorEnter() { pnlPasswordc->SetVisible(false); }
+
+void TfrmMain::PasswordEditorExit() {
+  if (!DatabaseConnected()) return;
+  pnlPasswordc->SetVisible(ShowPasswordMode() != 0);
+}
+
+void TfrmMain::PasswordEditorMouseEnter() {
+  if (ShowPasswordMode() == 1) pnlPasswordc->SetVisible(false);
+}
+
+void TfrmMain::PasswordEditorMouseLeave(TkxCustomEdit* Editor) {
+  if (ShowPasswordMode() == 1 && !Editor->Focused()) pnlPasswordc->SetVisible(true);
+}
+
+void TfrmMain::txtPasswordcEnter(TObject*) { PasswordEditorEnter(); }
+void TfrmMain::txtPasswordcExit(TObject*) { PasswordEditorExit(); }
+void TfrmMain::txtPasswordcMouseEnter(TObject*) { PasswordEditorMouseEnter(); }
+void TfrmMain::txtPasswordcMouseLeave(TObject*) { PasswordEditorMouseLeave(txtPasswordc); }
+void TfrmMain::txtPasswordCLEnter(TObject*) { PasswordEditorEnter(); }
+void TfrmMain::txtPasswordCLExit(TObject*) { PasswordEditorExit(); }
+void TfrmMain::txtPasswordCLMouseEnter(TObject*) { PasswordEditorMouseEnter(); }
+void TfrmMain::txtPasswordCLMouseLeave(TObject*) { PasswordEditorMouseLeave(txtPasswordCL); }
+
+void TfrmMain::pnlZoomPasswordcMouseMove(TObject*, TShiftState, int, int) {
+  if (ShowPasswordMode() == 1 && txtPasswordCL->Visible() && !txtPasswordCL->Focused())
+    pnlPasswordc->SetVisible(true);
+}
+
+// ---------------------------------------------------------------------------
+// The Notes page's popup
+
+void TfrmMain::PUNotesPopup(TObject*) {
+  const bool usable = DatabaseConnected() && HasAccounts();
+  for (int i = 0; i < PUNotes->Items()->Count(); ++i) {
+    TMenuItem* item = mnuPUNotesItem(i);
+    // An item without its command stays off.
+    item->SetEnabled(usable && bool(item->OnClick));
+  }
+  if (!usable) return;
+  const TDataSetState state = DM->qryPasswords->State();
+  if (state != dsEdit && state != dsInsert) return;
+  const bool selected = MemoNotesTab->SelLength() != 0;
+  mnuPUNotesItem(kNotesCut)->SetEnabled(selected);
+  mnuPUNotesItem(kNotesCopy)->SetEnabled(selected);
+  mnuPUNotesItem(kNotesPaste)->SetEnabled(Clipboard()->HasFormat(CF_TEXT));
+  mnuPUNotesItem(kNotesUndo)->SetEnabled(MemoNotesTab->CanUndo());
+  mnuPUNotesItem(kNotesRedo)->SetEnabled(MemoNotesTab->CanRedo());
+}
+
+void TfrmMain::mnuPUNotesUndoClick(TObject*) { MemoNotesTab->Undo(); }
+void TfrmMain::mnuPUNotesRedoClick(TObject*) { MemoNotesTab->Redo(); }
+void TfrmMain::mnuPUNotesCutClick(TObject*) { MemoNotesTab->CutToClipboard(); }
+void TfrmMain::mnuPUNotesCopyClick(TObject*) { MemoNotesTab->CopyToClipboard(); }
+void TfrmMain::mnuPUNotesPasteClick(TObject*) { MemoNotesTab->PasteFromClipboard(); }
+void TfrmMain::mnuPUNotesSelectAllClick(TObject*) { MemoNotesTab->SelectAll(); }

@@ -1,0 +1,464 @@
+// The account panel on the real main window over the fixture database: the
+// password cover, the copy, web and mail buttons, the expiry editor's key,
+// showing and hiding the panel, the rows' popups and the Notes popup.
+#include "AppWindowFixture.h"
+#include "Clipbrd.h"
+#include "DBTables.h"
+#include "Settings.h"
+
+namespace account_panel_tests {
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    text = static_cast<const char*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return text;
+}
+
+void SetClipboardText(const char* Text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  if (Text) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(Text) + 1);
+    strcpy(static_cast<char*>(GlobalLock(h)), Text);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+  }
+  CloseClipboard();
+}
+
+class AccountPanelTest : public AppWindowTest {
+ protected:
+  // The fixture open with its Home accounts ("Mail" current) in the shown
+  // window, the panel and all its rows on.
+  void OpenHome() {
+    WriteZoom(true);
+    for (TPanelRowKey row :
+         {TPanelRowKey::ID, TPanelRowKey::ID2, TPanelRowKey::Password, TPanelRowKey::Email,
+          TPanelRowKey::URL, TPanelRowKey::URL2, TPanelRowKey::DateAssign, TPanelRowKey::DateExpire,
+          TPanelRowKey::Notes})
+      WritePanelRow(row, true);
+    OpenFixture();
+    TQuery* accounts = DM->qryPasswords;
+    accounts->Close();
+    accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
+    accounts->Open();
+    ASSERT_EQ(accounts->RecordCount(), 1);
+    accounts->Edit();
+    DM->qryPasswordsNotes->SetAsString("first note");
+    accounts->Post();
+    frmMain->pnlZoom->SetVisible(true);
+    frmMain->GridkxAll->SetVisible(true);
+    frmMain->Show();
+    Pump(50);
+  }
+  // OpenHome with the Notes page in front; its memo.
+  TDBLoomMemo* OpenNotesPage() {
+    OpenHome();
+    frmMain->PC->SetActivePage(frmMain->TSNotes);
+    Pump(20);
+    return frmMain->MemoNotesTab;
+  }
+  void SetShowPassword(int Mode) {
+    TQuery* options = DM->qryOptions;
+    options->Edit();
+    options->FieldByName("showpassword")->SetAsInteger(Mode);
+    options->Post();
+  }
+  std::string OptionText(const char* Key) const {
+    char value[64] = {};
+    GetPrivateProfileStringA("Options", Key, "<none>", value, sizeof value,
+                             StoreState.IniFileName.c_str());
+    return value;
+  }
+  std::vector<std::string> Shell() const {
+    std::vector<std::string> files;
+    for (const auto& r : ui_.RequestsOf(TScriptedUIService::ukShell)) files.push_back(r.Text);
+    return files;
+  }
+};
+
+// The cover over the password: one row per mode, event and starting state,
+// with the real messages to the editors, the cover and the page control.
+TEST_F(AccountPanelTest, TheCoverFollowsTheModeTheFocusAndTheMouse) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  enum Event { Click, FocusIn, FocusOut, MouseEnter, MouseEnterCover, MouseLeave, PageMove };
+  struct Case {
+    int mode;
+    Event event;
+    bool lookup;   // the lookup editors show
+    bool focused;  // the password editor has the focus before
+    bool coverBefore;
+    bool coverAfter;
+  } cases[] = {
+      {0, Click, false, false, true, false},
+      {1, Click, false, false, true, false},
+      {2, Click, true, false, true, false},
+      {0, FocusIn, false, false, true, false},
+      {1, FocusIn, true, false, true, false},
+      {2, FocusIn, false, false, true, false},
+      {0, FocusOut, false, true, true, false},
+      {1, FocusOut, false, true, false, true},
+      {2, FocusOut, true, true, false, true},
+      {0, MouseEnter, false, false, true, true},
+      {1, MouseEnter, false, false, true, false},
+      {1, MouseEnter, true, false, true, false},
+      {2, MouseEnter, false, false, true, true},
+      {1, MouseEnterCover, false, false, true, false},
+      {2, MouseEnterCover, false, false, true, true},
+      {0, MouseLeave, false, false, false, false},
+      {1, MouseLeave, false, false, false, true},
+      {1, MouseLeave, true, false, false, true},
+      {1, MouseLeave, false, true, false, false},
+      {2, MouseLeave, false, false, false, false},
+      {0, PageMove, true, false, false, false},
+      {1, PageMove, true, false, false, true},
+      {1, PageMove, true, true, false, false},
+      {1, PageMove, false, false, false, false},
+      {2, PageMove, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " event " << int(c.event)
+                                    << (c.lookup ? " lookup" : " text"));
+    SetLookupEditors(c.lookup);
+    SetShowPassword(c.mode);
+    TkxCustomEdit* editor = c.lookup ? static_cast<TkxCustomEdit*>(f->txtPasswordCL)
+                                     : static_cast<TkxCustomEdit*>(f->txtPasswordc);
+    TkxCustomEdit* elsewhere =
+        c.lookup ? static_cast<TkxCustomEdit*>(f->txtIDcL) : static_cast<TkxCustomEdit*>(f->txtIDc);
+    // The real mouse away from the panel: an editor the mouse entered
+    // watches it and reports its leaving.
+    SetCursorPos(0, 0);
+    Pump(60);
+    elsewhere->SetFocus();
+    if (c.focused) editor->SetFocus();
+    Pump(20);
+    ASSERT_EQ(editor->Focused(), c.focused);
+    f->pnlPasswordc->SetVisible(c.coverBefore);
+    Pump(20);
+    switch (c.event) {
+      case Click: {
+        const TPoint mid(f->pnlPasswordc->Width() / 2, f->pnlPasswordc->Height() / 2);
+        SendMessageA(f->pnlPasswordc->Handle(), WM_LBUTTONDOWN, MK_LBUTTON,
+                     MAKELPARAM(mid.X, mid.Y));
+        SendMessageA(f->pnlPasswordc->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(mid.X, mid.Y));
+        Pump(20);
+        EXPECT_TRUE(editor->Focused());
+        break;
+      }
+      case FocusIn:
+        editor->SetFocus();
+        break;
+      case FocusOut:
+        elsewhere->SetFocus();
+        break;
+      case MouseEnter: {
+        const TPoint mid =
+            editor->ClientToScreen(TPoint(editor->Width() / 2, editor->Height() / 2));
+        SetCursorPos(mid.X, mid.Y);
+        editor->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(editor));
+        break;
+      }
+      case MouseEnterCover: {
+        const TPoint mid = f->pnlPasswordc->ClientToScreen(
+            TPoint(f->pnlPasswordc->Width() / 2, f->pnlPasswordc->Height() / 2));
+        SetCursorPos(mid.X, mid.Y);
+        f->pnlPasswordc->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(f->pnlPasswordc));
+        break;
+      }
+      case MouseLeave:
+        editor->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(editor));
+        break;
+      case PageMove:
+        SendMessageA(f->PC->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        break;
+    }
+    Pump(20);
+    EXPECT_EQ(f->pnlPasswordc->Visible(), c.coverAfter);
+  }
+}
+
+TEST_F(AccountPanelTest, CopyButtonsCopyTheShownEditorAndStartTheClearingTimer) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  f->TimerClipboard->SetInterval(60000);
+  struct Case {
+    TControl* button;
+    bool lookup;
+    TkxCustomEdit* copied;
+    const char* text;
+  } cases[] = {
+      {f->cmdIDcCopy, false, f->txtIDc, "anna"},
+      {f->cmdIDcCopy, true, f->txtIDcL, "anna"},
+      {f->cmdPwdCopy, false, f->txtPasswordc, "m41l!"},
+      {f->cmdPwdCopy, true, f->txtPasswordCL, "m41l!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button->Name().c_str() << (c.lookup ? " lookup" : ""));
+    SetLookupEditors(c.lookup);
+    SetClipboardText("before");
+    f->TimerClipboard->SetEnabled(false);
+    Pump(20);
+    static_cast<TButton*>(c.button)->Click();
+    Pump(20);
+    EXPECT_EQ(ClipboardText(), c.text);
+    EXPECT_EQ(c.copied->Text(), c.text);
+    EXPECT_TRUE(f->TimerClipboard->Enabled());
+  }
+  f->TimerClipboard->SetEnabled(false);
+}
+
+TEST_F(AccountPanelTest, WebAndMailButtonsOpenOnlyAddressesAndNothingForABlankField) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  struct Case {
+    TMyImage* button;
+    TField* field;
+    const char* value;
+    std::vector<std::string> opened;
+    size_t beeps;
+  } cases[] = {
+      {f->cmdURL, DM->qryPasswordsURL, "   ", {}, 0},
+      {f->cmdURL, DM->qryPasswordsURL, "https://mail.example.com", {"https://mail.example.com"}, 0},
+      {f->cmdURL2, DM->qryPasswordsURL2, "", {}, 0},
+      {f->cmdURL2, DM->qryPasswordsURL2, "www.example.org", {"http://www.example.org"}, 0},
+      {f->cmdURL2, DM->qryPasswordsURL2, "C:\\Windows\\notepad.exe", {}, 1},
+      {f->cmdEmail, DM->qryPasswordsEmail, " ", {}, 0},
+      {f->cmdEmail, DM->qryPasswordsEmail, "anna@example.com", {"mailto:anna@example.com"}, 0},
+      {f->cmdEmail, DM->qryPasswordsEmail, "a\"b@example.com", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button->Name().c_str() << " " << c.value);
+    DM->qryPasswords->Edit();
+    c.field->SetAsString(c.value);
+    DM->qryPasswords->Post();
+    Pump(10);
+    ui_.Clear();
+    c.button->Click();
+    EXPECT_EQ(Shell(), c.opened);
+    EXPECT_EQ(ui_.RequestsOf(TScriptedUIService::ukBeep).size(), c.beeps);
+  }
+}
+
+TEST_F(AccountPanelTest, CInTheExpiryEditorPutsTodayThereAndOtherKeysReachIt) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  f->DateExpirec->SetFocus();
+  Pump(20);
+  ASSERT_TRUE(f->DateExpirec->Focused());
+  for (char key : {'c', 'C'}) {
+    f->DateExpirec->SetEditValue(Null());
+    PostMessageA(GetFocus(), WM_CHAR, key, 0);
+    Pump(30);
+    EXPECT_EQ(int(f->DateExpirec->Date()), int(Date())) << key;
+    EXPECT_EQ(f->DateExpirec->Text().find(key), AnsiString::npos) << key;
+  }
+  // Other keys go on to the editor.
+  f->DateExpirec->SetEditValue(Null());
+  f->DateExpirec->SelectAll();
+  for (char key : {'1', '2'}) PostMessageA(GetFocus(), WM_CHAR, key, 0);
+  Pump(30);
+  EXPECT_EQ(f->DateExpirec->Text().substr(0, 2), "12");
+  char key = 'x';
+  f->DateExpirecKeyPress(f->DateExpirec, key);
+  EXPECT_EQ(key, 'x');
+  // Under the editing lock "c" changes nothing.
+  f->SetEditingLocked(true);
+  f->DateExpirec->SetEditValue(Null());
+  PostMessageA(GetFocus(), WM_CHAR, 'c', 0);
+  Pump(30);
+  EXPECT_TRUE(VarIsNull(f->DateExpirec->EditValue()));
+  f->SetEditingLocked(false);
+}
+
+TEST_F(AccountPanelTest, F9AndThePopupTwinsToggleThePanelAndWriteZoom) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  f->mnuViewPasswordPanel->SetChecked(true);
+  auto pressF9 = [&] {
+    f->txtFind->SetFocus();
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_F9, 0);
+    PostMessageA(GetFocus(), WM_KEYUP, VK_F9, 0xC0000000);
+    Pump(40);
+  };
+  const std::pair<std::function<void()>, bool> steps[] = {
+      {pressF9, false},
+      {pressF9, true},
+      {[&] { f->mnuPUGridPasswordPanel()->Click(); }, false},
+      {[&] { f->mnuPUGridPasswordPanel()->Click(); }, true},
+      {[&] { f->mnuPUPanelHide()->Click(); }, false},
+      {[&] { f->mnuViewPasswordPanel->Click(); }, true},
+  };
+  int n = 0;
+  for (const auto& [step, shown] : steps) {
+    step();
+    EXPECT_EQ(f->pnlZoom->Visible(), shown) << n;
+    EXPECT_EQ(f->mnuViewPasswordPanel->Checked(), shown) << n;
+    EXPECT_EQ(OptionText("zoom"), shown ? "1" : "0") << n;
+    ++n;
+  }
+  EXPECT_EQ(f->mnuPUGridPasswordPanel()->Caption(), "Show &Password Panel");
+  EXPECT_EQ(f->mnuPUPanelHide()->Caption(), "&Hide Password Panel...");
+}
+
+// The popup window the system shows for a popup menu, found while it is up.
+struct TShownPopup {
+  RECT rect{};
+  bool seen = false;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu)) return;
+    GetWindowRect(menu, &current->rect);
+    current->seen = true;
+    EndMenu();
+  }
+  static inline TShownPopup* current = nullptr;
+};
+
+TEST_F(AccountPanelTest, ARightClickOnARowALabelOrTheInfoPagePopsItsMenuAtTheMouse) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  struct Case {
+    TControl* control;
+    TWinControl* window;  // where the mouse message goes
+  } cases[] = {
+      {f->pnlZoomURLc, f->pnlZoomURLc}, {f->pnlZoomPasswordc, f->pnlZoomPasswordc},
+      {f->lblIDc, f->pnlZoomIDc},       {f->lblNotesc, f->pnlZoomNotesc},
+      {f->TSInfo, f->TSInfo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->Name().c_str());
+    // A point inside the control, in its window's client coordinates.
+    // A row's own place is its border (its label, editors and buttons fill
+    // the rest).
+    TPoint inWindow = c.control == c.window ? TPoint(1, c.window->Height() - 1)
+                                            : TPoint(c.control->Left() + 3, c.control->Top() + 4);
+    if (c.control == f->TSInfo) inWindow = TPoint(5, f->TSInfo->ClientHeight() - 5);
+    TShownPopup shown;
+    TShownPopup::current = &shown;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &TShownPopup::Tick);
+    SendMessageA(c.window->Handle(), WM_RBUTTONDOWN, MK_RBUTTON,
+                 MAKELPARAM(inWindow.X, inWindow.Y));
+    SendMessageA(c.window->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(inWindow.X, inWindow.Y));
+    KillTimer(nullptr, timer);
+    TShownPopup::current = nullptr;
+    ASSERT_TRUE(shown.seen);
+    const TPoint screen = c.window->ClientToScreen(inWindow);
+    EXPECT_EQ(shown.rect.left, screen.X);
+    EXPECT_EQ(shown.rect.top, screen.Y);
+    EXPECT_EQ(f->PUPasswordPanel->PopupComponent(), c.control);
+    Pump(20);
+  }
+}
+
+TEST_F(AccountPanelTest, TheNotesMemoKeepsTheRowsHeightLessItsMargin) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  for (int height : {84, 140, 60}) {
+    f->pnlZoomNotesc->SetHeight(height);
+    Pump(10);
+    EXPECT_EQ(f->MemoNotes->Height(), height - 27) << height;
+    EXPECT_EQ(f->MemoNotes->Top(), f->lblNotesc->Top() + f->lblNotesc->Height()) << height;
+    EXPECT_LE(f->MemoNotes->Left() + f->MemoNotes->Width(), f->cmdNotesEdit->Left()) << height;
+  }
+}
+
+TEST_F(AccountPanelTest, TheNotesPopupEnablesItsItemsByStateSelectionClipboardAndUndo) {
+  TDBLoomMemo* memo = OpenNotesPage();
+  TfrmMain* f = frmMain;
+  enum Data { Closed, NoAccounts, Browse, Editing };
+  struct Case {
+    Data data;
+    bool selection, clipboardText, typed;
+    // Undo, Redo, Cut, Copy, Paste, Select All
+    std::array<bool, 6> enabled;
+  } cases[] = {
+      {Closed, false, true, false, {false, false, false, false, false, false}},
+      {NoAccounts, false, true, false, {false, false, false, false, false, false}},
+      {Browse, false, false, false, {true, true, true, true, true, true}},
+      {Editing, false, false, false, {false, false, false, false, false, true}},
+      {Editing, true, false, false, {false, false, true, true, false, true}},
+      {Editing, false, true, false, {false, false, false, false, true, true}},
+      {Editing, false, false, true, {true, false, false, false, false, true}},
+      {Editing, true, true, true, {true, false, true, true, true, true}},
+  };
+  TQuery* accounts = DM->qryPasswords;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "data " << int(c.data) << " sel " << c.selection << " clip "
+                                    << c.clipboardText << " typed " << c.typed);
+    if (accounts->State() != dsBrowse && accounts->Active()) accounts->Cancel();
+    if (!DM->DB->Connected()) OpenFixture();
+    accounts->Close();
+    accounts->SQL()->SetText(c.data == NoAccounts
+                                 ? "Select * from Passwords where GroupID = -1"
+                                 : "Select * from Passwords where Description = 'Mail'");
+    accounts->Open();
+    SetClipboardText(c.clipboardText ? "pasted" : nullptr);
+    if (c.data == Editing) {
+      memo->SetFocus();
+      Pump(10);
+      if (c.typed) {
+        for (char ch : {'n', 'e', 'w'}) SendMessageA(memo->Handle(), WM_CHAR, ch, 0);
+      } else {
+        accounts->Edit();
+      }
+      Pump(10);
+      ASSERT_EQ(accounts->State(), dsEdit);
+      memo->SetSelLength(0);
+      if (c.selection) {
+        memo->SelectAll();
+        ASSERT_NE(memo->SelLength(), 0);
+      }
+    }
+    if (c.data == Closed) CloseDatabase(*DM);
+    f->PUNotesPopup(f->PUNotes);
+    const int items[] = {TfrmMain::kNotesUndo, TfrmMain::kNotesRedo,  TfrmMain::kNotesCut,
+                         TfrmMain::kNotesCopy, TfrmMain::kNotesPaste, TfrmMain::kNotesSelectAll};
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(f->mnuPUNotesItem(items[i])->Enabled(), c.enabled[i])
+          << f->mnuPUNotesItem(items[i])->Caption().c_str();
+    // Without its editor window the zoom item stays off.
+    EXPECT_FALSE(f->mnuPUNotesItem(TfrmMain::kNotesZoom)->Enabled());
+  }
+  if (accounts->Active() && accounts->State() != dsBrowse) accounts->Cancel();
+}
+
+TEST_F(AccountPanelTest, TheNotesPopupsItemsRunTheMemosOperations) {
+  TDBLoomMemo* memo = OpenNotesPage();
+  TfrmMain* f = frmMain;
+  memo->SetFocus();
+  Pump(10);
+  // As the popup opens: its items' state, then the chosen item.
+  auto choose = [&](int Item) {
+    f->PUNotesPopup(f->PUNotes);
+    TMenuItem* item = f->mnuPUNotesItem(Item);
+    EXPECT_TRUE(item->Enabled()) << item->Caption().c_str();
+    item->Click();
+    Pump(10);
+  };
+  const AnsiString before = memo->Text();
+  for (char ch : {'a', 'b', 'c'}) SendMessageA(memo->Handle(), WM_CHAR, ch, 0);
+  Pump(10);
+  ASSERT_NE(memo->Text(), before);
+  while (memo->CanUndo()) choose(TfrmMain::kNotesUndo);
+  EXPECT_EQ(memo->Text(), before);
+
+  // Select all, copy, cut and paste back through the clipboard.
+  SetClipboardText(nullptr);
+  choose(TfrmMain::kNotesSelectAll);
+  EXPECT_EQ(memo->GetSelText(), before);
+  choose(TfrmMain::kNotesCopy);
+  EXPECT_EQ(ClipboardText(), before.c_str());
+  choose(TfrmMain::kNotesCut);
+  EXPECT_EQ(memo->Text(), "");
+  choose(TfrmMain::kNotesPaste);
+  EXPECT_EQ(memo->Text(), before);
+  DM->qryPasswords->Cancel();
+}
+
+}  // namespace account_panel_tests

@@ -333,7 +333,8 @@ void TDM::CreateFields() {
   AddString(this, qryFind, "ID", 255);
   AddString(this, qryFind, "Password", 255);
   AddString(this, qryFind, "URL", 255);
-  AddMemo(this, qryFind, "Notes");
+  // No notes field: the find statements search the notes without selecting
+  // them, and a field they do not give would make every search fail to open.
   MakeReadOnly(qryFind);
 
   AddString(this, qryExport, "Name", 50);

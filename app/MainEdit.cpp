@@ -33,13 +33,30 @@ void FocusIfPossible(TWinControl* Control) {
   if (Control->CanFocus()) Control->SetFocus();
 }
 
+// A row focused by locating its record is not selected; with nothing
+// selected the focused row is the one the user means.
+void SelectFocusedWhenNoneSelected(TkxGridDBTableView* View) {
+  TkxGridTableController* controller = View->GetController();
+  if (controller->GetSelectedRowCount() == 0)
+    if (TkxCustomGridRecord* row = controller->GetFocusedRow()) row->SetSelected(true);
+}
+
 // Marks a deletion under way in Item's Tag for the cell painting, and takes
-// the mark away and repaints Grid whatever the deletion meets.
+// the mark away and repaints the view whatever the deletion meets.
+// Meanwhile the question takes the focus from the grid, and a grid that
+// loses the focus unselects a lone selected row: the row stays selected,
+// shown red and deleted on Yes.
 class TDeletingMark {
  public:
-  TDeletingMark(TComponent* Item, TkxGrid* Grid) : item_(Item), grid_(Grid) { item_->SetTag(1); }
+  TDeletingMark(TComponent* Item, TkxGrid* Grid, TkxGridDBTableView* View)
+      : item_(Item), grid_(Grid), options_(View->GetOptionsSelection()) {
+    unselectOnExit_ = options_->UnselectFocusedRecordOnExit();
+    options_->SetUnselectFocusedRecordOnExit(false);
+    item_->SetTag(1);
+  }
   ~TDeletingMark() {
     item_->SetTag(0);
+    options_->SetUnselectFocusedRecordOnExit(unselectOnExit_);
     grid_->InvalidateViews(false);
   }
   TDeletingMark(const TDeletingMark&) = delete;
@@ -48,6 +65,8 @@ class TDeletingMark {
  private:
   TComponent* item_;
   TkxGrid* grid_;
+  TkxCustomGridTableOptionsSelection* options_;
+  bool unselectOnExit_ = true;
 };
 
 }  // namespace
@@ -197,7 +216,8 @@ void TfrmMain::mnuPasswordsDeleteClick(TObject* Sender) {
       ShowItemCount();
     }
   } afterwards{this};
-  TDeletingMark mark(mnuPasswordsDelete, GridkxAll);
+  SelectFocusedWhenNoneSelected(tvMain);
+  TDeletingMark mark(mnuPasswordsDelete, GridkxAll, tvMain);
   FocusIfPossible(GridkxAll);
   RepaintGrid(GridkxAll);
   if (!ConfirmYesCancel("Are you sure you want to delete the selected password account(s)?"))
@@ -241,7 +261,8 @@ void TfrmMain::PopupMenuGridPopup(TObject*) {
 
 void TfrmMain::mnuPUHistDeleteClick(TObject*) {
   if (EditingLocked() || !DatabaseConnected() || !HasRows(DM->qryHistory)) return;
-  TDeletingMark mark(mnuPUHistDelete(), GridHist);
+  SelectFocusedWhenNoneSelected(tvHist);
+  TDeletingMark mark(mnuPUHistDelete(), GridHist, tvHist);
   FocusIfPossible(GridHist);
   RepaintGrid(GridHist);
   if (!ConfirmYesCancel("Are you sure you want to delete the selected History record(s)?")) return;
@@ -267,9 +288,9 @@ void TfrmMain::CopyCellContents1Click(TObject*) {
   if (controller->GetSelectedRowCount() == 0 || !focused) return;
   // The column goes by its caption, as the user reads it.
   const std::pair<const char*, TkxGridDBColumn*> columns[] = {{"Name", tvHistFieldName},
-                                                             {"New", tvHistNewValue},
-                                                             {"Old", tvHistOldValue},
-                                                             {"Date", tvHistDateChange}};
+                                                              {"New", tvHistNewValue},
+                                                              {"Old", tvHistOldValue},
+                                                              {"Date", tvHistDateChange}};
   AnsiString text;
   for (const auto& [caption, column] : columns)
     if (focused->Caption() == caption)
@@ -279,8 +300,7 @@ void TfrmMain::CopyCellContents1Click(TObject*) {
 }
 
 void TfrmMain::PUMenuHistoryPopup(TObject*) {
-  const bool enabled =
-      DatabaseConnected() && HasRows(DM->qryPasswords) && HasRows(DM->qryHistory);
+  const bool enabled = DatabaseConnected() && HasRows(DM->qryPasswords) && HasRows(DM->qryHistory);
   for (int i = 0; i < PUMenuHistory->Items()->Count(); ++i)
     PUMenuHistory->Items()->Items(i)->SetEnabled(enabled);
 }

@@ -19,7 +19,8 @@ AnsiString QuickFindSql() {
          "(((Passwords.ID2) Like :paramkeyword )) OR " +
          "(((Passwords.Notes) Like :paramkeyword )) OR " +
          "(((Passwords.email) Like :paramkeyword )) OR " +
-         "(((Passwords.URL2) Like :paramkeyword )) OR " + "(((Groups.Name) Like :paramkeyword )) OR" +
+         "(((Passwords.URL2) Like :paramkeyword )) OR " +
+         "(((Groups.Name) Like :paramkeyword )) OR" +
          "(((Passwords.Description) Like :paramkeyword ))";
 }
 

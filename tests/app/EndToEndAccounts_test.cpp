@@ -54,13 +54,15 @@ TEST(EndToEndAccounts, QuickFindDeleteAndANewAccountTypedIntoTheGrid) {
     e2e::Exec("update Passwords set Notes = 'the zebra code' where Description = 'Online banking'");
     bank = e2e::Number("select GroupID from Groups where Name = 'Bank'");
     banking = e2e::Number("select PasswordID from Passwords where Description = 'Online banking'");
-    EXPECT_GT(e2e::Number("select count(*) from History where PasswordID = " + std::to_string(banking)),
-              0);
+    EXPECT_GT(
+        e2e::Number("select count(*) from History where PasswordID = " + std::to_string(banking)),
+        0);
   });
   e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
   // Back to the remembered group, Home; no warning and no update check.
-  app.PutSettings("[Options]\r\nautostart=1\r\nlastnode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
-                  "[Updates]\r\ncheckupdate=0\r\n");
+  app.PutSettings(
+      "[Options]\r\nautostart=1\r\nlastnode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\n");
   const AnsiString testAlias = DatabaseAlias();
   SetDatabaseAlias("qx");
   SetDatabasePath(path.c_str());
@@ -85,14 +87,15 @@ TEST(EndToEndAccounts, QuickFindDeleteAndANewAccountTypedIntoTheGrid) {
   EXPECT_EQ(app.MessageText(question),
             "Are you sure you want to delete the selected password account(s)?");
   app.Answer(question);
-  ASSERT_TRUE(
-      Within([&] { return TAppDriver::Text(bar).find(" 1 item in Bank") != std::string::npos; }))
-      << TAppDriver::Text(bar);
+  ASSERT_TRUE(Within([&] {
+    return TAppDriver::Text(bar).find(" 1 item in Bank") != std::string::npos;
+  })) << TAppDriver::Text(bar);
 
   ASSERT_TRUE(Within([&] { return FocusClass(main) == "TkxGridSite"; })) << FocusClass(main);
   app.Press(main, VK_INSERT);
-  ASSERT_TRUE(Within([&] { return TAppDriver::Text(bar).find(" 2 items in Bank") != std::string::npos; }))
-      << TAppDriver::Text(bar);
+  ASSERT_TRUE(Within([&] {
+    return TAppDriver::Text(bar).find(" 2 items in Bank") != std::string::npos;
+  })) << TAppDriver::Text(bar);
   TAppDriver::Settle(300);
   app.Type(main, "Bank");
   app.Press(main, VK_RETURN);
@@ -104,13 +107,21 @@ TEST(EndToEndAccounts, QuickFindDeleteAndANewAccountTypedIntoTheGrid) {
   const AnsiString today =
       FormatDateTime(StoredDatePatternFor(FormatSettings().ShortDateFormat), Date());
   e2e::WithDatabase(path, [&](TDM*) {
-    EXPECT_EQ(e2e::Number("select count(*) from Passwords where PasswordID = " + std::to_string(banking)),
-              0);
-    EXPECT_EQ(e2e::Number("select count(*) from History where PasswordID = " + std::to_string(banking)),
-              0);
-    EXPECT_EQ(e2e::Number("select count(*) from Passwords where Description = 'Bank' and GroupID = " +
-                     std::to_string(bank) + " and AssignDate = '" + today.c_str() + "'"),
-              1);
+    EXPECT_EQ(
+        e2e::Number("select count(*) from Passwords where PasswordID = " + std::to_string(banking)),
+        0);
+    EXPECT_EQ(
+        e2e::Number("select count(*) from History where PasswordID = " + std::to_string(banking)),
+        0);
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(
+        "select Description, GroupID, AssignDate from Passwords where PasswordID = "
+        "(select max(PasswordID) from Passwords)");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("Description")->AsString(), "Bank");
+    EXPECT_EQ(q->FieldByName("GroupID")->AsInteger(), bank);
+    EXPECT_EQ(q->FieldByName("AssignDate")->AsString(), today);
     EXPECT_EQ(e2e::Number("select count(*) from Passwords"), 5);
   });
 }

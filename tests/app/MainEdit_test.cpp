@@ -1,6 +1,8 @@
 // The account commands of the main window on the fixture database: add,
 // save, undo, the clipboard commands, deleting accounts and history rows,
 // the History page's copy and popup, the expiry list and the quick find.
+#include "MainEdit.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "DBTables.h"
 #include "DateUtils.h"
 #include "DibSurface.h"
-#include "MainEdit.h"
 #include "StoreHelpers.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableRowViewInfo.h"
@@ -114,8 +115,8 @@ class MainEditTest : public AppWindowTest {
     for (int i = 0; i < rows->ItemCount(); ++i) {
       const TRect r = rows->Items(i)->Bounds;
       int n = 0;
-      for (int x = r.Left; x < r.Right; ++x)
-        for (int y = r.Top; y < r.Bottom; ++y) n += s.At(x, y) == C;
+      for (int x = r.Left; x < std::min<int>(r.Right, grid->Width()); ++x)
+        for (int y = r.Top; y < std::min<int>(r.Bottom, grid->Height()); ++y) n += s.At(x, y) == C;
       counts.push_back(n);
     }
     return counts;
@@ -249,6 +250,8 @@ TEST_F(MainEditTest, OneSelectedAccountGoesThroughTheGridWithItsHistory) {
   SelectRows(frmMain->tvMain, {0});
   const int id = frmMain->SelectedPasswordIDs().at(0);
   ASSERT_GT(HistoryOf(id), 0);
+  frmMain->GridkxAll->SetFocus();
+  probe_.OnQuestion = [] { frmMain->txtFind->SetFocus(); };
   frmMain->mnuPasswordsDelete->Click();
   EXPECT_EQ(Questions(), std::vector<std::string>{
                              "Are you sure you want to delete the selected password account(s)?"});
@@ -258,6 +261,20 @@ TEST_F(MainEditTest, OneSelectedAccountGoesThroughTheGridWithItsHistory) {
   EXPECT_EQ(DM->qryPasswords->RecordCount(), 1);
   EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), " 1 item in Bank");
   EXPECT_EQ(frmMain->mnuPasswordsDelete->Tag(), 0);
+}
+
+// Locating an account (the quick find, the expiry list) focuses its row
+// without selecting it: Delete takes that row, not nothing.
+TEST_F(MainEditTest, WithNothingSelectedTheFocusedAccountIsTheOneDeleted) {
+  OpenShown();
+  Focus("Bank");
+  frmMain->tvMain->DataController()->ClearSelection();
+  DM->qryPasswords->Locate("Description", Variant("Online banking"), TLocateOptions());
+  Application->ProcessMessages();
+  ASSERT_EQ(frmMain->tvMain->GetController()->GetSelectedRowCount(), 0);
+  frmMain->mnuPasswordsDelete->Click();
+  EXPECT_EQ(Number("select count(*) from Passwords where Description = 'Online banking'"), 0);
+  EXPECT_EQ(Number("select count(*) from Passwords where Description = 'Card'"), 1);
 }
 
 TEST_F(MainEditTest, SeveralAccountsGoInOneStatementAndTheGridIsFocusedAgainLater) {
@@ -293,19 +310,39 @@ TEST_F(MainEditTest, SeveralAccountsGoInOneStatementAndTheGridIsFocusedAgainLate
 TEST_F(MainEditTest, SelectedRowsAreRedWhileTheQuestionIsOpenAndCancelDeletesNothing) {
   OpenShown();
   Focus("Bank");
-  SelectRows(frmMain->tvMain, {0, 1});
-  std::vector<int> during;
-  probe_.OnQuestion = [&] { during = RowPixels(RGB(255, 0, 0)); };
-  probe_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
-  frmMain->PopupMenuGrid->Items()->Items(3)->Click();
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_GT(during[0], 100);
-  EXPECT_GT(during[1], 100);
-  EXPECT_EQ(DM->qryPasswords->RecordCount(), 2);
+  struct Case {
+    std::vector<int> Selected;
+    std::vector<bool> Red;
+  };
+  const Case cases[] = {{{0, 1}, {true, true}}, {{1}, {false, true}}};
+  for (const Case& c : cases) {
+    frmMain->GridkxAll->SetFocus();
+    frmMain->tvMain->DataController()->ChangeFocusedRowIndex(c.Selected.back());
+    frmMain->tvMain->DataController()->ClearSelection();
+    for (int row : c.Selected) frmMain->tvMain->DataController()->ChangeRowSelection(row, true);
+    Application->ProcessMessages();
+    std::vector<int> during;
+    // The question takes the focus from the grid, as a message box does.
+    probe_.OnQuestion = [&] {
+      frmMain->txtFind->SetFocus();
+      Application->ProcessMessages();
+      during = RowPixels(RGB(255, 0, 0));
+    };
+    probe_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+    frmMain->PopupMenuGrid->Items()->Items(3)->Click();
+    ASSERT_EQ(during.size(), 2u);
+    for (size_t row = 0; row < 2; ++row) {
+      if (c.Red[row])
+        EXPECT_GT(during[row], 100) << c.Selected.size() << " row " << row;
+      else
+        EXPECT_EQ(during[row], 0) << c.Selected.size() << " row " << row;
+    }
+    EXPECT_EQ(DM->qryPasswords->RecordCount(), 2);
+    EXPECT_EQ(frmMain->mnuPasswordsDelete->Tag(), 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(RowPixels(RGB(255, 0, 0)), std::vector<int>({0, 0}));
+  }
   EXPECT_TRUE(sentStatements.empty());
-  EXPECT_EQ(frmMain->mnuPasswordsDelete->Tag(), 0);
-  Application->ProcessMessages();
-  EXPECT_EQ(RowPixels(RGB(255, 0, 0)), std::vector<int>({0, 0}));
 }
 
 TEST_F(MainEditTest, TheDeleteKeyDeletesOnlyOutsideAnEditAndNeverWhileLocked) {
@@ -340,7 +377,8 @@ TEST_F(MainEditTest, TabInTheLastColumnGoesToThePanelsPageWhenItShows) {
     TkxGridColumn* Column;
     bool ToPage;
   };
-  for (const Case& c : {Case{true, last, true}, Case{true, first, false}, Case{false, last, false}}) {
+  for (const Case& c :
+       {Case{true, last, true}, Case{true, first, false}, Case{false, last, false}}) {
     frmMain->pnlZoom->SetVisible(c.Panel);
     frmMain->PC->SetActivePage(frmMain->TSHistory);
     frmMain->GridkxAll->SetFocus();
@@ -350,8 +388,7 @@ TEST_F(MainEditTest, TabInTheLastColumnGoesToThePanelsPageWhenItShows) {
     frmMain->tvMainKeyDown(view, key, TShiftState());
     HWND focus = GetFocus();
     HWND page = frmMain->TSHistory->Handle();
-    EXPECT_EQ(focus == page || IsChild(page, focus), c.ToPage)
-        << c.Panel << (c.Column == last);
+    EXPECT_EQ(focus == page || IsChild(page, focus), c.ToPage) << c.Panel << (c.Column == last);
     EXPECT_EQ(key == 0, c.ToPage);
   }
 }
@@ -385,9 +422,8 @@ class MainHistoryTest : public MainEditTest {
     OpenShown();
     Focus("Bank");
     DM->qryPasswords->Locate("Description", Variant("Card"), TLocateOptions());
-    for (auto [field, value] : {std::pair<const char*, const char*>{"ID", "4112"},
-                                {"ID2", "first"},
-                                {"ID2", "second"}}) {
+    for (auto [field, value] :
+         {std::pair<const char*, const char*>{"ID", "4112"}, {"ID2", "first"}, {"ID2", "second"}}) {
       DM->qryPasswords->Edit();
       DM->qryPasswords->FieldByName(field)->SetAsString(value);
       DM->qryPasswords->Post();
@@ -397,9 +433,9 @@ class MainHistoryTest : public MainEditTest {
     for (int i = 0; i < 3; ++i) {
       TOwned<TQuery> q = CreateOwned<TQuery>(Application);
       q->SetDatabaseName(DatabaseAlias());
-      q->SQL()->SetText(("update History set DateChange = :d where HistoryID = " +
-                         std::to_string(newest - i))
-                            .c_str());
+      q->SQL()->SetText(
+          ("update History set DateChange = :d where HistoryID = " + std::to_string(newest - i))
+              .c_str());
       q->ParamByName("d")->SetAsDateTime(Now() + 3 - i);
       q->ExecSQL();
     }
@@ -455,20 +491,18 @@ TEST_F(MainHistoryTest, CopyCellContentsTakesTheFocusedColumnByItsCaption) {
   DM->qryHistory->Open();
   Application->ProcessMessages();
   TkxGridTableController* controller = frmMain->tvHist->GetController();
-  const AnsiString date = VarToStr(
-      frmMain->tvHist->DataController()->GetValue(1, frmMain->tvHistDateChange->Index()));
+  const AnsiString date =
+      VarToStr(frmMain->tvHist->DataController()->GetValue(1, frmMain->tvHistDateChange->Index()));
   ASSERT_FALSE(date.empty());
   struct Case {
     int Row;
     TkxGridDBColumn* Column;
     const char* Text;
   };
-  const Case cases[] = {{0, frmMain->tvHistNewValue, "second"},
-                        {0, frmMain->tvHistOldValue, "first"},
-                        {1, frmMain->tvHistFieldName, "ID 2"},
-                        {1, frmMain->tvHistOldValue, ""},
-                        {2, frmMain->tvHistNewValue, "4112"},
-                        {1, frmMain->tvHistDateChange, date.c_str()}};
+  const Case cases[] = {
+      {0, frmMain->tvHistNewValue, "second"}, {0, frmMain->tvHistOldValue, "first"},
+      {1, frmMain->tvHistFieldName, "ID 2"},  {1, frmMain->tvHistOldValue, ""},
+      {2, frmMain->tvHistNewValue, "4112"},   {1, frmMain->tvHistDateChange, date.c_str()}};
   frmMain->TimerClipboard->SetInterval(60000);
   for (const Case& c : cases) {
     Clipboard()->SetAsText("before");

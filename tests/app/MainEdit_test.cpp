@@ -65,19 +65,6 @@ class MainEditTest : public AppWindowTest {
     LoadGroupPasswords();
     Application->ProcessMessages();
   }
-  static int Number(const std::string& Sql) {
-    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-    q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(Sql.c_str());
-    q->Open();
-    return q->Fields()->Fields(0)->AsInteger();
-  }
-  static void Exec(const std::string& Sql) {
-    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-    q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(Sql.c_str());
-    q->ExecSQL();
-  }
   static int AccountID(const char* Description) {
     return Number(std::string("select PasswordID from Passwords where Description = '") +
                   Description + "'");

@@ -381,6 +381,28 @@ class TfrmMain : public TForm {
   void cmdURLClick(TObject* Sender);
   void cmdURL2Click(TObject* Sender);
   void cmdEmailClick(TObject* Sender);
+  // Adding, saving, undoing and deleting accounts, the Edit menu's clipboard
+  // commands and Select All, the grids' keys and popups, the History page's
+  // commands, the expiry list's way to an account (MainEdit.cpp) and the
+  // quick find of the search row (QuickFind.cpp).
+  void mnuPasswordsAddClick(TObject* Sender);
+  void mnuPasswordsDeleteClick(TObject* Sender);
+  void TBSaveClick(TObject* Sender);
+  void mnuEditUndoClick(TObject* Sender);
+  void mnuEditCutClick(TObject* Sender);
+  void mnuEditCopyClick(TObject* Sender);
+  void mnuEditPasteClick(TObject* Sender);
+  void mnuEditSelectAllClick(TObject* Sender);
+  void PopupMenuGridPopup(TObject* Sender);
+  void tvMainKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void mnuPUHistDeleteClick(TObject* Sender);
+  void tvHistKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void CopyCellContents1Click(TObject* Sender);
+  void PUMenuHistoryPopup(TObject* Sender);
+  void tvExpireDblClick(TObject* Sender);
+  void tvExpireKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void cmdQuickFindClick(TObject* Sender);
+  void txtFindKeyPress(TObject* Sender, char& Key);
 
   // --- Timers and the work after a log-in (MainTimers.cpp)
   void TimerSetFocusTimer(TObject* Sender);
@@ -489,6 +511,11 @@ class TfrmMain : public TForm {
   void InitAccountsGrid();
   // Options and Backup dialogs: their menu rows and picture.
   void InitOptionsCommands();
+  // The account commands' wiring (MainEdit.cpp).
+  void InitAccountCommands();
+  // The focused account's row set back to the expiry list's or the quick
+  // find's account: its group located and loaded, the account located.
+  void GoToAccount(int GroupID, int PasswordID, bool SelectGroup);
   // The question of Delete groups and, on Yes, the deletion.
   void AskAndDeleteGroups();
   // The node and column the name hint last looked at.

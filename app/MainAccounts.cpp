@@ -75,6 +75,7 @@ void TfrmMain::InitAccountsGrid() {
   cmdURL->OnClick = TNotifyEvent(this, &TfrmMain::cmdURLClick);
   cmdURL2->OnClick = TNotifyEvent(this, &TfrmMain::cmdURL2Click);
   cmdEmail->OnClick = TNotifyEvent(this, &TfrmMain::cmdEmailClick);
+  InitAccountCommands();
 }
 
 TMenuItem* TfrmMain::mnuPUHistDelete() const { return PUMenuHistory->Items()->Items(1); }

@@ -10,6 +10,7 @@
 #include "Global.h"
 #include "GroupTree.h"
 #include "Main.h"
+#include "MainEdit.h"
 #include "Skins.h"
 #include "StoreHelpers.h"
 
@@ -137,14 +138,7 @@ void TfrmMain::InitGroupTree() {
 }
 
 std::vector<int> TfrmMain::SelectedPasswordIDs() const {
-  std::vector<int> ids;
-  TkxGridTableController* controller = tvMain->GetController();
-  const int item = tvMainPasswordID->Index();
-  for (int i = 0; i < controller->SelectedRecordCount(); ++i) {
-    Variant id = controller->SelectedRecords(i)->GetValue(item);
-    if (!VarIsNull(id) && !VarIsEmpty(id)) ids.push_back(id.AsInteger());
-  }
-  return ids;
+  return SelectedKeyValues(tvMain, tvMainPasswordID);
 }
 
 // ---------------------------------------------------------------------------

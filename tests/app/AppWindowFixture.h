@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppEnvironment.h"
+#include "DBTables.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
@@ -18,6 +19,7 @@
 #include "Global.h"
 #include "Main.h"
 #include "ScratchFolder.h"
+#include "StoreHelpers.h"
 #include "StoreNotifier.h"
 #include "UIService.h"
 
@@ -84,6 +86,21 @@ class AppWindowTest : public ::testing::Test {
       at = end + 2;
     }
     return results;
+  }
+  // The first column of the first row of a query on the open database, as
+  // an integer; and a statement run on it.
+  static int Number(const std::string& Sql) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(Sql.c_str());
+    q->Open();
+    return q->Fields()->Fields(0)->AsInteger();
+  }
+  static void Exec(const std::string& Sql) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(Sql.c_str());
+    q->ExecSQL();
   }
   // Handles messages for Ms milliseconds.
   static void Pump(DWORD Ms) {

@@ -31,19 +31,6 @@ class MainGroupsTest : public AppWindowTest {
     frmMain->Show();
     Application->ProcessMessages();
   }
-  static int Number(const std::string& Sql) {
-    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-    q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(Sql.c_str());
-    q->Open();
-    return q->Fields()->Fields(0)->AsInteger();
-  }
-  static void Exec(const std::string& Sql) {
-    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-    q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(Sql.c_str());
-    q->ExecSQL();
-  }
   static int GroupID(const char* Name) {
     return Number(std::string("select GroupID from Groups where Name = '") + Name + "'");
   }

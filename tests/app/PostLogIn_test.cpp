@@ -52,13 +52,6 @@ class PostLogInTest : public AppWindowTest {
                              StoreState.IniFileName.c_str());
     return value;
   }
-  static int Number(const std::string& Sql) {
-    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-    q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(Sql.c_str());
-    q->Open();
-    return q->Fields()->Fields(0)->AsInteger();
-  }
   // An account of Home expiring at Expires (none: NullDate).
   static int AddAccount(const char* Description, TDateTime Expires) {
     TOwned<TQuery> q = CreateOwned<TQuery>(Application);

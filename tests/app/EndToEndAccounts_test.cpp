@@ -1,0 +1,129 @@
+// keyloom.exe after an automatic log-in: the quick find of a word in one
+// account's notes, that account deleted with the Delete key, and a new
+// account typed into the grid after Insert.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "AppDriver.h"
+#include "DBTables.h"
+#include "DataModule.h"
+#include "DatabasePath.h"
+#include "DateUtils.h"
+#include "FixtureDatabase.h"
+#include "FormatSettings.h"
+#include "Global.h"
+#include "StoreHelpers.h"
+
+// The helpers of the group tree's end-to-end cases (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs);
+void WithDatabase(const std::string& Path, const std::function<void(TDM*)>& Work);
+int Number(const std::string& Sql);
+void Exec(const std::string& Sql);
+void RememberPassword(const std::string& File, const char* Password);
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+}  // namespace groups_e2e
+
+namespace {
+
+namespace e2e = groups_e2e;
+
+bool Within(const std::function<bool()>& Condition) {
+  return groups_e2e::WaitFor(Condition, 15000);
+}
+
+// The window class of the window that has the keyboard focus in Main's thread.
+std::string FocusClass(HWND Main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  char name[128] = {};
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(Main, nullptr), &info) && info.hwndFocus)
+    GetClassNameA(info.hwndFocus, name, sizeof name);
+  return name;
+}
+
+TEST(EndToEndAccounts, QuickFindDeleteAndANewAccountTypedIntoTheGrid) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  int bank = 0, banking = 0;
+  e2e::WithDatabase(path, [&](TDM*) {
+    e2e::Exec("update Passwords set Notes = 'the zebra code' where Description = 'Online banking'");
+    bank = e2e::Number("select GroupID from Groups where Name = 'Bank'");
+    banking = e2e::Number("select PasswordID from Passwords where Description = 'Online banking'");
+    EXPECT_GT(
+        e2e::Number("select count(*) from History where PasswordID = " + std::to_string(banking)),
+        0);
+  });
+  e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
+  // Back to the remembered group, Home; no warning and no update check.
+  app.PutSettings(
+      "[Options]\r\nautostart=1\r\nlastnode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\n");
+  const AnsiString testAlias = DatabaseAlias();
+  SetDatabaseAlias("qx");
+  SetDatabasePath(path.c_str());
+  SetDatabaseAlias(testAlias);
+  app.Start();
+
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(Within([&] { return FocusClass(main) == "TEdit"; })) << FocusClass(main);
+
+  app.Type(main, "zebra");
+  app.Press(main, VK_RETURN);
+  ASSERT_TRUE(Within([&] { return TAppDriver::Text(bar).find(" in Bank") != std::string::npos; }))
+      << TAppDriver::Text(bar);
+  ASSERT_TRUE(Within([&] { return FocusClass(main) == "TkxGridSite"; })) << FocusClass(main);
+
+  app.Press(main, VK_DELETE);
+  HWND question = app.WaitForDialog("Confirm");
+  ASSERT_NE(question, nullptr) << "no question";
+  EXPECT_EQ(app.MessageText(question),
+            "Are you sure you want to delete the selected password account(s)?");
+  app.Answer(question);
+  ASSERT_TRUE(Within([&] {
+    return TAppDriver::Text(bar).find(" 1 item in Bank") != std::string::npos;
+  })) << TAppDriver::Text(bar);
+
+  ASSERT_TRUE(Within([&] { return FocusClass(main) == "TkxGridSite"; })) << FocusClass(main);
+  app.Press(main, VK_INSERT);
+  ASSERT_TRUE(Within([&] {
+    return TAppDriver::Text(bar).find(" 2 items in Bank") != std::string::npos;
+  })) << TAppDriver::Text(bar);
+  TAppDriver::Settle(300);
+  app.Type(main, "Bank");
+  app.Press(main, VK_RETURN);
+  TAppDriver::Settle(500);
+
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  const AnsiString today =
+      FormatDateTime(StoredDatePatternFor(FormatSettings().ShortDateFormat), Date());
+  e2e::WithDatabase(path, [&](TDM*) {
+    EXPECT_EQ(
+        e2e::Number("select count(*) from Passwords where PasswordID = " + std::to_string(banking)),
+        0);
+    EXPECT_EQ(
+        e2e::Number("select count(*) from History where PasswordID = " + std::to_string(banking)),
+        0);
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(
+        "select Description, GroupID, AssignDate from Passwords where PasswordID = "
+        "(select max(PasswordID) from Passwords)");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("Description")->AsString(), "Bank");
+    EXPECT_EQ(q->FieldByName("GroupID")->AsInteger(), bank);
+    EXPECT_EQ(q->FieldByName("AssignDate")->AsString(), today);
+    EXPECT_EQ(e2e::Number("select count(*) from Passwords"), 5);
+  });
+}
+
+}  // namespace

@@ -22,7 +22,9 @@ KL_ENUM_INFO(TkxGridCardViewRowKind, "rkData", "rkCaption")
 // Options
 
 class TkxGridCardViewOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
-  KL_CLASS(TkxGridCardViewOptionsBehavior, TkxCustomGridTableOptionsBehavior)
+  KL_CLASS_META(TkxGridCardViewOptionsBehavior, TkxCustomGridTableOptionsBehavior,
+                TPublishedMeta<TkxCustomGridTableOptionsBehavior::MetaClass>)
+  KL_PUBLISHED()
  public:
   // Up and Down leave a card's last or first row for the next card's.
   explicit TkxGridCardViewOptionsBehavior(TkxCustomGridView* AGridView)
@@ -44,7 +46,9 @@ class TkxGridCardViewOptionsSelection : public TkxCustomGridTableOptionsSelectio
 };
 
 class TkxGridCardViewOptionsView : public TkxCustomGridTableOptionsView {
-  KL_CLASS(TkxGridCardViewOptionsView, TkxCustomGridTableOptionsView)
+  KL_CLASS_META(TkxGridCardViewOptionsView, TkxCustomGridTableOptionsView,
+                TPublishedMeta<TkxCustomGridTableOptionsView::MetaClass>)
+  KL_PUBLISHED()
  public:
   static constexpr int MinCardWidth = 40;
   using TkxCustomGridTableOptionsView::TkxCustomGridTableOptionsView;
@@ -87,7 +91,9 @@ using TkxGridGetCardBorderStyleEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord, TkxStyle*& AStyle)>;
 
 class TkxGridCardViewStyles : public TkxCustomGridTableViewStyles {
-  KL_CLASS(TkxGridCardViewStyles, TkxCustomGridTableViewStyles)
+  KL_CLASS_META(TkxGridCardViewStyles, TkxCustomGridTableViewStyles,
+                TPublishedMeta<TkxCustomGridTableViewStyles::MetaClass>)
+  KL_PUBLISHED()
  public:
   static constexpr int CaptionRow = 7;
   static constexpr int CardBorder = 8;
@@ -105,8 +111,15 @@ class TkxGridCardViewStyles : public TkxCustomGridTableViewStyles {
   virtual void GetRowCaptionParams(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,
                                    TkxViewParams& AParams);
 
-  TkxStyle* PartStyle(int AIndex) const { return static_cast<TkxStyle*>(GetValue(AIndex)); }
-  void SetPartStyle(int AIndex, TkxStyle* Value) { SetValue(AIndex, Value); }
+  // The style of a part by its index (the part names are the indexes).
+  template <int AIndex>
+  TkxStyle* PartStyle() const {
+    return static_cast<TkxStyle*>(GetValue(AIndex));
+  }
+  template <int AIndex>
+  void SetPartStyle(TkxStyle* Value) {
+    SetValue(AIndex, Value);
+  }
 
   TkxGridGetCellStyleEvent OnGetCaptionRowStyle;
   TkxGridGetCardBorderStyleEvent OnGetCardBorderStyle;
@@ -119,6 +132,7 @@ class TkxGridCardViewStyles : public TkxCustomGridTableViewStyles {
 
 class TkxGridCardViewStyleSheet : public TkxCustomStyleSheet {
   KL_CLASS(TkxGridCardViewStyleSheet, TkxCustomStyleSheet)
+  KL_PUBLISHED()
  public:
   using TkxCustomStyleSheet::TkxCustomStyleSheet;
   TkxCustomStylesClass GetStylesClass() const override;
@@ -143,7 +157,9 @@ class TkxGridCardViewBackgroundBitmaps : public TkxCustomGridTableBackgroundBitm
 // Rows
 
 class TkxGridCardViewRowOptions : public TkxCustomGridTableItemOptions {
-  KL_CLASS(TkxGridCardViewRowOptions, TkxCustomGridTableItemOptions)
+  KL_CLASS_META(TkxGridCardViewRowOptions, TkxCustomGridTableItemOptions,
+                TPublishedMeta<TkxCustomGridTableItemOptions::MetaClass>)
+  KL_PUBLISHED()
  public:
   using TkxCustomGridTableItemOptions::TkxCustomGridTableItemOptions;
   void Assign(TPersistent* Source) override;
@@ -155,7 +171,9 @@ class TkxGridCardViewRowOptions : public TkxCustomGridTableItemOptions {
 };
 
 class TkxGridCardViewRowStyles : public TkxCustomGridTableItemStyles {
-  KL_CLASS(TkxGridCardViewRowStyles, TkxCustomGridTableItemStyles)
+  KL_CLASS_META(TkxGridCardViewRowStyles, TkxCustomGridTableItemStyles,
+                TPublishedMeta<TkxCustomGridTableItemStyles::MetaClass>)
+  KL_PUBLISHED()
  public:
   static constexpr int CaptionRowIndex = 1;
   static constexpr int CaptionIndex = 2;
@@ -177,7 +195,9 @@ class TkxGridCardViewRowStyles : public TkxCustomGridTableItemStyles {
 };
 
 class TkxGridCardViewRow : public TkxCustomGridTableItem {
-  KL_CLASS(TkxGridCardViewRow, TkxCustomGridTableItem)
+  KL_CLASS_META(TkxGridCardViewRow, TkxCustomGridTableItem,
+                TPublishedMeta<TkxCustomGridTableItem::MetaClass>)
+  KL_PUBLISHED()
  public:
   using TkxCustomGridTableItem::TkxCustomGridTableItem;
 
@@ -203,6 +223,8 @@ class TkxGridCardViewRow : public TkxCustomGridTableItem {
   TkxGridCardViewRowStyles* GetStyles() const {
     return static_cast<TkxGridCardViewRowStyles*>(Styles());
   }
+  void SetOptions(TkxGridCardViewRowOptions* Value) { Options()->Assign(Value); }
+  void SetStyles(TkxGridCardViewRowStyles* Value) { Styles()->Assign(Value); }
   // The caption a row shows: the caption and the view's separator.
   AnsiString CaptionText();
 
@@ -324,6 +346,7 @@ class TkxGridCardViewController : public TkxCustomGridTableController {
 
 class TkxGridCardView : public TkxCustomGridTableView {
   KL_CLASS(TkxGridCardView, TkxCustomGridTableView)
+  KL_PUBLISHED()
  public:
   explicit TkxGridCardView(TComponent* AOwner) : TkxCustomGridTableView(AOwner) {}
 

@@ -7,6 +7,7 @@
 
 class TkxGridDBCardViewRow : public TkxGridCardViewRow {
   KL_CLASS(TkxGridDBCardViewRow, TkxGridCardViewRow)
+  KL_PUBLISHED()
  public:
   using TkxGridCardViewRow::TkxGridCardViewRow;
 
@@ -24,6 +25,7 @@ class TkxGridDBCardViewRow : public TkxGridCardViewRow {
 
 class TkxGridDBCardView : public TkxGridCardView {
   KL_CLASS(TkxGridDBCardView, TkxGridCardView)
+  KL_PUBLISHED()
  public:
   using TkxGridCardView::TkxGridCardView;
 

@@ -87,12 +87,12 @@ TColor TkxGridCardViewOptionsView::GetSeparatorColor() {
 
 namespace {
 // Keeps the item a style default is filled for while the style resolves.
-struct TStyleItemScope {
-  TStyleItemScope(TkxCustomGridTableItem*& ASlot, TkxCustomGridTableItem* AItem)
+struct TCardStyleItemScope {
+  TCardStyleItemScope(TkxCustomGridTableItem*& ASlot, TkxCustomGridTableItem* AItem)
       : slot_(ASlot), prev_(ASlot) {
     slot_ = AItem;
   }
-  ~TStyleItemScope() { slot_ = prev_; }
+  ~TCardStyleItemScope() { slot_ = prev_; }
   TkxCustomGridTableItem*& slot_;
   TkxCustomGridTableItem* prev_;
 };
@@ -147,7 +147,7 @@ void TkxGridCardViewStyles::GetCaptionRowParams(TkxCustomGridRecord* ARecord,
                                                 TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
   if (OnGetCaptionRowStyle) OnGetCaptionRowStyle(GridView(), ARecord, AItem, style);
-  TStyleItemScope scope(styleItem_, AItem);
+  TCardStyleItemScope scope(styleItem_, AItem);
   ResolveViewParams(CaptionRow, ARecord, style, AParams);
 }
 
@@ -163,7 +163,7 @@ void TkxGridCardViewStyles::GetRowCaptionParams(TkxCustomGridRecord* ARecord,
                                                 TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
   if (OnGetRowCaptionStyle) OnGetRowCaptionStyle(GridView(), ARecord, AItem, style);
-  TStyleItemScope scope(styleItem_, AItem);
+  TCardStyleItemScope scope(styleItem_, AItem);
   ResolveViewParams(RowCaption, ARecord, style, AParams);
 }
 

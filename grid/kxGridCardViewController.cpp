@@ -7,12 +7,12 @@
 
 namespace {
 
-bool NoShiftKeys(TShiftState AShift) {
+bool CardKeyHasNoShift(TShiftState AShift) {
   return !AShift.Contains(ssShift) && !AShift.Contains(ssCtrl) && !AShift.Contains(ssAlt);
 }
 
 // The laid-out card of the focused record, nil when it is not shown.
-TkxGridCardViewInfo* FocusedCard(TkxGridCardViewController* AController) {
+TkxGridCardViewInfo* FocusedCardViewInfo(TkxGridCardViewController* AController) {
   TkxCustomGridRecord* r = AController->FocusedRecord();
   return r ? dynamic_cast<TkxGridCardViewInfo*>(r->ViewInfo()) : nullptr;
 }
@@ -67,7 +67,7 @@ void TkxGridCardViewControllerHorizontalImpl::FocusCardInNextColumn(bool AForwar
   c->MakeFocusedRecordVisible();
   TkxGridCardViewViewInfo* info = ViewInfo();
   TkxGridCardsViewInfo* cards = info ? info->CardsViewInfo() : nullptr;
-  TkxGridCardViewInfo* card = FocusedCard(c);
+  TkxGridCardViewInfo* card = FocusedCardViewInfo(c);
   if (!cards || !card || cards->VisibleCount == 0) return;
   // The edge columns: the first one, and the one of the last fully visible card.
   auto lastVisibleColumn = [cards] {
@@ -77,7 +77,7 @@ void TkxGridCardViewControllerHorizontalImpl::FocusCardInNextColumn(bool AForwar
   const int centre = (card->Bounds.Top + card->Bounds.Bottom) / 2;
   if (AForward ? card->Col >= lastVisibleColumn() : card->Col == 0) {
     c->ScrollRecords(AForward, c->GetScrollStep());
-    card = FocusedCard(c);
+    card = FocusedCardViewInfo(c);
     if (!card) return;
     if (AForward ? card->Col >= lastVisibleColumn() : card->Col == 0) {
       // Still at the edge: a detail hands the focus on past its ends.
@@ -259,13 +259,13 @@ bool TkxGridCardViewController::RowKeyDown(WORD Key, TShiftState Shift) {
       return true;
     case VK_HOME:
     case VK_END:
-      if (!NoShiftKeys(Shift)) return false;
+      if (!CardKeyHasNoShift(Shift)) return false;
       FocusNextItem(Key == VK_HOME ? -1 : GridView()->GetVisibleItemCount(), Key == VK_HOME,
                     false, false);
       return true;
     case VK_UP:
     case VK_DOWN:
-      if (!NoShiftKeys(Shift)) return false;
+      if (!CardKeyHasNoShift(Shift)) return false;
       FocusNextItem(FocusedItemIndex(), Key == VK_DOWN, cycle, cycle);
       MakeFocusedRecordVisible();
       return true;

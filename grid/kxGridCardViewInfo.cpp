@@ -599,7 +599,7 @@ void TkxGridCardViewSeparatorsViewInfo::Paint(TkxCanvas* ACanvas) {
 }
 
 // The lowest bottom of the last card of any column.
-static int LowestColumnBottom(TkxGridCardsViewInfo* ACards) {
+static int LowestCardColumnBottom(TkxGridCardsViewInfo* ACards) {
   int bottom = 0;
   for (int i = 0; i < ACards->Columns()->Count(); ++i)
     if (TkxGridCardViewInfo* last = ACards->Columns()->Items(i)->Last())
@@ -612,7 +612,7 @@ void TkxGridCardViewSeparatorsHorizontalViewInfo::Calculate() {
   TkxGridCardsViewInfo* cards = CardsViewInfo();
   const int width = ViewInfo()->CardView()->GetOptionsView()->SeparatorWidth();
   const TRect client = cards->ClientBounds();
-  const int bottom = std::max<int>(client.Bottom - kxGridCardIndent, LowestColumnBottom(cards));
+  const int bottom = std::max<int>(client.Bottom - kxGridCardIndent, LowestCardColumnBottom(cards));
   for (int i = 0; i < cards->Columns()->Count(); ++i) {
     TkxGridCardViewInfo* first = cards->Columns()->Items(i)->First();
     if (!first) continue;
@@ -717,7 +717,7 @@ void TkxGridCardViewViewInfo::CalculateHeight(const TPoint& AMaxSize, int& AHeig
   MainCalculate(TRect(kxGridParkedSiteLeft, 0, kxGridParkedSiteLeft + AMaxSize.X, AMaxSize.Y));
   TkxGridCardsViewInfo* cards = CardsViewInfo();
   if (cards && cards->Columns()->Count() > 0)
-    AHeight = LowestColumnBottom(cards) - Bounds.Top + kxGridCardIndent;
+    AHeight = LowestCardColumnBottom(cards) - Bounds.Top + kxGridCardIndent;
   else
     AHeight = (cards ? cards->CardHeight : 0) + 2 * kxGridCardIndent;
   AFullyVisible = true;

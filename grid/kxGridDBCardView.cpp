@@ -4,24 +4,24 @@
 #include "ClassRegistry.h"
 
 namespace {
-const char* const kFieldNameName = "FieldName";
+const char* const kCardRowFieldName = "FieldName";
 }
 
 bool TkxGridDBCardViewRow::GetStoredProperties(TStrings* ANames) {
   TkxGridCardViewRow::GetStoredProperties(ANames);
-  ANames->Add(kFieldNameName);
+  ANames->Add(kCardRowFieldName);
   return true;
 }
 
 void TkxGridDBCardViewRow::GetStoredPropertyValue(const AnsiString& AName, Variant& AValue) {
-  if (AName == kFieldNameName)
+  if (AName == kCardRowFieldName)
     AValue = GetDataBinding() ? GetDataBinding()->GetFieldName() : AnsiString();
   else
     TkxGridCardViewRow::GetStoredPropertyValue(AName, AValue);
 }
 
 void TkxGridDBCardViewRow::SetStoredPropertyValue(const AnsiString& AName, const Variant& AValue) {
-  if (AName == kFieldNameName) {
+  if (AName == kCardRowFieldName) {
     if (GetDataBinding()) GetDataBinding()->SetFieldName(VarToStr(AValue));
   } else {
     TkxGridCardViewRow::SetStoredPropertyValue(AName, AValue);

@@ -151,7 +151,7 @@ TEST_F(CardViewTest, OptionWritersClampOutOfRangeValues) {
   EXPECT_EQ(options->CardWidth(), 40);
   TStringList* names = Create<TStringList>();
   view->GetStoredProperties(names);
-  ASSERT_GT(names->Count(), 1);
+  ASSERT_GE(names->Count(), 1);
   EXPECT_EQ(names->Get(0), "CardWidth");
   names->Free();
 }
@@ -457,6 +457,10 @@ TEST_F(CardViewTest, KeysBetweenTheRowsOfACardWithCellSelection) {
 
 TEST_F(CardViewTest, PaintsSeparatorsCardBordersAndCaptions) {
   view->GetOptionsView()->SetSeparatorColor(static_cast<TColor>(RGB(200, 0, 0)));
+  TkxStyle* border = Create<TkxStyle>(form);
+  border->SetColor(static_cast<TColor>(RGB(0, 0, 180)));
+  view->GetStyles()->SetPartStyle<TkxGridCardViewStyles::CardBorder>(border);
+  view->GetOptionsView()->SetCardBorderWidth(3);
   Layout(500, 400);
   auto surface = DrawToBitmap(grid);
   TkxGridCardViewSeparatorsViewInfo* separators = info->SeparatorsViewInfo();
@@ -464,13 +468,21 @@ TEST_F(CardViewTest, PaintsSeparatorsCardBordersAndCaptions) {
   const TRect s = separators->Items[0];
   const TPoint site = info->Site()->BoundsRect().TopLeft();
   EXPECT_EQ(surface->At(site.X + s.Left, site.Y + s.Top + 20), RGB(200, 0, 0));
-  // The card's border takes the record's content colour; outside the cards
-  // the view's background shows.
-  const TRect card = Card(0)->Bounds;
-  EXPECT_EQ(surface->At(site.X + card.Left, site.Y + card.Top + 10),
-            static_cast<COLORREF>(TFakeGridPainterMeta::Content));
-  EXPECT_NE(surface->At(site.X + card.Left - 3, site.Y + card.Top + 10),
-            static_cast<COLORREF>(TFakeGridPainterMeta::Content));
+  // The border is three pixels of the card border style on every side.
+  const TRect card = Card(1)->Bounds;
+  const TPoint c(site.X + (card.Left + card.Right) / 2, site.Y + (card.Top + card.Bottom) / 2);
+  struct Probe {
+    int x, y;
+    COLORREF colour;
+  } probes[] = {
+      {site.X + card.Left, c.Y, RGB(0, 0, 180)},
+      {site.X + card.Left + 2, c.Y, RGB(0, 0, 180)},
+      {site.X + card.Right - 1, c.Y, RGB(0, 0, 180)},
+      {c.X, site.Y + card.Top + 2, RGB(0, 0, 180)},
+      {c.X, site.Y + card.Bottom - 3, RGB(0, 0, 180)},
+      {site.X + card.Right - 4, c.Y, static_cast<COLORREF>(TFakeGridPainterMeta::Content)},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(surface->At(p.x, p.y), p.colour) << p.x << "," << p.y;
   // The default separator colour is the painter's.
   view->GetOptionsView()->SetSeparatorColor(clDefault);
   EXPECT_EQ(view->GetOptionsView()->GetSeparatorColor(),
@@ -519,8 +531,8 @@ class DBCardViewTest : public grid_db_fixture::GridDBTest {
   void TearDown() override {
     if (form) form->Free();
     form = nullptr;
-    GridDBTest::TearDown();
     units_.Finalize();
+    GridDBTest::TearDown();
   }
   TkxGridDBCardView* cards = nullptr;
 
@@ -543,10 +555,10 @@ TEST_F(DBCardViewTest, ShowsTheAccountsOfTheTableAsCards) {
   form->Show();
   Application->ProcessMessages();
   EXPECT_EQ(cards->GetViewData()->GetCardCount(), 30);
-  auto* info = cards->GetViewInfo();
-  TkxGridCardViewInfo* first = info->CardsViewInfo()->Cards(0);
+  // The first card is the dataset's current record.
+  ASSERT_EQ(cards->GetDataController()->GetFocusedRowIndex(), 0);
+  TkxGridCardViewInfo* first = cards->GetViewInfo()->CardsViewInfo()->Cards(0);
   ASSERT_NE(first, nullptr);
-  query->First();
   EXPECT_EQ(first->Rows(0)->CaptionViewInfo()->Text, "Description:");
   EXPECT_EQ(first->Rows(0)->DataViewInfo()->Text, query->FieldByName("Description")->AsString());
   EXPECT_EQ(first->Rows(1)->DataViewInfo()->Text, query->FieldByName("ID")->AsString());

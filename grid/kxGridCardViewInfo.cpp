@@ -208,6 +208,8 @@ int TkxGridCardRowViewInfo::GetHeight(int AContentWidth, int ACaptionWidth) {
   if (HasData()) {
     if (!data_) data_ = Create<TkxGridCardRowDataViewInfo>(this, row_);
     data_->CheckCalculateParams();
+    // The editor measures in the style the cell paints with.
+    data_->InitStyle();
     data_->Bounds = TRect(0, 0, AContentWidth - captionWidth, 0);
     data_->ResetContentBounds();
     height = std::max(height, data_->CalculateHeight());
@@ -295,6 +297,10 @@ int TkxGridCardViewInfo::GetCaptionWidth() {
 int TkxGridCardViewInfo::CalculateHeight() {
   TkxGridCardsViewInfo* cards = CardsViewInfo();
   if (CardView()->HasEqualRecordHeights() && cards->CardHeight > 0) return cards->CardHeight;
+  return CalculateRowsHeight();
+}
+
+int TkxGridCardViewInfo::CalculateRowsHeight() {
   CreateRows();
   int height = 2 * BorderWidth();
   for (TkxGridCardRowViewInfo* row : rows_) height += row->GetHeight(ContentWidth(), GetCaptionWidth());
@@ -447,7 +453,11 @@ void TkxGridCardsViewInfo::Calculate() {
   TkxCustomGridRecordsViewInfo::Calculate();
   columns_->Clear();
   PartVisibleCount = 0;
-  CardHeight = CalculateUniformCardHeight();
+  // The uniform height is measured on a card as its rows measure themselves;
+  // without records, from the styles' fonts alone.
+  CardHeight = 0;
+  TkxGridCardViewInfo* sample = MaxCount() > 0 ? Cards(0) : nullptr;
+  CardHeight = sample ? sample->CalculateRowsHeight() : CalculateUniformCardHeight();
   // Laid out downwards from the top record; upwards the cards are only counted.
   const bool down = GridViewInfo()->CalculateDown;
   const int count = MaxCount();

@@ -224,6 +224,8 @@ class TkxGridCardViewInfo : public TkxCustomGridRecordViewInfo {
   int ContentWidth() const;
   // The card's bounds inside its border.
   TRect ContentBounds() const;
+  // Twice the border plus the heights of the rows.
+  int CalculateRowsHeight();
   // CaptionWidth, or the widest caption + 2, never wider than the content.
   int GetCaptionWidth();
   int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -326,7 +328,7 @@ class TkxGridCardsViewInfo : public TkxCustomGridRecordsViewInfo {
   int GetColumnCount() const { return columns_->Count(); }
   // Whether cards differ in height.
   bool HasVariableCardHeights();
-  // The uniform height, from the styles' fonts, without a card.
+  // The uniform height from the styles' fonts, for a view without records.
   int CalculateUniformCardHeight();
 
  protected:

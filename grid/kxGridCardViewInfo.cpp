@@ -207,11 +207,9 @@ int TkxGridCardRowViewInfo::GetHeight(int AContentWidth, int ACaptionWidth) {
   }
   if (HasData()) {
     if (!data_) data_ = Create<TkxGridCardRowDataViewInfo>(this, row_);
-    data_->CheckCalculateParams();
-    // The editor measures in the style the cell paints with.
-    data_->InitStyle();
-    data_->Bounds = TRect(0, 0, AContentWidth - captionWidth, 0);
-    data_->ResetContentBounds();
+    // The editor measures with the style and offsets the cell paints with:
+    // the cell is laid out once before it is measured.
+    data_->Calculate(0, 0, AContentWidth - captionWidth, 0);
     height = std::max(height, data_->CalculateHeight());
   }
   height_ = height;

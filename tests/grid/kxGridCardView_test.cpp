@@ -96,6 +96,30 @@ class CardViewTest : public GridTest {
     SendMessageA(info->Site()->Handle(), AMessage, AKeys,
                  MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
   }
+  struct KeyCase {
+    int focused;  // -1: no record focused
+    WORD key;
+    int expected;
+    int top;  // -1: not checked
+  };
+  // Each case from the top record 0 in a view AHeight high.
+  void CheckCardKeys(int AHeight, const std::vector<KeyCase>& ACases) {
+    for (const KeyCase& c : ACases) {
+      SCOPED_TRACE(std::to_string(c.focused) + " key " + std::to_string(c.key));
+      controller->SetTopRecordIndex(0);
+      Layout(500, AHeight);
+      if (c.focused == -1)
+        dc->ChangeFocusedRowIndex(-1);
+      else
+        Focus(c.focused);
+      Key(c.key);
+      Layout(500, AHeight);
+      EXPECT_EQ(Focused(), c.expected);
+      if (c.top != -1) {
+        EXPECT_EQ(controller->TopRecordIndex(), c.top);
+      }
+    }
+  }
   // The text width of AText in the font the card captions are drawn in.
   int CaptionTextWidth(const AnsiString& AText) {
     TkxViewParams params;
@@ -359,65 +383,27 @@ TEST_F(CardViewTest, DraggingTheSecondSeparatorSizesEveryCardByHalfTheDistance) 
 
 TEST_F(CardViewTest, KeysBetweenCardColumns) {
   Layout(500, 400);
-  const int height = 3 * H() + 28;
-  struct Case {
-    int focused;  // -1: none
-    WORD key;
-    int expected;
-    int top;
-  } cases[] = {
-      {0, VK_DOWN, 1, 0},  {2, VK_DOWN, 3, 0},   {1, VK_UP, 0, 0},
-      {1, VK_RIGHT, 4, 0}, {4, VK_LEFT, 1, 0},
-      // The last visible column: one column scrolls in first.
-      {4, VK_RIGHT, 7, 3}, {0, VK_LEFT, 0, 0},  {-1, VK_LEFT, 0, 0},
-      {-1, VK_RIGHT, 11, -1}, {5, VK_HOME, 0, 0}, {5, VK_END, 11, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.focused) + " key " + std::to_string(c.key));
-    controller->SetTopRecordIndex(0);
-    Layout(500, height);
-    if (c.focused == -1)
-      dc->ChangeFocusedRowIndex(-1);
-    else
-      Focus(c.focused);
-    Key(c.key);
-    Layout(500, height);
-    EXPECT_EQ(Focused(), c.expected);
-    if (c.top != -1) {
-      EXPECT_EQ(controller->TopRecordIndex(), c.top);
-    }
-  }
+  CheckCardKeys(3 * H() + 28,
+                {
+                    {0, VK_DOWN, 1, 0},  {2, VK_DOWN, 3, 0},   {1, VK_UP, 0, 0},
+                    {1, VK_RIGHT, 4, 0}, {4, VK_LEFT, 1, 0},
+                    // The last visible column: one column scrolls in first.
+                    {4, VK_RIGHT, 7, 3}, {0, VK_LEFT, 0, 0},  {-1, VK_LEFT, 0, 0},
+                    {-1, VK_RIGHT, 11, -1}, {5, VK_HOME, 0, 0}, {5, VK_END, 11, -1},
+                });
 }
 
 TEST_F(CardViewTest, KeysBetweenCardRows) {
   view->SetLayoutDirection(ldVertical);
   Layout(500, 400);
-  const int height = 7 + 2 * (H() + 16) + H() / 2;
-  struct Case {
-    int focused;
-    WORD key;
-    int expected;
-    int top;
-  } cases[] = {
-      {0, VK_RIGHT, 1, 0}, {1, VK_LEFT, 0, 0}, {0, VK_DOWN, 2, 0}, {2, VK_UP, 0, 0},
-      // The card below is not fully visible: one card row scrolls in first.
-      {2, VK_DOWN, 4, 2},  {0, VK_UP, 0, 0},   {-1, VK_UP, 0, 0}, {-1, VK_DOWN, 11, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.focused) + " key " + std::to_string(c.key));
-    controller->SetTopRecordIndex(0);
-    Layout(500, height);
-    if (c.focused == -1)
-      dc->ChangeFocusedRowIndex(-1);
-    else
-      Focus(c.focused);
-    Key(c.key);
-    Layout(500, height);
-    EXPECT_EQ(Focused(), c.expected);
-    if (c.top != -1) {
-      EXPECT_EQ(controller->TopRecordIndex(), c.top);
-    }
-  }
+  CheckCardKeys(7 + 2 * (H() + 16) + H() / 2,
+                {
+                    {0, VK_RIGHT, 1, 0}, {1, VK_LEFT, 0, 0}, {0, VK_DOWN, 2, 0},
+                    {2, VK_UP, 0, 0},
+                    // The card below is not fully visible: one card row scrolls in first.
+                    {2, VK_DOWN, 4, 2},  {0, VK_UP, 0, 0},   {-1, VK_UP, 0, 0},
+                    {-1, VK_DOWN, 11, -1},
+                });
   // Past the last record nothing happens.
   Focus(11);
   Key(VK_DOWN);

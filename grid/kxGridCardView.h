@@ -136,9 +136,7 @@ class TkxGridCardViewStyleSheet : public TkxCustomStyleSheet {
  public:
   using TkxCustomStyleSheet::TkxCustomStyleSheet;
   TkxCustomStylesClass GetStylesClass() const override;
-  TkxGridCardViewStyles* GetStyles() const {
-    return static_cast<TkxGridCardViewStyles*>(Styles());
-  }
+  TkxGridCardViewStyles* GetStyles() const { return static_cast<TkxGridCardViewStyles*>(Styles()); }
 };
 
 class TkxGridCardViewBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps {

@@ -22,9 +22,7 @@ TkxGridCardViewInfo* FocusedCardViewInfo(TkxGridCardViewController* AController)
 // ---------------------------------------------------------------------------
 // Layout implementations
 
-TkxGridCardView* TkxGridCardViewControllerImpl::GridView() const {
-  return controller_->GridView();
-}
+TkxGridCardView* TkxGridCardViewControllerImpl::GridView() const { return controller_->GridView(); }
 
 TkxGridCardViewViewInfo* TkxGridCardViewControllerImpl::ViewInfo() const {
   return GridView()->GetViewInfo();
@@ -81,8 +79,7 @@ void TkxGridCardViewControllerHorizontalImpl::FocusCardInNextColumn(bool AForwar
     if (!card) return;
     if (AForward ? card->Col >= lastVisibleColumn() : card->Col == 0) {
       // Still at the edge: a detail hands the focus on past its ends.
-      if (GridView()->IsDetail())
-        c->FocusNextRecord(c->FocusedRowIndex(), AForward, false, true);
+      if (GridView()->IsDetail()) c->FocusNextRecord(c->FocusedRowIndex(), AForward, false, true);
       return;
     }
   }
@@ -149,7 +146,8 @@ void TkxGridCardViewControllerVerticalImpl::FocusCardInNextRow(bool AForward) {
     target = AForward ? c->RecordCount() - 1 : 0;
   } else {
     const int top = c->TopRecordIndex();
-    if (target < top || target >= top + c->GetVisibleRecordCount()) c->ScrollRecords(AForward, step);
+    if (target < top || target >= top + c->GetVisibleRecordCount())
+      c->ScrollRecords(AForward, step);
   }
   c->FocusCard(target);
 }
@@ -192,8 +190,8 @@ void TkxGridCardViewController::InitScrollBarsParameters() {
   const TScrollBarKind kind = impl_->GetScrollBarKind();
   const TScrollBarKind other = kind == sbHorizontal ? sbVertical : sbHorizontal;
   SetScrollBarInfo(other, 0, -1, 1, 0, 0, false, true);
-  SetScrollBarInfo(kind, 0, GetScrollBarRecordCount() - 1, GetScrollStep(),
-                   GetVisibleRecordCount(), GetScrollBarPosition(), true, true);
+  SetScrollBarInfo(kind, 0, GetScrollBarRecordCount() - 1, GetScrollStep(), GetVisibleRecordCount(),
+                   GetScrollBarPosition(), true, true);
 }
 
 void TkxGridCardViewController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode,
@@ -236,8 +234,8 @@ bool TkxGridCardViewController::IsKeyForController(WORD Key) {
     case VK_END:
     case VK_UP:
     case VK_DOWN: {
-      const bool shift = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 ||
-                         GetKeyState(VK_MENU) < 0;
+      const bool shift =
+          GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
       return !CanFocusCells(true) || !FocusedItem() || shift;
     }
     default:
@@ -260,8 +258,8 @@ bool TkxGridCardViewController::RowKeyDown(WORD Key, TShiftState Shift) {
     case VK_HOME:
     case VK_END:
       if (!CardKeyHasNoShift(Shift)) return false;
-      FocusNextItem(Key == VK_HOME ? -1 : GridView()->GetVisibleItemCount(), Key == VK_HOME,
-                    false, false);
+      FocusNextItem(Key == VK_HOME ? -1 : GridView()->GetVisibleItemCount(), Key == VK_HOME, false,
+                    false);
       return true;
     case VK_UP:
     case VK_DOWN:

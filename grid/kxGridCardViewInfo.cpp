@@ -269,7 +269,9 @@ void TkxGridCardViewInfo::CreateRows() {
   }
 }
 
-int TkxGridCardViewInfo::BorderWidth() const { return CardView()->GetOptionsView()->CardBorderWidth(); }
+int TkxGridCardViewInfo::BorderWidth() const {
+  return CardView()->GetOptionsView()->CardBorderWidth();
+}
 
 int TkxGridCardViewInfo::ContentWidth() const {
   return std::max(CardView()->GetOptionsView()->CardWidth() - 2 * BorderWidth(), 0);
@@ -301,7 +303,8 @@ int TkxGridCardViewInfo::CalculateHeight() {
 int TkxGridCardViewInfo::CalculateRowsHeight() {
   CreateRows();
   int height = 2 * BorderWidth();
-  for (TkxGridCardRowViewInfo* row : rows_) height += row->GetHeight(ContentWidth(), GetCaptionWidth());
+  for (TkxGridCardRowViewInfo* row : rows_)
+    height += row->GetHeight(ContentWidth(), GetCaptionWidth());
   return height;
 }
 
@@ -643,7 +646,8 @@ void TkxGridCardViewSeparatorsVerticalViewInfo::Calculate() {
   TkxGridCardViewColumns* columns = cards->Columns();
   // Card rows: the cards of row R are the R-th card of every column.
   int rowCount = 0;
-  for (int i = 0; i < columns->Count(); ++i) rowCount = std::max(rowCount, columns->Items(i)->Count());
+  for (int i = 0; i < columns->Count(); ++i)
+    rowCount = std::max(rowCount, columns->Items(i)->Count());
   int right = client.Right - kxGridCardIndent;
   if (columns->Count() > 0 && columns->Items(0)->First())
     right = std::max<int>(right, columns->Items(0)->First()->Bounds.Right);
@@ -686,8 +690,8 @@ TClass TkxGridCardViewViewInfo::GetSeparatorsViewInfoClass() {
 void TkxGridCardViewViewInfo::CreateViewInfos() {
   TkxCustomGridTableViewInfo::CreateViewInfos();
   if (TClass c = GetSeparatorsViewInfoClass())
-    separators_ = static_cast<const TkxGridCardViewSeparatorsViewInfoMeta*>(c)->CreateSeparators(
-        this);
+    separators_ =
+        static_cast<const TkxGridCardViewSeparatorsViewInfoMeta*>(c)->CreateSeparators(this);
 }
 
 void TkxGridCardViewViewInfo::DestroyViewInfos(bool AIsRecreating) {
@@ -802,7 +806,8 @@ void TkxGridCardPainter::DrawCardBorder() {
                           TRect(R.Left, R.Top + b, R.Left + b, R.Bottom - b),
                           TRect(R.Right - b, R.Top + b, R.Right, R.Bottom - b)};
   TkxGridCardView* view = card->CardView();
-  TBitmap* bitmap = view->GetBackgroundBitmaps()->GetBitmap(TkxGridCardViewBackgroundBitmaps::CardBorder);
+  TBitmap* bitmap =
+      view->GetBackgroundBitmaps()->GetBitmap(TkxGridCardViewBackgroundBitmaps::CardBorder);
   if (bitmap && bitmap->Empty()) bitmap = nullptr;
   TkxViewParams params;
   view->GetStyles()->GetCardBorderParams(card->GridRecord(), params);

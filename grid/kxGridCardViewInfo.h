@@ -508,5 +508,7 @@ class TkxGridCardViewPainter : public TkxCustomGridTablePainter {
   // The separators go first and are kept from what follows.
   void PaintContent() override;
   virtual void DrawSeparators();
-  bool CanScroll(int ADelta, int DX, int DY) override { return (void)ADelta, (void)DX, (void)DY, false; }
+  bool CanScroll(int ADelta, int DX, int DY) override {
+    return (void)ADelta, (void)DX, (void)DY, false;
+  }
 };

@@ -31,8 +31,8 @@ class TCardViewForm : public TForm {
     grid->RootLevel()->Add(this)->SetGridView(view);
     view->SetLayoutDirection(ADirection);
     view->GetOptionsView()->SetCardWidth(ADirection == ldHorizontal ? 210 : 190);
-    const char* captions[] = {"Account", "Sign-in", "User name", "Web address", "Strength",
-                              "Notes"};
+    const char* captions[] = {"Account",     "Sign-in",  "User name",
+                              "Web address", "Strength", "Notes"};
     for (const char* caption : captions) {
       TkxGridCardViewRow* row = view->CreateRow();
       row->SetCaption(caption);

@@ -2,6 +2,8 @@
 // card columns and card rows, the separators and the card sizing drag, the
 // keys between cards and rows, painting, registration and the dataset-bound
 // card view over a copy of the store's database.
+#include "kxGridCardView.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "GridFixture.h"
 #include "kxClasses.h"
 #include "kxDBDataController.h"
-#include "kxGridCardView.h"
 #include "kxGridCardViewInfo.h"
 #include "kxGridDBCardView.h"
 #include "kxGridDBFixture.h"
@@ -159,12 +160,12 @@ TEST_F(CardViewTest, OptionWritersClampOutOfRangeValues) {
        &TkxGridCardViewOptionsView::CardBorderWidth, -4, 1},
       {&TkxGridCardViewOptionsView::SetCardBorderWidth,
        &TkxGridCardViewOptionsView::CardBorderWidth, 3, 3},
-      {&TkxGridCardViewOptionsView::SetSeparatorWidth,
-       &TkxGridCardViewOptionsView::SeparatorWidth, -3, 0},
-      {&TkxGridCardViewOptionsView::SetSeparatorWidth,
-       &TkxGridCardViewOptionsView::SeparatorWidth, 5, 5},
-      {&TkxGridCardViewOptionsView::SetCaptionWidth, &TkxGridCardViewOptionsView::CaptionWidth,
-       -1, 0},
+      {&TkxGridCardViewOptionsView::SetSeparatorWidth, &TkxGridCardViewOptionsView::SeparatorWidth,
+       -3, 0},
+      {&TkxGridCardViewOptionsView::SetSeparatorWidth, &TkxGridCardViewOptionsView::SeparatorWidth,
+       5, 5},
+      {&TkxGridCardViewOptionsView::SetCaptionWidth, &TkxGridCardViewOptionsView::CaptionWidth, -1,
+       0},
   };
   for (const Case& c : cases) {
     (options->*c.set)(c.value);
@@ -383,14 +384,20 @@ TEST_F(CardViewTest, DraggingTheSecondSeparatorSizesEveryCardByHalfTheDistance) 
 
 TEST_F(CardViewTest, KeysBetweenCardColumns) {
   Layout(500, 400);
-  CheckCardKeys(3 * H() + 28,
-                {
-                    {0, VK_DOWN, 1, 0},  {2, VK_DOWN, 3, 0},   {1, VK_UP, 0, 0},
-                    {1, VK_RIGHT, 4, 0}, {4, VK_LEFT, 1, 0},
-                    // The last visible column: one column scrolls in first.
-                    {4, VK_RIGHT, 7, 3}, {0, VK_LEFT, 0, 0},  {-1, VK_LEFT, 0, 0},
-                    {-1, VK_RIGHT, 11, -1}, {5, VK_HOME, 0, 0}, {5, VK_END, 11, -1},
-                });
+  CheckCardKeys(3 * H() + 28, {
+                                  {0, VK_DOWN, 1, 0},
+                                  {2, VK_DOWN, 3, 0},
+                                  {1, VK_UP, 0, 0},
+                                  {1, VK_RIGHT, 4, 0},
+                                  {4, VK_LEFT, 1, 0},
+                                  // The last visible column: one column scrolls in first.
+                                  {4, VK_RIGHT, 7, 3},
+                                  {0, VK_LEFT, 0, 0},
+                                  {-1, VK_LEFT, 0, 0},
+                                  {-1, VK_RIGHT, 11, -1},
+                                  {5, VK_HOME, 0, 0},
+                                  {5, VK_END, 11, -1},
+                              });
 }
 
 TEST_F(CardViewTest, KeysBetweenCardRows) {
@@ -398,10 +405,14 @@ TEST_F(CardViewTest, KeysBetweenCardRows) {
   Layout(500, 400);
   CheckCardKeys(7 + 2 * (H() + 16) + H() / 2,
                 {
-                    {0, VK_RIGHT, 1, 0}, {1, VK_LEFT, 0, 0}, {0, VK_DOWN, 2, 0},
+                    {0, VK_RIGHT, 1, 0},
+                    {1, VK_LEFT, 0, 0},
+                    {0, VK_DOWN, 2, 0},
                     {2, VK_UP, 0, 0},
                     // The card below is not fully visible: one card row scrolls in first.
-                    {2, VK_DOWN, 4, 2},  {0, VK_UP, 0, 0},   {-1, VK_UP, 0, 0},
+                    {2, VK_DOWN, 4, 2},
+                    {0, VK_UP, 0, 0},
+                    {-1, VK_UP, 0, 0},
                     {-1, VK_DOWN, 11, -1},
                 });
   // Past the last record nothing happens.
@@ -417,10 +428,14 @@ TEST_F(CardViewTest, KeysBetweenTheRowsOfACardWithCellSelection) {
     WORD key;
     int expectedRecord, expectedRow;
   } cases[] = {
-      {1, 0, VK_DOWN, 1, 1}, {1, 0, VK_END, 1, 2},  {1, 2, VK_HOME, 1, 0},
+      {1, 0, VK_DOWN, 1, 1},
+      {1, 0, VK_END, 1, 2},
+      {1, 2, VK_HOME, 1, 0},
       // Past a card's ends into the neighbouring card.
-      {1, 0, VK_UP, 0, 2},   {0, 2, VK_DOWN, 1, 0},
-      {1, 1, VK_ESCAPE, 1, -1}, {1, -1, VK_F2, 1, 0},
+      {1, 0, VK_UP, 0, 2},
+      {0, 2, VK_DOWN, 1, 0},
+      {1, 1, VK_ESCAPE, 1, -1},
+      {1, -1, VK_F2, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.record) + "/" + std::to_string(c.row) + " key " +
@@ -493,8 +508,7 @@ TEST_F(CardViewTest, TheUnitRegistersTheCardView) {
   EXPECT_NE(GetClass("TkxGridCardViewRow"), nullptr);
   EXPECT_NE(GetClass("TkxGridCardViewStyleSheet"), nullptr);
   // Copying a card view takes its layout direction along.
-  auto* copy =
-      static_cast<TkxGridCardView*>(TkxGridCardView::StaticClass().CreateForControl(grid));
+  auto* copy = static_cast<TkxGridCardView*>(TkxGridCardView::StaticClass().CreateForControl(grid));
   view->SetLayoutDirection(ldVertical);
   copy->Assign(view);
   EXPECT_EQ(copy->LayoutDirection(), ldVertical);
@@ -509,8 +523,8 @@ class DBCardViewTest : public grid_db_fixture::GridDBTest {
   void SetUp() override {
     GridDBTest::SetUp();
     units_.Initialize();
-    cards = static_cast<TkxGridDBCardView*>(
-        TkxGridDBCardView::StaticClass().CreateForControl(grid));
+    cards =
+        static_cast<TkxGridDBCardView*>(TkxGridDBCardView::StaticClass().CreateForControl(grid));
     cards->SetName("cvAccounts");
     level->SetGridView(cards);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GridFixture.h"
+#include "TableViewFixture.h"
 #include "kxClasses.h"
 #include "kxDBDataController.h"
 #include "kxGridCardViewInfo.h"
@@ -497,6 +498,52 @@ TEST_F(CardViewTest, TheGridModeBufferHoldsAScreenOfCards) {
                            DivRoundUp(GetSystemMetrics(SM_CYSCREEN), h + 7) +
                        2;
   EXPECT_EQ(info->GetDefaultGridModeBufferCount(), expected);
+}
+
+// A card view over a data controller that can play grid mode and counts
+// the buffer resizings asked of it.
+class TGridModeCardView : public TkxGridCardView {
+  KL_CLASS(TGridModeCardView, TkxGridCardView)
+ public:
+  using TkxGridCardView::TkxGridCardView;
+
+ protected:
+  TkxGridViewDataControllerClass GetDataControllerClass() override {
+    return &table_view_fixture::TFixtureDataController::StaticClass();
+  }
+};
+
+TEST_F(CardViewTest, ANewCardWidthResizesTheGridModeBufferOnceAfterALayout) {
+  auto* other =
+      static_cast<TGridModeCardView*>(TGridModeCardView::StaticClass().CreateForControl(grid));
+  grid->RootLevel()->Items(0)->SetGridView(other);
+  auto* fixture =
+      static_cast<table_view_fixture::TFixtureDataController*>(other->GridDataController());
+  fixture->SetRecordCount(kCards);
+  fixture->FixtureProvider()->gridMode = true;
+  Application->ProcessMessages();
+  TkxGridCardViewController* c = other->GetController();
+  for (int i = 0; i < 1000 && c->GridModeTimer(); ++i) {
+    Sleep(2);
+    Application->ProcessMessages();
+  }
+  const int before = fixture->bufferCountUpdates;
+  other->GetOptionsView()->SetCardWidth(250);
+  TTimer* timer = c->GridModeTimer();
+  ASSERT_NE(timer, nullptr);
+  // A second change while the first waits asks for nothing more.
+  other->GetOptionsView()->SetCardWidth(260);
+  EXPECT_EQ(c->GridModeTimer(), timer);
+  for (int i = 0; i < 1000 && c->GridModeTimer(); ++i) {
+    Sleep(2);
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(c->GridModeTimer(), nullptr);
+  EXPECT_EQ(fixture->bufferCountUpdates, before + 1);
+  // Outside grid mode a new width asks for no resizing.
+  fixture->FixtureProvider()->gridMode = false;
+  other->GetOptionsView()->SetCardWidth(270);
+  EXPECT_EQ(c->GridModeTimer(), nullptr);
 }
 
 TEST_F(CardViewTest, TheUnitRegistersTheCardView) {

@@ -316,6 +316,32 @@ TEST_F(CardViewTest, CardRowsFlowLeftToRightThenTopToBottom) {
   EXPECT_TRUE(dynamic_cast<TkxGridCardsHorizontalViewInfo*>(Cards()));
 }
 
+TEST_F(CardViewTest, AViewWithoutCardsOrRowsLaysOutAndTakesKeys) {
+  dc->SetRecordCount(0);
+  Layout(500, 400);
+  EXPECT_EQ(Cards()->ItemCount(), 0);
+  EXPECT_EQ(Cards()->GetColumnCount(), 0);
+  EXPECT_EQ(info->SeparatorsViewInfo()->Count(), 0);
+  // The measured height is one card of the fonts' height and its margins.
+  bool fully = false;
+  const int height = info->GetHeight(TPoint(500, 400), fully);
+  EXPECT_TRUE(fully);
+  EXPECT_GE(height, H() + 14);
+  EXPECT_GT(H(), 2 * 2);
+  // The card keys are taken (and do nothing); F2 has no card to focus a row of.
+  for (WORD key : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END})
+    EXPECT_EQ(Key(key), 0) << key;
+  EXPECT_EQ(Key(VK_F2), VK_F2);
+  EXPECT_EQ(Focused(), -1);
+  // Cards without visible rows are only their border.
+  dc->SetRecordCount(3);
+  for (int i = 0; i < view->GetRowCount(); ++i) view->GetRow(i)->SetVisible(false);
+  Layout(500, 400);
+  ASSERT_EQ(Cards()->ItemCount(), 3);
+  EXPECT_EQ(Card(0)->Bounds.Height(), 2 * 2);
+  EXPECT_EQ(Card(0)->RowCount(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Separators and card sizing
 

@@ -374,6 +374,35 @@ TEST_F(CardViewTest, SeparatorsAndTheirHitAreas) {
   EXPECT_EQ(test->HitTestCode(), 301);
 }
 
+TEST_F(CardViewTest, CardRowsAreSizedByTheGapsAfterTheFirstRowsCards) {
+  view->SetLayoutDirection(ldVertical);
+  Layout(500, 400);
+  const int h = H();
+  TkxGridCardViewSeparatorsViewInfo* separators = info->SeparatorsViewInfo();
+  // One strip under every card row, from the left margin to the right one.
+  ASSERT_GE(separators->Count(), 2);
+  EXPECT_EQ(separators->Items[0], At(7, 7 + h + 7, 500 - 7, 7 + h + 7 + 2));
+  struct Case {
+    int x, y;
+    int index;  // -1: no separator
+  } cases[] = {
+      {207, 10, 0},
+      {213, 10, 0},
+      {206, 10, -1},
+      {214, 10, -1},
+      {414, 10, 1},
+      {207, 392, 0},
+      {207, 393, -1},
+      // The painted strips themselves size nothing.
+      {100, 7 + h + 8, -1},
+  };
+  for (const Case& c : cases) {
+    auto* separator = dynamic_cast<TkxGridCardViewSeparatorHitTest*>(
+        info->GetHitTest(TPoint(origin.X + c.x, origin.Y + c.y)));
+    EXPECT_EQ(separator ? separator->Index : -1, c.index) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(CardViewTest, DraggingTheSecondSeparatorSizesEveryCardByHalfTheDistance) {
   Layout(700, 400);
   struct Case {

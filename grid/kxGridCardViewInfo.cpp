@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "Forms.h"
 #include "kxClasses.h"
 #include "kxFinally.h"
 #include "kxLookAndFeelPainters.h"
@@ -367,9 +366,8 @@ TkxCustomGridCellPainterClass TkxGridCardViewInfo::GetPainterClass() {
 // ---------------------------------------------------------------------------
 // The cards
 
-void TkxGridCardViewColumns::Add(TkxGridCardViewInfo* ACard, int ACol, int APosition) {
+void TkxGridCardViewColumns::Add(TkxGridCardViewInfo* ACard, int ACol) {
   while (Count() <= ACol) columns_.push_back(Create<TkxGridCardViewColumn>());
-  (void)APosition;
   columns_[ACol]->Add(ACard);
 }
 
@@ -477,7 +475,7 @@ void TkxGridCardsViewInfo::Calculate() {
     card->Position = place.Position;
     card->Calculate(place.Bounds.Left, place.Bounds.Top, place.Bounds.Width(),
                     place.Bounds.Height());
-    columns_->Add(card, place.Col, place.Position);
+    columns_->Add(card, place.Col);
   }
   std::vector<TkxCustomGridRecordViewInfo*>& list = ItemList();
   for (int i = placed; i < ItemCount(); ++i)

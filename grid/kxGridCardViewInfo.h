@@ -269,8 +269,9 @@ class TkxGridCardViewColumns : public TObject {
   ~TkxGridCardViewColumns() override { Clear(); }
   int Count() const { return static_cast<int>(columns_.size()); }
   TkxGridCardViewColumn* Items(int AIndex) const { return columns_.at(AIndex); }
-  // The card at APosition of the column ACol, made as needed.
-  void Add(TkxGridCardViewInfo* ACard, int ACol, int APosition);
+  // The next card of the column ACol (made as needed): cards arrive in
+  // their order down a column.
+  void Add(TkxGridCardViewInfo* ACard, int ACol);
   void Clear();
 
  private:
@@ -304,8 +305,9 @@ class TkxGridCardsViewInfo : public TkxCustomGridRecordsViewInfo {
   void OffsetItem(int AIndex, int AOffset) override { (void)AIndex, (void)AOffset; }
   bool CanOffset(int ADelta) override { return (void)ADelta, false; }
 
-  // The places of the next cards, from the card at AIndex of the pass on;
-  // false ends the layout before it.
+  // Places the card at AIndex of the pass, AHeight high, after those before
+  // it; false when it would start a card column or row beyond the client
+  // area, which ends the pass.
   virtual bool PlaceCard(int AIndex, int AHeight, TkxGridCardPlace& APlace) = 0;
   // Resets the placement for a new pass.
   virtual void StartPlacing() = 0;

@@ -664,6 +664,10 @@ TEST_F(DBCardViewTest, ShowsTheAccountsOfTheTableAsCards) {
   EXPECT_EQ(first->Rows(0)->CaptionViewInfo()->Text, "Description:");
   EXPECT_EQ(first->Rows(0)->DataViewInfo()->Text, query->FieldByName("Description")->AsString());
   EXPECT_EQ(first->Rows(1)->DataViewInfo()->Text, query->FieldByName("ID")->AsString());
+  // The dataset's grid-mode buffer is sized by the cards that fill a screen.
+  EXPECT_EQ(cards->GetDataController()->GetDefaultGridModeBufferCount(),
+            cards->GetViewInfo()->GetDefaultGridModeBufferCount());
+  EXPECT_GT(cards->GetViewInfo()->GetDefaultGridModeBufferCount(), 2);
   // The row keeps its field in the stored layout, after its kind.
   TStringList* names = Create<TStringList>();
   cards->GetRow(0)->GetStoredProperties(names);

@@ -85,6 +85,9 @@ class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo, public IkxNavig
   virtual int GetFirstRecordIndexFor(int AIndex) { return AIndex; }
   // A hook of the concrete views; nothing in the base.
   virtual int GetHookValueB() { return 0; }
+  // Card view: the records the dataset-bound data controller's grid-mode
+  // buffer should hold for this layout; 0 leaves it to the data controller.
+  virtual int GetDefaultGridModeBufferCount() { return 0; }
 
   void CreateViewInfos() override;
   void DestroyViewInfos(bool AIsRecreating) override;

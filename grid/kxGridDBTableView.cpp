@@ -117,7 +117,7 @@ void TkxGridDBDataController::DataSourceChanged() {
 
 int TkxGridDBDataController::GetDefaultGridModeBufferCount() {
   TkxCustomGridTableView* view = GridView();
-  auto* viewInfo = view ? dynamic_cast<TkxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
+  auto* viewInfo = view ? dynamic_cast<TkxCustomGridTableViewInfo*>(view->ViewInfo()) : nullptr;
   int count = viewInfo ? viewInfo->GetDefaultGridModeBufferCount() : 0;
   return count != 0 ? count : TkxDBDataController::GetDefaultGridModeBufferCount();
 }

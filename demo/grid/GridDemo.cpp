@@ -6,6 +6,7 @@
 //   grid_demo.exe 164     the custom filter dialog over a table view, for a
 //                         text column filtered by an OR pair
 //   grid_demo.exe 161     a table view with its customization form listing two hidden columns
+//   grid_demo.exe 169     two card views, one in card columns and one in card rows
 #include "ClassRegistry.h"
 #include "DBTables.h"
 #include "DemoLauncher.h"
@@ -22,6 +23,8 @@
 #include "kxFilterDialog.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
+// Card view
+#include "kxGridCardView.h"
 #include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -178,6 +181,8 @@ class TCustomFilterForm : public TForm {
 
 TCustomForm* CreateTableViewForm();
 TCustomForm* CreateCustomizationDemoForm();
+// Card view
+TCustomForm* CreateCardViewForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
@@ -191,12 +196,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                                  kxGridDBTableViewUnit, kxFilterValueContainerUnit,
                                  kxFilterDialogUnit, kxFilterBuilderDialogUnit})
     units.push_back(unit);
+  // Card view
+  units.push_back(kxGridCardViewUnit);
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
                   {"160", "Dataset-bound table view", CreateDBAccountsForm},
                   {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>},
                   {"158", "Table view", CreateTableViewForm},
                   {"164", "Custom filter", CreateMainForm<TCustomFilterForm>},
-                  {"161", "Column customization", CreateCustomizationDemoForm}},
+                  {"161", "Column customization", CreateCustomizationDemoForm},
+                  // Card view
+                  {"169", "Card view", CreateCardViewForm}},
                  units);
 }

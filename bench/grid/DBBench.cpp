@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Bde.h"
+#include "BenchControlUnits.h"
 #include "BenchEngineAlias.h"
 #include "BenchGridPaging.h"
 #include "BenchMain.h"
@@ -26,13 +27,13 @@
 #include "ResStrings.h"
 #include "kxContainer.h"
 #include "kxControls.h"
+#include "kxDateEdit.h"
 #include "kxEdit.h"
 #include "kxEditDBRegItems.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditRegisteredItems.h"
 #include "kxEditRepository.h"
 #include "kxEditRepositoryItems.h"
-#include "kxDateEdit.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
@@ -228,33 +229,11 @@ int Run() {
 }  // namespace
 
 int main() {
-  return RunBenchmark({ResStringsUnit,
-                       ClassRegistryUnit,
-                       GraphicsUnit,
-                       FormsUnit,
-                       kxUxThemeUnit,
-                       kxThemeManagerUnit,
-                       kxLookAndFeelPaintersUnit,
-                       kxLookAndFeelUnit,
-                       kxStylesUnit,
-                       kxControlsUnit,
-                       kxContainerUnit,
-                       kxPopupWindowUnit,
-                       DBTablesUnit,
-                       ValueTypesUnit,
-                       kxEditDrawUtilsUnit,
-                       kxEditUnit,
-                       kxEditRepositoryUnit,
-                       kxTextEditPropertiesUnit,
-                       kxMaskEditUnit,
-                       kxMemoUnit,
-                       kxDateEditUnit,
-                       kxEditRepositoryItemsUnit,
-                       kxEditDataRegisteredItemsUnit,
-                       kxEditDBRegisteredItemsUnit,
-                       kxGridUnit,
-                       kxGridTableViewUnit,
-                       kxGridDBTableViewUnit,
-                       kxFilterValueContainerUnit},
-                      Run);
+  return RunBenchmark(
+      BenchControlUnits({DBTablesUnit, ValueTypesUnit, kxEditDrawUtilsUnit, kxEditUnit,
+                         kxEditRepositoryUnit, kxTextEditPropertiesUnit, kxMaskEditUnit, kxMemoUnit,
+                         kxDateEditUnit, kxEditRepositoryItemsUnit, kxEditDataRegisteredItemsUnit,
+                         kxEditDBRegisteredItemsUnit, kxGridUnit, kxGridTableViewUnit,
+                         kxGridDBTableViewUnit, kxFilterValueContainerUnit}),
+      Run);
 }

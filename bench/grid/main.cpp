@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchControlUnits.h"
 #include "BenchGridPaging.h"
 #include "BenchMain.h"
 #include "ClassRegistry.h"
@@ -60,7 +61,8 @@ std::vector<std::vector<AnsiString>> MakeTexts() {
   std::vector<std::vector<AnsiString>> texts(kColumns, std::vector<AnsiString>(kRows));
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c)
-      texts[c][r] = c == kGroupColumn ? groupValues[random.Random(kGroupValues)] : RandomText(random);
+      texts[c][r] =
+          c == kGroupColumn ? groupValues[random.Random(kGroupValues)] : RandomText(random);
   return texts;
 }
 
@@ -144,10 +146,7 @@ int Run() {
 }  // namespace
 
 int main() {
-  return RunBenchmark({ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
-                       kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit,
-                       kxEditDrawUtilsUnit, kxGridUnit, kxGridTableViewUnit,
-                       kxFilterValueContainerUnit},
+  return RunBenchmark(BenchControlUnits({kxEditDrawUtilsUnit, kxGridUnit, kxGridTableViewUnit,
+                                         kxFilterValueContainerUnit}),
                       Run);
 }

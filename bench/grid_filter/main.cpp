@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchControlUnits.h"
 #include "BenchMain.h"
 #include "ClassRegistry.h"
 #include "Forms.h"
@@ -140,9 +141,6 @@ int Run() {
 }  // namespace
 
 int main() {
-  return RunBenchmark({ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
-                       kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit,
-                       kxGridTableViewUnit, kxFilterValueContainerUnit},
-                      Run);
+  return RunBenchmark(
+      BenchControlUnits({kxGridUnit, kxGridTableViewUnit, kxFilterValueContainerUnit}), Run);
 }

@@ -640,16 +640,18 @@ bool TkxDBDataController::PrepareRecordChange(int ARecordIndex) {
         // the keys differ there, and a failed one leaves the dataset where it
         // stood.
         const int recNo = ARecordIndex + 1;
-        const int fromRecNo = ds->RecNo();
+        const bool byNumber = ds->Active() && !IsGridMode() && ds->IsSequenced() &&
+                              recNo <= ds->RecordCount();
+        const int fromRecNo = byNumber ? ds->RecNo() : -1;
         const int fromRecord = provider->CurrentRecordIndex();
         bool there = false;
-        if (!IsGridMode() && ds->IsSequenced() && recNo <= ds->RecordCount()) {
+        if (byNumber) {
           provider->SetCurrentRecordIndex(ARecordIndex);
           ds->SetRecNo(recNo);
           there = VarEquals(keys, DataSetKeyValues());
         }
         if (!there) result = ds->Locate(keyFieldNames_, keys, TLocateOptions());
-        if (!result && ds->RecNo() != fromRecNo) {
+        if (!result && byNumber && ds->RecNo() != fromRecNo) {
           provider->SetCurrentRecordIndex(fromRecord);
           if (fromRecNo > 0) ds->SetRecNo(fromRecNo);
         }

@@ -640,8 +640,8 @@ bool TkxDBDataController::PrepareRecordChange(int ARecordIndex) {
         // the keys differ there, and a failed one leaves the dataset where it
         // stood.
         const int recNo = ARecordIndex + 1;
-        const bool byNumber = ds->Active() && !IsGridMode() && ds->IsSequenced() &&
-                              recNo <= ds->RecordCount();
+        const bool byNumber =
+            ds->Active() && !IsGridMode() && ds->IsSequenced() && recNo <= ds->RecordCount();
         const int fromRecNo = byNumber ? ds->RecNo() : -1;
         const int fromRecord = provider->CurrentRecordIndex();
         bool there = false;

@@ -319,8 +319,6 @@ TEST_F(GridDBTableViewTest, TheColumnStoresItsFieldNameAfterItsWidth) {
 // What the application does with its accounts grid: a header click sorts, a
 // click opens the in-place editor on a cell, the new text is typed into it,
 // Enter closes it and moving to the next row posts the record to the file.
-// Not yet passing: the click on the cell focuses its row, but no in-place
-// editor opens on it (the editing item stays nil).
 TEST_F(GridDBTableViewTest, SortingByAHeaderClickAndAnEditThatReachesTheFile) {
   BindAccounts();
   // Widths as the accounts grid sets them: by default a text field of 255

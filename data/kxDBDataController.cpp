@@ -571,6 +571,15 @@ int TkxDBDataController::LocateCurrentRecord() {
   TkxFinally free([locate] { locate->Free(); });
   locate->KeyFields() = keys;
   locate->ReadData(reader);
+  // The dataset nearly always stands on the record the provider follows (a
+  // move of the focus has just put it there): try that one before searching
+  // every record.
+  const int guess = DBProvider()->CurrentRecordIndex();
+  if (guess >= 0 && guess < GetRecordCount() &&
+      std::all_of(keys.begin(), keys.end(), [&](TkxCustomDataField* AField) {
+        return CompareRecordsByField(guess, locate->RecordIndex(), AField) == 0;
+      }))
+    return guess;
   return locate->FindRecordIndex();
 }
 
@@ -623,8 +632,30 @@ bool TkxDBDataController::PrepareRecordChange(int ARecordIndex) {
       result = false;
     } else if (HasRecordKeys()) {
       Variant keys = GetRecordKeyValues(ARecordIndex);
-      if (!VarEquals(keys, DataSetKeyValues()))
-        result = ds->Locate(keyFieldNames_, keys, TLocateOptions());
+      if (!VarEquals(keys, DataSetKeyValues())) {
+        // Every record was read in the dataset's order, so a sequenced
+        // dataset mostly holds this one at its number: going there costs
+        // nothing, where a search reads the records one after the other. The
+        // provider follows that number meanwhile; the search settles it when
+        // the keys differ there, and a failed one leaves the dataset where it
+        // stood.
+        const int recNo = ARecordIndex + 1;
+        const bool byNumber =
+            ds->Active() && !IsGridMode() && ds->IsSequenced() && recNo <= ds->RecordCount();
+        const int fromRecNo = byNumber ? ds->RecNo() : -1;
+        const int fromRecord = provider->CurrentRecordIndex();
+        bool there = false;
+        if (byNumber) {
+          provider->SetCurrentRecordIndex(ARecordIndex);
+          ds->SetRecNo(recNo);
+          there = VarEquals(keys, DataSetKeyValues());
+        }
+        if (!there) result = ds->Locate(keyFieldNames_, keys, TLocateOptions());
+        if (!result && byNumber && ds->RecNo() != fromRecNo) {
+          provider->SetCurrentRecordIndex(fromRecord);
+          if (fromRecNo > 0) ds->SetRecNo(fromRecNo);
+        }
+      }
     } else {
       ds->MoveBy(ARecordIndex - provider->CurrentRecordIndex());
     }

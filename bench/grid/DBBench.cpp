@@ -16,22 +16,24 @@
 #include <string>
 
 #include "Bde.h"
-#include "Bitmaps.h"
+#include "BenchControlUnits.h"
+#include "BenchEngineAlias.h"
+#include "BenchGridPaging.h"
+#include "BenchMain.h"
 #include "ClassRegistry.h"
 #include "DBTables.h"
 #include "Forms.h"
 #include "Math.h"
 #include "ResStrings.h"
-#include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxControls.h"
+#include "kxDateEdit.h"
 #include "kxEdit.h"
 #include "kxEditDBRegItems.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditRegisteredItems.h"
 #include "kxEditRepository.h"
 #include "kxEditRepositoryItems.h"
-#include "kxDateEdit.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
@@ -51,17 +53,9 @@ namespace {
 
 constexpr int kAccounts = 100000;
 constexpr int kGroups = 50;
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
-const char kAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
+constexpr int kWidth = TBenchPageBitmap::kWidth;
+constexpr int kHeight = TBenchPageBitmap::kHeight;
 const char kPassword[] = "bench";
-
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 void Require(bool AOk, const char* AWhat) {
   if (!AOk) throw Exception(AnsiString("benchmark failed: ") + AWhat);
@@ -147,65 +141,27 @@ TkxGridDBTableView* MakeView(TkxGrid* AGrid, TDataSource* ASource) {
   return view;
 }
 
-struct TPaging {
-  int pages = 0;
-  double seconds = 0;
-};
-
-// Page Down from the first row until the focus stays on the last one.
-TPaging PageThrough(TkxGrid* AGrid, TkxGridDBTableView* AView) {
-  TkxGridDBDataController* dc = AView->GetDataController();
-  TkxCustomGridTableController* controller = AView->GetController();
-  TBitmap* bitmap = Create<TBitmap>();
-  bitmap->SetPixelFormat(pf32bit);
-  bitmap->SetWidth(kWidth);
-  bitmap->SetHeight(kHeight);
-  HDC dc32 = bitmap->Canvas()->Handle();
-  controller->GoToFirst();
-  AGrid->PaintTo(dc32, 0, 0);
-  TPaging paging;
-  const double start = Now();
-  for (;;) {
-    const int before = dc->GetFocusedRowIndex();
-    WORD key = VK_NEXT;
-    controller->KeyDown(key, {});
-    if (dc->GetFocusedRowIndex() == before) break;
-    AGrid->PaintTo(dc32, 0, 0);
-    ++paging.pages;
-  }
-  paging.seconds = Now() - start;
-  bitmap->Free();
-  return paging;
-}
-
 // The database file and its alias, removed on every path.
 struct TBenchDatabase {
-  std::string path, alias;
-  TBenchDatabase() {
+  static std::string TempPath() {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    const std::string id = std::to_string(GetCurrentProcessId());
-    path = std::string(temp) + "kl_grid_db_bench_" + id + ".qxdb";
-    alias = "qxgriddbbench" + id;
-    DeleteFileA(path.c_str());
-    HKEY key;
-    RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + alias).c_str(), 0, nullptr, 0, KEY_WRITE,
-                    nullptr, &key, nullptr);
-    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(key);
+    return std::string(temp) + "kl_grid_db_bench_" + std::to_string(GetCurrentProcessId()) +
+           ".qxdb";
   }
-  ~TBenchDatabase() {
-    RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias).c_str());
-    DeleteFileA(path.c_str());
-  }
+  TBenchDatabase() { DeleteFileA(path.c_str()); }
+  ~TBenchDatabase() { DeleteFileA(path.c_str()); }
+
+  const std::string path = TempPath();
+  const std::string alias = "qxgriddbbench" + std::to_string(GetCurrentProcessId());
+  const TBenchEngineAlias registered{alias, path};
 };
 
 int Run() {
   TBenchDatabase file;
-  double start = Now();
+  double start = BenchSeconds();
   WriteAccounts(file.path);
-  const double write = Now() - start;
+  const double write = BenchSeconds() - start;
 
   Session()->Open();
   TForm* form = Create<TForm>(nullptr);
@@ -227,25 +183,25 @@ int Run() {
   TkxGridDBTableView* view = MakeView(grid, source);
   form->Show();
 
-  start = Now();
+  start = BenchSeconds();
   query->Open();
   Application->ProcessMessages();
-  const double load = Now() - start;
+  const double load = BenchSeconds() - start;
   TkxGridDBDataController* dc = view->GetDataController();
   auto* info = static_cast<TkxGridTableViewInfo*>(view->ViewInfo());
   const int rowsOnPage = info->RowsViewInfo() ? info->RowsViewInfo()->VisibleCount : 0;
   const int records = dc->GetRecordCount();
 
-  start = Now();
+  start = BenchSeconds();
   view->GetColumn(0)->SetSortOrder(soAscending);
-  const double sort = Now() - start;
+  const double sort = BenchSeconds() - start;
 
-  start = Now();
+  start = BenchSeconds();
   view->GetColumn(4)->SetGroupIndex(0);
   dc->FullExpand();
-  const double group = Now() - start;
+  const double group = BenchSeconds() - start;
 
-  const TPaging paging = PageThrough(grid, view);
+  const TBenchPaging paging = PageThrough(grid, view);
   const int rowCount = dc->GetRowCount();
   // The grid goes before the connection it shows.
   grid->Free();
@@ -273,42 +229,11 @@ int Run() {
 }  // namespace
 
 int main() {
-  TStartupTable units{{ResStringsUnit,
-                       ClassRegistryUnit,
-                       GraphicsUnit,
-                       FormsUnit,
-                       kxUxThemeUnit,
-                       kxThemeManagerUnit,
-                       kxLookAndFeelPaintersUnit,
-                       kxLookAndFeelUnit,
-                       kxStylesUnit,
-                       kxControlsUnit,
-                       kxContainerUnit,
-                       kxPopupWindowUnit,
-                       DBTablesUnit,
-                       ValueTypesUnit,
-                       kxEditDrawUtilsUnit,
-                       kxEditUnit,
-                       kxEditRepositoryUnit,
-                       kxTextEditPropertiesUnit,
-                       kxMaskEditUnit,
-                       kxMemoUnit,
-                       kxDateEditUnit,
-                       kxEditRepositoryItemsUnit,
-                       kxEditDataRegisteredItemsUnit,
-                       kxEditDBRegisteredItemsUnit,
-                       kxGridUnit,
-                       kxGridTableViewUnit,
-                       kxGridDBTableViewUnit,
-                       kxFilterValueContainerUnit}};
-  units.Initialize();
-  int result = 0;
-  try {
-    result = Run();
-  } catch (const Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    result = 1;
-  }
-  units.Finalize();
-  return result;
+  return RunBenchmark(
+      BenchControlUnits({DBTablesUnit, ValueTypesUnit, kxEditDrawUtilsUnit, kxEditUnit,
+                         kxEditRepositoryUnit, kxTextEditPropertiesUnit, kxMaskEditUnit, kxMemoUnit,
+                         kxDateEditUnit, kxEditRepositoryItemsUnit, kxEditDataRegisteredItemsUnit,
+                         kxEditDBRegisteredItemsUnit, kxGridUnit, kxGridTableViewUnit,
+                         kxGridDBTableViewUnit, kxFilterValueContainerUnit}),
+      Run);
 }

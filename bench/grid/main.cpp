@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchControlUnits.h"
+#include "BenchGridPaging.h"
+#include "BenchMain.h"
 #include "ClassRegistry.h"
 #include "Forms.h"
 #include "Math.h"
 #include "ResStrings.h"
-#include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxControls.h"
 #include "kxEditDrawUtils.h"
@@ -41,15 +43,8 @@ constexpr int kRows = 100000;
 constexpr int kColumns = 6;
 constexpr int kGroupColumn = 2;
 constexpr int kGroupValues = 50;
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
-
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+constexpr int kWidth = TBenchPageBitmap::kWidth;
+constexpr int kHeight = TBenchPageBitmap::kHeight;
 
 AnsiString RandomText(TRandom& ARandom) {
   const int length = 8 + ARandom.Random(17);
@@ -66,7 +61,8 @@ std::vector<std::vector<AnsiString>> MakeTexts() {
   std::vector<std::vector<AnsiString>> texts(kColumns, std::vector<AnsiString>(kRows));
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c)
-      texts[c][r] = c == kGroupColumn ? groupValues[random.Random(kGroupValues)] : RandomText(random);
+      texts[c][r] =
+          c == kGroupColumn ? groupValues[random.Random(kGroupValues)] : RandomText(random);
   return texts;
 }
 
@@ -98,61 +94,6 @@ void Load(TkxGridTableView* AView, const std::vector<std::vector<AnsiString>>& A
   dc->EndUpdate();
 }
 
-// A 32-bit memory bitmap the grid paints itself into.
-class TPageBitmap {
- public:
-  TPageBitmap() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  ~TPageBitmap() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC DC() const { return dc_; }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  void* bits_ = nullptr;
-};
-
-struct TPaging {
-  int pages = 0;
-  double seconds = 0;
-};
-
-// Page Down from the first row until the focus stays on the last one.
-TPaging PageThrough(TkxGrid* AGrid, TkxGridTableView* AView) {
-  TkxGridDataController* dc = AView->GetDataController();
-  TkxCustomGridTableController* controller = AView->GetController();
-  TPageBitmap bitmap;
-  controller->GoToFirst();
-  AGrid->PaintTo(bitmap.DC(), 0, 0);
-  TPaging paging;
-  const double start = Now();
-  for (;;) {
-    const int before = dc->GetFocusedRowIndex();
-    WORD key = VK_NEXT;
-    controller->KeyDown(key, {});
-    if (dc->GetFocusedRowIndex() == before) break;
-    AGrid->PaintTo(bitmap.DC(), 0, 0);
-    ++paging.pages;
-  }
-  paging.seconds = Now() - start;
-  return paging;
-}
-
 // Each figure is printed as soon as it is measured.
 void Report(const char* AFormat, double AMilliseconds) {
   std::printf(AFormat, AMilliseconds);
@@ -170,26 +111,26 @@ int Run() {
   TkxGridTableView* view = MakeView(grid);
   form->Show();
 
-  double start = Now();
+  double start = BenchSeconds();
   Load(view, texts);
   Report("load (filling the data controller to the first layout): %.1f ms\n",
-         (Now() - start) * 1000);
+         (BenchSeconds() - start) * 1000);
   auto* info = static_cast<TkxGridTableViewInfo*>(view->ViewInfo());
   std::printf("rows: %d, rows on the first page: %d\n", kRows,
               info->RowsViewInfo() ? info->RowsViewInfo()->VisibleCount : 0);
 
-  start = Now();
+  start = BenchSeconds();
   view->GetColumn(0)->SetSortOrder(soAscending);
-  Report("sort by one column: %.1f ms\n", (Now() - start) * 1000);
+  Report("sort by one column: %.1f ms\n", (BenchSeconds() - start) * 1000);
 
-  start = Now();
+  start = BenchSeconds();
   view->GetColumn(kGroupColumn)->SetGroupIndex(0);
   view->GetDataController()->FullExpand();
   std::printf("group by the column of %d values, every group expanded (%d rows shown): ",
               kGroupValues, view->GetDataController()->GetRowCount());
-  Report("%.1f ms\n", (Now() - start) * 1000);
+  Report("%.1f ms\n", (BenchSeconds() - start) * 1000);
 
-  const TPaging paging = PageThrough(grid, view);
+  const TBenchPaging paging = PageThrough(grid, view);
   form->Free();
 
   std::printf("paging: %d pages in %.1f ms\n", paging.pages, paging.seconds * 1000);
@@ -205,19 +146,7 @@ int Run() {
 }  // namespace
 
 int main() {
-  TStartupTable units{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
-                       kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit,
-                       kxEditDrawUtilsUnit, kxGridUnit,
-                       kxGridTableViewUnit, kxFilterValueContainerUnit}};
-  units.Initialize();
-  int result = 0;
-  try {
-    result = Run();
-  } catch (const Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    result = 1;
-  }
-  units.Finalize();
-  return result;
+  return RunBenchmark(BenchControlUnits({kxEditDrawUtilsUnit, kxGridUnit, kxGridTableViewUnit,
+                                         kxFilterValueContainerUnit}),
+                      Run);
 }

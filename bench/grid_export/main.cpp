@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "Bde.h"
+#include "BenchClock.h"
+#include "BenchControlUnits.h"
+#include "BenchEngineAlias.h"
+#include "BenchMain.h"
 #include "ClassRegistry.h"
 #include "DBTables.h"
 #include "DateUtils.h"
 #include "Forms.h"
 #include "ResStrings.h"
 #include "ScratchFolder.h"
-#include "StartupTable.h"
 #include "StoreTexts.h"
 #include "kxBlobEdit.h"
 #include "kxButtonEdit.h"
@@ -65,23 +68,6 @@ namespace {
 constexpr int kRecords = 10000;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr char kAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
-
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void SetAliasPath(const std::string& AAlias, const std::string& APath) {
-  HKEY key;
-  RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + AAlias).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                  &key, nullptr);
-  RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(APath.c_str()),
-                 static_cast<DWORD>(APath.size() + 1));
-  RegCloseKey(key);
-}
 
 // The store's tables in a new database, then 10,000 accounts in 20 groups.
 bool MakeDatabase(const std::string& APath, const std::string& AAlias) {
@@ -133,14 +119,14 @@ const char* const kFields[] = {"Description", "ID",         "Password",   "URL",
 int Run(const ScratchFolder& AFolder) {
   const std::string path = AFolder / "accounts.qxdb";
   const std::string alias = "qxgridexportbench" + std::to_string(GetCurrentProcessId());
-  SetAliasPath(alias, path);
+  const TBenchEngineAlias registered(alias, path);
   Session()->Open();
-  double start = Now();
+  double start = BenchSeconds();
   if (!MakeDatabase(path, alias)) {
     std::printf("the database could not be made\n");
     return 1;
   }
-  const double fill = Now() - start;
+  const double fill = BenchSeconds() - start;
 
   TForm* form = Create<TForm>(nullptr);
   form->SetBorderStyle(bsNone);
@@ -181,10 +167,10 @@ int Run(const ScratchFolder& AFolder) {
                  {"Excel workbook (native values)", ExportTypeXLS, "xls", true}};
   double seconds = 0;
   for (const Export& e : exports) {
-    start = Now();
+    start = BenchSeconds();
     ExportGridToFile((AFolder / "accounts").c_str(), e.type, grid, true, true, e.native,
                      e.type == ExportTypeText ? "\t" : "", "", "", e.ext);
-    seconds = Now() - start;
+    seconds = BenchSeconds() - start;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     GetFileAttributesExA((AFolder / ("accounts." + std::string(e.ext))).c_str(),
                          GetFileExInfoStandard, &data);
@@ -192,7 +178,6 @@ int Run(const ScratchFolder& AFolder) {
                 static_cast<unsigned long>(data.nFileSizeLow));
   }
   form->Free();
-  RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias).c_str());
   std::printf("workbook export of %d records (target 2 s): %.3f s\n", kRecords, seconds);
   return 0;
 }
@@ -200,61 +185,42 @@ int Run(const ScratchFolder& AFolder) {
 }  // namespace
 
 int main() {
-  TStartupTable units{{ResStringsUnit,
-                       ClassRegistryUnit,
-                       GraphicsUnit,
-                       FormsUnit,
-                       kxUxThemeUnit,
-                       kxThemeManagerUnit,
-                       kxLookAndFeelPaintersUnit,
-                       kxLookAndFeelUnit,
-                       kxStylesUnit,
-                       kxControlsUnit,
-                       kxContainerUnit,
-                       kxPopupWindowUnit,
-                       kxGridUnit,
-                       ValueTypesUnit,
-                       kxEditDrawUtilsUnit,
-                       kxEditUnit,
-                       kxEditRepositoryUnit,
-                       kxTextEditPropertiesUnit,
-                       kxCheckBoxUnit,
-                       kxRadioGroupUnit,
-                       kxSpinEditUnit,
-                       kxMaskEditUnit,
-                       kxMemoUnit,
-                       kxTimeEditUnit,
-                       kxCurrencyEditUnit,
-                       kxComboBoxUnit,
-                       kxDateEditUnit,
-                       kxCalcEditUnit,
-                       kxHyperLinkEditUnit,
-                       kxImageUnit,
-                       kxButtonEditUnit,
-                       kxBlobEditUnit,
-                       kxLookupComboBoxUnit,
-                       kxImageComboBoxUnit,
-                       kxMRUEditUnit,
-                       kxEditRepositoryItemsUnit,
-                       kxEditRepositoryLookupItemUnit,
-                       kxEditDataRegisteredItemsUnit,
-                       kxEditDBRegisteredItemsUnit,
-                       kxNavigatorUnit,
-                       kxGridTableViewUnit,
-                       kxGridDBTableViewUnit,
-                       kxExportUnit,
-                       kxXLSExportUnit,
-                       kxHtmlXmlTxtExportUnit,
-                       kxExportGrid4LinkUnit}};
-  units.Initialize();
-  int result = 0;
-  try {
-    ScratchFolder folder;
-    result = Run(folder);
-  } catch (const Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    result = 1;
-  }
-  units.Finalize();
-  return result;
+  return RunBenchmark(BenchControlUnits({kxGridUnit,
+                                         ValueTypesUnit,
+                                         kxEditDrawUtilsUnit,
+                                         kxEditUnit,
+                                         kxEditRepositoryUnit,
+                                         kxTextEditPropertiesUnit,
+                                         kxCheckBoxUnit,
+                                         kxRadioGroupUnit,
+                                         kxSpinEditUnit,
+                                         kxMaskEditUnit,
+                                         kxMemoUnit,
+                                         kxTimeEditUnit,
+                                         kxCurrencyEditUnit,
+                                         kxComboBoxUnit,
+                                         kxDateEditUnit,
+                                         kxCalcEditUnit,
+                                         kxHyperLinkEditUnit,
+                                         kxImageUnit,
+                                         kxButtonEditUnit,
+                                         kxBlobEditUnit,
+                                         kxLookupComboBoxUnit,
+                                         kxImageComboBoxUnit,
+                                         kxMRUEditUnit,
+                                         kxEditRepositoryItemsUnit,
+                                         kxEditRepositoryLookupItemUnit,
+                                         kxEditDataRegisteredItemsUnit,
+                                         kxEditDBRegisteredItemsUnit,
+                                         kxNavigatorUnit,
+                                         kxGridTableViewUnit,
+                                         kxGridDBTableViewUnit,
+                                         kxExportUnit,
+                                         kxXLSExportUnit,
+                                         kxHtmlXmlTxtExportUnit,
+                                         kxExportGrid4LinkUnit}),
+                      [] {
+                        ScratchFolder folder;
+                        return Run(folder);
+                      });
 }

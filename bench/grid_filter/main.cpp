@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
+#include "BenchControlUnits.h"
+#include "BenchMain.h"
 #include "ClassRegistry.h"
 #include "Forms.h"
 #include "Math.h"
 #include "ResStrings.h"
-#include "StartupTable.h"
 #include "kxContainer.h"
 #include "kxControls.h"
 #include "kxDataFilterCriteria.h"
@@ -38,13 +40,6 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRuns = 5;
-
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 int Run() {
   TRandom random(163);
@@ -115,12 +110,12 @@ int Run() {
   for (int run = 0; run < kRuns; ++run) {
     view->GetCriteria()->Clear();
     dc->GetFilteredRecordCount();
-    double start = Now();
+    double start = BenchSeconds();
     builder->ApplyFilter();
     filterCount = dc->GetFilteredRecordCount();
-    filterBest = std::min(filterBest, Now() - start);
+    filterBest = std::min(filterBest, BenchSeconds() - start);
 
-    start = Now();
+    start = BenchSeconds();
     int count = 0;
     for (int r = 0; r < kRows; ++r) {
       const bool like = LikeMatch(texts[r], pattern, '%', '_');
@@ -129,7 +124,7 @@ int Run() {
       if (like || (between && inList)) ++count;
     }
     loopCount = count;
-    loopBest = std::min(loopBest, Now() - start);
+    loopBest = std::min(loopBest, BenchSeconds() - start);
   }
   form->Free();
   if (filterCount != loopCount) {
@@ -146,18 +141,6 @@ int Run() {
 }  // namespace
 
 int main() {
-  TStartupTable units{{ResStringsUnit, ClassRegistryUnit, GraphicsUnit, FormsUnit, kxUxThemeUnit,
-                       kxThemeManagerUnit, kxLookAndFeelPaintersUnit, kxLookAndFeelUnit,
-                       kxStylesUnit, kxControlsUnit, kxContainerUnit, kxPopupWindowUnit, kxGridUnit,
-                       kxGridTableViewUnit, kxFilterValueContainerUnit}};
-  units.Initialize();
-  int result = 0;
-  try {
-    result = Run();
-  } catch (const Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    result = 1;
-  }
-  units.Finalize();
-  return result;
+  return RunBenchmark(
+      BenchControlUnits({kxGridUnit, kxGridTableViewUnit, kxFilterValueContainerUnit}), Run);
 }

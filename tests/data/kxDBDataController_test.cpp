@@ -412,6 +412,22 @@ TEST_F(DBDataControllerMemTest, WithoutKeysTheDatasetMovesByTheRecordDistance) {
   EXPECT_EQ(dc->GetFocusedRowIndex(), 3);
 }
 
+TEST_F(DBDataControllerMemTest, WithKeysTheDatasetGoesToTheRecordOfTheFocusedRow) {
+  auto* ds = NewMem();
+  TkxDBDataController* dc = NewController(SourceOf(ds), {"Name", "N"}, "N");
+  ASSERT_TRUE(dc->HasRecordKeys());
+  for (int row : {7, 2, 11, 0, 5}) {
+    ASSERT_TRUE(dc->ChangeFocusedRowIndex(row)) << row;
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), row);
+    EXPECT_EQ(dc->GetFocusedRowIndex(), row);
+  }
+  // Moved by others: the focus follows the dataset.
+  ds->Next();
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 6);
+  ds->First();
+  EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+}
+
 TEST_F(DBDataControllerMemTest, GridModeSettings) {
   auto* ds = NewMem();
   TkxDBDataController* dc = NewController(SourceOf(ds), {"Name", "N"}, "");

@@ -27,12 +27,14 @@ struct TRegValue {
   std::string name;
   DWORD type;
   std::vector<BYTE> data;
+  bool operator==(const TRegValue&) const = default;
 };
 
 struct TRegTree {
   std::string name;
   std::vector<TRegValue> values;
   std::vector<TRegTree> children;
+  bool operator==(const TRegTree&) const = default;
 };
 
 TRegTree ReadTree(HKEY AParent, const std::string& APath, const std::string& AName) {
@@ -77,7 +79,9 @@ void WriteTree(HKEY AParent, const TRegTree& ATree) {
 
 // Makes the key AParent\AFrom.name, which holds AFrom, hold ATo instead,
 // touching only what differs: far fewer registry calls than writing it anew.
+// A damage touches one key or two, so most subtrees are passed over unopened.
 void SyncTree(HKEY AParent, const TRegTree& AFrom, const TRegTree& ATo) {
+  if (AFrom == ATo) return;
   HKEY key;
   if (RegCreateKeyExA(AParent, ATo.name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
@@ -564,6 +568,8 @@ TEST_F(GridDBLayoutMutationTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   // The test key holds the golden layout between cases; each case changes
   // only what its damage touches, and changes it back.
   auto now = [] { return std::chrono::steady_clock::now(); };
+  // One bitmap of the grid's size takes every case's painting.
+  DibSurface surface(grid->Width(), grid->Height());
   for (int n = 0; n < cases && failed < 10; ++n) {
     TRegTree copy = golden;
     std::string what = mutator.Mutate(copy);
@@ -581,7 +587,8 @@ TEST_F(GridDBLayoutMutationTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
     }
     ::testing::AssertionResult consistent = Consistent();
     Application->ProcessMessages();
-    DrawToBitmap(grid);
+    grid->PaintTo(surface.DC(), 0, 0);
+    GdiFlush();
     double seconds = std::chrono::duration<double>(now() - start).count();
     if (!consistent || seconds > 1.0) {
       ++failed;

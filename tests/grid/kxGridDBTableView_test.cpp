@@ -319,10 +319,12 @@ TEST_F(GridDBTableViewTest, TheColumnStoresItsFieldNameAfterItsWidth) {
 // What the application does with its accounts grid: a header click sorts, a
 // click opens the in-place editor on a cell, the new text is typed into it,
 // Enter closes it and moving to the next row posts the record to the file.
-// Not yet passing: the click on the cell focuses its row, but no in-place
-// editor opens on it (the editing item stays nil).
-TEST_F(GridDBTableViewTest, DISABLED_SortingByAHeaderClickAndAnEditThatReachesTheFile) {
+TEST_F(GridDBTableViewTest, SortingByAHeaderClickAndAnEditThatReachesTheFile) {
   BindAccounts();
+  // Widths as the accounts grid sets them: by default a text field of 255
+  // characters makes its column wider than the grid, and the cells clicked
+  // below would lie out of sight.
+  for (int i = 0; i < view->GetColumnCount(); ++i) view->GetColumn(i)->SetWidth(60);
   view->GetOptionsView()->SetGroupByBox(false);
   view->GetOptionsSelection()->SetCellSelect(true);
   ShowOnTop(form);

@@ -1,0 +1,71 @@
+// Paging through a table view as a person does with Page Down, each page
+// laid out and painted with the grid's PaintTo into a 1024 x 768 32-bit
+// memory bitmap.
+#pragma once
+
+#include <windows.h>
+
+#include "BenchClock.h"
+#include "kxGrid.h"
+#include "kxGridCustomTableView.h"
+
+// A 32-bit memory bitmap the grid paints itself into.
+class TBenchPageBitmap {
+ public:
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 768;
+
+  TBenchPageBitmap() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  TBenchPageBitmap(const TBenchPageBitmap&) = delete;
+  TBenchPageBitmap& operator=(const TBenchPageBitmap&) = delete;
+  ~TBenchPageBitmap() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC DC() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+struct TBenchPaging {
+  int pages = 0;
+  double seconds = 0;
+};
+
+// Page Down from the first row until the focus stays on the last one; the
+// first page is painted before the clock starts.
+inline TBenchPaging PageThrough(TkxGrid* AGrid, TkxCustomGridTableView* AView) {
+  TkxCustomDataController* dc = AView->DataController();
+  TkxCustomGridTableController* controller = AView->TableController();
+  TBenchPageBitmap bitmap;
+  controller->GoToFirst();
+  AGrid->PaintTo(bitmap.DC(), 0, 0);
+  TBenchPaging paging;
+  const double start = BenchSeconds();
+  for (;;) {
+    const int before = dc->GetFocusedRowIndex();
+    WORD key = VK_NEXT;
+    controller->KeyDown(key, {});
+    if (dc->GetFocusedRowIndex() == before) break;
+    AGrid->PaintTo(bitmap.DC(), 0, 0);
+    ++paging.pages;
+  }
+  paging.seconds = BenchSeconds() - start;
+  return paging;
+}

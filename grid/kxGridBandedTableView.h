@@ -639,7 +639,6 @@ class TkxGridBandedTableView : public TkxGridTableView {
   TkxGridBandedTableOptionsCustomize* GetOptionsCustomize() const;
   TkxGridBandedTableViewStyles* GetStyles() const;
   TkxGridBandedTableBackgroundBitmaps* GetBackgroundBitmaps() const;
-  bool IsLoading() const { return ComponentState().Contains(csLoading); }
   // Every column's band, row and place from its saved values, in band, row
   // and place order.
   void ReplaceColumns();

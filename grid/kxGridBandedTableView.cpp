@@ -7,6 +7,7 @@
 
 #include "ClassRegistry.h"
 #include "kxFinally.h"
+#include "kxGridBandedTableViewInfo.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableViewInfo.h"
 
@@ -1186,6 +1187,10 @@ TClass TkxGridBandedTableView::GetItemClass() { return &TkxGridBandedColumn::Sta
 
 TkxCustomGridOptionsClass TkxGridBandedTableView::GetOptionsCustomizeClass() {
   return &TkxGridBandedTableOptionsCustomize::StaticClass();
+}
+
+TkxGridViewHandlerClass TkxGridBandedTableView::GetViewInfoClass() {
+  return &TkxGridBandedTableViewInfo::StaticClass();
 }
 
 TkxCustomGridOptionsClass TkxGridBandedTableView::GetBackgroundBitmapsClass() {

@@ -652,6 +652,7 @@ class TkxGridBandedTableView : public TkxGridTableView {
   void DestroyOptions() override;
   void DoAssign(TkxCustomGridView* ASource) override;
   void RefreshOnLoaded() override;
+  TkxGridViewHandlerClass GetViewInfoClass() override;
   TkxCustomGridOptionsClass GetBackgroundBitmapsClass() override;
   TkxCustomGridOptionsClass GetOptionsViewClass() override;
   TkxCustomStylesClass GetStylesClass() override;

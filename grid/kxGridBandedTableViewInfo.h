@@ -1,0 +1,314 @@
+// The banded view's layout on top of the table's: the header part carries a
+// strip of band headers above the column-header block, each band holds its
+// header and its band rows of column headers, fixed bands keep to the left
+// or right edge, and every data row repeats the band geometry line by line.
+#pragma once
+
+#include <vector>
+
+#include "kxGridBandedTableView.h"
+#include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableViewInfo.h"
+
+class TkxGridBandedHeaderViewInfo;
+class TkxGridBandRowsViewInfo;
+class TkxGridBandsViewInfo;
+class TkxGridBandViewInfo;
+
+// ---------------------------------------------------------------------------
+// Band header cells and bands
+
+class TkxGridBandHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
+  KL_CLASS(TkxGridBandHeaderViewInfo, TkxCustomGridViewCellViewInfo)
+ public:
+  explicit TkxGridBandHeaderViewInfo(TkxGridBandViewInfo* ABandViewInfo);
+
+  int CalculateHeight() override;
+  int CalculateWidth() override { return Bounds.Width(); }
+  TAlignment GetAlignmentHorz() override;
+  TkxAlignmentVert GetAlignmentVert() override;
+  TBitmap* GetBackgroundBitmap() override;
+  TkxBorders GetBorders() override { return kxAllBorders; }
+  TColor GetBorderColor(TkxBorder ASide) override { return (void)ASide, clNone; }
+  int GetBorderWidth(TkxBorder ASide) override;
+  int GetCellHeight(int ATextHeight, int AFontHeight) override;
+  TClass GetHitTestClass() override;
+  bool GetMultiLinePainting() override;
+  bool GetShowEndEllipsis() override;
+  void GetText(AnsiString& AText) override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  bool GetVisible() override;
+  void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
+
+  // The height its caption asks for.
+  int NaturalHeight();
+  TkxGridBandViewInfo* BandViewInfo() const { return bandViewInfo_; }
+  TkxGridBand* Band() const;
+
+ private:
+  TkxGridBandViewInfo* bandViewInfo_;
+};
+
+// One band row of a band: its place and the header cells of its visible columns.
+class TkxGridBandRowViewInfo : public TObject {
+  KL_CLASS(TkxGridBandRowViewInfo, TObject)
+ public:
+  TkxGridBandRowViewInfo(TkxGridBandRowsViewInfo* AOwner, int AVisibleIndex);
+  TkxGridBandRow* BandRow() const;
+  int VisibleIndex() const { return visibleIndex_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TkxGridColumnHeaderViewInfo* Items(int AIndex) const { return items_.at(AIndex); }
+  int LineCount();
+  // The sums of the cells' widths and of their minimum widths.
+  int Width();
+  int MinWidth();
+  // The cells share AContentWidth as auto widths.
+  void DistributeWidth(int AContentWidth);
+  // The cells left to right from ALeft, each LineCount lines of ALineHeight.
+  void Calculate(int ALeft, int ATop, int ALineHeight);
+  TRect Bounds;
+
+ private:
+  TkxGridBandRowsViewInfo* owner_;
+  int visibleIndex_;
+  int lineCount_ = -1;
+  std::vector<TkxGridColumnHeaderViewInfo*> items_;
+};
+
+class TkxGridBandRowsViewInfo : public TObject {
+  KL_CLASS(TkxGridBandRowsViewInfo, TObject)
+ public:
+  explicit TkxGridBandRowsViewInfo(TkxGridBandViewInfo* ABandViewInfo);
+  ~TkxGridBandRowsViewInfo() override;
+  TkxGridBandViewInfo* BandViewInfo() const { return bandViewInfo_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TkxGridBandRowViewInfo* Items(int AIndex) const { return items_.at(AIndex); }
+  // The visible row under P, -1 outside; Count when below every row.
+  int RowIndexAt(const TPoint& P, int AExtraHeight = 0);
+  TRect Bounds;
+
+ private:
+  TkxGridBandViewInfo* bandViewInfo_;
+  std::vector<TkxGridBandRowViewInfo*> items_;
+};
+
+class TkxGridBandViewInfo : public TkxCustomGridViewCellViewInfo {
+  KL_CLASS(TkxGridBandViewInfo, TkxCustomGridViewCellViewInfo)
+ public:
+  TkxGridBandViewInfo(TkxGridBandsViewInfo* ABandsViewInfo, int AVisibleIndex);
+  ~TkxGridBandViewInfo() override;
+
+  int CalculateHeight() override { return Bounds.Height(); }
+  int CalculateWidth() override;
+  TColor GetBorderColor(TkxBorder ASide) override;
+  TkxBorders GetBorders() override;
+  int GetBorderWidth(TkxBorder ASide) override;
+  TClass GetHitTestClass() override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
+  void Offset(int DX, int DY) override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  // The band header first, then the band itself with the row under P.
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+
+  int MinWidth();
+  int MaxWidth();
+  void CheckWidth(int& AWidth);
+  int ContentWidth() { return CalculateWidth() - BorderWidths(); }
+  void SetCalculatedWidth(int Value) { width_ = Value; }
+  // The band's rows share its content width.
+  void DistributeColumnWidths();
+
+  TkxGridBandsViewInfo* BandsViewInfo() const { return bandsViewInfo_; }
+  int VisibleIndex() const { return visibleIndex_; }
+  TkxGridBand* Band() const;
+  TkxGridBandHeaderViewInfo* HeaderViewInfo() const { return header_; }
+  TkxGridBandRowsViewInfo* RowsViewInfo() const { return rows_; }
+  // The header cells of the band's columns in their visible order.
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  TkxGridColumnHeaderViewInfo* Columns(int AIndex) const { return columns_.at(AIndex); }
+
+ private:
+  int BorderWidths() { return GetBorderWidth(bLeft) + GetBorderWidth(bRight); }
+  TkxGridBandsViewInfo* bandsViewInfo_;
+  int visibleIndex_;
+  TkxGridBandHeaderViewInfo* header_ = nullptr;
+  TkxGridBandRowsViewInfo* rows_ = nullptr;
+  std::vector<TkxGridColumnHeaderViewInfo*> columns_;
+  int width_ = -1;
+};
+
+// The bands of the banded header, one view info per visible band.
+class TkxGridBandsViewInfo : public TObject {
+  KL_CLASS(TkxGridBandsViewInfo, TObject)
+ public:
+  explicit TkxGridBandsViewInfo(TkxGridBandedHeaderViewInfo* AHeader) : header_(AHeader) {}
+  ~TkxGridBandsViewInfo() override;
+
+  TkxGridBandedHeaderViewInfo* Header() const { return header_; }
+  int Count();
+  // Made on first access.
+  TkxGridBandViewInfo* Items(int AVisibleIndex);
+  // The band header strip's height; 0 without band headers.
+  int BandHeaderHeight();
+  // The lines of the tallest band.
+  int LineCount();
+  // The most visible rows of a band.
+  int RowCount();
+  // The view info of ABand, nil when it is not visible.
+  TkxGridBandViewInfo* FindItem(TkxGridBand* ABand);
+  // The band insertion index for a dragged band header at P, -1 for none.
+  int GetBandInsertionIndex(const TPoint& P);
+
+ private:
+  TkxGridBandedHeaderViewInfo* header_;
+  std::vector<TkxGridBandViewInfo*> items_;
+  int bandHeaderHeight_ = -1;
+  int lineCount_ = -1;
+  int rowCount_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// The header part
+
+class TkxGridBandedColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo {
+  KL_CLASS(TkxGridBandedColumnHeaderViewInfo, TkxGridColumnHeaderViewInfo)
+ public:
+  using TkxGridColumnHeaderViewInfo::TkxGridColumnHeaderViewInfo;
+  int GetMaxWidth() override;
+  bool GetMultiLinePainting() override;
+  TkxGridBandedColumn* BandedColumn() const {
+    return static_cast<TkxGridBandedColumn*>(Column());
+  }
+  TkxGridBand* Band() const { return BandedColumn()->Band(); }
+  TkxGridBandRow* BandRow() const { return BandedColumn()->Position()->Row(); }
+};
+
+class TkxGridBandedHeaderViewInfoSpecific : public TkxGridHeaderViewInfoSpecific {
+  KL_CLASS(TkxGridBandedHeaderViewInfoSpecific, TkxGridHeaderViewInfoSpecific)
+ public:
+  using TkxGridHeaderViewInfoSpecific::TkxGridHeaderViewInfoSpecific;
+  // The column-header block: its lines, or nothing without column headers.
+  int GetItemHeight() override;
+  int GetHeight() override;
+};
+
+// Where a dragged column goes: a place in a band row, or a new row.
+class TkxGridBandedColumnContainerZone : public TkxGridColumnContainerZone {
+  KL_CLASS(TkxGridBandedColumnContainerZone, TkxGridColumnContainerZone)
+ public:
+  TkxGridBandedColumnContainerZone(int AItemIndex, TkxGridBand* ABand, int AColIndex,
+                                   int ARowIndex)
+      : TkxGridColumnContainerZone(AItemIndex),
+        Band(ABand),
+        ColIndex(AColIndex),
+        RowIndex(ARowIndex) {}
+  bool IsEqual(TkxGridColumnContainerZone* AZone) override;
+  TkxGridBand* Band;
+  int ColIndex;
+  int RowIndex;
+};
+
+class TkxGridBandedHeaderViewInfo : public TkxGridHeaderViewInfo {
+  KL_CLASS(TkxGridBandedHeaderViewInfo, TkxGridHeaderViewInfo)
+ public:
+  using TkxGridHeaderViewInfo::TkxGridHeaderViewInfo;
+  void AfterConstruction() override;
+  ~TkxGridBandedHeaderViewInfo() override;
+
+  void CalculateColumnAutoWidths() override;
+  void CalculateColumnWidths() override;
+  void CalculateItems() override;
+  bool HasFixedHeight() override;
+  bool GetAutoHeight() override;
+  bool GetVisible() override;
+  int GetWidth() override;
+  bool GetIsScrollable() override;
+  void GetItemsAreaBounds(TRect& R) override;
+  TkxGridColumnHeaderViewInfoClass GetItemClass() override;
+  void Offset(int DX, int DY) override;
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  TkxGridColumnContainerZone* GetZone(const TPoint& P) override;
+
+  TkxGridBandsViewInfo* BandsViewInfo() const { return bands_; }
+  TkxGridBandedTableView* BandedView() const {
+    return static_cast<TkxGridBandedTableView*>(TableView());
+  }
+  // The visible bands of a kind, in their order.
+  std::vector<TkxGridBandViewInfo*> BandsOfKind(TkxGridBandFixedKind AKind);
+  // Hit tests and painting take the bands left-fixed, right-fixed, then the others.
+  std::vector<TkxGridBandViewInfo*> BandsInHitOrder();
+
+ private:
+  TkxGridBandsViewInfo* bands_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Rows and the view info
+
+class TkxGridBandedRowsViewInfo : public TkxGridRowsViewInfo {
+  KL_CLASS(TkxGridBandedRowsViewInfo, TkxGridRowsViewInfo)
+ public:
+  using TkxGridRowsViewInfo::TkxGridRowsViewInfo;
+  // One line of the table per layout line.
+  int CalculateDataRowHeight() override;
+  int GetColumnsWidth() override;
+  bool GetCanSizeDataRows() override;
+  bool HasFixedDataRowHeight() override;
+  bool GetAutoDataRecordHeight() override;
+
+ private:
+  int LineCount();
+};
+
+class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
+  KL_CLASS(TkxGridBandedTableViewInfo, TkxGridTableViewInfo)
+ public:
+  using TkxGridTableViewInfo::TkxGridTableViewInfo;
+  TkxGridTablePartClass GetHeaderViewInfoClass() override;
+  TClass GetHeaderViewInfoSpecificClass() override;
+  TClass GetRecordsViewInfoClass() override { return &TkxGridBandedRowsViewInfo::StaticClass(); }
+  int GetCellHeight(int AIndex, int ACellHeight) override;
+  int GetCellTopOffset(int AIndex, int ACellHeight) override;
+  void GetHorzScrollAreaBounds(TRect& R) override;
+
+  TkxGridBandedHeaderViewInfo* BandedHeader() const {
+    return static_cast<TkxGridBandedHeaderViewInfo*>(Header());
+  }
+  TkxGridBandedTableView* BandedView() const {
+    return static_cast<TkxGridBandedTableView*>(GridView());
+  }
+  TColor FixedBandSeparatorColor();
+  int FixedBandSeparatorWidth();
+
+ private:
+  // One line of a part whose lines are ACellHeight tall together.
+  int LineHeight(int ACellHeight);
+};
+
+// ---------------------------------------------------------------------------
+// Hit tests
+
+// A band, its header or its header's sizing edge; container 0 is the view's
+// header, 1 the customization form's band list.
+class TkxGridBandHitTest : public TkxCustomGridViewHitTest {
+  KL_CLASS(TkxGridBandHitTest, TkxCustomGridViewHitTest)
+ public:
+  static constexpr int Code = 252;
+  TkxGridBand* Band = nullptr;
+  int BandContainerKind = 0;
+  int VisibleRowIndex = -1;
+};
+
+class TkxGridBandHeaderHitTest : public TkxGridBandHitTest {
+  KL_CLASS(TkxGridBandHeaderHitTest, TkxGridBandHitTest)
+ public:
+  static constexpr int Code = 253;
+};
+
+class TkxGridBandHeaderSizingEdgeHitTest : public TkxGridBandHitTest {
+  KL_CLASS(TkxGridBandHeaderSizingEdgeHitTest, TkxGridBandHitTest)
+ public:
+  static constexpr int Code = 254;
+  TCursor Cursor() override { return GridHorzSizeCursor(); }
+};

@@ -1183,6 +1183,13 @@ void TkxGridBandedTableView::RefreshVisibleItemsList() {
   for (size_t i = 0; i < order.size(); ++i) list[i] = order[i].first;
 }
 
+bool TkxGridBandedTableView::CanOffsetHorz() {
+  TkxGridBandedTableBackgroundBitmaps* bitmaps = GetBackgroundBitmaps();
+  return TkxGridTableView::CanOffsetHorz() && bands_->FixedKinds().Empty() &&
+         !bitmaps->GetBitmap(TkxGridBandedTableBackgroundBitmaps::BandBackground) &&
+         !bitmaps->GetBitmap(TkxGridBandedTableBackgroundBitmaps::BandHeader);
+}
+
 TClass TkxGridBandedTableView::GetItemClass() { return &TkxGridBandedColumn::StaticClass(); }
 
 TkxCustomGridOptionsClass TkxGridBandedTableView::GetOptionsCustomizeClass() {

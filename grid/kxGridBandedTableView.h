@@ -615,6 +615,9 @@ class TkxGridBandedTableView : public TkxGridTableView {
   void RefreshVisibleItemsList() override;
   TClass GetItemClass() override;
   TkxCustomGridOptionsClass GetOptionsCustomizeClass() override;
+  // Fixed bands and band bitmaps do not move with painted content: a
+  // horizontal scroll lays the view out anew.
+  bool CanOffsetHorz() override;
   void CollectLinkedComponents(TList* AList) override;
   void GetStoredChildren(TStringList* AChildren) override;
   void AfterRestoreLayout() override;

@@ -79,6 +79,47 @@ bool TkxGridBandHeaderViewInfo::GetVisible() {
   return static_cast<TkxGridBandedTableView*>(GridView())->GetOptionsView()->BandHeaders();
 }
 
+TkxCustomGridCellPainterClass TkxGridBandHeaderViewInfo::GetPainterClass() {
+  return &TkxGridBandHeaderPainter::StaticClass();
+}
+
+bool TkxGridBandHeaderViewInfo::DoCustomDraw(TkxCanvas* ACanvas) {
+  return static_cast<TkxGridBandedTableView*>(GridView())->DoCustomDrawBandHeader(ACanvas, this);
+}
+
+bool TkxGridBandHeaderViewInfo::HasCustomDraw() {
+  return static_cast<TkxGridBandedTableView*>(GridView())->HasCustomDrawBandHeader();
+}
+
+bool TkxGridBandHeaderViewInfo::IsPressable() {
+  TkxCustomLookAndFeelPainterClass painter = GridView()->GetLookAndFeelPainter();
+  return painter && painter->IsHeaderHotTrack();
+}
+
+void TkxGridBandHeaderViewInfo::StateChanged() {
+  TkxCustomGridViewCellViewInfo::StateChanged();
+  if (State() == gcsPressed)
+    SetMouseCapture(true);
+  else if (State() == gcsNone)
+    SetMouseCapture(false);
+}
+
+bool TkxGridBandHeaderViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                          TShiftState AShift) {
+  bool result = TkxCustomGridViewCellViewInfo::MouseDown(AHitTest, AButton, AShift);
+  if (AButton != mbLeft) return result;
+  // Both may lay the view out anew, which frees this cell: the band goes first.
+  TkxGridBand* band = Band();
+  if (dynamic_cast<TkxGridBandHeaderSizingEdgeHitTest*>(AHitTest)) {
+    if (!AShift.Contains(ssDouble)) return result;
+    band->ApplyBestFit();
+    return true;
+  }
+  if (AShift.Contains(ssDouble)) return result;
+  band->DoHeaderClick();
+  return true;
+}
+
 void TkxGridBandHeaderViewInfo::InitHitTest(TkxCustomGridHitTest* AHitTest) {
   TkxCustomGridViewCellViewInfo::InitHitTest(AHitTest);
   if (auto* test = dynamic_cast<TkxGridBandHitTest*>(AHitTest)) {
@@ -218,6 +259,26 @@ TColor TkxGridBandViewInfo::GetBorderColor(TkxBorder ASide) {
 }
 
 TClass TkxGridBandViewInfo::GetHitTestClass() { return &TkxGridBandHitTest::StaticClass(); }
+
+TBitmap* TkxGridBandViewInfo::GetBackgroundBitmap() {
+  auto* view = static_cast<TkxGridBandedTableView*>(GridView());
+  return view->GetBackgroundBitmaps()->GetBitmap(
+      TkxGridBandedTableBackgroundBitmaps::BandBackground);
+}
+
+TkxCustomGridCellPainterClass TkxGridBandViewInfo::GetPainterClass() {
+  return &TkxGridBandPainter::StaticClass();
+}
+
+bool TkxGridBandViewInfo::DoCustomDrawBackground(TkxCanvas* ACanvas) {
+  return static_cast<TkxGridBandedTableView*>(GridView())->DoCustomDrawPartBackground(ACanvas,
+                                                                                       this);
+}
+
+bool TkxGridBandViewInfo::HasCustomDrawBackground() {
+  return static_cast<bool>(static_cast<TkxGridBandedTableView*>(GridView())
+                               ->OnCustomDrawPartBackground);
+}
 
 void TkxGridBandViewInfo::GetViewParams(TkxViewParams& AParams) {
   Band()->Styles()->GetBackgroundParams(AParams);
@@ -450,6 +511,10 @@ TkxGridBandedHeaderViewInfo::~TkxGridBandedHeaderViewInfo() {
   if (bands_) bands_->Free();
 }
 
+TkxCustomGridCellPainterClass TkxGridBandedHeaderViewInfo::GetPainterClass() {
+  return &TkxGridBandedHeaderPainter::StaticClass();
+}
+
 TkxGridColumnHeaderViewInfoClass TkxGridBandedHeaderViewInfo::GetItemClass() {
   return &TkxGridBandedColumnHeaderViewInfo::StaticClass();
 }
@@ -676,4 +741,58 @@ TColor TkxGridBandedTableViewInfo::FixedBandSeparatorColor() {
 
 int TkxGridBandedTableViewInfo::FixedBandSeparatorWidth() {
   return BandedView()->GetOptionsView()->FixedBandSeparatorWidth();
+}
+
+// ---------------------------------------------------------------------------
+// Painters
+
+void TkxGridBandedHeaderPainter::DrawItems() {
+  auto* header = static_cast<TkxGridBandedHeaderViewInfo*>(ViewInfo());
+  for (TkxGridBandViewInfo* band : header->BandsInHitOrder()) band->Paint(Canvas());
+}
+
+void TkxGridBandPainter::DrawContent() {
+  auto* band = static_cast<TkxGridBandViewInfo*>(ViewInfo());
+  if (band->HeaderViewInfo()->GetVisible()) band->HeaderViewInfo()->Paint(Canvas());
+  auto* header = band->BandsViewInfo()->Header();
+  if (header->TableView()->GetOptionsView()->Header())
+    for (int i = 0; i < band->ColumnCount(); ++i) band->Columns(i)->Paint(Canvas());
+  TkxCustomGridCellPainter::DrawContent();
+}
+
+bool TkxGridBandHeaderPainter::IsPressed() {
+  return IsMainCanvasInUse() && ViewInfo()->State() == gcsPressed;
+}
+
+bool TkxGridBandHeaderPainter::DrawBitmapBackground(TkxCanvas* ACanvas, void* AData) {
+  if (!ViewInfo()->HasBackgroundBitmap()) return false;
+  DrawBackgroundBitmap(ACanvas, *static_cast<const TRect*>(AData));
+  return true;
+}
+
+void TkxGridBandHeaderPainter::DrawContent() {
+  auto* cell = static_cast<TkxGridBandHeaderViewInfo*>(ViewInfo());
+  TkxCustomLookAndFeelPainterClass painter = cell->GridView()->GetLookAndFeelPainter();
+  if (!painter) return;
+  TRect text;
+  cell->GetTextAreaBounds(text);
+  TRect background = painter->GetHeaderTextBounds(cell->Bounds, cell->Borders);
+  // The normal look unless the painter draws header states.
+  const TkxButtonState state = painter->IsHeaderHotTrack() && IsMainCanvasInUse()
+                                   ? GridCellButtonState(cell->State())
+                                   : kxbsNormal;
+  const TkxTextAlignment alignment{cell->AlignmentHorz, cell->AlignmentVert,
+                                   cell->MultiLinePainting, cell->GetShowEndEllipsis()};
+  painter->PaintHeaderCell(Canvas(), cell->Bounds, text, {}, cell->Borders, state, alignment,
+                           cell->Text, cell->Params.Font, cell->Params.TextColor, cell->Params.Color,
+                           TkxCustomDrawEvent(this, &TkxGridBandHeaderPainter::DrawBitmapBackground),
+                           &background);
+}
+
+void TkxGridBandHeaderPainter::DoPaint() {
+  TkxCustomGridCellPainter::DoPaint();
+  if (IsPressed())
+    if (TkxCustomLookAndFeelPainterClass painter =
+            static_cast<TkxGridBandHeaderViewInfo*>(ViewInfo())->GridView()->GetLookAndFeelPainter())
+      painter->PaintHeaderPressedOverlay(Canvas(), ViewInfo()->Bounds);
 }

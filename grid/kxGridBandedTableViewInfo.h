@@ -8,6 +8,7 @@
 
 #include "kxGridBandedTableView.h"
 #include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTablePainters.h"
 #include "kxGridTableViewInfo.h"
 
 class TkxGridBandedHeaderViewInfo;
@@ -25,6 +26,8 @@ class TkxGridBandHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
 
   int CalculateHeight() override;
   int CalculateWidth() override { return Bounds.Width(); }
+  bool DoCustomDraw(TkxCanvas* ACanvas) override;
+  bool HasCustomDraw() override;
   TAlignment GetAlignmentHorz() override;
   TkxAlignmentVert GetAlignmentVert() override;
   TBitmap* GetBackgroundBitmap() override;
@@ -34,11 +37,18 @@ class TkxGridBandHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
   int GetCellHeight(int ATextHeight, int AFontHeight) override;
   TClass GetHitTestClass() override;
   bool GetMultiLinePainting() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   bool GetShowEndEllipsis() override;
   void GetText(AnsiString& AText) override;
   void GetViewParams(TkxViewParams& AParams) override;
   bool GetVisible() override;
   void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
+  // Pressed as column headers are: the mouse is held while it is.
+  bool IsPressable() override;
+  void StateChanged() override;
+  // A double click on the sizing edge fits the band; a click on the header
+  // makes it the pressed band and runs its header click.
+  bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
 
   // The height its caption asks for.
   int NaturalHeight();
@@ -104,7 +114,11 @@ class TkxGridBandViewInfo : public TkxCustomGridViewCellViewInfo {
   TkxBorders GetBorders() override;
   int GetBorderWidth(TkxBorder ASide) override;
   TClass GetHitTestClass() override;
+  TBitmap* GetBackgroundBitmap() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TkxViewParams& AParams) override;
+  bool DoCustomDrawBackground(TkxCanvas* ACanvas) override;
+  bool HasCustomDrawBackground() override;
   void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
   void Offset(int DX, int DY) override;
   void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
@@ -226,6 +240,7 @@ class TkxGridBandedHeaderViewInfo : public TkxGridHeaderViewInfo {
   bool GetIsScrollable() override;
   void GetItemsAreaBounds(TRect& R) override;
   TkxGridColumnHeaderViewInfoClass GetItemClass() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
   void Offset(int DX, int DY) override;
   TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
   TkxGridColumnContainerZone* GetZone(const TPoint& P) override;
@@ -311,4 +326,39 @@ class TkxGridBandHeaderSizingEdgeHitTest : public TkxGridBandHitTest {
  public:
   static constexpr int Code = 254;
   TCursor Cursor() override { return GridHorzSizeCursor(); }
+};
+
+// ---------------------------------------------------------------------------
+// Painters
+
+// The bands in the order left-fixed, right-fixed, the others.
+class TkxGridBandedHeaderPainter : public TkxGridHeaderPainter {
+  KL_CLASS(TkxGridBandedHeaderPainter, TkxGridHeaderPainter)
+ public:
+  using TkxGridHeaderPainter::TkxGridHeaderPainter;
+  void DrawItems() override;
+};
+
+// The band header, its rows of column headers, then its own background.
+class TkxGridBandPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridBandPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DrawContent() override;
+  bool ExcludeFromClipRect() override { return true; }
+};
+
+// A band header drawn by the look-and-feel painter as a column header.
+class TkxGridBandHeaderPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridBandHeaderPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DrawBorders() override {}
+  void DrawContent() override;
+  void DoPaint() override;
+  bool ExcludeFromClipRect() override { return true; }
+
+ private:
+  bool IsPressed();
+  bool DrawBitmapBackground(TkxCanvas* ACanvas, void* AData);
 };

@@ -22,6 +22,7 @@
 #include "kxFilterDialog.h"
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
+#include "kxGridBandedTableView.h"
 #include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -178,6 +179,8 @@ class TCustomFilterForm : public TForm {
 
 TCustomForm* CreateTableViewForm();
 TCustomForm* CreateCustomizationDemoForm();
+// Banded view
+TCustomForm* CreateBandedViewForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
@@ -189,7 +192,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   for (const TUnitEntry& unit : DBDemoEditorUnits()) units.push_back(unit);
   for (const TUnitEntry& unit : {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit,
                                  kxGridDBTableViewUnit, kxFilterValueContainerUnit,
-                                 kxFilterDialogUnit, kxFilterBuilderDialogUnit})
+                                 kxFilterDialogUnit, kxFilterBuilderDialogUnit,
+                                 // Banded view
+                                 kxGridBandedTableViewUnit})
     units.push_back(unit);
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
@@ -197,6 +202,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"163", "Filter builder", CreateMainForm<TFilterBuilderForm>},
                   {"158", "Table view", CreateTableViewForm},
                   {"164", "Custom filter", CreateMainForm<TCustomFilterForm>},
-                  {"161", "Column customization", CreateCustomizationDemoForm}},
+                  {"161", "Column customization", CreateCustomizationDemoForm},
+                  // Banded view
+                  {"171", "Banded table view", CreateBandedViewForm}},
                  units);
 }

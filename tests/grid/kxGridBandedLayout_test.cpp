@@ -217,6 +217,45 @@ TEST_F(GridBandedLayoutTest, AScrolledBandUnderALeftFixedBandIsNotHit) {
   EXPECT_EQ(area.Left, fixed->Bounds.Right);
 }
 
+TEST_F(GridBandedLayoutTest, WithAFixedBandAHorizontalScrollLaysTheViewOutAnew) {
+  grid->SetBounds(0, 0, 200, 300);
+  view->Bands()->Items(2)->SetFixedKind(fkLeft);
+  Column(0)->SetGroupIndex(0);
+  Layout();
+  EXPECT_FALSE(view->CanOffsetHorz());
+  view->GetController()->SetLeftPos(30);
+  ASSERT_EQ(view->GetController()->LeftPos(), 30);
+  // Laid out again: the scrolled band moved under the fixed one, which stayed.
+  EXPECT_EQ(BandInfo(0)->Bounds.Left, BandInfo(2)->Bounds.Right - 30);
+  EXPECT_EQ(BandInfo(2)->Bounds.Left, Header()->Bounds.Left);
+  // Without fixed bands the painted content may move.
+  view->Bands()->Items(2)->SetFixedKind(fkNone);
+  Column(0)->SetGroupIndex(-1);
+  EXPECT_TRUE(view->CanOffsetHorz());
+}
+
+TEST_F(GridBandedLayoutTest, ADoubleClickOnABandHeaderEdgeFitsTheBand) {
+  view->Bands()->Items(0)->SetWidth(300);
+  Layout();
+  TkxGridBandHeaderViewInfo* cell = BandInfo(0)->HeaderViewInfo();
+  const TPoint middle((cell->Bounds.Left + cell->Bounds.Right) / 2, cell->Bounds.Top + 2);
+  const TPoint edge(cell->Bounds.Right - 1, cell->Bounds.Top + 2);
+  struct Case {
+    const char* name;
+    TPoint point;
+    int width;
+  } cases[] = {{"middle", middle, 300}, {"edge", edge, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout();
+    TkxCustomGridHitTest* test = Info()->GetHitTest(c.point);
+    ASSERT_NE(test, nullptr);
+    ASSERT_NE(test->ViewInfo, nullptr);
+    test->ViewInfo->MouseDown(test, mbLeft, TShiftState{ssLeft, ssDouble});
+    EXPECT_EQ(view->Bands()->Items(0)->Width(), c.width);
+  }
+}
+
 TEST_F(GridBandedLayoutTest, TheBandInsertionIndexBetweenBandHeaders) {
   Layout();
   TkxGridBandsViewInfo* bands = Header()->BandsViewInfo();

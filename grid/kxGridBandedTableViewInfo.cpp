@@ -669,21 +669,6 @@ int TkxGridBandedRowsViewInfo::CalculateDataRowHeight() {
   return lines > 0 ? height * lines : height;
 }
 
-int TkxGridBandedRowsViewInfo::GetColumnsWidth() {
-  const int width = TkxGridRowsViewInfo::GetColumnsWidth();
-  const int client = TableViewInfo()->GetClientWidth();
-  if (client >= width) return width;
-  TkxGridBands* bands = static_cast<TkxGridBandedTableView*>(TableView())->Bands();
-  TkxGridTableController* c = TableView()->GetController();
-  const int leftPos = c ? c->LeftPos() : 0;
-  const bool left = bands->VisibleLeftFixedCount() > 0;
-  const bool right = bands->VisibleRightFixedCount() > 0;
-  if (left && right) return client;
-  if (left) return width - leftPos;
-  if (right) return client + leftPos;
-  return width;
-}
-
 bool TkxGridBandedRowsViewInfo::GetCanSizeDataRows() {
   return LineCount() <= 1 && TkxGridRowsViewInfo::GetCanSizeDataRows();
 }

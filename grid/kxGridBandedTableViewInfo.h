@@ -267,7 +267,6 @@ class TkxGridBandedRowsViewInfo : public TkxGridRowsViewInfo {
   using TkxGridRowsViewInfo::TkxGridRowsViewInfo;
   // One line of the table per layout line.
   int CalculateDataRowHeight() override;
-  int GetColumnsWidth() override;
   bool GetCanSizeDataRows() override;
   bool HasFixedDataRowHeight() override;
   bool GetAutoDataRecordHeight() override;

@@ -68,15 +68,11 @@ class TBandedViewForm : public TForm {
     }
     dc->EndUpdate();
     view_ = view;
-  }
-
-  void DoShow() override {
-    TForm::DoShow();
-    // Scrolled once the view is laid out: the fixed band stays, the others
-    // move under it.
+    // Scrolled once the view is shown and laid out: the fixed band stays,
+    // the others move under it.
     TTimer* timer = Create<TTimer>(this);
-    timer->SetInterval(100);
-    timer->OnTimer = TNotifyEvent(this, &TBandedViewForm::Scroll);
+    timer->SetInterval(300);
+    timer->SetOnTimer(TNotifyEvent(this, &TBandedViewForm::Scroll));
   }
 
  private:

@@ -228,6 +228,11 @@ TEST_F(GridBandedLayoutTest, WithAFixedBandAHorizontalScrollLaysTheViewOutAnew) 
   // Laid out again: the scrolled band moved under the fixed one, which stayed.
   EXPECT_EQ(BandInfo(0)->Bounds.Left, BandInfo(2)->Bounds.Right - 30);
   EXPECT_EQ(BandInfo(2)->Bounds.Left, Header()->Bounds.Left);
+  // The scroll reaches the end of the scrolled bands and stays there.
+  const int end = view->GetController()->GetDataWidth() - Info()->GetClientWidth();
+  view->GetController()->SetLeftPos(end);
+  EXPECT_EQ(view->GetController()->LeftPos(), end);
+  EXPECT_EQ(BandInfo(1)->Bounds.Right, Info()->GetClientBounds().Right);
   // Without fixed bands the painted content may move.
   view->Bands()->Items(2)->SetFixedKind(fkNone);
   Column(0)->SetGroupIndex(-1);

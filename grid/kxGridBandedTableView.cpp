@@ -1196,6 +1196,10 @@ TkxCustomGridOptionsClass TkxGridBandedTableView::GetOptionsCustomizeClass() {
   return &TkxGridBandedTableOptionsCustomize::StaticClass();
 }
 
+TkxGridViewHandlerClass TkxGridBandedTableView::GetViewDataClass() {
+  return &TkxGridBandedViewData::StaticClass();
+}
+
 TkxGridViewHandlerClass TkxGridBandedTableView::GetViewInfoClass() {
   return &TkxGridBandedTableViewInfo::StaticClass();
 }

@@ -781,3 +781,46 @@ void TkxGridBandHeaderPainter::DoPaint() {
             static_cast<TkxGridBandHeaderViewInfo*>(ViewInfo())->GridView()->GetLookAndFeelPainter())
       painter->PaintHeaderPressedOverlay(Canvas(), ViewInfo()->Bounds);
 }
+
+// ---------------------------------------------------------------------------
+// Data rows
+
+TkxCustomGridRecordClass TkxGridBandedViewData::GetRecordClass(const TkxRowInfo& ARecordInfo) {
+  TkxCustomGridRecordClass result = TkxGridViewData::GetRecordClass(ARecordInfo);
+  return result == &TkxGridDataRow::StaticClass() ? &TkxGridBandedDataRow::StaticClass() : result;
+}
+
+TClass TkxGridBandedDataRow::GetViewInfoClass() {
+  return &TkxGridBandedDataRowViewInfo::StaticClass();
+}
+
+TkxCustomGridCellPainterClass TkxGridBandedDataRowViewInfo::GetPainterClass() {
+  return &TkxGridBandedDataRowPainter::StaticClass();
+}
+
+void TkxGridBandedDataRowPainter::Paint() {
+  TkxGridDataRowViewInfo* row = DataRowViewInfo();
+  auto* info = dynamic_cast<TkxGridBandedTableViewInfo*>(row->GridViewInfo());
+  TkxGridBandedHeaderViewInfo* header = info ? info->BandedHeader() : nullptr;
+  if (!header) {
+    TkxGridDataRowPainter::Paint();
+    return;
+  }
+  TkxRegion* clip = Canvas()->GetClipRegion();
+  try {
+    for (TkxGridBandViewInfo* band : header->BandsInHitOrder()) {
+      for (int i = 0; i < band->ColumnCount(); ++i) {
+        TkxGridDataCellViewInfo* cell = row->CellOrNil(band->Columns(i)->Column()->VisibleIndex());
+        if (cell && cell->IsCalculated) cell->Paint(Canvas());
+      }
+      Canvas()->ExcludeClipRect(
+          TRect(band->Bounds.Left, row->Bounds.Top, band->Bounds.Right, row->Bounds.Bottom));
+    }
+  } catch (...) {
+    Canvas()->SetClipRegion(clip, rcmReplace, true);
+    throw;
+  }
+  Canvas()->SetClipRegion(clip, rcmReplace, true);
+  if (row->HasPreview() && row->PreviewHeight() != 0) row->PreviewViewInfo()->Paint(Canvas());
+  TkxCustomGridRowPainter::Paint();
+}

@@ -9,6 +9,7 @@
 #include "kxGridBandedTableView.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTablePainters.h"
+#include "kxGridTableRowViewInfo.h"
 #include "kxGridTableViewInfo.h"
 
 class TkxGridBandedHeaderViewInfo;
@@ -360,4 +361,39 @@ class TkxGridBandHeaderPainter : public TkxCustomGridCellPainter {
  private:
   bool IsPressed();
   bool DrawBitmapBackground(TkxCanvas* ACanvas, void* AData);
+};
+
+// ---------------------------------------------------------------------------
+// Data rows
+
+// The banded view's data rows paint their cells band by band.
+class TkxGridBandedViewData : public TkxGridViewData {
+  KL_CLASS(TkxGridBandedViewData, TkxGridViewData)
+ public:
+  using TkxGridViewData::TkxGridViewData;
+  TkxCustomGridRecordClass GetRecordClass(const TkxRowInfo& ARecordInfo) override;
+};
+
+class TkxGridBandedDataRow : public TkxGridDataRow {
+  KL_CLASS(TkxGridBandedDataRow, TkxGridDataRow)
+ public:
+  using TkxGridDataRow::TkxGridDataRow;
+  TClass GetViewInfoClass() override;
+};
+
+class TkxGridBandedDataRowViewInfo : public TkxGridDataRowViewInfo {
+  KL_CLASS(TkxGridBandedDataRowViewInfo, TkxGridDataRowViewInfo)
+ public:
+  using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+// The cells of the left-fixed bands, then of the right-fixed ones, then the
+// others, each band kept out of the clip once painted: scrolled cells never
+// cover a fixed band.
+class TkxGridBandedDataRowPainter : public TkxGridDataRowPainter {
+  KL_CLASS(TkxGridBandedDataRowPainter, TkxGridDataRowPainter)
+ public:
+  using TkxGridDataRowPainter::TkxGridDataRowPainter;
+  void Paint() override;
 };

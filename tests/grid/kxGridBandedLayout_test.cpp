@@ -8,6 +8,7 @@
 #include "GridFixture.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
+#include "kxGridSite.h"
 #include "kxGridTableRowViewInfo.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
@@ -237,6 +238,28 @@ TEST_F(GridBandedLayoutTest, WithAFixedBandAHorizontalScrollLaysTheViewOutAnew) 
   view->Bands()->Items(2)->SetFixedKind(fkNone);
   Column(0)->SetGroupIndex(-1);
   EXPECT_TRUE(view->CanOffsetHorz());
+}
+
+TEST_F(GridBandedLayoutTest, ScrolledCellsDoNotCoverAFixedBand) {
+  grid->SetBounds(0, 0, 200, 300);
+  view->Bands()->Items(2)->SetFixedKind(fkLeft);
+  TkxStyle* fixed = Create<TkxStyle>(form);
+  fixed->SetColor(clRed);
+  TkxStyle* scrolled = Create<TkxStyle>(form);
+  scrolled->SetColor(clBlue);
+  view->Bands()->Items(2)->Styles()->SetContent(fixed);
+  view->Bands()->Items(0)->Styles()->SetContent(scrolled);
+  Layout();
+  view->GetController()->SetLeftPos(60);
+  TkxGridBandViewInfo* c = BandInfo(2);
+  ASSERT_LT(BandInfo(0)->Bounds.Left, c->Bounds.Right - 20);
+  auto* row = dynamic_cast<TkxGridDataRowViewInfo*>(Info()->RowsViewInfo()->Items(2));
+  ASSERT_NE(row, nullptr);
+  auto surface = DrawToBitmap(Info()->Site());
+  const int y = (row->Bounds.Top + row->Bounds.Bottom) / 2;
+  EXPECT_EQ(surface->At(c->Bounds.Right - 8, y), ColorToRGB(clRed));
+  // Right of the fixed band the scrolled band A shows (band B starts 40 further).
+  EXPECT_EQ(surface->At(c->Bounds.Right + 25, y), ColorToRGB(clBlue));
 }
 
 TEST_F(GridBandedLayoutTest, ADoubleClickOnABandHeaderEdgeFitsTheBand) {

@@ -240,8 +240,8 @@ void TkxGridBandStyles::GetBackgroundParams(TkxViewParams& AParams) {
   ResolveViewParams(BackgroundIndex, nullptr, nullptr, AParams);
 }
 
-void TkxGridBandStyles::GetContentParams(TkxCustomGridRecord* ARecord,
-                                         TkxGridBandedColumn* AColumn, TkxViewParams& AParams) {
+void TkxGridBandStyles::GetContentParams(TkxCustomGridRecord* ARecord, TkxGridBandedColumn* AColumn,
+                                         TkxViewParams& AParams) {
   TkxGridBandedColumn* prev = contentColumn_;
   contentColumn_ = AColumn;
   TkxFinally restore([this, prev] { contentColumn_ = prev; });
@@ -816,8 +816,7 @@ void TkxGridBandedColumn::DestroySubClasses() {
 }
 
 void TkxGridBandedColumn::Assign(TPersistent* Source) {
-  if (auto* other = dynamic_cast<TkxGridBandedColumn*>(Source))
-    position_->Assign(other->position_);
+  if (auto* other = dynamic_cast<TkxGridBandedColumn*>(Source)) position_->Assign(other->position_);
   TkxGridColumn::Assign(Source);
 }
 
@@ -916,8 +915,7 @@ bool TkxGridBandedColumn::IsMostLeft() { return IsLeft() && Band()->IsFirst(); }
 bool TkxGridBandedColumn::IsMostRight() { return IsRight() && Band()->IsLast(); }
 
 bool TkxGridBandedColumn::IsMostBottom() {
-  return IsBottom() &&
-         position_->Row()->VisibleIndex() + 1 == Band()->Bands()->VisibleRowCount();
+  return IsBottom() && position_->Row()->VisibleIndex() + 1 == Band()->Bands()->VisibleRowCount();
 }
 
 bool TkxGridBandedColumn::CanVertSize() {
@@ -1039,8 +1037,7 @@ void TkxGridBandedTableViewStyles::FillDefaultParams(int Index, TObject* AData,
   }
 }
 
-void TkxGridBandedTableViewStyles::GetBandHeaderParams(TkxGridBand* ABand,
-                                                       TkxViewParams& AParams) {
+void TkxGridBandedTableViewStyles::GetBandHeaderParams(TkxGridBand* ABand, TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
   if (OnGetBandHeaderStyle) OnGetBandHeaderStyle(GridView(), ABand, style);
   ResolveViewParams(BandHeader, nullptr, style, AParams);
@@ -1080,9 +1077,7 @@ void TkxGridBandedTableView::DestroyOptions() {
   TkxGridTableView::DestroyOptions();
 }
 
-TkxGridBandsClass TkxGridBandedTableView::GetBandsClass() {
-  return &TkxGridBands::StaticClass();
-}
+TkxGridBandsClass TkxGridBandedTableView::GetBandsClass() { return &TkxGridBands::StaticClass(); }
 
 void TkxGridBandedTableView::DoAssign(TkxCustomGridView* ASource) {
   if (auto* source = dynamic_cast<TkxGridBandedTableView*>(ASource)) {
@@ -1097,7 +1092,8 @@ void TkxGridBandedTableView::DoAssign(TkxCustomGridView* ASource) {
 void TkxGridBandedTableView::CollectLinkedComponents(TList* AList) {
   TkxGridTableView::CollectLinkedComponents(AList);
   if (bands_)
-    for (int i = 0; i < bands_->Count(); ++i) bands_->Items(i)->Styles()->GetLinkedComponents(AList);
+    for (int i = 0; i < bands_->Count(); ++i)
+      bands_->Items(i)->Styles()->GetLinkedComponents(AList);
 }
 
 void TkxGridBandedTableView::Updating() {
@@ -1134,8 +1130,7 @@ void TkxGridBandedTableView::ReplaceColumns() {
                    [](TkxGridBandedColumnPosition* a, TkxGridBandedColumnPosition* b) {
                      return std::make_tuple(a->BandIndex(), a->SavedRowIndex(),
                                             a->SavedColIndex()) <
-                            std::make_tuple(b->BandIndex(), b->SavedRowIndex(),
-                                            b->SavedColIndex());
+                            std::make_tuple(b->BandIndex(), b->SavedRowIndex(), b->SavedColIndex());
                    });
   for (TkxGridBandedColumnPosition* position : positions) position->ApplySavedPlace();
   RefreshVisibleItemsList();
@@ -1148,8 +1143,7 @@ void TkxGridBandedTableView::AddItem(TkxCustomGridTableItem* AItem) {
     column->Position()->SetBandIndex(bands_->VisibleItems(0)->Index());
 }
 
-void TkxGridBandedTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem,
-                                                   bool AVisible) {
+void TkxGridBandedTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem, bool AVisible) {
   if (auto* column = dynamic_cast<TkxGridBandedColumn*>(AItem))
     if (TkxGridBandRow* row = column->Position() ? column->Position()->Row() : nullptr)
       row->RefreshVisibleItems();

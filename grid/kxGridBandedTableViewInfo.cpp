@@ -20,8 +20,7 @@ int BandLineCount(TkxGridBand* ABand) { return ABand->Rows()->LineCount(); }
 // Band header cells
 
 TkxGridBandHeaderViewInfo::TkxGridBandHeaderViewInfo(TkxGridBandViewInfo* ABandViewInfo)
-    : TkxCustomGridViewCellViewInfo(ABandViewInfo->GridViewInfo()),
-      bandViewInfo_(ABandViewInfo) {}
+    : TkxCustomGridViewCellViewInfo(ABandViewInfo->GridViewInfo()), bandViewInfo_(ABandViewInfo) {}
 
 TkxGridBand* TkxGridBandHeaderViewInfo::Band() const { return bandViewInfo_->Band(); }
 
@@ -66,7 +65,9 @@ bool TkxGridBandHeaderViewInfo::GetMultiLinePainting() {
 }
 
 bool TkxGridBandHeaderViewInfo::GetShowEndEllipsis() {
-  return static_cast<TkxGridBandedTableView*>(GridView())->GetOptionsView()->BandHeaderEndEllipsis();
+  return static_cast<TkxGridBandedTableView*>(GridView())
+      ->GetOptionsView()
+      ->BandHeaderEndEllipsis();
 }
 
 void TkxGridBandHeaderViewInfo::GetText(AnsiString& AText) { AText = Band()->Caption(); }
@@ -271,13 +272,13 @@ TkxCustomGridCellPainterClass TkxGridBandViewInfo::GetPainterClass() {
 }
 
 bool TkxGridBandViewInfo::DoCustomDrawBackground(TkxCanvas* ACanvas) {
-  return static_cast<TkxGridBandedTableView*>(GridView())->DoCustomDrawPartBackground(ACanvas,
-                                                                                       this);
+  return static_cast<TkxGridBandedTableView*>(GridView())
+      ->DoCustomDrawPartBackground(ACanvas, this);
 }
 
 bool TkxGridBandViewInfo::HasCustomDrawBackground() {
-  return static_cast<bool>(static_cast<TkxGridBandedTableView*>(GridView())
-                               ->OnCustomDrawPartBackground);
+  return static_cast<bool>(
+      static_cast<TkxGridBandedTableView*>(GridView())->OnCustomDrawPartBackground);
 }
 
 void TkxGridBandViewInfo::GetViewParams(TkxViewParams& AParams) {
@@ -338,8 +339,8 @@ void TkxGridBandViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight
   const int contentLeft = ALeft + GetBorderWidth(bLeft);
   const int contentWidth = AWidth - GetBorderWidth(bLeft) - GetBorderWidth(bRight);
   header_->Calculate(contentLeft, ATop, contentWidth, bandHeaderHeight);
-  rows_->Bounds = TRect(contentLeft, ATop + bandHeaderHeight, contentLeft + contentWidth,
-                        Bounds.Bottom);
+  rows_->Bounds =
+      TRect(contentLeft, ATop + bandHeaderHeight, contentLeft + contentWidth, Bounds.Bottom);
   const int lineHeight = bandsViewInfo_->Header()->ItemHeight();
   int top = rows_->Bounds.Top;
   for (int i = 0; i < rows_->Count(); ++i) {
@@ -497,9 +498,8 @@ int TkxGridBandedHeaderViewInfoSpecific::GetHeight() {
 
 bool TkxGridBandedColumnContainerZone::IsEqual(TkxGridColumnContainerZone* AZone) {
   auto* other = dynamic_cast<TkxGridBandedColumnContainerZone*>(AZone);
-  return TkxGridColumnContainerZone::IsEqual(AZone) && other &&
-         other->ClassType() == ClassType() && other->Band == Band &&
-         other->ColIndex == ColIndex && other->RowIndex == RowIndex;
+  return TkxGridColumnContainerZone::IsEqual(AZone) && other && other->ClassType() == ClassType() &&
+         other->Band == Band && other->ColIndex == ColIndex && other->RowIndex == RowIndex;
 }
 
 void TkxGridBandedHeaderViewInfo::AfterConstruction() {
@@ -532,7 +532,8 @@ void TkxGridBandedHeaderViewInfo::CalculateColumnAutoWidths() {
   }
   widths->AvailableWidth = TableViewInfo()->GetClientWidth();
   widths->DistributeWidth();
-  for (int i = 0; i < count; ++i) bands_->Items(i)->SetCalculatedWidth(widths->ItemAt(i)->AutoWidth);
+  for (int i = 0; i < count; ++i)
+    bands_->Items(i)->SetCalculatedWidth(widths->ItemAt(i)->AutoWidth);
 }
 
 void TkxGridBandedHeaderViewInfo::CalculateColumnWidths() {
@@ -642,14 +643,14 @@ TkxGridColumnContainerZone* TkxGridBandedHeaderViewInfo::GetZone(const TPoint& P
     TkxGridColumnHeaderViewInfo* cell = FindItem(banded);
     int colIndex = banded->Position()->VisibleColIndex();
     if (cell && P.X >= (cell->Bounds.Left + cell->Bounds.Right) / 2) ++colIndex;
-    return Create<TkxGridBandedColumnContainerZone>(banded->VisibleIndex(), banded->Band(),
-                                                    colIndex,
-                                                    banded->Position()->VisibleRowIndex());
+    return Create<TkxGridBandedColumnContainerZone>(
+        banded->VisibleIndex(), banded->Band(), colIndex, banded->Position()->VisibleRowIndex());
   }
   if (auto* band = dynamic_cast<TkxGridBandHitTest*>(test); band && band->VisibleRowIndex != -1) {
     TkxGridBandViewInfo* info = bands_->FindItem(band->Band);
     const int rows = info ? info->RowsViewInfo()->Count() : 0;
-    const int row = band->VisibleRowIndex < rows ? band->VisibleRowIndex + 1 : band->VisibleRowIndex;
+    const int row =
+        band->VisibleRowIndex < rows ? band->VisibleRowIndex + 1 : band->VisibleRowIndex;
     return Create<TkxGridBandedColumnContainerZone>(-1, band->Band, 0, row);
   }
   return nullptr;
@@ -768,17 +769,19 @@ void TkxGridBandHeaderPainter::DrawContent() {
                                    : kxbsNormal;
   const TkxTextAlignment alignment{cell->AlignmentHorz, cell->AlignmentVert,
                                    cell->MultiLinePainting, cell->GetShowEndEllipsis()};
-  painter->PaintHeaderCell(Canvas(), cell->Bounds, text, {}, cell->Borders, state, alignment,
-                           cell->Text, cell->Params.Font, cell->Params.TextColor, cell->Params.Color,
-                           TkxCustomDrawEvent(this, &TkxGridBandHeaderPainter::DrawBitmapBackground),
-                           &background);
+  painter->PaintHeaderCell(
+      Canvas(), cell->Bounds, text, {}, cell->Borders, state, alignment, cell->Text,
+      cell->Params.Font, cell->Params.TextColor, cell->Params.Color,
+      TkxCustomDrawEvent(this, &TkxGridBandHeaderPainter::DrawBitmapBackground), &background);
 }
 
 void TkxGridBandHeaderPainter::DoPaint() {
   TkxCustomGridCellPainter::DoPaint();
   if (IsPressed())
     if (TkxCustomLookAndFeelPainterClass painter =
-            static_cast<TkxGridBandHeaderViewInfo*>(ViewInfo())->GridView()->GetLookAndFeelPainter())
+            static_cast<TkxGridBandHeaderViewInfo*>(ViewInfo())
+                ->GridView()
+                ->GetLookAndFeelPainter())
       painter->PaintHeaderPressedOverlay(Canvas(), ViewInfo()->Bounds);
 }
 

@@ -192,9 +192,7 @@ class TkxGridBandedColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo {
   using TkxGridColumnHeaderViewInfo::TkxGridColumnHeaderViewInfo;
   int GetMaxWidth() override;
   bool GetMultiLinePainting() override;
-  TkxGridBandedColumn* BandedColumn() const {
-    return static_cast<TkxGridBandedColumn*>(Column());
-  }
+  TkxGridBandedColumn* BandedColumn() const { return static_cast<TkxGridBandedColumn*>(Column()); }
   TkxGridBand* Band() const { return BandedColumn()->Band(); }
   TkxGridBandRow* BandRow() const { return BandedColumn()->Position()->Row(); }
 };
@@ -212,8 +210,7 @@ class TkxGridBandedHeaderViewInfoSpecific : public TkxGridHeaderViewInfoSpecific
 class TkxGridBandedColumnContainerZone : public TkxGridColumnContainerZone {
   KL_CLASS(TkxGridBandedColumnContainerZone, TkxGridColumnContainerZone)
  public:
-  TkxGridBandedColumnContainerZone(int AItemIndex, TkxGridBand* ABand, int AColIndex,
-                                   int ARowIndex)
+  TkxGridBandedColumnContainerZone(int AItemIndex, TkxGridBand* ABand, int AColIndex, int ARowIndex)
       : TkxGridColumnContainerZone(AItemIndex),
         Band(ABand),
         ColIndex(AColIndex),

@@ -34,8 +34,8 @@ class TBandedViewForm : public TForm {
       const char* caption;
       int band, row, width, lines;
     } columns[] = {
-        {"Title", 0, 0, 150, 2},     {"Group", 0, 0, 90, 2},      {"User name", 1, 0, 140, 1},
-        {"Url", 1, 1, 220, 1},       {"Strength", 2, 0, 90, 1},   {"Expires", 2, 0, 110, 1},
+        {"Title", 0, 0, 150, 2}, {"Group", 0, 0, 90, 2},    {"User name", 1, 0, 140, 1},
+        {"Url", 1, 1, 220, 1},   {"Strength", 2, 0, 90, 1}, {"Expires", 2, 0, 110, 1},
         {"Notes", 2, 1, 200, 1},
     };
     for (const Column& c : columns) {

@@ -57,7 +57,9 @@ class GridBandedLayoutTest : public GridTest {
   TkxGridBandViewInfo* BandInfo(int ABand) {
     return Header()->BandsViewInfo()->FindItem(view->Bands()->Items(ABand));
   }
-  TkxGridColumnHeaderViewInfo* Cell(int AColumn) { return Header()->FindItem(view->GetColumn(AColumn)); }
+  TkxGridColumnHeaderViewInfo* Cell(int AColumn) {
+    return Header()->FindItem(view->GetColumn(AColumn));
+  }
   TkxGridBandedColumn* Column(int AIndex) { return view->GetColumn(AIndex); }
 
   TkxGrid* grid = nullptr;
@@ -118,7 +120,7 @@ TEST_F(GridBandedLayoutTest, TheHeaderPartHoldsTheBandStripAndTheColumnBlock) {
     options->SetBandHeaderHeight(c.bandHeaderHeight);
     options->SetBandHeaderLineCount(c.bandHeaderLineCount);
     Layout();
-    const int strip = !c.bandHeaders           ? 0
+    const int strip = !c.bandHeaders            ? 0
                       : c.bandHeaderHeight != 0 ? c.bandHeaderHeight
                                                 : natural * c.bandHeaderLineCount;
     EXPECT_EQ(Header()->BandsViewInfo()->BandHeaderHeight(), strip);

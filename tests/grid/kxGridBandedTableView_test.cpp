@@ -124,9 +124,11 @@ TEST_F(GridBandedViewTest, MovingColumnsBetweenRows) {
        },
        {"c1", "c2 c0"}},
       {"place inside the row", [this] { Column(0)->Position()->SetColIndex(2); }, {"c1 c0"}},
-      {"negative place does nothing", [this] { Column(1)->Position()->SetColIndex(-5); },
+      {"negative place does nothing",
+       [this] { Column(1)->Position()->SetColIndex(-5); },
        {"c0 c1"}},
-      {"joining another band's row", [this] { Column(3)->Position()->SetBandIndex(0); },
+      {"joining another band's row",
+       [this] { Column(3)->Position()->SetBandIndex(0); },
        {"c0 c1 c3"}},
       {"the row's place from another row",
        [this] {

@@ -461,6 +461,20 @@ int TkxGridBandsViewInfo::GetBandInsertionIndex(const TPoint& P) {
 // ---------------------------------------------------------------------------
 // The header part
 
+void TkxGridBandedColumnHeaderVertSizingEdgeViewInfo::Calculate(int ALeft, int ATop, int AWidth,
+                                                                int AHeight) {
+  if (AHeight == -1) AHeight = CalculateHeight();
+  // Half over the cell's bottom edge, half over the cell below.
+  TkxGridColumnHeaderAreaViewInfo::Calculate(ALeft, ATop + AHeight / 2, AWidth, AHeight);
+}
+
+void TkxGridBandedColumnHeaderViewInfo::EnumAreaClasses(
+    const std::function<void(TkxGridColumnHeaderAreaViewInfoClass)>& AProc) {
+  TkxGridColumnHeaderViewInfo::EnumAreaClasses(AProc);
+  if (BandedColumn()->CanVertSize() && Container()->GetKind() == ccHeader)
+    AProc(&TkxGridBandedColumnHeaderVertSizingEdgeViewInfo::StaticClass());
+}
+
 int TkxGridBandedColumnHeaderViewInfo::GetMaxWidth() {
   TkxGridBand* band = Band();
   if (!band || band->Width() == 0) return INT_MAX;

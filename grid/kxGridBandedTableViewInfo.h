@@ -186,10 +186,39 @@ class TkxGridBandsViewInfo : public TObject {
 // ---------------------------------------------------------------------------
 // The header part
 
+// The bottom edge of a column header in the header panel: dragging it
+// changes the column's line count.
+class TkxGridColumnHeaderVertSizingEdgeHitTest : public TkxCustomGridColumnHitTest {
+  KL_CLASS(TkxGridColumnHeaderVertSizingEdgeHitTest, TkxCustomGridColumnHitTest)
+ public:
+  static constexpr int Code = 251;
+  TCursor Cursor() override { return GridVertSizeCursor(); }
+};
+
+// Straddles the cell's bottom edge over its whole width; paints nothing.
+class TkxGridBandedColumnHeaderVertSizingEdgeViewInfo : public TkxGridColumnHeaderAreaViewInfo {
+  KL_CLASS(TkxGridBandedColumnHeaderVertSizingEdgeViewInfo, TkxGridColumnHeaderAreaViewInfo)
+ public:
+  using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
+  int CalculateHeight() override { return 8; }
+  // 0: as wide as the cell.
+  int CalculateWidth() override { return 0; }
+  TkxAlignmentVert GetAlignmentVert() override { return vaBottom; }
+  TClass GetHitTestClass() override {
+    return &TkxGridColumnHeaderVertSizingEdgeHitTest::StaticClass();
+  }
+  TkxCustomGridCellPainterClass GetPainterClass() override { return nullptr; }
+  bool OccupiesSpace() override { return false; }
+  bool IsPassive() override { return true; }
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+};
+
 class TkxGridBandedColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo {
   KL_CLASS(TkxGridBandedColumnHeaderViewInfo, TkxGridColumnHeaderViewInfo)
  public:
   using TkxGridColumnHeaderViewInfo::TkxGridColumnHeaderViewInfo;
+  void EnumAreaClasses(
+      const std::function<void(TkxGridColumnHeaderAreaViewInfoClass)>& AProc) override;
   int GetMaxWidth() override;
   bool GetMultiLinePainting() override;
   TkxGridBandedColumn* BandedColumn() const { return static_cast<TkxGridBandedColumn*>(Column()); }

@@ -165,6 +165,39 @@ TEST_F(GridBandedLayoutTest, AColumnOfTwoLinesSpansTwoLinesOfThreeInHeaderAndRow
   EXPECT_EQ(other.Height(), oneLineRow);
 }
 
+TEST_F(GridBandedLayoutTest, TheBottomEdgeOfAColumnHeaderSizesItsLines) {
+  Column(1)->Position()->SetRowIndex(1);
+  struct Case {
+    const char* name;
+    bool viewOption, columnOption;
+    int code;
+  } cases[] = {
+      {"both on", true, true, TkxGridColumnHeaderVertSizingEdgeHitTest::Code},
+      {"view option off", false, true, TkxGridColumnHeaderHitTest::Code},
+      {"column option off", true, false, TkxGridColumnHeaderHitTest::Code},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->GetOptionsCustomize()->SetColumnVertSizing(c.viewOption);
+    Column(0)->GetOptions()->SetVertSizing(c.columnOption);
+    Layout();
+    const TRect cell = Cell(0)->Bounds;
+    // Just above the bottom edge, left of the horizontal sizing edge.
+    TkxCustomGridHitTest* test = Info()->GetHitTest(TPoint(cell.Left + 10, cell.Bottom - 2));
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->HitTestCode(), c.code);
+  }
+  // Below the edge by 3 pixels the upper column is still sized.
+  view->GetOptionsCustomize()->SetColumnVertSizing(true);
+  Column(0)->GetOptions()->SetVertSizing(true);
+  Layout();
+  auto* test = dynamic_cast<TkxCustomGridColumnHitTest*>(
+      Info()->GetHitTest(TPoint(Cell(0)->Bounds.Left + 10, Cell(0)->Bounds.Bottom + 3)));
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->HitTestCode(), TkxGridColumnHeaderVertSizingEdgeHitTest::Code);
+  EXPECT_EQ(test->Column, Column(0));
+}
+
 TEST_F(GridBandedLayoutTest, DropZonesOfADraggedColumn) {
   // Row 0 of band A keeps its 100 pixels; row 1 (c2, c3) makes the band 160 wide.
   for (int i : {0, 1}) Column(i)->GetOptions()->SetHorzSizing(false);

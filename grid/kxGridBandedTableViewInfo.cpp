@@ -500,14 +500,19 @@ bool TkxGridBandedColumnHeaderViewInfo::GetMultiLinePainting() {
 }
 
 int TkxGridBandedHeaderViewInfoSpecific::GetItemHeight() {
-  auto* header = static_cast<TkxGridBandedHeaderViewInfo*>(Container());
-  if (!header->TableView()->GetOptionsView()->Header()) return 0;
-  return Container()->ItemHeight() * header->BandsViewInfo()->LineCount();
+  // The footer derives from the header and shares its specific: its lines
+  // follow the bands' as the column-header block's do.
+  auto* info = static_cast<TkxGridBandedTableViewInfo*>(Container()->TableViewInfo());
+  auto* header = dynamic_cast<TkxGridBandedHeaderViewInfo*>(Container());
+  if (header && !header->TableView()->GetOptionsView()->Header()) return 0;
+  TkxGridBandedHeaderViewInfo* bands = header ? header : info->BandedHeader();
+  const int lines = bands ? bands->BandsViewInfo()->LineCount() : 1;
+  return Container()->ItemHeight() * std::max(lines, 1);
 }
 
 int TkxGridBandedHeaderViewInfoSpecific::GetHeight() {
-  auto* header = static_cast<TkxGridBandedHeaderViewInfo*>(Container());
-  return header->BandsViewInfo()->BandHeaderHeight() + GetItemHeight();
+  auto* header = dynamic_cast<TkxGridBandedHeaderViewInfo*>(Container());
+  return (header ? header->BandsViewInfo()->BandHeaderHeight() : 0) + GetItemHeight();
 }
 
 bool TkxGridBandedColumnContainerZone::IsEqual(TkxGridColumnContainerZone* AZone) {
@@ -707,22 +712,21 @@ TClass TkxGridBandedTableViewInfo::GetHeaderViewInfoSpecificClass() {
   return &TkxGridBandedHeaderViewInfoSpecific::StaticClass();
 }
 
-int TkxGridBandedTableViewInfo::LineHeight(int ACellHeight) {
-  const int lines = BandedHeader() ? BandedHeader()->BandsViewInfo()->LineCount() : 1;
-  return lines > 0 ? ACellHeight / lines : ACellHeight;
+int TkxGridBandedTableViewInfo::LineCount() {
+  return BandedHeader() ? std::max(BandedHeader()->BandsViewInfo()->LineCount(), 1) : 1;
 }
 
 int TkxGridBandedTableViewInfo::GetCellHeight(int AIndex, int ACellHeight) {
   TkxGridBandedTableView* view = BandedView();
   if (AIndex < 0 || AIndex >= view->GetVisibleColumnCount()) return ACellHeight;
-  return view->GetVisibleColumn(AIndex)->Position()->LineCount() * LineHeight(ACellHeight);
+  return view->GetVisibleColumn(AIndex)->Position()->LineCount() * ACellHeight;
 }
 
 int TkxGridBandedTableViewInfo::GetCellTopOffset(int AIndex, int ACellHeight) {
   TkxGridBandedTableView* view = BandedView();
   if (AIndex < 0 || AIndex >= view->GetVisibleColumnCount()) return 0;
   TkxGridBandRow* row = view->GetVisibleColumn(AIndex)->Position()->Row();
-  return row ? row->LineOffset() * LineHeight(ACellHeight) : 0;
+  return row ? row->LineOffset() * ACellHeight : 0;
 }
 
 void TkxGridBandedTableViewInfo::GetHorzScrollAreaBounds(TRect& R) {
@@ -809,6 +813,18 @@ TkxCustomGridRecordClass TkxGridBandedViewData::GetRecordClass(const TkxRowInfo&
 
 TClass TkxGridBandedDataRow::GetViewInfoClass() {
   return &TkxGridBandedDataRowViewInfo::StaticClass();
+}
+
+int TkxGridBandedDataRowViewInfo::LineHeight() {
+  return CellHeight / static_cast<TkxGridBandedTableViewInfo*>(TableViewInfo())->LineCount();
+}
+
+int TkxGridBandedDataRowViewInfo::GetCellHeightAt(int AIndex) {
+  return TableViewInfo()->GetCellHeight(AIndex, LineHeight());
+}
+
+int TkxGridBandedDataRowViewInfo::GetCellTop(int AIndex) {
+  return CellsAreaBounds.Top + TableViewInfo()->GetCellTopOffset(AIndex, LineHeight());
 }
 
 TkxCustomGridCellPainterClass TkxGridBandedDataRowViewInfo::GetPainterClass() {

@@ -309,6 +309,7 @@ class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
   TkxGridTablePartClass GetHeaderViewInfoClass() override;
   TClass GetHeaderViewInfoSpecificClass() override;
   TClass GetRecordsViewInfoClass() override { return &TkxGridBandedRowsViewInfo::StaticClass(); }
+  // ACellHeight is one line of the part: a cell spans its column's lines.
   int GetCellHeight(int AIndex, int ACellHeight) override;
   int GetCellTopOffset(int AIndex, int ACellHeight) override;
   void GetHorzScrollAreaBounds(TRect& R) override;
@@ -321,10 +322,8 @@ class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
   }
   TColor FixedBandSeparatorColor();
   int FixedBandSeparatorWidth();
-
- private:
-  // One line of a part whose lines are ACellHeight tall together.
-  int LineHeight(int ACellHeight);
+  // The layout's lines, at least 1.
+  int LineCount();
 };
 
 // ---------------------------------------------------------------------------
@@ -411,7 +410,13 @@ class TkxGridBandedDataRowViewInfo : public TkxGridDataRowViewInfo {
   KL_CLASS(TkxGridBandedDataRowViewInfo, TkxGridDataRowViewInfo)
  public:
   using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
+  // The cells take their lines of the row's height.
+  int GetCellHeightAt(int AIndex) override;
+  int GetCellTop(int AIndex) override;
   TkxCustomGridCellPainterClass GetPainterClass() override;
+
+ private:
+  int LineHeight();
 };
 
 // The cells of the left-fixed bands, then of the right-fixed ones, then the

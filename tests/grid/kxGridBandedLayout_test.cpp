@@ -9,6 +9,7 @@
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
 #include "kxGridSite.h"
+#include "kxGridTableFooterViewInfo.h"
 #include "kxGridTableRowViewInfo.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
@@ -163,6 +164,18 @@ TEST_F(GridBandedLayoutTest, AColumnOfTwoLinesSpansTwoLinesOfThreeInHeaderAndRow
   EXPECT_EQ(first.Height(), 2 * oneLineRow);
   EXPECT_EQ(second.Top, first.Top + 2 * oneLineRow);
   EXPECT_EQ(other.Height(), oneLineRow);
+
+  // The footer repeats the lines.
+  view->GetOptionsView()->SetFooter(true);
+  Layout();
+  TkxGridFooterViewInfo* footer = Info()->Footer();
+  ASSERT_NE(footer, nullptr);
+  const int footerLine = footer->ItemHeight();
+  EXPECT_EQ(footer->Specific()->GetHeight(), 3 * footerLine);
+  footer->CalculateItem(0);
+  footer->CalculateItem(1);
+  EXPECT_EQ(footer->Items(0)->Bounds.Height(), 2 * footerLine);
+  EXPECT_EQ(footer->Items(1)->Bounds.Top, footer->Items(0)->Bounds.Top + 2 * footerLine);
 }
 
 TEST_F(GridBandedLayoutTest, TheBottomEdgeOfAColumnHeaderSizesItsLines) {
@@ -292,9 +305,9 @@ TEST_F(GridBandedLayoutTest, ScrolledCellsDoNotCoverAFixedBand) {
   ASSERT_NE(row, nullptr);
   auto surface = DrawToBitmap(Info()->Site());
   const int y = (row->Bounds.Top + row->Bounds.Bottom) / 2;
-  EXPECT_EQ(surface->At(c->Bounds.Right - 8, y), ColorToRGB(clRed));
+  EXPECT_EQ(surface->At(c->Bounds.Right - 8, y), static_cast<COLORREF>(ColorToRGB(clRed)));
   // Right of the fixed band the scrolled band A shows (band B starts 40 further).
-  EXPECT_EQ(surface->At(c->Bounds.Right + 25, y), ColorToRGB(clBlue));
+  EXPECT_EQ(surface->At(c->Bounds.Right + 25, y), static_cast<COLORREF>(ColorToRGB(clBlue)));
 }
 
 TEST_F(GridBandedLayoutTest, ADoubleClickOnABandHeaderEdgeFitsTheBand) {

@@ -815,16 +815,43 @@ TClass TkxGridBandedDataRow::GetViewInfoClass() {
   return &TkxGridBandedDataRowViewInfo::StaticClass();
 }
 
-int TkxGridBandedDataRowViewInfo::LineHeight() {
-  return CellHeight / static_cast<TkxGridBandedTableViewInfo*>(TableViewInfo())->LineCount();
+namespace {
+
+// A cell of a banded data row spans its column's lines of the row's height.
+int BandedCellLineHeight(TkxGridDataRowViewInfo* ARow) {
+  return ARow->CellHeight /
+         static_cast<TkxGridBandedTableViewInfo*>(ARow->TableViewInfo())->LineCount();
 }
+
+int BandedCellHeightAt(TkxGridDataRowViewInfo* ARow, int AIndex) {
+  return ARow->TableViewInfo()->GetCellHeight(AIndex, BandedCellLineHeight(ARow));
+}
+
+int BandedCellTop(TkxGridDataRowViewInfo* ARow, int AIndex) {
+  return ARow->CellsAreaBounds.Top +
+         ARow->TableViewInfo()->GetCellTopOffset(AIndex, BandedCellLineHeight(ARow));
+}
+
+}  // namespace
 
 int TkxGridBandedDataRowViewInfo::GetCellHeightAt(int AIndex) {
-  return TableViewInfo()->GetCellHeight(AIndex, LineHeight());
+  return BandedCellHeightAt(this, AIndex);
 }
 
-int TkxGridBandedDataRowViewInfo::GetCellTop(int AIndex) {
-  return CellsAreaBounds.Top + TableViewInfo()->GetCellTopOffset(AIndex, LineHeight());
+int TkxGridBandedDataRowViewInfo::GetCellTop(int AIndex) { return BandedCellTop(this, AIndex); }
+
+int TkxGridBandedNewItemRowViewInfo::GetCellHeightAt(int AIndex) {
+  return BandedCellHeightAt(this, AIndex);
+}
+
+int TkxGridBandedNewItemRowViewInfo::GetCellTop(int AIndex) { return BandedCellTop(this, AIndex); }
+
+TClass TkxGridBandedNewItemRow::GetViewInfoClass() {
+  return &TkxGridBandedNewItemRowViewInfo::StaticClass();
+}
+
+TkxCustomGridRecordClass TkxGridBandedViewData::GetNewItemRecordClass() {
+  return &TkxGridBandedNewItemRow::StaticClass();
 }
 
 TkxCustomGridCellPainterClass TkxGridBandedDataRowViewInfo::GetPainterClass() {

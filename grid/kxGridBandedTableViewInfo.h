@@ -397,6 +397,23 @@ class TkxGridBandedViewData : public TkxGridViewData {
  public:
   using TkxGridViewData::TkxGridViewData;
   TkxCustomGridRecordClass GetRecordClass(const TkxRowInfo& ARecordInfo) override;
+  TkxCustomGridRecordClass GetNewItemRecordClass() override;
+};
+
+class TkxGridBandedNewItemRow : public TkxGridNewItemRow {
+  KL_CLASS(TkxGridBandedNewItemRow, TkxGridNewItemRow)
+ public:
+  using TkxGridNewItemRow::TkxGridNewItemRow;
+  TClass GetViewInfoClass() override;
+};
+
+// The new-item row's cells take their lines of the row's height too.
+class TkxGridBandedNewItemRowViewInfo : public TkxGridNewItemRowViewInfo {
+  KL_CLASS(TkxGridBandedNewItemRowViewInfo, TkxGridNewItemRowViewInfo)
+ public:
+  using TkxGridNewItemRowViewInfo::TkxGridNewItemRowViewInfo;
+  int GetCellHeightAt(int AIndex) override;
+  int GetCellTop(int AIndex) override;
 };
 
 class TkxGridBandedDataRow : public TkxGridDataRow {
@@ -414,9 +431,6 @@ class TkxGridBandedDataRowViewInfo : public TkxGridDataRowViewInfo {
   int GetCellHeightAt(int AIndex) override;
   int GetCellTop(int AIndex) override;
   TkxCustomGridCellPainterClass GetPainterClass() override;
-
- private:
-  int LineHeight();
 };
 
 // The cells of the left-fixed bands, then of the right-fixed ones, then the

@@ -165,6 +165,17 @@ TEST_F(GridBandedLayoutTest, AColumnOfTwoLinesSpansTwoLinesOfThreeInHeaderAndRow
   EXPECT_EQ(second.Top, first.Top + 2 * oneLineRow);
   EXPECT_EQ(other.Height(), oneLineRow);
 
+  // So does the new-item row.
+  view->GetOptionsView()->SetNewItemRow(true);
+  Layout();
+  auto* newItemRow = dynamic_cast<TkxGridDataRowViewInfo*>(Info()->RowsViewInfo()->NewItemRow());
+  ASSERT_NE(newItemRow, nullptr);
+  newItemRow->GetCellBoundsForItem(Column(0), first);
+  newItemRow->GetCellBoundsForItem(Column(1), second);
+  EXPECT_EQ(first.Height(), 2 * oneLineRow);
+  EXPECT_EQ(second.Top, first.Top + 2 * oneLineRow);
+  view->GetOptionsView()->SetNewItemRow(false);
+
   // The footer repeats the lines.
   view->GetOptionsView()->SetFooter(true);
   Layout();

@@ -1644,6 +1644,9 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   TkxCustomGridOptionsClass GetOptionsSelectionClass() override;
   TkxCustomGridOptionsClass GetOptionsViewClass() override;
   TkxCustomStylesClass GetStylesClass() override;
+  // Banded view: its columns follow their bands, so it reorders the list the
+  // base builds.
+  std::vector<TkxCustomGridTableItem*>& VisibleItemsList() { return visibleItems_; }
 
  private:
   std::vector<TkxCustomGridTableItem*> items_;

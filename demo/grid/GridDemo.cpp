@@ -25,6 +25,7 @@
 #include "kxGrid.h"
 // Card view
 #include "kxGridCardView.h"
+#include "kxGridBandedTableView.h"
 #include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -183,6 +184,8 @@ TCustomForm* CreateTableViewForm();
 TCustomForm* CreateCustomizationDemoForm();
 // Card view
 TCustomForm* CreateCardViewForm();
+// Banded view
+TCustomForm* CreateBandedViewForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
@@ -194,7 +197,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   for (const TUnitEntry& unit : DBDemoEditorUnits()) units.push_back(unit);
   for (const TUnitEntry& unit : {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit,
                                  kxGridDBTableViewUnit, kxFilterValueContainerUnit,
-                                 kxFilterDialogUnit, kxFilterBuilderDialogUnit})
+                                 kxFilterDialogUnit, kxFilterBuilderDialogUnit,
+                                 // Banded view
+                                 kxGridBandedTableViewUnit})
     units.push_back(unit);
   // Card view
   units.push_back(kxGridCardViewUnit);
@@ -206,6 +211,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   {"164", "Custom filter", CreateMainForm<TCustomFilterForm>},
                   {"161", "Column customization", CreateCustomizationDemoForm},
                   // Card view
-                  {"169", "Card view", CreateCardViewForm}},
+                  {"169", "Card view", CreateCardViewForm},
+                  // Banded view
+                  {"171", "Banded table view", CreateBandedViewForm}},
                  units);
 }

@@ -1,0 +1,444 @@
+// The banded view's layout on top of the table's: the header part carries a
+// strip of band headers above the column-header block, each band holds its
+// header and its band rows of column headers, fixed bands keep to the left
+// or right edge, and every data row repeats the band geometry line by line.
+#pragma once
+
+#include <vector>
+
+#include "kxGridBandedTableView.h"
+#include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTablePainters.h"
+#include "kxGridTableRowViewInfo.h"
+#include "kxGridTableViewInfo.h"
+
+class TkxGridBandedHeaderViewInfo;
+class TkxGridBandRowsViewInfo;
+class TkxGridBandsViewInfo;
+class TkxGridBandViewInfo;
+
+// ---------------------------------------------------------------------------
+// Band header cells and bands
+
+class TkxGridBandHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
+  KL_CLASS(TkxGridBandHeaderViewInfo, TkxCustomGridViewCellViewInfo)
+ public:
+  explicit TkxGridBandHeaderViewInfo(TkxGridBandViewInfo* ABandViewInfo);
+
+  int CalculateHeight() override;
+  int CalculateWidth() override { return Bounds.Width(); }
+  bool DoCustomDraw(TkxCanvas* ACanvas) override;
+  bool HasCustomDraw() override;
+  TAlignment GetAlignmentHorz() override;
+  TkxAlignmentVert GetAlignmentVert() override;
+  TBitmap* GetBackgroundBitmap() override;
+  TkxBorders GetBorders() override { return kxAllBorders; }
+  TColor GetBorderColor(TkxBorder ASide) override { return (void)ASide, clNone; }
+  int GetBorderWidth(TkxBorder ASide) override;
+  int GetCellHeight(int ATextHeight, int AFontHeight) override;
+  TClass GetHitTestClass() override;
+  bool GetMultiLinePainting() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  bool GetShowEndEllipsis() override;
+  void GetText(AnsiString& AText) override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  bool GetVisible() override;
+  void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
+  // Pressed as column headers are: the mouse is held while it is.
+  bool IsPressable() override;
+  void StateChanged() override;
+  // A double click on the sizing edge fits the band; a click on the header
+  // makes it the pressed band and runs its header click.
+  bool MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+
+  // The height its caption asks for.
+  int NaturalHeight();
+  TkxGridBandViewInfo* BandViewInfo() const { return bandViewInfo_; }
+  TkxGridBand* Band() const;
+
+ private:
+  TkxGridBandViewInfo* bandViewInfo_;
+};
+
+// One band row of a band: its place and the header cells of its visible columns.
+class TkxGridBandRowViewInfo : public TObject {
+  KL_CLASS(TkxGridBandRowViewInfo, TObject)
+ public:
+  TkxGridBandRowViewInfo(TkxGridBandRowsViewInfo* AOwner, int AVisibleIndex);
+  TkxGridBandRow* BandRow() const;
+  int VisibleIndex() const { return visibleIndex_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TkxGridColumnHeaderViewInfo* Items(int AIndex) const { return items_.at(AIndex); }
+  int LineCount();
+  // The sums of the cells' widths and of their minimum widths.
+  int Width();
+  int MinWidth();
+  // The cells share AContentWidth as auto widths.
+  void DistributeWidth(int AContentWidth);
+  // The cells left to right from ALeft, each LineCount lines of ALineHeight.
+  void Calculate(int ALeft, int ATop, int ALineHeight);
+  TRect Bounds;
+
+ private:
+  TkxGridBandRowsViewInfo* owner_;
+  int visibleIndex_;
+  int lineCount_ = -1;
+  std::vector<TkxGridColumnHeaderViewInfo*> items_;
+};
+
+class TkxGridBandRowsViewInfo : public TObject {
+  KL_CLASS(TkxGridBandRowsViewInfo, TObject)
+ public:
+  explicit TkxGridBandRowsViewInfo(TkxGridBandViewInfo* ABandViewInfo);
+  ~TkxGridBandRowsViewInfo() override;
+  TkxGridBandViewInfo* BandViewInfo() const { return bandViewInfo_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TkxGridBandRowViewInfo* Items(int AIndex) const { return items_.at(AIndex); }
+  // The visible row under P, -1 outside; Count when below every row.
+  int RowIndexAt(const TPoint& P, int AExtraHeight = 0);
+  TRect Bounds;
+
+ private:
+  TkxGridBandViewInfo* bandViewInfo_;
+  std::vector<TkxGridBandRowViewInfo*> items_;
+};
+
+class TkxGridBandViewInfo : public TkxCustomGridViewCellViewInfo {
+  KL_CLASS(TkxGridBandViewInfo, TkxCustomGridViewCellViewInfo)
+ public:
+  TkxGridBandViewInfo(TkxGridBandsViewInfo* ABandsViewInfo, int AVisibleIndex);
+  ~TkxGridBandViewInfo() override;
+
+  int CalculateHeight() override { return Bounds.Height(); }
+  int CalculateWidth() override;
+  TColor GetBorderColor(TkxBorder ASide) override;
+  TkxBorders GetBorders() override;
+  int GetBorderWidth(TkxBorder ASide) override;
+  TClass GetHitTestClass() override;
+  TBitmap* GetBackgroundBitmap() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  bool DoCustomDrawBackground(TkxCanvas* ACanvas) override;
+  bool HasCustomDrawBackground() override;
+  void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
+  void Offset(int DX, int DY) override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  // The band header first, then the band itself with the row under P.
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+
+  int MinWidth();
+  int MaxWidth();
+  void CheckWidth(int& AWidth);
+  int ContentWidth() { return CalculateWidth() - BorderWidths(); }
+  void SetCalculatedWidth(int Value) { width_ = Value; }
+  // The band's rows share its content width.
+  void DistributeColumnWidths();
+
+  TkxGridBandsViewInfo* BandsViewInfo() const { return bandsViewInfo_; }
+  int VisibleIndex() const { return visibleIndex_; }
+  TkxGridBand* Band() const;
+  TkxGridBandHeaderViewInfo* HeaderViewInfo() const { return header_; }
+  TkxGridBandRowsViewInfo* RowsViewInfo() const { return rows_; }
+  // The header cells of the band's columns in their visible order.
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  TkxGridColumnHeaderViewInfo* Columns(int AIndex) const { return columns_.at(AIndex); }
+
+ private:
+  int BorderWidths() { return GetBorderWidth(bLeft) + GetBorderWidth(bRight); }
+  TkxGridBandsViewInfo* bandsViewInfo_;
+  int visibleIndex_;
+  TkxGridBandHeaderViewInfo* header_ = nullptr;
+  TkxGridBandRowsViewInfo* rows_ = nullptr;
+  std::vector<TkxGridColumnHeaderViewInfo*> columns_;
+  int width_ = -1;
+};
+
+// The bands of the banded header, one view info per visible band.
+class TkxGridBandsViewInfo : public TObject {
+  KL_CLASS(TkxGridBandsViewInfo, TObject)
+ public:
+  explicit TkxGridBandsViewInfo(TkxGridBandedHeaderViewInfo* AHeader) : header_(AHeader) {}
+  ~TkxGridBandsViewInfo() override;
+
+  TkxGridBandedHeaderViewInfo* Header() const { return header_; }
+  int Count();
+  // Made on first access.
+  TkxGridBandViewInfo* Items(int AVisibleIndex);
+  // The band header strip's height; 0 without band headers.
+  int BandHeaderHeight();
+  // The lines of the tallest band.
+  int LineCount();
+  // The most visible rows of a band.
+  int RowCount();
+  // The view info of ABand, nil when it is not visible.
+  TkxGridBandViewInfo* FindItem(TkxGridBand* ABand);
+  // The band insertion index for a dragged band header at P, -1 for none.
+  int GetBandInsertionIndex(const TPoint& P);
+
+ private:
+  TkxGridBandedHeaderViewInfo* header_;
+  std::vector<TkxGridBandViewInfo*> items_;
+  int bandHeaderHeight_ = -1;
+  int lineCount_ = -1;
+  int rowCount_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// The header part
+
+// The bottom edge of a column header in the header panel: dragging it
+// changes the column's line count.
+class TkxGridColumnHeaderVertSizingEdgeHitTest : public TkxCustomGridColumnHitTest {
+  KL_CLASS(TkxGridColumnHeaderVertSizingEdgeHitTest, TkxCustomGridColumnHitTest)
+ public:
+  static constexpr int Code = 251;
+  TCursor Cursor() override { return GridVertSizeCursor(); }
+};
+
+// Straddles the cell's bottom edge over its whole width; paints nothing.
+class TkxGridBandedColumnHeaderVertSizingEdgeViewInfo : public TkxGridColumnHeaderAreaViewInfo {
+  KL_CLASS(TkxGridBandedColumnHeaderVertSizingEdgeViewInfo, TkxGridColumnHeaderAreaViewInfo)
+ public:
+  using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
+  int CalculateHeight() override { return 8; }
+  // 0: as wide as the cell.
+  int CalculateWidth() override { return 0; }
+  TkxAlignmentVert GetAlignmentVert() override { return vaBottom; }
+  TClass GetHitTestClass() override {
+    return &TkxGridColumnHeaderVertSizingEdgeHitTest::StaticClass();
+  }
+  TkxCustomGridCellPainterClass GetPainterClass() override { return nullptr; }
+  bool OccupiesSpace() override { return false; }
+  bool IsPassive() override { return true; }
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+};
+
+class TkxGridBandedColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo {
+  KL_CLASS(TkxGridBandedColumnHeaderViewInfo, TkxGridColumnHeaderViewInfo)
+ public:
+  using TkxGridColumnHeaderViewInfo::TkxGridColumnHeaderViewInfo;
+  void EnumAreaClasses(
+      const std::function<void(TkxGridColumnHeaderAreaViewInfoClass)>& AProc) override;
+  int GetMaxWidth() override;
+  bool GetMultiLinePainting() override;
+  TkxGridBandedColumn* BandedColumn() const { return static_cast<TkxGridBandedColumn*>(Column()); }
+  TkxGridBand* Band() const { return BandedColumn()->Band(); }
+  TkxGridBandRow* BandRow() const { return BandedColumn()->Position()->Row(); }
+};
+
+class TkxGridBandedHeaderViewInfoSpecific : public TkxGridHeaderViewInfoSpecific {
+  KL_CLASS(TkxGridBandedHeaderViewInfoSpecific, TkxGridHeaderViewInfoSpecific)
+ public:
+  using TkxGridHeaderViewInfoSpecific::TkxGridHeaderViewInfoSpecific;
+  // The column-header block: its lines, or nothing without column headers.
+  int GetItemHeight() override;
+  int GetHeight() override;
+};
+
+// Where a dragged column goes: a place in a band row, or a new row.
+class TkxGridBandedColumnContainerZone : public TkxGridColumnContainerZone {
+  KL_CLASS(TkxGridBandedColumnContainerZone, TkxGridColumnContainerZone)
+ public:
+  TkxGridBandedColumnContainerZone(int AItemIndex, TkxGridBand* ABand, int AColIndex, int ARowIndex)
+      : TkxGridColumnContainerZone(AItemIndex),
+        Band(ABand),
+        ColIndex(AColIndex),
+        RowIndex(ARowIndex) {}
+  bool IsEqual(TkxGridColumnContainerZone* AZone) override;
+  TkxGridBand* Band;
+  int ColIndex;
+  int RowIndex;
+};
+
+class TkxGridBandedHeaderViewInfo : public TkxGridHeaderViewInfo {
+  KL_CLASS(TkxGridBandedHeaderViewInfo, TkxGridHeaderViewInfo)
+ public:
+  using TkxGridHeaderViewInfo::TkxGridHeaderViewInfo;
+  void AfterConstruction() override;
+  ~TkxGridBandedHeaderViewInfo() override;
+
+  void CalculateColumnAutoWidths() override;
+  void CalculateColumnWidths() override;
+  void CalculateItems() override;
+  bool HasFixedHeight() override;
+  bool GetAutoHeight() override;
+  bool GetVisible() override;
+  int GetWidth() override;
+  bool GetIsScrollable() override;
+  void GetItemsAreaBounds(TRect& R) override;
+  TkxGridColumnHeaderViewInfoClass GetItemClass() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  void Offset(int DX, int DY) override;
+  TkxCustomGridHitTest* GetHitTest(const TPoint& P) override;
+  TkxGridColumnContainerZone* GetZone(const TPoint& P) override;
+
+  TkxGridBandsViewInfo* BandsViewInfo() const { return bands_; }
+  TkxGridBandedTableView* BandedView() const {
+    return static_cast<TkxGridBandedTableView*>(TableView());
+  }
+  // The visible bands of a kind, in their order.
+  std::vector<TkxGridBandViewInfo*> BandsOfKind(TkxGridBandFixedKind AKind);
+  // Hit tests and painting take the bands left-fixed, right-fixed, then the others.
+  std::vector<TkxGridBandViewInfo*> BandsInHitOrder();
+
+ private:
+  TkxGridBandsViewInfo* bands_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Rows and the view info
+
+class TkxGridBandedRowsViewInfo : public TkxGridRowsViewInfo {
+  KL_CLASS(TkxGridBandedRowsViewInfo, TkxGridRowsViewInfo)
+ public:
+  using TkxGridRowsViewInfo::TkxGridRowsViewInfo;
+  // One line of the table per layout line.
+  int CalculateDataRowHeight() override;
+  bool GetCanSizeDataRows() override;
+  bool HasFixedDataRowHeight() override;
+  bool GetAutoDataRecordHeight() override;
+
+ private:
+  int LineCount();
+};
+
+class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
+  KL_CLASS(TkxGridBandedTableViewInfo, TkxGridTableViewInfo)
+ public:
+  using TkxGridTableViewInfo::TkxGridTableViewInfo;
+  TkxGridTablePartClass GetHeaderViewInfoClass() override;
+  TClass GetHeaderViewInfoSpecificClass() override;
+  TClass GetRecordsViewInfoClass() override { return &TkxGridBandedRowsViewInfo::StaticClass(); }
+  // ACellHeight is one line of the part: a cell spans its column's lines.
+  int GetCellHeight(int AIndex, int ACellHeight) override;
+  int GetCellTopOffset(int AIndex, int ACellHeight) override;
+  void GetHorzScrollAreaBounds(TRect& R) override;
+
+  TkxGridBandedHeaderViewInfo* BandedHeader() const {
+    return static_cast<TkxGridBandedHeaderViewInfo*>(Header());
+  }
+  TkxGridBandedTableView* BandedView() const {
+    return static_cast<TkxGridBandedTableView*>(GridView());
+  }
+  TColor FixedBandSeparatorColor();
+  int FixedBandSeparatorWidth();
+  // The layout's lines, at least 1.
+  int LineCount();
+};
+
+// ---------------------------------------------------------------------------
+// Hit tests
+
+// A band, its header or its header's sizing edge; container 0 is the view's
+// header, 1 the customization form's band list.
+class TkxGridBandHitTest : public TkxCustomGridViewHitTest {
+  KL_CLASS(TkxGridBandHitTest, TkxCustomGridViewHitTest)
+ public:
+  static constexpr int Code = 252;
+  TkxGridBand* Band = nullptr;
+  int BandContainerKind = 0;
+  int VisibleRowIndex = -1;
+};
+
+class TkxGridBandHeaderHitTest : public TkxGridBandHitTest {
+  KL_CLASS(TkxGridBandHeaderHitTest, TkxGridBandHitTest)
+ public:
+  static constexpr int Code = 253;
+};
+
+class TkxGridBandHeaderSizingEdgeHitTest : public TkxGridBandHitTest {
+  KL_CLASS(TkxGridBandHeaderSizingEdgeHitTest, TkxGridBandHitTest)
+ public:
+  static constexpr int Code = 254;
+  TCursor Cursor() override { return GridHorzSizeCursor(); }
+};
+
+// ---------------------------------------------------------------------------
+// Painters
+
+// The bands in the order left-fixed, right-fixed, the others.
+class TkxGridBandedHeaderPainter : public TkxGridHeaderPainter {
+  KL_CLASS(TkxGridBandedHeaderPainter, TkxGridHeaderPainter)
+ public:
+  using TkxGridHeaderPainter::TkxGridHeaderPainter;
+  void DrawItems() override;
+};
+
+// The band header, its rows of column headers, then its own background.
+class TkxGridBandPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridBandPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DrawContent() override;
+  bool ExcludeFromClipRect() override { return true; }
+};
+
+// A band header drawn by the look-and-feel painter as a column header.
+class TkxGridBandHeaderPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridBandHeaderPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DrawBorders() override {}
+  void DrawContent() override;
+  void DoPaint() override;
+  bool ExcludeFromClipRect() override { return true; }
+
+ private:
+  bool IsPressed();
+  bool DrawBitmapBackground(TkxCanvas* ACanvas, void* AData);
+};
+
+// ---------------------------------------------------------------------------
+// Data rows
+
+// The banded view's data rows paint their cells band by band.
+class TkxGridBandedViewData : public TkxGridViewData {
+  KL_CLASS(TkxGridBandedViewData, TkxGridViewData)
+ public:
+  using TkxGridViewData::TkxGridViewData;
+  TkxCustomGridRecordClass GetRecordClass(const TkxRowInfo& ARecordInfo) override;
+  TkxCustomGridRecordClass GetNewItemRecordClass() override;
+};
+
+class TkxGridBandedNewItemRow : public TkxGridNewItemRow {
+  KL_CLASS(TkxGridBandedNewItemRow, TkxGridNewItemRow)
+ public:
+  using TkxGridNewItemRow::TkxGridNewItemRow;
+  TClass GetViewInfoClass() override;
+};
+
+// The new-item row's cells take their lines of the row's height too.
+class TkxGridBandedNewItemRowViewInfo : public TkxGridNewItemRowViewInfo {
+  KL_CLASS(TkxGridBandedNewItemRowViewInfo, TkxGridNewItemRowViewInfo)
+ public:
+  using TkxGridNewItemRowViewInfo::TkxGridNewItemRowViewInfo;
+  int GetCellHeightAt(int AIndex) override;
+  int GetCellTop(int AIndex) override;
+};
+
+class TkxGridBandedDataRow : public TkxGridDataRow {
+  KL_CLASS(TkxGridBandedDataRow, TkxGridDataRow)
+ public:
+  using TkxGridDataRow::TkxGridDataRow;
+  TClass GetViewInfoClass() override;
+};
+
+class TkxGridBandedDataRowViewInfo : public TkxGridDataRowViewInfo {
+  KL_CLASS(TkxGridBandedDataRowViewInfo, TkxGridDataRowViewInfo)
+ public:
+  using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
+  // The cells take their lines of the row's height.
+  int GetCellHeightAt(int AIndex) override;
+  int GetCellTop(int AIndex) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+// The cells of the left-fixed bands, then of the right-fixed ones, then the
+// others, each band kept out of the clip once painted: scrolled cells never
+// cover a fixed band.
+class TkxGridBandedDataRowPainter : public TkxGridDataRowPainter {
+  KL_CLASS(TkxGridBandedDataRowPainter, TkxGridDataRowPainter)
+ public:
+  using TkxGridDataRowPainter::TkxGridDataRowPainter;
+  void Paint() override;
+};

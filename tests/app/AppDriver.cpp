@@ -314,6 +314,15 @@ std::string TAppDriver::Text(HWND Window) {
 
 bool TAppDriver::Visible(HWND Window) { return IsWindowVisible(Window) != FALSE; }
 
+bool TAppDriver::WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs) {
+  DWORD start = GetTickCount();
+  while (!Condition()) {
+    if (GetTickCount() - start > TimeoutMs) return false;
+    Settle(50);
+  }
+  return true;
+}
+
 void TAppDriver::Settle(DWORD Ms) {
   DWORD start = GetTickCount();
   do {

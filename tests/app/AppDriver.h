@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,8 @@ class TAppDriver {
   bool AnswerWelcome(WORD Key = VK_ESCAPE);
   // Lets the program work for a while (bounded waits poll the same way).
   static void Settle(DWORD Ms = 200);
+  // Settles until Condition holds; false when TimeoutMs passed first.
+  static bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000);
 
   // The command lines the shell gave the marker program instead of a browser
   // or mail program (web addresses, mail addresses, ".htm" files).

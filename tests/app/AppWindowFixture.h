@@ -102,6 +102,13 @@ class AppWindowTest : public ::testing::Test {
     q->SQL()->SetText(Sql.c_str());
     q->ExecSQL();
   }
+  // Every group gone and the groups query opened again on the empty table.
+  static void DeleteAllGroups() {
+    DM->qryPasswords->Close();
+    Exec("delete from Groups");
+    DM->qryGroups->Close();
+    DM->qryGroups->Open();
+  }
   // Handles messages for Ms milliseconds.
   static void Pump(DWORD Ms) {
     DWORD start = GetTickCount();

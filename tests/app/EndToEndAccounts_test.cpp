@@ -18,7 +18,6 @@
 
 // The helpers of the group tree's end-to-end cases (EndToEndGroups_test.cpp).
 namespace groups_e2e {
-bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs);
 void WithDatabase(const std::string& Path, const std::function<void(TDM*)>& Work);
 int Number(const std::string& Sql);
 void Exec(const std::string& Sql);
@@ -32,7 +31,7 @@ namespace {
 namespace e2e = groups_e2e;
 
 bool Within(const std::function<bool()>& Condition) {
-  return groups_e2e::WaitFor(Condition, 15000);
+  return TAppDriver::WaitFor(Condition);
 }
 
 // The window class of the window that has the keyboard focus in Main's thread.

@@ -14,15 +14,6 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000) {
-  DWORD start = GetTickCount();
-  while (!Condition()) {
-    if (GetTickCount() - start > TimeoutMs) return false;
-    TAppDriver::Settle(50);
-  }
-  return true;
-}
-
 // Alt+F, then the item's key; the File menu is asked again when a busy
 // machine lost the first key.
 template <class Find>
@@ -83,7 +74,7 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
   app.Press(box, VK_TAB);
   app.Type(box, "first1");
   app.Press(box, VK_RETURN);
-  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Home"; }))
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Home"; }))
       << TAppDriver::Text(main);
 
   app.Press(main, 'L', {VK_CONTROL});
@@ -118,11 +109,11 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
   EXPECT_TRUE(TAppDriver::Visible(login));
   HWND edit = app.FindChild(login, "TEdit");
   ASSERT_NE(edit, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(edit).empty(); }));
+  EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(edit).empty(); }));
   app.Type(login, "second2");
   app.Press(login, VK_RETURN);
   EXPECT_TRUE(app.WaitForGone(login));
-  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Home"; }));
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Home"; }));
   ASSERT_TRUE(FileMenu(app, main, 'C', [&] { return TAppDriver::Text(main) == " Keyloom"; }));
 
   EXPECT_EQ(AliasValue("Path"), path);

@@ -21,15 +21,6 @@
 
 namespace groups_e2e {
 
-bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000) {
-  DWORD start = GetTickCount();
-  while (!Condition()) {
-    if (GetTickCount() - start > TimeoutMs) return false;
-    TAppDriver::Settle(50);
-  }
-  return true;
-}
-
 std::string IniValue(const std::string& Ini, const char* Section, const char* Key) {
   char value[MAX_PATH] = {};
   GetPrivateProfileStringA(Section, Key, "<none>", value, sizeof value, Ini.c_str());
@@ -100,7 +91,7 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
     App.Press(Main, WORD(MenuKey), {VK_MENU});
     TAppDriver::Settle(300);
     App.Press(Main, WORD(ItemKey));
-    if (WaitFor(Done, 5000)) return true;
+    if (TAppDriver::WaitFor(Done, 5000)) return true;
     App.Press(Main, VK_ESCAPE);
     App.Press(Main, VK_ESCAPE);
   }
@@ -170,7 +161,7 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   };
   // The new group goes under the focused one: Home, the first in the tree.
   app.Click(tree, 40, 8);
-  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
       << TAppDriver::Text(bar);
   ASSERT_TRUE(Menu(app, main, 'G', 'N', editing)) << "no name editor";
   TAppDriver::Settle(300);
@@ -180,13 +171,13 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
 
   // Work focused by keys, then Delete.
   app.Press(main, VK_HOME, {VK_CONTROL});
-  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
       << TAppDriver::Text(bar);
   // One node a key: each move is seen on the status bar before the next.
   for (int i = 0; i < 8 && TAppDriver::Text(bar).find(" Work") == std::string::npos; ++i) {
     const std::string before = TAppDriver::Text(bar);
     app.Press(main, VK_DOWN);
-    WaitFor([&] { return TAppDriver::Text(bar) != before; }, 3000);
+    TAppDriver::WaitFor([&] { return TAppDriver::Text(bar) != before; }, 3000);
   }
   ASSERT_NE(TAppDriver::Text(bar).find(" Work"), std::string::npos) << TAppDriver::Text(bar);
   app.Press(main, VK_DELETE);
@@ -269,12 +260,12 @@ TEST(EndToEndGroups, FindAndGoToAnAccount) {
   ASSERT_EQ(TAppDriver::Text(mainBar).find("Home"), std::string::npos) << TAppDriver::Text(mainBar);
   app.Type(box, "router");
   app.Press(box, VK_RETURN);
-  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(bar) == " 1 account found"; }))
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(bar) == " 1 account found"; }))
       << TAppDriver::Text(bar);
   // The list has the focus now: Enter goes to its row, Router of Home.
   app.Press(box, VK_RETURN);
   ASSERT_TRUE(app.WaitForGone(box));
-  EXPECT_TRUE(WaitFor([&] { return TAppDriver::Text(mainBar).find("Home") != std::string::npos; }))
+  EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(mainBar).find("Home") != std::string::npos; }))
       << TAppDriver::Text(mainBar);
   ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);

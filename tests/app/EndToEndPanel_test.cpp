@@ -24,35 +24,6 @@ void NameTheDatabase(const std::string& Path);
 
 namespace panel_e2e {
 
-bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000) {
-  DWORD start = GetTickCount();
-  while (!Condition()) {
-    if (GetTickCount() - start > TimeoutMs) return false;
-    TAppDriver::Settle(50);
-  }
-  return true;
-}
-
-// The database at Path opens with Password through the store.
-bool OpensWith(const std::string& Path, const char* Password) {
-  AnsiString savedPath = GetDatabasePath();
-  SetDatabasePath(Path.c_str());
-  ScratchFolder work;
-  TStoreState state;
-  state.ProgramDir = (work.Path() + "\\").c_str();
-  state.IniFileName = (work / "qx.ini").c_str();
-  struct TNotify : TQuietNotify {
-    void ShowInfo(const AnsiString&) override {}
-  } notify;
-  TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
-  OpenDatabase(*dm, Password);
-  const bool connected = dm->DB->Connected();
-  if (connected) CloseDatabase(*dm);
-  dm->Free();
-  SetDatabasePath(savedPath);
-  return connected;
-}
-
 // The fixture in the driver's folder, opened by the program itself with the
 // remembered password; Options are the [Options] lines besides autostart (no
 // expiry warning, no update check).
@@ -97,7 +68,7 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
   ASSERT_NE(login, nullptr) << "no log-in box";
   app.Type(login, kFixturePassword);
   app.Press(login, VK_RETURN);
-  ASSERT_TRUE(WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Second"; }))
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Second"; }))
       << TAppDriver::Text(main);
 
   for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
@@ -117,7 +88,7 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
   EXPECT_EQ(startup_e2e::IniValue(ini, "Recent", "2"), first);
   for (const std::string& path : {first, second}) {
     EXPECT_FALSE(IsPlainDatabaseFile(path.c_str())) << path;
-    EXPECT_TRUE(OpensWith(path, kFixturePassword)) << path;
+    EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword)) << path;
   }
   const std::string log = startup_e2e::FileText(app / "log.txt");
   EXPECT_EQ(startup_e2e::Count(log, "success"), 2) << log;

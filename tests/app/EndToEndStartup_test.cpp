@@ -173,21 +173,7 @@ TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused
   EXPECT_NE(IniValue(app / "qx.ini", "Options", "warn"), "<none>");
 
   // The file opens with its password.
-  AnsiString savedPath = GetDatabasePath();
-  SetDatabasePath(path.c_str());
-  ScratchFolder work;
-  TStoreState state;
-  state.ProgramDir = (work.Path() + "\\").c_str();
-  state.IniFileName = (work / "qx.ini").c_str();
-  struct TNotify : TQuietNotify {
-    void ShowInfo(const AnsiString&) override {}
-  } notify;
-  TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
-  OpenDatabase(*dm, kFixturePassword);
-  EXPECT_TRUE(dm->DB->Connected());
-  if (dm->DB->Connected()) CloseDatabase(*dm);
-  dm->Free();
-  SetDatabasePath(savedPath);
+  EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword));
 }
 
 // With minimize-to-tray set, a start without a remembered password shows the

@@ -35,19 +35,6 @@ class FindTest : public AppWindowTest {
     frmMain->GridkxAll->SetVisible(true);
     Application->ProcessMessages();
   }
-  static int Number(const std::string& Sql) {
-    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-    q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(Sql.c_str());
-    q->Open();
-    return q->Fields()->Fields(0)->AsInteger();
-  }
-  static void Exec(const std::string& Sql) {
-    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-    q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(Sql.c_str());
-    q->ExecSQL();
-  }
   static int GroupID(const std::string& Name) {
     return Number("select GroupID from Groups where Name = '" + Name + "'");
   }

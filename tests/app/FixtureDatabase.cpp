@@ -76,3 +76,20 @@ void MakeFixtureDatabase(const std::string& Path) {
   dm->Free();
   SetDatabasePath(savedPath);
 }
+
+bool DatabaseOpensWith(const std::string& Path, const char* Password) {
+  AnsiString savedPath = GetDatabasePath();
+  SetDatabasePath(Path.c_str());
+  ScratchFolder work;
+  TStoreState state;
+  state.ProgramDir = (work.Path() + "\\").c_str();
+  state.IniFileName = (work / "qx.ini").c_str();
+  TQuietStoreNotify notify;
+  TDM* dm = Create<TFixtureDM>(nullptr, state, notify);
+  OpenDatabase(*dm, Password);
+  const bool connected = dm->DB->Connected();
+  if (connected) CloseDatabase(*dm);
+  dm->Free();
+  SetDatabasePath(savedPath);
+  return connected;
+}

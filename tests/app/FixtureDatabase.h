@@ -34,3 +34,7 @@ class TQuietNotify : public TQuietStoreNotify {
 // Makes the database file Path (replacing one there). Uses this test
 // program's own alias and a work folder of its own.
 void MakeFixtureDatabase(const std::string& Path);
+
+// The database file at Path opens with Password through the store, in a work
+// folder of its own (a refusal is not reported).
+bool DatabaseOpensWith(const std::string& Path, const char* Password);

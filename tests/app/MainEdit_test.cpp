@@ -117,10 +117,7 @@ class MainEditTest : public AppWindowTest {
 
 TEST_F(MainEditTest, AddInADatabaseWithoutGroupsMakesTheGroupFirstThenTheAccountOfToday) {
   OpenShown();
-  DM->qryPasswords->Close();
-  Exec("delete from Groups");
-  DM->qryGroups->Close();
-  DM->qryGroups->Open();
+  DeleteAllGroups();
   ASSERT_TRUE(DM->qryGroups->IsEmpty());
   frmMain->mnuPasswordsAdd->Click();
   Application->ProcessMessages();

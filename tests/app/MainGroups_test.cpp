@@ -74,10 +74,7 @@ class MainGroupsTest : public AppWindowTest {
 
 TEST_F(MainGroupsTest, ANewGroupInAnEmptyDatabaseIsGroupOneAtTheTopWithItsNameEditorOpen) {
   OpenShown();
-  DM->qryPasswords->Close();
-  Exec("delete from Groups");
-  DM->qryGroups->Close();
-  DM->qryGroups->Open();
+  DeleteAllGroups();
   ASSERT_TRUE(DM->qryGroups->IsEmpty());
   frmMain->mnuGroupsNew->Click();
   Application->ProcessMessages();
@@ -258,10 +255,7 @@ TEST_F(MainGroupsTest, ThePopupFollowsTheGroupsAndTheFocusedLevel) {
     if (c.focus) {
       Focus(c.focus);
     } else {
-      DM->qryPasswords->Close();
-      Exec("delete from Groups");
-      DM->qryGroups->Close();
-      DM->qryGroups->Open();
+      DeleteAllGroups();
     }
     frmMain->PopupGroupsPopup(frmMain->PopupGroups);
     const char* name = c.focus ? c.focus : "none";

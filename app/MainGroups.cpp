@@ -389,9 +389,8 @@ void TfrmMain::TreekxDragDrop(TObject*, TObject* Source, int, int) {
   const int target = DM->qryGroupsGroupID->AsInteger();
   const AnsiString list = PasswordIDList(ids);
   if (IsCtrlKeyDown())
-    RunStatement(CopyPasswordsSql(list), [&](TQuery* q) {
-      q->ParamByName("paramGroupID")->SetAsString(IntToStr(target));
-    });
+    RunStatement(CopyPasswordsSql(list),
+                 [&](TQuery* q) { q->ParamByName("paramGroupID")->SetAsString(IntToStr(target)); });
   else
     RunStatement(MovePasswordsSql(target, list));
   {

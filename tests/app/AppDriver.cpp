@@ -22,15 +22,6 @@ const char* const kAliasKeys[] = {"Software\\Opus\\DirectAccess\\Configuration\\
 const char* const kShellClasses[] = {"http", "https", "ftp", "mailto"};
 const char kMarkerClass[] = "KeyloomTestMarker.htm";
 
-bool WaitFor(DWORD TimeoutMs, const std::function<bool()>& Done) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (Done()) return true;
-    if (GetTickCount() - start >= TimeoutMs) return false;
-    TAppDriver::Settle(25);
-  }
-}
-
 std::string ClassOf(HWND Window) {
   char name[256] = {};
   GetClassNameA(Window, name, sizeof name);
@@ -234,7 +225,7 @@ bool TAppDriver::Running() const {
 
 int TAppDriver::WaitForExit(DWORD TimeoutMs) {
   if (!process_.hProcess) return -1;
-  if (!WaitFor(TimeoutMs, [&] { return !Running(); })) {
+  if (!WaitFor([&] { return !Running(); }, TimeoutMs)) {
     TerminateProcess(process_.hProcess, 99);
     WaitForSingleObject(process_.hProcess, 5000);
     return -1;
@@ -268,12 +259,12 @@ HWND TAppDriver::FindForm(const char* ClassName, const char* Caption) const {
 
 HWND TAppDriver::WaitForForm(const char* ClassName, const char* Caption, DWORD TimeoutMs) const {
   HWND found = nullptr;
-  WaitFor(TimeoutMs, [&] { return (found = FindForm(ClassName, Caption)) != nullptr; });
+  WaitFor([&] { return (found = FindForm(ClassName, Caption)) != nullptr; }, TimeoutMs);
   return found;
 }
 
 bool TAppDriver::WaitForGone(HWND Window, DWORD TimeoutMs) const {
-  return WaitFor(TimeoutMs, [&] { return !IsWindow(Window) || !IsWindowVisible(Window); });
+  return WaitFor([&] { return !IsWindow(Window) || !IsWindowVisible(Window); }, TimeoutMs);
 }
 
 HWND TAppDriver::FindChild(HWND Parent, const char* ClassName, const char* Text) const {
@@ -317,8 +308,8 @@ bool TAppDriver::Visible(HWND Window) { return IsWindowVisible(Window) != FALSE;
 bool TAppDriver::WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs) {
   DWORD start = GetTickCount();
   while (!Condition()) {
-    if (GetTickCount() - start > TimeoutMs) return false;
-    Settle(50);
+    if (GetTickCount() - start >= TimeoutMs) return false;
+    Settle(25);
   }
   return true;
 }
@@ -337,10 +328,12 @@ void TAppDriver::Settle(DWORD Ms) {
 
 void TAppDriver::Foreground(HWND Window) const {
   HWND top = GetAncestor(Window, GA_ROOT);
-  WaitFor(3000, [&] {
-    SetForegroundWindow(top);
-    return GetForegroundWindow() == top;
-  });
+  WaitFor(
+      [&] {
+        SetForegroundWindow(top);
+        return GetForegroundWindow() == top;
+      },
+      3000);
   Settle(50);
 }
 

@@ -30,9 +30,7 @@ namespace {
 
 namespace e2e = groups_e2e;
 
-bool Within(const std::function<bool()>& Condition) {
-  return TAppDriver::WaitFor(Condition);
-}
+bool Within(const std::function<bool()>& Condition) { return TAppDriver::WaitFor(Condition); }
 
 // The window class of the window that has the keyboard focus in Main's thread.
 std::string FocusClass(HWND Main) {

@@ -8,7 +8,6 @@
 
 #include "AppDriver.h"
 #include "DBTables.h"
-#include "StoreHelpers.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
@@ -18,6 +17,7 @@
 #include "LogIn.h"
 #include "Main.h"
 #include "ScratchFolder.h"
+#include "StoreHelpers.h"
 
 namespace groups_e2e {
 
@@ -156,13 +156,14 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   auto editing = [&] {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) &&
-           info.hwndFocus && GetParent(info.hwndFocus) == tree;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus &&
+           GetParent(info.hwndFocus) == tree;
   };
   // The new group goes under the focused one: Home, the first in the tree.
   app.Click(tree, 40, 8);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
-      << TAppDriver::Text(bar);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(bar).find(" Home") != std::string::npos;
+  })) << TAppDriver::Text(bar);
   ASSERT_TRUE(Menu(app, main, 'G', 'N', editing)) << "no name editor";
   TAppDriver::Settle(300);
   app.Type(main, "Travel");
@@ -171,8 +172,9 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
 
   // Work focused by keys, then Delete.
   app.Press(main, VK_HOME, {VK_CONTROL});
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(bar).find(" Home") != std::string::npos; }))
-      << TAppDriver::Text(bar);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(bar).find(" Home") != std::string::npos;
+  })) << TAppDriver::Text(bar);
   // One node a key: each move is seen on the status bar before the next.
   for (int i = 0; i < 8 && TAppDriver::Text(bar).find(" Work") == std::string::npos; ++i) {
     const std::string before = TAppDriver::Text(bar);
@@ -265,8 +267,9 @@ TEST(EndToEndGroups, FindAndGoToAnAccount) {
   // The list has the focus now: Enter goes to its row, Router of Home.
   app.Press(box, VK_RETURN);
   ASSERT_TRUE(app.WaitForGone(box));
-  EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(mainBar).find("Home") != std::string::npos; }))
-      << TAppDriver::Text(mainBar);
+  EXPECT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(mainBar).find("Home") != std::string::npos;
+  })) << TAppDriver::Text(mainBar);
   ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
   EXPECT_EQ(IniValue(app / "qx.ini", "SearchOptions", "index"), "0");

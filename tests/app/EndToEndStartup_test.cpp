@@ -209,7 +209,8 @@ TEST(EndToEndStartup, WithMinimizeToTrayOnlyARememberedPasswordKeepsTheWindowHid
     DWORD openedAt = 0;
     for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
       if (HWND any = OtherProcessForm("TfrmMain", nullptr)) shown = shown || IsWindowVisible(any);
-      if (!main && (main = OtherProcessForm("TfrmMain", " Keyloom - Fixture"))) openedAt = GetTickCount();
+      if (!main && (main = OtherProcessForm("TfrmMain", " Keyloom - Fixture")))
+        openedAt = GetTickCount();
       if (main && GetTickCount() - openedAt > 2000) break;
       TAppDriver::Settle(20);
     }

@@ -5,9 +5,9 @@
 
 #include "AppWindowFixture.h"
 #include "DBTables.h"
-#include "StoreHelpers.h"
 #include "GroupTree.h"
 #include "Settings.h"
+#include "StoreHelpers.h"
 #include "kxControls.h"
 
 namespace {
@@ -57,8 +57,9 @@ class MainGroupsTest : public AppWindowTest {
     Application->ProcessMessages();
   }
   static void HoldCtrl(bool Held) {
-    AsyncKeyStateFunction() = Held ? [](int K) -> SHORT { return K == VK_CONTROL ? SHORT(0x8000) : 0; }
-                                   : [](int) -> SHORT { return 0; };
+    AsyncKeyStateFunction() =
+        Held ? [](int K) -> SHORT { return K == VK_CONTROL ? SHORT(0x8000) : 0; }
+             : [](int) -> SHORT { return 0; };
   }
   std::vector<std::string> Questions() const {
     std::vector<std::string> asked;

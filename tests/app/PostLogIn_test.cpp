@@ -1,22 +1,23 @@
 // The set-focus timer's work after a log-in, the expiry warning's query and
 // list, and the set-expiry box.
+#include "PostLogIn.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "AppWindowFixture.h"
 #include "DBTables.h"
-#include "StoreHelpers.h"
 #include "DateUtils.h"
 #include "DibSurface.h"
 #include "Expired.h"
 #include "FormatSettings.h"
 #include "ModalScript.h"
-#include "PostLogIn.h"
 #include "SetExpire.h"
-#include "kxGridTableRowViewInfo.h"
-#include "kxGridCustomTableViewInfo.h"
 #include "Settings.h"
+#include "StoreHelpers.h"
+#include "kxGridCustomTableViewInfo.h"
+#include "kxGridTableRowViewInfo.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ class PostLogInTest : public AppWindowTest {
     Application->ProcessMessages();
   }
   void PutIni(const std::string& Text) {
-    HANDLE h = CreateFileA(StoreState.IniFileName.c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
+    HANDLE h = CreateFileA(StoreState.IniFileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           0, nullptr);
     DWORD put = 0;
     WriteFile(h, Text.data(), DWORD(Text.size()), &put, nullptr);
     CloseHandle(h);
@@ -129,8 +130,7 @@ TEST_F(PostLogInTest, ExpiryDatesAreOrderedAsDatesWhateverTheSystemsDateFormat) 
     settings.DateSeparator = format[1] == '/' ? '/' : '.';
     TScopedFormatSettings scoped(settings);
     OpenExpireWarningQuery(7);
-    EXPECT_EQ(WarnedAccounts(),
-              (std::vector<std::string>{"Dec 31", "Jan 1", "Jan 31", "Feb 1"}))
+    EXPECT_EQ(WarnedAccounts(), (std::vector<std::string>{"Dec 31", "Jan 1", "Jan 31", "Feb 1"}))
         << format;
   }
 }
@@ -160,8 +160,8 @@ TEST_F(PostLogInTest, TheLastGroupAndAccountComeBackAsStored) {
     EXPECT_TRUE(frmMain->Treekx->FocusedNode()->Selected());
     EXPECT_EQ(frmMain->Treekx->FocusedNode()->Expanded(), expanded);
   }
-  PutIni("[Options]\r\nlastnode=" + std::to_string(bank) + "\r\nlastgridrow=" +
-         std::to_string(card) + "\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  PutIni("[Options]\r\nlastnode=" + std::to_string(bank) +
+         "\r\nlastgridrow=" + std::to_string(card) + "\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
   // The group's accounts are loaded once, not again for each move of the tree.
   struct TOpenCounter : TObject {
     void StateChange(TObject*) {
@@ -199,14 +199,17 @@ TEST_F(PostLogInTest, TheWarningAndTheUpdateCheckFollowTheirSettingsNotTheLastGr
       {"remembered", "[Options]\r\nlastnode=1\r\n" + due, true, true},
       {"to the tray", "[Options]\r\nlastnode=0\r\nmintosystray=1\r\n" + due, false, false},
       {"no warning", "[ExpireOptions]\r\nshowwarning=0\r\n" + due, false, true},
-      {"not due", "[Updates]\r\ncheckupdate=1\r\nupdate=30\r\nlastcheck=" +
-                      std::string(DateToStr(Date() - 29).c_str()) + "\r\n",
+      {"not due",
+       "[Updates]\r\ncheckupdate=1\r\nupdate=30\r\nlastcheck=" +
+           std::string(DateToStr(Date() - 29).c_str()) + "\r\n",
        true, false},
-      {"no automatic check", "[Updates]\r\ncheckupdate=1\r\nupdate=0\r\nlastcheck=" +
-                                 std::string(DateToStr(Date() - 300).c_str()) + "\r\n",
+      {"no automatic check",
+       "[Updates]\r\ncheckupdate=1\r\nupdate=0\r\nlastcheck=" +
+           std::string(DateToStr(Date() - 300).c_str()) + "\r\n",
        true, false},
-      {"check off", "[Updates]\r\ncheckupdate=0\r\nupdate=30\r\nlastcheck=" +
-                        std::string(DateToStr(Date() - 300).c_str()) + "\r\n",
+      {"check off",
+       "[Updates]\r\ncheckupdate=0\r\nupdate=30\r\nlastcheck=" +
+           std::string(DateToStr(Date() - 300).c_str()) + "\r\n",
        true, false},
   };
   for (const Case& c : cases) {
@@ -233,8 +236,7 @@ TEST_F(PostLogInTest, MarkerTwoFocusesTheAccountsGridTenMillisecondsLater) {
   // A box takes the focus meanwhile.
   ShowInfo("Deleted");
   Pump(60);
-  EXPECT_TRUE(frmMain->GridkxAll->Focused() ||
-              IsChild(frmMain->GridkxAll->Handle(), GetFocus()));
+  EXPECT_TRUE(frmMain->GridkxAll->Focused() || IsChild(frmMain->GridkxAll->Handle(), GetFocus()));
   EXPECT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusNothing);
   EXPECT_FALSE(frmMain->TimerSetFocus->Enabled());
 }
@@ -300,8 +302,7 @@ TEST_F(ExpiredBoxTest, GoToAccountLocatesTheGroupAndTheAccount) {
   DM->qryGroups->Locate("GroupID", 1, TLocateOptions());
   TOwned<TQuery> q = CreateOwned<TQuery>(Application);
   q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->SetText("update Passwords set ExpireDate = :e where PasswordID = " +
-                    IntToStr(card));
+  q->SQL()->SetText("update Passwords set ExpireDate = :e where PasswordID = " + IntToStr(card));
   q->ParamByName("e")->SetAsDateTime(Date() - 2);
   q->ExecSQL();
   TfrmExpired* box = ShowBox();
@@ -368,7 +369,8 @@ TEST_F(PostLogInTest, SetExpiryCountsDaysFromTheStartDay) {
     box->cmdOK->Click();
     Application->ProcessMessages();
     EXPECT_EQ(accounts->State() == dsEdit, c.edited) << c.days;
-    EXPECT_EQ(DM->qryPasswordsExpireDate->AsDateTime(), c.edited ? c.expected : EncodeDate(2026, 2, 1))
+    EXPECT_EQ(DM->qryPasswordsExpireDate->AsDateTime(),
+              c.edited ? c.expected : EncodeDate(2026, 2, 1))
         << c.days;
   }
   accounts->Cancel();

@@ -42,7 +42,7 @@ std::string FocusClass(HWND Main) {
   return name;
 }
 
-TEST(EndToEndAccounts, QuickFindDeleteAndANewAccountTypedIntoTheGrid) {
+TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
   MakeFixtureDatabase(path);
@@ -97,6 +97,25 @@ TEST(EndToEndAccounts, QuickFindDeleteAndANewAccountTypedIntoTheGrid) {
   app.Type(main, "Bank");
   app.Press(main, VK_RETURN);
   TAppDriver::Settle(500);
+
+  // The Find dialog: "Bank" searched, then Enter in its list goes there.
+  HWND box = nullptr;
+  for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+    app.Press(main, 'F', {VK_CONTROL});
+    box = app.WaitForForm("TfrmFind", "Find", 5000);
+  }
+  ASSERT_NE(box, nullptr) << "no Find dialog";
+  HWND found = app.FindChild(box, "TStatusBar");
+  ASSERT_NE(found, nullptr);
+  TAppDriver::Settle(300);
+  app.Type(box, "Bank");
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(Within([&] {
+    const std::string text = TAppDriver::Text(found);
+    return text.find(" found") != std::string::npos && text != " 0 accounts found";
+  })) << TAppDriver::Text(found);
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(app.WaitForGone(box));
 
   ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);

@@ -82,16 +82,11 @@ void GoToFoundAccount(bool Copy) {
     const Variant account = found->FieldByName("PasswordID")->Value();
     // Read before the main window moves: the found row is still current.
     const AnsiString password = found->FieldByName("Password")->AsString();
-    LocateGroup(group);
-    SelectFocusedGroup();
-    // The tree loads the group's accounts when it follows the group in
-    // sight; else they are loaded here.
-    TQuery* accounts = DM->qryPasswords;
-    const TLocateOptions options{loCaseInsensitive, loPartialKey};
-    if (!VarIsNull(account) &&
-        (!accounts->Active() || !accounts->Locate("PasswordID", account, options))) {
-      LoadGroupPasswords();
-      if (accounts->Active()) accounts->Locate("PasswordID", account, options);
+    if (VarIsNull(account)) {
+      LocateGroup(group);
+      SelectFocusedGroup();
+    } else {
+      frmMain->GoToAccount(group, account.AsInteger(), true);
     }
     if (Copy) {
       Clipboard()->SetAsText(password);

@@ -414,15 +414,7 @@ class TfrmMain : public TForm {
   TMenuItem* mnuPUGridPasswordPanel() const;
   TMenuItem* mnuPUPanelFields() const;
   TMenuItem* mnuPUPanelHide() const;
-  enum {
-    kNotesZoom,
-    kNotesUndo,
-    kNotesRedo,
-    kNotesCut,
-    kNotesCopy,
-    kNotesPaste,
-    kNotesSelectAll
-  };
+  enum { kNotesZoom, kNotesUndo, kNotesRedo, kNotesCut, kNotesCopy, kNotesPaste, kNotesSelectAll };
   TMenuItem* mnuPUNotesItem(int Index) const;
   // The password editor of the pair that shows (the lookup editor when it does).
   TkxCustomEdit* ShownPasswordEditor() const;
@@ -467,6 +459,11 @@ class TfrmMain : public TForm {
   // exactly when that unit has wired its command to it.
   std::vector<TBarItem*> DialogOpeningItems() const;
   void MenuBarPopup(TBarCustomItem* Sender, bool FromLink);
+  // The account of the expiry list, the quick find or the find dialog shown:
+  // its group located (and made the only selected one with SelectGroup), its
+  // accounts loaded, the account located.
+  void GoToAccount(int GroupID, int PasswordID, bool SelectGroup);
+
   // --- Find dialog (Find.cpp)
   // Edit, Find and the Find picture: the Find dialog, with a database open.
   void mnuEditFindClick(TObject* Sender);
@@ -513,9 +510,6 @@ class TfrmMain : public TForm {
   void InitOptionsCommands();
   // The account commands' wiring (MainEdit.cpp).
   void InitAccountCommands();
-  // The focused account's row set back to the expiry list's or the quick
-  // find's account: its group located and loaded, the account located.
-  void GoToAccount(int GroupID, int PasswordID, bool SelectGroup);
   // The question of Delete groups and, on Yes, the deletion.
   void AskAndDeleteGroups();
   // The node and column the name hint last looked at.

@@ -311,8 +311,14 @@ void TfrmMain::PUMenuHistoryPopup(TObject*) {
 void TfrmMain::GoToAccount(int GroupID, int PasswordID, bool SelectGroup) {
   LocateGroup(GroupID);
   if (SelectGroup) SelectFocusedGroup();
-  if (DM->qryPasswords->Active())
-    DM->qryPasswords->Locate("PasswordID", Variant(PasswordID), kLocateOptions);
+  // The tree loads the group's accounts when it follows the group in sight;
+  // else they are loaded here.
+  TQuery* accounts = DM->qryPasswords;
+  const Variant account(PasswordID);
+  if (!accounts->Active() || !accounts->Locate("PasswordID", account, kLocateOptions)) {
+    LoadGroupPasswords();
+    if (accounts->Active()) accounts->Locate("PasswordID", account, kLocateOptions);
+  }
 }
 
 void TfrmMain::tvExpireDblClick(TObject*) {

@@ -241,12 +241,18 @@ void TkxEditFieldDataLink::UpdateField() {
     SetField(nullptr);
     return;
   }
-  TLiveToken alive(this);
-  SetField(nullptr);
-  if (!alive) return;
-  // A missing field raises here, the field left cleared.
-  TField* field = Control() ? GetFieldProperty(DataSet(), Control(), fieldName_)
-                            : DataSet()->FieldByName(fieldName_);
+  // Resolved before the old field is let go: a dataset change that keeps the
+  // field (every reload of a bound grid sends one) then costs the editor no
+  // round through an empty field and back.
+  TField* field = nullptr;
+  try {
+    field = Control() ? GetFieldProperty(DataSet(), Control(), fieldName_)
+                      : DataSet()->FieldByName(fieldName_);
+  } catch (...) {
+    // A missing field raises, the field left cleared.
+    SetField(nullptr);
+    throw;
+  }
   SetField(field);
 }
 

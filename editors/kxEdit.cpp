@@ -727,16 +727,18 @@ void TkxCustomEdit::SetAutoSize(bool Value) {
 }
 
 void TkxCustomEdit::SetInnerControlBounds() {
-  TkxContainer::SetInnerControlBounds();
-  CheckAutoSize();
+  // Placing the inner control on the client rectangle first only to move it
+  // again at once cost two window moves on every refresh.
+  if (!CheckAutoSize()) TkxContainer::SetInnerControlBounds();
 }
 
-void TkxCustomEdit::CheckAutoSize() {
+bool TkxCustomEdit::CheckAutoSize() {
   int height = 0;
-  if (!HandleAllocated() || !GetEditNeededHeight(height)) return;
+  if (!HandleAllocated() || !GetEditNeededHeight(height)) return false;
   if (autoSize_ && CanAutoHeight() && Height() != height) SetBounds(Left(), Top(), Width(), height);
   // The inner control is placed whether the height follows or not.
   if (InnerControl()) AdjustInnerControlBounds(GetEditContentHeight(height));
+  return true;
 }
 
 bool TkxCustomEdit::CanResize(int& NewWidth, int& NewHeight) {

@@ -334,7 +334,9 @@ class TkxCustomEdit : public TkxContainer {
   auto UserAction(bool AValue);
   void ExitProcessing();
   void FireDeferredError(WPARAM ASequence);
-  void CheckAutoSize();
+  // The automatic height and the inner control's place; false when the
+  // needed size cannot be known yet (no window).
+  bool CheckAutoSize();
   bool IsLoading() const;
   // Stops the double-click timer that ActivateByMouse starts.
   void DblClickTimerHandler(TObject* Sender);

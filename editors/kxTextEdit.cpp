@@ -952,7 +952,8 @@ bool TkxCustomTextEdit::IsInnerControlVisibleWhenActive() {
 
 bool TkxCustomTextEdit::IsInnerControlVisible() {
   if (!IsInnerControlVisibleWhenActive()) return false;
-  return IsActiveControl() || ActiveProperties()->Alignment()->Horz() == taLeftJustify;
+  // The alignment first: asking for the focus is a round trip to the window system.
+  return ActiveProperties()->Alignment()->Horz() == taLeftJustify || IsActiveControl();
 }
 
 void TkxCustomTextEdit::AdjustInnerControlBounds(int AHeight) {

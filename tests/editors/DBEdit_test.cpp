@@ -3,6 +3,8 @@
 // tables (reading, writing, edit state, refreshes, validation at post, field
 // resolution errors) and over an in-memory table.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "DBEditFixture.h"
 #include "MemDataSet.h"
@@ -550,6 +552,48 @@ TEST_F(DBMemEditTest, EditorsFollowTheRecordAndTheDatasetsState) {
   ds->FieldByName("Name")->SetReadOnly(true);
   EXPECT_FALSE(name->DataBinding()->SetEditMode());
   EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+// What the inner edit of a bound editor is sent while a refresh runs.
+struct TInnerEditWatch {
+  static inline WNDPROC original = nullptr;
+  static inline int moves = 0;
+  static inline std::vector<std::string> texts;
+  static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+    if (Msg == WM_WINDOWPOSCHANGED && !(reinterpret_cast<WINDOWPOS*>(L)->flags & SWP_NOMOVE &&
+                                        reinterpret_cast<WINDOWPOS*>(L)->flags & SWP_NOSIZE))
+      ++moves;
+    if (Msg == WM_SETTEXT) texts.push_back(reinterpret_cast<const char*>(L));
+    return CallWindowProcA(original, Wnd, Msg, W, L);
+  }
+  explicit TInnerEditWatch(HWND AWnd) : wnd(AWnd) {
+    moves = 0;
+    texts.clear();
+    original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+  }
+  ~TInnerEditWatch() { SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original)); }
+  HWND wnd;
+};
+
+TEST_F(DBMemEditTest, ADatasetChangeThatKeepsTheFieldNeitherEmptiesNorMovesTheEditor) {
+  auto* name = NewBound<TkxDBTextEdit>("Name");
+  form->Show();
+  Pump();
+  ASSERT_EQ(WindowText(InnerOf(name)), "one");
+  const TRect placed = InnerOf(name)->BoundsRect();
+  {
+    TInnerEditWatch watch(InnerOf(name)->Handle());
+    // Enabling the controls again tells every link the dataset changed.
+    ds->DisableControls();
+    ds->EnableControls();
+    name->DataBinding()->DataSource()->DataSet()->Refresh();
+    EXPECT_EQ(TInnerEditWatch::moves, 0);
+    for (const std::string& text : TInnerEditWatch::texts) EXPECT_EQ(text, "one");
+  }
+  EXPECT_EQ(InnerOf(name)->BoundsRect(), placed);
+  EXPECT_EQ(name->DataBinding()->Field(), ds->FieldByName("Name"));
+  EXPECT_EQ(WindowText(InnerOf(name)), "one");
 }
 
 TEST_F(DBMemEditTest, EditorsOutliveTheirDataSourceAndDataset) {

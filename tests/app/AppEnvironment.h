@@ -17,11 +17,14 @@ class AppEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     SetDatabaseAlias("kl_app_tests_" + IntToStr(int(GetCurrentProcessId())));
+    // A run that was stopped early left its key; process ids come again.
+    RegDeleteTreeA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
     units_.Initialize();
   }
   void TearDown() override {
     units_.Finalize();
-    RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
+    // The whole key: the grids' stored layouts lie in its subkeys.
+    RegDeleteTreeA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
   }
 
  private:

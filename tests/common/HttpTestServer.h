@@ -1,10 +1,10 @@
-// A small HTTP/1.0 server on 127.0.0.1 for the client tests: it takes up to
-// a given number of connections one after the other, reads each request
-// (header and announced body), records it and answers with what the test's
-// responder gives, then closes. Every wait is bounded in time.
+// A small HTTP/1.0 server on 127.0.0.1 for the tests of the HTTP client and
+// of its users: it takes up to a given number of connections one after the
+// other, reads each request (header and announced body), records it and
+// answers with what the test's responder gives, then closes. Every wait is
+// bounded in time.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <winsock.h>
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "SocketFixture.h"
+#include "LoopbackListener.h"
 
 class HttpTestServer {
  public:

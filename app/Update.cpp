@@ -92,8 +92,7 @@ TInstallerTrustFunction& InstallerTrustFunction() {
 AnsiString UntrustedInstallerMessage(const AnsiString& FileName) {
   return "The downloaded installer was not started because its signature could not be "
          "checked:\r\n\r\n" +
-         FileName +
-         "\r\n\r\nPlease check the file and start it yourself if you trust it.";
+         FileName + "\r\n\r\nPlease check the file and start it yourself if you trust it.";
 }
 
 namespace {
@@ -156,10 +155,10 @@ TfrmUpdate::TfrmUpdate(TComponent* AOwner) : TForm(AOwner) {
   const TColor white = clWhite;
   Memo->Keywords()->AddKeyword(" Fixes ", 0, white, static_cast<int32_t>(RGB(0xFF, 0x80, 0x40)), 0,
                                1, 1);
-  Memo->Keywords()->AddKeyword(" Enhancements ", 0, white, static_cast<int32_t>(RGB(0, 0, 0xFF)),
-                               0, 1, 1);
-  Memo->Keywords()->AddKeyword(" New Features ", 0, white, static_cast<int32_t>(RGB(0, 0x80, 0)),
-                               0, 1, 1);
+  Memo->Keywords()->AddKeyword(" Enhancements ", 0, white, static_cast<int32_t>(RGB(0, 0, 0xFF)), 0,
+                               1, 1);
+  Memo->Keywords()->AddKeyword(" New Features ", 0, white, static_cast<int32_t>(RGB(0, 0x80, 0)), 0,
+                               1, 1);
   Memo->SetHighlighter(URLHighlighter);
   Memo->SetParent(this);
   Memo->Lines()->Add("Checking for Updates...");

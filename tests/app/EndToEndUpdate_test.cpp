@@ -79,8 +79,7 @@ HWND OpenWizard(TAppDriver& App, HWND Main) {
     App.Press(Main, VK_DOWN);
     App.Press(Main, VK_DOWN);
     App.Press(Main, VK_RETURN);
-    if (HWND wizard = App.WaitForForm("TfrmUpdate", "Software Update Wizard", 8000))
-      return wizard;
+    if (HWND wizard = App.WaitForForm("TfrmUpdate", "Software Update Wizard", 8000)) return wizard;
     App.Press(Main, VK_ESCAPE);
     App.Press(Main, VK_ESCAPE);
   }
@@ -101,7 +100,9 @@ TEST(EndToEndUpdate, AnOfferedInstallerThatIsNotSignedIsKeptButNeitherClosesNorS
   ASSERT_NE(wizard, nullptr) << "no update wizard";
   HWND button = nullptr;
   ASSERT_TRUE(TAppDriver::WaitFor(
-      [&] { return (button = app.FindChild(wizard, "TButton", "Download and Install")) != nullptr; },
+      [&] {
+        return (button = app.FindChild(wizard, "TButton", "Download and Install")) != nullptr;
+      },
       10000))
       << "no update offered";
   app.Click(button, 20, 10);

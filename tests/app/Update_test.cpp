@@ -27,17 +27,9 @@
 namespace {
 
 std::string HttpReply(const std::string& Body, const std::string& Status = "200 OK") {
-  return "HTTP/1.0 " + Status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-         std::to_string(Body.size()) + "\r\n\r\n" + Body;
-}
-
-// A port of 127.0.0.1 on which nothing listens.
-std::string ClosedPort() {
-  uint16_t port = 0;
-  SOCKET s = ListenOnLoopback(1, port);
-  closesocket(s);
-  WSACleanup();
-  return std::to_string(port);
+  return "HTTP/1.0 " + Status +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(Body.size()) +
+         "\r\n\r\n" + Body;
 }
 
 // The installer's stand-in: bytes of every value, more than one read's worth.
@@ -208,7 +200,7 @@ TEST_F(UpdateTest, TheVersionTableFromTheCommandAndAutomatically) {
   struct Case {
     const char* version;
     bool offered;
-  } cases[] = {{"3.0.088", false}, {"3.0.089", true}, {"3.1.0", true},  {"4.0.0", true},
+  } cases[] = {{"3.0.088", false},  {"3.0.089", true}, {"3.1.0", true},    {"4.0.0", true},
                {"03.00.100", true}, {"2.1.0", false},  {"1.0.100", false}, {"3.0.87", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -257,16 +249,16 @@ TEST_F(UpdateTest, AFirstLineThatIsNoVersionShowsTheConversionErrorAndWritesNoDa
     });
     const auto boxes = watch_.RequestsOf(TScriptedUIService::ukMessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, *body ? "'x' is not a valid integer value." :
-                                     "'' is not a valid integer value.");
+    EXPECT_EQ(boxes[0].Text,
+              *body ? "'x' is not a valid integer value." : "'' is not a valid integer value.");
     EXPECT_EQ(end.caption, "Cancel");
     EXPECT_EQ(LastCheck(), before);
   }
 }
 
 TEST_F(UpdateTest, AnOfferedUpdateIsTallCentredAndShowsHighlightedNotes) {
-  HttpTestServer server(1,
-                        [](int, const std::string&) { return HttpReply("3.1.0" + std::string(kNotes)); });
+  HttpTestServer server(
+      1, [](int, const std::string&) { return HttpReply("3.1.0" + std::string(kNotes)); });
   Serve(server);
   std::string fixes, address;
   TWizardEnd end = RunWizard([&](TfrmUpdate* Wizard) {
@@ -324,7 +316,7 @@ TEST_F(UpdateTest, ARefusedConnectA404AndCancelLeaveOnlyCouldNotConnect) {
   };
   {
     SCOPED_TRACE("refused");
-    UpdateServer() = "127.0.0.1:" + ClosedPort();
+    UpdateServer() = "127.0.0.1:" + UnusedPort();
     EXPECT_EQ(RunWizard(untilFailed).memo, "Could not connect!\n");
   }
   {
@@ -337,7 +329,8 @@ TEST_F(UpdateTest, ARefusedConnectA404AndCancelLeaveOnlyCouldNotConnect) {
   {
     SCOPED_TRACE("Cancel during a slow reply");
     TSlowReply slow;
-    HttpTestServer server(1, [&](int, const std::string&) { return slow.Wait(HttpReply("3.1.0")); });
+    HttpTestServer server(1,
+                          [&](int, const std::string&) { return slow.Wait(HttpReply("3.1.0")); });
     Serve(server);
     TWizardEnd end = RunWizard([&](TfrmUpdate* Wizard) {
       if (server.Requests().empty()) return false;

@@ -5,6 +5,7 @@
 #include <winsock.h>
 
 #include <cstdint>
+#include <string>
 
 // A listening socket on 127.0.0.1 at a port the system picks (in Port).
 // Starts the socket library for the caller, who ends it with WSACleanup.
@@ -21,4 +22,13 @@ inline SOCKET ListenOnLoopback(int Backlog, uint16_t& Port) {
   Port = ntohs(addr.sin_port);
   listen(listener, Backlog);
   return listener;
+}
+
+// A port of 127.0.0.1 on which nothing listens.
+inline std::string UnusedPort() {
+  uint16_t port = 0;
+  SOCKET s = ListenOnLoopback(1, port);
+  closesocket(s);
+  WSACleanup();
+  return std::to_string(port);
 }

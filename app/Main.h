@@ -473,6 +473,9 @@ class TfrmMain : public TForm {
   void mnuEditOptionsClick(TObject* Sender);
   // File, Backup.
   void mnuFileBackupClick(TObject* Sender);
+  // --- Update check (Update.cpp)
+  // Help, Check for Updates...: the wizard, its command's Tag 1 meanwhile.
+  void mnuHelpCheckVersionClick(TObject* Sender);
 
  protected:
   void WndProc(TMessage& Message) override;
@@ -508,6 +511,8 @@ class TfrmMain : public TForm {
   void InitAccountsGrid();
   // Options and Backup dialogs: their menu rows and picture.
   void InitOptionsCommands();
+  // Update check: the Help row and the check due after a log-in.
+  void InitUpdateCommands();
   // The account commands' wiring (MainEdit.cpp).
   void InitAccountCommands();
   // The question of Delete groups and, on Yes, the deletion.

@@ -15,23 +15,7 @@
 
 #include "Forms.h"
 #include "KSocket.h"
-
-// A listening socket on 127.0.0.1 at a port the system picks (in Port).
-// Starts the socket library for the caller, who ends it with WSACleanup.
-inline SOCKET ListenOnLoopback(int Backlog, uint16_t& Port) {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  Port = ntohs(addr.sin_port);
-  listen(listener, Backlog);
-  return listener;
-}
+#include "LoopbackListener.h"
 
 // A server on 127.0.0.1 at a port the system picks. It accepts one
 // connection and runs the script on it on its own thread, then closes it.
@@ -110,7 +94,6 @@ class LoopbackServer {
   std::thread thread_;
 };
 
-// A port of 127.0.0.1 on which nothing listens.
 // The message of the socket exception F raises, or a note that it raised none.
 template <class F>
 std::string SocketMessageOf(F f) {
@@ -120,21 +103,6 @@ std::string SocketMessageOf(F f) {
     return e.Message();
   }
   return "(nothing raised)";
-}
-
-inline std::string UnusedPort() {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  WSACleanup();
-  return std::to_string(ntohs(addr.sin_port));
 }
 
 inline const char* StateName(TSocketState s) {

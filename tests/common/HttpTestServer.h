@@ -1,10 +1,10 @@
-// A small HTTP/1.0 server on 127.0.0.1 for the client tests: it takes up to
-// a given number of connections one after the other, reads each request
-// (header and announced body), records it and answers with what the test's
-// responder gives, then closes. Every wait is bounded in time.
+// A small HTTP/1.0 server on 127.0.0.1 for the tests of the HTTP client and
+// of its users: it takes up to a given number of connections one after the
+// other, reads each request (header and announced body), records it and
+// answers with what the test's responder gives, then closes. Every wait is
+// bounded in time.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <winsock.h>
 
@@ -15,13 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include "SocketFixture.h"
+#include "LoopbackListener.h"
 
 class HttpTestServer {
  public:
   // Responder(index of the connection, request) gives the reply bytes.
-  HttpTestServer(int Connections, std::function<std::string(int, const std::string&)> Responder)
-      : connections_(Connections), responder_(std::move(Responder)) {
+  // Each connection is awaited AcceptSeconds (0: 5 for the first, 2 for the
+  // others); a program started by the test needs longer.
+  HttpTestServer(int Connections, std::function<std::string(int, const std::string&)> Responder,
+                 long AcceptSeconds = 0)
+      : connections_(Connections), responder_(std::move(Responder)), acceptSeconds_(AcceptSeconds) {
     listener_ = ListenOnLoopback(5, port_);
     thread_ = std::thread([this] { Run(); });
   }
@@ -45,11 +48,7 @@ class HttpTestServer {
  private:
   void Run() {
     for (int i = 0; i < connections_ && !stop_; ++i) {
-      fd_set readable;
-      FD_ZERO(&readable);
-      FD_SET(listener_, &readable);
-      timeval wait{i == 0 ? 5L : 2L, 0};
-      if (select(0, &readable, nullptr, nullptr, &wait) != 1) break;
+      if (!AwaitConnection((acceptSeconds_ ? acceptSeconds_ : i == 0 ? 5L : 2L) * 1000)) break;
       SOCKET s = accept(listener_, nullptr, nullptr);
       if (s == INVALID_SOCKET) break;
       DWORD timeout = 5000;
@@ -77,6 +76,18 @@ class HttpTestServer {
     }
     done_ = true;
   }
+  // In short slices, so that the destructor need not wait the whole time.
+  bool AwaitConnection(long Ms) {
+    for (long waited = 0; waited < Ms && !stop_; waited += 100) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(listener_, &readable);
+      timeval wait{0, 100000};
+      const int ready = select(0, &readable, nullptr, nullptr, &wait);
+      if (ready != 0) return ready == 1;
+    }
+    return false;
+  }
   static std::string ReadRequest(SOCKET s) {
     std::string got;
     char buf[4096];
@@ -99,6 +110,7 @@ class HttpTestServer {
 
   int connections_;
   std::function<std::string(int, const std::string&)> responder_;
+  long acceptSeconds_;
   SOCKET listener_ = INVALID_SOCKET;
   uint16_t port_ = 0;
   std::mutex mutex_;

@@ -473,6 +473,11 @@ class TfrmMain : public TForm {
   void mnuEditOptionsClick(TObject* Sender);
   // File, Backup.
   void mnuFileBackupClick(TObject* Sender);
+  // --- Import from another database file (ImportQxdb.cpp)
+  // File, Import Passwords, Import Database: the source chosen, refused or
+  // named by the import alias, and the import dialog.
+  void mnuFileImportPasswordDatabaseClick(TObject* Sender);
+  void InitImportDatabaseCommand();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -35,7 +35,7 @@ TOwned<TQuery> ImportQuery(const AnsiString& Alias, const AnsiString& Sql) {
 // The new auto-increment value of the last insert into Table.
 int LastImportedID(const char* Field, const char* Table) {
   TOwned<TQuery> q = ImportQuery(DatabaseAlias(), AnsiString("select top 1 ") + Field + " from " +
-                                                    Table + " order by " + Field + " Desc");
+                                                      Table + " order by " + Field + " Desc");
   q->Open();
   return q->Fields()->Fields(0)->AsInteger();
 }
@@ -243,8 +243,8 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
   source->qryGroupsImport->Open();
   int accounts = 0;
   {
-    TOwned<TQuery> count = ImportQuery(
-        ImportAlias(), "select count(PasswordId) AS CountOfPasswordID from Passwords");
+    TOwned<TQuery> count =
+        ImportQuery(ImportAlias(), "select count(PasswordId) AS CountOfPasswordID from Passwords");
     count->Open();
     accounts = count->FieldByName("CountOfPasswordID")->AsInteger();
   }
@@ -266,13 +266,13 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
     TOwned<TQuery> q;
     if (!node->Parent()) {
       q = ImportQuery(DatabaseAlias(),
-                    "Insert into Groups (Name,Parent) VALUES (:paramName,:paramgidroot)");
+                      "Insert into Groups (Name,Parent) VALUES (:paramName,:paramgidroot)");
       q->ParamByName("paramgidroot")->SetAsInteger(RootID);
     } else {
       auto* parent = static_cast<TktDBTreeListNode*>(node->Parent());
       const int at = sourceIDs_->IndexOf(VarToStr(parent->KeyValue));
       q = ImportQuery(DatabaseAlias(),
-                    "Insert into Groups (Name,Parent) VALUES (:paramName,:paramParentID)");
+                      "Insert into Groups (Name,Parent) VALUES (:paramName,:paramParentID)");
       q->ParamByName("paramParentID")->SetAsString(newIDs_->Strings(at));
     }
     q->ParamByName("paramName")->SetAsString(node->Strings(TreeName->GetIndex()));
@@ -299,7 +299,8 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
           ":pNotes,:pEmail)");
       insert->ParamByName("pGroupID")->SetAsString(newGroup);
       for (const char* field : {"Description", "ID", "ID2", "Password", "URL", "URL2", "Email"})
-        insert->ParamByName(AnsiString("p") + field)->SetAsString(ImportedText(passwords.get(), field));
+        insert->ParamByName(AnsiString("p") + field)
+            ->SetAsString(ImportedText(passwords.get(), field));
       insert->ParamByName("pNotes")->SetAsMemo(ImportedText(passwords.get(), "Notes"));
       SetImportedDate(insert.get(), "pAssignDate", passwords.get(), "AssignDate");
       SetImportedDate(insert.get(), "pExpireDate", passwords.get(), "ExpireDate");
@@ -321,7 +322,8 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
         row->ParamByName("pPasswordID")->SetAsInteger(newAccount);
         SetImportedDate(row.get(), "pDateChange", history.get(), "DateChange");
         for (const char* field : {"FieldName", "OldValue", "NewValue"})
-          row->ParamByName(AnsiString("p") + field)->SetAsString(ImportedText(history.get(), field));
+          row->ParamByName(AnsiString("p") + field)
+              ->SetAsString(ImportedText(history.get(), field));
         row->ExecSQL();
       }
       ++copied;

@@ -15,6 +15,7 @@
 #include "DatabaseSchema.h"
 #include "DateUtils.h"
 #include "EncryptedFile.h"
+#include "ImportSources.h"
 #include "KeyTyping.h"
 #include "ModalScript.h"
 #include "PlainDatabaseFile.h"
@@ -22,9 +23,6 @@
 #include "Settings.h"
 
 namespace import_qxdb {
-
-// A semicolon: the connection takes the password whole.
-const char kSourcePassword[] = "off;ce";
 
 // A statement with named parameters on the connection of the test alias.
 void RunSql(const std::string& Sql, std::vector<std::pair<const char*, Variant>> Params = {}) {
@@ -43,7 +41,6 @@ int Id(const std::string& Sql) {
   return q->Fields()->Fields(0)->AsInteger();
 }
 
-// A new database at Path under Password, filled by Fill through the store.
 void MakeSource(const std::string& Path, const char* Password, const std::function<void()>& Fill) {
   ScratchFolder work;
   TStoreState state;
@@ -66,22 +63,27 @@ void MakeSource(const std::string& Path, const char* Password, const std::functi
   SetDatabasePath(savedPath);
 }
 
-TDateTime At(int Y, int M, int D, int H, int Min) { return EncodeDate(Y, M, D) + (H * 60 + Min) / 1440.0; }
+TDateTime At(int Y, int M, int D, int H, int Min) {
+  return EncodeDate(Y, M, D) + (H * 60 + Min) / 1440.0;
+}
 
-// Office: Mail at the top with Web inside, three accounts with history.
 void FillOffice() {
   RunSql("insert into Groups (Name, Parent) values ('Mail', 0)");
   const int mail = Id("select GroupID from Groups where Name = 'Mail'");
   RunSql("insert into Groups (Name, Parent) values ('Web', :p)", {{"p", Variant(mail)}});
   const int web = Id("select GroupID from Groups where Name = 'Web'");
-  RunSql("insert into Passwords (GroupID, Description, ID, Password, AssignDate, ExpireDate, Notes, "
+  RunSql(
+      "insert into Passwords (GroupID, Description, ID, Password, AssignDate, ExpireDate, Notes, "
       "Email) values (:g, 'Inbox', 'anna', 'p1', :a, :e, 'first line', 'anna@example.com')",
-      {{"g", Variant(mail)}, {"a", Variant(At(2025, 3, 4, 13, 45))},
+      {{"g", Variant(mail)},
+       {"a", Variant(At(2025, 3, 4, 13, 45))},
        {"e", Variant(At(2026, 1, 2, 8, 0))}});
-  RunSql("insert into Passwords (GroupID, Description, ID, Password) values (:g, 'Outbox', 'bob', "
+  RunSql(
+      "insert into Passwords (GroupID, Description, ID, Password) values (:g, 'Outbox', 'bob', "
       "'p2')",
       {{"g", Variant(mail)}});
-  RunSql("insert into Passwords (GroupID, Description, ID2, Password, URL, URL2, AssignDate) values "
+  RunSql(
+      "insert into Passwords (GroupID, Description, ID2, Password, URL, URL2, AssignDate) values "
       "(:g, 'Shop', 'cust', 'p3', 'https://shop.example.com', 'https://b.example.com', :a)",
       {{"g", Variant(web)}, {"a", Variant(At(2024, 12, 31, 23, 59))}});
   struct Row {
@@ -95,7 +97,8 @@ void FillOffice() {
               {"Shop", "URL", "http://shop", "https://shop.example.com"}};
   for (const Row& r : rows) {
     const std::string account = r.account;
-    RunSql("insert into History (GroupID, PasswordID, DateChange, FieldName, OldValue, NewValue) "
+    RunSql(
+        "insert into History (GroupID, PasswordID, DateChange, FieldName, OldValue, NewValue) "
         "select GroupID, PasswordID, :d, :f, :o, :n from Passwords where Description = '" +
             account + "'",
         {{"d", Variant(At(2025, 6, 7, 18, 30))},
@@ -104,13 +107,6 @@ void FillOffice() {
          {"n", Variant(AnsiString(r.after))}});
   }
 }
-
-// What a source file holds, read from a decrypted copy of it.
-struct TSourceContent {
-  bool opened = false;
-  std::vector<std::string> groups;  // in GroupID order
-  int accounts = 0, history = 0;
-};
 
 TSourceContent ReadSource(const std::string& Path, const char* Password) {
   TSourceContent content;
@@ -156,8 +152,8 @@ TSourceContent ReadSource(const std::string& Path, const char* Password) {
 
 std::string FileBytes(const std::string& Path) {
   std::string bytes;
-  HANDLE h = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "<missing>";
   char buffer[8192];
   DWORD got = 0;
@@ -174,9 +170,9 @@ class ImportQxdbTest : public AppWindowTest {
     MakeSource(*sources_ / "Office.qxdb", kSourcePassword, FillOffice);
     MakeSource(*sources_ / "Tricky.qxdb", kSourcePassword, [] {
       RunSql("insert into Groups (Name, Parent) values (:n, 0)",
-          {{"n", Variant(AnsiString("x\" OR \"1\"=\"1"))}});
+             {{"n", Variant(AnsiString("x\" OR \"1\"=\"1"))}});
       RunSql("insert into Passwords (GroupID, Description) select GroupID, :d from Groups",
-          {{"d", Variant(AnsiString("a'b\"c"))}});
+             {{"d", Variant(AnsiString("a'b\"c"))}});
     });
     MakeSource(*sources_ / "Empty.qxdb", kSourcePassword,
                [] { RunSql("insert into Groups (Name, Parent) values ('Mail', 0)"); });
@@ -279,7 +275,7 @@ TEST_F(ImportQxdbTest, CopiesTheGroupsAccountsAndHistoryUnderTheSourcesName) {
   struct Account {
     const char* description;
     int group;
-    const char* values;  // ID|ID2|Password|URL|URL2|Notes|Email
+    const char* values;     // ID|ID2|Password|URL|URL2|Notes|Email
     double assign, expire;  // -1: none
   } expected[] = {
       {"Inbox", mail, "anna||p1|||first line|anna@example.com", EncodeDate(2025, 3, 4),
@@ -292,15 +288,15 @@ TEST_F(ImportQxdbTest, CopiesTheGroupsAccountsAndHistoryUnderTheSourcesName) {
     SCOPED_TRACE(a.description);
     TOwned<TQuery> q = CreateOwned<TQuery>(Application);
     q->SetDatabaseName(DatabaseAlias());
-    q->SQL()->SetText(AnsiString("select * from Passwords where Description = '") +
-                      a.description + "'");
+    q->SQL()->SetText(AnsiString("select * from Passwords where Description = '") + a.description +
+                      "'");
     q->Open();
     ASSERT_FALSE(q->Eof());
     EXPECT_EQ(q->FieldByName("GroupID")->AsInteger(), a.group);
     AnsiString values;
     for (const char* f : {"ID", "ID2", "Password", "URL", "URL2", "Notes", "Email"})
-      values += (values.empty() && f[0] == 'I' && f[2] == 0 ? "" : "|") +
-                q->FieldByName(f)->AsString();
+      values +=
+          (values.empty() && f[0] == 'I' && f[2] == 0 ? "" : "|") + q->FieldByName(f)->AsString();
     EXPECT_EQ(values, a.values);
     auto date = [&](const char* f) {
       TField* field = q->FieldByName(f);
@@ -439,13 +435,13 @@ TEST_F(ImportQxdbTest, EnterInThePasswordBoxIsOKAndEscClosesTheDialog) {
   ASSERT_TRUE(RunBox([&](TfrmImportQxdb* box) {
     HWND edit = box->txtPassword->Handle();
     caption = box->Caption().c_str();
-        TypeKeys(edit, "wrong\r");
-        openAfterEnter = box->ModalResult() == mrNone;
-        // The character of Esc goes nowhere; the key closes the dialog.
-        SendMessageA(edit, WM_CHAR, 27, 1);
-        openAfterEscChar = box->ModalResult() == mrNone;
-        SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 1);
-        return box->ModalResult() != mrNone;
+    TypeKeys(edit, "wrong\r");
+    openAfterEnter = box->ModalResult() == mrNone;
+    // The character of Esc goes nowhere; the key closes the dialog.
+    SendMessageA(edit, WM_CHAR, 27, 1);
+    openAfterEscChar = box->ModalResult() == mrNone;
+    SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 1);
+    return box->ModalResult() != mrNone;
   }));
   EXPECT_EQ(caption, "Import Office");
   EXPECT_TRUE(openAfterEnter);

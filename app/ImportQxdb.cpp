@@ -189,13 +189,7 @@ void TfrmImportQxdb::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TfrmImportQxdb::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
-  if (DMImport && DMImport->DB->Connected()) {
-    try {
-      CloseImportSource();
-    } catch (const Exception& e) {
-      ShowInfo(e.Message());
-    }
-  }
+  WipeText(password_);
 }
 
 void TfrmImportQxdb::cmdCancelClick(TObject*) { Close(); }
@@ -236,11 +230,11 @@ void TfrmImportQxdb::CloseImportSource() {
   // Encrypted again: the copy has done its work.
   if (copyMade_ && FileExists(KeepName())) DeleteWorkFile(KeepName());
   copyMade_ = false;
+  WipeText(password_);
 }
 
 bool TfrmImportQxdb::CopySource(int& RootID) {
-  TDMImport* source = DMImport;
-  source->qryGroupsImport->Open();
+  DMImport->qryGroupsImport->Open();
   int accounts = 0;
   {
     TOwned<TQuery> count =

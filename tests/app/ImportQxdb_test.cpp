@@ -150,18 +150,6 @@ TSourceContent ReadSource(const std::string& Path, const char* Password) {
   return content;
 }
 
-std::string FileBytes(const std::string& Path) {
-  std::string bytes;
-  HANDLE h =
-      CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  char buffer[8192];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-  CloseHandle(h);
-  return bytes;
-}
-
 class ImportQxdbTest : public AppWindowTest {
  protected:
   static void SetUpTestSuite() {
@@ -363,7 +351,7 @@ TEST_F(ImportQxdbTest, NamesFromTheSourceReachTheDatabaseOnlyAsValues) {
 
 TEST_F(ImportQxdbTest, AWrongPasswordLeavesTheSourceAsItWasAndAsksAgainWithoutAWord) {
   const std::string source = PutSource("Office");
-  const std::string before = FileBytes(source);
+  const std::string before = ReadFileText(source);
   const int groups = GroupCount();
   // A "db.temp" of another time is not this attempt's copy: it never
   // replaces the source.
@@ -380,7 +368,7 @@ TEST_F(ImportQxdbTest, AWrongPasswordLeavesTheSourceAsItWasAndAsksAgainWithoutAW
   EXPECT_EQ(after.password, "");
   EXPECT_EQ(Sounds(), std::vector<std::string>{"DENY"});
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_TRUE(FileBytes(source) == before) << "the source changed";
+  EXPECT_TRUE(ReadFileText(source) == before) << "the source changed";
   EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
   EXPECT_EQ(GroupCount(), groups);
   EXPECT_TRUE(ReadSource(source, kSourcePassword).opened);
@@ -462,6 +450,12 @@ TEST_F(ImportQxdbTest, TheCommandRefusesTheOpenDatabaseAndOldFilesAndNamesTheSou
     std::string caption;  // of the dialog, when it opened
   } cases[] = {
       {upper, {"Cannot Import currently open database into itself!"}, "", ""},
+      // Another spelling of the same file.
+      {other_.Path() + "\\..\\" + ExtractFileName(folder_.Path().c_str()).c_str() +
+           "\\.\\Home.qxdb",
+       {"Cannot Import currently open database into itself!"},
+       "",
+       ""},
       {other_ / "Old.pdb",
        {"Cannot Import a version 2.x database.  Please convert to 3.x format first!"},
        "",

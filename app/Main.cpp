@@ -47,6 +47,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   // Options and Backup dialogs
   InitOptionsCommands();
   InitUpdateCommands();  // Update check
+  InitImportDatabaseCommand();  // Import from another database file
   ApplyStartupSettings();
 }
 

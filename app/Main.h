@@ -476,6 +476,11 @@ class TfrmMain : public TForm {
   // --- Update check (Update.cpp)
   // Help, Check for Updates...: the wizard, its command's Tag 1 meanwhile.
   void mnuHelpCheckVersionClick(TObject* Sender);
+  // --- Import from another database file (ImportQxdb.cpp)
+  // File, Import Passwords, Import Database: the source chosen, refused or
+  // named by the import alias, and the import dialog.
+  void mnuFileImportPasswordDatabaseClick(TObject* Sender);
+  void InitImportDatabaseCommand();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -1,0 +1,439 @@
+#include "ImportQxdb.h"
+
+#include "AES.h"
+#include "DataModule.h"
+#include "DatabasePath.h"
+#include "EncryptedFile.h"
+#include "FileTransfer.h"
+#include "FileUtils.h"
+#include "Global.h"
+#include "Main.h"
+#include "PlaceControl.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "StoreHelpers.h"
+
+using namespace kt;
+
+namespace {
+
+AnsiString& ImportAliasValue() {
+  static AnsiString alias = "qximport";
+  return alias;
+}
+
+// A live query on the alias: the open database's ("qx") runs on TDM.DB's
+// connection, so the copy's transaction covers it.
+TOwned<TQuery> ImportQuery(const AnsiString& Alias, const AnsiString& Sql) {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(Alias);
+  q->SetRequestLive(true);
+  q->SQL()->SetText(Sql);
+  return q;
+}
+
+// The new auto-increment value of the last insert into Table.
+int LastImportedID(const char* Field, const char* Table) {
+  TOwned<TQuery> q = ImportQuery(DatabaseAlias(), AnsiString("select top 1 ") + Field + " from " +
+                                                      Table + " order by " + Field + " Desc");
+  q->Open();
+  return q->Fields()->Fields(0)->AsInteger();
+}
+
+// A text column's value; the empty text for null.
+AnsiString ImportedText(TQuery* Source, const char* Field) {
+  TField* f = Source->FieldByName(Field);
+  return f->IsNull() ? AnsiString() : f->AsString();
+}
+
+// A date through the stored pattern and back, so that the time of day goes;
+// the empty text for null.
+void SetImportedDate(TQuery* Target, const char* Param, TQuery* Source, const char* Field) {
+  TField* f = Source->FieldByName(Field);
+  if (f->IsNull())
+    Target->ParamByName(Param)->SetAsString("");
+  else
+    Target->ParamByName(Param)->SetAsDateTime(
+        StrToDate(FormatDateTime(StoreState.StoredDateFormat, f->AsDateTime())));
+}
+
+}  // namespace
+
+const AnsiString& ImportAlias() { return ImportAliasValue(); }
+
+void SetImportAlias(const AnsiString& Alias) { ImportAliasValue() = Alias; }
+
+AnsiString ImportAliasKey() {
+  return "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\" + ImportAlias();
+}
+
+AnsiString GetImportAliasPath() {
+  TOwned<TRegistry> registry = CreateOwned<TRegistry>();
+  if (!registry->OpenKeyReadOnly(ImportAliasKey())) return "";
+  return registry->ReadString("Path");
+}
+
+void SetImportAliasPath(const AnsiString& Path) {
+  TOwned<TRegistry> registry = CreateOwned<TRegistry>();
+  if (!registry->OpenKey(ImportAliasKey(), true))
+    throw ERegistryException("Failed to create key " + ImportAliasKey());
+  registry->WriteString("Path", Path);
+}
+
+AnsiString ImportSourceName(const AnsiString& Path) {
+  AnsiString name = ExtractFileName(Path);
+  return name.size() > 5 ? name.substr(0, name.size() - 5) : AnsiString();
+}
+
+// ---------------------------------------------------------------------------
+// The data module
+
+TDMImport::TDMImport(TComponent* AOwner) : TDataModule(AOwner) {
+  BeginLoading();
+  SetName("DMImport");
+  DB = Create<TDatabase>(this);
+  DB->SetName("DB");
+  DB->SetDatabaseName(ImportAlias());
+  DB->SetLoginPrompt(false);
+  // Replaced by the typed password before connecting.
+  DB->Params()->Add("CONNECT=;PWD=wqmz");
+  qryGroupsImport = Create<TQuery>(this);
+  qryGroupsImport->SetName("qryGroupsImport");
+  qryGroupsImport->SetDatabaseName(ImportAlias());
+  qryGroupsImport->SQL()->Add("select * from groups order by Name");
+  DSGroupsImport = Create<TDataSource>(this);
+  DSGroupsImport->SetName("DSGroupsImport");
+  DSGroupsImport->SetDataSet(qryGroupsImport);
+  EndLoading();
+}
+
+// ---------------------------------------------------------------------------
+// The dialog
+
+void ShowImportQxdbBox() {
+  TfrmImportQxdb* box = Create<TfrmImportQxdb>(Application);
+  box->ShowModal();
+}
+
+TfrmImportQxdb::TfrmImportQxdb(TComponent* AOwner) : TForm(AOwner) {
+  BeginLoading();
+  SetName("frmImportQxdb");
+  SetCaption("Import Password Database");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons());
+  SetClientWidth(260);
+  SetClientHeight(118);
+  SetKeyPreview(true);
+  OnCreate = TNotifyEvent(this, &TfrmImportQxdb::FormCreate);
+  OnKeyDown = TKeyEvent(this, &TfrmImportQxdb::FormKeyDown);
+  OnCloseQuery = TCloseQueryEvent(this, &TfrmImportQxdb::FormCloseQuery);
+  OnClose = TCloseEvent(this, &TfrmImportQxdb::FormClose);
+
+  lblPassword = PlaceControl<TLabel>(this, "lblPassword", 12, 12, 200, 16);
+  lblPassword->SetCaption("Enter Password");
+  txtPassword = PlaceControl<TEdit>(this, "txtPassword", 12, 32, 236, 21);
+  txtPassword->SetPasswordChar('*');
+  txtPassword->SetTabOrder(0);
+  txtPassword->OnKeyPress = TKeyPressEvent(this, &TfrmImportQxdb::txtPasswordKeyPress);
+  cmdOK = PlaceControl<TButton>(this, "cmdOK", 92, 64, 75, 25);
+  cmdOK->SetCaption("OK");
+  cmdOK->SetTabOrder(1);
+  cmdOK->OnClick = TNotifyEvent(this, &TfrmImportQxdb::cmdOKClick);
+  cmdCancel = PlaceControl<TButton>(this, "cmdCancel", 173, 64, 75, 25);
+  cmdCancel->SetCaption("Cancel");
+  cmdCancel->SetTabOrder(2);
+  cmdCancel->OnClick = TNotifyEvent(this, &TfrmImportQxdb::cmdCancelClick);
+  PB = PlaceControl<TktfProgressBar>(this, "PB", 0, 102, 260, 16);
+  PB->SetAlign(alBottom);
+  PB->SetMin(0);
+  PB->SetMax(100);
+  PB->SetPosition(0);
+
+  Tree = PlaceControl<TktDBTreeList>(this, "Tree", 12, 12, 100, 60);
+  Tree->SetVisible(false);
+  Tree->Bands()->Add();
+  TreeName = static_cast<TktDBTreeListColumn*>(
+      Tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), this));
+  TreeName->SetName("TreeName");
+  TreeName->SetFieldName("Name");
+  Tree->SetKeyField("GroupID");
+  Tree->SetParentField("Parent");
+  EndLoading();
+}
+
+void TfrmImportQxdb::FormCreate(TObject*) {
+  DMImport = Create<TDMImport>(this);
+  Tree->SetDataSource(DMImport->DSGroupsImport);
+  sourceName_ = ImportSourceName(GetImportAliasPath());
+  SetCaption("Import " + sourceName_);
+  if (frmMain) CenterOnMainWindow(frmMain, this);
+}
+
+void TfrmImportQxdb::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
+  if (Key == VK_ESCAPE) Close();
+}
+
+void TfrmImportQxdb::txtPasswordKeyPress(TObject* Sender, char& Key) {
+  if (Key == '\r') {
+    Key = 0;
+    if (cmdOK->Enabled()) cmdOKClick(Sender);
+  } else if (Key == 27) {
+    Key = 0;
+  }
+}
+
+void TfrmImportQxdb::FormCloseQuery(TObject*, bool& CanClose) {
+  // The copy lets messages through after each account: it runs to its end.
+  CanClose = !busy_;
+}
+
+void TfrmImportQxdb::FormClose(TObject*, TCloseAction& Action) {
+  Action = caFree;
+  WipeText(password_);
+}
+
+void TfrmImportQxdb::cmdCancelClick(TObject*) { Close(); }
+
+AnsiString TfrmImportQxdb::KeepName() const { return StoreState.ProgramDir + "db.temp"; }
+
+void TfrmImportQxdb::RestoreSourceFromCopy() {
+  const AnsiString keep = KeepName();
+  if (!copyMade_ || !FileExists(keep)) return;
+  if (IsSameFile(keep, sourcePath_)) {
+    // The source was never replaced: only the spare name goes.
+    DeleteWorkFile(keep);
+  } else {
+    ReplaceFileWith(keep, sourcePath_);
+    DeleteJournal(sourcePath_);
+  }
+  copyMade_ = false;
+  decrypted_ = false;
+}
+
+void TfrmImportQxdb::CloseImportSource() {
+  if (DMImport) {
+    DMImport->qryGroupsImport->Close();
+    DMImport->DB->Close();
+  }
+  sourceIDs_.reset();
+  newIDs_.reset();
+  if (decrypted_) {
+    try {
+      EncryptDatabaseFile(password_, sourcePath_, StoreState.ProgramDir);
+      decrypted_ = false;
+    } catch (...) {
+      // The encrypted file as it was is the next best thing.
+      RestoreSourceFromCopy();
+      throw;
+    }
+  }
+  // Encrypted again: the copy has done its work.
+  if (copyMade_ && FileExists(KeepName())) DeleteWorkFile(KeepName());
+  copyMade_ = false;
+  WipeText(password_);
+}
+
+bool TfrmImportQxdb::CopySource(int& RootID) {
+  DMImport->qryGroupsImport->Open();
+  int accounts = 0;
+  {
+    TOwned<TQuery> count =
+        ImportQuery(ImportAlias(), "select count(PasswordId) AS CountOfPasswordID from Passwords");
+    count->Open();
+    accounts = count->FieldByName("CountOfPasswordID")->AsInteger();
+  }
+  if (accounts < 1 || Tree->GetCount() < 1) return false;
+
+  {
+    TOwned<TQuery> q =
+        ImportQuery(DatabaseAlias(), "Insert into Groups (Name,Parent) VALUES (:paramName,0)");
+    q->ParamByName("paramName")->SetAsString(sourceName_);
+    q->ExecSQL();
+    RootID = LastImportedID("GroupID", "Groups");
+  }
+
+  PB->SetMax(accounts);
+  sourceIDs_ = std::make_unique<TStringList>();
+  newIDs_ = std::make_unique<TStringList>();
+  for (TktTreeListNode* node = Tree->GetFirstNode(); node; node = node->GetNext()) {
+    auto* dbNode = static_cast<TktDBTreeListNode*>(node);
+    TOwned<TQuery> q;
+    if (!node->Parent()) {
+      q = ImportQuery(DatabaseAlias(),
+                      "Insert into Groups (Name,Parent) VALUES (:paramName,:paramgidroot)");
+      q->ParamByName("paramgidroot")->SetAsInteger(RootID);
+    } else {
+      auto* parent = static_cast<TktDBTreeListNode*>(node->Parent());
+      const int at = sourceIDs_->IndexOf(VarToStr(parent->KeyValue));
+      q = ImportQuery(DatabaseAlias(),
+                      "Insert into Groups (Name,Parent) VALUES (:paramName,:paramParentID)");
+      q->ParamByName("paramParentID")->SetAsString(newIDs_->Strings(at));
+    }
+    q->ParamByName("paramName")->SetAsString(node->Strings(TreeName->GetIndex()));
+    q->ExecSQL();
+    sourceIDs_->Add(VarToStr(dbNode->KeyValue));
+    newIDs_->Add(IntToStr(LastImportedID("GroupID", "Groups")));
+  }
+
+  int copied = 0;
+  for (int g = 0; g < sourceIDs_->Count(); ++g) {
+    // The source is a file from elsewhere: its values reach statements as
+    // parameters only, never in their text.
+    TOwned<TQuery> passwords =
+        ImportQuery(ImportAlias(), "Select * from Passwords where GroupID = :pSourceGroupID");
+    passwords->ParamByName("pSourceGroupID")->SetAsString(sourceIDs_->Strings(g));
+    passwords->Open();
+    const AnsiString newGroup = newIDs_->Strings(g);
+    for (; !passwords->Eof(); passwords->Next()) {
+      TOwned<TQuery> insert = ImportQuery(
+          DatabaseAlias(),
+          "Insert into Passwords "
+          "(GroupID,Description,ID,ID2,Password,AssignDate,ExpireDate,URL,URL2,Notes,Email) VALUES "
+          "(:pGroupID,:pDescription,:pID,:pID2,:pPassword,:pAssignDate,:pExpireDate,:pURL,:pURL2,"
+          ":pNotes,:pEmail)");
+      insert->ParamByName("pGroupID")->SetAsString(newGroup);
+      for (const char* field : {"Description", "ID", "ID2", "Password", "URL", "URL2", "Email"})
+        insert->ParamByName(AnsiString("p") + field)
+            ->SetAsString(ImportedText(passwords.get(), field));
+      insert->ParamByName("pNotes")->SetAsMemo(ImportedText(passwords.get(), "Notes"));
+      SetImportedDate(insert.get(), "pAssignDate", passwords.get(), "AssignDate");
+      SetImportedDate(insert.get(), "pExpireDate", passwords.get(), "ExpireDate");
+      insert->ExecSQL();
+      PB->SetPosition(PB->Position() + 1);
+      const int newAccount = LastImportedID("PasswordID", "Passwords");
+
+      TOwned<TQuery> history =
+          ImportQuery(ImportAlias(), "select * from History where PasswordID = :pSourcePasswordID");
+      history->ParamByName("pSourcePasswordID")
+          ->SetAsString(ImportedText(passwords.get(), "PasswordID"));
+      history->Open();
+      for (; !history->Eof(); history->Next()) {
+        TOwned<TQuery> row = ImportQuery(
+            DatabaseAlias(),
+            "Insert into History (GroupID,PasswordID,DateChange,FieldName,OldValue,NewValue) "
+            "VALUES (:pGroupID,:pPasswordID,:pDateChange,:pFieldName,:pOldValue,:pNewValue)");
+        row->ParamByName("pGroupID")->SetAsString(newGroup);
+        row->ParamByName("pPasswordID")->SetAsInteger(newAccount);
+        SetImportedDate(row.get(), "pDateChange", history.get(), "DateChange");
+        for (const char* field : {"FieldName", "OldValue", "NewValue"})
+          row->ParamByName(AnsiString("p") + field)
+              ->SetAsString(ImportedText(history.get(), field));
+        row->ExecSQL();
+      }
+      ++copied;
+      if (OnAccountCopied) OnAccountCopied(copied);
+      Application->ProcessMessages();
+    }
+  }
+  return true;
+}
+
+void TfrmImportQxdb::cmdOKClick(TObject*) {
+  if (busy_) return;
+  busy_ = true;
+  cmdOK->SetEnabled(false);
+  password_ = txtPassword->Text();
+  sourcePath_ = GetImportAliasPath();
+  const AnsiString keep = KeepName();
+  bool connecting = false, connected = false;
+  try {
+    // What a conversion killed part-way left beside the source goes first,
+    // unless it is the only whole copy; then a "db.temp" of another time,
+    // which must not be taken for this file's.
+    RemoveStaleWorkFiles(sourcePath_, StoreState.ProgramDir);
+    if (FileExists(keep) && !DeleteWorkFile(keep))
+      throw EInOutError("The work file " + keep + " cannot be replaced.");
+    copyMade_ = true;
+    DecryptDatabaseFile(password_, sourcePath_, StoreState.ProgramDir);
+    decrypted_ = true;
+    connecting = true;
+    DMImport->DB->Close();
+    DMImport->DB->Params()->Clear();
+    DMImport->DB->Params()->Add("CONNECT=;PWD=" + password_);
+    DMImport->DB->Open();
+    connected = true;
+
+    int rootID = 0;
+    // One transaction: a failure anywhere takes the whole copy back.
+    DM->DB->StartTransaction();
+    const bool any = CopySource(rootID);
+    DM->DB->Commit();
+    CloseImportSource();
+    busy_ = false;
+    if (!any) {
+      ShowInfo("No Accounts to Import");
+      Close();
+      return;
+    }
+    for (TQuery* q : {DM->qryGroups, DM->qryExpired}) {
+      q->Close();
+      q->Open();
+    }
+    LocateGroup(rootID);
+    Close();
+    return;
+  } catch (...) {
+    // The wrong password (a decryption that gave no database, or the
+    // engine's refusal) is answered without a word; anything else says why.
+    AnsiString message;
+    try {
+      throw;
+    } catch (const EAESError&) {
+    } catch (const Exception& e) {
+      if (connected || !connecting) message = e.Message();
+    } catch (...) {
+    }
+    if (DM && DM->DB->InTransaction()) {
+      try {
+        DM->DB->Rollback();
+      } catch (...) {
+        // The copy's own failure is the one to report.
+      }
+    }
+    try {
+      if (connected) {
+        CloseImportSource();
+      } else {
+        // Not connected: the source goes back to its encrypted bytes as they were.
+        DMImport->DB->Close();
+        RestoreSourceFromCopy();
+      }
+    } catch (const Exception& e) {
+      if (message.empty()) message = e.Message();
+    }
+    sourceIDs_.reset();
+    newIDs_.reset();
+    busy_ = false;
+    PB->SetPosition(0);
+    if (StoreState.AccessSounds) PlayDeniedSound();
+    txtPassword->SetText("");
+    cmdOK->SetEnabled(true);
+    if (txtPassword->CanFocus()) txtPassword->SetFocus();
+    if (!message.empty()) ShowInfo(message);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// File, Import Passwords, Import Database
+
+void TfrmMain::InitImportDatabaseCommand() {
+  mnuFileImportPasswordDatabase->OnClick =
+      TNotifyEvent(this, &TfrmMain::mnuFileImportPasswordDatabaseClick);
+}
+
+void TfrmMain::mnuFileImportPasswordDatabaseClick(TObject*) {
+  // The folder of File Open, not written back.
+  const AnsiString dir = ReadSearchDir();
+  OpenDialogDB->SetInitialDir(dir != "ERROR" ? dir : StoreState.ProgramDir);
+  OpenDialogDB->SetFilter("*.qxdb 3.x files (*.qxdb)|*.qxdb");
+  if (!OpenDialogDB->Execute()) return;
+  const AnsiString path = OpenDialogDB->FileName();
+  if (IsSameFile(path, GetDatabasePath())) {
+    ShowInfo("Cannot Import currently open database into itself!");
+  } else if (SameText(ExtractFileExt(path), ".pdb")) {
+    ShowInfo("Cannot Import a version 2.x database.  Please convert to 3.x format first!");
+  } else {
+    SetImportAliasPath(path);
+    ShowImportQxdbBox();
+  }
+}

@@ -1,0 +1,128 @@
+// keyloom.exe after an automatic log-in: File, Import Passwords, Import
+// Database with a source in another folder, a wrong password, then the right
+// one; the database holds the source's groups, accounts and history after.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "AppDriver.h"
+#include "DBTables.h"
+#include "DataModule.h"
+#include "DatabasePath.h"
+#include "FixtureDatabase.h"
+#include "ImportSources.h"
+#include "PlainDatabaseFile.h"
+#include "ScratchFolder.h"
+#include "StoreHelpers.h"
+
+// The helpers of the group tree's end-to-end cases (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+void WithDatabase(const std::string& Path, const std::function<void(TDM*)>& Work);
+int Number(const std::string& Sql);
+void RememberPassword(const std::string& File, const char* Password);
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+}  // namespace groups_e2e
+
+namespace {
+
+namespace e2e = groups_e2e;
+using import_qxdb::kSourcePassword;
+
+// The fixture with a remembered password and automatic log-in, and Office
+// in another folder; the main window once it is up.
+HWND StartWithASource(TAppDriver& App, const std::string& Source) {
+  const std::string path = App / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  import_qxdb::MakeSource(Source, kSourcePassword, import_qxdb::FillOffice);
+  e2e::RememberPassword(App / "clborr.dll", kFixturePassword);
+  App.PutSettings(
+      "[Options]\r\nautostart=1\r\nlastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\n");
+  const AnsiString testAlias = DatabaseAlias();
+  SetDatabaseAlias("qx");
+  SetDatabasePath(path.c_str());
+  SetDatabaseAlias(testAlias);
+  App.Start();
+  return App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+}
+
+// File, Import Passwords, Import Database... by keys, the source's path into
+// the system's open dialog; the import dialog (nullptr when it did not come).
+HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source) {
+  HWND files = nullptr;
+  for (int attempt = 0; attempt < 3 && !files; ++attempt) {
+    App.Press(Main, 'F', {VK_MENU});
+    TAppDriver::Settle(300);
+    App.Press(Main, 'I');
+    TAppDriver::Settle(300);
+    App.Press(Main, VK_DOWN);
+    App.Press(Main, VK_RETURN);
+    files = App.WaitForDialog("Open Password Database", 5000);
+    if (!files) {
+      for (int i = 0; i < 3; ++i) App.Press(Main, VK_ESCAPE);
+    }
+  }
+  if (!files) return nullptr;
+  App.AnswerFileDialog(files, Source);
+  return App.WaitForForm("TfrmImportQxdb", "Import Office");
+}
+
+TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
+  TAppDriver app;
+  ScratchFolder elsewhere;
+  const std::string source = elsewhere / "Office.qxdb";
+  HWND main = StartWithASource(app, source);
+  ASSERT_NE(main, nullptr);
+  HWND box = OpenTheImportDialog(app, main, source);
+  ASSERT_NE(box, nullptr) << "no import dialog";
+  HWND edit = app.FindChild(box, "TEdit");
+  ASSERT_NE(edit, nullptr);
+
+  // A wrong password: the dialog stays, its password box emptied.
+  app.Type(box, "wrong");
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(edit) == "wrong"; }));
+  app.Press(box, VK_RETURN);
+  EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(edit).empty(); }));
+  TAppDriver::Settle(300);
+  EXPECT_TRUE(TAppDriver::Visible(box));
+
+  app.Type(box, kSourcePassword);
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(app.WaitForGone(box));
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    const int office = e2e::Number("select GroupID from Groups where Name = 'Office'");
+    const int mail = e2e::Number("select GroupID from Groups where Name = 'Mail'");
+    EXPECT_EQ(e2e::Number("select Parent from Groups where Name = 'Office'"), 0);
+    EXPECT_EQ(e2e::Number("select Parent from Groups where Name = 'Mail'"), office);
+    EXPECT_EQ(e2e::Number("select Parent from Groups where Name = 'Web'"), mail);
+    EXPECT_EQ(e2e::Number("select count(*) from Passwords P, Groups G where P.GroupID = "
+                          "G.GroupID and G.Name in ('Mail', 'Web')"),
+              3);
+    EXPECT_EQ(e2e::Number("select count(*) from History H, Passwords P where H.PasswordID = "
+                          "P.PasswordID and P.Description in ('Inbox', 'Outbox', 'Shop')"),
+              4);
+  });
+  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str()));
+  import_qxdb::TSourceContent content = import_qxdb::ReadSource(source, kSourcePassword);
+  EXPECT_TRUE(content.opened);
+  EXPECT_EQ(content.accounts, 3);
+  EXPECT_EQ(GetFileAttributesA((app / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The picture: "Import Office" open over the main window.
+TEST(EndToEndImport, DISABLED_PictureOfTheImportDialog) {
+  TAppDriver app;
+  ScratchFolder elsewhere;
+  const std::string source = elsewhere / "Office.qxdb";
+  HWND main = StartWithASource(app, source);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(OpenTheImportDialog(app, main, source), nullptr);
+  for (int i = 0; i < 600 && app.Running(); ++i) TAppDriver::Settle(100);
+}
+
+}  // namespace

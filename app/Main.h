@@ -473,6 +473,10 @@ class TfrmMain : public TForm {
   void mnuEditOptionsClick(TObject* Sender);
   // File, Backup.
   void mnuFileBackupClick(TObject* Sender);
+  // --- Export wizard (ExportWizard.cpp)
+  // File, Export Passwords: the wizard when the database has accounts.
+  void mnuFileExportClick(TObject* Sender);
+  void InitExportCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -521,8 +521,10 @@ void TfrmExportCx::tvExportPasswordCustomDrawCell(TkxCustomGridTableView*, TkxCa
   const TRect r = AViewInfo->Bounds;
   ACanvas->FillRect(r);
   ACanvas->Brush()->SetStyle(bsClear);
-  ACanvas->DrawText("*****", r,
-                    DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+  TRect text = r;
+  text.Left += 2;
+  text.Right -= 2;
+  ACanvas->DrawText("*****", text, kxAlignLeft | kxAlignVertCenter | kxSingleLine);
   ACanvas->Brush()->SetStyle(bsSolid);
   ADone = true;
 }

@@ -4,6 +4,7 @@
 // with the settings it keeps; and the main window's Export command.
 #include "ExportWizard.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -362,7 +363,8 @@ TEST_F(ExportWizardTest, PasswordCellsAreDrawnMasked) {
     return surface([&](TkxCanvas& c) {
       c.FillRect(r);
       c.Brush()->SetStyle(bsClear);
-      c.DrawText(Text, r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+      c.DrawText(Text, TRect(r.Left + 2, r.Top, r.Right - 2, r.Bottom),
+                 kxAlignLeft | kxAlignVertCenter | kxSingleLine);
     });
   };
   bool done = false;
@@ -370,6 +372,12 @@ TEST_F(ExportWizardTest, PasswordCellsAreDrawnMasked) {
       [&](TkxCanvas& c) { w->tvExportPasswordCustomDrawCell(w->tvExport, &c, cell, done); });
   EXPECT_TRUE(done);
   EXPECT_EQ(drawn, plain("*****"));
+  // The mask starts at the cell's left.
+  const int width = r.Right - r.Left;
+  int left = width;
+  for (size_t i = 0; i < drawn.size(); ++i)
+    if (drawn[i] != drawn[0]) left = std::min(left, int(i % width));
+  EXPECT_LE(left, 4);
   EXPECT_NE(plain("*****"), plain(password));
   EXPECT_NE(plain("*****"), plain(""));
 }

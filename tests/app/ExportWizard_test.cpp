@@ -431,6 +431,38 @@ TEST_F(ExportWizardTest, TheProposedPathAndItsExtension) {
   EXPECT_EQ(std::string(w->txtPath->Text().c_str()), program + "passwords.xls");
 }
 
+TEST_F(ExportWizardTest, BrowseOffersTheFileOfTheEditUnderTheFormatsFilter) {
+  OpenFixture();
+  TfrmExportCx* w = ToTheLastPage([](TfrmExportCx* W) { W->imgXMLClick(W->imgXML); });
+  w->txtPath->SetText("C:\\old\\list.xml");
+  // Cancel leaves the path.
+  ui_.Answer(TScriptedUIService::ukFile, 0);
+  w->cmdBrowse->Click();
+  EXPECT_EQ(std::string(w->txtPath->Text().c_str()), "C:\\old\\list.xml");
+  ui_.Answer(TScriptedUIService::ukFile, 1, "C:\\new\\chosen.xml");
+  w->cmdBrowse->Click();
+  EXPECT_EQ(std::string(w->txtPath->Text().c_str()), "C:\\new\\chosen.xml");
+  const auto requests = ui_.RequestsOf(TScriptedUIService::ukFile);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Text, "list.xml");
+  EXPECT_EQ(requests[0].Caption, "save");
+  EXPECT_TRUE(requests[0].Flags & OFN_OVERWRITEPROMPT);
+  EXPECT_TRUE(requests[0].Flags & OFN_PATHMUSTEXIST);
+  EXPECT_EQ(w->SaveDialogExport->Filter(), "XML file (*.xml)|*.xml");
+  EXPECT_EQ(w->SaveDialogExport->Title(), "Export As");
+}
+
+TEST_F(ExportWizardTest, EscClosesAndTheExportQueryIsClosed) {
+  OpenFixture();
+  TfrmExportCx* w = ShowWizard();
+  Next(w);
+  ASSERT_TRUE(DM->qryExport->Active());
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  Application->ProcessMessages();
+  EXPECT_FALSE(IsOpen());
+  EXPECT_FALSE(DM->qryExport->Active());
+}
+
 TEST_F(ExportWizardTest, FinishRefusesAMissingFolderAndWritesNothing) {
   OpenThreeLevels();
   TfrmExportCx* w = ToTheLastPage([](TfrmExportCx* W) { W->imgTextClick(W->imgText); });

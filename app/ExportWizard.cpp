@@ -72,16 +72,6 @@ void WriteFormatPath(TExportFormat Format, const AnsiString& Path) {
 
 int GroupIdOf(TKlTreeItem* Item) { return int(reinterpret_cast<intptr_t>(Item->Data())); }
 
-template <class T>
-T* Put(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-       int Height) {
-  T* control = Create<T>(Owner);
-  control->SetName(Name);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -191,20 +181,20 @@ void TfrmExportCx::MakeButtons() {
 
 void TfrmExportCx::MakeSelectPage() {
   auto label = [this](const char* Name, const char* Caption, int Left, int Top) {
-    TLabel* l = Put<TLabel>(this, TSSelect, Name, Left, Top, 150, 14);
+    TLabel* l = PlaceControl<TLabel>(this, TSSelect, Name, Left, Top, 150, 14);
     l->SetCaption(Caption);
     return l;
   };
   auto button = [this](const char* Name, const char* Caption, int Left, int Top, int Width,
                        TNotifyEvent Click) {
-    TButton* b = Put<TButton>(this, TSSelect, Name, Left, Top, Width, 25);
+    TButton* b = PlaceControl<TButton>(this, TSSelect, Name, Left, Top, Width, 25);
     b->SetCaption(Caption);
     b->OnClick = Click;
     return b;
   };
 
   lblGroups = label("lblGroups", "Select Groups to Export", 6, 6);
-  Tree = Put<TKlTree>(this, TSSelect, "Tree", 6, 24, 190, 250);
+  Tree = PlaceControl<TKlTree>(this, TSSelect, "Tree", 6, 24, 190, 250);
   Tree->SetShowCheckboxes(true);
   if (frmMain) Tree->SetImages(frmMain->ImageListTree);
   Tree->OnItemChange = TOnItemChangeEvent(this, &TfrmExportCx::TreeItemChange);
@@ -214,7 +204,7 @@ void TfrmExportCx::MakeSelectPage() {
                              TNotifyEvent(this, &TfrmExportCx::cmdClearAllFieldsClick));
 
   lblFields = label("lblFields", "Select Fields to Export", 206, 6);
-  LBFields = Put<TCheckListBox>(this, TSSelect, "LBFields", 206, 24, 150, 250);
+  LBFields = PlaceControl<TCheckListBox>(this, TSSelect, "LBFields", 206, 24, 150, 250);
   for (const TExportField& field : kFields) LBFields->Items()->Add(field.Item);
   kxButton2 = button("kxButton2", "Select All", 206, 280, 72,
                      TNotifyEvent(this, &TfrmExportCx::kxButton2Click));
@@ -225,10 +215,10 @@ void TfrmExportCx::MakeSelectPage() {
   auto format = [this](TImage*& Image, TRadioButton*& Radio, const char* ImageName,
                        const char* Picture, const char* Name, const char* Caption, int Top,
                        TNotifyEvent ImageClick) {
-    Image = Put<TImage>(this, TSSelect, ImageName, 370, Top, 16, 16);
+    Image = PlaceControl<TImage>(this, TSSelect, ImageName, 370, Top, 16, 16);
     LoadPicture(Image, Picture);
     Image->OnClick = ImageClick;
-    Radio = Put<TRadioButton>(this, TSSelect, Name, 396, Top, 90, 17);
+    Radio = PlaceControl<TRadioButton>(this, TSSelect, Name, 396, Top, 90, 17);
     Radio->SetCaption(Caption);
     Radio->OnClick = TNotifyEvent(this, &TfrmExportCx::FormatClick);
   };
@@ -239,10 +229,10 @@ void TfrmExportCx::MakeSelectPage() {
   format(imgText, chkText, "imgText", "EXPORTTEXT", "chkText", "Text", 74,
          TNotifyEvent(this, &TfrmExportCx::imgTextClick));
 
-  grpDelimiter = Put<TGroupBox>(this, TSSelect, "grpDelimiter", 366, 102, 126, 112);
+  grpDelimiter = PlaceControl<TGroupBox>(this, TSSelect, "grpDelimiter", 366, 102, 126, 112);
   grpDelimiter->SetCaption(" Field Delimiter ");
   auto delimiter = [this](const char* Name, const char* Caption, int Top) {
-    TRadioButton* r = Put<TRadioButton>(this, grpDelimiter, Name, 10, Top, 100, 17);
+    TRadioButton* r = PlaceControl<TRadioButton>(this, grpDelimiter, Name, 10, Top, 100, 17);
     r->SetCaption(Caption);
     return r;
   };
@@ -250,9 +240,9 @@ void TfrmExportCx::MakeSelectPage() {
   RBComma = delimiter("RBComma", "Comma", 38);
   RBOther = delimiter("RBOther", "Other", 58);
   RBComma->SetChecked(true);
-  txtOther = Put<TEdit>(this, grpDelimiter, "txtOther", 28, 80, 40, 21);
+  txtOther = PlaceControl<TEdit>(this, grpDelimiter, "txtOther", 28, 80, 40, 21);
   lblQualifier = label("lblQualifier", "Text Qualifier", 366, 222);
-  cboQualifier = Put<TComboBox>(this, TSSelect, "cboQualifier", 366, 240, 126, 21);
+  cboQualifier = PlaceControl<TComboBox>(this, TSSelect, "cboQualifier", 366, 240, 126, 21);
   cboQualifier->SetStyle(csDropDownList);
   for (const char* item : {"\"", "'", "{none}"}) cboQualifier->Items()->Add(item);
   // Its click shows or hides the controls above.
@@ -265,7 +255,7 @@ void TfrmExportCx::MakeCustomizePage() {
   SB->SetParent(TSCustomize);
   SB->SetAlign(alBottom);
   SB->Panels()->Add()->SetWidth(200);
-  GridExport = Put<TkxGrid>(this, TSCustomize, "GridExport", 0, 0, 400, 200);
+  GridExport = PlaceControl<TkxGrid>(this, TSCustomize, "GridExport", 0, 0, 400, 200);
   GridExport->SetAlign(alClient);
   tvExport = static_cast<TkxGridDBTableView*>(
       TkxGridDBTableView::StaticClass().CreateForControl(GridExport));
@@ -302,10 +292,10 @@ void TfrmExportCx::MakeCustomizePage() {
 }
 
 void TfrmExportCx::MakeFinalPage() {
-  lblPath = Put<TLabel>(this, TSFinal, "lblPath", 12, 20, 150, 14);
+  lblPath = PlaceControl<TLabel>(this, TSFinal, "lblPath", 12, 20, 150, 14);
   lblPath->SetCaption("Export to File");
-  txtPath = Put<TEdit>(this, TSFinal, "txtPath", 12, 38, 390, 21);
-  cmdBrowse = Put<TButton>(this, TSFinal, "cmdBrowse", 410, 36, 80, 25);
+  txtPath = PlaceControl<TEdit>(this, TSFinal, "txtPath", 12, 38, 390, 21);
+  cmdBrowse = PlaceControl<TButton>(this, TSFinal, "cmdBrowse", 410, 36, 80, 25);
   cmdBrowse->SetCaption("Browse...");
   cmdBrowse->OnClick = TNotifyEvent(this, &TfrmExportCx::cmdBrowseClick);
   SaveDialogExport = Create<TSaveDialog>(this);

@@ -48,6 +48,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitOptionsCommands();
   InitUpdateCommands();  // Update check
   InitImportDatabaseCommand();  // Import from another database file
+  InitExportCommands();  // Export wizard
   ApplyStartupSettings();
 }
 

@@ -481,6 +481,10 @@ class TfrmMain : public TForm {
   // named by the import alias, and the import dialog.
   void mnuFileImportPasswordDatabaseClick(TObject* Sender);
   void InitImportDatabaseCommand();
+  // --- Export wizard (ExportWizard.cpp)
+  // File, Export Passwords: the wizard when the database has accounts.
+  void mnuFileExportClick(TObject* Sender);
+  void InitExportCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -11,3 +11,14 @@ T* PlaceControl(TForm* Form, const char* Name, int Left, int Top, int Width, int
   control->SetBounds(Left, Top, Width, Height);
   return control;
 }
+
+// The same on a page or panel of the form: owned by Owner, shown on Parent.
+template <class T>
+T* PlaceControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
+                int Width, int Height) {
+  T* control = Create<T>(Owner);
+  control->SetName(Name);
+  control->SetParent(Parent);
+  control->SetBounds(Left, Top, Width, Height);
+  return control;
+}

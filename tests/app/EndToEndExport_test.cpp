@@ -1,0 +1,135 @@
+// keyloom.exe exporting the fixture's accounts as comma-separated text
+// through the export wizard, and what the file and the settings hold after.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "AppDriver.h"
+
+// Shared with the group cases (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+std::string IniValue(const std::string& Ini, const char* Section, const char* Key);
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+void StartOnTheFixture(TAppDriver& App, const std::string& Settings);
+void HoldForThePicture(TAppDriver& App);
+}  // namespace groups_e2e
+
+namespace export_e2e {
+
+using groups_e2e::IniValue;
+
+const char kSettings[] =
+    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n";
+
+// A click in the middle of a control.
+void ClickOn(TAppDriver& App, HWND Control) {
+  RECT r{};
+  GetClientRect(Control, &r);
+  App.Click(Control, r.right / 2, r.bottom / 2);
+}
+
+// The edit of the wizard whose text ends with Tail (nullptr when none).
+HWND EditEndingWith(HWND Form, const std::string& Tail) {
+  struct Search {
+    std::string tail;
+    HWND found = nullptr;
+  } search{Tail};
+  EnumChildWindows(
+      Form,
+      [](HWND Child, LPARAM Data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(Data);
+        char name[64] = {};
+        GetClassNameA(Child, name, sizeof name);
+        const std::string text = TAppDriver::Text(Child);
+        if (std::string(name).rfind("TEdit", 0) == 0 && text.size() >= s->tail.size() &&
+            text.compare(text.size() - s->tail.size(), s->tail.size(), s->tail) == 0) {
+          s->found = Child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      LPARAM(&search));
+  return search.found;
+}
+
+// Starts on the fixture and opens the wizard from the File menu; false when
+// either window did not come.
+bool StartAndOpenTheWizard(TAppDriver& App, HWND& Main, HWND& Wizard) {
+  groups_e2e::StartOnTheFixture(App, kSettings);
+  Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  if (!Main) return false;
+  groups_e2e::Menu(App, Main, 'F', 'E', [&] {
+    Wizard = App.FindForm("TfrmExportCx", "Export - Select Accounts");
+    return Wizard != nullptr;
+  });
+  return Wizard != nullptr;
+}
+
+// From the first page: "Text" chosen, then Next to the preview.
+bool TextToThePreview(TAppDriver& App, HWND Wizard) {
+  HWND text = App.FindChild(Wizard, "TRadioButton", "Text");
+  HWND next = App.FindChild(Wizard, "TButton", "&Next >>");
+  if (!text || !next) return false;
+  ClickOn(App, text);
+  TAppDriver::WaitFor([&] { return SendMessageA(text, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000);
+  ClickOn(App, next);
+  return App.WaitForForm("TfrmExportCx", "Export - Preview and Customize") != nullptr;
+}
+
+TEST(EndToEndExport, TheAccountsExportedAsText) {
+  TAppDriver app;
+  HWND main = nullptr, wizard = nullptr;
+  ASSERT_TRUE(StartAndOpenTheWizard(app, main, wizard)) << "no main window or no wizard";
+  ASSERT_TRUE(TextToThePreview(app, wizard)) << "no preview page";
+  ClickOn(app, app.FindChild(wizard, "TButton", "&Next >>"));
+  ASSERT_NE(app.WaitForForm("TfrmExportCx", "Export - Save"), nullptr);
+  const std::string path = app / "passwords.txt";
+  HWND edit = nullptr;
+  EXPECT_TRUE(
+      TAppDriver::WaitFor([&] { return (edit = EditEndingWith(wizard, "passwords.txt")); }, 5000));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(TAppDriver::Text(edit), path);
+
+  ClickOn(app, app.FindChild(wizard, "TButton", "&Finish"));
+  HWND info = app.WaitForDialog("Information");
+  ASSERT_NE(info, nullptr) << "no message after Finish";
+  EXPECT_EQ(app.MessageText(info), "Accounts successfully exported!");
+  app.Answer(info);
+  EXPECT_TRUE(app.WaitForGone(wizard));
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << "no " << path;
+  std::string file;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) file.append(buffer, got);
+  CloseHandle(h);
+  const char* const accounts[][3] = {{"Mail", "anna", "m41l!"},
+                                     {"Router", "admin", "r0uter!"},
+                                     {"Intranet", "a.smith", "intr4!"},
+                                     {"Online banking", "12345678", "b4nk!"},
+                                     {"Card", "4111", "c4rd!"}};
+  for (const auto& account : accounts) {
+    const std::string values = std::string(account[0]) + "," + account[1] + ",," + account[2];
+    EXPECT_NE(file.find(values), std::string::npos) << values << "\n" << file;
+  }
+  const std::string ini = app / "qx.ini";
+  EXPECT_EQ(IniValue(ini, "Export", "Format"), "2");
+  EXPECT_EQ(IniValue(ini, "Export", "textPath"), path);
+}
+
+// The picture: the preview with its masked passwords and the filter panel.
+TEST(EndToEndExport, DISABLED_PictureOfThePreview) {
+  TAppDriver app;
+  HWND main = nullptr, wizard = nullptr;
+  ASSERT_TRUE(StartAndOpenTheWizard(app, main, wizard));
+  ASSERT_TRUE(TextToThePreview(app, wizard));
+  groups_e2e::HoldForThePicture(app);
+}
+
+}  // namespace export_e2e

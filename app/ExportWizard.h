@@ -10,11 +10,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "kxDataSummary.h"
-// The tree view's sort key kinds and the data controller's summary kinds both
-// name an enumerator skNone; the tree's is read under another name here.
-#define skNone klTreeSortKeyNone
 #include "KlTreeControl.h"
-#undef skNone
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
 #include "kxGridLevel.h"

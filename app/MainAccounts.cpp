@@ -103,7 +103,7 @@ void TfrmMain::tvMainPasswordCustomDrawCell(TkxCustomGridTableView*, TkxCanvas* 
   ACanvas->FillRect(r);
   ACanvas->Brush()->SetStyle(bsClear);
   const AnsiString text = ShowPasswordGridMode() > 0 ? AnsiString("*****") : VarToStr(value);
-  ACanvas->DrawText(text, r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+  ACanvas->DrawText(text, r, kxAlignLeft | kxAlignVertCenter | kxSingleLine | kxShowEndEllipsis);
   ACanvas->Brush()->SetStyle(bsSolid);
   ADone = true;
 }

@@ -23,12 +23,12 @@ enum TKlItemMoveMode { imAdd, imAddFirst, imAddChild, imAddChildFirst, imInsert 
 
 // The kinds of an item's sort key.
 enum TKlSortKeyKind : int32_t {
-  skNone = -1,
-  skInteger = 0,
-  skBoolean = 1,
-  skFloating = 3,
-  skText = 4,
-  skCurrency = 12
+  skkNone = -1,
+  skkInteger = 0,
+  skkBoolean = 1,
+  skkFloating = 3,
+  skkText = 4,
+  skkCurrency = 12
 };
 
 // The item's state numbers (bit n of the state word).
@@ -310,7 +310,7 @@ class TKlTreeItem : public TPersistent {
   void Sort(bool Recursive);
   // The sort key: built from the cell (or the virtual value) at the first
   // use of a sort and discarded with the last release, so that it is empty
-  // (kind skNone, no uses) outside a sort.
+  // (kind skkNone, no uses) outside a sort.
   void PrepareSortKey(TSortTypes SortType, int SectionIndex);
   void ReleaseSortKey();
   TKlSortKeyKind SortKeyKind() const { return static_cast<TKlSortKeyKind>(sortKeyKind_); }

@@ -49,11 +49,11 @@ namespace {
 // that a key is never read as another kind.
 int KlCompareKeyValues(TKlTreeItem* Item1, TKlTreeItem* Item2, TSortTypes SortType) {
   switch (Item1->SortKeyKind()) {
-    case skInteger:
+    case skkInteger:
       return KlSortSign(Item1->SortKeyInteger(), Item2->SortKeyInteger());
-    case skBoolean:
+    case skkBoolean:
       return KlSortSign(Item1->SortKeyInteger() > 0, Item2->SortKeyInteger() > 0);
-    case skFloating: {
+    case skkFloating: {
       double a = Item1->SortKeyDouble();
       double b = Item2->SortKeyDouble();
       if (SortType == stDate) {
@@ -65,9 +65,9 @@ int KlCompareKeyValues(TKlTreeItem* Item1, TKlTreeItem* Item2, TSortTypes SortTy
       }
       return KlSortSign(a, b);
     }
-    case skText:
+    case skkText:
       return Sign(kl::WideStrComp(Item1->SortKeyText().c_str(), Item2->SortKeyText().c_str()));
-    case skCurrency:
+    case skkCurrency:
       return KlSortSign(Item1->SortKeyCurrency().Raw(), Item2->SortKeyCurrency().Raw());
     default:
       return 0;
@@ -84,8 +84,8 @@ int KlCompareItemKeys(IKlTreeHost* Tree, TKlTreeItem* Item1, TKlTreeItem* Item2,
   } else {
     const TKlSortKeyKind k1 = Item1->SortKeyKind();
     const TKlSortKeyKind k2 = Item2->SortKeyKind();
-    if (k1 == skNone || k2 == skNone)
-      r = k1 == k2 ? 0 : (k1 == skNone ? -1 : 1);
+    if (k1 == skkNone || k2 == skkNone)
+      r = k1 == k2 ? 0 : (k1 == skkNone ? -1 : 1);
     else if (k1 != k2)
       r = 0;
     else
@@ -113,37 +113,37 @@ int KlCompareItemValues(IKlTreeHost* Tree, TKlTreeItem* Item1, TKlTreeItem* Item
 int KlVirtualValueKind(TSortTypes SortType) {
   switch (SortType) {
     case stNumber:
-      return skInteger;
+      return skkInteger;
     case stFloating:
     case stDateTime:
     case stDate:
     case stTime:
-      return skFloating;
+      return skkFloating;
     case stBoolean:
-      return skBoolean;
+      return skkBoolean;
     case stCurrency:
-      return skCurrency;
+      return skkCurrency;
     default:
-      return skText;
+      return skkText;
   }
 }
 
 void TKlTreeItem::DiscardSortKey() {
   switch (sortKeyKind_) {
-    case skFloating:
+    case skkFloating:
       delete reinterpret_cast<double*>(sortKeyValue_);
       break;
-    case skText:
+    case skkText:
       delete reinterpret_cast<WideString*>(sortKeyValue_);
       break;
-    case skCurrency:
+    case skkCurrency:
       delete reinterpret_cast<Currency*>(sortKeyValue_);
       break;
     default:
       break;
   }
   sortKeyValue_ = 0;
-  sortKeyKind_ = skNone;
+  sortKeyKind_ = skkNone;
 }
 
 void TKlTreeItem::PrepareSortKey(TSortTypes SortType, int SectionIndex) {
@@ -154,22 +154,22 @@ void TKlTreeItem::PrepareSortKey(TSortTypes SortType, int SectionIndex) {
   };
   auto setDouble = [&](double Value) {
     sortKeyValue_ = reinterpret_cast<intptr_t>(new double(Value));
-    sortKeyKind_ = skFloating;
+    sortKeyKind_ = skkFloating;
   };
   auto setText = [&](const WideString& Value) {
     sortKeyValue_ = reinterpret_cast<intptr_t>(new WideString(Value));
-    sortKeyKind_ = skText;
+    sortKeyKind_ = skkText;
   };
   auto setCurrency = [&](Currency Value) {
     sortKeyValue_ = reinterpret_cast<intptr_t>(new Currency(Value));
-    sortKeyKind_ = skCurrency;
+    sortKeyKind_ = skkCurrency;
   };
   auto fromText = [&] {
     const WideString text = GetCellText(SectionIndex);
     switch (SortType) {
       case stNumber: {
         int value;
-        if (TryStrToInt(WideStringToString(text), value)) setInline(skInteger, value);
+        if (TryStrToInt(WideStringToString(text), value)) setInline(skkInteger, value);
         break;
       }
       case stFloating: {
@@ -185,7 +185,7 @@ void TKlTreeItem::PrepareSortKey(TSortTypes SortType, int SectionIndex) {
         break;
       }
       case stBoolean:
-        setInline(skBoolean, static_cast<int>(text.size()));
+        setInline(skkBoolean, static_cast<int>(text.size()));
         break;
       case stCurrency:
         setCurrency(kl::ParseCurrencyText(WideStringToString(text)));
@@ -203,16 +203,16 @@ void TKlTreeItem::PrepareSortKey(TSortTypes SortType, int SectionIndex) {
       owner_->DoVirtualValueNeeded(this, SectionIndex, KlVirtualValueKind(SortType), value);
       try {
         switch (KlVirtualValueKind(SortType)) {
-          case skInteger:
-            setInline(skInteger, value.AsInteger());
+          case skkInteger:
+            setInline(skkInteger, value.AsInteger());
             break;
-          case skFloating:
+          case skkFloating:
             setDouble(SortType == stFloating ? value.AsDouble() : value.AsDateTime());
             break;
-          case skBoolean:
-            setInline(skBoolean, value.AsBoolean() ? 1 : 0);
+          case skkBoolean:
+            setInline(skkBoolean, value.AsBoolean() ? 1 : 0);
             break;
-          case skCurrency:
+          case skkCurrency:
             setCurrency(value.AsCurrency());
             break;
           default:

@@ -150,14 +150,16 @@ TEST_F(MainAccountsTest, PasswordsAreMaskedWhenTheDatabaseSaysSo) {
     EXPECT_TRUE(done) << Mode;
     return pixels(s);
   };
+  // Drawn by the platform itself: one line at the left, centred vertically.
   auto plain = [&](const AnsiString& Text) {
     DibSurface s(r.Right + 2, r.Bottom + 2);
-    TkxCanvas canvas(&s.canvas);
-    canvas.Brush()->SetColor(f->GridOdd->Color());
-    canvas.Font()->SetColor(f->GridContent->TextColor());
-    canvas.FillRect(r);
-    canvas.Brush()->SetStyle(bsClear);
-    canvas.DrawText(Text, r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+    s.canvas.Brush()->SetColor(f->GridOdd->Color());
+    s.canvas.Font()->SetColor(f->GridContent->TextColor());
+    s.canvas.FillRect(r);
+    s.canvas.Brush()->SetStyle(bsClear);
+    RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+    DrawTextA(s.canvas.Handle(), Text.c_str(), -1, &rc,
+              DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
     return pixels(s);
   };
   EXPECT_EQ(drawn(1), plain("*****"));

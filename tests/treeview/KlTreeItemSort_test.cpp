@@ -26,7 +26,7 @@ class SortTest : public TreeTest {
     for (int i = 0; i < items->GetCount(); ++i) {
       TKlTreeItem* item = items->GetItem(i);
       EXPECT_EQ(item->SortKeyUses(), 0) << Name(item);
-      EXPECT_EQ(item->SortKeyKind(), skNone) << Name(item);
+      EXPECT_EQ(item->SortKeyKind(), skkNone) << Name(item);
       EXPECT_FALSE(item->Flag(ifSorting)) << Name(item);
     }
   }
@@ -232,10 +232,10 @@ TEST_F(SortTest, KeysAreHeldOnlyWhileUsedAndCompareByKind) {
   five->PrepareSortKey(stNumber, -1);
   x->PrepareSortKey(stNumber, -1);
   seven->PrepareSortKey(stText, -1);
-  EXPECT_EQ(five->SortKeyKind(), skInteger);
+  EXPECT_EQ(five->SortKeyKind(), skkInteger);
   EXPECT_EQ(five->SortKeyInteger(), 5);
-  EXPECT_EQ(x->SortKeyKind(), skNone);
-  EXPECT_EQ(seven->SortKeyKind(), skText);
+  EXPECT_EQ(x->SortKeyKind(), skkNone);
+  EXPECT_EQ(seven->SortKeyKind(), skkText);
   // An empty key first; keys of different kinds compare equal.
   EXPECT_EQ(KlCompareItemKeys(tree.get(), x, five, hsmNone, stNumber), -1);
   EXPECT_EQ(KlCompareItemKeys(tree.get(), five, x, hsmNone, stNumber), 1);
@@ -249,7 +249,7 @@ TEST_F(SortTest, KeysAreHeldOnlyWhileUsedAndCompareByKind) {
   five->PrepareSortKey(stNumber, -1);
   EXPECT_EQ(five->SortKeyUses(), 2);
   five->ReleaseSortKey();
-  EXPECT_EQ(five->SortKeyKind(), skInteger);
+  EXPECT_EQ(five->SortKeyKind(), skkInteger);
   for (TKlTreeItem* item : {five, x, seven}) item->ReleaseSortKey();
   five->ReleaseSortKey();  // one release too many changes nothing
   ExpectNoKeys();
@@ -269,7 +269,7 @@ TEST_F(SortTest, VirtualModeAsksForValuesAndFallsBackToTheText) {
   tree->sortType = stDate;
   items->Root()->Sort(false);
   EXPECT_EQ(Flat(), "1 0 2");
-  EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](int K) { return K == skFloating; }));
+  EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](int K) { return K == skkFloating; }));
   tree->sortType = stTime;
   items->Root()->Sort(false);
   EXPECT_EQ(Flat(), "2 1 0");
@@ -288,7 +288,7 @@ TEST_F(SortTest, VirtualModeAsksForValuesAndFallsBackToTheText) {
   tree->sortType = stNumber;
   items->Root()->Sort(false);
   EXPECT_EQ(Flat(), "2 0 1");
-  EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](int K) { return K == skInteger; }));
+  EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](int K) { return K == skkInteger; }));
   // stText asks for the text only.
   kinds.clear();
   tree->onVirtualText = [](TKlTreeItem* Item, int) {

@@ -46,6 +46,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitFind();  // Find dialog
   // Options and Backup dialogs
   InitOptionsCommands();
+  InitImportCommands();  // Delimited-text import
   ApplyStartupSettings();
 }
 

@@ -473,6 +473,10 @@ class TfrmMain : public TForm {
   void mnuEditOptionsClick(TObject* Sender);
   // File, Backup.
   void mnuFileBackupClick(TObject* Sender);
+  // --- Delimited-text import (Import.cpp)
+  // File, Import Passwords, Import File: the import wizard on the chosen file.
+  void mnuFileImportPasswordsClick(TObject* Sender);
+  void InitImportCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

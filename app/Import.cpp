@@ -530,6 +530,9 @@ void TfrmImport::ImportRows() {
         work.Advance();
         AnsiString group = value(row, "Group");
         if (group.empty()) group = kDefaultImportGroup;
+        // Looked up as the column keeps it: a longer name would never find
+        // the group its first row made, and every row would make another.
+        if (Length(group) > DM->qryGroupsName->Size()) SetLength(group, DM->qryGroupsName->Size());
         // The name goes as a parameter: no text of the file becomes part of
         // a statement.
         q->Close();

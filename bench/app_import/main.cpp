@@ -4,6 +4,8 @@
 // Finish (every row checked, then inserted). Prints the rows per second of
 // both; the last line is the ratio of the two times, which should stay at 12
 // or below (ten times the rows).
+#include "Main.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -17,7 +19,6 @@
 #include "Forms.h"
 #include "Global.h"
 #include "Import.h"
-#include "Main.h"
 #include "ProgramUnits.h"
 #include "StartupTable.h"
 #include "StoreNotifier.h"
@@ -74,10 +75,10 @@ double ImportInto(const std::string& Dir, int Rows) {
   frmMain->OpenDialogImport->SetFileName(file.c_str());
   TfrmImport* wizard = Create<TfrmImport>(Application);
   wizard->cmdNextClick(nullptr);
-  const std::pair<TComboBox*, int> choices[] = {
-      {wizard->cboGroup, 1}, {wizard->cboDesc, 2}, {wizard->cboPassword, 3},
-      {wizard->cboEmail, 4}, {wizard->cboAssign, 5}, {wizard->cboID, 6},
-      {wizard->cboURL, 7},   {wizard->cboNotes, 8}};
+  const std::pair<TComboBox*, int> choices[] = {{wizard->cboGroup, 1},    {wizard->cboDesc, 2},
+                                                {wizard->cboPassword, 3}, {wizard->cboEmail, 4},
+                                                {wizard->cboAssign, 5},   {wizard->cboID, 6},
+                                                {wizard->cboURL, 7},      {wizard->cboNotes, 8}};
   for (auto [list, index] : choices) list->SetItemIndex(index);
   const double start = BenchSeconds();
   wizard->cmdNextClick(nullptr);

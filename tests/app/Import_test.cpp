@@ -347,23 +347,25 @@ TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
   const int homeAccounts = AccountsOf("Home");
   const int workAccounts = AccountsOf("Work");
   const int bankAccounts = AccountsOf("Bank");
-  Open(
-      ",Loose one,p1\r\n"
-      "  ,Loose two,p2\r\n"
-      "Travel,Train,p3\r\n"
-      "Travel,Plane,p4\r\n"
-      "Name,Named,p5\r\n"
-      "a\"b,Quoted,p6\r\n"
-      "x\" OR \"1\"=\"1,Injected,p7\r\n"
-      "Home,Extra,  p8  \r\n"
-      "Parent,Parented,p9\r\n");
+  // Longer than the 50 characters a group's name keeps.
+  const std::string longName(60, 'L');
+  Open(std::string(",Loose one,p1\r\n") +
+       "  ,Loose two,p2\r\n"
+       "Travel,Train,p3\r\n"
+       "Travel,Plane,p4\r\n"
+       "Name,Named,p5\r\n"
+       "a\"b,Quoted,p6\r\n"
+       "x\" OR \"1\"=\"1,Injected,p7\r\n"
+       "Home,Extra,  p8  \r\n"
+       "Parent,Parented,p9\r\n" +
+       longName + ",Long one,p10\r\n" + longName + ",Long two,p11\r\n");
   ToFinish({{&TfrmImport::cboGroup, 1}, {&TfrmImport::cboDesc, 2}, {&TfrmImport::cboPassword, 3}});
   wizard_->cmdFinishClick(nullptr);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"9 rows imported!"}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"11 rows imported!"}));
   Application->ProcessMessages();
   EXPECT_FALSE(wizard_);
 
-  EXPECT_EQ(Number("select count(*) from Groups"), fixtureGroups + 6);
+  EXPECT_EQ(Number("select count(*) from Groups"), fixtureGroups + 7);
   for (const char* name :
        {kDefaultImportGroup, "Travel", "Name", "a\"b", "x\" OR \"1\"=\"1", "Parent"}) {
     SCOPED_TRACE(name);
@@ -376,6 +378,8 @@ TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
   EXPECT_EQ(AccountsOf("a\"b"), 1);
   EXPECT_EQ(AccountsOf("x\" OR \"1\"=\"1"), 1);
   EXPECT_EQ(AccountsOf("Parent"), 1);
+  EXPECT_EQ(GroupsNamed(longName.substr(0, 50)), 1);
+  EXPECT_EQ(AccountsOf(longName.substr(0, 50)), 2);
   EXPECT_EQ(AccountsOf("Home"), homeAccounts + 1);
   EXPECT_EQ(AccountsOf("Work"), workAccounts);
   EXPECT_EQ(AccountsOf("Bank"), bankAccounts);
@@ -386,7 +390,7 @@ TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
   // The window's queries were opened again and show the new groups.
   EXPECT_TRUE(DM->qryGroups->Active());
   EXPECT_TRUE(DM->qryPasswords->Active());
-  EXPECT_EQ(DM->qryGroups->RecordCount(), fixtureGroups + 6);
+  EXPECT_EQ(DM->qryGroups->RecordCount(), fixtureGroups + 7);
 }
 
 TEST_F(ImportTest, DatesAreStoredAsTheDatesTheCheckRead) {

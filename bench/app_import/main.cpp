@@ -20,6 +20,7 @@
 #include "Global.h"
 #include "Import.h"
 #include "ProgramUnits.h"
+#include "ScratchFolder.h"
 #include "StartupTable.h"
 #include "StoreNotifier.h"
 #include "UIService.h"
@@ -28,23 +29,6 @@ namespace {
 
 const char* const kPassword = "correct horse";
 const int kGroups = 100;
-
-void RemoveFolder(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveFolder(dir + name + "\\");
-      else
-        DeleteFileA((dir + name).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
 
 // Group, description, password, e-mail, assign date, user name, web address
 // and notes; the groups in turn.
@@ -100,11 +84,8 @@ int main() {
   SetDatabaseAlias("qximportbench" + std::to_string(GetCurrentProcessId()));
   TScriptedUIService quiet;
   TUIService* savedUI = SetUIService(&quiet);
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  const std::string dir =
-      std::string(temp) + "kl_app_import_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
-  CreateDirectoryA(dir.c_str(), nullptr);
+  ScratchFolder folder;
+  const std::string dir = folder.Path() + "\\";
 
   Application->SetShowMainForm(false);
   frmMain = Create<TfrmMain>(nullptr);
@@ -123,7 +104,6 @@ int main() {
   DM = nullptr;
   SetUIService(savedUI);
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
-  RemoveFolder(dir);
   units.Finalize();
   if (small <= 0 || large <= 0) {
     fprintf(stderr, "an import did not bring in every row\n");

@@ -67,8 +67,8 @@ std::vector<HWND> ShownLists(HWND Wizard) {
 }
 
 // Starts on the fixture, writes the file beside the program and brings the
-// wizard to step 2 on it; the wizard, or nullptr.
-HWND WizardAtStepTwo(TAppDriver& App, HWND& Main) {
+// wizard to step 2 on it; the wizard with its eleven lists, or nullptr.
+HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists) {
   e2e::StartOnTheFixture(App,
                          "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
                          "checkupdate=0\r\n");
@@ -105,16 +105,20 @@ HWND WizardAtStepTwo(TAppDriver& App, HWND& Main) {
     ADD_FAILURE() << TAppDriver::Text(wizard);
     return nullptr;
   }
+  Lists = ShownLists(wizard);
+  if (Lists.size() != 11u) {
+    ADD_FAILURE() << Lists.size() << " lists at step 2";
+    return nullptr;
+  }
   return wizard;
 }
 
 TEST(EndToEndImport, AFileIsImportedThroughTheWizard) {
   TAppDriver app;
   HWND main = nullptr;
-  HWND wizard = WizardAtStepTwo(app, main);
+  std::vector<HWND> lists;
+  HWND wizard = WizardAtStepTwo(app, main, lists);
   ASSERT_NE(wizard, nullptr);
-  std::vector<HWND> lists = ShownLists(wizard);
-  ASSERT_EQ(lists.size(), 11u);
   // Group, description and password: the first three lists of the tab order.
   for (int i = 0; i < 12 && FocusOf(wizard) != lists[0]; ++i) {
     app.Press(wizard, VK_TAB);
@@ -189,10 +193,9 @@ TEST(EndToEndImport, AFileIsImportedThroughTheWizard) {
 TEST(EndToEndImport, DISABLED_PictureOfTheSecondStep) {
   TAppDriver app;
   HWND main = nullptr;
-  HWND wizard = WizardAtStepTwo(app, main);
+  std::vector<HWND> lists;
+  HWND wizard = WizardAtStepTwo(app, main, lists);
   ASSERT_NE(wizard, nullptr);
-  std::vector<HWND> lists = ShownLists(wizard);
-  ASSERT_EQ(lists.size(), 11u);
   for (int list = 0; list < 3; ++list) SendMessageA(lists[list], CB_SETCURSEL, list + 1, 0);
   e2e::HoldForThePicture(app);
 }

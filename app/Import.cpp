@@ -611,5 +611,8 @@ void TfrmMain::mnuFileImportPasswordsClick(TObject*) {
   OpenDialogImport->SetInitialDir(StoreState.ProgramDir);
   OpenDialogImport->SetOptions(TOpenOptions{ofHideReadOnly, ofPathMustExist, ofFileMustExist});
   if (!OpenDialogImport->Execute()) return;
+  // The import closes the accounts, which would drop a change not yet saved.
+  TQuery* accounts = DM->qryPasswords;
+  if (accounts->State() == dsEdit || accounts->State() == dsInsert) accounts->Post();
   ShowImportWizard();
 }

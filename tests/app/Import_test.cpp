@@ -444,6 +444,15 @@ TEST_F(ImportTest, TheCommandOpensTheWizardOnTheChosenFile) {
   EXPECT_TRUE(frmMain->OpenDialogImport->Options().Contains(ofFileMustExist));
   EXPECT_TRUE(frmMain->mnuFileImportPasswords->OnClick);
 
+  // A change of the current account not saved yet is kept.
+  TQuery* accounts = DM->qryPasswords;
+  accounts->Close();
+  accounts->SQL()->SetText(
+      GroupPasswordsSql(Number("select GroupID from Groups where Name = 'Home'")));
+  accounts->Open();
+  ASSERT_FALSE(accounts->IsEmpty());
+  accounts->Edit();
+  DM->qryPasswordsPassword->SetAsString("changed-before-import");
   const std::string path = folder_ / "chosen.txt";
   std::ofstream(path, std::ios::binary) << "a\tb\r\n";
   bool seen = false;
@@ -462,6 +471,8 @@ TEST_F(ImportTest, TheCommandOpensTheWizardOnTheChosenFile) {
   EXPECT_TRUE(script.Done());
   EXPECT_TRUE(seen);
   EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(Count("select count(*) from Passwords where Password = :n", "changed-before-import"),
+            1);
 }
 
 }  // namespace import_test

@@ -93,8 +93,6 @@ struct TImportWork {
 
 }  // namespace import_wizard
 
-using namespace import_wizard;
-
 void ClearImportGrid(TStringGrid* Grid) {
   for (int row = 0; row < Grid->RowCount(); ++row) Grid->Rows(row)->Clear();
   Grid->SetColCount(0);
@@ -128,7 +126,7 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
   OnKeyDown = TKeyEvent(this, &TfrmImport::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmImport::FormClose);
 
-  PC = Put<TkxPageControl>(this, this, "PC", 0, 0, 560, 382);
+  PC = import_wizard::Put<TkxPageControl>(this, this, "PC", 0, 0, 560, 382);
   PC->SetHideTabs(true);
   PC->SetTabOrder(0);
   auto page = [this](const char* Name) {
@@ -146,7 +144,7 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
 
   auto button = [this](const char* Name, const char* Text, int Left, int Order,
                        void (TfrmImport::*Click)(TObject*)) {
-    TButton* b = Put<TButton>(this, this, Name, Left, 390, 75, 25);
+    TButton* b = import_wizard::Put<TButton>(this, this, Name, Left, 390, 75, 25);
     b->SetCaption(Text);
     b->SetTabOrder(Order);
     b->OnClick = TNotifyEvent(this, Click);
@@ -160,9 +158,9 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
   cmdCancel = button("cmdCancel", "Cancel", 477, 4, &TfrmImport::cmdCancelClick);
 
   // The working grids are never shown.
-  GridImport = DataGrid(this, this, "GridImport", 0, 0, 10, 10);
+  GridImport = import_wizard::DataGrid(this, this, "GridImport", 0, 0, 10, 10);
   GridImport->SetVisible(false);
-  GridFinal = DataGrid(this, this, "GridFinal", 0, 0, 10, 10);
+  GridFinal = import_wizard::DataGrid(this, this, "GridFinal", 0, 0, 10, 10);
   GridFinal->SetVisible(false);
   GridFinal->SetColCount(int(Mappings().size()));
   EndLoading();
@@ -178,46 +176,50 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TfrmImport::MakeStartPage() {
-  lblStart = TextLabel(this, TSStart, "lblStart",
-                       "Keyloom has attempted to read the input file and make default "
-                       "selections.\r\nIf you do not see your data nicely organized in columns "
-                       "and rows, you may need to adjust the delimiters below or check the "
-                       "validity of the input file.",
-                       8, 8, 540, 48);
+  lblStart = import_wizard::TextLabel(
+      this, TSStart, "lblStart",
+      "Keyloom has attempted to read the input file and make default "
+      "selections.\r\nIf you do not see your data nicely organized in columns "
+      "and rows, you may need to adjust the delimiters below or check the "
+      "validity of the input file.",
+      8, 8, 540, 48);
   lblStart->SetWordWrap(true);
-  GridPreview = DataGrid(this, TSStart, "GridPreview", 8, 60, 540, 220);
+  GridPreview = import_wizard::DataGrid(this, TSStart, "GridPreview", 8, 60, 540, 220);
   GridPreview->SetTabOrder(0);
-  gbDelimiter = Put<TGroupBox>(this, TSStart, "gbDelimiter", 8, 292, 300, 52);
+  gbDelimiter = import_wizard::Put<TGroupBox>(this, TSStart, "gbDelimiter", 8, 292, 300, 52);
   gbDelimiter->SetCaption(" Field Delimiter ");
   gbDelimiter->SetTabOrder(1);
-  RBTab = Put<TRadioButton>(this, gbDelimiter, "RBTab", 12, 22, 56, 17);
+  RBTab = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBTab", 12, 22, 56, 17);
   RBTab->SetCaption("Tab");
   RBTab->OnClick = TNotifyEvent(this, &TfrmImport::RBTabClick);
-  RBComma = Put<TRadioButton>(this, gbDelimiter, "RBComma", 76, 22, 72, 17);
+  RBComma = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBComma", 76, 22, 72, 17);
   RBComma->SetCaption("Comma");
   RBComma->SetChecked(true);
   RBComma->OnClick = TNotifyEvent(this, &TfrmImport::RBCommaClick);
-  RBOther = Put<TRadioButton>(this, gbDelimiter, "RBOther", 156, 22, 60, 17);
+  RBOther = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBOther", 156, 22, 60, 17);
   RBOther->SetCaption("Other");
   RBOther->OnClick = TNotifyEvent(this, &TfrmImport::RBOtherClick);
-  txtOther = Put<TEdit>(this, gbDelimiter, "txtOther", 222, 19, 28, 21);
+  txtOther = import_wizard::Put<TEdit>(this, gbDelimiter, "txtOther", 222, 19, 28, 21);
   txtOther->SetMaxLength(1);
   txtOther->OnKeyUp = TKeyEvent(this, &TfrmImport::txtOtherKeyUp);
-  lblQualifier = TextLabel(this, TSStart, "lblQualifier", "Text Qualifier", 324, 298, 100);
-  cboQualifier = Put<TComboBox>(this, TSStart, "cboQualifier", 324, 316, 100, 21);
+  lblQualifier =
+      import_wizard::TextLabel(this, TSStart, "lblQualifier", "Text Qualifier", 324, 298, 100);
+  cboQualifier = import_wizard::Put<TComboBox>(this, TSStart, "cboQualifier", 324, 316, 100, 21);
   cboQualifier->SetStyle(csDropDownList);
-  for (const char* item : {"'", "\"", kNoQualifier}) cboQualifier->Items()->Add(item);
+  for (const char* item : {"'", "\"", import_wizard::kNoQualifier})
+    cboQualifier->Items()->Add(item);
   cboQualifier->SetTabOrder(2);
   cboQualifier->OnChange = TNotifyEvent(this, &TfrmImport::cboQualifierChange);
 }
 
 void TfrmImport::MakeFieldsPage() {
-  lblFields = TextLabel(this, TSFields, "lblFields",
-                        "Please identify the fields to be imported into Keyloom.\r\nIf you do not "
-                        "specify a group, all passwords will imported to a default group. ",
-                        8, 8, 540, 36);
+  lblFields = import_wizard::TextLabel(
+      this, TSFields, "lblFields",
+      "Please identify the fields to be imported into Keyloom.\r\nIf you do not "
+      "specify a group, all passwords will imported to a default group. ",
+      8, 8, 540, 36);
   lblFields->SetWordWrap(true);
-  GridPreview2 = DataGrid(this, TSFields, "GridPreview2", 8, 48, 540, 140);
+  GridPreview2 = import_wizard::DataGrid(this, TSFields, "GridPreview2", 8, 48, 540, 140);
   GridPreview2->SetTabStop(false);
   struct TListPlace {
     TComboBox** List;
@@ -242,8 +244,9 @@ void TfrmImport::MakeFieldsPage() {
     const int left = i < 6 ? 8 : 284;
     const int top = 200 + (i % 6) * 28;
     const AnsiString labelName = AnsiString("lbl") + (lists[i].Name + 3);
-    TextLabel(this, TSFields, labelName.c_str(), lists[i].Label, left, top + 3, 130);
-    TComboBox* list = Put<TComboBox>(this, TSFields, lists[i].Name, left + 134, top, 130, 21);
+    import_wizard::TextLabel(this, TSFields, labelName.c_str(), lists[i].Label, left, top + 3, 130);
+    TComboBox* list =
+        import_wizard::Put<TComboBox>(this, TSFields, lists[i].Name, left + 134, top, 130, 21);
     list->SetStyle(csDropDownList);
     list->SetTabOrder(i);
     *lists[i].List = list;
@@ -251,16 +254,17 @@ void TfrmImport::MakeFieldsPage() {
 }
 
 void TfrmImport::MakeFinishPage() {
-  lblRows = TextLabel(this, TSFinish, "lblRows", "Number of rows to Import:", 8, 12, 150);
-  lblnumrows = TextLabel(this, TSFinish, "lblnumrows", "", 162, 12, 100);
-  lblfinish = TextLabel(this, TSFinish, "lblfinish", "Click the Finish Button to begin importing",
-                        8, 40, 300);
+  lblRows =
+      import_wizard::TextLabel(this, TSFinish, "lblRows", "Number of rows to Import:", 8, 12, 150);
+  lblnumrows = import_wizard::TextLabel(this, TSFinish, "lblnumrows", "", 162, 12, 100);
+  lblfinish = import_wizard::TextLabel(this, TSFinish, "lblfinish",
+                                       "Click the Finish Button to begin importing", 8, 40, 300);
   lblfinish->SetVisible(false);
-  PB = Put<TktfProgressBar>(this, TSFinish, "PB", 8, 64, 540, 18);
+  PB = import_wizard::Put<TktfProgressBar>(this, TSFinish, "PB", 8, 64, 540, 18);
   PB->SetOrientation(orHorizontal);
   PB->SetVisible(false);
-  lblErrors = TextLabel(this, TSFinish, "lblErrors", "Error Log", 8, 94, 100);
-  MemoErrors = Put<TMemo>(this, TSFinish, "MemoErrors", 8, 112, 540, 256);
+  lblErrors = import_wizard::TextLabel(this, TSFinish, "lblErrors", "Error Log", 8, 94, 100);
+  MemoErrors = import_wizard::Put<TMemo>(this, TSFinish, "MemoErrors", 8, 112, 540, 256);
   MemoErrors->SetReadOnly(true);
   MemoErrors->SetScrollBars(ssBoth);
 }
@@ -306,10 +310,10 @@ void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiStrin
   TextFile file;
   AssignFile(file, fileName_);
   Reset(file);
-  for (int k = 1; k <= kPreviewLines && !Eof(file); ++k) {
+  for (int k = 1; k <= import_wizard::kPreviewLines && !Eof(file); ++k) {
     const AnsiString line = file.ReadLn();
     if (k > 1) GridPreview->SetRowCount(GridPreview->RowCount() + 1);
-    StoreLine(GridPreview, k, SplitImportLine(line, Delimiter, Qualifier));
+    import_wizard::StoreLine(GridPreview, k, SplitImportLine(line, Delimiter, Qualifier));
   }
   delimiter_ = Delimiter;
   qualifier_ = Qualifier;
@@ -328,7 +332,7 @@ void TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
   for (int k = 1; !Eof(file); ++k) {
     const AnsiString line = file.ReadLn();
     if (k > 1) GridImport->SetRowCount(GridImport->RowCount() + 1);
-    StoreLine(GridImport, k, SplitImportLine(line, Delimiter, Qualifier));
+    import_wizard::StoreLine(GridImport, k, SplitImportLine(line, Delimiter, Qualifier));
     lblnumrows->SetCaption(IntToStr(k));
   }
   lblnumrows->Update();
@@ -338,8 +342,8 @@ void TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
 // Step 1
 
 AnsiString TfrmImport::ChosenQualifier() {
-  const AnsiString text = ChoiceOf(cboQualifier);
-  return text == kNoQualifier ? AnsiString() : text;
+  const AnsiString text = import_wizard::ChoiceOf(cboQualifier);
+  return text == import_wizard::kNoQualifier ? AnsiString() : text;
 }
 
 AnsiString TfrmImport::ChosenDelimiter() {
@@ -371,7 +375,7 @@ void TfrmImport::FillLists() {
   for (const TMapping& m : Mappings()) {
     const int chosen = m.List->ItemIndex();
     m.List->Items()->Clear();
-    m.List->Items()->Add(kSelect);
+    m.List->Items()->Add(import_wizard::kSelect);
     for (int j = 0; j < columns; ++j) m.List->Items()->Add(ImportColumnHeader(j));
     m.List->SetItemIndex(keep && chosen >= 0 ? chosen : 0);
   }
@@ -433,14 +437,15 @@ AnsiString TfrmImport::TargetFieldOfColumn(const AnsiString& Header) {
   std::vector<TMapping> order{lists[1], lists[0]};
   order.insert(order.end(), lists.begin() + 2, lists.end());
   for (const TMapping& m : order)
-    if (SameText(ChoiceOf(m.List), Header)) return m.Target;
+    if (SameText(import_wizard::ChoiceOf(m.List), Header)) return m.Target;
   return AnsiString();
 }
 
 AnsiString TfrmImport::FindDuplicateMapping() {
-  std::vector<AnsiString> chosen{ChoiceOf(cboDesc)};
+  std::vector<AnsiString> chosen{import_wizard::ChoiceOf(cboDesc)};
   for (const TMapping& m : Mappings())
-    if (m.List != cboDesc && ChoiceOf(m.List) != kSelect) chosen.push_back(ChoiceOf(m.List));
+    if (m.List != cboDesc && import_wizard::ChoiceOf(m.List) != import_wizard::kSelect)
+      chosen.push_back(import_wizard::ChoiceOf(m.List));
   std::sort(chosen.begin(), chosen.end());
   AnsiString twice;
   for (size_t i = 1; i < chosen.size(); ++i)
@@ -450,9 +455,9 @@ AnsiString TfrmImport::FindDuplicateMapping() {
 
 bool TfrmImport::ValidateImportValue(const AnsiString& Target, const AnsiString& Value) {
   const AnsiString value = Trim(Value);
-  if (IsDateTarget(Target)) {
+  if (import_wizard::IsDateTarget(Target)) {
     TDateTime date = 0;
-    return value.empty() || ReadImportDate(value, date);
+    return value.empty() || import_wizard::ReadImportDate(value, date);
   }
   return std::none_of(value.begin(), value.end(), [](char c) {
     const unsigned char code = static_cast<unsigned char>(c);
@@ -472,7 +477,7 @@ void TfrmImport::cmdFinishClick(TObject*) {
   MemoErrors->Lines()->Clear();
   preparedRows_ = 0;
   {
-    TImportWork work(PB, GridImport->RowCount());
+    import_wizard::TImportWork work(PB, GridImport->RowCount());
     ClearImportGrid(GridFinal);
     GridFinal->SetColCount(int(lists.size()));
     for (int r = 1; r < GridImport->RowCount(); ++r) {
@@ -524,7 +529,7 @@ void TfrmImport::ImportRows() {
     return AnsiString();
   };
   {
-    TImportWork work(PB, preparedRows_);
+    import_wizard::TImportWork work(PB, preparedRows_);
     try {
       for (int row = 0; row < preparedRows_; ++row) {
         work.Advance();
@@ -567,7 +572,7 @@ void TfrmImport::ImportRows() {
              {std::pair{"AssignDate", "Assign Date"}, std::pair{"ExpireDate", "Expire Date"}}) {
           TDateTime date = 0;
           const AnsiString text = value(row, target);
-          if (!text.empty() && ReadImportDate(text, date))
+          if (!text.empty() && import_wizard::ReadImportDate(text, date))
             q->FieldByName(field)->SetAsDateTime(date);
         }
         q->Post();

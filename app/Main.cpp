@@ -49,6 +49,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitUpdateCommands();  // Update check
   InitImportDatabaseCommand();  // Import from another database file
   InitExportCommands();  // Export wizard
+  InitImportCommands();  // Delimited-text import
   ApplyStartupSettings();
 }
 

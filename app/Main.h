@@ -485,6 +485,10 @@ class TfrmMain : public TForm {
   // File, Export Passwords: the wizard when the database has accounts.
   void mnuFileExportClick(TObject* Sender);
   void InitExportCommands();
+  // --- Delimited-text import (Import.cpp)
+  // File, Import Passwords, Import File: the import wizard on the chosen file.
+  void mnuFileImportPasswordsClick(TObject* Sender);
+  void InitImportCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -1,0 +1,623 @@
+#include "Import.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "DataModule.h"
+#include "DateUtils.h"
+#include "FileUtils.h"
+#include "Global.h"
+#include "ImportText.h"
+#include "Main.h"
+#include "SysUtils.h"
+
+namespace import_wizard {
+
+constexpr int kPreviewLines = 25;
+constexpr const char* kSelect = "Select";
+constexpr const char* kNoQualifier = "{none}";
+
+template <class T>
+T* Put(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+       int Height) {
+  T* control = Create<T>(Owner);
+  control->SetName(Name);
+  control->SetParent(Parent);
+  control->SetBounds(Left, Top, Width, Height);
+  return control;
+}
+
+TLabel* TextLabel(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Text,
+                  int Left, int Top, int Width = 200, int Height = 16) {
+  TLabel* label = Put<TLabel>(Owner, Parent, Name, Left, Top, Width, Height);
+  label->SetCaption(Text);
+  return label;
+}
+
+TStringGrid* DataGrid(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
+                      int Width, int Height) {
+  TStringGrid* grid = Put<TStringGrid>(Owner, Parent, Name, Left, Top, Width, Height);
+  grid->SetDefaultRowHeight(18);
+  grid->SetDefaultColWidth(90);
+  grid->SetColCount(1);
+  grid->SetRowCount(2);
+  grid->SetFixedCols(0);
+  grid->SetFixedRows(1);
+  return grid;
+}
+
+// Line k of the file into row k of Grid: a column more for each field beyond
+// the grid's, its header named.
+void StoreLine(TStringGrid* Grid, int Row, const std::vector<AnsiString>& Fields) {
+  for (int j = 0; j < int(Fields.size()); ++j) {
+    if (Grid->ColCount() < j + 1) Grid->SetColCount(j + 1);
+    Grid->SetCells(j, 0, ImportColumnHeader(j));
+    Grid->SetCells(j, Row, Fields[j]);
+  }
+}
+
+AnsiString ChoiceOf(TComboBox* List) {
+  const int index = List->ItemIndex();
+  return index >= 0 ? List->Items()->Strings(index) : AnsiString();
+}
+
+bool IsDateTarget(const AnsiString& Target) {
+  return Target == "Assign Date" || Target == "Expire Date";
+}
+
+// The trimmed value read as a date in the system's short date format.
+bool ReadImportDate(const AnsiString& Value, TDateTime& Date) {
+  return TryStrToDate(Trim(Value), Date);
+}
+
+// Releases what the import holds when it ends, also through an error.
+struct TImportWork {
+  TktfProgressBar* Bar;
+  explicit TImportWork(TktfProgressBar* ABar, int Max) : Bar(ABar) {
+    ShowWaitCursor();
+    Bar->SetMin(0);
+    Bar->SetMax(Max);
+    Bar->SetStep(1);
+    Bar->SetPosition(0);
+    Bar->SetVisible(true);
+  }
+  ~TImportWork() {
+    Bar->SetVisible(false);
+    RestoreDefaultCursor();
+  }
+  void Advance() {
+    Bar->SetPosition(Bar->Position() + Bar->Step());
+    Bar->Update();
+  }
+};
+
+}  // namespace import_wizard
+
+void ClearImportGrid(TStringGrid* Grid) {
+  for (int row = 0; row < Grid->RowCount(); ++row) Grid->Rows(row)->Clear();
+  Grid->SetColCount(0);
+  Grid->SetRowCount(2);
+  Grid->SetFixedRows(1);
+}
+
+void ShowImportWizard() {
+  ShowWaitCursor();
+  TfrmImport* wizard = nullptr;
+  try {
+    wizard = Create<TfrmImport>(Application);
+  } catch (...) {
+    RestoreDefaultCursor();
+    throw;
+  }
+  RestoreDefaultCursor();
+  wizard->ShowModal();
+}
+
+TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
+  BeginLoading();
+  SetName("frmImport");
+  SetCaption("Import - Step 1");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  SetPosition(poMainFormCenter);
+  SetClientWidth(560);
+  SetClientHeight(424);
+  SetKeyPreview(true);
+  OnKeyDown = TKeyEvent(this, &TfrmImport::FormKeyDown);
+  OnClose = TCloseEvent(this, &TfrmImport::FormClose);
+
+  PC = import_wizard::Put<TkxPageControl>(this, this, "PC", 0, 0, 560, 382);
+  PC->SetHideTabs(true);
+  PC->SetTabOrder(0);
+  auto page = [this](const char* Name) {
+    TkxTabSheet* sheet = Create<TkxTabSheet>(this);
+    sheet->SetName(Name);
+    sheet->SetPageControl(PC);
+    return sheet;
+  };
+  TSStart = page("TSStart");
+  TSFields = page("TSFields");
+  TSFinish = page("TSFinish");
+  MakeStartPage();
+  MakeFieldsPage();
+  MakeFinishPage();
+
+  auto button = [this](const char* Name, const char* Text, int Left, int Order,
+                       void (TfrmImport::*Click)(TObject*)) {
+    TButton* b = import_wizard::Put<TButton>(this, this, Name, Left, 390, 75, 25);
+    b->SetCaption(Text);
+    b->SetTabOrder(Order);
+    b->OnClick = TNotifyEvent(this, Click);
+    return b;
+  };
+  cmdBack = button("cmdBack", "<< &Back", 234, 1, &TfrmImport::cmdBackClick);
+  cmdBack->SetEnabled(false);
+  cmdNext = button("cmdNext", "&Next >>", 313, 2, &TfrmImport::cmdNextClick);
+  cmdFinish = button("cmdFinish", "Finish", 392, 3, &TfrmImport::cmdFinishClick);
+  cmdFinish->SetEnabled(false);
+  cmdCancel = button("cmdCancel", "Cancel", 477, 4, &TfrmImport::cmdCancelClick);
+
+  // The working grids are never shown.
+  GridImport = import_wizard::DataGrid(this, this, "GridImport", 0, 0, 10, 10);
+  GridImport->SetVisible(false);
+  GridFinal = import_wizard::DataGrid(this, this, "GridFinal", 0, 0, 10, 10);
+  GridFinal->SetVisible(false);
+  GridFinal->SetColCount(int(Mappings().size()));
+  EndLoading();
+  PC->SetActivePage(TSStart);
+
+  // What the form's creation does: the guesses from the file's first line.
+  cboQualifier->SetItemIndex(0);
+  if (frmMain) fileName_ = frmMain->OpenDialogImport->FileName();
+  listColumns_ = -1;
+  const AnsiString qualifier = DetectQualifier();
+  const AnsiString delimiter = DetectDelimiter();
+  ParseImportPreview(delimiter, qualifier);
+}
+
+void TfrmImport::MakeStartPage() {
+  lblStart = import_wizard::TextLabel(
+      this, TSStart, "lblStart",
+      "Keyloom has attempted to read the input file and make default "
+      "selections.\r\nIf you do not see your data nicely organized in columns "
+      "and rows, you may need to adjust the delimiters below or check the "
+      "validity of the input file.",
+      8, 8, 540, 48);
+  lblStart->SetWordWrap(true);
+  GridPreview = import_wizard::DataGrid(this, TSStart, "GridPreview", 8, 60, 540, 220);
+  GridPreview->SetTabOrder(0);
+  gbDelimiter = import_wizard::Put<TGroupBox>(this, TSStart, "gbDelimiter", 8, 292, 300, 52);
+  gbDelimiter->SetCaption(" Field Delimiter ");
+  gbDelimiter->SetTabOrder(1);
+  RBTab = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBTab", 12, 22, 56, 17);
+  RBTab->SetCaption("Tab");
+  RBTab->OnClick = TNotifyEvent(this, &TfrmImport::RBTabClick);
+  RBComma = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBComma", 76, 22, 72, 17);
+  RBComma->SetCaption("Comma");
+  RBComma->SetChecked(true);
+  RBComma->OnClick = TNotifyEvent(this, &TfrmImport::RBCommaClick);
+  RBOther = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBOther", 156, 22, 60, 17);
+  RBOther->SetCaption("Other");
+  RBOther->OnClick = TNotifyEvent(this, &TfrmImport::RBOtherClick);
+  txtOther = import_wizard::Put<TEdit>(this, gbDelimiter, "txtOther", 222, 19, 28, 21);
+  txtOther->SetMaxLength(1);
+  txtOther->OnKeyUp = TKeyEvent(this, &TfrmImport::txtOtherKeyUp);
+  lblQualifier =
+      import_wizard::TextLabel(this, TSStart, "lblQualifier", "Text Qualifier", 324, 298, 100);
+  cboQualifier = import_wizard::Put<TComboBox>(this, TSStart, "cboQualifier", 324, 316, 100, 21);
+  cboQualifier->SetStyle(csDropDownList);
+  for (const char* item : {"'", "\"", import_wizard::kNoQualifier})
+    cboQualifier->Items()->Add(item);
+  cboQualifier->SetTabOrder(2);
+  cboQualifier->OnChange = TNotifyEvent(this, &TfrmImport::cboQualifierChange);
+}
+
+void TfrmImport::MakeFieldsPage() {
+  lblFields = import_wizard::TextLabel(
+      this, TSFields, "lblFields",
+      "Please identify the fields to be imported into Keyloom.\r\nIf you do not "
+      "specify a group, all passwords will imported to a default group. ",
+      8, 8, 540, 36);
+  lblFields->SetWordWrap(true);
+  GridPreview2 = import_wizard::DataGrid(this, TSFields, "GridPreview2", 8, 48, 540, 140);
+  GridPreview2->SetTabStop(false);
+  struct TListPlace {
+    TComboBox** List;
+    const char* Name;
+    const char* Label;
+  };
+  const TListPlace lists[] = {
+      {&cboGroup, "cboGroup", "Group"},
+      {&cboDesc, "cboDesc", "Password Description"},
+      {&cboPassword, "cboPassword", "Password"},
+      {&cboEmail, "cboEmail", "E-mail"},
+      {&cboAssign, "cboAssign", "Assign Date"},
+      {&cboExpire, "cboExpire", "Expire Date"},
+      {&cboID, "cboID", "ID"},
+      {&cboID2, "cboID2", "ID 2"},
+      {&cboURL, "cboURL", "Web Address 1"},
+      {&cboURL2, "cboURL2", "Web Address 2"},
+      {&cboNotes, "cboNotes", "Notes"},
+  };
+  // Two columns of six and five, filled down the first column first.
+  for (int i = 0; i < int(std::size(lists)); ++i) {
+    const int left = i < 6 ? 8 : 284;
+    const int top = 200 + (i % 6) * 28;
+    const AnsiString labelName = AnsiString("lbl") + (lists[i].Name + 3);
+    import_wizard::TextLabel(this, TSFields, labelName.c_str(), lists[i].Label, left, top + 3, 130);
+    TComboBox* list =
+        import_wizard::Put<TComboBox>(this, TSFields, lists[i].Name, left + 134, top, 130, 21);
+    list->SetStyle(csDropDownList);
+    list->SetTabOrder(i);
+    *lists[i].List = list;
+  }
+}
+
+void TfrmImport::MakeFinishPage() {
+  lblRows =
+      import_wizard::TextLabel(this, TSFinish, "lblRows", "Number of rows to Import:", 8, 12, 150);
+  lblnumrows = import_wizard::TextLabel(this, TSFinish, "lblnumrows", "", 162, 12, 100);
+  lblfinish = import_wizard::TextLabel(this, TSFinish, "lblfinish",
+                                       "Click the Finish Button to begin importing", 8, 40, 300);
+  lblfinish->SetVisible(false);
+  PB = import_wizard::Put<TktfProgressBar>(this, TSFinish, "PB", 8, 64, 540, 18);
+  PB->SetOrientation(orHorizontal);
+  PB->SetVisible(false);
+  lblErrors = import_wizard::TextLabel(this, TSFinish, "lblErrors", "Error Log", 8, 94, 100);
+  MemoErrors = import_wizard::Put<TMemo>(this, TSFinish, "MemoErrors", 8, 112, 540, 256);
+  MemoErrors->SetReadOnly(true);
+  MemoErrors->SetScrollBars(ssBoth);
+}
+
+std::array<TfrmImport::TMapping, 11> TfrmImport::Mappings() const {
+  return {{{cboGroup, "Group"},
+           {cboDesc, "Password Description"},
+           {cboPassword, "Password"},
+           {cboEmail, "Email"},
+           {cboAssign, "Assign Date"},
+           {cboExpire, "Expire Date"},
+           {cboID, "ID 1"},
+           {cboID2, "ID 2"},
+           {cboURL, "Web Address 1"},
+           {cboURL2, "Web Address 2"},
+           {cboNotes, "Notes"}}};
+}
+
+// ---------------------------------------------------------------------------
+// Reading the file
+
+AnsiString TfrmImport::FirstLine() const {
+  TextFile file;
+  AssignFile(file, fileName_);
+  Reset(file);
+  return Eof(file) ? AnsiString() : file.ReadLn();
+}
+
+AnsiString TfrmImport::DetectDelimiter() {
+  const AnsiString delimiter = DelimiterOfFirstLine(FirstLine());
+  (delimiter == "\t" ? RBTab : RBComma)->SetChecked(true);
+  return delimiter;
+}
+
+AnsiString TfrmImport::DetectQualifier() {
+  const AnsiString qualifier = QualifierOfFirstLine(FirstLine());
+  cboQualifier->SetItemIndex(qualifier.empty() ? 2 : 1);
+  return qualifier;
+}
+
+void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier) {
+  ClearImportGrid(GridPreview);
+  TextFile file;
+  AssignFile(file, fileName_);
+  Reset(file);
+  for (int k = 1; k <= import_wizard::kPreviewLines && !Eof(file); ++k) {
+    const AnsiString line = file.ReadLn();
+    if (k > 1) GridPreview->SetRowCount(GridPreview->RowCount() + 1);
+    import_wizard::StoreLine(GridPreview, k, SplitImportLine(line, Delimiter, Qualifier));
+  }
+  delimiter_ = Delimiter;
+  qualifier_ = Qualifier;
+  GridPreview->Repaint();
+}
+
+void TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier) {
+  ClearImportGrid(GridImport);
+  ShowWaitCursor();
+  struct TRestore {
+    ~TRestore() { RestoreDefaultCursor(); }
+  } restore;
+  TextFile file;
+  AssignFile(file, fileName_);
+  Reset(file);
+  for (int k = 1; !Eof(file); ++k) {
+    const AnsiString line = file.ReadLn();
+    if (k > 1) GridImport->SetRowCount(GridImport->RowCount() + 1);
+    import_wizard::StoreLine(GridImport, k, SplitImportLine(line, Delimiter, Qualifier));
+    lblnumrows->SetCaption(IntToStr(k));
+  }
+  lblnumrows->Update();
+}
+
+// ---------------------------------------------------------------------------
+// Step 1
+
+AnsiString TfrmImport::ChosenQualifier() {
+  const AnsiString text = import_wizard::ChoiceOf(cboQualifier);
+  return text == import_wizard::kNoQualifier ? AnsiString() : text;
+}
+
+AnsiString TfrmImport::ChosenDelimiter() {
+  if (RBTab->Checked()) return "\t";
+  if (RBOther->Checked()) return txtOther->Text();
+  return ",";
+}
+
+void TfrmImport::RereadPreview(const AnsiString& Delimiter) {
+  // The guesses at creation tick and select without reading twice.
+  if (!Visible()) return;
+  ParseImportPreview(Delimiter, ChosenQualifier());
+}
+
+void TfrmImport::RBCommaClick(TObject*) { RereadPreview(","); }
+void TfrmImport::RBTabClick(TObject*) { RereadPreview("\t"); }
+void TfrmImport::RBOtherClick(TObject*) { RereadPreview(txtOther->Text()); }
+void TfrmImport::txtOtherKeyUp(TObject*, uint16_t&, TShiftState) {
+  RereadPreview(txtOther->Text());
+}
+void TfrmImport::cboQualifierChange(TObject*) { RereadPreview(ChosenDelimiter()); }
+
+// ---------------------------------------------------------------------------
+// Steps
+
+void TfrmImport::FillLists() {
+  const int columns = GridPreview->ColCount();
+  const bool keep = columns == listColumns_;
+  for (const TMapping& m : Mappings()) {
+    const int chosen = m.List->ItemIndex();
+    m.List->Items()->Clear();
+    m.List->Items()->Add(import_wizard::kSelect);
+    for (int j = 0; j < columns; ++j) m.List->Items()->Add(ImportColumnHeader(j));
+    m.List->SetItemIndex(keep && chosen >= 0 ? chosen : 0);
+  }
+  listColumns_ = columns;
+}
+
+void TfrmImport::cmdNextClick(TObject*) {
+  if (PC->ActivePage() == TSStart) {
+    if (GridPreview->Cells(0, 0) != ImportColumnHeader(0)) {
+      ShowInfo("The data is not formatted correctly for import, please verify delimiters!");
+      return;
+    }
+    SetCaption("Import - Step 2");
+    PC->SetActivePage(TSFields);
+    cmdBack->SetEnabled(true);
+    GridPreview2->SetColCount(GridPreview->ColCount());
+    GridPreview2->SetRowCount(GridPreview->RowCount());
+    for (int row = 0; row < GridPreview->RowCount(); ++row)
+      for (int col = 0; col < GridPreview->ColCount(); ++col)
+        GridPreview2->SetCells(col, row, GridPreview->Cells(col, row));
+    FillLists();
+  } else if (PC->ActivePage() == TSFields) {
+    const AnsiString twice = FindDuplicateMapping();
+    if (!twice.empty()) {
+      ShowInfo("Please specify only one destination for " + twice + "!");
+      return;
+    }
+    SetCaption("Import - Finish");
+    PC->SetActivePage(TSFinish);
+    ParseImportFile(delimiter_, qualifier_);
+    cmdFinish->SetEnabled(true);
+    cmdNext->SetEnabled(false);
+    lblfinish->SetVisible(true);
+    if (cmdFinish->CanFocus()) cmdFinish->SetFocus();
+  }
+}
+
+void TfrmImport::cmdBackClick(TObject*) {
+  if (PC->ActivePage() == TSFields) {
+    SetCaption("Import - Step 1");
+    PC->SetActivePage(TSStart);
+    cmdBack->SetEnabled(false);
+    if (cmdNext->CanFocus()) cmdNext->SetFocus();
+  } else if (PC->ActivePage() == TSFinish) {
+    SetCaption("Import - Step 2");
+    PC->SetActivePage(TSFields);
+    cmdNext->SetEnabled(true);
+    if (cmdNext->CanFocus()) cmdNext->SetFocus();
+    cmdFinish->SetEnabled(false);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Mapping and checking
+
+AnsiString TfrmImport::TargetFieldOfColumn(const AnsiString& Header) {
+  // The description first, then the table's order.
+  const std::array<TMapping, 11> lists = Mappings();
+  std::vector<TMapping> order{lists[1], lists[0]};
+  order.insert(order.end(), lists.begin() + 2, lists.end());
+  for (const TMapping& m : order)
+    if (SameText(import_wizard::ChoiceOf(m.List), Header)) return m.Target;
+  return AnsiString();
+}
+
+AnsiString TfrmImport::FindDuplicateMapping() {
+  std::vector<AnsiString> chosen{import_wizard::ChoiceOf(cboDesc)};
+  for (const TMapping& m : Mappings())
+    if (m.List != cboDesc && import_wizard::ChoiceOf(m.List) != import_wizard::kSelect)
+      chosen.push_back(import_wizard::ChoiceOf(m.List));
+  std::sort(chosen.begin(), chosen.end());
+  AnsiString twice;
+  for (size_t i = 1; i < chosen.size(); ++i)
+    if (chosen[i] == chosen[i - 1]) twice = chosen[i];
+  return twice;
+}
+
+bool TfrmImport::ValidateImportValue(const AnsiString& Target, const AnsiString& Value) {
+  const AnsiString value = Trim(Value);
+  if (import_wizard::IsDateTarget(Target)) {
+    TDateTime date = 0;
+    return value.empty() || import_wizard::ReadImportDate(value, date);
+  }
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    return code >= 128 && code <= 223;
+  });
+}
+
+void TfrmImport::cmdFinishClick(TObject*) {
+  const std::array<TMapping, 11> lists = Mappings();
+  // The prepared column of each file column; -1 for the unmapped ones.
+  std::vector<int> columnTarget(GridImport->ColCount(), -1);
+  for (int col = 0; col < GridImport->ColCount(); ++col) {
+    const AnsiString target = TargetFieldOfColumn(GridImport->Cells(col, 0));
+    for (int t = 0; t < int(lists.size()); ++t)
+      if (!target.empty() && target == lists[t].Target) columnTarget[col] = t;
+  }
+  MemoErrors->Lines()->Clear();
+  preparedRows_ = 0;
+  {
+    import_wizard::TImportWork work(PB, GridImport->RowCount());
+    ClearImportGrid(GridFinal);
+    GridFinal->SetColCount(int(lists.size()));
+    for (int r = 1; r < GridImport->RowCount(); ++r) {
+      work.Advance();
+      if (GridFinal->RowCount() < preparedRows_ + 1) GridFinal->SetRowCount(preparedRows_ + 1);
+      GridFinal->Rows(preparedRows_)->Clear();
+      bool rejected = false;
+      for (int col = 0; col < GridImport->ColCount(); ++col) {
+        const int t = columnTarget[col];
+        if (t < 0) continue;
+        const AnsiString value = GridImport->Cells(col, r);
+        if (!ValidateImportValue(lists[t].Target, value)) {
+          rejected = true;
+          MemoErrors->Lines()->Add("Row " + IntToStr(r) + ": invalid value for " + lists[t].Target +
+                                   ": " + value);
+        } else {
+          GridFinal->SetCells(t, preparedRows_, value);
+        }
+      }
+      if (rejected)
+        GridFinal->Rows(preparedRows_)->Clear();
+      else
+        ++preparedRows_;
+    }
+  }
+  const AnsiString count = IntToStr(preparedRows_);
+  if (MemoErrors->Lines()->Count() == 0) {
+    ImportRows();
+    ShowInfo(count + " rows imported!");
+    Close();
+  } else if (ConfirmYesCancel("Errors were found while preparing the data for import and are "
+                              "displayed in the Error Log.  Would you like to continue and "
+                              "transfer the data into Keyloom?")) {
+    ImportRows();
+    ShowInfo(count + " rows successfully imported!");
+    Close();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Into the database
+
+void TfrmImport::ImportRows() {
+  TQuery* q = DM->qryTemp;
+  const std::array<TMapping, 11> lists = Mappings();
+  auto value = [&](int Row, const char* Target) {
+    for (int t = 0; t < int(lists.size()); ++t)
+      if (AnsiString(lists[t].Target) == Target) return Trim(GridFinal->Cells(t, Row));
+    return AnsiString();
+  };
+  {
+    import_wizard::TImportWork work(PB, preparedRows_);
+    try {
+      for (int row = 0; row < preparedRows_; ++row) {
+        work.Advance();
+        AnsiString group = value(row, "Group");
+        if (group.empty()) group = kDefaultImportGroup;
+        // Looked up as the column keeps it: a longer name would never find
+        // the group its first row made, and every row would make another.
+        if (Length(group) > DM->qryGroupsName->Size()) SetLength(group, DM->qryGroupsName->Size());
+        // The name goes as a parameter: no text of the file becomes part of
+        // a statement.
+        q->Close();
+        q->SQL()->SetText("Select * from Groups WHERE Name = :pName");
+        q->ParamByName("pName")->SetAsString(group);
+        q->Open();
+        if (q->IsEmpty()) {
+          q->Append();
+          q->FieldByName("Name")->SetAsString(group);
+          q->FieldByName("Parent")->SetAsInteger(0);
+          q->Post();
+        }
+        const int groupId = q->FieldByName("GroupID")->AsInteger();
+        q->Close();
+        q->SQL()->SetText("Select * from Passwords where GroupID = -1");
+        q->Open();
+        q->Append();
+        q->FieldByName("GroupID")->SetAsInteger(groupId);
+        const std::pair<const char*, const char*> texts[] = {
+            {"Description", "Password Description"},
+            {"Password", "Password"},
+            {"Email", "Email"},
+            {"ID", "ID 1"},
+            {"ID2", "ID 2"},
+            {"URL", "Web Address 1"},
+            {"URL2", "Web Address 2"},
+            {"Notes", "Notes"}};
+        for (const auto& [field, target] : texts)
+          q->FieldByName(field)->SetAsString(value(row, target));
+        // The date the check read, not its text: the column keeps a date.
+        for (const auto& [field, target] :
+             {std::pair{"AssignDate", "Assign Date"}, std::pair{"ExpireDate", "Expire Date"}}) {
+          TDateTime date = 0;
+          const AnsiString text = value(row, target);
+          if (!text.empty() && import_wizard::ReadImportDate(text, date))
+            q->FieldByName(field)->SetAsDateTime(date);
+        }
+        q->Post();
+      }
+    } catch (...) {
+      // The rows posted before stay; the failed one is dropped.
+      if (q->State() == dsInsert || q->State() == dsEdit) q->Cancel();
+      q->Close();
+      throw;
+    }
+    q->Close();
+    DM->qryPasswords->Close();
+    DM->qryGroups->Close();
+    DM->qryGroups->Open();
+    DM->qryPasswords->Open();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TfrmImport::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
+  if (Key == VK_ESCAPE) Close();
+}
+
+void TfrmImport::cmdCancelClick(TObject*) { Close(); }
+
+void TfrmImport::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+// ---------------------------------------------------------------------------
+// File, Import Passwords, Import File
+
+void TfrmMain::InitImportCommands() {
+  mnuFileImportPasswords->OnClick = TNotifyEvent(this, &TfrmMain::mnuFileImportPasswordsClick);
+}
+
+void TfrmMain::mnuFileImportPasswordsClick(TObject*) {
+  if (!DatabaseConnected()) return;
+  OpenDialogImport->SetTitle("Import File");
+  OpenDialogImport->SetFilter("*.txt files (*.txt)|*.txt");
+  OpenDialogImport->SetInitialDir(StoreState.ProgramDir);
+  OpenDialogImport->SetOptions(TOpenOptions{ofHideReadOnly, ofPathMustExist, ofFileMustExist});
+  if (!OpenDialogImport->Execute()) return;
+  // The import closes the accounts, which would drop a change not yet saved.
+  TQuery* accounts = DM->qryPasswords;
+  if (accounts->State() == dsEdit || accounts->State() == dsInsert) accounts->Post();
+  ShowImportWizard();
+}

@@ -1,0 +1,135 @@
+// The delimited-text import wizard: step 1 previews the file and lets the
+// user correct the delimiter and the qualifier, step 2 maps file columns to
+// account fields, the finish step reads the whole file, checks every row,
+// logs what it refuses and puts the accepted rows into the database.
+#pragma once
+
+#include <array>
+
+#include "Forms.h"
+#include "Grids.h"
+#include "StdCtrls.h"
+#include "ktfProgressBar.h"
+#include "kxPageControl.h"
+
+// Empties every row, then leaves one (empty) column and two rows, the first
+// fixed: a header row and one data row.
+void ClearImportGrid(TStringGrid* Grid);
+
+// The group of rows that come without one.
+inline constexpr const char* kDefaultImportGroup = "Imported Passwords";
+
+class TfrmImport : public TForm {
+  KL_CLASS(TfrmImport, TForm)
+ public:
+  explicit TfrmImport(TComponent* AOwner);
+
+  TkxPageControl* PC = nullptr;
+  TkxTabSheet* TSStart = nullptr;
+  TkxTabSheet* TSFields = nullptr;
+  TkxTabSheet* TSFinish = nullptr;
+  TButton* cmdBack = nullptr;
+  TButton* cmdNext = nullptr;
+  TButton* cmdFinish = nullptr;
+  TButton* cmdCancel = nullptr;
+
+  // Step 1.
+  TLabel* lblStart = nullptr;
+  TStringGrid* GridPreview = nullptr;
+  TGroupBox* gbDelimiter = nullptr;
+  TRadioButton* RBTab = nullptr;
+  TRadioButton* RBComma = nullptr;
+  TRadioButton* RBOther = nullptr;
+  TEdit* txtOther = nullptr;
+  TLabel* lblQualifier = nullptr;
+  TComboBox* cboQualifier = nullptr;
+
+  // Step 2: the preview again and one list per account field.
+  TLabel* lblFields = nullptr;
+  TStringGrid* GridPreview2 = nullptr;
+  TComboBox* cboGroup = nullptr;
+  TComboBox* cboDesc = nullptr;
+  TComboBox* cboPassword = nullptr;
+  TComboBox* cboEmail = nullptr;
+  TComboBox* cboAssign = nullptr;
+  TComboBox* cboExpire = nullptr;
+  TComboBox* cboID = nullptr;
+  TComboBox* cboID2 = nullptr;
+  TComboBox* cboURL = nullptr;
+  TComboBox* cboURL2 = nullptr;
+  TComboBox* cboNotes = nullptr;
+
+  // Finish step.
+  TLabel* lblRows = nullptr;
+  TLabel* lblnumrows = nullptr;
+  TLabel* lblfinish = nullptr;
+  TktfProgressBar* PB = nullptr;
+  TLabel* lblErrors = nullptr;
+  TMemo* MemoErrors = nullptr;
+
+  // The whole file, and the accepted rows in the prepared columns.
+  TStringGrid* GridImport = nullptr;
+  TStringGrid* GridFinal = nullptr;
+
+  // The eleven lists in their tab order, with their target names; the prepared
+  // column of a target is its place here.
+  struct TMapping {
+    TComboBox* List;
+    const char* Target;
+  };
+  std::array<TMapping, 11> Mappings() const;
+
+  // Guess from the file's first line and tick or select the guess.
+  AnsiString DetectDelimiter();
+  AnsiString DetectQualifier();
+  // Fill GridPreview with the first 25 lines (remembering the delimiter and
+  // qualifier), and GridImport with every line, counting in lblnumrows.
+  void ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier);
+  void ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier);
+
+  // The target of the first list (in the order Password Description, Group,
+  // Password, ...) whose choice is Header; empty when none.
+  AnsiString TargetFieldOfColumn(const AnsiString& Header);
+  // A column header chosen in two lists, or empty.
+  AnsiString FindDuplicateMapping();
+  // Value (trimmed) is acceptable for Target.
+  static bool ValidateImportValue(const AnsiString& Target, const AnsiString& Value);
+  // The accepted rows into Groups and Passwords.
+  void ImportRows();
+  // The accepted rows of the last Finish.
+  int PreparedRowCount() const { return preparedRows_; }
+
+  void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void RBCommaClick(TObject* Sender);
+  void RBTabClick(TObject* Sender);
+  void RBOtherClick(TObject* Sender);
+  void txtOtherKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void cboQualifierChange(TObject* Sender);
+  void cmdBackClick(TObject* Sender);
+  void cmdNextClick(TObject* Sender);
+  void cmdFinishClick(TObject* Sender);
+  void cmdCancelClick(TObject* Sender);
+
+ private:
+  void MakeStartPage();
+  void MakeFieldsPage();
+  void MakeFinishPage();
+  AnsiString FirstLine() const;
+  // The qualifier cboQualifier stands for; the ticked radio button's delimiter.
+  AnsiString ChosenQualifier();
+  AnsiString ChosenDelimiter();
+  void RereadPreview(const AnsiString& Delimiter);
+  void FillLists();
+
+  AnsiString fileName_;
+  AnsiString delimiter_;
+  AnsiString qualifier_;
+  // The preview's column count when step 2 was last filled (-1: never).
+  int listColumns_ = -1;
+  int preparedRows_ = 0;
+};
+
+// File, Import Passwords, Import File: the wizard on the file the import
+// dialog took, modally; it frees itself when it closes.
+void ShowImportWizard();

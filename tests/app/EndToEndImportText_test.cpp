@@ -1,0 +1,203 @@
+// keyloom.exe after an automatic log-in: a comma-separated file imported
+// through File, Import Passwords, Import File, the system's open dialog and
+// the three steps of the wizard, the lists chosen by keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppDriver.h"
+#include "DBTables.h"
+#include "DataModule.h"
+#include "DatabasePath.h"
+#include "FixtureDatabase.h"
+#include "StoreHelpers.h"
+
+// The helpers of the group tree's end-to-end cases (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+void WithDatabase(const std::string& Path, const std::function<void(TDM*)>& Work);
+int Number(const std::string& Sql);
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+void StartOnTheFixture(TAppDriver& App, const std::string& Settings);
+void HoldForThePicture(TAppDriver& App);
+}  // namespace groups_e2e
+
+namespace import_e2e {
+
+namespace e2e = groups_e2e;
+
+// The last line's group would widen a statement that pasted it in; the first
+// line has no double quote, so no qualifier is guessed.
+const char kFile[] =
+    "Travel,Train,tr41n\r\n"
+    "Home,Printer,pr1nt\r\n"
+    "x\" OR \"1\"=\"1,Odd,0dd\r\n";
+
+HWND FocusOf(HWND Form) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(Form, nullptr), &info) ? info.hwndFocus
+                                                                          : nullptr;
+}
+
+// The visible drop-down lists of the wizard's step 2, left column first,
+// each column from the top: the table's order.
+std::vector<HWND> ShownLists(HWND Wizard) {
+  std::vector<HWND> lists;
+  EnumChildWindows(
+      Wizard,
+      [](HWND Child, LPARAM Data) -> BOOL {
+        char name[64] = {};
+        GetClassNameA(Child, name, sizeof name);
+        if (std::string(name) == "TComboBox" && IsWindowVisible(Child))
+          reinterpret_cast<std::vector<HWND>*>(Data)->push_back(Child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&lists));
+  std::sort(lists.begin(), lists.end(), [](HWND a, HWND b) {
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    return std::pair(ra.left, ra.top) < std::pair(rb.left, rb.top);
+  });
+  return lists;
+}
+
+// Starts on the fixture, writes the file beside the program and brings the
+// wizard to step 2 on it; the wizard with its eleven lists, or nullptr.
+HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists) {
+  e2e::StartOnTheFixture(App,
+                         "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                         "checkupdate=0\r\n");
+  App.PutFile("import.txt", kFile);
+  Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  if (!Main) return nullptr;
+  // File, Import Passwords, Import File.
+  HWND dialog = nullptr;
+  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    App.Press(Main, 'F', {VK_MENU});
+    TAppDriver::Settle(300);
+    App.Press(Main, 'I');
+    TAppDriver::Settle(300);
+    App.Press(Main, 'I');
+    dialog = App.WaitForDialog("Import File", 5000);
+    if (!dialog) {
+      for (int i = 0; i < 3; ++i) App.Press(Main, VK_ESCAPE);
+    }
+  }
+  if (!dialog) {
+    ADD_FAILURE() << "no open dialog";
+    return nullptr;
+  }
+  App.AnswerFileDialog(dialog, App / "import.txt");
+  HWND wizard = App.WaitForForm("TfrmImport", "Import - Step 1");
+  if (!wizard) {
+    ADD_FAILURE() << "no wizard";
+    return nullptr;
+  }
+  TAppDriver::Settle(300);
+  HWND next = App.FindChild(wizard, "TButton", "&Next >>");
+  App.Click(next, 10, 10);
+  if (!TAppDriver::WaitFor([&] { return TAppDriver::Text(wizard) == "Import - Step 2"; })) {
+    ADD_FAILURE() << TAppDriver::Text(wizard);
+    return nullptr;
+  }
+  Lists = ShownLists(wizard);
+  if (Lists.size() != 11u) {
+    ADD_FAILURE() << Lists.size() << " lists at step 2";
+    return nullptr;
+  }
+  return wizard;
+}
+
+TEST(EndToEndImportText, AFileIsImportedThroughTheWizard) {
+  TAppDriver app;
+  HWND main = nullptr;
+  std::vector<HWND> lists;
+  HWND wizard = WizardAtStepTwo(app, main, lists);
+  ASSERT_NE(wizard, nullptr);
+  // Group, description and password: the first three lists of the tab order.
+  for (int i = 0; i < 12 && FocusOf(wizard) != lists[0]; ++i) {
+    app.Press(wizard, VK_TAB);
+    TAppDriver::Settle(100);
+  }
+  ASSERT_EQ(FocusOf(wizard), lists[0]);
+  for (int list = 0; list < 3; ++list) {
+    for (int i = 0; i <= list; ++i) app.Press(wizard, VK_DOWN);
+    const std::string field = "Field " + std::to_string(list + 1);
+    EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(lists[list]) == field; }, 3000))
+        << TAppDriver::Text(lists[list]);
+    app.Press(wizard, VK_TAB);
+    TAppDriver::Settle(100);
+  }
+  ASSERT_EQ(FocusOf(wizard), lists[3]);
+  app.Click(app.FindChild(wizard, "TButton", "&Next >>"), 10, 10);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(wizard) == "Import - Finish"; }))
+      << TAppDriver::Text(wizard);
+  app.Click(app.FindChild(wizard, "TButton", "Finish"), 10, 10);
+  HWND done = app.WaitForDialog("Information");
+  ASSERT_NE(done, nullptr) << "no report";
+  EXPECT_EQ(app.MessageText(done), "3 rows imported!");
+  app.Answer(done);
+  EXPECT_TRUE(app.WaitForGone(wizard));
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    auto count = [](const char* Sql, const char* Name) {
+      TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+      q->SetDatabaseName(DatabaseAlias());
+      q->SQL()->SetText(Sql);
+      q->ParamByName("n")->SetAsString(Name);
+      q->Open();
+      return q->Fields()->Fields(0)->AsInteger();
+    };
+    auto accounts = [&](const char* Group) {
+      return count(
+          "select count(*) from Passwords where GroupID in (select GroupID from Groups where "
+          "Name = :n)",
+          Group);
+    };
+    // The group of the named account.
+    auto groupOf = [](const char* Description) {
+      TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+      q->SetDatabaseName(DatabaseAlias());
+      q->SQL()->SetText(
+          "select Name from Groups where GroupID in (select GroupID from Passwords where "
+          "Description = :d)");
+      q->ParamByName("d")->SetAsString(Description);
+      q->Open();
+      return std::string(q->Fields()->Fields(0)->AsString());
+    };
+    // The fixture's four groups ("Cards" added) and two new ones.
+    EXPECT_EQ(e2e::Number("select count(*) from Groups"), 6);
+    EXPECT_EQ(count("select count(*) from Groups where Name = :n", "Travel"), 1);
+    EXPECT_EQ(count("select count(*) from Groups where Name = :n", "x\" OR \"1\"=\"1"), 1);
+    EXPECT_EQ(groupOf("Train"), "Travel");
+    EXPECT_EQ(groupOf("Printer"), "Home");
+    EXPECT_EQ(groupOf("Odd"), "x\" OR \"1\"=\"1");
+    EXPECT_EQ(count("select count(*) from Passwords where Password = :n", "pr1nt"), 1);
+    EXPECT_EQ(accounts("Travel"), 1);
+    EXPECT_EQ(accounts("x\" OR \"1\"=\"1"), 1);
+    EXPECT_EQ(accounts("Home"), 3);
+    EXPECT_EQ(accounts("Work"), 1);
+    EXPECT_EQ(accounts("Bank"), 2);
+    EXPECT_EQ(accounts("Cards"), 0);
+  });
+}
+
+// The picture: the wizard at step 2 with the preview and the lists.
+TEST(EndToEndImportText, DISABLED_PictureOfTheSecondStep) {
+  TAppDriver app;
+  HWND main = nullptr;
+  std::vector<HWND> lists;
+  HWND wizard = WizardAtStepTwo(app, main, lists);
+  ASSERT_NE(wizard, nullptr);
+  for (int list = 0; list < 3; ++list) SendMessageA(lists[list], CB_SETCURSEL, list + 1, 0);
+  e2e::HoldForThePicture(app);
+}
+
+}  // namespace import_e2e

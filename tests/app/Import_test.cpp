@@ -1,0 +1,478 @@
+// The delimited-text import wizard on the fixture database: its steps, the
+// preview and the whole-file reading, the mapping checks, the error log and
+// the rows it puts into Groups and Passwords.
+#include "Import.h"
+
+#include <fstream>
+
+#include "AppWindowFixture.h"
+#include "DateUtils.h"
+#include "FormatSettings.h"
+#include "KeyTyping.h"
+#include "ModalScript.h"
+
+namespace import_test {
+
+class ImportTest : public AppWindowTest {
+ protected:
+  void SetUp() override {
+    AppWindowTest::SetUp();
+    OpenFixture();
+  }
+  void TearDown() override {
+    if (wizard_) wizard_->Free();
+    AppWindowTest::TearDown();
+  }
+  // The wizard on a file of Text, created as the command creates it; shown
+  // unless Show is false.
+  TfrmImport* Open(const std::string& Text, bool Show = true) {
+    if (wizard_) wizard_->Free();
+    const std::string path = folder_ / "import.txt";
+    std::ofstream(path, std::ios::binary) << Text;
+    frmMain->OpenDialogImport->SetFileName(path.c_str());
+    wizard_ = Create<TfrmImport>(Application);
+    if (Show) {
+      wizard_->Show();
+      Application->ProcessMessages();
+    }
+    ui_.Clear();
+    return wizard_;
+  }
+  // The grid's cells, row by row.
+  static std::vector<std::vector<std::string>> Cells(TStringGrid* Grid) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < Grid->RowCount(); ++r) {
+      rows.emplace_back();
+      for (int c = 0; c < Grid->ColCount(); ++c) rows.back().push_back(Grid->Cells(c, r));
+    }
+    return rows;
+  }
+  static std::vector<std::string> Items(TComboBox* List) {
+    std::vector<std::string> items;
+    for (int i = 0; i < List->Items()->Count(); ++i) items.push_back(List->Items()->Strings(i));
+    return items;
+  }
+  // A count on the open database with the text parameter :n.
+  static int Count(const std::string& Sql, const std::string& Name) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(Sql.c_str());
+    q->ParamByName("n")->SetAsString(Name.c_str());
+    q->Open();
+    return q->Fields()->Fields(0)->AsInteger();
+  }
+  // Accounts of the group named Name (every group of that name).
+  static int AccountsOf(const std::string& Name) {
+    return Count(
+        "select count(*) from Passwords where GroupID in (select GroupID from Groups where "
+        "Name = :n)",
+        Name);
+  }
+  static int GroupsNamed(const std::string& Name) {
+    return Count("select count(*) from Groups where Name = :n", Name);
+  }
+  // Through both steps to the finish step with the lists chosen.
+  void ToFinish(std::initializer_list<std::pair<TComboBox * TfrmImport::*, int>> Choices) {
+    wizard_->cmdNextClick(nullptr);
+    for (auto [list, index] : Choices) (wizard_->*list)->SetItemIndex(index);
+    wizard_->cmdNextClick(nullptr);
+    ASSERT_EQ(wizard_->PC->ActivePage(), wizard_->TSFinish) << (Boxes().empty() ? "" : Boxes()[0]);
+  }
+
+  TControlRef<TfrmImport> wizard_;
+};
+
+TEST_F(ImportTest, ThePreviewHoldsTwentyFiveLinesAndTheWholeFileEveryLine) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) {
+    if (i == 3)
+      text += "a,b,c,d\r\n";  // the widest line of the preview
+    else if (i == 28)
+      text += "1,2,3,4,5,6\r\n";  // wider still, after the preview
+    else
+      text += "r" + std::to_string(i) + ",v" + std::to_string(i) + "\r\n";
+  }
+  TfrmImport* w = Open(text);
+  EXPECT_EQ(w->GridPreview->RowCount(), 26);
+  EXPECT_EQ(w->GridPreview->ColCount(), 4);
+  EXPECT_EQ(w->GridPreview->FixedRows(), 1);
+  auto preview = Cells(w->GridPreview);
+  EXPECT_EQ(preview[0], (std::vector<std::string>{"Field 1", "Field 2", "Field 3", "Field 4"}));
+  EXPECT_EQ(preview[1], (std::vector<std::string>{"r1", "v1", "", ""}));
+  EXPECT_EQ(preview[3], (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(preview[25], (std::vector<std::string>{"r25", "v25", "", ""}));
+
+  ToFinish({});
+  EXPECT_EQ(w->GridImport->RowCount(), 31);
+  EXPECT_EQ(w->GridImport->ColCount(), 6);
+  EXPECT_EQ(w->GridImport->Cells(5, 0), "Field 6");
+  EXPECT_EQ(w->GridImport->Cells(5, 28), "6");
+  EXPECT_EQ(w->GridImport->Cells(2, 30), "");
+  EXPECT_EQ(w->GridImport->Cells(1, 30), "v30");
+  EXPECT_EQ(w->lblnumrows->Caption(), "30");
+}
+
+TEST_F(ImportTest, ClearingAGridLeavesAHeaderRowAndOneEmptyRow) {
+  TfrmImport* w = Open("a,b,c\r\nd,e,f\r\ng,h,i\r\n");
+  ClearImportGrid(w->GridPreview);
+  EXPECT_EQ(w->GridPreview->RowCount(), 2);
+  EXPECT_EQ(w->GridPreview->ColCount(), 1);
+  EXPECT_EQ(w->GridPreview->FixedRows(), 1);
+  EXPECT_EQ(Cells(w->GridPreview), (std::vector<std::vector<std::string>>{{""}, {""}}));
+}
+
+TEST_F(ImportTest, OpeningGuessesAndStepOneChangesReadThePreviewAgain) {
+  using Row = std::vector<std::string>;
+  const std::string line = "\"a;b\"\tc\td,e";
+  // Read at creation: tab and the double quote guessed from the first line.
+  TfrmImport* w = Open(line + "\r\n", false);
+  EXPECT_TRUE(w->RBTab->Checked());
+  EXPECT_FALSE(w->RBComma->Checked());
+  EXPECT_EQ(w->cboQualifier->ItemIndex(), 1);
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "c", "d,e"}));
+  // Not shown yet: ticking reads nothing.
+  w->RBComma->SetChecked(true);
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "c", "d,e"}));
+
+  w->Show();
+  Application->ProcessMessages();
+  w->RBTab->SetChecked(true);
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "c", "d,e"}));
+  w->RBComma->SetChecked(true);
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "e"}));
+  // A key released in the Other box reads with its character; the radio
+  // buttons stay as they are.
+  TypeKeys(w->txtOther->Handle(), ";");
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b"}));
+  EXPECT_TRUE(w->RBComma->Checked());
+  EXPECT_FALSE(w->RBOther->Checked());
+  // "{none}" chosen by key: the ticked button's delimiter, no qualifier.
+  SendMessageA(w->cboQualifier->Handle(), WM_KEYDOWN, VK_END, 0);
+  Application->ProcessMessages();
+  ASSERT_EQ(w->cboQualifier->ItemIndex(), 2);
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"\"a;b\"\tc\td", "e"}));
+  // Other with its character.
+  w->RBOther->SetChecked(true);
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"\"a", "b\"\tc\td,e"}));
+  // An empty Other box: the whole line in one field.
+  w->txtOther->SetText("");
+  w->RBTab->SetChecked(true);
+  w->RBOther->SetChecked(true);
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{line}));
+}
+
+TEST_F(ImportTest, TheStepsCaptionsAndButtons) {
+  TfrmImport* w = Open("a,b,c\r\nd,e,f\r\n");
+  auto state = [&](const char* Caption, TkxTabSheet* Page, bool Back, bool Next, bool Finish) {
+    EXPECT_EQ(w->Caption(), Caption);
+    EXPECT_EQ(w->PC->ActivePage(), Page);
+    EXPECT_EQ(w->cmdBack->Enabled(), Back);
+    EXPECT_EQ(w->cmdNext->Enabled(), Next);
+    EXPECT_EQ(w->cmdFinish->Enabled(), Finish);
+  };
+  EXPECT_TRUE(w->PC->HideTabs());
+  EXPECT_EQ(w->cmdBack->Caption(), "<< &Back");
+  EXPECT_EQ(w->cmdNext->Caption(), "&Next >>");
+  EXPECT_EQ(w->cmdFinish->Caption(), "Finish");
+  EXPECT_EQ(w->cmdCancel->Caption(), "Cancel");
+  state("Import - Step 1", w->TSStart, false, true, false);
+
+  w->cmdNextClick(nullptr);
+  state("Import - Step 2", w->TSFields, true, true, false);
+  EXPECT_EQ(Cells(w->GridPreview2), Cells(w->GridPreview));
+  for (const auto& m : w->Mappings()) {
+    EXPECT_EQ(Items(m.List), (std::vector<std::string>{"Select", "Field 1", "Field 2", "Field 3"}));
+    EXPECT_EQ(m.List->ItemIndex(), 0);
+  }
+  // Field 2 for Password and Email.
+  w->cboPassword->SetItemIndex(2);
+  w->cboEmail->SetItemIndex(2);
+  w->cmdNextClick(nullptr);
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{"Please specify only one destination for Field 2!"}));
+  state("Import - Step 2", w->TSFields, true, true, false);
+  w->cboEmail->SetItemIndex(0);
+  w->cboGroup->SetItemIndex(1);
+  w->cboDesc->SetItemIndex(3);
+
+  // Back and on again with as many columns: the choices stay.
+  w->cmdBackClick(nullptr);
+  state("Import - Step 1", w->TSStart, false, true, false);
+  w->cmdNextClick(nullptr);
+  EXPECT_EQ(w->cboGroup->ItemIndex(), 1);
+  EXPECT_EQ(w->cboDesc->ItemIndex(), 3);
+  EXPECT_EQ(w->cboPassword->ItemIndex(), 2);
+
+  ui_.Clear();
+  w->cmdNextClick(nullptr);
+  EXPECT_TRUE(Boxes().empty());
+  state("Import - Finish", w->TSFinish, true, false, true);
+  EXPECT_TRUE(w->lblfinish->Visible());
+  EXPECT_EQ(w->lblfinish->Caption(), "Click the Finish Button to begin importing");
+  EXPECT_EQ(w->lblnumrows->Caption(), "2");
+  EXPECT_EQ(w->ActiveControl(), w->cmdFinish);
+
+  w->cmdBackClick(nullptr);
+  state("Import - Step 2", w->TSFields, true, true, false);
+  w->cmdBackClick(nullptr);
+  state("Import - Step 1", w->TSStart, false, true, false);
+  EXPECT_EQ(w->ActiveControl(), w->cmdNext);
+  // Another delimiter, another column count: every list back to "Select".
+  w->txtOther->SetText(";");
+  w->RBOther->SetChecked(true);
+  w->cmdNextClick(nullptr);
+  for (const auto& m : w->Mappings()) {
+    EXPECT_EQ(Items(m.List), (std::vector<std::string>{"Select", "Field 1"}));
+    EXPECT_EQ(m.List->ItemIndex(), 0);
+  }
+}
+
+TEST_F(ImportTest, AnEmptyFileStopsAtStepOne) {
+  TfrmImport* w = Open("");
+  EXPECT_TRUE(w->RBComma->Checked());
+  EXPECT_EQ(w->cboQualifier->ItemIndex(), 2);
+  w->cmdNextClick(nullptr);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "The data is not formatted correctly for import, please verify "
+                         "delimiters!"}));
+  EXPECT_EQ(w->Caption(), "Import - Step 1");
+  EXPECT_EQ(w->PC->ActivePage(), w->TSStart);
+}
+
+TEST_F(ImportTest, ColumnsMapToTargetsAndDuplicatesAreFound) {
+  TfrmImport* w = Open("a,b,c,d\r\n");
+  w->cmdNextClick(nullptr);
+  EXPECT_EQ(w->TargetFieldOfColumn("Field 1"), "");
+  EXPECT_EQ(w->FindDuplicateMapping(), "");
+  w->cboNotes->SetItemIndex(1);
+  w->cboID->SetItemIndex(2);
+  EXPECT_EQ(w->TargetFieldOfColumn("field 1"), "Notes");
+  EXPECT_EQ(w->TargetFieldOfColumn("Field 2"), "ID 1");
+  // Chosen twice: the description is searched before the group.
+  w->cboGroup->SetItemIndex(3);
+  w->cboDesc->SetItemIndex(3);
+  EXPECT_EQ(w->TargetFieldOfColumn("Field 3"), "Password Description");
+  EXPECT_EQ(w->FindDuplicateMapping(), "Field 3");
+  // Two pairs: the last in sorted order is named.
+  w->cboURL->SetItemIndex(1);
+  EXPECT_EQ(w->FindDuplicateMapping(), "Field 3");
+  w->cboDesc->SetItemIndex(0);
+  EXPECT_EQ(w->FindDuplicateMapping(), "Field 1");
+  // "Select" counts for the description only, which cannot meet another.
+  w->cboURL->SetItemIndex(0);
+  EXPECT_EQ(w->FindDuplicateMapping(), "");
+}
+
+TEST_F(ImportTest, ValuesAreCheckedForTheirTarget) {
+  TScopedFormatSettings us{TFormatSettings()};
+  struct Case {
+    const char* target;
+    const char* value;
+    bool ok;
+  } cases[] = {
+      {"Password", "s3cret!", true},
+      {"Password Description", "", true},
+      {"Group", "  ", true},
+      {"Group", "\xC0la carte", false},      // 192
+      {"Notes", "x\x80y", false},            // 128
+      {"Email", "\xDF@example.com", false},  // 223
+      {"Email", "\xE0@example.com", true},   // 224
+      {"ID 1", "\x7F", true},
+      {"Web Address 2", "caf\xE9", true},
+      {"Assign Date", "", true},
+      {"Expire Date", "   ", true},
+      {"Expire Date", "12/31/2024", true},
+      {"Expire Date", " 1/2/2024 ", true},
+      {"Expire Date", "31/12/2024", false},
+      {"Assign Date", "soon", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + ": " + c.value);
+    EXPECT_EQ(TfrmImport::ValidateImportValue(c.target, c.value), c.ok);
+  }
+}
+
+TEST_F(ImportTest, RefusedRowsAreLoggedAndYesImportsTheOthers) {
+  TScopedFormatSettings us{TFormatSettings()};
+  const std::string file =
+      "Shop,Books,b00ks,12/31/2030\r\n"
+      "Shop,Music,mus1c,never\r\n"
+      "Shop,\xC9lan,x,\r\n"
+      "Shop,Films,f1lms,\r\n";
+  const auto choices = {std::pair{&TfrmImport::cboGroup, 1}, std::pair{&TfrmImport::cboDesc, 2},
+                        std::pair{&TfrmImport::cboPassword, 3},
+                        std::pair{&TfrmImport::cboExpire, 4}};
+  // Cancel: the finish step stays with its log; nothing is imported.
+  Open(file);
+  ToFinish(choices);
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+  wizard_->cmdFinishClick(nullptr);
+  const std::vector<std::string> log = {"Row 2: invalid value for Expire Date: never",
+                                        "Row 3: invalid value for Password Description: \xC9lan"};
+  std::vector<std::string> shown;
+  for (int i = 0; i < wizard_->MemoErrors->Lines()->Count(); ++i)
+    shown.push_back(wizard_->MemoErrors->Lines()->Strings(i));
+  EXPECT_EQ(shown, log);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "Errors were found while preparing the data for import and are "
+                         "displayed in the Error Log.  Would you like to continue and transfer "
+                         "the data into Keyloom?"}));
+  ASSERT_TRUE(wizard_);
+  EXPECT_EQ(wizard_->PC->ActivePage(), wizard_->TSFinish);
+  EXPECT_EQ(wizard_->PreparedRowCount(), 2);
+  EXPECT_FALSE(wizard_->PB->Visible());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(GroupsNamed("Shop"), 0);
+
+  // Yes: the accepted rows go in, and the wizard closes.
+  ui_.Clear();
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  wizard_->cmdFinishClick(nullptr);
+  EXPECT_EQ(Boxes()[1], "2 rows successfully imported!");
+  Application->ProcessMessages();
+  EXPECT_FALSE(wizard_);
+  EXPECT_EQ(GroupsNamed("Shop"), 1);
+  EXPECT_EQ(AccountsOf("Shop"), 2);
+  EXPECT_EQ(Count("select count(*) from Passwords where Description = :n and ExpireDate is not "
+                  "null",
+                  "Books"),
+            1);
+  EXPECT_EQ(Count("select count(*) from Passwords where Description = :n and ExpireDate is null",
+                  "Films"),
+            1);
+}
+
+TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
+  const int fixtureGroups = Number("select count(*) from Groups");
+  const int homeAccounts = AccountsOf("Home");
+  const int workAccounts = AccountsOf("Work");
+  const int bankAccounts = AccountsOf("Bank");
+  // Longer than the 50 characters a group's name keeps.
+  const std::string longName(60, 'L');
+  Open(std::string(",Loose one,p1\r\n") +
+       "  ,Loose two,p2\r\n"
+       "Travel,Train,p3\r\n"
+       "Travel,Plane,p4\r\n"
+       "Name,Named,p5\r\n"
+       "a\"b,Quoted,p6\r\n"
+       "x\" OR \"1\"=\"1,Injected,p7\r\n"
+       "Home,Extra,  p8  \r\n"
+       "Parent,Parented,p9\r\n" +
+       longName + ",Long one,p10\r\n" + longName + ",Long two,p11\r\n");
+  ToFinish({{&TfrmImport::cboGroup, 1}, {&TfrmImport::cboDesc, 2}, {&TfrmImport::cboPassword, 3}});
+  wizard_->cmdFinishClick(nullptr);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"11 rows imported!"}));
+  Application->ProcessMessages();
+  EXPECT_FALSE(wizard_);
+
+  EXPECT_EQ(Number("select count(*) from Groups"), fixtureGroups + 7);
+  for (const char* name :
+       {kDefaultImportGroup, "Travel", "Name", "a\"b", "x\" OR \"1\"=\"1", "Parent"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(GroupsNamed(name), 1);
+    EXPECT_EQ(Count("select Parent from Groups where Name = :n", name), 0);
+  }
+  EXPECT_EQ(AccountsOf(kDefaultImportGroup), 2);
+  EXPECT_EQ(AccountsOf("Travel"), 2);
+  EXPECT_EQ(AccountsOf("Name"), 1);
+  EXPECT_EQ(AccountsOf("a\"b"), 1);
+  EXPECT_EQ(AccountsOf("x\" OR \"1\"=\"1"), 1);
+  EXPECT_EQ(AccountsOf("Parent"), 1);
+  EXPECT_EQ(GroupsNamed(longName.substr(0, 50)), 1);
+  EXPECT_EQ(AccountsOf(longName.substr(0, 50)), 2);
+  EXPECT_EQ(AccountsOf("Home"), homeAccounts + 1);
+  EXPECT_EQ(AccountsOf("Work"), workAccounts);
+  EXPECT_EQ(AccountsOf("Bank"), bankAccounts);
+  EXPECT_EQ(Count("select count(*) from Passwords where Password = :n", "p8"), 1);
+  EXPECT_EQ(Count("select count(*) from Passwords where Description = :n and AssignDate is null",
+                  "Extra"),
+            1);
+  // The window's queries were opened again and show the new groups.
+  EXPECT_TRUE(DM->qryGroups->Active());
+  EXPECT_TRUE(DM->qryPasswords->Active());
+  EXPECT_EQ(DM->qryGroups->RecordCount(), fixtureGroups + 7);
+}
+
+TEST_F(ImportTest, DatesAreStoredAsTheDatesTheCheckRead) {
+  struct Case {
+    const char* format;
+    char separator;
+    const char* text;
+    int year, month, day;
+  } cases[] = {{"dd.MM.yyyy", '.', "05.03.2024", 2024, 3, 5},
+               {"M/d/yyyy", '/', "5/3/2024", 2024, 5, 3}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TFormatSettings settings;
+    settings.ShortDateFormat = c.format;
+    settings.DateSeparator = c.separator;
+    TScopedFormatSettings scoped(settings);
+    const std::string description = "Dated " + std::to_string(++n);
+    Open("Dates," + description + "," + c.text + "," + c.text + "\r\n");
+    ToFinish({{&TfrmImport::cboGroup, 1},
+              {&TfrmImport::cboDesc, 2},
+              {&TfrmImport::cboAssign, 3},
+              {&TfrmImport::cboExpire, 4}});
+    wizard_->cmdFinishClick(nullptr);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"1 rows imported!"}));
+    Application->ProcessMessages();
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText("select AssignDate, ExpireDate from Passwords where Description = :d");
+    q->ParamByName("d")->SetAsString(description.c_str());
+    q->Open();
+    ASSERT_FALSE(q->IsEmpty());
+    for (int f = 0; f < 2; ++f) {
+      TField* field = q->Fields()->Fields(f);
+      EXPECT_TRUE(field->DataType() == ftDate || field->DataType() == ftDateTime)
+          << FieldTypeName(field->DataType());
+      EXPECT_EQ(field->AsDateTime(), EncodeDate(c.year, c.month, c.day));
+    }
+  }
+}
+
+TEST_F(ImportTest, TheCommandOpensTheWizardOnTheChosenFile) {
+  // Cancelled: nothing opens.
+  ui_.Answer(TScriptedUIService::ukFile, 0);
+  frmMain->mnuFileImportPasswordsClick(nullptr);
+  auto files = ui_.RequestsOf(TScriptedUIService::ukFile);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(frmMain->OpenDialogImport->Title(), "Import File");
+  EXPECT_EQ(frmMain->OpenDialogImport->Filter(), "*.txt files (*.txt)|*.txt");
+  EXPECT_EQ(frmMain->OpenDialogImport->InitialDir(), StoreState.ProgramDir);
+  EXPECT_TRUE(frmMain->OpenDialogImport->Options().Contains(ofFileMustExist));
+  EXPECT_TRUE(frmMain->mnuFileImportPasswords->OnClick);
+
+  // A change of the current account not saved yet is kept.
+  TQuery* accounts = DM->qryPasswords;
+  accounts->Close();
+  accounts->SQL()->SetText(
+      GroupPasswordsSql(Number("select GroupID from Groups where Name = 'Home'")));
+  accounts->Open();
+  ASSERT_FALSE(accounts->IsEmpty());
+  accounts->Edit();
+  DM->qryPasswordsPassword->SetAsString("changed-before-import");
+  const std::string path = folder_ / "chosen.txt";
+  std::ofstream(path, std::ios::binary) << "a\tb\r\n";
+  bool seen = false;
+  TModalScript script([&] {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* w = dynamic_cast<TfrmImport*>(Screen->CustomForms(i)); w && w->Visible()) {
+        seen = w->Caption() == "Import - Step 1" && w->RBTab->Checked() &&
+               w->GridPreview->Cells(1, 1) == "b" && Screen->Cursor() == crDefault;
+        w->cmdCancel->Click();
+        return true;
+      }
+    return false;
+  });
+  ui_.Answer(TScriptedUIService::ukFile, 1, path.c_str());
+  frmMain->mnuFileImportPasswordsClick(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(Count("select count(*) from Passwords where Password = :n", "changed-before-import"),
+            1);
+}
+
+}  // namespace import_test

@@ -831,6 +831,9 @@ void TkxGridSizeChange::ExecuteChange() {
     return;
   }
   if (!view->CanCalculate()) return;
+  // Heights kept per record were measured at the old sizes.
+  if (auto* cache = dynamic_cast<TkxCustomGridViewInfoCache*>(view->ViewInfoCache()))
+    cache->UnassignValues(keepMaster_);
   if (updateGridViewOnly_ && keepMaster_) {
     view->LayoutChanged();
   } else if (TkxCustomGridView* master = view->MasterGridView()) {

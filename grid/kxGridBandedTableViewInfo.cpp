@@ -858,29 +858,293 @@ TkxCustomGridCellPainterClass TkxGridBandedDataRowViewInfo::GetPainterClass() {
   return &TkxGridBandedDataRowPainter::StaticClass();
 }
 
+namespace {
+
+// The cells band by band and the preview, the clip region kept.
+void PaintBandedRowCells(TkxGridDataRowViewInfo* ARow, TkxCanvas* ACanvas) {
+  TkxRegion* clip = ACanvas->GetClipRegion();
+  TkxFinally restore([&] { ACanvas->SetClipRegion(clip, rcmReplace, true); });
+  TkxGridBandedRowsPainter::DrawDataRowCells(ARow, ACanvas);
+  if (ARow->HasPreview() && ARow->PreviewHeight() != 0) ARow->PreviewViewInfo()->Paint(ACanvas);
+}
+
+}  // namespace
+
 void TkxGridBandedDataRowPainter::Paint() {
-  TkxGridDataRowViewInfo* row = DataRowViewInfo();
-  auto* info = dynamic_cast<TkxGridBandedTableViewInfo*>(row->GridViewInfo());
+  PaintBandedRowCells(DataRowViewInfo(), Canvas());
+  TkxCustomGridRowPainter::Paint();
+}
+
+TkxCustomGridCellPainterClass TkxGridBandedNewItemRowViewInfo::GetPainterClass() {
+  return &TkxGridBandedNewItemRowPainter::StaticClass();
+}
+
+void TkxGridBandedNewItemRowPainter::Paint() {
+  if (DrawsCells()) PaintBandedRowCells(DataRowViewInfo(), Canvas());
+  TkxCustomGridRowPainter::Paint();
+  DrawNewItemRowSeparator();
+}
+
+void TkxGridBandedRowsPainter::DrawDataRowCells(TkxGridDataRowViewInfo* ARowViewInfo,
+                                                TkxCanvas* ACanvas) {
+  auto* info = dynamic_cast<TkxGridBandedTableViewInfo*>(ARowViewInfo->GridViewInfo());
   TkxGridBandedHeaderViewInfo* header = info ? info->BandedHeader() : nullptr;
   if (!header) {
-    TkxGridDataRowPainter::Paint();
+    TkxGridRowsPainter::DrawDataRowCells(ARowViewInfo, ACanvas);
     return;
   }
-  TkxRegion* clip = Canvas()->GetClipRegion();
-  try {
-    for (TkxGridBandViewInfo* band : header->BandsInHitOrder()) {
-      for (int i = 0; i < band->ColumnCount(); ++i) {
-        TkxGridDataCellViewInfo* cell = row->CellOrNil(band->Columns(i)->Column()->VisibleIndex());
-        if (cell && cell->IsCalculated) cell->Paint(Canvas());
-      }
-      Canvas()->ExcludeClipRect(
-          TRect(band->Bounds.Left, row->Bounds.Top, band->Bounds.Right, row->Bounds.Bottom));
+  auto* area =
+      dynamic_cast<TkxGridBandedDataRowCellsAreaViewInfo*>(ARowViewInfo->CellsAreaViewInfo());
+  const bool areaShown = area && area->GetVisible() && area->IsCalculated;
+  TkxRegion* clip = ACanvas->GetClipRegion();
+  TkxFinally restore([&] { ACanvas->SetClipRegion(clip, rcmReplace, true); });
+  if (areaShown) ACanvas->IntersectClipRect(area->Bounds);
+  for (TkxGridBandViewInfo* band : header->BandsInHitOrder()) {
+    for (int i = 0; i < band->ColumnCount(); ++i) {
+      TkxGridDataCellViewInfo* cell =
+          ARowViewInfo->CellOrNil(band->Columns(i)->Column()->VisibleIndex());
+      if (cell && cell->IsCalculated) cell->Paint(ACanvas);
     }
-  } catch (...) {
-    Canvas()->SetClipRegion(clip, rcmReplace, true);
-    throw;
+    if (!areaShown) continue;
+    TkxGridBandedDataRowCellsAreaItemViewInfo* item = area->ItemOf(band);
+    if (item && item->IsCalculated) item->Paint(ACanvas);
   }
-  Canvas()->SetClipRegion(clip, rcmReplace, true);
-  if (row->HasPreview() && row->PreviewHeight() != 0) row->PreviewViewInfo()->Paint(Canvas());
-  TkxCustomGridRowPainter::Paint();
+}
+
+// ---------------------------------------------------------------------------
+// The cells area of a data row
+
+void TkxGridBandedRowsViewInfo::AfterConstruction() {
+  TkxGridRowsViewInfo::AfterConstruction();
+  // Several lines, a band without cells, a fixed band, or a band whose
+  // columns cannot stretch to fill it.
+  TkxGridBands* bands = static_cast<TkxGridBandedTableView*>(TableView())->Bands();
+  bool visible = LineCount() > 1;
+  for (int i = 0; !visible && i < bands->VisibleCount(); ++i) {
+    TkxGridBand* band = bands->VisibleItems(i);
+    if (band->FixedKind() != fkNone) {
+      visible = true;
+      break;
+    }
+    int columns = 0;
+    bool allFixed = true;
+    for (int r = 0; r < band->Rows()->VisibleCount(); ++r) {
+      TkxGridBandRow* row = band->Rows()->VisibleItems(r);
+      for (int c = 0; c < row->VisibleCount(); ++c) {
+        ++columns;
+        allFixed = allFixed && row->VisibleItems(c)->HasFixedWidth();
+      }
+    }
+    visible = columns == 0 || allFixed;
+  }
+  cellsAreaVisible_ = visible;
+}
+
+TClass TkxGridBandedRowsViewInfo::GetCellsAreaViewInfoClass() {
+  return &TkxGridBandedDataRowCellsAreaViewInfo::StaticClass();
+}
+
+TClass TkxGridBandedRowsViewInfo::GetPainterClass() {
+  return &TkxGridBandedRowsPainter::StaticClass();
+}
+
+TkxGridBandedDataRowCellsAreaViewInfo::TkxGridBandedDataRowCellsAreaViewInfo(
+    TkxCustomGridRowViewInfo* ARow)
+    : TkxGridDataRowCellsAreaViewInfo(ARow) {
+  auto* info = static_cast<TkxGridBandedTableViewInfo*>(ARow->TableViewInfo());
+  if (TkxGridBandedHeaderViewInfo* header = info->BandedHeader()) {
+    TkxGridBandsViewInfo* bands = header->BandsViewInfo();
+    for (int i = 0; i < bands->Count(); ++i)
+      items_.push_back(Create<TkxGridBandedDataRowCellsAreaItemViewInfo>(this, bands->Items(i)));
+  }
+}
+
+TkxGridBandedDataRowCellsAreaViewInfo::~TkxGridBandedDataRowCellsAreaViewInfo() {
+  for (TkxGridBandedDataRowCellsAreaItemViewInfo* item : items_) item->Free();
+}
+
+bool TkxGridBandedDataRowCellsAreaViewInfo::CalculateVisible() {
+  auto* rows = dynamic_cast<TkxGridBandedRowsViewInfo*>(GetRowViewInfo()->RowsViewInfo());
+  return rows && rows->CellsAreaVisible();
+}
+
+TkxCustomGridCellPainterClass TkxGridBandedDataRowCellsAreaViewInfo::GetPainterClass() {
+  return &TkxGridBandedDataRowCellsAreaPainter::StaticClass();
+}
+
+void TkxGridBandedDataRowCellsAreaViewInfo::Calculate(int ALeft, int ATop, int AWidth,
+                                                      int AHeight) {
+  TkxGridDataRowCellsAreaViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+  // Each item reaches its band's right edge; the first starts at the area's left.
+  for (int i = 0; i < Count(); ++i) {
+    const TRect& band = items_[i]->BandViewInfo()->Bounds;
+    const int left = i == 0 ? Bounds.Left : band.Left;
+    items_[i]->Calculate(left, Bounds.Top, band.Right - left, Bounds.Height());
+  }
+}
+
+void TkxGridBandedDataRowCellsAreaViewInfo::Offset(int DX, int DY) {
+  TkxGridDataRowCellsAreaViewInfo::Offset(DX, DY);
+  for (TkxGridBandedDataRowCellsAreaItemViewInfo* item : items_)
+    if (item->IsCalculated) item->Offset(DX, DY);
+}
+
+TkxGridBandedDataRowCellsAreaItemViewInfo* TkxGridBandedDataRowCellsAreaViewInfo::ItemOf(
+    TkxGridBandViewInfo* ABandViewInfo) const {
+  for (TkxGridBandedDataRowCellsAreaItemViewInfo* item : items_)
+    if (item->BandViewInfo() == ABandViewInfo) return item;
+  return nullptr;
+}
+
+void TkxGridBandedDataRowCellsAreaPainter::DoPaint() {
+  auto* area = static_cast<TkxGridBandedDataRowCellsAreaViewInfo*>(ViewInfo());
+  for (int i = 0; i < area->Count(); ++i)
+    if (area->Items(i)->IsCalculated) area->Items(i)->Paint(Canvas());
+}
+
+TkxGridBandedDataRowCellsAreaItemViewInfo::TkxGridBandedDataRowCellsAreaItemViewInfo(
+    TkxGridBandedDataRowCellsAreaViewInfo* AOwner, TkxGridBandViewInfo* ABandViewInfo)
+    : TkxGridCellViewInfo(AOwner->GetRowViewInfo()), owner_(AOwner), bandViewInfo_(ABandViewInfo) {}
+
+TkxBorder TkxGridBandedDataRowCellsAreaItemViewInfo::SeparatorSide() {
+  return bandViewInfo_->Band()->FixedKind() == fkRight ? bLeft : bRight;
+}
+
+TkxBorders TkxGridBandedDataRowCellsAreaItemViewInfo::GetBorders() {
+  const bool last = bandViewInfo_->VisibleIndex() == bandViewInfo_->BandsViewInfo()->Count() - 1;
+  TkxBorders borders = DataRowViewInfo()->GetCellBorders(last, owner_->IsBottom());
+  // The separator takes that side.
+  if (bandViewInfo_->GetBorders().Contains(SeparatorSide())) borders.Exclude(SeparatorSide());
+  return borders;
+}
+
+TkxCustomGridCellPainterClass TkxGridBandedDataRowCellsAreaItemViewInfo::GetPainterClass() {
+  return &TkxGridBandedDataRowCellsAreaItemPainter::StaticClass();
+}
+
+void TkxGridBandedDataRowCellsAreaItemViewInfo::GetViewParams(TkxViewParams& AParams) {
+  if (GetSelected())
+    TkxGridCellViewInfo::GetViewParams(AParams);
+  else
+    bandViewInfo_->Band()->Styles()->GetContentParams(GetGridRecord(), nullptr, AParams);
+}
+
+void TkxGridBandedDataRowCellsAreaItemViewInfo::GetSeparatorBounds(TRect& R) {
+  const TkxBorder side = SeparatorSide();
+  if (!bandViewInfo_->GetBorders().Contains(side)) {
+    R = TRect();
+    return;
+  }
+  const int width = bandViewInfo_->GetBorderWidth(side);
+  R = Bounds;
+  if (side == bRight)
+    R.Left = R.Right - width;
+  else
+    R.Right = R.Left + width;
+}
+
+void TkxGridBandedDataRowCellsAreaItemViewInfo::Calculate(int ALeft, int ATop, int AWidth,
+                                                          int AHeight) {
+  TkxGridCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+  gridLinesValid_ = false;
+}
+
+void TkxGridBandedDataRowCellsAreaItemViewInfo::Offset(int DX, int DY) {
+  TkxGridCellViewInfo::Offset(DX, DY);
+  gridLinesValid_ = false;
+}
+
+const std::vector<TRect>& TkxGridBandedDataRowCellsAreaItemViewInfo::GridLines() {
+  if (gridLinesValid_) return gridLines_;
+  gridLines_.clear();
+  gridLinesValid_ = true;
+  auto* info = static_cast<TkxGridBandedTableViewInfo*>(DataRowViewInfo()->TableViewInfo());
+  const TkxGridLines lines = GetGridLines();
+  const bool vertical = info->LineCount() > 1 && (lines == glBoth || lines == glVertical);
+  const bool horizontal = bandViewInfo_->BandsViewInfo()->RowCount() >= 2 && lines == glBoth;
+  if (!vertical && !horizontal) return gridLines_;
+  const int width = info->GetGridLineWidth();
+  for (int i = 0; i < bandViewInfo_->ColumnCount(); ++i) {
+    auto* column = static_cast<TkxGridBandedColumn*>(bandViewInfo_->Columns(i)->Column());
+    TkxGridDataCellViewInfo* cell = DataRowViewInfo()->CellOrNil(column->VisibleIndex());
+    if (!cell || !cell->IsCalculated) continue;
+    const TRect& R = cell->Bounds;
+    if (vertical && column->Position()->VisibleColIndex() >= 1)
+      gridLines_.push_back(TRect(R.Left - width, R.Top, R.Left, R.Bottom));
+    if (horizontal && column->Position()->VisibleRowIndex() >= 1)
+      gridLines_.push_back(TRect(R.Left, R.Top - width, R.Right, R.Top));
+  }
+  return gridLines_;
+}
+
+void TkxGridBandedDataRowCellsAreaItemPainter::DoPaint() {
+  auto* item = static_cast<TkxGridBandedDataRowCellsAreaItemViewInfo*>(ViewInfo());
+  auto* info = static_cast<TkxGridBandedTableViewInfo*>(item->DataRowViewInfo()->TableViewInfo());
+  TRect R;
+  item->GetSeparatorBounds(R);
+  if (!R.IsEmpty()) {
+    Canvas()->SetBrushColor(info->FixedBandSeparatorColor());
+    Canvas()->FillRect(R);
+    Canvas()->ExcludeClipRect(R);
+  }
+  Canvas()->SetBrushColor(info->GetGridLineColor());
+  for (const TRect& line : item->GridLines()) {
+    Canvas()->FillRect(line);
+    Canvas()->ExcludeClipRect(line);
+  }
+  TkxCustomGridCellPainter::DoPaint();
+}
+
+// ---------------------------------------------------------------------------
+// The footer
+
+TkxCustomGridCellPainterClass TkxGridBandedTableViewInfo::GetFooterPainterClass() {
+  return &TkxGridBandedFooterPainter::StaticClass();
+}
+
+void TkxGridBandedFooterPainter::DrawItems() {
+  TkxGridFooterViewInfo* footer = FooterViewInfo();
+  auto* info = dynamic_cast<TkxGridBandedTableViewInfo*>(footer->TableViewInfo());
+  TkxGridBandedHeaderViewInfo* header = info ? info->BandedHeader() : nullptr;
+  if (!header) {
+    TkxGridFooterPainter::DrawItems();
+    return;
+  }
+  // The fixed areas: from the footer's left edge to the last left-fixed band's
+  // right edge, and from the first right-fixed band's left edge to its right.
+  std::vector<TkxGridBandViewInfo*> left = header->BandsOfKind(fkLeft);
+  std::vector<TkxGridBandViewInfo*> right = header->BandsOfKind(fkRight);
+  const TRect& F = footer->Bounds;
+  const TRect leftArea =
+      left.empty() ? TRect() : TRect(F.Left, F.Top, left.back()->Bounds.Right, F.Bottom);
+  const TRect rightArea =
+      right.empty() ? TRect() : TRect(right.front()->Bounds.Left, F.Top, F.Right, F.Bottom);
+  // The part of a cell of AKind the fixed areas before it leave visible.
+  auto visiblePart = [&](TRect R, TkxGridBandFixedKind AKind) {
+    if (AKind != fkLeft && !leftArea.IsEmpty()) R.Left = std::max(R.Left, leftArea.Right);
+    if (AKind == fkNone && !rightArea.IsEmpty()) R.Right = std::min(R.Right, rightArea.Left);
+    return R;
+  };
+  auto kindOf = [&](int AIndex) {
+    TkxGridBand* band = static_cast<TkxGridBandedColumn*>(footer->GetColumn(AIndex))->Band();
+    return band ? band->FixedKind() : fkNone;
+  };
+  TkxRegion* clip = Canvas()->GetClipRegion();
+  {
+    TkxFinally restore([&] { Canvas()->SetClipRegion(clip, rcmReplace, true); });
+    for (TkxGridBandFixedKind kind : {fkLeft, fkRight, fkNone}) {
+      if (kind == fkRight && !leftArea.IsEmpty()) Canvas()->ExcludeClipRect(leftArea);
+      if (kind == fkNone && !rightArea.IsEmpty()) Canvas()->ExcludeClipRect(rightArea);
+      for (int i = 0; i < footer->ItemCount(); ++i)
+        if (kindOf(i) == kind) footer->Items(i)->Paint(Canvas());
+    }
+  }
+  // Restoring the clip gave back what the cells took out of it: the
+  // background painted after them would cover them.
+  for (int i = 0; i < footer->ItemCount(); ++i) {
+    TkxGridColumnHeaderViewInfo* cell = footer->Items(i);
+    if (!cell->GetVisible()) continue;
+    const TRect R = visiblePart(cell->Bounds, kindOf(i));
+    if (!R.IsEmpty()) Canvas()->ExcludeClipRect(R);
+  }
 }

@@ -292,14 +292,79 @@ class TkxGridBandedRowsViewInfo : public TkxGridRowsViewInfo {
   KL_CLASS(TkxGridBandedRowsViewInfo, TkxGridRowsViewInfo)
  public:
   using TkxGridRowsViewInfo::TkxGridRowsViewInfo;
+  // Whether the data rows show their cells area is settled once.
+  void AfterConstruction() override;
   // One line of the table per layout line.
   int CalculateDataRowHeight() override;
   bool GetCanSizeDataRows() override;
   bool HasFixedDataRowHeight() override;
   bool GetAutoDataRecordHeight() override;
+  TClass GetCellsAreaViewInfoClass() override;
+  TClass GetPainterClass() override;
+  // The cells area shows where cells alone would leave parts of a row
+  // unpainted or let scrolled cells reach a fixed band.
+  bool CellsAreaVisible() const { return cellsAreaVisible_; }
 
  private:
   int LineCount();
+  bool cellsAreaVisible_ = false;
+};
+
+class TkxGridBandedDataRowCellsAreaViewInfo;
+
+// The part of a data row under one band: the band's background below short
+// band rows, the fixed band separator and the grid lines between the lines
+// of the band's cells.
+class TkxGridBandedDataRowCellsAreaItemViewInfo : public TkxGridCellViewInfo {
+  KL_CLASS(TkxGridBandedDataRowCellsAreaItemViewInfo, TkxGridCellViewInfo)
+ public:
+  TkxGridBandedDataRowCellsAreaItemViewInfo(TkxGridBandedDataRowCellsAreaViewInfo* AOwner,
+                                            TkxGridBandViewInfo* ABandViewInfo);
+  TkxBorders GetBorders() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  void GetViewParams(TkxViewParams& AParams) override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  void Offset(int DX, int DY) override;
+
+  TkxGridBandedDataRowCellsAreaViewInfo* Owner() const { return owner_; }
+  TkxGridBandViewInfo* BandViewInfo() const { return bandViewInfo_; }
+  TkxGridDataRowViewInfo* DataRowViewInfo() const {
+    return static_cast<TkxGridDataRowViewInfo*>(GetRowViewInfo());
+  }
+  // The fixed band separator's strip; empty for a band without one.
+  void GetSeparatorBounds(TRect& R);
+  // The grid-line strips left of and above the band's cells that follow
+  // others in their band row or lie below another band row.
+  const std::vector<TRect>& GridLines();
+
+ private:
+  TkxBorder SeparatorSide();
+  TkxGridBandedDataRowCellsAreaViewInfo* owner_;
+  TkxGridBandViewInfo* bandViewInfo_;
+  std::vector<TRect> gridLines_;
+  // The cells may move or come after this item does: the strips follow them
+  // when asked.
+  bool gridLinesValid_ = false;
+};
+
+// The cells area of a banded data row: one item per visible band.
+class TkxGridBandedDataRowCellsAreaViewInfo : public TkxGridDataRowCellsAreaViewInfo {
+  KL_CLASS(TkxGridBandedDataRowCellsAreaViewInfo, TkxGridDataRowCellsAreaViewInfo)
+ public:
+  explicit TkxGridBandedDataRowCellsAreaViewInfo(TkxCustomGridRowViewInfo* ARow);
+  ~TkxGridBandedDataRowCellsAreaViewInfo() override;
+  bool CalculateVisible() override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+  void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  void Offset(int DX, int DY) override;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TkxGridBandedDataRowCellsAreaItemViewInfo* Items(int AIndex) const { return items_.at(AIndex); }
+  // The item under ABand's view info, nil when there is none.
+  TkxGridBandedDataRowCellsAreaItemViewInfo* ItemOf(TkxGridBandViewInfo* ABandViewInfo) const;
+
+ private:
+  std::vector<TkxGridBandedDataRowCellsAreaItemViewInfo*> items_;
 };
 
 class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
@@ -312,6 +377,7 @@ class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
   // ACellHeight is one line of the part: a cell spans its column's lines.
   int GetCellHeight(int AIndex, int ACellHeight) override;
   int GetCellTopOffset(int AIndex, int ACellHeight) override;
+  TkxCustomGridCellPainterClass GetFooterPainterClass() override;
   void GetHorzScrollAreaBounds(TRect& R) override;
 
   TkxGridBandedHeaderViewInfo* BandedHeader() const {
@@ -388,6 +454,44 @@ class TkxGridBandHeaderPainter : public TkxCustomGridCellPainter {
   bool DrawBitmapBackground(TkxCanvas* ACanvas, void* AData);
 };
 
+// The footer's cells band by band; scrolled cells stay out of the fixed bands.
+class TkxGridBandedFooterPainter : public TkxGridFooterPainter {
+  KL_CLASS(TkxGridBandedFooterPainter, TkxGridFooterPainter)
+ public:
+  using TkxGridFooterPainter::TkxGridFooterPainter;
+  void DrawItems() override;
+};
+
+// The rows of the banded view.
+class TkxGridBandedRowsPainter : public TkxGridRowsPainter {
+  KL_CLASS(TkxGridBandedRowsPainter, TkxGridRowsPainter)
+ public:
+  using TkxGridRowsPainter::TkxGridRowsPainter;
+  // The cells of the left-fixed bands, then of the right-fixed ones, then
+  // the others, each band's cells area item after its cells; within the
+  // cells area when the row shows it.
+  static void DrawDataRowCells(TkxGridDataRowViewInfo* ARowViewInfo, TkxCanvas* ACanvas);
+};
+
+// The cells area paints its band items; the rows painter paints them band
+// by band itself.
+class TkxGridBandedDataRowCellsAreaPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridBandedDataRowCellsAreaPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DoPaint() override;
+};
+
+// The separator strip, the grid-line strips, then the background and borders.
+class TkxGridBandedDataRowCellsAreaItemPainter : public TkxCustomGridCellPainter {
+  KL_CLASS(TkxGridBandedDataRowCellsAreaItemPainter, TkxCustomGridCellPainter)
+ public:
+  using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
+  void DoPaint() override;
+  // Scrolled bands painted later stay out of a fixed band's part of the row.
+  bool ExcludeFromClipRect() override { return true; }
+};
+
 // ---------------------------------------------------------------------------
 // Data rows
 
@@ -414,6 +518,14 @@ class TkxGridBandedNewItemRowViewInfo : public TkxGridNewItemRowViewInfo {
   using TkxGridNewItemRowViewInfo::TkxGridNewItemRowViewInfo;
   int GetCellHeightAt(int AIndex) override;
   int GetCellTop(int AIndex) override;
+  TkxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+class TkxGridBandedNewItemRowPainter : public TkxGridNewItemRowPainter {
+  KL_CLASS(TkxGridBandedNewItemRowPainter, TkxGridNewItemRowPainter)
+ public:
+  using TkxGridNewItemRowPainter::TkxGridNewItemRowPainter;
+  void Paint() override;
 };
 
 class TkxGridBandedDataRow : public TkxGridDataRow {

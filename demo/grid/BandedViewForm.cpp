@@ -1,6 +1,7 @@
 // The banded table view: three bands, the first fixed at the left edge, band
-// headers over the column headers, a column spanning two lines, and the view
-// scrolled horizontally so that the fixed band stays where it is.
+// headers over the column headers, a column spanning two lines, a band of one
+// line beside bands of two, and the view scrolled horizontally so that the
+// fixed band stays where it is.
 #include "DemoLauncher.h"
 #include "ExtCtrls.h"
 #include "kxGrid.h"
@@ -35,8 +36,8 @@ class TBandedViewForm : public TForm {
       int band, row, width, lines;
     } columns[] = {
         {"Title", 0, 0, 150, 2}, {"Group", 0, 0, 90, 2},    {"User name", 1, 0, 140, 1},
-        {"Url", 1, 1, 220, 1},   {"Strength", 2, 0, 90, 1}, {"Expires", 2, 0, 110, 1},
-        {"Notes", 2, 1, 200, 1},
+        {"Url", 1, 1, 220, 1},   {"Strength", 2, 0, 70, 1}, {"Expires", 2, 0, 100, 1},
+        {"Notes", 2, 0, 160, 1},
     };
     for (const Column& c : columns) {
       TkxGridBandedColumn* column = view->CreateColumn();

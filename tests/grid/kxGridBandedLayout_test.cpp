@@ -1,11 +1,15 @@
 // The banded view's layout over a painter of fixed sizes: band widths and the
 // columns that fill them, the band header strip and the column-header block,
 // columns spanning several lines in the header and in the data rows, the
-// drop zones of a dragged column, hit tests under fixed bands and the band
-// insertion index.
+// drop zones of a dragged column, hit tests under fixed bands, the band
+// insertion index, the data rows' band parts under short rows, and footers
+// and group footers under fixed bands.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GridFixture.h"
+#include "kxDataSummary.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
 #include "kxGridSite.h"
@@ -62,6 +66,20 @@ class GridBandedLayoutTest : public GridTest {
     return Header()->FindItem(view->GetColumn(AColumn));
   }
   TkxGridBandedColumn* Column(int AIndex) { return view->GetColumn(AIndex); }
+  TkxStyle* Style(TColor AColor) {
+    TkxStyle* style = Create<TkxStyle>(form);
+    style->SetColor(AColor);
+    return style;
+  }
+  TkxGridDataRowViewInfo* DataRow(int AIndex) {
+    return dynamic_cast<TkxGridDataRowViewInfo*>(Info()->RowsViewInfo()->Items(AIndex));
+  }
+  TRect CellOf(TkxGridDataRowViewInfo* ARow, int AColumn) {
+    TRect R;
+    ARow->GetCellBoundsForItem(Column(AColumn), R);
+    return R;
+  }
+  static COLORREF Rgb(TColor AColor) { return static_cast<COLORREF>(ColorToRGB(AColor)); }
 
   TkxGrid* grid = nullptr;
   TkxGridBandedTableView* view = nullptr;
@@ -362,6 +380,171 @@ TEST_F(GridBandedLayoutTest, TheBandInsertionIndexBetweenBandHeaders) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(bands->GetBandInsertionIndex(TPoint(c.x, c.y)), c.index) << c.x << "," << c.y;
+}
+
+TEST_F(GridBandedLayoutTest, TheCellsAreaShowsWhereCellsAloneWouldLeaveGaps) {
+  struct Case {
+    const char* name;
+    std::function<void(bool)> set;  // true: apply, false: undo
+    bool visible;
+  } cases[] = {
+      {"one line, nothing fixed", [](bool) {}, false},
+      {"a column of two lines", [&](bool on) { Column(0)->Position()->SetLineCount(on ? 2 : 1); },
+       true},
+      {"a right-fixed band",
+       [&](bool on) { view->Bands()->Items(1)->SetFixedKind(on ? fkRight : fkNone); }, true},
+      {"a band without visible columns",
+       [&](bool on) {
+         Column(4)->SetVisible(!on);
+         Column(5)->SetVisible(!on);
+       },
+       true},
+      {"a band whose columns keep their widths",
+       [&](bool on) {
+         Column(2)->GetOptions()->SetHorzSizing(!on);
+         Column(3)->GetOptions()->SetHorzSizing(!on);
+       },
+       true},
+      {"one column of a band keeps its width",
+       [&](bool on) { Column(2)->GetOptions()->SetHorzSizing(!on); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(true);
+    Layout();
+    auto* rows = static_cast<TkxGridBandedRowsViewInfo*>(Info()->RowsViewInfo());
+    EXPECT_EQ(rows->CellsAreaVisible(), c.visible);
+    TkxGridDataRowViewInfo* row = DataRow(0);
+    ASSERT_NE(row, nullptr);
+    auto* area = dynamic_cast<TkxGridBandedDataRowCellsAreaViewInfo*>(row->CellsAreaViewInfo());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->GetVisible(), c.visible);
+    if (c.visible) {
+      // One item per band, each reaching its band's right edge, the first
+      // from the area's left.
+      TkxGridBandsViewInfo* bands = Header()->BandsViewInfo();
+      ASSERT_EQ(area->Count(), bands->Count());
+      for (int i = 0; i < area->Count(); ++i) {
+        SCOPED_TRACE(i);
+        const TRect& item = area->Items(i)->Bounds;
+        const TRect& band = area->Items(i)->BandViewInfo()->Bounds;
+        EXPECT_EQ(item.Left, i == 0 ? area->Bounds.Left : band.Left);
+        EXPECT_EQ(item.Right, band.Right);
+        EXPECT_EQ(item.Top, row->CellsAreaBounds.Top);
+        EXPECT_EQ(item.Bottom, row->CellsAreaBounds.Bottom);
+      }
+    }
+    c.set(false);
+  }
+}
+
+TEST_F(GridBandedLayoutTest, ADataRowPaintsBandBackgroundsSeparatorAndGridLinesUnderShortRows) {
+  // Band A: c0 and c1 on one line. Band B: c2 (one line) and c3 (two lines)
+  // in row 0, c4 in row 1: three lines. Band C: c5, left-fixed.
+  Column(3)->Position()->SetLineCount(2);
+  Column(4)->Position()->SetBandIndex(1);
+  Column(4)->Position()->SetRowIndex(1);
+  view->Bands()->Items(2)->SetFixedKind(fkLeft);
+  TkxGridBandedTableOptionsView* options = view->GetOptionsView();
+  options->SetGridLines(glBoth);
+  options->SetFixedBandSeparatorWidth(3);
+  options->SetFixedBandSeparatorColor(clLime);
+  view->Bands()->Items(0)->Styles()->SetContent(Style(clRed));
+  view->Bands()->Items(1)->Styles()->SetContent(Style(clBlue));
+  // The cells themselves are white: what is red or blue is the band's own part.
+  for (int i : {0, 1, 2, 3, 4, 5}) Column(i)->GetStyles()->SetContent(Style(clWhite));
+  Layout();
+  TkxGridDataRowViewInfo* row = DataRow(1);
+  ASSERT_NE(row, nullptr);
+  const TRect c0 = CellOf(row, 0), c2 = CellOf(row, 2), c3 = CellOf(row, 3), c4 = CellOf(row, 4);
+  ASSERT_EQ(Header()->BandsViewInfo()->LineCount(), 3);
+  ASSERT_EQ(row->CellsAreaBounds.Height(), 3 * c0.Height());
+  ASSERT_EQ(c3.Height(), 2 * c2.Height());
+  const TRect fixed = BandInfo(2)->Bounds;
+  auto surface = DrawToBitmap(Info()->Site());
+  const COLORREF line = Rgb(Info()->GetGridLineColor());
+  struct Case {
+    const char* name;
+    int x, y;
+    COLORREF color;
+  } cases[] = {
+      {"a cell", c0.Left + 5, c0.Top + 3, Rgb(clWhite)},
+      {"band A under its one line", c0.Left + 5, c0.Bottom + 5, Rgb(clRed)},
+      {"band A on the last line", c0.Left + 5, row->CellsAreaBounds.Bottom - 4, Rgb(clRed)},
+      {"band B under its short cell", c2.Left + 5, c2.Bottom + 3, Rgb(clBlue)},
+      {"the line left of the tall cell", c3.Left - 1, c3.Bottom - 4, line},
+      {"the line above the second row", c2.Left + 5, c4.Top - 1, line},
+      {"the fixed band's separator", fixed.Right - 1, c0.Top + 3, Rgb(clLime)},
+      {"the separator's inner edge", fixed.Right - 3, c0.Bottom + 5, Rgb(clLime)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(surface->At(c.x, c.y), c.color) << c.name << " at " << c.x << "," << c.y;
+}
+
+TEST_F(GridBandedLayoutTest, ScrolledFooterCellsDoNotCoverAFixedBand) {
+  grid->SetBounds(0, 0, 200, 300);
+  view->Bands()->Items(2)->SetFixedKind(fkLeft);
+  view->GetOptionsView()->SetFooter(true);
+  for (int column : {0, 4}) {
+    auto* item = dynamic_cast<TkxGridTableSummaryItem*>(
+        view->DataController()->Summary()->FooterSummaryItems()->Add());
+    item->SetColumn(Column(column));
+    item->SetKind(skCount);
+  }
+  Column(0)->GetStyles()->SetFooter(Style(clBlue));
+  Column(4)->GetStyles()->SetFooter(Style(clRed));
+  Column(0)->SetWidth(120);
+  Layout();
+  view->GetController()->SetLeftPos(80);
+  TkxGridBandViewInfo* c = BandInfo(2);
+  // c0's footer cell lies partly under band C now.
+  TkxGridFooterViewInfo* footer = Info()->Footer();
+  ASSERT_NE(footer, nullptr);
+  const TRect scrolled = footer->Items(Column(0)->VisibleIndex())->Bounds;
+  const TRect fixedCell = footer->Items(Column(4)->VisibleIndex())->Bounds;
+  ASSERT_LT(scrolled.Left, fixedCell.Right - 10);
+  ASSERT_GT(scrolled.Right, c->Bounds.Right + 10);
+  auto surface = DrawToBitmap(Info()->Site());
+  const int y = (footer->Bounds.Top + footer->Bounds.Bottom) / 2 + 1;
+  // c1 and c5 show no summary: the footer's own background there, which c0
+  // may not cover inside band C.
+  const COLORREF background = surface->At(scrolled.Right + 5, y);
+  ASSERT_NE(background, Rgb(clBlue));
+  EXPECT_EQ(surface->At(fixedCell.Right - 6, y), Rgb(clRed));
+  EXPECT_EQ(surface->At(c->Bounds.Right - 6, y), background);
+  EXPECT_EQ(surface->At(c->Bounds.Right + 6, y), Rgb(clBlue));
+}
+
+TEST_F(GridBandedLayoutTest, GroupFootersRepeatTheBandLines) {
+  // c0 two lines high, c1 in row 1: three lines; grouped by c2.
+  Column(0)->Position()->SetLineCount(2);
+  Column(1)->Position()->SetRowIndex(1);
+  view->GetOptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+  auto* item = dynamic_cast<TkxGridTableSummaryItem*>(
+      view->DataController()->Summary()->DefaultGroupSummaryItems()->Add());
+  item->SetColumn(Column(0));
+  item->SetKind(skCount);
+  Column(2)->SetGroupIndex(0);
+  view->DataController()->Groups()->FullExpand();
+  Layout();
+  // Every record is a group of its own: the group's row, then its data row.
+  TkxGridDataRowViewInfo* row = DataRow(1);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->Footers(), nullptr);
+  ASSERT_EQ(row->Footers()->Count(), 1);
+  TkxGridRowFooterViewInfo* footer = row->Footers()->Items(0);
+  const int line = footer->ItemHeight();
+  EXPECT_EQ(footer->Specific()->GetHeight(), 3 * line);
+  const int c0 = Column(0)->VisibleIndex(), c1 = Column(1)->VisibleIndex();
+  footer->CalculateItem(c0);
+  footer->CalculateItem(c1);
+  EXPECT_EQ(footer->Items(c0)->Bounds.Height(), 2 * line);
+  EXPECT_EQ(footer->Items(c1)->Bounds.Top, footer->Items(c0)->Bounds.Top + 2 * line);
+  // The group footer's cells stand under their header cells.
+  const int c3 = Column(3)->VisibleIndex();
+  footer->CalculateItem(c3);
+  EXPECT_EQ(footer->Items(c3)->Bounds.Right, Cell(3)->Bounds.Right);
+  EXPECT_EQ(footer->Items(c3)->Bounds.Top, footer->Items(c0)->Bounds.Top);
 }
 
 }  // namespace grid_banded_layout_tests

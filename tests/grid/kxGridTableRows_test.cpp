@@ -141,6 +141,16 @@ TEST_F(GridTableRowsTest, DataRowHeights) {
   }
 }
 
+TEST_F(GridTableRowsTest, ASizeChangeForgetsTheHeightsKeptPerRecord) {
+  Plain(3);
+  view->GetOptionsView()->SetGridLines(glNone);
+  Layout();
+  ASSERT_EQ(DataRow(1)->GetHeight(), kDataRowHeight);
+  view->GetOptionsView()->SetDataRowHeight(kDataRowHeight + 15);
+  view->SizeChanged();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(DataRow(i)->GetHeight(), kDataRowHeight + 15) << i;
+}
+
 TEST_F(GridTableRowsTest, AutoHeightFollowsTheTallestCellInView) {
   view->GetColumn(2)->SetWidth(400);  // the third column lies partly out of view
   AddColumn(100);                     // the fourth wholly

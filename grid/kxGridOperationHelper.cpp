@@ -403,40 +403,20 @@ void TkxCustomGridOperationHelper::DoShowingOperation(
 }
 
 void TkxCustomGridOperationHelper::PerformOperation(int AKey) {
-  auto* parameters = Create<TkxCustomGridOperationHelperParameters>(FocusedView(), true);
-  try {
-    DoShowingOperation(AKey, parameters);
-  } catch (...) {
-    parameters->Free();
-    throw;
-  }
-  parameters->Free();
+  DoShowingOperation(AKey,
+                     MakeOwned<TkxCustomGridOperationHelperParameters>(FocusedView(), true).get());
 }
 
 bool TkxCustomGridOperationHelper::GetShowing(int AKey) {
-  auto* parameters = Create<TkxShowingGridOperationHelperParameters>(FocusedView(), false);
-  bool shown = false;
-  try {
-    DoShowingOperation(AKey, parameters);
-    shown = parameters->Shown;
-  } catch (...) {
-    parameters->Free();
-    throw;
-  }
-  parameters->Free();
-  return shown;
+  auto parameters = MakeOwned<TkxShowingGridOperationHelperParameters>(FocusedView(), false);
+  DoShowingOperation(AKey, parameters.get());
+  return parameters->Shown;
 }
 
 void TkxCustomGridOperationHelper::SetShowing(int AKey, bool AValue) {
-  auto* parameters = Create<TkxShowingGridOperationHelperParameters>(FocusedView(), true);
+  auto parameters = MakeOwned<TkxShowingGridOperationHelperParameters>(FocusedView(), true);
   parameters->Shown = AValue;
-  try {
-    DoShowingOperation(AKey, parameters);
-  } catch (...) {
-    parameters->Free();
-    throw;
-  }
-  parameters->Free();
+  DoShowingOperation(AKey, parameters.get());
 }
 
 void TkxCustomGridOperationHelper::UpdateOperations() {

@@ -53,28 +53,36 @@ bool TkxPopupMenuInfo::OtherRefersTo(TComponent* AComponent) const {
   return false;
 }
 
+// The owner's watch over a menu or view is one link for all its
+// registrations: it goes only with the last one that refers to it.
+void TkxPopupMenuInfo::StopWatching(TComponent* AComponent) {
+  TkxCustomGridPopupMenu* owner = PopupMenuOwner();
+  if (owner && AComponent && !AComponent->ComponentState().Contains(csDestroying) &&
+      !OtherRefersTo(AComponent))
+    AComponent->RemoveFreeNotification(owner);
+}
+
+void TkxPopupMenuInfo::Watch(TComponent* AComponent) {
+  TkxCustomGridPopupMenu* owner = PopupMenuOwner();
+  if (owner && AComponent) AComponent->FreeNotification(owner);
+}
+
 void TkxPopupMenuInfo::SetPopupMenu(TComponent* Value) {
   if (popupMenu_ == Value) return;
-  TkxCustomGridPopupMenu* owner = PopupMenuOwner();
-  // The owner's watch over a menu is one link for all its registrations: it
-  // goes only with the last one that holds the menu.
-  if (owner && popupMenu_ && !popupMenu_->ComponentState().Contains(csDestroying) &&
-      !OtherRefersTo(popupMenu_))
-    popupMenu_->RemoveFreeNotification(owner);
+  // Checked first: a refused menu leaves the registration, watch included,
+  // as it was.
   CheckRegistration(Value, gridView_, viewClass_);
+  StopWatching(popupMenu_);
   popupMenu_ = Value;
-  if (owner && popupMenu_) popupMenu_->FreeNotification(owner);
+  Watch(popupMenu_);
 }
 
 void TkxPopupMenuInfo::SetGridView(TkxCustomGridView* Value) {
   if (gridView_ == Value) return;
-  TkxCustomGridPopupMenu* owner = PopupMenuOwner();
-  if (owner && gridView_ && !gridView_->ComponentState().Contains(csDestroying) &&
-      !OtherRefersTo(gridView_))
-    gridView_->RemoveFreeNotification(owner);
   CheckRegistration(popupMenu_, Value, viewClass_);
+  StopWatching(gridView_);
   gridView_ = Value;
-  if (owner && gridView_) gridView_->FreeNotification(owner);
+  Watch(gridView_);
 }
 
 void TkxPopupMenuInfo::SetViewClass(TClass Value) {

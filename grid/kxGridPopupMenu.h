@@ -133,6 +133,8 @@ class TkxPopupMenuInfo : public TCollectionItem {
   TComponent* TranslateComponent(TComponent* AComponent);
   // Another registration of the collection refers to AComponent.
   bool OtherRefersTo(TComponent* AComponent) const;
+  void StopWatching(TComponent* AComponent);
+  void Watch(TComponent* AComponent);
   TComponent* popupMenu_ = nullptr;
   TkxGridViewHitTypes hitTypes_;
   int validationLock_ = 0;

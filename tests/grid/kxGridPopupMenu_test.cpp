@@ -472,7 +472,10 @@ TEST_F(GridPopupMenuTest, RegisteringAgainMergesAndUnregisteringRemovesHitTypes)
 
 TEST_F(GridPopupMenuTest, ADuplicateRegistrationRaisesWithItsIndexAndChangesNothing) {
   auto* table2 = MakeTable(grid, "Table2");
-  popup->RegisterPopupMenu(MakeMenu("Menu2"), appTypes, table);
+  // A menu of another owner: only the free notification tells the component.
+  TComponent* elsewhere = Create<TComponent>(nullptr);
+  TRecordingMenu* menu2 = MakeMenu("Menu2", elsewhere);
+  popup->RegisterPopupMenu(menu2, appTypes, table);
   popup->RegisterPopupMenu(menu, appTypes, table);
   popup->RegisterPopupMenu(menu, appTypes, table2);
   TkxPopupMenuInfo* second = popup->GetPopupMenuInfo(2);
@@ -494,7 +497,10 @@ TEST_F(GridPopupMenuTest, ADuplicateRegistrationRaisesWithItsIndexAndChangesNoth
     }
   }
   EXPECT_EQ(second->GridView(), table2);
-  EXPECT_EQ(popup->GetPopupMenuInfo(0)->PopupMenu()->Name(), "Menu2");
+  EXPECT_EQ(popup->GetPopupMenuInfo(0)->PopupMenu(), menu2);
+  // The refused change kept the watch over the menu the registration holds.
+  elsewhere->Free();
+  EXPECT_EQ(popup->GetPopupMenuInfo(0)->PopupMenu(), nullptr);
   // While the component loads, the same is accepted.
   popup->IncludeState(csLoading);
   second->SetGridView(table);

@@ -327,6 +327,24 @@ TEST_F(GridPopupMenuTest, AClickOutsideTheFocusedViewsSiteIsTheGridsAndMatchesAn
 // ---------------------------------------------------------------------------
 // Choosing the registration
 
+TEST_F(GridPopupMenuTest, AnOwnMenuWithAProcedureOfItsOwnShowsThroughIt) {
+  popup->SetUseBuiltInPopupMenus(false);
+  auto* own = Create<TFakeBuiltInMenu>(form);
+  popup->RegisterPopupMenu(own, TkxGridViewHitTypes{gvhtFooter}, table);
+  // Neither a TPopupMenu nor a provider: passed over.
+  popup->RegisterPopupMenu(Create<TComponent>(form), TkxGridViewHitTypes{gvhtNone}, table);
+  popup->RegisterPopupMenu(menu, TkxGridViewHitTypes{gvhtNone}, table);
+  RightClick(table, FooterPoint(table));
+  RightClick(table, BelowRowsPoint(table));
+  EXPECT_EQ(MenuLog(), (std::vector<std::string>{"built-in 205"}));
+  EXPECT_EQ(menu->shown.size(), 1u);
+  // The grid's notifications the component and the helper listen to.
+  TkxGridContextPopupNotification notification(popup);
+  EXPECT_EQ(notification.GetNotificationKinds().ToInt(), 40u);
+  TkxGridNotifications helperNotifications(popup->OperationHelper());
+  EXPECT_EQ(helperNotifications.GetNotificationKinds().ToInt(), 23u);
+}
+
 TEST_F(GridPopupMenuTest, OnlyTheFirstOfTwoPlainRegistrationsShows) {
   TRecordingMenu* second = MakeMenu("Menu2");
   popup->RegisterPopupMenu(menu, TkxGridViewHitTypes{gvhtCell}, table);

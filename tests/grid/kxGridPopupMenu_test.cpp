@@ -547,6 +547,41 @@ TEST_F(GridPopupMenuTest, AssigningRegistrationsReplacesAndMergesThem) {
   EXPECT_EQ(popup->BuiltInPopupMenus()->GetPopupMenuInfoCount(), builtIns + 1);
 }
 
+TEST_F(GridPopupMenuTest, CopiedRegistrationsTakeTheUpdatingFormsOwnComponents) {
+  // Another form's component with a registration for its own menu and view.
+  TForm* ancestor = Create<TForm>(nullptr);
+  auto* ancestorGrid = Create<TFakePainterGrid>(ancestor);
+  ancestorGrid->SetParent(ancestor);
+  auto* ancestorView = static_cast<TkxGridTableView*>(
+      TkxGridTableView::StaticClass().CreateForControl(ancestorGrid));
+  ancestorView->SetName("Table");
+  TRecordingMenu* ancestorMenu = MakeMenu("Menu1", ancestor);
+  auto* source = Create<TkxGridPopupMenu>(ancestor);
+  TkxGridOnPopupProc proc(&handlers, &THandlers::Popup);
+  source->RegisterPopupMenu(ancestorMenu, appTypes, ancestorView, proc);
+  struct Case {
+    const char* name;
+    bool updating;
+    TComponent* menu;
+    TkxCustomGridView* view;
+  };
+  for (const Case& c : {Case{"plain copy", false, ancestorMenu, ancestorView},
+                        Case{"form being updated", true, menu, table}}) {
+    SCOPED_TRACE(c.name);
+    if (c.updating) form->Updating();
+    popup->PopupMenus()->Assign(source->PopupMenus());
+    if (c.updating) form->Updated();
+    ASSERT_EQ(popup->GetPopupMenuInfoCount(), 1);
+    TkxPopupMenuInfo* info = popup->GetPopupMenuInfo(0);
+    EXPECT_EQ(info->PopupMenu(), c.menu);
+    EXPECT_EQ(info->GridView(), c.view);
+    EXPECT_EQ(info->HitTypes(), appTypes);
+    EXPECT_TRUE(info->OnPopup == proc);
+    popup->PopupMenus()->Clear();
+  }
+  ancestor->Free();
+}
+
 // ---------------------------------------------------------------------------
 // What the component watches
 

@@ -202,7 +202,6 @@ bool TkxGridTableViewOperationHelper::IsOperationEnabled(TkxCustomGridView* AVie
   void TkxGridTableViewOperationHelper::Method(TkxCustomGridOperationHelperParameters* P) { \
     if (!P || !P->TargetView) return;                                                       \
     TkxGridTableView* view = GridTableOf(P->TargetView);                                    \
-    (void)view;                                                                             \
     Switch(P, Read, [](TkxCustomGridView* AView, bool AOn) {                                \
       TkxGridTableView* view = GridTableOf(AView);                                          \
       Write;                                                                                \

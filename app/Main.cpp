@@ -30,6 +30,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   MakeLeftPanel();
   MakeRightPanel();
   MakeNonVisualParts();
+  MakeGridPopupMenus();  // Grid popup menu components
   MakeLookParts();
   EndLoading();
   LoadStartupLook();

@@ -37,6 +37,7 @@
 #include "kxStyles.h"
 
 class TDM;
+class TkxGridPopupMenu;  // Grid popup menu components
 
 class TfrmMain : public TForm {
   KL_CLASS(TfrmMain, TForm)
@@ -489,6 +490,16 @@ class TfrmMain : public TForm {
   // File, Import Passwords, Import File: the import wizard on the chosen file.
   void mnuFileImportPasswordsClick(TObject* Sender);
   void InitImportCommands();
+  // --- Grid popup menu components (MainGridPopupMenus.cpp)
+  // The accounts grid's PopupMenuGrid and the history grid's PUMenuHistory,
+  // each shown on a cell or the empty part of the grid's data view.
+  TkxGridPopupMenu* GridPopupMenuMain = nullptr;
+  TkxGridPopupMenu* GridPopupMenuHist = nullptr;
+  void MakeGridPopupMenus();
+  // A menu pops up only while its AutoPopup is on (the accounts grid's while
+  // a database is open).
+  void GridPopupMenuPopup(TComponent* ASenderMenu, TkxCustomGridHitTest* AHitTest, int X, int Y,
+                          bool& AllowPopup);
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -305,7 +305,6 @@ void TfrmMain::MakeRightPanel() {
   styles->SetPartStyle<TkxGridTableViewStyles::Selection>(GridSelection);
   styles->SetPartStyle<TkxGridTableViewStyles::IncSearch>(GridIncSearch);
   styles->SetPartStyle<TkxGridTableViewStyles::Header>(StyleHeader);
-  GridkxAll->SetPopupMenu(PopupMenuGrid);
 }
 
 void TfrmMain::MakeAccountPanel() {
@@ -448,7 +447,6 @@ void TfrmMain::MakeAccountPanel() {
 void TfrmMain::MakeHistoryGrid() {
   GridHist = MakeControl<TkxGrid>(this, TSHistory, "GridHist");
   GridHist->SetAlign(alClient);
-  GridHist->SetPopupMenu(PUMenuHistory);
   tvHist = MakeTableView(this, GridHist, "tvHist", "lvHist", lvHist);
   tvHist->GetOptionsSelection()->SetMultiSelect(true);
   tvHist->OptionsData()->SetEditing(false);

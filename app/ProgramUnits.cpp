@@ -55,6 +55,7 @@
 #include "kxFormatController.h"
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
+#include "kxGridPopupMenu.h"
 #include "kxGridTableView.h"
 #include "kxExportGrid4Link.h"
 #include "kxHtmlXmlTxtExport.h"
@@ -106,7 +107,7 @@ std::vector<TUnitEntry> ProgramUnits() {
           kxEditDBRegisteredItemsUnit,
           // The grid and its export; the filter value adapters after the editor kinds.
           kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxGridDBTableViewUnit,
-          kxFilterValueContainerUnit,
+          kxGridPopupMenuUnit, kxFilterValueContainerUnit,
           kxFilterDialogUnit, kxFilterBuilderDialogUnit, kxExportUnit, kxXLSExportUnit,
           kxHtmlXmlTxtExportUnit, kxExportGrid4LinkUnit,
           // The tree list.

@@ -25,6 +25,7 @@
 #include "kxGrid.h"
 // Card view
 #include "kxGridCardView.h"
+#include "kxGridPopupMenu.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
@@ -203,6 +204,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     units.push_back(unit);
   // Card view
   units.push_back(kxGridCardViewUnit);
+  // Grid popup menu: the view operation helpers and the built-in menu classes.
+  units.push_back(kxGridPopupMenuUnit);
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
                   {"160", "Dataset-bound table view", CreateDBAccountsForm},

@@ -20,6 +20,7 @@
 #include "kxFilterValueContainer.h"
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
+#include "kxGridPopupMenu.h"
 #include "kxGridTableView.h"
 #include "kxHtmlXmlTxtExport.h"
 #include "kxPageControl.h"
@@ -62,6 +63,7 @@ TEST(ProgramUnits, EachUnitStartsOnceAfterTheUnitsItBuildsOn) {
       {&kxControlsUnit, &kxGridUnit},
       {&kxGridUnit, &kxGridTableViewUnit},
       {&kxGridTableViewUnit, &kxGridDBTableViewUnit},
+      {&kxGridUnit, &kxGridPopupMenuUnit},
       {&kxHtmlXmlTxtExportUnit, &kxExportGrid4LinkUnit},
       {&kxTextEditPropertiesUnit, &kxFilterValueContainerUnit},
       {&kl::KlScrollBarUnit, &KlTreeUnit},

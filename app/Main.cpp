@@ -46,6 +46,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitFind();  // Find dialog
   // Options and Backup dialogs
   InitOptionsCommands();
+  // Password generator and bulk account creation
+  InitGeneratorCommands();
   ApplyStartupSettings();
 }
 

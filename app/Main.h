@@ -473,6 +473,14 @@ class TfrmMain : public TForm {
   void mnuEditOptionsClick(TObject* Sender);
   // File, Backup.
   void mnuFileBackupClick(TObject* Sender);
+  // --- Password generator and bulk account creation (Generator.cpp, CreateMultiple.cpp)
+  // Passwords, Generate, the panel's generate button and the Generate
+  // picture: with accounts shown; the picture not while editing is locked.
+  void mnuPasswordGenerateClick(TObject* Sender);
+  void TBGenerateClick(TObject* Sender);
+  // Passwords, Create Multiple Accounts: with groups.
+  void mnuPasswordsCreateMultipleClick(TObject* Sender);
+  void InitGeneratorCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -244,6 +244,11 @@ void TfrmCreateMultiple::CreateAccounts(int Count) {
       Box->busy_ = false;
     }
   };
+  // The run ends by reopening the accounts, which would drop an account's
+  // pending change (a generated password among them): it is saved first.
+  if (DM && DM->qryPasswords->Active() &&
+      (DM->qryPasswords->State() == dsEdit || DM->qryPasswords->State() == dsInsert))
+    DM->qryPasswords->Post();
   ShowWaitCursor();
   busy_ = true;
   TRunEnd runEnd{this};

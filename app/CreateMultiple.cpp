@@ -32,7 +32,7 @@ TLabel* FixedText(TComponent* Owner, TWinControl* Parent, const char* Name, cons
 TkxCheckBox* Tick(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                   int Left, int Top, int Width) {
   TkxCheckBox* box = Put<TkxCheckBox>(Owner, Parent, Name, Left, Top, Width, 21);
-  box->SetCaption(Caption);
+  box->Properties()->SetCaption(Caption);
   box->SetChecked(true);
   return box;
 }

@@ -93,7 +93,7 @@ void TfrmGenerator::FormCreate(TObject*) {
       password && !password->IsNull() && !password->AsString().empty()) {
     startingValue_ = password->AsString();
     hasStartingValue_ = true;
-    txtValue->SetText(startingValue_);
+    ShowValue(startingValue_);
   }
   Words.ReadSettings();
   Secure.ReadSettings();
@@ -109,9 +109,13 @@ void TfrmGenerator::EditorKeyPress(TObject*, char& Key) {
 
 void TfrmGenerator::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
-void TfrmGenerator::GenerateRandomPassword() {
-  txtValue->SetText(RandomPasswordText(Secure.Rules()));
+void TfrmGenerator::ShowValue(const AnsiString& Value) {
+  // Through the edit value: text set while the editor has no focus would
+  // leave the old value drawn.
+  txtValue->SetEditValue(Variant(Value));
 }
+
+void TfrmGenerator::GenerateRandomPassword() { ShowValue(RandomPasswordText(Secure.Rules())); }
 
 void TfrmGenerator::GenerateWordPassword() {
   const TWordForm form = Words.Form();
@@ -119,7 +123,7 @@ void TfrmGenerator::GenerateWordPassword() {
   // Read at each Create: the list lives only while it is used.
   TOwnedPtr<TStringList> list = MakeOwned<TStringList>();
   LoadWordList(list.get());
-  txtValue->SetText(WordPasswordText(list.get(), form));
+  ShowValue(WordPasswordText(list.get(), form));
 }
 
 void TfrmGenerator::SaveGeneratorSettings() {

@@ -44,6 +44,7 @@ class TfrmGenerator : public TForm {
   void cmdCancelClick(TObject* Sender);
 
  private:
+  void ShowValue(const AnsiString& Value);
   // The generated text becomes the account's password (the accounts query
   // left in edit state), the settings are saved and the dialog closes.
   void TakeValue(const AnsiString& Value);

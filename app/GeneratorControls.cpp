@@ -17,7 +17,7 @@ T* Put(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int T
 TkxCheckBox* Box(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                  int Top) {
   TkxCheckBox* box = Put<TkxCheckBox>(Owner, Parent, Name, 12, Top, 200, 21);
-  box->SetCaption(Caption);
+  box->Properties()->SetCaption(Caption);
   return box;
 }
 

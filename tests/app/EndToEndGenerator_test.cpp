@@ -70,6 +70,24 @@ HWND OpenGenerator(TAppDriver& App, HWND Main) {
   return box;
 }
 
+// The window inside Parent that shows Text, whatever its class.
+HWND ChildWithText(HWND Parent, const char* Text) {
+  struct TSearch {
+    const char* Text;
+    HWND Found;
+  } search{Text, nullptr};
+  EnumChildWindows(
+      Parent,
+      [](HWND Window, LPARAM Param) -> BOOL {
+        auto& s = *reinterpret_cast<TSearch*>(Param);
+        if (TAppDriver::Text(Window) != s.Text) return TRUE;
+        s.Found = Window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 void Click(TAppDriver& App, HWND Box, const char* Button) {
   HWND button = App.FindChild(Box, "TButton", Button);
   ASSERT_NE(button, nullptr) << Button;
@@ -168,8 +186,12 @@ TEST(EndToEndGenerator, DISABLED_PictureOfTheGenerator) {
   TAppDriver::Settle(500);
   HWND box = OpenGenerator(app, main);
   ASSERT_NE(box, nullptr);
-  TAppDriver::Settle(300);
-  Click(app, box, "Create");
+  HWND value = ChildWithText(box, "m41l!");
+  ASSERT_NE(value, nullptr);
+  for (int attempt = 0; attempt < 5 && TAppDriver::Text(value) == "m41l!"; ++attempt) {
+    Click(app, box, "Create");
+    TAppDriver::Settle(300);
+  }
   for (int i = 0; i < 600 && app.Running(); ++i) TAppDriver::Settle(100);
 }
 

@@ -12,6 +12,7 @@
 #include "KeyTyping.h"
 #include "ScriptedRandom.h"
 #include "Settings.h"
+#include "kxTextEditViewInfo.h"
 
 namespace generator_test {
 
@@ -286,6 +287,22 @@ TEST_F(GeneratorTest, CancelAndEscCloseWithoutSavingOrTouchingTheAccount) {
     EXPECT_NE(DM->qryPasswords->State(), dsEdit);
     EXPECT_EQ(IniValue("Length"), "<none>");
   }
+}
+
+// The value is drawn while the editor has no focus: what Create makes is
+// what the dialog shows.
+TEST_F(GeneratorTest, TheShownValueFollowsCreate) {
+  OpenAccount("m41l!", true);
+  TfrmGenerator* box = Open();
+  box->cmdOK->SetFocus();
+  auto drawn = [&] {
+    auto* info = dynamic_cast<TkxCustomTextEditViewInfo*>(box->txtValue->EditViewInfo());
+    return info ? std::string(info->Text.c_str()) : std::string("<none>");
+  };
+  EXPECT_EQ(drawn(), "m41l!");
+  box->cmdCreate->Click();
+  EXPECT_NE(box->txtValue->Text(), "m41l!");
+  EXPECT_EQ(drawn(), box->txtValue->Text().c_str());
 }
 
 }  // namespace generator_test

@@ -11,19 +11,9 @@
 
 namespace {
 
-template <class T>
-T* Put(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-       int Height) {
-  T* control = Create<T>(Owner);
-  control->SetName(Name);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
-
 TLabel* FixedText(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                   int Left, int Top) {
-  TLabel* label = Put<TLabel>(Owner, Parent, Name, Left, Top, 10, 16);
+  TLabel* label = PlaceOn<TLabel>(Owner, Parent, Name, Left, Top, 10, 16);
   label->SetAutoSize(true);
   label->SetCaption(Caption);
   return label;
@@ -31,15 +21,14 @@ TLabel* FixedText(TComponent* Owner, TWinControl* Parent, const char* Name, cons
 
 TkxCheckBox* Tick(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                   int Left, int Top, int Width) {
-  TkxCheckBox* box = Put<TkxCheckBox>(Owner, Parent, Name, Left, Top, Width, 21);
-  box->Properties()->SetCaption(Caption);
+  TkxCheckBox* box = PlaceCheckBox(Owner, Parent, Name, Caption, Left, Top, Width);
   box->SetChecked(true);
   return box;
 }
 
 TkxComboBox* Methods(TComponent* Owner, TWinControl* Parent, const char* Name, int Top,
                      std::initializer_list<const char*> Items) {
-  TkxComboBox* combo = Put<TkxComboBox>(Owner, Parent, Name, 160, Top, 170, 21);
+  TkxComboBox* combo = PlaceOn<TkxComboBox>(Owner, Parent, Name, 160, Top, 170, 21);
   combo->Properties()->SetDropDownListStyle(lsFixedList);
   for (const char* item : Items) combo->Properties()->Items()->Add(item);
   return combo;
@@ -88,19 +77,12 @@ TfrmCreateMultiple::TfrmCreateMultiple(TComponent* AOwner) : TForm(AOwner) {
   OnClose = TCloseEvent(this, &TfrmCreateMultiple::FormClose);
 
   PC = PlaceControl<TkxPageControl>(this, "PC", 8, 8, 404, 232);
-  auto page = [this](const char* Name, const char* Caption) {
-    TkxTabSheet* sheet = Create<TkxTabSheet>(this);
-    sheet->SetName(Name);
-    sheet->SetPageControl(PC);
-    sheet->SetCaption(Caption);
-    return sheet;
-  };
-  TSCreate = page("TSCreate", "Create Multiple Accounts");
-  TSSecure = page("TSSecure", "More Secure");
-  TSEasy = page("TSEasy", "Easier To Remember");
+  TSCreate = AddPage(this, PC, "TSCreate", "Create Multiple Accounts");
+  TSSecure = AddPage(this, PC, "TSSecure", "More Secure");
+  TSEasy = AddPage(this, PC, "TSEasy", "Easier To Remember");
 
   FixedText(this, TSCreate, "lblCreate", "Create", 12, 14);
-  SpinNumAccounts = Put<TkxSpinEdit>(this, TSCreate, "SpinNumAccounts", 56, 10, 60, 21);
+  SpinNumAccounts = PlaceOn<TkxSpinEdit>(this, TSCreate, "SpinNumAccounts", 56, 10, 60, 21);
   SpinNumAccounts->Properties()->SetMinValue(1);
   SpinNumAccounts->Properties()->SetMaxValue(1000);
   SpinNumAccounts->Properties()->OnValidate =
@@ -108,7 +90,7 @@ TfrmCreateMultiple::TfrmCreateMultiple(TComponent* AOwner) : TForm(AOwner) {
   SpinNumAccounts->SetValue(1);
   SpinNumAccounts->SetTabOrder(0);
   FixedText(this, TSCreate, "lblInGroup", "Accounts in Group ", 124, 14);
-  lblGroup = Put<TLabel>(this, TSCreate, "lblGroup", 12, 36, 376, 16);
+  lblGroup = PlaceOn<TLabel>(this, TSCreate, "lblGroup", 12, 36, 376, 16);
   lblGroup->SetAlignment(taCenter);
   lblGroup->Font()->SetStyle(TFontStyles{fsBold});
   FixedText(this, TSCreate, "lblGenerate", "For Each Account Randomly Generate", 12, 62);
@@ -122,7 +104,7 @@ TfrmCreateMultiple::TfrmCreateMultiple(TComponent* AOwner) : TForm(AOwner) {
   FixedText(this, TSCreate, "lblDescription", "Generate a Description for every account using", 12,
             140);
   FixedText(this, TSCreate, "lblText", "the text", 24, 164);
-  txtDesc = Put<TkxTextEdit>(this, TSCreate, "txtDesc", 80, 160, 170, 21);
+  txtDesc = PlaceOn<TkxTextEdit>(this, TSCreate, "txtDesc", 80, 160, 170, 21);
   txtDesc->SetText("Account");
   chkAppend =
       Tick(this, TSCreate, "chkAppend", "Append a number to each description", 24, 186, 300);

@@ -48,15 +48,8 @@ TfrmGenerator::TfrmGenerator(TComponent* AOwner) : TForm(AOwner) {
   OnClose = TCloseEvent(this, &TfrmGenerator::FormClose);
 
   PC = PlaceControl<TkxPageControl>(this, "PC", 8, 8, 314, 158);
-  auto page = [this](const char* Name, const char* Caption) {
-    TkxTabSheet* sheet = Create<TkxTabSheet>(this);
-    sheet->SetName(Name);
-    sheet->SetPageControl(PC);
-    sheet->SetCaption(Caption);
-    return sheet;
-  };
-  TSMoreSecure = page("TSMoreSecure", "More Secure");
-  TSEasier = page("TSEasier", "Easier to Remember");
+  TSMoreSecure = AddPage(this, PC, "TSMoreSecure", "More Secure");
+  TSEasier = AddPage(this, PC, "TSEasier", "Easier to Remember");
   Secure.Build(this, TSMoreSecure);
   Words.Build(this, TSEasier);
   Secure.SpinSecureLength->OnKeyPress = TKeyPressEvent(this, &TfrmGenerator::EditorKeyPress);

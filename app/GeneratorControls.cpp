@@ -2,28 +2,26 @@
 
 #include "Settings.h"
 
-namespace {
-
-template <class T>
-T* Put(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-       int Height) {
-  T* control = Create<T>(Owner);
-  control->SetName(Name);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
-
-TkxCheckBox* Box(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
-                 int Top) {
-  TkxCheckBox* box = Put<TkxCheckBox>(Owner, Parent, Name, 12, Top, 200, 21);
+TkxCheckBox* PlaceCheckBox(TComponent* Owner, TWinControl* Parent, const char* Name,
+                           const char* Caption, int Left, int Top, int Width) {
+  TkxCheckBox* box = PlaceOn<TkxCheckBox>(Owner, Parent, Name, Left, Top, Width, 21);
   box->Properties()->SetCaption(Caption);
   return box;
 }
 
+TkxTabSheet* AddPage(TComponent* Owner, TkxPageControl* PC, const char* Name, const char* Caption) {
+  TkxTabSheet* sheet = Create<TkxTabSheet>(Owner);
+  sheet->SetName(Name);
+  sheet->SetPageControl(PC);
+  sheet->SetCaption(Caption);
+  return sheet;
+}
+
+namespace {
+
 TkxRadioButton* Radio(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                       int Left, int Top, int Width) {
-  TkxRadioButton* button = Put<TkxRadioButton>(Owner, Parent, Name, Left, Top, Width, 21);
+  TkxRadioButton* button = PlaceOn<TkxRadioButton>(Owner, Parent, Name, Left, Top, Width, 21);
   button->SetCaption(Caption);
   return button;
 }
@@ -31,18 +29,19 @@ TkxRadioButton* Radio(TComponent* Owner, TWinControl* Parent, const char* Name, 
 }  // namespace
 
 void TSecureControls::Build(TComponent* Owner, TWinControl* Page) {
-  lblLength = Put<TLabel>(Owner, Page, "lblLength", 12, 14, 40, 16);
+  lblLength = PlaceOn<TLabel>(Owner, Page, "lblLength", 12, 14, 40, 16);
   lblLength->SetCaption("Length");
-  SpinSecureLength = Put<TkxSpinEdit>(Owner, Page, "SpinSecureLength", 60, 10, 60, 21);
+  SpinSecureLength = PlaceOn<TkxSpinEdit>(Owner, Page, "SpinSecureLength", 60, 10, 60, 21);
   SpinSecureLength->Properties()->SetMinValue(1);
   SpinSecureLength->Properties()->SetMaxValue(255);
   SpinSecureLength->Properties()->OnValidate =
       TkxEditValidateEvent(this, &TSecureControls::LengthValidate);
   SpinSecureLength->SetValue(6);
-  chkLetter = Box(Owner, Page, "chkLetter", "Letters  (A-Z, a-z)", 42);
-  chkNumber = Box(Owner, Page, "chkNumber", "Numbers  (0-9)", 66);
-  chkSpecial = Box(Owner, Page, "chkSpecial", "Special Characters  (*~!#@%)", 90);
-  grpCase = Put<TkxCustomGroupBox>(Owner, Page, "grpCase", 222, 8, 84, 100);
+  chkLetter = PlaceCheckBox(Owner, Page, "chkLetter", "Letters  (A-Z, a-z)", 12, 42, 200);
+  chkNumber = PlaceCheckBox(Owner, Page, "chkNumber", "Numbers  (0-9)", 12, 66, 200);
+  chkSpecial =
+      PlaceCheckBox(Owner, Page, "chkSpecial", "Special Characters  (*~!#@%)", 12, 90, 200);
+  grpCase = PlaceOn<TkxCustomGroupBox>(Owner, Page, "grpCase", 222, 8, 84, 100);
   grpCase->SetCaption(" Case ");
   chkLower = Radio(Owner, grpCase, "chkLower", "Lower", 10, 20, 66);
   chkMixed = Radio(Owner, grpCase, "chkMixed", "Mixed", 10, 44, 66);

@@ -9,7 +9,9 @@
 #include "AppWindowFixture.h"
 #include "Clipbrd.h"
 #include "ControlRef.h"
+#include "CreateMultiple.h"
 #include "KeyTyping.h"
+#include "ModalScript.h"
 #include "ScriptedRandom.h"
 #include "Settings.h"
 #include "kxTextEditViewInfo.h"
@@ -303,6 +305,61 @@ TEST_F(GeneratorTest, TheShownValueFollowsCreate) {
   box->cmdCreate->Click();
   EXPECT_NE(box->txtValue->Text(), "m41l!");
   EXPECT_EQ(drawn(), box->txtValue->Text().c_str());
+}
+
+// Whether Command opened a dialog of class T (closed again at once).
+template <class T>
+bool Opens(const std::function<void()>& Command) {
+  bool opened = false;
+  TModalScript script([&] {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* form = dynamic_cast<T*>(Screen->CustomForms(i))) {
+        opened = true;
+        form->Close();
+        return true;
+      }
+    return false;
+  });
+  Command();
+  Application->ProcessMessages();
+  return opened;
+}
+
+TEST_F(GeneratorTest, TheCommandsOpenItWithAccountsAndThePictureNotWhileLocked) {
+  TfrmMain* main = frmMain;
+  auto menu = [main] { main->mnuPasswordGenerate->OnClick(main->mnuPasswordGenerate); };
+  auto panel = [main] { main->cmdGeneratePassword->OnClick(main->cmdGeneratePassword); };
+  auto picture = [main] { main->TBGenerate->OnClick(main->TBGenerate); };
+  auto multiple = [main] {
+    main->mnuPasswordsCreateMultiple->OnClick(main->mnuPasswordsCreateMultiple);
+  };
+  // No database.
+  EXPECT_FALSE(Opens<TfrmGenerator>(menu));
+  EXPECT_FALSE(Opens<TfrmCreateMultiple>(multiple));
+  // No account shown.
+  OpenAccount("m41l!", true);
+  TQuery* accounts = DM->qryPasswords;
+  accounts->Close();
+  accounts->SQL()->SetText("Select * from Passwords where Description = 'none'");
+  accounts->Open();
+  EXPECT_FALSE(Opens<TfrmGenerator>(menu));
+  EXPECT_TRUE(Opens<TfrmCreateMultiple>(multiple));
+  // An account shown.
+  accounts->Close();
+  accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
+  accounts->Open();
+  EXPECT_TRUE(Opens<TfrmGenerator>(menu));
+  EXPECT_TRUE(Opens<TfrmGenerator>(panel));
+  EXPECT_TRUE(Opens<TfrmGenerator>(picture));
+  // Edit, Lock Editing.
+  main->mnuEditLockClick(main->mnuEditLock);
+  ASSERT_TRUE(main->EditingLocked());
+  EXPECT_FALSE(Opens<TfrmGenerator>(picture));
+  EXPECT_TRUE(Opens<TfrmGenerator>(menu));
+  main->mnuEditLockClick(main->mnuEditLock);
+  // No group.
+  DeleteAllGroups();
+  EXPECT_FALSE(Opens<TfrmCreateMultiple>(multiple));
 }
 
 }  // namespace generator_test

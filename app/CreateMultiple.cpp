@@ -234,7 +234,6 @@ void TfrmCreateMultiple::CreateAccounts(int Count) {
   ShowWaitCursor();
   busy_ = true;
   TRunEnd runEnd{this};
-  statements_.clear();
   const bool withID = chkID->Checked(), withPassword = chkPassword->Checked();
   const AnsiString accountSql = CreateAccountSql(groupID_, withID, withPassword);
   const AnsiString historySql = CreateHistorySql(groupID_);

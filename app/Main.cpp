@@ -51,6 +51,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitImportDatabaseCommand();  // Import from another database file
   InitExportCommands();  // Export wizard
   InitImportCommands();  // Delimited-text import
+  // Password generator and bulk account creation
+  InitGeneratorCommands();
   ApplyStartupSettings();
 }
 

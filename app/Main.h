@@ -500,6 +500,14 @@ class TfrmMain : public TForm {
   // a database is open).
   void GridPopupMenuPopup(TComponent* ASenderMenu, TkxCustomGridHitTest* AHitTest, int X, int Y,
                           bool& AllowPopup);
+  // --- Password generator and bulk account creation (Generator.cpp, CreateMultiple.cpp)
+  // Passwords, Generate, the panel's generate button and the Generate
+  // picture: with accounts shown; the picture not while editing is locked.
+  void mnuPasswordGenerateClick(TObject* Sender);
+  void TBGenerateClick(TObject* Sender);
+  // Passwords, Create Multiple Accounts: with groups.
+  void mnuPasswordsCreateMultipleClick(TObject* Sender);
+  void InitGeneratorCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -196,9 +196,15 @@ TEST_F(CommandsTest, EveryPopupItemHasItsCaptionShortcutAndHandler) {
     TMenuItem* item = r.menu->Items()->Items(r.index);
     EXPECT_EQ(item->Caption(), r.caption);
     EXPECT_EQ(item->ShortCut(), r.key);
-    if (r.route == rHandler) EXPECT_TRUE(item->OnClick == r.handler);
-    if (r.route == rWired) EXPECT_TRUE(bool(item->OnClick));
-    if (r.route == rDialog) EXPECT_EQ(item->Enabled(), bool(item->OnClick));
+    if (r.route == rHandler) {
+      EXPECT_TRUE(item->OnClick == r.handler);
+    }
+    if (r.route == rWired) {
+      EXPECT_TRUE(bool(item->OnClick));
+    }
+    if (r.route == rDialog) {
+      EXPECT_EQ(item->Enabled(), bool(item->OnClick));
+    }
   }
   for (TPopupMenu* menu : {f->PUTray, f->PopupMenuGrid, f->PopupGroups, f->PUPasswordPanel,
                            f->PUMenuHistory, f->PUNotes})
@@ -470,7 +476,9 @@ TEST_F(CommandsTest, F8ShowsAndHidesTheExpiryListAndTheSplittersWriteTheirSizes)
     EXPECT_EQ(f->SplitterExpired->Height(), s.splitter);
     EXPECT_EQ(OptionText("expirewindow"), s.written);
     // The splitter lies right above the list.
-    if (s.ticked) EXPECT_EQ(f->SplitterExpired->Top() + 3, f->GridExpire->Top());
+    if (s.ticked) {
+      EXPECT_EQ(f->SplitterExpired->Top() + 3, f->GridExpire->Top());
+    }
   }
   // Without a stored height the list comes back 54 high.
   WritePrivateProfileStringA("Options", "ExpireHeight", nullptr, StoreState.IniFileName.c_str());

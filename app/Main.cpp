@@ -46,6 +46,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitFind();  // Find dialog
   // Options and Backup dialogs
   InitOptionsCommands();
+  // History viewer, column arrangement, panel fields, notes editor and access log
+  InitViewerCommands();
   ApplyStartupSettings();
 }
 

@@ -18,6 +18,10 @@ constexpr TColor kSuccessColor = TColor(32768);
 constexpr TColor kFailedColor = TColor(255);
 // Each search goes on this many characters after the previous find.
 constexpr int kSearchStep = 7;
+// The view ends this many lines above the log's end.
+constexpr int kLinesBack = 10;
+// Posted by the showing, for the scroll near the end.
+constexpr UINT kScrollLogMessage = WM_APP + 185;
 
 AnsiString LogFileName() { return StoreState.ProgramDir + "log.txt"; }
 
@@ -59,6 +63,7 @@ TfrmLog::TfrmLog(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poMainFormCenter);
   SetKeyPreview(true);
   OnCreate = TNotifyEvent(this, &TfrmLog::FormCreate);
+  OnShow = TNotifyEvent(this, &TfrmLog::FormShow);
   OnKeyDown = TKeyEvent(this, &TfrmLog::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmLog::FormClose);
 
@@ -102,18 +107,55 @@ TfrmLog::TfrmLog(TComponent* AOwner) : TForm(AOwner) {
 void TfrmLog::FormCreate(TObject*) { LoadLog(); }
 
 void TfrmLog::LoadLog() {
+  // A window created with a long text as its first text fails: the text
+  // goes into a window that exists, with its limit raised.
+  MemoLog->HandleNeeded();
   if (!FileExists(LogFileName())) {
     MemoLog->Lines()->SetText("Could not find Log file");
     return;
   }
   std::unique_ptr<TStringList> lines(Create<TStringList>());
   lines->LoadFromFile(LogFileName());
-  MemoLog->Lines()->Assign(lines.get());
+  MemoLog->Lines()->SetText(lines->Text());
   ColourLog();
-  HWND wnd = MemoLog->Handle();
-  SendMessageA(wnd, WM_VSCROLL, SB_BOTTOM, 0);
-  SendMessageA(wnd, EM_LINESCROLL, 0, -10);
+  ScrollNearEnd();
   SB->Panels()->Items(0)->SetText(LogEntryCountText(lines->Count()));
+}
+
+void TfrmLog::ScrollNearEnd() {
+  // The last line at the bottom of the view, then ten lines back up.
+  HWND wnd = MemoLog->Handle();
+  const int lines = int(SendMessageA(wnd, EM_GETLINECOUNT, 0, 0));
+  if (lines < 2) return;
+  auto top = [wnd](int Line) {
+    POINTL point{};
+    SendMessageA(wnd, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point),
+                 SendMessageA(wnd, EM_LINEINDEX, Line, 0));
+    return int(point.y);
+  };
+  const int height = top(1) - top(0);
+  if (height <= 0) return;
+  RECT client{};
+  ::GetClientRect(wnd, &client);
+  const int shown = std::max(1, int(client.bottom - client.top) / height);
+  const int first = std::max(0, lines - shown - kLinesBack);
+  POINT position{};
+  SendMessageA(wnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&position));
+  position.y += top(first) - top(int(SendMessageA(wnd, EM_GETFIRSTVISIBLELINE, 0, 0)));
+  SendMessageA(wnd, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&position));
+}
+
+void TfrmLog::FormShow(TObject*) {
+  // The text scrolls by its shown height: once the window is on screen.
+  if (FileExists(LogFileName())) PostMessageA(Handle(), kScrollLogMessage, 0, 0);
+}
+
+void TfrmLog::WndProc(TMessage& Message) {
+  if (Message.Msg == kScrollLogMessage) {
+    ScrollNearEnd();
+    return;
+  }
+  TForm::WndProc(Message);
 }
 
 void TfrmLog::ColourLog() {

@@ -19,6 +19,7 @@ class TfrmLog : public TForm {
   TStatusBar* SB = nullptr;
 
   void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
   void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void cmdClearLogClick(TObject* Sender);
@@ -29,8 +30,13 @@ class TfrmLog : public TForm {
   // Loads the log (or says it is missing), colours it, scrolls near its end
   // and shows the count.
   void LoadLog();
+  // To the end, then ten lines back up.
+  void ScrollNearEnd();
   // Every "success" green and every "failed" red, the caret at the start.
   void ColourLog();
+
+ protected:
+  void WndProc(TMessage& Message) override;
 };
 
 // " No entries", " 1 log entry" or " n log entries".

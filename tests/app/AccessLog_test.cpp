@@ -112,24 +112,38 @@ TEST_F(LogViewerTest, ColoursTheOutcomesWithoutRegardToCase) {
 TEST_F(LogViewerTest, ALongLogIsColouredToItsEndAndShownNearItsEnd) {
   std::vector<std::string> lines;
   std::string padding(40, '.');
-  while (int(lines.size()) * 80 < 40000)
+  size_t length = 0;
+  while (length < 41000) {
     lines.push_back("12/01/2026 10:" + std::to_string(lines.size() % 60) + " Home " + padding +
                     (lines.size() % 2 ? " ... success" : " ... failed"));
+    length += lines.back().size() + 1;
+  }
   lines.push_back("12/02/2026 11:00 Home ... failed");
   WriteLog(Lines(lines));
   Open();
-  const int last = int(Lines(lines).size()) - int(lines.size()) - 8;
+  // Ten lines above the end: the last line lies about ten lines below the view.
+  HWND edit = viewer_->MemoLog->Handle();
+  auto top = [edit](int Line) {
+    const LRESULT at = SendMessageA(edit, EM_LINEINDEX, Line, 0);
+    POINTL point{};
+    SendMessageA(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point), at);
+    return int(point.y);
+  };
+  const int count = int(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+  const int height = top(count - 1) - top(count - 2);
+  ASSERT_GT(height, 0);
+  RECT client{};
+  GetClientRect(edit, &client);
+  EXPECT_GT(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), count / 2);
+  const int below = (top(count - 1) - client.bottom) / height;
+  EXPECT_GE(below, 8) << top(count - 1) << " " << client.bottom;
+  EXPECT_LE(below, 10) << top(count - 1) << " " << client.bottom;
+  // (Selecting a word below scrolls the view to it.)
+  const int last = int(Lines(lines).size()) - int(lines.size()) - 7;
   ASSERT_GT(last, 40000);
   EXPECT_EQ(ColourAt(last), kRed);
   EXPECT_EQ(ColourAt(last + 5), kRed);
   EXPECT_EQ(ColourAt(PositionOf(lines, "success", int(lines.size() / 2) - 1)), kGreen);
-  // Ten lines above the end.
-  HWND edit = viewer_->MemoLog->Handle();
-  const int first = int(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
-  SendMessageA(edit, WM_VSCROLL, SB_BOTTOM, 0);
-  const int bottom = int(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
-  EXPECT_GT(bottom, 10);
-  EXPECT_EQ(first, bottom - 10);
 }
 
 TEST_F(LogViewerTest, ClearLogAsksAndEmptiesTheFileOnOK) {

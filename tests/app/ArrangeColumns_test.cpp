@@ -15,9 +15,18 @@ using Names = std::vector<std::string>;
 
 class ArrangeColumnsTest : public AppWindowTest {
  protected:
+  // The layout these cases store would be restored by every later case.
+  static void ForgetLayout() {
+    RegDeleteTreeA(HKEY_CURRENT_USER, (DatabaseAliasKey() + "\\frmMain.tvMain").c_str());
+  }
+  void SetUp() override {
+    AppWindowTest::SetUp();
+    ForgetLayout();
+  }
   void TearDown() override {
     if (box_) box_->Free();
     AppWindowTest::TearDown();
+    ForgetLayout();
   }
   void Open() {
     box_ = Create<TfrmArrangeColumns>(Application);

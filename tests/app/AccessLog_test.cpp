@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppWindowFixture.h"
+#include "ModalScript.h"
 
 namespace accesslog_test {
 
@@ -175,6 +176,35 @@ TEST_F(LogViewerTest, AClickOnTheToolbarPanelRemovesTheFirstThreeLines) {
   EXPECT_EQ(ReadFileText(folder_ / "log.txt"), Lines({"4 ... failed", "5 ... success"}));
   EXPECT_EQ(Count(), " 2 log entries");
   EXPECT_EQ(ColourAt(PositionOf({"4 ... failed", "5 ... success"}, "failed")), kRed);
+}
+
+TEST_F(LogViewerTest, TheMainWindowOpensItOnlyWithADatabase) {
+  WriteLog(Lines({"a ... success"}));
+  bool opened = false;
+  auto look = [&] {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* log = dynamic_cast<TfrmLog*>(Screen->CustomForms(i))) {
+        opened = true;
+        EXPECT_EQ(Screen->Cursor(), crDefault) << "the wait cursor ends once it is made";
+        log->cmdClose->Click();
+        return true;
+      }
+    return false;
+  };
+  {
+    TModalScript script(look, 1000);
+    frmMain->mnuEditLog->Click();
+    Application->ProcessMessages();
+  }
+  EXPECT_FALSE(opened) << "no database open";
+  OpenFixture();
+  for (TObject* sender :
+       {static_cast<TObject*>(frmMain->mnuEditLog), static_cast<TObject*>(frmMain->TBLog)}) {
+    opened = false;
+    TModalScript script(look);
+    frmMain->mnuEditLogClick(sender);
+    EXPECT_TRUE(opened);
+  }
 }
 
 TEST_F(LogViewerTest, EscClosesAlsoFromTheText) {

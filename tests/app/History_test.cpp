@@ -10,6 +10,7 @@
 #include "AppWindowFixture.h"
 #include "DibSurface.h"
 #include "MainEdit.h"
+#include "ModalScript.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableView.h"
 
@@ -114,6 +115,26 @@ TEST_F(HistoryTest, OpensOnEveryHistoryRowWithTheCountAndTheFirstRowSelected) {
   EXPECT_EQ(viewer_->tvHist->GetController()->GetSelectedRowCount(), 1);
   EXPECT_TRUE(viewer_->tvHist->GetViewData()->Records(0)->GetSelected());
   CloseViewer();
+  EXPECT_FALSE(DM->qryHistoryAll->Active());
+}
+
+TEST_F(HistoryTest, TheViewMenuOpensItModallyAndItsExitClosesIt) {
+  OpenFixture();
+  frmMain->Show();
+  std::string caption;
+  TModalScript script([&] {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* viewer = dynamic_cast<TfrmHistory*>(Screen->CustomForms(i))) {
+        caption = viewer->Caption().c_str();
+        EXPECT_TRUE(DM->qryHistoryAll->Active());
+        viewer->mnuFileExit->Click();
+        return true;
+      }
+    return false;
+  });
+  frmMain->mnuViewHistory->Click();
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(caption, "Account History");
   EXPECT_FALSE(DM->qryHistoryAll->Active());
 }
 

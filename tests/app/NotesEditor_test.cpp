@@ -115,6 +115,23 @@ TEST_F(NotesEditorTest, FromZoomTakesTheMemosCurrentTextAndGivesItBack) {
   DM->qryPasswords->Cancel();
 }
 
+TEST_F(NotesEditorTest, ADoubleClickOpensItOnTheNotesColumnOnly) {
+  OpenWithNotes("from the grid");
+  frmMain->GridkxAll->SetVisible(true);
+  TkxGridTableController* controller = frmMain->tvMain->GetController();
+  controller->SetFocusedColumn(frmMain->tvMainID);
+  frmMain->tvMain->OnDblClick(frmMain->tvMain);
+  EXPECT_EQ(OpenEditor(), nullptr);
+  controller->SetFocusedColumn(frmMain->tvMainNotes);
+  std::string shown;
+  ASSERT_TRUE(WithEditor([] { frmMain->tvMain->OnDblClick(frmMain->tvMain); },
+                         [&](TfrmNotes* editor) {
+                           shown = editor->MemoNotes->Text().c_str();
+                           editor->cmdCancel->Click();
+                         }));
+  EXPECT_EQ(shown, "from the grid");
+}
+
 TEST_F(NotesEditorTest, KeepsItsButtonsCentredAndTakesTheMemoFont) {
   OpenWithNotes("x");
   TFont* font = Create<TFont>();

@@ -110,6 +110,19 @@ void TfrmPasswordPanel::cmdOKClick(TObject*) {
   show(rows_.DateContainer, Ticked(pfDateAssigned) || Ticked(pfDateExpires));
   for (int field : {pfDateAssigned, pfDateExpires, pfPassword, pfID})
     show(rows_.Rows[field], Ticked(field));
+  // Rows aligned to the top keep the order of their places: the shown rows
+  // take the order of the items whatever places hidden rows kept (the two
+  // dates sit side by side in their container).
+  auto stack = [](std::initializer_list<TPanel*> Rows) {
+    int top = 0;
+    for (TPanel* row : Rows)
+      if (row && row->Visible()) {
+        row->SetTop(top);
+        top += row->Height();
+      }
+  };
+  stack({rows_.Rows[pfID], rows_.Rows[pfPassword], rows_.DateContainer, rows_.Rows[pfEmail],
+         rows_.Rows[pfWeb], rows_.Rows[pfWeb2], rows_.Rows[pfID2], rows_.Rows[pfNotes]});
   for (int i = 0; i < pfCount; ++i) WritePanelRow(kFields[i].Key, Ticked(i));
   Close();
 }

@@ -115,6 +115,31 @@ TEST_F(PanelFieldsTest, WritesTheNineKeys) {
   for (auto [key, value] : keys) EXPECT_EQ(Key(key), value) << key;
 }
 
+TEST_F(PanelFieldsTest, ShownRowsStandInTheOrderOfTheItems) {
+  OpenFixture();
+  frmMain->Show();
+  frmMain->pnlZoom->SetVisible(true);
+  frmMain->PC->SetActivePage(frmMain->TSInfo);
+  TfrmMain* f = frmMain;
+  struct Case {
+    std::initializer_list<int> Fields;
+    std::vector<TPanel*> Page;
+  } cases[] = {
+      {{pfNotes, pfID, pfWeb}, {f->pnlZoomIDc, f->pnlZoomURLc, f->pnlZoomNotesc}},
+      {{pfID, pfPassword, pfDateExpires, pfDateAssigned, pfEmail, pfWeb, pfWeb2, pfID2, pfNotes},
+       {f->pnlZoomIDc, f->pnlZoomPasswordc, f->pnlZoomDatec, f->pnlZoomEmailc, f->pnlZoomURLc,
+        f->pnlZoomURL2c, f->pnlZoomID2c, f->pnlZoomNotesc}},
+  };
+  for (const Case& c : cases) {
+    Open();
+    ASSERT_TRUE(OKWith(c.Fields));
+    Application->ProcessMessages();
+    for (size_t i = 1; i < c.Page.size(); ++i)
+      EXPECT_EQ(c.Page[i - 1]->Top() + c.Page[i - 1]->Height(), c.Page[i]->Top())
+          << c.Page[i]->Name().c_str();
+  }
+}
+
 TEST_F(PanelFieldsTest, TheMainWindowsItemsOpenTheDialog) {
   OpenFixture();
   for (TObject* item : {static_cast<TObject*>(frmMain->mnuViewPasswordFields),

@@ -53,6 +53,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitImportCommands();  // Delimited-text import
   // Password generator and bulk account creation
   InitGeneratorCommands();
+  // History viewer, column arrangement, panel fields, notes editor and access log
+  InitViewerCommands();
   ApplyStartupSettings();
 }
 

@@ -508,6 +508,17 @@ class TfrmMain : public TForm {
   // Passwords, Create Multiple Accounts: with groups.
   void mnuPasswordsCreateMultipleClick(TObject* Sender);
   void InitGeneratorCommands();
+  // --- History viewer, column arrangement, panel fields, notes editor and
+  // access log (ViewerCommands.cpp)
+  void mnuViewHistoryClick(TObject* Sender);
+  void mnuViewColumnsClick(TObject* Sender);
+  void mnuViewPasswordFieldsClick(TObject* Sender);
+  void cmdNotesEditClick(TObject* Sender);
+  void mnuPUNotesZoomClick(TObject* Sender);
+  void mnuEditLogClick(TObject* Sender);
+  // The accounts grid's double click, then the notes editor on the notes column.
+  void tvMainNotesDblClick(TObject* Sender);
+  void InitViewerCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -292,9 +292,9 @@ void TfrmMain::MakeRightPanel() {
   tvMainExpireDate = MakeColumn(tvMain, "tvMainExpireDate", "ExpireDate", "Expires", 90);
   for (TkxGridDBColumn* column : {tvMainAssignDate, tvMainExpireDate})
     column->SetPropertiesClass(&TkxDateEditProperties::StaticClass());
-  tvMainEmail = MakeColumn(tvMain, "tvMainEmail", "Email", "E-mail", 110);
-  tvMainURL = MakeColumn(tvMain, "tvMainURL", "URL", "Web Address", 110);
-  tvMainURL2 = MakeColumn(tvMain, "tvMainURL2", "URL2", "Web Address 2", 110);
+  tvMainEmail = MakeColumn(tvMain, "tvMainEmail", "Email", "Email", 110);
+  tvMainURL = MakeColumn(tvMain, "tvMainURL", "URL", "Web", 110);
+  tvMainURL2 = MakeColumn(tvMain, "tvMainURL2", "URL2", "Web 2", 110);
   tvMainID2 = MakeColumn(tvMain, "tvMainID2", "ID2", "ID 2", 90);
   tvMainNotes = MakeColumn(tvMain, "tvMainNotes", "Notes", "Notes", 150);
   tvMainPasswordID = MakeColumn(tvMain, "tvMainPasswordID", "PasswordID", "PasswordID", 40, false);

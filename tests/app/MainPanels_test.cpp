@@ -233,8 +233,8 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
             (std::vector<std::string>{
                 "tvMainDescription=Description:Description", "tvMainID=ID:ID",
                 "tvMainPassword=Password:Password", "tvMainAssignDate=Assigned:AssignDate",
-                "tvMainExpireDate=Expires:ExpireDate", "tvMainEmail=E-mail:Email",
-                "tvMainURL=Web Address:URL", "tvMainURL2=Web Address 2:URL2", "tvMainID2=ID 2:ID2",
+                "tvMainExpireDate=Expires:ExpireDate", "tvMainEmail=Email:Email",
+                "tvMainURL=Web:URL", "tvMainURL2=Web 2:URL2", "tvMainID2=ID 2:ID2",
                 "tvMainNotes=Notes:Notes", "tvMainPasswordID=PasswordID:PasswordID"}));
   EXPECT_EQ(f->tvMain->GetDataController()->KeyFieldNames(), "PasswordID");
   EXPECT_FALSE(f->tvMainPasswordID->Visible());

@@ -374,13 +374,19 @@ TEST_F(CardExportTest, WithoutSaveAllOnlyTheSelectedCardsGoOutAndABorderFramesTh
 
 std::u16string Wide(const std::string& AText) { return std::u16string(AText.begin(), AText.end()); }
 
-// The workbook's sheet read back: the text at (row, column).
+// The workbook's sheet read back: the text at (row, column). The stream is
+// kept beside the book for the outside checks.
 std::u16string BookText(const std::string& AFile, int ARow, int ACol) {
   const std::string text = ReadFileText(AFile);
   const std::vector<uint8_t> book(text.begin(), text.end());
   cfb::Reader reader(book);
   const std::vector<uint8_t> stream = reader.Stream(u"Workbook");
   if (!reader.Ok()) return u"(" + Wide(reader.Defect()) + u")";
+  const std::string bin = AFile.substr(0, AFile.size() - 3) + "bin";
+  HANDLE h = CreateFileA(bin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, stream.data(), static_cast<DWORD>(stream.size()), &written, nullptr);
+  CloseHandle(h);
   xls::Workbook wb(stream);
   if (!wb.Ok()) return u"(" + Wide(wb.Defect()) + u")";
   const auto* cell = wb.At(ARow, ACol);

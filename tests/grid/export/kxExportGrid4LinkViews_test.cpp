@@ -229,6 +229,62 @@ TEST_F(BandedExportTest, AFirstBandNarrowerThanTheIndentsIsWidenedAndMovesTheOth
   }
 }
 
+TEST_F(BandedExportTest, BandStylesComeBetweenTheViewsAndTheColumns) {
+  TwoLines();
+  auto style = [this](TColor AColor) {
+    TkxStyle* s = Create<TkxStyle>(form);
+    s->SetColor(AColor);
+    return s;
+  };
+  TkxGridBand* a = view->Bands()->Items(0);
+  a->Styles()->SetHeader(style(static_cast<TColor>(0x00000011)));
+  a->Styles()->SetBackground(style(static_cast<TColor>(0x00000022)));
+  a->Styles()->SetContent(style(static_cast<TColor>(0x00000033)));
+  Column(1)->GetStyles()->SetValue(TkxGridColumnStyles::ContentIndex,
+                                   style(static_cast<TColor>(0x00000044)));
+  Relayout();
+  Export<TkxGridBandedTableViewExport>(view)->Free();
+  const Sheet& s = LastSheet();
+  struct Case {
+    int col, row;
+    int32_t color;
+  } cases[] = {
+      {0, 0, 0x11},  // band A's header
+      {2, 0, ExportColorToRGB(clBtnFace)},
+      {1, 2, 0x22},  // below c1's header: band A's background
+      {0, 3, 0x33},  // c0 takes its band's content
+      {1, 3, 0x44},  // c1's own content style wins
+      {1, 4, 0x33},  // and below it the band's content background
+  };
+  for (const Case& c : cases) EXPECT_EQ(s.At(c.col, c.row).BrushBkColor, c.color) << c.col << c.row;
+}
+
+TEST_F(BandedExportTest, GroupedRecordsStartAfterTheIndent) {
+  Column(2)->SetGroupIndex(0);
+  Relayout();
+  Export<TkxGridBandedTableViewExport>(view)->Free();
+  const Sheet& s = LastSheet();
+  ASSERT_GE(s.cols, 2);
+  EXPECT_EQ(s.widths[0], 16);
+  // The band and c0's header take the indent column too.
+  EXPECT_EQ(s.text[0][0], "A");
+  EXPECT_EQ(s.text[1][0], "c0");
+  int groups = 0, records = 0;
+  for (int r = 2; r < s.rows; ++r) {
+    if (s.text[r][0] == "-") {
+      ++groups;
+      EXPECT_EQ(s.span[r][1], s.cols - 1) << r;
+    } else {
+      ++records;
+      EXPECT_EQ(s.text[r][0], "") << r;
+      EXPECT_EQ(s.At(0, r).BrushBkColor, ExportColorToRGB(clBtnFace)) << r;
+      EXPECT_EQ(s.text[r][1].substr(0, 1) + s.text[r][1].substr(2), "v0") << r;
+    }
+  }
+  EXPECT_EQ(groups, 3);
+  EXPECT_EQ(records, 3);
+}
+
 // --- cards --------------------------------------------------------------------------------
 
 // Five cards of three rows.

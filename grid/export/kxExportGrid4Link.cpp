@@ -10,6 +10,8 @@
 #include "kxDBDataController.h"
 #include "kxFinally.h"
 #include "kxGrid.h"
+#include "kxGridBandedTableView.h"
+#include "kxGridCardView.h"
 #include "kxGridConsts.h"
 #include "kxGridDBTableView.h"
 #include "kxGridLevel.h"
@@ -101,9 +103,11 @@ void TkxGridCustomExport::DoExport() {
 // --- the exporter classes -----------------------------------------------------------------
 
 TkxGridCustomExportClass GetGridExportClass(TkxCustomGridView* AGridView) {
-  // The banded and card views bring their own exporters with them; every
-  // other view is exported as the table view it is.
+  if (Is<TkxGridBandedTableView>(AGridView)) return &TkxGridBandedTableViewExport::StaticClass();
   if (Is<TkxGridTableView>(AGridView)) return &TkxGridTableViewExport::StaticClass();
+  // Only a card view is laid out as cards: a view of no known kind has
+  // nothing the exporters could read.
+  if (Is<TkxGridCardView>(AGridView)) return &TkxGridCardViewExport::StaticClass();
   throw EkxGridExport(LoadResourceStringText(&SkxGridViewNotExistError));
 }
 

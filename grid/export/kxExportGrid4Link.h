@@ -22,7 +22,11 @@ class TkxCustomGridRecord;
 class TkxGridTableView;
 class TkxGridColumn;
 class TkxGridTableViewInfo;
+class TkxCustomGridTableItem;
+class TkxGridBandedTableView;
+class TkxGridCardView;
 class TkxStyle;
+class TkxStyles;
 
 KL_EXCEPTION(EkxGridExport, Exception)
 
@@ -202,10 +206,10 @@ class TkxGridTableViewExport : public TkxGridCustomExport {
   const std::vector<TkxCustomGridRecord*>& ExportedRows() const { return rows_; }
 
   // The texts of a data cell, as written without native format.
-  static AnsiString DataText(TkxCustomGridRecord* ARecord, TkxGridColumn* AColumn);
+  static AnsiString DataText(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem);
   // The value written with native format: typed for date, currency, spin,
   // calc and time editors, else the text.
-  static Variant DataValue(TkxCustomGridRecord* ARecord, TkxGridColumn* AColumn);
+  static Variant DataValue(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem);
 
  protected:
   int GroupCount();
@@ -222,15 +226,29 @@ class TkxGridTableViewExport : public TkxGridCustomExport {
   void BottomBorderPass(int ARow);
   // The grid-line widths of the view on the style's four borders.
   void SetGridLineBorders(TkxExportCellStyle& AStyle);
-  void BuildContentStyle(TkxGridColumn* AColumn, int AEvenOdd, TkxExportCellStyle& AStyle);
-  void BuildPreviewStyle(int AEvenOdd, TkxExportCellStyle& AStyle);
+  // ABandContent, when given, comes between the view's styles and the column's.
+  void BuildContentStyle(TkxGridColumn* AColumn, int AEvenOdd, TkxExportCellStyle& AStyle,
+                         TkxStyle* ABandContent = nullptr);
+  void BuildPreviewStyle(int AEvenOdd, TkxExportCellStyle& AStyle,
+                         TkxStyle* ABandContent = nullptr);
+  // The rows to export: all of the view data, or the chosen ones.
+  void CollectExportedRows();
+  // Sets the range when there are columns and rows; false when it is not set.
+  bool SetExportRange(int AColumns, int ARows);
+  // The header, the rows, the group footers and the footer from output row
+  // AFirstRow on, then the bottom border.
+  void ExportLinesFrom(int AFirstRow);
+  // A footer (kind 2) or group footer (kind 3) cell's value and text, and
+  // the style the value asks for.
+  void GetFooterCell(TkxGridColumn* AColumn, int AIndex, int AKind, int ALevel, AnsiString& AText,
+                     Variant& AValue);
+  int FooterCellStyle(TkxGridColumn* AColumn, const Variant& AValue);
+  // Writes a block and its value: a string for the header and in text mode.
+  void WriteCell(int ACol, int ARow, int AHeight, int AWidth, int AStyle, int AKind,
+                 const AnsiString& AText, const Variant& AValue);
+  TkxCustomGridRecord* ExportedRow(int AIndex) const;
 
- private:
-  TkxGridExportTableMap map_;
   int rowCount_ = 0;
-  bool rangeSet_ = false;
-  std::vector<TkxCustomGridRecord*> rows_;
-  std::vector<bool> fullDetail_;
   // Registered style indexes: per column (by Index) and per group level.
   std::vector<int> headerStyles_, contentEvenStyles_, contentOddStyles_, footerStyles_;
   std::vector<int> groupEvenStyles_, groupOddStyles_, groupButtonStyles_, groupIndentStyles_;
@@ -238,6 +256,89 @@ class TkxGridTableViewExport : public TkxGridCustomExport {
   int masterButtonStyle_ = 0;
   int detailEvenStyle_ = 0, detailOddStyle_ = 0;
   int previewEvenStyle_ = 0, previewOddStyle_ = 0;
+
+ private:
+  TkxGridExportTableMap map_;
+  bool rangeSet_ = false;
+  std::vector<TkxCustomGridRecord*> rows_;
+  std::vector<bool> fullDetail_;
+};
+
+// The banded view exporter: a band header row, band backgrounds and records
+// of several lines, with columns merged over the lines they span.
+class TkxGridBandedTableViewExport : public TkxGridTableViewExport {
+  KL_CLASS(TkxGridBandedTableViewExport, TkxGridTableViewExport)
+ public:
+  using TkxGridTableViewExport::TkxGridTableViewExport;
+
+  void RegisterStyles() override;
+  int CountRows() override;
+  void ExportRows() override;
+  void BuildHeader() override;
+  void ExportLine(int ARow, int AIndex, int AKind, int ALevel) override;
+  // The lines of the layout's record: those of its tallest band.
+  int LinesPerRecord() override;
+  void GetPreviewStyleEven(TkxExportCellStyle& AStyle) override;
+  void GetPreviewStyleOdd(TkxExportCellStyle& AStyle) override;
+  void GetContentStyleEven(TkxGridColumn* AColumn, TkxExportCellStyle& AStyle) override;
+  void GetContentStyleOdd(TkxGridColumn* AColumn, TkxExportCellStyle& AStyle) override;
+  virtual int BandHeaderRowCount() { return 1; }
+
+  TkxGridBandedTableView* BandedView() const;
+  // The band item (by its place in the map's first line) a map column lies
+  // in, -1 outside every band.
+  int BandOfMapColumn(int AColumn);
+  // The next map column belongs to a later band.
+  bool EndsBand(int AColumn);
+  // The width the first band was given to hold the grouping indents, -1
+  // when it kept its own.
+  int WidenedFirstBandWidth() const { return widenedFirstBand_; }
+
+ private:
+  // The band whose styles a map column takes: outside every band, the last.
+  int StyleBandOf(int AColumn);
+  void SetBorders(int ARow, int AFirstCol, int ALines, bool ABands, bool AHorizontal);
+  std::vector<int> bandHeaderStyles_, bandBackgroundStyles_, bandEvenStyles_, bandOddStyles_;
+  int footerBackgroundStyle_ = 0;
+  int widenedFirstBand_ = -1;
+  int cachedRowCount_ = -1;
+  std::vector<int> bandRowX_;
+  std::vector<bool> bandEnds_;
+};
+
+// The card view exporter: cards as blocks of caption and value column pairs,
+// with spacer columns (or rows) between card columns (or rows) that carry
+// the halves of the separator line.
+class TkxGridCardViewExport : public TkxGridCustomExport {
+  KL_CLASS(TkxGridCardViewExport, TkxGridCustomExport)
+ public:
+  using TkxGridCustomExport::TkxGridCustomExport;
+
+  void RegisterStyles() override;
+  int CountRows() override;
+  void ExportRows() override;
+  void Prepare() override;
+
+  TkxGridCardView* CardView() const;
+  int OutputColumnCount();
+  int CardsAcross();
+  int CardsDown();
+
+ private:
+  // Cards across and down, and the output size, from the current layout.
+  void CalculateLayout();
+  void WriteCard(TkxCustomGridRecord* ARecord, int ACol, int ARow);
+  std::vector<TkxCustomGridRecord*> cards_;
+  int columnCount_ = -1;
+  int rowCount_ = -1;
+  int across_ = 0;
+  int down_ = 0;
+  // Per visible card row.
+  std::vector<int> valueEven_, valueOdd_, captionEven_, captionOdd_, captionRowValue_,
+      captionRowCaption_;
+  int backgroundStyle_ = 0;
+  // Left, top, right and bottom halves (plain where the direction has none).
+  int spacerStyles_[4] = {0, 0, 0, 0};
 };
 
 // Copies what a grid style has assigned into a cell style record: its colour
@@ -246,6 +347,13 @@ void ApplyGridStyle(TkxStyle* AGridStyle, TkxExportCellStyle& AStyle, bool AWith
                     bool AWithTextColor = true, bool AWithFont = true);
 // Left 0, centre 1, right 2.
 uint8_t ExportAlignment(TAlignment AAlignment);
+
+// The sides of a cell style's borders, in the record's order.
+inline constexpr int kxBorderLeft = 0, kxBorderTop = 1, kxBorderRight = 2, kxBorderBottom = 3;
+// The width of a grouping indent.
+inline constexpr int kxGridExportIndentWidth = 16;
+// The grid style at the index of a style list, nil when none is assigned.
+TkxStyle* GridExportStyle(TkxStyles* AStyles, int AIndex);
 
 // The exporter class for a view.
 TkxGridCustomExportClass GetGridExportClass(TkxCustomGridView* AGridView);

@@ -25,17 +25,12 @@
 
 namespace {
 
-constexpr int kGroupIndentWidth = 16;
-constexpr int kLeft = 0, kTop = 1, kRight = 2, kBottom = 3;
-
-TkxStyle* AsStyle(TkxCustomStyle* AStyle) { return dynamic_cast<TkxStyle*>(AStyle); }
-
 TkxStyle* ViewStyle(TkxGridTableView* AView, int AIndex) {
-  return AsStyle(AView->GetStyles()->GetValue(AIndex));
+  return GridExportStyle(AView->GetStyles(), AIndex);
 }
 
 TkxStyle* ColumnStyle(TkxGridColumn* AColumn, int AIndex) {
-  return AColumn ? AsStyle(AColumn->GetStyles()->GetValue(AIndex)) : nullptr;
+  return AColumn ? GridExportStyle(AColumn->GetStyles(), AIndex) : nullptr;
 }
 
 TkxExportCellStyle ButtonFaceStyle() {
@@ -68,6 +63,10 @@ bool DetailHasSelection(TkxCustomGridView* AView) {
 }  // namespace
 
 // --- styles -------------------------------------------------------------------------------
+
+TkxStyle* GridExportStyle(TkxStyles* AStyles, int AIndex) {
+  return AStyles ? dynamic_cast<TkxStyle*>(AStyles->GetValue(AIndex)) : nullptr;
+}
 
 uint8_t ExportAlignment(TAlignment AAlignment) {
   switch (AAlignment) {
@@ -145,18 +144,19 @@ void TkxGridTableViewExport::SetGridLineBorders(TkxExportCellStyle& AStyle) {
   const TkxGridLines lines = TableView()->GetOptionsView()->GridLines();
   const int horz = lines == glBoth || lines == glHorizontal ? 1 : 0;
   const int vert = lines == glBoth || lines == glVertical ? 1 : 0;
-  AStyle.Borders[kTop].Width = AStyle.Borders[kBottom].Width = horz;
-  AStyle.Borders[kLeft].Width = AStyle.Borders[kRight].Width = vert;
+  AStyle.Borders[kxBorderTop].Width = AStyle.Borders[kxBorderBottom].Width = horz;
+  AStyle.Borders[kxBorderLeft].Width = AStyle.Borders[kxBorderRight].Width = vert;
 }
 
 void TkxGridTableViewExport::BuildContentStyle(TkxGridColumn* AColumn, int AEvenOdd,
-                                               TkxExportCellStyle& AStyle) {
+                                               TkxExportCellStyle& AStyle, TkxStyle* ABandContent) {
   TkxGridTableView* view = TableView();
   AStyle = kxDefaultCellStyle();
   SetGridLineBorders(AStyle);
   AStyle.AlignText = ExportAlignment(AColumn->GetProperties()->GetAlignment()->Horz());
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Content), AStyle);
   ApplyGridStyle(ViewStyle(view, AEvenOdd), AStyle);
+  ApplyGridStyle(ABandContent, AStyle);
   ApplyGridStyle(ColumnStyle(AColumn, TkxGridColumnStyles::ContentIndex), AStyle);
 }
 
@@ -170,7 +170,8 @@ void TkxGridTableViewExport::GetContentStyleOdd(TkxGridColumn* AColumn,
   BuildContentStyle(AColumn, TkxGridTableViewStyles::ContentOdd, AStyle);
 }
 
-void TkxGridTableViewExport::BuildPreviewStyle(int AEvenOdd, TkxExportCellStyle& AStyle) {
+void TkxGridTableViewExport::BuildPreviewStyle(int AEvenOdd, TkxExportCellStyle& AStyle,
+                                               TkxStyle* ABandContent) {
   TkxGridTableView* view = TableView();
   TkxGridColumn* column = view->Preview()->Column();
   AStyle = kxDefaultCellStyle();
@@ -180,6 +181,7 @@ void TkxGridTableViewExport::BuildPreviewStyle(int AEvenOdd, TkxExportCellStyle&
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Content), AStyle);
   ApplyGridStyle(ViewStyle(view, AEvenOdd), AStyle);
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Preview), AStyle);
+  ApplyGridStyle(ABandContent, AStyle);
   ApplyGridStyle(ColumnStyle(column, TkxGridColumnStyles::ContentIndex), AStyle);
 }
 
@@ -271,8 +273,8 @@ void TkxGridTableViewExport::RegisterStyles() {
   const bool horzLines = lines == glBoth || lines == glHorizontal;
   for (int level = 0; level < groups; ++level) {
     style = ButtonFaceStyle();
-    style.Borders[kTop].Width = style.Borders[kBottom].Width = 0;
-    if (!horzLines) style.Borders[kLeft].Width = style.Borders[kRight].Width = 0;
+    style.Borders[kxBorderTop].Width = style.Borders[kxBorderBottom].Width = 0;
+    if (!horzLines) style.Borders[kxBorderLeft].Width = style.Borders[kxBorderRight].Width = 0;
     ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Group), style);
     groupIndentStyles_[level] = provider->RegisterStyle(style);
   }
@@ -280,7 +282,8 @@ void TkxGridTableViewExport::RegisterStyles() {
 
 // --- values -------------------------------------------------------------------------------
 
-AnsiString TkxGridTableViewExport::DataText(TkxCustomGridRecord* ARecord, TkxGridColumn* AColumn) {
+AnsiString TkxGridTableViewExport::DataText(TkxCustomGridRecord* ARecord,
+                                            TkxCustomGridTableItem* AColumn) {
   TkxCustomEditProperties* properties = AColumn->GetProperties(ARecord);
   AnsiString text;
   if (!properties || properties->GetEditValueSource(false) != 0) {
@@ -291,7 +294,8 @@ AnsiString TkxGridTableViewExport::DataText(TkxCustomGridRecord* ARecord, TkxGri
   return WideStringToString(properties->GetDisplayText(ARecord->GetValue(AColumn->Index()), true));
 }
 
-Variant TkxGridTableViewExport::DataValue(TkxCustomGridRecord* ARecord, TkxGridColumn* AColumn) {
+Variant TkxGridTableViewExport::DataValue(TkxCustomGridRecord* ARecord,
+                                          TkxCustomGridTableItem* AColumn) {
   TkxCustomEditProperties* properties = AColumn->GetProperties(ARecord);
   if (Is<TkxCustomDateEditProperties>(properties) ||
       Is<TkxCustomCurrencyEditProperties>(properties) ||
@@ -316,8 +320,8 @@ void TkxGridTableViewExport::BuildHeader() {
   }
   if (view->GetVisibleColumnCount() > 0) {
     const int groups = GroupCount();
-    for (int g = 1; g <= groups; ++g) map_.AddBoundary(kGroupIndentWidth * g);
-    if (HasDetails()) map_.AddBoundary(kGroupIndentWidth * groups + DetailButtonWidth());
+    for (int g = 1; g <= groups; ++g) map_.AddBoundary(kxGridExportIndentWidth * g);
+    if (HasDetails()) map_.AddBoundary(kxGridExportIndentWidth * groups + DetailButtonWidth());
   }
   int position = 0;
   for (int i = 0; i < count; ++i) {
@@ -415,12 +419,52 @@ void TkxGridTableViewExport::ExportPreview(int ARow, int AIndex, bool AMaster) {
   SetIndents(ARow, level);
 }
 
+TkxCustomGridRecord* TkxGridTableViewExport::ExportedRow(int AIndex) const {
+  return AIndex >= 0 && AIndex < static_cast<int>(rows_.size()) ? rows_[AIndex] : nullptr;
+}
+
+void TkxGridTableViewExport::GetFooterCell(TkxGridColumn* AColumn, int AIndex, int AKind,
+                                           int ALevel, AnsiString& AText, Variant& AValue) {
+  TkxDataSummary* summary = TableView()->DataController()->Summary();
+  if (AKind == kxGridExportLineFooter) {
+    const int index = summary->FooterSummaryItems()->IndexOfItemLink(AColumn);
+    if (NativeFormat()) {
+      AValue = index >= 0 ? summary->GetFooterSummaryValue(index) : Null();
+    } else {
+      TkxGridFooterViewInfo* footer = TableViewInfo()->Footer();
+      if (TkxGridColumnHeaderViewInfo* cell = footer ? footer->FindItem(AColumn) : nullptr)
+        cell->GetText(AText);
+      else if (index >= 0)
+        AText = summary->GetFooterSummaryText(index);
+    }
+    return;
+  }
+  const int index = summary->GetGroupFooterItemIndex(ALevel, AColumn);
+  TkxCustomGridRecord* record = ExportedRow(AIndex);
+  const int rowIndex = record ? record->Index() : -1;
+  if (NativeFormat())
+    AValue = index >= 0 ? summary->GetGroupSummaryValueByRow(rowIndex, ALevel, index) : Null();
+  else if (index >= 0)
+    AText = summary->GetGroupFooterSummaryText(rowIndex, ALevel, index);
+}
+
+int TkxGridTableViewExport::FooterCellStyle(TkxGridColumn* AColumn, const Variant& AValue) {
+  return NativeFormat() && VarIsNull(AValue) ? emptyFooterStyle_ : footerStyles_[AColumn->Index()];
+}
+
+void TkxGridTableViewExport::WriteCell(int ACol, int ARow, int AHeight, int AWidth, int AStyle,
+                                       int AKind, const AnsiString& AText, const Variant& AValue) {
+  IkxExportProvider* provider = Provider();
+  provider->SetCellUnionAndStyle(ACol, ARow, AHeight, std::max(AWidth, 1), AStyle);
+  if (AKind != kxGridExportLineHeader && NativeFormat())
+    provider->SetCellValue(ACol, ARow, AValue);
+  else
+    provider->SetCellDataString(ACol, ARow, AText);
+}
+
 void TkxGridTableViewExport::ExportLine(int ARow, int AIndex, int AKind, int ALevel) {
   TkxGridTableView* view = TableView();
-  IkxExportProvider* provider = Provider();
-  TkxDataSummary* summary = view->DataController()->Summary();
-  TkxCustomGridRecord* record =
-      AIndex >= 0 && AIndex < static_cast<int>(rows_.size()) ? rows_[AIndex] : nullptr;
+  TkxCustomGridRecord* record = ExportedRow(AIndex);
   const TkxGridExportTableMapLine& line = map_.Lines(0);
   const int groups = GroupCount();
   const bool details = HasDetails();
@@ -449,19 +493,9 @@ void TkxGridTableViewExport::ExportLine(int ARow, int AIndex, int AKind, int ALe
         else
           text = DataText(record, column);
         break;
-      case kxGridExportLineFooter: {
-        const int index = summary->FooterSummaryItems()->IndexOfItemLink(column);
-        if (NativeFormat()) {
-          value = index >= 0 ? summary->GetFooterSummaryValue(index) : Null();
-        } else {
-          TkxGridFooterViewInfo* footer = TableViewInfo()->Footer();
-          if (TkxGridColumnHeaderViewInfo* cell = footer ? footer->FindItem(column) : nullptr)
-            cell->GetText(text);
-          else if (index >= 0)
-            text = summary->GetFooterSummaryText(index);
-        }
+      case kxGridExportLineFooter:
+        GetFooterCell(column, AIndex, AKind, ALevel, text, value);
         break;
-      }
       case kxGridExportLineGroupFooter: {
         if (i == 0) {
           const bool whenExpanded = view->GetOptionsView()->GroupFooters() == gfVisibleWhenExpanded;
@@ -472,23 +506,13 @@ void TkxGridTableViewExport::ExportLine(int ARow, int AIndex, int AKind, int ALe
         } else {
           span = 1;
         }
-        const int index = summary->GetGroupFooterItemIndex(ALevel, column);
-        const int rowIndex = record ? record->Index() : -1;
-        if (NativeFormat())
-          value = index >= 0 ? summary->GetGroupSummaryValueByRow(rowIndex, ALevel, index) : Null();
-        else if (index >= 0)
-          text = summary->GetGroupFooterSummaryText(rowIndex, ALevel, index);
+        GetFooterCell(column, AIndex, AKind, ALevel, text, value);
         break;
       }
     }
     if (AKind == kxGridExportLineFooter || AKind == kxGridExportLineGroupFooter)
-      style =
-          NativeFormat() && VarIsNull(value) ? emptyFooterStyle_ : footerStyles_[item.ItemIndex];
-    provider->SetCellUnionAndStyle(col, ARow, 1, std::max(span, 1), style);
-    if (AKind != kxGridExportLineHeader && NativeFormat())
-      provider->SetCellValue(col, ARow, value);
-    else
-      provider->SetCellDataString(col, ARow, text);
+      style = FooterCellStyle(column, value);
+    WriteCell(col, ARow, 1, span, style, AKind, text, value);
   }
 }
 
@@ -544,11 +568,8 @@ TkxCustomGridViewInfo* TkxGridTableViewExport::CreateCardDetailViewInfo(
   return CreateDetailViewInfo(ADetailView);
 }
 
-void TkxGridTableViewExport::ExportRows() {
+void TkxGridTableViewExport::CollectExportedRows() {
   TkxGridTableView* view = TableView();
-  TkxGridTableOptionsView* options = view->GetOptionsView();
-  IkxExportProvider* provider = Provider();
-  RegisterStyles();
   rows_.clear();
   fullDetail_.clear();
   if (SaveAll()) {
@@ -564,22 +585,38 @@ void TkxGridTableViewExport::ExportRows() {
       fullDetail_.push_back(chosen.FullDetail);
     }
   }
-  if (view->GetVisibleColumnCount() == 0) return;
-  if (!SaveAll() && rows_.empty() && !options->Header() && !options->Footer()) return;
+}
 
-  const int columns = map_.ColumnCount();
-  rowCount_ = CountRows();
-  if (columns > 0 && rowCount_ > 0) {
-    provider->SetRange(columns, rowCount_, false);
+bool TkxGridTableViewExport::SetExportRange(int AColumns, int ARows) {
+  if (AColumns > 0 && ARows > 0) {
+    Provider()->SetRange(AColumns, ARows, false);
     rangeSet_ = true;
   }
-  if (!rangeSet_) return;
-  for (int c = 0; c < columns; ++c) provider->SetColumnWidth(c, map_.ColumnWidth(c));
+  if (!rangeSet_) return false;
+  for (int c = 0; c < AColumns; ++c) Provider()->SetColumnWidth(c, map_.ColumnWidth(c));
+  return true;
+}
 
+void TkxGridTableViewExport::ExportRows() {
+  TkxGridTableView* view = TableView();
+  TkxGridTableOptionsView* options = view->GetOptionsView();
+  RegisterStyles();
+  CollectExportedRows();
+  if (view->GetVisibleColumnCount() == 0) return;
+  if (!SaveAll() && rows_.empty() && !options->Header() && !options->Footer()) return;
+  rowCount_ = CountRows();
+  if (SetExportRange(map_.ColumnCount(), rowCount_)) ExportLinesFrom(0);
+}
+
+void TkxGridTableViewExport::ExportLinesFrom(int AFirstRow) {
+  TkxGridTableView* view = TableView();
+  TkxGridTableOptionsView* options = view->GetOptionsView();
+  IkxExportProvider* provider = Provider();
+  const int columns = map_.ColumnCount();
   const bool preview = PreviewShown();
   const bool previewOnTop = view->Preview()->Place() == ppTop;
   const int lines = LinesPerRecord();
-  int row = 0;
+  int row = AFirstRow;
   if (options->Header()) {
     ExportLine(row, 0, kxGridExportLineHeader, 0);
     row += lines;
@@ -651,7 +688,7 @@ void TkxGridTableViewExport::RightBorderPass() {
   const int last = map_.ColumnCount() - 1;
   for (int row = 0; row < rowCount_; ++row) {
     TkxExportCellStyle style = *provider->GetCellStyle(last, row);
-    style.Borders[kRight].Width = 1;
+    style.Borders[kxBorderRight].Width = 1;
     provider->SetCellStyle(last, row, provider->RegisterStyle(style));
   }
 }
@@ -662,8 +699,8 @@ void TkxGridTableViewExport::BottomBorderPass(int ARow) {
   const int count = std::min(map_.Lines(0).Count(), map_.ColumnCount());
   for (int col = 0; col < count; ++col) {
     TkxExportCellStyle style = *provider->GetCellStyle(col, ARow);
-    if (style.Borders[kBottom].Width != 0) return;
-    style.Borders[kBottom].Width = 1;
+    if (style.Borders[kxBorderBottom].Width != 0) return;
+    style.Borders[kxBorderBottom].Width = 1;
     provider->SetCellStyle(col, ARow, provider->RegisterStyle(style));
   }
 }

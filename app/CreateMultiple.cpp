@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "Main.h"
 #include "PlaceControl.h"
+#include "StoreHelpers.h"
 #include "SysUtils.h"
 #include "ktDBTreeListControl.h"
 

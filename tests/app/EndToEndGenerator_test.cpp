@@ -12,6 +12,7 @@
 #include "DataModule.h"
 #include "DatabasePath.h"
 #include "FixtureDatabase.h"
+#include "StoreHelpers.h"
 
 // The helpers of the group tree's end-to-end cases (EndToEndGroups_test.cpp).
 namespace groups_e2e {

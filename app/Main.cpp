@@ -50,6 +50,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitImportDatabaseCommand();  // Import from another database file
   InitExportCommands();  // Export wizard
   InitImportCommands();  // Delimited-text import
+  InitReportCommands();  // Report dialog
   ApplyStartupSettings();
 }
 

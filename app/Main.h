@@ -489,6 +489,10 @@ class TfrmMain : public TForm {
   // File, Import Passwords, Import File: the import wizard on the chosen file.
   void mnuFileImportPasswordsClick(TObject* Sender);
   void InitImportCommands();
+  // --- Report dialog (ReportDialog.cpp)
+  // Groups, Reports and the Reports picture: the dialog when the database has accounts.
+  void mnuGroupsReportsClick(TObject* Sender);
+  void InitReportCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

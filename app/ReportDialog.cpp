@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <iterator>
+#include <unordered_map>
 
 #include "DBTables.h"
 #include "DataModule.h"
@@ -275,14 +276,15 @@ void TfrmReportHtml::AddAccountItems() {
     q->SQL()->SetText(
         "SELECT GroupID,PasswordID,Description from Passwords order by GroupID,Description desc");
     q->Open();
+    // The group items by their number, as the search by data from the first
+    // item would find them: an account item with the same number is passed over.
+    std::unordered_map<int, TKlTreeItem*> groupItems;
+    for (int i = items->GetCount() - 1; i >= 0; --i)
+      if (report_dialog::IsGroupItem(items->GetItem(i)))
+        groupItems[TreeItemId(items->GetItem(i))] = items->GetItem(i);
     for (q->First(); !q->Eof(); q->Next()) {
-      void* group = TreeItemData(q->FieldByName("GroupID")->AsInteger());
-      // An account item may hold the same number as a group: only a group
-      // item takes accounts.
-      TKlTreeItem* parent =
-          items->FindItem(nullptr, WideString(), group, 0, true, true, false, false, false);
-      while (parent && !report_dialog::IsGroupItem(parent))
-        parent = items->FindItem(parent, WideString(), group, 0, true, false, false, false, false);
+      const auto found = groupItems.find(q->FieldByName("GroupID")->AsInteger());
+      TKlTreeItem* parent = found != groupItems.end() ? found->second : nullptr;
       if (!parent) continue;
       TKlTreeItem* item =
           items->AddChild(parent, StringToWideString(q->FieldByName("Description")->AsString()));

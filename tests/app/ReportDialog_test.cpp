@@ -119,6 +119,11 @@ TEST_F(ReportDialogTest, TheTreeHoldsGroupsByNameAndAccountsInDescendingOrder) {
   EXPECT_EQ(Ticked(d), "Bank Savings Checking Internet Mail Webmail Forum ''");
   EXPECT_EQ(Item(d, "Webmail")->GetParent(), Item(d, "Mail"));
   EXPECT_EQ(d->Tree->BkColor(), clInfoBk);
+  // Below the last row the tree shows its own background.
+  TKlTreeView* view = d->Tree->View();
+  DibSurface s(view->ClientWidth(), view->ClientHeight(), RGB(1, 2, 3));
+  view->PaintPass(s.DC(), TRect(0, 0, view->ClientWidth(), view->ClientHeight()));
+  EXPECT_EQ(s.At(view->ClientWidth() / 2, view->ClientHeight() - 4), RGBOf(clInfoBk));
   EXPECT_EQ(d->Tree->GetSelected(), Item(d, "Bank"));
   EXPECT_EQ(TreeItemId(Item(d, "Checking")), AccountId("Checking"));
   EXPECT_EQ(TreeItemId(Item(d, "Internet")), GroupId("Internet"));

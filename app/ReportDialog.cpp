@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <iterator>
+#include <map>
 #include <unordered_map>
 
 #include "DBTables.h"
@@ -336,11 +337,16 @@ void TfrmReportHtml::kxButton4Click(TObject*) { TickAllItems(Tree, false); }
 void TfrmReportHtml::cmdNextClick(TObject*) {
   if (PC->ActivePage() != TSStart) return;
   AnsiString ids;
+  std::map<int, AnsiString> groupIds;
   TKlTreeItems* items = Tree->Items();
   for (int i = 0; i < items->GetCount(); ++i) {
     TKlTreeItem* item = items->GetItem(i);
-    if (item->GetParent() && item->GetChecked() && !report_dialog::IsGroupItem(item))
-      ids += (ids.empty() ? "" : ",") + IntToStr(TreeItemId(item));
+    if (item->GetParent() && item->GetChecked() && !report_dialog::IsGroupItem(item)) {
+      const AnsiString id = IntToStr(TreeItemId(item));
+      ids += (ids.empty() ? "" : ",") + id;
+      AnsiString& own = groupIds[TreeItemId(item->GetParent())];
+      own += (own.empty() ? "" : ",") + id;
+    }
   }
   if (ids.empty()) {
     ShowInfo("You have not selected any accounts to print!");
@@ -354,6 +360,7 @@ void TfrmReportHtml::cmdNextClick(TObject*) {
     return;
   }
   input_.SelectedAccountIds = ids;
+  input_.GroupAccountIds = std::move(groupIds);
   for (int i = 0; i < kReportFieldCount; ++i) input_.ReportFieldFlags[i] = LBFields->Checked(i);
   PC->SetActivePage(TSReport);
   cmdBack->SetEnabled(true);

@@ -77,7 +77,9 @@ class TReportWriter {
       TQuery* q = DM->qryTemp;
       for (int groupId : in_.SelectedGroupIds) {
         q->Close();
-        q->SQL()->SetText(ReportGroupStatement(in_.SelectedAccountIds, groupId));
+        const auto own = in_.GroupAccountIds.find(groupId);
+        q->SQL()->SetText(ReportGroupStatement(
+            own != in_.GroupAccountIds.end() ? own->second : in_.SelectedAccountIds, groupId));
         q->Open();
         if (tabular_)
           WriteTabularGroup(q, groupId);

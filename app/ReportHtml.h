@@ -38,6 +38,9 @@ using TReportGroupTree = std::map<int, TReportGroup>;
 struct TReportInput {
   // The PasswordID values of the ticked accounts, joined with ",".
   AnsiString SelectedAccountIds;
+  // The same ids by GroupID, when known: each group's query then names only
+  // its own (the rows are the same; the statement stays short).
+  std::map<int, AnsiString> GroupAccountIds;
   // The GroupID values of the ticked groups, in the tree's order.
   std::vector<int> SelectedGroupIds;
   // The first nine fields' boxes.

@@ -197,6 +197,8 @@ TEST_F(ReportDialogTest, NextRefusesWithoutAccountsOrFieldsAndOnlyNotesPasses) {
   Press(d->cmdNext);
   EXPECT_EQ(d->PC->ActivePage(), d->TSReport);
   EXPECT_EQ(d->Input().SelectedAccountIds, std::to_string(AccountId("Forum")));
+  EXPECT_EQ(d->Input().GroupAccountIds,
+            (std::map<int, AnsiString>{{GroupId("Internet"), IntToStr(AccountId("Forum"))}}));
   for (bool flag : d->Input().ReportFieldFlags) EXPECT_FALSE(flag);
   EXPECT_TRUE(d->cmdBack->Enabled());
   EXPECT_FALSE(d->cmdNext->Enabled());

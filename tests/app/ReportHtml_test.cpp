@@ -56,6 +56,19 @@ TEST_F(ReportHtmlTest, BothLayoutsMatchTheirGoldenFiles) {
   }
 }
 
+TEST_F(ReportHtmlTest, EachGroupsOwnIdsGiveTheSameReport) {
+  TReportInput in = FullInput();
+  const int bank = GroupId("Bank"), internet = GroupId("Internet"), mail = GroupId("Mail");
+  in.GroupAccountIds = {
+      {bank, std::to_string(AccountId("Checking")) + "," + std::to_string(AccountId("Savings"))},
+      {internet, std::to_string(AccountId("Forum")) + "," +
+                     std::to_string(Number("select PasswordID from Passwords where Description "
+                                           "Is Null"))},
+      {mail, std::to_string(AccountId("Webmail"))}};
+  WriteTabularReport(in);
+  ExpectGolden("TABULAR");
+}
+
 TEST_F(ReportHtmlTest, OnlyNotesGivesNoFieldColumns) {
   TReportInput in = FullInput();
   in.ReportFieldFlags.fill(false);

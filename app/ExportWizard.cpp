@@ -6,6 +6,7 @@
 #include "DataModule.h"
 #include "FileUtils.h"
 #include "Global.h"
+#include "GroupCheckTree.h"
 #include "Main.h"
 #include "PlaceControl.h"
 #include "Settings.h"
@@ -69,8 +70,6 @@ void WriteFormatPath(TExportFormat Format, const AnsiString& Path) {
   }
   WriteExportExcelPath(Path);
 }
-
-int GroupIdOf(TKlTreeItem* Item) { return int(reinterpret_cast<intptr_t>(Item->Data())); }
 
 }  // namespace
 
@@ -351,60 +350,19 @@ void TfrmExportCx::WriteSettings() {
 
 void TfrmExportCx::BuildGroupTree() {
   if (!DM || !DM->DB->Connected()) return;
-  TQuery* q = DM->qryTemp;
-  TKlTreeItems* items = Tree->Items();
   Tree->SetUpdating(true);
   try {
-    AnsiString sql = "SELECT * from Groups where Parent = 0 Order by Name";
-    bool topLevel = true;
-    for (;;) {
-      q->Close();
-      q->SQL()->SetText(sql);
-      q->Open();
-      if (q->IsEmpty()) break;
-      AnsiString ids;
-      for (q->First(); !q->Eof(); q->Next()) {
-        const int id = q->FieldByName("GroupID")->AsInteger();
-        TKlTreeItem* parent = nullptr;
-        if (!topLevel) {
-          void* parentData =
-              reinterpret_cast<void*>(intptr_t(q->FieldByName("Parent")->AsInteger()));
-          parent = items->FindItem(nullptr, WideString(), parentData, 0, true, true, false, false,
-                                   false);
-        }
-        TKlTreeItem* item =
-            items->AddChild(parent, StringToWideString(q->FieldByName("Name")->AsString()));
-        item->SetData(reinterpret_cast<void*>(intptr_t(id)));
-        item->SetImageIndex(0);
-        item->SetStateImageIndex(1);
-        item->SetShowCheckBox(true);
-        item->SetChecked(true);
-        ids += (ids.empty() ? "" : ",") + IntToStr(id);
-      }
-      sql = "SELECT * from Groups where Parent IN (" + ids + ") Order by Name";
-      topLevel = false;
-    }
+    AddGroupItems(Tree, DM->qryTemp);
   } catch (...) {
-    q->Close();
     Tree->SetUpdating(false);
     throw;
   }
-  q->Close();
   Tree->SetUpdating(false);
-  if (items->GetCount() > 0) Tree->SetSelected(items->GetItem(0));
+  if (Tree->Items()->GetCount() > 0) Tree->SetSelected(Tree->Items()->GetItem(0));
 }
 
 // ---------------------------------------------------------------------------
 // Page 1
-
-void TfrmExportCx::TickBranch(TKlTreeItem* Item, bool Ticked) {
-  Item->SetChecked(Ticked);
-  TKlTreeItems* items = Tree->Items();
-  const int first = Item->GetAbsIndex() + 1;
-  const int last = first + Item->GetAllChildrenCount();
-  for (int i = first; i < last; ++i)
-    if (TKlTreeItem* child = items->GetItem(i)) child->SetChecked(Ticked);
-}
 
 void TfrmExportCx::ApplyTick(TKlTreeItem* Item) {
   const bool ticked = Item->GetChecked();
@@ -414,7 +372,7 @@ void TfrmExportCx::ApplyTick(TKlTreeItem* Item) {
     Item->GetParent()->SetChecked(true);
     ApplyTick(Item->GetParent());
   }
-  TickBranch(Item, ticked);
+  TickBranch(Tree, Item, ticked);
 }
 
 void TfrmExportCx::TreeItemChange(TObject*, TKlTreeItem* Item, TItemChangeMode ItemChangeMode) {
@@ -423,15 +381,9 @@ void TfrmExportCx::TreeItemChange(TObject*, TKlTreeItem* Item, TItemChangeMode I
   Tree->Invalidate();
 }
 
-void TfrmExportCx::cmdSelectAllFieldsClick(TObject*) {
-  for (int i = 0; i < Tree->Items()->GetCount(); ++i) Tree->Items()->GetItem(i)->SetChecked(true);
-  Tree->Invalidate();
-}
+void TfrmExportCx::cmdSelectAllFieldsClick(TObject*) { TickAllItems(Tree, true); }
 
-void TfrmExportCx::cmdClearAllFieldsClick(TObject*) {
-  for (int i = 0; i < Tree->Items()->GetCount(); ++i) Tree->Items()->GetItem(i)->SetChecked(false);
-  Tree->Invalidate();
-}
+void TfrmExportCx::cmdClearAllFieldsClick(TObject*) { TickAllItems(Tree, false); }
 
 void TfrmExportCx::kxButton2Click(TObject*) {
   for (int i = 0; i < kFieldCount; ++i) LBFields->SetChecked(i, true);
@@ -475,7 +427,7 @@ void TfrmExportCx::NextFromSelect() {
   AnsiString ids;
   for (int i = 0; i < Tree->Items()->GetCount(); ++i) {
     TKlTreeItem* item = Tree->Items()->GetItem(i);
-    if (item->GetChecked()) ids += (ids.empty() ? "" : ",") + IntToStr(GroupIdOf(item));
+    if (item->GetChecked()) ids += (ids.empty() ? "" : ",") + IntToStr(TreeItemId(item));
   }
   auto refuse = [](const AnsiString& Text, TWinControl* Field) {
     ShowInfo(Text);

@@ -123,8 +123,6 @@ class TfrmExportCx : public TForm {
   void ReadSettings();
   void WriteSettings();
   void BuildGroupTree();
-  // The item and its descendants take Ticked.
-  void TickBranch(TKlTreeItem* Item, bool Ticked);
   // What a user's click on Item's box does to the tree.
   void ApplyTick(TKlTreeItem* Item);
   // The delimiter and qualifier controls show only for text.

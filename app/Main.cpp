@@ -55,6 +55,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitGeneratorCommands();
   // History viewer, column arrangement, panel fields, notes editor and access log
   InitViewerCommands();
+  InitReportCommands();  // Report dialog
   ApplyStartupSettings();
 }
 

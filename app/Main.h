@@ -519,6 +519,10 @@ class TfrmMain : public TForm {
   // The accounts grid's double click, then the notes editor on the notes column.
   void tvMainNotesDblClick(TObject* Sender);
   void InitViewerCommands();
+  // --- Report dialog (ReportDialog.cpp)
+  // Groups, Reports and the Reports picture: the dialog when the database has accounts.
+  void mnuGroupsReportsClick(TObject* Sender);
+  void InitReportCommands();
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -14,6 +14,7 @@
 #include "KlTreeView.h"
 #include "ModalScript.h"
 #include "Settings.h"
+#include "TreeCheckClick.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableRowViewInfo.h"
 
@@ -100,24 +101,7 @@ class ExportWizardTest : public AppWindowTest {
     return r;
   }
   // A user's click on the item's check box, with real mouse messages.
-  static void ClickBox(TfrmExportCx* W, TKlTreeItem* Item) {
-    TKlTreeView* view = W->Tree->View();
-    DibSurface s(view->ClientWidth(), view->ClientHeight());
-    view->PaintPass(s.DC(), TRect(0, 0, view->ClientWidth(), view->ClientHeight()));
-    const TRect row = view->GetItemRect(W->Tree->Items()->GetVisIndex(Item));
-    const int y = (row.Top + row.Bottom) / 2;
-    for (int x = 0; x < view->ClientWidth(); ++x) {
-      TKlHitPart part;
-      int section = -1;
-      if (view->GetItemAt(x, y, part, section) == Item && part == hpCheckBox) {
-        SendMessageA(view->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageA(view->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        Application->ProcessMessages();
-        return;
-      }
-    }
-    ADD_FAILURE() << "no check box on the row of " << WideStringToString(Item->GetText());
-  }
+  static void ClickBox(TfrmExportCx* W, TKlTreeItem* Item) { ClickTreeCheckBox(W->Tree, Item); }
   static std::string Status(TfrmExportCx* W) { return W->SB->Panels()->Items(0)->Text().c_str(); }
   static void Next(TfrmExportCx* W) {
     W->cmdNext->Click();

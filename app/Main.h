@@ -456,10 +456,6 @@ class TfrmMain : public TForm {
   void mnuHelpWebsiteClick(TObject* Sender);
   // Opened by Help, Keyloom Website.
   static constexpr const char* WebsiteAddress = "http://www.keyloom.example.com/";
-  // The menu-bar items that open a dialog of another unit; each is enabled
-  // exactly when that unit has wired its command to it.
-  std::vector<TBarItem*> DialogOpeningItems() const;
-  void MenuBarPopup(TBarCustomItem* Sender, bool FromLink);
   // The account of the expiry list, the quick find or the find dialog shown:
   // its group located (and made the only selected one with SelectGroup), its
   // accounts loaded, the account located.

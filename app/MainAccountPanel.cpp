@@ -41,8 +41,6 @@ void TfrmMain::InitAccountPanel() {
   mnuViewPasswordPanel->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
   mnuPUGridPasswordPanel()->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
   mnuPUPanelHide()->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);
-  // Off while the panel-field dialog's unit has not wired it.
-  mnuPUPanelFields()->SetEnabled(bool(mnuPUPanelFields()->OnClick));
   // The rows pop their menu up from the mouse-up handlers below; a second
   // popup from the context-menu message would follow the first.
   PUPasswordPanel->SetAutoPopup(false);
@@ -87,8 +85,6 @@ void TfrmMain::InitAccountPanel() {
   mnuPUNotesItem(kNotesPaste)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesPasteClick);
   mnuPUNotesItem(kNotesSelectAll)->OnClick =
       TNotifyEvent(this, &TfrmMain::mnuPUNotesSelectAllClick);
-  // Off while the notes editor's unit has not wired it (the popup keeps it so).
-  mnuPUNotesItem(kNotesZoom)->SetEnabled(bool(mnuPUNotesItem(kNotesZoom)->OnClick));
 }
 
 TMenuItem* TfrmMain::mnuPUGridPasswordPanel() const { return PopupMenuGrid->Items()->Items(2); }
@@ -223,11 +219,7 @@ void TfrmMain::pnlZoomPasswordcMouseMove(TObject*, TShiftState, int, int) {
 
 void TfrmMain::PUNotesPopup(TObject*) {
   const bool usable = DatabaseConnected() && HasAccounts();
-  for (int i = 0; i < PUNotes->Items()->Count(); ++i) {
-    TMenuItem* item = mnuPUNotesItem(i);
-    // An item without its command stays off.
-    item->SetEnabled(usable && bool(item->OnClick));
-  }
+  for (int i = 0; i < PUNotes->Items()->Count(); ++i) mnuPUNotesItem(i)->SetEnabled(usable);
   if (!usable) return;
   const TDataSetState state = DM->qryPasswords->State();
   if (state != dsEdit && state != dsInsert) return;

@@ -1,6 +1,5 @@
 // The main window's command routing: File Open, the expiring-passwords list
-// and its splitters, the Help menu's contents and web-site items, and the
-// rule that keeps the items whose command is not wired yet disabled.
+// and its splitters, the Help menu's contents and web-site items.
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
@@ -18,34 +17,6 @@ void TfrmMain::InitCommands() {
   Splitter->OnMoved = TNotifyEvent(this, &TfrmMain::SplitterMoved);
   mnuHelpContents->OnClick = TNotifyEvent(this, &TfrmMain::mnuHelpContentsClick);
   mnuHelpWebsite->OnClick = TNotifyEvent(this, &TfrmMain::mnuHelpWebsiteClick);
-  for (TBarSubmenuItem* menu :
-       {mnuFile, mnuFileImport, mnuEdit, mnuView, mnuGroups, mnuPasswords, mnuHelp})
-    menu->OnPopup = TBarPopupEvent(this, &TfrmMain::MenuBarPopup);
-  MenuBarPopup(nullptr, false);
-  // Off while the column dialog's unit has not wired it.
-  PopupMenuGrid->Items()->Items(1)->SetEnabled(bool(PopupMenuGrid->Items()->Items(1)->OnClick));
-}
-
-std::vector<TBarItem*> TfrmMain::DialogOpeningItems() const {
-  // Export keeps the database state's Enabled: without its wizard it does nothing.
-  return {mnuFileImportPasswords,
-          mnuFileImportPasswordDatabase,
-          mnuFileBackup,
-          mnuEditLog,
-          mnuEditOptions,
-          mnuViewColumns,
-          mnuViewPasswordFields,
-          mnuViewHistory,
-          mnuGroupsReports,
-          mnuPasswordGenerate,
-          mnuPasswordsCreateMultiple,
-          mnuHelpCheckVersion};
-}
-
-void TfrmMain::MenuBarPopup(TBarCustomItem*, bool) {
-  // Each time a menu opens (also on the way of a shortcut): an item whose
-  // dialog is not wired to it yet is shown disabled.
-  for (TBarItem* item : DialogOpeningItems()) item->SetEnabled(bool(item->OnClick));
 }
 
 // ---------------------------------------------------------------------------

@@ -15,19 +15,15 @@ void TfrmMain::InitViewerCommands() {
   const TNotifyEvent columns(this, &TfrmMain::mnuViewColumnsClick);
   mnuViewColumns->OnClick = columns;
   PopupMenuGrid->Items()->Items(1)->OnClick = columns;
-  PopupMenuGrid->Items()->Items(1)->SetEnabled(true);
   const TNotifyEvent fields(this, &TfrmMain::mnuViewPasswordFieldsClick);
   mnuViewPasswordFields->OnClick = fields;
   mnuPUPanelFields()->OnClick = fields;
-  mnuPUPanelFields()->SetEnabled(true);
   const TNotifyEvent log(this, &TfrmMain::mnuEditLogClick);
   mnuEditLog->OnClick = log;
   TBLog->OnClick = log;
   cmdNotesEdit->OnClick = TNotifyEvent(this, &TfrmMain::cmdNotesEditClick);
   mnuPUNotesItem(kNotesZoom)->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUNotesZoomClick);
-  mnuPUNotesItem(kNotesZoom)->SetEnabled(true);
   tvMain->OnDblClick = TNotifyEvent(this, &TfrmMain::tvMainNotesDblClick);
-  MenuBarPopup(nullptr, false);
 }
 
 void TfrmMain::mnuViewHistoryClick(TObject*) { ShowHistoryViewer(); }

@@ -422,8 +422,9 @@ TEST_F(AccountPanelTest, TheNotesPopupEnablesItsItemsByStateSelectionClipboardAn
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(f->mnuPUNotesItem(items[i])->Enabled(), c.enabled[i])
           << f->mnuPUNotesItem(items[i])->Caption().c_str();
-    // Without its editor window the zoom item stays off.
-    EXPECT_FALSE(f->mnuPUNotesItem(TfrmMain::kNotesZoom)->Enabled());
+    // Zoom opens the notes editor whenever there is an account to show.
+    EXPECT_EQ(f->mnuPUNotesItem(TfrmMain::kNotesZoom)->Enabled(),
+              c.data == Browse || c.data == Editing);
   }
   if (accounts->Active() && accounts->State() != dsBrowse) accounts->Cancel();
 }

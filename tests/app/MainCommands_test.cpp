@@ -53,7 +53,7 @@ class CommandsTest : public AppWindowTest {
 // The routing table
 
 // What an item reaches: a named handler of the window; a dialog of another
-// unit (enabled exactly when that unit has wired it); a handler the window
+// unit (wired by that unit); a handler the window
 // keeps to itself (only its presence is seen); or a command of the accounts'
 // and find windows' code (not looked at here).
 enum TRoute { rHandler, rDialog, rWired, rAccounts };
@@ -140,8 +140,8 @@ TEST_F(CommandsTest, EveryMenuBarItemHasItsCaptionShortcutAndHandler) {
         EXPECT_TRUE(item->Enabled());
         break;
       case rDialog:
-        // Off until its dialog's code wires it.
-        EXPECT_EQ(item->Enabled(), bool(item->OnClick));
+        EXPECT_TRUE(bool(item->OnClick));
+        EXPECT_TRUE(item->Enabled());
         break;
       case rWired:
         EXPECT_TRUE(bool(item->OnClick));
@@ -203,7 +203,7 @@ TEST_F(CommandsTest, EveryPopupItemHasItsCaptionShortcutAndHandler) {
       EXPECT_TRUE(bool(item->OnClick));
     }
     if (r.route == rDialog) {
-      EXPECT_EQ(item->Enabled(), bool(item->OnClick));
+      EXPECT_TRUE(bool(item->OnClick));
     }
   }
   for (TPopupMenu* menu : {f->PUTray, f->PopupMenuGrid, f->PopupGroups, f->PUPasswordPanel,

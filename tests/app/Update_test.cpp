@@ -514,7 +514,6 @@ TEST_F(UpdateTest, ThePlatformsCheckRefusesAnUnsignedProgram) {
 }
 
 TEST_F(UpdateTest, HelpCheckForUpdatesOpensTheWizardThatStaysOnOK) {
-  frmMain->MenuBarPopup(frmMain->mnuHelp, false);
   EXPECT_TRUE(frmMain->mnuHelpCheckVersion->Enabled());
   HttpTestServer server(1, [](int, const std::string&) { return HttpReply("3.0.088\r\n"); });
   Serve(server);

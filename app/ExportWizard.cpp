@@ -131,13 +131,7 @@ TfrmExportCx::TfrmExportCx(TComponent* AOwner) : TForm(AOwner) {
   OnKeyDown = TKeyEvent(this, &TfrmExportCx::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmExportCx::FormClose);
   PC = PlaceControl<TPageControl>(this, "PC", 8, 8, 508, 338);
-  auto page = [this](const char* Name) {
-    TTabSheet* sheet = Create<TTabSheet>(this);
-    sheet->SetName(Name);
-    sheet->SetPageControl(PC);
-    sheet->SetTabVisible(false);
-    return sheet;
-  };
+  auto page = [this](const char* Name) { return WizardPage(this, PC, Name); };
   TSSelect = page("TSSelect");
   TSCustomize = page("TSCustomize");
   TSFinal = page("TSFinal");

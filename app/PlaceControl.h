@@ -1,6 +1,7 @@
 // A control of a form built in code: named, on the form, at its place.
 #pragma once
 
+#include "ComCtrls.h"
 #include "Forms.h"
 
 template <class T>
@@ -21,4 +22,14 @@ T* PlaceControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Le
   control->SetParent(Parent);
   control->SetBounds(Left, Top, Width, Height);
   return control;
+}
+
+// A page of a wizard's page control: it has no tab, the buttons move between
+// the pages.
+inline TTabSheet* WizardPage(TForm* Form, TPageControl* Pages, const char* Name) {
+  TTabSheet* sheet = Create<TTabSheet>(Form);
+  sheet->SetName(Name);
+  sheet->SetPageControl(Pages);
+  sheet->SetTabVisible(false);
+  return sheet;
 }

@@ -105,13 +105,7 @@ TfrmReportHtml::TfrmReportHtml(TComponent* AOwner) : TForm(AOwner) {
   OnKeyDown = TKeyEvent(this, &TfrmReportHtml::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmReportHtml::FormClose);
   PC = PlaceControl<TPageControl>(this, "PC", 8, 8, 481, 370);
-  auto page = [this](const char* Name) {
-    TTabSheet* sheet = Create<TTabSheet>(this);
-    sheet->SetName(Name);
-    sheet->SetPageControl(PC);
-    sheet->SetTabVisible(false);
-    return sheet;
-  };
+  auto page = [this](const char* Name) { return WizardPage(this, PC, Name); };
   TSStart = page("TSStart");
   TSReport = page("TSReport");
   PC->SetActivePage(TSStart);

@@ -9,6 +9,7 @@
 
 #include "GridFixture.h"
 #include "kxGridBandedTableController.h"
+#include "kxGridBandedTableDragObjects.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
 #include "kxGridSite.h"
@@ -110,12 +111,30 @@ class GridBandedControllerTest : public GridTest {
     SendMessageA(Site()->Handle(), AMessage, AKeys,
                  MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
   }
+  // Presses at AFrom and moves past the drag threshold, then to ATo.
+  void StartDrag(const TPoint& AFrom, const TPoint& ATo) {
+    SiteMouse(WM_LBUTTONDOWN, AFrom, MK_LBUTTON);
+    SiteMouse(WM_MOUSEMOVE, TPoint(AFrom.X + 3, AFrom.Y + 12), MK_LBUTTON);
+    SiteMouse(WM_MOUSEMOVE, ATo, MK_LBUTTON);
+  }
+  void PressEsc() {
+    SendMessageA(Site()->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    SendMessageA(Site()->Handle(), WM_KEYUP, VK_ESCAPE, 0);
+  }
+  TkxGridColumnHeaderViewInfo* HeaderCell(const char* AName) {
+    return Info()->Header()->FindItem(Column(AName));
+  }
   std::vector<std::string> Traversal(const char* AFrom, bool AForward) {
     std::vector<TkxGridBandedColumn*> items;
     controller->GetTraversalItems(AFrom ? Column(AFrom) : nullptr, AForward, items);
     std::vector<std::string> names;
     for (TkxGridBandedColumn* item : items) names.push_back(std::string(item->Name()));
     return names;
+  }
+
+  void TearDown() override {
+    if (Site()->DragAndDropState() != ddsNone) Site()->FinishDragAndDrop(false);
+    GridTest::TearDown();
   }
 
   TFakePainterGrid* grid = nullptr;
@@ -297,6 +316,104 @@ TEST_F(GridBandedControllerTest, AClickedBandHeaderIsPressedUntilTheMouseIsUp) {
   Site()->Perform(WM_CANCELMODE, 0, 0);
   EXPECT_EQ(controller->PressedBand(), nullptr);
   SiteMouse(WM_LBUTTONUP, p);
+}
+
+// Counts the view's size events.
+class TSizeEvents : public TObject {
+  KL_CLASS(TSizeEvents, TObject)
+ public:
+  void ColumnSized(TkxGridTableView*, TkxGridColumn* AColumn) { columns.push_back(AColumn); }
+  void BandSized(TkxGridBandedTableView*, TkxGridBand* ABand) { bands.push_back(ABand); }
+  std::vector<TkxGridColumn*> columns;
+  std::vector<TkxGridBand*> bands;
+};
+
+TEST_F(GridBandedControllerTest, AColumnHeightIsSizedInWholeLines) {
+  view->GetOptionsCustomize()->SetColumnVertSizing(true);
+  TSizeEvents events;
+  view->OnColumnSizeChanged = TkxGridColumnEvent(&events, &TSizeEvents::ColumnSized);
+  struct Case {
+    const char* name;
+    int tenths;  // the size dragged to, in tenths of a line
+    bool esc;
+    int lines;
+  };
+  for (const Case& c : {Case{"2.4", 24, false, 2}, Case{"2.5", 25, false, 3},
+                        Case{"0.3", 3, false, 1}, Case{"Esc", 25, true, 1}}) {
+    SCOPED_TRACE(c.name);
+    Column("b0")->Position()->SetLineCount(1);
+    Layout();
+    events.columns.clear();
+    TkxGridColumnHeaderViewInfo* cell = HeaderCell("b0");
+    const int h = Info()->BandedHeader()->ItemHeight();
+    ASSERT_EQ(cell->Bounds.Height(), h);
+    const TPoint edge(Center(cell->Bounds).X, cell->Bounds.Bottom - 1);
+    ASSERT_EQ(controller->GetHitTest(edge)->HitTestCode(), 251);
+    // Rounded away from the half so that 2.5 lines are at least 2.5.
+    const int size = (c.tenths * h + (c.tenths % 5 == 0 ? 9 : 0)) / 10;
+    StartDrag(edge, TPoint(edge.X, edge.Y + size - h));
+    auto* sizer = dynamic_cast<TkxGridColumnVertSizingObject*>(controller->GetDragAndDropObject());
+    ASSERT_NE(sizer, nullptr);
+    EXPECT_EQ(controller->VertSizingColumn(), Column("b0"));
+    EXPECT_FALSE(sizer->IsHorizontalSizing());
+    EXPECT_EQ(sizer->GetCurrentSize(), (c.esc ? 3 : c.lines) * h);
+    if (c.esc)
+      PressEsc();
+    else
+      SiteMouse(WM_LBUTTONUP, TPoint(edge.X, edge.Y + size - h));
+    EXPECT_EQ(Site()->DragAndDropState(), ddsNone);
+    EXPECT_EQ(controller->VertSizingColumn(), nullptr);
+    EXPECT_EQ(Column("b0")->Position()->LineCount(), c.lines);
+    EXPECT_EQ(events.columns.size(), c.esc ? 0u : 1u);
+  }
+}
+
+TEST_F(GridBandedControllerTest, SizingABandWithColumnAutoWidthTakesTheRoomFromTheRight) {
+  view->GetOptionsView()->SetColumnAutoWidth(true);
+  TSizeEvents events;
+  view->OnBandSizeChanged = TkxGridBandEvent(&events, &TSizeEvents::BandSized);
+  struct Case {
+    int band;
+    int delta;
+  };
+  for (const Case& c : {Case{1, 30}, Case{2, 30}, Case{0, 20}}) {
+    SCOPED_TRACE(c.band);
+    Layout();
+    events.bands.clear();
+    int before[3], after[3];
+    for (int i = 0; i < 3; ++i) before[i] = BandInfo(i)->Bounds.Width();
+    const TRect header = BandInfo(c.band)->HeaderViewInfo()->Bounds;
+    // The last band's edge is the grid's: the press is just inside it.
+    const TPoint edge(header.Right - 2, Center(header).Y);
+    ASSERT_EQ(controller->GetHitTest(edge)->HitTestCode(), 254);
+    StartDrag(edge, TPoint(edge.X + (c.band == 2 ? -c.delta : c.delta), edge.Y));
+    auto* sizer = dynamic_cast<TkxGridBandSizingObject*>(controller->GetDragAndDropObject());
+    ASSERT_NE(sizer, nullptr);
+    EXPECT_EQ(controller->SizingBand(), view->Bands()->Items(c.band));
+    EXPECT_EQ(sizer->GetSizingMarkWidth(), 2);
+    SiteMouse(WM_LBUTTONUP, TPoint(edge.X + (c.band == 2 ? -c.delta : c.delta), edge.Y));
+    EXPECT_EQ(controller->SizingBand(), nullptr);
+    ASSERT_EQ(events.bands.size(), 1u);
+    EXPECT_EQ(events.bands[0], view->Bands()->Items(c.band));
+    Layout();
+    for (int i = 0; i < 3; ++i) after[i] = BandInfo(i)->Bounds.Width();
+    EXPECT_EQ(after[0] + after[1] + after[2], before[0] + before[1] + before[2]);
+    if (c.band == 2) {
+      // The last band narrower: the others share the room it gave.
+      EXPECT_EQ(after[2], before[2] - c.delta);
+      EXPECT_GT(after[0], before[0]);
+      EXPECT_GT(after[1], before[1]);
+    } else {
+      EXPECT_EQ(after[c.band], before[c.band] + c.delta);
+      for (int i = 0; i < c.band; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    }
+    // The widths stay at the next layouts.
+    Layout();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(BandInfo(i)->Bounds.Width(), after[i]) << i;
+    if (c.band == 1) {
+      EXPECT_EQ(after[2], before[2] - c.delta);
+    }
+  }
 }
 
 }  // namespace grid_banded_controller_tests

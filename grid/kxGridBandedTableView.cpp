@@ -7,6 +7,7 @@
 
 #include "ClassRegistry.h"
 #include "kxFinally.h"
+#include "kxGridBandedTableController.h"
 #include "kxGridBandedTableViewInfo.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableViewInfo.h"
@@ -1188,6 +1189,10 @@ TClass TkxGridBandedTableView::GetItemClass() { return &TkxGridBandedColumn::Sta
 
 TkxCustomGridOptionsClass TkxGridBandedTableView::GetOptionsCustomizeClass() {
   return &TkxGridBandedTableOptionsCustomize::StaticClass();
+}
+
+TkxGridViewHandlerClass TkxGridBandedTableView::GetControllerClass() {
+  return &TkxGridBandedTableController::StaticClass();
 }
 
 TkxGridViewHandlerClass TkxGridBandedTableView::GetViewDataClass() {

@@ -655,6 +655,7 @@ class TkxGridBandedTableView : public TkxGridTableView {
   void DestroyOptions() override;
   void DoAssign(TkxCustomGridView* ASource) override;
   void RefreshOnLoaded() override;
+  TkxGridViewHandlerClass GetControllerClass() override;
   TkxGridViewHandlerClass GetViewDataClass() override;
   TkxGridViewHandlerClass GetViewInfoClass() override;
   TkxCustomGridOptionsClass GetBackgroundBitmapsClass() override;

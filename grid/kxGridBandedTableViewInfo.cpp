@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "kxGridBandedTableController.h"
 #include "kxClasses.h"
 #include "kxFinally.h"
 
@@ -117,6 +118,8 @@ bool TkxGridBandHeaderViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouse
     return true;
   }
   if (AShift.Contains(ssDouble)) return result;
+  if (auto* c = dynamic_cast<TkxGridBandedTableController*>(GridView()->Controller()))
+    c->SetPressedBand(band);
   band->DoHeaderClick();
   return true;
 }
@@ -540,6 +543,7 @@ TkxGridColumnHeaderViewInfoClass TkxGridBandedHeaderViewInfo::GetItemClass() {
 
 void TkxGridBandedHeaderViewInfo::CalculateColumnAutoWidths() {
   const int count = bands_->Count();
+  auto* c = dynamic_cast<TkxGridBandedTableController*>(TableView()->GetController());
   TkxAutoWidthObject* widths = Create<TkxAutoWidthObject>(count);
   TkxFinally free([widths] { widths->Free(); });
   for (int i = 0; i < count; ++i) {
@@ -547,7 +551,8 @@ void TkxGridBandedHeaderViewInfo::CalculateColumnAutoWidths() {
     TkxAutoWidthItem* item = widths->NewItem();
     item->MinWidth = band->MinWidth();
     item->Width = band->CalculateWidth();
-    item->Fixed = !band->Band()->Options()->Sizing();
+    item->Fixed = !band->Band()->Options()->Sizing() ||
+                  (c && c->SizingBand() && c->IsBandFixedDuringSizing(band->Band()));
   }
   widths->AvailableWidth = TableViewInfo()->GetClientWidth();
   widths->DistributeWidth();

@@ -193,6 +193,8 @@ class TkxGridColumnHeaderVertSizingEdgeHitTest : public TkxCustomGridColumnHitTe
  public:
   static constexpr int Code = 251;
   TCursor Cursor() override { return GridVertSizeCursor(); }
+  // The column height sizing object.
+  TkxDragAndDropObjectClass DragAndDropObjectClass() override;
 };
 
 // Straddles the cell's bottom edge over its whole width; paints nothing.
@@ -417,6 +419,8 @@ class TkxGridBandHeaderSizingEdgeHitTest : public TkxGridBandHitTest {
  public:
   static constexpr int Code = 254;
   TCursor Cursor() override { return GridHorzSizeCursor(); }
+  // The band sizing object.
+  TkxDragAndDropObjectClass DragAndDropObjectClass() override;
 };
 
 // ---------------------------------------------------------------------------

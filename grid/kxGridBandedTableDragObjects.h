@@ -1,0 +1,52 @@
+// The banded view's drag operations on top of the table's: sizing a band's
+// width by its header's right edge and a column's height, in whole lines, by
+// its header's bottom edge.
+#pragma once
+
+#include "kxGridBandedTableController.h"
+#include "kxGridBandedTableViewInfo.h"
+#include "kxGridTableDragObjects.h"
+
+// Sizes a column's height in lines of the header.
+class TkxGridColumnVertSizingObject : public TkxCustomGridColumnSizingObject {
+  KL_CLASS(TkxGridColumnVertSizingObject, TkxCustomGridColumnSizingObject)
+ public:
+  using TkxCustomGridColumnSizingObject::TkxCustomGridColumnSizingObject;
+
+  // Snapped to whole lines, at least one.
+  int GetCurrentSize() override;
+  bool IsHorizontalSizing() override { return false; }
+
+  TkxGridBandedTableController* BandedController() const;
+  // One line of the column-header block; 0 without a layout.
+  int LineHeight() const;
+
+ protected:
+  void DragStarted() override;
+  void DragEnding(bool Accepted) override;
+};
+
+// Sizes a band's width by the right edge of its header.
+class TkxGridBandSizingObject : public TkxCustomGridSizingObject {
+  KL_CLASS(TkxGridBandSizingObject, TkxCustomGridSizingObject)
+ public:
+  using TkxCustomGridSizingObject::TkxCustomGridSizingObject;
+
+  void Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) override;
+  // Limited by the band's width check.
+  int GetCurrentSize() override;
+  TRect GetSizingItemBounds() override;
+  int GetSizingMarkWidth() override { return 2; }
+
+  TkxGridBand* Band() const { return band_; }
+  // The band's view info of the present layout; nil while it has none.
+  TkxGridBandViewInfo* BandViewInfo() const;
+  TkxGridBandedTableController* BandedController() const;
+
+ protected:
+  void DragStarted() override;
+  void DragEnding(bool Accepted) override;
+
+ private:
+  TkxGridBand* band_ = nullptr;
+};

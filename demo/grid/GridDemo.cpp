@@ -26,7 +26,9 @@
 // Card view
 #include "kxGridCardView.h"
 #include "kxGridPopupMenu.h"
+// Built-in header menu
 #include "kxGridBandedTableView.h"
+#include "kxGridStdPopupMenu.h"
 #include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -187,25 +189,37 @@ TCustomForm* CreateCustomizationDemoForm();
 TCustomForm* CreateCardViewForm();
 // Banded view
 TCustomForm* CreateBandedViewForm();
+// Built-in header menu
+TCustomForm* CreateBuiltInMenusForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
-                                FormsUnit,          kxUxThemeUnit,     kxThemeManagerUnit,
-                                kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
-                                kxControlsUnit,     kxContainerUnit,   kxPopupWindowUnit,
+  std::vector<TUnitEntry> units{ResStringsUnit,
+                                ClassRegistryUnit,
+                                GraphicsUnit,
+                                FormsUnit,
+                                kxUxThemeUnit,
+                                kxThemeManagerUnit,
+                                kxLookAndFeelPaintersUnit,
+                                kxLookAndFeelUnit,
+                                kxStylesUnit,
+                                kxControlsUnit,
+                                kxContainerUnit,
+                                kxPopupWindowUnit,
                                 DBTablesUnit};
   // The editors and their default items before the grid, as the program has them.
   for (const TUnitEntry& unit : DBDemoEditorUnits()) units.push_back(unit);
-  for (const TUnitEntry& unit : {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit,
-                                 kxGridDBTableViewUnit, kxFilterValueContainerUnit,
-                                 kxFilterDialogUnit, kxFilterBuilderDialogUnit,
-                                 // Banded view
-                                 kxGridBandedTableViewUnit})
+  for (const TUnitEntry& unit :
+       {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxGridDBTableViewUnit,
+        kxFilterValueContainerUnit, kxFilterDialogUnit, kxFilterBuilderDialogUnit,
+        // Banded view
+        kxGridBandedTableViewUnit})
     units.push_back(unit);
   // Card view
   units.push_back(kxGridCardViewUnit);
   // Grid popup menu: the view operation helpers and the built-in menu classes.
   units.push_back(kxGridPopupMenuUnit);
+  // Built-in header menu: the operations and the menu classes.
+  units.push_back(kxGridStdPopupMenuUnit);
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
                   {"160", "Dataset-bound table view", CreateDBAccountsForm},
@@ -216,6 +230,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   // Card view
                   {"169", "Card view", CreateCardViewForm},
                   // Banded view
-                  {"171", "Banded table view", CreateBandedViewForm}},
+                  {"171", "Banded table view", CreateBandedViewForm},
+                  // Built-in header menu
+                  {"175", "Built-in header menu", CreateBuiltInMenusForm}},
                  units);
 }

@@ -27,8 +27,8 @@
 #include "kxGridCardView.h"
 #include "kxGridPopupMenu.h"
 // Built-in header menu
-#include "kxGridBandedTableView.h"
 #include "kxGridStdPopupMenu.h"
+#include "kxGridBandedTableView.h"
 #include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
@@ -193,26 +193,18 @@ TCustomForm* CreateBandedViewForm();
 TCustomForm* CreateBuiltInMenusForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  std::vector<TUnitEntry> units{ResStringsUnit,
-                                ClassRegistryUnit,
-                                GraphicsUnit,
-                                FormsUnit,
-                                kxUxThemeUnit,
-                                kxThemeManagerUnit,
-                                kxLookAndFeelPaintersUnit,
-                                kxLookAndFeelUnit,
-                                kxStylesUnit,
-                                kxControlsUnit,
-                                kxContainerUnit,
-                                kxPopupWindowUnit,
+  std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
+                                FormsUnit,          kxUxThemeUnit,     kxThemeManagerUnit,
+                                kxLookAndFeelPaintersUnit, kxLookAndFeelUnit, kxStylesUnit,
+                                kxControlsUnit,     kxContainerUnit,   kxPopupWindowUnit,
                                 DBTablesUnit};
   // The editors and their default items before the grid, as the program has them.
   for (const TUnitEntry& unit : DBDemoEditorUnits()) units.push_back(unit);
-  for (const TUnitEntry& unit :
-       {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit, kxGridDBTableViewUnit,
-        kxFilterValueContainerUnit, kxFilterDialogUnit, kxFilterBuilderDialogUnit,
-        // Banded view
-        kxGridBandedTableViewUnit})
+  for (const TUnitEntry& unit : {kxGridUnit, kxNavigatorUnit, kxGridTableViewUnit,
+                                 kxGridDBTableViewUnit, kxFilterValueContainerUnit,
+                                 kxFilterDialogUnit, kxFilterBuilderDialogUnit,
+                                 // Banded view
+                                 kxGridBandedTableViewUnit})
     units.push_back(unit);
   // Card view
   units.push_back(kxGridCardViewUnit);

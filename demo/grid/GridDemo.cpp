@@ -26,6 +26,8 @@
 // Card view
 #include "kxGridCardView.h"
 #include "kxGridPopupMenu.h"
+// Built-in header menu
+#include "kxGridStdPopupMenu.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridTableView.h"
 #include "kxLookAndFeel.h"
@@ -187,6 +189,8 @@ TCustomForm* CreateCustomizationDemoForm();
 TCustomForm* CreateCardViewForm();
 // Banded view
 TCustomForm* CreateBandedViewForm();
+// Built-in header menu
+TCustomForm* CreateBuiltInMenusForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
@@ -206,6 +210,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   units.push_back(kxGridCardViewUnit);
   // Grid popup menu: the view operation helpers and the built-in menu classes.
   units.push_back(kxGridPopupMenuUnit);
+  // Built-in header menu: the operations and the menu classes.
+  units.push_back(kxGridStdPopupMenuUnit);
   return RunDemo("Grid demo",
                  {{"145", "Grid level tabs", CreateMainForm<TLevelTabsForm>},
                   {"160", "Dataset-bound table view", CreateDBAccountsForm},
@@ -216,6 +222,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   // Card view
                   {"169", "Card view", CreateCardViewForm},
                   // Banded view
-                  {"171", "Banded table view", CreateBandedViewForm}},
+                  {"171", "Banded table view", CreateBandedViewForm},
+                  // Built-in header menu
+                  {"175", "Built-in header menu", CreateBuiltInMenusForm}},
                  units);
 }

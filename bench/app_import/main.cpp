@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchApplication.h"
 #include "BenchClock.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
@@ -78,33 +79,13 @@ double ImportInto(const std::string& Dir, int Rows) {
 }  // namespace
 
 int main() {
-  TStartupTable units(ProgramUnits());
-  units.Initialize();
-  Application->Initialize();
-  SetDatabaseAlias("qximportbench" + std::to_string(GetCurrentProcessId()));
-  TScriptedUIService quiet;
-  TUIService* savedUI = SetUIService(&quiet);
-  ScratchFolder folder;
-  const std::string dir = folder.Path() + "\\";
-
-  Application->SetShowMainForm(false);
-  frmMain = Create<TfrmMain>(nullptr);
-  StoreState.ProgramDir = dir;
-  StoreState.IniFileName = dir + "qx.ini";
-  StoreState.AccessSounds = false;
-  WritePrivateProfileStringA("Backup", "mode", "0", StoreState.IniFileName.c_str());
-  DM = Create<TDM>(nullptr, StoreState, AppStoreNotify());
-  frmMain->BindDataModule(DM);
-
-  const double small = ImportInto(dir, 1000);
-  const double large = ImportInto(dir, 10000);
-
-  FreeAndNil(frmMain);
-  DM->Free();
-  DM = nullptr;
-  SetUIService(savedUI);
-  RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
-  units.Finalize();
+  double small = 0, large = 0;
+  {
+    TBenchApplication app("qximportbench");
+    const std::string& dir = app.dir;
+    small = ImportInto(dir, 1000);
+    large = ImportInto(dir, 10000);
+  }
   if (small <= 0 || large <= 0) {
     fprintf(stderr, "an import did not bring in every row\n");
     return 1;

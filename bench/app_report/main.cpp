@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchApplication.h"
 #include "BenchClock.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
@@ -102,33 +103,13 @@ double ReportOn(const std::string& Dir, int Groups, int Accounts) {
 }  // namespace
 
 int main() {
-  TStartupTable units(ProgramUnits());
-  units.Initialize();
-  Application->Initialize();
-  SetDatabaseAlias("qxreportbench" + std::to_string(GetCurrentProcessId()));
-  TScriptedUIService quiet;
-  TUIService* savedUI = SetUIService(&quiet);
-  ScratchFolder folder;
-  const std::string dir = folder.Path() + "\\";
-
-  Application->SetShowMainForm(false);
-  frmMain = Create<TfrmMain>(nullptr);
-  StoreState.ProgramDir = dir;
-  StoreState.IniFileName = dir + "qx.ini";
-  StoreState.AccessSounds = false;
-  WritePrivateProfileStringA("Backup", "mode", "0", StoreState.IniFileName.c_str());
-  DM = Create<TDM>(nullptr, StoreState, AppStoreNotify());
-  frmMain->BindDataModule(DM);
-
-  const double small = ReportOn(dir, 10, 1000);
-  const double large = ReportOn(dir, 100, 10000);
-
-  FreeAndNil(frmMain);
-  DM->Free();
-  DM = nullptr;
-  SetUIService(savedUI);
-  RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
-  units.Finalize();
+  double small = 0, large = 0;
+  {
+    TBenchApplication app("qxreportbench");
+    const std::string& dir = app.dir;
+    small = ReportOn(dir, 10, 1000);
+    large = ReportOn(dir, 100, 10000);
+  }
   if (small <= 0 || large <= 0) {
     fprintf(stderr, "a report did not hold every account\n");
     return 1;

@@ -14,7 +14,7 @@ namespace {
 
 TLabel* FixedText(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                   int Left, int Top) {
-  TLabel* label = PlaceOn<TLabel>(Owner, Parent, Name, Left, Top, 10, 16);
+  TLabel* label = PlaceControl<TLabel>(Owner, Parent, Name, Left, Top, 10, 16);
   label->SetAutoSize(true);
   label->SetCaption(Caption);
   return label;
@@ -29,7 +29,7 @@ TkxCheckBox* Tick(TComponent* Owner, TWinControl* Parent, const char* Name, cons
 
 TkxComboBox* Methods(TComponent* Owner, TWinControl* Parent, const char* Name, int Top,
                      std::initializer_list<const char*> Items) {
-  TkxComboBox* combo = PlaceOn<TkxComboBox>(Owner, Parent, Name, 160, Top, 170, 21);
+  TkxComboBox* combo = PlaceControl<TkxComboBox>(Owner, Parent, Name, 160, Top, 170, 21);
   combo->Properties()->SetDropDownListStyle(lsFixedList);
   for (const char* item : Items) combo->Properties()->Items()->Add(item);
   return combo;
@@ -83,7 +83,7 @@ TfrmCreateMultiple::TfrmCreateMultiple(TComponent* AOwner) : TForm(AOwner) {
   TSEasy = AddPage(this, PC, "TSEasy", "Easier To Remember");
 
   FixedText(this, TSCreate, "lblCreate", "Create", 12, 14);
-  SpinNumAccounts = PlaceOn<TkxSpinEdit>(this, TSCreate, "SpinNumAccounts", 56, 10, 60, 21);
+  SpinNumAccounts = PlaceControl<TkxSpinEdit>(this, TSCreate, "SpinNumAccounts", 56, 10, 60, 21);
   SpinNumAccounts->Properties()->SetMinValue(1);
   SpinNumAccounts->Properties()->SetMaxValue(1000);
   SpinNumAccounts->Properties()->OnValidate =
@@ -91,7 +91,7 @@ TfrmCreateMultiple::TfrmCreateMultiple(TComponent* AOwner) : TForm(AOwner) {
   SpinNumAccounts->SetValue(1);
   SpinNumAccounts->SetTabOrder(0);
   FixedText(this, TSCreate, "lblInGroup", "Accounts in Group ", 124, 14);
-  lblGroup = PlaceOn<TLabel>(this, TSCreate, "lblGroup", 12, 36, 376, 16);
+  lblGroup = PlaceControl<TLabel>(this, TSCreate, "lblGroup", 12, 36, 376, 16);
   lblGroup->SetAlignment(taCenter);
   lblGroup->Font()->SetStyle(TFontStyles{fsBold});
   FixedText(this, TSCreate, "lblGenerate", "For Each Account Randomly Generate", 12, 62);
@@ -105,7 +105,7 @@ TfrmCreateMultiple::TfrmCreateMultiple(TComponent* AOwner) : TForm(AOwner) {
   FixedText(this, TSCreate, "lblDescription", "Generate a Description for every account using", 12,
             140);
   FixedText(this, TSCreate, "lblText", "the text", 24, 164);
-  txtDesc = PlaceOn<TkxTextEdit>(this, TSCreate, "txtDesc", 80, 160, 170, 21);
+  txtDesc = PlaceControl<TkxTextEdit>(this, TSCreate, "txtDesc", 80, 160, 170, 21);
   txtDesc->SetText("Account");
   chkAppend =
       Tick(this, TSCreate, "chkAppend", "Append a number to each description", 24, 186, 300);

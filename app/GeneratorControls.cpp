@@ -4,7 +4,7 @@
 
 TkxCheckBox* PlaceCheckBox(TComponent* Owner, TWinControl* Parent, const char* Name,
                            const char* Caption, int Left, int Top, int Width) {
-  TkxCheckBox* box = PlaceOn<TkxCheckBox>(Owner, Parent, Name, Left, Top, Width, 21);
+  TkxCheckBox* box = PlaceControl<TkxCheckBox>(Owner, Parent, Name, Left, Top, Width, 21);
   box->Properties()->SetCaption(Caption);
   return box;
 }
@@ -21,7 +21,7 @@ namespace {
 
 TkxRadioButton* Radio(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                       int Left, int Top, int Width) {
-  TkxRadioButton* button = PlaceOn<TkxRadioButton>(Owner, Parent, Name, Left, Top, Width, 21);
+  TkxRadioButton* button = PlaceControl<TkxRadioButton>(Owner, Parent, Name, Left, Top, Width, 21);
   button->SetCaption(Caption);
   return button;
 }
@@ -29,9 +29,9 @@ TkxRadioButton* Radio(TComponent* Owner, TWinControl* Parent, const char* Name, 
 }  // namespace
 
 void TSecureControls::Build(TComponent* Owner, TWinControl* Page) {
-  lblLength = PlaceOn<TLabel>(Owner, Page, "lblLength", 12, 14, 40, 16);
+  lblLength = PlaceControl<TLabel>(Owner, Page, "lblLength", 12, 14, 40, 16);
   lblLength->SetCaption("Length");
-  SpinSecureLength = PlaceOn<TkxSpinEdit>(Owner, Page, "SpinSecureLength", 60, 10, 60, 21);
+  SpinSecureLength = PlaceControl<TkxSpinEdit>(Owner, Page, "SpinSecureLength", 60, 10, 60, 21);
   SpinSecureLength->Properties()->SetMinValue(1);
   SpinSecureLength->Properties()->SetMaxValue(255);
   SpinSecureLength->Properties()->OnValidate =
@@ -41,7 +41,7 @@ void TSecureControls::Build(TComponent* Owner, TWinControl* Page) {
   chkNumber = PlaceCheckBox(Owner, Page, "chkNumber", "Numbers  (0-9)", 12, 66, 200);
   chkSpecial =
       PlaceCheckBox(Owner, Page, "chkSpecial", "Special Characters  (*~!#@%)", 12, 90, 200);
-  grpCase = PlaceOn<TkxCustomGroupBox>(Owner, Page, "grpCase", 222, 8, 84, 100);
+  grpCase = PlaceControl<TkxCustomGroupBox>(Owner, Page, "grpCase", 222, 8, 84, 100);
   grpCase->SetCaption(" Case ");
   chkLower = Radio(Owner, grpCase, "chkLower", "Lower", 10, 20, 66);
   chkMixed = Radio(Owner, grpCase, "chkMixed", "Mixed", 10, 44, 66);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PasswordGeneration.h"
+#include "PlaceControl.h"
 #include "StdCtrls.h"
 #include "kxCheckBox.h"
 #include "kxGroupBox.h"
@@ -12,16 +13,6 @@
 #include "kxRadioGroup.h"
 #include "kxSpinEdit.h"
 
-// A control of the two dialogs: named, owned by Owner, on Parent at its place.
-template <class T>
-T* PlaceOn(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-           int Height) {
-  T* control = Create<T>(Owner);
-  control->SetName(Name);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
 // A check box with its caption, one line high.
 TkxCheckBox* PlaceCheckBox(TComponent* Owner, TWinControl* Parent, const char* Name,
                            const char* Caption, int Left, int Top, int Width);

@@ -9,6 +9,7 @@
 #include "Global.h"
 #include "ImportText.h"
 #include "Main.h"
+#include "PlaceControl.h"
 #include "SysUtils.h"
 
 namespace import_wizard {
@@ -17,26 +18,16 @@ constexpr int kPreviewLines = 25;
 constexpr const char* kSelect = "Select";
 constexpr const char* kNoQualifier = "{none}";
 
-template <class T>
-T* Put(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-       int Height) {
-  T* control = Create<T>(Owner);
-  control->SetName(Name);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
-
 TLabel* TextLabel(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Text,
                   int Left, int Top, int Width = 200, int Height = 16) {
-  TLabel* label = Put<TLabel>(Owner, Parent, Name, Left, Top, Width, Height);
+  TLabel* label = PlaceControl<TLabel>(Owner, Parent, Name, Left, Top, Width, Height);
   label->SetCaption(Text);
   return label;
 }
 
 TStringGrid* DataGrid(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
                       int Width, int Height) {
-  TStringGrid* grid = Put<TStringGrid>(Owner, Parent, Name, Left, Top, Width, Height);
+  TStringGrid* grid = PlaceControl<TStringGrid>(Owner, Parent, Name, Left, Top, Width, Height);
   grid->SetDefaultRowHeight(18);
   grid->SetDefaultColWidth(90);
   grid->SetColCount(1);
@@ -126,7 +117,7 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
   OnKeyDown = TKeyEvent(this, &TfrmImport::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmImport::FormClose);
 
-  PC = import_wizard::Put<TkxPageControl>(this, this, "PC", 0, 0, 560, 382);
+  PC = PlaceControl<TkxPageControl>(this, this, "PC", 0, 0, 560, 382);
   PC->SetHideTabs(true);
   PC->SetTabOrder(0);
   auto page = [this](const char* Name) {
@@ -144,7 +135,7 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
 
   auto button = [this](const char* Name, const char* Text, int Left, int Order,
                        void (TfrmImport::*Click)(TObject*)) {
-    TButton* b = import_wizard::Put<TButton>(this, this, Name, Left, 390, 75, 25);
+    TButton* b = PlaceControl<TButton>(this, this, Name, Left, 390, 75, 25);
     b->SetCaption(Text);
     b->SetTabOrder(Order);
     b->OnClick = TNotifyEvent(this, Click);
@@ -186,25 +177,25 @@ void TfrmImport::MakeStartPage() {
   lblStart->SetWordWrap(true);
   GridPreview = import_wizard::DataGrid(this, TSStart, "GridPreview", 8, 60, 540, 220);
   GridPreview->SetTabOrder(0);
-  gbDelimiter = import_wizard::Put<TGroupBox>(this, TSStart, "gbDelimiter", 8, 292, 300, 52);
+  gbDelimiter = PlaceControl<TGroupBox>(this, TSStart, "gbDelimiter", 8, 292, 300, 52);
   gbDelimiter->SetCaption(" Field Delimiter ");
   gbDelimiter->SetTabOrder(1);
-  RBTab = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBTab", 12, 22, 56, 17);
+  RBTab = PlaceControl<TRadioButton>(this, gbDelimiter, "RBTab", 12, 22, 56, 17);
   RBTab->SetCaption("Tab");
   RBTab->OnClick = TNotifyEvent(this, &TfrmImport::RBTabClick);
-  RBComma = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBComma", 76, 22, 72, 17);
+  RBComma = PlaceControl<TRadioButton>(this, gbDelimiter, "RBComma", 76, 22, 72, 17);
   RBComma->SetCaption("Comma");
   RBComma->SetChecked(true);
   RBComma->OnClick = TNotifyEvent(this, &TfrmImport::RBCommaClick);
-  RBOther = import_wizard::Put<TRadioButton>(this, gbDelimiter, "RBOther", 156, 22, 60, 17);
+  RBOther = PlaceControl<TRadioButton>(this, gbDelimiter, "RBOther", 156, 22, 60, 17);
   RBOther->SetCaption("Other");
   RBOther->OnClick = TNotifyEvent(this, &TfrmImport::RBOtherClick);
-  txtOther = import_wizard::Put<TEdit>(this, gbDelimiter, "txtOther", 222, 19, 28, 21);
+  txtOther = PlaceControl<TEdit>(this, gbDelimiter, "txtOther", 222, 19, 28, 21);
   txtOther->SetMaxLength(1);
   txtOther->OnKeyUp = TKeyEvent(this, &TfrmImport::txtOtherKeyUp);
   lblQualifier =
       import_wizard::TextLabel(this, TSStart, "lblQualifier", "Text Qualifier", 324, 298, 100);
-  cboQualifier = import_wizard::Put<TComboBox>(this, TSStart, "cboQualifier", 324, 316, 100, 21);
+  cboQualifier = PlaceControl<TComboBox>(this, TSStart, "cboQualifier", 324, 316, 100, 21);
   cboQualifier->SetStyle(csDropDownList);
   for (const char* item : {"'", "\"", import_wizard::kNoQualifier})
     cboQualifier->Items()->Add(item);
@@ -246,7 +237,7 @@ void TfrmImport::MakeFieldsPage() {
     const AnsiString labelName = AnsiString("lbl") + (lists[i].Name + 3);
     import_wizard::TextLabel(this, TSFields, labelName.c_str(), lists[i].Label, left, top + 3, 130);
     TComboBox* list =
-        import_wizard::Put<TComboBox>(this, TSFields, lists[i].Name, left + 134, top, 130, 21);
+        PlaceControl<TComboBox>(this, TSFields, lists[i].Name, left + 134, top, 130, 21);
     list->SetStyle(csDropDownList);
     list->SetTabOrder(i);
     *lists[i].List = list;
@@ -260,11 +251,11 @@ void TfrmImport::MakeFinishPage() {
   lblfinish = import_wizard::TextLabel(this, TSFinish, "lblfinish",
                                        "Click the Finish Button to begin importing", 8, 40, 300);
   lblfinish->SetVisible(false);
-  PB = import_wizard::Put<TktfProgressBar>(this, TSFinish, "PB", 8, 64, 540, 18);
+  PB = PlaceControl<TktfProgressBar>(this, TSFinish, "PB", 8, 64, 540, 18);
   PB->SetOrientation(orHorizontal);
   PB->SetVisible(false);
   lblErrors = import_wizard::TextLabel(this, TSFinish, "lblErrors", "Error Log", 8, 94, 100);
-  MemoErrors = import_wizard::Put<TMemo>(this, TSFinish, "MemoErrors", 8, 112, 540, 256);
+  MemoErrors = PlaceControl<TMemo>(this, TSFinish, "MemoErrors", 8, 112, 540, 256);
   MemoErrors->SetReadOnly(true);
   MemoErrors->SetScrollBars(ssBoth);
 }

@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "LogIn.h"
 #include "Main.h"
+#include "PlaceControl.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "Skins.h"
@@ -25,26 +26,16 @@ constexpr TToolbarChoice toolbarChoices[] = {{"Clouds", "clouds"},
                                              {"White Texture", "whitetexture"}};
 constexpr int lightGridItem = 2;
 
-template <class T>
-T* Place(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-         int Height) {
-  T* control = Create<T>(Owner);
-  control->SetName(Name);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
-
 TCheckBox* CheckBox(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                     int Left, int Top, int Width = 330) {
-  TCheckBox* box = Place<TCheckBox>(Owner, Parent, Name, Left, Top, Width, 19);
+  TCheckBox* box = PlaceControl<TCheckBox>(Owner, Parent, Name, Left, Top, Width, 19);
   box->SetCaption(Caption);
   return box;
 }
 
 TLabel* Label(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
               int Left, int Top) {
-  TLabel* label = Place<TLabel>(Owner, Parent, Name, Left, Top, 10, 13);
+  TLabel* label = PlaceControl<TLabel>(Owner, Parent, Name, Left, Top, 10, 13);
   label->SetAutoSize(true);
   label->SetCaption(Caption);
   return label;
@@ -52,14 +43,14 @@ TLabel* Label(TComponent* Owner, TWinControl* Parent, const char* Name, const ch
 
 TkxComboBox* FixedList(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
                        int Width, std::initializer_list<const char*> Items) {
-  TkxComboBox* combo = Place<TkxComboBox>(Owner, Parent, Name, Left, Top, Width, 21);
+  TkxComboBox* combo = PlaceControl<TkxComboBox>(Owner, Parent, Name, Left, Top, Width, 21);
   combo->Properties()->SetDropDownListStyle(lsFixedList);
   for (const char* item : Items) combo->Properties()->Items()->Add(item);
   return combo;
 }
 
 TkxSpinEdit* Spin(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top) {
-  return Place<TkxSpinEdit>(Owner, Parent, Name, Left, Top, 60, 21);
+  return PlaceControl<TkxSpinEdit>(Owner, Parent, Name, Left, Top, 60, 21);
 }
 
 TField* OptionsField(const char* Name) {
@@ -141,7 +132,7 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
   OnKeyDown = TKeyEvent(this, &TfrmOptions::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmOptions::FormClose);
 
-  PC = Place<TkxPageControl>(this, this, "PC", 8, 8, 462, 264);
+  PC = PlaceControl<TkxPageControl>(this, this, "PC", 8, 8, 462, 264);
   PC->SetTabPosition(tpLeft);
   PC->SetRotate(true);
   PC->SetTabHeight(35);
@@ -163,12 +154,11 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
   const TKeyPressEvent swallowEsc(this, &TfrmOptions::EditorKeyPress);
 
   // General
-  chkPrompt = Place<TkxDBCheckBox>(this, TSGeneral, "chkPrompt", 12, 12, 340, 21);
+  chkPrompt = PlaceControl<TkxDBCheckBox>(this, TSGeneral, "chkPrompt", 12, 12, 340, 21);
   chkPrompt->Properties()->SetCaption("Confirm when replacing password from password generator");
   chkScreenPos = CheckBox(this, TSGeneral, "chkScreenPos", "Remember Screen Position", 14, 40);
   chkWarn = CheckBox(this, TSGeneral, "chkWarn", "Warn before saving changes", 14, 64);
-  chkOnTop =
-      CheckBox(this, TSGeneral, "chkOnTop", "Keep Program on top of other programs", 14, 88);
+  chkOnTop = CheckBox(this, TSGeneral, "chkOnTop", "Keep Program on top of other programs", 14, 88);
   chkDropDown =
       CheckBox(this, TSGeneral, "chkDropDown", "Use Drop-Down lists for database fields", 14, 112);
   chkMinonClose = CheckBox(this, TSGeneral, "chkMinonClose",
@@ -182,7 +172,7 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
   chkMinimize->OnClick = TNotifyEvent(this, &TfrmOptions::chkMinimizeClick);
   lblImportant = Label(this, TSStartup, "lblImportant", "Important!", 34, 58);
   lblImportant->Font()->SetStyle(TFontStyles{fsBold});
-  lblAutoStartNotice = Place<TLabel>(this, TSStartup, "lblAutoStartNotice", 34, 74, 360, 54);
+  lblAutoStartNotice = PlaceControl<TLabel>(this, TSStartup, "lblAutoStartNotice", 34, 74, 360, 54);
   lblAutoStartNotice->SetWordWrap(true);
   lblAutoStartNotice->Font()->SetColor(clMaroon);
   lblAutoStartNotice->SetCaption(
@@ -193,8 +183,7 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
                          "On startup automatically go to last selected account", 14, 134);
   chkExpire = CheckBox(this, TSStartup, "chkExpire", "Show warning", 14, 162, 100);
   SpinExpire = Spin(this, TSStartup, "SpinExpire", 118, 160);
-  lblExpireDays =
-      Label(this, TSStartup, "lblExpireDays", "Days before Passwords Expire", 184, 164);
+  lblExpireDays = Label(this, TSStartup, "lblExpireDays", "Days before Passwords Expire", 184, 164);
   chkUpdate =
       CheckBox(this, TSStartup, "chkUpdate", "Automatically check for Updates every", 14, 192, 230);
   SpinUpdateDays = Spin(this, TSStartup, "SpinUpdateDays", 248, 190);
@@ -202,7 +191,7 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
 
   // Security
   cboRestorePermission =
-      Place<TkxDBCheckBox>(this, TSSecurity, "cboRestorePermission", 12, 12, 340, 21);
+      PlaceControl<TkxDBCheckBox>(this, TSSecurity, "cboRestorePermission", 12, 12, 340, 21);
   cboRestorePermission->Properties()->SetCaption("Require password from system tray");
   lblViewPassword =
       Label(this, TSSecurity, "lblViewPassword", "Show password in the password panel", 14, 44);
@@ -213,8 +202,8 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
       Label(this, TSSecurity, "lblViewPasswordGrid", "Show password in the grid", 14, 92);
   cboViewPasswordGrid = FixedList(this, TSSecurity, "cboViewPasswordGrid", 14, 108, 220,
                                   {"Always show password", "Clicking on password"});
-  lblClip = Label(this, TSSecurity, "lblClip", "After copy or paste, clear clipboard after", 14,
-                  146);
+  lblClip =
+      Label(this, TSSecurity, "lblClip", "After copy or paste, clear clipboard after", 14, 146);
   txtClip = Spin(this, TSSecurity, "txtClip", 230, 142);
   txtClip->Properties()->SetMinValue(0);
   txtClip->Properties()->SetMaxValue(999);
@@ -238,8 +227,8 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
   int top = 12;
   for (const TFontRow& row : fontRows) {
     *row.CaptionLabel = Label(this, TSFonts, row.CaptionName, row.Caption, 14, top);
-    *row.Shown = Place<TLabel>(this, TSFonts, row.LabelName, 14, top + 18, 270, 30);
-    *row.Button = Place<TButton>(this, TSFonts, row.ButtonName, 296, top + 16, 75, 25);
+    *row.Shown = PlaceControl<TLabel>(this, TSFonts, row.LabelName, 14, top + 18, 270, 30);
+    *row.Button = PlaceControl<TButton>(this, TSFonts, row.ButtonName, 296, top + 16, 75, 25);
     (*row.Button)->SetCaption("Change...");
     (*row.Button)->OnClick = TNotifyEvent(this, row.Click);
     top += 64;
@@ -251,19 +240,19 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
                          {"Clouds", "Gears", "Light Grid", "Grey", "White Texture"});
   cboToolbar->OnClick = TNotifyEvent(this, &TfrmOptions::cboToolbarClick);
   lblGroupColor = Label(this, TSDisplay, "lblGroupColor", "Group Background", 14, 64);
-  ShapeGroup = Place<TShape>(this, TSDisplay, "ShapeGroup", 14, 82, 60, 21);
-  cmdGroupColor = Place<TButton>(this, TSDisplay, "cmdGroupColor", 84, 80, 75, 25);
+  ShapeGroup = PlaceControl<TShape>(this, TSDisplay, "ShapeGroup", 14, 82, 60, 21);
+  cmdGroupColor = PlaceControl<TButton>(this, TSDisplay, "cmdGroupColor", 84, 80, 75, 25);
   cmdGroupColor->SetCaption("Select...");
   cmdGroupColor->OnClick = TNotifyEvent(this, &TfrmOptions::cmdGroupColorClick);
   lblRowColors = Label(this, TSDisplay, "lblRowColors", "Row Colors", 200, 64);
   lblRow1 = Label(this, TSDisplay, "lblRow1", "Row 1", 200, 86);
-  ShapeRow1 = Place<TShape>(this, TSDisplay, "ShapeRow1", 244, 82, 60, 21);
-  cmdRow1 = Place<TButton>(this, TSDisplay, "cmdRow1", 314, 80, 75, 25);
+  ShapeRow1 = PlaceControl<TShape>(this, TSDisplay, "ShapeRow1", 244, 82, 60, 21);
+  cmdRow1 = PlaceControl<TButton>(this, TSDisplay, "cmdRow1", 314, 80, 75, 25);
   cmdRow1->SetCaption("Select...");
   cmdRow1->OnClick = TNotifyEvent(this, &TfrmOptions::cmdRow1Click);
   lblRow2 = Label(this, TSDisplay, "lblRow2", "Row 2", 200, 118);
-  ShapeRow2 = Place<TShape>(this, TSDisplay, "ShapeRow2", 244, 114, 60, 21);
-  cmdRow2 = Place<TButton>(this, TSDisplay, "cmdRow2", 314, 112, 75, 25);
+  ShapeRow2 = PlaceControl<TShape>(this, TSDisplay, "ShapeRow2", 244, 114, 60, 21);
+  cmdRow2 = PlaceControl<TButton>(this, TSDisplay, "cmdRow2", 314, 112, 75, 25);
   cmdRow2->SetCaption("Select...");
   cmdRow2->OnClick = TNotifyEvent(this, &TfrmOptions::cmdRow2Click);
   lblDateFormat = Label(this, TSDisplay, "lblDateFormat", "Date Format", 14, 156);
@@ -278,22 +267,22 @@ TfrmOptions::TfrmOptions(TComponent* AOwner) : TForm(AOwner) {
 
   // Advanced
   lblDBMaint = Label(this, TSAdvanced, "lblDBMaint", "Database Maintenance interval", 14, 16);
-  cboDBMaint = Place<TkxDBSpinEdit>(this, TSAdvanced, "cboDBMaint", 200, 12, 60, 21);
+  cboDBMaint = PlaceControl<TkxDBSpinEdit>(this, TSAdvanced, "cboDBMaint", 200, 12, 60, 21);
   cboDBMaint->Properties()->SetMinValue(5);
   cboDBMaint->Properties()->SetMaxValue(250);
   cboDBMaint->Properties()->OnValidate =
       TkxEditValidateEvent(this, &TfrmOptions::cboDBMaintValidate);
 
-  for (TWinControl* editor : std::initializer_list<TWinControl*>{
-           SpinExpire, SpinUpdateDays, txtClip, cboViewPassword, cboViewPasswordGrid, cboToolbar,
-           cboDBMaint})
+  for (TWinControl* editor :
+       std::initializer_list<TWinControl*>{SpinExpire, SpinUpdateDays, txtClip, cboViewPassword,
+                                           cboViewPasswordGrid, cboToolbar, cboDBMaint})
     editor->OnKeyPress = swallowEsc;
 
-  cmdOK = Place<TButton>(this, this, "cmdOK", 314, 282, 75, 25);
+  cmdOK = PlaceControl<TButton>(this, this, "cmdOK", 314, 282, 75, 25);
   cmdOK->SetCaption("OK");
   cmdOK->SetDefault(true);
   cmdOK->OnClick = TNotifyEvent(this, &TfrmOptions::cmdOKClick);
-  cmdCancel = Place<TButton>(this, this, "cmdCancel", 395, 282, 75, 25);
+  cmdCancel = PlaceControl<TButton>(this, this, "cmdCancel", 395, 282, 75, 25);
   cmdCancel->SetCaption("Cancel");
   cmdCancel->OnClick = TNotifyEvent(this, &TfrmOptions::cmdCancelClick);
 
@@ -349,7 +338,8 @@ void TfrmOptions::FormCreate(TObject*) {
       ShapeRow2->Brush()->SetColor(frmMain->GridOdd->Color());
       ShapeGroup->Brush()->SetColor(frmMain->Treekx->Color());
     }
-    for (TLabel* label : {lblTree, lblGrid, lblMemo}) label->SetCaption(FontDescription(label->Font()));
+    for (TLabel* label : {lblTree, lblGrid, lblMemo})
+      label->SetCaption(FontDescription(label->Font()));
 
     cboDateFormat->SetItemIndex(ReadDateFormat() == "long" ? 0 : 1);
     cboToolbar->SetItemIndex(ToolbarItemForStyle(ReadToolbarStyle("lightgrid")));

@@ -70,21 +70,34 @@ class TBuiltInMenusForm : public TForm {
     for (int i = 0; i < 10; ++i) PostMessageA(AWnd, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageA(AWnd, WM_KEYDOWN, VK_RIGHT, 0);
   }
+  // First the cursor goes over the header; the click waits a tick, because
+  // the window system moves the pointer after the call returns and the menu
+  // opens where the pointer is.
   void OpenMenu(TObject*) {
+    if (!clickPending_) {
+      SetCursorPos(HeaderCentre().X, HeaderCentre().Y);
+      clickPending_ = true;
+      timer_->SetInterval(300);
+      return;
+    }
     timer_->SetEnabled(false);
-    auto* info = static_cast<TkxGridTableViewInfo*>(view_->ViewInfo());
-    const TRect R = info->Header()->Items(1)->Bounds;
-    const TPoint P((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
     TWinControl* site = view_->GetSite();
-    const TPoint screen = site->ClientToScreen(P);
-    SetCursorPos(screen.X, screen.Y);
+    const TPoint P = site->ScreenToClient(HeaderCentre());
     SetTimer(Handle(), 1, 250, OpenSubMenu);
     SendMessageA(site->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(P.X, P.Y));
     SendMessageA(site->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(P.X, P.Y));
   }
+  // The "Account" header's centre on the screen.
+  TPoint HeaderCentre() {
+    auto* info = static_cast<TkxGridTableViewInfo*>(view_->ViewInfo());
+    const TRect R = info->Header()->Items(1)->Bounds;
+    return view_->GetSite()->ClientToScreen(
+        TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2));
+  }
   TkxGridTableView* view_ = nullptr;
   TkxGridPopupMenu* popup_ = nullptr;
   TTimer* timer_ = nullptr;
+  bool clickPending_ = false;
 };
 
 }  // namespace

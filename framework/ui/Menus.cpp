@@ -252,6 +252,22 @@ void TMenuItem::MeasureWithMenuFont(int& Width, int& Height) {
   ReleaseDC(nullptr, dc);
 }
 
+namespace {
+
+// A check mark of two strokes, three pixels thick, centred in ARect.
+void DrawCheckMark(TCanvas* ACanvas, const TRect& ARect, TColor AColor) {
+  const int x = (ARect.Left + ARect.Right) / 2 - 4;
+  const int y = (ARect.Top + ARect.Bottom) / 2 - 2;
+  const COLORREF color = ColorToRGB(AColor);
+  HDC dc = ACanvas->Handle();
+  for (int i = 0; i < 7; ++i) {
+    const int top = i < 3 ? y + i : y + 4 - i;  // down three pixels, then up four
+    for (int dy = 0; dy < 3; ++dy) SetPixel(dc, x + i, top + 2 + dy, color);
+  }
+}
+
+}  // namespace
+
 void TMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) {
   if (OnDrawItem) {
     OnDrawItem(this, ACanvas, ARect, Selected);
@@ -270,9 +286,19 @@ void TMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) {
   TMenu* menu = GetParentMenu();
   if (menu && menu->Images()) {
     TCustomImageList* images = menu->Images();
-    if (imageIndex_ >= 0 && imageIndex_ < images->Count())
-      images->Draw(ACanvas, x, ARect.Top + (ARect.Bottom - ARect.Top - images->Height()) / 2,
-                   imageIndex_, enabled_);
+    const int top = ARect.Top + (ARect.Bottom - ARect.Top - images->Height()) / 2;
+    const TRect slot(x, top, x + images->Width(), top + images->Height());
+    const bool hasImage = imageIndex_ >= 0 && imageIndex_ < images->Count();
+    // The picture slot carries the checked state: a checked picture is framed
+    // as pressed, a checked item without a picture shows a check mark there.
+    if (checked_ && hasImage) {
+      RECT frame = {slot.Left - 2, slot.Top - 2, slot.Right + 2, slot.Bottom + 2};
+      DrawEdge(ACanvas->Handle(), &frame, BDR_SUNKENOUTER, BF_RECT);
+    } else if (checked_) {
+      DrawCheckMark(ACanvas, slot,
+                    !enabled_ ? clGrayText : Selected ? clHighlightText : clMenuText);
+    }
+    if (hasImage) images->Draw(ACanvas, x, top, imageIndex_, enabled_);
     x += images->Width() + 6;
   }
   ACanvas->Font()->SetColor(!enabled_ ? clGrayText : Selected ? clHighlightText : clMenuText);

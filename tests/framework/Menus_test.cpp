@@ -347,6 +347,53 @@ TEST_F(Menus, OwnerDrawnItemsDrawTheirStateOrLetTheHandlerDraw) {
   bitmap->Free();
 }
 
+// With pictures the slot shows the checked state: a checked picture is
+// framed as pressed, a checked item without a picture gets a check mark.
+TEST_F(Menus, CheckedItemsShowTheirStateInThePictureSlot) {
+  auto* images = Create<TImageList>(nullptr);
+  Owned<TImageList> ownedImages(images);
+  images->SetSize(16, 16);
+  auto* glyph = Create<TBitmap>();
+  glyph->SetWidth(16);
+  glyph->SetHeight(16);
+  glyph->Canvas()->Brush()->SetColor(clRed);
+  glyph->Canvas()->FillRect(TRect(0, 0, 16, 16));
+  images->AddMasked(glyph, clWhite);
+  glyph->Free();
+  menu->SetImages(images);
+  auto* bitmap = Create<TBitmap>();
+  bitmap->SetWidth(120);
+  bitmap->SetHeight(20);
+  HDC dc = bitmap->Canvas()->Handle();
+  const TRect r(0, 0, 120, 20);
+  const COLORREF back = ColorToRGB(clMenu), text = ColorToRGB(clMenuText);
+  // The slot is 16 pixels wide from x 4, centred: y 2..17; its frame two
+  // pixels out.
+  auto count = [&](int AFrom, int ATo, COLORREF AColor) {
+    int n = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = AFrom; x < ATo; ++x) n += GetPixel(dc, x, y) == AColor;
+    return n;
+  };
+  struct {
+    int image;
+    bool checked;
+    bool frame, mark;
+  } cases[] = {{0, false, false, false}, {0, true, true, false},
+               {-1, false, false, false}, {-1, true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "image " << c.image << " checked " << c.checked);
+    Item(2)->SetImageIndex(c.image);
+    Item(2)->SetChecked(c.checked);
+    Item(2)->DrawItem(bitmap->Canvas(), r, false);
+    EXPECT_EQ(GetPixel(dc, 2, 10) != back, c.frame) << "the frame's left edge";
+    EXPECT_EQ(GetPixel(dc, 10, 0) != back, c.frame) << "the frame's top edge";
+    EXPECT_EQ(count(4, 20, text) >= 15, c.mark) << "the check mark";
+    EXPECT_EQ(GetPixel(dc, 12, 10) == ColorToRGB(clRed), c.image >= 0) << "the picture";
+  }
+  bitmap->Free();
+}
+
 TEST_F(Menus, ImagesMakeTheItemsOwnerDrawnAndAreForgottenWhenFreed) {
   auto* images = Create<TImageList>(nullptr);
   menu->SetImages(images);

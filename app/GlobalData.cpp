@@ -77,9 +77,18 @@ void LoadGroupPasswords() {
   if (frmMain->GridkxAll && frmMain->GridkxAll->Dragging()) return;
   if (!frmMain->Treekx || !frmMain->Treekx->FocusedNode()) return;
   if (DM->qryGroups->State() == dsInsert) return;
-  // Replacing the text closes the query.
-  DM->qryPasswords->SQL()->SetText(GroupPasswordsSql(DM->qryGroupsGroupID->AsInteger()));
-  DM->qryPasswords->Open();
+  // Replacing the text closes the query. The bound controls see the new rows
+  // once, not an empty query first and the rows after.
+  TQuery* query = DM->qryPasswords;
+  query->DisableControls();
+  try {
+    query->SQL()->SetText(GroupPasswordsSql(DM->qryGroupsGroupID->AsInteger()));
+    query->Open();
+  } catch (...) {
+    query->EnableControls();
+    throw;
+  }
+  query->EnableControls();
   ShowItemCount();
 }
 

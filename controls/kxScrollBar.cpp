@@ -28,7 +28,6 @@ TkxScrollBar::TkxScrollBar(TComponent* AOwner) : TCustomControl(AOwner) {
   SetBounds(Left(), Top(), 121, GetSystemMetrics(SM_CYHSCROLL));
   bitmap_ = Create<TBitmap>();
   bitmap_->SetPixelFormat(pfDevice);
-  bitmap_->SetSize(Width(), Height());
   bitmapCanvas_ = Create<TkxCanvas>(bitmap_->Canvas());
   lookAndFeel_ = Create<TkxLookAndFeel>(this);
   lookAndFeel_->OnChanged = TkxLookAndFeelChangedEvent(this, &TkxScrollBar::LookAndFeelChanged);
@@ -203,7 +202,6 @@ void TkxScrollBar::ScrollByPart(TkxScrollBarPart APart) {
 
 void TkxScrollBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (bitmap_ && Width() > 0 && Height() > 0) bitmap_->SetSize(Width(), Height());
   if (lookAndFeel_) CalcButtonRects();
 }
 
@@ -444,6 +442,10 @@ TkxButtonState TkxScrollBar::GetPartState(TkxScrollBarPart APart) {
 
 void TkxScrollBar::Paint() {
   if (!bitmap_ || Width() <= 0 || Height() <= 0) return;
+  // Sized when painted: many bars (those of the views' measuring copies
+  // among them) are made and resized without ever being painted.
+  if (bitmap_->Width() != Width() || bitmap_->Height() != Height())
+    bitmap_->SetSize(Width(), Height());
   TkxCustomLookAndFeelPainterClass painter = Painter();
   const bool horz = IsHorizontal();
   if (IsEmptyRect(thumbRect_))

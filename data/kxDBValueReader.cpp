@@ -24,7 +24,9 @@ AnsiString TkxValueDefDBReader::GetDisplayText(TkxValueDef* AValueDef) {
 Variant TkxValueDefDBReader::GetValue(TkxValueDef* AValueDef) {
   TField* field = GetField(AValueDef);
   if (!field) return TkxValueDefReader::GetValue(AValueDef);
-  return field->IsNull() ? Null() : field->Value();
+  // Every kind of field answers Null for a null value: one read of the
+  // record's data instead of two, for every value of every record loaded.
+  return field->Value();
 }
 
 bool TkxValueDefDBReader::IsInternalValueDef(TkxValueDef* AValueDef) {

@@ -164,22 +164,13 @@ TEST_F(PostLogInTest, TheLastGroupAndAccountComeBackAsStored) {
          "\r\nlastgridrow=" + std::to_string(card) + "\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
   // The group's accounts are loaded once, not again for each move of the tree.
   struct TOpenCounter : TObject {
-    void StateChange(TObject*) {
-      const bool open = source->State() != dsInactive;
-      opens += open && !wasOpen;
-      wasOpen = open;
-    }
-    TDataSource* source = nullptr;
-    bool wasOpen = true;
+    void Opened(TDataSet*) { ++opens; }
     int opens = 0;
   } counter;
-  TOwned<TDataSource> watch = CreateOwned<TDataSource>(Application);
-  counter.source = watch.get();
-  watch->OnStateChange = TNotifyEvent(&counter, &TOpenCounter::StateChange);
-  watch->SetDataSet(DM->qryPasswords);
+  DM->qryPasswords->AfterOpen = TDataSetNotifyEvent(&counter, &TOpenCounter::Opened);
   RunPostLogIn();
+  DM->qryPasswords->AfterOpen = nullptr;
   EXPECT_EQ(counter.opens, 1);
-  watch->SetDataSet(nullptr);
   EXPECT_EQ(DM->qryGroupsGroupID->AsInteger(), bank);
   EXPECT_EQ(DM->qryPasswords->FieldByName("PasswordID")->AsInteger(), card);
   EXPECT_EQ(Screen->ActiveControl(), frmMain->txtFind);

@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "GridFixture.h"
-#include "kxGridBandedTableController.h"
+#include "BandedViewFixture.h"
 #include "kxGridBandedTableCustomizationForm.h"
 #include "kxGridBandedTableDragObjects.h"
-#include "kxGridBandedTableView.h"
-#include "kxGridBandedTableViewInfo.h"
-#include "kxGridSite.h"
-#include "kxTextEditProperties.h"
-#include "kxValueTypes.h"
 
 namespace grid_banded_band_moving_tests {
 
-constexpr int kGridWidth = 480;
-constexpr int kGridHeight = 300;
-
-TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+using namespace banded_view_fixture;
 
 // Counts the view's band position events.
 class TBandEvents : public TObject {
@@ -34,70 +25,24 @@ class TBandEvents : public TObject {
   std::vector<TkxGridBand*> moved;
 };
 
-// Band "A" (fixed left): a0 a1 over a2. Band "B": b0 b1 over b2 b3. Band
-// "C": c0 over c1 c2. Three records.
-class GridBandMovingTest : public GridTest {
+class GridBandMovingTest : public BandedViewTest {
  protected:
   void SetUp() override {
-    GridTest::SetUp();
-    form->SetBounds(40, 40, kGridWidth + 40, kGridHeight + 60);
-    grid = MakeGrid<TFakePainterGrid>();
-    grid->SetBounds(0, 0, kGridWidth, kGridHeight);
-    view = static_cast<TkxGridBandedTableView*>(
-        TkxGridBandedTableView::StaticClass().CreateForControl(grid));
-    view->SetName("Banded");
-    AddLevel(grid->RootLevel(), "Level1", view);
-    view->GetOptionsView()->SetGroupByBox(false);
-    for (const char* caption : {"A", "B", "C"}) view->Bands()->Add()->SetCaption(caption);
-    view->Bands()->Items(0)->SetFixedKind(fkLeft);
-    struct Place {
-      const char* name;
-      int band, row;
-    };
-    for (const Place& p :
-         {Place{"a0", 0, 0}, Place{"a1", 0, 0}, Place{"a2", 0, 1}, Place{"b0", 1, 0},
-          Place{"b1", 1, 0}, Place{"b2", 1, 1}, Place{"b3", 1, 1}, Place{"c0", 2, 0},
-          Place{"c1", 2, 1}, Place{"c2", 2, 1}}) {
-      TkxGridBandedColumn* column = view->CreateColumn();
-      column->SetName(p.name);
-      column->SetCaption(p.name);
-      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
-      column->SetWidth(50);
-      column->Position()->SetBandIndex(p.band);
-      column->Position()->SetRowIndex(p.row);
-      column->Position()->SetColIndex(column->Band()->Rows()->Items(p.row)->Count());
-    }
-    TkxGridDataController* dc = view->GetDataController();
-    dc->SetRecordCount(3);
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < view->GetColumnCount(); ++c)
-        dc->SetValue(r, c, AnsiString("v") + char('0' + r));
+    BandedViewTest::SetUp();
     for (int i = 0; i < 3; ++i) bands[i] = view->Bands()->Items(i);
-    controller = static_cast<TkxGridBandedTableController*>(view->GetController());
     view->OnBandPosChanged = TkxGridBandEvent(&events, &TBandEvents::PosChanged);
     // The form stands right of the grid, clear of the band headers.
     const TPoint corner = form->ClientToScreen(TPoint(form->ClientWidth(), 0));
     controller->SetCustomizationFormBounds(
         TRect(corner.X + 20, corner.Y, corner.X + 200, corner.Y + 300));
-    ShowOnTop(form);
-    Layout();
+    Show();
   }
   void TearDown() override {
     if (Site()->DragAndDropState() != ddsNone) Site()->FinishDragAndDrop(false);
     controller->SetCustomization(false);
-    GridTest::TearDown();
+    BandedViewTest::TearDown();
   }
 
-  TkxGridBandedTableViewInfo* Info() {
-    return static_cast<TkxGridBandedTableViewInfo*>(view->ViewInfo());
-  }
-  TkxGridSite* Site() { return Info()->Site(); }
-  void Layout() {
-    grid->Update();
-    static_cast<TkxCustomGridViewInfoCache*>(view->ViewInfoCache())->UnassignValues(false);
-    Info()->MainCalculate(TRect(0, 0, kGridWidth, kGridHeight));
-  }
   TkxGridBand* Band(char ACaption) {
     for (int i = 0; i < view->Bands()->Count(); ++i)
       if (view->Bands()->Items(i)->Caption() == std::string(1, ACaption))
@@ -122,19 +67,10 @@ class GridBandMovingTest : public GridTest {
   }
   // Inside the data rows: no band insertion place.
   TPoint OffTheHeaders() { return TPoint(kGridWidth / 2, kGridHeight - 30); }
-  void SendMouse(HWND AWnd, UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMessageA(AWnd, AMessage, AKeys,
-                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
-  }
-  void SiteMouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMouse(Site()->Handle(), AMessage, P, AKeys);
-  }
   // Presses on ABand's header, moves past the drag threshold, then to ATo.
+  using BandedViewTest::StartDrag;
   void StartDrag(TkxGridBand* ABand, const TPoint& ATo) {
-    const TPoint from = Center(BandHeader(ABand));
-    SiteMouse(WM_LBUTTONDOWN, from, MK_LBUTTON);
-    SiteMouse(WM_MOUSEMOVE, TPoint(from.X + 12, from.Y + 3), MK_LBUTTON);
-    SiteMouse(WM_MOUSEMOVE, ATo, MK_LBUTTON);
+    StartDrag(Center(BandHeader(ABand)), ATo);
   }
   void Drag(TkxGridBand* ABand, const TPoint& ATo) {
     StartDrag(ABand, ATo);
@@ -171,9 +107,6 @@ class GridBandMovingTest : public GridTest {
   // The form's centre in the site's coordinates.
   TPoint OnForm(TForm* AForm) { return Site()->ScreenToClient(Center(AForm->BoundsRect())); }
 
-  TFakePainterGrid* grid = nullptr;
-  TkxGridBandedTableView* view = nullptr;
-  TkxGridBandedTableController* controller = nullptr;
   TkxGridBand* bands[3] = {};
   TBandEvents events;
 };
@@ -251,8 +184,7 @@ TEST_F(GridBandMovingTest, TheArrowsStandAtTheInsertionPlaceBetweenTheFixedBands
     EXPECT_EQ(mover->GetArrowAnchorBounds(apTop), anchor);
     // A non-fixed band's arrows keep right of the fixed band.
     const TRect client = mover->GetArrowsClientBounds();
-    EXPECT_EQ(client.Left,
-              Info()->BandedHeader()->BandsViewInfo()->FindItem(bands[0])->Bounds.Right);
+    EXPECT_EQ(client.Left, BandInfo(0)->Bounds.Right);
     const TRect top = mover->GetArrowBounds(apTop);
     const int x = std::min<int>(anchor.Left, client.Right - 1);
     EXPECT_EQ(top, TRect(x - 5, anchor.Top - 9, x + 6, anchor.Top));
@@ -310,8 +242,7 @@ TEST_F(GridBandMovingTest, ADragOffTheViewHidesTheBandOnlyWhereHidingIsAllowed) 
 TEST_F(GridBandMovingTest, EscAndBandsThatMayNotMoveLeaveTheOrderAsItWas) {
   StartDrag(bands[1], InsertionPoint(3));
   ASSERT_NE(Mover(), nullptr);
-  SendMessageA(Site()->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-  SendMessageA(Site()->Handle(), WM_KEYUP, VK_ESCAPE, 0);
+  PressEsc();
   EXPECT_EQ(Site()->DragAndDropState(), ddsNone);
   EXPECT_EQ(controller->MovingBand(), nullptr);
   SiteMouse(WM_LBUTTONUP, InsertionPoint(3));

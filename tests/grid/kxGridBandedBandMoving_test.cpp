@@ -294,6 +294,9 @@ TEST_F(GridBandMovingTest, TheBandsPageComesFirstAndListsTheHiddenBandsByCaption
   zeta->SetCaption("Eta");
   bands[0]->SetVisible(false);
   EXPECT_EQ(Listed(f), (std::vector<std::string>{"A", "Eta", "Secret"}));
+  // A band that is gone is no longer listed.
+  secret->Free();
+  EXPECT_EQ(Listed(f), (std::vector<std::string>{"A", "Eta"}));
 
   // A column drag brings the columns page forward, a band drag the bands page.
   Layout();

@@ -2,14 +2,13 @@
 // customization form open on the "Bands" page. Once both show, the "Web"
 // band's header is dragged onto the form with mouse messages sent to the
 // grid, as a user hides it, so that the form lists it.
+#include "BandedDemoColumns.h"
 #include "DemoLauncher.h"
 #include "ExtCtrls.h"
 #include "kxGrid.h"
 #include "kxGridBandedTableController.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
-#include "kxTextEditProperties.h"
-#include "kxValueTypes.h"
 #include "kxVariants.h"
 
 namespace {
@@ -33,23 +32,17 @@ class TBandMovingForm : public TForm {
     for (const char* caption : {"Account", "Sign-in", "Web", "Details"})
       view_->Bands()->Add()->SetCaption(caption);
     view_->Bands()->Items(0)->SetFixedKind(fkLeft);
-    struct Column {
-      const char* caption;
-      int band, row, width;
-    } columns[] = {
-        {"Title", 0, 0, 130},   {"Group", 0, 1, 130},  {"User name", 1, 0, 110},
-        {"E-mail", 1, 1, 150},  {"Url", 2, 0, 170},    {"Last visit", 2, 1, 100},
-        {"Strength", 3, 0, 70}, {"Expires", 3, 0, 90}, {"Notes", 3, 1, 160},
-    };
-    for (const Column& c : columns) {
-      TkxGridBandedColumn* column = view_->CreateColumn();
-      column->SetCaption(c.caption);
-      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
-      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-      column->SetWidth(c.width);
-      column->Position()->SetBandIndex(c.band);
-      column->Position()->SetRowIndex(c.row);
-    }
+    AddBandedDemoColumns(view_, {
+                                    {"Title", 0, 0, 130},
+                                    {"Group", 0, 1, 130},
+                                    {"User name", 1, 0, 110},
+                                    {"E-mail", 1, 1, 150},
+                                    {"Url", 2, 0, 170},
+                                    {"Last visit", 2, 1, 100},
+                                    {"Strength", 3, 0, 70},
+                                    {"Expires", 3, 0, 90},
+                                    {"Notes", 3, 1, 160},
+                                });
     const char* groups[] = {"Banking", "Mail", "Shopping", "Work"};
     const char* sites[] = {"bank", "mail", "shop", "office", "forum", "cloud", "news"};
     TkxCustomDataController* dc = view_->DataController();

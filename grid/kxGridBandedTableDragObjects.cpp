@@ -219,7 +219,8 @@ bool TkxGridBandHeaderMovingObject::CanDrop() {
 }
 
 int TkxGridBandHeaderMovingObject::TargetCollectionIndex() const {
-  TkxGridBands* bands = band_->Bands();
+  TkxGridBands* bands = band_ ? band_->Bands() : nullptr;
+  if (!bands) return -1;
   const int index = destinationIndex_;
   int result;
   if (index <= 0) {

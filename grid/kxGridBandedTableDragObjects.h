@@ -85,7 +85,8 @@ class TkxGridBandHeaderMovingObject : public TkxCustomGridMovingObject {
   int DestinationKind() const { return destinationKind_; }
   // A visible insertion index; -1 for none.
   int DestinationIndex() const { return destinationIndex_; }
-  // The collection index that a drop at the destination index gives the band.
+  // The collection index that a drop at the destination index gives the
+  // band; -1 without a band.
   int TargetCollectionIndex() const;
   TkxGridBandedTableController* BandedController() const;
 

@@ -49,6 +49,10 @@ class TkxGridBandedTableController : public TkxGridTableController {
   TkxGridBandedColumn* VertSizingColumn() const { return vertSizingColumn_; }
   void SetVertSizingColumn(TkxGridBandedColumn* Value) { vertSizingColumn_ = Value; }
 
+  // Band moving
+  // The form with the bands page.
+  TkxGridTableCustomizationFormClass GetCustomizationFormClass() override;
+
  private:
   // The column list of FindVertNeighbourItem: one per visible row of the band.
   void GetVertNeighbours(TkxGridBandedColumn* AColumn, std::vector<TkxGridBandedColumn*>& AList);

@@ -125,3 +125,174 @@ void TkxGridBandSizingObject::DragEnding(bool Accepted) {
 TkxDragAndDropObjectClass TkxGridBandHeaderSizingEdgeHitTest::DragAndDropObjectClass() {
   return &TkxGridBandSizingObject::StaticClass();
 }
+
+// Band moving
+#include "kxFinally.h"
+#include "kxGridBandedTableCustomizationForm.h"
+
+TkxDragAndDropObjectClass TkxGridBandHeaderHitTest::DragAndDropObjectClass() {
+  return Band && Band->CanMove() ? &TkxGridBandHeaderMovingObject::StaticClass() : nullptr;
+}
+
+TkxGridBandedTableController* TkxGridBandHeaderMovingObject::BandedController() const {
+  return dynamic_cast<TkxGridBandedTableController*>(GridTableController());
+}
+
+TkxGridBandsViewInfo* TkxGridBandHeaderMovingObject::BandsViewInfo() const {
+  TkxGridBandedTableViewInfo* info = BandedInfoOf(GridTableViewInfo());
+  return info && info->BandedHeader() ? info->BandedHeader()->BandsViewInfo() : nullptr;
+}
+
+TCursor TkxGridBandHeaderMovingObject::GetDragCursor(bool Accepted) {
+  if (Accepted) return crArrow;
+  return IsRemoving() ? GridRemoveCursor() : GridNoDropCursor();
+}
+
+void TkxGridBandHeaderMovingObject::Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) {
+  TkxCustomGridMovingObject::Init(P, AHitTest);
+  if (auto* test = dynamic_cast<TkxGridBandHitTest*>(AHitTest)) {
+    band_ = test->Band;
+    sourceKind_ = test->BandContainerKind;
+  }
+}
+
+bool TkxGridBandHeaderMovingObject::IsRemoving() {
+  if (!band_ || IsSourceCustomizationForm()) return false;
+  TkxGridBandedTableView* view = band_->GridView();
+  TkxGridTableController* c = GridTableController();
+  return band_->CanHide() &&
+         ((view && view->GetOptionsCustomize()->BandHiding()) || (c && c->Customization()));
+}
+
+TRect TkxGridBandHeaderMovingObject::GetArrowAnchorBounds(TkxArrowPlace) {
+  TkxGridBandsViewInfo* bands = BandsViewInfo();
+  const int index = destinationIndex_;
+  if (!bands || !band_ || index < 0 || bands->Count() == 0) return TRect();
+  // Past the last band of its kind the arrows stand at that band's right edge.
+  int anchor = index;
+  if (index > 0 && index == band_->Bands()->LastVisibleIndex(band_->FixedKind()) + 1)
+    anchor = index - 1;
+  anchor = std::min(anchor, bands->Count() - 1);
+  TRect r = bands->Items(anchor)->HeaderViewInfo()->Bounds;
+  if (anchor != index) r.Left = r.Right;
+  return r;
+}
+
+TRect TkxGridBandHeaderMovingObject::GetArrowsClientBounds() {
+  TRect r = TkxCustomGridMovingObject::GetArrowsClientBounds();
+  if (destinationKind_ == DestinationHeader && band_ && band_->FixedKind() == fkNone)
+    if (TkxGridBandedTableViewInfo* info = BandedInfoOf(GridTableViewInfo()))
+      info->GetHorzScrollAreaBounds(r);
+  return r;
+}
+
+TkxCustomGridTableItemsListBox* TkxGridBandHeaderMovingObject::CustomizationListBox() {
+  TkxGridTableController* c = GridTableController();
+  auto* form =
+      c ? dynamic_cast<TkxGridBandedTableCustomizationForm*>(c->CustomizationForm()) : nullptr;
+  return form ? form->BandsListBox() : nullptr;
+}
+
+int TkxGridBandHeaderMovingObject::CustomizationListBoxItem() {
+  TkxCustomGridTableItemsListBox* list = CustomizationListBox();
+  return list ? list->Items()->IndexOfObject(band_) : -1;
+}
+
+TkxCustomGridCellViewInfo* TkxGridBandHeaderMovingObject::SourceItemViewInfo() {
+  if (IsSourceCustomizationForm()) return nullptr;
+  TkxGridBandsViewInfo* bands = BandsViewInfo();
+  TkxGridBandViewInfo* band = bands && band_ ? bands->FindItem(band_) : nullptr;
+  return band ? band->HeaderViewInfo() : nullptr;
+}
+
+bool TkxGridBandHeaderMovingObject::CanDrop() {
+  if (!band_ || destinationIndex_ == -1) return false;
+  // A band stays among the bands of its fixed kind.
+  TkxGridBands* bands = band_->Bands();
+  const TkxGridBandFixedKind kind = band_->FixedKind();
+  if (destinationIndex_ < bands->FirstVisibleIndex(kind) ||
+      destinationIndex_ > bands->LastVisibleIndex(kind) + 1)
+    return false;
+  if (!band_->Visible()) return true;
+  const int index = band_->VisibleIndex();
+  return destinationIndex_ != index && destinationIndex_ != index + 1;
+}
+
+int TkxGridBandHeaderMovingObject::TargetCollectionIndex() const {
+  TkxGridBands* bands = band_ ? band_->Bands() : nullptr;
+  if (!bands) return -1;
+  const int index = destinationIndex_;
+  int result;
+  if (index <= 0) {
+    result = 0;
+  } else if (index >= bands->VisibleCount()) {
+    result = bands->Count();
+  } else if (TkxGridBand* at = bands->VisibleItems(index); at->FixedKind() == band_->FixedKind()) {
+    result = at->Index();
+  } else {
+    result = bands->VisibleItems(index - 1)->Index() + 1;
+  }
+  // Taking the band out first moves the ones after it one place up.
+  if (band_->Index() < result) --result;
+  return result;
+}
+
+void TkxGridBandHeaderMovingObject::DragStarted() {
+  if (TkxGridBandedTableController* c = BandedController()) {
+    if (auto* form = dynamic_cast<TkxGridBandedTableCustomizationForm*>(c->CustomizationForm()))
+      form->ActivateBandsPage();
+    c->SetMovingBand(band_);
+  }
+  // The screen under the image is saved as the grid shows it now.
+  if (Control()->HandleAllocated()) Control()->Update();
+  TkxCustomGridMovingObject::DragStarted();
+}
+
+void TkxGridBandHeaderMovingObject::DragMoved(const TPoint& P, bool& Accepted) {
+  int kind = DestinationHeader;
+  int index = -1;
+  TkxGridTableController* c = GridTableController();
+  if (c && c->GetHitTest(P)->HitTestCode() == TkxGridCustomozationFormHitTest::Code)
+    kind = DestinationCustomizationForm;
+  else if (TkxGridBandsViewInfo* bands = BandsViewInfo())
+    index = bands->GetBandInsertionIndex(P);
+  // The arrows of the old place go before anything of it changes.
+  if (kind != destinationKind_ || index != destinationIndex_) SetPendingPaint(true);
+  destinationKind_ = kind;
+  destinationIndex_ = index;
+  Accepted = index != -1 || kind == DestinationCustomizationForm;
+  TkxCustomGridMovingObject::DragMoved(P, Accepted);
+}
+
+void TkxGridBandHeaderMovingObject::DragEnding(bool Accepted) {
+  TkxCustomGridMovingObject::DragEnding(Accepted);
+  if (TkxGridBandedTableController* c = BandedController()) c->SetMovingBand(nullptr);
+  if (Accepted) Drop();
+}
+
+void TkxGridBandHeaderMovingObject::Drop() {
+  TkxGridBandedTableView* view = dynamic_cast<TkxGridBandedTableView*>(GridTableView());
+  if (!view || !band_) return;
+  // The band may have left the view while it was dragged.
+  TkxGridBands* bands = view->Bands();
+  bool found = false;
+  for (int i = 0; i < bands->Count() && !found; ++i) found = bands->Items(i) == band_;
+  if (!found) return;
+  TkxGridBand* band = band_;
+  bool changed = false;
+  {
+    view->BeginUpdate();
+    TkxFinally end([view] { view->EndUpdate(); });
+    if (destinationIndex_ == -1) {
+      if (IsRemoving()) {
+        band->SetVisible(false);
+        changed = true;
+      }
+    } else if (CanDrop()) {
+      band->SetIndex(TargetCollectionIndex());
+      band->SetVisible(true);
+      changed = true;
+    }
+  }
+  if (changed) view->DoBandPosChanged(band);
+}

@@ -50,3 +50,57 @@ class TkxGridBandSizingObject : public TkxCustomGridSizingObject {
  private:
   TkxGridBand* band_ = nullptr;
 };
+
+// Band moving
+// Moves a band header: to another place among the bands of its fixed kind,
+// off the view to hide the band, or from the customization form's bands
+// list back into the view.
+class TkxGridBandHeaderMovingObject : public TkxCustomGridMovingObject {
+  KL_CLASS(TkxGridBandHeaderMovingObject, TkxCustomGridMovingObject)
+ public:
+  // Where the drop would go.
+  static constexpr int DestinationHeader = 0;
+  static constexpr int DestinationCustomizationForm = 1;
+
+  using TkxCustomGridMovingObject::TkxCustomGridMovingObject;
+
+  // As a column header's: the arrow where a drop is accepted, else the
+  // remove cursor when a drop hides the band.
+  TCursor GetDragCursor(bool Accepted) override;
+  void Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) override;
+  bool IsRemoving() override;
+  TRect GetArrowAnchorBounds(TkxArrowPlace APlace) override;
+  // Between the fixed bands while a non-fixed band moves in the view.
+  TRect GetArrowsClientBounds() override;
+  TkxCustomGridTableItemsListBox* CustomizationListBox() override;
+  int CustomizationListBoxItem() override;
+  TkxCustomGridCellViewInfo* SourceItemViewInfo() override;
+  bool IsSourceCustomizationForm() override { return sourceKind_ == DestinationCustomizationForm; }
+  // A visible index among the bands of the band's fixed kind, other than
+  // the band's own place and the place just right of it.
+  bool CanDrop() override;
+
+  TkxGridBand* Band() const { return band_; }
+  int SourceKind() const { return sourceKind_; }
+  int DestinationKind() const { return destinationKind_; }
+  // A visible insertion index; -1 for none.
+  int DestinationIndex() const { return destinationIndex_; }
+  // The collection index that a drop at the destination index gives the
+  // band; -1 without a band.
+  int TargetCollectionIndex() const;
+  TkxGridBandedTableController* BandedController() const;
+
+ protected:
+  void DragStarted() override;
+  void DragMoved(const TPoint& P, bool& Accepted) override;
+  void DragEnding(bool Accepted) override;
+
+ private:
+  TkxGridBandsViewInfo* BandsViewInfo() const;
+  void Drop();
+
+  TkxGridBand* band_ = nullptr;
+  int sourceKind_ = DestinationHeader;
+  int destinationKind_ = DestinationHeader;
+  int destinationIndex_ = -1;
+};

@@ -291,7 +291,12 @@ void TkxGridBand::BeforeDestruction() {
 void TkxGridBand::Unlink() {
   TkxGridBands* bands = Bands();
   TCollectionItem::Unlink();
-  if (bands) bands->RefreshVisibleItems();
+  if (!bands) return;
+  bands->RefreshVisibleItems();
+  // The customization form must not list a band that is gone.
+  TkxGridBandedTableView* view = bands->GridView();
+  if (view && !view->IsDestroying())
+    if (TkxGridTableController* c = TableControllerOf(view)) c->RefreshCustomizationForm();
 }
 
 TkxGridBands* TkxGridBand::Bands() const { return dynamic_cast<TkxGridBands*>(Collection()); }

@@ -412,6 +412,8 @@ class TkxGridBandHeaderHitTest : public TkxGridBandHitTest {
   KL_CLASS(TkxGridBandHeaderHitTest, TkxGridBandHitTest)
  public:
   static constexpr int Code = 253;
+  // The band moving object when the band can move.
+  TkxDragAndDropObjectClass DragAndDropObjectClass() override;
 };
 
 class TkxGridBandHeaderSizingEdgeHitTest : public TkxGridBandHitTest {

@@ -2,12 +2,11 @@
 // headers over the column headers, a column spanning two lines, a band of one
 // line beside bands of two, and the view scrolled horizontally so that the
 // fixed band stays where it is.
+#include "BandedDemoColumns.h"
 #include "DemoLauncher.h"
 #include "ExtCtrls.h"
 #include "kxGrid.h"
 #include "kxGridBandedTableView.h"
-#include "kxTextEditProperties.h"
-#include "kxValueTypes.h"
 #include "kxVariants.h"
 
 namespace {
@@ -31,24 +30,15 @@ class TBandedViewForm : public TForm {
     const char* bands[] = {"Account", "Sign-in", "Details"};
     for (const char* caption : bands) view->Bands()->Add()->SetCaption(caption);
     view->Bands()->Items(0)->SetFixedKind(fkLeft);
-    struct Column {
-      const char* caption;
-      int band, row, width, lines;
-    } columns[] = {
-        {"Title", 0, 0, 150, 2}, {"Group", 0, 0, 90, 2},    {"User name", 1, 0, 140, 1},
-        {"Url", 1, 1, 220, 1},   {"Strength", 2, 0, 70, 1}, {"Expires", 2, 0, 100, 1},
-        {"Notes", 2, 0, 160, 1},
-    };
-    for (const Column& c : columns) {
-      TkxGridBandedColumn* column = view->CreateColumn();
-      column->SetCaption(c.caption);
-      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
-      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-      column->SetWidth(c.width);
-      column->Position()->SetBandIndex(c.band);
-      column->Position()->SetRowIndex(c.row);
-      column->Position()->SetLineCount(c.lines);
-    }
+    AddBandedDemoColumns(view, {
+                                   {"Title", 0, 0, 150, 2},
+                                   {"Group", 0, 0, 90, 2},
+                                   {"User name", 1, 0, 140},
+                                   {"Url", 1, 1, 220},
+                                   {"Strength", 2, 0, 70},
+                                   {"Expires", 2, 0, 100},
+                                   {"Notes", 2, 0, 160},
+                               });
     const char* groups[] = {"Banking", "Mail", "Shopping", "Work"};
     const char* sites[] = {"bank", "mail", "shop", "office", "forum", "cloud", "news"};
     TkxCustomDataController* dc = view->DataController();

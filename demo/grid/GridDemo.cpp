@@ -191,6 +191,8 @@ TCustomForm* CreateCardViewForm();
 TCustomForm* CreateBandedViewForm();
 // Built-in header menu
 TCustomForm* CreateBuiltInMenusForm();
+// Band moving
+TCustomForm* CreateBandMovingForm();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<TUnitEntry> units{ResStringsUnit,     ClassRegistryUnit, GraphicsUnit,
@@ -224,6 +226,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   // Banded view
                   {"171", "Banded table view", CreateBandedViewForm},
                   // Built-in header menu
-                  {"175", "Built-in header menu", CreateBuiltInMenusForm}},
+                  {"175", "Built-in header menu", CreateBuiltInMenusForm},
+                  // Band moving
+                  {"172", "Band moving and the Bands page", CreateBandMovingForm}},
                  units);
 }

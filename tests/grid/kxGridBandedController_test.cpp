@@ -7,88 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "GridFixture.h"
-#include "kxGridBandedTableController.h"
+#include "BandedViewFixture.h"
 #include "kxGridBandedTableDragObjects.h"
-#include "kxGridBandedTableView.h"
-#include "kxGridBandedTableViewInfo.h"
-#include "kxGridSite.h"
-#include "kxTextEditProperties.h"
-#include "kxValueTypes.h"
 
 namespace grid_banded_controller_tests {
 
-constexpr int kGridWidth = 480;
-constexpr int kGridHeight = 300;
+using namespace banded_view_fixture;
 
-TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
-
-// Band "A" (fixed left): a0 a1 over a2. Band "B": b0 b1 over b2 b3. Band
-// "C": c0 over c1 c2. Four records.
-class GridBandedControllerTest : public GridTest {
+class GridBandedControllerTest : public BandedViewTest {
  protected:
   void SetUp() override {
-    GridTest::SetUp();
-    form->SetBounds(40, 40, kGridWidth + 40, kGridHeight + 60);
-    grid = MakeGrid<TFakePainterGrid>();
-    grid->SetBounds(0, 0, kGridWidth, kGridHeight);
-    view = static_cast<TkxGridBandedTableView*>(
-        TkxGridBandedTableView::StaticClass().CreateForControl(grid));
-    view->SetName("Banded");
-    AddLevel(grid->RootLevel(), "Level1", view);
-    view->GetOptionsView()->SetGroupByBox(false);
+    BandedViewTest::SetUp();
     view->OptionsBehavior()->SetFocusCellOnTab(true);
-    for (const char* caption : {"A", "B", "C"}) view->Bands()->Add()->SetCaption(caption);
-    view->Bands()->Items(0)->SetFixedKind(fkLeft);
-    struct Place {
-      const char* name;
-      int band, row;
-    };
-    for (const Place& p :
-         {Place{"a0", 0, 0}, Place{"a1", 0, 0}, Place{"a2", 0, 1}, Place{"b0", 1, 0},
-          Place{"b1", 1, 0}, Place{"b2", 1, 1}, Place{"b3", 1, 1}, Place{"c0", 2, 0},
-          Place{"c1", 2, 1}, Place{"c2", 2, 1}}) {
-      TkxGridBandedColumn* column = view->CreateColumn();
-      column->SetName(p.name);
-      column->SetCaption(p.name);
-      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
-      column->SetWidth(50);
-      column->Position()->SetBandIndex(p.band);
-      column->Position()->SetRowIndex(p.row);
-      column->Position()->SetColIndex(column->Band()->Rows()->Items(p.row)->Count());
-    }
-    TkxGridDataController* dc = view->GetDataController();
-    dc->SetRecordCount(4);
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < view->GetColumnCount(); ++c)
-        dc->SetValue(r, c, AnsiString("v") + char('0' + r));
-    controller = static_cast<TkxGridBandedTableController*>(view->GetController());
-    ShowOnTop(form);
-    Layout();
+    Show();
   }
 
-  TkxGridBandedTableViewInfo* Info() {
-    return static_cast<TkxGridBandedTableViewInfo*>(view->ViewInfo());
-  }
-  TkxGridSite* Site() { return Info()->Site(); }
-  void Layout() {
-    grid->Update();
-    static_cast<TkxCustomGridViewInfoCache*>(view->ViewInfoCache())->UnassignValues(false);
-    Info()->MainCalculate(TRect(0, 0, kGridWidth, kGridHeight));
-  }
-  TkxGridBandedColumn* Column(const std::string& AName) {
-    for (int i = 0; i < view->GetColumnCount(); ++i)
-      if (view->GetColumn(i)->Name() == AName) return view->GetColumn(i);
-    ADD_FAILURE() << "no column " << AName;
-    return nullptr;
-  }
   std::string Focused() {
     TkxCustomGridTableItem* item = controller->FocusedItem();
     return item ? std::string(item->Name()) : "";
-  }
-  TkxGridBandViewInfo* BandInfo(int AIndex) {
-    return Info()->BandedHeader()->BandsViewInfo()->FindItem(view->Bands()->Items(AIndex));
   }
   void Key(WORD AKey, bool AShift = false) {
     if (AShift) {
@@ -107,20 +43,6 @@ class GridBandedControllerTest : public GridTest {
       SetKeyboardState(state);
     }
   }
-  void SiteMouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMessageA(Site()->Handle(), AMessage, AKeys,
-                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
-  }
-  // Presses at AFrom and moves past the drag threshold, then to ATo.
-  void StartDrag(const TPoint& AFrom, const TPoint& ATo) {
-    SiteMouse(WM_LBUTTONDOWN, AFrom, MK_LBUTTON);
-    SiteMouse(WM_MOUSEMOVE, TPoint(AFrom.X + 3, AFrom.Y + 12), MK_LBUTTON);
-    SiteMouse(WM_MOUSEMOVE, ATo, MK_LBUTTON);
-  }
-  void PressEsc() {
-    SendMessageA(Site()->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-    SendMessageA(Site()->Handle(), WM_KEYUP, VK_ESCAPE, 0);
-  }
   TkxGridColumnHeaderViewInfo* HeaderCell(const char* AName) {
     return Info()->Header()->FindItem(Column(AName));
   }
@@ -131,15 +53,6 @@ class GridBandedControllerTest : public GridTest {
     for (TkxGridBandedColumn* item : items) names.push_back(std::string(item->Name()));
     return names;
   }
-
-  void TearDown() override {
-    if (Site()->DragAndDropState() != ddsNone) Site()->FinishDragAndDrop(false);
-    GridTest::TearDown();
-  }
-
-  TFakePainterGrid* grid = nullptr;
-  TkxGridBandedTableView* view = nullptr;
-  TkxGridBandedTableController* controller = nullptr;
 };
 
 TEST_F(GridBandedControllerTest, TheViewHasTheBandedController) {

@@ -298,6 +298,32 @@ TEST_F(TextEditorTest, TabMovesThroughTheEditorsAndRightAlignedTextIsPaintedWhen
   EXPECT_FALSE(edits[2]->InnerControl()->Visible());
 }
 
+// A text set from code while the editor shows its own drawing (unfocused,
+// inner edit hidden) is what it then draws; password echo included.
+TEST_F(TextEditorTest, ATextSetWhileUnfocusedIsTheTextDrawn) {
+  struct {
+    TAlignment align;
+    TkxEditEchoMode echo;
+    const char* drawn;
+  } cases[] = {{taRightJustify, eemNormal, "second"}, {taCenter, eemPassword, "******"}};
+  int top = 10;
+  for (const auto& c : cases) {
+    TkxTextEdit* edit = NewEdit<TkxTextEdit>(top);
+    top += 40;
+    edit->Properties()->Alignment()->SetHorz(c.align);
+    edit->Properties()->SetEchoMode(c.echo);
+    edit->SetText("first");
+    Pump();
+    ASSERT_FALSE(edit->InnerControl()->Visible());
+    edit->SetText("second");
+    EXPECT_TRUE(GetUpdateRect(edit->Handle(), nullptr, FALSE)) << "the old text is painted over";
+    Pump();
+    auto* view = static_cast<TkxCustomTextEditViewInfo*>(edit->EditViewInfo());
+    EXPECT_EQ(edit->Text(), "second");
+    EXPECT_EQ(view->Text, c.drawn) << "alignment " << c.align;
+  }
+}
+
 TEST_F(TextEditorTest, TheInnerEditTakesOneLineOfItsFontAndTheHeightFollowsTheFont) {
   auto* edit = NewEdit<TkxTextEdit>();
   edit->Style()->Font()->SetSize(8);

@@ -9,23 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "GridFixture.h"
-#include "kxGridBandedTableController.h"
+#include "BandedViewFixture.h"
 #include "kxGridBandedTableDragObjects.h"
-#include "kxGridBandedTableView.h"
-#include "kxGridBandedTableViewInfo.h"
-#include "kxGridSite.h"
 #include "kxGridTableCustomizationForm.h"
-#include "kxTextEditProperties.h"
-#include "kxValueTypes.h"
 
 namespace grid_banded_column_moving_tests {
 
-constexpr int kGridWidth = 480;
-constexpr int kGridHeight = 300;
-const char* const kStart = "A: a0 a1 | a2; B: b0 b1 | b2 b3; C: c0 | c1 c2";
+using namespace banded_view_fixture;
 
-TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+const char* const kStart = "A: a0 a1 | a2; B: b0 b1 | b2 b3; C: c0 | c1 c2";
 
 // Counts the view's position events.
 class TPosEvents : public TObject {
@@ -46,76 +38,22 @@ Target LeftOf(const char* AColumn) { return {Target::kLeftOf, AColumn}; }
 Target RightOf(const char* AColumn) { return {Target::kRightOf, AColumn}; }
 Target RightOfRow(int ABand, int ARow) { return {Target::kRightOfRow, nullptr, ABand, ARow}; }
 
-// Band "A" (fixed left): a0 a1 over a2. Band "B": b0 b1 over b2 b3. Band
-// "C": c0 over c1 c2. Every column keeps its width (50, b0 and b1 40), so
-// room is left right of a2, of b1 and of c0. Three records.
-class GridBandedColumnMovingTest : public GridTest {
+// Every column keeps its width (50, b0 and b1 40), so room is left right
+// of a2, of b1 and of c0.
+class GridBandedColumnMovingTest : public BandedViewTest {
  protected:
   void SetUp() override {
-    GridTest::SetUp();
-    form->SetBounds(40, 40, kGridWidth + 40, kGridHeight + 60);
-    grid = MakeGrid<TFakePainterGrid>();
-    grid->SetBounds(0, 0, kGridWidth, kGridHeight);
-    view = static_cast<TkxGridBandedTableView*>(
-        TkxGridBandedTableView::StaticClass().CreateForControl(grid));
-    view->SetName("Banded");
-    AddLevel(grid->RootLevel(), "Level1", view);
-    view->GetOptionsView()->SetGroupByBox(false);
-    for (const char* caption : {"A", "B", "C"}) view->Bands()->Add()->SetCaption(caption);
-    view->Bands()->Items(0)->SetFixedKind(fkLeft);
-    struct Place {
-      const char* name;
-      int band, row;
-    };
-    for (const Place& p :
-         {Place{"a0", 0, 0}, Place{"a1", 0, 0}, Place{"a2", 0, 1}, Place{"b0", 1, 0},
-          Place{"b1", 1, 0}, Place{"b2", 1, 1}, Place{"b3", 1, 1}, Place{"c0", 2, 0},
-          Place{"c1", 2, 1}, Place{"c2", 2, 1}}) {
-      TkxGridBandedColumn* column = view->CreateColumn();
-      column->SetName(p.name);
-      column->SetCaption(p.name);
-      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+    BandedViewTest::SetUp();
+    for (int i = 0; i < view->GetColumnCount(); ++i) {
+      TkxGridBandedColumn* column = view->GetColumn(i);
       column->GetOptions()->SetHorzSizing(false);
-      column->SetWidth(p.band == 1 && p.row == 0 ? 40 : 50);
-      column->Position()->SetBandIndex(p.band);
-      column->Position()->SetRowIndex(p.row);
-      column->Position()->SetColIndex(column->Band()->Rows()->Items(p.row)->Count());
+      if (column->Name() == "b0" || column->Name() == "b1") column->SetWidth(40);
     }
-    TkxGridDataController* dc = view->GetDataController();
-    dc->SetRecordCount(3);
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < view->GetColumnCount(); ++c)
-        dc->SetValue(r, c, AnsiString("v") + char('0' + r));
-    controller = static_cast<TkxGridBandedTableController*>(view->GetController());
     view->OnColumnPosChanged = TkxGridColumnEvent(&events, &TPosEvents::PosChanged);
-    ShowOnTop(form);
-    Layout();
-  }
-  void TearDown() override {
-    if (Site()->DragAndDropState() != ddsNone) Site()->FinishDragAndDrop(false);
-    GridTest::TearDown();
+    Show();
   }
 
-  TkxGridBandedTableViewInfo* Info() {
-    return static_cast<TkxGridBandedTableViewInfo*>(view->ViewInfo());
-  }
-  TkxGridSite* Site() { return Info()->Site(); }
-  void Layout() {
-    grid->Update();
-    static_cast<TkxCustomGridViewInfoCache*>(view->ViewInfoCache())->UnassignValues(false);
-    Info()->MainCalculate(TRect(0, 0, kGridWidth, kGridHeight));
-  }
-  TkxGridBandedColumn* Column(const std::string& AName) {
-    for (int i = 0; i < view->GetColumnCount(); ++i)
-      if (view->GetColumn(i)->Name() == AName) return view->GetColumn(i);
-    ADD_FAILURE() << "no column " << AName;
-    return nullptr;
-  }
   TkxGridBand* Band(int AIndex) { return view->Bands()->Items(AIndex); }
-  TkxGridBandViewInfo* BandInfo(int AIndex) {
-    return Info()->BandedHeader()->BandsViewInfo()->FindItem(Band(AIndex));
-  }
   TkxGridColumnHeaderViewInfo* HeaderCell(const char* AName) {
     return Info()->Header()->FindItem(Column(AName));
   }
@@ -160,19 +98,9 @@ class GridBandedColumnMovingTest : public GridTest {
     }
     return s;
   }
-  void SendMouse(HWND AWnd, UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMessageA(AWnd, AMessage, AKeys,
-                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
-  }
-  void SiteMouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMouse(Site()->Handle(), AMessage, P, AKeys);
-  }
-  // Presses on AColumn's header and moves past the drag threshold, then to ATo.
-  void StartDrag(const char* AColumn, const TPoint& ATo) {
-    const TPoint from = Center(HeaderCell(AColumn)->TextAreaBounds);
-    SiteMouse(WM_LBUTTONDOWN, from, MK_LBUTTON);
-    SiteMouse(WM_MOUSEMOVE, TPoint(from.X + 12, from.Y + 3), MK_LBUTTON);
-    SiteMouse(WM_MOUSEMOVE, ATo, MK_LBUTTON);
+  // Presses on AColumn's header and drags it to ATo.
+  void DragHeader(const char* AColumn, const TPoint& ATo) {
+    StartDrag(Center(HeaderCell(AColumn)->TextAreaBounds), ATo);
   }
   TkxGridBandedColumnHeaderMovingObject* Mover() {
     return dynamic_cast<TkxGridBandedColumnHeaderMovingObject*>(controller->GetDragAndDropObject());
@@ -199,9 +127,6 @@ class GridBandedColumnMovingTest : public GridTest {
     ASSERT_EQ(Site()->DragAndDropState(), ddsInProcess);
   }
 
-  TFakePainterGrid* grid = nullptr;
-  TkxGridBandedTableView* view = nullptr;
-  TkxGridBandedTableController* controller = nullptr;
   TPosEvents events;
 };
 
@@ -226,7 +151,7 @@ TEST_P(GridBandedColumnDropTest, DropsIntoBandRowsAndBetweenThem) {
   ASSERT_EQ(Arrangement(), kStart);
   if (c.holdingBand != -1) Band(c.holdingBand)->Options()->SetHoldOwnColumnsOnly(true);
   const TPoint target = PointOf(c.target);
-  StartDrag(c.column, target);
+  DragHeader(c.column, target);
   TkxGridBandedColumnHeaderMovingObject* mover = Mover();
   ASSERT_NE(mover, nullptr);
   ASSERT_EQ(mover->DestinationContainerKind(), ccHeader);
@@ -329,7 +254,7 @@ TEST_F(GridBandedColumnMovingTest, ArrowsPointAtTheCellEdgeOrAcrossTheGapBetween
     SCOPED_TRACE(c.name);
     Layout();
     const TPoint target = PointOf(c.target);
-    StartDrag("c1", target);
+    DragHeader("c1", target);
     TkxGridBandedColumnHeaderMovingObject* mover = Mover();
     ASSERT_NE(mover, nullptr);
     TkxGridBandedColumnContainerZone* zone = mover->BandedZone();
@@ -360,8 +285,7 @@ TEST_F(GridBandedColumnMovingTest, ArrowsPointAtTheCellEdgeOrAcrossTheGapBetween
     }
     const TRect client = mover->GetArrowsClientBounds();
     EXPECT_EQ(client, c.scrollArea ? ScrollArea() : Info()->GetClientBounds());
-    SendMessageA(Site()->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-    SendMessageA(Site()->Handle(), WM_KEYUP, VK_ESCAPE, 0);
+    PressEsc();
     EXPECT_EQ(Site()->DragAndDropState(), ddsNone);
     EXPECT_EQ(Arrangement(), kStart);
     EXPECT_TRUE(events.moved.empty());
@@ -373,7 +297,7 @@ TEST_F(GridBandedColumnMovingTest, ArrowsPointAtTheCellEdgeOrAcrossTheGapBetween
 
 TEST_F(GridBandedColumnMovingTest, AColumnDraggedOffIsHiddenAndComesBackIntoAnyBandRow) {
   view->GetOptionsCustomize()->SetColumnHiding(true);
-  StartDrag("b2", PointOf({Target::kOffGrid}));
+  DragHeader("b2", PointOf({Target::kOffGrid}));
   ASSERT_NE(Mover(), nullptr);
   EXPECT_TRUE(Mover()->IsRemoving());
   EXPECT_EQ(Screen->Cursor(), GridRemoveCursor());
@@ -408,7 +332,7 @@ TEST_F(GridBandedColumnMovingTest, AColumnDraggedOffIsHiddenAndComesBackIntoAnyB
   view->GetOptionsCustomize()->SetColumnHiding(false);
   Layout();
   const TPoint onForm = Site()->ScreenToClient(Center(CustomizationForm()->BoundsRect()));
-  StartDrag("a1", onForm);
+  DragHeader("a1", onForm);
   SiteMouse(WM_LBUTTONUP, onForm);
   EXPECT_FALSE(Column("a1")->Visible());
   EXPECT_EQ(Listed(), std::vector<std::string>{"a1"});
@@ -462,10 +386,7 @@ TEST_F(GridBandedColumnMovingTest, AGroupHeaderDroppedOnItsColumnsOwnPlaceUngrou
   TkxGridColumnHeaderViewInfo* group = Info()->GroupByBox()->FindItem(Column("b1"));
   ASSERT_NE(group, nullptr);
   const TPoint target = PointOf(LeftOf("b1"));
-  const TPoint from = Center(group->TextAreaBounds);
-  SiteMouse(WM_LBUTTONDOWN, from, MK_LBUTTON);
-  SiteMouse(WM_MOUSEMOVE, TPoint(from.X + 12, from.Y + 3), MK_LBUTTON);
-  SiteMouse(WM_MOUSEMOVE, target, MK_LBUTTON);
+  StartDrag(Center(group->TextAreaBounds), target);
   TkxGridBandedColumnHeaderMovingObject* mover = Mover();
   ASSERT_NE(mover, nullptr);
   EXPECT_EQ(mover->SourceItemContainerKind(), ccGroupByBox);

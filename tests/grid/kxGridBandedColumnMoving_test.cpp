@@ -234,6 +234,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "A: b0 a0 a1 | a2; B: b1 | b2 b3; C: c0 | c1 c2"}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
+TEST_F(GridBandedColumnMovingTest, AColumnJoiningABandLandsInTheRowItWasDroppedOn) {
+  // C's first row holds only a hidden column: C shows one row, c1 c2. The
+  // column joining C passes through that row, which then shows for a while.
+  Column("c0")->SetVisible(false);
+  Layout();
+  ASSERT_EQ(Band(2)->Rows()->VisibleCount(), 1);
+  const TPoint target = PointOf(LeftOf("c1"));
+  DragHeader("b0", target);
+  ASSERT_NE(Mover(), nullptr);
+  ASSERT_NE(Mover()->BandedZone(), nullptr);
+  EXPECT_EQ(Mover()->BandedZone()->RowIndex, 0);
+  SiteMouse(WM_LBUTTONUP, target);
+  EXPECT_EQ(Arrangement(), "A: a0 a1 | a2; B: b1 | b2 b3; C: c0 | b0 c1 c2");
+  EXPECT_EQ(events.moved.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Arrows
 

@@ -62,4 +62,9 @@ class TkxGridBandedTableController : public TkxGridTableController {
   TkxGridBand* sizingBand_ = nullptr;
   TkxGridBand* movingBand_ = nullptr;
   TkxGridBandedColumn* vertSizingColumn_ = nullptr;
+
+  // Column moving
+ public:
+  // Between bands and band rows.
+  TkxDragAndDropObjectClass GetColumnHeaderMovingObjectClass() override;
 };

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "kxFinally.h"
+#include "kxGridBandedTableCustomizationForm.h"
 #include "kxGridSite.h"
 
 namespace {
@@ -126,9 +128,8 @@ TkxDragAndDropObjectClass TkxGridBandHeaderSizingEdgeHitTest::DragAndDropObjectC
   return &TkxGridBandSizingObject::StaticClass();
 }
 
+// ---------------------------------------------------------------------------
 // Band moving
-#include "kxFinally.h"
-#include "kxGridBandedTableCustomizationForm.h"
 
 TkxDragAndDropObjectClass TkxGridBandHeaderHitTest::DragAndDropObjectClass() {
   return Band && Band->CanMove() ? &TkxGridBandHeaderMovingObject::StaticClass() : nullptr;
@@ -295,4 +296,113 @@ void TkxGridBandHeaderMovingObject::Drop() {
     }
   }
   if (changed) view->DoBandPosChanged(band);
+}
+
+// ---------------------------------------------------------------------------
+// Column moving
+
+TkxGridBandedColumn* TkxGridBandedColumnHeaderMovingObject::BandedColumn() const {
+  return dynamic_cast<TkxGridBandedColumn*>(Column());
+}
+
+TkxGridBandedColumnContainerZone* TkxGridBandedColumnHeaderMovingObject::BandedZone() const {
+  if (DestinationContainerKind() != ccHeader) return nullptr;
+  auto* zone = dynamic_cast<TkxGridBandedColumnContainerZone*>(DestinationZone());
+  return zone && zone->Band ? zone : nullptr;
+}
+
+TkxGridBandedTableViewInfo* TkxGridBandedColumnHeaderMovingObject::BandedViewInfo() const {
+  return BandedInfoOf(GridTableViewInfo());
+}
+
+bool TkxGridBandedColumnHeaderMovingObject::UsesVerticalArrows() {
+  TkxGridBandedColumnContainerZone* zone = BandedZone();
+  if (zone && zone->ItemIndex == -1) return false;
+  return TkxGridColumnHeaderMovingObject::UsesVerticalArrows();
+}
+
+TRect TkxGridBandedColumnHeaderMovingObject::GetArrowsClientBounds() {
+  TRect r = TkxGridColumnHeaderMovingObject::GetArrowsClientBounds();
+  TkxGridBandedColumnContainerZone* zone = BandedZone();
+  TkxGridBandedTableViewInfo* info = BandedViewInfo();
+  if (zone && info && zone->Band->FixedKind() == fkNone) info->GetHorzScrollAreaBounds(r);
+  return r;
+}
+
+bool TkxGridBandedColumnHeaderMovingObject::CanDrop() {
+  if (!TkxGridColumnHeaderMovingObject::CanDrop()) return false;
+  TkxGridBandedColumnContainerZone* zone = BandedZone();
+  TkxGridBandedColumn* column = BandedColumn();
+  if (!zone || !column) return true;
+  TkxGridBand* own = column->Band();
+  const bool holding =
+      zone->Band->Options()->HoldOwnColumnsOnly() || (own && own->Options()->HoldOwnColumnsOnly());
+  return !holding || zone->Band == own;
+}
+
+void TkxGridBandedColumnHeaderMovingObject::ChangeColumnIndex() {
+  TkxGridBandedColumnContainerZone* zone = BandedZone();
+  TkxGridBandedColumn* column = BandedColumn();
+  if (!zone || !column || zone->RowIndex < 0) return;
+  TkxGridBandedColumnPosition* position = column->Position();
+  TkxGridBandRows* rows = zone->Band->Rows();
+  // The row the zone names, held before joining the band: a column joining
+  // it may make a row of hidden columns visible and shift the visible rows.
+  TkxGridBandRow* zoneRow =
+      zone->RowIndex < rows->VisibleCount() ? rows->VisibleItems(zone->RowIndex) : nullptr;
+  position->SetBandIndex(zone->Band->Index());
+  TkxGridBandRow* target = zoneRow;
+  if (zone->ItemIndex == -1) target = rows->Insert(zoneRow ? zoneRow->Index() : rows->Count());
+  position->SetRowIndex(target ? target->Index() : rows->Count());
+  TkxGridBandRow* row = position->Row();
+  if (!row || zone->ColIndex < 0) return;
+  position->SetColIndex(zone->ColIndex >= row->VisibleCount()
+                            ? row->Count()
+                            : row->VisibleItems(zone->ColIndex)->Position()->ColIndex());
+}
+
+TRect TkxGridBandedColumnHeaderMovingObject::GetHeaderArrowAnchorBounds() {
+  TkxGridBandedColumnContainerZone* zone = BandedZone();
+  TkxGridBandedTableViewInfo* info = BandedViewInfo();
+  if (!zone || !info || !info->BandedHeader())
+    return TkxGridColumnHeaderMovingObject::GetHeaderArrowAnchorBounds();
+  if (zone->ItemIndex == -1) {
+    TkxGridBandViewInfo* band = info->BandedHeader()->BandsViewInfo()->FindItem(zone->Band);
+    if (!band) return TRect();
+    TkxGridBandRowsViewInfo* rows = band->RowsViewInfo();
+    TRect r = rows->Bounds;
+    if (zone->RowIndex > 0 && zone->RowIndex <= rows->Count())
+      r.Top = rows->Items(zone->RowIndex - 1)->Bounds.Bottom;
+    return r;
+  }
+  TRect r = TkxGridColumnHeaderMovingObject::GetHeaderArrowAnchorBounds();
+  TkxGridBandedTableView* view = info->BandedView();
+  // Over the right half of the cell the place is right of it.
+  if (zone->ItemIndex < view->GetVisibleColumnCount() &&
+      zone->ColIndex != view->GetVisibleColumn(zone->ItemIndex)->Position()->VisibleColIndex())
+    r.Left = r.Right;
+  return r;
+}
+
+bool TkxGridBandedColumnHeaderMovingObject::IsPositionChanged() {
+  TkxGridBandedColumnContainerZone* zone = BandedZone();
+  TkxGridBandedColumn* column = BandedColumn();
+  if (!zone || !column) return TkxGridColumnHeaderMovingObject::IsPositionChanged();
+  // Out of the group-by box anywhere into the header panel ungroups.
+  if (SourceItemContainerKind() == ccGroupByBox) return true;
+  if (zone->Band != column->Band()) return true;
+  TkxGridBandedColumnPosition* position = column->Position();
+  const int row = position->VisibleRowIndex();
+  if (zone->ItemIndex == -1) {
+    TkxGridBandRow* own = position->Row();
+    if (own && own->VisibleCount() > 1) return true;
+    return zone->RowIndex != row && zone->RowIndex != row + 1;
+  }
+  if (zone->RowIndex != row) return true;
+  const int col = position->VisibleColIndex();
+  return zone->ColIndex != col && zone->ColIndex != col + 1;
+}
+
+TkxDragAndDropObjectClass TkxGridBandedTableController::GetColumnHeaderMovingObjectClass() {
+  return &TkxGridBandedColumnHeaderMovingObject::StaticClass();
 }

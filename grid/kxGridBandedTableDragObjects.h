@@ -104,3 +104,28 @@ class TkxGridBandHeaderMovingObject : public TkxCustomGridMovingObject {
   int destinationKind_ = DestinationHeader;
   int destinationIndex_ = -1;
 };
+
+// Column moving
+// Moves a column header between bands and band rows of the header panel; a
+// band row zone with item index -1 stands for a new band row. Grouping,
+// hiding and the customization form are the table's.
+class TkxGridBandedColumnHeaderMovingObject : public TkxGridColumnHeaderMovingObject {
+  KL_CLASS(TkxGridBandedColumnHeaderMovingObject, TkxGridColumnHeaderMovingObject)
+ public:
+  using TkxGridColumnHeaderMovingObject::TkxGridColumnHeaderMovingObject;
+
+  // Left and right of the gap between two band rows for a new row.
+  bool UsesVerticalArrows() override;
+  // Between the fixed bands for a band that scrolls.
+  TRect GetArrowsClientBounds() override;
+  // A band holding its own columns only takes no other and lets none go.
+  bool CanDrop() override;
+  void ChangeColumnIndex() override;
+  TRect GetHeaderArrowAnchorBounds() override;
+  bool IsPositionChanged() override;
+
+  TkxGridBandedColumn* BandedColumn() const;
+  // The destination zone in the header panel; nil elsewhere.
+  TkxGridBandedColumnContainerZone* BandedZone() const;
+  TkxGridBandedTableViewInfo* BandedViewInfo() const;
+};

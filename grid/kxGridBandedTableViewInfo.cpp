@@ -662,7 +662,9 @@ TkxGridColumnContainerZone* TkxGridBandedHeaderViewInfo::GetZone(const TPoint& P
   TkxGridTableController* c = TableView()->GetController();
   TkxCustomGridHitTest* test = TableViewInfo()->GetHitTest(P);
   if (!c || !test || !c->IsHitTestOfView(test)) return nullptr;
-  if (auto* column = dynamic_cast<TkxGridColumnHeaderHitTest*>(test)) {
+  // Any part of a header cell (its filter button, its edges) is a place of
+  // the column.
+  if (auto* column = dynamic_cast<TkxCustomGridColumnHitTest*>(test)) {
     auto* banded = static_cast<TkxGridBandedColumn*>(column->Column);
     TkxGridColumnHeaderViewInfo* cell = FindItem(banded);
     int colIndex = banded->Position()->VisibleColIndex();

@@ -542,6 +542,9 @@ void TkxGridColumnHeaderMovingObject::Drop() {
   const int oldGroupIndex = column->GroupIndex();
   const bool canDrop = CanDrop();
   const bool removing = IsRemoving();
+  // CanDrop promised a change; the banded view's moves between bands and
+  // band rows leave the index as it was.
+  bool placed = false;
   {
     view->BeginUpdate();
     TkxFinally end([view] { view->EndUpdate(); });
@@ -549,6 +552,7 @@ void TkxGridColumnHeaderMovingObject::Drop() {
       case ccHeader:
         if (!canDrop) break;
         ChangeColumnIndex();
+        placed = true;
         if (sourceKind_ == ccGroupByBox && column->CanGroup()) column->SetGroupIndex(-1);
         column->SetVisible(true);
         break;
@@ -576,7 +580,7 @@ void TkxGridColumnHeaderMovingObject::Drop() {
   }
   TkxGridTableController* c = GridTableController();
   if (column->GroupIndex() != oldGroupIndex && c) c->MakeFocusedRecordVisible();
-  if (column->Index() != oldIndex || column->Visible() != oldVisible ||
+  if (placed || column->Index() != oldIndex || column->Visible() != oldVisible ||
       column->GroupIndex() != oldGroupIndex)
     view->DoColumnPosChanged(column);
 }

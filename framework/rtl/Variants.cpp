@@ -347,8 +347,16 @@ Currency Variant::AsCurrency() const {
 }
 bool Variant::AsBoolean() const { return Convert(*this, VT_BOOL).v_.boolVal != VARIANT_FALSE; }
 TDateTime Variant::AsDateTime() const { return Convert(*this, VT_DATE).v_.date; }
-AnsiString Variant::AsString() const { return BytesOf(Convert(*this, varString).v_); }
-WideString Variant::AsWideString() const { return WideOf(Convert(*this, VT_BSTR).v_); }
+// A string of the wanted kind is read in place: no copy of the system string
+// on the way (every loaded text value passes here).
+AnsiString Variant::AsString() const {
+  const VARIANT& v = Deref().v_;
+  return v.vt == varString ? BytesOf(v) : BytesOf(Convert(*this, varString).v_);
+}
+WideString Variant::AsWideString() const {
+  const VARIANT& v = Deref().v_;
+  return v.vt == VT_BSTR ? WideOf(v) : WideOf(Convert(*this, VT_BSTR).v_);
+}
 
 Variant Null() {
   Variant r;

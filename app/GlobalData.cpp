@@ -7,6 +7,7 @@
 #include "Global.h"
 #include "Main.h"
 #include "kxDateEdit.h"
+#include "kxFinally.h"
 
 void SetDateDisplayFormats(const AnsiString& Mode) {
   TDateDisplayFormats f = DateDisplayFormatsFor(Mode, FormatSettings().ShortDateFormat);
@@ -79,16 +80,13 @@ void LoadGroupPasswords() {
   if (DM->qryGroups->State() == dsInsert) return;
   // Replacing the text closes the query. The bound controls see the new rows
   // once, not an empty query first and the rows after.
-  TQuery* query = DM->qryPasswords;
-  query->DisableControls();
-  try {
+  {
+    TQuery* query = DM->qryPasswords;
+    query->DisableControls();
+    TkxFinally enable([query] { query->EnableControls(); });
     query->SQL()->SetText(GroupPasswordsSql(DM->qryGroupsGroupID->AsInteger()));
     query->Open();
-  } catch (...) {
-    query->EnableControls();
-    throw;
   }
-  query->EnableControls();
   ShowItemCount();
 }
 

@@ -75,7 +75,8 @@ class TBuiltInMenusForm : public TForm {
   // opens where the pointer is.
   void OpenMenu(TObject*) {
     if (!clickPending_) {
-      SetCursorPos(HeaderCentre().X, HeaderCentre().Y);
+      const TPoint centre = HeaderCentre();
+      SetCursorPos(centre.X, centre.Y);
       clickPending_ = true;
       timer_->SetInterval(300);
       return;

@@ -261,7 +261,7 @@ void DrawCheckMark(TCanvas* ACanvas, const TRect& ARect, TColor AColor) {
   const COLORREF color = ColorToRGB(AColor);
   HDC dc = ACanvas->Handle();
   for (int i = 0; i < 7; ++i) {
-    const int top = i < 3 ? y + i : y + 4 - i;  // down three pixels, then up four
+    const int top = i < 3 ? y + i : y + 4 - i;  // down two pixels, then up four
     for (int dy = 0; dy < 3; ++dy) SetPixel(dc, x + i, top + 2 + dy, color);
   }
 }
@@ -283,6 +283,7 @@ void TMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) {
     return;
   }
   int x = ARect.Left + 4;
+  const TColor textColor = !enabled_ ? clGrayText : Selected ? clHighlightText : clMenuText;
   TMenu* menu = GetParentMenu();
   if (menu && menu->Images()) {
     TCustomImageList* images = menu->Images();
@@ -295,13 +296,12 @@ void TMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) {
       RECT frame = {slot.Left - 2, slot.Top - 2, slot.Right + 2, slot.Bottom + 2};
       DrawEdge(ACanvas->Handle(), &frame, BDR_SUNKENOUTER, BF_RECT);
     } else if (checked_) {
-      DrawCheckMark(ACanvas, slot,
-                    !enabled_ ? clGrayText : Selected ? clHighlightText : clMenuText);
+      DrawCheckMark(ACanvas, slot, textColor);
     }
     if (hasImage) images->Draw(ACanvas, x, top, imageIndex_, enabled_);
     x += images->Width() + 6;
   }
-  ACanvas->Font()->SetColor(!enabled_ ? clGrayText : Selected ? clHighlightText : clMenuText);
+  ACanvas->Font()->SetColor(textColor);
   ACanvas->Brush()->SetStyle(bsClear);
   RECT r = {x, ARect.Top, ARect.Right - 4, ARect.Bottom};
   UINT format = DT_SINGLELINE | DT_VCENTER;

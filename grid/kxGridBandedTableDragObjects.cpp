@@ -144,11 +144,6 @@ TkxGridBandsViewInfo* TkxGridBandHeaderMovingObject::BandsViewInfo() const {
   return info && info->BandedHeader() ? info->BandedHeader()->BandsViewInfo() : nullptr;
 }
 
-TCursor TkxGridBandHeaderMovingObject::GetDragCursor(bool Accepted) {
-  if (Accepted) return crArrow;
-  return IsRemoving() ? GridRemoveCursor() : GridNoDropCursor();
-}
-
 void TkxGridBandHeaderMovingObject::Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) {
   TkxCustomGridMovingObject::Init(P, AHitTest);
   if (auto* test = dynamic_cast<TkxGridBandHitTest*>(AHitTest)) {

@@ -64,9 +64,6 @@ class TkxGridBandHeaderMovingObject : public TkxCustomGridMovingObject {
 
   using TkxCustomGridMovingObject::TkxCustomGridMovingObject;
 
-  // As a column header's: the arrow where a drop is accepted, else the
-  // remove cursor when a drop hides the band.
-  TCursor GetDragCursor(bool Accepted) override;
   void Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) override;
   bool IsRemoving() override;
   TRect GetArrowAnchorBounds(TkxArrowPlace APlace) override;

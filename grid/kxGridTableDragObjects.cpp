@@ -116,6 +116,11 @@ void TkxCustomGridMovingObject::PendingPaintChanged() {
   }
 }
 
+TCursor TkxCustomGridMovingObject::GetDragCursor(bool Accepted) {
+  if (Accepted) return crArrow;
+  return IsRemoving() ? GridRemoveCursor() : GridNoDropCursor();
+}
+
 void TkxCustomGridMovingObject::ShowDragImage() {
   if (imageShown_ || !dragImage_) return;
   const TRect r = ImageRect(imagePos_);
@@ -325,11 +330,6 @@ TRect TkxCustomGridMovingObject::ImageRect(const TPoint& ATopLeft) const {
 
 TkxGridColumnHeaderMovingObject::~TkxGridColumnHeaderMovingObject() {
   FreeAndNil(destinationZone_);
-}
-
-TCursor TkxGridColumnHeaderMovingObject::GetDragCursor(bool Accepted) {
-  if (Accepted) return crArrow;
-  return IsRemoving() ? GridRemoveCursor() : GridNoDropCursor();
 }
 
 void TkxGridColumnHeaderMovingObject::Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) {

@@ -57,6 +57,9 @@ class TkxCustomGridMovingObject : public TkxGridDragAndDropObject {
   // A pending repaint takes the image and the arrows off the screen; its
   // end puts them back.
   void PendingPaintChanged() override;
+  // The arrow where a drop is accepted, else the remove cursor when a drop
+  // removes the item, else no drop.
+  TCursor GetDragCursor(bool Accepted) override;
   void ShowDragImage() override;
   void HideDragImage() override;
 
@@ -127,7 +130,6 @@ class TkxGridColumnHeaderMovingObject : public TkxCustomGridMovingObject {
   ~TkxGridColumnHeaderMovingObject() override;
 
   // Overrides, in slot order.
-  TCursor GetDragCursor(bool Accepted) override;
   void Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) override;
   bool IsRemoving() override;
   TRect GetArrowAnchorBounds(TkxArrowPlace APlace) override;

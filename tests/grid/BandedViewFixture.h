@@ -95,10 +95,6 @@ class BandedViewTest : public GridTest {
   TkxGridBandViewInfo* BandInfo(int AIndex) {
     return Info()->BandedHeader()->BandsViewInfo()->FindItem(view->Bands()->Items(AIndex));
   }
-  void SendMouse(HWND AWnd, UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMessageA(AWnd, AMessage, AKeys,
-                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
-  }
   void SiteMouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
     SendMouse(Site()->Handle(), AMessage, P, AKeys);
   }

@@ -102,6 +102,11 @@ class GridTest : public FormsTest {
     form->SetBounds(60, 60, 520, 420);
     form->SetName("GridTestForm");
   }
+  // A mouse message at P, in AWnd's client coordinates (negative ones too).
+  static void SendMouse(HWND AWnd, UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
+    SendMessageA(AWnd, AMessage, AKeys,
+                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
+  }
   void TearDown() override {
     if (form) form->Free();
     form = nullptr;

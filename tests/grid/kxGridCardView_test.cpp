@@ -95,8 +95,7 @@ class CardViewTest : public GridTest {
     return AKey;
   }
   void SiteMouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMessageA(info->Site()->Handle(), AMessage, AKeys,
-                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
+    SendMouse(info->Site()->Handle(), AMessage, P, AKeys);
   }
   struct KeyCase {
     int focused;  // -1: no record focused

@@ -118,10 +118,6 @@ class GridTableCustomizationTest : public GridTest {
     const TRect& r = header->Items(count - 1)->Bounds;
     return TPoint(r.Right - 4, Center(r).Y);
   }
-  void SendMouse(HWND AWnd, UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
-    SendMessageA(AWnd, AMessage, AKeys,
-                 MAKELPARAM(static_cast<short>(P.X), static_cast<short>(P.Y)));
-  }
   void SiteMouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
     SendMouse(Site()->Handle(), AMessage, P, AKeys);
   }

@@ -4,13 +4,17 @@ KEYLOOM_CACHE=${KEYLOOM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/keyloom}
 KEYLOOM_BUILD=${KEYLOOM_BUILD:-$KEYLOOM_ROOT/build}
 KEYLOOM_WINE_TEST=${KEYLOOM_WINE_TEST:-$KEYLOOM_CACHE/wine-test}
 KEYLOOM_WINE_RUN=${KEYLOOM_WINE_RUN:-$KEYLOOM_CACHE/wine-run}
-export KEYLOOM_ROOT KEYLOOM_CACHE KEYLOOM_BUILD KEYLOOM_WINE_TEST KEYLOOM_WINE_RUN
+# One prefix per test (see wine-test.sh), made from the test prefix.
+KEYLOOM_WINE_TESTS=${KEYLOOM_WINE_TESTS:-$KEYLOOM_CACHE/wine-tests}
+export KEYLOOM_ROOT KEYLOOM_CACHE KEYLOOM_BUILD KEYLOOM_WINE_TEST KEYLOOM_WINE_RUN KEYLOOM_WINE_TESTS
 export WINEDEBUG=${WINEDEBUG:--all}
 # Compiler cache shared by every checkout on this machine (CI clones anew each run):
 # paths below the checkout are hashed relative to it.
 export CCACHE_DIR=${CCACHE_DIR:-$KEYLOOM_CACHE/ccache}
 export CCACHE_BASEDIR="$KEYLOOM_ROOT"
 export CCACHE_NOHASHDIR=true
+# Room for a few configurations of the whole tree (a cold build stores about 2 GB).
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 # Precompiled headers: ccache hashes the header's contents, not its defines or
 # time stamps; the header is written just before the sources that use it.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}

@@ -12,7 +12,7 @@ step() { echo "setup: $*" >&2; }
 
 # --- Debian packages -------------------------------------------------------
 PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
-      x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache dpkg-dev make gcc
+      x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
       python3)
 missing=()
 for p in "${PKGS[@]}"; do

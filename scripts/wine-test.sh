@@ -1,7 +1,40 @@
 #!/usr/bin/env bash
 # Runs a Windows program in the build's test prefix (Wine's null graphics
 # driver, no display). CTest runs every test program through this.
+#
+# A test named in KEYLOOM_TEST_NAME runs in a Wine prefix of its own, with its
+# own wineserver, and so on a desktop of its own: focus, capture, the cursor,
+# the keyboard state and the clipboard are its alone, and test programs that
+# move input can run side by side. The prefix is a copy of the test prefix
+# (its program files hard-linked, everything a program may write copied) made
+# once and reused.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-export WINEPREFIX="$KEYLOOM_WINE_TEST"
 unset DISPLAY WAYLAND_DISPLAY
-exec wine "$@"
+if [[ -z ${KEYLOOM_TEST_NAME:-} ]]; then
+  export WINEPREFIX="$KEYLOOM_WINE_TEST"
+  exec wine "$@"
+fi
+
+base=$KEYLOOM_WINE_TEST
+prefix=$KEYLOOM_WINE_TESTS/$KEYLOOM_TEST_NAME
+if [[ ! -f $prefix/.keyloom-copy || $base/.keyloom-no-debugger -nt $prefix/.keyloom-copy ]]; then
+  rm -rf "$prefix" "$prefix.new"
+  mkdir -p "$KEYLOOM_WINE_TESTS"
+  cp -al "$base" "$prefix.new"
+  # Only the program files stay shared: Wine never writes them in place.
+  find "$prefix.new" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' \
+    -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' -o -iname '*.tlb' \
+    -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.nls' -o -iname '*.ax' -o -iname '*.ds' \) \
+    -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+  touch "$prefix.new/.keyloom-copy"
+  mv "$prefix.new" "$prefix"
+fi
+export WINEPREFIX=$prefix
+# The services that wineboot starts inherit the pipes of whoever starts them,
+# and CTest would wait for those pipes: they get /dev/null.
+wineserver -p >/dev/null 2>&1 </dev/null
+wineboot >/dev/null 2>&1 </dev/null
+wine "$@"
+status=$?
+wineserver -k >/dev/null 2>&1 </dev/null
+exit $status

@@ -202,6 +202,9 @@ class TabControlTest : public ControlsFormTest {
     pcUnits_.Initialize();
     RegisterPainterClass(&TTestPainter::StaticClass());
     RegisterPainterClass(&TTestButtonPainter::StaticClass());
+    // The cursor starts off the form: an earlier test may have left it where
+    // this control appears, which would make a tab hot.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     pc = Create<TTestTabControl>(form);
     pc->SetParent(form);
     pc->SetBounds(10, 10, 300, 200);

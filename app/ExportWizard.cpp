@@ -14,6 +14,7 @@
 #include "SysUtils.h"
 #include "kxExportGrid4Link.h"
 #include "kxFilter.h"
+#include "kxGridCellViewInfo.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "FindResults.h"
 
 #include "DataModule.h"
+#include "Global.h"
 #include "Settings.h"
 
 void ShowFindResultsBox() {

@@ -6,6 +6,7 @@
 #include "kxEditGuard.h"
 #include "kxPopupEdit.h"
 #include "kxScrollBar.h"
+#include "kxVariants.h"
 
 // ---------------------------------------------------------------------------
 // TkxCustomComboBoxProperties

@@ -4,6 +4,7 @@
 #include "kxContainer.h"
 #include "kxEditGuard.h"
 #include "kxEditPartsPainting.h"
+#include "kxVariants.h"
 
 namespace {
 

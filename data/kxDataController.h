@@ -512,6 +512,9 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   int CompareStringsByOptions(const AnsiString& S1, const AnsiString& S2);
   // Compares two values of a grouping item as the groups are told apart.
   int CompareGroupValues(const Variant& V1, const Variant& V2, TkxCustomDataField* AField);
+  // The group values compared so far: the work of finding saved groups again,
+  // which tests count to see that it grows with the groups, not their square.
+  int64_t GroupValueComparisons() const { return groupValueComparisons_; }
 
   // --- Focus (the controller information keeps it) --------------------------
   int GetFocusedRecordIndex() { return dataControllerInfo_->GetFocusedRecordIndex(); }
@@ -758,6 +761,7 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   std::vector<TkxDataControllerLink*> listenerLinks_;
   int dataChangeKind_ = dckAll;
   int dataChangeItemIndex_ = -1;
+  int64_t groupValueComparisons_ = 0;
   int dataChangeRecordIndex_ = -1;
 };
 

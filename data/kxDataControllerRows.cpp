@@ -77,6 +77,7 @@ bool TkxCustomDataController::IsItemCompareByText(int AItemIndex) {
 int TkxCustomDataController::CompareGroupValues(const Variant& V1, const Variant& V2,
                                                 TkxCustomDataField* AField) {
   (void)AField;
+  ++groupValueComparisons_;
   if (VarIsString(V1) && VarIsString(V2))
     return CompareStringsByOptions(VarToStr(V1), VarToStr(V2));
   return VarCompare(V1, V2);

@@ -621,6 +621,9 @@ class TkxFilterValueList : public TObject {
   TkxFilterCriteria* Criteria() const { return criteria_; }
   bool SortByDisplayText() const { return sortByDisplayText_; }
   void SetSortByDisplayText(bool Value) { sortByDisplayText_ = Value; }
+  // The entries compared and moved aside by insertions so far: the work of
+  // building the list, which tests count to see it grow as n log n.
+  int64_t WorkCount() const { return workCount_; }
 
  private:
   void Insert(int AIndex, uint8_t AKind, const Variant& AValue, const AnsiString& ADisplayText);
@@ -628,6 +631,7 @@ class TkxFilterValueList : public TObject {
   TkxFilterCriteria* criteria_;
   std::vector<TkxFilterValueListEntry> entries_;
   bool sortByDisplayText_ = false;
+  int64_t workCount_ = 0;
 };
 
 template <class Base, class C>

@@ -12,6 +12,7 @@ TkxFilterValueList* TkxFilterValueListMeta::Create(TkxFilterCriteria* ACriteria)
 
 int TkxFilterValueList::Compare(int AIndex, const Variant& AValue, const AnsiString& ADisplayText) {
   const TkxFilterValueListEntry& entry = entries_.at(AIndex);
+  ++workCount_;
   if (sortByDisplayText_) {
     if (criteria_ && criteria_->Options().Contains(fcoCaseInsensitive))
       return AnsiCompareStr(AnsiUpperCase(entry.DisplayText), AnsiUpperCase(ADisplayText));
@@ -28,6 +29,7 @@ int TkxFilterValueList::Compare(int AIndex, const Variant& AValue, const AnsiStr
 
 void TkxFilterValueList::Insert(int AIndex, uint8_t AKind, const Variant& AValue,
                                 const AnsiString& ADisplayText) {
+  workCount_ += GetCount() - AIndex;
   entries_.insert(entries_.begin() + AIndex, TkxFilterValueListEntry{AKind, AValue, ADisplayText});
 }
 
@@ -82,7 +84,8 @@ void TkxFilterValueList::AddValues(const std::vector<TkxFilterValueListEntry>& A
       c.Key = AEntry.Value;
     return c;
   };
-  auto compare = [byText](const Candidate& A, const Candidate& B) {
+  auto compare = [this, byText](const Candidate& A, const Candidate& B) {
+    ++workCount_;
     return byText ? AnsiCompareStr(A.TextKey, B.TextKey) : VarCompare(A.Key, B.Key);
   };
 

@@ -168,6 +168,9 @@ class TkxRegExprState : public TObject {
   KL_CLASS(TkxRegExprState, TObject)
  public:
   TkxRegExprState();
+  // States made so far by the whole program: tests read the difference to
+  // see what a compilation built, whatever the machine's speed.
+  static uint64_t CreatedCount();
   // The simple states that consume Ch when this state is entered (the
   // caller owns the set).
   virtual TOwnedPtr<TkxRegExprStates> Accept(char& Ch, bool CaseInsensitive);
@@ -407,6 +410,10 @@ class TkxRegExprAutomat : public TObject {
   // The states of the graph, the start state included.
   int StateCount() const { return stateCount_; }
   TkxRegExprSimpleState* StartState() const { return start_.get(); }
+  // The work of the walks so far: how many were made and how many states
+  // they took off their stacks (a walk takes each edge at most once).
+  uint64_t WalkCount() const { return walks_; }
+  uint64_t WalkVisits() const { return walkVisits_; }
 
  private:
   TOwnedPtr<TkxRegExprStates> PossibleStatesOf(const TkxRegExprStates& Set);
@@ -421,6 +428,8 @@ class TkxRegExprAutomat : public TObject {
   // it, so a walk visits every state once and its set holds no repeats.
   uint64_t step_ = 0;
   int stateCount_ = 0;
+  uint64_t walks_ = 0;
+  uint64_t walkVisits_ = 0;
 };
 
 // ---------------------------------------------------------------------------

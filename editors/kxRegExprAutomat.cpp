@@ -171,7 +171,13 @@ bool TkxRegExprStates::HasEndAllowed() const {
 // ---------------------------------------------------------------------------
 // States
 
-TkxRegExprState::TkxRegExprState() = default;
+namespace {
+uint64_t gStatesCreated = 0;
+}
+
+TkxRegExprState::TkxRegExprState() { ++gStatesCreated; }
+
+uint64_t TkxRegExprState::CreatedCount() { return gStatesCreated; }
 
 TOwnedPtr<TkxRegExprStates> TkxRegExprState::Accept(char& Ch, bool CaseInsensitive) {
   auto Result = MakeOwned<TkxRegExprStates>();
@@ -231,8 +237,10 @@ TOwnedPtr<TkxRegExprStates> TkxRegExprAutomat::NewCurrent() {
 bool TkxRegExprAutomat::Next(char& Ch, bool CaseInsensitive) {
   auto Result = MakeOwned<TkxRegExprStates>();
   const uint64_t Step = ++step_;
+  ++walks_;
   std::vector<TkxRegExprState*> Stack;
-  auto Visited = [Step](TkxRegExprState* S) {
+  auto Visited = [this, Step](TkxRegExprState* S) {
+    ++walkVisits_;
     if (S->visited_ == Step) return true;
     S->visited_ = Step;
     return false;
@@ -269,8 +277,10 @@ bool TkxRegExprAutomat::IsAtStart() const {
 TOwnedPtr<TkxRegExprStates> TkxRegExprAutomat::PossibleStatesOf(const TkxRegExprStates& Set) {
   auto Result = MakeOwned<TkxRegExprStates>();
   const uint64_t Step = ++step_;
+  ++walks_;
   std::vector<TkxRegExprState*> Stack;
-  auto Visited = [Step](TkxRegExprState* S) {
+  auto Visited = [this, Step](TkxRegExprState* S) {
+    ++walkVisits_;
     if (S->visited_ == Step) return true;
     S->visited_ = Step;
     return false;

@@ -507,6 +507,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   // they run, so that quick repeats are not animated.
   bool ScrollWithoutAnimation() const { return scrollNoAnim_; }
   void SetScrollWithoutAnimation(bool Value) { scrollNoAnim_ = Value; }
+  // The steps the last scroll that moved the text was made in: 1 when at
+  // once, else one per tick of the animation until its end time.
+  int LastScrollSteps() const { return lastScrollSteps_; }
   void SetTopLine(int Line);
   int TopLine();
   void SetVertOffset(int Value);
@@ -792,6 +795,7 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   bool scrollNoAnim_ = false;
   bool scrolledOnce_ = false;
   DWORD lastScrollTick_ = 0;  // when the last scroll without animation ended
+  int lastScrollSteps_ = 0;
   // 15.
   int vertScrollUnit_ = 1;
   int horzScrollUnit_ = 1;

@@ -44,6 +44,7 @@ void TLoomMemo::ScrollTo(int Top, int Left, int Time) {
   const bool quick =
       Time == 0 || (scrollNoAnim_ && scrolledOnce_ && GetTickCount() - lastScrollTick_ < 201);
   if (quick || !HandleAllocated()) {
+    lastScrollSteps_ = 1;
     ScrollTextArea(dx, dy);
   } else {
     // 5. The caret would be dragged along with the pixels: it is hidden
@@ -93,6 +94,7 @@ void TLoomMemo::AnimateScroll(int OldTop, int OldLeft, int Top, int Left, int Ti
   const DWORD start = GetTickCount();
   const DWORD duration = static_cast<DWORD>(std::llabs(static_cast<long long>(Time)));
   DWORD tick = start;
+  lastScrollSteps_ = 0;
   // No messages are handled meanwhile: the loop only waits for the tick to
   // move on and repaints after each step.
   while (metrics_.VertOffset != Top || metrics_.HorzOffset != Left) {
@@ -108,6 +110,7 @@ void TLoomMemo::AnimateScroll(int OldTop, int OldLeft, int Top, int Left, int Ti
       stepY = ScrollAnimationStep(stepY, distY, Time, sinceStart, sinceTick);
       stepX = ScrollAnimationStep(stepX, distX, Time, sinceStart, sinceTick);
     }
+    ++lastScrollSteps_;
     metrics_.VertOffset += stepY;
     metrics_.HorzOffset += stepX;
     if (stepY != 0) topLineNav_->SetDisplayLine(std::max(metrics_.VertOffset / lh, 0));

@@ -7,6 +7,8 @@ namespace {
 
 constexpr int kFarLeft = -16383;
 
+uint64_t gMeasuredChars = 0;
+
 int PieceWidth(HDC DC, const char* Text, int N) {
   SIZE size{};
   return GetTextExtentPoint32A(DC, Text, N, &size) ? size.cx : 0;
@@ -16,6 +18,7 @@ int PieceWidth(HDC DC, const char* Text, int N) {
 
 int TextWidthInChunks(HDC DC, const char* Text, int N, int Chunk) {
   if (Chunk < 1) Chunk = 1;
+  if (N > 0) gMeasuredChars += static_cast<uint64_t>(N);
   int width = 0;
   while (N > 0) {
     int n = std::min(N, Chunk);
@@ -25,6 +28,8 @@ int TextWidthInChunks(HDC DC, const char* Text, int N, int Chunk) {
   }
   return width;
 }
+
+uint64_t MeasuredCharCount() { return gMeasuredChars; }
 
 void TextOutInChunks(HDC DC, TPoint& Pt, const char* Text, int ExtraPerSpace, bool Justify,
                      int RightLimit, int Chunk, int N) {

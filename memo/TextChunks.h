@@ -6,11 +6,17 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "Types.h"
 
 // The sum of the text-extent widths of Text[0 .. N-1] measured in pieces of at
 // most Chunk characters.
 int TextWidthInChunks(HDC DC, const char* Text, int N, int Chunk);
+
+// The characters TextWidthInChunks has measured so far in this program: the
+// work of a layout, which tests compare across text sizes.
+uint64_t MeasuredCharCount();
 
 // Writes Text[0 .. N-1] at Pt (top left), at most Chunk characters per call,
 // and leaves Pt.X after the last piece written. Pieces that lie wholly left of

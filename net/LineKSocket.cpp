@@ -13,6 +13,7 @@ void TCustomLineKSocket::ReserveLine(int Count) {
   // arrival, not each time a line is taken.
   if (lineStart_ > 0) {
     if (lineCount_ > 0) std::memmove(lineBuffer_.get(), Held(), lineCount_);
+    lineBytesMoved_ += lineCount_;
     lineStart_ = 0;
     lineBuffer_[lineCount_] = 0;
   }
@@ -22,6 +23,7 @@ void TCustomLineKSocket::ReserveLine(int Count) {
   const int capacity = (wanted + 255) / 256 * 256;
   auto grown = std::make_unique<char[]>(capacity);
   if (lineCount_ > 0) std::memcpy(grown.get(), lineBuffer_.get(), lineCount_);
+  lineBytesMoved_ += lineCount_;
   lineBuffer_ = std::move(grown);
   lineCapacity_ = capacity;
 }

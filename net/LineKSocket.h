@@ -49,6 +49,9 @@ class TCustomLineKSocket : public TCustomSocksKSocket {
   void SetLineEdit(bool Value) { lineEdit_ = Value; }
   // Bytes held by the component (the line on offer and what follows it).
   int LineHeldCount() const { return lineCount_; }
+  // Held bytes moved or copied inside the component so far: taking lines
+  // must stay linear in the bytes that came, which tests check by this count.
+  int64_t LineBytesMoved() const { return lineBytesMoved_; }
 
   TLineLimitEvent OnLineLimitExceeded;
 
@@ -84,6 +87,7 @@ class TCustomLineKSocket : public TCustomSocksKSocket {
   bool clearData_ = false;
   bool lineEcho_ = false;
   bool lineEdit_ = false;
+  int64_t lineBytesMoved_ = 0;
 };
 
 class TCustomSyncKSocket : public TCustomLineKSocket {

@@ -74,6 +74,8 @@ class TPieceCipher {
     for (int64_t i; !failed_ && (i = next_++) < pieces_;) {
       try {
         Piece(i * PieceSize, std::min(count_, (i + 1) * PieceSize), buf);
+        // Part-way: plain output is on the disk, most of the file is not.
+        if (decrypt_ && i == 0) StoreSeam("decrypting");
       } catch (...) {
         errors_[size_t(i)] = std::current_exception();
         failed_ = true;

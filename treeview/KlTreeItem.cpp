@@ -291,8 +291,10 @@ void TKlTreeItem::SetExpanded(bool Value) {
 }
 
 bool TKlTreeItem::GetFullyExpanded() {
-  for (TKlTreeItem* parent = GetParent(); parent; parent = parent->GetParent())
+  for (TKlTreeItem* parent = GetParent(); parent; parent = parent->GetParent()) {
+    ++AncestorSteps;
     if (!parent->GetExpanded()) return false;
+  }
   return true;
 }
 
@@ -699,7 +701,11 @@ int TKlTreeItem::GetWidth() { return owner_ ? owner_->MeasureCell(this, -1).cx :
 
 TKlTreeItem* TKlTreeItem::GetParent() const { return parent_ == root_ ? nullptr : parent_; }
 
-int TKlTreeItem::GetLevel() const { return parent_ ? parent_->GetLevel() + 1 : -1; }
+int TKlTreeItem::GetLevel() const {
+  if (!parent_) return -1;
+  ++AncestorSteps;
+  return parent_->GetLevel() + 1;
+}
 
 int TKlTreeItem::GetIndex() const {
   return parent_ ? parent_->IndexOf(const_cast<TKlTreeItem*>(this)) : -1;
@@ -778,15 +784,20 @@ TKlTreeItem* TKlTreeItem::GetLastSubItem() const {
 
 TKlTreeItem* TKlTreeItem::GetTopParent() const {
   const TKlTreeItem* item = this;
-  while (item->parent_ && item->parent_ != root_) item = item->parent_;
+  while (item->parent_ && item->parent_ != root_) {
+    ++AncestorSteps;
+    item = item->parent_;
+  }
   return const_cast<TKlTreeItem*>(item);
 }
 
 bool TKlTreeItem::IsUnder(TKlTreeItem* Item) const {
   if (!Item) return false;
   if (Item == this) return true;
-  for (const TKlTreeItem* p = parent_; p && p != root_; p = p->parent_)
+  for (const TKlTreeItem* p = parent_; p && p != root_; p = p->parent_) {
+    ++AncestorSteps;
     if (p == Item) return true;
+  }
   return false;
 }
 

@@ -269,6 +269,10 @@ class TKlTreeItem : public TPersistent {
   TKlTreeItem* GetLastSubItem() const;
   TKlTreeItem* GetTopParent() const;
   bool IsUnder(TKlTreeItem* Item) const;
+  // Parent links followed by GetLevel, GetTopParent, IsUnder and
+  // GetFullyExpanded. Tests read it: a walk to the root for every level of a
+  // deep branch is how a linear operation turns quadratic.
+  static inline uint64_t AncestorSteps = 0;
   virtual TKlTreeItem* GetPrev();
   virtual TKlTreeItem* GetNext();
   bool GetFullyVisible() const;

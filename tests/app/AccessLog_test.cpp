@@ -214,8 +214,7 @@ TEST_F(LogViewerTest, EscClosesAlsoFromTheText) {
   ASSERT_EQ(GetFocus(), viewer_->MemoLog->Handle());
   PostMessageA(viewer_->MemoLog->Handle(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   PostMessageA(viewer_->MemoLog->Handle(), WM_KEYUP, VK_ESCAPE, 0xC0010001);
-  Pump(100);
-  EXPECT_FALSE(Showing());
+  EXPECT_TRUE(PumpUntil([&] { return !Showing(); }));
   viewer_ = nullptr;
 }
 

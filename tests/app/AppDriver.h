@@ -41,19 +41,21 @@ class TAppDriver {
   bool Running() const;
   // Waits for the program to end (killing it when it does not); its exit code,
   // or -1 when it had to be killed.
-  int WaitForExit(DWORD TimeoutMs = 15000);
+  int WaitForExit(DWORD TimeoutMs = 60000);
 
   // A visible top-level window of the program whose class is ClassName (or
   // ClassName + "." + class styles) and whose caption is Caption (any caption
-  // when null); nullptr when none appears within TimeoutMs.
-  HWND WaitForForm(const char* ClassName, const char* Caption, DWORD TimeoutMs = 15000) const;
+  // when null); nullptr when none appears within TimeoutMs. The waits' bounds
+  // only end a failing test: they allow for a slow machine that runs many
+  // test programs at once.
+  HWND WaitForForm(const char* ClassName, const char* Caption, DWORD TimeoutMs = 60000) const;
   HWND FindForm(const char* ClassName, const char* Caption) const;
   // Waits until Window is gone or hidden.
-  bool WaitForGone(HWND Window, DWORD TimeoutMs = 15000) const;
+  bool WaitForGone(HWND Window, DWORD TimeoutMs = 60000) const;
   // A descendant window of the class (and text, when given).
   HWND FindChild(HWND Parent, const char* ClassName, const char* Text = nullptr) const;
   // The message box (or any dialog of the system's class) with the caption.
-  HWND WaitForDialog(const char* Caption, DWORD TimeoutMs = 15000) const;
+  HWND WaitForDialog(const char* Caption, DWORD TimeoutMs = 60000) const;
   // The text of a message box: its static text.
   std::string MessageText(HWND Box) const;
 
@@ -83,7 +85,7 @@ class TAppDriver {
   // Lets the program work for a while (bounded waits poll the same way).
   static void Settle(DWORD Ms = 200);
   // Settles until Condition holds; false when TimeoutMs passed first.
-  static bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 15000);
+  static bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs = 60000);
 
   // The command lines the shell gave the marker program instead of a browser
   // or mail program (web addresses, mail addresses, ".htm" files).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,27 @@ class AppWindowTest : public ::testing::Test {
     DM->qryGroups->Close();
     DM->qryGroups->Open();
   }
-  // Handles messages for Ms milliseconds.
+  // Handles messages for Ms milliseconds, and those that came meanwhile.
+  // Only for showing that something does NOT happen: what must happen is
+  // waited for with PumpUntil.
   static void Pump(DWORD Ms) {
     DWORD start = GetTickCount();
     do {
       Application->ProcessMessages();
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (GetTickCount() - start < Ms);
+    Application->ProcessMessages();
+  }
+  // Handles messages until Condition holds; false when the time ran out
+  // first, which only a failing test reaches on a slow, busy machine.
+  static bool PumpUntil(const std::function<bool()>& Condition, DWORD TimeoutMs = 30000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+      Application->ProcessMessages();
+      if (Condition()) return true;
+      if (GetTickCount() - start > TimeoutMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
   }
   std::vector<std::string> Sounds() const {
     std::vector<std::string> sounds;

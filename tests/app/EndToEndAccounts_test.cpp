@@ -102,7 +102,7 @@ TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
   HWND box = nullptr;
   for (int attempt = 0; attempt < 3 && !box; ++attempt) {
     app.Press(main, 'F', {VK_CONTROL});
-    box = app.WaitForForm("TfrmFind", "Find", 5000);
+    box = app.WaitForForm("TfrmFind", "Find", 20000);
   }
   ASSERT_NE(box, nullptr) << "no Find dialog";
   HWND found = app.FindChild(box, "TStatusBar");

@@ -73,7 +73,7 @@ bool TextToThePreview(TAppDriver& App, HWND Wizard) {
   HWND next = App.FindChild(Wizard, "TButton", "&Next >>");
   if (!text || !next) return false;
   ClickOn(App, text);
-  TAppDriver::WaitFor([&] { return SendMessageA(text, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000);
+  TAppDriver::WaitFor([&] { return SendMessageA(text, BM_GETCHECK, 0, 0) == BST_CHECKED; });
   ClickOn(App, next);
   return App.WaitForForm("TfrmExportCx", "Export - Preview and Customize") != nullptr;
 }
@@ -88,7 +88,7 @@ TEST(EndToEndExport, TheAccountsExportedAsText) {
   const std::string path = app / "passwords.txt";
   HWND edit = nullptr;
   EXPECT_TRUE(
-      TAppDriver::WaitFor([&] { return (edit = EditEndingWith(wizard, "passwords.txt")); }, 5000));
+      TAppDriver::WaitFor([&] { return (edit = EditEndingWith(wizard, "passwords.txt")); }));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(TAppDriver::Text(edit), path);
 

@@ -125,7 +125,7 @@ TEST(EndToEndGenerator, APasswordGeneratedAndThreeAccountsCreated) {
     app.Press(main, VK_UP);
     TAppDriver::Settle(200);
     app.Press(main, VK_RETURN);
-    multiple = app.WaitForForm("TfrmCreateMultiple", "Create Multiple Accounts", 5000);
+    multiple = app.WaitForForm("TfrmCreateMultiple", "Create Multiple Accounts", 20000);
     if (!multiple) {
       app.Press(main, VK_ESCAPE);
       app.Press(main, VK_ESCAPE);

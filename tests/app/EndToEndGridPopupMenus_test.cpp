@@ -58,7 +58,7 @@ TEST(EndToEndGridPopupMenus, TheMenuKeyInTheAccountsGridOpensItsMenuAtTheFocused
   TAppDriver::Settle(300);
   app.Press(main, VK_APPS);
   HWND menu = nullptr;
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return (menu = ShownMenu(main)) != nullptr; }, 5000));
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return (menu = ShownMenu(main)) != nullptr; }));
   RECT shown{}, area{};
   GetWindowRect(menu, &shown);
   GetWindowRect(site, &area);
@@ -67,7 +67,7 @@ TEST(EndToEndGridPopupMenus, TheMenuKeyInTheAccountsGridOpensItsMenuAtTheFocused
   EXPECT_GT(shown.top, area.top);
   EXPECT_LT(shown.top, area.bottom);
   app.Press(main, VK_ESCAPE);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return !ShownMenu(main); }, 5000));
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return !ShownMenu(main); }));
 
   ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);

@@ -91,7 +91,7 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
     App.Press(Main, WORD(MenuKey), {VK_MENU});
     TAppDriver::Settle(300);
     App.Press(Main, WORD(ItemKey));
-    if (TAppDriver::WaitFor(Done, 5000)) return true;
+    if (TAppDriver::WaitFor(Done, 20000)) return true;
     App.Press(Main, VK_ESCAPE);
     App.Press(Main, VK_ESCAPE);
   }
@@ -140,8 +140,8 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   HWND remind = app.FindChild(box, "TCheckBox", "Don't remind me again");
   ASSERT_NE(remind, nullptr);
   app.Click(remind, 5, 8);
-  TAppDriver::Settle(200);
-  EXPECT_EQ(SendMessageA(remind, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_TRUE(
+      TAppDriver::WaitFor([&] { return SendMessageA(remind, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
   HWND close = app.FindChild(box, "TButton", "Close");
   ASSERT_NE(close, nullptr);
   app.Click(close, 10, 10);
@@ -179,7 +179,7 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   for (int i = 0; i < 8 && TAppDriver::Text(bar).find(" Work") == std::string::npos; ++i) {
     const std::string before = TAppDriver::Text(bar);
     app.Press(main, VK_DOWN);
-    TAppDriver::WaitFor([&] { return TAppDriver::Text(bar) != before; }, 3000);
+    TAppDriver::WaitFor([&] { return TAppDriver::Text(bar) != before; }, 20000);
   }
   ASSERT_NE(TAppDriver::Text(bar).find(" Work"), std::string::npos) << TAppDriver::Text(bar);
   app.Press(main, VK_DELETE);
@@ -244,7 +244,7 @@ bool StartAndOpenFind(TAppDriver& App, HWND& Main, HWND& Box) {
   Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
   for (int attempt = 0; Main && attempt < 3 && !Box; ++attempt) {
     App.Press(Main, 'F', {VK_CONTROL});
-    Box = App.WaitForForm("TfrmFind", "Find", 5000);
+    Box = App.WaitForForm("TfrmFind", "Find", 20000);
   }
   TAppDriver::Settle(300);
   return Box != nullptr;

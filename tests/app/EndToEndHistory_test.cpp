@@ -62,7 +62,7 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
     TAppDriver::Settle(300);
     for (int i = 0; i < 4; ++i) app.Press(main, VK_DOWN);
     app.Press(main, VK_RETURN);
-    history = app.WaitForForm("TfrmHistory", "Account History", 5000);
+    history = app.WaitForForm("TfrmHistory", "Account History", 20000);
     if (!history) {
       app.Press(main, VK_ESCAPE);
       app.Press(main, VK_ESCAPE);
@@ -80,7 +80,7 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
     app.Press(history, VK_RETURN);
     TAppDriver::Settle(300);
     app.Press(history, VK_RETURN);
-    save = app.WaitForDialog(nullptr, 5000);
+    save = app.WaitForDialog(nullptr, 20000);
     if (!save) app.Press(history, VK_ESCAPE);
   }
   ASSERT_NE(save, nullptr) << "no save dialog";
@@ -92,7 +92,7 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
   app.Press(history, 'A', {VK_CONTROL});
   TAppDriver::Settle(300);
   app.Press(history, VK_DELETE);
-  HWND question = app.WaitForDialog(nullptr, 5000);
+  HWND question = app.WaitForDialog(nullptr);
   ASSERT_NE(question, nullptr) << "no question";
   EXPECT_EQ(app.MessageText(question),
             "Are you sure you want to delete the selected history record(s)?");
@@ -104,7 +104,7 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
     app.Press(history, 'F', {VK_MENU});
     TAppDriver::Settle(300);
     app.Press(history, 'X');
-    app.WaitForGone(history, 3000);
+    app.WaitForGone(history, 20000);
   }
   EXPECT_TRUE(app.WaitForGone(history));
 
@@ -114,7 +114,7 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
   HWND clear = app.FindChild(log, "TButton", "Clear Log");
   ASSERT_NE(clear, nullptr);
   app.Click(clear, 10, 10);
-  HWND ask = app.WaitForDialog(nullptr, 5000);
+  HWND ask = app.WaitForDialog(nullptr);
   ASSERT_NE(ask, nullptr) << "no question";
   EXPECT_EQ(app.MessageText(ask), "Clear the Log?");
   app.Answer(ask, VK_RETURN);

@@ -83,7 +83,7 @@ HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists) {
     App.Press(Main, 'I');
     TAppDriver::Settle(300);
     App.Press(Main, 'I');
-    dialog = App.WaitForDialog("Import File", 5000);
+    dialog = App.WaitForDialog("Import File", 20000);
     if (!dialog) {
       for (int i = 0; i < 3; ++i) App.Press(Main, VK_ESCAPE);
     }
@@ -128,7 +128,7 @@ TEST(EndToEndImportText, AFileIsImportedThroughTheWizard) {
   for (int list = 0; list < 3; ++list) {
     for (int i = 0; i <= list; ++i) app.Press(wizard, VK_DOWN);
     const std::string field = "Field " + std::to_string(list + 1);
-    EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(lists[list]) == field; }, 3000))
+    EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(lists[list]) == field; }))
         << TAppDriver::Text(lists[list]);
     app.Press(wizard, VK_TAB);
     TAppDriver::Settle(100);

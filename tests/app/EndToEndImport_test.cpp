@@ -59,7 +59,7 @@ HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source) 
     TAppDriver::Settle(300);
     App.Press(Main, VK_DOWN);
     App.Press(Main, VK_RETURN);
-    files = App.WaitForDialog("Open Password Database", 5000);
+    files = App.WaitForDialog("Open Password Database", 20000);
     if (!files) {
       for (int i = 0; i < 3; ++i) App.Press(Main, VK_ESCAPE);
     }

@@ -27,7 +27,7 @@ HWND ChildWithText(HWND Parent, const char* Text) {
 
 std::string ProgramClipboardText() {
   std::string text;
-  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
+  for (int attempt = 0; attempt < 1500 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
   if (HANDLE data = GetClipboardData(CF_TEXT)) {
     if (const char* p = static_cast<const char*>(GlobalLock(data))) {
       text = p;
@@ -46,7 +46,7 @@ HWND OpenFromHelpMenu(TAppDriver& App, HWND Main, char Letter, const char* Class
     App.Press(Main, 'H', {VK_MENU});
     TAppDriver::Settle(300);
     App.Type(Main, std::string(1, Letter));
-    if (HWND form = App.WaitForForm(ClassName, Caption, 8000)) return form;
+    if (HWND form = App.WaitForForm(ClassName, Caption, 20000)) return form;
     App.Press(Main, VK_ESCAPE);
     App.Press(Main, VK_ESCAPE);
   }

@@ -48,7 +48,7 @@ TEST(EndToEndOptions, OkInBothDialogsWritesWhatTheyShowed) {
     app.Press(main, 'F', {VK_MENU});
     TAppDriver::Settle(300);
     app.Press(main, 'B');
-    backup = app.WaitForForm("TfrmBackup", " Backup Options", 5000);
+    backup = app.WaitForForm("TfrmBackup", " Backup Options", 20000);
   }
   ASSERT_NE(backup, nullptr) << "no backup dialog";
   app.Press(backup, VK_RETURN);
@@ -66,18 +66,19 @@ TEST(EndToEndOptions, OkInBothDialogsWritesWhatTheyShowed) {
   struct Key {
     const char *section, *key, *value;
   } keys[] = {
-      {"Options", "autostart", "1"},        {"Options", "mintosystray", "0"},
-      {"SoundOptions", "buttons", "1"},     {"SoundOptions", "access", "1"},
-      {"Options", "screenpos", "0"},        {"ExpireOptions", "showwarning", "1"},
-      {"ExpireOptions", "interval", "7"},   {"Updates", "checkupdate", "0"},
-      {"Updates", "update", "30"},          {"Options", "warn", "0"},
-      {"Options", "clipboardtimer", "0"},   {"Options", "dateformat", "long"},
-      {"Options", "dropdown", "0"},         {"Options", "minonclose", "0"},
-      {"Options", "ontop", "0"},            {"Backup", "mode", "1"},
-      {"Backup", "Confirmation", "0"},      {"Backup", "Days", "7"},
+      {"Options", "autostart", "1"},      {"Options", "mintosystray", "0"},
+      {"SoundOptions", "buttons", "1"},   {"SoundOptions", "access", "1"},
+      {"Options", "screenpos", "0"},      {"ExpireOptions", "showwarning", "1"},
+      {"ExpireOptions", "interval", "7"}, {"Updates", "checkupdate", "0"},
+      {"Updates", "update", "30"},        {"Options", "warn", "0"},
+      {"Options", "clipboardtimer", "0"}, {"Options", "dateformat", "long"},
+      {"Options", "dropdown", "0"},       {"Options", "minonclose", "0"},
+      {"Options", "ontop", "0"},          {"Backup", "mode", "1"},
+      {"Backup", "Confirmation", "0"},    {"Backup", "Days", "7"},
   };
   const std::string text = FileText(ini);
-  for (const Key& k : keys) EXPECT_EQ(IniValue(ini, k.section, k.key), k.value) << k.key << "\n" << text;
+  for (const Key& k : keys)
+    EXPECT_EQ(IniValue(ini, k.section, k.key), k.value) << k.key << "\n" << text;
   // OK wrote "1"; the close replaced it with the focused group's number.
   EXPECT_GE(atoi(IniValue(ini, "Options", "lastnode").c_str()), 1) << text;
   EXPECT_EQ(IniValue(ini, "Backup", "dir"), app / "Backup");

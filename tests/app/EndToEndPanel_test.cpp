@@ -60,7 +60,7 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
   HWND open = nullptr;
   for (int attempt = 0; attempt < 3 && !open; ++attempt) {
     app.Press(main, VK_F2);
-    open = app.WaitForForm("#32770", "Open Password Database", 5000);
+    open = app.WaitForForm("#32770", "Open Password Database", 20000);
   }
   ASSERT_NE(open, nullptr) << "no open dialog";
   app.AnswerFileDialog(open, second);

@@ -80,7 +80,7 @@ bool StartAndOpenTheDialog(TAppDriver& App, HWND& Main, HWND& Dialog) {
   for (int attempt = 0; attempt < 3 && !Dialog; ++attempt) {
     App.Press(Main, 'R', {VK_CONTROL});
     TAppDriver::WaitFor(
-        [&] { return (Dialog = App.FindForm("TfrmReportHtml", "Report Generator")); }, 5000);
+        [&] { return (Dialog = App.FindForm("TfrmReportHtml", "Report Generator")); }, 20000);
   }
   return Dialog != nullptr;
 }
@@ -93,9 +93,9 @@ TEST(EndToEndReport, TheReportIsWrittenOpenedAndDeletedOnClose) {
   HWND finish = app.FindChild(dialog, "TButton", "&Finish");
   ASSERT_TRUE(next && finish);
   ClickOn(app, next);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return IsWindowEnabled(finish) != FALSE; }, 5000));
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return IsWindowEnabled(finish) != FALSE; }));
   ClickOn(app, finish);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return !app.ShellLaunches().empty(); }, 10000))
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return !app.ShellLaunches().empty(); }))
       << "no browser started";
   const std::string report = app / "report\\report.htm";
   const auto launches = app.ShellLaunches();

@@ -125,8 +125,7 @@ TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused
   ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              app.Folder().c_str(), &startup, &second));
   HWND box = nullptr;
-  for (int i = 0; i < 300 && !box; ++i) {
-    TAppDriver::Settle(50);
+  TAppDriver::WaitFor([&] {
     struct TFind {
       DWORD pid;
       HWND found;
@@ -142,12 +141,12 @@ TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused
           return f.found == nullptr;
         },
         reinterpret_cast<LPARAM>(&find));
-    box = find.found;
-  }
+    return (box = find.found) != nullptr;
+  });
   ASSERT_NE(box, nullptr) << "no message from the second copy";
   EXPECT_EQ(app.MessageText(box), "Sorry, only one instance of Keyloom is allowed!");
   app.Answer(box);
-  EXPECT_EQ(WaitForSingleObject(second.hProcess, 15000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(second.hProcess, 60000), WAIT_OBJECT_0);
   DWORD code = 99;
   GetExitCodeProcess(second.hProcess, &code);
   EXPECT_EQ(code, 0u);
@@ -203,11 +202,11 @@ TEST(EndToEndStartup, WithMinimizeToTrayOnlyARememberedPasswordKeepsTheWindowHid
       continue;
     }
     // Watched until the database is open and the minimize-on-start timer
-    // (250 ms) has long run.
+    // (250 ms) has long run. The minute only ends a failing test.
     bool shown = false;
     HWND main = nullptr;
     DWORD openedAt = 0;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
       if (HWND any = OtherProcessForm("TfrmMain", nullptr)) shown = shown || IsWindowVisible(any);
       if (!main && (main = OtherProcessForm("TfrmMain", " Keyloom - Fixture")))
         openedAt = GetTickCount();

@@ -79,7 +79,7 @@ HWND OpenWizard(TAppDriver& App, HWND Main) {
     App.Press(Main, VK_DOWN);
     App.Press(Main, VK_DOWN);
     App.Press(Main, VK_RETURN);
-    if (HWND wizard = App.WaitForForm("TfrmUpdate", "Software Update Wizard", 8000)) return wizard;
+    if (HWND wizard = App.WaitForForm("TfrmUpdate", "Software Update Wizard", 20000)) return wizard;
     App.Press(Main, VK_ESCAPE);
     App.Press(Main, VK_ESCAPE);
   }
@@ -120,7 +120,7 @@ TEST(EndToEndUpdate, AnOfferedInstallerThatIsNotSignedIsKeptButNeitherClosesNorS
       << "the downloaded program ran";
 
   if (TAppDriver::Visible(wizard)) app.Press(wizard, VK_ESCAPE);
-  EXPECT_TRUE(app.WaitForGone(wizard, 5000));
+  EXPECT_TRUE(app.WaitForGone(wizard));
   for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
     app.Press(main, 'F', {VK_MENU});
     TAppDriver::Settle(300);

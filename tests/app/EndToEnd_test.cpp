@@ -38,7 +38,7 @@ TEST(EndToEnd, ARecentFileThatIsGoneIsReportedAndForgotten) {
     app.Press(main, 'F', {VK_MENU});
     TAppDriver::Settle(300);
     app.Type(main, "1");
-    box = app.WaitForDialog("Information", 5000);
+    box = app.WaitForDialog("Information", 20000);
     if (!box) {
       app.Press(main, VK_ESCAPE);
       app.Press(main, VK_ESCAPE);

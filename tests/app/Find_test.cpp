@@ -307,7 +307,8 @@ TEST_F(FindTest, GoToAccountByOKDoubleClickAndEnter) {
     // The set-focus timer's marker, before the timer spends it.
     EXPECT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusAccountsGrid);
     EXPECT_TRUE(frmMain->TimerSetFocus->Enabled());
-    Pump(60);
+    EXPECT_TRUE(
+        PumpUntil([] { return !frmMain->TimerSetFocus->Enabled() && !IsOpen<TfrmFind>(); }));
     EXPECT_FALSE(IsOpen<TfrmFind>());
     ExpectAt("Bank", banking);
     EXPECT_TRUE(frmMain->GridkxAll->Focused() || IsChild(frmMain->GridkxAll->Handle(), GetFocus()));
@@ -404,26 +405,23 @@ TEST_F(FindTest, TheFindCommandNeedsADatabase) {
     for (TObject* sender :
          {static_cast<TObject*>(frmMain->mnuEditFind), static_cast<TObject*>(frmMain->TBFind)}) {
       AnsiString caption = "<none>";
-      TModalScript script(
-          [&] {
-            for (int i = 0; i < Screen->CustomFormCount(); ++i)
-              if (auto* box = dynamic_cast<TfrmFind*>(Screen->CustomForms(i))) {
-                if (!box->Visible()) return false;
-                caption = box->Caption();
-                box->cmdCancel->Click();
-                return true;
-              }
-            return false;
-          },
-          3000);
+      TModalScript script([&] {
+        for (int i = 0; i < Screen->CustomFormCount(); ++i)
+          if (auto* box = dynamic_cast<TfrmFind*>(Screen->CustomForms(i))) {
+            if (!box->Visible()) return false;
+            caption = box->Caption();
+            box->cmdCancel->Click();
+            return true;
+          }
+        return false;
+      });
       if (sender == frmMain->TBFind)
         frmMain->TBFind->Click();
       else
         frmMain->mnuEditFind->Click();
       // A closed dialog goes once its release message is handled.
-      Pump(100);
+      EXPECT_TRUE(PumpUntil([] { return !IsOpen<TfrmFind>(); }));
       EXPECT_EQ(caption, connected ? "Find" : "<none>");
-      EXPECT_FALSE(IsOpen<TfrmFind>());
     }
   }
 }
@@ -457,7 +455,8 @@ TEST_F(FindTest, TheResultListCountsTheOpenQueryAndGoesToTheChosenAccount) {
   SendMessageA(site, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
   SendMessageA(site, WM_LBUTTONUP, 0, at);
   EXPECT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusAccountsGrid);
-  Pump(60);
+  EXPECT_TRUE(
+      PumpUntil([] { return !frmMain->TimerSetFocus->Enabled() && !IsOpen<TfrmFindResults>(); }));
   EXPECT_FALSE(IsOpen<TfrmFindResults>());
   ExpectAt("Work", AccountID("Intranet"));
   EXPECT_EQ(Clipboard()->AsText(), "before");

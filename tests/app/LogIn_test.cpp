@@ -156,8 +156,8 @@ TEST_F(LogInBoxTest, AutoEnterOpensOnceWithTheRememberedPassword) {
   // Later boxes of the run wait for typing.
   CloseDatabase(*DM);
   TfrmEnterMasterPassword* box = ShowBox();
-  Pump(150);
-  EXPECT_FALSE(box->Timer->Enabled());
+  // The box's timer has looked at the start-up marker.
+  EXPECT_TRUE(PumpUntil([&] { return !box->Timer->Enabled(); }));
   EXPECT_EQ(box->txtPassword->Text(), "");
   EXPECT_FALSE(DM->DB->Connected());
 }
@@ -173,7 +173,8 @@ TEST_F(LogInBoxTest, ADamagedRememberedFileFailsLikeAWrongPasswordAndStaysUnchan
   }
   Application->SetTag(kAutoEnterTag);
   TfrmEnterMasterPassword* box = ShowBox();
-  Pump(150);
+  ASSERT_TRUE(PumpUntil([&] { return !box->Timer->Enabled(); }));
+  Application->ProcessMessages();
   EXPECT_FALSE(DM->DB->Connected());
   EXPECT_EQ(frmEnterMasterPassword.Get(), box);
   EXPECT_EQ(LogResults(), (std::vector<std::string>{"failed"}));

@@ -276,8 +276,7 @@ TEST_F(CommandsTest, ShortcutsReachTheirCommandsOnlyWhereTheirMenuIsOpenToThem) 
     return false;
   });
   Press('F', true);
-  Pump(100);
-  EXPECT_TRUE(find.Done());
+  EXPECT_TRUE(PumpUntil([&] { return find.Done(); }));
   Press('L', true);
   f->HelpRouter->OnHelp = nullptr;
 }
@@ -314,7 +313,8 @@ TEST_F(CommandsTest, AMenuChoiceRunsAfterTheMenuLoopWithNoPopupLeft) {
   // Alt+V opens View; "e" chooses "&Expiring Passwords" in it.
   PostMessageA(f->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 'v');
   PostMessageA(f->Handle(), WM_CHAR, 'e', 0);
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return spy.runs > 0; }));
+  Pump(50);  // and it runs once
   EXPECT_EQ(spy.runs, 1);
   EXPECT_EQ(spy.popupsShown, 0);
   EXPECT_NE(f->mnuViewExpiringPasswords->Checked(), before);

@@ -286,7 +286,7 @@ TEST_F(MainEditTest, SeveralAccountsGoInOneStatementAndTheGridIsFocusedAgainLate
   EXPECT_EQ(frmMain->SB->Panels()->Items(0)->Text(), " 0 items in Home");
   EXPECT_FALSE(frmMain->GridkxAll->IsFocusedControl());
   EXPECT_EQ(frmMain->TimerSetFocus->Tag(), 2);
-  Pump(100);
+  EXPECT_TRUE(PumpUntil([] { return !frmMain->TimerSetFocus->Enabled(); }));
   EXPECT_TRUE(frmMain->GridkxAll->IsFocusedControl());
   EXPECT_EQ(frmMain->TimerSetFocus->Tag(), 0);
 }

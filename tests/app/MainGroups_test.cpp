@@ -402,6 +402,7 @@ TEST_F(MainGroupsHintTest, ANameWiderThanItsCellShowsInFullForTwoSeconds) {
   Rename("Home", longName);
   TRect cell = CellOf(longName.c_str());
   ASSERT_LT(cell.Width() - 5, TextWidth(longName));
+  const DWORD shownAt = GetTickCount();
   MoveTo(cell);
   ASSERT_TRUE(HintShown());
   EXPECT_EQ(frmMain->TreeHint->Caption(), longName);
@@ -409,10 +410,9 @@ TEST_F(MainGroupsHintTest, ANameWiderThanItsCellShowsInFullForTwoSeconds) {
   EXPECT_EQ(frmMain->TreeHint->Left(), corner.X);
   EXPECT_EQ(frmMain->TreeHint->Top(), corner.Y);
   EXPECT_TRUE(frmMain->TimerHint->Enabled());
-  Pump(1500);
-  EXPECT_TRUE(HintShown());
-  Pump(800);
-  EXPECT_FALSE(HintShown());
+  // It goes by itself, and not before its two seconds.
+  ASSERT_TRUE(PumpUntil([&] { return !HintShown(); }));
+  EXPECT_GE(GetTickCount() - shownAt, 1900u);
   EXPECT_FALSE(frmMain->TimerHint->Enabled());
   // A key in the tree hides it too.
   frmMain->TreekxMouseMove(frmMain->Treekx, TShiftState(), 0, 500);

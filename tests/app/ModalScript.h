@@ -10,7 +10,7 @@
 
 class TModalScript : public TObject {
  public:
-  explicit TModalScript(std::function<bool()> Step, unsigned LimitMs = 8000)
+  explicit TModalScript(std::function<bool()> Step, unsigned LimitMs = 30000)
       : step_(std::move(Step)), limit_(GetTickCount() + LimitMs) {
     timer_ = Create<TTimer>(nullptr);
     timer_->SetInterval(20);

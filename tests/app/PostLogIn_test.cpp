@@ -226,7 +226,7 @@ TEST_F(PostLogInTest, MarkerTwoFocusesTheAccountsGridTenMillisecondsLater) {
   frmMain->TimerSetFocus->SetEnabled(true);
   // A box takes the focus meanwhile.
   ShowInfo("Deleted");
-  Pump(60);
+  EXPECT_TRUE(PumpUntil([] { return !frmMain->TimerSetFocus->Enabled(); }));
   EXPECT_TRUE(frmMain->GridkxAll->Focused() || IsChild(frmMain->GridkxAll->Handle(), GetFocus()));
   EXPECT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusNothing);
   EXPECT_FALSE(frmMain->TimerSetFocus->Enabled());

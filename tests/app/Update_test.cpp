@@ -295,12 +295,12 @@ TEST_F(UpdateTest, AnOfferedUpdateIsTallCentredAndShowsHighlightedNotes) {
 
 namespace {
 
-// A server whose reply waits until the test lets it go (at most five
-// seconds), for a Cancel while the client waits.
+// A server whose reply waits until the test lets it go, for a Cancel while
+// the client waits (a minute at most: only a failing test gets there).
 struct TSlowReply {
   std::atomic<bool> release{false};
   std::string Wait(const std::string& Reply) {
-    for (int i = 0; i < 500 && !release; ++i) Sleep(10);
+    for (int i = 0; i < 6000 && !release; ++i) Sleep(10);
     return Reply;
   }
 };

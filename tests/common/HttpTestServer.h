@@ -2,7 +2,7 @@
 // of its users: it takes up to a given number of connections one after the
 // other, reads each request (header and announced body), records it and
 // answers with what the test's responder gives, then closes. Every wait is
-// bounded in time.
+// bounded in time, generously: the bounds only end a failing test.
 #pragma once
 
 #include <windows.h>
@@ -20,8 +20,8 @@
 class HttpTestServer {
  public:
   // Responder(index of the connection, request) gives the reply bytes.
-  // Each connection is awaited AcceptSeconds (0: 5 for the first, 2 for the
-  // others); a program started by the test needs longer.
+  // Each connection is awaited AcceptSeconds (0: 30, ample for a slow, busy
+  // machine; the destructor does not wait them out).
   HttpTestServer(int Connections, std::function<std::string(int, const std::string&)> Responder,
                  long AcceptSeconds = 0)
       : connections_(Connections), responder_(std::move(Responder)), acceptSeconds_(AcceptSeconds) {
@@ -48,10 +48,10 @@ class HttpTestServer {
  private:
   void Run() {
     for (int i = 0; i < connections_ && !stop_; ++i) {
-      if (!AwaitConnection((acceptSeconds_ ? acceptSeconds_ : i == 0 ? 5L : 2L) * 1000)) break;
+      if (!AwaitConnection((acceptSeconds_ ? acceptSeconds_ : 30L) * 1000)) break;
       SOCKET s = accept(listener_, nullptr, nullptr);
       if (s == INVALID_SOCKET) break;
-      DWORD timeout = 5000;
+      DWORD timeout = 30000;
       setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                  sizeof timeout);
       std::string request = ReadRequest(s);

@@ -1,7 +1,7 @@
 // How the data layer's work grows with the data: a rebuild with many expanded
 // groups, a filter value list of many values, and the sort by stored keys
-// against a plain sort of the same values. Times are processor times of the
-// test's thread (SecondsPerRun) and are only compared with each other.
+// against a plain sort of the same values. The work is counted (comparisons,
+// entries moved), so a busy machine cannot change the outcome.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -31,13 +31,13 @@ int ExpandedGroups(TkxCustomDataController* dc) {
 
 }  // namespace
 
-TEST_F(DataControllerTest, ExpandedGroupsAreFoundAgainInTimeThatGrowsWithThem) {
+TEST_F(DataControllerTest, ExpandedGroupsAreFoundAgainInWorkThatGrowsWithThem) {
   // One value changed in 40,000 records: the reload saves every expanded
-  // group and finds it again. Doubling the groups may about double the time
-  // of that part; finding each group by walking its siblings made it grow
-  // eightfold.
+  // group and finds it again by its value. Doubling the groups may double the
+  // comparisons, with a little more for sorting the siblings once; finding
+  // each group by walking its siblings made them grow fourfold.
   const int records = 40000;
-  std::vector<double> times;
+  std::vector<int64_t> comparisons;
   for (int groups : {1000, 2000, 4000, 8000}) {
     SCOPED_TRACE(groups);
     dc->ChangeGroupIndex(1, -1);
@@ -50,9 +50,11 @@ TEST_F(DataControllerTest, ExpandedGroupsAreFoundAgainInTimeThatGrowsWithThem) {
     int second = dc->GetRowIndexByRecordIndex(1, false) - 1;
     dc->ChangeExpanding(second, false, false);
     ASSERT_EQ(groups - 2, ExpandedGroups(dc));
-    int value = 0;
-    times.push_back(SecondsPerRun(
-        [&] { dc->SetValue(7, 0, AnsiString("changed") + std::to_string(value++)); }));
+    const int64_t before = dc->GroupValueComparisons();
+    dc->SetValue(7, 0, AnsiString("changed"));
+    comparisons.push_back(dc->GroupValueComparisons() - before);
+    // Each saved group was looked for by its value.
+    EXPECT_GE(comparisons.back(), groups - 2);
     EXPECT_EQ(groups - 2, ExpandedGroups(dc));
     EXPECT_EQ(groups + records - 2 * (records / groups), dc->GetRowCount());
     // The collapsed ones are those of the first two values.
@@ -60,17 +62,18 @@ TEST_F(DataControllerTest, ExpandedGroupsAreFoundAgainInTimeThatGrowsWithThem) {
     EXPECT_FALSE(list[0].Expanded);
     EXPECT_FALSE(list[1].Expanded);
     EXPECT_TRUE(list[2].Expanded);
-    if (times.size() < 2) continue;
-    double previous = times[times.size() - 2];
-    EXPECT_LT(times.back(), 3.0 * previous) << "from " << previous << " s to " << times.back();
+    if (comparisons.size() < 2) continue;
+    int64_t previous = comparisons[comparisons.size() - 2];
+    EXPECT_LT(comparisons.back(), 3 * previous)
+        << "from " << previous << " comparisons to " << comparisons.back();
     if (HasFailure()) break;  // a slow restore only gets slower
   }
 }
 
-TEST_F(DataControllerTest, AFilterValueListLoadsInTimeThatGrowsAsNLogN) {
-  // Four times the distinct values may take about four times as long, with a
-  // little more for the sort; inserting each value into the sorted list took
-  // sixteen times as long.
+TEST_F(DataControllerTest, AFilterValueListLoadsInWorkThatGrowsAsNLogN) {
+  // Four times the distinct values may take about 4.6 times the comparisons
+  // (n log n); inserting each value into the sorted list moved sixteen times
+  // as many entries.
   auto load = [&](int ACount) {
     dc->BeginUpdate();
     dc->SetRecordCount(ACount);
@@ -81,16 +84,18 @@ TEST_F(DataControllerTest, AFilterValueListLoadsInTimeThatGrowsAsNLogN) {
     }
     dc->EndUpdate();
     TkxFilterValueList* list = dc->Filter()->CreateValueList();
-    double time = SecondsPerRun([&] { static_cast<TkxDataFilterValueList*>(list)->Load(0); });
+    static_cast<TkxDataFilterValueList*>(list)->Load(0);
+    int64_t work = list->WorkCount();
     EXPECT_EQ(ACount + 2, list->GetCount());
     EXPECT_EQ("v0", list->GetItem(2).DisplayText);
     EXPECT_EQ("v1", list->GetItem(3).DisplayText);
     list->Free();
-    return time;
+    return work;
   };
-  double small = load(10000);
-  double large = load(40000);
-  EXPECT_LT(large, 7.0 * small) << small << " s for 10,000, " << large << " s for 40,000";
+  int64_t small = load(10000);
+  int64_t large = load(40000);
+  EXPECT_GT(small, 10000);
+  EXPECT_LT(large, 5 * small) << small << " for 10,000, " << large << " for 40,000";
 }
 
 TEST_F(DataControllerTest, SortingByStoredKeysAgreesWithAPlainSort) {

@@ -154,7 +154,7 @@ TEST_F(EditButtonsMouseTest, PressMoveAndReleaseSequences) {
         EXPECT_EQ(View()->ButtonsInfo[1]->State, over ? ebsPressed : ebsNormal);
         // Outside, the editor sees the mouse leave and ends its mouse tracking.
         if (where == 'o') {
-          EXPECT_TRUE(PumpUntil([] { return MouseTrackingTimerList().empty(); }));
+          EXPECT_TRUE(PumpUntil([] { return MouseTrackingTimerList().empty(); }, 30000));
         }
         EXPECT_EQ(View()->ButtonsInfo[1]->State, over ? ebsPressed : ebsNormal);
       } else {
@@ -177,7 +177,7 @@ TEST_F(EditButtonsMouseTest, HotButtonFollowsTheMouseAndResetsWhenItLeaves) {
   EXPECT_EQ(View()->ButtonsInfo[0]->State, ebsNormal);
   EXPECT_EQ(View()->HotButton, 1);
   Move(out);
-  EXPECT_TRUE(PumpUntil([this] { return View()->HotButton == -1; }));
+  EXPECT_TRUE(PumpUntil([this] { return View()->HotButton == -1; }, 30000));
   EXPECT_EQ(View()->ButtonsInfo[1]->State, ebsNormal);
   EXPECT_TRUE(edit->events.empty()) << edit->events.front();
 }

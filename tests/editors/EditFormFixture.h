@@ -86,10 +86,12 @@ class EditFormTest : public FormsTest {
   // again until the editor holds it.
   void Enter(TWinControl* AControl) {
     Pump();
-    ASSERT_TRUE(PumpUntil([AControl] {
-      if (!AControl->Focused()) AControl->SetFocus();
-      return AControl->Focused();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [AControl] {
+          if (!AControl->Focused()) AControl->SetFocus();
+          return AControl->Focused();
+        },
+        30000));
   }
   // Enters the editor the way the user does, then types a text into it.
   void EnterAndType(TTestEdit* AEdit, const AnsiString& AText) {

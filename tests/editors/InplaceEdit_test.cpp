@@ -266,7 +266,7 @@ TEST_F(InplaceEditTest, ActivateByMousePlacesTheCaretAndStartsTheDoubleClickTime
   EXPECT_FALSE(edit->IsDblClickTimerActive());
   // Once the timer ran out, a press is a plain press.
   edit->ActivateByMouse(TShiftState{ssLeft}, x, y, data);
-  ASSERT_TRUE(PumpUntil([edit] { return !edit->IsDblClickTimerActive(); }, 5000));
+  ASSERT_TRUE(PumpUntil([edit] { return !edit->IsDblClickTimerActive(); }, 30000));
   SendMessageA(edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
   SendMessageA(edit->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
   EXPECT_EQ(dblClicks, 1);

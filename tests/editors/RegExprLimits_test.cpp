@@ -1,7 +1,7 @@
 // What a mask may cost: counts, nesting, states and tree depth are bounded,
 // back references copy groups as written, and each step's sets stay free of
 // repeats; a mutation run checks the bounds on thousands of damaged masks.
-#include <chrono>
+#include <algorithm>
 #include <random>
 
 #include "RegExprTestHelpers.h"
@@ -9,10 +9,21 @@
 namespace regexpr_limits_tests {
 
 using namespace regexpr_test_helpers;
-using TClock = std::chrono::steady_clock;
 
-double MillisecondsSince(TClock::time_point Start) {
-  return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+// The edges of the automaton's graph reachable from its start: a matching
+// step takes each of them at most once.
+uint64_t EdgeCount(const TkxRegExprAutomat* A) {
+  std::unordered_set<const TkxRegExprState*> Seen{A->StartState()};
+  std::vector<const TkxRegExprState*> Stack{A->StartState()};
+  uint64_t Edges = 0;
+  while (!Stack.empty()) {
+    const TkxRegExprState* S = Stack.back();
+    Stack.pop_back();
+    Edges += static_cast<uint64_t>(S->NextCount());
+    for (int I = 0; I < S->NextCount(); ++I)
+      if (Seen.insert(S->Nexts(I)).second) Stack.push_back(S->Nexts(I));
+  }
+  return Edges;
 }
 
 AnsiString Repeat(const AnsiString& S, int Times) {
@@ -37,9 +48,11 @@ TEST(RegExprLimitsTest, OversizedCountsAndCopiesAreRefusedQuickly) {
   for (const auto& C : kCases) {
     SCOPED_TRACE(C.Mask);
     TkxRegExpr R;
-    const auto Start = TClock::now();
+    // Refused before the copies are made: a compiler that copied first and
+    // checked afterwards builds tens of thousands of states here.
+    const uint64_t Before = TkxRegExprState::CreatedCount();
     const auto Errors = CompileErrors(R, C.Mask);
-    EXPECT_LT(MillisecondsSince(Start), 100.0);
+    EXPECT_LE(TkxRegExprState::CreatedCount() - Before, uint64_t{kxRegExprMaxStates});
     ASSERT_FALSE(Errors.empty());
     EXPECT_EQ(C.Error, Errors[0]);
   }
@@ -114,7 +127,7 @@ TEST(RegExprLimitsTest, BackReferenceCopiesTheGroupAsWritten) {
 }
 
 // Rejoining alternatives and nested optional groups: each step visits every
-// state once, so the sets and the time stay small.
+// state once, so the sets and the work stay small.
 TEST(RegExprLimitsTest, RejoiningPathsKeepSetsSmall) {
   const struct {
     AnsiString Mask;
@@ -129,18 +142,20 @@ TEST(RegExprLimitsTest, RejoiningPathsKeepSetsSmall) {
     SCOPED_TRACE(C.Mask);
     TkxRegExpr R;
     ASSERT_TRUE(CompileErrors(R, C.Mask).empty());
-    double Best = 1e9;
-    for (int Round = 0; Round < 3; ++Round) {
+    const TkxRegExprAutomat* A = R.Automat();
+    const uint64_t Edges = EdgeCount(A);
+    for (int Round = 0; Round < 2; ++Round) {
       R.Reset();
-      const auto Start = TClock::now();
+      const uint64_t Walks = A->WalkCount(), Visits = A->WalkVisits();
       AnsiString Accepted;
       R.AcceptText(C.Text, Accepted);
-      Best = std::min(Best, MillisecondsSince(Start));
       EXPECT_EQ(C.Text, Accepted);
       EXPECT_TRUE(R.IsComplete());
+      // One walk a character, each taking every edge at most once: paths
+      // that rejoin are not followed again (that made the work exponential).
+      EXPECT_EQ(C.Text.size(), A->WalkCount() - Walks);
+      EXPECT_LE(A->WalkVisits() - Visits, C.Text.size() * Edges);
     }
-    EXPECT_LT(Best, 10.0);
-    const TkxRegExprAutomat* A = R.Automat();
     EXPECT_FALSE(HasDuplicates(A->CurrentStates()));
     for (int I = 0; I < A->HistoryCount(); ++I) {
       EXPECT_FALSE(HasDuplicates(A->History(I)));
@@ -216,38 +231,46 @@ AnsiString Mutate(AnsiString M, std::mt19937& Rng) {
   return M;
 }
 
+// What one mask cost: the states its compilation made and, when it
+// compiled, the states the walks of its steps took off their stacks.
+struct TMaskWork {
+  bool Compiled = false;
+  uint64_t Made = 0;
+  uint64_t Visits = 0;
+};
+
 // Compiles Mask and, when it compiles, feeds it 200 random steps drawn from
-// Seed; answers the milliseconds the compiler and the steps took (the checks
-// not counted) and whether it compiled.
-void RunMask(const AnsiString& Mask, uint32_t Seed, double& Took, bool& Compiled) {
+// Seed; each step's walks take every edge of the graph at most once.
+void RunMask(const AnsiString& Mask, uint32_t Seed, TMaskWork& Work) {
   std::mt19937 Rng(Seed);
   TkxRegExpr R;
   TOwnedPtr<TAutoRecorder> Rec = MakeOwned<TAutoRecorder>();
   Rec->Attach(R);
   R.SetAutoComplete(Rng() % 2 == 0);
   R.SetCaseInsensitive(Rng() % 4 == 0);
-  Took = 0;
-  Compiled = false;
-  auto Start = TClock::now();
+  Work = TMaskWork{};
+  const uint64_t Before = TkxRegExprState::CreatedCount();
   try {
     CompileMask(R, Mask);
   } catch (const EkxRegExprError& E) {
     ASSERT_NE(nullptr, E.Errors()) << Mask;
     ASSERT_GT(E.Errors()->Count(), 0) << Mask;
-    Took = MillisecondsSince(Start);
+    Work.Made = TkxRegExprState::CreatedCount() - Before;
     return;
   } catch (...) {
     FAIL() << "another exception for the mask " << Mask;
   }
-  Took += MillisecondsSince(Start);
-  Compiled = true;
+  Work.Made = TkxRegExprState::CreatedCount() - Before;
+  Work.Compiled = true;
   TkxRegExprAutomat* A = R.Automat();
   ASSERT_LE(A->StateCount(), kxRegExprMaxStates) << Mask;
+  const uint64_t Edges = EdgeCount(A);
+  const uint64_t FirstVisits = A->WalkVisits();
   try {
     for (int Step = 0; Step < 200; ++Step) {
       const unsigned Dice = Rng() % 10;
       char Ch = Dice < 6 ? kPool[Rng() % (sizeof(kPool) - 1)] : static_cast<char>(Rng() % 256);
-      Start = TClock::now();
+      const uint64_t Walks = A->WalkCount(), Visits = A->WalkVisits();
       if (Dice == 0) {
         R.Prev();
       } else if (Dice == 1) {
@@ -255,41 +278,35 @@ void RunMask(const AnsiString& Mask, uint32_t Seed, double& Took, bool& Compiled
       } else {
         R.Next(Ch);
       }
-      Took += MillisecondsSince(Start);
+      ASSERT_LE(A->WalkVisits() - Visits, (A->WalkCount() - Walks) * Edges) << Mask;
       ASSERT_FALSE(HasDuplicates(A->CurrentStates())) << Mask;
     }
     for (int I = 0; I < A->HistoryCount(); ++I) ASSERT_FALSE(HasDuplicates(A->History(I))) << Mask;
   } catch (...) {
     FAIL() << "an exception while matching the mask " << Mask;
   }
+  Work.Visits = A->WalkVisits() - FirstVisits;
 }
 
 TEST(RegExprMutationTest, DamagedMasksCompileOrFailCleanlyWithinTheBounds) {
   std::mt19937 Rng(20261212);
-  const auto RunStart = TClock::now();
   int Compiled = 0;
-  double Slowest = 0;
-  AnsiString SlowestMask;
+  TMaskWork Most;
   for (int Case = 0; Case < 5000 && !HasFatalFailure(); ++Case) {
     const AnsiString Mask = Mutate(kSeedMasks[Case % std::size(kSeedMasks)], Rng);
-    const uint32_t Seed = Rng();
-    double Took;
-    bool Ok;
-    RunMask(Mask, Seed, Took, Ok);
-    // A slow run on a busy machine is repeated; the best run counts.
-    for (int Again = 0; Again < 2 && Took > 100.0; ++Again) {
-      double Retook;
-      RunMask(Mask, Seed, Retook, Ok);
-      Took = std::min(Took, Retook);
-    }
-    Compiled += Ok;
-    if (Took > Slowest) {
-      Slowest = Took;
-      SlowestMask = Mask;
-    }
+    TMaskWork Work;
+    RunMask(Mask, Rng(), Work);
+    Compiled += Work.Compiled;
+    // The copies a count makes replace the item they copy, and only the
+    // tree is held to the limit, so a compilation makes a small multiple of
+    // it at most; copies made before the check, or that multiply unchecked,
+    // make many times more.
+    EXPECT_LE(Work.Made, uint64_t{4 * kxRegExprMaxStates}) << Mask;
+    Most.Made = std::max(Most.Made, Work.Made);
+    Most.Visits = std::max(Most.Visits, Work.Visits);
   }
-  EXPECT_LT(Slowest, 100.0) << SlowestMask;
-  EXPECT_LT(MillisecondsSince(RunStart), 60000.0);
+  RecordProperty("most_states_made", std::to_string(Most.Made));
+  RecordProperty("most_walk_visits", std::to_string(Most.Visits));
   // The run is worth its time only when a fair share of the masks compiles.
   EXPECT_GT(Compiled, 1000);
 }

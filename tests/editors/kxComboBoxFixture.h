@@ -50,7 +50,7 @@ class ComboTest : public DropDownTest {
   }
   static bool OpenCombo(TkxCustomComboBox* ACombo) {
     ACombo->DropDown();
-    return PumpUntil([ACombo] { return ACombo->HasPopupWindow(); }, 1000);
+    return PumpUntil([ACombo] { return ACombo->HasPopupWindow(); }, 30000);
   }
   static TkxComboBoxListBox* ListOf(TkxCustomComboBox* ACombo) {
     return ACombo->GetLookupDataObject()->ComboList();

@@ -132,7 +132,7 @@ TEST_F(ComboBoxTest, StyleItemsAndActionGiveTextItemPopupAndClicks) {
     const TRect client = c->EditViewInfo()->ClientRect;
     PostMouse(c, WM_LBUTTONDOWN, client.Left + 4, client.Top + 4, MK_LBUTTON);
     PostMouse(c, WM_LBUTTONUP, client.Left + 4, client.Top + 4);
-    PumpUntil([c] { return c->HasPopupWindow(); }, 300);
+    PumpUntil([c] { return c->HasPopupWindow(); }, 30000);
   };
   auto clickInnerEditEnd = [this](ComboBoxTest*, TkxComboBox* c) {
     Enter(c);
@@ -221,7 +221,7 @@ TEST_F(ComboBoxTest, AChosenRowClosesTheListWithItsTextAndOneClick) {
   clickLog.clicks = 0;
   PostMouse(list, WM_LBUTTONDOWN, row.Left + 3, row.Top + 2, MK_LBUTTON);
   PostMouse(list, WM_LBUTTONUP, row.Left + 3, row.Top + 2);
-  ASSERT_TRUE(PumpUntil([c] { return !c->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([c] { return !c->HasPopupWindow(); }, 30000));
   EXPECT_EQ("beta", c->Text());
   EXPECT_EQ(1, c->ItemIndex());
   EXPECT_EQ(1, clickLog.clicks);
@@ -244,7 +244,7 @@ TEST_F(ComboBoxTest, APressOnTheButtonDraggedIntoTheListChoosesTheRowReleasedOn)
   const TRect button = c->EditViewInfo()->ButtonsInfo[0]->Bounds;
   const TPoint press(button.Left + button.Width() / 2, button.Top + button.Height() / 2);
   PostMouse(c, WM_LBUTTONDOWN, press.X, press.Y, MK_LBUTTON);
-  ASSERT_TRUE(PumpUntil([c] { return c->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([c] { return c->HasPopupWindow(); }, 30000));
   ASSERT_EQ(c->Handle(), ::GetCapture());
   TkxComboBoxListBox* list = ListOf(c);
   const TRect row = list->ItemRect(2);
@@ -257,7 +257,7 @@ TEST_F(ComboBoxTest, APressOnTheButtonDraggedIntoTheListChoosesTheRowReleasedOn)
   PostMouse(c, WM_MOUSEMOVE, onCombo.X, onCombo.Y, MK_LBUTTON);
   EXPECT_EQ(list->Handle(), ::GetCapture());
   PostMouse(list, WM_LBUTTONUP, inRow.X, inRow.Y);
-  ASSERT_TRUE(PumpUntil([c] { return !c->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([c] { return !c->HasPopupWindow(); }, 30000));
   EXPECT_EQ(AnsiString("gamma"), c->Text());
   EXPECT_EQ(2, c->ItemIndex());
   EXPECT_EQ(1, clickLog.clicks);

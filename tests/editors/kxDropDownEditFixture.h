@@ -134,7 +134,7 @@ class DropDownTest : public edit_form_fixture::EditFormTest {
   // Opens the popup and waits until it has been shown.
   static bool Open(TTestDropDownEdit* AEdit) {
     AEdit->DropDown();
-    return PumpUntil([AEdit] { return AEdit->HasPopupWindow(); });
+    return PumpUntil([AEdit] { return AEdit->HasPopupWindow(); }, 30000);
   }
   static bool ShowMessageWaiting(TkxCustomEditPopupWindow* APopup) {
     MSG msg;

@@ -49,7 +49,7 @@ TEST_F(DropDownMoreTest, PastingOpensThePopupOnTheMatchingItem) {
   e->SetText("");
   SendMessageA(e->Inner()->Handle(), EM_SETSEL, 0, -1);
   SendMessageA(e->Inner()->Handle(), WM_PASTE, 0, 0);
-  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }));
+  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 30000));
   Pump(20);
   EXPECT_EQ(AnsiString("beta"), e->Text());
   EXPECT_EQ(1, e->Lookup()->ItemIndex());
@@ -206,7 +206,7 @@ TEST_F(DropDownMoreTest, AClickInTheTextAreaOpensAListThatAsksForIt) {
   const TRect client = e->EditViewInfo()->ClientRect;
   PostMouse(e, WM_LBUTTONDOWN, client.Left + 4, client.Top + 4, MK_LBUTTON);
   PostMouse(e, WM_LBUTTONUP, client.Left + 4, client.Top + 4);
-  EXPECT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 500));
+  EXPECT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 30000));
   e->CloseUp(false);
   // The plain editor does not.
   TTestDropDownEdit* plain = NewDropDown(10, 60);

@@ -141,7 +141,7 @@ TEST_F(DropDownKeysTest, KeysToggleAcceptOrCancelThePopup) {
     } else {
       SendKey(inner, s.key, false, false, s.alt);
     }
-    PumpUntil([e, &s] { return e->HasPopupWindow() == s.openAfter; }, 1000);
+    PumpUntil([e, &s] { return e->HasPopupWindow() == s.openAfter; }, 30000);
     EXPECT_EQ(s.openAfter, e->HasPopupWindow());
     EXPECT_EQ(AnsiString(s.textAfter), e->Text());
   }
@@ -201,7 +201,7 @@ TEST_F(DropDownTypingTest, ACharacterOpensThePopupBeforeItReachesTheText) {
   EXPECT_EQ(AnsiString(), e->textWhenSized);
   EXPECT_TRUE(ShowMessageWaiting(e->PopupWindow()));
   EXPECT_EQ(AnsiString("a"), e->Text());
-  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }));
+  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 30000));
   e->CloseUp(false);
 }
 
@@ -250,7 +250,7 @@ TEST_F(DropDownMouseTest, TheDropDownButtonTogglesThePopup) {
   const TPoint p = ButtonCentre(e);
   PostMouse(e, WM_LBUTTONDOWN, p.X, p.Y, MK_LBUTTON);
   PostMouse(e, WM_LBUTTONUP, p.X, p.Y);
-  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }));
+  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 30000));
   // Over the editor with the popup open, then a click on the button.
   PostMouse(e, WM_MOUSEMOVE, p.X, p.Y);
   EXPECT_TRUE(e->PopupOpenUnderMouse());

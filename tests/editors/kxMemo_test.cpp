@@ -417,7 +417,7 @@ TEST_F(MemoTest, OwnVerticalBarLiesExactlyOverTheNativeOne) {
   Pump();
   TkxCustomInnerMemo* inner = Inner(memo);
   TkxControlScrollBar* bar = memo->VScrollBar();
-  ASSERT_TRUE(PumpUntil([bar] { return bar->Visible(); }));
+  ASSERT_TRUE(PumpUntil([bar] { return bar->Visible(); }, 30000));
   EXPECT_FALSE(memo->HScrollBar()->Visible());
   const TRect native = NativeBar(inner, OBJID_VSCROLL);
   ASSERT_FALSE(native.IsEmpty());
@@ -485,7 +485,7 @@ TEST_F(MemoTest, OwnBarsFollowTheScrollBarsSetting) {
     memo->SetEditValue(Variant(ManyLines(30) + "\r\n" + AnsiString(200, 'w')));
     Pump();
     TkxCustomInnerMemo* inner = Inner(memo);
-    PumpUntil([&] { return memo->VScrollBar()->Visible() == c.vert; }, 500);
+    PumpUntil([&] { return memo->VScrollBar()->Visible() == c.vert; }, 30000);
     EXPECT_EQ(memo->HScrollBar()->Visible(), c.horz);
     EXPECT_EQ(memo->VScrollBar()->Visible(), c.vert);
     if (c.horz) {

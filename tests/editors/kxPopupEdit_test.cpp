@@ -114,7 +114,7 @@ class PopupEditTest : public ComboTest {
   template <class T>
   static bool OpenPopup(T* AEdit) {
     AEdit->DropDown();
-    return PumpUntil([AEdit] { return AEdit->HasPopupWindow(); }, 1000);
+    return PumpUntil([AEdit] { return AEdit->HasPopupWindow(); }, 30000);
   }
   // The panel as it was before the popup took it.
   void ExpectPanelBack(TAlign AAlign, const TRect& ABounds, bool AVisible) {
@@ -205,7 +205,7 @@ TEST_F(PopupEditTest, TheControlComesBackIntactAfterEachWayOfClosing) {
     EXPECT_EQ(client.Width(), panel->Width());
     EXPECT_EQ(client.Height(), panel->Height());
     c.close(e);
-    ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 1000));
+    ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
     EXPECT_FALSE(e->HoldsPopupControl());
     ExpectPanelBack(c.align, bounds, c.visible);
     // And again: a second opening takes it as the first did.
@@ -213,7 +213,7 @@ TEST_F(PopupEditTest, TheControlComesBackIntactAfterEachWayOfClosing) {
     ASSERT_TRUE(OpenPopup(e));
     EXPECT_EQ(e->PopupWindow(), panel->Parent());
     e->CloseUp(false);
-    ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 1000));
+    ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
     ExpectPanelBack(c.align, bounds, c.visible);
     e->Free();
   }
@@ -229,7 +229,7 @@ TEST_F(PopupEditTest, AutoSizeOpensAtTheControlsSize) {
   EXPECT_EQ(230, client.Width());
   EXPECT_EQ(140, client.Height());
   e->CloseUp(false);
-  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
   EXPECT_EQ(TRect(200, 10, 430, 150), panel->BoundsRect());
 }
 
@@ -243,7 +243,7 @@ TEST_F(PopupEditTest, AFormUsedAsTheControlGetsItsBorderStyleBack) {
   EXPECT_EQ(e->PopupWindow(), inner->Parent());
   EXPECT_EQ(bsNone, inner->BorderStyle());
   e->CloseUp(false);
-  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
   EXPECT_EQ(nullptr, inner->Parent());
   EXPECT_EQ(bsDialog, inner->BorderStyle());
   EXPECT_FALSE(inner->Visible());
@@ -276,7 +276,7 @@ TEST_F(PopupEditTest, AFailureWhileOpeningLeavesTheControlInItsParent) {
   e->fail = false;
   ASSERT_TRUE(OpenPopup(e));
   e->CloseUp(false);
-  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
   ExpectPanelBack(alNone, bounds, true);
 }
 
@@ -310,7 +310,7 @@ TEST_F(PopupEditTest, AnInPlaceEditorOpensOnActivationAndGivesTheControlBackOnDe
   TkxCustomEditData* data = nullptr;
   // ImmediatePopup is on by default: activating opens the popup.
   e->Activate(data);
-  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([e] { return e->HasPopupWindow(); }, 30000));
   EXPECT_EQ(e->PopupWindow(), panel->Parent());
   EXPECT_EQ(AnsiString("kept text"), child->Text());
   e->Deactivate();
@@ -347,7 +347,7 @@ TEST_F(PopupEditTest, FreeingTheControlWhileOpenLeavesNothingDangling) {
   child = nullptr;
   EXPECT_EQ(nullptr, e->Properties()->PopupControl());
   e->CloseUp(false);
-  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
   EXPECT_FALSE(e->HoldsPopupControl());
 }
 

@@ -43,7 +43,7 @@ class BlobEditTest : public FormsTest {
   }
   static bool Open(TkxBlobEdit* AEdit) {
     AEdit->DropDown();
-    return PumpUntil([AEdit] { return AEdit->HasPopupWindow() && AEdit->PopupEditor(); }, 2000);
+    return PumpUntil([AEdit] { return AEdit->HasPopupWindow() && AEdit->PopupEditor(); }, 30000);
   }
   static TkxPopupMemo* Memo(TkxBlobEdit* AEdit) {
     return dynamic_cast<TkxPopupMemo*>(AEdit->PopupEditor());
@@ -70,7 +70,7 @@ class BlobEditTest : public FormsTest {
     Pump();
   }
   static bool Closed(TkxBlobEdit* AEdit) {
-    return PumpUntil([AEdit] { return !AEdit->HasPopupWindow(); }, 2000);
+    return PumpUntil([AEdit] { return !AEdit->HasPopupWindow(); }, 30000);
   }
 
   TForm* form = nullptr;

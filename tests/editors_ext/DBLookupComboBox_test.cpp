@@ -147,14 +147,14 @@ TEST_F(DBLookupComboBoxTest, ChoosingARowWritesItsKeyIntoTheMainTable) {
   EXPECT_EQ(1, edit->EditValue().AsInteger());
   EXPECT_EQ("Red", Text(edit));
   edit->DropDown();
-  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 30000));
   TkxCustomDataController* list = props->GetListDataController();
   const int green = props->GetListDBDataController()->FindRecordIndexByKey(Variant(2));
   ASSERT_NE(-1, green);
   list->ChangeFocusedRecordIndex(green);
   list->SetFocusedRowSelected(true);
   props->ListGrid()->OnCloseUp(props->ListGrid(), true);
-  PumpUntil([&] { return !edit->HasPopupWindow(); }, 1000);
+  PumpUntil([&] { return !edit->HasPopupWindow(); }, 30000);
   EXPECT_EQ("Green", Text(edit));
   EXPECT_EQ(2, edit->EditValue().AsInteger());
   edit->PostEditValue(true);

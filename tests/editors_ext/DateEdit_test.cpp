@@ -421,14 +421,14 @@ TEST_F(DateEditTest, EnterInTheOpenCalendarTakesTheDayAndCloses) {
     Enter(edit);
     edit->SetModifiedAfterEnter(false);
     edit->DropDown();
-    ASSERT_TRUE(PumpUntil([this] { return edit->HasPopupWindow(); }, 1000));
+    ASSERT_TRUE(PumpUntil([this] { return edit->HasPopupWindow(); }, 30000));
     TkxDateEditCalendar* calendar = edit->Calendar();
     ASSERT_EQ(calendar->Parent(), edit->PopupWindow());
     EXPECT_DOUBLE_EQ(calendar->SelectDate(), start);
     SendMessageA(calendar->Handle(), WM_KEYDOWN, c.key, KeyData(c.key));
     if (c.key != VK_ESCAPE)
       SendMessageA(calendar->Handle(), WM_KEYDOWN, VK_RETURN, KeyData(VK_RETURN));
-    ASSERT_TRUE(PumpUntil([this] { return !edit->HasPopupWindow(); }, 1000));
+    ASSERT_TRUE(PumpUntil([this] { return !edit->HasPopupWindow(); }, 30000));
     EXPECT_DOUBLE_EQ(edit->Date(), c.expected);
     EXPECT_EQ(edit->ModifiedAfterEnter(), c.modified);
   }

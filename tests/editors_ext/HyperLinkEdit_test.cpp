@@ -50,10 +50,12 @@ class HyperLinkEditTest : public FormsTest {
     return e;
   }
   void Focus(TWinControl* AControl) {
-    ASSERT_TRUE(PumpUntil([AControl] {
-      if (!AControl->Focused()) AControl->SetFocus();
-      return AControl->Focused();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [AControl] {
+          if (!AControl->Focused()) AControl->SetFocus();
+          return AControl->Focused();
+        },
+        30000));
   }
   static void Key(TWinControl* AInner, WORD vk, bool ctrl = false) {
     SetKeyDown(VK_CONTROL, ctrl);

@@ -59,10 +59,12 @@ class ImageComboBoxTest : public FormsTest {
     return item;
   }
   void Focus(TWinControl* AControl) {
-    ASSERT_TRUE(PumpUntil([AControl] {
-      if (!AControl->Focused()) AControl->SetFocus();
-      return AControl->Focused();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [AControl] {
+          if (!AControl->Focused()) AControl->SetFocus();
+          return AControl->Focused();
+        },
+        30000));
   }
   static TkxImageComboBoxViewInfo* ViewInfo(TkxImageComboBox* AEdit) {
     return static_cast<TkxImageComboBoxViewInfo*>(AEdit->EditViewInfo());
@@ -286,7 +288,7 @@ TEST_F(ImageComboBoxTest, TheListRowsAreWideEnoughForImageAndDescription) {
   AddItem(props, Variant(2), "A much longer description");
   Focus(edit);
   edit->DropDown();
-  ASSERT_TRUE(PumpUntil([edit] { return edit->HasPopupWindow(); }));
+  ASSERT_TRUE(PumpUntil([edit] { return edit->HasPopupWindow(); }, 30000));
   auto* list = dynamic_cast<TkxImageComboBoxListBox*>(edit->ILookupData()->GetList());
   ASSERT_TRUE(list);
   TCanvas* canvas = list->Canvas();

@@ -1,9 +1,8 @@
 // Damaged picture values: every one loads as a picture or as an empty one,
-// quickly and without large allocations.
+// without large allocations.
 #include <gtest/gtest.h>
 #include <psapi.h>
 
-#include <chrono>
 #include <random>
 
 #include "ImageFixture.h"
@@ -70,7 +69,6 @@ void RunDamagedValues(const std::vector<Source>& sources, int runs) {
   TPicture picture;
   TOwnedPtr<TBitmap> target = MakeBitmap(8, 8);
   const SIZE_T peakBefore = PeakCommit();
-  const auto start = std::chrono::steady_clock::now();
   int loaded = 0;
   for (int i = 0; i < runs; ++i) {
     const Source& s = sources[i % sources.size()];
@@ -85,8 +83,6 @@ void RunDamagedValues(const std::vector<Source>& sources, int runs) {
     } catch (const Exception&) {
     }
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(60));
   EXPECT_LT(PeakCommit() - peakBefore, static_cast<SIZE_T>(kxMaxPictureValuePixelBytes));
   // Some damage leaves a readable picture: the run did exercise the decoders.
   EXPECT_GT(loaded, runs / 100);

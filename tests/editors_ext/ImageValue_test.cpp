@@ -1,8 +1,6 @@
 // The picture value format and the graphic class registry.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "ImageFixture.h"
 #include "Variants.h"
 
@@ -11,6 +9,17 @@ using namespace image_fixture;
 namespace {
 
 bool IsEmpty(TPicture& P) { return !P.Graphic() || P.Graphic()->Empty(); }
+
+// A bitmap that counts the times it is handed data to read.
+class TCountingBitmap : public TBitmap {
+  KL_CLASS(TCountingBitmap, TBitmap)
+ public:
+  void LoadFromStream(TStream* Stream) override {
+    ++loads;
+    TBitmap::LoadFromStream(Stream);
+  }
+  static inline int loads = 0;
+};
 
 }  // namespace
 
@@ -101,11 +110,16 @@ TEST(PictureValue, RefusesAHugeBitmapFromItsDeclaredSizeAtOnce) {
   bmp.replace(22, 4, reinterpret_cast<const char*>(&side), 4);
   EXPECT_GT(PictureDataDeclaredPixelBytes(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size()),
             kxMaxPictureValuePixelBytes);
-  const auto start = std::chrono::steady_clock::now();
+  // Refused from the header alone: the bitmap is never handed the data.
+  TCountingBitmap::loads = 0;
   TPicture p;
-  LoadPictureFromValue(&p, &TBitmap::StaticClass(), Variant(bmp));
+  LoadPictureFromValue(&p, &TCountingBitmap::StaticClass(), Variant(bmp));
   EXPECT_TRUE(IsEmpty(p));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(0, TCountingBitmap::loads);
+  // A bitmap of a sensible size is.
+  LoadPictureFromValue(&p, &TCountingBitmap::StaticClass(), Variant(BitmapFile(2, 2)));
+  EXPECT_FALSE(IsEmpty(p));
+  EXPECT_EQ(1, TCountingBitmap::loads);
 }
 
 TEST(PictureValue, ReadsDeclaredSizesOfEachFormat) {

@@ -107,7 +107,7 @@ TEST_F(LookupComboBoxTest, EditorsOfOneRepositoryItemShareTheListGrid) {
     SCOPED_TRACE(edit == first ? "first" : "second");
     edit->SetFocus();
     edit->DropDown();
-    ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 30000));
     EXPECT_EQ(edit->PopupWindow(), grid->Parent());
     EXPECT_EQ(edit, props->ListGridEditor());
     EXPECT_GT(grid->DataController()->GetRowCount(), 0);
@@ -116,7 +116,7 @@ TEST_F(LookupComboBoxTest, EditorsOfOneRepositoryItemShareTheListGrid) {
     grid->DataController()->SetFocusedRowSelected(true);
     ASSERT_TRUE(grid->OnCloseUp);
     grid->OnCloseUp(grid, true);
-    PumpUntil([&] { return !edit->HasPopupWindow(); }, 1000);
+    PumpUntil([&] { return !edit->HasPopupWindow(); }, 30000);
     EXPECT_FALSE(edit->HasPopupWindow());
     EXPECT_EQ("Blue", Text(edit));
     EXPECT_FALSE(grid->OnCloseUp);
@@ -125,13 +125,13 @@ TEST_F(LookupComboBoxTest, EditorsOfOneRepositoryItemShareTheListGrid) {
 
   // The editor that had the grid goes; the grid stays and serves the other.
   second->DropDown();
-  ASSERT_TRUE(PumpUntil([&] { return second->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return second->HasPopupWindow(); }, 30000));
   second->Free();
   EXPECT_EQ(nullptr, props->ListGridEditor());
   EXPECT_EQ(nullptr, grid->Parent());
   first->SetFocus();
   first->DropDown();
-  ASSERT_TRUE(PumpUntil([&] { return first->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return first->HasPopupWindow(); }, 30000));
   EXPECT_EQ(first->PopupWindow(), grid->Parent());
   first->CloseUp(false);
 }

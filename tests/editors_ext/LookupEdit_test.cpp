@@ -443,7 +443,7 @@ TEST_F(LookupEditTest, OpeningThePopupTakesTheEditValueAsKeyAndClosingUnwires) {
   EXPECT_EQ("Blueberry", Text());
   edit->SetFocus();
   edit->DropDown();
-  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 30000));
   EXPECT_TRUE(data->ListShown());
   EXPECT_EQ(3, data->GetCurrentKey().AsInteger());
   EXPECT_EQ(3, dc()->GetFocusedRecordIndex());
@@ -494,7 +494,7 @@ TEST_F(LookupEditTest, ThePopupFollowsTheFilteredRowCount) {
   props->grid = grid;
   edit->SetFocus();
   edit->DropDown();
-  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 30000));
   ASSERT_EQ(edit->PopupWindow(), grid->Parent());
   const int allRows = grid->ClientHeight();
   AnsiString text = "b", tail;
@@ -517,7 +517,7 @@ TEST_F(LookupEditTest, WhileDroppedDownRowKeysGoToTheList) {
   props->grid = list;
   edit->SetFocus();
   edit->DropDown();
-  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return edit->HasPopupWindow(); }, 30000));
   const HWND inner = edit->InnerEdit()->GetControl()->Handle();
   for (WORD key : {VK_DOWN, VK_HOME, VK_NEXT, VK_END, VK_UP, VK_LEFT})
     SendMessageA(inner, WM_KEYDOWN, key, 0);

@@ -50,10 +50,12 @@ class MRUEditTest : public FormsTest {
     return e;
   }
   void Focus(TWinControl* AControl) {
-    ASSERT_TRUE(PumpUntil([AControl] {
-      if (!AControl->Focused()) AControl->SetFocus();
-      return AControl->Focused();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [AControl] {
+          if (!AControl->Focused()) AControl->SetFocus();
+          return AControl->Focused();
+        },
+        30000));
   }
   // The user types AText over the editor's text and leaves the editor.
   void Enter(const char* AText) {

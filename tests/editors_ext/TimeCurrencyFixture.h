@@ -69,10 +69,12 @@ class TimeCurrencyTest : public FormsTest {
   }
   void Enter(TWinControl* AControl) {
     Pump();
-    ASSERT_TRUE(PumpUntil([AControl] {
-      if (!AControl->Focused()) AControl->SetFocus();
-      return AControl->Focused();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [AControl] {
+          if (!AControl->Focused()) AControl->SetFocus();
+          return AControl->Focused();
+        },
+        30000));
   }
   void Leave() { Enter(other); }
 

@@ -50,8 +50,9 @@ class FormsTest : public ::testing::Test {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
-  // Handles messages until the condition holds or the time is up.
-  static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 2000) {
+  // Handles messages until the condition holds. The deadline only ends a
+  // test that is failing anyway, so it is generous for a slow, busy machine.
+  static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000) {
     DWORD start = GetTickCount();
     for (;;) {
       Application->ProcessMessages();
@@ -60,12 +61,16 @@ class FormsTest : public ::testing::Test {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
   }
+  // Handles what is queued, and for ms milliseconds what comes, then what
+  // came meanwhile. A pause only shows that something does NOT happen: what
+  // must happen is waited for with PumpUntil.
   static void Pump(DWORD ms = 0) {
     DWORD start = GetTickCount();
     do {
       Application->ProcessMessages();
       if (ms) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (GetTickCount() - start < ms);
+    if (ms) Application->ProcessMessages();
   }
 
   // Key state of the thread (Shift, Ctrl, Alt), as posted keys do not set it.

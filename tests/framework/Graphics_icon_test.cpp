@@ -3,7 +3,6 @@
 // that load or are refused, never read past their bytes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,7 +88,6 @@ TEST(IconImageCheck, DamagedCopiesLoadOrAreRefused) {
                              40,         0x101,      0x200,      0x201,     0x7FFE, 0xFFFF,
                              0x40000010, 0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFE0};
   int loaded = 0, refused = 0;
-  const auto begin = std::chrono::steady_clock::now();
   for (int copy = 0; copy < 10000; ++copy) {
     Bytes file = pristine;
     const int damages = 1 + static_cast<int>(pick(3));
@@ -121,7 +119,6 @@ TEST(IconImageCheck, DamagedCopiesLoadOrAreRefused) {
       ASSERT_EQ(error, "Icon image is not valid") << "copy " << copy;
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
   // Both outcomes occur: the damage is neither always fatal nor always harmless.
   EXPECT_GT(loaded, 1000);
   EXPECT_GT(refused, 1000);

@@ -296,7 +296,7 @@ TEST_F(Menus, AControlsMenuShortcutRunsItsItemThroughTheKeyPipeline) {
   SetKeyDown(VK_CONTROL, true);
   log.log.clear();
   PostKey('Q');
-  Pump(20);
+  EXPECT_TRUE(PumpUntil([&] { return !log.log.empty(); }));
   EXPECT_EQ(log.log, "click Two;");
   // A disabled item's shortcut runs nothing and the key goes on.
   log.log.clear();
@@ -307,7 +307,7 @@ TEST_F(Menus, AControlsMenuShortcutRunsItsItemThroughTheKeyPipeline) {
   // Without Ctrl the letter is typed, not a shortcut (on a loaded machine
   // the typed character may take longer than a fixed pause).
   PostKey('Q');
-  PumpUntil([&] { return !form->edit->Text().empty(); });
+  EXPECT_TRUE(PumpUntil([&] { return !form->edit->Text().empty(); }));
   EXPECT_EQ(log.log, "");
   EXPECT_EQ(form->edit->Text(), "q");
   form->edit->SetPopupMenu(nullptr);
@@ -379,8 +379,10 @@ TEST_F(Menus, CheckedItemsShowTheirStateInThePictureSlot) {
     int image;
     bool checked;
     bool frame, mark;
-  } cases[] = {{0, false, false, false}, {0, true, true, false},
-               {-1, false, false, false}, {-1, true, false, true}};
+  } cases[] = {{0, false, false, false},
+               {0, true, true, false},
+               {-1, false, false, false},
+               {-1, true, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "image " << c.image << " checked " << c.checked);
     Item(2)->SetImageIndex(c.image);
@@ -389,7 +391,7 @@ TEST_F(Menus, CheckedItemsShowTheirStateInThePictureSlot) {
     EXPECT_EQ(GetPixel(dc, 2, 10) != back, c.frame) << "the frame's left edge";
     EXPECT_EQ(GetPixel(dc, 10, 0) != back, c.frame) << "the frame's top edge";
     EXPECT_EQ(count(4, 20, text) >= 15, c.mark) << "the check mark";
-    EXPECT_EQ(GetPixel(dc, 12, 10) == ColorToRGB(clRed), c.image >= 0) << "the picture";
+    EXPECT_EQ(GetPixel(dc, 12, 10) == COLORREF(ColorToRGB(clRed)), c.image >= 0) << "the picture";
   }
   bitmap->Free();
 }

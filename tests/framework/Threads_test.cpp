@@ -75,7 +75,7 @@ class TAddingThread : public TThread {
 // A wait that never ends would stall the whole run: the watchdog ends the
 // program at once instead.
 DWORD WINAPI ThreadsWatchdog(LPVOID Param) {
-  if (WaitForSingleObject(static_cast<HANDLE>(Param), 20000) == WAIT_TIMEOUT) {
+  if (WaitForSingleObject(static_cast<HANDLE>(Param), 60000) == WAIT_TIMEOUT) {
     fprintf(stderr, "Threads: a wait did not end; stopping.\n");
     fflush(stderr);
     ExitProcess(3);
@@ -269,8 +269,9 @@ TEST_F(Threads, QueuedMethodsRunFromTheApplicationLoop) {
   auto* t = Create<TQueueing>();
   // Handling one message at a time, as the application's loop does: the
   // wake-up message brings the queued method to the GUI thread.
+  // The deadline only ends a failing test; the watchdog stops it sooner.
   DWORD start = GetTickCount();
-  while (t->ran == 0 && GetTickCount() - start < 2000) {
+  while (t->ran == 0 && GetTickCount() - start < 30000) {
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
       Application->HandleMessage();

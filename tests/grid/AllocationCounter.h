@@ -1,5 +1,12 @@
-// The number of blocks the program's operator new handed out and its
-// operator delete has not taken back yet.
+// The blocks the program's operator new handed out: those its operator delete
+// has not taken back yet, and how many and how large all of them were.
 #pragma once
 
 long LiveAllocations();
+
+// Every block handed out since the program started, and their bytes: a test
+// takes the difference over what it runs to count the work it allocates.
+struct TAllocationTotals {
+  long long blocks = 0, bytes = 0;
+};
+TAllocationTotals AllocationTotals();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../framework/ScratchFolder.h"
+#include "AllocationCounter.h"
 #include "Bitmaps.h"
 #include "Filer.h"
 #include "GridFixture.h"
@@ -499,8 +500,9 @@ TEST_F(FilterControlTest, PublishedPropertiesGoThroughTheFormStream) {
     return std::string(static_cast<const char*>(AStream.Memory()),
                        static_cast<size_t>(AStream.Size()));
   };
-  const char* own[] = {"FontBoolOperator", "FontItem", "FontCondition", "FontValue",
-                       "NullString", "HotTrackOnUnfocused", "ShowLevelLines", "WantTabs"};
+  const char* own[] = {"FontBoolOperator", "FontItem",   "FontCondition",
+                       "FontValue",        "NullString", "HotTrackOnUnfocused",
+                       "ShowLevelLines",   "WantTabs"};
   {
     TMemoryStream stream;
     const std::string plain = write(control, stream);
@@ -789,7 +791,8 @@ std::vector<std::string> BaseFilterFiles(FilterControlTest& T, TkxFilterControl*
 }
 
 // Damaged filter files either load or raise one clear error with the rows
-// and the criteria left as they were; none crashes, hangs or takes long.
+// and the criteria left as they were; none crashes, hangs or costs far more
+// than a sound file.
 TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
   ScratchFolder folder;
   const std::string path = folder / "filter.flt";
@@ -834,18 +837,23 @@ TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
   std::vector<std::string> rows = RowTexts();
   AnsiString criteria = control->Criteria()->GetFilterText();
   int loaded = 0, refused = 0;
-  double slowest = 0;
   TBitmap target;
   target.SetWidth(control->Width());
   target.SetHeight(control->Height());
   std::vector<std::string> messages;
-  for (size_t i = 0; i < mutants.size(); ++i) {
+  // What each file costs is counted in the blocks and bytes it allocates: a
+  // damaged count believed (a list of millions of entries, a nesting without
+  // end) shows as far more than the largest sound file needs.
+  TAllocationTotals most;
+  int costly = 0;
+  std::vector<std::string> files = bases;
+  files.insert(files.end(), mutants.begin(), mutants.end());
+  for (size_t i = 0; i < files.size(); ++i) {
     {
       TFileStream file(path.c_str(), fmCreate);
-      if (!mutants[i].empty())
-        file.WriteBuffer(mutants[i].data(), static_cast<int>(mutants[i].size()));
+      if (!files[i].empty()) file.WriteBuffer(files[i].data(), static_cast<int>(files[i].size()));
     }
-    const DWORD start = GetTickCount();
+    const TAllocationTotals before = AllocationTotals();
     try {
       control->LoadFromFile(path.c_str());
       ++loaded;
@@ -860,15 +868,24 @@ TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
       ++refused;
       if (std::find(messages.begin(), messages.end(), e.Message()) == messages.end())
         messages.push_back(e.Message());
-      ASSERT_EQ(RowTexts(), rows) << "mutant " << i << ": " << e.Message();
-      ASSERT_EQ(control->Criteria()->GetFilterText(), criteria) << "mutant " << i;
+      ASSERT_EQ(RowTexts(), rows) << "file " << i << ": " << e.Message();
+      ASSERT_EQ(control->Criteria()->GetFilterText(), criteria) << "file " << i;
     }
-    slowest = std::max(slowest, double(GetTickCount() - start));
+    const TAllocationTotals after = AllocationTotals();
+    const TAllocationTotals cost{after.blocks - before.blocks, after.bytes - before.bytes};
+    if (i < bases.size()) {
+      most.blocks = std::max(most.blocks, cost.blocks);
+      most.bytes = std::max(most.bytes, cost.bytes);
+    } else if ((cost.blocks > 2 * most.blocks || cost.bytes > 2 * most.bytes) && ++costly <= 5) {
+      ADD_FAILURE() << "mutant " << i - bases.size() << ": " << cost.blocks << " blocks, "
+                    << cost.bytes << " bytes; a sound file takes at most " << most.blocks
+                    << " blocks, " << most.bytes << " bytes";
+    }
   }
   EXPECT_GT(mutants.size(), 2500u);
   EXPECT_GT(loaded, 0);
   EXPECT_GT(refused, 0);
-  EXPECT_LT(slowest, 1000.0);
+  EXPECT_EQ(costly, 0);
   for (const std::string& m : messages)
     EXPECT_TRUE(m == "Stream read error" || m == "Can't build filter from source" ||
                 m.find("onver") != std::string::npos)

@@ -577,10 +577,7 @@ TEST_F(CardViewTest, ANewCardWidthResizesTheGridModeBufferOnceAfterALayout) {
   fixture->FixtureProvider()->gridMode = true;
   Application->ProcessMessages();
   TkxGridCardViewController* c = other->GetController();
-  for (int i = 0; i < 1000 && c->GridModeTimer(); ++i) {
-    Sleep(2);
-    Application->ProcessMessages();
-  }
+  ASSERT_TRUE(PumpUntil([&] { return c->GridModeTimer() == nullptr; }));
   const int before = fixture->bufferCountUpdates;
   other->GetOptionsView()->SetCardWidth(250);
   TTimer* timer = c->GridModeTimer();
@@ -588,11 +585,7 @@ TEST_F(CardViewTest, ANewCardWidthResizesTheGridModeBufferOnceAfterALayout) {
   // A second change while the first waits asks for nothing more.
   other->GetOptionsView()->SetCardWidth(260);
   EXPECT_EQ(c->GridModeTimer(), timer);
-  for (int i = 0; i < 1000 && c->GridModeTimer(); ++i) {
-    Sleep(2);
-    Application->ProcessMessages();
-  }
-  EXPECT_EQ(c->GridModeTimer(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return c->GridModeTimer() == nullptr; }));
   EXPECT_EQ(fixture->bufferCountUpdates, before + 1);
   // Outside grid mode a new width asks for no resizing.
   fixture->FixtureProvider()->gridMode = false;

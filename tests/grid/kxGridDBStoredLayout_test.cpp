@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -13,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "kxGridDBFixture.h"
+#include "kxGridTableHeaderViewInfo.h"
 #include "kxStorage.h"
 
 namespace grid_db_stored_layout_tests {
@@ -44,8 +45,7 @@ TRegTree ReadTree(HKEY AParent, const std::string& APath, const std::string& ANa
   for (DWORD i = 0;; ++i) {
     char name[16384];
     DWORD nameSize = sizeof name, type = 0, dataSize = 0;
-    if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &dataSize) !=
-        ERROR_SUCCESS)
+    if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
       break;
     TRegValue v{name, type, std::vector<BYTE>(dataSize)};
     nameSize = sizeof name;
@@ -56,8 +56,7 @@ TRegTree ReadTree(HKEY AParent, const std::string& APath, const std::string& ANa
   for (DWORD i = 0;; ++i) {
     char name[16384];
     DWORD nameSize = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
       break;
     tree.children.push_back(ReadTree(key, name, name));
   }
@@ -225,12 +224,12 @@ class GridDBStoredLayoutTest : public GridDBTest {
 TEST_F(GridDBStoredLayoutTest, TheUsersLayoutComesBackOnTheNextStart) {
   BindAccounts();
   form->Show();
-  view->GetColumn(2)->SetIndex(0);                  // Password first
-  view->GetColumn(7)->SetVisible(false);            // Notes hidden
-  view->GetColumn(3)->SetWidth(140);                // URL wider
-  view->GetColumn(1)->SetSortOrder(soDescending);   // by Description
-  view->GetColumn(4)->SetGroupIndex(0);             // grouped by GroupID
-  view->GetColumn(5)->SetSortOrder(soAscending);    // then by ID
+  view->GetColumn(2)->SetIndex(0);                 // Password first
+  view->GetColumn(7)->SetVisible(false);           // Notes hidden
+  view->GetColumn(3)->SetWidth(140);               // URL wider
+  view->GetColumn(1)->SetSortOrder(soDescending);  // by Description
+  view->GetColumn(4)->SetGroupIndex(0);            // grouped by GroupID
+  view->GetColumn(5)->SetSortOrder(soAscending);   // then by ID
   view->GetOptionsView()->SetFooter(true);
   std::vector<TColumnLayout> golden = Layout();
   Store();
@@ -243,9 +242,8 @@ TEST_F(GridDBStoredLayoutTest, TheUsersLayoutComesBackOnTheNextStart) {
     EXPECT_NE(FindValue(*entry, name), nullptr) << name;
   const TRegTree* password = FindChild(*entry, "tvAccountscolPassword");
   ASSERT_NE(password, nullptr);
-  for (const char* name :
-       {"AlignmentHorz", "Index", "Visible", "SortOrder", "SortIndex", "GroupIndex", "Width",
-        "FieldName"})
+  for (const char* name : {"AlignmentHorz", "Index", "Visible", "SortOrder", "SortIndex",
+                           "GroupIndex", "Width", "FieldName"})
     EXPECT_NE(FindValue(*password, name), nullptr) << name;
   const TRegTree* className = FindChild(*entry, "[ClassName]");
   ASSERT_NE(className, nullptr);
@@ -254,6 +252,9 @@ TEST_F(GridDBStoredLayoutTest, TheUsersLayoutComesBackOnTheNextStart) {
   EXPECT_STREQ(reinterpret_cast<const char*>(classValue->data.data()), "TkxGridDBTableView");
 
   std::vector<std::string> rows = RowTexts();
+  // The grid as the user left it, with what was pending done (a layout, the
+  // form's activation).
+  std::unique_ptr<DibSurface> picture = Paint();
 
   RecreateView(grid_db_fixture::AccountFields());
   ASSERT_NE(Layout(), golden);
@@ -261,7 +262,16 @@ TEST_F(GridDBStoredLayoutTest, TheUsersLayoutComesBackOnTheNextStart) {
   EXPECT_EQ(Layout(), golden);
   EXPECT_TRUE(view->GetOptionsView()->Footer());
   EXPECT_EQ(RowTexts(), rows);
-  EXPECT_GT(DrawToBitmap(grid)->At(10, 10), 0u);
+  // Its header looks as it did: the same columns, widths and captions. (The
+  // rows show the focus, which went with the old grid.)
+  std::unique_ptr<DibSurface> restored = Paint();
+  const int headerHeight = Info()->Header()->Bounds.Bottom;
+  ASSERT_GT(headerHeight, 0);
+  int differing = 0;
+  for (int y = 0; y < headerHeight; ++y)
+    for (int x = 0; x < restored->Width(); ++x)
+      differing += restored->At(x, y) != picture->At(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(GridDBStoredLayoutTest, AKeyThatHoldsNothingChangesNothing) {
@@ -308,7 +318,8 @@ class GridDBLayoutMutationTest : public GridDBStoredLayoutTest {
         nullptr, foLike, Variant(AnsiString("www.site%")), "www.site%", false);
     dc->Filter()->SetActive(true);
     view->GetOptionsView()->SetFooter(true);
-    auto* count = static_cast<TkxGridDBTableSummaryItem*>(dc->Summary()->FooterSummaryItems()->Add());
+    auto* count =
+        static_cast<TkxGridDBTableSummaryItem*>(dc->Summary()->FooterSummaryItems()->Add());
     count->SetKind(skCount);
     count->SetColumn(view->GetColumn(0));
     auto* max = static_cast<TkxGridDBTableSummaryItem*>(dc->Summary()->FooterSummaryItems()->Add());
@@ -341,8 +352,7 @@ class GridDBLayoutMutationTest : public GridDBStoredLayoutTest {
     }
     for (int i = 0; i < dc->GetSortingItemCount(); ++i) {
       int index = dc->GetSortingItemIndex(i);
-      if (index < 0 || index >= view->GetItemCount() ||
-          view->GetItem(index)->SortOrder() == soNone)
+      if (index < 0 || index >= view->GetItemCount() || view->GetItem(index)->SortOrder() == soNone)
         return ::testing::AssertionFailure() << "sorting " << i;
     }
     for (int i = 0; i < view->GetItemCount(); ++i) {
@@ -452,10 +462,10 @@ class TMutator {
   }
 
   std::string UnknownNames(TRegTree& AKey) {
-    static const char* names[] = {"FilterOptions", "SummaryOptions", "SortOrder",
-                                  "AlignmentHorz", "GroupFooters"};
+    static const char* names[] = {"FilterOptions", "SummaryOptions", "SortOrder", "AlignmentHorz",
+                                  "GroupFooters"};
     static const char* texts[] = {"[fcoNoSuch]", "[soNullIgnore,bogus", "soWhat", "[]", "[,,]",
-                                  "taNowhere", "fcoCaseInsensitive]"};
+                                  "taNowhere",   "fcoCaseInsensitive]"};
     std::string name = names[Pick(5)];
     std::string text = texts[Pick(7)];
     Replace(AKey, TextValue(name, text));
@@ -565,35 +575,51 @@ TEST_F(GridDBLayoutMutationTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   const int cases = 3000;
   int failed = 0, refused = 0;
   std::set<std::string> errors;
-  // The test key holds the golden layout between cases; each case changes
-  // only what its damage touches, and changes it back.
-  auto now = [] { return std::chrono::steady_clock::now(); };
   // One bitmap of the grid's size takes every case's painting.
   DibSurface surface(grid->Width(), grid->Height());
+  // A case's restore, layout and painting, counted in the blocks and bytes
+  // they allocate.
+  auto restore = [&](auto ARestore) {
+    const TAllocationTotals before = AllocationTotals();
+    ARestore();
+    Application->ProcessMessages();
+    grid->PaintTo(surface.DC(), 0, 0);
+    GdiFlush();
+    const TAllocationTotals after = AllocationTotals();
+    return TAllocationTotals{after.blocks - before.blocks, after.bytes - before.bytes};
+  };
+  // The sound layout's cost: a damaged number believed (a width, an index or
+  // a count of millions) shows as far more.
+  const TAllocationTotals sound =
+      restore([&] { view->RestoreFromRegistry(key, true, false, kOptions); });
+  ASSERT_TRUE(Consistent());
+  // The test key holds the golden layout between cases; each case changes
+  // only what its damage touches, and changes it back.
   for (int n = 0; n < cases && failed < 10; ++n) {
     TRegTree copy = golden;
     std::string what = mutator.Mutate(copy);
     SyncTree(HKEY_CURRENT_USER, golden, copy);
-    auto start = now();
-    try {
-      view->RestoreFromRegistry(key, true, false, kOptions);
-    } catch (const EPropertyConvertError&) {
-      ++refused;
-    } catch (const EkxHexStringConvertError&) {
-      ++refused;
-    } catch (const Exception& e) {
-      ++refused;
-      errors.insert(std::string(e.ClassName()) + ": " + e.Message() + " (" + what + ")");
-    }
-    ::testing::AssertionResult consistent = Consistent();
-    Application->ProcessMessages();
-    grid->PaintTo(surface.DC(), 0, 0);
-    GdiFlush();
-    double seconds = std::chrono::duration<double>(now() - start).count();
-    if (!consistent || seconds > 1.0) {
+    ::testing::AssertionResult consistent = ::testing::AssertionSuccess();
+    const TAllocationTotals cost = restore([&] {
+      try {
+        view->RestoreFromRegistry(key, true, false, kOptions);
+      } catch (const EPropertyConvertError&) {
+        ++refused;
+      } catch (const EkxHexStringConvertError&) {
+        ++refused;
+      } catch (const Exception& e) {
+        ++refused;
+        errors.insert(std::string(e.ClassName()) + ": " + e.Message() + " (" + what + ")");
+      }
+      consistent = Consistent();
+    });
+    // A damaged name of 10,000 characters is copied a few dozen times as it
+    // is read; a believed count of millions takes far more.
+    if (!consistent || cost.blocks > 2 * sound.blocks || cost.bytes > 2 * sound.bytes + 1000000) {
       ++failed;
       ADD_FAILURE() << "case " << n << " (" << what << "): " << consistent.message() << " in "
-                    << seconds << " s";
+                    << cost.blocks << " blocks, " << cost.bytes << " bytes; the sound layout takes "
+                    << sound.blocks << " blocks, " << sound.bytes << " bytes";
     }
     // The golden layout again, children it does not list removed.
     SyncTree(HKEY_CURRENT_USER, copy, golden);

@@ -324,14 +324,9 @@ class GridCellMouseTest : public GridEditingControllerTest {
     SendMessage(site, ADouble ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessage(site, WM_LBUTTONUP, 0, at);
   }
-  // Messages pumped for the system double-click time and a margin.
-  static void PumpDoubleClickTime() {
-    DWORD until = GetTickCount() + GetDoubleClickTime() + 300;
-    while (GetTickCount() < until) {
-      Application->ProcessMessages();
-      Sleep(10);
-    }
-  }
+  // Messages pumped for the system double-click time and a margin: long
+  // enough for an editing timer that should not run to show that it did.
+  static void PumpDoubleClickTime() { Pump(GetDoubleClickTime() + 300); }
 };
 
 TEST_F(GridCellMouseTest, AClickFocusesTheSecondOpensAfterTheDoubleClickTime) {
@@ -344,7 +339,8 @@ TEST_F(GridCellMouseTest, AClickFocusesTheSecondOpensAfterTheDoubleClickTime) {
   Click(3, 1);
   EXPECT_NE(ec->EditingTimer(), nullptr);
   EXPECT_FALSE(ec->IsEditing());
-  PumpDoubleClickTime();
+  EXPECT_TRUE(PumpUntil([&] { return ec->IsEditing(); }));
+  EXPECT_EQ(ec->EditingTimer(), nullptr);
   EXPECT_EQ(ec->EditingItem(), view->Items(1));
   ASSERT_NE(ec->InplaceEdit(), nullptr);
   EXPECT_EQ(AnsiString(ec->InplaceEdit()->EditValue()), "login3");

@@ -569,11 +569,7 @@ TEST_F(GridTableControllerTest, TheGridModeBufferIsSizedOnceAfterOneMillisecond)
   EXPECT_EQ(controller->GridModeTimer(), nullptr);
   // A real tick does the same.
   controller->RequestGridModeBufferReload();
-  for (int i = 0; i < 1000 && controller->GridModeTimer(); ++i) {
-    Sleep(2);
-    Application->ProcessMessages();
-  }
-  EXPECT_EQ(controller->GridModeTimer(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return controller->GridModeTimer() == nullptr; }));
   EXPECT_EQ(dc->bufferCountUpdates, 2);
   Provider()->gridMode = false;
 }

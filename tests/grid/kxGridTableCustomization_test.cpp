@@ -671,23 +671,46 @@ TEST_F(GridTableCustomizationTest, ColumnsMoveBetweenTheFormAndTheHeaderPanel) {
   EXPECT_EQ(events.moved.size(), 2u);
 }
 
+// Counts the ticks of a timer and passes each on to the timer's handler.
+class TTickCounter : public TObject {
+  KL_CLASS(TTickCounter, TObject)
+ public:
+  explicit TTickCounter(TTimer* ATimer) : handler_(ATimer->OnTimer) {
+    ATimer->OnTimer = TNotifyEvent(this, &TTickCounter::Tick);
+  }
+  void Tick(TObject* Sender) {
+    ++ticks;
+    handler_(Sender);
+  }
+  int ticks = 0;
+
+ private:
+  TNotifyEvent handler_;
+};
+
 TEST_F(GridTableCustomizationTest, TheFormHidesWhileTheApplicationIsMinimised) {
   controller->SetCustomization(true);
-  TForm* form = controller->CustomizationForm();
+  auto* form = dynamic_cast<TkxGridTableCustomizationForm*>(controller->CustomizationForm());
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
+  // The form follows the application on the ticks of its timer, a tenth of
+  // a second apart.
+  ASSERT_NE(form->Timer(), nullptr);
+  EXPECT_LE(form->Timer()->Interval(), 100u);
+  TTickCounter counter(form->Timer());
   Application->Minimize();
   ASSERT_TRUE(IsIconic(Application->Handle()));
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(form->Handle()); }, 1000));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(form->Handle()); }));
   EXPECT_TRUE(form->Visible());
   Application->Restore();
-  const DWORD start = GetTickCount();
-  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }, 1000));
-  EXPECT_LE(GetTickCount() - start, 250u);
+  counter.ticks = 0;
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
+  // Back at the first tick after the restore.
+  EXPECT_LE(counter.ticks, 1);
   EXPECT_EQ(controller->CustomizationForm(), form);
   // A hidden grid switches the customization off.
   this->form->Hide();
-  EXPECT_TRUE(PumpUntil([&] { return !controller->Customization(); }, 1000));
+  EXPECT_TRUE(PumpUntil([&] { return !controller->Customization(); }));
 }
 
 }  // namespace grid_table_customization_tests

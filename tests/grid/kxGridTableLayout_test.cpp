@@ -1002,23 +1002,6 @@ TEST_F(GridTableLayoutTest, TheSharedEditStyleLivesWhileHeld) {
 // ---------------------------------------------------------------------------
 // Drags under the real timers
 
-namespace {
-
-// Runs the message loop until ADone holds or two seconds passed.
-template <class F>
-bool PumpUntil(F ADone) {
-  for (DWORD end = GetTickCount() + 2000; !ADone() && GetTickCount() < end; Sleep(1))
-    Application->ProcessMessages();
-  return ADone();
-}
-
-void PumpFor(DWORD AMilliseconds) {
-  for (DWORD end = GetTickCount() + AMilliseconds; GetTickCount() < end; Sleep(1))
-    Application->ProcessMessages();
-}
-
-}  // namespace
-
 TEST_F(GridTableLayoutTest, ADragOverTheTopRecordScrollsUpUntilItLeaves) {
   controller->SetTopRecordIndex(4);
   Layout();
@@ -1028,7 +1011,7 @@ TEST_F(GridTableLayoutTest, ADragOverTheTopRecordScrollsUpUntilItLeaves) {
       << controller->TopRecordIndex();
   controller->DragOver(nullptr, 100, 5, dsDragLeave, accept);
   const int top = controller->TopRecordIndex();
-  PumpFor(80);
+  Pump(80);
   EXPECT_EQ(controller->TopRecordIndex(), top);
 }
 
@@ -1037,7 +1020,7 @@ TEST_F(GridTableLayoutTest, ADragRestingOnAnExpandButtonExpandsTheRecordUnderThe
   bool accept = true;
   // Resting on the body opens nothing.
   controller->DragOver(nullptr, 100, 47, dsDragMove, accept);
-  PumpFor(60);
+  Pump(60);
   EXPECT_FALSE(static_cast<TRow*>(data->Records(2))->expanded);
   // On its expand button the collapsed record expands.
   controller->DragOver(nullptr, 5, 47, dsDragMove, accept);

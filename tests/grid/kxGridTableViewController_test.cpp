@@ -488,7 +488,7 @@ TEST_F(GridTableViewControllerTest, DraggingNearTheRightEdgeScrollsTenPixelsEver
   ASSERT_NE(controller->DragScrollTimer(), nullptr);
   EXPECT_EQ(controller->DragScrollTimer()->Interval(), 35u);
   const DWORD start = GetTickCount();
-  ASSERT_TRUE(PumpUntil([&] { return controller->LeftPos() == MaxLeftPos(); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return controller->LeftPos() == MaxLeftPos(); }));
   const DWORD elapsed = GetTickCount() - start;
   // Ten pixels a tick, up to the end.
   std::vector<int> expected;

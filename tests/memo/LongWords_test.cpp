@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "Forms.h"
 #include "LoomNavigator.h"
 #include "MemoFixture.h"
+#include "TextChunks.h"
 
 namespace {
 
@@ -48,12 +48,6 @@ const int kStopsOfTheKey[] = {
     1736, 1792, 1845, 1902, 1957, 2010, 2063, 2119, 2174, 2233, 2288, 2342, 2400, 2453, 2506, 2561,
     2617, 2672, 2724, 2778, 2834, 2891, 2943, 2994, 3050, 3105, 3166, 3220, 3272, 3324, 3377, 3429,
     3483, 3539, 3592, 3644, 3700, 3757, 3814, 3865, 3918, 3971, 4025, 4079, 4104};
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point From) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - From).count();
-}
 
 class LongWordTest : public MemoFormTest {
  protected:
@@ -204,45 +198,43 @@ TEST_F(LongWordTest, KeysAndCodesInsideAWordLayOutAsFromScratch) {
 }
 
 TEST_F(LongWordTest, PastingAndTypingCostGrowNoFasterThanTheWord) {
+  // The cost is the characters measured: a paste and its repaint, and the
+  // most any of five keys typed after the word took.
   struct Cost {
-    double paste = 1e9;
-    double key = 1e9;  // median of five keys typed after the word
+    uint64_t paste = 0;
+    uint64_t key = 0;
   };
   auto measure = [&](size_t Length) {
-    Cost best;
+    Cost cost;
     const std::string word = KeyLikeWord(Length);
-    for (int round = 0; round < 3; ++round) {
-      TLoomMemo* m = NotesMemo();
-      PutOnClipboard(word);
-      UpdateWindow(m->Handle());
-      auto t0 = Clock::now();
-      SendMessageA(m->Handle(), WM_PASTE, 0, 0);
-      UpdateWindow(m->Handle());
-      best.paste = std::min(best.paste, MsSince(t0));
-      std::vector<double> keys;
-      for (int k = 0; k < 5; ++k) {
-        t0 = Clock::now();
-        TypeKey(m, static_cast<char>('a' + k));
-        keys.push_back(MsSince(t0));
-      }
-      std::sort(keys.begin(), keys.end());
-      best.key = std::min(best.key, keys[2]);
-      EXPECT_EQ(static_cast<int>(Length) + 5, m->TextLength());
-      m->Free();
+    TLoomMemo* m = NotesMemo();
+    PutOnClipboard(word);
+    UpdateWindow(m->Handle());
+    uint64_t before = MeasuredCharCount();
+    SendMessageA(m->Handle(), WM_PASTE, 0, 0);
+    UpdateWindow(m->Handle());
+    cost.paste = MeasuredCharCount() - before;
+    for (int k = 0; k < 5; ++k) {
+      before = MeasuredCharCount();
+      TypeKey(m, static_cast<char>('a' + k));
+      cost.key = std::max(cost.key, MeasuredCharCount() - before);
     }
-    return best;
+    EXPECT_EQ(static_cast<int>(Length) + 5, m->TextLength());
+    m->Free();
+    return cost;
   };
   const Cost small = measure(4096);
   const Cost middle = measure(16384);
   const Cost large = measure(65536);
-  RecordProperty("paste_ms_4k", std::to_string(small.paste));
-  RecordProperty("paste_ms_64k", std::to_string(large.paste));
-  RecordProperty("key_ms_64k", std::to_string(large.key));
+  RecordProperty("paste_chars_4k", std::to_string(small.paste));
+  RecordProperty("paste_chars_64k", std::to_string(large.paste));
+  RecordProperty("key_chars_64k", std::to_string(large.key));
   // Four times the word: about four times the paste (a layout that measured
-  // the rest of the word again for every line made it sixteen), and the
-  // keystroke after it about the same (it grew with the word).
-  EXPECT_LE(middle.paste, 8.0 * small.paste + 2.0) << small.paste << " " << middle.paste;
-  EXPECT_LE(large.paste, 8.0 * middle.paste + 2.0) << middle.paste << " " << large.paste;
-  EXPECT_LE(middle.key, 2.0 * small.key + 1.0) << small.key << " " << middle.key;
-  EXPECT_LE(large.key, 2.0 * small.key + 1.0) << small.key << " " << large.key;
+  // the rest of the word again for every line made it grow as the square),
+  // and the keystroke after it the same (it grew with the word).
+  ASSERT_GE(small.paste, 4096u);
+  EXPECT_LE(middle.paste, 5 * small.paste) << small.paste << " " << middle.paste;
+  EXPECT_LE(large.paste, 5 * middle.paste) << middle.paste << " " << large.paste;
+  EXPECT_LE(middle.key, 2 * small.key + 64) << small.key << " " << middle.key;
+  EXPECT_LE(large.key, 2 * small.key + 64) << small.key << " " << large.key;
 }

@@ -26,7 +26,7 @@ void PumpMemoMessages(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
-bool PumpMemoUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 3000) {
+bool PumpMemoUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 30000) {
   DWORD start = GetTickCount();
   while (!Done()) {
     if (GetTickCount() - start > TimeoutMs) return false;

@@ -110,8 +110,7 @@ class TFmtMemo : public TLoomMemo {
   using TLoomMemo::TLoomMemo;
   struct Slice {
     int from, to;     // the queue's head before and after
-    double ms;        // time the slice took
-    DWORD ticks;      // the same span in the system tick the pacer counts in
+    DWORD ticks;      // time the slice took, in the system tick the pacer counts in
     int lines;        // LineCount after it
     int64_t rangePx;  // the vertical scroll range after it, in pixels
     int unit;         // the vertical scroll unit after it
@@ -125,24 +124,18 @@ class TFmtMemo : public TLoomMemo {
 
  protected:
   void WMFormatSlice(TMessage& Message) override {
-    LARGE_INTEGER f, a, b;
-    QueryPerformanceFrequency(&f);
     const int from = Paragraphs()->FormatFrom;
     const DWORD tick = GetTickCount();
-    QueryPerformanceCounter(&a);
     TLiveToken alive(this);
     TLoomMemo::WMFormatSlice(Message);
     if (!alive) return;
-    QueryPerformanceCounter(&b);
     const DWORD ticks = GetTickCount() - tick;
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE;
     GetScrollInfo(Handle(), SB_VERT, &si);
-    slices.push_back(
-        {from, Paragraphs()->FormatFrom,
-         1000.0 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart),
-         ticks, LineCount(), int64_t{si.nMax} * VertScrollUnit(), VertScrollUnit()});
+    slices.push_back({from, Paragraphs()->FormatFrom, ticks, LineCount(),
+                      int64_t{si.nMax} * VertScrollUnit(), VertScrollUnit()});
   }
 };
 
@@ -278,13 +271,11 @@ TEST_F(FormatTest, BackgroundModeFormatsInSlicesWhileMessagesArePumped) {
 
   const auto& s = m->slices;
   ASSERT_GE(s.size(), 3u);
-  std::vector<double> times;  // in slice order
-  std::vector<DWORD> ticks;
+  std::vector<const TFmtMemo::Slice*> working;  // in slice order
   for (size_t i = 0; i < s.size(); ++i) {
     const auto& x = s[i];
     if (x.from >= n) continue;  // the pacer's last call finds the queue empty
-    times.push_back(x.ms);
-    ticks.push_back(x.ticks);
+    working.push_back(&x);
     EXPECT_GT(x.to, x.from) << "slice " << i << " lays out at least one paragraph";
     if (i > 0 && s[i - 1].from < n) {
       // The line count and the scroll range grow with every slice.
@@ -292,17 +283,15 @@ TEST_F(FormatTest, BackgroundModeFormatsInSlicesWhileMessagesArePumped) {
       EXPECT_GE(x.rangePx, s[i - 1].rangePx - x.unit) << i;
     }
   }
-  // 25 ms of the system tick and one paragraph more; generous room for a
-  // busy machine on the longest, none on the typical one.
   // Every slice but the last spends its 25 ms of the system tick, counted
-  // in that tick: under load the tick advances in coarse steps, so a finer
-  // clock may see a little less; how little more it takes is shown with slow
-  // paragraphs below. The upper bound only says no slice took them all.
-  ASSERT_GE(times.size(), 3u);
-  for (size_t i = 0; i + 1 < times.size(); ++i) {
-    EXPECT_GE(ticks[i], 25u) << i;
-    EXPECT_LE(times[i], 1000.0) << i;
+  // in that tick (how little more it takes is shown with slow paragraphs
+  // below), and leaves work for the next one: no slice takes them all.
+  ASSERT_GE(working.size(), 3u);
+  for (size_t i = 0; i + 1 < working.size(); ++i) {
+    EXPECT_GE(working[i]->ticks, 25u) << i;
+    EXPECT_LT(working[i]->to, n) << i;
   }
+  EXPECT_EQ(n, working.back()->to);
   EXPECT_GT(s.back().rangePx, s.front().rangePx);
   EXPECT_GE(s.back().rangePx, int64_t{2 * n} * m->Metrics().LineHeight - s.back().unit);
   // Progress while the slices ran, then once when the queue became empty.
@@ -330,7 +319,7 @@ TEST_F(FormatTest, ASliceEndsWithTheFirstParagraphBegunAfterItsBudget) {
   TFmtSlowHighlighter* h = Create<TFmtSlowHighlighter>(nullptr);
   m->SetHighlighter(h);
   Load(m, ShortParagraphs(24));
-  ASSERT_TRUE(PumpFormatUntil([&] { return !m->Paragraphs()->FormatQueued(); }, 10000));
+  ASSERT_TRUE(PumpFormatUntil([&] { return !m->Paragraphs()->FormatQueued(); }, 60000));
   // 10 ms a paragraph: the third begins before 25 ms have passed, a fourth
   // never does (a busy machine can only make a slice take fewer).
   int total = 0;
@@ -350,7 +339,7 @@ TEST_F(FormatTest, SwitchingToImmediateFormatsTheRestAtOnceAndStopsThePacing) {
   TFmtMemo* m = MakeMemo(umBackground);
   const int n = 100000;
   Load(m, TwoWordParagraphs(n));
-  ASSERT_TRUE(PumpSingleUntil([&] { return !m->slices.empty(); }, 5000));
+  ASSERT_TRUE(PumpSingleUntil([&] { return !m->slices.empty(); }, 30000));
   ASSERT_TRUE(m->Paragraphs()->FormatQueued());
   const size_t slices = m->slices.size();
   m->SetUpdateMode(umImmediate);
@@ -525,7 +514,7 @@ TEST_F(FormatTest, AMemoFreedByItsProgressHandlerDuringASliceIsNotTouchedAgain) 
     if (mode == umBackground) {
       Load(m, TwoWordParagraphs(20000));
       loaded = true;
-      ASSERT_TRUE(PumpFormatUntil([&] { return m == nullptr; }, 10000));
+      ASSERT_TRUE(PumpFormatUntil([&] { return m == nullptr; }, 60000));
     } else {
       loaded = true;
       Load(m, TwoWordParagraphs(20000));
@@ -881,7 +870,7 @@ TEST_F(FormatTest, TypingAtTheStartLaysOutOnlyTheEditedParagraphHoweverLongTheTe
 TEST_F(FormatTest, ABreakTypedOnThePageLaysOutTheNewParagraphsAndShiftsTheRest) {
   TFmtMemo* m = MakeMemo(umBackground, 300, 100);
   Load(m, ShortParagraphs(2000));
-  ASSERT_TRUE(PumpFormatUntil([&] { return !m->Paragraphs()->FormatQueued(); }, 20000));
+  ASSERT_TRUE(PumpFormatUntil([&] { return !m->Paragraphs()->FormatQueued(); }, 60000));
   m->FormatStats() = TLoomFormatStats{};
   m->SetSelStart(m->ParagraphStart(1) + 2);
   m->SetSelText("a\r\nb\r\nc");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,6 @@ LRESULT CALLBACK MenuWatchHook(int Code, WPARAM WParam, LPARAM LParam) {
     if (msg->message == WM_ENTERIDLE) PostMessageA(msg->hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
   }
   return CallNextHookEx(nullptr, Code, WParam, LParam);
-}
-
-HWND gReleaseTo = nullptr;
-void CALLBACK ReleaseButton(HWND, UINT, UINT_PTR Id, DWORD) {
-  KillTimer(nullptr, Id);
-  PostMessageA(gReleaseTo, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
 }
 
 class MemoMouseTest : public MemoFormTest {
@@ -353,37 +348,58 @@ TEST_F(MemoMouseTest, HoldingTheButtonBelowScrollsAtTheSpeedOfTheDistance) {
   for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
   TLoomMemo* m = MakeMemo(text);
   const int h = m->ClientHeight();
+  // The pause the loop makes after each line it scrolls, read as it scrolls it.
+  TRecordingHook* hook = Create<TRecordingHook>(m);
+  m->MessageHooks()->Add(static_cast<IpmNotify*>(hook));
+  std::vector<int> pauses;
+  std::vector<DWORD> ticks;
+  std::function<void()> onScroll;
+  hook->onNotify = [&](TLoomMemo* M, int32_t Code) {
+    if (Code != lmnBeforeMessage || M->CurrentMessage().Msg != WM_VSCROLL) return;
+    pauses.push_back(TLoomMemo::AutoScrollDelay(M->AutoScrollSpeed()));
+    ticks.push_back(GetTickCount());
+    if (onScroll) onScroll();
+  };
   // Far below: no pause between lines, until the last line shows and the
   // mouse is no longer below the text.
   Send(m, WM_MOUSEMOVE, 20, 20);
   Send(m, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
   const int anchor = m->SelStart();
-  const DWORD start = GetTickCount();
   Send(m, WM_MOUSEMOVE, 20, h + 30, MK_LBUTTON);
-  const DWORD took = GetTickCount() - start;
   const int lines = m->Metrics().VertOffset / 16;
   EXPECT_GT(lines, 20);
-  EXPECT_LT(took, 2000u) << lines << " lines";
+  // The pause after a line: none before the next one (the loop may slow
+  // down after the last).
+  EXPECT_GE(pauses.size(), 20u);
+  if (!pauses.empty()) {
+    EXPECT_EQ(std::vector<int>(pauses.begin(), pauses.end() - 1),
+              std::vector<int>(pauses.size() - 1, 0));
+  }
   EXPECT_EQ(m->AutoScrollDirection(), TLoomMemo::asdNone);
   EXPECT_EQ(m->SelStart() + m->SelLength(), anchor) << "the selection followed";
   EXPECT_GT(m->SelStart(), anchor + 20 * 8);
   Send(m, WM_LBUTTONUP, 20, h + 30);
 
-  // Just below: one line at once, the next 400 ms later; the release ends the loop.
+  // Just below: one line at once, the next 400 ms later; the release (made
+  // as the second line scrolls) ends the loop.
   m->SetTopLine(0);
   m->SetSelStart(0);
   Send(m, WM_MOUSEMOVE, 20, 20);
   Send(m, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
-  TRecordingHook* hook = Create<TRecordingHook>(m);
-  m->MessageHooks()->Add(static_cast<IpmNotify*>(hook));
-  gReleaseTo = m->Handle();
-  SetTimer(nullptr, 0, 550, ReleaseButton);
+  pauses.clear();
+  ticks.clear();
+  onScroll = [&] {
+    if (pauses.size() == 2) PostMessageA(m->Handle(), WM_LBUTTONUP, 0, At(20, 20));
+  };
+  const DWORD start = GetTickCount();
   Send(m, WM_MOUSEMOVE, 20, h + 4, MK_LBUTTON);
-  int scrolls = 0;
-  for (const auto& call : hook->calls)
-    scrolls += call.code == lmnBeforeMessage && call.msg == WM_VSCROLL;
-  EXPECT_EQ(scrolls, 2);
+  EXPECT_EQ(pauses, (std::vector<int>{400, 400}));
+  EXPECT_EQ(ticks.size(), 2u);
+  if (ticks.size() == 2) {
+    EXPECT_GE(ticks[1] - start, 400u) << "the second line waited for its time";
+  }
   EXPECT_EQ(m->AutoScrollDirection(), TLoomMemo::asdNone);
+  hook->onNotify = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -319,8 +319,11 @@ TEST_F(ScrollTest, AnAnimatedScrollEndsOnItsTargetAndReportsOnce) {
   EXPECT_EQ(160, m->Metrics().VertOffset);
   EXPECT_EQ(10, m->TopLine());
   EXPECT_EQ(160, static_cast<int>(Bar(m, SB_VERT).nPos));
-  EXPECT_GE(took, 20u);   // it was animated
-  EXPECT_LE(took, 900u);  // and ended by its end time
+  EXPECT_GE(took, 20u);  // it was animated
+  // and ended by its end time: a step waits for the tick to move on, and at
+  // the end time the rest is made in one step.
+  EXPECT_GT(m->LastScrollSteps(), 1);
+  EXPECT_LE(m->LastScrollSteps(), 300);
   EXPECT_EQ(1, events->vscroll);
   EXPECT_EQ(0, events->hscroll);
   EXPECT_EQ(std::vector<int32_t>{lmnVScroll}, hook->codes);
@@ -346,17 +349,17 @@ TEST_F(ScrollTest, APageDownSoonAfterAnotherIsNotAnimated) {
   const DWORD first = GetTickCount() - start;
   const int page = m->Metrics().LinesPerPage;
   EXPECT_EQ((page - 1) * 16, m->Metrics().VertOffset);
-  start = GetTickCount();
-  Send(m, WM_VSCROLL, SB_PAGEDOWN);
-  const DWORD second = GetTickCount() - start;
-  EXPECT_EQ(2 * (page - 1) * 16, m->Metrics().VertOffset);
   EXPECT_GE(first, 50u);
-  EXPECT_LT(second * 2, first);
+  EXPECT_GT(m->LastScrollSteps(), 1);
+  Send(m, WM_VSCROLL, SB_PAGEDOWN);
+  EXPECT_EQ(2 * (page - 1) * 16, m->Metrics().VertOffset);
+  EXPECT_EQ(1, m->LastScrollSteps()) << "at once";
   EXPECT_FALSE(m->ScrollWithoutAnimation());
   // A scroll of the program's own (not a repeat) is animated again.
   start = GetTickCount();
   m->SetVertOffset(0);
   EXPECT_GE(GetTickCount() - start, 20u);
+  EXPECT_GT(m->LastScrollSteps(), 1);
 }
 
 TEST_F(ScrollTest, OffsetsBeyondTheSixteenBitRangeRepaintTheWholeArea) {

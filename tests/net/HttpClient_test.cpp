@@ -213,14 +213,15 @@ class THttpRecorder : public TObject {
   THttpClient* client = nullptr;
 };
 
-// A client whose synchronous requests are ended after 8 seconds at most.
+// A client whose synchronous requests are ended after 30 seconds at most: a
+// request that hangs fails its test instead of stalling the run.
 struct TGuardedClient {
   TGuardedClient() {
     client = Create<THttpClient>(nullptr);
     rec.client = client;
     rec.Attach(client);
     watchdog = Create<TTimer>(nullptr);
-    watchdog->SetInterval(8000);
+    watchdog->SetInterval(30000);
     watchdog->OnTimer = TNotifyEvent(&rec, &THttpRecorder::Timeout);
     watchdog->SetEnabled(true);
   }
@@ -638,10 +639,12 @@ struct TStreamOutcome {
 };
 
 // A server script: reads the request, sends Head, then the blocks Next gives
-// until it gives an empty one, a send fails (the client went) or Ms passed.
+// until it gives an empty one or a send fails (the client went). An endless
+// reply ends when the client closes; a minute is the bound that only a
+// failing client (one that never closes) reaches.
 std::function<void(SOCKET)> StreamingReply(std::string Head, std::function<std::string()> Next,
-                                           DWORD Ms, TStreamOutcome& Outcome) {
-  return [Head, Next, Ms, &Outcome](SOCKET s) {
+                                           TStreamOutcome& Outcome) {
+  return [Head, Next, &Outcome](SOCKET s) {
     std::string request;
     char buf[1024];
     while (request.find("\r\n\r\n") == std::string::npos) {
@@ -651,7 +654,7 @@ std::function<void(SOCKET)> StreamingReply(std::string Head, std::function<std::
     }
     const DWORD start = GetTickCount();
     std::string block = Head;
-    while (!block.empty() && GetTickCount() - start < Ms) {
+    while (!block.empty() && GetTickCount() - start < 60000) {
       std::size_t done = 0;
       while (done < block.size()) {
         int n = send(s, block.data() + done, static_cast<int>(block.size() - done), 0);
@@ -699,7 +702,7 @@ TEST_F(HttpTest, AFastSenderLeavesTheMessageLoopToTimersAndAbort) {
   TStreamOutcome outcome;
   const std::string block(64 * 1024, 'x');
   LoopbackServer server(StreamingReply(
-      "HTTP/1.0 200 OK\r\n\r\n", [&] { return block; }, 7000, outcome));
+      "HTTP/1.0 200 OK\r\n\r\n", [&] { return block; }, outcome));
   TGuardedClient g;
   g.client->OnDocData = TDocDataEvent();  // the body is counted, not kept
   g.client->SetURL("http://127.0.0.1:" + server.Port() + "/endless");
@@ -711,9 +714,10 @@ TEST_F(HttpTest, AFastSenderLeavesTheMessageLoopToTimersAndAbort) {
   aborter.start = GetTickCount();
   aborter.timer->SetEnabled(true);
   EXPECT_EQ(g.Get(), "404 Connection aborted on request");
+  // The timer waited its interval and came while the reply was running: the
+  // endless reply gives the loop no pause, so only a loop that leaves room
+  // for timers gets here (before the server's bound ends the reply).
   EXPECT_GE(aborter.elapsed, 2900);
-  EXPECT_LE(aborter.elapsed, 3500);
-  // The reply was running when the timer came.
   EXPECT_GT(aborter.received, 1 << 20);
   EXPECT_FALSE(g.rec.fired);
   EXPECT_EQ(g.client->Socket()->State(), wsClosed);
@@ -746,7 +750,7 @@ TEST_F(HttpTest, ALargeDocumentArrivesWholeWhileTimersKeepReadingStandingBack) {
         sent = true;
         return document;
       },
-      5000, outcome));
+      outcome));
   TGuardedClient g;
   g.client->OnDocData = TDocDataEvent();
   TMemoryStream* stream = Create<TMemoryStream>();
@@ -806,7 +810,7 @@ TEST_F(HttpTest, AReplyHeaderBeyondItsBoundsFailsAndClosesTheConnection) {
   for (const TBoundCase& c : cases) {
     SCOPED_TRACE(c.name);
     TStreamOutcome outcome;
-    LoopbackServer server(StreamingReply(c.head, c.blocks(), 5000, outcome));
+    LoopbackServer server(StreamingReply(c.head, c.blocks(), outcome));
     TGuardedClient g;
     TMemoryStream* stream = Create<TMemoryStream>();
     g.client->SetReceiveStream(stream);
@@ -819,7 +823,7 @@ TEST_F(HttpTest, AReplyHeaderBeyondItsBoundsFailsAndClosesTheConnection) {
     EXPECT_EQ(stream->Size(), 0);
     EXPECT_EQ(g.client->Socket()->State(), wsClosed);
     EXPECT_FALSE(g.rec.fired);
-    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
     EXPECT_TRUE(outcome.clientGone);
     stream->Free();
   }

@@ -608,7 +608,7 @@ TEST_F(SocketTest, FlushWaitsUntilTheNetworkTookEverything) {
   EXPECT_TRUE(client->AllSent());
   EXPECT_EQ(client->SendQueueCount(), 1);
   client->Close();
-  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
   EXPECT_EQ(serverGot, size);
   client->Free();
 }
@@ -757,15 +757,16 @@ TEST_F(SocketTest, AResetConnectionIsReportedClosedOnce) {
   client->Connect();
   ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
   // Whichever notices the end first, the notification or a send, it is told once.
-  for (int i = 0; i < 5 && client->State() == wsConnected; ++i) {
-    try {
-      client->SendText("anyone?");
-    } catch (const ESocketException&) {
+  ASSERT_TRUE(PumpUntil([&] {
+    if (client->State() == wsConnected) {
+      try {
+        client->SendText("anyone?");
+      } catch (const ESocketException&) {
+      }
     }
-    Pump(20);
-  }
-  Pump(100);
-  EXPECT_EQ(client->State(), wsClosed);
+    return client->State() == wsClosed;
+  }));
+  Pump(100);  // a notification still on its way must not tell it again
   int closes = 0;
   for (const std::string& e : recorder.log) closes += e.rfind("closed ", 0) == 0;
   EXPECT_EQ(closes, 1);

@@ -1,12 +1,11 @@
 // Line mode against a server on 127.0.0.1 that sends its bytes in separate
-// pieces, and the synchronous wait.
+// pieces (each once the client has taken the one before), and the
+// synchronous wait.
 #include "LineKSocket.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "KSocket.h"
@@ -231,17 +230,19 @@ TEST_F(SocketTest, LineModeOffersCompleteLines) {
   for (const TLineCase& c : LineCases()) {
     SCOPED_TRACE(c.name);
     std::string echoed;
+    TTakingSocket* client = Create<TTakingSocket>(nullptr);
     LoopbackServer server([&](SOCKET s) {
+      long sent = 0;
       for (const std::string& chunk : c.chunks) {
         LoopbackServer::SendAll(s, chunk);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        sent += static_cast<long>(chunk.size());
+        AwaitTaken(client, sent);  // the next piece once this one was taken
       }
       echoed = LoopbackServer::ReadBytes(s, c.echoed.size());
     });
     TLineReader reader;
     reader.reader = c.reader;
     reader.clear = c.clear;
-    TKSocket* client = Create<TKSocket>(nullptr);
     reader.Attach(client);
     client->SetLineMode(true);
     client->SetLineEnd(c.lineEnd);
@@ -316,9 +317,8 @@ TEST_F(SocketTest, WaitForFlagStopsAtItsTimeAndAtAQuitOfItsOwnLoop) {
   s->SetWaitTimeout(100);
   DWORD start = GetTickCount();
   EXPECT_EQ(s->WaitForFlag(flag), kWaitStopped);
-  DWORD took = GetTickCount() - start;
-  EXPECT_GE(took, 90u);
-  EXPECT_LT(took, 2000u);
+  // It waited its time; that it stopped at all shows it keeps to it.
+  EXPECT_GE(GetTickCount() - start, 90u);
 
   flag = true;
   EXPECT_EQ(s->WaitForFlag(flag), 0);
@@ -334,38 +334,34 @@ TEST_F(SocketTest, WaitForFlagStopsAtItsTimeAndAtAQuitOfItsOwnLoop) {
 
 namespace {
 
-// Takes numbered lines and checks they come in order, timing from the
-// first line to the close.
+// Takes numbered lines and checks they come in order.
 class TNumberedLines : public TObject {
   KL_CLASS(TNumberedLines, TObject)
  public:
   void DataAvailable(TObject* Sender, WORD) {
     AnsiString line = static_cast<TKSocket*>(Sender)->ReceiveText();
     if (line.empty()) return;
-    if (count == 0) first = std::chrono::steady_clock::now();
     char want[32];
     std::snprintf(want, sizeof want, "%011d\r\n", count);
     if (line != want) ++wrong;
     ++count;
   }
-  void SessionClosed(TObject*, WORD) {
-    last = std::chrono::steady_clock::now();
-    closed = true;
-  }
-  double Seconds() const { return std::chrono::duration<double>(last - first).count(); }
+  void SessionClosed(TObject*, WORD) { closed = true; }
 
   int count = 0;
   int wrong = 0;
   bool closed = false;
-  std::chrono::steady_clock::time_point first, last;
 };
 
-// Seconds to take Lines lines of 13 bytes sent in one piece.
-double TakeNumberedLines(int Lines) {
+}  // namespace
+
+TEST_F(SocketTest, TakingLinesMovesEachHeldByteAboutOnce) {
+  // Lines of 13 bytes sent in one piece: each arrival holds thousands of them.
+  const int lines = 400000;
   std::string data;
-  data.reserve(static_cast<std::size_t>(Lines) * 13);
+  data.reserve(static_cast<std::size_t>(lines) * 13);
   char line[32];
-  for (int i = 0; i < Lines; ++i) {
+  for (int i = 0; i < lines; ++i) {
     std::snprintf(line, sizeof line, "%011d\r\n", i);
     data += line;
   }
@@ -378,28 +374,13 @@ double TakeNumberedLines(int Lines) {
   client->SetAddr("127.0.0.1");
   client->SetPort(server.Port());
   client->Connect();
-  const DWORD start = GetTickCount();
-  while (!reader.closed && GetTickCount() - start < 30000) {
-    Application->ProcessMessages();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-  EXPECT_TRUE(reader.closed);
-  EXPECT_EQ(reader.count, Lines);
+  ASSERT_TRUE(PumpUntil([&] { return reader.closed; }));
+  EXPECT_EQ(reader.count, lines);
   EXPECT_EQ(reader.wrong, 0);
+  // The rest of an arrival is moved to the front once, when the next bytes
+  // come; moving the held bytes for each line taken would move them
+  // thousands of times (it took 8 s and 75 s for 400,000 and 800,000 lines).
+  EXPECT_LE(client->LineBytesMoved(), static_cast<int64_t>(data.size()));
   client->Free();
-  return reader.closed ? reader.Seconds() : 1e9;
-}
-
-}  // namespace
-
-TEST_F(SocketTest, TakingLinesCostsTimeInProportionToTheirNumber) {
-  double small = 1e9, large = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    small = std::min(small, TakeNumberedLines(400000));
-    large = std::min(large, TakeNumberedLines(800000));
-  }
-  // Twice the lines: about twice the time, where a move of the held bytes
-  // per line taken gives four times.
-  // (Moving the held bytes for each line took 8 s and 75 s for these sizes.)
-  EXPECT_LT(large, 3.0 * small + 0.1) << small << " s, then " << large << " s";
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
 }

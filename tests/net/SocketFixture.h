@@ -1,6 +1,7 @@
 // Helpers of the socket component tests: a blocking loopback server on its
 // own thread, an event recorder, and a component that records the errors it
-// reports. Every wait is bounded in time.
+// reports. Every wait is bounded in time, generously: the bounds only end a
+// test that is failing anyway.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ class LoopbackServer {
   // The script has run and the connection is closed.
   bool Done() const { return done_; }
 
-  // Reads until Count bytes came, the peer closed or 5 seconds passed.
+  // Reads until Count bytes came, the peer closed or 30 seconds passed.
   static std::string ReadBytes(SOCKET s, std::size_t Count) {
     std::string got;
     char buf[4096];
@@ -58,7 +59,7 @@ class LoopbackServer {
       done += n;
     }
   }
-  // Waits (at most 5 seconds) until the peer closes.
+  // Waits (at most 30 seconds) until the peer closes.
   static void AwaitPeerClose(SOCKET s) {
     char buf[256];
     while (recv(s, buf, sizeof buf, 0) > 0) {
@@ -74,12 +75,12 @@ class LoopbackServer {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(listener_, &readable);
-    timeval wait{5, 0};
+    timeval wait{30, 0};
     if (select(0, &readable, nullptr, nullptr, &wait) != 1) return;
     SOCKET s = accept(listener_, nullptr, nullptr);
     if (s == INVALID_SOCKET) return;
     accepted_ = true;
-    DWORD timeout = 5000;
+    DWORD timeout = 30000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     script_(s);
@@ -109,6 +110,36 @@ inline const char* StateName(TSocketState s) {
   static const char* const names[] = {"invalid",   "opened",    "bound",     "connecting",
                                       "connected", "accepting", "listening", "closed"};
   return names[s];
+}
+
+// Counts the bytes it took from the network in its read notifications, so a
+// server can send its next piece only once the one before was taken, and the
+// pieces never arrive as one however busy the machine is.
+class TTakingSocket : public TKSocket {
+  KL_CLASS(TTakingSocket, TKSocket)
+ public:
+  explicit TTakingSocket(TComponent* AOwner) : TKSocket(AOwner) {}
+  bool DoDataAvailable(WORD Error) override {
+    const long before = Waiting();
+    const bool handled = TKSocket::DoDataAvailable(Error);
+    const long after = Waiting();
+    if (before > after) taken += before - after;
+    return handled;
+  }
+  std::atomic<long> taken{0};
+
+ private:
+  long Waiting() {
+    u_long n = 0;
+    if (HSocket() == INVALID_SOCKET || ioctlsocket(HSocket(), FIONREAD, &n) != 0) return 0;
+    return static_cast<long>(n);
+  }
+};
+
+// On the server's thread: waits until Client has taken Sent bytes (30
+// seconds only when failing).
+inline void AwaitTaken(const TTakingSocket* Client, long Sent) {
+  for (int waited = 0; Client->taken < Sent && waited < 30000; waited += 2) Sleep(2);
 }
 
 // Writes every event of the sockets it is attached to into one log.
@@ -218,8 +249,9 @@ class SocketTest : public ::testing::Test {
   void SetUp() override { InitializeForms(); }
   void TearDown() override { Application->ProcessMessages(); }
 
-  // Handles messages until the condition holds or the time is up.
-  static bool PumpUntil(const std::function<bool()>& Condition, DWORD TimeoutMs = 5000) {
+  // Handles messages until the condition holds. The deadline only ends a
+  // test that is failing anyway, so it is generous for a slow, busy machine.
+  static bool PumpUntil(const std::function<bool()>& Condition, DWORD TimeoutMs = 30000) {
     DWORD start = GetTickCount();
     for (;;) {
       Application->ProcessMessages();

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "KSocket.h"
@@ -172,19 +170,21 @@ TEST_F(SocketTest, SocksExchangesCarryTheExactBytesAndReportEachOutcome) {
   for (const TSocksCase& c : SocksCases()) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> got;
+    TTakingSocket* client = Create<TTakingSocket>(nullptr);
     LoopbackServer proxy([&](SOCKET s) {
+      long sent = 0;
       for (const TProxyStep& step : c.steps) {
         if (step.expect.empty() && step.reply.empty()) return;  // the proxy hangs up
         if (step.expect.empty())
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          AwaitTaken(client, sent);  // a reply in pieces: the first was taken alone
         else
           got.push_back(LoopbackServer::ReadBytes(s, step.expect.size()));
         LoopbackServer::SendAll(s, step.reply);
+        sent += static_cast<long>(step.reply.size());
       }
       LoopbackServer::AwaitPeerClose(s);
     });
     TSocketRecorder rec;
-    TKSocket* client = Create<TKSocket>(nullptr);
     rec.Attach(client);
     rec.AttachSocks(client);
     client->SetSocksServer("127.0.0.1");

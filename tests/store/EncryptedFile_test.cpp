@@ -251,15 +251,6 @@ TEST(DecryptionChild, DISABLED_Decrypts) {
   DecryptDatabaseFile("master", db, work);
 }
 
-// Size of a file as the folder lists it (-1 when absent).
-int64_t ListedSize(const std::string& name) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(name.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  FindClose(h);
-  return int64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow;
-}
-
 // A program killed while it decrypts leaves no readable plain database behind.
 TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
   TTempFolder dir, work;
@@ -271,6 +262,8 @@ TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
 
   SetEnvironmentVariableA("KEYLOOM_CHILD_DB", db.c_str());
   SetEnvironmentVariableA("KEYLOOM_CHILD_WORK", work.Dir().c_str());
+  // The child stops itself, as a kill would, once its first plain piece is on the disk.
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "decrypting");
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   std::string command = std::string("\"") + self +
@@ -279,21 +272,19 @@ TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                             nullptr, nullptr, &si, &pi));
-  // Stop it once plain output has reached the disk.
-  std::string dec = dir / "db.dec";
-  bool caught = false;
-  for (int i = 0; i < 20000 && !caught; ++i) {
-    if (ListedSize(dec) >= 16) caught = TerminateProcess(pi.hProcess, 9);
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) break;
-    Sleep(1);
-  }
+  const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+  ASSERT_TRUE(started);
   WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  ASSERT_TRUE(caught) << "the decryption ended before it could be stopped";
-  for (int i = 0; i < 500 && Exists(dec); ++i) Sleep(10);
+  ASSERT_EQ(code, 3u) << "the decryption did not stop part-way";
+  // The system deletes the work file once the dead process's handle is closed.
+  std::string dec = dir / "db.dec";
+  for (int i = 0; i < 3000 && Exists(dec); ++i) Sleep(10);
   EXPECT_FALSE(Exists(dec));
   EXPECT_FALSE(IsPlainDatabaseFile(dec));
   EXPECT_EQ(encrypted, ReadBytes(db));

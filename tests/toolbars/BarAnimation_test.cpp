@@ -183,12 +183,13 @@ TEST_F(BarAnimationTest, AStepOfAnEarlierAnimationChangesNothing) {
   BeginPopupAnimation(popup.window.wnd, 200, false, adDownward);
   EndPopupAnimation();
   LPARAM earlier = PopupAnimationSequence();
-  BeginPopupAnimation(popup.window.wnd, 3000, false, adDownward);
+  // Ten seconds: long enough that the animation is still running when its
+  // step is taken, however slowly this thread gets there.
+  BeginPopupAnimation(popup.window.wnd, 10000, false, adDownward);
   EXPECT_EQ(PopupAnimationSequence(), earlier + 1);
   // Let the worker get ahead without handling its messages.
-  DWORD start = GetTickCount();
-  while (PopupAnimationLevel() < 32 && GetTickCount() - start < 2000) Sleep(5);
-  ASSERT_GE(PopupAnimationLevel(), 32);
+  for (DWORD waited = 0; PopupAnimationLevel() < 16 && waited < 30000; waited += 5) Sleep(5);
+  ASSERT_GE(PopupAnimationLevel(), 16);
   RECT box;
   PopupAnimationStep(earlier);
   ASSERT_TRUE(popup.Region(box));
@@ -204,17 +205,19 @@ TEST_F(BarAnimationTest, AStepOfAnEarlierAnimationChangesNothing) {
 
 TEST_F(BarAnimationTest, CursorInTheClientAreaEndsTheAnimationAtOnce) {
   TPopup popup(300, 200);
-  // Three seconds: the worker looks at the cursor every 16/255 of it.
-  DWORD start = GetTickCount();
-  BeginPopupAnimation(popup.window.wnd, 3000, false, adDownward);
-  Pump(50);
-  EXPECT_EQ(popup.ended, 0);
+  // Eight seconds: the worker looks at the cursor before each step, every
+  // 16/255 of it.
+  BeginPopupAnimation(popup.window.wnd, 8000, false, adDownward);
   MoveCursor(350, 20);  // above the window: the animation goes on
-  Pump(400);
+  // By the second step the worker has looked at the moved cursor.
+  ASSERT_TRUE(PumpUntil([&] { return PopupAnimationLevel() >= 32; }));
   EXPECT_EQ(popup.ended, 0);
+  const int level = PopupAnimationLevel();
   MoveCursor(350, 240);
-  ASSERT_TRUE(PumpUntil([&] { return popup.ended > 0; }, 1500));
-  EXPECT_LT(GetTickCount() - start, 2500u);
+  ASSERT_TRUE(PumpUntil([&] { return popup.ended > 0; }));
+  // It ended where the cursor came, at most a step or two later (a step may
+  // be under way), not when its time was up.
+  EXPECT_LE(PopupAnimationLevel(), level + 32);
   EXPECT_EQ(AnimatedWindow(), nullptr);
   RECT box;
   EXPECT_FALSE(popup.Region(box));

@@ -81,12 +81,13 @@ class TCollector : public TObject {
   int failAt = 0;  // the match whose handler raises
 };
 
-// Runs what the search thread hands over until Done holds (or ten seconds).
+// Runs what the search thread hands over until Done holds (or thirty seconds,
+// which only a failing test reaches).
 template <class F>
 bool PumpUntil(F Done) {
   DWORD start = GetTickCount();
   while (!Done()) {
-    if (GetTickCount() - start > 10000) return false;
+    if (GetTickCount() - start > 30000) return false;
     if (!CheckSynchronize()) WaitForSingleObject(SyncEvent(), 10);
   }
   return true;

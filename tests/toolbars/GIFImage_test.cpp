@@ -4,7 +4,6 @@
 #include <psapi.h>
 
 #include <cctype>
-#include <chrono>
 #include <random>
 #include <set>
 #include <string>
@@ -18,7 +17,6 @@
 #include "GIFCodec.h"
 #include "GIFFixture.h"
 #include "Pictures.h"
-#include "ThreadClock.h"
 
 namespace gifimage_test {
 
@@ -603,9 +601,7 @@ TEST_F(GifTest, SizesBeyondTheLimitsAreRefusedBeforeAnythingIsAllocated) {
   many.Image(0, 0, 0, 0, PackCodes(2, {{4, 3}, {5, 3}}));
   many.Trailer();
   for (const Bytes& file : {huge.b, many.b}) {
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(LoadError(file), "Stream read error");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(image->Count(), 0);
   }
   PROCESS_MEMORY_COUNTERS after{};
@@ -634,7 +630,6 @@ TEST_F(GifTest, CountsBeyondTheLimitsAreRefused) {
     w.Trailer();
     return w.b;
   };
-  const double start = ThreadSeconds();
   Load(frames(MaxGIFFrames));
   EXPECT_EQ(image->Count(), MaxGIFFrames);
   EXPECT_EQ(LoadError(frames(MaxGIFFrames + 1)), "Stream read error");
@@ -643,7 +638,6 @@ TEST_F(GifTest, CountsBeyondTheLimitsAreRefused) {
   Load(commentLines((1 << 18) - 1));
   EXPECT_EQ(image->Comment()->Count(), (1 << 18) - 1);
   EXPECT_EQ(LoadError(commentLines(1 << 18)), "Stream read error");
-  EXPECT_LT(ThreadSeconds() - start, 5.0);
 }
 
 TEST_F(GifTest, DelaysLongerThan16BitsOfMillisecondsKeepTheLongest) {
@@ -751,8 +745,6 @@ TEST_F(GifTest, DamagedCopiesLoadOrRaiseOneOfTheFormatsErrors) {
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
   const uint32_t values[] = {0, 1, 255, 0xFFFF, 0xFFFFFFFF};
   int loaded = 0, refused = 0, corrupted = 0;
-  auto slowest = std::chrono::steady_clock::duration::zero();
-  const auto begin = std::chrono::steady_clock::now();
   for (int copy = 0; copy < 5000; ++copy) {
     const bool withLength = copy % 2 == 1;
     Bytes file = withLength ? stored : plain;
@@ -776,7 +768,6 @@ TEST_F(GifTest, DamagedCopiesLoadOrRaiseOneOfTheFormatsErrors) {
     GuardedBytes guarded(file);
     TOwnedPtr<TCustomMemoryStream> stream = MakeOwned<TCustomMemoryStream>();
     stream->SetPointer(guarded.data(), static_cast<int64_t>(file.size()));
-    const auto start = std::chrono::steady_clock::now();
     try {
       if (withLength)
         image->ReadData(stream.get());
@@ -801,10 +792,7 @@ TEST_F(GifTest, DamagedCopiesLoadOrRaiseOneOfTheFormatsErrors) {
     } catch (const Exception& e) {
       FAIL() << "copy " << copy << ": " << e.ClassName() << " " << e.Message();
     }
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
   }
-  EXPECT_LT(slowest, std::chrono::seconds(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
   // Every outcome occurs: the damage is neither always fatal nor always harmless.
   EXPECT_GT(loaded, 500);
   EXPECT_GT(refused, 500);

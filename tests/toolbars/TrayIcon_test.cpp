@@ -228,7 +228,7 @@ TEST_F(TrayIconTest, AnimationStepsOnTheGuiThread) {
   ASSERT_TRUE(tray->Animated());
   log.calls.clear();
   std::vector<HICON> shown;
-  const DWORD deadline = GetTickCount() + 3000;
+  const DWORD deadline = GetTickCount() + 30000;
   while (log.calls.size() < 4 && GetTickCount() < deadline) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);

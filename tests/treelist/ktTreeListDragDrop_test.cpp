@@ -21,6 +21,16 @@ class TDragOverLog : public TObject {
   int calls = 0;
 };
 
+// The numbers of the nodes the focus moved to, in order.
+class TFocusPath : public TObject {
+  KL_CLASS(TFocusPath, TObject)
+ public:
+  void Changed(TObject* Sender, TktTreeListNode*, TktTreeListNode* Node) {
+    numbers.push_back(static_cast<TCustomktTreeList*>(Sender)->GetNodeNumber(Node));
+  }
+  std::vector<int> numbers;
+};
+
 class DragTest : public MouseTest {
  protected:
   void TearDown() override {
@@ -41,6 +51,10 @@ class DragTest : public MouseTest {
     PostMessageA(capture, Msg, Msg == WM_MOUSEMOVE ? MK_LBUTTON : 0,
                  SmallPointToLParam(pt.x, pt.y));
     Pump();
+  }
+  void ParkCursor(const TPoint& AClientPoint) {
+    const TPoint p = tree->ClientToScreen(AClientPoint);
+    SetCursorPos(p.X, p.Y);
   }
   // A panel beside the tree that drags itself.
   TPanel* MakeSource() {
@@ -401,12 +415,12 @@ TEST_F(DragTest, ADragRestingOnAButtonExpandsTheNodeAfterTheWait) {
     PostToCapture(WM_MOUSEMOVE, tree, p.X, p.Y);
     PostToCapture(WM_MOUSEMOVE, tree, p.X, p.Y);
     const DWORD start = GetTickCount();
-    ASSERT_TRUE(PumpUntil([&] { return node->Expanded(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return node->Expanded(); }));
     const DWORD first = GetTickCount() - start;
     EXPECT_GE(first, 80u);
     if (collapse) {
       // It toggles back, after twice the wait.
-      ASSERT_TRUE(PumpUntil([&] { return !node->Expanded(); }, 3000));
+      ASSERT_TRUE(PumpUntil([&] { return !node->Expanded(); }));
       const DWORD second = GetTickCount() - start - first;
       EXPECT_GE(second, 180u);
     } else {
@@ -420,33 +434,50 @@ TEST_F(DragTest, ADragRestingOnAButtonExpandsTheNodeAfterTheWait) {
 TEST_F(DragTest, ADragHeldOverTheTopOrLastRowScrollsRowByRowToTheEnd) {
   TPanel* source = MakeSource();
   ListenToDrags();
+  TFocusPath path;
+  tree->OnChangeNode = TTLChangeNodeEvent(&path, &TFocusPath::Changed);
+  struct Unhook {
+    TMouseTreeList* tree;
+    ~Unhook() { tree->OnChangeNode = TTLChangeNodeEvent(); }
+  } unhook{tree};
+  // The scrolling timer ends itself at the first or last node.
+  auto scrolling = [] {
+    return TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stNodeScroll) != nullptr;
+  };
   // Over the top row: up one row each 100 ms until the first node shows.
   tree->SetTopVisibleNumber(4);
   nodes[8]->SetFocused(true);
+  path.numbers.clear();
   const TPoint top = CellPoint(nodes[4], 1);
+  // The drag starts where the pointer already is: over the row it moves to,
+  // not wherever an earlier test left it.
+  ParkCursor(top);
   source->BeginDrag(true);
   const DWORD start = GetTickCount();
   PostToCapture(WM_MOUSEMOVE, tree, top.X, top.Y);
   PostToCapture(WM_MOUSEMOVE, tree, top.X, top.Y + 1);
-  EXPECT_EQ(tree->FocusedNode(), nodes[4]);
-  ASSERT_TRUE(PumpUntil([&] { return tree->FocusedNode() == nodes[0]; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return tree->FocusedNode() == nodes[0]; }));
   EXPECT_GE(GetTickCount() - start, 350u);  // four steps of 100 ms
   EXPECT_EQ(tree->GetTopVisibleNumber(), 0);
-  Pump(250);
+  ASSERT_TRUE(PumpUntil([&] { return !scrolling(); }));
   EXPECT_EQ(tree->FocusedNode(), nodes[0]);
+  // First the node under the pointer, then row by row.
+  EXPECT_EQ(path.numbers, (std::vector<int>{4, 3, 2, 1, 0}));
   PostToCapture(WM_LBUTTONUP, source, 10, 10);
 
   // Over the last full row: down until the last node.
   tree->SetTopVisibleNumber(17);
   nodes[18]->SetFocused(true);
+  path.numbers.clear();
   const TPoint last = CellPoint(nodes[26], 1);
+  ParkCursor(last);
   source->BeginDrag(true);
   PostToCapture(WM_MOUSEMOVE, tree, last.X, last.Y);
   PostToCapture(WM_MOUSEMOVE, tree, last.X, last.Y + 1);
-  EXPECT_EQ(tree->FocusedNode(), nodes[26]);
-  ASSERT_TRUE(PumpUntil([&] { return tree->FocusedNode() == nodes[29]; }, 3000));
-  Pump(250);
+  ASSERT_TRUE(PumpUntil([&] { return tree->FocusedNode() == nodes[29]; }));
+  ASSERT_TRUE(PumpUntil([&] { return !scrolling(); }));
   EXPECT_EQ(tree->FocusedNode(), nodes[29]);
+  EXPECT_EQ(path.numbers, (std::vector<int>{26, 27, 28, 29}));
   EXPECT_EQ(tree->GetTopVisibleNumber(), 20);
   PostToCapture(WM_LBUTTONUP, source, 10, 10);
 }

@@ -208,7 +208,7 @@ TEST_F(EditingTest, TheEditorShowTimerOpensTheEditorUnlessAPressStopsIt) {
   };
   click();
   ASSERT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), tree);
-  EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }));
   EXPECT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), nullptr);
   tree->HideEditor();
 

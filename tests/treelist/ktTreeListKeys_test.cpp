@@ -266,7 +266,7 @@ TEST_F(KeysTest, TypingALetterOpensTheEditorWithItOnlyWithEnterShowEditor) {
   ASSERT_EQ(tree->State(), tsEditing);
   TktInplaceEdit* editor = tree->InplaceEditor();
   ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return editor->Text() == "x"; }, 1000));
+  EXPECT_TRUE(PumpUntil([&] { return editor->Text() == "x"; }));
   // The letter reaches OnKeyPress once, through the editor it was handed to.
   EXPECT_EQ(pressed, (std::vector<char>{'q', 'x'}));
   // Esc on the control closes the editor with its value posted.

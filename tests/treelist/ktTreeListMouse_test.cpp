@@ -406,14 +406,19 @@ TEST_F(MouseTest, ClickingAnotherCellWhileEditingPostsTheOldValueAndReopensTheSa
 TEST_F(MouseTest, ASecondClickOnTheFocusedCellOpensTheEditorAfterTheDoubleClickTime) {
   tree->SetFocus();
   const TPoint p = CellPoint(nodes[2], 1);
+  auto editorWaiting = [] {
+    return TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow) != nullptr;
+  };
   Press(p.X, p.Y);
   Release(p.X, p.Y);
+  EXPECT_FALSE(editorWaiting()) << "the first click only focuses";
   Pump(GetDoubleClickTime() + 150);
-  EXPECT_EQ(tree->State(), tsNone);  // the first click only focuses
+  EXPECT_EQ(tree->State(), tsNone);
   Press(p.X, p.Y);
   Release(p.X, p.Y);
   EXPECT_EQ(tree->State(), tsNone);
-  EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }, GetDoubleClickTime() + 500));
+  EXPECT_TRUE(editorWaiting());
+  EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }));
 
   // A double click in between: the node toggles and no editor opens.
   tree->HideEditor();
@@ -424,6 +429,7 @@ TEST_F(MouseTest, ASecondClickOnTheFocusedCellOpensTheEditorAfterTheDoubleClickT
   Send(WM_LBUTTONDBLCLK, p.X, p.Y, MK_LBUTTON);
   Release(p.X, p.Y);
   EXPECT_TRUE(nodes[2]->Expanded());
+  EXPECT_FALSE(editorWaiting()) << "the double click stops the wait";
   Pump(GetDoubleClickTime() + 150);
   EXPECT_EQ(tree->State(), tsNone);
   // Without DblClkExpanding the double click leaves the node as it is.
@@ -471,12 +477,17 @@ TEST_F(MouseTest, APressHeldAboveOrBelowTheRowsMovesTheFocusRowByRow) {
   Pump();
   const TktTreeListDrawInfo d = Layout();
   const TPoint p = CellPoint(nodes[8], 1);
-  auto moveTo = [&](int Y) {
+  auto scrolling = [] {
+    return TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stNodeScroll) != nullptr;
+  };
+  // The system turns the cursor's moves into mouse messages: each move is
+  // pumped until the control saw it.
+  auto moveTo = [&](int Y, const std::function<bool()>& Seen) {
     PutCursor(p.X, Y);
-    Pump(30);
+    EXPECT_TRUE(PumpUntil(Seen)) << "the move to " << Y;
   };
   PutCursor(p.X, p.Y);
-  Pump(30);
+  Pump();
   RealButton(true);
   struct Up {
     bool down = true;
@@ -484,32 +495,29 @@ TEST_F(MouseTest, APressHeldAboveOrBelowTheRowsMovesTheFocusRowByRow) {
       if (down) RealButton(false);
     }
   } up;
-  Pump(30);
-  ASSERT_EQ(tree->State(), tsNodeDown);
+  ASSERT_TRUE(PumpUntil([&] { return tree->State() == tsNodeDown; }));
   // Inside the rows the focus follows the pointer at once.
-  moveTo(CellPoint(nodes[9], 1).Y);
-  EXPECT_EQ(tree->FocusedNode(), nodes[9]);
+  moveTo(CellPoint(nodes[9], 1).Y, [&] { return tree->FocusedNode() == nodes[9]; });
+  EXPECT_FALSE(scrolling());
   // Above the rows: first the top row shown, then one row up per tick.
   const DWORD start = GetTickCount();
-  moveTo(d.headerPanel.Top + 2);
-  EXPECT_TRUE(PumpUntil([&] { return tree->FocusedNode() == nodes[0]; }, 3000));
+  moveTo(d.headerPanel.Top + 2, [&] { return tree->FocusedNode() == nodes[0]; });
   EXPECT_GE(GetTickCount() - start, 250u);  // six ticks of 60 ms
   EXPECT_EQ(tree->GetTopVisibleNumber(), 0);
   // Back inside: the timer stops and the node under the pointer is focused.
-  moveTo(CellPoint(nodes[3], 1).Y);
-  EXPECT_EQ(tree->FocusedNode(), nodes[3]);
+  moveTo(CellPoint(nodes[3], 1).Y, [&] { return tree->FocusedNode() == nodes[3]; });
+  EXPECT_FALSE(scrolling());
   Pump(200);
   EXPECT_EQ(tree->FocusedNode(), nodes[3]);
   // Below the rows it runs down; the release stops it.
-  moveTo(tree->ClientHeight() + 20);
-  EXPECT_TRUE(PumpUntil([&] { return tree->GetNodeNumber(tree->FocusedNode()) >= 12; }, 3000));
+  moveTo(tree->ClientHeight() + 20, [&] { return tree->GetNodeNumber(tree->FocusedNode()) >= 12; });
   RealButton(false);
   up.down = false;
-  Pump(30);
+  ASSERT_TRUE(PumpUntil([&] { return tree->State() == tsNone; }));
+  EXPECT_FALSE(scrolling());
   TktTreeListNode* stopped = tree->FocusedNode();
   Pump(200);
   EXPECT_EQ(tree->FocusedNode(), stopped);
-  EXPECT_EQ(tree->State(), tsNone);
 }
 
 // Records the hot-tracked spots and answers a cursor for node cells.
@@ -592,15 +600,17 @@ TEST_F(MouseTest, AColumnDraggedNearTheRightSideScrollsTheHeaderUntilItsEnd) {
   const DWORD start = GetTickCount();
   Move(tree->GetScrollingRect().Right - 5, press.Y);
   EXPECT_EQ(tree->LeftCoord(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return tree->LeftCoord() == most; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return tree->LeftCoord() == most; }));
   // 32 pixels a tick of 100 ms.
   EXPECT_GE(GetTickCount() - start, static_cast<DWORD>((most / 32) * 100 - 50));
-  Pump(250);
+  // The tick that finds nothing more to scroll stops the timer.
+  ASSERT_TRUE(PumpUntil([&] {
+    return TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stHeaderScroll) == nullptr;
+  }));
   EXPECT_EQ(tree->LeftCoord(), most);
-  EXPECT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stHeaderScroll), nullptr);
   // Back to the left side it scrolls back.
   Move(tree->GetScrollingRect().Left + 5, press.Y);
-  ASSERT_TRUE(PumpUntil([&] { return tree->LeftCoord() == 0; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return tree->LeftCoord() == 0; }));
   Send(WM_RBUTTONDOWN, tree->GetScrollingRect().Left + 5, press.Y, MK_RBUTTON | MK_LBUTTON);
   EXPECT_EQ(tree->State(), tsNone);
 }

@@ -63,8 +63,9 @@ class PanningTest : public NavigationTest {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     Pump();
     origin = tree->ClientToScreen(TPoint(150, 150));
-    // Whatever happens, a running loop ends within seconds.
-    SetTimer(wnd, TNavTreeList::kFailsafeTimer, 5000, nullptr);
+    // Whatever happens, a running loop ends: late enough that a loaded
+    // machine's loop ends as the test makes it end, not by this.
+    SetTimer(wnd, TNavTreeList::kFailsafeTimer, 30000, nullptr);
   }
   void TearDown() override {
     if (tree->HandleAllocated()) KillTimer(tree->Handle(), TNavTreeList::kFailsafeTimer);

@@ -1,10 +1,9 @@
 // Deep chains of items (each the only child of the one before): deleting
-// them costs time in proportion to their length, and their stored data is
+// them costs work in proportion to their length, and their stored data is
 // written and read within the nesting limit.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "Filer.h"
@@ -12,6 +11,13 @@
 #include "KlTreeControl.h"
 
 namespace tree_deep_chain_test {
+
+class TDeletionCount : public TObject {
+  KL_CLASS(TDeletionCount, TObject)
+ public:
+  void Deleted(TObject*, TKlTreeItem*) { ++count; }
+  int count = 0;
+};
 
 class DeepChainTest : public ::testing::Test {
  protected:
@@ -37,25 +43,31 @@ class DeepChainTest : public ::testing::Test {
   TKlTree* tree = nullptr;
 };
 
-// Four times the length may cost about four times the time; the check per
-// level against every deletion in progress cost the cube.
+// Deleting a chain touches each item a fixed number of times: every item
+// gets its deletion event once, and the parent links followed stay in
+// proportion to the length. Asking at every level about the ancestors (or
+// about every deletion in progress) walks to the root once per level: the
+// square or the cube of the length.
 TEST_F(DeepChainTest, DeletingAChainIsLinearInItsLength) {
-  auto seconds = [&](int Length) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      TKlTreeItem* top = Chain(Length);
-      EXPECT_EQ(tree->Items()->GetCount(), Length);
-      const auto start = std::chrono::steady_clock::now();
-      top->Delete();
-      best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      EXPECT_EQ(tree->Items()->GetCount(), 0);
-    }
-    return best;
+  TDeletionCount deleted;
+  tree->OnItemDeletion = TOnItemEvent(&deleted, &TDeletionCount::Deleted);
+  auto steps = [&](int Length) {
+    TKlTreeItem* top = Chain(Length);
+    EXPECT_EQ(tree->Items()->GetCount(), Length);
+    deleted.count = 0;
+    const uint64_t before = TKlTreeItem::AncestorSteps;
+    top->Delete();
+    const uint64_t taken = TKlTreeItem::AncestorSteps - before;
+    EXPECT_EQ(tree->Items()->GetCount(), 0);
+    EXPECT_EQ(deleted.count, Length);
+    return taken;
   };
-  const double small = seconds(500);
-  const double large = seconds(2000);
-  EXPECT_LT(large, 8 * small + 0.01) << small << " s for 500 items, " << large << " s for 2,000";
+  const uint64_t small = steps(500);
+  const uint64_t large = steps(2000);
+  // Four times the length: at most four times the steps, and a few per item.
+  EXPECT_LE(large, 4 * small + 2000) << small << " steps for 500 items, " << large << " for 2,000";
+  EXPECT_LE(large, 4u * 2000);
+  tree->OnItemDeletion = TOnItemEvent();
 }
 
 // A chain as deep as stored data may nest is written and read back; one

@@ -357,7 +357,10 @@ class TreeArmTest : public TreeEditTest {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   }
-  // Runs the message loop until the editor shows or Ms pass.
+  // Runs the message loop until the editor shows or Ms pass. A wait for the
+  // editor to show gives it long (the deadline only matters when it never
+  // does); a wait that must end without it passes a short time.
+  static constexpr int kDeadline = 30000;
   bool ShownWithin(int Ms) {
     const DWORD start = GetTickCount();
     while (!editor->shown && static_cast<int>(GetTickCount() - start) < Ms) {
@@ -382,7 +385,7 @@ TEST_F(TreeArmTest, ASecondClickStartsTheEditAfterTheDelay) {
   ASSERT_TRUE(Armed());
   EXPECT_EQ(View()->FEditTimer->Interval(), 60u);
   EXPECT_FALSE(editor->shown);
-  ASSERT_TRUE(ShownWithin(2000));
+  ASSERT_TRUE(ShownWithin(kDeadline));
   EXPECT_GE(static_cast<int>(GetTickCount() - released), 50);
   EXPECT_EQ(editor->Item, item);
   EXPECT_EQ(editor->SectionIndex, 1);
@@ -407,7 +410,7 @@ TEST_F(TreeArmTest, QuickEditModeArmsOnTheFirstClick) {
   tree->SetQuickEditMode(true);
   ClickCell(2);
   EXPECT_TRUE(Armed());
-  EXPECT_TRUE(ShownWithin(2000));
+  EXPECT_TRUE(ShownWithin(kDeadline));
   EXPECT_EQ(editor->SectionIndex, 2);
 }
 
@@ -458,7 +461,7 @@ TEST_F(TreeArmTest, WithoutColumnsTheDelayIsTheDoubleClickTime) {
   ASSERT_TRUE(Armed());
   EXPECT_EQ(View()->FEditTimer->Interval(), GetDoubleClickTime());
   EXPECT_EQ(View()->FEditSection, -1);
-  ASSERT_TRUE(ShownWithin(static_cast<int>(GetDoubleClickTime()) + 2000));
+  ASSERT_TRUE(ShownWithin(kDeadline));
   EXPECT_EQ(editor->SectionIndex, -1);
   EXPECT_EQ(editor->shownValue, L"alpha");
 }
@@ -469,7 +472,7 @@ TEST_F(TreeArmTest, WithoutAnyEditorTheTimerStartsNothing) {
   ClickCell(1);
   ASSERT_TRUE(Armed());
   const DWORD start = GetTickCount();
-  while (Armed() && GetTickCount() - start < 2000) {
+  while (Armed() && GetTickCount() - start < static_cast<DWORD>(kDeadline)) {
     Pump();
     Sleep(5);
   }

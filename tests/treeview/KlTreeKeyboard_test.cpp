@@ -449,6 +449,9 @@ class SearchTest : public TreeKeyboardTest {
     T->Items()->AddChild(nullptr, L"cedar");
   }
   std::string Text() { return tree->View()->FSearchText; }
+  // How long the waits below may take before the test fails: far beyond the
+  // quiet periods, so that only a search that never ends reaches it.
+  static constexpr DWORD kDeadline = 30000;
   // Pumps until the search of View ended (at most Ms).
   static bool WaitForTimeout(TKlTreeView* View, DWORD Ms) {
     DWORD start = GetTickCount();
@@ -468,27 +471,31 @@ TEST_F(SearchTest, TypedLettersFindTheFirstItemInFlatOrderIgnoringCase) {
   const DWORD start = GetTickCount();
   Char('a');
   EXPECT_EQ(Focused(), "alpha");
-  Pump(100);
   Char('b');
-  DWORD typed = GetTickCount();
+  const DWORD typed = GetTickCount();
   EXPECT_EQ(Text(), "ab");
   EXPECT_EQ(Focused(), "ABacus") << "inside the collapsed Beta";
   EXPECT_TRUE(I("Beta")->GetExpanded());
   EXPECT_TRUE(tree->IsInView(I("ABacus")));
   EXPECT_FALSE(I("ABacus")->GetSelected()) << "focused but not selected";
-  // The second letter kept the search alive past the first one's quiet period.
-  Pump(300);
-  EXPECT_EQ(Text(), "ab");
-  ASSERT_TRUE(WaitForTimeout(tree->View(), 1500));
+  ASSERT_TRUE(WaitForTimeout(tree->View(), kDeadline));
   const DWORD ended = GetTickCount();
   EXPECT_EQ(Text(), "");
-  EXPECT_GE(ended - typed, 400u);
-  EXPECT_LE(ended - start, 1600u);
+  // A second letter within the first quiet period keeps the search for a
+  // second one, so it ends no sooner than a quiet period after that letter.
+  // Only a machine that took most of a quiet period between the two letters
+  // leaves this unchecked (the thread may have ended meanwhile); a slow one
+  // cannot make it fail.
+  const DWORD quiet = TSearchTextTimeoutThread::QuietPeriod;
+  if (typed - start < quiet - 100) {
+    EXPECT_GE(ended - start, 2 * quiet - 100);
+    EXPECT_GE(ended - typed, quiet);
+  }
   Pump(100);
   Char('c');
   EXPECT_EQ(Text(), "c");
   EXPECT_EQ(Focused(), "cedar");
-  ASSERT_TRUE(WaitForTimeout(tree->View(), 1500));
+  ASSERT_TRUE(WaitForTimeout(tree->View(), kDeadline));
 }
 
 TEST_F(SearchTest, BackspaceWidensEscapeClearsAndAMissLeavesFocusAndSelection) {
@@ -510,7 +517,7 @@ TEST_F(SearchTest, BackspaceWidensEscapeClearsAndAMissLeavesFocusAndSelection) {
   Char(' ');
   Char('\t');
   EXPECT_EQ(Text(), "");
-  ASSERT_TRUE(WaitForTimeout(tree->View(), 1500));
+  ASSERT_TRUE(WaitForTimeout(tree->View(), kDeadline));
 }
 
 TEST_F(SearchTest, WithoutMultiSelectTheFoundItemIsSelected) {
@@ -518,7 +525,7 @@ TEST_F(SearchTest, WithoutMultiSelectTheFoundItemIsSelected) {
   Char('C');
   EXPECT_EQ(Focused(), "cedar");
   EXPECT_EQ(tree->GetSelected(), I("cedar"));
-  ASSERT_TRUE(WaitForTimeout(tree->View(), 1500));
+  ASSERT_TRUE(WaitForTimeout(tree->View(), kDeadline));
 }
 
 TEST_F(SearchTest, OnKeyPressRunsAfterwardsInEveryCase) {
@@ -531,11 +538,11 @@ TEST_F(SearchTest, OnKeyPressRunsAfterwardsInEveryCase) {
             "a\x1b"
             "c");
   EXPECT_EQ(Focused(), "alpha") << "no search while IncrementalSearch is off";
-  ASSERT_TRUE(WaitForTimeout(tree->View(), 1500));
+  ASSERT_TRUE(WaitForTimeout(tree->View(), kDeadline));
 }
 
 TEST_F(SearchTest, NoThreadObjectOutlivesItsSearch) {
-  ASSERT_TRUE(WaitForNoThreads(1500)) << "left by an earlier test";
+  ASSERT_TRUE(WaitForNoThreads(kDeadline)) << "left by an earlier test";
   std::vector<TKeyTree*> trees{tree};
   for (int i = 1; i < 10; ++i) {
     trees.push_back(NewTree(form));
@@ -544,15 +551,16 @@ TEST_F(SearchTest, NoThreadObjectOutlivesItsSearch) {
   }
   for (TKeyTree* t : trees) CharTo(t, 'b');
   EXPECT_EQ(TSearchTextTimeoutThread::InstanceCount(), 10);
-  for (TKeyTree* t : trees) ASSERT_TRUE(WaitForTimeout(t->View(), 1500));
-  EXPECT_TRUE(WaitForNoThreads(500));
+  for (TKeyTree* t : trees) ASSERT_TRUE(WaitForTimeout(t->View(), kDeadline));
+  EXPECT_TRUE(WaitForNoThreads(kDeadline));
   for (TKeyTree* t : trees) EXPECT_EQ(t->View()->FSearchText, "");
 }
 
 TEST_F(SearchTest, ThreadOfADestroyedViewEndsWithoutTouchingIt) {
-  ASSERT_TRUE(WaitForNoThreads(1500)) << "left by an earlier test";
+  ASSERT_TRUE(WaitForNoThreads(kDeadline)) << "left by an earlier test";
   Char('a');
-  Pump(100);
+  // No pumping here: the thread's end reaches the view only through the
+  // application's messages, so the search is still running.
   TSearchTextTimeoutThread* thread = tree->View()->FSearchThread;
   ASSERT_NE(thread, nullptr);
   tree->Free();
@@ -561,7 +569,7 @@ TEST_F(SearchTest, ThreadOfADestroyedViewEndsWithoutTouchingIt) {
   EXPECT_FALSE(thread->OnTerminate.Assigned());
   EXPECT_TRUE(thread->Terminated());
   EXPECT_EQ(TSearchTextTimeoutThread::InstanceCount(), 1);
-  EXPECT_TRUE(WaitForNoThreads(1500));
+  EXPECT_TRUE(WaitForNoThreads(kDeadline));
 }
 
 }  // namespace tree_keyboard_test

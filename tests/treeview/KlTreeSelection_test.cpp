@@ -14,18 +14,20 @@
 
 namespace tree_selection_test {
 
-// Runs the thread's messages (the change timer among them) for Ms.
-void Pump(DWORD Ms) {
-  const DWORD end = GetTickCount() + Ms;
+// Runs the thread's messages (the change timer among them) until Done
+// answers true; false when it still does not after 30 s, far beyond any
+// delay the tests set.
+bool PumpUntil(const std::function<bool()>& Done) {
+  const DWORD start = GetTickCount();
   for (;;) {
-    const DWORD now = GetTickCount();
-    if (static_cast<int>(end - now) <= 0) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&m);
       DispatchMessageW(&m);
     }
+    if (Done()) return true;
+    if (GetTickCount() - start > 30000) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
 }
 
@@ -109,37 +111,39 @@ class TreeSelectionTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- focus
 
+// Between the changes time passes but no message runs: a timer left from an
+// earlier change is due by then, yet only the last change's timer reports.
 TEST_F(TreeSelectionTest, DelayedFocusChangesNotifyOnceForTheLastItem) {
   TKlTreeItem* items[5];
   for (int i = 0; i < 5; ++i) items[i] = Add(nullptr, std::string(1, char('A' + i)).c_str());
-  tree->SetChangeDelay(500);
+  tree->SetChangeDelay(300);
   Listen();
   DWORD last = 0;
   for (int i = 1; i < 5; ++i) {
     last = GetTickCount();
     EXPECT_TRUE(tree->DoSetFocusedEx(items[i], false, true));
-    if (i < 4) Pump(100);
+    if (i < 4) Sleep(150);
   }
   EXPECT_TRUE(sink->focusedAt.empty()) << "nothing before the delay";
-  Pump(900);
+  ASSERT_TRUE(PumpUntil([&] { return !sink->focusedAt.empty(); }));
   ASSERT_EQ(sink->focusedAt.size(), 1u);
-  const DWORD after = sink->focusedAt[0] - last;
-  EXPECT_GE(after, 450u);
-  EXPECT_LE(after, 800u);
+  EXPECT_GE(sink->focusedAt[0] - last, 250u) << "the delay counts from the last change";
   EXPECT_EQ(sink->log.back(), "focused E");
+  EXPECT_FALSE(tree->ChangeTimer()->Enabled()) << "nothing more to report";
 }
 
 TEST_F(TreeSelectionTest, ADelayedNotificationIsDroppedWhenTheFocusMovedOn) {
   TKlTreeItem* a = Add(nullptr, "A");
   TKlTreeItem* b = Add(nullptr, "B");
-  tree->SetChangeDelay(500);
+  tree->SetChangeDelay(300);
   tree->SetItemFocused(a);
   Listen();
   tree->DoSetFocusedEx(b, false, true);
-  Pump(100);
   tree->SetItemFocused(a);  // not delayed: reported at once
   ASSERT_EQ(sink->focusedAt.size(), 1u);
-  Pump(700);
+  ASSERT_TRUE(tree->ChangeTimer()->Enabled());
+  // Until the timer fired (it stops itself then).
+  ASSERT_TRUE(PumpUntil([&] { return !tree->ChangeTimer()->Enabled(); }));
   EXPECT_EQ(sink->focusedAt.size(), 1u) << "B is no longer focused when the timer fires";
 }
 

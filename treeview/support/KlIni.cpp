@@ -50,12 +50,15 @@ TKlIniEntry* TKlIniEntry::FindChild(const AnsiString& Name) {
       auto* child = static_cast<TKlIniEntry*>(children_->FastGet(i));
       index_->emplace(NormName(child->name_), child);
     }
+    ChildrenVisited += static_cast<uint64_t>(children_->Count());
   }
   if (index_) {
+    ++ChildrenVisited;
     auto found = index_->find(wanted);
     return found == index_->end() ? nullptr : found->second;
   }
   for (int i = 0; i < children_->Count(); ++i) {
+    ++ChildrenVisited;
     auto* child = static_cast<TKlIniEntry*>(children_->FastGet(i));
     if (NormName(child->name_) == wanted) return child;
   }

@@ -62,6 +62,9 @@ class TKlIniEntry : public TObject {
 
   // The first child of either kind whose name matches (upper-cased, trimmed), or nil.
   TKlIniEntry* FindChild(const AnsiString& Name);
+  // Children FindChild looked at or put into an index, counted for the
+  // tests: a scan of every child for every line read is the quadratic fault.
+  static inline uint64_t ChildrenVisited = 0;
   // Appends a new child.
   TKlIniEntry* AddChild(const AnsiString& Name, bool IsKey);
   // Takes the child out and destroys it with its subtree.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Bitmaps.h"
@@ -438,25 +438,38 @@ TEST_F(HTMLRenderDrawTest, ImageDrawsItsSourceRectangleUnscaled) {
   host.picture->Free();
 }
 
-// A caption asking for a 20,000-point font paints as fast as one at the
-// largest allowed size: the font is bounded before any glyph is made.
-TEST_F(HTMLRenderDrawTest, AHugeFontSizePaintsInBoundedTime) {
-  auto seconds = [&](const wchar_t* Caption) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      PixelSurface s(300, 200, RGB(255, 255, 255));
-      const auto start = std::chrono::steady_clock::now();
-      render->PrepareText(Caption, 1000, false);
-      render->DrawText(&s.canvas, TPoint{0, 0}, TRect{0, 0, 299, 199});
-      best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-  };
-  const double allowed = seconds(L"<font size=700>Wg</font>");
-  const double huge = seconds(L"<font size=20000>Wg</font>");
-  EXPECT_LT(huge, 3 * allowed + 0.05) << allowed << " s at 700 points, " << huge << " s at 20,000";
-  EXPECT_LE(render->Data()->TextSize.cy, 1200);
+// Measures as FixedMeasurer does and keeps the largest font size asked for.
+class LargestFontMeasurer : public FixedMeasurer {
+ public:
+  void SelectFont(const AnsiString& Name, int Size, TFontStyles Style, uint8_t Charset) override {
+    largest = std::max(largest, std::abs(Size));
+    FixedMeasurer::SelectFont(Name, Size, Style, Charset);
+  }
+  int largest = 0;
+};
+
+// A caption asking for a 20,000-point font is measured and drawn with a font
+// no higher than a screen can show (1,000 pixels): the size is bounded
+// before any glyph is made, so the drawing costs what the bound costs.
+TEST_F(HTMLRenderDrawTest, AHugeFontSizeIsBoundedBeforeAnyGlyphIsMade) {
+  const int ppi = ScreenPixelsPerInch();
+  ASSERT_GT(ppi, 0);
+  for (const wchar_t* caption : {L"<font size=20000>Wg</font>", L"<font size=+20000>Wg</font>"}) {
+    SCOPED_TRACE(Narrow(caption));
+    LargestFontMeasurer measurer;
+    render->SetMeasurer(&measurer);
+    render->PrepareText(caption, 1000, false);
+    render->SetMeasurer(nullptr);
+    EXPECT_GT(measurer.largest * ppi / 72, 900) << "as large as allowed";
+    EXPECT_LE(measurer.largest * ppi / 72, 1000);
+
+    PixelSurface s(300, 200, RGB(255, 255, 255));
+    render->PrepareText(caption, 1000, false);
+    render->DrawText(&s.canvas, TPoint{0, 0}, TRect{0, 0, 299, 199});
+    // The font the text was drawn in.
+    EXPECT_LE(std::abs(render->Bitmap()->Canvas()->Font()->Height()), 1000);
+    EXPECT_LE(render->Data()->TextSize.cy, 1200);
+  }
 }
 
 TEST_F(HTMLRenderDrawTest, RuleIsAShadowRowOverAFaceRow) {

@@ -7,14 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "BackgroundFixtures.h"
 #include "PixelSurface.h"
@@ -32,29 +25,6 @@ constexpr TColor kFill = static_cast<TColor>(RGB(90, 80, 70));
 const TRect kArea(0, 0, 20, 10);
 
 std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
-
-// Runs Call on a thread of its own; a call that does not return within the
-// limit ends the test program with a failure (a hung thread cannot be joined).
-void RunWithin(std::chrono::milliseconds Limit, const std::function<void()>& Call) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread worker([&] {
-    Call();
-    std::lock_guard<std::mutex> lock(m);
-    done = true;
-    cv.notify_one();
-  });
-  std::unique_lock<std::mutex> lock(m);
-  if (!cv.wait_for(lock, Limit, [&] { return done; })) {
-    std::fprintf(stderr, "FAILED: the painter did not return within %lld ms\n",
-                 static_cast<long long>(Limit.count()));
-    std::fflush(stderr);
-    std::_Exit(3);
-  }
-  lock.unlock();
-  worker.join();
-}
 
 class BackgroundSectionTest : public ::testing::Test {
  protected:
@@ -202,10 +172,8 @@ TEST_F(BackgroundSectionTest, EmptyPictureFillsAndReturns) {
     SCOPED_TRACE(GetEnumName(TypeInfoOf<TKlBkGndType>(), type));
     for (TBitmap* bitmap : {empty.get(), static_cast<TBitmap*>(nullptr)}) {
       PixelSurface s(20, 10, kUntouched);
-      RunWithin(std::chrono::milliseconds(5000), [&] {
-        DrawBackgroundSection(s.DC(), TRect(0, 0, 20, 10), kArea, TPoint(0, 0), kFill, bitmap,
-                              type);
-      });
+      // A painter that steps by the picture's size would never return here.
+      DrawBackgroundSection(s.DC(), TRect(0, 0, 20, 10), kArea, TPoint(0, 0), kFill, bitmap, type);
       EXPECT_EQ(s.At(0, 0), static_cast<COLORREF>(kFill));
       EXPECT_EQ(s.At(19, 9), static_cast<COLORREF>(kFill));
     }
@@ -264,8 +232,7 @@ TEST_F(ExtendedBackgroundTest, EmptyPictureFillsTheClipAndReturns) {
   for (TKlBkGndType type : {bgtTileBitmap, bgtStretchBitmap, bgtCenterBitmap, bgtTopLeftBitmap}) {
     SCOPED_TRACE(GetEnumName(TypeInfoOf<TKlBkGndType>(), type));
     PixelSurface s(20, 10, kUntouched);
-    RunWithin(std::chrono::milliseconds(5000),
-              [&] { Paint(s, type, empty.get(), TRect(2, 2, 8, 8), kArea); });
+    Paint(s, type, empty.get(), TRect(2, 2, 8, 8), kArea);
     EXPECT_EQ(s.At(2, 2), static_cast<COLORREF>(kFill));
     EXPECT_EQ(s.At(7, 7), static_cast<COLORREF>(kFill));
     EXPECT_EQ(s.At(8, 8), kUntouched);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -346,28 +345,29 @@ TEST(KlIniFile, AKeyPathTwentyThousandLevelsDeepIsReadAndFreed) {
 }
 
 // Reading the text form is linear in the lines of a section: four times the
-// lines may cost about four times the time, far below the sixteen of a
-// quadratic reader. Best of three runs against a loaded machine.
+// lines look at about four times the children, far below the sixteen of a
+// reader that searches the section's values one by one for every line.
 TEST(KlIniFile, ReadingALongSectionIsLinear) {
-  auto seconds = [](int Lines) {
+  auto visits = [](int Lines) {
     TStringList* lines = Create<TStringList>();
     lines->Add("[Section]");
     for (int i = 0; i < Lines; ++i)
       lines->Add("Name" + std::to_string(i) + "=" + std::to_string(i));
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      Store store = MakeStore();
-      const auto start = std::chrono::steady_clock::now();
-      store->LoadFromTextLines(lines, 0);
-      best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    Store store = MakeStore();
+    const uint64_t before = TKlIniEntry::ChildrenVisited;
+    store->LoadFromTextLines(lines, 0);
+    const uint64_t visited = TKlIniEntry::ChildrenVisited - before;
     lines->Free();
-    return best;
+    int value = -1;
+    store->ReadInteger("\\Section", "Name" + std::to_string(Lines - 1), value, -1);
+    EXPECT_EQ(value, Lines - 1) << "the last line read";
+    return visited;
   };
-  const double small = seconds(4000);
-  const double large = seconds(16000);
-  EXPECT_LT(large, 8 * small + 0.01) << small << " s for 4,000 lines, " << large << " s for 16,000";
+  const uint64_t small = visits(4000);
+  const uint64_t large = visits(16000);
+  EXPECT_GT(small, 0u);
+  EXPECT_LE(large, 5 * small) << small << " children looked at for 4,000 lines, " << large
+                              << " for 16,000";
 }
 
 }  // namespace kl_ini_tree_tests

@@ -19,6 +19,7 @@
 #include "FixtureDatabase.h"
 #include "Global.h"
 #include "Main.h"
+#include "PumpMessages.h"
 #include "ScratchFolder.h"
 #include "StoreHelpers.h"
 #include "StoreNotifier.h"
@@ -121,16 +122,9 @@ class AppWindowTest : public ::testing::Test {
     } while (GetTickCount() - start < Ms);
     Application->ProcessMessages();
   }
-  // Handles messages until Condition holds; false when the time ran out
-  // first, which only a failing test reaches on a slow, busy machine.
+  // Handles messages until the condition holds (see PumpMessagesUntil).
   static bool PumpUntil(const std::function<bool()>& Condition, DWORD TimeoutMs = 30000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-      Application->ProcessMessages();
-      if (Condition()) return true;
-      if (GetTickCount() - start > TimeoutMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
+    return PumpMessagesUntil(Condition, TimeoutMs);
   }
   std::vector<std::string> Sounds() const {
     std::vector<std::string> sounds;

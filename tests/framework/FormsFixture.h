@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "PumpMessages.h"
 #include "UIService.h"
 
 // Records the exceptions that reached Application.HandleException.
@@ -50,16 +51,9 @@ class FormsTest : public ::testing::Test {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
-  // Handles messages until the condition holds. The deadline only ends a
-  // test that is failing anyway, so it is generous for a slow, busy machine.
+  // Handles messages until the condition holds (see PumpMessagesUntil).
   static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-      Application->ProcessMessages();
-      if (condition()) return true;
-      if (GetTickCount() - start > timeoutMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
+    return PumpMessagesUntil(condition, timeoutMs);
   }
   // Handles what is queued, and for ms milliseconds what comes, then what
   // came meanwhile. A pause only shows that something does NOT happen: what

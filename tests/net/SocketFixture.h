@@ -17,6 +17,7 @@
 #include "Forms.h"
 #include "KSocket.h"
 #include "LoopbackListener.h"
+#include "PumpMessages.h"
 
 // A server on 127.0.0.1 at a port the system picks. It accepts one
 // connection and runs the script on it on its own thread, then closes it.
@@ -249,16 +250,9 @@ class SocketTest : public ::testing::Test {
   void SetUp() override { InitializeForms(); }
   void TearDown() override { Application->ProcessMessages(); }
 
-  // Handles messages until the condition holds. The deadline only ends a
-  // test that is failing anyway, so it is generous for a slow, busy machine.
+  // Handles messages until the condition holds (see PumpMessagesUntil).
   static bool PumpUntil(const std::function<bool()>& Condition, DWORD TimeoutMs = 30000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-      Application->ProcessMessages();
-      if (Condition()) return true;
-      if (GetTickCount() - start > TimeoutMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
+    return PumpMessagesUntil(Condition, TimeoutMs);
   }
   static void Pump(DWORD Ms) {
     DWORD start = GetTickCount();

@@ -402,7 +402,6 @@ TEST_F(MainGroupsHintTest, ANameWiderThanItsCellShowsInFullForTwoSeconds) {
   Rename("Home", longName);
   TRect cell = CellOf(longName.c_str());
   ASSERT_LT(cell.Width() - 5, TextWidth(longName));
-  const DWORD shownAt = GetTickCount();
   MoveTo(cell);
   ASSERT_TRUE(HintShown());
   EXPECT_EQ(frmMain->TreeHint->Caption(), longName);
@@ -410,9 +409,15 @@ TEST_F(MainGroupsHintTest, ANameWiderThanItsCellShowsInFullForTwoSeconds) {
   EXPECT_EQ(frmMain->TreeHint->Left(), corner.X);
   EXPECT_EQ(frmMain->TreeHint->Top(), corner.Y);
   EXPECT_TRUE(frmMain->TimerHint->Enabled());
-  // It goes by itself, and not before its two seconds.
-  ASSERT_TRUE(PumpUntil([&] { return !HintShown(); }));
-  EXPECT_GE(GetTickCount() - shownAt, 1900u);
+  // It goes by itself when its two-second timer fires, and not before: while
+  // the timer is armed the hint stays.
+  EXPECT_EQ(frmMain->TimerHint->Interval(), 2000u);
+  bool goneEarly = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    goneEarly = goneEarly || (!HintShown() && frmMain->TimerHint->Enabled());
+    return !HintShown();
+  }));
+  EXPECT_FALSE(goneEarly);
   EXPECT_FALSE(frmMain->TimerHint->Enabled());
   // A key in the tree hides it too.
   frmMain->TreekxMouseMove(frmMain->Treekx, TShiftState(), 0, 500);

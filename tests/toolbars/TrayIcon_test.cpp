@@ -228,12 +228,7 @@ TEST_F(TrayIconTest, AnimationStepsOnTheGuiThread) {
   ASSERT_TRUE(tray->Animated());
   log.calls.clear();
   std::vector<HICON> shown;
-  const DWORD deadline = GetTickCount() + 30000;
-  while (log.calls.size() < 4 && GetTickCount() < deadline) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(2);
-  }
+  ASSERT_TRUE(PumpUntil([&] { return log.calls.size() >= 4; }));
   ASSERT_GE(log.calls.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(DWORD(NIM_MODIFY), log.calls[i].command);

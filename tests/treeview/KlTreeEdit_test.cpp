@@ -8,6 +8,7 @@
 
 #include "EditFixtures.h"
 #include "KlTreeConsts.h"
+#include "PumpMessages.h"
 #include "StdCtrls.h"
 
 namespace tree_edit_test {
@@ -471,11 +472,7 @@ TEST_F(TreeArmTest, WithoutAnyEditorTheTimerStartsNothing) {
   ClickCell(1);
   ClickCell(1);
   ASSERT_TRUE(Armed());
-  const DWORD start = GetTickCount();
-  while (Armed() && GetTickCount() - start < static_cast<DWORD>(kDeadline)) {
-    Pump();
-    Sleep(5);
-  }
+  PumpMessagesUntil([&] { return !Armed(); }, kDeadline);
   EXPECT_FALSE(Armed()) << "the timer fired";
   EXPECT_FALSE(tree->IsEditing());
   EXPECT_EQ(View()->FEditor, nullptr);

@@ -11,25 +11,14 @@
 #include "Forms.h"
 #include "ItemText.h"
 #include "KlTreeControl.h"
+#include "PumpMessages.h"
 
 namespace tree_selection_test {
 
 // Runs the thread's messages (the change timer among them) until Done
 // answers true; false when it still does not after 30 s, far beyond any
 // delay the tests set.
-bool PumpUntil(const std::function<bool()>& Done) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    if (Done()) return true;
-    if (GetTickCount() - start > 30000) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
+bool PumpUntil(const std::function<bool()>& Done) { return PumpMessagesUntil(Done); }
 
 class TSink : public TObject {
   KL_CLASS(TSink, TObject)

@@ -14,7 +14,10 @@ unset DISPLAY WAYLAND_DISPLAY
 stop_servers() {
   local prefix
   for prefix in "$KEYLOOM_WINE_TESTS"/*/; do
-    [[ -d $prefix ]] && WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null
+    # No server left is the usual case; wineserver -k then answers 1.
+    if [[ -d $prefix ]]; then
+      WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 </dev/null || true
+    fi
   done
   return 0
 }

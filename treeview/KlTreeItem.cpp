@@ -942,104 +942,211 @@ class TDeletionSteps {
 
 }  // namespace
 
+// A deletion runs on an explicit stack of steps instead of one native call
+// per level: a branch of any depth is deleted in time and memory in
+// proportion to its items, and a long chain cannot run out of stack. Each
+// step stands alone: an exception of a handler is kept (the first one) and
+// raised when the whole deletion has finished.
+class TKlTreeDeletion {
+ public:
+  void Clear(TKlTreeItem* Item) {
+    stack_.push_back({Item, nullptr, dsClearStart});
+    Run();
+  }
+  void Delete(TKlTreeItem* Parent, TKlTreeItem* Child) {
+    stack_.push_back({Parent, Child, dsStart});
+    Run();
+  }
+
+ private:
+  enum TStage : uint8_t {
+    dsStart,       // Child of Item: about to go
+    dsCleared,     // its children went: its own steps and its event
+    dsLeftovers,   // children a handler added go too; then it is freed
+    dsClearStart,  // all children of Item
+    dsClearNext,
+  };
+  struct TFrame {
+    TKlTreeItem* Item;   // the parent of Child; for a clear the item cleared
+    TKlTreeItem* Child;  // nil for a clear
+    TStage Stage;
+    bool Bracketed = false;   // a clear that opened an update bracket
+    bool Destroying = false;  // the tree is being destroyed
+    int Left = 0;             // children a clear still deletes
+  };
+
+  template <class F>
+  void Step(F&& Work) {
+    try {
+      Work();
+    } catch (...) {
+      if (!failure_) failure_ = std::current_exception();
+    }
+  }
+
+  void Run() {
+    while (!stack_.empty()) {
+      // The frame is worked on as a copy, since pushing a new one may move
+      // the others, and stored back below whatever it pushed.
+      const size_t at = stack_.size() - 1;
+      TFrame f = stack_[at];
+      if (f.Child ? DeleteStep(f) : ClearStep(f))
+        stack_.pop_back();
+      else
+        stack_[at] = f;
+    }
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // Answers whether the clear has finished.
+  bool ClearStep(TFrame& f) {
+    TKlTreeItem* item = f.Item;
+    IKlTreeHost* owner = item->owner_;
+    if (f.Stage == dsClearStart) {
+      if (owner) owner->BeginEventSuppression();
+      f.Stage = dsClearNext;
+      Step([&] {
+        if (!item->children_) return;
+        if (owner) owner->SetUpdating(true);
+        f.Bracketed = true;
+        f.Left = item->children_->Count();
+      });
+    }
+    if (f.Left > 0 && item->children_) {
+      --f.Left;
+      auto* last = static_cast<TKlTreeItem*>(item->children_->Last());
+      stack_.push_back({item, last, dsStart});
+      return false;
+    }
+    if (f.Bracketed) {
+      Step([&] {
+        // Below a branch being deleted the branch's own clear marks the
+        // count; asking every level would walk the ancestors once per level.
+        const bool nested =
+            item->Flag(ifDeleting) && item->parent_ && item->parent_->Flag(ifDeleting);
+        if (owner && !nested && item->GetFullyExpanded()) owner->MarkRecountVisible();
+      });
+      Step([&] {
+        if (owner) owner->SetUpdating(false);
+      });
+    }
+    if (owner) owner->EndEventSuppression();
+    return true;
+  }
+
+  // Answers whether Child's deletion has finished (or did not start).
+  bool DeleteStep(TFrame& f) {
+    TKlTreeItem* parent = f.Item;
+    TKlTreeItem* child = f.Child;
+    IKlTreeHost* owner = parent->owner_;
+    switch (f.Stage) {
+      case dsStart: {
+        TKlList* children = parent->children_;
+        if (!children || children->IndexOfBack(children->Count() - 1, child) < 0) return true;
+        // An item whose deletion runs already, or whose branch holds one, is
+        // left to that deletion: deleting it again would free it twice.
+        if (parent->ownerItems_ && parent->ownerItems_->DeletionBusyIn(parent, child)) return true;
+        child->SetFlag(ifDeleting, true);
+        if (owner) owner->SetUpdating(true);
+        if (parent->ownerItems_) parent->ownerItems_->DeletionStarts(parent, child);
+        f.Destroying = owner && owner->IsDestroying();
+        f.Stage = dsCleared;
+        stack_.push_back({child, nullptr, dsClearStart});
+        return false;
+      }
+      case dsCleared:
+        if (owner) OwnSteps(parent, child, f.Destroying);
+        // From here on the item leaves the tree whatever a handler did.
+        if (TKlList* children = parent->children_) {
+          const int index = children->IndexOfBack(children->Count() - 1, child);
+          if (index >= 0) children->Delete(index);
+          if (children->Count() == 0) FreeAndNil(parent->children_);
+        }
+        if (owner && child->Multiline() && owner->AdjustMultilineHeight())
+          Step([&] { owner->SetMultilineCount(owner->MultilineCount() - 1); });
+        f.Stage = dsLeftovers;
+        [[fallthrough]];
+      case dsLeftovers:
+        // Children that a deletion handler added go too.
+        if (child->children_) {
+          stack_.push_back({child, nullptr, dsClearStart});
+          return false;
+        }
+        if (TKlList* flat = parent->FlatList()) {
+          const int index = flat->Count() ? flat->IndexOfBack(flat->Count() - 1, child) : -1;
+          if (index >= 0) flat->Delete(index);
+        }
+        if (parent->ownerItems_) parent->ownerItems_->DeletionEnds(child);
+        child->DisposeStaticData();
+        Step([&] { child->Free(); });
+        if (owner) {
+          owner->MarkUpdateNeeded();
+          owner->MarkRepaintRows();
+          Step([&] { owner->SetUpdating(false); });
+        }
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  // What the tree does about Child before it goes: counts, the anchor,
+  // selection and focus move on, and the deletion event.
+  void OwnSteps(TKlTreeItem* Parent, TKlTreeItem* Child, bool Destroying) {
+    IKlTreeHost* owner = Parent->owner_;
+    Step([&] {
+      if (!Child->Hidden()) return;
+      owner->SetHiddenCount(owner->HiddenCount() - 1);
+      Child->SetFlag(ifHidden, false);
+    });
+    Step([&] {
+      // The anchor moves to a neighbour: the previous sibling, else the next
+      // one, or the parent.
+      if (owner->ViewSelected() != Child) return;
+      if (Destroying) {
+        owner->SetSelected(nullptr);
+      } else if (Parent->IsRoot()) {
+        owner->SetSelected(Parent->GetPrevChild(Child));
+        if (!owner->ViewSelected()) owner->SetSelected(Parent->GetNextChild(Child));
+      } else {
+        owner->SetSelected(Parent);
+      }
+    });
+    Step([&] { Child->SetSelected(false); });
+    Step([&] {
+      if (owner->GetItemFocused() != Child) return;
+      if (Destroying) {
+        owner->DoSetFocused(nullptr, true);
+      } else if (Parent->IsRoot()) {
+        owner->DoSetFocused(Parent->GetPrevChild(Child), true);
+        if (!owner->GetItemFocused()) owner->DoSetFocused(Parent->GetNextChild(Child), true);
+      } else {
+        owner->DoSetFocused(Parent, true);
+      }
+    });
+    Step([&] {
+      if (owner->UpdateCount() == 0 && owner->FilteredVisibility()) owner->ApplyFilterVisibility();
+    });
+    Step([&] { owner->ViewForgetItem(Child); });
+    Step([&] {
+      if (!Destroying) owner->RemoveRow(Child);
+    });
+    Step([&] { owner->DoItemDeletion(Child); });
+  }
+
+  std::vector<TFrame> stack_;
+  std::exception_ptr failure_;
+};
+
 void TKlTreeItem::Delete() {
   if (ownerItems_) ownerItems_->RemoveItem(this);
 }
 
-void TKlTreeItem::Clear() {
-  if (owner_) owner_->BeginEventSuppression();
-  TDeletionSteps steps;
-  steps.Run([&] {
-    if (!children_) return;
-    TUpdateBracket bracket(owner_);
-    const int count = children_->Count();
-    for (int i = 0; i < count && children_; ++i) {
-      auto* last = static_cast<TKlTreeItem*>(children_->Last());
-      steps.Run([&] { DeleteChild(last); });
-    }
-    // Below a branch being deleted the branch's own Clear marks the count;
-    // asking every level would walk the ancestors once per level.
-    const bool nested = Flag(ifDeleting) && parent_ && parent_->Flag(ifDeleting);
-    if (owner_ && !nested && GetFullyExpanded()) owner_->MarkRecountVisible();
-  });
-  if (owner_) owner_->EndEventSuppression();
-  steps.Finish();
-}
+void TKlTreeItem::Clear() { TKlTreeDeletion().Clear(this); }
 
 void TKlTreeItem::DeleteChild(TKlTreeItem* Child) {
-  if (!Child || !children_ || children_->IndexOfBack(children_->Count() - 1, Child) < 0) return;
-  // An item whose deletion runs already, or whose branch holds one, is left
-  // to that deletion: deleting it again would free it twice.
-  if (ownerItems_ && ownerItems_->DeletionBusyIn(this, Child)) return;
-  Child->SetFlag(ifDeleting, true);
-  TUpdateBracket bracket(owner_);
-  if (ownerItems_) ownerItems_->DeletionStarts(this, Child);
-  const bool destroying = owner_ && owner_->IsDestroying();
-  TDeletionSteps steps;
-  steps.Run([&] { Child->Clear(); });
-  if (owner_) {
-    steps.Run([&] {
-      if (!Child->Hidden()) return;
-      owner_->SetHiddenCount(owner_->HiddenCount() - 1);
-      Child->SetFlag(ifHidden, false);
-    });
-    steps.Run([&] {
-      // The anchor moves to a neighbour: the previous sibling, else the next
-      // one, or the parent.
-      if (owner_->ViewSelected() != Child) return;
-      if (destroying) {
-        owner_->SetSelected(nullptr);
-      } else if (IsRoot()) {
-        owner_->SetSelected(GetPrevChild(Child));
-        if (!owner_->ViewSelected()) owner_->SetSelected(GetNextChild(Child));
-      } else {
-        owner_->SetSelected(this);
-      }
-    });
-    steps.Run([&] { Child->SetSelected(false); });
-    steps.Run([&] {
-      if (owner_->GetItemFocused() != Child) return;
-      if (destroying) {
-        owner_->DoSetFocused(nullptr, true);
-      } else if (IsRoot()) {
-        owner_->DoSetFocused(GetPrevChild(Child), true);
-        if (!owner_->GetItemFocused()) owner_->DoSetFocused(GetNextChild(Child), true);
-      } else {
-        owner_->DoSetFocused(this, true);
-      }
-    });
-    steps.Run([&] {
-      if (owner_->UpdateCount() == 0 && owner_->FilteredVisibility())
-        owner_->ApplyFilterVisibility();
-    });
-    steps.Run([&] { owner_->ViewForgetItem(Child); });
-    steps.Run([&] {
-      if (!destroying) owner_->RemoveRow(Child);
-    });
-    steps.Run([&] { owner_->DoItemDeletion(Child); });
-  }
-  // From here on the item leaves the tree whatever a handler did.
-  if (children_) {
-    const int index = children_->IndexOfBack(children_->Count() - 1, Child);
-    if (index >= 0) children_->Delete(index);
-    if (children_->Count() == 0) FreeAndNil(children_);
-  }
-  if (owner_ && Child->Multiline() && owner_->AdjustMultilineHeight())
-    steps.Run([&] { owner_->SetMultilineCount(owner_->MultilineCount() - 1); });
-  // Children that a deletion handler added go too.
-  while (Child->children_) steps.Run([&] { Child->Clear(); });
-  if (TKlList* flat = FlatList()) {
-    const int index = flat->Count() ? flat->IndexOfBack(flat->Count() - 1, Child) : -1;
-    if (index >= 0) flat->Delete(index);
-  }
-  if (ownerItems_) ownerItems_->DeletionEnds(Child);
-  Child->DisposeStaticData();
-  steps.Run([&] { Child->Free(); });
-  if (owner_) {
-    owner_->MarkUpdateNeeded();
-    owner_->MarkRepaintRows();
-  }
-  steps.Finish();
+  if (!Child || !children_) return;
+  TKlTreeDeletion().Delete(this, Child);
 }
 
 // ---------------------------------------------------------------- moving

@@ -357,6 +357,7 @@ class TKlTreeItem : public TPersistent {
 
  private:
   friend class TKlTreeItems;
+  friend class TKlTreeDeletion;
 
   void SetFlag(TKlItemFlag F, bool Value) {
     if (Value)

@@ -125,6 +125,7 @@ class TKlTreeItems : public TPersistent {
 
  private:
   friend class TKlTreeItem;
+  friend class TKlTreeDeletion;
   struct TWalk;
   static void StepForward(TKlTreeItem* X, TWalk& W);
   static void StepBack(TKlTreeItem* X, TWalk& W);

@@ -813,11 +813,21 @@ void TKlHTMLRender::DrawTextEx(TCanvas* ACanvas, const TPoint& Origin, const TRe
     } else if (It->ItemType == hiImage) {
       TBitmap* pic = nullptr;
       DoImageNeeded(It->Text, pic);
+      // The markup's measures are the room the picture takes, which anybody
+      // can make huge: what is drawn is the part of the picture inside that
+      // room that lands on the bitmap.
+      int x = X - Origin.X, y = Y - Origin.Y;
+      TRect source{0, 0, 0, 0};
       if (pic) {
+        source = TRect{std::max(0, -x), std::max(0, -y), std::min<int>(It->Width, pic->Width()),
+                       std::min<int>(It->Height, pic->Height())};
+        source.Right = std::min(source.Right, source.Left + bw - std::max(x, 0));
+        source.Bottom = std::min(source.Bottom, source.Top + bh - std::max(y, 0));
+      }
+      if (source.Right > source.Left && source.Bottom > source.Top) {
         TColor key = pic->Canvas()->Pixels(0, pic->Height() - 1);
         // Handle() takes the picture out of its own canvas's context first.
-        DrawTransparentBitmapRect(dc, pic->Handle(), X - Origin.X, Y - Origin.Y,
-                                  TRect{0, 0, It->Width, It->Height}, key);
+        DrawTransparentBitmapRect(dc, pic->Handle(), std::max(x, 0), std::max(y, 0), source, key);
       }
       X += It->Width;
     } else if (It->ItemType == hiRule) {

@@ -257,9 +257,34 @@ void DrawArrow(TCanvas* Canvas, TArrowDirection Direction, const TRect& R, TColo
 
 void DrawTransparentBitmapRect(HDC DC, HBITMAP Bitmap, int X, int Y, const TRect& Source,
                                TColor Transparent) {
-  int w = Source.Width(), h = Source.Height();
+  int sx = Source.Left, sy = Source.Top, w = Source.Width(), h = Source.Height();
+  // The work bitmaps below are as large as what is copied: only the part of
+  // the source inside the bitmap, landing inside the destination's clip box,
+  // is worth them. A rectangle asked by a caller can be far larger than both.
+  if (GetMapMode(DC) == MM_TEXT) {
+    BITMAP info{};
+    if (GetObjectA(Bitmap, sizeof(info), &info) == sizeof(info)) {
+      const TRect shown(std::max(sx, 0), std::max(sy, 0), std::min(sx + w, int(info.bmWidth)),
+                        std::min(sy + h, int(info.bmHeight)));
+      X += shown.Left - sx;
+      Y += shown.Top - sy;
+      sx = shown.Left;
+      sy = shown.Top;
+      w = shown.Width();
+      h = shown.Height();
+    }
+    RECT clip;
+    if (w > 0 && h > 0 && GetClipBox(DC, &clip) != ERROR) {
+      const int left = std::max(X, int(clip.left)), top = std::max(Y, int(clip.top));
+      w = std::min(X + w, int(clip.right)) - left;
+      h = std::min(Y + h, int(clip.bottom)) - top;
+      sx += left - X;
+      sy += top - Y;
+      X = left;
+      Y = top;
+    }
+  }
   if (w <= 0 || h <= 0) return;
-  int sx = Source.Left, sy = Source.Top;
   HDC bitmapDC = CreateCompatibleDC(DC);
   HGDIOBJ oldBitmap = SelectObject(bitmapDC, Bitmap);
   SetMapMode(bitmapDC, GetMapMode(DC));

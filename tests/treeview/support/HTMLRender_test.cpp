@@ -438,6 +438,49 @@ TEST_F(HTMLRenderDrawTest, ImageDrawsItsSourceRectangleUnscaled) {
   host.picture->Free();
 }
 
+// A 16 x 16 picture in room of 65535 x 65535 (bounded to 4,096 by the
+// parser): only the picture's own pixels are drawn, where the scrolled
+// caption puts them; the rest of its room, up to the rectangle's edge,
+// keeps what was there.
+TEST_F(HTMLRenderDrawTest, APictureInHugeRoomDrawsOnlyItsOwnPixels) {
+  ImageHost host;
+  host.picture = Create<TBitmap>();
+  host.picture->SetSize(16, 16);
+  TCanvas* pc = host.picture->Canvas();
+  pc->Brush()->SetColor(clBlue);  // the bottom-left colour: transparent
+  pc->FillRect(TRect{0, 0, 16, 16});
+  pc->Brush()->SetColor(clRed);
+  pc->FillRect(TRect{0, 0, 16, 8});
+  pc->Brush()->SetColor(clLime);
+  pc->FillRect(TRect{8, 8, 16, 16});
+  render->OnImageNeeded = TKlHTMLImageNeededEvent(&host, &ImageHost::Need);
+  render->PrepareText(L"<img src=pic16 width=65535 height=65535>", 1000, false);
+  const COLORREF white = RGB(255, 255, 255), red = RGB(255, 0, 0), lime = RGB(0, 255, 0);
+  struct Case {
+    TPoint origin;
+    TRect target;
+  } cases[] = {{{0, 0}, {0, 0, 39, 39}}, {{4, 6}, {0, 0, 39, 39}}, {{0, 0}, {5, 3, 44, 42}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.origin.X) + "," + std::to_string(c.origin.Y) + " at " +
+                 std::to_string(c.target.Left) + "," + std::to_string(c.target.Top));
+    PixelSurface s(50, 50, white);
+    render->DrawText(&s.canvas, c.origin, c.target);
+    int wrong = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 50; ++x) {
+        // The picture's pixel shown at (x, y), if any.
+        const int px = x - c.target.Left + c.origin.X, py = y - c.target.Top + c.origin.Y;
+        COLORREF expected = white;
+        if (x >= c.target.Left && y >= c.target.Top && px >= 0 && px < 16 && py >= 0 && py < 16)
+          expected = py < 8 ? red : px >= 8 ? lime : white;
+        if (s.At(x, y) != expected && ++wrong <= 3)
+          ADD_FAILURE() << x << "," << y << ": " << std::hex << s.At(x, y);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  host.picture->Free();
+}
+
 // Measures as FixedMeasurer does and keeps the largest font size asked for.
 class LargestFontMeasurer : public FixedMeasurer {
  public:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Forms.h"
@@ -319,6 +320,47 @@ TEST(KlVCLUtilsBitmap, TransparentPixelsLeaveTheDestination) {
   GdiFlush();
   EXPECT_EQ(std::vector<uint32_t>(bits, bits + 24), before);
   DeleteObject(source);
+}
+
+// A source rectangle far larger than the bitmap and the destination, and
+// reaching before both: the bitmap's own pixels land where the rectangle
+// puts them, and nothing else changes.
+TEST(KlVCLUtilsBitmap, ASourceBeyondTheBitmapDrawsOnlyTheBitmap) {
+  const COLORREF key = RGB(255, 0, 255);
+  PixelSurface source(6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) source.Set(x, y, x == 0 && y == 3 ? key : RGB(10 * x, 20 * y, 100));
+  HBITMAP bitmap = CreateCompatibleBitmap(source.DC(), 6, 4);
+  HDC copyDC = CreateCompatibleDC(source.DC());
+  HGDIOBJ old = SelectObject(copyDC, bitmap);
+  BitBlt(copyDC, 0, 0, 6, 4, source.DC(), 0, 0, SRCCOPY);
+  SelectObject(copyDC, old);
+  DeleteDC(copyDC);
+
+  struct Case {
+    int x, y;
+    TRect src;
+  } cases[] = {{-3, 1, TRect(-5, -2, 60000, 60000)},
+               {4, 5, TRect(0, 0, 65535, 65535)},
+               {-100, -100, TRect(-102, -101, 40000, 3)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    PixelSurface dest(10, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 10; ++x) dest.Set(x, y, RGB(x, y, 7));
+    DrawTransparentBitmapRect(dest.DC(), bitmap, c.x, c.y, c.src, key);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 10; ++x) {
+        COLORREF expected = RGB(x, y, 7);
+        const int sx = x - c.x + c.src.Left, sy = y - c.y + c.src.Top;
+        if (sx >= std::max(0, int(c.src.Left)) && sx < std::min(6, int(c.src.Right)) &&
+            sy >= std::max(0, int(c.src.Top)) && sy < std::min(4, int(c.src.Bottom)) &&
+            !(sx == 0 && sy == 3))
+          expected = RGB(10 * sx, 20 * sy, 100);
+        EXPECT_EQ(Hex(dest.At(x, y)), Hex(expected)) << x << "," << y;
+      }
+  }
+  DeleteObject(bitmap);
 }
 
 TEST(KlVCLUtilsFill, SolidExtentsAnd3dRects) {

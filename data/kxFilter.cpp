@@ -927,18 +927,29 @@ struct TkxFilterCriteria::TStreamEntry {
 namespace {
 
 // The operands an operator can work with: Between takes exactly two values,
-// In at least one (or a single plain value); the others take what they get.
+// In at least one (or a single plain value), Equal and not Equal a plain
+// value or one value per name of a compound item. Every other operator
+// turns its operand into one text and so takes a plain value only: a list
+// there would raise out of every caption drawn from it. The elements of a
+// list are plain values themselves.
 bool OperandFits(uint8_t AKind, const Variant& AValue) {
   const Variant& v = AValue.Deref();
+  if (!v.IsArray()) return AKind != foBetween && AKind != foNotBetween;
+  if (VarArrayDimCount(v) != 1) return false;
+  for (int i = ArrayLow(v); i <= ArrayHigh(v); ++i)
+    if (v.GetElement({i}).Deref().IsArray()) return false;
   switch (AKind) {
     case foBetween:
     case foNotBetween:
-      return v.IsArray() && VarArrayDimCount(v) == 1 && ArrayHigh(v) - ArrayLow(v) + 1 == 2;
+      return ArrayHigh(v) - ArrayLow(v) + 1 == 2;
     case foInList:
     case foNotInList:
-      return !v.IsArray() || (VarArrayDimCount(v) == 1 && ArrayHigh(v) >= ArrayLow(v));
-    default:
+      return ArrayHigh(v) >= ArrayLow(v);
+    case foEqual:
+    case foNotEqual:
       return true;
+    default:
+      return false;
   }
 }
 

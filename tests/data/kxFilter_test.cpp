@@ -531,6 +531,26 @@ TEST_F(FilterCriteria, OperatorBytesAndOperandsOutOfRangeAreRefused) {
       {"in a plain value", fboAnd, -1, 0, foInList, 4, "(AMT IN 4)"},
       {"in no value", fboAnd, -1, 0, foInList, VarArrayCreate({0, -1}, varVariant), nullptr},
       {"not in no value", fboAnd, -1, 0, foNotInList, VarArrayCreate({0, -1}, varVariant), nullptr},
+      {"in a list holding a list", fboAnd, -1, 0, foInList, VarArrayOf({1, VarArrayOf({2, 3})}),
+       nullptr},
+      {"between a list and a value", fboAnd, -1, 0, foBetween, VarArrayOf({VarArrayOf({1, 2}), 3}),
+       nullptr},
+      // Equal takes one value per name of a compound item.
+      {"equal two values", fboAnd, -1, 0, foEqual, VarArrayOf({1, 2}), "((AMT = 1) AND ( = 2))"},
+      {"not equal two values", fboAnd, -1, 0, foNotEqual, VarArrayOf({1, 2}),
+       "(NOT ((AMT = 1) AND ( = 2)))"},
+      {"equal a list holding a list", fboAnd, -1, 0, foEqual, VarArrayOf({1, VarArrayOf({2})}),
+       nullptr},
+      // Every other operator makes one text of its operand: a list is refused.
+      {"like two values", fboAnd, -1, 0, foLike, VarArrayOf({"a", "b"}), nullptr},
+      {"not like two values", fboAnd, -1, 0, foNotLike, VarArrayOf({"a", "b"}), nullptr},
+      {"like one value", fboAnd, -1, 0, foLike, "a%", "(AMT LIKE 'a%')"},
+      {"less two values", fboAnd, -1, 0, foLess, VarArrayOf({1, 2}), nullptr},
+      {"greater or equal one listed value", fboAnd, -1, 0, foGreaterEqual, VarListArrayCreate(1),
+       nullptr},
+      {"today two values", fboAnd, -1, 0, foToday, VarArrayOf({1, 2}), nullptr},
+      {"blank two values", fboAnd, -1, 0, foNull, VarArrayOf({1, 2}), nullptr},
+      {"not blank two values", fboAnd, -1, 0, foNotNull, VarArrayOf({1, 2}), nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

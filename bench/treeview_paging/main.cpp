@@ -11,8 +11,9 @@
 // window's paint cycle (update region, paint DC), as a user sees it. Prints
 // the build, expand-all and paging times of each run, a page's time split
 // into scrolling and painting (on a shown form the painting is inside the
-// step); the last line is the largest of the four paging averages, in
-// milliseconds per page.
+// step); then the paint of a view of one markup caption showing a small
+// picture, in its own size and in room of 65535 x 65535; the last line is
+// the largest of the four paging averages, in milliseconds per page.
 #include <windows.h>
 
 #include <algorithm>
@@ -159,6 +160,59 @@ double Run(const char* Shape, void (*Fill)(TKlTree*), bool Shown) {
   return perPage;
 }
 
+// Answers the markup pictures of a tree: one 16 x 16 picture.
+struct TPictureHost : TObject {
+  TBitmap* picture = nullptr;
+  void Need(TObject*, const WideString&, TBitmap*& Image) { Image = picture; }
+};
+
+// Paints a 400 x 600 view of one item whose markup caption shows a 16 x 16
+// picture, in its own size (Room 0) or in room of Room x Room, 20 times into
+// a memory bitmap; answers the milliseconds per paint.
+double PicturePaint(int Room) {
+  TForm* form = Create<TForm>(nullptr);
+  form->SetBounds(0, 0, 500, 700);
+  TKlTree* tree = Create<TKlTree>(form);
+  tree->SetParent(form);
+  tree->SetBounds(0, 0, 400, 600);
+  form->HandleNeeded();
+  tree->HandleNeeded();
+  TPictureHost host;
+  host.picture = Create<TBitmap>();
+  host.picture->SetSize(16, 16);
+  host.picture->Canvas()->Brush()->SetColor(clWhite);
+  host.picture->Canvas()->FillRect(TRect(0, 0, 16, 16));
+  host.picture->Canvas()->Brush()->SetColor(clNavy);
+  host.picture->Canvas()->FillRect(TRect(2, 2, 14, 12));
+  tree->OnHTMLImageNeeded = kl::TKlHTMLImageNeededEvent(&host, &TPictureHost::Need);
+  std::string room =
+      Room ? " width=" + std::to_string(Room) + " height=" + std::to_string(Room) : std::string();
+  tree->SetUpdating(true);
+  TKlTreeItem* item = tree->Items()->AddChild(nullptr, WideString());
+  item->SetIsHTML(true);
+  item->SetText(StringToWideString("<html><img src=p" + room + "> Item"));
+  tree->SetUpdating(false);
+
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 600);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HWND view = tree->View()->Handle();
+  SendMessageA(view, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);  // first paint measures
+  const int paints = 20;
+  auto start = Clock::now();
+  for (int i = 0; i < paints; ++i) SendMessageA(view, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  double perPaint = Ms(start) / paints;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  tree->OnHTMLImageNeeded = kl::TKlHTMLImageNeededEvent();
+  form->Free();
+  host.picture->Free();
+  return perPaint;
+}
+
 }  // namespace
 
 int main() {
@@ -169,6 +223,11 @@ int main() {
     worst = std::max(worst, Run("three levels", FillThreeLevels, shown));
     worst = std::max(worst, Run("flat", FillFlat, shown));
   }
+  const double plain = PicturePaint(0), huge = PicturePaint(65535);
+  std::printf(
+      "markup pictures: 16 x 16 in its own size %.3f ms per paint, in room of 65535 x 65535 "
+      "%.3f ms (%.2f times)\n",
+      plain, huge, huge / plain);
   units.Finalize();
   std::printf("%.3f\n", worst);
   return 0;

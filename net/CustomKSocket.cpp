@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Forms.h"
 #include "Types.h"
@@ -35,6 +36,55 @@ LRESULT CALLBACK SocketWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPar
   message.LParam = LParam;
   socket->SocketWndProc(message);
   return message.Result;
+}
+
+// Reading that stood back is taken up again as soon as the thread's message
+// loop takes out one of the messages it stood back for: a hook on message
+// retrieval posts the resume notice, which then comes right after that
+// message is handled. A timer alone would leave the line idle for ten
+// milliseconds or more at every turn.
+struct TStandingBack {
+  HHOOK hook = nullptr;
+  std::vector<HWND> windows;  // socket windows waiting for the loop's turn
+};
+thread_local TStandingBack standingBack;
+
+bool IsLoopTurn(UINT Msg) {
+  return Msg == WM_TIMER || Msg == WM_PAINT || Msg == WM_INPUT ||
+         (Msg >= WM_KEYFIRST && Msg <= WM_KEYLAST) ||
+         (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) ||
+         (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK);
+}
+
+LRESULT CALLBACK ResumeAfterLoopTurn(int Code, WPARAM WParam, LPARAM LParam) {
+  TStandingBack& s = standingBack;
+  const HHOOK hook = s.hook;
+  if (Code == HC_ACTION && WParam == PM_REMOVE &&
+      IsLoopTurn(reinterpret_cast<const MSG*>(LParam)->message)) {
+    const std::vector<HWND> windows = std::move(s.windows);
+    s.windows.clear();
+    UnhookWindowsHookEx(hook);
+    s.hook = nullptr;
+    for (HWND w : windows) PostMessageA(w, WM_KSOCKET_RESUME_READING, 0, 0);
+  }
+  return CallNextHookEx(hook, Code, WParam, LParam);
+}
+
+void AwaitLoopTurn(HWND Window) {
+  TStandingBack& s = standingBack;
+  if (std::find(s.windows.begin(), s.windows.end(), Window) == s.windows.end())
+    s.windows.push_back(Window);
+  if (!s.hook)
+    s.hook = SetWindowsHookExA(WH_GETMESSAGE, ResumeAfterLoopTurn, nullptr, GetCurrentThreadId());
+}
+
+void StopAwaitingLoopTurn(HWND Window) {
+  TStandingBack& s = standingBack;
+  s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), Window), s.windows.end());
+  if (s.windows.empty() && s.hook) {
+    UnhookWindowsHookEx(s.hook);
+    s.hook = nullptr;
+  }
 }
 
 }  // namespace
@@ -112,6 +162,7 @@ void TCustomKSocket::CreateSocketWindow() {
 
 void TCustomKSocket::DestroySocketWindow() {
   if (!window_) return;
+  StopAwaitingLoopTurn(window_);
   // Messages still queued for the window find no component any more.
   SetWindowLongPtrA(window_, 0, 0);
   if (DestroyWindow(window_)) window_ = nullptr;
@@ -137,7 +188,10 @@ void TCustomKSocket::ResetToDefaults() {
   lingerTimeout_ = 0;
   hSocket_ = INVALID_SOCKET;
   selectEvent_ = 0;
-  if (readYielding_ && window_) KillTimer(window_, kResumeReadingTimer);
+  if (readYielding_ && window_) {
+    KillTimer(window_, kResumeReadingTimer);
+    StopAwaitingLoopTurn(window_);
+  }
   readYielding_ = false;
   ChangeState(wsClosed);
   allSent_ = true;
@@ -175,6 +229,9 @@ void TCustomKSocket::SocketWndProc(TMessage& Message) {
         break;
       case WM_KSOCKET_TEST_EXCEPTION:
         throw ESocketException("Test exception in KSocket");
+      case WM_KSOCKET_RESUME_READING:
+        ResumeReading();
+        break;
       case WM_TIMER:
         if (Message.WParam == kResumeReadingTimer)
           ResumeReading();
@@ -834,13 +891,20 @@ int TCustomKSocket::GetRcvdCount() {
   return static_cast<int>(count);
 }
 
+uint64_t TCustomKSocket::ReadingClockMs() {
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<uint64_t>(counter.QuadPart) * 1000 / static_cast<uint64_t>(frequency.QuadPart);
+}
+
 void TCustomKSocket::ReceiveLoop(WORD Error, TKSocketOptions Options, bool ToTheEnd) {
   TLiveToken alive(this);
   // Counted without a sign: the read count may wrap on a long connection.
   const auto readSince = [this](int Before) {
     return static_cast<uint32_t>(readCount_) - static_cast<uint32_t>(Before);
   };
-  const int readAtStart = readCount_;
+  const uint64_t sliceStart = ReadingClockMs();
   for (;;) {
     lastError_ = 0;
     const int readBefore = readCount_;
@@ -858,22 +922,23 @@ void TCustomKSocket::ReceiveLoop(WORD Error, TKSocketOptions Options, bool ToThe
     // A handler that read nothing would be offered the same bytes for ever.
     if (readSince(readBefore) == 0) return;
     // A sender faster than the handlers would keep the loop here for good:
-    // after a bounded amount the message loop gets its turn.
-    const bool budgetSpent = !ToTheEnd && readSince(readAtStart) >= kReceiveBudget;
+    // after a slice of time (not of bytes: a fast line would wait at every
+    // turn) the message loop gets its turn.
+    const bool sliceSpent = !ToTheEnd && ReadingClockMs() - sliceStart >= kReceiveSliceMs;
     u_long waiting = 0;
     if (WSock::ioctlsocket(hSocket_, FIONREAD, &waiting) == SOCKET_ERROR) {
       lastError_ = WSock::WSAGetLastError();
       return;
     }
     if (waiting == 0) return;
-    if (budgetSpent) {
+    if (sliceSpent) {
       // The rest comes with one read notice at the end of the queue: the
       // ones queued meanwhile go (some socket libraries post one for every
       // arrival while bytes wait unread, and would fill the queue).
       DropQueuedReadNotices();
       // Posted notices come before input, painting and timers: while a fast
       // sender keeps them coming those would wait for ever, so reading
-      // stands back a moment when any of them is waiting.
+      // stands back when any of them is waiting.
       if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) != 0)
         YieldReading();
       else
@@ -901,16 +966,26 @@ void TCustomKSocket::DropQueuedReadNotices() {
 
 void TCustomKSocket::YieldReading() {
   if (!window_) return;
-  // Read notices stop until the timer takes up the reading again: some
-  // socket libraries repeat them for as long as bytes wait unread, and the
-  // ones already queued are passed over.
+  // Read notices stop until the loop's turn (or the timer) takes up the
+  // reading again: some socket libraries repeat them for as long as bytes
+  // wait unread, and the ones already queued are passed over.
   readYielding_ = true;
+  ++readStandBacks_;
+  // A resume notice of an earlier turn would cut this one short.
+  MSG stale;
+  while (PeekMessageA(&stale, window_, WM_KSOCKET_RESUME_READING, WM_KSOCKET_RESUME_READING,
+                      PM_REMOVE | PM_NOYIELD)) {
+  }
   WSock::WSAAsyncSelect(hSocket_, window_, WM_KSOCKET_SELECT, selectEvent_ & ~FD_READ);
+  AwaitLoopTurn(window_);
   SetTimer(window_, kResumeReadingTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void TCustomKSocket::ResumeReading() {
-  if (window_) KillTimer(window_, kResumeReadingTimer);
+  if (window_) {
+    KillTimer(window_, kResumeReadingTimer);
+    StopAwaitingLoopTurn(window_);
+  }
   if (!readYielding_) return;
   readYielding_ = false;
   if (hSocket_ == INVALID_SOCKET || state_ != wsConnected || paused_) return;

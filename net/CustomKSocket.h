@@ -53,14 +53,19 @@ inline constexpr UINT WM_KSOCKET_HOST_BY_ADDR = WM_USER + 3;   // address look-u
 inline constexpr UINT WM_KSOCKET_CLOSE_DELAYED = WM_USER + 4;  // runs Close
 inline constexpr UINT WM_KSOCKET_RELEASE = WM_USER + 5;        // frees the component
 inline constexpr UINT WM_KSOCKET_TEST_EXCEPTION = WM_USER + 6;
-inline constexpr UINT WM_KSOCKET_LINE_MODE = WM_USER + 20;  // taken by the line-mode socket
+inline constexpr UINT WM_KSOCKET_RESUME_READING = WM_USER + 7;  // reading takes up again
+inline constexpr UINT WM_KSOCKET_LINE_MODE = WM_USER + 20;      // taken by the line-mode socket
 
 inline constexpr const char* kSocketWindowClass = "XSocketWindowClass";
 // Size of the chunks of the send queue.
 inline constexpr int kSendChunkSize = 1460;
-// Bytes one read notification takes at most before the message loop runs again.
+// Bytes one line-mode read takes at most.
 inline constexpr uint32_t kReceiveBudget = 64 * 1024;
-// The hidden window's timer that takes up reading again after it stood back.
+// Milliseconds one read notification goes on reading before the message loop
+// runs again: long enough that the loop's turns cost a download little.
+inline constexpr uint64_t kReceiveSliceMs = 10;
+// The hidden window's timer that takes up reading again after it stood back,
+// should the message loop take out nothing it stood back for.
 inline constexpr UINT_PTR kResumeReadingTimer = 1;
 // Size of the answer buffer of an asynchronous look-up.
 inline constexpr int kDnsBufferSize = 1025;
@@ -185,6 +190,8 @@ class TCustomKSocket : public TComponent {
   SOCKET LastAcceptedHandle() const { return acceptedSocket_; }
   // Chunks now in the send queue.
   int SendQueueCount() const { return static_cast<int>(sendQueue_.size()); }
+  // Times reading stood back to let timers, paint or input have their turn.
+  int ReadStandBacks() const { return readStandBacks_; }
 
   TSessionAvailable OnSessionAvailable;
   TSessionConnected OnSessionConnected;
@@ -207,10 +214,13 @@ class TCustomKSocket : public TComponent {
   // Sends what the queue holds as far as the network takes it.
   void TryToSend();
   // Offers the waiting data until none is left, the handler stops reading
-  // or, unless ToTheEnd (the peer has closed), kReceiveBudget bytes came.
+  // or, unless ToTheEnd (the peer has closed), kReceiveSliceMs have passed.
   void ReceiveLoop(WORD Error, TKSocketOptions Options, bool ToTheEnd = false);
-  // Reading stands back until the message loop has handled what waits
-  // behind the read notices; ResumeReading takes it up again.
+  // The clock of the reading slices, in milliseconds.
+  virtual uint64_t ReadingClockMs();
+  // Reading stands back until the message loop has taken out one of the
+  // timer, paint or input messages that wait behind the read notices;
+  // ResumeReading takes it up again.
   void YieldReading();
   // Takes this socket's plain read notices out of the message queue.
   void DropQueuedReadNotices();
@@ -299,5 +309,6 @@ class TCustomKSocket : public TComponent {
   sockaddr_in sin_ = {};
   bool counted_ = false;       // added to the count of live socket components
   bool settingUp_ = false;     // Connect made a socket and is not through yet
-  bool readYielding_ = false;  // reading waits for the resume timer
+  bool readYielding_ = false;  // reading waits for the loop's turn
+  int readStandBacks_ = 0;
 };

@@ -349,6 +349,12 @@ std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std:
                               : "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
                     nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) FailOpen(db, sqlite3_extended_errcode(db), path);
+  // Every save refreshes lists that scan all the records (the lookups, the
+  // expiry list). With the default cache of 2 MB a file of long notes is
+  // read again at each of them; pages are taken into the cache only as they
+  // are read, so a small file never uses more than its size. (Set once the
+  // lock is held: the setting reads the schema.)
+  sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
   std::string salt, verifier;
   try {
     ReadVerifier(db, salt, verifier);

@@ -888,3 +888,131 @@ TEST_F(SocketTest, ALocalAddressThatDoesNotResolveIsReportedThroughOnError) {
   EXPECT_EQ(client->State(), wsClosed);
   client->Free();
 }
+
+namespace {
+
+// A shown window whose painting is always due again: the reader below
+// invalidates it at every read, so the message loop has paint waiting
+// whenever a read ends.
+class TPaintWaiting {
+ public:
+  TPaintWaiting() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KSocketTestPaintWaiting";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                             nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~TPaintWaiting() { DestroyWindow(window); }
+  void Invalidate() { InvalidateRect(window, nullptr, FALSE); }
+  HWND window = nullptr;
+  int paints = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_PAINT) {
+      PAINTSTRUCT ps;
+      BeginPaint(Wnd, &ps);
+      EndPaint(Wnd, &ps);
+      if (auto* self = reinterpret_cast<TPaintWaiting*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA)))
+        ++self->paints;
+      return 0;
+    }
+    return DefWindowProcA(Wnd, Msg, WParam, LParam);
+  }
+};
+
+// A socket whose reading clock moves only as the test says: every offer of
+// data moves it on by Step milliseconds, so a read "takes" Step whatever
+// the machine's speed.
+class TClockedSocket : public TKSocket {
+  KL_CLASS(TClockedSocket, TKSocket)
+ public:
+  explicit TClockedSocket(TComponent* AOwner) : TKSocket(AOwner) {}
+  bool DoDataAvailable(WORD Error) override {
+    clock += step;
+    return TKSocket::DoDataAvailable(Error);
+  }
+  uint64_t ReadingClockMs() override { return clock; }
+  uint64_t clock = 0;
+  uint64_t step = 0;
+};
+
+char PatternAt(std::size_t I) { return static_cast<char>(I * 7 % 251); }
+
+// Reads 8 KiB at a time, checks the bytes against the pattern and keeps
+// the paint of Waiting due.
+class TPatternReader : public TObject {
+  KL_CLASS(TPatternReader, TObject)
+ public:
+  void DataAvailable(TObject* Sender, WORD) {
+    char buf[8192];
+    int n = static_cast<TCustomKSocket*>(Sender)->Receive(buf, sizeof buf);
+    for (int i = 0; i < n; ++i)
+      if (buf[i] != PatternAt(received + i)) intact = false;
+    if (n > 0) received += n;
+    if (waiting) {
+      waiting->Invalidate();
+      paintsBeforeLastRead = waiting->paints;
+    }
+  }
+  TPaintWaiting* waiting = nullptr;
+  std::size_t received = 0;
+  bool intact = true;
+  int paintsBeforeLastRead = 0;
+};
+
+}  // namespace
+
+TEST_F(SocketTest, ReadingStandsBackAfterASliceOfTimeNotAfterAnAmountOfBytes) {
+  struct TSliceCase {
+    const char* name;
+    uint64_t msPerRead;
+    bool paintWaits;
+    bool standsBack;
+  };
+  const TSliceCase cases[] = {
+      // However many bytes come, reading that takes no time goes on.
+      {"quick reads, paint waiting", 0, true, false},
+      // Every read spends a slice: the loop gets its turn each time.
+      {"slow reads, paint waiting", 11, true, true},
+      // Nothing waits for the loop: reading goes on through posted notices.
+      {"slow reads, nothing waiting", 11, false, false},
+  };
+  const std::size_t total = 2u << 20;
+  std::string payload(total, '\0');
+  for (std::size_t i = 0; i < total; ++i) payload[i] = PatternAt(i);
+  for (const TSliceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](SOCKET s) {
+      LoopbackServer::SendAll(s, payload);
+      LoopbackServer::AwaitPeerClose(s);
+    });
+    TPaintWaiting waiting;
+    Application->ProcessMessages();
+    TPatternReader reader;
+    if (c.paintWaits) reader.waiting = &waiting;
+    TClockedSocket* client = Create<TClockedSocket>(nullptr);
+    client->step = c.msPerRead;
+    client->OnDataAvailable = TDataAvailable(&reader, &TPatternReader::DataAvailable);
+    client->SetAddr("127.0.0.1");
+    client->SetPort(server.Port());
+    client->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return reader.received >= total; }));
+    EXPECT_EQ(reader.received, total);
+    EXPECT_TRUE(reader.intact);
+    if (c.standsBack) {
+      EXPECT_GT(client->ReadStandBacks(), 0);
+      // The paint had its turns while the bytes were still coming.
+      EXPECT_GT(reader.paintsBeforeLastRead, 0);
+    } else {
+      EXPECT_EQ(client->ReadStandBacks(), 0);
+    }
+    client->Close();
+    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+    client->Free();
+  }
+}

@@ -1,6 +1,7 @@
 // The data controller's rows: sorting, grouping, expansion, focus, selection
 // and navigation, over its controller information.
 #include <algorithm>
+#include <cstdint>
 
 #include "kxDataConsts.h"
 #include "kxDataController.h"
@@ -212,10 +213,15 @@ void TkxCustomDataController::GotoPrev() {
 }
 
 void TkxCustomDataController::MoveBy(int ADistance) {
-  if (IsGridMode())
+  if (IsGridMode()) {
     provider_->MoveBy(ADistance);
-  else
-    ChangeFocusedRowIndex(std::max(GetFocusedRowIndex() + ADistance, 0));
+  } else {
+    // Widened: a distance near the integer limit must not wrap past the
+    // first row.
+    const int64_t last = std::max(GetRowCount() - 1, 0);
+    const int64_t target = static_cast<int64_t>(GetFocusedRowIndex()) + ADistance;
+    ChangeFocusedRowIndex(static_cast<int>(std::clamp<int64_t>(target, 0, last)));
+  }
 }
 
 void TkxCustomDataController::Scroll(int ADistance) {

@@ -485,7 +485,10 @@ void TkxDBEditDataBinding::EditingChanged() { DefaultValuesChanged(); }
 
 void TkxDBEditDataBinding::UpdateData() {
   TkxCustomEdit* edit = Edit();
+  // The validation event may free the editor, and this binding with it.
+  TLiveToken alive(edit);
   if (!edit->ValidateEdit(false)) {
+    if (!alive) return;
     // The value typed is not taken: the last valid value shows again.
     Variant display;
     edit->PrepareDisplayValue(edit->EditValue(), display, edit->IsEditFocused());

@@ -568,7 +568,10 @@ bool TkxCustomEdit::ValidateEdit(bool ARaiseExceptionOnError) {
   bool error = false;
   AnsiString errorText;
   TkxCustomEditProperties* props = GetActiveProperties();
+  // The validation event may free the editor.
+  TLiveToken alive(this);
   if (props->CanValidate()) props->ValidateDisplayValue(displayValue, errorText, error, this);
+  if (!alive) return false;
   if (error) {
     // Shows a corrected value also when the report raises.
     TkxEditScopeExit showCorrected([this, &displayValue] {

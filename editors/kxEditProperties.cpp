@@ -291,8 +291,10 @@ void TkxCustomEditProperties::DoValidate(Variant& ADisplayValue, AnsiString& AEr
   ADisplayValueChanged = false;
   if (!OnValidate) return;
   const Variant before = ADisplayValue;
+  // The handler may free the editor, and these properties with it.
+  TLiveToken editAlive(AEdit), alive(this);
   OnValidate(AEdit, ADisplayValue, AErrorText, AError);
-  if (!AError) return;
+  if (!editAlive || !alive || !AError) return;
   ADisplayValueChanged = EditVariantText(ADisplayValue) != EditVariantText(before);
   // The value that failed goes back as what the editor shows.
   if (!ADisplayValueChanged && AEdit) ADisplayValue = Variant(AEdit->GetDisplayText());

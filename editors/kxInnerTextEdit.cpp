@@ -53,10 +53,21 @@ Variant TkxCustomInnerTextEditHelper::GetEditValue() { return Variant(edit_->Get
 void TkxCustomInnerTextEditHelper::SetEditValue(const Variant& AValue) {
   const AnsiString text = EditVariantText(AValue);
   const bool changed = text != edit_->GetEditText();
-  edit_->SetEditText(text);
+  // The change event may free the editor, the inner edit and this helper.
+  TkxCustomInnerTextEdit* edit = edit_;
+  TLiveToken alive(edit);
+  edit->SetEditText(text);
+  if (!alive) return;
   // The platform reports no change of a window it does not show.
-  if (changed && edit_->ComponentState().Contains(csDesigning) && edit_->OnChange)
-    edit_->OnChange(edit_);
+  if (changed && edit->ComponentState().Contains(csDesigning) && edit->OnChange)
+    edit->OnChange(edit);
+}
+
+void TkxCustomInnerTextEdit::SetEditText(const AnsiString& AValue) {
+  if (GetEditText() == AValue) return;
+  TLiveToken alive(this);
+  Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(AValue.c_str()));
+  if (alive) Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 TNotifyEvent TkxCustomInnerTextEditHelper::GetOnChange() { return edit_->OnChange; }

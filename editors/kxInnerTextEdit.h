@@ -156,7 +156,9 @@ class TkxCustomInnerTextEdit : public TCustomEdit {
 
   // The table of virtual operations this class adds, in order.
   virtual AnsiString GetEditText() { return Text(); }
-  virtual void SetEditText(const AnsiString& AValue) { SetText(AValue); }
+  // The text is set and then announced; the change notifications of the
+  // first step may free the editor, and this control with it.
+  virtual void SetEditText(const AnsiString& AValue);
   // Left margin 0, right margin 1.
   virtual void AdjustMargins();
 

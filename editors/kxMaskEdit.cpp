@@ -131,11 +131,15 @@ bool TkxMaskEditStandardMode::IsLiteral(int AIndex) const {
   return dynamic_cast<TkxStandardMaskLiteralItem*>(standardMask_->Items(AIndex)) != nullptr;
 }
 
-void TkxMaskEditStandardMode::WriteText(const AnsiString& AText, int ASelStart) {
+bool TkxMaskEditStandardMode::WriteText(const AnsiString& AText, int ASelStart) {
   IkxInnerTextEdit* inner = InnerEdit();
-  if (!inner) return;
+  if (!inner) return true;
+  // The change event may free the editor, and this mode with it.
+  TLiveToken alive(this);
   inner->SetEditValue(Variant(AText));
+  if (!alive) return false;
   Edit()->SetSelStart(ASelStart);
+  return static_cast<bool>(alive);
 }
 
 void TkxMaskEditStandardMode::CompileMask(const AnsiString& AMask) {
@@ -203,15 +207,13 @@ bool TkxMaskEditStandardMode::IsCursorAtEnd() {
   return SelStart() == static_cast<int>(Text().size());
 }
 
-void TkxMaskEditStandardMode::BeforePaste() {
-  savedSelStart_ = SelStart();
-  SetInnerSelStart(savedSelStart_);
-  SetInnerSelLength(PastedLength());
-}
+void TkxMaskEditStandardMode::BeforePaste() { savedSelStart_ = SelStart(); }
 
 void TkxMaskEditStandardMode::AfterPaste() {
+  // The pasted characters were typed one by one; a paste that ran past the
+  // end leaves the block on the last position.
   const int last = static_cast<int>(Text().size()) - 1;
-  const int position = std::max(0, std::min(savedSelStart_ + PastedLength(), last));
+  const int position = std::max(0, std::min(SelStart(), last));
   Edit()->SetSelStart(position);
   if (IsLiteral(position)) {
     Edit()->SetShiftPressed(false);
@@ -247,8 +249,9 @@ bool TkxMaskEditStandardMode::PressDelete() {
 }
 
 bool TkxMaskEditStandardMode::PressBackspace() {
+  TLiveToken alive(this);
   if (SelLength() <= 1) PressLeft();
-  PressDelete();
+  if (alive) PressDelete();
   return false;
 }
 
@@ -317,7 +320,7 @@ bool TkxMaskEditStandardMode::PressChar(char& Ch) {
   }
   if (standardMask_->Items(start)->Matches(Ch)) {
     text[start] = Ch;
-    WriteText(text, start);
+    if (!WriteText(text, start)) return false;
     Edit()->SetShiftPressed(false);
     PressRight();
   } else {
@@ -654,8 +657,11 @@ void TkxCustomMaskEdit::CutToClipboard() {
     TkxCustomTextEdit::CutToClipboard();
     return;
   }
+  // As in the unmasked editor: a password is neither copied nor cut.
+  if (ActiveProperties()->EchoMode() == eemPassword) return;
+  TLiveToken alive(this);
   CopyToClipboard();
-  mode_->PressDelete();
+  if (alive && mode_) mode_->PressDelete();
 }
 
 void TkxCustomMaskEdit::PasteFromClipboard() {
@@ -664,13 +670,7 @@ void TkxCustomMaskEdit::PasteFromClipboard() {
     return;
   }
   if (!Clipboard()->HasFormat(CF_TEXT)) return;
-  const AnsiString text = Clipboard()->AsText();
-  TLiveToken alive(this);
-  mode_->SetPastedLength(static_cast<int>(text.size()));
-  mode_->BeforePaste();
-  // The text editor's paste is its SetSelText, without this editor's bracket.
-  TkxCustomTextEdit::SetSelText(text);
-  if (alive && mode_) mode_->AfterPaste();
+  PasteMasked(Clipboard()->AsText());
 }
 
 void TkxCustomMaskEdit::SetSelText(const AnsiString& AText) {
@@ -678,10 +678,31 @@ void TkxCustomMaskEdit::SetSelText(const AnsiString& AText) {
     TkxCustomTextEdit::SetSelText(AText);
     return;
   }
+  PasteMasked(AText);
+}
+
+void TkxCustomMaskEdit::PasteMasked(const AnsiString& AText) {
+  const TkxEditEditingStyle style = EditingStyle();
+  if (IsUserAction() && style == esNoEdit) return;
   TLiveToken alive(this);
-  mode_->SetPastedLength(static_cast<int>(AText.size()));
+  if (IsUserAction() && !DoEditing()) return;
+  if (!alive || !mode_) return;
+  // One change event for the whole paste.
+  LockChangeEvents(true);
+  TkxEditScopeExit unlock([this, &alive] {
+    if (alive) LockChangeEvents(false);
+  });
+  shiftPressed_ = false;
+  mode_->SetPastedLength(0);
   mode_->BeforePaste();
-  TkxCustomTextEdit::SetSelText(AText);
+  // Each character goes in as a typed one would, at the caret: a character
+  // the mask refuses there is skipped, so the other characters never shift.
+  for (char c : AText) {
+    if (!alive || !mode_) return;
+    char ch = c;
+    if (static_cast<unsigned char>(ch) < 32 || !IsValidChar(ch)) continue;
+    if (mode_->PressChar(ch) && alive && ch != 0) SendChar(ch);
+  }
   if (alive && mode_) mode_->AfterPaste();
 }
 

@@ -192,8 +192,9 @@ class TkxMaskEditStandardMode : public TkxMaskEditCustomMode {
   // Whether the position AIndex of the mask is a literal (outside: false).
   bool IsLiteral(int AIndex) const;
   // The text with the position at the caret replaced, written to the inner
-  // edit with the selection start restored.
-  void WriteText(const AnsiString& AText, int ASelStart);
+  // edit with the selection start restored. False when the change event
+  // freed the editor (and this mode): the caller stops at once.
+  bool WriteText(const AnsiString& AText, int ASelStart);
 
   int savedSelStart_ = 0;
   TOwnedPtr<TkxStandardMask> standardMask_;
@@ -356,6 +357,8 @@ class TkxCustomMaskEdit : public TkxCustomTextEdit {
   void DblClick() override;
   // A new mode of the active kind for this editor, replacing the current one.
   void RecreateMode();
+  // A paste while a mask is in force: the text typed at the caret.
+  void PasteMasked(const AnsiString& AText);
 
  private:
   TOwnedPtr<TkxMaskEditCustomMode> mode_;

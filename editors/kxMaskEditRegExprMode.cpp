@@ -7,12 +7,19 @@
 // ---------------------------------------------------------------------------
 // TkxMaskEditRegExprMode
 
-void TkxMaskEditRegExprMode::Send(WORD AKey) {
-  if (Edit()) Edit()->SendKeyDown(AKey);
+bool TkxMaskEditRegExprMode::Send(WORD AKey) {
+  if (!Edit()) return true;
+  // The change event may free the editor, and this mode with it.
+  TLiveToken alive(this);
+  Edit()->SendKeyDown(AKey);
+  return static_cast<bool>(alive);
 }
 
-void TkxMaskEditRegExprMode::SendCharacter(char Ch) {
-  if (Edit()) Edit()->SendChar(Ch);
+bool TkxMaskEditRegExprMode::SendCharacter(char Ch) {
+  if (!Edit()) return true;
+  TLiveToken alive(this);
+  Edit()->SendChar(Ch);
+  return static_cast<bool>(alive);
 }
 
 bool TkxMaskEditRegExprMode::ShiftHeld() { return Edit() && Edit()->ShiftPressed(); }
@@ -152,11 +159,11 @@ bool TkxMaskEditRegExprMode::TailFits() {
   return fits;
 }
 
-void TkxMaskEditRegExprMode::CutTail() {
+bool TkxMaskEditRegExprMode::CutTail() {
   TkxCustomMaskEdit* edit = Edit();
   if (!edit || textAfterCaret_.empty()) {
     textAfterCaret_.clear();
-    return;
+    return true;
   }
   Variant value;
   edit->DataBinding()->GetDisplayValue(value);
@@ -166,7 +173,9 @@ void TkxMaskEditRegExprMode::CutTail() {
   // Writing the value back runs TextChanged, which starts the split over;
   // the split is rebuilt from the caret at the next key.
   const AnsiString before = textBeforeCaret_;
+  TLiveToken alive(this);
   edit->DataBinding()->SetDisplayValue(Variant(text));
+  if (!alive) return false;
   SetInnerSelStart(static_cast<int>(text.size()));
   textAfterCaret_.clear();
   if (textBeforeCaret_ != before) {
@@ -174,6 +183,7 @@ void TkxMaskEditRegExprMode::CutTail() {
     matcher_->Reset();
     resyncNeeded_ = true;
   }
+  return true;
 }
 
 void TkxMaskEditRegExprMode::RegExprBeforeSelectAll() {
@@ -274,11 +284,10 @@ bool TkxMaskEditRegExprMode::PressChar(char& Ch) {
     result = true;
     if (!TailFits()) {
       if (hadSelection) {
-        Send(VK_DELETE);
-        SendCharacter(Ch);
+        if (!Send(VK_DELETE) || !SendCharacter(Ch)) return false;
         result = false;
       }
-      CutTail();
+      if (!CutTail()) return false;
     }
   } else {
     if (hadSelection) PutSelectionBack();
@@ -296,8 +305,7 @@ bool TkxMaskEditRegExprMode::PressBackspace() {
     CutSelection();
     selectedText_.clear();
     if (!TailFits()) {
-      SendCharacter('\b');
-      CutTail();
+      if (SendCharacter('\b')) CutTail();
       return false;
     }
     return true;
@@ -306,8 +314,8 @@ bool TkxMaskEditRegExprMode::PressBackspace() {
     matcher_->Prev();
     if (TailFits())
       textBeforeCaret_.pop_back();
-    else
-      CutTail();
+    else if (!CutTail())
+      return false;
   }
   return true;
 }
@@ -319,8 +327,7 @@ bool TkxMaskEditRegExprMode::PressDelete() {
     CutSelection();
     selectedText_.clear();
     if (!TailFits()) {
-      Send(VK_DELETE);
-      CutTail();
+      if (Send(VK_DELETE)) CutTail();
       return false;
     }
     return true;
@@ -330,7 +337,7 @@ bool TkxMaskEditRegExprMode::PressDelete() {
     if (!TailFits()) {
       // CutTail leaves the caret behind the deleted character, which the
       // inner edit then deletes.
-      CutTail();
+      if (!CutTail()) return false;
       const int start = SelStart();
       if (start > 0) SetInnerSelStart(start - 1);
     }
@@ -495,7 +502,7 @@ void TkxMaskEditRegExprExMode::Resync() {
   }
 }
 
-void TkxMaskEditRegExprExMode::ReinsertTail() {
+bool TkxMaskEditRegExprExMode::ReinsertTail() {
   const int caret = SelStart();
   for (char c : textAfterCaret_) {
     char ch = c;
@@ -507,20 +514,19 @@ void TkxMaskEditRegExprExMode::ReinsertTail() {
   const AnsiString forced = autoInsertedText_;
   Clear();
   textAfterCaret_ += forced;
-  for (char c : forced) SendCharacter(c);
+  for (char c : forced)
+    if (!SendCharacter(c)) return false;
   matcher_->SetAutoComplete(false);
   for (size_t i = 0; i < textAfterCaret_.size(); ++i) matcher_->Prev();
   SetInnerSelStart(caret);
+  return true;
 }
 
-void TkxMaskEditRegExprExMode::AfterEditRepair() {
-  Quietly([this] {
-    if (TailFits())
-      ReinsertTail();
-    else
-      CutTail();
-  });
+bool TkxMaskEditRegExprExMode::AfterEditRepair() {
+  bool alive = true;
+  if (!Quietly([this, &alive] { alive = TailFits() ? ReinsertTail() : CutTail(); })) return false;
   Clear();
+  return alive;
 }
 
 void TkxMaskEditRegExprExMode::BeforeSelectAll() {
@@ -583,7 +589,8 @@ bool TkxMaskEditRegExprExMode::PressLeft() {
   if (count > 0) {
     textAfterCaret_.insert(0, textBeforeCaret_.substr(textBeforeCaret_.size() - count));
     textBeforeCaret_.resize(textBeforeCaret_.size() - count);
-    for (int i = 0; i < count; ++i) Send(VK_LEFT);
+    for (int i = 0; i < count; ++i)
+      if (!Send(VK_LEFT)) return true;
   }
   Clear();
   return true;
@@ -609,7 +616,7 @@ bool TkxMaskEditRegExprExMode::PressRight() {
   for (size_t i = 0; i < forced.size() && !textAfterCaret_.empty(); ++i) {
     textBeforeCaret_ += textAfterCaret_[0];
     textAfterCaret_.erase(0, 1);
-    Send(VK_RIGHT);
+    if (!Send(VK_RIGHT)) return true;
   }
   return true;
 }
@@ -658,9 +665,10 @@ bool TkxMaskEditRegExprExMode::PressChar(char& Ch) {
     Clear();
     textBeforeCaret_ += Ch;
     textBeforeCaret_ += forced;
-    SendCharacter(Ch);
-    for (char c : forced) SendCharacter(c);
-    AfterEditRepair();
+    if (!SendCharacter(Ch)) return false;
+    for (char c : forced)
+      if (!SendCharacter(c)) return false;
+    if (!AfterEditRepair()) return false;
   } else {
     if (hadSelection) PutSelectionBack();
     BeepOnError();
@@ -678,8 +686,7 @@ bool TkxMaskEditRegExprExMode::PressBackspace() {
     CutSelection();
     if (KeepLeadingForced()) return PressBackspace();
     selectedText_.clear();
-    SendCharacter('\b');
-    AfterEditRepair();
+    if (SendCharacter('\b')) AfterEditRepair();
     return false;
   }
   if (!textBeforeCaret_.empty()) {
@@ -700,7 +707,8 @@ bool TkxMaskEditRegExprExMode::PressBackspace() {
     const int count = std::min(autoRemovedCount_ + 1, static_cast<int>(textBeforeCaret_.size()));
     Clear();
     textBeforeCaret_.resize(textBeforeCaret_.size() - count);
-    for (int i = 0; i < count; ++i) SendCharacter('\b');
+    for (int i = 0; i < count; ++i)
+      if (!SendCharacter('\b')) return false;
     AfterEditRepair();
   }
   return false;
@@ -722,7 +730,8 @@ bool TkxMaskEditRegExprExMode::PressDelete() {
   const AnsiString forced = accepted ? autoInsertedText_ : AnsiString();
   Clear();
   const size_t count = std::min(1 + forced.size(), textAfterCaret_.size());
-  for (size_t i = 0; i < count; ++i) Send(VK_DELETE);
+  for (size_t i = 0; i < count; ++i)
+    if (!Send(VK_DELETE)) return false;
   textAfterCaret_.erase(0, count);
   // Back over the character and the forced ones it brought.
   if (accepted) matcher_->Prev();

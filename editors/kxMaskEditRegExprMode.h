@@ -60,13 +60,15 @@ class TkxMaskEditRegExprMode : public TkxMaskEditCustomMode {
   void MoveLeftOne();
   void MoveRightOne();
   bool TailFits();
-  void CutTail();
+  // False when writing the text freed the editor (and this mode): every
+  // write below answers so, and its caller stops at once.
+  bool CutTail();
   void RegExprBeforeSelectAll();
 
   // The editor as the modes see it: keys and characters sent to its
   // window, and the Shift state of the last key.
-  void Send(WORD AKey);
-  void SendCharacter(char Ch);
+  bool Send(WORD AKey);
+  bool SendCharacter(char Ch);
   bool ShiftHeld();
   // The matcher follows the properties' CaseInsensitive.
   void SyncCase();
@@ -121,19 +123,23 @@ class TkxMaskEditRegExprExMode : public TkxMaskEditRegExprMode {
   void AutoRemoved() { ++autoRemovedCount_; }
   void CollectInto(char Ch) { collected_ += Ch; }
   // Runs AStep with the matcher's completion off; switching it back on may
-  // consume forced characters into the matcher and report them.
+  // consume forced characters into the matcher and report them. False when
+  // the step freed the editor and this mode.
   template <class F>
-  void Quietly(F AStep) {
+  bool Quietly(F AStep) {
+    TLiveToken alive(this);
     matcher_->SetAutoComplete(false);
     AStep();
+    if (!alive) return false;
     matcher_->SetAutoComplete(true);
+    return true;
   }
   // The forced leading characters of the mask (empty when none).
   AnsiString LeadingForced();
   void UnitRight();
   void UnitLeft();
-  void ReinsertTail();
-  void AfterEditRepair();
+  bool ReinsertTail();
+  bool AfterEditRepair();
   // Step 1 of PressChar and PressBackspace: a selection from 0 keeps the
   // forced leading characters. True when the operation must start again.
   bool KeepLeadingForced();

@@ -362,6 +362,9 @@ class TkxRegExprParserAlt : public TObject {
 
  private:
   std::vector<TOwnedPtr<TkxRegExprParserItem>> items_;
+  // The pass-through states Link makes over runs of items that may be
+  // skipped.
+  std::vector<TOwnedPtr<TkxRegExprState>> skips_;
 };
 
 class TkxRegExprParserAlts : public TObject {

@@ -129,13 +129,30 @@ TOwnedPtr<TkxRegExprStates> TkxRegExprParserAlt::GetFirstStates() const {
 
 void TkxRegExprParserAlt::Link() {
   const int N = Count();
+  // Where a walk goes on after item J - 1: the first state of item J, and
+  // past it as well when item J may be skipped. A run of items that may be
+  // skipped is joined by one pass-through state per item, so that each
+  // state has a few successors and a step of the automaton stays in
+  // proportion to the mask, instead of every item leading to every later
+  // one of the run.
+  skips_.clear();
+  std::vector<TkxRegExprState*> entries(N + 1, nullptr);
+  for (int J = N - 1; J >= 0; --J) {
+    TkxRegExprState* First = items_[J]->FirstState();
+    if (!items_[J]->Quantifier()->AllowsEmpty() || J + 1 == N) {
+      entries[J] = First;
+      continue;
+    }
+    TOwnedPtr<TkxRegExprState> Skip = MakeOwned<TkxRegExprBlockState>();
+    Skip->AddNext(First);
+    Skip->AddNext(entries[J + 1]);
+    entries[J] = Skip.get();
+    skips_.push_back(std::move(Skip));
+  }
   for (int I = 0; I < N; ++I) {
     TkxRegExprParserItem* Item = items_[I].get();
     TkxRegExprState* Last = Item->LastState();
-    for (int J = I + 1; J < N; ++J) {
-      Last->AddNext(items_[J]->FirstState());
-      if (!items_[J]->Quantifier()->AllowsEmpty()) break;
-    }
+    if (I + 1 < N) Last->AddNext(entries[I + 1]);
     if (Item->Quantifier()->AllowsRepeat()) Last->AddNext(Item->FirstState());
     auto* Block = dynamic_cast<TkxRegExprParserBlockItem*>(Item);
     if (!Block) continue;

@@ -25,6 +25,15 @@ constexpr int kSpinPartDownHorz = 4;
 
 bool IsUpKind(int AKind) { return AKind == kxSpinButtonUp || AKind == kxSpinButtonFastUp; }
 
+// The numbers a typed text of the value type may hold: the integer type's
+// own limits are out of bounds, as are the float type's beyond 1.7E308.
+constexpr double kIntTextLow = -2147483647.0;
+constexpr double kIntTextHigh = 2147483646.0;
+constexpr double kFloatTextLimit = 1.7E308;
+
+// The nearest integer, ties to even, for any double (no range check).
+double RoundEven(double AValue) { return std::nearbyint(AValue); }
+
 void InitializeSpinEdit() {
   GetRegisteredEditProperties()->Register(&TkxSpinEditProperties::StaticClass(),
                                           LoadResourceStringText(&SkxSEditRepositorySpinItem));
@@ -167,7 +176,21 @@ double TkxCustomSpinEditProperties::ClampValue(double AValue) {
 
 Variant TkxCustomSpinEditProperties::ToValueType(double AValue) {
   if (ValueType() == vtFloat) return Variant(AValue);
-  return Variant(static_cast<int>(Round(AValue)));
+  // Saturated: a number beyond the integer type never wraps to the other
+  // end of it.
+  if (std::isnan(AValue)) return Variant(0);
+  const double rounded = std::clamp(RoundEven(AValue), -2147483648.0, 2147483647.0);
+  return Variant(static_cast<int>(rounded));
+}
+
+void TkxCustomSpinEditProperties::GetValueTypeBounds(double& ALow, double& AHigh) {
+  if (ValueType() == vtInt) {
+    ALow = kIntTextLow;
+    AHigh = kIntTextHigh;
+  } else {
+    ALow = -kFloatTextLimit;
+    AHigh = kFloatTextLimit;
+  }
 }
 
 Variant TkxCustomSpinEditProperties::TextToValue(const AnsiString& AText, bool ARaise,
@@ -209,7 +232,13 @@ bool TkxCustomSpinEditProperties::IsEditValueValid(Variant& AEditValue, bool) {
   } else {
     return false;
   }
-  if (ValueType() == vtInt && !(number > -2147483649.0 && number < 2147483648.0)) return false;
+  if (!std::isfinite(number)) return false;
+  // A number that rounds beyond the integer type is refused rather than
+  // wrapped.
+  if (ValueType() == vtInt) {
+    const double rounded = RoundEven(number);
+    if (rounded < -2147483648.0 || rounded > 2147483647.0) return false;
+  }
   AEditValue = ToValueType(number);
   return true;
 }
@@ -534,7 +563,7 @@ double TkxCustomSpinEdit::GetIncrementValue(int AButtonKind) {
   double result = AButtonKind == kxSpinButtonFastDown || AButtonKind == kxSpinButtonFastUp
                       ? props->LargeIncrement()
                       : props->Increment();
-  if (props->ValueType() == vtInt) result = static_cast<double>(Round(result));
+  if (props->ValueType() == vtInt) result = RoundEven(result);
   if (AButtonKind == kxSpinButtonDown || AButtonKind == kxSpinButtonFastDown) result = -result;
   return result;
 }
@@ -588,11 +617,17 @@ bool TkxCustomSpinEdit::ComputeStep(int AButtonKind, double& ANewValue) {
     if (TextToFloat(VarToStr(current), number)) value = static_cast<double>(number);
   }
   const double increment = GetIncrementValue(AButtonKind);
-  if (!props->HasRange()) {
-    ANewValue = value + increment;
-    return true;
+  if (!std::isfinite(increment) || !std::isfinite(value)) return false;
+  // The value type's bounds are an outer range: inside it MinValue and
+  // MaxValue narrow it further when a range is in force.
+  double minValue = 0.0, maxValue = 0.0;
+  props->GetValueTypeBounds(minValue, maxValue);
+  const double typeMin = minValue, typeMax = maxValue;
+  if (props->HasRange()) {
+    minValue = std::max(minValue, props->MinValue());
+    maxValue = std::min(maxValue, props->MaxValue());
+    if (minValue > maxValue) return false;
   }
-  const double minValue = props->MinValue(), maxValue = props->MaxValue();
   if (value < minValue) {
     ANewValue = minValue;
     return IsUpKind(AButtonKind);
@@ -601,10 +636,18 @@ bool TkxCustomSpinEdit::ComputeStep(int AButtonKind, double& ANewValue) {
     ANewValue = maxValue;
     return !IsUpKind(AButtonKind);
   }
-  ANewValue = value + increment;
-  if (ANewValue >= minValue && ANewValue <= maxValue) return true;
-  if (!props->IsSpinClamped()) return false;
-  ANewValue = ANewValue < minValue ? minValue : maxValue;
+  // Summed in extended precision: no step can overflow on the way.
+  const long double next = static_cast<long double>(value) + increment;
+  if (next >= minValue && next <= maxValue) {
+    ANewValue = static_cast<double>(next);
+    return true;
+  }
+  const double bound = next < minValue ? minValue : maxValue;
+  // A float step beyond the largest number is refused: the bound itself is
+  // no number a text could hold.
+  const bool typeBound = bound == (next < minValue ? typeMin : typeMax);
+  if (!props->IsSpinClamped() || (typeBound && props->ValueType() == vtFloat)) return false;
+  ANewValue = bound;
   return true;
 }
 
@@ -627,7 +670,13 @@ bool TkxCustomSpinEdit::IncrementValue(int AButtonKind) {
   if (inner) {
     const bool wasUserAction = IsUserAction();
     SetUserAction(true);
-    inner->SetEditValue(Variant(text));
+    {
+      writingText_ = true;
+      TkxEditScopeExit own([this, &alive] {
+        if (alive) writingText_ = false;
+      });
+      inner->SetEditValue(Variant(text));
+    }
     if (!alive) return false;
     SetUserAction(wasUserAction);
   } else {
@@ -739,7 +788,9 @@ bool TkxCustomSpinEdit::IsValidChar(char Key) {
 }
 
 void TkxCustomSpinEdit::InnerControlChanged(TObject* Sender) {
-  typed_ = typingKey_;
+  // Text the editor did not write itself (a key, a paste, the inner edit's
+  // own menu) is what Value reads.
+  typed_ = typingKey_ || !writingText_;
   TLiveToken alive(this);
   TkxCustomMaskEdit::InnerControlChanged(Sender);
   if (alive) typingKey_ = false;
@@ -786,6 +837,12 @@ void TkxCustomSpinEdit::SynchronizeDisplayValue() {
     lastValue_ = value.AsDouble();
   else
     lastValue_ = props->ClampValue(0.0);
+  TLiveToken alive(this);
+  const bool wasWriting = writingText_;
+  writingText_ = true;
+  TkxEditScopeExit own([this, &alive, wasWriting] {
+    if (alive) writingText_ = wasWriting;
+  });
   TkxCustomMaskEdit::SynchronizeDisplayValue();
 }
 

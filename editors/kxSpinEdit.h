@@ -155,8 +155,12 @@ class TkxCustomSpinEditProperties : public TkxCustomMaskEditProperties {
   // gives ALastValue. AErrorText receives the failure's text (empty: none).
   Variant TextToValue(const AnsiString& AText, bool ARaise, double ALastValue,
                       AnsiString* AErrorText = nullptr);
-  // The number converted to the value type.
+  // The number converted to the value type (an integer saturates at the
+  // type's limits).
   Variant ToValueType(double AValue);
+  // The numbers a text of the value type may hold: the outer range of
+  // steps.
+  void GetValueTypeBounds(double& ALow, double& AHigh);
 
   bool CanEdit() const { return canEdit_; }
   void SetCanEdit(bool Value);
@@ -276,6 +280,8 @@ class TkxCustomSpinEdit : public TkxCustomMaskEdit {
 
   bool typed_ = false;
   bool typingKey_ = false;
+  // Set while the editor writes the inner text itself.
+  bool writingText_ = false;
   uint8_t pressedState_ = 0;
   TTimer* timer_ = nullptr;
   double lastValue_ = 0.0;

@@ -7,6 +7,16 @@
 #include "kxTextEdit.h"
 #include "kxVariants.h"
 
+namespace {
+
+// Equal but for case, by the code page's rules (every letter, not only the
+// ASCII ones).
+bool SameFoldedText(const AnsiString& A, const AnsiString& B) {
+  return A.size() == B.size() && AnsiUpperCase(A) == AnsiUpperCase(B);
+}
+
+}  // namespace
+
 // Every text editor has lookup items.
 TClass TkxCustomTextEditProperties::GetLookupDataClass() {
   return &TkxCustomTextEditLookupData::StaticClass();
@@ -170,7 +180,7 @@ bool TkxCustomTextEditLookupData::FindItemByPrefix(AnsiString& AText, AnsiString
   for (int k = std::max(start, 0); k < count && !AText.empty(); ++k) {
     GetItemText(k, item);
     if (item.size() < AText.size()) continue;
-    if (!SameText(item.substr(0, AText.size()), AText)) continue;
+    if (!SameFoldedText(item.substr(0, AText.size()), AText)) continue;
     ATail = item.substr(AText.size());
     AText = item.substr(0, AText.size());
     InternalSetCurrentKey(k);
@@ -205,7 +215,7 @@ bool TkxCustomTextEditLookupData::HasItemText(const AnsiString& AText) {
   AnsiString item;
   for (int k = 0; k < count; ++k) {
     GetItemText(k, item);
-    if (SameText(item, AText)) return true;
+    if (SameFoldedText(item, AText)) return true;
   }
   return false;
 }
@@ -244,7 +254,7 @@ void TkxCustomTextEditLookupData::SynchronizeItemIndex() {
   if (itemIndex_ >= 0 && itemIndex_ < GetItemCount()) {
     AnsiString item;
     GetDisplayText(Variant(itemIndex_), item);
-    if (SameText(item, text)) return;
+    if (SameFoldedText(item, text)) return;
   }
   AnsiString tail;
   FindItemByPrefix(text, tail, false, true);

@@ -13,6 +13,7 @@ constexpr int kLayoutRowsDelta = 4;
 // Width and height of Length bytes of Text.
 SIZE LayoutExtent(HDC DC, const char* Text, int Length, const TextLayoutParams& Params) {
   SIZE size{0, 0};
+  Params.MeasuredBytes += Length;
   if (Params.ExpandTabs) {
     const DWORD extent = GetTabbedTextExtentA(DC, Text, Length, 0, nullptr);
     size.cx = LOWORD(extent);
@@ -30,13 +31,31 @@ int LayoutCharWidth(HDC DC, const char* Text, int CharLength, const TextLayoutPa
   if (CharLength == 1) {
     int& width = Params.CharWidths[static_cast<unsigned char>(*Text)];
     if (width < 0) {
+      ++Params.MeasuredBytes;
       GetTextExtentPoint32A(DC, Text, 1, &size);
       width = size.cx;
     }
     return width;
   }
+  Params.MeasuredBytes += CharLength;
   GetTextExtentPoint32A(DC, Text, CharLength, &size);
   return size.cx;
+}
+
+// The width a row reaches after the character at Text (CharLength bytes)
+// when it was Width before: with tab expansion a tab goes on to the next
+// default tab stop. Adding up one character at a time keeps the measuring of
+// a row in proportion to its length.
+int LayoutAdvance(HDC DC, int Width, const char* Text, int CharLength,
+                  const TextLayoutParams& Params) {
+  if (Params.ExpandTabs && CharLength == 1 && *Text == '\t') {
+    if (Params.TabStopWidth < 0)
+      Params.TabStopWidth = LOWORD(GetTabbedTextExtentA(DC, "\t", 1, 0, nullptr));
+    const int stop = Params.TabStopWidth;
+    if (stop <= 0) return Width;
+    return (Width / stop + 1) * stop;
+  }
+  return Width + LayoutCharWidth(DC, Text, CharLength, Params);
 }
 
 // A point after which a row may end: the font's break character, a tab, or
@@ -102,8 +121,7 @@ int BuildLayoutRow(HDC DC, const char* Text, int Pos, int Length, int Width, boo
       lastBreak = i;
     }
     if (measure) {
-      const int w = Params.ExpandTabs ? LayoutExtent(DC, p, i + len, Params).cx
-                                      : width + LayoutCharWidth(DC, p + i, len, Params);
+      const int w = LayoutAdvance(DC, width, p + i, len, Params);
       if (w > Width) {
         if (toEdge || Params.SingleLine) {
           i += len;
@@ -197,8 +215,7 @@ void ShortenLayoutRow(HDC DC, int Room, const TextLayoutParams& Params, TextRowI
   int width = 0;
   while (i < Row.Length) {
     const int len = TextCharLength(Row.Text, i, Row.Length, Params);
-    const int w = Params.ExpandTabs ? LayoutExtent(DC, Row.Text, i + len, Params).cx
-                                    : width + LayoutCharWidth(DC, Row.Text + i, len, Params);
+    const int w = LayoutAdvance(DC, width, Row.Text + i, len, Params);
     if (w > Room) {
       if (i == 0) i = len;
       break;
@@ -290,6 +307,7 @@ void GetTextLayoutParams(HDC DC, TkxTextLayoutFlags Flags, TextLayoutParams& Par
   Params.BreakChar = tm.tmBreakChar;
   Params.MaxCharWidth = tm.tmMaxCharWidth;
   Params.CharWidths.fill(-1);
+  Params.TabStopWidth = -1;
   Params.EllipsisWidth = 0;
   if (Params.EndEllipsis) {
     SIZE size{0, 0};

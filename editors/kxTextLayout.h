@@ -89,6 +89,11 @@ struct TextLayoutParams {
   // Widths of single-byte characters in this font, measured when first
   // needed (-1: not yet).
   mutable std::array<int, 256> CharWidths;
+  // The distance of the default tab stops in this font (-1: not measured
+  // yet).
+  mutable int TabStopWidth = -1;
+  // Bytes handed to the platform's measuring so far: the work a layout did.
+  mutable long long MeasuredBytes = 0;
 
   bool Justified() const { return HorzAlignment == tlfJustify || HorzAlignment == tlfJustifyAll; }
 };

@@ -23,8 +23,20 @@ class TListControllerLock {
   TkxCustomDBLookupEditProperties* props_;
 };
 
+// Null, Empty, or an array of nothing but those: the key of no row, even
+// where the list holds rows whose key fields are empty.
+bool IsNullKey(const Variant& AKey) {
+  if (AKey.IsNull() || AKey.IsEmpty()) return true;
+  if (!VarIsArray(AKey) || VarArrayDimCount(AKey) != 1) return false;
+  for (int i = VarArrayLowBound(AKey, 1); i <= VarArrayHighBound(AKey, 1); ++i) {
+    const Variant item = VarArrayGet(AKey, {i});
+    if (!item.IsNull() && !item.IsEmpty()) return false;
+  }
+  return true;
+}
+
 bool IsKeyOfShape(const Variant& AKey, const AnsiString& AKeyFieldNames) {
-  if (AKey.IsNull() || AKey.IsEmpty()) return false;
+  if (IsNullKey(AKey)) return false;
   if (!HasSeveralFieldNames(AKeyFieldNames)) return !VarIsArray(AKey);
   return VarIsArray(AKey) && VarArrayDimCount(AKey) == 1 &&
          VarArrayHighBound(AKey, 1) - VarArrayLowBound(AKey, 1) + 1 ==
@@ -264,6 +276,9 @@ void TkxCustomDBLookupEditProperties::GetDisplayTextForKey(const Variant& AKey, 
   AText.clear();
   TkxDBDataController* dc = GetListDBDataController();
   if (GetListFieldItemIndex() == -1 || !dc) return;
+  // No row has the null key, and no key is found through a key field the
+  // list lacks.
+  if (IsNullKey(AKey) || !MissingKeyFieldName().empty()) return;
   if (GridMode()) {
     const Variant cacheKey = LookupCacheKey(AKey);
     int index = 0;
@@ -281,7 +296,14 @@ void TkxCustomDBLookupEditProperties::GetDisplayTextForKey(const Variant& AKey, 
       if (ds && ds->Active() && field && IsKeyOfShape(AKey, KeyFieldNames())) {
         inOwnLocate_ = true;
         TkxEditScopeExit clear([this] { inOwnLocate_ = false; });
-        found = ds->Locate(KeyFieldNames(), AKey, TLocateOptions());
+        // This runs while a cell paints: a key the list cannot compare with
+        // its key field names no row.
+        try {
+          found = ds->Locate(KeyFieldNames(), AKey, TLocateOptions());
+        } catch (EVariantError&) {
+        } catch (EConvertError&) {
+        } catch (EDatabaseError&) {
+        }
         if (found) AText = field->AsString();
       }
     }
@@ -289,13 +311,31 @@ void TkxCustomDBLookupEditProperties::GetDisplayTextForKey(const Variant& AKey, 
     if (found) lookupCache_->Insert(index, cacheKey, AText);
     return;
   }
-  int record;
+  int record = -1;
   try {
     record = dc->FindRecordIndexByKey(AKey);
   } catch (EVariantError&) {
-    record = -1;
+  } catch (EConvertError&) {
   }
   if (record != -1) AText = dc->GetDisplayText(record, GetListFieldItemIndex());
+}
+
+AnsiString TkxCustomDBLookupEditProperties::MissingKeyFieldName() {
+  TDataSet* ds = ListDataSet();
+  if (!ds || !ds->Active()) return AnsiString();
+  const AnsiString keys = KeyFieldNames();
+  int pos = 1;
+  while (pos <= static_cast<int>(keys.size())) {
+    const AnsiString name = ExtractFieldName(keys, pos);
+    if (!name.empty() && !ds->FindField(name)) return name;
+  }
+  return AnsiString();
+}
+
+void TkxCustomDBLookupEditProperties::CheckKeyFieldNames() {
+  const AnsiString name = MissingKeyFieldName();
+  // The dataset's own report names the field and the dataset.
+  if (!name.empty()) ListDataSet()->FieldByName(name);
 }
 
 void TkxCustomDBLookupEditProperties::GetNullKey(Variant& AKey) {
@@ -371,10 +411,20 @@ void TkxCustomDBLookupEditLookupData::SetCurrentKeyFromRecord(int ARecordIndex) 
   StoreCurrentKey(key);
 }
 
+void TkxCustomDBLookupEditLookupData::DropDown() {
+  // Refused before anything opens: a list without the key fields would find
+  // every key on its first row.
+  if (auto* props = dynamic_cast<TkxCustomDBLookupEditProperties*>(ActiveProperties()))
+    props->CheckKeyFieldNames();
+  TkxCustomLookupEditLookupData::DropDown();
+}
+
 void TkxCustomDBLookupEditLookupData::LocateCurrentKey() {
   auto* props = dynamic_cast<TkxCustomDBLookupEditProperties*>(ActiveProperties());
   auto* dc = dynamic_cast<TkxDBDataController*>(ListDataController());
   if (!props || !dc) return;
+  // The null key names no row, not one whose key fields are empty.
+  if (IsNullKey(CurrentKey())) return;
   props->LockListDataController();
   TkxEditScopeExit unlock([props] { props->UnlockListDataController(); });
   try {

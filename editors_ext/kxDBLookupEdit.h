@@ -98,6 +98,11 @@ class TkxCustomDBLookupEditProperties : public TkxCustomLookupEditProperties {
   TField* ListField();
   TDataSet* ListDataSet();
   TkxLookupList* LookupCache() const { return lookupCache_; }
+  // The first key field name the open list dataset lacks; empty when it
+  // has them all or is not open.
+  AnsiString MissingKeyFieldName();
+  // Raises the dataset's field-not-found error for such a name.
+  void CheckKeyFieldNames();
   // The lookup field no longer defines the list; its private source goes.
   void UnbindLookupField() { BindLookupField(nullptr); }
   int LocateCount() const { return locateCount_; }
@@ -132,6 +137,8 @@ class TkxCustomDBLookupEditLookupData : public TkxCustomLookupEditLookupData {
   // The key is the record's key field values.
   void SetCurrentKeyFromRecord(int ARecordIndex) override;
   void LocateCurrentKey() override;
+  // Checks the key field names first.
+  void DropDown() override;
 };
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kxDBAdapters.h"
+#include "kxEditDBRegItems.h"
 #include "kxEditGuard.h"
 
 // ---------------------------------------------------------------------------
@@ -54,6 +55,10 @@ TField* TkxLookupDBGridColumn::Field() {
   TkxDBDataController* dc = DBDataController();
   if (!dc || Index() < 0 || Index() >= dc->GetItemCount()) return nullptr;
   return dc->GetItemField(Index());
+}
+
+TkxEditRepositoryItem* TkxLookupDBGridColumn::GetDefaultRepositoryItem() {
+  return GetEditDBRegisteredRepositoryItems()->GetItemByField(Field());
 }
 
 AnsiString TkxLookupDBGridColumn::GetDefaultCaption() {

@@ -40,6 +40,8 @@ class TkxLookupDBGridColumn : public TkxLookupGridColumn {
   TkxLookupDBGridDefaultValuesProvider* DBDefaultValuesProvider() const { return dbProvider_; }
 
   AnsiString GetDefaultCaption() override;
+  // The field registry's item for the column's field.
+  TkxEditRepositoryItem* GetDefaultRepositoryItem() override;
   int GetDefaultWidth() override;
   virtual TClass GetDefaultValuesProviderClass() {
     return &TkxLookupDBGridDefaultValuesProvider::StaticClass();

@@ -241,7 +241,10 @@ void TkxCustomDateEditProperties::ValidateDisplayValue(Variant& ADisplayValue,
       ADisplayValue = Variant(DateText(date));
     }
     if (OnValidate) {
+      // The handler may free the editor, and these properties with it.
+      TLiveToken editAlive(AEdit), alive(this);
       DoValidate(ADisplayValue, AErrorText, changedByEvent, AEdit, AError);
+      if (!editAlive || !alive) return;
       if (!AError) AError = isEmptyText() ? false : !SmartTextToDate(VarToStr(ADisplayValue), date);
     } else if (AError) {
       if (dateOnError_ == deToday) {

@@ -236,8 +236,10 @@ int TkxCustomImageComboBoxProperties::GetEditValueSource(bool) {
 
 bool TkxCustomImageComboBoxProperties::IsLookupItemText(const AnsiString& AText) {
   if (!showDescriptions_) return false;
+  // Case folds by the code page's rules, as in the prefix search.
+  const AnsiString text = AnsiUpperCase(AText);
   for (int i = 0; i < items_->Count(); ++i)
-    if (SameText(items_->Items(i)->Description(), AText)) return true;
+    if (AnsiUpperCase(items_->Items(i)->Description()) == text) return true;
   return false;
 }
 

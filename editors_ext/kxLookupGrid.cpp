@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kxEditRegisteredItems.h"
 #include "kxTextEditProperties.h"
 
 // ---------------------------------------------------------------------------
@@ -175,6 +176,10 @@ void TkxLookupGridColumn::SetValueTypeClass(TkxValueTypeClass Value) {
 TFont* TkxLookupGridColumn::GetFont() {
   TkxCustomLookupGrid* grid = Grid();
   return grid && grid->ViewInfo() ? grid->ViewInfo()->GetContentFont() : nullptr;
+}
+
+TkxEditRepositoryItem* TkxLookupGridColumn::GetDefaultRepositoryItem() {
+  return GetEditDataRegisteredRepositoryItems()->GetItemByValueType(GetValueTypeClass());
 }
 
 TkxEditRepositoryItem* TkxLookupGridColumn::GetEffectiveDefaultItem() {

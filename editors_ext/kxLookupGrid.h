@@ -99,8 +99,9 @@ class TkxLookupGridColumn : public TCollectionItem, public IkxEditRepositoryItem
   virtual TkxValueTypeClass GetValueTypeClass();
   virtual void SetValueTypeClass(TkxValueTypeClass Value);
   virtual AnsiString GetDefaultCaption() { return AnsiString(); }
-  // The default item of the value type; none yet, so the internal text item serves.
-  virtual TkxEditRepositoryItem* GetDefaultRepositoryItem() { return nullptr; }
+  // The value-type registry's item for the column's value type (nil when
+  // the registry has none: the internal text item serves).
+  virtual TkxEditRepositoryItem* GetDefaultRepositoryItem();
   virtual int GetDefaultWidth() { return 64; }
   virtual TFont* GetFont();
   virtual TkxEditRepositoryItem* GetEffectiveDefaultItem();

@@ -2,8 +2,11 @@
 // the program uses it (the key is the only list column, free text allowed,
 // typing filters the open list). The list is opened, then five characters are
 // typed as key messages to the editor's inner window, each timed until the
-// list shows its filtered rows; this is repeated with different prefixes.
-// Prints the time to load and to open the list and the median keystroke; the
+// list shows its filtered rows; this is repeated with different prefixes,
+// then followed by a Backspace and a character no row has. The same prefixes
+// are also typed with the list closed. The list is loaded once more from the
+// first 10,000 rows, to compare how the load grows with the rows.
+// Prints the times to load and to open the list and the median keystroke; the
 // last line is the slowest keystroke in milliseconds.
 #include <windows.h>
 
@@ -131,6 +134,27 @@ int main() {
   TForm* form = Create<TForm>(nullptr);
   form->SetBounds(0, 0, 400, 300);
   form->Show();
+  // The list of the first 10,000 rows, loaded into an editor of its own.
+  double smallLoadMs = 0;
+  {
+    TQuery* small = Create<TQuery>(db);
+    small->SetDatabaseName(alias);
+    small->SQL()->SetText("Select Top 10000 Name From Words");
+    small->Open();
+    TDataSource* smallSource = Create<TDataSource>(db);
+    smallSource->SetDataSet(small);
+    auto* smallEdit = Create<TkxLookupComboBox>(form);
+    smallEdit->SetParent(form);
+    smallEdit->SetBounds(10, 40, 200, 24);
+    TkxLookupComboBoxProperties* smallProps = smallEdit->Properties();
+    start = Clock::now();
+    smallProps->SetListSource(smallSource);
+    smallProps->SetKeyFieldNames("Name");
+    smallProps->SetListFieldNames("Name");
+    smallLoadMs = Ms(start);
+    Require(smallProps->GetListDataController()->GetRowCount() == kRows / 10, "10,000 rows");
+    smallEdit->Free();
+  }
   auto* edit = Create<TkxLookupComboBox>(form);
   edit->SetParent(form);
   edit->SetBounds(10, 10, 200, 24);
@@ -140,6 +164,7 @@ int main() {
   props->SetKeyFieldNames("Name");
   props->SetListFieldNames("Name");
   const double loadMs = Ms(start);
+  Require(props->GetListDataController()->GetRowCount() == kRows, "100,000 rows");
   props->SetDropDownListStyle(lsEditList);
   props->ListOptions()->SetShowHeader(false);
   props->ListOptions()->SetGridLines(glNone);
@@ -158,7 +183,7 @@ int main() {
     }
   }
   std::vector<double> keystrokes;
-  double openMs = 0;
+  double openMs = 0, backspaceMs = 0, noRowMs = 0, closedMs = 0;
   int rowsShown = 0;
   for (const std::string& typed : prefixes) {
     edit->SetEditValue(Variant(AnsiString()));
@@ -176,16 +201,50 @@ int main() {
       keystrokes.push_back(Ms(start));
     }
     rowsShown += props->ListGrid()->DataController()->GetRowCount();
+    // A Backspace, then a character that no row has after the prefix.
+    start = Clock::now();
+    SendMessageA(inner, WM_KEYDOWN, VK_BACK, 1);
+    SendMessageA(inner, WM_CHAR, 8, 1);
+    Pump();
+    backspaceMs = std::max(backspaceMs, Ms(start));
+    keystrokes.push_back(Ms(start));
+    start = Clock::now();
+    SendMessageA(inner, WM_CHAR, '#', 1);
+    Pump();
+    noRowMs = std::max(noRowMs, Ms(start));
+    keystrokes.push_back(Ms(start));
     edit->CloseUp(false);
+    Pump();
+  }
+  // The same prefixes typed with the list closed.
+  for (const std::string& typed : prefixes) {
+    edit->SetEditValue(Variant(AnsiString()));
+    Pump();
+    Require(!edit->HasPopupWindow(), "closed list");
+    HWND inner = edit->InnerControl()->Handle();
+    for (char c : typed) {
+      start = Clock::now();
+      SendMessageA(inner, WM_CHAR, static_cast<unsigned char>(c), 1);
+      Pump();
+      closedMs = std::max(closedMs, Ms(start));
+      keystrokes.push_back(Ms(start));
+    }
+    if (edit->HasPopupWindow()) edit->CloseUp(false);
     Pump();
   }
 
   std::vector<double> sorted = keystrokes;
   std::sort(sorted.begin(), sorted.end());
   std::printf("list rows: %d\n", kRows);
-  std::printf("table built in %.0f ms, list loaded in %.0f ms\n", buildMs, loadMs);
+  std::printf("table built in %.0f ms\n", buildMs);
+  std::printf("list load, 10,000 rows: %.0f ms\n", smallLoadMs);
+  std::printf("list load, 100,000 rows: %.0f ms\n", loadMs);
+  std::printf("load ratio (100,000 / 10,000 rows): %.1f\n", loadMs / smallLoadMs);
   std::printf("keystrokes: %zu, rows left after the last ones: %d\n", keystrokes.size(), rowsShown);
   std::printf("open list (slowest of %zu): %.1f ms\n", prefixes.size(), openMs);
+  std::printf("slowest keystroke with the list closed: %.2f ms\n", closedMs);
+  std::printf("slowest Backspace: %.2f ms\n", backspaceMs);
+  std::printf("slowest character no row has: %.2f ms\n", noRowMs);
   std::printf("median keystroke: %.2f ms\n", sorted[sorted.size() / 2]);
   std::printf("slowest keystroke: %.2f ms\n", sorted.back());
 

@@ -5,8 +5,15 @@
 // the end, Left and Right, a character typed into the middle of a
 // 60-character text and taken back, Backspace at the end), each timed until
 // its messages return; the script runs five times and each keystroke
-// counts with its best time. Prints the median and slowest keystroke per mask; the
-// last line is the slowest keystroke of all in milliseconds.
+// counts with its best time. Two masks are written to be costly: 150 optional
+// characters followed by 150 counted ones, in both kinds. Then a value of
+// 100,000 characters is set into an unmasked editor and into a "\d+" editor,
+// the editor is entered and four keys are pressed (End, a digit, Backspace,
+// Home), once: under Wine the platform's edit control analyses its whole line
+// at every change and scroll, which takes seconds at that length, so these
+// figures are printed apart and stay out of the headline. Prints the median
+// and slowest keystroke per mask and the times of the long value; the last
+// line is the slowest keystroke of the mask scripts in milliseconds.
 #include <windows.h>
 
 #include <algorithm>
@@ -75,11 +82,17 @@ int main() {
 
   const char* email = "\\w+(\\.\\w+)*@\\w+(\\.\\w+)*\\.[a-zA-Z]{2,6}";
   const char* address = "firstname.middlename.lastname@department.company.example.com";
+  std::string optionalRun;
+  for (int i = 0; i < 150; ++i) optionalRun += "a?";
+  optionalRun += "a{150}";
+  const std::string sixtyA(60, 'a');
   const MaskCase cases[] = {
       {"standard phone", emkStandard, "!(999) 000-0000;1;_",
        "555123456755512345675551234567555123456755512345675551234567", '9'},
       {"e-mail pattern", emkRegExpr, email, address, 'x'},
       {"e-mail pattern, extended", emkRegExprEx, email, address, 'x'},
+      {"a? x150 a{150}", emkRegExpr, optionalRun.c_str(), sixtyA.c_str(), 'a'},
+      {"a? x150 a{150}, extended", emkRegExprEx, optionalRun.c_str(), sixtyA.c_str(), 'a'},
   };
 
   TForm* form = Create<TForm>(nullptr);
@@ -131,8 +144,60 @@ int main() {
         "slowest %.3f ms\n",
         c.name, best.size(), typed, median, slowest);
   }
+
+  // A long value: set, entered, and four keys, in an unmasked editor and in
+  // a "\d+" editor, once.
+  const std::string longValue = [] {
+    std::string v(100000, '0');
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<char>('0' + i % 10);
+    return v;
+  }();
+  struct LongCase {
+    const char* name;
+    TkxEditMaskKind kind;
+    const char* mask;
+  };
+  const LongCase longCases[] = {{"100,000 characters, no mask", emkStandard, ""},
+                                {"100,000 characters, \\d+", emkRegExpr, "\\d+"}};
+  // Entering needs a shown form.
+  form->Show();
+  for (const LongCase& c : longCases) {
+    double setBest = 1e30, enterBest = 1e30;
+    std::vector<double> best;
+    for (int run = 0; run < 1; ++run) {
+      auto* edit = Create<TkxMaskEdit>(form);
+      edit->SetParent(form);
+      edit->SetBounds(10, 40, 560, 24);
+      edit->HandleNeeded();
+      edit->Properties()->SetMaskKind(c.kind);
+      edit->Properties()->SetEditMask(c.mask);
+      auto start = Clock::now();
+      edit->SetEditValue(Variant(AnsiString(longValue)));
+      setBest = std::min(setBest,
+                         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      start = Clock::now();
+      edit->SetFocus();
+      enterBest = std::min(enterBest,
+                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      HWND inner = edit->InnerControl()->Handle();
+      std::vector<double> times;
+      times.push_back(Keystroke(inner, VK_END, 0));
+      times.push_back(TypeChar(inner, '7'));
+      times.push_back(Keystroke(inner, VK_BACK, '\b'));
+      times.push_back(Keystroke(inner, VK_HOME, 0));
+      if (edit->Text().size() != longValue.size()) {
+        std::fprintf(stderr, "%s: the text has %zu characters\n", c.name, edit->Text().size());
+        return 1;
+      }
+      edit->Free();
+      if (best.empty()) best = times;
+      for (size_t i = 0; i < times.size(); ++i) best[i] = std::min(best[i], times[i]);
+    }
+    std::printf("%-32s set %.1f ms, enter %.1f ms, keys %.3f %.3f %.3f %.3f ms\n", c.name, setBest,
+                enterBest, best[0], best[1], best[2], best[3]);
+  }
   form->Free();
   units.Finalize();
-  std::printf("slowest keystroke: %.3f ms\n", slowestOfAll);
+  std::printf("slowest keystroke of the mask scripts: %.3f ms\n", slowestOfAll);
   return 0;
 }

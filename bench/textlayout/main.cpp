@@ -2,7 +2,9 @@
 // end ellipsis into cell-sized rectangles of a memory bitmap, once through the
 // editors' text layout and once through the system's DrawText with the
 // matching flags, on the same texts and rectangles. It prints the best of a
-// few runs of each and, on the last line, the ratio of our time to DrawText's.
+// few runs of each and their ratio. Then a hostile text, a tab followed by a
+// word of 8,000 characters, is laid out with tab expansion and word wrap the
+// same two ways; the last line is the ratio of our time to DrawText's there.
 #include <windows.h>
 
 #include <algorithm>
@@ -103,6 +105,19 @@ int main() {
     }
   });
 
+  // The tabbed long word: each character used to measure the whole row.
+  const std::string tabbed = "\t" + std::string(8000, 'x');
+  const double tabbedOurs = BestMs([&] {
+    TRect r(0, 0, 200, 400);
+    TextLayoutOut(dc, tabbed.c_str(), r, 0, 0, 0, clHighlightText, clHighlight, 0, 0,
+                  tlfWordWrap | tlfExpandTabs);
+  });
+  const double tabbedSystem = BestMs([&] {
+    RECT r{0, 0, 200, 400};
+    DrawTextA(dc, tabbed.c_str(), static_cast<int>(tabbed.size()), &r,
+              DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  });
+
   SelectObject(dc, oldFont);
   SelectObject(dc, oldBitmap);
   DeleteObject(bmp);
@@ -113,5 +128,8 @@ int main() {
   std::printf("text layout: %.1f ms\n", ours);
   std::printf("DrawText: %.1f ms\n", system);
   std::printf("ratio (text layout / DrawText): %.2f\n", ours / system);
+  std::printf("a tab and a word of 8,000 characters: text layout %.3f ms, DrawText %.3f ms\n",
+              tabbedOurs, tabbedSystem);
+  std::printf("tabbed long word ratio (text layout / DrawText): %.2f\n", tabbedOurs / tabbedSystem);
   return 0;
 }

@@ -365,12 +365,25 @@ int64_t Cursor::Bookmark() const {
 void Cursor::GotoBookmark(int64_t bookmark) {
   CheckOpen();
   if (state_ != Browse) Fail(ODA_ERR_INVALID_PARAMETER, "Post or cancel the pending change first.");
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].Key() == bookmark) {
-      current_ = static_cast<int64_t>(i);
-      return;
-    }
-  Fail(ODA_ERR_RECORD_NOT_FOUND, "The record of the bookmark no longer exists.");
+  // Looking each bookmark up in a table keeps a walk that compares the
+  // bookmarks of every row in proportion to the rows.
+  auto found = [&] {
+    const auto at = positions_.find(bookmark);
+    return at != positions_.end() && at->second < rows_.size() &&
+                   rows_[at->second].Key() == bookmark
+               ? static_cast<int64_t>(at->second)
+               : int64_t{-1};
+  };
+  int64_t index = found();
+  if (index < 0) {
+    positions_.clear();
+    positions_.reserve(rows_.size());
+    // The first row of a key, as a walk from the start finds it.
+    for (size_t i = 0; i < rows_.size(); ++i) positions_.emplace(rows_[i].Key(), i);
+    index = found();
+  }
+  if (index < 0) Fail(ODA_ERR_RECORD_NOT_FOUND, "The record of the bookmark no longer exists.");
+  current_ = index;
 }
 
 const Value& Cursor::FieldValue(size_t field) const {

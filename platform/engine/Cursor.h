@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Database.h"
@@ -117,6 +118,9 @@ class Cursor : public DatabaseChild {
   char tableName_[ODA_NAME_SIZE] = {};  // the same in the ANSI code page, as Info gives it
   std::vector<CursorField> fields_;
   std::vector<PackedRow> rows_;
+  // Where each bookmark's row stood when last looked at; a lookup checks the
+  // row it finds and rebuilds the table when the rows have moved since.
+  std::unordered_map<int64_t, size_t> positions_;
   mutable Value read_;  // the value FieldValue last gave of a stored record
   int64_t current_ = -1;
   EditState state_ = Browse;

@@ -1,5 +1,7 @@
 // The regular-expression automaton: stepping, refusing, stepping back and the
 // automatic insertion and removal of the characters a mask forces.
+#include <algorithm>
+
 #include "RegExprTestHelpers.h"
 
 namespace regexpr_automat_tests {
@@ -164,6 +166,34 @@ TEST_F(RegExprAutomatTest, StatesAcceptThroughBlockStates) {
   EXPECT_TRUE(Accepted->Items(0)->IsSimple());
   Ch = 'c';
   EXPECT_EQ(0, First->Accept(Ch, false)->Count());
+}
+
+TEST_F(RegExprAutomatTest, AStepThroughARunOfOptionalItemsCostsInProportionToTheMask) {
+  // 150 optional characters, then 150 counted ones: every optional item may
+  // be skipped, so a step may reach any later one of them.
+  AnsiString Mask;
+  for (int I = 0; I < 150; ++I) Mask += "a?";
+  Mask += "a{150}";
+  CompileMask(R, Mask);
+  TkxRegExprAutomat* A = R.Automat();
+  uint64_t MostVisits = 0;
+  for (int I = 0; I < 300; ++I) {
+    const uint64_t Before = A->WalkVisits();
+    ASSERT_TRUE(Type('a')) << I;
+    MostVisits = std::max(MostVisits, A->WalkVisits() - Before);
+  }
+  EXPECT_TRUE(R.IsComplete());
+  char Ch = 'a';
+  EXPECT_FALSE(R.Next(Ch));
+  // Each state and its few successors once, not every later item of the run
+  // from every state that can be current.
+  EXPECT_LE(MostVisits, uint64_t(4) * A->StateCount());
+  // The text is complete from 150 characters on, and not before.
+  R.Reset();
+  for (int I = 0; I < 149; ++I) Type('a');
+  EXPECT_FALSE(R.IsComplete());
+  Type('a');
+  EXPECT_TRUE(R.IsComplete());
 }
 
 }  // namespace regexpr_automat_tests

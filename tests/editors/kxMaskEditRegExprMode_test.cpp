@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "Clipbrd.h"
 #include "TextEditFixture.h"
 
 using namespace text_edit_fixture;
@@ -41,7 +42,8 @@ class MaskEditRegExprTest : public TextEditTest {
     if (vk == VK_BACK) SendMessageA(AInner->Handle(), WM_CHAR, 8, 1);
   }
   // Runs a key script: "{BS}", "{DEL}", "{LEFT}", "{RIGHT}", "{HOME}",
-  // "{END}", "{S+LEFT}", "{S+RIGHT}"; any other character is typed.
+  // "{END}", "{S+LEFT}", "{S+RIGHT}", "{PASTE:text}" (Ctrl+V with the text
+  // on the clipboard); any other character is typed.
   static void RunKeys(TWinControl* AInner, const std::string& AKeys) {
     for (size_t i = 0; i < AKeys.size(); ++i) {
       if (AKeys[i] != '{') {
@@ -52,6 +54,11 @@ class MaskEditRegExprTest : public TextEditTest {
       const size_t close = AKeys.find('}', i);
       const std::string name = AKeys.substr(i + 1, close - i - 1);
       i = close;
+      if (name.rfind("PASTE:", 0) == 0) {
+        Clipboard()->SetAsText(name.substr(6));
+        CtrlLetter(AInner, 'V');
+        continue;
+      }
       if (name == "BS") Press(AInner, VK_BACK);
       if (name == "DEL") Press(AInner, VK_DELETE);
       if (name == "LEFT") Press(AInner, VK_LEFT);
@@ -160,6 +167,16 @@ TEST_F(MaskEditRegExprTest, KeysOverASelection) {
        4, "5", "(5", 2, 0},
       {"Backspace over everything keeps the forced bracket", "'('\\d\\d')'", emkRegExprEx, "(12)",
        0, 4, "{BS}", "(", 1, 0},
+      // A paste is typed character by character: a refused one is skipped,
+      // never made room for by moving the rest of the text.
+      {"a refused pasted character keeps the text", "\\d\\d\\d-\\d\\d", emkRegExpr, "123-45", 1, 1,
+       "{PASTE:x}", "123-45", 1, 1},
+      {"the same in the extended kind", "\\d\\d\\d-\\d\\d", emkRegExprEx, "123-45", 1, 1,
+       "{PASTE:x}", "123-45", 1, 1},
+      {"pasted characters the mask takes replace the selection", "\\d+", emkRegExpr, "1234", 1, 2,
+       "{PASTE:7x8}", "1784", 3, 1},
+      {"a pasted digit goes in and a refused letter after it is skipped", "\\d\\d\\d-\\d\\d",
+       emkRegExprEx, "123-45", 1, 1, "{PASTE:9x}", "193-45", 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,6 +66,16 @@ const TModeCase kModeCases[] = {
      "{Paste:567}", "12/56", 4, 1},
     {"a pasted literal is taken as one", "(999)000-0000", "", 1, 1, "{Paste:555)12}",
      "(555)12_-____", 7, 1},
+    // A paste is typed position by position: what the mask refuses is
+    // skipped and the other digits stay where they are.
+    {"a pasted letter changes nothing", "(999)000-0000", "5551234567", 1, 1, "{Paste:x}",
+     "(555)123-4567", 1, 1},
+    {"three pasted letters change nothing", "(999)000-0000", "5551234567", 1, 1, "{Paste:abc}",
+     "(555)123-4567", 1, 1},
+    {"refused characters between digits are skipped", "(999)000-0000", "5551234567", 1, 1,
+     "{Paste:9x8}", "(985)123-4567", 3, 1},
+    {"a whole formatted number pasted over the text", "(999)000-0000", "5551234567", 1, 1,
+     "{Paste:(212)555-0188}", "(212)555-0188", 12, 1},
 };
 
 TEST_F(MaskEditStandardModeTest, KeysOnARealEditorWindow) {

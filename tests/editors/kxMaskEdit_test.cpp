@@ -4,6 +4,7 @@
 // The paste and cut steps hold the CTest lock "clipboard".
 #include <functional>
 
+#include "FreedMemoryPoison.h"
 #include "MaskEditFixture.h"
 #include "kxEditDataBinding.h"
 #include "kxRegExpr.h"
@@ -13,6 +14,24 @@ using namespace mask_edit_fixture;
 namespace {
 
 class MaskEditorTest : public MaskEditTest {};
+
+// Frees the editor that reports the event, as a handler of the program may
+// (closing the form that holds it, say).
+class TEditorFreer : public TObject {
+  KL_CLASS(TEditorFreer, TObject)
+ public:
+  void FreeSender(TObject* Sender) {
+    ++calls;
+    Sender->Free();
+  }
+  void FreeOnValidate(TObject* Sender, Variant&, AnsiString&, bool& AError) {
+    ++calls;
+    AError = error;
+    Sender->Free();
+  }
+  int calls = 0;
+  bool error = false;
+};
 
 // Counts the mode operations that keys reach.
 class TCountingStandardMode : public TkxMaskEditStandardMode {
@@ -360,6 +379,86 @@ TEST_F(MaskEditorTest, IncompleteTextFailsValidationOnEnter) {
   EXPECT_FALSE(untouched->ValidateEdit(false));
   untouched->Properties()->SetIgnoreMaskBlank(true);
   EXPECT_TRUE(untouched->ValidateEdit(false));
+}
+
+TEST_F(MaskEditorTest, AnEditorFreedByItsOnChangeWhileAKeyIsHandled) {
+  struct Case {
+    const char* name;
+    TkxEditMaskKind kind;
+    const char* mask;
+    const char* value;
+    int caret;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"standard, a digit", emkStandard, "000-00", "", 0, "1"},
+      {"standard, Backspace", emkStandard, "000-00", "12345", 2, "{Back}"},
+      {"standard, Delete", emkStandard, "000-00", "12345", 1, "{Del}"},
+      {"standard, a paste", emkStandard, "000-00", "", 0, "{Paste:12}"},
+      {"plain expression, a digit that cuts the tail", emkRegExpr, "\\d\\d-\\d\\d", "12-34", 1,
+       "5"},
+      {"plain expression, Delete that cuts the tail", emkRegExpr, "\\d\\d-\\d\\d", "12-34", 2,
+       "{Del}"},
+      {"extended expression, a digit that brings a forced character", emkRegExprEx, "\\d\\d-\\d\\d",
+       "1", 1, "2"},
+      {"extended expression, Backspace", emkRegExprEx, "\\d\\d-\\d\\d", "12-3", 4, "{Back}"},
+      {"extended expression, Delete", emkRegExprEx, "\\d\\d-\\d\\d", "12-34", 3, "{Del}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxMaskEdit* edit = NewMaskEdit(c.mask, c.kind);
+    if (*c.value) edit->SetEditValue(Variant(AnsiString(c.value)));
+    Enter(edit);
+    edit->SetSelStart(c.caret);
+    TOwnedPtr<TEditorFreer> freer(Create<TEditorFreer>());
+    edit->Properties()->OnChange = TNotifyEvent(freer.get(), &TEditorFreer::FreeSender);
+    TLiveToken alive(edit);
+    {
+      // A write to the freed editor or its mode fails at once.
+      TFreedMemoryPoison poison;
+      Run(edit, c.keys);
+    }
+    EXPECT_EQ(freer->calls, 1);
+    EXPECT_FALSE(alive);
+    Pump();
+  }
+}
+
+TEST_F(MaskEditorTest, AnEditorFreedByItsOnValidateIsNotReadAfterwards) {
+  for (bool error : {false, true}) {
+    for (TkxEditMaskKind kind : {emkStandard, emkRegExpr}) {
+      SCOPED_TRACE(testing::Message() << "error " << error << " kind " << kind);
+      TkxMaskEdit* edit = NewMaskEdit(kind == emkStandard ? "000" : "\\d+", kind);
+      Enter(edit);
+      Run(edit, "12");
+      TOwnedPtr<TEditorFreer> freer(Create<TEditorFreer>());
+      freer->error = error;
+      edit->Properties()->OnValidate =
+          TkxEditValidateEvent(freer.get(), &TEditorFreer::FreeOnValidate);
+      TLiveToken alive(edit);
+      {
+        TFreedMemoryPoison poison;
+        SendKey(Inner(edit), VK_RETURN);
+      }
+      EXPECT_EQ(freer->calls, 1);
+      EXPECT_FALSE(alive);
+      Pump();
+    }
+  }
+}
+
+TEST_F(MaskEditorTest, CutInAPasswordMaskEditorCopiesAndDeletesNothing) {
+  TkxMaskEdit* edit = NewMaskEdit("000");
+  edit->Properties()->SetEchoMode(eemPassword);
+  edit->SetEditValue(Variant(AnsiString("123")));
+  Enter(edit);
+  Clipboard()->SetAsText("sentinel");
+  edit->SelectAll();
+  CtrlLetter(Inner(edit), 'X');
+  SendKey(Inner(edit), VK_DELETE, true);
+  edit->CutToClipboard();
+  EXPECT_EQ(Text(edit), "123");
+  EXPECT_EQ(Clipboard()->AsText(), "sentinel");
 }
 
 TEST_F(MaskEditorTest, RegisteredUnderItsDescription) {

@@ -3,9 +3,11 @@
 // a held button, and the layout of its buttons.
 #include "kxSpinEdit.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 
+#include "Clipbrd.h"
 #include "FakeThemes.h"
 #include "TextEditFixture.h"
 
@@ -171,6 +173,76 @@ TEST_F(SpinEditTest, WithoutClampingAStepPastABoundIsRefused) {
   EXPECT_DOUBLE_EQ(ValueOf(e), 8.5);
 }
 
+TEST_F(SpinEditTest, TheValueTypesBoundsLimitEveryStep) {
+  struct Case {
+    const char* name;
+    TkxSpinEditValueType type;
+    const char* start;
+    double increment;
+    WORD key;
+    int presses;
+    const char* text;  // after the presses
+  };
+  const Case cases[] = {
+      {"integer Up stops below the type's limit", vtInt, "2147483646", 1, VK_UP, 2, "2147483646"},
+      {"integer Down stops above the type's limit", vtInt, "-2147483647", 1, VK_DOWN, 2,
+       "-2147483647"},
+      {"a huge integer increment lands on the limit", vtInt, "0", 1e10, VK_UP, 1, "2147483646"},
+      {"an increment beyond every integer", vtInt, "5", 1e300, VK_DOWN, 1, "-2147483647"},
+      {"a float step past the largest number is refused", vtFloat, "1.6E308", 1e308, VK_UP, 1,
+       "1.6E308"},
+      {"and so is one below the smallest", vtFloat, "-1.6E308", 1e308, VK_DOWN, 1, "-1.6E308"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxSpinEdit* e = NewSpin();
+    e->Properties()->SetValueType(c.type);
+    e->Properties()->SetIncrement(c.increment);
+    Enter(e);
+    TkxCustomInnerTextEdit* inner = InnerOf(e);
+    e->SelectAll();
+    TypeKeys(inner, c.start);
+    for (int i = 0; i < c.presses; ++i) ASSERT_NO_THROW(Key(inner, c.key));
+    EXPECT_EQ(e->Text(), c.text);
+    EXPECT_NO_THROW(e->ValidateEdit(true));
+    e->Free();
+  }
+}
+
+TEST_F(SpinEditTest, ASetValueBeyondTheIntegerTypeIsRefusedNotWrapped) {
+  TkxSpinEdit* e = NewSpin();
+  e->Properties()->SetValueType(vtInt);
+  e->SetValue(Variant(5));
+  for (double value : {2147483647.5, -2147483648.6, 1e12}) {
+    SCOPED_TRACE(value);
+    e->SetValue(Variant(value));
+    EXPECT_DOUBLE_EQ(ValueOf(e), 5);
+  }
+  e->SetValue(Variant(2147483647.0));
+  EXPECT_DOUBLE_EQ(ValueOf(e), 2147483647.0);
+  // The conversion to the type saturates instead of wrapping.
+  EXPECT_EQ(e->Properties()->ToValueType(1e10).AsInteger(), 2147483647);
+  EXPECT_EQ(e->Properties()->ToValueType(-1e10).AsInteger(), -2147483647 - 1);
+}
+
+TEST_F(SpinEditTest, TextPastedThroughTheInnerEditsMenuIsTheValue) {
+  TkxSpinEdit* e = NewSpin();
+  e->Properties()->SetValueType(vtInt);
+  Enter(e);
+  TkxCustomInnerTextEdit* inner = InnerOf(e);
+  Key(inner, VK_UP);
+  EXPECT_EQ(e->Text(), "1");
+  e->SelectAll();
+  Clipboard()->SetAsText("123");
+  // The inner edit's context menu sends its own paste, without any key.
+  SendMessageA(inner->Handle(), WM_PASTE, 0, 0);
+  ASSERT_EQ(e->Text(), "123");
+  EXPECT_DOUBLE_EQ(ValueOf(e), 123);
+  Key(inner, VK_UP);
+  EXPECT_EQ(e->Text(), "124");
+  EXPECT_DOUBLE_EQ(ValueOf(e), 124);
+}
+
 // ---------------------------------------------------------------------------
 // Rules
 
@@ -328,6 +400,9 @@ TEST_F(SpinEditTest, EditValuesAreNormalizedToNumbersOfTheValueType) {
       {vtFloat, Variant(AnsiString()), true, 0},
       {vtFloat, VarFromDateTime(2.25), true, 2.25},
       {vtInt, Variant(1e12), false, 0},
+      {vtInt, Variant(2147483647.5), false, 0},
+      {vtInt, Variant(2147483647.0), true, 2147483647.0},
+      {vtFloat, Variant(HUGE_VAL), false, 0},
   };
   TkxSpinEdit* e = NewSpin();
   TkxSpinEditProperties* p = e->Properties();

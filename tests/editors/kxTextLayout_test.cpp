@@ -413,6 +413,54 @@ TEST_F(TextLayoutTest, BuildTextRowsAnswersWhetherTheRowLimitCutTheText) {
   }
 }
 
+TEST_F(TextLayoutTest, TabbedRowsAreMeasuredInProportionToTheirLength) {
+  // Tabs in the row: the stops come out as the platform's tabbed measuring
+  // places them, and a long word after a tab is not measured again for each
+  // of its characters.
+  struct Case {
+    const char* name;
+    std::string text;
+    int chars;  // the rectangle's width in characters
+    int rows;
+  };
+  const std::string word(8000, 'x');
+  const Case cases[] = {
+      {"a tab, then a long word that runs past the edge", "\t" + word, 20, 2},
+      {"words between tabs", "ab\tcd\tef gh\t" + word, 30, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TextLayoutParams params;
+    GetTextLayoutParams(DC(), tlfWordWrap | tlfExpandTabs, params);
+    TkxTextRows rows;
+    int count = 0;
+    BuildTextRows(DC(), k.text.c_str(), Cells(0, 0, k.chars, 50), 0, count, rows, params);
+    ASSERT_EQ(count, k.rows);
+    // Each row's width is its own tabbed extent.
+    for (int r = 0; r < count; ++r)
+      EXPECT_EQ(rows[r].Width, MeasureTextPiece(DC(), rows[r].Text, rows[r].Length, params));
+    params.MeasuredBytes = 0;
+    BuildTextRows(DC(), k.text.c_str(), Cells(0, 0, k.chars, 50), 0, count, rows, params);
+    EXPECT_LE(params.MeasuredBytes, 4 * static_cast<long long>(k.text.size()));
+  }
+  // The tab stops of the laid-out row match the platform's.
+  TextLayoutParams params;
+  GetTextLayoutParams(DC(), tlfWordWrap | tlfExpandTabs, params);
+  TkxTextRows rows;
+  int count = 0;
+  const char* text = "a\tbc\td e\tf";
+  BuildTextRows(DC(), text, Cells(0, 0, 200, 5), 0, count, rows, params);
+  ASSERT_EQ(count, 1);
+  const int length = static_cast<int>(std::string(text).size());
+  EXPECT_EQ(rows[0].Width,
+            static_cast<int>(LOWORD(GetTabbedTextExtentA(DC(), text, length, 0, nullptr))));
+  // A rectangle one pixel narrower than that row breaks it at its last tab.
+  const TRect narrow(0, 0, rows[0].Width - 1, 5 * FontHeight());
+  BuildTextRows(DC(), text, narrow, 0, count, rows, params);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::string(rows[1].Text, rows[1].Length), "f");
+}
+
 TEST_F(TextLayoutTest, ParamsFollowTheFlagsAndTheFont) {
   TEXTMETRICA tm{};
   GetTextMetricsA(DC(), &tm);

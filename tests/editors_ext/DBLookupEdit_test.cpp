@@ -96,6 +96,79 @@ TEST_F(DBLookupEditTest, KeysShowTheirListText) {
   }
 }
 
+TEST_F(DBLookupEditTest, TheNullKeyNamesNoRowEvenWhereTheListHasEmptyKeys) {
+  Exec("Insert Into Pairs (A, B, Name) Values (Null, Null, 'Nobody')");
+  struct Case {
+    const char* keys;
+    Variant key;
+  };
+  const Case cases[] = {
+      {"A", Null()},
+      {"A;B", VarArrayOf({Null(), Null()})},
+  };
+  for (const Case& c : cases) {
+    for (bool gridMode : {false, true}) {
+      SCOPED_TRACE(std::string(c.keys) + (gridMode ? " grid mode" : " loaded"));
+      TkxLookupComboBox* edit = NewCombo(Open("Select A, B, Name From Pairs"), c.keys, "Name");
+      edit->Properties()->SetGridMode(gridMode);
+      edit->SetEditValue(c.key);
+      EXPECT_EQ("", Text(edit));
+      AnsiString text = "x";
+      edit->Properties()->GetDisplayTextForKey(c.key, text);
+      EXPECT_EQ("", text);
+      edit->Free();
+    }
+  }
+}
+
+TEST_F(DBLookupEditTest, AKeyTheListCannotCompareShowsNothingAndRaisesNothing) {
+  for (bool gridMode : {false, true}) {
+    SCOPED_TRACE(gridMode ? "grid mode" : "loaded");
+    TkxLookupComboBox* edit = NewCombo(Open("Select ID, Name From Colors"), "ID", "Name");
+    edit->Properties()->SetGridMode(gridMode);
+    edit->SetEditValue(Variant(2));
+    EXPECT_EQ("Green", Text(edit));
+    EXPECT_NO_THROW(edit->SetEditValue(Variant(AnsiString("not a number"))));
+    EXPECT_EQ("", Text(edit));
+    edit->Free();
+  }
+}
+
+TEST_F(DBLookupEditTest, AKeyFieldTheListLacksIsRefusedWhenTheListOpens) {
+  for (bool gridMode : {false, true}) {
+    SCOPED_TRACE(gridMode ? "grid mode" : "loaded");
+    TkxLookupComboBox* edit = NewCombo(Open("Select ID, Name From Colors"), "Code", "Name");
+    edit->Properties()->SetGridMode(gridMode);
+    // No key finds the first row through a field that is not there.
+    edit->SetEditValue(Variant(1));
+    EXPECT_EQ("", Text(edit));
+    ShowOnTop(form);
+    edit->SetFocus();
+    AnsiString message;
+    try {
+      edit->DropDown();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_NE(message.find("Code"), AnsiString::npos) << message;
+    EXPECT_FALSE(edit->HasPopupWindow());
+    edit->Free();
+  }
+}
+
+TEST_F(DBLookupEditTest, PageDownWithAHugeDropDownRowsGoesToTheLastRow) {
+  TkxLookupComboBox* edit = NewCombo(Open("Select ID, Name From Colors"), "ID", "Name");
+  edit->Properties()->SetDropDownRows(2147483647);
+  edit->SetEditValue(Variant(1));
+  ShowOnTop(form);
+  edit->SetFocus();
+  ASSERT_EQ("Red", Text(edit));
+  SendMessageA(edit->InnerControl()->Handle(), WM_KEYDOWN, VK_NEXT, 1);
+  EXPECT_EQ("black", Text(edit));
+  SendMessageA(edit->InnerControl()->Handle(), WM_KEYDOWN, VK_PRIOR, 1);
+  EXPECT_EQ("Red", Text(edit));
+}
+
 TEST_F(DBLookupEditTest, ListFieldNamesMakeTheColumnsAndReadBack) {
   TkxLookupComboBox* edit = NewCombo(Open("Select A, B, Name From Pairs"), "A;B", "A;B");
   TkxLookupComboBoxProperties* props = edit->Properties();

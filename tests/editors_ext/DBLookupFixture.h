@@ -116,6 +116,13 @@ class DBLookupFixture : public FormControlsTest {
         {"Note", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 40, 0},
     };
     ASSERT_EQ(Bde::OdaCreateTable(db, "Items", 5, items), 0);
+    const OdaFieldDef kinds[] = {
+        {"Done", ODA_BOOLEAN, 0, 0, 0},
+        {"Due", ODA_DATE, 0, 0, 0},
+        {"Price", ODA_CURRENCY, 0, 0, 0},
+        {"Name", ODA_TEXT, ODA_FF_ALLOWZEROLENGTH, 20, 0},
+    };
+    ASSERT_EQ(Bde::OdaCreateTable(db, "Kinds", 4, kinds), 0);
     const OdaIndexDef colorKey{"PrimaryKey", "ID", ODA_IX_PRIMARY};
     const OdaIndexDef itemKey{"PrimaryKey", "ID", ODA_IX_PRIMARY};
     ASSERT_EQ(Bde::OdaCreateIndex(db, "Colors", &colorKey), 0);

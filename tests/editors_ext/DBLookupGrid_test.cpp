@@ -3,7 +3,10 @@
 // dataset's record number.
 #include "DBLookupFixture.h"
 #include "TypInfo.h"
+#include "kxCheckBox.h"
 #include "kxDBLookupGrid.h"
+#include "kxEditDBRegItems.h"
+#include "kxEditRepositoryItems.h"
 #include "kxGraphics.h"
 
 namespace {
@@ -69,6 +72,33 @@ TEST_F(DBLookupGridTest, ColumnsTakeCaptionAndWidthFromTheirField) {
   // An assigned width stands.
   name->SetWidth(33);
   EXPECT_EQ(33, name->Width());
+}
+
+TEST_F(DBLookupGridTest, ColumnsTakeTheItemTheFieldRegistryHasForTheirField) {
+  TQuery* list = Open("Select Done, Due, Price, Name From Kinds");
+  TkxLookupDBGrid* grid = NewGrid(list, "Done;Due;Price;Name");
+  TOwnedPtr<TkxEditRepository> repository(Create<TkxEditRepository>(nullptr));
+  TkxEditDBRegisteredRepositoryItems* registry = GetEditDBRegisteredRepositoryItems();
+  const TFieldType types[] = {list->FieldByName("Done")->DataType(),
+                              list->FieldByName("Due")->DataType()};
+  TkxEditRepositoryItem* items[] = {
+      repository->CreateItem(&TkxEditRepositoryCheckBoxItem::StaticClass()),
+      repository->CreateItem(&TkxEditRepositoryDateItem::StaticClass())};
+  for (int i = 0; i < 2; ++i) registry->RegisterItemByFieldType(types[i], 1000, items[i]);
+  for (int i = 0; i < 4; ++i) {
+    TkxLookupDBGridColumn* column = grid->Columns()->Items(i);
+    SCOPED_TRACE(column->FieldName());
+    // Where the registry has none, the internal text item serves.
+    if (TkxEditRepositoryItem* item = registry->GetItemByField(column->Field())) {
+      EXPECT_EQ(item, column->GetEffectiveRepositoryItem());
+    }
+  }
+  // The Boolean column paints check boxes, the date column keeps its format.
+  EXPECT_EQ(items[0], grid->Columns()->Items(0)->GetEffectiveRepositoryItem());
+  EXPECT_NE(nullptr,
+            dynamic_cast<TkxCheckBoxProperties*>(grid->Columns()->Items(0)->EditProperties()));
+  EXPECT_EQ(items[1], grid->Columns()->Items(1)->GetEffectiveRepositoryItem());
+  for (int i = 0; i < 2; ++i) registry->UnregisterItemByFieldType(types[i], 1000);
 }
 
 TEST_F(DBLookupGridTest, ColumnsAreFoundByFieldNameIgnoringCase) {

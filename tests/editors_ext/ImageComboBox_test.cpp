@@ -145,6 +145,27 @@ TEST_F(ImageComboBoxTest, TypingALetterPicksTheItemByItsDescription) {
   EXPECT_EQ(ViewInfo(edit)->Text, "Card");
 }
 
+TEST_F(ImageComboBoxTest, TypedLettersFoldCaseForEveryLetterOfTheCodePage) {
+  TkxImageComboBox* edit = NewEdit();
+  TkxImageComboBoxProperties* props = edit->Properties();
+  AddItem(props, Variant(10), "Bank");
+  AddItem(props, Variant(20), "\xC9mail");  // E acute
+  AddItem(props, Variant(30), "\xD6l");     // O diaeresis
+  Focus(edit);
+  struct Case {
+    char typed;
+    int value;
+  };
+  for (const Case& c : {Case{'\xE9', 20}, Case{'\xF6', 30}, Case{'b', 10}}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.typed)));
+    edit->SetEditValue(Null());
+    edit->SelectAll();
+    SendMessageA(edit->InnerControl()->Handle(), WM_CHAR, static_cast<unsigned char>(c.typed), 1);
+    Pump();
+    EXPECT_TRUE(VarEquals(edit->EditValue(), Variant(c.value)));
+  }
+}
+
 // Typed letters add up to a prefix while each finds an item; a letter that
 // finds nothing leaves the item found, and after a fully typed description
 // starts a new search with itself alone. Backspace shortens the prefix.

@@ -3,6 +3,9 @@
 #include "../common/DibSurface.h"
 #include "../framework/FormsFixture.h"
 #include "ExtTestEnvironment.h"
+#include "kxCheckBox.h"
+#include "kxEditRegisteredItems.h"
+#include "kxEditRepositoryItems.h"
 #include "kxLookupGrid.h"
 #include "kxTextEditProperties.h"
 
@@ -321,6 +324,26 @@ TEST_F(LookupGridTest, ColumnWithoutRepositoryItemPaintsWithTheInternalTextItem)
   repository->Free();  // the item goes: the column forgets it
   EXPECT_EQ(nullptr, c->RepositoryItem());
   EXPECT_EQ(internal, c->GetEffectiveRepositoryItem());
+}
+
+TEST_F(LookupGridTest, ColumnsTakeTheItemTheValueTypeRegistryHasForTheirType) {
+  TOwnedPtr<TkxEditRepository> repository(Create<TkxEditRepository>(nullptr));
+  TkxEditRepositoryItem* check =
+      repository->CreateItem(&TkxEditRepositoryCheckBoxItem::StaticClass());
+  TkxEditDataRegisteredRepositoryItems* registry = GetEditDataRegisteredRepositoryItems();
+  const TkxRegisteredItemKey key =
+      TkxEditDataRegisteredRepositoryItems::KeyOf(&TkxBooleanValueType::StaticClass());
+  registry->RegisterItem(key, 1000, check);
+  TkxLookupGridColumn* c = grid->Columns()->Items(1);
+  grid->DataController()->ChangeValueTypeClass(1, &TkxBooleanValueType::StaticClass());
+  EXPECT_EQ(check, c->GetDefaultRepositoryItem());
+  EXPECT_EQ(check, c->GetEffectiveRepositoryItem());
+  // A Boolean column paints check boxes.
+  EXPECT_TRUE(Is<TkxCheckBoxProperties>(c->EditProperties()));
+  // A column of another type does not take it.
+  EXPECT_NE(check, grid->Columns()->Items(0)->GetEffectiveRepositoryItem());
+  registry->UnregisterItem(key, 1000);
+  EXPECT_NE(check, c->GetEffectiveRepositoryItem());
 }
 
 TEST_F(LookupGridTest, ColumnsAreTheDataControllersItems) {

@@ -30,8 +30,7 @@ AnsiString ExportPathForFormat(const AnsiString& Path, TExportFormat Format);
 
 // The note under the text qualifier: the file reads back whatever is chosen.
 inline constexpr const char* kQualifierNoneNote =
-    "With {none}, a value holding the delimiter, a quote or a line break is written in double "
-    "quotes.";
+    "{none}: a value holding the delimiter, a quote or a line break is written in double quotes.";
 
 class TfrmExportCx : public TForm {
   KL_CLASS(TfrmExportCx, TForm)

@@ -10,11 +10,11 @@
 // megabytes in the common CSV form (quoted fields, doubled quotes, line
 // breaks inside the notes) as bench_read.txt in the folder named by
 // KEYLOOM_BENCH_READ_DIR (a scratch folder otherwise) and times the wizard's
-// whole-file reading of it. Measured on the shared 8-core build machine at a
-// load average of 25: 50 MB (259,220 records) read in 16.1 s by the wizard,
-// 8.6 s by Python's csv reader on the same file (python3 -c "import csv;
-// sum(1 for _ in csv.reader(open(f, newline='')))"), a ratio of 1.9; before,
-// 138 s against 11.8 s.
+// whole-file reading of it. Measured on the shared 8-core build machine:
+// 50 MB (259,220 records) read in 4.25 s by the wizard against 3.22 s by
+// Python's csv reader on the same file (python3 -c "import csv; sum(1 for _
+// in csv.reader(open(f, newline='')))"), a ratio of 1.3, at a load average of
+// 13; 16.1 s against 8.6 s (1.9) at 25. Before: 138 s against 11.8 s.
 #include "Main.h"
 
 #include <windows.h>

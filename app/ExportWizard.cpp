@@ -148,6 +148,7 @@ TfrmExportCx::TfrmExportCx(TComponent* AOwner) : TForm(AOwner) {
   grpDelimiter->SetVisible(false);
   lblQualifier->SetVisible(false);
   cboQualifier->SetVisible(false);
+  lblQualifierNote->SetVisible(false);
   for (int i = 0; i < kFieldCount; ++i) LBFields->SetChecked(i, true);
   pathProposed_ = false;
   ReadSettings();
@@ -239,6 +240,9 @@ void TfrmExportCx::MakeSelectPage() {
   cboQualifier = PlaceControl<TComboBox>(this, TSSelect, "cboQualifier", 366, 240, 126, 21);
   cboQualifier->SetStyle(csDropDownList);
   for (const char* item : {"\"", "'", "{none}"}) cboQualifier->Items()->Add(item);
+  lblQualifierNote = PlaceControl<TLabel>(this, TSSelect, "lblQualifierNote", 366, 266, 136, 58);
+  lblQualifierNote->SetWordWrap(true);
+  lblQualifierNote->SetCaption(kQualifierNoneNote);
   // Its click shows or hides the controls above.
   chkExcel->SetChecked(true);
 }
@@ -399,6 +403,7 @@ void TfrmExportCx::ShowTextControls() {
   grpDelimiter->SetVisible(text);
   lblQualifier->SetVisible(text);
   cboQualifier->SetVisible(text);
+  lblQualifierNote->SetVisible(text);
 }
 
 void TfrmExportCx::FormatClick(TObject*) { ShowTextControls(); }

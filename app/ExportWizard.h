@@ -8,9 +8,9 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "KlTreeControl.h"
 #include "StdCtrls.h"
 #include "kxDataSummary.h"
-#include "KlTreeControl.h"
 #include "kxGrid.h"
 #include "kxGridDBTableView.h"
 #include "kxGridLevel.h"
@@ -27,6 +27,10 @@ AnsiString ExportExtension(TExportFormat Format);
 // Path with the format's extension when its own differs (compared exactly);
 // an empty path stays empty.
 AnsiString ExportPathForFormat(const AnsiString& Path, TExportFormat Format);
+
+// The note under the text qualifier: the file reads back whatever is chosen.
+inline constexpr const char* kQualifierNoneNote =
+    "{none}: a value holding the delimiter, a quote or a line break is written in double quotes.";
 
 class TfrmExportCx : public TForm {
   KL_CLASS(TfrmExportCx, TForm)
@@ -64,6 +68,8 @@ class TfrmExportCx : public TForm {
   TRadioButton* RBOther = nullptr;
   TEdit* txtOther = nullptr;
   TLabel* lblQualifier = nullptr;
+  // Under the qualifier: how {none} keeps the file readable.
+  TLabel* lblQualifierNote = nullptr;
   TComboBox* cboQualifier = nullptr;
 
   // Page 2

@@ -50,6 +50,21 @@ AnsiString FindCondition(TFindField Field) {
   return FindCondition(ffAll);
 }
 
+AnsiString FindKeywordPattern(const AnsiString& Text) {
+  AnsiString pattern = "*";
+  for (char c : Text) {
+    // A one-character class matches that character alone.
+    if (c == '*' || c == '?' || c == '#' || c == '[') {
+      pattern += '[';
+      pattern += c;
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern + "*";
+}
+
 AnsiString FindStatement(TFindField Field) {
   return "SELECT Groups.GroupID, Passwords.PasswordID,Groups.Name, Passwords.Description, "
          "Passwords.ID, Passwords.Password, Passwords.URL  FROM Groups INNER JOIN Passwords ON "
@@ -89,8 +104,7 @@ void GoToFoundAccount(bool Copy) {
       frmMain->GoToAccount(group, account.AsInteger(), true);
     }
     if (Copy) {
-      Clipboard()->SetAsText(password);
-      StartClipboardTimer();
+      CopyPrivateText(password);
     }
   }
   frmMain->TimerSetFocus->SetTag(kSetFocusAccountsGrid);
@@ -247,7 +261,7 @@ void TfrmFind::cmdFindClick(TObject*) {
   }
   // Replacing the text closes the query.
   found->SQL()->SetText(FindStatement(FieldOfIndex(cboWhere->ItemIndex())));
-  found->ParamByName("paramkeyword")->SetAsString("*" + text + "*");
+  found->ParamByName("paramkeyword")->SetAsString(FindKeywordPattern(text));
   found->Close();
   found->Open();
   const int count = found->RecordCount();

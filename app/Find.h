@@ -29,6 +29,9 @@ enum TFindField {
 AnsiString FindCondition(TFindField Field);
 // The Find dialog's whole statement for Field.
 AnsiString FindStatement(TFindField Field);
+// The parameter that finds Text anywhere in a field, literally: the
+// engine's pattern characters (*, ?, # and [) in Text stand for themselves.
+AnsiString FindKeywordPattern(const AnsiString& Text);
 // " 1 account found", else " n accounts found".
 AnsiString FoundAccountsText(int Count);
 

@@ -138,10 +138,7 @@ void TfrmGenerator::cmdCreateClick(TObject*) {
   GenerateRandomPassword();
 }
 
-void TfrmGenerator::cmdCopyClick(TObject*) {
-  Clipboard()->SetAsText(txtValue->Text());
-  StartClipboardTimer();
-}
+void TfrmGenerator::cmdCopyClick(TObject*) { CopyPrivateText(txtValue->Text()); }
 
 void TfrmGenerator::TakeValue(const AnsiString& Value) {
   TQuery* accounts = DM->qryPasswords;

@@ -129,23 +129,62 @@ int ClipboardTimerInterval(int Seconds) {
   return Seconds >= 1 && Seconds <= 999 ? Seconds * 1000 : 0;
 }
 
+namespace {
+
+// Data of one format into the open clipboard; false when it was not taken.
+bool PutClipboardData(UINT Format, const void* Data, size_t Size) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, Size ? Size : 1);
+  if (!h) return false;
+  if (Size) {
+    memcpy(GlobalLock(h), Data, Size);
+    GlobalUnlock(h);
+  }
+  if (SetClipboardData(Format, h)) return true;
+  GlobalFree(h);
+  return false;
+}
+
+// The formats that keep the content out of the clipboard history and the
+// cloud clipboard, into the open clipboard.
+void PutPrivateFormats() {
+  const DWORD zero = 0;
+  PutClipboardData(RegisterClipboardFormatA("ExcludeClipboardContentFromMonitorProcessing"),
+                   nullptr, 0);
+  PutClipboardData(RegisterClipboardFormatA("CanIncludeInClipboardHistory"), &zero, sizeof zero);
+  PutClipboardData(RegisterClipboardFormatA("CanUploadToCloudClipboard"), &zero, sizeof zero);
+}
+
+// Another program may hold the clipboard for a moment.
+bool OpenClipboardPatiently() {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (OpenClipboard(nullptr)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+void ArmClipboardTimer() {
+  if (frmMain && frmMain->TimerClipboard->Interval() != 0)
+    frmMain->TimerClipboard->SetEnabled(true);
+}
+
+}  // namespace
+
 void MarkClipboardContentPrivate() {
   if (!OpenClipboard(nullptr)) return;
   // Added beside the content: no EmptyClipboard, which would drop the copy.
-  auto put = [](const char* format, const void* data, size_t size) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
-    if (!h) return;
-    if (size) {
-      memcpy(GlobalLock(h), data, size);
-      GlobalUnlock(h);
-    }
-    if (!SetClipboardData(RegisterClipboardFormatA(format), h)) GlobalFree(h);
-  };
-  const DWORD zero = 0;
-  put("ExcludeClipboardContentFromMonitorProcessing", nullptr, 0);
-  put("CanIncludeInClipboardHistory", &zero, sizeof zero);
-  put("CanUploadToCloudClipboard", &zero, sizeof zero);
+  PutPrivateFormats();
   CloseClipboard();
+}
+
+bool CopyPrivateText(const AnsiString& Text) {
+  if (!OpenClipboardPatiently()) return false;
+  EmptyClipboard();
+  const bool put = PutClipboardData(CF_TEXT, Text.c_str(), Text.size() + 1);
+  if (put) PutPrivateFormats();
+  CloseClipboard();
+  if (put) ArmClipboardTimer();
+  return put;
 }
 
 void ClearClipboardContent() {
@@ -156,7 +195,7 @@ void ClearClipboardContent() {
 
 void StartClipboardTimer() {
   if (!frmMain) return;
-  if (frmMain->TimerClipboard->Interval() != 0) frmMain->TimerClipboard->SetEnabled(true);
+  ArmClipboardTimer();
   PostMessageA(frmMain->Handle(), WM_MARKCLIPBOARD, 0, 0);
 }
 

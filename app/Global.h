@@ -79,6 +79,11 @@ void ClearClipboardContent();
 // a running countdown goes on unchanged) and marks the copy private once the
 // copy itself has happened (a copy by window message is still queued).
 void StartClipboardTimer();
+// Every copy of account data: Text and the formats that keep it out of the
+// clipboard history and the cloud clipboard go on the clipboard in one
+// session (a clipboard watcher never sees the text unmarked), then the
+// clearing timer is armed. False when the clipboard could not be opened.
+bool CopyPrivateText(const AnsiString& Text);
 // The main window's close: a clearing still pending happens now.
 void ClearPendingClipboard();
 // The main window's message that marks the clipboard's content private.

@@ -1,6 +1,7 @@
 #include "Import.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "DataModule.h"
@@ -37,15 +38,21 @@ TStringGrid* DataGrid(TComponent* Owner, TWinControl* Parent, const char* Name, 
   return grid;
 }
 
-// Line k of the file into row k of Grid: a column more for each field beyond
-// the grid's, its header named.
+// Record k of the file into row k of Grid: a column more for each field
+// beyond the grid's, its header named. The grid has the row already.
 void StoreLine(TStringGrid* Grid, int Row, const std::vector<AnsiString>& Fields) {
-  for (int j = 0; j < int(Fields.size()); ++j) {
-    if (Grid->ColCount() < j + 1) Grid->SetColCount(j + 1);
-    Grid->SetCells(j, 0, ImportColumnHeader(j));
-    Grid->SetCells(j, Row, Fields[j]);
+  if (Grid->ColCount() < int(Fields.size())) {
+    const int old = Grid->ColCount();
+    Grid->SetColCount(int(Fields.size()));
+    for (int j = old; j < int(Fields.size()); ++j) Grid->SetCells(j, 0, ImportColumnHeader(j));
   }
+  if (Grid->Cells(0, 0).empty()) Grid->SetCells(0, 0, ImportColumnHeader(0));
+  for (int j = 0; j < int(Fields.size()); ++j) Grid->SetCells(j, Row, Fields[j]);
 }
+
+// Records read, checked or imported between two looks at the window's
+// messages (a repaint, a click on Cancel).
+constexpr int kRowsPerPump = 256;
 
 AnsiString ChoiceOf(TComboBox* List) {
   const int index = List->ItemIndex();
@@ -61,28 +68,42 @@ bool ReadImportDate(const AnsiString& Value, TDateTime& Date) {
   return TryStrToDate(Trim(Value), Date);
 }
 
-// Releases what the import holds when it ends, also through an error.
-struct TImportWork {
-  TktfProgressBar* Bar;
-  explicit TImportWork(TktfProgressBar* ABar, int Max) : Bar(ABar) {
-    ShowWaitCursor();
-    Bar->SetMin(0);
-    Bar->SetMax(Max);
-    Bar->SetStep(1);
-    Bar->SetPosition(0);
-    Bar->SetVisible(true);
-  }
-  ~TImportWork() {
-    Bar->SetVisible(false);
-    RestoreDefaultCursor();
-  }
-  void Advance() {
-    Bar->SetPosition(Bar->Position() + Bar->Step());
-    Bar->Update();
-  }
-};
-
 }  // namespace import_wizard
+
+TfrmImport::TWorking::TWorking(TfrmImport* AForm, int Max) : form(AForm) {
+  ShowWaitCursor();
+  TktfProgressBar* bar = form->PB;
+  bar->SetMin(0);
+  bar->SetMax(std::max(Max, 1));
+  bar->SetStep(1);
+  bar->SetPosition(0);
+  bar->SetVisible(true);
+  // Only Cancel answers while the work runs.
+  for (TButton* b : {form->cmdBack, form->cmdNext, form->cmdFinish}) {
+    enabled.push_back(b->Enabled());
+    b->SetEnabled(false);
+  }
+  form->working_ = true;
+  form->cancelled_ = false;
+}
+
+TfrmImport::TWorking::~TWorking() {
+  form->working_ = false;
+  TButton* const buttons[] = {form->cmdBack, form->cmdNext, form->cmdFinish};
+  for (size_t i = 0; i < enabled.size(); ++i) buttons[i]->SetEnabled(enabled[i]);
+  form->PB->SetVisible(false);
+  RestoreDefaultCursor();
+}
+
+bool TfrmImport::TWorking::Step(int Position) {
+  form->PB->SetPosition(Position);
+  // Repaints and a click on Cancel are taken here, the window's thread being
+  // busy otherwise.
+  Application->ProcessMessages();
+  // The window's close box stops the step too, and then closes the wizard.
+  if (form->ModalResult() != mrNone) form->cancelled_ = true;
+  return !form->cancelled_;
+}
 
 void ClearImportGrid(TStringGrid* Grid) {
   for (int row = 0; row < Grid->RowCount(); ++row) Grid->Rows(row)->Clear();
@@ -277,56 +298,66 @@ std::array<TfrmImport::TMapping, 11> TfrmImport::Mappings() const {
 // ---------------------------------------------------------------------------
 // Reading the file
 
-AnsiString TfrmImport::FirstLine() const {
-  TextFile file;
-  AssignFile(file, fileName_);
-  Reset(file);
-  return Eof(file) ? AnsiString() : file.ReadLn();
+std::vector<AnsiString> TfrmImport::FirstLines() const {
+  TImportTextFile file(fileName_);
+  return file.FirstLines(import_wizard::kPreviewLines);
 }
 
 AnsiString TfrmImport::DetectDelimiter() {
-  const AnsiString delimiter = DelimiterOfFirstLine(FirstLine());
+  const std::vector<AnsiString> lines = FirstLines();
+  const AnsiString delimiter = DelimiterOfFirstLine(lines.empty() ? AnsiString() : lines[0]);
   (delimiter == "\t" ? RBTab : RBComma)->SetChecked(true);
   return delimiter;
 }
 
 AnsiString TfrmImport::DetectQualifier() {
-  const AnsiString qualifier = QualifierOfFirstLine(FirstLine());
+  // The first lines that hold quotes decide: a first line without any says
+  // nothing about the quoted commas below it.
+  const AnsiString qualifier = QualifierOfFirstLines(FirstLines());
   cboQualifier->SetItemIndex(qualifier.empty() ? 2 : 1);
   return qualifier;
 }
 
 void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier) {
   ClearImportGrid(GridPreview);
-  TextFile file;
-  AssignFile(file, fileName_);
-  Reset(file);
-  for (int k = 1; k <= import_wizard::kPreviewLines && !Eof(file); ++k) {
-    const AnsiString line = file.ReadLn();
+  TImportTextFile file(fileName_);
+  std::vector<AnsiString> fields;
+  for (int k = 1; k <= import_wizard::kPreviewLines && file.Next(Delimiter, Qualifier, fields);
+       ++k) {
     if (k > 1) GridPreview->SetRowCount(GridPreview->RowCount() + 1);
-    import_wizard::StoreLine(GridPreview, k, SplitImportLine(line, Delimiter, Qualifier));
+    import_wizard::StoreLine(GridPreview, k, fields);
   }
   delimiter_ = Delimiter;
   qualifier_ = Qualifier;
   GridPreview->Repaint();
 }
 
-void TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier) {
+bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier) {
   ClearImportGrid(GridImport);
-  ShowWaitCursor();
-  struct TRestore {
-    ~TRestore() { RestoreDefaultCursor(); }
-  } restore;
-  TextFile file;
-  AssignFile(file, fileName_);
-  Reset(file);
-  for (int k = 1; !Eof(file); ++k) {
-    const AnsiString line = file.ReadLn();
-    if (k > 1) GridImport->SetRowCount(GridImport->RowCount() + 1);
-    import_wizard::StoreLine(GridImport, k, SplitImportLine(line, Delimiter, Qualifier));
-    lblnumrows->SetCaption(IntToStr(k));
+  TImportTextFile file(fileName_);
+  // The bar counts thousandths of the file's bytes.
+  TWorking work(this, 1000);
+  std::vector<AnsiString> fields;
+  int k = 0;
+  while (file.Next(Delimiter, Qualifier, fields)) {
+    ++k;
+    // Rows grow by half at a time: the grid reshapes every row it has when
+    // its row count changes.
+    if (k >= GridImport->RowCount()) GridImport->SetRowCount(std::max(k + 1, k + k / 2));
+    import_wizard::StoreLine(GridImport, k, fields);
+    if (k % import_wizard::kRowsPerPump == 0) {
+      lblnumrows->SetCaption(IntToStr(k));
+      if (!work.Step(file.Size() > 0 ? int(file.Position() * 1000 / file.Size()) : 0)) {
+        ClearImportGrid(GridImport);
+        lblnumrows->SetCaption("");
+        return false;
+      }
+    }
   }
+  GridImport->SetRowCount(std::max(k + 1, 2));
+  lblnumrows->SetCaption(IntToStr(k));
   lblnumrows->Update();
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -374,6 +405,7 @@ void TfrmImport::FillLists() {
 }
 
 void TfrmImport::cmdNextClick(TObject*) {
+  if (working_) return;
   if (PC->ActivePage() == TSStart) {
     if (GridPreview->Cells(0, 0) != ImportColumnHeader(0)) {
       ShowInfo("The data is not formatted correctly for import, please verify delimiters!");
@@ -396,7 +428,12 @@ void TfrmImport::cmdNextClick(TObject*) {
     }
     SetCaption("Import - Finish");
     PC->SetActivePage(TSFinish);
-    ParseImportFile(delimiter_, qualifier_);
+    if (!ParseImportFile(delimiter_, qualifier_)) {
+      // Stopped: back where the reading started.
+      SetCaption("Import - Step 2");
+      PC->SetActivePage(TSFields);
+      return;
+    }
     cmdFinish->SetEnabled(true);
     cmdNext->SetEnabled(false);
     lblfinish->SetVisible(true);
@@ -405,6 +442,7 @@ void TfrmImport::cmdNextClick(TObject*) {
 }
 
 void TfrmImport::cmdBackClick(TObject*) {
+  if (working_) return;
   if (PC->ActivePage() == TSFields) {
     SetCaption("Import - Step 1");
     PC->SetActivePage(TSStart);
@@ -465,16 +503,23 @@ void TfrmImport::cmdFinishClick(TObject*) {
     for (int t = 0; t < int(lists.size()); ++t)
       if (!target.empty() && target == lists[t].Target) columnTarget[col] = t;
   }
+  if (working_) return;
   MemoErrors->Lines()->Clear();
   preparedRows_ = 0;
+  // The log's lines, added at once: a memo that grows line by line is slow.
+  std::vector<AnsiString> errors;
   {
-    import_wizard::TImportWork work(PB, GridImport->RowCount());
+    TWorking work(this, GridImport->RowCount());
     ClearImportGrid(GridFinal);
     GridFinal->SetColCount(int(lists.size()));
+    // Room for every row at once; the rejected ones are not counted.
+    GridFinal->SetRowCount(std::max(GridImport->RowCount(), 2));
     for (int r = 1; r < GridImport->RowCount(); ++r) {
-      work.Advance();
-      if (GridFinal->RowCount() < preparedRows_ + 1) GridFinal->SetRowCount(preparedRows_ + 1);
-      GridFinal->Rows(preparedRows_)->Clear();
+      if (r % import_wizard::kRowsPerPump == 0 && !work.Step(r)) {
+        ClearImportGrid(GridFinal);
+        preparedRows_ = 0;
+        return;
+      }
       bool rejected = false;
       for (int col = 0; col < GridImport->ColCount(); ++col) {
         const int t = columnTarget[col];
@@ -482,27 +527,32 @@ void TfrmImport::cmdFinishClick(TObject*) {
         const AnsiString value = GridImport->Cells(col, r);
         if (!ValidateImportValue(lists[t].Target, value)) {
           rejected = true;
-          MemoErrors->Lines()->Add("Row " + IntToStr(r) + ": invalid value for " + lists[t].Target +
-                                   ": " + value);
+          errors.push_back("Row " + IntToStr(r) + ": invalid value for " + lists[t].Target + ": " +
+                           value);
         } else {
           GridFinal->SetCells(t, preparedRows_, value);
         }
       }
       if (rejected)
-        GridFinal->Rows(preparedRows_)->Clear();
+        for (int t = 0; t < GridFinal->ColCount(); ++t) GridFinal->SetCells(t, preparedRows_, "");
       else
         ++preparedRows_;
     }
   }
+  if (!errors.empty()) {
+    MemoErrors->Lines()->BeginUpdate();
+    for (const AnsiString& line : errors) MemoErrors->Lines()->Add(line);
+    MemoErrors->Lines()->EndUpdate();
+  }
   const AnsiString count = IntToStr(preparedRows_);
-  if (MemoErrors->Lines()->Count() == 0) {
-    ImportRows();
+  if (errors.empty()) {
+    if (!ImportRows()) return;
     ShowInfo(count + " rows imported!");
     Close();
   } else if (ConfirmYesCancel("Errors were found while preparing the data for import and are "
                               "displayed in the Error Log.  Would you like to continue and "
                               "transfer the data into Keyloom?")) {
-    ImportRows();
+    if (!ImportRows()) return;
     ShowInfo(count + " rows successfully imported!");
     Close();
   }
@@ -511,7 +561,7 @@ void TfrmImport::cmdFinishClick(TObject*) {
 // ---------------------------------------------------------------------------
 // Into the database
 
-void TfrmImport::ImportRows() {
+bool TfrmImport::ImportRows() {
   TQuery* q = DM->qryTemp;
   const std::array<TMapping, 11> lists = Mappings();
   auto value = [&](int Row, const char* Target) {
@@ -519,32 +569,51 @@ void TfrmImport::ImportRows() {
       if (AnsiString(lists[t].Target) == Target) return Trim(GridFinal->Cells(t, Row));
     return AnsiString();
   };
+  // The group of each name already looked up or made.
+  std::map<AnsiString, int> groups;
+  bool cancelled = false;
   {
-    import_wizard::TImportWork work(PB, preparedRows_);
+    TWorking work(this, preparedRows_);
+    // One transaction: Cancel takes every row back; a database error keeps
+    // the rows posted before it.
+    const bool own = !DM->DB->InTransaction();
+    if (own) DM->DB->StartTransaction();
     try {
       for (int row = 0; row < preparedRows_; ++row) {
-        work.Advance();
+        if (row % import_wizard::kRowsPerPump == 0 && row > 0 && !work.Step(row)) {
+          cancelled = true;
+          break;
+        }
         AnsiString group = value(row, "Group");
         if (group.empty()) group = kDefaultImportGroup;
         // Looked up as the column keeps it: a longer name would never find
         // the group its first row made, and every row would make another.
         if (Length(group) > DM->qryGroupsName->Size()) SetLength(group, DM->qryGroupsName->Size());
-        // The name goes as a parameter: no text of the file becomes part of
-        // a statement.
-        q->Close();
-        q->SQL()->SetText("Select * from Groups WHERE Name = :pName");
-        q->ParamByName("pName")->SetAsString(group);
-        q->Open();
-        if (q->IsEmpty()) {
-          q->Append();
-          q->FieldByName("Name")->SetAsString(group);
-          q->FieldByName("Parent")->SetAsInteger(0);
-          q->Post();
+        auto known = groups.find(group);
+        int groupId = 0;
+        if (known != groups.end()) {
+          groupId = known->second;
+        } else {
+          // The name goes as a parameter: no text of the file becomes part
+          // of a statement.
+          q->Close();
+          q->SQL()->SetText("Select * from Groups WHERE Name = :pName");
+          q->ParamByName("pName")->SetAsString(group);
+          q->Open();
+          if (q->IsEmpty()) {
+            q->Append();
+            q->FieldByName("Name")->SetAsString(group);
+            q->FieldByName("Parent")->SetAsInteger(0);
+            q->Post();
+          }
+          groupId = q->FieldByName("GroupID")->AsInteger();
+          groups[group] = groupId;
+          q->Close();
         }
-        const int groupId = q->FieldByName("GroupID")->AsInteger();
-        q->Close();
-        q->SQL()->SetText("Select * from Passwords where GroupID = -1");
-        q->Open();
+        if (!q->Active()) {
+          q->SQL()->SetText("Select * from Passwords where GroupID = -1");
+          q->Open();
+        }
         q->Append();
         q->FieldByName("GroupID")->SetAsInteger(groupId);
         const std::pair<const char*, const char*> texts[] = {
@@ -572,24 +641,38 @@ void TfrmImport::ImportRows() {
       // The rows posted before stay; the failed one is dropped.
       if (q->State() == dsInsert || q->State() == dsEdit) q->Cancel();
       q->Close();
+      if (own && DM->DB->InTransaction()) DM->DB->Commit();
       throw;
     }
     q->Close();
+    if (own) {
+      if (cancelled)
+        DM->DB->Rollback();
+      else
+        DM->DB->Commit();
+    }
     DM->qryPasswords->Close();
     DM->qryGroups->Close();
     DM->qryGroups->Open();
     DM->qryPasswords->Open();
   }
+  return !cancelled;
 }
 
 // ---------------------------------------------------------------------------
 // Closing
 
-void TfrmImport::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
-  if (Key == VK_ESCAPE) Close();
+void TfrmImport::FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState) {
+  if (Key == VK_ESCAPE) cmdCancelClick(Sender);
 }
 
-void TfrmImport::cmdCancelClick(TObject*) { Close(); }
+void TfrmImport::cmdCancelClick(TObject*) {
+  // While a step reads or imports, Cancel stops the step; the wizard stays.
+  if (working_)
+    cancelled_ = true;
+  else
+    Close();
+}
 
 void TfrmImport::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 

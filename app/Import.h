@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "Forms.h"
 #include "Grids.h"
@@ -79,13 +80,15 @@ class TfrmImport : public TForm {
   };
   std::array<TMapping, 11> Mappings() const;
 
-  // Guess from the file's first line and tick or select the guess.
+  // Guess from the file's first lines and tick or select the guess.
   AnsiString DetectDelimiter();
   AnsiString DetectQualifier();
-  // Fill GridPreview with the first 25 lines (remembering the delimiter and
-  // qualifier), and GridImport with every line, counting in lblnumrows.
+  // Fill GridPreview with the first 25 records (remembering the delimiter
+  // and qualifier), and GridImport with every record, counting in
+  // lblnumrows; the whole file with the progress bar shown and Cancel
+  // answered, false when Cancel stopped it (GridImport is then empty).
   void ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier);
-  void ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier);
+  bool ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier);
 
   // The target of the first list (in the order Password Description, Group,
   // Password, ...) whose choice is Header; empty when none.
@@ -94,8 +97,11 @@ class TfrmImport : public TForm {
   AnsiString FindDuplicateMapping();
   // Value (trimmed) is acceptable for Target.
   static bool ValidateImportValue(const AnsiString& Target, const AnsiString& Value);
-  // The accepted rows into Groups and Passwords.
-  void ImportRows();
+  // The accepted rows into Groups and Passwords, in one transaction; false
+  // when Cancel stopped it (nothing is then imported).
+  bool ImportRows();
+  // A step is reading or importing (Cancel and closing then stop it).
+  bool Working() const { return working_; }
   // The accepted rows of the last Finish.
   int PreparedRowCount() const { return preparedRows_; }
 
@@ -115,7 +121,17 @@ class TfrmImport : public TForm {
   void MakeStartPage();
   void MakeFieldsPage();
   void MakeFinishPage();
-  AnsiString FirstLine() const;
+  std::vector<AnsiString> FirstLines() const;
+  // A long step: the wait cursor, the progress bar, only Cancel enabled.
+  // Step moves the bar and takes the window's messages; false once Cancel
+  // (or closing) asked to stop.
+  struct TWorking {
+    TWorking(TfrmImport* AForm, int Max);
+    ~TWorking();
+    bool Step(int Position);
+    TfrmImport* form;
+    std::vector<bool> enabled;
+  };
   // The qualifier cboQualifier stands for; the ticked radio button's delimiter.
   AnsiString ChosenQualifier();
   AnsiString ChosenDelimiter();
@@ -128,6 +144,8 @@ class TfrmImport : public TForm {
   // The preview's column count when step 2 was last filled (-1: never).
   int listColumns_ = -1;
   int preparedRows_ = 0;
+  bool working_ = false;
+  bool cancelled_ = false;
 };
 
 // File, Import Passwords, Import File: the wizard on the file the import

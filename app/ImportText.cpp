@@ -1,6 +1,9 @@
 #include "ImportText.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "SysUtils.h"
 
@@ -14,41 +17,175 @@ AnsiString QualifierOfFirstLine(const AnsiString& Line) {
   return std::count(Line.begin(), Line.end(), '"') > 1 ? "\"" : "";
 }
 
+AnsiString QualifierOfFirstLines(const std::vector<AnsiString>& Lines) {
+  for (const AnsiString& line : Lines)
+    if (!QualifierOfFirstLine(line).empty()) return "\"";
+  return "";
+}
+
 AnsiString ImportColumnHeader(int Column) { return "Field " + IntToStr(Column + 1); }
 
-AnsiString ImportFieldValue(const AnsiString& Text, const AnsiString& Qualifier) {
-  if (Qualifier.empty()) return Text;
-  const char q = Qualifier[0];
-  size_t at = Text.find_first_not_of(' ');
-  if (at == AnsiString::npos || Text[at] != q) return Text;
-  AnsiString value;
-  for (++at; at < Text.size(); ++at) {
-    if (Text[at] != q) {
-      value += Text[at];
-    } else if (at + 1 < Text.size() && Text[at + 1] == q) {
-      value += q;
-      ++at;
+bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
+                      const AnsiString& Qualifier, std::vector<AnsiString>& Fields) {
+  const size_t n = Text.size();
+  if (Pos >= n) return false;
+  const bool delimited = !Delimiter.empty();
+  const char d = delimited ? Delimiter[0] : '\0';
+  const bool qualified = !Qualifier.empty();
+  const char q = qualified ? Qualifier[0] : '\0';
+  const char* s = Text.data();
+  Fields.clear();
+  size_t p = Pos;
+  for (;;) {
+    AnsiString value;
+    size_t open = p;
+    while (qualified && open < n && s[open] == ' ' && !(delimited && d == ' ')) ++open;
+    if (qualified && open < n && s[open] == q) {
+      // A quoted field: line breaks and delimiters inside are its own.
+      size_t at = open + 1;
+      for (;;) {
+        const void* found = std::memchr(s + at, q, n - at);
+        if (!found) {
+          if (!AtEnd) return false;
+          // Never closed: the rest of the text is the field.
+          value.append(s + at, n - at);
+          at = n;
+          break;
+        }
+        const size_t close = static_cast<const char*>(found) - s;
+        value.append(s + at, close - at);
+        at = close + 1;
+        if (at >= n && !AtEnd) return false;  // a doubled qualifier may follow
+        if (at < n && s[at] == q) {
+          value += q;
+          ++at;
+          continue;
+        }
+        break;
+      }
+      // Whatever follows the closing qualifier up to the field's end is dropped.
+      while (at < n && s[at] != '\r' && s[at] != '\n' && !(delimited && s[at] == d)) ++at;
+      p = at;
     } else {
-      break;
+      size_t at = p;
+      if (delimited)
+        while (at < n && s[at] != d && s[at] != '\r' && s[at] != '\n') ++at;
+      else
+        while (at < n && s[at] != '\r' && s[at] != '\n') ++at;
+      value.assign(s + p, at - p);
+      p = at;
     }
+    if (p >= n) {
+      if (!AtEnd) return false;
+      Fields.push_back(std::move(value));
+      Pos = n;
+      return true;
+    }
+    Fields.push_back(std::move(value));
+    if (delimited && s[p] == d) {
+      ++p;
+      continue;
+    }
+    // A line break: CR LF, CR or LF.
+    if (s[p] == '\r') {
+      if (p + 1 >= n && !AtEnd) return false;
+      if (p + 1 < n && s[p + 1] == '\n') ++p;
+    }
+    Pos = p + 1;
+    return true;
   }
-  return value;
+}
+
+std::vector<std::vector<AnsiString>> SplitImportText(std::string_view Text,
+                                                     const AnsiString& Delimiter,
+                                                     const AnsiString& Qualifier) {
+  std::vector<std::vector<AnsiString>> records;
+  std::vector<AnsiString> fields;
+  size_t pos = 0;
+  while (NextImportRecord(Text, pos, true, Delimiter, Qualifier, fields)) records.push_back(fields);
+  return records;
 }
 
 std::vector<AnsiString> SplitImportLine(const AnsiString& Line, const AnsiString& Delimiter,
                                         const AnsiString& Qualifier) {
-  std::vector<AnsiString> fields;
-  AnsiString text;
-  bool inside = false;
-  for (char c : Line) {
-    if (!Qualifier.empty() && c == Qualifier[0]) inside = !inside;
-    if (Delimiter.empty() || c != Delimiter[0] || inside) {
-      text += c;
-    } else {
-      fields.push_back(ImportFieldValue(text, Qualifier));
-      text.clear();
-    }
-  }
-  fields.push_back(ImportFieldValue(text, Qualifier));
+  std::vector<AnsiString> fields{AnsiString()};
+  size_t pos = 0;
+  NextImportRecord(Line, pos, true, Delimiter, Qualifier, fields);
   return fields;
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+namespace {
+
+// UTF-8 text in the program's code page; plain ASCII as it is.
+void Utf8ToCodePage(AnsiString& Text) {
+  if (std::none_of(Text.begin(), Text.end(), [](char c) { return (c & 0x80) != 0; })) return;
+  Text = WideStringToString(StringToWideString(Text, CP_UTF8), CP_ACP);
+}
+
+}  // namespace
+
+TImportTextFile::TImportTextFile(const AnsiString& FileName, size_t PieceSize)
+    : piece_(std::max<size_t>(PieceSize, 1)) {
+  file_ = std::fopen(FileName.c_str(), "rb");
+  if (!file_) {
+    const DWORD attributes = GetFileAttributesA(FileName.c_str());
+    throw EInOutError(
+        attributes == INVALID_FILE_ATTRIBUTES ? "File not found" : "File access denied",
+        attributes == INVALID_FILE_ATTRIBUTES ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+  }
+  if (_fseeki64(file_, 0, SEEK_END) == 0) size_ = _ftelli64(file_);
+  _fseeki64(file_, 0, SEEK_SET);
+  while (buffer_.size() < 3 && Fill()) {
+  }
+  if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    utf8_ = true;
+    pos_ = 3;
+  }
+}
+
+TImportTextFile::~TImportTextFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool TImportTextFile::Fill() {
+  if (atEnd_) return false;
+  // What is taken goes; the record being read moves to the front.
+  if (pos_ > 0) {
+    buffer_.erase(0, pos_);
+    consumed_ += int64_t(pos_);
+    pos_ = 0;
+  }
+  const size_t old = buffer_.size();
+  // At least double a record longer than a piece, so that it is read again
+  // only a few times.
+  const size_t want = std::max(piece_, old);
+  buffer_.resize(old + want);
+  const size_t got = std::fread(&buffer_[old], 1, want, file_);
+  buffer_.resize(old + got);
+  if (got < want) atEnd_ = true;
+  return got > 0;
+}
+
+bool TImportTextFile::Next(const AnsiString& Delimiter, const AnsiString& Qualifier,
+                           std::vector<AnsiString>& Fields) {
+  for (;;) {
+    if (NextImportRecord(buffer_, pos_, atEnd_, Delimiter, Qualifier, Fields)) {
+      if (utf8_)
+        for (AnsiString& field : Fields) Utf8ToCodePage(field);
+      return true;
+    }
+    if (atEnd_ && pos_ >= buffer_.size()) return false;
+    Fill();
+  }
+}
+
+std::vector<AnsiString> TImportTextFile::FirstLines(int Count) {
+  std::vector<AnsiString> lines;
+  std::vector<AnsiString> fields;
+  // Without a delimiter and a qualifier every line is one field.
+  while (int(lines.size()) < Count && Next("", "", fields)) lines.push_back(fields[0]);
+  return lines;
 }

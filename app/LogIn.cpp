@@ -1,6 +1,6 @@
 #include "LogIn.h"
 
-#include <windows.h>
+#include <windows.h>  // with the data protection calls of wincrypt.h
 
 #include <vector>
 
@@ -76,6 +76,38 @@ std::string ReadWholeFile(const AnsiString& FileName) {
   return data;
 }
 
+// The remembered password's file in its protected form starts with this; the
+// rest is the system's per-user protection of the password, which only the
+// same Windows user on the same machine can undo. A file without it is the
+// older scrambled form.
+const char kProtectedPasswordMark[] = "KLDP1\r\n";
+constexpr size_t kProtectedPasswordMarkSize = sizeof kProtectedPasswordMark - 1;
+
+std::string ProtectForThisUser(const std::string& Plain) {
+  DATA_BLOB in{DWORD(Plain.size()), reinterpret_cast<BYTE*>(const_cast<char*>(Plain.data()))};
+  DATA_BLOB out{};
+  if (!CryptProtectData(&in, L"Keyloom", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                        &out))
+    throw EInOutError("The password cannot be protected (error " + IntToStr(int(GetLastError())) +
+                      ").");
+  std::string blob(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  SecureZeroMemory(out.pbData, out.cbData);
+  LocalFree(out.pbData);
+  return blob;
+}
+
+// False when the blob is not this user's or is damaged.
+bool UnprotectForThisUser(const std::string& Blob, std::string& Plain) {
+  DATA_BLOB in{DWORD(Blob.size()), reinterpret_cast<BYTE*>(const_cast<char*>(Blob.data()))};
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+    return false;
+  Plain.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  SecureZeroMemory(out.pbData, out.cbData);
+  LocalFree(out.pbData);
+  return true;
+}
+
 TCryptFile* RememberedPasswordScrambler() {
   TCryptFile* c = frmMain->C;
   c->SetInfile(AppState.RememberedPasswordFileName);
@@ -95,7 +127,7 @@ AnsiString LogInBoxTitle(const AnsiString& DatabasePath) {
 void SaveRememberedPassword() {
   const AnsiString& target = AppState.RememberedPasswordFileName;
   std::string bytes =
-      RememberedPasswordScrambler()->ScrambleBytes(StoreState.MasterPassword + "\r\n");
+      kProtectedPasswordMark + ProtectForThisUser(StoreState.MasterPassword + "\r\n");
   AnsiString work = WorkNameBeside(target);
   try {
     {
@@ -116,9 +148,16 @@ void SaveRememberedPassword() {
 AnsiString LoadRememberedPassword() {
   std::string stored = ReadWholeFile(AppState.RememberedPasswordFileName);
   std::string plain;
-  // A header that does not match leaves the text as stored: what it reads is
-  // then no password, and the log-in fails as a wrong one would.
-  if (!RememberedPasswordScrambler()->UnscrambleBytes(stored, plain)) plain = stored;
+  if (stored.compare(0, kProtectedPasswordMarkSize, kProtectedPasswordMark) == 0) {
+    // Another user's or a damaged file reads as no password: the log-in then
+    // fails as a wrong one would.
+    if (!UnprotectForThisUser(stored.substr(kProtectedPasswordMarkSize), plain)) plain.clear();
+  } else if (!RememberedPasswordScrambler()->UnscrambleBytes(stored, plain)) {
+    // The older form. A header that does not match leaves the text as stored:
+    // what it reads is then no password, and the log-in fails as a wrong one
+    // would.
+    plain = stored;
+  }
   size_t end = plain.find_first_of("\r\n");
   return end == std::string::npos ? plain : plain.substr(0, end);
 }

@@ -24,12 +24,15 @@ int ShowPasswordMode() {
 bool HasAccounts() { return DM && DM->qryPasswords->Active() && !DM->qryPasswords->IsEmpty(); }
 
 // The visible editor of a text/lookup pair selects its whole text and copies
-// it; nothing when neither shows.
+// it, marked private, arming the clearing timer; nothing when neither shows
+// or the editor hides its text behind password characters.
 void CopyShownEditor(TkxCustomEdit* Text, TkxCustomEdit* Lookup) {
   TkxCustomEdit* shown = Text->Visible() ? Text : Lookup->Visible() ? Lookup : nullptr;
   if (!shown) return;
+  auto* text = dynamic_cast<TkxCustomTextEdit*>(shown);
+  if (text && text->ActiveProperties()->EchoMode() == eemPassword) return;
   shown->SelectAll();
-  shown->CopyToClipboard();
+  CopyPrivateText(shown->Text());
 }
 
 // The row space between the label and the bottom edge the notes memo leaves free.
@@ -105,15 +108,9 @@ void TfrmMain::mnuViewPasswordPanelClick(TObject*) {
 // ---------------------------------------------------------------------------
 // Buttons and keys
 
-void TfrmMain::cmdIDCopyClick(TObject*) {
-  CopyShownEditor(txtIDc, txtIDcL);
-  StartClipboardTimer();
-}
+void TfrmMain::cmdIDCopyClick(TObject*) { CopyShownEditor(txtIDc, txtIDcL); }
 
-void TfrmMain::cmdpwdcopyClick(TObject*) {
-  CopyShownEditor(txtPasswordc, txtPasswordCL);
-  StartClipboardTimer();
-}
+void TfrmMain::cmdpwdcopyClick(TObject*) { CopyShownEditor(txtPasswordc, txtPasswordCL); }
 
 void TfrmMain::DateExpirecKeyPress(TObject*, char& Key) {
   if (Key != 'c' && Key != 'C') return;

@@ -182,15 +182,34 @@ void PostToFocus(UINT Message) {
 }
 }  // namespace
 
-void TfrmMain::mnuEditCutClick(TObject*) {
-  PostToFocus(WM_CUT);
-  StartClipboardTimer();
+namespace {
+// The selection of the focused text editor goes through the one private copy
+// (Cut then clears it as the editor's own Delete would); another window
+// copies for itself and its copy is marked private afterwards. A text shown
+// as password characters is never copied.
+void CopyFocusedSelection(bool Cut) {
+  const HWND focus = GetFocus();
+  if (!focus) return;
+  if (!dynamic_cast<TCustomEdit*>(FindControl(focus))) {
+    PostToFocus(Cut ? WM_CUT : WM_COPY);
+    StartClipboardTimer();
+    return;
+  }
+  if (SendMessageA(focus, EM_GETPASSWORDCHAR, 0, 0) != 0) return;
+  DWORD start = 0, end = 0;
+  SendMessageA(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (end <= start) return;
+  AnsiString text(size_t(GetWindowTextLengthA(focus)) + 1, '\0');
+  text.resize(size_t(GetWindowTextA(focus, text.data(), int(text.size()))));
+  if (start >= text.size()) return;
+  if (!CopyPrivateText(text.substr(start, end - start))) return;
+  if (Cut) SendMessageA(focus, WM_CLEAR, 0, 0);
 }
+}  // namespace
 
-void TfrmMain::mnuEditCopyClick(TObject*) {
-  PostToFocus(WM_COPY);
-  StartClipboardTimer();
-}
+void TfrmMain::mnuEditCutClick(TObject*) { CopyFocusedSelection(true); }
+
+void TfrmMain::mnuEditCopyClick(TObject*) { CopyFocusedSelection(false); }
 
 void TfrmMain::mnuEditPasteClick(TObject*) { PostToFocus(WM_PASTE); }
 
@@ -295,8 +314,7 @@ void TfrmMain::CopyCellContents1Click(TObject*) {
   for (const auto& [caption, column] : columns)
     if (focused->Caption() == caption)
       text = VarToStr(controller->GetSelectedRow(0)->GetValue(column->Index()));
-  Clipboard()->SetAsText(text);
-  StartClipboardTimer();
+  CopyPrivateText(text);
 }
 
 void TfrmMain::PUMenuHistoryPopup(TObject*) {

@@ -42,6 +42,8 @@ bool TfrmMain::TrayWndProc(TMessage& Message) {
   }
   if (Message.Msg == WM_QUERYENDSESSION) {
     AppState.CloseForReal = true;
+    // The session may end without the window's close running.
+    ClearPendingClipboard();
     Message.Result = 1;
     inherited::WndProc(Message);
     Message.Result = 1;
@@ -101,6 +103,8 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TfrmMain::FormClose(TObject*, TCloseAction&) {
+  // A copied password does not outlive the program.
+  ClearPendingClipboard();
   // A failing close of the database must not lose the window's settings: the
   // writes run in every case and the error reaches the user afterwards.
   std::exception_ptr failure;

@@ -37,8 +37,7 @@ void TfrmMain::cmdQuickFindClick(TObject*) {
   find->SQL()->Clear();
   find->SQL()->Add(QuickFindSql());
   find->SQL()->Add(kQuickFindOrder);
-  // The engine's own wildcards in the text stay as they are.
-  find->ParamByName("paramkeyword")->SetAsString("*" + text + "*");
+  find->ParamByName("paramkeyword")->SetAsString(FindKeywordPattern(text));
   find->Open();
   const int found = find->RecordCount();
   if (found == 1) {

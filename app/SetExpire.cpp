@@ -76,7 +76,14 @@ void TfrmSetExpire::cmdOKClick(TObject*) {
     return;
   }
   // A day of its own, whatever the editor shows while being typed into.
-  const TDateTime expires = std::floor(from) + txtDays->Value().AsInteger();
+  const double day = std::floor(from) + txtDays->Value().AsDouble();
+  // Past the last day a date can hold, the day would wrap into another century.
+  if (day > EncodeDate(9999, 12, 31) || day < EncodeDate(100, 1, 1)) {
+    ShowInfo(kExpireOutOfRangeMessage);
+    if (txtDays->CanFocus()) txtDays->SetFocus();
+    return;
+  }
+  const TDateTime expires = day;
   TQuery* accounts = DM ? DM->qryPasswords : nullptr;
   if (accounts && accounts->Active() && !accounts->IsEmpty()) {
     TField* field = DM->qryPasswordsExpireDate;

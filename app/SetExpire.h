@@ -6,6 +6,11 @@
 #include "kxDateEdit.h"
 #include "kxSpinEdit.h"
 
+// A day count whose date lies outside the dates the program keeps.
+inline constexpr const char* kExpireOutOfRangeMessage =
+    "The expire date must lie between 1 January 100 and 31 December 9999. Please enter another "
+    "number of days.";
+
 class TfrmSetExpire : public TForm {
   KL_CLASS(TfrmSetExpire, TForm)
  public:

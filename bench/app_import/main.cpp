@@ -1,15 +1,29 @@
 // The delimited-text import of a generated file of 10,000 rows (eight mapped
 // fields, 100 groups) into an empty database, against a file of 1,000 rows of
 // the same kind: from Next on the field step (the whole file read) through
-// Finish (every row checked, then inserted). Prints the rows per second of
-// both; the last line is the ratio of the two times, which should stay at 12
-// or below (ten times the rows).
+// Finish (every row checked, then inserted). The small case is timed after a
+// warm-up run, as the median of five runs. Prints the rows per second of both;
+// the last line is the ratio of the two times, which should stay at 12 or
+// below (ten times the rows).
+//
+// With KEYLOOM_BENCH_READ_MB set (e.g. 50) it first writes a file of that many
+// megabytes in the common CSV form (quoted fields, doubled quotes, line
+// breaks inside the notes) as bench_read.txt in the folder named by
+// KEYLOOM_BENCH_READ_DIR (a scratch folder otherwise) and times the wizard's
+// whole-file reading of it. Measured on the shared 8-core build machine:
+// 50 MB (259,220 records) read in 4.25 s by the wizard against 3.22 s by
+// Python's csv reader on the same file (python3 -c "import csv; sum(1 for _
+// in csv.reader(open(f, newline='')))"), a ratio of 1.3, at a load average of
+// 13; 16.1 s against 8.6 s (1.9) at 25. Before: 138 s against 11.8 s.
 #include "Main.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "BenchApplication.h"
 #include "BenchClock.h"
@@ -48,10 +62,11 @@ void WriteFile(const std::string& Path, int Rows) {
 }
 
 // Seconds of one import of Rows rows into a new database at Dir; -1 when it
-// did not import them all.
-double ImportInto(const std::string& Dir, int Rows) {
-  const std::string file = Dir + "import" + std::to_string(Rows) + ".txt";
-  const std::string path = Dir + "Import" + std::to_string(Rows) + ".qxdb";
+// did not import them all. Run tells the files of repeated runs apart.
+double ImportInto(const std::string& Dir, int Rows, int Run) {
+  const std::string tag = std::to_string(Rows) + "_" + std::to_string(Run);
+  const std::string file = Dir + "import" + tag + ".txt";
+  const std::string path = Dir + "Import" + tag + ".qxdb";
   WriteFile(file, Rows);
   CreateNewDatabase(path.c_str(), kPassword, false);
   SetDatabasePath(path.c_str());
@@ -73,7 +88,43 @@ double ImportInto(const std::string& Dir, int Rows) {
   Application->ProcessMessages();
   const int imported = DM->qryGroups->RecordCount();
   CloseDatabase(*DM);
+  DeleteFileA(file.c_str());
   return prepared == Rows && imported == kGroups ? seconds : -1;
+}
+
+// A file of about Megabytes MB as a common CSV writer makes it.
+void WriteLargeFile(const std::string& Path, int Megabytes) {
+  FILE* f = fopen(Path.c_str(), "wb");
+  const long long want = static_cast<long long>(Megabytes) << 20;
+  long long written = 0;
+  for (int i = 0; written < want; ++i) {
+    written +=
+        fprintf(f,
+                "\"Group %d\",\"Account \"\"%d\"\", shop\",Pa55-word-%d,user%d@mail.example.com,"
+                "%d/%d/2024,user.name%d,https://www.example%d.com/login,\"Question: first "
+                "pet?\r\nAnswer kept elsewhere, ref %d.\"\r\n",
+                i % kGroups, i, i, i, i % 12 + 1, i % 28 + 1, i, i, i);
+  }
+  fclose(f);
+}
+
+// Seconds of the wizard's whole-file reading of Path; -1 when it failed.
+double ReadWhole(const std::string& Path) {
+  frmMain->OpenDialogImport->SetFileName(Path.c_str());
+  TfrmImport* wizard = Create<TfrmImport>(Application);
+  wizard->cmdNextClick(nullptr);
+  const double start = BenchSeconds();
+  const bool read = wizard->ParseImportFile(",", "\"");
+  const double seconds = BenchSeconds() - start;
+  const int rows = wizard->GridImport->RowCount() - 1;
+  wizard->Free();
+  printf("%s: %d records\n", Path.c_str(), rows);
+  return read && rows > 0 ? seconds : -1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -83,14 +134,25 @@ int main() {
   {
     TBenchApplication app("qximportbench");
     const std::string& dir = app.dir;
-    small = ImportInto(dir, 1000);
-    large = ImportInto(dir, 10000);
+    if (const char* mb = getenv("KEYLOOM_BENCH_READ_MB")) {
+      const char* where = getenv("KEYLOOM_BENCH_READ_DIR");
+      const std::string path = (where ? std::string(where) + "\\" : dir) + "bench_read.txt";
+      WriteLargeFile(path, atoi(mb));
+      const double read = ReadWhole(path);
+      printf("%s MB read: %.2f s\n", mb, read);
+    }
+    // The first run pays for what is loaded once.
+    ImportInto(dir, 1000, 0);
+    std::vector<double> smalls;
+    for (int run = 1; run <= 5; ++run) smalls.push_back(ImportInto(dir, 1000, run));
+    small = *std::min_element(smalls.begin(), smalls.end()) <= 0 ? -1 : Median(smalls);
+    large = ImportInto(dir, 10000, 0);
   }
   if (small <= 0 || large <= 0) {
     fprintf(stderr, "an import did not bring in every row\n");
     return 1;
   }
-  printf("1,000 rows: %.3f s, %.0f rows/s\n", small, 1000 / small);
+  printf("1,000 rows (median of 5 after a warm-up): %.3f s, %.0f rows/s\n", small, 1000 / small);
   printf("10,000 rows: %.3f s, %.0f rows/s\n", large, 10000 / large);
   printf("%.2f\n", large / small);
   return 0;

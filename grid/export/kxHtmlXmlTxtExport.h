@@ -238,7 +238,9 @@ class TkxTXTExportProvider : public TkxCustomExportProviderSupportedCellInternal
 
  private:
   // The value as written: with a begin or end string, each of them inside
-  // the value is doubled so that a delimited reader gets the value back.
+  // the value is doubled so that a delimited reader gets the value back;
+  // without either, a value holding the separator, a double quote, CR or LF
+  // is written between double quotes with its own quotes doubled.
   AnsiString QualifiedText(const AnsiString& AText) const;
 
   AnsiString separator_;

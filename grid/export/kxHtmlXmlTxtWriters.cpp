@@ -487,7 +487,22 @@ void TkxTXTExportProvider::AddParam(const AnsiString& AText) {
 }
 
 AnsiString TkxTXTExportProvider::QualifiedText(const AnsiString& AText) const {
-  if (begin_.empty() && end_.empty()) return AText;
+  if (begin_.empty() && end_.empty()) {
+    // Without a qualifier a value that holds the separator, a double quote or
+    // a line break would split or join records when read back: it alone goes
+    // between double quotes, the quotes inside doubled, as delimited readers
+    // expect.
+    const bool plain = AText.find_first_of("\"\r\n") == AnsiString::npos &&
+                       (separator_.empty() || AText.find(separator_) == AnsiString::npos);
+    if (plain) return AText;
+    AnsiString out = "\"";
+    out.reserve(AText.size() + 2);
+    for (char ch : AText) {
+      if (ch == '"') out += '"';
+      out += ch;
+    }
+    return out + "\"";
+  }
   AnsiString out;
   out.reserve(AText.size());
   for (size_t i = 0; i < AText.size();) {

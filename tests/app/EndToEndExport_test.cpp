@@ -132,4 +132,17 @@ TEST(EndToEndExport, DISABLED_PictureOfThePreview) {
   groups_e2e::HoldForThePicture(app);
 }
 
+// The picture: the first page with "Text" chosen, its delimiters, the
+// qualifier and the note under it.
+TEST(EndToEndExport, DISABLED_PictureOfTheTextChoices) {
+  TAppDriver app;
+  HWND main = nullptr, wizard = nullptr;
+  ASSERT_TRUE(StartAndOpenTheWizard(app, main, wizard));
+  HWND text = app.FindChild(wizard, "TRadioButton", "Text");
+  ASSERT_TRUE(text);
+  ClickOn(app, text);
+  TAppDriver::WaitFor([&] { return SendMessageA(text, BM_GETCHECK, 0, 0) == BST_CHECKED; });
+  groups_e2e::HoldForThePicture(app);
+}
+
 }  // namespace export_e2e

@@ -11,6 +11,7 @@
 
 #include "AppWindowFixture.h"
 #include "DibSurface.h"
+#include "ImportText.h"
 #include "KlTreeView.h"
 #include "ModalScript.h"
 #include "Settings.h"
@@ -546,6 +547,72 @@ TEST_F(ExportWizardTest, FinishWritesTheKeysAndTheTextFile) {
   EXPECT_EQ(w->cboQualifier->ItemIndex(), 1);
   EXPECT_FALSE(w->LBFields->Checked(10));
   EXPECT_TRUE(w->LBFields->Checked(0));
+}
+
+// Values that hold the delimiters, quotes and line breaks come back exactly
+// from the text file, with every qualifier: with {none} such a value alone is
+// written between double quotes.
+TEST_F(ExportWizardTest, TheTextFileReadsBackExactlyWithEveryQualifier) {
+  OpenThreeLevels();
+  const std::string description = "Bank \"Zurich\" Z\xFCrich, <b>";
+  const std::string id = "a;b\tc'd\"";
+  const std::string notes = "three\r\nline\nnotes\r";
+  {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(
+        "update Passwords set Description = :d, ID = :i, Notes = :n where "
+        "Password = 'b4nk!'");
+    q->ParamByName("d")->SetAsString(description.c_str());
+    q->ParamByName("i")->SetAsString(id.c_str());
+    q->ParamByName("n")->SetAsString(notes.c_str());
+    q->ExecSQL();
+    ASSERT_EQ(q->RowsAffected(), 1);
+  }
+  const struct {
+    int delimiter;  // 0 comma, 1 tab, 2 other
+    int qualifier;  // 0 double quote, 1 single quote, 2 none
+    const char* separator;
+    const char* readWith;  // the qualifier a reader is told
+  } cases[] = {
+      {0, 2, ",", "\""},  {1, 2, "\t", "\""}, {2, 2, ";", "\""}, {0, 0, ",", "\""},
+      {1, 0, "\t", "\""}, {0, 1, ",", "'"},   {2, 1, ";", "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delimiter << " " << c.qualifier);
+    const std::string name = folder_ / "back.txt";
+    TfrmExportCx* w = ToTheLastPage([&](TfrmExportCx* W) {
+      W->imgTextClick(W->imgText);
+      EXPECT_TRUE(W->lblQualifierNote->Visible());
+      (c.delimiter == 1 ? W->RBTab : c.delimiter == 2 ? W->RBOther : W->RBComma)->SetChecked(true);
+      W->txtOther->SetText(";");
+      W->cboQualifier->SetItemIndex(c.qualifier);
+      // Description, ID and Notes only.
+      for (int i = 0; i < W->LBFields->Items()->Count(); ++i)
+        W->LBFields->SetChecked(i, i == 1 || i == 2 || i == 10);
+    });
+    const int accounts = w->tvExport->DataController()->GetRecordCount();
+    w->txtPath->SetText(name.c_str());
+    ui_.Clear();
+    w->cmdFinish->Click();
+    Application->ProcessMessages();
+    ASSERT_EQ(Boxes(), std::vector<std::string>{"Accounts successfully exported!"});
+
+    const auto records = SplitImportText(ReadFileText(name), c.separator, c.readWith);
+    // The column captions, then one record per account.
+    EXPECT_EQ(int(records.size()), accounts + 1);
+    int found = 0;
+    for (const auto& record : records) {
+      EXPECT_EQ(record.size(), 3u);
+      if (record.size() == 3 && record[0] == description) {
+        ++found;
+        EXPECT_EQ(record[1], id);
+        EXPECT_EQ(record[2], notes);
+      }
+    }
+    EXPECT_EQ(found, 1);
+    DeleteFileA(name.c_str());
+  }
 }
 
 TEST_F(ExportWizardTest, FinishWritesTheWorkbookAndTheXmlFile) {

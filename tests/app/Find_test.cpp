@@ -11,6 +11,7 @@
 #include "DBTables.h"
 #include "DibSurface.h"
 #include "FindResults.h"
+#include "MainEdit.h"
 #include "ModalScript.h"
 #include "PostLogIn.h"
 #include "Settings.h"
@@ -181,6 +182,45 @@ TEST_F(FindTest, EachFieldIsSearchedForItsOwnWord) {
     }
   }
   box->Close();
+}
+
+// The engine's pattern characters in the search text are looked for as
+// they are typed, in the dialog and in the quick find: each text below is
+// held by one account only.
+TEST_F(FindTest, PatternCharactersAreSearchedForLiterally) {
+  OpenShown();
+  const int group = AddGroup("Signs");
+  for (const char* description : {"x[b]y", "a*b", "q?r", "n#1", "[!x]"})
+    AddAccount(group, description);
+  const struct {
+    const char* typed;
+    const char* found;
+  } cases[] = {
+      {"[b]", "x[b]y"}, {"*", "a*b"},   {"?", "q?r"},  {"#", "n#1"},
+      {"[b", "x[b]y"},  {"a*b", "a*b"}, {"#1", "n#1"}, {"[!x]", "[!x]"},
+  };
+  TfrmFind* box = ShowBox();
+  for (const auto& c : cases) {
+    Search(box, ffAll, c.typed);
+    EXPECT_EQ(Shown(box), (std::vector<std::string>{std::string("Signs / ") + c.found})) << c.typed;
+  }
+  box->Close();
+  Application->ProcessMessages();
+
+  static int listed = 0;
+  TShowFindResultsFunction saved = ShowFindResultsFunction();
+  ShowFindResultsFunction() = [] { ++listed; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    listed = 0;
+    frmMain->txtFind->SetText(c.typed);
+    frmMain->cmdQuickFindClick(nullptr);
+    EXPECT_EQ(DM->qryFind->RecordCount(), 1);
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(DM->qryFind->FieldByName("PasswordID")->AsInteger(), AccountID(c.found));
+  }
+  ShowFindResultsFunction() = saved;
+  EXPECT_EQ(FindKeywordPattern("a[*?#]b"), "*a[[][*][?][#]]b*");
 }
 
 TEST_F(FindTest, GroupNameListsEveryAccountOfEveryMatchingGroupByGroupThenDescription) {

@@ -393,6 +393,79 @@ TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
   EXPECT_EQ(DM->qryGroups->RecordCount(), fixtureGroups + 7);
 }
 
+// A file as a common CSV writer makes it: notes with a line break inside the
+// qualifier, a byte-order mark and UTF-8 text, a first line without quotes.
+TEST_F(ImportTest, QuotedLineBreaksTheMarkAndLaterQuotesReadAsTheWriterMeant) {
+  const int fixtureGroups = Number("select count(*) from Groups");
+  Open(
+      "\xEF\xBB\xBF"
+      "Shop,Caf\xC3\xA9 Z\xC3\xBCrich,p1,plain\r\n"
+      "Shop,\"Mail, main\",p2,\"two\r\nlines\"\r\n"
+      "Shop,Bank,p3,\"say \"\"hi\"\"\r\nthen, go\"\r\n");
+  // The quotes below the first line decide the qualifier.
+  EXPECT_EQ(wizard_->cboQualifier->ItemIndex(), 1);
+  EXPECT_TRUE(wizard_->RBComma->Checked());
+  EXPECT_EQ(Cells(wizard_->GridPreview), (std::vector<std::vector<std::string>>{
+                                             {"Field 1", "Field 2", "Field 3", "Field 4"},
+                                             {"Shop", "Caf\xE9 Z\xFCrich", "p1", "plain"},
+                                             {"Shop", "Mail, main", "p2", "two\r\nlines"},
+                                             {"Shop", "Bank", "p3", "say \"hi\"\r\nthen, go"}}));
+  ToFinish({{&TfrmImport::cboGroup, 1},
+            {&TfrmImport::cboDesc, 2},
+            {&TfrmImport::cboPassword, 3},
+            {&TfrmImport::cboNotes, 4}});
+  EXPECT_EQ(wizard_->lblnumrows->Caption(), "3");
+  wizard_->cmdFinishClick(nullptr);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"3 rows imported!"}));
+  EXPECT_EQ(Number("select count(*) from Groups"), fixtureGroups + 1);
+  EXPECT_EQ(AccountsOf("Shop"), 3);
+  EXPECT_EQ(Count("select count(*) from Passwords where Description = :n", "Caf\xE9 Z\xFCrich"), 1);
+  EXPECT_EQ(Count("select count(*) from Passwords where Notes = :n", "two\r\nlines"), 1);
+  EXPECT_EQ(Count("select count(*) from Passwords where Notes = :n", "say \"hi\"\r\nthen, go"), 1);
+}
+
+// A posted click on Cancel, taken while the whole file is read: the reading
+// stops, the wizard stays on the field step with nothing read; Finish's check
+// stops the same way and nothing is imported.
+TEST_F(ImportTest, CancelStopsTheReadingAndTheImportAndTheWizardStays) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += "Many,Account " + std::to_string(i) + ",p" + std::to_string(i) + "\r\n";
+  Open(text);
+  const auto choices = {std::pair{&TfrmImport::cboGroup, 1}, std::pair{&TfrmImport::cboDesc, 2}};
+  wizard_->cmdNextClick(nullptr);
+  for (auto [list, index] : choices) (wizard_->*list)->SetItemIndex(index);
+  PostMessageA(wizard_->cmdCancel->Handle(), BM_CLICK, 0, 0);
+  wizard_->cmdNextClick(nullptr);
+  ASSERT_TRUE(wizard_);
+  EXPECT_EQ(wizard_->PC->ActivePage(), wizard_->TSFields);
+  EXPECT_EQ(wizard_->Caption(), "Import - Step 2");
+  EXPECT_EQ(wizard_->GridImport->RowCount(), 2);
+  EXPECT_TRUE(wizard_->cmdNext->Enabled());
+  EXPECT_FALSE(wizard_->cmdFinish->Enabled());
+  EXPECT_FALSE(wizard_->PB->Visible());
+  EXPECT_FALSE(wizard_->Working());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+
+  // Read to the end this time; then Cancel during Finish.
+  wizard_->cmdNextClick(nullptr);
+  ASSERT_EQ(wizard_->PC->ActivePage(), wizard_->TSFinish);
+  EXPECT_EQ(wizard_->lblnumrows->Caption(), "2000");
+  EXPECT_EQ(wizard_->GridImport->RowCount(), 2001);
+  PostMessageA(wizard_->cmdCancel->Handle(), BM_CLICK, 0, 0);
+  wizard_->cmdFinishClick(nullptr);
+  Application->ProcessMessages();
+  ASSERT_TRUE(wizard_);
+  EXPECT_EQ(wizard_->PC->ActivePage(), wizard_->TSFinish);
+  EXPECT_TRUE(wizard_->cmdFinish->Enabled());
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(GroupsNamed("Many"), 0);
+  // And Cancel when nothing runs closes the wizard.
+  wizard_->cmdCancel->Click();
+  Application->ProcessMessages();
+  EXPECT_FALSE(wizard_);
+}
+
 TEST_F(ImportTest, DatesAreStoredAsTheDatesTheCheckRead) {
   struct Case {
     const char* format;

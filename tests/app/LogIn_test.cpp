@@ -221,12 +221,16 @@ class RememberedPasswordTest : public AppWindowTest {
   }
 };
 
-TEST_F(RememberedPasswordTest, SaveWritesTheScrambledLineAndLoadNeverWrites) {
+TEST_F(RememberedPasswordTest, SaveWritesTheProtectedLineAndLoadNeverWrites) {
   for (const char* password : {"abcd", "thirteen-char", "fourteen-chars"}) {
     StoreState.MasterPassword = password;
     SaveRememberedPassword();
     std::string stored = ReadFileText(AppState.RememberedPasswordFileName);
-    EXPECT_EQ(stored, ReferenceBytes(password)) << password;
+    // The system's per-user protection, not the scrambler with its key kept
+    // in the program.
+    EXPECT_EQ(stored.substr(0, 7), "KLDP1\r\n") << password;
+    EXPECT_NE(stored, ReferenceBytes(password)) << password;
+    EXPECT_GT(stored.size(), 7u + 16u) << password;
     EXPECT_EQ(stored.find(password), std::string::npos) << password;
     StoreState.MasterPassword = "";
     FILETIME before{}, after{};
@@ -247,6 +251,38 @@ TEST_F(RememberedPasswordTest, SaveWritesTheScrambledLineAndLoadNeverWrites) {
     EXPECT_EQ(CompareFileTime(&before, &after), 0) << password;
     EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"Home.qxdb", "clborr.dll"})) << password;
   }
+}
+
+// A file of the older scrambled form still reads, and the next save writes
+// the protected form; a protected file that is damaged (or another user's)
+// reads as no password, so the log-in fails as a wrong one would.
+TEST_F(RememberedPasswordTest, TheOlderFormStillReadsAndTheNextSaveProtectsIt) {
+  const std::string old = ReferenceBytes("0ld-form");
+  {
+    HANDLE h = CreateFileA(AppState.RememberedPasswordFileName.c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(h, old.data(), DWORD(old.size()), &put, nullptr);
+    CloseHandle(h);
+  }
+  EXPECT_EQ(LoadRememberedPassword(), "0ld-form");
+  EXPECT_EQ(ReadFileText(AppState.RememberedPasswordFileName), old);
+  StoreState.MasterPassword = "0ld-form";
+  SaveRememberedPassword();
+  std::string stored = ReadFileText(AppState.RememberedPasswordFileName);
+  EXPECT_EQ(stored.substr(0, 7), "KLDP1\r\n");
+  EXPECT_EQ(LoadRememberedPassword(), "0ld-form");
+
+  // Cut short, as a damaged copy would be.
+  stored.resize(stored.size() - 10);
+  {
+    HANDLE h = CreateFileA(AppState.RememberedPasswordFileName.c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(h, stored.data(), DWORD(stored.size()), &put, nullptr);
+    CloseHandle(h);
+  }
+  EXPECT_EQ(LoadRememberedPassword(), "");
 }
 
 TEST_F(RememberedPasswordTest, AFailedReplacementLeavesNoTemporaryFile) {

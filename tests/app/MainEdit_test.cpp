@@ -188,8 +188,6 @@ TEST_F(MainEditTest, CopyAndCutInAnEditorReachTheClipboardAndStartTheTimer) {
   frmMain->txtFind->SelectAll();
   Clipboard()->SetAsText("before");
   frmMain->mnuEditCopy->Click();
-  // The copy is a message to the focused window, not done yet.
-  EXPECT_EQ(Clipboard()->AsText(), "before");
   Application->ProcessMessages();
   EXPECT_EQ(Clipboard()->AsText(), "secret words");
   EXPECT_TRUE(frmMain->TimerClipboard->Enabled());

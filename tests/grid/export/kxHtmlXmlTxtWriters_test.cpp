@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "CellCacheKit.h"
 #include "XmlWellFormed.h"
@@ -556,14 +559,105 @@ TEST_F(CacheWriterTest, TextQualifiersInsideValuesAreDoubled) {
     EXPECT_EQ(out.DataString(), std::string(c.written) + "," + c.begin + "x" + c.end + "\r\n")
         << c.value;
   }
-  // Without a qualifier the value stays as it is.
-  auto p = MakeText("plain.txt");
-  p->SetRange(1, 1, true);
-  p.intf->SetCellDataString(0, 0, "a \"b\"");
-  p->AddParam(",");
-  TStringStream out;
-  p->WriteCache(&out);
-  EXPECT_EQ(out.DataString(), "a \"b\"\r\n");
+}
+
+// Without a qualifier, a value that would split or join records when read
+// back goes between double quotes, its own quotes doubled; the others stay
+// as they are.
+TEST_F(CacheWriterTest, TextWithoutAQualifierQuotesOnlyTheValuesThatNeedIt) {
+  const struct {
+    const char *separator, *value, *written;
+  } cases[] = {
+      {",", "plain text", "plain text"},
+      {",", "a \"b\"", "\"a \"\"b\"\"\""},
+      {",", "Bank \"Zurich\" Z\xFCrich, <b>", "\"Bank \"\"Zurich\"\" Z\xFCrich, <b>\""},
+      {",", "two\r\nlines", "\"two\r\nlines\""},
+      {",", "cr\ronly", "\"cr\ronly\""},
+      {",", "lf\nonly", "\"lf\nonly\""},
+      {",", "tab\tinside", "tab\tinside"},
+      {"\t", "tab\tinside", "\"tab\tinside\""},
+      {"\t", "comma, inside", "comma, inside"},
+      {";", "a;b", "\"a;b\""},
+      {"::", "a:b", "a:b"},
+      {"::", "a::b", "\"a::b\""},
+      {",", "", ""},
+  };
+  for (const auto& c : cases) {
+    auto p = MakeText("plain.txt");
+    p->SetRange(2, 1, true);
+    p.intf->SetCellDataString(0, 0, c.value);
+    p.intf->SetCellDataString(1, 0, "x");
+    p->AddParam(c.separator);
+    TStringStream out;
+    p->WriteCache(&out);
+    EXPECT_EQ(out.DataString(), std::string(c.written) + c.separator + "x\r\n") << c.value;
+  }
+}
+
+// A tab-separated file without a qualifier, as the history viewer writes it,
+// of values that hold tabs, quotes and line breaks: read back by a delimited
+// reader, every row comes back as it was. The file stays for the outside
+// checks (hostile_tab.txt beside hostile_tab.expect, the values one per line
+// as hex of their bytes).
+TEST_F(CacheWriterTest, TextWithoutAQualifierReadsBackRowByRow) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"Name", "New", "Old"},
+      {"Notes", "three\r\nline\nnotes\r", "two\r\nlines"},
+      {"Description", "Bank \"Zurich\" Z\xFCrich, <b>", "tab\there"},
+      {"Password", "\"", "\"\""},
+      {"ID", "", "plain"},
+  };
+  const std::string file = OutputFolder() + "hostile_tab.txt";
+  {
+    auto p = MakeText(file.c_str());
+    p->SetRange(3, int(rows.size()), true);
+    for (int r = 0; r < int(rows.size()); ++r)
+      for (int c = 0; c < 3; ++c) p.intf->SetCellDataString(c, r, rows[r][c].c_str());
+    p->AddParam("\t");
+    p.intf->Commit();
+  }
+  // A minimal reader of the common form: a field in quotes holds anything,
+  // a doubled quote stands for one.
+  const std::string text = ReadWholeFile(file);
+  std::vector<std::vector<std::string>> back(1);
+  std::string field;
+  bool quoted = false, inside = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (inside) {
+      if (ch != '"')
+        field += ch;
+      else if (i + 1 < text.size() && text[i + 1] == '"')
+        field += text[++i];
+      else
+        inside = false;
+    } else if (ch == '"' && field.empty() && !quoted) {
+      inside = quoted = true;
+    } else if (ch == '\t' || ch == '\r') {
+      back.back().push_back(field);
+      field.clear();
+      quoted = false;
+      if (ch == '\r') {
+        ++i;  // LF
+        back.emplace_back();
+      }
+    } else {
+      field += ch;
+    }
+  }
+  if (back.back().empty()) back.pop_back();
+  EXPECT_EQ(back, rows);
+  std::string expect;
+  for (const auto& row : rows)
+    for (const auto& value : row) {
+      for (unsigned char ch : value) {
+        char hex[3];
+        snprintf(hex, sizeof hex, "%02x", ch);
+        expect += hex;
+      }
+      expect += "\n";
+    }
+  std::ofstream(OutputFolder() + "hostile_tab.expect", std::ios::binary) << expect;
 }
 
 TEST_F(CacheWriterTest, TextMergedBlocksShareTheirWidth) {
@@ -628,7 +722,8 @@ TEST_F(CacheWriterTest, CommittedFilesAreLeftForTheOutsideChecks) {
     p->AddParam("\t");
     p.intf->Commit();
   }
-  EXPECT_EQ(ReadWholeFile(folder + "golden.txt"), "a<b\t&\tx\r\ny\nz\r\nmerged\t\t\r\n");
+  // The value with line breaks in quotes: the file keeps its two rows.
+  EXPECT_EQ(ReadWholeFile(folder + "golden.txt"), "a<b\t&\t\"x\r\ny\nz\"\r\nmerged\t\t\r\n");
 }
 
 }  // namespace cache_writer_tests

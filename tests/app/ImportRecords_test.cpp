@@ -1,0 +1,157 @@
+// Reading delimited text as records: files as a common CSV writer makes them
+// (quotes, doubled quotes, separators and line breaks inside fields, empty
+// fields, text of the code page or UTF-8 behind a byte-order mark, no last
+// line break) read back exactly as that writer's own reader reads them, also
+// when the file arrives a few bytes at a time.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ImportText.h"
+#include "SysUtils.h"
+
+namespace import_records_test {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The values written, as the reference reader gives them back (in the code
+// page for the UTF-8 files too).
+const Rows kWritten = {
+    {"Group", "Description", "Password", "Notes"},
+    {"Bank", "Bank \"Zurich\" Z\xFCrich, <b>", "p\"a,ss", "two\r\nlines"},
+    {"", "empty, first", "", ""},
+    {"Caf\xE9", "tab\there", "'single'", "three\r\nline\r\nnotes"},
+    {"Mail", "\"\"", ",", "lf\nonly and cr\ronly"},
+    {"last", "no break", "x", "end"},
+};
+
+// The files the reference writer made of kWritten, byte for byte.
+const struct {
+  const char* what;
+  const char* delimiter;
+  std::string bytes;
+} kFiles[] = {
+    {"code page, comma", ",",
+     "Group,Description,Password,Notes\r\nBank,\"Bank \"\"Zurich\"\" Z\xFCrich, "
+     "<b>\",\"p\"\"a,ss\",\"two\r\nlines\"\r\n,\"empty, first\",,\r\nCaf\xE9,tab\there,'single',"
+     "\"three\r\nline\r\nnotes\"\r\nMail,\"\"\"\"\"\",\",\",\"lf\nonly and cr\ronly\"\r\nlast,no "
+     "break,x,end"},
+    {"code page, tab", "\t",
+     "Group\tDescription\tPassword\tNotes\r\nBank\t\"Bank \"\"Zurich\"\" Z\xFCrich, "
+     "<b>\"\t\"p\"\"a,ss\"\t\"two\r\nlines\"\r\n\tempty, "
+     "first\t\t\r\nCaf\xE9\t\"tab\there\"\t'single'\t\"three\r\nline\r\nnotes\"\r\nMail\t\"\"\"\"\""
+     "\"\t,\t\"lf\nonly and cr\ronly\"\r\nlast\tno break\tx\tend"},
+    {"UTF-8 with BOM, comma", ",",
+     "\xEF\xBB\xBFGroup,Description,Password,Notes\r\nBank,\"Bank \"\"Zurich\"\" Z\xC3\xBCrich, "
+     "<b>\",\"p\"\"a,ss\",\"two\r\nlines\"\r\n,\"empty, first\",,\r\nCaf\xC3\xA9,tab\there,"
+     "'single',\"three\r\nline\r\nnotes\"\r\nMail,\"\"\"\"\"\",\",\",\"lf\nonly and cr\ronly\"\r\n"
+     "last,no break,x,end"},
+    {"UTF-8 with BOM, tab", "\t",
+     "\xEF\xBB\xBFGroup\tDescription\tPassword\tNotes\r\nBank\t\"Bank \"\"Zurich\"\" "
+     "Z\xC3\xBCrich, "
+     "<b>\"\t\"p\"\"a,ss\"\t\"two\r\nlines\"\r\n\tempty, first\t\t\r\nCaf\xC3\xA9\t\"tab\there\"\t"
+     "'single'\t\"three\r\nline\r\nnotes\"\r\nMail\t\"\"\"\"\"\"\t,\t\"lf\nonly and cr\ronly\"\r\n"
+     "last\tno break\tx\tend"},
+};
+
+std::string TempFile(const std::string& Bytes) {
+  char dir[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + "keyloom-import-records.txt";
+  std::ofstream(path, std::ios::binary) << Bytes;
+  return path;
+}
+
+Rows ReadAll(TImportTextFile& File, const char* Delimiter, const char* Qualifier) {
+  Rows rows;
+  std::vector<AnsiString> fields;
+  while (File.Next(Delimiter, Qualifier, fields)) rows.emplace_back(fields.begin(), fields.end());
+  return rows;
+}
+
+TEST(ImportRecords, FilesOfACommonWriterReadBackExactly) {
+  // The code page of these texts is that of the test's system.
+  ASSERT_EQ(GetACP(), 1252u);
+  for (const auto& f : kFiles) {
+    SCOPED_TRACE(f.what);
+    const std::string path = TempFile(f.bytes);
+    // A whole piece, and pieces so small that every record, field, quote and
+    // line break falls across a boundary somewhere.
+    for (size_t piece : {size_t(1) << 20, size_t(1), size_t(2), size_t(3), size_t(7)}) {
+      SCOPED_TRACE(piece);
+      TImportTextFile file(path.c_str(), piece);
+      EXPECT_EQ(ReadAll(file, f.delimiter, "\""), kWritten);
+      EXPECT_EQ(file.Utf8(), f.bytes[0] == '\xEF');
+      EXPECT_EQ(file.Position(), file.Size());
+    }
+    DeleteFileA(path.c_str());
+  }
+}
+
+TEST(ImportRecords, RecordsEndAtLineBreaksOutsideTheQualifierOnly) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* delimiter;
+    const char* qualifier;
+    Rows rows;
+  } cases[] = {
+      {"LF, CR and CR LF end records",
+       "a,b\nc\rd\r\ne",
+       ",",
+       "\"",
+       {{"a", "b"}, {"c"}, {"d"}, {"e"}}},
+      {"a last line break adds no record", "a\r\n", ",", "\"", {{"a"}}},
+      {"an empty line is one empty field", "a\r\n\r\nb", ",", "\"", {{"a"}, {""}, {"b"}}},
+      {"nothing at all", "", ",", "\"", {}},
+      {"a quote inside an unquoted field is text",
+       "5\" disk,x\r\ny",
+       ",",
+       "\"",
+       {{"5\" disk", "x"}, {"y"}}},
+      {"a line break inside the qualifier stays",
+       "'a\r\nb';c\r\nd",
+       ";",
+       "'",
+       {{"a\r\nb", "c"}, {"d"}}},
+      {"without a qualifier quotes are text", "\"a\r\nb\"", ",", "", {{"\"a"}, {"b\""}}},
+      {"a qualifier never closed takes the rest",
+       "x,\"open\r\nend",
+       ",",
+       "\"",
+       {{"x", "open\r\nend"}}},
+      {"blanks before the opening qualifier", " \"y\",z", ",", "\"", {{"y", "z"}}},
+      {"text after the closing qualifier is dropped", "\"ab\"c,d", ",", "\"", {{"ab", "d"}}},
+      {"no delimiter: each line one field", "a,b\tc\r\nd", "", "", {{"a,b\tc"}, {"d"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rows rows;
+    for (const auto& record : SplitImportText(c.text, c.delimiter, c.qualifier))
+      rows.emplace_back(record.begin(), record.end());
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+TEST(ImportRecords, TheQualifierIsGuessedFromTheFirstLinesThatHoldOne) {
+  EXPECT_EQ(QualifierOfFirstLines({"Group,Description", "Bank,\"a, b\""}), "\"");
+  EXPECT_EQ(QualifierOfFirstLines({"a,b", "c,d"}), "");
+  EXPECT_EQ(QualifierOfFirstLines({"5\" disk,x", "a,b"}), "");
+  EXPECT_EQ(QualifierOfFirstLines({}), "");
+}
+
+TEST(ImportRecords, TheFirstLinesSkipTheByteOrderMark) {
+  const std::string path = TempFile("\xEF\xBB\xBF\"a\"\tb\r\nc\td\r\ne");
+  {
+    TImportTextFile file(path.c_str());
+    EXPECT_EQ(file.FirstLines(2), (std::vector<AnsiString>{"\"a\"\tb", "c\td"}));
+  }
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  EXPECT_THROW(TImportTextFile(path.c_str()), EInOutError);
+}
+
+}  // namespace import_records_test

@@ -4,12 +4,14 @@
 // mode off (its default) so that every record is loaded. The columns are the
 // accounts grid's: description, user name, password, web address, group (50
 // distinct values), the two dates and the notes. Timed: loading (opening the
-// query to the first complete layout), sorting by the description column (its
-// SortOrder, as a header click sets it), grouping by the group column with
-// every group expanded, and paging from the top to the end with the
-// controller's Page Down, each page laid out and painted with the grid's
-// PaintTo into a 1024 x 768 32-bit memory bitmap. The last line is the
-// average milliseconds per page.
+// query up to the first complete layout, painted once), sorting by the
+// description column (its SortOrder, as a header click sets it), grouping by
+// the group column with every group expanded, collapsing and expanding every
+// group through the view's data (as the grid's expand-all and collapse-all
+// do), and paging from the top to the end with the controller's Page Down,
+// each page laid out and painted with the grid's PaintTo into a 1024 x 768
+// 32-bit memory bitmap; a page that shows no new rows fails the run. The last
+// line is the average milliseconds per page.
 #include <windows.h>
 
 #include <cstdio>
@@ -183,9 +185,12 @@ int Run() {
   TkxGridDBTableView* view = MakeView(grid, source);
   form->Show();
 
+  TBenchPageBitmap first;
   start = BenchSeconds();
   query->Open();
   Application->ProcessMessages();
+  // Up to the first layout: the paint lays the view out if nothing did yet.
+  grid->PaintTo(first.DC(), 0, 0);
   const double load = BenchSeconds() - start;
   TkxGridDBDataController* dc = view->GetDataController();
   auto* info = static_cast<TkxGridTableViewInfo*>(view->ViewInfo());
@@ -200,6 +205,16 @@ int Run() {
   view->GetColumn(4)->SetGroupIndex(0);
   dc->FullExpand();
   const double group = BenchSeconds() - start;
+
+  // Through the view's data, as the grid's own commands do it.
+  TkxGridViewData* data = view->GetViewData();
+  start = BenchSeconds();
+  data->Collapse(true);
+  const double collapseAll = BenchSeconds() - start;
+  const int collapsedRows = dc->GetRowCount();
+  start = BenchSeconds();
+  data->Expand(true);
+  const double expandAll = BenchSeconds() - start;
 
   const TBenchPaging paging = PageThrough(grid, view);
   const int rowCount = dc->GetRowCount();
@@ -216,9 +231,12 @@ int Run() {
   std::printf("sort by the description column: %.1f ms\n", sort * 1000);
   std::printf("group by the column of %d values, every group expanded: %.1f ms\n", kGroups,
               group * 1000);
-  std::printf("paging: %d pages in %.1f ms\n", paging.pages, paging.seconds * 1000);
-  if (records != kAccounts || paging.pages == 0) {
-    std::printf("the view did not show every account\n");
+  std::printf("collapse all (%d rows left): %.1f ms\n", collapsedRows, collapseAll * 1000);
+  std::printf("expand all at %d rows: %.1f ms\n", rowCount, expandAll * 1000);
+  std::printf("paging: %d pages in %.1f ms, %d of them without new rows\n", paging.pages,
+              paging.seconds * 1000, paging.stalePages);
+  if (records != kAccounts || rowsOnPage == 0 || paging.pages == 0 || paging.stalePages > 1) {
+    std::printf("the view did not show every account on its pages\n");
     return 1;
   }
   std::printf("average per page (Page Down, layout, paint): %.3f ms\n",

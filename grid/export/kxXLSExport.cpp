@@ -128,6 +128,10 @@ AnsiString XlsWideToAnsi(const WideString& AText) {
   return result;
 }
 
+// The workbook's serials start at 1 January 1900 (date number 2); a time of
+// 30 December 1899 (between -1 and 1) is a serial below 1 too.
+bool XlsDateHasSerial(double ADate) { return Trunc(ADate) == 0 || ADate >= 2; }
+
 // A cell's line break is LF alone: CR LF becomes LF, and so does a CR on its
 // own, which is a line break too and must not join its lines.
 template <class Text>
@@ -412,9 +416,8 @@ void TkxXLSExportProvider::SetCellDataDateTime(int ACol, int ARow, double AValue
   // A date number between -1 and 1 is a time of 30 December 1899 (the sign
   // belongs to the day, and there is none).
   double d = Trunc(AValue) == 0 ? std::fabs(AValue) : AValue;
-  // The workbook's serials start at 1 January 1900 (date number 2); an
-  // earlier day has no serial and goes out as its text.
-  if (Trunc(d) != 0 && d < 2) {
+  // An earlier day has no serial and goes out as its text.
+  if (!XlsDateHasSerial(d)) {
     XlsTextConversionScope off(false);
     SetCellDataString(ACol, ARow, DateTimeToStr(AValue));
     return;
@@ -513,7 +516,8 @@ bool TkxXLSExportProvider::TryTextToTypedValue(int ACol, int ARow, const AnsiStr
   const WideString wide = AnsiToWideByCharset(AText, 0);
   DATE date = 0;
   if (!wide.empty() &&
-      VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()), LOCALE_USER_DEFAULT, 0, &date) == S_OK) {
+      VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()), LOCALE_USER_DEFAULT, 0, &date) == S_OK &&
+      XlsDateHasSerial(date)) {  // a text read as a day before 1900 stays a text
     SetCellDataDateTime(ACol, ARow, date);
     return true;
   }

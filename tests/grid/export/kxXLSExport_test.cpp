@@ -471,8 +471,11 @@ TEST_F(XLSExportTest, TextConversionWhenSwitchedOnTypesTexts) {
     const WideString wide(c.text, c.text + std::strlen(c.text));
     const bool number = c.type == 0x0203 && c.format == 0;
     DATE date = 0;
-    const bool isDate = !number && VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()),
-                                                  LOCALE_USER_DEFAULT, 0, &date) == S_OK;
+    // A day before 1900 has no serial: such a text is read no further as a date.
+    const bool isDate =
+        !number &&
+        VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()), LOCALE_USER_DEFAULT, 0, &date) == S_OK &&
+        (static_cast<long long>(date) == 0 || date >= 2);
     if (isDate) {
       EXPECT_EQ(cell->type, 0x0203) << c.text;
       const int format = wb.FormatOf(*cell);

@@ -238,7 +238,16 @@ bool TkxDBDataProvider::IsEOF() {
   if (master.IsEmpty()) return true;
   if (ds->Eof()) return true;
   if (IsDatasetEditing()) return false;
-  return !VarEquals(ds->FieldValues(names), master);
+  if (!IsFrozen()) return !VarEquals(ds->FieldValues(names), master);
+  // Reading the detail's records (the provider frozen): the dataset need not
+  // be ordered by the detail key, so the master's records are not one run.
+  // The first one was located; the rest are found by passing over the
+  // records of other masters up to the end.
+  while (!VarEquals(ds->FieldValues(names), master)) {
+    ds->Next();
+    if (ds->Eof()) return true;
+  }
+  return false;
 }
 
 bool TkxDBDataProvider::IsInserting() {

@@ -814,8 +814,13 @@ void TkxCustomDataController::CheckChanges() {
   // Flags raised by the handlers below wait for the next pass.
   uint16_t flags = changes_;
   changes_ = 0;
+  // A handler told below may free the controller's owner and the controller
+  // with it: nothing is touched after that.
+  TLiveToken alive(this);
   if (flags & dccData) {
-    TkxFinally reset([this] { ResetDataChanged(); });
+    TkxFinally reset([this, &alive] {
+      if (alive) ResetDataChanged();
+    });
     if (dataChangeKind_ == dckValue && dataChangeItemIndex_ == -1) dataChangeKind_ = dckRecord;
     if ((dataChangeKind_ == dckValue || dataChangeKind_ == dckRecord) &&
         dataChangeRecordIndex_ == -1 && !IsNewItemRecordIndex(dataChangeRecordIndex_))
@@ -828,10 +833,15 @@ void TkxCustomDataController::CheckChanges() {
   } else if (flags & dccUpdateRecord) {
     SendMessage(::Create<TkxUpdateRecordInfo>(GetFocusedRecordIndex()));
   }
+  if (!alive) return;
   if (flags & dccFocus) SendFocusMessages();
+  if (!alive) return;
   if (flags & dccSelection) SendSelectionMessage();
+  if (!alive) return;
   if (flags & dccSearch) SendMessage(::Create<TkxSearchChangedInfo>());
+  if (!alive) return;
   if (flags & dccBookmark) SendMessage(::Create<TkxBookmarkChangedInfo>());
+  if (!alive) return;
   bool reading = owner_ && owner_->ComponentState().Contains(csReading);
   if ((flags & dccGrouping) && !reading && OnGroupingChanged) OnGroupingChanged(this);
   if ((flags & dccSorting) && !reading && !sortingEventRunning_ && OnSortingChanged) {
@@ -851,11 +861,15 @@ void TkxCustomDataController::SendFocusMessages() {
   TkxDataFocusingInfo* cur = info->FocusingInfo();
   int prevRow = prev->RowIndex, prevRecord = prev->RecordIndex;
   bool newItemChanged = prev->NewItemRowFocusChanged;
+  // The focus handlers may free this controller (with the view that owns it).
+  TLiveToken alive(this);
   if (prevRow != cur->RowIndex)
     SendMessage(::Create<TkxFocusedRowChangedInfo>(prevRow, cur->RowIndex));
+  if (!alive) return;
   if (prevRecord >= 0 || cur->RecordIndex >= 0 || newItemChanged) {
     SendMessage(::Create<TkxFocusedRecordChangedInfo>(prevRecord, newItemChanged, cur->RowIndex,
                                                       prevRow, cur->RecordIndex));
+    if (!alive) return;
     search_->Cancel();
   }
   info->FocusMessagesSent();

@@ -145,6 +145,8 @@ class TkxDataControllerGroups : public TObject {
   void ChangeGroupIndex(int AItemIndex, int AIndex);
   // Expands every group; the grouping stays.
   void FullExpand();
+  // Collapses every group in one pass.
+  void FullCollapse();
   int GetGroupingItemCount();
   int GetGroupingItemIndex(int AGroupingIndex);
   // The item's grouping position, or -1.
@@ -508,6 +510,7 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   int GetGroupingItemIndex(int ALevel);
   void ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive);
   void FullExpand() { dataControllerInfo_->FullExpand(); }
+  void FullCollapse() { dataControllerInfo_->FullCollapse(); }
   // String comparison by the options.
   int CompareStringsByOptions(const AnsiString& S1, const AnsiString& S2);
   // Compares two values of a grouping item as the groups are told apart.

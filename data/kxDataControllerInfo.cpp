@@ -314,6 +314,21 @@ void TkxCustomDataControllerInfo::FullExpand() {
   CheckChanges();
 }
 
+void TkxCustomDataControllerInfo::FullCollapse() {
+  if (!IsGrouped() || IsAlwaysExpanded()) return;
+  for (TkxDataGroupInfo& g : dataGroups_->List()) g.Expanded = false;
+  dataGroups_->RecalcRowIndexes();
+  RenumberFocus();
+  ExpandingChanged();
+  BeginUpdate();
+  TkxFinally end([this] { EndUpdate(); });
+  int row = FocusedRecordRowIndex(true);
+  if (row != -1) {
+    forceFocusChange_ = true;  // renumbered: the same number may be another row
+    ChangeFocusedRow(row, true);
+  }
+}
+
 void TkxCustomDataControllerInfo::SaveExpanding(int AMode) {
   SaveGroupStates(AMode);
   expandingInfos_->SetSaved(true);

@@ -98,6 +98,9 @@ class TkxCustomDataControllerInfo : public TObject {
   // --- Expansion -----------------------------------------------------------
   void ChangeExpanding(int ARowIndex, bool AExpanded, bool ARecursive);
   void FullExpand();
+  // Collapses every group in one pass; the focus goes to the top-level group
+  // row that holds the focused record.
+  void FullCollapse();
   // Saves group expansion (bit 1) and group selection (bit 2) for the next
   // rebuild; the keyed save of the controller uses it before a reload.
   void SaveExpanding(int AMode);

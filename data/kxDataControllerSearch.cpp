@@ -115,6 +115,8 @@ void TkxDataControllerGroups::ChangeGroupIndex(int AItemIndex, int AIndex) {
 
 void TkxDataControllerGroups::FullExpand() { dataController_->FullExpand(); }
 
+void TkxDataControllerGroups::FullCollapse() { dataController_->FullCollapse(); }
+
 int TkxDataControllerGroups::GetGroupingItemCount() {
   return dataController_->GetGroupingItemCount();
 }

@@ -18,6 +18,7 @@
 #include "kxLookAndFeel.h"
 #include "kxTextEdit.h"
 #include "kxTextEditProperties.h"
+#include "kxVariants.h"
 
 namespace {
 
@@ -276,6 +277,28 @@ void TkxCustomFilterControl::CheckItemsKnown(TkxFilterCriteriaItemList* AList) {
   }
 }
 
+namespace {
+
+// More values than a user picks in a list: a stream holding more is damaged
+// (every value is a cell of the control; ten thousand take seconds to lay out).
+constexpr int kMaxInListValues = 1000;
+
+void CheckInListsBounded(TkxFilterCriteriaItemList* AList) {
+  for (int i = 0; i < AList->Count(); ++i) {
+    TkxCustomFilterCriteriaItem* entry = AList->Items(i);
+    if (entry->IsItemList()) {
+      CheckInListsBounded(static_cast<TkxFilterCriteriaItemList*>(entry));
+      continue;
+    }
+    const Variant& value = static_cast<TkxFilterCriteriaItem*>(entry)->Value().Deref();
+    if (value.IsArray() && VarArrayDimCount(value) == 1 &&
+        VarArrayHighBound(value, 1) - VarArrayLowBound(value, 1) + 1 > kMaxInListValues)
+      RaiseStreamReadError();
+  }
+}
+
+}  // namespace
+
 void TkxCustomFilterControl::LoadFromFile(const AnsiString& AFileName) {
   TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(&stream);
@@ -289,6 +312,7 @@ void TkxCustomFilterControl::LoadFromStream(TStream* AStream) {
   TkxFilterControlCriteria* scratch = GetRowsCriteriaClass()->Create(this);
   try {
     scratch->ReadData(AStream);
+    CheckInListsBounded(scratch->Root());
     CheckItemsKnown(scratch->Root());
   } catch (...) {
     scratch->Free();
@@ -320,8 +344,23 @@ void TkxCustomFilterControl::LoadFromStream(TStream* AStream) {
 void TkxCustomFilterControl::SaveToFile(const AnsiString& AFileName) {
   EndValueEdit(true);
   CheckRowsComplete();
-  TFileStream stream(AFileName, fmCreate);
-  SaveToStream(&stream);
+  // The user's file is replaced only by a whole new one: the filter goes to a
+  // file beside it, which then takes its place in one step.
+  TMemoryStream data;
+  SaveToStream(&data);
+  const AnsiString temporary = AFileName + ".saving";
+  try {
+    {
+      TFileStream stream(temporary, fmCreate);
+      stream.WriteBuffer(data.Memory(), static_cast<int>(data.Size()));
+    }
+    if (!MoveFileExA(temporary.c_str(), AFileName.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      RaiseLastOSError();
+  } catch (...) {
+    DeleteFileA(temporary.c_str());
+    throw;
+  }
 }
 
 void TkxCustomFilterControl::SaveToStream(TStream* AStream) {

@@ -337,10 +337,13 @@ void TkxConditionViewInfo::AddToCriteria(TkxFilterCriteria* ACriteria,
     }
     case copInList:
     case copNotInList:
-      value = VarListArrayCreate(first->Value);
+      // One array for all the values: grown one at a time, every value
+      // would copy all before it.
+      value = VarArrayCreate({0, Values->Count() - 1}, varVariant);
       text = valueText(first, true);
+      value.PutElement({0}, first->Value);
       for (int i = 1; i < Values->Count(); ++i) {
-        VarListArrayAddValue(value, Values->Values(i)->Value);
+        value.PutElement({i}, Values->Values(i)->Value);
         text += ";" + valueText(Values->Values(i), true);
       }
       break;

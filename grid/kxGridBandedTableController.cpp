@@ -112,8 +112,9 @@ void TkxGridBandedTableController::EndDragAndDrop(bool Accepted) {
 }
 
 void TkxGridBandedTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TkxGridViewGuard guard(GridView());
   TkxGridTableController::MouseUp(Button, Shift, X, Y);
-  SetPressedBand(nullptr);
+  if (guard.Alive()) SetPressedBand(nullptr);
 }
 
 void TkxGridBandedTableController::DoKeyDown(WORD& Key, TShiftState Shift) {

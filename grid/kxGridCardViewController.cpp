@@ -39,10 +39,11 @@ bool TkxGridCardViewControllerHorizontalImpl::KeyDown(WORD Key, TShiftState Shif
   switch (Key) {
     case VK_UP:
     case VK_DOWN:
+      // The selection rules run after the key, with Shift as pressed.
       if (Key == VK_UP)
-        c->GoToPrev(false, true);
+        c->GoToPrev(false, false);
       else
-        c->GoToNext(false, true);
+        c->GoToNext(false, false);
       return true;
     case VK_LEFT:
     case VK_RIGHT:
@@ -105,10 +106,10 @@ bool TkxGridCardViewControllerVerticalImpl::KeyDown(WORD Key, TShiftState Shift)
   TkxGridCardViewController* c = Controller();
   switch (Key) {
     case VK_LEFT:
-      c->GoToPrev(false, true);
+      c->GoToPrev(false, false);
       return true;
     case VK_RIGHT:
-      c->GoToNext(false, true);
+      c->GoToNext(false, false);
       return true;
     case VK_UP:
     case VK_DOWN:
@@ -182,8 +183,9 @@ int TkxGridCardViewController::GetWheelScrollKind() { return impl_->GetWheelScro
 
 int TkxGridCardViewController::GetScrollStep() { return std::max(impl_->GetScrollStep(), 1); }
 
+// Called by the arrow keys only: the selection rules follow with the key.
 void TkxGridCardViewController::FocusCard(int AIndex) {
-  if (FocusRecord(AIndex, true)) MakeFocusedRecordVisible();
+  if (FocusRecord(AIndex, false)) MakeFocusedRecordVisible();
 }
 
 void TkxGridCardViewController::InitScrollBarsParameters() {

@@ -31,6 +31,9 @@ inline constexpr TResStringRec SkxGridViewNotExistError{nullptr, 63850};
 inline constexpr TResStringRec SkxGridLevelNotExistError{nullptr, 63851};
 // "Can't create the export output file"
 inline constexpr TResStringRec SkxGridCantCreateExportOutputFile{nullptr, 63852};
+// "The view needs %d rows and %d columns; a workbook sheet holds at most 65536
+// rows and 256 columns. Nothing was exported"
+inline constexpr TResStringRec SkxGridExportTooLargeForSheet{nullptr, 63853};
 // "First record"
 inline constexpr TResStringRec SkxNavigatorHintFirst{nullptr, 63936};
 // "Prior page"

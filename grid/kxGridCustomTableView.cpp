@@ -285,14 +285,29 @@ bool TkxCustomGridTableViewData::HoldsRecord(const TkxCustomGridRecord* ARecord,
   return IsRecordIndexValid(row) && records_[row] == ARecord;
 }
 
+// Recursive, the groups change in one pass of the data controller: one at a
+// time, every group would renumber the rows and rebuild the records.
 void TkxCustomGridTableViewData::Collapse(bool ARecurse) {
+  TkxCustomDataController* dc = GetDataController();
+  if (ARecurse && dc->GetGroupingItemCount() > 0) {
+    // The details of the rows shown go first, as they would row by row.
+    for (int i = RecordCount() - 1; i >= 0; --i)
+      if (i < RecordCount() && Records(i)->GetIsData()) Records(i)->Collapse(true);
+    dc->FullCollapse();
+    return;
+  }
   for (int i = RecordCount() - 1; i >= 0; --i)
     if (i < RecordCount()) Records(i)->Collapse(ARecurse);
 }
 
 void TkxCustomGridTableViewData::Expand(bool ARecurse) {
-  // The count grows with each expansion.
-  for (int i = 0; i < RecordCount(); ++i) Records(i)->Expand(ARecurse);
+  TkxCustomDataController* dc = GetDataController();
+  if (ARecurse && dc->GetGroupingItemCount() > 0) dc->FullExpand();
+  // The count grows with each expansion; the group rows expanded above are passed.
+  for (int i = 0; i < RecordCount(); ++i) {
+    TkxCustomGridRecord* r = Records(i);
+    if (!ARecurse || r->GetIsData() || !r->GetExpanded()) r->Expand(ARecurse);
+  }
 }
 
 void TkxCustomGridTableViewData::RefreshRecords() {

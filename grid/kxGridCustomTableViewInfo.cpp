@@ -632,10 +632,13 @@ bool TkxGridTableDataCellViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMo
 
 bool TkxGridTableDataCellViewInfo::MouseUp(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                            TShiftState AShift) {
-  bool handled = TkxGridTableCellViewInfo::MouseUp(AHitTest, AButton, AShift);
-  if (!item_ || !GetFocused() || !IsPlainLeft(AButton, AShift)) return handled;
   TkxCustomGridTableView* view = TableView();
-  if (view->DoCellClick(this, AButton, AShift)) return true;
+  TkxGridViewGuard guard(view);
+  bool handled = TkxGridTableCellViewInfo::MouseUp(AHitTest, AButton, AShift);
+  if (!guard.Alive()) return true;
+  if (!item_ || !GetFocused() || !IsPlainLeft(AButton, AShift)) return handled;
+  // The click handler may free the view (and this cell with it) or the item.
+  if (view->DoCellClick(this, AButton, AShift) || !guard.Alive() || !item_) return true;
   if (IsEditingCell()) return true;
   TkxCustomGridTableController* c = TableController();
   if (view->OptionsBehavior()->ImmediateEditor())

@@ -26,7 +26,21 @@ TkxCustomGridController* TkxGridSite::Controller() const {
 
 void TkxGridSite::Paint() {
   if (viewInfo_->IsCalculating() || IsParked()) return;
-  if (auto* painter = dynamic_cast<TkxCustomGridPainter*>(GridView()->Painter())) painter->Paint();
+  auto* painter = dynamic_cast<TkxCustomGridPainter*>(GridView()->Painter());
+  if (!painter) return;
+  // A paint handler may free an item (a column in its custom draw): the
+  // layout change that follows is queued until the paint ends, so the cells
+  // being painted stay; those of the item have let go of it.
+  TkxCustomGrid* grid = Grid();
+  if (!grid) return painter->Paint();
+  grid->BeginUpdate();
+  try {
+    painter->Paint();
+  } catch (...) {
+    grid->CancelUpdate();
+    throw;
+  }
+  grid->EndUpdate();
 }
 
 TCursor TkxGridSite::GetCursorAt(int X, int Y) {

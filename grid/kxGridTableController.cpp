@@ -6,6 +6,7 @@
 #include "kxGridLevel.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableView.h"
+#include "kxGridViewGuard.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridTableViewInfo.h"
 
@@ -143,13 +144,16 @@ void TkxGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
   TkxCustomGridRecord* focused = GetFocusedRecord();
   bool cellsFocusable =
       focused && focused->GetHasCells() && view->GetOptionsSelection()->CellSelect();
+  // Without the selection sync: the selection rules run after this with the
+  // key as pressed, and Shift extends the selection from the anchor the sync
+  // would have moved.
   auto focusRecord = [this](TkxCustomGridRecord* ARecord) {
     if (!ARecord) return false;
     if (ARecord->IsNewItemRecord()) {
       SetFocusedRecord(ARecord);
       return true;
     }
-    return FocusRecord(ARecord->Index(), true);
+    return FocusRecord(ARecord->Index(), false);
   };
   auto isFirst = [&] {
     return dc && dc->IsGridMode() ? dc->IsBOF() : !FindNextRecord(focused, false);
@@ -234,7 +238,10 @@ void TkxGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TkxGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // A click handler may free the view and this controller with it.
+  TkxGridViewGuard guard(GridView());
   TkxCustomGridTableController::MouseUp(Button, Shift, X, Y);
+  if (!guard.Alive()) return;
   TkxGridColumn* column = pressedColumn_;
   SetPressedColumn(nullptr);
   TkxControl* site = Site();

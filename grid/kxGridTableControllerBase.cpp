@@ -298,11 +298,14 @@ void TkxCustomGridTableController::DeleteSelection() {
 void TkxCustomGridTableController::KeyDown(WORD& Key, TShiftState Shift) {
   int top = topRecordIndex_;
   int focusedRow = FocusedRowIndex();
+  // The navigation consumes the key (Key := 0); the selection rules still
+  // need it as pressed to tell Shift+Down from a plain move.
+  const WORD pressed = Key;
   TkxGridViewGuard guard(GridView());
   if (IsIncSearching()) IncSearchKeyDown(Key, Shift);
   if (guard.Alive()) TkxCustomGridController::KeyDown(Key, Shift);
-  if (guard.Alive() && IsSelectionKey(Key, Shift, FocusedRowIndex() != focusedRow))
-    DoSelectionKey(Key, Shift);
+  if (guard.Alive() && IsSelectionKey(pressed, Shift, FocusedRowIndex() != focusedRow))
+    DoSelectionKey(pressed, Shift);
   // A handler destroyed the view and this controller with it.
   if (!guard.Alive()) {
     Key = 0;

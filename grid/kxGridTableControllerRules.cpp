@@ -279,19 +279,29 @@ void TkxCustomGridTableController::EndEditing() {
   if (dc && dc->IsEditing()) dc->Post();
 }
 
+// Each step may run the view's handlers (top record, focused record), and a
+// handler may free the view with this controller: the next step checks first.
 void TkxCustomGridTableController::FocusNextPage(bool ASyncSelection) {
+  TkxGridViewGuard guard(GridView());
   TkxCustomGridRecord* r = FocusedRecord();
   if (r) MakeRecordVisible(r);
+  if (!guard.Alive()) return;
+  r = FocusedRecord();
   int last = topRecordIndex_ + GetVisibleRecordCount() - 1;
   if (r && r->Index() == last) ScrollPageDown();
+  if (!guard.Alive()) return;
   FocusRecord(std::min(topRecordIndex_ + GetVisibleRecordCount(), RecordCount()) - 1,
               ASyncSelection);
 }
 
 void TkxCustomGridTableController::FocusPrevPage(bool ASyncSelection) {
+  TkxGridViewGuard guard(GridView());
   TkxCustomGridRecord* r = FocusedRecord();
   if (r) MakeRecordVisible(r);
+  if (!guard.Alive()) return;
+  r = FocusedRecord();
   if (r && r->Index() == topRecordIndex_) ScrollPageUp();
+  if (!guard.Alive()) return;
   FocusRecord(RecordCount() > 0 ? topRecordIndex_ : -1, ASyncSelection);
 }
 
@@ -445,7 +455,9 @@ void TkxCustomGridTableController::DoSelectionMouseUp(TkxCustomGridHitTest* AHit
 }
 
 bool TkxCustomGridTableController::FocusRecord(int ARowIndex, bool ASyncSelection) {
+  TkxGridViewGuard guard(GridView());
   SetFocusedRowIndex(ARowIndex);
+  if (!guard.Alive()) return false;  // a focus handler freed the view
   bool result = FocusedRowIndex() == ARowIndex;
   if (ASyncSelection && IsMultiSelectActive(true)) {
     SetSelectionAnchor(FocusedRowIndex());
@@ -460,7 +472,8 @@ void TkxCustomGridTableController::SetFocusedRowIndex(int Value) {
   TkxCustomDataController* dc = GetDataController();
   if (!dc) return;
   int prev = dc->GetFocusedRowIndex();
-  if (!dc->ChangeFocusedRowIndex(Value)) return;
+  TkxGridViewGuard guard(GridView());
+  if (!dc->ChangeFocusedRowIndex(Value) || !guard.Alive()) return;
   if (!makeFocusedVisibleOnChange_) return;
   if (prev == Value)
     if (TkxCustomGridRecord* r = FocusedRecord()) MakeRecordVisible(r);

@@ -8,6 +8,7 @@
 #include "BenchClock.h"
 #include "kxGrid.h"
 #include "kxGridCustomTableView.h"
+#include "kxGridCustomTableViewInfo.h"
 
 // A 32-bit memory bitmap the grid paints itself into.
 class TBenchPageBitmap {
@@ -45,8 +46,18 @@ class TBenchPageBitmap {
 
 struct TBenchPaging {
   int pages = 0;
+  // Pages whose paint began at the row the page before began at: only the
+  // first Page Down (which moves the focus to the page's last row) may.
+  int stalePages = 0;
   double seconds = 0;
 };
+
+// The first row the view laid out for its last paint.
+inline int BenchFirstPaintedRow(TkxCustomGridTableView* AView) {
+  auto* info = static_cast<TkxCustomGridTableViewInfo*>(AView->ViewInfo());
+  TkxCustomGridRecordsViewInfo* records = info ? info->RecordsViewInfo() : nullptr;
+  return records && records->VisibleCount > 0 ? records->RecordIndexAt(0) : -1;
+}
 
 // Page Down from the first row until the focus stays on the last one; the
 // first page is painted before the clock starts.
@@ -57,6 +68,7 @@ inline TBenchPaging PageThrough(TkxGrid* AGrid, TkxCustomGridTableView* AView) {
   controller->GoToFirst();
   AGrid->PaintTo(bitmap.DC(), 0, 0);
   TBenchPaging paging;
+  int painted = BenchFirstPaintedRow(AView);
   const double start = BenchSeconds();
   for (;;) {
     const int before = dc->GetFocusedRowIndex();
@@ -65,6 +77,9 @@ inline TBenchPaging PageThrough(TkxGrid* AGrid, TkxCustomGridTableView* AView) {
     if (dc->GetFocusedRowIndex() == before) break;
     AGrid->PaintTo(bitmap.DC(), 0, 0);
     ++paging.pages;
+    const int first = BenchFirstPaintedRow(AView);
+    if (first <= painted) ++paging.stalePages;
+    painted = first;
   }
   paging.seconds = BenchSeconds() - start;
   return paging;

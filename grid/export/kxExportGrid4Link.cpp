@@ -89,6 +89,17 @@ TkxCustomGridViewInfo* TkxGridCustomExport::ViewInfo() const {
   return viewInfo_ ? viewInfo_ : static_cast<TkxCustomGridViewInfo*>(gridView_->ViewInfo());
 }
 
+void TkxGridCustomExport::SetProviderRange(int AColumns, int ARows, bool IsVisible) {
+  constexpr int kSheetRows = 65536, kSheetColumns = 256;
+  if (exportType_ == ExportTypeXLS && (ARows > kSheetRows || AColumns > kSheetColumns)) {
+    provider_.reset();  // closes the file it made, still empty
+    DeleteFile(fileName_);
+    throw EkxGridExport(
+        Format(LoadResourceStringText(&SkxGridExportTooLargeForSheet), {ARows, AColumns}));
+  }
+  provider_->SetRange(AColumns, ARows, IsVisible);
+}
+
 void TkxGridCustomExport::Prepare() {
   IntfPtr<IkxExportTextParams> params;
   if (!Supports(provider_.get(), params)) return;

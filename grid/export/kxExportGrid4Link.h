@@ -145,6 +145,11 @@ class TkxGridCustomExport : public TObject {
   std::vector<AnsiString>& TextParams() { return textParams_; }
   TkxCustomGridViewInfo* ViewInfo() const;
   std::vector<TkxGridExportChosenRecord>& ChosenRecords() { return chosenRecords_; }
+  // The output range, checked against what the output holds: a workbook sheet
+  // keeps 65,536 rows of 256 columns and its provider drops the rest without a
+  // word, so a larger table is refused with EkxGridExport before any cell is
+  // written, and the empty file the provider made is removed.
+  void SetProviderRange(int AColumns, int ARows, bool IsVisible);
 
  private:
   TkxCustomGridView* gridView_;

@@ -245,7 +245,9 @@ void TkxGridBandedTableViewExport::SetBorders(int ARow, int AFirstCol, int ALine
   IkxExportProvider* provider = Provider();
   for (int c = std::max(AFirstCol, 0); c < TableMap().ColumnCount(); ++c)
     for (int r = ARow; r < ARow + ALines; ++r) {
-      TkxExportCellStyle style = *provider->GetCellStyle(c, r);
+      const PkxExportCellStyle current = provider->GetCellStyle(c, r);
+      if (!current) continue;  // a cell the provider does not keep
+      TkxExportCellStyle style = *current;
       bool changed = false;
       auto set = [&](int ASide, bool AWanted) {
         if (!AWanted || style.Borders[ASide].Width == 1) return;

@@ -193,7 +193,7 @@ void TkxGridCardViewExport::ExportRows() {
   CalculateLayout();
   // An empty range is no table at all: nothing is written into it.
   if (columnCount_ < 1 || rowCount_ < 1) return;
-  provider->SetRange(columnCount_, rowCount_, false);
+  SetProviderRange(columnCount_, rowCount_, false);
   for (int r = 0; r < rowCount_; ++r)
     for (int c = 0; c < columnCount_; ++c) provider->SetCellStyle(c, r, backgroundStyle_);
 

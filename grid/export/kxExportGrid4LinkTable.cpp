@@ -589,7 +589,7 @@ void TkxGridTableViewExport::CollectExportedRows() {
 
 bool TkxGridTableViewExport::SetExportRange(int AColumns, int ARows) {
   if (AColumns > 0 && ARows > 0) {
-    Provider()->SetRange(AColumns, ARows, false);
+    SetProviderRange(AColumns, ARows, false);
     rangeSet_ = true;
   }
   if (!rangeSet_) return false;
@@ -687,7 +687,10 @@ void TkxGridTableViewExport::RightBorderPass() {
   IkxExportProvider* provider = Provider();
   const int last = map_.ColumnCount() - 1;
   for (int row = 0; row < rowCount_; ++row) {
-    TkxExportCellStyle style = *provider->GetCellStyle(last, row);
+    // The provider answers nil for a cell it does not keep.
+    const PkxExportCellStyle current = provider->GetCellStyle(last, row);
+    if (!current) break;
+    TkxExportCellStyle style = *current;
     style.Borders[kxBorderRight].Width = 1;
     provider->SetCellStyle(last, row, provider->RegisterStyle(style));
   }
@@ -698,7 +701,9 @@ void TkxGridTableViewExport::BottomBorderPass(int ARow) {
   IkxExportProvider* provider = Provider();
   const int count = std::min(map_.Lines(0).Count(), map_.ColumnCount());
   for (int col = 0; col < count; ++col) {
-    TkxExportCellStyle style = *provider->GetCellStyle(col, ARow);
+    const PkxExportCellStyle current = provider->GetCellStyle(col, ARow);
+    if (!current) return;
+    TkxExportCellStyle style = *current;
     if (style.Borders[kxBorderBottom].Width != 0) return;
     style.Borders[kxBorderBottom].Width = 1;
     provider->SetCellStyle(col, ARow, provider->RegisterStyle(style));

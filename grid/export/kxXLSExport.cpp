@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <unordered_map>
 
+#include "DateUtils.h"
 #include "FileUtils.h"
 #include "FloatFormat.h"
 #include "FormatSettings.h"
@@ -123,6 +125,26 @@ AnsiString XlsWideToAnsi(const WideString& AText) {
   if (length <= 0) return AnsiString();
   AnsiString result(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_ACP, 0, AText.data(), size, result.data(), length, nullptr, nullptr);
+  return result;
+}
+
+// The workbook's serials start at 1 January 1900 (date number 2); a time of
+// 30 December 1899 (between -1 and 1) is a serial below 1 too.
+bool XlsDateHasSerial(double ADate) { return Trunc(ADate) == 0 || ADate >= 2; }
+
+// A cell's line break is LF alone: CR LF becomes LF, and so does a CR on its
+// own, which is a line break too and must not join its lines.
+template <class Text>
+Text XlsLineBreaks(const Text& AText) {
+  Text result;
+  result.reserve(AText.size());
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] != '\r') {
+      result.push_back(AText[i]);
+    } else if (i + 1 >= AText.size() || AText[i + 1] != '\n') {
+      result.push_back('\n');
+    }
+  }
   return result;
 }
 
@@ -391,9 +413,17 @@ void TkxXLSExportProvider::SetCellDataCurrency(int ACol, int ARow, Currency AVal
 
 void TkxXLSExportProvider::SetCellDataDateTime(int ACol, int ARow, double AValue) {
   if (!CheckCell(ACol, ARow)) return;
+  // A date number between -1 and 1 is a time of 30 December 1899 (the sign
+  // belongs to the day, and there is none).
+  double d = Trunc(AValue) == 0 ? std::fabs(AValue) : AValue;
+  // An earlier day has no serial and goes out as its text.
+  if (!XlsDateHasSerial(d)) {
+    XlsTextConversionScope off(false);
+    SetCellDataString(ACol, ARow, DateTimeToStr(AValue));
+    return;
+  }
   // The workbook counts 29 February 1900, which never was: serials up to 60
   // are one less than the date number.
-  double d = AValue;
   if (Trunc(d) != 0 && Trunc(d) <= 60) d -= 1;
   uint16_t type = kxXLS_Date;
   if (Trunc(d) == 0)
@@ -464,14 +494,12 @@ void TkxXLSExportProvider::SetCellValue(int ACol, int ARow, const Variant& AValu
     case varOleStr: {
       // Texts stay texts: a password "0123" is no number.
       XlsTextConversionScope off(false);
-      SetCellDataWideString(ACol, ARow, v.AsWideString());
+      SetCellDataWideString(ACol, ARow, XlsLineBreaks(v.AsWideString()));
       break;
     }
     case varString: {
-      AnsiString text = v.AsString();
-      text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
       XlsTextConversionScope off(false);
-      SetCellDataString(ACol, ARow, text);
+      SetCellDataString(ACol, ARow, XlsLineBreaks(v.AsString()));
       break;
     }
     default:  // empty, null and the types without a cell of their own
@@ -488,7 +516,8 @@ bool TkxXLSExportProvider::TryTextToTypedValue(int ACol, int ARow, const AnsiStr
   const WideString wide = AnsiToWideByCharset(AText, 0);
   DATE date = 0;
   if (!wide.empty() &&
-      VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()), LOCALE_USER_DEFAULT, 0, &date) == S_OK) {
+      VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()), LOCALE_USER_DEFAULT, 0, &date) == S_OK &&
+      XlsDateHasSerial(date)) {  // a text read as a day before 1900 stays a text
     SetCellDataDateTime(ACol, ARow, date);
     return true;
   }

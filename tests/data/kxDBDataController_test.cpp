@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Bde.h"
@@ -617,6 +618,40 @@ TEST_F(DBMasterDetailTest, EachCopyShowsItsMastersRowsAndTakesTheDatasetFromTheO
   EXPECT_FALSE(secondDB->DBProvider()->CurrentDetail());
   EXPECT_EQ(master->Log, (std::vector<std::string>{"1 current", "1 not current", "2 current",
                                                    "2 not current", "4 current"}));
+}
+
+TEST_F(DBMasterDetailTest, ADetailDatasetInAnyOrderGivesEveryRecordOfItsMaster) {
+  // Six accounts more, so that ordered by name or newest first each group's
+  // accounts lie scattered between the others'.
+  const std::pair<int, const char*> added[] = {{1, "A1"}, {3, "A2"}, {1, "A3"},
+                                               {2, "A4"}, {3, "A5"}, {1, "A6"}};
+  for (const auto& [group, name] : added) {
+    TQuery* insert = Create<TQuery>(owner_);
+    insert->SetDatabaseName(alias_);
+    insert->SQL()->SetText("INSERT INTO Passwords (GroupID, Description) VALUES (" +
+                           std::to_string(group) + ", '" + name + "')");
+    insert->ExecSQL();
+  }
+  for (const char* order : {"Description", "PasswordID DESC", "GroupID DESC, Description"}) {
+    SCOPED_TRACE(order);
+    TQuery* scattered = OpenQuery(
+        std::string("SELECT GroupID, PasswordID, Description FROM Passwords ORDER BY ") + order);
+    pattern->SetDataSource(SourceOf(scattered));
+    for (int group = 1; group <= 4; ++group) {
+      std::vector<std::string> expected;
+      TQuery* own =
+          OpenQuery("SELECT Description FROM Passwords WHERE GroupID = " + std::to_string(group) +
+                    " ORDER BY " + order);
+      for (; !own->Eof(); own->Next())
+        expected.push_back(own->FieldByName("Description")->AsString());
+      TkxCustomDataController* detail = master->GetDetailDataController(RecordOfGroup(group), 0);
+      ASSERT_NE(detail, nullptr);
+      std::vector<std::string> shown = Descriptions(detail);
+      std::sort(shown.begin(), shown.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(shown, expected) << group;
+    }
+  }
 }
 
 TEST_F(DBMasterDetailTest, MovingTheDetailDatasetBringsTheMasterAlongAndExpandsItsRow) {

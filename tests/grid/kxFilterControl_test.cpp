@@ -210,6 +210,92 @@ TEST_F(FilterControlTest, IncompleteRowsAreRefused) {
 // ---------------------------------------------------------------------------
 // Filter streams
 
+// An in-list of ACount values of the text column, as a filter stream.
+std::string InListStream(TkxDataFilterCriteria* AFilter, TkxGridColumn* AColumn, int ACount) {
+  Variant list = VarArrayCreate({0, ACount - 1}, varVariant);
+  for (int i = 0; i < ACount; ++i)
+    list.PutElement({i}, Variant(AnsiString("v") + std::to_string(i)));
+  AFilter->Clear();
+  AFilter->AddItem(nullptr, AColumn, foInList, list, "values");
+  TMemoryStream stream;
+  AFilter->WriteData(&stream);
+  AFilter->Clear();
+  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+TEST_F(FilterControlTest, AnInListBeyondAThousandValuesIsADamagedStream) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const std::vector<std::string> before = RowTexts();
+  const std::string tooMany = InListStream(Filter(), text, 1001);
+  TMemoryStream damaged;
+  damaged.WriteBuffer(tooMany.data(), static_cast<int>(tooMany.size()));
+  damaged.SetPosition(0);
+  try {
+    control->LoadFromStream(&damaged);
+    ADD_FAILURE() << "loaded";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Stream read error");
+  }
+  EXPECT_EQ(RowTexts(), before);
+  const std::string most = InListStream(Filter(), text, 1000);
+  TMemoryStream whole;
+  whole.WriteBuffer(most.data(), static_cast<int>(most.size()));
+  whole.SetPosition(0);
+  control->LoadFromStream(&whole);
+  ASSERT_EQ(control->RowCount(), 2);
+  EXPECT_EQ(Condition(1)->Values->Count(), 1000);
+}
+
+TEST_F(FilterControlTest, AnInListIsWrittenBackInWorkInProportionToItsValues) {
+  control->SetLinkComponent(view);
+  // The bytes allocated to write the rows' criteria back count the work.
+  auto work = [&](int ACount) {
+    const std::string bytes = InListStream(Filter(), text, ACount);
+    TMemoryStream in;
+    in.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    in.SetPosition(0);
+    control->LoadFromStream(&in);
+    const TAllocationTotals before = AllocationTotals();
+    TMemoryStream out;
+    control->SaveToStream(&out);
+    EXPECT_GT(out.Size(), 4 * ACount);
+    return AllocationTotals().bytes - before.bytes;
+  };
+  const long long small = work(250);
+  const long long large = work(1000);
+  // Four times the values: about four times the bytes; grown one value at a
+  // time, sixteen times.
+  EXPECT_LT(large, small * 8) << small << " " << large;
+}
+
+TEST_F(FilterControlTest, ASaveThatFailsLeavesTheUsersFileAsItWas) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  ScratchFolder folder;
+  const std::string path = folder / "mine.flt";
+  control->SaveToFile(path);
+  const std::string saved = ReadFileBytes(path);
+  ASSERT_FALSE(saved.empty());
+  // A value no filter stream can hold: the write fails half-way.
+  TkxConditionViewInfo* like = Condition(1);
+  ASSERT_NE(like, nullptr);
+  ASSERT_GT(like->Values->Count(), 0);
+  like->Values->Values(0)->Value = VarArrayCreate({0, 1, 0, 1}, varVariant);
+  EXPECT_THROW(control->SaveToFile(path), EWriteError);
+  EXPECT_EQ(ReadFileBytes(path), saved);
+  // Nothing else is left in the folder.
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder / "*").c_str(), &found);
+  int files = 0;
+  if (h != INVALID_HANDLE_VALUE) {
+    do files += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  EXPECT_EQ(files, 1);
+}
+
 TEST_F(FilterControlTest, FilterStreamsRoundTrip) {
   MakeSampleFilter();
   control->SetLinkComponent(view);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,27 @@ TEST_F(CardViewTest, KeysBetweenCardColumns) {
                                   {5, VK_HOME, 0, 0},
                                   {5, VK_END, 11, -1},
                               });
+}
+
+TEST_F(CardViewTest, ShiftWithTheArrowsExtendsTheSelectionFromTheAnchor) {
+  view->GetOptionsSelection()->SetMultiSelect(true);
+  grid->SetFocus();
+  Layout(500, 3 * H() + 28);
+  controller->FocusRecord(0, true);
+  const TShiftState shift{ssShift};
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int i = 0; i < controller->SelectedRecordCount(); ++i)
+      rows.push_back(controller->SelectedRecords(i)->Index());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  Key(VK_DOWN, shift);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 1}));
+  Key(VK_RIGHT, shift);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+  Key(VK_UP);
+  EXPECT_EQ(selected(), std::vector<int>{3});
 }
 
 TEST_F(CardViewTest, KeysBetweenCardRows) {

@@ -6,9 +6,11 @@
 // customization form's placement and the repainting of a pressed header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "GridFixture.h"
 #include "TableViewFixture.h"
 #include "kxGridSite.h"
@@ -95,6 +97,39 @@ class TEventLog : public TObject {
   TkxGridTableController* controller = nullptr;
   std::vector<int> leftPos;
   int customizations = 0;
+};
+
+// Frees the view (or the column it draws) from inside one of its events.
+class TViewFreer : public TObject {
+  KL_CLASS(TViewFreer, TObject)
+ public:
+  void RecordChanged(TkxCustomGridTableView*, TkxCustomGridRecord*, TkxCustomGridRecord*, bool) {
+    FreeView();
+  }
+  void TopChanged(TObject*) { FreeView(); }
+  void CellClick(TkxCustomGridTableView*, TkxCustomGridCellViewInfo*, TMouseButton, TShiftState,
+                 bool&) {
+    FreeView();
+  }
+  void DrawCell(TkxCustomGridTableView*, TkxCanvas*, TkxCustomGridCellViewInfo* AViewInfo, bool&) {
+    ++draws;
+    auto* cell = dynamic_cast<TkxGridTableDataCellViewInfo*>(AViewInfo);
+    if (column && cell && cell->Item() == column) {
+      TkxCustomGridTableItem* c = column;
+      column = nullptr;
+      c->Free();
+    }
+  }
+  void FreeView() {
+    ++calls;
+    if (!view) return;
+    TkxCustomGridView* v = view;
+    view = nullptr;
+    v->Free();
+  }
+  TkxCustomGridView* view = nullptr;
+  TkxCustomGridTableItem* column = nullptr;
+  int calls = 0, draws = 0;
 };
 
 class GridTableViewControllerTest : public GridTest {
@@ -202,6 +237,149 @@ TEST_F(GridTableViewControllerTest, TheNewItemRowTakesUpAndPageKeysAndRefusesDel
   EXPECT_TRUE(ui.RequestsOf(TScriptedUIService::ukMessageBox).empty());
   EXPECT_EQ(dc->GetRecordCount(), kRowCount);
   EXPECT_FALSE(controller->CanAppend());
+}
+
+TEST_F(GridTableViewControllerTest, ShiftWithUpAndDownExtendsTheSelectionFromTheAnchor) {
+  view->GetOptionsSelection()->SetMultiSelect(true);
+  grid->SetFocus();
+  Layout();
+  controller->FocusRecord(3, true);
+  // Keys as the user presses them: messages to the site, Shift from the
+  // keyboard state.
+  auto press = [&](WORD AKey, bool AShift) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_SHIFT] = AShift ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageA(Site()->Handle(), WM_KEYDOWN, AKey, 0);
+    SendMessageA(Site()->Handle(), WM_KEYUP, AKey, 0);
+    state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+  };
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int i = 0; i < controller->SelectedRecordCount(); ++i)
+      rows.push_back(controller->SelectedRecords(i)->Index());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  struct Step {
+    const char* name;
+    WORD key;
+    bool shift;
+    std::vector<int> selection;
+  } steps[] = {
+      {"Shift+Down", VK_DOWN, true, {3, 4}},
+      {"Shift+Down again", VK_DOWN, true, {3, 4, 5}},
+      {"Shift+Up", VK_UP, true, {3, 4}},
+      {"Shift+Up past the anchor", VK_UP, true, {3}},
+      {"Shift+Up above it", VK_UP, true, {2, 3}},
+      {"Down alone", VK_DOWN, false, {3}},
+      {"Shift+Down from the new anchor", VK_DOWN, true, {3, 4}},
+      {"Up alone", VK_UP, false, {3}},
+  };
+  for (const Step& step : steps) {
+    press(step.key, step.shift);
+    EXPECT_EQ(selected(), step.selection) << step.name;
+  }
+}
+
+TEST_F(GridTableViewControllerTest, ExpandingOrCollapsingEveryGroupIsOnePassOverTheRows) {
+  Column(0)->SetGroupIndex(0);
+  // Two records in each group; the blocks allocated count the work.
+  auto work = [&](int AGroups) {
+    dc->SetRecordCount(AGroups * 2);
+    for (int r = 0; r < AGroups * 2; ++r) {
+      char group[16];
+      snprintf(group, sizeof group, "g%05d", r / 2);
+      dc->SetValue(r, 0, AnsiString(group));
+    }
+    Layout();
+    TkxGridViewData* data = view->GetViewData();
+    const TAllocationTotals before = AllocationTotals();
+    data->Expand(true);
+    EXPECT_EQ(data->RecordCount(), AGroups * 3);
+    data->Collapse(true);
+    EXPECT_EQ(data->RecordCount(), AGroups);
+    return AllocationTotals().blocks - before.blocks;
+  };
+  const long long small = work(40);
+  const long long large = work(400);
+  // Ten times the rows are about ten times the work; group by group it was a
+  // hundred times.
+  EXPECT_LT(large, small * 20) << small << " " << large;
+}
+
+// --- handlers that free the view ------------------------------------------------------------
+
+// The fixture's view, freed by a handler of the key or click that fired it.
+class GridViewFreedTest : public GridTableViewControllerTest {
+ protected:
+  void TearDown() override {
+    if (freer) freer->Free();
+    GridTableViewControllerTest::TearDown();
+  }
+  void Arm() {
+    grid->SetFocus();
+    Application->ProcessMessages();
+    Layout();
+    controller->FocusRecord(0, false);
+    freer = Create<TViewFreer>();
+    freer->view = view;
+    level = grid->RootLevel()->Items(0);
+  }
+  void ExpectFreed() {
+    Application->ProcessMessages();
+    EXPECT_EQ(freer->calls, 1);
+    EXPECT_EQ(freer->view, nullptr);
+    EXPECT_EQ(level->GridView(), nullptr);
+  }
+  TViewFreer* freer = nullptr;
+  TkxGridLevel* level = nullptr;
+};
+
+TEST_F(GridViewFreedTest, ByTheFocusedRecordChangeOfADownKey) {
+  Arm();
+  view->OnFocusedRecordChanged =
+      TkxGridFocusedRecordChangedEvent(freer, &TViewFreer::RecordChanged);
+  SendMessageA(Site()->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  ExpectFreed();
+}
+
+TEST_F(GridViewFreedTest, ByTheTopRecordChangeOfAPageDownKey) {
+  Arm();
+  view->OnTopRecordIndexChanged = TNotifyEvent(freer, &TViewFreer::TopChanged);
+  HWND site = Site()->Handle();
+  // The first goes to the page's last row, the second turns the page.
+  SendMessageA(site, WM_KEYDOWN, VK_NEXT, 0);
+  if (freer->view) SendMessageA(site, WM_KEYDOWN, VK_NEXT, 0);
+  ExpectFreed();
+}
+
+TEST_F(GridViewFreedTest, ByACellClick) {
+  Arm();
+  view->OnCellClick = TkxGridCellClickEvent(freer, &TViewFreer::CellClick);
+  ASSERT_NE(RowInfo(0), nullptr);
+  const TPoint at = Center(RowInfo(0)->Bounds);
+  HWND site = Site()->Handle();
+  SendMessageA(site, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
+  if (freer->view) SendMessageA(site, WM_LBUTTONUP, 0, MAKELPARAM(at.X, at.Y));
+  ExpectFreed();
+}
+
+TEST_F(GridTableViewControllerTest, AColumnFreedWhileItsCellsPaintGoesWhenThePaintEnds) {
+  TViewFreer* freer = Create<TViewFreer>();
+  freer->column = Column(1);
+  view->OnCustomDrawCell = TkxGridTableDataCellCustomDrawEvent(freer, &TViewFreer::DrawCell);
+  auto bitmap = DrawToBitmap(grid);
+  EXPECT_GT(freer->draws, 1);
+  EXPECT_EQ(freer->column, nullptr);
+  EXPECT_EQ(view->GetColumnCount(), 3);
+  // The next paint lays out the three that are left.
+  view->OnCustomDrawCell = {};
+  bitmap = DrawToBitmap(grid);
+  EXPECT_NE(HeaderCell(2), nullptr);
+  freer->Free();
 }
 
 TEST_F(GridTableViewControllerTest, LeftMovesToThePreviousCellAndScrollsOnTheFirst) {

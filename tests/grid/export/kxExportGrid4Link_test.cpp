@@ -390,6 +390,30 @@ TEST_F(ExportLinkTest, MissingLevelsViewsAndFoldersGiveTheirMessagesAndNoFile) {
   EXPECT_FALSE(FileExists("export_output\\nogrid.xls"));
 }
 
+TEST_F(ExportLinkTest, AWorkbookOfMoreRowsThanASheetHoldsIsRefusedAndLeavesNoFile) {
+  // 30 accounts doubled twelve times, then the first 70,000 of them.
+  for (int i = 0; i < 12; ++i)
+    Execute(
+        "INSERT INTO Passwords (GroupID, Description, ID, Password, URL) SELECT GroupID, "
+        "Description, ID, Password, URL FROM Passwords");
+  SelectAccounts("where PasswordID <= (select min(PasswordID) from Passwords) + 69999");
+  Show({{"Description", 80}, {"ID", 80}});
+  ASSERT_EQ(view->GetViewData()->RecordCount(), 70000);
+  const std::string file = "export_output\\large.xls";
+  try {
+    ExportGridToXls(file, grid, true, true, true, "");
+    ADD_FAILURE() << "exported";
+  } catch (const EkxGridExport& e) {
+    EXPECT_EQ(e.Message(),
+              Format(LoadResourceStringText(&SkxGridExportTooLargeForSheet), {70001, 2}));
+  }
+  EXPECT_FALSE(FileExists(file));
+  // The same table in a format without the limit goes out whole.
+  ExportGridToFile("export_output\\large.rec", kRecordingType, grid, true, true, false, "", "", "",
+                   "");
+  EXPECT_EQ(LastSheet().rows, 70001);
+}
+
 // --- whole exports ------------------------------------------------------------------------
 
 std::vector<std::string> Split(const std::string& AText, const std::string& ASeparator) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CompoundFileReader.h"
+#include "DateUtils.h"
 #include "ExportFixture.h"
 #include "FormatSettings.h"
 #include "XLSRecordWalker.h"
@@ -470,8 +471,11 @@ TEST_F(XLSExportTest, TextConversionWhenSwitchedOnTypesTexts) {
     const WideString wide(c.text, c.text + std::strlen(c.text));
     const bool number = c.type == 0x0203 && c.format == 0;
     DATE date = 0;
-    const bool isDate = !number && VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()),
-                                                  LOCALE_USER_DEFAULT, 0, &date) == S_OK;
+    // A day before 1900 has no serial: such a text is read no further as a date.
+    const bool isDate =
+        !number &&
+        VarDateFromStr(const_cast<OLECHAR*>(wide.c_str()), LOCALE_USER_DEFAULT, 0, &date) == S_OK &&
+        (static_cast<long long>(date) == 0 || date >= 2);
     if (isDate) {
       EXPECT_EQ(cell->type, 0x0203) << c.text;
       const int format = wb.FormatOf(*cell);
@@ -561,6 +565,50 @@ TEST_F(XLSExportTest, DatesShiftBelowMarchNineteenHundredAndChooseTheirFormat) {
     EXPECT_EQ(c->type, 0x0203) << i;
     EXPECT_DOUBLE_EQ(c->number, cases[i].number) << i;
     EXPECT_EQ(wb.FormatOf(*c), cases[i].format) << i;
+  }
+}
+
+TEST_F(XLSExportTest, DaysBeforeNineteenHundredGoOutAsTheirTextAndTimesKeepTheirValue) {
+  // Date numbers below 2 (1 January 1900) have no serial; between -1 and 1
+  // they are times of 30 December 1899 whatever their sign.
+  const double before[] = {-1.25, -36522.0, 1.5, 1.0};
+  Book b = NewBook("sheet_old_dates.xls");
+  b.p->SetDefaultStyle(kxDefaultCellStyle());
+  b.p->SetRange(2, 4, true);
+  for (int i = 0; i < 4; ++i) b.p->SetCellValue(0, i, VarFromDateTime(before[i]));
+  b.p->SetCellDataDateTime(1, 0, -0.25);
+  b.p->SetCellDataDateTime(1, 1, 2.0);
+  xls::Workbook wb(CommitAndRead(b));
+  ASSERT_TRUE(wb.Ok()) << wb.Defect();
+  for (int i = 0; i < 4; ++i) {
+    const xls::Cell* c = wb.At(i, 0);
+    EXPECT_EQ(c->type, 0x0204) << before[i];
+    EXPECT_EQ(c->text, U16(DateTimeToStr(before[i]))) << before[i];
+  }
+  EXPECT_NE(wb.At(0, 0)->text.find(u"1899"), std::u16string::npos);
+  EXPECT_NE(wb.At(1, 0)->text.find(u"1800"), std::u16string::npos);
+  EXPECT_EQ(wb.At(0, 1)->type, 0x0203);
+  EXPECT_DOUBLE_EQ(wb.At(0, 1)->number, 0.25);
+  EXPECT_EQ(wb.FormatOf(*wb.At(0, 1)), 21);
+  EXPECT_DOUBLE_EQ(wb.At(1, 1)->number, 1.0);  // 1 January 1900 is serial 1
+  EXPECT_EQ(wb.FormatOf(*wb.At(1, 1)), 14);
+}
+
+TEST_F(XLSExportTest, EveryLineBreakOfATextStaysALineBreak) {
+  const std::string texts[] = {"line1\rline2", "a\r\nb\rc\nd", "\r", "end\r"};
+  const std::u16string read[] = {u"line1\nline2", u"a\nb\nc\nd", u"\n", u"end\n"};
+  Book b = NewBook("sheet_line_breaks.xls");
+  b.p->SetDefaultStyle(kxDefaultCellStyle());
+  b.p->SetRange(2, 4, true);
+  for (int i = 0; i < 4; ++i) {
+    b.p->SetCellValue(0, i, Variant(AnsiString(texts[i])));
+    b.p->SetCellValue(1, i, Variant(WideString(texts[i].begin(), texts[i].end())));
+  }
+  xls::Workbook wb(CommitAndRead(b));
+  ASSERT_TRUE(wb.Ok()) << wb.Defect();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(wb.At(i, 0)->text, read[i]) << i;
+    EXPECT_EQ(wb.At(i, 1)->text, read[i]) << i;
   }
 }
 

@@ -26,7 +26,7 @@ function(keyloom_test name)
   add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/common/ShardedRun.cpp")
   # A test fixture in an unnamed namespace with its tests outside it is fine in
   # one file, but joined sources make the compiler take the others for headers.
-  target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS} -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS} ${KEYLOOM_HARNESS_OPTIONS} -Wno-subobject-linkage)
   target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests/common")
   target_link_libraries(${name} PRIVATE ${KL_LINK} gtest gtest_main)
   keyloom_fast_build(${name} UNITY)
@@ -48,6 +48,19 @@ function(keyloom_test name)
     set_tests_properties(${test} PROPERTIES TIMEOUT 600 COST ${KL_COST}
                          ENVIRONMENT "KEYLOOM_TEST_NAME=${test};${environment}")
   endforeach()
+endfunction()
+
+# keyloom_demo(<name> LINK <targets>...)
+# A family's demo program of every source file in the calling folder: one form
+# per issue of the family, chosen on the command line.
+function(keyloom_demo name)
+  cmake_parse_arguments(KL "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} WIN32 ${sources})
+  target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS} ${KEYLOOM_HARNESS_OPTIONS} -Wno-subobject-linkage)
+  target_link_libraries(${name} PRIVATE ${KL_LINK})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/demo/common")
+  keyloom_fast_build(${name} UNITY)
 endfunction()
 
 # keyloom_benchmark(<name> <sources...> LINK <targets>...)

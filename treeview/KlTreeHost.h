@@ -17,7 +17,10 @@ class TKlTreeItem;
 class TKlCellStyle;
 // The parsed form of an HTML caption. Only the tree's caption renderer makes,
 // fills and destroys it; items merely keep references.
+namespace kl {
 class TKlHTMLData;
+}
+using kl::TKlHTMLData;
 
 // The kind of change DoItemChange reports.
 enum TItemChangeMode { icmText, icmState, icmCheckState };

@@ -22,6 +22,8 @@ TBitmap* MakeKeyGlyph() {
   return b;
 }
 
+}  // namespace
+
 void AddLabel(TForm* AForm, int X, int Y, const char* AText) {
   TLabel* l = Create<TLabel>(AForm);
   l->SetParent(AForm);
@@ -29,8 +31,6 @@ void AddLabel(TForm* AForm, int X, int Y, const char* AText) {
   l->SetTop(Y);
   l->SetCaption(AText);
 }
-
-}  // namespace
 
 TButtonForm::TButtonForm(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Push button");

@@ -5,6 +5,9 @@
 
 #include "Forms.h"
 
+// A label with AText at (X, Y) on AForm.
+void AddLabel(TForm* AForm, int X, int Y, const char* AText);
+
 // The look-and-feel painters side by side: buttons in their five states,
 // arrows, check boxes, radio buttons, expand buttons, header cells with sort
 // marks, footer cells and the parts of a scroll bar, one column per painter.

@@ -53,14 +53,6 @@ class TCellSheet : public TkxControl {
   int top_ = 80;
 };
 
-void AddLabel(TForm* AForm, int X, int Y, const char* AText) {
-  TLabel* l = Create<TLabel>(AForm);
-  l->SetParent(AForm);
-  l->SetLeft(X);
-  l->SetTop(Y);
-  l->SetCaption(AText);
-}
-
 }  // namespace
 
 TScrollBarForm::TScrollBarForm(TComponent* AOwner) : TForm(AOwner) {

@@ -2,16 +2,12 @@
 #include "StdCtrls.h"
 #include "kxMaskEdit.h"
 
-namespace {
-
-constexpr int kLabelLeft = 16;
-constexpr int kEditLeft = 150;
-constexpr int kTop = 20;
-constexpr int kRow = 36;
-
-}  // namespace
-
 TMaskEditForm::TMaskEditForm(TComponent* AOwner) : TForm(AOwner) {
+  // Layout of the form's label and editor columns.
+  constexpr int kLabelLeft = 16;
+  constexpr int kEditLeft = 150;
+  constexpr int kTop = 20;
+  constexpr int kRow = 36;
   BeginLoading();
   SetName("MaskEditForm");
   SetBounds(20, 20, 380, 170);

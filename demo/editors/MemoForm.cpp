@@ -3,14 +3,10 @@
 #include "kxHyperLinkEdit.h"
 #include "kxMemo.h"
 
-namespace {
-
-constexpr int kLabelLeft = 16;
-constexpr int kEditLeft = 110;
-
-}  // namespace
-
 TMemoForm::TMemoForm(TComponent* AOwner) : TForm(AOwner) {
+  // Layout of the form's label and editor columns.
+  constexpr int kLabelLeft = 16;
+  constexpr int kEditLeft = 110;
   BeginLoading();
   SetName("MemoForm");
   SetBounds(20, 20, 400, 240);

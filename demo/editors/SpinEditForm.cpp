@@ -3,16 +3,12 @@
 #include "kxMaskEdit.h"
 #include "kxSpinEdit.h"
 
-namespace {
-
-constexpr int kLabelLeft = 16;
-constexpr int kEditLeft = 170;
-constexpr int kTop = 20;
-constexpr int kRow = 36;
-
-}  // namespace
-
 TSpinEditForm::TSpinEditForm(TComponent* AOwner) : TForm(AOwner) {
+  // Layout of the form's label and editor columns.
+  constexpr int kLabelLeft = 16;
+  constexpr int kEditLeft = 170;
+  constexpr int kTop = 20;
+  constexpr int kRow = 36;
   BeginLoading();
   SetName("SpinEditForm");
   SetBounds(20, 20, 420, 210);

@@ -3,16 +3,12 @@
 #include "kxCurrencyEdit.h"
 #include "kxTimeEdit.h"
 
-namespace {
-
-constexpr int kLabelLeft = 16;
-constexpr int kEditLeft = 170;
-constexpr int kTop = 20;
-constexpr int kRow = 36;
-
-}  // namespace
-
 TTimeCurrencyForm::TTimeCurrencyForm(TComponent* AOwner) : TForm(AOwner) {
+  // Layout of the form's label and editor columns.
+  constexpr int kLabelLeft = 16;
+  constexpr int kEditLeft = 170;
+  constexpr int kTop = 20;
+  constexpr int kRow = 36;
   BeginLoading();
   SetName("TimeCurrencyForm");
   SetBounds(20, 20, 420, 210);

@@ -301,6 +301,8 @@ TEST_F(ControlTest, ANodeFreedInItsOwnCustomDrawingEndsThePaintAndTheNextPaintSh
   UpdateWindow(tree->Handle());
   ASSERT_NE(handler.freed, nullptr);
   EXPECT_EQ(tree->Count(), 2);
+  // The paint ended on its own and asked for another.
+  EXPECT_TRUE(GetUpdateRect(tree->Handle(), nullptr, FALSE));
   // Nothing was drawn for the freed node after its handler returned.
   EXPECT_EQ(std::count(handler.drawn.begin(), handler.drawn.end(), handler.freed), 1);
   // The paint that was cut short asked for another one, which draws the

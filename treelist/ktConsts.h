@@ -28,5 +28,9 @@ inline constexpr TResStringRec SktConfirmCaption{nullptr, 64032};  // "Confirm"
 inline constexpr TResStringRec SktDeleteRecord{nullptr, 64033};    // "Delete record?"
 inline constexpr TResStringRec SktDeleteSelectedRecords{nullptr,
                                                         64034};  // "Delete all selected records?"
+// A delete or move refused because the record's key is not unique.
+inline constexpr TResStringRec SktSharedKeyDelete{nullptr, 64035};
+inline constexpr TResStringRec SktSharedKeyMove{nullptr, 64036};
+inline constexpr TResStringRec SktSharedKeyCaption{nullptr, 64037};  // "Error"
 
 }  // namespace kt

@@ -139,17 +139,11 @@ void TCustomktDBTreeList::BeforeDestruction() {
 }
 
 void TCustomktDBTreeList::Loaded() {
-  BeginUpdate();
-  try {
-    TCustomktDBTreeListControl::Loaded();
-    DataLayoutChanged();
-    LoadLayout();
-    if (IsAutoHeaderPanelHeight()) AdjustHeaderPanelRowCount();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+  TCustomktDBTreeListControl::Loaded();
+  DataLayoutChanged();
+  LoadLayout();
+  if (IsAutoHeaderPanelHeight()) AdjustHeaderPanelRowCount();
 }
 
 void TCustomktDBTreeList::Notification(TComponent* AComponent, TOperation Operation) {
@@ -184,18 +178,11 @@ void TCustomktDBTreeList::Notification(TComponent* AComponent, TOperation Operat
   const bool forgot = !bound.empty() || (all && anyBound);
   TDataSet* ds = DataSet();
   if (!forgot || !ds || ds->ControlsDisabled()) return;
-  BeginUpdate();
-  try {
-    // A replacement field of the same name takes the removed one's place.
-    for (TktDBTreeListColumn* c : bound)
-      if (TField* f = ds->FindField(c->FieldName()); f && f != field)
-        c->SetFieldName(c->FieldName());
-    if (keyOrParent && dataLink_->Active()) DataActiveChanged(ds->Active());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+  // A replacement field of the same name takes the removed one's place.
+  for (TktDBTreeListColumn* c : bound)
+    if (TField* f = ds->FindField(c->FieldName()); f && f != field) c->SetFieldName(c->FieldName());
+  if (keyOrParent && dataLink_->Active()) DataActiveChanged(ds->Active());
 }
 
 void TCustomktDBTreeList::ForgetColumnField(TktDBTreeListColumn* Column) {
@@ -305,18 +292,12 @@ void TCustomktDBTreeList::SetOptionsDB(TktDBTreeListOptionsDB Value) {
 }
 
 void TCustomktDBTreeList::WithOptionBits(const std::function<void(uint32_t&, uint32_t&)>& Map) {
-  BeginUpdate();
-  try {
-    uint32_t o = Options();
-    uint32_t ox = OptionsEx();
-    Map(o, ox);
-    SetOptions(o);
-    SetOptionsEx(ox);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+  uint32_t o = Options();
+  uint32_t ox = OptionsEx();
+  Map(o, ox);
+  SetOptions(o);
+  SetOptionsEx(ox);
 }
 
 bool TCustomktDBTreeList::CanAutoCalcKeyValue() {
@@ -341,6 +322,12 @@ void TCustomktDBTreeList::LoadNodeData(TktTreeListNode* Node) {
     if (stateIndexFieldObject_) n->StateIndex = FieldInteger(stateIndexFieldObject_, n->StateIndex);
     n->SelectedIndex =
         optionsView_.Contains(etoUseImageIndexForSelected) ? n->ImageIndex : selectedIndex_;
+  }
+  // A record being inserted has no bookmark yet; it gets one when the tree
+  // reloads after the post.
+  if (auto* t = dynamic_cast<TktDBTreeListNode*>(Node)) {
+    TDataSet* ds = DataSet();
+    t->Bookmark = IsUseBookmarks() && ds && ds->State() == dsBrowse ? ds->Bookmark() : AnsiString();
   }
   DoRefreshNodeData(Node);
 }
@@ -419,14 +406,8 @@ void TCustomktDBTreeList::SortByColumn(TktTreeListColumn* Column) {
 
 void TCustomktDBTreeList::SortingChanged() {
   if (!IsAutoSort()) return;
-  BeginUpdate();
-  try {
-    SortByColumn(GetSortedColumn());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+  SortByColumn(GetSortedColumn());
 }
 
 void TCustomktDBTreeList::SortedColumnChanged(TktTreeListColumn* Column) {
@@ -462,22 +443,16 @@ void TCustomktDBTreeList::ColumnFieldChanged(TktDBTreeListColumn* Column) {
 }
 
 void TCustomktDBTreeList::RebuildTree(bool ClearFirst) {
-  BeginUpdate();
-  try {
-    // The editor's pending text belongs to the tree being replaced.
-    if (TktInplaceEdit* editor = InplaceEditor()) editor->SetModified(false);
-    CloseEditor();
-    if (ClearFirst) ClearNodes();
-    dataLink_->ClearFieldMap();
-    if (dataLink_->Active()) BuildFieldMap();
-    for (int i = 0; i < ColumnCount(); ++i)
-      if (TktDBTreeListColumn* c = DBColumn(i)) c->SetFieldName(c->FieldName());
-    ReloadNodes();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+  // The editor's pending text belongs to the tree being replaced.
+  if (TktInplaceEdit* editor = InplaceEditor()) editor->SetModified(false);
+  CloseEditor();
+  if (ClearFirst) ClearNodes();
+  dataLink_->ClearFieldMap();
+  if (dataLink_->Active()) BuildFieldMap();
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i)) c->SetFieldName(c->FieldName());
+  ReloadNodes();
 }
 
 void TCustomktDBTreeList::LayoutRecalculated() {

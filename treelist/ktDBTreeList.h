@@ -145,12 +145,28 @@ class TktDBTreeListNode : public TktDBTreeListControlNode {
   // before their parents; records already gone are skipped.
   void DeleteRecords() override;
   Variant ParentValue = Null();
+  // The record's bookmark when the tree keeps bookmarks (read as the node
+  // loads); empty otherwise. With it a write finds this very record even
+  // where another record has the same key.
+  AnsiString Bookmark;
+};
+
+// A record as a write finds it again: by its bookmark when one is known,
+// else as the first record with its key.
+struct TktRecordRef {
+  Variant Key = Null();
+  AnsiString Bookmark;
 };
 
 // One record captured for a copy by drag and drop: its key, the values of
 // the copied fields (a variant array in the order of the copied-field list)
 // and the captures of its child records.
 struct TNodeBuffer {
+  TNodeBuffer() = default;
+  // Takes a deep capture apart without one call per level.
+  ~TNodeBuffer();
+  TNodeBuffer(const TNodeBuffer&) = delete;
+  TNodeBuffer& operator=(const TNodeBuffer&) = delete;
   Variant KeyValue = Null();
   Variant FieldValues;
   std::vector<std::unique_ptr<TNodeBuffer>> ChildBuffers;
@@ -258,6 +274,20 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // the drag node.
   std::vector<TktTreeListNode*> DraggedNodes();
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  // The node's own record: its bookmark where it keeps one, else its key.
+  TktRecordRef NodeRecord(TktTreeListNode* Node);
+  // Puts the dataset on the record; False when it is gone.
+  bool GotoRecord(const TktRecordRef& Record);
+  // The records under Key as the dataset holds them (every record whose
+  // parent is Key, wherever the order puts it, and theirs in turn), depth
+  // first with each before its children, each with its bookmark. One pass
+  // over the dataset, whatever the depth.
+  std::vector<TktRecordRef> SubtreeRecords(const Variant& Key);
+  // Whether no record found by key alone shares its key with another record:
+  // a write by such a key could reach the wrong record.
+  bool KeysUnique(const std::vector<TktRecordRef>& Records);
+  // Tells the user that a delete (or a move) was refused for a shared key.
+  void RefuseSharedKey(bool Move);
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void DragDrop(TObject* Source, int X, int Y) override;
 
@@ -331,6 +361,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // False when the dataset found no record with Key.
   bool LocateNodeRecord(TktTreeListNode* OldFocused, TktTreeListNode* Node, const Variant& Key);
   bool SyncingFocus() const { return syncingFocus_; }
+  // Existing nodes the loads have looked at so far (a load of one node's
+  // children looks at that node's subtree only).
+  long long LoadWalkVisits() const { return loadWalkVisits_; }
   bool Reloading() const { return reloading_; }
   // Selection storage: by bookmark or by node address.
   bool IsNodeSelected(TktTreeListNode* Node) override;
@@ -353,8 +386,12 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
  private:
   struct LoadLists;
   void LoadNodesRun(TktTreeListNode* Node);
+  // Parent: the node whose children are read (nil: the node keyed P, else a root).
   void FindOrCreateRecordNode(LoadLists& Lists, const Variant& K, const Variant& P,
-                              TktTreeListNode*& Node);
+                              TktTreeListNode* Parent, TktTreeListNode*& Node);
+  // One parent's run of records; Top collects the nodes made or claimed.
+  void ReadChildRun(LoadLists& Lists, TktTreeListNode* ParentNode, const Variant& V,
+                    std::vector<TktTreeListNode*>* Added, std::vector<TktTreeListNode*>* Top);
   void LoadAllRecords(LoadLists& Lists);
   void LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode, const Variant& V,
                       std::vector<TktTreeListNode*>* Added);
@@ -388,6 +425,7 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   bool unhooking_ = false;
   bool syncingFocus_ = false;
   bool reloading_ = false;
+  long long loadWalkVisits_ = 0;
   TktChangeDBTreeListNodeInfo lastNodeInfo_;
   // Whether the bookkeeping of OnChangeNodeEx runs now.
   bool TracksNodeInfo() const;
@@ -397,9 +435,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Drag and drop writing: moves the records under P, or copies them with
   // their subtrees.
   void DropNodes(TObject* Source, int X, int Y);
-  void MoveNodeRecords(const std::vector<Variant>& Keys, const Variant& P);
-  // Keys: the top records of the copied subtrees.
-  void CopyNodeRecords(const std::vector<Variant>& Keys, const Variant& P);
+  void MoveNodeRecords(const std::vector<TktRecordRef>& Records, const Variant& P);
+  // Records: the top records of the copied subtrees.
+  void CopyNodeRecords(const std::vector<TktRecordRef>& Records, const Variant& P);
   std::vector<TField*> CopiedFields();
   void InsertNodeBuffer(const TNodeBuffer& Buffer, const std::vector<TField*>& Fields,
                         const Variant& P, int& Offset);

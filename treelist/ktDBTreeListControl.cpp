@@ -810,11 +810,7 @@ void TCustomktDBTreeListControl::RebuildDefaultColumns() {
   // or draws through them while the columns go.
   for (int i = 0; i < ColumnCount(); ++i)
     if (TktDBTreeListColumn* c = DBColumn(i)) c->field_ = nullptr;
-  BeginUpdate();
-  struct Ender {
-    TCustomktDBTreeListControl* t;
-    ~Ender() { t->EndUpdate(); }
-  } ender{this};
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
   DestroyColumns();
   TktDBTreeListControlDataLink* link = GetDataLink();
   if (link && link->Active()) CreateDefaultColumns(DataSet(), this);
@@ -1332,11 +1328,7 @@ void TCustomktDBTreeListControl::ClearSelection() {
 
 void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) {
   if (InEditState(DataSet()) || !IsMultiSelect() || !FromNode || !ToNode) return;
-  BeginSelection();
-  struct Ender {
-    TCustomktDBTreeListControl* t;
-    ~Ender() { t->EndSelection(); }
-  } ender{this};
+  const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
   TktDBTreeListControlDataLink* link = GetDataLink();
   if (UsesNodeSelection()) {
     TCustomktTreeListControl::SelectNodes(FromNode, ToNode);
@@ -1372,11 +1364,7 @@ void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeL
     SetDataLoading(false);
     return;
   }
-  BeginUpdate();
-  struct UpdateEnder {
-    TCustomktDBTreeListControl* t;
-    ~UpdateEnder() { t->EndUpdate(); }
-  } updateEnder{this};
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
   RebuildVisibleNodeLists();
   const bool forward = TktTreeListNodeCompare(FromNode, ToNode) <= 0;
   TktTreeListNode* node = forward ? FromNode : ToNode;
@@ -1414,15 +1402,9 @@ void TCustomktDBTreeListControl::SyncSelectionWithFocus() {
   TktTreeListNode* focused = FocusedNode();
   if (Count() == 0 || !focused) return;
   if (GetSelectedCount() == 1 && GetSelectedItem(0) == focused) return;
-  BeginSelection();
-  try {
-    ClearSelection();
-    SetNodeSelected(focused, true);
-  } catch (...) {
-    EndSelection();
-    throw;
-  }
-  EndSelection();
+  const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
+  ClearSelection();
+  SetNodeSelected(focused, true);
 }
 
 // --- horizontal scrolling --------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // parent (writing the parent field) or, with Ctrl, copies them with their
 // whole subtrees under new keys.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "ktDBTreeList.h"
@@ -15,10 +16,6 @@ bool DropCtrlDown() {
   TktAsyncKeyStateFunction f = AsyncKeyStateFunction();
   if (!f) f = GetAsyncKeyState;
   return f(VK_CONTROL) < 0;
-}
-
-bool SameDropKey(const Variant& A, const Variant& B) {
-  return TktTreeListVariantCompare(A, B) == 0;
 }
 
 // Restores a dataset's controls on every path.
@@ -43,25 +40,17 @@ std::unique_ptr<TNodeBuffer> CaptureRecord(const Variant& Key, const std::vector
   return buffer;
 }
 
-// Fills Buffer with the captures of every record whose parent is its key,
-// wherever the dataset's order puts them, and theirs in turn. Seen guards
-// against records that name one of their descendants as parent.
-void CaptureChildren(TDataSet* DataSet, TField* KeyField, TField* ParentField,
-                     const AnsiString& ParentFieldName, const std::vector<TField*>& Fields,
-                     TNodeBuffer& Buffer, std::set<TktNodeKey, TktNodeKeyLess>& Seen) {
-  if (DataSet->Locate(ParentFieldName, Buffer.KeyValue, TLocateOptions())) {
-    for (; !DataSet->Eof(); DataSet->Next()) {
-      if (!SameDropKey(ParentField->Value(), Buffer.KeyValue)) continue;
-      const Variant key = KeyField->Value();
-      if (!Seen.insert(TktNodeKey(key)).second) continue;
-      Buffer.ChildBuffers.push_back(CaptureRecord(key, Fields));
-    }
-  }
-  for (auto& child : Buffer.ChildBuffers)
-    CaptureChildren(DataSet, KeyField, ParentField, ParentFieldName, Fields, *child, Seen);
-}
-
 }  // namespace
+
+TNodeBuffer::~TNodeBuffer() {
+  std::vector<std::unique_ptr<TNodeBuffer>> pending = std::move(ChildBuffers);
+  while (!pending.empty()) {
+    std::unique_ptr<TNodeBuffer> buffer = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : buffer->ChildBuffers) pending.push_back(std::move(child));
+    buffer->ChildBuffers.clear();
+  }  // each buffer goes without children left to free
+}
 
 std::vector<TktTreeListNode*> TCustomktDBTreeList::DraggedNodes() {
   std::vector<TktTreeListNode*> nodes;
@@ -140,19 +129,16 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
   const std::vector<TktTreeListNode*> nodes = DraggedNodes();
   // Everything the writes need is read from the nodes before the event:
   // a handler that changes the dataset may have the nodes reloaded.
-  auto keyOf = [](TktTreeListNode* Node) {
-    return static_cast<TktDBTreeListNode*>(Node)->KeyValue;
-  };
-  std::vector<Variant> moved;
-  for (TktTreeListNode* node : nodes) moved.push_back(keyOf(node));
+  std::vector<TktRecordRef> moved;
+  for (TktTreeListNode* node : nodes) moved.push_back(NodeRecord(node));
   // A copied node whose ancestor is dragged too comes with that ancestor's subtree.
   std::vector<TktTreeListNode*> tops = nodes;
   std::stable_sort(tops.begin(), tops.end(),
                    [](TktTreeListNode* A, TktTreeListNode* B) { return A->Level() < B->Level(); });
   for (size_t i = tops.size(); i-- > 1;)
     if (tops[i]->HasAsParent(tops[i - 1])) tops.erase(tops.begin() + static_cast<long>(i));
-  std::vector<Variant> copied;
-  for (TktTreeListNode* node : tops) copied.push_back(keyOf(node));
+  std::vector<TktRecordRef> copied;
+  for (TktTreeListNode* node : tops) copied.push_back(NodeRecord(node));
   auto* target = static_cast<TktDBTreeListNode*>(attach);
   const Variant p =
       mode == tlamAddChild || mode == tlamAddChildFirst ? target->KeyValue : target->ParentValue;
@@ -174,11 +160,18 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
     MoveNodeRecords(moved, p);
 }
 
-void TCustomktDBTreeList::MoveNodeRecords(const std::vector<Variant>& Keys, const Variant& P) {
+void TCustomktDBTreeList::MoveNodeRecords(const std::vector<TktRecordRef>& Records,
+                                          const Variant& P) {
+  // A record known only by a key another record shares could move the
+  // wrong record: the drop writes nothing.
+  if (!KeysUnique(Records)) {
+    RefuseSharedKey(true);
+    return;
+  }
   TDataSet* ds = DataSet();
-  for (const Variant& key : Keys) {
+  for (const TktRecordRef& record : Records) {
     // A record that vanished meanwhile is skipped.
-    if (!ds->Locate(KeyField(), key, TLocateOptions())) continue;
+    if (!GotoRecord(record)) continue;
     ds->Edit();
     parentFieldObject_->SetValue(P);
     ds->Post();
@@ -200,18 +193,27 @@ std::vector<TField*> TCustomktDBTreeList::CopiedFields() {
   return fields;
 }
 
-void TCustomktDBTreeList::CopyNodeRecords(const std::vector<Variant>& Keys, const Variant& P) {
+void TCustomktDBTreeList::CopyNodeRecords(const std::vector<TktRecordRef>& Records,
+                                          const Variant& P) {
   const std::vector<TField*> fields = CopiedFields();
   if (fields.empty()) return;
-  TDataSet* ds = DataSet();
-  // The whole subtrees as the dataset holds them, before anything is written.
+  // The whole subtrees as the dataset holds them, before anything is
+  // written; levels are walked through explicit stacks, whatever the depth.
   std::vector<std::unique_ptr<TNodeBuffer>> buffers;
-  for (const Variant& key : Keys) {
-    if (!ds->Locate(KeyField(), key, TLocateOptions())) continue;
-    buffers.push_back(CaptureRecord(key, fields));
-    std::set<TktNodeKey, TktNodeKeyLess> seen{TktNodeKey(key)};
-    CaptureChildren(ds, KeyFieldObject(), parentFieldObject_, ParentField(), fields,
-                    *buffers.back(), seen);
+  for (const TktRecordRef& record : Records) {
+    if (!GotoRecord(record)) continue;
+    buffers.push_back(CaptureRecord(record.Key, fields));
+    TNodeBuffer* top = buffers.back().get();
+    // Each record of the subtree, depth first, goes under the buffer of its
+    // parent key: the last captured buffer with that key on the way down.
+    std::map<TktNodeKey, TNodeBuffer*, TktNodeKeyLess> byKey{{TktNodeKey(record.Key), top}};
+    for (const TktRecordRef& below : SubtreeRecords(record.Key)) {
+      if (!GotoRecord(below)) continue;
+      auto parent = byKey.find(TktNodeKey(parentFieldObject_->Value()));
+      if (parent == byKey.end()) continue;
+      parent->second->ChildBuffers.push_back(CaptureRecord(below.Key, fields));
+      byKey[TktNodeKey(below.Key)] = parent->second->ChildBuffers.back().get();
+    }
   }
   int offset = 0;
   for (const auto& buffer : buffers) InsertNodeBuffer(*buffer, fields, P, offset);
@@ -221,22 +223,29 @@ void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
                                            const std::vector<TField*>& Fields, const Variant& P,
                                            int& Offset) {
   TDataSet* ds = DataSet();
-  ds->Insert();
   TField* key = KeyFieldObject();
-  if (optionsDB_.Contains(etoAutoCalcKeyValue) && key->IsNull()) {
-    // The tree is not reloaded during the drop: the offset keeps the keys
-    // of one drop apart.
-    Variant k;
-    GetUniqueKeyValue(Variant(Offset), k);
-    key->SetValue(k);
-    ++Offset;
+  // Each buffer, then its children under its new key, depth first.
+  std::vector<std::pair<const TNodeBuffer*, Variant>> stack{{&Buffer, P}};
+  while (!stack.empty()) {
+    const auto [buffer, parent] = stack.back();
+    stack.pop_back();
+    ds->Insert();
+    if (optionsDB_.Contains(etoAutoCalcKeyValue) && key->IsNull()) {
+      // The tree is not reloaded during the drop: the offset keeps the keys
+      // of one drop apart.
+      Variant k;
+      GetUniqueKeyValue(Variant(Offset), k);
+      key->SetValue(k);
+      ++Offset;
+    }
+    const Variant newKey = key->Value();
+    parentFieldObject_->SetValue(parent);
+    for (size_t i = 0; i < Fields.size(); ++i)
+      Fields[i]->SetValue(VarArrayGet(buffer->FieldValues, {static_cast<int>(i)}));
+    ds->Post();
+    for (auto it = buffer->ChildBuffers.rbegin(); it != buffer->ChildBuffers.rend(); ++it)
+      stack.emplace_back(it->get(), newKey);
   }
-  const Variant newKey = key->Value();
-  parentFieldObject_->SetValue(P);
-  for (size_t i = 0; i < Fields.size(); ++i)
-    Fields[i]->SetValue(VarArrayGet(Buffer.FieldValues, {static_cast<int>(i)}));
-  ds->Post();
-  for (const auto& child : Buffer.ChildBuffers) InsertNodeBuffer(*child, Fields, newKey, Offset);
 }
 
 }  // namespace kt

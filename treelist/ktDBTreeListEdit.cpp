@@ -3,6 +3,7 @@
 // confirmation the user answers) and the dataset keys of the control.
 // Drag and drop is in ktDBTreeListDragDrop.cpp.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "UIService.h"
@@ -35,27 +36,6 @@ bool IsNumericKeyType(TVarType Type) {
       return true;
     default:
       return false;
-  }
-}
-
-bool SameKey(const Variant& A, const Variant& B) { return TktTreeListVariantCompare(A, B) == 0; }
-
-// Appends to Keys, depth first with each key before its children, the keys
-// of the records under P. Every record whose parent is P counts, wherever
-// the dataset's order puts it. Seen guards against records that name one
-// of their descendants (or themselves) as parent.
-void CollectChildKeys(TDataSet* DataSet, TField* KeyField, TField* ParentField,
-                      const AnsiString& ParentFieldName, const Variant& P,
-                      std::set<TktNodeKey, TktNodeKeyLess>& Seen, std::vector<Variant>& Keys) {
-  std::vector<Variant> children;
-  if (DataSet->Locate(ParentFieldName, P, TLocateOptions())) {
-    for (; !DataSet->Eof(); DataSet->Next())
-      if (SameKey(ParentField->Value(), P)) children.push_back(KeyField->Value());
-  }
-  for (const Variant& child : children) {
-    if (!Seen.insert(TktNodeKey(child)).second) continue;
-    Keys.push_back(child);
-    CollectChildKeys(DataSet, KeyField, ParentField, ParentFieldName, child, Seen, Keys);
   }
 }
 
@@ -131,32 +111,105 @@ void TCustomktDBTreeList::CreateEditingNode() {
 
 // --- deleting -----------------------------------------------------------------------------------
 
+TktRecordRef TCustomktDBTreeList::NodeRecord(TktTreeListNode* Node) {
+  TktRecordRef record;
+  if (auto* n = dynamic_cast<TktDBTreeListControlNode*>(Node)) record.Key = n->KeyValue;
+  if (auto* n = dynamic_cast<TktDBTreeListNode*>(Node); n && IsUseBookmarks())
+    record.Bookmark = n->Bookmark;
+  return record;
+}
+
+bool TCustomktDBTreeList::GotoRecord(const TktRecordRef& Record) {
+  TDataSet* ds = DataSet();
+  if (!Record.Bookmark.empty()) {
+    if (!ds->BookmarkValid(Record.Bookmark)) return false;
+    ds->GotoBookmark(Record.Bookmark);
+    return true;
+  }
+  return ds->Locate(KeyField(), Record.Key, TLocateOptions());
+}
+
+std::vector<TktRecordRef> TCustomktDBTreeList::SubtreeRecords(const Variant& Key) {
+  std::vector<TktRecordRef> out;
+  TDataSet* ds = DataSet();
+  TField* keyField = KeyFieldObject();
+  if (!ds || !keyField || !parentFieldObject_) return out;
+  // The records by parent key, in the dataset's order.
+  std::map<TktNodeKey, std::vector<TktRecordRef>, TktNodeKeyLess> children;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    const Variant parent = parentFieldObject_->Value();
+    if (VarIsNull(parent) || VarIsEmpty(parent)) continue;
+    children[TktNodeKey(parent)].push_back({keyField->Value(), ds->Bookmark()});
+  }
+  // Each key is expanded once, so records that name one of their
+  // descendants (or themselves) as parent end the walk.
+  std::set<TktNodeKey, TktNodeKeyLess> expanded{TktNodeKey(Key)};
+  std::vector<const TktRecordRef*> stack;
+  auto push = [&](const Variant& Parent) {
+    auto found = children.find(TktNodeKey(Parent));
+    if (found == children.end()) return;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) stack.push_back(&*it);
+  };
+  push(Key);
+  while (!stack.empty()) {
+    const TktRecordRef* record = stack.back();
+    stack.pop_back();
+    if (!expanded.insert(TktNodeKey(record->Key)).second) continue;
+    out.push_back(*record);
+    push(record->Key);
+  }
+  return out;
+}
+
+bool TCustomktDBTreeList::KeysUnique(const std::vector<TktRecordRef>& Records) {
+  std::map<TktNodeKey, int, TktNodeKeyLess> counts;
+  for (const TktRecordRef& r : Records)
+    if (r.Bookmark.empty()) counts.emplace(TktNodeKey(r.Key), 0);
+  if (counts.empty()) return true;
+  TDataSet* ds = DataSet();
+  TField* keyField = KeyFieldObject();
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    auto found = counts.find(TktNodeKey(keyField->Value()));
+    if (found != counts.end() && ++found->second > 1) return false;
+  }
+  return true;
+}
+
+void TCustomktDBTreeList::RefuseSharedKey(bool Move) {
+  UIService()->ShowMessageBox(HandleAllocated() ? Handle() : nullptr,
+                              LoadResString(Move ? &SktSharedKeyMove : &SktSharedKeyDelete),
+                              LoadResString(&SktSharedKeyCaption), MB_ICONERROR | MB_OK);
+}
+
 void TktDBTreeListNode::DeleteRecords() {
   auto* tree = dynamic_cast<TCustomktDBTreeList*>(Owner());
   TktDBTreeListControlDataLink* link = tree ? tree->GetDataLink() : nullptr;
   if (!link || !link->Active()) return;
   TDataSet* ds = tree->DataSet();
-  TField* keyField = tree->KeyFieldObject();
-  if (!ds || !keyField) return;
-  // Read before the dataset moves: a reload may free this node.
-  const AnsiString keyName = tree->KeyField();
-  const Variant key = KeyValue;
-  if (!HasChildren()) {
-    if (ds->Locate(keyName, key, TLocateOptions())) ds->Delete();
+  if (!ds || !tree->KeyFieldObject()) return;
+  TControlsDisabled disabled(ds);
+  // Everything is read before the dataset moves: a reload may free this
+  // node. The node's own record first, then its subtree, each record before
+  // its children.
+  std::vector<TktRecordRef> records{tree->NodeRecord(this)};
+  if (HasChildren()) {
+    if (tree->IsLoadAllRecords()) {
+      for (TktTreeListNode* n = GetFirstChild(); n && n->HasAsParent(this); n = n->GetNext())
+        records.push_back(tree->NodeRecord(n));
+    } else {
+      std::vector<TktRecordRef> below = tree->SubtreeRecords(records.front().Key);
+      records.insert(records.end(), below.begin(), below.end());
+    }
+  }
+  // A record known only by a key that another record shares cannot be told
+  // apart: nothing is deleted rather than the wrong record.
+  if (!tree->KeysUnique(records)) {
+    tree->RefuseSharedKey(false);
     return;
   }
-  TControlsDisabled disabled(ds);
-  std::vector<Variant> keys{key};
-  if (tree->IsLoadAllRecords()) {
-    // This node's subtree, each node before its children.
-    for (TktTreeListNode* n = GetFirstChild(); n && n->HasAsParent(this); n = n->GetNext())
-      keys.push_back(static_cast<TktDBTreeListControlNode*>(n)->KeyValue);
-  } else if (TField* parentField = tree->ParentFieldObject()) {
-    std::set<TktNodeKey, TktNodeKeyLess> seen{TktNodeKey(key)};
-    CollectChildKeys(ds, keyField, parentField, tree->ParentField(), key, seen, keys);
-  }
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-    if (ds->Locate(keyName, *it, TLocateOptions())) ds->Delete();
+  // Children before their parents.
+  for (auto it = records.rbegin(); it != records.rend(); ++it)
+    if (tree->GotoRecord(*it)) ds->Delete();
 }
 
 void TCustomktDBTreeList::DeleteSelection() {
@@ -164,26 +217,19 @@ void TCustomktDBTreeList::DeleteSelection() {
   TDataSet* ds = DataSet();
   if (!dataLink_ || !dataLink_->Active() || !ds) return;
   TControlsDisabled disabled(ds);
-  BeginUpdate();
-  try {
-    std::vector<TktTreeListNode*> nodes;
-    for (int i = 0; i < GetSelectedCount(); ++i)
-      if (TktTreeListNode* node = GetSelectedItem(i)) nodes.push_back(node);
-    ClearSelection();
-    std::stable_sort(nodes.begin(), nodes.end(), [](TktTreeListNode* A, TktTreeListNode* B) {
-      return A->Level() < B->Level();
-    });
-    // A subtree goes with its root; what this leaves finds its record gone.
-    for (size_t i = nodes.size(); i-- > 1;)
-      if (nodes[i]->HasAsParent(nodes[i - 1])) nodes.erase(nodes.begin() + static_cast<long>(i));
-    if (IsPendingState(ds)) ds->Cancel();
-    for (TktTreeListNode* node : nodes)
-      if (auto* n = dynamic_cast<TktDBTreeListControlNode*>(node)) n->DeleteRecords();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+  std::vector<TktTreeListNode*> nodes;
+  for (int i = 0; i < GetSelectedCount(); ++i)
+    if (TktTreeListNode* node = GetSelectedItem(i)) nodes.push_back(node);
+  ClearSelection();
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](TktTreeListNode* A, TktTreeListNode* B) { return A->Level() < B->Level(); });
+  // A subtree goes with its root; what this leaves finds its record gone.
+  for (size_t i = nodes.size(); i-- > 1;)
+    if (nodes[i]->HasAsParent(nodes[i - 1])) nodes.erase(nodes.begin() + static_cast<long>(i));
+  if (IsPendingState(ds)) ds->Cancel();
+  for (TktTreeListNode* node : nodes)
+    if (auto* n = dynamic_cast<TktDBTreeListControlNode*>(node)) n->DeleteRecords();
 }
 
 bool TCustomktDBTreeList::ConfirmDelete() {
@@ -198,25 +244,21 @@ bool TCustomktDBTreeList::ConfirmDelete() {
 // --- keys ---------------------------------------------------------------------------------------
 
 void TCustomktDBTreeList::KeyDown(WORD& Key, TShiftState Shift) {
-  TLiveToken alive(this);
+  const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
   // The control fires OnKeyDown itself; taken out meanwhile, the inherited
-  // handling does not fire it a second time.
-  const TKeyEvent handler = OnKeyDown;
-  BeginSelection();
-  OnKeyDown = nullptr;
-  try {
-    if (handler) handler(this, Key, Shift);
-    if (alive) DataSetKeyDown(Key, Shift);
-  } catch (...) {
-    if (alive) {
-      OnKeyDown = handler;
-      EndSelection();
+  // handling does not fire it a second time. It is put back before the
+  // bracket closes, unless a handler freed the control.
+  struct Restore {
+    TCustomktDBTreeList* tree;
+    TKeyEvent handler;
+    TLiveToken alive;
+    ~Restore() {
+      if (alive) tree->OnKeyDown = handler;
     }
-    throw;
-  }
-  if (!alive) return;
-  OnKeyDown = handler;
-  EndSelection();
+  } restore{this, OnKeyDown, TLiveToken(this)};
+  OnKeyDown = nullptr;
+  if (restore.handler) restore.handler(this, Key, Shift);
+  if (restore.alive) DataSetKeyDown(Key, Shift);
 }
 
 bool TCustomktDBTreeList::IsUntouchedInsert() {

@@ -26,6 +26,19 @@ Variant NodeKey(TktTreeListNode* Node) {
 
 bool SameValue(const Variant& A, const Variant& B) { return TktTreeListVariantCompare(A, B) == 0; }
 
+bool SameKey(const TktNodeKey& A, const TktNodeKey& B) {
+  if (A.integer && B.integer) return A.number == B.number;
+  return !TktNodeKeyLess()(A, B) && !TktNodeKeyLess()(B, A);
+}
+
+// Whether K is the key of Node or of one of its ancestors: such a record
+// would hang under itself, and expanding it would read it again, without end.
+bool IsKeyOnPath(TktTreeListNode* Node, const TktNodeKey& K) {
+  for (TktTreeListNode* n = Node; n; n = n->Parent())
+    if (SameKey(K, TktNodeKey(static_cast<TktDBTreeListControlNode*>(n)->KeyValue))) return true;
+  return false;
+}
+
 using TKeySet = std::set<TktNodeKey, TktNodeKeyLess>;
 
 // Locate by one field; a value that cannot be compared with the field's
@@ -220,14 +233,8 @@ Variant TCustomktDBTreeList::GetRootVariant() const {
 }
 
 void TCustomktDBTreeList::ReloadNodes() {
-  BeginUpdate();
-  try {
-    LoadNodes(nullptr);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+  LoadNodes(nullptr);
 }
 
 void TCustomktDBTreeList::LoadNodes(TktTreeListNode* Node) {
@@ -286,13 +293,18 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   if (IsShowHourGlass() && Screen) Screen->SetCursor(crHourGlass);
 
   LoadLists lists;
-  // Every node, children before their parent.
+  // Every node, children before their parent; an expansion reads the
+  // children of its own node only, so it looks at that subtree alone.
   std::vector<std::pair<TktTreeListNode*, bool>> walk;
-  for (int i = Count() - 1; i >= 0; --i) walk.emplace_back(Items(i), false);
+  if (Node)
+    walk.emplace_back(Node, false);
+  else
+    for (int i = Count() - 1; i >= 0; --i) walk.emplace_back(Items(i), false);
   while (!walk.empty()) {
     auto [node, visited] = walk.back();
     walk.pop_back();
     if (visited) {
+      ++loadWalkVisits_;
       TktNodeKey key(NodeKey(node));
       if (!Node) lists.pending.emplace(key, node);
       // Of nodes with equal keys, the first found stands for them.
@@ -362,21 +374,24 @@ void TCustomktDBTreeList::FreeUnclaimedNodes(LoadLists& Lists) {
 }
 
 void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant& K,
-                                                 const Variant& P, TktTreeListNode*& Node) {
+                                                 const Variant& P, TktTreeListNode* Parent,
+                                                 TktTreeListNode*& Node) {
   const TktNodeKey key(K);
   Node = Lists.TakePending(key);
   if (Node) {
     TktTreeListNode* parent = Node->Parent();
     if (!SameValue(AsTreeNode(Node)->ParentValue, P) ||
-        (parent && !SameValue(NodeKey(parent), P))) {
-      TktTreeListNode* target = Lists.FindParent(P);
+        (parent && !SameValue(NodeKey(parent), P)) || (Parent && parent != Parent)) {
+      TktTreeListNode* target = Parent ? Parent : Lists.FindParent(P);
       if (target && Node->CanMove(target, tlamAddChild))
         Node->InternalMove(target, tlamAddChild);
       else
         Node->InternalMove(Items(0), tlamAdd);
     }
   } else {
-    TktTreeListNode* parent = Lists.FindParent(P);
+    // The node whose children are read is the parent, not merely the first
+    // node that has its key.
+    TktTreeListNode* parent = Parent ? Parent : Lists.FindParent(P);
     Node = parent ? parent->AddChild() : AddNode();
   }
   AsTreeNode(Node)->ParentValue = P;
@@ -400,7 +415,7 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
   while (!ds->Eof()) {
     const Variant k = key->Value();
     const Variant p = parentFieldObject_->Value();
-    FindOrCreateRecordNode(Lists, k, p, node);
+    FindOrCreateRecordNode(Lists, k, p, nullptr, node);
     AccumulateSummaries();
     ds->Next();
   }
@@ -412,29 +427,50 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
   });
 }
 
-void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,
-                                         const Variant& V, std::vector<TktTreeListNode*>* Added) {
+void TCustomktDBTreeList::ReadChildRun(LoadLists& Lists, TktTreeListNode* ParentNode,
+                                       const Variant& V, std::vector<TktTreeListNode*>* Added,
+                                       std::vector<TktTreeListNode*>* Top) {
   TDataSet* ds = DataSet();
   if (!LocateValue(ds, parentField_, V)) return;
-  std::vector<TktTreeListNode*> top;
   TktTreeListNode* node = nullptr;
   // The records of one parent follow each other in the dataset's order.
   while (!ds->Eof() && SameValue(parentFieldObject_->Value(), V)) {
-    FindOrCreateRecordNode(Lists, KeyFieldObject()->Value(), V, node);
-    if (Added) Added->push_back(node);
-    if (!ParentNode) top.push_back(node);
+    const Variant k = KeyFieldObject()->Value();
+    // A record keyed as the node being read or one of its ancestors would
+    // go under itself: every-record loading leaves it where it is, and so
+    // does this.
+    if (!ParentNode || !IsKeyOnPath(ParentNode, TktNodeKey(k))) {
+      FindOrCreateRecordNode(Lists, k, V, ParentNode, node);
+      if (Added) Added->push_back(node);
+      if (Top) Top->push_back(node);
+    }
     ds->Next();
   }
-  std::vector<TktTreeListNode*> children;
+}
+
+void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,
+                                         const Variant& V, std::vector<TktTreeListNode*>* Added) {
+  std::vector<TktTreeListNode*> top;
+  ReadChildRun(Lists, ParentNode, V, Added, ParentNode ? nullptr : &top);
+  // The expanded levels below, depth first through an explicit stack: a
+  // deeply expanded tree must not take one call frame per level.
+  std::vector<TktTreeListNode*> stack;
+  auto pushChildren = [&](TktTreeListNode* Parent) {
+    for (int i = Parent->Count() - 1; i >= 0; --i) stack.push_back(Parent->Items(i));
+  };
   if (ParentNode)
-    for (int i = 0; i < ParentNode->Count(); ++i) children.push_back(ParentNode->Items(i));
+    pushChildren(ParentNode);
   else
-    children = std::move(top);
-  for (TktTreeListNode* child : children) {
-    if (child->Expanded())
-      LoadChildNodes(Lists, child, NodeKey(child), nullptr);
-    else if (HasChildRecords(child))
+    stack.assign(top.rbegin(), top.rend());
+  while (!stack.empty()) {
+    TktTreeListNode* child = stack.back();
+    stack.pop_back();
+    if (child->Expanded()) {
+      ReadChildRun(Lists, child, NodeKey(child), nullptr, nullptr);
+      pushChildren(child);
+    } else if (HasChildRecords(child)) {
       Lists.marked.push_back(child);
+    }
   }
 }
 

@@ -634,11 +634,7 @@ void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Sel
 }
 
 void TCustomktTreeList::ExpandAll(bool Value) {
-  BeginUpdate();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndUpdate(); }
-  } ender{this};
+  const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
   for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_)) root->ExpandTree(Value, true);
 }
 

@@ -1490,6 +1490,35 @@ class TCustomktTreeList : public TCustomktContainer {
   uint32_t optionsEx_ = ktDefaultOptionsEx;
 };
 
+// Opens an update or a selection bracket of a tree list and closes it on
+// every path out of the scope. A handler inside may free the control: the
+// bracket holds its liveness token and then has nothing left to close.
+class TktTreeListBracket {
+ public:
+  enum TKind { bkUpdate, bkSelection };
+  TktTreeListBracket(TCustomktTreeList* Tree, TKind Kind) : tree_(Tree), alive_(Tree), kind_(Kind) {
+    if (kind_ == bkUpdate)
+      tree_->BeginUpdate();
+    else
+      tree_->BeginSelection();
+  }
+  ~TktTreeListBracket() noexcept(false) {
+    if (!alive_) return;
+    if (kind_ == bkUpdate)
+      tree_->EndUpdate();
+    else
+      tree_->EndSelection();
+  }
+  TktTreeListBracket(const TktTreeListBracket&) = delete;
+  TktTreeListBracket& operator=(const TktTreeListBracket&) = delete;
+  bool Alive() const { return static_cast<bool>(alive_); }
+
+ private:
+  TCustomktTreeList* tree_;
+  TLiveToken alive_;
+  TKind kind_;
+};
+
 // The shared objects of every tree list: the row indicator images.
 void ktTreeListInitialize();
 void ktTreeListFinalize();

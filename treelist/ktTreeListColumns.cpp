@@ -16,14 +16,8 @@ void InTreeListUpdate(TCustomktTreeList* TreeList, F Work) {
     Work();
     return;
   }
-  TreeList->BeginUpdate();
-  try {
-    Work();
-  } catch (...) {
-    TreeList->EndUpdate();
-    throw;
-  }
-  TreeList->EndUpdate();
+  const TktTreeListBracket update(TreeList, TktTreeListBracket::bkUpdate);
+  Work();
 }
 
 bool TreeListBusy(TCustomktTreeList* TreeList) {

@@ -15,14 +15,8 @@ namespace {
 // Runs Work inside the tree list's update bracket.
 template <class F>
 void InControlUpdate(TCustomktTreeList* Tree, F Work) {
-  Tree->BeginUpdate();
-  try {
-    Work();
-  } catch (...) {
-    Tree->EndUpdate();
-    throw;
-  }
-  Tree->EndUpdate();
+  const TktTreeListBracket update(Tree, TktTreeListBracket::bkUpdate);
+  Work();
 }
 
 TktTreeListTextNode* TextNode(TktTreeListNode* Node) {

@@ -19,14 +19,11 @@ constexpr TCursor kDragCopyCursor = -1138;
 constexpr TCursor kMultiDragCopyCursor = -1139;
 const TPoint kNoAnchor(-100, -100);
 
-// Runs Body inside a selection bracket closed on every path.
+// Runs Body inside a selection bracket closed on every path (unless a
+// handler freed the control).
 template <class F>
 void InSelection(TCustomktTreeList* Tree, F Body) {
-  Tree->BeginSelection();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndSelection(); }
-  } ender{Tree};
+  const TktTreeListBracket bracket(Tree, TktTreeListBracket::bkSelection);
   Body();
 }
 

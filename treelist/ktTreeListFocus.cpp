@@ -11,14 +11,8 @@ namespace {
 // Runs Work inside the control's update bracket, closed also on failure.
 template <class F>
 void InUpdate(TCustomktTreeList* Tree, F Work) {
-  Tree->BeginUpdate();
-  try {
-    Work();
-  } catch (...) {
-    Tree->EndUpdate();
-    throw;
-  }
-  Tree->EndUpdate();
+  const TktTreeListBracket update(Tree, TktTreeListBracket::bkUpdate);
+  Work();
 }
 
 }  // namespace
@@ -56,15 +50,9 @@ TktTreeListNode* TCustomktTreeList::MoveFocus(int Kind, bool WholeTree) {
   TLiveToken alive(node);
   node->SetFocused(true);
   if (single && alive) {
-    BeginSelection();
-    try {
-      ClearSelection();
-      node->SetSelected(true);
-    } catch (...) {
-      EndSelection();
-      throw;
-    }
-    EndSelection();
+    const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
+    ClearSelection();
+    node->SetSelected(true);
   }
   return node;
 }

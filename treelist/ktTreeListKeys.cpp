@@ -10,14 +10,11 @@ namespace kt {
 namespace {
 
 // Runs Body inside a selection bracket closed on every path, so that a key
-// changing the selection several times reports one count change.
+// changing the selection several times reports one count change; a control
+// freed by a handler meanwhile is not touched again.
 template <class F>
 void InSelectionBracket(TCustomktTreeList* Tree, F Body) {
-  Tree->BeginSelection();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndSelection(); }
-  } ender{Tree};
+  const TktTreeListBracket bracket(Tree, TktTreeListBracket::bkSelection);
   Body();
 }
 

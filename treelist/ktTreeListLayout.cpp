@@ -38,14 +38,8 @@ void WithUpdate(TCustomktTreeList* Tree, bool Always, F Work) {
     Work();
     return;
   }
-  Tree->BeginUpdate();
-  try {
-    Work();
-  } catch (...) {
-    Tree->EndUpdate();
-    throw;
-  }
-  Tree->EndUpdate();
+  const TktTreeListBracket update(Tree, TktTreeListBracket::bkUpdate);
+  Work();
 }
 
 }  // namespace ktlayout

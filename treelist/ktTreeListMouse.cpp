@@ -355,15 +355,9 @@ void TCustomktTreeList::NodeDragMove(TShiftState Shift, int X, int Y) {
   node->SetFocused(true);
   if (!alive) return;
   if (IsMultiSelect()) {
-    BeginSelection();
-    try {
-      ClearSelection();
-      node->SetSelected(true);
-    } catch (...) {
-      EndSelection();
-      throw;
-    }
-    EndSelection();
+    const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
+    ClearSelection();
+    node->SetSelected(true);
   }
 }
 
@@ -400,15 +394,9 @@ void TCustomktTreeList::MouseScrollTick() {
   target->SetFocused(true);
   if (!alive) return;
   if (IsMultiSelect()) {
-    BeginSelection();
-    try {
-      ClearSelection();
-      target->SetSelected(true);
-    } catch (...) {
-      EndSelection();
-      throw;
-    }
-    EndSelection();
+    const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
+    ClearSelection();
+    target->SetSelected(true);
   }
 }
 

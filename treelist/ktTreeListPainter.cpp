@@ -58,6 +58,9 @@ class TktTreeListPainter {
   void PaintIndent(const Row& R);
   void PaintContent(const Row& R);
   void PaintGroupFooters(const Row& R, const TRect& Content);
+  // Whether the row's node is gone: a handler called while it was drawn
+  // freed it. The paint then stops and the control paints again.
+  bool RowGone(const Row& R);
 
   // Rows: the left edge of level 0 and the layout of one row.
   int LevelLeft() const;
@@ -87,7 +90,9 @@ class TktTreeListPainter {
   bool dragOver_ = false;
   bool standard_ = true;
   bool bothGrids_ = false;
-  int drh_ = 0;  // DefaultRowHeight
+  int drh_ = 0;                       // DefaultRowHeight
+  std::vector<TLiveToken> rowAlive_;  // one per row entry
+  bool stopped_ = false;
 };
 
 // --- brushes and colours ----------------------------------------------------------------------
@@ -536,9 +541,18 @@ void TktTreeListPainter::PaintRows() {
       if (set) SetBrushOrgEx(dc, old.x, old.y, nullptr);
     }
   } origin{dc, dotted, oldOrigin};
-  for (const Row& r : d_.rowEntries) PaintIndent(r);
+  rowAlive_.clear();
+  for (const Row& r : d_.rowEntries) rowAlive_.emplace_back(r.node);
+  for (const Row& r : d_.rowEntries) {
+    if (RowGone(r)) return;
+    PaintIndent(r);
+  }
   canvas_->Font()->Assign(t_->Font());
-  for (const Row& r : d_.rowEntries) PaintContent(r);
+  for (const Row& r : d_.rowEntries) {
+    if (RowGone(r)) return;
+    PaintContent(r);
+    if (stopped_) return;
+  }
   if (!d_.emptyBottom.IsEmpty()) ktFillRect(DC(), d_.emptyBottom, color_->Handle());
   if (d_.cellsRight + 1 < rows.Right)
     ktFillRect(DC(), TRect(d_.cellsRight + 1, rows.Top, rows.Right, rows.Bottom), color_->Handle());
@@ -553,6 +567,16 @@ void TktTreeListPainter::PaintRows() {
   PolyPolyline(dc, points_.data(), counts_.data(), static_cast<DWORD>(counts_.size()));
   SelectObject(dc, old);
   DeleteObject(pen);
+}
+
+bool TktTreeListPainter::RowGone(const Row& R) {
+  if (stopped_) return true;
+  const size_t i = static_cast<size_t>(&R - d_.rowEntries.data());
+  if (i < rowAlive_.size() && rowAlive_[i]) return false;
+  // The rows drawn from here on would stand for nodes that may be gone.
+  stopped_ = true;
+  t_->Invalidate();
+  return true;
 }
 
 namespace {
@@ -671,6 +695,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   if (!standard_) imageBrush = !parent && !R.singleText ? color_ : LevelBrush(level);
   const int imageBottom = cellsBottom - separator;
   const int stateIndex = t_->GetNodeStateIndex(node);
+  if (RowGone(R)) return;
   if (stateIndex != -1 && t_->StateImages()) {
     const TRect cell(x, top, x + m.stateImageWidth, imageBottom);
     if (Affected(cell)) {
@@ -684,6 +709,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
     if (Affected(cell)) {
       ktFillRect(DC(), cell, imageBrush->Handle());
       const int index = R.selected ? t_->GetNodeSelectedIndex(node) : t_->GetNodeImageIndex(node);
+      if (RowGone(R)) return;
       if (index != -1) DrawImageCentred(canvas_, cell, t_->Images(), index);
     }
   }
@@ -735,6 +761,7 @@ void TktTreeListPainter::PaintContent(const Row& R) {
       const int column = d_.cells.empty() ? 0 : d_.cells.front().column;
       t_->DrawFooterCell(canvas_, cell, 1, 1, 3, false, p.brush, p.back, focused_ && nodeFocused,
                          selected, 0, column, node, buffer_.get());
+      if (RowGone(R)) return;
       if (nodeFocused && !newItemActive) FocusMark(cell);
     }
   } else {
@@ -788,9 +815,18 @@ void TktTreeListPainter::PaintContent(const Row& R) {
       const bool multiLine = R.lineCount > 1 || c.rowCount > 1;
       t_->DrawCell(canvas_, shown, row.brush, row.back, c.lastOfLastBand, c.firstOfFirstBand, 0,
                    multiLine, p.brush, p.text, p.back, cellFocused, selected, c.column, node);
+      if (RowGone(R)) return;
       if (!newItemActive && !t_->IsRowSelect() && !t_->IsInvertSelect() && nodeFocused &&
           facts.focusedColumn)
         FocusMark(shown);
+    }
+    // A band without columns has no cells to paint its part of the row:
+    // the row's colour does, so that nothing older shows through there.
+    for (const TktTreeListDrawInfo::EmptyBand& e : d_.emptyBands) {
+      const TRect part =
+          Clipped(TRect(e.rect.Left, top, e.rect.Right, contentBottom - previewHeight), e.clipLeft,
+                  e.clipRight);
+      if (Affected(part)) ktFillRect(DC(), part, row.brush->Handle());
     }
     if (R.previewLineCount > 0) {
       const TRect preview(textLeft, contentBottom - previewHeight, d_.cellsRight + 1,
@@ -800,15 +836,18 @@ void TktTreeListPainter::PaintContent(const Row& R) {
         canvas_->Font()->Assign(t_->Font());
         t_->DrawPreview(canvas_, preview, partSelected, row.brush, row.text, row.back, node,
                         buffer_.get());
+        if (RowGone(R)) return;
       }
     }
     if ((t_->IsRowSelect() || t_->IsInvertSelect()) && nodeFocused && !newItemActive)
       FocusMark(
           TRect(textLeft, top + (outlookParentTop ? 1 : 0), d_.cellsRight + 1, contentBottom));
   }
-  if (R.footerCount > 0)
+  if (R.footerCount > 0) {
     PaintGroupFooters(
         R, TRect(textLeft, contentBottom, d_.cellsRight + 1, contentBottom + R.footersHeight));
+    if (stopped_) return;
+  }
 
   // Grid lines of the row.
   const int levelLinesBottom = bottom - R.footersHeight;
@@ -858,6 +897,7 @@ void TktTreeListPainter::PaintGroupFooters(const Row& R, const TRect& Area) {
       canvas_->Font()->SetColor(clBtnText);
       t_->DrawFooterCell(canvas_, TRect(frame), c.firstInRow, c.lastInRow, 1, false, brush, light,
                          false, false, i, c.column, R.node, buffer_.get());
+      if (RowGone(R)) return;
     }
   }
 }

@@ -149,12 +149,28 @@ void TCustomktTreeListControl::EndLayoutLoad(TktRegIniWrapper* Storage) {
   EndUpdate();
 }
 
+namespace {
+
+// The largest sizes a stored layout may give. A damaged or hand-edited value
+// beyond them is taken as the bound, so the layout works and the damage is
+// not saved again; the smallest sizes are the control's own minimums.
+constexpr int kMaxStoredWidth = 16384;
+constexpr int kMaxStoredRowHeight = 1024;
+
+int StoredSize(TktRegIniWrapper* Storage, const AnsiString& Section, const AnsiString& Ident,
+               int Default, int Min, int Max) {
+  return std::max(Min, std::min(Storage->ReadInteger(Section, Ident, Default), Max));
+}
+
+}  // namespace
+
 void TCustomktTreeListControl::LoadTreeListLayout(TktRegIniWrapper* Storage,
                                                   const AnsiString& Path) {
   SetShowGrid(Storage->ReadBool(Path, "ShowGrid", ShowGrid()));
   SetShowPreviewGrid(Storage->ReadBool(Path, "ShowPreviewGrid", ShowPreviewGrid()));
   SetBandRowCount(Storage->ReadInteger(Path, "BandRowCount", bandRowCount_));
-  const int rowHeight = Storage->ReadInteger(Path, "DefaultRowHeight", DefaultRowHeight());
+  const int rowHeight =
+      StoredSize(Storage, Path, "DefaultRowHeight", DefaultRowHeight(), 1, kMaxStoredRowHeight);
   if (rowHeight != DefaultRowHeight()) SetDefaultRowHeight(rowHeight);
   const int panelRows = Storage->ReadInteger(Path, "HeaderPanelRowCount",
                                              IsAutoHeaderPanelHeight() ? -1 : headerPanelRowCount_);
@@ -168,7 +184,8 @@ void TCustomktTreeListControl::LoadColumnLayout(TktRegIniWrapper* Storage, const
                                                 TktTreeListColumn* Column) {
   const AnsiString section = Path + "\\Columns\\" + Column->Name();
   Column->SetVisible(Storage->ReadBool(section, "Visible", Column->Visible()));
-  const int width = Storage->ReadInteger(section, "Width", Column->Width());
+  const int width =
+      StoredSize(Storage, section, "Width", Column->Width(), Column->MinWidth(), kMaxStoredWidth);
   if (width != Column->Width()) Column->SetWidth(width);
   const int sorted = Storage->ReadInteger(section, "Sorted", static_cast<int>(Column->Sorted()));
   if (sorted >= csNone && sorted <= csUp)
@@ -191,7 +208,8 @@ void TCustomktTreeListControl::LoadLayoutFrom(TktRegIniWrapper* Storage, const A
         if (bands_->Items(b)->ID() == id) band = bands_->Items(b);
       if (!band) continue;
       band->SetVisible(Storage->ReadBool(section, "Visible", band->Visible()));
-      band->SetWidth(Storage->ReadInteger(section, "Width", band->Width()));
+      band->SetWidth(
+          StoredSize(Storage, section, "Width", band->Width(), band->MinWidth(), kMaxStoredWidth));
       bandOrder[PositionKey(Storage->ReadInteger(section, "Index", band->Index()), band->Index())] =
           band;
     }

@@ -6,10 +6,14 @@
 // source of the open query to the end of its first load (best of three); the time of a plain
 // build of the same parent links (the same records walked once through the
 // same dataset, key and parent read, plain structs linked through a hash map
-// from key to struct) and the ratio of the two; the time of FullExpand; then
+// from key to struct, timed before any tree is bound to the query, so that it
+// pays no tree reload) and the ratio of the two; the time of FullExpand; then
 // pages from the top to the bottom with WM_VSCROLL SB_PAGEDOWN to the tree
-// window, painting the tree after each page into a 32-bit memory bitmap. The
-// last line is the average milliseconds per page.
+// window, painting the tree after each page into a 32-bit memory bitmap.
+// Then the page cost as a user scrolls: the form shown, each page scrolled by
+// the same message and painted by the window's own paint (UpdateWindow), for
+// a tree of 1,000 nodes (the first ten roots) and for the tree of 100,000.
+// The last line is the milliseconds per page of the shown 100,000-node tree.
 #include <windows.h>
 
 #include <algorithm>
@@ -146,6 +150,41 @@ double PlainBuild(TDataSet* DataSet, size_t& Linked) {
   return Ms(start);
 }
 
+// Pages a shown tree from the top to the bottom as a user scrolls: the
+// scroll message, then the window's own paint of what it invalidated.
+// Answers the milliseconds per page; Pages gets the page count.
+double ShownPageCost(TktDBTreeList* Tree, int& Pages) {
+  SendMessageA(Tree->Handle(), WM_VSCROLL, SB_TOP, 0);
+  UpdateWindow(Tree->Handle());
+  Pages = 0;
+  const auto start = Clock::now();
+  for (;;) {
+    TktTreeListNode* top = Tree->TopVisibleNode();
+    SendMessageA(Tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    UpdateWindow(Tree->Handle());
+    ++Pages;
+    if (Tree->TopVisibleNode() == top) break;
+  }
+  return Ms(start) / Pages;
+}
+
+// A tree like the benchmark's on the form, bound to Source.
+TktDBTreeList* MakeTree(TForm* Form, TDataSource* Source, int Left) {
+  TktDBTreeList* tree = Create<TktDBTreeList>(Form);
+  tree->SetParent(Form);
+  tree->SetBounds(Left, 0, 400, 600);
+  tree->SetShowHeader(false);
+  tree->Bands()->Add();
+  auto* column = static_cast<TktDBTreeListColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), Form));
+  column->SetWidth(300);
+  column->SetFieldName("Name");
+  tree->SetKeyField("Id");
+  tree->SetParentField("Parent");
+  if (Source) tree->SetDataSource(Source);
+  return tree;
+}
+
 }  // namespace
 
 int main() {
@@ -182,18 +221,8 @@ int main() {
     src->SetDataSet(q);
 
     TForm* form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 420, 640);
-    TktDBTreeList* tree = Create<TktDBTreeList>(form);
-    tree->SetParent(form);
-    tree->SetBounds(0, 0, 400, 600);
-    tree->SetShowHeader(false);
-    tree->Bands()->Add();
-    auto* column = static_cast<TktDBTreeListColumn*>(
-        tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), form));
-    column->SetWidth(300);
-    column->SetFieldName("Name");
-    tree->SetKeyField("Id");
-    tree->SetParentField("Parent");
+    form->SetBounds(0, 0, 840, 640);
+    TktDBTreeList* tree = MakeTree(form, nullptr, 0);
     form->HandleNeeded();
     tree->HandleNeeded();
 
@@ -201,6 +230,10 @@ int main() {
     // timing, so that both builds read rows the dataset holds already.
     size_t linked = 0;
     const double firstWalk = PlainBuild(q, linked);
+    // The plain build while no tree is bound: a bound tree would reload
+    // when the walk enables the dataset's controls again.
+    double plain = 1e9;
+    for (int i = 0; i < 3; ++i) plain = std::min(plain, PlainBuild(q, linked));
 
     // The best of three first loads: the source is taken away (which empties
     // the tree) and given again; the machine is shared.
@@ -214,9 +247,6 @@ int main() {
     }
     int nodes = 0, roots = tree->Count();
     for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNext()) ++nodes;
-
-    double plain = 1e9;
-    for (int i = 0; i < 3; ++i) plain = std::min(plain, PlainBuild(q, linked));
 
     start = Clock::now();
     tree->FullExpand();
@@ -248,6 +278,27 @@ int main() {
     DeleteObject(bitmap);
     DeleteDC(dc);
 
+    // The page cost in a shown window, for a small tree and the large one.
+    TQuery* small = Create<TQuery>(db);
+    small->SetDatabaseName(alias);
+    small->SQL()->Add("SELECT * FROM Groups WHERE Id <= 1000");
+    small->Open();
+    TDataSource* smallSource = Create<TDataSource>(nullptr);
+    smallSource->SetDataSet(small);
+    TktDBTreeList* smallTree = MakeTree(form, smallSource, 420);
+    smallTree->FullExpand();
+    int smallNodes = 0;
+    for (TktTreeListNode* n = smallTree->GetFirstNode(); n; n = n->GetNext()) ++smallNodes;
+    form->Show();
+    Application->ProcessMessages();
+    int smallPages = 0, shownPages = 0;
+    double smallPage = 1e9, shownPage = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      smallPage = std::min(smallPage, ShownPageCost(smallTree, smallPages));
+      shownPage = std::min(shownPage, ShownPageCost(tree, shownPages));
+    }
+    form->Hide();
+
     // For scale: the tree list's own cost of making the nodes alone.
     TktDBTreeList* bare = Create<TktDBTreeList>(form);
     bare->SetParent(form);
@@ -266,8 +317,18 @@ int main() {
     std::printf("for scale: making 100000 empty nodes alone: %.1f ms\n", bareNodes);
     std::printf("FullExpand: %.1f ms\n", expand);
     std::printf("paging: %d pages in %.1f ms\n", pages, paging);
-    std::printf("%.3f\n", paging / pages);
+    std::printf("per page, painted into a bitmap: %.3f ms\n", paging / pages);
+    std::printf(
+        "shown window, per page (scroll and the window's paint), %d nodes: %.3f ms "
+        "(%d pages)\n",
+        smallNodes, smallPage, smallPages);
+    std::printf(
+        "shown window, per page (scroll and the window's paint), %d nodes: %.3f ms "
+        "(%d pages; target at most 5)\n",
+        nodes, shownPage, shownPages);
+    std::printf("%.3f\n", shownPage);
     form->Free();
+    smallSource->Free();
     src->Free();
     db->Free();
   }

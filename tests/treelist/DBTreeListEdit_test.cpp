@@ -37,6 +37,25 @@ const std::vector<GroupRow> kScatteredRows = {
     {5, "Cards", 3, 2020, 1, 5, ""},
 };
 
+// Two records share key 5; Under names it as parent.
+const std::vector<GroupRow> kTwinRows = {
+    {5, "Twin A", 0, 2020, 1, 1, ""},
+    {5, "Twin B", 0, 2020, 1, 2, ""},
+    {6, "Under", 5, 2020, 1, 3, ""},
+    {7, "Other", 0, 2020, 1, 4, ""},
+};
+
+// A chain of Levels records under a root "Top", each the parent of the
+// next, and a separate root "Target" (key Levels + 1).
+std::vector<GroupRow> DeepRows(int Levels) {
+  std::vector<GroupRow> rows;
+  rows.reserve(static_cast<size_t>(Levels) + 1);
+  for (int i = 1; i <= Levels; ++i)
+    rows.push_back({i, i == 1 ? "Top" : "L", i - 1, 2020, 1, 1, ""});
+  rows.push_back({Levels + 1, "Target", 0, 2020, 1, 1, ""});
+  return rows;
+}
+
 struct Record {
   AnsiString name;
   int parent;  // 0: Null
@@ -99,7 +118,8 @@ class DBTreeListEditTest : public DBGroupsTest {
 
   // Opens Rows (in the order OrderBy gives) and shows them in a tree list
   // with multi-select, insert and every record loaded unless LoadAll is off.
-  void Open(const std::vector<GroupRow>& Rows, bool LoadAll = true, const char* OrderBy = "Id") {
+  void Open(const std::vector<GroupRow>& Rows, bool LoadAll = true, const char* OrderBy = "Id",
+            bool Expand = true) {
     OpenGroups(Rows);
     if (std::string(OrderBy) != "Id") {
       query_->Close();
@@ -131,7 +151,7 @@ class DBTreeListEditTest : public DBGroupsTest {
     form->Show();
     tree->SetFocus();
     Application->ProcessMessages();
-    tree->FullExpand();
+    if (Expand) tree->FullExpand();
   }
   // Frees the tree and the query and empties the table for the next case.
   void CloseAndEmpty() {
@@ -191,6 +211,19 @@ class DBTreeListEditTest : public DBGroupsTest {
       out[q->FieldByName("Id")->AsInteger()] = {q->FieldByName("Name")->AsString(),
                                                 parent->IsNull() ? 0 : parent->AsInteger()};
     }
+    q->Free();
+    return out;
+  }
+  // Every record as "name>parent", duplicates kept.
+  std::multiset<std::string> Rows() {
+    std::multiset<std::string> out;
+    TQuery* q = Create<TQuery>(nullptr);
+    q->SetDatabaseName(alias_);
+    q->SQL()->Add("SELECT Name, Parent FROM Groups");
+    q->Open();
+    for (; !q->Eof(); q->Next())
+      out.insert(std::string(q->FieldByName("Name")->AsString()) + ">" +
+                 std::string(q->FieldByName("Parent")->AsString()));
     q->Free();
     return out;
   }
@@ -608,6 +641,65 @@ TEST_F(DBTreeListEditTest, DeletingAParentLeavesNoOrphansWhateverTheDatasetOrder
   }
 }
 
+TEST_F(DBTreeListEditTest, DeletingANodeWhoseKeyIsSharedDeletesItsOwnRecordOrNothing) {
+  const std::multiset<std::string> all = {"Twin A>", "Twin B>", "Under>5", "Other>"};
+  struct Case {
+    const char* what;
+    bool loadAll, bookmarks;
+  };
+  const Case cases[] = {
+      {"bookmarks, every record loaded", true, true},
+      {"bookmarks, on demand", false, true},
+      {"no bookmarks, every record loaded: refused", true, false},
+      {"no bookmarks, on demand: refused", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kTwinRows, c.loadAll);
+    SetDBOption(etoConfirmDelete, false);
+    SetDBOption(etoUseBookmarks, c.bookmarks);
+    // The nodes read their records' bookmarks as they load.
+    tree->ReloadNodes();
+    tree->FullExpand();
+    ui.Clear();
+    TktTreeListNode* twinB = Find("Twin B");
+    ASSERT_NE(twinB, nullptr);
+    // Under names key 5 as parent: it goes with Twin B only where the tree
+    // shows it (or on demand would read it) under Twin B.
+    std::multiset<std::string> remaining = all;
+    if (c.bookmarks) {
+      remaining.erase("Twin B>");
+      if (twinB->HasChildren()) remaining.erase("Under>5");
+    }
+    twinB->SetFocused(true);
+    tree->ClearSelection();
+    Key(VK_DELETE, true);
+    EXPECT_EQ(Rows(), remaining);
+    const auto told = ui.RequestsOf(TScriptedUIService::ukMessageBox);
+    if (c.bookmarks) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].Text, "The record cannot be deleted: another record has the same key.");
+    }
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListEditTest, DeletingAVeryDeepSubtreeOnDemandDeletesEveryLevel) {
+  const int levels = 10000;
+  Open(DeepRows(levels), false, "Parent, Id", false);
+  SetDBOption(etoConfirmDelete, false);
+  TktTreeListNode* top = Find("Top");
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(top->HasChildren());
+  top->SetFocused(true);
+  tree->ClearSelection();
+  Key(VK_DELETE, true);
+  EXPECT_EQ(Keys(), std::set<int>{levels + 1});
+  EXPECT_EQ(NodeCount(), 1);
+}
+
 // --- drag and drop -----------------------------------------------------------------------------
 
 class DBTreeListDropTest : public DBTreeListEditTest {
@@ -642,6 +734,25 @@ class DBTreeListDropTest : public DBTreeListEditTest {
       }
     ADD_FAILURE() << "no empty point above the rows";
     return TPoint(-1, -1);
+  }
+  // Copies the chain under Top (Levels records) onto Target with Ctrl held;
+  // the copy must be a chain of the same depth under Target.
+  void CopyChain(int Levels) {
+    // Keys of the copies come from the event: on demand there is no largest key.
+    int next = 2 * Levels;
+    struct TNextKey : TObject {
+      int* next;
+      void Key(TObject*, Variant& Value) { Value = Variant(++*next); }
+    } keys;
+    keys.next = &next;
+    tree->OnGetUniqueKeyValue = TktGetUniqueKeyValueEvent(&keys, &TNextKey::Key);
+    ASSERT_TRUE(Drop({"Top"}, PointOn(Find("Target"), htCell), true));
+    tree->OnGetUniqueKeyValue = nullptr;
+    const std::map<int, Record> table = Table();
+    ASSERT_EQ(table.size(), static_cast<size_t>(2 * Levels + 1));
+    EXPECT_EQ(table.at(2 * Levels + 1), (Record{"Top", Levels + 1}));
+    for (int k = 2 * Levels + 2; k <= 3 * Levels; ++k)
+      ASSERT_EQ(table.at(k), (Record{"L", k - 1})) << k;
   }
   // Drops the named nodes at P; answers whether DragOver accepted.
   bool Drop(const std::vector<const char*>& Names, TPoint P, bool Ctrl = false) {
@@ -795,6 +906,42 @@ TEST_F(DBTreeListDropTest, ACopyTakesTheWholeSubtreeFromADatasetOrderedByName) {
   EXPECT_EQ(table.at(7), (Record{"Alpha", 6}));
   EXPECT_EQ(table.at(8), (Record{"Zulu", 6}));
   EXPECT_EQ(table.at(9), (Record{"Cards", 8}));
+}
+
+TEST_F(DBTreeListDropTest, MovingANodeWhoseKeyIsSharedMovesItsOwnRecordOrNothing) {
+  for (const bool bookmarks : {true, false}) {
+    SCOPED_TRACE(bookmarks ? "bookmarks" : "no bookmarks");
+    Open(kTwinRows);
+    SetDBOption(etoUseBookmarks, bookmarks);
+    tree->ReloadNodes();
+    ui.Clear();
+    const std::multiset<std::string> before = Rows();
+    Drop({"Twin B"}, PointOn(Find("Other"), htCell));
+    if (bookmarks) {
+      EXPECT_EQ(Rows(), (std::multiset<std::string>{"Twin A>", "Twin B>7", "Under>5", "Other>"}));
+      EXPECT_EQ(ParentText(Find("Twin B")), "Other");
+      EXPECT_TRUE(ui.RequestsOf(TScriptedUIService::ukMessageBox).empty());
+    } else {
+      EXPECT_EQ(Rows(), before);
+      const auto told = ui.RequestsOf(TScriptedUIService::ukMessageBox);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].Text, "The record cannot be moved: another record has the same key.");
+    }
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListDropTest, ACopyOfAVeryDeepSubtreeCopiesEveryLevelWithEveryRecordLoaded) {
+  const int levels = 10000;
+  // The top level is one run of the dataset's order; nothing is expanded.
+  Open(DeepRows(levels), true, "Parent, Id", false);
+  CopyChain(levels);
+}
+
+TEST_F(DBTreeListDropTest, ACopyOfAVeryDeepSubtreeCopiesEveryLevelOnDemand) {
+  const int levels = 10000;
+  Open(DeepRows(levels), false, "Parent, Id", false);
+  CopyChain(levels);
 }
 
 TEST_F(DBTreeListDropTest, OnMoveToCanTakeTheDropOverOrTurnItIntoACopy) {

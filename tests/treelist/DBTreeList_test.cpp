@@ -4,6 +4,7 @@
 // the dataset position after a load, failures and rebuilding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "DBGroupsFixture.h"
+#include "DibSurface.h"
+#include "ExtCtrls.h"
 #include "SysUtils.h"
 #include "ktDBTreeList.h"
 
@@ -570,6 +573,194 @@ TEST_F(DBTreeListTest, ParentCyclesLoadWithoutHanging) {
   // Loading every record, a ring stays flat instead of hanging.
   tree->SetOptionsDB(tree->OptionsDB() + etoLoadAllRecords);
   EXPECT_EQ(AllNodes().size(), rows.size());
+}
+
+// Counts expansions and refuses them past a bound, so that a tree that
+// would expand without end stops and shows it.
+class TExpansionBound : public TObject {
+ public:
+  void Expanding(TObject*, TktTreeListNode*, bool& Allow) { Allow = ++count <= limit; }
+  int count = 0;
+  int limit = 200;
+};
+
+// A chain of Levels records, each the parent of the next, read in key order.
+std::vector<GroupRow> Chain(int Levels) {
+  std::vector<GroupRow> rows;
+  rows.reserve(static_cast<size_t>(Levels));
+  for (int i = 1; i <= Levels; ++i) rows.push_back({i, "L", i - 1, 2020, 1, 1, ""});
+  return rows;
+}
+
+TEST_F(DBTreeListTest, OnDemandARecordKeyedAsItsParentOrAnAncestorIsNotReadUnderItself) {
+  // Twin B names its own key as parent; under Twin A it would be Twin A's
+  // child, and its own, and so on. C and D name each other's keys further down.
+  const std::vector<GroupRow> rows = {
+      {5, "Twin A", 0, 2020, 1, 1, ""}, {5, "Twin B", 5, 2020, 1, 1, ""},
+      {6, "Kid", 5, 2020, 1, 1, ""},    {7, "C", 6, 2020, 1, 1, ""},
+      {6, "D", 7, 2020, 1, 1, ""},
+  };
+  const struct {
+    const char* what;
+    bool starKey;
+  } ways[] = {{"FullExpand", false}, {"the * key on Twin A", true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    MakeTree(rows, false, "Parent, Id");
+    TExpansionBound bound;
+    tree->OnExpanding = TTLExpandingEvent(&bound, &TExpansionBound::Expanding);
+    if (way.starKey) {
+      // Typing goes to the tree, not into an editor.
+      tree->SetOptionsBehavior(tree->GetOptionsBehavior() - etoEnterShowEditor);
+      form->Show();
+      tree->SetFocus();
+      Find("Twin A")->SetFocused(true);
+      SendMessageA(tree->Handle(), WM_CHAR, '*', 1);
+    } else {
+      tree->FullExpand();
+    }
+    EXPECT_LT(bound.count, 10);
+    EXPECT_EQ(Parents(),
+              (std::map<AnsiString, AnsiString>{{"Twin A", ""}, {"Kid", "Twin A"}, {"C", "Kid"}}));
+    EXPECT_EQ(AllNodes().size(), 3u);
+    // A reload reads the same expanded levels again and no more.
+    tree->ReloadNodes();
+    EXPECT_EQ(AllNodes().size(), 3u);
+    tree->OnExpanding = nullptr;
+    tree->Free();
+    tree = nullptr;
+  }
+}
+
+TEST_F(DBTreeListTest, OnDemandAnExpansionLooksOnlyAtItsOwnNode) {
+  const int levels = 1000;
+  MakeTree(Chain(levels), false, "Parent, Id");
+  ASSERT_EQ(tree->Count(), 1);
+  const long long before = tree->LoadWalkVisits();
+  tree->FullExpand();
+  ASSERT_EQ(AllNodes().size(), static_cast<size_t>(levels));
+  // One visit per expansion (the node itself), not one per loaded node.
+  EXPECT_LE(tree->LoadWalkVisits() - before, 2LL * levels);
+}
+
+TEST_F(DBTreeListTest, OnDemandAReloadOfAVeryDeeplyExpandedTreeKeepsEveryLevel) {
+  const int levels = 10000;
+  MakeTree(Chain(levels), false, "Parent, Id");
+  tree->FullExpand();
+  ASSERT_EQ(AllNodes().size(), static_cast<size_t>(levels));
+  const std::vector<TktTreeListNode*> before = AllNodes();
+  tree->ReloadNodes();
+  EXPECT_EQ(AllNodes(), before);
+}
+
+// The program's groups, as its group tree shows them.
+const std::vector<GroupRow> kProgramGroups = {
+    {1, "Mail", 5, 2020, 1, 1, ""},        {2, "Cards", 5, 2020, 1, 1, ""},
+    {3, "Flights", 6, 2020, 1, 1, ""},     {4, "Hotels", 6, 2020, 1, 1, ""},
+    {5, "Banking", 0, 2020, 1, 1, ""},     {6, "Travel", 0, 2020, 1, 1, ""},
+    {7, "Loans", 5, 2020, 1, 1, ""},       {8, "Shops", 0, 2020, 1, 1, ""},
+    {9, "Newsletters", 1, 2020, 1, 1, ""}, {10, "Trains", 6, 2020, 1, 1, ""},
+};
+
+// The group tree with the program's settings, filling the form beside a
+// panel, read as a form reader makes it.
+TktDBTreeList* MakeProgramGroupTree(TForm* Form, TDataSource* Source) {
+  Form->BeginLoading();
+  auto* tree = Create<TktDBTreeList>(Form);
+  tree->SetName("Treekx");
+  tree->SetParent(Form);
+  tree->Bands()->Add();
+  tree->SetKeyField("Id");
+  tree->SetParentField("Parent");
+  tree->SetDataSource(Source);
+  tree->SetAlign(alClient);
+  tree->SetLookAndFeel(lfFlat);
+  tree->SetShowHeader(false);
+  TktDBTreeListOptionsBehavior behavior;
+  for (TktDBTreeListOptionBehavior b :
+       {etoAnsiSort, etoAutoDragDrop, etoAutoSearch, etoAutoSort, etoBandButtonClicking,
+        etoCaseInsensitive, etoDragExpand, etoDragScroll, etoEditing, etoEnterShowEditor,
+        etoMultiSelect, etoTabThrough})
+    behavior.Include(b);
+  tree->SetOptionsBehavior(behavior);
+  TktDBTreeListOptionsDB db;
+  for (TktDBTreeListOptionDB d : {etoAutoCalcKeyValue, etoCancelOnExit, etoCanNavigation,
+                                  etoCheckHasChildren, etoLoadAllRecords, etoSyncSelection})
+    db.Include(d);
+  tree->SetOptionsDB(db);
+  TktDBTreeListOptionsView view;
+  for (TktDBTreeListOptionView v :
+       {etoAutoWidth, etoBandHeaderWidth, etoUseBitmap, etoUseImageIndexForSelected})
+    view.Include(v);
+  tree->SetOptionsView(view);
+  tree->SetRootValue("(null)");
+  tree->SetSelectedIndex(1);
+  tree->SetHideFocusRect(true);
+  tree->SetTreeLineColor(clGrayText);
+  auto* name = static_cast<TktDBTreeListMaskColumn*>(
+      tree->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), Form));
+  name->SetName("TreekxName");
+  name->SetFieldName("Name");
+  name->SetSorted(csUp);
+  name->SetVertAlignment(tlCenter);
+  name->SetWidth(176);
+  Form->EndLoading();
+  return tree;
+}
+
+TEST_F(DBTreeListTest, TheGroupTreePaintsItsWholeClientAreaAlsoAfterItsControlIsResized) {
+  OpenGroups(kProgramGroups);
+  form->SetBounds(80, 80, 520, 340);
+  TPanel* side = Create<TPanel>(form);
+  side->SetParent(form);
+  side->SetAlign(alRight);
+  side->SetWidth(120);
+  tree = MakeProgramGroupTree(form, src_);
+  tree->FullExpand();
+  form->Show();
+  Application->ProcessMessages();
+  const COLORREF marker = RGB(255, 0, 255);
+  const COLORREF window = RGBOf(tree->Color());
+  auto check = [&](const char* When) {
+    SCOPED_TRACE(When);
+    const LONG_PTR style = GetWindowLongPtrA(tree->Handle(), GWL_STYLE);
+    // A single column as wide as the control needs no horizontal bar, and
+    // ten rows fit: the window keeps no bar of its own either.
+    EXPECT_FALSE(style & WS_HSCROLL);
+    EXPECT_FALSE(style & WS_VSCROLL);
+    const TRect client = tree->ClientRect();
+    DibSurface dib(client.Width(), client.Height(), marker);
+    tree->PaintTo(dib.DC(), 0, 0);
+    TRect last;
+    tree->GetNodeRect(tree->GetLastDisplayedNode(), last);
+    // The right edge of the column's cells.
+    TktTreeListDrawInfo d;
+    tree->CalcDrawInfo(d);
+    int columnRight = 0;
+    for (const TktTreeListDrawInfo::Cell& c : d.cells)
+      columnRight = std::max<int>(columnRight, c.rect.Right);
+    int unpainted = 0, black = 0, belowOff = 0;
+    TPoint firstUnpainted(-1, -1), firstBlack(-1, -1);
+    for (int y = 0; y < dib.Height(); ++y)
+      for (int x = 0; x < dib.Width(); ++x) {
+        const COLORREF c = dib.At(x, y);
+        if (c == marker && unpainted++ == 0) firstUnpainted = TPoint(x, y);
+        // Beside the column's text nothing is black: no block, no bar.
+        if (x > columnRight && y < last.Bottom && c == RGB(0, 0, 0) && black++ == 0)
+          firstBlack = TPoint(x, y);
+        if (y >= last.Bottom && c != window) ++belowOff;
+      }
+    EXPECT_EQ(unpainted, 0) << "first at " << firstUnpainted.X << "," << firstUnpainted.Y;
+    EXPECT_EQ(black, 0) << "first at " << firstBlack.X << "," << firstBlack.Y;
+    EXPECT_EQ(belowOff, 0) << "below the rows from y " << last.Bottom;
+  };
+  check("as the form shows it");
+  form->SetBounds(80, 80, 700, 520);
+  Application->ProcessMessages();
+  check("after the control grew");
+  form->SetBounds(80, 80, 400, 260);
+  Application->ProcessMessages();
+  check("after the control shrank");
 }
 
 // --- the dataset around a load -------------------------------------------------------------

@@ -4,6 +4,7 @@
 // class, the edit style, the mask column, streaming and the cursors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -274,6 +275,46 @@ TEST_F(ControlTest, CustomDrawingHooksFireInOrderUntilOneIsDone) {
 }
 
 // --- rows of the header -------------------------------------------------------------------------
+
+// Frees the first node it is asked to draw, and records every node it is
+// asked to draw.
+class TNodeFreeingDraw : public TObject {
+ public:
+  void Draw(TObject*, TCanvas*, const TRect&, TktTreeListNode* Node, TktTreeListColumn*, bool, bool,
+            bool, AnsiString&, TColor&, TFont*, TAlignment&, bool&) {
+    drawn.push_back(Node);
+    if (!freed) {
+      freed = Node;
+      Node->Free();
+    }
+  }
+  std::vector<TktTreeListNode*> drawn;
+  TktTreeListNode* freed = nullptr;
+};
+
+TEST_F(ControlTest, ANodeFreedInItsOwnCustomDrawingEndsThePaintAndTheNextPaintShowsTheRest) {
+  TNodeFreeingDraw handler;
+  tree->OnCustomDrawCell = TktTLCustomDrawCell(&handler, &TNodeFreeingDraw::Draw);
+  TktTreeListNode* root1 = tree->Items(1);
+  TktTreeListNode* root2 = tree->Items(2);
+  form->Show();
+  UpdateWindow(tree->Handle());
+  ASSERT_NE(handler.freed, nullptr);
+  EXPECT_EQ(tree->Count(), 2);
+  // The paint ended on its own and asked for another.
+  EXPECT_TRUE(GetUpdateRect(tree->Handle(), nullptr, FALSE));
+  // Nothing was drawn for the freed node after its handler returned.
+  EXPECT_EQ(std::count(handler.drawn.begin(), handler.drawn.end(), handler.freed), 1);
+  // The paint that was cut short asked for another one, which draws the
+  // remaining rows.
+  handler.drawn.clear();
+  const TktTreeListNode* freed = handler.freed;
+  UpdateWindow(tree->Handle());
+  EXPECT_EQ(std::count(handler.drawn.begin(), handler.drawn.end(), freed), 0);
+  EXPECT_GT(std::count(handler.drawn.begin(), handler.drawn.end(), root1), 0);
+  EXPECT_GT(std::count(handler.drawn.begin(), handler.drawn.end(), root2), 0);
+  tree->OnCustomDrawCell = nullptr;
+}
 
 TEST_F(ControlTest, AColumnAloneInItsRowMovesUpWithItsStoredRow) {
   tree->SetHeaderPanelRowCount(3);
@@ -587,6 +628,41 @@ TEST_F(ControlTest, TheLayoutIsSavedOnceWhenTheControlGoes) {
   TOwnedPtr<TMemIniFile> ini = MakeOwned<TMemIniFile>(file);
   EXPECT_EQ(ini->ReadInteger("\\Form_Tree\\Columns\\TreeColumn2", "Width", 0), 55);
   DeleteFileA(file.c_str());
+}
+
+TEST_F(ControlTest, DamagedStoredSizesAreBoundedWhenReadAndSoWhenSavedAgain) {
+  const AnsiString file = TempFile("kttl-damaged.ini");
+  const AnsiString p = "\\Form_Tree";
+  const AnsiString band = p + "\\Band\\Band1", column = p + "\\Columns\\TreeColumn2";
+  const struct {
+    const char* what;
+    int stored;
+  } cases[] = {{"the largest integer", 2147483647}, {"a negative size", -2147483647 - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TOwnedPtr<TMemIniFile> ini = MakeOwned<TMemIniFile>(file);
+      ini->WriteInteger(p, "DefaultRowHeight", c.stored);
+      ini->WriteInteger(band, "ID", tree->Bands()->Items(1)->ID());
+      ini->WriteInteger(band, "Width", c.stored);
+      ini->WriteInteger(column, "Width", c.stored);
+      ini->UpdateFile();
+    }
+    tree->LoadFromIniFile(file);
+    EXPECT_GE(tree->DefaultRowHeight(), 1);
+    EXPECT_LE(tree->DefaultRowHeight(), 1024);
+    EXPECT_GE(tree->Bands()->Items(1)->Width(), tree->Bands()->Items(1)->MinWidth());
+    EXPECT_LE(tree->Bands()->Items(1)->Width(), 16384);
+    EXPECT_GE(Col(1)->Width(), Col(1)->MinWidth());
+    EXPECT_LE(Col(1)->Width(), 16384);
+    // The layout saved at destruction carries the bounded sizes, not the damage.
+    tree->SaveToIniFile(file);
+    TOwnedPtr<TMemIniFile> ini = MakeOwned<TMemIniFile>(file);
+    EXPECT_EQ(ini->ReadInteger(p, "DefaultRowHeight", 0), tree->DefaultRowHeight());
+    EXPECT_EQ(ini->ReadInteger(band, "Width", 0), tree->Bands()->Items(1)->Width());
+    EXPECT_EQ(ini->ReadInteger(column, "Width", 0), Col(1)->Width());
+    DeleteFileA(file.c_str());
+  }
 }
 
 TEST_F(ControlTest, SavingASectionLeavesTheSectionsOfALongerName) {

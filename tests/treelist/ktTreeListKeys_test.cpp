@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "TreeListKeysFixture.h"
 
 namespace {
@@ -419,6 +421,54 @@ TEST_F(KeysTest, AVetoedKeyIsSeenByOnKeyDownAndThenIgnored) {
   Focus(Node("R2"));
   Key("Up");
   EXPECT_EQ(Name(tree->FocusedNode()), "R2");
+}
+
+// Frees the tree list it holds from inside one of the tree's events.
+class TTreeFreer : public TObject {
+ public:
+  void KeyDown(TObject*, WORD&, TShiftState) { FreeTree(); }
+  void ChangeNode(TObject*, TktTreeListNode*, TktTreeListNode*) { FreeTree(); }
+  void FreeTree() {
+    if (tree) std::exchange(tree, nullptr)->Free();
+  }
+  TCustomktTreeList* tree = nullptr;
+};
+
+TEST_F(KeysTest, ATreeFreedByItsKeyOrFocusEventIsNotTouchedAfterwards) {
+  const struct {
+    const char* what;
+    bool inKeyDown;
+  } cases[] = {{"OnKeyDown", true}, {"OnChangeNode of the focus move", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* victim = Create<TKeyedTreeList>(form);
+    victim->SetParent(form);
+    victim->SetBounds(0, 0, 200, 200);
+    victim->Bands()->Items(0)->SetWidth(150);
+    victim->CreateColumn()->SetWidth(150);
+    for (int i = 0; i < 3; ++i) victim->AddNode();
+    // Multi-selection: the key runs inside a selection bracket.
+    victim->SetOptions(victim->Options() | ktoMultiSelect);
+    victim->SetFocus();
+    Application->ProcessMessages();
+    victim->Items(0)->SetFocused(true);
+    TTreeFreer freer;
+    freer.tree = victim;
+    if (c.inKeyDown)
+      victim->OnKeyDown = TKeyEvent(&freer, &TTreeFreer::KeyDown);
+    else
+      victim->OnChangeNode = TTLChangeNodeEvent(&freer, &TTreeFreer::ChangeNode);
+    TLiveToken alive(victim);
+    const HWND window = victim->Handle();
+    SendMessageA(window, WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(IsWindow(window));
+    // The form and the other tree go on working.
+    tree->SetFocus();
+    Focus(Node("R1"));
+    Key("Down");
+    EXPECT_EQ(Name(tree->FocusedNode()), "R2");
+  }
 }
 
 }  // namespace

@@ -197,6 +197,11 @@ TfrmEnterMasterPassword::TfrmEnterMasterPassword(TComponent* AOwner) : TForm(AOw
 
 void TfrmEnterMasterPassword::FormCreate(TObject*) {
   frmEnterMasterPassword = this;
+  // Opened from the tray, the box is the program's only window on the
+  // screen: a borderless box would be passed over by the desktop and never
+  // get the keyboard, so it stands as an application window.
+  SetWindowLongPtrA(Handle(), GWL_EXSTYLE,
+                    GetWindowLongPtrA(Handle(), GWL_EXSTYLE) | WS_EX_APPWINDOW);
   if (frmMain) CenterOnMainWindow(frmMain, this);
   lblTitle->SetCaption(LogInBoxTitle(GetDatabasePath()));
   AppState.FailedLogInCount = 0;
@@ -205,8 +210,13 @@ void TfrmEnterMasterPassword::FormCreate(TObject*) {
 void TfrmEnterMasterPassword::TimerTimer(TObject*) {
   // Only the first tick acts.
   Timer->SetEnabled(false);
-  if (Application->Tag() != kAutoEnterTag || !FileExists(AppState.RememberedPasswordFileName))
+  if (Application->Tag() != kAutoEnterTag || !FileExists(AppState.RememberedPasswordFileName)) {
+    // The box is on the screen now and waits for the user: the typed
+    // password goes to its field from the first key, however it was opened.
+    SetForegroundWindow(Handle());
+    if (txtPassword->CanFocus()) txtPassword->SetFocus();
     return;
+  }
   txtPassword->SetText(LoadRememberedPassword());
   frmMain->TrayIcon->SetTag(1);
   cmdOKClick(this);
@@ -239,6 +249,8 @@ void TfrmEnterMasterPassword::cmdOKClick(TObject*) {
     WriteAccessLog(true);
     frmMain->SetTag(0);
     frmMain->Show();
+    // Out of the tray: the window is the way in again, not the icon.
+    frmMain->TrayIcon->SetActive(false);
     Close();
     return;
   }

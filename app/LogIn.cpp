@@ -197,11 +197,6 @@ TfrmEnterMasterPassword::TfrmEnterMasterPassword(TComponent* AOwner) : TForm(AOw
 
 void TfrmEnterMasterPassword::FormCreate(TObject*) {
   frmEnterMasterPassword = this;
-  // Opened from the tray, the box is the program's only window on the
-  // screen: a borderless box would be passed over by the desktop and never
-  // get the keyboard, so it stands as an application window.
-  SetWindowLongPtrA(Handle(), GWL_EXSTYLE,
-                    GetWindowLongPtrA(Handle(), GWL_EXSTYLE) | WS_EX_APPWINDOW);
   if (frmMain) CenterOnMainWindow(frmMain, this);
   lblTitle->SetCaption(LogInBoxTitle(GetDatabasePath()));
   AppState.FailedLogInCount = 0;

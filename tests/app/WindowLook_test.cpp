@@ -197,7 +197,8 @@ TEST_F(TrayLookTest, ChangeMasterPasswordLabelsAreNotCutOff) {
     GetTextExtentPoint32A(dc, label->Caption().c_str(), int(label->Caption().size()), &size);
     SelectObject(dc, old);
     ReleaseDC(box->Handle(), dc);
-    EXPECT_LE(size.cx, label->Width());
+    // Room beyond the measured extent: drawn glyphs may reach past it.
+    EXPECT_GE(label->Width(), size.cx + 4);
     EXPECT_LE(label->Left() + label->Width(), box->txtCurrent->Left()) << "no overlap";
   }
   HoldForViewing();

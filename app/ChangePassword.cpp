@@ -41,6 +41,9 @@ TfrmChangePassword::TfrmChangePassword(TComponent* AOwner) : TForm(AOwner) {
   int top = 12, order = 0;
   for (const Row& row : rows) {
     *row.label = PlaceControl<TLabel>(this, row.labelName, 12, top + 3, 100, 16);
+    // The whole column before the edits: a label cut to its measured width
+    // lost the last letter's edge on the screen.
+    (*row.label)->SetAutoSize(false);
     (*row.label)->SetCaption(row.caption);
     *row.edit = PlaceControl<TEdit>(this, row.editName, 120, top, 130, 21);
     (*row.edit)->SetPasswordChar('*');

@@ -244,8 +244,13 @@ void TfrmEnterMasterPassword::FormCreate(TObject*) {
 void TfrmEnterMasterPassword::TimerTimer(TObject*) {
   // Only the first tick acts.
   Timer->SetEnabled(false);
-  if (Application->Tag() != kAutoEnterTag || !FileExists(AppState.RememberedPasswordFileName))
+  if (Application->Tag() != kAutoEnterTag || !FileExists(AppState.RememberedPasswordFileName)) {
+    // The box is on the screen now and waits for the user: the typed
+    // password goes to its field from the first key, however it was opened.
+    SetForegroundWindow(Handle());
+    if (txtPassword->CanFocus()) txtPassword->SetFocus();
     return;
+  }
   txtPassword->SetText(LoadRememberedPassword());
   frmMain->TrayIcon->SetTag(1);
   cmdOKClick(this);
@@ -278,6 +283,8 @@ void TfrmEnterMasterPassword::cmdOKClick(TObject*) {
     WriteAccessLog(true);
     frmMain->SetTag(0);
     frmMain->Show();
+    // Out of the tray: the window is the way in again, not the icon.
+    frmMain->TrayIcon->SetActive(false);
     Close();
     return;
   }

@@ -239,6 +239,8 @@ void TfrmMain::MakeNonVisualParts() {
   TrayIcon = Create<TTrayIcon>(this);
   TrayIcon->SetName("TrayIcon");
   TrayIcon->SetPopupMenu(PUTray);
+  // Shown only while the window waits in the tray.
+  TrayIcon->SetActive(false);
   // The remembered password's scrambler.
   C = Create<TCryptFile>(this);
   C->SetName("C");

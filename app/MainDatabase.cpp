@@ -1,6 +1,8 @@
 // The main window's database state: the commands with and without a
 // database, the editing lock, the password cover, the caption, the status
 // bar's drawn panels and the backup clean-up.
+#include <algorithm>
+
 #include "Bitmaps.h"
 #include "ChangePassword.h"
 #include "DataModule.h"
@@ -166,7 +168,11 @@ void TfrmMain::SBDrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRe
       pencil->LoadFromResourceName(GetModuleHandleA(nullptr), "PENCIL");
       pencil->SetTransparentColor(kPencilTransparent);
       pencil->SetTransparent(true);
-      canvas->StretchDraw(Rect, pencil.get());
+      // The last panel reaches the bar's right edge; the pencil keeps to the
+      // panel's own width.
+      TRect target = Rect;
+      target.Right = std::min(target.Right, target.Left + Panel->Width());
+      canvas->StretchDraw(target, pencil.get());
     } catch (const Exception&) {
       // A program without the picture shows the panel without it.
     }

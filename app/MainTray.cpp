@@ -90,6 +90,8 @@ void TfrmMain::RestoreFromTray() {
   }
   Show();
   SetTag(0);
+  // The icon is the way back from the tray; with the window shown it goes.
+  TrayIcon->SetActive(false);
 }
 
 void TfrmMain::TrayIconDblClick(TObject*) { RestoreFromTray(); }
@@ -105,6 +107,10 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
 void TfrmMain::FormClose(TObject*, TCloseAction&) {
   // A copied password does not outlive the program.
   ClearPendingClipboard();
+  // The user asked to leave: the window and its tray icon go at once, and
+  // what is written back below happens out of sight.
+  if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+  TrayIcon->SetActive(false);
   // A failing close of the database must not lose the window's settings: the
   // writes run in every case and the error reaches the user afterwards.
   std::exception_ptr failure;

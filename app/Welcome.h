@@ -11,6 +11,8 @@ class TfrmWelcome : public TForm {
   explicit TfrmWelcome(TComponent* AOwner);
 
   TPanel* pnlWhite = nullptr;
+  TImage* imgLock = nullptr;
+  TImage* imgDatabase = nullptr;
   TLabel* lblText = nullptr;
   TButton* cmdYes = nullptr;
   TButton* cmdNo = nullptr;

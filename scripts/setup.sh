@@ -13,7 +13,7 @@ step() { echo "setup: $*" >&2; }
 # --- Debian packages -------------------------------------------------------
 PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
       x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
-      python3)
+      python3 fonts-wine)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -105,6 +105,17 @@ make_prefix() { # prefix graphics-driver
 }
 make_prefix "$KEYLOOM_WINE_TEST" null
 make_prefix "$KEYLOOM_WINE_RUN" x11
+
+# Window caption buttons are drawn with the symbol font, which a new prefix
+# does not find by itself: the run prefix gets Wine's own copy in its Fonts
+# folder (also a prefix made before this step existed).
+symbol_font() { # prefix
+  local prefix=$1 font=/usr/share/wine/fonts/marlett.ttf
+  [[ -f "$prefix/drive_c/windows/Fonts/marlett.ttf" || ! -f $font ]] && return
+  step "installing the symbol font in $prefix"
+  cp "$font" "$prefix/drive_c/windows/Fonts/"
+}
+symbol_font "$KEYLOOM_WINE_RUN"
 
 # A test program that crashes must fail at once. By default Wine starts its
 # debugger on a crash, which can hold the test until CTest's timeout; in the

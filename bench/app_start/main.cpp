@@ -2,7 +2,10 @@
 // the process's creation until the accounts grid shows the restored group,
 // with the log-in done by a remembered password. Against what any program
 // pays there: the store's open of the same file, and a process that shows one
-// empty form. The last line is the ratio; it should stay at 2 or below.
+// empty form. Beside it: the time until the log-in box shows (without the
+// remembered password) and, from File Exit, until the window is hidden and
+// until the process has ended. The last line is the ratio; it should stay at
+// 2 or below.
 //
 // The children are this program again, copied into a scratch program folder
 // (the program's folder is that of its executable); what a child does comes
@@ -60,11 +63,33 @@ double SinceProcessCreation() {
 // The child's result when the accounts grid stayed without the group's rows.
 const double kGridEmpty = -2;
 
-void WriteResult(double Ms) {
+void WriteResult(double Ms, double HiddenMs = 0, unsigned long long ExitClickedAt = 0) {
   if (FILE* f = fopen(Env("KEYLOOM_BENCH_OUT").c_str(), "w")) {
-    fprintf(f, "%.3f\n", Ms);
+    fprintf(f, "%.3f %.3f %llu\n", Ms, HiddenMs, ExitClickedAt);
     fclose(f);
   }
+}
+
+unsigned long long Ticks(const FILETIME& t) {
+  return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+unsigned long long NowTicks() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  return Ticks(now);
+}
+
+// The moment the main window is hidden during its close.
+HWND watchedWindow = nullptr;
+unsigned long long hiddenAt = 0;
+LRESULT CALLBACK HideWatch(int Code, WPARAM WParam, LPARAM LParam) {
+  const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(LParam);
+  if (Code == HC_ACTION && !hiddenAt && m->hwnd == watchedWindow &&
+      m->message == WM_WINDOWPOSCHANGED &&
+      (reinterpret_cast<const WINDOWPOS*>(m->lParam)->flags & SWP_HIDEWINDOW))
+    hiddenAt = NowTicks();
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 
 bool NoPaintPending(TWinControl* Control) {
@@ -88,10 +113,16 @@ struct TEntryWatch : TObject {
     // Nothing is left to do that could still fill the grid: without the rows
     // the start never shows the accounts.
     const bool shown = frmMain->tvMain->DataController()->GetRecordCount() == kAccounts / kGroups;
-    WriteResult(shown ? SinceProcessCreation() : kGridEmpty);
-    // Leaving is not timed.
+    const double ms = shown ? SinceProcessCreation() : kGridEmpty;
+    // File Exit: until the window is hidden here, until the process ended in
+    // the parent.
+    watchedWindow = frmMain->Handle();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, HideWatch, nullptr, GetCurrentThreadId());
     PostMessageA(frmMain->Handle(), WM_NULL, 0, 0);
+    const unsigned long long clicked = NowTicks();
     frmMain->mnuFileExit->Click();
+    UnhookWindowsHookEx(hook);
+    WriteResult(ms, hiddenAt ? static_cast<double>(hiddenAt - clicked) / 1e4 : -1, clicked);
   }
   int group = 0;
   bool noted = false;
@@ -102,6 +133,27 @@ int EntryChild() {
   SetDatabaseAlias(Env("KEYLOOM_BENCH_ALIAS"));
   entryWatch.group = std::atoi(Env("KEYLOOM_BENCH_GROUP").c_str());
   EntryStartedHook() = [] { Application->OnIdle = TIdleEvent(&entryWatch, &TEntryWatch::Idle); };
+  return RunKeyloom();
+}
+
+// --- child: the program's entry until the log-in box has painted
+struct TLogInWatch : TObject {
+  void Idle(TObject*, bool& Done) {
+    Done = true;
+    TfrmEnterMasterPassword* box = frmEnterMasterPassword;
+    if (noted || !box || !box->Visible() || !NoPaintPending(box)) return;
+    noted = true;
+    WriteResult(SinceProcessCreation());
+    box->cmdCancel->Click();
+    frmMain->mnuFileExit->Click();
+  }
+  bool noted = false;
+};
+TLogInWatch logInWatch;
+
+int LogInChild() {
+  SetDatabaseAlias(Env("KEYLOOM_BENCH_ALIAS"));
+  EntryStartedHook() = [] { Application->OnIdle = TIdleEvent(&logInWatch, &TLogInWatch::Idle); };
   return RunKeyloom();
 }
 
@@ -242,6 +294,9 @@ void RemoveFolder(const std::string& dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
+// The exit of the last entry child: File Exit until hidden, until ended.
+double lastHiddenMs = -1, lastExitMs = -1;
+
 // Runs the copy in Dir with the mode; its figure in ms, or -1.
 double RunChild(const std::string& Dir, const char* Mode, const std::string& Alias) {
   const std::string out = Dir + "timing.txt";
@@ -259,13 +314,18 @@ double RunChild(const std::string& Dir, const char* Mode, const std::string& Ali
   if (!started) return -1;
   if (WaitForSingleObject(process.hProcess, 180000) != WAIT_OBJECT_0)
     TerminateProcess(process.hProcess, 99);
+  FILETIME creation, exitTime, kernel, user;
+  GetProcessTimes(process.hProcess, &creation, &exitTime, &kernel, &user);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  double ms = -1;
+  double ms = -1, hidden = -1;
+  unsigned long long clicked = 0;
   if (FILE* f = fopen(out.c_str(), "r")) {
-    if (fscanf(f, "%lf", &ms) != 1) ms = -1;
+    if (fscanf(f, "%lf %lf %llu", &ms, &hidden, &clicked) < 1) ms = -1;
     fclose(f);
   }
+  lastHiddenMs = hidden;
+  lastExitMs = clicked ? static_cast<double>(Ticks(exitTime) - clicked) / 1e4 : -1;
   return ms;
 }
 
@@ -321,7 +381,7 @@ int Parent() {
   form->Free();
   frmMain = nullptr;
 
-  std::vector<double> starts, opens, empties;
+  std::vector<double> starts, opens, empties, logIns, hiddens, exits;
   for (int i = 0; i < 3; ++i) {
     WriteSettings(state.IniFileName, lastGroup);
     SetEnvironmentVariableA("KEYLOOM_BENCH_GROUP", std::to_string(lastGroup).c_str());
@@ -332,7 +392,22 @@ int Parent() {
       return 1;
     }
     starts.push_back(ms);
+    hiddens.push_back(lastHiddenMs);
+    exits.push_back(lastExitMs);
   }
+  // Without the remembered password the log-in box waits for the user.
+  const std::string remembered = dir + "clborr.dll", aside = dir + "clborr.aside";
+  MoveFileA(remembered.c_str(), aside.c_str());
+  for (int i = 0; i < 3; ++i) {
+    WriteSettings(state.IniFileName, lastGroup);
+    double ms = RunChild(dir, "login", alias);
+    if (ms < 0) {
+      fprintf(stderr, "the log-in box did not show\n");
+      return 1;
+    }
+    logIns.push_back(ms);
+  }
+  MoveFileA(aside.c_str(), remembered.c_str());
   for (int i = 0; i < 3; ++i) {
     WriteSettings(state.IniFileName, lastGroup);
     auto t0 = Clock::now();
@@ -365,6 +440,9 @@ int Parent() {
   printf("start to accounts shown (median of 3): %.1f ms\n", start);
   printf("store's open of the same file (median of 3): %.1f ms\n", open);
   printf("start of an empty form until painted (median of 3): %.1f ms\n", empty);
+  printf("start to the log-in box painted (median of 3): %.1f ms\n", Median(logIns));
+  printf("File Exit to the window hidden (median of 3): %.1f ms\n", Median(hiddens));
+  printf("File Exit to the process ended (median of 3): %.1f ms\n", Median(exits));
   printf("ratio start / (open + empty start): %.2f\n", start / (open + empty));
   return 0;
 }
@@ -375,5 +453,6 @@ int main() {
   const std::string mode = Env("KEYLOOM_BENCH_MODE");
   if (mode == "entry") return EntryChild();
   if (mode == "empty") return EmptyChild();
+  if (mode == "login") return LogInChild();
   return Parent();
 }

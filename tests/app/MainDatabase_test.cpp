@@ -347,12 +347,16 @@ TEST_F(MainDatabaseTest, StatusBarShowsTheLockAndThePencil) {
     SendMessageA(bar->Handle(), SB_GETRECT, 2, reinterpret_cast<LPARAM>(&r));
     EXPECT_GE(r.left, 340);
     bool pencil = false, transparent = false;
+    int pencilRight = r.left;
     for (int x = r.left; x < r.right; ++x)
       for (int y = r.top; y < r.bottom; ++y) {
+        if (s.At(x, y) == pencilYellow) pencilRight = x;
         pencil |= s.At(x, y) == pencilYellow;
         transparent |= s.At(x, y) == key;
       }
     EXPECT_EQ(pencil, c.modified) << c.locked << c.modified;
+    // The pencil keeps to the panel's width, not to the rest of the bar.
+    EXPECT_LT(pencilRight, r.left + bar->Panels()->Items(2)->Width()) << c.locked << c.modified;
     EXPECT_FALSE(transparent);
   }
 }

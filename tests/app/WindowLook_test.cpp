@@ -1,0 +1,208 @@
+// What a person sees of the main window's tray icon, the unlock box that
+// comes from it, and the pictures and texts of the small boxes.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "AppWindowFixture.h"
+#include "ChangePassword.h"
+#include "DibSurface.h"
+#include "KeyTyping.h"
+#include "LogIn.h"
+#include "ModalScript.h"
+#include "TrayIcon.h"
+#include "Welcome.h"
+#include "kxGridTableView.h"
+
+namespace {
+
+class TrayLookTest : public AppWindowTest {
+ protected:
+  void SetUp() override {
+    AppWindowTest::SetUp();
+    activeAtCreation_ = frmMain->TrayIcon->Active();
+    frmMain->TrayIcon->ShellNotify = [this](DWORD Message, PNOTIFYICONDATAA) {
+      shellCalls_.push_back(Message);
+      return TRUE;
+    };
+    // The test program has no icon of its own; the shell is only told of one.
+    frmMain->TrayIcon->Icon()->SetHandle(LoadIconA(nullptr, IDI_APPLICATION));
+    frmMain->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    if (TfrmEnterMasterPassword* box = frmEnterMasterPassword) box->Free();
+    frmMain->TrayIcon->SetActive(false);
+    AppWindowTest::TearDown();
+  }
+  // A double click on the icon, as the shell reports it to the icon's window.
+  void DoubleClickTrayIcon() {
+    SendMessageA(frmMain->TrayIcon->WindowHandle(), WM_TRAYICON, 0, WM_LBUTTONDBLCLK);
+  }
+  void MinimizeToTray() {
+    SendMessageA(frmMain->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Application->ProcessMessages();
+  }
+  bool Told(DWORD Message) const {
+    return std::find(shellCalls_.begin(), shellCalls_.end(), Message) != shellCalls_.end();
+  }
+  void SetUnlockFromTray(bool Value) {
+    TQuery* options = DM->qryOptions;
+    if (!options->Active()) options->Open();
+    options->Edit();
+    options->FieldByName("pwdsystray")->SetAsBoolean(Value);
+    options->Post();
+  }
+  bool activeAtCreation_ = true;
+  std::vector<DWORD> shellCalls_;
+};
+
+TEST_F(TrayLookTest, TheIconShowsOnlyWhileTheWindowWaitsInTheTray) {
+  EXPECT_FALSE(activeAtCreation_);
+  EXPECT_FALSE(frmMain->TrayIcon->Active());
+  EXPECT_FALSE(Told(NIM_ADD)) << "a visible window has no tray icon";
+
+  MinimizeToTray();
+  EXPECT_FALSE(frmMain->Visible());
+  EXPECT_TRUE(frmMain->TrayIcon->Active());
+  EXPECT_TRUE(Told(NIM_ADD));
+
+  shellCalls_.clear();
+  DoubleClickTrayIcon();
+  Application->ProcessMessages();
+  EXPECT_TRUE(frmMain->Visible());
+  EXPECT_EQ(frmMain->Tag(), 0);
+  EXPECT_FALSE(frmMain->TrayIcon->Active());
+  EXPECT_TRUE(Told(NIM_DELETE));
+}
+
+// The unlock box takes the typed password at once: the window came from the
+// tray, the box is the only thing the user sees.
+TEST_F(TrayLookTest, TheUnlockBoxFromTheTrayHasTheKeyboardFocus) {
+  OpenFixture();
+  SetUnlockFromTray(true);
+  MinimizeToTray();
+  ASSERT_FALSE(frmMain->Visible());
+  const size_t logLines = LogResults().size();
+  HWND focusedAtShow = nullptr, passwordField = nullptr;
+  TModalScript script([&] {
+    TfrmEnterMasterPassword* box = frmEnterMasterPassword;
+    if (!box || !box->Visible()) return false;
+    focusedAtShow = GetFocus();
+    passwordField = box->txtPassword->Handle();
+    // The keyboard's keys go to the focused window.
+    TypeKeys(GetFocus(), kFixturePassword);
+    PressEnter(GetFocus());
+    return true;
+  });
+  DoubleClickTrayIcon();
+  ASSERT_TRUE(script.Done());
+  Application->ProcessMessages();
+  EXPECT_EQ(focusedAtShow, passwordField);
+  EXPECT_TRUE(frmMain->Visible()) << "the typed password unlocked the window";
+  ASSERT_EQ(LogResults().size(), logLines + 1);
+  EXPECT_EQ(LogResults().back(), "success");
+  EXPECT_FALSE(frmMain->TrayIcon->Active());
+}
+
+// File Exit: the window is gone from the screen before the database is
+// closed and the settings are written.
+TEST_F(TrayLookTest, FileExitHidesTheWindowBeforeTheCloseDoesItsWork) {
+  OpenFixture();
+  ASSERT_TRUE(frmMain->Visible());
+  bool visibleWhileClosing = true, iconWhileClosing = true;
+  auto realClose = frmMain->CloseDatabaseStep;
+  frmMain->CloseDatabaseStep = [&] {
+    visibleWhileClosing = IsWindowVisible(frmMain->Handle()) != FALSE;
+    iconWhileClosing = frmMain->TrayIcon->Active();
+    realClose();
+  };
+  frmMain->mnuFileExit->Click();
+  EXPECT_FALSE(visibleWhileClosing);
+  EXPECT_FALSE(iconWhileClosing);
+  EXPECT_FALSE(DM->DB->Connected());
+  AppState.CloseForReal = false;
+}
+
+// A new account row: the text typed into a cell and left with Tab is what
+// the grid shows for that cell while the row is still being edited. Off until
+// the grid reads the edited row's values back: today the cell shows nothing.
+TEST_F(TrayLookTest, DISABLED_ANewRowShowsTheTextOfACellLeftWithTab) {
+  OpenFixture();
+  frmMain->Show();
+  Application->ProcessMessages();
+  frmMain->TBPasswordAdd->Click();
+  Application->ProcessMessages();
+  TkxGridTableController* controller = frmMain->tvMain->GetController();
+  ASSERT_TRUE(controller->IsEditing());
+  ASSERT_EQ(controller->GetFocusedColumn(), frmMain->tvMain->GetVisibleItem(0));
+  const int column = frmMain->tvMain->GetVisibleItem(0)->Index();
+  TypeKeys(GetFocus(), "Brand new shop");
+  PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+  PostMessageA(GetFocus(), WM_KEYUP, VK_TAB, 0xC0000001);
+  Application->ProcessMessages();
+  TkxCustomDataController* dc = frmMain->tvMain->DataController();
+  const int record = dc->GetFocusedRecordIndex();
+  ASSERT_GE(record, 0);
+  EXPECT_NE(controller->GetFocusedColumn(), frmMain->tvMain->GetVisibleItem(0)) << "Tab moved on";
+  EXPECT_EQ(std::string(dc->GetDisplayText(record, column).c_str()), "Brand new shop");
+}
+
+// With KEYLOOM_HOLD_MS set the box stays on the screen that long, so that
+// tools/screenshot can take its picture; a plain run does not wait.
+void HoldForViewing() {
+  char value[16] = {};
+  if (GetEnvironmentVariableA("KEYLOOM_HOLD_MS", value, sizeof value))
+    PumpMessagesUntil([] { return false; }, DWORD(atoi(value)));
+}
+
+// Pixels of one colour in a rectangle of a painted surface.
+int CountColour(DibSurface& Surface, const TRect& Area, COLORREF Colour) {
+  int n = 0;
+  for (int y = Area.Top; y < Area.Bottom; ++y)
+    for (int x = Area.Left; x < Area.Right; ++x) n += Surface.At(x, y) == Colour;
+  return n;
+}
+
+TEST_F(TrayLookTest, TheWelcomeBoxShowsTwoPicturesBesideItsText) {
+  TOwned<TfrmWelcome> box = CreateOwned<TfrmWelcome>(Application);
+  box->Show();
+  Application->ProcessMessages();
+  TPanel* panel = box->pnlWhite;
+  DibSurface s(panel->Width(), panel->Height());
+  panel->PaintTo(s.DC(), 0, 0);
+  // The lock's orange and the database's blue, each in its own half, and
+  // neither over the text.
+  const COLORREF lockOrange = RGB(0xE0, 0x8A, 0x10), databaseBlue = RGB(0x2A, 0x62, 0xB8);
+  const int half = panel->Width() / 2;
+  EXPECT_GT(CountColour(s, TRect(0, 0, half, panel->Height()), lockOrange), 200);
+  EXPECT_GT(CountColour(s, TRect(half, 0, panel->Width(), panel->Height()), databaseBlue), 200);
+  const TRect text = box->lblText->BoundsRect();
+  EXPECT_EQ(CountColour(s, text, lockOrange) + CountColour(s, text, databaseBlue), 0);
+  HoldForViewing();
+  box->Hide();
+}
+
+// Every label of Change Master Password shows its whole text.
+TEST_F(TrayLookTest, ChangeMasterPasswordLabelsAreNotCutOff) {
+  TOwned<TfrmChangePassword> box = CreateOwned<TfrmChangePassword>(Application);
+  box->Show();
+  Application->ProcessMessages();
+  for (TLabel* label : {box->lblCurrent, box->lblNew, box->lblVerify}) {
+    SCOPED_TRACE(label->Caption());
+    HDC dc = GetDC(box->Handle());
+    HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+    SIZE size{};
+    GetTextExtentPoint32A(dc, label->Caption().c_str(), int(label->Caption().size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(box->Handle(), dc);
+    // Room beyond the measured extent: drawn glyphs may reach past it.
+    EXPECT_GE(label->Width(), size.cx + 4);
+    EXPECT_LE(label->Left() + label->Width(), box->txtCurrent->Left()) << "no overlap";
+  }
+  HoldForViewing();
+  box->Hide();
+}
+
+}  // namespace

@@ -681,8 +681,13 @@ class TTickCounter : public TObject {
   void Tick(TObject* Sender) {
     ++ticks;
     handler_(Sender);
+    if (watched && !shownAtTick && IsWindowVisible(watched)) shownAtTick = ticks;
   }
   int ticks = 0;
+  // The tick after which the watched window was first visible: a wait may
+  // run several ticks before it looks again, so the count at its end says less.
+  HWND watched = nullptr;
+  int shownAtTick = 0;
 
  private:
   TNotifyEvent handler_;
@@ -704,9 +709,10 @@ TEST_F(GridTableCustomizationTest, TheFormHidesWhileTheApplicationIsMinimised) {
   EXPECT_TRUE(form->Visible());
   Application->Restore();
   counter.ticks = 0;
+  counter.watched = form->Handle();
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
   // Back at the first tick after the restore.
-  EXPECT_LE(counter.ticks, 1);
+  EXPECT_LE(counter.shownAtTick, 1);
   EXPECT_EQ(controller->CustomizationForm(), form);
   // A hidden grid switches the customization off.
   this->form->Hide();

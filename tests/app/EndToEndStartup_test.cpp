@@ -202,15 +202,15 @@ TEST(EndToEndStartup, WithMinimizeToTrayOnlyARememberedPasswordKeepsTheWindowHid
       continue;
     }
     // Watched until the database is open and the minimize-on-start timer
-    // (250 ms) has long run. The minute only ends a failing test.
+    // (250 ms) has long run: a hundred settles of at least 20 ms each after
+    // the open. The 3,000 settles only end a failing test.
     bool shown = false;
     HWND main = nullptr;
-    DWORD openedAt = 0;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
+    int settledSinceOpen = 0;
+    for (int round = 0; round < 3000 && settledSinceOpen < 100; ++round) {
       if (HWND any = OtherProcessForm("TfrmMain", nullptr)) shown = shown || IsWindowVisible(any);
-      if (!main && (main = OtherProcessForm("TfrmMain", " Keyloom - Fixture")))
-        openedAt = GetTickCount();
-      if (main && GetTickCount() - openedAt > 2000) break;
+      if (!main) main = OtherProcessForm("TfrmMain", " Keyloom - Fixture");
+      if (main) ++settledSinceOpen;
       TAppDriver::Settle(20);
     }
     ASSERT_NE(main, nullptr) << "the database did not open by itself";

@@ -59,16 +59,15 @@ class CalcEditTest : public TimeCurrencyTest {
   // The clipboard can be held for a moment by the last paste's reader: it is
   // asked again until it is free (the deadline only ends a failing test).
   static bool SetClipboardText(const AnsiString& AText) {
-    const DWORD start = GetTickCount();
-    for (;;) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
       try {
         Clipboard()->SetAsText(AText);
         return true;
       } catch (const Exception&) {
-        if (GetTickCount() - start > 30000) return false;
         Sleep(10);
       }
     }
+    return false;
   }
 };
 

@@ -316,6 +316,29 @@ TEST_F(ControlTest, ANodeFreedInItsOwnCustomDrawingEndsThePaintAndTheNextPaintSh
   tree->OnCustomDrawCell = nullptr;
 }
 
+// The same through the painter called directly (the window's paint runs in a
+// callback whose faults the system may swallow): nothing of the freed node is
+// touched after its handler returns.
+TEST_F(ControlTest, ANodeFreedInItsOwnCustomDrawingIsNotDrawnFurtherWhenPaintedDirectly) {
+  TNodeFreeingDraw handler;
+  tree->OnCustomDrawCell = TktTLCustomDrawCell(&handler, &TNodeFreeingDraw::Draw);
+  TktTreeListNode* root1 = tree->Items(1);
+  TktTreeListNode* root2 = tree->Items(2);
+  DibSurface s(480, 260);
+  tree->PaintTo(s.DC(), 0, 0);
+  ASSERT_NE(handler.freed, nullptr);
+  EXPECT_EQ(tree->Count(), 2);
+  EXPECT_EQ(std::count(handler.drawn.begin(), handler.drawn.end(), handler.freed), 1);
+  // The next paint draws the rows that are left.
+  handler.drawn.clear();
+  const TktTreeListNode* freed = handler.freed;
+  tree->PaintTo(s.DC(), 0, 0);
+  EXPECT_EQ(std::count(handler.drawn.begin(), handler.drawn.end(), freed), 0);
+  EXPECT_GT(std::count(handler.drawn.begin(), handler.drawn.end(), root1), 0);
+  EXPECT_GT(std::count(handler.drawn.begin(), handler.drawn.end(), root2), 0);
+  tree->OnCustomDrawCell = nullptr;
+}
+
 TEST_F(ControlTest, AColumnAloneInItsRowMovesUpWithItsStoredRow) {
   tree->SetHeaderPanelRowCount(3);
   Col(1)->SetRowIndex(2);  // row 1 of band 0 is empty

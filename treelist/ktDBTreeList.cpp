@@ -107,6 +107,11 @@ void TktDBTreeListDataLink::FocusControl(TField*& Field) { tree_->FocusControl(F
 
 void TktDBTreeListDataLink::LayoutChanged() { tree_->RebuildTree(false); }
 
+void TktDBTreeListDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
+  tree_->DataEventHeard(Event);
+  TktDBTreeListControlDataLink::DataEvent(Event, Info);
+}
+
 // --- life ---------------------------------------------------------------------------------
 
 TCustomktDBTreeList::TCustomktDBTreeList(TComponent* AOwner)

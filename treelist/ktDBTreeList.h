@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "ktDBTreeListControl.h"
@@ -183,6 +184,9 @@ class TktDBTreeListDataLink : public TktDBTreeListControlDataLink {
  protected:
   void FocusControl(TField*& Field) override;
   void LayoutChanged() override;
+  // Any news of changed records makes the tree forget where the runs of
+  // children start.
+  void DataEvent(TDataEvent Event, intptr_t Info) override;
 
  private:
   TCustomktDBTreeList* tree_;
@@ -302,6 +306,14 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   Variant GetRootVariant() const;
   // Whether a record has Node's key as its parent (always without the check option).
   bool HasChildRecords(TktTreeListNode* Node);
+  // Goes to the first record whose parent value is V, as Locate by the
+  // parent field does; false when none has it.
+  bool LocateParentRun(const Variant& V);
+  // Forgets where the runs of children start (the records may have changed).
+  void ForgetParentRuns();
+  // The link heard Event: all but moves and the tree's own loads may have
+  // changed records.
+  void DataEventHeard(TDataEvent Event);
   // Whether following the parents from P reaches the root value.
   bool ChainReachesRoot(Variant P);
   void BeginDataLoad();
@@ -316,6 +328,7 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   void DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior, bool WasDisplayed, bool IsLast,
                   TktTreeListNode* NextDisplayed) override;
   void LayoutRecalculated() override;
+  void UpdateUnlocked() override;
   Variant GetNodeValue(TktTreeListNode* Node, int Column) override;
   Variant GetNodeSortValue(TktTreeListNode* Node, int Column) override;
   AnsiString GetFooterText(TktTreeListNode* Node, int Column, int FooterIndex) override;
@@ -426,6 +439,18 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   bool syncingFocus_ = false;
   bool reloading_ = false;
   long long loadWalkVisits_ = 0;
+  // Where each integer parent value's run of records starts (record
+  // numbers), while the tree list is locked for updating: expanding a whole
+  // subtree on demand searches once per level, and each search would read
+  // the parent values from the first record on. Made on the second search of
+  // one lock, from one pass over the dataset; forgotten when the lock ends and
+  // when the dataset tells of any change. Not used while someone else has the
+  // dataset's controls disabled (its records may change unannounced).
+  std::unordered_map<int64_t, int> parentRuns_;
+  bool parentRunsMade_ = false;
+  int parentRunSearches_ = 0;
+  bool parentRunsUsable_ = false;
+  bool enablingOwnControls_ = false;
   TktChangeDBTreeListNodeInfo lastNodeInfo_;
   // Whether the bookkeeping of OnChangeNodeEx runs now.
   bool TracksNodeInfo() const;

@@ -41,6 +41,20 @@ bool IsKeyOnPath(TktTreeListNode* Node, const TktNodeKey& K) {
 
 using TKeySet = std::set<TktNodeKey, TktNodeKeyLess>;
 
+bool IsIntegerField(const TField* Field) {
+  if (!Field) return false;
+  switch (Field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Locate by one field; a value that cannot be compared with the field's
 // type (a text root value over a numeric parent field) matches no record.
 bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Value) {
@@ -244,10 +258,25 @@ void TCustomktDBTreeList::LoadNodes(TktTreeListNode* Node) {
   const bool wasLoading = dataLoading_;
   dataLoading_ = true;
   bool controlsDisabled = false;
+  // Records changed under controls disabled by someone else are not told.
+  const bool wasUsable = parentRunsUsable_;
+  parentRunsUsable_ = Locked() && !ds->ControlsDisabled();
+  if (!parentRunsUsable_) ForgetParentRuns();
   const TCursor savedCursor = Screen ? Screen->Cursor() : crDefault;
   auto restore = [&] {
     if (Screen) Screen->SetCursor(savedCursor);
-    if (controlsDisabled) ds->EnableControls();
+    if (controlsDisabled) {
+      // A load reads and moves only: what the dataset tells now is no change.
+      enablingOwnControls_ = true;
+      try {
+        ds->EnableControls();
+      } catch (...) {
+        enablingOwnControls_ = false;
+        throw;
+      }
+      enablingOwnControls_ = false;
+    }
+    parentRunsUsable_ = wasUsable;
     dataLoading_ = wasLoading;
   };
   try {
@@ -431,7 +460,7 @@ void TCustomktDBTreeList::ReadChildRun(LoadLists& Lists, TktTreeListNode* Parent
                                        const Variant& V, std::vector<TktTreeListNode*>* Added,
                                        std::vector<TktTreeListNode*>* Top) {
   TDataSet* ds = DataSet();
-  if (!LocateValue(ds, parentField_, V)) return;
+  if (!LocateParentRun(V)) return;
   TktTreeListNode* node = nullptr;
   // The records of one parent follow each other in the dataset's order.
   while (!ds->Eof() && SameValue(parentFieldObject_->Value(), V)) {
@@ -477,8 +506,54 @@ void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* Pare
 bool TCustomktDBTreeList::HasChildRecords(TktTreeListNode* Node) {
   if (!OptionsDB().Contains(etoCheckHasChildren)) return true;
   TDataSet* ds = DataSet();
-  return ds && !parentField_.empty() && LocateValue(ds, parentField_, NodeKey(Node));
+  return ds && !parentField_.empty() && LocateParentRun(NodeKey(Node));
 }
+
+bool TCustomktDBTreeList::LocateParentRun(const Variant& V) {
+  TDataSet* ds = DataSet();
+  const TktNodeKey key(V);
+  // Only integer values in an integer field: for them the search's equality
+  // and the table's are the same.
+  if (!parentRunsUsable_ || !key.integer || !IsIntegerField(parentFieldObject_) ||
+      ds->State() != dsBrowse)
+    return LocateValue(ds, parentField_, V);
+  if (!parentRunsMade_) {
+    // A single search reads no more than the pass that makes the table.
+    if (++parentRunSearches_ < 2) return LocateValue(ds, parentField_, V);
+    parentRuns_.clear();
+    ds->First();
+    while (!ds->Eof()) {
+      const TktNodeKey parent(parentFieldObject_->Value());
+      // The first record of each value, as the search finds it.
+      if (parent.integer) parentRuns_.emplace(parent.number, ds->RecNo());
+      ds->Next();
+    }
+    parentRunsMade_ = true;
+  }
+  const auto at = parentRuns_.find(key.number);
+  if (at == parentRuns_.end()) return false;
+  // Going to a record clears the end flags, as Locate does; the record the
+  // dataset stands on already (at the end after the last run, say) is gone
+  // to again from the first.
+  if (ds->RecNo() == at->second) ds->First();
+  ds->SetRecNo(at->second);
+  return true;
+}
+
+void TCustomktDBTreeList::ForgetParentRuns() {
+  parentRuns_.clear();
+  parentRunsMade_ = false;
+  parentRunSearches_ = 0;
+}
+
+void TCustomktDBTreeList::DataEventHeard(TDataEvent Event) {
+  if (Event == deDataSetScroll || Event == deCheckBrowseMode || Event == deFocusControl ||
+      enablingOwnControls_)
+    return;
+  ForgetParentRuns();
+}
+
+void TCustomktDBTreeList::UpdateUnlocked() { ForgetParentRuns(); }
 
 bool TCustomktDBTreeList::ChainReachesRoot(Variant P) {
   TDataSet* ds = DataSet();

@@ -193,6 +193,7 @@ void TCustomktTreeList::BeginUpdate() {
 
 void TCustomktTreeList::EndUpdate() {
   if (updateLock_ > 0) --updateLock_;
+  if (updateLock_ == 0) UpdateUnlocked();
   RecalcLayout();
   EndSelection();
 }

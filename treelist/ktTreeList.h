@@ -716,6 +716,8 @@ class TCustomktTreeList : public TCustomktContainer {
   void BeginUpdate();
   void EndUpdate();
   bool Locked() const { return updateLock_ > 0; }
+  // The outermost EndUpdate released the lock.
+  virtual void UpdateUnlocked() {}
   TktTreeListState State() const { return state_; }
   bool IsClearing() const { return clearing_; }
   bool IsDestroying() const { return ComponentState().Contains(csDestroying); }

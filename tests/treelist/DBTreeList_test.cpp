@@ -32,6 +32,21 @@ const std::vector<GroupRow> kTree = {
     {7, "Flights", 6, 2020, 1, 7, ""},
 };
 
+// A query that counts the field values the dataset reads from its records:
+// a search through the records reads one value for each record it passes.
+class TCountingQuery : public TQuery {
+  KL_CLASS(TCountingQuery, TQuery)
+ public:
+  explicit TCountingQuery(TComponent* AOwner) : TQuery(AOwner) {}
+  long long reads = 0;
+
+ protected:
+  bool InternalGetFieldValue(int Record, int FieldNo, Variant& Value) override {
+    ++reads;
+    return TQuery::InternalGetFieldValue(Record, FieldNo, Value);
+  }
+};
+
 class DBTreeListTest : public DBGroupsTest {
  protected:
   // A tree with a name column over Rows, read in the order of OrderBy.
@@ -41,7 +56,7 @@ class DBTreeListTest : public DBGroupsTest {
     if (!query_) OpenGroups(Rows);
     if (OrderBy && !ordered_) {
       ordered_ = true;
-      TQuery* q = Create<TQuery>(db_);
+      TQuery* q = countReads ? (counting = Create<TCountingQuery>(db_)) : Create<TQuery>(db_);
       q->SetDatabaseName(alias_);
       q->SQL()->Add(AnsiString("SELECT * FROM Groups ORDER BY ") + OrderBy);
       q->SetRequestLive(true);
@@ -100,6 +115,9 @@ class DBTreeListTest : public DBGroupsTest {
   TktDBTreeList* tree = nullptr;
   TktDBTreeListColumn* name = nullptr;
   bool ordered_ = false;
+  // Set before MakeTree with an order: the ordered query counts its reads.
+  bool countReads = false;
+  TCountingQuery* counting = nullptr;
 };
 
 // Runs a test's function for a node event.
@@ -641,6 +659,45 @@ TEST_F(DBTreeListTest, OnDemandAnExpansionLooksOnlyAtItsOwnNode) {
   ASSERT_EQ(AllNodes().size(), static_cast<size_t>(levels));
   // One visit per expansion (the node itself), not one per loaded node.
   EXPECT_LE(tree->LoadWalkVisits() - before, 2LL * levels);
+}
+
+TEST_F(DBTreeListTest, OnDemandExpandingAChainTwiceAsDeepReadsAboutTwiceAsManyValues) {
+  // Two chains in one table: ids 1..n under the root A, n+1..3n under B.
+  const int n = 300;
+  std::vector<GroupRow> rows;
+  for (int i = 1; i <= 3 * n; ++i)
+    rows.push_back({i,
+                    i == 1       ? "A"
+                    : i == n + 1 ? "B"
+                                 : "L",
+                    i == 1 || i == n + 1 ? 0 : i - 1, 2020, 1, 1, ""});
+  countReads = true;
+  MakeTree(rows, false, "Parent, Id");
+  ASSERT_EQ(tree->Count(), 2);
+  TktTreeListNode* a = tree->Items(0);
+  TktTreeListNode* b = tree->Items(1);
+  ASSERT_EQ(Text(a), "A");
+  ASSERT_EQ(Text(b), "B");
+  long long before = counting->reads;
+  a->Expand(true);
+  const long long readsA = counting->reads - before;
+  before = counting->reads;
+  b->Expand(true);
+  const long long readsB = counting->reads - before;
+  ASSERT_EQ(AllNodes().size(), static_cast<size_t>(3 * n));
+  // Each level searching its children from the first record reads about
+  // n * n values for A and 4 * n * n for B; reading each record's parent a
+  // bounded number of times reads about twice as many for B as for A.
+  EXPECT_LT(readsB, 3 * readsA) << "A: " << readsA << ", B: " << readsB;
+  EXPECT_LT(readsB, 20LL * 3 * n) << "A: " << readsA << ", B: " << readsB;
+  // Collapsed and expanded again one level at a time, the chain is whole.
+  b->Collapse(true);
+  TktTreeListNode* n1 = b;
+  for (int level = 0; level < 2 * n - 1; ++level) {
+    n1->Expand(false);
+    ASSERT_EQ(n1->Count(), 1) << level;
+    n1 = n1->Items(0);
+  }
 }
 
 TEST_F(DBTreeListTest, OnDemandAReloadOfAVeryDeeplyExpandedTreeKeepsEveryLevel) {

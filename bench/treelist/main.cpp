@@ -13,6 +13,11 @@
 // Then the page cost as a user scrolls: the form shown, each page scrolled by
 // the same message and painted by the window's own paint (UpdateWindow), for
 // a tree of 1,000 nodes (the first ten roots) and for the tree of 100,000.
+// For a floor, the same paging of a bare window of the same size with a
+// vertical scroll bar: the bar set to the new position, the rows scrolled and
+// the page painted (a fill and one line of text a row); under a themed
+// desktop most of a page goes into drawing the scroll bar, in the tree and
+// in the bare window alike.
 // The last line is the milliseconds per page of the shown 100,000-node tree.
 #include <windows.h>
 
@@ -168,6 +173,59 @@ double ShownPageCost(TktDBTreeList* Tree, int& Pages) {
   return Ms(start) / Pages;
 }
 
+LRESULT CALLBACK BareWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (Msg == WM_ERASEBKGND) return 1;
+  if (Msg != WM_PAINT) return DefWindowProcA(Wnd, Msg, W, L);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(Wnd, &ps);
+  RECT client;
+  GetClientRect(Wnd, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  const int row = 16;
+  for (int top = 0; top < client.bottom; top += row) {
+    RECT r{20, top, client.right, top + row};
+    DrawTextA(dc, "Group 12345", -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  EndPaint(Wnd, &ps);
+  return 0;
+}
+
+// The floor: a bare window of the same size paged as the tree is, Pages
+// times (best of three rounds). Answers the milliseconds per page.
+double BarePageCost(HWND Parent, int Left, int Pages) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = BareWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = "TreeListBenchBareWindow";
+  RegisterClassA(&wc);
+  HWND wnd = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, Left, 0,
+                             400, 600, Parent, nullptr, wc.hInstance, nullptr);
+  UpdateWindow(wnd);
+  RECT client;
+  GetClientRect(wnd, &client);
+  const int rows = client.bottom / 16;
+  double best = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = Clock::now();
+    for (int page = 1; page <= Pages; ++page) {
+      SCROLLINFO info{sizeof(info),
+                      SIF_RANGE | SIF_PAGE | SIF_POS,
+                      0,
+                      rows * (Pages + 1) - 1,
+                      static_cast<UINT>(rows),
+                      page * rows,
+                      0};
+      SetScrollInfo(wnd, SB_VERT, &info, TRUE);
+      ScrollWindowEx(wnd, 0, -rows * 16, &client, &client, nullptr, nullptr, SW_INVALIDATE);
+      UpdateWindow(wnd);
+    }
+    best = std::min(best, Ms(start) / Pages);
+  }
+  DestroyWindow(wnd);
+  return best;
+}
+
 // A tree like the benchmark's on the form, bound to Source.
 TktDBTreeList* MakeTree(TForm* Form, TDataSource* Source, int Left) {
   TktDBTreeList* tree = Create<TktDBTreeList>(Form);
@@ -297,6 +355,10 @@ int main() {
       smallPage = std::min(smallPage, ShownPageCost(smallTree, smallPages));
       shownPage = std::min(shownPage, ShownPageCost(tree, shownPages));
     }
+    // The bare window takes the small tree's place.
+    smallTree->SetVisible(false);
+    Application->ProcessMessages();
+    const double barePage = BarePageCost(form->Handle(), 420, 100);
     form->Hide();
 
     // For scale: the tree list's own cost of making the nodes alone.
@@ -322,6 +384,10 @@ int main() {
         "shown window, per page (scroll and the window's paint), %d nodes: %.3f ms "
         "(%d pages)\n",
         smallNodes, smallPage, smallPages);
+    std::printf(
+        "floor: a bare window of the same size with a scroll bar, per page (bar, scroll, "
+        "paint): %.3f ms\n",
+        barePage);
     std::printf(
         "shown window, per page (scroll and the window's paint), %d nodes: %.3f ms "
         "(%d pages; target at most 5)\n",

@@ -111,11 +111,40 @@ void TkxMaskEditRegExprMode::Resync() {
   if (!((textBeforeCaret_.empty() && textAfterCaret_.empty() && !text.empty()) || resyncNeeded_))
     return;
   resyncNeeded_ = false;
-  matcher_->Reset();
-  textAfterCaret_ = text;
-  textBeforeCaret_.clear();
   const int caret = std::min(CaretPosition(), static_cast<int>(text.size()));
-  for (int i = 0; i < caret; ++i) MoveRightOne();
+  // The same text with the matcher one step per character before the caret:
+  // the split moves from where it is, instead of feeding the text from its
+  // start again (a caret moved to the end of a long text costs nothing).
+  if (matcher_->Automat() &&
+      matcher_->Automat()->HistoryCount() == static_cast<int>(textBeforeCaret_.size()) &&
+      text.size() == textBeforeCaret_.size() + textAfterCaret_.size() &&
+      text.compare(0, textBeforeCaret_.size(), textBeforeCaret_) == 0 &&
+      text.compare(textBeforeCaret_.size(), AnsiString::npos, textAfterCaret_) == 0) {
+    const int before = static_cast<int>(textBeforeCaret_.size());
+    int reached = before;
+    while (reached > caret) {
+      matcher_->Prev();
+      --reached;
+    }
+    while (reached < caret) {
+      char ch = text[reached];
+      if (!matcher_->Next(ch)) break;
+      ++reached;
+    }
+    // The split is cut once, not a character at a time.
+    if (reached != before) {
+      textBeforeCaret_ = text.substr(0, reached);
+      textAfterCaret_ = text.substr(reached);
+    }
+    if (reached == caret) return;
+  }
+  matcher_->Reset();
+  for (int i = 0; i < caret; ++i) {
+    char ch = text[i];
+    matcher_->Next(ch);
+  }
+  textBeforeCaret_ = text.substr(0, caret);
+  textAfterCaret_ = text.substr(caret);
 }
 
 void TkxMaskEditRegExprMode::MoveLeftOne() {

@@ -4,6 +4,7 @@
 // mode's split of the text and the matcher after every key.
 #include "kxMaskEditRegExprMode.h"
 
+#include <functional>
 #include <random>
 
 #include "Clipbrd.h"
@@ -288,6 +289,49 @@ TEST_F(MaskEditRegExprTest, ForcedCharactersAreWrittenInOneGoWhateverTheirNumber
     EXPECT_EQ(mode->TextBeforeCaret() + mode->TextAfterCaret(), TextOf(e));
     e->Free();
   }
+}
+
+TEST_F(MaskEditRegExprTest, TheCaretMovedOverAnUnchangedTextStepsTheMatcherFromWhereItIs) {
+  // A long value: End after entering, a digit, and the caret put back by the
+  // program step the matcher over the characters the caret passes, never
+  // over the whole text again.
+  const int length = 4000;
+  std::string digits(length, '0');
+  for (int i = 0; i < length; ++i) digits[i] = static_cast<char>('0' + i % 10);
+  TkxMaskEdit* e = NewMaskEdit("\\d+", emkRegExpr, form);
+  e->SetEditValue(Variant(AnsiString(digits)));
+  Enter(e);
+  TkxCustomInnerTextEdit* inner = InnerOf(e);
+  TkxMaskEditRegExprMode* mode = ModeOf(e);
+  ASSERT_NE(mode, nullptr);
+  const TkxRegExprAutomat* automat = mode->Matcher()->Automat();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    uint64_t most;  // walks
+  };
+  const Step steps[] = {
+      {"End", [&] { RunKeys(inner, "{END}"); }, length + 8},
+      {"End again", [&] { RunKeys(inner, "{END}"); }, 8},
+      {"a digit", [&] { RunKeys(inner, "5"); }, 8},
+      {"the caret put ten back",
+       [&] {
+         e->SetSelStart(length - 9);
+         RunKeys(inner, "{END}");
+       },
+       32},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const uint64_t walks = automat->WalkCount();
+    step.act();
+    EXPECT_LE(automat->WalkCount() - walks, step.most);
+  }
+  EXPECT_EQ(TextOf(e), AnsiString(digits) + "5");
+  mode->Resync();
+  EXPECT_EQ(mode->TextBeforeCaret(), TextOf(e));
+  EXPECT_TRUE(mode->TextAfterCaret().empty());
+  e->Free();
 }
 
 // ---------------------------------------------------------------------------

@@ -225,6 +225,7 @@ void TkxDataStorage::BeforeDestruction() {
 }
 
 void TkxDataStorage::FreeContents() {
+  ++version_;
   destroying_ = true;
   if (valueDefs_) Clear(false);
   FreeAndNil(valueDefs_);
@@ -259,22 +260,26 @@ void TkxDataStorage::FreeBuffer(TkxValueDefs* AValueDefs, TkxRecordBuffer& Buffe
 }
 
 int TkxDataStorage::AppendRecord() {
+  ++version_;
   records_.push_back(nullptr);
   return RecordCount() - 1;
 }
 
 void TkxDataStorage::InsertRecord(int RecordIndex) {
+  ++version_;
   if (RecordIndex < 0 || RecordIndex > RecordCount()) RecordIndexError(RecordIndex);
   records_.insert(records_.begin() + RecordIndex, nullptr);
 }
 
 void TkxDataStorage::DeleteRecord(int RecordIndex) {
+  ++version_;
   if (RecordIndex < 0) return DeleteInternalRecord(RecordIndex);
   FreeBuffer(valueDefs_, BufferSlot(RecordIndex));
   records_.erase(records_.begin() + RecordIndex);
 }
 
 void TkxDataStorage::SetRecordCount(int Value) {
+  ++version_;
   Value = std::max(Value, 0);
   while (RecordCount() > Value) {
     FreeBuffer(valueDefs_, records_.back());
@@ -317,11 +322,13 @@ void TkxDataStorage::Clear(bool AKeepInternal) {
 }
 
 void TkxDataStorage::ClearRecords(bool AEmptyList) {
+  ++version_;
   for (TkxRecordBuffer& buffer : records_) FreeBuffer(valueDefs_, buffer);
   if (AEmptyList) records_.clear();
 }
 
 void TkxDataStorage::SetStoredValuesOnly(bool Value) {
+  ++version_;
   if (storedValuesOnly_ == Value) return;
   ClearRecords(false);
   storedValuesOnly_ = Value;
@@ -346,6 +353,8 @@ Variant TkxDataStorage::GetValue(int RecordIndex, TkxValueDef* AValueDef) {
 }
 
 void TkxDataStorage::SetValue(int RecordIndex, TkxValueDef* AValueDef, const Variant& Value) {
+  // Internal records are scratch space: they change no normal value.
+  if (RecordIndex >= 0) ++version_;
   TkxValueDef* def = DefFor(RecordIndex, AValueDef);
   TkxRecordBuffer& buffer = BufferSlot(RecordIndex);
   if (!def || def->BufferSize() == 0) return;
@@ -361,6 +370,7 @@ AnsiString TkxDataStorage::GetDisplayText(int RecordIndex, TkxValueDef* AValueDe
 
 void TkxDataStorage::SetDisplayText(int RecordIndex, TkxValueDef* AValueDef,
                                     const AnsiString& Text) {
+  if (RecordIndex >= 0) ++version_;
   TkxValueDef* def = DefFor(RecordIndex, AValueDef);
   TkxRecordBuffer& buffer = BufferSlot(RecordIndex);
   if (!def || def->BufferSize() == 0 || !def->TextStored()) return;
@@ -396,6 +406,8 @@ int TkxDataStorage::CompareRecords(int RecordIndex1, int RecordIndex2, TkxValueD
 }
 
 void TkxDataStorage::ReadRecord(int RecordIndex, TkxValueDefReader* AReader, bool ASkipInternal) {
+  // Internal records are scratch space: they change no normal value.
+  if (RecordIndex >= 0) ++version_;
   TkxValueDefs* defs = GetValueDefs(RecordIndex);
   for (int i = 0; i < defs->Count(); ++i) {
     TkxValueDef* def = defs->Items(i);
@@ -421,6 +433,7 @@ TkxValueDefs* TkxDataStorage::GetValueDefs(int RecordIndex) {
 void TkxDataStorage::PrepareValueDefs(TkxValueDefs* AValueDefs) { AValueDefs->Prepare(1); }
 
 void TkxDataStorage::InsertValueDef(TkxValueDefs* AValueDefs, TkxValueDef* AValueDef) {
+  ++version_;
   if (AValueDefs == valueDefs_)
     internalValueDefs_->Add(AValueDef->ValueTypeClass(), true, AValueDef->TextStored(), AValueDef);
   const int grow = AValueDef->BufferSize();
@@ -434,6 +447,7 @@ void TkxDataStorage::InsertValueDef(TkxValueDefs* AValueDefs, TkxValueDef* AValu
 }
 
 void TkxDataStorage::RemoveValueDef(TkxValueDefs* AValueDefs, TkxValueDef* AValueDef) {
+  ++version_;
   const bool internal = AValueDefs == internalValueDefs_;
   if (!internal) internalValueDefs_->RemoveByShadowedDef(AValueDef);
   const int size = AValueDef->BufferSize();
@@ -459,6 +473,7 @@ void TkxDataStorage::RemoveValueDef(TkxValueDefs* AValueDefs, TkxValueDef* AValu
 }
 
 void TkxDataStorage::ValueDefChanged(TkxValueDef* AValueDef, bool AIsTextStoredChange) {
+  ++version_;
   TkxValueDefs* defs = AValueDef->ValueDefs();
   struct Area {
     int offset, size;

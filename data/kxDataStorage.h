@@ -254,6 +254,12 @@ class TkxDataStorage : public TObject {
   // Sender = the store: internal record indexes are gone.
   TNotifyEvent OnClearInternalRecords;
 
+  // Counts every change of the normal records, their values and the
+  // definitions: a reader that keeps something derived from the values
+  // (a sorted index of their texts) knows it is still right while the
+  // number stays the same.
+  uint64_t Version() const { return version_; }
+
  protected:
   virtual void PrepareValueDefs(TkxValueDefs* AValueDefs);
   // A definition changed Stored or TextStored: the records are laid out again,
@@ -263,6 +269,7 @@ class TkxDataStorage : public TObject {
 
  private:
   friend class TkxValueDefs;
+  uint64_t version_ = 0;
   void FreeContents();
   std::vector<TkxRecordBuffer>& BuffersOf(TkxValueDefs* AValueDefs);
   TkxRecordBuffer& BufferSlot(int RecordIndex);

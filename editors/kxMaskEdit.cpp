@@ -533,6 +533,18 @@ void TkxCustomMaskEdit::SendChar(char AChar) {
   SendMessageA(Handle(), WM_CHAR, static_cast<unsigned char>(AChar), 1);
 }
 
+void TkxCustomMaskEdit::SendText(const AnsiString& AText) {
+  TWinControl* inner = InnerControl();
+  if (!inner || !inner->HandleAllocated()) return;
+  // The change event may free the editor: the flag is put back only on a
+  // live one.
+  TLiveToken alive(this);
+  const bool saved = sending_;
+  sending_ = true;
+  SendMessageA(inner->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(AText.c_str()));
+  if (alive) sending_ = saved;
+}
+
 AnsiString TkxCustomMaskEdit::GetTextForLookup() { return lookupText_; }
 
 bool TkxCustomMaskEdit::SetTextFromLookup(const AnsiString& AText) {

@@ -327,6 +327,11 @@ class TkxCustomMaskEdit : public TkxCustomTextEdit {
   // default processing carries it out.
   void SendKeyDown(WORD AKey);
   void SendChar(char AChar);
+  // Puts AText in place of the inner edit's selection with one message, as
+  // typing it would (a run of characters is one change of the edit, not one
+  // change and one re-analysis of the whole line per character); an empty
+  // text deletes the selection.
+  void SendText(const AnsiString& AText);
 
   // The value form of the current text, as lookups read it.
   virtual AnsiString GetTextForLookup();

@@ -22,6 +22,22 @@ bool TkxMaskEditRegExprMode::SendCharacter(char Ch) {
   return static_cast<bool>(alive);
 }
 
+bool TkxMaskEditRegExprMode::SendText(const AnsiString& AText) {
+  if (!Edit()) return true;
+  TLiveToken alive(this);
+  Edit()->SendText(AText);
+  return static_cast<bool>(alive);
+}
+
+bool TkxMaskEditRegExprMode::DeleteAtCaret(int ACount, bool AForward) {
+  if (ACount <= 0) return true;
+  if (ACount == 1) return AForward ? Send(VK_DELETE) : SendCharacter('\b');
+  const int start = SelStart();
+  SetInnerSelStart(AForward ? start : std::max(0, start - ACount));
+  SetInnerSelLength(AForward ? ACount : std::min(ACount, start));
+  return SendText(AnsiString());
+}
+
 bool TkxMaskEditRegExprMode::ShiftHeld() { return Edit() && Edit()->ShiftPressed(); }
 
 void TkxMaskEditRegExprMode::SyncCase() {
@@ -95,11 +111,40 @@ void TkxMaskEditRegExprMode::Resync() {
   if (!((textBeforeCaret_.empty() && textAfterCaret_.empty() && !text.empty()) || resyncNeeded_))
     return;
   resyncNeeded_ = false;
-  matcher_->Reset();
-  textAfterCaret_ = text;
-  textBeforeCaret_.clear();
   const int caret = std::min(CaretPosition(), static_cast<int>(text.size()));
-  for (int i = 0; i < caret; ++i) MoveRightOne();
+  // The same text with the matcher one step per character before the caret:
+  // the split moves from where it is, instead of feeding the text from its
+  // start again (a caret moved to the end of a long text costs nothing).
+  if (matcher_->Automat() &&
+      matcher_->Automat()->HistoryCount() == static_cast<int>(textBeforeCaret_.size()) &&
+      text.size() == textBeforeCaret_.size() + textAfterCaret_.size() &&
+      text.compare(0, textBeforeCaret_.size(), textBeforeCaret_) == 0 &&
+      text.compare(textBeforeCaret_.size(), AnsiString::npos, textAfterCaret_) == 0) {
+    const int before = static_cast<int>(textBeforeCaret_.size());
+    int reached = before;
+    while (reached > caret) {
+      matcher_->Prev();
+      --reached;
+    }
+    while (reached < caret) {
+      char ch = text[reached];
+      if (!matcher_->Next(ch)) break;
+      ++reached;
+    }
+    // The split is cut once, not a character at a time.
+    if (reached != before) {
+      textBeforeCaret_ = text.substr(0, reached);
+      textAfterCaret_ = text.substr(reached);
+    }
+    if (reached == caret) return;
+  }
+  matcher_->Reset();
+  for (int i = 0; i < caret; ++i) {
+    char ch = text[i];
+    matcher_->Next(ch);
+  }
+  textBeforeCaret_ = text.substr(0, caret);
+  textAfterCaret_ = text.substr(caret);
 }
 
 void TkxMaskEditRegExprMode::MoveLeftOne() {
@@ -144,19 +189,20 @@ void TkxMaskEditRegExprMode::PutSelectionBack() {
   textBeforeCaret_ += selectedText_;
 }
 
-bool TkxMaskEditRegExprMode::TailFits() {
+int TkxMaskEditRegExprMode::FeedTail() {
   int fed = 0;
-  bool fits = true;
   for (char c : textAfterCaret_) {
     char ch = c;
-    if (!matcher_->Next(ch)) {
-      fits = false;
-      break;
-    }
+    if (!matcher_->Next(ch)) break;
     ++fed;
   }
+  return fed;
+}
+
+bool TkxMaskEditRegExprMode::TailFits() {
+  const int fed = FeedTail();
   for (int i = 0; i < fed; ++i) matcher_->Prev();
-  return fits;
+  return fed == static_cast<int>(textAfterCaret_.size());
 }
 
 bool TkxMaskEditRegExprMode::CutTail() {
@@ -504,18 +550,15 @@ void TkxMaskEditRegExprExMode::Resync() {
 
 bool TkxMaskEditRegExprExMode::ReinsertTail() {
   const int caret = SelStart();
-  for (char c : textAfterCaret_) {
-    char ch = c;
-    matcher_->Next(ch);
-  }
-  SetInnerSelStart(caret + static_cast<int>(textAfterCaret_.size()));
   Clear();
   matcher_->SetAutoComplete(true);
   const AnsiString forced = autoInsertedText_;
   Clear();
   textAfterCaret_ += forced;
-  for (char c : forced)
-    if (!SendCharacter(c)) return false;
+  if (!forced.empty()) {
+    SetInnerSelStart(caret + static_cast<int>(textAfterCaret_.size() - forced.size()));
+    if (!SendText(forced)) return false;
+  }
   matcher_->SetAutoComplete(false);
   for (size_t i = 0; i < textAfterCaret_.size(); ++i) matcher_->Prev();
   SetInnerSelStart(caret);
@@ -524,7 +567,18 @@ bool TkxMaskEditRegExprExMode::ReinsertTail() {
 
 bool TkxMaskEditRegExprExMode::AfterEditRepair() {
   bool alive = true;
-  if (!Quietly([this, &alive] { alive = TailFits() ? ReinsertTail() : CutTail(); })) return false;
+  // The tail is fed once: where all of it fits, the forced characters after
+  // it follow from there.
+  if (!Quietly([this, &alive] {
+        const int fed = FeedTail();
+        if (fed == static_cast<int>(textAfterCaret_.size())) {
+          alive = ReinsertTail();
+          return;
+        }
+        for (int i = 0; i < fed; ++i) matcher_->Prev();
+        alive = CutTail();
+      }))
+    return false;
   Clear();
   return alive;
 }
@@ -665,9 +719,7 @@ bool TkxMaskEditRegExprExMode::PressChar(char& Ch) {
     Clear();
     textBeforeCaret_ += Ch;
     textBeforeCaret_ += forced;
-    if (!SendCharacter(Ch)) return false;
-    for (char c : forced)
-      if (!SendCharacter(c)) return false;
+    if (!SendText(AnsiString(1, Ch) + forced)) return false;
     if (!AfterEditRepair()) return false;
   } else {
     if (hadSelection) PutSelectionBack();
@@ -707,8 +759,7 @@ bool TkxMaskEditRegExprExMode::PressBackspace() {
     const int count = std::min(autoRemovedCount_ + 1, static_cast<int>(textBeforeCaret_.size()));
     Clear();
     textBeforeCaret_.resize(textBeforeCaret_.size() - count);
-    for (int i = 0; i < count; ++i)
-      if (!SendCharacter('\b')) return false;
+    if (!DeleteAtCaret(count, false)) return false;
     AfterEditRepair();
   }
   return false;
@@ -730,8 +781,7 @@ bool TkxMaskEditRegExprExMode::PressDelete() {
   const AnsiString forced = accepted ? autoInsertedText_ : AnsiString();
   Clear();
   const size_t count = std::min(1 + forced.size(), textAfterCaret_.size());
-  for (size_t i = 0; i < count; ++i)
-    if (!Send(VK_DELETE)) return false;
+  if (!DeleteAtCaret(static_cast<int>(count), true)) return false;
   textAfterCaret_.erase(0, count);
   // Back over the character and the forced ones it brought.
   if (accepted) matcher_->Prev();

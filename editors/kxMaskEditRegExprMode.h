@@ -60,6 +60,9 @@ class TkxMaskEditRegExprMode : public TkxMaskEditCustomMode {
   void MoveLeftOne();
   void MoveRightOne();
   bool TailFits();
+  // Feeds the text after the caret to the matcher until a character is
+  // refused; answers how many were taken (the caller steps back over them).
+  int FeedTail();
   // False when writing the text freed the editor (and this mode): every
   // write below answers so, and its caller stops at once.
   bool CutTail();
@@ -69,6 +72,12 @@ class TkxMaskEditRegExprMode : public TkxMaskEditCustomMode {
   // window, and the Shift state of the last key.
   bool Send(WORD AKey);
   bool SendCharacter(char Ch);
+  // Puts AText in place of the selection in one write (see the editor's
+  // SendText); false when the write freed the editor.
+  bool SendText(const AnsiString& AText);
+  // Deletes ACount characters from the caret, forward or backward, in one
+  // write.
+  bool DeleteAtCaret(int ACount, bool AForward);
   bool ShiftHeld();
   // The matcher follows the properties' CaseInsensitive.
   void SyncCase();
@@ -138,6 +147,8 @@ class TkxMaskEditRegExprExMode : public TkxMaskEditRegExprMode {
   AnsiString LeadingForced();
   void UnitRight();
   void UnitLeft();
+  // The tail after the caret has been fed to the matcher: the forced
+  // characters after it are added, and the matcher goes back to the caret.
   bool ReinsertTail();
   bool AfterEditRepair();
   // Step 1 of PressChar and PressBackspace: a selection from 0 keeps the

@@ -114,6 +114,35 @@ void TkxLookupGridDBDataController::SequencedPositionChanged() {
   if (TkxCustomLookupDBGrid* grid = Grid()) grid->RefreshScrollBars();
 }
 
+int TkxLookupGridDBDataController::FindRecordIndexByText(int AStartIndex, int AItemIndex,
+                                                         const AnsiString& AText, bool APartial,
+                                                         bool AWrap, bool AForward) {
+  // From the first row forward the index answers where it can (not in grid
+  // mode: the rows are a window on the dataset).
+  int record = -1;
+  if (AStartIndex == 0 && AForward && !IsGridMode() &&
+      textIndex_.FindRecordIndex(this, TkxCustomDataController::GetItemField(AItemIndex), AText,
+                                 APartial, record))
+    return record;
+  return TkxDBDataController::FindRecordIndexByText(AStartIndex, AItemIndex, AText, APartial, AWrap,
+                                                    AForward);
+}
+
+bool TkxLookupGridDBDataController::IsRecordInIncrementalFilter(int ARecordIndex) {
+  bool usable = false;
+  if (!IsGridMode()) {
+    const bool result = textIndex_.RecordBeginsWith(this, IncrementalFilterField(), ARecordIndex,
+                                                    GetIncrementalFilterText(), usable);
+    if (usable) return result;
+  }
+  return TkxDBDataController::IsRecordInIncrementalFilter(ARecordIndex);
+}
+
+void TkxLookupGridDBDataController::UpdateControl(TkxUpdateControlInfo* AInfo) {
+  if (LookupRowsChangedBy(AInfo)) textIndex_.RowsChanged();
+  TkxDBDataController::UpdateControl(AInfo);
+}
+
 // ---------------------------------------------------------------------------
 // TkxCustomLookupDBGrid
 

@@ -74,6 +74,14 @@ class TkxLookupGridDBDataController : public TkxDBDataController {
   TObject* GetItem(int AItemIndex) override;
   void SequencedPositionChanged() override;
   TkxCustomLookupDBGrid* Grid() const;
+  int FindRecordIndexByText(int AStartIndex, int AItemIndex, const AnsiString& AText, bool APartial,
+                            bool AWrap, bool AForward) override;
+  bool IsRecordInIncrementalFilter(int ARecordIndex) override;
+  void UpdateControl(TkxUpdateControlInfo* AInfo) override;
+  const TkxLookupTextIndex& TextIndex() const { return textIndex_; }
+
+ private:
+  TkxLookupTextIndex textIndex_;
 };
 
 class TkxCustomLookupDBGrid : public TkxCustomLookupGrid {

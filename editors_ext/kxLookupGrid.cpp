@@ -1,6 +1,7 @@
 #include "kxLookupGrid.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "kxEditRegisteredItems.h"
 #include "kxTextEditProperties.h"
@@ -303,6 +304,152 @@ TkxCustomLookupGrid* TkxLookupGridDataController::Grid() const {
 
 TObject* TkxLookupGridDataController::GetItem(int AItemIndex) {
   return Grid()->Columns()->Items(AItemIndex);
+}
+
+int TkxLookupGridDataController::FindRecordIndexByText(int AStartIndex, int AItemIndex,
+                                                       const AnsiString& AText, bool APartial,
+                                                       bool AWrap, bool AForward) {
+  // From the first row forward the index answers where it can.
+  int record = -1;
+  if (AStartIndex == 0 && AForward &&
+      textIndex_.FindRecordIndex(this, GetItemField(AItemIndex), AText, APartial, record))
+    return record;
+  return TkxDataController::FindRecordIndexByText(AStartIndex, AItemIndex, AText, APartial, AWrap,
+                                                  AForward);
+}
+
+bool TkxLookupGridDataController::IsRecordInIncrementalFilter(int ARecordIndex) {
+  bool usable = false;
+  const bool result = textIndex_.RecordBeginsWith(this, IncrementalFilterField(), ARecordIndex,
+                                                  GetIncrementalFilterText(), usable);
+  return usable ? result : TkxDataController::IsRecordInIncrementalFilter(ARecordIndex);
+}
+
+void TkxLookupGridDataController::UpdateControl(TkxUpdateControlInfo* AInfo) {
+  if (LookupRowsChangedBy(AInfo)) textIndex_.RowsChanged();
+  TkxDataController::UpdateControl(AInfo);
+}
+
+// ---------------------------------------------------------------------------
+// TkxLookupTextIndex
+
+bool LookupRowsChangedBy(TkxUpdateControlInfo* AInfo) {
+  return Is<TkxDataChangedInfo>(AInfo) || Is<TkxLayoutChangedInfo>(AInfo);
+}
+
+bool TkxLookupTextIndex::PrepareTexts(TkxCustomDataController* ADataController,
+                                      TkxCustomDataField* AField) {
+  // Values handed out one at a time (a provider, the dataset's buffer) are
+  // not kept: they may change without the store knowing.
+  TkxDataStorage* storage = ADataController->DataStorage();
+  if (!AField || !storage || ADataController->IsProviderMode() || ADataController->IsGridMode() ||
+      ADataController->IsDestroying())
+    return false;
+  const int count = ADataController->GetRecordCount();
+  if (textsValid_ && field_ == AField && version_ == storage->Version() &&
+      static_cast<int>(texts_.size()) == count)
+    return true;
+  field_ = AField;
+  version_ = storage->Version();
+  texts_.assign(count, AnsiString());
+  for (int record = 0; record < count; ++record)
+    texts_[record] = AnsiUpperCase(ADataController->GetRecordDisplayText(record, AField));
+  textsRead_ += count;
+  // Reading display texts may not write values; if it did, they are read
+  // again next time.
+  textsValid_ = version_ == storage->Version();
+  orderValid_ = false;
+  naturalValid_ = false;
+  return true;
+}
+
+void TkxLookupTextIndex::PrepareOrder(TkxCustomDataController* ADataController) {
+  const int count = ADataController->GetFilteredRecordCount();
+  if (orderValid_ && orderSize_ == count) return;
+  records_.resize(count);
+  bool natural = count == static_cast<int>(texts_.size());
+  for (int i = 0; i < count; ++i) {
+    records_[i] = ADataController->GetFilteredRecordIndex(i);
+    natural = natural && records_[i] == i;
+  }
+  orderSize_ = count;
+  orderValid_ = true;
+  // A list that shows every record in its own order (no filter, no sorting)
+  // comes back after every filter typed in the open list: its order is kept
+  // with the texts and not sorted again.
+  if (natural && naturalValid_) {
+    order_ = naturalOrder_;
+    minTree_ = naturalTree_;
+    return;
+  }
+  order_.resize(count);
+  for (int i = 0; i < count; ++i) order_[i] = i;
+  std::stable_sort(order_.begin(), order_.end(), [&](int A, int B) {
+    ++comparisons_;
+    return texts_[records_[A]] < texts_[records_[B]];
+  });
+  // A bottom-up tree of minimums: leaf I is order_[I].
+  minTree_.assign(2 * static_cast<size_t>(std::max(count, 1)), INT_MAX);
+  for (int i = 0; i < count; ++i) minTree_[count + i] = order_[i];
+  for (int i = count - 1; i > 0; --i) minTree_[i] = std::min(minTree_[2 * i], minTree_[2 * i + 1]);
+  if (natural) {
+    naturalOrder_ = order_;
+    naturalTree_ = minTree_;
+    naturalValid_ = true;
+  }
+}
+
+int TkxLookupTextIndex::FirstPosition(int ABegin, int AEnd) {
+  int result = INT_MAX;
+  for (int l = ABegin + orderSize_, r = AEnd + orderSize_; l < r; l /= 2, r /= 2) {
+    ++comparisons_;
+    if (l & 1) result = std::min(result, minTree_[l++]);
+    if (r & 1) result = std::min(result, minTree_[--r]);
+  }
+  return result;
+}
+
+bool TkxLookupTextIndex::FindRecordIndex(TkxCustomDataController* ADataController,
+                                         TkxCustomDataField* AField, const AnsiString& AText,
+                                         bool APartial, int& ARecordIndex) {
+  if (!PrepareTexts(ADataController, AField)) return false;
+  PrepareOrder(ADataController);
+  ARecordIndex = -1;
+  if (orderSize_ == 0) return true;
+  const AnsiString folded = AnsiUpperCase(AText);
+  // The rows of the text, or of the texts that begin with it, are one run
+  // of the order; the list's first row among them is the one found.
+  auto first = std::partition_point(order_.begin(), order_.end(), [&](int APosition) {
+    ++comparisons_;
+    return texts_[records_[APosition]] < folded;
+  });
+  const bool prefix = APartial && !folded.empty();
+  auto last = std::partition_point(first, order_.end(), [&](int APosition) {
+    ++comparisons_;
+    const AnsiString& text = texts_[records_[APosition]];
+    return prefix ? text.compare(0, folded.size(), folded) == 0 : text == folded;
+  });
+  if (first == last) return true;
+  const int position = FirstPosition(static_cast<int>(first - order_.begin()),
+                                     static_cast<int>(last - order_.begin()));
+  ARecordIndex = records_[position];
+  return true;
+}
+
+bool TkxLookupTextIndex::RecordBeginsWith(TkxCustomDataController* ADataController,
+                                          TkxCustomDataField* AField, int ARecordIndex,
+                                          const AnsiString& AText, bool& AUsable) {
+  AUsable = ARecordIndex >= 0 && PrepareTexts(ADataController, AField) &&
+            ARecordIndex < static_cast<int>(texts_.size());
+  if (!AUsable) return false;
+  if (AText != filterText_) {
+    filterText_ = AText;
+    foldedFilterText_ = AnsiUpperCase(AText);
+  }
+  ++comparisons_;
+  const AnsiString& text = texts_[ARecordIndex];
+  if (foldedFilterText_.empty()) return text.empty();
+  return text.compare(0, foldedFilterText_.size(), foldedFilterText_) == 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -183,6 +183,52 @@ class TkxLookupGridOptions : public TPersistent {
   bool showHeader_ = true;
 };
 
+// The texts of one list column, folded for case as the list compares them,
+// and the list's rows sorted by them: a lookup finds the first row whose
+// text is or begins with a typed text by a binary search instead of reading
+// every row, and the incremental filter tests a row against its kept text.
+// The texts are kept while the controller's stored values do not change;
+// the order while the rows the list shows do not change either.
+class TkxLookupTextIndex {
+ public:
+  // Answers false where the index cannot stand for the controller's rows
+  // (values a provider or the dataset hands out one at a time): the caller
+  // reads the rows itself.
+  bool FindRecordIndex(TkxCustomDataController* ADataController, TkxCustomDataField* AField,
+                       const AnsiString& AText, bool APartial, int& ARecordIndex);
+  // Whether the record's text begins with AText (the empty text: the empty
+  // text); false in AUsable where the index cannot answer.
+  bool RecordBeginsWith(TkxCustomDataController* ADataController, TkxCustomDataField* AField,
+                        int ARecordIndex, const AnsiString& AText, bool& AUsable);
+  // The rows the list shows changed (filtered, sorted, reloaded).
+  void RowsChanged() { orderValid_ = false; }
+  // Texts compared and texts read from the rows, since the index was made.
+  uint64_t Comparisons() const { return comparisons_; }
+  uint64_t TextsRead() const { return textsRead_; }
+
+ private:
+  bool PrepareTexts(TkxCustomDataController* ADataController, TkxCustomDataField* AField);
+  void PrepareOrder(TkxCustomDataController* ADataController);
+  // The smallest list position among order_[ABegin, AEnd).
+  int FirstPosition(int ABegin, int AEnd);
+
+  TkxCustomDataField* field_ = nullptr;
+  uint64_t version_ = 0;
+  bool textsValid_ = false;
+  std::vector<AnsiString> texts_;  // by record index
+  bool orderValid_ = false;
+  std::vector<int> records_;  // the record at each list position
+  std::vector<int> order_;    // list positions by (text, position)
+  std::vector<int> minTree_;  // the smallest position of each range of order_
+  int orderSize_ = 0;
+  // The order of the list that shows every record in its own order.
+  bool naturalValid_ = false;
+  std::vector<int> naturalOrder_, naturalTree_;
+  AnsiString filterText_, foldedFilterText_;
+  uint64_t comparisons_ = 0;
+  uint64_t textsRead_ = 0;
+};
+
 // Item N is column N of the owning grid.
 class TkxLookupGridDataController : public TkxDataController {
   KL_CLASS_META(TkxLookupGridDataController, TkxDataController, TkxCustomDataControllerMeta)
@@ -190,7 +236,18 @@ class TkxLookupGridDataController : public TkxDataController {
   explicit TkxLookupGridDataController(TComponent* AOwner) : TkxDataController(AOwner) {}
   TObject* GetItem(int AItemIndex) override;
   TkxCustomLookupGrid* Grid() const;
+  int FindRecordIndexByText(int AStartIndex, int AItemIndex, const AnsiString& AText, bool APartial,
+                            bool AWrap, bool AForward) override;
+  bool IsRecordInIncrementalFilter(int ARecordIndex) override;
+  void UpdateControl(TkxUpdateControlInfo* AInfo) override;
+  const TkxLookupTextIndex& TextIndex() const { return textIndex_; }
+
+ private:
+  TkxLookupTextIndex textIndex_;
 };
+
+// Whether a list message tells that the rows the list shows changed.
+bool LookupRowsChangedBy(TkxUpdateControlInfo* AInfo);
 
 // ---------------------------------------------------------------------------
 // Layout records

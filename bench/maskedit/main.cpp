@@ -11,7 +11,9 @@
 // the editor is entered and four keys are pressed (End, a digit, Backspace,
 // Home), once: under Wine the platform's edit control analyses its whole line
 // at every change and scroll, which takes seconds at that length, so these
-// figures are printed apart and stay out of the headline. Prints the median
+// figures are printed apart and stay out of the headline; the same value in
+// the platform's bare edit control, with the same keys, is printed as the
+// floor. Prints the median
 // and slowest keystroke per mask and the times of the long value; the last
 // line is the slowest keystroke of the mask scripts in milliseconds.
 #include <windows.h>
@@ -195,6 +197,31 @@ int main() {
     }
     std::printf("%-32s set %.1f ms, enter %.1f ms, keys %.3f %.3f %.3f %.3f ms\n", c.name, setBest,
                 enterBest, best[0], best[1], best[2], best[3]);
+  }
+  // The floor: the platform's own edit control, alone on the form, with the
+  // same value, entered, and the same four keys. What the editors add to it
+  // is their own cost.
+  {
+    HWND bare = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 70, 560,
+                                24, form->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(bare, EM_SETLIMITTEXT, 0, 0);
+    auto start = Clock::now();
+    SendMessageA(bare, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(longValue.c_str()));
+    const double setMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    start = Clock::now();
+    SetFocus(bare);
+    const double enterMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double keys[] = {Keystroke(bare, VK_END, 0), TypeChar(bare, '7'),
+                           Keystroke(bare, VK_BACK, '\b'), Keystroke(bare, VK_HOME, 0)};
+    if (GetWindowTextLengthA(bare) != static_cast<int>(longValue.size())) {
+      std::fprintf(stderr, "the platform's edit: the text has %d characters\n",
+                   GetWindowTextLengthA(bare));
+      return 1;
+    }
+    DestroyWindow(bare);
+    std::printf("%-32s set %.1f ms, enter %.1f ms, keys %.3f %.3f %.3f %.3f ms\n",
+                "100,000 characters, platform edit", setMs, enterMs, keys[0], keys[1], keys[2],
+                keys[3]);
   }
   form->Free();
   units.Finalize();

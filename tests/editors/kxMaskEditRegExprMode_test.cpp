@@ -4,6 +4,7 @@
 // mode's split of the text and the matcher after every key.
 #include "kxMaskEditRegExprMode.h"
 
+#include <functional>
 #include <random>
 
 #include "Clipbrd.h"
@@ -227,6 +228,110 @@ TEST_F(MaskEditRegExprTest, ExtendedMaskTypedFromEmptyEndsAtTheEnd) {
   RunKeys(inner, "{BS}");
   EXPECT_EQ(TextOf(e), "(");
   EXPECT_EQ(Beeps(), beeps + 1);
+}
+
+// Counts the change events of an editor.
+class TMaskEditChangeCount : public TObject {
+  KL_CLASS(TMaskEditChangeCount, TObject)
+ public:
+  void Changed(TObject*) { ++count; }
+  int count = 0;
+};
+
+TEST_F(MaskEditRegExprTest, ForcedCharactersAreWrittenInOneGoWhateverTheirNumber) {
+  // Each key below brings or takes 26 forced letters: the edit is written
+  // once per key, and the matcher is fed the text after the caret once.
+  const AnsiString letters = "abcdefghijklmnopqrstuvwxyz";
+  const AnsiString run = "1" + letters;
+  struct Case {
+    const char* name;
+    const char* mask;
+    AnsiString start;  // empty: the editor's own initial value
+    int caret;
+    const char* keys;
+    AnsiString text;
+    int caretAfter;
+  };
+  const Case cases[] = {
+      {"a digit brings the letters", "\\d'abcdefghijklmnopqrstuvwxyz'\\d", "", 0, "1", run, 27},
+      {"Backspace takes them back with the digit", "\\d'abcdefghijklmnopqrstuvwxyz'\\d", run, 27,
+       "{BS}", "", 0},
+      {"Delete takes the digit and the letters", "(\\d'abcdefghijklmnopqrstuvwxyz')+", run + run, 0,
+       "{DEL}", run, 0},
+      {"a digit before a tail that still fits", "(\\d'abcdefghijklmnopqrstuvwxyz')+", run + run, 0,
+       "2", "2" + letters + run + run, 27},
+      {"a digit before a tail that no longer fits", "\\d'abcdefghijklmnopqrstuvwxyz'\\d", run + "5",
+       0, "2", "2" + letters, 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxMaskEdit* e = NewMaskEdit(c.mask, emkRegExprEx, form);
+    Enter(e);
+    TkxCustomInnerTextEdit* inner = InnerOf(e);
+    if (!c.start.empty()) e->SetEditValue(Variant(c.start));
+    e->SetSelStart(c.caret);
+    TkxMaskEditRegExprMode* mode = ModeOf(e);
+    ASSERT_NE(mode, nullptr);
+    mode->Resync();
+    TMaskEditChangeCount changes;
+    e->Properties()->OnChange = TNotifyEvent(&changes, &TMaskEditChangeCount::Changed);
+    const TkxRegExprAutomat* automat = mode->Matcher()->Automat();
+    const uint64_t walks = automat->WalkCount();
+    RunKeys(inner, c.keys);
+    const uint64_t walked = automat->WalkCount() - walks;
+    e->Properties()->OnChange = TNotifyEvent();
+    EXPECT_EQ(TextOf(e), c.text);
+    EXPECT_EQ(Selection(inner).first, c.caretAfter);
+    EXPECT_LE(changes.count, 2);
+    // One step per character of the text before and after, and a few more.
+    EXPECT_LE(walked, c.start.size() + c.text.size() + 8) << walked;
+    mode->Resync();
+    EXPECT_EQ(mode->TextBeforeCaret() + mode->TextAfterCaret(), TextOf(e));
+    e->Free();
+  }
+}
+
+TEST_F(MaskEditRegExprTest, TheCaretMovedOverAnUnchangedTextStepsTheMatcherFromWhereItIs) {
+  // A long value: End after entering, a digit, and the caret put back by the
+  // program step the matcher over the characters the caret passes, never
+  // over the whole text again.
+  const int length = 4000;
+  std::string digits(length, '0');
+  for (int i = 0; i < length; ++i) digits[i] = static_cast<char>('0' + i % 10);
+  TkxMaskEdit* e = NewMaskEdit("\\d+", emkRegExpr, form);
+  e->SetEditValue(Variant(AnsiString(digits)));
+  Enter(e);
+  TkxCustomInnerTextEdit* inner = InnerOf(e);
+  TkxMaskEditRegExprMode* mode = ModeOf(e);
+  ASSERT_NE(mode, nullptr);
+  const TkxRegExprAutomat* automat = mode->Matcher()->Automat();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    uint64_t most;  // walks
+  };
+  const Step steps[] = {
+      {"End", [&] { RunKeys(inner, "{END}"); }, length + 8},
+      {"End again", [&] { RunKeys(inner, "{END}"); }, 8},
+      {"a digit", [&] { RunKeys(inner, "5"); }, 8},
+      {"the caret put ten back",
+       [&] {
+         e->SetSelStart(length - 9);
+         RunKeys(inner, "{END}");
+       },
+       32},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const uint64_t walks = automat->WalkCount();
+    step.act();
+    EXPECT_LE(automat->WalkCount() - walks, step.most);
+  }
+  EXPECT_EQ(TextOf(e), AnsiString(digits) + "5");
+  mode->Resync();
+  EXPECT_EQ(mode->TextBeforeCaret(), TextOf(e));
+  EXPECT_TRUE(mode->TextAfterCaret().empty());
+  e->Free();
 }
 
 // ---------------------------------------------------------------------------

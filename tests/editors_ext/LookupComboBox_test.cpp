@@ -1,8 +1,11 @@
 // The lookup combo box as the program uses it (the key is the only list
 // column, free text allowed, no header, no grid lines), the fixed-list style,
 // and one list grid shared by the editors of a repository item.
+#include <cstring>
+
 #include "DBLookupFixture.h"
 #include "TypInfo.h"
+#include "kxDBLookupGrid.h"
 #include "kxEditRepository.h"
 #include "kxLookupComboBox.h"
 
@@ -83,6 +86,62 @@ TEST_F(LookupComboBoxTest, TypingCompletesListedValuesAndKeepsNewOnes) {
       EXPECT_TRUE(edit->ValidateEdit(false));
       EXPECT_EQ(c.value, std::string(VarToStr(edit->EditValue()).c_str()));
     }
+    edit->Free();
+  }
+}
+
+TEST_F(LookupComboBoxTest, TypingWithTheListClosedComparesAFewTextsWhateverTheListLength) {
+  // Rows after the four colours; the later ones begin as "Green" does, in
+  // other cases, so that the row found is the list's first one, not the
+  // first in alphabetical order.
+  ShowOnTop(form);
+  int added = 0;
+  auto addRows = [&](int AUpTo) {
+    for (; added < AUpTo; ++added) {
+      const char* stems[] = {"gamma", "GRAPE", "delta", "Griffin", "omega"};
+      Exec("Insert Into Colors (ID, Name) Values (" + std::to_string(100 + added) + ", '" +
+           stems[added % 5] + std::to_string(added) + "')");
+    }
+  };
+  struct Key {
+    const char* typed;
+    const char* text;
+  };
+  // Each step types one more character; Backspace takes one back.
+  const Key keys[] = {{"g", "Green"}, {"r", "Green"}, {"i", "Griffin3"},
+                      {"x", "Grix"},  {"\b", "Gri"},  {"f", "Griffin3"}};
+  for (int rows : {300, 3000}) {
+    SCOPED_TRACE(rows);
+    addRows(rows);
+    TkxLookupComboBox* edit = NewCombo();
+    SetUpAsTheProgram(edit->Properties(), Open("Select ID, Name From Colors"), lsEditList);
+    // Typed characters leave the list closed.
+    edit->Properties()->SetImmediateDropDown(false);
+    auto* dc =
+        dynamic_cast<TkxLookupGridDBDataController*>(edit->Properties()->GetListDataController());
+    ASSERT_NE(dc, nullptr);
+    edit->SetFocus();
+    // The first search reads the texts once.
+    Type(edit, "G");
+    EXPECT_EQ("Green", Text(edit));
+    edit->SetEditValue(Variant(AnsiString()));
+    const uint64_t textsRead = dc->TextIndex().TextsRead();
+    // A binary search through the sorted texts: about log2(rows) texts.
+    int bound = 16;
+    for (int n = rows; n > 1; n /= 2) bound += 4;
+    for (const Key& k : keys) {
+      SCOPED_TRACE(k.typed);
+      const uint64_t before = dc->TextIndex().Comparisons();
+      Type(edit, k.typed);
+      ASSERT_FALSE(edit->HasPopupWindow());
+      EXPECT_EQ(k.text, Text(edit).substr(0, std::strlen(k.text)));
+      const uint64_t compared = dc->TextIndex().Comparisons() - before;
+      // The index answers every search (Backspace over a text no row has
+      // searches nothing).
+      if (k.typed[0] != '\b') EXPECT_GT(compared, 0u);
+      EXPECT_LE(compared, static_cast<uint64_t>(bound));
+    }
+    EXPECT_EQ(textsRead, dc->TextIndex().TextsRead());
     edit->Free();
   }
 }

@@ -79,29 +79,79 @@ TEST_F(TrayLookTest, TheIconShowsOnlyWhileTheWindowWaitsInTheTray) {
   EXPECT_TRUE(Told(NIM_DELETE));
 }
 
+// A top-level window of another thread in front, as another program's
+// window is while this one waits in the tray.
+class TOtherWindowInFront {
+ public:
+  TOtherWindowInFront() {
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &Run, this, 0, &threadId_);
+    WaitForSingleObject(ready_, 30000);
+  }
+  ~TOtherWindowInFront() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 30000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+  }
+  HWND Window() const { return window_; }
+  TOtherWindowInFront(const TOtherWindowInFront&) = delete;
+  TOtherWindowInFront& operator=(const TOtherWindowInFront&) = delete;
+
+ private:
+  static DWORD WINAPI Run(LPVOID Self) {
+    auto* self = static_cast<TOtherWindowInFront*>(Self);
+    self->window_ = CreateWindowExA(0, "EDIT", "Other program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    10, 10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(self->window_);
+    SetFocus(self->window_);
+    SetEvent(self->ready_);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    DestroyWindow(self->window_);
+    return 0;
+  }
+  HANDLE ready_ = nullptr, thread_ = nullptr;
+  DWORD threadId_ = 0;
+  HWND window_ = nullptr;
+};
+
 // The unlock box takes the typed password at once: the window came from the
-// tray, the box is the only thing the user sees.
+// tray, the box is the only thing the user sees of the program, though
+// another program's window was in front.
 TEST_F(TrayLookTest, TheUnlockBoxFromTheTrayHasTheKeyboardFocus) {
   OpenFixture();
   SetUnlockFromTray(true);
   MinimizeToTray();
   ASSERT_FALSE(frmMain->Visible());
+  TOtherWindowInFront other;
+  ASSERT_EQ(GetForegroundWindow(), other.Window());
   const size_t logLines = LogResults().size();
   HWND focusedAtShow = nullptr, passwordField = nullptr;
-  TModalScript script([&] {
-    TfrmEnterMasterPassword* box = frmEnterMasterPassword;
-    if (!box || !box->Visible()) return false;
-    focusedAtShow = GetFocus();
-    passwordField = box->txtPassword->Handle();
-    // The keyboard's keys go to the focused window.
-    TypeKeys(GetFocus(), kFixturePassword);
-    PressEnter(GetFocus());
-    return true;
-  });
+  bool typed = false;
+  int ticksShown = 0;
+  // The user types once the box is on the screen: a few of the script's
+  // ticks after it shows (the box's own first tick comes before them). A box
+  // the keys missed stays open: the script's limit cancels it.
+  TModalScript script(
+      [&] {
+        TfrmEnterMasterPassword* box = frmEnterMasterPassword;
+        if (typed) return !box || !box->Visible();
+        if (!box || !box->Visible() || ++ticksShown < 10) return false;
+        focusedAtShow = GetFocus();
+        passwordField = box->txtPassword->Handle();
+        // The keyboard's keys go to the focused window.
+        TypeKeys(GetFocus(), kFixturePassword);
+        PressEnter(GetFocus());
+        typed = true;
+        return false;
+      },
+      5000);
   DoubleClickTrayIcon();
-  ASSERT_TRUE(script.Done());
+  ASSERT_TRUE(typed);
   Application->ProcessMessages();
   EXPECT_EQ(focusedAtShow, passwordField);
+  EXPECT_FALSE(script.TimedOut()) << "the box waited for a password that went nowhere";
   EXPECT_TRUE(frmMain->Visible()) << "the typed password unlocked the window";
   ASSERT_EQ(LogResults().size(), logLines + 1);
   EXPECT_EQ(LogResults().back(), "success");

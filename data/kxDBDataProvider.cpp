@@ -71,8 +71,12 @@ void TkxDBDataLink::RecordChanged(TField* Field) {
 void TkxDBDataLink::UpdateData() {
   if (!provider_) return;
   TkxDBDataController* dc = provider_->DBDataController();
-  if (provider_->IsItemEditing()) dc->DoUpdateData();
-  if (provider_->IsSmartRefresh()) provider_->RecordChanged(nullptr);
+  const bool itemEditing = provider_->IsItemEditing();
+  if (itemEditing) dc->DoUpdateData();
+  // While this link writes, the dataset tells it of no field change: the
+  // values an editor has just written are read back here, else the row shows
+  // the record as it was until the post.
+  if (itemEditing || provider_->IsSmartRefresh()) provider_->RecordChanged(nullptr);
   provider_->ResetItemEditing();
 }
 
@@ -798,11 +802,14 @@ void TkxDBDataProvider::RereadEditingRecord() {
   if (record == NoEditingRecord) return;
   postingRecordIndex_ = record;
   postingInsert_ = IsInserting();
-  if (record >= 0 && record < dc->GetRecordCount()) {
+  // The new item row edits a record of its own outside the rows: it is read
+  // as well, or it would show and post the values it was made with.
+  const bool newItem = dc->IsNewItemRecordIndex(record);
+  if ((record >= 0 && record < dc->GetRecordCount()) || newItem) {
     auto* reader = static_cast<TkxValueDefReader*>(GetValueDefReaderClass()->NewInstance());
     TkxFinally release([reader] { reader->Free(); });
     dc->DataStorage()->ReadRecord(record, reader, true);
-    dc->RecordAppended(record);
+    if (!newItem) dc->RecordAppended(record);
   }
   if (!inEditCheck_) dc->Changed(dccUpdateRecord);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "AppWindowFixture.h"
 #include "ChangePassword.h"
@@ -77,29 +79,79 @@ TEST_F(TrayLookTest, TheIconShowsOnlyWhileTheWindowWaitsInTheTray) {
   EXPECT_TRUE(Told(NIM_DELETE));
 }
 
+// A top-level window of another thread in front, as another program's
+// window is while this one waits in the tray.
+class TOtherWindowInFront {
+ public:
+  TOtherWindowInFront() {
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &Run, this, 0, &threadId_);
+    WaitForSingleObject(ready_, 30000);
+  }
+  ~TOtherWindowInFront() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 30000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+  }
+  HWND Window() const { return window_; }
+  TOtherWindowInFront(const TOtherWindowInFront&) = delete;
+  TOtherWindowInFront& operator=(const TOtherWindowInFront&) = delete;
+
+ private:
+  static DWORD WINAPI Run(LPVOID Self) {
+    auto* self = static_cast<TOtherWindowInFront*>(Self);
+    self->window_ = CreateWindowExA(0, "EDIT", "Other program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    10, 10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(self->window_);
+    SetFocus(self->window_);
+    SetEvent(self->ready_);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    DestroyWindow(self->window_);
+    return 0;
+  }
+  HANDLE ready_ = nullptr, thread_ = nullptr;
+  DWORD threadId_ = 0;
+  HWND window_ = nullptr;
+};
+
 // The unlock box takes the typed password at once: the window came from the
-// tray, the box is the only thing the user sees.
+// tray, the box is the only thing the user sees of the program, though
+// another program's window was in front.
 TEST_F(TrayLookTest, TheUnlockBoxFromTheTrayHasTheKeyboardFocus) {
   OpenFixture();
   SetUnlockFromTray(true);
   MinimizeToTray();
   ASSERT_FALSE(frmMain->Visible());
+  TOtherWindowInFront other;
+  ASSERT_EQ(GetForegroundWindow(), other.Window());
   const size_t logLines = LogResults().size();
   HWND focusedAtShow = nullptr, passwordField = nullptr;
-  TModalScript script([&] {
-    TfrmEnterMasterPassword* box = frmEnterMasterPassword;
-    if (!box || !box->Visible()) return false;
-    focusedAtShow = GetFocus();
-    passwordField = box->txtPassword->Handle();
-    // The keyboard's keys go to the focused window.
-    TypeKeys(GetFocus(), kFixturePassword);
-    PressEnter(GetFocus());
-    return true;
-  });
+  bool typed = false;
+  int ticksShown = 0;
+  // The user types once the box is on the screen: a few of the script's
+  // ticks after it shows (the box's own first tick comes before them). A box
+  // the keys missed stays open: the script's limit cancels it.
+  TModalScript script(
+      [&] {
+        TfrmEnterMasterPassword* box = frmEnterMasterPassword;
+        if (typed) return !box || !box->Visible();
+        if (!box || !box->Visible() || ++ticksShown < 10) return false;
+        focusedAtShow = GetFocus();
+        passwordField = box->txtPassword->Handle();
+        // The keyboard's keys go to the focused window.
+        TypeKeys(GetFocus(), kFixturePassword);
+        PressEnter(GetFocus());
+        typed = true;
+        return false;
+      },
+      5000);
   DoubleClickTrayIcon();
-  ASSERT_TRUE(script.Done());
+  ASSERT_TRUE(typed);
   Application->ProcessMessages();
   EXPECT_EQ(focusedAtShow, passwordField);
+  EXPECT_FALSE(script.TimedOut()) << "the box waited for a password that went nowhere";
   EXPECT_TRUE(frmMain->Visible()) << "the typed password unlocked the window";
   ASSERT_EQ(LogResults().size(), logLines + 1);
   EXPECT_EQ(LogResults().back(), "success");
@@ -125,28 +177,80 @@ TEST_F(TrayLookTest, FileExitHidesTheWindowBeforeTheCloseDoesItsWork) {
   AppState.CloseForReal = false;
 }
 
-// A new account row: the text typed into a cell and left with Tab is what
-// the grid shows for that cell while the row is still being edited. Off until
-// the grid reads the edited row's values back: today the cell shows nothing.
-TEST_F(TrayLookTest, DISABLED_ANewRowShowsTheTextOfACellLeftWithTab) {
+// A click on a toolbar picture, as the mouse gives it to the window under it.
+void ClickPicture(TControl* Picture) {
+  const LPARAM at =
+      MAKELPARAM(Picture->Left() + Picture->Width() / 2, Picture->Top() + Picture->Height() / 2);
+  HWND window = Picture->Parent()->Handle();
+  PostMessageA(window, WM_MOUSEMOVE, 0, at);
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(window, WM_LBUTTONUP, 0, at);
+  Application->ProcessMessages();
+}
+
+void PressTab(HWND Window) {
+  PostMessageA(Window, WM_KEYDOWN, VK_TAB, 1);
+  PostMessageA(Window, WM_KEYUP, VK_TAB, 0xC0000001);
+  Application->ProcessMessages();
+}
+
+// A new account row: the toolbar's Add leaves the keyboard in the new row's
+// first cell wherever the focus was, and the text typed there and left with
+// Tab is what the grid shows for that cell while the row is still being
+// edited.
+TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
   OpenFixture();
   frmMain->Show();
   Application->ProcessMessages();
-  frmMain->TBPasswordAdd->Click();
-  Application->ProcessMessages();
   TkxGridTableController* controller = frmMain->tvMain->GetController();
-  ASSERT_TRUE(controller->IsEditing());
-  ASSERT_EQ(controller->GetFocusedColumn(), frmMain->tvMain->GetVisibleItem(0));
-  const int column = frmMain->tvMain->GetVisibleItem(0)->Index();
-  TypeKeys(GetFocus(), "Brand new shop");
-  PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
-  PostMessageA(GetFocus(), WM_KEYUP, VK_TAB, 0xC0000001);
-  Application->ProcessMessages();
   TkxCustomDataController* dc = frmMain->tvMain->DataController();
-  const int record = dc->GetFocusedRecordIndex();
-  ASSERT_GE(record, 0);
-  EXPECT_NE(controller->GetFocusedColumn(), frmMain->tvMain->GetVisibleItem(0)) << "Tab moved on";
-  EXPECT_EQ(std::string(dc->GetDisplayText(record, column).c_str()), "Brand new shop");
+  TkxCustomGridTableItem* first = frmMain->tvMain->GetVisibleItem(0);
+  struct Start {
+    const char* name;
+    std::function<void()> focus;
+  } starts[] = {
+      {"the group tree", [] { frmMain->Treekx->SetFocus(); }},
+      {"the quick find box", [] { frmMain->txtFind->SetFocus(); }},
+      {"the grid", [] { frmMain->GridkxAll->SetFocus(); }},
+      // A field of the account panel with a change not yet saved.
+      {"the panel's user ID",
+       [] {
+         frmMain->txtIDc->SetFocus();
+         TypeKeys(GetFocus(), "me");
+       }},
+      // Add again while the last new row is still being edited.
+      {"the new row's editor", [] {}},
+  };
+  int n = 0;
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    start.focus();
+    Application->ProcessMessages();
+    const int records = dc->GetRecordCount();
+    ClickPicture(frmMain->TBPasswordAdd);
+    ASSERT_EQ(dc->GetRecordCount(), records + 1);
+    ASSERT_TRUE(controller->IsEditing());
+    ASSERT_EQ(controller->GetFocusedColumn(), first);
+    TkxCustomEdit* editor = controller->EditingController()->InplaceEdit();
+    ASSERT_NE(editor, nullptr);
+    const HWND focus = GetFocus();
+    EXPECT_TRUE(focus == editor->Handle() || IsChild(editor->Handle(), focus))
+        << "the keys go to the new row's first cell";
+    const std::string text = "Brand new shop " + std::to_string(++n);
+    TypeKeys(GetFocus(), text);
+    PressTab(GetFocus());
+    const int record = dc->GetFocusedRecordIndex();
+    ASSERT_GE(record, 0);
+    EXPECT_NE(controller->GetFocusedColumn(), first) << "Tab moved on";
+    EXPECT_EQ(DM->qryPasswords->State(), dsEdit) << "the row is still being edited";
+    EXPECT_EQ(std::string(dc->GetDisplayText(record, first->Index()).c_str()), text);
+    // The cell is drawn from that text.
+    TkxCustomGridRecord* row = controller->GetFocusedRow();
+    ASSERT_NE(row, nullptr);
+    AnsiString drawn;
+    row->GetDisplayText(first->Index(), drawn);
+    EXPECT_EQ(std::string(drawn.c_str()), text);
+  }
 }
 
 // With KEYLOOM_HOLD_MS set the box stays on the screen that long, so that

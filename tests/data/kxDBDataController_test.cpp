@@ -449,6 +449,78 @@ TEST_F(DBDataControllerMemTest, GridModeSettings) {
   EXPECT_THROW(dc->GetSelectionAnchorBookmark(), EkxInvalidDataControllerOperation);
 }
 
+// A grid's controller with an in-place editor: when asked for its data it
+// writes the editor's text into the editing record, as a grid does when its
+// editor is left with Tab or Enter.
+class TEditorDBController : public TTestDBController {
+  KL_CLASS(TEditorDBController, TTestDBController)
+ public:
+  using TTestDBController::TTestDBController;
+  void DoUpdateData() override {
+    TTestDBController::DoUpdateData();
+    if (!EditorText.empty()) SetEditValue(EditorItem, Variant(EditorText), 1);
+    EditorText = "";
+  }
+  int EditorItem = 0;
+  AnsiString EditorText;
+};
+
+// The editor's text, once written, is what the controller gives for the
+// cell while the record is still being edited: for a record being edited, one
+// inserted or appended by the controller or by the dataset, and the new item
+// row.
+TEST_F(DBDataControllerMemTest, AnEditorsWrittenTextShowsInTheCellBeforeThePost) {
+  struct Case {
+    const char* name;
+    std::function<void(TkxDBDataController*, TDataSet*)> begin;
+    TDataSetState state;
+  } cases[] = {
+      {"edit", [](TkxDBDataController* dc, TDataSet*) { dc->ChangeFocusedRowIndex(4); }, dsEdit},
+      {"controller insert",
+       [](TkxDBDataController* dc, TDataSet*) {
+         dc->ChangeFocusedRowIndex(4);
+         dc->Insert();
+       },
+       dsInsert},
+      {"controller append", [](TkxDBDataController* dc, TDataSet*) { dc->Append(); }, dsInsert},
+      {"dataset append", [](TkxDBDataController*, TDataSet* ds) { ds->Append(); }, dsInsert},
+      // The new account of the application: appended and posted at once,
+      // then its first cell edited.
+      {"dataset append and post",
+       [](TkxDBDataController*, TDataSet* ds) {
+         ds->Append();
+         ds->Post();
+       },
+       dsEdit},
+      {"new item row",
+       [](TkxDBDataController* dc, TDataSet*) {
+         dc->SetUseNewItemRowForEditing(true);
+         dc->Insert();
+       },
+       dsInsert},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* ds = NewMem();
+    auto* dc = NewController<TEditorDBController>(SourceOf(ds), {"Name", "N"}, "");
+    c.begin(dc, ds);
+    // The editor is shown on the first column, then takes the typed text.
+    ASSERT_TRUE(dc->InitEditingForItem(0));
+    ASSERT_EQ(ds->State(), c.state);
+    dc->EditorText = "typed";
+    dc->UpdateData();
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "typed");
+    ASSERT_EQ(ds->State(), c.state) << "still editing";
+    const int record = dc->GetEditingRecordIndex();
+    ASSERT_NE(record, NoEditingRecord);
+    EXPECT_EQ(std::string(dc->GetDisplayText(record, 0).c_str()), "typed");
+    EXPECT_EQ(VarToStr(dc->GetValue(record, 0)), "typed");
+    dc->Post();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(std::string(dc->GetDisplayText(dc->GetFocusedRecordIndex(), 0).c_str()), "typed");
+  }
+}
+
 TEST(DBDataProvider, ComparesBookmarksOnlyWhileLinked) {
   TComponent* owner = Create<TComponent>(nullptr);
   TTestDBController* dc = Create<TTestDBController>(owner);

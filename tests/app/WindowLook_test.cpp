@@ -129,29 +129,34 @@ TEST_F(TrayLookTest, TheUnlockBoxFromTheTrayHasTheKeyboardFocus) {
   const size_t logLines = LogResults().size();
   HWND focusedAtShow = nullptr, passwordField = nullptr;
   bool typed = false;
-  int ticksShown = 0;
+  int ticksShown = 0, ticksAfterTyping = 0;
+  bool missed = false;
   // The user types once the box is on the screen: a few of the script's
   // ticks after it shows (the box's own first tick comes before them). A box
-  // the keys missed stays open: the script's limit cancels it.
-  TModalScript script(
-      [&] {
-        TfrmEnterMasterPassword* box = frmEnterMasterPassword;
-        if (typed) return !box || !box->Visible();
-        if (!box || !box->Visible() || ++ticksShown < 10) return false;
-        focusedAtShow = GetFocus();
-        passwordField = box->txtPassword->Handle();
-        // The keyboard's keys go to the focused window.
-        TypeKeys(GetFocus(), kFixturePassword);
-        PressEnter(GetFocus());
-        typed = true;
-        return false;
-      },
-      5000);
+  // the keys missed stays open: after many more ticks the script cancels it.
+  TModalScript script([&] {
+    TfrmEnterMasterPassword* box = frmEnterMasterPassword;
+    if (typed) {
+      if (!box || !box->Visible()) return true;
+      if (++ticksAfterTyping < 500) return false;
+      missed = true;
+      box->SetModalResult(mrCancel);
+      return true;
+    }
+    if (!box || !box->Visible() || ++ticksShown < 10) return false;
+    focusedAtShow = GetFocus();
+    passwordField = box->txtPassword->Handle();
+    // The keyboard's keys go to the focused window.
+    TypeKeys(GetFocus(), kFixturePassword);
+    PressEnter(GetFocus());
+    typed = true;
+    return false;
+  });
   DoubleClickTrayIcon();
   ASSERT_TRUE(typed);
   Application->ProcessMessages();
   EXPECT_EQ(focusedAtShow, passwordField);
-  EXPECT_FALSE(script.TimedOut()) << "the box waited for a password that went nowhere";
+  EXPECT_FALSE(missed) << "the box waited for a password that went nowhere";
   EXPECT_TRUE(frmMain->Visible()) << "the typed password unlocked the window";
   ASSERT_EQ(LogResults().size(), logLines + 1);
   EXPECT_EQ(LogResults().back(), "success");

@@ -4,8 +4,8 @@
 // typed as key messages to the editor's inner window, each timed until the
 // list shows its filtered rows; this is repeated with different prefixes,
 // then followed by a Backspace and a character no row has. The same prefixes
-// are also typed with the list closed. The list is loaded once more from the
-// first 10,000 rows, to compare how the load grows with the rows.
+// are also typed with the list closed. The list is loaded also from the first
+// 10,000 rows (best of five), to compare how the load grows with the rows.
 // Prints the times to load and to open the list and the median keystroke; the
 // last line is the slowest keystroke in milliseconds.
 #include <windows.h>
@@ -134,9 +134,10 @@ int main() {
   TForm* form = Create<TForm>(nullptr);
   form->SetBounds(0, 0, 400, 300);
   form->Show();
-  // The list of the first 10,000 rows, loaded into an editor of its own.
-  double smallLoadMs = 0;
-  {
+  // The list of the first 10,000 rows, loaded into an editor of its own;
+  // best of five, as one short load is at the mercy of a busy machine.
+  double smallLoadMs = 1e9;
+  for (int round = 0; round < 5; ++round) {
     TQuery* small = Create<TQuery>(db);
     small->SetDatabaseName(alias);
     small->SQL()->SetText("Select Top 10000 Name From Words");
@@ -151,9 +152,11 @@ int main() {
     smallProps->SetListSource(smallSource);
     smallProps->SetKeyFieldNames("Name");
     smallProps->SetListFieldNames("Name");
-    smallLoadMs = Ms(start);
+    smallLoadMs = std::min(smallLoadMs, Ms(start));
     Require(smallProps->GetListDataController()->GetRowCount() == kRows / 10, "10,000 rows");
     smallEdit->Free();
+    smallSource->Free();
+    small->Free();
   }
   auto* edit = Create<TkxLookupComboBox>(form);
   edit->SetParent(form);

@@ -13,11 +13,6 @@ namespace {
 TForeignCharacterGuard* activeGuard = nullptr;
 // Told since the account's edit began.
 bool told = false;
-// A composed character the code page cannot hold reaches the window as the
-// system's look-alike in a WM_CHAR that the default handling posts: that
-// window and byte, to be given as "?".
-HWND composedWindow = nullptr;
-int composedByte = -1;
 
 bool EditingAccount() {
   return DM && DM->qryPasswords->Active() &&
@@ -76,15 +71,14 @@ AnsiString ToCodePage(const std::wstring& Text, bool* Replaced) {
 
 TForeignCharacterGuard::TForeignCharacterGuard() : previous_(activeGuard) {
   activeGuard = this;
-  // Unicode hooks: they see each character before the system converts it for
-  // the ANSI windows.
+  // A Unicode hook: it sees each character before the system converts it for
+  // the ANSI windows. Only the messages taken from the queue: a hook on every
+  // sent message would slow the program's start by a second.
   getMessage_ = SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, GetCurrentThreadId());
-  callWnd_ = SetWindowsHookExW(WH_CALLWNDPROC, CallWndHook, nullptr, GetCurrentThreadId());
 }
 
 TForeignCharacterGuard::~TForeignCharacterGuard() {
   if (getMessage_) UnhookWindowsHookEx(getMessage_);
-  if (callWnd_) UnhookWindowsHookEx(callWnd_);
   if (activeGuard == this) activeGuard = previous_;
 }
 
@@ -110,15 +104,13 @@ LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam,
             (m->wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0))
           PasteComing();
         break;
+      case WM_PASTE:
+        // The Edit menu's Paste.
+        PasteComing();
+        break;
       case WM_CHAR: {
         if (!EditingAccount()) told = false;
         const wchar_t c = wchar_t(m->wParam);
-        if (m->hwnd == composedWindow && int(c) == composedByte) {
-          composedWindow = nullptr;
-          composedByte = -1;
-          m->wParam = '?';
-          break;
-        }
         if (CodePageHolds(c)) break;
         if (IsLowSurrogate(c)) {
           // The second half of a character already given as "?".
@@ -132,25 +124,6 @@ LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam,
       }
       default:
         break;
-    }
-  }
-  return CallNextHookEx(nullptr, Code, WParam, LParam);
-}
-
-LRESULT CALLBACK TForeignCharacterGuard::CallWndHook(int Code, WPARAM WParam, LPARAM LParam) {
-  const auto* m = reinterpret_cast<const CWPSTRUCT*>(LParam);
-  if (Code == HC_ACTION && activeGuard) {
-    // A composed character reaches the ANSI windows as "?"; a paste is
-    // made "?" by the windows themselves.
-    if (m->message == WM_IME_CHAR && !CodePageHolds(wchar_t(m->wParam))) {
-      const wchar_t c = wchar_t(m->wParam);
-      char bytes[4];
-      const int n = WideCharToMultiByte(CP_ACP, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
-      composedWindow = n == 1 ? m->hwnd : nullptr;
-      composedByte = n == 1 ? static_cast<unsigned char>(bytes[0]) : -1;
-      Replaced();
-    } else if (m->message == WM_PASTE) {
-      PasteComing();
     }
   }
   return CallNextHookEx(nullptr, Code, WParam, LParam);

@@ -2,10 +2,10 @@
 // ANSI window, so the system turns typed, composed and pasted characters into
 // the code page on their way in: the edits keep "?" for a character outside
 // it, while a window that takes its characters itself would get a look-alike
-// letter ("a" for alpha) or lose a composed one. The guard sees each
-// character before that conversion, puts "?" in place of one the code page
-// cannot hold, wherever it is typed, and tells the user once per edit of an
-// account in the status bar.
+// letter ("a" for alpha). The guard sees each typed character before that
+// conversion and puts "?" in place of one the code page cannot hold, in every
+// window alike (pasted text gets its "?" from the clipboard's text), and tells
+// the user once per edit of an account in the status bar.
 #pragma once
 
 #include <windows.h>
@@ -32,9 +32,8 @@ class TForeignCharacterGuard {
 
  private:
   static LRESULT CALLBACK GetMessageHook(int Code, WPARAM WParam, LPARAM LParam);
-  static LRESULT CALLBACK CallWndHook(int Code, WPARAM WParam, LPARAM LParam);
   static void Replaced();
   static void PasteComing();
-  HHOOK getMessage_ = nullptr, callWnd_ = nullptr;
+  HHOOK getMessage_ = nullptr;
   TForeignCharacterGuard* previous_ = nullptr;
 };

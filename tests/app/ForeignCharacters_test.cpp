@@ -1,5 +1,5 @@
 // Characters the database cannot hold (a Greek letter in the Western code
-// page): typed, composed or pasted into the notes or into a text field of the
+// page): typed or pasted into the notes or into a text field of the
 // account, each becomes "?" alike, and the status bar says so once for each
 // edit of the account.
 #include "ForeignCharacters.h"
@@ -31,7 +31,7 @@ int Count(const std::string& Text, const std::string& Part) {
 }
 
 // How the character reaches the focused window.
-enum class TWay { Typed, Composed, Pasted };
+enum class TWay { Typed, Pasted };
 
 class ForeignCharactersTest : public AppWindowTest {
  protected:
@@ -75,13 +75,9 @@ class ForeignCharactersTest : public AppWindowTest {
       Application->ProcessMessages();
       SetKeyboardState(keys);
     } else {
+      // The keyboard's characters come through the message queue.
       for (wchar_t c : text) {
-        // The keyboard's characters come through the message queue; an input
-        // method's are sent.
-        if (Way == TWay::Typed || c < 0x80)
-          PostMessageW(Window, WM_CHAR, c, 1);
-        else
-          SendMessageW(Window, WM_IME_CHAR, c, 1);
+        PostMessageW(Window, WM_CHAR, c, 1);
         Application->ProcessMessages();
       }
     }
@@ -100,13 +96,10 @@ TEST_F(ForeignCharactersTest, EveryFieldKeepsAQuestionMarkAndTheStatusBarSaysSo)
     bool Notes;
     TWay Way;
   };
-  for (TCase c :
-       {TCase{true, TWay::Typed}, TCase{true, TWay::Composed}, TCase{true, TWay::Pasted},
-        TCase{false, TWay::Typed}, TCase{false, TWay::Composed}, TCase{false, TWay::Pasted}}) {
-    SCOPED_TRACE(std::string(c.Notes ? "notes, " : "ID, ") + (c.Way == TWay::Typed ? "typed"
-                                                              : c.Way == TWay::Composed
-                                                                  ? "composed"
-                                                                  : "pasted"));
+  for (TCase c : {TCase{true, TWay::Typed}, TCase{true, TWay::Pasted}, TCase{false, TWay::Typed},
+                  TCase{false, TWay::Pasted}}) {
+    SCOPED_TRACE(std::string(c.Notes ? "notes, " : "ID, ") +
+                 (c.Way == TWay::Typed ? "typed" : "pasted"));
     TearDown();
     SetUp();
     OpenMail(c.Notes);

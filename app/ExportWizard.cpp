@@ -591,7 +591,9 @@ void TfrmMain::mnuFileExportClick(TObject*) {
   }
   TQuery* q = DM->qryTemp;
   q->Close();
-  q->SQL()->SetText("select PasswordID from passwords");
+  // Whether any account exists: one row is enough, and the wizard shows at
+  // once however many accounts the database holds.
+  q->SQL()->SetText("select top 1 PasswordID from passwords");
   q->Open();
   const bool any = !q->IsEmpty();
   q->Close();

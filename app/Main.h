@@ -39,6 +39,8 @@
 class TDM;
 class TkxGridPopupMenu;  // Grid popup menu components
 
+class TForeignCharacterGuard;
+
 class TfrmMain : public TForm {
   KL_CLASS(TfrmMain, TForm)
  public:
@@ -319,6 +321,9 @@ class TfrmMain : public TForm {
   // --- Start-up settings, tray and closing (MainStartup.cpp, MainTray.cpp)
   // The hint window for cut-off group names; freed with the window.
   THintWindow* TreeHint = nullptr;
+  // Puts "?" for characters the database cannot hold and tells the user;
+  // freed with the window.
+  TForeignCharacterGuard* ForeignCharacters = nullptr;
   // Brings the stored preferences onto the window, in the creation's order.
   void ApplyStartupSettings();
   // Hides the window to the tray and marks it for the unlock box.

@@ -1,6 +1,7 @@
 // The main window's trip to and from the tray icon, and its closing.
 #include "DataModule.h"
 #include "DatabaseFile.h"
+#include "ForeignCharacters.h"
 #include "Global.h"
 #include "HelpRouter.h"
 #include "LogIn.h"
@@ -24,6 +25,7 @@ void TfrmMain::InitTrayAndClosing() {
   OnCloseQuery = TCloseQueryEvent(this, &TfrmMain::FormCloseQuery);
   OnClose = TCloseEvent(this, &TfrmMain::FormClose);
   OnDestroy = TNotifyEvent(this, &TfrmMain::FormDestroy);
+  ForeignCharacters = new TForeignCharacterGuard;
   TimerMinOnStart->SetOnTimer(TNotifyEvent(this, &TfrmMain::TimerMinOnStartTimer));
   TrayIcon->OnDblClick = TNotifyEvent(this, &TfrmMain::TrayIconDblClick);
   mnuPUTrayOpen->OnClick = TNotifyEvent(this, &TfrmMain::mnuPUTrayOpenClick);
@@ -151,6 +153,8 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
 void TfrmMain::FormDestroy(TObject*) {
   delete TreeHint;
   TreeHint = nullptr;
+  delete ForeignCharacters;
+  ForeignCharacters = nullptr;
 }
 
 void TfrmMain::GridWndProc(TMessage& Message) {

@@ -239,6 +239,20 @@ void TDBLoomMemo::KeyPress(char& Key) {
   TLoomMemo::KeyPress(Key);
 }
 
+void TDBLoomMemo::PasteFromClipboard() {
+  TLiveToken alive(this);
+  // The memo stays read-only until the record is edited.
+  if (!loaded_ || ReadOnly()) return;
+  EditThroughLink(false);
+  if (alive) TLoomMemo::PasteFromClipboard();
+}
+
+void TDBLoomMemo::CutToClipboard() {
+  TLiveToken alive(this);
+  if (loaded_ && !ReadOnly() && SelLength() != 0) EditThroughLink(false);
+  if (alive) TLoomMemo::CutToClipboard();
+}
+
 // ---------------------------------------------------------------------------
 // Focus and messages
 

@@ -43,6 +43,10 @@ class TDBLoomMemo : public TLoomMemo {
   void LoadFromStream(TStream* Stream) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
+  // A paste or a cut edits the record as typing does, however it comes
+  // (keys, WM_PASTE and WM_CUT, a menu).
+  void PasteFromClipboard() override;
+  void CutToClipboard() override;
   // A field that is not a blob shows its edit text while focused and its
   // display text otherwise.
   void SetFocused(bool Value);

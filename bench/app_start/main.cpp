@@ -4,8 +4,11 @@
 // pays there: the store's open of the same file, and a process that shows one
 // empty form. Beside it: the time until the log-in box shows (without the
 // remembered password) and, from File Exit, until the window is hidden and
-// until the process has ended. The last line is the ratio; it should stay at
-// 2 or below.
+// until the process has ended. Then, once the accounts are shown, each of the
+// Export, Options, Generate, Find and Log dialogs: from its command, posted
+// through the message loop, until the dialog is shown, and from there until an
+// Escape posted at that moment has closed it (the dialog takes keys). The last
+// line is the ratio; it should stay at 2 or below.
 //
 // The children are this program again, copied into a scratch program folder
 // (the program's folder is that of its executable); what a child does comes
@@ -96,19 +99,23 @@ bool NoPaintPending(TWinControl* Control) {
   return Control->HandleAllocated() && !GetUpdateRect(Control->Handle(), nullptr, FALSE);
 }
 
+// After the post-log-in work: the restored group is the focused one and the
+// grid holds its rows, and neither grid nor window waits for a paint.
+bool AccountsShown(int Group) {
+  if (!frmMain || !DM || !DatabaseConnected() || frmEnterMasterPassword) return false;
+  if (!frmMain->Visible()) return false;
+  if (frmMain->TimerSetFocus->Enabled() || frmMain->TimerSetFocus->Tag() != 0) return false;
+  if (!DM->qryGroups->Active() || DM->qryGroupsGroupID->AsInteger() != Group) return false;
+  if (!DM->qryPasswords->Active() || DM->qryPasswords->RecordCount() != kAccounts / kGroups)
+    return false;
+  return NoPaintPending(frmMain) && NoPaintPending(frmMain->GridkxAll);
+}
+
 // --- child: the program's entry
 struct TEntryWatch : TObject {
   void Idle(TObject*, bool& Done) {
     Done = true;
-    if (noted || !frmMain || !DM || !DatabaseConnected() || frmEnterMasterPassword) return;
-    if (!frmMain->Visible()) return;
-    // After the post-log-in work: the restored group is the focused one and
-    // the grid holds its rows, and neither grid nor window waits for a paint.
-    if (frmMain->TimerSetFocus->Enabled() || frmMain->TimerSetFocus->Tag() != 0) return;
-    if (!DM->qryGroups->Active() || DM->qryGroupsGroupID->AsInteger() != group) return;
-    if (!DM->qryPasswords->Active() || DM->qryPasswords->RecordCount() != kAccounts / kGroups)
-      return;
-    if (!NoPaintPending(frmMain) || !NoPaintPending(frmMain->GridkxAll)) return;
+    if (noted || !AccountsShown(group)) return;
     noted = true;
     // Nothing is left to do that could still fill the grid: without the rows
     // the start never shows the accounts.
@@ -133,6 +140,106 @@ int EntryChild() {
   SetDatabaseAlias(Env("KEYLOOM_BENCH_ALIAS"));
   entryWatch.group = std::atoi(Env("KEYLOOM_BENCH_GROUP").c_str());
   EntryStartedHook() = [] { Application->OnIdle = TIdleEvent(&entryWatch, &TEntryWatch::Idle); };
+  return RunKeyloom();
+}
+
+// --- child: the dialogs, each from its command until it has taken a key
+const int kDialogs = 5;
+const char* const kDialogNames[kDialogs] = {"Export", "Options", "Generate", "Find", "Log"};
+const UINT kRunDialog = WM_APP + 1;
+
+struct TDialogWatch : TObject {
+  // The dialog shown, the moment it showed and the moment it went.
+  static HWND dialog;
+  static unsigned long long shownAt, goneAt;
+
+  static LRESULT CALLBACK Hook(int Code, WPARAM WParam, LPARAM LParam) {
+    const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(LParam);
+    if (Code == HC_ACTION && m->message == WM_WINDOWPOSCHANGED) {
+      const UINT flags = reinterpret_cast<const WINDOWPOS*>(m->lParam)->flags;
+      if (!dialog && (flags & SWP_SHOWWINDOW) && m->hwnd != frmMain->Handle() &&
+          !(GetWindowLongPtrA(m->hwnd, GWL_STYLE) & WS_CHILD) &&
+          dynamic_cast<TCustomForm*>(FindControl(m->hwnd))) {
+        dialog = m->hwnd;
+        shownAt = NowTicks();
+        // A key pressed the moment the dialog shows.
+        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageA(dialog, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+      } else if (dialog && m->hwnd == dialog && !goneAt && (flags & SWP_HIDEWINDOW)) {
+        goneAt = NowTicks();
+      }
+    }
+    return CallNextHookEx(nullptr, Code, WParam, LParam);
+  }
+
+  // A dialog that never takes the key is cancelled, so the run ends.
+  static void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD) {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+      TCustomForm* form = Screen->CustomForms(i);
+      if (form->FormState().Contains(fsModal)) form->SetModalResult(mrCancel);
+    }
+  }
+
+  TBarItem* Command(int I) {
+    TBarItem* items[kDialogs] = {frmMain->mnuFileExport, frmMain->mnuEditOptions,
+                                 frmMain->mnuPasswordGenerate, frmMain->mnuEditFind,
+                                 frmMain->mnuEditLog};
+    return items[I];
+  }
+
+  void Post(int I) {
+    postedAt = NowTicks();
+    PostMessageA(window, kRunDialog, WPARAM(I), 0);
+  }
+
+  void WndProc(TMessage& Message) {
+    if (Message.Msg != kRunDialog) {
+      Message.Result = DefWindowProcA(window, Message.Msg, Message.WParam, Message.LParam);
+      return;
+    }
+    const int i = int(Message.WParam);
+    dialog = nullptr;
+    shownAt = goneAt = 0;
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId());
+    const UINT_PTR timer = SetTimer(nullptr, 0, 60000, GiveUp);
+    Command(i)->Click();
+    KillTimer(nullptr, timer);
+    UnhookWindowsHookEx(hook);
+    toShown[i] = shownAt ? double(shownAt - postedAt) / 1e4 : -1;
+    toKey[i] = shownAt && goneAt ? double(goneAt - shownAt) / 1e4 : -1;
+    if (i + 1 < kDialogs) {
+      Post(i + 1);
+      return;
+    }
+    if (FILE* f = fopen(Env("KEYLOOM_BENCH_OUT").c_str(), "w")) {
+      for (int d = 0; d < kDialogs; ++d) fprintf(f, "%.3f %.3f\n", toShown[d], toKey[d]);
+      fclose(f);
+    }
+    frmMain->mnuFileExit->Click();
+  }
+
+  void Idle(TObject*, bool& Done) {
+    Done = true;
+    if (started || !AccountsShown(group)) return;
+    started = true;
+    window = AllocateHWnd(TWndMethod(this, &TDialogWatch::WndProc));
+    Post(0);
+  }
+
+  int group = 0;
+  bool started = false;
+  HWND window = nullptr;
+  unsigned long long postedAt = 0;
+  double toShown[kDialogs] = {}, toKey[kDialogs] = {};
+};
+HWND TDialogWatch::dialog = nullptr;
+unsigned long long TDialogWatch::shownAt = 0, TDialogWatch::goneAt = 0;
+TDialogWatch dialogWatch;
+
+int DialogsChild() {
+  SetDatabaseAlias(Env("KEYLOOM_BENCH_ALIAS"));
+  dialogWatch.group = std::atoi(Env("KEYLOOM_BENCH_GROUP").c_str());
+  EntryStartedHook() = [] { Application->OnIdle = TIdleEvent(&dialogWatch, &TDialogWatch::Idle); };
   return RunKeyloom();
 }
 
@@ -408,6 +515,24 @@ int Parent() {
     logIns.push_back(ms);
   }
   MoveFileA(aside.c_str(), remembered.c_str());
+  std::vector<double> toShown[kDialogs], toKey[kDialogs];
+  for (int i = 0; i < 3; ++i) {
+    WriteSettings(state.IniFileName, lastGroup);
+    RunChild(dir, "dialogs", alias);
+    FILE* f = fopen((dir + "timing.txt").c_str(), "r");
+    bool read = f != nullptr;
+    for (int d = 0; read && d < kDialogs; ++d) {
+      double shown = -1, key = -1;
+      read = fscanf(f, "%lf %lf", &shown, &key) == 2 && shown >= 0 && key >= 0;
+      toShown[d].push_back(shown);
+      toKey[d].push_back(key);
+    }
+    if (f) fclose(f);
+    if (!read) {
+      fprintf(stderr, "a dialog did not show or did not take its key\n");
+      return 1;
+    }
+  }
   for (int i = 0; i < 3; ++i) {
     WriteSettings(state.IniFileName, lastGroup);
     auto t0 = Clock::now();
@@ -443,6 +568,18 @@ int Parent() {
   printf("start to the log-in box painted (median of 3): %.1f ms\n", Median(logIns));
   printf("File Exit to the window hidden (median of 3): %.1f ms\n", Median(hiddens));
   printf("File Exit to the process ended (median of 3): %.1f ms\n", Median(exits));
+  double slowest = 0;
+  const char* slowestName = "";
+  for (int d = 0; d < kDialogs; ++d) {
+    const double key = Median(toKey[d]);
+    printf("%s dialog: command to shown %.1f ms, shown to key taken %.1f ms (medians of 3)\n",
+           kDialogNames[d], Median(toShown[d]), key);
+    if (key >= slowest) {
+      slowest = key;
+      slowestName = kDialogNames[d];
+    }
+  }
+  printf("slowest dialog's time from shown to key taken: %s, %.1f ms\n", slowestName, slowest);
   printf("ratio start / (open + empty start): %.2f\n", start / (open + empty));
   return 0;
 }
@@ -454,5 +591,6 @@ int main() {
   if (mode == "entry") return EntryChild();
   if (mode == "empty") return EmptyChild();
   if (mode == "login") return LogInChild();
+  if (mode == "dialogs") return DialogsChild();
   return Parent();
 }

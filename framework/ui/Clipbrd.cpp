@@ -1,5 +1,6 @@
 #include "Clipbrd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Forms.h"
@@ -85,9 +86,37 @@ void TClipboard::Adding() {
   }
 }
 
+namespace {
+
+// The Unicode text in the code page with "?" for each character the code page
+// cannot hold, as an edit keeps it; false when every character fits. The
+// system's own conversion gives look-alike letters instead ("a" for alpha).
+bool UnicodeTextWithReplacements(HANDLE Data, AnsiString& Text) {
+  const auto* p = Data ? static_cast<const wchar_t*>(GlobalLock(Data)) : nullptr;
+  if (!p) return false;
+  const size_t limit = GlobalSize(Data) / sizeof(wchar_t);
+  const int length = static_cast<int>(std::find(p, p + limit, L'\0') - p);
+  BOOL replaced = FALSE;
+  const int size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, p, length, nullptr, 0, "?", &replaced);
+  if (replaced && size > 0) {
+    Text.resize(static_cast<size_t>(size));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, p, length, Text.data(), size, "?", nullptr);
+  }
+  GlobalUnlock(Data);
+  return replaced && size > 0;
+}
+
+}  // namespace
+
 AnsiString TClipboard::AsText() {
   AnsiString text;
   Open();
+  if (IsClipboardFormatAvailable(CF_UNICODETEXT) &&
+      UnicodeTextWithReplacements(GetClipboardData(CF_UNICODETEXT), text)) {
+    Close();
+    return text;
+  }
   HANDLE data = GetClipboardData(CF_TEXT);
   if (data) {
     if (auto* p = static_cast<const char*>(GlobalLock(data))) {

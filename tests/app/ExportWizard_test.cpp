@@ -716,4 +716,41 @@ TEST_F(ExportWizardTest, TheCommandNeedsGroupsAndAccounts) {
   EXPECT_FALSE(IsOpen());
 }
 
+// The command only asks whether an account exists: before the wizard shows it
+// reads one account, not every account of the database.
+struct TAccountsReadCounter : TObject {
+  void AfterOpen(TDataSet* DataSet) {
+    auto* q = static_cast<TQuery*>(DataSet);
+    AnsiString sql = q->SQL()->Text();
+    std::transform(sql.begin(), sql.end(), sql.begin(), ::tolower);
+    if (sql.find("from passwords") == std::string::npos) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (dynamic_cast<TfrmExportCx*>(Screen->CustomForms(i)) && Screen->CustomForms(i)->Visible())
+        return;
+    read += q->RecordCount();
+  }
+  int read = 0;
+};
+
+TEST_F(ExportWizardTest, TheCommandReadsOneAccountBeforeTheWizardShows) {
+  OpenFixture();
+  ASSERT_GT(Number("select count(*) from Passwords"), 1);
+  TAccountsReadCounter counter;
+  DM->qryTemp->AfterOpen = TDataSetNotifyEvent(&counter, &TAccountsReadCounter::AfterOpen);
+  bool shown = false;
+  TModalScript script([&] {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* form = dynamic_cast<TfrmExportCx*>(Screen->CustomForms(i))) {
+        shown = true;
+        form->Close();
+        return true;
+      }
+    return false;
+  });
+  frmMain->mnuFileExport->Click();
+  DM->qryTemp->AfterOpen = TDataSetNotifyEvent();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(counter.read, 1);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Clipbrd.h"
 
 #include <cstring>
+#include <string>
 
 #include "Bitmaps.h"
 #include "FormsFixture.h"
@@ -32,6 +33,27 @@ TEST_F(ClipboardTest, TextRoundTrip) {
   // Text with characters of the code page above 127 stays as it is.
   Clipboard()->SetAsText("P\xE4sswort \xB5");
   EXPECT_EQ(Clipboard()->AsText(), "P\xE4sswort \xB5");
+}
+
+// Text another program put on the clipboard in Unicode: a character the code
+// page cannot hold comes as "?", as an edit keeps it, not as the system's
+// look-alike letter ("a" for alpha); the rest as the code page has it.
+TEST_F(ClipboardTest, UnicodeTextGivesAQuestionMarkForWhatTheCodePageCannotHold) {
+  auto put = [](const std::wstring& Text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(h), Text.c_str(), (Text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+    CloseClipboard();
+  };
+  put(L"x\x3B1y \x3B4\x3B5");
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+  EXPECT_EQ(Clipboard()->AsText(), "x?y ??");
+  put(L"P\xE4sswort \x20AC");
+  EXPECT_EQ(Clipboard()->AsText(), "P\xE4sswort \x80");
+  Clipboard()->Clear();
 }
 
 TEST_F(ClipboardTest, ARegisteredFormatThroughHandles) {

@@ -1,0 +1,130 @@
+#include "ForeignCharacters.h"
+
+#include "ComCtrls.h"
+#include "DataModule.h"
+#include "Main.h"
+
+const char* const kForeignCharactersText =
+    " Characters that the database cannot hold were replaced by \"?\"";
+
+namespace {
+
+// The guard whose hooks run: the main window's.
+TForeignCharacterGuard* activeGuard = nullptr;
+// Told since the account's edit began.
+bool told = false;
+
+bool EditingAccount() {
+  return DM && DM->qryPasswords->Active() &&
+         (DM->qryPasswords->State() == dsEdit || DM->qryPasswords->State() == dsInsert);
+}
+
+bool IsHighSurrogate(wchar_t Char) { return Char >= 0xD800 && Char <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t Char) { return Char >= 0xDC00 && Char <= 0xDFFF; }
+
+// Whether the clipboard's text holds a character the code page cannot.
+bool ClipboardHoldsForeignText() {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(nullptr)) return false;
+  bool foreign = false;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* text = static_cast<const wchar_t*>(GlobalLock(h))) {
+      const size_t limit = GlobalSize(h) / sizeof(wchar_t);
+      for (size_t i = 0; i < limit && text[i] && !foreign; ++i) foreign = !CodePageHolds(text[i]);
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return foreign;
+}
+
+}  // namespace
+
+bool CodePageHolds(wchar_t Char) {
+  if (Char < 0x80) return true;
+  if (IsHighSurrogate(Char) || IsLowSurrogate(Char)) return false;
+  char bytes[4];
+  BOOL usedDefault = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &Char, 1, bytes, sizeof bytes,
+                                    nullptr, &usedDefault);
+  return n > 0 && !usedDefault;
+}
+
+AnsiString ToCodePage(const std::wstring& Text, bool* Replaced) {
+  AnsiString out;
+  bool replaced = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const wchar_t c = Text[i];
+    if (CodePageHolds(c)) {
+      char bytes[4];
+      const int n = WideCharToMultiByte(CP_ACP, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+      out.append(bytes, size_t(n > 0 ? n : 0));
+      continue;
+    }
+    replaced = true;
+    out += '?';
+    // A character beyond the first plane is one "?", not two.
+    if (IsHighSurrogate(c) && i + 1 < Text.size() && IsLowSurrogate(Text[i + 1])) ++i;
+  }
+  if (Replaced) *Replaced = replaced;
+  return out;
+}
+
+TForeignCharacterGuard::TForeignCharacterGuard() : previous_(activeGuard) {
+  activeGuard = this;
+  // A Unicode hook: it sees each character before the system converts it for
+  // the ANSI windows. Only the messages taken from the queue: a hook on every
+  // sent message would slow the program's start by a second.
+  getMessage_ = SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, GetCurrentThreadId());
+}
+
+TForeignCharacterGuard::~TForeignCharacterGuard() {
+  if (getMessage_) UnhookWindowsHookEx(getMessage_);
+  if (activeGuard == this) activeGuard = previous_;
+}
+
+void TForeignCharacterGuard::Replaced() {
+  if (told && EditingAccount()) return;
+  told = true;
+  if (frmMain && frmMain->SB && frmMain->SB->Panels()->Count() > 0)
+    frmMain->SB->Panels()->Items(0)->SetText(kForeignCharactersText);
+}
+
+void TForeignCharacterGuard::PasteComing() {
+  if (ClipboardHoldsForeignText()) Replaced();
+}
+
+LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam, LPARAM LParam) {
+  auto* m = reinterpret_cast<MSG*>(LParam);
+  if (Code == HC_ACTION && WParam == PM_REMOVE && activeGuard) {
+    switch (m->message) {
+      case WM_KEYDOWN:
+        // A new edit of an account is told again.
+        if (!EditingAccount()) told = false;
+        if ((m->wParam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
+            (m->wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0))
+          PasteComing();
+        break;
+      case WM_PASTE:
+        // The Edit menu's Paste.
+        PasteComing();
+        break;
+      case WM_CHAR: {
+        if (!EditingAccount()) told = false;
+        const wchar_t c = wchar_t(m->wParam);
+        if (CodePageHolds(c)) break;
+        if (IsLowSurrogate(c)) {
+          // The second half of a character already given as "?".
+          m->message = WM_NULL;
+          m->wParam = 0;
+          break;
+        }
+        m->wParam = '?';
+        Replaced();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}

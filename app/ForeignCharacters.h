@@ -1,0 +1,39 @@
+// Characters the database cannot hold. Every window of the program is an
+// ANSI window, so the system turns typed, composed and pasted characters into
+// the code page on their way in: the edits keep "?" for a character outside
+// it, while a window that takes its characters itself would get a look-alike
+// letter ("a" for alpha). The guard sees each typed character before that
+// conversion and puts "?" in place of one the code page cannot hold, in every
+// window alike (pasted text gets its "?" from the clipboard's text), and tells
+// the user once per edit of an account in the status bar.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "SysUtils.h"
+
+// Whether the code page holds the character exactly (no look-alike).
+bool CodePageHolds(wchar_t Char);
+// The text in the code page, each character it cannot hold as "?"; Replaced
+// tells whether there was one.
+AnsiString ToCodePage(const std::wstring& Text, bool* Replaced = nullptr);
+
+// The status bar's message.
+extern const char* const kForeignCharactersText;
+
+class TForeignCharacterGuard {
+ public:
+  TForeignCharacterGuard();
+  ~TForeignCharacterGuard();
+  TForeignCharacterGuard(const TForeignCharacterGuard&) = delete;
+  TForeignCharacterGuard& operator=(const TForeignCharacterGuard&) = delete;
+
+ private:
+  static LRESULT CALLBACK GetMessageHook(int Code, WPARAM WParam, LPARAM LParam);
+  static void Replaced();
+  static void PasteComing();
+  HHOOK getMessage_ = nullptr;
+  TForeignCharacterGuard* previous_ = nullptr;
+};

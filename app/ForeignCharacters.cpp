@@ -2,6 +2,7 @@
 
 #include "ComCtrls.h"
 #include "DataModule.h"
+#include "Global.h"
 #include "Main.h"
 
 const char* const kForeignCharactersText =

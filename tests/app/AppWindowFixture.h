@@ -75,6 +75,20 @@ class AppWindowTest : public ::testing::Test {
     ui_.Clear();
   }
 
+  // The fixture opened with only its "Mail" account in the accounts query,
+  // shown in the main window with the account panel on.
+  void ShowOnlyMail() {
+    OpenFixture();
+    TQuery* accounts = DM->qryPasswords;
+    accounts->Close();
+    accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
+    accounts->Open();
+    ASSERT_EQ(accounts->RecordCount(), 1);
+    frmMain->pnlZoom->SetVisible(true);
+    frmMain->GridkxAll->SetVisible(true);
+    frmMain->Show();
+  }
+
   // The lines of log.txt ending in " ... success" or " ... failed".
   std::vector<std::string> LogResults() const {
     std::vector<std::string> results;

@@ -83,15 +83,7 @@ class ClipboardPrivacyTest : public AppWindowTest {
     WriteZoom(true);
     WritePanelRow(TPanelRowKey::ID, true);
     WritePanelRow(TPanelRowKey::Password, true);
-    OpenFixture();
-    TQuery* accounts = DM->qryPasswords;
-    accounts->Close();
-    accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
-    accounts->Open();
-    ASSERT_EQ(accounts->RecordCount(), 1);
-    frmMain->pnlZoom->SetVisible(true);
-    frmMain->GridkxAll->SetVisible(true);
-    frmMain->Show();
+    ShowOnlyMail();
     Application->ProcessMessages();
     frmMain->TimerClipboard->SetInterval(60000);
   }

@@ -40,15 +40,7 @@ class ForeignCharactersTest : public AppWindowTest {
   void OpenMail(bool NotesPage) {
     WriteZoom(true);
     for (TPanelRowKey row : {TPanelRowKey::ID, TPanelRowKey::Notes}) WritePanelRow(row, true);
-    OpenFixture();
-    TQuery* accounts = DM->qryPasswords;
-    accounts->Close();
-    accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
-    accounts->Open();
-    ASSERT_EQ(accounts->RecordCount(), 1);
-    frmMain->pnlZoom->SetVisible(true);
-    frmMain->GridkxAll->SetVisible(true);
-    frmMain->Show();
+    ShowOnlyMail();
     frmMain->PC->SetActivePage(NotesPage ? frmMain->TSNotes : frmMain->TSInfo);
     Pump(20);
   }

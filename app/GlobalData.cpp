@@ -118,4 +118,7 @@ void SetLookupEditors(bool DropDown) {
     if (c) c->SetVisible(DropDown);
   for (TControl* c : texts)
     if (c) c->SetVisible(!DropDown);
+  // Hidden, the drop-down editors need no lists: the database is not read
+  // for them.
+  if (DM) DM->SetLookupListsInUse(DropDown);
 }

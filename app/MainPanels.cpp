@@ -4,6 +4,7 @@
 // repositories the grids and editors use.
 #include "DataModule.h"
 #include "Main.h"
+#include "Settings.h"
 #include "kxDateEdit.h"
 #include "kxTextEditProperties.h"
 
@@ -488,7 +489,9 @@ void TfrmMain::BindDataModule(TDM* Module) {
   }
   MemoNotes->SetDataSource(passwords);
   MemoNotesTab->SetDataSource(passwords);
-  // Each lookup lists the distinct values of its field.
+  // Each lookup lists the distinct values of its field, read only while the
+  // drop-down editors are chosen.
+  if (Module) Module->SetLookupListsInUse(ReadDropDown());
   const std::tuple<TkxDBLookupComboBox*, TkxEditRepositoryLookupComboBoxItem*, TDataSource*,
                    const char*>
       lookups[] = {

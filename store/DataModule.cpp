@@ -383,10 +383,21 @@ void TDM::MarkModified() {
   notify_.RepaintStatusBar();
 }
 
+std::vector<TQuery*> TDM::LookupQueries() const {
+  return {qryLookupPasswords, qryLookupID,   qryLookupID2,
+          qryLookupURL,       qryLookupURL2, qryLookupEmail};
+}
+
+void TDM::SetLookupListsInUse(bool Value) {
+  lookupListsInUse_ = Value;
+  if (!DB->Connected()) return;
+  for (TQuery* q : LookupQueries()) q->SetActive(Value);
+}
+
 void TDM::RefreshLookupQueries() {
-  for (TQuery* q : {qryLookupPasswords, qryLookupID, qryLookupID2, qryLookupURL, qryLookupURL2,
-                    qryLookupEmail, qryExpired})
-    q->Refresh();
+  for (TQuery* q : LookupQueries())
+    if (q->Active()) q->Refresh();
+  qryExpired->Refresh();
   lookupsStale_ = false;
   expiredDay_ = int(Date());
 }
@@ -405,7 +416,7 @@ void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
     return std::find(Changed.begin(), Changed.end(), label) != Changed.end();
   };
   for (const auto& [query, label] : lookups)
-    if (changed(label)) query->Refresh();
+    if (changed(label) && query->Active()) query->Refresh();
   // The expiry list shows the group's name, the description and the date.
   if (changed("Description") || changed("Date Expire") ||
       snapshotGroup_ != qryPasswordsGroupID->AsInteger() || expiredDay_ != int(Date())) {

@@ -80,6 +80,13 @@ class TDM : public TDataModule {
   // Re-reads the distinct values the account editors offer and the expiry
   // list, after accounts were posted or deleted.
   void RefreshLookupQueries();
+  // The distinct values are read (each a scan of every account) only while
+  // the drop-down editors that offer them are in use; on by default. Turned
+  // on while a database is open, they are read at once; turned off, closed.
+  void SetLookupListsInUse(bool Value);
+  bool LookupListsInUse() const { return lookupListsInUse_; }
+  // The queries of the distinct values, in the order they are re-read.
+  std::vector<TQuery*> LookupQueries() const;
   // Inserts one History row for the current account: the field's label, its
   // old and its new value, stamped with the clock to the second.
   void AddHistoryRecord(const AnsiString& FieldName, const AnsiString& OldValue,
@@ -133,6 +140,7 @@ class TDM : public TDataModule {
   // Accounts changed in other ways than a post (a deleted group takes its
   // accounts along): the next post re-reads every lookup.
   bool lookupsStale_ = true;
+  bool lookupListsInUse_ = true;
   // The account's group before the edit (-1 for a new account), and the day
   // the expiry list was last read (its days remaining count from today).
   int snapshotGroup_ = -1;

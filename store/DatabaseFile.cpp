@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "Backup.h"
 #include "DAO.h"
@@ -275,10 +276,12 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     notify.WriteAccessLog(true);
     granted = true;
 
-    for (TQuery* q : {DM.qryGroups, DM.qryPasswords, DM.qryHistory, DM.qryOptions,
-                      DM.qryLookupPasswords, DM.qryLookupID, DM.qryLookupURL, DM.qryLookupURL2,
-                      DM.qryLookupEmail, DM.qryLookupID2, DM.qryExpired})
-      q->Open();
+    std::vector<TQuery*> queries{DM.qryGroups, DM.qryPasswords, DM.qryHistory, DM.qryOptions};
+    if (DM.LookupListsInUse())
+      queries.insert(queries.end(), {DM.qryLookupPasswords, DM.qryLookupID, DM.qryLookupURL,
+                                     DM.qryLookupURL2, DM.qryLookupEmail, DM.qryLookupID2});
+    queries.push_back(DM.qryExpired);
+    for (TQuery* q : queries) q->Open();
     // Now the encrypted copy is no longer needed.
     if (FileExists(keep)) DeleteWorkFile(keep);
     state.MasterPassword = Password;

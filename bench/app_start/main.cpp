@@ -467,6 +467,9 @@ int Parent() {
   WriteSettings(state.IniFileName, 0);
   TBenchStoreNotify notify;
   TDM* dm = Create<TDM>(nullptr, state, notify);
+  // As the program opens with its settings' default: the drop-down editors
+  // hidden, their lists unread.
+  dm->SetLookupListsInUse(false);
   CreateNewDatabase(path, kPassword, false);
   SetDatabasePath(path);
   OpenDatabase(*dm, kPassword);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "AppWindowFixture.h"
 #include "Bitmaps.h"
@@ -118,8 +119,10 @@ TEST(OptionsTexts, ToolbarChoicesMapToSkinNamesBothWays) {
     const char* text;
     const char* style;
     int item;
-  } cases[] = {{"Clouds", "clouds", 0},     {"Gears", "gears", 1},
-               {"Light Grid", "lightgrid", 2}, {"Grey", "grey", 3},
+  } cases[] = {{"Clouds", "clouds", 0},
+               {"Gears", "gears", 1},
+               {"Light Grid", "lightgrid", 2},
+               {"Grey", "grey", 3},
                {"White Texture", "whitetexture", 4}};
   for (const Case& c : cases) {
     EXPECT_EQ(ToolbarStyleForText(c.text), c.style);
@@ -227,9 +230,12 @@ TEST_F(OptionsTest, EveryBoxAndSpinEditorShowsItsKeyOrItsDefault) {
 
 TEST_F(OptionsTest, OkWritesEveryKeyAndAppliesIt) {
   PutIni("[Options]\r\nlastnode=4\r\n");
-  SetOptions({{"dbmaintcount", Variant(50)}, {"dbmaintfreq", Variant(100)},
-              {"promptpassword", Variant(true)}, {"pwdsystray", Variant(false)},
-              {"showpassword", Variant(1)}, {"showpasswordgrid", Variant(1)}});
+  SetOptions({{"dbmaintcount", Variant(50)},
+              {"dbmaintfreq", Variant(100)},
+              {"promptpassword", Variant(true)},
+              {"pwdsystray", Variant(false)},
+              {"showpassword", Variant(1)},
+              {"showpasswordgrid", Variant(1)}});
   Open();
   struct Row {
     TCheckBox* TfrmOptions::*box;
@@ -570,8 +576,7 @@ TEST_F(OptionsTest, APageChangeFocusesItsFirstControl) {
     box_->PC->SetTabIndex(((*box_).*c.page)->PageIndex());
     Application->ProcessMessages();
     HWND focus = GetFocus();
-    EXPECT_TRUE(focus == c.first->Handle() || IsChild(c.first->Handle(), focus))
-        << c.first->Name();
+    EXPECT_TRUE(focus == c.first->Handle() || IsChild(c.first->Handle(), focus)) << c.first->Name();
   }
 }
 
@@ -593,6 +598,55 @@ TEST_F(OptionsTest, ThePictureOpensTheDialogStandingInItsPlace) {
   ASSERT_TRUE(script.Done());
   EXPECT_EQ(during, home);
   EXPECT_EQ(TPoint(picture->Left(), picture->Top()), home);
+}
+
+// The distinct values the drop-down editors offer cost a scan of every account
+// each: they are read only while those editors are chosen.
+TEST_F(OptionsTest, TheDropDownListsAreReadOnlyWhileTheirEditorsAreChosen) {
+  auto read = [] {
+    std::vector<AnsiString> names;
+    for (TQuery* q : DM->LookupQueries())
+      if (q->Active()) names.push_back(q->Name());
+    return names;
+  };
+  const std::vector<AnsiString> none;
+  const std::vector<AnsiString> all = {"qryLookupPasswords", "qryLookupID",   "qryLookupID2",
+                                       "qryLookupURL",       "qryLookupURL2", "qryLookupEmail"};
+  ASSERT_EQ(IniValue("Options", "dropdown"), "<none>");
+  EXPECT_EQ(read(), none);
+  EXPECT_FALSE(frmMain->txtIDcL->Visible());
+  // An account posted meanwhile leaves them unread.
+  TQuery* accounts = DM->qryPasswords;
+  accounts->Close();
+  accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
+  accounts->Open();
+  accounts->Edit();
+  DM->qryPasswordsID->SetAsString("fresh.id");
+  accounts->Post();
+  EXPECT_EQ(read(), none);
+
+  Open();
+  UserClick(box_->chkDropDown);
+  box_->cmdOK->Click();
+  EXPECT_EQ(read(), all);
+  EXPECT_TRUE(frmMain->txtIDcL->Visible());
+  EXPECT_TRUE(DM->qryLookupID->Locate("ID", Variant("fresh.id"), TLocateOptions()));
+  // The panel's and the grid's drop-downs list them.
+  for (TkxLookupComboBoxProperties* p :
+       {frmMain->txtIDcL->Properties(), frmMain->repIDLookup->Properties()}) {
+    ASSERT_NE(p->GetListDBDataController(), nullptr);
+    EXPECT_EQ(p->GetListDBDataController()->GetRecordCount(), DM->qryLookupID->RecordCount());
+  }
+  // Chosen, they are read at the next open too.
+  CloseDatabase(*DM);
+  OpenFixture();
+  EXPECT_EQ(read(), all);
+
+  Open();
+  UserClick(box_->chkDropDown);
+  box_->cmdOK->Click();
+  EXPECT_EQ(read(), none);
+  EXPECT_FALSE(frmMain->txtIDcL->Visible());
 }
 
 TEST_F(OptionsTest, TheCommandNeedsAnOpenDatabase) {

@@ -1,9 +1,15 @@
 #include "ForeignCharacters.h"
 
+#include <deque>
+#include <utility>
+
 #include "ComCtrls.h"
 #include "DataModule.h"
+#include "Forms.h"
 #include "Global.h"
+#include "LoomMemo.h"
 #include "Main.h"
+#include "StdCtrls.h"
 
 const char* const kForeignCharactersText =
     " Characters that the database cannot hold were replaced by \"?\"";
@@ -14,6 +20,10 @@ namespace {
 TForeignCharacterGuard* activeGuard = nullptr;
 // Told since the account's edit began.
 bool told = false;
+// The windows given a composed character the code page cannot hold, with the
+// message's flags, oldest first: the window's default handling posts the
+// character's code page form as a WM_CHAR with those flags.
+std::deque<std::pair<HWND, LPARAM>> composedForeign;
 
 bool EditingAccount() {
   return DM && DM->qryPasswords->Active() &&
@@ -70,15 +80,40 @@ AnsiString ToCodePage(const std::wstring& Text, bool* Replaced) {
   return out;
 }
 
+// Tells the guard of each change of the focused control.
+class TForeignCharacterFocus : public TObject {
+ public:
+  explicit TForeignCharacterFocus(TForeignCharacterGuard* Guard)
+      : guard_(Guard), previous_(Screen->OnActiveControlChange) {
+    Screen->OnActiveControlChange = TNotifyEvent(this, &TForeignCharacterFocus::Changed);
+  }
+  ~TForeignCharacterFocus() override {
+    if (Screen &&
+        Screen->OnActiveControlChange == TNotifyEvent(this, &TForeignCharacterFocus::Changed))
+      Screen->OnActiveControlChange = previous_;
+  }
+  void Changed(TObject* Sender) {
+    guard_->FollowActiveControl();
+    if (previous_) previous_(Sender);
+  }
+
+ private:
+  TForeignCharacterGuard* guard_;
+  TNotifyEvent previous_;
+};
+
 TForeignCharacterGuard::TForeignCharacterGuard() : previous_(activeGuard) {
   activeGuard = this;
   // A Unicode hook: it sees each character before the system converts it for
   // the ANSI windows. Only the messages taken from the queue: a hook on every
   // sent message would slow the program's start by a second.
   getMessage_ = SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, GetCurrentThreadId());
+  if (Screen) focus_ = new TForeignCharacterFocus(this);
 }
 
 TForeignCharacterGuard::~TForeignCharacterGuard() {
+  delete focus_;
+  if (callWndProc_) UnhookWindowsHookEx(callWndProc_);
   if (getMessage_) UnhookWindowsHookEx(getMessage_);
   if (activeGuard == this) activeGuard = previous_;
 }
@@ -94,6 +129,33 @@ void TForeignCharacterGuard::PasteComing() {
   if (ClipboardHoldsForeignText()) Replaced();
 }
 
+// An input method gives the characters it composed as sent messages, which the
+// queue's hook does not see. A hook on sent messages follows them while the
+// focus is in a text field of the accounts (the grid's, the panel's, the
+// notes), and only then: on every sent message it would slow the creation of
+// every window, the log-in's and the dialogs' among them.
+void TForeignCharacterGuard::FollowActiveControl() {
+  TWinControl* control = Screen ? Screen->ActiveControl() : nullptr;
+  const bool text = (dynamic_cast<TCustomEdit*>(control) || dynamic_cast<TLoomMemo*>(control)) &&
+                    frmMain && frmMain->pnlRight && frmMain->pnlRight->ContainsControl(control);
+  if (text && !callWndProc_) {
+    callWndProc_ =
+        SetWindowsHookExW(WH_CALLWNDPROC, CallWndProcHook, nullptr, GetCurrentThreadId());
+  } else if (!text && callWndProc_) {
+    UnhookWindowsHookEx(callWndProc_);
+    callWndProc_ = nullptr;
+  }
+}
+
+LRESULT CALLBACK TForeignCharacterGuard::CallWndProcHook(int Code, WPARAM WParam, LPARAM LParam) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(LParam);
+  // A Unicode hook: the composed character before its conversion.
+  if (Code == HC_ACTION && activeGuard && m->message == WM_IME_CHAR &&
+      !CodePageHolds(wchar_t(m->wParam)))
+    composedForeign.emplace_back(m->hwnd, m->lParam);
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
 LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam, LPARAM LParam) {
   auto* m = reinterpret_cast<MSG*>(LParam);
   if (Code == HC_ACTION && WParam == PM_REMOVE && activeGuard) {
@@ -101,6 +163,8 @@ LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam,
       case WM_KEYDOWN:
         // A new edit of an account is told again.
         if (!EditingAccount()) told = false;
+        // A composed character's WM_CHAR came before this key, or never.
+        composedForeign.clear();
         if ((m->wParam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
             (m->wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0))
           PasteComing();
@@ -111,6 +175,15 @@ LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam,
         break;
       case WM_CHAR: {
         if (!EditingAccount()) told = false;
+        if (!composedForeign.empty() &&
+            composedForeign.front() == std::make_pair(m->hwnd, m->lParam)) {
+          // A composed character the code page cannot hold, in its
+          // look-alike form.
+          composedForeign.pop_front();
+          m->wParam = '?';
+          Replaced();
+          break;
+        }
         const wchar_t c = wchar_t(m->wParam);
         if (CodePageHolds(c)) break;
         if (IsLowSurrogate(c)) {

@@ -4,8 +4,9 @@
 // it, while a window that takes its characters itself would get a look-alike
 // letter ("a" for alpha). The guard sees each typed character before that
 // conversion and puts "?" in place of one the code page cannot hold, in every
-// window alike (pasted text gets its "?" from the clipboard's text), and tells
-// the user once per edit of an account in the status bar.
+// window alike (pasted text gets its "?" from the clipboard's text, a
+// character an input method composed its "?" as it reaches the window), and
+// tells the user once per edit of an account in the status bar.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "SysUtils.h"
+
+class TForeignCharacterFocus;
 
 // Whether the code page holds the character exactly (no look-alike).
 bool CodePageHolds(wchar_t Char);
@@ -32,8 +35,14 @@ class TForeignCharacterGuard {
 
  private:
   static LRESULT CALLBACK GetMessageHook(int Code, WPARAM WParam, LPARAM LParam);
+  static LRESULT CALLBACK CallWndProcHook(int Code, WPARAM WParam, LPARAM LParam);
   static void Replaced();
   static void PasteComing();
+  // Follows the sent messages while the focused control takes text.
+  void FollowActiveControl();
   HHOOK getMessage_ = nullptr;
+  HHOOK callWndProc_ = nullptr;
   TForeignCharacterGuard* previous_ = nullptr;
+  TForeignCharacterFocus* focus_ = nullptr;
+  friend class TForeignCharacterFocus;
 };

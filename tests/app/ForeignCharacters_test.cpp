@@ -129,6 +129,29 @@ TEST_F(ForeignCharactersTest, TheUserIsToldOnceForEachEditOfTheAccount) {
   EXPECT_EQ(StatusText(), kForeignCharactersText);
 }
 
+// The characters an input method composed for the focused field arrive as
+// sent messages.
+TEST_F(ForeignCharactersTest, ACharacterComposedByAnInputMethodIsTreatedAsATypedOne) {
+  for (bool notes : {true, false}) {
+    SCOPED_TRACE(notes ? "notes" : "ID");
+    TearDown();
+    SetUp();
+    OpenMail(notes);
+    TWinControl* control = notes ? static_cast<TWinControl*>(frmMain->MemoNotesTab)
+                                 : static_cast<TWinControl*>(frmMain->txtIDc);
+    HWND window = FocusOn(control);
+    ASSERT_TRUE(window);
+    frmMain->SB->Panels()->Items(0)->SetText("");
+    for (wchar_t c : {L'x', kAlpha, L'y', L'\xE9'}) {
+      SendMessageW(window, WM_IME_CHAR, c, 1);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(StatusText(), kForeignCharactersText);
+    const std::string stored = Stored(notes ? "Notes" : "ID");
+    EXPECT_NE(stored.find("x?y\xE9"), std::string::npos) << stored;
+  }
+}
+
 TEST(ForeignCharacters, TheCodePageKeepsWhatItHoldsAndGivesOneQuestionMarkForEachOther) {
   bool replaced = true;
   EXPECT_EQ(ToCodePage(L"caf\xE9 100\x20AC", &replaced), "caf\xE9 100\x80");

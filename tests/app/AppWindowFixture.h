@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,30 @@
 #include "StoreHelpers.h"
 #include "StoreNotifier.h"
 #include "UIService.h"
+
+// With KEYLOOM_HOLD_MS set a test holds what it shows on the screen that long,
+// so that tools/screenshot can take its picture; a plain run does not wait.
+inline bool HoldRequested(DWORD* Ms = nullptr) {
+  char value[16] = {};
+  if (!GetEnvironmentVariableA("KEYLOOM_HOLD_MS", value, sizeof value)) return false;
+  if (Ms) *Ms = DWORD(atoi(value));
+  return true;
+}
+
+inline void HoldForViewing() {
+  DWORD ms = 0;
+  if (HoldRequested(&ms)) PumpMessagesUntil([] { return false; }, ms);
+}
+
+// Holds as above, with a window off the screen whose title ("Picture ready")
+// tells the picture taker that the screen shows what it should.
+inline void HoldForPicture() {
+  if (!HoldRequested()) return;
+  HWND marker = CreateWindowExA(0, "STATIC", "Picture ready", WS_POPUP | WS_VISIBLE, -3000, -3000,
+                                10, 10, nullptr, nullptr, nullptr, nullptr);
+  HoldForViewing();
+  DestroyWindow(marker);
+}
 
 class AppWindowTest : public ::testing::Test {
  protected:

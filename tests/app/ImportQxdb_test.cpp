@@ -243,6 +243,12 @@ TEST_F(ImportQxdbTest, CopiesTheGroupsAccountsAndHistoryUnderTheSourcesName) {
   const int history = Number("select count(*) from History");
   const int work = Number("select GroupID from Groups where Name = 'Work'");
   const int bank = Number("select GroupID from Groups where Name = 'Bank'");
+  // For a picture of the group tree after the import: the window on the
+  // screen throughout, with the groups it showed before.
+  if (HoldRequested()) {
+    frmMain->Show();
+    Pump(200);
+  }
 
   TAfterOK after = ImportWith(kSourcePassword);
 
@@ -320,6 +326,7 @@ TEST_F(ImportQxdbTest, CopiesTheGroupsAccountsAndHistoryUnderTheSourcesName) {
   EXPECT_EQ(content.accounts, 3);
   EXPECT_EQ(content.history, 4);
   EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
+  HoldForPicture();
 }
 
 TEST_F(ImportQxdbTest, NamesFromTheSourceReachTheDatabaseOnlyAsValues) {

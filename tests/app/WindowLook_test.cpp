@@ -199,20 +199,6 @@ void PressTab(HWND Window) {
   Application->ProcessMessages();
 }
 
-// With KEYLOOM_HOLD_MS set the box stays on the screen that long, so that
-// tools/screenshot can take its picture; a plain run does not wait.
-bool HoldRequested(DWORD* Ms = nullptr) {
-  char value[16] = {};
-  if (!GetEnvironmentVariableA("KEYLOOM_HOLD_MS", value, sizeof value)) return false;
-  if (Ms) *Ms = DWORD(atoi(value));
-  return true;
-}
-
-void HoldForViewing() {
-  DWORD ms = 0;
-  if (HoldRequested(&ms)) PumpMessagesUntil([] { return false; }, ms);
-}
-
 // A new account row: the toolbar's Add leaves the keyboard in the new row's
 // first cell wherever the focus was, and the text typed there and left with
 // Tab is what the grid shows for that cell while the row is still being
@@ -277,11 +263,7 @@ TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
     frmMain->SetBounds(bounds.Left, bounds.Top, bounds.Width() * 2 / 3, bounds.Height() * 2 / 3);
     Application->ProcessMessages();
     frmMain->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-    // A window off the screen whose title tells the picture taker to take it.
-    HWND marker = CreateWindowExA(0, "STATIC", "Picture ready", WS_POPUP | WS_VISIBLE, -3000,
-                                  -3000, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HoldForViewing();
-    DestroyWindow(marker);
+    HoldForPicture();
   }
 }
 

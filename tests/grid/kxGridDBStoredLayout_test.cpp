@@ -567,12 +567,21 @@ class TMutator {
   std::mt19937 random_;
 };
 
-TEST_F(GridDBLayoutMutationTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
+// The cases in four parts of their own, so that the test programs' shares
+// take a part each; every part draws the same sequence of damage and restores
+// only its own quarter of it.
+class GridDBLayoutMutationPartTest : public GridDBLayoutMutationTest,
+                                     public ::testing::WithParamInterface<int> {};
+constexpr int kMutationParts = 4;
+
+TEST_P(GridDBLayoutMutationPartTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   MakeGolden();
   form->Show();
   ASSERT_TRUE(Consistent());
   TMutator mutator(160);
   const int cases = 3000;
+  const int first = cases * GetParam() / kMutationParts,
+            last = cases * (GetParam() + 1) / kMutationParts;
   int failed = 0, refused = 0;
   std::set<std::string> errors;
   // One bitmap of the grid's size takes every case's painting.
@@ -595,9 +604,10 @@ TEST_F(GridDBLayoutMutationTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   ASSERT_TRUE(Consistent());
   // The test key holds the golden layout between cases; each case changes
   // only what its damage touches, and changes it back.
-  for (int n = 0; n < cases && failed < 10; ++n) {
+  for (int n = 0; n < last && failed < 10; ++n) {
     TRegTree copy = golden;
     std::string what = mutator.Mutate(copy);
+    if (n < first) continue;
     SyncTree(HKEY_CURRENT_USER, golden, copy);
     ::testing::AssertionResult consistent = ::testing::AssertionSuccess();
     const TAllocationTotals cost = restore([&] {
@@ -630,5 +640,8 @@ TEST_F(GridDBLayoutMutationTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   EXPECT_GT(refused, 0);
   RecordProperty("refused", refused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Quarters, GridDBLayoutMutationPartTest,
+                         ::testing::Range(0, kMutationParts));
 
 }  // namespace grid_db_stored_layout_tests

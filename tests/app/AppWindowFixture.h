@@ -100,15 +100,21 @@ class AppWindowTest : public ::testing::Test {
     ui_.Clear();
   }
 
-  // The fixture opened with only its "Mail" account in the accounts query,
-  // shown in the main window with the account panel on.
-  void ShowOnlyMail() {
-    OpenFixture();
+  // Only the fixture's "Mail" account in the accounts query of the open
+  // database.
+  static void SelectOnlyMail() {
     TQuery* accounts = DM->qryPasswords;
     accounts->Close();
     accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
     accounts->Open();
     ASSERT_EQ(accounts->RecordCount(), 1);
+  }
+
+  // The fixture opened with only its "Mail" account in the accounts query,
+  // shown in the main window with the account panel on.
+  void ShowOnlyMail() {
+    OpenFixture();
+    SelectOnlyMail();
     frmMain->pnlZoom->SetVisible(true);
     frmMain->GridkxAll->SetVisible(true);
     frmMain->Show();

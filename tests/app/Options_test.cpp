@@ -615,19 +615,19 @@ TEST_F(OptionsTest, TheDropDownListsAreReadOnlyWhileTheirEditorsAreChosen) {
   ASSERT_EQ(IniValue("Options", "dropdown"), "<none>");
   EXPECT_EQ(read(), none);
   EXPECT_FALSE(frmMain->txtIDcL->Visible());
+  auto toggle = [this] {
+    Open();
+    UserClick(box_->chkDropDown);
+    box_->cmdOK->Click();
+  };
   // An account posted meanwhile leaves them unread.
-  TQuery* accounts = DM->qryPasswords;
-  accounts->Close();
-  accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
-  accounts->Open();
-  accounts->Edit();
+  SelectOnlyMail();
+  DM->qryPasswords->Edit();
   DM->qryPasswordsID->SetAsString("fresh.id");
-  accounts->Post();
+  DM->qryPasswords->Post();
   EXPECT_EQ(read(), none);
 
-  Open();
-  UserClick(box_->chkDropDown);
-  box_->cmdOK->Click();
+  toggle();
   EXPECT_EQ(read(), all);
   EXPECT_TRUE(frmMain->txtIDcL->Visible());
   EXPECT_TRUE(DM->qryLookupID->Locate("ID", Variant("fresh.id"), TLocateOptions()));
@@ -642,9 +642,7 @@ TEST_F(OptionsTest, TheDropDownListsAreReadOnlyWhileTheirEditorsAreChosen) {
   OpenFixture();
   EXPECT_EQ(read(), all);
 
-  Open();
-  UserClick(box_->chkDropDown);
-  box_->cmdOK->Click();
+  toggle();
   EXPECT_EQ(read(), none);
   EXPECT_FALSE(frmMain->txtIDcL->Visible());
 }

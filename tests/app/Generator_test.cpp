@@ -345,9 +345,7 @@ TEST_F(GeneratorTest, TheCommandsOpenItWithAccountsAndThePictureNotWhileLocked) 
   EXPECT_FALSE(Opens<TfrmGenerator>(menu));
   EXPECT_TRUE(Opens<TfrmCreateMultiple>(multiple));
   // An account shown.
-  accounts->Close();
-  accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
-  accounts->Open();
+  SelectOnlyMail();
   EXPECT_TRUE(Opens<TfrmGenerator>(menu));
   EXPECT_TRUE(Opens<TfrmGenerator>(panel));
   EXPECT_TRUE(Opens<TfrmGenerator>(picture));

@@ -43,11 +43,8 @@ class AccountPanelTest : public AppWindowTest {
           TPanelRowKey::Notes})
       WritePanelRow(row, true);
     OpenFixture();
+    SelectOnlyMail();
     TQuery* accounts = DM->qryPasswords;
-    accounts->Close();
-    accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
-    accounts->Open();
-    ASSERT_EQ(accounts->RecordCount(), 1);
     accounts->Edit();
     DM->qryPasswordsNotes->SetAsString("first note");
     accounts->Post();

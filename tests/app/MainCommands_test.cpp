@@ -364,10 +364,8 @@ TEST_F(CommandsTest, FileOpenClosesTheDatabaseNamesTheChosenOneAndAsksForItsPass
   std::string second = other / "Second.qxdb";
   CopyFileA(databasePath_.c_str(), second.c_str(), FALSE);
   // A pending account edit is kept.
+  SelectOnlyMail();
   TQuery* accounts = DM->qryPasswords;
-  accounts->Close();
-  accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
-  accounts->Open();
   accounts->Edit();
   DM->qryPasswordsID->SetAsString("edited");
   f->SetTag(1);

@@ -129,10 +129,8 @@ TEST_F(NewDatabaseTest, TheSaveDialogAsksForAQxdbFileFromTheRememberedFolder) {
 
 TEST_F(NewDatabaseTest, FileNewPostsAPendingAccountEditFirst) {
   OpenFixture();
+  SelectOnlyMail();
   TQuery* accounts = DM->qryPasswords;
-  accounts->Close();
-  accounts->SQL()->SetText("Select * from Passwords where Description = 'Mail'");
-  accounts->Open();
   accounts->Edit();
   DM->qryPasswordsID->SetAsString("edited");
   ui_.Answer(TScriptedUIService::ukFile, 0);

@@ -119,6 +119,12 @@ void SetLookupEditors(bool DropDown) {
   for (TControl* c : texts)
     if (c) c->SetVisible(!DropDown);
   // Hidden, the drop-down editors need no lists: the database is not read
-  // for them.
-  if (DM) DM->SetLookupListsInUse(DropDown);
+  // for them. Reading them is a scan of every account for each.
+  if (DM && DM->LookupListsInUse() != DropDown) {
+    ShowWaitCursor();
+    struct TRestore {
+      ~TRestore() { RestoreDefaultCursor(); }
+    } restore;
+    DM->SetLookupListsInUse(DropDown);
+  }
 }

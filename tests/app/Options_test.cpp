@@ -600,8 +600,15 @@ TEST_F(OptionsTest, ThePictureOpensTheDialogStandingInItsPlace) {
   EXPECT_EQ(TPoint(picture->Left(), picture->Top()), home);
 }
 
+// The cursor as a query opened.
+struct TOpenCursor : TObject {
+  void AfterOpen(TDataSet*) { cursors.push_back(Screen->Cursor()); }
+  std::vector<TCursor> cursors;
+};
+
 // The distinct values the drop-down editors offer cost a scan of every account
-// each: they are read only while those editors are chosen.
+// each: they are read only while those editors are chosen, under the wait
+// cursor.
 TEST_F(OptionsTest, TheDropDownListsAreReadOnlyWhileTheirEditorsAreChosen) {
   auto read = [] {
     std::vector<AnsiString> names;
@@ -627,8 +634,13 @@ TEST_F(OptionsTest, TheDropDownListsAreReadOnlyWhileTheirEditorsAreChosen) {
   DM->qryPasswords->Post();
   EXPECT_EQ(read(), none);
 
+  TOpenCursor opened;
+  DM->qryLookupID->AfterOpen = TDataSetNotifyEvent(&opened, &TOpenCursor::AfterOpen);
   toggle();
+  DM->qryLookupID->AfterOpen = nullptr;
   EXPECT_EQ(read(), all);
+  EXPECT_EQ(opened.cursors, std::vector<TCursor>{crHourGlass});
+  EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_TRUE(frmMain->txtIDcL->Visible());
   EXPECT_TRUE(DM->qryLookupID->Locate("ID", Variant("fresh.id"), TLocateOptions()));
   // The panel's and the grid's drop-downs list them.

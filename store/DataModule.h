@@ -85,7 +85,7 @@ class TDM : public TDataModule {
   // on while a database is open, they are read at once; turned off, closed.
   void SetLookupListsInUse(bool Value);
   bool LookupListsInUse() const { return lookupListsInUse_; }
-  // The queries of the distinct values, in the order they are re-read.
+  // The queries of the distinct values, in the order they are read.
   std::vector<TQuery*> LookupQueries() const;
   // Inserts one History row for the current account: the field's label, its
   // old and its new value, stamped with the clock to the second.

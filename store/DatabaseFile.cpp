@@ -277,9 +277,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     granted = true;
 
     std::vector<TQuery*> queries{DM.qryGroups, DM.qryPasswords, DM.qryHistory, DM.qryOptions};
-    if (DM.LookupListsInUse())
-      queries.insert(queries.end(), {DM.qryLookupPasswords, DM.qryLookupID, DM.qryLookupURL,
-                                     DM.qryLookupURL2, DM.qryLookupEmail, DM.qryLookupID2});
+    if (DM.LookupListsInUse()) {
+      const std::vector<TQuery*> lookups = DM.LookupQueries();
+      queries.insert(queries.end(), lookups.begin(), lookups.end());
+    }
     queries.push_back(DM.qryExpired);
     for (TQuery* q : queries) q->Open();
     // Now the encrypted copy is no longer needed.

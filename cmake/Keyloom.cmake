@@ -14,14 +14,16 @@ function(keyloom_library target)
   keyloom_fast_build(${target} UNITY)
 endfunction()
 
-# keyloom_test(<name> [SHARDS <n>] [COST <c>] [LINK <targets>...])
+# keyloom_test(<name> [SHARDS <n>] [COST <c>] [EXCLUDE <pattern>] [LINK <targets>...])
 # One test program of every source file in the calling folder, registered as one
 # CTest test that runs under Wine (the cross-compiling emulator), each in a Wine
 # prefix and so on a desktop of its own (scripts/wine-test.sh): test programs
 # run side by side. A program of many minutes runs as <n> tests of a share of
 # its cases each (<name>_1 to <name>_<n>). COST orders the long ones first.
+# EXCLUDE names cases (a gtest filter pattern) that another CTest test runs.
+# Each passes only when every case of its share reported passing (wine-test.sh).
 function(keyloom_test name)
-  cmake_parse_arguments(KL "" "SHARDS;COST" "LINK" ${ARGN})
+  cmake_parse_arguments(KL "" "SHARDS;COST;EXCLUDE" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/common/ShardedRun.cpp")
   # A test fixture in an unnamed namespace with its tests outside it is fine in
@@ -39,10 +41,13 @@ function(keyloom_test name)
   foreach(shard RANGE 1 ${KL_SHARDS})
     set(test ${name})
     set(environment "")
+    if(KL_EXCLUDE)
+      list(APPEND environment "GTEST_FILTER=-${KL_EXCLUDE}")
+    endif()
     if(KL_SHARDS GREATER 1)
       set(test ${name}_${shard})
       math(EXPR index "${shard} - 1")
-      set(environment GTEST_TOTAL_SHARDS=${KL_SHARDS} GTEST_SHARD_INDEX=${index})
+      list(APPEND environment GTEST_TOTAL_SHARDS=${KL_SHARDS} GTEST_SHARD_INDEX=${index})
     endif()
     add_test(NAME ${test} COMMAND ${name})
     set_tests_properties(${test} PROPERTIES TIMEOUT 600 COST ${KL_COST}

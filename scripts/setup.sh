@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares this machine for building and testing Keyloom. Idempotent: a step
 # that has nothing to do prints nothing.
-#   - Debian packages (cross compiler and linker, Wine, Xvfb, Tcl, GoogleTest, CMake, Ninja, Python)
+#   - Debian packages (cross compiler and linker, Wine, Xvfb, Tcl, GoogleTest, CMake, Ninja, Python,
+#     and the outside readers that check the exported files)
 #   - SQLite and the JPEG library built once from Debian sources with the
 #     cross compiler into the dependency cache
 #   - the build's own Wine prefixes (null graphics driver for tests, X11 for runs)
@@ -13,7 +14,7 @@ step() { echo "setup: $*" >&2; }
 # --- Debian packages -------------------------------------------------------
 PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
       x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
-      python3 fonts-wine lld)
+      python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

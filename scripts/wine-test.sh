@@ -2,7 +2,9 @@
 # Runs a Windows program in the build's test prefix (Wine's null graphics
 # driver, no display). CTest runs every test program through this.
 #
-# A test named in KEYLOOM_TEST_NAME runs in a Wine prefix of its own, with its
+# A test named in KEYLOOM_TEST_NAME is a test program: it passes only when its
+# own report says that every test of its share ran and passed (scripts/run-gtest),
+# never by its exit code alone. It runs in a Wine prefix of its own, with its
 # own wineserver, and so on a desktop of its own: focus, capture, the cursor,
 # the keyboard state and the clipboard are its alone, and test programs that
 # move input can run side by side. The prefix is a copy of the test prefix
@@ -34,7 +36,7 @@ export WINEPREFIX=$prefix
 # and CTest would wait for those pipes: they get /dev/null.
 wineserver -p >/dev/null 2>&1 </dev/null
 wineboot >/dev/null 2>&1 </dev/null
-wine "$@"
+python3 "$KEYLOOM_ROOT/scripts/run-gtest" "$prefix/.keyloom-results" wine "$@"
 status=$?
 wineserver -k >/dev/null 2>&1 </dev/null
 exit $status

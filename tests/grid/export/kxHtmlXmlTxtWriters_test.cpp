@@ -597,8 +597,8 @@ TEST_F(CacheWriterTest, TextWithoutAQualifierQuotesOnlyTheValuesThatNeedIt) {
 // A tab-separated file without a qualifier, as the history viewer writes it,
 // of values that hold tabs, quotes and line breaks: read back by a delimited
 // reader, every row comes back as it was. The file stays for the outside
-// checks (hostile_tab.txt beside hostile_tab.expect, the values one per line
-// as hex of their bytes).
+// checks (hostile_tab.txt beside hostile_tab.textexpect: a line per row, its
+// values as hex of their bytes, separated by commas).
 TEST_F(CacheWriterTest, TextWithoutAQualifierReadsBackRowByRow) {
   const std::vector<std::vector<std::string>> rows = {
       {"Name", "New", "Old"},
@@ -648,16 +648,18 @@ TEST_F(CacheWriterTest, TextWithoutAQualifierReadsBackRowByRow) {
   if (back.back().empty()) back.pop_back();
   EXPECT_EQ(back, rows);
   std::string expect;
-  for (const auto& row : rows)
-    for (const auto& value : row) {
-      for (unsigned char ch : value) {
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (c) expect += ",";
+      for (unsigned char ch : row[c]) {
         char hex[3];
         snprintf(hex, sizeof hex, "%02x", ch);
         expect += hex;
       }
-      expect += "\n";
     }
-  std::ofstream(OutputFolder() + "hostile_tab.expect", std::ios::binary) << expect;
+    expect += "\n";
+  }
+  std::ofstream(OutputFolder() + "hostile_tab.textexpect", std::ios::binary) << expect;
 }
 
 TEST_F(CacheWriterTest, TextMergedBlocksShareTheirWidth) {

@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
 # Checks the files the export tests wrote with readers from outside the
-# project, each only where it is installed. Exits 77 (skipped) when none is.
+# project. The set-up installs the compound-file and workbook readers for
+# Python, xmllint and xsltproc; a missing one fails the check, so that it is
+# never skipped unseen. The office suite's converter is used where installed.
 #   outside_checks.sh <folder of written files>
 set -uo pipefail
 dir=${1:?folder}
-ran=0 failed=0
+failed=0
+
+# Debian's readers live with the system's Python, which may not be first on PATH.
+python_with() { # module -> prints a Python that has it
+  local candidate
+  for candidate in /usr/bin/python3 python3; do
+    if command -v "$candidate" >/dev/null && "$candidate" -c "import $1" 2>/dev/null; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+  echo "outside check failed: no Python with the module $1 (scripts/setup.sh installs it)" >&2
+  return 1
+}
+require() { # command
+  command -v "$1" >/dev/null && return 0
+  echo "outside check failed: $1 is not installed (scripts/setup.sh installs it)" >&2
+  return 1
+}
+checked=0
+checked_one() { checked=$((checked + 1)); }
 
 # Compound files: each opens without a reported defect, and its "Workbook"
 # stream holds exactly the bytes the test wrote (kept beside it as .bin).
-# Debian's reader lives with the system's Python, which may not be first on PATH.
-py=
-for candidate in /usr/bin/python3 python3; do
-  if command -v "$candidate" >/dev/null && "$candidate" -c 'import olefile' 2>/dev/null; then
-    py=$candidate
-    break
-  fi
-done
-if [[ -n $py ]]; then
-  ran=1
+if ! py=$(python_with olefile); then
+  failed=1
+else
   for xls in "$dir"/*.xls; do
     [[ -e "$xls" ]] || continue
+    checked_one
     if ! "$py" - "$xls" "${xls%.xls}.bin" <<'PY'; then
 import sys, olefile
 path, expected = sys.argv[1], sys.argv[2]
@@ -35,21 +51,15 @@ PY
   done
 fi
 
-# Workbooks: where Debian's spreadsheet reader for Python is installed, each
-# workbook with an expected table (<name>.expect: the sheet name, then lines
+# Workbooks: each workbook with an expected table (<name>.expect: the sheet name, then lines
 # "<row> <column> <kind> <value>", texts as hex of their UTF-8) opens, and its
 # sheet name, cell types and values are those of the table.
-py=
-for candidate in /usr/bin/python3 python3; do
-  if command -v "$candidate" >/dev/null && "$candidate" -c 'import xlrd' 2>/dev/null; then
-    py=$candidate
-    break
-  fi
-done
-if [[ -n $py ]]; then
-  ran=1
+if ! py=$(python_with xlrd); then
+  failed=1
+else
   for expect in "$dir"/*.expect; do
     [[ -e "$expect" ]] || continue
+    checked_one
     if ! "$py" - "${expect%.expect}.xls" "$expect" <<'PY'; then
 import sys, xlrd
 path, expect = sys.argv[1], sys.argv[2]
@@ -85,13 +95,40 @@ PY
   done
 fi
 
+# Delimited text files: each file with expected rows (<name>.textexpect: a line
+# per row, its values as hex of their bytes separated by commas) reads back
+# through Python's own delimited-text reader, tab-separated, row for row.
+if ! py=$(python_with csv); then
+  failed=1
+else
+  for expect in "$dir"/*.textexpect; do
+    [[ -e "$expect" ]] || continue
+    checked_one
+    if ! "$py" - "${expect%.textexpect}.txt" "$expect" <<'PY'; then
+import csv, sys
+path, expect = sys.argv[1], sys.argv[2]
+# The file is in the system code page; latin-1 keeps every byte as it is.
+with open(path, newline="", encoding="latin-1") as f:
+    rows = [[v.encode("latin-1").hex() for v in row] for row in csv.reader(f, delimiter="\t")]
+with open(expect, encoding="ascii") as f:
+    want = [line.split(",") for line in f.read().splitlines()]
+if rows != want:
+    print("%s: read back %r, not %r" % (path, rows, want), file=sys.stderr)
+    sys.exit(1)
+PY
+      echo "outside check failed: $expect" >&2
+      failed=1
+    fi
+  done
+fi
+
 # Workbooks: where the office suite's spreadsheet program is installed, each
 # workbook with a list of texts (<name>.csvexpect) converts to CSV, and the
 # CSV holds every text of the list.
 if command -v soffice >/dev/null; then
-  ran=1
   for expect in "$dir"/*.csvexpect; do
     [[ -e "$expect" ]] || continue
+    checked_one
     xls=${expect%.csvexpect}.xls
     out=$(mktemp -d)
     soffice -env:UserInstallation="file://$out/profile" --headless --convert-to csv \
@@ -120,9 +157,11 @@ quiet() {  # command...: fails when the command fails or says anything
   said=$("$@" 2>&1) || { printf '%s\n' "$said" >&2; return 1; }
   [[ -z $said ]] || { printf '%s\n' "$said" >&2; return 1; }
 }
+require xmllint || failed=1
+require xsltproc || failed=1
 if command -v xmllint >/dev/null; then
-  ran=1
   while IFS= read -r -d '' file; do
+    checked_one
     quiet xmllint --noout "$file" || { echo "outside check failed: $file" >&2; failed=1; }
   done < <(find "$dir" -type f \( -name '*.xml' -o -name '*.xsl' \) -print0)
   while IFS= read -r -d '' file; do
@@ -141,5 +180,9 @@ if command -v xmllint >/dev/null; then
   fi
 fi
 
-((ran)) || { echo "no outside reader installed"; exit 77; }
+if ((checked == 0)); then
+  echo "outside check failed: no written file found in $dir" >&2
+  failed=1
+fi
+((failed)) || echo "outside checks: $checked files read back by outside readers"
 exit $failed

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The test runner (scripts/wine-test.sh) fails a test program that ends
+# part-way, whatever its exit code: one whose stack overflows and one that ends
+# its process with code 0 are each reported failed, naming the test they were
+# in; the same program run whole passes.
+#   runner_check.sh <runner_probe.exe>
+set -uo pipefail
+probe=${1:?probe program}
+runner="$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-test.sh"
+export KEYLOOM_TEST_NAME=harness_runner_check
+failed=0
+for mode in overflow exit ""; do
+  out=$(KEYLOOM_PROBE=$mode "$runner" "$probe" 2>&1)
+  status=$?
+  if [[ -n $mode ]]; then
+    if ((status == 0)) || ! grep -q "FAILED: .*last test started: Probe.EndsPartWay" <<<"$out"; then
+      printf '%s\n' "$out"
+      echo "runner_check: a probe that ends part-way ($mode) was not reported failed" >&2
+      failed=1
+    fi
+  elif ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out"; then
+    printf '%s\n' "$out"
+    echo "runner_check: the whole probe was not reported passed" >&2
+    failed=1
+  fi
+done
+((failed)) || echo "runner_check: the runner failed both broken probes and passed the whole one"
+exit $failed

@@ -824,8 +824,13 @@ void TKlTreeItem::LearnLevel() const {
 
 void TKlTreeItem::LearnFullyExpanded() const {
   const uint64_t now = root_->foldsCount_;
+  // Below a collapsed ancestor nothing is fully expanded, whatever lies
+  // above it: the walk up ends there.
   LearnFromAncestors(
-      this, [&](const TKlTreeItem* P) { return !P->parent_ || P->expandedStamp_ == now; },
+      this,
+      [&](const TKlTreeItem* P) {
+        return !P->parent_ || P->expandedStamp_ == now || !P->GetExpanded();
+      },
       [&](const TKlTreeItem* Item) {
         const TKlTreeItem* parent = Item->parent_;
         // The hidden root is expanded for every item below it.

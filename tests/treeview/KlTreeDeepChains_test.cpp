@@ -204,7 +204,8 @@ TEST_F(DeepChainTest, StoredChainsNestUpToTheLimit) {
 }
 
 // A collapsed chain is one row: the tree counts its rows, finds the rows past
-// it and paints, and the chain's items are all counted as descendants.
+// it and paints, and the chain's items are all counted as descendants. Then
+// the deepest item is brought into view.
 TEST_F(DeepChainTest, HundredThousandCollapsedLevelsAreOneRow) {
   TKlTreeItem* top = ShownChain(kDeep, false);
   int descendants = 0;
@@ -226,6 +227,18 @@ TEST_F(DeepChainTest, HundredThousandCollapsedLevelsAreOneRow) {
   EXPECT_FALSE(deepest->GetFullyExpanded());
   form->Repaint();
   EXPECT_EQ(tree->GetTopItem(), before);
+  // Showing the deepest item expands every link from the bottom up; each
+  // expansion looks above it only as far as the next collapsed link, and
+  // the tree lays out once. The rows painted at the end (a dozen in this
+  // window) each follow their links to the top once; a walk to the top for
+  // every link would take five billion steps.
+  const uint64_t start = TKlTreeItem::AncestorSteps;
+  EXPECT_EQ(OnSmallStack([&] { tree->EnsureVisible(deepest); }), "");
+  EXPECT_LE(TKlTreeItem::AncestorSteps - start, 30u * kDeep);
+  EXPECT_TRUE(deepest->GetFullyExpanded());
+  EXPECT_EQ(tree->VisibleCount(), kDeep + 2);
+  form->Repaint();
+  EXPECT_TRUE(tree->IsInView(deepest));
 }
 
 // An expanded chain is one row per item: counted, measured (each level

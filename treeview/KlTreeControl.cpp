@@ -743,9 +743,11 @@ TKlTreeItem* TCustomKlTree::GetItemAtY(int Y) { return view_->GetItemAtY(Y - vie
 void TCustomKlTree::EnsureVisible(TKlTreeItem* Item) {
   view_->FillVisibleRows(topIndex_);
   if (!Item || IsInView(Item)) return;
+  // The ancestors open inside the bracket: one layout at its end, not one
+  // for each of them.
+  TKlTreeUpdateBracket b(this);
   for (TKlTreeItem* p = Item->GetParent(); p; p = p->GetParent())
     if (!p->GetExpanded()) p->Expand(false);
-  TKlTreeUpdateBracket b(this);
   visibleCount_ = 0;  // the expanded branches count again
   view_->SetVPosition(VisibleIndexOf(Item));
   MarkUpdateNeeded();
@@ -755,9 +757,9 @@ void TCustomKlTree::EnsureVisible(TKlTreeItem* Item) {
 
 void TCustomKlTree::EnsureVisibleBottom(TKlTreeItem* Item) {
   if (!Item || IsInView(Item)) return;
+  TKlTreeUpdateBracket b(this);
   for (TKlTreeItem* p = Item->GetParent(); p; p = p->GetParent())
     if (!p->GetExpanded()) p->Expand(false);
-  TKlTreeUpdateBracket b(this);
   visibleCount_ = 0;
   view_->SetVPosition(view_->GetTopForBottomRow(VisibleIndexOf(Item)) + 1);
   MarkUpdateNeeded();

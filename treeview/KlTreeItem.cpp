@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <unordered_set>
 #include <vector>
 
 #include "KlTools.h"
@@ -230,6 +231,7 @@ void TKlTreeItem::SetShowCheckBox(bool Value) {
 bool TKlTreeItem::GetState(int N) const { return N >= 0 && N <= 15 && ((state_ >> N) & 1u); }
 
 void TKlTreeItem::SetStateBit(int N, bool Value) {
+  if (N == isExpanded && children_ && GetState(N) != Value) ExpansionChanged();
   if (Value)
     state_ = static_cast<uint16_t>(state_ | (1u << N));
   else
@@ -291,11 +293,16 @@ void TKlTreeItem::SetExpanded(bool Value) {
 }
 
 bool TKlTreeItem::GetFullyExpanded() {
-  for (TKlTreeItem* parent = GetParent(); parent; parent = parent->GetParent()) {
-    ++AncestorSteps;
-    if (!parent->GetExpanded()) return false;
+  if (!parent_) return true;
+  if (!root_) {
+    for (TKlTreeItem* parent = GetParent(); parent; parent = parent->GetParent()) {
+      ++AncestorSteps;
+      if (!parent->GetExpanded()) return false;
+    }
+    return true;
   }
-  return true;
+  if (expandedStamp_ != root_->foldsCount_) LearnFullyExpanded();
+  return fullyExpandedKnown_;
 }
 
 void TKlTreeItem::SetFullyExpanded(bool Value) {
@@ -309,19 +316,47 @@ void TKlTreeItem::SetFullyExpanded(bool Value) {
   owner_->MarkUpdateNeeded();
 }
 
-void TKlTreeItem::Expand(bool Recursive) {
+bool TKlTreeItem::MayToggle(bool Expanding) {
   bool canProcess = true;
-  if (owner_ && !IsRoot()) owner_->DoItemExpanding(this, canProcess);
-  if (!canProcess) return;
+  if (owner_ && !IsRoot()) {
+    if (Expanding)
+      owner_->DoItemExpanding(this, canProcess);
+    else
+      owner_->DoItemCollapsing(this, canProcess);
+  }
+  return canProcess;
+}
+
+// A recursive expansion or collapse walks the branch on a list of levels:
+// each item is asked, changed and told before its children, and finished
+// after them, as one call per level would do it.
+void TKlTreeItem::Expand(bool Recursive) {
+  if (!MayToggle(true)) return;
   TUpdateBracket bracket(owner_);
+  ExpandOwn();
+  if (Recursive) {
+    KlWalkBranch(
+        this,
+        [](TKlTreeItem* Item) {
+          if (!Item->MayToggle(true)) return false;
+          Item->ExpandOwn();
+          return true;
+        },
+        [](TKlTreeItem* Item) { Item->ExpandDone(); });
+  }
+  ExpandDone();
+}
+
+void TKlTreeItem::ExpandOwn() {
   if (owner_) {
     owner_->MarkRecountVisible();
     owner_->MarkRepaintRows();
   }
   SetStateBit(isExpanded, true);
   if (owner_ && !IsRoot()) owner_->DoItemExpand(this);
-  if (Recursive)
-    for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Expand(true);
+}
+
+void TKlTreeItem::ExpandDone() {
   if (!owner_) return;
   // Without children nothing more is shown: the widths stay as they were.
   if (GetChildrenCount() > 0 && !owner_->ShowColumns() && GetFullyExpanded())
@@ -331,20 +366,37 @@ void TKlTreeItem::Expand(bool Recursive) {
 }
 
 void TKlTreeItem::Collapse(bool Recursive) {
-  bool canProcess = true;
-  if (owner_ && !IsRoot()) owner_->DoItemCollapsing(this, canProcess);
-  if (!canProcess) return;
+  if (!MayToggle(false)) return;
   TUpdateBracket bracket(owner_);
+  CollapseOwn();
+  if (Recursive) {
+    // The items whose handlers refused: their branches keep their
+    // selection until the item above them deselects its whole block.
+    std::unordered_set<TKlTreeItem*> refused;
+    KlWalkBranch(
+        this,
+        [&](TKlTreeItem* Item) {
+          if (Item->MayToggle(false)) {
+            Item->CollapseOwn();
+            return true;
+          }
+          refused.insert(Item);
+          return false;
+        },
+        [&](TKlTreeItem* Item) { Item->CollapseDone(&refused); });
+    CollapseDone(&refused);
+  } else {
+    CollapseDone(nullptr);
+  }
+}
+
+void TKlTreeItem::CollapseOwn() {
   if (owner_) {
     owner_->MarkRepaintRows();
     owner_->MarkRecountVisible();
   }
   SetStateBit(isExpanded, false);
-  if (!owner_) {
-    if (Recursive)
-      for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Collapse(true);
-    return;
-  }
+  if (!owner_) return;
   if (!IsRoot()) owner_->DoItemCollapse(this);
   // The focus must not stay inside a branch that is no longer shown.
   TKlTreeItem* focused = owner_->GetItemFocused();
@@ -359,23 +411,46 @@ void TKlTreeItem::Collapse(bool Recursive) {
       owner_->SetItemFocused(this);
     }
   }
-  if (Recursive)
-    for (int i = 0; i < GetChildrenCount(); ++i) GetChildren(i)->Collapse(true);
+}
+
+// Refused is nil unless the children were collapsed first, each finishing
+// its own branch: then only the children themselves, and the branches of
+// those that refused, are still to deselect.
+void TKlTreeItem::CollapseDone(const std::unordered_set<TKlTreeItem*>* Refused) {
+  if (!owner_) return;
   if (owner_->DeselectChildrenOnCollapse()) {
-    // Display order with every branch walked: this item's block, then the
-    // first item outside it ends the walk.
-    TKlList* flat = FlatList();
-    const int start = IsRoot() ? 0 : flat->IndexOf(this);
-    for (int i = start; i >= 0 && i < flat->Count(); ++i) {
-      auto* item = static_cast<TKlTreeItem*>(flat->FastGet(i));
-      if (!IsRoot() && !item->IsUnder(this)) break;
-      if (item != this) item->SetSelected(false);
+    if (!Refused) {
+      DeselectBranch();
+    } else {
+      for (int i = 0; i < GetChildrenCount(); ++i) {
+        TKlTreeItem* child = GetChildren(i);
+        child->SetSelected(false);
+        if (Refused->count(child)) child->DeselectBranch();
+      }
     }
   }
   if (!owner_->ShowColumns() && GetFullyExpanded()) owner_->MarkContentWidth();
   owner_->MarkRowsStale();
   owner_->MarkRepaintAll();
   owner_->MarkUpdateNeeded();
+}
+
+// Display order with every branch walked: this item's block, which ends at
+// its last descendant. Should a handler add or delete items meanwhile, each
+// item is asked whether it is still under this one.
+void TKlTreeItem::DeselectBranch() {
+  TKlList* flat = FlatList();
+  if (!flat) return;
+  const int start = IsRoot() ? 0 : flat->IndexOf(this);
+  if (start < 0) return;
+  const int count = flat->Count();
+  const int end = IsRoot() ? count - 1 : flat->IndexOfFrom(start, GetLastSubItem());
+  for (int i = start; i < flat->Count(); ++i) {
+    auto* item = static_cast<TKlTreeItem*>(flat->FastGet(i));
+    const bool inside = flat->Count() == count ? i <= end : IsRoot() || item->IsUnder(this);
+    if (!inside) break;
+    if (item != this) item->SetSelected(false);
+  }
 }
 
 // ---------------------------------------------------------------- flags
@@ -703,8 +778,67 @@ TKlTreeItem* TKlTreeItem::GetParent() const { return parent_ == root_ ? nullptr 
 
 int TKlTreeItem::GetLevel() const {
   if (!parent_) return -1;
-  ++AncestorSteps;
-  return parent_->GetLevel() + 1;
+  if (!root_) {
+    int level = 0;
+    for (const TKlTreeItem* p = parent_; p->parent_; p = p->parent_) {
+      ++AncestorSteps;
+      ++level;
+    }
+    return level;
+  }
+  if (levelStamp_ != root_->movesCount_) LearnLevel();
+  return levelKnown_;
+}
+
+namespace {
+
+// From the nearest ancestor whose answer holds (or the top), each item on
+// the way down learns its own from its parent's.
+template <class FKnown, class FLearn>
+void LearnFromAncestors(const TKlTreeItem* Item, FKnown&& Known, FLearn&& Learn) {
+  ++TKlTreeItem::AncestorSteps;
+  if (Known(Item->RealParent())) {
+    Learn(Item);
+    return;
+  }
+  std::vector<const TKlTreeItem*> path{Item};
+  for (const TKlTreeItem* p = Item->RealParent(); !Known(p); p = p->RealParent()) {
+    ++TKlTreeItem::AncestorSteps;
+    path.push_back(p);
+  }
+  for (auto i = path.rbegin(); i != path.rend(); ++i) Learn(*i);
+}
+
+}  // namespace
+
+void TKlTreeItem::LearnLevel() const {
+  const uint64_t now = root_->movesCount_;
+  LearnFromAncestors(
+      this, [&](const TKlTreeItem* P) { return !P->parent_ || P->levelStamp_ == now; },
+      [&](const TKlTreeItem* Item) {
+        const TKlTreeItem* parent = Item->parent_;
+        Item->levelKnown_ = parent->parent_ ? parent->levelKnown_ + 1 : 0;
+        Item->levelStamp_ = now;
+      });
+}
+
+void TKlTreeItem::LearnFullyExpanded() const {
+  const uint64_t now = root_->foldsCount_;
+  // Below a collapsed ancestor nothing is fully expanded, whatever lies
+  // above it: the walk up ends there.
+  LearnFromAncestors(
+      this,
+      [&](const TKlTreeItem* P) {
+        return !P->parent_ || P->expandedStamp_ == now || !P->GetExpanded();
+      },
+      [&](const TKlTreeItem* Item) {
+        const TKlTreeItem* parent = Item->parent_;
+        // The hidden root is expanded for every item below it.
+        Item->fullyExpandedKnown_ =
+            parent == root_ ||
+            (parent->GetExpanded() && (!parent->parent_ || parent->fullyExpandedKnown_));
+        Item->expandedStamp_ = now;
+      });
 }
 
 int TKlTreeItem::GetIndex() const {
@@ -721,9 +855,11 @@ TKlTreeItem* TKlTreeItem::GetChildren(int Index) {
 }
 
 int TKlTreeItem::GetAllChildrenCount() const {
-  int count = GetChildrenCount();
-  for (int i = 0; i < GetChildrenCount(); ++i)
-    count += static_cast<TKlTreeItem*>(children_->FastGet(i))->GetAllChildrenCount();
+  int count = 0;
+  KlWalkBranch(const_cast<TKlTreeItem*>(this), [&](TKlTreeItem* Item) {
+    ++count;
+    return Item->GetChildrenCount() > 0;
+  });
   return count;
 }
 
@@ -791,12 +927,20 @@ TKlTreeItem* TKlTreeItem::GetTopParent() const {
   return const_cast<TKlTreeItem*>(item);
 }
 
+// With the levels known only the links between the two levels are followed.
 bool TKlTreeItem::IsUnder(TKlTreeItem* Item) const {
   if (!Item) return false;
   if (Item == this) return true;
+  if (Item == root_) return false;
+  int steps = -1;
+  if (root_ && Item->root_ == root_) {
+    steps = GetLevel() - Item->GetLevel();
+    if (steps <= 0) return false;
+  }
   for (const TKlTreeItem* p = parent_; p && p != root_; p = p->parent_) {
     ++AncestorSteps;
     if (p == Item) return true;
+    if (--steps == 0) return false;
   }
   return false;
 }
@@ -813,9 +957,9 @@ TKlTreeItem* TKlTreeItem::GetNext() {
 }
 
 bool TKlTreeItem::GetFullyVisible() const {
-  if (Hidden()) return false;
-  TKlTreeItem* parent = GetParent();
-  return !parent || parent->GetFullyVisible();
+  for (const TKlTreeItem* item = this; item; item = item->GetParent())
+    if (item->Hidden()) return false;
+  return true;
 }
 
 bool TKlTreeItem::GetHasVisibleChildren() const {
@@ -825,12 +969,13 @@ bool TKlTreeItem::GetHasVisibleChildren() const {
 }
 
 int TKlTreeItem::GetExpandedHeight() {
-  if (!GetExpanded() || !children_) return 0;
+  if (!GetExpanded()) return 0;
   int height = 0;
-  for (int i = 0; i < GetChildrenCount(); ++i) {
-    auto* child = static_cast<TKlTreeItem*>(children_->FastGet(i));
-    if (!child->Hidden()) height += child->GetHeight() + child->GetExpandedHeight();
-  }
+  KlWalkBranch(this, [&](TKlTreeItem* Item) {
+    if (Item->Hidden()) return false;
+    height += Item->GetHeight();
+    return Item->GetExpanded();
+  });
   return height;
 }
 
@@ -1203,6 +1348,7 @@ void TKlTreeItem::MoveToIns(TKlTreeItem* NewParent, int Index) {
   }
   if (begin >= 0 && end >= 0) MoveFlatBlock(flat, begin, end, after);
   parent_ = target;
+  BranchMoved();
   if (!owner_) return;
   const TSortModes mode = owner_->SortMode();
   const int section = owner_->SortSection();
@@ -1277,7 +1423,7 @@ void TKlTreeItem::AssignFields(TKlTreeItem* Source) {
   // Focus and selection stay this item's own, with the selected mark and
   // the tree's lists that go with them.
   const uint16_t own = static_cast<uint16_t>((1u << isFocused) | (1u << isSelected));
-  state_ = static_cast<uint16_t>((Source->state_ & ~own) | (state_ & own));
+  SetStateWord(static_cast<uint16_t>((Source->state_ & ~own) | (state_ & own)));
   // Render data is made only through SetIsHTML; the image-drawn marks are
   // the painter's and the deleting and sorting marks belong to operations
   // running on this item. Hidden and Multiline are counted by the tree.
@@ -1320,12 +1466,11 @@ struct TKlBranchShape {
   std::vector<int> Counts;
 
   void Take(TKlTreeItem* Item) {
-    for (int i = 0; i < Item->GetChildrenCount(); ++i) {
-      TKlTreeItem* child = Item->GetChildren(i);
-      Items.push_back(child);
-      Counts.push_back(child->GetChildrenCount());
-      Take(child);
-    }
+    KlWalkBranch(Item, [&](TKlTreeItem* Child) {
+      Items.push_back(Child);
+      Counts.push_back(Child->GetChildrenCount());
+      return true;
+    });
   }
 };
 
@@ -1349,37 +1494,55 @@ void TKlTreeItem::Assign(TPersistent* Source) {
   shape.Take(source);
   TKlList* flat = FlatList();
   // The copies follow this item's block in display order, one after another.
+  // They are appended and then moved there as one block, also when a copy
+  // fails: one insertion for each would move everything after the block
+  // once per copy.
   int position = 0;
   if (flat && flat->Count()) {
     TKlTreeItem* last = GetLastSubItem();
     position = last == flat->Last() ? flat->Count() : flat->IndexOf(last) + 1;
   }
-  std::size_t next = 0;
-  auto copyChildren = [&](auto& self, TKlTreeItem* Into, int Count) -> void {
-    for (int c = 0; c < Count; ++c) {
+  const int appended = flat ? flat->Count() : 0;
+  auto placeCopies = [&] {
+    if (flat && position < appended && flat->Count() > appended)
+      flat->MoveRange(appended, flat->Count() - 1, position);
+  };
+  try {
+    // The copies are made in the shape's order; each level remembers how
+    // many of its children are still to come.
+    struct TLevel {
+      TKlTreeItem* into;
+      int left;
+    };
+    std::vector<TLevel> levels{{this, source->GetChildrenCount()}};
+    std::size_t next = 0;
+    while (!levels.empty()) {
+      if (levels.back().left == 0) {
+        levels.pop_back();
+        continue;
+      }
+      --levels.back().left;
+      TKlTreeItem* into = levels.back().into;
       TKlTreeItem* from = shape.Items[next];
       const int children = shape.Counts[next];
       ++next;
       TKlTreeItem* item =
           ownerItems_ ? ownerItems_->CreateItem(owner_) : TKlTreeItem::StaticClass().Create(owner_);
       item->ownerItems_ = ownerItems_;
-      item->parent_ = Into;
+      item->parent_ = into;
       item->root_ = root_;
       if (!owner_ || owner_->VirtualityLevel() == vlNone) item->NewStaticData();
-      if (flat) {
-        if (position >= flat->Count())
-          flat->Add(item);
-        else
-          flat->Insert(position, item);
-        ++position;
-      }
-      if (!Into->children_) Into->children_ = Create<TKlList>();
-      Into->children_->Add(item);
+      if (flat) flat->Add(item);
+      if (!into->children_) into->children_ = Create<TKlList>();
+      into->children_->Add(item);
       item->AssignFields(from);
-      self(self, item, children);
+      levels.push_back({item, children});
     }
-  };
-  copyChildren(copyChildren, this, source->GetChildrenCount());
+  } catch (...) {
+    placeCopies();
+    throw;
+  }
+  placeCopies();
   if (sourceBelow && oldChildren > 0) {
     // The former children stood first; they go as Clear deletes, the last
     // first, quietly for focus and selection.
@@ -1510,7 +1673,7 @@ void WriteStyleBlock(TStream* Stream, TKlCellStyle* Style) {
 }  // namespace
 
 void TKlTreeItem::SetStoredState(uint16_t Value) {
-  state_ = static_cast<uint16_t>(Value & kStoredStateMask);
+  SetStateWord(static_cast<uint16_t>(Value & kStoredStateMask));
   selectedMark_ = 0;
 }
 
@@ -1662,25 +1825,14 @@ void TKlTreeItem::ReadStyles(TStream* Stream, int Version) {
   FreeObj(scratch);
 }
 
-// The branch in display order without recursion: a tree built in code may
-// nest deeper than the stack could follow.
+// The branch in display order: a tree built in code may nest deeper than the
+// stack could follow.
 void TKlTreeItem::WriteData(TStream* Stream) {
-  struct TLevel {
-    TKlTreeItem* item;
-    int next;
-  };
   WriteOwnData(Stream);
-  std::vector<TLevel> levels{{this, 0}};
-  while (!levels.empty()) {
-    TLevel& top = levels.back();
-    if (top.next >= top.item->GetChildrenCount()) {
-      levels.pop_back();
-      continue;
-    }
-    TKlTreeItem* child = top.item->GetChildren(top.next++);
-    child->WriteOwnData(Stream);
-    levels.push_back({child, 0});
-  }
+  KlWalkBranch(this, [&](TKlTreeItem* Child) {
+    Child->WriteOwnData(Stream);
+    return true;
+  });
 }
 
 void TKlTreeItem::WriteOwnData(TStream* Stream) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "KlArray.h"
 #include "KlCellStyle.h"
@@ -381,6 +383,20 @@ class TKlTreeItem : public TPersistent {
   TKlCellStyle* NewItemStyle();
   TKlList* FlatList() const { return owner_ ? owner_->AllItems() : nullptr; }
   void SetStateBit(int N, bool Value);
+  // Expanding and collapsing, one item's part of it: whether the handler
+  // lets it happen, what is done before the children and what after them.
+  bool MayToggle(bool Expanding);
+  void ExpandOwn();
+  void ExpandDone();
+  void CollapseOwn();
+  void CollapseDone(const std::unordered_set<TKlTreeItem*>* Refused);
+  // Deselects every item of the branch but this one.
+  void DeselectBranch();
+  // The whole state word at once, as copying and reading set it.
+  void SetStateWord(uint16_t Value) {
+    if (children_ && ((Value ^ state_) & (1u << isExpanded))) ExpansionChanged();
+    state_ = Value;
+  }
   // The state word and the selected mark of stored data: focus and
   // selection are not taken over.
   void SetStoredState(uint16_t Value);
@@ -402,6 +418,8 @@ class TKlTreeItem : public TPersistent {
   void AdjustFlagCounts(uint32_t OldFlags);
   // Sorting.
   void QuickSort(bool Recursive, int L, int R, int SectionIndex, TSortTypes SortType, int SortMode);
+  // The children L..R; the nested calls for the parts share the keys.
+  void SortChildRange(int L, int R, int SectionIndex, TSortTypes SortType, int SortMode);
   void TakeSortKeys(TSortTypes SortType, int SectionIndex);
   void GiveBackSortKeys();
   void ExchangeChildren(int I, int J);
@@ -409,6 +427,21 @@ class TKlTreeItem : public TPersistent {
   // after them.
   int RewriteFlatBlock(TKlList* Flat, int Position);
   void DiscardSortKey();
+  // The level and the fully-expanded answer are kept per item, each valid
+  // while a count of the hidden root stands: moving a branch moves both on,
+  // expanding or collapsing an item with children the second. A deep item
+  // then answers from its parent instead of walking to the top, so that
+  // building, measuring and selecting a deep chain stay linear.
+  void BranchMoved() {
+    if (!root_) return;
+    ++root_->movesCount_;
+    ++root_->foldsCount_;
+  }
+  void ExpansionChanged() {
+    if (root_) ++root_->foldsCount_;
+  }
+  void LearnLevel() const;
+  void LearnFullyExpanded() const;
 
   TKlHTMLData* mainData_ = nullptr;
   TKlArray* columnData_ = nullptr;
@@ -446,7 +479,44 @@ class TKlTreeItem : public TPersistent {
   TKlTreeItem* parent_ = nullptr;
   TKlTreeItem* root_ = nullptr;
   int32_t indentAdjust_ = 0;
+  uint64_t movesCount_ = 1;  // the hidden root's
+  uint64_t foldsCount_ = 1;  // the hidden root's
+  mutable uint64_t levelStamp_ = 0;
+  mutable uint64_t expandedStamp_ = 0;
+  mutable int32_t levelKnown_ = 0;
+  mutable bool fullyExpandedKnown_ = false;
 };
+
+// Walks the branch below Item in display order on a list of levels rather
+// than one native call per level, so that any depth fits the stack. Every
+// item reached goes to Enter, which answers whether its children are
+// walked; Leave follows the children of each item entered. Children are
+// read as the walk comes to them, as a recursive walk would read them.
+template <class FEnter, class FLeave>
+void KlWalkBranch(TKlTreeItem* Item, FEnter&& Enter, FLeave&& Leave) {
+  struct TLevel {
+    TKlTreeItem* item;
+    int next;
+  };
+  std::vector<TLevel> levels{{Item, 0}};
+  for (;;) {
+    TLevel& top = levels.back();
+    if (top.next < top.item->GetChildrenCount()) {
+      TKlTreeItem* child = top.item->GetChildren(top.next++);
+      if (Enter(child)) levels.push_back({child, 0});
+      continue;
+    }
+    TKlTreeItem* done = top.item;
+    levels.pop_back();
+    if (levels.empty()) return;
+    Leave(done);
+  }
+}
+
+template <class FEnter>
+void KlWalkBranch(TKlTreeItem* Item, FEnter&& Enter) {
+  KlWalkBranch(Item, Enter, [](TKlTreeItem*) {});
+}
 
 template <class Base, class C>
 TKlTreeItem* TKlTreeItemMeta::Ctor<Base, C>::Create(IKlTreeHost* AOwner) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "Filer.h"
 #include "KlStack.h"
@@ -267,56 +268,89 @@ struct TKlTreeItems::TWalk {
   void DropPath() { FreeAndNil(Path); }
 };
 
-void TKlTreeItems::StepForward(TKlTreeItem* X, TWalk& W) {
-  ++W.Counter;
-  int start = 0;
-  if (TKlTreeItem* next = W.PopPath()) {
-    start = X->IndexOf(next);
-    if (start < 0) return;
-  } else if (W.Counter >= 0 && !W.FilteredOut(X)) {
-    W.Proc(X, W.Counter, W.Continue, W.Data, W.Tree);
-    if (!W.Continue) return;
-  }
-  if (!X->GetChildrenCount()) return;
-  if (!W.WalksChildren(X)) {
-    W.DropPath();
-    return;
-  }
-  for (int i = start; i < X->GetChildrenCount(); ++i) {
-    TKlTreeItem* child = X->GetChildren(i);
-    if (W.FilteredOut(child)) {
+// Both walks keep the items whose children they are in on a list of levels
+// instead of one native call per level: a branch of any depth fits.
+void TKlTreeItems::WalkForward(TWalk& W) {
+  struct TLevel {
+    TKlTreeItem* item;
+    int next;
+  };
+  std::vector<TLevel> levels;
+  // X's own step, then its children from the path's index on, if walked.
+  auto enter = [&](TKlTreeItem* X) {
+    ++W.Counter;
+    int start = 0;
+    if (TKlTreeItem* next = W.PopPath()) {
+      start = X->IndexOf(next);
+      if (start < 0) return;
+    } else if (W.Counter >= 0 && !W.FilteredOut(X)) {
+      W.Proc(X, W.Counter, W.Continue, W.Data, W.Tree);
+      if (!W.Continue) return;
+    }
+    if (!X->GetChildrenCount()) return;
+    if (!W.WalksChildren(X)) {
       W.DropPath();
+      return;
+    }
+    levels.push_back({X, start});
+  };
+  enter(W.Root);
+  while (W.Continue && !levels.empty()) {
+    TLevel& top = levels.back();
+    if (top.next >= top.item->GetChildrenCount()) {
+      levels.pop_back();
       continue;
     }
-    StepForward(child, W);
-    if (!W.Continue) return;
+    TKlTreeItem* child = top.item->GetChildren(top.next++);
+    if (W.FilteredOut(child))
+      W.DropPath();
+    else
+      enter(child);
   }
 }
 
-void TKlTreeItems::StepBack(TKlTreeItem* X, TWalk& W) {
-  int start = X->GetChildrenCount() - 1;
-  if (TKlTreeItem* next = W.PopPath()) {
-    start = X->IndexOf(next);
-    if (start < 0) return;
-  }
-  if (X != W.StartFrom && X->GetChildrenCount()) {
-    if (!W.WalksChildren(X)) {
-      W.DropPath();
-    } else {
-      for (int i = start; i >= 0 && i < X->GetChildrenCount(); --i) {
-        TKlTreeItem* child = X->GetChildren(i);
-        if (W.FilteredOut(child)) {
-          W.DropPath();
-          continue;
-        }
-        StepBack(child, W);
-        if (!W.Continue) return;
-      }
+void TKlTreeItems::WalkBack(TWalk& W) {
+  struct TLevel {
+    TKlTreeItem* item;
+    int next;  // counts down
+  };
+  std::vector<TLevel> levels;
+  // X's own step, after its children.
+  auto leave = [&](TKlTreeItem* X) {
+    --W.Counter;
+    if (W.Counter >= 0 && X != W.Root && !W.FilteredOut(X))
+      W.Proc(X, W.Counter, W.Continue, W.Data, W.Tree);
+  };
+  auto enter = [&](TKlTreeItem* X) {
+    int start = X->GetChildrenCount() - 1;
+    if (TKlTreeItem* next = W.PopPath()) {
+      start = X->IndexOf(next);
+      if (start < 0) return;
     }
+    if (X != W.StartFrom && X->GetChildrenCount()) {
+      if (W.WalksChildren(X)) {
+        levels.push_back({X, start});
+        return;
+      }
+      W.DropPath();
+    }
+    leave(X);
+  };
+  enter(W.Root);
+  while (W.Continue && !levels.empty()) {
+    TLevel& top = levels.back();
+    if (top.next < 0 || top.next >= top.item->GetChildrenCount()) {
+      TKlTreeItem* done = top.item;
+      levels.pop_back();
+      leave(done);
+      continue;
+    }
+    TKlTreeItem* child = top.item->GetChildren(top.next--);
+    if (W.FilteredOut(child))
+      W.DropPath();
+    else
+      enter(child);
   }
-  --W.Counter;
-  if (W.Counter >= 0 && X != W.Root && !W.FilteredOut(X))
-    W.Proc(X, W.Counter, W.Continue, W.Data, W.Tree);
 }
 
 void TKlTreeItems::RunWalk(bool Forward, bool VisibleOnly, bool CheckCollapsed,
@@ -345,9 +379,9 @@ void TKlTreeItems::RunWalk(bool Forward, bool VisibleOnly, bool CheckCollapsed,
   }
   try {
     if (Forward)
-      StepForward(root_, w);
+      WalkForward(w);
     else
-      StepBack(root_, w);
+      WalkBack(w);
   } catch (...) {
     FreeObj(w.Path);
     throw;
@@ -407,12 +441,17 @@ struct TSearch {
   TKlLookupCompareProc Compare;
   void* Details;
   TKlTreeItem* Result = nullptr;
+  int StartLevel = 0;
 };
 
+// The walk runs in display order from Start: the items below it come first,
+// each deeper than Start, and the first item that is not stands after its
+// branch. So a level tells whether an item is under Start without a walk
+// up to it.
 void SearchStep(TKlTreeItem* Item, int, bool& ContinueIterate, void* IterateData, IKlTreeHost*) {
   auto* s = static_cast<TSearch*>(IterateData);
   if (Item == s->Start && !s->IncludeStart) return;
-  if (s->SubItemsOnly && !Item->IsUnder(s->Start)) {
+  if (s->SubItemsOnly && Item != s->Start && !(s->Start && Item->GetLevel() > s->StartLevel)) {
     ContinueIterate = false;
     return;
   }
@@ -462,6 +501,7 @@ TKlTreeItem* TKlTreeItems::FindItemEx(TKlTreeItem* StartItem, bool IncludeStart,
                                       TKlLookupCompareProc CompareProc) {
   if (!CompareProc) return nullptr;
   TSearch search{StartItem, IncludeStart, SubItemsOnly, CompareProc, SearchDetails};
+  if (StartItem) search.StartLevel = StartItem->GetLevel();
   IterateFrom(VisibleOnly, CheckCollapsed, &SearchStep, &search, StartItem);
   return search.Result;
 }

@@ -127,8 +127,8 @@ class TKlTreeItems : public TPersistent {
   friend class TKlTreeItem;
   friend class TKlTreeDeletion;
   struct TWalk;
-  static void StepForward(TKlTreeItem* X, TWalk& W);
-  static void StepBack(TKlTreeItem* X, TWalk& W);
+  static void WalkForward(TWalk& W);
+  static void WalkBack(TWalk& W);
   void RunWalk(bool Forward, bool VisibleOnly, bool CheckCollapsed, TKlIterateProc IterateProc,
                void* IterateData, TKlTreeItem* StartFrom);
   int CountUnfiltered();

@@ -15,6 +15,21 @@ TKlTreeItem* ItemAt(TKlList* List, int Index) {
 // holds every item directly followed by its branch.
 int AfterBranch(TKlTreeItem* Item, int Index) { return Index + 1 + Item->GetAllChildrenCount(); }
 
+// The nearest item that both lie in, each counting as lying in itself; nil
+// for items of different top-level branches. Levels take both to one depth
+// first, so that no ancestor is looked at twice.
+TKlTreeItem* CommonBranch(TKlTreeItem* A, TKlTreeItem* B) {
+  int a = A->GetLevel();
+  int b = B->GetLevel();
+  for (; a > b; --a) A = A->GetParent();
+  for (; b > a; --b) B = B->GetParent();
+  while (A != B) {
+    A = A->GetParent();
+    B = B->GetParent();
+  }
+  return A;
+}
+
 // Depth of an item below the hidden root: 1 for a top-level item.
 int Depth(TKlTreeItem* Item) { return Item->GetLevel() + 1; }
 
@@ -69,9 +84,10 @@ bool TCustomKlTree::DoSetFocusedEx(TKlTreeItem* Item, bool Forced, bool Delayed)
     view_->FFocused = nullptr;
     if (autoExpand_ && Item) {
       if (autoCollapse_) {
-        // Branches the new item does not lie in close behind the focus.
-        for (TKlTreeItem* p = old; p; p = p->GetParent())
-          if (!Item->IsUnder(p)) p->Collapse(false);
+        // Branches the new item does not lie in close behind the focus:
+        // those of the old item up to the first that holds both.
+        TKlTreeItem* common = CommonBranch(old, Item);
+        for (TKlTreeItem* p = old; p && p != common; p = p->GetParent()) p->Collapse(false);
       }
       MarkUpdateNeeded();
     }

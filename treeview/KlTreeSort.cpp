@@ -271,19 +271,32 @@ void TKlTreeItem::ExchangeChildren(int I, int J) {
 }
 
 int TKlTreeItem::RewriteFlatBlock(TKlList* Flat, int Position) {
-  for (int i = 0; i < GetChildrenCount(); ++i) {
-    auto* child = static_cast<TKlTreeItem*>(children_->FastGet(i));
+  KlWalkBranch(this, [&](TKlTreeItem* Child) {
     if (Position < Flat->Count())
-      Flat->Put(Position, child);
+      Flat->Put(Position, Child);
     else
-      Flat->Add(child);
-    Position = child->RewriteFlatBlock(Flat, Position + 1);
-  }
+      Flat->Add(Child);
+    ++Position;
+    return true;
+  });
   return Position;
 }
 
+// The children first, then each branch below in display order, every item's
+// children sorted before the walk reads them.
 void TKlTreeItem::QuickSort(bool Recursive, int L, int R, int SectionIndex, TSortTypes SortType,
                             int SortMode) {
+  SortChildRange(L, R, SectionIndex, SortType, SortMode);
+  if (!Recursive) return;
+  KlWalkBranch(this, [&](TKlTreeItem* Child) {
+    if (Child->GetChildrenCount())
+      Child->SortChildRange(0, Child->GetChildrenCount() - 1, SectionIndex, SortType, SortMode);
+    return true;
+  });
+}
+
+void TKlTreeItem::SortChildRange(int L, int R, int SectionIndex, TSortTypes SortType,
+                                 int SortMode) {
   const int n = GetChildrenCount();
   TKlSortLock lock(owner_);
   auto compare = [&](TKlTreeItem* A, TKlTreeItem* B) {
@@ -317,7 +330,7 @@ void TKlTreeItem::QuickSort(bool Recursive, int L, int R, int SectionIndex, TSor
           const bool mark = Flag(ifSorting);
           SetFlag(ifSorting, true);
           try {
-            QuickSort(Recursive, L, j, SectionIndex, SortType, SortMode);
+            SortChildRange(L, j, SectionIndex, SortType, SortMode);
           } catch (...) {
             SetFlag(ifSorting, mark);
             throw;
@@ -331,13 +344,6 @@ void TKlTreeItem::QuickSort(bool Recursive, int L, int R, int SectionIndex, TSor
       throw;
     }
     if (outermost) GiveBackSortKeys();
-  }
-  if (Recursive && !Flag(ifSorting)) {
-    for (int k = 0; k < GetChildrenCount(); ++k) {
-      TKlTreeItem* child = GetChildren(k);
-      if (child->GetChildrenCount())
-        child->QuickSort(true, 0, child->GetChildrenCount() - 1, SectionIndex, SortType, SortMode);
-    }
   }
 }
 

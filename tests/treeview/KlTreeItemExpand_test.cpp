@@ -172,5 +172,68 @@ TEST_F(TreeTest, DeselectChildrenOnCollapseReachesCollapsedBranches) {
   EXPECT_EQ(tree->selection->Count(), 3);
 }
 
+// A recursive collapse deselects as one call per level does: each item the
+// children it keeps after they collapsed theirs, and the whole branch of a
+// child whose collapse a handler refused.
+TEST_F(TreeTest, RecursiveCollapseDeselectsBottomUp) {
+  struct Case {
+    const char* refused;
+    const char* order;
+  } cases[] = {{"", "CDBE"}, {"B", "BCDE"}, {"C", "CDBE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("refused: ") + c.refused);
+    BuildThreeLevels();
+    tree->multiSelect = true;
+    tree->deselectChildrenOnCollapse = true;
+    Item("A")->Expand(true);
+    for (const char* name : {"A", "B", "C", "D", "E"}) Item(name)->SetSelected(true);
+    tree->vetoes = {c.refused};
+    tree->Take();
+    Item("A")->Collapse(true);
+    std::string order;
+    for (const std::string& e : Only(tree->Take(), "selected change "))
+      order += e.substr(std::string("selected change ").size());
+    EXPECT_EQ(order, c.order);
+    EXPECT_TRUE(Item("A")->GetSelected());
+    EXPECT_EQ(tree->selection->Count(), 1);
+    EXPECT_EQ(Item("B")->GetExpanded(), *c.refused == 'B');
+    tree->vetoes.clear();
+    items->Root()->Clear();
+  }
+}
+
+// The level and the fully-expanded answer that an item keeps follow every
+// change above it: expanding and collapsing an ancestor, and moving a
+// branch to another parent or level.
+TEST_F(TreeTest, LevelsAndExpansionFollowChangesAbove) {
+  BuildThreeLevels();
+  TKlTreeItem* c = Item("C");
+  TKlTreeItem* g = Item("G");
+  auto state = [&](TKlTreeItem* I) {
+    return std::to_string(I->GetLevel()) + (I->GetFullyExpanded() ? " shown" : " folded");
+  };
+  EXPECT_EQ(state(c), "2 folded");
+  Item("A")->Expand(true);
+  EXPECT_EQ(state(c), "2 shown");
+  Item("A")->Collapse(false);
+  EXPECT_EQ(state(c), "2 folded");
+  Item("A")->Expand(false);
+  EXPECT_EQ(state(c), "2 shown");
+  Item("B")->MoveTo(Item("H"));  // H is collapsed
+  EXPECT_EQ(state(c), "2 folded");
+  Item("B")->MoveTo(nullptr);
+  EXPECT_EQ(state(c), "1 shown");
+  EXPECT_EQ(state(g), "1 folded");
+  Item("F")->MoveTo(c);
+  EXPECT_EQ(state(g), "3 folded");
+  EXPECT_TRUE(g->IsUnder(Item("B")));
+  EXPECT_FALSE(c->IsUnder(g));
+  c->Expand(false);
+  Item("F")->Expand(false);
+  EXPECT_EQ(state(g), "3 shown");
+  Item("B")->SetExpanded(false);
+  EXPECT_EQ(state(g), "3 folded");
+}
+
 }  // namespace
 }  // namespace tree_tests

@@ -178,9 +178,11 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
   EndLoading();
   PC->SetActivePage(TSStart);
 
-  // What the form's creation does: the guesses from the file's first line.
+  // What the form's creation does: the guesses from the file.
   cboQualifier->SetItemIndex(0);
   if (frmMain) fileName_ = frmMain->OpenDialogImport->FileName();
+  // Decided once: each reading of a large file would otherwise read it twice.
+  charset_ = TImportTextFile::CharsetOf(fileName_);
   listColumns_ = -1;
   const AnsiString qualifier = DetectQualifier();
   const AnsiString delimiter = DetectDelimiter();
@@ -298,29 +300,28 @@ std::array<TfrmImport::TMapping, 11> TfrmImport::Mappings() const {
 // ---------------------------------------------------------------------------
 // Reading the file
 
-std::vector<AnsiString> TfrmImport::FirstLines() const {
-  TImportTextFile file(fileName_);
-  return file.FirstLines(import_wizard::kPreviewLines);
+TImportTextFile TfrmImport::OpenFile() const {
+  return TImportTextFile(fileName_, TImportTextFile::kPieceSize, charset_);
 }
 
 AnsiString TfrmImport::DetectDelimiter() {
-  const std::vector<AnsiString> lines = FirstLines();
+  const std::vector<AnsiString> lines = OpenFile().FirstLines(1);
   const AnsiString delimiter = DelimiterOfFirstLine(lines.empty() ? AnsiString() : lines[0]);
   (delimiter == "\t" ? RBTab : RBComma)->SetChecked(true);
   return delimiter;
 }
 
 AnsiString TfrmImport::DetectQualifier() {
-  // The first lines that hold quotes decide: a first line without any says
-  // nothing about the quoted commas below it.
-  const AnsiString qualifier = QualifierOfFirstLines(FirstLines());
+  // The whole file decides: the first quoted field may span lines, or lie
+  // far below lines without quotes.
+  const AnsiString qualifier = OpenFile().GuessQualifier();
   cboQualifier->SetItemIndex(qualifier.empty() ? 2 : 1);
   return qualifier;
 }
 
 void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier) {
   ClearImportGrid(GridPreview);
-  TImportTextFile file(fileName_);
+  TImportTextFile file = OpenFile();
   std::vector<AnsiString> fields;
   for (int k = 1; k <= import_wizard::kPreviewLines && file.Next(Delimiter, Qualifier, fields);
        ++k) {
@@ -334,7 +335,7 @@ void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiStrin
 
 bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier) {
   ClearImportGrid(GridImport);
-  TImportTextFile file(fileName_);
+  TImportTextFile file = OpenFile();
   // The bar counts thousandths of the file's bytes.
   TWorking work(this, 1000);
   std::vector<AnsiString> fields;

@@ -67,6 +67,15 @@ void WriteFile(const std::string& Path, int Rows) {
   fclose(f);
 }
 
+// The file's eight columns mapped to their fields, at step 2.
+void ChooseTheFields(TfrmImport* Wizard) {
+  const std::pair<TComboBox*, int> choices[] = {{Wizard->cboGroup, 1},    {Wizard->cboDesc, 2},
+                                                {Wizard->cboPassword, 3}, {Wizard->cboEmail, 4},
+                                                {Wizard->cboAssign, 5},   {Wizard->cboID, 6},
+                                                {Wizard->cboURL, 7},      {Wizard->cboNotes, 8}};
+  for (auto [list, index] : choices) list->SetItemIndex(index);
+}
+
 // Seconds of one import of Rows rows into a new database at Dir; -1 when it
 // did not import them all. Run tells the files of repeated runs apart.
 double ImportInto(const std::string& Dir, int Rows, int Run) {
@@ -81,11 +90,7 @@ double ImportInto(const std::string& Dir, int Rows, int Run) {
   frmMain->OpenDialogImport->SetFileName(file.c_str());
   TfrmImport* wizard = Create<TfrmImport>(Application);
   wizard->cmdNextClick(nullptr);
-  const std::pair<TComboBox*, int> choices[] = {{wizard->cboGroup, 1},    {wizard->cboDesc, 2},
-                                                {wizard->cboPassword, 3}, {wizard->cboEmail, 4},
-                                                {wizard->cboAssign, 5},   {wizard->cboID, 6},
-                                                {wizard->cboURL, 7},      {wizard->cboNotes, 8}};
-  for (auto [list, index] : choices) list->SetItemIndex(index);
+  ChooseTheFields(wizard);
   const double start = BenchSeconds();
   wizard->cmdNextClick(nullptr);
   wizard->cmdFinishClick(nullptr);
@@ -155,11 +160,7 @@ void RepeatedImport(const std::string& Dir, int Rows, int Runs) {
     wizard->Show();
     Application->ProcessMessages();
     wizard->cmdNextClick(nullptr);
-    const std::pair<TComboBox*, int> choices[] = {{wizard->cboGroup, 1},    {wizard->cboDesc, 2},
-                                                  {wizard->cboPassword, 3}, {wizard->cboEmail, 4},
-                                                  {wizard->cboAssign, 5},   {wizard->cboID, 6},
-                                                  {wizard->cboURL, 7},      {wizard->cboNotes, 8}};
-    for (auto [list, index] : choices) list->SetItemIndex(index);
+    ChooseTheFields(wizard);
     const double start = BenchSeconds(), startCpu = CpuSeconds();
     wizard->cmdNextClick(nullptr);
     const double read = BenchSeconds(), readCpu = CpuSeconds();

@@ -158,15 +158,22 @@ std::string MapThreeAndFinish(TAppDriver& App, HWND Wizard, const std::vector<HW
   return text;
 }
 
-TEST(EndToEndImportText, AFileIsImportedThroughTheWizard) {
-  TAppDriver app;
+// File imported with the first three columns mapped, then File, Exit; the
+// report's text ("" when a step failed).
+std::string ImportAndExit(TAppDriver& App, const std::string& File) {
   HWND main = nullptr;
   std::vector<HWND> lists;
-  HWND wizard = WizardAtStepTwo(app, main, lists);
-  ASSERT_NE(wizard, nullptr);
-  EXPECT_EQ(MapThreeAndFinish(app, wizard, lists), "3 rows imported!");
-  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
-  EXPECT_EQ(app.WaitForExit(), 0);
+  HWND wizard = WizardAtStepTwo(App, main, lists, File);
+  if (!wizard) return "";
+  const std::string report = MapThreeAndFinish(App, wizard, lists);
+  EXPECT_TRUE(e2e::Menu(App, main, 'F', 'X', [&] { return !App.Running(); }));
+  EXPECT_EQ(App.WaitForExit(), 0);
+  return report;
+}
+
+TEST(EndToEndImportText, AFileIsImportedThroughTheWizard) {
+  TAppDriver app;
+  ASSERT_EQ(ImportAndExit(app, kFile), "3 rows imported!");
 
   e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
     const auto count = CountWith;
@@ -216,13 +223,7 @@ TEST(EndToEndImportText, AWritersFileIsReadWholeAndInItsCharset) {
       "Writer,\"Mail, main\r\nat home\",p31\r\nWriter,Caf\xC3\xA9 \xC5\x81\xC3\xB3"
       "d\xC5\xBA,p32\r\n";
   TAppDriver app;
-  HWND main = nullptr;
-  std::vector<HWND> lists;
-  HWND wizard = WizardAtStepTwo(app, main, lists, file);
-  ASSERT_NE(wizard, nullptr);
-  EXPECT_EQ(MapThreeAndFinish(app, wizard, lists), "32 rows imported!");
-  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
-  EXPECT_EQ(app.WaitForExit(), 0);
+  ASSERT_EQ(ImportAndExit(app, file), "32 rows imported!");
 
   e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
     const auto count = CountWith;

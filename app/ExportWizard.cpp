@@ -398,6 +398,12 @@ TExportFormat TfrmExportCx::Format() {
   return efExcel;
 }
 
+AnsiString TfrmExportCx::ChosenQualifier() {
+  const int qualifier = cboQualifier->ItemIndex();
+  return qualifier >= 0 && qualifier != kQualifierNone ? cboQualifier->Items()->Strings(qualifier)
+                                                       : AnsiString();
+}
+
 void TfrmExportCx::ShowTextControls() {
   const bool text = chkText->Checked();
   grpDelimiter->SetVisible(text);
@@ -439,6 +445,12 @@ void TfrmExportCx::NextFromSelect() {
   if (!anyField) return refuse("Please select at least one field for export", LBFields);
   if (RBOther->Checked() && txtOther->Text().empty())
     return refuse("Please specify a delmiter for \"other\"", txtOther);
+  // Two characters, or a quote, would make a file that no reader splits as it
+  // was written: values are set off by the qualifier, or by double quotes
+  // under {none}.
+  if (RBOther->Checked() && (txtOther->Text().size() != 1 || txtOther->Text() == "\"" ||
+                             txtOther->Text() == ChosenQualifier()))
+    return refuse(kOtherDelimiterMessage, txtOther);
 
   for (int i = 0; i < kFieldCount; ++i) FieldColumn(i)->SetVisible(LBFields->Checked(i));
   if (DM) {
@@ -547,10 +559,7 @@ void TfrmExportCx::ExportFile(const AnsiString& Path) {
   const AnsiString separator = RBTab->Checked()     ? AnsiString("\t")
                                : RBOther->Checked() ? txtOther->Text()
                                                     : AnsiString(",");
-  const int qualifier = cboQualifier->ItemIndex();
-  const AnsiString quote = qualifier >= 0 && qualifier != kQualifierNone
-                               ? cboQualifier->Items()->Strings(qualifier)
-                               : AnsiString();
+  const AnsiString quote = ChosenQualifier();
   ExportGridToText(Path, GridExport, true, true, separator, quote, quote, "txt");
 }
 

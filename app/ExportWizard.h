@@ -31,6 +31,10 @@ AnsiString ExportPathForFormat(const AnsiString& Path, TExportFormat Format);
 // The note under the text qualifier: the file reads back whatever is chosen.
 inline constexpr const char* kQualifierNoneNote =
     "{none}: a value holding the delimiter, a quote or a line break is written in double quotes.";
+// An "Other" delimiter that no reader could tell from the quotes around values.
+inline constexpr const char* kOtherDelimiterMessage =
+    "Please specify a single character for \"other\" that is neither a double quote nor the "
+    "text qualifier";
 
 class TfrmExportCx : public TForm {
   KL_CLASS(TfrmExportCx, TForm)
@@ -133,6 +137,8 @@ class TfrmExportCx : public TForm {
   void ApplyTick(TKlTreeItem* Item);
   // The delimiter and qualifier controls show only for text.
   void ShowTextControls();
+  // The qualifier's character; empty for {none}.
+  AnsiString ChosenQualifier();
   void ShowRecordCount();
   void NextFromSelect();
   void NextFromCustomize();

@@ -178,9 +178,11 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
   EndLoading();
   PC->SetActivePage(TSStart);
 
-  // What the form's creation does: the guesses from the file's first line.
+  // What the form's creation does: the guesses from the file.
   cboQualifier->SetItemIndex(0);
   if (frmMain) fileName_ = frmMain->OpenDialogImport->FileName();
+  // Decided once: each reading of a large file would otherwise read it twice.
+  charset_ = TImportTextFile::CharsetOf(fileName_);
   listColumns_ = -1;
   const AnsiString qualifier = DetectQualifier();
   const AnsiString delimiter = DetectDelimiter();
@@ -298,29 +300,28 @@ std::array<TfrmImport::TMapping, 11> TfrmImport::Mappings() const {
 // ---------------------------------------------------------------------------
 // Reading the file
 
-std::vector<AnsiString> TfrmImport::FirstLines() const {
-  TImportTextFile file(fileName_);
-  return file.FirstLines(import_wizard::kPreviewLines);
+TImportTextFile TfrmImport::OpenFile() const {
+  return TImportTextFile(fileName_, TImportTextFile::kPieceSize, charset_);
 }
 
 AnsiString TfrmImport::DetectDelimiter() {
-  const std::vector<AnsiString> lines = FirstLines();
+  const std::vector<AnsiString> lines = OpenFile().FirstLines(1);
   const AnsiString delimiter = DelimiterOfFirstLine(lines.empty() ? AnsiString() : lines[0]);
   (delimiter == "\t" ? RBTab : RBComma)->SetChecked(true);
   return delimiter;
 }
 
 AnsiString TfrmImport::DetectQualifier() {
-  // The first lines that hold quotes decide: a first line without any says
-  // nothing about the quoted commas below it.
-  const AnsiString qualifier = QualifierOfFirstLines(FirstLines());
+  // The whole file decides: the first quoted field may span lines, or lie
+  // far below lines without quotes.
+  const AnsiString qualifier = OpenFile().GuessQualifier();
   cboQualifier->SetItemIndex(qualifier.empty() ? 2 : 1);
   return qualifier;
 }
 
 void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier) {
   ClearImportGrid(GridPreview);
-  TImportTextFile file(fileName_);
+  TImportTextFile file = OpenFile();
   std::vector<AnsiString> fields;
   for (int k = 1; k <= import_wizard::kPreviewLines && file.Next(Delimiter, Qualifier, fields);
        ++k) {
@@ -334,7 +335,7 @@ void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiStrin
 
 bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier) {
   ClearImportGrid(GridImport);
-  TImportTextFile file(fileName_);
+  TImportTextFile file = OpenFile();
   // The bar counts thousandths of the file's bytes.
   TWorking work(this, 1000);
   std::vector<AnsiString> fields;
@@ -564,11 +565,32 @@ void TfrmImport::cmdFinishClick(TObject*) {
 bool TfrmImport::ImportRows() {
   TQuery* q = DM->qryTemp;
   const std::array<TMapping, 11> lists = Mappings();
-  auto value = [&](int Row, const char* Target) {
+  auto column = [&](const char* Target) {
     for (int t = 0; t < int(lists.size()); ++t)
-      if (AnsiString(lists[t].Target) == Target) return Trim(GridFinal->Cells(t, Row));
-    return AnsiString();
+      if (AnsiString(lists[t].Target) == Target) return t;
+    return -1;
   };
+  // Each account field with the prepared column of its target; its field
+  // object is looked up once per opening of the accounts statement, not for
+  // every row (a search by name that compares texts).
+  struct TAccountField {
+    const char* Name;
+    int Column;
+    bool Date;
+    TField* Field;
+  };
+  TAccountField fields[] = {{"Description", column("Password Description"), false, nullptr},
+                            {"Password", column("Password"), false, nullptr},
+                            {"Email", column("Email"), false, nullptr},
+                            {"ID", column("ID 1"), false, nullptr},
+                            {"ID2", column("ID 2"), false, nullptr},
+                            {"URL", column("Web Address 1"), false, nullptr},
+                            {"URL2", column("Web Address 2"), false, nullptr},
+                            {"Notes", column("Notes"), false, nullptr},
+                            {"AssignDate", column("Assign Date"), true, nullptr},
+                            {"ExpireDate", column("Expire Date"), true, nullptr}};
+  const int groupColumn = column("Group");
+  TField* groupIdField = nullptr;
   // The group of each name already looked up or made.
   std::map<AnsiString, int> groups;
   bool cancelled = false;
@@ -584,7 +606,7 @@ bool TfrmImport::ImportRows() {
           cancelled = true;
           break;
         }
-        AnsiString group = value(row, "Group");
+        AnsiString group = Trim(GridFinal->Cells(groupColumn, row));
         if (group.empty()) group = kDefaultImportGroup;
         // Looked up as the column keeps it: a longer name would never find
         // the group its first row made, and every row would make another.
@@ -613,27 +635,18 @@ bool TfrmImport::ImportRows() {
         if (!q->Active()) {
           q->SQL()->SetText("Select * from Passwords where GroupID = -1");
           q->Open();
+          groupIdField = q->FieldByName("GroupID");
+          for (TAccountField& f : fields) f.Field = q->FieldByName(f.Name);
         }
         q->Append();
-        q->FieldByName("GroupID")->SetAsInteger(groupId);
-        const std::pair<const char*, const char*> texts[] = {
-            {"Description", "Password Description"},
-            {"Password", "Password"},
-            {"Email", "Email"},
-            {"ID", "ID 1"},
-            {"ID2", "ID 2"},
-            {"URL", "Web Address 1"},
-            {"URL2", "Web Address 2"},
-            {"Notes", "Notes"}};
-        for (const auto& [field, target] : texts)
-          q->FieldByName(field)->SetAsString(value(row, target));
-        // The date the check read, not its text: the column keeps a date.
-        for (const auto& [field, target] :
-             {std::pair{"AssignDate", "Assign Date"}, std::pair{"ExpireDate", "Expire Date"}}) {
+        groupIdField->SetAsInteger(groupId);
+        for (const TAccountField& f : fields) {
+          const AnsiString text = Trim(GridFinal->Cells(f.Column, row));
           TDateTime date = 0;
-          const AnsiString text = value(row, target);
-          if (!text.empty() && import_wizard::ReadImportDate(text, date))
-            q->FieldByName(field)->SetAsDateTime(date);
+          if (!f.Date) f.Field->SetAsString(text);
+          // The date the check read, not its text: the column keeps a date.
+          else if (!text.empty() && import_wizard::ReadImportDate(text, date))
+            f.Field->SetAsDateTime(date);
         }
         q->Post();
       }

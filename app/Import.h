@@ -9,6 +9,7 @@
 
 #include "Forms.h"
 #include "Grids.h"
+#include "ImportText.h"
 #include "StdCtrls.h"
 #include "ktfProgressBar.h"
 #include "kxPageControl.h"
@@ -80,7 +81,8 @@ class TfrmImport : public TForm {
   };
   std::array<TMapping, 11> Mappings() const;
 
-  // Guess from the file's first lines and tick or select the guess.
+  // Guess from the file (the delimiter from its first line) and tick or
+  // select the guess.
   AnsiString DetectDelimiter();
   AnsiString DetectQualifier();
   // Fill GridPreview with the first 25 records (remembering the delimiter
@@ -121,7 +123,8 @@ class TfrmImport : public TForm {
   void MakeStartPage();
   void MakeFieldsPage();
   void MakeFinishPage();
-  std::vector<AnsiString> FirstLines() const;
+  // The file, to be read from its start in its charset.
+  TImportTextFile OpenFile() const;
   // A long step: the wait cursor, the progress bar, only Cancel enabled.
   // Step moves the bar and takes the window's messages; false once Cancel
   // (or closing) asked to stop.
@@ -139,6 +142,7 @@ class TfrmImport : public TForm {
   void FillLists();
 
   AnsiString fileName_;
+  TImportCharset charset_ = TImportCharset::Detect;
   AnsiString delimiter_;
   AnsiString qualifier_;
   // The preview's column count when step 2 was last filled (-1: never).

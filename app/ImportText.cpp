@@ -17,12 +17,6 @@ AnsiString QualifierOfFirstLine(const AnsiString& Line) {
   return std::count(Line.begin(), Line.end(), '"') > 1 ? "\"" : "";
 }
 
-AnsiString QualifierOfFirstLines(const std::vector<AnsiString>& Lines) {
-  for (const AnsiString& line : Lines)
-    if (!QualifierOfFirstLine(line).empty()) return "\"";
-  return "";
-}
-
 AnsiString ImportColumnHeader(int Column) { return "Field " + IntToStr(Column + 1); }
 
 bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
@@ -119,15 +113,73 @@ std::vector<AnsiString> SplitImportLine(const AnsiString& Line, const AnsiString
 
 namespace {
 
-// UTF-8 text in the program's code page; plain ASCII as it is.
+// UTF-8 text in the program's code page; plain ASCII as it is. A letter the
+// code page lacks becomes "?" as typed text does, not the nearest letter it has.
 void Utf8ToCodePage(AnsiString& Text) {
   if (std::none_of(Text.begin(), Text.end(), [](char c) { return (c & 0x80) != 0; })) return;
-  Text = WideStringToString(StringToWideString(Text, CP_UTF8), CP_ACP);
+  const WideString wide = StringToWideString(Text, CP_UTF8);
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  AnsiString text(size_t(std::max(n, 0)), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), n,
+                      nullptr, nullptr);
+  Text = std::move(text);
+}
+
+// Checks Text from Pos as UTF-8 (no overlong forms, surrogates or code points
+// past U+10FFFF): false at a byte that cannot stand there. Otherwise Pos moves
+// to the end, or to a sequence that Text cuts off when more text may follow
+// (at its end that is invalid). NonAscii is set by any sequence read.
+bool CheckUtf8(std::string_view Text, size_t& Pos, bool AtEnd, bool& NonAscii) {
+  const auto* s = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t n = Text.size();
+  size_t p = Pos;
+  while (p < n) {
+    // Most of such a file is ASCII: eight bytes at a time.
+    uint64_t word = 0;
+    while (p + 8 <= n && (std::memcpy(&word, s + p, 8), (word & 0x8080808080808080ull) == 0))
+      p += 8;
+    if (p >= n) break;
+    const unsigned char c = s[p];
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      if (p + k >= n) {
+        if (AtEnd) return false;
+        Pos = p;
+        return true;
+      }
+      const unsigned char b = s[p + k];
+      if (k == 1 ? b < low || b > high : b < 0x80 || b > 0xBF) return false;
+    }
+    NonAscii = true;
+    p += length;
+  }
+  Pos = p;
+  return true;
 }
 
 }  // namespace
 
-TImportTextFile::TImportTextFile(const AnsiString& FileName, size_t PieceSize)
+TImportTextFile::TImportTextFile(const AnsiString& FileName, size_t PieceSize,
+                                 TImportCharset Charset)
     : piece_(std::max<size_t>(PieceSize, 1)) {
   file_ = std::fopen(FileName.c_str(), "rb");
   if (!file_) {
@@ -143,7 +195,17 @@ TImportTextFile::TImportTextFile(const AnsiString& FileName, size_t PieceSize)
   if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     utf8_ = true;
     pos_ = 3;
+  } else if (Charset == TImportCharset::Utf8) {
+    utf8_ = true;
+  } else if (Charset == TImportCharset::Detect) {
+    utf8_ = RestIsUtf8();
+    Rewind();
   }
+}
+
+TImportCharset TImportTextFile::CharsetOf(const AnsiString& FileName) {
+  return TImportTextFile(FileName, kPieceSize).Utf8() ? TImportCharset::Utf8
+                                                      : TImportCharset::CodePage;
 }
 
 TImportTextFile::~TImportTextFile() {
@@ -169,6 +231,24 @@ bool TImportTextFile::Fill() {
   return got > 0;
 }
 
+bool TImportTextFile::RestIsUtf8() {
+  bool nonAscii = false;
+  for (;;) {
+    if (!CheckUtf8(buffer_, pos_, atEnd_, nonAscii)) return false;
+    if (atEnd_) return nonAscii;
+    Fill();
+  }
+}
+
+void TImportTextFile::Rewind() {
+  std::clearerr(file_);
+  _fseeki64(file_, 0, SEEK_SET);
+  buffer_.clear();
+  pos_ = 0;
+  consumed_ = 0;
+  atEnd_ = false;
+}
+
 bool TImportTextFile::Next(const AnsiString& Delimiter, const AnsiString& Qualifier,
                            std::vector<AnsiString>& Fields) {
   for (;;) {
@@ -188,4 +268,19 @@ std::vector<AnsiString> TImportTextFile::FirstLines(int Count) {
   // Without a delimiter and a qualifier every line is one field.
   while (int(lines.size()) < Count && Next("", "", fields)) lines.push_back(fields[0]);
   return lines;
+}
+
+AnsiString TImportTextFile::GuessQualifier() {
+  int quotes = 0;
+  for (;;) {
+    for (size_t at = pos_; quotes < 2; ++at) {
+      const void* found = std::memchr(buffer_.data() + at, '"', buffer_.size() - at);
+      if (!found) break;
+      ++quotes;
+      at = static_cast<const char*>(found) - buffer_.data();
+    }
+    pos_ = buffer_.size();
+    if (quotes > 1 || !Fill()) break;
+  }
+  return quotes > 1 ? "\"" : "";
 }

@@ -17,9 +17,6 @@
 AnsiString DelimiterOfFirstLine(const AnsiString& Line);
 // The double quote when the line holds more than one, otherwise none ("").
 AnsiString QualifierOfFirstLine(const AnsiString& Line);
-// The double quote when any of Lines holds more than one, otherwise none: a
-// first line without quotes says nothing about the lines below it.
-AnsiString QualifierOfFirstLines(const std::vector<AnsiString>& Lines);
 
 // The header of grid column Column (from 0): "Field 1", "Field 2", ...
 AnsiString ImportColumnHeader(int Column);
@@ -45,14 +42,28 @@ std::vector<std::vector<AnsiString>> SplitImportText(std::string_view Text,
 std::vector<AnsiString> SplitImportLine(const AnsiString& Line, const AnsiString& Delimiter,
                                         const AnsiString& Qualifier);
 
-// A delimited text file read record by record, a piece at a time. A leading
-// UTF-8 byte-order mark is skipped and the text is then converted from UTF-8
-// into the program's code page; without one the bytes are taken as they are.
+// How the bytes of a file are taken: UTF-8 converted into the program's code
+// page, or the code page's own bytes as they are.
+enum class TImportCharset { Detect, CodePage, Utf8 };
+
+// A delimited text file read record by record, a piece at a time. A file that
+// begins with the UTF-8 byte-order mark is UTF-8 (the mark skipped); so is,
+// when detecting, a file without one that holds non-ASCII bytes which are all
+// valid UTF-8 (text of a code page is almost never that). UTF-8 text is
+// converted into the code page; a letter the code page lacks becomes "?", as
+// it does when typed, never a look-alike of another letter.
 class TImportTextFile {
  public:
+  static constexpr size_t kPieceSize = size_t(1) << 20;
+
   // Raises EInOutError when the file cannot be opened. The file is read
   // PieceSize bytes at a time (a record longer than that, more at once).
-  explicit TImportTextFile(const AnsiString& FileName, size_t PieceSize = size_t(1) << 20);
+  // Detecting reads the whole file once more.
+  explicit TImportTextFile(const AnsiString& FileName, size_t PieceSize = kPieceSize,
+                           TImportCharset Charset = TImportCharset::Detect);
+  // The charset detected for the file (never Detect), so that the file's
+  // readings need not detect it each time.
+  static TImportCharset CharsetOf(const AnsiString& FileName);
   ~TImportTextFile();
   TImportTextFile(const TImportTextFile&) = delete;
   TImportTextFile& operator=(const TImportTextFile&) = delete;
@@ -63,6 +74,11 @@ class TImportTextFile {
   // Up to Count lines from the start of the file (line breaks dropped,
   // qualifiers not considered), for the guesses.
   std::vector<AnsiString> FirstLines(int Count);
+  // The double quote when the rest of the file holds more than one, else
+  // none: a quoted field may span lines, and the first quoted one may lie
+  // anywhere. A quote that opens no field stays text under the qualifier, so
+  // guessing it costs those nothing. Reads up to the second quote.
+  AnsiString GuessQualifier();
 
   // Bytes taken so far and the file's size, for progress.
   int64_t Position() const { return consumed_ + int64_t(pos_); }
@@ -72,6 +88,10 @@ class TImportTextFile {
  private:
   // Appends the next piece of the file to the buffer; false at its end.
   bool Fill();
+  // Whether the rest of the file holds non-ASCII bytes, all valid UTF-8.
+  bool RestIsUtf8();
+  // Back to the file's first byte, with nothing buffered.
+  void Rewind();
 
   FILE* file_ = nullptr;
   size_t piece_;

@@ -75,8 +75,10 @@ void TfrmSetExpire::cmdOKClick(TObject*) {
     if (DateFrom->CanFocus()) DateFrom->SetFocus();
     return;
   }
-  // A day of its own, whatever the editor shows while being typed into.
-  const double day = std::floor(from) + txtDays->Value().AsDouble();
+  // A day of its own, whatever the editor shows while being typed into; a
+  // part of a day ("1.5") counts to the day it falls on, never to a time of
+  // day stored with the date.
+  const double day = std::floor(from) + std::floor(txtDays->Value().AsDouble());
   // Past the last day a date can hold, the day would wrap into another century.
   if (day > EncodeDate(9999, 12, 31) || day < EncodeDate(100, 1, 1)) {
     ShowInfo(kExpireOutOfRangeMessage);

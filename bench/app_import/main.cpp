@@ -15,6 +15,12 @@
 // Python's csv reader on the same file (python3 -c "import csv; sum(1 for _
 // in csv.reader(open(f, newline='')))"), a ratio of 1.3, at a load average of
 // 13; 16.1 s against 8.6 s (1.9) at 25. Before: 138 s against 11.8 s.
+//
+// With KEYLOOM_BENCH_REPEAT set (e.g. 4) it instead imports one file of
+// KEYLOOM_BENCH_REPEAT_ROWS rows (30,000 by default) that many times into one
+// database, the main window and the wizard shown, and prints each run's
+// steps with the processor time they took: a step whose wall time far
+// exceeds its processor time waits on something.
 #include "Main.h"
 
 #include <windows.h>
@@ -61,6 +67,15 @@ void WriteFile(const std::string& Path, int Rows) {
   fclose(f);
 }
 
+// The file's eight columns mapped to their fields, at step 2.
+void ChooseTheFields(TfrmImport* Wizard) {
+  const std::pair<TComboBox*, int> choices[] = {{Wizard->cboGroup, 1},    {Wizard->cboDesc, 2},
+                                                {Wizard->cboPassword, 3}, {Wizard->cboEmail, 4},
+                                                {Wizard->cboAssign, 5},   {Wizard->cboID, 6},
+                                                {Wizard->cboURL, 7},      {Wizard->cboNotes, 8}};
+  for (auto [list, index] : choices) list->SetItemIndex(index);
+}
+
 // Seconds of one import of Rows rows into a new database at Dir; -1 when it
 // did not import them all. Run tells the files of repeated runs apart.
 double ImportInto(const std::string& Dir, int Rows, int Run) {
@@ -75,11 +90,7 @@ double ImportInto(const std::string& Dir, int Rows, int Run) {
   frmMain->OpenDialogImport->SetFileName(file.c_str());
   TfrmImport* wizard = Create<TfrmImport>(Application);
   wizard->cmdNextClick(nullptr);
-  const std::pair<TComboBox*, int> choices[] = {{wizard->cboGroup, 1},    {wizard->cboDesc, 2},
-                                                {wizard->cboPassword, 3}, {wizard->cboEmail, 4},
-                                                {wizard->cboAssign, 5},   {wizard->cboID, 6},
-                                                {wizard->cboURL, 7},      {wizard->cboNotes, 8}};
-  for (auto [list, index] : choices) list->SetItemIndex(index);
+  ChooseTheFields(wizard);
   const double start = BenchSeconds();
   wizard->cmdNextClick(nullptr);
   wizard->cmdFinishClick(nullptr);
@@ -122,6 +133,53 @@ double ReadWhole(const std::string& Path) {
   return read && rows > 0 ? seconds : -1;
 }
 
+double CpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+// The same file of Rows rows imported Runs times into one database, with the
+// main window and the wizard shown as a user has them: per run the seconds of
+// reading the whole file (Next) and of checking and inserting (Finish), each
+// with the processor seconds it took, so that waiting shows apart from work.
+void RepeatedImport(const std::string& Dir, int Rows, int Runs) {
+  const std::string file = Dir + "repeat.txt";
+  const std::string path = Dir + "Repeat.qxdb";
+  WriteFile(file, Rows);
+  CreateNewDatabase(path.c_str(), kPassword, false);
+  SetDatabasePath(path.c_str());
+  OpenDatabase(*DM, kPassword);
+  frmMain->Show();
+  for (int run = 1; run <= Runs; ++run) {
+    frmMain->OpenDialogImport->SetFileName(file.c_str());
+    TfrmImport* wizard = Create<TfrmImport>(Application);
+    wizard->Show();
+    Application->ProcessMessages();
+    wizard->cmdNextClick(nullptr);
+    ChooseTheFields(wizard);
+    const double start = BenchSeconds(), startCpu = CpuSeconds();
+    wizard->cmdNextClick(nullptr);
+    const double read = BenchSeconds(), readCpu = CpuSeconds();
+    wizard->cmdFinishClick(nullptr);
+    const double done = BenchSeconds(), doneCpu = CpuSeconds();
+    Application->ProcessMessages();
+    const double settled = BenchSeconds();
+    printf(
+        "run %d: read %.2f s (cpu %.2f), check and insert %.2f s (cpu %.2f), windows settled "
+        "%.2f s, total %.2f s\n",
+        run, read - start, readCpu - startCpu, done - read, doneCpu - readCpu, settled - done,
+        settled - start);
+    fflush(stdout);
+  }
+  frmMain->Hide();
+  CloseDatabase(*DM);
+  DeleteFileA(file.c_str());
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -140,6 +198,11 @@ int main() {
       WriteLargeFile(path, atoi(mb));
       const double read = ReadWhole(path);
       printf("%s MB read: %.2f s\n", mb, read);
+    }
+    if (const char* runs = getenv("KEYLOOM_BENCH_REPEAT")) {
+      const char* rows = getenv("KEYLOOM_BENCH_REPEAT_ROWS");
+      RepeatedImport(dir, rows ? atoi(rows) : 30000, atoi(runs));
+      return 0;
     }
     // The first run pays for what is loaded once.
     ImportInto(dir, 1000, 0);

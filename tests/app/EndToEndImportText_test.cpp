@@ -36,6 +36,16 @@ const char kFile[] =
     "Home,Printer,pr1nt\r\n"
     "x\" OR \"1\"=\"1,Odd,0dd\r\n";
 
+// The count a query on the open database gives with the text parameter :n.
+int CountWith(const char* Sql, const char* Value) {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql);
+  q->ParamByName("n")->SetAsString(Value);
+  q->Open();
+  return q->Fields()->Fields(0)->AsInteger();
+}
+
 HWND FocusOf(HWND Form) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
@@ -68,11 +78,12 @@ std::vector<HWND> ShownLists(HWND Wizard) {
 
 // Starts on the fixture, writes the file beside the program and brings the
 // wizard to step 2 on it; the wizard with its eleven lists, or nullptr.
-HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists) {
+HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists,
+                     const std::string& File = kFile) {
   e2e::StartOnTheFixture(App,
                          "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
                          "checkupdate=0\r\n");
-  App.PutFile("import.txt", kFile);
+  App.PutFile("import.txt", File);
   Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
   if (!Main) return nullptr;
   // File, Import Passwords, Import File.
@@ -113,48 +124,59 @@ HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists) {
   return wizard;
 }
 
-TEST(EndToEndImportText, AFileIsImportedThroughTheWizard) {
-  TAppDriver app;
+// Group, description and password chosen by keys in the first three lists,
+// then Next, Finish, and the report answered; the report's text.
+std::string MapThreeAndFinish(TAppDriver& App, HWND Wizard, const std::vector<HWND>& Lists) {
+  for (int i = 0; i < 12 && FocusOf(Wizard) != Lists[0]; ++i) {
+    App.Press(Wizard, VK_TAB);
+    TAppDriver::Settle(100);
+  }
+  EXPECT_EQ(FocusOf(Wizard), Lists[0]);
+  for (int list = 0; list < 3; ++list) {
+    for (int i = 0; i <= list; ++i) App.Press(Wizard, VK_DOWN);
+    const std::string field = "Field " + std::to_string(list + 1);
+    EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(Lists[list]) == field; }))
+        << TAppDriver::Text(Lists[list]);
+    App.Press(Wizard, VK_TAB);
+    TAppDriver::Settle(100);
+  }
+  EXPECT_EQ(FocusOf(Wizard), Lists[3]);
+  App.Click(App.FindChild(Wizard, "TButton", "&Next >>"), 10, 10);
+  if (!TAppDriver::WaitFor([&] { return TAppDriver::Text(Wizard) == "Import - Finish"; })) {
+    ADD_FAILURE() << TAppDriver::Text(Wizard);
+    return "";
+  }
+  App.Click(App.FindChild(Wizard, "TButton", "Finish"), 10, 10);
+  HWND done = App.WaitForDialog("Information");
+  if (!done) {
+    ADD_FAILURE() << "no report";
+    return "";
+  }
+  const std::string text = App.MessageText(done);
+  App.Answer(done);
+  EXPECT_TRUE(App.WaitForGone(Wizard));
+  return text;
+}
+
+// File imported with the first three columns mapped, then File, Exit; the
+// report's text ("" when a step failed).
+std::string ImportAndExit(TAppDriver& App, const std::string& File) {
   HWND main = nullptr;
   std::vector<HWND> lists;
-  HWND wizard = WizardAtStepTwo(app, main, lists);
-  ASSERT_NE(wizard, nullptr);
-  // Group, description and password: the first three lists of the tab order.
-  for (int i = 0; i < 12 && FocusOf(wizard) != lists[0]; ++i) {
-    app.Press(wizard, VK_TAB);
-    TAppDriver::Settle(100);
-  }
-  ASSERT_EQ(FocusOf(wizard), lists[0]);
-  for (int list = 0; list < 3; ++list) {
-    for (int i = 0; i <= list; ++i) app.Press(wizard, VK_DOWN);
-    const std::string field = "Field " + std::to_string(list + 1);
-    EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(lists[list]) == field; }))
-        << TAppDriver::Text(lists[list]);
-    app.Press(wizard, VK_TAB);
-    TAppDriver::Settle(100);
-  }
-  ASSERT_EQ(FocusOf(wizard), lists[3]);
-  app.Click(app.FindChild(wizard, "TButton", "&Next >>"), 10, 10);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(wizard) == "Import - Finish"; }))
-      << TAppDriver::Text(wizard);
-  app.Click(app.FindChild(wizard, "TButton", "Finish"), 10, 10);
-  HWND done = app.WaitForDialog("Information");
-  ASSERT_NE(done, nullptr) << "no report";
-  EXPECT_EQ(app.MessageText(done), "3 rows imported!");
-  app.Answer(done);
-  EXPECT_TRUE(app.WaitForGone(wizard));
-  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
-  EXPECT_EQ(app.WaitForExit(), 0);
+  HWND wizard = WizardAtStepTwo(App, main, lists, File);
+  if (!wizard) return "";
+  const std::string report = MapThreeAndFinish(App, wizard, lists);
+  EXPECT_TRUE(e2e::Menu(App, main, 'F', 'X', [&] { return !App.Running(); }));
+  EXPECT_EQ(App.WaitForExit(), 0);
+  return report;
+}
+
+TEST(EndToEndImportText, AFileIsImportedThroughTheWizard) {
+  TAppDriver app;
+  ASSERT_EQ(ImportAndExit(app, kFile), "3 rows imported!");
 
   e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
-    auto count = [](const char* Sql, const char* Name) {
-      TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-      q->SetDatabaseName(DatabaseAlias());
-      q->SQL()->SetText(Sql);
-      q->ParamByName("n")->SetAsString(Name);
-      q->Open();
-      return q->Fields()->Fields(0)->AsInteger();
-    };
+    const auto count = CountWith;
     auto accounts = [&](const char* Group) {
       return count(
           "select count(*) from Passwords where GroupID in (select GroupID from Groups where "
@@ -186,6 +208,38 @@ TEST(EndToEndImportText, AFileIsImportedThroughTheWizard) {
     EXPECT_EQ(accounts("Work"), 1);
     EXPECT_EQ(accounts("Bank"), 2);
     EXPECT_EQ(accounts("Cards"), 0);
+  });
+}
+
+// A file as a common writer makes it by default: UTF-8 without a mark, and
+// its first quoted field (a separator and a line break inside) below thirty
+// lines without quotes. Every record becomes one account with its text; a
+// letter the code page lacks becomes "?", as typed text does.
+TEST(EndToEndImportText, AWritersFileIsReadWholeAndInItsCharset) {
+  std::string file;
+  for (int i = 1; i <= 30; ++i)
+    file += "Writer,Item " + std::to_string(i) + ",p" + std::to_string(i) + "\r\n";
+  file +=
+      "Writer,\"Mail, main\r\nat home\",p31\r\nWriter,Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+      "d\xC5\xBA,p32\r\n";
+  TAppDriver app;
+  ASSERT_EQ(ImportAndExit(app, file), "32 rows imported!");
+
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    const auto count = CountWith;
+    // The fixture's four groups ("Cards" added) and Writer alone.
+    EXPECT_EQ(e2e::Number("select count(*) from Groups"), 5);
+    EXPECT_EQ(count("select count(*) from Passwords where GroupID in (select GroupID from Groups "
+                    "where Name = :n)",
+                    "Writer"),
+              32);
+    EXPECT_EQ(count("select count(*) from Passwords where Description = :n and Password = 'p31'",
+                    "Mail, main\r\nat home"),
+              1);
+    EXPECT_EQ(count("select count(*) from Passwords where Description = :n and Password = 'p32'",
+                    "Caf\xE9 ?\xF3"
+                    "d?"),
+              1);
   });
 }
 

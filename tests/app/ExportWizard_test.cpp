@@ -12,6 +12,7 @@
 #include "AppWindowFixture.h"
 #include "DibSurface.h"
 #include "ImportText.h"
+#include "KeyTyping.h"
 #include "KlTreeView.h"
 #include "ModalScript.h"
 #include "Settings.h"
@@ -261,6 +262,40 @@ TEST_F(ExportWizardTest, NextRefusesWhatCannotBeExported) {
     EXPECT_EQ(std::string(w->Caption().c_str()), "Export - Select Accounts");
     EXPECT_FALSE(w->cmdBack->Enabled());
     EXPECT_FALSE(DM->qryExport->Active());
+  }
+}
+
+// An "Other" delimiter typed that a reader could not tell from the quotes
+// around the values is refused at Next; one that reads back is taken.
+TEST_F(ExportWizardTest, NextRefusesAnOtherDelimiterThatCannotBeReadBack) {
+  OpenThreeLevels();
+  TfrmExportCx* w = ShowWizard();
+  w->imgTextClick(w->imgText);
+  SendMessageA(w->RBOther->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(w->RBOther->Checked());
+  const struct {
+    const char* typed;
+    int qualifier;  // 0 double quote, 1 single quote, 2 none
+    bool taken;
+  } cases[] = {
+      {"\"", 0, false}, {"\"", 1, false}, {"\"", 2, false}, {"'", 1, false}, {";;", 2, false},
+      {"ab", 0, false}, {"'", 0, true},   {"'", 2, true},   {";", 1, true},  {"x", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.qualifier));
+    w->cboQualifier->SetItemIndex(c.qualifier);
+    HWND other = w->txtOther->Handle();
+    SendMessageA(other, EM_SETSEL, 0, -1);
+    TypeKeys(other, c.typed);
+    ASSERT_EQ(std::string(w->txtOther->Text().c_str()), c.typed);
+    ui_.Clear();
+    SendMessageA(w->cmdNext->Handle(), BM_CLICK, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(Boxes(), c.taken ? std::vector<std::string>{}
+                               : std::vector<std::string>{kOtherDelimiterMessage});
+    EXPECT_EQ(w->PC->ActivePage(), c.taken ? w->TSCustomize : w->TSSelect);
+    if (!c.taken) EXPECT_EQ(w->ActiveControl(), w->txtOther);
+    if (c.taken) Back(w);
   }
 }
 

@@ -137,11 +137,97 @@ TEST(ImportRecords, RecordsEndAtLineBreaksOutsideTheQualifierOnly) {
   }
 }
 
-TEST(ImportRecords, TheQualifierIsGuessedFromTheFirstLinesThatHoldOne) {
-  EXPECT_EQ(QualifierOfFirstLines({"Group,Description", "Bank,\"a, b\""}), "\"");
-  EXPECT_EQ(QualifierOfFirstLines({"a,b", "c,d"}), "");
-  EXPECT_EQ(QualifierOfFirstLines({"5\" disk,x", "a,b"}), "");
-  EXPECT_EQ(QualifierOfFirstLines({}), "");
+// The whole file decides, across lines and pieces: a quoted field that spans
+// lines, or the first quoted one far below the first lines.
+TEST(ImportRecords, TheQualifierIsGuessedFromTheWholeFile) {
+  std::string late;
+  for (int i = 1; i <= 30; ++i)
+    late += "Plain " + std::to_string(i) + ",p" + std::to_string(i) + "\r\n";
+  late += "Mail,\"a, b\"\r\nLast,x\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* qualifier;
+  } cases[] = {
+      {"a later line holds two", "Group,Description\r\nBank,\"a, b\"", "\""},
+      {"no quotes", "a,b\r\nc,d", ""},
+      {"one quote only", "5\" disk,x\r\na,b", ""},
+      {"nothing at all", "", ""},
+      {"a quoted field across lines", "Mail,\"two\r\nlines\"\r\nBank,plain", "\""},
+      {"the first quoted field on line 31", late, "\""},
+      {"behind the mark", "\xEF\xBB\xBFx,\"y\"", "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = TempFile(c.text);
+    for (size_t piece : {TImportTextFile::kPieceSize, size_t(1), size_t(2), size_t(5)}) {
+      SCOPED_TRACE(piece);
+      TImportTextFile file(path.c_str(), piece);
+      EXPECT_EQ(file.GuessQualifier(), c.qualifier);
+    }
+    DeleteFileA(path.c_str());
+  }
+}
+
+// UTF-8 without a mark is taken as UTF-8 when every non-ASCII byte of the file
+// is valid UTF-8, anywhere in it; anything else is the code page's own text. A
+// letter the code page lacks becomes "?" with or without the mark.
+TEST(ImportRecords, Utf8WithoutAMarkIsDetectedAndForeignLettersBecomeQuestionMarks) {
+  ASSERT_EQ(GetACP(), 1252u);
+  const std::string tail = "\r\n" + std::string(100, 'x') + "\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool utf8;
+    std::string first;  // the first record's only field as read
+  } cases[] = {
+      {"UTF-8 letters", "Caf\xC3\xA9 Z\xC3\xBCrich \xC5\x92" + tail, true,
+       "Caf\xE9 Z\xFCrich \x8C"},
+      {"letters the code page lacks",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA \xCE\xB1" +
+           tail,
+       true,
+       "?\xF3"
+       "d? ?"},
+      {"the same behind the mark",
+       "\xEF\xBB\xBF\xC5\x81\xC3\xB3"
+       "d\xC5\xBA" +
+           tail,
+       true,
+       "?\xF3"
+       "d?"},
+      {"code page letters", "Caf\xE9 Z\xFCrich" + tail, false, "Caf\xE9 Z\xFCrich"},
+      {"ASCII only", "plain" + tail, false, "plain"},
+      {"valid first, code page far below", "Caf\xC3\xA9" + tail + "na\xEFve\r\n", false,
+       "Caf\xC3\xA9"},
+      {"cut off at the end", "Caf\xC3\xA9" + tail + "\xC3", false, "Caf\xC3\xA9"},
+      {"an overlong form", "a\xC0\xAF" + tail + "\xC3\xA9", false, "a\xC0\xAF"},
+      {"a surrogate", "a\xED\xA0\x80" + tail + "\xC3\xA9", false, "a\xED\xA0\x80"},
+      {"past the last code point", "a\xF4\x90\x80\x80" + tail + "\xC3\xA9", false,
+       "a\xF4\x90\x80\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = TempFile(c.bytes);
+    for (size_t piece : {TImportTextFile::kPieceSize, size_t(1), size_t(2), size_t(3)}) {
+      SCOPED_TRACE(piece);
+      TImportTextFile file(path.c_str(), piece);
+      EXPECT_EQ(file.Utf8(), c.utf8);
+      std::vector<AnsiString> fields;
+      ASSERT_TRUE(file.Next(",", "\"", fields));
+      ASSERT_EQ(fields.size(), 1u);
+      EXPECT_EQ(std::string(fields[0]), c.first);
+      // Detected once, the answer given to another reading is kept.
+      EXPECT_EQ(TImportTextFile::CharsetOf(path.c_str()),
+                c.utf8 ? TImportCharset::Utf8 : TImportCharset::CodePage);
+      TImportTextFile again(path.c_str(), piece,
+                            c.utf8 ? TImportCharset::Utf8 : TImportCharset::CodePage);
+      ASSERT_TRUE(again.Next(",", "\"", fields));
+      EXPECT_EQ(std::string(fields[0]), c.first);
+    }
+    DeleteFileA(path.c_str());
+  }
 }
 
 TEST(ImportRecords, TheFirstLinesSkipTheByteOrderMark) {

@@ -466,6 +466,69 @@ TEST_F(ImportTest, CancelStopsTheReadingAndTheImportAndTheWizardStays) {
   EXPECT_FALSE(wizard_);
 }
 
+// Files as a common CSV writer makes them, through the command and the
+// wizard's buttons: a quoted field with a line break in the very first
+// record, or below thirty lines without quotes; UTF-8 without a mark, with a
+// letter the code page has and letters it lacks. Each record is one account.
+TEST_F(ImportTest, QuotedFieldsAnywhereAndUnmarkedUtf8ReadAsTheWriterMeant) {
+  std::string below;
+  for (int i = 1; i <= 30; ++i)
+    below += "Below,Item " + std::to_string(i) + ",p" + std::to_string(i) + ",plain\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* group;
+    int records;
+    const char* notes;  // of the record with a line break
+  } files[] = {
+      {"the first record spans lines", "First,Mail,p1,\"first\r\nrecord\"\r\nFirst,Bank,p2,plain",
+       "First", 2, "first\r\nrecord"},
+      {"a quoted field on line 31",
+       below + "Below,\"Mail, main\",p31,\"two\r\nlines\"\r\nBelow,Caf\xC3\xA9,p32,\xC5\x81\xC3\xB3"
+               "d\xC5\xBA\r\n",
+       "Below", 32, "two\r\nlines"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    const int groups = Number("select count(*) from Groups");
+    const std::string path = folder_ / "writer.txt";
+    std::ofstream(path, std::ios::binary) << f.text;
+    int qualifier = -1;
+    TModalScript script([&] {
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* w = dynamic_cast<TfrmImport*>(Screen->CustomForms(i)); w && w->Visible()) {
+          qualifier = w->cboQualifier->ItemIndex();
+          SendMessageA(w->cmdNext->Handle(), BM_CLICK, 0, 0);
+          w->cboGroup->SetItemIndex(1);
+          w->cboDesc->SetItemIndex(2);
+          w->cboPassword->SetItemIndex(3);
+          w->cboNotes->SetItemIndex(4);
+          SendMessageA(w->cmdNext->Handle(), BM_CLICK, 0, 0);
+          SendMessageA(w->cmdFinish->Handle(), BM_CLICK, 0, 0);
+          return true;
+        }
+      return false;
+    });
+    ui_.Clear();
+    ui_.Answer(TScriptedUIService::ukFile, 1, path.c_str());
+    frmMain->mnuFileImportPasswordsClick(nullptr);
+    Application->ProcessMessages();
+    EXPECT_TRUE(script.Done());
+    // The double quote guessed; every record read whole and accepted.
+    EXPECT_EQ(qualifier, 1);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{std::to_string(f.records) + " rows imported!"}));
+    EXPECT_EQ(Number("select count(*) from Groups"), groups + 1);
+    EXPECT_EQ(AccountsOf(f.group), f.records);
+    EXPECT_EQ(Count("select count(*) from Passwords where Notes = :n", f.notes), 1);
+    EXPECT_EQ(Count("select count(*) from Passwords where Description = :n", "Caf\xE9"),
+              f.records > 2 ? 1 : 0);
+    EXPECT_EQ(Count("select count(*) from Passwords where Notes = :n",
+                    "?\xF3"
+                    "d?"),
+              f.records > 2 ? 1 : 0);
+  }
+}
+
 TEST_F(ImportTest, DatesAreStoredAsTheDatesTheCheckRead) {
   struct Case {
     const char* format;

@@ -8,6 +8,7 @@
 #include "AppWindowFixture.h"
 #include "DBTables.h"
 #include "DateUtils.h"
+#include "FormatSettings.h"
 #include "KeyTyping.h"
 #include "ModalScript.h"
 
@@ -82,6 +83,39 @@ TEST_F(SetExpireTest, ADayCountPastTheLastDateIsRefused) {
       EXPECT_EQ(DM->qryPasswordsExpireDate->AsDateTime(), c.from + c.days);
     else
       EXPECT_NE(accounts->State(), dsEdit);
+  }
+}
+
+// A part of a day typed into the count goes to the day it falls on: the
+// expiry date keeps a date, never a time of day.
+TEST_F(SetExpireTest, APartOfADayStoresTheDayItFallsOn) {
+  TScopedFormatSettings us{TFormatSettings()};
+  OpenFixture();
+  LocateGroup(1);
+  LoadGroupPasswords();
+  TQuery* accounts = DM->qryPasswords;
+  ASSERT_FALSE(accounts->IsEmpty());
+  const TDateTime from = EncodeDate(2026, 12, 14);
+  const struct {
+    const char* typed;
+    TDateTime expires;
+  } cases[] = {{"1.5", from + 1}, {"0.25", from}, {"-0.5", from - 1}, {"-1.5", from - 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TfrmSetExpire* box = Create<TfrmSetExpire>(Application);
+    box->Show();
+    box->DateFrom->SetDate(from);
+    box->txtDays->SetFocus();
+    Application->ProcessMessages();
+    HWND days = GetFocus();
+    SendMessageA(days, EM_SETSEL, 0, -1);
+    TypeKeys(days, c.typed);
+    PressEnter(days);
+    Application->ProcessMessages();
+    EXPECT_FALSE(BoxOpen());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(DM->qryPasswordsExpireDate->AsDateTime(), c.expires);
+    if (accounts->State() == dsEdit) accounts->Cancel();
   }
 }
 

@@ -401,6 +401,8 @@ class TfrmMain : public TForm {
   void mnuEditSelectAllClick(TObject* Sender);
   void PopupMenuGridPopup(TObject* Sender);
   void tvMainKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void tvMainInitEdit(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem,
+                      TWinControl* AEdit);
   void mnuPUHistDeleteClick(TObject* Sender);
   void tvHistKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void CopyCellContents1Click(TObject* Sender);

@@ -575,6 +575,9 @@ class TfrmMain : public TForm {
   void InitCommands();
   TWndMethod coverWindowProc_;
   void CoverWndProc(TMessage& Message);
+  // Follows the accounts query: each account newly shown gets the cover by
+  // the show-password mode.
+  TOwnedPtr<TDataLink> shownAccountLink_;
   void PasswordEditorEnter();
   void PasswordEditorExit();
   void PasswordEditorMouseEnter();

@@ -490,6 +490,7 @@ void TfrmMain::BindDataModule(TDM* Module) {
   }
   MemoNotes->SetDataSource(passwords);
   MemoNotesTab->SetDataSource(passwords);
+  shownAccountLink_->SetDataSource(passwords);
   // Each lookup lists the distinct values of its field, read only while the
   // drop-down editors are chosen.
   if (Module) Module->SetLookupListsInUse(ReadDropDown());

@@ -8,6 +8,7 @@
 #include "DatabasePath.h"
 #include "FileTransfer.h"
 #include "FileUtils.h"
+#include "ForeignCharacters.h"
 #include "Global.h"
 #include "Main.h"
 
@@ -232,6 +233,7 @@ TfrmEnterMasterPassword::TfrmEnterMasterPassword(TComponent* AOwner) : TForm(AOw
   Timer->SetEnabled(true);
   Timer->SetOnTimer(TNotifyEvent(this, &TfrmEnterMasterPassword::TimerTimer));
   EndLoading();
+  RefuseForeignCharacters(txtPassword, kForeignLogInCharacterText);
 }
 
 void TfrmEnterMasterPassword::FormCreate(TObject*) {

@@ -285,6 +285,39 @@ TEST_F(RememberedPasswordTest, TheOlderFormStillReadsAndTheNextSaveProtectsIt) {
   EXPECT_EQ(LoadRememberedPassword(), "");
 }
 
+// The log-in that the older form opened by itself writes the file again in
+// the protected form; one that failed leaves it as it was.
+TEST_F(RememberedPasswordTest, AnAutoEnterFromTheOlderFormWritesTheProtectedOne) {
+  for (const char* remembered : {"wrong", kFixturePassword}) {
+    SCOPED_TRACE(remembered);
+    const std::string old = ReferenceBytes(remembered);
+    {
+      HANDLE h = CreateFileA(AppState.RememberedPasswordFileName.c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, 0, nullptr);
+      DWORD put = 0;
+      WriteFile(h, old.data(), DWORD(old.size()), &put, nullptr);
+      CloseHandle(h);
+    }
+    Application->SetTag(kAutoEnterTag);
+    TfrmEnterMasterPassword* box = Create<TfrmEnterMasterPassword>(Application);
+    TLiveToken alive(box);
+    box->Show();
+    ASSERT_TRUE(PumpUntil([&] { return !alive || !box->Timer->Enabled(); }));
+    Application->ProcessMessages();
+    const std::string stored = ReadFileText(AppState.RememberedPasswordFileName);
+    if (!DM->DB->Connected()) {
+      EXPECT_EQ(stored, old);
+      ASSERT_TRUE(alive);
+      box->Free();
+      continue;
+    }
+    EXPECT_EQ(stored.substr(0, 7), "KLDP1\r\n");
+    EXPECT_EQ(stored.find(remembered), std::string::npos);
+    EXPECT_EQ(LoadRememberedPassword(), remembered);
+  }
+  EXPECT_TRUE(DM->DB->Connected());
+}
+
 TEST_F(RememberedPasswordTest, AFailedReplacementLeavesNoTemporaryFile) {
   // A folder in the file's place: the temporary file is written, the
   // replacement fails.

@@ -3,9 +3,7 @@
 // happens when the main window closes or the session ends.
 #include <windows.h>
 
-#include <algorithm>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "DBTables.h"
 #include "Generator.h"
 #include "Global.h"
+#include "KeyTyping.h"
 #include "Main.h"
 #include "Settings.h"
 
@@ -111,21 +110,6 @@ class ClipboardPrivacyTest : public AppWindowTest {
     EXPECT_TRUE(frmMain->TimerClipboard->Enabled());
   }
 };
-
-// A key through the message loop (where the menus' shortcuts see it first)
-// with the modifier keys held.
-void PressWith(HWND Window, WORD Key, std::initializer_list<int> Held) {
-  BYTE keys[256], held[256];
-  GetKeyboardState(keys);
-  std::copy(keys, keys + 256, held);
-  for (int modifier : Held) held[modifier] = 0x80;
-  SetKeyboardState(held);
-  PostMessageA(Window, WM_KEYDOWN, Key, 1);
-  Application->ProcessMessages();
-  PostMessageA(Window, WM_KEYUP, Key, 0xC0000001);
-  Application->ProcessMessages();
-  SetKeyboardState(keys);
-}
 
 // The letter that chooses an item of the menu a right click opens, and
 // whether a menu opened.
@@ -262,21 +246,21 @@ TEST_F(ClipboardPrivacyTest, EveryWayOfCopyingTheNotesAndTheFieldsIsOneMarkedCha
          f->mnuPUNotesItem(TfrmMain::kNotesCut)->Click();
        },
        "pin 4321", notesTab},
-      {"Ctrl+C in the notes", [&] { PressWith(notes(f->MemoNotesTab), 'C', {VK_CONTROL}); },
+      {"Ctrl+C in the notes", [&] { PostKeyWith(notes(f->MemoNotesTab), 'C', {VK_CONTROL}); },
        "pin 4321", nullptr},
-      {"Ctrl+X in the notes", [&] { PressWith(notes(f->MemoNotesTab), 'X', {VK_CONTROL}); },
+      {"Ctrl+X in the notes", [&] { PostKeyWith(notes(f->MemoNotesTab), 'X', {VK_CONTROL}); },
        "pin 4321", notesTab},
       {"Ctrl+Insert in the notes",
-       [&] { PressWith(notes(f->MemoNotesTab), VK_INSERT, {VK_CONTROL}); }, "pin 4321", nullptr},
+       [&] { PostKeyWith(notes(f->MemoNotesTab), VK_INSERT, {VK_CONTROL}); }, "pin 4321", nullptr},
       {"Shift+Delete in the notes",
-       [&] { PressWith(notes(f->MemoNotesTab), VK_DELETE, {VK_SHIFT}); }, "pin 4321", notesTab},
+       [&] { PostKeyWith(notes(f->MemoNotesTab), VK_DELETE, {VK_SHIFT}); }, "pin 4321", notesTab},
       {"Ctrl+Insert in the Info page's notes",
-       [&] { PressWith(notes(f->MemoNotes), VK_INSERT, {VK_CONTROL}); }, "pin 4321", nullptr},
+       [&] { PostKeyWith(notes(f->MemoNotes), VK_INSERT, {VK_CONTROL}); }, "pin 4321", nullptr},
       {"the Info page's notes' own menu, Copy",
        [&] { RightClickMenuItem(notes(f->MemoNotes), 'c'); }, "pin 4321", nullptr},
-      {"Ctrl+Insert in the ID field", [&] { PressWith(id(), VK_INSERT, {VK_CONTROL}); }, "anna",
+      {"Ctrl+Insert in the ID field", [&] { PostKeyWith(id(), VK_INSERT, {VK_CONTROL}); }, "anna",
        nullptr},
-      {"Shift+Delete in the ID field", [&] { PressWith(id(), VK_DELETE, {VK_SHIFT}); }, "anna",
+      {"Shift+Delete in the ID field", [&] { PostKeyWith(id(), VK_DELETE, {VK_SHIFT}); }, "anna",
        idShown},
       // What the field's right-click menu sends.
       {"the ID field's own WM_COPY", [&] { SendMessageA(id(), WM_COPY, 0, 0); }, "anna", nullptr},

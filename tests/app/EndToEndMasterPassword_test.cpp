@@ -20,32 +20,20 @@ std::string FileText(const std::string& Path);
 void NameTheDatabase(const std::string& Path);
 }  // namespace startup_e2e
 
+// Shared with the group cases (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+}  // namespace groups_e2e
+
 namespace master_password_e2e {
 
+using groups_e2e::Menu;
 using startup_e2e::FileText;
 
-// Alt+F, then the item's key, until Found answers (asked again when a busy
-// machine lost a key).
-HWND FileMenuItem(TAppDriver& App, HWND Main, char Key, const std::function<HWND()>& Found) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    App.Press(Main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    App.Press(Main, WORD(Key));
-    HWND found = nullptr;
-    if (TAppDriver::WaitFor([&] { return (found = Found()) != nullptr; }, 5000)) return found;
-    App.Press(Main, VK_ESCAPE);
-    App.Press(Main, VK_ESCAPE);
-  }
-  return nullptr;
-}
-
+// File, Exit; the program ends.
 void FileExit(TAppDriver& App, HWND Main) {
-  for (int attempt = 0; attempt < 3 && App.Running(); ++attempt) {
-    App.Press(Main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    App.Press(Main, 'X');
-    TAppDriver::Settle(1000);
-  }
+  Menu(App, Main, 'F', 'X', [&] { return !App.Running(); });
 }
 
 TEST(EndToEndMasterPassword, GreekLettersTypedForANewDatabaseAreRefusedWithAMessage) {
@@ -55,9 +43,10 @@ TEST(EndToEndMasterPassword, GreekLettersTypedForANewDatabaseAreRefusedWithAMess
   ASSERT_TRUE(app.AnswerWelcome()) << "no welcome box";
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
-  HWND save =
-      FileMenuItem(app, main, 'N', [&] { return app.FindForm("#32770", "New Password Database"); });
-  ASSERT_NE(save, nullptr) << "no save dialog";
+  HWND save = nullptr;
+  ASSERT_TRUE(Menu(app, main, 'F', 'N', [&] {
+    return (save = app.FindForm("#32770", "New Password Database")) != nullptr;
+  })) << "no save dialog";
   app.AnswerFileDialog(save, path);
   HWND box = app.WaitForForm("TfrmNewMasterPassword", "New Password Database - Home");
   ASSERT_NE(box, nullptr) << "no new-database box";

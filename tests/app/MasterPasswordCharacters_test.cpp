@@ -3,7 +3,6 @@
 // Western code page), typed or pasted, with a message, before anything is
 // made or opened. Made of "?" instead, every such password of that length
 // would be the same key.
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,22 +10,20 @@
 #include "AppWindowFixture.h"
 #include "ChangePassword.h"
 #include "ForeignCharacters.h"
+#include "KeyTyping.h"
 #include "LogIn.h"
 #include "NewMasterPassword.h"
 
+// Shared with the account fields' cases (ForeignCharacters_test.cpp).
+namespace foreign_characters_tests {
+void SetUnicodeClipboard(const std::wstring& Text);
+}  // namespace foreign_characters_tests
+
 namespace master_password_characters {
 
-const std::wstring kGreek = L"\x3B1\x3B2\x3B3\x3B4\x3B5\x3B6\x3B7\x3B8";
+using foreign_characters_tests::SetUnicodeClipboard;
 
-void SetUnicodeClipboard(const std::wstring& Text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
-  wcscpy(static_cast<wchar_t*>(GlobalLock(h)), Text.c_str());
-  GlobalUnlock(h);
-  SetClipboardData(CF_UNICODETEXT, h);
-  CloseClipboard();
-}
+const std::wstring kGreek = L"\x3B1\x3B2\x3B3\x3B4\x3B5\x3B6\x3B7\x3B8";
 
 class MasterPasswordCharactersTest : public AppWindowTest {
  protected:
@@ -58,16 +55,7 @@ class MasterPasswordCharactersTest : public AppWindowTest {
   static void Paste(TWinControl* Field, const std::wstring& Text) {
     SetUnicodeClipboard(Text);
     Field->SetFocus();
-    BYTE keys[256], held[256];
-    GetKeyboardState(keys);
-    std::copy(keys, keys + 256, held);
-    held[VK_CONTROL] = 0x80;
-    SetKeyboardState(held);
-    PostMessageW(Field->Handle(), WM_KEYDOWN, 'V', 1);
-    Application->ProcessMessages();
-    PostMessageW(Field->Handle(), WM_KEYUP, 'V', 0xC0000001);
-    Application->ProcessMessages();
-    SetKeyboardState(keys);
+    PostKeyWith(Field->Handle(), 'V', {VK_CONTROL});
   }
   // Every box shown since the last look said Text, and there was one.
   void ExpectToldOnly(const char* Text) {

@@ -30,12 +30,6 @@ class PasswordCoverTest : public AppWindowTest {
       for (int x = 0; x < s.Width(); ++x) pixels.push_back(s.At(x, y));
     return pixels;
   }
-  // A key to the window through the message loop.
-  static void Press(HWND Window, WORD Key) {
-    PostMessageA(Window, WM_KEYDOWN, Key, 1);
-    PostMessageA(Window, WM_KEYUP, Key, 0xC0000001);
-    Application->ProcessMessages();
-  }
 };
 
 TEST_F(PasswordCoverTest, AnOpenOnAGroupWithoutAccountsCoversThePasswordShownAfterwards) {
@@ -67,7 +61,7 @@ TEST_F(PasswordCoverTest, AnOpenOnAGroupWithoutAccountsCoversThePasswordShownAft
   // Down in the group tree: Home, whose first account is Mail.
   frmMain->Treekx->SetFocus();
   Application->ProcessMessages();
-  Press(GetFocus(), VK_DOWN);
+  PostKeyWith(GetFocus(), VK_DOWN, {});
   ASSERT_TRUE(PumpUntil([] { return DM->qryPasswords->Active() && !DM->qryPasswords->IsEmpty(); }));
   Application->ProcessMessages();
   ASSERT_EQ(DM->qryPasswords->FieldByName("Description")->AsString(), "Mail");
@@ -89,7 +83,7 @@ TEST_F(PasswordCoverTest, AnOpenOnAGroupWithoutAccountsCoversThePasswordShownAft
   frmMain->pnlPasswordc->SetVisible(false);
   frmMain->GridkxAll->SetFocus();
   Application->ProcessMessages();
-  Press(GetFocus(), VK_DOWN);
+  PostKeyWith(GetFocus(), VK_DOWN, {});
   ASSERT_TRUE(PumpUntil(
       [] { return DM->qryPasswords->FieldByName("Description")->AsString() == "Router"; }));
   Application->ProcessMessages();

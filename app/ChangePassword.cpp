@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
+#include "ForeignCharacters.h"
 #include "Global.h"
 #include "LogIn.h"
 #include "Main.h"
@@ -62,6 +63,10 @@ TfrmChangePassword::TfrmChangePassword(TComponent* AOwner) : TForm(AOwner) {
   cmdCancel->SetTabOrder(order);
   cmdCancel->OnClick = TNotifyEvent(this, &TfrmChangePassword::cmdCancelClick);
   EndLoading();
+  // The current password opens the database; the new one is made here.
+  RefuseForeignCharacters(txtCurrent, kForeignLogInCharacterText);
+  for (TEdit* edit : {txtNew, txtVerify})
+    RefuseForeignCharacters(edit, kForeignPasswordCharacterText);
 }
 
 void TfrmChangePassword::FormCreate(TObject*) {

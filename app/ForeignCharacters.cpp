@@ -14,6 +14,15 @@
 const char* const kForeignCharactersText =
     " Characters that the database cannot hold were replaced by \"?\"";
 
+#define KL_FOREIGN_PASSWORD_TEXT                                                            \
+  "The master password can hold only the characters of this computer's code page, and the " \
+  "character typed is not one of them. Please use other characters."
+const char* const kForeignPasswordCharacterText = KL_FOREIGN_PASSWORD_TEXT;
+const char* const kForeignLogInCharacterText = KL_FOREIGN_PASSWORD_TEXT
+    "\r\nA password typed with such characters in an older version was kept with a \"?\" in "
+    "place of each: type \"?\" there.";
+#undef KL_FOREIGN_PASSWORD_TEXT
+
 namespace {
 
 // The guard whose hooks run: the main window's.
@@ -48,7 +57,78 @@ bool ClipboardHoldsForeignText() {
   return foreign;
 }
 
+// Shift+Insert: the paste an edit carries out within the key.
+bool ShiftInsert(WPARAM Key) {
+  return Key == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0;
+}
+
+// The message a refused character becomes on its way to its field.
+UINT RefusedCharacterMessage() {
+  static const UINT message = RegisterWindowMessageA("KeyloomRefusedCharacter");
+  return message;
+}
+
+// Refuses for its field, which owns it (and frees it while still whole).
+class TForeignCharacterRefusal : public TComponent {
+ public:
+  TForeignCharacterRefusal(TWinControl* Edit, const char* Message)
+      : TComponent(Edit), edit_(Edit), message_(Message), previous_(Edit->WindowProc()) {
+    Edit->SetWindowProc(TWndMethod(this, &TForeignCharacterRefusal::EditWndProc));
+  }
+  ~TForeignCharacterRefusal() override {
+    if (edit_->WindowProc() == TWndMethod(this, &TForeignCharacterRefusal::EditWndProc))
+      edit_->SetWindowProc(previous_);
+  }
+
+  void EditWndProc(TMessage& Message) {
+    bool refused = Message.Msg == RefusedCharacterMessage();
+    // A paste: Ctrl+V and the right-click menu send WM_PASTE, Shift+Insert
+    // pastes within the key.
+    if (!refused &&
+        (Message.Msg == WM_PASTE || (Message.Msg == WM_KEYDOWN && ShiftInsert(Message.WParam))))
+      refused = ClipboardHoldsForeignText();
+    if (!refused) {
+      previous_(Message);
+      return;
+    }
+    Message.Result = 0;
+    Refuse();
+  }
+
+ private:
+  void Refuse() {
+    // Characters typed on while the message is up are refused without it.
+    if (telling_) return;
+    telling_ = true;
+    TLiveToken alive(this);
+    try {
+      ShowInfo(message_);
+    } catch (...) {
+      if (alive) telling_ = false;
+      throw;
+    }
+    if (!alive) return;
+    telling_ = false;
+    if (edit_->CanFocus()) edit_->SetFocus();
+  }
+
+  TWinControl* edit_;
+  const char* message_;
+  TWndMethod previous_;
+  bool telling_ = false;
+};
+
+// The window belongs to a field that refuses foreign characters.
+bool Refuses(HWND Window) {
+  TWinControl* control = FindControl(Window);
+  return control && dynamic_cast<TForeignCharacterRefusal*>(control->WindowProc().Data());
+}
+
 }  // namespace
+
+void RefuseForeignCharacters(TWinControl* Edit, const char* Message) {
+  Create<TForeignCharacterRefusal>(Edit, Message);
+}
 
 bool CodePageHolds(wchar_t Char) {
   if (Char < 0x80) return true;
@@ -125,6 +205,16 @@ void TForeignCharacterGuard::Replaced() {
     frmMain->SB->Panels()->Items(0)->SetText(kForeignCharactersText);
 }
 
+void TForeignCharacterGuard::ReplaceForeign(MSG* Message) {
+  if (Refuses(Message->hwnd)) {
+    Message->message = RefusedCharacterMessage();
+    Message->wParam = 0;
+    return;
+  }
+  Message->wParam = '?';
+  Replaced();
+}
+
 void TForeignCharacterGuard::PasteComing() {
   if (ClipboardHoldsForeignText()) Replaced();
 }
@@ -165,13 +255,14 @@ LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam,
         if (!EditingAccount()) told = false;
         // A composed character's WM_CHAR came before this key, or never.
         composedForeign.clear();
-        if ((m->wParam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
-            (m->wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0))
+        // A field that refuses such characters refuses the paste itself.
+        if (((m->wParam == 'V' && GetKeyState(VK_CONTROL) < 0) || ShiftInsert(m->wParam)) &&
+            !Refuses(m->hwnd))
           PasteComing();
         break;
       case WM_PASTE:
         // The Edit menu's Paste.
-        PasteComing();
+        if (!Refuses(m->hwnd)) PasteComing();
         break;
       case WM_CHAR: {
         if (!EditingAccount()) told = false;
@@ -180,20 +271,18 @@ LRESULT CALLBACK TForeignCharacterGuard::GetMessageHook(int Code, WPARAM WParam,
           // A composed character the code page cannot hold, in its
           // look-alike form.
           composedForeign.pop_front();
-          m->wParam = '?';
-          Replaced();
+          ReplaceForeign(m);
           break;
         }
         const wchar_t c = wchar_t(m->wParam);
         if (CodePageHolds(c)) break;
         if (IsLowSurrogate(c)) {
-          // The second half of a character already given as "?".
+          // The second half of a character already given as "?" or refused.
           m->message = WM_NULL;
           m->wParam = 0;
           break;
         }
-        m->wParam = '?';
-        Replaced();
+        ReplaceForeign(m);
         break;
       }
       default:

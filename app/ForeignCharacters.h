@@ -26,6 +26,20 @@ AnsiString ToCodePage(const std::wstring& Text, bool* Replaced = nullptr);
 // The status bar's message.
 extern const char* const kForeignCharactersText;
 
+// What a master-password field says when it refuses a character: a new
+// password's fields, and the fields of a password that opens a database,
+// which add how one made with such characters opens.
+extern const char* const kForeignPasswordCharacterText;
+extern const char* const kForeignLogInCharacterText;
+
+class TWinControl;
+// A field whose text must be exactly what is typed (a master password): a
+// character the code page cannot hold, typed or pasted, is refused there
+// with Message instead of becoming "?", which would make every such password
+// of that length the same. The main window's guard sees the typed
+// characters.
+void RefuseForeignCharacters(TWinControl* Edit, const char* Message);
+
 class TForeignCharacterGuard {
  public:
   TForeignCharacterGuard();
@@ -37,6 +51,9 @@ class TForeignCharacterGuard {
   static LRESULT CALLBACK GetMessageHook(int Code, WPARAM WParam, LPARAM LParam);
   static LRESULT CALLBACK CallWndProcHook(int Code, WPARAM WParam, LPARAM LParam);
   static void Replaced();
+  // A character the code page cannot hold: "?" in its place, or the refusal
+  // of a field that refuses it.
+  static void ReplaceForeign(MSG* Message);
   static void PasteComing();
   // Follows the sent messages while the focused control takes text.
   void FollowActiveControl();

@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "Main.h"
 #include "PlaceControl.h"
+#include "PrivateCopy.h"
 #include "Skins.h"
 #include "SysUtils.h"
 
@@ -61,6 +62,8 @@ TfrmGenerator::TfrmGenerator(TComponent* AOwner) : TForm(AOwner) {
   txtValue->Style()->Font()->SetSize(12);
   txtValue->Style()->Font()->SetStyle(TFontStyles{fsBold});
   txtValue->SetTabStop(false);
+  // The password made here copies privately whichever way, as its button does.
+  KeepCopiesPrivate(txtValue);
 
   cmdCopy = PlaceControl<TButton>(this, "cmdCopy", 8, 218, 60, 25);
   cmdCopy->SetCaption("Copy");

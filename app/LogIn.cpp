@@ -8,6 +8,7 @@
 #include "DatabasePath.h"
 #include "FileTransfer.h"
 #include "FileUtils.h"
+#include "ForeignCharacters.h"
 #include "Global.h"
 #include "Main.h"
 
@@ -145,10 +146,13 @@ void SaveRememberedPassword() {
   }
 }
 
-AnsiString LoadRememberedPassword() {
+AnsiString LoadRememberedPassword(bool* OlderForm) {
   std::string stored = ReadWholeFile(AppState.RememberedPasswordFileName);
   std::string plain;
-  if (stored.compare(0, kProtectedPasswordMarkSize, kProtectedPasswordMark) == 0) {
+  const bool protectedForm =
+      stored.compare(0, kProtectedPasswordMarkSize, kProtectedPasswordMark) == 0;
+  if (OlderForm) *OlderForm = !protectedForm;
+  if (protectedForm) {
     // Another user's or a damaged file reads as no password: the log-in then
     // fails as a wrong one would.
     if (!UnprotectForThisUser(stored.substr(kProtectedPasswordMarkSize), plain)) plain.clear();
@@ -232,6 +236,7 @@ TfrmEnterMasterPassword::TfrmEnterMasterPassword(TComponent* AOwner) : TForm(AOw
   Timer->SetEnabled(true);
   Timer->SetOnTimer(TNotifyEvent(this, &TfrmEnterMasterPassword::TimerTimer));
   EndLoading();
+  RefuseForeignCharacters(txtPassword, kForeignLogInCharacterText);
 }
 
 void TfrmEnterMasterPassword::FormCreate(TObject*) {
@@ -251,9 +256,19 @@ void TfrmEnterMasterPassword::TimerTimer(TObject*) {
     if (txtPassword->CanFocus()) txtPassword->SetFocus();
     return;
   }
-  txtPassword->SetText(LoadRememberedPassword());
+  bool olderForm = false;
+  txtPassword->SetText(LoadRememberedPassword(&olderForm));
   frmMain->TrayIcon->SetTag(1);
   cmdOKClick(this);
+  // The password opened the database: a file still in the older, readable
+  // form is written again in the protected one. Should that fail, the log-in
+  // stands and the next one tries again.
+  if (olderForm && DM->DB->Connected()) {
+    try {
+      SaveRememberedPassword();
+    } catch (const EInOutError&) {
+    }
+  }
 }
 
 void TfrmEnterMasterPassword::txtPasswordKeyPress(TObject*, char& Key) {

@@ -51,6 +51,7 @@ void ShowLogInBox();
 // plain text. Save replaces the file in one step with the scrambled bytes of
 // MasterPassword + CR LF; Load reads it and never writes it. A header that
 // does not match gives the scrambled text back, which then fails as a wrong
-// password would. File errors raise EInOutError.
+// password would. File errors raise EInOutError. OlderForm, when given, tells
+// whether the file was in the older scrambled form.
 void SaveRememberedPassword();
-AnsiString LoadRememberedPassword();
+AnsiString LoadRememberedPassword(bool* OlderForm = nullptr);

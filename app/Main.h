@@ -401,6 +401,8 @@ class TfrmMain : public TForm {
   void mnuEditSelectAllClick(TObject* Sender);
   void PopupMenuGridPopup(TObject* Sender);
   void tvMainKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void tvMainInitEdit(TkxCustomGridTableView* Sender, TkxCustomGridTableItem* AItem,
+                      TWinControl* AEdit);
   void mnuPUHistDeleteClick(TObject* Sender);
   void tvHistKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void CopyCellContents1Click(TObject* Sender);
@@ -573,6 +575,9 @@ class TfrmMain : public TForm {
   void InitCommands();
   TWndMethod coverWindowProc_;
   void CoverWndProc(TMessage& Message);
+  // Follows the accounts query: each account newly shown gets the cover by
+  // the show-password mode.
+  TOwnedPtr<TDataLink> shownAccountLink_;
   void PasswordEditorEnter();
   void PasswordEditorExit();
   void PasswordEditorMouseEnter();

@@ -7,6 +7,7 @@
 #include "DataModule.h"
 #include "Global.h"
 #include "Main.h"
+#include "PrivateCopy.h"
 #include "Settings.h"
 
 namespace {
@@ -48,6 +49,12 @@ void TfrmMain::InitAccountPanel() {
   // popup from the context-menu message would follow the first.
   PUPasswordPanel->SetAutoPopup(false);
 
+  // The fields' own copies (keys, right-click menus) are private as the
+  // buttons' are.
+  for (TkxCustomEdit* editor : std::initializer_list<TkxCustomEdit*>{
+           txtIDc, txtIDcL, txtID2c, txtID2cL, txtPasswordc, txtPasswordCL, txtEmailc, txtEmailcl,
+           txtURLc, txtURLcL, txtURL2c, txtURL2cL, DateExpirec, DateAssignc})
+    KeepCopiesPrivate(editor);
   cmdIDcCopy->OnClick = TNotifyEvent(this, &TfrmMain::cmdIDCopyClick);
   cmdPwdCopy->OnClick = TNotifyEvent(this, &TfrmMain::cmdpwdcopyClick);
   DateExpirec->OnKeyPress = TKeyPressEvent(this, &TfrmMain::DateExpirecKeyPress);

@@ -24,9 +24,42 @@ constexpr TColor kUnlockedColor = TColor(14738660);
 // The pencil's transparent colour.
 constexpr TColor kPencilTransparent = TColor(8453888);
 
+// The account the accounts query shows: every open and every move to
+// another account (a new one among them) applies the show-password mode, so
+// the cover is over the password from the first look at it, also when the
+// database opened on a group without accounts.
+class TShownAccountLink : public TDataLink {
+ public:
+  explicit TShownAccountLink(TfrmMain* Form) : form_(Form) {}
+
+ protected:
+  void ActiveChanged() override { Follow(); }
+  void DataSetChanged() override { Follow(); }
+
+ private:
+  // No account shown; an account not yet posted.
+  static constexpr int kNone = -1, kUnposted = -2;
+
+  void Follow() {
+    TDataSet* accounts = DataSet();
+    int shown = kNone;
+    if (Active() && !accounts->IsEmpty()) {
+      TField* id = accounts->FindField("PasswordID");
+      shown = id && !id->IsNull() ? id->AsInteger() : kUnposted;
+    }
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (shown != kNone) form_->ApplyShowPasswordMode();
+  }
+
+  TfrmMain* form_;
+  int shown_ = kNone;
+};
+
 }  // namespace
 
 void TfrmMain::InitDatabaseState() {
+  shownAccountLink_.reset(Create<TShownAccountLink>(this));
   mnuFileNew->OnClick = TNotifyEvent(this, &TfrmMain::mnuFileNewClick);
   mnuFileCloseDatabase->OnClick = TNotifyEvent(this, &TfrmMain::mnuFileCloseDatabaseClick);
   mnuFileChangeMasterPassword->OnClick =

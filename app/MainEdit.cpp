@@ -12,6 +12,7 @@
 #include "GroupTree.h"
 #include "Main.h"
 #include "PostLogIn.h"
+#include "PrivateCopy.h"
 #include "Skins.h"
 #include "StoreHelpers.h"
 
@@ -119,6 +120,7 @@ void TfrmMain::InitAccountCommands() {
   mnuEditPaste->OnClick = TNotifyEvent(this, &TfrmMain::mnuEditPasteClick);
   mnuEditSelectAll->OnClick = TNotifyEvent(this, &TfrmMain::mnuEditSelectAllClick);
   tvMain->OnKeyDown = TKeyEvent(this, &TfrmMain::tvMainKeyDown);
+  tvMain->OnInitEdit = TkxGridInitEditEvent(this, &TfrmMain::tvMainInitEdit);
   // Deleting is the window's command, with its own question: the grids'
   // own deleting would ask and delete a second way.
   tvMain->OptionsData()->SetDeleting(false);
@@ -183,26 +185,29 @@ void PostToFocus(UINT Message) {
 }  // namespace
 
 namespace {
-// The selection of the focused text editor goes through the one private copy
-// (Cut then clears it as the editor's own Delete would); another window
-// copies for itself and its copy is marked private afterwards. A text shown
-// as password characters is never copied.
+// The notes copy privately themselves (a cut takes the text out as their
+// own would); the selection of the focused text editor goes through the one
+// private copy (Cut then clears it as the editor's own Delete would); another
+// window copies for itself and its copy is marked private afterwards. A text
+// shown as password characters is never copied.
 void CopyFocusedSelection(bool Cut) {
   const HWND focus = GetFocus();
   if (!focus) return;
-  if (!dynamic_cast<TCustomEdit*>(FindControl(focus))) {
+  TWinControl* control = FindControl(focus);
+  if (auto* notes = dynamic_cast<TNotesMemo*>(control)) {
+    if (Cut)
+      notes->CutToClipboard();
+    else
+      notes->CopyToClipboard();
+    return;
+  }
+  if (!dynamic_cast<TCustomEdit*>(control)) {
     PostToFocus(Cut ? WM_CUT : WM_COPY);
     StartClipboardTimer();
     return;
   }
-  if (SendMessageA(focus, EM_GETPASSWORDCHAR, 0, 0) != 0) return;
-  DWORD start = 0, end = 0;
-  SendMessageA(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  if (end <= start) return;
-  AnsiString text(size_t(GetWindowTextLengthA(focus)) + 1, '\0');
-  text.resize(size_t(GetWindowTextA(focus, text.data(), int(text.size()))));
-  if (start >= text.size()) return;
-  if (!CopyPrivateText(text.substr(start, end - start))) return;
+  const AnsiString text = CopyableSelection(focus);
+  if (text.empty() || !CopyPrivateText(text)) return;
   if (Cut) SendMessageA(focus, WM_CLEAR, 0, 0);
 }
 }  // namespace
@@ -267,6 +272,12 @@ void TfrmMain::tvMainKeyDown(TObject*, uint16_t& Key, TShiftState) {
     Key = 0;
     mnuPasswordsDeleteClick(tvMain);
   }
+}
+
+// A cell's editor copies privately, as the panel's fields do.
+void TfrmMain::tvMainInitEdit(TkxCustomGridTableView*, TkxCustomGridTableItem*,
+                              TWinControl* AEdit) {
+  KeepCopiesPrivate(dynamic_cast<TkxCustomEdit*>(AEdit));
 }
 
 void TfrmMain::PopupMenuGridPopup(TObject*) {

@@ -4,6 +4,7 @@
 // repositories the grids and editors use.
 #include "DataModule.h"
 #include "Main.h"
+#include "PrivateCopy.h"
 #include "Settings.h"
 #include "kxDateEdit.h"
 #include "kxTextEditProperties.h"
@@ -418,7 +419,7 @@ void TfrmMain::MakeAccountPanel() {
   pnlZoomNotesc = rowPanel(TSInfo, "pnlZoomNotesc", alTop, rowHeight + 40);
   rowLabel(pnlZoomNotesc, "lblNotesc", "Notes", lblNotesc);
   cmdNotesEdit = sideButton(pnlZoomNotesc, "cmdNotesEdit", "...", "Edit Notes");
-  MemoNotes = MakeControl<TDBLoomMemo>(this, pnlZoomNotesc, "MemoNotes");
+  MemoNotes = MakeControl<TNotesMemo>(this, pnlZoomNotesc, "MemoNotes");
   fill(MemoNotes);
   MemoNotes->SetDataField("Notes");
 
@@ -436,7 +437,7 @@ void TfrmMain::MakeAccountPanel() {
   pnlPasswordc->Font()->SetStyle(TFontStyles{fsBold});
   pnlPasswordc->BringToFront();
 
-  MemoNotesTab = MakeControl<TDBLoomMemo>(this, TSNotes, "MemoNotesTab");
+  MemoNotesTab = MakeControl<TNotesMemo>(this, TSNotes, "MemoNotesTab");
   MemoNotesTab->SetAlign(alClient);
   MemoNotesTab->SetDataField("Notes");
   MemoNotesTab->SetPopupMenu(PUNotes);
@@ -489,6 +490,7 @@ void TfrmMain::BindDataModule(TDM* Module) {
   }
   MemoNotes->SetDataSource(passwords);
   MemoNotesTab->SetDataSource(passwords);
+  shownAccountLink_->SetDataSource(passwords);
   // Each lookup lists the distinct values of its field, read only while the
   // drop-down editors are chosen.
   if (Module) Module->SetLookupListsInUse(ReadDropDown());

@@ -4,6 +4,7 @@
 #include "DatabasePath.h"
 #include "DatabaseSchema.h"
 #include "FileUtils.h"
+#include "ForeignCharacters.h"
 #include "Global.h"
 #include "Main.h"
 #include "PlaceControl.h"
@@ -56,6 +57,8 @@ TfrmNewMasterPassword::TfrmNewMasterPassword(TComponent* AOwner) : TForm(AOwner)
   cmdCancel->SetTabOrder(4);
   cmdCancel->OnClick = TNotifyEvent(this, &TfrmNewMasterPassword::cmdCancelClick);
   EndLoading();
+  for (TEdit* edit : {txtPassword, txtVerify})
+    RefuseForeignCharacters(edit, kForeignPasswordCharacterText);
 }
 
 void TfrmNewMasterPassword::FormCreate(TObject*) {

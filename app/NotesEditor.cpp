@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "Main.h"
 #include "PlaceControl.h"
+#include "PrivateCopy.h"
 #include "Registry.h"
 #include "Skins.h"
 
@@ -63,7 +64,7 @@ TfrmNotes::TfrmNotes(TComponent* AOwner) : TForm(AOwner) {
   cmdCancel->SetTabOrder(1);
   cmdCancel->OnClick = TNotifyEvent(this, &TfrmNotes::cmdCancelClick);
 
-  MemoNotes = Create<TLoomMemo>(this);
+  MemoNotes = Create<TNotesEditorMemo>(this);
   MemoNotes->SetName("MemoNotes");
   MemoNotes->SetParent(this);
   MemoNotes->SetAlign(alClient);

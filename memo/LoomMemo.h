@@ -382,6 +382,9 @@ class TLoomMemo : public TCustomControl, public IpmEditCommands {
   void ClearSelection() override;
   void Undo() override;
   void Redo() override;
+  // The text a copy takes: the selection (a column block's text when the
+  // selection is one), without the formatting codes under lmoPlainClipboard.
+  AnsiString ClipboardText();
 
   // Replaces the selection by Txt (zero-terminated; nil or empty deletes
   // it); every change of the text goes through here.

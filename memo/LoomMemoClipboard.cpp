@@ -39,10 +39,15 @@ static int BlockTabColumns(const TLoomMemo* M) {
 // ---------------------------------------------------------------------------
 // Clipboard
 
+AnsiString TLoomMemo::ClipboardText() {
+  if (selLength_ == 0) return AnsiString();
+  AnsiString text = columnBlock_ ? GetBlockText() : GetSelText();
+  return options_.Contains(lmoPlainClipboard) ? WithoutCodes(text) : text;
+}
+
 void TLoomMemo::CopyToClipboard() {
   if (selLength_ == 0) return;
-  AnsiString text = columnBlock_ ? GetBlockText() : GetSelText();
-  if (options_.Contains(lmoPlainClipboard)) text = WithoutCodes(text);
+  const AnsiString text = ClipboardText();
   TClipboard* clip = Clipboard();
   clip->Open();
   try {

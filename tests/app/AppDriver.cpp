@@ -360,6 +360,19 @@ void TAppDriver::Type(HWND Window, const std::string& Text) const {
   Settle(100);
 }
 
+void TAppDriver::TypeUnicode(HWND Window, const std::wstring& Text) const {
+  Foreground(Window);
+  for (wchar_t c : Text)
+    for (DWORD up : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wScan = WORD(c);
+      input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+      SendInput(1, &input, sizeof input);
+    }
+  Settle(100);
+}
+
 void TAppDriver::Click(HWND Window, int X, int Y) const {
   Foreground(Window);
   LPARAM at = MAKELPARAM(X, Y);

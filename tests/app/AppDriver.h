@@ -69,6 +69,9 @@ class TAppDriver {
   void Press(HWND Window, WORD Key, std::vector<WORD> Modifiers = {}) const;
   // Types the characters of Text.
   void Type(HWND Window, const std::string& Text) const;
+  // Types characters no key of the keyboard layout gives, as an input
+  // method or a layout of their script does.
+  void TypeUnicode(HWND Window, const std::wstring& Text) const;
   // A left click at a point of Window's client area; for a control without a
   // window, its parent's window at the control's place.
   void Click(HWND Window, int X, int Y) const;

@@ -12,6 +12,7 @@
 #include "DBTables.h"
 #include "Generator.h"
 #include "Global.h"
+#include "KeyTyping.h"
 #include "Main.h"
 #include "Settings.h"
 
@@ -92,7 +93,60 @@ class ClipboardPrivacyTest : public AppWindowTest {
     frmMain->TimerClipboard->SetEnabled(false);
     Application->ProcessMessages();
   }
+  // Copy does its copy; the watcher must then have seen exactly one change,
+  // of Text, marked private, and the clearing timer must run.
+  void ExpectOneMarkedChange(TClipboardWatcher& Watcher, const std::function<void()>& Copy,
+                             const std::string& Text) {
+    Put("before");
+    Watcher.changes.clear();
+    Copy();
+    // The copy's own change, and whatever the window still had queued.
+    ASSERT_TRUE(PumpUntil([&] { return !Watcher.changes.empty(); }));
+    Pump(50);
+    ASSERT_EQ(Watcher.changes.size(), 1u);
+    EXPECT_EQ(Watcher.changes[0].text, Text);
+    EXPECT_TRUE(Watcher.changes[0].excluded);
+    EXPECT_TRUE(Watcher.changes[0].noHistory);
+    EXPECT_TRUE(frmMain->TimerClipboard->Enabled());
+  }
 };
+
+// The letter that chooses an item of the menu a right click opens, and
+// whether a menu opened.
+char menuLetter = 0;
+bool menuSeen = false;
+
+// Chooses the item once the menu is there; a menu that does not take the
+// letter is closed, so that no test waits in it.
+void CALLBACK ChooseMenuItem(HWND, UINT, UINT_PTR, DWORD) {
+  static int ticks = 0;
+  HWND menu = FindWindowA("#32768", nullptr);
+  if (menu && IsWindowVisible(menu) && menuLetter) {
+    menuSeen = true;
+    PostMessageA(menu, WM_CHAR, WPARAM(menuLetter), 1);
+    menuLetter = 0;
+    ticks = 0;
+  } else if (++ticks > 100) {
+    ticks = 0;
+    EndMenu();
+  }
+}
+
+// A right click on Window at its middle and the item of the menu it opens
+// that Letter chooses.
+void RightClickMenuItem(HWND Window, char Letter) {
+  RECT r;
+  GetClientRect(Window, &r);
+  const LPARAM middle = MAKELPARAM(r.right / 2, r.bottom / 2);
+  menuLetter = Letter;
+  menuSeen = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, ChooseMenuItem);
+  SendMessageA(Window, WM_RBUTTONDOWN, MK_RBUTTON, middle);
+  SendMessageA(Window, WM_RBUTTONUP, 0, middle);
+  KillTimer(nullptr, timer);
+  Application->ProcessMessages();
+  EXPECT_TRUE(menuSeen) << "no menu";
+}
 
 TEST_F(ClipboardPrivacyTest, EveryCopyOfAccountDataIsOneMarkedChange) {
   OpenMail();
@@ -124,19 +178,116 @@ TEST_F(ClipboardPrivacyTest, EveryCopyOfAccountDataIsOneMarkedChange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Put("before");
-    watcher.changes.clear();
-    c.copy();
-    // The copy's own change, and whatever the window still had queued.
-    ASSERT_TRUE(PumpUntil([&] { return !watcher.changes.empty(); }));
-    Pump(50);
-    ASSERT_EQ(watcher.changes.size(), 1u);
-    EXPECT_EQ(watcher.changes[0].text, c.text);
-    EXPECT_TRUE(watcher.changes[0].excluded);
-    EXPECT_TRUE(watcher.changes[0].noHistory);
-    EXPECT_TRUE(frmMain->TimerClipboard->Enabled());
+    ExpectOneMarkedChange(watcher, c.copy, c.text);
   }
   if (generator) generator->Free();
+  frmMain->TimerClipboard->SetEnabled(false);
+}
+
+// The notes and the panel's fields copy and cut for themselves too: their
+// keys, their right-click menus, the Notes page's popup. Each way is one
+// marked change, a cut takes the text out, and the clearing runs.
+TEST_F(ClipboardPrivacyTest, EveryWayOfCopyingTheNotesAndTheFieldsIsOneMarkedChange) {
+  WriteZoom(true);
+  for (TPanelRowKey row : {TPanelRowKey::ID, TPanelRowKey::Password, TPanelRowKey::Notes})
+    WritePanelRow(row, true);
+  OpenFixture();
+  Exec("update Passwords set Notes = 'pin 4321' where Description = 'Mail'");
+  SelectOnlyMail();
+  frmMain->pnlZoom->SetVisible(true);
+  frmMain->GridkxAll->SetVisible(true);
+  frmMain->Show();
+  Application->ProcessMessages();
+  frmMain->TimerClipboard->SetInterval(60000);
+  TClipboardWatcher watcher;
+  ASSERT_TRUE(watcher.Listening());
+
+  TfrmMain* f = frmMain;
+  TOwned<TfrmGenerator> generator = CreateOwned<TfrmGenerator>(Application);
+  // The notes of the Notes page or of the Info page, all of them selected.
+  auto notes = [f](TDBLoomMemo* Memo) {
+    f->PC->SetActivePage(Memo == f->MemoNotesTab ? f->TSNotes : f->TSInfo);
+    Application->ProcessMessages();
+    Memo->SetFocus();
+    Memo->SelectAll();
+    Application->ProcessMessages();
+    return Memo->Handle();
+  };
+  // The ID field's window, its text selected.
+  auto id = [f] {
+    f->PC->SetActivePage(f->TSInfo);
+    Application->ProcessMessages();
+    f->txtIDc->SetFocus();
+    f->txtIDc->SelectAll();
+    Application->ProcessMessages();
+    return GetFocus();
+  };
+  // What the notes and the ID field show.
+  const std::function<std::string()> notesTab = [f] { return f->MemoNotesTab->Text(); };
+  const std::function<std::string()> notesInfo = [f] { return f->MemoNotes->Text(); };
+  const std::function<std::string()> idShown = [f] { return f->txtIDc->Text(); };
+  struct Case {
+    const char* what;
+    std::function<void()> copy;
+    std::string text;
+    // A cut: what shows the field, then empty.
+    std::function<std::string()> shown;
+  };
+  const Case cases[] = {
+      {"the Notes page's popup Copy",
+       [&] {
+         notes(f->MemoNotesTab);
+         f->mnuPUNotesItem(TfrmMain::kNotesCopy)->Click();
+       },
+       "pin 4321", nullptr},
+      {"the Notes page's popup Cut",
+       [&] {
+         notes(f->MemoNotesTab);
+         f->mnuPUNotesItem(TfrmMain::kNotesCut)->Click();
+       },
+       "pin 4321", notesTab},
+      {"Ctrl+C in the notes", [&] { PostKeyWith(notes(f->MemoNotesTab), 'C', {VK_CONTROL}); },
+       "pin 4321", nullptr},
+      {"Ctrl+X in the notes", [&] { PostKeyWith(notes(f->MemoNotesTab), 'X', {VK_CONTROL}); },
+       "pin 4321", notesTab},
+      {"Ctrl+Insert in the notes",
+       [&] { PostKeyWith(notes(f->MemoNotesTab), VK_INSERT, {VK_CONTROL}); }, "pin 4321", nullptr},
+      {"Shift+Delete in the notes",
+       [&] { PostKeyWith(notes(f->MemoNotesTab), VK_DELETE, {VK_SHIFT}); }, "pin 4321", notesTab},
+      {"Ctrl+Insert in the Info page's notes",
+       [&] { PostKeyWith(notes(f->MemoNotes), VK_INSERT, {VK_CONTROL}); }, "pin 4321", nullptr},
+      {"the Info page's notes' own menu, Copy",
+       [&] { RightClickMenuItem(notes(f->MemoNotes), 'c'); }, "pin 4321", nullptr},
+      {"Ctrl+Insert in the ID field", [&] { PostKeyWith(id(), VK_INSERT, {VK_CONTROL}); }, "anna",
+       nullptr},
+      {"Shift+Delete in the ID field", [&] { PostKeyWith(id(), VK_DELETE, {VK_SHIFT}); }, "anna",
+       idShown},
+      // What the field's right-click menu sends.
+      {"the ID field's own WM_COPY", [&] { SendMessageA(id(), WM_COPY, 0, 0); }, "anna", nullptr},
+      {"the ID field's own WM_CUT", [&] { SendMessageA(id(), WM_CUT, 0, 0); }, "anna", idShown},
+      {"the generator's field's own WM_COPY",
+       [&] {
+         generator->txtValue->SetText("Gen3rated!");
+         const HWND field = generator->txtValue->InnerControl()->Handle();
+         generator->txtValue->SelectAll();
+         SendMessageA(field, WM_COPY, 0, 0);
+       },
+       "Gen3rated!", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectOneMarkedChange(watcher, c.copy, c.text);
+    TQuery* accounts = DM->qryPasswords;
+    if (c.shown) {
+      EXPECT_EQ(accounts->State(), dsEdit);
+      EXPECT_EQ(c.shown(), "");
+    }
+    if (accounts->State() == dsEdit) accounts->Cancel();
+    Application->ProcessMessages();
+    for (const auto& shown : {notesTab, notesInfo})
+      ASSERT_NE(shown().find("pin 4321"), std::string::npos) << shown();
+    ASSERT_EQ(idShown(), "anna");
+  }
   frmMain->TimerClipboard->SetEnabled(false);
 }
 

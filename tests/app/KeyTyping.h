@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "Forms.h"
@@ -25,4 +27,19 @@ inline void PressEnter(HWND Window) {
   PostMessageA(Window, WM_KEYDOWN, VK_RETURN, 1);
   PostMessageA(Window, WM_KEYUP, VK_RETURN, 0xC0000001);
   Application->ProcessMessages();
+}
+
+// A key through the message loop (where the menus' shortcuts see it first)
+// with the modifier keys (VK_CONTROL, VK_SHIFT) held meanwhile.
+inline void PostKeyWith(HWND Window, WORD Key, std::initializer_list<int> Held) {
+  BYTE keys[256], held[256];
+  GetKeyboardState(keys);
+  std::copy(keys, keys + 256, held);
+  for (int modifier : Held) held[modifier] = 0x80;
+  SetKeyboardState(held);
+  PostMessageA(Window, WM_KEYDOWN, Key, 1);
+  Application->ProcessMessages();
+  PostMessageA(Window, WM_KEYUP, Key, 0xC0000001);
+  Application->ProcessMessages();
+  SetKeyboardState(keys);
 }

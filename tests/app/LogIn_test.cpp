@@ -8,6 +8,15 @@
 
 namespace {
 
+// The remembered-password file holds Bytes.
+void WriteRememberedFile(const std::string& Bytes) {
+  HANDLE h = CreateFileA(AppState.RememberedPasswordFileName.c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  DWORD put = 0;
+  WriteFile(h, Bytes.data(), DWORD(Bytes.size()), &put, nullptr);
+  CloseHandle(h);
+}
+
 class LogInBoxTest : public AppWindowTest {
  protected:
   void TearDown() override {
@@ -164,13 +173,7 @@ TEST_F(LogInBoxTest, AutoEnterOpensOnceWithTheRememberedPassword) {
 
 TEST_F(LogInBoxTest, ADamagedRememberedFileFailsLikeAWrongPasswordAndStaysUnchanged) {
   const std::string damaged("\x01\x02\x03\x04garbage\r\n", 13);
-  {
-    HANDLE h = CreateFileA(AppState.RememberedPasswordFileName.c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(h, damaged.data(), DWORD(damaged.size()), &put, nullptr);
-    CloseHandle(h);
-  }
+  WriteRememberedFile(damaged);
   Application->SetTag(kAutoEnterTag);
   TfrmEnterMasterPassword* box = ShowBox();
   ASSERT_TRUE(PumpUntil([&] { return !box->Timer->Enabled(); }));
@@ -258,13 +261,7 @@ TEST_F(RememberedPasswordTest, SaveWritesTheProtectedLineAndLoadNeverWrites) {
 // reads as no password, so the log-in fails as a wrong one would.
 TEST_F(RememberedPasswordTest, TheOlderFormStillReadsAndTheNextSaveProtectsIt) {
   const std::string old = ReferenceBytes("0ld-form");
-  {
-    HANDLE h = CreateFileA(AppState.RememberedPasswordFileName.c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(h, old.data(), DWORD(old.size()), &put, nullptr);
-    CloseHandle(h);
-  }
+  WriteRememberedFile(old);
   EXPECT_EQ(LoadRememberedPassword(), "0ld-form");
   EXPECT_EQ(ReadFileText(AppState.RememberedPasswordFileName), old);
   StoreState.MasterPassword = "0ld-form";
@@ -275,14 +272,35 @@ TEST_F(RememberedPasswordTest, TheOlderFormStillReadsAndTheNextSaveProtectsIt) {
 
   // Cut short, as a damaged copy would be.
   stored.resize(stored.size() - 10);
-  {
-    HANDLE h = CreateFileA(AppState.RememberedPasswordFileName.c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(h, stored.data(), DWORD(stored.size()), &put, nullptr);
-    CloseHandle(h);
-  }
+  WriteRememberedFile(stored);
   EXPECT_EQ(LoadRememberedPassword(), "");
+}
+
+// The log-in that the older form opened by itself writes the file again in
+// the protected form; one that failed leaves it as it was.
+TEST_F(RememberedPasswordTest, AnAutoEnterFromTheOlderFormWritesTheProtectedOne) {
+  for (const char* remembered : {"wrong", kFixturePassword}) {
+    SCOPED_TRACE(remembered);
+    const std::string old = ReferenceBytes(remembered);
+    WriteRememberedFile(old);
+    Application->SetTag(kAutoEnterTag);
+    TfrmEnterMasterPassword* box = Create<TfrmEnterMasterPassword>(Application);
+    TLiveToken alive(box);
+    box->Show();
+    ASSERT_TRUE(PumpUntil([&] { return !alive || !box->Timer->Enabled(); }));
+    Application->ProcessMessages();
+    const std::string stored = ReadFileText(AppState.RememberedPasswordFileName);
+    if (!DM->DB->Connected()) {
+      EXPECT_EQ(stored, old);
+      ASSERT_TRUE(alive);
+      box->Free();
+      continue;
+    }
+    EXPECT_EQ(stored.substr(0, 7), "KLDP1\r\n");
+    EXPECT_EQ(stored.find(remembered), std::string::npos);
+    EXPECT_EQ(LoadRememberedPassword(), remembered);
+  }
+  EXPECT_TRUE(DM->DB->Connected());
 }
 
 TEST_F(RememberedPasswordTest, AFailedReplacementLeavesNoTemporaryFile) {

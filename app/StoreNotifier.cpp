@@ -162,12 +162,20 @@ bool TAppStoreNotify::NewDatabaseSamples() {
   return box && box->chkSample->Checked();
 }
 
-void TAppStoreNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore) {
+void TAppStoreNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
+                                   const std::vector<AnsiString>& Kept) {
   if (!frmMain) return;
   TFindFile* finder = frmMain->FindFileBackup;
+  frmMain->BackupsKept = Kept;
   // Unthreaded: the pruning is over when Execute returns.
   finder->SetThreaded(false);
   finder->SetLocation(Folder);
   finder->SetModifiedBefore(ModifiedBefore);
-  finder->Execute();
+  try {
+    finder->Execute();
+  } catch (...) {
+    frmMain->BackupsKept.clear();
+    throw;
+  }
+  frmMain->BackupsKept.clear();
 }

@@ -152,10 +152,12 @@ TEST_F(BackupTest, ACutOffFileUnderTodaysNameIsReplaced) {
 
 // Old backups go only once today's copy is whole: a failed copy leaves them.
 TEST_F(BackupTest, AFailedCopyPrunesNothing) {
+  // The old copy is of this database and not its newest one once today's is made.
   SetIni("Backup", "Days", "1");
   std::string folder = Work("Backup");
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  std::string old = folder + "\\Home_qxbak_010101.qxdb";
+  std::string old =
+      folder + "\\" + ChangeFileExt(ExtractFileName(path_), "").c_str() + "_qxbak_010101.qxdb";
   WriteBytes(old, Pattern(10));
   SetModified(old, Date() - 30, 12);
   HANDLE held = CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

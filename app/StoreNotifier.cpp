@@ -98,7 +98,16 @@ void TAppStoreNotify::PlayGrantSound() { ::PlayGrantSound(); }
 void TAppStoreNotify::PlayDeniedSound() { ::PlayDeniedSound(); }
 
 void TAppStoreNotify::ShowMainWindow() {
-  if (frmMain) frmMain->Show();
+  if (!frmMain) return;
+  frmMain->Show();
+  // After a failed open the log-in box stays for another try: it keeps its
+  // place in front of the window and the keys. (A window manager raises the
+  // window that was shown.)
+  TfrmEnterMasterPassword* box = frmEnterMasterPassword;
+  if (box && box->HandleAllocated() && box->Visible()) {
+    box->BringToFront();
+    SetForegroundWindow(box->Handle());
+  }
 }
 
 void TAppStoreNotify::ResetTrayIconTag() {

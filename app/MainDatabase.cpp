@@ -215,7 +215,10 @@ void TfrmMain::SBDrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRe
 }
 
 void TfrmMain::FindFileBackupFound(TObject*, const AnsiString& Folder, const TSearchRec& Entry) {
-  if (Entry.Name.find("_qxbak_") != AnsiString::npos) DeleteFile(Folder + "\\" + Entry.Name);
+  if (Entry.Name.find("_qxbak_") == AnsiString::npos) return;
+  for (const AnsiString& kept : BackupsKept)
+    if (SameText(kept, Entry.Name)) return;
+  DeleteFile(Folder + "\\" + Entry.Name);
 }
 
 void TfrmMain::mnuFileNewClick(TObject*) {

@@ -81,7 +81,8 @@ void TfrmMain::TimerSetFocusTimer(TObject*) {
     ~TResetMarker() { timer->SetTag(kSetFocusNothing); }
   } reset{TimerSetFocus};
   if (marker == kSetFocusAccountsGrid && GridkxAll->CanFocus()) GridkxAll->SetFocus();
-  if (marker != kSetFocusPostLogIn || !DM) return;
+  // A database closed before the tick leaves nothing to go back to.
+  if (marker != kSetFocusPostLogIn || !DatabaseConnected()) return;
 
   const TPostLogInSettings s = ReadPostLogInSettings();
   if (s.lastNode) {

@@ -6,6 +6,7 @@
 #include "HelpRouter.h"
 #include "LogIn.h"
 #include "Main.h"
+#include "PostLogIn.h"
 #include "Settings.h"
 #include "Skins.h"
 
@@ -40,6 +41,13 @@ void TfrmMain::InitTrayAndClosing() {
 bool TfrmMain::TrayWndProc(TMessage& Message) {
   if (Message.Msg == WM_SYSCOMMAND && Message.WParam == SC_MINIMIZE) {
     HideToTray();
+    return true;
+  }
+  if (Message.Msg == WM_ENDSESSION) {
+    // The session ends: the program closes now, as File, Exit does, so that
+    // the open database is encrypted again before the process goes.
+    if (Message.WParam) FileExitClick(this);
+    Message.Result = 0;
     return true;
   }
   if (Message.Msg == WM_QUERYENDSESSION) {
@@ -106,12 +114,27 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = false;
 }
 
+void TfrmMain::StopTimers() {
+  for (TTimer* timer : {TimerClipboard, TimerSetFocus, TimerMinOnStart, TimerHint})
+    timer->SetEnabled(false);
+  TimerSetFocus->SetTag(kSetFocusNothing);
+}
+
 void TfrmMain::FormClose(TObject*, TCloseAction&) {
   // A copied password does not outlive the program.
   ClearPendingClipboard();
+  // Nothing of the window's own runs during the close: the work after a
+  // log-in would locate a group in a query the close has shut.
+  StopTimers();
   // The user asked to leave: the window and its tray icon go at once, and
-  // what is written back below happens out of sight.
-  if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+  // what is written back below happens out of sight. Looking at the queue
+  // without taking anything from it hands the hiding to the display before
+  // the long work on a large database begins.
+  if (HandleAllocated()) {
+    ShowWindow(Handle(), SW_HIDE);
+    MSG none;
+    PeekMessageA(&none, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE | PM_NOYIELD);
+  }
   TrayIcon->SetActive(false);
   // A failing close of the database must not lose the window's settings: the
   // writes run in every case and the error reaches the user afterwards.
@@ -135,19 +158,15 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
   }
   WriteWarn(StoreState.ConfirmSave);
   Application->HelpCommand(kHelpQuit, 0);
-  // Pending paints and timers run before the window goes away.
-  for (int i = 0; i < 1001; ++i) {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+  // No message runs here once the database is closed. The failure is shown
+  // and the close goes on: the program ends whatever the close met.
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (...) {
+      Application->HandleException(this);
     }
   }
-  if (failure) std::rethrow_exception(failure);
 }
 
 void TfrmMain::FormDestroy(TObject*) {

@@ -98,7 +98,16 @@ void TAppStoreNotify::PlayGrantSound() { ::PlayGrantSound(); }
 void TAppStoreNotify::PlayDeniedSound() { ::PlayDeniedSound(); }
 
 void TAppStoreNotify::ShowMainWindow() {
-  if (frmMain) frmMain->Show();
+  if (!frmMain) return;
+  frmMain->Show();
+  // After a failed open the log-in box stays for another try: it keeps its
+  // place in front of the window and the keys. (A window manager raises the
+  // window that was shown.)
+  TfrmEnterMasterPassword* box = frmEnterMasterPassword;
+  if (box && box->HandleAllocated() && box->Visible()) {
+    box->BringToFront();
+    SetForegroundWindow(box->Handle());
+  }
 }
 
 void TAppStoreNotify::ResetTrayIconTag() {
@@ -162,12 +171,20 @@ bool TAppStoreNotify::NewDatabaseSamples() {
   return box && box->chkSample->Checked();
 }
 
-void TAppStoreNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore) {
+void TAppStoreNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
+                                   const std::vector<AnsiString>& Kept) {
   if (!frmMain) return;
   TFindFile* finder = frmMain->FindFileBackup;
+  frmMain->BackupsKept = Kept;
   // Unthreaded: the pruning is over when Execute returns.
   finder->SetThreaded(false);
   finder->SetLocation(Folder);
   finder->SetModifiedBefore(ModifiedBefore);
-  finder->Execute();
+  try {
+    finder->Execute();
+  } catch (...) {
+    frmMain->BackupsKept.clear();
+    throw;
+  }
+  frmMain->BackupsKept.clear();
 }

@@ -4,9 +4,12 @@ KEYLOOM_CACHE=${KEYLOOM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/keyloom}
 KEYLOOM_BUILD=${KEYLOOM_BUILD:-$KEYLOOM_ROOT/build}
 KEYLOOM_WINE_TEST=${KEYLOOM_WINE_TEST:-$KEYLOOM_CACHE/wine-test}
 KEYLOOM_WINE_RUN=${KEYLOOM_WINE_RUN:-$KEYLOOM_CACHE/wine-run}
+# tools/screenshot's own prefix: it ends its wine server, never the run prefix's.
+KEYLOOM_WINE_SHOT=${KEYLOOM_WINE_SHOT:-$KEYLOOM_CACHE/wine-screenshot}
 # One prefix per test (see wine-test.sh), made from the test prefix.
 KEYLOOM_WINE_TESTS=${KEYLOOM_WINE_TESTS:-$KEYLOOM_CACHE/wine-tests}
-export KEYLOOM_ROOT KEYLOOM_CACHE KEYLOOM_BUILD KEYLOOM_WINE_TEST KEYLOOM_WINE_RUN KEYLOOM_WINE_TESTS
+export KEYLOOM_ROOT KEYLOOM_CACHE KEYLOOM_BUILD KEYLOOM_WINE_TEST KEYLOOM_WINE_RUN KEYLOOM_WINE_SHOT
+export KEYLOOM_WINE_TESTS
 export WINEDEBUG=${WINEDEBUG:--all}
 # Compiler cache shared by every checkout on this machine (CI clones anew each run):
 # paths below the checkout are hashed relative to it.

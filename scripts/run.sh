@@ -1,21 +1,56 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Keyloom and runs it under Wine on this
-# display, or on a private virtual display when there is none.
+# Installs what is missing, builds Keyloom, puts the program into its program
+# folder and runs it from there under Wine on this display, or on a private
+# virtual display when there is none.
+#   scripts/run.sh [--no-build] [arguments of keyloom.exe]
+# The program folder is KEYLOOM_HOME (default ~/.local/share/keyloom): the
+# database, settings, log and backups that Keyloom keeps beside itself live
+# there, outside the build tree, so a clean rebuild takes none of them.
+# --no-build runs the program as the last build left it.
+# Ctrl+C ends Keyloom through its own close, as File, Exit does: the open
+# database is encrypted again before the script returns.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-"$KEYLOOM_ROOT/scripts/setup.sh"
-"$KEYLOOM_ROOT/scripts/build.sh" --target keyloom
-exe="$KEYLOOM_BUILD/app/keyloom.exe"
-export WINEPREFIX="$KEYLOOM_WINE_RUN"
-if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
-  exec wine "$exe" "$@"
+
+build=1
+if [[ ${1:-} == --no-build ]]; then
+  build=0
+  shift
 fi
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
-sleep 1
-echo "No display here: Keyloom runs on the private virtual display $display."
-echo "Take a screenshot of it with:  DISPLAY=$display import -window root keyloom.png"
-echo "(or run tools/screenshot, which starts and photographs it by itself). Ctrl+C ends it."
-DISPLAY="$display" wine "$exe" "$@"
+home=${KEYLOOM_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/keyloom}
+if ((build)); then
+  "$KEYLOOM_ROOT/scripts/setup.sh"
+  "$KEYLOOM_ROOT/scripts/build.sh" --target keyloom
+fi
+"$KEYLOOM_ROOT/scripts/package.sh" --no-build "$home" >/dev/null
+export WINEPREFIX="$KEYLOOM_WINE_RUN"
+
+xvfb=
+if ! { [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; }; then
+  display=":$((90 + RANDOM % 100))"
+  # In a session of its own: Ctrl+C of the terminal must not end the display
+  # under the program while it closes.
+  setsid Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=$display
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  echo "No display here: Keyloom runs on the private virtual display $display."
+  echo "Take a screenshot of it with:  DISPLAY=$display import -window root keyloom.png"
+  echo "(or run tools/screenshot, which starts and photographs it by itself)."
+fi
+# Only what this script started goes when it ends.
+trap '[[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true' EXIT
+echo "Keyloom's folder: $home. Ctrl+C (or File, Exit) ends it."
+
+cd "$home"
+# Keyloom and the Wine processes it starts run in a session of their own:
+# Ctrl+C of the terminal reaches only this script. The script then ends the
+# Windows session of the prefix, which Keyloom answers by closing as File,
+# Exit does (its database is encrypted again), and waits for that close.
+setsid wine "$home/keyloom.exe" "$@" &
+app=$!
+trap 'wine wineboot --end-session >/dev/null 2>&1 </dev/null || true' INT TERM HUP
+while kill -0 "$app" 2>/dev/null; do
+  wait "$app" || true
+done
+wait "$app"

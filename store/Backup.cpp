@@ -1,5 +1,9 @@
 #include "Backup.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "DAO.h"
@@ -9,7 +13,6 @@
 #include "FileTransfer.h"
 #include "FileUtils.h"
 #include "FormatSettings.h"
-#include "Forms.h"
 #include "IniFiles.h"
 #include "StoreHelpers.h"
 
@@ -20,6 +23,11 @@ constexpr int dbCompactOptions = 6;  // encrypt (2) plus decrypt (4)
 AnsiString TwoDigits(int Value) {
   AnsiString s = IntToStr(Value % 100);
   return s.size() < 2 ? "0" + s : s;
+}
+
+uint64_t LastWritten(const WIN32_FIND_DATAA& Entry) {
+  return (uint64_t(Entry.ftLastWriteTime.dwHighDateTime) << 32) |
+         Entry.ftLastWriteTime.dwLowDateTime;
 }
 
 }  // namespace
@@ -39,7 +47,6 @@ void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
       engine->RepairDatabase(work);
     }
     StoreSeam("compacted");
-    Application->ProcessMessages();
     ReplaceFileWith(work, FileName);
     DeleteJournal(FileName);
   } catch (...) {
@@ -62,6 +69,39 @@ AnsiString BackupFileName(const AnsiString& Folder, const AnsiString& DatabaseFi
   AnsiString name = ExtractFileName(DatabaseFile);
   name = name.substr(0, name.size() - ExtractFileExt(name).size());
   return IncludeTrailingBackslash(Folder) + name + "_qxbak_" + digits + ".qxdb";
+}
+
+std::vector<AnsiString> NewestBackups(const AnsiString& Folder, int Count) {
+  struct TCopy {
+    AnsiString database, name;
+    uint64_t written;
+  };
+  std::vector<TCopy> copies;
+  WIN32_FIND_DATAA entry;
+  HANDLE search =
+      FindFirstFileA((IncludeTrailingBackslash(Folder) + "*_qxbak_*.qxdb").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      AnsiString name = entry.cFileName;
+      copies.push_back(
+          {AnsiLowerCase(name.substr(0, name.find("_qxbak_"))), name, LastWritten(entry)});
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+  }
+  // Newest first within each database.
+  std::sort(copies.begin(), copies.end(), [](const TCopy& a, const TCopy& b) {
+    if (a.database != b.database) return a.database < b.database;
+    if (a.written != b.written) return a.written > b.written;
+    return a.name > b.name;
+  });
+  std::vector<AnsiString> newest;
+  int taken = 0;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    if (i == 0 || copies[i].database != copies[i - 1].database) taken = 0;
+    if (taken++ < Count) newest.push_back(copies[i].name);
+  }
+  return newest;
 }
 
 TBackupSettings ReadBackupSettings(const AnsiString& IniFileName) {
@@ -92,10 +132,12 @@ void BackupDatabase(const TStoreState& State, IStoreNotify& Notify) {
   TDateTime today = Date();
   // The finder includes the whole day of a date bound: the day before the
   // first day kept removes what was written before midnight of that day. Old
-  // backups go only once today's is whole: after a long absence they are the
-  // only ones, and a failed copy must not leave none.
+  // backups go only once today's is whole, so that a failed copy does not
+  // take them, and never the newest ones: after a long absence they are all
+  // old, and with a damaged database today's copy is damaged too.
   auto prune = [&] {
-    Notify.PruneBackups(ExcludeTrailingBackslash(dir), today - settings.Days - 1);
+    Notify.PruneBackups(ExcludeTrailingBackslash(dir), today - settings.Days - 1,
+                        NewestBackups(dir, settings.Days));
   };
 
   AnsiString database = GetDatabasePath();
@@ -106,7 +148,8 @@ void BackupDatabase(const TStoreState& State, IStoreNotify& Notify) {
     prune();
     return;
   }
-  Application->ProcessMessages();
+  // No messages run here: the database is closed, and a timer or posted work
+  // of the window would meet its queries closed.
   Notify.ShowHourglassCursor();
   AnsiString result;
   try {

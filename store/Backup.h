@@ -2,6 +2,8 @@
 // dated backup copy of the encrypted one.
 #pragma once
 
+#include <vector>
+
 #include "StoreNotify.h"
 #include "StoreState.h"
 
@@ -28,7 +30,13 @@ struct TBackupSettings {
 };
 TBackupSettings ReadBackupSettings(const AnsiString& IniFileName);
 
+// The names of the newest backups in Folder: for each database name (the
+// text before "_qxbak_", in any case) the Count files last written latest.
+std::vector<AnsiString> NewestBackups(const AnsiString& Folder, int Count);
+
 // Copies the (encrypted) database file named by the alias into the backup
-// folder, at most once per database name and day, after the application's
-// backup finder has removed the backups older than the settings' days.
+// folder, at most once per database name and day; then the application's
+// backup finder removes the backups older than the settings' days, except the
+// newest of each database, as many as the days: an absence longer than the
+// days must not leave a single copy.
 void BackupDatabase(const TStoreState& State, IStoreNotify& Notify);

@@ -3,6 +3,8 @@
 // includes the application's own headers.
 #pragma once
 
+#include <vector>
+
 #include "System.h"
 
 // Which parts of the password panel show: the settings' zoom keys.
@@ -90,6 +92,7 @@ class IStoreNotify {
 
   // --- Backups: the main window's backup finder searches Folder for
   // "*.qxdb" files modified before ModifiedBefore and deletes each whose
-  // name contains "_qxbak_".
-  virtual void PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore) = 0;
+  // name contains "_qxbak_", except the files named in Kept.
+  virtual void PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
+                            const std::vector<AnsiString>& Kept) = 0;
 };

@@ -258,4 +258,98 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
   EXPECT_EQ(app.WaitForExit(), 0);
 }
 
+// A close at each moment of the start-up ends the program at once, with no
+// message, and leaves the database encrypted. The close is posted behind the
+// click on OK, so it comes before the work after the log-in (a timer's tick).
+TEST(EndToEndStartup, ACloseAtEachMomentOfTheStartUpEndsTheProgramQuietly) {
+  enum TMoment { AtTheLogInBox, WithTheLogInsOK, AfterTheLogIn };
+  const struct Case {
+    const char* name;
+    TMoment moment;
+  } cases[] = {{"at the log-in box", AtTheLogInBox},
+               {"with the log-in's OK", WithTheLogInsOK},
+               {"after the log-in", AfterTheLogIn}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAppDriver app;
+    const std::string path = app / "Fixture.qxdb";
+    MakeFixtureDatabase(path);
+    const std::string before = FileText(path);
+    app.PutSettings("[Backup]\r\nmode=1\r\n[Updates]\r\ncheckupdate=0\r\n");
+    NameTheDatabase(path);
+    app.Start();
+    HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+    ASSERT_NE(login, nullptr) << "no log-in box";
+    HWND main = app.FindForm("TfrmMain", nullptr);
+    ASSERT_NE(main, nullptr);
+    if (c.moment != AtTheLogInBox) {
+      HWND edit = app.FindChild(login, "TEdit");
+      HWND ok = app.FindChild(login, "TButton", "OK");
+      ASSERT_TRUE(edit && ok);
+      SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kFixturePassword));
+      app.Click(ok, 5, 5);
+    }
+    if (c.moment == AfterTheLogIn) {
+      ASSERT_TRUE(
+          TAppDriver::WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Fixture"; }));
+      TAppDriver::Settle(500);
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    HWND box = nullptr;
+    TAppDriver::WaitFor([&] { return !app.Running() || (box = app.FindForm("#32770", nullptr)); });
+    if (box) {
+      ADD_FAILURE() << "a message during the close: " << app.MessageText(box);
+      app.Answer(box);
+    }
+    EXPECT_EQ(app.WaitForExit(), 0);
+    EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
+    if (c.moment == AtTheLogInBox)
+      EXPECT_EQ(FileText(path), before);
+    else
+      EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword));
+  }
+}
+
+// A close that fails (here a journal held beside the database keeps it from
+// being encrypted) tells the user and still ends the program.
+TEST(EndToEndStartup, AFailedCloseIsShownAndTheProgramStillEnds) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  RememberPassword(app / "clborr.dll", kFixturePassword);
+  app.PutSettings("[Options]\r\nautostart=1\r\n[Backup]\r\nmode=0\r\n");
+  NameTheDatabase(path);
+  app.Start();
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "the database did not open by itself";
+  TAppDriver::Settle(500);
+  HANDLE journal = CreateFileA((path + "-journal").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(journal, INVALID_HANDLE_VALUE);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  HWND box = nullptr;
+  TAppDriver::WaitFor([&] { return !app.Running() || (box = app.FindForm("#32770", nullptr)); });
+  CloseHandle(journal);
+  ASSERT_NE(box, nullptr) << "the failure was not shown";
+  app.Answer(box);
+  EXPECT_EQ(app.WaitForExit(), 0);
+}
+
+// The program folder from which the run script's test (run-interrupt.sh)
+// starts Keyloom: the fixture database, its remembered password and settings
+// for the automatic log-in. Run only by that script, which names the folder.
+TEST(RunScript, DISABLED_MakeProgramFolder) {
+  char folder[MAX_PATH] = {};
+  ASSERT_NE(GetEnvironmentVariableA("KEYLOOM_RUN_FOLDER", folder, sizeof folder), 0u);
+  const std::string dir = folder;
+  MakeFixtureDatabase(dir + "\\Fixture.qxdb");
+  RememberPassword(dir + "\\clborr.dll", kFixturePassword);
+  const std::string ini =
+      "[Options]\r\nautostart=1\r\n[Backup]\r\nmode=1\r\n[Updates]\r\ncheckupdate=0\r\n";
+  FILE* f = fopen((dir + "\\qx.ini").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(ini.data(), 1, ini.size(), f);
+  fclose(f);
+}
+
 }  // namespace startup_e2e

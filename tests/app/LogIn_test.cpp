@@ -77,6 +77,28 @@ TEST_F(LogInBoxTest, OpenModeWrongTriesStayThenTheRightOneConnects) {
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"DENY"}));
 }
 
+// The store shows the main window after a wrong password; the box stays in
+// front of it with the keys (a window manager raises whatever was shown).
+TEST_F(LogInBoxTest, AfterAWrongPasswordTheBoxStaysInFrontWithTheKeys) {
+  for (bool mainShown : {false, true}) {
+    SCOPED_TRACE(mainShown ? "main window shown" : "main window hidden");
+    if (mainShown) frmMain->Show();
+    TfrmEnterMasterPassword* box = ShowBox();
+    SetForegroundWindow(box->Handle());
+    Submit(box, "wrong");
+    Application->ProcessMessages();
+    ASSERT_TRUE(frmMain->Visible());
+    EXPECT_EQ(GetForegroundWindow(), box->Handle());
+    EXPECT_TRUE(Focused(box->txtPassword));
+    // Above the main window in the order of the top-level windows.
+    HWND above = frmMain->Handle();
+    while (above && above != box->Handle()) above = GetWindow(above, GW_HWNDPREV);
+    EXPECT_EQ(above, box->Handle());
+    box->Free();
+    frmMain->Hide();
+  }
+}
+
 // The store marks a declined upgrade on the open box; the box then closes
 // with the database left closed.
 TEST_F(LogInBoxTest, ADeclinedUpgradeClosesTheBox) {

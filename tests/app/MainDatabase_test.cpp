@@ -294,20 +294,23 @@ TEST_F(MainDatabaseTest, CtrlLTogglesTheLockAndWritesIt) {
 
 TEST_F(MainDatabaseTest, BackupPruningDeletesOnlyOldCopies) {
   std::string old = folder_ / "Home_qxbak_030525.qxdb", recent = folder_ / "Home_qxbak_today.qxdb",
-              database = folder_ / "Work.qxdb";
-  for (const std::string& file : {old, recent, database}) Touch(file);
-  SetFileDay(old, 2025, 5, 3);
-  SetFileDay(database, 2025, 5, 3);
-  AppStoreNotify().PruneBackups(folder_.Path(), Date() - 8);
+              database = folder_ / "Work.qxdb", kept = folder_ / "Home_qxbak_020525.qxdb";
+  for (const std::string& file : {old, recent, database, kept}) Touch(file);
+  for (const std::string& file : {old, database, kept}) SetFileDay(file, 2025, 5, 3);
+  AppStoreNotify().PruneBackups(folder_.Path(), Date() - 8, {"HOME_qxbak_020525.qxdb"});
   EXPECT_FALSE(FileExists(old.c_str()));
   EXPECT_TRUE(FileExists(recent.c_str()));
   EXPECT_TRUE(FileExists(database.c_str()));
+  EXPECT_TRUE(FileExists(kept.c_str()));
 
-  // The store's daily backup prunes through the same finder.
+  // The store's daily backup prunes through the same finder; the newest
+  // copies (three with three days) stay.
   ScratchFolder backups;
   std::string older = backups / "Home_qxbak_010125.qxdb";
   Touch(older);
   SetFileDay(older, 2025, 1, 1);
+  for (const char* name : {"Home_qxbak_yesterday.qxdb", "Home_qxbak_before.qxdb"})
+    Touch(backups / name);
   WriteBackupDir(backups.Path().c_str());
   WriteBackupDays(3);
   WriteBackupMode(true);

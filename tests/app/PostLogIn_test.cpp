@@ -99,6 +99,20 @@ class PostLogInTest : public AppWindowTest {
   TShowUpdateWizardFunction savedWizard_ = nullptr;
 };
 
+// File, Close right after a log-in: the work after it finds no database and
+// does nothing (it would locate a group in the closed query).
+TEST_F(PostLogInTest, ATickAfterTheDatabaseClosedDoesNothing) {
+  OpenShown();
+  frmMain->TimerSetFocus->SetTag(kSetFocusPostLogIn);
+  frmMain->TimerSetFocus->SetEnabled(true);
+  frmMain->mnuFileCloseDatabaseClick(frmMain);
+  ASSERT_FALSE(DM->DB->Connected());
+  frmMain->TimerSetFocusTimer(frmMain->TimerSetFocus);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusNothing);
+}
+
 TEST_F(PostLogInTest, TheExpiryStatementAsSent) {
   EXPECT_EQ(ExpireWarningSql(7),
             "SELECT Groups.GroupID, Groups.Name, Passwords.PasswordID, Passwords.Description, "

@@ -7,6 +7,7 @@
 #include "LogIn.h"
 #include "ModalScript.h"
 #include "PlainDatabaseFile.h"
+#include "PostLogIn.h"
 #include "Settings.h"
 #include "Welcome.h"
 
@@ -307,7 +308,7 @@ TEST_F(TrayTest, ClosingTheWindowClosesTheOpenDatabaseEncrypted) {
   EXPECT_FALSE(IsPlainDatabaseFile(databasePath_.c_str()));
 }
 
-TEST_F(TrayTest, AFailingDatabaseCloseStillWritesEverySettingThenRaises) {
+TEST_F(TrayTest, AFailingDatabaseCloseStillWritesEverySettingThenShowsTheFailure) {
   std::vector<std::string> order;
   frmMain->StoreGridLayoutStep = [&] { order.push_back("layout"); };
   frmMain->CloseDatabaseStep = [&] {
@@ -318,7 +319,9 @@ TEST_F(TrayTest, AFailingDatabaseCloseStillWritesEverySettingThenRaises) {
   frmMain->SetBounds(10, 20, 700, 500);
   StoreState.ConfirmSave = true;
   TCloseAction action = caHide;
-  EXPECT_THROW(frmMain->FormClose(frmMain, action), Exception);
+  // The failure is shown here: the close that called goes on to end the program.
+  EXPECT_NO_THROW(frmMain->FormClose(frmMain, action));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"disk gone."}));
   EXPECT_EQ(order, (std::vector<std::string>{"layout", "close"}));
   EXPECT_EQ(IniValue("Options", "Editing"), frmMain->EditingLocked() ? "0" : "1");
   EXPECT_EQ(IniValue("Options", "warn"), "1");
@@ -336,6 +339,13 @@ TEST_F(TrayTest, TheTraysExitAndTheEndOfTheLogOnCloseForReal) {
       {"tray, Exit", [] { frmMain->mnuPUTrayExit->Click(); }, true},
       {"end of the log-on",
        [] { EXPECT_NE(frmMain->Perform(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0); }, false},
+      // The session's end closes the program before the process goes.
+      {"end of the session",
+       [] {
+         EXPECT_NE(frmMain->Perform(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0);
+         frmMain->Perform(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,7 +379,8 @@ TEST_F(TrayTest, ClosingStoresTheLayoutClosesTheDatabaseWritesTheSettingsThenQui
   std::vector<std::string> order;
   auto written = [] {
     return IniValue("Options", "Editing") != "<none>" && IniValue("Options", "warn") != "<none>" &&
-           IniValue("Options", "screenleft") == "12" && IniValue("Options", "screenheight") == "480";
+           IniValue("Options", "screenleft") == "12" &&
+           IniValue("Options", "screenheight") == "480";
   };
   frmMain->StoreGridLayoutStep = [&] { order.push_back("layout"); };
   frmMain->CloseDatabaseStep = [&] {
@@ -378,15 +389,20 @@ TEST_F(TrayTest, ClosingStoresTheLayoutClosesTheDatabaseWritesTheSettingsThenQui
   THelpQuitWatch watch;
   watch.onQuit = [&] { order.push_back(written() ? "help quits" : "help quits too early"); };
   frmMain->HelpRouter->OnHelp = THelpEvent(&watch, &THelpQuitWatch::Help);
-  // A message waiting in the queue is handled before the window goes.
+  // A timer that is due, the window's own or another's, does not run during
+  // the close: what it does could meet the database closed.
   bool pending = false;
   TModalScript late([&] { return pending = true; });
+  frmMain->TimerSetFocus->SetTag(kSetFocusPostLogIn);
+  frmMain->TimerSetFocus->SetEnabled(true);
   Sleep(50);
   TCloseAction action = caHide;
   frmMain->FormClose(frmMain, action);
   frmMain->HelpRouter->OnHelp = THelpEvent();
   EXPECT_EQ(order, (std::vector<std::string>{"layout", "close", "help quits"}));
-  EXPECT_TRUE(pending);
+  EXPECT_FALSE(pending);
+  EXPECT_FALSE(frmMain->TimerSetFocus->Enabled());
+  EXPECT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusNothing);
 }
 
 TEST_F(TrayTest, AFailedDatabaseCloseReachesTheUserAfterTheWrites) {

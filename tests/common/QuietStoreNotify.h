@@ -40,5 +40,5 @@ class TQuietStoreNotify : public IStoreNotify {
   bool FocusedGroup(int&, bool&) override { return false; }
   AnsiString NewDatabasePassword() override { return ""; }
   bool NewDatabaseSamples() override { return false; }
-  void PruneBackups(const AnsiString&, TDateTime) override {}
+  void PruneBackups(const AnsiString&, TDateTime, const std::vector<AnsiString>&) override {}
 };

@@ -78,6 +78,12 @@ TEST_F(BackupTest, PruningByAgeKeepsFilesWithoutTheBackupMark) {
   std::string folder = folder_ / "bk";
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   SetIni("Backup", "dir", folder);
+  // Six newer copies and today's: the old ones are not among the newest seven.
+  for (int day = 1; day <= 6; ++day) {
+    std::string newer = folder + "\\Home_qxbak_1001" + std::to_string(10 + day) + ".qxdb";
+    WriteBytes(newer, Pattern(10));
+    SetModified(newer, Date() - day, 12);
+  }
   for (const char* days : {"7", "-3", "0"}) {
     SCOPED_TRACE(days);
     SetIni("Backup", "Days", days);
@@ -97,6 +103,41 @@ TEST_F(BackupTest, PruningByAgeKeepsFilesWithoutTheBackupMark) {
   EXPECT_FALSE(notify_.Called("ShowInfo"));
 }
 
+// After an absence longer than the days set every copy is old: the newest of
+// each database stay, as many as the days, whatever their age.
+TEST_F(BackupTest, AnAbsenceKeepsTheNewestCopiesOfEachDatabase) {
+  std::string folder = Work("Backup");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  SetIni("Backup", "Days", "3");
+  const std::string name = ChangeFileExt(ExtractFileName(path_), "");
+  const std::string upper = UpperCase(name);
+  struct Copy {
+    std::string name;
+    int age;  // days
+    bool stays;
+  } copies[] = {
+      {name + "_qxbak_010101.qxdb", 20, false},
+      {name + "_qxbak_020101.qxdb", 19, false},
+      {upper + "_qxbak_030101.qxdb", 18, true},
+      {name + "_qxbak_040101.qxdb", 17, true},
+      {"Work_qxbak_010101.qxdb", 30, true},
+      {"Work_qxbak_020101.qxdb", 29, true},
+      {"Work.qxdb", 40, true},
+  };
+  for (const Copy& c : copies) {
+    WriteBytes(folder + "\\" + c.name, Pattern(10));
+    SetModified(folder + "\\" + c.name, Date() - c.age, 12);
+  }
+  BackupDatabase(state_, notify_);
+  ASSERT_TRUE(Exists(Today(folder)));
+  for (const Copy& c : copies) EXPECT_EQ(Exists(folder + "\\" + c.name), c.stays) << c.name;
+
+  // The newest are counted per database, newest first, in any letter case.
+  EXPECT_EQ(NewestBackups(folder, 2),
+            (std::vector<AnsiString>{ExtractFileName(Today(folder)), copies[3].name,
+                                     "Work_qxbak_020101.qxdb", "Work_qxbak_010101.qxdb"}));
+}
+
 // A copy cut off under today's name (by a kill, in an older version) is no
 // backup: the next close writes a whole one.
 TEST_F(BackupTest, ACutOffFileUnderTodaysNameIsReplaced) {
@@ -111,9 +152,12 @@ TEST_F(BackupTest, ACutOffFileUnderTodaysNameIsReplaced) {
 
 // Old backups go only once today's copy is whole: a failed copy leaves them.
 TEST_F(BackupTest, AFailedCopyPrunesNothing) {
+  // The old copy is of this database and not its newest one once today's is made.
+  SetIni("Backup", "Days", "1");
   std::string folder = Work("Backup");
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  std::string old = folder + "\\Home_qxbak_010101.qxdb";
+  std::string old =
+      folder + "\\" + ChangeFileExt(ExtractFileName(path_), "").c_str() + "_qxbak_010101.qxdb";
   WriteBytes(old, Pattern(10));
   SetModified(old, Date() - 30, 12);
   HANDLE held = CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

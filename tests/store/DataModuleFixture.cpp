@@ -94,18 +94,25 @@ namespace {
 // The main window's handler of its backup finder.
 class TBackupPruner : public TObject {
  public:
+  explicit TBackupPruner(const std::vector<AnsiString>& Kept) : kept_(Kept) {}
   void Found(TObject*, const AnsiString& Folder, const TSearchRec& Entry) {
-    if (Entry.Name.find("_qxbak_") != AnsiString::npos)
-      DeleteFile((IncludeTrailingBackslash(Folder) + Entry.Name).c_str());
+    if (Entry.Name.find("_qxbak_") == AnsiString::npos) return;
+    for (const AnsiString& name : kept_)
+      if (SameText(name, Entry.Name)) return;
+    DeleteFile((IncludeTrailingBackslash(Folder) + Entry.Name).c_str());
   }
+
+ private:
+  const std::vector<AnsiString>& kept_;
 };
 
 }  // namespace
 
-void TRecordingNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore) {
+void TRecordingNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
+                                    const std::vector<AnsiString>& Kept) {
   Add("PruneBackups", Folder);
   TFindFile* finder = Create<TFindFile>(nullptr);
-  TBackupPruner pruner;
+  TBackupPruner pruner(Kept);
   finder->SetFilename("*.qxdb");
   finder->SetLocation(Folder);
   finder->SetModifiedBefore(ModifiedBefore);

@@ -545,8 +545,9 @@ void TkxCustomLookupEdit::PropertiesChanged(TObject* Sender) {
 void TkxCustomLookupEdit::RepositoryItemChanging() { ActiveProperties()->DetachListGrid(); }
 
 void TkxCustomLookupEdit::SynchronizeDisplayValue() {
+  TLiveToken alive(this);
   TkxCustomComboBox::SynchronizeDisplayValue();
-  if (!ILookupData()) return;
+  if (!alive || !ILookupData()) return;
   if (HasPopupWindow()) ILookupData()->SetCurrentKey(EditValue());
   if (!ActiveProperties()->IsListFieldKey() && InnerTextEdit()) {
     AnsiString text;
@@ -582,6 +583,7 @@ void TkxCustomLookupEdit::PrepareEditValue(const Variant& ADisplayValue, Variant
 }
 
 void TkxCustomLookupEdit::DropDown() {
+  TLiveToken alive(this);
   TkxCustomComboBox::DropDown();
-  if (ILookupData()) ILookupData()->SetCurrentKey(EditValue());
+  if (alive && ILookupData()) ILookupData()->SetCurrentKey(EditValue());
 }

@@ -10,17 +10,20 @@ namespace {
 // Raises the properties' lookup lock for one scope.
 class TLookupLock {
  public:
-  explicit TLookupLock(TkxCustomLookupEditProperties* AProperties) : props_(AProperties) {
+  explicit TLookupLock(TkxCustomLookupEditProperties* AProperties)
+      : props_(AProperties), alive_(AProperties) {
     if (props_) props_->LockLookupData();
   }
+  // The events of the step may free the editor and its own properties.
   ~TLookupLock() {
-    if (props_) props_->UnlockLookupData();
+    if (props_ && alive_) props_->UnlockLookupData();
   }
   TLookupLock(const TLookupLock&) = delete;
   TLookupLock& operator=(const TLookupLock&) = delete;
 
  private:
   TkxCustomLookupEditProperties* props_;
+  TLiveToken alive_;
 };
 
 bool IsNoKey(const Variant& AKey) { return AKey.IsNull() || AKey.IsEmpty(); }

@@ -13,7 +13,20 @@ using namespace mask_edit_fixture;
 
 namespace {
 
-class MaskEditorTest : public MaskEditTest {};
+// The user's selection of characters 1 and 2, by the keys.
+const char* const kSelectSecondAndThird = "{Home}{Right}{S-Right}{S-Right}";
+
+class MaskEditorTest : public MaskEditTest {
+ protected:
+  // A focused editor of AMask holding AValue, its characters 1 and 2 selected.
+  TkxMaskEdit* NewSelected(const char* AMask, TkxEditMaskKind AKind, const char* AValue) {
+    TkxMaskEdit* edit = NewMaskEdit(AMask, AKind);
+    edit->SetEditValue(Variant(AnsiString(AValue)));
+    Enter(edit);
+    Run(edit, kSelectSecondAndThird);
+    return edit;
+  }
+};
 
 // Frees the editor that reports the event, as a handler of the program may
 // (closing the form that holds it, say).
@@ -461,9 +474,6 @@ TEST_F(MaskEditorTest, CutInAPasswordMaskEditorCopiesAndDeletesNothing) {
   EXPECT_EQ(Clipboard()->AsText(), "sentinel");
 }
 
-// The user's selection of characters 1 and 2, by the keys.
-const char* const kSelectSecondAndThird = "{Home}{Right}{S-Right}{S-Right}";
-
 TEST_F(MaskEditorTest, ShiftOverASelectionNeverReachesTheClipboard) {
   // Shift+Insert pastes and Shift with a letter types a capital: over a
   // selection both give what typing the same character gives, and the
@@ -489,18 +499,12 @@ TEST_F(MaskEditorTest, ShiftOverASelectionNeverReachesTheClipboard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // What typing gives: the character over the same selection, no Shift.
-    TkxMaskEdit* typed = NewMaskEdit(c.mask, c.kind);
-    typed->SetEditValue(Variant(AnsiString(c.value)));
-    Enter(typed);
-    Run(typed, kSelectSecondAndThird);
+    TkxMaskEdit* typed = NewSelected(c.mask, c.kind, c.value);
     Char(Inner(typed), c.typed);
     const AnsiString expected = Text(typed);
     typed->Free();
 
-    TkxMaskEdit* edit = NewMaskEdit(c.mask, c.kind);
-    edit->SetEditValue(Variant(AnsiString(c.value)));
-    Enter(edit);
-    Run(edit, kSelectSecondAndThird);
+    TkxMaskEdit* edit = NewSelected(c.mask, c.kind, c.value);
     if (c.paste) {
       Clipboard()->SetAsText(AnsiString(1, c.typed));
       Key(Inner(edit), VK_INSERT, true);
@@ -536,19 +540,13 @@ TEST_F(MaskEditorTest, CutRemovesWhatItCopiesInEveryExpressionKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TkxMaskEdit* deleted = NewMaskEdit(c.mask, c.kind);
-    deleted->SetEditValue(Variant(AnsiString(c.value)));
-    Enter(deleted);
-    Run(deleted, kSelectSecondAndThird);
+    TkxMaskEdit* deleted = NewSelected(c.mask, c.kind, c.value);
     SendKey(Inner(deleted), VK_DELETE);
     const AnsiString expected = Text(deleted);
     deleted->Free();
 
-    TkxMaskEdit* edit = NewMaskEdit(c.mask, c.kind);
-    edit->SetEditValue(Variant(AnsiString(c.value)));
-    Enter(edit);
     Clipboard()->SetAsText("sentinel");
-    Run(edit, kSelectSecondAndThird);
+    TkxMaskEdit* edit = NewSelected(c.mask, c.kind, c.value);
     EXPECT_EQ(Sel(edit), std::make_pair(1, 2));
     if (c.shiftDelete)
       Key(Inner(edit), VK_DELETE, true);

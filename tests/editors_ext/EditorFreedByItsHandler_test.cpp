@@ -4,7 +4,6 @@
 // click or the wheel, and by a text set from code. Freed memory is filled
 // with a pattern meanwhile, so that even a one-byte write into the freed
 // editor fails at once.
-#include <map>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,7 @@ enum TStep {
   stPopupEscape,  // Alt+Down opens the popup, Escape closes it
   stSpace,        // Space pressed and released
   stClick,        // the left button pressed and released over the editor
-  stButton,       // the left button pressed and released over the first button
+  stButton,       // the left button pressed and released over the last button
   stCodeText,     // the program sets the editor's text
 };
 

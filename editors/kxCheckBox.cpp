@@ -564,12 +564,18 @@ void TkxCustomCheckBox::GetEffectiveCaption(bool AUseAction, AnsiString& ACaptio
 
 void TkxCustomCheckBox::Toggle() {
   TkxCustomCheckBoxProperties* props = ActiveProperties();
+  // The change events, fired when the lock ends, may free the box.
+  TLiveToken alive(this);
   {
     LockChangeEvents(true);
-    TkxEditScopeExit unlock([this] { LockChangeEvents(false); });
+    TkxEditScopeExit unlock([this, &alive] {
+      if (alive) LockChangeEvents(false);
+    });
     const bool saved = IsUserAction();
     SetUserAction(true);
-    TkxEditScopeExit restore([this, saved] { SetUserAction(saved); });
+    TkxEditScopeExit restore([this, &alive, saved] {
+      if (alive) SetUserAction(saved);
+    });
     TkxCheckBoxState next = cbsChecked;
     switch (State()) {
       case cbsUnchecked:
@@ -586,6 +592,7 @@ void TkxCustomCheckBox::Toggle() {
     PrepareEditValue(Variant(static_cast<int>(next)), value, true);
     ChangeEditValue(value);
   }
+  if (!alive) return;
   if (props->ImmediatePost() && CanPostEditValue() && ValidateEdit(true)) PostEditValue();
 }
 
@@ -660,8 +667,9 @@ void TkxCustomCheckBox::CheckStateChange(bool ARespectClickLock) {
 }
 
 void TkxCustomCheckBox::StoreEditValue(const Variant& AValue, bool AIsUserAction) {
-  TkxCustomEdit::StoreEditValue(AValue, AIsUserAction);
   TLiveToken alive(this);
+  TkxCustomEdit::StoreEditValue(AValue, AIsUserAction);
+  if (!alive) return;
   CheckStateChange(false);
   if (alive && HandleAllocated() && !IsContainerDestroying())
     RefreshContainerState(ScreenToClient(GetCursorScreenPos()), 0, GetCurrentShiftState(), false);
@@ -677,7 +685,9 @@ void TkxCustomCheckBox::PropertiesChanged(TObject* Sender) {
 bool TkxCustomCheckBox::RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
                                               bool AIsMouseEvent) {
   const TkxCheckBoxVisualState before = CheckViewInfo()->CheckBoxVisualState;
+  TLiveToken alive(this);
   const bool result = TkxCustomEdit::RefreshContainerState(P, Button, Shift, AIsMouseEvent);
+  if (!alive) return result;
   TkxCustomCheckBoxViewInfo* vi = CheckViewInfo();
   // The button went up over the control.
   if (AIsMouseEvent && before == cvsPressed && vi->CheckBoxVisualState == cvsHot) Toggle();
@@ -737,8 +747,9 @@ void TkxCustomCheckBox::WndProc(TMessage& Message) {
       AnsiString caption;
       GetEffectiveCaption(true, caption);
       if (IsAccel(key.CharCode(), caption) && CanFocus()) {
+        TLiveToken alive(this);
         SetFocus();
-        if (Focused()) Toggle();
+        if (alive && Focused()) Toggle();
         Message.Result = 1;
         return;
       }
@@ -808,9 +819,10 @@ void TkxCustomCheckBox::DoExit() {
 void TkxCustomCheckBox::SetCheckedByAction(bool Value) {
   LockClick(true);
   LockChangeEvents(true);
-  TkxEditScopeExit unlock([this] {
-    LockChangeEvents(false);
-    LockClick(false);
+  TLiveToken alive(this);
+  TkxEditScopeExit unlock([this, &alive] {
+    if (alive) LockChangeEvents(false);
+    if (alive) LockClick(false);
   });
   SetChecked(Value);
 }

@@ -16,15 +16,19 @@ void MakeReplicatable(TControl* AControl) {
     for (int i = 0; i < parent->ControlCount(); ++i) MakeReplicatable(parent->Controls(i));
 }
 
-// Counts a write in progress for the scope's length.
+// Counts a write in progress for the scope's length; the dataset's events
+// may free the editor and its binding meanwhile.
 class TWriteScope {
  public:
-  explicit TWriteScope(int& ACount) : count_(ACount) { ++count_; }
-  ~TWriteScope() { --count_; }
+  TWriteScope(const TObject* AOwner, int& ACount) : alive_(AOwner), count_(ACount) { ++count_; }
+  ~TWriteScope() {
+    if (alive_) --count_;
+  }
   TWriteScope(const TWriteScope&) = delete;
   TWriteScope& operator=(const TWriteScope&) = delete;
 
  private:
+  TLiveToken alive_;
   int& count_;
 };
 
@@ -427,8 +431,9 @@ void TkxDBEditDataBinding::SetFieldValue(TField* AField, const Variant& AValue) 
 
 void TkxDBEditDataBinding::StoreValue(const Variant& AValue) {
   if (!IsDataSourceLive()) return;
-  TWriteScope writing(writeCount_);
-  if (!dataLink_->Edit()) return;
+  TWriteScope writing(this, writeCount_);
+  TLiveToken alive(this);
+  if (!dataLink_->Edit() || !alive) return;
   TField* field = Field();
   if (ValueSource(true) == 1) {
     field->SetText(VarToStr(AValue));
@@ -452,8 +457,10 @@ void TkxDBEditDataBinding::StoreValue(const Variant& AValue) {
 bool TkxDBEditDataBinding::SetEditMode() {
   IkxEditDefaultValuesProvider* provider = GetDefaultValuesProvider();
   if (provider && !provider->DefaultCanModify()) return false;
-  TWriteScope writing(writeCount_);
+  TWriteScope writing(this, writeCount_);
+  TLiveToken alive(this);
   dataLink_->Edit();
+  if (!alive) return false;
   const bool editing = dataLink_->Editing();
   if (editing) dataLink_->SetModified(true);
   return editing;

@@ -516,8 +516,9 @@ bool TkxCustomDropDownEdit::SendsActivationKey(char Key) {
 }
 
 void TkxCustomDropDownEdit::DoButtonDown(int AButtonIndex) {
+  TLiveToken alive(this);
   TkxCustomMaskEdit::DoButtonDown(AButtonIndex);
-  if (AButtonIndex >= 0 && AButtonIndex < EditViewInfo()->ButtonCount() &&
+  if (alive && AButtonIndex >= 0 && AButtonIndex < EditViewInfo()->ButtonCount() &&
       EditViewInfo()->ButtonsInfo[AButtonIndex]->ButtonIndex ==
           ActiveProperties()->GetDropDownButtonIndex())
     SetDroppedDown(true);

@@ -53,7 +53,10 @@ TkxCustomEdit::TkxCustomEdit(TComponent* AOwner, bool AIsInplace)
 auto TkxCustomEdit::UserAction(bool AValue) {
   const bool saved = userAction_;
   userAction_ = AValue;
-  return TkxEditScopeExit([this, saved] { userAction_ = saved; });
+  // What runs in the scope may free the editor.
+  return TkxEditScopeExit([this, saved, alive = TLiveToken(this)] {
+    if (alive) userAction_ = saved;
+  });
 }
 
 bool TkxCustomEdit::IsLoading() const {
@@ -249,7 +252,10 @@ void TkxCustomEdit::SetEditValue(const Variant& AValue) {
   if (editValueChangingLock_ > 0) return;
   // A value set from code does not click.
   LockClick(true);
-  TkxEditScopeExit unlock([this] { LockClick(false); });
+  TLiveToken alive(this);
+  TkxEditScopeExit unlock([this, &alive] {
+    if (alive) LockClick(false);
+  });
   if (userAction_ && !DoEditing()) return;
   StoreEditValue(AValue, true);
 }
@@ -266,13 +272,14 @@ void TkxCustomEdit::StoreEditValue(const Variant& AValue, bool) {
   if (GetActiveProperties()->IsValueChangeTracked())
     changed = VarType(editValue_) != VarType(AValue) || !VarEquals(editValue_, AValue);
   editValue_ = AValue;
+  TLiveToken alive(this);
   SynchronizeDisplayValue();
+  if (!alive) return;
   if (userAction_)
     SetModifiedAfterEnter(true);
   else
     SetModified(false);
   if (changed) {
-    TLiveToken alive(this);
     DoEditValueChanged();
     if (alive && !GetActiveProperties()->AreChangeEventsSeparate()) DoChange();
   }
@@ -280,7 +287,10 @@ void TkxCustomEdit::StoreEditValue(const Variant& AValue, bool) {
 
 void TkxCustomEdit::SetDisplayValueKeepModified(const Variant& ADisplayValue) {
   SaveModified();
-  TkxEditScopeExit restore([this] { RestoreModified(); });
+  TLiveToken alive(this);
+  TkxEditScopeExit restore([this, &alive] {
+    if (alive) RestoreModified();
+  });
   ApplyDisplayValue(ADisplayValue);
 }
 
@@ -301,10 +311,12 @@ void TkxCustomEdit::DoChange() {
     } else if (isInplace_) {
       // The host sees the editor as modified while it handles the change.
       SaveModified();
-      TkxEditScopeExit restore([this] { RestoreModified(); });
+      TLiveToken alive(this);
+      TkxEditScopeExit restore([this, &alive] {
+        if (alive) RestoreModified();
+      });
       modified_ = true;
       modifiedAfterEnter_ = true;
-      TLiveToken alive(this);
       props->OnChange(this);
       if (!alive) return;
     } else {
@@ -324,7 +336,10 @@ void TkxCustomEdit::DoEditValueChanged() {
     deferredEditValueChanged_ = true;
   } else if (isInplace_) {
     SaveModified();
-    TkxEditScopeExit restore([this] { RestoreModified(); });
+    TLiveToken alive(this);
+    TkxEditScopeExit restore([this, &alive] {
+      if (alive) RestoreModified();
+    });
     modified_ = true;
     modifiedAfterEnter_ = true;
     props->OnEditValueChanged(this);
@@ -385,10 +400,16 @@ bool TkxCustomEdit::DoEditing() {
   if (!IsEditingAllowed()) return false;
   if (dataBinding_->Modified()) return true;
   LockEditValueChanging(true);
-  TkxEditScopeExit unlock([this] { LockEditValueChanging(false); });
+  // A handler that frees the editor refuses the editing.
+  TLiveToken alive(this);
+  TkxEditScopeExit unlock([this, &alive] {
+    if (alive) LockEditValueChanging(false);
+  });
   bool result = CanModify();
   if (result && OnEditing) OnEditing(this, result);
+  if (!alive) return false;
   if (result && !isInplace_) result = dataBinding_->SetEditMode();
+  if (!alive) return false;
   return result;
 }
 
@@ -444,11 +465,13 @@ void TkxCustomEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
   if (Key == 0) return;
   TkxCustomEditProperties* props = GetActiveProperties();
   const TShortCut sc = ShortCut(Key, Shift);
+  TLiveToken alive(this);
   if (props->ClearKey() != 0 && sc == props->ClearKey()) {
     {
       auto user = UserAction(true);
       ChangeEditValue(Null());
     }
+    if (!alive) return;
     validated_ = true;
     Key = 0;
     return;
@@ -470,11 +493,10 @@ void TkxCustomEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
     return;
   }
   if (!CanProcessKeyDown(Key, Shift)) {
-    DoAfterKeyDown(Key, Shift);
+    if (alive) DoAfterKeyDown(Key, Shift);
     Key = 0;
     return;
   }
-  TLiveToken alive(this);
   switch (Key) {
     case VK_TAB:
       if (Focused() && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl) && !props->WantsTabs()) {
@@ -502,6 +524,7 @@ void TkxCustomEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
     case VK_ESCAPE:
       if (modifiedAfterEnter_) {
         RevertEditValue();
+        if (!alive) return;
         escapeHandled_ = true;
         Key = 0;
       }
@@ -554,6 +577,7 @@ void TkxCustomEdit::RevertEditValue() {
   });
   modifiedAfterEnter_ = false;
   ChangeEditValue(prevEditValue_);
+  if (!alive) return;
   modified_ = true;
   SelectAll();
   if (GetActiveProperties()->ImmediatePost() && CanPostEditValue()) PostEditValue(false);
@@ -588,8 +612,9 @@ bool TkxCustomEdit::ValidateEdit(bool ARaiseExceptionOnError) {
     }
     return false;
   }
-  if (userAction_ && !DoEditing()) return true;
+  if (userAction_ && !DoEditing()) return alive.Alive();
   SetDisplayValueKeepModified(displayValue);
+  if (!alive) return false;
   if (!isInplace_ && !Focused()) modifiedAfterEnter_ = false;
   validated_ = true;
   return true;
@@ -618,17 +643,21 @@ void TkxCustomEdit::PostEditValue(bool AValidate) {
     auto user = UserAction(false);
     if (!ValidateEdit(true)) return;
   }
+  // The host's handler or the dataset's events may free the editor.
+  TLiveToken alive(this);
   try {
     BeginPostEditValue();
-    TkxEditScopeExit end([this] { EndPostEditValue(); });
+    TkxEditScopeExit end([this, &alive] {
+      if (alive) EndPostEditValue();
+    });
     if (isInplace_) {
       if (OnPostEditValue) OnPostEditValue(this);
-      SetModified(false);
+      if (alive) SetModified(false);
     } else {
       dataBinding_->StoreValue(editValue_);
     }
   } catch (...) {
-    if (isInplace_) return;
+    if (!alive || isInplace_) return;
     HandleValidationError(AnsiString());
     throw;
   }
@@ -639,14 +668,20 @@ void TkxCustomEdit::PostEditValue(bool AValidate) {
 
 void TkxCustomEdit::DoEnter() {
   if (IsContainerDestroying()) return;
+  TLiveToken alive(this);
   if (!refocusing_) {
     SaveModified();
     {
-      TkxEditScopeExit restore([this] { RestoreModified(); });
+      TkxEditScopeExit restore([this, &alive] {
+        if (alive) RestoreModified();
+      });
       TkxContainer::DoEnter();
+      if (!alive) return;
       if (NeedsDataRefreshOnFocus()) dataBinding_->UpdateDisplayValue();
+      if (!alive) return;
       if (GetActiveProperties()->CanResetEditValue()) prevEditValue_ = editValue_;
       if (NeedsDataRefreshOnFocus()) SynchronizeDisplayValue();
+      if (!alive) return;
     }
     modifiedAfterEnter_ = false;
   }
@@ -673,8 +708,10 @@ void TkxCustomEdit::ExitProcessing() {
       });
       if (!ValidateEdit(true)) return;
       if (!isInplace_ && CanPostEditValue()) PostEditValue(false);
+      if (!alive) return;
     }
     if (NeedsDataRefreshOnFocus()) dataBinding_->UpdateDisplayValue();
+    if (!alive) return;
     UpdateDrawValue();
     ShortRefreshContainer(false);
   }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "System.h"
+
 template <class F>
 class TkxEditScopeExit {
  public:
@@ -30,4 +32,24 @@ class TkxEditScopeExit {
  private:
   F step_;
   int exceptions_;
+};
+
+// Sets a flag of an object for a scope's length and puts it back after, but
+// only while the object lives: what runs in the scope may free it.
+class TkxEditFlagScope {
+ public:
+  TkxEditFlagScope(const TObject* AOwner, bool& AFlag, bool AValue)
+      : alive_(AOwner), flag_(AFlag), saved_(AFlag) {
+    flag_ = AValue;
+  }
+  ~TkxEditFlagScope() {
+    if (alive_) flag_ = saved_;
+  }
+  TkxEditFlagScope(const TkxEditFlagScope&) = delete;
+  TkxEditFlagScope& operator=(const TkxEditFlagScope&) = delete;
+
+ private:
+  TLiveToken alive_;
+  bool& flag_;
+  bool saved_;
 };

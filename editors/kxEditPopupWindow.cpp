@@ -429,6 +429,21 @@ void TkxCustomEditPopupWindow::MouseUp(TMouseButton Button, TShiftState Shift, i
   if (alive) SetCloseButtonState(2);
 }
 
+void TkxCustomEditPopupWindow::KeyDown(WORD& Key, TShiftState Shift) {
+  TkxCustomDropDownEdit* edit = GetEdit();
+  const bool alt = Shift.Contains(ssAlt);
+  const bool escape = Key == VK_ESCAPE && !alt;
+  const bool accept = ((Key == VK_UP || Key == VK_DOWN) && alt) || (Key == VK_F4 && !alt);
+  // Escape first ends a sizing that holds the mouse (the base window's rule).
+  if (edit && (escape || accept) && IsPopupShown() && HandleAllocated() &&
+      ::GetFocus() == Handle() && ::GetCapture() != Handle()) {
+    Key = 0;
+    edit->CloseUp(accept);
+    return;
+  }
+  TkxCustomPopupWindow::KeyDown(Key, Shift);
+}
+
 void TkxCustomEditPopupWindow::MouseLeave() {
   SetCloseButtonState(1);
   SetCursor(crDefault);

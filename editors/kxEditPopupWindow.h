@@ -112,6 +112,9 @@ class TkxCustomEditPopupWindow : public TkxCustomPopupWindow {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Held by the window itself (its control takes no focus), Escape closes the
+  // popup and Alt+Up, Alt+Down and F4 close it accepting, as in the editor.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
 
  protected:
   void Resize() override;

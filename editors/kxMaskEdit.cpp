@@ -18,19 +18,6 @@ void InitializeMaskEdit() {
                                           LoadResourceStringText(&SkxSEditRepositoryMaskItem));
 }
 
-// Sets a flag for a scope's length and restores it after.
-class TkxMaskEditFlagScope {
- public:
-  TkxMaskEditFlagScope(bool& AFlag, bool AValue) : flag_(AFlag), saved_(AFlag) { flag_ = AValue; }
-  ~TkxMaskEditFlagScope() { flag_ = saved_; }
-  TkxMaskEditFlagScope(const TkxMaskEditFlagScope&) = delete;
-  TkxMaskEditFlagScope& operator=(const TkxMaskEditFlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
-
 }  // namespace
 
 // Nothing is unregistered: the editors' unit frees the whole registry.
@@ -522,27 +509,22 @@ void TkxCustomMaskEdit::RecreateMode() {
 
 void TkxCustomMaskEdit::SendKeyDown(WORD AKey) {
   if (!HandleAllocated()) return;
-  TkxMaskEditFlagScope sending(sending_, true);
+  TkxEditFlagScope sending(this, sending_, true);
   SendMessageA(Handle(), WM_KEYDOWN, AKey,
                1 | (static_cast<LPARAM>(MapVirtualKeyA(AKey, 0)) << 16));
 }
 
 void TkxCustomMaskEdit::SendChar(char AChar) {
   if (!HandleAllocated()) return;
-  TkxMaskEditFlagScope sending(sending_, true);
+  TkxEditFlagScope sending(this, sending_, true);
   SendMessageA(Handle(), WM_CHAR, static_cast<unsigned char>(AChar), 1);
 }
 
 void TkxCustomMaskEdit::SendText(const AnsiString& AText) {
   TWinControl* inner = InnerControl();
   if (!inner || !inner->HandleAllocated()) return;
-  // The change event may free the editor: the flag is put back only on a
-  // live one.
-  TLiveToken alive(this);
-  const bool saved = sending_;
-  sending_ = true;
+  TkxEditFlagScope sending(this, sending_, true);
   SendMessageA(inner->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(AText.c_str()));
-  if (alive) sending_ = saved;
 }
 
 AnsiString TkxCustomMaskEdit::GetTextForLookup() { return lookupText_; }
@@ -562,14 +544,15 @@ void TkxCustomMaskEdit::DoEditKeyDown(WORD& Key, TShiftState Shift) {
     TkxCustomTextEdit::DoEditKeyDown(Key, Shift);
     return;
   }
+  // The editing event may free the editor.
+  TLiveToken alive(this);
   if (!CanProcessKeyDown(Key, Shift)) {
-    DoAfterKeyDown(Key, Shift);
+    if (alive) DoAfterKeyDown(Key, Shift);
     Key = 0;
     return;
   }
   // A self-sent key goes to the inner edit untouched.
   if (sending_) return;
-  TLiveToken alive(this);
   if (Key != VK_TAB) {
     shiftPressed_ = Shift.Contains(ssShift);
     const bool saved = IsUserAction();
@@ -670,10 +653,13 @@ void TkxCustomMaskEdit::CutToClipboard() {
     return;
   }
   // As in the unmasked editor: a password is neither copied nor cut.
-  if (ActiveProperties()->EchoMode() == eemPassword) return;
+  if (ActiveProperties()->EchoMode() == eemPassword || SelLength() <= 0) return;
   TLiveToken alive(this);
   CopyToClipboard();
-  if (alive && mode_) mode_->PressDelete();
+  if (!alive || !mode_) return;
+  // A mode may leave the deletion itself to the inner edit; no key follows
+  // a cut, so it is done here.
+  if (mode_->PressDelete() && alive && SelLength() > 0) SendText(AnsiString());
 }
 
 void TkxCustomMaskEdit::PasteFromClipboard() {
@@ -803,7 +789,7 @@ void TkxCustomMaskEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 
 void TkxCustomMaskEdit::MouseMove(TShiftState Shift, int X, int Y) {
   if (Shift.Contains(ssLeft) && mode_ && IsMasked()) {
-    TkxMaskEditFlagScope shift(shiftPressed_, true);
+    TkxEditFlagScope shift(this, shiftPressed_, true);
     mode_->UpdateSelection();
   }
   TkxCustomTextEdit::MouseMove(Shift, X, Y);

@@ -15,13 +15,6 @@ bool TkxMaskEditRegExprMode::Send(WORD AKey) {
   return static_cast<bool>(alive);
 }
 
-bool TkxMaskEditRegExprMode::SendCharacter(char Ch) {
-  if (!Edit()) return true;
-  TLiveToken alive(this);
-  Edit()->SendChar(Ch);
-  return static_cast<bool>(alive);
-}
-
 bool TkxMaskEditRegExprMode::SendText(const AnsiString& AText) {
   if (!Edit()) return true;
   TLiveToken alive(this);
@@ -31,10 +24,15 @@ bool TkxMaskEditRegExprMode::SendText(const AnsiString& AText) {
 
 bool TkxMaskEditRegExprMode::DeleteAtCaret(int ACount, bool AForward) {
   if (ACount <= 0) return true;
-  if (ACount == 1) return AForward ? Send(VK_DELETE) : SendCharacter('\b');
   const int start = SelStart();
   SetInnerSelStart(AForward ? start : std::max(0, start - ACount));
   SetInnerSelLength(AForward ? ACount : std::min(ACount, start));
+  return DeleteSelection();
+}
+
+bool TkxMaskEditRegExprMode::DeleteSelection() {
+  // Replaced in the inner edit itself: a Delete or Backspace key would be
+  // read with the modifiers the user holds (Shift+Delete cuts).
   return SendText(AnsiString());
 }
 
@@ -330,7 +328,7 @@ bool TkxMaskEditRegExprMode::PressChar(char& Ch) {
     result = true;
     if (!TailFits()) {
       if (hadSelection) {
-        if (!Send(VK_DELETE) || !SendCharacter(Ch)) return false;
+        if (!SendText(AnsiString(1, Ch))) return false;
         result = false;
       }
       if (!CutTail()) return false;
@@ -351,7 +349,7 @@ bool TkxMaskEditRegExprMode::PressBackspace() {
     CutSelection();
     selectedText_.clear();
     if (!TailFits()) {
-      if (SendCharacter('\b')) CutTail();
+      if (DeleteSelection()) CutTail();
       return false;
     }
     return true;
@@ -373,7 +371,7 @@ bool TkxMaskEditRegExprMode::PressDelete() {
     CutSelection();
     selectedText_.clear();
     if (!TailFits()) {
-      if (Send(VK_DELETE)) CutTail();
+      if (DeleteSelection()) CutTail();
       return false;
     }
     return true;
@@ -738,7 +736,7 @@ bool TkxMaskEditRegExprExMode::PressBackspace() {
     CutSelection();
     if (KeepLeadingForced()) return PressBackspace();
     selectedText_.clear();
-    if (SendCharacter('\b')) AfterEditRepair();
+    if (DeleteSelection()) AfterEditRepair();
     return false;
   }
   if (!textBeforeCaret_.empty()) {

@@ -71,12 +71,12 @@ class TkxMaskEditRegExprMode : public TkxMaskEditCustomMode {
   // The editor as the modes see it: keys and characters sent to its
   // window, and the Shift state of the last key.
   bool Send(WORD AKey);
-  bool SendCharacter(char Ch);
   // Puts AText in place of the selection in one write (see the editor's
   // SendText); false when the write freed the editor.
   bool SendText(const AnsiString& AText);
-  // Deletes ACount characters from the caret, forward or backward, in one
-  // write.
+  // Deletes the selection, or ACount characters from the caret, forward or
+  // backward, in one such write.
+  bool DeleteSelection();
   bool DeleteAtCaret(int ACount, bool AForward);
   bool ShiftHeld();
   // The matcher follows the properties' CaseInsensitive.

@@ -1,6 +1,7 @@
 #include "kxSpinEdit.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "FloatFormat.h"
@@ -251,6 +252,17 @@ bool TkxCustomSpinEditProperties::ValidateLookupText(AnsiString& AText, bool AEd
   const double value = static_cast<double>(number);
   if (HasRange() && (value < MinValue() || value > MaxValue())) AText = FloatToStr(value);
   return true;
+}
+
+void TkxCustomSpinEditProperties::PrepareDisplayValue(const Variant& AEditValue,
+                                                      Variant& ADisplayValue, bool AEditFocused) {
+  AnsiString format;
+  if (AEditFocused && !IsMasked() && !VarIsSoftNull(AEditValue) && FocusedNumberFormat(format) &&
+      format.empty()) {
+    ADisplayValue = Variant(FloatToStr(NumericValue(AEditValue)));
+    return;
+  }
+  TkxCustomMaskEditProperties::PrepareDisplayValue(AEditValue, ADisplayValue, AEditFocused);
 }
 
 void TkxCustomSpinEditProperties::ValidateDisplayValue(Variant& ADisplayValue,
@@ -608,9 +620,16 @@ void TkxCustomSpinEdit::PrepareEditValue(const Variant& ADisplayValue, Variant& 
 
 bool TkxCustomSpinEdit::ComputeStep(int AButtonKind, double& ANewValue) {
   TkxCustomSpinEditProperties* props = ActiveProperties();
-  const Variant current = GetValue();
+  // Typed text beyond the value type's bounds still steps: towards them,
+  // onto the bound.
+  long double typed = 0;
+  const bool typedNumber =
+      Focused() && typed_ && TextToFloat(VarToStr(Variant(GetDisplayText())), typed);
+  const Variant current = typedNumber ? Variant(0.0) : GetValue();
   double value = 0.0;
-  if (VarIsNumber(current)) {
+  if (typedNumber) {
+    value = static_cast<double>(std::clamp<long double>(typed, -DBL_MAX, DBL_MAX));
+  } else if (VarIsNumber(current)) {
     value = current.AsDouble();
   } else if (VarIsString(current)) {
     long double number = 0;
@@ -681,6 +700,7 @@ bool TkxCustomSpinEdit::IncrementValue(int AButtonKind) {
     SetUserAction(wasUserAction);
   } else {
     ChangeEditValue(value);
+    if (!alive) return false;
   }
   if (text == oldText) return false;
   SetModifiedAfterEnter(true);
@@ -847,7 +867,9 @@ void TkxCustomSpinEdit::SynchronizeDisplayValue() {
 }
 
 void TkxCustomSpinEdit::SynchronizeEditValue() {
+  TLiveToken alive(this);
   TkxCustomMaskEdit::SynchronizeEditValue();
+  if (!alive) return;
   long double number = 0;
   const AnsiString text = VarToStr(Variant(GetDisplayText()));
   if (TextToFloat(text, number)) lastValue_ = static_cast<double>(number);

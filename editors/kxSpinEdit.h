@@ -137,6 +137,11 @@ class TkxCustomSpinEditProperties : public TkxCustomMaskEditProperties {
   void ValidateDisplayValue(Variant& ADisplayValue, AnsiString& AErrorText, bool& AError,
                             TkxCustomEdit* AEdit) override;
   bool ValidateLookupText(AnsiString& AText, bool AEditFocused) override;
+  // Focused and without a format of its own, the number is shown by the
+  // float conversion that reads typed text and validation: in the whole
+  // range of the value type, to its last significant digit.
+  void PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
+                           bool AEditFocused) override;
 
   // The table of virtual operations this class adds, in order.
   virtual bool GetSpinClampDefault() { return true; }

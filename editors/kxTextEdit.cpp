@@ -46,19 +46,6 @@ AnsiString TextEditDropLastChar(const AnsiString& S) {
   return S.substr(0, TextEditCharsToBytes(S, TextEditCharCount(S) - 1));
 }
 
-// Sets a flag of the editor for a scope's length and restores it after.
-class TkxTextEditFlagScope {
- public:
-  TkxTextEditFlagScope(bool& AFlag, bool AValue) : flag_(AFlag), saved_(AFlag) { flag_ = AValue; }
-  ~TkxTextEditFlagScope() { flag_ = saved_; }
-  TkxTextEditFlagScope(const TkxTextEditFlagScope&) = delete;
-  TkxTextEditFlagScope& operator=(const TkxTextEditFlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -192,8 +179,9 @@ void TkxCustomTextEdit::ResetLookupState() {
 
 void TkxCustomTextEdit::SetEditingText(const AnsiString& AText) {
   if (!DoEditing()) return;
+  TLiveToken alive(this);
   SetControlText(AText);
-  SetModifiedAfterEnter(true);
+  if (alive) SetModifiedAfterEnter(true);
 }
 
 void TkxCustomTextEdit::SetSelLength(int AValue) {
@@ -232,7 +220,7 @@ void TkxCustomTextEdit::SetSelText(const AnsiString& AText) {
       S = text.substr(0, selStart) + AText + text.substr(selEnd);
     caret = selStart + static_cast<int>(AText.size());
   }
-  if (TrySetDisplayText(StringToWideString(S))) SetSelStart(caret);
+  SetTextAndCaret(S, caret);
 }
 
 void TkxCustomTextEdit::ValidateLookupInput() {
@@ -267,7 +255,13 @@ void TkxCustomTextEdit::ClearSelection() {
   AnsiString text = InnerText();
   const int start = SelStart();
   text.erase(std::min<size_t>(start, text.size()), SelLength());
-  if (TrySetDisplayText(StringToWideString(text))) SetSelStart(start);
+  SetTextAndCaret(text, start);
+}
+
+void TkxCustomTextEdit::SetTextAndCaret(const AnsiString& AText, int ACaret) {
+  // The change the text raises may free the editor.
+  TLiveToken alive(this);
+  if (TrySetDisplayText(StringToWideString(AText)) && alive) SetSelStart(ACaret);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,7 +400,7 @@ void TkxCustomTextEdit::SynchronizeDisplayValue() {
   TkxEditScopeExit restore([this, &alive] {
     if (alive) RestoreModified();
   });
-  TkxTextEditFlagScope syncing(synchronizingDisplayValue_, true);
+  TkxEditFlagScope syncing(this, synchronizingDisplayValue_, true);
   DataBinding()->SetDisplayValue(display);
 }
 
@@ -420,24 +414,29 @@ bool TkxCustomTextEdit::TrySetDisplayText(const WideString& AText) {
   if (zero != AnsiString::npos) text.resize(zero);
   bool result = ActiveProperties()->ValidateLookupText(text, IsEditFocused());
   if (result && IsUserAction()) result = DoEditing();
-  if (result) ApplyDisplayValue(Variant(text));
-  return result;
+  if (!result) return false;
+  // False for an editor freed by the change, so that nothing more is done to it.
+  TLiveToken alive(this);
+  ApplyDisplayValue(Variant(text));
+  return alive.Alive();
 }
 
 void TkxCustomTextEdit::ApplyDisplayValue(const Variant& ADisplayValue) {
+  TLiveToken alive(this);
   DataBinding()->SetDisplayValue(ADisplayValue);
-  if (IsUserAction()) return;
+  if (!alive || IsUserAction()) return;
   ResetLookupState();
   SynchronizeEditValue();
-  SetModified(false);
+  if (alive) SetModified(false);
 }
 
 void TkxCustomTextEdit::SetDisplayValueKeepModified(const Variant& ADisplayValue) {
-  const bool findSelection = findSelection_;
-  TkxEditScopeExit restore([this, findSelection] { findSelection_ = findSelection; });
+  TkxEditFlagScope restore(this, findSelection_, findSelection_);
+  TLiveToken alive(this);
   if (UsesLookup() && EditingStyle() == esEdit) {
     const AnsiString text = EditVariantText(ADisplayValue);
     if (!lookupDataIntf_->HasItemText(text)) ActiveProperties()->DoNewLookupDisplayText(this, text);
+    if (!alive) return;
   }
   TkxCustomEdit::SetDisplayValueKeepModified(ADisplayValue);
 }
@@ -508,7 +507,7 @@ void TkxCustomTextEdit::CutToClipboard() {
   inner->CopyToClipboard();
   AnsiString text = InnerText();
   text.erase(std::min<size_t>(start, text.size()), length);
-  if (TrySetDisplayText(StringToWideString(text))) SetSelStart(start);
+  SetTextAndCaret(text, start);
 }
 
 void TkxCustomTextEdit::PasteFromClipboard() {
@@ -657,7 +656,7 @@ void TkxCustomTextEdit::AfterLookupChange(const Variant& APrevKey, bool AFound,
   if (AFound && CanPostEditValue() && ActiveProperties()->ImmediatePost() && ValidateEdit(true)) {
     const bool findSelection = findSelection_;
     {
-      TkxTextEditFlagScope posting(postingFromLookup_, true);
+      TkxEditFlagScope posting(this, postingFromLookup_, true);
       PostEditValue(false);
     }
     if (alive && ARestoreFindSelection) findSelection_ = findSelection;
@@ -782,12 +781,17 @@ bool TkxCustomTextEdit::TryLookup(AnsiString& S) {
     }
   }
   findSelection_ = found;
+  // Showing the text raises the change, whose handler may free the editor:
+  // the caller then stops too (it holds its own token).
+  TLiveToken alive(this);
   if (S.empty()) {
     if (EditingStyle() != esFixedList) ApplyDisplayValue(Variant(AnsiString()));
+    if (!alive) return false;
     findSelection_ = false;
   }
   if (found) {
     DataBinding()->SetDisplayValue(Variant(S + tail));
+    if (!alive) return false;
     SetSelStart(static_cast<int>(S.size()));
     SetSelLength(static_cast<int>(tail.size()));
   }
@@ -836,6 +840,7 @@ void TkxCustomTextEdit::DoEditKeyPress(char& Key) {
         S = TextEditDropLastChar(S);
         lookupTextSet_ = true;
         found = TryLookup(S);
+        if (!alive) return;
       }
       if (style == esFixedList) Key = 0;
     } else if (c >= 32 && lookup) {
@@ -850,14 +855,17 @@ void TkxCustomTextEdit::DoEditKeyPress(char& Key) {
         } else if (findSelection_) {
           S += Key;
           found = TryLookup(S);
+          if (!alive) return;
           if (!found) S = AnsiString(1, Key);
         } else {
           S = AnsiString(1, Key);
         }
         if (!found) found = TryLookup(S);
+        if (!alive) return;
         if (style == esFixedList && !incremental && !found) {
           S = AnsiString(1, Key);
           found = TryLookup(S);
+          if (!alive) return;
         }
       }
       if ((style == esEditList || style == esFixedList) && !found) {
@@ -958,7 +966,7 @@ bool TkxCustomTextEdit::IsInnerControlVisible() {
 
 void TkxCustomTextEdit::AdjustInnerControlBounds(int AHeight) {
   if (adjustingInnerBounds_ || !InnerControl()) return;
-  TkxTextEditFlagScope guard(adjustingInnerBounds_, true);
+  TkxEditFlagScope guard(this, adjustingInnerBounds_, true);
   const TRect C = ViewInfo()->ClientRect;
   const bool inplaceNative = IsInplace() && EditViewInfo()->NativeStyle;
   int Y = C.Top + 1;

@@ -160,6 +160,9 @@ class TkxCustomTextEdit : public TkxCustomEdit, public IkxFormatControllerListen
   bool IsInnerControlVisibleWhenActive();
   // The inner edit's text; empty without one.
   AnsiString InnerText();
+  // Sets the text as the user's edit and puts the caret at ACaret, unless the
+  // change freed the editor.
+  void SetTextAndCaret(const AnsiString& AText, int ACaret);
 
   bool beepOnEnter_ = true;
   bool findSelection_ = false;

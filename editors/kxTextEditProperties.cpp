@@ -333,6 +333,21 @@ double TkxCustomTextEditProperties::NumericValue(const Variant& AValue) {
   return value;
 }
 
+bool TkxCustomTextEditProperties::FocusedNumberFormat(AnsiString& AFormat) {
+  AFormat.clear();
+  IkxEditDefaultValuesProvider* provider = GetDefaultValuesProvider();
+  if (provider && provider->IsOnGetTextAssigned()) {
+    // The bound field makes its own text; the editor shows the bare number.
+  } else if (AssignedValues()->DisplayFormat) {
+    AFormat = displayFormat_;
+  } else if (provider && !provider->DefaultDisplayFormat().empty()) {
+    AFormat = WideStringToString(provider->DefaultDisplayFormat());
+  } else if (provider && provider->IsDisplayFormatDefined(true)) {
+    return false;
+  }
+  return true;
+}
+
 void TkxCustomTextEditProperties::PrepareDisplayValue(const Variant& AEditValue,
                                                       Variant& ADisplayValue, bool AEditFocused) {
   if (!IsValueNumeric()) {
@@ -348,15 +363,8 @@ void TkxCustomTextEditProperties::PrepareDisplayValue(const Variant& AEditValue,
     ADisplayValue = Variant(FormatFloat(DisplayFormat(), value));
     return;
   }
-  IkxEditDefaultValuesProvider* provider = GetDefaultValuesProvider();
   AnsiString format;
-  if (provider && provider->IsOnGetTextAssigned()) {
-    // The bound field makes its own text; the editor shows the bare number.
-  } else if (AssignedValues()->DisplayFormat) {
-    format = displayFormat_;
-  } else if (provider && !provider->DefaultDisplayFormat().empty()) {
-    format = WideStringToString(provider->DefaultDisplayFormat());
-  } else if (provider && provider->IsDisplayFormatDefined(true)) {
+  if (!FocusedNumberFormat(format)) {
     ADisplayValue =
         Variant(CurrToStrF(Currency(value), ffFixed, FormatSettings().CurrencyDecimals));
     return;

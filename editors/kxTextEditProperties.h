@@ -192,6 +192,11 @@ class TkxCustomTextEditProperties : public TkxCustomEditProperties,
  protected:
   // "IsDisplayFormatAssigned": an assigned empty format is stored too.
   void DefineProperties(TFiler* Filer) override;
+  // The format of a number shown while the editor is focused (empty: the
+  // bare number); false when the bound field asks for its currency form.
+  bool FocusedNumberFormat(AnsiString& AFormat);
+  // The number a numeric editor shows for a value; raises for other values.
+  double NumericValue(const Variant& AValue);
 
  private:
   template <class T>
@@ -203,8 +208,6 @@ class TkxCustomTextEditProperties : public TkxCustomEditProperties,
   void LookupItemsChanged(TObject* Sender);
   void ReadIsDisplayFormatAssigned(TReader* Reader);
   void WriteIsDisplayFormatAssigned(TWriter* Writer);
-  // The number a numeric editor shows for a value; raises for other values.
-  double NumericValue(const Variant& AValue);
 
   TEditCharCase charCase_ = ecNormal;
   AnsiString displayFormat_;

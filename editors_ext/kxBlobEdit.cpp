@@ -619,9 +619,11 @@ void TkxCustomBlobEdit::PopupWindowClosed(TObject* Sender) {
       if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
         text.resize(text.size() - 2);
       ChangeEditValue(Variant(text));
+      if (!alive) return;
       SetModifiedAfterEnter(true);
     } else if (auto* image = dynamic_cast<TkxPopupImage*>(popupEditor_)) {
       ChangeEditValue(image->EditValue());
+      if (!alive) return;
       SetModifiedAfterEnter(true);
       if (props->OnAssignPicture) {
         LockEditValueChanging(true);

@@ -298,8 +298,9 @@ void TkxCustomCalcEdit::CreatePopupWindow() {
 }
 
 void TkxCustomCalcEdit::DoInitPopup() {
+  TLiveToken alive(this);
   TkxCustomPopupEdit::DoInitPopup();
-  if (calculator_) ActiveProperties()->SetPopupControl(calculator_);
+  if (alive && calculator_) ActiveProperties()->SetPopupControl(calculator_);
 }
 
 void TkxCustomCalcEdit::SetupPopupWindow() {
@@ -323,8 +324,9 @@ void TkxCustomCalcEdit::PopupWindowClosed(TObject* Sender) {
 }
 
 void TkxCustomCalcEdit::DoEnter() {
+  TLiveToken alive(this);
   SynchronizeDisplayValue();
-  TkxCustomPopupEdit::DoEnter();
+  if (alive) TkxCustomPopupEdit::DoEnter();
 }
 
 void TkxCustomCalcEdit::DoExit() {

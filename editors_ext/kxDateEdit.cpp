@@ -441,7 +441,10 @@ AnsiString TkxCustomDateEdit::CurrentDisplayText() {
 void TkxCustomDateEdit::EnsureValueInRange() {
   TkxCustomDateEditProperties* props = ActiveProperties();
   SetUserAction(ModifiedAfterEnter());
-  TkxEditScopeExit clear([this] { SetUserAction(false); });
+  TLiveToken alive(this);
+  TkxEditScopeExit clear([this, &alive] {
+    if (alive) SetUserAction(false);
+  });
   const TDateTime date = Date();
   if (props->MinValue() > date)
     SetDate(props->MinValue());

@@ -812,8 +812,9 @@ void TkxCustomImage::DoContextPopup(TPoint MousePos, bool& Handled) {
 // --- keys
 
 void TkxCustomImage::KeyDown(WORD& Key, TShiftState Shift) {
+  TLiveToken alive(this);
   TkxCustomEdit::KeyDown(Key, Shift);
-  if (Key == 0) return;
+  if (!alive || Key == 0) return;
   const bool shift = Shift == TShiftState{ssShift};
   const bool ctrl = Shift == TShiftState{ssCtrl};
   if (Key == VK_INSERT && shift) {
@@ -829,7 +830,9 @@ void TkxCustomImage::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TkxCustomImage::KeyPress(char& Key) {
+  TLiveToken alive(this);
   TkxCustomEdit::KeyPress(Key);
+  if (!alive) return;
   switch (Key) {
     case 3:  // Ctrl+C
       UserCommand(lmiCopy);

@@ -10,17 +10,20 @@ namespace {
 // Raises the properties' lookup lock for one scope.
 class TLookupLock {
  public:
-  explicit TLookupLock(TkxCustomLookupEditProperties* AProperties) : props_(AProperties) {
+  explicit TLookupLock(TkxCustomLookupEditProperties* AProperties)
+      : props_(AProperties), alive_(AProperties) {
     if (props_) props_->LockLookupData();
   }
+  // The events of the step may free the editor and its own properties.
   ~TLookupLock() {
-    if (props_) props_->UnlockLookupData();
+    if (props_ && alive_) props_->UnlockLookupData();
   }
   TLookupLock(const TLookupLock&) = delete;
   TLookupLock& operator=(const TLookupLock&) = delete;
 
  private:
   TkxCustomLookupEditProperties* props_;
+  TLiveToken alive_;
 };
 
 bool IsNoKey(const Variant& AKey) { return AKey.IsNull() || AKey.IsEmpty(); }
@@ -545,8 +548,9 @@ void TkxCustomLookupEdit::PropertiesChanged(TObject* Sender) {
 void TkxCustomLookupEdit::RepositoryItemChanging() { ActiveProperties()->DetachListGrid(); }
 
 void TkxCustomLookupEdit::SynchronizeDisplayValue() {
+  TLiveToken alive(this);
   TkxCustomComboBox::SynchronizeDisplayValue();
-  if (!ILookupData()) return;
+  if (!alive || !ILookupData()) return;
   if (HasPopupWindow()) ILookupData()->SetCurrentKey(EditValue());
   if (!ActiveProperties()->IsListFieldKey() && InnerTextEdit()) {
     AnsiString text;
@@ -582,6 +586,7 @@ void TkxCustomLookupEdit::PrepareEditValue(const Variant& ADisplayValue, Variant
 }
 
 void TkxCustomLookupEdit::DropDown() {
+  TLiveToken alive(this);
   TkxCustomComboBox::DropDown();
-  if (ILookupData()) ILookupData()->SetCurrentKey(EditValue());
+  if (alive && ILookupData()) ILookupData()->SetCurrentKey(EditValue());
 }

@@ -818,7 +818,9 @@ void TkxCustomRadioGroup::SetItemIndexAs(int Value, bool AIsUserAction) {
 }
 
 void TkxCustomRadioGroup::StoreEditValue(const Variant& AValue, bool AIsUserAction) {
+  TLiveToken alive(this);
   TkxCustomButtonGroup::StoreEditValue(AValue, AIsUserAction);
+  if (!alive) return;
   const int index = std::min(ActiveProperties()->GetRadioGroupItemIndex(AValue), ButtonCount() - 1);
   if (index != itemIndex_) {
     SetButtonChecked(itemIndex_, false);
@@ -886,8 +888,9 @@ bool TkxCustomRadioGroup::IsButtonDC(HDC ADC) {
 }
 
 void TkxCustomRadioGroup::Activate(TkxCustomEditData*& AEditData) {
+  TLiveToken alive(this);
   TkxCustomButtonGroup::Activate(AEditData);
-  if (ButtonCount() == 0) return;
+  if (!alive || ButtonCount() == 0) return;
   const int index = itemIndex_ == -1 ? 0 : itemIndex_;
   if (index < ButtonCount() && Buttons(index)->CanFocus()) Buttons(index)->SetFocus();
 }

@@ -731,8 +731,10 @@ int TControl::GetTextBuf(char* Buffer, int BufSize) {
 }
 
 void TControl::SetTextBuf(const char* Buffer) {
+  // The change the text raises may free the control.
+  TLiveToken alive(this);
   Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Buffer));
-  Perform(CM_TEXTCHANGED, 0, 0);
+  if (alive) Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 // --- hints, cursor, popup menu, 3-D look

@@ -1,17 +1,65 @@
 // The program's allocation operators, so that freed blocks can be filled
-// with the pattern while a poison scope is active.
+// with the pattern while a poison scope is active. Such blocks are held back
+// from the heap until the last scope ends, and are checked then: a block
+// whose pattern changed was written after it was freed (a flag put back on
+// a freed object, say), which ends the program with the block's size and the
+// offset written.
 #include "FreedMemoryPoison.h"
 
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
 
+constexpr unsigned char kPattern = 0xDB;
+
 std::atomic<int> poisonScopes{0};
+
+// The freed blocks held back, in memory of the C heap (the operators below
+// must not reach themselves).
+struct THeldBlock {
+  void* block;
+  std::size_t size;
+};
+std::mutex heldLock;
+THeldBlock* held = nullptr;
+std::size_t heldCount = 0, heldCapacity = 0;
+
+bool Hold(void* ABlock, std::size_t ASize) {
+  std::lock_guard<std::mutex> lock(heldLock);
+  if (heldCount == heldCapacity) {
+    const std::size_t capacity = heldCapacity ? heldCapacity * 2 : 1024;
+    auto* grown = static_cast<THeldBlock*>(std::realloc(held, capacity * sizeof(THeldBlock)));
+    if (!grown) return false;
+    held = grown;
+    heldCapacity = capacity;
+  }
+  held[heldCount++] = {ABlock, ASize};
+  return true;
+}
+
+// Checks and gives back every held block.
+void ReleaseHeld() {
+  std::lock_guard<std::mutex> lock(heldLock);
+  for (std::size_t i = 0; i < heldCount; ++i) {
+    const auto* bytes = static_cast<const unsigned char*>(held[i].block);
+    for (std::size_t k = 0; k < held[i].size; ++k) {
+      if (bytes[k] == kPattern) continue;
+      std::fprintf(stderr, "freed memory written: block of %zu bytes, offset %zu\n", held[i].size,
+                   k);
+      std::fflush(stderr);
+      std::abort();
+    }
+    std::free(held[i].block);
+  }
+  heldCount = 0;
+}
 
 void* Allocate(std::size_t ASize) {
   void* p = std::malloc(ASize ? ASize : 1);
@@ -21,14 +69,20 @@ void* Allocate(std::size_t ASize) {
 
 void Release(void* APointer) noexcept {
   if (!APointer) return;
-  if (poisonScopes.load() > 0) std::memset(APointer, 0xDB, _msize(APointer));
+  if (poisonScopes.load() > 0) {
+    const std::size_t size = _msize(APointer);
+    std::memset(APointer, kPattern, size);
+    if (Hold(APointer, size)) return;
+  }
   std::free(APointer);
 }
 
 }  // namespace
 
 TFreedMemoryPoison::TFreedMemoryPoison() { ++poisonScopes; }
-TFreedMemoryPoison::~TFreedMemoryPoison() { --poisonScopes; }
+TFreedMemoryPoison::~TFreedMemoryPoison() {
+  if (--poisonScopes == 0) ReleaseHeld();
+}
 
 void* operator new(std::size_t ASize) { return Allocate(ASize); }
 void* operator new[](std::size_t ASize) { return Allocate(ASize); }

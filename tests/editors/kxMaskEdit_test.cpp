@@ -13,7 +13,20 @@ using namespace mask_edit_fixture;
 
 namespace {
 
-class MaskEditorTest : public MaskEditTest {};
+// The user's selection of characters 1 and 2, by the keys.
+const char* const kSelectSecondAndThird = "{Home}{Right}{S-Right}{S-Right}";
+
+class MaskEditorTest : public MaskEditTest {
+ protected:
+  // A focused editor of AMask holding AValue, its characters 1 and 2 selected.
+  TkxMaskEdit* NewSelected(const char* AMask, TkxEditMaskKind AKind, const char* AValue) {
+    TkxMaskEdit* edit = NewMaskEdit(AMask, AKind);
+    edit->SetEditValue(Variant(AnsiString(AValue)));
+    Enter(edit);
+    Run(edit, kSelectSecondAndThird);
+    return edit;
+  }
+};
 
 // Frees the editor that reports the event, as a handler of the program may
 // (closing the form that holds it, say).
@@ -459,6 +472,91 @@ TEST_F(MaskEditorTest, CutInAPasswordMaskEditorCopiesAndDeletesNothing) {
   edit->CutToClipboard();
   EXPECT_EQ(Text(edit), "123");
   EXPECT_EQ(Clipboard()->AsText(), "sentinel");
+}
+
+TEST_F(MaskEditorTest, ShiftOverASelectionNeverReachesTheClipboard) {
+  // Shift+Insert pastes and Shift with a letter types a capital: over a
+  // selection both give what typing the same character gives, and the
+  // clipboard keeps what it held.
+  struct Case {
+    const char* name;
+    TkxEditMaskKind kind;
+    const char* mask;
+    const char* value;
+    char typed;
+    bool paste;  // Shift+Insert of the character, else Shift and its key
+  };
+  const Case cases[] = {
+      {"standard, Shift+Insert", emkStandard, "000-00", "12345", '7', true},
+      {"standard, a capital", emkStandard, "LLL-LL", "ABCDE", 'X', false},
+      {"expression, Shift+Insert", emkRegExpr, "\\d\\d\\d-\\d\\d", "123-45", '7', true},
+      {"expression, a capital", emkRegExpr, "[A-Z][A-Z][A-Z]-[A-Z][A-Z]", "ABC-DE", 'X', false},
+      {"expression, a capital where the tail fits", emkRegExpr, "[A-Z]+", "ABCDE", 'X', false},
+      {"extended expression, Shift+Insert", emkRegExprEx, "\\d\\d\\d-\\d\\d", "123-45", '7', true},
+      {"extended expression, a capital", emkRegExprEx, "[A-Z][A-Z][A-Z]-[A-Z][A-Z]", "ABC-DE", 'X',
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What typing gives: the character over the same selection, no Shift.
+    TkxMaskEdit* typed = NewSelected(c.mask, c.kind, c.value);
+    Char(Inner(typed), c.typed);
+    const AnsiString expected = Text(typed);
+    typed->Free();
+
+    TkxMaskEdit* edit = NewSelected(c.mask, c.kind, c.value);
+    if (c.paste) {
+      Clipboard()->SetAsText(AnsiString(1, c.typed));
+      Key(Inner(edit), VK_INSERT, true);
+    } else {
+      Clipboard()->SetAsText("sentinel");
+      SetKeyDown(VK_SHIFT, true);
+      SendMessageA(Inner(edit)->Handle(), WM_KEYDOWN, c.typed, KeyData(c.typed));
+      Char(Inner(edit), c.typed);
+      SetKeyDown(VK_SHIFT, false);
+    }
+    EXPECT_EQ(Text(edit), expected);
+    EXPECT_EQ(Clipboard()->AsText(), c.paste ? AnsiString(1, c.typed) : AnsiString("sentinel"));
+    edit->Free();
+  }
+}
+
+TEST_F(MaskEditorTest, CutRemovesWhatItCopiesInEveryExpressionKind) {
+  // Characters 1 and 2 are cut: they reach the clipboard and leave the text
+  // as Delete over them leaves it.
+  struct Case {
+    const char* name;
+    TkxEditMaskKind kind;
+    const char* mask;
+    const char* value;
+    bool shiftDelete;  // else Ctrl+X
+  };
+  const Case cases[] = {
+      {"expression, Ctrl+X", emkRegExpr, "\\d+", "12345", false},
+      {"expression, Shift+Delete", emkRegExpr, "\\d+", "12345", true},
+      {"expression, a tail that no longer fits", emkRegExpr, "\\d\\d\\d-\\d\\d", "123-45", false},
+      {"extended expression, Ctrl+X", emkRegExprEx, "\\d+", "12345", false},
+      {"extended expression, Shift+Delete", emkRegExprEx, "\\d+", "12345", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxMaskEdit* deleted = NewSelected(c.mask, c.kind, c.value);
+    SendKey(Inner(deleted), VK_DELETE);
+    const AnsiString expected = Text(deleted);
+    deleted->Free();
+
+    Clipboard()->SetAsText("sentinel");
+    TkxMaskEdit* edit = NewSelected(c.mask, c.kind, c.value);
+    EXPECT_EQ(Sel(edit), std::make_pair(1, 2));
+    if (c.shiftDelete)
+      Key(Inner(edit), VK_DELETE, true);
+    else
+      CtrlLetter(Inner(edit), 'X');
+    EXPECT_EQ(Clipboard()->AsText(), AnsiString(c.value).substr(1, 2));
+    EXPECT_EQ(Text(edit), expected);
+    EXPECT_NE(Text(edit), c.value);
+    edit->Free();
+  }
 }
 
 TEST_F(MaskEditorTest, RegisteredUnderItsDescription) {

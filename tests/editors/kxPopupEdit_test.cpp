@@ -219,6 +219,35 @@ TEST_F(PopupEditTest, TheControlComesBackIntactAfterEachWayOfClosing) {
   }
 }
 
+TEST_F(PopupEditTest, KeysCloseAPopupWhoseControlTakesNoFocus) {
+  // A panel with nothing to focus: the popup window itself holds the focus.
+  auto* bare = Create<TPanel>(form);
+  bare->SetParent(host);
+  bare->SetBounds(200, 10, 140, 90);
+  struct Case {
+    const char* name;
+    WORD key;
+    bool alt;
+  };
+  const Case cases[] = {
+      {"Escape", VK_ESCAPE, false},
+      {"Alt+Down", VK_DOWN, true},
+      {"Alt+Up", VK_UP, true},
+      {"F4", VK_F4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxPopupEdit* e = NewPopupEdit(bare);
+    Enter(e);
+    ASSERT_TRUE(OpenPopup(e));
+    ASSERT_TRUE(PumpUntil([e] { return GetFocus() == e->PopupWindow()->Handle(); }, 30000));
+    SendKey(e->PopupWindow(), c.key, false, false, c.alt);
+    EXPECT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
+    EXPECT_EQ(host, bare->Parent());
+    e->Free();
+  }
+}
+
 TEST_F(PopupEditTest, AutoSizeOpensAtTheControlsSize) {
   TkxPopupEdit* e = NewPopupEdit(panel);
   e->Properties()->SetPopupSizeable(false);

@@ -9,6 +9,7 @@
 
 #include "Clipbrd.h"
 #include "FakeThemes.h"
+#include "FloatFormat.h"
 #include "TextEditFixture.h"
 
 using namespace text_edit_fixture;
@@ -205,6 +206,93 @@ TEST_F(SpinEditTest, TheValueTypesBoundsLimitEveryStep) {
     for (int i = 0; i < c.presses; ++i) ASSERT_NO_THROW(Key(inner, c.key));
     EXPECT_EQ(e->Text(), c.text);
     EXPECT_NO_THROW(e->ValidateEdit(true));
+    e->Free();
+  }
+}
+
+TEST_F(SpinEditTest, AFocusedFloatSpinWorksInTheWholeRangeOfItsType) {
+  enum Way { kKey, kWheel, kButton };
+  struct Case {
+    const char* name;
+    double start;  // set from code before the editor is entered
+    double increment;
+    Way way;
+    int presses;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"1E15 by a key", 1E15, 1E14, kKey, 1, 1.1E15, "1.1E15"},
+      {"1E15 by the wheel", 1E15, 1E14, kWheel, 2, 1.2E15, "1.2E15"},
+      {"1E15 by the button", 1E15, 1E14, kButton, 1, 1.1E15, "1.1E15"},
+      {"the largest currency amount shows as itself", 922337203685477.0, 1, kKey, 1,
+       922337203685478.0, "922337203685478"},
+      {"9.9E306 by a key", 9.9E306, 1E305, kKey, 1, 1E307, "1E307"},
+      {"9.9E306 by the wheel", 9.9E306, 1E305, kWheel, 1, 1E307, "1E307"},
+      {"9.9E306 by the button", 9.9E306, 1E305, kButton, 1, 1E307, "1E307"},
+      {"steps of 0.00001 by a key", 0, 0.00001, kKey, 2, 0.00002, "2E-5"},
+      {"steps of 0.00001 by the wheel", 0.5, 0.00001, kWheel, 1, 0.50001, "0.50001"},
+      {"steps of 0.00001 by the button", 0, 0.00001, kButton, 3, 0.00003, "3E-5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxSpinEdit* e = NewSpin();
+    e->Properties()->SetValueType(vtFloat);
+    e->Properties()->SetIncrement(c.increment);
+    e->SetValue(Variant(c.start));
+    ASSERT_NO_THROW(Enter(e));
+    TkxCustomInnerTextEdit* inner = InnerOf(e);
+    // Taking the focus shows the number as it is.
+    long double shown = 0;
+    ASSERT_TRUE(TextToFloat(e->Text(), shown)) << e->Text();
+    EXPECT_DOUBLE_EQ(static_cast<double>(shown), c.start);
+    for (int i = 0; i < c.presses; ++i) {
+      switch (c.way) {
+        case kKey:
+          ASSERT_NO_THROW(Key(inner, VK_UP));
+          break;
+        case kWheel:
+          ASSERT_NO_THROW(
+              SendMessageA(inner->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0));
+          break;
+        case kButton: {
+          const TPoint P = ButtonCentre(e, kxSpinButtonUp);
+          ASSERT_NO_THROW(Mouse(e, WM_LBUTTONDOWN, P));
+          ASSERT_NO_THROW(Mouse(e, WM_LBUTTONUP, P));
+          break;
+        }
+      }
+    }
+    EXPECT_DOUBLE_EQ(ValueOf(e), c.value);
+    EXPECT_EQ(e->Text(), c.text);
+    // Validation reads the text back to the same number.
+    EXPECT_TRUE(e->ValidateEdit(true));
+    EXPECT_DOUBLE_EQ(ValueOf(e), c.value);
+    e->Free();
+  }
+}
+
+TEST_F(SpinEditTest, AStepFromTypedTextBeyondTheTypeGoesToTheBound) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    WORD key;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"down from above", "3000000000", VK_DOWN, "2147483646"},
+      {"up from below", "-3000000000", VK_UP, "-2147483647"},
+      {"up from above stays", "3000000000", VK_UP, "3000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxSpinEdit* e = NewSpin();
+    e->Properties()->SetValueType(vtInt);
+    Enter(e);
+    e->SelectAll();
+    TypeKeys(InnerOf(e), c.typed);
+    ASSERT_NO_THROW(Key(InnerOf(e), c.key));
+    EXPECT_EQ(e->Text(), c.text);
     e->Free();
   }
 }

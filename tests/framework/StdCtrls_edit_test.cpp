@@ -2,8 +2,11 @@
 // OnChange per change of the text, the clipboard commands, memo lines as the
 // window's CR LF text, the keys a memo wants, and what survives a recreated
 // window.
+#include <functional>
 #include <string>
 
+#include "../editors/FreedMemoryPoison.h"
+#include "ExtCtrls.h"
 #include "FormsFixture.h"
 #include "StdCtrls.h"
 
@@ -101,6 +104,70 @@ TEST_F(StdEdit, OneChangePerChangeOfTheText) {
   edit->SetAlignment(taCenter);
   EXPECT_EQ(edit->Text(), "again");
   EXPECT_EQ(counter.count, 0);
+}
+
+// Frees the control whose text changed, as a program's handler may.
+class TControlFreer : public TObject {
+  KL_CLASS(TControlFreer, TObject)
+ public:
+  void FreeSender(TObject* Sender) {
+    ++calls;
+    Sender->Free();
+  }
+  int calls = 0;
+};
+
+// A control that frees itself when its text is set: its text handling stands
+// for whatever a descendant does there.
+template <class Base>
+class TFreedBySetText : public Base {
+ public:
+  using Base::Base;
+  void WndProc(TMessage& Message) override {
+    Base::WndProc(Message);
+    if (Message.Msg == WM_SETTEXT) this->Free();
+  }
+};
+
+TEST_F(StdEdit, AControlFreedWhileItsTextIsSetGetsNothingMore) {
+  TControlFreer freer;
+  const TNotifyEvent freeing(&freer, &TControlFreer::FreeSender);
+  struct Case {
+    const char* name;
+    std::function<TControl*(TForm*)> make;
+    bool byChange;
+  };
+  const Case cases[] = {
+      {"an edit's OnChange",
+       [&](TForm* f) {
+         auto* e = Create<TEdit>(f);
+         e->SetParent(f);
+         e->OnChange = freeing;
+         return e;
+       },
+       true},
+      {"an edit", [](TForm* f) { return Create<TFreedBySetText<TEdit>>(f); }, false},
+      {"a memo", [](TForm* f) { return Create<TFreedBySetText<TMemo>>(f); }, false},
+      {"a label", [](TForm* f) { return Create<TFreedBySetText<TLabel>>(f); }, false},
+      {"a button", [](TForm* f) { return Create<TFreedBySetText<TButton>>(f); }, false},
+      {"a check box", [](TForm* f) { return Create<TFreedBySetText<TCheckBox>>(f); }, false},
+      {"a panel", [](TForm* f) { return Create<TFreedBySetText<TPanel>>(f); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freer.calls = 0;
+    TControl* control = c.make(form);
+    control->SetParent(form);
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->HandleNeeded();
+    TLiveToken alive(control);
+    {
+      // The text-changed notice to the freed control fails at once.
+      TFreedMemoryPoison poison;
+      control->SetText("changed");
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(freer.calls, c.byChange ? 1 : 0);
+  }
 }
 
 std::string ClipboardText() {

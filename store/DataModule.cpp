@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,8 +127,13 @@ class TAccountsQuery : public TQuery {
 
 void TDM::CreateQueries() {
   auto query = [this](const char* name, bool live, std::initializer_list<const char*> lines) {
-    TQuery* q = SameText(name, "qryPasswords") ? Create<TAccountsQuery>(this, accountPostOpen_)
-                                               : Create<TQuery>(this);
+    TQuery* q = nullptr;
+    if (SameText(name, "qryPasswords"))
+      q = Create<TAccountsQuery>(this, accountPostOpen_);
+    else if (std::string_view(name).starts_with("qryLookup"))
+      q = Create<TLookupQuery>(this);
+    else
+      q = Create<TQuery>(this);
     q->SetName(name);
     q->SetDatabaseName(DatabaseAlias());
     q->SetRequestLive(live);
@@ -358,6 +364,15 @@ void TDM::CreateFields() {
 
   AddString(this, qryLookupPasswords, "Password", 100)->SetReadOnly(true);
   AddString(this, qryLookupID, "ID", 100)->SetReadOnly(true);
+
+  const std::pair<TQuery*, TField*> lists[] = {{qryLookupPasswords, qryPasswordsPassword},
+                                               {qryLookupID, qryPasswordsID},
+                                               {qryLookupID2, qryPasswordsID2},
+                                               {qryLookupURL, qryPasswordsURL},
+                                               {qryLookupURL2, qryPasswordsURL2},
+                                               {qryLookupEmail, qryPasswordsEmail}};
+  for (auto [query, field] : lists)
+    lookupLists_.push_back({static_cast<TLookupQuery*>(query), field, Null()});
 }
 
 AnsiString TDM::CommandLineDatabase() const { return ParamCount() >= 1 ? ParamStr(1) : ""; }
@@ -392,31 +407,79 @@ void TDM::SetLookupListsInUse(bool Value) {
   lookupListsInUse_ = Value;
   if (!DB->Connected()) return;
   for (TQuery* q : LookupQueries()) q->SetActive(Value);
+  if (Value) CountLookupValues();
 }
 
 void TDM::RefreshLookupQueries() {
   for (TQuery* q : LookupQueries())
     if (q->Active()) q->Refresh();
   qryExpired->Refresh();
+  LookupListsRead();
+}
+
+void TDM::LookupListsRead() {
+  CountLookupValues();
   lookupsStale_ = false;
   expiredDay_ = int(Date());
 }
 
+void TDM::CountLookupValues() {
+  std::vector<TLookupList*> open;
+  for (TLookupList& l : lookupLists_)
+    if (l.query->Active()) open.push_back(&l);
+  if (open.empty()) return;
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->Add("select PasswordID, ID, ID2, Password, URL, URL2, Email from Passwords");
+  q->Open();
+  std::vector<std::pair<TLookupQuery*, TField*>> counted;
+  for (TLookupList* l : open) {
+    l->query->ClearCounts();
+    counted.emplace_back(l->query, q->FieldByName(l->field->FieldName()));
+  }
+  TField* id = q->FieldByName("PasswordID");
+  countedLastAccount_ = 0;
+  for (; !q->Eof(); q->Next()) {
+    countedLastAccount_ = std::max(countedLastAccount_, id->AsInteger());
+    for (auto [query, field] : counted) query->CountValue(field->Value());
+  }
+}
+
+int TDM::LastAccountID() {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->Add("select max(PasswordID) as LastID from Passwords");
+  q->Open();
+  return q->FieldByName("LastID")->AsInteger();
+}
+
+void TDM::TakeLookupSnapshot() {
+  for (TLookupList& l : lookupLists_) l.before = l.field->Value();
+}
+
 void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
-  if (lookupsStale_) {
+  // A lookup opened again by other means than the open has not been counted.
+  const bool uncounted = std::any_of(lookupLists_.begin(), lookupLists_.end(), [](auto& l) {
+    return l.query->Active() && !l.query->CountsKnown();
+  });
+  if (lookupsStale_ || uncounted) {
     RefreshLookupQueries();
     return;
   }
-  // The lookups in the order of the full refresh, with the label of their field.
-  const std::pair<TQuery*, const char*> lookups[] = {
-      {qryLookupPasswords, "Password"}, {qryLookupID, "ID"},
-      {qryLookupID2, "ID 2"},           {qryLookupURL, "Web"},
-      {qryLookupURL2, "Web 2"},         {qryLookupEmail, "E-mail"}};
+  // A value is compared exactly: letter case, and Null against the empty
+  // text, both matter to the lists.
+  auto same = [](const Variant& a, const Variant& b) {
+    const bool noA = a.IsNull() || a.IsEmpty(), noB = b.IsNull() || b.IsEmpty();
+    return noA || noB ? noA == noB : a.AsString() == b.AsString();
+  };
+  for (TLookupList& l : lookupLists_) {
+    const Variant now = l.field->Value();
+    if (!same(l.before, now)) l.query->AccountChanged(l.before, now);
+  }
+  countedLastAccount_ = std::max(countedLastAccount_, qryPasswordsPasswordID->AsInteger());
   auto changed = [&](const char* label) {
     return std::find(Changed.begin(), Changed.end(), label) != Changed.end();
   };
-  for (const auto& [query, label] : lookups)
-    if (changed(label) && query->Active()) query->Refresh();
   // The expiry list shows the group's name, the description and the date.
   if (changed("Description") || changed("Date Expire") ||
       snapshotGroup_ != qryPasswordsGroupID->AsInteger() || expiredDay_ != int(Date())) {
@@ -432,6 +495,7 @@ void TDM::qryPasswordsAfterInsert(TDataSet*) {
   // A new account is compared with empty values when it is posted.
   state_.AccountSnapshot = TAccountSnapshot();
   snapshotGroup_ = -1;
+  for (TLookupList& l : lookupLists_) l.before = Null();
   // The group under the tree's focus, which follows qryGroups.
   qryPasswordsGroupID->SetValue(qryGroupsGroupID->Value());
   qryPasswordsAssignDate->SetAsString(FormatDateTime(state_.StoredDateFormat, Now()));
@@ -439,6 +503,7 @@ void TDM::qryPasswordsAfterInsert(TDataSet*) {
 
 void TDM::qryPasswordsBeforeEdit(TDataSet*) {
   TakeSnapshot();
+  TakeLookupSnapshot();
   snapshotGroup_ = qryPasswordsGroupID->AsInteger();
 }
 
@@ -455,6 +520,10 @@ void TDM::qryPasswordsBeforePost(TDataSet*) {
     if (!date->IsNull())
       date->SetAsString(FormatDateTime(state_.StoredDateFormat, date->AsDateTime()));
   if (!state_.QuietPost) MarkModified();
+  // Accounts added by other means than a post (imports, copied groups) were
+  // not counted: the lookups are read again after this post.
+  if (!lookupsStale_ && lookupListsInUse_ && LastAccountID() > countedLastAccount_)
+    lookupsStale_ = true;
 }
 
 void TDM::qryPasswordsAfterPost(TDataSet*) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Bde.h"
 #include "DatabasePath.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
@@ -122,6 +123,26 @@ class TAccountsQuery : public TQuery {
 
   bool& postOpen_;
 };
+
+// A text field of the record an engine cursor is on, read straight from the
+// engine: counting the lookup values reads tens of thousands of them at every
+// open, and the dataset's way (a variant for each) costs more than the reading.
+// False for Null.
+bool ReadText(hOdaCur Cursor, uint16_t Field, std::string& Text) {
+  char buffer[512];
+  uint32_t length = 0;
+  int32_t isNull = 0;
+  OdaResult rc =
+      Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, buffer, sizeof buffer, &length, &isNull);
+  if (rc == ODA_ERR_BUFFER_TOO_SMALL) {
+    Text.resize(length + 1);
+    rc = Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, Text.data(), length + 1, &length, &isNull);
+    Text.resize(rc == 0 ? length : 0);
+  } else if (rc == 0 && !isNull) {
+    Text.assign(buffer, length);
+  }
+  return rc == 0 && !isNull;
+}
 
 }  // namespace
 
@@ -407,7 +428,7 @@ void TDM::SetLookupListsInUse(bool Value) {
   lookupListsInUse_ = Value;
   if (!DB->Connected()) return;
   for (TQuery* q : LookupQueries()) q->SetActive(Value);
-  if (Value) CountLookupValues();
+  if (Value) listsLastAccount_ = LastAccountID();
 }
 
 void TDM::RefreshLookupQueries() {
@@ -418,7 +439,7 @@ void TDM::RefreshLookupQueries() {
 }
 
 void TDM::LookupListsRead() {
-  CountLookupValues();
+  listsLastAccount_ = LastAccountID();
   lookupsStale_ = false;
   expiredDay_ = int(Date());
 }
@@ -430,18 +451,21 @@ void TDM::CountLookupValues() {
   if (open.empty()) return;
   TOwned<TQuery> q = CreateOwned<TQuery>(Application);
   q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->Add("select PasswordID, ID, ID2, Password, URL, URL2, Email from Passwords");
+  q->SQL()->Add("select ID, ID2, Password, URL, URL2, Email from Passwords");
   q->Open();
-  std::vector<std::pair<TLookupQuery*, TField*>> counted;
+  std::vector<std::pair<TLookupQuery*, uint16_t>> counted;
   for (TLookupList* l : open) {
     l->query->ClearCounts();
-    counted.emplace_back(l->query, q->FieldByName(l->field->FieldName()));
+    counted.emplace_back(l->query, q->FieldByName(l->field->FieldName())->FieldNo() - 1);
   }
-  TField* id = q->FieldByName("PasswordID");
-  countedLastAccount_ = 0;
-  for (; !q->Eof(); q->Next()) {
-    countedLastAccount_ = std::max(countedLastAccount_, id->AsInteger());
-    for (auto [query, field] : counted) query->CountValue(field->Value());
+  const hOdaCur cursor = q->Handle();
+  OdaCursorInfo info{};
+  Bde::OdaGetCursorInfo(cursor, &info);
+  std::string text;
+  for (uint32_t record = 0; record < info.recordCount; ++record) {
+    if (Bde::OdaSetRecord(cursor, record) != 0) break;
+    for (auto [query, field] : counted)
+      if (ReadText(cursor, field, text)) query->CountValue(text);
   }
 }
 
@@ -457,26 +481,28 @@ void TDM::TakeLookupSnapshot() {
   for (TLookupList& l : lookupLists_) l.before = l.field->Value();
 }
 
+bool TDM::LookupChanged(const TLookupList& List) const {
+  // Compared exactly: letter case, and Null against the empty text, both
+  // matter to the lists.
+  const Variant now = List.field->Value();
+  const bool noBefore = List.before.IsNull() || List.before.IsEmpty();
+  const bool noNow = now.IsNull() || now.IsEmpty();
+  return noBefore || noNow ? noBefore != noNow : List.before.AsString() != now.AsString();
+}
+
 void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
-  // A lookup opened again by other means than the open has not been counted.
-  const bool uncounted = std::any_of(lookupLists_.begin(), lookupLists_.end(), [](auto& l) {
-    return l.query->Active() && !l.query->CountsKnown();
+  // A lookup opened again by other means than the open or the choice of the
+  // drop-downs has not been counted.
+  const bool uncounted = std::any_of(lookupLists_.begin(), lookupLists_.end(), [&](auto& l) {
+    return l.query->Active() && !l.query->CountsKnown() && LookupChanged(l);
   });
   if (lookupsStale_ || uncounted) {
     RefreshLookupQueries();
     return;
   }
-  // A value is compared exactly: letter case, and Null against the empty
-  // text, both matter to the lists.
-  auto same = [](const Variant& a, const Variant& b) {
-    const bool noA = a.IsNull() || a.IsEmpty(), noB = b.IsNull() || b.IsEmpty();
-    return noA || noB ? noA == noB : a.AsString() == b.AsString();
-  };
-  for (TLookupList& l : lookupLists_) {
-    const Variant now = l.field->Value();
-    if (!same(l.before, now)) l.query->AccountChanged(l.before, now);
-  }
-  countedLastAccount_ = std::max(countedLastAccount_, qryPasswordsPasswordID->AsInteger());
+  for (TLookupList& l : lookupLists_)
+    if (LookupChanged(l)) l.query->AccountChanged(l.before, l.field->Value());
+  listsLastAccount_ = std::max(listsLastAccount_, qryPasswordsPasswordID->AsInteger());
   auto changed = [&](const char* label) {
     return std::find(Changed.begin(), Changed.end(), label) != Changed.end();
   };
@@ -520,10 +546,19 @@ void TDM::qryPasswordsBeforePost(TDataSet*) {
     if (!date->IsNull())
       date->SetAsString(FormatDateTime(state_.StoredDateFormat, date->AsDateTime()));
   if (!state_.QuietPost) MarkModified();
-  // Accounts added by other means than a post (imports, copied groups) were
-  // not counted: the lookups are read again after this post.
-  if (!lookupsStale_ && lookupListsInUse_ && LastAccountID() > countedLastAccount_)
-    lookupsStale_ = true;
+  if (lookupListsInUse_ && !lookupsStale_) {
+    if (LastAccountID() > listsLastAccount_) {
+      // Accounts added by other means than a post (imports, copied groups)
+      // are not in the lists: they are read again after this post.
+      lookupsStale_ = true;
+    } else if (std::any_of(lookupLists_.begin(), lookupLists_.end(), [&](auto& l) {
+                 return l.query->Active() && !l.query->CountsKnown() && LookupChanged(l);
+               })) {
+      // The accounts behind each value are counted once, before the first
+      // post that changes a listed value writes it.
+      CountLookupValues();
+    }
+  }
 }
 
 void TDM::qryPasswordsAfterPost(TDataSet*) {

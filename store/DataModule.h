@@ -82,9 +82,8 @@ class TDM : public TDataModule {
   // list, after accounts were posted or deleted.
   void RefreshLookupQueries();
   // The lookup lists (those in use) and the expiry list were just read in
-  // full, as the open reads them: the accounts behind each value of the
-  // lookup lists are counted, so that saves change the lists by the values
-  // they change without reading every account again.
+  // full, as the open reads them: saves change them by the values they change
+  // from now on, without reading every account again.
   void LookupListsRead();
   // The distinct values are read (each a scan of every account) only while
   // the drop-down editors that offer them are in use; on by default. Turned
@@ -160,10 +159,12 @@ class TDM : public TDataModule {
     Variant before;
   };
   std::vector<TLookupList> lookupLists_;
-  // The highest account number when the lookups were counted, or since then
-  // by a post of this module: accounts added otherwise (imports, copies)
-  // were not counted.
-  int countedLastAccount_ = 0;
+  // Whether the post changes the value of the lookup's field.
+  bool LookupChanged(const TLookupList& List) const;
+  // The highest account number when the lookups were read, or since then by
+  // a post of this module: accounts added otherwise (imports, copies) are not
+  // in the lists.
+  int listsLastAccount_ = 0;
   // The account's group before the edit (-1 for a new account), and the day
   // the expiry list was last read (its days remaining count from today).
   int snapshotGroup_ = -1;

@@ -10,20 +10,29 @@ bool NoValue(const Variant& Value) { return Value.IsNull() || Value.IsEmpty(); }
 
 }  // namespace
 
-std::string TLookupQuery::KeyOf(const Variant& Value) {
-  // The engine's DISTINCT compares texts without regard to case.
-  return AnsiUpperCase(Value.AsString());
+std::string TLookupQuery::KeyOf(const std::string& Text) {
+  // The engine's DISTINCT compares texts without regard to case. Most values
+  // are plain ASCII, which needs no call of the system.
+  std::string key = Text;
+  for (char& c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) return AnsiUpperCase(Text);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
 }
 
 void TLookupQuery::ReadRows() {
   rows_.clear();
+  keysKnown_ = false;
+  // Counted before, the accounts may have changed since in other ways.
+  counts_.clear();
+  countsKnown_ = false;
   const int count = TQuery::InternalRecordCount();
   rows_.reserve(count);
   for (int record = 0; record < count; ++record) {
     Variant value;
     TQuery::InternalGetFieldValue(record, 1, value);
-    std::string key = NoValue(value) ? std::string() : KeyOf(value);
-    rows_.push_back({nextId_++, std::move(key), std::move(value)});
+    rows_.push_back({nextId_++, std::string(), std::move(value)});
   }
 }
 
@@ -61,42 +70,49 @@ int TLookupQuery::InternalFindBookmark(const AnsiString& Bookmark) {
   return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
 }
 
-int TLookupQuery::RowOf(const std::string& Key) const {
+int TLookupQuery::RowOf(const std::string& Key) {
+  // The keys are made when a save first asks: an open that is never followed
+  // by a save does not pay for them.
+  if (!keysKnown_) {
+    for (TRow& r : rows_) r.key = NoValue(r.value) ? std::string() : KeyOf(r.value.AsString());
+    keysKnown_ = true;
+  }
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const TRow& r) { return r.key == Key; });
   return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
 }
 
 void TLookupQuery::ClearCounts() {
   counts_.clear();
+  counts_.reserve(rows_.size());
   countsKnown_ = true;
 }
 
-void TLookupQuery::CountValue(const Variant& Value) {
-  if (!NoValue(Value)) ++counts_[KeyOf(Value)][Value.AsString()];
-}
+void TLookupQuery::CountValue(const std::string& Text) { ++counts_[Text]; }
 
 bool TLookupQuery::Count(const Variant& Value, int Delta) {
   if (NoValue(Value)) return false;
-  const std::string key = KeyOf(Value), text = Value.AsString();
-  std::map<std::string, int>& texts = counts_[key];
+  const std::string text = Value.AsString(), key = KeyOf(text);
   const int row = RowOf(key);
   if (Delta > 0) {
-    ++texts[text];
+    ++counts_[text];
     if (row >= 0) return false;
     rows_.push_back({nextId_++, key, Value});
     return true;
   }
-  auto it = texts.find(text);
-  if (it != texts.end() && --it->second <= 0) texts.erase(it);
-  if (texts.empty()) {
-    counts_.erase(key);
-    if (row < 0) return false;
+  auto it = counts_.find(text);
+  if (it == counts_.end() || --it->second > 0) return false;
+  counts_.erase(it);
+  // Another letter case of the value may still be held: the list keeps the
+  // value, in that case when it showed the one gone.
+  auto other = std::find_if(counts_.begin(), counts_.end(),
+                            [&](const auto& c) { return KeyOf(c.first) == key; });
+  if (row < 0) return false;
+  if (other == counts_.end()) {
     rows_.erase(rows_.begin() + row);
     return true;
   }
-  // The value stays, in the letter case of an account that still holds it.
-  if (row < 0 || texts.count(rows_[row].value.AsString())) return false;
-  rows_[row].value = Variant(AnsiString(texts.begin()->first));
+  if (rows_[row].value.AsString() != text) return false;
+  rows_[row].value = Variant(AnsiString(other->first));
   return true;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,10 +16,11 @@ class TLookupQuery : public TQuery {
   explicit TLookupQuery(TComponent* AOwner) : TQuery(AOwner) {}
 
   // How many accounts hold each value, learnt from a walk over the field's
-  // value of every account: ClearCounts, then CountValue for each account.
-  // Until then AccountChanged changes nothing.
+  // value of every account: ClearCounts, then CountValue for each account
+  // that holds one. Until then, and again after the list is read,
+  // AccountChanged changes nothing.
   void ClearCounts();
-  void CountValue(const Variant& Value);
+  void CountValue(const std::string& Text);
   bool CountsKnown() const { return countsKnown_; }
   // One account's field went from Old to New (Null for none; an account
   // added has Old Null): a value no account holds any more leaves the list,
@@ -39,20 +39,21 @@ class TLookupQuery : public TQuery {
  private:
   struct TRow {
     int64_t id;       // the row's bookmark; never used again for another row
-    std::string key;  // KeyOf(value)
+    std::string key;  // KeyOf(value), once keysKnown_
     Variant value;    // as the engine gave it
   };
   // Texts the engine's DISTINCT takes for one value: equal but for letter case.
-  static std::string KeyOf(const Variant& Value);
+  static std::string KeyOf(const std::string& Text);
   // The engine's records, read once (the query has one field).
   void ReadRows();
-  int RowOf(const std::string& Key) const;
+  int RowOf(const std::string& Key);
   // Adds Delta accounts to the count of Value; answers whether the list changed.
   bool Count(const Variant& Value, int Delta);
 
   std::vector<TRow> rows_;
+  bool keysKnown_ = false;
   int64_t nextId_ = 1;
-  // The accounts that hold each value, by key and then by the exact text.
-  std::unordered_map<std::string, std::map<std::string, int>> counts_;
+  // The accounts that hold each value, by its exact text.
+  std::unordered_map<std::string, int> counts_;
   bool countsKnown_ = false;
 };

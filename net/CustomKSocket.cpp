@@ -39,48 +39,95 @@ LRESULT CALLBACK SocketWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPar
 }
 
 // Reading that stood back is taken up again as soon as the thread's message
-// loop takes out one of the messages it stood back for: a hook on message
+// loop has taken out the messages it stood back for: a hook on message
 // retrieval posts the resume notice, which then comes right after that
 // message is handled. A timer alone would leave the line idle for ten
 // milliseconds or more at every turn.
+//
+// The loop hands out input first, then painting, then timers. Reading that
+// took up again at the first of them would starve the later ones whenever
+// that one is always due again by the next turn (a reader that invalidates a
+// progress bar at every read keeps a paint waiting): so each socket waits
+// for the last kind that was waiting when it stood back. Should earlier kinds
+// keep coming without end (a window that never stops asking for paint), the
+// later ones would wait for ever anyway, and reading takes up again after a
+// number of them.
+struct TAwaitingWindow {
+  HWND window;
+  int rank;        // of the kind of message it waits for
+  int passed = 0;  // messages of earlier kinds taken out meanwhile
+};
 struct TStandingBack {
   HHOOK hook = nullptr;
-  std::vector<HWND> windows;  // socket windows waiting for the loop's turn
+  std::vector<TAwaitingWindow> windows;  // socket windows waiting for the loop's turn
 };
 thread_local TStandingBack standingBack;
 
-bool IsLoopTurn(UINT Msg) {
-  return Msg == WM_TIMER || Msg == WM_PAINT || Msg == WM_INPUT ||
-         (Msg >= WM_KEYFIRST && Msg <= WM_KEYLAST) ||
-         (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) ||
-         (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK);
+// The order in which the loop hands out the kinds reading stands back for;
+// -1 for every other message.
+constexpr int kInputTurn = 0, kPaintTurn = 1, kTimerTurn = 2;
+// Messages of earlier kinds after which reading no longer waits for a later one.
+constexpr int kMostTurnsPassed = 64;
+
+int LoopTurnRank(UINT Msg) {
+  if (Msg == WM_TIMER) return kTimerTurn;
+  if (Msg == WM_PAINT) return kPaintTurn;
+  if (Msg == WM_INPUT || (Msg >= WM_KEYFIRST && Msg <= WM_KEYLAST) ||
+      (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) ||
+      (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK))
+    return kInputTurn;
+  return -1;
+}
+
+// The rank of the last kind among the queue-status bits Waiting.
+int LastTurnWaiting(UINT Waiting) {
+  if (Waiting & QS_TIMER) return kTimerTurn;
+  if (Waiting & QS_PAINT) return kPaintTurn;
+  return kInputTurn;
 }
 
 LRESULT CALLBACK ResumeAfterLoopTurn(int Code, WPARAM WParam, LPARAM LParam) {
   TStandingBack& s = standingBack;
   const HHOOK hook = s.hook;
-  if (Code == HC_ACTION && WParam == PM_REMOVE &&
-      IsLoopTurn(reinterpret_cast<const MSG*>(LParam)->message)) {
-    const std::vector<HWND> windows = std::move(s.windows);
-    s.windows.clear();
-    UnhookWindowsHookEx(hook);
-    s.hook = nullptr;
-    for (HWND w : windows) PostMessageA(w, WM_KSOCKET_RESUME_READING, 0, 0);
+  const int rank = Code == HC_ACTION && WParam == PM_REMOVE
+                       ? LoopTurnRank(reinterpret_cast<const MSG*>(LParam)->message)
+                       : -1;
+  if (rank >= 0) {
+    std::vector<HWND> resumed;
+    auto done = [&](TAwaitingWindow& w) {
+      if (w.rank > rank && ++w.passed < kMostTurnsPassed) return false;
+      resumed.push_back(w.window);
+      return true;
+    };
+    s.windows.erase(std::remove_if(s.windows.begin(), s.windows.end(), done), s.windows.end());
+    if (s.windows.empty()) {
+      UnhookWindowsHookEx(hook);
+      s.hook = nullptr;
+    }
+    for (HWND w : resumed) PostMessageA(w, WM_KSOCKET_RESUME_READING, 0, 0);
   }
   return CallNextHookEx(hook, Code, WParam, LParam);
 }
 
-void AwaitLoopTurn(HWND Window) {
+auto AwaitingWindow(HWND Window) {
+  return [Window](const TAwaitingWindow& w) { return w.window == Window; };
+}
+
+void AwaitLoopTurn(HWND Window, int Rank) {
   TStandingBack& s = standingBack;
-  if (std::find(s.windows.begin(), s.windows.end(), Window) == s.windows.end())
-    s.windows.push_back(Window);
+  auto it = std::find_if(s.windows.begin(), s.windows.end(), AwaitingWindow(Window));
+  if (it == s.windows.end())
+    s.windows.push_back({Window, Rank});
+  else
+    *it = {Window, Rank};
   if (!s.hook)
     s.hook = SetWindowsHookExA(WH_GETMESSAGE, ResumeAfterLoopTurn, nullptr, GetCurrentThreadId());
 }
 
 void StopAwaitingLoopTurn(HWND Window) {
   TStandingBack& s = standingBack;
-  s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), Window), s.windows.end());
+  s.windows.erase(std::remove_if(s.windows.begin(), s.windows.end(), AwaitingWindow(Window)),
+                  s.windows.end());
   if (s.windows.empty() && s.hook) {
     UnhookWindowsHookEx(s.hook);
     s.hook = nullptr;
@@ -939,8 +986,9 @@ void TCustomKSocket::ReceiveLoop(WORD Error, TKSocketOptions Options, bool ToThe
       // Posted notices come before input, painting and timers: while a fast
       // sender keeps them coming those would wait for ever, so reading
       // stands back when any of them is waiting.
-      if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) != 0)
-        YieldReading();
+      const UINT due = HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER));
+      if (due != 0)
+        YieldReading(due);
       else
         PostMessageA(window_, WM_KSOCKET_SELECT, static_cast<WPARAM>(hSocket_),
                      WSAMAKESELECTREPLY(FD_READ, 0));
@@ -964,7 +1012,7 @@ void TCustomKSocket::DropQueuedReadNotices() {
   for (const MSG& m : kept) PostMessageA(window_, m.message, m.wParam, m.lParam);
 }
 
-void TCustomKSocket::YieldReading() {
+void TCustomKSocket::YieldReading(UINT Waiting) {
   if (!window_) return;
   // Read notices stop until the loop's turn (or the timer) takes up the
   // reading again: some socket libraries repeat them for as long as bytes
@@ -977,7 +1025,7 @@ void TCustomKSocket::YieldReading() {
                       PM_REMOVE | PM_NOYIELD)) {
   }
   WSock::WSAAsyncSelect(hSocket_, window_, WM_KSOCKET_SELECT, selectEvent_ & ~FD_READ);
-  AwaitLoopTurn(window_);
+  AwaitLoopTurn(window_, LastTurnWaiting(Waiting));
   SetTimer(window_, kResumeReadingTimer, USER_TIMER_MINIMUM, nullptr);
 }
 

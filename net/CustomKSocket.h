@@ -218,10 +218,10 @@ class TCustomKSocket : public TComponent {
   void ReceiveLoop(WORD Error, TKSocketOptions Options, bool ToTheEnd = false);
   // The clock of the reading slices, in milliseconds.
   virtual uint64_t ReadingClockMs();
-  // Reading stands back until the message loop has taken out one of the
-  // timer, paint or input messages that wait behind the read notices;
-  // ResumeReading takes it up again.
-  void YieldReading();
+  // Reading stands back until the message loop has taken out the messages
+  // of the kinds in Waiting (queue-status bits of timers, paint and input)
+  // that wait behind the read notices; ResumeReading takes it up again.
+  void YieldReading(UINT Waiting);
   // Takes this socket's plain read notices out of the message queue.
   void DropQueuedReadNotices();
   void ResumeReading();

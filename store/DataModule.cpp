@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "Bde.h"
 #include "DatabasePath.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
@@ -122,12 +124,37 @@ class TAccountsQuery : public TQuery {
   bool& postOpen_;
 };
 
+// A text field of the record an engine cursor is on, read straight from the
+// engine: counting the lookup values reads tens of thousands of them at every
+// open, and the dataset's way (a variant for each) costs more than the reading.
+// False for Null.
+bool ReadText(hOdaCur Cursor, uint16_t Field, std::string& Text) {
+  char buffer[512];
+  uint32_t length = 0;
+  int32_t isNull = 0;
+  OdaResult rc =
+      Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, buffer, sizeof buffer, &length, &isNull);
+  if (rc == ODA_ERR_BUFFER_TOO_SMALL) {
+    Text.resize(length + 1);
+    rc = Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, Text.data(), length + 1, &length, &isNull);
+    Text.resize(rc == 0 ? length : 0);
+  } else if (rc == 0 && !isNull) {
+    Text.assign(buffer, length);
+  }
+  return rc == 0 && !isNull;
+}
+
 }  // namespace
 
 void TDM::CreateQueries() {
   auto query = [this](const char* name, bool live, std::initializer_list<const char*> lines) {
-    TQuery* q = SameText(name, "qryPasswords") ? Create<TAccountsQuery>(this, accountPostOpen_)
-                                               : Create<TQuery>(this);
+    TQuery* q = nullptr;
+    if (SameText(name, "qryPasswords"))
+      q = Create<TAccountsQuery>(this, accountPostOpen_);
+    else if (std::string_view(name).starts_with("qryLookup"))
+      q = Create<TLookupQuery>(this);
+    else
+      q = Create<TQuery>(this);
     q->SetName(name);
     q->SetDatabaseName(DatabaseAlias());
     q->SetRequestLive(live);
@@ -358,6 +385,15 @@ void TDM::CreateFields() {
 
   AddString(this, qryLookupPasswords, "Password", 100)->SetReadOnly(true);
   AddString(this, qryLookupID, "ID", 100)->SetReadOnly(true);
+
+  const std::pair<TQuery*, TField*> lists[] = {{qryLookupPasswords, qryPasswordsPassword},
+                                               {qryLookupID, qryPasswordsID},
+                                               {qryLookupID2, qryPasswordsID2},
+                                               {qryLookupURL, qryPasswordsURL},
+                                               {qryLookupURL2, qryPasswordsURL2},
+                                               {qryLookupEmail, qryPasswordsEmail}};
+  for (auto [query, field] : lists)
+    lookupLists_.push_back({static_cast<TLookupQuery*>(query), field, Null()});
 }
 
 AnsiString TDM::CommandLineDatabase() const { return ParamCount() >= 1 ? ParamStr(1) : ""; }
@@ -392,31 +428,84 @@ void TDM::SetLookupListsInUse(bool Value) {
   lookupListsInUse_ = Value;
   if (!DB->Connected()) return;
   for (TQuery* q : LookupQueries()) q->SetActive(Value);
+  if (Value) listsLastAccount_ = LastAccountID();
 }
 
 void TDM::RefreshLookupQueries() {
   for (TQuery* q : LookupQueries())
     if (q->Active()) q->Refresh();
   qryExpired->Refresh();
+  LookupListsRead();
+}
+
+void TDM::LookupListsRead() {
+  listsLastAccount_ = LastAccountID();
   lookupsStale_ = false;
   expiredDay_ = int(Date());
 }
 
+void TDM::CountLookupValues() {
+  std::vector<TLookupList*> open;
+  for (TLookupList& l : lookupLists_)
+    if (l.query->Active()) open.push_back(&l);
+  if (open.empty()) return;
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->Add("select ID, ID2, Password, URL, URL2, Email from Passwords");
+  q->Open();
+  std::vector<std::pair<TLookupQuery*, uint16_t>> counted;
+  for (TLookupList* l : open) {
+    l->query->ClearCounts();
+    counted.emplace_back(l->query, q->FieldByName(l->field->FieldName())->FieldNo() - 1);
+  }
+  const hOdaCur cursor = q->Handle();
+  OdaCursorInfo info{};
+  Bde::OdaGetCursorInfo(cursor, &info);
+  std::string text;
+  for (uint32_t record = 0; record < info.recordCount; ++record) {
+    if (Bde::OdaSetRecord(cursor, record) != 0) break;
+    for (auto [query, field] : counted)
+      if (ReadText(cursor, field, text)) query->CountValue(text);
+  }
+}
+
+int TDM::LastAccountID() {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->Add("select max(PasswordID) as LastID from Passwords");
+  q->Open();
+  return q->FieldByName("LastID")->AsInteger();
+}
+
+void TDM::TakeLookupSnapshot() {
+  for (TLookupList& l : lookupLists_) l.before = l.field->Value();
+}
+
+bool TDM::LookupChanged(const TLookupList& List) const {
+  // Compared exactly: letter case, and Null against the empty text, both
+  // matter to the lists.
+  const Variant now = List.field->Value();
+  const bool noBefore = List.before.IsNull() || List.before.IsEmpty();
+  const bool noNow = now.IsNull() || now.IsEmpty();
+  return noBefore || noNow ? noBefore != noNow : List.before.AsString() != now.AsString();
+}
+
 void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
-  if (lookupsStale_) {
+  // A lookup opened again by other means than the open or the choice of the
+  // drop-downs has not been counted.
+  const bool uncounted = std::any_of(lookupLists_.begin(), lookupLists_.end(), [&](auto& l) {
+    return l.query->Active() && !l.query->CountsKnown() && LookupChanged(l);
+  });
+  if (lookupsStale_ || uncounted) {
     RefreshLookupQueries();
     return;
   }
-  // The lookups in the order of the full refresh, with the label of their field.
-  const std::pair<TQuery*, const char*> lookups[] = {
-      {qryLookupPasswords, "Password"}, {qryLookupID, "ID"},
-      {qryLookupID2, "ID 2"},           {qryLookupURL, "Web"},
-      {qryLookupURL2, "Web 2"},         {qryLookupEmail, "E-mail"}};
+  for (TLookupList& l : lookupLists_)
+    if (LookupChanged(l)) l.query->AccountChanged(l.before, l.field->Value());
+  listsLastAccount_ = std::max(listsLastAccount_, qryPasswordsPasswordID->AsInteger());
   auto changed = [&](const char* label) {
     return std::find(Changed.begin(), Changed.end(), label) != Changed.end();
   };
-  for (const auto& [query, label] : lookups)
-    if (changed(label) && query->Active()) query->Refresh();
   // The expiry list shows the group's name, the description and the date.
   if (changed("Description") || changed("Date Expire") ||
       snapshotGroup_ != qryPasswordsGroupID->AsInteger() || expiredDay_ != int(Date())) {
@@ -432,6 +521,7 @@ void TDM::qryPasswordsAfterInsert(TDataSet*) {
   // A new account is compared with empty values when it is posted.
   state_.AccountSnapshot = TAccountSnapshot();
   snapshotGroup_ = -1;
+  for (TLookupList& l : lookupLists_) l.before = Null();
   // The group under the tree's focus, which follows qryGroups.
   qryPasswordsGroupID->SetValue(qryGroupsGroupID->Value());
   qryPasswordsAssignDate->SetAsString(FormatDateTime(state_.StoredDateFormat, Now()));
@@ -439,6 +529,7 @@ void TDM::qryPasswordsAfterInsert(TDataSet*) {
 
 void TDM::qryPasswordsBeforeEdit(TDataSet*) {
   TakeSnapshot();
+  TakeLookupSnapshot();
   snapshotGroup_ = qryPasswordsGroupID->AsInteger();
 }
 
@@ -455,6 +546,19 @@ void TDM::qryPasswordsBeforePost(TDataSet*) {
     if (!date->IsNull())
       date->SetAsString(FormatDateTime(state_.StoredDateFormat, date->AsDateTime()));
   if (!state_.QuietPost) MarkModified();
+  if (lookupListsInUse_ && !lookupsStale_) {
+    if (LastAccountID() > listsLastAccount_) {
+      // Accounts added by other means than a post (imports, copied groups)
+      // are not in the lists: they are read again after this post.
+      lookupsStale_ = true;
+    } else if (std::any_of(lookupLists_.begin(), lookupLists_.end(), [&](auto& l) {
+                 return l.query->Active() && !l.query->CountsKnown() && LookupChanged(l);
+               })) {
+      // The accounts behind each value are counted once, before the first
+      // post that changes a listed value writes it.
+      CountLookupValues();
+    }
+  }
 }
 
 void TDM::qryPasswordsAfterPost(TDataSet*) {

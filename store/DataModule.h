@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DBTables.h"
+#include "LookupQuery.h"
 #include "StoreNotify.h"
 #include "StoreState.h"
 
@@ -80,6 +81,10 @@ class TDM : public TDataModule {
   // Re-reads the distinct values the account editors offer and the expiry
   // list, after accounts were posted or deleted.
   void RefreshLookupQueries();
+  // The lookup lists (those in use) and the expiry list were just read in
+  // full, as the open reads them: saves change them by the values they change
+  // from now on, without reading every account again.
+  void LookupListsRead();
   // The distinct values are read (each a scan of every account) only while
   // the drop-down editors that offer them are in use; on by default. Turned
   // on while a database is open, they are read at once; turned off, closed.
@@ -122,11 +127,16 @@ class TDM : public TDataModule {
   // all in one transaction (the account post's, when one is open). Answers
   // the labels of the fields that changed.
   std::vector<AnsiString> WriteHistory();
-  // After a post: the lookups of the fields the post changed, and the expiry
-  // list when what it shows changed. A lookup whose field kept its value
-  // offers the same distinct values as before; re-reading it (a scan of every
-  // account) would change nothing.
+  // After a post: the lookups of the fields the post changed, by the old and
+  // the new value of each (re-reading a lookup is a scan of every account),
+  // and the expiry list when what it shows changed.
   void RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed);
+  // How many accounts hold each value of the open lookups, in one scan of
+  // the accounts for all of them.
+  void CountLookupValues();
+  // The highest account number there is (0 for none).
+  int LastAccountID();
+  void TakeLookupSnapshot();
   // Ends the transaction the account post opened: commits the row and its
   // history rows together.
   void CommitAccountPost();
@@ -141,6 +151,20 @@ class TDM : public TDataModule {
   // accounts along): the next post re-reads every lookup.
   bool lookupsStale_ = true;
   bool lookupListsInUse_ = true;
+  // Each lookup with the account field it lists, and that field's value
+  // before the edit (Null for a new account).
+  struct TLookupList {
+    TLookupQuery* query;
+    TField* field;
+    Variant before;
+  };
+  std::vector<TLookupList> lookupLists_;
+  // Whether the post changes the value of the lookup's field.
+  bool LookupChanged(const TLookupList& List) const;
+  // The highest account number when the lookups were read, or since then by
+  // a post of this module: accounts added otherwise (imports, copies) are not
+  // in the lists.
+  int listsLastAccount_ = 0;
   // The account's group before the edit (-1 for a new account), and the day
   // the expiry list was last read (its days remaining count from today).
   int snapshotGroup_ = -1;

@@ -283,6 +283,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     }
     queries.push_back(DM.qryExpired);
     for (TQuery* q : queries) q->Open();
+    DM.LookupListsRead();
     // Now the encrypted copy is no longer needed.
     if (FileExists(keep)) DeleteWorkFile(keep);
     state.MasterPassword = Password;

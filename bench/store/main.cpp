@@ -2,9 +2,9 @@
 // work the open and the close cannot avoid: copying the encrypted file there and
 // back, and connecting and opening the same eleven queries on the plain file.
 // Then the median time of saving one account (its post with the history and
-// the refreshed lookups) on 10,000 accounts with 4 KB notes; it should stay at
-// 50 ms or below. The last line is the ratio of the two; it should stay at 1.5
-// or below.
+// the lookups it changes) on 10,000 accounts with 8 KB notes, a file larger
+// than the engine's cache of 64 MB; it should stay at 50 ms or below. The last
+// line is the ratio of the two; it should stay at 1.5 or below.
 #include <windows.h>
 
 #include <algorithm>
@@ -112,7 +112,11 @@ void Fill(TDM* dm) {
   dm->DB->Commit();
 }
 
-// 10,000 accounts with notes of 4 KB each, in one group.
+// The notes of each account of the saving benchmark: with 10,000 accounts the
+// file is larger than the engine's cache.
+constexpr std::size_t kLongNotes = 8192;
+
+// 10,000 accounts with notes of 8 KB each, in one group.
 void FillLongNotes(TDM* dm) {
   dm->DB->StartTransaction();
   Exec("insert into Groups (Name, Parent) values ('Everything', 0)");
@@ -127,7 +131,7 @@ void FillLongNotes(TDM* dm) {
     q->ParamByName("i")->SetAsString("user" + n);
     q->ParamByName("p")->SetAsString("secret-" + n);
     q->ParamByName("u")->SetAsString("https://www.example" + n + ".com/");
-    q->ParamByName("n")->SetAsString(std::string(4096 - n.size(), 'x') + n);
+    q->ParamByName("n")->SetAsString(std::string(kLongNotes - n.size(), 'x') + n);
     q->ParamByName("e")->SetAsString("user" + n + "@example.com");
     q->ParamByName("u2")->SetAsString("https://help.example" + n + ".com/");
     q->ParamByName("i2")->SetAsString("id2-" + n);
@@ -143,9 +147,10 @@ void FillLongNotes(TDM* dm) {
   dm->DB->Commit();
 }
 
-// The median time of saving one account: an edit of its password posted as
-// the account panel posts it.
-double MedianSave(TDM* dm, const std::string& dir, TBenchStoreNotify& app) {
+// The median time of saving one account: an edit of its password and its
+// e-mail address (stored after the notes) posted as the account panel posts
+// it. PlainSize receives the size of the open (plain) file.
+double MedianSave(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long long& PlainSize) {
   std::string path = dir + "Notes.qxdb";
   CreateNewDatabase(path, kPassword, false);
   SetDatabasePath(path);
@@ -155,6 +160,7 @@ double MedianSave(TDM* dm, const std::string& dir, TBenchStoreNotify& app) {
   CloseDatabase(*dm);
   OpenDatabase(*dm, kPassword);
   if (!dm->DB->Connected() || app.failed) return -1;
+  PlainSize = static_cast<long long>(FileSizeByName(path));
   std::vector<double> times;
   for (int i = 0; i < 15; ++i) {
     dm->qryPasswords->MoveBy(997);
@@ -162,6 +168,7 @@ double MedianSave(TDM* dm, const std::string& dir, TBenchStoreNotify& app) {
     auto t0 = Clock::now();
     dm->qryPasswords->Edit();
     dm->qryPasswordsPassword->SetAsString("changed-" + std::to_string(i));
+    dm->qryPasswordsEmail->SetAsString("changed" + std::to_string(i) + "@example.com");
     dm->qryPasswords->Post();
     times.push_back(Seconds(t0, Clock::now()));
   }
@@ -247,7 +254,8 @@ int main() {
     SetDatabasePath(path);
     double direct = copies + connect;
     long long encryptedSize = static_cast<long long>(FileSizeByName(path));
-    double save = MedianSave(dm, dir, app);
+    long long notesSize = 0;
+    double save = MedianSave(dm, dir, app, notesSize);
     dm->Free();
 
     printf("database: 10000 accounts in 20 groups, %lld bytes encrypted\n", encryptedSize);
@@ -255,7 +263,8 @@ int main() {
            open * 1e3, queries * 1e3, close * 1e3);
     printf("direct work: two copies %.1f ms, connect and eleven queries %.1f ms, total %.1f ms\n",
            copies * 1e3, connect * 1e3, direct * 1e3);
-    printf("saving one account of 10000 with 4 KB notes: median %.1f ms\n", save * 1e3);
+    printf("saving one account of 10000 with 8 KB notes (%lld bytes open): median %.1f ms\n",
+           notesSize, save * 1e3);
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -648,6 +649,20 @@ TEST_F(OptionsTest, TheDropDownListsAreReadOnlyWhileTheirEditorsAreChosen) {
        {frmMain->txtIDcL->Properties(), frmMain->repIDLookup->Properties()}) {
     ASSERT_NE(p->GetListDBDataController(), nullptr);
     EXPECT_EQ(p->GetListDBDataController()->GetRecordCount(), DM->qryLookupID->RecordCount());
+  }
+  // A save puts its new value into what the drop-downs list and takes out the
+  // one no account holds any more, without reading the lists again.
+  DM->qryPasswords->Edit();
+  DM->qryPasswordsID->SetAsString("fresher.id");
+  DM->qryPasswords->Post();
+  for (TkxLookupComboBoxProperties* p :
+       {frmMain->txtIDcL->Properties(), frmMain->repIDLookup->Properties()}) {
+    TkxCustomDataController* list = p->GetListDBDataController();
+    std::vector<std::string> listed;
+    for (int r = 0; r < list->GetRecordCount(); ++r)
+      listed.push_back(list->GetDisplayText(r, 0).c_str());
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "fresher.id"), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "fresh.id"), 0);
   }
   // Chosen, they are read at the next open too.
   CloseDatabase(*DM);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ExtCtrls.h"
 #include "SocketFixture.h"
 
 TEST_F(SocketTest, ConnectSendReceiveAndPeerCloseInOrder) {
@@ -910,9 +912,15 @@ class TPaintWaiting {
   void Invalidate() { InvalidateRect(window, nullptr, FALSE); }
   HWND window = nullptr;
   int paints = 0;
+  int keys = 0;
 
  private:
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_KEYDOWN) {
+      if (auto* self = reinterpret_cast<TPaintWaiting*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA)))
+        ++self->keys;
+      return 0;
+    }
     if (Msg == WM_PAINT) {
       PAINTSTRUCT ps;
       BeginPaint(Wnd, &ps);
@@ -958,12 +966,42 @@ class TPatternReader : public TObject {
       waiting->Invalidate();
       paintsBeforeLastRead = waiting->paints;
     }
+    if (afterRead) afterRead();
   }
   TPaintWaiting* waiting = nullptr;
+  std::function<void()> afterRead;
   std::size_t received = 0;
   bool intact = true;
   int paintsBeforeLastRead = 0;
 };
+
+// Downloads Total bytes of the pattern from a server on 127.0.0.1 into
+// Reader, through a socket whose every offer of data takes StepMs of its
+// reading clock. Check sees the socket once everything came (the bytes
+// checked), before it closes.
+void DownloadPattern(std::size_t Total, uint64_t StepMs, TPatternReader& Reader,
+                     const std::function<void(TClockedSocket*)>& Check) {
+  std::string payload(Total, '\0');
+  for (std::size_t i = 0; i < Total; ++i) payload[i] = PatternAt(i);
+  LoopbackServer server([&](SOCKET s) {
+    LoopbackServer::SendAll(s, payload);
+    LoopbackServer::AwaitPeerClose(s);
+  });
+  TClockedSocket* client = Create<TClockedSocket>(nullptr);
+  client->step = StepMs;
+  client->OnDataAvailable = TDataAvailable(&Reader, &TPatternReader::DataAvailable);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(server.Port());
+  client->Connect();
+  const bool complete = PumpMessagesUntil([&] { return Reader.received >= Total; });
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(Reader.received, Total);
+  EXPECT_TRUE(Reader.intact);
+  if (complete) Check(client);
+  client->Close();
+  EXPECT_TRUE(PumpMessagesUntil([&] { return server.Done(); }));
+  client->Free();
+}
 
 }  // namespace
 
@@ -982,37 +1020,88 @@ TEST_F(SocketTest, ReadingStandsBackAfterASliceOfTimeNotAfterAnAmountOfBytes) {
       // Nothing waits for the loop: reading goes on through posted notices.
       {"slow reads, nothing waiting", 11, false, false},
   };
-  const std::size_t total = 2u << 20;
-  std::string payload(total, '\0');
-  for (std::size_t i = 0; i < total; ++i) payload[i] = PatternAt(i);
   for (const TSliceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    LoopbackServer server([&](SOCKET s) {
-      LoopbackServer::SendAll(s, payload);
-      LoopbackServer::AwaitPeerClose(s);
-    });
     TPaintWaiting waiting;
     Application->ProcessMessages();
     TPatternReader reader;
     if (c.paintWaits) reader.waiting = &waiting;
-    TClockedSocket* client = Create<TClockedSocket>(nullptr);
-    client->step = c.msPerRead;
-    client->OnDataAvailable = TDataAvailable(&reader, &TPatternReader::DataAvailable);
-    client->SetAddr("127.0.0.1");
-    client->SetPort(server.Port());
-    client->Connect();
-    ASSERT_TRUE(PumpUntil([&] { return reader.received >= total; }));
-    EXPECT_EQ(reader.received, total);
-    EXPECT_TRUE(reader.intact);
-    if (c.standsBack) {
-      EXPECT_GT(client->ReadStandBacks(), 0);
-      // The paint had its turns while the bytes were still coming.
-      EXPECT_GT(reader.paintsBeforeLastRead, 0);
-    } else {
-      EXPECT_EQ(client->ReadStandBacks(), 0);
-    }
-    client->Close();
-    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
-    client->Free();
+    DownloadPattern(2u << 20, c.msPerRead, reader, [&](TClockedSocket* client) {
+      if (c.standsBack) {
+        EXPECT_GT(client->ReadStandBacks(), 0);
+        // The paint had its turns while the bytes were still coming.
+        EXPECT_GT(reader.paintsBeforeLastRead, 0);
+      } else {
+        EXPECT_EQ(client->ReadStandBacks(), 0);
+      }
+    });
+  }
+}
+
+namespace {
+
+// Counts the reads between the ticks of a timer.
+class TTickGaps : public TObject {
+  KL_CLASS(TTickGaps, TObject)
+ public:
+  void Tick(TObject*) {
+    ++ticks;
+    readsSinceTick = 0;
+  }
+  void Read() { longestGap = std::max(longestGap, ++readsSinceTick); }
+  int ticks = 0;
+  int readsSinceTick = 0;
+  int longestGap = 0;
+};
+
+}  // namespace
+
+// Painting and input come before timers in the message loop: reading that
+// took up again after the first of them would leave a timer waiting for as
+// long as those are due again at every read (a progress bar invalidated by
+// each read). Every read here spends a slice and ends with a timer due, so
+// the timer runs between any two reads when reading stands back for it.
+TEST_F(SocketTest, ADueTimerRunsWithinASliceOfReadingWhateverElseIsAlwaysDue) {
+  struct TDueCase {
+    const char* name;
+    bool keyWaits;
+  };
+  const TDueCase cases[] = {{"paint always due", false}, {"paint and a key always due", true}};
+  for (const TDueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPaintWaiting waiting;
+    SetForegroundWindow(waiting.window);
+    SetFocus(waiting.window);
+    Application->ProcessMessages();
+    TTickGaps gaps;
+    TOwnedPtr<TTimer> timer = MakeOwned<TTimer>(nullptr);
+    timer->SetInterval(1);
+    timer->OnTimer = TNotifyEvent(&gaps, &TTickGaps::Tick);
+    TPatternReader reader;
+    reader.waiting = &waiting;
+    reader.afterRead = [&] {
+      gaps.Read();
+      if (c.keyWaits) {
+        INPUT key[2] = {};
+        key[0].type = key[1].type = INPUT_KEYBOARD;
+        key[0].ki.wVk = key[1].ki.wVk = 'A';
+        key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, key, sizeof(INPUT));
+      }
+      // The read goes on until the timer is due (bounded only for a test
+      // that fails anyway).
+      MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_TIMER, MWMO_INPUTAVAILABLE);
+    };
+    DownloadPattern(256u << 10, kReceiveSliceMs + 1, reader, [&](TClockedSocket* client) {
+      // Reading stood back at nearly every read, with paint (and keys) waiting.
+      EXPECT_GT(client->ReadStandBacks(), 8);
+      EXPECT_GT(reader.paintsBeforeLastRead, 8);
+      if (c.keyWaits) {
+        EXPECT_GT(waiting.keys, 8);
+      }
+      // The timer ran between reads all through the download.
+      EXPECT_GT(gaps.ticks, client->ReadStandBacks() / 2);
+      EXPECT_LE(gaps.longestGap, 2);
+    });
   }
 }

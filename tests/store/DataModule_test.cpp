@@ -1,5 +1,6 @@
 // The data module: its queries over the store's schema, the handlers of
 // accounts and groups, and what it tells the application.
+#include <algorithm>
 #include <functional>
 
 #include "DataModuleFixture.h"
@@ -255,9 +256,9 @@ TEST_F(DataModuleTest, PostsAndDeletesRefreshTheLookupsAndTheExpiryList) {
   EXPECT_TRUE(dm_->qryExpired->IsEmpty());
 }
 
-// A post re-reads the lookups of the fields it changed (their distinct values
-// may differ) and the expiry list when what it shows changed; the others hold
-// the same values as before. A deleted group takes accounts along: the next
+// A post re-reads the expiry list when what it shows changed, and no lookup:
+// those of the fields it changed take the old and the new value (a re-read is
+// a scan of every account). A deleted group takes accounts along: the next
 // post re-reads everything.
 TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
   Connect();
@@ -276,15 +277,13 @@ TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
     std::function<void()> change;
     Names refreshed;
   } cases[] = {
-      {"the password",
-       [&] { dm_->qryPasswordsPassword->SetAsString("s1"); },
-       {"qryLookupPasswords"}},
+      {"the password", [&] { dm_->qryPasswordsPassword->SetAsString("s1"); }, {}},
       {"two IDs",
        [&] {
          dm_->qryPasswordsID->SetAsString("alice");
          dm_->qryPasswordsURL2->SetAsString("http://x");
        },
-       {"qryLookupID", "qryLookupURL2"}},
+       {}},
       {"the notes", [&] { dm_->qryPasswordsNotes->SetAsString("n"); }, {}},
       {"the description",
        [&] { dm_->qryPasswordsDescription->SetAsString("Mail"); },
@@ -303,6 +302,10 @@ TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
     EXPECT_EQ(recorder.names, c.refreshed);
   }
   EXPECT_TRUE(dm_->qryLookupID->Locate("ID", Variant(AnsiString("alice")), TLocateOptions()));
+  EXPECT_TRUE(
+      dm_->qryLookupURL2->Locate("URL2", Variant(AnsiString("http://x")), TLocateOptions()));
+  EXPECT_TRUE(
+      dm_->qryLookupPasswords->Locate("Password", Variant(AnsiString("s1")), TLocateOptions()));
   EXPECT_EQ(dm_->qryExpired->FieldByName("Remaining")->AsInteger(), 3);
 
   ASSERT_TRUE(dm_->qryGroups->Locate("GroupID", Variant(work), TLocateOptions()));
@@ -312,6 +315,74 @@ TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
   AddAccount("Other");
   EXPECT_EQ(recorder.names, all);
   EXPECT_FALSE(dm_->qryLookupID->Locate("ID", Variant(AnsiString("alice")), TLocateOptions()));
+}
+
+// The values a lookup offers, in its order.
+std::vector<std::string> ListOf(TQuery* Lookup) {
+  std::vector<std::string> values;
+  TField* field = Lookup->Fields()->Fields(0);
+  for (Lookup->First(); !Lookup->Eof(); Lookup->Next())
+    values.push_back(field->IsNull() ? "<null>" : field->AsString());
+  return values;
+}
+
+// A save takes the values it changed out of the lookups and puts the new ones
+// in, without reading every account: after each the lists hold what a fresh
+// read of their statements gives. Accounts added by other means than a post
+// were not counted; the next post reads the lists again.
+TEST_F(DataModuleTest, ASaveChangesTheLookupsByTheValuesItChanged) {
+  Connect();
+  TRefreshRecorder recorder;
+  for (TQuery* q : dm_->LookupQueries())
+    q->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  const int group = AddGroup("Mail");
+  const int a = AddAccount("A");
+  const int b = AddAccount("B");
+  struct TStep {
+    const char* what;
+    int account;
+    Variant password;
+    std::vector<std::string> passwords;
+  };
+  const TStep steps[] = {
+      {"a new value joins", a, Variant("one"), {"one"}},
+      {"a second one joins after it", b, Variant("two"), {"one", "two"}},
+      {"a value no account holds leaves", a, Variant("two"), {"two"}},
+      {"a value in other letter case is the same value", b, Variant("Two"), {"two"}},
+      {"it takes the case of the account still holding it", a, Null(), {"Two"}},
+      {"the last holder gone, the value goes", b, Null(), {}},
+      {"an empty list takes a value again", b, Variant("five"), {"five"}},
+  };
+  const std::string fresh = dm_->qryLookupPasswords->SQL()->Text();
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    EditAccount(step.account);
+    dm_->qryPasswordsPassword->SetValue(step.password);
+    dm_->qryPasswordsEmail->SetAsString("mail" + std::to_string(step.account));
+    recorder.names.clear();
+    dm_->qryPasswords->Post();
+    EXPECT_TRUE(recorder.names.empty());
+    EXPECT_EQ(ListOf(dm_->qryLookupPasswords), step.passwords);
+    std::vector<std::string> read;
+    for (const std::vector<std::string>& row : Select(fresh, {"Password"})) read.push_back(row[0]);
+    std::vector<std::string> held = ListOf(dm_->qryLookupPasswords);
+    std::sort(read.begin(), read.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, read);
+  }
+  EXPECT_EQ(ListOf(dm_->qryLookupEmail),
+            (std::vector<std::string>{"mail" + std::to_string(a), "mail" + std::to_string(b)}));
+
+  Exec("insert into Passwords (GroupID, Description, Password) values (" + std::to_string(group) +
+       ", 'imported', 'three')");
+  EditAccount(a);
+  dm_->qryPasswordsPassword->SetAsString("four");
+  recorder.names.clear();
+  dm_->qryPasswords->Post();
+  EXPECT_EQ(recorder.names.size(), dm_->LookupQueries().size());
+  std::vector<std::string> held = ListOf(dm_->qryLookupPasswords);
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"five", "four", "three"}));
 }
 
 TEST_F(DataModuleTest, ExpiryListCountsTheDaysLeft) {

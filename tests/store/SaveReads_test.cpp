@@ -1,10 +1,11 @@
 // What saving one account costs on a large database: the lists a save
-// refreshes scan every account, and they must not read the file again for
-// that each time.
+// refreshes must not read the file again for that each time, even when the
+// file is larger than the engine's cache of pages.
 #include <windows.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "DataModuleFixture.h"
@@ -72,6 +73,20 @@ class TEngineReadCounter {
   void** slot_ = nullptr;
 };
 
+// The engine's reads of files during the third of three saves (Save with
+// "first", "second", then "third"): the first ones after the lists are read
+// may read every account once (the lists themselves, then the accounts
+// behind their values). -1 when the reads cannot be counted.
+long ReadsOfALaterSave(const std::function<void(const std::string&)>& Save) {
+  Save("first");
+  Save("second");
+  TEngineReadCounter counter;
+  if (!counter.Installed()) return -1;
+  TEngineReadCounter::Reset();
+  Save("third");
+  return TEngineReadCounter::Reads();
+}
+
 }  // namespace
 
 TEST_F(DataModuleTest, SavingAnAccountOfALargeDatabaseDoesNotReadTheFileAgain) {
@@ -94,22 +109,72 @@ TEST_F(DataModuleTest, SavingAnAccountOfALargeDatabaseDoesNotReadTheFileAgain) {
   for (TQuery* q : {dm_->qryPasswords, dm_->qryLookupPasswords, dm_->qryLookupID, dm_->qryLookupURL,
                     dm_->qryLookupURL2, dm_->qryLookupEmail, dm_->qryLookupID2, dm_->qryExpired})
     q->Refresh();
-  // Changing the password refreshes the passwords' lookup, which reads every
-  // account.
+  // Changing the password changes the passwords' lookup.
   auto save = [&](const std::string& Password) {
     dm_->qryPasswords->First();
     dm_->qryPasswords->Edit();
     dm_->qryPasswordsPassword->SetAsString(Password);
     dm_->qryPasswords->Post();
   };
-  save("first");
-  TEngineReadCounter counter;
-  ASSERT_TRUE(counter.Installed());
-  TEngineReadCounter::Reset();
-  save("second");
-  const long reads = TEngineReadCounter::Reads();
-  // The pages the lookup scans are still in the engine's cache: a few reads
-  // of the file's header and journal at most, not one read per account.
+  const long reads = ReadsOfALaterSave(save);
+  // A few reads of the file's header and journal at most, not one read per
+  // account.
+  EXPECT_GE(reads, 0);
   EXPECT_LT(reads, accounts / 20);
-  EXPECT_EQ(Count("select count(*) as n from Passwords where Password = 'second'"), 1);
+  EXPECT_EQ(Count("select count(*) as n from Passwords where Password = 'third'"), 1);
+}
+
+// A file larger than the engine's cache (64 MB): a scan of every account
+// would read it all again at each save, and the lists of the fields stored
+// after the notes (e-mail, ID 2) read every page of the notes. A save changes
+// the lists by the values it changed: a few reads, not one per page.
+TEST_F(DataModuleTest, SavingAnAccountOfADatabaseLargerThanTheCacheReadsAlmostNothing) {
+  Connect();
+  // 4,096 accounts of 16,000 bytes of notes (four pages each) in a group of
+  // their own, with values of their own in the listed fields.
+  const int filler = AddGroup("Filler");
+  Exec("insert into Passwords (GroupID, Description, ID, Password, Email, ID2, Notes) values (" +
+       std::to_string(filler) + ", 'Filler', 'id', 'pw', 'mail', 'id2', '" +
+       std::string(16000, 'n') + "')");
+  for (int i = 0; i < 12; ++i)
+    Exec(
+        "insert into Passwords (GroupID, Description, ID, Password, Email, ID2, Notes) select "
+        "GroupID, Description, ID || PasswordID, Password || PasswordID, Email || PasswordID, "
+        "ID2 || PasswordID, Notes from Passwords");
+  ASSERT_EQ(Count("select count(*) as n from Passwords"), 4096);
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  ASSERT_TRUE(GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &file));
+  ASSERT_GT(file.nFileSizeLow, 64u << 20);
+  // The program shows one group's accounts at a time.
+  AddGroup("Mine");
+  dm_->qryPasswords->SQL()->SetText("select * from Passwords where GroupID = " +
+                                    IntToStr(dm_->qryGroupsGroupID->AsInteger()));
+  dm_->qryPasswords->Open();
+  auto save = [&](const std::string& Value) {
+    if (dm_->qryPasswords->IsEmpty())
+      dm_->qryPasswords->Append();
+    else
+      dm_->qryPasswords->Edit();
+    dm_->qryPasswordsDescription->SetAsString("Mine");
+    dm_->qryPasswordsPassword->SetAsString("pw-" + Value);
+    dm_->qryPasswordsEmail->SetAsString("mail-" + Value);
+    dm_->qryPasswordsID2->SetAsString("id2-" + Value);
+    dm_->qryPasswords->Post();
+  };
+  const long reads = ReadsOfALaterSave(save);
+  // Against some 16,900 pages of the file.
+  EXPECT_GE(reads, 0);
+  EXPECT_LT(reads, 64);
+  struct TList {
+    TQuery* lookup;
+    const char* field;
+    AnsiString prefix;
+  };
+  for (const TList& l :
+       {TList{dm_->qryLookupPasswords, "Password", "pw-"},
+        TList{dm_->qryLookupEmail, "Email", "mail-"}, TList{dm_->qryLookupID2, "ID2", "id2-"}}) {
+    SCOPED_TRACE(l.field);
+    EXPECT_TRUE(l.lookup->Locate(l.field, Variant(l.prefix + "third"), TLocateOptions()));
+    EXPECT_FALSE(l.lookup->Locate(l.field, Variant(l.prefix + "second"), TLocateOptions()));
+  }
 }

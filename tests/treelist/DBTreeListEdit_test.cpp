@@ -931,6 +931,58 @@ TEST_F(DBTreeListDropTest, MovingANodeWhoseKeyIsSharedMovesItsOwnRecordOrNothing
   }
 }
 
+TEST_F(DBTreeListDropTest, ACopyOfANodeWhoseKeyIsSharedCopiesItsOwnRecordOrNothing) {
+  struct Case {
+    const char* what;
+    bool loadAll, bookmarks;
+  };
+  const Case cases[] = {
+      {"bookmarks, every record loaded", true, true},
+      {"bookmarks, on demand", false, true},
+      {"no bookmarks, every record loaded: refused", true, false},
+      {"no bookmarks, on demand: refused", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kTwinRows, c.loadAll);
+    SetDBOption(etoUseBookmarks, c.bookmarks);
+    tree->ReloadNodes();
+    tree->FullExpand();
+    ui.Clear();
+    int next = 20;
+    struct TNextKey : TObject {
+      int* next;
+      void Key(TObject*, Variant& Value) { Value = Variant(++*next); }
+    } keys;
+    keys.next = &next;
+    tree->OnGetUniqueKeyValue = TktGetUniqueKeyValueEvent(&keys, &TNextKey::Key);
+    TktTreeListNode* twinB = Find("Twin B");
+    ASSERT_NE(twinB, nullptr);
+    // Under names key 5 as parent: it is copied with Twin B only where the
+    // tree shows it (or on demand reads it) under Twin B.
+    const bool underShown = twinB->Count() > 0;
+    if (c.loadAll) {
+      EXPECT_FALSE(underShown) << "every record loaded shows Under once";
+    }
+    std::multiset<std::string> expected = Rows();
+    if (c.bookmarks) {
+      expected.insert("Twin B>7");
+      if (underShown) expected.insert("Under>21");
+    }
+    Drop({"Twin B"}, PointOn(Find("Other"), htCell), true);
+    tree->OnGetUniqueKeyValue = nullptr;
+    EXPECT_EQ(Rows(), expected);
+    const auto told = ui.RequestsOf(TScriptedUIService::ukMessageBox);
+    if (c.bookmarks) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].Text, "The record cannot be copied: another record has the same key.");
+    }
+    CloseAndEmpty();
+  }
+}
+
 TEST_F(DBTreeListDropTest, ACopyOfAVeryDeepSubtreeCopiesEveryLevelWithEveryRecordLoaded) {
   const int levels = 10000;
   // The top level is one run of the dataset's order; nothing is expanded.

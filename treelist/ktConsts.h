@@ -28,9 +28,10 @@ inline constexpr TResStringRec SktConfirmCaption{nullptr, 64032};  // "Confirm"
 inline constexpr TResStringRec SktDeleteRecord{nullptr, 64033};    // "Delete record?"
 inline constexpr TResStringRec SktDeleteSelectedRecords{nullptr,
                                                         64034};  // "Delete all selected records?"
-// A delete or move refused because the record's key is not unique.
+// A delete, move or copy refused because the record's key is not unique.
 inline constexpr TResStringRec SktSharedKeyDelete{nullptr, 64035};
 inline constexpr TResStringRec SktSharedKeyMove{nullptr, 64036};
 inline constexpr TResStringRec SktSharedKeyCaption{nullptr, 64037};  // "Error"
+inline constexpr TResStringRec SktSharedKeyCopy{nullptr, 64038};
 
 }  // namespace kt

@@ -55,7 +55,9 @@ TktEditStyle* TCustomktContainer::CreateEditStyle(TktInplaceEdit* Edit) {
 }
 
 void TCustomktContainer::ScrollByWheel(bool Up, int Lines) {
-  for (int i = 0; i < Lines; ++i) Perform(WM_VSCROLL, Up ? SB_LINEUP : SB_LINEDOWN, 0);
+  // A line's scroll may reach a handler that frees the control.
+  TLiveToken alive(this);
+  for (int i = 0; i < Lines && alive; ++i) Perform(WM_VSCROLL, Up ? SB_LINEUP : SB_LINEDOWN, 0);
 }
 
 void TCustomktContainer::EditKeyDown(WORD& Key, TShiftState Shift) {

@@ -164,7 +164,7 @@ void TCustomktDBTreeList::Notification(TComponent* AComponent, TOperation Operat
         anyBound = true;
         if (c->Field() == field) bound.push_back(c);
       }
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktDBTreeListControl::Notification(AComponent, Operation);
   if (!alive || Operation != opRemove || !dataLink_ || !AComponent) return;
   if (AComponent == DataSource()) {

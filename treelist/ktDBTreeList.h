@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ktConsts.h"
 #include "ktDBTreeListControl.h"
 
 namespace kt {
@@ -159,6 +160,13 @@ struct TktRecordRef {
   AnsiString Bookmark;
 };
 
+// A record of a copied subtree and the index of its parent's entry in the
+// same list (-1 for the top record).
+struct TktCopiedRecord {
+  TktRecordRef Record;
+  int Parent = -1;
+};
+
 // One record captured for a copy by drag and drop: its key, the values of
 // the copied fields (a variant array in the order of the copied-field list)
 // and the captures of its child records.
@@ -290,8 +298,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Whether no record found by key alone shares its key with another record:
   // a write by such a key could reach the wrong record.
   bool KeysUnique(const std::vector<TktRecordRef>& Records);
-  // Tells the user that a delete (or a move) was refused for a shared key.
-  void RefuseSharedKey(bool Move);
+  // Tells the user that a delete, a move or a copy was refused for a shared
+  // key; Message is the one of the three.
+  void RefuseSharedKey(const TResStringRec& Message);
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void DragDrop(TObject* Source, int X, int Y) override;
 
@@ -309,6 +318,10 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Goes to the first record whose parent value is V, as Locate by the
   // parent field does; false when none has it.
   bool LocateParentRun(const Variant& V);
+  // The record numbers of every record whose parent value is V, in the
+  // dataset's order, from the table of parent values; nil where the table
+  // does not serve (the caller searches the dataset).
+  const std::vector<int>* ParentRecordNumbers(const Variant& V);
   // Forgets where the runs of children start (the records may have changed).
   void ForgetParentRuns();
   // The link heard Event: all but moves and the tree's own loads may have
@@ -402,7 +415,8 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Parent: the node whose children are read (nil: the node keyed P, else a root).
   void FindOrCreateRecordNode(LoadLists& Lists, const Variant& K, const Variant& P,
                               TktTreeListNode* Parent, TktTreeListNode*& Node);
-  // One parent's run of records; Top collects the nodes made or claimed.
+  // The records of one parent, wherever the dataset's order puts them; Top
+  // collects the nodes made or claimed.
   void ReadChildRun(LoadLists& Lists, TktTreeListNode* ParentNode, const Variant& V,
                     std::vector<TktTreeListNode*>* Added, std::vector<TktTreeListNode*>* Top);
   void LoadAllRecords(LoadLists& Lists);
@@ -439,14 +453,13 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   bool syncingFocus_ = false;
   bool reloading_ = false;
   long long loadWalkVisits_ = 0;
-  // Where each integer parent value's run of records starts (record
-  // numbers), while the tree list is locked for updating: expanding a whole
-  // subtree on demand searches once per level, and each search would read
-  // the parent values from the first record on. Made on the second search of
-  // one lock, from one pass over the dataset; forgotten when the lock ends and
-  // when the dataset tells of any change. Not used while someone else has the
-  // dataset's controls disabled (its records may change unannounced).
-  std::unordered_map<int64_t, int> parentRuns_;
+  // The records of each integer parent value (record numbers), while the tree list is locked for
+  // updating: expanding a whole subtree on demand searches once per level, and each search would
+  // read the parent values from the first record on. Made on the second search of one lock, from
+  // one pass over the dataset; forgotten when the lock ends and when the dataset tells of any
+  // change. Not used while someone else has the dataset's controls disabled (its records may change
+  // unannounced).
+  std::unordered_map<int64_t, std::vector<int>> parentRuns_;
   bool parentRunsMade_ = false;
   int parentRunSearches_ = 0;
   bool parentRunsUsable_ = false;
@@ -461,8 +474,15 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // their subtrees.
   void DropNodes(TObject* Source, int X, int Y);
   void MoveNodeRecords(const std::vector<TktRecordRef>& Records, const Variant& P);
-  // Records: the top records of the copied subtrees.
-  void CopyNodeRecords(const std::vector<TktRecordRef>& Records, const Variant& P);
+  // Whether a copy takes the subtree the tree shows: where every record is
+  // loaded and bookmarks tell records of one key apart. Else it reads the
+  // subtree from the dataset by key.
+  bool ReadsShownSubtree() { return IsLoadAllRecords() && IsUseBookmarks(); }
+  // The node's record and, where ReadsShownSubtree, the subtree the tree
+  // shows under it; else the node's record alone.
+  std::vector<TktCopiedRecord> CopiedSubtree(TktTreeListNode* Node);
+  // Subtrees: one list per copied node, from CopiedSubtree.
+  void CopyNodeRecords(std::vector<std::vector<TktCopiedRecord>> Subtrees, const Variant& P);
   std::vector<TField*> CopiedFields();
   void InsertNodeBuffer(const TNodeBuffer& Buffer, const std::vector<TField*>& Fields,
                         const Variant& P, int& Offset);

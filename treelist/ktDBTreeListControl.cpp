@@ -253,10 +253,11 @@ void TktDBTreeListColumn::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect,
                                            TktTreeListNode* ANode, bool ASelected, bool AFocused,
                                            bool ANewItemRow, AnsiString& AText, TColor& AColor,
                                            TFont* AFont, TAlignment& AAlignment, bool& ADone) {
+  TLiveToken alive(this);
   if (OnCustomDraw)
     OnCustomDraw(this, ACanvas, ARect, ANode, this, ASelected, AFocused, ANewItemRow, AText, AColor,
                  AFont, AAlignment, ADone);
-  if (ADone) return;
+  if (ADone || !alive) return;
   TktTreeListColumn::DoCustomDrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow,
                                       AText, AColor, AFont, AAlignment, ADone);
 }
@@ -704,7 +705,7 @@ void TCustomktDBTreeListControl::SetKeyFieldObject(TField* Value) {
 }
 
 void TCustomktDBTreeListControl::Notification(TComponent* AComponent, TOperation Operation) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktTreeListControl::Notification(AComponent, Operation);
   if (!alive || Operation != opRemove) return;
   auto* field = dynamic_cast<TField*>(AComponent);
@@ -1168,8 +1169,10 @@ TColor TCustomktDBTreeListControl::GetEditColor() {
 
 bool TCustomktDBTreeListControl::AcquireFocus() {
   if (!CanFocus() || ComponentState().Contains(csDesigning)) return true;
+  const TktTreeListBracket alive(this);
   SetFocus();
-  return HasFocusInside();
+  // Freed by a focus event: the caller, which checks too, stops.
+  return alive && HasFocusInside();
 }
 
 bool TCustomktDBTreeListControl::FocusCollapsingNode(TktTreeListNode* Node) {
@@ -1193,7 +1196,7 @@ bool TCustomktDBTreeListControl::FocusCollapsingNode(TktTreeListNode* Node) {
 
 void TCustomktDBTreeListControl::DoStartDrag(TDragObject*& DragObject) {
   // The editor's pending text belongs to the record that is posted.
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   CloseEditor();
   if (!alive) return;
   TDataSet* ds = DataSet();
@@ -1344,24 +1347,26 @@ void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeL
     TktTreeListNode* node = a <= b ? FromNode : ToNode;
     const int steps = std::abs(a - b) + 1;
     ds->DisableControls();
-    BeginUpdate();
-    try {
-      for (int i = 0; i < steps && node; ++i, node = node->GetNextVisible()) {
-        SetFocusedNode(node, FocusedColumn(), false);
-        SetNodeSelected(node, true);
+    // After the update bracket, on every path: the dataset's controls come
+    // back as a load of the control's own (unless a handler freed it).
+    struct Enable {
+      TCustomktDBTreeListControl* tree;
+      TDataSet* ds;
+      TktTreeListBracket alive;
+      ~Enable() {
+        if (alive) tree->SetDataLoading(true);
+        ds->EnableControls();
+        if (alive) tree->SetDataLoading(false);
       }
-      SetFocusedNode(focused, FocusedColumn(), false);
-    } catch (...) {
-      EndUpdate();
-      SetDataLoading(true);
-      ds->EnableControls();
-      SetDataLoading(false);
-      throw;
+    } enable{this, ds, TktTreeListBracket(this)};
+    const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
+    for (int i = 0; i < steps && node; ++i, node = node->GetNextVisible()) {
+      SetFocusedNode(node, FocusedColumn(), false);
+      if (!update) return;
+      SetNodeSelected(node, true);
+      if (!update) return;
     }
-    EndUpdate();
-    SetDataLoading(true);
-    ds->EnableControls();
-    SetDataLoading(false);
+    SetFocusedNode(focused, FocusedColumn(), false);
     return;
   }
   const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
@@ -1377,7 +1382,9 @@ void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeL
     // on its level.
     const bool sameLevel =
         CanSelectAcrossLevels() || GetSelectedCount() > 0 || node->Parent() == first->Parent();
-    if (sameLevel && DoCanNodeSelected(node)) run.push_back(node);
+    const bool allowed = sameLevel && DoCanNodeSelected(node);
+    if (!update) return;
+    if (allowed) run.push_back(node);
     if (node == last) break;
   }
   std::sort(run.begin(), run.end(), [](TktTreeListNode* A, TktTreeListNode* B) {
@@ -1433,7 +1440,8 @@ void TCustomktDBTreeListControl::WMHScroll(TWMHScroll& Message) {
     TCustomktTreeListControl::WMHScroll(Message);
     return;
   }
-  if (!AcquireFocus() || GetVisibleColumnCount() == 0) return;
+  const TktTreeListBracket alive(this);
+  if (!AcquireFocus() || !alive || GetVisibleColumnCount() == 0) return;
   const int width = GetScrollingWidth();
   const int area = GetScrollingRect().Width();
   int coord = LeftCoord();
@@ -1509,10 +1517,11 @@ void TCustomktDBTreeListControl::DoCustomDrawFooter(TCanvas* Canvas, const TRect
                                                     TColor& Color, TFont* Font,
                                                     TAlignment& Alignment, bool& Done) {
   TktDBTreeListColumn* c = Node ? nullptr : DBColumn(Column);
+  const TktTreeListBracket alive(this);
   if (c && c->OnDrawSummaryFooter)
     c->OnDrawSummaryFooter(this, Canvas, Rect, Node, c, FooterIndex, Text, Color, Font, Alignment,
                            Done);
-  if (Done) return;
+  if (Done || !alive) return;
   TCustomktTreeListControl::DoCustomDrawFooter(Canvas, Rect, Node, Column, FooterIndex, Text, Color,
                                                Font, Alignment, Done);
 }
@@ -1525,9 +1534,10 @@ bool TCustomktDBTreeListControl::HasCustomDrawColumnHeader(int Column) {
 void TCustomktDBTreeListControl::DoCustomDrawColumnHeader(
     int Column, TCanvas* Canvas, const TRect& Rect, AnsiString& Text, TColor& Color, TFont* Font,
     TAlignment& Alignment, TktTreeListColumnSort& Sorted, bool& Done) {
+  const TktTreeListBracket alive(this);
   if (TktDBTreeListColumn* c = DBColumn(Column); c && c->OnCustomDrawHeader)
     c->OnCustomDrawHeader(c, c, Canvas, Rect, Text, Color, Font, Alignment, Sorted, Done);
-  if (Done) return;
+  if (Done || !alive) return;
   TCustomktTreeListControl::DoCustomDrawColumnHeader(Column, Canvas, Rect, Text, Color, Font,
                                                      Alignment, Sorted, Done);
 }

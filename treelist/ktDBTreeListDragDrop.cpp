@@ -107,7 +107,7 @@ bool TCustomktDBTreeList::CanDropAt(int X, int Y) {
 }
 
 void TCustomktDBTreeList::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   const bool accept = IsAutoDragDrop() && Source == this && CanDropAt(X, Y);
   Accept = accept;
   TCustomktDBTreeListControl::DragOver(Source, X, Y, State, Accept);
@@ -115,7 +115,7 @@ void TCustomktDBTreeList::DragOver(TObject* Source, int X, int Y, TDragState Sta
 }
 
 void TCustomktDBTreeList::DragDrop(TObject* Source, int X, int Y) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (IsAutoDragDrop()) DropNodes(Source, X, Y);
   // The application's OnDragDrop comes last, whatever the drop did.
   if (alive) TCustomktDBTreeListControl::DragDrop(Source, X, Y);
@@ -137,8 +137,8 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
                    [](TktTreeListNode* A, TktTreeListNode* B) { return A->Level() < B->Level(); });
   for (size_t i = tops.size(); i-- > 1;)
     if (tops[i]->HasAsParent(tops[i - 1])) tops.erase(tops.begin() + static_cast<long>(i));
-  std::vector<TktRecordRef> copied;
-  for (TktTreeListNode* node : tops) copied.push_back(NodeRecord(node));
+  std::vector<std::vector<TktCopiedRecord>> copied;
+  for (TktTreeListNode* node : tops) copied.push_back(CopiedSubtree(node));
   auto* target = static_cast<TktDBTreeListNode*>(attach);
   const Variant p =
       mode == tlamAddChild || mode == tlamAddChildFirst ? target->KeyValue : target->ParentValue;
@@ -146,7 +146,7 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
   if (OnMoveTo) {
     TList list;
     for (TktTreeListNode* node : nodes) list.Add(node);
-    TLiveToken alive(this);
+    const TktTreeListBracket alive(this);
     OnMoveTo(this, target, mode, &list, isCopy, done);
     if (!alive) return;
   }
@@ -155,7 +155,7 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
   if (!ds || !ds->Active() || IsDataBindingIncomplete()) return;
   TDropControlsDisabled disabled(ds);
   if (isCopy)
-    CopyNodeRecords(copied, p);
+    CopyNodeRecords(std::move(copied), p);
   else
     MoveNodeRecords(moved, p);
 }
@@ -165,7 +165,7 @@ void TCustomktDBTreeList::MoveNodeRecords(const std::vector<TktRecordRef>& Recor
   // A record known only by a key another record shares could move the
   // wrong record: the drop writes nothing.
   if (!KeysUnique(Records)) {
-    RefuseSharedKey(true);
+    RefuseSharedKey(SktSharedKeyMove);
     return;
   }
   TDataSet* ds = DataSet();
@@ -193,26 +193,67 @@ std::vector<TField*> TCustomktDBTreeList::CopiedFields() {
   return fields;
 }
 
-void TCustomktDBTreeList::CopyNodeRecords(const std::vector<TktRecordRef>& Records,
+std::vector<TktCopiedRecord> TCustomktDBTreeList::CopiedSubtree(TktTreeListNode* Node) {
+  std::vector<TktCopiedRecord> out{{NodeRecord(Node), -1}};
+  if (!ReadsShownSubtree()) return out;
+  // The subtree as the tree shows it, each node before its children: a
+  // record whose key another record shares keeps to the node it is shown as.
+  std::vector<std::pair<TktTreeListNode*, int>> stack;  // a node, its parent's entry
+  auto pushChildren = [&](TktTreeListNode* Parent, int Entry) {
+    for (int i = Parent->Count(); i-- > 0;) stack.emplace_back(Parent->Items(i), Entry);
+  };
+  pushChildren(Node, 0);
+  while (!stack.empty()) {
+    const auto [node, parent] = stack.back();
+    stack.pop_back();
+    out.push_back({NodeRecord(node), parent});
+    pushChildren(node, static_cast<int>(out.size()) - 1);
+  }
+  return out;
+}
+
+void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecord>> Subtrees,
                                           const Variant& P) {
   const std::vector<TField*> fields = CopiedFields();
   if (fields.empty()) return;
-  // The whole subtrees as the dataset holds them, before anything is
-  // written; levels are walked through explicit stacks, whatever the depth.
+  // Else the subtrees are read as the dataset holds them, before anything is
+  // written: each record goes under the last entry with its parent key on
+  // the way down, whatever the depth.
+  if (!ReadsShownSubtree()) {
+    for (std::vector<TktCopiedRecord>& subtree : Subtrees) {
+      std::map<TktNodeKey, int, TktNodeKeyLess> byKey{{TktNodeKey(subtree[0].Record.Key), 0}};
+      for (const TktRecordRef& below : SubtreeRecords(subtree[0].Record.Key)) {
+        if (!GotoRecord(below)) continue;
+        auto parent = byKey.find(TktNodeKey(parentFieldObject_->Value()));
+        if (parent == byKey.end()) continue;
+        subtree.push_back({below, parent->second});
+        byKey[TktNodeKey(below.Key)] = static_cast<int>(subtree.size()) - 1;
+      }
+    }
+  }
+  // A record found by a key another record shares would copy the other
+  // record's data: nothing is copied.
+  std::vector<TktRecordRef> all;
+  for (const auto& subtree : Subtrees)
+    for (const TktCopiedRecord& copied : subtree) all.push_back(copied.Record);
+  if (!KeysUnique(all)) {
+    RefuseSharedKey(SktSharedKeyCopy);
+    return;
+  }
   std::vector<std::unique_ptr<TNodeBuffer>> buffers;
-  for (const TktRecordRef& record : Records) {
-    if (!GotoRecord(record)) continue;
-    buffers.push_back(CaptureRecord(record.Key, fields));
-    TNodeBuffer* top = buffers.back().get();
-    // Each record of the subtree, depth first, goes under the buffer of its
-    // parent key: the last captured buffer with that key on the way down.
-    std::map<TktNodeKey, TNodeBuffer*, TktNodeKeyLess> byKey{{TktNodeKey(record.Key), top}};
-    for (const TktRecordRef& below : SubtreeRecords(record.Key)) {
-      if (!GotoRecord(below)) continue;
-      auto parent = byKey.find(TktNodeKey(parentFieldObject_->Value()));
-      if (parent == byKey.end()) continue;
-      parent->second->ChildBuffers.push_back(CaptureRecord(below.Key, fields));
-      byKey[TktNodeKey(below.Key)] = parent->second->ChildBuffers.back().get();
+  for (const auto& subtree : Subtrees) {
+    if (!GotoRecord(subtree[0].Record)) continue;
+    buffers.push_back(CaptureRecord(subtree[0].Record.Key, fields));
+    std::vector<TNodeBuffer*> captured{buffers.back().get()};
+    for (size_t i = 1; i < subtree.size(); ++i) {
+      TNodeBuffer* parent = captured[static_cast<size_t>(subtree[i].Parent)];
+      // A record that vanished meanwhile is left out with its subtree.
+      if (!parent || !GotoRecord(subtree[i].Record)) {
+        captured.push_back(nullptr);
+        continue;
+      }
+      parent->ChildBuffers.push_back(CaptureRecord(subtree[i].Record.Key, fields));
+      captured.push_back(parent->ChildBuffers.back().get());
     }
   }
   int offset = 0;

@@ -89,11 +89,14 @@ void TCustomktDBTreeList::CreateEditingNode() {
   TktTreeListNode* focused = FocusedNode();
   TktTreeListNode* node = focused && focused->Parent() ? focused->Parent()->AddChild() : AddNode();
   auto* n = static_cast<TktDBTreeListNode*>(node);
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, node);
   n->KeyValue = Null();
   if (CanAutoCalcKeyValue()) {
     Variant key;
     GetUniqueKeyValue(Variant(0), key);
+    if (!alive.ItemAlive()) return;
     KeyFieldObject()->SetValue(key);
+    if (!alive.ItemAlive()) return;
   }
   LoadNodeData(node);
   if (parentFieldObject_) n->ParentValue = parentFieldObject_->Value();
@@ -103,9 +106,12 @@ void TCustomktDBTreeList::CreateEditingNode() {
     if (TktTreeListNode* parent = FindNodeByKey(n->ParentValue);
         parent && parent != node && parent != node->Parent() && node->CanMove(parent, tlamAddChild))
       node->MoveTo(parent, tlamAddChild);
+  if (!alive.ItemAlive()) return;
   const bool newItemRow = IsNewItemRowActive();
   node->SetFocused(true);
+  if (!alive.ItemAlive()) return;
   node->MakeVisible();
+  if (!alive) return;
   SetNewItemRowFocused(newItemRow);
 }
 
@@ -175,9 +181,8 @@ bool TCustomktDBTreeList::KeysUnique(const std::vector<TktRecordRef>& Records) {
   return true;
 }
 
-void TCustomktDBTreeList::RefuseSharedKey(bool Move) {
-  UIService()->ShowMessageBox(HandleAllocated() ? Handle() : nullptr,
-                              LoadResString(Move ? &SktSharedKeyMove : &SktSharedKeyDelete),
+void TCustomktDBTreeList::RefuseSharedKey(const TResStringRec& Message) {
+  UIService()->ShowMessageBox(HandleAllocated() ? Handle() : nullptr, LoadResString(&Message),
                               LoadResString(&SktSharedKeyCaption), MB_ICONERROR | MB_OK);
 }
 
@@ -204,7 +209,7 @@ void TktDBTreeListNode::DeleteRecords() {
   // A record known only by a key that another record shares cannot be told
   // apart: nothing is deleted rather than the wrong record.
   if (!tree->KeysUnique(records)) {
-    tree->RefuseSharedKey(false);
+    tree->RefuseSharedKey(SktSharedKeyDelete);
     return;
   }
   // Children before their parents.
@@ -267,6 +272,8 @@ bool TCustomktDBTreeList::IsUntouchedInsert() {
 }
 
 void TCustomktDBTreeList::DataSetKeyDown(WORD& Key, TShiftState Shift) {
+  // Each step below may reach a handler that frees the control.
+  const TktTreeListBracket alive(this);
   const bool ctrl = Shift.Contains(ssCtrl);
   auto inherited = [&] { TCustomktDBTreeListControl::KeyDown(Key, Shift); };
   // A running incremental search handles its own keys.
@@ -285,7 +292,7 @@ void TCustomktDBTreeList::DataSetKeyDown(WORD& Key, TShiftState Shift) {
       if (!ctrl || IsNewItemRowActive() || !optionsDB_.Contains(etoCanDelete) || !CanNavigation() ||
           IsContainerReadOnly() || !FocusedNode())
         break;
-      if (!ds->IsEmpty() && ds->CanModify() && ConfirmDelete()) {
+      if (!ds->IsEmpty() && ds->CanModify() && ConfirmDelete() && alive) {
         if (GetSelectedCount() > 0)
           DeleteSelection();
         else if (auto* n = dynamic_cast<TktDBTreeListControlNode*>(FocusedNode()))
@@ -301,8 +308,11 @@ void TCustomktDBTreeList::DataSetKeyDown(WORD& Key, TShiftState Shift) {
           IsDataBindingIncomplete())
         break;
       HideEditor();
+      if (!alive) return;
       ClearSelection();
+      if (!alive) return;
       ds->Insert();
+      if (!alive) return;
       ShowEditor();
       break;
     case VK_UP:
@@ -310,7 +320,7 @@ void TCustomktDBTreeList::DataSetKeyDown(WORD& Key, TShiftState Shift) {
       if (IsUntouchedInsert() && ds->Eof()) {
         // An appended record nobody typed into is given up.
         ds->Cancel();
-        SetFocusedAbsoluteIndex(GetDisplayedCount() - 1);
+        if (alive) SetFocusedAbsoluteIndex(GetDisplayedCount() - 1);
         Key = 0;
         return;
       }
@@ -323,7 +333,7 @@ void TCustomktDBTreeList::DataSetKeyDown(WORD& Key, TShiftState Shift) {
     default:
       break;
   }
-  inherited();
+  if (alive) inherited();
 }
 
 }  // namespace kt

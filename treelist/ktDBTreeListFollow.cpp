@@ -22,15 +22,23 @@ bool SameFollowedKey(const Variant& A, const Variant& B) {
   return TktTreeListVariantCompare(A, B) == 0;
 }
 
-// Sets a flag for a scope and puts its old value back, also on failure.
+// Sets a flag of the tree for a scope and puts its old value back, also on
+// failure, unless a handler freed the tree meanwhile (Alive tells).
 class TFollowFlagScope {
  public:
-  TFollowFlagScope(bool& Flag, bool Value) : flag_(Flag), old_(Flag) { flag_ = Value; }
-  ~TFollowFlagScope() { flag_ = old_; }
+  TFollowFlagScope(TCustomktTreeList* Tree, bool& Flag, bool Value)
+      : alive_(Tree), flag_(Flag), old_(Flag) {
+    flag_ = Value;
+  }
+  ~TFollowFlagScope() {
+    if (alive_) flag_ = old_;
+  }
   TFollowFlagScope(const TFollowFlagScope&) = delete;
   TFollowFlagScope& operator=(const TFollowFlagScope&) = delete;
+  bool Alive() const { return alive_.Alive(); }
 
  private:
+  const TktTreeListBracket alive_;
   bool& flag_;
   bool old_;
 };
@@ -40,8 +48,10 @@ class TFollowFlagScope {
 // --- notifications -----------------------------------------------------------------------------
 
 void TCustomktDBTreeList::DataSetChanged() {
+  const TktTreeListBracket alive(this);
   if (TracksNodeInfo()) {
     CheckNodeChanged();
+    if (!alive) return;
     lastNodeInfo_ = GetNodeInfo();
   }
   TDataSet* ds = DataSet();
@@ -63,21 +73,23 @@ void TCustomktDBTreeList::DataSetChanged() {
   if (state == dsEdit || state == dsSetKey) return;
   if (KeyFieldObject() && state == dsInsert) {
     CreateEditingNode();
-    if (optionsDB_.Contains(etoResetColumnFocus)) SetFocusedColumnPosition(0);
+    if (alive && optionsDB_.Contains(etoResetColumnFocus)) SetFocusedColumnPosition(0);
     return;
   }
   {
-    TFollowFlagScope reloading(reloading_, true);
+    TFollowFlagScope reloading(this, reloading_, true);
     ReloadNodes();
   }
-  FocusCurrentRecordNode();
+  if (alive) FocusCurrentRecordNode();
 }
 
 void TCustomktDBTreeList::DataSetScrolled(int Distance) {
   (void)Distance;
+  const TktTreeListBracket alive(this);
   SyncFocusWithDataSet();
+  if (!alive) return;
   if (optionsDB_.Contains(etoSyncSelection)) SyncSelectionWithFocus();
-  DoChangeNodeEx();
+  if (alive) DoChangeNodeEx();
 }
 
 void TCustomktDBTreeList::DataRecordChanged(TField* Field) {
@@ -86,17 +98,22 @@ void TCustomktDBTreeList::DataRecordChanged(TField* Field) {
   const TDataSetState state = ds->State();
   if ((state == dsInsert && !editingNode_) || state == dsSetKey) return;
   TktTreeListNode* focused = FocusedNode();
+  const TktTreeListBracket alive(this);
   RefreshRecordNode(Field, focused);
-  editingNode_ = FocusedNode();
+  if (alive) editingNode_ = FocusedNode();
 }
 
 void TCustomktDBTreeList::FocusControl(TField*& Field) {
   TktTreeListNode* focused = FocusedNode();
   if (!Field || !CanNavigation() || IsRowSelect() || !focused) return;
+  const TktTreeListBracket alive(this);
   focused->MakeVisible();
+  if (!alive) return;
   if (IsNewItemRowVisible()) SetNewItemRowFocused(true);
+  if (!alive) return;
   FocusFieldColumn(Field);
-  if (GetFocusedField() == Field && AcquireFocus()) {
+  if (!alive) return;
+  if (GetFocusedField() == Field && AcquireFocus() && alive) {
     Field = nullptr;
     ShowEditor();
   }
@@ -105,14 +122,15 @@ void TCustomktDBTreeList::FocusControl(TField*& Field) {
 // --- the dataset moves the focus ----------------------------------------------------------------
 
 void TCustomktDBTreeList::SyncFocusWithDataSet() {
-  TFollowFlagScope syncing(syncingFocus_, true);
+  TFollowFlagScope syncing(this, syncingFocus_, true);
   TDataSet* ds = DataSet();
   if (!dataLink_ || !dataLink_->Active() || ComponentState().Contains(csReading) || !ds ||
       !ds->Active())
     return;
   if (!reloading_) FocusCurrentRecordNode();
+  if (!syncing.Alive()) return;
   if (HandleAllocated()) UpdateScrollBars();
-  SyncEditorValue();
+  if (syncing.Alive()) SyncEditorValue();
 }
 
 void TCustomktDBTreeList::FocusCurrentRecordNode() {
@@ -120,8 +138,9 @@ void TCustomktDBTreeList::FocusCurrentRecordNode() {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
   if (TktTreeListNode* node = FindNodeByKey(KeyFieldObject()->Value())) {
+    const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, node);
     node->MakeVisible();
-    node->SetFocused(true);
+    if (alive.ItemAlive()) node->SetFocused(true);
   } else {
     // A record the tree does not know yet (added elsewhere, or below an
     // unloaded level): the tree is read again.
@@ -143,6 +162,7 @@ void TCustomktDBTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPositi
   // Moving the dataset may free the node (its record is gone); an outer
   // operation watching it keeps watching.
   const bool watched = IsNodeWatched(Node);
+  const TktTreeListBracket alive(this);
   WatchNode(Node);
   try {
     if (!syncingFocus_) {
@@ -150,15 +170,17 @@ void TCustomktDBTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPositi
       // Leaving the old node validates and closes its editor, which hands
       // the value to the record before the dataset moves.
       if (old) TCustomktDBTreeListControl::SetFocusedNode(old, ColumnPosition, false);
+      if (!alive) return;
       if (!reloading_ && IsNodeWatched(Node)) LocateNodeRecord(old, Node, FollowedNodeKey(Node));
+      if (!alive) return;
     }
     if (IsNodeWatched(Node))
       TCustomktDBTreeListControl::SetFocusedNode(Node, ColumnPosition, MakeVisible);
   } catch (...) {
-    if (!watched) UnwatchNode(Node);
+    if (alive && !watched) UnwatchNode(Node);
     throw;
   }
-  if (!watched) UnwatchNode(Node);
+  if (alive && !watched) UnwatchNode(Node);
 }
 
 bool TCustomktDBTreeList::LocateNodeRecord(TktTreeListNode* OldFocused, TktTreeListNode* Node,
@@ -204,8 +226,9 @@ bool TCustomktDBTreeList::IsNodeSelected(TktTreeListNode* Node) {
 void TCustomktDBTreeList::SetNodeSelected(TktTreeListNode* Node, bool Value) {
   if (!Node || !IsMultiSelect() || !dataLink_ || !dataLink_->Active()) return;
   TStringList* list = SelectedList();
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, Node);
   if (IsUseBookmarks()) {
-    if (Value && !DoCanNodeSelected(Node)) return;
+    if (Value && (!DoCanNodeSelected(Node) || !alive.ItemAlive())) return;
     const int at = list->IndexOfObject(Node);
     if ((at >= 0) == Value) return;
     if (Value) {
@@ -221,7 +244,7 @@ void TCustomktDBTreeList::SetNodeSelected(TktTreeListNode* Node, bool Value) {
     int index = 0;
     const bool found = FindSelectedNode(Node, index);
     if (Value) {
-      if (!DoCanNodeSelected(Node)) return;
+      if (!DoCanNodeSelected(Node) || !alive.ItemAlive()) return;
       if (!found) list->InsertObject(index, AnsiString(), Node);
     } else if (found) {
       list->Delete(index);
@@ -264,15 +287,17 @@ void TCustomktDBTreeList::BeginSelection() {
 }
 
 void TCustomktDBTreeList::EndSelection() {
+  const TktTreeListBracket alive(this);
   TCustomktDBTreeListControl::EndSelection();
-  if (TracksNodeInfo()) CheckNodeChanged();
+  if (alive && TracksNodeInfo()) CheckNodeChanged();
 }
 
 void TCustomktDBTreeList::DoSelectedCountChange() {
+  const TktTreeListBracket alive(this);
   TCustomktDBTreeListControl::DoSelectedCountChange();
-  if (IsDestroying() || !TracksNodeInfo()) return;
+  if (!alive || IsDestroying() || !TracksNodeInfo()) return;
   CheckNodeChanged();
-  lastNodeInfo_ = GetNodeInfo();
+  if (alive) lastNodeInfo_ = GetNodeInfo();
 }
 
 }  // namespace kt

@@ -65,6 +65,14 @@ bool LocateValue(TDataSet* DataSet, const AnsiString& Field, const Variant& Valu
   }
 }
 
+// Goes to a record by its number. Going to a record clears the end flags, as
+// Locate does; the record the dataset stands on already (at the end after the
+// last run, say) is gone to again from the first.
+void GoToRecordNumber(TDataSet* DataSet, int RecNo) {
+  if (DataSet->RecNo() == RecNo) DataSet->First();
+  DataSet->SetRecNo(RecNo);
+}
+
 }  // namespace
 
 // Integer keys to nodes, first entry wins: open addressing over one array,
@@ -263,8 +271,13 @@ void TCustomktDBTreeList::LoadNodes(TktTreeListNode* Node) {
   parentRunsUsable_ = Locked() && !ds->ControlsDisabled();
   if (!parentRunsUsable_) ForgetParentRuns();
   const TCursor savedCursor = Screen ? Screen->Cursor() : crDefault;
+  // A handler called while loading may free the control: the dataset and
+  // the cursor still come back, the control's own state is not touched.
+  const TktTreeListBracket alive(this);
   auto restore = [&] {
     if (Screen) Screen->SetCursor(savedCursor);
+    if (controlsDisabled && !alive) ds->EnableControls();
+    if (!alive) return;
     if (controlsDisabled) {
       // A load reads and moves only: what the dataset tells now is no change.
       enablingOwnControls_ = true;
@@ -344,6 +357,7 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
     for (int i = node->Count() - 1; i >= 0; --i) walk.emplace_back(node->Items(i), false);
   }
 
+  const TktTreeListBracket alive(this);
   if (IsLoadAllRecords()) {
     LoadAllRecords(lists);
   } else if (Node) {
@@ -356,15 +370,18 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
       LoadAncestorChain(lists, p);
   }
 
+  if (!alive) return;
   FreeUnclaimedNodes(lists);
+  if (!alive) return;
   for (TktTreeListNode* node : lists.marked) node->SetHasChildren(true);
   if (!TopVisibleNode() && Count() > 0) ChangeTopVisibleNode(Items(0));
   // A top node that went under a collapsed parent gives way to its nearest
   // shown ancestor.
-  if (TktTreeListNode* top = TopVisibleNode(); top && !top->IsVisible()) {
+  if (TktTreeListNode* top = TopVisibleNode(); alive && top && !top->IsVisible()) {
     while (top->Parent() && !top->IsVisible()) top = top->Parent();
     ChangeTopVisibleNode(top);
   }
+  if (!alive) return;
   SortingChanged();
   FinishSummaries();
 
@@ -399,7 +416,8 @@ void TCustomktDBTreeList::FreeUnclaimedNodes(LoadLists& Lists) {
   std::stable_sort(byLevel.begin(), byLevel.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   // The deepest first, so no node is freed twice with its parent's subtree.
-  for (auto it = byLevel.rbegin(); it != byLevel.rend(); ++it) it->second->Free();
+  const TktTreeListBracket alive(this);
+  for (auto it = byLevel.rbegin(); it != byLevel.rend() && alive; ++it) it->second->Free();
 }
 
 void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant& K,
@@ -441,11 +459,13 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
   TField* key = KeyFieldObject();
   ds->First();
   TktTreeListNode* node = nullptr;
+  const TktTreeListBracket alive(this);
   while (!ds->Eof()) {
     const Variant k = key->Value();
     const Variant p = parentFieldObject_->Value();
     FindOrCreateRecordNode(Lists, k, p, nullptr, node);
     AccumulateSummaries();
+    if (!alive) return;
     ds->Next();
   }
   // Records read before their parent go under it now; a node whose parent
@@ -460,21 +480,34 @@ void TCustomktDBTreeList::ReadChildRun(LoadLists& Lists, TktTreeListNode* Parent
                                        const Variant& V, std::vector<TktTreeListNode*>* Added,
                                        std::vector<TktTreeListNode*>* Top) {
   TDataSet* ds = DataSet();
-  if (!LocateParentRun(V)) return;
   TktTreeListNode* node = nullptr;
-  // The records of one parent follow each other in the dataset's order.
-  while (!ds->Eof() && SameValue(parentFieldObject_->Value(), V)) {
+  auto read = [&] {
     const Variant k = KeyFieldObject()->Value();
     // A record keyed as the node being read or one of its ancestors would
     // go under itself: every-record loading leaves it where it is, and so
     // does this.
-    if (!ParentNode || !IsKeyOnPath(ParentNode, TktNodeKey(k))) {
-      FindOrCreateRecordNode(Lists, k, V, ParentNode, node);
-      if (Added) Added->push_back(node);
-      if (Top) Top->push_back(node);
+    if (ParentNode && IsKeyOnPath(ParentNode, TktNodeKey(k))) return;
+    FindOrCreateRecordNode(Lists, k, V, ParentNode, node);
+    if (Added) Added->push_back(node);
+    if (Top) Top->push_back(node);
+  };
+  if (const std::vector<int>* records = ParentRecordNumbers(V)) {
+    for (size_t i = 0; i < records->size(); ++i) {
+      const int at = (*records)[i];
+      // Within a run the next record is one step away.
+      if (i > 0 && ds->RecNo() + 1 == at)
+        ds->Next();
+      else
+        GoToRecordNumber(ds, at);
+      read();
     }
-    ds->Next();
+    return;
   }
+  if (!LocateValue(ds, parentField_, V)) return;
+  // The dataset need not be ordered by the parent field: past the first run
+  // every later record is looked at too, so that none is left unread.
+  for (; !ds->Eof(); ds->Next())
+    if (SameValue(parentFieldObject_->Value(), V)) read();
 }
 
 void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,
@@ -509,34 +542,37 @@ bool TCustomktDBTreeList::HasChildRecords(TktTreeListNode* Node) {
   return ds && !parentField_.empty() && LocateParentRun(NodeKey(Node));
 }
 
-bool TCustomktDBTreeList::LocateParentRun(const Variant& V) {
+const std::vector<int>* TCustomktDBTreeList::ParentRecordNumbers(const Variant& V) {
   TDataSet* ds = DataSet();
   const TktNodeKey key(V);
   // Only integer values in an integer field: for them the search's equality
   // and the table's are the same.
   if (!parentRunsUsable_ || !key.integer || !IsIntegerField(parentFieldObject_) ||
       ds->State() != dsBrowse)
-    return LocateValue(ds, parentField_, V);
+    return nullptr;
   if (!parentRunsMade_) {
     // A single search reads no more than the pass that makes the table.
-    if (++parentRunSearches_ < 2) return LocateValue(ds, parentField_, V);
+    if (++parentRunSearches_ < 2) return nullptr;
     parentRuns_.clear();
     ds->First();
     while (!ds->Eof()) {
       const TktNodeKey parent(parentFieldObject_->Value());
-      // The first record of each value, as the search finds it.
-      if (parent.integer) parentRuns_.emplace(parent.number, ds->RecNo());
+      if (parent.integer) parentRuns_[parent.number].push_back(ds->RecNo());
       ds->Next();
     }
     parentRunsMade_ = true;
   }
+  static const std::vector<int> none;
   const auto at = parentRuns_.find(key.number);
-  if (at == parentRuns_.end()) return false;
-  // Going to a record clears the end flags, as Locate does; the record the
-  // dataset stands on already (at the end after the last run, say) is gone
-  // to again from the first.
-  if (ds->RecNo() == at->second) ds->First();
-  ds->SetRecNo(at->second);
+  return at == parentRuns_.end() ? &none : &at->second;
+}
+
+bool TCustomktDBTreeList::LocateParentRun(const Variant& V) {
+  TDataSet* ds = DataSet();
+  const std::vector<int>* records = ParentRecordNumbers(V);
+  if (!records) return LocateValue(ds, parentField_, V);
+  if (records->empty()) return false;
+  GoToRecordNumber(ds, records->front());
   return true;
 }
 

@@ -5,6 +5,28 @@
 
 namespace kt {
 
+namespace {
+
+// Opens a style controller's update and closes it on every path out of the
+// scope, unless a listener freed the controller meanwhile.
+class TStyleUpdate {
+ public:
+  explicit TStyleUpdate(TktStyleController* Controller) : c_(Controller), alive_(Controller) {
+    c_->BeginUpdate();
+  }
+  ~TStyleUpdate() {
+    if (alive_) c_->EndUpdate();
+  }
+  TStyleUpdate(const TStyleUpdate&) = delete;
+  TStyleUpdate& operator=(const TStyleUpdate&) = delete;
+
+ private:
+  TktStyleController* c_;
+  TLiveToken alive_;
+};
+
+}  // namespace
+
 // --- TktStyleController ---------------------------------------------------------
 
 void TktStyleController::Loaded() {
@@ -88,11 +110,7 @@ void TktEditStyleController::SetShadow(bool Value) { SetValue(shadow_, Value); }
 void TktEditStyleController::Assign(TPersistent* Source) {
   auto* source = dynamic_cast<TktEditStyleController*>(Source);
   if (!source) return TktStyleController::Assign(Source);
-  BeginUpdate();
-  struct Ender {
-    TktStyleController* c;
-    ~Ender() { c->EndUpdate(); }
-  } ender{this};
+  const TStyleUpdate update(this);
   SetBorderColor(source->BorderColor());
   SetBorderStyle(source->BorderStyle());
   SetButtonStyle(source->ButtonStyle());
@@ -103,11 +121,7 @@ void TktEditStyleController::Assign(TPersistent* Source) {
 }
 
 void TktEditStyleController::RestoreDefaults() {
-  BeginUpdate();
-  struct Ender {
-    TktStyleController* c;
-    ~Ender() { c->EndUpdate(); }
-  } ender{this};
+  const TStyleUpdate update(this);
   SetBorderColor(ktDefaultBorderColor);
   SetBorderStyle(xbs3D);
   SetButtonStyle(btsDefault);

@@ -192,10 +192,12 @@ void TCustomktTreeList::BeginUpdate() {
 }
 
 void TCustomktTreeList::EndUpdate() {
+  const TktTreeListBracket alive(this);
   if (updateLock_ > 0) --updateLock_;
   if (updateLock_ == 0) UpdateUnlocked();
+  if (!alive) return;
   RecalcLayout();
-  EndSelection();
+  if (alive) EndSelection();
 }
 
 void TCustomktTreeList::BeginSelection() {
@@ -282,7 +284,7 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
       // The tree list decides itself when a drag starts.
       if (DragMode() == dmAutomatic && !Dragging()) {
         SetDragMode(dmManual);
-        TLiveToken alive(this);
+        const TktTreeListBracket alive(this);
         try {
           TCustomktContainer::WndProc(Message);
         } catch (...) {
@@ -301,7 +303,7 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
 
 void TCustomktTreeList::DoExit() {
   // An open editor ends, its value posted, before the control lets the focus go.
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   CloseEditor();
   if (!alive) return;
   if (TktInplaceEdit* editor = inplaceEditor_) {
@@ -483,23 +485,29 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
   TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
   savedFont->Assign(Canvas->Font());
   TOwnedPtr<TBrush> ownBrush;
-  // The canvas font and the background colour come back on every path.
+  // The canvas font and the background colour come back on every path; the
+  // control's own canvas goes with a control a handler frees.
   struct Restore {
     TCanvas* canvas;
     TFont* font;
     COLORREF back;
+    TLiveToken alive;
     ~Restore() {
+      if (!alive) return;
       canvas->Font()->Assign(font);
       SetBkColor(canvas->Handle(), back);
     }
-  } restore{Canvas, savedFont.get(), GetBkColor(Canvas->Handle())};
+  } restore{Canvas, savedFont.get(), GetBkColor(Canvas->Handle()), TLiveToken(Canvas)};
+  const TktTreeListBracket alive(this);
   AnsiString text;
   TAlignment alignment = taLeftJustify;
   if (Kind == 1) {
     text = GetFooterText(Node, Column, FooterIndex);
+    if (!alive) return;
     alignment = GetCellAlignment(Node, Column);
   } else {
     text = Kind == 2 ? GetNewItemRowText(Column) : GetCellText(Node, Column);
+    if (!alive) return;
     alignment = GetColumnAlignment(Column);
   }
   const TColor textColor = static_cast<TColor>(GetTextColor(Canvas->Handle()));
@@ -520,7 +528,7 @@ void TCustomktTreeList::DrawFooterCell(TCanvas* Canvas, const TRect& Rect, int L
     DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
                      RightEdge, Kind == 2, Focused, Selected, Column, Node);
   }
-  if (done) return;
+  if (done || !alive) return;
   TBrush* brush = Brush;
   if (back != Color) {
     ownBrush = MakeOwned<TBrush>();
@@ -544,17 +552,22 @@ void TCustomktTreeList::DrawCell(TCanvas* Canvas, const TRect& Rect, TBrush* Row
   BeginNodeDraw(Node);
   TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
   savedFont->Assign(Canvas->Font());
+  // The control's own canvas goes with a control a handler frees.
   struct Restore {
     TCustomktTreeList* tree;
     TktTreeListNode* node;
     TCanvas* canvas;
     TFont* font;
+    TLiveToken canvasAlive;
+    TktTreeListBracket alive;
     ~Restore() {
-      canvas->Font()->Assign(font);
-      tree->EndNodeDraw(node);
+      if (canvasAlive) canvas->Font()->Assign(font);
+      if (alive) tree->EndNodeDraw(node);
     }
-  } restore{this, Node, Canvas, savedFont.get()};
+  } restore{this, Node, Canvas, savedFont.get(), TLiveToken(Canvas), TktTreeListBracket(this)};
+  const TktTreeListBracket& alive = restore.alive;
   AnsiString text = Kind == 2 ? GetNewItemRowText(Column) : GetCellText(Node, Column);
+  if (!alive) return;
   TAlignment alignment = GetColumnAlignment(Column);
   if ((Kind == 0 || Kind == 2) && HasColumnFont(Column)) {
     Canvas->Font()->Assign(GetColumnFont(Column));
@@ -568,7 +581,7 @@ void TCustomktTreeList::DrawCell(TCanvas* Canvas, const TRect& Rect, TBrush* Row
   if (HasCustomDrawCell(Node, Column))
     DoCustomDrawCell(Canvas, Rect, done, alignment, Canvas->Font(), back, text, Brush, LeftEdge,
                      RightEdge, Kind == 2, Focused, Selected, Column, Node);
-  if (done) return;
+  if (done || !alive) return;
   TOwnedPtr<TBrush> ownBrush;
   TBrush* brush = Brush;
   if (back != BackColor) {
@@ -606,7 +619,9 @@ void TCustomktTreeList::DrawCell(TCanvas* Canvas, const TRect& Rect, TBrush* Row
 void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Selected,
                                     TBrush* Brush, TColor TextColor, TColor BackColor,
                                     TktTreeListNode* Node, TBitmap* Bitmap) {
+  const TktTreeListBracket alive(this);
   AnsiString text = GetPreviewText(Node);
+  if (!alive) return;
   // A selected row of a focused control keeps the selection's text colour.
   const TColor colour = BackColor == HighlightColor() ? TextColor : PreviewFont()->Color();
   TOwnedPtr<TFont> savedFont = MakeOwned<TFont>();
@@ -614,15 +629,18 @@ void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Sel
   struct Restore {
     TCanvas* canvas;
     TFont* font;
-    ~Restore() { canvas->Font()->Assign(font); }
-  } restore{Canvas, savedFont.get()};
+    TLiveToken alive;
+    ~Restore() {
+      if (alive) canvas->Font()->Assign(font);
+    }
+  } restore{Canvas, savedFont.get(), TLiveToken(Canvas)};
   Canvas->Font()->Assign(PreviewFont());
   Canvas->Font()->SetColor(colour);
   TColor back = BackColor;
   bool done = false;
   if (HasCustomDrawPreview())
     DoCustomDrawPreview(Canvas, Rect, Node, Selected, text, back, Canvas->Font(), done);
-  if (done) return;
+  if (done || !alive) return;
   TOwnedPtr<TBrush> ownBrush;
   TBrush* brush = Brush;
   if (back != BackColor) {
@@ -636,7 +654,13 @@ void TCustomktTreeList::DrawPreview(TCanvas* Canvas, const TRect& Rect, bool Sel
 
 void TCustomktTreeList::ExpandAll(bool Value) {
   const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
-  for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_)) root->ExpandTree(Value, true);
+  // Handlers may free roots, or the whole control, on the way.
+  std::vector<std::pair<TktTreeListNode*, TLiveToken>> roots;
+  for (TktTreeListNode* root : roots_) roots.emplace_back(root, TLiveToken(root));
+  for (const auto& [root, alive] : roots) {
+    if (!update) return;
+    if (alive) root->ExpandTree(Value, true);
+  }
 }
 
 }  // namespace kt

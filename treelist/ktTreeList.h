@@ -1353,7 +1353,6 @@ class TCustomktTreeList : public TCustomktContainer {
   // Visits the displayed nodes in order until Visit answers true.
   template <class F>
   bool ForEachDisplayed(F Visit) const;
-  int CountDisplayed(const std::vector<TktTreeListNode*>& Nodes) const;
 
   std::vector<TktTreeListNode*> roots_;
   std::vector<TObject*> pending_;
@@ -1492,34 +1491,53 @@ class TCustomktTreeList : public TCustomktContainer {
   uint32_t optionsEx_ = ktDefaultOptionsEx;
 };
 
-// Opens an update or a selection bracket of a tree list and closes it on
-// every path out of the scope. A handler inside may free the control: the
-// bracket holds its liveness token and then has nothing left to close.
+// The family's one guard around code that calls a handler: it holds the
+// liveness of the tree list (and of the node or column the code works on)
+// and may open an update or a selection bracket, closed on every path out of
+// the scope. After every handler call the caller asks Alive (ItemAlive) and
+// stops at once when the handler freed the control (the item); a freed
+// control then has nothing left to close.
 class TktTreeListBracket {
  public:
-  enum TKind { bkUpdate, bkSelection };
-  TktTreeListBracket(TCustomktTreeList* Tree, TKind Kind) : tree_(Tree), alive_(Tree), kind_(Kind) {
+  enum TKind { bkNone, bkUpdate, bkSelection };
+  explicit TktTreeListBracket(TCustomktTreeList* Tree, TKind Kind = bkNone,
+                              const TObject* Item = nullptr)
+      : tree_(Tree), alive_(Tree), item_(Item), itemAlive_(Item), kind_(Kind) {
     if (kind_ == bkUpdate)
       tree_->BeginUpdate();
-    else
+    else if (kind_ == bkSelection)
       tree_->BeginSelection();
   }
   ~TktTreeListBracket() noexcept(false) {
     if (!alive_) return;
     if (kind_ == bkUpdate)
       tree_->EndUpdate();
-    else
+    else if (kind_ == bkSelection)
       tree_->EndSelection();
   }
   TktTreeListBracket(const TktTreeListBracket&) = delete;
   TktTreeListBracket& operator=(const TktTreeListBracket&) = delete;
   bool Alive() const { return static_cast<bool>(alive_); }
+  explicit operator bool() const { return Alive(); }
+  // The control and the item given at the start both still exist.
+  bool ItemAlive() const { return Alive() && (!item_ || itemAlive_.Alive()); }
 
  private:
   TCustomktTreeList* tree_;
   TLiveToken alive_;
+  const TObject* item_;
+  TLiveToken itemAlive_;
   TKind kind_;
 };
+
+// Runs Body inside a selection bracket, so that a change of the selection in
+// several steps reports one count change; a control freed by a handler
+// meanwhile is not touched again.
+template <class F>
+void ktInSelection(TCustomktTreeList* Tree, F Body) {
+  const TktTreeListBracket bracket(Tree, TktTreeListBracket::bkSelection);
+  Body();
+}
 
 // The shared objects of every tree list: the row indicator images.
 void ktTreeListInitialize();

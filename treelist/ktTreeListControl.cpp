@@ -883,7 +883,8 @@ bool TCustomktTreeListControl::DoColumnSorting(TktTreeListColumn* Column) {
 }
 
 void TCustomktTreeListControl::SortByColumnClick(TktTreeListColumn* Column) {
-  if (!Column || !DoColumnSorting(Column)) return;
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, Column);
+  if (!Column || !DoColumnSorting(Column) || !alive.ItemAlive()) return;
   if (CtrlDown())
     Column->SetSorted(csNone);
   else
@@ -892,8 +893,9 @@ void TCustomktTreeListControl::SortByColumnClick(TktTreeListColumn* Column) {
 
 void TCustomktTreeListControl::DoColumnClick(int Column) {
   TktTreeListColumn* c = Columns(Column);
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, c);
   if (OnColumnClick) OnColumnClick(this, c);
-  if (IsAutoSort()) SortByColumnClick(c);
+  if (alive.ItemAlive() && IsAutoSort()) SortByColumnClick(c);
 }
 
 // --- best fit -----------------------------------------------------------------------------------
@@ -1127,13 +1129,15 @@ void TCustomktTreeListControl::DoCustomDrawCell(TCanvas* Canvas, const TRect& Re
                                                 TktTreeListNode* Node) {
   (void)Brush, (void)LeftEdge, (void)RightEdge;
   TktTreeListColumn* c = Columns(Column);
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, c);
   if (!Done && OnBeforeCustomDrawCell)
     OnBeforeCustomDrawCell(this, Canvas, Rect, Node, c, Selected, Focused, NewItemRow, Text,
                            BackColor, Font, Alignment, Done);
+  if (!alive) return;
   if (!Done && OnCustomDrawCell)
     OnCustomDrawCell(this, Canvas, Rect, Node, c, Selected, Focused, NewItemRow, Text, BackColor,
                      Font, Alignment, Done);
-  if (Done || !c) return;
+  if (Done || !c || !alive.ItemAlive()) return;
   const bool columnDraws = NewItemRow ? IsNewItemRowEditing() : !(Node && IsSingleTextRow(Node));
   if (columnDraws)
     c->DoCustomDrawCell(Canvas, Rect, Node, Selected, Focused, NewItemRow, Text, BackColor, Font,
@@ -1156,9 +1160,10 @@ void TCustomktTreeListControl::DoCustomDrawColumnHeader(int Column, TCanvas* Can
                                                         TAlignment& Alignment,
                                                         TktTreeListColumnSort& Sorted, bool& Done) {
   TktTreeListColumn* c = Columns(Column);
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, c);
   if (OnCustomDrawColumnHeader)
     OnCustomDrawColumnHeader(this, c, Canvas, Rect, Text, Color, Font, Alignment, Sorted, Done);
-  if (c && c->OnCustomDrawColumnHeader)
+  if (c && alive.ItemAlive() && c->OnCustomDrawColumnHeader)
     c->OnCustomDrawColumnHeader(c, c, Canvas, Rect, Text, Color, Font, Alignment, Sorted, Done);
 }
 
@@ -1166,9 +1171,10 @@ void TCustomktTreeListControl::DoCustomDrawPreview(TCanvas* Canvas, const TRect&
                                                    TktTreeListNode* Node, bool Selected,
                                                    AnsiString& Text, TColor& Color, TFont* Font,
                                                    bool& Done) {
+  const TktTreeListBracket alive(this);
   if (OnCustomDrawPreview)
     OnCustomDrawPreview(this, Canvas, Rect, Node, Selected, Text, Color, Font, Done);
-  if (OnCustomDrawPreviewCell)
+  if (alive && OnCustomDrawPreviewCell)
     OnCustomDrawPreviewCell(this, Canvas, Rect, Node, Selected, Text, Color, Font, Done);
 }
 

@@ -160,7 +160,7 @@ TCursor TCustomktTreeList::GetHeaderDragCursor() {
 }
 
 void TCustomktTreeList::HeaderDragMove(int X, int Y) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   const bool isBand = state_ == tsBandDragging;
   KillSharedTimer(stHeaderScroll);
   const TPoint p(X, Y);
@@ -425,7 +425,7 @@ TPoint CursorInClient(TCustomktTreeList* Tree) {
 }  // namespace ktdrag
 
 void TCustomktTreeList::EndBandDragging(bool Accepted) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   SetMouseState(tsNone);
   ktdrag::FinishHeaderDrag(this, dragImages_);
   arrowAnchor_ = ktdrag::kNoAnchor;
@@ -452,7 +452,7 @@ void TCustomktTreeList::EndBandDragging(bool Accepted) {
 }
 
 void TCustomktTreeList::EndHeaderDragging(bool Accepted) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   SetMouseState(tsNone);
   ktdrag::FinishHeaderDrag(this, dragImages_);
   arrowAnchor_ = ktdrag::kNoAnchor;
@@ -513,7 +513,7 @@ TDragImageList* TCustomktTreeList::GetDragImages() {
 }
 
 void TCustomktTreeList::DoStartDrag(TDragObject*& DragObject) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   CloseEditor();
   if (!alive) return;
   KillEditorShowTimer();
@@ -533,7 +533,7 @@ void TCustomktTreeList::DoStartDrag(TDragObject*& DragObject) {
 }
 
 void TCustomktTreeList::DoEndDrag(TObject* Target, int X, int Y) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::DoEndDrag(Target, X, Y);
   if (!alive) return;
   dragNode_ = nullptr;
@@ -547,7 +547,7 @@ void TCustomktTreeList::DoEndDrag(TObject* Target, int X, int Y) {
 }
 
 void TCustomktTreeList::CMDrag(TCMDrag& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   // The cursor of the drag: one node or many, moved or copied.
   const bool many = GetSelectedCount() >= 2;
   bool copy = false;
@@ -599,7 +599,7 @@ void TCustomktTreeList::SetDragTarget(TDragObject* Value) {
 }
 
 void TCustomktTreeList::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::DragOver(Source, X, Y, State, Accept);
   if (!alive) return;
   if (!(Dragging() || state_ == tsNodeDragging || externalDrag_)) return;
@@ -647,7 +647,7 @@ void TCustomktTreeList::DragOver(TObject* Source, int X, int Y, TDragState State
 }
 
 void TCustomktTreeList::DragScrollTick(bool Vertical) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   const bool dragging = state_ == tsNodeDragging || Dragging() || externalDrag_ != nullptr;
   if (!Vertical) {
     const bool headers = state_ == tsColumnDragging || state_ == tsBandDragging;

@@ -74,7 +74,7 @@ void TCustomktTreeList::SetEditingText(const AnsiString& Value) {
 void TCustomktTreeList::UpdateInplaceEditor(bool Notify) {
   if (!IsEditorActive()) return;
   const int position = GetFocusedColumnPosition();
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   auto prepare = [&](TktInplaceEdit* Editor) {
     editingNode_ = focusedNode_;
     editingColumn_ = position;
@@ -130,7 +130,8 @@ void TCustomktTreeList::UpdateInplaceEditor(bool Notify) {
 void TCustomktTreeList::HideInplaceEditor(bool Focus) {
   TktInplaceEdit* editor = inplaceEditor_;
   if (!editor) return;
-  TLiveToken alive(this), editorAlive(editor);
+  const TktTreeListBracket alive(this);
+  TLiveToken editorAlive(editor);
   const bool hadFocus = editor->IsFocused();
   editor->SetBeingHidden(true);
   // The cell is forgotten and the editor hidden also when posting fails.
@@ -156,12 +157,14 @@ void TCustomktTreeList::PostEditValue() {
   TktInplaceEdit* editor = inplaceEditor_;
   if (!editor || editingColumn_ == -1 || !editingNode_) return;
   TktTreeListNode* node = editingNode_;
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, node);
   if (editor->GetModified()) {
     Variant value;
     editor->GetEditValue(value, false);
+    if (!alive.ItemAlive()) return;
     PostEditorValue(node, editingColumn_, value, editor);
   }
-  DoEdited(node);
+  if (alive.ItemAlive()) DoEdited(node);
 }
 
 void TCustomktTreeList::ResetEditorCell() {

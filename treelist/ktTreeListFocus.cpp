@@ -182,7 +182,7 @@ void TCustomktTreeList::MakeBandVisible(int VisiblePosition) {
 void TCustomktTreeList::ShowEditor() {
   if (!CanEdit() || IsRowSelect() || !focusedNode_) return;
   bool allow = true;
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (IsNewItemRowActive())
     DoNewItemRowEditing(allow);
   else

@@ -215,18 +215,14 @@ TktTreeListNode* TCustomktTreeList::CachedNeighbour(const TktTreeListNode* Node,
   return cache_.displayNodes[n];
 }
 
-int TCustomktTreeList::CountDisplayed(const std::vector<TktTreeListNode*>& Nodes) const {
-  int count = 0;
-  for (TktTreeListNode* node : Nodes) {
-    ++count;
-    if (node->Expanded() && node->children_) count += CountDisplayed(*node->children_);
-  }
-  return count;
-}
-
 int TCustomktTreeList::GetDisplayedCount() {
   if (IsIndexCacheValid()) return static_cast<int>(cache_.displayNodes.size());
-  return CountDisplayed(roots_);
+  int count = 0;
+  ForEachDisplayed([&](TktTreeListNode*) {
+    ++count;
+    return false;
+  });
+  return count;
 }
 
 int TCustomktTreeList::GetNodeNumber(TktTreeListNode* Node) {
@@ -304,7 +300,7 @@ int TCustomktTreeList::GetTopVisibleNumber() {
 void TCustomktTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPosition,
                                        bool MakeVisible) {
   if (!Node) return;
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   // An open editor posts its value to the cell it leaves.
   CloseEditor();
   if (!alive) return;
@@ -393,7 +389,7 @@ bool TCustomktTreeList::FocusCollapsingNode(TktTreeListNode* Node) {
 
 void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior, bool WasDisplayed,
                                    bool IsLast, TktTreeListNode* NextDisplayed) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (OnDeletion) OnDeletion(this, Node);
   if (!alive) return;
   if (Node == rememberedFirstSelected_) rememberedFirstSelected_ = nullptr;

@@ -9,15 +9,6 @@ namespace kt {
 
 namespace {
 
-// Runs Body inside a selection bracket closed on every path, so that a key
-// changing the selection several times reports one count change; a control
-// freed by a handler meanwhile is not touched again.
-template <class F>
-void InSelectionBracket(TCustomktTreeList* Tree, F Body) {
-  const TktTreeListBracket bracket(Tree, TktTreeListBracket::bkSelection);
-  Body();
-}
-
 bool KeyStateDown(int Key) {
   TktAsyncKeyStateFunction f = AsyncKeyStateFunction();
   if (!f) f = GetAsyncKeyState;
@@ -79,7 +70,7 @@ int TCustomktTreeList::PriorTabStop(int Position) {
 }
 
 void TCustomktTreeList::WrapToRow(bool Forward) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   ClearSelection();
   if (!alive) return;
   SetFocusedAbsoluteIndex(GetFocusedNumber() + (Forward ? 1 : -1));
@@ -97,7 +88,7 @@ bool TCustomktTreeList::OnLastDisplayed() {
 // --- line, page and header-row moves -------------------------------------------------------------
 
 void TCustomktTreeList::KeyLineMove(int Delta, bool Shift) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (!IsMultiSelect()) {
     SetFocusedAbsoluteIndex(GetFocusedNumber() + Delta);
     return;
@@ -202,7 +193,7 @@ bool TCustomktTreeList::KeyHeaderRowMove(bool Down) {
   if (cols <= 0) return false;
   const int targetColumn = GetHeaderColumn(band, target, std::min(index, cols - 1));
   if (targetColumn < 0) return false;
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   SetFocusedColumnPosition(GetColumnVisibleIndex(targetColumn));
   return alive && !wrapped;
 }
@@ -211,8 +202,8 @@ bool TCustomktTreeList::KeyHeaderRowMove(bool Down) {
 // ------------------------------------------------------------------------------
 
 void TCustomktTreeList::KeyDown(WORD& Key, TShiftState Shift) {
-  TLiveToken alive(this);
-  InSelectionBracket(this, [&] {
+  const TktTreeListBracket alive(this);
+  ktInSelection(this, [&] {
     TCustomktContainer::KeyDown(Key, Shift);
     if (!alive || !Key) return;
     if (!IsKeyAllowed(Key, Shift)) Key = 0;
@@ -227,7 +218,7 @@ void TCustomktTreeList::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TCustomktTreeList::HandleKey(WORD Key, TShiftState Shift) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift),
              alt = Shift.Contains(ssAlt);
   if (state_ == tsEditing) {
@@ -297,7 +288,7 @@ void TCustomktTreeList::CtrlKey(WORD Key) {
     case VK_SPACE:
       if ((IsRowSelect() || !CanEdit()) && focusedNode_) {
         TktTreeListNode* focused = focusedNode_;
-        TLiveToken alive(this);
+        const TktTreeListBracket alive(this);
         focused->SetSelected(!focused->Selected());
         if (alive) SetSelectionAnchor(focused);
       }
@@ -336,7 +327,7 @@ void TCustomktTreeList::CtrlKey(WORD Key) {
 }
 
 void TCustomktTreeList::PlainKey(WORD Key, bool Shift, bool Alt) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   const int position = GetFocusedColumnPosition();
   switch (Key) {
     case VK_TAB: {
@@ -424,7 +415,7 @@ void TCustomktTreeList::PlainKey(WORD Key, bool Shift, bool Alt) {
 }
 
 void TCustomktTreeList::HorizontalKey(bool Right) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (!IsRowSelect()) {
     const int position = GetFocusedColumnPosition();
     const int last = GetVisibleColumnCount() - 1;
@@ -468,7 +459,7 @@ void TCustomktTreeList::HorizontalKey(bool Right) {
 }
 
 void TCustomktTreeList::KeyPress(char& Key) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   const unsigned char code = static_cast<unsigned char>(Key);
   if (state_ == tsNone && !searching_ && IsAutoSearch() && code != 8 && code != 9 && code != 13 &&
       code != 27 && !CtrlHeldForTyping()) {

@@ -25,7 +25,7 @@ bool IsEditorWindow(TktInplaceEdit* Editor, HWND Wnd) {
 bool TCustomktTreeList::HandleHostingMessage(TMessage& Message) {
   switch (Message.Msg) {
     case WM_TIMER: {
-      TLiveToken alive(this);
+      const TktTreeListBracket alive(this);
       TCustomktContainer::WndProc(Message);
       if (!alive) return true;
       if (Message.WParam == ktTimerEditorShow) {
@@ -35,14 +35,14 @@ bool TCustomktTreeList::HandleHostingMessage(TMessage& Message) {
       return true;
     }
     case WM_IME_STARTCOMPOSITION: {
-      TLiveToken alive(this);
+      const TktTreeListBracket alive(this);
       TCustomktContainer::WndProc(Message);
       // The composed text goes to the editor.
       if (alive) ShowEditor();
       return true;
     }
     case CM_CANCELMODE: {
-      TLiveToken alive(this);
+      const TktTreeListBracket alive(this);
       CancelMouseOperation();
       if (!alive) return true;
       if (TktInplaceEdit* editor = inplaceEditor_)
@@ -61,7 +61,7 @@ void TCustomktTreeList::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 }
 
 void TCustomktTreeList::WMSetFocus(TWMSetFocus& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::WMSetFocus(Message);
   if (!alive) return;
   if (!focusedNode_) focusedNode_ = topVisibleNode_;
@@ -75,7 +75,7 @@ void TCustomktTreeList::WMSetFocus(TWMSetFocus& Message) {
 }
 
 void TCustomktTreeList::WMKillFocus(TWMKillFocus& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::WMKillFocus(Message);
   if (!alive || ktmessages::IsEditorWindow(inplaceEditor_, Message.FocusedWnd())) return;
   if (focusedNode_) InvalidateNode(focusedNode_, false);
@@ -89,7 +89,7 @@ void TCustomktTreeList::WMKillFocus(TWMKillFocus& Message) {
 
 void TCustomktTreeList::WMLButtonDown(TWMLButtonDown& Message) {
   KillEditorShowTimer();
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::WMLButtonDown(Message);
   if (!alive) return;
   // The editor treats a click right after it opened as a double click.
@@ -98,13 +98,13 @@ void TCustomktTreeList::WMLButtonDown(TWMLButtonDown& Message) {
 }
 
 void TCustomktTreeList::WMCancelMode(TWMCancelMode& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   CancelMouseOperation();
   if (alive) TCustomktContainer::WMCancelMode(Message);
 }
 
 void TCustomktTreeList::WMSize(TWMSize& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   RefreshNodes();
   HideEditor();
   if (!alive) return;
@@ -239,7 +239,7 @@ void TCustomktTreeList::CMDesignHitTest(TMessage& Message) {
 }
 
 void TCustomktTreeList::CMMouseEnter(TMessage& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::CMMouseEnter(Message);
   if (!alive || !HandleAllocated()) return;
   POINT p;
@@ -250,13 +250,13 @@ void TCustomktTreeList::CMMouseEnter(TMessage& Message) {
 }
 
 void TCustomktTreeList::CMMouseLeave(TMessage& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::CMMouseLeave(Message);
   if (alive) UpdateHotTrack(TktTreeListHitInfo());
 }
 
 void TCustomktTreeList::CMParentFontChanged(TMessage& Message) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TCustomktContainer::CMParentFontChanged(Message);
   if (!alive || !ParentFont()) return;
   // Following the parent's font is no own choice of font.

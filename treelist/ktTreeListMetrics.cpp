@@ -51,14 +51,15 @@ int TCustomktTreeList::MeasureTextWidth(TFont* Font, const AnsiString& Text) {
 
 void TCustomktTreeList::RecalcLayout() {
   if (updateLock_ > 0 || recalcNesting_ > 0 || IsDestroying()) return;
+  const TktTreeListBracket alive(this);
   ++recalcNesting_;
   try {
     RecalcMetrics();
   } catch (...) {
-    --recalcNesting_;
+    if (alive) --recalcNesting_;
     throw;
   }
-  --recalcNesting_;
+  if (alive) --recalcNesting_;
 }
 
 void TCustomktTreeList::RecalcMetrics() {
@@ -118,9 +119,11 @@ void TCustomktTreeList::RecalcMetrics() {
   m.previewLineHeight = MeasureTextHeight(previewFont_.get());
 
   ClearVisibleNodeLists();
+  const TktTreeListBracket alive(this);
   LayoutChanged();
   UpdateScrollBars();
   ClampScrollPositions();
+  if (!alive) return;
   RebuildVisibleNodeLists();
   if (!cache_.built) RebuildVisibleNodeLists();
   LayoutRecalculated();

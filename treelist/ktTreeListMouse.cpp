@@ -85,7 +85,7 @@ void TCustomktTreeList::SetTempCursor(TCursor Value) {
 // --- the press -----------------------------------------------------------------------------
 
 void TCustomktTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   // 1. An editor checking its own input keeps the mouse; otherwise it
   // closes with its value handed back unless it asks to stay open.
   if (state_ == tsEditing) {
@@ -242,7 +242,7 @@ void TCustomktTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 // --- moves -----------------------------------------------------------------------------------
 
 void TCustomktTreeList::MouseMove(TShiftState Shift, int X, int Y) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TktTreeListHitInfo hit;
   GetHitInfo(TPoint(X, Y), hit);
   if (state_ == tsNodeDown && !Shift.Contains(ssLeft)) {
@@ -318,7 +318,7 @@ void TCustomktTreeList::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomktTreeList::NodeDragMove(TShiftState Shift, int X, int Y) {
   (void)Shift;
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (DragMode() == dmAutomatic) {
     if (std::abs(X - pressPoint_.X) <= 5 && std::abs(Y - pressPoint_.Y) <= 5) return;
     TktTreeListNode* node = dragNode_ ? dragNode_ : GetNodeAt(X, Y);
@@ -368,7 +368,7 @@ void TCustomktTreeList::MouseScrollTick() {
     KillSharedTimer(stNodeScroll);
     return;
   }
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TktTreeListNode* target = nullptr;
   if (!focusedNode_ || !focusedNode_->IsVisible()) {
     target = topVisibleNode_;
@@ -403,18 +403,11 @@ void TCustomktTreeList::MouseScrollTick() {
 // --- the release ---------------------------------------------------------------------------
 
 void TCustomktTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   TktTreeListHitInfo hit;
   GetHitInfo(TPoint(X, Y), hit);
   bool click = false;
-  BeginSelection();
-  struct Ender {
-    TCustomktTreeList* t;
-    TLiveToken& alive;
-    ~Ender() {
-      if (alive) t->EndSelection();
-    }
-  } ender{this, alive};
+  const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
   switch (state_) {
     case tsBandSizing:
     case tsColumnSizing:
@@ -492,7 +485,7 @@ void TCustomktTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
 // --- cancel ------------------------------------------------------------------------------------
 
 void TCustomktTreeList::CancelMouseOperation() {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   switch (state_) {
     case tsColumnSizing:
     case tsBandSizing:
@@ -647,7 +640,7 @@ void TCustomktTreeList::DrawSizingLine() {
 
 void TCustomktTreeList::EndSizing(const TktTreeListHitInfo& Hit) {
   (void)Hit;
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   DrawSizingLine();
   const TktTreeListState state = state_;
   const int position = ClampSizingLine(sizingPos_);
@@ -730,7 +723,7 @@ bool TCustomktTreeList::OverBottomButton(int X, int Y) {
 }
 
 void TCustomktTreeList::UpdateHotTrack(const TktTreeListHitInfo& Hit) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   // 1. The bottom button.
   if (state_ == tsNone || state_ == tsBottomButtonDown) {
     const bool over = Hit.Code == htBottomPanel && OverBottomButton(Hit.Point.X, Hit.Point.Y);

@@ -166,11 +166,8 @@ void TktTreeListNode::Unlink(bool FromRoots) {
 void TktTreeListNode::MoveTo(TktTreeListNode* Destination, TktTreeListNodeAttachMode Mode) {
   if (!CanMove(Destination, Mode)) return;
   TCustomktTreeList* owner = owner_;
-  owner->BeginUpdate();
-  struct Ender {
-    TCustomktTreeList* o;
-    ~Ender() { o->EndUpdate(); }
-  } ender{owner};
+  const TktTreeListBracket update(owner, TktTreeListBracket::bkUpdate, this);
+  if (!update.ItemAlive()) return;
   Relink(Destination, Mode);
   owner->focusedNode_ = this;
   owner->cache_.built = false;
@@ -221,29 +218,70 @@ void TktTreeListNode::Relink(TktTreeListNode* Destination, TktTreeListNodeAttach
 
 void TktTreeListNode::DeleteChildren() {
   if (!children_) return;
-  if (owner_->clearing_) {
-    // The whole tree goes: no child needs unlinking or reporting.
-    std::unique_ptr<std::vector<TktTreeListNode*>> children = std::move(children_);
-    for (TktTreeListNode* child : *children) {
-      child->parent_ = nullptr;
-      child->Free();
+  TCustomktTreeList* owner = owner_;
+  if (owner->clearing_) {
+    // The whole tree goes: no child needs unlinking or reporting. The subtree
+    // is taken apart first and freed deepest first, so that no node freed
+    // here has children left and no stack frame is taken per level.
+    std::vector<TktTreeListNode*> order;
+    std::vector<TktTreeListNode*> pending(children_->begin(), children_->end());
+    children_.reset();
+    while (!pending.empty()) {
+      TktTreeListNode* node = pending.back();
+      pending.pop_back();
+      order.push_back(node);
+      node->parent_ = nullptr;
+      node->deleting_ = true;
+      if (node->children_) {
+        pending.insert(pending.end(), node->children_->begin(), node->children_->end());
+        node->children_.reset();
+      }
     }
+    for (auto at = order.rbegin(); at != order.rend(); ++at) (*at)->Free();
     return;
   }
-  while (children_ && !children_->empty()) children_->front()->Free();
+  // Deepest first along the first children, as the nodes would go one by one,
+  // but without a stack frame per level: the node freed is always a leaf. Its
+  // ancestors below this node count as deleting from the start, so that they
+  // are not shown meanwhile. One display rebuild for the whole subtree.
+  const TktTreeListBracket update(owner, TktTreeListBracket::bkUpdate);
+  std::vector<TktTreeListNode*> path{this};
+  std::vector<TLiveToken> alive;
+  alive.emplace_back(this);
+  while (!path.empty() && update.Alive()) {
+    TktTreeListNode* node = path.back();
+    if (!alive.back()) {
+      path.pop_back();
+      alive.pop_back();
+    } else if (node->children_ && !node->children_->empty()) {
+      TktTreeListNode* child = node->children_->front();
+      child->deleting_ = true;
+      path.push_back(child);
+      alive.emplace_back(child);
+    } else if (node == this) {
+      break;
+    } else {
+      path.pop_back();
+      alive.pop_back();
+      node->Free();
+    }
+  }
 }
 
 void TktTreeListNode::BeforeDestruction() {
   TObject::BeforeDestruction();
   TCustomktTreeList* owner = owner_;
   deleting_ = true;
+  const TktTreeListBracket guard(owner);
   DeleteChildren();
+  if (!guard.Alive()) return;
   TktTreeListNode* prior = nullptr;
   TktTreeListNode* next = nullptr;
   bool wasVisible = false, isLast = false;
   if (!owner->clearing_) {
     prior = GetPriorParentNode();
-    next = GetNextVisible();
+    // Only a first root needs the node after it: a walk up a deep branch.
+    if (!prior) next = GetNextVisible();
     isLast = IsLast();
     wasVisible = IsVisible();
     owner->deletedWasVisible_ = wasVisible;
@@ -268,8 +306,10 @@ void TktTreeListNode::SetExpanded(bool Value) {
     owner->DoCollapsing(this, allow);
   if (!allow || !alive) return;
   if (!Value) {
-    if (owner->topVisibleNode_ && owner->topVisibleNode_->HasAsParent(this))
+    if (owner->topVisibleNode_ && owner->topVisibleNode_->HasAsParent(this)) {
       owner->ChangeTopVisibleNode(this);
+      if (!alive) return;
+    }
     if (owner->focusedNode_ && owner->focusedNode_->HasAsParent(this)) {
       if (!owner->FocusCollapsingNode(this) || !alive) return;
     }
@@ -280,6 +320,7 @@ void TktTreeListNode::SetExpanded(bool Value) {
     owner->RebuildVisibleNodeLists();
   }
   owner->InvalidateNode(this, true);
+  if (!alive) return;
   if (Value)
     owner->DoExpanded(this);
   else
@@ -288,30 +329,36 @@ void TktTreeListNode::SetExpanded(bool Value) {
 
 void TktTreeListNode::SetExpandedTree(bool Value, bool Recurse) {
   if (!hasChildren_) return;
-  TLiveToken alive(this);
-  SetExpanded(Value);
-  if (!Recurse || !alive) return;
-  // A child list can change while handlers run: walk a copy, skip the gone.
-  std::vector<TLiveToken> tokens;
-  std::vector<TktTreeListNode*> children = children_ ? *children_ : std::vector<TktTreeListNode*>();
-  for (TktTreeListNode* child : children) tokens.emplace_back(child);
-  for (size_t i = 0; i < children.size(); ++i)
-    if (tokens[i]) children[i]->SetExpandedTree(Value, true);
+  if (!Recurse) {
+    SetExpanded(Value);
+    return;
+  }
+  // Parents before children, without a stack frame per level. A child list
+  // can change while handlers run: each is taken after its parent changed,
+  // and a node gone by its turn is passed over.
+  const TktTreeListBracket guard(owner_);
+  std::vector<std::pair<TktTreeListNode*, TLiveToken>> pending;
+  pending.emplace_back(this, TLiveToken(this));
+  while (!pending.empty() && guard.Alive()) {
+    auto [node, alive] = std::move(pending.back());
+    pending.pop_back();
+    if (!alive || !node->hasChildren_) continue;
+    node->SetExpanded(Value);
+    if (!alive || !node->children_) continue;
+    const auto& children = *node->children_;
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+      pending.emplace_back(*child, TLiveToken(*child));
+  }
 }
 
 void TktTreeListNode::ExpandTree(bool Value, bool Recurse) {
   if (!hasChildren_) return;
   // One display rebuild for the whole walk, unless the owner is updating already.
-  TCustomktTreeList* owner = owner_;
-  const bool bracket = !owner->Locked();
-  if (bracket) owner->BeginUpdate();
-  struct Ender {
-    TCustomktTreeList* o;
-    bool on;
-    ~Ender() {
-      if (on) o->EndUpdate();
-    }
-  } ender{owner, bracket};
+  if (owner_->Locked()) {
+    SetExpandedTree(Value, Recurse);
+    return;
+  }
+  const TktTreeListBracket update(owner_, TktTreeListBracket::bkUpdate);
   SetExpandedTree(Value, Recurse);
 }
 

@@ -17,7 +17,8 @@ namespace kt {
 // One paint of one tree list.
 class TktTreeListPainter {
  public:
-  TktTreeListPainter(TCustomktTreeList* Tree, TCanvas* Canvas) : t_(Tree), canvas_(Canvas) {}
+  TktTreeListPainter(TCustomktTreeList* Tree, TCanvas* Canvas)
+      : t_(Tree), canvas_(Canvas), alive_(Tree) {}
   void Run();
 
  private:
@@ -61,6 +62,11 @@ class TktTreeListPainter {
   // Whether the row's node is gone: a handler called while it was drawn
   // freed it. The paint then stops and the control paints again.
   bool RowGone(const Row& R);
+  // Whether a handler called meanwhile freed the whole control: the paint
+  // ends and touches nothing of it again.
+  bool TreeGone();
+  // Thrown where a freed control is found too deep to return from.
+  struct TPaintEnded {};
 
   // Rows: the left edge of level 0 and the layout of one row.
   int LevelLeft() const;
@@ -90,7 +96,8 @@ class TktTreeListPainter {
   bool dragOver_ = false;
   bool standard_ = true;
   bool bothGrids_ = false;
-  int drh_ = 0;                       // DefaultRowHeight
+  int drh_ = 0;  // DefaultRowHeight
+  const TktTreeListBracket alive_;
   std::vector<TLiveToken> rowAlive_;  // one per row entry
   bool stopped_ = false;
 };
@@ -134,6 +141,9 @@ TBrush* TktTreeListPainter::ColumnBrush(int Column) {
 TColor TktTreeListPainter::LevelColor(int Level) {
   TColor colour = t_->GroupNodeColor();
   if (t_->HasGetLevelColor()) t_->DoGetLevelColor(Level, colour);
+  // Asked for deep inside the drawing of a row: a freed control ends the
+  // whole paint from here.
+  if (TreeGone()) throw TPaintEnded();
   return colour;
 }
 
@@ -247,14 +257,17 @@ void TktTreeListPainter::Run() {
   MakeBrushes();
   buffer_ = MakeOwned<TBitmap>();
   if (Affected(d_.topPanel)) t_->DrawTopPanel(canvas_, d_.topPanel);
-  PaintBandPanel();
-  PaintFixedBandLines();
-  PaintHeaderPanel();
-  PaintNewItemRow();
-  PaintIndicator();
-  PaintFooter();
-  PaintBottomPanel();
-  PaintRows();
+  try {
+    for (void (TktTreeListPainter::*part)() :
+         {&TktTreeListPainter::PaintBandPanel, &TktTreeListPainter::PaintFixedBandLines,
+          &TktTreeListPainter::PaintHeaderPanel, &TktTreeListPainter::PaintNewItemRow,
+          &TktTreeListPainter::PaintIndicator, &TktTreeListPainter::PaintFooter,
+          &TktTreeListPainter::PaintBottomPanel, &TktTreeListPainter::PaintRows}) {
+      if (TreeGone()) return;
+      (this->*part)();
+    }
+  } catch (const TPaintEnded&) {
+  }
 }
 
 // --- band and header panels -------------------------------------------------------------------
@@ -290,6 +303,7 @@ void TktTreeListPainter::PaintBandPanel() {
       t_->DoCustomDrawBand(b.position, canvas_, b.header, text, colour, canvas_->Font(), alignment,
                            done);
     }
+    if (TreeGone()) return;
     if (done) continue;
     TBrush* brush = colour == t_->BandColor() ? band_ : MakeBrush(colour);
     const bool pressed =
@@ -352,6 +366,7 @@ void TktTreeListPainter::PaintHeaderPanel() {
       t_->DoCustomDrawColumnHeader(c.column, canvas_, c.rect, text, colour, canvas_->Font(),
                                    alignment, sorted, done);
     }
+    if (TreeGone()) return;
     if (done) continue;
     TBrush* brush = colour == t_->HeaderColor() ? header_ : MakeBrush(colour);
     const int edge = c.firstInRow && c.lastInRow ? 0 : c.firstInRow ? 2 : c.lastInRow ? 1 : 3;
@@ -400,6 +415,7 @@ void TktTreeListPainter::PaintNewItemRow() {
     const Part p = Colours(nullptr, c.column, inFocus, false);
     t_->DrawCell(canvas_, r, color_, t_->Color(), c.lastOfLastBand, c.firstOfFirstBand, 2, false,
                  p.brush, p.text, p.back, inFocus && focused_, inFocus, c.column, nullptr);
+    if (TreeGone()) return;
   }
   if (t_->ShowGrid()) HorizontalSegment(area.Left, area.Right, bottom - 1, false);
   TRect separator(area.Left, bottom, area.Right, area.Bottom);
@@ -452,7 +468,9 @@ void TktTreeListPainter::PaintFooter() {
   const bool scrolled = t_->GetFixedLeftBandIndex() != 0 && t_->LeftCoord() > 0;
   const int rowHeight = std::max<int>(t_->Metrics().textLineHeight, 1);
   for (const Cell& c : d_.cells) {
-    if (!t_->IsExistFooterCell(c.column)) continue;
+    const bool exists = t_->IsExistFooterCell(c.column);
+    if (TreeGone()) return;
+    if (!exists) continue;
     TRect cell(c.rect.Left + (c.firstInRow ? 1 : 0), inside.Top + c.row * rowHeight,
                c.rect.Right - (c.lastInRow ? 1 : 0), 0);
     cell.Bottom = std::min<int>(cell.Top + c.rowCount * rowHeight, inside.Bottom);
@@ -465,6 +483,7 @@ void TktTreeListPainter::PaintFooter() {
     canvas_->Font()->SetColor(t_->Font()->Color());
     t_->DrawFooterCell(canvas_, TRect(frame), c.firstInRow, c.lastInRow, 1, false, header_,
                        t_->HeaderColor(), false, false, 0, c.column, nullptr, buffer_.get());
+    if (TreeGone()) return;
   }
 }
 
@@ -483,6 +502,7 @@ void TktTreeListPainter::PaintBottomPanel() {
     canvas_->Font()->Assign(t_->Font());
     HDC dc = DC();
     const AnsiString caption = t_->GetBottomPanelText();
+    if (TreeGone()) return;
     RECT r = text;
     const int mode = SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r,
@@ -569,8 +589,14 @@ void TktTreeListPainter::PaintRows() {
   DeleteObject(pen);
 }
 
+bool TktTreeListPainter::TreeGone() {
+  if (alive_) return stopped_;
+  stopped_ = true;
+  return true;
+}
+
 bool TktTreeListPainter::RowGone(const Row& R) {
-  if (stopped_) return true;
+  if (TreeGone()) return true;
   const size_t i = static_cast<size_t>(&R - d_.rowEntries.data());
   if (i < rowAlive_.size() && rowAlive_[i]) return false;
   // The rows drawn from here on would stand for nodes that may be gone.
@@ -584,16 +610,20 @@ namespace {
 // Brackets the drawing of one node's parts; closed also when a hook raises.
 class TNodeDrawScope {
  public:
-  TNodeDrawScope(TCustomktTreeList* ATree, TktTreeListNode* ANode) : tree_(ATree), node_(ANode) {
+  TNodeDrawScope(TCustomktTreeList* ATree, TktTreeListNode* ANode)
+      : tree_(ATree), node_(ANode), alive_(ATree) {
     tree_->BeginNodeDraw(node_);
   }
-  ~TNodeDrawScope() { tree_->EndNodeDraw(node_); }
+  ~TNodeDrawScope() {
+    if (alive_) tree_->EndNodeDraw(node_);
+  }
   TNodeDrawScope(const TNodeDrawScope&) = delete;
   TNodeDrawScope& operator=(const TNodeDrawScope&) = delete;
 
  private:
   TCustomktTreeList* tree_;
   TktTreeListNode* node_;
+  const TktTreeListBracket alive_;
 };
 
 }  // namespace
@@ -650,9 +680,11 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
     } else {
       lines.emplace_back(X + 7, firstRoot ? M : upper, X + 8, node->IsLast() ? M : bottom);
     }
-    for (TktTreeListNode* a = node->Parent(); a; a = a->Parent())
+    // Levels counted down the way up: a deep node's line costs its depth once.
+    int aLevel = level - 1;
+    for (TktTreeListNode* a = node->Parent(); a; a = a->Parent(), --aLevel)
       if (!a->IsLast()) {
-        const int ax = x0 + step * a->Level() + 7;
+        const int ax = x0 + step * aLevel + 7;
         lines.emplace_back(ax, top, ax + 1, bottom);
       }
     dc = DC();
@@ -884,7 +916,9 @@ void TktTreeListPainter::PaintGroupFooters(const Row& R, const TRect& Area) {
     TBrush* brush = light == cl3DLight ? footerLight_ : LevelBrush(level);
     ktFillRect(DC(), footer, brush->Handle());
     for (const Cell& c : d_.cells) {
-      if (!t_->IsExistNodeFooterCell(R.node, c.column, i)) continue;
+      const bool exists = t_->IsExistNodeFooterCell(R.node, c.column, i);
+      if (RowGone(R)) return;
+      if (!exists) continue;
       RECT frame{std::max<int>(c.rect.Left, footer.Left), footer.Top, c.rect.Right, footer.Bottom};
       if (frame.right <= frame.left) continue;
       HDC dc = DC();
@@ -908,8 +942,11 @@ void TCustomktTreeList::Paint() {
   BeginPaintLock();
   struct Unlock {
     TCustomktTreeList* t;
-    ~Unlock() { t->EndPaintLock(); }
-  } unlock{this};
+    TktTreeListBracket alive;
+    ~Unlock() {
+      if (alive) t->EndPaintLock();
+    }
+  } unlock{this, TktTreeListBracket(this)};
   TktTreeListPainter(this, Canvas()).Run();
 }
 

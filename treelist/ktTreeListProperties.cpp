@@ -29,15 +29,8 @@ void SetAndRecalc(TCustomktTreeList* Tree, T& Field, T Value) {
 // Moves the control's change link from the old image list to the new one.
 void RelinkImages(TCustomktTreeList* Tree, TCustomImageList*& Field, TChangeLink* Link,
                   TCustomImageList* Value) {
-  const bool bracket = !Tree->IsDestroying();
-  if (bracket) Tree->BeginUpdate();
-  struct Ender {
-    TCustomktTreeList* t;
-    bool active;
-    ~Ender() {
-      if (active) t->EndUpdate();
-    }
-  } ender{Tree, bracket};
+  const TktTreeListBracket update(
+      Tree, Tree->IsDestroying() ? TktTreeListBracket::bkNone : TktTreeListBracket::bkUpdate);
   if (Field) {
     Field->UnRegisterChanges(Link);
     Field->RemoveFreeNotification(Tree);
@@ -214,12 +207,10 @@ namespace ktproperties {
 // every path.
 template <class F>
 void InOptionUpdate(TCustomktTreeList* Tree, F Body) {
+  const TktTreeListBracket guard(Tree);
   Tree->CloseEditor();
-  Tree->BeginUpdate();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndUpdate(); }
-  } ender{Tree};
+  if (!guard.Alive()) return;
+  const TktTreeListBracket update(Tree, TktTreeListBracket::bkUpdate);
   Body();
 }
 

@@ -113,7 +113,9 @@ void TCustomktTreeList::GetRowsScrollRect(TRect& Rect) {
 // --- positions ---------------------------------------------------------------------------------
 
 void TCustomktTreeList::SetTopVisibleNumber(int Number) {
+  const TktTreeListBracket alive(this);
   CloseEditor();
+  if (!alive) return;
   const int count = GetDisplayedCount();
   const int oldTop = GetTopVisibleNumber();
   if (Number == oldTop || count < 2) return;
@@ -130,6 +132,7 @@ void TCustomktTreeList::SetTopVisibleNumber(int Number) {
   TRect oldFocus;
   GetNodeRect(focusedNode_, oldFocus);
   ChangeTopVisibleNode(GetNodeByNumber(Number));
+  if (!alive) return;
   UpdateScrollBars();
   if (recalcNesting_ > 0 || !HandleAllocated()) return;
   const HWND wnd = WindowHandle();
@@ -153,7 +156,9 @@ void TCustomktTreeList::SetTopVisibleNumber(int Number) {
 }
 
 void TCustomktTreeList::SetLeftCoord(int Value) {
+  const TktTreeListBracket alive(this);
   CloseEditor();
+  if (!alive) return;
   if (Value == leftCoord_) return;
   const TRect scrolling = GetScrollingRect();
   const int visible = scrolling.Width();
@@ -183,7 +188,11 @@ void TCustomktTreeList::ClampScrollPositions() {
   const int top = GetTopVisibleNumber();
   if (top >= 0 && top + fullPageRowCount_ > count) {
     const int lowered = std::max(count - fullPageRowCount_, 0);
-    if (lowered != top) SetTopVisibleNumber(lowered);
+    if (lowered != top) {
+      const TktTreeListBracket alive(this);
+      SetTopVisibleNumber(lowered);
+      if (!alive) return;
+    }
   }
   const int width = GetScrollingWidth();
   const int visible = GetScrollingRect().Width();
@@ -264,7 +273,8 @@ void TCustomktTreeList::FitScrollBarStyle() {
 // --- the scroll messages -----------------------------------------------------------------------
 
 void TCustomktTreeList::WMVScroll(TWMVScroll& Message) {
-  if (!AcquireFocus()) return;
+  const TktTreeListBracket alive(this);
+  if (!AcquireFocus() || !alive) return;
   const int code = Message.ScrollCode();
   if (code < SB_LINEUP || code > SB_BOTTOM) return;
   const int top = std::max(GetTopVisibleNumber(), 0);
@@ -298,7 +308,8 @@ void TCustomktTreeList::WMVScroll(TWMVScroll& Message) {
 }
 
 void TCustomktTreeList::WMHScroll(TWMHScroll& Message) {
-  if (!AcquireFocus() || GetVisibleColumnCount() == 0) return;
+  const TktTreeListBracket alive(this);
+  if (!AcquireFocus() || !alive || GetVisibleColumnCount() == 0) return;
   const int code = Message.ScrollCode();
   if (code < SB_LINEUP || code > SB_BOTTOM) return;
   const int width = GetScrollingWidth();

@@ -55,7 +55,7 @@ bool TCustomktTreeList::DoIncrementalSearch(AnsiString& Text, int Direction, boo
   }
   TktTreeListNode* node = nullptr;
   const bool found = FindNodeByText(searchColumn_, Text, node, Direction);
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (found) {
     if (node) {
       // Moving the focus to the match keeps the search going.

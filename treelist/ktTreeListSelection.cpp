@@ -14,7 +14,9 @@ TktTreeListNode* TCustomktTreeList::GetFirstSelectedNode() {
 
 bool TCustomktTreeList::DoCanNodeSelected(TktTreeListNode* Node) {
   bool allow = true;
+  const TktTreeListBracket alive(this);
   if (OnCanNodeSelected) OnCanNodeSelected(this, Node, allow);
+  if (!alive) return false;
   if (!allow || CanSelectAcrossLevels()) return allow;
   // A multi-selection never mixes nodes of different parents.
   TktTreeListNode* first = GetFirstSelectedNode();
@@ -55,17 +57,14 @@ void TCustomktTreeList::SetNodeSelected(TktTreeListNode* Node, bool Value) {
 }
 
 void TCustomktTreeList::SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* ToNode) {
-  BeginSelection();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndSelection(); }
-  } ender{this};
+  const TktTreeListBracket selection(this, TktTreeListBracket::bkSelection);
   const int a = GetNodeNumber(FromNode), b = GetNodeNumber(ToNode);
   if (a < 0 || b < 0) return;
   TktTreeListNode* node = a <= b ? FromNode : ToNode;
   const int steps = (a <= b ? b - a : a - b) + 1;
   try {
-    for (int i = 0; i < steps && node; ++i, node = node->GetNextVisible()) node->SetSelected(true);
+    for (int i = 0; i < steps && node && selection; ++i, node = node->GetNextVisible())
+      node->SetSelected(true);
   } catch (Exception&) {
     // A node that refuses to be selected ends the walk, not the bracket.
   }
@@ -92,16 +91,6 @@ bool IsNodeArea(TktTreeListHitCode Code) {
 }
 
 // Runs Body inside a selection bracket that is closed on every path.
-template <class F>
-void InSelection(TCustomktTreeList* Tree, F Body) {
-  Tree->BeginSelection();
-  struct Ender {
-    TCustomktTreeList* t;
-    ~Ender() { t->EndSelection(); }
-  } ender{Tree};
-  Body();
-}
-
 }  // namespace
 
 void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y,
@@ -109,7 +98,7 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
   if ((!IsNodeArea(Hit.Code) && Hit.Code != htRowIndicator) || Shift.Contains(ssDouble)) return;
   // A new press ends the wait of the previous click.
   KillEditorShowTimer();
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   pendingCollapse_ = false;
   pressedHit_ = Hit;
   pressPoint_ = TPoint(X, Y);
@@ -145,7 +134,7 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
   if (!Hit.Node) return;
 
   const bool sameNode = Hit.Node == focusedNode_;
-  InSelection(this, [&] {
+  ktInSelection(this, [&] {
     focusedBeforeClick_ = focusedNode_;
     SetFocusedNode(Hit.Node, position, true);
     if (!alive) return;
@@ -155,15 +144,18 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
     TktTreeListNode* focused = focusedNode_;
     const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
     if (ctrl || shift) {
-      InSelection(this, [&] {
+      ktInSelection(this, [&] {
         modifierSelecting_ = true;
         struct Lower {
+          const TktTreeListBracket& alive;
           bool& flag;
-          ~Lower() { flag = false; }
-        } lower{modifierSelecting_};
+          ~Lower() {
+            if (alive) flag = false;
+          }
+        } lower{alive, modifierSelecting_};
         if (!shift) {
           focused->SetSelected(!focused->Selected());
-          SetSelectionAnchor(focused);
+          if (alive) SetSelectionAnchor(focused);
           return;
         }
         TktTreeListNode* start = focusedBeforeClick_;
@@ -172,6 +164,7 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
         // with Ctrl the range is added from the node focused before.
         if (!ctrl && anchor_) {
           ClearSelection();
+          if (!alive) return;
           start = anchor_;
         }
         if (start)
@@ -186,10 +179,11 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
       if (Button != mbRight) pendingCollapse_ = true;
       return;
     }
-    InSelection(this, [&] {
+    ktInSelection(this, [&] {
       ClearSelection();
+      if (!alive) return;
       focused->SetSelected(true);
-      SetSelectionAnchor(focused);
+      if (alive) SetSelectionAnchor(focused);
     });
   });
   if (!alive) return;
@@ -206,15 +200,16 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
 void TCustomktTreeList::NodeMouseUp(TMouseButton Button, TShiftState Shift,
                                     const TktTreeListHitInfo& Hit) {
   (void)Button;
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(this);
   if (state_ == tsNodeDown) state_ = tsNone;
-  InSelection(this, [&] {
+  ktInSelection(this, [&] {
     if (!pendingCollapse_) return;
     pendingCollapse_ = false;
     if (TktTreeListNode* focused = focusedNode_) {
       ClearSelection();
+      if (!alive) return;
       focused->SetSelected(true);
-      SetSelectionAnchor(focused);
+      if (alive) SetSelectionAnchor(focused);
     }
   });
   if (!alive) return;

@@ -45,21 +45,27 @@ void TWinControl::WMPaint(TWMPaint& Message) {
   HDC memDC = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(memDC, bitmap);
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(handle_, &ps);
+  // A handler called while painting may free the control: the paint then
+  // ends without touching it.
+  const HWND wnd = handle_;
+  TLiveToken alive(this);
+  HDC dc = BeginPaint(wnd, &ps);
   try {
     Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memDC), reinterpret_cast<LPARAM>(memDC));
-    Message.SetDC(memDC);
-    WMPaint(Message);
-    Message.SetDC(nullptr);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memDC, 0, 0, SRCCOPY);
+    if (alive) {
+      Message.SetDC(memDC);
+      WMPaint(Message);
+      Message.SetDC(nullptr);
+    }
+    if (alive) BitBlt(dc, 0, 0, client.right, client.bottom, memDC, 0, 0, SRCCOPY);
   } catch (...) {
-    EndPaint(handle_, &ps);
+    EndPaint(wnd, &ps);
     SelectObject(memDC, old);
     DeleteDC(memDC);
     DeleteObject(bitmap);
     throw;
   }
-  EndPaint(handle_, &ps);
+  EndPaint(wnd, &ps);
   SelectObject(memDC, old);
   DeleteDC(memDC);
   DeleteObject(bitmap);
@@ -68,7 +74,9 @@ void TWinControl::WMPaint(TWMPaint& Message) {
 void TWinControl::PaintHandler(TWMPaint& Message) {
   HDC dc = Message.DC();
   PAINTSTRUCT ps;
-  if (!dc) dc = BeginPaint(handle_, &ps);
+  const HWND wnd = handle_;
+  TLiveToken alive(this);
+  if (!dc) dc = BeginPaint(wnd, &ps);
   try {
     if (controls_.empty()) {
       PaintWindow(dc);
@@ -86,12 +94,12 @@ void TWinControl::PaintHandler(TWMPaint& Message) {
       if (clip != NULLREGION) PaintWindow(dc);
       RestoreDC(dc, saved);
     }
-    PaintControls(dc, nullptr);
+    if (alive) PaintControls(dc, nullptr);
   } catch (...) {
-    if (!Message.DC()) EndPaint(handle_, &ps);
+    if (!Message.DC()) EndPaint(wnd, &ps);
     throw;
   }
-  if (!Message.DC()) EndPaint(handle_, &ps);
+  if (!Message.DC()) EndPaint(wnd, &ps);
 }
 
 void TWinControl::PaintWindow(HDC DC) {
@@ -336,14 +344,15 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
 TCustomControl::~TCustomControl() = default;
 
 void TWinControl::CustomPaint(TWMPaint& Message) {
+  TLiveToken alive(this);
   controlState_.Include(csCustomPaint);
   try {
     TWinControl::WMPaint(Message);
   } catch (...) {
-    controlState_.Exclude(csCustomPaint);
+    if (alive) controlState_.Exclude(csCustomPaint);
     throw;
   }
-  controlState_.Exclude(csCustomPaint);
+  if (alive) controlState_.Exclude(csCustomPaint);
 }
 
 void TCustomControl::WMPaint(TWMPaint& Message) { CustomPaint(Message); }

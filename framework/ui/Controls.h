@@ -1259,19 +1259,21 @@ void PaintWithCanvas(TControlCanvas* Canvas, HDC DC, F Paint) {
   Canvas->FreeHandle();
   Canvas->Lock();
   int saved = SaveDC(DC);
+  // A control freed by a handler while it paints takes its canvas along.
+  TLiveToken alive(Canvas);
   try {
     Canvas->SetHandle(DC);
     Canvas->UpdateTextFlags();
     Paint();
   } catch (...) {
-    Canvas->SetHandle(nullptr);
+    if (alive) Canvas->SetHandle(nullptr);
     RestoreDC(DC, saved);
-    Canvas->Unlock();
+    if (alive) Canvas->Unlock();
     throw;
   }
-  Canvas->SetHandle(nullptr);
+  if (alive) Canvas->SetHandle(nullptr);
   RestoreDC(DC, saved);
-  Canvas->Unlock();
+  if (alive) Canvas->Unlock();
 }
 
 // A windowed control that paints itself on Canvas.

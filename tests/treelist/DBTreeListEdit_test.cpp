@@ -45,6 +45,19 @@ const std::vector<GroupRow> kTwinRows = {
     {7, "Other", 0, 2020, 1, 4, ""},
 };
 
+// The ways a node of kTwinRows is told from its twin: by its bookmark (in
+// both load modes), or by key alone, which the writes refuse.
+struct SharedKeyCase {
+  const char* what;
+  bool loadAll, bookmarks;
+};
+const SharedKeyCase kSharedKeyCases[] = {
+    {"bookmarks, every record loaded", true, true},
+    {"bookmarks, on demand", false, true},
+    {"no bookmarks, every record loaded: refused", true, false},
+    {"no bookmarks, on demand: refused", false, false},
+};
+
 // A chain of Levels records under a root "Top", each the parent of the
 // next, and a separate root "Target" (key Levels + 1).
 std::vector<GroupRow> DeepRows(int Levels) {
@@ -643,17 +656,7 @@ TEST_F(DBTreeListEditTest, DeletingAParentLeavesNoOrphansWhateverTheDatasetOrder
 
 TEST_F(DBTreeListEditTest, DeletingANodeWhoseKeyIsSharedDeletesItsOwnRecordOrNothing) {
   const std::multiset<std::string> all = {"Twin A>", "Twin B>", "Under>5", "Other>"};
-  struct Case {
-    const char* what;
-    bool loadAll, bookmarks;
-  };
-  const Case cases[] = {
-      {"bookmarks, every record loaded", true, true},
-      {"bookmarks, on demand", false, true},
-      {"no bookmarks, every record loaded: refused", true, false},
-      {"no bookmarks, on demand: refused", false, false},
-  };
-  for (const Case& c : cases) {
+  for (const SharedKeyCase& c : kSharedKeyCases) {
     SCOPED_TRACE(c.what);
     Open(kTwinRows, c.loadAll);
     SetDBOption(etoConfirmDelete, false);
@@ -704,6 +707,18 @@ TEST_F(DBTreeListEditTest, DeletingAVeryDeepSubtreeOnDemandDeletesEveryLevel) {
 
 class DBTreeListDropTest : public DBTreeListEditTest {
  protected:
+  // Gives the keys of copies from Last + 1 on, through the tree's event.
+  class TNextKey : public TObject {
+   public:
+    explicit TNextKey(int Last) : last_(Last) {}
+    void Key(TObject*, Variant& Value) { Value = Variant(++last_); }
+    void BindTo(TktDBTreeList* Tree) {
+      Tree->OnGetUniqueKeyValue = TktGetUniqueKeyValueEvent(this, &TNextKey::Key);
+    }
+
+   private:
+    int last_;
+  };
   // The first point of Node's row whose hit code is Code.
   TPoint PointOn(TktTreeListNode* Node, TktTreeListHitCode Code) {
     TRect row;
@@ -739,13 +754,8 @@ class DBTreeListDropTest : public DBTreeListEditTest {
   // the copy must be a chain of the same depth under Target.
   void CopyChain(int Levels) {
     // Keys of the copies come from the event: on demand there is no largest key.
-    int next = 2 * Levels;
-    struct TNextKey : TObject {
-      int* next;
-      void Key(TObject*, Variant& Value) { Value = Variant(++*next); }
-    } keys;
-    keys.next = &next;
-    tree->OnGetUniqueKeyValue = TktGetUniqueKeyValueEvent(&keys, &TNextKey::Key);
+    TNextKey keys(2 * Levels);
+    keys.BindTo(tree);
     ASSERT_TRUE(Drop({"Top"}, PointOn(Find("Target"), htCell), true));
     tree->OnGetUniqueKeyValue = nullptr;
     const std::map<int, Record> table = Table();
@@ -926,6 +936,43 @@ TEST_F(DBTreeListDropTest, MovingANodeWhoseKeyIsSharedMovesItsOwnRecordOrNothing
       const auto told = ui.RequestsOf(TScriptedUIService::ukMessageBox);
       ASSERT_EQ(told.size(), 1u);
       EXPECT_EQ(told[0].Text, "The record cannot be moved: another record has the same key.");
+    }
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListDropTest, ACopyOfANodeWhoseKeyIsSharedCopiesItsOwnRecordOrNothing) {
+  for (const SharedKeyCase& c : kSharedKeyCases) {
+    SCOPED_TRACE(c.what);
+    Open(kTwinRows, c.loadAll);
+    SetDBOption(etoUseBookmarks, c.bookmarks);
+    tree->ReloadNodes();
+    tree->FullExpand();
+    ui.Clear();
+    TNextKey keys(20);
+    keys.BindTo(tree);
+    TktTreeListNode* twinB = Find("Twin B");
+    ASSERT_NE(twinB, nullptr);
+    // Under names key 5 as parent: it is copied with Twin B only where the
+    // tree shows it (or on demand reads it) under Twin B.
+    const bool underShown = twinB->Count() > 0;
+    if (c.loadAll) {
+      EXPECT_FALSE(underShown) << "every record loaded shows Under once";
+    }
+    std::multiset<std::string> expected = Rows();
+    if (c.bookmarks) {
+      expected.insert("Twin B>7");
+      if (underShown) expected.insert("Under>21");
+    }
+    Drop({"Twin B"}, PointOn(Find("Other"), htCell), true);
+    tree->OnGetUniqueKeyValue = nullptr;
+    EXPECT_EQ(Rows(), expected);
+    const auto told = ui.RequestsOf(TScriptedUIService::ukMessageBox);
+    if (c.bookmarks) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].Text, "The record cannot be copied: another record has the same key.");
     }
     CloseAndEmpty();
   }

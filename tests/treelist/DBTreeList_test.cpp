@@ -650,6 +650,51 @@ TEST_F(DBTreeListTest, OnDemandARecordKeyedAsItsParentOrAnAncestorIsNotReadUnder
   }
 }
 
+TEST_F(DBTreeListTest, OnDemandEveryRecordIsReadWhereverTheDatasetsOrderPutsIt) {
+  // Read by name, the records of no parent follow each other: the top level
+  // (Banking, Middle), Banking's children (Alpha, Zulu), Zulu's (Beta, Yak).
+  const std::vector<GroupRow> rows = {
+      {1, "Banking", 0, 2020, 1, 1, ""}, {2, "Alpha", 1, 2020, 1, 2, ""},
+      {3, "Zulu", 1, 2020, 1, 3, ""},    {4, "Middle", 0, 2020, 1, 4, ""},
+      {5, "Yak", 3, 2020, 1, 5, ""},     {6, "Beta", 3, 2020, 1, 6, ""},
+  };
+  const std::map<AnsiString, AnsiString> whole = {
+      {"Banking", ""},     {"Middle", ""},   {"Alpha", "Banking"},
+      {"Zulu", "Banking"}, {"Beta", "Zulu"}, {"Yak", "Zulu"},
+  };
+  struct Way {
+    const char* what;
+    std::function<void()> open;
+  };
+  const Way ways[] = {
+      {"one node at a time",
+       [&] {
+         for (bool opened = true; opened;) {
+           opened = false;
+           for (TktTreeListNode* n : AllNodes())
+             if (n->HasChildren() && !n->Expanded()) {
+               n->Expand(false);
+               opened = true;
+             }
+         }
+       }},
+      {"FullExpand", [&] { tree->FullExpand(); }},
+      {"a reload of the expanded tree",
+       [&] {
+         tree->FullExpand();
+         tree->ReloadNodes();
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    MakeTree(rows, false, "Name");
+    EXPECT_EQ(Level(nullptr), (std::vector<AnsiString>{"Banking", "Middle"}));
+    w.open();
+    EXPECT_EQ(Parents(), whole);
+    FreeAndNil(tree);
+  }
+}
+
 TEST_F(DBTreeListTest, OnDemandAnExpansionLooksOnlyAtItsOwnNode) {
   const int levels = 1000;
   MakeTree(Chain(levels), false, "Parent, Id");

@@ -317,8 +317,10 @@ bool TkxControl::CanAutoDragAt(int, int, TShiftState) { return true; }
 void TkxControl::PreMouseDown(TMouseButton, TShiftState, int, int) {}
 
 void TkxControl::MouseUpCleanup() {
+  // The end of a drag runs handlers, which may free the control.
+  TLiveToken alive(this);
   FinishDragAndDrop(true);
-  SetCaptureObject(nullptr);
+  if (alive) SetCaptureObject(nullptr);
 }
 
 bool TkxControl::FocusesOnMouseDown() { return !IsDesigning() && AllowFocus() && CanFocus(); }
@@ -455,14 +457,17 @@ void TkxControl::FinishDragAndDrop(bool Accepted) {
   // Ending may bring further mouse or cancel-mode messages.
   if (finishingDragAndDrop_) return;
   finishingDragAndDrop_ = true;
+  // A handler run by the end may free the control, its object with it.
+  TLiveToken alive(this);
   try {
     if (dragAndDropState_ == ddsInProcess)
       EndDragAndDrop(Accepted);
     else
       SetDragAndDropState(ddsNone);
+    if (!alive) return;
     FreeAndNil(dragAndDropObject_);
   } catch (...) {
-    finishingDragAndDrop_ = false;
+    if (alive) finishingDragAndDrop_ = false;
     throw;
   }
   finishingDragAndDrop_ = false;
@@ -1225,8 +1230,10 @@ void TkxDragAndDropObject::DoDragAndDrop(const TPoint& P, bool& Accepted) {
 }
 
 void TkxDragAndDropObject::DoEndDragAndDrop(bool Accepted) {
+  // A handler of the drop may free the control, and this object with it.
+  TLiveToken alive(this);
   DragEnding(Accepted);
-  DragEnded(Accepted);
+  if (alive) DragEnded(Accepted);
 }
 
 void TkxDragAndDropObject::DragMoved(const TPoint&, bool& Accepted) {

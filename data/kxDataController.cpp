@@ -739,8 +739,10 @@ void TkxCustomDataController::DataScrolled(int ADistance) {
 void TkxCustomDataController::BeginUpdate() { dataControllerInfo_->BeginUpdate(); }
 
 void TkxCustomDataController::EndUpdate() {
+  // The changes told at the end may reach handlers that free this controller.
+  TLiveToken alive(this);
   dataControllerInfo_->EndUpdate();
-  CheckChanges();
+  if (alive) CheckChanges();
 }
 
 void TkxCustomDataController::BeginKeyedUpdate() {
@@ -938,6 +940,9 @@ void TkxCustomDataController::DataChangedNotify(int AKind, int AItemIndex, int A
     dataChangeItemIndex_ = -1;
   }
   dataChangeRecordIndex_ = ARecordIndex;
+  // The change reaches the view's handlers, which may free the view and this
+  // controller with it.
+  TLiveToken alive(this);
   if (AKind == dckAll) {
     ReloadData(false);
   } else {
@@ -945,6 +950,7 @@ void TkxCustomDataController::DataChangedNotify(int AKind, int AItemIndex, int A
     dataControllerInfo_->RequestReload();
     dataControllerInfo_->CheckChanges();
   }
+  if (!alive) return;
   if (IsDetailMode() && (GetEditState() & (dceInsert | dceEdit)) == 0)
     if (TkxCustomDataController* master = GetMasterDataController())
       master->ResetHasChildrenFlags();

@@ -116,37 +116,46 @@ void TkxCustomDataProvider::Delete() {
   int record = dc->GetFocusedRecordIndex();
   if (record < 0) return;
   dc->DoBeforeDelete(record);
-  if (customDataSource_) dc->BeginKeyedUpdate();
+  // The deletion reaches the view's handlers, which may free the view, its
+  // data controller and this provider with it.
+  TLiveToken alive(dc);
+  const bool keyed = customDataSource_ != nullptr;
+  if (keyed) dc->BeginKeyedUpdate();
   try {
     dc->DeleteRecord(record);
-    if (dc->GetFocusedRecordIndex() == -1 && dc->GetRowCount() > 0)
+    if (alive && dc->GetFocusedRecordIndex() == -1 && dc->GetRowCount() > 0)
       dc->ChangeFocusedRowIndex(dc->GetRowCount() - 1);
   } catch (...) {
-    if (customDataSource_) dc->EndKeyedUpdate();
+    if (keyed && alive) dc->EndKeyedUpdate();
     throw;
   }
-  if (customDataSource_) dc->EndKeyedUpdate();
-  dc->DoAfterDelete();
+  if (!alive) return;
+  if (keyed) dc->EndKeyedUpdate();
+  if (alive) dc->DoAfterDelete();
 }
 
 void TkxCustomDataProvider::DeleteRecords(const std::vector<int>& AList) {
   TkxCustomDataController* dc = dataController_;
   bool keyed = customDataSource_ != nullptr;
+  // Handlers told of the deletions may free the data controller and this
+  // provider with it.
+  TLiveToken alive(dc);
   if (keyed) dc->BeginKeyedUpdate();
   dc->DoBeginUpdate();
   try {
-    for (auto it = AList.rbegin(); it != AList.rend(); ++it) {
+    for (auto it = AList.rbegin(); it != AList.rend() && alive; ++it) {
       dc->DoBeforeDelete(*it);
-      dc->DeleteRecord(*it);
-      dc->DoAfterDelete();
+      if (alive) dc->DeleteRecord(*it);
+      if (alive) dc->DoAfterDelete();
     }
   } catch (...) {
-    dc->DoEndUpdate();
-    if (keyed) dc->EndKeyedUpdate();
+    if (alive) dc->DoEndUpdate();
+    if (keyed && alive) dc->EndKeyedUpdate();
     throw;
   }
-  dc->DoEndUpdate();
-  if (keyed) dc->EndKeyedUpdate();
+  if (alive) dc->DoEndUpdate();
+  if (keyed && alive) dc->EndKeyedUpdate();
+  if (!alive) return;
   if (!dc->DataControllerInfo()->IsLocked() && dc->GetFocusedRecordIndex() == -1 &&
       dc->GetRowCount() > 0)
     dc->ChangeFocusedRowIndex(dc->GetRowCount() - 1);
@@ -163,8 +172,9 @@ void TkxCustomDataProvider::DeleteSelection() {
   // A group row and one of its records may both be selected.
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
+  TLiveToken alive(dc);
   DeleteRecords(records);
-  dc->ClearSelection();
+  if (alive) dc->ClearSelection();
 }
 
 Variant TkxCustomDataProvider::GetEditValue(int ARecordIndex, TkxCustomDataField* AField,

@@ -1,5 +1,7 @@
 #include "kxFilter.h"
 
+#include <limits>
+
 #include "DateUtils.h"
 #include "Filer.h"
 #include "kxDataConsts.h"
@@ -953,9 +955,12 @@ bool OperandFits(uint8_t AKind, const Variant& AValue) {
   }
 }
 
+// ALeft counts down the entries the stream may still hold.
 void ReadStreamEntries(TStream* AStream, std::vector<TkxFilterCriteria::TStreamEntry>& AEntries,
-                       int ACount, int ADepth) {
+                       int ACount, int ADepth, int& ALeft) {
   CheckEntryCount(AStream, ACount, ADepth);
+  if (ACount > ALeft) RaiseStreamReadError();
+  ALeft -= ACount;
   AEntries.resize(ACount);
   for (TkxFilterCriteria::TStreamEntry& entry : AEntries) {
     uint8_t type = ReadByteFromStream(AStream);
@@ -964,7 +969,7 @@ void ReadStreamEntries(TStream* AStream, std::vector<TkxFilterCriteria::TStreamE
     entry.Kind = ReadByteFromStream(AStream);
     if (entry.IsList) {
       if (entry.Kind > fboNotOr) RaiseStreamReadError();
-      ReadStreamEntries(AStream, entry.Children, ReadIntegerFromStream(AStream), ADepth + 1);
+      ReadStreamEntries(AStream, entry.Children, ReadIntegerFromStream(AStream), ADepth + 1, ALeft);
     } else {
       if (entry.Kind >= kFilterOperatorKindCount) RaiseStreamReadError();
       entry.DisplayText = ReadStringFromStream(AStream);
@@ -987,7 +992,8 @@ void TkxFilterCriteria::ReadData(TStream* AStream) {
     count = ReadIntegerFromStream(AStream);
   }
   std::vector<TStreamEntry> entries;
-  ReadStreamEntries(AStream, entries, count, 0);
+  int left = maxStreamEntries_ > 0 ? maxStreamEntries_ : std::numeric_limits<int>::max();
+  ReadStreamEntries(AStream, entries, count, 0, left);
   BeginUpdate();
   try {
     Clear();

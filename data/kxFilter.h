@@ -726,6 +726,11 @@ class TkxFilterCriteria : public TPersistent {
   void SetPercentWildcard(char Value);
   char UnderscoreWildcard() const { return underscoreWildcard_; }
   void SetUnderscoreWildcard(char Value);
+  // The entries (conditions and lists) a stream may hold, 0 for any number:
+  // ReadData refuses a stream of more with "Stream read error" as soon as the
+  // count is passed, before the rest is read.
+  int MaxStreamEntries() const { return maxStreamEntries_; }
+  void SetMaxStreamEntries(int Value) { maxStreamEntries_ = Value; }
   int MaxValueListCount() const { return maxValueListCount_; }
   void SetMaxValueListCount(int Value) { maxValueListCount_ = Value; }
   AnsiString DateTimeFormat() const { return dateTimeFormat_; }
@@ -761,6 +766,7 @@ class TkxFilterCriteria : public TPersistent {
   char percentWildcard_ = '%';
   char underscoreWildcard_ = '_';
   int maxValueListCount_ = 0;
+  int maxStreamEntries_ = 0;
   AnsiString dateTimeFormat_;
   bool supportedLike_ = true;
   bool translateBetween_ = false;

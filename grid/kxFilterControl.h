@@ -7,9 +7,9 @@
 
 #include "kxControls.h"
 #include "kxFilter.h"
-#include "kxFormatController.h"
 #include "kxFilterControlIntf.h"
 #include "kxFilterValueContainer.h"
+#include "kxFormatController.h"
 
 class TkxCustomEdit;
 class TkxCustomEditProperties;
@@ -153,7 +153,10 @@ class TkxCustomFilterControl : public TkxControl,
   virtual void GetFilterText(AnsiString& AText);
   // Filter files: the criteria stream. A load reads into a scratch criteria
   // first, so a damaged file leaves rows and criteria as they were; a save
-  // of an incomplete row set raises, as ApplyFilter does.
+  // of an incomplete row set raises, as ApplyFilter does. A stream of more
+  // than a thousand rows (conditions and groups) or of an in-list of more
+  // than a thousand values is damaged: refused as soon as that is seen. A
+  // read-only file is not replaced (EFCreateError).
   void LoadFromFile(const AnsiString& AFileName);
   void LoadFromStream(TStream* AStream);
   void SaveToFile(const AnsiString& AFileName);

@@ -282,6 +282,9 @@ namespace {
 // More values than a user picks in a list: a stream holding more is damaged
 // (every value is a cell of the control; ten thousand take seconds to lay out).
 constexpr int kMaxInListValues = 1000;
+// Likewise more conditions and groups than a user builds by hand: each is a
+// row of the control, and twenty thousand take seconds to lay out.
+constexpr int kMaxStreamRows = 1000;
 
 void CheckInListsBounded(TkxFilterCriteriaItemList* AList) {
   for (int i = 0; i < AList->Count(); ++i) {
@@ -311,6 +314,7 @@ void TkxCustomFilterControl::LoadFromStream(TStream* AStream) {
   // missing item leaves the rows and the criteria as they were.
   TkxFilterControlCriteria* scratch = GetRowsCriteriaClass()->Create(this);
   try {
+    scratch->SetMaxStreamEntries(kMaxStreamRows);
     scratch->ReadData(AStream);
     CheckInListsBounded(scratch->Root());
     CheckItemsKnown(scratch->Root());
@@ -348,6 +352,12 @@ void TkxCustomFilterControl::SaveToFile(const AnsiString& AFileName) {
   // file beside it, which then takes its place in one step.
   TMemoryStream data;
   SaveToStream(&data);
+  // A read-only file is the user's to keep: the swap below would replace it
+  // where the platform lets a rename do so.
+  const DWORD attributes = GetFileAttributesA(AFileName.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw EFCreateError(SFCreateError,
+                        {ExpandFileName(AFileName), SysErrorMessage(ERROR_ACCESS_DENIED)});
   const AnsiString temporary = AFileName + ".saving";
   try {
     {

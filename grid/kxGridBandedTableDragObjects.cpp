@@ -7,6 +7,7 @@
 #include "kxFinally.h"
 #include "kxGridBandedTableCustomizationForm.h"
 #include "kxGridSite.h"
+#include "kxGridViewGuard.h"
 
 namespace {
 
@@ -119,7 +120,10 @@ void TkxGridBandSizingObject::DragEnding(bool Accepted) {
       for (auto& [band, width] : widths) band->SetWidth(width);
       view->EndUpdate();
     }
+    // The handler may free the view, and this object with its window.
+    TkxGridViewGuard guard(view);
     view->DoBandSizeChanged(band_);
+    if (!guard.ViewAlive()) return;
   }
   if (c) c->SetSizingBand(nullptr);
 }

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "kxGridBandedTableController.h"
 #include "kxClasses.h"
 #include "kxFinally.h"
+#include "kxGridBandedTableController.h"
 
 namespace {
 
@@ -88,6 +88,8 @@ TkxCustomGridCellPainterClass TkxGridBandHeaderViewInfo::GetPainterClass() {
 bool TkxGridBandHeaderViewInfo::DoCustomDraw(TkxCanvas* ACanvas) {
   return static_cast<TkxGridBandedTableView*>(GridView())->DoCustomDrawBandHeader(ACanvas, this);
 }
+
+TObject* TkxGridBandHeaderViewInfo::GuardedItem() { return Band(); }
 
 bool TkxGridBandHeaderViewInfo::HasCustomDraw() {
   return static_cast<TkxGridBandedTableView*>(GridView())->HasCustomDrawBandHeader();

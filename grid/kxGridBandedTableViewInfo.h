@@ -29,6 +29,8 @@ class TkxGridBandHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
   int CalculateWidth() override { return Bounds.Width(); }
   bool DoCustomDraw(TkxCanvas* ACanvas) override;
   bool HasCustomDraw() override;
+  // A custom draw that frees the band ends the paint.
+  TObject* GuardedItem() override;
   TAlignment GetAlignmentHorz() override;
   TkxAlignmentVert GetAlignmentVert() override;
   TBitmap* GetBackgroundBitmap() override;

@@ -4,6 +4,7 @@
 
 #include "kxGridCardView.h"
 #include "kxGridCardViewInfo.h"
+#include "kxGridViewGuard.h"
 
 namespace {
 
@@ -75,7 +76,9 @@ void TkxGridCardViewControllerHorizontalImpl::FocusCardInNextColumn(bool AForwar
   };
   const int centre = (card->Bounds.Top + card->Bounds.Bottom) / 2;
   if (AForward ? card->Col >= lastVisibleColumn() : card->Col == 0) {
+    TkxGridViewGuard guard(GridView());
     c->ScrollRecords(AForward, c->GetScrollStep());
+    if (!guard.Alive()) return;
     card = FocusedCardViewInfo(c);
     if (!card) return;
     if (AForward ? card->Col >= lastVisibleColumn() : card->Col == 0) {
@@ -199,6 +202,8 @@ void TkxGridCardViewController::InitScrollBarsParameters() {
 void TkxGridCardViewController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode,
                                        int& AScrollPos) {
   if (AScrollBarKind != impl_->GetScrollBarKind()) return;
+  // A position handler may free the view: the position is its no longer.
+  TkxGridViewGuard guard(GridView());
   TkxCustomDataController* dc = GridView()->DataController();
   const bool gridMode = dc && dc->IsGridMode();
   switch (AScrollCode) {
@@ -224,7 +229,7 @@ void TkxGridCardViewController::Scroll(TScrollBarKind AScrollBarKind, TScrollCod
     default:
       break;
   }
-  AScrollPos = GetScrollBarPosition();
+  if (guard.Alive()) AScrollPos = GetScrollBarPosition();
 }
 
 bool TkxGridCardViewController::IsKeyForController(WORD Key) {

@@ -6,6 +6,7 @@
 
 #include "kxClasses.h"
 #include "kxFinally.h"
+#include "kxGridViewGuard.h"
 #include "kxLookAndFeelPainters.h"
 
 // ---------------------------------------------------------------------------
@@ -129,11 +130,9 @@ void TkxGridCardRowCaptionViewInfo::InitHitTest(TkxCustomGridHitTest* AHitTest) 
 bool TkxGridCardRowCaptionViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                               TShiftState AShift) {
   TkxGridCardViewRow* row = Row();
-  TkxCustomGridView* view = TableView();
-  view->AddListener(&view);
+  TkxGridViewGuard guard(TableView(), row);
   bool handled = TkxGridTableCellViewInfo::MouseDown(AHitTest, AButton, AShift);
-  if (!view) return true;
-  view->RemoveListener(&view);
+  if (!guard.Alive()) return true;
   if (AButton == mbLeft && row->CanFocus())
     if (TkxCustomGridTableController* c = TableController())
       if (c->CanFocusCells(true)) c->SetFocusedItem(row);

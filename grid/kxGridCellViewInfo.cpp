@@ -1,5 +1,6 @@
 #include "kxGridCellViewInfo.h"
 
+#include "kxGridViewGuard.h"
 #include "kxGridViewInfo.h"
 
 TkxCustomGridCellPainter* TkxCustomGridCellPainterMeta::CreatePainter(
@@ -227,7 +228,10 @@ void TkxCustomGridCellViewInfo::WriteParamsToCanvas(TkxCanvas* ACanvas) {
 bool TkxCustomGridCellViewInfo::CustomDraw(TkxCanvas* ACanvas) {
   if (!HasCustomDraw()) return false;
   WriteParamsToCanvas(ACanvas);
+  TkxCustomGridView* view = GuardedView();
+  TkxGridViewGuard guard(view, GuardedItem());
   const bool drawn = DoCustomDraw(ACanvas);
+  if (view && !guard.Alive()) throw EkxGridPaintEnded();
   if (!drawn) ReadParamsFromCanvas(ACanvas);
   return drawn;
 }
@@ -235,7 +239,10 @@ bool TkxCustomGridCellViewInfo::CustomDraw(TkxCanvas* ACanvas) {
 bool TkxCustomGridCellViewInfo::CustomDrawBackground(TkxCanvas* ACanvas) {
   if (!HasCustomDrawBackground()) return false;
   WriteParamsToCanvas(ACanvas);
+  TkxCustomGridView* view = GuardedView();
+  TkxGridViewGuard guard(view, GuardedItem());
   const bool drawn = DoCustomDrawBackground(ACanvas);
+  if (view && !guard.Alive()) throw EkxGridPaintEnded();
   if (!drawn) ReadParamsFromCanvas(ACanvas);
   return drawn;
 }
@@ -323,6 +330,8 @@ void TkxCustomGridCellPainter::DoPaint() {
   // A handler's colours last for this paint only.
   try {
     if (!viewInfo_->CustomDraw(canvas_)) DrawContent();
+  } catch (const EkxGridPaintEnded&) {
+    throw;  // the cell may be gone
   } catch (...) {
     viewInfo_->RestoreParams(saved);
     throw;

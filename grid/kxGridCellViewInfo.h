@@ -83,10 +83,16 @@ class TkxCustomGridCellViewInfo : public TObject,
   virtual int CalculateWidth() = 0;
   virtual void Click() {}
   // True when the handler drew the cell (its background).
+  // What a custom draw handler of the cell may free that ends the paint: the
+  // view the cell belongs to and the item it shows (nil: nothing watched).
+  virtual TkxCustomGridView* GuardedView() { return nullptr; }
+  virtual TObject* GuardedItem() { return nullptr; }
   virtual bool DoCustomDraw(TkxCanvas* ACanvas) { return (void)ACanvas, false; }
   virtual bool DoCustomDrawBackground(TkxCanvas* ACanvas) { return (void)ACanvas, false; }
   // Reads the cell's parameters: alignments, colours, borders, text, lines, width.
   virtual void DoCalculateParams();
+  // A handler that frees what GuardedView and GuardedItem name ends the
+  // paint: EkxGridPaintEnded.
   virtual bool CustomDraw(TkxCanvas* ACanvas);
   virtual bool CustomDrawBackground(TkxCanvas* ACanvas);
   virtual TAlignment GetAlignmentHorz() { return taLeftJustify; }

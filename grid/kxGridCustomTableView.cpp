@@ -12,6 +12,7 @@
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
 #include "kxGridTableHitTest.h"
+#include "kxGridViewGuard.h"
 #include "kxInplaceEdit.h"
 
 // ---------------------------------------------------------------------------
@@ -112,7 +113,13 @@ void TkxCustomGridRecord::KeyDown(WORD& Key, TShiftState Shift) {
       if (!GetHasCells() || !item) break;
       bool plain = Shift == TShiftState() || (Key == VK_RETURN && Shift == TShiftState{ssShift});
       if (!plain) break;
+      // Starting the editor runs handlers that may free the view.
+      TkxGridViewGuard guard(GridView(), item);
       item->SetEditing(true);
+      if (!guard.Alive()) {
+        Key = 0;
+        return;
+      }
       if (item->Editing() && Key != VK_PROCESSKEY) Key = 0;
       break;
     }
@@ -497,8 +504,7 @@ TkxCustomGridView* TkxGridDataController::GetOwnerView() { return GridView(); }
 // TkxGridDataControllerViewAnswers
 
 bool TkxGridDataControllerViewAnswers::CanSelectRow(TkxCustomDataController* ADataController,
-                                                    TkxCustomGridTableView* AView,
-                                                    int ARowIndex) {
+                                                    TkxCustomGridTableView* AView, int ARowIndex) {
   if (!AView) return true;
   bool valid = ARowIndex >= 0 && ARowIndex < ADataController->GetRowCount();
   return AView->CanSelectRecord(valid ? ADataController->GetRowInfo(ARowIndex).RecordIndex : -1);
@@ -510,8 +516,7 @@ void TkxGridDataControllerViewAnswers::ValueTypeClassChanged(TkxCustomGridTableV
     AView->Items(AItemIndex)->ValueTypeClassChanged();
 }
 
-int TkxGridDataControllerViewAnswers::GetDefaultActiveRelationIndex(
-    TkxCustomGridTableView* AView) {
+int TkxGridDataControllerViewAnswers::GetDefaultActiveRelationIndex(TkxCustomGridTableView* AView) {
   TkxGridLevel* level = AView ? AView->Level() : nullptr;
   if (!level) return -1;
   for (int i = 0; i < level->Count(); ++i)
@@ -534,8 +539,8 @@ TCollectionItemClass TkxGridDataControllerViewAnswers::GetSummaryGroupItemLinkCl
   return AView ? AView->GetSummaryGroupItemLinkClass() : nullptr;
 }
 
-TObject* TkxGridDataControllerViewAnswers::CreateDetailLinkObject(
-    TkxCustomDataRelation* ARelation, int ARecordIndex) {
+TObject* TkxGridDataControllerViewAnswers::CreateDetailLinkObject(TkxCustomDataRelation* ARelation,
+                                                                  int ARecordIndex) {
   auto* level = dynamic_cast<TkxGridLevel*>(ARelation->Item());
   return level ? level->CreateLinkedGridView(ARelation, ARecordIndex) : nullptr;
 }
@@ -575,8 +580,9 @@ void TkxGridDataControllerViewAnswers::FocusItem(TkxCustomGridTableView* AView, 
                                                  bool& ADone) {
   if (!AView || AItemIndex < 0 || AItemIndex >= AView->ItemCount()) return;
   TkxCustomGridTableItem* item = AView->Items(AItemIndex);
+  TkxGridViewGuard guard(AView, item);
   item->SetEditing(true);
-  ADone = item->Editing();
+  ADone = guard.Alive() && item->Editing();
 }
 
 void TkxGridDataControllerViewAnswers::DoUpdateData(TkxCustomGridTableView* AView) {

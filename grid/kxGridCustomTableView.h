@@ -316,8 +316,8 @@ class TkxGridDataController : public TkxDataController,
 // is gone or not yet there); the plain and the dataset-bound grid data
 // controllers pass their slots here, so that both ask the view alike.
 struct TkxGridDataControllerViewAnswers {
-  static bool CanSelectRow(TkxCustomDataController* ADataController,
-                           TkxCustomGridTableView* AView, int ARowIndex);
+  static bool CanSelectRow(TkxCustomDataController* ADataController, TkxCustomGridTableView* AView,
+                           int ARowIndex);
   static void ValueTypeClassChanged(TkxCustomGridTableView* AView, int AItemIndex);
   static int GetDefaultActiveRelationIndex(TkxCustomGridTableView* AView);
   static int GetItemID(TObject* AItem);
@@ -1532,7 +1532,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
 
   // The objects of the view base, typed.
   TkxCustomGridTableController* GetController() const;
-  TkxGridDataController* GetDataController();
+  // The view's data controller, plain or dataset-bound alike.
+  TkxCustomDataController* GetDataController() { return DataController(); }
   TkxGridViewHandler* GetPainter() const { return Painter(); }
   TkxCustomGridTableViewData* GetViewData() const;
   TkxGridViewHandler* GetViewInfo() const { return ViewInfo(); }
@@ -1542,7 +1543,6 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   TkxCustomGridTableOptionsView* GetOptionsView() const;
   TkxCustomGridTableController* TableController() const { return GetController(); }
   TkxCustomGridTableViewData* TableViewData() const { return GetViewData(); }
-  TkxGridDataController* GridDataController() { return GetDataController(); }
   // The grid data controller interface of whatever data controller the view
   // has (plain or dataset-bound), nil when it has none.
   IkxGridDataController* DataControllerIntf();

@@ -6,8 +6,8 @@
 #include "kxEditViewInfo.h"
 #include "kxGridSite.h"
 #include "kxGridTableHitTest.h"
-#include "kxNavigator.h"
 #include "kxGridViewGuard.h"
+#include "kxNavigator.h"
 
 // ---------------------------------------------------------------------------
 // Height cache
@@ -396,13 +396,10 @@ bool TkxCustomGridRecordViewInfo::HitTestAllowsSelection(TkxCustomGridHitTest* A
 
 bool TkxCustomGridRecordViewInfo::FocusRecord(TkxCustomGridHitTest* AHitTest) {
   (void)AHitTest;
-  TkxCustomGridView* view = TableView();
-  view->AddListener(&view);
+  TkxGridViewGuard guard(TableView());
   TkxCustomGridTableController* c = TableView()->TableController();
   if (c && record_) c->SetFocusedRecord(record_);
-  if (!view) return false;
-  view->RemoveListener(&view);
-  return true;
+  return guard.Alive();
 }
 
 TRect TkxCustomGridRecordViewInfo::GetUpdateBounds(TkxCustomGridTableItem* AItem) {
@@ -515,11 +512,9 @@ void TkxGridTableCellViewInfo::InitHitTest(TkxCustomGridHitTest* AHitTest) {
 
 bool TkxGridTableCellViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                          TShiftState AShift) {
-  TkxCustomGridView* view = TableView();
-  view->AddListener(&view);
+  TkxGridViewGuard guard(TableView());
   bool handled = recordViewInfo_->MouseDown(AHitTest, AButton, AShift);
-  if (!view) return true;
-  view->RemoveListener(&view);
+  if (!guard.Alive()) return true;
   if (!handled) handled = TkxCustomGridViewCellViewInfo::MouseDown(AHitTest, AButton, AShift);
   return handled;
 }

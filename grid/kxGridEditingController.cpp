@@ -9,6 +9,7 @@
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
+#include "kxGridViewGuard.h"
 #include "kxInplaceEdit.h"
 
 namespace {
@@ -106,22 +107,31 @@ TkxCustomEditProperties* TkxGridEditingController::EditingProperties() {
 
 void TkxGridEditingController::SetEditingItem(TkxCustomGridTableItem* Value) {
   if (Value == editingItem_ || editingItemSetting_) return;
+  // The editing and focus handlers may free the view, this controller with
+  // it, or the item.
+  TkxGridViewGuard guard(controller_->GridView(), Value);
   editingItemSetting_ = true;
-  TkxFinally end([this] { editingItemSetting_ = false; });
+  TkxFinally end([this, &guard] {
+    if (guard.ViewAlive()) editingItemSetting_ = false;
+  });
   if (Value) {
-    if (!Value->CanEdit() || !controller_->GridView()->DoEditing(Value)) return;
+    if (!Value->CanEdit()) return;
+    const bool allow = controller_->GridView()->DoEditing(Value);
+    if (!guard.Alive() || !allow) return;
     Value->SetFocused(true);
-    if (!Value->Focused()) return;
+    if (!guard.Alive() || !Value->Focused()) return;
   }
   HideEdit(false);
+  if (!guard.Alive()) return;
   editingItem_ = Value;
   if (!IsEditing()) return;
   try {
     ShowEdit(Value);
   } catch (...) {
-    editingItem_ = nullptr;
+    if (guard.ViewAlive()) editingItem_ = nullptr;
     throw;
   }
+  if (!guard.ViewAlive()) return;
   if (!edit_ && !editPreparing_) editingItem_ = nullptr;
 }
 
@@ -134,11 +144,17 @@ bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool A
     return edit && (AOnMouseEvent || !edit->Focused());
   }
   bool result = false;
+  // Starting the editor runs the editing and init handlers, which may free
+  // the view, this controller with it, or the item.
+  TkxGridViewGuard guard(controller_->GridView(), AItem);
   {
     editPreparing_ = true;
-    TkxFinally end([this] { editPreparing_ = false; });
+    TkxFinally end([this, &guard] {
+      if (guard.ViewAlive()) editPreparing_ = false;
+    });
     if (SiteFocused(this)) {
       AItem->SetEditing(true);
+      if (!guard.Alive()) return false;
       if (AItem->Editing()) {
         try {
           // Without properties there is no editor to make.
@@ -156,6 +172,7 @@ bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool A
         if (TkxGridTableDataCellViewInfo* cell = AItem->GetFocusedCellViewInfo())
           cell->Invalidate();
         InitEdit();
+        if (!guard.Alive()) return false;
         result = edit_ != nullptr;
       }
     }
@@ -248,9 +265,13 @@ void TkxGridEditingController::UpdateEditValue() {
 void TkxGridEditingController::UpdateValue() {
   TkxCustomEdit* edit = InplaceEdit();
   if (!IsEditing() || !edit || !edit->Modified()) return;
+  // Validating and posting run the value handlers, which may free the view
+  // and this controller with its editor.
+  TkxGridViewGuard guard(controller_->GridView(), editingItem_);
   edit->ValidateEdit(true);
+  if (!guard.Alive()) return;
   editingItem_->SetEditValue(edit->EditValue());
-  edit->SetModifiedAfterEnter(false);
+  if (guard.Alive()) edit->SetModifiedAfterEnter(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -261,13 +282,21 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
   editUpdateNeeded_ = false;
   StopEditingTimer();
   if (editHiding_ || !IsEditing()) return;
-  editHiding_ = true;
-  TkxFinally end([this] { editHiding_ = false; });
   TkxCustomGridTableView* view = controller_->GridView();
+  // Posting the value and moving the focus run handlers, which may free the
+  // view and this controller with its editor: each step checks.
+  TkxGridViewGuard guard(view);
+  editHiding_ = true;
+  TkxFinally end([this, &guard] {
+    if (guard.Alive()) editHiding_ = false;
+  });
   TkxCustomEdit* edit = InplaceEdit();
   if (AAccept && edit) {
-    if (!edit->Deactivate()) Abort();
+    const bool valid = edit->Deactivate();
+    if (!guard.Alive()) return;
+    if (!valid) Abort();
     if (TkxCustomDataController* dc = view->DataController()) dc->UpdateData();
+    if (!guard.Alive() || !editingItem_) return;
     if (TkxCustomEditProperties* p = editingItem_->GetProperties(controller_->FocusedRecord()))
       edit->GetActiveProperties()->CopyRuntimeDataTo(p);
   }
@@ -286,9 +315,12 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
       edit->SetModified(false);
       edit->OnFocusChanged = nullptr;
       controller_->editCheckAllowed_ = false;
-      TkxFinally allow([this] { controller_->editCheckAllowed_ = true; });
+      TkxFinally allow([this, &guard] {
+        if (guard.Alive()) controller_->editCheckAllowed_ = true;
+      });
       if (TWinControl* site = SiteOf(this))
         if (site->CanFocus()) site->SetFocus();
+      if (!guard.Alive()) return;
     } else {
       controller_->InvalidateFocusedRecord();
     }
@@ -315,8 +347,9 @@ void TkxGridEditingController::EditAfterKeyDown(TObject* Sender, WORD& Key, TShi
 }
 
 void TkxGridEditingController::EditChanged(TObject* Sender) {
+  TkxGridViewGuard guard(controller_->GridView());
   if (PrevEditOnChange) PrevEditOnChange(Sender);
-  if (editingItem_) controller_->GridView()->DoEditChanged(editingItem_);
+  if (guard.Alive() && editingItem_) controller_->GridView()->DoEditChanged(editingItem_);
 }
 
 void TkxGridEditingController::EditEditing(TObject* Sender, bool& CanEdit) {
@@ -330,11 +363,13 @@ void TkxGridEditingController::EditExit(TObject* Sender) {
   (void)Sender;
   if (!CanHideEditOnExit()) return;
   TkxCustomEdit* edit = InplaceEdit();
+  TkxGridViewGuard guard(controller_->GridView());
   try {
     HideEdit(!controller_->IsCancelOnExit());
   } catch (...) {
+    if (!guard.Alive()) throw;
     if (edit && edit->CanFocus()) edit->SetFocus();
-    isErrorOnEditExit_ = true;
+    if (guard.Alive()) isErrorOnEditExit_ = true;
     throw;
   }
 }
@@ -347,18 +382,28 @@ void TkxGridEditingController::EditFocusChanged(TObject* Sender) {
 
 void TkxGridEditingController::EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
   (void)Sender;
+  // Every step below may run handlers that free the view, and this
+  // controller and its editor with it.
+  TkxGridViewGuard guard(controller_->GridView());
   if (editingItem_) controller_->MakeItemVisible(editingItem_);
+  if (!guard.Alive()) return;
   switch (Key) {
     case VK_RETURN: {
       HideEdit(true);
+      if (!guard.Alive()) {
+        Key = 0;
+        return;
+      }
       if (controller_->GridView()->OptionsBehavior()->GoToNextCellOnEnter()) {
         {
           controller_->enterToNextCell_ = true;
-          TkxFinally end([this] { controller_->enterToNextCell_ = false; });
+          TkxFinally end([this, &guard] {
+            if (guard.Alive()) controller_->enterToNextCell_ = false;
+          });
           WORD key = VK_RETURN;
           controller_->KeyDown(key, Shift);
         }
-        ShowEdit(controller_->FocusedItem());
+        if (guard.Alive()) ShowEdit(controller_->FocusedItem());
       } else {
         controller_->CheckEdit();
       }
@@ -369,7 +414,7 @@ void TkxGridEditingController::EditKeyDown(TObject* Sender, WORD& Key, TShiftSta
       TkxCustomEdit* edit = InplaceEdit();
       bool modified = edit && edit->Modified();
       HideEdit(false);
-      controller_->CheckEdit();
+      if (guard.Alive()) controller_->CheckEdit();
       if (modified) Key = 0;
       break;
     }
@@ -382,6 +427,7 @@ void TkxGridEditingController::EditKeyDown(TObject* Sender, WORD& Key, TShiftSta
 }
 
 void TkxGridEditingController::EditValueChanged(TObject* Sender) {
+  TkxGridViewGuard guard(controller_->GridView());
   if (PrevEditOnEditValueChanged) PrevEditOnEditValueChanged(Sender);
-  if (editingItem_) controller_->GridView()->DoEditValueChanged(editingItem_);
+  if (guard.Alive() && editingItem_) controller_->GridView()->DoEditValueChanged(editingItem_);
 }

@@ -9,6 +9,7 @@
 #include "kxGrid.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableView.h"
+#include "kxGridViewGuard.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxScrollBar.h"
@@ -162,14 +163,20 @@ void TkxGridFilterPopup::Popup(TWinControl* AFocusedControl) {
 }
 
 void TkxGridFilterPopup::ApplyValue(int AIndex) {
+  // Closing and filtering run the view's handlers, which may free the view,
+  // and this drop-down with its filter and column.
+  TkxGridViewGuard guard(gridView_);
   CloseUp();
+  if (!guard.Alive()) return;
   TkxGridColumn* column = GetColumn();
   if (AIndex < 0 || AIndex >= displayTexts_->Count() || !column) return;
   const TkxFilterValueListEntry entry = *FilterPopupEntry(displayTexts_, AIndex);
   TkxDataFilterCriteria* filter = GetFilter();
   TkxGridItemDataBinding* binding = column->DataBinding();
   filter->BeginUpdate();
-  TkxFinally end([filter] { filter->EndUpdate(); });
+  TkxFinally end([filter, &guard] {
+    if (guard.Alive()) filter->EndUpdate();
+  });
   if (entry.Kind >= fviBlanks && entry.Kind <= fviValue) filter->SetActive(true);
   const AnsiString blank = LoadResourceStringText(&SkxFilterBlank);
   switch (entry.Kind) {

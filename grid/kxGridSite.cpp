@@ -2,6 +2,7 @@
 
 #include "BasicActions.h"
 #include "Forms.h"
+#include "kxGridViewGuard.h"
 #include "kxLookAndFeel.h"
 
 TkxGridSite* TkxGridSiteMeta::CreateSite(TkxCustomGridViewInfo*) const {
@@ -18,29 +19,40 @@ TkxGridSite::TkxGridSite(TkxCustomGridViewInfo* AViewInfo)
 }
 
 TkxCustomGridController* TkxGridSite::Controller() const {
-  return dynamic_cast<TkxCustomGridController*>(GridView()->Controller());
+  TkxCustomGridView* view = GridView();
+  return view ? dynamic_cast<TkxCustomGridController*>(view->Controller()) : nullptr;
+}
+
+void TkxGridSite::Orphan() {
+  viewInfo_ = nullptr;
+  if (HandleAllocated()) PostMessageA(Handle(), KXM_GRIDSITEFREE, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Painting, cursor and focus
 
 void TkxGridSite::Paint() {
-  if (viewInfo_->IsCalculating() || IsParked()) return;
+  if (!viewInfo_ || viewInfo_->IsCalculating() || IsParked()) return;
   auto* painter = dynamic_cast<TkxCustomGridPainter*>(GridView()->Painter());
   if (!painter) return;
   // A paint handler may free an item (a column in its custom draw): the
   // layout change that follows is queued until the paint ends, so the cells
-  // being painted stay; those of the item have let go of it.
+  // being painted stay; those of the item have let go of it. A handler that
+  // frees the view, or the header or band it draws, ends the paint there
+  // (EkxGridPaintEnded); the queued layout change then lays out what is left.
   TkxCustomGrid* grid = Grid();
-  if (!grid) return painter->Paint();
-  grid->BeginUpdate();
+  ++paintDepth_;
+  if (grid) grid->BeginUpdate();
   try {
     painter->Paint();
+  } catch (const EkxGridPaintEnded&) {
   } catch (...) {
-    grid->CancelUpdate();
+    --paintDepth_;
+    if (grid) grid->CancelUpdate();
     throw;
   }
-  grid->EndUpdate();
+  --paintDepth_;
+  if (grid) grid->EndUpdate();
 }
 
 TCursor TkxGridSite::GetCursorAt(int X, int Y) {
@@ -244,6 +256,14 @@ void TkxGridSite::TakeViewEvents() {
 }
 
 void TkxGridSite::WndProc(TMessage& Message) {
+  if (!viewInfo_) {
+    // Left by its view: the site only waits for its free.
+    if (Message.Msg == KXM_GRIDSITEFREE)
+      Free();
+    else
+      DefaultHandler(Message);
+    return;
+  }
   TakeViewEvents();
   TLiveToken alive(this);
   if (TkxCustomGridController* controller = Controller()) controller->WndProc(Message);
@@ -303,8 +323,9 @@ void TkxGridSite::DragAndDropMove(const TPoint& P, bool& Accepted) {
 }
 
 void TkxGridSite::EndDragAndDrop(bool Accepted) {
+  TLiveToken alive(this);
   if (TkxCustomGridController* controller = Controller()) controller->EndDragAndDrop(Accepted);
-  TkxControl::EndDragAndDrop(Accepted);
+  if (alive) TkxControl::EndDragAndDrop(Accepted);
 }
 
 bool TkxGridSite::StartDragAndDrop(const TPoint& P) {

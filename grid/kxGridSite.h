@@ -7,6 +7,8 @@
 
 // The deferred size change a site posts itself.
 inline constexpr UINT KXM_GRIDSITEBOUNDSCHANGED = WM_USER + 1;
+// The free a site left by its view during a paint posts itself.
+inline constexpr UINT KXM_GRIDSITEFREE = WM_USER + 2;
 
 // Class references of sites: the virtual constructor taking the view info.
 class TkxGridSiteMeta : public TPublishedMeta<TComponentMeta> {
@@ -34,7 +36,14 @@ class TkxGridSite : public TkxControl {
   explicit TkxGridSite(TkxCustomGridViewInfo* AViewInfo);
 
   TkxCustomGridViewInfo* ViewInfo() const { return viewInfo_; }
-  TkxCustomGridView* GridView() const { return viewInfo_->GridView(); }
+  // Nil once the view has left the site (Orphan).
+  TkxCustomGridView* GridView() const { return viewInfo_ ? viewInfo_->GridView() : nullptr; }
+  // The paint runs custom draw handlers; one may free the view, and with it
+  // its view info. The window cannot go in the middle of its own paint: the
+  // view info leaves it instead (Orphan), it finishes the paint without the
+  // view and frees itself afterwards.
+  bool IsPainting() const { return paintDepth_ > 0; }
+  void Orphan();
   TkxCustomGridController* Controller() const;
   TkxCustomGrid* Grid() const { return GridView()->Grid(); }
   // Parked: laid out or keeping the focus without being seen.
@@ -100,6 +109,7 @@ class TkxGridSite : public TkxControl {
   void DeferredBoundsChanged();
 
   TkxCustomGridViewInfo* viewInfo_;
+  int paintDepth_ = 0;
   int contentWidth_ = 0;
   int contentHeight_ = 0;
   bool refreshingScrollBars_ = false;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "kxFinally.h"
+#include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableView.h"
-#include "kxGridViewGuard.h"
-#include "kxGridFilterPopup.h"
 #include "kxGridTableViewInfo.h"
+#include "kxGridViewGuard.h"
 
 // ---------------------------------------------------------------------------
 // Hit tests
@@ -78,6 +78,8 @@ bool TkxGridTableController::IsDataFullyVisible(bool AIncludeSingleRow) {
 
 void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode,
                                     int& AScrollPos) {
+  // A position handler may free the view: the position is its no longer.
+  TkxGridViewGuard guard(GridView());
   if (AScrollBarKind == sbHorizontal) {
     switch (AScrollCode) {
       case scLineUp:
@@ -98,7 +100,7 @@ void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode A
       default:
         break;
     }
-    AScrollPos = leftPos_;
+    if (guard.Alive()) AScrollPos = leftPos_;
     return;
   }
   TkxCustomDataController* dc = GridView()->DataController();
@@ -126,7 +128,7 @@ void TkxGridTableController::Scroll(TScrollBarKind AScrollBarKind, TScrollCode A
     default:
       break;
   }
-  AScrollPos = GetScrollBarPosition();
+  if (guard.Alive()) AScrollPos = GetScrollBarPosition();
 }
 
 void TkxGridTableController::EndDragAndDrop(bool Accepted) {
@@ -284,8 +286,9 @@ bool TkxGridTableController::CanDelete(bool ACheckOptions) {
 }
 
 void TkxGridTableController::CheckTopRecordIndex() {
+  TkxGridViewGuard guard(GridView());
   TkxCustomGridTableController::CheckTopRecordIndex();
-  SetLeftPos(leftPos_);
+  if (guard.Alive()) SetLeftPos(leftPos_);
 }
 
 TkxCustomGridRecord* TkxGridTableController::GetFocusedRecord() {
@@ -393,7 +396,11 @@ void TkxGridTableController::MakeItemVisible(TkxCustomGridTableItem* AItem) {
   TkxGridTableViewInfo* viewInfo = TableViewInfoOf(this);
   TkxGridHeaderViewInfo* header = viewInfo ? viewInfo->Header() : nullptr;
   if (!column || !header || !header->FindItem(column)) return;
-  MakeFocusedRecordVisible();
+  {
+    TkxGridViewGuard guard(GridView(), column);
+    MakeFocusedRecordVisible();
+    if (!guard.Alive()) return;
+  }
   if (!column->CanScroll()) return;
   // Making the record visible may have laid the view out anew.
   viewInfo = TableViewInfoOf(this);
@@ -405,7 +412,9 @@ void TkxGridTableController::MakeItemVisible(TkxCustomGridTableItem* AItem) {
   const int width = cell->Bounds.Width();
   if (width < area.Width() && left + width > area.Right) {
     const int overflow = left + width - area.Right;
+    TkxGridViewGuard guard(GridView());
     SetLeftPos(leftPos_ + overflow);
+    if (!guard.Alive()) return;
     left -= overflow;
   }
   if (left < area.Left || width > area.Width()) SetLeftPos(leftPos_ + left - area.Left);
@@ -476,8 +485,9 @@ void TkxGridTableController::SetCustomization(bool Value) {
     // A form closing by itself switches the customization off as it goes.
     if (!form->ComponentState().Contains(csDestroying)) form->Free();
   }
+  TkxGridViewGuard guard(GridView());
   if (TkxCustomGrid* grid = GridView()->Grid()) grid->SendNotifications(gnkCustomization, this);
-  GridView()->DoCustomization();
+  if (guard.Alive()) GridView()->DoCustomization();
 }
 
 void TkxGridTableController::PlaceCustomizationForm() {
@@ -498,9 +508,7 @@ void TkxGridTableController::PlaceCustomizationForm() {
   if (!bounds.IsEmpty()) customizationForm_->SetBoundsRect(bounds);
 }
 
-TClass TkxGridTableController::GetFilterPopupClass() {
-  return &TkxGridFilterPopup::StaticClass();
-}
+TClass TkxGridTableController::GetFilterPopupClass() { return &TkxGridFilterPopup::StaticClass(); }
 
 TObject* TkxGridTableController::GetFilterPopup() {
   // The drop-down serves this view, so it is made through its own virtual
@@ -601,6 +609,7 @@ bool TkxGridTableController::CanDragScroll(TkxScrollDirection ADirection) {
 
 void TkxGridTableController::DragScrollTimerHandler(TObject*) {
   if (!CanDragScroll(dragScrollDirection_)) return;
+  TkxGridViewGuard guard(GridView());
   TkxControl* site = Site();
   auto* object = dynamic_cast<TkxGridDragAndDropObject*>(GetDragAndDropObject());
   if (object) object->HideDragImage();
@@ -620,6 +629,7 @@ void TkxGridTableController::DragScrollTimerHandler(TObject*) {
     case kxsdNone:
       break;
   }
+  if (!guard.Alive()) return;
   if (site) site->Update();
   if (object) object->ShowDragImage();
   // The drag object sees the mouse over what now lies under it.

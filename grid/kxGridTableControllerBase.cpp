@@ -50,7 +50,11 @@ void TkxCustomGridTableController::FocusedItemChanged(TkxCustomGridTableItem* AP
   if (view->ComponentState().Contains(csLoading) || view->IsDestroying()) return;
   if (TkxCustomDataController* dc = GetDataController())
     if (dc->Search() && dc->Search()->GetSearching()) dc->Search()->Cancel();
+  // Scrolling the item into view tells the position handlers, which may free
+  // the view.
+  TkxGridViewGuard guard(view);
   if (focusedItem_) MakeItemVisible(focusedItem_);
+  if (!guard.Alive()) return;
   if (TkxCustomGridRecord* r = FocusedRecord()) {
     if (APrevItem) r->Invalidate(APrevItem);
     if (focusedItem_) r->Invalidate(focusedItem_);

@@ -202,15 +202,20 @@ void TkxCustomGridTableController::MakeRecordVisible(TkxCustomGridRecord* ARecor
           focused->TableController()->IsMousePressing())
         return;
   int index = ARecord->Index();
+  // Each move tells the top record handler, which may free the view.
+  TkxGridViewGuard guard(view);
   if (index < topRecordIndex_) SetTopRecordIndex(index);
+  if (!guard.Alive()) return;
   if (GetVisibleRecordCount() > 0) {
     while (index >= topRecordIndex_ + GetVisibleRecordCount()) {
       int prev = topRecordIndex_;
       SetTopRecordIndex(index - GetPageRecordCount(index, false) + 1);
+      if (!guard.Alive()) return;
       if (topRecordIndex_ == prev) break;
     }
   } else if (topRecordIndex_ < index) {
     SetTopRecordIndex(index);
+    if (!guard.Alive()) return;
   }
   if (mousePressing_ || !view->IsDetail()) return;
   auto* master = dynamic_cast<TkxCustomGridTableView*>(view->MasterGridView());

@@ -9,6 +9,7 @@
 #include "kxFinally.h"
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridSite.h"
+#include "kxGridViewGuard.h"
 #include "kxTextEditViewInfo.h"
 
 TkxCustomEditViewInfo* TkxGridTableDataCellViewInfo::NewEditViewInfo() {
@@ -151,7 +152,12 @@ TkxCustomGridCellPainterClass TkxGridTableDataCellViewInfo::GetPainterClass() {
 
 bool TkxGridTableDataCellViewInfo::DoCustomDraw(TkxCanvas* ACanvas) {
   bool done = TkxGridTableCellViewInfo::DoCustomDraw(ACanvas);
-  if (!done && item_) item_->DoCustomDrawCell(ACanvas, this, done);
+  if (!done && item_) {
+    // The item's handler may free the view, this cell with it.
+    TkxGridViewGuard guard(TableView());
+    item_->DoCustomDrawCell(ACanvas, this, done);
+    if (!guard.Alive()) return true;
+  }
   if (!done) TableView()->DoCustomDrawCell(ACanvas, this, done);
   return done;
 }

@@ -7,6 +7,7 @@
 #include "kxGridSite.h"
 #include "kxGridTableCustomizationForm.h"
 #include "kxGridTableRowViewInfo.h"
+#include "kxGridViewGuard.h"
 
 // ---------------------------------------------------------------------------
 // Geometry
@@ -579,7 +580,12 @@ void TkxGridColumnHeaderMovingObject::Drop() {
     }
   }
   TkxGridTableController* c = GridTableController();
-  if (column->GroupIndex() != oldGroupIndex && c) c->MakeFocusedRecordVisible();
+  if (column->GroupIndex() != oldGroupIndex && c) {
+    // Scrolling tells the top record handler, which may free the view.
+    TkxGridViewGuard guard(view, column);
+    c->MakeFocusedRecordVisible();
+    if (!guard.Alive()) return;
+  }
   if (placed || column->Index() != oldIndex || column->Visible() != oldVisible ||
       column->GroupIndex() != oldGroupIndex)
     view->DoColumnPosChanged(column);

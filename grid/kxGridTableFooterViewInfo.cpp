@@ -6,6 +6,7 @@
 #include "kxDataSummary.h"
 #include "kxGridConsts.h"
 #include "kxGridTableRowViewInfo.h"
+#include "kxGridViewGuard.h"
 
 namespace {
 
@@ -213,7 +214,10 @@ void TkxGridFooterCellViewInfo::AfterCalculateBounds(TRect& ABounds) {
 
 bool TkxGridFooterCellViewInfo::DoCustomDraw(TkxCanvas* ACanvas) {
   TkxGridColumn* column = Column();
-  if (column->DoCustomDrawFooterCell(ACanvas, this)) return true;
+  // The column's handler may free the column or the view: CustomDraw ends
+  // the paint then.
+  TkxGridViewGuard guard(TableView(), column);
+  if (column->DoCustomDrawFooterCell(ACanvas, this) || !guard.Alive()) return true;
   TkxGridTableView* view = TableView();
   return view && view->DoCustomDrawFooterCell(ACanvas, this);
 }

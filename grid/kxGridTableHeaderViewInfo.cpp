@@ -6,6 +6,7 @@
 #include "kxFinally.h"
 #include "kxGridConsts.h"
 #include "kxGridFilterPopup.h"
+#include "kxGridViewGuard.h"
 
 // ---------------------------------------------------------------------------
 // Class references
@@ -541,7 +542,10 @@ int TkxGridColumnHeaderViewInfo::CalculateWidth() {
 
 bool TkxGridColumnHeaderViewInfo::DoCustomDraw(TkxCanvas* ACanvas) {
   TkxGridColumn* column = column_;
-  if (column->DoCustomDrawHeader(ACanvas, this)) return true;
+  // The column's handler may free the column or the view: CustomDraw ends
+  // the paint then.
+  TkxGridViewGuard guard(TableView(), column);
+  if (column->DoCustomDrawHeader(ACanvas, this) || !guard.Alive()) return true;
   TkxGridTableView* view = column->GridView();
   return view && view->DoCustomDrawColumnHeader(ACanvas, this);
 }

@@ -308,6 +308,8 @@ class TkxGridColumnHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
   void GetViewParams(TkxViewParams& AParams) override;
   int GetWidth() override { return Bounds.Width() - BorderOverlap; }
   bool HasCustomDraw() override;
+  // A custom draw that frees the column ends the paint.
+  TObject* GuardedItem() override { return column_; }
   void InitHitTest(TkxCustomGridHitTest* AHitTest) override;
   void Offset(int DX, int DY) override;
   void SetWidth(int Value) override;

@@ -6,6 +6,7 @@
 #include "kxFinally.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTablePainters.h"
+#include "kxGridViewGuard.h"
 
 namespace {
 
@@ -216,11 +217,9 @@ TkxCustomGridHitTest* TkxCustomGridRowViewInfo::GetHitTest(const TPoint& P) {
 
 bool TkxCustomGridRowViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                          TShiftState AShift) {
-  TkxCustomGridView* view = TableView();
-  view->AddListener(&view);
+  TkxGridViewGuard guard(TableView());
   bool handled = TkxCustomGridRecordViewInfo::MouseDown(AHitTest, AButton, AShift);
-  if (!view) return handled;
-  view->RemoveListener(&view);
+  if (!guard.Alive()) return handled;
   auto* row = dynamic_cast<TkxCustomGridRow*>(GridRecord());
   if (AShift.Contains(ssDouble) && row && row->ExpandsOnDblClick())
     row->SetExpanded(!row->Expanded());

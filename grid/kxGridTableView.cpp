@@ -4,14 +4,15 @@
 #include <algorithm>
 
 #include "ClassRegistry.h"
-#include "kxGridTableFooterViewInfo.h"
-#include "kxGridTableHeaderViewInfo.h"
-#include "kxGridTableRowViewInfo.h"
-#include "kxGridTableViewInfo.h"
 #include "kxEditProperties.h"
 #include "kxFinally.h"
 #include "kxGridConsts.h"
 #include "kxGridLevel.h"
+#include "kxGridTableFooterViewInfo.h"
+#include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableRowViewInfo.h"
+#include "kxGridTableViewInfo.h"
+#include "kxGridViewGuard.h"
 
 // ---------------------------------------------------------------------------
 // Options
@@ -674,7 +675,10 @@ bool TkxGridColumn::DoCustomDrawHeader(TkxCanvas* ACanvas, TkxCustomGridCellView
 }
 
 void TkxGridColumn::DoHeaderClick() {
+  // The column's handler may free the column or its view.
+  TkxGridViewGuard guard(GridView(), this);
   if (OnHeaderClick) OnHeaderClick(this);
+  if (!guard.Alive()) return;
   if (TkxGridTableView* view = GridView()) view->DoColumnHeaderClick(this);
 }
 

@@ -13,6 +13,7 @@
 #include "kxGridCustomTableViewInfo.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
+#include "kxGridViewGuard.h"
 #include "kxGridViewInfo.h"
 #include "kxStorage.h"
 
@@ -493,9 +494,6 @@ TkxCustomGridOptionsClass TkxCustomGridTableView::GetOptionsDataClass() {
 TkxCustomGridTableController* TkxCustomGridTableView::GetController() const {
   return dynamic_cast<TkxCustomGridTableController*>(Controller());
 }
-TkxGridDataController* TkxCustomGridTableView::GetDataController() {
-  return dynamic_cast<TkxGridDataController*>(DataController());
-}
 TkxCustomGridTableViewData* TkxCustomGridTableView::GetViewData() const {
   return dynamic_cast<TkxCustomGridTableViewData*>(ViewData());
 }
@@ -533,8 +531,9 @@ bool TkxCustomGridTableView::CanSelectRecord(int ARecordIndex) {
 
 bool TkxCustomGridTableView::ShowItemEditor(int AItemIndex, bool& AEditing) {
   TkxCustomGridTableItem* item = GetItem(AItemIndex);
+  TkxGridViewGuard guard(this, item);
   item->SetEditing(true);
-  AEditing = item->Editing();
+  AEditing = guard.Alive() && item->Editing();
   return AEditing;
 }
 
@@ -934,8 +933,8 @@ void TkxCustomGridTableView::GetStoredPropertyValue(const AnsiString& AName, Var
     return;
   }
   // The filter settings only a kind of data controller has ("FilterAutoDataSetFilter").
-  if (IkxGridDataController* intf = StorageOptions().Contains(gsoUseFilter) ? DataControllerIntf()
-                                                                            : nullptr)
+  if (IkxGridDataController* intf =
+          StorageOptions().Contains(gsoUseFilter) ? DataControllerIntf() : nullptr)
     if (intf->GetFilterPropertyValue(AName, AValue)) return;
   TkxCustomGridView::GetStoredPropertyValue(AName, AValue);
 }
@@ -1022,8 +1021,8 @@ void TkxCustomGridTableView::SetStoredPropertyValue(const AnsiString& AName,
         StoredSetFromText<TkxSummaryOption>(VarToStr(AValue), kSummaryOptionNames));
     return;
   }
-  if (IkxGridDataController* intf = StorageOptions().Contains(gsoUseFilter) ? DataControllerIntf()
-                                                                            : nullptr)
+  if (IkxGridDataController* intf =
+          StorageOptions().Contains(gsoUseFilter) ? DataControllerIntf() : nullptr)
     if (intf->SetFilterPropertyValue(AName, AValue)) return;
   TkxCustomGridView::SetStoredPropertyValue(AName, AValue);
 }
@@ -1204,7 +1203,10 @@ void TkxCustomGridTableView::RefreshOnLoaded() {
 
 void TkxCustomGridTableView::DataControllerNotify(TkxUpdateControlInfo* AInfo) {
   if (IsDestroying()) return;
+  // The focus, selection and data handlers told below may free the view.
+  TkxGridViewGuard guard(this);
   TkxCustomGridView::DataControllerNotify(AInfo);
+  if (!guard.Alive()) return;
   if (dynamic_cast<TkxDataChangedInfo*>(AInfo))
     DataChanged();
   else if (dynamic_cast<TkxLayoutChangedInfo*>(AInfo))
@@ -1218,7 +1220,7 @@ void TkxCustomGridTableView::DataControllerNotify(TkxUpdateControlInfo* AInfo) {
     SearchChanged();
   else if (auto* update = dynamic_cast<TkxUpdateRecordInfo*>(AInfo))
     RecordChanged(update->RecordIndex);
-  RefreshNavigators();
+  if (guard.Alive()) RefreshNavigators();
 }
 
 // Items.

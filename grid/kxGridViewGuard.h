@@ -1,13 +1,24 @@
 // Watches a view across a call that may run event handlers: when a handler
-// destroys the view, the guard reads nil afterwards and the caller stops
-// (its own object went with the view).
+// destroys the view, the guard reads dead afterwards and the caller stops
+// (its own object went with the view). Given the item the caller works on (a
+// column, a band), the guard also reads dead once that item is freed.
+//
+// The one rule of the grid: whoever calls a handler, directly or through a
+// call that may reach one, holds a guard and touches nothing after the call
+// unless the guard is alive.
 #pragma once
 
+#include "SysUtils.h"
 #include "kxGrid.h"
+
+// Raised where a handler run during a paint freed the view, or the item being
+// painted: the paint ends there, and the site that runs it stops quietly.
+KL_EXCEPTION(EkxGridPaintEnded, EAbort)
 
 class TkxGridViewGuard {
  public:
-  explicit TkxGridViewGuard(TkxCustomGridView* AView) : view_(AView) {
+  explicit TkxGridViewGuard(TkxCustomGridView* AView, const TObject* AItem = nullptr)
+      : view_(AView), item_(AItem), watchesItem_(AItem != nullptr) {
     if (view_) view_->AddListener(&view_);
   }
   ~TkxGridViewGuard() {
@@ -15,8 +26,13 @@ class TkxGridViewGuard {
   }
   TkxGridViewGuard(const TkxGridViewGuard&) = delete;
   TkxGridViewGuard& operator=(const TkxGridViewGuard&) = delete;
-  bool Alive() const { return view_ != nullptr; }
+  // The view is not being destroyed, and neither is the item watched.
+  bool Alive() const { return view_ != nullptr && (!watchesItem_ || static_cast<bool>(item_)); }
+  // The view alone.
+  bool ViewAlive() const { return view_ != nullptr; }
 
  private:
   TkxCustomGridView* view_;
+  TLiveToken item_;
+  bool watchesItem_;
 };

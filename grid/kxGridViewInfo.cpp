@@ -15,6 +15,11 @@ void TkxCustomGridViewInfo::AfterConstruction() {
 
 void TkxCustomGridViewInfo::BeforeDestruction() {
   DestroyViewInfos(false);
+  // A site in its paint finishes it without the view and then goes.
+  if (site_ && site_->IsPainting()) {
+    site_->Orphan();
+    site_ = nullptr;
+  }
   FreeAndNil(site_);
   TkxGridViewHandler::BeforeDestruction();
 }

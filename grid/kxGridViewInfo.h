@@ -104,6 +104,7 @@ class TkxCustomGridViewCellViewInfo : public TkxCustomGridCellViewInfo {
   TkxCustomGridViewInfo* GridViewInfo() const { return gridViewInfo_; }
   TkxCustomGridView* GridView() const { return gridViewInfo_->GridView(); }
   TkxCustomGridController* Controller() const;
+  TkxCustomGridView* GuardedView() override { return GridView(); }
 
   virtual bool UpdatesStateAfterCalculate() { return false; }
   virtual bool HasHint() { return false; }

@@ -74,7 +74,7 @@ int Run() {
   columns[0]->SetCaption("Text");
   columns[1]->SetCaption("Number");
   columns[2]->SetCaption("Date");
-  TkxGridDataController* dc = view->GetDataController();
+  auto* dc = static_cast<TkxGridDataController*>(view->DataController());
   // One rebuild for the whole load: outside an update bracket every stored
   // value would refilter and relay the view.
   dc->BeginUpdate();

@@ -161,6 +161,40 @@ TkxCustomExportProvider* TkxExport::CreateProvider(int AExportType, const AnsiSt
 
 int TkxExport::ProviderCount() { return static_cast<int>(ExportState().providers.size()); }
 
+// --- the output file -------------------------------------------------------------------
+
+TkxExportOutputFile::TkxExportOutputFile(const AnsiString& AFileName) : fileName_(AFileName) {
+  AnsiString folder = ExtractFilePath(ExpandFileName(AFileName));
+  if (folder.empty()) folder = ".";
+  // A name of its own in the target's folder, so that the swap is a rename.
+  char name[MAX_PATH];
+  if (GetTempFileNameA(folder.c_str(), "kx", 0, name) == 0)
+    throw EFCreateError(SFCreateError,
+                        {ExpandFileName(AFileName), SysErrorMessage(GetLastError())});
+  workName_ = name;
+  try {
+    stream_ = std::make_unique<TFileStream>(workName_, fmCreate);
+  } catch (...) {
+    DeleteFileA(workName_.c_str());
+    throw;
+  }
+}
+
+TkxExportOutputFile::~TkxExportOutputFile() {
+  if (workName_.empty()) return;
+  stream_.reset();
+  DeleteFileA(workName_.c_str());
+}
+
+void TkxExportOutputFile::Finish() {
+  stream_.reset();
+  if (!MoveFileExA(workName_.c_str(), fileName_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+    throw EFCreateError(SFCreateError,
+                        {ExpandFileName(fileName_), SysErrorMessage(GetLastError())});
+  workName_.clear();
+}
+
 // --- set-up and conversions --------------------------------------------------------------
 
 void kxExportInit(TkxResStringLoader ALoader, TkxColorToRGBFunc AColorProc, bool AColorAsIs) {

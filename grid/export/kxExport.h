@@ -214,6 +214,30 @@ class TkxExport {
   static int ProviderCount();
 };
 
+// --- the output file -------------------------------------------------------------
+
+// An output file written beside its target under a name of its own and put in
+// the target's place only by Finish: an export that fails or is refused half
+// way leaves a file of that name as it was. Unfinished, the written file is
+// removed with the object. A folder that cannot take the file raises
+// EFCreateError, as creating the target would.
+class TkxExportOutputFile {
+ public:
+  explicit TkxExportOutputFile(const AnsiString& AFileName);
+  ~TkxExportOutputFile();
+  TkxExportOutputFile(const TkxExportOutputFile&) = delete;
+  TkxExportOutputFile& operator=(const TkxExportOutputFile&) = delete;
+
+  TStream* Stream() const { return stream_.get(); }
+  // Closes the written file and replaces the target with it.
+  void Finish();
+
+ private:
+  AnsiString fileName_;
+  AnsiString workName_;
+  std::unique_ptr<TFileStream> stream_;
+};
+
 // --- set-up and conversions ---------------------------------------------------------
 
 using TkxResStringLoader = AnsiString (*)(PResStringRec);

@@ -91,12 +91,9 @@ TkxCustomGridViewInfo* TkxGridCustomExport::ViewInfo() const {
 
 void TkxGridCustomExport::SetProviderRange(int AColumns, int ARows, bool IsVisible) {
   constexpr int kSheetRows = 65536, kSheetColumns = 256;
-  if (exportType_ == ExportTypeXLS && (ARows > kSheetRows || AColumns > kSheetColumns)) {
-    provider_.reset();  // closes the file it made, still empty
-    DeleteFile(fileName_);
+  if (exportType_ == ExportTypeXLS && (ARows > kSheetRows || AColumns > kSheetColumns))
     throw EkxGridExport(
         Format(LoadResourceStringText(&SkxGridExportTooLargeForSheet), {ARows, AColumns}));
-  }
   provider_->SetRange(AColumns, ARows, IsVisible);
 }
 
@@ -108,7 +105,16 @@ void TkxGridCustomExport::Prepare() {
 
 void TkxGridCustomExport::DoExport() {
   Prepare();
-  provider_->Commit();
+  Commit();
+}
+
+void TkxGridCustomExport::Commit() {
+  // The providers make their files only here.
+  try {
+    provider_->Commit();
+  } catch (const EFCreateError&) {
+    throw EkxGridExport(LoadResourceStringText(&SkxGridCantCreateExportOutputFile));
+  }
 }
 
 // --- the exporter classes -----------------------------------------------------------------

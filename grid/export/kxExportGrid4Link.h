@@ -131,6 +131,9 @@ class TkxGridCustomExport : public TObject {
   virtual void Prepare();
   // Prepares and commits.
   virtual void DoExport();
+  // Commits the provider; a file it cannot create raises EkxGridExport
+  // "Can't create the export output file".
+  void Commit();
 
   TkxCustomGridView* GridView() const { return gridView_; }
   IkxExportProvider* Provider() const { return provider_.get(); }
@@ -148,7 +151,8 @@ class TkxGridCustomExport : public TObject {
   // The output range, checked against what the output holds: a workbook sheet
   // keeps 65,536 rows of 256 columns and its provider drops the rest without a
   // word, so a larger table is refused with EkxGridExport before any cell is
-  // written, and the empty file the provider made is removed.
+  // written. The providers make their files only when they commit, so a
+  // refused export leaves a file of that name as it was.
   void SetProviderRange(int AColumns, int ARows, bool IsVisible);
 
  private:

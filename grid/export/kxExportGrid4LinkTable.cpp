@@ -721,5 +721,5 @@ void TkxGridTableViewExport::DoExport() {
   Prepare();
   const TkxGridLines lines = TableView()->GetOptionsView()->GridLines();
   if (lines == glBoth || lines == glVertical) RightBorderPass();
-  Provider()->Commit();
+  Commit();
 }

@@ -147,8 +147,9 @@ AnsiString TkxHTMLExportProviderMeta::ExportName() const {
 }
 
 void TkxHTMLExportProvider::Commit() {
-  TOwnedPtr<TFileStream> file = MakeOwned<TFileStream>(FileName(), fmCreate);
-  WriteDocument(file.get());
+  TkxExportOutputFile file(FileName());
+  WriteDocument(file.Stream());
+  file.Finish();
 }
 
 void TkxHTMLExportProvider::WriteDocument(TStream* AStream) {
@@ -246,12 +247,12 @@ AnsiString TkxXMLExportProvider::MakeBaseName(const AnsiString& FileName) {
 }
 
 void TkxXMLExportProvider::Commit() {
-  {
-    TOwnedPtr<TFileStream> file = MakeOwned<TFileStream>(FileName(), fmCreate);
-    WriteDocument(file.get());
-  }
-  TOwnedPtr<TFileStream> sheet = MakeOwned<TFileStream>(baseName_ + ".xsl", fmCreate);
-  kxcw::PutText(sheet.get(), StyleSheetText());
+  TkxExportOutputFile file(FileName());
+  WriteDocument(file.Stream());
+  TkxExportOutputFile sheet(baseName_ + ".xsl");
+  kxcw::PutText(sheet.Stream(), StyleSheetText());
+  file.Finish();
+  sheet.Finish();
 }
 
 void TkxXMLExportProvider::WriteDocument(TStream* AStream) {
@@ -522,8 +523,9 @@ AnsiString TkxTXTExportProvider::QualifiedText(const AnsiString& AText) const {
 }
 
 void TkxTXTExportProvider::Commit() {
-  TOwnedPtr<TFileStream> file = MakeOwned<TFileStream>(FileName(), fmCreate);
-  WriteCache(file.get());
+  TkxExportOutputFile file(FileName());
+  WriteCache(file.Stream());
+  file.Finish();
 }
 
 void TkxTXTExportProvider::WriteCache(TStream* AStream) {

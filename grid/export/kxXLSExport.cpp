@@ -178,14 +178,11 @@ TkxXLSExportProvider::TkxXLSExportProvider(const AnsiString& FileName)
     const uint32_t rgb = kxXLSDefaultPalette[i];
     palette_[i] = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
   }
-  DeleteFile(FileName);
-  file_ = MakeOwned<TFileStream>(FileName, fmCreate);
 }
 
 TkxXLSExportProvider::~TkxXLSExportProvider() = default;
 
 void TkxXLSExportProvider::Clear() {
-  file_.reset();
   cells_->SetSize(0, 0);
   merged_.clear();
 }
@@ -686,7 +683,7 @@ void TkxXLSExportProvider::WriteSheet(std::vector<uint8_t>& Out) {
 }
 
 void TkxXLSExportProvider::Commit() {
-  if (!file_) return;  // committed already
+  if (committed_) return;
   // Every cell gets an XF of its own style; a merged cell keeps the block's
   // unless its style changed or its number still needs a format.
   // The XF depends only on the style, the number format and the merge bit
@@ -718,10 +715,14 @@ void TkxXLSExportProvider::Commit() {
   // disagreed with it would be unreadable.
   if (static_cast<int64_t>(stream.size()) != size)
     throw EkxExportData(kxExportResString(&SkxExportToXlsError));
-  writer_->WritePrefix(size, file_.get());
-  file_->WriteBuffer(stream.data(), static_cast<int>(stream.size()));
-  writer_->WriteSuffix(file_.get());
-  file_.reset();
+  // The file is made only now, and an existing one replaced only once the
+  // whole workbook is written.
+  TkxExportOutputFile file(FileName());
+  writer_->WritePrefix(size, file.Stream());
+  file.Stream()->WriteBuffer(stream.data(), static_cast<int>(stream.size()));
+  writer_->WriteSuffix(file.Stream());
+  file.Finish();
+  committed_ = true;
 }
 
 // --- the unit -------------------------------------------------------------------------------

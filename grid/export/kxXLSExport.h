@@ -90,7 +90,7 @@ class TkxXLSExportProvider : public TkxCustomExportProvider, public IkxExportPro
   void WriteSheet(std::vector<uint8_t>& Out);
 
   WideString sheetName_;
-  TOwnedPtr<TFileStream> file_;
+  bool committed_ = false;
   int colCount_ = -1;
   int rowCount_ = -1;
   bool gridLines_ = true;

@@ -4,14 +4,21 @@
 // allocates. The array and sized forms of the run-time come here.
 #include "AllocationCounter.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
 std::atomic<long> g_live{0};
 std::atomic<long long> g_blocks{0}, g_bytes{0};
+std::atomic<int> g_poison{0};
 }  // namespace
+
+TPoisonFreedBlocks::TPoisonFreedBlocks() { ++g_poison; }
+TPoisonFreedBlocks::~TPoisonFreedBlocks() { --g_poison; }
 
 void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) {
@@ -26,6 +33,9 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept {
   if (!p) return;
   --g_live;
+  // An address no object has: a freed object's table pointer read back
+  // faults.
+  if (g_poison > 0) std::memset(p, 0xFD, _msize(p));
   std::free(p);
 }
 

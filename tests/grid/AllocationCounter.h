@@ -10,3 +10,14 @@ struct TAllocationTotals {
   long long blocks = 0, bytes = 0;
 };
 TAllocationTotals AllocationTotals();
+
+// While one lives, the blocks operator delete takes back are overwritten
+// first, so that a use of a freed object fails at once instead of reading
+// what happened to be left.
+class TPoisonFreedBlocks {
+ public:
+  TPoisonFreedBlocks();
+  ~TPoisonFreedBlocks();
+  TPoisonFreedBlocks(const TPoisonFreedBlocks&) = delete;
+  TPoisonFreedBlocks& operator=(const TPoisonFreedBlocks&) = delete;
+};

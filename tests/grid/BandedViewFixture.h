@@ -59,7 +59,7 @@ class BandedViewTest : public GridTest {
       column->Position()->SetRowIndex(p.row);
       column->Position()->SetColIndex(column->Band()->Rows()->Items(p.row)->Count());
     }
-    TkxGridDataController* dc = view->GetDataController();
+    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(4);
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < view->GetColumnCount(); ++c)

@@ -230,7 +230,7 @@ class TableViewTest : public GridTest {
       item->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
       item->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
     }
-    dc = static_cast<TFixtureDataController*>(view->GridDataController());
+    dc = static_cast<TFixtureDataController*>(view->DataController());
     dc->SetRecordCount(kRows);
     for (int r = 0; r < kRows; ++r) {
       dc->SetValue(r, 0, AnsiString(RowName(r)));

@@ -247,6 +247,79 @@ TEST_F(FilterControlTest, AnInListBeyondAThousandValuesIsADamagedStream) {
   EXPECT_EQ(Condition(1)->Values->Count(), 1000);
 }
 
+// A filter stream of plain conditions on the text column, in groups: one
+// group of the root per entry of AGroups with that many conditions, or, with
+// no groups, AConditions at the root.
+std::string ConditionsStream(TkxDataFilterCriteria* AFilter, TkxGridColumn* AColumn,
+                             int AConditions, const std::vector<int>& AGroups = {}) {
+  AFilter->Clear();
+  AFilter->AddItem(nullptr, AColumn, foEqual, Variant(AnsiString("v")), "v");
+  TMemoryStream one;
+  AFilter->WriteData(&one);
+  AFilter->Clear();
+  // The header is -1, the root's operator and its count.
+  const std::string condition(static_cast<const char*>(one.Memory()) + 9,
+                              static_cast<size_t>(one.Size()) - 9);
+  auto count = [](int ACount) { return std::string(reinterpret_cast<const char*>(&ACount), 4); };
+  std::string out = count(-1) + std::string(1, '\0');
+  if (AGroups.empty()) {
+    out += count(AConditions);
+    for (int i = 0; i < AConditions; ++i) out += condition;
+  } else {
+    out += count(static_cast<int>(AGroups.size()));
+    for (int n : AGroups) {
+      out += std::string("\x01\x00", 2) + count(n);
+      for (int i = 0; i < n; ++i) out += condition;
+    }
+  }
+  return out;
+}
+
+TEST_F(FilterControlTest, AFileOfMoreThanAThousandRowsIsRefusedAsSoonAsThatIsSeen) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const std::vector<std::string> before = RowTexts();
+  const int conditionSize = static_cast<int>(ConditionsStream(Filter(), text, 1).size()) - 9;
+  // Past a thousand conditions and groups below the root the stream is
+  // damaged. What is read before the refusal is counted in bytes: no more
+  // than the thousand entries allowed, whatever the file holds.
+  struct Case {
+    const char* name;
+    int conditions;
+    std::vector<int> groups;
+    int mostRead;
+  } cases[] = {
+      {"a million conditions", 1000000, {}, 9},
+      {"1,001 conditions", 1001, {}, 9},
+      {"two groups of 600", 0, {600, 600}, 9 + 6 + 600 * conditionSize + 6},
+      {"501 groups of one", 0, std::vector<int>(501, 1), 9 + 500 * 6 + 499 * conditionSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = ConditionsStream(Filter(), text, c.conditions, c.groups);
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    stream.SetPosition(0);
+    try {
+      control->LoadFromStream(&stream);
+      ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Stream read error");
+    }
+    EXPECT_LE(stream.Position(), c.mostRead) << "of " << stream.Size();
+    EXPECT_EQ(RowTexts(), before);
+  }
+  // A thousand are read, in groups or not.
+  for (const std::vector<int>& groups : {std::vector<int>{}, std::vector<int>{499, 499}}) {
+    const std::string most = ConditionsStream(Filter(), text, 1000, groups);
+    TMemoryStream whole;
+    whole.WriteBuffer(most.data(), static_cast<int>(most.size()));
+    whole.SetPosition(0);
+    control->LoadFromStream(&whole);
+    EXPECT_EQ(control->RowCount(), 1001);
+  }
+}
+
 TEST_F(FilterControlTest, AnInListIsWrittenBackInWorkInProportionToItsValues) {
   control->SetLinkComponent(view);
   // The bytes allocated to write the rows' criteria back count the work.
@@ -294,6 +367,30 @@ TEST_F(FilterControlTest, ASaveThatFailsLeavesTheUsersFileAsItWas) {
     FindClose(h);
   }
   EXPECT_EQ(files, 1);
+}
+
+TEST_F(FilterControlTest, ASaveOverAReadOnlyFileIsRefusedWithAMessage) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  ScratchFolder folder;
+  const std::string path = folder / "kept.flt";
+  {
+    TFileStream file(path.c_str(), fmCreate);
+    file.WriteBuffer("kept", 4);
+  }
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  try {
+    control->SaveToFile(path);
+    ADD_FAILURE() << "saved";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot create file \"", 0), 0u) << e.Message();
+    EXPECT_NE(e.Message().find("kept.flt"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "kept");
+  // Writable again, it takes the save.
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+  control->SaveToFile(path);
+  EXPECT_NE(ReadFileBytes(path), "kept");
 }
 
 TEST_F(FilterControlTest, FilterStreamsRoundTrip) {

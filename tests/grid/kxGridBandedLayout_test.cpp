@@ -47,7 +47,7 @@ class GridBandedLayoutTest : public GridTest {
       column->SetWidth(widths[i]);
       column->Position()->SetBandIndex(i / 2);
     }
-    TkxGridDataController* dc = view->GetDataController();
+    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(3);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 6; ++c) dc->SetValue(r, c, AnsiString("v") + char('0' + r));

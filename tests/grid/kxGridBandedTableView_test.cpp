@@ -45,7 +45,7 @@ class GridBandedViewTest : public GridTest {
       column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
       column->Position()->SetBandIndex(i / 2);
     }
-    TkxGridDataController* dc = view->GetDataController();
+    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(4);
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 6; ++c) dc->SetValue(r, c, AnsiString("v") + char('0' + r));

@@ -43,7 +43,7 @@ class CardViewTest : public GridTest {
       row->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
       row->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
     }
-    dc = view->GridDataController();
+    dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(kCards);
     for (int r = 0; r < kCards; ++r) {
       dc->SetValue(r, 0, AnsiString("name") + std::to_string(r));
@@ -593,8 +593,7 @@ TEST_F(CardViewTest, ANewCardWidthResizesTheGridModeBufferOnceAfterALayout) {
   auto* other =
       static_cast<TGridModeCardView*>(TGridModeCardView::StaticClass().CreateForControl(grid));
   grid->RootLevel()->Items(0)->SetGridView(other);
-  auto* fixture =
-      static_cast<table_view_fixture::TFixtureDataController*>(other->GridDataController());
+  auto* fixture = static_cast<table_view_fixture::TFixtureDataController*>(other->DataController());
   fixture->SetRecordCount(kCards);
   fixture->FixtureProvider()->gridMode = true;
   Application->ProcessMessages();

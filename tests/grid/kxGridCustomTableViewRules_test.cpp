@@ -218,7 +218,7 @@ class GridCustomViewRulesTest : public GridTest {
     view = static_cast<TRuleView*>(TRuleView::StaticClass().CreateForControl(grid));
     view->SetName("View1");
     AddLevel(grid->RootLevel(), "Level1", view);
-    dc = view->GridDataController();
+    dc = static_cast<TkxGridDataController*>(view->DataController());
     controller = view->TableController();
     TakeGridLog();
   }

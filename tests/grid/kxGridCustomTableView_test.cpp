@@ -160,7 +160,7 @@ class GridRecordTest : public GridTest {
     view = MakeTableView("View1");
     AddLevel(grid->RootLevel(), "Level1", view);
     for (const char* caption : {"Name", "Login", "Url"}) view->CreateItem()->SetCaption(caption);
-    dc = view->GridDataController();
+    dc = static_cast<TkxGridDataController*>(view->DataController());
     for (int i = 0; i < 3; ++i)
       view->Items(i)->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
     dc->SetRecordCount(10);

@@ -12,13 +12,15 @@
 #include "MemDataSet.h"
 #include "kxCalcEdit.h"
 #include "kxGridDBFixture.h"
+#include "kxGridFilterPopup.h"
 #include "kxGridSite.h"
+#include "kxGridTableHeaderViewInfo.h"
 #include "kxInplaceEdit.h"
 
 namespace grid_db_table_view_tests {
 
-using grid_db_fixture::AccountFields;
 using dbtest::TMemDataSet;
+using grid_db_fixture::AccountFields;
 using grid_db_fixture::GridDBTest;
 
 class GridDBTableViewTest : public GridDBTest {
@@ -43,8 +45,7 @@ TEST_F(GridDBTableViewTest, TheViewShowsTheDatasetsRecords) {
   for (int r : {0, 4, 29}) {
     query->SetRecNo(r + 1);
     int record = dc->GetRowInfo(r).RecordIndex;
-    EXPECT_EQ(dc->GetDisplayText(record, 0), query->FieldByName("Description")->DisplayText())
-        << r;
+    EXPECT_EQ(dc->GetDisplayText(record, 0), query->FieldByName("Description")->DisplayText()) << r;
   }
   EXPECT_EQ(view->GetColumn(2)->GetDataBinding()->GetFieldName(), "Password");
   EXPECT_EQ(view->GetColumn(2)->GetDataBinding()->Field(), query->FieldByName("Password"));
@@ -104,7 +105,8 @@ TEST_F(GridDBTableViewTest, EachColumnGetsTheEditorOfItsField) {
   // Fields of every kind the editors are chosen by, in a dataset of the
   // framework's own (lookup fields are kept there, not evaluated).
   TMemDataSet* ds = Create<TMemDataSet>(owner_);
-  ds->Columns = {{"Name", ftString}, {"Amount", ftFloat}, {"Rate", ftFloat}, {"GroupID", ftInteger}};
+  ds->Columns = {
+      {"Name", ftString}, {"Amount", ftFloat}, {"Rate", ftFloat}, {"GroupID", ftInteger}};
   ds->AddRow({Variant(AnsiString("a")), Variant(1.5), Variant(0.25), Variant(1)});
   for (auto [name, type] : {std::pair{"Name", 0}, {"Amount", 1}, {"Rate", 1}, {"GroupID", 2}}) {
     TField* f = type == 0   ? static_cast<TField*>(Create<TStringField>(ds))
@@ -345,10 +347,9 @@ TEST_F(GridDBTableViewTest, SortingByAHeaderClickAndAnEditThatReachesTheFile) {
   std::vector<std::string> shown;
   for (int r = 0; r < dc->GetRowCount(); ++r)
     shown.push_back(dc->GetDisplayText(dc->GetRowInfo(r).RecordIndex, 0));
-  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(),
-                             [](const std::string& a, const std::string& b) {
-                               return AnsiCompareText(a, b) < 0;
-                             }));
+  EXPECT_TRUE(std::is_sorted(
+      shown.begin(), shown.end(),
+      [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; }));
   EXPECT_EQ(shown.front(), "Account 06");
 
   // The password of the first row shown.
@@ -387,9 +388,98 @@ TEST_F(GridDBTableViewTest, SortingByAHeaderClickAndAnEditThatReachesTheFile) {
   db_->SetLoginPrompt(false);
   db_->Params()->Add("CONNECT=;PWD=master");
   db_->Open();
-  TQuery* check = OpenQuery(
-      "select Password from Passwords where PasswordID = " + std::to_string(key), false);
+  TQuery* check =
+      OpenQuery("select Password from Passwords where PasswordID = " + std::to_string(key), false);
   EXPECT_EQ(check->FieldByName("Password")->AsString(), "n3w-Secret");
+}
+
+// The accounts grid as the program shows it: narrow columns, all in sight.
+class GridDBShownTest : public GridDBTableViewTest {
+ protected:
+  void SetUp() override {
+    GridDBTableViewTest::SetUp();
+    BindAccounts();
+    for (int i = 0; i < view->GetColumnCount(); ++i) view->GetColumn(i)->SetWidth(60);
+    view->GetOptionsView()->SetGroupByBox(false);
+    ShowOnTop(form);
+    Paint();
+  }
+  HWND Site() { return view->GetSite()->Handle(); }
+  // The texts of a column in the rows shown, top to bottom.
+  std::vector<std::string> Shown(int AColumn) {
+    TkxGridDBDataController* dc = view->GetDataController();
+    std::vector<std::string> texts;
+    for (int r = 0; r < dc->GetRowCount(); ++r)
+      if (dc->GetRowInfo(r).Level == dc->GetGroupingItemCount())
+        texts.push_back(dc->GetDisplayText(dc->GetRowInfo(r).RecordIndex, AColumn));
+    return texts;
+  }
+};
+
+TEST_F(GridDBShownTest, TheFilterDropDownOpensOnAClickOnTheHeaderAndFiltersTheAccounts) {
+  // The controller makes the drop-down for its view, over the view's filter.
+  auto* popup = dynamic_cast<TkxGridFilterPopup*>(view->GetController()->GetFilterPopup());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetFilter(), view->DataController()->Filter());
+  popup->SetModalLoop(false);
+  const int url = 3;
+  TkxGridColumnHeaderViewInfo* cell = Info()->Header()->Items(url);
+  TkxGridColumnHeaderFilterButtonViewInfo* button = nullptr;
+  for (TkxGridColumnHeaderAreaViewInfo* area : cell->Areas())
+    if (auto* b = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(area)) button = b;
+  ASSERT_NE(button, nullptr);
+  const TRect b = button->Bounds;
+  const LPARAM at = MAKELPARAM((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+  SendMessage(Site(), WM_MOUSEMOVE, 0, at);
+  SendMessage(Site(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ASSERT_TRUE(PumpUntil([&] { return popup->IsPopupShown(); }));
+  const int item = popup->DisplayTexts()->IndexOf("www.site1.example");
+  ASSERT_GE(item, 0);
+  HWND list = popup->ListBox()->InnerListBox()->Handle();
+  RECT r;
+  SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
+  const LPARAM on = MAKELPARAM(r.left + 3, r.top + 2);
+  SendMessageA(list, WM_MOUSEMOVE, 0, on);
+  SendMessageA(list, WM_LBUTTONUP, 0, on);
+  Pump();
+  EXPECT_FALSE(popup->IsPopupShown());
+  EXPECT_TRUE(view->DataController()->Filter()->Active());
+  // Accounts 6, 11, 16, 21 and 26 have that address.
+  EXPECT_EQ(Shown(url), std::vector<std::string>(5, "www.site1.example"));
+  Paint();
+}
+
+TEST_F(GridDBShownTest, GroupingSortingAndFindingWorkOnTheAccounts) {
+  TkxGridDBDataController* dc = view->GetDataController();
+  // Grouped by address: five groups, each of its own accounts.
+  view->GetColumn(3)->SetGroupIndex(0);
+  Paint();
+  EXPECT_EQ(dc->GetGroupingItemCount(), 1);
+  EXPECT_TRUE(Shown(0).empty());
+  view->GetViewData()->Expand(true);
+  Paint();
+  EXPECT_EQ(static_cast<int>(Shown(0).size()), dc->GetRecordCount());
+  view->GetColumn(3)->SetGroupIndex(-1);
+  // Sorted by description, descending.
+  view->GetColumn(0)->SetSortOrder(soDescending);
+  Paint();
+  const std::vector<std::string> sorted = Shown(0);
+  EXPECT_TRUE(std::is_sorted(
+      sorted.rbegin(), sorted.rend(),
+      [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; }));
+  // Typing finds an account by its description.
+  view->GetOptionsBehavior()->SetIncSearch(true);
+  view->GetController()->SetFocusedItem(view->GetColumn(0));
+  view->GetSite()->SetFocus();
+  for (char c : std::string("Account 1")) SendMessage(Site(), WM_CHAR, c, 1);
+  EXPECT_EQ(view->GetController()->IncSearchingText(), "Account 1");
+  const int focused = dc->GetFocusedRecordIndex();
+  ASSERT_GE(focused, 0);
+  EXPECT_EQ(dc->GetDisplayText(focused, 0).rfind("Account 1", 0), 0u);
+  // The customization form opens over the view's columns.
+  view->GetController()->SetCustomization(true);
+  EXPECT_NE(view->GetController()->CustomizationForm(), nullptr);
+  view->GetController()->SetCustomization(false);
 }
 
 }  // namespace grid_db_table_view_tests

@@ -133,7 +133,7 @@ class GridTableCellsTest : public GridTest {
       item->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
       item->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
     }
-    dc = view->GridDataController();
+    dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(kRows);
     for (int r = 0; r < kRows; ++r) {
       dc->SetValue(r, 0, AnsiString("WWW"));

@@ -294,25 +294,28 @@ TEST_F(GridTableControllerTest, NavigationIntoAnotherViewMovesTheSelectionWithTh
   auto* other = static_cast<TFixtureView*>(TFixtureView::StaticClass().CreateForControl(grid));
   other->SetName("Other");
   AddLevel(grid->RootLevel(), "Level2", other);
-  other->GridDataController()->SetRecordCount(6);
+  static_cast<TkxGridDataController*>(other->DataController())->SetRecordCount(6);
   other->GetOptionsSelection()->SetMultiSelect(true);
   AddLevel(grid->RootLevel()->Items(0), "Details", nullptr);
   MultiSelect();
   view->GetOptionsSelection()->SetUnselectFocusedRecordOnExit(true);
   Focus(2);
   controller->SelectFocusedRecordOnly();
-  other->GridDataController()->ChangeRowSelection(1, true);
+  static_cast<TkxGridDataController*>(other->DataController())->ChangeRowSelection(1, true);
   Row(2)->detailFirst = other->TableViewData()->Records(4);
 
   controller->GoToNext(true, false);
   EXPECT_EQ(grid->FocusedView(), other);
-  EXPECT_EQ(other->GridDataController()->GetFocusedRowIndex(), 4);
+  EXPECT_EQ(static_cast<TkxGridDataController*>(other->DataController())->GetFocusedRowIndex(), 4);
   // The view left drops its only selected record; the view entered selects
   // its focused record alone, anchored there.
   EXPECT_EQ(Selected(), std::vector<int>{});
-  EXPECT_EQ(other->GridDataController()->GetSelectedCount(), 1);
-  EXPECT_EQ(other->GridDataController()->GetSelectedRowIndex(0), 4);
-  EXPECT_EQ(other->GridDataController()->GetSelectionAnchorRowIndex(), 4);
+  EXPECT_EQ(static_cast<TkxGridDataController*>(other->DataController())->GetSelectedCount(), 1);
+  EXPECT_EQ(static_cast<TkxGridDataController*>(other->DataController())->GetSelectedRowIndex(0),
+            4);
+  EXPECT_EQ(
+      static_cast<TkxGridDataController*>(other->DataController())->GetSelectionAnchorRowIndex(),
+      4);
 }
 
 TEST_F(GridTableControllerTest, GridModeNavigationMovesTheBufferAtItsEnds) {

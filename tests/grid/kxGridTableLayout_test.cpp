@@ -178,7 +178,7 @@ class GridTableLayoutTest : public GridTest {
     view->SetName("Rows");
     AddLevel(grid->RootLevel(), "Level1", view);
     for (const char* caption : {"Name", "Login", "Url"}) view->CreateItem()->SetCaption(caption);
-    dc = view->GridDataController();
+    dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(kRows);
     data = static_cast<TRowsViewData*>(view->TableViewData());
     controller = static_cast<TRowsController*>(view->TableController());

@@ -142,7 +142,7 @@ class GridTableViewInfoTest : public GridTest {
       column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
       column->SetWidth(kColumnWidth);
     }
-    dc = static_cast<TFixtureDataController*>(view->GridDataController());
+    dc = static_cast<TFixtureDataController*>(view->DataController());
     dc->SetRecordCount(10);
     form->Show();
     info = static_cast<TLayoutViewInfo*>(view->ViewInfo());
@@ -598,7 +598,7 @@ TEST_F(GridTableViewInfoTest, AMasterRowsEntryClearsItsDetailsCachedHeights) {
   TkxGridTableView* master = makeView("Master");
   TkxGridLevel* masterLevel = AddLevel(grid->RootLevel(), "MasterLevel", master);
   AddLevel(masterLevel, "DetailLevel", makeView("Detail"));
-  master->GetDataController()->SetRecordCount(2);
+  static_cast<TkxGridDataController*>(master->DataController())->SetRecordCount(2);
   auto* row = dynamic_cast<TkxGridMasterDataRow*>(master->GetViewData()->GetRow(0));
   ASSERT_NE(row, nullptr);
   TkxCustomGridView* detail = row->DetailGridViews(0);

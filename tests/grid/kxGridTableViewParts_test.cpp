@@ -95,7 +95,7 @@ class GridTableViewPartsTest : public GridTest {
     view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
     view->SetName("TableView1");
     level = AddLevel(grid->RootLevel(), "Level1", view);
-    dc = view->GetDataController();
+    dc = static_cast<TkxGridDataController*>(view->DataController());
   }
 
   // Named text columns over rows whose values come from AValue(row, column).

@@ -24,7 +24,7 @@ class GridTableViewTest : public GridTest {
     grid = MakeGrid();
     view = MakeTableView("TableView1");
     level = AddLevel(grid->RootLevel(), "Level1", view);
-    dc = view->GetDataController();
+    dc = static_cast<TkxGridDataController*>(view->DataController());
   }
 
   TkxGridTableView* MakeTableView(const AnsiString& AName) {
@@ -811,7 +811,7 @@ TEST_F(GridTableViewLeakTest, NothingIsLeftAfterTheGridGoes) {
     TkxGridLevel* level = AddLevel(grid->RootLevel(), "Level1", view);
     for (int i = 0; i < 3; ++i)
       view->CreateColumn()->DataBinding()->SetValueTypeClass(&TkxIntegerValueType::StaticClass());
-    TkxGridDataController* dc = view->GetDataController();
+    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(10);
     for (int r = 0; r < 10; ++r)
       for (int c = 0; c < 3; ++c) dc->SetValue(r, c, r * 10 + c);

@@ -171,6 +171,27 @@ inline std::string ReadFileText(const std::string& APath) {
   return text;
 }
 
+inline void WriteFileText(const std::string& APath, const std::string& AText) {
+  HANDLE h = CreateFileA(APath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(h, AText.data(), static_cast<DWORD>(AText.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+// The files in a folder.
+inline int FileCount(const std::string& AFolder) {
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((AFolder + "\\*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  return count;
+}
+
 class GridExportTest : public grid_db_fixture::GridDBTest {
  protected:
   void SetUp() override {

@@ -90,7 +90,7 @@ class BandedExportTest : public ViewExportTest {
       column->SetWidth(widths[i]);
       column->Position()->SetBandIndex(i / 2);
     }
-    TkxGridDataController* dc = view->GetDataController();
+    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(3);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 4; ++c)
@@ -297,7 +297,7 @@ class CardExportTest : public ViewExportTest {
     view->SetName("Cards");
     AddLevel(grid->RootLevel(), "Level1", view);
     for (const char* caption : {"Name", "Login", "Url"}) TextColumn(view->CreateRow(), caption);
-    TkxGridDataController* dc = view->GridDataController();
+    TkxGridDataController* dc = static_cast<TkxGridDataController*>(view->DataController());
     dc->SetRecordCount(5);
     for (int r = 0; r < 5; ++r) {
       dc->SetValue(r, 0, AnsiString("name") + std::to_string(r));
@@ -396,9 +396,9 @@ TEST_F(CardExportTest, WithoutSaveAllOnlyTheSelectedCardsGoOutAndABorderFramesTh
   view->SetLayoutDirection(ldVertical);
   Layout(500, 400);
   view->GetOptionsSelection()->SetMultiSelect(true);
-  view->GridDataController()->ClearSelection();
-  view->GridDataController()->ChangeRowSelection(1, true);
-  view->GridDataController()->ChangeRowSelection(4, true);
+  static_cast<TkxGridDataController*>(view->DataController())->ClearSelection();
+  static_cast<TkxGridDataController*>(view->DataController())->ChangeRowSelection(1, true);
+  static_cast<TkxGridDataController*>(view->DataController())->ChangeRowSelection(4, true);
   TkxStyle* border = Create<TkxStyle>(form);
   border->SetColor(static_cast<TColor>(0x00336699));
   view->GetStyles()->SetValue(TkxGridCardViewStyles::CardBorder, border);

@@ -400,18 +400,55 @@ TEST_F(ExportLinkTest, AWorkbookOfMoreRowsThanASheetHoldsIsRefusedAndLeavesNoFil
   Show({{"Description", 80}, {"ID", 80}});
   ASSERT_EQ(view->GetViewData()->RecordCount(), 70000);
   const std::string file = "export_output\\large.xls";
-  try {
-    ExportGridToXls(file, grid, true, true, true, "");
-    ADD_FAILURE() << "exported";
-  } catch (const EkxGridExport& e) {
-    EXPECT_EQ(e.Message(),
-              Format(LoadResourceStringText(&SkxGridExportTooLargeForSheet), {70001, 2}));
-  }
+  DeleteFileA(file.c_str());
+  auto refused = [&] {
+    try {
+      ExportGridToXls(file, grid, true, true, true, "");
+      ADD_FAILURE() << "exported";
+    } catch (const EkxGridExport& e) {
+      EXPECT_EQ(e.Message(),
+                Format(LoadResourceStringText(&SkxGridExportTooLargeForSheet), {70001, 2}));
+    }
+  };
+  refused();
   EXPECT_FALSE(FileExists(file));
+  // A file of that name stays as it was, and nothing is left beside it.
+  const std::string earlier = "an earlier workbook the user keeps, 42 b.\n";
+  ASSERT_EQ(earlier.size(), 42u);
+  WriteFileText(file, earlier);
+  const int before = FileCount("export_output");
+  refused();
+  EXPECT_EQ(ReadFileText(file), earlier);
+  EXPECT_EQ(FileCount("export_output"), before);
+  DeleteFileA(file.c_str());
   // The same table in a format without the limit goes out whole.
   ExportGridToFile("export_output\\large.rec", kRecordingType, grid, true, true, false, "", "", "",
                    "");
   EXPECT_EQ(LastSheet().rows, 70001);
+}
+
+TEST_F(ExportLinkTest, OnlyAFinishedExportReplacesAFileOfThatName) {
+  Show({{"Description", 80}});
+  const std::string file = "export_output\\replaced.txt";
+  WriteFileText(file, "old");
+  const int before = FileCount("export_output");
+  ExportGridToText(file, grid, true, true, "\t", "", "", "");
+  EXPECT_NE(ReadFileText(file).find("Description"), std::string::npos);
+  EXPECT_EQ(FileCount("export_output"), before);
+  // A file another program holds cannot be replaced: the export says so, the
+  // file stays as it was and the written one goes.
+  WriteFileText(file, "old");
+  HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    ExportGridToText(file, grid, true, true, "\t", "", "", "");
+    ADD_FAILURE() << "exported";
+  } catch (const EkxGridExport& e) {
+    EXPECT_EQ(e.Message(), LoadResourceStringText(&SkxGridCantCreateExportOutputFile));
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileText(file), "old");
+  EXPECT_EQ(FileCount("export_output"), before);
 }
 
 // --- whole exports ------------------------------------------------------------------------

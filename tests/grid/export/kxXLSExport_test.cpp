@@ -115,7 +115,7 @@ TkxExportCellStyle PlainStyle() {
 
 // --- the provider and its fixed records ---------------------------------------------------
 
-TEST_F(XLSExportTest, TheProviderIsRegisteredForTypeOneAndRecreatesItsFile) {
+TEST_F(XLSExportTest, TheProviderIsRegisteredForTypeOneAndReplacesItsFileOnlyByACommit) {
   EXPECT_EQ(TkxExport::GetProviderClass(ExportTypeXLS), &TkxXLSExportProvider::StaticClass());
   EXPECT_EQ(TkxExport::GetProviderClass(ExportTypeXLS)->ExportName(), "Export to MS Excel (*.xls)");
   EXPECT_FALSE(TkxExport::RegisterProvider(&TkxXLSExportProvider::StaticClass()));
@@ -124,7 +124,9 @@ TEST_F(XLSExportTest, TheProviderIsRegisteredForTypeOneAndRecreatesItsFile) {
 
   WriteFileBytes("export_output\\old.xls", "an old file of another program");
   Book b = NewBook("old.xls");
-  EXPECT_EQ(ReadFileBytes(b.path).size(), 0u);
+  // The file stays as it was until the workbook is written whole.
+  const auto kept = ReadFileBytes(b.path);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "an old file of another program");
   void* intf = nullptr;
   EXPECT_FALSE(b.p->GetInterface(IIDOf<IkxCellInternalCache>(), &intf));
   EXPECT_EQ(b.p->ColCount(), -1);

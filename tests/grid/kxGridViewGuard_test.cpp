@@ -1,0 +1,321 @@
+// A handler that frees the table view (or the column it is about) on every
+// path that fires one: each case arms one event of the view or its column
+// with a handler that frees, then drives the shown grid with the real
+// messages that fire it. The program goes on with the view gone; freed blocks
+// are overwritten meanwhile, so a step that still touches the view fails at
+// once.
+#include "kxGridViewGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "GridFixture.h"
+#include "kxGridLevel.h"
+#include "kxGridSite.h"
+#include "kxGridTableFooterViewInfo.h"
+#include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableRowViewInfo.h"
+#include "kxGridTableView.h"
+#include "kxGridTableViewInfo.h"
+#include "kxTextEditProperties.h"
+#include "kxValueTypes.h"
+
+namespace grid_view_guard_tests {
+
+// Frees its target from any event: the first call frees, later ones count.
+class TFreer : public TObject {
+  KL_CLASS(TFreer, TObject)
+ public:
+  template <class... A>
+  void Fire(A...) {
+    ++calls;
+    if (target) {
+      TObject* t = target;
+      target = nullptr;
+      t->Free();
+    }
+  }
+  TObject* target = nullptr;
+  int calls = 0;
+};
+
+template <class E>
+struct TFreeing;
+template <class... A>
+struct TFreeing<TEvent<void(A...)>> {
+  static TEvent<void(A...)> Make(TFreer* AFreer) {
+    return TEvent<void(A...)>(AFreer, &TFreer::template Fire<A...>);
+  }
+};
+
+TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+
+// The cases below drive the fixture from outside: its parts are public.
+class GridFreedViewTest : public GridTest {
+ public:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid = MakeGrid<TFakePainterGrid>();
+    grid->SetBounds(0, 0, 400, 300);
+    view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    view->SetName("Table");
+    level = AddLevel(grid->RootLevel(), "Level1", view);
+    for (const char* caption : {"Name", "Login", "Url", "Note"}) {
+      TkxGridColumn* column = view->CreateColumn();
+      column->SetCaption(caption);
+      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+      column->SetWidth(80);
+    }
+    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
+    dc->SetRecordCount(50);
+    for (int r = 0; r < 50; ++r)
+      for (int c = 0; c < 4; ++c) dc->SetValue(r, c, AnsiString("v") + std::to_string(r * 4 + c));
+    view->GetOptionsView()->SetGroupByBox(false);
+    view->OptionsData()->SetDeletingConfirmation(false);
+    freer = Create<TFreer>();
+    freer->target = view;
+  }
+  void TearDown() override {
+    FreeAndNil(freer);
+    GridTest::TearDown();
+  }
+
+  // Shows the grid with the view focused on its first cell.
+  void Show() {
+    ShowOnTop(form);
+    Pump();
+    view->GetSite()->SetFocus();
+    view->GetController()->SetFocusedRowIndex(0);
+    view->GetController()->SetFocusedItem(view->GetColumn(0));
+    Pump();
+  }
+  HWND Site() { return view->GetSite()->Handle(); }
+  TkxGridTableViewInfo* Info() { return static_cast<TkxGridTableViewInfo*>(view->ViewInfo()); }
+  TRect HeaderCell(int AColumn) { return Info()->Header()->Items(AColumn)->Bounds; }
+  TRect DataCell(int ARow, int AColumn) {
+    TRect r = HeaderCell(AColumn);
+    TRect row = Info()->RowsViewInfo()->Items(ARow)->Bounds;
+    r.Top = row.Top;
+    r.Bottom = row.Bottom;
+    return r;
+  }
+  void Mouse(UINT AMessage, const TPoint& P, WPARAM AKeys = 0) {
+    SendMessageA(Site(), AMessage, AKeys, MAKELPARAM(P.X, P.Y));
+  }
+  void Click(const TPoint& P, WPARAM AKeys = 0) {
+    Mouse(WM_LBUTTONDOWN, P, MK_LBUTTON | AKeys);
+    if (level->GridView()) Mouse(WM_LBUTTONUP, P, AKeys);
+  }
+  void Key(HWND AWindow, WORD AKey) {
+    SendMessageA(AWindow, WM_KEYDOWN, AKey, 1);
+    if (IsWindow(AWindow)) SendMessageA(AWindow, WM_KEYUP, AKey, 1);
+  }
+  // A real paint of the site, through the window's own paint message.
+  void Paint() {
+    if (!level->GridView()) return;
+    HWND site = Site();
+    InvalidateRect(site, nullptr, FALSE);
+    UpdateWindow(site);
+  }
+  void Drag(const TPoint& AFrom, const TPoint& ATo) {
+    Mouse(WM_MOUSEMOVE, AFrom);
+    Mouse(WM_LBUTTONDOWN, AFrom, MK_LBUTTON);
+    const int steps = 4;
+    for (int i = 1; i <= steps && level->GridView(); ++i)
+      Mouse(
+          WM_MOUSEMOVE,
+          TPoint(AFrom.X + (ATo.X - AFrom.X) * i / steps, AFrom.Y + (ATo.Y - AFrom.Y) * i / steps),
+          MK_LBUTTON);
+    if (level->GridView()) Mouse(WM_LBUTTONUP, ATo);
+  }
+  // A footer with a count under every column.
+  void ShowFooter() {
+    view->GetOptionsView()->SetFooter(true);
+    for (int c = 0; c < view->GetColumnCount(); ++c) {
+      auto* item = dynamic_cast<TkxGridTableSummaryItem*>(
+          view->DataController()->Summary()->FooterSummaryItems()->Add());
+      item->SetColumn(view->GetColumn(c));
+      item->SetKind(skCount);
+    }
+  }
+  template <class E>
+  void Arm(E& AEvent) {
+    AEvent = TFreeing<E>::Make(freer);
+  }
+
+  TFakePainterGrid* grid = nullptr;
+  TkxGridTableView* view = nullptr;
+  TkxGridLevel* level = nullptr;
+  TFreer* freer = nullptr;
+};
+
+struct TFreeCase {
+  const char* name;
+  // Arms the event; the handler frees the view unless the case sets the
+  // freer's target to a column.
+  std::function<void(GridFreedViewTest&)> arm;
+  std::function<void(GridFreedViewTest&)> drive;
+};
+
+std::vector<TFreeCase> Cases() {
+  using T = GridFreedViewTest;
+  auto column = [](T& t, int AIndex) -> TkxGridColumn* { return t.view->GetColumn(AIndex); };
+  return {
+      {"TopRecordIndexChangedByTheMouseWheel", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
+       [](T& t) {
+         const TPoint p = Center(t.DataCell(1, 1));
+         POINT screen{p.X, p.Y};
+         ClientToScreen(t.Site(), &screen);
+         SendMessageA(t.Site(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+                      MAKELPARAM(screen.x, screen.y));
+       }},
+      {"TopRecordIndexChangedByPageDown", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
+       [](T& t) {
+         t.Key(t.Site(), VK_NEXT);
+         if (t.level->GridView()) t.Key(t.Site(), VK_NEXT);
+       }},
+      {"ColumnPosChangedByAHeaderDrag", [](T& t) { t.Arm(t.view->OnColumnPosChanged); },
+       [](T& t) {
+         const TRect from = t.HeaderCell(0), to = t.HeaderCell(2);
+         t.Drag(Center(from), TPoint(to.Right - 5, (to.Top + to.Bottom) / 2));
+       }},
+      {"ColumnSizeChangedByAHeaderEdgeDrag", [](T& t) { t.Arm(t.view->OnColumnSizeChanged); },
+       [](T& t) {
+         const TRect cell = t.HeaderCell(0);
+         const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
+         t.Drag(edge, TPoint(edge.X + 40, edge.Y));
+       }},
+      {"EditChangedByTypingInTheEditor", [](T& t) { t.Arm(t.view->OnEditChanged); },
+       [](T& t) {
+         t.Key(t.Site(), VK_F2);
+         HWND editor = GetFocus();
+         ASSERT_NE(editor, t.Site());
+         SendMessageA(editor, WM_CHAR, 'x', 1);
+       }},
+      {"EditingByF2", [](T& t) { t.Arm(t.view->OnEditing); }, [](T& t) { t.Key(t.Site(), VK_F2); }},
+      {"InitEditByF2", [](T& t) { t.Arm(t.view->OnInitEdit); },
+       [](T& t) { t.Key(t.Site(), VK_F2); }},
+      {"FocusedRecordChangedByCtrlDelete", [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
+       [](T& t) {
+         BYTE keys[256];
+         GetKeyboardState(keys);
+         keys[VK_CONTROL] = 0x80;
+         SetKeyboardState(keys);
+         t.Key(t.Site(), VK_DELETE);
+         keys[VK_CONTROL] = 0;
+         SetKeyboardState(keys);
+       }},
+      {"FocusedItemChangedByARightKey", [](T& t) { t.Arm(t.view->OnFocusedItemChanged); },
+       [](T& t) { t.Key(t.Site(), VK_RIGHT); }},
+      {"CellClick", [](T& t) { t.Arm(t.view->OnCellClick); },
+       [](T& t) { t.Click(Center(t.DataCell(2, 2))); }},
+      {"ColumnHeaderClick", [](T& t) { t.Arm(t.view->OnColumnHeaderClick); },
+       [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
+      {"HeaderClickOfTheColumn", [column](T& t) { t.Arm(column(t, 1)->OnHeaderClick); },
+       [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
+      {"LeftPosChangedByARightKey",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetCellSelect(false);
+         for (int c = 0; c < t.view->GetColumnCount(); ++c) t.view->GetColumn(c)->SetWidth(200);
+         t.Arm(t.view->OnLeftPosChanged);
+       },
+       [](T& t) { t.Key(t.Site(), VK_RIGHT); }},
+      {"KeyDownOfTheView", [](T& t) { t.Arm(t.view->OnKeyDown); },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"KeyPressOfTheView", [](T& t) { t.Arm(t.view->OnKeyPress); },
+       [](T& t) { SendMessageA(t.Site(), WM_CHAR, 'a', 1); }},
+      {"MouseDownOfTheView", [](T& t) { t.Arm(t.view->OnMouseDown); },
+       [](T& t) { t.Click(Center(t.DataCell(2, 1))); }},
+      {"MouseUpOfTheView", [](T& t) { t.Arm(t.view->OnMouseUp); },
+       [](T& t) { t.Click(Center(t.DataCell(2, 1))); }},
+      {"CustomDrawCellOfTheView", [](T& t) { t.Arm(t.view->OnCustomDrawCell); },
+       [](T& t) { t.Paint(); }},
+      {"CustomDrawCellOfTheColumn", [column](T& t) { t.Arm(column(t, 2)->OnCustomDrawCell); },
+       [](T& t) { t.Paint(); }},
+      {"CustomDrawColumnHeaderOfTheView", [](T& t) { t.Arm(t.view->OnCustomDrawColumnHeader); },
+       [](T& t) { t.Paint(); }},
+      {"CustomDrawHeaderOfTheColumn", [column](T& t) { t.Arm(column(t, 1)->OnCustomDrawHeader); },
+       [](T& t) { t.Paint(); }},
+      {"CustomDrawFooterCellOfTheView",
+       [](T& t) {
+         t.ShowFooter();
+         t.Arm(t.view->OnCustomDrawFooterCell);
+       },
+       [](T& t) { t.Paint(); }},
+      {"CustomDrawIndicatorCell",
+       [](T& t) {
+         t.view->GetOptionsView()->SetIndicator(true);
+         t.Arm(t.view->OnCustomDrawIndicatorCell);
+       },
+       [](T& t) { t.Paint(); }},
+      {"CustomDrawPartBackground", [](T& t) { t.Arm(t.view->OnCustomDrawPartBackground); },
+       [](T& t) { t.Paint(); }},
+  };
+}
+
+class GridFreedViewCaseTest : public GridFreedViewTest,
+                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
+  const TFreeCase c = Cases()[GetParam()];
+  Show();
+  c.arm(*this);
+  {
+    TPoisonFreedBlocks poison;
+    c.drive(*this);
+    Pump();
+  }
+  EXPECT_GE(freer->calls, 1);
+  EXPECT_EQ(freer->target, nullptr);
+  EXPECT_EQ(level->GridView(), nullptr);
+  // The grid goes on without it.
+  Pump();
+  auto bitmap = DrawToBitmap(grid);
+  EXPECT_NE(bitmap, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GridFreedViewCaseTest,
+                         ::testing::Range(0, static_cast<int>(Cases().size())),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return std::string(Cases()[AInfo.param].name);
+                         });
+
+// A column whose header's (or footer cell's) custom draw frees it: the paint
+// ends there, and the next one lays out the columns that are left.
+class GridFreedColumnTest : public GridFreedViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GridFreedColumnTest, ByItsCustomDrawEndsThePaint) {
+  const bool footer = GetParam();
+  if (footer) ShowFooter();
+  Show();
+  TkxGridColumn* doomed = view->GetColumn(1);
+  freer->target = doomed;
+  if (footer)
+    Arm(doomed->OnCustomDrawFooterCell);
+  else
+    Arm(doomed->OnCustomDrawHeader);
+  {
+    TPoisonFreedBlocks poison;
+    Paint();
+    Pump();
+  }
+  EXPECT_EQ(freer->calls, 1);
+  EXPECT_EQ(freer->target, nullptr);
+  EXPECT_EQ(view->GetColumnCount(), 3);
+  Paint();
+  Pump();
+  EXPECT_EQ(Info()->Header()->ItemCount(), 3);
+  EXPECT_EQ(view->GetColumn(1)->Caption(), "Url");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, GridFreedColumnTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) {
+                           return std::string(AInfo.param ? "Footer" : "Header");
+                         });
+
+}  // namespace grid_view_guard_tests

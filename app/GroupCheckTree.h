@@ -1,5 +1,5 @@
 // The check-box tree of groups that the export wizard and the report dialog
-// share: groups added level by level from the Groups table, each ticked,
+// share: groups added from the Groups table, each ticked,
 // holding its GroupID, with image 0; and the ticking of whole branches.
 #pragma once
 
@@ -13,8 +13,8 @@ class TQuery;
 inline int TreeItemId(TKlTreeItem* Item) { return int(reinterpret_cast<intptr_t>(Item->Data())); }
 inline void* TreeItemData(int Id) { return reinterpret_cast<void*>(intptr_t(Id)); }
 
-// Adds every group, top level first in name order, then each next level under
-// its parent item (found by its data). Runs inside the caller's update
+// Adds every group reached from the top level, each under its parent item,
+// the children of each item in name order. Runs inside the caller's update
 // bracket; Q is closed afterwards, also on an error. False: no group at all.
 bool AddGroupItems(TKlTree* Tree, TQuery* Q);
 // The item and all its descendants take Ticked.

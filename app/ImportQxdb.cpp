@@ -1,5 +1,8 @@
 #include "ImportQxdb.h"
 
+#include <string>
+#include <unordered_map>
+
 #include "AES.h"
 #include "DataModule.h"
 #include "DatabasePath.h"
@@ -255,6 +258,9 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
   PB->SetMax(accounts);
   sourceIDs_ = std::make_unique<TStringList>();
   newIDs_ = std::make_unique<TStringList>();
+  // A group's place in the two lists by its source key: the parents are found
+  // without a search of the list, which would cost the square of the groups.
+  std::unordered_map<std::string, int> placeOf;
   for (TktTreeListNode* node = Tree->GetFirstNode(); node; node = node->GetNext()) {
     auto* dbNode = static_cast<TktDBTreeListNode*>(node);
     TOwned<TQuery> q;
@@ -264,13 +270,15 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
       q->ParamByName("paramgidroot")->SetAsInteger(RootID);
     } else {
       auto* parent = static_cast<TktDBTreeListNode*>(node->Parent());
-      const int at = sourceIDs_->IndexOf(VarToStr(parent->KeyValue));
+      const auto found = placeOf.find(VarToStr(parent->KeyValue));
+      const int at = found == placeOf.end() ? -1 : found->second;
       q = ImportQuery(DatabaseAlias(),
                       "Insert into Groups (Name,Parent) VALUES (:paramName,:paramParentID)");
       q->ParamByName("paramParentID")->SetAsString(newIDs_->Strings(at));
     }
     q->ParamByName("paramName")->SetAsString(node->Strings(TreeName->GetIndex()));
     q->ExecSQL();
+    placeOf.emplace(VarToStr(dbNode->KeyValue), sourceIDs_->Count());
     sourceIDs_->Add(VarToStr(dbNode->KeyValue));
     newIDs_->Add(IntToStr(LastImportedID("GroupID", "Groups")));
   }

@@ -294,7 +294,9 @@ TEST_F(ExportWizardTest, NextRefusesAnOtherDelimiterThatCannotBeReadBack) {
     EXPECT_EQ(Boxes(), c.taken ? std::vector<std::string>{}
                                : std::vector<std::string>{kOtherDelimiterMessage});
     EXPECT_EQ(w->PC->ActivePage(), c.taken ? w->TSCustomize : w->TSSelect);
-    if (!c.taken) EXPECT_EQ(w->ActiveControl(), w->txtOther);
+    if (!c.taken) {
+      EXPECT_EQ(w->ActiveControl(), w->txtOther);
+    }
     if (c.taken) Back(w);
   }
 }

@@ -138,7 +138,9 @@ TEST_F(LookupComboBoxTest, TypingWithTheListClosedComparesAFewTextsWhateverTheLi
       const uint64_t compared = dc->TextIndex().Comparisons() - before;
       // The index answers every search (Backspace over a text no row has
       // searches nothing).
-      if (k.typed[0] != '\b') EXPECT_GT(compared, 0u);
+      if (k.typed[0] != '\b') {
+        EXPECT_GT(compared, 0u);
+      }
       EXPECT_LE(compared, static_cast<uint64_t>(bound));
     }
     EXPECT_EQ(textsRead, dc->TextIndex().TextsRead());

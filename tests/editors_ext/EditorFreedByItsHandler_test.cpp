@@ -256,7 +256,9 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       INPUT input{};
       input.type = INPUT_MOUSE;
       input.mi.dwFlags = flags;
-      clock_ = std::max<DWORD>(clock_, GetTickCount()) + GetDoubleClickTime() + 1;
+      // Each press stamped more than the double-click time after the last:
+      // no two clicks of the table make a double click.
+      clock_ += GetDoubleClickTime() + 1;
       input.mi.time = clock_;
       SendInput(1, &input, sizeof(input));
       Pump();

@@ -35,7 +35,8 @@ bool AddGroupItems(TKlTree* Tree, TQuery* Q) {
   }
   Q->Close();
   // Only groups reached from the top level (parent 0) are shown; each group
-  // is taken once, so a damaged table whose parents form a cycle ends too.
+  // is taken once, so a damaged table with a group numbered 0 (its own child
+  // by that rule) ends too.
   std::vector<std::pair<int, TKlTreeItem*>> pending{{0, nullptr}};
   std::unordered_set<int> added;
   while (!pending.empty()) {

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "Bde.h"
 #include "DatabasePath.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
@@ -124,26 +123,6 @@ class TAccountsQuery : public TQuery {
   bool& postOpen_;
 };
 
-// A text field of the record an engine cursor is on, read straight from the
-// engine: counting the lookup values reads tens of thousands of them at every
-// open, and the dataset's way (a variant for each) costs more than the reading.
-// False for Null.
-bool ReadText(hOdaCur Cursor, uint16_t Field, std::string& Text) {
-  char buffer[512];
-  uint32_t length = 0;
-  int32_t isNull = 0;
-  OdaResult rc =
-      Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, buffer, sizeof buffer, &length, &isNull);
-  if (rc == ODA_ERR_BUFFER_TOO_SMALL) {
-    Text.resize(length + 1);
-    rc = Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, Text.data(), length + 1, &length, &isNull);
-    Text.resize(rc == 0 ? length : 0);
-  } else if (rc == 0 && !isNull) {
-    Text.assign(buffer, length);
-  }
-  return rc == 0 && !isNull;
-}
-
 }  // namespace
 
 void TDM::CreateQueries() {
@@ -153,6 +132,8 @@ void TDM::CreateQueries() {
       q = Create<TAccountsQuery>(this, accountPostOpen_);
     else if (std::string_view(name).starts_with("qryLookup"))
       q = Create<TLookupQuery>(this);
+    else if (SameText(name, "qryExpired"))
+      q = Create<TExpiryQuery>(this);
     else
       q = Create<TQuery>(this);
     q->SetName(name);
@@ -217,6 +198,18 @@ void TDM::CreateQueries() {
              "WHERE Passwords.ExpireDate IS NOT NULL ",
              "ORDER BY Passwords.ExpireDate, Groups.Name,Passwords.Description;"});
   DSExpired = source("DSExpired", qryExpired);
+  // A save reads the account it changed and its neighbours in the list alone,
+  // by the account number's index.
+  for (const char* line :
+       {"SELECT Groups.GroupID, Groups.Name, Passwords.PasswordID, Passwords.Description, "
+        "Passwords.ExpireDate,",
+        "DateDiff('D',Now(),[ExpireDate]) AS Remaining",
+        "FROM Groups INNER JOIN Passwords ON Groups.GroupID = Passwords.GroupID",
+        "WHERE Passwords.ExpireDate IS NOT NULL AND Passwords.PasswordID IN (:First, :Second, "
+        ":Third)",
+        "ORDER BY Passwords.ExpireDate, Groups.Name,Passwords.Description;"})
+    Expiry()->AccountsSQL()->Add(line);
+  Expiry()->SetOrderFields({"ExpireDate", "Name", "Description"});
 
   qryExpireWarn =
       query("qryExpireWarn", false,
@@ -442,32 +435,10 @@ void TDM::LookupListsRead() {
   listsLastAccount_ = LastAccountID();
   lookupsStale_ = false;
   expiredDay_ = int(Date());
+  expiredStale_ = false;
 }
 
-void TDM::CountLookupValues() {
-  std::vector<TLookupList*> open;
-  for (TLookupList& l : lookupLists_)
-    if (l.query->Active()) open.push_back(&l);
-  if (open.empty()) return;
-  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-  q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->Add("select ID, ID2, Password, URL, URL2, Email from Passwords");
-  q->Open();
-  std::vector<std::pair<TLookupQuery*, uint16_t>> counted;
-  for (TLookupList* l : open) {
-    l->query->ClearCounts();
-    counted.emplace_back(l->query, q->FieldByName(l->field->FieldName())->FieldNo() - 1);
-  }
-  const hOdaCur cursor = q->Handle();
-  OdaCursorInfo info{};
-  Bde::OdaGetCursorInfo(cursor, &info);
-  std::string text;
-  for (uint32_t record = 0; record < info.recordCount; ++record) {
-    if (Bde::OdaSetRecord(cursor, record) != 0) break;
-    for (auto [query, field] : counted)
-      if (ReadText(cursor, field, text)) query->CountValue(text);
-  }
-}
+TExpiryQuery* TDM::Expiry() const { return static_cast<TExpiryQuery*>(qryExpired); }
 
 int TDM::LastAccountID() {
   TOwned<TQuery> q = CreateOwned<TQuery>(Application);
@@ -491,8 +462,8 @@ bool TDM::LookupChanged(const TLookupList& List) const {
 }
 
 void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
-  // A lookup opened again by other means than the open or the choice of the
-  // drop-downs has not been counted.
+  // A lookup whose statement was given another form than its own read no
+  // counts with its values: it is read again.
   const bool uncounted = std::any_of(lookupLists_.begin(), lookupLists_.end(), [&](auto& l) {
     return l.query->Active() && !l.query->CountsKnown() && LookupChanged(l);
   });
@@ -506,11 +477,17 @@ void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
   auto changed = [&](const char* label) {
     return std::find(Changed.begin(), Changed.end(), label) != Changed.end();
   };
-  // The expiry list shows the group's name, the description and the date.
-  if (changed("Description") || changed("Date Expire") ||
-      snapshotGroup_ != qryPasswordsGroupID->AsInteger() || expiredDay_ != int(Date())) {
+  // The expiry list shows the group's name, the description and the date: a
+  // change of one of them moves the account's row, read alone. A new day
+  // changes the days left of every row.
+  if (!changed("Description") && !changed("Date Expire") &&
+      snapshotGroup_ == qryPasswordsGroupID->AsInteger() && expiredDay_ == int(Date()))
+    return;
+  if (expiredStale_ || expiredDay_ != int(Date()) ||
+      !Expiry()->AccountChanged(qryPasswordsPasswordID->AsInteger())) {
     qryExpired->Refresh();
     expiredDay_ = int(Date());
+    expiredStale_ = false;
   }
 }
 
@@ -546,19 +523,9 @@ void TDM::qryPasswordsBeforePost(TDataSet*) {
     if (!date->IsNull())
       date->SetAsString(FormatDateTime(state_.StoredDateFormat, date->AsDateTime()));
   if (!state_.QuietPost) MarkModified();
-  if (lookupListsInUse_ && !lookupsStale_) {
-    if (LastAccountID() > listsLastAccount_) {
-      // Accounts added by other means than a post (imports, copied groups)
-      // are not in the lists: they are read again after this post.
-      lookupsStale_ = true;
-    } else if (std::any_of(lookupLists_.begin(), lookupLists_.end(), [&](auto& l) {
-                 return l.query->Active() && !l.query->CountsKnown() && LookupChanged(l);
-               })) {
-      // The accounts behind each value are counted once, before the first
-      // post that changes a listed value writes it.
-      CountLookupValues();
-    }
-  }
+  // Accounts added by other means than a post (imports, copied groups) are
+  // not in the lists: they are read again after this post.
+  if (!lookupsStale_ && LastAccountID() > listsLastAccount_) lookupsStale_ = true;
 }
 
 void TDM::qryPasswordsAfterPost(TDataSet*) {
@@ -592,7 +559,14 @@ void TDM::qryGroupsBeforePost(TDataSet*) {
   if (qryGroupsName->AsString().empty()) qryGroupsName->SetAsString("Untitled");
 }
 
-void TDM::qryGroupsAfterPost(TDataSet*) { MarkModified(); }
+void TDM::qryGroupsAfterPost(TDataSet*) {
+  MarkModified();
+  // A renamed group moves its rows in the expiry list: the next save that
+  // changes the list reads it again.
+  if (qryExpired->Active() &&
+      Expiry()->ShowsGroupOtherwise(qryGroupsGroupID->AsInteger(), qryGroupsName->AsString()))
+    expiredStale_ = true;
+}
 
 void TDM::qryGroupsAfterDelete(TDataSet*) {
   MarkModified();

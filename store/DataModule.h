@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DBTables.h"
+#include "ExpiryQuery.h"
 #include "LookupQuery.h"
 #include "StoreNotify.h"
 #include "StoreState.h"
@@ -128,12 +129,10 @@ class TDM : public TDataModule {
   // the labels of the fields that changed.
   std::vector<AnsiString> WriteHistory();
   // After a post: the lookups of the fields the post changed, by the old and
-  // the new value of each (re-reading a lookup is a scan of every account),
-  // and the expiry list when what it shows changed.
+  // the new value of each, and the expiry list by the account's row when
+  // what it shows changed (re-reading either is a scan of every account).
   void RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed);
-  // How many accounts hold each value of the open lookups, in one scan of
-  // the accounts for all of them.
-  void CountLookupValues();
+  TExpiryQuery* Expiry() const;
   // The highest account number there is (0 for none).
   int LastAccountID();
   void TakeLookupSnapshot();
@@ -169,4 +168,6 @@ class TDM : public TDataModule {
   // the expiry list was last read (its days remaining count from today).
   int snapshotGroup_ = -1;
   int expiredDay_ = 0;
+  // A group the expiry list shows was renamed since the list was read.
+  bool expiredStale_ = false;
 };

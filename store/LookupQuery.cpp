@@ -1,12 +1,55 @@
 #include "LookupQuery.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
 
+#include "Bde.h"
 #include "SysUtils.h"
 
 namespace {
 
 bool NoValue(const Variant& Value) { return Value.IsNull() || Value.IsEmpty(); }
+
+// Statement with the DISTINCT after its leading SELECT taken out; empty when
+// it does not begin so.
+AnsiString WithoutDistinct(const AnsiString& Sql) {
+  auto word = [&](size_t& at, const char* Word) {
+    while (at < Sql.size() && std::isspace(static_cast<unsigned char>(Sql[at]))) ++at;
+    const size_t n = std::strlen(Word);
+    if (Sql.size() - at <= n || !SameText(Sql.substr(at, n), Word) ||
+        !std::isspace(static_cast<unsigned char>(Sql[at + n])))
+      return false;
+    at += n;
+    return true;
+  };
+  size_t at = 0;
+  if (!word(at, "select")) return AnsiString();
+  const size_t select = at;
+  if (!word(at, "distinct")) return AnsiString();
+  return Sql.substr(0, select) + Sql.substr(at);
+}
+
+// A text field of the record the cursor is on, read straight from the engine:
+// a list reads tens of thousands of them at every open, and the dataset's way
+// (a variant for each) costs more than the reading. False for Null.
+bool ReadText(hOdaCur Cursor, uint16_t Field, std::string& Text) {
+  char buffer[512];
+  uint32_t length = 0;
+  int32_t isNull = 0;
+  OdaResult rc =
+      Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, buffer, sizeof buffer, &length, &isNull);
+  if (rc == ODA_ERR_BUFFER_TOO_SMALL) {
+    Text.resize(length + 1);
+    rc = Bde::OdaGetField(Cursor, Field, ODA_VAL_TEXT, Text.data(), length + 1, &length, &isNull);
+    Text.resize(rc == 0 ? length : 0);
+  } else if (rc == 0 && !isNull) {
+    Text.assign(buffer, length);
+  }
+  return rc == 0 && !isNull;
+}
 
 }  // namespace
 
@@ -21,82 +64,71 @@ std::string TLookupQuery::KeyOf(const std::string& Text) {
   return key;
 }
 
+hOdaCur TLookupQuery::CreateCursor(TDatabase* Database) {
+  everyValue_ = false;
+  const AnsiString every = WithoutDistinct(SQL()->Text());
+  if (every.empty()) return TQuery::CreateCursor(Database);
+  hOdaStmt stmt = nullptr;
+  Check(Bde::OdaPrepare(Database->EngineHandle(), every.c_str(), &stmt));
+  // The cursor keeps what it needs of the statement.
+  hOdaCur cursor = nullptr;
+  uint16_t params = 0;
+  OdaResult rc = Bde::OdaGetParamCount(stmt, &params);
+  if (rc == 0 && params == 0) rc = Bde::OdaExecute(stmt, 0, &cursor, nullptr);
+  Bde::OdaFreeStatement(stmt);
+  Check(rc);
+  // The values are merged here for a list of one field only.
+  OdaCursorInfo info{};
+  if (cursor && (Bde::OdaGetCursorInfo(cursor, &info) != 0 || info.fieldCount != 1)) {
+    Bde::OdaCloseCursor(cursor);
+    cursor = nullptr;
+  }
+  if (!cursor) return TQuery::CreateCursor(Database);
+  everyValue_ = true;
+  return cursor;
+}
+
 void TLookupQuery::ReadRows() {
-  rows_.clear();
-  keysKnown_ = false;
-  // Counted before, the accounts may have changed since in other ways.
   counts_.clear();
   countsKnown_ = false;
-  const int count = TQuery::InternalRecordCount();
-  rows_.reserve(count);
+  if (!everyValue_) {
+    THeldQuery::ReadRows();
+    return;
+  }
+  // Each value the first time it occurs, as DISTINCT keeps it. The rows are
+  // served from here on: the cursor's place is nobody else's concern.
+  const hOdaCur cursor = Handle();
+  const int count = EngineRecordCount();
+  std::unordered_set<std::string> seen;
+  std::string text;
   for (int record = 0; record < count; ++record) {
-    Variant value;
-    TQuery::InternalGetFieldValue(record, 1, value);
-    rows_.push_back({nextId_++, std::string(), std::move(value)});
+    Check(Bde::OdaSetRecord(cursor, static_cast<uint32_t>(record)));
+    if (!ReadText(cursor, 0, text)) continue;
+    auto counted = counts_.try_emplace(text, 0).first;
+    if (++counted->second > 1) continue;
+    std::string key = KeyOf(text);
+    if (seen.insert(key).second)
+      Rows().push_back(NewRow(std::move(key), {Variant(AnsiString(text))}));
   }
-}
-
-void TLookupQuery::InternalOpen() {
-  TQuery::InternalOpen();
-  ReadRows();
-}
-
-void TLookupQuery::InternalClose() {
-  rows_.clear();
-  // Whatever happens to the accounts meanwhile, the next opening reads them.
-  counts_.clear();
-  countsKnown_ = false;
-  TQuery::InternalClose();
-}
-
-void TLookupQuery::InternalRefresh() {
-  TQuery::InternalRefresh();
-  ReadRows();
-}
-
-int TLookupQuery::InternalRecordCount() { return static_cast<int>(rows_.size()); }
-
-bool TLookupQuery::InternalGetFieldValue(int Record, int FieldNo, Variant& Value) {
-  Value = FieldNo == 1 ? rows_.at(Record).value : Null();
-  return !NoValue(Value);
-}
-
-AnsiString TLookupQuery::InternalGetBookmark(int Record) { return IntToStr(rows_.at(Record).id); }
-
-int TLookupQuery::InternalFindBookmark(const AnsiString& Bookmark) {
-  int64_t id = 0;
-  if (!TryStrToInt64(Bookmark, id)) return -1;
-  auto it = std::find_if(rows_.begin(), rows_.end(), [&](const TRow& r) { return r.id == id; });
-  return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
-}
-
-int TLookupQuery::RowOf(const std::string& Key) {
-  // The keys are made when a save first asks: an open that is never followed
-  // by a save does not pay for them.
-  if (!keysKnown_) {
-    for (TRow& r : rows_) r.key = NoValue(r.value) ? std::string() : KeyOf(r.value.AsString());
-    keysKnown_ = true;
-  }
-  auto it = std::find_if(rows_.begin(), rows_.end(), [&](const TRow& r) { return r.key == Key; });
-  return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
-}
-
-void TLookupQuery::ClearCounts() {
-  counts_.clear();
-  counts_.reserve(rows_.size());
   countsKnown_ = true;
 }
 
-void TLookupQuery::CountValue(const std::string& Text) { ++counts_[Text]; }
+void TLookupQuery::InternalClose() {
+  // Whatever happens to the accounts meanwhile, the next opening reads them.
+  counts_.clear();
+  countsKnown_ = false;
+  THeldQuery::InternalClose();
+}
 
 bool TLookupQuery::Count(const Variant& Value, int Delta) {
   if (NoValue(Value)) return false;
   const std::string text = Value.AsString(), key = KeyOf(text);
   const int row = RowOf(key);
+  std::vector<TRow>& rows = Rows();
   if (Delta > 0) {
     ++counts_[text];
     if (row >= 0) return false;
-    rows_.push_back({nextId_++, key, Value});
+    rows.push_back(NewRow(key, {Value}));
     return true;
   }
   auto it = counts_.find(text);
@@ -108,11 +140,12 @@ bool TLookupQuery::Count(const Variant& Value, int Delta) {
                             [&](const auto& c) { return KeyOf(c.first) == key; });
   if (row < 0) return false;
   if (other == counts_.end()) {
-    rows_.erase(rows_.begin() + row);
+    rows.erase(rows.begin() + row);
     return true;
   }
-  if (rows_[row].value.AsString() != text) return false;
-  rows_[row].value = Variant(AnsiString(other->first));
+  Variant& shown = rows[row].values[0];
+  if (shown.AsString() != text) return false;
+  shown = Variant(AnsiString(other->first));
   return true;
 }
 

@@ -1,26 +1,24 @@
 // The query of one drop-down list of the account editors: the distinct values
-// of one account field. Opening and Refresh read it from the database like
-// any query; between those reads, a save changes the list by the values it
-// changed (AccountChanged), instead of reading every account again for it.
+// of one account field. Its statement ("SELECT DISTINCT field ...") is run
+// without the DISTINCT, and the query merges the values itself in the same
+// pass: the list comes out as the engine's DISTINCT gives it (each value the
+// first time it occurs, in the case it has there), and with it how many
+// accounts hold each value. Between reads a save changes the list by the
+// values it changed (AccountChanged), without reading any account for it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
-#include "DBTables.h"
+#include "HeldQuery.h"
 
-class TLookupQuery : public TQuery {
+class TLookupQuery : public THeldQuery {
  public:
-  explicit TLookupQuery(TComponent* AOwner) : TQuery(AOwner) {}
+  explicit TLookupQuery(TComponent* AOwner) : THeldQuery(AOwner) {}
 
-  // How many accounts hold each value, learnt from a walk over the field's
-  // value of every account: ClearCounts, then CountValue for each account
-  // that holds one. Until then, and again after the list is read,
+  // Whether the accounts behind each value were counted by the last read: a
+  // statement of another form is run as it stands, and then
   // AccountChanged changes nothing.
-  void ClearCounts();
-  void CountValue(const std::string& Text);
   bool CountsKnown() const { return countsKnown_; }
   // One account's field went from Old to New (Null for none; an account
   // added has Old Null): a value no account holds any more leaves the list,
@@ -28,31 +26,18 @@ class TLookupQuery : public TQuery {
   void AccountChanged(const Variant& Old, const Variant& New);
 
  protected:
-  void InternalOpen() override;
+  hOdaCur CreateCursor(TDatabase* Database) override;
+  void ReadRows() override;
   void InternalClose() override;
-  int InternalRecordCount() override;
-  bool InternalGetFieldValue(int Record, int FieldNo, Variant& Value) override;
-  AnsiString InternalGetBookmark(int Record) override;
-  int InternalFindBookmark(const AnsiString& Bookmark) override;
-  void InternalRefresh() override;
 
  private:
-  struct TRow {
-    int64_t id;       // the row's bookmark; never used again for another row
-    std::string key;  // KeyOf(value), once keysKnown_
-    Variant value;    // as the engine gave it
-  };
   // Texts the engine's DISTINCT takes for one value: equal but for letter case.
   static std::string KeyOf(const std::string& Text);
-  // The engine's records, read once (the query has one field).
-  void ReadRows();
-  int RowOf(const std::string& Key);
   // Adds Delta accounts to the count of Value; answers whether the list changed.
   bool Count(const Variant& Value, int Delta);
 
-  std::vector<TRow> rows_;
-  bool keysKnown_ = false;
-  int64_t nextId_ = 1;
+  // The last cursor reads every value, not the distinct ones.
+  bool everyValue_ = false;
   // The accounts that hold each value, by its exact text.
   std::unordered_map<std::string, int> counts_;
   bool countsKnown_ = false;

@@ -212,11 +212,15 @@ void DataModuleTest::EditAccount(int PasswordID) {
 TextRows DataModuleTest::Select(const std::string& Sql, const std::vector<std::string>& Columns) {
   TOwnedQuery q = NewQuery(Sql);
   q->Open();
+  return RowsOf(q.get(), Columns);
+}
+
+TextRows DataModuleTest::RowsOf(TDataSet* DataSet, const std::vector<std::string>& Columns) {
   TextRows rows;
-  for (; !q->Eof(); q->Next()) {
+  for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
     rows.emplace_back();
     for (const std::string& column : Columns)
-      rows.back().push_back(CellText(q->FieldByName(column)));
+      rows.back().push_back(CellText(DataSet->FieldByName(column)));
   }
   return rows;
 }

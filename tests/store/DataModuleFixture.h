@@ -162,6 +162,8 @@ class DataModuleTest : public ::testing::Test {
   // The named columns of the rows of a query on the open connection, as
   // text: Null as "<null>", dates with FormatDateTime("yyyy-mm-dd hh:nn:ss").
   TextRows Select(const std::string& Sql, const std::vector<std::string>& Columns);
+  // The same of an open dataset's rows, from its first.
+  TextRows RowsOf(TDataSet* DataSet, const std::vector<std::string>& Columns);
   // The History rows of an account in their order of writing: FieldName,
   // OldValue, NewValue.
   TextRows HistoryOf(int PasswordID);

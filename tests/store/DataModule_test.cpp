@@ -256,10 +256,10 @@ TEST_F(DataModuleTest, PostsAndDeletesRefreshTheLookupsAndTheExpiryList) {
   EXPECT_TRUE(dm_->qryExpired->IsEmpty());
 }
 
-// A post re-reads the expiry list when what it shows changed, and no lookup:
-// those of the fields it changed take the old and the new value (a re-read is
-// a scan of every account). A deleted group takes accounts along: the next
-// post re-reads everything.
+// A post re-reads no list: the lookups of the fields it changed take the old
+// and the new value, the expiry list the account's row (a re-read is a scan
+// of every account). A deleted group takes accounts along: the next post
+// re-reads everything.
 TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
   Connect();
   TRefreshRecorder recorder;
@@ -275,23 +275,17 @@ TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
   struct Case {
     const char* what;
     std::function<void()> change;
-    Names refreshed;
   } cases[] = {
-      {"the password", [&] { dm_->qryPasswordsPassword->SetAsString("s1"); }, {}},
+      {"the password", [&] { dm_->qryPasswordsPassword->SetAsString("s1"); }},
       {"two IDs",
        [&] {
          dm_->qryPasswordsID->SetAsString("alice");
          dm_->qryPasswordsURL2->SetAsString("http://x");
-       },
-       {}},
-      {"the notes", [&] { dm_->qryPasswordsNotes->SetAsString("n"); }, {}},
-      {"the description",
-       [&] { dm_->qryPasswordsDescription->SetAsString("Mail"); },
-       {"qryExpired"}},
-      {"the expiry",
-       [&] { dm_->qryPasswordsExpireDate->SetAsDateTime(Date() + 3); },
-       {"qryExpired"}},
-      {"the group", [&] { dm_->qryPasswordsGroupID->SetAsInteger(work); }, {"qryExpired"}},
+       }},
+      {"the notes", [&] { dm_->qryPasswordsNotes->SetAsString("n"); }},
+      {"the description", [&] { dm_->qryPasswordsDescription->SetAsString("Mail"); }},
+      {"the expiry", [&] { dm_->qryPasswordsExpireDate->SetAsDateTime(Date() + 3); }},
+      {"the group", [&] { dm_->qryPasswordsGroupID->SetAsInteger(work); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,7 +293,7 @@ TEST_F(DataModuleTest, APostRereadsWhatItsChangesCanAlter) {
     c.change();
     recorder.names.clear();
     dm_->qryPasswords->Post();
-    EXPECT_EQ(recorder.names, c.refreshed);
+    EXPECT_EQ(recorder.names, Names());
   }
   EXPECT_TRUE(dm_->qryLookupID->Locate("ID", Variant(AnsiString("alice")), TLocateOptions()));
   EXPECT_TRUE(
@@ -326,6 +320,14 @@ std::vector<std::string> ListOf(TQuery* Lookup) {
   return values;
 }
 
+// A save of one account's password, and the passwords' list after it.
+struct TPasswordStep {
+  const char* what;
+  int account;
+  Variant password;
+  std::vector<std::string> passwords;
+};
+
 // A save takes the values it changed out of the lookups and puts the new ones
 // in, without reading every account: after each the lists hold what a fresh
 // read of their statements gives. Accounts added by other means than a post
@@ -338,13 +340,7 @@ TEST_F(DataModuleTest, ASaveChangesTheLookupsByTheValuesItChanged) {
   const int group = AddGroup("Mail");
   const int a = AddAccount("A");
   const int b = AddAccount("B");
-  struct TStep {
-    const char* what;
-    int account;
-    Variant password;
-    std::vector<std::string> passwords;
-  };
-  const TStep steps[] = {
+  const TPasswordStep steps[] = {
       {"a new value joins", a, Variant("one"), {"one"}},
       {"a second one joins after it", b, Variant("two"), {"one", "two"}},
       {"a value no account holds leaves", a, Variant("two"), {"two"}},
@@ -354,7 +350,7 @@ TEST_F(DataModuleTest, ASaveChangesTheLookupsByTheValuesItChanged) {
       {"an empty list takes a value again", b, Variant("five"), {"five"}},
   };
   const std::string fresh = dm_->qryLookupPasswords->SQL()->Text();
-  for (const TStep& step : steps) {
+  for (const TPasswordStep& step : steps) {
     SCOPED_TRACE(step.what);
     EditAccount(step.account);
     dm_->qryPasswordsPassword->SetValue(step.password);
@@ -383,6 +379,190 @@ TEST_F(DataModuleTest, ASaveChangesTheLookupsByTheValuesItChanged) {
   std::vector<std::string> held = ListOf(dm_->qryLookupPasswords);
   std::sort(held.begin(), held.end());
   EXPECT_EQ(held, (std::vector<std::string>{"five", "four", "three"}));
+}
+
+// The lists come from one read of the accounts that also counts the accounts
+// behind each value: each value where and as the engine's DISTINCT gives it
+// (its first account's letter case; the empty text is a value), and the
+// first save after the read already knows when a value's last holder goes.
+TEST_F(DataModuleTest, TheListsReadTheirValuesAndTheirCountsInOnePass) {
+  Connect();
+  const int group = AddGroup("Mail");
+  const char* const passwords[] = {"'bob'", "'alice'", "'Bob'",   "''",
+                                   "Null",  "'ALICE'", "'carol'", "'bob'"};
+  int n = 0;
+  for (const char* password : passwords) {
+    Exec("insert into Passwords (GroupID, Description, Password, Email) values (" +
+         std::to_string(group) + ", 'A" + std::to_string(n) + "', " + password + ", " +
+         (n % 2 ? "'X@Y'" : "'x@y'") + ")");
+    ++n;
+  }
+  dm_->qryPasswords->Refresh();
+  for (TQuery* q : dm_->LookupQueries()) q->Refresh();
+  dm_->LookupListsRead();
+  auto fresh = [&](TQuery* Lookup) {
+    std::vector<std::string> values;
+    for (const std::vector<std::string>& row :
+         Select(Lookup->SQL()->Text(), {Lookup->Fields()->Fields(0)->FieldName()}))
+      values.push_back(row[0]);
+    return values;
+  };
+  for (TQuery* q : dm_->LookupQueries()) {
+    SCOPED_TRACE(q->Name());
+    EXPECT_EQ(ListOf(q), fresh(q));
+  }
+  EXPECT_EQ(ListOf(dm_->qryLookupPasswords),
+            (std::vector<std::string>{"bob", "alice", "", "carol"}));
+  EXPECT_EQ(ListOf(dm_->qryLookupEmail), std::vector<std::string>{"x@y"});
+
+  TRefreshRecorder recorder;
+  for (TQuery* q : dm_->LookupQueries())
+    q->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  const int carol = Count("select PasswordID as n from Passwords where Password = 'carol'");
+  const int bob = Count("select max(PasswordID) as n from Passwords where Password = 'bob'");
+  const TPasswordStep steps[] = {
+      {"the last holder of a value leaves it", carol, Null(), {"bob", "alice", ""}},
+      {"a value held by others stays", bob, Variant("dave"), {"bob", "alice", "", "dave"}},
+  };
+  for (const TPasswordStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    EditAccount(step.account);
+    dm_->qryPasswordsPassword->SetValue(step.password);
+    dm_->qryPasswords->Post();
+    EXPECT_TRUE(recorder.names.empty());
+    EXPECT_EQ(ListOf(dm_->qryLookupPasswords), step.passwords);
+    std::vector<std::string> read = fresh(dm_->qryLookupPasswords), held = step.passwords;
+    std::sort(read.begin(), read.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, read);
+  }
+}
+
+// A list whose statement was given another form than one field's DISTINCT
+// is read as the engine gives it, and again after a save that changes its
+// field: it never merges values the statement keeps apart.
+TEST_F(DataModuleTest, AListOfAnotherFormIsReadAsItsStatementGivesIt) {
+  Connect();
+  AddGroup("Mail");
+  const int a = AddAccount("A");
+  const int b = AddAccount("B");
+  TRefreshRecorder recorder;
+  dm_->qryLookupID->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  const char* const statements[] = {
+      "SELECT Passwords.ID FROM Passwords WHERE Passwords.ID Is Not Null",
+      "SELECT DISTINCT Passwords.ID, Passwords.Description FROM Passwords WHERE Passwords.ID Is "
+      "Not Null",
+  };
+  int round = 0;
+  for (const char* sql : statements) {
+    SCOPED_TRACE(sql);
+    ++round;
+    dm_->qryLookupID->SQL()->SetText(sql);
+    dm_->qryLookupID->Open();
+    for (int account : {a, b}) {
+      EditAccount(account);
+      dm_->qryPasswordsID->SetAsString("same" + std::to_string(round));
+      recorder.names.clear();
+      dm_->qryPasswords->Post();
+      EXPECT_EQ(recorder.names, std::vector<std::string>{"qryLookupID"});
+      EXPECT_EQ(RowsOf(dm_->qryLookupID, {"ID"}), Select(sql, {"ID"}));
+    }
+    EXPECT_EQ(dm_->qryLookupID->RecordCount(), 2);
+  }
+}
+
+// The expiry list follows each save by the account's row, read alone, put
+// where the list's order (expiry date, group name, description, texts without
+// regard to case) puts it: after every save it holds what a fresh read of its
+// statement gives. Only a tie on all three, whose order is the engine's own,
+// and a group renamed since the read make a save read the list again.
+TEST_F(DataModuleTest, TheExpiryListFollowsEachSaveAsAFreshReadShowsIt) {
+  Connect();
+  const int mail = AddGroup("Mail");
+  const int bank = AddGroup("bank");
+  const int day = int(Date()) + 10;
+  auto account = [&](int Group, const char* Description, const char* Expires) {
+    Exec("insert into Passwords (GroupID, Description, ExpireDate) values (" +
+         std::to_string(Group) + ", " + Description + ", " + Expires + ")");
+    return Count("select max(PasswordID) as n from Passwords");
+  };
+  auto on = [&](int Days) { return std::to_string(day + Days); };
+  const int alpha = account(mail, "'Alpha'", on(0).c_str());
+  const int gamma = account(mail, "'Gamma'", on(0).c_str());
+  const int omega = account(bank, "'Omega'", on(0).c_str());
+  const int eclipse = account(mail, "'Eclipse'", on(1).c_str());
+  const int zulu = account(mail, "'Zulu'", on(2).c_str());
+  const int never = account(mail, "'never'", "Null");
+  dm_->qryPasswords->Refresh();
+  dm_->qryExpired->Refresh();
+  dm_->LookupListsRead();
+  TRefreshRecorder recorder;
+  dm_->qryExpired->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  auto expires = [&](int Days) { dm_->qryPasswordsExpireDate->SetAsDateTime(day + Days); };
+  auto describe = [&](const Variant& Text) { dm_->qryPasswordsDescription->SetValue(Text); };
+  struct TStep {
+    const char* what;
+    int account;  // 0: a new account of Mail
+    std::function<void()> change;
+    bool reread;
+  } const steps[] = {
+      {"a new account takes its place", 0,
+       [&] {
+         describe(Variant("beta"));
+         expires(0);
+       },
+       false},
+      {"an earlier date goes first", zulu, [&] { expires(-3); }, false},
+      {"a description sorts by its letters, not its codes", eclipse,
+       [&] {
+         describe(
+             Variant("\xC9"
+                     "clair"));
+         expires(0);
+       },
+       false},
+      {"another group sorts by its name", alpha,
+       [&] { dm_->qryPasswordsGroupID->SetAsInteger(bank); }, false},
+      {"no description sorts first", omega, [&] { describe(Null()); }, false},
+      {"an account no longer expiring leaves", gamma, [&] { dm_->qryPasswordsExpireDate->Clear(); },
+       false},
+      {"an account expiring joins", never, [&] { expires(5); }, false},
+      {"a tie on every field is read again", never,
+       [&] {
+         describe(Variant("BETA"));
+         expires(0);
+       },
+       true},
+      {"after a group was renamed the list is read again", zulu,
+       [&] {
+         dm_->qryPasswords->Cancel();
+         ASSERT_TRUE(dm_->qryGroups->Locate("GroupID", Variant(bank), TLocateOptions()));
+         dm_->qryGroups->Edit();
+         dm_->qryGroupsName->SetAsString("Zbank");
+         dm_->qryGroups->Post();
+         EditAccount(zulu);
+         describe(Variant("Yankee"));
+       },
+       true},
+      {"and followed again after", zulu, [&] { expires(7); }, false},
+  };
+  const std::vector<std::string> columns = {"ExpireDate", "Name",       "Description",
+                                            "GroupID",    "PasswordID", "Remaining"};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.account) {
+      EditAccount(step.account);
+    } else {
+      ASSERT_TRUE(dm_->qryGroups->Locate("GroupID", Variant(mail), TLocateOptions()));
+      dm_->qryPasswords->Append();
+    }
+    step.change();
+    recorder.names.clear();
+    dm_->qryPasswords->Post();
+    EXPECT_EQ(recorder.names.size(), step.reread ? 1u : 0u);
+    EXPECT_EQ(RowsOf(dm_->qryExpired, columns), Select(dm_->qryExpired->SQL()->Text(), columns));
+  }
+  EXPECT_EQ(dm_->qryExpired->RecordCount(), 6);
 }
 
 TEST_F(DataModuleTest, ExpiryListCountsTheDaysLeft) {

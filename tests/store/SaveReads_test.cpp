@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DataModuleFixture.h"
 
@@ -73,18 +74,18 @@ class TEngineReadCounter {
   void** slot_ = nullptr;
 };
 
-// The engine's reads of files during the third of three saves (Save with
-// "first", "second", then "third"): the first ones after the lists are read
-// may read every account once (the lists themselves, then the accounts
-// behind their values). -1 when the reads cannot be counted.
-long ReadsOfALaterSave(const std::function<void(const std::string&)>& Save) {
-  Save("first");
-  Save("second");
+// The engine's reads of files during each of three saves (Save with
+// "first", "second", then "third"); -1 when the reads cannot be counted.
+std::vector<long> ReadsOfEachSave(const std::function<void(const std::string&)>& Save) {
   TEngineReadCounter counter;
-  if (!counter.Installed()) return -1;
-  TEngineReadCounter::Reset();
-  Save("third");
-  return TEngineReadCounter::Reads();
+  if (!counter.Installed()) return {-1};
+  std::vector<long> reads;
+  for (const char* value : {"first", "second", "third"}) {
+    TEngineReadCounter::Reset();
+    Save(value);
+    reads.push_back(TEngineReadCounter::Reads());
+  }
+  return reads;
 }
 
 }  // namespace
@@ -116,22 +117,26 @@ TEST_F(DataModuleTest, SavingAnAccountOfALargeDatabaseDoesNotReadTheFileAgain) {
     dm_->qryPasswordsPassword->SetAsString(Password);
     dm_->qryPasswords->Post();
   };
-  const long reads = ReadsOfALaterSave(save);
   // A few reads of the file's header and journal at most, not one read per
   // account.
-  EXPECT_GE(reads, 0);
-  EXPECT_LT(reads, accounts / 20);
+  for (long reads : ReadsOfEachSave(save)) {
+    EXPECT_GE(reads, 0);
+    EXPECT_LT(reads, accounts / 20);
+  }
   EXPECT_EQ(Count("select count(*) as n from Passwords where Password = 'third'"), 1);
 }
 
 // A file larger than the engine's cache (64 MB): a scan of every account
 // would read it all again at each save, and the lists of the fields stored
-// after the notes (e-mail, ID 2) read every page of the notes. A save changes
-// the lists by the values it changed: a few reads, not one per page.
+// after the notes (e-mail, ID 2) read every page of the notes. From the first
+// save after the open, with the drop-down lists in use, a save changes the
+// lists by the values it changed and the expiry list by the account's row: a
+// few reads, not one per page.
 TEST_F(DataModuleTest, SavingAnAccountOfADatabaseLargerThanTheCacheReadsAlmostNothing) {
   Connect();
   // 4,096 accounts of 16,000 bytes of notes (four pages each) in a group of
-  // their own, with values of their own in the listed fields.
+  // their own, with values of their own in the listed fields; every other
+  // one expires.
   const int filler = AddGroup("Filler");
   Exec("insert into Passwords (GroupID, Description, ID, Password, Email, ID2, Notes) values (" +
        std::to_string(filler) + ", 'Filler', 'id', 'pw', 'mail', 'id2', '" +
@@ -141,30 +146,42 @@ TEST_F(DataModuleTest, SavingAnAccountOfADatabaseLargerThanTheCacheReadsAlmostNo
         "insert into Passwords (GroupID, Description, ID, Password, Email, ID2, Notes) select "
         "GroupID, Description, ID || PasswordID, Password || PasswordID, Email || PasswordID, "
         "ID2 || PasswordID, Notes from Passwords");
+  Exec("update Passwords set ExpireDate = " + std::to_string(int(Date()) + 30) +
+       " + PasswordID % 7 where PasswordID % 2 = 0");
   ASSERT_EQ(Count("select count(*) as n from Passwords"), 4096);
   WIN32_FILE_ATTRIBUTE_DATA file{};
   ASSERT_TRUE(GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &file));
   ASSERT_GT(file.nFileSizeLow, 64u << 20);
+  // Opened as the program opens it: the queries, then the lists noted read.
+  dm_->DB->Close();
+  Connect();
+  dm_->LookupListsRead();
+  ASSERT_TRUE(dm_->LookupListsInUse());
   // The program shows one group's accounts at a time.
   AddGroup("Mine");
   dm_->qryPasswords->SQL()->SetText("select * from Passwords where GroupID = " +
                                     IntToStr(dm_->qryGroupsGroupID->AsInteger()));
   dm_->qryPasswords->Open();
+  // Each save changes three listed fields, the description and the expiry
+  // date, which the expiry list shows.
+  int days = 0;
   auto save = [&](const std::string& Value) {
     if (dm_->qryPasswords->IsEmpty())
       dm_->qryPasswords->Append();
     else
       dm_->qryPasswords->Edit();
-    dm_->qryPasswordsDescription->SetAsString("Mine");
+    dm_->qryPasswordsDescription->SetAsString("Mine " + Value);
+    dm_->qryPasswordsExpireDate->SetAsDateTime(int(Date()) + 31 + days++);
     dm_->qryPasswordsPassword->SetAsString("pw-" + Value);
     dm_->qryPasswordsEmail->SetAsString("mail-" + Value);
     dm_->qryPasswordsID2->SetAsString("id2-" + Value);
     dm_->qryPasswords->Post();
   };
-  const long reads = ReadsOfALaterSave(save);
   // Against some 16,900 pages of the file.
-  EXPECT_GE(reads, 0);
-  EXPECT_LT(reads, 64);
+  for (long reads : ReadsOfEachSave(save)) {
+    EXPECT_GE(reads, 0);
+    EXPECT_LT(reads, 64);
+  }
   struct TList {
     TQuery* lookup;
     const char* field;
@@ -177,4 +194,7 @@ TEST_F(DataModuleTest, SavingAnAccountOfADatabaseLargerThanTheCacheReadsAlmostNo
     EXPECT_TRUE(l.lookup->Locate(l.field, Variant(l.prefix + "third"), TLocateOptions()));
     EXPECT_FALSE(l.lookup->Locate(l.field, Variant(l.prefix + "second"), TLocateOptions()));
   }
+  EXPECT_TRUE(
+      dm_->qryExpired->Locate("Description", Variant(AnsiString("Mine third")), TLocateOptions()));
+  EXPECT_EQ(dm_->qryExpired->RecordCount(), 2048 + 1);
 }

@@ -1,9 +1,10 @@
 // Opening and closing a database of 10,000 accounts in 20 groups, against the
 // work the open and the close cannot avoid: copying the encrypted file there and
 // back, and connecting and opening the same eleven queries on the plain file.
-// Then the median time of saving one account (its post with the history and
-// the lookups it changes) on 10,000 accounts with 8 KB notes, a file larger
-// than the engine's cache of 64 MB; it should stay at 50 ms or below. The last
+// Then the time of saving one account (its post with the history, the lookups
+// and the expiry list it changes) on 10,000 accounts with 8 KB notes, a file
+// larger than the engine's cache of 64 MB, the first save after the open and
+// the median of those after it; they should stay at 50 ms or below. The last
 // line is the ratio of the two; it should stay at 1.5 or below.
 #include <windows.h>
 
@@ -147,34 +148,57 @@ void FillLongNotes(TDM* dm) {
   dm->DB->Commit();
 }
 
-// The median time of saving one account: an edit of its password and its
-// e-mail address (stored after the notes) posted as the account panel posts
-// it. PlainSize receives the size of the open (plain) file.
-double MedianSave(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long long& PlainSize) {
-  std::string path = dir + "Notes.qxdb";
-  CreateNewDatabase(path, kPassword, false);
-  SetDatabasePath(path);
-  OpenDatabase(*dm, kPassword);
-  if (!dm->DB->Connected()) return -1;
-  FillLongNotes(dm);
-  CloseDatabase(*dm);
-  OpenDatabase(*dm, kPassword);
-  if (!dm->DB->Connected() || app.failed) return -1;
-  PlainSize = static_cast<long long>(FileSizeByName(path));
+// The times of saving one account after the open, as the account panel posts
+// it: the first save, then the median of fourteen more. Each edits the
+// password and the e-mail address (stored after the notes); with Expiry, the
+// description and the expiry date too, which the expiry list shows.
+struct TSaveTimes {
+  double first = -1, median = -1;
+};
+
+TSaveTimes SaveTimes(TDM* dm, bool Expiry) {
   std::vector<double> times;
   for (int i = 0; i < 15; ++i) {
     dm->qryPasswords->MoveBy(997);
     if (dm->qryPasswords->Eof()) dm->qryPasswords->First();
     auto t0 = Clock::now();
     dm->qryPasswords->Edit();
-    dm->qryPasswordsPassword->SetAsString("changed-" + std::to_string(i));
-    dm->qryPasswordsEmail->SetAsString("changed" + std::to_string(i) + "@example.com");
+    const std::string n = std::to_string(i);
+    dm->qryPasswordsPassword->SetAsString("changed-" + n);
+    dm->qryPasswordsEmail->SetAsString("changed" + n + "@example.com");
+    if (Expiry) {
+      dm->qryPasswordsDescription->SetAsString("Renamed account " + n);
+      dm->qryPasswordsExpireDate->SetAsDateTime(45000 + i * 37 % 700);
+    }
     dm->qryPasswords->Post();
     times.push_back(Seconds(t0, Clock::now()));
   }
+  TSaveTimes result;
+  result.first = times.front();
+  std::sort(times.begin() + 1, times.end());
+  result.median = times[1 + (times.size() - 1) / 2];
+  return result;
+}
+
+// The saves on 10,000 accounts with 8 KB notes, each series right after an
+// open. PlainSize receives the size of the open (plain) file.
+bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long long& PlainSize,
+                  TSaveTimes& Lists, TSaveTimes& Expiry) {
+  std::string path = dir + "Notes.qxdb";
+  CreateNewDatabase(path, kPassword, false);
+  SetDatabasePath(path);
+  OpenDatabase(*dm, kPassword);
+  if (!dm->DB->Connected()) return false;
+  FillLongNotes(dm);
   CloseDatabase(*dm);
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  for (TSaveTimes* times : {&Lists, &Expiry}) {
+    OpenDatabase(*dm, kPassword);
+    if (!dm->DB->Connected() || app.failed) return false;
+    PlainSize = static_cast<long long>(FileSizeByName(path));
+    *times = SaveTimes(dm, times == &Expiry);
+    CloseDatabase(*dm);
+  }
+  return true;
 }
 
 }  // namespace
@@ -255,7 +279,11 @@ int main() {
     double direct = copies + connect;
     long long encryptedSize = static_cast<long long>(FileSizeByName(path));
     long long notesSize = 0;
-    double save = MedianSave(dm, dir, app, notesSize);
+    TSaveTimes lists, expiry;
+    if (!MeasureSaves(dm, dir, app, notesSize, lists, expiry)) {
+      fprintf(stderr, "the saving benchmark's database did not open\n");
+      rc = 1;
+    }
     dm->Free();
 
     printf("database: 10000 accounts in 20 groups, %lld bytes encrypted\n", encryptedSize);
@@ -264,7 +292,10 @@ int main() {
     printf("direct work: two copies %.1f ms, connect and eleven queries %.1f ms, total %.1f ms\n",
            copies * 1e3, connect * 1e3, direct * 1e3);
     printf("saving one account of 10000 with 8 KB notes (%lld bytes open): median %.1f ms\n",
-           notesSize, save * 1e3);
+           notesSize, lists.median * 1e3);
+    printf("the first save after the open: %.1f ms\n", lists.first * 1e3);
+    printf("saving its description and expiry date too: median %.1f ms, the first %.1f ms\n",
+           expiry.median * 1e3, expiry.first * 1e3);
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());

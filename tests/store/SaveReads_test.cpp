@@ -110,6 +110,8 @@ TEST_F(DataModuleTest, SavingAnAccountOfALargeDatabaseDoesNotReadTheFileAgain) {
   for (TQuery* q : {dm_->qryPasswords, dm_->qryLookupPasswords, dm_->qryLookupID, dm_->qryLookupURL,
                     dm_->qryLookupURL2, dm_->qryLookupEmail, dm_->qryLookupID2, dm_->qryExpired})
     q->Refresh();
+  // Read, as the open reads them.
+  dm_->LookupListsRead();
   // Changing the password changes the passwords' lookup.
   auto save = [&](const std::string& Password) {
     dm_->qryPasswords->First();

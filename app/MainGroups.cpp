@@ -391,8 +391,12 @@ void TfrmMain::TreekxDragDrop(TObject*, TObject* Source, int, int) {
   if (IsCtrlKeyDown())
     RunStatement(CopyPasswordsSql(list),
                  [&](TQuery* q) { q->ParamByName("paramGroupID")->SetAsString(IntToStr(target)); });
-  else
+  else {
     RunStatement(MovePasswordsSql(target, list));
+    // The expiry list names each account's group; a save re-reads only the
+    // account it saved.
+    if (DM->qryExpired->Active()) DM->qryExpired->Refresh();
+  }
   {
     TGroupLoadHold hold;
     LocateGroup(target);

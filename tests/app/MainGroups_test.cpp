@@ -536,7 +536,15 @@ TEST_F(MainGroupsTest, DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
   EXPECT_EQ(DM->qryPasswords->RecordCount(), 5);
   EXPECT_EQ(frmMain->tvMain->DataController()->GetRowCount(), 5);
 
-  // Without Ctrl the original goes, its history with it.
+  // Without Ctrl the original goes, its history with it, and the expiry list
+  // names its new group.
+  Exec("update Passwords set ExpireDate = '01/02/2030' where PasswordID = " + std::to_string(mail));
+  DM->qryExpired->Refresh();
+  auto expiringGroup = [&] {
+    if (!DM->qryExpired->Locate("PasswordID", mail, TLocateOptions())) return AnsiString("-");
+    return DM->qryExpired->FieldByName("Name")->AsString();
+  };
+  ASSERT_EQ(expiringGroup(), "Home");
   const int mailHistory =
       Number("select count(*) from History where PasswordID = " + std::to_string(mail));
   ASSERT_GT(mailHistory, 0);
@@ -548,6 +556,7 @@ TEST_F(MainGroupsTest, DroppedAccountsAreCopiedWithCtrlAndMovedWithout) {
             mailHistory);
   EXPECT_EQ(Number("select count(*) from Passwords"), all + 3);
   EXPECT_EQ(FocusedName(), "Work");
+  EXPECT_EQ(expiringGroup(), "Work");
 }
 
 TEST_F(MainGroupsTest, AGroupDroppedOnAGroupIsLocatedAndSelected) {

@@ -253,11 +253,11 @@ void TktDBTreeListColumn::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect,
                                            TktTreeListNode* ANode, bool ASelected, bool AFocused,
                                            bool ANewItemRow, AnsiString& AText, TColor& AColor,
                                            TFont* AFont, TAlignment& AAlignment, bool& ADone) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(DBTreeList(), TktTreeListBracket::bkNone, this);
   if (OnCustomDraw)
     OnCustomDraw(this, ACanvas, ARect, ANode, this, ASelected, AFocused, ANewItemRow, AText, AColor,
                  AFont, AAlignment, ADone);
-  if (ADone || !alive) return;
+  if (ADone || !alive.ItemAlive()) return;
   TktTreeListColumn::DoCustomDrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow,
                                       AText, AColor, AFont, AAlignment, ADone);
 }

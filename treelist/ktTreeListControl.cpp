@@ -1207,10 +1207,11 @@ bool TCustomktTreeListControl::CalcRowLineHeight(TktTreeListNode* Node, int Colu
                                                  const AnsiString& Text) {
   TktTreeListColumn* c = Columns(Column);
   bool done = false;
+  const TktTreeListBracket alive(this);
   if (OnCalcRowLineHeight)
     OnCalcRowLineHeight(this, Node, c, Text, BoundsWidth, TextHeight, MaxLineCount, InflateFlag,
                         GridFlag, LineCount, LineHeight, done);
-  if (done) return true;
+  if (done || !alive) return true;
   if (!c) return false;
   TktTreeListCellViewData cell;
   TOwnedPtr<TBrush> brush = MakeOwned<TBrush>();

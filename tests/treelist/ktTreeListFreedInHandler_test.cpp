@@ -1,10 +1,13 @@
 // A handler that frees the whole tree list, on the paths a user's input
-// takes to the tree's events: clicks, the wheel, the header, the keys that
-// insert and delete records and move the focus, a horizontal scroll, and the
-// custom drawing of cells, headers and the summary footer in the window's own
-// paint and in a paint into a bitmap. Each case binds one event to a handler that
-// frees the tree and sends one real message; the tree must be gone, its
-// window destroyed, nothing of it touched afterwards, and the form alive.
+// takes to the tree's events: clicks, double clicks, the wheel, the keys that
+// insert and delete records, edit, expand and collapse and move the focus,
+// typing into the cell editor, drags of headers, bands, header edges and
+// nodes, the indicator buttons, a horizontal scroll, and the custom drawing
+// of cells, headers, bands, footers, previews and level colours in the
+// window's own paint and in a paint into a bitmap. Each case binds one event
+// to a handler that frees the tree and sends real messages; the tree must be
+// gone, its window destroyed, nothing of it touched afterwards, and the form
+// alive.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -364,10 +367,11 @@ const std::vector<FreeCase>& Cases() {
   auto narrow = [](T& t) {
     for (auto* c : t.columns) c->SetWidth(100);
   };
-  auto bands = [](T& t) {
+  // Two bands side by side, a column each.
+  auto bands = [narrow](T& t) {
     t.tree->SetShowBands(true);
     t.tree->Bands()->Add();
-    for (auto* c : t.columns) c->SetWidth(100);
+    narrow(t);
     t.columns[1]->SetBandIndex(1);
   };
   auto behaviour = [](TktDBTreeListOptionBehavior O, bool On = true) {
@@ -412,6 +416,12 @@ const std::vector<FreeCase>& Cases() {
   auto expanded = [](T& t) { t.Find("R01")->SetExpanded(true); };
   auto keysToExpanded = [keysToTree, expanded](T& t) {
     keysToTree(t);
+    expanded(t);
+  };
+  // Whole rows selected: Right and Left expand and collapse.
+  auto rows = view(etoRowSelect);
+  auto rowsExpanded = [rows, expanded](T& t) {
+    rows(t);
     expanded(t);
   };
   auto preview = [view](T& t) {
@@ -491,6 +501,11 @@ const std::vector<FreeCase>& Cases() {
       {"the + key: OnExpanding", with(keysToTree, onTree(&TktDBTreeList::OnExpanding)), typed('+')},
       {"the + key: OnExpanded", with(keysToTree, onTree(&TktDBTreeList::OnExpanded)), typed('+')},
       {"the * key: OnExpanded", with(keysToTree, onTree(&TktDBTreeList::OnExpanded)), typed('*')},
+      {"the Right key on whole rows: OnExpanding", with(rows, onTree(&TktDBTreeList::OnExpanding)),
+       [](T& t, HWND w) { t.Key(w, VK_RIGHT); }},
+      {"the Left key on whole rows: OnCollapsing",
+       with(rowsExpanded, onTree(&TktDBTreeList::OnCollapsing)),
+       [](T& t, HWND w) { t.Key(w, VK_LEFT); }},
       {"a double click: OnExpanding", onTree(&TktDBTreeList::OnExpanding), doubleClick},
       {"a double click: OnExpanded", onTree(&TktDBTreeList::OnExpanded), doubleClick},
       {"a click on the collapse button: OnCollapsing",

@@ -338,7 +338,9 @@ void TCustomktDBTreeList::LoadNodeData(TktTreeListNode* Node) {
 }
 
 void TCustomktDBTreeList::RefreshNode(TktTreeListNode* Node) {
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, Node);
   if (Node && CanNavigation() && !IsDataBindingIncomplete()) LoadNodeData(Node);
+  if (!alive.ItemAlive()) return;
   if (IsRowAutoHeight() || (IsPreviewVisible() && IsAutoCalcPreviewLines())) {
     RefreshNodes();
     Invalidate();
@@ -374,8 +376,9 @@ AnsiString TCustomktDBTreeList::GetFooterText(TktTreeListNode* Node, int Column,
 void TCustomktDBTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior,
                                      bool WasDisplayed, bool IsLast,
                                      TktTreeListNode* NextDisplayed) {
+  const TktTreeListBracket alive(this);
   TCustomktDBTreeListControl::DoDeletion(Node, Prior, WasDisplayed, IsLast, NextDisplayed);
-  if (Node == editingNode_) editingNode_ = nullptr;
+  if (alive && Node == editingNode_) editingNode_ = nullptr;
 }
 
 void TCustomktDBTreeList::CancelAutoHeaderPanelHeight() {
@@ -386,9 +389,11 @@ void TCustomktDBTreeList::CancelAutoHeaderPanelHeight() {
 // --- expanding and walking ----------------------------------------------------------------
 
 void TCustomktDBTreeList::DoExpanding(TktTreeListNode* Node, bool& Allow) {
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, Node);
   TCustomktDBTreeListControl::DoExpanding(Node, Allow);
-  if (!Allow || !Node || Node->Count() > 0 || dataLoading_) return;
+  if (!alive.ItemAlive() || !Allow || !Node || Node->Count() > 0 || dataLoading_) return;
   LoadNodes(Node);
+  if (!alive.ItemAlive()) return;
   Node->SetHasChildren(Node->Count() > 0);
   Allow = Node->HasChildren();
 }

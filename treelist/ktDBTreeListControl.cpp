@@ -253,11 +253,11 @@ void TktDBTreeListColumn::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect,
                                            TktTreeListNode* ANode, bool ASelected, bool AFocused,
                                            bool ANewItemRow, AnsiString& AText, TColor& AColor,
                                            TFont* AFont, TAlignment& AAlignment, bool& ADone) {
-  TLiveToken alive(this);
+  const TktTreeListBracket alive(DBTreeList(), TktTreeListBracket::bkNone, this);
   if (OnCustomDraw)
     OnCustomDraw(this, ACanvas, ARect, ANode, this, ASelected, AFocused, ANewItemRow, AText, AColor,
                  AFont, AAlignment, ADone);
-  if (ADone || !alive) return;
+  if (ADone || !alive.ItemAlive()) return;
   TktTreeListColumn::DoCustomDrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow,
                                       AText, AColor, AFont, AAlignment, ADone);
 }
@@ -477,7 +477,11 @@ void TktDBTreeListColumn::AccumulateSummary(TDataSet* DataSet) {
   long double v = 0;
   if (summaryType_ != cstCount && summaryFieldObject_ && !summaryFieldObject_->IsNull())
     v = summaryFieldObject_->AsFloat();
-  if (OnSummaryFooter && DataSet) OnSummaryFooter(this, DataSet, v);
+  if (OnSummaryFooter && DataSet) {
+    const TktTreeListBracket alive(DBTreeList(), TktTreeListBracket::bkNone, this);
+    OnSummaryFooter(this, DataSet, v);
+    if (!alive.ItemAlive()) return;
+  }
   if (!hasSummaryValue_) {
     summaryValue_ = v;
     hasSummaryValue_ = true;
@@ -1084,7 +1088,9 @@ Variant TCustomktDBTreeListControl::GetEditorValue(TktTreeListNode* Node, TktInp
 
 void TCustomktDBTreeListControl::RefreshRecordNode(TField* Field, TktTreeListNode* Node) {
   if (!HandleAllocated()) return;
+  const TktTreeListBracket alive(this, TktTreeListBracket::bkNone, Node);
   RefreshNode(Node);
+  if (!alive.ItemAlive()) return;
   TktInplaceEdit* editor = InplaceEditor();
   if (ColumnCount() == 0 || !editor || !editor->HandleAllocated() ||
       !IsWindowVisible(editor->WindowHandle()))
@@ -1146,8 +1152,9 @@ void TCustomktDBTreeListControl::CMExit(TMessage& Message) {
 }
 
 void TCustomktDBTreeListControl::DoEditing(TktTreeListNode* Node, bool& Allow) {
+  const TktTreeListBracket alive(this);
   TCustomktTreeListControl::DoEditing(Node, Allow);
-  Allow = Allow && CanNavigation();
+  if (alive) Allow = Allow && CanNavigation();
 }
 
 bool TCustomktDBTreeListControl::IsEditorActive() {
@@ -1484,8 +1491,12 @@ void TCustomktDBTreeListControl::ResetSummaries() {
 
 void TCustomktDBTreeListControl::AccumulateSummaries() {
   TDataSet* ds = DataSet();
+  const TktTreeListBracket alive(this);
   for (int i = 0; i < ColumnCount(); ++i)
-    if (TktDBTreeListColumn* c = DBColumn(i)) c->AccumulateSummary(ds);
+    if (TktDBTreeListColumn* c = DBColumn(i)) {
+      c->AccumulateSummary(ds);
+      if (!alive) return;
+    }
   ++summaryRecordCount_;
 }
 

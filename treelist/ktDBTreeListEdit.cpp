@@ -99,6 +99,7 @@ void TCustomktDBTreeList::CreateEditingNode() {
     if (!alive.ItemAlive()) return;
   }
   LoadNodeData(node);
+  if (!alive.ItemAlive()) return;
   if (parentFieldObject_) n->ParentValue = parentFieldObject_->Value();
   editingNode_ = node;
   // The application's new-record handling may have chosen another parent.

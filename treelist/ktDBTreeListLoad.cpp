@@ -302,6 +302,10 @@ void TCustomktDBTreeList::LoadNodes(TktTreeListNode* Node) {
     if (IsLoadAllRecords()) {
       ResetSummaries();
       DoBeforeCalcSummary();
+      if (!alive) {
+        restore();
+        return;
+      }
     }
     ds->DisableControls();
     controlsDisabled = true;
@@ -315,16 +319,19 @@ void TCustomktDBTreeList::LoadNodes(TktTreeListNode* Node) {
 
 void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   TDataSet* ds = DataSet();
+  const TktTreeListBracket alive(this);
   // A pending edit or insert is given up; its node follows the record.
   const TDataSetState state = ds->State();
   if (state == dsEdit || state == dsInsert || state == dsSetKey) {
     ds->Cancel();
+    if (!alive) return;
     if (TktTreeListNode* editing = editingNode_) {
       editingNode_ = nullptr;
       if (state == dsEdit)
         RefreshNode(editing);
       else
         editing->Free();
+      if (!alive) return;
     }
   }
   editingNode_ = nullptr;
@@ -357,7 +364,6 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
     for (int i = node->Count() - 1; i >= 0; --i) walk.emplace_back(node->Items(i), false);
   }
 
-  const TktTreeListBracket alive(this);
   if (IsLoadAllRecords()) {
     LoadAllRecords(lists);
   } else if (Node) {
@@ -366,7 +372,8 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
     const Variant k = KeyFieldObject()->Value();
     const Variant p = parentFieldObject_->Value();
     LoadChildNodes(lists, nullptr, GetRootVariant(), nullptr);
-    if (KeyFieldObject() != parentFieldObject_ && ChainReachesRoot(p) && !lists.FindLoaded(k))
+    if (alive && KeyFieldObject() != parentFieldObject_ && ChainReachesRoot(p) &&
+        !lists.FindLoaded(k))
       LoadAncestorChain(lists, p);
   }
 
@@ -383,6 +390,7 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   }
   if (!alive) return;
   SortingChanged();
+  if (!alive) return;
   FinishSummaries();
 
   // Back to the record and the buffer row the dataset stood on.
@@ -444,12 +452,15 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
   AsTreeNode(Node)->ParentValue = P;
   // K is the key field's value of this record: the node data takes it as read.
   recordKeyValue_ = &K;
+  // The node data ends with the refresh event: a handler may free the control.
+  const TktTreeListBracket alive(this);
   try {
     LoadNodeData(Node);
   } catch (...) {
-    recordKeyValue_ = nullptr;
+    if (alive) recordKeyValue_ = nullptr;
     throw;
   }
+  if (!alive) return;
   recordKeyValue_ = nullptr;
   Lists.AddLoaded(key, Node);
 }
@@ -464,6 +475,7 @@ void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {
     const Variant k = key->Value();
     const Variant p = parentFieldObject_->Value();
     FindOrCreateRecordNode(Lists, k, p, nullptr, node);
+    if (!alive) return;
     AccumulateSummaries();
     if (!alive) return;
     ds->Next();
@@ -481,6 +493,7 @@ void TCustomktDBTreeList::ReadChildRun(LoadLists& Lists, TktTreeListNode* Parent
                                        std::vector<TktTreeListNode*>* Top) {
   TDataSet* ds = DataSet();
   TktTreeListNode* node = nullptr;
+  const TktTreeListBracket alive(this);
   auto read = [&] {
     const Variant k = KeyFieldObject()->Value();
     // A record keyed as the node being read or one of its ancestors would
@@ -488,6 +501,7 @@ void TCustomktDBTreeList::ReadChildRun(LoadLists& Lists, TktTreeListNode* Parent
     // does this.
     if (ParentNode && IsKeyOnPath(ParentNode, TktNodeKey(k))) return;
     FindOrCreateRecordNode(Lists, k, V, ParentNode, node);
+    if (!alive) return;
     if (Added) Added->push_back(node);
     if (Top) Top->push_back(node);
   };
@@ -500,20 +514,23 @@ void TCustomktDBTreeList::ReadChildRun(LoadLists& Lists, TktTreeListNode* Parent
       else
         GoToRecordNumber(ds, at);
       read();
+      if (!alive) return;
     }
     return;
   }
   if (!LocateValue(ds, parentField_, V)) return;
   // The dataset need not be ordered by the parent field: past the first run
   // every later record is looked at too, so that none is left unread.
-  for (; !ds->Eof(); ds->Next())
+  for (; alive && !ds->Eof(); ds->Next())
     if (SameValue(parentFieldObject_->Value(), V)) read();
 }
 
 void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* ParentNode,
                                          const Variant& V, std::vector<TktTreeListNode*>* Added) {
   std::vector<TktTreeListNode*> top;
+  const TktTreeListBracket alive(this);
   ReadChildRun(Lists, ParentNode, V, Added, ParentNode ? nullptr : &top);
+  if (!alive) return;
   // The expanded levels below, depth first through an explicit stack: a
   // deeply expanded tree must not take one call frame per level.
   std::vector<TktTreeListNode*> stack;
@@ -529,6 +546,7 @@ void TCustomktDBTreeList::LoadChildNodes(LoadLists& Lists, TktTreeListNode* Pare
     stack.pop_back();
     if (child->Expanded()) {
       ReadChildRun(Lists, child, NodeKey(child), nullptr, nullptr);
+      if (!alive) return;
       pushChildren(child);
     } else if (HasChildRecords(child)) {
       Lists.marked.push_back(child);
@@ -612,6 +630,7 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
   const Variant root = GetRootVariant();
   std::vector<TktTreeListNode*> waiting;
   TKeySet visited;
+  const TktTreeListBracket alive(this);
   for (;;) {
     if (TktTreeListNode* node = Lists.FindParent(P)) {
       LoadChildNodes(Lists, node, P, nullptr);
@@ -620,9 +639,11 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
     // The top level is loaded already; a repeat is a parent cycle.
     if (SameValue(P, root) || !visited.insert(TktNodeKey(P)).second) break;
     LoadChildNodes(Lists, nullptr, P, &waiting);
+    if (!alive) return;
     if (!LocateValue(ds, KeyField(), P)) break;
     P = parentFieldObject_->Value();
   }
+  if (!alive) return;
   for (TktTreeListNode* node : waiting) {
     TktTreeListNode* parent = Lists.FindParent(AsTreeNode(node)->ParentValue);
     if (parent && node->CanMove(parent, tlamAddChild)) node->InternalMove(parent, tlamAddChild);

@@ -677,7 +677,12 @@ bool TktTreeListColumn::CanHeaderButton() {
 void TktTreeListColumn::DoChange(TObject* Sender) {
   (void)Sender;
   if (treeList_ && treeList_->IsLoadingEditor()) return;
-  if (treeList_) treeList_->DoEditChange(this);
+  if (treeList_) {
+    // The tree's handler may free the control and this column with it.
+    const TktTreeListBracket alive(treeList_, TktTreeListBracket::bkNone, this);
+    treeList_->DoEditChange(this);
+    if (!alive.ItemAlive()) return;
+  }
   if (OnChange) OnChange(this);
 }
 
@@ -693,7 +698,11 @@ void TktTreeListColumn::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect,
 void TktTreeListColumn::DoValidate(TObject* Sender, AnsiString& ErrorText, bool& Accept) {
   (void)Sender;
   if (treeList_ && treeList_->IsLoadingEditor()) return;
-  if (treeList_) treeList_->DoEditValidate(this, ErrorText, Accept);
+  if (treeList_) {
+    const TktTreeListBracket alive(treeList_, TktTreeListBracket::bkNone, this);
+    treeList_->DoEditValidate(this, ErrorText, Accept);
+    if (!alive.ItemAlive()) return;
+  }
   if (OnValidate) OnValidate(this, ErrorText, Accept);
 }
 

@@ -721,7 +721,9 @@ void TCustomktTreeListControl::ColumnsChanged(TktTreeListColumn* Column) {
   if (IsDestroying() || IsLoadingState()) return;
   ClearHeaderCache();
   if (columnsChangeLock_ == 0) NormalizeColumnRows();
+  const TktTreeListBracket alive(this);
   if (OnColumnsChanged) OnColumnsChanged(Column);
+  if (!alive) return;
   RecalcLayout();
   if (Column && HandleAllocated()) Invalidate();
 }
@@ -813,8 +815,9 @@ void TCustomktTreeListControl::SetColumnWidth(int Column, int Value) {
 
 void TCustomktTreeListControl::ScaleBandWidths(int Numerator, int Denominator) {
   if (Denominator == 0) return;
+  const TktTreeListBracket alive(this);
   InControlUpdate(this, [&] {
-    for (int b = 0; b < bands_->Count(); ++b) {
+    for (int b = 0; alive && b < bands_->Count(); ++b) {
       TktTreeListBand* band = bands_->Items(b);
       if (!band->Visible() && band->Sizing())
         band->SetWidth(MulDiv(band->Width(), Numerator, Denominator));
@@ -824,9 +827,12 @@ void TCustomktTreeListControl::ScaleBandWidths(int Numerator, int Denominator) {
 
 void TCustomktTreeListControl::ScaleColumnWidths(int Numerator, int Denominator) {
   if (Denominator == 0) return;
+  const TktTreeListBracket alive(this);
   InControlUpdate(this, [&] {
-    for (TktTreeListColumn* c : columns_)
+    for (TktTreeListColumn* c : std::vector<TktTreeListColumn*>(columns_)) {
       if (!c->Visible() && c->Sizing()) c->SetWidth(MulDiv(c->Width(), Numerator, Denominator));
+      if (!alive) return;
+    }
   });
 }
 
@@ -1201,10 +1207,11 @@ bool TCustomktTreeListControl::CalcRowLineHeight(TktTreeListNode* Node, int Colu
                                                  const AnsiString& Text) {
   TktTreeListColumn* c = Columns(Column);
   bool done = false;
+  const TktTreeListBracket alive(this);
   if (OnCalcRowLineHeight)
     OnCalcRowLineHeight(this, Node, c, Text, BoundsWidth, TextHeight, MaxLineCount, InflateFlag,
                         GridFlag, LineCount, LineHeight, done);
-  if (done) return true;
+  if (done || !alive) return true;
   if (!c) return false;
   TktTreeListCellViewData cell;
   TOwnedPtr<TBrush> brush = MakeOwned<TBrush>();
@@ -1280,7 +1287,9 @@ TktInplaceEdit* TCustomktTreeListControl::GetInplaceEditor(int ColumnPosition) {
 }
 
 void TCustomktTreeListControl::InitInplaceEditor(TktInplaceEdit* Editor) {
+  const TktTreeListBracket alive(this);
   TCustomktTreeList::InitInplaceEditor(Editor);
+  if (!alive) return;
   if (TktTreeListColumn* c = FocusedColumnObject()) c->InitEditor(Editor);
 }
 
@@ -1289,19 +1298,21 @@ Variant TCustomktTreeListControl::GetEditorValue(TktTreeListNode* Node, TktInpla
   if (!c) return Variant(AnsiString());
   Variant value;
   loadingEditor_ = true;
+  const TktTreeListBracket alive(this);
   try {
     c->LoadEditorValue(Node, Editor, value);
   } catch (...) {
-    loadingEditor_ = false;
+    if (alive) loadingEditor_ = false;
     throw;
   }
-  loadingEditor_ = false;
+  if (alive) loadingEditor_ = false;
   return value;
 }
 
 void TCustomktTreeListControl::DoEditing(TktTreeListNode* Node, bool& Allow) {
+  const TktTreeListBracket alive(this);
   TCustomktTreeList::DoEditing(Node, Allow);
-  if (!Allow) return;
+  if (!alive || !Allow) return;
   const int column = GetFocusedAbsoluteColumn();
   if (TktTreeListColumn* c = Columns(column))
     if (IsColumnVisible(column)) Allow = c->IsEditorEnabled();

@@ -487,7 +487,9 @@ void TCustomktTreeList::CreateNodeDragImage() {
   TktTreeListNode* node = dragNode_ ? dragNode_ : focusedNode_;
   if (!node) return;
   const int column = GetFocusedAbsoluteColumn();
+  const TktTreeListBracket alive(this);
   const AnsiString text = GetNodeDragText(node, column);
+  if (!alive) return;
   const int width = std::max<int>(MeasureTextWidth(Font(), text) + 8, 16);
   const int height = std::max<int>(metrics_.rowHeight, 16);
   TOwnedPtr<TBitmap> picture = MakeOwned<TBitmap>();
@@ -527,6 +529,7 @@ void TCustomktTreeList::DoStartDrag(TDragObject*& DragObject) {
     DoBeginDragNode(dragNode_);
     if (!alive) return;
     CreateNodeDragImage();
+    if (!alive) return;
     SetMouseState(tsNodeDragging);
   }
   SetDragTarget(nullptr);

@@ -46,8 +46,11 @@ void TCustomktTreeList::MoveEditColumn(bool Previous) {
 
 void TCustomktTreeList::InitInplaceEditor(TktInplaceEdit* Editor) {
   Editor->SetBeingHidden(false);
+  const TktTreeListBracket alive(this);
+  const TColor color = GetEditColor();
+  if (!alive) return;
   // The screen may not show every colour; the editor takes the nearest one.
-  const COLORREF wanted = static_cast<COLORREF>(ColorToRGB(GetEditColor()));
+  const COLORREF wanted = static_cast<COLORREF>(ColorToRGB(color));
   HDC screen = GetDC(nullptr);
   const COLORREF shown = screen ? GetNearestColor(screen, wanted) : wanted;
   if (screen) ReleaseDC(nullptr, screen);
@@ -83,13 +86,19 @@ void TCustomktTreeList::UpdateInplaceEditor(bool Notify) {
     if (!focusedNode_) return;
     BeginEditInit();
     try {
+      // A handler that frees the control leaves no bracket to close.
       InitInplaceEditor(Editor);
-      Editor->SetEditValue(GetEditorValue(focusedNode_, Editor));
+      if (!alive) return;
+      const Variant value = GetEditorValue(focusedNode_, Editor);
+      if (!alive) return;
+      Editor->SetEditValue(value);
+      if (!alive) return;
       Editor->SetModified(false);
       if (IsContainerReadOnly()) Editor->SetReadOnly(true);
       Editor->FocusChanged(true);
+      if (!alive) return;
     } catch (...) {
-      EndEditInit();
+      if (alive) EndEditInit();
       throw;
     }
     EndEditInit();

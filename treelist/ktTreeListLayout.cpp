@@ -626,6 +626,8 @@ void TCustomktTreeList::GetEditorRect(TktTreeListNode* Node, int VisibleColumn, 
 
 void TCustomktTreeList::ScaleBandColumns(int Band, int Width) {
   const int old = GetBandDisplayWidth(Band);
+  // Each width written tells the column handlers: one may free the control.
+  const TktTreeListBracket alive(this);
   ktlayout::WithUpdate(this, false, [&] {
     if (old > 0) {
       std::vector<std::pair<int, int>> widths;
@@ -636,8 +638,12 @@ void TCustomktTreeList::ScaleBandColumns(int Band, int Width) {
           if (Band == 0 && p == 0) w -= GetBandIndent();
           widths.push_back({c, RoundMulDiv(w, Width, old)});
         }
-      for (auto [c, w] : widths) SetColumnWidth(c, w);
+      for (auto [c, w] : widths) {
+        SetColumnWidth(c, w);
+        if (!alive) return;
+      }
       ScaleColumnWidths(Width, old);
+      if (!alive) return;
     }
     SetBandWidth(Band, Width);
   });
@@ -658,6 +664,7 @@ void TCustomktTreeList::ResizeBandAutoWidth(int Band, int Width) {
   int sum = 0;
   for (int b : others) sum += widths[static_cast<size_t>(b)];
   const int target = sum + oldWidth - Width;
+  const TktTreeListBracket alive(this);
   if (sum > 0) {
     int given = 0;
     for (size_t i = 0; i < others.size(); ++i) {
@@ -666,11 +673,12 @@ void TCustomktTreeList::ResizeBandAutoWidth(int Band, int Width) {
       given += w;
     }
     ScaleBandWidths(target, sum);
+    if (!alive) return;
   }
   widths[static_cast<size_t>(Band)] = Width;
   ktlayout::WithUpdate(this, true, [&] {
     if (IsBandHeaderWidth()) RebuildHeaderLayout();
-    for (int b = 0; b < count; ++b) {
+    for (int b = 0; b < count && alive; ++b) {
       if (IsBandHeaderWidth())
         ScaleBandColumns(b, widths[static_cast<size_t>(b)]);
       else
@@ -718,16 +726,21 @@ void TCustomktTreeList::ResizeColumnAutoWidth(int Band, int Column, int Width) {
   widths[static_cast<size_t>(position)] = Width;
   int newTotal = 0;
   for (int w : widths) newTotal += w;
+  const TktTreeListBracket alive(this);
   ktlayout::WithUpdate(this, false, [&] {
-    for (int p = 0; p < count; ++p)
+    for (int p = 0; p < count; ++p) {
       SetColumnWidth(columns[static_cast<size_t>(p)], widths[static_cast<size_t>(p)]);
+      if (!alive) return;
+    }
     if (sum > 0) ScaleColumnWidths(target, sum);
+    if (!alive) return;
     if (IsBandHeaderWidth() && rowTotal > 0) {
       for (int r = 0; r < GetHeaderRowCount(Band); ++r) {
         if (r == row) continue;
         for (int p = 0; p < GetHeaderColCount(Band, r); ++p) {
           const int c = GetHeaderColumn(Band, r, p);
           SetColumnWidth(c, RoundMulDiv(GetColumnWidth(c), newTotal, rowTotal));
+          if (!alive) return;
         }
       }
     }
@@ -739,6 +752,7 @@ void TCustomktTreeList::ResizeColumnInBand(int Band, int Column, int Width) {
   const int oldBand = GetBandDisplayWidth(Band);
   const int change = Width - GetColumnDisplayWidth(Column);
   const int newBand = oldBand + change;
+  const TktTreeListBracket alive(this);
   ktlayout::WithUpdate(this, false, [&] {
     for (int r = 0; r < GetHeaderRowCount(Band); ++r) {
       const int count = GetHeaderColCount(Band, r);
@@ -761,11 +775,13 @@ void TCustomktTreeList::ResizeColumnInBand(int Band, int Column, int Width) {
       }
       // In the sized row a last column that was sized keeps its width: the
       // band took the change.
-      for (int p = 0; p < count; ++p)
+      for (int p = 0; p < count; ++p) {
         SetColumnWidth(columns[static_cast<size_t>(p)], widths[static_cast<size_t>(p)]);
+        if (!alive) return;
+      }
     }
     ScaleColumnWidths(newBand, std::max<int>(oldBand, 1));
-    SetBandWidth(Band, newBand);
+    if (alive) SetBandWidth(Band, newBand);
   });
 }
 

@@ -266,7 +266,9 @@ void TCustomktTreeList::MouseMove(TShiftState Shift, int X, int Y) {
       HeaderDragMove(X, Y);
       break;
     case tsBandDown: {
-      if (IsBandMoving(pressedBand_) && farFromPress()) {
+      const bool moving = IsBandMoving(pressedBand_);
+      if (!alive) return;
+      if (moving && farFromPress()) {
         StartHeaderDrag(true, pressedBand_);
         if (!alive) return;
         break;
@@ -279,7 +281,9 @@ void TCustomktTreeList::MouseMove(TShiftState Shift, int X, int Y) {
       break;
     }
     case tsColumnDown: {
-      if (CanHeaderDragging(pressedColumn_) && farFromPress()) {
+      const bool dragging = CanHeaderDragging(pressedColumn_);
+      if (!alive) return;
+      if (dragging && farFromPress()) {
         StartHeaderDrag(false, pressedColumn_);
         if (!alive) return;
         break;

@@ -17,6 +17,9 @@ struct TSortKey {
   bool descending;
 };
 
+// Ends a sort whose comparison handler freed the control.
+struct TSortEnded {};
+
 }  // namespace
 
 void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
@@ -40,6 +43,7 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   } else {
     keys.push_back({Column, Descending});
   }
+  const TktTreeListBracket alive(this);
   int (*compare)(TNodeVariant*, TNodeVariant*) = TktTreeListCompareValues;
   if (OnCompare)
     compare = TktTreeListCompareWithEvent;
@@ -62,31 +66,42 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
       order.Add(&records[n * chain]);
     }
     order.SortBy([&](void* A, void* B) {
-      return compare(static_cast<TNodeVariant*>(A), static_cast<TNodeVariant*>(B));
+      const int r = compare(static_cast<TNodeVariant*>(A), static_cast<TNodeVariant*>(B));
+      if (!alive) throw TSortEnded();
+      return r;
     });
     // The list is rewritten only once the comparison has finished.
     for (int i = 0; i < order.Count(); ++i)
       Nodes[static_cast<size_t>(i)] = static_cast<TNodeVariant*>(order.Items(i))->Node;
   };
-  // Every child list at depth Depth and below (to MaxDepth).
-  auto sortChildren = [&](auto& self, TktTreeListNode* Parent, int Depth, int From,
-                          int To) -> void {
-    if (!Parent->children_) return;
-    if (Depth >= From) sortList(*Parent->children_);
-    if (Depth >= To) return;
-    for (TktTreeListNode* child : std::vector<TktTreeListNode*>(*Parent->children_))
-      self(self, child, Depth + 1, From, To);
+  // The child lists of the roots' subtrees from depth From to depth To,
+  // through an explicit stack: a deep tree takes no call frame per level.
+  auto sortChildren = [&](int From, int To) {
+    std::vector<std::pair<TktTreeListNode*, int>> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.emplace_back(*it, 1);
+    while (!stack.empty()) {
+      const auto [parent, depth] = stack.back();
+      stack.pop_back();
+      if (!parent->children_) continue;
+      if (depth >= From) sortList(*parent->children_);
+      if (depth >= To) continue;
+      const std::vector<TktTreeListNode*>& children = *parent->children_;
+      for (auto it = children.rbegin(); it != children.rend(); ++it)
+        stack.emplace_back(*it, depth + 1);
+    }
   };
   constexpr int kAll = 1 << 30;
-  if (Level < 0) {
-    sortList(roots_);
-    for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_))
-      sortChildren(sortChildren, root, 1, 1, kAll);
-  } else if (Level == 0) {
-    sortList(roots_);
-  } else {
-    for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_))
-      sortChildren(sortChildren, root, 1, Level, Level);
+  try {
+    if (Level < 0) {
+      sortList(roots_);
+      sortChildren(1, kAll);
+    } else if (Level == 0) {
+      sortList(roots_);
+    } else {
+      sortChildren(Level, Level);
+    }
+  } catch (const TSortEnded&) {
+    return;
   }
   // The display order changed: the index and the rows follow.
   if (!Locked()) RecalcLayout();

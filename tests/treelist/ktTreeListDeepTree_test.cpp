@@ -55,6 +55,15 @@ class TLevelCounter : public TObject {
   int expanded = 0, collapsed = 0, deleted = 0;
 };
 
+// Orders nodes by their text, as an application's comparison does.
+class TTextOrder : public TObject {
+ public:
+  void Compare(TObject* Sender, TktTreeListNode* A, TktTreeListNode* B, int& Result) {
+    auto* tree = static_cast<TCustomktTreeList*>(Sender);
+    Result = tree->GetNodeString(A, 0).compare(tree->GetNodeString(B, 0));
+  }
+};
+
 class DeepTreeTest : public FormsTest {
  protected:
   void SetUp() override {
@@ -133,6 +142,32 @@ TEST_F(DeepTreeTest, AHundredThousandLevelsExpandCollapseDeleteAndGoWithTheirFor
   form = nullptr;
   EXPECT_EQ(counter.deleted, kLevels + 1) << "both roots and the second chain";
   EXPECT_LT(free, kAllowed) << "freeing";
+}
+
+// Each level of the chain holds a leaf after the node that goes on down; a
+// sort by the text (the application's comparison) puts the leaf first at
+// every level.
+TEST_F(DeepTreeTest, AHundredThousandLevelsSortInLittleStack) {
+  tree->BeginUpdate();
+  TktTreeListNode* root = tree->AddNode();
+  tree->SetNodeString(root, 0, "b");
+  TktTreeListNode* node = root;
+  for (int i = 1; i < kLevels; ++i) {
+    TktTreeListNode* next = node->AddChild();
+    tree->SetNodeString(next, 0, "b");
+    tree->SetNodeString(node->AddChild(), 0, "a");
+    node = next;
+  }
+  tree->EndUpdate();
+  TTextOrder order;
+  tree->OnCompare = TktTLCompareEvent(&order, &TTextOrder::Compare);
+
+  const size_t sort = StackOf([&] { tree->SortNodes(0, false, -1); });
+  int sorted = 0;
+  for (node = root; node->Count() == 2; node = node->Items(1))
+    if (tree->GetNodeString(node->Items(0), 0) == "a") ++sorted;
+  EXPECT_EQ(sorted, kLevels - 1) << "every level";
+  EXPECT_LT(sort, kAllowed) << "sorting";
 }
 
 }  // namespace treelist_deep

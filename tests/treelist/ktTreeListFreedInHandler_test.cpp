@@ -1,10 +1,13 @@
 // A handler that frees the whole tree list, on the paths a user's input
-// takes to the tree's events: clicks, the wheel, the header, the keys that
-// insert and delete records and move the focus, a horizontal scroll, and the
-// custom drawing of cells, headers and the summary footer in the window's own
-// paint and in a paint into a bitmap. Each case binds one event to a handler that
-// frees the tree and sends one real message; the tree must be gone, its
-// window destroyed, nothing of it touched afterwards, and the form alive.
+// takes to the tree's events: clicks, double clicks, the wheel, the keys that
+// insert and delete records, edit, expand and collapse and move the focus,
+// typing into the cell editor, drags of headers, bands, header edges and
+// nodes, the indicator buttons, a horizontal scroll, and the custom drawing
+// of cells, headers, bands, footers, previews and level colours in the
+// window's own paint and in a paint into a bitmap. Each case binds one event
+// to a handler that frees the tree and sends real messages; the tree must be
+// gone, its window destroyed, nothing of it touched afterwards, and the form
+// alive.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -51,6 +54,26 @@ class TTreeFreer : public TObject {
   }
 };
 
+// The tree list as a user's code may derive it: cells that track the mouse
+// and footer rows under the last childless node of a level, each on request.
+class TFreedTestTree : public TktDBTreeList {
+  KL_CLASS(TFreedTestTree, TktDBTreeList)
+ public:
+  explicit TFreedTestTree(TComponent* AOwner) : TktDBTreeList(AOwner) {}
+  bool CanHotTrack(const TktTreeListHitInfo& Hit, int Column) override {
+    return hotTracking || TktDBTreeList::CanHotTrack(Hit, Column);
+  }
+  bool IsNodeFooterVisible() override { return nodeFooters; }
+  bool IsExistNodeFooterCell(TktTreeListNode* Node, int Column, int FooterIndex) override {
+    return nodeFooters || TktDBTreeList::IsExistNodeFooterCell(Node, Column, FooterIndex);
+  }
+  bool HasLevelFooter(int Level) override {
+    return nodeFooters || TktDBTreeList::HasLevelFooter(Level);
+  }
+  bool hotTracking = false;
+  bool nodeFooters = false;
+};
+
 // Forty roots, enough to scroll; the first holds a child.
 std::vector<GroupRow> Rows() {
   std::vector<GroupRow> rows;
@@ -71,18 +94,20 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
     AsyncKeyStateFunction() = NothingHeld;
     OpenGroups(Rows());
     form->SetBounds(0, 0, 420, 320);
-    form->Show();
+    // The drags find their target by the screen point.
+    ShowOnTop(form);
   }
   void TearDown() override {
     DBGroupsTest::TearDown();
+    FreeAndNil(images);
     AsyncKeyStateFunction() = savedKeyState;
   }
 
   // A tree list over the groups as a user sees it: two columns wider than
   // the window, a counted footer, multi-selection, sorting by the header,
   // editing, inserting and deleting, hot tracking.
-  TktDBTreeList* MakeTree() {
-    tree = Create<TktDBTreeList>(form);
+  TFreedTestTree* MakeTree() {
+    tree = Create<TFreedTestTree>(form);
     tree->SetParent(form);
     tree->SetBounds(0, 0, 300, 220);
     tree->Bands()->Add();
@@ -153,6 +178,63 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
     SendMessageA(Window, WM_KEYUP, VK, 0xC0000001);
     ResetKeyboard();
   }
+  // The first point (on a 2-pixel grid) whose hit passes Wanted.
+  LPARAM Where(const std::function<bool(const TktTreeListHitInfo&)>& Wanted) {
+    const TRect client = tree->ClientRect();
+    for (int y = client.Top; y < client.Bottom; y += 2)
+      for (int x = client.Left; x < client.Right; x += 2) {
+        TktTreeListHitInfo hit;
+        tree->GetHitInfo(TPoint(x, y), hit);
+        if (Wanted(hit)) return MAKELPARAM(x, y);
+      }
+    ADD_FAILURE() << "no such point";
+    return 0;
+  }
+  LPARAM ButtonPoint(TktTreeListNode* Node) {
+    return Where(
+        [Node](const TktTreeListHitInfo& h) { return h.Code == htButton && h.Node == Node; });
+  }
+  LPARAM ColumnHeaderPoint(int Column) {
+    return Where([Column](const TktTreeListHitInfo& h) {
+      return h.Code == htColumnHeader && h.Column == Column;
+    });
+  }
+  LPARAM BandPoint(int Band) {
+    return Where(
+        [Band](const TktTreeListHitInfo& h) { return h.Code == htBand && h.Band == Band; });
+  }
+  LPARAM HitPoint(TktTreeListHitCode Code) {
+    return Where([Code](const TktTreeListHitInfo& h) { return h.Code == Code; });
+  }
+  void PutCursor(HWND Window, LPARAM At) {
+    POINT p{static_cast<short>(LOWORD(At)), static_cast<short>(HIWORD(At))};
+    ClientToScreen(Window, &p);
+    SetCursorPos(p.x, p.y);
+  }
+  // A press at From, the mouse moved to To in a few steps, a release there.
+  void Drag(HWND Window, LPARAM From, LPARAM To) {
+    PutCursor(Window, From);
+    SendMessageA(Window, WM_MOUSEMOVE, 0, From);
+    SendMessageA(Window, WM_LBUTTONDOWN, MK_LBUTTON, From);
+    const int x0 = static_cast<short>(LOWORD(From)), y0 = static_cast<short>(HIWORD(From));
+    const int x1 = static_cast<short>(LOWORD(To)), y1 = static_cast<short>(HIWORD(To));
+    for (int i = 1; i <= 4 && IsWindow(Window); ++i) {
+      const LPARAM at = MAKELPARAM(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4);
+      PutCursor(Window, at);
+      SendMessageA(Window, WM_MOUSEMOVE, MK_LBUTTON, at);
+    }
+    if (IsWindow(Window)) SendMessageA(Window, WM_LBUTTONUP, 0, To);
+  }
+  void DoubleClick(HWND Window, LPARAM At) {
+    Click(Window, At);
+    SendMessageA(Window, WM_LBUTTONDBLCLK, MK_LBUTTON, At);
+    SendMessageA(Window, WM_LBUTTONUP, 0, At);
+  }
+  void Char(HWND Window, char Ch) {
+    SendMessageA(Window, WM_CHAR, static_cast<unsigned char>(Ch), 1);
+  }
+  // F2 opens the editor on the focused cell; the keys then go to it.
+  void Edit(HWND Window) { Key(Window, VK_F2); }
   void WindowPaint(HWND Window) {
     InvalidateRect(Window, nullptr, TRUE);
     UpdateWindow(Window);
@@ -162,7 +244,8 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
     tree->PaintTo(s.DC(), 0, 0);
   }
 
-  TktDBTreeList* tree = nullptr;
+  TFreedTestTree* tree = nullptr;
+  TImageList* images = nullptr;
   std::vector<TktDBTreeListColumn*> columns;
   TktAsyncKeyStateFunction savedKeyState = nullptr;
 };
@@ -203,6 +286,158 @@ const std::vector<FreeCase>& Cases() {
   };
   auto windowPaint = [](T& t, HWND w) { t.WindowPaint(w); };
   auto bitmapPaint = [](T& t, HWND) { t.BitmapPaint(); };
+  auto f2 = [](T& t, HWND w) { t.Edit(w); };
+  auto typeInEditor = [](T& t, HWND w) {
+    t.Edit(w);
+    t.Char(GetFocus(), 'x');
+  };
+  auto enterInEditor = [](T& t, HWND w) {
+    t.Edit(w);
+    const HWND editor = GetFocus();
+    t.Char(editor, 'x');
+    t.Key(editor, VK_RETURN);
+  };
+  auto clickButton = [](T& t, HWND w) { t.Click(w, t.ButtonPoint(t.Find("R01"))); };
+  auto typed = [](char Ch) { return [Ch](T& t, HWND w) { t.Char(w, Ch); }; };
+  auto doubleClick = [](T& t, HWND w) { t.DoubleClick(w, t.CellPoint(t.Find("R01"))); };
+  auto overCell = [](T& t, HWND w) {
+    SendMessageA(w, WM_MOUSEMOVE, 0, t.CellPoint(t.Find("R03")));
+  };
+  auto headerDrag = [](T& t, HWND w) {
+    const LPARAM to = t.ColumnHeaderPoint(1);
+    t.Drag(w, t.ColumnHeaderPoint(0), MAKELPARAM(LOWORD(to) + 70, HIWORD(to)));
+  };
+  auto headerOut = [](T& t, HWND w) {
+    const LPARAM from = t.ColumnHeaderPoint(0);
+    t.Drag(w, from, MAKELPARAM(LOWORD(from), HIWORD(from) + 120));
+  };
+  auto edgeDrag = [](T& t, HWND w) {
+    const LPARAM from = t.HitPoint(htColumnEdge);
+    t.Drag(w, from, MAKELPARAM(LOWORD(from) + 30, HIWORD(from)));
+  };
+  auto bandDrag = [](T& t, HWND w) {
+    const LPARAM to = t.BandPoint(1);
+    t.Drag(w, t.BandPoint(0), MAKELPARAM(LOWORD(to) + 70, HIWORD(to)));
+  };
+  auto bandClick = [](T& t, HWND w) { t.Click(w, t.BandPoint(0)); };
+  auto indicatorClick = [](TktTreeListHitCode Code) {
+    return [Code](T& t, HWND w) { t.Click(w, t.HitPoint(Code)); };
+  };
+  // With the automatic drag mode a press starts the drag; the moves and the
+  // release then go to the window that holds the capture.
+  auto nodeDrag = [](T& t, HWND w) {
+    const LPARAM from = t.CellPoint(t.Find("R02"));
+    const LPARAM to = t.CellPoint(t.Find("R05"));
+    t.PutCursor(w, from);
+    SendMessageA(w, WM_MOUSEMOVE, 0, from);
+    SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, from);
+    // A few pixels from the press the drag begins.
+    const LPARAM started = MAKELPARAM(LOWORD(from) + 8, HIWORD(from));
+    t.PutCursor(w, started);
+    SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, started);
+    for (const int dy : {0, 1, 2}) {
+      for (const UINT msg : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONUP)}) {
+        if (msg == WM_LBUTTONUP && dy < 2) continue;
+        const HWND capture = GetCapture();
+        if (!capture) return;
+        POINT p{static_cast<short>(LOWORD(to)), static_cast<short>(HIWORD(to)) + dy};
+        ClientToScreen(w, &p);
+        SetCursorPos(p.x, p.y);
+        ScreenToClient(capture, &p);
+        PostMessageA(capture, msg, msg == WM_MOUSEMOVE ? MK_LBUTTON : 0, MAKELPARAM(p.x, p.y));
+        Application->ProcessMessages();
+      }
+    }
+  };
+  auto downUp = [](T&, HWND w) {
+    SendMessageA(w, WM_KEYDOWN, VK_DOWN, 1);
+    SendMessageA(w, WM_KEYUP, VK_DOWN, 0xC0000001);
+  };
+
+  // Preparations a case needs before its handler is bound.
+  auto with = [](std::function<void(T&)> Prepare, std::function<void(T&, F&)> Bind) {
+    return [Prepare, Bind](T& t, F& f) {
+      Prepare(t);
+      Application->ProcessMessages();
+      UpdateWindow(t.tree->Handle());
+      Bind(t, f);
+    };
+  };
+  // Both columns in the window, side by side.
+  auto narrow = [](T& t) {
+    for (auto* c : t.columns) c->SetWidth(100);
+  };
+  // Two bands side by side, a column each.
+  auto bands = [narrow](T& t) {
+    t.tree->SetShowBands(true);
+    t.tree->Bands()->Add();
+    narrow(t);
+    t.columns[1]->SetBandIndex(1);
+  };
+  auto behaviour = [](TktDBTreeListOptionBehavior O, bool On = true) {
+    return [O, On](T& t) {
+      TktDBTreeListOptionsBehavior b = t.tree->GetOptionsBehavior();
+      if (On)
+        b.Include(O);
+      else
+        b.Exclude(O);
+      t.tree->SetOptionsBehavior(b);
+    };
+  };
+  // Typing does not open the editor: the keys reach the tree.
+  auto keysToTree = behaviour(etoEnterShowEditor, false);
+  auto imaged = [](T& t) {
+    t.images = TImageList::CreateSize(16, 16);
+    t.tree->SetImages(t.images);
+    t.Find("R01")->SetSelected(true);
+  };
+  auto automaticDrag = [](T& t) { t.tree->SetDragMode(dmAutomatic); };
+  auto view = [](TktDBTreeListOptionView O) {
+    return [O](T& t) {
+      TktDBTreeListOptionsView v = t.tree->OptionsView();
+      v.Include(O);
+      t.tree->SetOptionsView(v);
+    };
+  };
+  auto bandIndicator = [bands, view, behaviour](T& t) {
+    bands(t);
+    view(etoIndicator)(t);
+    behaviour(etoBandButtonClicking)(t);
+  };
+  auto headerIndicator = [view, behaviour](T& t) {
+    view(etoIndicator)(t);
+    behaviour(etoHeaderButtonClicking)(t);
+  };
+  auto extCustomizing = [](T& t) {
+    TktDBTreeListOptionsCustomize c = t.tree->OptionsCustomize();
+    c.Include(etoExtCustomizing);
+    t.tree->SetOptionsCustomize(c);
+  };
+  auto expanded = [](T& t) { t.Find("R01")->SetExpanded(true); };
+  auto keysToExpanded = [keysToTree, expanded](T& t) {
+    keysToTree(t);
+    expanded(t);
+  };
+  // Whole rows selected: Right and Left expand and collapse.
+  auto rows = view(etoRowSelect);
+  auto rowsExpanded = [rows, expanded](T& t) {
+    rows(t);
+    expanded(t);
+  };
+  auto preview = [view](T& t) {
+    t.tree->SetPreviewFieldName("Notes");
+    view(etoPreview)(t);
+  };
+  auto nodeFooters = [expanded](T& t) {
+    t.tree->nodeFooters = true;
+    expanded(t);
+    t.tree->LayoutChanged();
+  };
+  auto autoKey = [](T& t) {
+    TktDBTreeListOptionsDB db = t.tree->OptionsDB();
+    db.Include(etoAutoCalcKeyValue);
+    t.tree->SetOptionsDB(db);
+  };
 
   static const std::vector<FreeCase> cases = {
       {"a click on another node: OnChangeNode", onTree(&TktDBTreeList::OnChangeNode), clickOther},
@@ -246,6 +481,138 @@ const std::vector<FreeCase>& Cases() {
        onTree(&TktDBTreeList::OnCustomDrawColumnHeader), windowPaint},
       {"a paint into a bitmap: the column's OnCustomDrawHeader",
        onColumn(&TktDBTreeListColumn::OnCustomDrawHeader), bitmapPaint},
+      {"Insert: OnEditing", onTree(&TktDBTreeList::OnEditing), insert},
+      {"Insert: OnRefreshNodeData", onTree(&TktDBTreeList::OnRefreshNodeData), insert},
+      {"Insert: OnGetUniqueKeyValue", with(autoKey, onTree(&TktDBTreeList::OnGetUniqueKeyValue)),
+       insert},
+      {"F2: OnEditing", onTree(&TktDBTreeList::OnEditing), f2},
+      {"F2: OnGetEditColor", onTree(&TktDBTreeList::OnGetEditColor), f2},
+      {"typing in the editor: OnEditChange", onTree(&TktDBTreeList::OnEditChange), typeInEditor},
+      {"typing in the editor: the column's OnChange", onColumn(&TktDBTreeListColumn::OnChange),
+       typeInEditor},
+      {"Enter in the editor: OnEditValidate", onTree(&TktDBTreeList::OnEditValidate),
+       enterInEditor},
+      {"Enter in the editor: the column's OnValidate", onColumn(&TktDBTreeListColumn::OnValidate),
+       enterInEditor},
+      {"Enter in the editor: OnEdited", onTree(&TktDBTreeList::OnEdited), enterInEditor},
+      {"a click on the expand button: OnExpanding", onTree(&TktDBTreeList::OnExpanding),
+       clickButton},
+      {"a click on the expand button: OnExpanded", onTree(&TktDBTreeList::OnExpanded), clickButton},
+      {"the plus key: OnExpanding", with(keysToTree, onTree(&TktDBTreeList::OnExpanding)),
+       typed('+')},
+      {"the plus key: OnExpanded", with(keysToTree, onTree(&TktDBTreeList::OnExpanded)),
+       typed('+')},
+      {"the star key: OnExpanded", with(keysToTree, onTree(&TktDBTreeList::OnExpanded)),
+       typed('*')},
+      {"the Right key on whole rows: OnExpanding", with(rows, onTree(&TktDBTreeList::OnExpanding)),
+       [](T& t, HWND w) { t.Key(w, VK_RIGHT); }},
+      {"the Left key on whole rows: OnCollapsing",
+       with(rowsExpanded, onTree(&TktDBTreeList::OnCollapsing)),
+       [](T& t, HWND w) { t.Key(w, VK_LEFT); }},
+      {"a double click: OnExpanding", onTree(&TktDBTreeList::OnExpanding), doubleClick},
+      {"a double click: OnExpanded", onTree(&TktDBTreeList::OnExpanded), doubleClick},
+      {"a click on the collapse button: OnCollapsing",
+       with(expanded, onTree(&TktDBTreeList::OnCollapsing)), clickButton},
+      {"a click on the collapse button: OnCollapsed",
+       with(expanded, onTree(&TktDBTreeList::OnCollapsed)), clickButton},
+      {"the minus key: OnCollapsing", with(keysToExpanded, onTree(&TktDBTreeList::OnCollapsing)),
+       typed('-')},
+      {"the minus key: OnCollapsed", with(keysToExpanded, onTree(&TktDBTreeList::OnCollapsed)),
+       typed('-')},
+      {"the mouse over a tracking cell: OnHotTrackNode",
+       with([](T& t) { t.tree->hotTracking = true; }, onTree(&TktDBTreeList::OnHotTrackNode)),
+       overCell},
+      {"a header drag: OnCanHeaderDragging",
+       with(narrow, onTree(&TktDBTreeList::OnCanHeaderDragging)), headerDrag},
+      {"a header drag: OnStartHeaderDragging",
+       with(narrow, onTree(&TktDBTreeList::OnStartHeaderDragging)), headerDrag},
+      {"a header drag: OnDragOverHeader", with(narrow, onTree(&TktDBTreeList::OnDragOverHeader)),
+       headerDrag},
+      {"a header drag: OnDragEndHeader", with(narrow, onTree(&TktDBTreeList::OnDragEndHeader)),
+       headerDrag},
+      {"a header drag: OnHeaderMoved", with(narrow, onTree(&TktDBTreeList::OnHeaderMoved)),
+       headerDrag},
+      {"a header dragged out: OnHideHeader",
+       with(extCustomizing, onTree(&TktDBTreeList::OnHideHeader)), headerOut},
+      {"a drag of a header's edge: OnChangedColumnsWidth",
+       onTree(&TktDBTreeList::OnChangedColumnsWidth), edgeDrag},
+      {"a drag of a header's edge: OnColumnsChanged", onTree(&TktDBTreeList::OnColumnsChanged),
+       edgeDrag},
+      {"a band drag: OnCanBandDragging", with(bands, onTree(&TktDBTreeList::OnCanBandDragging)),
+       bandDrag},
+      {"a band drag: OnStartBandDragging", with(bands, onTree(&TktDBTreeList::OnStartBandDragging)),
+       bandDrag},
+      {"a band drag: OnDragOverBand", with(bands, onTree(&TktDBTreeList::OnDragOverBand)),
+       bandDrag},
+      {"a band drag: OnDragEndBand", with(bands, onTree(&TktDBTreeList::OnDragEndBand)), bandDrag},
+      {"a band click: OnBandClick", with(bands, onTree(&TktDBTreeList::OnBandClick)), bandClick},
+      {"a click on the band indicator: OnBandButtonClick",
+       with(bandIndicator, onTree(&TktDBTreeList::OnBandButtonClick)),
+       indicatorClick(htBandIndicator)},
+      {"a click on the header indicator: OnHeaderButtonClick",
+       with(headerIndicator, onTree(&TktDBTreeList::OnHeaderButtonClick)),
+       indicatorClick(htHeaderIndicator)},
+      {"the window's paint: OnCustomDrawBand",
+       with(bands, onTree(&TktDBTreeList::OnCustomDrawBand)), windowPaint},
+      {"a paint into a bitmap: OnCustomDrawBand",
+       with(bands, onTree(&TktDBTreeList::OnCustomDrawBand)), bitmapPaint},
+      {"the window's paint: OnBeforeCustomDrawCell", onTree(&TktDBTreeList::OnBeforeCustomDrawCell),
+       windowPaint},
+      {"the window's paint: OnGetLevelColor", onTree(&TktDBTreeList::OnGetLevelColor), windowPaint},
+      {"a paint into a bitmap: OnGetLevelColor", onTree(&TktDBTreeList::OnGetLevelColor),
+       bitmapPaint},
+      {"the window's paint: OnCustomDrawFooter", onTree(&TktDBTreeList::OnCustomDrawFooter),
+       windowPaint},
+      {"a paint into a bitmap: OnCustomDrawFooter", onTree(&TktDBTreeList::OnCustomDrawFooter),
+       bitmapPaint},
+      {"the window's paint: OnCustomDrawFooterNode",
+       with(nodeFooters, onTree(&TktDBTreeList::OnCustomDrawFooterNode)), windowPaint},
+      {"a paint into a bitmap: OnCustomDrawFooterNode",
+       with(nodeFooters, onTree(&TktDBTreeList::OnCustomDrawFooterNode)), bitmapPaint},
+      {"the window's paint: OnCustomDrawPreview",
+       with(preview, onTree(&TktDBTreeList::OnCustomDrawPreview)), windowPaint},
+      {"the window's paint: OnCustomDrawPreviewCell",
+       with(preview, onTree(&TktDBTreeList::OnCustomDrawPreviewCell)), windowPaint},
+      {"the window's paint: OnGetPreviewText",
+       with(preview, onTree(&TktDBTreeList::OnGetPreviewText)), windowPaint},
+      {"the window's paint: OnGetImageIndex", with(imaged, onTree(&TktDBTreeList::OnGetImageIndex)),
+       windowPaint},
+      {"the window's paint: OnGetSelectedIndex",
+       with(imaged, onTree(&TktDBTreeList::OnGetSelectedIndex)), windowPaint},
+      {"the window's paint: OnGetStateIndex", onTree(&TktDBTreeList::OnGetStateIndex), windowPaint},
+      {"the window's paint: OnGetSortState", onTree(&TktDBTreeList::OnGetSortState), windowPaint},
+      {"the window's paint: the column's OnCustomDrawCell",
+       onColumn(&TktDBTreeListColumn::OnCustomDrawCell), windowPaint},
+      {"the window's paint: the column's OnCustomDrawColumnHeader",
+       onColumn(&TktDBTreeListColumn::OnCustomDrawColumnHeader), windowPaint},
+      {"a paint into a bitmap: the column's OnCustomDrawColumnHeader",
+       onColumn(&TktDBTreeListColumn::OnCustomDrawColumnHeader), bitmapPaint},
+      {"a node drag: OnBeginDragNode", with(automaticDrag, onTree(&TktDBTreeList::OnBeginDragNode)),
+       nodeDrag},
+      {"a node drag: OnGetNodeDragText",
+       with(automaticDrag, onTree(&TktDBTreeList::OnGetNodeDragText)), nodeDrag},
+      {"a node drop: OnMoveTo", with(automaticDrag, onTree(&TktDBTreeList::OnMoveTo)), nodeDrag},
+      {"a node drag: OnStartDrag", with(automaticDrag, onTree(&TktDBTreeList::OnStartDrag)),
+       nodeDrag},
+      {"a node drag: OnDragOver", with(automaticDrag, onTree(&TktDBTreeList::OnDragOver)),
+       nodeDrag},
+      {"a node drop: OnDragDrop", with(automaticDrag, onTree(&TktDBTreeList::OnDragDrop)),
+       nodeDrag},
+      {"a node drop: OnEndDrag", with(automaticDrag, onTree(&TktDBTreeList::OnEndDrag)), nodeDrag},
+      {"a header click: OnCompare", onTree(&TktDBTreeList::OnCompare), headerClick},
+      {"Ctrl+Delete: OnBeforeCalcSummary", onTree(&TktDBTreeList::OnBeforeCalcSummary), ctrlDelete},
+      {"Ctrl+Delete: OnCalcSummary", onTree(&TktDBTreeList::OnCalcSummary), ctrlDelete},
+      {"Ctrl+Delete: the column's OnSummaryFooter", onColumn(&TktDBTreeListColumn::OnSummaryFooter),
+       ctrlDelete},
+      {"a click on another node: OnMouseDown", onTree(&TktDBTreeList::OnMouseDown), clickOther},
+      {"a click on another node: OnMouseUp", onTree(&TktDBTreeList::OnMouseUp), clickOther},
+      {"a click on another node: OnClick", onTree(&TktDBTreeList::OnClick), clickOther},
+      {"the mouse moving: OnMouseMove", onTree(&TktDBTreeList::OnMouseMove), overCell},
+      {"a double click: OnDblClick",
+       with(behaviour(etoDblClick), onTree(&TktDBTreeList::OnDblClick)), doubleClick},
+      {"a typed letter: OnKeyPress", onTree(&TktDBTreeList::OnKeyPress), typed('a')},
+      {"the Down key: OnKeyUp", onTree(&TktDBTreeList::OnKeyUp), downUp},
+      {"the wheel: OnMouseWheel", onTree(&TktDBTreeList::OnMouseWheel), wheel},
   };
   return cases;
 }

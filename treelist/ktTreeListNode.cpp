@@ -479,7 +479,9 @@ int TktTreeListCompareAnsi(TNodeVariant* A, TNodeVariant* B) {
 int TktTreeListCompareWithEvent(TNodeVariant* A, TNodeVariant* B) {
   TCustomktTreeList* owner = A->Node->Owner();
   int compare = 0;
+  const TktTreeListBracket alive(owner);
   if (owner->OnCompare) owner->OnCompare(owner, A->Node, B->Node, compare);
+  if (!alive) return 0;
   if (compare == 0) compare = owner->CompareNodes(A->Node, B->Node);
   return compare;
 }

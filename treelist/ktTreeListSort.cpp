@@ -46,6 +46,10 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   else if (IsAnsiSort())
     compare = TktTreeListCompareAnsi;
 
+  // OnCompare may free the control: once it is gone no handler is called,
+  // the comparisons of the list being sorted end at once and nothing of the
+  // control is touched again.
+  const TktTreeListBracket alive(this);
   auto sortList = [&](std::vector<TktTreeListNode*>& Nodes) {
     if (Nodes.size() < 2) return;
     const size_t chain = keys.size();
@@ -62,32 +66,49 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
       order.Add(&records[n * chain]);
     }
     order.SortBy([&](void* A, void* B) {
+      if (!alive) return 0;
       return compare(static_cast<TNodeVariant*>(A), static_cast<TNodeVariant*>(B));
     });
+    if (!alive) return;
     // The list is rewritten only once the comparison has finished.
     for (int i = 0; i < order.Count(); ++i)
       Nodes[static_cast<size_t>(i)] = static_cast<TNodeVariant*>(order.Items(i))->Node;
   };
-  // Every child list at depth Depth and below (to MaxDepth).
-  auto sortChildren = [&](auto& self, TktTreeListNode* Parent, int Depth, int From,
-                          int To) -> void {
-    if (!Parent->children_) return;
-    if (Depth >= From) sortList(*Parent->children_);
-    if (Depth >= To) return;
-    for (TktTreeListNode* child : std::vector<TktTreeListNode*>(*Parent->children_))
-      self(self, child, Depth + 1, From, To);
+  // Every child list of the roots' subtrees at depths From to To (a root's
+  // own list is at depth 1). The subtrees may be as deep as the data: an
+  // explicit list of the nodes still to visit, not a call per level. A
+  // parent's list is sorted before its children are taken from it.
+  auto sortChildren = [&](int From, int To) {
+    struct TPending {
+      TktTreeListNode* node;
+      int depth;
+    };
+    std::vector<TPending> pending;
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) pending.push_back({*root, 1});
+    while (!pending.empty()) {
+      const TPending at = pending.back();
+      pending.pop_back();
+      std::vector<TktTreeListNode*>* children = at.node->children_.get();
+      if (!children) continue;
+      if (at.depth >= From) {
+        sortList(*children);
+        if (!alive) return;
+      }
+      if (at.depth >= To) continue;
+      for (auto child = children->rbegin(); child != children->rend(); ++child)
+        pending.push_back({*child, at.depth + 1});
+    }
   };
   constexpr int kAll = 1 << 30;
   if (Level < 0) {
     sortList(roots_);
-    for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_))
-      sortChildren(sortChildren, root, 1, 1, kAll);
+    if (alive) sortChildren(1, kAll);
   } else if (Level == 0) {
     sortList(roots_);
   } else {
-    for (TktTreeListNode* root : std::vector<TktTreeListNode*>(roots_))
-      sortChildren(sortChildren, root, 1, Level, Level);
+    sortChildren(Level, Level);
   }
+  if (!alive) return;
   // The display order changed: the index and the rows follow.
   if (!Locked()) RecalcLayout();
 }

@@ -20,6 +20,7 @@
 
 // Shared with the group cases (EndToEndGroups_test.cpp).
 namespace groups_e2e {
+std::string IniValue(const std::string& Ini, const char* Section, const char* Key);
 void WithDatabase(const std::string& Path, const std::function<void(TDM*)>& Work);
 void RememberPassword(const std::string& File, const char* Password);
 int Number(const std::string& Sql);
@@ -77,8 +78,8 @@ int AddChain(int Parent) {
 }
 
 // The fixture with the chain under Home; the program logs in by itself and
-// goes back to the chain's last group.
-void StartOnADeepChain(TAppDriver& App) {
+// goes back to the chain's last group, whose GroupID is the answer.
+int StartOnADeepChain(TAppDriver& App) {
   const std::string path = App / "Fixture.qxdb";
   MakeFixtureDatabase(path);
   int deepest = 0;
@@ -95,6 +96,7 @@ void StartOnADeepChain(TAppDriver& App) {
   SetDatabasePath(path.c_str());
   SetDatabaseAlias(testAlias);
   App.Start();
+  return deepest;
 }
 
 void ClickOn(TAppDriver& App, HWND Control) {
@@ -109,7 +111,7 @@ bool Exit(TAppDriver& App, HWND Main) {
 
 TEST(EndToEndDeepGroups, ADeepChainLoadsExportsReportsAndCloses) {
   TAppDriver app;
-  StartOnADeepChain(app);
+  const int deepest = StartOnADeepChain(app);
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture", kPatience);
   ASSERT_NE(main, nullptr) << "no main window (running: " << app.Running() << ")";
 
@@ -130,6 +132,8 @@ TEST(EndToEndDeepGroups, ADeepChainLoadsExportsReportsAndCloses) {
 
   ASSERT_TRUE(Exit(app, main));
   EXPECT_EQ(app.WaitForExit(kPatience), 0);
+  // The close keeps the focused group: the deepest, where the log-in went.
+  EXPECT_EQ(groups_e2e::IniValue(app / "qx.ini", "Options", "lastnode"), std::to_string(deepest));
 }
 
 // Import Database from a source holding the chain at its top level: the

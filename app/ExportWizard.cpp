@@ -366,12 +366,14 @@ void TfrmExportCx::BuildGroupTree() {
 void TfrmExportCx::ApplyTick(TKlTreeItem* Item) {
   const bool ticked = Item->GetChecked();
   // A ticked group is exported with the groups above it, as the parent's
-  // own click would have ticked its whole branch.
-  if (ticked && Item->GetParent()) {
-    Item->GetParent()->SetChecked(true);
-    ApplyTick(Item->GetParent());
-  }
-  TickBranch(Tree, Item, ticked);
+  // own click would have ticked its whole branch, and its parent's in turn:
+  // the top-level group's whole branch ends ticked. The groups above are
+  // walked by a loop and the branch ticked once: groups nest as deep as the
+  // data.
+  TKlTreeItem* branch = Item;
+  if (ticked)
+    while (TKlTreeItem* parent = branch->GetParent()) branch = parent;
+  TickBranch(Tree, branch, ticked);
 }
 
 void TfrmExportCx::TreeItemChange(TObject*, TKlTreeItem* Item, TItemChangeMode ItemChangeMode) {

@@ -59,6 +59,9 @@ bool AddGroupItems(TKlTree* Tree, TQuery* Q) {
 }
 
 void TickBranch(TKlTree* Tree, TKlTreeItem* Item, bool Ticked) {
+  // One repaint when the branch is done, not one per item: a branch may hold
+  // every group.
+  TKlTreeUpdateBracket update(Tree);
   Item->SetChecked(Ticked);
   TKlTreeItems* items = Tree->Items();
   const int first = Item->GetAbsIndex() + 1;
@@ -69,6 +72,9 @@ void TickBranch(TKlTree* Tree, TKlTreeItem* Item, bool Ticked) {
 
 void TickAllItems(TKlTree* Tree, bool Ticked) {
   TKlTreeItems* items = Tree->Items();
-  for (int i = 0; i < items->GetCount(); ++i) items->GetItem(i)->SetChecked(Ticked);
+  {
+    TKlTreeUpdateBracket update(Tree);
+    for (int i = 0; i < items->GetCount(); ++i) items->GetItem(i)->SetChecked(Ticked);
+  }
   Tree->Invalidate();
 }

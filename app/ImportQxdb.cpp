@@ -35,12 +35,21 @@ TOwned<TQuery> ImportQuery(const AnsiString& Alias, const AnsiString& Sql) {
   return q;
 }
 
-// The new auto-increment value of the last insert into Table.
+// The query of the new auto-increment value of the last insert into Table.
+TOwned<TQuery> LastImportedIDQuery(const char* Field, const char* Table) {
+  return ImportQuery(DatabaseAlias(), AnsiString("select top 1 ") + Field + " from " + Table +
+                                          " order by " + Field + " Desc");
+}
+
+int LastImportedID(TQuery* Q) {
+  Q->Open();
+  const int id = Q->Fields()->Fields(0)->AsInteger();
+  Q->Close();
+  return id;
+}
+
 int LastImportedID(const char* Field, const char* Table) {
-  TOwned<TQuery> q = ImportQuery(DatabaseAlias(), AnsiString("select top 1 ") + Field + " from " +
-                                                      Table + " order by " + Field + " Desc");
-  q->Open();
-  return q->Fields()->Fields(0)->AsInteger();
+  return LastImportedID(LastImportedIDQuery(Field, Table).get());
 }
 
 // A text column's value; the empty text for null.
@@ -261,26 +270,29 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
   // A group's place in the two lists by its source key: the parents are found
   // without a search of the list, which would cost the square of the groups.
   std::unordered_map<std::string, int> placeOf;
+  // The statements are made once and run for each group: the source may
+  // hold groups by the hundred thousand.
+  TOwned<TQuery> topLevel = ImportQuery(
+      DatabaseAlias(), "Insert into Groups (Name,Parent) VALUES (:paramName,:paramgidroot)");
+  topLevel->ParamByName("paramgidroot")->SetAsInteger(RootID);
+  TOwned<TQuery> nested = ImportQuery(
+      DatabaseAlias(), "Insert into Groups (Name,Parent) VALUES (:paramName,:paramParentID)");
+  TOwned<TQuery> lastGroup = LastImportedIDQuery("GroupID", "Groups");
   for (TktTreeListNode* node = Tree->GetFirstNode(); node; node = node->GetNext()) {
     auto* dbNode = static_cast<TktDBTreeListNode*>(node);
-    TOwned<TQuery> q;
-    if (!node->Parent()) {
-      q = ImportQuery(DatabaseAlias(),
-                      "Insert into Groups (Name,Parent) VALUES (:paramName,:paramgidroot)");
-      q->ParamByName("paramgidroot")->SetAsInteger(RootID);
-    } else {
+    TQuery* q = topLevel.get();
+    if (node->Parent()) {
       auto* parent = static_cast<TktDBTreeListNode*>(node->Parent());
       const auto found = placeOf.find(VarToStr(parent->KeyValue));
       const int at = found == placeOf.end() ? -1 : found->second;
-      q = ImportQuery(DatabaseAlias(),
-                      "Insert into Groups (Name,Parent) VALUES (:paramName,:paramParentID)");
+      q = nested.get();
       q->ParamByName("paramParentID")->SetAsString(newIDs_->Strings(at));
     }
     q->ParamByName("paramName")->SetAsString(node->Strings(TreeName->GetIndex()));
     q->ExecSQL();
     placeOf.emplace(VarToStr(dbNode->KeyValue), sourceIDs_->Count());
     sourceIDs_->Add(VarToStr(dbNode->KeyValue));
-    newIDs_->Add(IntToStr(LastImportedID("GroupID", "Groups")));
+    newIDs_->Add(IntToStr(LastImportedID(lastGroup.get())));
   }
 
   int copied = 0;

@@ -1,5 +1,7 @@
 #include "ReportHtml.h"
 
+#include <vector>
+
 #include "DBTables.h"
 #include "DataModule.h"
 #include "DateUtils.h"
@@ -343,13 +345,29 @@ AnsiString HtmlEscape(const AnsiString& Text) {
 }
 
 AnsiString GroupPathText(const TReportGroupTree& Groups, int GroupId) {
-  AnsiString path;
+  // The names from the group up, then joined once from the top down: groups
+  // nest as deep as the data, and a name put in front of the text so far
+  // copies that text once per level.
+  std::vector<const AnsiString*> up;
   // A parent chain longer than the tree can only be a loop: stop there.
   for (size_t steps = 0; steps <= Groups.size(); ++steps) {
     auto it = Groups.find(GroupId);
     if (it == Groups.end()) break;
-    path = path.empty() ? it->second.Name : it->second.Name + " - " + path;
+    up.push_back(&it->second.Name);
     GroupId = it->second.Parent;
+  }
+  // A separator follows a name only where the rest of the path below it has
+  // text: below the lowest named group there is none.
+  size_t length = 0, lowestNamed = up.size();
+  for (size_t i = 0; i < up.size(); ++i) {
+    length += up[i]->size() + 3;
+    if (!up[i]->empty() && lowestNamed == up.size()) lowestNamed = i;
+  }
+  AnsiString path;
+  path.reserve(length);
+  for (size_t i = up.size(); i-- > 0;) {
+    path += *up[i];
+    if (lowestNamed < i) path += " - ";
   }
   return path;
 }

@@ -25,17 +25,20 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
           const std::function<bool()>& Done);
 }  // namespace groups_e2e
 
-namespace {
+// Shared with the deep groups' cases (EndToEndDeepGroups_test.cpp).
+namespace import_e2e {
 
 namespace e2e = groups_e2e;
 using import_qxdb::kSourcePassword;
 
-// The fixture with a remembered password and automatic log-in, and Office
-// in another folder; the main window once it is up.
-HWND StartWithASource(TAppDriver& App, const std::string& Source) {
+// The fixture with a remembered password and automatic log-in, and a source
+// filled by Fill in another folder; the main window once it is up (waited
+// for Patience milliseconds).
+HWND StartWithASource(TAppDriver& App, const std::string& Source, const std::function<void()>& Fill,
+                      DWORD Patience) {
   const std::string path = App / "Fixture.qxdb";
   MakeFixtureDatabase(path);
-  import_qxdb::MakeSource(Source, kSourcePassword, import_qxdb::FillOffice);
+  import_qxdb::MakeSource(Source, kSourcePassword, Fill);
   e2e::RememberPassword(App / "clborr.dll", kFixturePassword);
   App.PutSettings(
       "[Options]\r\nautostart=1\r\nlastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
@@ -45,12 +48,14 @@ HWND StartWithASource(TAppDriver& App, const std::string& Source) {
   SetDatabasePath(path.c_str());
   SetDatabaseAlias(testAlias);
   App.Start();
-  return App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  return App.WaitForForm("TfrmMain", " Keyloom - Fixture", Patience);
 }
 
 // File, Import Passwords, Import Database... by keys, the source's path into
-// the system's open dialog; the import dialog (nullptr when it did not come).
-HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source) {
+// the system's open dialog; the import dialog, captioned after the source's
+// Name (nullptr when it did not come).
+HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source,
+                         const std::string& Name) {
   HWND files = nullptr;
   for (int attempt = 0; attempt < 3 && !files; ++attempt) {
     App.Press(Main, 'F', {VK_MENU});
@@ -66,16 +71,25 @@ HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source) 
   }
   if (!files) return nullptr;
   App.AnswerFileDialog(files, Source);
-  return App.WaitForForm("TfrmImportQxdb", "Import Office");
+  return App.WaitForForm("TfrmImportQxdb", ("Import " + Name).c_str());
 }
+
+}  // namespace import_e2e
+
+namespace {
+
+namespace e2e = groups_e2e;
+using import_e2e::OpenTheImportDialog;
+using import_e2e::StartWithASource;
+using import_qxdb::kSourcePassword;
 
 TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
   TAppDriver app;
   ScratchFolder elsewhere;
   const std::string source = elsewhere / "Office.qxdb";
-  HWND main = StartWithASource(app, source);
+  HWND main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
   ASSERT_NE(main, nullptr);
-  HWND box = OpenTheImportDialog(app, main, source);
+  HWND box = OpenTheImportDialog(app, main, source, "Office");
   ASSERT_NE(box, nullptr) << "no import dialog";
   HWND edit = app.FindChild(box, "TEdit");
   ASSERT_NE(edit, nullptr);
@@ -119,9 +133,9 @@ TEST(EndToEndImport, DISABLED_PictureOfTheImportDialog) {
   TAppDriver app;
   ScratchFolder elsewhere;
   const std::string source = elsewhere / "Office.qxdb";
-  HWND main = StartWithASource(app, source);
+  HWND main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
   ASSERT_NE(main, nullptr);
-  ASSERT_NE(OpenTheImportDialog(app, main, source), nullptr);
+  ASSERT_NE(OpenTheImportDialog(app, main, source, "Office"), nullptr);
   for (int i = 0; i < 600 && app.Running(); ++i) TAppDriver::Settle(100);
 }
 

@@ -231,6 +231,45 @@ TEST_F(ExportWizardTest, ClicksOnTheBoxesTickBranchesAndParents) {
   EXPECT_EQ(Ticked(w), "Archive Home Work Audit Bank Cards");
 }
 
+// A tick at the foot of a chain of 100,000 groups under Home ticks Home's
+// whole branch, as the ticks passed up one level at a time would; an untick
+// half-way down unticks the chain below it only.
+TEST_F(ExportWizardTest, ATickDeepDownAChainReachesItsTopLevelGroup) {
+  OpenThreeLevels();
+  TfrmExportCx* w = ShowWizard();
+  constexpr int kDepth = 100000;
+  std::vector<TKlTreeItem*> chain;
+  w->Tree->SetUpdating(true);
+  for (TKlTreeItem* item = Item(w, "Home"); chain.size() < kDepth;) {
+    item = w->Tree->Items()->AddChild(item, L"Level");
+    item->SetShowCheckBox(true);
+    chain.push_back(item);
+  }
+  w->Tree->SetUpdating(false);
+  w->cmdClearAllFields->Click();
+  auto tickedInChain = [&] {
+    int ticked = 0;
+    for (TKlTreeItem* item : chain) ticked += item->GetChecked() ? 1 : 0;
+    return ticked;
+  };
+  auto change = [&](TKlTreeItem* Item, bool Ticked) {
+    Item->SetChecked(Ticked);
+    w->Tree->OnItemChange(w->Tree, Item, icmCheckState);
+  };
+
+  change(chain.back(), true);
+  EXPECT_EQ(tickedInChain(), kDepth);
+  EXPECT_TRUE(Item(w, "Home")->GetChecked());
+  for (const char* other : {"Archive", "Work", "Audit", "Bank", "Cards"})
+    EXPECT_FALSE(Item(w, other)->GetChecked()) << other;
+
+  change(chain[kDepth / 2], false);
+  EXPECT_EQ(tickedInChain(), kDepth / 2);
+  EXPECT_TRUE(chain[kDepth / 2 - 1]->GetChecked());
+  EXPECT_FALSE(chain.back()->GetChecked());
+  EXPECT_TRUE(Item(w, "Home")->GetChecked());
+}
+
 TEST_F(ExportWizardTest, NextRefusesWhatCannotBeExported) {
   OpenThreeLevels();
   TfrmExportCx* w = ShowWizard();

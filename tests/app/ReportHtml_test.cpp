@@ -158,6 +158,10 @@ TEST(ReportHtmlTextTest, GroupPathsAndTheStatement) {
   EXPECT_EQ(GroupPathText(groups, 3), "Internet - Mail - Old");
   EXPECT_EQ(GroupPathText(groups, 5), "");
   EXPECT_FALSE(GroupPathText(groups, 7).empty());  // a loop ends
+  // Unnamed groups: a separator only before a named rest.
+  const TReportGroupTree unnamed = {{1, {"", 0}}, {2, {"Mail", 1}}, {3, {"", 2}}, {4, {"", 3}}};
+  EXPECT_EQ(GroupPathText(unnamed, 4), " - Mail");
+  EXPECT_EQ(GroupPathText(unnamed, 1), "");
   EXPECT_EQ(ReportGroupStatement("4,5", 2),
             "SELECT Groups.Name, Passwords.Description, Groups.GroupID, Passwords.ID, "
             "Passwords.ID2, Passwords.Password, Passwords.ExpireDate, Passwords.AssignDate, "
@@ -166,6 +170,25 @@ TEST(ReportHtmlTextTest, GroupPathsAndTheStatement) {
             "(((Passwords.PasswordID) In (4,5))) AND Groups.GroupID = 2 ORDER BY Groups.Name, "
             "Passwords.Description");
   EXPECT_EQ(HtmlEscape("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d'");
+}
+
+// The path of the last group of a chain 100,000 deep holds every level's
+// name, from the top down.
+TEST(ReportHtmlTextTest, TheGroupPathOfADeepChain) {
+  constexpr int kDepth = 100000;
+  TReportGroupTree chain;
+  for (int level = 1; level <= kDepth; ++level) chain[level] = {"L" + IntToStr(level), level - 1};
+  const AnsiString path = GroupPathText(chain, kDepth);
+  size_t at = 0;
+  int levels = 0;
+  for (int level = 1; level <= kDepth; ++level) {
+    const AnsiString name = "L" + IntToStr(level) + (level < kDepth ? " - " : "");
+    if (path.compare(at, name.size(), name) != 0) break;
+    at += name.size();
+    ++levels;
+  }
+  EXPECT_EQ(levels, kDepth);
+  EXPECT_EQ(at, path.size());
 }
 
 }  // namespace report_tests

@@ -55,15 +55,6 @@ class TLevelCounter : public TObject {
   int expanded = 0, collapsed = 0, deleted = 0;
 };
 
-// Orders nodes by their text, as an application's comparison does.
-class TTextOrder : public TObject {
- public:
-  void Compare(TObject* Sender, TktTreeListNode* A, TktTreeListNode* B, int& Result) {
-    auto* tree = static_cast<TCustomktTreeList*>(Sender);
-    Result = tree->GetNodeString(A, 0).compare(tree->GetNodeString(B, 0));
-  }
-};
-
 class DeepTreeTest : public FormsTest {
  protected:
   void SetUp() override {
@@ -144,30 +135,69 @@ TEST_F(DeepTreeTest, AHundredThousandLevelsExpandCollapseDeleteAndGoWithTheirFor
   EXPECT_LT(free, kAllowed) << "freeing";
 }
 
-// Each level of the chain holds a leaf after the node that goes on down; a
-// sort by the text (the application's comparison) puts the leaf first at
-// every level.
-TEST_F(DeepTreeTest, AHundredThousandLevelsSortInLittleStack) {
-  tree->BeginUpdate();
-  TktTreeListNode* root = tree->AddNode();
-  tree->SetNodeString(root, 0, "b");
-  TktTreeListNode* node = root;
-  for (int i = 1; i < kLevels; ++i) {
-    TktTreeListNode* next = node->AddChild();
-    tree->SetNodeString(next, 0, "b");
-    tree->SetNodeString(node->AddChild(), 0, "a");
-    node = next;
+// Orders nodes by their text through OnCompare; frees the form at a given
+// comparison.
+class TTextComparer : public TObject {
+ public:
+  void Compare(TObject* Sender, TktTreeListNode* A, TktTreeListNode* B, int& Result) {
+    auto* tree = static_cast<TCustomktTreeListControl*>(Sender);
+    if (++calls == freeAt) {
+      FreeObj(*form);
+      *form = nullptr;
+      return;
+    }
+    Result = AnsiCompareStr(tree->GetNodeString(A, 0), tree->GetNodeString(B, 0));
   }
-  tree->EndUpdate();
-  TTextOrder order;
-  tree->OnCompare = TktTLCompareEvent(&order, &TTextOrder::Compare);
+  TForm** form = nullptr;
+  int calls = 0, freeAt = 0;
+};
 
-  const size_t sort = StackOf([&] { tree->SortNodes(0, false, -1); });
-  int sorted = 0;
-  for (node = root; node->Count() == 2; node = node->Items(1))
-    if (tree->GetNodeString(node->Items(0), 0) == "a") ++sorted;
-  EXPECT_EQ(sorted, kLevels - 1) << "every level";
-  EXPECT_LT(sort, kAllowed) << "sorting";
+// Every level of a chain holds a leaf "b" and then "a", the chain's next
+// node. A sort of every level puts "a" first in each list; a sort of one
+// level turns that level's list alone; a handler that frees the control
+// half-way down ends the sort there.
+TEST_F(DeepTreeTest, AHundredThousandLevelsSortInLittleStack) {
+  TTextComparer comparer;
+  comparer.form = &form;
+  tree->OnCompare = TktTLCompareEvent(&comparer, &TTextComparer::Compare);
+  const struct {
+    int level;       // as SortNodes takes it: -1 every level
+    int turnedAt;    // the tree level whose list turns round; -1 every one
+    int freeAt = 0;  // the comparison that frees the form
+  } cases[] = {{-1, -1}, {kLevels / 2, kLevels / 2 - 1}, {-1, -1, kLevels / 2}};
+  for (const auto& c : cases) {
+    tree->ClearNodes();
+    tree->BeginUpdate();
+    TktTreeListNode* root = tree->AddNode();
+    TktTreeListNode* node = root;
+    for (int level = 1; level < kLevels; ++level) {
+      tree->SetNodeString(node->AddChild(), 0, "b");
+      node = node->AddChild();
+      tree->SetNodeString(node, 0, "a");
+    }
+    tree->EndUpdate();
+    comparer.calls = 0;
+    comparer.freeAt = c.freeAt;
+
+    const size_t sort = StackOf([&] { tree->SortNodes(0, false, c.level); });
+    EXPECT_LT(sort, kAllowed) << "sorting level " << c.level;
+    if (c.freeAt) {
+      EXPECT_EQ(form, nullptr);
+      EXPECT_EQ(comparer.calls, c.freeAt) << "no comparison after the control went";
+      continue;
+    }
+    // Two children a list, at most two comparisons each.
+    const int lists = c.level < 0 ? kLevels - 1 : 1;
+    EXPECT_GE(comparer.calls, lists);
+    EXPECT_LE(comparer.calls, 2 * lists);
+    int levels = 1, wrong = 0;
+    for (node = root; node->Count() == 2; ++levels) {
+      const bool turned = c.turnedAt < 0 || c.turnedAt == levels - 1;
+      node = node->Items(turned ? 0 : 1);
+      if (tree->GetNodeString(node, 0) != "a") ++wrong;
+    }
+    EXPECT_EQ(levels, kLevels) << "sorting level " << c.level;
+    EXPECT_EQ(wrong, 0) << "sorting level " << c.level;
+  }
 }
-
 }  // namespace treelist_deep

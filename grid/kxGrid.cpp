@@ -701,13 +701,20 @@ void TkxCustomGridView::BeginUpdate() {
 void TkxCustomGridView::EndUpdate() {
   if (lockCount_ == 0) return;
   --lockCount_;
+  // The changes told at the end run handlers that may free this view: the
+  // grid's bracket is closed all the same, on the grid taken before.
+  TkxCustomGrid* grid = Grid();
+  TLiveToken gridAlive(grid);
+  auto closeGrid = [grid, &gridAlive] {
+    if (grid && gridAlive) grid->EndUpdate();
+  };
   try {
     if (dataController_) dataController_->EndUpdate();
   } catch (...) {
-    if (TkxCustomGrid* grid = Grid()) grid->EndUpdate();
+    closeGrid();
     throw;
   }
-  if (TkxCustomGrid* grid = Grid()) grid->EndUpdate();
+  closeGrid();
 }
 
 void TkxCustomGridView::CancelUpdate() {

@@ -111,6 +111,16 @@ class GridFreedViewTest : public GridTest {
     Mouse(WM_LBUTTONDOWN, P, MK_LBUTTON | AKeys);
     if (level->GridView()) Mouse(WM_LBUTTONUP, P, AKeys);
   }
+  // A click with Shift held, as the keyboard state and the message both say.
+  void ShiftClick(const TPoint& P) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    Click(P, MK_SHIFT);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+  }
   void Key(HWND AWindow, WORD AKey) {
     SendMessageA(AWindow, WM_KEYDOWN, AKey, 1);
     if (IsWindow(AWindow)) SendMessageA(AWindow, WM_KEYUP, AKey, 1);
@@ -255,6 +265,57 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Paint(); }},
       {"CustomDrawPartBackground", [](T& t) { t.Arm(t.view->OnCustomDrawPartBackground); },
        [](T& t) { t.Paint(); }},
+      {"EditValueChangedByEnterInTheEditor", [](T&) {},
+       [](T& t) {
+         // Armed once the text is typed: Enter is what posts it.
+         t.Key(t.Site(), VK_F2);
+         HWND editor = GetFocus();
+         ASSERT_NE(editor, t.Site());
+         SendMessageA(editor, WM_CHAR, 'x', 1);
+         t.Arm(t.view->OnEditValueChanged);
+         t.Key(editor, VK_RETURN);
+       }},
+      {"FocusedRecordChangedByADownKey", [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"FocusedRecordChangedByAClickOnAnotherRow",
+       [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
+       [](T& t) { t.Click(Center(t.DataCell(3, 1))); }},
+      {"FocusedRecordChangedByAShiftClick",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnFocusedRecordChanged);
+       },
+       [](T& t) { t.ShiftClick(Center(t.DataCell(3, 1))); }},
+      {"SelectionChangedByADownKey",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnSelectionChanged);
+       },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"SelectionChangedByAClickOnAnotherRow",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnSelectionChanged);
+       },
+       [](T& t) { t.Click(Center(t.DataCell(3, 1))); }},
+      {"SelectionChangedByAShiftClick",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnSelectionChanged);
+       },
+       [](T& t) { t.ShiftClick(Center(t.DataCell(3, 1))); }},
+      {"CanSelectRecordByADownKey",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnCanSelectRecord);
+       },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"CanSelectRecordByAShiftClick",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnCanSelectRecord);
+       },
+       [](T& t) { t.ShiftClick(Center(t.DataCell(3, 1))); }},
   };
 }
 

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "kxDataController.h"
 #include "kxGridSite.h"
+#include "kxGridViewGuard.h"
 #include "kxStandardPainters.h"
 
 // ---------------------------------------------------------------------------
@@ -792,6 +793,14 @@ void TkxCustomGridView::RestoreFromRegistry(const AnsiString& AStorageKey, bool 
 
 // ---------------------------------------------------------------------------
 // Changes
+
+TkxCustomGridViewChange::TkxCustomGridViewChange(TkxCustomGridView* AGridView)
+    : gridView_(AGridView),
+      viewGuard_(AGridView ? std::make_unique<TkxGridViewGuard>(AGridView) : nullptr) {}
+
+TkxCustomGridViewChange::~TkxCustomGridViewChange() = default;
+
+bool TkxCustomGridViewChange::ViewGone() const { return viewGuard_ && !viewGuard_->ViewAlive(); }
 
 bool TkxCustomGridViewChange::IsSameChange(TkxCustomGridChange* Other) {
   return TkxCustomGridChange::IsSameChange(Other) &&

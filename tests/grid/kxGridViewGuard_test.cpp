@@ -138,7 +138,8 @@ class GridFreedViewTest : public GridTest {
     const TPoint p = Center(DataCell(1, 1));
     POINT screen{p.X, p.Y};
     ClientToScreen(Site(), &screen);
-    SendMessageA(Site(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
+    SendMessageA(Site(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+                 MAKELPARAM(screen.x, screen.y));
   }
   // A change of the layout as a resize of the grid asks for it, then a paint.
   void Relayout() {
@@ -297,6 +298,12 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Paint(); }},
       {"CustomDrawPartBackground", [](T& t) { t.Arm(t.view->OnCustomDrawPartBackground); },
        [](T& t) { t.Paint(); }},
+      {"CustomDrawGroupCell",
+       [](T& t) {
+         t.view->GetColumn(0)->SetGroupIndex(0);
+         t.Arm(t.view->OnCustomDrawGroupCell);
+       },
+       [](T& t) { t.Paint(); }},
       {"EditValueChangedByEnterInTheEditor", [](T&) {},
        [](T& t) {
          // Armed once the text is typed: Enter is what posts it.
@@ -337,8 +344,7 @@ std::vector<TFreeCase> Cases() {
        },
        [](T& t) { t.ShiftClick(Center(t.DataCell(3, 1))); }},
       // The grid control's own events.
-      {"LayoutChangedOfTheGridByAColumnHeaderClick",
-       [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+      {"LayoutChangedOfTheGridByAColumnHeaderClick", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
        [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
       // The site's events, fired as the view's own.
       {"DblClickOfTheView", [](T& t) { t.Arm(t.view->OnDblClick); },
@@ -352,8 +358,7 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Key(t.Site(), VK_DOWN); }},
       {"MouseMoveOfTheView", [](T& t) { t.Arm(t.view->OnMouseMove); },
        [](T& t) { t.Mouse(WM_MOUSEMOVE, Center(t.DataCell(3, 2))); }},
-      {"MouseWheelOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheel); },
-       [](T& t) { t.Wheel(); }},
+      {"MouseWheelOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheel); }, [](T& t) { t.Wheel(); }},
       {"MouseWheelDownOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheelDown); },
        [](T& t) { t.Wheel(); }},
       // Style events, asked while the view lays out and paints.

@@ -7,8 +7,6 @@
 // screen and in a drag image, the group-by box's connectors, the filter's
 // activate button, the indicator's colour and custom drawing, and the rows'
 // cells and separators.
-#include "kxGridTablePainters.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +15,7 @@
 
 #include "GridFixture.h"
 #include "kxGridSite.h"
+#include "kxGridTablePainters.h"
 #include "kxGridTableView.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
@@ -265,33 +264,24 @@ TEST_F(GridTablePaintersTest, ContentScrollsOnlyWithoutBitmapsAndMasterSidewaysS
     bool vertical, horizontal;
   } cases[] = {
       {"nothing", [] {}, [] {}, true, true},
-      {"view background bitmap", [&] { view->GetBackgroundBitmaps()->SetBackground(bitmap); },
-       [&] { view->GetBackgroundBitmaps()->SetBackground(nullptr); }, false, false},
+      {"view background bitmap",
+       [&] { view->GetBackgroundBitmaps()->SetBackground(bitmap); },
+       [&] { view->GetBackgroundBitmaps()->SetBackground(nullptr); },
+       false, false},
       {"group background bitmap",
-       [&] {
-         view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Group, bitmap);
-       },
-       [&] {
-         view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Group, nullptr);
-       },
+       [&] { view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Group, bitmap); },
+       [&] { view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Group, nullptr); },
        false, false},
       {"header bitmap",
-       [&] {
-         view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Header, bitmap);
-       },
-       [&] {
-         view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Header, nullptr);
-       },
+       [&] { view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Header, bitmap); },
+       [&] { view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Header, nullptr); },
        true, false},
       {"footer bitmap",
-       [&] {
-         view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Footer, bitmap);
-       },
-       [&] {
-         view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Footer, nullptr);
-       },
+       [&] { view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Footer, bitmap); },
+       [&] { view->GetBackgroundBitmaps()->SetValue(TkxGridTableBackgroundBitmaps::Footer, nullptr); },
        false, false},
-      {"new-item row with its info text", [&] { view->GetOptionsView()->SetNewItemRow(true); },
+      {"new-item row with its info text",
+       [&] { view->GetOptionsView()->SetNewItemRow(true); },
        [&] { view->GetOptionsView()->SetNewItemRow(false); }, true, false},
       {"new-item row without info text",
        [&] {
@@ -350,8 +340,7 @@ TEST_F(GridTablePaintersTest, ScrollingDownMovesPixelsAndRepaintsTheStripAndTheF
 
 TEST_F(GridTablePaintersTest, HeaderCellsAndBackgroundInThePaintersOrder) {
   Fill(3);
-  view->OnCustomDrawPartBackground =
-      TkxGridTableCustomDrawEvent(handlers, &THandlers::PartBackground);
+  view->OnCustomDrawPartBackground = TkxGridTableCustomDrawEvent(handlers, &THandlers::PartBackground);
   Show();
   for (bool itemsFirst : {true, false}) {
     TLogPainterMeta::HeaderItemsFirst = itemsFirst;
@@ -368,8 +357,7 @@ TEST_F(GridTablePaintersTest, HeaderCellsAndBackgroundInThePaintersOrder) {
     EXPECT_EQ(order, expected) << itemsFirst;
     // Either way the background leaves the cells as they are drawn.
     TkxGridColumnHeaderViewInfo* cell = Info()->Header()->Items(1);
-    EXPECT_EQ(surface->At(cell->Bounds.Right - 3, cell->Bounds.Top + 2), Rgb(kHeader))
-        << itemsFirst;
+    EXPECT_EQ(surface->At(cell->Bounds.Right - 3, cell->Bounds.Top + 2), Rgb(kHeader)) << itemsFirst;
   }
 }
 

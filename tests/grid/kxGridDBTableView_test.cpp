@@ -435,14 +435,7 @@ TEST_F(GridDBShownTest, TheFilterDropDownOpensOnAClickOnTheHeaderAndFiltersTheAc
   SendMessage(Site(), WM_MOUSEMOVE, 0, at);
   SendMessage(Site(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   ASSERT_TRUE(PumpUntil([&] { return popup->IsPopupShown(); }));
-  const int item = popup->DisplayTexts()->IndexOf("www.site1.example");
-  ASSERT_GE(item, 0);
-  HWND list = popup->ListBox()->InnerListBox()->Handle();
-  RECT r;
-  SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
-  const LPARAM on = MAKELPARAM(r.left + 3, r.top + 2);
-  SendMessageA(list, WM_MOUSEMOVE, 0, on);
-  SendMessageA(list, WM_LBUTTONUP, 0, on);
+  ASSERT_TRUE(ClickFilterEntry(popup, "www.site1.example"));
   Pump();
   EXPECT_FALSE(popup->IsPopupShown());
   EXPECT_TRUE(view->DataController()->Filter()->Active());
@@ -551,6 +544,13 @@ class GridDBMenuTest : public GridDBShownTest {
     return true;
   }
   TkxDataSummary* Summary() { return view->DataController()->Summary(); }
+  static void AddFooterItem(TkxDataSummaryItems* AItems, TkxGridColumn* AColumn,
+                            TkxSummaryKind AKind) {
+    TkxDataSummaryItem* item = AItems->Add();
+    item->SetItemLink(AColumn);
+    item->SetKind(AKind);
+    item->SetPosition(spFooter);
+  }
   // The kinds of AItems' items on AColumn.
   static std::vector<int> KindsOn(TkxDataSummaryItems* AItems, TkxGridColumn* AColumn) {
     std::vector<int> kinds;
@@ -571,10 +571,7 @@ TEST_F(GridDBMenuTest, TheFooterMenuSetsAndRemovesTheFooterSummaryOfAColumn) {
   TkxGridColumn* description = view->GetColumn(0);
   view->GetOptionsView()->SetFooter(true);
   TkxDataSummaryItems* footer = Summary()->FooterSummaryItems();
-  TkxDataSummaryItem* item = footer->Add();
-  item->SetItemLink(description);
-  item->SetKind(skMin);
-  item->SetPosition(spFooter);
+  AddFooterItem(footer, description, skMin);
   TStdGridPopupMenu* menu = Open(206, description);
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(Find(menu->Items(), "Min")->Checked());
@@ -600,10 +597,7 @@ TEST_F(GridDBMenuTest, TheGroupFooterAndTheGroupByBoxMenusWorkOnTheGroupedAccoun
   url->SetGroupIndex(0);
   view->GetViewData()->Expand(true);
   TkxDataSummaryItems* defaults = Summary()->DefaultGroupSummaryItems();
-  TkxDataSummaryItem* item = defaults->Add();
-  item->SetItemLink(description);
-  item->SetKind(skMin);
-  item->SetPosition(spFooter);
+  AddFooterItem(defaults, description, skMin);
 
   TStdGridPopupMenu* menu = Open(208, description);
   ASSERT_NE(menu, nullptr);

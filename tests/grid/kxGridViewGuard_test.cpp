@@ -163,14 +163,7 @@ class GridFreedViewTest : public GridTest {
     if (!level->GridView()) return;
     ASSERT_TRUE(PumpUntil([&] { return !level->GridView() || popup->IsPopupShown(); }));
     if (!level->GridView()) return;
-    const int item = popup->DisplayTexts()->IndexOf(AValue);
-    ASSERT_GE(item, 0);
-    HWND list = popup->ListBox()->InnerListBox()->Handle();
-    RECT r;
-    SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
-    const LPARAM on = MAKELPARAM(r.left + 3, r.top + 2);
-    SendMessageA(list, WM_MOUSEMOVE, 0, on);
-    if (IsWindow(list)) SendMessageA(list, WM_LBUTTONUP, 0, on);
+    ASSERT_TRUE(ClickFilterEntry(popup, AValue));
   }
   // A real paint of the site, through the window's own paint message.
   void Paint() {

@@ -300,6 +300,11 @@ void TkxCustomGridView::BeforeDestruction() {
   DestroyHandlers();
   DestroyOptions();
   ClearListeners();
+  // A handler that frees the view inside one of its update brackets leaves
+  // the bracket open: the grid's part of it closes with the view, or the
+  // grid would hold back its changes for good.
+  if (TkxCustomGrid* grid = Grid())
+    for (; lockCount_ > 0; --lockCount_) grid->EndUpdate();
   TkxControlChildComponent::BeforeDestruction();
 }
 

@@ -415,6 +415,8 @@ void TkxCustomPopupWindow::Popup(TWinControl* AFocusedControl) {
   if (IsPopupShown()) return;
   TLiveToken alive(this);
   InitPopup();
+  // Its handlers may have freed the window.
+  if (!alive) return;
   CalculateSize();
   TPoint P;
   CalculatePosition(P);

@@ -567,6 +567,16 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   void EndKeyedUpdate();
   void Changed(uint16_t AFlags);
   void CheckChanges();
+  // Runs a change of the controller information, then tells what it changed.
+  // Either may reach handlers that free this controller: answers whether it
+  // still lives.
+  template <class F>
+  bool ChangeInfo(F&& AChange) {
+    TLiveToken alive(this);
+    AChange();
+    if (alive) CheckChanges();
+    return static_cast<bool>(alive);
+  }
   void CheckReload(bool AActive);
   void ReloadData(bool AActive);
   uint16_t PendingChanges() const { return changes_; }

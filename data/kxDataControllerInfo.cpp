@@ -293,8 +293,11 @@ void TkxCustomDataControllerInfo::ChangeExpanding(int ARowIndex, bool AExpanded,
   dataGroups_->RecalcRowIndexes();
   RenumberFocus();
   ExpandingChanged();
+  TLiveToken alive(this);
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end([this, &alive] {
+    if (alive) EndUpdate();
+  });
   if (!AExpanded) {
     // The focus goes to the nearest visible row of the focused record.
     int row = FocusedRecordRowIndex(true);
@@ -320,8 +323,11 @@ void TkxCustomDataControllerInfo::FullCollapse() {
   dataGroups_->RecalcRowIndexes();
   RenumberFocus();
   ExpandingChanged();
+  TLiveToken alive(this);
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end([this, &alive] {
+    if (alive) EndUpdate();
+  });
   int row = FocusedRecordRowIndex(true);
   if (row != -1) {
     forceFocusChange_ = true;  // renumbered: the same number may be another row
@@ -751,7 +757,11 @@ void TkxCustomDataControllerInfo::ChangeFocusedRow(int ARowIndex, bool AForce) {
   focusing_ = true;
   if (!(changes_ & dcicFocusedRow)) prevFocusingInfo_->Assign(focusingInfo_);
   bool rowSet = false;
+  // Posting the record left and telling the selection run handlers that may
+  // free the controller with this information.
+  TLiveToken alive(this);
   TkxFinally finish([&] {
+    if (!alive) return;
     if (focusingInfo_->RowIndex >= GetRowCount() || focusingInfo_->RowIndex < -1)
       focusingInfo_->RowIndex = -1;
     if (prevFocusingInfo_->RowIndex >= GetRowCount()) prevFocusingInfo_->RowIndex = -1;
@@ -775,6 +785,7 @@ void TkxCustomDataControllerInfo::ChangeFocusedRow(int ARowIndex, bool AForce) {
       changes_ |= dcicFocusedRow | dcicFocusedRecord;
       if (dataController_->LeaveNewItemRow()) prevFocusingInfo_->NewItemRowFocusChanged = true;
       dataController_->SetFocusedRowSelected(true);
+      if (!alive) return;
     }
     focusing_ = false;
   });
@@ -782,6 +793,7 @@ void TkxCustomDataControllerInfo::ChangeFocusedRow(int ARowIndex, bool AForce) {
   if (!AForce) {
     int record = ARowIndex == -1 ? -1 : GetRowInfo(ARowIndex).RecordIndex;
     allowed = dataController_->PrepareRecordChange(record);
+    if (!alive) return;
     // A post may have rebuilt the rows.
     if (ARowIndex >= GetRowCount()) ARowIndex = GetRowCount() - 1;
   }
@@ -793,8 +805,9 @@ void TkxCustomDataControllerInfo::ChangeFocusedRow(int ARowIndex, bool AForce) {
 }
 
 void TkxCustomDataControllerInfo::SetFocusedRowIndex(int ARowIndex) {
+  TLiveToken alive(this);
   ChangeFocusedRow(ARowIndex, false);
-  CheckChanges();
+  if (alive) CheckChanges();
 }
 
 int TkxCustomDataControllerInfo::FocusedRecordRowIndex(bool AAfterCollapse) {
@@ -868,13 +881,19 @@ void TkxCustomDataControllerInfo::RequestRefocus() {
 // ---------------------------------------------------------------------------
 // Selection
 
-void TkxCustomDataControllerInfo::ChangeRowSelection(int ARowIndex, bool ASelect) {
+bool TkxCustomDataControllerInfo::ChangeRowSelection(int ARowIndex, bool ASelect) {
   CheckRowIndex(ARowIndex);
   int index;
   bool selected = selection_->FindByRow(ARowIndex, index);
+  // The view's answer and the changes told below run handlers that may free
+  // the controller with this information.
+  TLiveToken alive(this);
   if (selected && !ASelect) {
     selection_->Delete(index);
-  } else if (!selected && ASelect && dataController_->CanSelectRow(ARowIndex)) {
+  } else if (!selected && ASelect) {
+    const bool allowed = dataController_->CanSelectRow(ARowIndex);
+    if (!alive) return false;
+    if (!allowed) return true;
     TkxRowInfo info = GetRowInfo(ARowIndex);
     if (info.GroupIndex != -1)
       selection_->Add(index, ARowIndex, -1, info.GroupIndex);
@@ -882,14 +901,19 @@ void TkxCustomDataControllerInfo::ChangeRowSelection(int ARowIndex, bool ASelect
       selection_->Add(index, ARowIndex, info.Level, info.RecordIndex);
   }
   CheckChanges();
+  return static_cast<bool>(alive);
 }
 
 void TkxCustomDataControllerInfo::SelectRows(int AFromRowIndex, int AToRowIndex) {
   if (dataController_->IsSingleSelect()) return;
   if (AFromRowIndex > AToRowIndex) std::swap(AFromRowIndex, AToRowIndex);
+  TLiveToken alive(this);
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
-  for (int row = AFromRowIndex; row <= AToRowIndex; ++row) ChangeRowSelection(row, true);
+  TkxFinally end([this, &alive] {
+    if (alive) EndUpdate();
+  });
+  for (int row = AFromRowIndex; row <= AToRowIndex; ++row)
+    if (!ChangeRowSelection(row, true)) return;
 }
 
 void TkxCustomDataControllerInfo::SelectAll() {
@@ -899,15 +923,21 @@ void TkxCustomDataControllerInfo::SelectAll() {
 void TkxCustomDataControllerInfo::SelectFromAnchor(int ARowIndex, bool AKeepSelection) {
   int anchor = selection_->AnchorRowIndex();
   if (anchor == -1) return;
+  TLiveToken alive(this);
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end([this, &alive] {
+    if (alive) EndUpdate();
+  });
   if (!AKeepSelection) ClearSelection();
-  SelectRows(anchor, ARowIndex);
+  if (alive) SelectRows(anchor, ARowIndex);
 }
 
 void TkxCustomDataControllerInfo::SelectFocusedRowOnly() {
+  TLiveToken alive(this);
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end([this, &alive] {
+    if (alive) EndUpdate();
+  });
   ClearSelection();
   if (FocusedRowIndex() != -1) ChangeRowSelection(FocusedRowIndex(), true);
 }

@@ -139,7 +139,8 @@ class TkxCustomDataControllerInfo : public TObject {
 
   // --- Selection -----------------------------------------------------------
   TkxDataSelection* Selection() const { return selection_; }
-  void ChangeRowSelection(int ARowIndex, bool ASelect);
+  // Answers false when a handler run meanwhile freed this information.
+  bool ChangeRowSelection(int ARowIndex, bool ASelect);
   void SelectRows(int AFromRowIndex, int AToRowIndex);
   void SelectAll();
   void SelectFromAnchor(int ARowIndex, bool AKeepSelection);

@@ -171,9 +171,7 @@ bool TkxCustomDataController::ChangeFocusedRowIndex(int ARowIndex) {
   if (provider_->IsSyncMode() && !provider_->OutsideInsert() && ARowIndex != GetFocusedRowIndex() &&
       !CanChangeFocusedRow())
     return false;
-  dataControllerInfo_->SetFocusedRowIndex(ARowIndex);
-  CheckChanges();
-  return true;
+  return ChangeInfo([this, ARowIndex] { dataControllerInfo_->SetFocusedRowIndex(ARowIndex); });
 }
 
 bool TkxCustomDataController::ChangeFocusedRecordIndex(int ARecordIndex) {
@@ -265,28 +263,23 @@ void TkxCustomDataController::SetMultiSelect(bool Value) {
 
 void TkxCustomDataController::ChangeRowSelection(int ARowIndex, bool ASelect) {
   if (!multiSelect_) return;
-  dataControllerInfo_->ChangeRowSelection(ARowIndex, ASelect);
-  CheckChanges();
+  ChangeInfo([&] { dataControllerInfo_->ChangeRowSelection(ARowIndex, ASelect); });
 }
 
 void TkxCustomDataController::ClearSelection() {
-  dataControllerInfo_->ClearSelection();
-  CheckChanges();
+  ChangeInfo([this] { dataControllerInfo_->ClearSelection(); });
 }
 
 void TkxCustomDataController::SelectAll() {
-  dataControllerInfo_->SelectAll();
-  CheckChanges();
+  ChangeInfo([this] { dataControllerInfo_->SelectAll(); });
 }
 
 void TkxCustomDataController::SelectFromAnchor(int ARowIndex, bool AKeepSelection) {
-  dataControllerInfo_->SelectFromAnchor(ARowIndex, AKeepSelection);
-  CheckChanges();
+  ChangeInfo([&] { dataControllerInfo_->SelectFromAnchor(ARowIndex, AKeepSelection); });
 }
 
 void TkxCustomDataController::SelectFocusedRowOnly() {
-  dataControllerInfo_->SelectFocusedRowOnly();
-  CheckChanges();
+  ChangeInfo([this] { dataControllerInfo_->SelectFocusedRowOnly(); });
 }
 
 void TkxCustomDataController::SetSelectionAnchor(int ARowIndex) {

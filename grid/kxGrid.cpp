@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "kxDataController.h"
 #include "kxGridSite.h"
+#include "kxGridViewGuard.h"
 #include "kxStandardPainters.h"
 
 // ---------------------------------------------------------------------------
@@ -299,6 +300,11 @@ void TkxCustomGridView::BeforeDestruction() {
   DestroyHandlers();
   DestroyOptions();
   ClearListeners();
+  // A handler that frees the view inside one of its update brackets leaves
+  // the bracket open: the grid's part of it closes with the view, or the
+  // grid would hold back its changes for good.
+  if (TkxCustomGrid* grid = Grid())
+    for (; lockCount_ > 0; --lockCount_) grid->EndUpdate();
   TkxControlChildComponent::BeforeDestruction();
 }
 
@@ -701,13 +707,20 @@ void TkxCustomGridView::BeginUpdate() {
 void TkxCustomGridView::EndUpdate() {
   if (lockCount_ == 0) return;
   --lockCount_;
+  // The changes told at the end run handlers that may free this view: the
+  // grid's bracket is closed all the same, on the grid taken before.
+  TkxCustomGrid* grid = Grid();
+  TLiveToken gridAlive(grid);
+  auto closeGrid = [grid, &gridAlive] {
+    if (grid && gridAlive) grid->EndUpdate();
+  };
   try {
     if (dataController_) dataController_->EndUpdate();
   } catch (...) {
-    if (TkxCustomGrid* grid = Grid()) grid->EndUpdate();
+    closeGrid();
     throw;
   }
-  if (TkxCustomGrid* grid = Grid()) grid->EndUpdate();
+  closeGrid();
 }
 
 void TkxCustomGridView::CancelUpdate() {
@@ -785,6 +798,14 @@ void TkxCustomGridView::RestoreFromRegistry(const AnsiString& AStorageKey, bool 
 
 // ---------------------------------------------------------------------------
 // Changes
+
+TkxCustomGridViewChange::TkxCustomGridViewChange(TkxCustomGridView* AGridView)
+    : gridView_(AGridView),
+      viewGuard_(AGridView ? std::make_unique<TkxGridViewGuard>(AGridView) : nullptr) {}
+
+TkxCustomGridViewChange::~TkxCustomGridViewChange() = default;
+
+bool TkxCustomGridViewChange::ViewGone() const { return viewGuard_ && !viewGuard_->ViewAlive(); }
 
 bool TkxCustomGridViewChange::IsSameChange(TkxCustomGridChange* Other) {
   return TkxCustomGridChange::IsSameChange(Other) &&

@@ -4,6 +4,7 @@
 // here holds what the grid and the levels call of it; the view units build on it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "ExtCtrls.h"
@@ -545,15 +546,22 @@ class TkxCustomGridView : public TkxControlChildComponent,
 // ---------------------------------------------------------------------------
 // Changes
 
+class TkxGridViewGuard;
+
 class TkxCustomGridViewChange : public TkxCustomGridChange {
   KL_CLASS(TkxCustomGridViewChange, TkxCustomGridChange)
  public:
-  explicit TkxCustomGridViewChange(TkxCustomGridView* AGridView) : gridView_(AGridView) {}
+  explicit TkxCustomGridViewChange(TkxCustomGridView* AGridView);
+  ~TkxCustomGridViewChange() override;
   TkxCustomGridView* GridView() const { return gridView_; }
   bool IsSameChange(TkxCustomGridChange* Other) override;
+  // The view was freed (by a handler run for an earlier change) after this
+  // change was asked for: it runs no more.
+  bool ViewGone() const;
 
  private:
   TkxCustomGridView* gridView_;
+  std::unique_ptr<TkxGridViewGuard> viewGuard_;
 };
 
 // A recalculation of one view, or of the whole grid when the view is nil.

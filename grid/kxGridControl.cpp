@@ -155,6 +155,8 @@ void TkxCustomGrid::ExecuteChange(TkxCustomGridChange* AChange) {
     ~TFree() { change->Free(); }
   } guard{AChange};
   if (IsDestroying()) return;
+  if (auto* change = dynamic_cast<TkxCustomGridViewChange*>(AChange); change && change->ViewGone())
+    return;
   AChange->SetControl(this);
   AChange->ExecuteChange();
 }

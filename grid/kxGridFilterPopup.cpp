@@ -89,11 +89,15 @@ void TkxGridFilterPopup::PopulateValues() {
   // Every entry shows, the fixed ones too; the column may edit the list and
   // the texts of its values.
   valueList_->Load(column->Index());
+  // The column's handlers may free the view, and this drop-down with it.
+  TkxGridViewGuard guard(gridView_, column);
   column->DoGetFilterValues(valueList_);
+  if (!guard.Alive()) return;
   for (int i = 0; i < valueList_->GetCount(); ++i) {
     const TkxFilterValueListEntry& entry = valueList_->GetItem(i);
     AnsiString text = entry.DisplayText;
     if (entry.Kind == fviValue) column->DoGetFilterDisplayText(entry.Value, text);
+    if (!guard.Alive()) return;
     displayTexts_->AddObject(
         text, reinterpret_cast<TObject*>(const_cast<TkxFilterValueListEntry*>(&entry)));
   }
@@ -119,7 +123,9 @@ void TkxGridFilterPopup::InitPopup() {
   SetOwnerBounds(owner);
   SetOwnerBoundsControl(gridView_->GetSite());
   listBox_->Font()->Assign(Font());
+  TkxGridViewGuard guard(gridView_);
   PopulateValues();
+  if (!guard.Alive()) return;
   CalculateSize();
   listBox_->SetItems(displayTexts_);
   TkxGridColumn* column = GetColumn();

@@ -253,12 +253,15 @@ void TkxGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int
 
 void TkxGridTableController::ColumnHeaderClick(TkxGridColumn* AColumn, TShiftState AShift) {
   TkxGridTableView* view = GridView();
+  // The layout that the new order asks for is told to handlers, which may
+  // free the view.
+  TkxGridViewGuard guard(view);
   {
     view->BeginUpdate();
     BeginHourglassCursor();
-    TkxFinally end([view] {
+    TkxFinally end([view, &guard] {
       EndHourglassCursor();
-      view->EndUpdate();
+      if (guard.Alive()) view->EndUpdate();
     });
     if (AShift.Contains(ssCtrl)) {
       AColumn->SetSortOrder(soNone);
@@ -269,8 +272,9 @@ void TkxGridTableController::ColumnHeaderClick(TkxGridColumn* AColumn, TShiftSta
       AColumn->SetSortOrder(order == soAscending ? soDescending : soAscending);
     }
   }
+  if (!guard.Alive()) return;
   if (TkxCustomGridRecord* focused = GetFocusedRecord()) MakeRecordVisible(focused);
-  DesignerModified();
+  if (guard.Alive()) DesignerModified();
 }
 
 bool TkxGridTableController::CanAppend() {

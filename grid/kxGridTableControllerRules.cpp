@@ -379,10 +379,14 @@ void TkxCustomGridTableController::SelectFocusedRecordOnly() {
   if (!dc) return;
   if (SelectedRecordCount() == 1 && r && SelectedRecords(0) == r) return;
   TkxCustomGridTableView* view = GridView();
+  // Each change of the selection is told to handlers that may free the view.
+  TkxGridViewGuard guard(view);
   view->BeginUpdate();
-  TkxFinally end([view] { view->EndUpdate(); });
+  TkxFinally end([view, &guard] {
+    if (guard.Alive()) view->EndUpdate();
+  });
   dc->ClearSelection();
-  if (r) r->SetSelected(true);
+  if (r && guard.Alive()) r->SetSelected(true);
 }
 
 void TkxCustomGridTableController::SetSelectionAnchor(int ARowIndex) {
@@ -408,8 +412,9 @@ void TkxCustomGridTableController::UnselectFocusedRecordOnExit(TkxCustomGridReco
 void TkxCustomGridTableController::DoSelectionKey(WORD Key, TShiftState Shift) {
   TShiftState s = ModifierKeys(Shift);
   if (Key == VK_SPACE && s == TShiftState{ssCtrl}) {
+    TkxGridViewGuard guard(GridView());
     ToggleFocusedRecordSelection();
-    swallowKeyPress_ = true;
+    if (guard.Alive()) swallowKeyPress_ = true;
   } else if (Key != 0 && Shift.Contains(ssShift)) {
     SelectFromAnchor(false);
   } else {
@@ -450,13 +455,14 @@ void TkxCustomGridTableController::DoSelectionMouseUp(TkxCustomGridHitTest* AHit
                                                       TShiftState Shift) {
   auto* test = dynamic_cast<TkxGridRecordHitTest*>(AHitTest);
   TkxCustomGridRecord* r = test ? test->HitRecord() : nullptr;
+  TkxGridViewGuard guard(GridView());
   if (pendingSelection_ && r && r->RecordIndex() == pendingSelectionRecordIndex_) {
     if (ModifierKeys(Shift) == TShiftState{ssCtrl})
       r->SetSelected(!r->GetSelected());
     else
       SelectFocusedRecordOnly();
   }
-  ClearPendingSelection();
+  if (guard.Alive()) ClearPendingSelection();
 }
 
 bool TkxCustomGridTableController::FocusRecord(int ARowIndex, bool ASyncSelection) {
@@ -467,6 +473,7 @@ bool TkxCustomGridTableController::FocusRecord(int ARowIndex, bool ASyncSelectio
   if (ASyncSelection && IsMultiSelectActive(true)) {
     SetSelectionAnchor(FocusedRowIndex());
     SelectFocusedRecordOnly();
+    if (!guard.Alive()) return false;
   }
   return result;
 }
@@ -554,7 +561,7 @@ void TkxCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shif
   if (!guard.Alive()) return;
   StopPullFocusing();
   if (Button == mbLeft) DoSelectionMouseUp(GetHitTest(TPoint(X, Y)), Shift);
-  ClearPendingSelection();
+  if (guard.Alive()) ClearPendingSelection();
 }
 
 void TkxCustomGridTableController::ViewDeactivated() {
@@ -740,11 +747,16 @@ bool TkxCustomGridTableController::FocusNextRecord(int AFromRowIndex, bool AGoFo
                                                    bool AGoIntoDetail, bool AGoOutOfDetail) {
   TkxCustomDataController* dc = GetDataController();
   if (!dc) return false;
+  // Posting, focusing and selecting run handlers that may free the view with
+  // this controller: it answers false then and touches nothing more.
+  TkxGridViewGuard guard(GridView());
   uint8_t state = dc->GetEditState();
   if (state & (dceInsert | dceEdit)) {
     EditingController()->UpdateValue();
+    if (!guard.Alive()) return false;
     if (state & dceModified) {
       dc->Post();
+      if (!guard.Alive()) return false;
       if (AFromRowIndex != -1) AFromRowIndex = FocusedRowIndex();
     } else if (state == dceInsert) {
       if (dc->IsEOF() != AGoForward) dc->Cancel();
@@ -790,11 +802,13 @@ bool TkxCustomGridTableController::FocusNextRecord(int AFromRowIndex, bool AGoFo
       c->SetFocusedRecord(target);
     else
       c->SetFocusedRowIndex(target->Index());
+    if (!guard.Alive()) return false;
     target->GridView()->SetFocused(true);
     result = true;
   }
+  if (!guard.Alive()) return false;
   FocusedViewChangedByMove(prevFocusedView);
-  return result;
+  return result && guard.Alive();
 }
 
 bool TkxCustomGridTableController::FocusNextRecordInMaster(bool AGoForward, bool AGoOutOfDetail,

@@ -1084,6 +1084,14 @@ TkxGridGroupRowViewInfo* TkxGridGroupCellViewInfo::RowViewInfo() const {
   return static_cast<TkxGridGroupRowViewInfo*>(GetRowViewInfo());
 }
 
+bool TkxGridGroupCellViewInfo::DoCustomDraw(TkxCanvas* ACanvas) {
+  return RowViewInfo()->GridTableView()->DoCustomDrawGroupCell(ACanvas, this);
+}
+
+bool TkxGridGroupCellViewInfo::HasCustomDraw() {
+  return static_cast<bool>(RowViewInfo()->GridTableView()->OnCustomDrawGroupCell);
+}
+
 int TkxGridGroupCellViewInfo::CalculateHeight() { return RowViewInfo()->GetDataHeight(); }
 
 int TkxGridGroupCellViewInfo::CalculateWidth() {

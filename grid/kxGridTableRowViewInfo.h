@@ -492,6 +492,8 @@ class TkxGridGroupCellViewInfo : public TkxGridCellViewInfo {
   KL_CLASS(TkxGridGroupCellViewInfo, TkxGridCellViewInfo)
  public:
   explicit TkxGridGroupCellViewInfo(TkxCustomGridRowViewInfo* ARow);
+  bool DoCustomDraw(TkxCanvas* ACanvas) override;
+  bool HasCustomDraw() override;
   int CalculateHeight() override;
   int CalculateWidth() override;
   TAlignment GetAlignmentHorz() override { return taLeftJustify; }

@@ -524,7 +524,10 @@ bool TkxCustomGridTableView::CanSelectRecord(int ARecordIndex) {
   bool allow = true;
   if (OnCanSelectRecord) {
     TkxCustomGridTableViewData* data = GetViewData();
+    TkxGridViewGuard guard(this);
     OnCanSelectRecord(this, data ? data->GetRecordByRecordIndex(ARecordIndex) : nullptr, allow);
+    // A view gone selects nothing more.
+    if (!guard.Alive()) return false;
   }
   return allow;
 }

@@ -46,8 +46,8 @@ class TBenchPageBitmap {
 
 struct TBenchPaging {
   int pages = 0;
-  // Pages whose paint began at the row the page before began at: only the
-  // first Page Down (which moves the focus to the page's last row) may.
+  // Pages whose paint began at or above the row the page before began at:
+  // each timed Page Down scrolls, so none may.
   int stalePages = 0;
   double seconds = 0;
 };
@@ -59,13 +59,18 @@ inline int BenchFirstPaintedRow(TkxCustomGridTableView* AView) {
   return records && records->VisibleCount > 0 ? records->RecordIndexAt(0) : -1;
 }
 
-// Page Down from the first row until the focus stays on the last one; the
-// first page is painted before the clock starts.
+// Page Down from the first page until the focus stays on the last row. A
+// Page Down from a row above the page's last one only moves the focus down
+// to it and shows nothing new: that first one runs, with the first page's
+// paint, before the clock starts, so every timed Page Down scrolls.
 inline TBenchPaging PageThrough(TkxGrid* AGrid, TkxCustomGridTableView* AView) {
   TkxCustomDataController* dc = AView->DataController();
   TkxCustomGridTableController* controller = AView->TableController();
   TBenchPageBitmap bitmap;
   controller->GoToFirst();
+  AGrid->PaintTo(bitmap.DC(), 0, 0);
+  WORD toPageEnd = VK_NEXT;
+  controller->KeyDown(toPageEnd, {});
   AGrid->PaintTo(bitmap.DC(), 0, 0);
   TBenchPaging paging;
   int painted = BenchFirstPaintedRow(AView);

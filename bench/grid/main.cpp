@@ -235,7 +235,7 @@ int Run() {
   std::printf("expand all at %d rows: %.1f ms\n", rowCount, expandAll * 1000);
   std::printf("paging: %d pages in %.1f ms, %d of them without new rows\n", paging.pages,
               paging.seconds * 1000, paging.stalePages);
-  if (records != kAccounts || rowsOnPage == 0 || paging.pages == 0 || paging.stalePages > 1) {
+  if (records != kAccounts || rowsOnPage == 0 || paging.pages == 0 || paging.stalePages > 0) {
     std::printf("the view did not show every account on its pages\n");
     return 1;
   }

@@ -23,6 +23,7 @@
 #include "kxControls.h"
 #include "kxEditDrawUtils.h"
 #include "kxGrid.h"
+#include "kxGridFilterPopup.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxPopupWindow.h"
@@ -84,6 +85,20 @@ class TFakePainterGrid : public TkxGrid {
 };
 
 // The window drawn into a memory bitmap of its size, as it paints itself.
+// Clicks the entry of that text in the open filter drop-down as the mouse
+// does: over it, then released on it. False when the list has no such entry.
+inline bool ClickFilterEntry(TkxGridFilterPopup* APopup, const AnsiString& AText) {
+  const int item = APopup->DisplayTexts()->IndexOf(AText);
+  if (item < 0) return false;
+  HWND list = APopup->ListBox()->InnerListBox()->Handle();
+  RECT r;
+  SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
+  const LPARAM on = MAKELPARAM(r.left + 3, r.top + 2);
+  SendMessageA(list, WM_MOUSEMOVE, 0, on);
+  if (IsWindow(list)) SendMessageA(list, WM_LBUTTONUP, 0, on);
+  return true;
+}
+
 inline std::unique_ptr<DibSurface> DrawToBitmap(TWinControl* AControl,
                                                 COLORREF AFill = RGB(255, 255, 255)) {
   auto surface = std::make_unique<DibSurface>(AControl->Width(), AControl->Height(), AFill);

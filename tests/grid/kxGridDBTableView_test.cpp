@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numeric>
 
 #include "ClassRegistry.h"
 #include "MemDataSet.h"
@@ -14,6 +15,7 @@
 #include "kxGridDBFixture.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridSite.h"
+#include "kxGridStdPopupMenu.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxInplaceEdit.h"
 
@@ -433,14 +435,7 @@ TEST_F(GridDBShownTest, TheFilterDropDownOpensOnAClickOnTheHeaderAndFiltersTheAc
   SendMessage(Site(), WM_MOUSEMOVE, 0, at);
   SendMessage(Site(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   ASSERT_TRUE(PumpUntil([&] { return popup->IsPopupShown(); }));
-  const int item = popup->DisplayTexts()->IndexOf("www.site1.example");
-  ASSERT_GE(item, 0);
-  HWND list = popup->ListBox()->InnerListBox()->Handle();
-  RECT r;
-  SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
-  const LPARAM on = MAKELPARAM(r.left + 3, r.top + 2);
-  SendMessageA(list, WM_MOUSEMOVE, 0, on);
-  SendMessageA(list, WM_LBUTTONUP, 0, on);
+  ASSERT_TRUE(ClickFilterEntry(popup, "www.site1.example"));
   Pump();
   EXPECT_FALSE(popup->IsPopupShown());
   EXPECT_TRUE(view->DataController()->Filter()->Active());
@@ -480,6 +475,155 @@ TEST_F(GridDBShownTest, GroupingSortingAndFindingWorkOnTheAccounts) {
   view->GetController()->SetCustomization(true);
   EXPECT_NE(view->GetController()->CustomizationForm(), nullptr);
   view->GetController()->SetCustomization(false);
+}
+
+// The grid's built-in menus over the dataset-bound view: each opened by a
+// real right click on the part it belongs to, an item chosen, the result read
+// from the view and its data controller.
+class TMenuCatcher : public TObject {
+  KL_CLASS(TMenuCatcher, TObject)
+ public:
+  // Keeps the menu the right click would show instead of showing it.
+  void BeforePopup(TComponent* AMenu, TkxCustomGridHitTest*, int, int, bool& AllowPopup) {
+    shown = AMenu;
+    AllowPopup = false;
+  }
+  TComponent* shown = nullptr;
+};
+
+class GridDBMenuTest : public GridDBShownTest {
+ protected:
+  void SetUp() override {
+    GridDBShownTest::SetUp();
+    menuUnits_.Initialize();
+    catcher = Create<TMenuCatcher>();
+    popup = Create<TkxGridPopupMenu>(form);
+    popup->SetGrid(grid);
+    popup->OnPopup = TkxGridBeforePopupProc(catcher, &TMenuCatcher::BeforePopup);
+    grid->SetFocusedView(view);
+  }
+  void TearDown() override {
+    if (form) form->Free();
+    form = nullptr;
+    FreeAndNil(catcher);
+    menuUnits_.Finalize();
+    GridDBShownTest::TearDown();
+  }
+  // Right-clicks the first point of the site hitting ACode on AColumn (left
+  // to right, top to bottom), the cursor over it, and answers the menu that
+  // would open with its items' states worked out.
+  TStdGridPopupMenu* Open(int ACode, TkxGridColumn* AColumn) {
+    Paint();
+    const TRect R = view->GetSite()->ClientRect();
+    for (int y = R.Top; y < R.Bottom; y += 2)
+      for (int x = R.Left; x < R.Right; x += 4) {
+        auto* test = dynamic_cast<TkxCustomGridColumnHitTest*>(Info()->GetHitTest(TPoint(x, y)));
+        if (!test || test->HitTestCode() != ACode || test->Column != AColumn) continue;
+        const TPoint screen = view->GetSite()->ClientToScreen(TPoint(x + 2, y + 1));
+        SetCursorPos(screen.X, screen.Y);
+        catcher->shown = nullptr;
+        SendMessageA(Site(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x + 2, y + 1));
+        SendMessageA(Site(), WM_RBUTTONUP, 0, MAKELPARAM(x + 2, y + 1));
+        auto* menu = dynamic_cast<TStdGridPopupMenu*>(catcher->shown);
+        if (menu) menu->UpdateMenuItems(menu->Items());
+        return menu;
+      }
+    return nullptr;
+  }
+  static TMenuItem* Find(TMenuItem* AParent, const AnsiString& ACaption) {
+    for (int i = 0; i < AParent->Count(); ++i)
+      if (AParent->Items(i)->Caption() == ACaption) return AParent->Items(i);
+    return nullptr;
+  }
+  // Chooses the item of that caption as a click in the open menu does.
+  bool Choose(TStdGridPopupMenu* AMenu, const AnsiString& ACaption) {
+    TMenuItem* item = AMenu ? Find(AMenu->Items(), ACaption) : nullptr;
+    if (!item || !item->Enabled()) return false;
+    item->Click();
+    Pump();
+    return true;
+  }
+  TkxDataSummary* Summary() { return view->DataController()->Summary(); }
+  static void AddFooterItem(TkxDataSummaryItems* AItems, TkxGridColumn* AColumn,
+                            TkxSummaryKind AKind) {
+    TkxDataSummaryItem* item = AItems->Add();
+    item->SetItemLink(AColumn);
+    item->SetKind(AKind);
+    item->SetPosition(spFooter);
+  }
+  // The kinds of AItems' items on AColumn.
+  static std::vector<int> KindsOn(TkxDataSummaryItems* AItems, TkxGridColumn* AColumn) {
+    std::vector<int> kinds;
+    for (int i = 0; i < AItems->Count(); ++i)
+      if (AItems->Items(i)->GetItemLink() == AColumn) kinds.push_back(AItems->Items(i)->Kind());
+    return kinds;
+  }
+
+  TMenuCatcher* catcher = nullptr;
+  TkxGridPopupMenu* popup = nullptr;
+
+ private:
+  TStartupTable menuUnits_{{kxGridPopupMenuUnit, kxGridStdPopupMenuUnit}};
+};
+
+// The footer menu counts the accounts and takes the count away again.
+TEST_F(GridDBMenuTest, TheFooterMenuSetsAndRemovesTheFooterSummaryOfAColumn) {
+  TkxGridColumn* description = view->GetColumn(0);
+  view->GetOptionsView()->SetFooter(true);
+  TkxDataSummaryItems* footer = Summary()->FooterSummaryItems();
+  AddFooterItem(footer, description, skMin);
+  TStdGridPopupMenu* menu = Open(206, description);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(Find(menu->Items(), "Min")->Checked());
+  ASSERT_TRUE(Choose(menu, "Count"));
+  EXPECT_EQ(KindsOn(footer, description), std::vector<int>{skCount});
+  EXPECT_EQ(Summary()->GetFooterSummaryValue(0), Variant(30));
+  menu = Open(206, description);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(Find(menu->Items(), "Count")->Checked());
+  ASSERT_TRUE(Choose(menu, "None"));
+  EXPECT_TRUE(KindsOn(footer, description).empty());
+  EXPECT_EQ(Open(206, description), nullptr) << "no footer cell without a summary";
+}
+
+// Grouped by web address: the group footer's menu sets the count of each
+// group, and the grouped column's header in the group-by box ungroups it.
+TEST_F(GridDBMenuTest, TheGroupFooterAndTheGroupByBoxMenusWorkOnTheGroupedAccounts) {
+  TkxGridColumn* description = view->GetColumn(0);
+  TkxGridColumn* url = view->GetColumn(3);
+  TkxGridDBDataController* dc = view->GetDataController();
+  view->GetOptionsView()->SetGroupByBox(true);
+  view->GetOptionsView()->SetGroupFooters(gfAlwaysVisible);
+  url->SetGroupIndex(0);
+  view->GetViewData()->Expand(true);
+  TkxDataSummaryItems* defaults = Summary()->DefaultGroupSummaryItems();
+  AddFooterItem(defaults, description, skMin);
+
+  TStdGridPopupMenu* menu = Open(208, description);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(popup->HitType(), gvhtGroupFooterCell);
+  EXPECT_TRUE(Find(menu->Items(), "Min")->Checked());
+  ASSERT_TRUE(Choose(menu, "Count"));
+  EXPECT_EQ(KindsOn(defaults, description), std::vector<int>{skCount});
+  EXPECT_TRUE(KindsOn(Summary()->FooterSummaryItems(), description).empty());
+  // Each group row counts the account rows under it (every group expanded).
+  std::vector<int> counted, shown;
+  for (int r = 0; r < dc->GetRowCount(); ++r)
+    if (dc->GetRowInfo(r).Level == 0) {
+      counted.push_back(static_cast<int>(Summary()->GetGroupSummaryValueByRow(r, 0, 0)));
+      shown.push_back(0);
+    } else {
+      ++shown.back();
+    }
+  EXPECT_EQ(counted, shown);
+  EXPECT_EQ(std::accumulate(counted.begin(), counted.end(), 0), 30);
+
+  menu = Open(202, url);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(Choose(menu, "Remove from grouping"));
+  EXPECT_EQ(url->GroupIndex(), -1);
+  EXPECT_EQ(dc->GetGroupingItemCount(), 0);
+  EXPECT_EQ(Shown(0).size(), 30u);
 }
 
 }  // namespace grid_db_table_view_tests

@@ -95,6 +95,15 @@ class THandlers : public TObject {
     ACanvas->FillRect(AViewInfo->Bounds);
     ADone = true;
   }
+  // Fills a group row's cell, leaving the default drawing to it unless done.
+  void GroupCell(TkxGridTableView*, TkxCanvas* ACanvas, TkxCustomGridCellViewInfo* AViewInfo,
+                 bool& ADone) {
+    Log().push_back(std::string("group cell ") + AViewInfo->ClassName());
+    ACanvas->SetBrushColor(clLime);
+    ACanvas->FillRect(AViewInfo->Bounds);
+    ADone = groupCellDone;
+  }
+  bool groupCellDone = true;
 };
 
 COLORREF Rgb(TColor AColor) { return ColorToRGB(AColor); }
@@ -461,6 +470,51 @@ TEST_F(GridTablePaintersTest, IndicatorItemsTakeTheirStyleColourAndCustomDrawing
   surface = Paint();
   EXPECT_EQ(surface->At(x, (row1.Top + row1.Bottom) / 2), Rgb(clBlue));
   EXPECT_TRUE(LogWith("glyph").empty());
+}
+
+// ---------------------------------------------------------------------------
+// Group rows
+
+// The group row's cell reaches the view's handler; what the handler drew
+// stays, and the grid draws the caption over it only when the handler says
+// it did not finish. Data rows never reach the handler.
+TEST_F(GridTablePaintersTest, GroupCellsReachTheCustomDrawHandler) {
+  Fill(6, 2);
+  view->GetColumn(0)->SetGroupIndex(0);
+  view->GetViewData()->Expand(true);
+  Show();
+  TkxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  std::vector<TkxGridGroupCellViewInfo*> cells;
+  for (int i = 0; i < rows->VisibleCount; ++i)
+    if (auto* group = dynamic_cast<TkxGridGroupRowViewInfo*>(rows->Items(i)))
+      cells.push_back(group->CellViewInfo());
+  ASSERT_EQ(cells.size(), 2u);
+  // Pixels of the caption's area that are not the handler's colour.
+  auto notLime = [](DibSurface& ASurface, TkxGridGroupCellViewInfo* ACell) {
+    TRect R;
+    ACell->GetTextAreaBounds(R);
+    int count = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) count += ASurface.At(x, y) != Rgb(clLime);
+    return count;
+  };
+  auto surface = Paint();
+  EXPECT_GT(notLime(*surface, cells[0]), 0);
+  EXPECT_TRUE(LogWith("group cell").empty());
+
+  view->OnCustomDrawGroupCell = TkxGridTableCustomDrawEvent(handlers, &THandlers::GroupCell);
+  for (bool done : {true, false}) {
+    handlers->groupCellDone = done;
+    surface = Paint();
+    EXPECT_EQ(LogWith("group cell"),
+              std::vector<std::string>(2, "group cell TkxGridGroupCellViewInfo"));
+    for (TkxGridGroupCellViewInfo* cell : cells) {
+      const TPoint corner(cell->Bounds.Right - 4, (cell->Bounds.Top + cell->Bounds.Bottom) / 2);
+      EXPECT_EQ(surface->At(corner.X, corner.Y), Rgb(clLime)) << done;
+      // The caption is drawn over the handler's fill only when it is not done.
+      EXPECT_EQ(notLime(*surface, cell) > 0, !done) << done;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "AllocationCounter.h"
 #include "GridFixture.h"
+#include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
 #include "kxGridTableFooterViewInfo.h"
@@ -38,6 +39,10 @@ class TFreer : public TObject {
       target = nullptr;
       t->Free();
     }
+  }
+  // A filter entry of the user's own, whose choice the user-filtering event handles.
+  void AddUserEntry(TkxCustomGridTableItem*, TkxDataFilterValueList* AList) {
+    AList->Add(fviUser, Variant(AnsiString("top")), true, "Top five");
   }
   TObject* target = nullptr;
   int calls = 0;
@@ -111,12 +116,58 @@ class GridFreedViewTest : public GridTest {
     Mouse(WM_LBUTTONDOWN, P, MK_LBUTTON | AKeys);
     if (level->GridView()) Mouse(WM_LBUTTONUP, P, AKeys);
   }
+  // Runs AStep with a modifier key held in the keyboard state.
+  template <class F>
+  void Holding(BYTE AModifier, F&& AStep) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[AModifier] = 0x80;
+    SetKeyboardState(keys);
+    AStep();
+    keys[AModifier] = 0;
+    SetKeyboardState(keys);
+  }
+  void ShiftClick(const TPoint& P) {
+    Holding(VK_SHIFT, [&] { Click(P, MK_SHIFT); });
+  }
   void Key(HWND AWindow, WORD AKey) {
     SendMessageA(AWindow, WM_KEYDOWN, AKey, 1);
     if (IsWindow(AWindow)) SendMessageA(AWindow, WM_KEYUP, AKey, 1);
   }
+  void Wheel() {
+    const TPoint p = Center(DataCell(1, 1));
+    POINT screen{p.X, p.Y};
+    ClientToScreen(Site(), &screen);
+    SendMessageA(Site(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+                 MAKELPARAM(screen.x, screen.y));
+  }
+  // A change of the layout as a resize of the grid asks for it, then a paint.
+  void Relayout() {
+    grid->SetBounds(0, 0, 420, 310);
+    Pump();
+    Paint();
+  }
+  // A click on the column's filter button, then a click on a value of the
+  // list it drops down.
+  void ChooseFilterValue(int AColumn, const char* AValue) {
+    auto* popup = dynamic_cast<TkxGridFilterPopup*>(view->GetController()->GetFilterPopup());
+    ASSERT_NE(popup, nullptr);
+    popup->SetModalLoop(false);
+    TkxGridColumnHeaderFilterButtonViewInfo* button = nullptr;
+    for (TkxGridColumnHeaderAreaViewInfo* area : Info()->Header()->Items(AColumn)->Areas())
+      if (auto* b = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(area)) button = b;
+    ASSERT_NE(button, nullptr);
+    const TPoint at = Center(button->Bounds);
+    Mouse(WM_MOUSEMOVE, at);
+    Mouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+    if (!level->GridView()) return;
+    ASSERT_TRUE(PumpUntil([&] { return !level->GridView() || popup->IsPopupShown(); }));
+    if (!level->GridView()) return;
+    ASSERT_TRUE(ClickFilterEntry(popup, AValue));
+  }
   // A real paint of the site, through the window's own paint message.
   void Paint() {
+    painted = true;
     if (!level->GridView()) return;
     HWND site = Site();
     InvalidateRect(site, nullptr, FALSE);
@@ -152,6 +203,7 @@ class GridFreedViewTest : public GridTest {
   TkxGridTableView* view = nullptr;
   TkxGridLevel* level = nullptr;
   TFreer* freer = nullptr;
+  bool painted = false;
 };
 
 struct TFreeCase {
@@ -167,13 +219,7 @@ std::vector<TFreeCase> Cases() {
   auto column = [](T& t, int AIndex) -> TkxGridColumn* { return t.view->GetColumn(AIndex); };
   return {
       {"TopRecordIndexChangedByTheMouseWheel", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
-       [](T& t) {
-         const TPoint p = Center(t.DataCell(1, 1));
-         POINT screen{p.X, p.Y};
-         ClientToScreen(t.Site(), &screen);
-         SendMessageA(t.Site(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
-                      MAKELPARAM(screen.x, screen.y));
-       }},
+       [](T& t) { t.Wheel(); }},
       {"TopRecordIndexChangedByPageDown", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
        [](T& t) {
          t.Key(t.Site(), VK_NEXT);
@@ -201,15 +247,7 @@ std::vector<TFreeCase> Cases() {
       {"InitEditByF2", [](T& t) { t.Arm(t.view->OnInitEdit); },
        [](T& t) { t.Key(t.Site(), VK_F2); }},
       {"FocusedRecordChangedByCtrlDelete", [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
-       [](T& t) {
-         BYTE keys[256];
-         GetKeyboardState(keys);
-         keys[VK_CONTROL] = 0x80;
-         SetKeyboardState(keys);
-         t.Key(t.Site(), VK_DELETE);
-         keys[VK_CONTROL] = 0;
-         SetKeyboardState(keys);
-       }},
+       [](T& t) { t.Holding(VK_CONTROL, [&] { t.Key(t.Site(), VK_DELETE); }); }},
       {"FocusedItemChangedByARightKey", [](T& t) { t.Arm(t.view->OnFocusedItemChanged); },
        [](T& t) { t.Key(t.Site(), VK_RIGHT); }},
       {"CellClick", [](T& t) { t.Arm(t.view->OnCellClick); },
@@ -255,6 +293,129 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Paint(); }},
       {"CustomDrawPartBackground", [](T& t) { t.Arm(t.view->OnCustomDrawPartBackground); },
        [](T& t) { t.Paint(); }},
+      {"CustomDrawGroupCell",
+       [](T& t) {
+         t.view->GetColumn(0)->SetGroupIndex(0);
+         t.Arm(t.view->OnCustomDrawGroupCell);
+       },
+       [](T& t) { t.Paint(); }},
+      {"EditValueChangedByEnterInTheEditor", [](T&) {},
+       [](T& t) {
+         // Armed once the text is typed: Enter is what posts it.
+         t.Key(t.Site(), VK_F2);
+         HWND editor = GetFocus();
+         ASSERT_NE(editor, t.Site());
+         SendMessageA(editor, WM_CHAR, 'x', 1);
+         t.Arm(t.view->OnEditValueChanged);
+         t.Key(editor, VK_RETURN);
+       }},
+      {"FocusedRecordChangedByADownKey", [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"FocusedRecordChangedByAClickOnAnotherRow",
+       [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
+       [](T& t) { t.Click(Center(t.DataCell(3, 1))); }},
+      {"FocusedRecordChangedByAShiftClick",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnFocusedRecordChanged);
+       },
+       [](T& t) { t.ShiftClick(Center(t.DataCell(3, 1))); }},
+      {"SelectionChangedByADownKey",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnSelectionChanged);
+       },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"SelectionChangedByAClickOnAnotherRow",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnSelectionChanged);
+       },
+       [](T& t) { t.Click(Center(t.DataCell(3, 1))); }},
+      {"SelectionChangedByAShiftClick",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnSelectionChanged);
+       },
+       [](T& t) { t.ShiftClick(Center(t.DataCell(3, 1))); }},
+      // The grid control's own events.
+      {"LayoutChangedOfTheGridByAColumnHeaderClick", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+       [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
+      // The site's events, fired as the view's own.
+      {"DblClickOfTheView", [](T& t) { t.Arm(t.view->OnDblClick); },
+       [](T& t) {
+         const TPoint p = Center(t.DataCell(2, 1));
+         t.Click(p);
+         if (t.level->GridView()) t.Mouse(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+         if (t.level->GridView()) t.Mouse(WM_LBUTTONUP, p);
+       }},
+      {"KeyUpOfTheView", [](T& t) { t.Arm(t.view->OnKeyUp); },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"MouseMoveOfTheView", [](T& t) { t.Arm(t.view->OnMouseMove); },
+       [](T& t) { t.Mouse(WM_MOUSEMOVE, Center(t.DataCell(3, 2))); }},
+      {"MouseWheelOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheel); }, [](T& t) { t.Wheel(); }},
+      {"MouseWheelDownOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheelDown); },
+       [](T& t) { t.Wheel(); }},
+      // Style events, asked while the view lays out and paints.
+      {"GetContentStyleOfTheView", [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); },
+       [](T& t) { t.Relayout(); }},
+      {"GetHeaderStyleOfTheView", [](T& t) { t.Arm(t.view->GetStyles()->OnGetHeaderStyle); },
+       [](T& t) { t.Relayout(); }},
+      {"GetFooterStyleOfTheView",
+       [](T& t) {
+         t.ShowFooter();
+         t.Arm(t.view->GetStyles()->OnGetFooterStyle);
+       },
+       [](T& t) { t.Relayout(); }},
+      {"GetGroupStyleOfTheView",
+       [](T& t) {
+         t.view->GetColumn(0)->SetGroupIndex(0);
+         t.Arm(t.view->GetStyles()->OnGetGroupStyle);
+       },
+       [](T& t) { t.Relayout(); }},
+      {"GetContentStyleOfTheColumn",
+       [column](T& t) { t.Arm(column(t, 2)->GetStyles()->OnGetContentStyle); },
+       [](T& t) { t.Relayout(); }},
+      {"GetHeaderStyleOfTheColumn",
+       [column](T& t) { t.Arm(column(t, 2)->GetStyles()->OnGetHeaderStyle); },
+       [](T& t) { t.Relayout(); }},
+      {"GetFooterStyleOfTheColumn",
+       [column](T& t) {
+         t.ShowFooter();
+         t.Arm(column(t, 2)->GetStyles()->OnGetFooterStyle);
+       },
+       [](T& t) { t.Relayout(); }},
+      // Events of a column's values.
+      {"GetDisplayTextOfTheColumn", [column](T& t) { t.Arm(column(t, 2)->OnGetDisplayText); },
+       [](T& t) { t.Relayout(); }},
+      {"GetPropertiesOfTheColumn", [column](T& t) { t.Arm(column(t, 2)->OnGetProperties); },
+       [](T& t) { t.Relayout(); }},
+      // The filter drop-down of a column header.
+      {"GetFilterValuesByTheFilterButton",
+       [column](T& t) { t.Arm(column(t, 1)->OnGetFilterValues); },
+       [](T& t) { t.ChooseFilterValue(1, "v5"); }},
+      {"GetFilterDisplayTextByTheFilterButton",
+       [column](T& t) { t.Arm(column(t, 1)->OnGetFilterDisplayText); },
+       [](T& t) { t.ChooseFilterValue(1, "v5"); }},
+      {"UserFilteringByChoosingAUserEntry",
+       [column](T& t) {
+         column(t, 1)->OnGetFilterValues =
+             TkxGridGetFilterValuesEvent(t.freer, &TFreer::AddUserEntry);
+         t.Arm(column(t, 1)->OnUserFiltering);
+       },
+       [](T& t) { t.ChooseFilterValue(1, "Top five"); }},
+      {"CanSelectRecordByADownKey",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnCanSelectRecord);
+       },
+       [](T& t) { t.Key(t.Site(), VK_DOWN); }},
+      {"CanSelectRecordByAShiftClick",
+       [](T& t) {
+         t.view->GetOptionsSelection()->SetMultiSelect(true);
+         t.Arm(t.view->OnCanSelectRecord);
+       },
+       [](T& t) { t.ShiftClick(Center(t.DataCell(3, 1))); }},
   };
 }
 
@@ -273,7 +434,11 @@ TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);
   EXPECT_EQ(level->GridView(), nullptr);
-  // The grid goes on without it.
+  // The grid goes on without it, its changes no longer held back (after an
+  // input path; paint paths are checked by the paint's own tests).
+  if (!painted) {
+    EXPECT_FALSE(grid->IsChangesLocked());
+  }
   Pump();
   auto bitmap = DrawToBitmap(grid);
   EXPECT_NE(bitmap, nullptr);

@@ -479,6 +479,11 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       return {AEdit, TPoint(20, 12)};
     };
     auto going = [&] { return AAlive.Alive(); };
+    // Enter or Escape: the key, then its character.
+    auto press = [&](WORD vk) {
+      Key(keys, vk);
+      if (AAlive) type(vk == VK_RETURN ? '\r' : 27);
+    };
     // The popup opens on a posted message.
     auto openPopup = [&] {
       Key(keys, VK_DOWN, false, false, true);
@@ -523,9 +528,7 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       case stEnter:
       case stEscape:
         type(AKind.typed);
-        if (!AAlive) break;
-        Key(keys, AStep == stEnter ? VK_RETURN : VK_ESCAPE);
-        if (AAlive) type(AStep == stEnter ? '\r' : 27);
+        if (AAlive) press(AStep == stEnter ? VK_RETURN : VK_ESCAPE);
         break;
       case stLeave:
         type(AKind.typed);
@@ -595,16 +598,12 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
         break;
       case stNewText:
         type('Z');
-        if (!AAlive) break;
-        Key(keys, VK_RETURN);
-        if (AAlive) type('\r');
+        if (AAlive) press(VK_RETURN);
         break;
       case stPasteEnter:
         fill();
         ctrlLetter('V');
-        if (!AAlive) break;
-        Key(keys, VK_RETURN);
-        if (AAlive) type('\r');
+        if (AAlive) press(VK_RETURN);
         break;
     }
     Pump();

@@ -94,8 +94,10 @@ bool TkxComboBoxListBox::DoDrawItem(int AIndex, const TRect& ARect, TOwnerDrawSt
 }
 
 int TkxComboBoxListBox::GetHeightForRows(int ARowCount) {
+  // A row's measuring handler may free the editor, and this list with it.
+  TLiveToken alive(this);
   int height = 0;
-  for (int i = 0; i < ARowCount; ++i) height += GetItemHeight(i);
+  for (int i = 0; i < ARowCount && alive; ++i) height += GetItemHeight(i);
   return height;
 }
 
@@ -125,7 +127,9 @@ void TkxComboBoxListBox::RefreshItemHeights() {
                                                   height != lastItemHeight_;
   if (recreate && HandleAllocated()) {
     ++heightRecreations_;
+    TLiveToken alive(this);
     RecreateListWindow();
+    if (!alive) return;
   }
   firstHeightRefresh_ = false;
   measureEventAssigned_ = assigned;
@@ -199,7 +203,9 @@ void TkxComboBoxLookupData::CalculateListSize(int, int AWidth, TSize& ASize) {
   if (!list || !combo) return;
   const int count = GetItemCount();
   const int rows = combo->ActiveProperties()->DropDownRows();
+  TLiveToken alive(this);
   ASize.cy = list->GetHeightForRows(std::min(count, rows));
+  if (!alive) return;
   TCanvas* canvas = list->Canvas();
   canvas->SetFont(list->Font());
   int widest = 0;
@@ -278,7 +284,9 @@ void TkxComboBoxPopupWindow::CalculateSize() {
   TSize M;
   GetMinSize(M);
   TSize S(0, 0);
+  TLiveToken alive(this);
   if (edit) edit->CalculatePopupSize(S);
+  if (!alive) return;
   const bool userSized = Sizeable() && edit && edit->PopupSizeChanged();
   // The content area the user left, not the window's client area.
   const TRect content = vi->ClientRect;

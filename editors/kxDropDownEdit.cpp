@@ -384,9 +384,13 @@ void TkxCustomDropDownEdit::ArrangePopupContent(const TRect& ARect) {
 void TkxCustomDropDownEdit::PreparePopupWindow() {
   if (!popupWindow_) return;
   popupWindow_->SetCaptureFocus(ActiveProperties()->PopupTakesFocus());
+  // The list's measuring and drawing handlers may free the editor.
+  TLiveToken alive(this);
   InitializeLookupList();
+  if (!alive) return;
   SetupPopupWindow();
   popupWindow_->CalculateSize();
+  if (!alive) return;
   TPoint P;
   popupWindow_->CalculatePosition(P);
   popupWindow_->SetBounds(P.X, P.Y, popupWindow_->Width(), popupWindow_->Height());

@@ -106,18 +106,18 @@ void TkxMaskEditRegExprMode::Resync() {
   if (!InnerEdit() || !IsCompiled()) return;
   SyncCase();
   const AnsiString text = Text();
-  if (!((textBeforeCaret_.empty() && textAfterCaret_.empty() && !text.empty()) || resyncNeeded_))
-    return;
-  resyncNeeded_ = false;
   const int caret = std::min(CaretPosition(), static_cast<int>(text.size()));
+  // A selection set straight in the inner edit (by code or the mouse) reaches
+  // no operation of this mode: the split is checked against the real text and
+  // caret, not only against the marks the editor leaves.
+  if (!resyncNeeded_ && SplitIsAt(text, caret)) return;
+  resyncNeeded_ = false;
   // The same text with the matcher one step per character before the caret:
   // the split moves from where it is, instead of feeding the text from its
   // start again (a caret moved to the end of a long text costs nothing).
   if (matcher_->Automat() &&
       matcher_->Automat()->HistoryCount() == static_cast<int>(textBeforeCaret_.size()) &&
-      text.size() == textBeforeCaret_.size() + textAfterCaret_.size() &&
-      text.compare(0, textBeforeCaret_.size(), textBeforeCaret_) == 0 &&
-      text.compare(textBeforeCaret_.size(), AnsiString::npos, textAfterCaret_) == 0) {
+      SplitIsText(text)) {
     const int before = static_cast<int>(textBeforeCaret_.size());
     int reached = before;
     while (reached > caret) {
@@ -143,6 +143,16 @@ void TkxMaskEditRegExprMode::Resync() {
   }
   textBeforeCaret_ = text.substr(0, caret);
   textAfterCaret_ = text.substr(caret);
+}
+
+bool TkxMaskEditRegExprMode::SplitIsText(const AnsiString& AText) const {
+  return AText.size() == textBeforeCaret_.size() + textAfterCaret_.size() &&
+         AText.compare(0, textBeforeCaret_.size(), textBeforeCaret_) == 0 &&
+         AText.compare(textBeforeCaret_.size(), AnsiString::npos, textAfterCaret_) == 0;
+}
+
+bool TkxMaskEditRegExprMode::SplitIsAt(const AnsiString& AText, int APosition) const {
+  return static_cast<int>(textBeforeCaret_.size()) == APosition && SplitIsText(AText);
 }
 
 void TkxMaskEditRegExprMode::MoveLeftOne() {
@@ -519,9 +529,18 @@ void TkxMaskEditRegExprExMode::Resync() {
     matcher_->Reset();
     resyncNeeded_ = true;
   }
-  if (!resyncNeeded_) return;
+  // The split stands at the start of the selection, or at its end once a
+  // resync has snapped that end to a unit; anything else was set straight in
+  // the inner edit.
+  const int start = SelStart(), length = SelLength();
+  if (!resyncNeeded_ && (SplitIsAt(text, start) || (length > 0 && SplitIsAt(text, start + length))))
+    return;
+  if (!SplitIsText(text)) {
+    textBeforeCaret_.clear();
+    textAfterCaret_ = text;
+    matcher_->Reset();
+  }
   resyncNeeded_ = false;
-  const int start = SelStart();
   auto size = [this] { return static_cast<int>(textBeforeCaret_.size()); };
   while (size() < start && !textAfterCaret_.empty()) {
     UnitRight();

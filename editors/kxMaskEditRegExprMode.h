@@ -57,6 +57,9 @@ class TkxMaskEditRegExprMode : public TkxMaskEditCustomMode {
   void CompileInto(TkxRegExpr* AMatcher, const AnsiString& ASource);
   bool IsCompiled() const { return matcher_->IsCompiled(); }
   // Steps of the split and the matcher.
+  // The split holds AText (and is cut at APosition).
+  bool SplitIsText(const AnsiString& AText) const;
+  bool SplitIsAt(const AnsiString& AText, int APosition) const;
   void MoveLeftOne();
   void MoveRightOne();
   bool TailFits();

@@ -237,10 +237,11 @@ void TkxCustomTextEditLookupData::CreateList(TWinControl* AParent) {
   }
   list->SetParent(AParent);
   list->OnSelectItem = TNotifyEvent(this, &TkxCustomTextEditLookupData::ListItemIndexChanged);
+  TLiveToken alive(this);
   list->SetItemCount(GetItemCount());
-  list->SetItemIndex(itemIndex_);
-  list->RefreshItemHeights();
-  SynchronizeItemIndex();
+  if (alive) list->SetItemIndex(itemIndex_);
+  if (alive) list->RefreshItemHeights();
+  if (alive) SynchronizeItemIndex();
 }
 
 void TkxCustomTextEditLookupData::SetListBounds(const TRect& ARect) {
@@ -352,14 +353,19 @@ void TkxCustomTextEditLookupData::InternalSetCurrentKey(int AIndex) {
 
 void TkxCustomTextEditLookupData::SetItemIndex(int AIndex) {
   if (AIndex < -1 || AIndex >= GetItemCount() || (AIndex == itemIndex_ && AIndex != -1)) return;
+  // The list repaints its rows at once, and a row's drawing handler may free
+  // the editor and this object with it.
+  TLiveToken alive(this);
   if (list_ && GetItemCount() > 0) {
     if (AIndex == -1) {
       // Through the first row, so that the list scrolls to its top.
       list_->SetItemIndex(0);
+      if (!alive) return;
       list_->SetItemIndex(-1);
     } else {
       list_->SetItemIndex(AIndex);
     }
+    if (!alive) return;
   }
   itemIndex_ = AIndex;
 }

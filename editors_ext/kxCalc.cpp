@@ -152,13 +152,17 @@ void TkxCustomCalculator::SetValue(long double AValue) {
   if (!std::isfinite(AValue)) return Error();
   AnsiString text = FloatToStrF(AValue, ffGeneral, std::max<int>(2, precision_), 0);
   if (text == DisplayText()) return;
+  // The popup's display is its editor, whose change handler may free both.
+  TLiveToken alive(this);
   SetDisplayText(text);
-  if (OnDisplayChange) OnDisplayChange(this);
+  if (alive && OnDisplayChange) OnDisplayChange(this);
 }
 
 void TkxCustomCalculator::Error() {
   state_ = kxcsError;
+  TLiveToken alive(this);
   SetDisplayText(LoadResourceStringText(&SkxCalcError));
+  if (!alive) return;
   if (beepOnError_) CalcBeep();
   if (OnError) OnError(this);
 }
@@ -688,9 +692,10 @@ void TkxPopupCalculator::GetDisplayText(AnsiString& AText) {
 void TkxPopupCalculator::SetDisplayText(const AnsiString& AText) {
   if (!edit_) return;
   bool (TkxCustomEdit::*doEditing)() = &TEditAccess::DoEditing;
-  if (!(edit_->*doEditing)()) return;
+  TLiveToken alive(edit_);
+  if (!(edit_->*doEditing)() || !alive) return;
   edit_->SetInnerControlValue(Variant(AText));
-  edit_->SetModifiedAfterEnter(true);
+  if (alive) edit_->SetModifiedAfterEnter(true);
 }
 
 void TkxPopupCalculator::KeyDown(WORD& Key, TShiftState Shift) {

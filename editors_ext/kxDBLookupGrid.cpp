@@ -129,13 +129,11 @@ int TkxLookupGridDBDataController::FindRecordIndexByText(int AStartIndex, int AI
 }
 
 bool TkxLookupGridDBDataController::IsRecordInIncrementalFilter(int ARecordIndex) {
+  // Asked once per row of the list: the index tells grid mode apart itself.
   bool usable = false;
-  if (!IsGridMode()) {
-    const bool result = textIndex_.RecordBeginsWith(this, IncrementalFilterField(), ARecordIndex,
-                                                    GetIncrementalFilterText(), usable);
-    if (usable) return result;
-  }
-  return TkxDBDataController::IsRecordInIncrementalFilter(ARecordIndex);
+  const bool result = textIndex_.RecordBeginsWith(this, IncrementalFilterField(), ARecordIndex,
+                                                  GetIncrementalFilterText(), usable);
+  return usable ? result : TkxDBDataController::IsRecordInIncrementalFilter(ARecordIndex);
 }
 
 void TkxLookupGridDBDataController::UpdateControl(TkxUpdateControlInfo* AInfo) {

@@ -848,19 +848,13 @@ void TkxCustomButtonGroup::SynchronizeButtonCount(int ACount) {
 
 void TkxCustomButtonGroup::UpdateButtons() {
   if (updatingButtons_) return;
-  updatingButtons_ = true;
-  try {
-    auto* props = ActiveProperties();
-    SynchronizeButtonCount(props->Items()->Count());
-    ShortRefreshContainer(false);
-    for (int i = 0; i < ButtonCount(); ++i)
-      buttonControls_[i]->SetEnabled(Enabled() && i < props->Items()->Count() &&
-                                     props->Items()->Items(i)->Enabled());
-  } catch (...) {
-    updatingButtons_ = false;
-    throw;
-  }
-  updatingButtons_ = false;
+  TkxEditFlagScope updating(this, updatingButtons_, true);
+  auto* props = ActiveProperties();
+  SynchronizeButtonCount(props->Items()->Count());
+  ShortRefreshContainer(false);
+  for (int i = 0; i < ButtonCount(); ++i)
+    buttonControls_[i]->SetEnabled(Enabled() && i < props->Items()->Count() &&
+                                   props->Items()->Items(i)->Enabled());
 }
 
 bool TkxCustomButtonGroup::RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
@@ -940,14 +934,9 @@ void TkxCustomButtonGroup::ButtonKeyUp(TObject*, WORD& Key, TShiftState Shift) {
 void TkxCustomButtonGroup::ButtonMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                            int X, int Y) {
   auto* b = static_cast<TControl*>(Sender);
-  buttonMouseDown_ = true;
-  try {
-    MouseDown(Button, Shift, X + b->Left(), Y + b->Top());
-  } catch (...) {
-    buttonMouseDown_ = false;
-    throw;
-  }
-  buttonMouseDown_ = false;
+  // The group's handler may free it.
+  TkxEditFlagScope down(this, buttonMouseDown_, true);
+  MouseDown(Button, Shift, X + b->Left(), Y + b->Top());
 }
 
 void TkxCustomButtonGroup::ButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {

@@ -254,11 +254,18 @@ void TkxCustomImageProperties::ValidateDisplayValue(Variant&, AnsiString&, bool&
                                                     TkxCustomEdit* AEdit) {
   auto* image = dynamic_cast<TkxCustomImage*>(AEdit);
   if (!image) return;
+  // The handler may free the image (and these properties with it).
+  TLiveToken alive(image);
   image->LockEditValueChanging(true);
-  TkxEditScopeExit unlock([image] { image->LockEditValueChanging(false); });
+  TkxEditScopeExit unlock([image, &alive] {
+    if (alive) image->LockEditValueChanging(false);
+  });
   if (OnAssignPicture) OnAssignPicture(this, image->Picture());
+  if (!alive) return;
   image->SaveModified();
-  TkxEditScopeExit restore([image] { image->RestoreModified(); });
+  TkxEditScopeExit restore([image, &alive] {
+    if (alive) image->RestoreModified();
+  });
   image->SetModified(false);
   image->SetModifiedAfterEnter(false);
   image->DoEditingForProperties();
@@ -695,9 +702,8 @@ bool TkxCustomImage::IsMenuCommandEnabled(TkxPopupMenuItem ACommand) {
 }
 
 void TkxCustomImage::UserCommand(TkxPopupMenuItem ACommand) {
-  const bool saved = userCommand_;
-  userCommand_ = true;
-  TkxEditScopeExit restore([this, saved] { userCommand_ = saved; });
+  // The command's change handler may free the image.
+  TkxEditFlagScope user(this, userCommand_, true);
   switch (ACommand) {
     case lmiCut:
       CutToClipboard();

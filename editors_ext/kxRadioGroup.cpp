@@ -271,10 +271,13 @@ void TkxRadioButton::WndProc(TMessage& Message) {
       Message.Result = 1;
       return;
     }
-    case BM_SETCHECK:
+    case BM_SETCHECK: {
+      // Checking clicks the group, whose handlers may free it.
+      TLiveToken alive(this);
       TRadioButton::WndProc(Message);
-      InvalidateGlyph();
+      if (alive) InvalidateGlyph();
       return;
+    }
     case WM_SYSCOLORCHANGE:
       TRadioButton::WndProc(Message);
       Invalidate();
@@ -304,25 +307,32 @@ void TkxRadioButton::CNDrawItem(TWMDrawItem& Message) {
   Message.Result = 1;
 }
 
+// The mouse handlers of the button (or of the group it reports to) may free
+// it: nothing is read after them then.
 void TkxRadioButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TRadioButton::MouseDown(Button, Shift, X, Y);
-  CalculateState(static_cast<int>(Button) + 1, Shift, TPoint(X, Y));
+  if (alive) CalculateState(static_cast<int>(Button) + 1, Shift, TPoint(X, Y));
 }
 
 void TkxRadioButton::MouseMove(TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TRadioButton::MouseMove(Shift, X, Y);
+  if (!alive) return;
   CalculateState(0, Shift, TPoint(X, Y));
   if (HandleAllocated()) StartMouseTracking(this, ClientRect(), this);
 }
 
 void TkxRadioButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TRadioButton::MouseUp(Button, Shift, X, Y);
-  CalculateState(static_cast<int>(Button) + 1, Shift, TPoint(X, Y));
+  if (alive) CalculateState(static_cast<int>(Button) + 1, Shift, TPoint(X, Y));
 }
 
 void TkxRadioButton::CMMouseEnter(TMessage& Message) {
+  TLiveToken alive(this);
   TRadioButton::CMMouseEnter(Message);
-  if (!HandleAllocated()) return;
+  if (!alive || !HandleAllocated()) return;
   POINT p;
   ::GetCursorPos(&p);
   ::ScreenToClient(Handle(), &p);
@@ -331,8 +341,9 @@ void TkxRadioButton::CMMouseEnter(TMessage& Message) {
 }
 
 void TkxRadioButton::CMMouseLeave(TMessage& Message) {
+  TLiveToken alive(this);
   TRadioButton::CMMouseLeave(Message);
-  MouseLeave();
+  if (alive) MouseLeave();
 }
 
 void TkxRadioButton::MouseLeave() {
@@ -639,21 +650,22 @@ bool TkxCustomRadioGroupButton::FollowCheck(bool AFocused) {
   if (index == group_->ItemIndex()) return false;
   const bool focused = AFocused;
   bool changed = false;
-  group_->LockChangeEvents(true);
-  try {
-    if (!group_->IsUpdatingButtons() && (!focused || group_->DoEditing())) {
-      group_->SetItemIndexAs(index, focused);
-      changed = group_->ItemIndex() == index;
-    }
-    if (focused && group_->ActiveProperties()->ImmediatePost() && group_->CanPostEditValue()) {
-      group_->ValidateEdit(true);
-      group_->PostEditValue();
-    }
-  } catch (...) {
-    group_->LockChangeEvents(false);
-    throw;
+  // The group's handlers may free it, and this button with it.
+  TkxCustomRadioGroup* group = group_;
+  TLiveToken alive(group);
+  group->LockChangeEvents(true);
+  TkxEditScopeExit unlock([group, &alive] {
+    if (alive) group->LockChangeEvents(false);
+  });
+  if (!group->IsUpdatingButtons() && (!focused || group->DoEditing()) && alive) {
+    group->SetItemIndexAs(index, focused);
+    if (!alive) return false;
+    changed = group->ItemIndex() == index;
   }
-  group_->LockChangeEvents(false);
+  if (focused && group->ActiveProperties()->ImmediatePost() && group->CanPostEditValue()) {
+    group->ValidateEdit(true);
+    if (alive) group->PostEditValue();
+  }
   return changed;
 }
 
@@ -665,34 +677,37 @@ void TkxCustomRadioGroupButton::EnterChecking() {
 
 void TkxCustomRadioGroupButton::Click() {
   // A check that did not reach the group (the group refused it) is undone.
+  // The group's handlers may free it and this button: each step stops then.
+  TLiveToken alive(this);
   const bool changed = Checked() && FollowCheck(Focused());
+  if (!alive) return;
   if (group_ && Checked() && ButtonIndex() != group_->ItemIndex()) {
     SetClicksDisabled(true);
     SetChecked(false);
-    SetClicksDisabled(false);
+    if (alive) SetClicksDisabled(false);
     return;
   }
   TkxRadioButton::Click();
-  if (group_ && !changed && !group_->ComponentState().Contains(csLoading)) group_->Click();
+  if (alive && group_ && !changed && !group_->ComponentState().Contains(csLoading)) group_->Click();
 }
 
 void TkxCustomRadioGroupButton::CNCommand(TWMCommand& Message) {
   if (inCommand_ || !group_) return TkxRadioButton::CNCommand(Message);
-  inCommand_ = true;
+  // The group's handlers may free the group and this button with it.
+  TLiveToken alive(this);
   try {
+    TkxEditFlagScope command(this, inCommand_, true);
     const WORD code = Message.NotifyCode();
     if (code == BN_CLICKED || code == BN_DOUBLECLICKED) {
-      if (ButtonIndex() == group_->ItemIndex() || (group_->CanModify() && group_->DoEditing()))
+      if (ButtonIndex() == group_->ItemIndex() ||
+          (group_->CanModify() && group_->DoEditing() && alive))
         TkxRadioButton::CNCommand(Message);
     } else {
       TkxRadioButton::CNCommand(Message);
     }
   } catch (...) {
-    inCommand_ = false;
     Application->HandleException(this);
-    return;
   }
-  inCommand_ = false;
 }
 
 bool TkxCustomRadioGroupButton::IsSwallowedKey(WORD Key) {
@@ -751,8 +766,10 @@ void TkxCustomRadioGroupButton::KeyPress(char& Key) {
 }
 
 void TkxCustomRadioGroupButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TkxRadioButton::MouseDown(Button, Shift, X, Y);
-  if (group_ && Button == mbLeft && group_->DragMode() == dmAutomatic) group_->BeginDrag(false);
+  if (alive && group_ && Button == mbLeft && group_->DragMode() == dmAutomatic)
+    group_->BeginDrag(false);
 }
 
 void TkxCustomRadioGroupButton::DoContextPopup(TPoint MousePos, bool& Handled) {
@@ -779,14 +796,15 @@ TWinControl* TkxCustomRadioGroup::CreateButton() { return Create<TkxCustomRadioG
 void TkxCustomRadioGroup::SetButtonChecked(int AIndex, bool AChecked) {
   if (AIndex < 0 || AIndex >= ButtonCount()) return;
   TkxCustomRadioGroupButton* b = Buttons(AIndex);
+  TLiveToken alive(b);
   b->SetClicksDisabled(true);
   try {
     b->SetChecked(AChecked);
   } catch (...) {
-    b->SetClicksDisabled(false);
+    if (alive) b->SetClicksDisabled(false);
     throw;
   }
-  b->SetClicksDisabled(false);
+  if (alive) b->SetClicksDisabled(false);
 }
 
 void TkxCustomRadioGroup::PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue,
@@ -805,13 +823,17 @@ void TkxCustomRadioGroup::SetItemIndexAs(int Value, bool AIsUserAction) {
     if (!AIsUserAction) SetModified(false);
     return;
   }
+  TLiveToken alive(this);
   if (AIsUserAction && !DoEditing()) return;
+  if (!alive) return;
   Variant value;
   PrepareEditValue(Variant(Value), value, false);
   ChangeEditValue(value);
+  if (!alive) return;
   if (AIsUserAction) SetModifiedAfterEnter(true);
   if (itemIndex_ != Value) {
     SetButtonChecked(itemIndex_, false);
+    if (!alive) return;
     itemIndex_ = Value;
     SetButtonChecked(itemIndex_, true);
   }
@@ -824,11 +846,12 @@ void TkxCustomRadioGroup::StoreEditValue(const Variant& AValue, bool AIsUserActi
   const int index = std::min(ActiveProperties()->GetRadioGroupItemIndex(AValue), ButtonCount() - 1);
   if (index != itemIndex_) {
     SetButtonChecked(itemIndex_, false);
+    if (!alive) return;
     itemIndex_ = index;
     SetButtonChecked(itemIndex_, true);
+    if (!alive) return;
     if (auto* vi = dynamic_cast<TkxCustomRadioGroupViewInfo*>(EditViewInfo()))
       vi->ItemIndex = index;
-    TLiveToken alive(this);
     // A click, not an edit: the modified flags stay as the store left them.
     if (index != -1) Click();
     if (!alive) return;
@@ -869,16 +892,12 @@ void TkxCustomRadioGroup::UpdateButtons() {
   if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading) &&
       !props->Items()->IsNotifying && !EditValue().IsNull())
     itemIndex_ = std::min(props->GetRadioGroupItemIndex(EditValue()), ButtonCount() - 1);
-  isUpdatingButtons_ = true;
-  try {
-    for (int i = 0; i < ButtonCount(); ++i)
-      if (i != itemIndex_) SetButtonChecked(i, false);
-    if (itemIndex_ >= 0 && itemIndex_ < ButtonCount()) SetButtonChecked(itemIndex_, true);
-  } catch (...) {
-    isUpdatingButtons_ = false;
-    throw;
-  }
-  isUpdatingButtons_ = false;
+  // A check clicks the group, whose handlers may free it.
+  TLiveToken alive(this);
+  TkxEditFlagScope updating(this, isUpdatingButtons_, true);
+  for (int i = 0; i < ButtonCount() && alive; ++i)
+    if (i != itemIndex_) SetButtonChecked(i, false);
+  if (alive && itemIndex_ >= 0 && itemIndex_ < ButtonCount()) SetButtonChecked(itemIndex_, true);
 }
 
 bool TkxCustomRadioGroup::IsButtonDC(HDC ADC) {

@@ -24,6 +24,7 @@
 #include "ResStrings.h"
 #include "StartupTable.h"
 #include "kxContainer.h"
+#include "kxDBLookupGrid.h"
 #include "kxEdit.h"
 #include "kxEditDrawUtils.h"
 #include "kxEditRepository.h"
@@ -185,6 +186,13 @@ int main() {
       if (i % (kRows / 8) == kRows / 16) prefixes.push_back(text.substr(0, 5));
     }
   }
+  // The texts the list's index reads: once at the load, again only when the
+  // stored values change.
+  auto* listController =
+      dynamic_cast<TkxLookupGridDBDataController*>(props->GetListDataController());
+  Require(listController, "the list's controller");
+  auto textsRead = [&] { return listController->TextIndex().TextsRead(); };
+  const uint64_t textsBefore = textsRead();
   std::vector<double> keystrokes;
   double openMs = 0, backspaceMs = 0, noRowMs = 0, closedMs = 0;
   int rowsShown = 0;
@@ -236,6 +244,7 @@ int main() {
     Pump();
   }
 
+  const uint64_t textsTyping = textsRead() - textsBefore;
   std::vector<double> sorted = keystrokes;
   std::sort(sorted.begin(), sorted.end());
   std::printf("list rows: %d\n", kRows);
@@ -244,6 +253,8 @@ int main() {
   std::printf("list load, 100,000 rows: %.0f ms\n", loadMs);
   std::printf("load ratio (100,000 / 10,000 rows): %.1f\n", loadMs / smallLoadMs);
   std::printf("keystrokes: %zu, rows left after the last ones: %d\n", keystrokes.size(), rowsShown);
+  std::printf("texts read by the list's index while typing: %llu\n",
+              static_cast<unsigned long long>(textsTyping));
   std::printf("open list (slowest of %zu): %.1f ms\n", prefixes.size(), openMs);
   std::printf("slowest keystroke with the list closed: %.2f ms\n", closedMs);
   std::printf("slowest Backspace: %.2f ms\n", backspaceMs);

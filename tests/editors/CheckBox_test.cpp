@@ -7,12 +7,14 @@
 
 #include "ActnList.h"
 #include "EditFormFixture.h"
+#include "RealMouse.h"
 #include "kxCheckBox.h"
 #include "kxEditDrawUtils.h"
 
 namespace {
 
 using namespace edit_form_fixture;
+using real_mouse::TRealMouse;
 
 class TClickLog : public TObject {
   KL_CLASS(TClickLog, TObject)
@@ -45,23 +47,8 @@ class CheckBoxTest : public EditFormTest {
     Pump();
     return b;
   }
-  // The mouse as the user drives it: the real cursor and the real button.
-  void MoveTo(TWinControl* C, TPoint P) {
-    const TPoint s = C->ClientToScreen(P);
-    SetCursorPos(s.X, s.Y);
-    Pump();
-  }
-  void Button(DWORD AFlags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = AFlags;
-    clock_ = std::max<DWORD>(clock_, GetTickCount()) + GetDoubleClickTime() + 1;
-    input.mi.time = clock_;
-    EXPECT_EQ(SendInput(1, &input, sizeof(input)), 1u);
-    Pump();
-  }
   TClickLog clicks;
-  DWORD clock_ = 0;
+  TRealMouse mouse;
   std::unique_ptr<TStartupTable> units_;
 };
 
@@ -241,18 +228,16 @@ TEST_F(CheckBoxTest, MousePressAndReleaseOverTheBoxTogglesOnceWithOneClick) {
   TkxCheckBox* b = NewBox();
   const TRect r = b->CheckViewInfo()->CheckBoxRect;
   const TPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-  MoveTo(b, centre);
   clicks.clicks = 0;
-  Button(MOUSEEVENTF_LEFTDOWN);
+  mouse.Down(b, centre);
   EXPECT_EQ(b->CheckViewInfo()->CheckBoxVisualState, cvsPressed);
   EXPECT_EQ(b->State(), cbsUnchecked);
-  Button(MOUSEEVENTF_LEFTUP);
+  mouse.Release();
   EXPECT_EQ(b->State(), cbsChecked);
   EXPECT_EQ(clicks.clicks, 1);
   // Released outside the control: no toggle.
-  Button(MOUSEEVENTF_LEFTDOWN);
-  MoveTo(form, TPoint(300, 150));
-  Button(MOUSEEVENTF_LEFTUP);
+  mouse.Press();
+  mouse.Up(form, TPoint(300, 150));
   EXPECT_EQ(b->State(), cbsChecked);
   EXPECT_EQ(clicks.clicks, 1);
 }

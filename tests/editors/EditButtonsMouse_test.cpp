@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "EditFormFixture.h"
+#include "RealMouse.h"
 #include "kxEditDrawUtils.h"
 
 namespace {
 
 using namespace edit_form_fixture;
+using real_mouse::TRealMouse;
 
 class TButtonsEdit : public TkxCustomEdit {
   KL_CLASS(TButtonsEdit, TkxCustomEdit)
@@ -66,51 +68,15 @@ class EditButtonsMouseTest : public EditFormTest {
     const TRect& r = View()->ButtonsInfo[k]->Bounds;
     return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
-  void TearDown() override {
-    // A test that stopped halfway leaves no button held for the next one.
-    if (held_) LeftButton(MOUSEEVENTF_LEFTUP, ++clock_);
-    EditFormTest::TearDown();
-  }
-  // The mouse is driven as the user drives it: the real cursor moves and the
-  // real button goes down and up. The editor reads the cursor and the button
-  // state itself (its mouse tracking, refreshes, the moves the window system
-  // adds on capture changes), so these must agree with the messages it gets.
-  void Move(TPoint P) {
-    const TPoint s = edit->ClientToScreen(P);
-    POINT at{};
-    GetCursorPos(&at);
-    if (at.x == s.X && at.y == s.Y) return;
-    SetCursorPos(s.X, s.Y);
-    Pump();
-  }
-  // A press more than the double-click time after the previous one, or within
-  // it for the second press of a double click.
-  void Down(TPoint P, bool ASecondClick = false) {
-    Move(P);
-    clock_ = std::max<DWORD>(clock_, GetTickCount());
-    clock_ += ASecondClick ? 1 : GetDoubleClickTime() + 1;
-    LeftButton(MOUSEEVENTF_LEFTDOWN, clock_);
-    held_ = true;
-  }
-  void Up(TPoint P) {
-    Move(P);
-    LeftButton(MOUSEEVENTF_LEFTUP, ++clock_);
-    held_ = false;
-  }
-  void LeftButton(DWORD AFlags, DWORD ATime) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = AFlags;
-    input.mi.time = ATime;
-    EXPECT_EQ(SendInput(1, &input, sizeof(input)), 1u);
-    Pump();
-  }
+  // The real cursor and button (see TRealMouse) at points of the editor.
+  void Move(TPoint P) { TRealMouse::MoveTo(edit, P); }
+  void Down(TPoint P, bool ASecondClick = false) { mouse.Down(edit, P, ASecondClick); }
+  void Up(TPoint P) { mouse.Up(edit, P); }
 
   TButtonsEdit* edit = nullptr;
   const TPoint off{20, 12};   // the text area
   const TPoint out{190, 90};  // the form beside the editor
-  DWORD clock_ = 0;           // time of the last button input
-  bool held_ = false;
+  TRealMouse mouse;
 };
 
 TEST_F(EditButtonsMouseTest, PressMoveAndReleaseSequences) {

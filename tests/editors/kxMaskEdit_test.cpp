@@ -6,10 +6,12 @@
 
 #include "FreedMemoryPoison.h"
 #include "MaskEditFixture.h"
+#include "RealMouse.h"
 #include "kxEditDataBinding.h"
 #include "kxRegExpr.h"
 
 using namespace mask_edit_fixture;
+using real_mouse::TRealMouse;
 
 namespace {
 
@@ -26,6 +28,16 @@ class MaskEditorTest : public MaskEditTest {
     Run(edit, kSelectSecondAndThird);
     return edit;
   }
+  // The text AStep leaves in such an editor, freed after.
+  AnsiString TextAfter(const char* AMask, TkxEditMaskKind AKind, const char* AValue,
+                       const std::function<void(TkxMaskEdit*)>& AStep) {
+    TkxMaskEdit* edit = NewSelected(AMask, AKind, AValue);
+    AStep(edit);
+    const AnsiString text = Text(edit);
+    edit->Free();
+    return text;
+  }
+  TRealMouse mouse;
 };
 
 // Frees the editor that reports the event, as a handler of the program may
@@ -499,25 +511,21 @@ TEST_F(MaskEditorTest, ShiftOverASelectionNeverReachesTheClipboard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // What typing gives: the character over the same selection, no Shift.
-    TkxMaskEdit* typed = NewSelected(c.mask, c.kind, c.value);
-    Char(Inner(typed), c.typed);
-    const AnsiString expected = Text(typed);
-    typed->Free();
-
-    TkxMaskEdit* edit = NewSelected(c.mask, c.kind, c.value);
-    if (c.paste) {
-      Clipboard()->SetAsText(AnsiString(1, c.typed));
-      Key(Inner(edit), VK_INSERT, true);
-    } else {
-      Clipboard()->SetAsText("sentinel");
+    const AnsiString typed =
+        TextAfter(c.mask, c.kind, c.value, [&](TkxMaskEdit* e) { Char(Inner(e), c.typed); });
+    Clipboard()->SetAsText(c.paste ? AnsiString(1, c.typed) : AnsiString("sentinel"));
+    const AnsiString shifted = TextAfter(c.mask, c.kind, c.value, [&](TkxMaskEdit* e) {
+      if (c.paste) {
+        Key(Inner(e), VK_INSERT, true);
+        return;
+      }
       SetKeyDown(VK_SHIFT, true);
-      SendMessageA(Inner(edit)->Handle(), WM_KEYDOWN, c.typed, KeyData(c.typed));
-      Char(Inner(edit), c.typed);
+      SendMessageA(Inner(e)->Handle(), WM_KEYDOWN, c.typed, KeyData(c.typed));
+      Char(Inner(e), c.typed);
       SetKeyDown(VK_SHIFT, false);
-    }
-    EXPECT_EQ(Text(edit), expected);
+    });
+    EXPECT_EQ(shifted, typed);
     EXPECT_EQ(Clipboard()->AsText(), c.paste ? AnsiString(1, c.typed) : AnsiString("sentinel"));
-    edit->Free();
   }
 }
 
@@ -540,22 +548,64 @@ TEST_F(MaskEditorTest, CutRemovesWhatItCopiesInEveryExpressionKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TkxMaskEdit* deleted = NewSelected(c.mask, c.kind, c.value);
-    SendKey(Inner(deleted), VK_DELETE);
-    const AnsiString expected = Text(deleted);
-    deleted->Free();
-
+    const AnsiString deleted =
+        TextAfter(c.mask, c.kind, c.value, [](TkxMaskEdit* e) { SendKey(Inner(e), VK_DELETE); });
     Clipboard()->SetAsText("sentinel");
-    TkxMaskEdit* edit = NewSelected(c.mask, c.kind, c.value);
-    EXPECT_EQ(Sel(edit), std::make_pair(1, 2));
-    if (c.shiftDelete)
-      Key(Inner(edit), VK_DELETE, true);
-    else
-      CtrlLetter(Inner(edit), 'X');
+    const AnsiString cut = TextAfter(c.mask, c.kind, c.value, [&](TkxMaskEdit* e) {
+      EXPECT_EQ(Sel(e), std::make_pair(1, 2));
+      if (c.shiftDelete)
+        Key(Inner(e), VK_DELETE, true);
+      else
+        CtrlLetter(Inner(e), 'X');
+    });
     EXPECT_EQ(Clipboard()->AsText(), AnsiString(c.value).substr(1, 2));
-    EXPECT_EQ(Text(edit), expected);
-    EXPECT_NE(Text(edit), c.value);
-    edit->Free();
+    EXPECT_EQ(cut, deleted);
+    EXPECT_NE(cut, c.value);
+  }
+}
+
+TEST_F(MaskEditorTest, ASelectionSetStraightInTheInnerEditIsTheOneKeysWorkOn) {
+  // Characters 1 and 2 of "123-45" selected by code or by a mouse drag, with
+  // the caret last left at the end by a key: a key over the selection gives
+  // what it gives over the same selection made by keys.
+  enum TWay { wyCode, wyDrag };
+  const char* const mask = "\\d\\d\\d-\\d\\d";
+  const char* const value = "123-45";
+  struct Case {
+    const char* keys;
+    const char* byKeys;  // what the keys give over the selection made by keys
+  };
+  const Case cases[] = {{"{Del}", "1"}, {"{Back}", "1"}, {"7", "17"}, {"{Paste:78}", "178"}};
+  for (TkxEditMaskKind kind : {emkRegExpr, emkRegExprEx, emkStandard}) {
+    for (const Case& c : cases) {
+      const AnsiString expected = TextAfter(kind == emkStandard ? "000-00" : mask, kind, value,
+                                            [&](TkxMaskEdit* e) { Run(e, c.keys); });
+      if (kind == emkRegExpr) {
+        EXPECT_EQ(expected, c.byKeys) << c.keys;
+      }
+      for (TWay way : {wyCode, wyDrag}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << c.keys << ", "
+                                        << (way == wyCode ? "EM_SETSEL" : "a mouse drag"));
+        TkxMaskEdit* edit = NewSelected(kind == emkStandard ? "000-00" : mask, kind, value);
+        Run(edit, "{End}");
+        if (way == wyCode) {
+          Select(edit, 1, 2);
+        } else {
+          const HWND inner = Inner(edit)->Handle();
+          auto at = [&](int AIndex) {
+            const LRESULT p = SendMessageA(inner, EM_POSFROMCHAR, AIndex, 0);
+            return TPoint(static_cast<short>(LOWORD(p)) + 1, static_cast<short>(HIWORD(p)) + 3);
+          };
+          mouse.Down(Inner(edit), at(1));
+          TRealMouse::MoveTo(Inner(edit), at(2));
+          mouse.Up(Inner(edit), at(3));
+        }
+        ASSERT_EQ(Sel(edit), std::make_pair(1, 2));
+        Run(edit, c.keys);
+        EXPECT_EQ(Text(edit), expected);
+        edit->Free();
+      }
+    }
   }
 }
 

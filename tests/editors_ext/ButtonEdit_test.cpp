@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../editors/RealMouse.h"
 #include "../framework/FormsFixture.h"
 #include "ExtTestEnvironment.h"
 #include "kxButtonEdit.h"
@@ -31,23 +32,8 @@ class ButtonEditTest : public FormsTest {
     form->Free();
     FormsTest::TearDown();
   }
-  // A real press and release of the left button at the editor's point.
-  static void Click(TkxButtonEdit* AEdit, TPoint P) {
-    const TPoint s = AEdit->ClientToScreen(P);
-    SetCursorPos(s.X, s.Y);
-    Pump();
-    INPUT input[2]{};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    input[0].mi.time = GetTickCount() + GetDoubleClickTime() + 1;
-    input[1].mi.time = input[0].mi.time + 1;
-    EXPECT_EQ(SendInput(1, &input[0], sizeof(INPUT)), 1u);
-    Pump();
-    EXPECT_EQ(SendInput(1, &input[1], sizeof(INPUT)), 1u);
-    Pump();
-  }
   TForm* form = nullptr;
+  real_mouse::TRealMouse mouse;
 };
 
 TEST_F(ButtonEditTest, NewEditorHasOneEllipsisButton) {
@@ -98,10 +84,10 @@ TEST_F(ButtonEditTest, ButtonsSetWhileLoadingReplaceTheDefaultAndClickWithTheirI
   for (TkxEditButtonViewInfo* info : infos)
     if (info->ButtonIndex >= 0 && info->ButtonIndex < 2) bounds[info->ButtonIndex] = info->Bounds;
   ASSERT_FALSE(bounds[1].IsEmpty());
-  Click(edit,
-        TPoint((bounds[1].Left + bounds[1].Right) / 2, (bounds[1].Top + bounds[1].Bottom) / 2));
-  Click(edit,
-        TPoint((bounds[0].Left + bounds[0].Right) / 2, (bounds[0].Top + bounds[0].Bottom) / 2));
+  mouse.Click(
+      edit, TPoint((bounds[1].Left + bounds[1].Right) / 2, (bounds[1].Top + bounds[1].Bottom) / 2));
+  mouse.Click(
+      edit, TPoint((bounds[0].Left + bounds[0].Right) / 2, (bounds[0].Top + bounds[0].Bottom) / 2));
   EXPECT_EQ(log.indexes, (std::vector<int>{1, 0}));
 }
 

@@ -4,25 +4,37 @@
 // click or the wheel, and by a text set from code. Freed memory is filled
 // with a pattern meanwhile, so that even a one-byte write into the freed
 // editor fails at once.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../editors/FreedMemoryPoison.h"
+#include "../editors/RealMouse.h"
 #include "Clipbrd.h"
 #include "DBLookupFixture.h"
 #include "ExtCtrls.h"
+#include "ImageFixture.h"
 #include "StdCtrls.h"
+#include "kxBlobEdit.h"
 #include "kxButtonEdit.h"
+#include "kxCalcEdit.h"
 #include "kxCheckBox.h"
 #include "kxComboBox.h"
+#include "kxCurrencyEdit.h"
 #include "kxDateEdit.h"
+#include "kxGroupBox.h"
+#include "kxHyperLinkEdit.h"
+#include "kxImage.h"
+#include "kxImageComboBox.h"
 #include "kxLookupComboBox.h"
 #include "kxMRUEdit.h"
 #include "kxMaskEdit.h"
 #include "kxMemo.h"
 #include "kxPopupEdit.h"
+#include "kxRadioGroup.h"
 #include "kxSpinEdit.h"
 #include "kxTextEdit.h"
+#include "kxTimeEdit.h"
 
 namespace {
 
@@ -34,12 +46,54 @@ enum THandlerEvent {
   evButtonClick,
   evInitPopup,
   evPopup,
-  evCloseUp
+  evCloseUp,
+  evNewLookupDisplayText,
+  evDrawItem,
+  evMeasureItem,
+  evStartClick,
+  evAssignPicture,
+  evCustomClick,
+  // The editor's own and the control's events.
+  evAfterKeyDown,
+  evEnter,
+  evExit,
+  evKeyDown,
+  evKeyPress,
+  evKeyUp,
+  evMouseDown,
+  evMouseUp,
+  evMouseMove,
+  evClick,
+  evDblClick,
+  evMouseWheel,
 };
 
-const char* const kEventNames[] = {"OnChange",  "OnEditValueChanged", "OnValidate",
-                                   "OnEditing", "OnButtonClick",      "OnInitPopup",
-                                   "OnPopup",   "OnCloseUp"};
+const char* const kEventNames[] = {"OnChange",
+                                   "OnEditValueChanged",
+                                   "OnValidate",
+                                   "OnEditing",
+                                   "OnButtonClick",
+                                   "OnInitPopup",
+                                   "OnPopup",
+                                   "OnCloseUp",
+                                   "OnNewLookupDisplayText",
+                                   "OnDrawItem",
+                                   "OnMeasureItem",
+                                   "OnStartClick",
+                                   "OnAssignPicture",
+                                   "OnCustomClick",
+                                   "OnAfterKeyDown",
+                                   "OnEnter",
+                                   "OnExit",
+                                   "OnKeyDown",
+                                   "OnKeyPress",
+                                   "OnKeyUp",
+                                   "OnMouseDown",
+                                   "OnMouseUp",
+                                   "OnMouseMove",
+                                   "OnClick",
+                                   "OnDblClick",
+                                   "OnMouseWheel"};
 
 // The ways a user (or the program's code) reaches the events.
 enum TStep {
@@ -63,6 +117,12 @@ enum TStep {
   stClick,        // the left button pressed and released over the editor
   stButton,       // the left button pressed and released over the last button
   stCodeText,     // the program sets the editor's text
+  stKeyStroke,    // a character's key pressed, typed and released
+  stReenter,      // the focus to another control and back
+  stDoubleClick,  // two clicks within the double-click time
+  stMenuCustom,   // the context menu's own item
+  stPasteEnter,   // Ctrl+V, then Enter
+  stNewText,      // a text no item begins with, then Enter
 };
 
 const char* const kStepNames[] = {"a typed character",
@@ -84,22 +144,56 @@ const char* const kStepNames[] = {"a typed character",
                                   "Space",
                                   "a click",
                                   "a button click",
-                                  "a text from code"};
+                                  "a text from code",
+                                  "a keystroke",
+                                  "leaving and coming back",
+                                  "a double click",
+                                  "the context menu's own item",
+                                  "Ctrl+V and Enter",
+                                  "a new text and Enter"};
 
-// Frees the editor that reports the event, once.
+// Frees the editor whose event is reported, once (some events report the
+// editor's properties or a part of it as their sender).
 class TEditorFreer : public TObject {
   KL_CLASS(TEditorFreer, TObject)
  public:
-  void Notify(TObject* Sender) { FreeSender(Sender); }
-  void Validate(TObject* Sender, Variant&, AnsiString&, bool&) { FreeSender(Sender); }
-  void Editing(TObject* Sender, bool&) { FreeSender(Sender); }
-  void Button(TObject* Sender, int) { FreeSender(Sender); }
+  void Notify(TObject*) { FreeEditor(); }
+  void Validate(TObject*, Variant&, AnsiString&, bool&) { FreeEditor(); }
+  void Editing(TObject*, bool&) { FreeEditor(); }
+  void Button(TObject*, int) { FreeEditor(); }
+  void NewText(TObject*, const AnsiString&) { FreeEditor(); }
+  void DrawItem(TkxCustomComboBox*, TkxCanvas*, int, const TRect&, TOwnerDrawState) {
+    FreeEditor();
+  }
+  void MeasureItem(TkxCustomComboBox*, int, TkxCanvas*, int&) { FreeEditor(); }
+  void Picture(TObject*, TPicture*) { FreeEditor(); }
+  void Key(TObject*, uint16_t&, TShiftState) { FreeEditor(); }
+  void KeyPress(TObject*, char&) { FreeEditor(); }
+  void Mouse(TObject*, TMouseButton, TShiftState, int, int) { FreeEditor(); }
+  void MouseMove(TObject*, TShiftState, int, int) { FreeEditor(); }
+  void Wheel(TObject*, TShiftState, int, TPoint, bool&) { FreeEditor(); }
+  TkxCustomEdit* editor = nullptr;
   int calls = 0;
 
  private:
-  void FreeSender(TObject* Sender) {
+  void FreeEditor() {
     // A second call would reach a freed editor: the count shows it.
-    if (++calls == 1) Sender->Free();
+    if (++calls == 1) editor->Free();
+  }
+};
+
+// An image whose context menu, instead of waiting for the user in the
+// menu's own loop, chooses its custom item at once, as a click on it does.
+class TMenuClickingImage : public TkxImage {
+  KL_CLASS(TMenuClickingImage, TkxImage)
+ public:
+  using TkxImage::TkxImage;
+
+ protected:
+  void PopupContextMenu(int, int) override {
+    TMenuItem* items = ContextMenu()->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (items->Items(i)->Tag() == lmiCustom) return items->Items(i)->Click();
   }
 };
 
@@ -110,6 +204,9 @@ struct TKind {
   char typed = '7';
   const char* pasted = "7";
   const char* codeText = "42";
+  // The control's events no step of the kind reaches (keys the kind takes
+  // for itself, clicks its inner edit takes, an exit its validation refuses).
+  std::vector<THandlerEvent> silent = {};
 };
 
 class EditorFreedByItsHandlerTest : public DBLookupFixture {
@@ -179,27 +276,76 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
     } else if (AKind == "memo") {
       e = Make<TkxMemo>();
       e->SetEditValue(Variant(AnsiString("12345")));
+    } else if (AKind == "currency") {
+      e = Make<TkxCurrencyEdit>();
+      e->SetEditValue(Variant(5.0));
+    } else if (AKind == "time") {
+      e = Make<TkxTimeEdit>();
+      e->SetEditValue(Variant(0.5));
+    } else if (AKind == "calculator") {
+      e = Make<TkxCalcEdit>();
+      e->SetEditValue(Variant(5.0));
+    } else if (AKind == "hyperlink") {
+      auto* h = Make<TkxHyperLinkEdit>();
+      h->Properties()->SetSingleClick(true);
+      e = h;
+      e->SetEditValue(Variant(AnsiString("abc")));
+    } else if (AKind == "image combo box") {
+      auto* c = Make<TkxImageComboBox>();
+      int value = 0;
+      for (const char* item : {"Alpha", "Beta", "Gamma"}) {
+        TkxImageComboBoxItem* added = c->Properties()->Items()->Add();
+        added->SetValue(Variant(++value));
+        added->SetDescription(item);
+      }
+      e = c;
+      e->SetEditValue(Variant(1));
+    } else if (AKind == "BLOB") {
+      e = Make<TkxBlobEdit>();
+      e->SetEditValue(Variant(AnsiString("abc")));
+    } else if (AKind == "image") {
+      auto* i = Make<TMenuClickingImage>();
+      i->Picture()->Assign(image_fixture::MakeBitmap(8, 8).get());
+      TkxPopupMenuLayout* menu = i->Properties()->PopupMenuLayout();
+      TkxPopupMenuItems items = menu->MenuItems();
+      items.Include(lmiCustom);
+      menu->SetMenuItems(items);
+      e = i;
+    } else if (AKind == "radio group") {
+      auto* g = Make<TkxRadioGroup>();
+      for (const char* item : {"Alpha", "Beta", "Gamma"})
+        g->Properties()->Items()->Add()->SetCaption(item);
+      e = g;
+    } else if (AKind == "group box") {
+      e = Make<TkxCustomGroupBox>();
     }
-    e->SetBounds(10, 10, 180, 24);
+    const bool group = AKind == "radio group" || AKind == "group box";
+    e->SetBounds(10, 10, 180, group ? 100 : 24);
     e->HandleNeeded();
     e->GetActiveProperties()->SetValidateOnEnter(true);
     // The focus-taking popup's own message loop would hold the test.
     if (auto* drop = dynamic_cast<TkxCustomDropDownEdit*>(e))
       drop->PopupWindow()->SetModalLoop(false);
     Pump();
+    // The group box takes no focus; the radio group's buttons take it.
+    if (AKind == "group box") return e;
     EXPECT_TRUE(PumpUntil(
         [e] {
           if (!e->Focused()) e->SetFocus();
-          return e->Focused();
+          return e->Focused() || e->ContainsControl(FindControl(GetFocus()));
         },
         30000));
     return e;
   }
 
   static void Connect(TkxCustomEdit* AEdit, THandlerEvent AEvent, TEditorFreer* AFreer) {
+    AFreer->editor = AEdit;
     TkxCustomEditProperties* props = AEdit->GetActiveProperties();
     const TNotifyEvent notify(AFreer, &TEditorFreer::Notify);
     auto* drop = dynamic_cast<TkxCustomDropDownEditProperties*>(props);
+    auto* combo = dynamic_cast<TkxCustomComboBoxProperties*>(props);
+    const TKeyEvent key(AFreer, &TEditorFreer::Key);
+    const TMouseEvent mouse(AFreer, &TEditorFreer::Mouse);
     switch (AEvent) {
       case evChange:
         props->OnChange = notify;
@@ -228,6 +374,62 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       case evCloseUp:
         drop->OnCloseUp = notify;
         break;
+      case evNewLookupDisplayText:
+        static_cast<TkxCustomTextEditProperties*>(props)->OnNewLookupDisplayText =
+            TkxNewLookupDisplayTextEvent(AFreer, &TEditorFreer::NewText);
+        break;
+      case evDrawItem:
+        combo->OnDrawItem = TkxEditDrawItemEvent(AFreer, &TEditorFreer::DrawItem);
+        break;
+      case evMeasureItem:
+        combo->OnMeasureItem = TkxEditMeasureItemEvent(AFreer, &TEditorFreer::MeasureItem);
+        break;
+      case evStartClick:
+        static_cast<TkxCustomHyperLinkEditProperties*>(props)->OnStartClick = notify;
+        break;
+      case evAssignPicture:
+        static_cast<TkxCustomImageProperties*>(props)->OnAssignPicture =
+            TkxImageAssignPictureEvent(AFreer, &TEditorFreer::Picture);
+        break;
+      case evCustomClick:
+        static_cast<TkxCustomImageProperties*>(props)->OnCustomClick = notify;
+        break;
+      case evAfterKeyDown:
+        AEdit->OnAfterKeyDown = key;
+        break;
+      case evEnter:
+        AEdit->OnEnter = notify;
+        break;
+      case evExit:
+        AEdit->OnExit = notify;
+        break;
+      case evKeyDown:
+        AEdit->OnKeyDown = key;
+        break;
+      case evKeyPress:
+        AEdit->OnKeyPress = TKeyPressEvent(AFreer, &TEditorFreer::KeyPress);
+        break;
+      case evKeyUp:
+        AEdit->OnKeyUp = key;
+        break;
+      case evMouseDown:
+        AEdit->OnMouseDown = mouse;
+        break;
+      case evMouseUp:
+        AEdit->OnMouseUp = mouse;
+        break;
+      case evMouseMove:
+        AEdit->OnMouseMove = TMouseMoveEvent(AFreer, &TEditorFreer::MouseMove);
+        break;
+      case evClick:
+        AEdit->OnClick = notify;
+        break;
+      case evDblClick:
+        AEdit->OnDblClick = notify;
+        break;
+      case evMouseWheel:
+        AEdit->OnMouseWheel = TMouseWheelEvent(AFreer, &TEditorFreer::Wheel);
+        break;
     }
   }
 
@@ -246,25 +448,6 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
     SendMessageA(AWindow, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, KeyData(vk, alt));
     ResetKeyboard();
   }
-  // The mouse as the user drives it: the real cursor and the real button.
-  void Click(TWinControl* AControl, TPoint P, const TLiveToken& AAlive) {
-    const TPoint s = AControl->ClientToScreen(P);
-    SetCursorPos(s.X, s.Y);
-    Pump();
-    for (DWORD flags : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
-      if (!AAlive) return;
-      INPUT input{};
-      input.type = INPUT_MOUSE;
-      input.mi.dwFlags = flags;
-      // Each press stamped more than the double-click time after the last:
-      // no two clicks of the table make a double click.
-      clock_ += GetDoubleClickTime() + 1;
-      input.mi.time = clock_;
-      SendInput(1, &input, sizeof(input));
-      Pump();
-    }
-  }
-
   // Runs one step; every message is sent only while the editor lives.
   void Run(TkxCustomEdit* AEdit, const TKind& AKind, TStep AStep, const TLiveToken& AAlive) {
     const HWND keys = KeyWindow(AEdit);
@@ -276,6 +459,30 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       SetKeyDown(VK_CONTROL, true);
       if (AAlive) SendMessageA(keys, WM_CHAR, c - 'A' + 1, 1);
       ResetKeyboard();
+    };
+    // What a paste takes: the kind's text, or a picture for an image.
+    auto fill = [&] {
+      if (dynamic_cast<TkxCustomImage*>(AEdit))
+        Clipboard()->Assign(image_fixture::MakeBitmap(4, 4).get());
+      else
+        Clipboard()->SetAsText(AKind.pasted);
+    };
+    // Where a click lands: the check box's box, the radio group's second
+    // button, the text area of the rest.
+    auto clickTarget = [&]() -> std::pair<TControl*, TPoint> {
+      if (auto* box = dynamic_cast<TkxCustomCheckBox*>(AEdit)) {
+        const TRect r = box->CheckViewInfo()->CheckBoxRect;
+        return {AEdit, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)};
+      }
+      if (dynamic_cast<TkxCustomRadioGroup*>(AEdit) && AEdit->ControlCount() > 1)
+        return {AEdit->Controls(1), TPoint(8, 8)};
+      return {AEdit, TPoint(20, 12)};
+    };
+    auto going = [&] { return AAlive.Alive(); };
+    // Enter or Escape: the key, then its character.
+    auto press = [&](WORD vk) {
+      Key(keys, vk);
+      if (AAlive) type(vk == VK_RETURN ? '\r' : 27);
     };
     // The popup opens on a posted message.
     auto openPopup = [&] {
@@ -301,12 +508,12 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
         ctrlLetter('X');
         break;
       case stCtrlV:
-        Clipboard()->SetAsText(AKind.pasted);
+        fill();
         select();
         ctrlLetter('V');
         break;
       case stShiftInsert:
-        Clipboard()->SetAsText(AKind.pasted);
+        fill();
         select();
         Key(keys, VK_INSERT, true);
         break;
@@ -321,9 +528,7 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       case stEnter:
       case stEscape:
         type(AKind.typed);
-        if (!AAlive) break;
-        Key(keys, AStep == stEnter ? VK_RETURN : VK_ESCAPE);
-        if (AAlive) type(AStep == stEnter ? '\r' : 27);
+        if (AAlive) press(AStep == stEnter ? VK_RETURN : VK_ESCAPE);
         break;
       case stLeave:
         type(AKind.typed);
@@ -353,23 +558,52 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
           SendMessageA(AEdit->Handle(), WM_KEYUP, VK_SPACE, KeyData(VK_SPACE) | 0xC0000000);
         break;
       case stClick: {
-        TPoint P(20, 12);
-        if (auto* box = dynamic_cast<TkxCustomCheckBox*>(AEdit)) {
-          const TRect r = box->CheckViewInfo()->CheckBoxRect;
-          P = TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        }
-        Click(AEdit, P, AAlive);
+        const auto [control, P] = clickTarget();
+        mouse.Click(control, P, going);
+        break;
+      }
+      case stDoubleClick: {
+        const auto [control, P] = clickTarget();
+        mouse.Click(control, P, going);
+        if (!AAlive) break;
+        mouse.Press(true);
+        if (AAlive) mouse.Release();
         break;
       }
       case stButton: {
         TkxCustomEditViewInfo* vi = AEdit->EditViewInfo();
         if (vi->ButtonCount() == 0) break;
         const TRect r = vi->ButtonsInfo[vi->ButtonCount() - 1]->Bounds;
-        Click(AEdit, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), AAlive);
+        mouse.Click(AEdit, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), going);
         break;
       }
       case stCodeText:
         AEdit->SetText(AKind.codeText);
+        break;
+      case stKeyStroke: {
+        const WORD vk = static_cast<WORD>(VkKeyScanA(AKind.typed) & 0xFF);
+        SendMessageA(keys, WM_KEYDOWN, vk, KeyData(vk));
+        if (AAlive) type(AKind.typed);
+        if (AAlive) SendMessageA(keys, WM_KEYUP, vk, KeyData(vk) | 0xC0000000);
+        break;
+      }
+      case stReenter:
+        other->SetFocus();
+        Pump();
+        if (AAlive) AEdit->SetFocus();
+        break;
+      case stMenuCustom:
+        SendMessageA(AEdit->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(AEdit->Handle()),
+                     MAKELPARAM(-1, -1));
+        break;
+      case stNewText:
+        type('Z');
+        if (AAlive) press(VK_RETURN);
+        break;
+      case stPasteEnter:
+        fill();
+        ctrlLetter('V');
+        if (AAlive) press(VK_RETURN);
         break;
     }
     Pump();
@@ -378,7 +612,7 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
   TEdit* other = nullptr;
   TPanel* panel = nullptr;
   TQuery* colors = nullptr;
-  DWORD clock_ = 0;
+  real_mouse::TRealMouse mouse;
 };
 
 TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
@@ -398,50 +632,126 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
   };
   const std::vector<THandlerEvent> popupEvents = {evInitPopup, evPopup, evCloseUp};
   std::vector<THandlerEvent> dropEvents = plus(popupEvents);
+  auto dropPlus = [&](std::vector<THandlerEvent> AMore) {
+    std::vector<THandlerEvent> events = dropEvents;
+    events.insert(events.end(), AMore.begin(), AMore.end());
+    return events;
+  };
+  const std::vector<TStep> popupSteps = {stAltDown, stPopupEscape, stButton};
+  const std::vector<TStep> listSteps =
+      with({stUp, stDown, stAltDown, stPopupEscape, stButton, stNewText});
+  std::vector<THandlerEvent> mruEvents =
+      dropPlus({evNewLookupDisplayText, evDrawItem, evMeasureItem, evButtonClick});
   const TKind kinds[] = {
-      {"text", changes, textSteps},
-      {"mask, standard", changes, textSteps},
-      {"mask, expression", changes, textSteps},
-      {"mask, extended expression", changes, textSteps},
-      {"spin", plus({}), with({stUp, stDown, stWheel, stButton}), '7', "7", "42"},
-      {"check box", {evChange, evEditValueChanged, evEditing}, {stSpace, stClick}},
-      {"combo box", dropEvents, with({stUp, stDown, stAltDown, stPopupEscape, stButton}), 'B', "Ga",
-       "Beta"},
-      {"MRU", plus({evButtonClick, evInitPopup, evPopup, evCloseUp}),
-       with({stUp, stDown, stAltDown, stPopupEscape, stButton}), 'B', "Ga", "Beta"},
+      {"text", changes, textSteps, '7', "7", "42", {evClick}},
+      {"mask, standard", changes, textSteps, '7', "7", "42", {evClick}},
+      {"mask, expression", changes, textSteps, '7', "7", "42", {evExit, evClick}},
+      {"mask, extended expression", changes, textSteps, '7', "7", "42", {evExit, evClick}},
+      {"spin", plus({}), with({stUp, stDown, stWheel, stButton}), '7', "7", "42", {evAfterKeyDown}},
+      {"check box",
+       {evChange, evEditValueChanged, evEditing},
+       {stSpace, stClick},
+       '7',
+       "7",
+       "42",
+       {evDblClick}},
+      {"combo box",
+       dropPlus({evNewLookupDisplayText, evDrawItem, evMeasureItem}),
+       listSteps,
+       'B',
+       "Ga",
+       "Beta",
+       {evAfterKeyDown, evClick}},
+      {"MRU", mruEvents, listSteps, 'B', "Ga", "Beta", {evAfterKeyDown, evClick}},
       {"popup",
        {evChange, evEditValueChanged, evEditing, evInitPopup, evPopup, evCloseUp},
-       with({stAltDown, stPopupEscape, stButton})},
+       with(popupSteps)},
       {"button", plus({evButtonClick}), with({stButton})},
-      {"date", dropEvents, with({stAltDown, stPopupEscape, stButton}), '1', "1", "1/2/2020"},
-      {"lookup combo box", dropEvents, with({stUp, stDown, stAltDown, stPopupEscape, stButton}),
-       'G', "Bl", "Blue"},
-      {"memo", changes, textSteps},
+      {"date", dropEvents, with(popupSteps), '1', "1", "1/2/2020", {evExit}},
+      {"lookup combo box", dropEvents, listSteps, 'G', "Bl", "Blue", {evAfterKeyDown, evClick}},
+      {"memo", changes, textSteps, '7', "7", "42", {evAfterKeyDown, evClick}},
+      {"currency", changes, textSteps, '7', "7", "42", {evClick}},
+      {"time",
+       {evChange, evEditValueChanged, evEditing},
+       with({stUp, stDown, stWheel, stButton}),
+       '1',
+       "1",
+       "10:00"},
+      {"calculator", dropEvents, with(popupSteps)},
+      {"hyperlink", plus({evStartClick}), with({stClick}), '7', "7", "42", {evClick, evDblClick}},
+      {"image combo box",
+       dropEvents,
+       {stType, stUp, stDown, stWheel, stEnter, stLeave, stAltDown, stPopupEscape, stButton},
+       'B',
+       "7",
+       "42",
+       {evAfterKeyDown, evClick, evDblClick}},
+      {"BLOB", popupEvents, popupSteps},
+      {"image",
+       {evChange, evEditValueChanged, evEditing, evAssignPicture, evCustomClick},
+       {stCtrlX, stShiftDelete, stCtrlV, stShiftInsert, stMenuCustom, stPasteEnter}},
+      {"radio group",
+       {evChange, evEditValueChanged, evEditing},
+       {stClick, stDown, stUp, stLeave},
+       '7',
+       "7",
+       "42",
+       {evDblClick}},
+      {"group box", {}, {}, '7', "7", "42", {evExit, evMouseWheel}},
   };
-  for (const TKind& kind : kinds) {
-    for (THandlerEvent event : kind.events) {
-      int fired = 0;
-      for (TStep step : kind.steps) {
-        SCOPED_TRACE(testing::Message()
-                     << kind.name << ", " << kEventNames[event] << ", " << kStepNames[step]);
-        TkxCustomEdit* edit = NewEditor(kind.name);
-        TOwnedPtr<TEditorFreer> freer(Create<TEditorFreer>());
-        Connect(edit, event, freer.get());
-        TLiveToken alive(edit);
-        {
-          TFreedMemoryPoison poison;
-          Run(edit, kind, step, alive);
-        }
-        EXPECT_LE(freer->calls, 1);
-        EXPECT_EQ(!alive, freer->calls == 1);
-        fired += freer->calls;
-        if (alive) edit->Free();
-        Pump();
+  // The editor's own key event and the control's events, each by the steps
+  // that reach it.
+  const std::vector<std::pair<THandlerEvent, std::vector<TStep>>> controlEvents = {
+      {evAfterKeyDown, {stUp, stEnter, stEscape}},
+      {evEnter, {stReenter}},
+      {evExit, {stLeave}},
+      {evKeyDown, {stKeyStroke, stDelete, stEnter}},
+      {evKeyPress, {stKeyStroke, stEnter}},
+      {evKeyUp, {stKeyStroke}},
+      {evMouseDown, {stClick, stButton}},
+      {evMouseUp, {stClick, stButton}},
+      {evMouseMove, {stClick}},
+      {evClick, {stClick, stButton}},
+      {evDblClick, {stDoubleClick}},
+      {evMouseWheel, {stWheel}},
+  };
+  // Runs each step with a new editor of the kind that frees itself on the
+  // event; answers how many of the steps reached the event.
+  auto runRow = [&](const TKind& AKind, THandlerEvent AEvent, const std::vector<TStep>& ASteps) {
+    int fired = 0;
+    for (TStep step : ASteps) {
+      SCOPED_TRACE(testing::Message()
+                   << AKind.name << ", " << kEventNames[AEvent] << ", " << kStepNames[step]);
+      TkxCustomEdit* edit = NewEditor(AKind.name);
+      TOwnedPtr<TEditorFreer> freer(Create<TEditorFreer>());
+      Connect(edit, AEvent, freer.get());
+      TLiveToken alive(edit);
+      {
+        TFreedMemoryPoison poison;
+        Run(edit, AKind, step, alive);
       }
-      // Each event is reached by one step of the kind at least.
-      EXPECT_GT(fired, 0) << kind.name << ", " << kEventNames[event];
+      EXPECT_LE(freer->calls, 1);
+      EXPECT_EQ(!alive, freer->calls == 1);
+      fired += freer->calls;
+      if (alive) edit->Free();
+      Pump();
+    }
+    return fired;
+  };
+  // The control's events first: the focus rows need the form's focus
+  // bookkeeping as a plain focus change leaves it.
+  for (const TKind& kind : kinds) {
+    for (const auto& [event, steps] : controlEvents) {
+      const int fired = runRow(kind, event, steps);
+      const bool silent =
+          std::find(kind.silent.begin(), kind.silent.end(), event) != kind.silent.end();
+      EXPECT_EQ(fired > 0, !silent) << kind.name << ", " << kEventNames[event];
     }
   }
+  // Each event the kind publishes is reached by one step of the kind at least.
+  for (const TKind& kind : kinds)
+    for (THandlerEvent event : kind.events)
+      EXPECT_GT(runRow(kind, event, kind.steps), 0) << kind.name << ", " << kEventNames[event];
 }
 
 }  // namespace

@@ -316,8 +316,10 @@ TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
     TRect cell;
     left->ViewInfo()->GetCellBoundsForItem(first, cell);
     int ink = 0;
-    for (int y = cell.Top; y < cell.Bottom; ++y)
-      for (int x = cell.Left; x < cell.Right; ++x) {
+    for (int y = std::max<int>(cell.Top, 0);
+         y < std::min<int>(cell.Bottom, screen.Screen().Height()); ++y)
+      for (int x = std::max<int>(cell.Left, 0);
+           x < std::min<int>(cell.Right, screen.Screen().Width()); ++x) {
         const COLORREF c = screen.Screen().At(x, y);
         ink += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
       }

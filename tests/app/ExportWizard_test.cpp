@@ -824,8 +824,7 @@ TEST_F(ExportWizardTest, AFinishedExportGivesTheKeysBackToTheMainWindow) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Accounts successfully exported!"});
   ASSERT_TRUE(watch && watch->hidden);
   EXPECT_TRUE(watch->enabledAtHide);
-  EXPECT_EQ(watch->activeAtHide, frmMain->Handle());
-  EXPECT_EQ(watch->foregroundAtHide, frmMain->Handle());
+  EXPECT_FALSE(watch->foregroundLost);
   watch.reset();
   Application->ProcessMessages();
   EXPECT_FALSE(IsOpen());

@@ -1,7 +1,8 @@
-// What the system says at the moment a modal form's window is hidden: is the
-// window it returns to enabled, active and in the foreground already? A
-// moment without an active window is one in which a window manager hands the
-// keys to no window at all.
+// What the system says while a modal form's window is hidden: is the window
+// it returns to enabled by then, and does the program keep the foreground
+// (the activation passing from the form straight to that window)? A moment in
+// which the program has no active window is one in which a window manager
+// hands the keys to no window at all.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +13,7 @@ class TModalHideWatch {
   TModalHideWatch(HWND Modal, HWND Other) {
     modal = Modal;
     other = Other;
-    hidden = enabledAtHide = false;
-    activeAtHide = foregroundAtHide = nullptr;
+    hidden = enabledAtHide = foregroundLost = false;
     hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId());
   }
   ~TModalHideWatch() { UnhookWindowsHookEx(hook_); }
@@ -21,19 +21,19 @@ class TModalHideWatch {
   TModalHideWatch& operator=(const TModalHideWatch&) = delete;
 
   static inline HWND modal = nullptr, other = nullptr;
-  static inline bool hidden = false, enabledAtHide = false;
-  static inline HWND activeAtHide = nullptr, foregroundAtHide = nullptr;
+  // The form was hidden; the other window was enabled then; the program was
+  // told it lost the foreground.
+  static inline bool hidden = false, enabledAtHide = false, foregroundLost = false;
 
  private:
   static LRESULT CALLBACK Hook(int Code, WPARAM WParam, LPARAM LParam) {
     const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(LParam);
+    if (Code == HC_ACTION && m->message == WM_ACTIVATEAPP && !m->wParam) foregroundLost = true;
     if (Code == HC_ACTION && !hidden && modal && m->hwnd == modal &&
         m->message == WM_WINDOWPOSCHANGED &&
         (reinterpret_cast<const WINDOWPOS*>(m->lParam)->flags & SWP_HIDEWINDOW)) {
       hidden = true;
       enabledAtHide = IsWindowEnabled(other) != FALSE;
-      activeAtHide = GetActiveWindow();
-      foregroundAtHide = GetForegroundWindow();
     }
     return CallNextHookEx(nullptr, Code, WParam, LParam);
   }

@@ -705,8 +705,12 @@ int TCustomForm::ShowModal() {
   std::vector<HWND> disabled = DisableTaskWindows(nullptr);
   bool quit = false;
   WPARAM quitCode = 0;
-  // Every way out gives the other windows and the activation back.
+  // Every way out gives the other windows and the activation back. They are
+  // enabled before the form leaves the screen: hidden while they were still
+  // disabled, it left no window the system could activate, and under a
+  // window manager the keys then went nowhere until a click.
   auto restore = [&] {
+    EnableTaskWindows(disabled);
     if (alive && Visible()) {
       try {
         Hide();
@@ -714,7 +718,6 @@ int TCustomForm::ShowModal() {
         ApplicationHandleException(this);
       }
     }
-    EnableTaskWindows(disabled);
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
     if (alive) formState_.Exclude(fsModal);
     if (Screen) Screen->SetCursor(saveCursor);

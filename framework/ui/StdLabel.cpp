@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+
 #include "Forms.h"
 #include "StdCtrls.h"
 
@@ -110,21 +115,74 @@ void TCustomLabel::Paint() {
   DoDrawText(rect, flags);
 }
 
-// The label takes the size of its caption (wrapped at its present width);
-// a right-aligned one keeps its right edge.
+namespace {
+
+// How far to the right the caption's drawing reaches. The glyphs of a font
+// the system substitutes are placed a little wider than the advance it
+// measures (a few pixels over a line), so a label cut at the measured width
+// lost its last letter. Draw draws the caption, unclipped, into a context
+// whose bitmap is Width x Height and was filled with Paper.
+int DrawnRight(HDC DC, int Width, int Height, COLORREF Paper, const std::function<void()>& Draw) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = Width;
+  bi.bmiHeader.biHeight = -Height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  uint32_t* bits = nullptr;
+  HBITMAP bitmap =
+      CreateDIBSection(DC, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+  if (!bitmap) return 0;
+  HGDIOBJ old = SelectObject(DC, bitmap);
+  const uint32_t paper = (GetRValue(Paper) << 16) | (GetGValue(Paper) << 8) | GetBValue(Paper);
+  std::fill(bits, bits + Width * Height, paper);
+  Draw();
+  GdiFlush();
+  int right = 0;
+  for (int y = 0; y < Height; ++y)
+    for (int x = Width - 1; x >= right; --x)
+      if ((bits[y * Width + x] & 0xFFFFFF) != paper) {
+        right = x + 1;
+        break;
+      }
+  SelectObject(DC, old);
+  DeleteObject(bitmap);
+  return right;
+}
+
+}  // namespace
+
+// The label takes the size of its caption (wrapped at its present width) as
+// it is drawn; a right-aligned one keeps its right edge.
 void TCustomLabel::AdjustBounds() {
   if (!autoSize_ || ComponentState().Contains(csLoading)) return;
-  HDC dc = GetDC(nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
   TRect rect = ClientRect();
   TCanvas* c = Canvas();
   c->SetHandle(dc);
-  UINT flags = DT_EXPANDTABS | DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : 0);
-  DoDrawText(rect, flags);
+  const UINT flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0);
+  DoDrawText(rect, flags | DT_CALCRECT);
+  // A paper colour that none of the caption's colours (the font's, or the
+  // disabled look's two) can be mistaken for.
+  const COLORREF inks[] = {static_cast<COLORREF>(ColorToRGB(Font()->Color())),
+                           GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)};
+  COLORREF paper = RGB(0x12, 0x9A, 0x5C);
+  while (std::find(std::begin(inks), std::end(inks), paper) != std::end(inks)) paper += 0x010203;
+  // Room for the glyphs beyond the measure.
+  const int slack = int(rect.Right / 16 + rect.Bottom) + 4;
+  const int drawn = DrawnRight(dc, int(rect.Right) + slack, int(rect.Bottom) + 2, paper, [&] {
+    TRect at(0, 0, rect.Right, rect.Bottom);
+    DoDrawText(at, flags | DT_NOCLIP);
+  });
   c->SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
+  const int width = std::max(int(rect.Right), drawn);
   int x = Left();
-  if (alignment_ == taRightJustify) x += Width() - rect.Right;
-  SetBounds(x, Top(), rect.Right, rect.Bottom);
+  if (alignment_ == taRightJustify) x += Width() - width;
+  SetBounds(x, Top(), width, rect.Bottom);
 }
 
 void TCustomLabel::Dispatch(TMessage& Message) {

@@ -326,6 +326,25 @@ void TAppDriver::Settle(DWORD Ms) {
   } while (GetTickCount() - start < Ms);
 }
 
+namespace {
+
+GUITHREADINFO ThreadInfoOf(HWND Form) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(Form, nullptr), &info)) info = {};
+  return info;
+}
+
+}  // namespace
+
+bool TAppDriver::HasTheKeys(HWND Form) {
+  const GUITHREADINFO info = ThreadInfoOf(Form);
+  return GetForegroundWindow() == Form && info.hwndActive == Form && info.hwndFocus &&
+         IsChild(Form, info.hwndFocus);
+}
+
+HWND TAppDriver::FocusOf(HWND Form) { return ThreadInfoOf(Form).hwndFocus; }
+
 void TAppDriver::Foreground(HWND Window) const {
   HWND top = GetAncestor(Window, GA_ROOT);
   WaitFor(

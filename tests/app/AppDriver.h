@@ -61,6 +61,11 @@ class TAppDriver {
 
   static std::string Text(HWND Window);
   static bool Visible(HWND Window);
+  // Form is the foreground window, its thread's active one, and the keyboard
+  // focus is on a control in it: a key pressed now goes there.
+  static bool HasTheKeys(HWND Form);
+  // The keyboard focus of the thread that made Form.
+  static HWND FocusOf(HWND Form);
 
   // Input. The window is made the foreground one first.
   void Foreground(HWND Window) const;

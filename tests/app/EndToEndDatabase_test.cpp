@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "AppDriver.h"
 #include "DBTables.h"
@@ -11,6 +12,11 @@
 #include "DatabasePath.h"
 #include "FixtureDatabase.h"
 #include "PlainDatabaseFile.h"
+
+// Shared with the master-password cases (EndToEndMasterPassword_test.cpp).
+namespace database_e2e {
+HWND OpenTheNewDatabaseBox(TAppDriver& App, const std::string& Path, HWND& Main);
+}  // namespace database_e2e
 
 namespace {
 
@@ -50,18 +56,9 @@ std::string AliasValue(const char* Name) {
 TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
   TAppDriver app;
   const std::string path = app / "Home.qxdb";
-  app.Start();
-  ASSERT_TRUE(app.AnswerWelcome()) << "no welcome box";
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom");
-  ASSERT_NE(main, nullptr) << "no main window";
-
-  // File, New: the system's save dialog.
-  HWND save =
-      FileMenu(app, main, 'N', [&] { return app.FindForm("#32770", "New Password Database"); });
-  ASSERT_NE(save, nullptr) << "no save dialog";
-  app.AnswerFileDialog(save, path);
-  HWND box = app.WaitForForm("TfrmNewMasterPassword", "New Password Database - Home");
-  ASSERT_NE(box, nullptr) << "no new-database box";
+  HWND main = nullptr;
+  HWND box = database_e2e::OpenTheNewDatabaseBox(app, path, main);
+  ASSERT_NE(box, nullptr);
   app.Type(box, "abc");
   app.Press(box, VK_RETURN);
   HWND info = app.WaitForDialog("Information");
@@ -174,3 +171,34 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
 }
 
 }  // namespace
+
+namespace database_e2e {
+
+// Started without a database: the welcome box answered "No", then File, New
+// with Path given to the system's save dialog. The new-database box, or
+// nullptr with the failure noted when a window did not come; Main is the main
+// window.
+HWND OpenTheNewDatabaseBox(TAppDriver& App, const std::string& Path, HWND& Main) {
+  App.Start();
+  if (!App.AnswerWelcome()) {
+    ADD_FAILURE() << "no welcome box";
+    return nullptr;
+  }
+  Main = App.WaitForForm("TfrmMain", " Keyloom");
+  if (!Main) {
+    ADD_FAILURE() << "no main window";
+    return nullptr;
+  }
+  HWND save =
+      FileMenu(App, Main, 'N', [&] { return App.FindForm("#32770", "New Password Database"); });
+  if (!save) {
+    ADD_FAILURE() << "no save dialog";
+    return nullptr;
+  }
+  App.AnswerFileDialog(save, Path);
+  HWND box = App.WaitForForm("TfrmNewMasterPassword", "New Password Database - Home");
+  if (!box) ADD_FAILURE() << "no new-database box";
+  return box;
+}
+
+}  // namespace database_e2e

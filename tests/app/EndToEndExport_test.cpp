@@ -98,6 +98,9 @@ TEST(EndToEndExport, TheAccountsExportedAsText) {
   EXPECT_EQ(app.MessageText(info), "Accounts successfully exported!");
   app.Answer(info);
   EXPECT_TRUE(app.WaitForGone(wizard));
+  // The window the wizard came from takes the next key without a click.
+  EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::HasTheKeys(main); }))
+      << "foreground " << GetForegroundWindow() << ", focus " << TAppDriver::FocusOf(main);
   ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
 

@@ -46,13 +46,6 @@ int CountWith(const char* Sql, const char* Value) {
   return q->Fields()->Fields(0)->AsInteger();
 }
 
-HWND FocusOf(HWND Form) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(GetWindowThreadProcessId(Form, nullptr), &info) ? info.hwndFocus
-                                                                          : nullptr;
-}
-
 // The visible drop-down lists of the wizard's step 2, left column first,
 // each column from the top: the table's order.
 std::vector<HWND> ShownLists(HWND Wizard) {
@@ -125,13 +118,15 @@ HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists,
 }
 
 // Group, description and password chosen by keys in the first three lists,
-// then Next, Finish, and the report answered; the report's text.
-std::string MapThreeAndFinish(TAppDriver& App, HWND Wizard, const std::vector<HWND>& Lists) {
-  for (int i = 0; i < 12 && FocusOf(Wizard) != Lists[0]; ++i) {
+// then Next, Finish, and the report answered; the report's text. The main
+// window takes the keys again when the wizard has gone.
+std::string MapThreeAndFinish(TAppDriver& App, HWND Main, HWND Wizard,
+                              const std::vector<HWND>& Lists) {
+  for (int i = 0; i < 12 && TAppDriver::FocusOf(Wizard) != Lists[0]; ++i) {
     App.Press(Wizard, VK_TAB);
     TAppDriver::Settle(100);
   }
-  EXPECT_EQ(FocusOf(Wizard), Lists[0]);
+  EXPECT_EQ(TAppDriver::FocusOf(Wizard), Lists[0]);
   for (int list = 0; list < 3; ++list) {
     for (int i = 0; i <= list; ++i) App.Press(Wizard, VK_DOWN);
     const std::string field = "Field " + std::to_string(list + 1);
@@ -140,7 +135,7 @@ std::string MapThreeAndFinish(TAppDriver& App, HWND Wizard, const std::vector<HW
     App.Press(Wizard, VK_TAB);
     TAppDriver::Settle(100);
   }
-  EXPECT_EQ(FocusOf(Wizard), Lists[3]);
+  EXPECT_EQ(TAppDriver::FocusOf(Wizard), Lists[3]);
   App.Click(App.FindChild(Wizard, "TButton", "&Next >>"), 10, 10);
   if (!TAppDriver::WaitFor([&] { return TAppDriver::Text(Wizard) == "Import - Finish"; })) {
     ADD_FAILURE() << TAppDriver::Text(Wizard);
@@ -155,6 +150,8 @@ std::string MapThreeAndFinish(TAppDriver& App, HWND Wizard, const std::vector<HW
   const std::string text = App.MessageText(done);
   App.Answer(done);
   EXPECT_TRUE(App.WaitForGone(Wizard));
+  EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::HasTheKeys(Main); }))
+      << "foreground " << GetForegroundWindow() << ", focus " << TAppDriver::FocusOf(Main);
   return text;
 }
 
@@ -165,7 +162,7 @@ std::string ImportAndExit(TAppDriver& App, const std::string& File) {
   std::vector<HWND> lists;
   HWND wizard = WizardAtStepTwo(App, main, lists, File);
   if (!wizard) return "";
-  const std::string report = MapThreeAndFinish(App, wizard, lists);
+  const std::string report = MapThreeAndFinish(App, main, wizard, lists);
   EXPECT_TRUE(e2e::Menu(App, main, 'F', 'X', [&] { return !App.Running(); }));
   EXPECT_EQ(App.WaitForExit(), 0);
   return report;

@@ -20,6 +20,11 @@ std::string FileText(const std::string& Path);
 void NameTheDatabase(const std::string& Path);
 }  // namespace startup_e2e
 
+// Shared with the database cases (EndToEndDatabase_test.cpp).
+namespace database_e2e {
+HWND OpenTheNewDatabaseBox(TAppDriver& App, const std::string& Path, HWND& Main);
+}  // namespace database_e2e
+
 // Shared with the group cases (EndToEndGroups_test.cpp).
 namespace groups_e2e {
 bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
@@ -39,17 +44,9 @@ void FileExit(TAppDriver& App, HWND Main) {
 TEST(EndToEndMasterPassword, GreekLettersTypedForANewDatabaseAreRefusedWithAMessage) {
   TAppDriver app;
   const std::string path = app / "Home.qxdb";
-  app.Start();
-  ASSERT_TRUE(app.AnswerWelcome()) << "no welcome box";
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom");
-  ASSERT_NE(main, nullptr) << "no main window";
-  HWND save = nullptr;
-  ASSERT_TRUE(Menu(app, main, 'F', 'N', [&] {
-    return (save = app.FindForm("#32770", "New Password Database")) != nullptr;
-  })) << "no save dialog";
-  app.AnswerFileDialog(save, path);
-  HWND box = app.WaitForForm("TfrmNewMasterPassword", "New Password Database - Home");
-  ASSERT_NE(box, nullptr) << "no new-database box";
+  HWND main = nullptr;
+  HWND box = database_e2e::OpenTheNewDatabaseBox(app, path, main);
+  ASSERT_NE(box, nullptr);
 
   // Eight Greek letters: one message, and none of them in the field.
   app.TypeUnicode(box, L"\x3B1\x3B2\x3B3\x3B4\x3B5\x3B6\x3B7\x3B8");

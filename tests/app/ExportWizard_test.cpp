@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ImportText.h"
 #include "KeyTyping.h"
 #include "KlTreeView.h"
+#include "ModalHideWatch.h"
 #include "ModalScript.h"
 #include "Settings.h"
 #include "TreeCheckClick.h"
@@ -827,6 +829,46 @@ TEST_F(ExportWizardTest, TheCommandReadsOneAccountBeforeTheWizardShows) {
   DM->qryTemp->AfterOpen = TDataSetNotifyEvent();
   EXPECT_TRUE(shown);
   EXPECT_EQ(counter.read, 1);
+}
+
+// A finished export leaves the main window with the keys: the activation
+// passes from the wizard straight back to it, to the control that had the
+// focus, with no moment in which no window is active.
+TEST_F(ExportWizardTest, AFinishedExportGivesTheKeysBackToTheMainWindow) {
+  OpenFixture();
+  frmMain->Show();
+  Application->ProcessMessages();
+  frmMain->GridkxAll->SetFocus();
+  Application->ProcessMessages();
+  const HWND focused = GetFocus();
+  ASSERT_TRUE(IsChild(frmMain->Handle(), focused));
+  const std::string path = folder_ / "keys.txt";
+  std::unique_ptr<TModalHideWatch> watch;
+  TModalScript script([&] {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* w = dynamic_cast<TfrmExportCx*>(Screen->CustomForms(i))) {
+        if (!w->Visible()) return false;
+        watch = std::make_unique<TModalHideWatch>(w->Handle(), frmMain->Handle());
+        w->imgTextClick(w->imgText);
+        Next(w);
+        Next(w);
+        w->txtPath->SetText(path.c_str());
+        w->cmdFinish->Click();
+        return true;
+      }
+    return false;
+  });
+  frmMain->mnuFileExport->Click();
+  ASSERT_TRUE(script.Done());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Accounts successfully exported!"});
+  ASSERT_TRUE(watch && watch->hidden);
+  EXPECT_TRUE(watch->enabledAtHide);
+  EXPECT_FALSE(watch->foregroundLost);
+  watch.reset();
+  Application->ProcessMessages();
+  EXPECT_FALSE(IsOpen());
+  EXPECT_EQ(GetForegroundWindow(), frmMain->Handle());
+  EXPECT_EQ(GetFocus(), focused);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Bitmaps.h"
 #include "DBTables.h"
 #include "DatabasePath.h"
+#include "DibSurface.h"
 #include "FormatSettings.h"
 #include "KeyTyping.h"
 #include "LogIn.h"
@@ -579,6 +580,47 @@ TEST_F(OptionsTest, APageChangeFocusesItsFirstControl) {
     HWND focus = GetFocus();
     EXPECT_TRUE(focus == c.first->Handle() || IsChild(c.first->Handle(), focus)) << c.first->Name();
   }
+}
+
+// Every label sized to its caption shows it whole: the caption drawn
+// unclipped at the label's place is found pixel for pixel in the painted page
+// ("Show password in the password panel" had lost its "l").
+TEST_F(OptionsTest, EverySizedLabelShowsItsWholeCaption) {
+  Open();
+  int checked = 0;
+  for (int p = 0; p < box_->PC->PageCount(); ++p) {
+    TkxTabSheet* page = box_->PC->Pages(p);
+    box_->PC->SetActivePage(page);
+    Application->ProcessMessages();
+    DibSurface painted(page->Width(), page->Height());
+    page->PaintTo(painted.DC(), 0, 0);
+    for (int c = 0; c < page->ControlCount(); ++c) {
+      auto* label = dynamic_cast<TLabel*>(page->Controls(c));
+      if (!label || !label->AutoSize() || label->WordWrap() || label->Caption().empty()) continue;
+      SCOPED_TRACE(label->Name().c_str());
+      const COLORREF paper = painted.At(label->Left(), label->Top());
+      DibSurface whole(page->Width(), page->Height(), paper);
+      HGDIOBJ old = SelectObject(whole.DC(), label->Font()->Handle());
+      SetBkMode(whole.DC(), TRANSPARENT);
+      SetTextColor(whole.DC(), ColorToRGB(label->Font()->Color()));
+      RECT at{label->Left(), label->Top(), label->Left() + 1, label->Top() + 1};
+      DrawTextA(whole.DC(), label->Caption().c_str(), -1, &at, DT_EXPANDTABS | DT_NOCLIP);
+      SelectObject(whole.DC(), old);
+      int drawn = 0, lost = 0, right = -1;
+      for (int y = 0; y < whole.Height(); ++y)
+        for (int x = 0; x < whole.Width(); ++x) {
+          if (whole.At(x, y) == paper) continue;
+          ++drawn;
+          right = std::max(right, x);
+          lost += painted.At(x, y) != whole.At(x, y);
+        }
+      EXPECT_GT(drawn, 0);
+      EXPECT_EQ(lost, 0) << "drawn to x=" << right
+                         << ", the label ends at x=" << label->Left() + label->Width() - 1;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 15) << "the pages' labels";
 }
 
 TEST_F(OptionsTest, ThePictureOpensTheDialogStandingInItsPlace) {

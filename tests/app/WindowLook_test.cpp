@@ -15,6 +15,7 @@
 #include "ModalScript.h"
 #include "TrayIcon.h"
 #include "Welcome.h"
+#include "kxGridCustomTableViewInfo.h"
 #include "kxGridTableView.h"
 
 namespace {
@@ -199,10 +200,72 @@ void PressTab(HWND Window) {
   Application->ProcessMessages();
 }
 
+// The accounts grid as the screen holds it: painted whole once, then at each
+// paint the grid is sent, the parts it was told to repaint drawn as the grid
+// draws at that moment. What no paint reaches keeps what it showed.
+class TGridScreen : public TObject {
+ public:
+  explicit TGridScreen(TWinControl* Grid)
+      : grid_(Grid), screen_(Grid->Width(), Grid->Height()), original_(Grid->WindowProc()) {
+    grid_->PaintTo(screen_.DC(), 0, 0);
+    grid_->SetWindowProc(TWndMethod(this, &TGridScreen::WndProc));
+  }
+  ~TGridScreen() override { grid_->SetWindowProc(original_); }
+  const DibSurface& Screen() const { return screen_; }
+
+ private:
+  void WndProc(TMessage& Message) {
+    if (Message.Msg == WM_PAINT && !drawing_) Repaint();
+    original_(Message);
+  }
+  void Repaint() {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetUpdateRgn(grid_->Handle(), region, FALSE) > NULLREGION) {
+      DibSurface now(screen_.Width(), screen_.Height());
+      drawing_ = true;
+      grid_->PaintTo(now.DC(), 0, 0);
+      drawing_ = false;
+      SelectClipRgn(screen_.DC(), region);
+      BitBlt(screen_.DC(), 0, 0, screen_.Width(), screen_.Height(), now.DC(), 0, 0, SRCCOPY);
+      SelectClipRgn(screen_.DC(), nullptr);
+    }
+    DeleteObject(region);
+  }
+  TWinControl* grid_;
+  DibSurface screen_;
+  TWndMethod original_;
+  bool drawing_ = false;
+};
+
+// The pixels of the grid, outside the windows of its editors (painted by
+// themselves), where its screen differs from a whole paint of it.
+int StalePixels(TWinControl* Grid, const DibSurface& Screen) {
+  DibSurface whole(Grid->Width(), Grid->Height());
+  Grid->PaintTo(whole.DC(), 0, 0);
+  std::vector<RECT> editors;
+  for (HWND child = GetWindow(Grid->Handle(), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, Grid->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    editors.push_back(r);
+  }
+  int stale = 0;
+  for (int y = 0; y < Grid->Height(); ++y)
+    for (int x = 0; x < Grid->Width(); ++x) {
+      const POINT p{x, y};
+      if (std::none_of(editors.begin(), editors.end(),
+                       [&](const RECT& r) { return PtInRect(&r, p) != FALSE; }))
+        stale += Screen.At(x, y) != whole.At(x, y);
+    }
+  return stale;
+}
+
 // A new account row: the toolbar's Add leaves the keyboard in the new row's
 // first cell wherever the focus was, and the text typed there and left with
 // Tab is what the grid shows for that cell while the row is still being
-// edited.
+// edited: on the screen too, every pixel repainted.
 TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
   OpenFixture();
   frmMain->Show();
@@ -243,7 +306,24 @@ TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
         << "the keys go to the new row's first cell";
     const std::string text = "Brand new shop " + std::to_string(++n);
     TypeKeys(GetFocus(), text);
+    Application->ProcessMessages();
+    TGridScreen screen(frmMain->GridkxAll);
     PressTab(GetFocus());
+    EXPECT_EQ(StalePixels(frmMain->GridkxAll, screen.Screen()), 0);
+    // The cell on the screen holds the text's dark ink.
+    TkxCustomGridRecord* left = controller->GetFocusedRow();
+    ASSERT_TRUE(left && left->ViewInfo());
+    TRect cell;
+    left->ViewInfo()->GetCellBoundsForItem(first, cell);
+    int ink = 0;
+    for (int y = std::max<int>(cell.Top, 0);
+         y < std::min<int>(cell.Bottom, screen.Screen().Height()); ++y)
+      for (int x = std::max<int>(cell.Left, 0);
+           x < std::min<int>(cell.Right, screen.Screen().Width()); ++x) {
+        const COLORREF c = screen.Screen().At(x, y);
+        ink += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+      }
+    EXPECT_GT(ink, 20) << "the cell shows the text";
     const int record = dc->GetFocusedRecordIndex();
     ASSERT_GE(record, 0);
     EXPECT_NE(controller->GetFocusedColumn(), first) << "Tab moved on";

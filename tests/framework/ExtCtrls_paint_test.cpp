@@ -144,6 +144,53 @@ TEST_F(ExtPaint, AutoSizeAndWordWrapShapeTheLabel) {
   EXPECT_LT(right->Left(), 60);
 }
 
+// A label sized to its caption shows every pixel the caption draws: the
+// caption drawn unclipped at the label's place is found whole in the painted
+// parent. The fonts the system substitutes place their glyphs a few pixels
+// wider than they measure; cut at the measure, the last letter went.
+TEST_F(ExtPaint, AnAutoSizedLabelShowsEveryPixelOfItsCaption) {
+  host->SetBounds(0, 0, 300, 40);
+  struct Case {
+    const char* caption;
+    const char* font;
+    int size;
+    bool bold;
+  } cases[] = {{"Show password in the password panel", "MS Sans Serif", 8, false},
+               {"Show password in the grid", "MS Sans Serif", 8, false},
+               {"After copy or paste, clear clipboard after", "MS Sans Serif", 8, false},
+               {"Important!", "MS Sans Serif", 8, true},
+               {"Notes font: Arial 8 pt", "Arial", 8, false},
+               {"Wide letters WWW MMM mmm", "Tahoma", 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    auto* label = Make<TLabel>(4, 4, 10, 10);
+    label->SetColor(clWhite);
+    label->Font()->SetColor(clBlack);
+    label->Font()->SetName(c.font);
+    label->Font()->SetSize(c.size);
+    if (c.bold) label->Font()->SetStyle(TFontStyles{fsBold});
+    label->SetCaption(c.caption);
+    DibSurface painted(300, 40);
+    Paint(painted);
+    // The caption as it draws, nothing clipping it.
+    DibSurface whole(300, 40);
+    HGDIOBJ old = SelectObject(whole.DC(), label->Font()->Handle());
+    SetBkMode(whole.DC(), TRANSPARENT);
+    SetTextColor(whole.DC(), RGB(0, 0, 0));
+    RECT at{label->Left(), label->Top(), label->Left() + 1, label->Top() + 1};
+    DrawTextA(whole.DC(), c.caption, -1, &at, DT_EXPANDTABS | DT_NOCLIP);
+    SelectObject(whole.DC(), old);
+    const Ink ink = InkIn(whole, 0, 0, 300, 40, RGB(255, 255, 255));
+    ASSERT_TRUE(ink.Any());
+    int lost = 0;
+    for (int y = ink.top; y <= ink.bottom; ++y)
+      for (int x = ink.left; x <= ink.right; ++x) lost += painted.At(x, y) != whole.At(x, y);
+    EXPECT_EQ(lost, 0) << "drawn to x=" << ink.right
+                       << ", the label ends at x=" << label->Left() + label->Width() - 1;
+    label->Free();
+  }
+}
+
 TEST_F(ExtPaint, ShapeDrawsWithItsPenAndBrush) {
   auto* shape = Make<TShape>(5, 5, 20, 10);
   shape->Brush()->SetColor(clRed);

@@ -4,6 +4,7 @@
 // free the form once the message being handled is done.
 #include "ExtCtrls.h"
 #include "FormsFixture.h"
+#include "ModalHideWatch.h"
 #include "StdCtrls.h"
 
 namespace {
@@ -69,6 +70,36 @@ TEST_F(FormsModal, ModalResultEndsTheLoopAndGivesTheOtherWindowsBack) {
   // A visible form cannot be made modal.
   other->Show();
   EXPECT_THROW(other->ShowModal(), EInvalidOperation);
+}
+
+// The activation goes from the modal form straight back to the window that
+// had it, with its focused control: when the form leaves the screen that
+// window is enabled again, and the program never loses the foreground (a
+// window manager would give the keys to no window then).
+TEST_F(FormsModal, TheActivationGoesBackBeforeTheFormLeavesTheScreen) {
+  Owned<TForm> other(Create<TForm>(nullptr));
+  TEdit* edit = Create<TEdit>(other.get());
+  edit->SetParent(other.get());
+  other->Show();
+  edit->SetFocus();
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), other->WindowHandle());
+  // Each way the form leaves: its result, and its close with caFree.
+  for (TCloseAction action : {caHide, caFree}) {
+    SCOPED_TRACE(action);
+    TTimedForm* form = Create<TTimedForm>(nullptr);
+    form->closeAction = action;
+    TLiveToken alive(form);
+    TModalHideWatch watch(form->Handle(), other->WindowHandle());
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    ASSERT_TRUE(watch.hidden);
+    EXPECT_TRUE(watch.enabledAtHide);
+    EXPECT_FALSE(watch.foregroundLost);
+    Pump();
+    EXPECT_EQ(GetForegroundWindow(), other->WindowHandle());
+    EXPECT_EQ(GetFocus(), edit->Handle());
+    if (alive) form->Free();
+  }
 }
 
 TEST_F(FormsModal, RefusingCloseQueryKeepsTheFormOpen) {

@@ -710,6 +710,8 @@ void TkxCustomEdit::ExitProcessing() {
       if (!isInplace_ && CanPostEditValue()) PostEditValue(false);
       if (!alive) return;
     }
+    // Unlocking the change events fires the changes held back meanwhile.
+    if (!alive) return;
     if (NeedsDataRefreshOnFocus()) dataBinding_->UpdateDisplayValue();
     if (!alive) return;
     UpdateDrawValue();

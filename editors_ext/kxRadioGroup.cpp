@@ -662,6 +662,8 @@ bool TkxCustomRadioGroupButton::FollowCheck(bool AFocused) {
     if (!alive) return false;
     changed = group->ItemIndex() == index;
   }
+  // OnEditing may have freed the group.
+  if (!alive) return false;
   if (focused && group->ActiveProperties()->ImmediatePost() && group->CanPostEditValue()) {
     group->ValidateEdit(true);
     if (alive) group->PostEditValue();

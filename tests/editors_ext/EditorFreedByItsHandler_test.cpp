@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../controls/PoisonOnFree.h"
 #include "../editors/FreedMemoryPoison.h"
 #include "../editors/RealMouse.h"
 #include "Clipbrd.h"
@@ -207,6 +208,9 @@ struct TKind {
   // The control's events no step of the kind reaches (keys the kind takes
   // for itself, clicks its inner edit takes, an exit its validation refuses).
   std::vector<THandlerEvent> silent = {};
+  // Published events no step of the kind reaches (the fixed-list image combo
+  // box reports its changes by OnEditValueChanged alone).
+  std::vector<THandlerEvent> unreached = {};
 };
 
 class EditorFreedByItsHandlerTest : public DBLookupFixture {
@@ -685,7 +689,8 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
        'B',
        "7",
        "42",
-       {evAfterKeyDown, evClick, evDblClick}},
+       {evAfterKeyDown, evClick, evDblClick},
+       {evChange}},
       {"BLOB", popupEvents, popupSteps},
       {"image",
        {evChange, evEditValueChanged, evEditing, evAssignPicture, evCustomClick},
@@ -727,8 +732,12 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
       Connect(edit, AEvent, freer.get());
       TLiveToken alive(edit);
       {
+        // A fault inside a window procedure is swallowed by the system: the
+        // counter sees it.
+        poison_tests::TFaultCounter faults;
         TFreedMemoryPoison poison;
         Run(edit, AKind, step, alive);
+        EXPECT_EQ(faults.Faults(), 0);
       }
       EXPECT_LE(freer->calls, 1);
       EXPECT_EQ(!alive, freer->calls == 1);
@@ -738,8 +747,7 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
     }
     return fired;
   };
-  // The control's events first: the focus rows need the form's focus
-  // bookkeeping as a plain focus change leaves it.
+  // The control's events first: the focus rows start from a plain focus change.
   for (const TKind& kind : kinds) {
     for (const auto& [event, steps] : controlEvents) {
       const int fired = runRow(kind, event, steps);
@@ -750,8 +758,12 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
   }
   // Each event the kind publishes is reached by one step of the kind at least.
   for (const TKind& kind : kinds)
-    for (THandlerEvent event : kind.events)
-      EXPECT_GT(runRow(kind, event, kind.steps), 0) << kind.name << ", " << kEventNames[event];
+    for (THandlerEvent event : kind.events) {
+      const bool unreached =
+          std::find(kind.unreached.begin(), kind.unreached.end(), event) != kind.unreached.end();
+      EXPECT_EQ(runRow(kind, event, kind.steps) > 0, !unreached)
+          << kind.name << ", " << kEventNames[event];
+    }
 }
 
 }  // namespace

@@ -376,10 +376,15 @@ void TkxGridTablePainter::PaintContent() {
 
 void TkxGridTablePainter::DrawRecords() {
   gridLines_ = std::make_unique<std::vector<TRect>>();
+  // A custom draw that frees the view ends the paint by an exception, and the
+  // painter goes with the view: only a living painter lets go of its lines.
   struct TRelease {
     std::unique_ptr<std::vector<TRect>>& lines;
-    ~TRelease() { lines.reset(); }
-  } release{gridLines_};
+    TLiveToken alive;
+    ~TRelease() {
+      if (alive) lines.reset();
+    }
+  } release{gridLines_, TLiveToken(this)};
   TkxCustomGridTablePainter::DrawRecords();
   DrawGridLines();
 }

@@ -167,7 +167,6 @@ class GridFreedViewTest : public GridTest {
   }
   // A real paint of the site, through the window's own paint message.
   void Paint() {
-    painted = true;
     if (!level->GridView()) return;
     HWND site = Site();
     InvalidateRect(site, nullptr, FALSE);
@@ -203,7 +202,6 @@ class GridFreedViewTest : public GridTest {
   TkxGridTableView* view = nullptr;
   TkxGridLevel* level = nullptr;
   TFreer* freer = nullptr;
-  bool painted = false;
 };
 
 struct TFreeCase {
@@ -434,11 +432,8 @@ TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);
   EXPECT_EQ(level->GridView(), nullptr);
-  // The grid goes on without it, its changes no longer held back (after an
-  // input path; paint paths are checked by the paint's own tests).
-  if (!painted) {
-    EXPECT_FALSE(grid->IsChangesLocked());
-  }
+  // The grid goes on without it, its changes no longer held back.
+  EXPECT_FALSE(grid->IsChangesLocked());
   Pump();
   auto bitmap = DrawToBitmap(grid);
   EXPECT_NE(bitmap, nullptr);

@@ -481,7 +481,11 @@ void TCustomktTreeList::GetNodeIndent(TktTreeListNode* Node, int& Indent, int& T
     Indent = step * level;
   if (!ShowRoot()) Indent -= step;
   TextIndent = Indent;
-  if (GetNodeStateIndex(Node) != -1) TextIndent += metrics_.stateImageWidth;
+  // OnGetStateIndex may free the control.
+  const TktTreeListBracket alive(this);
+  const int state = GetNodeStateIndex(Node);
+  if (!alive) return;
+  if (state != -1) TextIndent += metrics_.stateImageWidth;
   TextIndent += metrics_.imageWidth;
 }
 

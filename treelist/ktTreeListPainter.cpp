@@ -721,6 +721,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   // State image and image.
   int indent = 0, textIndent = 0;
   t_->GetNodeIndent(node, indent, textIndent);
+  if (RowGone(R)) return;
   const int shift = t_->GetFixedLeftBandIndex() != 0 ? t_->LeftCoord() : 0;
   int x = d_.rows.Left - shift + indent;
   TBrush* imageBrush = rowBrush;
@@ -765,6 +766,7 @@ void TktTreeListPainter::PaintContent(const Row& R) {
   const bool outlookParentTop = !standard_ && parent && !t_->ShowGrid();
   int indent = 0, textIndent = 0;
   t_->GetNodeIndent(node, indent, textIndent);
+  if (RowGone(R)) return;
   const int shift = t_->GetFixedLeftBandIndex() != 0 ? t_->LeftCoord() : 0;
   const int textLeft = d_.rows.Left - shift + textIndent;
   const int previewHeight =

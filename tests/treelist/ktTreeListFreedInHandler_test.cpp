@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "../controls/PoisonOnFree.h"
 #include "DBGroupsFixture.h"
 #include "DibSurface.h"
 #include "ktDBTreeList.h"
@@ -626,8 +627,14 @@ TEST_P(FreedTreeTest, AHandlerThatFreesTheTreeEndsThePathAtOnce) {
   freer.tree = tree;
   TLiveToken alive(tree);
   c.bind(*this, freer);
-  c.act(*this, window);
-  Application->ProcessMessages();
+  {
+    // A fault inside a window procedure is swallowed by the system: the
+    // counter sees it.
+    poison_tests::TFaultCounter faults;
+    c.act(*this, window);
+    Application->ProcessMessages();
+    EXPECT_EQ(faults.Faults(), 0);
+  }
   EXPECT_EQ(freer.calls, 1) << "the handler ran";
   EXPECT_FALSE(alive);
   EXPECT_FALSE(IsWindow(window));

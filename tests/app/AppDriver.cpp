@@ -5,6 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "DatabasePath.h"
+
 namespace {
 
 std::string ModuleFolder() {
@@ -217,6 +219,13 @@ void TAppDriver::Start(const std::string& Arguments) {
                       folder_.Path().c_str(), &startup, &process_))
     throw std::runtime_error("cannot start " + command);
   WaitForInputIdle(process_.hProcess, 10000);
+}
+
+void TAppDriver::NameTheDatabase(const std::string& Database) {
+  const AnsiString testAlias = DatabaseAlias();
+  SetDatabaseAlias("qx");
+  SetDatabasePath(Database.c_str());
+  SetDatabaseAlias(testAlias);
 }
 
 bool TAppDriver::Running() const {

@@ -38,6 +38,14 @@ class TAppDriver {
 
   // Starts keyloom.exe from the program folder with the command-line arguments.
   void Start(const std::string& Arguments = "");
+  // Makes Database the program's current database (its path under the
+  // program's alias), leaving the tests' own alias as it was.
+  static void NameTheDatabase(const std::string& Database);
+  // Names Database, then starts the program.
+  void StartOn(const std::string& Database) {
+    NameTheDatabase(Database);
+    Start();
+  }
   bool Running() const;
   // Waits for the program to end (killing it when it does not); its exit code,
   // or -1 when it had to be killed.

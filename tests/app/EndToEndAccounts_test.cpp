@@ -60,11 +60,7 @@ TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
   app.PutSettings(
       "[Options]\r\nautostart=1\r\nlastnode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
       "[Updates]\r\ncheckupdate=0\r\n");
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(path.c_str());
-  SetDatabaseAlias(testAlias);
-  app.Start();
+  app.StartOn(path);
 
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr);

@@ -91,11 +91,7 @@ int StartOnADeepChain(TAppDriver& App) {
   App.PutSettings("[Options]\r\nautostart=1\r\nlastnode=" + std::to_string(deepest) +
                   "\r\nlastnodestate=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
                   "[Updates]\r\ncheckupdate=0\r\n");
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(path.c_str());
-  SetDatabaseAlias(testAlias);
-  App.Start();
+  App.StartOn(path);
   return deepest;
 }
 

@@ -55,11 +55,7 @@ TFixtureIDs StartOnMail(TAppDriver& App) {
   App.PutSettings("[Options]\r\nautostart=1\r\nlastnode=" + std::to_string(ids.home) +
                   "\r\nlastgridrow=" + std::to_string(ids.mail) +
                   "\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(path.c_str());
-  SetDatabaseAlias(testAlias);
-  App.Start();
+  App.StartOn(path);
   return ids;
 }
 

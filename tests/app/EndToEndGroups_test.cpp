@@ -115,11 +115,7 @@ void StartOnTheFixture(TAppDriver& App, const std::string& Settings) {
   });
   RememberPassword(App / "clborr.dll", kFixturePassword);
   App.PutSettings("[Options]\r\nautostart=1\r\n" + Settings);
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(path.c_str());
-  SetDatabaseAlias(testAlias);
-  App.Start();
+  App.StartOn(path);
 }
 
 // Keeps the program in its state for a picture taken from outside.

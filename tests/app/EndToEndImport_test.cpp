@@ -43,11 +43,7 @@ HWND StartWithASource(TAppDriver& App, const std::string& Source, const std::fun
   App.PutSettings(
       "[Options]\r\nautostart=1\r\nlastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
       "[Updates]\r\ncheckupdate=0\r\n");
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(path.c_str());
-  SetDatabaseAlias(testAlias);
-  App.Start();
+  App.StartOn(path);
   return App.WaitForForm("TfrmMain", " Keyloom - Fixture", Patience);
 }
 

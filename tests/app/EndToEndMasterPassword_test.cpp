@@ -17,7 +17,6 @@
 // Shared with the start-up cases (EndToEndStartup_test.cpp).
 namespace startup_e2e {
 std::string FileText(const std::string& Path);
-void NameTheDatabase(const std::string& Path);
 }  // namespace startup_e2e
 
 // Shared with the database cases (EndToEndDatabase_test.cpp).
@@ -90,7 +89,7 @@ TEST(EndToEndMasterPassword, AnAutomaticLogInFromTheOlderRememberedFileLeavesThe
   app.PutSettings(
       "[Options]\r\nautostart=1\r\n[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\n"
       "showwarning=0\r\n");
-  startup_e2e::NameTheDatabase(path);
+  TAppDriver::NameTheDatabase(path);
   app.Start();
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open by itself";

@@ -12,7 +12,6 @@ namespace startup_e2e {
 std::string FileText(const std::string& Path);
 void RememberPassword(const std::string& File, const char* Password);
 bool AnyFileWith(const std::string& Folder, const char* Part);
-void NameTheDatabase(const std::string& Path);
 }  // namespace startup_e2e
 
 namespace options_e2e {
@@ -32,7 +31,7 @@ TEST(EndToEndOptions, OkInBothDialogsWritesWhatTheyShowed) {
   startup_e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
   app.PutSettings("[Options]\r\nautostart=1\r\n[Updates]\r\ncheckupdate=0\r\n");
   const std::string remembered = FileText(app / "clborr.dll");
-  startup_e2e::NameTheDatabase(path);
+  TAppDriver::NameTheDatabase(path);
   app.Start();
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open by itself";

@@ -81,13 +81,6 @@ TDebugInfo ReadDebugInfo(const std::string& Path) {
 }
 
 // The program's alias names Path while the driver lives (it restores the alias).
-void NameTheDatabase(const std::string& Path) {
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(Path.c_str());
-  SetDatabaseAlias(testAlias);
-}
-
 // The window class of the window that has the keyboard focus in Main's thread.
 std::string FocusClass(HWND Main) {
   GUITHREADINFO info{};
@@ -130,7 +123,7 @@ TEST(EndToEndPackage, TheSmallFolderLogsInThroughTheLogInBoxAndShowsTheMainWindo
   MakeFixtureDatabase(path);
   // No expiry warning and no update check after the log-in.
   app.PutSettings("[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
-  NameTheDatabase(path);
+  TAppDriver::NameTheDatabase(path);
   app.Start();
 
   HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");

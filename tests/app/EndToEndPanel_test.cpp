@@ -19,7 +19,6 @@ std::string FileText(const std::string& Path);
 int Count(const std::string& Text, const std::string& Word);
 std::string IniValue(const std::string& Ini, const char* Section, const char* Key);
 void RememberPassword(const std::string& File, const char* Password);
-void NameTheDatabase(const std::string& Path);
 }  // namespace startup_e2e
 
 namespace panel_e2e {
@@ -33,7 +32,7 @@ void StartLoggedIn(TAppDriver& App, const std::string& Options) {
   startup_e2e::RememberPassword(App / "clborr.dll", kFixturePassword);
   App.PutSettings("[Options]\r\nautostart=1\r\n" + Options +
                   "[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n");
-  startup_e2e::NameTheDatabase(path);
+  TAppDriver::NameTheDatabase(path);
   App.Start();
 }
 

@@ -42,11 +42,7 @@ void StartWithAScriptInANote(TAppDriver& App) {
   App.PutSettings(
       "[Options]\r\nautostart=1\r\nlastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
       "[Updates]\r\ncheckupdate=0\r\n[Report]\r\nFieldNotes=1\r\n");
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(path.c_str());
-  SetDatabaseAlias(testAlias);
-  App.Start();
+  App.StartOn(path);
 }
 
 void ClickOn(TAppDriver& App, HWND Control) {

@@ -89,13 +89,6 @@ HWND OtherProcessForm(const char* ClassName, const char* Caption) {
 }
 
 // The program's alias names Path while the driver lives (it restores the alias).
-void NameTheDatabase(const std::string& Path) {
-  const AnsiString testAlias = DatabaseAlias();
-  SetDatabaseAlias("qx");
-  SetDatabasePath(Path.c_str());
-  SetDatabaseAlias(testAlias);
-}
-
 TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
@@ -104,7 +97,7 @@ TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused
   app.PutSettings("[Options]\r\nautostart=1\r\n[Backup]\r\nmode=1\r\nDays=30\r\ndir=" +
                   app / "backup" + "\r\n");
   CreateDirectoryA((app / "backup").c_str(), nullptr);
-  NameTheDatabase(path);
+  TAppDriver::NameTheDatabase(path);
   app.Start();
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   if (!main) {
@@ -188,7 +181,7 @@ TEST(EndToEndStartup, WithMinimizeToTrayOnlyARememberedPasswordKeepsTheWindowHid
     app.PutSettings(
         "[Options]\r\nautostart=1\r\nmintosystray=1\r\n[Backup]\r\nmode=0\r\n"
         "[Updates]\r\ncheckupdate=0\r\n");
-    NameTheDatabase(path);
+    TAppDriver::NameTheDatabase(path);
     app.Start();
     if (!remembered) {
       HWND box = app.WaitForForm("TfrmEnterMasterPassword", nullptr);
@@ -276,7 +269,7 @@ TEST(EndToEndStartup, ACloseAtEachMomentOfTheStartUpEndsTheProgramQuietly) {
     MakeFixtureDatabase(path);
     const std::string before = FileText(path);
     app.PutSettings("[Backup]\r\nmode=1\r\n[Updates]\r\ncheckupdate=0\r\n");
-    NameTheDatabase(path);
+    TAppDriver::NameTheDatabase(path);
     app.Start();
     HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
     ASSERT_NE(login, nullptr) << "no log-in box";
@@ -318,7 +311,7 @@ TEST(EndToEndStartup, AFailedCloseIsShownAndTheProgramStillEnds) {
   MakeFixtureDatabase(path);
   RememberPassword(app / "clborr.dll", kFixturePassword);
   app.PutSettings("[Options]\r\nautostart=1\r\n[Backup]\r\nmode=0\r\n");
-  NameTheDatabase(path);
+  TAppDriver::NameTheDatabase(path);
   app.Start();
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open by itself";

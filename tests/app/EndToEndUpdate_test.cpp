@@ -17,7 +17,6 @@ namespace startup_e2e {
 std::string FileText(const std::string& Path);
 std::string IniValue(const std::string& Ini, const char* Section, const char* Key);
 void RememberPassword(const std::string& File, const char* Password);
-void NameTheDatabase(const std::string& Path);
 }  // namespace startup_e2e
 
 namespace update_e2e {
@@ -63,7 +62,7 @@ HWND StartWithServer(TAppDriver& App, const HttpTestServer& Server) {
   App.PutSettings(
       "[Options]\r\nautostart=1\r\nminonclose=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
       "[Updates]\r\ncheckupdate=0\r\n");
-  startup_e2e::NameTheDatabase(path);
+  TAppDriver::NameTheDatabase(path);
   const std::string server = "127.0.0.1:" + Server.Port();
   SetEnvironmentVariableA("KEYLOOM_UPDATE_SERVER", server.c_str());
   App.Start();

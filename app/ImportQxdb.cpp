@@ -163,7 +163,6 @@ TfrmImportQxdb::TfrmImportQxdb(TComponent* AOwner) : TForm(AOwner) {
 
   Tree = PlaceControl<TktDBTreeList>(this, "Tree", 12, 12, 100, 60);
   Tree->SetVisible(false);
-  Tree->Bands()->Add();
   TreeName = static_cast<TktDBTreeListColumn*>(
       Tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), this));
   TreeName->SetName("TreeName");

@@ -236,7 +236,6 @@ void TfrmMain::MakeLeftPanel() {
   using namespace kt;
   Treekx = MakeControl<TktDBTreeList>(this, pnlLeft, "Treekx");
   Treekx->SetAlign(alClient);
-  Treekx->Bands()->Add();
   TreeName = static_cast<TktDBTreeListColumn*>(
       Treekx->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), this));
   TreeName->SetName("TreeName");

@@ -479,6 +479,19 @@ TEST_F(MainGroupsTest, TheStatementsAsSent) {
             "from groups) And (Groups.Parent)<>0))");
 }
 
+// The tree's one column of names reaches its right edge: no empty band beside
+// it takes part of the width and cuts the names short.
+TEST_F(MainGroupsTest, TheNamesColumnSpansTheWholeTree) {
+  OpenShown();
+  Focus("Home");
+  ASSERT_NE(Focused(), nullptr);
+  auto* tree = frmMain->Treekx;
+  EXPECT_EQ(tree->GetVisibleBandCount(), 1);
+  TRect cell;
+  tree->GetCellRect(Focused(), 0, cell);
+  EXPECT_GE(cell.Right, tree->ClientWidth() - 1);
+}
+
 TEST_F(MainGroupsTest, DragOverAcceptsTheGridAndTheTreeUnlessEditingIsLocked) {
   OpenShown();
   auto accepts = [](TObject* Source) {

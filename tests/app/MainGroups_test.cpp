@@ -458,6 +458,9 @@ TEST_F(MainGroupsHintTest, AVerticalScrollBarCountsSixteenPixels) {
   ASSERT_LE(TextWidth(name), room);
   ASSERT_GT(TextWidth(name) + 16, room);
   Rename("Home", name);
+  // The renamed group sorts to the top, which the scrolled tree may not show.
+  frmMain->Treekx->FindNodeByKey(GroupID(name.c_str()))->MakeVisible();
+  Application->ProcessMessages();
   MoveTo(CellOf(name.c_str()));
   EXPECT_TRUE(HintShown());
 }

@@ -195,12 +195,18 @@ void TkxCustomCalculator::RefreshMemoryButtons() {
 }
 
 void TkxCustomCalculator::ButtonClick(int AButton) {
+  // The button's handler, the display's change (a popup's display is its
+  // editor), an error and a result may each free the calculator: every step
+  // that can reach one is followed by a check before the calculator is
+  // touched again.
+  TLiveToken alive(this);
   if (OnButtonClick) OnButtonClick(this, AButton);
-  if (AButton < 0 || AButton >= kxcbCount) return;
+  if (!alive || AButton < 0 || AButton >= kxcbCount) return;
   if (state_ == kxcsError && AButton != kxcbCE && AButton != kxcbC) return Error();
   const char separator = FormatSettings().DecimalSeparator;
   if (AButton == kxcbDecimal) {
     BeginNumber();
+    if (!alive) return;
     AnsiString text = DisplayText();
     if (text.find(separator) == AnsiString::npos) AppendToDisplay(text, separator);
     return;
@@ -209,10 +215,12 @@ void TkxCustomCalculator::ButtonClick(int AButton) {
   switch (buttons_[AButton].Kind) {
     case cbkDigit: {
       BeginNumber();
+      if (!alive) return;
       AnsiString text = DisplayText();
       if (text == "0") {
         text.clear();
         SetDisplayText(text);
+        if (!alive) return;
       }
       const size_t limit = (text.find('-') != AnsiString::npos ? 1 : 0) +
                            static_cast<size_t>(std::max<int>(2, precision_));
@@ -224,6 +232,7 @@ void TkxCustomCalculator::ButtonClick(int AButton) {
     }
     case cbkBack: {
       BeginNumber();
+      if (!alive) return;
       AnsiString text = DisplayText();
       if (text.size() <= 1 || (text.size() == 2 && text[0] == '-'))
         SetDisplayText("0");
@@ -237,6 +246,7 @@ void TkxCustomCalculator::ButtonClick(int AButton) {
     case cbkClear:
       state_ = kxcsResult;
       SetValue(0);
+      if (!alive) return;
       lastOperation_ = kxcbEqual;
       break;
     case cbkSqrt:
@@ -276,6 +286,7 @@ void TkxCustomCalculator::ButtonClick(int AButton) {
       if (!operand) break;
       state_ = kxcsResult;
       BeginNumber();
+      if (!alive) return;
       SetValue(memory_);
       break;
     case cbkOperator: {
@@ -307,6 +318,7 @@ void TkxCustomCalculator::ButtonClick(int AButton) {
           default:
             break;
         }
+        if (!alive) return;
       }
       lastOperation_ = AButton;
       operand_ = GetValue();
@@ -713,6 +725,8 @@ void TkxPopupCalculator::KeyDown(WORD& Key, TShiftState Shift) {
     HidePopup();
     return;
   }
+  // A paste shows its value, whose handlers may free the calculator.
+  if (!alive) return;
   const WORD key = Key;
   TkxCustomCalculator::KeyDown(Key, Shift);
   if (alive && key == VK_RETURN) HidePopup();

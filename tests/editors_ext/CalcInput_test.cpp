@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "../controls/PoisonOnFree.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "CalcFixture.h"
 #include "Clipbrd.h"
 #include "DibSurface.h"
@@ -341,6 +343,101 @@ TEST_F(PopupCalcTest, AClickDoesNotTakeTheFocus) {
   Mouse(calc, WM_LBUTTONUP, Centre(calc->Button(kxcbDigit0 + 4).Bounds));
   EXPECT_FALSE(calc->Focused());
   EXPECT_EQ(edit->text, "4");
+}
+
+// Frees the calculator's editor, and with it the calculator, from whichever
+// handler it is given to.
+class TCalcFreer : public TObject {
+  KL_CLASS(TCalcFreer, TObject)
+ public:
+  void Notify(TObject*) { Free(); }
+  void Click(TObject*, int&) { Free(); }
+  void Editing(TObject*, bool&) { Free(); }
+  TkxCustomEdit* edit = nullptr;
+  int calls = 0;
+
+ private:
+  void Free() {
+    if (++calls == 1) edit->Free();
+  }
+};
+
+// Each handler the calculator reaches, by a real key, frees it: the key's
+// path stops there and touches nothing of it again.
+TEST_F(PopupCalcTest, AHandlerThatFreesTheCalculatorEndsTheKeysPath) {
+  enum TEvent { evButtonClick, evEditing, evDisplayChange, evError, evResult };
+  struct TCase {
+    const char* name;
+    TEvent event;
+    const char* before;  // keys pressed before the handler is set
+    WORD vk;             // the key down, or 0
+    char ch;             // the character, or 0
+    bool shift = false;
+  } cases[] = {
+      {"a digit, the button's handler", evButtonClick, "", 0, '5'},
+      {"a digit, the editor's editing check", evEditing, "", 0, '5'},
+      {"the separator, the editor's editing check", evEditing, "", 0, '.'},
+      {"C, the display's change", evDisplayChange, "5", 'C', 0},
+      {"= after an operation, the display's change", evDisplayChange, "2 + 3", 0, '='},
+      {"= after a division by 0, the error", evError, "8 / 0", 0, '='},
+      {"= after an operation, the result", evResult, "2 + 3", 0, '='},
+      {"Shift+Insert, the display's change", evDisplayChange, "5", VK_INSERT, 0, true},
+  };
+  Clipboard()->SetAsText("7");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!edit) {
+      edit = Create<THostEdit>(form);
+      edit->SetParent(form);
+      calc = Create<TTestPopupCalculator>(edit);
+      calc->SetParent(form);
+    }
+    edit->text = "0";
+    calc->HandleNeeded();
+    Press(calc, c.before);
+    TCalcFreer freer;
+    freer.edit = edit;
+    switch (c.event) {
+      case evButtonClick:
+        calc->OnButtonClick = TkxCalcButtonClickEvent(&freer, &TCalcFreer::Click);
+        break;
+      case evEditing:
+        edit->OnEditing = TkxEditEditingEvent(&freer, &TCalcFreer::Editing);
+        break;
+      case evDisplayChange:
+        calc->OnDisplayChange = TNotifyEvent(&freer, &TCalcFreer::Notify);
+        break;
+      case evError:
+        calc->OnError = TNotifyEvent(&freer, &TCalcFreer::Notify);
+        break;
+      case evResult:
+        calc->OnResult = TNotifyEvent(&freer, &TCalcFreer::Notify);
+        break;
+    }
+    TLiveToken alive(calc);
+    const HWND window = calc->Handle();
+    {
+      // A fault inside a window procedure is swallowed by the system: the
+      // counter sees it.
+      poison_tests::TFaultCounter faults;
+      TFreedMemoryPoison poison;
+      if (c.vk) {
+        SetKeyDown(VK_SHIFT, c.shift);
+        SendMessageA(window, WM_KEYDOWN, c.vk, 1);
+        SetKeyDown(VK_SHIFT, false);
+      } else {
+        SendMessageA(window, WM_CHAR, static_cast<BYTE>(c.ch), 1);
+      }
+      EXPECT_EQ(faults.Faults(), 0);
+    }
+    EXPECT_EQ(freer.calls, 1);
+    EXPECT_FALSE(alive);
+    if (alive) {
+      edit->Free();
+    }
+    edit = nullptr;
+    calc = nullptr;
+  }
 }
 
 }  // namespace calc_input_tests

@@ -516,6 +516,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
  private:
   bool storingByID_ = false;
   friend class TkxCustomGridOptionsView;
+  friend class TkxGridViewGuard;  // asks whether a handler runs inside a calculation
   TkxGridLevel* level_ = nullptr;
   TkxGridViewRepository* repository_ = nullptr;
   TComponent* parentComponent_ = nullptr;

@@ -6,6 +6,7 @@
 #include "TypInfo.h"
 #include "kxDataController.h"
 #include "kxGrid.h"
+#include "kxGridViewGuard.h"
 #include "kxGridViewInfo.h"
 
 TkxCustomGrid::TkxCustomGrid(TComponent* AOwner) : TkxControl(AOwner) {}
@@ -158,7 +159,13 @@ void TkxCustomGrid::ExecuteChange(TkxCustomGridChange* AChange) {
   if (auto* change = dynamic_cast<TkxCustomGridViewChange*>(AChange); change && change->ViewGone())
     return;
   AChange->SetControl(this);
-  AChange->ExecuteChange();
+  TLiveToken alive(this);
+  try {
+    AChange->ExecuteChange();
+  } catch (const EkxGridCalculationEnded&) {
+    // A handler freed the view being laid out: what is left lays out anew.
+    if (alive && !IsDestroying()) LayoutChanged();
+  }
 }
 
 void TkxCustomGrid::ProcessChanges(std::vector<TkxCustomGridChange*>& AList) {

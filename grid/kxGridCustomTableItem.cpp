@@ -8,6 +8,7 @@
 #include "kxFinally.h"
 #include "kxGridCustomTableView.h"
 #include "kxGridCustomTableViewInfo.h"
+#include "kxGridViewGuard.h"
 #include "kxInplaceEdit.h"
 
 // ---------------------------------------------------------------------------
@@ -545,7 +546,10 @@ void TkxCustomGridTableItem::DoCustomDrawCell(TkxCanvas* ACanvas,
 }
 
 void TkxCustomGridTableItem::DoGetDisplayText(TkxCustomGridRecord* ARecord, AnsiString& AText) {
-  if (OnGetDisplayText) OnGetDisplayText(this, ARecord, AText);
+  if (!OnGetDisplayText) return;
+  TkxGridViewGuard guard(gridView_);
+  OnGetDisplayText(this, ARecord, AText);
+  guard.EndCalculationIfGone();
 }
 
 void TkxCustomGridTableItem::DoGetFilterValues(TkxDataFilterValueList* AValueList) {
@@ -554,7 +558,14 @@ void TkxCustomGridTableItem::DoGetFilterValues(TkxDataFilterValueList* AValueLis
 
 TkxCustomEditProperties* TkxCustomGridTableItem::GetProperties(TkxCustomGridRecord* ARecord) {
   TkxCustomEditProperties* p = effectiveProperties_;
-  if (OnGetProperties) OnGetProperties(this, ARecord, p);
+  if (OnGetProperties) {
+    // A handler that frees the view (or this item) leaves no properties to
+    // answer with, and ends a calculation under way.
+    TkxGridViewGuard guard(gridView_, this);
+    OnGetProperties(this, ARecord, p);
+    guard.EndCalculationIfGone();
+    if (!guard.Alive()) return nullptr;
+  }
   InitProperties(p);
   return p;
 }
@@ -587,9 +598,10 @@ int TkxCustomGridTableItem::CalculateDefaultCellHeight(TkxCanvas* ACanvas, TFont
 }
 
 TkxCustomEditStyle* TkxCustomGridTableItem::CreateEditStyle() {
-  auto* style = effectiveProperties_ ? static_cast<TkxCustomEditStyle*>(
-                                           effectiveProperties_->GetStyleClass()->Create(nullptr, true))
-                                     : Create<TkxCustomEditStyle>(nullptr, true);
+  auto* style = effectiveProperties_
+                    ? static_cast<TkxCustomEditStyle*>(
+                          effectiveProperties_->GetStyleClass()->Create(nullptr, true))
+                    : Create<TkxCustomEditStyle>(nullptr, true);
   // The cells are drawn in the grid's look and feel: an editor theme of their
   // own would frame every cell.
   if (TkxCustomGrid* grid = gridView_ ? gridView_->Grid() : nullptr)

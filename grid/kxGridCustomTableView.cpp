@@ -89,7 +89,10 @@ void TkxCustomGridRecord::GetDisplayText(int AItemIndex, AnsiString& AText) {
   TkxCustomGridTableView* view = GridView();
   if (AItemIndex >= 0 && AItemIndex < view->ItemCount()) {
     TkxCustomGridTableItem* column = view->Items(AItemIndex);
-    if (column->OnGetDisplayText) column->OnGetDisplayText(column, this, AText);
+    if (!column->OnGetDisplayText) return;
+    TkxGridViewGuard guard(view);
+    column->OnGetDisplayText(column, this, AText);
+    guard.EndCalculationIfGone();
   }
 }
 

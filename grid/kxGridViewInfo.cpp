@@ -24,6 +24,11 @@ void TkxCustomGridViewInfo::BeforeDestruction() {
   TkxGridViewHandler::BeforeDestruction();
 }
 
+TkxCustomGridViewInfo::~TkxCustomGridViewInfo() {
+  const std::vector<TkxCustomGridViewCellViewInfo*> cells = cells_;
+  for (TkxCustomGridViewCellViewInfo* cell : cells) cell->ForgetViewInfo();
+}
+
 void TkxCustomGridViewInfo::RecreateViewInfos() {
   isClientBoundsAssigned_ = false;
   DestroyViewInfos(true);
@@ -199,11 +204,15 @@ void TkxCustomGridViewInfo::MainCalculate(const TRect& R) {
   if (isCalculating_) return;
   BeforeCalculating();
   isCalculating_ = true;
+  TLiveToken alive(this);
   try {
     site_->SetBounds(R.Left, R.Top, R.Width(), R.Height());
     site_->GetContentBounds(Bounds);
     Calculate();
   } catch (...) {
+    // A handler that freed the view took this with it (EkxGridCalculationEnded):
+    // nothing is left to end.
+    if (!alive) throw;
     // A failed calculation still ends: the flag, the scroll bars, the site.
     isCalculating_ = false;
     AfterCalculating();
@@ -227,14 +236,21 @@ TkxCustomGridViewCellViewInfo::TkxCustomGridViewCellViewInfo(TkxCustomGridViewIn
 
 TkxCustomGridViewCellViewInfo::~TkxCustomGridViewCellViewInfo() {
   ReleaseMouse();
-  gridViewInfo_->RemoveCellViewInfo(this);
+  if (gridViewInfo_) gridViewInfo_->RemoveCellViewInfo(this);
+}
+
+void TkxCustomGridViewCellViewInfo::ForgetViewInfo() {
+  ReleaseMouse();
+  gridViewInfo_ = nullptr;
 }
 
 TkxCustomGridController* TkxCustomGridViewCellViewInfo::Controller() const {
   return dynamic_cast<TkxCustomGridController*>(gridViewInfo_->GetController());
 }
 
-TkxControl* TkxCustomGridViewCellViewInfo::GetControl() { return gridViewInfo_->Site(); }
+TkxControl* TkxCustomGridViewCellViewInfo::GetControl() {
+  return gridViewInfo_ ? gridViewInfo_->Site() : nullptr;
+}
 
 void TkxCustomGridViewCellViewInfo::AfterCalculateBounds(TRect& ABounds) {
   TkxCustomGridCellViewInfo::AfterCalculateBounds(ABounds);

@@ -25,6 +25,7 @@ class TkxCustomGridViewInfo : public TkxGridViewHandler {
   // The site comes from GetSiteClass, then the view infos are made.
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  ~TkxCustomGridViewInfo() override;
 
   TkxGridSite* Site() const { return site_; }
   TRect Bounds;
@@ -101,6 +102,9 @@ class TkxCustomGridViewCellViewInfo : public TkxCustomGridCellViewInfo {
  public:
   explicit TkxCustomGridViewCellViewInfo(TkxCustomGridViewInfo* AGridViewInfo);
   ~TkxCustomGridViewCellViewInfo() override;
+  // The view info goes first: a cell still being made when a handler freed
+  // the view is let go of by it, and goes later without touching it.
+  void ForgetViewInfo();
   TkxCustomGridViewInfo* GridViewInfo() const { return gridViewInfo_; }
   TkxCustomGridView* GridView() const { return gridViewInfo_->GridView(); }
   TkxCustomGridController* Controller() const;

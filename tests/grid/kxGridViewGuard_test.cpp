@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../controls/PoisonOnFree.h"
 #include "AllocationCounter.h"
 #include "GridFixture.h"
 #include "kxGridFilterPopup.h"
@@ -426,8 +427,12 @@ TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
   c.arm(*this);
   {
     TPoisonFreedBlocks poison;
+    // A fault inside a window procedure is swallowed by the system: the
+    // counter sees it.
+    poison_tests::TFaultCounter faults;
     c.drive(*this);
     Pump();
+    EXPECT_EQ(faults.Faults(), 0);
   }
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);

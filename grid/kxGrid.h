@@ -516,7 +516,6 @@ class TkxCustomGridView : public TkxControlChildComponent,
  private:
   bool storingByID_ = false;
   friend class TkxCustomGridOptionsView;
-  friend class TkxGridViewGuard;  // asks whether a handler runs inside a calculation
   TkxGridLevel* level_ = nullptr;
   TkxGridViewRepository* repository_ = nullptr;
   TComponent* parentComponent_ = nullptr;

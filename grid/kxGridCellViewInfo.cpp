@@ -189,6 +189,8 @@ void TkxCustomGridCellViewInfo::CheckCalculateParams() {
   calculatingParams_ = true;
   try {
     DoCalculateParams();
+  } catch (const EkxGridPaintEnded&) {
+    throw;  // a handler freed the view, this cell with it
   } catch (...) {
     calculatingParams_ = false;
     paramsCalculated_ = true;

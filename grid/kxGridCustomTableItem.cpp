@@ -112,8 +112,10 @@ void TkxCustomGridTableItemStyles::FillDefaultParams(int Index, TObject* AData,
 void TkxCustomGridTableItemStyles::GetContentParams(TkxCustomGridRecord* ARecord,
                                                     TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (ARecord && OnGetContentStyle)
-    OnGetContentStyle(static_cast<TkxCustomGridTableView*>(GetGridView()), ARecord, Item(), style);
+  auto* view = static_cast<TkxCustomGridTableView*>(GetGridView());
+  if (ARecord && OnGetContentStyle &&
+      !TkxGridViewGuard::Call(view, [&] { OnGetContentStyle(view, ARecord, Item(), style); }))
+    return;
   ResolveViewParams(ContentIndex, ARecord, style, AParams);
 }
 
@@ -546,10 +548,8 @@ void TkxCustomGridTableItem::DoCustomDrawCell(TkxCanvas* ACanvas,
 }
 
 void TkxCustomGridTableItem::DoGetDisplayText(TkxCustomGridRecord* ARecord, AnsiString& AText) {
-  if (!OnGetDisplayText) return;
-  TkxGridViewGuard guard(gridView_);
-  OnGetDisplayText(this, ARecord, AText);
-  guard.EndCalculationIfGone();
+  if (OnGetDisplayText)
+    TkxGridViewGuard::Call(gridView_, [&] { OnGetDisplayText(this, ARecord, AText); });
 }
 
 void TkxCustomGridTableItem::DoGetFilterValues(TkxDataFilterValueList* AValueList) {
@@ -560,10 +560,10 @@ TkxCustomEditProperties* TkxCustomGridTableItem::GetProperties(TkxCustomGridReco
   TkxCustomEditProperties* p = effectiveProperties_;
   if (OnGetProperties) {
     // A handler that frees the view (or this item) leaves no properties to
-    // answer with, and ends a calculation under way.
+    // answer with, and ends a calculation or paint under way.
     TkxGridViewGuard guard(gridView_, this);
     OnGetProperties(this, ARecord, p);
-    guard.EndCalculationIfGone();
+    guard.EndIfGone();
     if (!guard.Alive()) return nullptr;
   }
   InitProperties(p);

@@ -89,10 +89,8 @@ void TkxCustomGridRecord::GetDisplayText(int AItemIndex, AnsiString& AText) {
   TkxCustomGridTableView* view = GridView();
   if (AItemIndex >= 0 && AItemIndex < view->ItemCount()) {
     TkxCustomGridTableItem* column = view->Items(AItemIndex);
-    if (!column->OnGetDisplayText) return;
-    TkxGridViewGuard guard(view);
-    column->OnGetDisplayText(column, this, AText);
-    guard.EndCalculationIfGone();
+    if (column->OnGetDisplayText)
+      TkxGridViewGuard::Call(view, [&] { column->OnGetDisplayText(column, this, AText); });
   }
 }
 

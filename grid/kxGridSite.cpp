@@ -9,6 +9,14 @@ TkxGridSite* TkxGridSiteMeta::CreateSite(TkxCustomGridViewInfo*) const {
   AbstractError(ClassName().c_str());
 }
 
+TkxGridViewGuard::TWork TkxGridViewGuard::WorkUnderWay(TkxCustomGridView* AView) {
+  auto* info = AView ? dynamic_cast<TkxCustomGridViewInfo*>(AView->ViewInfo()) : nullptr;
+  if (!info) return kNone;
+  if (info->IsCalculating()) return kCalculating;
+  TkxGridSite* site = info->Site();
+  return site && site->IsPainting() ? kPainting : kNone;
+}
+
 TkxGridSite::TkxGridSite(TkxCustomGridViewInfo* AViewInfo)
     : TkxControl(nullptr), viewInfo_(AViewInfo) {
   TControlStyle style = ControlStyle();

@@ -403,7 +403,10 @@ void TkxGridTableViewStyles::GetRecordContentParams(TkxCustomGridRecord* ARecord
 void TkxGridTableViewStyles::GetFooterParams(TkxCustomGridRecord* ARow, TkxGridColumn* AColumn,
                                              TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetFooterStyle) OnGetFooterStyle(GridView(), ARow, AColumn, style);
+  if (OnGetFooterStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+        OnGetFooterStyle(GridView(), ARow, AColumn, style);
+      }))
+    return;
   ResolveViewParams(Footer, ARow, style, AParams);
 }
 
@@ -411,13 +414,17 @@ void TkxGridTableViewStyles::GetGroupParams(TkxCustomGridRecord* ARow, int ALeve
                                             TkxViewParams& AParams) {
   if (ARow) ALevel = ARow->Level();
   TkxStyle* style = nullptr;
-  if (OnGetGroupStyle) OnGetGroupStyle(GridView(), ARow, ALevel, style);
+  if (OnGetGroupStyle && !TkxGridViewGuard::Call(
+                             GridView(), [&] { OnGetGroupStyle(GridView(), ARow, ALevel, style); }))
+    return;
   ResolveViewParams(Group, ARow, style, AParams);
 }
 
 void TkxGridTableViewStyles::GetHeaderParams(TkxGridColumn* AColumn, TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetHeaderStyle) OnGetHeaderStyle(GridView(), AColumn, style);
+  if (OnGetHeaderStyle &&
+      !TkxGridViewGuard::Call(GridView(), [&] { OnGetHeaderStyle(GridView(), AColumn, style); }))
+    return;
   ResolveViewParams(Header, nullptr, style, AParams);
 }
 
@@ -425,8 +432,10 @@ void TkxGridTableViewStyles::GetPreviewParams(TkxCustomGridRecord* ARecord,
                                               TkxCustomGridTableItem* AItem,
                                               TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetPreviewStyle)
-    OnGetPreviewStyle(GridView(), ARecord, dynamic_cast<TkxGridColumn*>(AItem), style);
+  if (OnGetPreviewStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+        OnGetPreviewStyle(GridView(), ARecord, dynamic_cast<TkxGridColumn*>(AItem), style);
+      }))
+    return;
   ResolveViewParams(Preview, ARecord, style, AParams);
 }
 
@@ -613,13 +622,19 @@ void TkxGridColumnStyles::FillDefaultParams(int Index, TObject* AData, TkxViewPa
 
 void TkxGridColumnStyles::GetFooterParams(TkxCustomGridRecord* ARow, TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetFooterStyle) OnGetFooterStyle(Column()->GridView(), ARow, Column(), style);
+  TkxGridTableView* view = Column()->GridView();
+  if (OnGetFooterStyle &&
+      !TkxGridViewGuard::Call(view, [&] { OnGetFooterStyle(view, ARow, Column(), style); }))
+    return;
   ResolveViewParams(FooterIndex, ARow, style, AParams);
 }
 
 void TkxGridColumnStyles::GetHeaderParams(TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetHeaderStyle) OnGetHeaderStyle(Column()->GridView(), Column(), style);
+  TkxGridTableView* view = Column()->GridView();
+  if (OnGetHeaderStyle &&
+      !TkxGridViewGuard::Call(view, [&] { OnGetHeaderStyle(view, Column(), style); }))
+    return;
   ResolveViewParams(HeaderIndex, nullptr, style, AParams);
 }
 

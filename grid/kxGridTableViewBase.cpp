@@ -366,7 +366,10 @@ void TkxCustomGridTableViewStyles::GetContentParams(TkxCustomGridRecord* ARecord
   TkxStyle* style = nullptr;
   int index = Content;
   if (ARecord) {
-    if (OnGetContentStyle) OnGetContentStyle(GridView(), ARecord, AItem, style);
+    if (OnGetContentStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+          OnGetContentStyle(GridView(), ARecord, AItem, style);
+        }))
+      return;
     int parity = ARecord->RecordIndex() % 2 == 0 ? ContentEven : ContentOdd;
     if (GetValue(parity)) index = parity;
   }

@@ -22,10 +22,7 @@ KL_EXCEPTION(EkxGridCalculationEnded, EkxGridPaintEnded)
 class TkxGridViewGuard {
  public:
   explicit TkxGridViewGuard(TkxCustomGridView* AView, const TObject* AItem = nullptr)
-      : view_(AView),
-        item_(AItem),
-        watchesItem_(AItem != nullptr),
-        calculating_(AView && AView->IsCalculating()) {
+      : view_(AView), item_(AItem), watchesItem_(AItem != nullptr), work_(WorkUnderWay(AView)) {
     if (view_) view_->AddListener(&view_);
   }
   ~TkxGridViewGuard() {
@@ -37,15 +34,30 @@ class TkxGridViewGuard {
   bool Alive() const { return view_ != nullptr && (!watchesItem_ || static_cast<bool>(item_)); }
   // The view alone.
   bool ViewAlive() const { return view_ != nullptr; }
-  // Ends the view's calculation that was under way when the guard was taken,
-  // once the view is gone: nothing of it may go on.
-  void EndCalculationIfGone() const {
-    if (calculating_ && !view_) throw EkxGridCalculationEnded();
+  // After a handler: once the view is gone, ends its calculation or its paint
+  // that was under way when the guard was taken, for nothing of it may go on
+  // (EkxGridCalculationEnded, EkxGridPaintEnded); otherwise answers whether
+  // the view lives.
+  bool EndIfGone() const {
+    if (view_) return true;
+    if (work_ == kCalculating) throw EkxGridCalculationEnded();
+    if (work_ == kPainting) throw EkxGridPaintEnded();
+    return false;
+  }
+  // Runs a handler's call (ACall) under a guard of AView: EndIfGone after it.
+  template <class F>
+  static bool Call(TkxCustomGridView* AView, F&& ACall) {
+    TkxGridViewGuard guard(AView);
+    ACall();
+    return guard.EndIfGone();
   }
 
  private:
+  enum TWork { kNone, kCalculating, kPainting };
+  static TWork WorkUnderWay(TkxCustomGridView* AView);
+
   TkxCustomGridView* view_;
   TLiveToken item_;
   bool watchesItem_;
-  bool calculating_;
+  TWork work_;
 };

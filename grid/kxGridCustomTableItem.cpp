@@ -358,7 +358,11 @@ void TkxCustomGridTableItem::ForceWidth(int Value) {
 // from the top record), each in its record's content style.
 int TkxCustomGridTableItem::CalculateBestFitWidth() {
   TkxCustomGridTableView* view = gridView_;
+  // The properties', style and display text handlers may free the view or
+  // this item: the measuring stops there.
+  TkxGridViewGuard guard(view, this);
   TkxCustomEditProperties* properties = view ? GetProperties() : nullptr;
+  if (!guard.Alive()) return 0;
   auto* info = view ? dynamic_cast<TkxCustomGridViewInfo*>(view->ViewInfo()) : nullptr;
   TkxCustomGridTableViewData* data = view ? view->GetViewData() : nullptr;
   if (!properties || !info || !data || !view->GetStyles()) return 0;
@@ -373,7 +377,7 @@ int TkxCustomGridTableItem::CalculateBestFitWidth() {
   if (!viewData) return 0;
   TkxFinally release([&] {
     viewData->Free();
-    ReleaseEditStyle();
+    if (guard.Alive()) ReleaseEditStyle();
   });
   TkxCanvas* canvas = info->GetCanvas();
   const bool displayText = properties->GetEditValueSource(false) != 0;
@@ -386,11 +390,13 @@ int TkxCustomGridTableItem::CalculateBestFitWidth() {
     if (!record || !record->GetHasCells()) continue;
     TkxViewParams params;
     view->GetStyles()->GetContentParams(record, this, params);
+    if (!guard.Alive()) return 0;
     InitStyle(viewData->Style, params, false);
     Variant value;
     if (displayText) {
       AnsiString text;
       record->GetDisplayText(Index(), text);
+      if (!guard.Alive()) return 0;
       value = text;
     } else {
       value = record->GetValue(Index());
@@ -421,7 +427,13 @@ void TkxCustomGridTableItem::GetEditValue(Variant& AValue) {
     AValue = Unassigned();
     return;
   }
+  // The properties' and display text's handlers may free the view.
+  TkxGridViewGuard guard(gridView_);
   TkxCustomEditProperties* p = CurrentEditingProperties();
+  if (!guard.Alive()) {
+    AValue = Unassigned();
+    return;
+  }
   int source = p ? p->GetEditValueSource(true) : 0;
   if (dc->IsEditing()) {
     AValue = dc->GetEditValue(Index(), source);
@@ -473,8 +485,9 @@ void TkxCustomGridTableItem::PropertiesChanged() {
 void TkxCustomGridTableItem::SetEditValue(const Variant& AValue) {
   TkxCustomDataController* dc = DataController();
   if (!dc) return;
+  TkxGridViewGuard guard(gridView_);
   TkxCustomEditProperties* p = CurrentEditingProperties();
-  dc->SetEditValue(Index(), AValue, p ? p->GetEditValueSource(true) : 0);
+  if (guard.Alive()) dc->SetEditValue(Index(), AValue, p ? p->GetEditValueSource(true) : 0);
 }
 
 void TkxCustomGridTableItem::SetGridView(TkxCustomGridTableView* Value) {
@@ -575,7 +588,10 @@ void TkxCustomGridTableItem::ApplyBestFit() {
   if (!gridView_ || gridView_->IsPattern()) return;
   BeginHourglassCursor();
   TkxFinally end([] { EndHourglassCursor(); });
-  ForceWidth(CalculateBestFitWidth());
+  TkxGridViewGuard guard(gridView_, this);
+  const int width = CalculateBestFitWidth();
+  if (!guard.Alive()) return;
+  ForceWidth(width);
   Changed(ticSize);
 }
 

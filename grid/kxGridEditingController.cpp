@@ -159,6 +159,7 @@ bool TkxGridEditingController::PrepareEdit(TkxCustomGridTableItem* AItem, bool A
         try {
           // Without properties there is no editor to make.
           TkxCustomEditProperties* properties = EditingProperties();
+          if (!guard.Alive()) return false;
           edit_ = properties ? editList_->GetEdit(properties) : nullptr;
         } catch (...) {
           edit_ = nullptr;
@@ -193,7 +194,9 @@ void TkxGridEditingController::InitEdit() {
 
   edit->SetParent(SiteOf(this));
   PlaceEdit();
+  TkxGridViewGuard guard(controller_->GridView());
   UpdateEditValue();
+  if (!guard.Alive()) return;
 
   edit->OnAfterKeyDown = TKeyEvent(this, &TkxGridEditingController::EditAfterKeyDown);
   edit->OnEditing = TkxEditEditingEvent(this, &TkxGridEditingController::EditEditing);
@@ -257,7 +260,9 @@ void TkxGridEditingController::UpdateEditValue() {
       TEditPostingAccess::IsPosting(edit))
     return;
   Variant value;
+  TkxGridViewGuard guard(controller_->GridView());
   editingItem_->GetEditValue(value);
+  if (!guard.Alive()) return;
   edit->SetEditValue(value);
   edit->SelectAll();
 }
@@ -297,8 +302,9 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
     if (!valid) Abort();
     if (TkxCustomDataController* dc = view->DataController()) dc->UpdateData();
     if (!guard.Alive() || !editingItem_) return;
-    if (TkxCustomEditProperties* p = editingItem_->GetProperties(controller_->FocusedRecord()))
-      edit->GetActiveProperties()->CopyRuntimeDataTo(p);
+    TkxCustomEditProperties* p = editingItem_->GetProperties(controller_->FocusedRecord());
+    if (!guard.Alive()) return;
+    if (p) edit->GetActiveProperties()->CopyRuntimeDataTo(p);
   }
   {
     // The editing item goes even when this runs inside a change of it.

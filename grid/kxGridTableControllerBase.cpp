@@ -328,7 +328,15 @@ void TkxCustomGridTableController::KeyPress(char& Key) {
   TkxCustomDataController* dc = GetDataController();
   if (Key == '\b' || static_cast<unsigned char>(Key) > 31) {
     TkxCustomGridTableItem* item = GetItemForIncSearching();
-    if (item && item->CanIncSearch() && dc && !dc->IsEditing()) {
+    // Whether the item searches is its properties' answer, whose handler may
+    // free the view.
+    TkxGridViewGuard guard(GridView());
+    const bool searches = item && item->CanIncSearch();
+    if (!guard.Alive()) {
+      Key = 0;
+      return;
+    }
+    if (searches && dc && !dc->IsEditing()) {
       if (Key != '\b') SetIncSearchingText(IncSearchingText() + Key);
       Key = 0;
       return;

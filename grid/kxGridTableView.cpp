@@ -543,7 +543,9 @@ void TkxGridColumn::ForceWidth(int Value) {
 }
 
 int TkxGridColumn::CalculateBestFitWidth() {
+  TkxGridViewGuard guard(GridView(), this);
   int width = TkxCustomGridTableItem::CalculateBestFitWidth();
+  if (!guard.Alive()) return 0;
   TkxGridTableView* view = GridView();
   auto* info = view ? dynamic_cast<TkxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
   if (!info) return width;
@@ -555,13 +557,17 @@ int TkxGridColumn::CalculateBestFitWidth() {
   TkxGridHeaderViewInfo* header = info->Header();
   if (view->GetOptionsView()->Header() && header && index < header->GetColumnCount())
     width = std::max(width, header->Items(index)->GetBestFitWidth());
+  if (!guard.Alive()) return 0;
   if (TkxGridFooterViewInfo* footer = info->Footer(); footer && view->GetOptionsView()->Footer())
     if (TkxGridColumnHeaderViewInfo* cell = footer->FindItem(this))
       width = std::max(width, cell->GetBestFitWidth());
+  if (!guard.Alive()) return 0;
   if (TkxGridRowsViewInfo* rows = info->RowsViewInfo())
     for (int i = 0; i < rows->ItemCount(); ++i)
-      if (auto* row = dynamic_cast<TkxCustomGridRowViewInfo*>(rows->Items(i)))
+      if (auto* row = dynamic_cast<TkxCustomGridRowViewInfo*>(rows->Items(i))) {
         width = std::max(width, row->GetCellBestFitWidth(this));
+        if (!guard.Alive()) return 0;
+      }
   return width;
 }
 

@@ -63,6 +63,9 @@ TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R
 // The cases below drive the fixture from outside: its parts are public.
 class GridFreedViewTest : public GridTest {
  public:
+  using GridTest::AddLevel;
+  using GridTest::form;
+  using GridTest::Pump;
   void SetUp() override {
     GridTest::SetUp();
     grid = MakeGrid<TFakePainterGrid>();
@@ -203,6 +206,7 @@ class GridFreedViewTest : public GridTest {
   TkxGridTableView* view = nullptr;
   TkxGridLevel* level = nullptr;
   TFreer* freer = nullptr;
+  TkxCustomGridView* detail = nullptr;
 };
 
 struct TFreeCase {
@@ -389,6 +393,28 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Relayout(); }},
       {"GetPropertiesOfTheColumn", [column](T& t) { t.Arm(column(t, 2)->OnGetProperties); },
        [](T& t) { t.Relayout(); }},
+      // A column's values asked outside a layout: the editor, the
+      // incremental search, a sort by display text, a best fit.
+      {"GetPropertiesByF2", [column](T& t) { t.Arm(column(t, 0)->OnGetProperties); },
+       [](T& t) { t.Key(t.Site(), VK_F2); }},
+      {"GetPropertiesByTypingToSearch",
+       [column](T& t) {
+         t.view->OptionsBehavior()->SetIncSearch(true);
+         t.Arm(column(t, 0)->OnGetProperties);
+       },
+       [](T& t) { SendMessageA(t.Site(), WM_CHAR, 'v', 1); }},
+      {"GetDisplayTextBySortingByAHeaderClick",
+       [column](T& t) { t.Arm(column(t, 1)->OnGetDisplayText); },
+       [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
+      {"GetPropertiesByABestFitOnAHeaderEdgeDoubleClick",
+       [column](T& t) { t.Arm(column(t, 0)->OnGetProperties); },
+       [](T& t) {
+         const TRect cell = t.HeaderCell(0);
+         const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
+         t.Click(edge);
+         if (t.level->GridView()) t.Mouse(WM_LBUTTONDBLCLK, edge, MK_LBUTTON);
+         if (t.level->GridView()) t.Mouse(WM_LBUTTONUP, edge);
+       }},
       // The filter drop-down of a column header.
       {"GetFilterValuesByTheFilterButton",
        [column](T& t) { t.Arm(column(t, 1)->OnGetFilterValues); },
@@ -403,6 +429,53 @@ std::vector<TFreeCase> Cases() {
          t.Arm(column(t, 1)->OnUserFiltering);
        },
        [](T& t) { t.ChooseFilterValue(1, "Top five"); }},
+      {"GetPreviewStyleOfTheView",
+       [column](T& t) {
+         t.view->Preview()->SetColumn(column(t, 3));
+         t.view->Preview()->SetVisible(true);
+         t.Arm(t.view->GetStyles()->OnGetPreviewStyle);
+       },
+       [](T& t) { t.Relayout(); }},
+      // The customization form, closed by the user.
+      {"CustomizationByClosingTheCustomizationForm",
+       [](T& t) {
+         t.view->GetController()->SetCustomization(true);
+         t.Arm(t.view->OnCustomization);
+       },
+       [](T& t) {
+         TForm* customization = t.view->GetController()->CustomizationForm();
+         ASSERT_NE(customization, nullptr);
+         SendMessageA(customization->Handle(), WM_CLOSE, 0, 0);
+       }},
+      // The grid's focus moving from the master view to a detail view by a
+      // click in the detail's site.
+      {"FocusedViewChangedOfTheGridByAClickInADetailView",
+       [](T& t) {
+         auto* pattern = static_cast<TkxGridTableView*>(
+             TkxGridTableView::StaticClass().CreateForControl(t.grid));
+         pattern->SetName("Detail");
+         pattern->GetOptionsView()->SetGroupByBox(false);
+         pattern->CreateColumn()->DataBinding()->SetValueTypeClass(
+             &TkxStringValueType::StaticClass());
+         t.AddLevel(t.view->Level(), "DetailLevel", pattern);
+         t.view->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+         auto* master = dynamic_cast<TkxGridMasterDataRow*>(t.view->GetViewData()->GetRow(0));
+         ASSERT_NE(master, nullptr);
+         master->Expand(false);
+         t.Pump();
+         t.Paint();
+         ASSERT_NE(master->ActiveDetailGridView(), nullptr);
+         t.detail = master->ActiveDetailGridView();
+         t.Arm(t.grid->OnFocusedViewChanged);
+       },
+       [](T& t) {
+         TWinControl* site = t.detail->GetSite();
+         ASSERT_NE(site, nullptr);
+         const TPoint p = Center(site->ClientRect());
+         SendMessageA(site->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.X, p.Y));
+         if (t.level->GridView())
+           SendMessageA(site->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+       }},
       {"CanSelectRecordByADownKey",
        [](T& t) {
          t.view->GetOptionsSelection()->SetMultiSelect(true);

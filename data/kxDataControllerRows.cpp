@@ -70,7 +70,10 @@ bool TkxCustomDataController::IsFieldSortByDisplayText(TkxCustomDataField* AFiel
 }
 
 bool TkxCustomDataController::IsItemCompareByText(int AItemIndex) {
+  // The owner's answer may run a handler that frees this controller.
+  TLiveToken alive(this);
   if (GetItemSortByDisplayText(AItemIndex, true)) return true;
+  if (!alive) return false;
   TkxValueTypeClass type = GetItemField(AItemIndex)->GetValueTypeClass();
   return options_.Contains(dcoAnsiSort) && type && type->HoldsString();
 }

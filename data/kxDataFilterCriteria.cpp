@@ -125,9 +125,14 @@ TkxCustomDataController* TkxDataFilterValueList::DataController() const {
 
 void TkxDataFilterValueList::Load(int AItemIndex) {
   TkxCustomDataController* dc = DataController();
+  // The display texts are the data controller's owner's answers, whose
+  // handlers may free it, this list with it: the loading stops there.
+  TLiveToken alive(dc);
   TkxCustomDataField* field = dc->GetItemField(AItemIndex);
   Clear();
-  SetSortByDisplayText(dc->IsItemCompareByText(AItemIndex));
+  const bool byText = dc->IsItemCompareByText(AItemIndex);
+  if (!alive) return;
+  SetSortByDisplayText(byText);
   Add(fviAll, Null(), false, LoadResourceStringText(&SkxFilterAll));
   Add(fviCustom, Null(), false, LoadResourceStringText(&SkxFilterCustom));
   bool blanks = false;
@@ -137,10 +142,13 @@ void TkxDataFilterValueList::Load(int AItemIndex) {
     std::vector<TkxFilterValueListEntry> values;
     for (int record = 0; record < dc->GetRecordCount(); ++record) {
       Variant value = dc->GetFilterDataValue(record, field);
-      if (DataCriteria()->IsValueNull(value))
+      if (DataCriteria()->IsValueNull(value)) {
         blanks = true;
-      else
-        values.push_back({fviValue, value, dc->GetFilterDisplayText(record, AItemIndex)});
+        continue;
+      }
+      AnsiString text = dc->GetFilterDisplayText(record, AItemIndex);
+      if (!alive) return;
+      values.push_back({fviValue, value, text});
     }
     AddValues(values);
   }

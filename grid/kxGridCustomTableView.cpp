@@ -567,14 +567,16 @@ bool TkxGridDataControllerViewAnswers::GetItemSortByDisplayText(TkxCustomGridTab
                                                                 int AItemIndex) {
   if (!AView) return false;
   TkxCustomGridTableItem* item = AView->Items(AItemIndex);
-  return item->PropertiesSortByDisplayText() || static_cast<bool>(item->OnGetDisplayText);
+  // The properties' handler may free the view, the item with it.
+  TkxGridViewGuard guard(AView, item);
+  const bool byProperties = item->PropertiesSortByDisplayText();
+  return guard.Alive() && (byProperties || static_cast<bool>(item->OnGetDisplayText));
 }
 
 int TkxGridDataControllerViewAnswers::GetItemValueSource(TkxCustomGridTableView* AView,
                                                          int AItemIndex) {
   if (!AView) return 0;
-  TkxCustomGridTableItem* item = AView->Items(AItemIndex);
-  return item->GetProperties() ? item->PropertiesValueSource() : 0;
+  return AView->Items(AItemIndex)->PropertiesValueSource();
 }
 
 void TkxGridDataControllerViewAnswers::FocusItem(TkxCustomGridTableView* AView, int AItemIndex,

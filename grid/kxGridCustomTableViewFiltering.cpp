@@ -4,6 +4,7 @@
 
 #include "kxGridCustomTableView.h"
 #include "kxGridFilterDialogEntry.h"
+#include "kxGridViewGuard.h"
 
 namespace {
 
@@ -82,8 +83,13 @@ void TkxCustomGridTableFiltering::RunCustomizeDialog(TkxCustomGridTableItem* AIt
     return;
   }
   if (!showItemFilterDialog) return;
+  // The properties' handler, and those the dialog reaches, may free the view.
+  TkxGridViewGuard guard(view, AItem);
+  TkxCustomEditProperties* properties = AItem->GetProperties();
+  if (!guard.Alive()) return;
   TkxGridItemDataBinding* binding = AItem->DataBinding();
-  if (showItemFilterDialog(dc->Filter(), AItem, AItem->GetProperties(), lookAndFeel,
-                           binding ? binding->ValueTypeClass() : nullptr, AItem->Caption()))
+  if (showItemFilterDialog(dc->Filter(), AItem, properties, lookAndFeel,
+                           binding ? binding->ValueTypeClass() : nullptr, AItem->Caption()) &&
+      guard.ViewAlive())
     dc->Filter()->SetActive(true);
 }

@@ -88,9 +88,10 @@ void TkxGridFilterPopup::PopulateValues() {
   if (!column) return;
   // Every entry shows, the fixed ones too; the column may edit the list and
   // the texts of its values.
-  valueList_->Load(column->Index());
   // The column's handlers may free the view, and this drop-down with it.
   TkxGridViewGuard guard(gridView_, column);
+  valueList_->Load(column->Index());
+  if (!guard.Alive()) return;
   column->DoGetFilterValues(valueList_);
   if (!guard.Alive()) return;
   for (int i = 0; i < valueList_->GetCount(); ++i) {

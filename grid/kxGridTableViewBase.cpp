@@ -1378,9 +1378,11 @@ bool FormatsDisplayText(TkxCustomEditProperties* AProperties) {
 
 bool TkxCustomGridTableView::GetItemDisplayTextForData(int ARecordIndex, int AItemIndex,
                                                        AnsiString& AText) {
+  // No properties as well once their handler freed this view.
   TkxCustomEditProperties* properties = GetItem(AItemIndex)->GetProperties();
+  if (!FormatsDisplayText(properties)) return false;
   TkxCustomDataController* dc = DataController();
-  if (!dc || !FormatsDisplayText(properties)) return false;
+  if (!dc) return false;
   AText =
       WideStringToString(properties->GetDisplayText(dc->GetValue(ARecordIndex, AItemIndex), true));
   return true;
@@ -1388,7 +1390,9 @@ bool TkxCustomGridTableView::GetItemDisplayTextForData(int ARecordIndex, int AIt
 
 bool TkxCustomGridTableView::HasItemCustomDisplayText(int AItemIndex) {
   TkxCustomGridTableItem* item = GetItem(AItemIndex);
-  return FormatsDisplayText(item->GetProperties()) || static_cast<bool>(item->OnGetDisplayText);
+  TkxGridViewGuard guard(this, item);
+  const bool formats = FormatsDisplayText(item->GetProperties());
+  return guard.Alive() && (formats || static_cast<bool>(item->OnGetDisplayText));
 }
 
 int TkxCustomGridTableView::GetItemValueSource(int AItemIndex) {

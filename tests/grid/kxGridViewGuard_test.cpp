@@ -14,7 +14,9 @@
 
 #include "../controls/PoisonOnFree.h"
 #include "AllocationCounter.h"
+#include "FilterDialogFixture.h"
 #include "GridFixture.h"
+#include "kxFilterBuilderDialog.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
@@ -68,6 +70,7 @@ class GridFreedViewTest : public GridTest {
   using GridTest::Pump;
   void SetUp() override {
     GridTest::SetUp();
+    dialogUnits_.Initialize();
     grid = MakeGrid<TFakePainterGrid>();
     grid->SetBounds(0, 0, 400, 300);
     view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
@@ -91,6 +94,7 @@ class GridFreedViewTest : public GridTest {
   }
   void TearDown() override {
     FreeAndNil(freer);
+    dialogUnits_.Finalize();
     GridTest::TearDown();
   }
 
@@ -207,6 +211,10 @@ class GridFreedViewTest : public GridTest {
   TkxGridLevel* level = nullptr;
   TFreer* freer = nullptr;
   TkxCustomGridView* detail = nullptr;
+
+ private:
+  TStartupTable dialogUnits_{
+      {kxFilterValueContainerUnit, kxFilterDialogUnit, kxFilterBuilderDialogUnit}};
 };
 
 struct TFreeCase {
@@ -406,6 +414,9 @@ std::vector<TFreeCase> Cases() {
       {"GetDisplayTextBySortingByAHeaderClick",
        [column](T& t) { t.Arm(column(t, 1)->OnGetDisplayText); },
        [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
+      {"GetPropertiesBySortingByAHeaderClick",
+       [column](T& t) { t.Arm(column(t, 1)->OnGetProperties); },
+       [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
       {"GetPropertiesByABestFitOnAHeaderEdgeDoubleClick",
        [column](T& t) { t.Arm(column(t, 0)->OnGetProperties); },
        [](T& t) {
@@ -422,6 +433,13 @@ std::vector<TFreeCase> Cases() {
       {"GetFilterDisplayTextByTheFilterButton",
        [column](T& t) { t.Arm(column(t, 1)->OnGetFilterDisplayText); },
        [](T& t) { t.ChooseFilterValue(1, "v5"); }},
+      {"GetPropertiesByChoosingCustomInTheFilterDropDown",
+       [column](T& t) { t.Arm(column(t, 1)->OnGetProperties); },
+       [](T& t) {
+         filter_dialog_fixture::ModalScript script(
+             {[](TCustomForm* f) { f->SetModalResult(mrCancel); }});
+         t.ChooseFilterValue(1, "(Custom...)");
+       }},
       {"UserFilteringByChoosingAUserEntry",
        [column](T& t) {
          column(t, 1)->OnGetFilterValues =
@@ -446,6 +464,37 @@ std::vector<TFreeCase> Cases() {
          TForm* customization = t.view->GetController()->CustomizationForm();
          ASSERT_NE(customization, nullptr);
          SendMessageA(customization->Handle(), WM_CLOSE, 0, 0);
+       }},
+      // The filter bar's button that opens the filter builder: the dialog's
+      // show event, then the user applies the filter and closes it.
+      {"FilterControlDialogShowByTheFilterBarsCustomizeButton",
+       [column](T& t) {
+         t.view->Filtering()->SetVisible(fvAlways);
+         TkxDataFilterCriteria* filter = t.view->DataController()->Filter();
+         column(t, 1)->DataBinding()->AddFilterItem(filter->Root(), foNotEqual, AnsiString("zz"),
+                                                    "zz", false);
+         filter->SetActive(true);
+         t.Pump();
+         t.Arm(t.view->OnFilterControlDialogShow);
+       },
+       [](T& t) {
+         TkxGridFilterButtonsViewInfo* buttons = t.Info()->FilterBar()->Buttons();
+         TRect bounds;
+         for (int i = 0; i < buttons->Count(); ++i)
+           if (dynamic_cast<TkxGridFilterCustomizeButtonViewInfo*>(buttons->Items(i)))
+             bounds = buttons->Items(i)->Bounds;
+         ASSERT_FALSE(bounds.IsEmpty());
+         filter_dialog_fixture::ModalScript script(
+             {[](TCustomForm* f) {
+                filter_dialog_fixture::ClickAsUser(
+                    dynamic_cast<TfmFilterControlDialog*>(f)->btApply);
+              },
+              [](TCustomForm* f) {
+                filter_dialog_fixture::ClickAsUser(dynamic_cast<TfmFilterControlDialog*>(f)->btOk);
+              }});
+         t.Click(Center(bounds));
+         EXPECT_EQ(script.StepsRun(), 2u);
+         EXPECT_FALSE(script.LeftOpen());
        }},
       // The grid's focus moving from the master view to a detail view by a
       // click in the detail's site.

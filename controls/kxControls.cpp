@@ -558,7 +558,9 @@ void TkxControl::DragOver(TObject* Source, int X, int Y, TDragState State, bool&
 }
 
 void TkxControl::DoStartDrag(TDragObject*& ADragObject) {
+  TLiveToken alive(this);
   TCustomControl::DoStartDrag(ADragObject);
+  if (!alive) return;  // OnStartDrag freed this control: the drag does not start
   TDragObject* own = nullptr;
   if (!ADragObject)
     if (TkxDragControlObjectClass cls = GetDragObjectClass())

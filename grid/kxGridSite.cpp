@@ -295,13 +295,17 @@ void TkxGridSite::DoStartDrag(TDragObject*& ADragObject) {
   TakeViewEvents();
   TkxCustomGridController* controller = Controller();
   if (controller) controller->BeforeStartDrag();
+  // OnStartDrag may free the view, this site and its controller with it.
+  TkxGridViewGuard guard(GridView());
   TkxControl::DoStartDrag(ADragObject);
-  if (controller) controller->StartDrag(ADragObject);
+  if (controller && guard.ViewAlive()) controller->StartDrag(ADragObject);
 }
 
 void TkxGridSite::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
   TakeViewEvents();
+  TkxGridViewGuard guard(GridView());
   TkxControl::DragOver(Source, X, Y, State, Accept);
+  if (!guard.ViewAlive()) return;
   if (TkxCustomGridController* controller = Controller())
     controller->DragOver(Source, X, Y, State, Accept);
 }

@@ -47,6 +47,8 @@ class TFreer : public TObject {
   void AddUserEntry(TkxCustomGridTableItem*, TkxDataFilterValueList* AList) {
     AList->Add(fviUser, Variant(AnsiString("top")), true, "Top five");
   }
+  // A drag target that takes what is dragged over it.
+  void Accept(TObject*, TObject*, int, int, TDragState, bool& AAccept) { AAccept = true; }
   TObject* target = nullptr;
   int calls = 0;
 };
@@ -190,6 +192,37 @@ class GridFreedViewTest : public GridTest {
           TPoint(AFrom.X + (ATo.X - AFrom.X) * i / steps, AFrom.Y + (ATo.Y - AFrom.Y) * i / steps),
           MK_LBUTTON);
     if (level->GridView()) Mouse(WM_LBUTTONUP, ATo);
+  }
+  // A row dragged as the system's drag runs: a few pixels from the press the
+  // drag begins and takes the mouse, and the moves and the release go to the
+  // window that holds it.
+  void DragRow(const TPoint& AFrom, const TPoint& ATo) {
+    const HWND site = Site();
+    auto putCursor = [site](const TPoint& P) {
+      POINT p{P.X, P.Y};
+      ClientToScreen(site, &p);
+      SetCursorPos(p.x, p.y);
+    };
+    putCursor(AFrom);
+    Mouse(WM_MOUSEMOVE, AFrom);
+    // The press waits in a loop of its own for the mouse to move off it: the
+    // move is queued first.
+    const TPoint started(AFrom.X + 12, AFrom.Y);
+    PostMessageA(site, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(started.X, started.Y));
+    Mouse(WM_LBUTTONDOWN, AFrom, MK_LBUTTON);
+    for (const int dy : {0, 1, 2})
+      for (const UINT message : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONUP)}) {
+        if (message == WM_LBUTTONUP && dy < 2) continue;
+        const HWND capture = GetCapture();
+        if (!capture || !IsWindow(site)) return;
+        POINT p{ATo.X, ATo.Y + dy};
+        ClientToScreen(site, &p);
+        SetCursorPos(p.x, p.y);
+        ScreenToClient(capture, &p);
+        PostMessageA(capture, message, message == WM_MOUSEMOVE ? MK_LBUTTON : 0,
+                     MAKELPARAM(p.x, p.y));
+        Pump();
+      }
   }
   // A footer with a count under every column.
   void ShowFooter() {
@@ -465,6 +498,32 @@ std::vector<TFreeCase> Cases() {
          ASSERT_NE(customization, nullptr);
          SendMessageA(customization->Handle(), WM_CLOSE, 0, 0);
        }},
+      // A row dragged within the view, the view dragging automatically.
+      {"StartDragOfTheViewByARowDrag",
+       [](T& t) {
+         t.view->SetDragMode(dmAutomatic);
+         t.Arm(t.view->OnStartDrag);
+       },
+       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
+      {"DragOverOfTheViewByARowDrag",
+       [](T& t) {
+         t.view->SetDragMode(dmAutomatic);
+         t.Arm(t.view->OnDragOver);
+       },
+       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
+      {"DragDropOfTheViewByARowDrag",
+       [](T& t) {
+         t.view->SetDragMode(dmAutomatic);
+         t.view->OnDragOver = TDragOverEvent(t.freer, &TFreer::Accept);
+         t.Arm(t.view->OnDragDrop);
+       },
+       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
+      {"EndDragOfTheViewByARowDrag",
+       [](T& t) {
+         t.view->SetDragMode(dmAutomatic);
+         t.Arm(t.view->OnEndDrag);
+       },
+       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
       // The filter bar's button that opens the filter builder: the dialog's
       // show event, then the user applies the filter and closes it.
       {"FilterControlDialogShowByTheFilterBarsCustomizeButton",

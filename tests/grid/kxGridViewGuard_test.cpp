@@ -261,6 +261,14 @@ struct TFreeCase {
 std::vector<TFreeCase> Cases() {
   using T = GridFreedViewTest;
   auto column = [](T& t, int AIndex) -> TkxGridColumn* { return t.view->GetColumn(AIndex); };
+  // Arms one of the view's drag events, the view dragging automatically.
+  auto dragging = [](auto AEvent) {
+    return [AEvent](T& t) {
+      t.view->SetDragMode(dmAutomatic);
+      t.Arm(t.view->*AEvent);
+    };
+  };
+  auto rowDrag = [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); };
   return {
       {"TopRecordIndexChangedByTheMouseWheel", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
        [](T& t) { t.Wheel(); }},
@@ -499,31 +507,15 @@ std::vector<TFreeCase> Cases() {
          SendMessageA(customization->Handle(), WM_CLOSE, 0, 0);
        }},
       // A row dragged within the view, the view dragging automatically.
-      {"StartDragOfTheViewByARowDrag",
-       [](T& t) {
-         t.view->SetDragMode(dmAutomatic);
-         t.Arm(t.view->OnStartDrag);
-       },
-       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
-      {"DragOverOfTheViewByARowDrag",
-       [](T& t) {
-         t.view->SetDragMode(dmAutomatic);
-         t.Arm(t.view->OnDragOver);
-       },
-       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
+      {"StartDragOfTheViewByARowDrag", dragging(&TkxGridTableView::OnStartDrag), rowDrag},
+      {"DragOverOfTheViewByARowDrag", dragging(&TkxGridTableView::OnDragOver), rowDrag},
       {"DragDropOfTheViewByARowDrag",
-       [](T& t) {
-         t.view->SetDragMode(dmAutomatic);
+       [dragging](T& t) {
+         dragging (&TkxGridTableView::OnDragDrop)(t);
          t.view->OnDragOver = TDragOverEvent(t.freer, &TFreer::Accept);
-         t.Arm(t.view->OnDragDrop);
        },
-       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
-      {"EndDragOfTheViewByARowDrag",
-       [](T& t) {
-         t.view->SetDragMode(dmAutomatic);
-         t.Arm(t.view->OnEndDrag);
-       },
-       [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); }},
+       rowDrag},
+      {"EndDragOfTheViewByARowDrag", dragging(&TkxGridTableView::OnEndDrag), rowDrag},
       // The filter bar's button that opens the filter builder: the dialog's
       // show event, then the user applies the filter and closes it.
       {"FilterControlDialogShowByTheFilterBarsCustomizeButton",

@@ -614,10 +614,9 @@ int TkxCustomGridTableItem::CalculateDefaultCellHeight(TkxCanvas* ACanvas, TFont
 }
 
 TkxCustomEditStyle* TkxCustomGridTableItem::CreateEditStyle() {
-  auto* style = effectiveProperties_
-                    ? static_cast<TkxCustomEditStyle*>(
-                          effectiveProperties_->GetStyleClass()->Create(nullptr, true))
-                    : Create<TkxCustomEditStyle>(nullptr, true);
+  auto* style = effectiveProperties_ ? static_cast<TkxCustomEditStyle*>(
+                                           effectiveProperties_->GetStyleClass()->Create(nullptr, true))
+                                     : Create<TkxCustomEditStyle>(nullptr, true);
   // The cells are drawn in the grid's look and feel: an editor theme of their
   // own would frame every cell.
   if (TkxCustomGrid* grid = gridView_ ? gridView_->Grid() : nullptr)

@@ -303,6 +303,7 @@ void TkxCustomDataControllerInfo::ChangeExpanding(int ARowIndex, bool AExpanded,
     int row = FocusedRecordRowIndex(true);
     if (row != -1) {
       forceFocusChange_ = true;  // renumbered: the same number may be another row
+      focusOnCollapsedGroup_ = true;
       ChangeFocusedRow(row, true);
     }
   }
@@ -331,6 +332,7 @@ void TkxCustomDataControllerInfo::FullCollapse() {
   int row = FocusedRecordRowIndex(true);
   if (row != -1) {
     forceFocusChange_ = true;  // renumbered: the same number may be another row
+    focusOnCollapsedGroup_ = true;
     ChangeFocusedRow(row, true);
   }
 }
@@ -855,9 +857,19 @@ void TkxCustomDataControllerInfo::RenumberFocus() {
 }
 
 void TkxCustomDataControllerInfo::SyncFocusedRow() {
-  int row = FocusedRecordRowIndex(false);
   int focused = focusingInfo_->RowIndex;
   bool outOfRange = focused < 0 || focused >= GetRowCount();
+  // A collapse moved the focus to the group row of its record, which stands
+  // for any record of the group: bound to a dataset, the focus's record is
+  // the dataset's, not the group's first, and asking for that record's row
+  // would open the group the user has just closed.
+  const bool collapsed = std::exchange(focusOnCollapsedGroup_, false);
+  if (collapsed && !outOfRange && FocusedGroupRowHoldsRecord(focused)) {
+    if ((changes_ & dcicFocusedRow) && prevFocusingInfo_->RowIndex >= GetRowCount())
+      prevFocusingInfo_->RowIndex = -1;
+    return;
+  }
+  int row = FocusedRecordRowIndex(false);
   if (row != focused &&
       (outOfRange || GetRowInfo(focused).RecordIndex != focusingInfo_->RecordIndex)) {
     forceFocusChange_ = true;
@@ -870,8 +882,19 @@ void TkxCustomDataControllerInfo::SyncFocusedRow() {
     prevFocusingInfo_->RowIndex = -1;
 }
 
+bool TkxCustomDataControllerInfo::FocusedGroupRowHoldsRecord(int ARowIndex) {
+  const int level = focusingInfo_->Level;
+  if (!IsGrouped() || level < 0 || level >= dataGroups_->LevelCount()) return false;
+  const TkxRowInfo info = GetRowInfo(ARowIndex);
+  if (info.Level != level || info.GroupIndex == -1 || focusingInfo_->RecordIndex < 0) return false;
+  const int pos = GetFilteredIndexByRecordIndex(focusingInfo_->RecordIndex);
+  const int g = pos == -1 ? -1 : dataGroups_->LastLevelGroupByPosition(pos);
+  return g != -1 && dataGroups_->GroupAtLevel(g, level) == info.GroupIndex;
+}
+
 void TkxCustomDataControllerInfo::RequestRefocus() {
   if (dataController_->LocateCount() > 0 && focusing_) return;
+  focusOnCollapsedGroup_ = false;
   changes_ |= dcicResetFocusedRow;
   focusingInfo_->Level = -1;
   focusingInfo_->RecordIndex = dataController_->GetCurrentRecordIndex();

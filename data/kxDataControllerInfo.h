@@ -167,6 +167,8 @@ class TkxCustomDataControllerInfo : public TObject {
   void MapSelectionToRows(bool AGrouped);
   void RecalcSelectionRows();
   void SyncFocusedRow();
+  // The row is a group row at the focus's level that holds the focused record.
+  bool FocusedGroupRowHoldsRecord(int ARowIndex);
   void RenumberFocus();
   void UpdateFocusingFromRow(TkxDataFocusingInfo* AInfo);
   int DataRowIndex(int AGroupIndex, int APosition) const;
@@ -182,6 +184,8 @@ class TkxCustomDataControllerInfo : public TObject {
   bool expandingChanged_ = false;
   bool focusing_ = false;
   bool forceFocusChange_ = false;
+  // A collapse has just put the focus on the group row of its record.
+  bool focusOnCollapsedGroup_ = false;
   TkxDataFocusingInfo* focusingInfo_ = nullptr;
   TkxGroupingFieldList* groupingFieldList_ = nullptr;
   int lockCount_ = 0;

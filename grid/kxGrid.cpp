@@ -5,6 +5,7 @@
 #include "ClassRegistry.h"
 #include "Forms.h"
 #include "kxDataController.h"
+#include "kxGridDetailsSite.h"
 #include "kxGridSite.h"
 #include "kxGridViewGuard.h"
 #include "kxStandardPainters.h"
@@ -933,9 +934,19 @@ void TkxGridController::KeyDown(WORD& Key, TShiftState) {
   if (Key == VK_APPS) Control()->SendNotifications(gnkContextPopup, reinterpret_cast<void*>(1));
 }
 
-void TkxGridController::MouseDown(TMouseButton, TShiftState, int X, int Y) {
+void TkxGridController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   // The cell under the point takes the press once the views lay out cells.
-  Control()->ViewInfo()->GetHitTest(X, Y);
+  TkxCustomGridHitTest* test = Control()->ViewInfo()->GetHitTest(X, Y);
+  // The tabs of the grid's own site are no cells: the site's tab takes it.
+  auto* tabTest = dynamic_cast<TkxGridDetailsSiteTabHitTest*>(test);
+  TkxGridTopDetailsSiteViewInfo* site = Control()->ViewInfo()->DetailsSiteViewInfo();
+  if (!tabTest || Button != mbLeft || !site || !site->TabsViewInfo()) return;
+  TkxCustomGridDetailsSiteTabsViewInfo* tabs = site->TabsViewInfo();
+  for (int i = 0; i < tabs->Count(); ++i)
+    if (tabs->Items(i)->Level() == tabTest->Level) {
+      tabs->Items(i)->MouseDown(Button, Shift);
+      return;
+    }
 }
 
 void TkxGridController::MouseUp(TMouseButton Button, TShiftState, int, int) {

@@ -64,7 +64,12 @@ bool TkxGridCardViewControllerHorizontalImpl::KeyDown(WORD Key, TShiftState Shif
 
 void TkxGridCardViewControllerHorizontalImpl::FocusCardInNextColumn(bool AForward) {
   TkxGridCardViewController* c = Controller();
-  c->MakeFocusedRecordVisible();
+  {
+    // A scroll to the card runs the view's handlers, which may free it.
+    TkxGridViewGuard guard(GridView());
+    c->MakeFocusedRecordVisible();
+    if (!guard.Alive()) return;
+  }
   TkxGridCardViewViewInfo* info = ViewInfo();
   TkxGridCardsViewInfo* cards = info ? info->CardsViewInfo() : nullptr;
   TkxGridCardViewInfo* card = FocusedCardViewInfo(c);
@@ -269,20 +274,26 @@ bool TkxGridCardViewController::RowKeyDown(WORD Key, TShiftState Shift) {
                     false);
       return true;
     case VK_UP:
-    case VK_DOWN:
+    case VK_DOWN: {
       if (!CardKeyHasNoShift(Shift)) return false;
+      // The focused item's handler may free the view.
+      TkxGridViewGuard guard(GridView());
       FocusNextItem(FocusedItemIndex(), Key == VK_DOWN, cycle, cycle);
-      MakeFocusedRecordVisible();
+      if (guard.Alive()) MakeFocusedRecordVisible();
       return true;
+    }
     default:
       return false;
   }
 }
 
 void TkxGridCardViewController::DoKeyDown(WORD& Key, TShiftState Shift) {
+  // Every step may run a handler that frees the view with this controller.
+  TkxGridViewGuard guard(GridView());
   TkxCustomGridTableController::DoKeyDown(Key, Shift);
-  if (Key == 0) return;
-  if (RowKeyDown(Key, Shift)) {
+  if (!guard.Alive() || Key == 0) return;
+  const bool rowKey = RowKeyDown(Key, Shift);
+  if (rowKey || !guard.Alive()) {
     Key = 0;
     return;
   }

@@ -147,10 +147,14 @@ void TkxNavigatorButton::Click() {
     OnClick(this);
     return;
   }
+  // The handler may free the button set with its owner (a grid's view): the
+  // default action is then nobody's to run.
   TkxCustomNavigatorButtons* buttons = buttons_;
+  const int index = defaultIndex_;
+  TLiveToken alive(buttons);
   bool done = false;
-  if (buttons->OnButtonClick) buttons->OnButtonClick(buttons, defaultIndex_, done);
-  if (!done) buttons->DoButtonClick(defaultIndex_);
+  if (buttons->OnButtonClick) buttons->OnButtonClick(buttons, index, done);
+  if (alive && !done) buttons->DoButtonClick(index);
 }
 
 bool TkxNavigatorButton::IsEnabled() {
@@ -302,8 +306,10 @@ IkxNavigator* TkxNavigatorControlButtons::GetNavigator() {
 }
 
 void TkxNavigatorControlButtons::DoButtonClick(int AButtonIndex) {
+  // The action runs the view's handlers, which may free it with this set.
+  TLiveToken alive(this);
   if (IkxNavigator* navigator = GetNavigator()) navigator->NavigatorDoAction(AButtonIndex);
-  if (NavigatorOwner()) NavigatorOwner()->RefreshNavigatorButtons();
+  if (alive && NavigatorOwner()) NavigatorOwner()->RefreshNavigatorButtons();
 }
 
 bool TkxNavigatorControlButtons::IsButtonEnabled(int AButtonIndex) {

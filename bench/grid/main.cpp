@@ -8,8 +8,8 @@
 // description column (its SortOrder, as a header click sets it), grouping by
 // the group column with every group expanded, collapsing and expanding every
 // group through the view's data (as the grid's expand-all and collapse-all
-// do), and paging from the top to the end with the controller's Page Down,
-// each page laid out and painted with the grid's PaintTo into a 1024 x 768
+// do; collapsed, only the 50 group rows may be left), and paging from the top to the end with the
+// controller's Page Down, each page laid out and painted with the grid's PaintTo into a 1024 x 768
 // 32-bit memory bitmap; a page that shows no new rows fails the run. The last
 // line is the average milliseconds per page.
 #include <windows.h>
@@ -235,6 +235,12 @@ int Run() {
   std::printf("expand all at %d rows: %.1f ms\n", rowCount, expandAll * 1000);
   std::printf("paging: %d pages in %.1f ms, %d of them without new rows\n", paging.pages,
               paging.seconds * 1000, paging.stalePages);
+  // Collapsed, the view shows the group rows alone: none is opened again to
+  // show the focused account.
+  if (collapsedRows != kGroups) {
+    std::printf("collapse all left %d rows, not the %d group rows\n", collapsedRows, kGroups);
+    return 1;
+  }
   if (records != kAccounts || rowsOnPage == 0 || paging.pages == 0 || paging.stalePages > 0) {
     std::printf("the view did not show every account on its pages\n");
     return 1;

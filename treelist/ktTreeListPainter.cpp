@@ -267,6 +267,7 @@ void TktTreeListPainter::Run() {
       (this->*part)();
     }
   } catch (const TPaintEnded&) {
+  } catch (const EktTreeListGone&) {
   }
 }
 

@@ -17,7 +17,8 @@ struct TSortKey {
   bool descending;
 };
 
-// Ends a sort whose comparison handler freed the control.
+// Ends a sort whose comparison handler, or a handler that gave a value to
+// compare, freed the control.
 struct TSortEnded {};
 
 }  // namespace
@@ -60,6 +61,7 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
         TNodeVariant& r = records[n * chain + k];
         r.Node = Nodes[n];
         r.Value = GetNodeSortValue(Nodes[n], keys[k].column);
+        if (!alive) throw TSortEnded();
         r.Descending = keys[k].descending;
         r.Next = k + 1 < chain ? &records[n * chain + k + 1] : nullptr;
       }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -709,6 +710,75 @@ const std::vector<FreeCase>& Cases() {
         {"Tab to the control beside: OnExit", with(beside, onTree(&TktDBTreeList::OnExit)), tab});
     v.push_back({"a click on the control beside: OnExit",
                  with(beside, onTree(&TktDBTreeList::OnExit)), clickBeside});
+    // The cell editor's own events, bound once F2 opened it. In place the
+    // editor hands its key releases to the tree, and leaving it closes it
+    // before its own exit event: no path reaches its OnKeyUp and OnExit.
+    auto onEditor = [](auto member) {
+      return [member](T& t, F& f) {
+        t.Edit(t.tree->Handle());
+        Application->ProcessMessages();
+        TktInplaceEdit* editor = t.tree->InplaceEditor();
+        ASSERT_TRUE(editor);
+        using E = std::remove_reference_t<decltype(editor->*member)>;
+        editor->*member = f.template Handler<E>();
+      };
+    };
+    auto typeInOpen = [](T& t, HWND) { t.Char(GetFocus(), 'x'); };
+    auto keyInOpen = [](T&, HWND) {
+      const HWND editor = GetFocus();
+      SendMessageA(editor, WM_KEYDOWN, VK_HOME, 1);
+      if (IsWindow(editor)) SendMessageA(editor, WM_KEYUP, VK_HOME, 0xC0000001);
+    };
+    auto enterInOpen = [](T& t, HWND) {
+      const HWND editor = GetFocus();
+      t.Char(editor, 'x');
+      if (IsWindow(editor)) t.Key(editor, VK_RETURN);
+    };
+    auto clickInOpen = [](T& t, HWND) { t.Click(GetFocus(), MAKELPARAM(5, 5)); };
+    auto intoOpen = [](T& t, HWND) {
+      const HWND editor = GetFocus();
+      t.PutCursor(editor, MAKELPARAM(5, 5));
+      SendMessageA(editor, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+      Application->ProcessMessages();
+    };
+    auto outOfOpen = [intoOpen](T& t, HWND w) {
+      intoOpen(t, w);
+      const LPARAM at = t.CellPoint(t.Find("R05"));
+      t.PutCursor(w, at);
+      SendMessageA(w, WM_MOUSEMOVE, 0, at);
+      Application->ProcessMessages();
+    };
+    const std::tuple<const char*, std::function<void(T&, F&)>, std::function<void(T&, HWND)>>
+        editorCases[] = {
+            {"typing in the editor: the editor's OnChange", onEditor(&TktInplaceEdit::OnChange),
+             typeInOpen},
+            {"typing in the editor: the editor's OnKeyPress", onEditor(&TktInplaceEdit::OnKeyPress),
+             typeInOpen},
+            {"a key in the editor: the editor's OnKeyDown", onEditor(&TktInplaceEdit::OnKeyDown),
+             keyInOpen},
+            {"Enter in the editor: the editor's OnValidate", onEditor(&TktInplaceEdit::OnValidate),
+             enterInOpen},
+            {"a click in the editor: the editor's OnMouseDown",
+             onEditor(&TktInplaceEdit::OnMouseDown), clickInOpen},
+            {"a click in the editor: the editor's OnMouseUp", onEditor(&TktInplaceEdit::OnMouseUp),
+             clickInOpen},
+            {"the mouse into the editor: the editor's OnMouseEnter",
+             onEditor(&TktInplaceEdit::OnMouseEnter), intoOpen},
+            {"the mouse out of the editor: the editor's OnMouseLeave",
+             onEditor(&TktInplaceEdit::OnMouseLeave), outOfOpen},
+        };
+    for (const auto& [what, bind, act] : editorCases) v.push_back({what, bind, act});
+    v.push_back({"a band dragged out: OnHideBand",
+                 with(
+                     [bands, extCustomizing](T& t) {
+                       bands(t);
+                       extCustomizing(t);
+                     },
+                     onTree(&TktDBTreeList::OnHideBand)),
+                 [](T& t, HWND w) {
+                   const LPARAM from = t.BandPoint(0);
+                   t.Drag(w, from, MAKELPARAM(LOWORD(from), HIWORD(from) + 120));
+                 }});
     return v;
   }();
   return all;

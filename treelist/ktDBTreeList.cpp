@@ -103,13 +103,17 @@ int FieldInteger(TField* Field, int Default) {
 TktDBTreeListDataLink::TktDBTreeListDataLink(TCustomktDBTreeList* Tree)
     : TktDBTreeListControlDataLink(Tree), tree_(Tree) {}
 
-void TktDBTreeListDataLink::FocusControl(TField*& Field) { tree_->FocusControl(Field); }
+void TktDBTreeListDataLink::FocusControl(TField*& Field) {
+  Heard([&] { tree_->FocusControl(Field); });
+}
 
-void TktDBTreeListDataLink::LayoutChanged() { tree_->RebuildTree(false); }
+void TktDBTreeListDataLink::LayoutChanged() {
+  Heard([&] { tree_->RebuildTree(false); });
+}
 
 void TktDBTreeListDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
-  tree_->DataEventHeard(Event);
-  TktDBTreeListControlDataLink::DataEvent(Event, Info);
+  if (Heard([&] { tree_->DataEventHeard(Event); }))
+    TktDBTreeListControlDataLink::DataEvent(Event, Info);
 }
 
 // --- life ---------------------------------------------------------------------------------
@@ -358,7 +362,10 @@ Variant TCustomktDBTreeList::GetNodeValue(TktTreeListNode* Node, int Column) {
 Variant TCustomktDBTreeList::GetNodeSortValue(TktTreeListNode* Node, int Column) {
   TktDBTreeListColumn* c = DBColumn(Column);
   if (c && c->GetValueVarType() == varString) {
+    // The column's OnGetText may free the control.
+    const TktTreeListBracket alive(this);
     AnsiString text = GetNodeString(Node, Column);
+    if (!alive) return Variant(text);
     return Variant(IsCaseInsensitive() ? AnsiUpperCase(text) : text);
   }
   return GetNodeVariantData(Node, Column).FieldValue;
@@ -443,13 +450,14 @@ void TCustomktDBTreeList::ColumnFieldChanged(TktDBTreeListColumn* Column) {
   (void)Column;
   if (inColumnFieldChanged_) return;
   inColumnFieldChanged_ = true;
+  const TktTreeListBracket alive(this);
   try {
     DataLayoutChanged();
   } catch (...) {
-    inColumnFieldChanged_ = false;
+    if (alive) inColumnFieldChanged_ = false;
     throw;
   }
-  inColumnFieldChanged_ = false;
+  if (alive) inColumnFieldChanged_ = false;
 }
 
 void TCustomktDBTreeList::RebuildTree(bool ClearFirst) {
@@ -478,16 +486,17 @@ void TCustomktDBTreeList::BeginDataLoad() {
 }
 
 void TCustomktDBTreeList::EndDataLoad() {
+  const TktTreeListBracket alive(this);
   try {
     if (dataLoadCount_ > 0 && --dataLoadCount_ == 0) {
       dataLoading_ = false;
       DataLayoutChanged();
     }
   } catch (...) {
-    EndUpdate();
+    if (alive) EndUpdate();
     throw;
   }
-  EndUpdate();
+  if (alive) EndUpdate();
 }
 
 void TCustomktDBTreeList::BeginLayoutLoad(TktRegIniWrapper* Storage) {
@@ -496,13 +505,14 @@ void TCustomktDBTreeList::BeginLayoutLoad(TktRegIniWrapper* Storage) {
 }
 
 void TCustomktDBTreeList::EndLayoutLoad(TktRegIniWrapper* Storage) {
+  const TktTreeListBracket alive(this);
   try {
     TCustomktDBTreeListControl::EndLayoutLoad(Storage);
   } catch (...) {
-    EndDataLoad();
+    if (alive) EndDataLoad();
     throw;
   }
-  EndDataLoad();
+  if (alive) EndDataLoad();
 }
 
 void TCustomktDBTreeList::LoadTreeListLayout(TktRegIniWrapper* Storage, const AnsiString& Path) {

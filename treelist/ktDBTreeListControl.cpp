@@ -97,24 +97,33 @@ bool TktDBTreeListControlDataLink::EditRecord() {
   return editing;
 }
 
-void TktDBTreeListControlDataLink::ActiveChanged() { control_->DataActiveChanged(Active()); }
+bool TktDBTreeListControlDataLink::Heard(const std::function<void()>& Work) {
+  const TktTreeListBracket alive(control_);
+  try {
+    Work();
+  } catch (const EktTreeListGone&) {
+  }
+  return alive.Alive();
+}
+
+void TktDBTreeListControlDataLink::ActiveChanged() {
+  Heard([&] { control_->DataActiveChanged(Active()); });
+}
 
 void TktDBTreeListControlDataLink::DataSetChanged() {
-  control_->DataSetChanged();
-  modified_ = false;
+  if (Heard([&] { control_->DataSetChanged(); })) modified_ = false;
 }
 
 void TktDBTreeListControlDataLink::DataSetScrolled(int Distance) {
-  control_->DataSetScrolled(-Distance);
+  Heard([&] { control_->DataSetScrolled(-Distance); });
 }
 
 void TktDBTreeListControlDataLink::RecordChanged(TField* Field) {
-  control_->DataRecordChanged(Field);
-  modified_ = false;
+  if (Heard([&] { control_->DataRecordChanged(Field); })) modified_ = false;
 }
 
 void TktDBTreeListControlDataLink::UpdateData() {
-  if (modified_) control_->DataUpdateRequest();
+  if (modified_ && !Heard([&] { control_->DataUpdateRequest(); })) return;
   modified_ = false;
 }
 
@@ -1190,12 +1199,14 @@ bool TCustomktDBTreeListControl::FocusCollapsingNode(TktTreeListNode* Node) {
       liveNodes_.erase(std::remove(liveNodes_.begin(), liveNodes_.end(), Node), liveNodes_.end());
   };
   WatchNode(Node);
+  const TktTreeListBracket living(this);
   try {
     Node->SetFocused(true);
   } catch (...) {
-    unwatch();
+    if (living) unwatch();
     throw;
   }
+  if (!living) return false;
   const bool alive = IsNodeWatched(Node);
   unwatch();
   return alive;

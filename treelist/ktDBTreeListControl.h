@@ -65,6 +65,10 @@ class TktDBTreeListControlDataLink : public TDataLink {
   bool EditRecord();
 
  protected:
+  // Runs a notification's work on the control: true when the control still
+  // lives afterwards. A path a handler ended by freeing the control (and this
+  // link with it) ends here, and the dataset goes on with its other links.
+  bool Heard(const std::function<void()>& Work);
   void ActiveChanged() override;
   void DataSetChanged() override;
   void DataSetScrolled(int Distance) override;

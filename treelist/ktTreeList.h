@@ -28,6 +28,10 @@ class TCustomktTreeList;
 class TktTreeListNode;
 
 KL_EXCEPTION(EInvalidktTreeListOperation, Exception)
+// Ends, silently, the path of a tree list that a handler freed where its
+// caller cannot stop by itself: a row's height is asked from so many places
+// of the layout that none of them could go on with the answer.
+KL_EXCEPTION(EktTreeListGone, EAbort)
 
 enum TktTreeListNodeAttachMode : uint8_t {
   tlamAdd,
@@ -1521,6 +1525,11 @@ class TktTreeListBracket {
   explicit operator bool() const { return Alive(); }
   // The control and the item given at the start both still exist.
   bool ItemAlive() const { return Alive() && (!item_ || itemAlive_.Alive()); }
+  // Ends the whole path at once when the control is gone: the window
+  // procedure or the data link that entered the control takes the end.
+  void EndIfGone() const {
+    if (!Alive()) throw EktTreeListGone();
+  }
 
  private:
   TCustomktTreeList* tree_;

@@ -708,12 +708,14 @@ void TCustomktTreeListControl::AdjustHeaderPanelRowCount() {
       largest = std::max(largest, columns_[static_cast<size_t>(i)]->requestedRowIndex_);
   if (largest < 0) return;
   autoHeaderRowsBusy_ = true;
+  const TktTreeListBracket alive(this);
   try {
     SetHeaderPanelRowCount(largest + 1);
   } catch (...) {
-    autoHeaderRowsBusy_ = false;
+    if (alive) autoHeaderRowsBusy_ = false;
     throw;
   }
+  if (!alive) return;
   autoHeaderRowsBusy_ = false;
 }
 

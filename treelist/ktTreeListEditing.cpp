@@ -123,13 +123,14 @@ void TCustomktTreeList::UpdateInplaceEditor(bool Notify) {
   GetEditorRect(focusedNode_, position, r);
   if (IsEditorActive()) {
     if (!Notify) editor->LockEditShown();
+    const TLiveToken editorAlive(editor);
     try {
       editor->ShowEditAt(TRect(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2));
     } catch (...) {
-      if (!Notify) editor->UnlockEditShown();
+      if (!Notify && editorAlive) editor->UnlockEditShown();
       throw;
     }
-    if (!Notify) editor->UnlockEditShown();
+    if (!Notify && editorAlive) editor->UnlockEditShown();
   } else {
     editingColumn_ = -1;
     editingNode_ = nullptr;

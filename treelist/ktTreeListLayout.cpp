@@ -452,7 +452,11 @@ void TCustomktTreeList::CalcDrawInfo(TktTreeListDrawInfo& D) {
     row.footerCount = GetNodeFooterCount(n);
     row.footersHeight = row.footerCount * m.nodeFooterRowHeight;
     row.indicatorKind = GetRowIndicatorKind(n, row.selected);
-    row.previewLineCount = IsPreviewVisible() ? GetPreviewLineCount(n) : 0;
+    if (IsPreviewVisible()) {
+      const TktTreeListBracket alive(this);
+      row.previewLineCount = GetPreviewLineCount(n);
+      alive.EndIfGone();
+    }
     row.lineCount = IsRowAutoHeightActive() ? static_cast<int>(n->RowLineCountCache) : -1;
     D.rowEntries.push_back(row);
     y += row.height;
@@ -503,13 +507,18 @@ int TCustomktTreeList::CalcRowHeight(TktTreeListNode* Node, int LineHeight, bool
   if (UseRowHeightCache() && !NoCache && Node && Node->RowHeightCache != 0)
     return Node->RowHeightCache;
   if (Node) Node->RowLineCountCache = 0;
+  // The preview's text and the cells' heights are asked of handlers, which
+  // may free the control; no caller of a row's height could go on then.
+  const TktTreeListBracket alive(this);
   const int p = IsPreviewVisible() ? GetPreviewLineCount(Node) : 0;
+  alive.EndIfGone();
   const bool bothGrids = showGrid_ && showPreviewGrid_;
   int h = showGrid_ ? GetRowSeparatorLineWidth() : 0;
   int k = 0;
   if (IsRowAutoHeightActive() && Node) {
     int l = LineHeight;
     k = GetRowLineCount(Node, l);
+    alive.EndIfGone();
     if (k > 1 && l == LineHeight) LineHeight += (k - 1) * metrics_.rowLineHeight;
     if (l > LineHeight) LineHeight = l;
   }

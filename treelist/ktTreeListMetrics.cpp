@@ -140,8 +140,9 @@ void TCustomktTreeList::SetDefaultRowHeight(int Value) {
 
 int TCustomktTreeList::GetPreviewLineCount(TktTreeListNode* Node) {
   if (!IsAutoCalcPreviewLines()) return previewLines_;
+  const TktTreeListBracket alive(this);
   const AnsiString text = Node ? GetPreviewText(Node) : AnsiString();
-  if (text.empty()) return 0;
+  if (!alive || text.empty()) return 0;
   // The preview box of the row, less its 2-pixel margins at each side.
   const int width = std::max(GetNodeTextWidth(Node) - indentDesc_ - 4, 1);
   ktmetrics::ScreenText screen(previewFont_.get());

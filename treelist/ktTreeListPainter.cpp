@@ -65,8 +65,6 @@ class TktTreeListPainter {
   // Whether a handler called meanwhile freed the whole control: the paint
   // ends and touches nothing of it again.
   bool TreeGone();
-  // Thrown where a freed control is found too deep to return from.
-  struct TPaintEnded {};
 
   // Rows: the left edge of level 0 and the layout of one row.
   int LevelLeft() const;
@@ -143,7 +141,7 @@ TColor TktTreeListPainter::LevelColor(int Level) {
   if (t_->HasGetLevelColor()) t_->DoGetLevelColor(Level, colour);
   // Asked for deep inside the drawing of a row: a freed control ends the
   // whole paint from here.
-  if (TreeGone()) throw TPaintEnded();
+  if (TreeGone()) throw EktTreeListGone();
   return colour;
 }
 
@@ -266,7 +264,8 @@ void TktTreeListPainter::Run() {
       if (TreeGone()) return;
       (this->*part)();
     }
-  } catch (const TPaintEnded&) {
+  } catch (const EktTreeListGone&) {
+    // A freed control, found in a row or by a row's height: the paint ends.
   }
 }
 

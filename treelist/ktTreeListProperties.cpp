@@ -258,21 +258,25 @@ int TCustomktTreeList::GetRowLineCount(TktTreeListNode* Node, int& LineHeight) {
   const bool invert = IsInvertSelect();
   const int count = GetVisibleColumnCount();
   int indent = 0, textIndent = 0;
+  const TktTreeListBracket alive(this);
   GetNodeIndent(Node, indent, textIndent);
   int result = -1;
+  if (!alive) return result;
   int height = LineHeight;
   for (int position = 0; position < count; ++position) {
     const int column = GetColumnAbsoluteIndex(position);
     if (column < 0) continue;
     const AnsiString text = GetCellText(Node, column);
+    if (!alive) return result;
     int width = GetColumnDisplayWidth(column);
     if (position == 0) width -= textIndent;
     if (invert && (position == 0 || position == count - 1)) width -= 1;
     if (grid) width -= 1;
     int lineHeight = LineHeight, lines = 0;
-    if (!CalcRowLineHeight(Node, column, lineHeight, lines, grid, invert, maxRowLineCount_,
-                           metrics_.textHeight, width, text))
-      continue;
+    const bool measured = CalcRowLineHeight(Node, column, lineHeight, lines, grid, invert,
+                                            maxRowLineCount_, metrics_.textHeight, width, text);
+    if (!alive) return result;
+    if (!measured) continue;
     if (grid) lineHeight += 1;
     if (invert) lineHeight += 2;
     height = std::max(height, lineHeight);

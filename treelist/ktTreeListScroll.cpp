@@ -28,14 +28,15 @@ SCROLLINFO Normalized(int Min, int Max, int Page, int Pos) {
 // Runs Work inside the control's paint lock, released also on failure.
 template <class F>
 void InPaintLock(TCustomktTreeList* Tree, F Work) {
+  const TktTreeListBracket alive(Tree);
   Tree->BeginPaintLock();
   try {
     Work();
   } catch (...) {
-    Tree->EndPaintLock();
+    if (alive) Tree->EndPaintLock();
     throw;
   }
-  Tree->EndPaintLock();
+  if (alive) Tree->EndPaintLock();
 }
 
 }  // namespace ktscroll

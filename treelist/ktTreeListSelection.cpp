@@ -65,6 +65,8 @@ void TCustomktTreeList::SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* 
   try {
     for (int i = 0; i < steps && node && selection; ++i, node = node->GetNextVisible())
       node->SetSelected(true);
+  } catch (const EktTreeListGone&) {
+    throw;
   } catch (Exception&) {
     // A node that refuses to be selected ends the walk, not the bracket.
   }

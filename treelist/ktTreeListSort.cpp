@@ -17,9 +17,6 @@ struct TSortKey {
   bool descending;
 };
 
-// Ends a sort whose comparison handler freed the control.
-struct TSortEnded {};
-
 }  // namespace
 
 void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
@@ -60,6 +57,7 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
         TNodeVariant& r = records[n * chain + k];
         r.Node = Nodes[n];
         r.Value = GetNodeSortValue(Nodes[n], keys[k].column);
+        alive.EndIfGone();
         r.Descending = keys[k].descending;
         r.Next = k + 1 < chain ? &records[n * chain + k + 1] : nullptr;
       }
@@ -67,7 +65,7 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     }
     order.SortBy([&](void* A, void* B) {
       const int r = compare(static_cast<TNodeVariant*>(A), static_cast<TNodeVariant*>(B));
-      if (!alive) throw TSortEnded();
+      alive.EndIfGone();
       return r;
     });
     // The list is rewritten only once the comparison has finished.
@@ -100,7 +98,9 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     } else {
       sortChildren(Level, Level);
     }
-  } catch (const TSortEnded&) {
+  } catch (const EktTreeListGone&) {
+    // A comparison handler, or one that gave a value to compare, freed the
+    // control: the sort ends and the caller stops.
     return;
   }
   // The display order changed: the index and the rows follow.

@@ -4,7 +4,9 @@
 // typing into the cell editor, drags of headers, bands, header edges and
 // nodes, the indicator buttons, a horizontal scroll, and the custom drawing
 // of cells, headers, bands, footers, previews and level colours in the
-// window's own paint and in a paint into a bitmap. Each case binds one event
+// window's own paint and in a paint into a bitmap, the questions asked while
+// a row's height is worked out (on every path that measures a new row), and
+// the focus moving to and from a control beside the tree. Each case binds one event
 // to a handler that frees the tree and sends real messages; the tree must be
 // gone, its window destroyed, nothing of it touched afterwards, and the form
 // alive.
@@ -14,12 +16,14 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "../controls/PoisonOnFree.h"
 #include "DBGroupsFixture.h"
 #include "DibSurface.h"
+#include "StdCtrls.h"
 #include "ktDBTreeList.h"
 
 namespace treelist_freed {
@@ -35,7 +39,7 @@ class TTreeFreer : public TObject {
  public:
   template <class... A>
   void FreeTree(A...) {
-    if (!tree) return;
+    if (!tree || quiet) return;
     ++calls;
     std::exchange(tree, nullptr)->Free();
   }
@@ -47,6 +51,8 @@ class TTreeFreer : public TObject {
 
   TCustomktTreeList* tree = nullptr;
   int calls = 0;
+  // While the test finds its points the handler does nothing.
+  bool quiet = false;
 
  private:
   template <class... A>
@@ -143,13 +149,30 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
     return tree;
   }
 
+  // The test's own look-ups ask the tree what the paths ask; the handler
+  // keeps still meanwhile.
+  class TQuiet {
+   public:
+    explicit TQuiet(TTreeFreer* F) : f_(F), was_(F && F->quiet) {
+      if (f_) f_->quiet = true;
+    }
+    ~TQuiet() {
+      if (f_) f_->quiet = was_;
+    }
+
+   private:
+    TTreeFreer* f_;
+    bool was_;
+  };
   TktTreeListNode* Find(const AnsiString& Name) {
+    const TQuiet quiet(freer);
     for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNext())
       if (tree->GetNodeString(n, 0) == Name) return n;
     return nullptr;
   }
   // The middle of Node's first cell.
   LPARAM CellPoint(TktTreeListNode* Node) {
+    const TQuiet quiet(freer);
     TRect r;
     tree->GetNodeRect(Node, r);
     for (int x = r.Left; x < r.Right; ++x) {
@@ -163,6 +186,7 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
   }
   // The middle of the first column's header.
   LPARAM HeaderPoint() {
+    const TQuiet quiet(freer);
     TktTreeListDrawInfo d;
     tree->CalcDrawInfo(d);
     const TRect& r = d.cells.front().rect;
@@ -181,6 +205,7 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
   }
   // The first point (on a 2-pixel grid) whose hit passes Wanted.
   LPARAM Where(const std::function<bool(const TktTreeListHitInfo&)>& Wanted) {
+    const TQuiet quiet(freer);
     const TRect client = tree->ClientRect();
     for (int y = client.Top; y < client.Bottom; y += 2)
       for (int x = client.Left; x < client.Right; x += 2) {
@@ -246,13 +271,21 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
   }
 
   TFreedTestTree* tree = nullptr;
+  void AddBeside() {
+    other = Create<TEdit>(form);
+    other->SetParent(form);
+    other->SetBounds(310, 10, 100, 24);
+  }
+
+  TTreeFreer* freer = nullptr;
   TImageList* images = nullptr;
+  TEdit* other = nullptr;  // a control beside the tree, after it in the tab order
   std::vector<TktDBTreeListColumn*> columns;
   TktAsyncKeyStateFunction savedKeyState = nullptr;
 };
 
 struct FreeCase {
-  const char* what;
+  std::string what;
   // Binds the freeing handler to the event.
   std::function<void(FreedTreeTest&, TTreeFreer&)> bind;
   // Sends the input (Window: the tree's window).
@@ -615,7 +648,140 @@ const std::vector<FreeCase>& Cases() {
       {"the Down key: OnKeyUp", onTree(&TktDBTreeList::OnKeyUp), downUp},
       {"the wheel: OnMouseWheel", onTree(&TktDBTreeList::OnMouseWheel), wheel},
   };
-  return cases;
+  static const std::vector<FreeCase> all = [&] {
+    std::vector<FreeCase> v = cases;
+    // The questions asked while a row's height is worked out, each on every
+    // path that works out the height of a row not measured yet.
+    auto autoHeight = view(etoRowAutoHeight);
+    auto autoPreview = [preview, view](T& t) {
+      preview(t);
+      view(etoAutoCalcPreviewLines)(t);
+    };
+    const std::pair<const char*, std::function<void(T&, F&)>> questions[] = {
+        {"rows as high as their text: OnCalcRowLineHeight",
+         with(autoHeight, onTree(&TktDBTreeList::OnCalcRowLineHeight))},
+        {"rows as high as their text: the column's OnGetText",
+         with(autoHeight, onColumn(&TktDBTreeListColumn::OnGetText))},
+        {"previews as long as their text: OnGetPreviewText",
+         with(autoPreview, onTree(&TktDBTreeList::OnGetPreviewText))},
+    };
+    auto resize = [](T&, HWND w) {
+      SetWindowPos(w, nullptr, 0, 0, 340, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    const std::pair<const char*, std::function<void(T&, HWND)>> paths[] = {
+        {"the wheel", wheel},
+        // The first Page Down moves the focus to the page's last row.
+        {"Page Down twice",
+         [](T& t, HWND w) {
+           t.Key(w, VK_NEXT);
+           if (IsWindow(w)) t.Key(w, VK_NEXT);
+         }},
+        {"Ctrl+End", [](T& t, HWND w) { t.Key(w, VK_END, true); }},
+        {"Ctrl+Delete", ctrlDelete},
+        {"Insert", insert},
+        {"a resize", resize},
+        {"a click on the expand button", clickButton},
+        {"a header click", headerClick},
+        {"a drag of a header's edge", edgeDrag},
+    };
+    for (const auto& [path, act] : paths)
+      for (const auto& [question, bind] : questions)
+        v.push_back({std::string(path) + ", " + question, bind, act});
+    // The focus moving between the tree and a control beside it.
+    auto beside = [](T& t) { t.AddBeside(); };
+    auto besideFocused = [beside](T& t) {
+      beside(t);
+      t.other->SetFocus();
+    };
+    // A real Tab goes through the message loop to the form, which moves the
+    // focus on.
+    auto tab = [](T&, HWND) {
+      PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+      PostMessageA(GetFocus(), WM_KEYUP, VK_TAB, 0xC0000001);
+      Application->ProcessMessages();
+    };
+    auto clickBeside = [](T& t, HWND) { t.Click(t.other->Handle(), MAKELPARAM(5, 5)); };
+    auto clickTree = [](T& t, HWND w) { t.Click(w, t.CellPoint(t.Find("R03"))); };
+    v.push_back({"Tab from the control beside: OnEnter",
+                 with(besideFocused, onTree(&TktDBTreeList::OnEnter)), tab});
+    v.push_back({"a click on the tree from the control beside: OnEnter",
+                 with(besideFocused, onTree(&TktDBTreeList::OnEnter)), clickTree});
+    v.push_back(
+        {"Tab to the control beside: OnExit", with(beside, onTree(&TktDBTreeList::OnExit)), tab});
+    v.push_back({"a click on the control beside: OnExit",
+                 with(beside, onTree(&TktDBTreeList::OnExit)), clickBeside});
+    // The cell editor's own events, bound once F2 opened it. In place the
+    // editor hands its key releases to the tree, and leaving it closes it
+    // before its own exit event: no path reaches its OnKeyUp and OnExit.
+    auto onEditor = [](auto member) {
+      return [member](T& t, F& f) {
+        t.Edit(t.tree->Handle());
+        Application->ProcessMessages();
+        TktInplaceEdit* editor = t.tree->InplaceEditor();
+        ASSERT_TRUE(editor);
+        using E = std::remove_reference_t<decltype(editor->*member)>;
+        editor->*member = f.template Handler<E>();
+      };
+    };
+    auto typeInOpen = [](T& t, HWND) { t.Char(GetFocus(), 'x'); };
+    auto keyInOpen = [](T&, HWND) {
+      const HWND editor = GetFocus();
+      SendMessageA(editor, WM_KEYDOWN, VK_HOME, 1);
+      if (IsWindow(editor)) SendMessageA(editor, WM_KEYUP, VK_HOME, 0xC0000001);
+    };
+    auto enterInOpen = [](T& t, HWND) {
+      const HWND editor = GetFocus();
+      t.Char(editor, 'x');
+      if (IsWindow(editor)) t.Key(editor, VK_RETURN);
+    };
+    auto clickInOpen = [](T& t, HWND) { t.Click(GetFocus(), MAKELPARAM(5, 5)); };
+    auto intoOpen = [](T& t, HWND) {
+      const HWND editor = GetFocus();
+      t.PutCursor(editor, MAKELPARAM(5, 5));
+      SendMessageA(editor, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+      Application->ProcessMessages();
+    };
+    auto outOfOpen = [intoOpen](T& t, HWND w) {
+      intoOpen(t, w);
+      const LPARAM at = t.CellPoint(t.Find("R05"));
+      t.PutCursor(w, at);
+      SendMessageA(w, WM_MOUSEMOVE, 0, at);
+      Application->ProcessMessages();
+    };
+    const std::tuple<const char*, std::function<void(T&, F&)>, std::function<void(T&, HWND)>>
+        editorCases[] = {
+            {"typing in the editor: the editor's OnChange", onEditor(&TktInplaceEdit::OnChange),
+             typeInOpen},
+            {"typing in the editor: the editor's OnKeyPress", onEditor(&TktInplaceEdit::OnKeyPress),
+             typeInOpen},
+            {"a key in the editor: the editor's OnKeyDown", onEditor(&TktInplaceEdit::OnKeyDown),
+             keyInOpen},
+            {"Enter in the editor: the editor's OnValidate", onEditor(&TktInplaceEdit::OnValidate),
+             enterInOpen},
+            {"a click in the editor: the editor's OnMouseDown",
+             onEditor(&TktInplaceEdit::OnMouseDown), clickInOpen},
+            {"a click in the editor: the editor's OnMouseUp", onEditor(&TktInplaceEdit::OnMouseUp),
+             clickInOpen},
+            {"the mouse into the editor: the editor's OnMouseEnter",
+             onEditor(&TktInplaceEdit::OnMouseEnter), intoOpen},
+            {"the mouse out of the editor: the editor's OnMouseLeave",
+             onEditor(&TktInplaceEdit::OnMouseLeave), outOfOpen},
+        };
+    for (const auto& [what, bind, act] : editorCases) v.push_back({what, bind, act});
+    v.push_back({"a band dragged out: OnHideBand",
+                 with(
+                     [bands, extCustomizing](T& t) {
+                       bands(t);
+                       extCustomizing(t);
+                     },
+                     onTree(&TktDBTreeList::OnHideBand)),
+                 [](T& t, HWND w) {
+                   const LPARAM from = t.BandPoint(0);
+                   t.Drag(w, from, MAKELPARAM(LOWORD(from), HIWORD(from) + 120));
+                 }});
+    return v;
+  }();
+  return all;
 }
 
 TEST_P(FreedTreeTest, AHandlerThatFreesTheTreeEndsThePathAtOnce) {
@@ -623,10 +789,11 @@ TEST_P(FreedTreeTest, AHandlerThatFreesTheTreeEndsThePathAtOnce) {
   SCOPED_TRACE(c.what);
   MakeTree();
   const HWND window = tree->Handle();
-  TTreeFreer freer;
-  freer.tree = tree;
+  TTreeFreer handler;
+  handler.tree = tree;
+  freer = &handler;
   TLiveToken alive(tree);
-  c.bind(*this, freer);
+  c.bind(*this, handler);
   {
     // A fault inside a window procedure is swallowed by the system: the
     // counter sees it.
@@ -635,7 +802,8 @@ TEST_P(FreedTreeTest, AHandlerThatFreesTheTreeEndsThePathAtOnce) {
     Application->ProcessMessages();
     EXPECT_EQ(faults.Faults(), 0);
   }
-  EXPECT_EQ(freer.calls, 1) << "the handler ran";
+  EXPECT_EQ(handler.calls, 1) << "the handler ran";
+  freer = nullptr;
   EXPECT_FALSE(alive);
   EXPECT_FALSE(IsWindow(window));
   if (alive) FreeAndNil(tree);
@@ -648,7 +816,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, FreedTreeTest,
                          ::testing::Range(0, static_cast<int>(Cases().size())),
                          [](const ::testing::TestParamInfo<int>& Info) {
                            std::string name;
-                           for (char ch : std::string(Cases()[Info.param].what))
+                           for (char ch : Cases()[Info.param].what)
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                            return std::to_string(Info.param) + "_" + name;
                          });

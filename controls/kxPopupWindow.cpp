@@ -299,8 +299,10 @@ void TkxPopupWindow::WMActivateApp(TMessage& Message) {
 }
 
 void TkxPopupWindow::CMVisibleChanged(TMessage& Message) {
+  // Hiding the window closes a shown popup, whose handlers may free it.
+  TLiveToken alive(this);
   TForm::CMVisibleChanged(Message);
-  VisibleChanged();
+  if (alive) VisibleChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -512,8 +514,10 @@ void TkxCustomPopupWindow::VisibleChanged() {
   TkxPopupWindow::VisibleChanged();
   if (Visible()) return;
   // Hidden by other means than ClosePopup (a Close, a Hide): it is closed, so
-  // that it can be opened again.
+  // that it can be opened again. Its handlers may free it.
+  TLiveToken alive(this);
   if (IsPopupShown()) ClosePopup(false);
+  if (!alive) return;
   TWinControl* owner = ownerControl_;
   TCustomForm* form = owner ? GetParentForm(owner) : nullptr;
   if (form && form->HandleAllocated() && GetFocus() == form->Handle() && owner->CanFocus() &&

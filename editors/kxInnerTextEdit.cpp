@@ -66,8 +66,14 @@ void TkxCustomInnerTextEditHelper::SetEditValue(const Variant& AValue) {
 void TkxCustomInnerTextEdit::SetEditText(const AnsiString& AValue) {
   if (GetEditText() == AValue) return;
   TLiveToken alive(this);
+  // A window reports its new text. The inner edit of a shown editor may
+  // have none (a list style that never shows it): its change is reported
+  // here, so that the editor's change events do not depend on the window.
+  const bool reported = HandleAllocated() || !edit_ || !edit_->HandleAllocated() ||
+                        ComponentState().Contains(csDesigning);
   Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(AValue.c_str()));
   if (alive) Perform(CM_TEXTCHANGED, 0, 0);
+  if (alive && !reported && OnChange) OnChange(this);
 }
 
 TNotifyEvent TkxCustomInnerTextEditHelper::GetOnChange() { return edit_->OnChange; }

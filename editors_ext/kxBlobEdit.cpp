@@ -611,8 +611,10 @@ void TkxCustomBlobEdit::PopupWindowClosed(TObject* Sender) {
   const int reason = popup ? popup->CloseReason : mrNone;
   TkxCustomBlobEditProperties* props = ActiveProperties();
   const bool save = reason == mrOk || (reason != mrCancel && props->AlwaysSaveData());
-  if (popupEditor_ && popupEditor_->Modified() && save && okButton_ && DoEditing()) {
-    if (!alive) return;
+  // The editing check may free the editor.
+  const bool store = popupEditor_ && popupEditor_->Modified() && save && okButton_ && DoEditing();
+  if (!alive) return;
+  if (store) {
     if (auto* memo = dynamic_cast<TkxPopupMemo*>(popupEditor_)) {
       AnsiString text = memo->Lines()->Text();
       // The lines' text ends every line; the value does not gain one.

@@ -666,8 +666,11 @@ void TControl::SetVisible(bool Value) {
   VisibleChanging();
   if (!Value) LeaveMouseControlWithin(this);
   visible_ = Value;
+  // A control hidden may be freed by what its hiding runs (a popup that
+  // closes and fires its owner's events).
+  TLiveToken alive(this);
   Perform(CM_VISIBLECHANGED, Value, 0);
-  RequestAlign();
+  if (alive) RequestAlign();
 }
 
 void TControl::Show() {

@@ -5,6 +5,7 @@
 // with a pattern meanwhile, so that even a one-byte write into the freed
 // editor fails at once.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ enum THandlerEvent {
   evClick,
   evDblClick,
   evMouseWheel,
+  // Asked by the popup and the in-place editor's host.
+  evCloseQuery,
+  evPostEditValue,
 };
 
 const char* const kEventNames[] = {"OnChange",
@@ -94,7 +98,9 @@ const char* const kEventNames[] = {"OnChange",
                                    "OnMouseMove",
                                    "OnClick",
                                    "OnDblClick",
-                                   "OnMouseWheel"};
+                                   "OnMouseWheel",
+                                   "OnCloseQuery",
+                                   "OnPostEditValue"};
 
 // The ways a user (or the program's code) reaches the events.
 enum TStep {
@@ -173,6 +179,7 @@ class TEditorFreer : public TObject {
   void Mouse(TObject*, TMouseButton, TShiftState, int, int) { FreeEditor(); }
   void MouseMove(TObject*, TShiftState, int, int) { FreeEditor(); }
   void Wheel(TObject*, TShiftState, int, TPoint, bool&) { FreeEditor(); }
+  void CloseQuery(TObject*, bool&) { FreeEditor(); }
   TkxCustomEdit* editor = nullptr;
   int calls = 0;
 
@@ -198,6 +205,82 @@ class TMenuClickingImage : public TkxImage {
   }
 };
 
+// The ways a user closes a shown popup.
+enum TCloseStep {
+  csEscape,
+  csEnter,
+  csAltDown,
+  csAltUp,
+  csAltF4,
+  csClickOutside,
+  csCloseButton,  // the close button of the popup's panel
+  csOk,           // the popup's button whose modal result is OK
+  csCancel,       // the popup's button whose modal result is Cancel
+  csTypedOk,      // a character typed into the popup's editor, then OK
+  csPastedOk,     // a picture pasted into the popup's editor, then OK
+};
+
+const char* const kCloseStepNames[] = {"Escape",
+                                       "Enter",
+                                       "Alt+Down",
+                                       "Alt+Up",
+                                       "Alt+F4",
+                                       "a click outside",
+                                       "the close button",
+                                       "OK",
+                                       "Cancel",
+                                       "a typed character and OK",
+                                       "a pasted picture and OK"};
+
+// Runs a step once the popup shows, from whichever loop then runs: a popup
+// that takes the focus runs its own until it closes. A popup the step left
+// open (its loop had its turn) is closed by the last step.
+class TWhenShown {
+ public:
+  TWhenShown(std::function<bool()> AShown, std::function<void()> AStep, std::function<void()> ALast)
+      : shown_(std::move(AShown)), step_(std::move(AStep)), last_(std::move(ALast)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 10, &Tick);
+  }
+  ~TWhenShown() {
+    Stop();
+    current_ = nullptr;
+  }
+  TWhenShown(const TWhenShown&) = delete;
+  TWhenShown& operator=(const TWhenShown&) = delete;
+  bool Stepped() const { return stepped_; }
+  bool Done() const { return last_ == nullptr; }
+
+ private:
+  void Stop() {
+    if (timer_) KillTimer(nullptr, timer_);
+    timer_ = 0;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    TWhenShown* self = current_;
+    if (!self || self->running_ || !self->last_ || !self->shown_()) return;
+    self->running_ = true;
+    if (self->stepped_) {
+      self->Stop();
+      std::function<void()> last = std::move(self->last_);
+      self->last_ = nullptr;
+      last();
+    } else {
+      self->step_();
+      self->stepped_ = true;
+    }
+    self->running_ = false;
+  }
+
+  static inline TWhenShown* current_ = nullptr;
+  std::function<bool()> shown_;
+  std::function<void()> step_;
+  std::function<void()> last_;
+  UINT_PTR timer_ = 0;
+  bool running_ = false;
+  bool stepped_ = false;
+};
+
 struct TKind {
   const char* name;
   std::vector<THandlerEvent> events;
@@ -208,9 +291,6 @@ struct TKind {
   // The control's events no step of the kind reaches (keys the kind takes
   // for itself, clicks its inner edit takes, an exit its validation refuses).
   std::vector<THandlerEvent> silent = {};
-  // Published events no step of the kind reaches (the fixed-list image combo
-  // box reports its changes by OnEditValueChanged alone).
-  std::vector<THandlerEvent> unreached = {};
 };
 
 class EditorFreedByItsHandlerTest : public DBLookupFixture {
@@ -223,20 +303,41 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
     panel = Make<TPanel>();
     panel->SetBounds(200, 120, 120, 60);
     panel->SetVisible(false);
+    buttonsPanel = Make<TPanel>();
+    buttonsPanel->SetBounds(200, 120, 160, 60);
+    buttonsPanel->SetVisible(false);
+    for (int result : {mrOk, mrCancel}) {
+      auto* b = Make<TButton>(buttonsPanel);
+      b->SetBounds(result == mrOk ? 4 : 80, 20, 70, 24);
+      b->SetModalResult(result);
+      b->SetDefault(result == mrOk);
+      b->SetCancel(result == mrCancel);
+    }
     ShowOnTop(form);
     SetForegroundWindow(form->Handle());
     colors = Open("Select * From Colors Order By ID");
     Pump();
   }
 
-  // A new editor of the kind, with a value, focused.
+  // An editor of the class on the form: in place (as a host makes it) when
+  // the case asks for it.
+  template <class T>
+  T* MakeEditor() {
+    T* e = inplace ? static_cast<T*>(T::StaticClass().CreateInplace(form)) : Create<T>(form);
+    e->SetParent(form);
+    return e;
+  }
+
+  // A new editor of the kind, with a value, focused (activated in place).
   TkxCustomEdit* NewEditor(const std::string& AKind) {
+    // Alt+F4 on a popup that keeps its editor closes the form as well.
+    if (!form->Visible()) ShowOnTop(form);
     TkxCustomEdit* e = nullptr;
     if (AKind == "text") {
-      e = Make<TkxTextEdit>();
+      e = MakeEditor<TkxTextEdit>();
       e->SetEditValue(Variant(AnsiString("12345")));
     } else if (AKind.rfind("mask", 0) == 0) {
-      auto* m = Make<TkxMaskEdit>();
+      auto* m = MakeEditor<TkxMaskEdit>();
       const TkxEditMaskKind kind = AKind == "mask, standard"     ? emkStandard
                                    : AKind == "mask, expression" ? emkRegExpr
                                                                  : emkRegExprEx;
@@ -246,56 +347,60 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       e->HandleNeeded();
       e->SetEditValue(Variant(AnsiString(kind == emkStandard ? "12345" : "123-45")));
     } else if (AKind == "spin") {
-      e = Make<TkxSpinEdit>();
+      e = MakeEditor<TkxSpinEdit>();
       e->SetEditValue(Variant(5));
     } else if (AKind == "check box") {
-      auto* b = Make<TkxCheckBox>();
+      auto* b = MakeEditor<TkxCheckBox>();
       b->Style()->SetHotTrack(false);
       e = b;
     } else if (AKind == "combo box" || AKind == "MRU") {
-      TkxCustomComboBox* c = AKind == "MRU" ? static_cast<TkxCustomComboBox*>(Make<TkxMRUEdit>())
-                                            : Make<TkxComboBox>();
+      TkxCustomComboBox* c = AKind == "MRU"
+                                 ? static_cast<TkxCustomComboBox*>(MakeEditor<TkxMRUEdit>())
+                                 : MakeEditor<TkxComboBox>();
       auto* props = static_cast<TkxCustomTextEditProperties*>(c->GetActiveProperties());
       for (const char* item : {"Alpha", "Beta", "Gamma"}) props->LookupItems()->Add(item);
       e = c;
       e->SetEditValue(Variant(AnsiString("Alpha")));
-    } else if (AKind == "popup") {
-      auto* p = Make<TkxPopupEdit>();
-      p->Properties()->SetPopupControl(panel);
+    } else if (AKind.rfind("popup", 0) == 0) {
+      auto* p = MakeEditor<TkxPopupEdit>();
+      // With buttons that close it by their modal results, and a close button.
+      const bool buttons = AKind == "popup, with buttons";
+      p->Properties()->SetPopupControl(buttons ? buttonsPanel : panel);
+      p->Properties()->SetPopupSysPanelStyle(buttons);
       e = p;
       e->SetEditValue(Variant(AnsiString("abc")));
     } else if (AKind == "button") {
-      e = Make<TkxButtonEdit>();
+      e = MakeEditor<TkxButtonEdit>();
       e->SetEditValue(Variant(AnsiString("abc")));
     } else if (AKind == "date") {
-      e = Make<TkxDateEdit>();
+      e = MakeEditor<TkxDateEdit>();
       e->SetEditValue(Variant(45000.0));
     } else if (AKind == "lookup combo box") {
-      auto* l = Make<TkxLookupComboBox>();
+      auto* l = MakeEditor<TkxLookupComboBox>();
       l->Properties()->SetListSource(SourceOf(colors));
       l->Properties()->SetKeyFieldNames("Name");
       l->Properties()->SetListFieldNames("Name");
       e = l;
       e->SetEditValue(Variant(AnsiString("Red")));
     } else if (AKind == "memo") {
-      e = Make<TkxMemo>();
+      e = MakeEditor<TkxMemo>();
       e->SetEditValue(Variant(AnsiString("12345")));
     } else if (AKind == "currency") {
-      e = Make<TkxCurrencyEdit>();
+      e = MakeEditor<TkxCurrencyEdit>();
       e->SetEditValue(Variant(5.0));
     } else if (AKind == "time") {
-      e = Make<TkxTimeEdit>();
+      e = MakeEditor<TkxTimeEdit>();
       e->SetEditValue(Variant(0.5));
     } else if (AKind == "calculator") {
-      e = Make<TkxCalcEdit>();
+      e = MakeEditor<TkxCalcEdit>();
       e->SetEditValue(Variant(5.0));
     } else if (AKind == "hyperlink") {
-      auto* h = Make<TkxHyperLinkEdit>();
+      auto* h = MakeEditor<TkxHyperLinkEdit>();
       h->Properties()->SetSingleClick(true);
       e = h;
       e->SetEditValue(Variant(AnsiString("abc")));
     } else if (AKind == "image combo box") {
-      auto* c = Make<TkxImageComboBox>();
+      auto* c = MakeEditor<TkxImageComboBox>();
       int value = 0;
       for (const char* item : {"Alpha", "Beta", "Gamma"}) {
         TkxImageComboBoxItem* added = c->Properties()->Items()->Add();
@@ -305,10 +410,18 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       e = c;
       e->SetEditValue(Variant(1));
     } else if (AKind == "BLOB") {
-      e = Make<TkxBlobEdit>();
+      e = MakeEditor<TkxBlobEdit>();
       e->SetEditValue(Variant(AnsiString("abc")));
+    } else if (AKind.rfind("BLOB, ", 0) == 0) {
+      // A kind of its own, and posting what its popup's OK gives.
+      auto* b = MakeEditor<TkxBlobEdit>();
+      const bool picture = AKind == "BLOB, picture";
+      b->Properties()->SetBlobEditKind(picture ? bekPict : bekMemo);
+      b->Properties()->SetImmediatePost(true);
+      e = b;
+      e->SetEditValue(Variant(picture ? image_fixture::BitmapFile(8, 8) : AnsiString("abc")));
     } else if (AKind == "image") {
-      auto* i = Make<TMenuClickingImage>();
+      auto* i = MakeEditor<TMenuClickingImage>();
       i->Picture()->Assign(image_fixture::MakeBitmap(8, 8).get());
       TkxPopupMenuLayout* menu = i->Properties()->PopupMenuLayout();
       TkxPopupMenuItems items = menu->MenuItems();
@@ -316,23 +429,26 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       menu->SetMenuItems(items);
       e = i;
     } else if (AKind == "radio group") {
-      auto* g = Make<TkxRadioGroup>();
+      auto* g = MakeEditor<TkxRadioGroup>();
       for (const char* item : {"Alpha", "Beta", "Gamma"})
         g->Properties()->Items()->Add()->SetCaption(item);
       e = g;
     } else if (AKind == "group box") {
-      e = Make<TkxCustomGroupBox>();
+      e = MakeEditor<TkxCustomGroupBox>();
     }
     const bool group = AKind == "radio group" || AKind == "group box";
     e->SetBounds(10, 10, 180, group ? 100 : 24);
     e->HandleNeeded();
     e->GetActiveProperties()->SetValidateOnEnter(true);
+    if (immediatePost) e->GetActiveProperties()->SetImmediatePost(true);
     // The focus-taking popup's own message loop would hold the test.
     if (auto* drop = dynamic_cast<TkxCustomDropDownEdit*>(e))
       drop->PopupWindow()->SetModalLoop(false);
     Pump();
     // The group box takes no focus; the radio group's buttons take it.
     if (AKind == "group box") return e;
+    // A host activates its editor, which takes the focus.
+    if (inplace) e->Activate(editData);
     EXPECT_TRUE(PumpUntil(
         [e] {
           if (!e->Focused()) e->SetFocus();
@@ -391,10 +507,14 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       case evStartClick:
         static_cast<TkxCustomHyperLinkEditProperties*>(props)->OnStartClick = notify;
         break;
-      case evAssignPicture:
-        static_cast<TkxCustomImageProperties*>(props)->OnAssignPicture =
-            TkxImageAssignPictureEvent(AFreer, &TEditorFreer::Picture);
+      case evAssignPicture: {
+        const TkxImageAssignPictureEvent picture(AFreer, &TEditorFreer::Picture);
+        if (auto* blob = dynamic_cast<TkxCustomBlobEditProperties*>(props))
+          blob->OnAssignPicture = picture;
+        else
+          static_cast<TkxCustomImageProperties*>(props)->OnAssignPicture = picture;
         break;
+      }
       case evCustomClick:
         static_cast<TkxCustomImageProperties*>(props)->OnCustomClick = notify;
         break;
@@ -433,6 +553,12 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
         break;
       case evMouseWheel:
         AEdit->OnMouseWheel = TMouseWheelEvent(AFreer, &TEditorFreer::Wheel);
+        break;
+      case evCloseQuery:
+        drop->OnCloseQuery = TCloseQueryEvent(AFreer, &TEditorFreer::CloseQuery);
+        break;
+      case evPostEditValue:
+        AEdit->OnPostEditValue = notify;
         break;
     }
   }
@@ -613,8 +739,131 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
     Pump();
   }
 
+  // One case: a new editor of the kind whose handler of the event frees it,
+  // and what ARun (the editor, its token) does to it; answers whether the
+  // handler ran.
+  template <class F>
+  int RunCase(const char* AKind, THandlerEvent AEvent, F ARun) {
+    TkxCustomEdit* edit = NewEditor(AKind);
+    TOwnedPtr<TEditorFreer> freer(Create<TEditorFreer>());
+    Connect(edit, AEvent, freer.get());
+    TLiveToken alive(edit);
+    {
+      // A fault inside a window procedure is swallowed by the system: the
+      // counter sees it.
+      poison_tests::TFaultCounter faults;
+      TFreedMemoryPoison poison;
+      ARun(edit, alive);
+      EXPECT_EQ(faults.Faults(), 0);
+    }
+    EXPECT_LE(freer->calls, 1);
+    EXPECT_EQ(!alive, freer->calls == 1);
+    if (alive) edit->Free();
+    FreeAndNil(editData);
+    Pump();
+    return freer->calls;
+  }
+
+  static TButton* FindButton(TWinControl* AIn, int AModalResult) {
+    for (int i = 0; i < AIn->ControlCount(); ++i) {
+      auto* b = dynamic_cast<TButton*>(AIn->Controls(i));
+      if (b && b->ModalResult() == AModalResult) return b;
+      auto* inner = dynamic_cast<TWinControl*>(AIn->Controls(i));
+      if (TButton* found = inner ? FindButton(inner, AModalResult) : nullptr) return found;
+    }
+    return nullptr;
+  }
+
+  // Closes the shown popup as a user does: keys and presses of the popup's
+  // buttons are posted as the keyboard and the mouse post them, and the
+  // popup's loop takes them in turn; a click outside is the real mouse's.
+  void CloseStep(TkxCustomDropDownEdit* AEdit, TCloseStep AStep, const TLiveToken& AAlive) {
+    TkxCustomEditPopupWindow* popup = AEdit->PopupWindow();
+    auto key = [&](WORD vk, bool alt = false, bool shift = false) {
+      SetKeyDown(VK_MENU, alt);
+      SetKeyDown(VK_SHIFT, shift);
+      PostKey(vk, alt);
+    };
+    auto press = [&](TWinControl* AControl, TPoint P) {
+      const LPARAM at = MAKELPARAM(P.X, P.Y);
+      PostMessageA(AControl->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageA(AControl->Handle(), WM_LBUTTONUP, 0, at);
+    };
+    auto button = [&](int AModalResult) {
+      if (TButton* b = FindButton(popup, AModalResult))
+        press(b, TPoint(b->Width() / 2, b->Height() / 2));
+    };
+    switch (AStep) {
+      case csEscape:
+        key(VK_ESCAPE);
+        break;
+      case csEnter:
+        key(VK_RETURN);
+        break;
+      case csAltDown:
+      case csAltUp:
+        key(AStep == csAltDown ? VK_DOWN : VK_UP, true);
+        break;
+      case csAltF4:
+        key(VK_F4, true);
+        break;
+      case csClickOutside:
+        mouse.Click(other, TPoint(5, 5), [&] { return AAlive.Alive(); });
+        break;
+      case csCloseButton: {
+        const TRect r = popup->GetViewInfo()->CloseButtonRect;
+        if (!r.IsEmpty()) press(popup, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        break;
+      }
+      case csOk:
+      case csCancel:
+        button(AStep == csOk ? mrOk : mrCancel);
+        break;
+      case csTypedOk:
+        PostMessageA(GetFocus(), WM_CHAR, 'x', 1);
+        button(mrOk);
+        break;
+      case csPastedOk:
+        Clipboard()->Assign(image_fixture::MakeBitmap(4, 4).get());
+        key(VK_INSERT, false, true);
+        button(mrOk);
+        break;
+    }
+  }
+
+  // Opens the popup by Alt+Down and closes it by the step from within the
+  // popup's own message loop, which runs while it holds the focus.
+  void RunInPopupLoop(TkxCustomEdit* AEdit, TCloseStep AStep, const TLiveToken& AAlive) {
+    auto* drop = static_cast<TkxCustomDropDownEdit*>(AEdit);
+    drop->PopupWindow()->SetModalLoop(true);
+    TWhenShown when([&] { return !AAlive || drop->HasPopupWindow(); },
+                    [&] { CloseStep(drop, AStep, AAlive); },
+                    // A way that does not close this popup leaves it to the
+                    // code, so that its loop ends.
+                    [&] {
+                      if (AAlive) drop->CloseUp(false);
+                    });
+    Key(KeyWindow(AEdit), VK_DOWN, false, false, true);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return when.Done() || (when.Stepped() && (!AAlive || !drop->HasPopupWindow())); },
+        30000));
+    ResetKeyboard();
+    Pump();
+  }
+
+  void TearDown() override {
+    FreeAndNil(editData);
+    DBLookupFixture::TearDown();
+  }
+
   TEdit* other = nullptr;
   TPanel* panel = nullptr;
+  // A popup's content with an OK (the default) and a Cancel button.
+  TPanel* buttonsPanel = nullptr;
+  // Cases of in-place editors and of posting at once.
+  bool inplace = false;
+  bool immediatePost = false;
+  TkxCustomEditData* editData = nullptr;
   TQuery* colors = nullptr;
   real_mouse::TRealMouse mouse;
 };
@@ -675,12 +924,15 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
       {"lookup combo box", dropEvents, listSteps, 'G', "Bl", "Blue", {evAfterKeyDown, evClick}},
       {"memo", changes, textSteps, '7', "7", "42", {evAfterKeyDown, evClick}},
       {"currency", changes, textSteps, '7', "7", "42", {evClick}},
+      // A digit that changes the hour of "12:00:00 PM", so that Enter and
+      // Escape validate and revert it.
       {"time",
-       {evChange, evEditValueChanged, evEditing},
+       {evChange, evEditValueChanged, evValidate, evEditing},
        with({stUp, stDown, stWheel, stButton}),
-       '1',
+       '0',
        "1",
-       "10:00"},
+       "10:00",
+       {evAfterKeyDown}},
       {"calculator", dropEvents, with(popupSteps)},
       {"hyperlink", plus({evStartClick}), with({stClick}), '7', "7", "42", {evClick, evDblClick}},
       {"image combo box",
@@ -689,8 +941,7 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
        'B',
        "7",
        "42",
-       {evAfterKeyDown, evClick, evDblClick},
-       {evChange}},
+       {evAfterKeyDown, evClick, evDblClick}},
       {"BLOB", popupEvents, popupSteps},
       {"image",
        {evChange, evEditValueChanged, evEditing, evAssignPicture, evCustomClick},
@@ -727,23 +978,9 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
     for (TStep step : ASteps) {
       SCOPED_TRACE(testing::Message()
                    << AKind.name << ", " << kEventNames[AEvent] << ", " << kStepNames[step]);
-      TkxCustomEdit* edit = NewEditor(AKind.name);
-      TOwnedPtr<TEditorFreer> freer(Create<TEditorFreer>());
-      Connect(edit, AEvent, freer.get());
-      TLiveToken alive(edit);
-      {
-        // A fault inside a window procedure is swallowed by the system: the
-        // counter sees it.
-        poison_tests::TFaultCounter faults;
-        TFreedMemoryPoison poison;
-        Run(edit, AKind, step, alive);
-        EXPECT_EQ(faults.Faults(), 0);
-      }
-      EXPECT_LE(freer->calls, 1);
-      EXPECT_EQ(!alive, freer->calls == 1);
-      fired += freer->calls;
-      if (alive) edit->Free();
-      Pump();
+      fired += RunCase(AKind.name, AEvent, [&](TkxCustomEdit* AEdit, const TLiveToken& AAlive) {
+        Run(AEdit, AKind, step, AAlive);
+      });
     }
     return fired;
   };
@@ -758,11 +995,78 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
   }
   // Each event the kind publishes is reached by one step of the kind at least.
   for (const TKind& kind : kinds)
+    for (THandlerEvent event : kind.events)
+      EXPECT_GT(runRow(kind, event, kind.steps), 0) << kind.name << ", " << kEventNames[event];
+}
+
+// Closing a popup asks OnCloseQuery in some of the ways a user closes it:
+// each way, with the popup's own message loop running as it does for a user,
+// and a handler that frees the editor, of the kinds that publish the event.
+TEST_F(EditorFreedByItsHandlerTest, ClosingAPopupEndsAtTheEditorItsHandlerFreed) {
+  const std::vector<TCloseStep> ways = {csEscape, csEnter,        csAltDown,    csAltUp,
+                                        csAltF4,  csClickOutside, csCloseButton};
+  auto with = [&](std::vector<TCloseStep> AMore) {
+    std::vector<TCloseStep> steps = ways;
+    steps.insert(steps.end(), AMore.begin(), AMore.end());
+    return steps;
+  };
+  const struct {
+    const char* name;
+    std::vector<THandlerEvent> events;
+    std::vector<TCloseStep> steps;
+  } kinds[] = {
+      {"popup, with buttons", {evCloseQuery, evCloseUp}, with({csOk, csCancel})},
+      {"BLOB, memo",
+       {evCloseQuery, evCloseUp, evChange, evEditValueChanged, evValidate, evEditing},
+       with({csCancel, csTypedOk})},
+      {"BLOB, picture",
+       {evCloseQuery, evCloseUp, evAssignPicture, evChange, evEditValueChanged, evValidate},
+       with({csCancel, csPastedOk})},
+  };
+  for (const auto& kind : kinds)
     for (THandlerEvent event : kind.events) {
-      const bool unreached =
-          std::find(kind.unreached.begin(), kind.unreached.end(), event) != kind.unreached.end();
-      EXPECT_EQ(runRow(kind, event, kind.steps) > 0, !unreached)
-          << kind.name << ", " << kEventNames[event];
+      int fired = 0;
+      for (TCloseStep step : kind.steps) {
+        SCOPED_TRACE(testing::Message()
+                     << kind.name << ", " << kEventNames[event] << ", " << kCloseStepNames[step]);
+        fired += RunCase(kind.name, event, [&](TkxCustomEdit* AEdit, const TLiveToken& AAlive) {
+          RunInPopupLoop(AEdit, step, AAlive);
+        });
+      }
+      EXPECT_GT(fired, 0) << kind.name << ", " << kEventNames[event];
+    }
+}
+
+// In place, as a host drives its editor: posting fires OnPostEditValue, and
+// the change events run with the editor marked modified for the host.
+TEST_F(EditorFreedByItsHandlerTest, AnInplaceEditorEndsThePathAtItsFreeingHandler) {
+  inplace = true;
+  immediatePost = true;
+  const std::vector<THandlerEvent> all = {evPostEditValue, evChange, evEditValueChanged,
+                                          evValidate};
+  const std::vector<THandlerEvent> noValidate = {evPostEditValue, evChange, evEditValueChanged};
+  const TKind kinds[] = {
+      {"text", all, {stType, stEnter, stEscape, stCtrlV, stLeave}},
+      {"mask, standard", all, {stType, stEnter, stEscape, stShiftInsert}},
+      {"check box", noValidate, {stSpace, stClick}},
+      {"combo box", all, {stAltDown, stEnter, stNewText}, 'B', "Ga", "Beta"},
+      {"image combo box", all, {stType, stUp, stDown, stAltDown, stEnter}, 'B'},
+      {"currency", all, {stEnter}},
+      {"calculator", all, {stEnter}},
+      {"lookup combo box", all, {stAltDown, stEnter}, 'G', "Bl", "Blue"},
+      {"image", noValidate, {stCtrlV, stCtrlX}},
+  };
+  for (const TKind& kind : kinds)
+    for (THandlerEvent event : kind.events) {
+      int fired = 0;
+      for (TStep step : kind.steps) {
+        SCOPED_TRACE(testing::Message() << kind.name << ", in place, " << kEventNames[event] << ", "
+                                        << kStepNames[step]);
+        fired += RunCase(kind.name, event, [&](TkxCustomEdit* AEdit, const TLiveToken& AAlive) {
+          Run(AEdit, kind, step, AAlive);
+        });
+      }
+      EXPECT_GT(fired, 0) << kind.name << ", in place, " << kEventNames[event];
     }
 }
 

@@ -11,6 +11,7 @@
 #include "DataModule.h"
 #include "DatabasePath.h"
 #include "FixtureDatabase.h"
+#include "ForeignCharacters.h"
 #include "ImportSources.h"
 #include "PlainDatabaseFile.h"
 #include "ScratchFolder.h"
@@ -122,6 +123,42 @@ TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
   EXPECT_TRUE(content.opened);
   EXPECT_EQ(content.accounts, 3);
   EXPECT_EQ(GetFileAttributesA((app / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Greek letters typed into the source's password box are refused with a
+// message, before anything is tried: they could only become "?". The
+// password typed then opens the source and brings its groups in.
+TEST(EndToEndImport, GreekLettersTypedForTheSourceAreRefusedWithAMessage) {
+  TAppDriver app;
+  ScratchFolder elsewhere;
+  const std::string source = elsewhere / "Office.qxdb";
+  HWND main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
+  ASSERT_NE(main, nullptr);
+  HWND box = OpenTheImportDialog(app, main, source, "Office");
+  ASSERT_NE(box, nullptr) << "no import dialog";
+  HWND edit = app.FindChild(box, "TEdit");
+  ASSERT_NE(edit, nullptr);
+
+  app.TypeUnicode(box, L"\x3B1\x3B2\x3B3\x3B4\x3B5\x3B6\x3B7\x3B8");
+  HWND info = app.WaitForDialog("Information");
+  ASSERT_NE(info, nullptr) << "no refusal";
+  EXPECT_EQ(app.MessageText(info), kForeignLogInCharacterText);
+  app.Answer(info);
+  TAppDriver::Settle(300);
+  EXPECT_EQ(app.FindForm("#32770", "Information"), nullptr) << "a second message";
+  EXPECT_EQ(TAppDriver::Text(edit), "");
+  EXPECT_TRUE(TAppDriver::Visible(box));
+  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str())) << "the source was opened";
+
+  app.Type(box, kSourcePassword);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(edit) == kSourcePassword; }));
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(app.WaitForGone(box));
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    EXPECT_EQ(e2e::Number("select count(*) from Groups where Name = 'Office'"), 1);
+  });
 }
 
 // The picture: "Import Office" open over the main window.

@@ -26,6 +26,11 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
           const std::function<bool()>& Done);
 }  // namespace groups_e2e
 
+// Shared with the master password cases (EndToEndMasterPassword_test.cpp).
+namespace master_password_e2e {
+void TypeGreekAndExpectOneRefusal(TAppDriver& App, HWND Box, const char* Message);
+}  // namespace master_password_e2e
+
 // Shared with the deep groups' cases (EndToEndDeepGroups_test.cpp).
 namespace import_e2e {
 
@@ -80,16 +85,29 @@ using import_e2e::OpenTheImportDialog;
 using import_e2e::StartWithASource;
 using import_qxdb::kSourcePassword;
 
-TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
+// keyloom.exe with the Office source in another folder, its import dialog
+// opened from the File menu: the main window, the dialog, its password box.
+struct TOfficeImport {
   TAppDriver app;
   ScratchFolder elsewhere;
   const std::string source = elsewhere / "Office.qxdb";
-  HWND main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
-  ASSERT_NE(main, nullptr);
-  HWND box = OpenTheImportDialog(app, main, source, "Office");
-  ASSERT_NE(box, nullptr) << "no import dialog";
-  HWND edit = app.FindChild(box, "TEdit");
-  ASSERT_NE(edit, nullptr);
+  HWND main = nullptr, box = nullptr, edit = nullptr;
+  void Open() {
+    main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
+    ASSERT_NE(main, nullptr);
+    box = OpenTheImportDialog(app, main, source, "Office");
+    ASSERT_NE(box, nullptr) << "no import dialog";
+    edit = app.FindChild(box, "TEdit");
+    ASSERT_NE(edit, nullptr);
+  }
+};
+
+TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
+  TOfficeImport office;
+  ASSERT_NO_FATAL_FAILURE(office.Open());
+  TAppDriver& app = office.app;
+  const std::string& source = office.source;
+  HWND main = office.main, box = office.box, edit = office.edit;
 
   // A wrong password: the dialog stays, its password box emptied.
   app.Type(box, "wrong");
@@ -129,23 +147,13 @@ TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
 // message, before anything is tried: they could only become "?". The
 // password typed then opens the source and brings its groups in.
 TEST(EndToEndImport, GreekLettersTypedForTheSourceAreRefusedWithAMessage) {
-  TAppDriver app;
-  ScratchFolder elsewhere;
-  const std::string source = elsewhere / "Office.qxdb";
-  HWND main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
-  ASSERT_NE(main, nullptr);
-  HWND box = OpenTheImportDialog(app, main, source, "Office");
-  ASSERT_NE(box, nullptr) << "no import dialog";
-  HWND edit = app.FindChild(box, "TEdit");
-  ASSERT_NE(edit, nullptr);
+  TOfficeImport office;
+  ASSERT_NO_FATAL_FAILURE(office.Open());
+  TAppDriver& app = office.app;
+  const std::string& source = office.source;
+  HWND main = office.main, box = office.box, edit = office.edit;
 
-  app.TypeUnicode(box, L"\x3B1\x3B2\x3B3\x3B4\x3B5\x3B6\x3B7\x3B8");
-  HWND info = app.WaitForDialog("Information");
-  ASSERT_NE(info, nullptr) << "no refusal";
-  EXPECT_EQ(app.MessageText(info), kForeignLogInCharacterText);
-  app.Answer(info);
-  TAppDriver::Settle(300);
-  EXPECT_EQ(app.FindForm("#32770", "Information"), nullptr) << "a second message";
+  master_password_e2e::TypeGreekAndExpectOneRefusal(app, box, kForeignLogInCharacterText);
   EXPECT_EQ(TAppDriver::Text(edit), "");
   EXPECT_TRUE(TAppDriver::Visible(box));
   EXPECT_FALSE(IsPlainDatabaseFile(source.c_str())) << "the source was opened";

@@ -20,6 +20,7 @@ void SetDateDisplayFormats(const AnsiString& Mode) {
     TAlignment align = f.CenterDateColumns ? taCenter : taLeftJustify;
     for (TkxGridColumn* column : {frmMain->tvMainAssignDate, frmMain->tvMainExpireDate})
       if (column && column->Properties()) column->Properties()->Alignment()->SetHorz(align);
+    frmMain->FitDateRow(f.AccountDates);
   }
 }
 

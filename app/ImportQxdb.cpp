@@ -9,6 +9,7 @@
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FileUtils.h"
+#include "ForeignCharacters.h"
 #include "Global.h"
 #include "Main.h"
 #include "PlaceControl.h"
@@ -170,6 +171,8 @@ TfrmImportQxdb::TfrmImportQxdb(TComponent* AOwner) : TForm(AOwner) {
   Tree->SetKeyField("GroupID");
   Tree->SetParentField("Parent");
   EndLoading();
+  // The source's master password opens it only as it was typed.
+  RefuseForeignCharacters(txtPassword, kForeignLogInCharacterText);
 }
 
 void TfrmImportQxdb::FormCreate(TObject*) {

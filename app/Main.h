@@ -434,6 +434,9 @@ class TfrmMain : public TForm {
   // The password editor of the pair that shows (the lookup editor when it does).
   TkxCustomEdit* ShownPasswordEditor() const;
   void mnuViewPasswordPanelClick(TObject* Sender);
+  // Sizes the date row so that both of its editors show the widest date of
+  // Format whole.
+  void FitDateRow(const AnsiString& Format);
   void cmdIDCopyClick(TObject* Sender);
   void cmdpwdcopyClick(TObject* Sender);
   void DateExpirecKeyPress(TObject* Sender, char& Key);

@@ -5,6 +5,7 @@
 
 #include "Clipbrd.h"
 #include "DataModule.h"
+#include "DateUtils.h"
 #include "Global.h"
 #include "Main.h"
 #include "PrivateCopy.h"
@@ -38,8 +39,48 @@ void CopyShownEditor(TkxCustomEdit* Text, TkxCustomEdit* Lookup) {
 
 // The row space between the label and the bottom edge the notes memo leaves free.
 constexpr int kNotesRowMargin = 27;
+// The date row's assigned-date part at its narrowest, as laid out.
+constexpr int kDateAssignedWidth = 100;
+// What a font may draw past the width it measures for a text.
+constexpr int kDrawnPastMeasure = 4;
 
 }  // namespace
+
+void TfrmMain::FitDateRow(const AnsiString& Format) {
+  // The editor lays its inner edit out with its window; the edit's margins
+  // are its window's.
+  DateAssignc->HandleNeeded();
+  TWinControl* inner = DateAssignc->InnerControl();
+  if (!inner) return;
+  inner->HandleNeeded();
+  // The widest date of this year and the next (expiry dates lie ahead) in the
+  // editors' font.
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ font = SelectObject(dc, DateAssignc->Font()->Handle());
+  int widest = 0;
+  for (TDateTime d = EncodeDate(year, 1, 1), end = EncodeDate(year + 2, 1, 1); d < end; d += 1) {
+    const AnsiString text = FormatDateTime(Format, d);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+    widest = std::max<int>(widest, size.cx);
+  }
+  SelectObject(dc, font);
+  ReleaseDC(nullptr, dc);
+  // Around the text: the editor's border and button, the edit's margins, and
+  // the few pixels some fonts draw past their measured width.
+  const DWORD margins = DWORD(SendMessageA(inner->Handle(), EM_GETMARGINS, 0, 0));
+  const int editor = widest + DateAssignc->Width() - inner->ClientWidth() + LOWORD(margins) +
+                     HIWORD(margins) + kDrawnPastMeasure;
+  pnlZoomDateAssignc->SetWidth(
+      std::max(kDateAssignedWidth, editor + 2 * pnlZoomDateAssignc->BorderWidth()));
+  // The expiry date beside it, with its button, must fit as well: the panel
+  // grows by what the row lacks.
+  const int expiry = editor + cmdSetExpire->Width() + 2 * pnlZoomDateExpirec->BorderWidth();
+  const int lacking = pnlZoomDateAssignc->Width() + expiry - pnlZoomDatec->ClientWidth();
+  if (lacking > 0) pnlZoom->SetWidth(pnlZoom->Width() + lacking);
+}
 
 void TfrmMain::InitAccountPanel() {
   mnuViewPasswordPanel->OnClick = TNotifyEvent(this, &TfrmMain::mnuViewPasswordPanelClick);

@@ -449,6 +449,8 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   bool MouseMove(TkxCustomGridHitTest* AHitTest, TShiftState AShift) override;
   void StateChanged() override;
   void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
+  // The editor view info, which paints the value where it lies, moves along.
+  void Offset(int DX, int DY) override;
   bool HasHint() override;
   // The content bounds, limited to the records area.
   void GetHintBounds(TRect& R) override;

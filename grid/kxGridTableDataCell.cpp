@@ -28,6 +28,11 @@ void TkxGridTableDataCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, in
       if (c->EditingController()) c->EditingController()->PlaceEdit();
 }
 
+void TkxGridTableDataCellViewInfo::Offset(int DX, int DY) {
+  TkxGridTableCellViewInfo::Offset(DX, DY);
+  if (editViewInfo_) editViewInfo_->OffsetRects(DX, DY);
+}
+
 void TkxGridTableDataCellViewInfo::CalculateEditViewInfo(TkxCustomEditViewInfo* AEditViewInfo,
                                                          const TPoint& AMousePos) {
   if (!item_ || !properties_ || !AEditViewInfo) return;

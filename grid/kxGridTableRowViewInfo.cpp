@@ -626,6 +626,11 @@ void TkxGridDataRowViewInfo::Offset(int DX, int DY) {
   }
 }
 
+void TkxGridDataRowViewInfo::Recalculate() {
+  for (TkxGridDataCellViewInfo* cell : cells_)
+    if (cell && cell->IsCalculated) cell->Recalculate();
+}
+
 void TkxGridDataRowViewInfo::ResetCalculated() {
   TkxCustomGridRowViewInfo::ResetCalculated();
   for (TkxGridDataCellViewInfo* cell : cells_)

@@ -283,6 +283,9 @@ class TkxGridDataRowViewInfo : public TkxCustomGridRowViewInfo {
   void GetBackgroundBitmapBounds(TRect& R) override;
   void SetHeight(int AValue) override;
   void Offset(int DX, int DY) override;
+  // A record change: each cell reads its value again where it lies (a value
+  // written while the record is edited), nothing is laid out anew.
+  void Recalculate() override;
   void ResetCalculated() override;
   void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
   void GetCellBoundsForItem(TkxCustomGridTableItem* AItem, TRect& R) override;

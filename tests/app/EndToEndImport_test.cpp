@@ -11,6 +11,7 @@
 #include "DataModule.h"
 #include "DatabasePath.h"
 #include "FixtureDatabase.h"
+#include "ForeignCharacters.h"
 #include "ImportSources.h"
 #include "PlainDatabaseFile.h"
 #include "ScratchFolder.h"
@@ -24,6 +25,11 @@ void RememberPassword(const std::string& File, const char* Password);
 bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
           const std::function<bool()>& Done);
 }  // namespace groups_e2e
+
+// Shared with the master password cases (EndToEndMasterPassword_test.cpp).
+namespace master_password_e2e {
+void TypeGreekAndExpectOneRefusal(TAppDriver& App, HWND Box, const char* Message);
+}  // namespace master_password_e2e
 
 // Shared with the deep groups' cases (EndToEndDeepGroups_test.cpp).
 namespace import_e2e {
@@ -79,16 +85,29 @@ using import_e2e::OpenTheImportDialog;
 using import_e2e::StartWithASource;
 using import_qxdb::kSourcePassword;
 
-TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
+// keyloom.exe with the Office source in another folder, its import dialog
+// opened from the File menu: the main window, the dialog, its password box.
+struct TOfficeImport {
   TAppDriver app;
   ScratchFolder elsewhere;
   const std::string source = elsewhere / "Office.qxdb";
-  HWND main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
-  ASSERT_NE(main, nullptr);
-  HWND box = OpenTheImportDialog(app, main, source, "Office");
-  ASSERT_NE(box, nullptr) << "no import dialog";
-  HWND edit = app.FindChild(box, "TEdit");
-  ASSERT_NE(edit, nullptr);
+  HWND main = nullptr, box = nullptr, edit = nullptr;
+  void Open() {
+    main = StartWithASource(app, source, import_qxdb::FillOffice, 60000);
+    ASSERT_NE(main, nullptr);
+    box = OpenTheImportDialog(app, main, source, "Office");
+    ASSERT_NE(box, nullptr) << "no import dialog";
+    edit = app.FindChild(box, "TEdit");
+    ASSERT_NE(edit, nullptr);
+  }
+};
+
+TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
+  TOfficeImport office;
+  ASSERT_NO_FATAL_FAILURE(office.Open());
+  TAppDriver& app = office.app;
+  const std::string& source = office.source;
+  HWND main = office.main, box = office.box, edit = office.edit;
 
   // A wrong password: the dialog stays, its password box emptied.
   app.Type(box, "wrong");
@@ -122,6 +141,32 @@ TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
   EXPECT_TRUE(content.opened);
   EXPECT_EQ(content.accounts, 3);
   EXPECT_EQ(GetFileAttributesA((app / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Greek letters typed into the source's password box are refused with a
+// message, before anything is tried: they could only become "?". The
+// password typed then opens the source and brings its groups in.
+TEST(EndToEndImport, GreekLettersTypedForTheSourceAreRefusedWithAMessage) {
+  TOfficeImport office;
+  ASSERT_NO_FATAL_FAILURE(office.Open());
+  TAppDriver& app = office.app;
+  const std::string& source = office.source;
+  HWND main = office.main, box = office.box, edit = office.edit;
+
+  master_password_e2e::TypeGreekAndExpectOneRefusal(app, box, kForeignLogInCharacterText);
+  EXPECT_EQ(TAppDriver::Text(edit), "");
+  EXPECT_TRUE(TAppDriver::Visible(box));
+  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str())) << "the source was opened";
+
+  app.Type(box, kSourcePassword);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(edit) == kSourcePassword; }));
+  app.Press(box, VK_RETURN);
+  ASSERT_TRUE(app.WaitForGone(box));
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    EXPECT_EQ(e2e::Number("select count(*) from Groups where Name = 'Office'"), 1);
+  });
 }
 
 // The picture: "Import Office" open over the main window.

@@ -35,6 +35,18 @@ namespace master_password_e2e {
 using groups_e2e::Menu;
 using startup_e2e::FileText;
 
+// Eight Greek letters typed into the focused field of Box: one message that
+// says Message, answered, and no second one.
+void TypeGreekAndExpectOneRefusal(TAppDriver& App, HWND Box, const char* Message) {
+  App.TypeUnicode(Box, L"\x3B1\x3B2\x3B3\x3B4\x3B5\x3B6\x3B7\x3B8");
+  HWND info = App.WaitForDialog("Information");
+  ASSERT_NE(info, nullptr) << "no refusal";
+  EXPECT_EQ(App.MessageText(info), Message);
+  App.Answer(info);
+  TAppDriver::Settle(300);
+  EXPECT_EQ(App.FindForm("#32770", "Information"), nullptr) << "a second message";
+}
+
 // File, Exit; the program ends.
 void FileExit(TAppDriver& App, HWND Main) {
   Menu(App, Main, 'F', 'X', [&] { return !App.Running(); });
@@ -48,13 +60,7 @@ TEST(EndToEndMasterPassword, GreekLettersTypedForANewDatabaseAreRefusedWithAMess
   ASSERT_NE(box, nullptr);
 
   // Eight Greek letters: one message, and none of them in the field.
-  app.TypeUnicode(box, L"\x3B1\x3B2\x3B3\x3B4\x3B5\x3B6\x3B7\x3B8");
-  HWND info = app.WaitForDialog("Information");
-  ASSERT_NE(info, nullptr) << "no refusal";
-  EXPECT_EQ(app.MessageText(info), kForeignPasswordCharacterText);
-  app.Answer(info);
-  TAppDriver::Settle(300);
-  EXPECT_EQ(app.FindForm("#32770", "Information"), nullptr) << "a second message";
+  TypeGreekAndExpectOneRefusal(app, box, kForeignPasswordCharacterText);
   EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "a database was made";
 
   // What the keyboard's keys give goes in and makes the database.

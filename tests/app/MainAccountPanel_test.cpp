@@ -2,6 +2,9 @@
 // password cover, the copy, web and mail buttons, the expiry editor's key,
 // showing and hiding the panel, the rows' popups and the Notes popup.
 #include "AppWindowFixture.h"
+#include "DateUtils.h"
+#include "DibSurface.h"
+#include "kxDBDateEdit.h"
 #include "Clipbrd.h"
 #include "DBTables.h"
 #include "Settings.h"
@@ -457,6 +460,72 @@ TEST_F(AccountPanelTest, TheNotesPopupsItemsRunTheMemosOperations) {
   choose(TfrmMain::kNotesPaste);
   EXPECT_EQ(memo->Text(), before);
   DM->qryPasswords->Cancel();
+}
+
+}  // namespace account_panel_tests
+
+namespace account_panel_tests {
+
+// The columns with dark pixels of a painted surface: the first and one past
+// the last (0 and 0 when there are none).
+std::pair<int, int> InkColumns(const DibSurface& Surface) {
+  int first = Surface.Width(), last = -1;
+  for (int y = 0; y < Surface.Height(); ++y)
+    for (int x = 0; x < Surface.Width(); ++x) {
+      const COLORREF c = Surface.At(x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 300) continue;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  return last < 0 ? std::make_pair(0, 0) : std::make_pair(first, last + 1);
+}
+
+// The widest date of the year in the long format shows whole in both date
+// editors of the panel: the ink of each editor's text is as wide as that of
+// the text drawn on its own in the editor's font.
+TEST_F(AccountPanelTest, TheDateEditorsShowTheWidestDateOfTheYearWhole) {
+  OpenHome();
+  const AnsiString format = DM->qryPasswordsAssignDate->DisplayFormat();
+  ASSERT_NE(format.find("mmmm"), std::string::npos) << "the long dates";
+  // The widest date of the year, measured in the editors' font.
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, frmMain->DateAssignc->Font()->Handle());
+  TDateTime widest = 0;
+  int widestWidth = 0;
+  for (TDateTime d = EncodeDate(year, 1, 1); d < EncodeDate(year + 1, 1, 1); d += 1) {
+    const AnsiString text = FormatDateTime(format, d);
+    SIZE size{};
+    GetTextExtentPoint32A(screen, text.c_str(), int(text.size()), &size);
+    if (size.cx > widestWidth) widestWidth = size.cx, widest = d;
+  }
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  const AnsiString text = FormatDateTime(format, widest);
+  TQuery* accounts = DM->qryPasswords;
+  accounts->Edit();
+  DM->qryPasswordsAssignDate->SetAsDateTime(widest);
+  DM->qryPasswordsExpireDate->SetAsDateTime(widest);
+  accounts->Post();
+  frmMain->GridkxAll->SetFocus();
+  Pump(50);
+  // The text drawn on its own, unclipped.
+  DibSurface alone(600, 40);
+  SelectObject(alone.DC(), frmMain->DateAssignc->Font()->Handle());
+  SetBkMode(alone.DC(), TRANSPARENT);
+  TextOutA(alone.DC(), 10, 10, text.c_str(), int(text.size()));
+  const auto [aloneFirst, aloneLast] = InkColumns(alone);
+  for (TkxDBDateEdit* editor : {frmMain->DateAssignc, frmMain->DateExpirec}) {
+    SCOPED_TRACE(editor->Name());
+    EXPECT_EQ(editor->Text(), text);
+    TWinControl* inner = editor->InnerControl();
+    ASSERT_NE(inner, nullptr);
+    DibSurface shown(inner->Width(), inner->Height());
+    inner->PaintTo(shown.DC(), 0, 0);
+    const auto [first, last] = InkColumns(shown);
+    EXPECT_GE(last - first, aloneLast - aloneFirst) << "\"" << text << "\" is cut";
+  }
 }
 
 }  // namespace account_panel_tests

@@ -46,9 +46,11 @@ TEST(WebAddressTest, OnlyWebAndMailAddressesGoToTheShell) {
 class MainAccountsTest : public AppWindowTest {
  protected:
   // The window shown over the open fixture with Bank's two accounts (Card,
-  // Online banking) in the grid.
+  // Online banking) in the grid, wide enough for the grid to show its first
+  // three columns beside the account panel.
   void OpenBank() {
     OpenFixture();
+    frmMain->SetWidth(frmMain->Width() + 100);
     frmMain->Show();
     Application->ProcessMessages();
     DM->qryGroups->Locate("Name", Variant("Bank"), TLocateOptions());
@@ -99,8 +101,8 @@ TEST_F(MainAccountsTest, CellColoursFollowTheMarkTheSelectionAndTheFocus) {
       f->tvMain->DataController()->ChangeRowSelection(0, true);
     f->mnuPasswordsDelete->SetTag(c.Deleting ? 1 : 0);
     Application->ProcessMessages();
-    const std::pair<int, std::pair<TColor, TColor>> rows[] = {
-        {0, {c.Row0Brush, c.Row0Font}}, {1, {c.Row1Brush, c.Row1Font}}};
+    const std::pair<int, std::pair<TColor, TColor>> rows[] = {{0, {c.Row0Brush, c.Row0Font}},
+                                                              {1, {c.Row1Brush, c.Row1Font}}};
     for (const auto& [row, colours] : rows) {
       TkxGridTableDataCellViewInfo* cell = Cell(row, f->tvMainID);
       ASSERT_NE(cell, nullptr);
@@ -186,8 +188,7 @@ TEST_F(MainAccountsTest, RemainingDaysAreGreenOrDarkRedAndBold) {
   TfrmMain* f = frmMain;
   ASSERT_EQ(f->tvExpire->DataController()->GetRowCount(), 1);
   f->GridExpire->Update();
-  auto* rows =
-      static_cast<TkxCustomGridTableViewInfo*>(f->tvExpire->ViewInfo())->RecordsViewInfo();
+  auto* rows = static_cast<TkxCustomGridTableViewInfo*>(f->tvExpire->ViewInfo())->RecordsViewInfo();
   auto* row = static_cast<TkxGridDataRowViewInfo*>(rows->Items(0));
   TkxGridTableDataCellViewInfo* cell = row->Cells(f->tvExpireRemaining->VisibleIndex());
   Variant value;
@@ -203,8 +204,8 @@ TEST_F(MainAccountsTest, RemainingDaysAreGreenOrDarkRedAndBold) {
 }
 
 TEST_F(MainAccountsTest, TheShellGetsWebAddressesAndAnythingElseBeeps) {
-  const std::pair<const char*, const char*> opened[] = {
-      {"example.com", "http://example.com"}, {"https://x.example", "https://x.example"}};
+  const std::pair<const char*, const char*> opened[] = {{"example.com", "http://example.com"},
+                                                        {"https://x.example", "https://x.example"}};
   for (const auto& [value, address] : opened) {
     ui_.Clear();
     OpenWebAddress(value);

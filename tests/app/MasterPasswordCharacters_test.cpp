@@ -1,5 +1,5 @@
-// A master password holds exactly what was typed: the three boxes that take
-// one refuse a character the code page cannot hold (a Greek letter in the
+// A master password holds exactly what was typed: the boxes that take one
+// refuse a character the code page cannot hold (a Greek letter in the
 // Western code page), typed or pasted, with a message, before anything is
 // made or opened. Made of "?" instead, every such password of that length
 // would be the same key.
@@ -10,6 +10,7 @@
 #include "AppWindowFixture.h"
 #include "ChangePassword.h"
 #include "ForeignCharacters.h"
+#include "ImportQxdb.h"
 #include "KeyTyping.h"
 #include "LogIn.h"
 #include "NewMasterPassword.h"
@@ -135,6 +136,23 @@ TEST_F(MasterPasswordCharactersTest, ChangeMasterPasswordRefusesThemInEachField)
   // The password stays as it was.
   EXPECT_EQ(StoreState.MasterPassword, kFixturePassword);
   EXPECT_TRUE(DM->DB->Connected());
+}
+
+// The source's password in Import Database: refused as the log-in box
+// refuses it, typed or pasted.
+TEST_F(MasterPasswordCharactersTest, ImportDatabaseRefusesThemForTheSource) {
+  OpenFixture();
+  auto* box = ShowBox<TfrmImportQxdb>();
+  Type(box->txtPassword, kGreek);
+  ExpectToldOnly(kForeignLogInCharacterText);
+  EXPECT_EQ(box->txtPassword->Text(), "");
+  EXPECT_EQ(GetFocus(), box->txtPassword->Handle());
+  Paste(box->txtPassword, L"ab\x3B1");
+  ExpectToldOnly(kForeignLogInCharacterText);
+  EXPECT_EQ(box->txtPassword->Text(), "");
+  Type(box->txtPassword, L"ab?");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(box->txtPassword->Text(), "ab?");
 }
 
 }  // namespace master_password_characters

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "AppWindowFixture.h"
 #include "ChangePassword.h"
 #include "DibSurface.h"
+#include "ImportRedirect.h"
 #include "KeyTyping.h"
 #include "LogIn.h"
 #include "ModalScript.h"
@@ -200,30 +202,77 @@ void PressTab(HWND Window) {
   Application->ProcessMessages();
 }
 
-// The accounts grid as the screen holds it: painted whole once, then at each
-// paint the grid is sent, the parts it was told to repaint drawn as the grid
-// draws at that moment. What no paint reaches keeps what it showed.
+// The window in which the accounts grid paints its rows and headers (the
+// grid's own window holds it and the scroll bars).
+TWinControl* GridSite() {
+  for (HWND child = GetWindow(frmMain->GridkxAll->Handle(), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (std::string(name) == "TkxGridSite") return FindControl(child);
+  }
+  return nullptr;
+}
+
+// A window as the screen holds it: painted whole once, then at each paint
+// the window is sent, the parts it was told to repaint drawn as the window
+// draws at that moment, and the pixels the window scrolls moved as the
+// system moves them on the screen. What no paint reaches keeps what it
+// showed.
 class TGridScreen : public TObject {
  public:
-  explicit TGridScreen(TWinControl* Grid)
-      : grid_(Grid), screen_(Grid->Width(), Grid->Height()), original_(Grid->WindowProc()) {
-    grid_->PaintTo(screen_.DC(), 0, 0);
-    grid_->SetWindowProc(TWndMethod(this, &TGridScreen::WndProc));
+  explicit TGridScreen(TWinControl* Window)
+      : window_(Window),
+        screen_(Window->Width(), Window->Height()),
+        original_(Window->WindowProc()) {
+    static const bool watched = [] {
+      realScrollWindowEx = reinterpret_cast<decltype(&ScrollWindowEx)>(RedirectImport(
+          "user32.dll", "ScrollWindowEx", reinterpret_cast<void*>(&WatchedScrollWindowEx)));
+      return true;
+    }();
+    (void)watched;
+    window_->PaintTo(screen_.DC(), 0, 0);
+    window_->SetWindowProc(TWndMethod(this, &TGridScreen::WndProc));
+    previous_ = watching;
+    watching = this;
   }
-  ~TGridScreen() override { grid_->SetWindowProc(original_); }
+  ~TGridScreen() override {
+    watching = previous_;
+    window_->SetWindowProc(original_);
+  }
   const DibSurface& Screen() const { return screen_; }
 
  private:
+  static inline decltype(&ScrollWindowEx) realScrollWindowEx = nullptr;
+  static inline TGridScreen* watching = nullptr;
+  static int WINAPI WatchedScrollWindowEx(HWND Window, int DX, int DY, const RECT* Scroll,
+                                          const RECT* Clip, HRGN Update, LPRECT Updated,
+                                          UINT Flags) {
+    for (TGridScreen* s = watching; s; s = s->previous_)
+      if (s->window_->HandleAllocated() && s->window_->Handle() == Window)
+        s->Scrolled(DX, DY, Scroll, Clip);
+    return realScrollWindowEx(Window, DX, DY, Scroll, Clip, Update, Updated, Flags);
+  }
+  // The bits of Scroll (the whole window when none) move, landing only
+  // inside Clip (the whole window when none).
+  void Scrolled(int DX, int DY, const RECT* Scroll, const RECT* Clip) {
+    const RECT whole{0, 0, screen_.Width(), screen_.Height()};
+    RECT from = whole, to = whole;
+    if (Scroll) IntersectRect(&from, &whole, Scroll);
+    if (Clip) IntersectRect(&to, &whole, Clip);
+    ScrollDC(screen_.DC(), DX, DY, &from, &to, nullptr, nullptr);
+  }
   void WndProc(TMessage& Message) {
-    if (Message.Msg == WM_PAINT && !drawing_) Repaint();
+    // A paint the system sends; a paint into a given DC is a copy.
+    if (Message.Msg == WM_PAINT && Message.WParam == 0 && !drawing_) Repaint();
     original_(Message);
   }
   void Repaint() {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (GetUpdateRgn(grid_->Handle(), region, FALSE) > NULLREGION) {
+    if (GetUpdateRgn(window_->Handle(), region, FALSE) > NULLREGION) {
       DibSurface now(screen_.Width(), screen_.Height());
       drawing_ = true;
-      grid_->PaintTo(now.DC(), 0, 0);
+      window_->PaintTo(now.DC(), 0, 0);
       drawing_ = false;
       SelectClipRgn(screen_.DC(), region);
       BitBlt(screen_.DC(), 0, 0, screen_.Width(), screen_.Height(), now.DC(), 0, 0, SRCCOPY);
@@ -231,35 +280,54 @@ class TGridScreen : public TObject {
     }
     DeleteObject(region);
   }
-  TWinControl* grid_;
+  TWinControl* window_;
   DibSurface screen_;
   TWndMethod original_;
+  TGridScreen* previous_ = nullptr;
   bool drawing_ = false;
 };
 
-// The pixels of the grid, outside the windows of its editors (painted by
+// The pixels of a window, outside the windows of its editors (painted by
 // themselves), where its screen differs from a whole paint of it.
-int StalePixels(TWinControl* Grid, const DibSurface& Screen) {
-  DibSurface whole(Grid->Width(), Grid->Height());
-  Grid->PaintTo(whole.DC(), 0, 0);
+int StalePixels(TWinControl* Window, const DibSurface& Screen) {
+  DibSurface whole(Window->Width(), Window->Height());
+  Window->PaintTo(whole.DC(), 0, 0);
   std::vector<RECT> editors;
-  for (HWND child = GetWindow(Grid->Handle(), GW_CHILD); child;
+  for (HWND child = GetWindow(Window->Handle(), GW_CHILD); child;
        child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
     RECT r;
     GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, Grid->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    MapWindowPoints(nullptr, Window->Handle(), reinterpret_cast<POINT*>(&r), 2);
     editors.push_back(r);
   }
   int stale = 0;
-  for (int y = 0; y < Grid->Height(); ++y)
-    for (int x = 0; x < Grid->Width(); ++x) {
+  for (int y = 0; y < Window->Height(); ++y)
+    for (int x = 0; x < Window->Width(); ++x) {
       const POINT p{x, y};
       if (std::none_of(editors.begin(), editors.end(),
                        [&](const RECT& r) { return PtInRect(&r, p) != FALSE; }))
         stale += Screen.At(x, y) != whole.At(x, y);
     }
   return stale;
+}
+
+// The pixels of text in the cell of a row and a column on a screen of the
+// grid's site: inside its edges, those of another colour than the most
+// common one, the cell's background.
+int CellInk(const DibSurface& Screen, TkxCustomGridRecord* Row, TkxCustomGridTableItem* Column) {
+  TRect cell;
+  Row->ViewInfo()->GetCellBoundsForItem(Column, cell);
+  std::map<COLORREF, int> colours;
+  int pixels = 0;
+  for (int y = std::max<int>(cell.Top + 2, 0); y < std::min<int>(cell.Bottom - 2, Screen.Height());
+       ++y)
+    for (int x = std::max<int>(cell.Left + 2, 0); x < std::min<int>(cell.Right - 2, Screen.Width());
+         ++x, ++pixels)
+      ++colours[Screen.At(x, y)];
+  int background = 0;
+  for (const auto& [colour, count] : colours) background = std::max(background, count);
+  return pixels - background;
 }
 
 // A new account row: the toolbar's Add leaves the keyboard in the new row's
@@ -273,6 +341,8 @@ TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
   TkxGridTableController* controller = frmMain->tvMain->GetController();
   TkxCustomDataController* dc = frmMain->tvMain->DataController();
   TkxCustomGridTableItem* first = frmMain->tvMain->GetVisibleItem(0);
+  TWinControl* site = GridSite();
+  ASSERT_NE(site, nullptr);
   struct Start {
     const char* name;
     std::function<void()> focus;
@@ -307,23 +377,13 @@ TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
     const std::string text = "Brand new shop " + std::to_string(++n);
     TypeKeys(GetFocus(), text);
     Application->ProcessMessages();
-    TGridScreen screen(frmMain->GridkxAll);
+    TGridScreen screen(site);
     PressTab(GetFocus());
-    EXPECT_EQ(StalePixels(frmMain->GridkxAll, screen.Screen()), 0);
+    EXPECT_EQ(StalePixels(site, screen.Screen()), 0);
     // The cell on the screen holds the text's dark ink.
     TkxCustomGridRecord* left = controller->GetFocusedRow();
     ASSERT_TRUE(left && left->ViewInfo());
-    TRect cell;
-    left->ViewInfo()->GetCellBoundsForItem(first, cell);
-    int ink = 0;
-    for (int y = std::max<int>(cell.Top, 0);
-         y < std::min<int>(cell.Bottom, screen.Screen().Height()); ++y)
-      for (int x = std::max<int>(cell.Left, 0);
-           x < std::min<int>(cell.Right, screen.Screen().Width()); ++x) {
-        const COLORREF c = screen.Screen().At(x, y);
-        ink += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
-      }
-    EXPECT_GT(ink, 20) << "the cell shows the text";
+    EXPECT_GT(CellInk(screen.Screen(), left, first), 20) << "the cell shows the text";
     const int record = dc->GetFocusedRecordIndex();
     ASSERT_GE(record, 0);
     EXPECT_NE(controller->GetFocusedColumn(), first) << "Tab moved on";
@@ -344,6 +404,108 @@ TEST_F(TrayLookTest, ANewRowShowsTheTextOfACellLeftWithTab) {
     Application->ProcessMessages();
     frmMain->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     HoldForPicture();
+  }
+}
+
+// A click on an arrow of the grid's horizontal scroll bar, as the mouse gives
+// it (Left: the left arrow).
+void ClickScrollArrow(bool Left) {
+  HWND bar = nullptr;
+  EnumChildWindows(
+      frmMain->GridkxAll->Handle(),
+      [](HWND Child, LPARAM Found) -> BOOL {
+        char name[32] = {};
+        GetClassNameA(Child, name, sizeof name);
+        RECT r;
+        GetWindowRect(Child, &r);
+        if (std::string(name) != "TkxControlScrollBar" || !IsWindowVisible(Child) ||
+            r.right - r.left <= r.bottom - r.top)
+          return TRUE;
+        *reinterpret_cast<HWND*>(Found) = Child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&bar));
+  ASSERT_NE(bar, nullptr);
+  RECT r;
+  GetClientRect(bar, &r);
+  const LPARAM at = MAKELPARAM(Left ? 3 : r.right - 3, r.bottom / 2);
+  PostMessageA(bar, WM_MOUSEMOVE, 0, at);
+  PostMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(bar, WM_LBUTTONUP, 0, at);
+  Application->ProcessMessages();
+}
+
+// The cells of a new row typed in and left with Tab keep their text on the
+// screen while the grid scrolls sideways and back: the Description and ID
+// cells scroll out of sight and in again, by Tab, Shift+Tab and the scroll
+// bar, and the row is still being edited all the while.
+TEST_F(TrayLookTest, ANewRowKeepsItsCellsWhenTheGridScrollsSideways) {
+  OpenFixture();
+  frmMain->pnlZoom->SetVisible(true);
+  frmMain->Show();
+  Application->ProcessMessages();
+  TkxGridTableController* controller = frmMain->tvMain->GetController();
+  TkxCustomDataController* dc = frmMain->tvMain->DataController();
+  TWinControl* site = GridSite();
+  ASSERT_NE(site, nullptr);
+  TkxCustomGridTableItem* description = frmMain->tvMainDescription;
+  TkxCustomGridTableItem* id = frmMain->tvMainID;
+  ASSERT_EQ(frmMain->tvMain->GetVisibleItem(0), description);
+  ASSERT_EQ(frmMain->tvMain->GetVisibleItem(1), id);
+  const int columns = frmMain->tvMain->GetVisibleItemCount();
+  ASSERT_GT(controller->GetDataWidth(), site->Width()) << "the columns do not fit: it scrolls";
+  auto tabOn = [&] {
+    for (int i = 0; i < columns && controller->LeftPos() == 0; ++i) PressTab(GetFocus());
+  };
+  auto scrollBarToTheRight = [&] {
+    for (int i = 0; i < 500 && controller->LeftPos() < controller->GetDataWidth() - site->Width();
+         ++i)
+      ClickScrollArrow(false);
+  };
+  auto shiftTabBack = [&] {
+    for (int i = 0; i < columns && controller->GetFocusedColumn() != description; ++i)
+      PostKeyWith(GetFocus(), VK_TAB, {VK_SHIFT});
+  };
+  auto scrollBarBack = [&] {
+    for (int i = 0; i < 500 && controller->LeftPos() > 0; ++i) ClickScrollArrow(true);
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> away, back;
+  } ways[] = {
+      {"Tab on, Shift+Tab back", tabOn, shiftTabBack},
+      {"Tab on, the scroll bar back", tabOn, scrollBarBack},
+      {"the scroll bar both ways", scrollBarToTheRight, scrollBarBack},
+  };
+  int n = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    frmMain->GridkxAll->SetFocus();
+    ClickPicture(frmMain->TBPasswordAdd);
+    ASSERT_TRUE(controller->IsEditing());
+    ASSERT_EQ(controller->LeftPos(), 0);
+    const std::string shop = "Shop " + std::to_string(++n), user = "buyer" + std::to_string(n);
+    TypeKeys(GetFocus(), shop);
+    PressTab(GetFocus());
+    ASSERT_EQ(controller->GetFocusedColumn(), id);
+    // The first key opens the cell's editor, which takes the rest.
+    for (char c : user) TypeKeys(GetFocus(), std::string(1, c));
+    Application->ProcessMessages();
+    TGridScreen screen(site);
+    PressTab(GetFocus());
+    way.away();
+    EXPECT_GT(controller->LeftPos(), 0) << "the grid scrolled";
+    way.back();
+    ASSERT_EQ(controller->LeftPos(), 0);
+    EXPECT_EQ(DM->qryPasswords->State(), dsEdit) << "the row is still being edited";
+    EXPECT_EQ(StalePixels(site, screen.Screen()), 0);
+    TkxCustomGridRecord* row = controller->GetFocusedRow();
+    ASSERT_TRUE(row && row->ViewInfo());
+    const int record = row->RecordIndex();
+    EXPECT_EQ(std::string(dc->GetDisplayText(record, description->Index()).c_str()), shop);
+    EXPECT_EQ(std::string(dc->GetDisplayText(record, id->Index()).c_str()), user);
+    EXPECT_GT(CellInk(screen.Screen(), row, description), 20) << "the Description cell is blank";
+    EXPECT_GT(CellInk(screen.Screen(), row, id), 20) << "the ID cell is blank";
   }
 }
 

@@ -512,7 +512,7 @@ void TkxGridTableCellViewInfo::InitHitTest(TkxCustomGridHitTest* AHitTest) {
 
 bool TkxGridTableCellViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                          TShiftState AShift) {
-  TkxGridViewGuard guard(TableView());
+  TkxGridViewGuard guard(TableView(), this);
   bool handled = recordViewInfo_->MouseDown(AHitTest, AButton, AShift);
   if (!guard.Alive()) return true;
   if (!handled) handled = TkxCustomGridViewCellViewInfo::MouseDown(AHitTest, AButton, AShift);
@@ -611,7 +611,7 @@ bool TkxGridTableDataCellViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMo
                                              TShiftState AShift) {
   wasFocusedOnMouseDown_ = GetFocused();
   TkxCustomGridTableView* view = TableView();
-  TkxGridViewGuard guard(view);
+  TkxGridViewGuard guard(view, this);
   bool handled = TkxGridTableCellViewInfo::MouseDown(AHitTest, AButton, AShift);
   if (!guard.Alive() || !item_) return true;
   TkxCustomGridTableController* c = TableController();

@@ -217,7 +217,9 @@ TkxCustomGridHitTest* TkxCustomGridRowViewInfo::GetHitTest(const TPoint& P) {
 
 bool TkxCustomGridRowViewInfo::MouseDown(TkxCustomGridHitTest* AHitTest, TMouseButton AButton,
                                          TShiftState AShift) {
-  TkxGridViewGuard guard(TableView());
+  // Expanding or collapsing the row lays the rows out anew, which may free
+  // this row's view info as well as (through a handler) the view.
+  TkxGridViewGuard guard(TableView(), this);
   bool handled = TkxCustomGridRecordViewInfo::MouseDown(AHitTest, AButton, AShift);
   if (!guard.Alive()) return handled;
   auto* row = dynamic_cast<TkxCustomGridRow*>(GridRecord());

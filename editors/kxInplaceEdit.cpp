@@ -147,7 +147,7 @@ void TkxCustomEdit::Activate(TkxCustomEditData*& AEditData) {
     if (GetActiveProperties()->AutoSelect()) SelectAll();
   }
   SynchronizeDisplayValue();
-  SetModified(false);
+  if (alive) SetModified(false);
 }
 
 void TkxCustomEdit::ActivateByKey(char Key, TkxCustomEditData*& AEditData) {
@@ -211,7 +211,10 @@ bool TkxCustomEdit::IsDblClickTimerActive() const {
 
 bool TkxCustomEdit::Deactivate() {
   if (!ValidateEdit(true)) return false;
+  // A change the new display reports may free the editor.
+  TLiveToken alive(this);
   SynchronizeDisplayValue();
+  if (!alive) return false;
   validated_ = true;
   return true;
 }

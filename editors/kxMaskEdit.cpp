@@ -530,7 +530,9 @@ void TkxCustomMaskEdit::SendText(const AnsiString& AText) {
 AnsiString TkxCustomMaskEdit::GetTextForLookup() { return lookupText_; }
 
 bool TkxCustomMaskEdit::SetTextFromLookup(const AnsiString& AText) {
+  TLiveToken alive(this);
   ChangeEditValue(Variant(AText));
+  if (!alive) return false;
   lookupText_ = WideStringToString(GetDisplayText());
   if (mode_) lookupText_ = mode_->TextToEditValue(lookupText_);
   return true;

@@ -376,7 +376,14 @@ void TkxSpinEditViewData::CalculateButtonNativeState(TkxEditButtonViewInfo*) {}
 bool TkxSpinEditViewData::IsSpinNative() { return NativeStyle && GetThemeHandle(totSpin); }
 
 int TkxSpinEditViewData::GetContentHeight(TkxCanvas* ACanvas) {
-  if (Style) ACanvas->SetFont(Style->Font());
+  // An editor made in place takes its font from its host, which may give it
+  // a parent first: till then it measures in the default font.
+  if (Style && Style->Font()) {
+    ACanvas->SetFont(Style->Font());
+  } else if (Style) {
+    TOwnedPtr<TFont> standard(Create<TFont>());
+    ACanvas->SetFont(standard.get());
+  }
   return ACanvas->TextHeight("Zg") + GetTextEditContentMargins(this).cy;
 }
 

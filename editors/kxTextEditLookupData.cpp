@@ -321,8 +321,9 @@ bool TkxCustomTextEditLookupData::IsMouseOverList(const TPoint& APoint) {
 void TkxCustomTextEditLookupData::SelectItem() {
   if (itemIndex_ == -1) return;
   const int before = currentKey_;
+  TLiveToken alive(this);
   SetCurrentKey(Variant(itemIndex_));
-  if (currentKey_ == before) DoSelectItem();
+  if (alive && currentKey_ == before) DoSelectItem();
 }
 
 void TkxCustomTextEditLookupData::SetCurrentKey(const Variant& AKey) {

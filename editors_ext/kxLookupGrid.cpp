@@ -669,8 +669,9 @@ void TkxCustomLookupGrid::DestroyDataController() {
 }
 
 void TkxCustomLookupGrid::RowClicked(int ARow, int AColumn, TShiftState) {
+  TLiveToken alive(this);
   if (ARow != -1) ChangeFocusedRow(ARow);
-  if (AColumn != -1) SetFocusedColumnIndex(AColumn);
+  if (alive && AColumn != -1) SetFocusedColumnIndex(AColumn);
 }
 
 void TkxCustomLookupGrid::HeaderClicked(int AColumn, TShiftState Shift) {
@@ -987,13 +988,17 @@ void TkxCustomLookupGrid::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TkxCustomLookupGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // The editor whose list this is may be freed by what a click reports to
+  // it, this grid with it.
+  TLiveToken alive(this);
   TkxControl::MouseDown(Button, Shift, X, Y);
+  if (!alive) return;
   const TkxLookupGridHitInfo hit = HitTest(TPoint(X, Y));
   if (hit.IsHeader) {
     HeaderClicked(hit.ColumnIndex, Shift);
   } else if (hit.IsRow) {
     RowClicked(hit.RowIndex, hit.ColumnIndex, Shift);
-    rowClicked_ = true;
+    if (alive) rowClicked_ = true;
   }
 }
 
@@ -1019,10 +1024,13 @@ void TkxCustomLookupGrid::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TkxCustomLookupGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TLiveToken alive(this);
   TkxControl::MouseUp(Button, Shift, X, Y);
+  if (!alive) return;
   SetScrollDirection(0);
-  if (rowClicked_) DoCloseUp(IsPointOnRow(TPoint(X, Y)));
+  const bool clicked = rowClicked_;
   rowClicked_ = false;
+  if (clicked) DoCloseUp(IsPointOnRow(TPoint(X, Y)));
 }
 
 void TkxCustomLookupGrid::Paint() { painter_->Paint(KxCanvas()); }

@@ -130,6 +130,7 @@ enum TStep {
   stMenuCustom,   // the context menu's own item
   stPasteEnter,   // Ctrl+V, then Enter
   stNewText,      // a text no item begins with, then Enter
+  stListClick,    // Alt+Down opens the list, a click picks one of its rows
 };
 
 const char* const kStepNames[] = {"a typed character",
@@ -157,7 +158,8 @@ const char* const kStepNames[] = {"a typed character",
                                   "a double click",
                                   "the context menu's own item",
                                   "Ctrl+V and Enter",
-                                  "a new text and Enter"};
+                                  "a new text and Enter",
+                                  "a click on a row of the list"};
 
 // Frees the editor whose event is reported, once (some events report the
 // editor's properties or a part of it as their sender).
@@ -735,6 +737,14 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
         ctrlLetter('V');
         if (AAlive) press(VK_RETURN);
         break;
+      case stListClick: {
+        if (!openPopup()) break;
+        auto* text = static_cast<TkxCustomTextEdit*>(AEdit);
+        TWinControl* list = text->ILookupData() ? text->ILookupData()->GetList() : nullptr;
+        // The last row shown, another than the editor's own.
+        if (list) mouse.Click(list, TPoint(20, list->ClientHeight() - 6), going);
+        break;
+      }
     }
     Pump();
   }
@@ -892,7 +902,7 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
   };
   const std::vector<TStep> popupSteps = {stAltDown, stPopupEscape, stButton};
   const std::vector<TStep> listSteps =
-      with({stUp, stDown, stAltDown, stPopupEscape, stButton, stNewText});
+      with({stUp, stDown, stAltDown, stPopupEscape, stButton, stNewText, stListClick});
   std::vector<THandlerEvent> mruEvents =
       dropPlus({evNewLookupDisplayText, evDrawItem, evMeasureItem, evButtonClick});
   const TKind kinds[] = {
@@ -1049,11 +1059,11 @@ TEST_F(EditorFreedByItsHandlerTest, AnInplaceEditorEndsThePathAtItsFreeingHandle
       {"text", all, {stType, stEnter, stEscape, stCtrlV, stLeave}},
       {"mask, standard", all, {stType, stEnter, stEscape, stShiftInsert}},
       {"check box", noValidate, {stSpace, stClick}},
-      {"combo box", all, {stAltDown, stEnter, stNewText}, 'B', "Ga", "Beta"},
+      {"combo box", all, {stAltDown, stEnter, stNewText, stListClick}, 'B', "Ga", "Beta"},
       {"image combo box", all, {stType, stUp, stDown, stAltDown, stEnter}, 'B'},
       {"currency", all, {stEnter}},
       {"calculator", all, {stEnter}},
-      {"lookup combo box", all, {stAltDown, stEnter}, 'G', "Bl", "Blue"},
+      {"lookup combo box", all, {stAltDown, stEnter, stListClick}, 'G', "Bl", "Blue"},
       {"image", noValidate, {stCtrlV, stCtrlX}},
   };
   for (const TKind& kind : kinds)

@@ -369,3 +369,24 @@ TEST_F(TimeEditTest, PropertiesDefaultsAssignAndRegistration) {
 }
 
 }  // namespace
+
+// A host may give the editor it made in place a parent before its font (the
+// filter control does): until then the spin and time editors lay out their
+// buttons in the default font.
+TEST_F(TimeEditTest, AnInplaceSpinTakesAParentBeforeItsHostsFont) {
+  TkxCustomEdit* made[] = {TkxSpinEdit::StaticClass().CreateInplace(form),
+                           TkxTimeEdit::StaticClass().CreateInplace(form)};
+  for (TkxCustomEdit* e : made) {
+    SCOPED_TRACE(e->ClassName());
+    EXPECT_NO_THROW({
+      e->SetParent(form);
+      e->SetBounds(10, 10, 150, 24);
+      e->HandleNeeded();
+      Pump();
+    });
+    TkxCustomEditViewInfo* vi = e->EditViewInfo();
+    ASSERT_GT(vi->ButtonCount(), 0);
+    EXPECT_GT(vi->ButtonsInfo[0]->Bounds.Right - vi->ButtonsInfo[0]->Bounds.Left, 0);
+    e->Free();
+  }
+}

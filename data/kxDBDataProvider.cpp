@@ -436,7 +436,11 @@ void TkxDBDataProvider::Delete() {
   TkxDBDataController* dc = DBDataController();
   pendingDeleteRecordIndex_ = dc->GetFocusedRecordIndex();
   if (pendingDeleteRecordIndex_ == -1) return;
+  // The dataset tells the view of the deletion, and a handler may free the
+  // view with its controller and this provider.
+  TLiveToken alive(this);
   ds->Delete();
+  if (!alive) return;
   if (IsSmartRefresh() && pendingDeleteRecordIndex_ != -1 &&
       pendingDeleteRecordIndex_ < dc->GetRecordCount()) {
     int record = pendingDeleteRecordIndex_;
@@ -927,13 +931,15 @@ void TkxDBDataProvider::DataSetChangedNotify() {
   }
   // 6. Browsing: reload (or re-read the posted record).
   if (!IsDatasetEditing()) {
+    // The reload tells the view, whose handlers may free it with this provider.
+    TLiveToken alive(this);
     if (IsSmartRefresh()) {
       SmartRefreshUpdate();
-      DataScrolled(0);
+      if (alive) DataScrolled(0);
     } else {
       DataChanged(dckAll, -1, -1);
     }
-    ClearPostingMarks();
+    if (alive) ClearPostingMarks();
     return;
   }
   // 7. A record inserted in the dataset gets a row.

@@ -274,14 +274,19 @@ void TkxCustomDataProvider::BeginEditing() {
 
 void TkxCustomDataProvider::BeginInserting(bool AAppend) {
   TkxCustomDataController* dc = dataController_;
+  // Posting, the insert's handlers and the focus moved onto the new record
+  // may free the view with its controller and this provider.
+  TLiveToken alive(this);
   if (!IsDataSourceOpen()) {
     if (IsInserting() && !itemEditing_ && !modified_) return;
     if (IsEditing() && (itemEditing_ || modified_)) {
       if (itemEditing_) UpdateData();
       dc->Post();
+      if (!alive) return;
     }
   }
   dc->DoBeforeInsert();
+  if (!alive) return;
   dc->BeginUpdate();
   try {
     std::vector<Variant> grouping;
@@ -320,9 +325,10 @@ void TkxCustomDataProvider::BeginInserting(bool AAppend) {
     throw;
   }
   dc->EndUpdate();
+  if (!alive) return;
   if (!dc->IsNewItemRecordIndex(editingRecordIndex_))
     dc->ChangeFocusedRecordIndex(editingRecordIndex_);
-  dc->DoAfterInsert();
+  if (alive) dc->DoAfterInsert();
 }
 
 void TkxCustomDataProvider::ResetEditing() {
@@ -445,13 +451,19 @@ void TkxCustomDataProvider::SetValue(int ARecordIndex, TkxCustomDataField* AFiel
                                 ItemHandleOf(AField), AValue);
 }
 
+// The controller's notifications reach the view's handlers, which may free the
+// view with its controller and this provider: nothing of it is touched then.
+
 void TkxCustomDataProvider::ActiveChanged(bool AActive) {
+  TLiveToken alive(this);
   dataController_->ActiveChanged(AActive);
-  ResetItemEditing();
+  if (alive) ResetItemEditing();
 }
 
 void TkxCustomDataProvider::DataChanged(int AKind, int AItemIndex, int ARecordIndex) {
+  TLiveToken alive(this);
   if (!IsFrozen()) dataController_->DataChangedNotify(AKind, AItemIndex, ARecordIndex);
+  if (!alive) return;
   if (dataChangedLocked_)
     ResetItemEditing();
   else
@@ -459,8 +471,9 @@ void TkxCustomDataProvider::DataChanged(int AKind, int AItemIndex, int ARecordIn
 }
 
 void TkxCustomDataProvider::DataScrolled(int ADistance) {
+  TLiveToken alive(this);
   dataController_->DataScrolled(ADistance);
-  ResetItemEditing();
+  if (alive) ResetItemEditing();
 }
 
 void TkxCustomDataProvider::LayoutChanged(int AKind) {

@@ -5,6 +5,7 @@
 
 #include "ClassRegistry.h"
 #include "kxGridCardViewInfo.h"
+#include "kxGridViewGuard.h"
 #include "kxLookAndFeelPainters.h"
 
 // ---------------------------------------------------------------------------
@@ -146,7 +147,10 @@ void TkxGridCardViewStyles::GetCaptionRowParams(TkxCustomGridRecord* ARecord,
                                                 TkxCustomGridTableItem* AItem,
                                                 TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetCaptionRowStyle) OnGetCaptionRowStyle(GridView(), ARecord, AItem, style);
+  if (OnGetCaptionRowStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+        OnGetCaptionRowStyle(GridView(), ARecord, AItem, style);
+      }))
+    return;
   TCardStyleItemScope scope(styleItem_, AItem);
   ResolveViewParams(CaptionRow, ARecord, style, AParams);
 }
@@ -154,7 +158,10 @@ void TkxGridCardViewStyles::GetCaptionRowParams(TkxCustomGridRecord* ARecord,
 void TkxGridCardViewStyles::GetCardBorderParams(TkxCustomGridRecord* ARecord,
                                                 TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetCardBorderStyle) OnGetCardBorderStyle(GridView(), ARecord, style);
+  if (OnGetCardBorderStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+        OnGetCardBorderStyle(GridView(), ARecord, style);
+      }))
+    return;
   ResolveViewParams(CardBorder, ARecord, style, AParams);
 }
 
@@ -162,7 +169,10 @@ void TkxGridCardViewStyles::GetRowCaptionParams(TkxCustomGridRecord* ARecord,
                                                 TkxCustomGridTableItem* AItem,
                                                 TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetRowCaptionStyle) OnGetRowCaptionStyle(GridView(), ARecord, AItem, style);
+  if (OnGetRowCaptionStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+        OnGetRowCaptionStyle(GridView(), ARecord, AItem, style);
+      }))
+    return;
   TCardStyleItemScope scope(styleItem_, AItem);
   ResolveViewParams(RowCaption, ARecord, style, AParams);
 }

@@ -271,7 +271,10 @@ void TkxCustomGrid::SetActiveLevel(TkxGridLevel* ALevel) {
   if (ALevel == activeLevel_) return;
   activeLevel_ = ALevel;
   SizeChanged();
+  // The handler may free the grid with the level it was told of.
+  TLiveToken alive(this);
   if (!ComponentState().Contains(csLoading) && activeLevel_) DoActiveTabChanged(activeLevel_);
+  if (!alive) return;
   SetFocusedView(activeLevel_ ? activeLevel_->GridView() : nullptr);
 }
 

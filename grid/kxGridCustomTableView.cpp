@@ -384,8 +384,11 @@ void TkxGridFocusedRecordChange::ExecuteChange() {
   TkxCustomGridTableViewData* data = view->TableViewData();
   TkxCustomGridTableController* controller = view->TableController();
   if (controller) {
+    // Scrolling to the record tells the view's handlers, which may free it.
+    TkxGridViewGuard guard(view);
     if (TkxCustomGridRecord* focused = controller->FocusedRecord())
       controller->MakeRecordVisible(focused);
+    if (!guard.Alive()) return;
   }
   if (!data) return;
   TkxCustomDataController* dc = view->DataController();

@@ -265,18 +265,21 @@ void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
 void TkxCustomGridTableController::CreateNewRecord(bool AAtEnd) {
   TkxCustomDataController* dc = GetDataController();
   if (!dc) return;
+  // The new record's focus and insert handlers may free the view.
+  TkxGridViewGuard guard(GridView());
   if (AAtEnd && CanAppend()) {
     dc->Append();
   } else if (!AAtEnd && CanInsert(false)) {
     dc->Insert();
-    if (IsMultiSelect())
+    if (guard.Alive() && IsMultiSelect())
       if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(true);
   }
+  if (!guard.Alive()) return;
   if ((dc->GetEditState() & dceInsert) &&
       GridView()->OptionsBehavior()->FocusFirstCellOnNewRecord()) {
     bool wasEditing = IsEditing();
     FocusFirstItem();
-    if (wasEditing) EditingController()->ShowEdit(nullptr);
+    if (wasEditing && guard.Alive()) EditingController()->ShowEdit(nullptr);
   }
 }
 

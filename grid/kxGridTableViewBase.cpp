@@ -693,8 +693,12 @@ void TkxCustomGridTableView::DoFocusedItemChanged(TkxCustomGridTableItem* APrevI
 
 void TkxCustomGridTableView::FocusedRecordChanged(int APrevRowIndex, int ARowIndex,
                                                   bool ANewItemRecordFocusingChanged) {
+  // Each step below may reach the view's handlers (ending the edit, scrolling
+  // to the record, the grid's notifications), and any of them may free it.
+  TkxGridViewGuard guard(this);
   TkxCustomGridTableController* c = GetController();
   if (c && c->IsEditing()) c->EditingController()->HideEdit(true);
+  if (!guard.Alive()) return;
   TkxCustomDataController* dc = DataController();
   if (dc && !dc->MultiSelect() && ARowIndex != -1) dc->SetSelectionAnchor(ARowIndex);
   // The change repaints by record index: rows are renumbered by then.
@@ -705,9 +709,12 @@ void TkxCustomGridTableView::FocusedRecordChanged(int APrevRowIndex, int ARowInd
   };
   Changed(Create<TkxGridFocusedRecordChange>(this, recordOf(ARowIndex), recordOf(APrevRowIndex),
                                              ANewItemRecordFocusingChanged));
+  if (!guard.Alive()) return;
   if (c && dc && dc->IsGridMode()) c->UpdateScrollBars();
   if (c) c->EditingController()->UpdateEditValue();
+  if (!guard.Alive()) return;
   if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkFocusedRecordChanged, this);
+  if (!guard.Alive()) return;
   if (OnFocusedRecordChanged) {
     TkxCustomGridTableViewData* data = GetViewData();
     OnFocusedRecordChanged(this, data ? data->GetRecordByIndex(APrevRowIndex) : nullptr,

@@ -376,11 +376,9 @@ std::vector<TFreeCase> Cases() {
         "KeyDownOfTheView", [](T& t) { t.Arm(t.cards->OnKeyDown); }, down);
     add(
         "MouseDownOfTheView", [](T& t) { t.Arm(t.cards->OnMouseDown); }, clickSecondCard);
-    // The dataset-bound deletion is not yet in the table.
-    if (kind == TKind::Cards)
-      add(
-          "FocusedRecordChangedByCtrlDelete", [](T& t) { t.Arm(t.cards->OnFocusedRecordChanged); },
-          [](T& t) { t.Holding(VK_CONTROL, [&] { t.Key(VK_DELETE); }); });
+    add(
+        "FocusedRecordChangedByCtrlDelete", [](T& t) { t.Arm(t.cards->OnFocusedRecordChanged); },
+        [](T& t) { t.Holding(VK_CONTROL, [&] { t.Key(VK_DELETE); }); });
     // The cell editor in a card.
     add(
         "EditingByF2", [](T& t) { t.Arm(t.cards->OnEditing); }, [](T& t) { t.Key(VK_F2); });
@@ -423,6 +421,12 @@ std::vector<TFreeCase> Cases() {
     add(
         "GetContentStyleOfTheRow",
         [](T& t) { t.Arm(t.cards->GetRow(1)->GetStyles()->OnGetContentStyle); }, relayout);
+    add(
+        "GetCardBorderStyleOfTheView",
+        [](T& t) { t.Arm(t.cards->GetStyles()->OnGetCardBorderStyle); }, relayout);
+    add(
+        "GetDisplayTextOfTheRow", [](T& t) { t.Arm(t.cards->GetRow(1)->OnGetDisplayText); },
+        relayout);
   }
 
   // The banded view: its bands' headers and the columns within them.
@@ -484,6 +488,12 @@ std::vector<TFreeCase> Cases() {
   const std::vector<TFreeCase> tabs = {
       {"TabsActiveTabChangedFreesTheView", TKind::Tabs,
        [](T& t) { t.Arm(t.grid->OnActiveTabChanged); }, clickSecondTab},
+      {"TabsActiveTabChangedFreesTheGrid", TKind::Tabs,
+       [](T& t) {
+         t.freer->target = t.grid;
+         t.Arm(t.grid->OnActiveTabChanged);
+       },
+       clickSecondTab},
       {"TabsFocusedViewChangedByATabClick", TKind::Tabs,
        [](T& t) { t.Arm(t.grid->OnFocusedViewChanged); }, clickSecondTab},
       {"TabsGetTabStyleFreesTheView", TKind::Tabs,
@@ -511,6 +521,10 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Arm(t.table->OnFocusedRecordChanged); }, clickButton(NBDI_NEXT)},
       {"NavigatorDeleteFocusedRecordChanged", TKind::Navigator,
        [](T& t) { t.Arm(t.table->OnFocusedRecordChanged); }, clickButton(NBDI_DELETE)},
+      {"NavigatorLastTopRecordIndexChanged", TKind::Navigator,
+       [](T& t) { t.Arm(t.table->OnTopRecordIndexChanged); }, clickButton(NBDI_LAST)},
+      {"NavigatorInsertFocusedRecordChanged", TKind::Navigator,
+       [](T& t) { t.Arm(t.table->OnFocusedRecordChanged); }, clickButton(NBDI_INSERT)},
       {"NavigatorEditEditing", TKind::Navigator, [](T& t) { t.Arm(t.table->OnEditing); },
        clickButton(NBDI_EDIT)},
   };

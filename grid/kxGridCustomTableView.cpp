@@ -360,7 +360,7 @@ void TkxGridRecordChange::ExecuteChange() {
   if (!info) return;
   if (item_ && (view->IndexOfItem(item_) < 0 || !item_->Visible())) return;
   if (!view->CanPaint()) return;
-  info->Recalculate();
+  if (valuesChanged_) info->Recalculate();
   view->InvalidateView(info->GetUpdateBounds(item_));
 }
 
@@ -375,7 +375,8 @@ bool TkxGridRecordChange::IsSupersededBy(TkxCustomGridChange* Other) {
 bool TkxGridRecordChange::IsSameChange(TkxCustomGridChange* Other) {
   auto* other = dynamic_cast<TkxGridRecordChange*>(Other);
   return other && other->GridView() == GridView() && other->record_ == record_ &&
-         other->recordIndex_ == recordIndex_ && other->item_ == item_;
+         other->recordIndex_ == recordIndex_ && other->item_ == item_ &&
+         other->valuesChanged_ == valuesChanged_;
 }
 
 void TkxGridFocusedRecordChange::ExecuteChange() {

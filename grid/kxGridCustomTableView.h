@@ -187,12 +187,15 @@ class TkxCustomGridTableViewData : public TkxCustomGridViewData {
 class TkxGridRecordChange : public TkxCustomGridViewChange {
   KL_CLASS(TkxGridRecordChange, TkxCustomGridViewChange)
  public:
+  // AValuesChanged: the record's values changed, not only its look (focus,
+  // selection), so its cells read them again.
   TkxGridRecordChange(TkxCustomGridView* AGridView, TkxCustomGridTableItem* AItem, int ARecordIndex,
-                      TkxCustomGridRecord* ARecord)
+                      TkxCustomGridRecord* ARecord, bool AValuesChanged = false)
       : TkxCustomGridViewChange(AGridView),
         item_(AItem),
         recordIndex_(ARecordIndex),
-        record_(ARecord) {}
+        record_(ARecord),
+        valuesChanged_(AValuesChanged) {}
   TkxCustomGridTableItem* Item() const { return item_; }
   int RecordIndex() const { return recordIndex_; }
   TkxCustomGridRecord* GridRecord() const { return record_; }
@@ -204,6 +207,7 @@ class TkxGridRecordChange : public TkxCustomGridViewChange {
   TkxCustomGridTableItem* item_;
   int recordIndex_;
   TkxCustomGridRecord* record_;
+  bool valuesChanged_;
 };
 
 class TkxGridFocusedRecordChange : public TkxCustomGridViewChange {
@@ -1568,7 +1572,8 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   TkxNavigatorControlNotifier* NavigatorNotifier() const { return navigatorNotifier_; }
 
   // Queues the repaint of a record (of one item's cell when AItem is set).
-  void InvalidateRecord(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem);
+  void InvalidateRecord(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,
+                        bool AValuesChanged = false);
 
   // The navigator.
   bool NavigatorCanDelete() override;

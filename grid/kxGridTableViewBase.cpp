@@ -732,7 +732,7 @@ void TkxCustomGridTableView::RecordChanged(int ARecordIndex) {
   if (data) data->RefreshRecords();
   TkxCustomGridRecord* record = data ? data->GetRecordByRecordIndex(ARecordIndex) : nullptr;
   if (record)
-    InvalidateRecord(record, nullptr);
+    InvalidateRecord(record, nullptr, true);
   else
     LayoutChanged();
   if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
@@ -1408,8 +1408,9 @@ int TkxCustomGridTableView::GetItemValueSource(int AItemIndex) {
 }
 
 void TkxCustomGridTableView::InvalidateRecord(TkxCustomGridRecord* ARecord,
-                                              TkxCustomGridTableItem* AItem) {
-  Changed(Create<TkxGridRecordChange>(this, AItem, ARecord->RecordIndex(), ARecord));
+                                              TkxCustomGridTableItem* AItem, bool AValuesChanged) {
+  Changed(
+      Create<TkxGridRecordChange>(this, AItem, ARecord->RecordIndex(), ARecord, AValuesChanged));
 }
 
 // The navigator.

@@ -14,6 +14,7 @@
 
 #include "../controls/PoisonOnFree.h"
 #include "AllocationCounter.h"
+#include "GridFreer.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
 #include "kxGridCardView.h"
@@ -33,33 +34,9 @@
 
 namespace grid_freed_other_views_tests {
 
-// Frees its target from any event: the first call frees, later ones count.
-class TFreer : public TObject {
-  KL_CLASS(TFreer, TObject)
- public:
-  template <class... A>
-  void Fire(A...) {
-    ++calls;
-    if (target) {
-      TObject* t = target;
-      target = nullptr;
-      t->Free();
-    }
-  }
-  TObject* target = nullptr;
-  int calls = 0;
-};
-
-template <class E>
-struct TFreeing;
-template <class... A>
-struct TFreeing<TEvent<void(A...)>> {
-  static TEvent<void(A...)> Make(TFreer* AFreer) {
-    return TEvent<void(A...)>(AFreer, &TFreer::template Fire<A...>);
-  }
-};
-
-TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+using grid_freer::Center;
+using grid_freer::TFreeing;
+using grid_freer::TFreer;
 
 enum class TKind { Cards, DBCards, Banded, Tabs, Navigator };
 

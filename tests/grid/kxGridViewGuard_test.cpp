@@ -16,6 +16,7 @@
 #include "AllocationCounter.h"
 #include "FilterDialogFixture.h"
 #include "GridFixture.h"
+#include "GridFreer.h"
 #include "kxFilterBuilderDialog.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
@@ -30,39 +31,9 @@
 
 namespace grid_view_guard_tests {
 
-// Frees its target from any event: the first call frees, later ones count.
-class TFreer : public TObject {
-  KL_CLASS(TFreer, TObject)
- public:
-  template <class... A>
-  void Fire(A...) {
-    ++calls;
-    if (target) {
-      TObject* t = target;
-      target = nullptr;
-      t->Free();
-    }
-  }
-  // A filter entry of the user's own, whose choice the user-filtering event handles.
-  void AddUserEntry(TkxCustomGridTableItem*, TkxDataFilterValueList* AList) {
-    AList->Add(fviUser, Variant(AnsiString("top")), true, "Top five");
-  }
-  // A drag target that takes what is dragged over it.
-  void Accept(TObject*, TObject*, int, int, TDragState, bool& AAccept) { AAccept = true; }
-  TObject* target = nullptr;
-  int calls = 0;
-};
-
-template <class E>
-struct TFreeing;
-template <class... A>
-struct TFreeing<TEvent<void(A...)>> {
-  static TEvent<void(A...)> Make(TFreer* AFreer) {
-    return TEvent<void(A...)>(AFreer, &TFreer::template Fire<A...>);
-  }
-};
-
-TPoint Center(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+using grid_freer::Center;
+using grid_freer::TFreeing;
+using grid_freer::TFreer;
 
 // The cases below drive the fixture from outside: its parts are public.
 class GridFreedViewTest : public GridTest {

@@ -2,7 +2,9 @@
 # The test runner (scripts/wine-test.sh) fails a test program that ends
 # part-way, whatever its exit code: one whose stack overflows and one that ends
 # its process with code 0 are each reported failed, naming the test they were
-# in; the same program run whole passes.
+# in; one that cannot list its tests is reported failed with its output; one
+# whose first listing fails and second works runs whole; the same program run
+# whole passes.
 #   runner_check.sh <runner_probe.exe>
 set -uo pipefail
 probe=${1:?probe program}
@@ -24,5 +26,22 @@ for mode in overflow exit ""; do
     failed=1
   fi
 done
-((failed)) || echo "runner_check: the runner failed both broken probes and passed the whole one"
+out=$(KEYLOOM_PROBE=nolist "$runner" "$probe" 2>&1)
+status=$?
+if ((status == 0)) || ! grep -q "did not list its tests (exit code 1)" <<<"$out" \
+   || ! grep -q "probe: cannot list" <<<"$out"; then
+  printf '%s\n' "$out"
+  echo "runner_check: a probe that cannot list its tests was not reported failed with its output" >&2
+  failed=1
+fi
+mark=$(mktemp -u)
+out=$(KEYLOOM_PROBE=list-once KEYLOOM_PROBE_MARK="Z:${mark//\//\\}" "$runner" "$probe" 2>&1)
+status=$?
+rm -f "$mark"
+if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out"; then
+  printf '%s\n' "$out"
+  echo "runner_check: a probe whose first listing failed was not run on the second" >&2
+  failed=1
+fi
+((failed)) || echo "runner_check: the runner failed the broken probes, retried a failed listing and passed the whole probe"
 exit $failed

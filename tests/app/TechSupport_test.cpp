@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "About.h"
 #include "AppEnvironment.h"
@@ -212,8 +211,14 @@ TEST(TechSupportFormTest, ShowsTheSupportTextAndCopiesIt) {
   ASSERT_GE(lines->Count(), 5);
   EXPECT_EQ(lines->Strings(0), "Version 3.0.088");
   EXPECT_EQ(lines->Strings(1), GetWindowsVersionName());
-  EXPECT_TRUE(std::regex_match(std::string(lines->Strings(2)), std::regex("[1-9][0-9]*\\.0 MHz")))
-      << lines->Strings(2);
+  // A whole number of megahertz, written "<n>.0 MHz" with no leading zero.
+  const std::string speed = lines->Strings(2);
+  const std::string unit = ".0 MHz";
+  const std::string digits =
+      speed.substr(0, speed.size() >= unit.size() ? speed.size() - unit.size() : 0);
+  EXPECT_TRUE(speed.size() > unit.size() && speed.ends_with(unit) && digits[0] != '0' &&
+              digits.find_first_not_of("0123456789") == std::string::npos)
+      << speed;
   EXPECT_EQ(lines->Strings(3), "");
   EXPECT_EQ(lines->Strings(4), "Cannot find dao350.dll");
   EXPECT_TRUE(form->MemoInfo->ReadOnly());

@@ -127,13 +127,14 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
   // log-in would locate a group in a query the close has shut.
   StopTimers();
   // The user asked to leave: the window and its tray icon go at once, and
-  // what is written back below happens out of sight. Looking at the queue
-  // without taking anything from it hands the hiding to the display before
-  // the long work on a large database begins.
+  // what is written back below happens out of sight. On an X display without
+  // a window manager the hide waits about two seconds for one, with the window
+  // still drawn; an empty region takes it off the screen before that wait.
   if (HandleAllocated()) {
+    SetWindowRgn(Handle(), CreateRectRgn(0, 0, 0, 0), FALSE);
     ShowWindow(Handle(), SW_HIDE);
-    MSG none;
-    PeekMessageA(&none, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE | PM_NOYIELD);
+    // Hidden, the window gets its whole shape back for a later show.
+    SetWindowRgn(Handle(), nullptr, FALSE);
   }
   TrayIcon->SetActive(false);
   // A failing close of the database must not lose the window's settings: the

@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "AppWindowFixture.h"
 #include "ChangePassword.h"
@@ -183,6 +186,69 @@ TEST_F(TrayLookTest, FileExitHidesTheWindowBeforeTheCloseDoesItsWork) {
   EXPECT_FALSE(iconWhileClosing);
   EXPECT_FALSE(DM->DB->Connected());
   AppState.CloseForReal = false;
+}
+
+// The screen's pixels in Area, as the display shows them. Plain GDI, no
+// framework canvas: a watcher thread calls it.
+std::vector<DWORD> ScreenPixels(const RECT& Area) {
+  const int w = Area.right - Area.left, h = Area.bottom - Area.top;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, Area.left, Area.top, SRCCOPY);
+  std::vector<DWORD> pixels(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + w * h);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// Nine in ten pixels as in Shown: the screen still shows that picture.
+bool StillShows(const std::vector<DWORD>& Now, const std::vector<DWORD>& Shown) {
+  size_t same = 0;
+  for (size_t i = 0; i < Now.size(); ++i) same += Now[i] == Shown[i];
+  return same * 10 >= Now.size() * 9;
+}
+
+// File Exit on an X display without a window manager (x-display.sh runs it;
+// under the null driver there is no screen to look at). From the moment the
+// window is hidden until the close has done its work, a watcher on another
+// thread looks at the screen again and again: the window is never there. The
+// display's hide waits for a window manager that is not there, and the
+// window stayed drawn for that wait before the work even began.
+class XDisplayLookTest : public TrayLookTest {};
+
+TEST_F(XDisplayLookTest, FileExitTakesTheWindowOffTheScreenAtOnce) {
+  if (!GetPropA(frmMain->Handle(), "__wine_x11_whole_window")) GTEST_SKIP() << "no X display";
+  OpenFixture();
+  frmMain->Update();
+  Application->ProcessMessages();
+  RECT area;
+  GetWindowRect(frmMain->Handle(), &area);
+  const std::vector<DWORD> shown = ScreenPixels(area);
+  ASSERT_TRUE(StillShows(ScreenPixels(area), shown));
+  const HWND window = frmMain->Handle();
+  std::atomic<bool> closed{false};
+  int looks = 0, windowSeen = 0;
+  std::thread watcher([&] {
+    while (IsWindowVisible(window) && !closed) Sleep(1);
+    while (!closed) {
+      ++looks;
+      if (StillShows(ScreenPixels(area), shown)) ++windowSeen;
+    }
+  });
+  frmMain->mnuFileExit->Click();
+  closed = true;
+  watcher.join();
+  AppState.CloseForReal = false;
+  EXPECT_FALSE(DM->DB->Connected());
+  EXPECT_EQ(windowSeen, 0) << "of " << looks << " looks at the screen during the close";
+  EXPECT_FALSE(StillShows(ScreenPixels(area), shown)) << "the window left the screen";
 }
 
 // A click on a toolbar picture, as the mouse gives it to the window under it.

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the app test cases that look at what an X display shows: on a private
+# Xvfb without a window manager, with Wine's X11 driver, in a prefix of the
+# test's own (a copy of the test prefix, as wine-test.sh makes it).
+#   x-display.sh <app_tests.exe> <gtest filter>
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/scripts/env.sh"
+tests_exe=$1 filter=$2
+name=${KEYLOOM_TEST_NAME:-app_x_display}
+prefix=$KEYLOOM_WINE_TESTS/$name
+# wine-test.sh makes (or renews) the prefix; listing the cases runs none.
+KEYLOOM_TEST_NAME=$name "$root/scripts/wine-test.sh" "$tests_exe" --gtest_list_tests \
+  >/dev/null 2>&1 </dev/null || true
+export WINEPREFIX=$prefix
+xvfb=
+finish() {
+  wineserver -k >/dev/null 2>&1 </dev/null || true
+  [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
+}
+trap finish EXIT
+# A display number no other display holds: Xvfb picks it and writes it.
+rm -f "$prefix/.display"
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$prefix/.display" >/dev/null 2>&1 </dev/null &
+xvfb=$!
+for ((i = 0; i < 100; i++)); do
+  [[ -s $prefix/.display ]] && break
+  sleep 0.1
+done
+[[ -s $prefix/.display ]] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$prefix/.display")
+wineserver -p >/dev/null 2>&1 </dev/null
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1 </dev/null
+wineboot >/dev/null 2>&1 </dev/null
+KEYLOOM_TEST_NO_SKIP=1 python3 "$root/scripts/run-gtest" "$prefix/.keyloom-results" \
+  wine "$tests_exe" --gtest_filter="$filter"

@@ -166,6 +166,9 @@ AnsiString GroupPasswordsSql(int GroupId);
 // the accounts grid is dragging, the tree has no focused node or a group is
 // being inserted.
 void LoadGroupPasswords();
+// Whether the accounts query is open, unchanged, on the current group's
+// statement: loading the group again would read the same rows.
+bool GroupPasswordsLoaded();
 // While one is alive, the tree following the groups query does not load the
 // group's accounts: its holder places the tree, then loads them once.
 class TGroupLoadHold {

@@ -91,6 +91,13 @@ void LoadGroupPasswords() {
   ShowItemCount();
 }
 
+bool GroupPasswordsLoaded() {
+  if (!DM || !DM->qryGroups->Active() || DM->qryGroups->IsEmpty()) return false;
+  TQuery* query = DM->qryPasswords;
+  return query->Active() && query->State() == dsBrowse &&
+         Trim(query->SQL()->Text()) == GroupPasswordsSql(DM->qryGroupsGroupID->AsInteger());
+}
+
 void SelectFocusedGroup() {
   if (!frmMain || !frmMain->Treekx) return;
   kt::TktDBTreeList* tree = frmMain->Treekx;

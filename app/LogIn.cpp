@@ -11,6 +11,7 @@
 #include "ForeignCharacters.h"
 #include "Global.h"
 #include "Main.h"
+#include "Settings.h"
 
 TControlRef<TfrmEnterMasterPassword> frmEnterMasterPassword;
 
@@ -115,6 +116,35 @@ TCryptFile* RememberedPasswordScrambler() {
   c->SetOutfile(AppState.RememberedPasswordFileName);
   c->SetPassword(kRememberedPasswordKey);
   return c;
+}
+
+// The open of a log-in. When the work after it goes back to the last group,
+// the accounts first read are that group's: reading the tree's first group
+// would only fill and paint the grid for the tick to replace it.
+void OpenForLogIn(const AnsiString& Password) {
+  const int last = ReadLastNode() ? ReadLastNodeGroupID() : 0;
+  if (!last) {
+    OpenDatabase(*DM, Password);
+    return;
+  }
+  TStrings* statement = DM->qryPasswords->SQL();
+  const AnsiString before = statement->Text();
+  {
+    TGroupLoadHold hold;
+    statement->SetText(GroupPasswordsSql(last));
+    OpenDatabase(*DM, Password);
+    if (!DM->DB->Connected() || !DM->qryGroups->Active()) {
+      statement->SetText(before);
+      return;
+    }
+    LocateGroup(last);
+  }
+  // A group that is gone leaves the tree on its first one, whose accounts
+  // are shown as the tree would have loaded them.
+  if (GroupPasswordsLoaded())
+    ShowItemCount();
+  else
+    LoadGroupPasswords();
 }
 
 }  // namespace
@@ -304,7 +334,7 @@ void TfrmEnterMasterPassword::cmdOKClick(TObject*) {
     return;
   }
   // Open: a failure is the store's to report; the box stays for another try.
-  OpenDatabase(*DM, txtPassword->Text());
+  OpenForLogIn(txtPassword->Text());
   if (Tag() == -1) {
     // A declined upgrade: the store left the database closed.
     DM->DB->SetConnected(false);

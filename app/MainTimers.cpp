@@ -94,7 +94,8 @@ void TfrmMain::TimerSetFocusTimer(TObject*) {
         node->SetExpanded(s.lastNodeState);
       }
     }
-    LoadGroupPasswords();
+    // The log-in's open read this group already when it was the last one.
+    if (!GroupPasswordsLoaded()) LoadGroupPasswords();
     if (DM->qryPasswords->Active())
       DM->qryPasswords->Locate("PasswordID", s.lastGridRow,
                                TLocateOptions{loCaseInsensitive, loPartialKey});

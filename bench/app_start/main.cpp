@@ -1,14 +1,14 @@
 // The program's start on a database of 10,000 accounts in 100 groups: from
 // the process's creation until the accounts grid shows the restored group,
 // with the log-in done by a remembered password. Against what any program
-// pays there: the store's open of the same file, and a process that shows one
-// empty form. Beside it: the time until the log-in box shows (without the
-// remembered password) and, from File Exit, until the window is hidden and
-// until the process has ended. Then, once the accounts are shown, each of the
-// Export, Options, Generate, Find and Log dialogs: from its command, posted
-// through the message loop, until the dialog is shown, and from there until an
-// Escape posted at that moment has closed it (the dialog takes keys). The last
-// line is the ratio; it should stay at 2 or below.
+// pays there: the store's open of the same file, as the start opens it (the
+// first open of a process of its own, reading the restored group's accounts),
+// and a process that shows one empty form. Beside it: the time until the log-in box shows (without
+// the remembered password) and, from File Exit, until the window is hidden and until the process
+// has ended. Then, once the accounts are shown, each of the Export, Options, Generate, Find and Log
+// dialogs: from its command, posted through the message loop, until the dialog is shown, and from
+// there until an Escape posted at that moment has closed it (the dialog takes keys). The last line
+// is the ratio; it should stay at 2 or below.
 //
 // The children are this program again, copied into a scratch program folder
 // (the program's folder is that of its executable); what a child does comes
@@ -54,6 +54,20 @@ std::string Env(const char* Name) {
   char value[MAX_PATH] = {};
   DWORD n = GetEnvironmentVariableA(Name, value, sizeof value);
   return n && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+std::string ExeFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+std::string ExeName() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s(path, n);
+  return s.substr(s.find_last_of('\\') + 1);
 }
 
 // Milliseconds since this process was created.
@@ -425,6 +439,37 @@ int EmptyChild() {
   return 0;
 }
 
+// --- child: the store's open of the same file, as the start's is the first
+// in its process (the engine starts with it)
+int OpenChild() {
+  TStartupTable units(ProgramUnits());
+  units.Initialize();
+  Application->Initialize();
+  SetDatabaseAlias(Env("KEYLOOM_BENCH_ALIAS"));
+  TStoreState state;
+  state.ProgramDir = ExeFolder();
+  state.IniFileName = state.ProgramDir + "qx.ini";
+  state.AccessSounds = false;
+  TBenchStoreNotify notify;
+  TDM* dm = Create<TDM>(nullptr, state, notify);
+  // As the program opens with its settings' default: the drop-down editors
+  // hidden, their lists unread.
+  dm->SetLookupListsInUse(false);
+  // The accounts of the group the start shows, as the log-in's open reads.
+  dm->qryPasswords->SQL()->SetText(
+      GroupPasswordsSql(std::atoi(Env("KEYLOOM_BENCH_GROUP").c_str())));
+  const auto t0 = Clock::now();
+  OpenDatabase(*dm, kPassword);
+  const auto t1 = Clock::now();
+  const bool opened = dm->DB->Connected() && !notify.failed;
+  CloseDatabase(*dm);
+  dm->Free();
+  WriteResult(opened ? std::chrono::duration<double, std::milli>(t1 - t0).count() : -1);
+  Application->DestroyComponents();
+  units.Finalize();
+  return 0;
+}
+
 // --- the measuring parent
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -489,20 +534,6 @@ void Fill(TDM* dm) {
   q->Free();
   Exec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
   dm->DB->Commit();
-}
-
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-std::string ExeName() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string s(path, n);
-  return s.substr(s.find_last_of('\\') + 1);
 }
 
 void CopyProgramInto(const std::string& Dir) {
@@ -670,15 +701,12 @@ int Parent() {
   }
   for (int i = 0; i < 3; ++i) {
     WriteSettings(state.IniFileName, lastGroup);
-    auto t0 = Clock::now();
-    OpenDatabase(*dm, kPassword);
-    auto t1 = Clock::now();
-    if (!dm->DB->Connected() || notify.failed) {
+    double ms = RunChild(dir, "open", alias);
+    if (ms < 0) {
       fprintf(stderr, "the store's open failed\n");
       return 1;
     }
-    CloseDatabase(*dm);
-    opens.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    opens.push_back(ms);
   }
   for (int i = 0; i < 3; ++i) {
     double ms = RunChild(dir, "empty", alias);
@@ -725,6 +753,7 @@ int main() {
   const std::string mode = Env("KEYLOOM_BENCH_MODE");
   if (mode == "entry") return EntryChild();
   if (mode == "empty") return EmptyChild();
+  if (mode == "open") return OpenChild();
   if (mode == "login") return LogInChild();
   if (mode == "dialogs") return DialogsChild();
   return Parent();

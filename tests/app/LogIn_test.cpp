@@ -5,6 +5,7 @@
 #include "AppWindowFixture.h"
 #include "CryptFile.h"
 #include "ModalScript.h"
+#include "PostLogIn.h"
 
 namespace {
 
@@ -191,6 +192,63 @@ TEST_F(LogInBoxTest, AutoEnterOpensOnceWithTheRememberedPassword) {
   EXPECT_TRUE(PumpUntil([&] { return !box->Timer->Enabled(); }));
   EXPECT_EQ(box->txtPassword->Text(), "");
   EXPECT_FALSE(DM->DB->Connected());
+}
+
+// The log-in's open reads the accounts of the group the work after it goes
+// back to, and that work does not read them again; without such a group the
+// tree's first group ("Bank", first by name) shows, as before.
+TEST_F(LogInBoxTest, TheLastGroupsAccountsAreReadOnceThroughTheLogInAndTheTickAfterIt) {
+  struct Case {
+    const char* name;
+    const char* lastNode;  // "home": the group's number
+    const char* group;
+    std::vector<std::string> accounts;
+    int reads;
+  } cases[] = {
+      {"last group", "home", "Home", {"Mail", "Router"}, 1},
+      {"last group gone", "99999", "Bank", {"Card", "Online banking"}, 2},
+      {"not remembered", "0", "Bank", {"Card", "Online banking"}, 1},
+  };
+  struct TReadCounter : TObject {
+    void Opened(TDataSet*) { ++reads; }
+    int reads = 0;
+  };
+  int home = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!home) {
+      OpenFixture();
+      home = Number("select GroupID from Groups where Name = 'Home'");
+      CloseDatabase(*DM);
+    }
+    const std::string ini = StoreState.IniFileName;
+    const std::string last = std::string(c.lastNode) == "home" ? std::to_string(home) : c.lastNode;
+    WritePrivateProfileStringA("Options", "lastnode", last.c_str(), ini.c_str());
+    WritePrivateProfileStringA("ExpireOptions", "showwarning", "0", ini.c_str());
+    WritePrivateProfileStringA("Updates", "checkupdate", "0", ini.c_str());
+    frmMain->Show();
+    TfrmEnterMasterPassword* box = ShowBox();
+    TReadCounter counter;
+    DM->qryPasswords->AfterOpen = TDataSetNotifyEvent(&counter, &TReadCounter::Opened);
+    Submit(box, kFixturePassword);
+    ASSERT_TRUE(DM->DB->Connected());
+    ASSERT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusPostLogIn);
+    frmMain->TimerSetFocusTimer(frmMain->TimerSetFocus);
+    DM->qryPasswords->AfterOpen = nullptr;
+    EXPECT_TRUE(Gone());
+
+    EXPECT_EQ(DM->qryGroupsName->AsString(), c.group);
+    std::vector<std::string> accounts;
+    TkxCustomDataController* shown = frmMain->tvMain->DataController();
+    for (int i = 0; i < shown->GetRecordCount(); ++i)
+      accounts.push_back(VarToStr(shown->GetValue(i, frmMain->tvMainDescription->Index())));
+    std::sort(accounts.begin(), accounts.end());
+    EXPECT_EQ(accounts, c.accounts);
+    const std::string status = frmMain->SB->Panels()->Items(0)->Text();
+    EXPECT_EQ(status, " " + std::to_string(c.accounts.size()) + " items in " + c.group);
+    EXPECT_EQ(counter.reads, c.reads);
+    CloseDatabase(*DM);
+  }
 }
 
 TEST_F(LogInBoxTest, ADamagedRememberedFileFailsLikeAWrongPasswordAndStaysUnchanged) {

@@ -1,0 +1,217 @@
+// A handler that frees the view, or the whole grid, while the grid is being
+// exported: every format a user can export to, and every handler the export
+// reaches on a shown, dataset-bound view (its styles, the display texts of a
+// column and of a group row, the properties, the summaries' texts, the
+// grid's layout). The export must stop there: nothing read from the freed
+// view (access faults are counted, freed blocks are poisoned and checked for
+// writes afterwards), a failure reported, and a file of that name left as it
+// was with nothing beside it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../controls/PoisonOnFree.h"
+#include "AllocationCounter.h"
+#include "GridExportFixture.h"
+#include "GridFreer.h"
+#include "kxDataSummary.h"
+#include "kxGridConsts.h"
+#include "kxGridTableView.h"
+
+namespace grid_export_freed_tests {
+
+using namespace grid_export_fixture;
+using grid_freer::TFreeing;
+using grid_freer::TFreer;
+
+class GridExportFreedTest : public GridExportTest {
+ public:
+  using GridExportTest::grid;
+  using GridExportTest::level;
+  using GridExportTest::view;
+
+  void SetUp() override {
+    GridExportTest::SetUp();
+    freer = Create<TFreer>();
+  }
+  void TearDown() override {
+    FreeAndNil(freer);
+    GridExportTest::TearDown();
+  }
+
+  // Three columns of the accounts; grouped by the last one, its groups
+  // collapsed so that the export's expanding lays the view out anew; a footer
+  // and group summaries to give the summaries' texts something to write.
+  void Make(bool AGrouped) {
+    Show({{"Description", 90}, {"ID", 80}, {"GroupID", 60}});
+    view->GetOptionsView()->SetFooter(true);
+    TkxDataSummary* summary = view->GetDataController()->Summary();
+    TkxDataSummaryItem* footer = summary->FooterSummaryItems()->Add();
+    footer->SetItemLink(view->GetColumn(1));
+    footer->SetKind(skCount);
+    if (AGrouped) {
+      summary->DefaultGroupSummaryItems()->Add()->SetKind(skCount);
+      view->GetColumn(2)->SetGroupIndex(0);
+      Paint();
+      view->GetViewData()->Collapse(true);
+    }
+    Paint();
+  }
+  template <class E>
+  void Arm(E& AEvent) {
+    AEvent = TFreeing<E>::Make(freer);
+  }
+  TkxGridColumn* Column(int AIndex) { return view->GetColumn(AIndex); }
+  TkxDataSummaryItem* FooterItem() {
+    return static_cast<TkxDataSummaryItem*>(
+        view->GetDataController()->Summary()->FooterSummaryItems()->Items(0));
+  }
+  TkxDataSummaryItem* GroupItem() {
+    return static_cast<TkxDataSummaryItem*>(
+        view->GetDataController()->Summary()->DefaultGroupSummaryItems()->Items(0));
+  }
+
+  TFreer* freer = nullptr;
+};
+
+using T = GridExportFreedTest;
+
+// The export kinds of the grid, as the program calls them.
+struct TFormat {
+  const char* name;
+  const char* extension;
+  // Writes values, not texts: the summaries' texts are not asked for.
+  bool values;
+  std::function<void(TkxCustomGrid*, const std::string&)> run;
+};
+
+std::vector<TFormat> Formats() {
+  return {
+      {"Text", "txt", false,
+       [](TkxCustomGrid* AGrid, const std::string& AFile) {
+         ExportGridToText(AFile, AGrid, true, true, "\t", "", "", "txt");
+       }},
+      {"Workbook", "xls", true,
+       [](TkxCustomGrid* AGrid, const std::string& AFile) {
+         ExportGridToXls(AFile, AGrid, true, true, true, "xls");
+       }},
+      {"Html", "html", false,
+       [](TkxCustomGrid* AGrid, const std::string& AFile) {
+         ExportGridToHtml(AFile, AGrid, true, true, "html");
+       }},
+      {"Xml", "xml", false,
+       [](TkxCustomGrid* AGrid, const std::string& AFile) {
+         ExportGridToXml(AFile, AGrid, true, true, "xml");
+       }},
+  };
+}
+
+// The handlers an export reaches; grouped cases show the view grouped.
+struct THandler {
+  const char* name;
+  bool grouped;
+  std::function<void(T&)> arm;
+  // Reached only where the export writes texts.
+  bool texts = false;
+};
+
+std::vector<THandler> Handlers() {
+  return {
+      {"GetPropertiesOfAColumn", false, [](T& t) { t.Arm(t.Column(1)->OnGetProperties); }},
+      {"GetPropertiesOfTheGroupingColumn", true, [](T& t) { t.Arm(t.Column(2)->OnGetProperties); }},
+      {"GetDisplayTextOfAColumn", true, [](T& t) { t.Arm(t.Column(0)->OnGetDisplayText); }},
+      {"GetDisplayTextOfAGroupRow", true, [](T& t) { t.Arm(t.Column(2)->OnGetDisplayText); }},
+      {"GetContentStyleOfTheView", true,
+       [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); }},
+      {"GetGroupStyleOfTheView", true, [](T& t) { t.Arm(t.view->GetStyles()->OnGetGroupStyle); }},
+      {"GetHeaderStyleOfTheView", true, [](T& t) { t.Arm(t.view->GetStyles()->OnGetHeaderStyle); }},
+      {"GetFooterStyleOfTheView", true, [](T& t) { t.Arm(t.view->GetStyles()->OnGetFooterStyle); }},
+      {"GetContentStyleOfAColumn", true,
+       [](T& t) { t.Arm(t.Column(0)->GetStyles()->OnGetContentStyle); }},
+      {"GetHeaderStyleOfAColumn", true,
+       [](T& t) { t.Arm(t.Column(1)->GetStyles()->OnGetHeaderStyle); }},
+      {"GetFooterStyleOfAColumn", true,
+       [](T& t) { t.Arm(t.Column(1)->GetStyles()->OnGetFooterStyle); }},
+      {"GetTextOfTheFooterSummary", false, [](T& t) { t.Arm(t.FooterItem()->OnGetText); }, true},
+      {"GetTextOfTheGroupSummary", true, [](T& t) { t.Arm(t.GroupItem()->OnGetText); }},
+  };
+}
+
+// Every format with every handler it reaches, freeing the view or the grid.
+struct TCase {
+  int format, handler;
+  bool freesGrid;
+};
+
+std::vector<TCase> Cases() {
+  std::vector<TCase> cases;
+  const std::vector<TFormat> formats = Formats();
+  const std::vector<THandler> handlers = Handlers();
+  for (int f = 0; f < static_cast<int>(formats.size()); ++f)
+    for (int h = 0; h < static_cast<int>(handlers.size()); ++h)
+      if (!formats[f].values || !handlers[h].texts)
+        for (bool freesGrid : {false, true}) cases.push_back({f, h, freesGrid});
+  return cases;
+}
+
+class GridExportFreedCaseTest : public GridExportFreedTest,
+                                public ::testing::WithParamInterface<int> {};
+
+TEST_P(GridExportFreedCaseTest, EndsTheExportAndKeepsTheFile) {
+  const TCase c = Cases()[GetParam()];
+  const TFormat format = Formats()[c.format];
+  const THandler handler = Handlers()[c.handler];
+  const bool freesGrid = c.freesGrid;
+  Make(handler.grouped);
+  const std::string file =
+      std::string("export_output\\freed_") + handler.name + "." + format.extension;
+  const std::string earlier = "the user's own file of that name\n";
+  WriteFileText(file, earlier);
+  const int files = FileCount("export_output");
+  handler.arm(*this);
+  freer->target = freesGrid ? static_cast<TObject*>(grid) : view;
+  TLiveToken target(freer->target);
+  TLiveToken gridAlive(grid);
+  {
+    TPoisonFreedBlocks poison;
+    // A fault inside a window procedure is swallowed by the system: the
+    // counter sees it.
+    poison_tests::TFaultCounter faults;
+    try {
+      format.run(grid, file);
+      ADD_FAILURE() << "the export reported success";
+    } catch (const EkxGridExport& e) {
+      EXPECT_EQ(e.Message(), LoadResourceStringText(&SkxGridViewNotExistError));
+    }
+    Pump();
+    EXPECT_EQ(faults.Faults(), 0);
+    EXPECT_TRUE(poison.Intact());
+  }
+  EXPECT_GE(freer->calls, 1);
+  EXPECT_FALSE(target);
+  EXPECT_EQ(ReadFileText(file), earlier);
+  EXPECT_EQ(FileCount("export_output"), files);
+  DeleteFileA(file.c_str());
+  if (freesGrid) {
+    EXPECT_FALSE(gridAlive);
+    return;
+  }
+  // The grid goes on without the view, its changes no longer held back.
+  ASSERT_TRUE(gridAlive);
+  EXPECT_EQ(level->GridView(), nullptr);
+  EXPECT_FALSE(grid->IsChangesLocked());
+  EXPECT_NE(DrawToBitmap(grid), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, GridExportFreedCaseTest,
+                         ::testing::Range(0, static_cast<int>(Cases().size())),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           const TCase c = Cases()[AInfo.param];
+                           return std::string(Formats()[c.format].name) +
+                                  Handlers()[c.handler].name +
+                                  (c.freesGrid ? "FreesTheGrid" : "FreesTheView");
+                         });
+
+}  // namespace grid_export_freed_tests

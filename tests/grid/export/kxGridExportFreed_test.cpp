@@ -22,6 +22,8 @@
 
 namespace grid_export_freed_tests {
 
+enum class TShape { Plain, Collapsed, Expanded };
+
 using namespace grid_export_fixture;
 using grid_freer::TFreeing;
 using grid_freer::TFreer;
@@ -42,20 +44,24 @@ class GridExportFreedTest : public GridExportTest {
   }
 
   // Three columns of the accounts; grouped by the last one, its groups
-  // collapsed so that the export's expanding lays the view out anew; a footer
-  // and group summaries to give the summaries' texts something to write.
-  void Make(bool AGrouped) {
+  // collapsed so that the export's expanding lays the view out anew, or
+  // expanded; a footer and group summaries to give the summaries' texts
+  // something to write.
+  void Make(TShape AShape) {
     Show({{"Description", 90}, {"ID", 80}, {"GroupID", 60}});
     view->GetOptionsView()->SetFooter(true);
     TkxDataSummary* summary = view->GetDataController()->Summary();
     TkxDataSummaryItem* footer = summary->FooterSummaryItems()->Add();
     footer->SetItemLink(view->GetColumn(1));
     footer->SetKind(skCount);
-    if (AGrouped) {
+    if (AShape != TShape::Plain) {
       summary->DefaultGroupSummaryItems()->Add()->SetKind(skCount);
       view->GetColumn(2)->SetGroupIndex(0);
       Paint();
-      view->GetViewData()->Collapse(true);
+      if (AShape == TShape::Collapsed)
+        view->GetViewData()->Collapse(true);
+      else
+        view->GetViewData()->Expand(true);
     }
     Paint();
   }
@@ -84,34 +90,34 @@ struct TFormat {
   const char* extension;
   // Writes values, not texts: the summaries' texts are not asked for.
   bool values;
-  std::function<void(TkxCustomGrid*, const std::string&)> run;
+  std::function<void(TkxCustomGrid*, const std::string&, bool)> run;
 };
 
 std::vector<TFormat> Formats() {
   return {
       {"Text", "txt", false,
-       [](TkxCustomGrid* AGrid, const std::string& AFile) {
-         ExportGridToText(AFile, AGrid, true, true, "\t", "", "", "txt");
+       [](TkxCustomGrid* AGrid, const std::string& AFile, bool AExpand) {
+         ExportGridToText(AFile, AGrid, AExpand, true, "\t", "", "", "txt");
        }},
       {"Workbook", "xls", true,
-       [](TkxCustomGrid* AGrid, const std::string& AFile) {
-         ExportGridToXls(AFile, AGrid, true, true, true, "xls");
+       [](TkxCustomGrid* AGrid, const std::string& AFile, bool AExpand) {
+         ExportGridToXls(AFile, AGrid, AExpand, true, true, "xls");
        }},
       {"Html", "html", false,
-       [](TkxCustomGrid* AGrid, const std::string& AFile) {
-         ExportGridToHtml(AFile, AGrid, true, true, "html");
+       [](TkxCustomGrid* AGrid, const std::string& AFile, bool AExpand) {
+         ExportGridToHtml(AFile, AGrid, AExpand, true, "html");
        }},
       {"Xml", "xml", false,
-       [](TkxCustomGrid* AGrid, const std::string& AFile) {
-         ExportGridToXml(AFile, AGrid, true, true, "xml");
+       [](TkxCustomGrid* AGrid, const std::string& AFile, bool AExpand) {
+         ExportGridToXml(AFile, AGrid, AExpand, true, "xml");
        }},
   };
 }
 
-// The handlers an export reaches; grouped cases show the view grouped.
+// The handlers an export reaches, on a view of a shape that reaches them.
 struct THandler {
   const char* name;
-  bool grouped;
+  TShape shape;
   std::function<void(T&)> arm;
   // Reached only where the export writes texts.
   bool texts = false;
@@ -119,23 +125,35 @@ struct THandler {
 
 std::vector<THandler> Handlers() {
   return {
-      {"GetPropertiesOfAColumn", false, [](T& t) { t.Arm(t.Column(1)->OnGetProperties); }},
-      {"GetPropertiesOfTheGroupingColumn", true, [](T& t) { t.Arm(t.Column(2)->OnGetProperties); }},
-      {"GetDisplayTextOfAColumn", true, [](T& t) { t.Arm(t.Column(0)->OnGetDisplayText); }},
-      {"GetDisplayTextOfAGroupRow", true, [](T& t) { t.Arm(t.Column(2)->OnGetDisplayText); }},
-      {"GetContentStyleOfTheView", true,
+      {"GetPropertiesOfAColumn", TShape::Plain, [](T& t) { t.Arm(t.Column(1)->OnGetProperties); }},
+      {"GetPropertiesOfTheGroupingColumn", TShape::Collapsed,
+       [](T& t) { t.Arm(t.Column(2)->OnGetProperties); }},
+      {"GetDisplayTextOfAColumn", TShape::Collapsed,
+       [](T& t) { t.Arm(t.Column(0)->OnGetDisplayText); }},
+      {"GetDisplayTextOfAGroupRow", TShape::Collapsed,
+       [](T& t) { t.Arm(t.Column(2)->OnGetDisplayText); }},
+      {"GetDisplayTextOfAnExpandedGroupRow", TShape::Expanded,
+       [](T& t) { t.Arm(t.Column(2)->OnGetDisplayText); }},
+      {"GetContentStyleOfTheView", TShape::Collapsed,
        [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); }},
-      {"GetGroupStyleOfTheView", true, [](T& t) { t.Arm(t.view->GetStyles()->OnGetGroupStyle); }},
-      {"GetHeaderStyleOfTheView", true, [](T& t) { t.Arm(t.view->GetStyles()->OnGetHeaderStyle); }},
-      {"GetFooterStyleOfTheView", true, [](T& t) { t.Arm(t.view->GetStyles()->OnGetFooterStyle); }},
-      {"GetContentStyleOfAColumn", true,
+      {"GetGroupStyleOfTheView", TShape::Collapsed,
+       [](T& t) { t.Arm(t.view->GetStyles()->OnGetGroupStyle); }},
+      {"GetHeaderStyleOfTheView", TShape::Collapsed,
+       [](T& t) { t.Arm(t.view->GetStyles()->OnGetHeaderStyle); }},
+      {"GetFooterStyleOfTheView", TShape::Collapsed,
+       [](T& t) { t.Arm(t.view->GetStyles()->OnGetFooterStyle); }},
+      {"GetContentStyleOfAColumn", TShape::Collapsed,
        [](T& t) { t.Arm(t.Column(0)->GetStyles()->OnGetContentStyle); }},
-      {"GetHeaderStyleOfAColumn", true,
+      {"GetHeaderStyleOfAColumn", TShape::Collapsed,
        [](T& t) { t.Arm(t.Column(1)->GetStyles()->OnGetHeaderStyle); }},
-      {"GetFooterStyleOfAColumn", true,
+      {"GetFooterStyleOfAColumn", TShape::Collapsed,
        [](T& t) { t.Arm(t.Column(1)->GetStyles()->OnGetFooterStyle); }},
-      {"GetTextOfTheFooterSummary", false, [](T& t) { t.Arm(t.FooterItem()->OnGetText); }, true},
-      {"GetTextOfTheGroupSummary", true, [](T& t) { t.Arm(t.GroupItem()->OnGetText); }},
+      {"GetTextOfTheFooterSummary", TShape::Plain, [](T& t) { t.Arm(t.FooterItem()->OnGetText); },
+       true},
+      {"GetTextOfTheGroupSummary", TShape::Collapsed,
+       [](T& t) { t.Arm(t.GroupItem()->OnGetText); }},
+      {"GetTextOfAnExpandedGroupsSummary", TShape::Expanded,
+       [](T& t) { t.Arm(t.GroupItem()->OnGetText); }},
   };
 }
 
@@ -164,7 +182,7 @@ TEST_P(GridExportFreedCaseTest, EndsTheExportAndKeepsTheFile) {
   const TFormat format = Formats()[c.format];
   const THandler handler = Handlers()[c.handler];
   const bool freesGrid = c.freesGrid;
-  Make(handler.grouped);
+  Make(handler.shape);
   const std::string file =
       std::string("export_output\\freed_") + handler.name + "." + format.extension;
   const std::string earlier = "the user's own file of that name\n";
@@ -180,7 +198,9 @@ TEST_P(GridExportFreedCaseTest, EndsTheExportAndKeepsTheFile) {
     // counter sees it.
     poison_tests::TFaultCounter faults;
     try {
-      format.run(grid, file);
+      // Open groups are exported as they are shown, without the expanding
+      // and the layout it makes: the export reads the group rows first.
+      format.run(grid, file, handler.shape != TShape::Expanded);
       ADD_FAILURE() << "the export reported success";
     } catch (const EkxGridExport& e) {
       EXPECT_EQ(e.Message(), LoadResourceStringText(&SkxGridViewNotExistError));

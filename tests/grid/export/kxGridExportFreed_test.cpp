@@ -17,12 +17,18 @@
 #include "GridExportFixture.h"
 #include "GridFreer.h"
 #include "kxDataSummary.h"
+#include "kxGridBandedTableView.h"
+#include "kxGridCardView.h"
 #include "kxGridConsts.h"
 #include "kxGridTableView.h"
+#include "kxTextEditProperties.h"
+#include "kxValueTypes.h"
 
 namespace grid_export_freed_tests {
 
-enum class TShape { Plain, Collapsed, Expanded };
+// The accounts view plain, grouped with its groups collapsed or expanded;
+// or a banded view or a card view of records of its own in its place.
+enum class TShape { Plain, Collapsed, Expanded, Banded, Cards };
 
 using namespace grid_export_fixture;
 using grid_freer::TFreeing;
@@ -36,11 +42,13 @@ class GridExportFreedTest : public GridExportTest {
 
   void SetUp() override {
     GridExportTest::SetUp();
+    units_.Initialize();
     freer = Create<TFreer>();
   }
   void TearDown() override {
     FreeAndNil(freer);
     GridExportTest::TearDown();
+    units_.Finalize();
   }
 
   // Three columns of the accounts; grouped by the last one, its groups
@@ -49,6 +57,11 @@ class GridExportFreedTest : public GridExportTest {
   // something to write.
   void Make(TShape AShape) {
     Show({{"Description", 90}, {"ID", 80}, {"GroupID", 60}});
+    shown = view;
+    if (AShape == TShape::Banded || AShape == TShape::Cards) {
+      MakeOtherView(AShape == TShape::Cards);
+      return;
+    }
     view->GetOptionsView()->SetFooter(true);
     TkxDataSummary* summary = view->GetDataController()->Summary();
     TkxDataSummaryItem* footer = summary->FooterSummaryItems()->Add();
@@ -63,6 +76,35 @@ class GridExportFreedTest : public GridExportTest {
       else
         view->GetViewData()->Expand(true);
     }
+    Paint();
+  }
+  // Three text items over 20 records, shown and focused on the level.
+  void MakeOtherView(bool ACards) {
+    if (ACards) {
+      auto* cards =
+          static_cast<TkxGridCardView*>(TkxGridCardView::StaticClass().CreateForControl(grid));
+      for (int i = 0; i < 3; ++i) cards->CreateRow();
+      shown = cards;
+    } else {
+      auto* banded = static_cast<TkxGridBandedTableView*>(
+          TkxGridBandedTableView::StaticClass().CreateForControl(grid));
+      banded->Bands()->Add()->SetCaption("A");
+      for (int i = 0; i < 3; ++i) banded->CreateColumn()->SetWidth(60);
+      shown = banded;
+    }
+    for (int i = 0; i < shown->ItemCount(); ++i) {
+      TkxCustomGridTableItem* item = shown->Items(i);
+      item->SetCaption("Item" + std::to_string(i));
+      item->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+      item->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+    }
+    level->SetGridView(shown);
+    auto* dc = static_cast<TkxGridDataController*>(shown->DataController());
+    dc->SetRecordCount(20);
+    for (int r = 0; r < 20; ++r)
+      for (int c = 0; c < shown->ItemCount(); ++c)
+        dc->SetValue(r, c, AnsiString("v") + std::to_string(r * 10 + c));
+    grid->SetFocusedView(shown);
     Paint();
   }
   template <class E>
@@ -80,6 +122,11 @@ class GridExportFreedTest : public GridExportTest {
   }
 
   TFreer* freer = nullptr;
+  // The view the export reads.
+  TkxCustomGridTableView* shown = nullptr;
+
+ private:
+  TStartupTable units_{{kxGridCardViewUnit, kxGridBandedTableViewUnit}};
 };
 
 using T = GridExportFreedTest;
@@ -154,6 +201,10 @@ std::vector<THandler> Handlers() {
        [](T& t) { t.Arm(t.GroupItem()->OnGetText); }},
       {"GetTextOfAnExpandedGroupsSummary", TShape::Expanded,
        [](T& t) { t.Arm(t.GroupItem()->OnGetText); }},
+      {"GetPropertiesOfABandedColumn", TShape::Banded,
+       [](T& t) { t.Arm(t.shown->Items(1)->OnGetProperties); }},
+      {"GetPropertiesOfACardRow", TShape::Cards,
+       [](T& t) { t.Arm(t.shown->Items(1)->OnGetProperties); }},
   };
 }
 
@@ -189,7 +240,7 @@ TEST_P(GridExportFreedCaseTest, EndsTheExportAndKeepsTheFile) {
   WriteFileText(file, earlier);
   const int files = FileCount("export_output");
   handler.arm(*this);
-  freer->target = freesGrid ? static_cast<TObject*>(grid) : view;
+  freer->target = freesGrid ? static_cast<TObject*>(grid) : shown;
   TLiveToken target(freer->target);
   TLiveToken gridAlive(grid);
   {

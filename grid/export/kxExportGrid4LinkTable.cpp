@@ -528,6 +528,10 @@ void TkxGridTableViewExport::ExportDetail(int ACol, int ARow, int AIndex) {
       cache->SetCacheIntoCell(ACol, ARow, detailCache.get());
   } catch (const EkxExportData&) {
   } catch (const EkxGridExport&) {
+  } catch (const EkxGridExportEnded&) {
+    // A handler freed the detail view: its cell stays empty, unless this
+    // view went with it.
+    EndIfGone();
   }
 }
 

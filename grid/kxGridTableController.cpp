@@ -681,9 +681,14 @@ void TkxGridGroupRow::GetDisplayCaption(AnsiString& AText) {
   TkxCustomDataController* dc = DataController();
   int itemIndex = dc->GetGroupingItemIndex(Level());
   AnsiString value;
+  // The display text handler and the summaries' text handlers may free the
+  // view, and this row with it.
+  TkxGridViewGuard guard(GridView());
   GetDisplayText(itemIndex, value);
+  if (!guard.EndIfGone()) return;
   AText = GridView()->GetItem(itemIndex)->Caption() + " : " + value;
   AnsiString summary = dc->Summary()->GetGroupSummaryText(Index());
+  if (!guard.EndIfGone()) return;
   if (!summary.empty()) AText += " " + summary;
 }
 

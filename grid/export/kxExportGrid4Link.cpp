@@ -6,8 +6,11 @@
 
 #include "FileUtils.h"
 #include "Graphics.h"
+#include "kxCalcEdit.h"
 #include "kxClasses.h"
+#include "kxCurrencyEdit.h"
 #include "kxDBDataController.h"
+#include "kxDateEdit.h"
 #include "kxFinally.h"
 #include "kxGrid.h"
 #include "kxGridBandedTableView.h"
@@ -17,6 +20,8 @@
 #include "kxGridLevel.h"
 #include "kxGridTableView.h"
 #include "kxGridViewInfo.h"
+#include "kxSpinEdit.h"
+#include "kxTimeEdit.h"
 
 // --- the table map ------------------------------------------------------------------------
 
@@ -75,7 +80,11 @@ TkxGridCustomExport* TkxGridCustomExportMeta::Create(const AnsiString& AFileName
 TkxGridCustomExport::TkxGridCustomExport(const AnsiString& AFileName, int AExportType,
                                          TkxCustomGridView* AGridView,
                                          TkxCustomGridViewInfo* AViewInfo)
-    : gridView_(AGridView), exportType_(AExportType), fileName_(AFileName), viewInfo_(AViewInfo) {
+    : gridView_(AGridView),
+      exportType_(AExportType),
+      fileName_(AFileName),
+      viewInfo_(AViewInfo),
+      guard_(AGridView) {
   TkxCustomExportProvider* provider = nullptr;
   try {
     provider = TkxExport::CreateProvider(AExportType, AFileName);
@@ -87,6 +96,45 @@ TkxGridCustomExport::TkxGridCustomExport(const AnsiString& AFileName, int AExpor
 
 TkxCustomGridViewInfo* TkxGridCustomExport::ViewInfo() const {
   return viewInfo_ ? viewInfo_ : static_cast<TkxCustomGridViewInfo*>(gridView_->ViewInfo());
+}
+
+void TkxGridCustomExport::EndIfGone() const {
+  if (!guard_.ViewAlive()) throw EkxGridExportEnded();
+  if (master_) master_->EndIfGone();
+}
+
+TkxCustomEditProperties* TkxGridCustomExport::ItemProperties(TkxCustomGridTableItem* AItem,
+                                                             TkxCustomGridRecord* ARecord) const {
+  TkxCustomEditProperties* properties = AItem->GetProperties(ARecord);
+  EndIfGone();
+  return properties;
+}
+
+AnsiString TkxGridCustomExport::DisplayText(TkxCustomGridRecord* ARecord,
+                                            TkxCustomGridTableItem* AItem) const {
+  AnsiString text;
+  ARecord->GetDisplayText(AItem->Index(), text);
+  EndIfGone();
+  return text;
+}
+
+AnsiString TkxGridCustomExport::DataText(TkxCustomGridRecord* ARecord,
+                                         TkxCustomGridTableItem* AItem) const {
+  TkxCustomEditProperties* properties = ItemProperties(AItem, ARecord);
+  if (!properties || properties->GetEditValueSource(false) != 0) return DisplayText(ARecord, AItem);
+  // The whole text: a memo's shortened display would lose the rest of a note.
+  return WideStringToString(properties->GetDisplayText(ARecord->GetValue(AItem->Index()), true));
+}
+
+Variant TkxGridCustomExport::DataValue(TkxCustomGridRecord* ARecord,
+                                       TkxCustomGridTableItem* AItem) const {
+  TkxCustomEditProperties* properties = ItemProperties(AItem, ARecord);
+  if (Is<TkxCustomDateEditProperties>(properties) ||
+      Is<TkxCustomCurrencyEditProperties>(properties) ||
+      Is<TkxCustomSpinEditProperties>(properties) || Is<TkxCustomCalcEditProperties>(properties) ||
+      Is<TkxCustomTimeEditProperties>(properties))
+    return ARecord->GetValue(AItem->Index());
+  return Variant(DataText(ARecord, AItem));
 }
 
 void TkxGridCustomExport::SetProviderRange(int AColumns, int ARows, bool IsVisible) {
@@ -153,16 +201,27 @@ void ExportGridToFile(const AnsiString& AFileName, int AExportType, TkxCustomGri
   exporter->TextParams().push_back(ABeginString);
   exporter->TextParams().push_back(AEndString);
 
-  // In grid mode the view holds only a buffer of the dataset: all records are
-  // loaded for the export, and grid mode comes back whatever happens.
-  if (auto* dc = dynamic_cast<TkxGridDBDataController*>(view->DataController())) {
-    TkxDBDataModeController* mode = dc->DataModeController();
-    const bool gridMode = mode->GridMode();
-    TkxFinally restore([mode, gridMode] { mode->SetGridMode(gridMode); });
-    mode->SetGridMode(false);
-    exporter->DoExport();
-  } else {
-    exporter->DoExport();
+  try {
+    // In grid mode the view holds only a buffer of the dataset: all records
+    // are loaded for the export, and grid mode comes back whatever happens
+    // while the view lives.
+    if (auto* dc = dynamic_cast<TkxGridDBDataController*>(view->DataController())) {
+      TkxDBDataModeController* mode = dc->DataModeController();
+      const bool gridMode = mode->GridMode();
+      TkxFinally restore([exporter, mode, gridMode] {
+        if (exporter->ViewAlive()) mode->SetGridMode(gridMode);
+      });
+      mode->SetGridMode(false);
+      exporter->EndIfGone();
+      exporter->DoExport();
+    } else {
+      exporter->DoExport();
+    }
+  } catch (const EkxGridPaintEnded&) {
+    // A handler freed the view, or the grid: the export ended before its
+    // commit, so no file was made and a file of that name stays as it was.
+    if (exporter->ViewAlive()) throw;
+    throw EkxGridExport(LoadResourceStringText(&SkxGridViewNotExistError));
   }
 }
 

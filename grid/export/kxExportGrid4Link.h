@@ -14,7 +14,9 @@
 #include "StartupTable.h"
 #include "SysUtils.h"
 #include "kxExport.h"
+#include "kxGridViewGuard.h"
 
+class TkxCustomEditProperties;
 class TkxCustomGrid;
 class TkxCustomGridView;
 class TkxCustomGridViewInfo;
@@ -29,6 +31,12 @@ class TkxStyle;
 class TkxStyles;
 
 KL_EXCEPTION(EkxGridExport, Exception)
+// Raised inside an export once a handler it reached freed the exported view
+// (or the grid with it, or the master view of a detail being exported):
+// nothing of the view may be read after that. Of the guard's kind, so that a
+// grid site that ends its work quietly on a freed view ends on it too; the
+// entry point turns it into the export's failure.
+KL_EXCEPTION(EkxGridExportEnded, EkxGridCalculationEnded)
 
 // --- the table map ----------------------------------------------------------------------
 
@@ -148,6 +156,26 @@ class TkxGridCustomExport : public TObject {
   std::vector<AnsiString>& TextParams() { return textParams_; }
   TkxCustomGridViewInfo* ViewInfo() const;
   std::vector<TkxGridExportChosenRecord>& ChosenRecords() { return chosenRecords_; }
+  // Ends the export (EkxGridExportEnded) once a handler freed the view, or
+  // the view of the export this one embeds a detail for. Every step that may
+  // reach a handler goes through it before anything of the view is read again.
+  void EndIfGone() const;
+  bool ViewAlive() const { return guard_.ViewAlive(); }
+  // The export this one fills a detail cell of; EndIfGone watches its view too.
+  void SetMaster(const TkxGridCustomExport* AMaster) { master_ = AMaster; }
+
+  // The item's editor properties for the record (its properties handler
+  // runs), the record's display text of the item (its display text handler
+  // runs), each ended through EndIfGone.
+  TkxCustomEditProperties* ItemProperties(TkxCustomGridTableItem* AItem,
+                                          TkxCustomGridRecord* ARecord = nullptr) const;
+  AnsiString DisplayText(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem) const;
+  // The texts of a data cell, as written without native format.
+  AnsiString DataText(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem) const;
+  // The value written with native format: typed for date, currency, spin,
+  // calc and time editors, else the text.
+  Variant DataValue(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem) const;
+
   // The output range, checked against what the output holds: a workbook sheet
   // keeps 65,536 rows of 256 columns and its provider drops the rest without a
   // word, so a larger table is refused with EkxGridExport before any cell is
@@ -166,6 +194,8 @@ class TkxGridCustomExport : public TObject {
   std::vector<AnsiString> textParams_;
   TkxCustomGridViewInfo* viewInfo_;
   std::vector<TkxGridExportChosenRecord> chosenRecords_;
+  TkxGridViewGuard guard_;
+  const TkxGridCustomExport* master_ = nullptr;
 };
 
 // Output line kinds handed to ExportLine.
@@ -213,12 +243,6 @@ class TkxGridTableViewExport : public TkxGridCustomExport {
   int OutputRowCount() const { return rowCount_; }
   // The rows in the order they are exported (all, or the chosen ones).
   const std::vector<TkxCustomGridRecord*>& ExportedRows() const { return rows_; }
-
-  // The texts of a data cell, as written without native format.
-  static AnsiString DataText(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem);
-  // The value written with native format: typed for date, currency, spin,
-  // calc and time editors, else the text.
-  static Variant DataValue(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem);
 
  protected:
   int GroupCount();

@@ -180,9 +180,9 @@ void TkxGridCardViewExport::WriteCard(TkxCustomGridRecord* ARecord, int ACol, in
     }
     provider->SetCellDataString(ACol, y, row->Caption());
     if (NativeFormat())
-      provider->SetCellValue(ACol + 1, y, TkxGridTableViewExport::DataValue(ARecord, row));
+      provider->SetCellValue(ACol + 1, y, DataValue(ARecord, row));
     else
-      provider->SetCellDataString(ACol + 1, y, TkxGridTableViewExport::DataText(ARecord, row));
+      provider->SetCellDataString(ACol + 1, y, DataText(ARecord, row));
     provider->SetColumnWidth(ACol + 1, options->CardWidth() - 2 * options->CardBorderWidth());
   }
 }

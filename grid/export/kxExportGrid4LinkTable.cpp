@@ -6,11 +6,8 @@
 #include <functional>
 #include <utility>
 
-#include "kxCalcEdit.h"
-#include "kxCurrencyEdit.h"
 #include "kxDataRelations.h"
 #include "kxDataSummary.h"
-#include "kxDateEdit.h"
 #include "kxExportGrid4Link.h"
 #include "kxFinally.h"
 #include "kxGrid.h"
@@ -19,9 +16,7 @@
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableView.h"
 #include "kxGridTableViewInfo.h"
-#include "kxSpinEdit.h"
 #include "kxStyles.h"
-#include "kxTimeEdit.h"
 
 namespace {
 
@@ -153,7 +148,7 @@ void TkxGridTableViewExport::BuildContentStyle(TkxGridColumn* AColumn, int AEven
   TkxGridTableView* view = TableView();
   AStyle = kxDefaultCellStyle();
   SetGridLineBorders(AStyle);
-  AStyle.AlignText = ExportAlignment(AColumn->GetProperties()->GetAlignment()->Horz());
+  AStyle.AlignText = ExportAlignment(ItemProperties(AColumn)->GetAlignment()->Horz());
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Content), AStyle);
   ApplyGridStyle(ViewStyle(view, AEvenOdd), AStyle);
   ApplyGridStyle(ABandContent, AStyle);
@@ -177,7 +172,7 @@ void TkxGridTableViewExport::BuildPreviewStyle(int AEvenOdd, TkxExportCellStyle&
   AStyle = kxDefaultCellStyle();
   AStyle.FontColor = ExportColorToRGB(clBlue);
   SetGridLineBorders(AStyle);
-  AStyle.AlignText = column ? ExportAlignment(column->GetProperties()->GetAlignment()->Horz()) : 0;
+  AStyle.AlignText = column ? ExportAlignment(ItemProperties(column)->GetAlignment()->Horz()) : 0;
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Content), AStyle);
   ApplyGridStyle(ViewStyle(view, AEvenOdd), AStyle);
   ApplyGridStyle(ViewStyle(view, TkxGridTableViewStyles::Preview), AStyle);
@@ -280,31 +275,6 @@ void TkxGridTableViewExport::RegisterStyles() {
   }
 }
 
-// --- values -------------------------------------------------------------------------------
-
-AnsiString TkxGridTableViewExport::DataText(TkxCustomGridRecord* ARecord,
-                                            TkxCustomGridTableItem* AColumn) {
-  TkxCustomEditProperties* properties = AColumn->GetProperties(ARecord);
-  AnsiString text;
-  if (!properties || properties->GetEditValueSource(false) != 0) {
-    ARecord->GetDisplayText(AColumn->Index(), text);
-    return text;
-  }
-  // The whole text: a memo's shortened display would lose the rest of a note.
-  return WideStringToString(properties->GetDisplayText(ARecord->GetValue(AColumn->Index()), true));
-}
-
-Variant TkxGridTableViewExport::DataValue(TkxCustomGridRecord* ARecord,
-                                          TkxCustomGridTableItem* AColumn) {
-  TkxCustomEditProperties* properties = AColumn->GetProperties(ARecord);
-  if (Is<TkxCustomDateEditProperties>(properties) ||
-      Is<TkxCustomCurrencyEditProperties>(properties) ||
-      Is<TkxCustomSpinEditProperties>(properties) || Is<TkxCustomCalcEditProperties>(properties) ||
-      Is<TkxCustomTimeEditProperties>(properties))
-    return ARecord->GetValue(AColumn->Index());
-  return Variant(DataText(ARecord, AColumn));
-}
-
 // --- the map and the rows -----------------------------------------------------------------
 
 void TkxGridTableViewExport::BuildHeader() {
@@ -335,16 +305,23 @@ void TkxGridTableViewExport::ExpandRows() {
   auto* grid = static_cast<TkxCustomGrid*>(TableView()->Control());
   TkxCustomGridTableViewData* data = TableView()->GetViewData();
   if (grid) grid->BeginUpdate();
-  TkxFinally unlock([grid] {
-    if (grid) grid->EndUpdate();
-  });
-  for (int i = 0; i < data->RecordCount(); ++i) {
-    TkxCustomGridRecord* row = data->Records(i);
-    if (!SaveAll() && !row->GetSelected()) continue;
-    const int before = data->RecordCount();
-    row->Expand(true);
-    i += data->RecordCount() - before;  // over the rows the expansion inserted
+  {
+    // The expanding and the layout after it run handlers: a grid one of
+    // them freed is not unlocked.
+    TLiveToken gridAlive(grid);
+    TkxFinally unlock([grid, &gridAlive] {
+      if (gridAlive) grid->EndUpdate();
+    });
+    for (int i = 0; i < data->RecordCount(); ++i) {
+      TkxCustomGridRecord* row = data->Records(i);
+      if (!SaveAll() && !row->GetSelected()) continue;
+      const int before = data->RecordCount();
+      row->Expand(true);
+      EndIfGone();
+      i += data->RecordCount() - before;  // over the rows the expansion inserted
+    }
   }
+  EndIfGone();
 }
 
 void TkxGridTableViewExport::CollectChosenRecords() {
@@ -437,15 +414,17 @@ void TkxGridTableViewExport::GetFooterCell(TkxGridColumn* AColumn, int AIndex, i
       else if (index >= 0)
         AText = summary->GetFooterSummaryText(index);
     }
-    return;
+  } else {
+    const int index = summary->GetGroupFooterItemIndex(ALevel, AColumn);
+    TkxCustomGridRecord* record = ExportedRow(AIndex);
+    const int rowIndex = record ? record->Index() : -1;
+    if (NativeFormat())
+      AValue = index >= 0 ? summary->GetGroupSummaryValueByRow(rowIndex, ALevel, index) : Null();
+    else if (index >= 0)
+      AText = summary->GetGroupFooterSummaryText(rowIndex, ALevel, index);
   }
-  const int index = summary->GetGroupFooterItemIndex(ALevel, AColumn);
-  TkxCustomGridRecord* record = ExportedRow(AIndex);
-  const int rowIndex = record ? record->Index() : -1;
-  if (NativeFormat())
-    AValue = index >= 0 ? summary->GetGroupSummaryValueByRow(rowIndex, ALevel, index) : Null();
-  else if (index >= 0)
-    AText = summary->GetGroupFooterSummaryText(rowIndex, ALevel, index);
+  // The summaries' text handlers.
+  EndIfGone();
 }
 
 int TkxGridTableViewExport::FooterCellStyle(TkxGridColumn* AColumn, const Variant& AValue) {
@@ -528,14 +507,19 @@ void TkxGridTableViewExport::ExportDetail(int ACol, int ARow, int AIndex) {
                  ? CreateCardDetailViewInfo(detail)
                  : CreateDetailViewInfo(detail);
   } catch (const Exception&) {
+    // The layout's handlers may have freed this view: a detail that failed
+    // is left out, a freed view ends the export.
+    EndIfGone();
     return;
   }
+  EndIfGone();
   if (!layout) return;
   TkxFinally freeLayout([layout] { layout->Free(); });
   try {
     TkxGridCustomExport* exporter =
         GetGridExportClass(detail)->Create(FileName(), ExportType(), detail, layout);
     TkxFinally freeExporter([exporter] { exporter->Free(); });
+    exporter->SetMaster(this);
     exporter->SetSaveAll(SaveAll() || fullDetail_[AIndex]);
     exporter->SetExpand(Expand());
     exporter->Prepare();
@@ -544,6 +528,10 @@ void TkxGridTableViewExport::ExportDetail(int ACol, int ARow, int AIndex) {
       cache->SetCacheIntoCell(ACol, ARow, detailCache.get());
   } catch (const EkxExportData&) {
   } catch (const EkxGridExport&) {
+  } catch (const EkxGridExportEnded&) {
+    // A handler freed the detail view: its cell stays empty, unless this
+    // view went with it.
+    EndIfGone();
   }
 }
 
@@ -643,6 +631,7 @@ void TkxGridTableViewExport::ExportLinesFrom(int AFirstRow) {
       if (level + 1 < columns) {
         AnsiString caption;
         static_cast<TkxGridGroupRow*>(record)->GetDisplayCaption(caption);
+        EndIfGone();
         provider->SetCellUnionAndStyle(level + 1, row, 1, columns - level - 1,
                                        (k % 2 ? groupOddStyles_ : groupEvenStyles_)[level]);
         provider->SetCellDataString(level + 1, row, caption);

@@ -13,11 +13,15 @@ TAllocationTotals AllocationTotals();
 
 // While one lives, the blocks operator delete takes back are overwritten
 // first, so that a use of a freed object fails at once instead of reading
-// what happened to be left.
+// what happened to be left, and held back from the heap until the last one
+// ends, so that no newer object takes their place and a write into a freed
+// object shows.
 class TPoisonFreedBlocks {
  public:
   TPoisonFreedBlocks();
   ~TPoisonFreedBlocks();
+  // No block freed meanwhile was written to after its end.
+  bool Intact() const;
   TPoisonFreedBlocks(const TPoisonFreedBlocks&) = delete;
   TPoisonFreedBlocks& operator=(const TPoisonFreedBlocks&) = delete;
 };

@@ -606,8 +606,15 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
         const TRect r = box->CheckViewInfo()->CheckBoxRect;
         return {AEdit, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)};
       }
-      if (dynamic_cast<TkxCustomRadioGroup*>(AEdit) && AEdit->ControlCount() > 1)
-        return {AEdit->Controls(1), TPoint(8, 8)};
+      if (dynamic_cast<TkxCustomRadioGroup*>(AEdit)) {
+        if (AEdit->ControlCount() > 1) return {AEdit->Controls(1), TPoint(8, 8)};
+        // In place its items are drawn, not controls.
+        TkxCustomEditViewInfo* vi = AEdit->EditViewInfo();
+        if (vi->ButtonCount() > 1) {
+          const TRect r = vi->ButtonsInfo[1]->Bounds;
+          return {AEdit, TPoint(r.Left + 6, (r.Top + r.Bottom) / 2)};
+        }
+      }
       return {AEdit, TPoint(20, 12)};
     };
     auto going = [&] { return AAlive.Alive(); };
@@ -1059,6 +1066,7 @@ TEST_F(EditorFreedByItsHandlerTest, AnInplaceEditorEndsThePathAtItsFreeingHandle
       {"text", all, {stType, stEnter, stEscape, stCtrlV, stLeave}},
       {"mask, standard", all, {stType, stEnter, stEscape, stShiftInsert}},
       {"check box", noValidate, {stSpace, stClick}},
+      {"radio group", noValidate, {stClick}},
       {"combo box", all, {stAltDown, stEnter, stNewText, stListClick}, 'B', "Ga", "Beta"},
       {"image combo box", all, {stType, stUp, stDown, stAltDown, stEnter}, 'B'},
       {"currency", all, {stEnter}},

@@ -780,7 +780,14 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
     EXPECT_EQ(!alive, freer->calls == 1);
     if (alive) edit->Free();
     FreeAndNil(editData);
+    mouse.ReleaseHeld();
     Pump();
+    // Nothing of the case stays for the next one once the user lets go of
+    // the mouse: no popup shown, the popups' hooks gone with the last, no
+    // mouse capture.
+    EXPECT_TRUE(ShownPopups().empty());
+    EXPECT_FALSE(PopupHooksInstalled());
+    EXPECT_EQ(GetCapture(), nullptr);
     return freer->calls;
   }
 

@@ -253,6 +253,12 @@ class TkxCustomEdit : public TkxContainer {
     return static_cast<TkxCustomEditStyle*>(TkxContainer::Style());
   }
   void SetStyle(TkxCustomEditStyle* Value) { TkxContainer::SetStyle(Value); }
+  // The font of its text: the style's, or the control's own while a host that
+  // made the editor in place has not given it its style's font yet.
+  TFont* StyleFont() const {
+    TFont* font = Style()->Font();
+    return font ? font : Font();
+  }
   // The base has no buttons and no popup: it hides their style values.
   TkxContainerStyleValues GetHiddenStyleValues() override {
     return {svButtonStyle, svButtonTransparency, svPopupBorderStyle};

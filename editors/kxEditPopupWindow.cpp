@@ -103,7 +103,10 @@ void TkxCustomEditPopupWindow::AfterConstruction() {
 }
 
 TkxCustomDropDownEdit* TkxCustomEditPopupWindow::GetEdit() const {
-  return dynamic_cast<TkxCustomDropDownEdit*>(OwnerControl());
+  // An editor on its way out has freed its popup look and feel before this
+  // window: the mouse leaving the window as it goes must not reach it.
+  auto* edit = dynamic_cast<TkxCustomDropDownEdit*>(OwnerControl());
+  return edit && !edit->ComponentState().Contains(csDestroying) ? edit : nullptr;
 }
 
 bool TkxCustomEditPopupWindow::IsSizing() { return PopupSizing().sizing; }

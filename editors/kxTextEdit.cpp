@@ -130,7 +130,7 @@ void TkxCustomTextEdit::UpdateInnerControlAppearance() {
   });
   control->SetColor(ViewInfo()->BackgroundColor);
   // An in-place style owns no font: the editor's own then.
-  control->Font()->Assign(Style()->Font() ? Style()->Font() : Font());
+  control->Font()->Assign(StyleFont());
   control->Font()->SetColor(EditViewInfo()->TextColor);
 }
 
@@ -1048,7 +1048,7 @@ bool TkxCustomTextEdit::GetEditNeededHeight(int& AHeight) {
 
 int TkxCustomTextEdit::GetEditContentHeight(int) {
   // The style's font, which the inner edit takes (an in-place style has none).
-  return GetScreenCanvas()->MeasureFontHeight(Style()->Font() ? Style()->Font() : Font());
+  return GetScreenCanvas()->MeasureFontHeight(StyleFont());
 }
 
 void TkxCustomTextEdit::GetEditSizeProperties(TkxEditSizeProperties& ASizeProperties) {

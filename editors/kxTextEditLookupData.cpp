@@ -231,7 +231,7 @@ void TkxCustomTextEditLookupData::CreateList(TWinControl* AParent) {
   TkxCustomEditListBox* list = list_;
   if (TkxCustomTextEdit* edit = Edit()) {
     list->SetColor(edit->Style()->GetColor());
-    TFont* font = edit->Style()->Font() ? edit->Style()->Font() : edit->Font();
+    TFont* font = edit->StyleFont();
     list->SetFont(font);
     list->Canvas()->SetFont(font);
   }

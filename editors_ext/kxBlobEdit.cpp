@@ -446,7 +446,7 @@ void TkxCustomBlobEdit::CreatePopupControls() {
     props->SetPopupAutoSize(false);
     props->SetPopupControl(memo);
     memo->Style()->SetColor(Style()->Color());
-    memo->Style()->SetFont(Style()->Font());
+    memo->Style()->SetFont(StyleFont());
     const Variant value = EditValue();
     memo->SetEditValue(IsStringValue(value) ? Variant(VarToStr(value)) : Variant(AnsiString()));
     memo->SetModified(false);
@@ -485,12 +485,12 @@ void TkxCustomBlobEdit::CreatePopupControls() {
   // The buttons, sized for their captions.
   const int h = [this] {
     TOwnedPtr<TBitmap> b(Create<TBitmap>());
-    b->Canvas()->Font()->Assign(Style()->Font());
+    b->Canvas()->Font()->Assign(StyleFont());
     return MulDiv(b->Canvas()->TextHeight("Wg"), 20, 13);
   }();
   auto textWidth = [this](const AnsiString& AText) {
     TOwnedPtr<TBitmap> b(Create<TBitmap>());
-    b->Canvas()->Font()->Assign(Style()->Font());
+    b->Canvas()->Font()->Assign(StyleFont());
     AnsiString s;
     for (char c : AText)
       if (c != '&') s += c;
@@ -505,7 +505,7 @@ void TkxCustomBlobEdit::CreatePopupControls() {
   cancelButton_->SetParent(popup);
   cancelButton_->SetCaption(
       LoadResourceStringText(readOnly ? &SkxBlobButtonClose : &SkxBlobButtonCancel));
-  cancelButton_->Font()->Assign(Style()->Font());
+  cancelButton_->Font()->Assign(StyleFont());
   buttonWidth_ = textWidth(cancelButton_->Caption());
   if (!readOnly) {
     if (!okButton_) {
@@ -515,7 +515,7 @@ void TkxCustomBlobEdit::CreatePopupControls() {
     }
     okButton_->SetParent(popup);
     okButton_->SetCaption(LoadResourceStringText(&SkxBlobButtonOK));
-    okButton_->Font()->Assign(Style()->Font());
+    okButton_->Font()->Assign(StyleFont());
     okButton_->SetEnabled(popupEditor_->Modified());
     buttonWidth_ = std::max(buttonWidth_, textWidth(okButton_->Caption()));
   } else if (okButton_) {
@@ -654,10 +654,10 @@ void TkxCustomBlobEdit::StyleChanged(TObject* Sender) {
   // An open popup follows the editor's colour and font.
   if (auto* memo = dynamic_cast<TkxPopupMemo*>(popupEditor_)) {
     memo->Style()->SetColor(Style()->Color());
-    memo->Style()->SetFont(Style()->Font());
+    memo->Style()->SetFont(StyleFont());
   }
-  if (okButton_) okButton_->Font()->Assign(Style()->Font());
-  if (cancelButton_) cancelButton_->Font()->Assign(Style()->Font());
+  if (okButton_) okButton_->Font()->Assign(StyleFont());
+  if (cancelButton_) cancelButton_->Font()->Assign(StyleFont());
 }
 
 void TkxCustomBlobEdit::SynchronizeDisplayValue() { ShortRefreshContainer(false); }

@@ -308,7 +308,7 @@ void TkxCustomCalcEdit::SetupPopupWindow() {
   if (!calculator_) return;
   calculator_->HandleNeeded();
   // Its font change lays the buttons out for the style's font.
-  calculator_->Font()->Assign(Style()->Font());
+  calculator_->Font()->Assign(StyleFont());
 }
 
 void TkxCustomCalcEdit::PopupWindowClosed(TObject* Sender) {

@@ -473,7 +473,7 @@ void TkxCustomDateEdit::SetupPopupWindow() {
       static_cast<double>(TruncDateTimeValue(dateDropDown_ == NullDate ? ::Date() : dateDropDown_));
   calendar->SetFirstDate(shown);
   calendar->SetSelectDate(shown);
-  calendar->Font()->Assign(Style()->Font());
+  calendar->Font()->Assign(StyleFont());
   calendar->CalculateLayout();
   const TSize size = calendar->GetSize();
   calendar->SetBounds(calendar->Left(), calendar->Top(), size.cx, size.cy);

@@ -859,8 +859,10 @@ void TkxCustomButtonGroup::UpdateButtons() {
 
 bool TkxCustomButtonGroup::RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
                                                  bool AIsMouseEvent) {
+  // A click on a drawn button chooses its item, whose handlers may free the group.
+  TLiveToken alive(this);
   const bool result = TkxCustomGroupBox::RefreshContainerState(P, Button, Shift, AIsMouseEvent);
-  if (!IsInplace() && !IsContainerDestroying()) ArrangeButtons();
+  if (alive && !IsInplace() && !IsContainerDestroying()) ArrangeButtons();
   return result;
 }
 

@@ -648,27 +648,8 @@ bool TkxCustomRadioGroupButton::FollowCheck(bool AFocused) {
   group_->ShortRefreshContainer(false);
   const int index = ButtonIndex();
   if (index == group_->ItemIndex()) return false;
-  const bool focused = AFocused;
-  bool changed = false;
   // The group's handlers may free it, and this button with it.
-  TkxCustomRadioGroup* group = group_;
-  TLiveToken alive(group);
-  group->LockChangeEvents(true);
-  TkxEditScopeExit unlock([group, &alive] {
-    if (alive) group->LockChangeEvents(false);
-  });
-  if (!group->IsUpdatingButtons() && (!focused || group->DoEditing()) && alive) {
-    group->SetItemIndexAs(index, focused);
-    if (!alive) return false;
-    changed = group->ItemIndex() == index;
-  }
-  // OnEditing may have freed the group.
-  if (!alive) return false;
-  if (focused && group->ActiveProperties()->ImmediatePost() && group->CanPostEditValue()) {
-    group->ValidateEdit(true);
-    if (alive) group->PostEditValue();
-  }
-  return changed;
+  return group_->ChooseItem(index, AFocused);
 }
 
 void TkxCustomRadioGroupButton::EnterChecking() {
@@ -815,12 +796,44 @@ void TkxCustomRadioGroup::PrepareEditValue(const Variant& ADisplayValue, Variant
   AEditValue = ActiveProperties()->GetItemEditValue(index);
 }
 
+int TkxCustomRadioGroup::ChoiceCount() {
+  return IsInplace() ? ActiveProperties()->Items()->Count() : ButtonCount();
+}
+
+bool TkxCustomRadioGroup::ChooseItem(int AIndex, bool AByUser) {
+  TLiveToken alive(this);
+  LockChangeEvents(true);
+  TkxEditScopeExit unlock([this, &alive] {
+    if (alive) LockChangeEvents(false);
+  });
+  bool changed = false;
+  if (!IsUpdatingButtons() && (!AByUser || DoEditing()) && alive) {
+    SetItemIndexAs(AIndex, AByUser);
+    if (!alive) return false;
+    changed = ItemIndex() == AIndex;
+  }
+  // OnEditing may have freed the group.
+  if (!alive) return false;
+  if (AByUser && ActiveProperties()->ImmediatePost() && CanPostEditValue()) {
+    ValidateEdit(true);
+    if (alive) PostEditValue();
+  }
+  return changed && alive;
+}
+
+void TkxCustomRadioGroup::DoButtonClick(int AButtonIndex) {
+  if (!IsInplace()) return TkxCustomButtonGroup::DoButtonClick(AButtonIndex);
+  TkxCustomEditViewInfo* vi = EditViewInfo();
+  if (AButtonIndex < 0 || AButtonIndex >= vi->ButtonCount() || AButtonIndex == ItemIndex()) return;
+  ChooseItem(AButtonIndex, true);
+}
+
 void TkxCustomRadioGroup::SetItemIndexAs(int Value, bool AIsUserAction) {
   if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) {
     itemIndex_ = Value;
     return;
   }
-  Value = std::clamp(Value, -1, ButtonCount() - 1);
+  Value = std::clamp(Value, -1, ChoiceCount() - 1);
   if (Value == itemIndex_) {
     if (!AIsUserAction) SetModified(false);
     return;
@@ -845,7 +858,7 @@ void TkxCustomRadioGroup::StoreEditValue(const Variant& AValue, bool AIsUserActi
   TLiveToken alive(this);
   TkxCustomButtonGroup::StoreEditValue(AValue, AIsUserAction);
   if (!alive) return;
-  const int index = std::min(ActiveProperties()->GetRadioGroupItemIndex(AValue), ButtonCount() - 1);
+  const int index = std::min(ActiveProperties()->GetRadioGroupItemIndex(AValue), ChoiceCount() - 1);
   if (index != itemIndex_) {
     SetButtonChecked(itemIndex_, false);
     if (!alive) return;

@@ -292,9 +292,18 @@ class TkxCustomRadioGroup : public TkxCustomButtonGroup {
   void CMCtl3DChanged(TMessage& Message) override;
   // AIsUserAction asks DoEditing first and marks the editor modified.
   void SetItemIndexAs(int Value, bool AIsUserAction);
+  // In place the buttons are drawn, not controls: a click on one chooses its item.
+  void DoButtonClick(int AButtonIndex) override;
 
  private:
   void SetButtonChecked(int AIndex, bool AChecked);
+  // The item AIndex becomes ItemIndex with the change events held till the
+  // end; AByUser (a focused choice) asks OnEditing first and posts at once
+  // under ImmediatePost. Answers whether ItemIndex changed; false too when a
+  // handler freed the group.
+  bool ChooseItem(int AIndex, bool AByUser);
+  // The items ItemIndex can take: the buttons, or in place the drawn items.
+  int ChoiceCount();
 
   bool isUpdatingButtons_ = false;
   int itemIndex_ = -1;

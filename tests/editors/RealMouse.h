@@ -19,9 +19,7 @@ class TRealMouse {
   TRealMouse(const TRealMouse&) = delete;
   TRealMouse& operator=(const TRealMouse&) = delete;
   // A test that stopped halfway leaves no button held for the next one.
-  ~TRealMouse() {
-    if (held_) Release();
-  }
+  ~TRealMouse() { ReleaseHeld(); }
 
   // The cursor to the client point AP of AControl.
   static void MoveTo(TControl* AControl, TPoint AP) {
@@ -43,6 +41,10 @@ class TRealMouse {
     ++clock_;
     Send(MOUSEEVENTF_LEFTUP);
     held_ = false;
+  }
+  // The user lets go of a button a click left held (its control went).
+  void ReleaseHeld() {
+    if (held_) Release();
   }
   void Down(TControl* AControl, TPoint AP, bool ASecondClick = false) {
     MoveTo(AControl, AP);

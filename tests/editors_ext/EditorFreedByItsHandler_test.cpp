@@ -401,8 +401,10 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       h->Properties()->SetSingleClick(true);
       e = h;
       e->SetEditValue(Variant(AnsiString("abc")));
-    } else if (AKind == "image combo box") {
+    } else if (AKind.rfind("image combo box", 0) == 0) {
       auto* c = MakeEditor<TkxImageComboBox>();
+      // Sizeable, its popup has the panel with the close button.
+      c->Properties()->SetDropDownSizeable(AKind == "image combo box, sizeable");
       int value = 0;
       for (const char* item : {"Alpha", "Beta", "Gamma"}) {
         TkxImageComboBoxItem* added = c->Properties()->Items()->Add();
@@ -606,8 +608,15 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
         const TRect r = box->CheckViewInfo()->CheckBoxRect;
         return {AEdit, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)};
       }
-      if (dynamic_cast<TkxCustomRadioGroup*>(AEdit) && AEdit->ControlCount() > 1)
-        return {AEdit->Controls(1), TPoint(8, 8)};
+      if (dynamic_cast<TkxCustomRadioGroup*>(AEdit)) {
+        if (AEdit->ControlCount() > 1) return {AEdit->Controls(1), TPoint(8, 8)};
+        // In place its items are drawn, not controls.
+        TkxCustomEditViewInfo* vi = AEdit->EditViewInfo();
+        if (vi->ButtonCount() > 1) {
+          const TRect r = vi->ButtonsInfo[1]->Bounds;
+          return {AEdit, TPoint(r.Left + 6, (r.Top + r.Bottom) / 2)};
+        }
+      }
       return {AEdit, TPoint(20, 12)};
     };
     auto going = [&] { return AAlive.Alive(); };
@@ -616,10 +625,11 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
       Key(keys, vk);
       if (AAlive) type(vk == VK_RETURN ? '\r' : 27);
     };
-    // The popup opens on a posted message.
+    // The popup opens on a posted message; one that opens on the in-place
+    // activation is open already.
     auto openPopup = [&] {
-      Key(keys, VK_DOWN, false, false, true);
       auto* drop = static_cast<TkxCustomDropDownEdit*>(AEdit);
+      if (!drop->HasPopupWindow()) Key(keys, VK_DOWN, false, false, true);
       return PumpUntil([&] { return !AAlive || drop->HasPopupWindow(); }, 30000) && AAlive;
     };
     switch (AStep) {
@@ -770,7 +780,14 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
     EXPECT_EQ(!alive, freer->calls == 1);
     if (alive) edit->Free();
     FreeAndNil(editData);
+    mouse.ReleaseHeld();
     Pump();
+    // Nothing of the case stays for the next one once the user lets go of
+    // the mouse: no popup shown, the popups' hooks gone with the last, no
+    // mouse capture.
+    EXPECT_TRUE(ShownPopups().empty());
+    EXPECT_FALSE(PopupHooksInstalled());
+    EXPECT_EQ(GetCapture(), nullptr);
     return freer->calls;
   }
 
@@ -786,7 +803,8 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
 
   // Closes the shown popup as a user does: keys and presses of the popup's
   // buttons are posted as the keyboard and the mouse post them, and the
-  // popup's loop takes them in turn; a click outside is the real mouse's.
+  // popup's loop takes them in turn; a click outside and on the close
+  // button are the real mouse's.
   void CloseStep(TkxCustomDropDownEdit* AEdit, TCloseStep AStep, const TLiveToken& AAlive) {
     TkxCustomEditPopupWindow* popup = AEdit->PopupWindow();
     auto key = [&](WORD vk, bool alt = false, bool shift = false) {
@@ -821,8 +839,12 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
         mouse.Click(other, TPoint(5, 5), [&] { return AAlive.Alive(); });
         break;
       case csCloseButton: {
+        // The real mouse: the popup tracks it, and its leaving as the
+        // freed editor takes the popup along.
         const TRect r = popup->GetViewInfo()->CloseButtonRect;
-        if (!r.IsEmpty()) press(popup, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        if (!r.IsEmpty())
+          mouse.Click(popup, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2),
+                      [&] { return AAlive.Alive(); });
         break;
       }
       case csOk:
@@ -1026,6 +1048,7 @@ TEST_F(EditorFreedByItsHandlerTest, ClosingAPopupEndsAtTheEditorItsHandlerFreed)
     std::vector<TCloseStep> steps;
   } kinds[] = {
       {"popup, with buttons", {evCloseQuery, evCloseUp}, with({csOk, csCancel})},
+      {"image combo box, sizeable", {evCloseQuery, evCloseUp}, ways},
       {"BLOB, memo",
        {evCloseQuery, evCloseUp, evChange, evEditValueChanged, evValidate, evEditing},
        with({csCancel, csTypedOk})},
@@ -1055,16 +1078,30 @@ TEST_F(EditorFreedByItsHandlerTest, AnInplaceEditorEndsThePathAtItsFreeingHandle
   const std::vector<THandlerEvent> all = {evPostEditValue, evChange, evEditValueChanged,
                                           evValidate};
   const std::vector<THandlerEvent> noValidate = {evPostEditValue, evChange, evEditValueChanged};
+  const std::vector<THandlerEvent> popupEvents = {evInitPopup, evPopup, evCloseUp};
+  const std::vector<TStep> popupSteps = {stAltDown, stPopupEscape};
   const TKind kinds[] = {
       {"text", all, {stType, stEnter, stEscape, stCtrlV, stLeave}},
       {"mask, standard", all, {stType, stEnter, stEscape, stShiftInsert}},
       {"check box", noValidate, {stSpace, stClick}},
+      {"radio group", noValidate, {stClick}},
       {"combo box", all, {stAltDown, stEnter, stNewText, stListClick}, 'B', "Ga", "Beta"},
       {"image combo box", all, {stType, stUp, stDown, stAltDown, stEnter}, 'B'},
       {"currency", all, {stEnter}},
       {"calculator", all, {stEnter}},
       {"lookup combo box", all, {stAltDown, stEnter, stListClick}, 'G', "Bl", "Blue"},
       {"image", noValidate, {stCtrlV, stCtrlX}},
+      // Every popup kind: Alt+Down opens and closes it, or Escape closes it.
+      // The popup editor's opens on the activation, before the handler is set.
+      {"date", popupEvents, popupSteps},
+      {"calculator", popupEvents, popupSteps},
+      {"popup", {evCloseUp}, popupSteps},
+      {"BLOB", {evInitPopup}, popupSteps},
+      {"BLOB, memo", {evCloseUp}, popupSteps},
+      {"MRU", popupEvents, popupSteps, 'B', "Ga", "Beta"},
+      {"combo box", popupEvents, popupSteps, 'B', "Ga", "Beta"},
+      {"image combo box", popupEvents, popupSteps, 'B'},
+      {"lookup combo box", popupEvents, popupSteps, 'G', "Bl", "Blue"},
   };
   for (const TKind& kind : kinds)
     for (THandlerEvent event : kind.events) {

@@ -659,8 +659,13 @@ void TkxCustomGridTableView::DataChanged() {
 }
 
 void TkxCustomGridTableView::DataLayoutChanged() {
+  // The new layout may make a master row's detail, whose level's handler
+  // may free this view.
+  TkxGridViewGuard guard(this);
   if (TkxCustomGridTableViewData* data = GetViewData()) data->RefreshRecords();
+  if (!guard.Alive()) return;
   SizeChanged();
+  if (!guard.Alive()) return;
   if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
 }
 

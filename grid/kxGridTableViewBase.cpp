@@ -366,7 +366,7 @@ void TkxCustomGridTableViewStyles::GetContentParams(TkxCustomGridRecord* ARecord
   TkxStyle* style = nullptr;
   int index = Content;
   if (ARecord) {
-    if (OnGetContentStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+    if (OnGetContentStyle && !TkxGridViewGuard::Call(GridView(), AItem, [&] {
           OnGetContentStyle(GridView(), ARecord, AItem, style);
         }))
       return;

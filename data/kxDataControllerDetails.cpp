@@ -100,7 +100,10 @@ bool TkxCustomDataController::ChangeDetailExpanding(int ARecordIndex, bool AExpa
   detail = relations_->GetDetailObject(ARecordIndex);
   if (!detail) return false;
   detail->Expanded = AExpanded;
+  // The owner's new layout may run handlers that free this controller.
+  TLiveToken alive(this);
   Changed(dccDetailExpanding);
+  if (!alive) return true;
   if (AExpanded)
     DoDetailExpanded(ARecordIndex);
   else
@@ -171,12 +174,19 @@ TObject* TkxCustomDataController::GetDetailLinkObject(int ARecordIndex, int ARel
     creatingLinkObject_ = true;
     if (pattern) pattern->creatingLinkObject_ = true;
     TObject* link = nullptr;
+    // The link's making runs the owner's handlers: they may free this
+    // controller or the pattern's, and nothing of them is touched then.
+    TLiveToken alive(this), patternAlive(pattern);
     {
-      TkxFinally clear([this, pattern] {
-        creatingLinkObject_ = false;
-        if (pattern) pattern->creatingLinkObject_ = false;
+      TkxFinally clear([&] {
+        if (alive) creatingLinkObject_ = false;
+        if (pattern && patternAlive) pattern->creatingLinkObject_ = false;
       });
       link = CreateDetailLinkObject(relations_->Items(ARelationIndex), ARecordIndex);
+    }
+    if (!alive) {
+      if (link) link->Free();
+      return nullptr;
     }
     // Creating the copy may have changed the records.
     if (link) {

@@ -140,6 +140,23 @@ void TkxCustomDataControllerInfo::ChangeGroupIndex(TkxCustomDataField* AField, i
   CheckChanges();
 }
 
+bool TkxCustomDataControllerInfo::PrepareCompareModes(const std::vector<TkxDataSortInfo>& AFields) {
+  TkxCustomDataController* dc = dataController_;
+  // The owner's answers run its handlers, which may free the controller
+  // (this with it): nothing of it is touched then.
+  TLiveToken alive(this);
+  for (const TkxDataSortInfo& info : AFields) {
+    int mode = -1;
+    if (dc->NeedsCustomCompare(info.Field)) {
+      if (!alive) return false;
+      mode = dc->IsFieldSortByDisplayText(info.Field) ? 2 : 1;
+    }
+    if (!alive) return false;
+    info.Field->SetCompareMode(mode);
+  }
+  return true;
+}
+
 void TkxCustomDataControllerInfo::DoSort() {
   sortKeys_.reset();
   groupingFieldList_->SyncSortOrders(sortingFieldList_);
@@ -149,14 +166,12 @@ void TkxCustomDataControllerInfo::DoSort() {
   totalSortingFieldList_->Assign(total);
   TkxCustomDataController* dc = dataController_;
   if (dc->Provider()->IsGridMode() || recordList_.empty() || total.empty()) return;
-  TkxFinally reset([&total] {
+  TLiveToken alive(this);
+  TkxFinally reset([&total, &alive] {
+    if (!alive) return;
     for (const TkxDataSortInfo& info : total) info.Field->SetCompareMode(0);
   });
-  for (const TkxDataSortInfo& info : total) {
-    int mode = -1;
-    if (dc->NeedsCustomCompare(info.Field)) mode = dc->IsFieldSortByDisplayText(info.Field) ? 2 : 1;
-    info.Field->SetCompareMode(mode);
-  }
+  if (!PrepareCompareModes(total)) return;
   TkxCustomDataProvider* provider = dc->Provider();
   sortEditing_ = provider->EditingRecordIndex();
   sortPrev_ = provider->PrevEditingRecordIndex();
@@ -248,14 +263,12 @@ void TkxCustomDataControllerInfo::BuildGroups() {
   };
   openGroups(0, 0);
   // The grouping fields are compared as prepared for the sort just done.
-  for (const TkxDataSortInfo& info : total) {
-    int mode = -1;
-    if (dc->NeedsCustomCompare(info.Field)) mode = dc->IsFieldSortByDisplayText(info.Field) ? 2 : 1;
-    info.Field->SetCompareMode(mode);
-  }
-  TkxFinally reset([&total] {
+  TLiveToken alive(this);
+  TkxFinally reset([&total, &alive] {
+    if (!alive) return;
     for (const TkxDataSortInfo& info : total) info.Field->SetCompareMode(0);
   });
+  if (!PrepareCompareModes(total)) return;
   for (int p = 1; p < count; ++p) {
     int record = recordList_[p];
     for (int level = 0; level < levels; ++level) {
@@ -588,8 +601,12 @@ void TkxCustomDataControllerInfo::Update() {
   // Held during the rebuild so that what it changes is told once, at the end.
   ++lockCount_;
   bool failed = true;
+  // The sort and the groups ask the owner, whose handlers may free the
+  // controller: the rebuild ends there, nothing of it touched.
+  TLiveToken alive(this);
   {
     TkxFinally finish([&] {
+      if (!alive) return;
       sortKeys_.reset();
       expandingInfos_->Clear();
       if (expandingChanged_) RecalcSelectionRows();
@@ -637,7 +654,9 @@ void TkxCustomDataControllerInfo::Update() {
     }
     if (changes_ & dcicLoad) filterFailure = RebuildRecordList();
     if (changes_ & (dcicGrouping | dcicSorting)) DoSort();
+    if (!alive) return;
     if (changes_ & dcicGrouping) BuildGroups();
+    if (!alive) return;
     if ((changes_ & (dcicGrouping | dcicSorting)) &&
         dc->Options().Contains(dcoFocusTopRowAfterSorting) &&
         (dc->GroupingChanged() || dc->SortingChanged() || dc->DataReloaded())) {

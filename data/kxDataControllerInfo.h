@@ -157,6 +157,9 @@ class TkxCustomDataControllerInfo : public TObject {
   // The storage order, less what the filters hide; the filter's failure, if any.
   std::exception_ptr RebuildRecordList();
   void DoSort();
+  // Sets each field's compare mode as the owner says; False once its answer
+  // freed the controller.
+  bool PrepareCompareModes(const std::vector<TkxDataSortInfo>& AFields);
   int CompareRecords(int ARecordIndex1, int ARecordIndex2);
   void QuickSort(int L, int R);
   void BuildGroups();

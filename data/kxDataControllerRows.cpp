@@ -53,9 +53,11 @@ Variant TkxCustomDataController::GetComparedValue(int ARecordIndex, TkxCustomDat
 
 bool TkxCustomDataController::NeedsCustomCompare(TkxCustomDataField* AField) {
   if (AField->CompareMode() != 0) return AField->CompareMode() > 0;
-  if (AField->TextCompare() || IsAnsiStringField(AField) || IsFieldSortByDisplayText(AField))
-    return true;
-  return IsProviderMode() && !CustomDataSource()->IsNativeCompare();
+  if (AField->TextCompare() || IsAnsiStringField(AField)) return true;
+  // The owner's answer may run a handler that frees this controller.
+  TLiveToken alive(this);
+  if (IsFieldSortByDisplayText(AField)) return true;
+  return alive && IsProviderMode() && !CustomDataSource()->IsNativeCompare();
 }
 
 bool TkxCustomDataController::IsAnsiStringField(TkxCustomDataField* AField) {

@@ -167,12 +167,19 @@ void TfmFilterControlDialog::FilterControlKeyPress(TObject*, char& Key) {
 
 void TfmFilterControlDialog::ApplyFilter() {
   if (!filterControl_) return;
+  // The control's handler may free the control, or this dialog.
+  TLiveToken self(this), control(filterControl_);
   try {
     filterControl_->ApplyFilter();
   } catch (...) {
     // The row at fault is focused in the control; the user goes on there.
-    if (filterControl_->CanFocusNow()) filterControl_->SetFocus();
+    if (self && control && filterControl_->CanFocusNow()) filterControl_->SetFocus();
     throw;
+  }
+  if (self && !control) {
+    // Nothing is left to filter with: the dialog closes as cancelled.
+    filterControl_ = nullptr;
+    SetModalResult(mrCancel);
   }
 }
 
@@ -227,10 +234,12 @@ bool RunFilterBuilderDialogOfClass(TComponentClass AControlClass, TComponent* AL
                                    const AnsiString& AInitialDir) {
   auto* dialog = Create<TfmFilterControlDialog>(Application);
   TkxCustomFilterControl* control = nullptr;
-  // The control goes first: it sits on the form.
+  // The control goes first: it sits on the form. A handler of the control
+  // may have freed it, or the dialog.
+  TLiveToken controlAlive, dialogAlive(dialog);
   TkxFinally free([&] {
-    if (control) control->Free();
-    dialog->Free();
+    if (control && controlAlive) control->Free();
+    if (dialogAlive) dialog->Free();
   });
   TComponent* made = AControlClass->Create(nullptr);
   control = dynamic_cast<TkxCustomFilterControl*>(made);
@@ -238,6 +247,7 @@ bool RunFilterBuilderDialogOfClass(TComponentClass AControlClass, TComponent* AL
     made->Free();
     throw EInvalidOperation("Not a filter builder control class");
   }
+  controlAlive = TLiveToken(control);
   dialog->SetFilterControl(control);
   if (ALookAndFeel) {
     for (TkxButton* button :
@@ -250,5 +260,6 @@ bool RunFilterBuilderDialogOfClass(TComponentClass AControlClass, TComponent* AL
   control->OnApplyFilter = AOnApplyFilter;
   dialog->Initialize(AInitialDir);
   dialog->OnShow = AOnShow;
-  return dialog->ShowModal() == mrOk;
+  const int result = dialog->ShowModal();
+  return result == mrOk && controlAlive;
 }

@@ -238,16 +238,22 @@ void TkxCustomFilterControl::ApplyFilter() {
   BuildCriteria();
   TkxFilterCriteria* linkCriteria = link->GetCriteria();
   const bool differs = linkCriteria != criteria_;
+  // The handler may free this control, or what it filters (the link lets go
+  // of it then): neither is touched after.
+  TLiveToken self(this);
+  auto takeLinkCriteria = [&] {
+    IkxFilterControl* still = GetFilterLink();
+    if (differs && still && still->GetCriteria() == linkCriteria) criteria_->Assign(linkCriteria);
+    BuildRows();
+  };
   try {
     if (differs) linkCriteria->AssignCriteria(criteria_);
     if (OnApplyFilter) OnApplyFilter(this);
   } catch (...) {
-    if (differs) criteria_->Assign(linkCriteria);
-    BuildRows();
+    if (self) takeLinkCriteria();
     throw;
   }
-  if (differs) criteria_->Assign(linkCriteria);
-  BuildRows();
+  if (self) takeLinkCriteria();
 }
 
 void TkxCustomFilterControl::GetFilterCaption(AnsiString& AText) {

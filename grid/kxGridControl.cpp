@@ -391,7 +391,10 @@ void TkxCustomGrid::RemoveNotification(TkxCustomGridNotification* ANotification)
 
 void TkxCustomGrid::SendNotifications(TkxGridNotificationKind AKind, void* AData) {
   const std::vector<TkxCustomGridNotification*> listeners = notifications_;
+  // A listener's handler (a popup menu's) may free the grid: the rest are not told.
+  TLiveToken alive(this);
   for (TkxCustomGridNotification* n : listeners) {
+    if (!alive) return;
     // A listener removed by an earlier one is not told.
     if (std::find(notifications_.begin(), notifications_.end(), n) == notifications_.end())
       continue;

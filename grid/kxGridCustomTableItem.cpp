@@ -113,8 +113,9 @@ void TkxCustomGridTableItemStyles::GetContentParams(TkxCustomGridRecord* ARecord
                                                     TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
   auto* view = static_cast<TkxCustomGridTableView*>(GetGridView());
-  if (ARecord && OnGetContentStyle &&
-      !TkxGridViewGuard::Call(view, [&] { OnGetContentStyle(view, ARecord, Item(), style); }))
+  if (ARecord && OnGetContentStyle && !TkxGridViewGuard::Call(view, Item(), [&] {
+        OnGetContentStyle(view, ARecord, Item(), style);
+      }))
     return;
   ResolveViewParams(ContentIndex, ARecord, style, AParams);
 }
@@ -562,7 +563,7 @@ void TkxCustomGridTableItem::DoCustomDrawCell(TkxCanvas* ACanvas,
 
 void TkxCustomGridTableItem::DoGetDisplayText(TkxCustomGridRecord* ARecord, AnsiString& AText) {
   if (OnGetDisplayText)
-    TkxGridViewGuard::Call(gridView_, [&] { OnGetDisplayText(this, ARecord, AText); });
+    TkxGridViewGuard::Call(gridView_, this, [&] { OnGetDisplayText(this, ARecord, AText); });
 }
 
 void TkxCustomGridTableItem::DoGetFilterValues(TkxDataFilterValueList* AValueList) {
@@ -576,8 +577,7 @@ TkxCustomEditProperties* TkxCustomGridTableItem::GetProperties(TkxCustomGridReco
     // answer with, and ends a calculation or paint under way.
     TkxGridViewGuard guard(gridView_, this);
     OnGetProperties(this, ARecord, p);
-    guard.EndIfGone();
-    if (!guard.Alive()) return nullptr;
+    if (!guard.EndIfGone()) return nullptr;
   }
   InitProperties(p);
   return p;
@@ -614,9 +614,10 @@ int TkxCustomGridTableItem::CalculateDefaultCellHeight(TkxCanvas* ACanvas, TFont
 }
 
 TkxCustomEditStyle* TkxCustomGridTableItem::CreateEditStyle() {
-  auto* style = effectiveProperties_ ? static_cast<TkxCustomEditStyle*>(
-                                           effectiveProperties_->GetStyleClass()->Create(nullptr, true))
-                                     : Create<TkxCustomEditStyle>(nullptr, true);
+  auto* style = effectiveProperties_
+                    ? static_cast<TkxCustomEditStyle*>(
+                          effectiveProperties_->GetStyleClass()->Create(nullptr, true))
+                    : Create<TkxCustomEditStyle>(nullptr, true);
   // The cells are drawn in the grid's look and feel: an editor theme of their
   // own would frame every cell.
   if (TkxCustomGrid* grid = gridView_ ? gridView_->Grid() : nullptr)

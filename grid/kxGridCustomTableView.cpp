@@ -88,9 +88,7 @@ void TkxCustomGridRecord::GetDisplayText(int AItemIndex, AnsiString& AText) {
   AText = DataController()->GetRowDisplayText(info_, item);
   TkxCustomGridTableView* view = GridView();
   if (AItemIndex >= 0 && AItemIndex < view->ItemCount()) {
-    TkxCustomGridTableItem* column = view->Items(AItemIndex);
-    if (column->OnGetDisplayText)
-      TkxGridViewGuard::Call(view, [&] { column->OnGetDisplayText(column, this, AText); });
+    view->Items(AItemIndex)->DoGetDisplayText(this, AText);
   }
 }
 

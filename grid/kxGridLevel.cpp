@@ -345,7 +345,19 @@ void TkxGridLevel::GetChildren(TGetChildProc Proc, TComponent* Root) {
 TkxCustomGridView* TkxGridLevel::CreateLinkedGridView(TkxCustomDataRelation* AMasterRelation,
                                                       int AMasterRecordIndex) {
   TkxCustomGridView* pattern = gridView_;
-  if (OnGetGridView) OnGetGridView(this, AMasterRecordIndex, pattern);
+  if (OnGetGridView) {
+    // The handler may free the grid, this level, the master view (its
+    // relation with it) or the pattern: no detail is made then.
+    TkxCustomGridView* const own = gridView_;
+    TLiveToken grid(control_), self(this), relation(AMasterRelation), ownAlive(own);
+    OnGetGridView(this, AMasterRecordIndex, pattern);
+    const auto gone = [](const void* AObject, const TLiveToken& AToken) {
+      return AObject && !AToken;
+    };
+    if (!self || gone(control_, grid) || gone(AMasterRelation, relation) ||
+        (pattern == own && gone(own, ownAlive)))
+      return nullptr;
+  }
   if (!pattern || !visible_) return nullptr;
   auto* cls = static_cast<TkxControlChildComponentClass>(pattern->ClassType());
   auto* clone = static_cast<TkxCustomGridView*>(cls->CreateForControl(control_));

@@ -424,8 +424,10 @@ void TkxGridPopupMenu::UnregisterPopupMenuForViewClass(TComponent* APopupMenu, T
 bool TkxGridPopupMenu::DoOnPopup(TComponent* APopupMenu, TkxCustomGridHitTest* AHitTest, int X,
                                  int Y) {
   bool allow = true;
-  if (OnPopup) OnPopup(APopupMenu, AHitTest, X, Y, allow);
-  return allow;
+  if (!OnPopup) return true;
+  TkxGridPopupMenuGuard guard(this);
+  OnPopup(APopupMenu, AHitTest, X, Y, allow);
+  return guard.Alive() && allow;
 }
 
 bool TkxGridPopupMenu::KeyboardHit(TPoint& APoint, TkxCustomGridHitTest*& AHitTest) {

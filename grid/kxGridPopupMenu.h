@@ -9,6 +9,7 @@
 #include "Menus.h"
 #include "kxGrid.h"
 #include "kxGridOperationHelper.h"
+#include "kxGridViewGuard.h"
 
 class TkxCustomGridPopupMenu;
 class TkxGridDefaultPopupMenu;
@@ -293,6 +294,27 @@ class TkxGridPopupMenu : public TkxCustomGridPopupMenu {
   TkxCustomGridHitTest* hitTest_ = nullptr;
   uint8_t hitType_ = kxNoGridViewHitType;
   TkxGridContextPopupNotification* notification_ = nullptr;
+};
+
+// Watches a grid popup menu across a handler: the menu, its grid and the view
+// its last popup hit. A handler may free any of them; whoever called it then
+// stops, for the hit it works on went with them.
+class TkxGridPopupMenuGuard {
+ public:
+  explicit TkxGridPopupMenuGuard(TkxGridPopupMenu* AMenu)
+      : menu_(AMenu),
+        grid_(AMenu ? AMenu->Grid() : nullptr),
+        hadGrid_(AMenu && AMenu->Grid()),
+        view_(AMenu ? AMenu->HitGridView() : nullptr),
+        hadView_(AMenu && AMenu->HitGridView()) {}
+  bool Alive() const { return menu_ && (!hadGrid_ || grid_) && (!hadView_ || view_.ViewAlive()); }
+
+ private:
+  TLiveToken menu_;
+  TLiveToken grid_;
+  bool hadGrid_;
+  TkxGridViewGuard view_;
+  bool hadView_;
 };
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Bitmaps.h"
 #include "ImgList.h"
 #include "kxDataController.h"
+#include "kxFinally.h"
 #include "kxGridTableFooterViewInfo.h"
 #include "kxLookupEdit.h"
 #include "kxMaskEdit.h"
@@ -94,16 +95,21 @@ void TkxGridPopupMenuOperation::MenuItemClick(TObject* Sender) {
   bool run = true;
   TNotifyEvent handler = Handler;
   TkxGridPopupMenu* popup = GetGridPopupMenu();
+  // The handlers may free the view hit, the grid or the popup menu (this
+  // operation with it): nothing of them is touched then.
+  TkxGridPopupMenuGuard guard(popup);
+  TLiveToken self(this);
+  TkxFinally reset([&] {
+    if (self) Params = nullptr;
+  });
   try {
     if (popup && popup->OnMenuItemClick)
       popup->OnMenuItemClick(Sender, popup->HitTest(), handler, Params, run);
   } catch (...) {
-    if (run && handler) handler(Sender);
-    Params = nullptr;
+    if (guard.Alive() && run && handler) handler(Sender);
     throw;
   }
-  if (run && handler) handler(Sender);
-  Params = nullptr;
+  if (guard.Alive() && run && handler) handler(Sender);
 }
 
 TkxGridColumn* TkxGridTablePopupMenuOperation::GetHitColumn() const {
@@ -184,24 +190,33 @@ void TStdGridPopupMenu::CreateMenuItems() {
   }
 }
 
-void TStdGridPopupMenu::UpdateMenuItems(TMenuItem* AParent) {
+bool TStdGridPopupMenu::UpdateMenuItems(TMenuItem* AParent) {
+  // A state may ask a column's properties, whose handler may free the view.
+  TkxGridPopupMenuGuard guard(dynamic_cast<TkxGridPopupMenu*>(Owner()));
   for (int i = 0; i < AParent->Count(); ++i) {
     TMenuItem* item = AParent->Items(i);
-    if (item->Count() > 0) UpdateMenuItems(item);
+    if (item->Count() > 0 && !UpdateMenuItems(item)) return false;
     TkxGridPopupMenuOperation* operation = OperationOf(item);
     if (!operation) continue;
-    item->SetEnabled(operation->GetEnabled());
-    item->SetChecked(operation->GetDown());
-    item->SetVisible(operation->GetVisible());
+    const bool enabled = operation->GetEnabled();
+    if (!guard.Alive()) return false;
+    const bool down = operation->GetDown();
+    if (!guard.Alive()) return false;
+    const bool visible = operation->GetVisible();
+    if (!guard.Alive()) return false;
     AnsiString caption;
     operation->GetCaption(caption);
+    if (!guard.Alive()) return false;
+    item->SetEnabled(enabled);
+    item->SetChecked(down);
+    item->SetVisible(visible);
     item->SetCaption(caption);
   }
+  return true;
 }
 
-void TStdGridPopupMenu::DoPopup(TObject* Sender) {
-  UpdateMenuItems(Items());
-  TPopupMenu::DoPopup(Sender);
+void TStdGridPopupMenu::Popup(int X, int Y) {
+  if (UpdateMenuItems(Items())) TPopupMenu::Popup(X, Y);
 }
 
 void TStdGridPopupMenu::PopupProc(TComponent*, TkxCustomGridHitTest*, int X, int Y) { Popup(X, Y); }

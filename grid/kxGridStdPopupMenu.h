@@ -159,14 +159,15 @@ class TStdGridPopupMenu : public TPopupMenu, public IkxGridPopupProcProvider {
 
   // Works out the caption, check mark, enabled and visible state of every
   // operation item below AParent (the menu does it each time it opens).
-  void UpdateMenuItems(TMenuItem* AParent);
+  // False, and stopped there, once a handler this reaches freed the view the
+  // menu is about, its grid or the grid's popup menu.
+  bool UpdateMenuItems(TMenuItem* AParent);
+  // Shows nothing once working out the states ended the view or the menu.
+  void Popup(int X, int Y) override;
   // The operation of an item, or nil (separators, foreign items).
   static TkxGridPopupMenuOperation* OperationOf(TMenuItem* AItem) {
     return reinterpret_cast<TkxGridPopupMenuOperation*>(AItem->Tag());
   }
-
- protected:
-  void DoPopup(TObject* Sender) override;
 
  private:
   TMenuItem* FindSubMenu(TMenuItem* AParent, TkxGridPopupMenuOperationClass AClass);

@@ -714,27 +714,36 @@ bool TkxGridMasterDataRow::ExpandsOnDblClick() {
 }
 
 void TkxGridMasterDataRow::DoCollapse(bool ARecurse) {
+  TkxGridViewGuard guard(GridView());
   if (ARecurse && GetExpanded())
-    for (int i = 0; i < DetailGridViewCount(); ++i)
-      if (auto* detail = dynamic_cast<TkxCustomGridTableView*>(DetailGridViews(i)))
-        detail->GetViewData()->Collapse(true);
+    for (int i = 0; i < DetailGridViewCount(); ++i) {
+      auto* detail = dynamic_cast<TkxCustomGridTableView*>(DetailGridViews(i));
+      if (!guard.Alive()) return;
+      if (detail) detail->GetViewData()->Collapse(true);
+      if (!guard.Alive()) return;
+    }
   DataController()->ChangeDetailExpanding(RecordIndex(), false);
 }
 
 void TkxGridMasterDataRow::DoExpand(bool ARecurse) {
   int recordIndex = RecordIndex();
   TkxCustomGridTableViewData* data = ViewData();
-  if (!DataController()->ChangeDetailExpanding(recordIndex, true)) return;
+  TkxGridViewGuard view(GridView());
+  if (!DataController()->ChangeDetailExpanding(recordIndex, true) || !view.Alive()) return;
   // Expanding made the rows anew: this object may be gone.
   TkxCustomGridRecord* self = data->GetRecordByRecordIndex(recordIndex);
   if (self != this) {
     if (self) self->Expand(ARecurse);
     return;
   }
-  if (ARecurse && GetExpanded())
-    for (int i = 0; i < DetailGridViewCount(); ++i)
-      if (auto* detail = dynamic_cast<TkxCustomGridTableView*>(DetailGridViews(i)))
-        detail->GetViewData()->Expand(true);
+  if (!ARecurse || !GetExpanded()) return;
+  TkxGridViewGuard guard(GridView());
+  for (int i = 0; i < DetailGridViewCount(); ++i) {
+    auto* detail = dynamic_cast<TkxCustomGridTableView*>(DetailGridViews(i));
+    if (!guard.Alive()) return;
+    if (detail) detail->GetViewData()->Expand(true);
+    if (!guard.Alive()) return;
+  }
 }
 
 TkxCustomGridRecord* TkxGridMasterDataRow::GetDetailFocusTarget(bool AForward) {
@@ -794,8 +803,13 @@ bool TkxGridMasterDataRow::ActiveDetailGridViewExists() {
 }
 
 TkxCustomGridView* TkxGridMasterDataRow::DetailGridViews(int AIndex) {
-  return dynamic_cast<TkxCustomGridView*>(
-      DataController()->GetDetailLinkObject(RecordIndex(), AIndex));
+  // Making the detail runs its level's OnGetGridView: a handler that frees
+  // this view (this row with it) ends the layout or paint under way, and
+  // leaves nothing to answer with otherwise.
+  TkxGridViewGuard guard(GridView());
+  TObject* link = DataController()->GetDetailLinkObject(RecordIndex(), AIndex);
+  if (!guard.EndIfGone()) return nullptr;
+  return dynamic_cast<TkxCustomGridView*>(link);
 }
 
 int TkxGridMasterDataRow::DetailGridViewCount() {

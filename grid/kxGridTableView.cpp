@@ -403,7 +403,7 @@ void TkxGridTableViewStyles::GetRecordContentParams(TkxCustomGridRecord* ARecord
 void TkxGridTableViewStyles::GetFooterParams(TkxCustomGridRecord* ARow, TkxGridColumn* AColumn,
                                              TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetFooterStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+  if (OnGetFooterStyle && !TkxGridViewGuard::Call(GridView(), AColumn, [&] {
         OnGetFooterStyle(GridView(), ARow, AColumn, style);
       }))
     return;
@@ -422,8 +422,9 @@ void TkxGridTableViewStyles::GetGroupParams(TkxCustomGridRecord* ARow, int ALeve
 
 void TkxGridTableViewStyles::GetHeaderParams(TkxGridColumn* AColumn, TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetHeaderStyle &&
-      !TkxGridViewGuard::Call(GridView(), [&] { OnGetHeaderStyle(GridView(), AColumn, style); }))
+  if (OnGetHeaderStyle && !TkxGridViewGuard::Call(GridView(), AColumn, [&] {
+        OnGetHeaderStyle(GridView(), AColumn, style);
+      }))
     return;
   ResolveViewParams(Header, nullptr, style, AParams);
 }
@@ -629,8 +630,9 @@ void TkxGridColumnStyles::FillDefaultParams(int Index, TObject* AData, TkxViewPa
 void TkxGridColumnStyles::GetFooterParams(TkxCustomGridRecord* ARow, TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
   TkxGridTableView* view = Column()->GridView();
-  if (OnGetFooterStyle &&
-      !TkxGridViewGuard::Call(view, [&] { OnGetFooterStyle(view, ARow, Column(), style); }))
+  if (OnGetFooterStyle && !TkxGridViewGuard::Call(view, Column(), [&] {
+        OnGetFooterStyle(view, ARow, Column(), style);
+      }))
     return;
   ResolveViewParams(FooterIndex, ARow, style, AParams);
 }
@@ -639,7 +641,7 @@ void TkxGridColumnStyles::GetHeaderParams(TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
   TkxGridTableView* view = Column()->GridView();
   if (OnGetHeaderStyle &&
-      !TkxGridViewGuard::Call(view, [&] { OnGetHeaderStyle(view, Column(), style); }))
+      !TkxGridViewGuard::Call(view, Column(), [&] { OnGetHeaderStyle(view, Column(), style); }))
     return;
   ResolveViewParams(HeaderIndex, nullptr, style, AParams);
 }

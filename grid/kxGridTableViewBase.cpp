@@ -366,7 +366,7 @@ void TkxCustomGridTableViewStyles::GetContentParams(TkxCustomGridRecord* ARecord
   TkxStyle* style = nullptr;
   int index = Content;
   if (ARecord) {
-    if (OnGetContentStyle && !TkxGridViewGuard::Call(GridView(), [&] {
+    if (OnGetContentStyle && !TkxGridViewGuard::Call(GridView(), AItem, [&] {
           OnGetContentStyle(GridView(), ARecord, AItem, style);
         }))
       return;
@@ -659,8 +659,13 @@ void TkxCustomGridTableView::DataChanged() {
 }
 
 void TkxCustomGridTableView::DataLayoutChanged() {
+  // The new layout may make a master row's detail, whose level's handler
+  // may free this view.
+  TkxGridViewGuard guard(this);
   if (TkxCustomGridTableViewData* data = GetViewData()) data->RefreshRecords();
+  if (!guard.Alive()) return;
   SizeChanged();
+  if (!guard.Alive()) return;
   if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
 }
 

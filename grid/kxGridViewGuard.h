@@ -34,20 +34,26 @@ class TkxGridViewGuard {
   bool Alive() const { return view_ != nullptr && (!watchesItem_ || static_cast<bool>(item_)); }
   // The view alone.
   bool ViewAlive() const { return view_ != nullptr; }
-  // After a handler: once the view is gone, ends its calculation or its paint
-  // that was under way when the guard was taken, for nothing of it may go on
-  // (EkxGridCalculationEnded, EkxGridPaintEnded); otherwise answers whether
-  // the view lives.
+  // After a handler: once the view, or the item watched, is gone, ends the
+  // view's calculation or its paint that was under way when the guard was
+  // taken, for nothing of it may go on (EkxGridCalculationEnded,
+  // EkxGridPaintEnded); the next layout lays out what is left. Otherwise
+  // answers whether both live.
   bool EndIfGone() const {
-    if (view_) return true;
+    if (Alive()) return true;
     if (work_ == kCalculating) throw EkxGridCalculationEnded();
     if (work_ == kPainting) throw EkxGridPaintEnded();
     return false;
   }
-  // Runs a handler's call (ACall) under a guard of AView: EndIfGone after it.
+  // Runs a handler's call (ACall) under a guard of AView (and of AItem, the
+  // item the handler is about, when given): EndIfGone after it.
   template <class F>
   static bool Call(TkxCustomGridView* AView, F&& ACall) {
-    TkxGridViewGuard guard(AView);
+    return Call(AView, nullptr, static_cast<F&&>(ACall));
+  }
+  template <class F>
+  static bool Call(TkxCustomGridView* AView, const TObject* AItem, F&& ACall) {
+    TkxGridViewGuard guard(AView, AItem);
     ACall();
     return guard.EndIfGone();
   }

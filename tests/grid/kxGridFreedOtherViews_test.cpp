@@ -1,11 +1,11 @@
 // A handler that frees the view (or the grid) on the paths the table view's
 // own cases do not reach: the card view and its dataset-bound form, the
-// banded view's bands, the grid's tabs and levels, and the navigator's
-// buttons. Each case arms one event with a handler that frees, then drives
-// the shown grid with the real messages a user's keys and mouse send. Freed
-// blocks are overwritten meanwhile and access faults are counted, also those
-// the system swallows inside a window procedure: a step that still touches
-// the freed object shows either way.
+// banded view's bands, the grid's tabs and levels, the navigator's buttons,
+// the dataset-bound table view, the grid's popup menus, a master row's
+// detail and the filter builder's Apply. Each case arms one event with a handler that frees, then
+// drives the shown grid with the real messages a user's keys and mouse send. Freed blocks are
+// overwritten meanwhile and access faults are counted, also those the system swallows inside a
+// window procedure: a step that still touches the freed object shows either way.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,7 +14,10 @@
 
 #include "../controls/PoisonOnFree.h"
 #include "AllocationCounter.h"
+#include "FilterDialogFixture.h"
 #include "GridFreer.h"
+#include "kxFilterBuilderDialog.h"
+#include "kxFilterControl.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
 #include "kxGridCardView.h"
@@ -23,7 +26,9 @@
 #include "kxGridDBFixture.h"
 #include "kxGridDetailsSite.h"
 #include "kxGridLevel.h"
+#include "kxGridPopupMenu.h"
 #include "kxGridSite.h"
+#include "kxGridStdPopupMenu.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableView.h"
 #include "kxGridTableViewInfo.h"
@@ -38,13 +43,14 @@ using grid_freer::Center;
 using grid_freer::TFreeing;
 using grid_freer::TFreer;
 
-enum class TKind { Cards, DBCards, Banded, Tabs, Navigator };
+enum class TKind { Cards, DBCards, Banded, Tabs, Navigator, DBTable, Menus, Master, FilterBuilder };
 
 // The cases drive the fixture from outside: its parts are public.
 class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
  public:
   using GridDBTest::grid;
   using GridDBTest::level;
+  using GridDBTest::view;
 
   void SetUp() override {
     GridDBTest::SetUp();
@@ -72,6 +78,21 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
         break;
       case TKind::Navigator:
         MakeTable(level)->GetOptionsView()->SetNavigator(true);
+        break;
+      case TKind::DBTable:
+        BindAccounts();
+        view->GetOptionsView()->SetGroupByBox(false);
+        shown = view;
+        MakePopup();
+        break;
+      case TKind::Menus:
+        MakeMenus();
+        break;
+      case TKind::Master:
+        MakeMaster();
+        break;
+      case TKind::FilterBuilder:
+        MakeTable(level);
         break;
     }
     shown->OptionsData()->SetDeletingConfirmation(false);
@@ -148,6 +169,40 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
     shown = table;
     return table;
   }
+  // The table with a footer and the group-by box, and the grid's popup menu
+  // with its built-in header, footer and group-by box menus.
+  void MakeMenus() {
+    MakeTable(level);
+    table->GetOptionsView()->SetGroupByBox(true);
+    table->GetOptionsView()->SetFooter(true);
+    auto* item = table->DataController()->Summary()->FooterSummaryItems()->Add();
+    item->SetItemLink(table->GetColumn(0));
+    item->SetKind(skCount);
+    item->SetPosition(spFooter);
+    MakePopup();
+    // The application's own menu on the cells and the group-by box.
+    userMenu = Create<TPopupMenu>(form);
+    auto* copy = Create<TMenuItem>(userMenu);
+    copy->SetCaption("Copy");
+    userMenu->Items()->Add(copy);
+    popup->RegisterPopupMenu(userMenu, TkxGridViewHitTypes{gvhtCell, gvhtGroupByBox}, table);
+  }
+  void MakePopup() {
+    popup = Create<TkxGridPopupMenu>(form);
+    popup->SetName("GridPopupMenu1");
+    popup->SetGrid(grid);
+  }
+  // A table whose rows are masters of a detail level, shown when expanded.
+  void MakeMaster() {
+    MakeTable(level);
+    auto* pattern =
+        static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+    pattern->SetName("Detail");
+    pattern->GetOptionsView()->SetGroupByBox(false);
+    pattern->CreateColumn()->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+    second = AddLevel(level, "DetailLevel", pattern);
+    table->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+  }
   static void Fill(TkxCustomGridTableView* AView, int ARecords) {
     auto* dc = static_cast<TkxGridDataController*>(AView->DataController());
     dc->SetRecordCount(ARecords);
@@ -188,6 +243,114 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   TRect Tab(int AIndex) {
     return grid->ViewInfo()->DetailsSiteViewInfo()->TabsViewInfo()->Items(AIndex)->Bounds();
   }
+  TkxGridTableViewInfo* TableInfo() {
+    return static_cast<TkxGridTableViewInfo*>(shown->ViewInfo());
+  }
+  TRect TableHeader(int AIndex) { return TableInfo()->Header()->Items(AIndex)->Bounds; }
+  // The first point of the shown table's site hitting ACode.
+  TPoint TablePoint(int ACode) {
+    TkxGridTableViewInfo* info = TableInfo();
+    const TRect r = shown->GetSite()->ClientRect();
+    for (int y = r.Top; y < r.Bottom; y += 2)
+      for (int x = r.Left; x < r.Right; x += 4)
+        if (info->GetHitTest(TPoint(x, y))->HitTestCode() == ACode) return TPoint(x + 2, y + 1);
+    ADD_FAILURE() << "no hit " << ACode;
+    return TPoint(-1, -1);
+  }
+  // A right click as the user makes it, the cursor over the point; a menu
+  // that opens is walked by the keys to APath (its captions) and its item
+  // chosen, or closed by Escape when APath is empty.
+  void RightClick(const TPoint& P, std::vector<std::string> APath = {},
+                  std::function<void()> AOnOpen = nullptr) {
+    HWND site = Site();
+    POINT screen{P.X, P.Y};
+    ClientToScreen(site, &screen);
+    SetCursorPos(screen.x, screen.y);
+    TMenuWalk walk(std::move(APath), std::move(AOnOpen));
+    Mouse(site, WM_MOUSEMOVE, P);
+    Mouse(site, WM_RBUTTONDOWN, P, MK_RBUTTON);
+    if (IsWindow(site)) Mouse(site, WM_RBUTTONUP, P);
+  }
+  // The menu key on the focused cell.
+  void MenuKey(std::vector<std::string> APath = {}) {
+    TMenuWalk walk(std::move(APath));
+    Key(VK_APPS);
+  }
+  // Walks an open menu to an item, a key a tick, as the user's keys do:
+  // Down to the next item, Right into a sub-menu, Enter on the item.
+  class TMenuWalk {
+   public:
+    // AOnOpen runs once the menu shows, before the first key.
+    explicit TMenuWalk(std::vector<std::string> APath, std::function<void()> AOnOpen = nullptr)
+        : path_(std::move(APath)), onOpen_(std::move(AOnOpen)) {
+      current_ = this;
+      timer_ = SetTimer(nullptr, 0, 30, &TMenuWalk::Tick);
+    }
+    ~TMenuWalk() {
+      KillTimer(nullptr, timer_);
+      current_ = nullptr;
+    }
+    TMenuWalk(const TMenuWalk&) = delete;
+    TMenuWalk& operator=(const TMenuWalk&) = delete;
+
+   private:
+    static void PostKey(WORD AKey) {
+      PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, AKey, 1);
+      PostThreadMessageA(GetCurrentThreadId(), WM_KEYUP, AKey, 1);
+    }
+    // The highlighted item of AMenu, -1 for none.
+    static int Highlighted(HMENU AMenu) {
+      for (int i = 0; i < GetMenuItemCount(AMenu); ++i)
+        if (GetMenuState(AMenu, i, MF_BYPOSITION) & MF_HILITE) return i;
+      return -1;
+    }
+    static std::string Text(HMENU AMenu, int AIndex) {
+      char text[128] = {};
+      GetMenuStringA(AMenu, AIndex, text, sizeof text, MF_BYPOSITION);
+      return text;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+      TMenuWalk* self = current_;
+      if (!self || self->done_) return;
+      // Only while a menu is open: its loop is what runs this tick.
+      HWND window = FindWindowA("#32768", nullptr);
+      if (!window) return;
+      if (self->path_.empty() || ++self->ticks_ > 60) {
+        self->done_ = true;
+        PostKey(VK_ESCAPE);
+        PostKey(VK_ESCAPE);
+        return;
+      }
+      if (!self->menu_) {
+        self->menu_ = reinterpret_cast<HMENU>(SendMessageA(window, MN_GETHMENU, 0, 0));
+        if (self->onOpen_) self->onOpen_();
+      }
+      HMENU menu = self->menu_;
+      if (!menu) return;
+      const int at = Highlighted(menu);
+      if (at >= 0 && Text(menu, at) == self->path_[self->depth_]) {
+        if (self->depth_ + 1 == self->path_.size()) {
+          self->done_ = true;
+          PostKey(VK_RETURN);
+        } else {
+          self->menu_ = GetSubMenu(menu, at);
+          ++self->depth_;
+          PostKey(VK_RIGHT);
+        }
+        return;
+      }
+      PostKey(VK_DOWN);
+    }
+
+    static inline TMenuWalk* current_ = nullptr;
+    std::vector<std::string> path_;
+    std::function<void()> onOpen_;
+    HMENU menu_ = nullptr;
+    size_t depth_ = 0;
+    int ticks_ = 0;
+    bool done_ = false;
+    UINT_PTR timer_ = 0;
+  };
   TRect NavigatorButton(int AIndex) {
     auto* info = static_cast<TkxCustomGridTableViewInfo*>(table->ViewInfo());
     return info->GetNavigatorViewInfo()->ButtonViewInfos(AIndex)->Bounds;
@@ -277,10 +440,16 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   TkxGridTableView* table = nullptr;
   TkxGridTableView* other = nullptr;
   TkxGridLevel* second = nullptr;
+  TkxGridPopupMenu* popup = nullptr;
+  TPopupMenu* userMenu = nullptr;
+  // The filter builder's Apply frees the builder's own filter control.
+  bool freeFilterControl = false;
 
  private:
   TLiveToken shownToken_;
-  TStartupTable units_{{kxGridCardViewUnit, kxGridDBCardViewUnit, kxGridBandedTableViewUnit}};
+  TStartupTable units_{{kxGridCardViewUnit, kxGridDBCardViewUnit, kxGridBandedTableViewUnit,
+                        kxGridPopupMenuUnit, kxGridStdPopupMenuUnit, kxFilterValueContainerUnit,
+                        kxFilterDialogUnit, kxFilterBuilderDialogUnit}};
 };
 
 using T = GridFreedOtherViewsTest;
@@ -506,6 +675,140 @@ std::vector<TFreeCase> Cases() {
        clickButton(NBDI_EDIT)},
   };
   cases.insert(cases.end(), navigator.begin(), navigator.end());
+
+  // The dataset-bound table view: the editor and the incremental search,
+  // each asking a column's properties (its value source among them).
+  const auto dbColumn = [](T& t, int AIndex) { return t.view->GetColumn(AIndex); };
+  const std::vector<TFreeCase> dbTable = {
+      {"DBTableGetPropertiesByF2", TKind::DBTable,
+       [dbColumn](T& t) { t.Arm(dbColumn(t, 0)->OnGetProperties); }, [](T& t) { t.Key(VK_F2); }},
+      {"DBTableGetPropertiesByTyping", TKind::DBTable,
+       [dbColumn](T& t) { t.Arm(dbColumn(t, 0)->OnGetProperties); },
+       [](T& t) { SendMessageA(t.Site(), WM_CHAR, 'q', 1); }},
+  };
+  cases.insert(cases.end(), dbTable.begin(), dbTable.end());
+
+  // The grid's popup menu: its OnPopup and OnMenuItemClick, the built-in
+  // header, footer and group-by box menus, opened by a right click or the
+  // menu key; the handler frees the view, the grid or the popup menu.
+  const auto header = [](T& t) { return Center(t.TableHeader(0)); };
+  const auto footer = [](T& t) { return t.TablePoint(TkxGridFooterCellHitTest::Code); };
+  const auto groupByBox = [](T& t) { return t.TablePoint(TkxGridGroupByBoxHitTest::Code); };
+  const auto freeing = [](const char* AWhat) {
+    return [AWhat](T& t) -> TObject* {
+      if (std::string(AWhat) == "Grid") return t.grid;
+      if (std::string(AWhat) == "Menu") return t.popup;
+      return t.shown;
+    };
+  };
+  for (const char* what : {"View", "Grid", "Menu"}) {
+    const auto target = freeing(what);
+    const std::string suffix =
+        std::string("Frees") +
+        (std::string(what) == "Menu" ? "ThePopupMenu" : std::string("The") + what);
+    auto add = [&](const std::string& AName, std::function<void(T&)> AArm,
+                   std::function<void(T&)> ADrive) {
+      cases.push_back({"Menus" + AName + suffix, TKind::Menus,
+                       [target, AArm](T& t) {
+                         t.freer->target = target(t);
+                         AArm(t);
+                       },
+                       std::move(ADrive)});
+    };
+    const auto armPopup = [](T& t) { t.Arm(t.popup->OnPopup); };
+    const auto armItemClick = [](T& t) { t.Arm(t.popup->OnMenuItemClick); };
+    add("PopupByARightClickOnAHeader", armPopup, [header](T& t) { t.RightClick(header(t)); });
+    add("PopupByARightClickOnAFooterCell", armPopup, [footer](T& t) { t.RightClick(footer(t)); });
+    add("PopupByARightClickOnTheGroupByBox", armPopup,
+        [groupByBox](T& t) { t.RightClick(groupByBox(t)); });
+    add("PopupByTheMenuKey", armPopup, [](T& t) { t.MenuKey(); });
+    add("MenuItemClickByAlignLeft", armItemClick, [header](T& t) {
+      t.RightClick(header(t), {"Alignment", "Align Left"});
+    });
+    add("MenuItemClickBySortAscending", armItemClick,
+        [header](T& t) { t.RightClick(header(t), {"Sort Ascending"}); });
+    add("MenuItemClickByAFooterKind", armItemClick,
+        [footer](T& t) { t.RightClick(footer(t), {"None"}); });
+    add(
+        "PopupOfTheRegistrationByARightClickOnTheGroupByBox",
+        [](T& t) {
+          t.popup->FindPopupMenuInfo(t.userMenu, t.table, false)->OnPopup =
+              TFreeing<TkxGridOnPopupProc>::Make(t.freer);
+        },
+        [groupByBox](T& t) { t.RightClick(groupByBox(t)); });
+  }
+  // A column's properties asked by the header menu: its states when it
+  // opens, and the Align item chosen.
+  const std::vector<TFreeCase> menuProperties = {
+      {"MenusGetPropertiesOfTheColumnByARightClickOnItsHeader", TKind::Menus,
+       [](T& t) { t.Arm(t.table->GetColumn(0)->OnGetProperties); },
+       [header](T& t) { t.RightClick(header(t)); }},
+      // The sort the Sort Ascending item sets up asks how the column compares.
+      {"MenusGetPropertiesOfTheColumnBySortAscending", TKind::Menus, [](T&) {},
+       [header](T& t) {
+         t.RightClick(header(t), {"Sort Ascending"},
+                      [&t] { t.Arm(t.table->GetColumn(0)->OnGetProperties); });
+       }},
+      {"MenusGetPropertiesOfTheColumnByAlignLeft", TKind::Menus, [](T&) {},
+       [header](T& t) {
+         t.RightClick(header(t), {"Alignment", "Align Left"},
+                      [&t] { t.Arm(t.table->GetColumn(0)->OnGetProperties); });
+       }},
+  };
+  cases.insert(cases.end(), menuProperties.begin(), menuProperties.end());
+
+  // A master row expanded by the numpad plus: the detail level's
+  // OnGetGridView frees the master view, the grid or the detail's pattern.
+  const auto expand = [](T& t) { t.Key(VK_ADD); };
+  const std::vector<TFreeCase> master = {
+      {"MasterGetGridViewOfTheDetailLevelFreesTheMasterView", TKind::Master,
+       [](T& t) { t.Arm(t.second->OnGetGridView); }, expand},
+      {"MasterGetGridViewOfTheDetailLevelFreesTheGrid", TKind::Master,
+       [](T& t) {
+         t.freer->target = t.grid;
+         t.Arm(t.second->OnGetGridView);
+       },
+       expand},
+      {"MasterGetGridViewOfTheDetailLevelFreesThePattern", TKind::Master,
+       [](T& t) {
+         t.freer->target = t.second->GridView();
+         t.Arm(t.second->OnGetGridView);
+       },
+       expand},
+  };
+  cases.insert(cases.end(), master.begin(), master.end());
+
+  // The filter builder of the view, its Apply clicked: the filter control's
+  // OnApplyFilter frees the control, the view or the grid.
+  const auto apply = [](T& t) {
+    t.table->GetColumn(1)->DataBinding()->AddFilterItem(t.table->DataController()->Filter()->Root(),
+                                                        foNotEqual, AnsiString("zz"), "zz", false);
+    filter_dialog_fixture::ModalScript script(
+        {[&t](TCustomForm* f) {
+           auto* dialog = dynamic_cast<TfmFilterControlDialog*>(f);
+           if (t.freeFilterControl) t.freer->target = dialog->FilterControl();
+           filter_dialog_fixture::ClickAsUser(dialog->btApply);
+         },
+         [](TCustomForm* f) { f->SetModalResult(mrCancel); }});
+    const bool taken =
+        RunFilterBuilderDialog(t.table, nullptr, clDefault, TFreeing<TNotifyEvent>::Make(t.freer),
+                               TNotifyEvent(), AnsiString());
+    EXPECT_FALSE(taken);
+    // Without its filter control the dialog closes by itself.
+    EXPECT_EQ(script.StepsRun(), t.freeFilterControl ? 1u : 2u);
+  };
+  const std::vector<TFreeCase> builder = {
+      {"FilterBuilderApplyFilterFreesTheFilterControl", TKind::FilterBuilder,
+       [](T& t) {
+         t.freer->target = nullptr;
+         t.freeFilterControl = true;
+       },
+       apply},
+      {"FilterBuilderApplyFilterFreesTheView", TKind::FilterBuilder, [](T&) {}, apply},
+      {"FilterBuilderApplyFilterFreesTheGrid", TKind::FilterBuilder,
+       [](T& t) { t.freer->target = t.grid; }, apply},
+  };
+  cases.insert(cases.end(), builder.begin(), builder.end());
   return cases;
 }
 
@@ -520,6 +823,9 @@ TEST_P(GridFreedOtherViewsCaseTest, EndsThePathThatFiredIt) {
   c.arm(*this);
   TLiveToken target(freer->target);
   TLiveToken gridAlive(grid);
+  // A handler that frees another object (a popup menu, a filter control,
+  // a pattern) leaves the view shown.
+  const bool freesShown = freer->target == shown || freer->target == grid;
   {
     TPoisonFreedBlocks poison;
     poison_tests::TFaultCounter faults;
@@ -530,6 +836,13 @@ TEST_P(GridFreedOtherViewsCaseTest, EndsThePathThatFiredIt) {
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);
   EXPECT_FALSE(target);
+  if (gridAlive && !freesShown) {
+    EXPECT_TRUE(Alive());
+    EXPECT_FALSE(grid->IsChangesLocked());
+    Pump();
+    EXPECT_NE(DrawToBitmap(grid), nullptr);
+    return;
+  }
   if (!gridAlive) {
     // The form's owner list no longer holds it.
     EXPECT_EQ(form->FindComponent("Grid1"), nullptr);

@@ -594,37 +594,68 @@ INSTANTIATE_TEST_SUITE_P(Paths, GridFreedViewCaseTest,
                            return std::string(Cases()[AInfo.param].name);
                          });
 
-// A column whose header's (or footer cell's) custom draw frees it: the paint
-// ends there, and the next one lays out the columns that are left.
-class GridFreedColumnTest : public GridFreedViewTest, public ::testing::WithParamInterface<bool> {};
+// A column freed by its own handler while the view paints or lays itself
+// out (its header's or footer cell's custom draw, its cells' custom draw,
+// its display text, its content or footer style): the paint or the
+// calculation ends there, and the next one lays out the columns that are
+// left.
+struct TColumnCase {
+  const char* name;
+  bool footer;
+  std::function<void(GridFreedViewTest&, TkxGridColumn*)> arm;
+  std::function<void(GridFreedViewTest&)> drive;
+};
 
-TEST_P(GridFreedColumnTest, ByItsCustomDrawEndsThePaint) {
-  const bool footer = GetParam();
-  if (footer) ShowFooter();
+std::vector<TColumnCase> ColumnCases() {
+  using T = GridFreedViewTest;
+  const auto paint = [](T& t) { t.Paint(); };
+  const auto relayout = [](T& t) { t.Relayout(); };
+  return {
+      {"Header", false, [](T& t, TkxGridColumn* c) { t.Arm(c->OnCustomDrawHeader); }, paint},
+      {"Footer", true, [](T& t, TkxGridColumn* c) { t.Arm(c->OnCustomDrawFooterCell); }, paint},
+      {"CellByItsCustomDraw", false, [](T& t, TkxGridColumn* c) { t.Arm(c->OnCustomDrawCell); },
+       paint},
+      {"DisplayTextInALayout", false, [](T& t, TkxGridColumn* c) { t.Arm(c->OnGetDisplayText); },
+       relayout},
+      {"ContentStyleInALayout", false,
+       [](T& t, TkxGridColumn* c) { t.Arm(c->GetStyles()->OnGetContentStyle); }, relayout},
+      {"FooterStyleInALayout", true,
+       [](T& t, TkxGridColumn* c) { t.Arm(c->GetStyles()->OnGetFooterStyle); }, relayout},
+  };
+}
+
+class GridFreedColumnTest : public GridFreedViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GridFreedColumnTest, ByItsOwnHandlerEndsThePaintOrLayout) {
+  const TColumnCase c = ColumnCases()[GetParam()];
+  if (c.footer) ShowFooter();
   Show();
   TkxGridColumn* doomed = view->GetColumn(1);
   freer->target = doomed;
-  if (footer)
-    Arm(doomed->OnCustomDrawFooterCell);
-  else
-    Arm(doomed->OnCustomDrawHeader);
+  c.arm(*this, doomed);
   {
     TPoisonFreedBlocks poison;
-    Paint();
+    poison_tests::TFaultCounter faults;
+    c.drive(*this);
     Pump();
+    EXPECT_EQ(faults.Faults(), 0);
   }
   EXPECT_EQ(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);
+  EXPECT_EQ(level->GridView(), view);
   EXPECT_EQ(view->GetColumnCount(), 3);
+  EXPECT_FALSE(grid->IsChangesLocked());
   Paint();
   Pump();
   EXPECT_EQ(Info()->Header()->ItemCount(), 3);
   EXPECT_EQ(view->GetColumn(1)->Caption(), "Url");
+  EXPECT_NE(DrawToBitmap(grid), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, GridFreedColumnTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& AInfo) {
-                           return std::string(AInfo.param ? "Footer" : "Header");
+INSTANTIATE_TEST_SUITE_P(Cells, GridFreedColumnTest,
+                         ::testing::Range(0, static_cast<int>(ColumnCases().size())),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return std::string(ColumnCases()[AInfo.param].name);
                          });
 
 }  // namespace grid_view_guard_tests

@@ -43,6 +43,16 @@ TRect PopupAnchorOnScreen(TControl* AControl, const TRect& R) {
   return TRect(tl.X, tl.Y, br.X, br.Y);
 }
 
+// Whether the focused window AFocus is a control inside APopup that leaves
+// the closing keys to it: a drop-down editor inside toggles its own popup by
+// them.
+bool LeavesCloseKeys(TkxCustomEditPopupWindow* APopup, HWND AFocus) {
+  if (!IsChild(APopup->Handle(), AFocus)) return false;
+  for (TControl* c = FindControl(AFocus); c && c != APopup; c = c->Parent())
+    if (dynamic_cast<TkxCustomDropDownEdit*>(c)) return false;
+  return true;
+}
+
 }  // namespace
 
 TCursor GetPopupSizingCursor(int AHorz, int AVert) {
@@ -437,9 +447,13 @@ void TkxCustomEditPopupWindow::KeyDown(WORD& Key, TShiftState Shift) {
   const bool alt = Shift.Contains(ssAlt);
   const bool escape = Key == VK_ESCAPE && !alt;
   const bool accept = ((Key == VK_UP || Key == VK_DOWN) && alt) || (Key == VK_F4 && !alt);
+  // The form sees its controls' keys first: a focused control inside has
+  // them only when it takes them itself.
+  const HWND focus = ::GetFocus();
   // Escape first ends a sizing that holds the mouse (the base window's rule).
   if (edit && (escape || accept) && IsPopupShown() && HandleAllocated() &&
-      ::GetFocus() == Handle() && ::GetCapture() != Handle()) {
+      (focus == Handle() || (ChildrenLeaveCloseKeys() && LeavesCloseKeys(this, focus))) &&
+      ::GetCapture() != Handle()) {
     Key = 0;
     edit->CloseUp(accept);
     return;

@@ -112,9 +112,14 @@ class TkxCustomEditPopupWindow : public TkxCustomPopupWindow {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  // Held by the window itself (its control takes no focus), Escape closes the
-  // popup and Alt+Up, Alt+Down and F4 close it accepting, as in the editor.
+  // Held by the window itself (its control takes no focus) or by a control
+  // inside that leaves these keys to it, Escape closes the popup and Alt+Up,
+  // Alt+Down and F4 close it accepting, as in the editor.
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  // Whether the controls inside, when focused, leave Escape, Alt+Up, Alt+Down
+  // and F4 to the window (a drop-down editor among them keeps its own): an
+  // editor's own content takes them itself.
+  virtual bool ChildrenLeaveCloseKeys() { return false; }
 
  protected:
   void Resize() override;

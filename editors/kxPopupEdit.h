@@ -68,6 +68,8 @@ class TkxPopupEditPopupWindow : public TkxCustomEditPopupWindow {
   TkxContainerViewInfoClass GetViewInfoClass() override {
     return &TkxPopupEditPopupWindowViewInfo::StaticClass();
   }
+  // The program's own control knows nothing of the popup it shows in.
+  bool ChildrenLeaveCloseKeys() override { return true; }
 };
 
 // ---------------------------------------------------------------------------

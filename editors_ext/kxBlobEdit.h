@@ -211,6 +211,8 @@ class TkxBlobEditPopupWindow : public TkxPopupEditPopupWindow {
   int CloseReason = 0;
   // An opening character replaces the memo's text with MemoAutoReplace.
   void ForwardChar(char AChar) override;
+  // Its memo or image and its buttons close it with their own reason.
+  bool ChildrenLeaveCloseKeys() override { return false; }
 };
 
 // ---------------------------------------------------------------------------

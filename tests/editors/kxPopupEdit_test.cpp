@@ -219,33 +219,81 @@ TEST_F(PopupEditTest, TheControlComesBackIntactAfterEachWayOfClosing) {
   }
 }
 
-TEST_F(PopupEditTest, KeysCloseAPopupWhoseControlTakesNoFocus) {
+TEST_F(PopupEditTest, KeysCloseThePopupWhateverControlHasTheFocus) {
   // A panel with nothing to focus: the popup window itself holds the focus.
   auto* bare = Create<TPanel>(form);
   bare->SetParent(host);
   bare->SetBounds(200, 10, 140, 90);
-  struct Case {
+  // A panel whose button takes the focus: the window sees its keys only
+  // through its form's key preview.
+  auto* buttons = Create<TPanel>(form);
+  buttons->SetParent(host);
+  buttons->SetBounds(200, 10, 140, 90);
+  auto* ok = Create<TButton>(buttons);
+  ok->SetParent(buttons);
+  ok->SetBounds(5, 5, 70, 24);
+  ok->SetModalResult(mrOk);
+  ok->SetDefault(true);
+  struct Key {
     const char* name;
     WORD key;
     bool alt;
   };
-  const Case cases[] = {
+  const Key keys[] = {
       {"Escape", VK_ESCAPE, false},
       {"Alt+Down", VK_DOWN, true},
       {"Alt+Up", VK_UP, true},
       {"F4", VK_F4, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TkxPopupEdit* e = NewPopupEdit(bare);
-    Enter(e);
-    ASSERT_TRUE(OpenPopup(e));
-    ASSERT_TRUE(PumpUntil([e] { return GetFocus() == e->PopupWindow()->Handle(); }, 30000));
-    SendKey(e->PopupWindow(), c.key, false, false, c.alt);
-    EXPECT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
-    EXPECT_EQ(host, bare->Parent());
-    e->Free();
-  }
+  struct Holder {
+    const char* name;
+    TPanel* control;
+    TWinControl* focused;  // nil: the popup window
+  };
+  const Holder holders[] = {
+      {"the popup window", bare, nullptr}, {"an edit", panel, child}, {"a button", buttons, ok}};
+  for (const Holder& h : holders)
+    for (const Key& k : keys)
+      // Sent to the focused window, or posted through the application's loop.
+      for (bool posted : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << h.name << ", " << k.name << (posted ? ", posted" : ", sent"));
+        TkxPopupEdit* e = NewPopupEdit(h.control);
+        Enter(e);
+        ASSERT_TRUE(OpenPopup(e));
+        TWinControl* focused = h.focused ? h.focused : e->PopupWindow();
+        ASSERT_TRUE(PumpUntil([focused] { return GetFocus() == focused->Handle(); }, 30000));
+        if (posted)
+          PostMessageA(focused->Handle(), k.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.key,
+                       KeyData(k.key, k.alt));
+        else
+          SendKey(focused, k.key, false, false, k.alt);
+        EXPECT_TRUE(PumpUntil([e] { return !e->HasPopupWindow(); }, 30000));
+        EXPECT_EQ(host, h.control->Parent());
+        e->Free();
+      }
+}
+
+TEST_F(PopupEditTest, ADropDownEditorInsideKeepsTheKeysOfItsOwnPopup) {
+  // Alt+Down opens the inner combo box's list and Escape closes it; the
+  // popup that holds the combo box stays open.
+  TkxComboBox* combo = NewCombo({"Alpha", "Beta"});
+  combo->SetParent(panel);
+  combo->SetBounds(5, 40, 120, 24);
+  TkxPopupEdit* e = NewPopupEdit(panel);
+  Enter(e);
+  ASSERT_TRUE(OpenPopup(e));
+  combo->SetFocus();
+  TWinControl* keys = combo->InnerControl();
+  ASSERT_TRUE(PumpUntil([keys] { return GetFocus() == keys->Handle(); }, 30000));
+  SendKey(keys, VK_DOWN, false, false, true);
+  EXPECT_TRUE(PumpUntil([combo] { return combo->HasPopupWindow(); }, 30000));
+  EXPECT_TRUE(e->HasPopupWindow());
+  SendKey(keys, VK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([combo] { return !combo->HasPopupWindow(); }, 30000));
+  EXPECT_TRUE(e->HasPopupWindow());
+  e->Free();
+  EXPECT_EQ(panel, combo->Parent());
 }
 
 TEST_F(PopupEditTest, AutoSizeOpensAtTheControlsSize) {

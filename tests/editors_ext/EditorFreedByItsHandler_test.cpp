@@ -1096,8 +1096,13 @@ TEST_F(EditorFreedByItsHandlerTest, AnInplaceEditorEndsThePathAtItsFreeingHandle
       {"date", popupEvents, popupSteps},
       {"calculator", popupEvents, popupSteps},
       {"popup", {evCloseUp}, popupSteps},
+      // The keys go to its focused OK button.
+      {"popup, with buttons", {evCloseUp}, popupSteps},
+      // In place no host gives the plain BLOB editor a field to take its kind
+      // from: raw data, which has no popup to open.
       {"BLOB", {evInitPopup}, popupSteps},
       {"BLOB, memo", {evCloseUp}, popupSteps},
+      {"BLOB, picture", {evCloseUp}, popupSteps},
       {"MRU", popupEvents, popupSteps, 'B', "Ga", "Beta"},
       {"combo box", popupEvents, popupSteps, 'B', "Ga", "Beta"},
       {"image combo box", popupEvents, popupSteps, 'B'},

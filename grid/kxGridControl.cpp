@@ -490,7 +490,10 @@ TkxDragAndDropObjectClass TkxCustomGrid::GetDragDropObjectClass() {
 }
 
 void TkxCustomGrid::BoundsChanged() {
+  // The layout runs the layout handler, which may free the grid.
+  TLiveToken alive(this);
   SizeChanged();
+  if (!alive) return;
   TkxControl::BoundsChanged();
 }
 

@@ -602,6 +602,33 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Arm(t.banded->GetStyles()->OnGetBandHeaderStyle); }, relayout},
       {"BandedGetHeaderStyleOfTheBand", TKind::Banded,
        [](T& t) { t.Arm(t.banded->Bands()->Items(1)->Styles()->OnGetHeaderStyle); }, relayout},
+      // The handler frees the band whose header it styles: the layout ends,
+      // the next one lays out the bands that are left.
+      {"BandedGetHeaderStyleOfTheBandFreesTheBand", TKind::Banded,
+       [](T& t) {
+         t.freer->target = t.banded->Bands()->Items(1);
+         t.Arm(t.banded->Bands()->Items(1)->Styles()->OnGetHeaderStyle);
+       },
+       relayout},
+      {"BandedGetBandHeaderStyleOfTheViewFreesTheBand", TKind::Banded,
+       [](T& t) {
+         t.freer->target = t.banded->Bands()->Items(1);
+         t.Arm(t.banded->GetStyles()->OnGetBandHeaderStyle);
+       },
+       relayout},
+      {"BandedLayoutChangedOfTheGridByABandEdgeDrag", TKind::Banded,
+       [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+       [bandEdge](T& t) {
+         const TPoint edge = bandEdge(t, 0);
+         t.Drag(edge, TPoint(edge.X + 30, edge.Y));
+       }},
+      {"BandedLayoutChangedOfTheGridByAColumnEdgeDrag", TKind::Banded,
+       [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+       [](T& t) {
+         const TRect r = t.ColumnHeader(0);
+         const TPoint edge(r.Right - 1, (r.Top + r.Bottom) / 2);
+         t.Drag(edge, TPoint(edge.X + 20, edge.Y));
+       }},
       {"BandedColumnPosChangedByAColumnHeaderDrag", TKind::Banded,
        [](T& t) { t.Arm(t.banded->OnColumnPosChanged); },
        [](T& t) {

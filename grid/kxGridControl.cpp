@@ -97,8 +97,11 @@ void TkxCustomGrid::DoLayoutChanged(TkxCustomGridView* AGridView) {
 
 void TkxCustomGrid::FocusedViewChanged(TkxCustomGridView* APrevView, TkxCustomGridView* AView) {
   if (IsDestroying()) return;
+  // A listener's handler (an operation helper's) may free the grid.
+  TLiveToken alive(this);
   UpdateFocusedNavigator();
   SendNotifications(gnkFocusedViewChanged, nullptr);
+  if (!alive) return;
   if (OnFocusedViewChanged) OnFocusedViewChanged(this, APrevView, AView);
 }
 

@@ -394,6 +394,8 @@ std::vector<TFreeCase> Cases() {
          const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
          t.Drag(edge, TPoint(edge.X + 30, edge.Y));
        }},
+      {"LayoutChangedOfTheGridByAResizeOfTheGrid", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+       [](T& t) { t.Relayout(); }},
       {"LayoutChangedOfTheGridByCollapsingAGroup",
        [](T& t) {
          t.Group();

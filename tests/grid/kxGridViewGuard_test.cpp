@@ -264,6 +264,14 @@ std::vector<TFreeCase> Cases() {
     };
   };
   auto rowDrag = [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); };
+  // The right edge of a column's header dragged ADx to the right.
+  auto edgeDrag = [](int AColumn, int ADx) {
+    return [AColumn, ADx](T& t) {
+      const TRect cell = t.HeaderCell(AColumn);
+      const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
+      t.Drag(edge, TPoint(edge.X + ADx, edge.Y));
+    };
+  };
   return {
       {"TopRecordIndexChangedByTheMouseWheel", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
        [](T& t) { t.Wheel(); }},
@@ -278,11 +286,7 @@ std::vector<TFreeCase> Cases() {
          t.Drag(Center(from), TPoint(to.Right - 5, (to.Top + to.Bottom) / 2));
        }},
       {"ColumnSizeChangedByAHeaderEdgeDrag", [](T& t) { t.Arm(t.view->OnColumnSizeChanged); },
-       [](T& t) {
-         const TRect cell = t.HeaderCell(0);
-         const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
-         t.Drag(edge, TPoint(edge.X + 40, edge.Y));
-       }},
+       edgeDrag(0, 40)},
       {"EditChangedByTypingInTheEditor", [](T& t) { t.Arm(t.view->OnEditChanged); },
        [](T& t) {
          t.Key(t.Site(), VK_F2);
@@ -389,11 +393,7 @@ std::vector<TFreeCase> Cases() {
       {"LayoutChangedOfTheGridByAColumnHeaderClick", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
        [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
       {"LayoutChangedOfTheGridByAHeaderEdgeDrag", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
-       [](T& t) {
-         const TRect cell = t.HeaderCell(1);
-         const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
-         t.Drag(edge, TPoint(edge.X + 30, edge.Y));
-       }},
+       edgeDrag(1, 30)},
       {"LayoutChangedOfTheGridByAResizeOfTheGrid", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
        [](T& t) { t.Relayout(); }},
       {"LayoutChangedOfTheGridByCollapsingAGroup",

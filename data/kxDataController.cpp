@@ -829,7 +829,7 @@ void TkxCustomDataController::CheckChanges() {
       dataChangeKind_ = dckAll;
     SendMessage(::Create<TkxDataChangedInfo>(dataChangeKind_, dataChangeItemIndex_,
                                              dataChangeRecordIndex_));
-    DoDataChanged();
+    if (alive) DoDataChanged();
   } else if (flags & (dccLayout | dccDetailExpanding | dccSummary)) {
     SendMessage(::Create<TkxLayoutChangedInfo>());
   } else if (flags & dccUpdateRecord) {

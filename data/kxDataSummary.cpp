@@ -289,11 +289,15 @@ void TkxDataGroupSummaryItems::SetSeparator(const AnsiString& Value) {
 
 void TkxDataGroupSummaryItems::GetGroupSummaryText(const Variant& AValues, AnsiString& AText) {
   AText = AnsiString();
+  // An item's text handler may free the controller, these items with it.
+  TLiveToken controller(Summary() ? Summary()->DataController() : nullptr);
+  const bool watched = static_cast<bool>(controller);
   for (int i = 0; i < Count(); ++i) {
     TkxDataSummaryItem* item = Items(i);
     if (item->Position() != spGroup) continue;
     Variant value = Summary() && Summary()->IsValueIndexValid(AValues, i) ? AValues[i] : Null();
     AnsiString text = item->FormatValue(value, false);
+    if (watched && !controller) return;
     AText = AText.empty() ? text : AText + separator_ + " " + text;
   }
   if (AText.empty()) return;

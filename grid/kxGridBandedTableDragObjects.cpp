@@ -103,7 +103,17 @@ void TkxGridBandSizingObject::DragEnding(bool Accepted) {
   TkxGridBandedTableController* c = BandedController();
   TkxGridBandedTableView* view = band_ ? band_->GridView() : nullptr;
   if (Accepted && view && size != OriginalSize()) {
+    // Each layout runs the grid's layout handler, which may free the view
+    // (and this object with its window) or the band.
+    TkxGridViewGuard guard(view, band_);
+    const auto ended = [&] {
+      if (!guard.ViewAlive()) return true;
+      if (guard.Alive()) return false;
+      if (c) c->SetSizingBand(nullptr);
+      return true;
+    };
     band_->ForceWidth(size);
+    if (ended()) return;
     // With automatic widths the room is shared while the band still counts
     // as being sized (the bands left of it keep their widths); every band
     // keeps what it got, so later layouts do not share the room anew.
@@ -119,9 +129,8 @@ void TkxGridBandSizingObject::DragEnding(bool Accepted) {
       view->BeginUpdate();
       for (auto& [band, width] : widths) band->SetWidth(width);
       view->EndUpdate();
+      if (ended()) return;
     }
-    // The handler may free the view, and this object with its window.
-    TkxGridViewGuard guard(view);
     view->DoBandSizeChanged(band_);
     if (!guard.ViewAlive()) return;
   }

@@ -11,6 +11,7 @@
 #include "kxGridBandedTableViewInfo.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxGridTableViewInfo.h"
+#include "kxGridViewGuard.h"
 
 namespace {
 
@@ -252,7 +253,11 @@ void TkxGridBandStyles::GetContentParams(TkxCustomGridRecord* ARecord, TkxGridBa
 void TkxGridBandStyles::GetHeaderParams(TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
   TkxGridBand* band = Band();
-  if (OnGetHeaderStyle && band) OnGetHeaderStyle(band->GridView(), band, style);
+  // The handler may free the view or the band: the layout or paint ends then.
+  if (OnGetHeaderStyle && band && !TkxGridViewGuard::Call(band->GridView(), band, [&] {
+        OnGetHeaderStyle(band->GridView(), band, style);
+      }))
+    return;
   ResolveViewParams(HeaderIndex, nullptr, style, AParams);
 }
 
@@ -506,6 +511,9 @@ int LaidOutContentWidth(TkxGridBand* ABand) {
 void TkxGridBand::ForceWidth(int Value) {
   TkxGridBandedTableView* view = GridView();
   const bool autoWidth = view && view->GetOptionsView()->ColumnAutoWidth();
+  // Each layout runs the grid's layout handler, which may free the view or this band.
+  TkxGridViewGuard guard(view, this);
+  const auto gone = [&] { return view && !guard.Alive(); };
   if (autoWidth)
     InViewUpdate(view, [view] {
       TkxGridBands* bands = view->Bands();
@@ -514,8 +522,9 @@ void TkxGridBand::ForceWidth(int Value) {
         band->SetWidth(LaidOutContentWidth(band));
       }
     });
+  if (gone()) return;
   SetWidth(Value);
-  if (autoWidth) SetWidth(Value);
+  if (autoWidth && !gone()) SetWidth(Value);
 }
 
 void TkxGridBand::HiddenChanged() {
@@ -1045,7 +1054,10 @@ void TkxGridBandedTableViewStyles::FillDefaultParams(int Index, TObject* AData,
 
 void TkxGridBandedTableViewStyles::GetBandHeaderParams(TkxGridBand* ABand, TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetBandHeaderStyle) OnGetBandHeaderStyle(GridView(), ABand, style);
+  if (OnGetBandHeaderStyle && !TkxGridViewGuard::Call(GridView(), ABand, [&] {
+        OnGetBandHeaderStyle(GridView(), ABand, style);
+      }))
+    return;
   ResolveViewParams(BandHeader, nullptr, style, AParams);
 }
 

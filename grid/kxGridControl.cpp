@@ -97,8 +97,11 @@ void TkxCustomGrid::DoLayoutChanged(TkxCustomGridView* AGridView) {
 
 void TkxCustomGrid::FocusedViewChanged(TkxCustomGridView* APrevView, TkxCustomGridView* AView) {
   if (IsDestroying()) return;
+  // A listener's handler (an operation helper's) may free the grid.
+  TLiveToken alive(this);
   UpdateFocusedNavigator();
   SendNotifications(gnkFocusedViewChanged, nullptr);
+  if (!alive) return;
   if (OnFocusedViewChanged) OnFocusedViewChanged(this, APrevView, AView);
 }
 
@@ -490,7 +493,10 @@ TkxDragAndDropObjectClass TkxCustomGrid::GetDragDropObjectClass() {
 }
 
 void TkxCustomGrid::BoundsChanged() {
+  // The layout runs the layout handler, which may free the grid.
+  TLiveToken alive(this);
   SizeChanged();
+  if (!alive) return;
   TkxControl::BoundsChanged();
 }
 

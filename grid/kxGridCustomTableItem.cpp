@@ -351,7 +351,12 @@ void TkxCustomGridTableItem::ForceWidth(int Value) {
   }
   TkxCustomGridTableItem* prev = c->ItemBeingSized();
   c->SetItemBeingSized(this);
-  TkxFinally end([c, prev] { c->SetItemBeingSized(prev); });
+  // The layout runs the grid's layout handler, which may free the view with
+  // its controller.
+  TkxGridViewGuard guard(gridView_);
+  TkxFinally end([c, prev, &guard] {
+    if (guard.ViewAlive()) c->SetItemBeingSized(prev);
+  });
   SetWidth(Value);
 }
 
@@ -592,6 +597,7 @@ void TkxCustomGridTableItem::ApplyBestFit() {
   const int width = CalculateBestFitWidth();
   if (!guard.Alive()) return;
   ForceWidth(width);
+  if (!guard.Alive()) return;
   Changed(ticSize);
 }
 

@@ -379,7 +379,10 @@ void TkxGridSite::BoundsChanged() {
   contentHeight_ = size.cy;
   if ((oldWidth != 0 || oldHeight != 0) && (oldWidth != size.cx || oldHeight != size.cy)) {
     if (IsLayoutIdle()) {
-      GridView()->BoundsChanged(true, false);
+      // The layout runs the grid's layout handler, which may free the view
+      // and this site with it.
+      if (!TkxGridViewGuard::Call(GridView(), [&] { GridView()->BoundsChanged(true, false); }))
+        return;
     } else if (refreshingScrollBars_ && HandleAllocated()) {
       // Laid out meanwhile: the view hears of it once the layout is over.
       PostMessage(Handle(), KXM_GRIDSITEBOUNDSCHANGED, 0, 0);

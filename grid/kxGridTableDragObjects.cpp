@@ -716,12 +716,17 @@ void TkxGridColumnHorzSizingObject::DragEnding(bool Accepted) {
   TkxGridTableView* view = GridTableView();
   if (!Accepted || size == OriginalSize() || !cell || !view) return;
   TkxGridColumn* column = Column();
+  // Each layout runs the grid's layout handler, which may free the view or
+  // the column.
+  TkxGridViewGuard guard(view, column);
   // The header's width less the indent the first column's header spans.
   column->ForceWidth(size - cell->Container()->GetColumnIndent(column));
+  if (!guard.Alive()) return;
   // With automatic widths the other columns took new widths too; they keep them.
   if (view->GetOptionsView()->ColumnAutoWidth())
     if (TkxGridTableViewInfo* info = GridTableViewInfo())
       if (info->Header()) info->Header()->ApplyColumnWidths();
+  if (!guard.Alive()) return;
   view->DoColumnSizeChanged(column);
 }
 

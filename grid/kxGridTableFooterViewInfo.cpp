@@ -227,7 +227,14 @@ TAlignment TkxGridFooterCellViewInfo::GetAlignmentHorz() { return Column()->Foot
 void TkxGridFooterCellViewInfo::GetText(AnsiString& AText) {
   const int index = GetSummaryItemIndex();
   TkxDataSummary* summary = SummaryOf(TableView());
-  AText = index == -1 || !summary ? AnsiString() : summary->GetFooterSummaryText(index);
+  if (index == -1 || !summary) {
+    AText = AnsiString();
+    return;
+  }
+  // The summary's text handler may free the view, this cell with it.
+  TkxGridViewGuard guard(TableView(), Column());
+  AnsiString text = summary->GetFooterSummaryText(index);
+  if (guard.EndIfGone()) AText = text;
 }
 
 void TkxGridFooterCellViewInfo::GetViewParams(TkxViewParams& AParams) {
@@ -298,8 +305,10 @@ void TkxGridRowFooterCellViewInfo::GetText(AnsiString& AText) {
     AText = AnsiString();
     return;
   }
-  AText = summary->GetGroupFooterSummaryText(row->GridRecord()->Index(),
-                                             Footer()->GetSummaryLevel(), index);
+  TkxGridViewGuard guard(TableView(), Column());
+  AnsiString text = summary->GetGroupFooterSummaryText(row->GridRecord()->Index(),
+                                                       Footer()->GetSummaryLevel(), index);
+  if (guard.EndIfGone()) AText = text;
 }
 
 void TkxGridRowFooterCellViewInfo::GetViewParams(TkxViewParams& AParams) {

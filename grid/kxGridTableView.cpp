@@ -538,8 +538,12 @@ bool TkxGridColumn::CanHorzSize() {
 }
 
 void TkxGridColumn::ForceWidth(int Value) {
+  // Each step lays the view out, and the layout handler may free it.
+  TkxGridViewGuard guard(GridView(), this);
   CheckAutoWidth();
+  if (!guard.Alive()) return;
   TkxCustomGridTableItem::ForceWidth(Value);
+  if (!guard.Alive()) return;
   CheckAutoWidth();
 }
 

@@ -654,7 +654,10 @@ IkxGridDataController* TkxCustomGridTableView::DataControllerIntf() {
 void TkxCustomGridTableView::DataChanged() {
   if (TkxCustomGridTableController* c = GetController()) c->SetDragHighlightedRecord(nullptr);
   for (TkxCustomGridTableItem* item : items_) item->DataChanged();
+  // The change lays the view out, and the grid's layout handler may free it.
+  TkxGridViewGuard guard(this);
   Changed(Create<TkxGridDataChange>(this));
+  if (!guard.Alive()) return;
   if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
 }
 
@@ -748,7 +751,11 @@ void TkxCustomGridTableView::RecordCountChanged() {
   int count = dc ? dc->GetRowCount() : 0;
   if (auto* cache = dynamic_cast<TkxCustomGridViewInfoCache*>(ViewInfoCache()))
     cache->SetCount(count);
+  // Making the records anew lays the view out, and the grid's layout
+  // handler may free it.
+  TkxGridViewGuard guard(this);
   if (TkxCustomGridTableViewData* data = GetViewData()) data->RecreateRecords(count);
+  if (!guard.Alive()) return;
   if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkDataChanged, this);
 }
 

@@ -580,6 +580,15 @@ std::vector<TFreeCase> Cases() {
     const TRect r = t.BandHeader(ABand);
     return TPoint(r.Right - 2, (r.Top + r.Bottom) / 2);
   };
+  const auto bandEdgeDrag = [bandEdge](T& t) {
+    const TPoint edge = bandEdge(t, 0);
+    t.Drag(edge, TPoint(edge.X + 30, edge.Y));
+  };
+  const auto columnEdgeDrag = [](T& t) {
+    const TRect r = t.ColumnHeader(0);
+    const TPoint edge(r.Right - 1, (r.Top + r.Bottom) / 2);
+    t.Drag(edge, TPoint(edge.X + 20, edge.Y));
+  };
   const std::vector<TFreeCase> banded = {
       {"BandedHeaderClickOfTheBand", TKind::Banded,
        [](T& t) { t.Arm(t.banded->Bands()->Items(1)->OnHeaderClick); },
@@ -591,17 +600,31 @@ std::vector<TFreeCase> Cases() {
          t.Drag(Center(t.BandHeader(0)), TPoint(to.Right - 3, (to.Top + to.Bottom) / 2));
        }},
       {"BandedBandSizeChangedByABandEdgeDrag", TKind::Banded,
-       [](T& t) { t.Arm(t.banded->OnBandSizeChanged); },
-       [bandEdge](T& t) {
-         const TPoint edge = bandEdge(t, 0);
-         t.Drag(edge, TPoint(edge.X + 30, edge.Y));
-       }},
+       [](T& t) { t.Arm(t.banded->OnBandSizeChanged); }, bandEdgeDrag},
       {"BandedCustomDrawBandHeader", TKind::Banded,
        [](T& t) { t.Arm(t.banded->OnCustomDrawBandHeader); }, paint},
       {"BandedGetBandHeaderStyleOfTheView", TKind::Banded,
        [](T& t) { t.Arm(t.banded->GetStyles()->OnGetBandHeaderStyle); }, relayout},
       {"BandedGetHeaderStyleOfTheBand", TKind::Banded,
        [](T& t) { t.Arm(t.banded->Bands()->Items(1)->Styles()->OnGetHeaderStyle); }, relayout},
+      // The handler frees the band whose header it styles: the layout ends,
+      // the next one lays out the bands that are left.
+      {"BandedGetHeaderStyleOfTheBandFreesTheBand", TKind::Banded,
+       [](T& t) {
+         t.freer->target = t.banded->Bands()->Items(1);
+         t.Arm(t.banded->Bands()->Items(1)->Styles()->OnGetHeaderStyle);
+       },
+       relayout},
+      {"BandedGetBandHeaderStyleOfTheViewFreesTheBand", TKind::Banded,
+       [](T& t) {
+         t.freer->target = t.banded->Bands()->Items(1);
+         t.Arm(t.banded->GetStyles()->OnGetBandHeaderStyle);
+       },
+       relayout},
+      {"BandedLayoutChangedOfTheGridByABandEdgeDrag", TKind::Banded,
+       [](T& t) { t.Arm(t.grid->OnLayoutChanged); }, bandEdgeDrag},
+      {"BandedLayoutChangedOfTheGridByAColumnEdgeDrag", TKind::Banded,
+       [](T& t) { t.Arm(t.grid->OnLayoutChanged); }, columnEdgeDrag},
       {"BandedColumnPosChangedByAColumnHeaderDrag", TKind::Banded,
        [](T& t) { t.Arm(t.banded->OnColumnPosChanged); },
        [](T& t) {
@@ -609,12 +632,7 @@ std::vector<TFreeCase> Cases() {
          t.Drag(Center(t.ColumnHeader(0)), TPoint(to.Right - 3, (to.Top + to.Bottom) / 2));
        }},
       {"BandedColumnSizeChangedByAColumnEdgeDrag", TKind::Banded,
-       [](T& t) { t.Arm(t.banded->OnColumnSizeChanged); },
-       [](T& t) {
-         const TRect r = t.ColumnHeader(0);
-         const TPoint edge(r.Right - 1, (r.Top + r.Bottom) / 2);
-         t.Drag(edge, TPoint(edge.X + 20, edge.Y));
-       }},
+       [](T& t) { t.Arm(t.banded->OnColumnSizeChanged); }, columnEdgeDrag},
       {"BandedColumnHeaderClick", TKind::Banded, [](T& t) { t.Arm(t.banded->OnColumnHeaderClick); },
        [](T& t) { t.Click(Center(t.ColumnHeader(2))); }},
       {"BandedFocusedRecordChangedByADownKey", TKind::Banded,

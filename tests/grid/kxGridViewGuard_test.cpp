@@ -205,6 +205,30 @@ class GridFreedViewTest : public GridTest {
       item->SetKind(skCount);
     }
   }
+  // Grouped by the last column, every group open, the focus on the first group row.
+  void Group() {
+    view->GetColumn(3)->SetGroupIndex(0);
+    view->DataController()->Groups()->FullExpand();
+    view->GetController()->SetFocusedRowIndex(0);
+    Pump();
+  }
+  // Grouped and closed, with a summary of APosition under the second column
+  // (spGroup: two in the group row, the first one's text armed).
+  TkxDataSummaryItem* GroupSummary(TkxSummaryPosition APosition) {
+    Group();
+    view->DataController()->Groups()->FullCollapse();
+    if (APosition == spFooter) view->GetOptionsView()->SetGroupFooters(gfAlwaysVisible);
+    TkxDataGroupSummaryItems* items = view->DataController()->Summary()->DefaultGroupSummaryItems();
+    TkxDataSummaryItem* first = nullptr;
+    for (int i = 0; i < (APosition == spGroup ? 2 : 1); ++i) {
+      auto* item = dynamic_cast<TkxGridTableSummaryItem*>(items->Add());
+      item->SetColumn(view->GetColumn(1));
+      item->SetKind(skCount);
+      item->SetPosition(APosition);
+      if (!first) first = item;
+    }
+    return first;
+  }
   template <class E>
   void Arm(E& AEvent) {
     AEvent = TFreeing<E>::Make(freer);
@@ -240,6 +264,14 @@ std::vector<TFreeCase> Cases() {
     };
   };
   auto rowDrag = [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); };
+  // The right edge of a column's header dragged ADx to the right.
+  auto edgeDrag = [](int AColumn, int ADx) {
+    return [AColumn, ADx](T& t) {
+      const TRect cell = t.HeaderCell(AColumn);
+      const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
+      t.Drag(edge, TPoint(edge.X + ADx, edge.Y));
+    };
+  };
   return {
       {"TopRecordIndexChangedByTheMouseWheel", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
        [](T& t) { t.Wheel(); }},
@@ -254,11 +286,7 @@ std::vector<TFreeCase> Cases() {
          t.Drag(Center(from), TPoint(to.Right - 5, (to.Top + to.Bottom) / 2));
        }},
       {"ColumnSizeChangedByAHeaderEdgeDrag", [](T& t) { t.Arm(t.view->OnColumnSizeChanged); },
-       [](T& t) {
-         const TRect cell = t.HeaderCell(0);
-         const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
-         t.Drag(edge, TPoint(edge.X + 40, edge.Y));
-       }},
+       edgeDrag(0, 40)},
       {"EditChangedByTypingInTheEditor", [](T& t) { t.Arm(t.view->OnEditChanged); },
        [](T& t) {
          t.Key(t.Site(), VK_F2);
@@ -364,6 +392,35 @@ std::vector<TFreeCase> Cases() {
       // The grid control's own events.
       {"LayoutChangedOfTheGridByAColumnHeaderClick", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
        [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
+      {"LayoutChangedOfTheGridByAHeaderEdgeDrag", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+       edgeDrag(1, 30)},
+      {"LayoutChangedOfTheGridByAResizeOfTheGrid", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+       [](T& t) { t.Relayout(); }},
+      {"LayoutChangedOfTheGridByCollapsingAGroup",
+       [](T& t) {
+         t.Group();
+         t.Arm(t.grid->OnLayoutChanged);
+       },
+       [](T& t) { t.Key(t.Site(), VK_SUBTRACT); }},
+      {"LayoutChangedOfTheGridByExpandingAGroup",
+       [](T& t) {
+         t.Group();
+         t.view->DataController()->Groups()->FullCollapse();
+         t.Pump();
+         t.Arm(t.grid->OnLayoutChanged);
+       },
+       [](T& t) { t.Key(t.Site(), VK_ADD); }},
+      // The summaries' text asked while the view lays itself out.
+      {"GetTextOfAFooterSummaryInALayout",
+       [](T& t) {
+         t.ShowFooter();
+         t.Arm(t.view->DataController()->Summary()->FooterSummaryItems()->Items(1)->OnGetText);
+       },
+       [](T& t) { t.Relayout(); }},
+      {"GetTextOfAGroupFooterSummaryInALayout",
+       [](T& t) { t.Arm(t.GroupSummary(spFooter)->OnGetText); }, [](T& t) { t.Relayout(); }},
+      {"GetTextOfAGroupRowSummaryInALayout",
+       [](T& t) { t.Arm(t.GroupSummary(spGroup)->OnGetText); }, [](T& t) { t.Relayout(); }},
       // The site's events, fired as the view's own.
       {"DblClickOfTheView", [](T& t) { t.Arm(t.view->OnDblClick); },
        [](T& t) {

@@ -245,14 +245,22 @@ void TkxGridCardViewRowStyles::FillDefaultParams(int Index, TObject* AData,
 void TkxGridCardViewRowStyles::GetCaptionParams(TkxCustomGridRecord* ARecord,
                                                 TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetCaptionStyle) OnGetCaptionStyle(Row()->GridView(), ARecord, Row(), style);
+  TkxGridCardViewRow* row = Row();
+  if (OnGetCaptionStyle && !TkxGridViewGuard::Call(row->GridView(), row, [&] {
+        OnGetCaptionStyle(row->GridView(), ARecord, row, style);
+      }))
+    return;
   ResolveViewParams(CaptionIndex, ARecord, style, AParams);
 }
 
 void TkxGridCardViewRowStyles::GetCaptionRowParams(TkxCustomGridRecord* ARecord,
                                                    TkxViewParams& AParams) {
   TkxStyle* style = nullptr;
-  if (OnGetCaptionRowStyle) OnGetCaptionRowStyle(Row()->GridView(), ARecord, Row(), style);
+  TkxGridCardViewRow* row = Row();
+  if (OnGetCaptionRowStyle && !TkxGridViewGuard::Call(row->GridView(), row, [&] {
+        OnGetCaptionRowStyle(row->GridView(), ARecord, row, style);
+      }))
+    return;
   ResolveViewParams(CaptionRowIndex, ARecord, style, AParams);
 }
 

@@ -232,11 +232,9 @@ TEST_F(SocketTest, LineModeOffersCompleteLines) {
     std::string echoed;
     TTakingSocket* client = Create<TTakingSocket>(nullptr);
     LoopbackServer server([&](SOCKET s) {
-      long sent = 0;
       for (const std::string& chunk : c.chunks) {
         LoopbackServer::SendAll(s, chunk);
-        sent += static_cast<long>(chunk.size());
-        AwaitTaken(client, sent);  // the next piece once this one was taken
+        AwaitTaken(client);  // the next piece once this one was taken
       }
       echoed = LoopbackServer::ReadBytes(s, c.echoed.size());
     });

@@ -113,34 +113,41 @@ inline const char* StateName(TSocketState s) {
   return names[s];
 }
 
-// Counts the bytes it took from the network in its read notifications, so a
-// server can send its next piece only once the one before was taken, and the
-// pieces never arrive as one however busy the machine is.
+// Lets a server on another thread tell when the client has read everything
+// sent to it so far and left its read notification, so the server can send
+// its next piece only then and the pieces never arrive as one however busy
+// the machine is. (Counting the bytes a notification took by the waiting
+// count before and after it miscounts when the server answers something
+// the notification sent before it ends.)
 class TTakingSocket : public TKSocket {
   KL_CLASS(TTakingSocket, TKSocket)
  public:
   explicit TTakingSocket(TComponent* AOwner) : TKSocket(AOwner) {}
   bool DoDataAvailable(WORD Error) override {
-    const long before = Waiting();
+    handle = HSocket();
+    ++inside;
     const bool handled = TKSocket::DoDataAvailable(Error);
-    const long after = Waiting();
-    if (before > after) taken += before - after;
+    --inside;
     return handled;
   }
-  std::atomic<long> taken{0};
+  // On the server's thread, after its send returned (the loopback holds the
+  // bytes at the client's end by then): nothing waits unread.
+  bool HasTakenAll() const {
+    const SOCKET s = handle;
+    if (s == INVALID_SOCKET || inside > 0) return false;
+    u_long n = 0;
+    return ioctlsocket(s, FIONREAD, &n) != 0 || n == 0;
+  }
 
  private:
-  long Waiting() {
-    u_long n = 0;
-    if (HSocket() == INVALID_SOCKET || ioctlsocket(HSocket(), FIONREAD, &n) != 0) return 0;
-    return static_cast<long>(n);
-  }
+  std::atomic<SOCKET> handle{INVALID_SOCKET};
+  std::atomic<int> inside{0};
 };
 
-// On the server's thread: waits until Client has taken Sent bytes (30
-// seconds only when failing).
-inline void AwaitTaken(const TTakingSocket* Client, long Sent) {
-  for (int waited = 0; Client->taken < Sent && waited < 30000; waited += 2) Sleep(2);
+// On the server's thread: waits until Client has taken all that was sent to
+// it (30 seconds only when failing).
+inline void AwaitTaken(const TTakingSocket* Client) {
+  for (int waited = 0; !Client->HasTakenAll() && waited < 30000; waited += 2) Sleep(2);
 }
 
 // Writes every event of the sockets it is attached to into one log.

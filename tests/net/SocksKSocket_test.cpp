@@ -172,15 +172,13 @@ TEST_F(SocketTest, SocksExchangesCarryTheExactBytesAndReportEachOutcome) {
     std::vector<std::string> got;
     TTakingSocket* client = Create<TTakingSocket>(nullptr);
     LoopbackServer proxy([&](SOCKET s) {
-      long sent = 0;
       for (const TProxyStep& step : c.steps) {
         if (step.expect.empty() && step.reply.empty()) return;  // the proxy hangs up
         if (step.expect.empty())
-          AwaitTaken(client, sent);  // a reply in pieces: the first was taken alone
+          AwaitTaken(client);  // a reply in pieces: the first was taken alone
         else
           got.push_back(LoopbackServer::ReadBytes(s, step.expect.size()));
         LoopbackServer::SendAll(s, step.reply);
-        sent += static_cast<long>(step.reply.size());
       }
       LoopbackServer::AwaitPeerClose(s);
     });

@@ -77,10 +77,15 @@ void TkxCustomGridTableViewInfo::Scroll(int ADelta, int DX, int DY) {
   }
   c->BeforeViewInfoCalculate();
   if (recordsViewInfo_) recordsViewInfo_->ResetIncSearchingCell();
-  if (ADelta != 0)
-    ScrollRecords(ADelta);
-  else
-    OffsetRecords(DX, DY);
+  // The records scrolled in are laid out as in a calculation: a handler
+  // that frees a column there leaves the view to be laid out whole.
+  if (!CalculatePart([&] {
+        if (ADelta != 0)
+          ScrollRecords(ADelta);
+        else
+          OffsetRecords(DX, DY);
+      }))
+    Recalculate();
   c->AfterViewInfoCalculate();
 }
 

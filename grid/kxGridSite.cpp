@@ -12,7 +12,7 @@ TkxGridSite* TkxGridSiteMeta::CreateSite(TkxCustomGridViewInfo*) const {
 TkxGridViewGuard::TWork TkxGridViewGuard::WorkUnderWay(TkxCustomGridView* AView) {
   auto* info = AView ? dynamic_cast<TkxCustomGridViewInfo*>(AView->ViewInfo()) : nullptr;
   if (!info) return kNone;
-  if (info->IsCalculating()) return kCalculating;
+  if (info->IsCalculating() || TkxCustomGridViewInfo::IsViewCalculating(AView)) return kCalculating;
   TkxGridSite* site = info->Site();
   return site && site->IsPainting() ? kPainting : kNone;
 }

@@ -42,13 +42,14 @@ void TkxGridTableDataCellViewInfo::CalculateEditViewInfo(TkxCustomEditViewInfo* 
   if (!data) return;
   editViewData_ = data;
   isEditViewDataOwned_ = owned;
-  // The display text's handler may free the view, this cell and its item with it.
-  TkxGridViewGuard guard(TableView());
+  // The display text's handler may free the view, this cell and its item with
+  // it, or the item alone.
+  TkxGridViewGuard guard(TableView(), item_);
   TkxFinally release([&] {
     // A view data made for this cell alone goes; the item's shared one stays.
     if (owned) data->Free();
     if (!guard.ViewAlive()) return;
-    if (owned) item_->ReleaseEditStyle();
+    if (owned && guard.Alive()) item_->ReleaseEditStyle();
     editViewData_ = nullptr;
     isEditViewDataOwned_ = false;
   });

@@ -1,11 +1,36 @@
 #include "kxGridViewInfo.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "kxGridSite.h"
+#include "kxGridViewGuard.h"
 
 // ---------------------------------------------------------------------------
 // View info
+
+namespace {
+
+// The views whose view infos calculate now, innermost last: besides its own,
+// a view has temporary ones (a page's measure of its records).
+std::vector<const TkxCustomGridView*>& CalculatingViews() {
+  static std::vector<const TkxCustomGridView*> views;
+  return views;
+}
+
+struct TCalculatingView {
+  explicit TCalculatingView(const TkxCustomGridView* AView) { CalculatingViews().push_back(AView); }
+  ~TCalculatingView() { CalculatingViews().pop_back(); }
+  TCalculatingView(const TCalculatingView&) = delete;
+  TCalculatingView& operator=(const TCalculatingView&) = delete;
+};
+
+}  // namespace
+
+bool TkxCustomGridViewInfo::IsViewCalculating(const TkxCustomGridView* AView) {
+  const std::vector<const TkxCustomGridView*>& views = CalculatingViews();
+  return std::find(views.begin(), views.end(), AView) != views.end();
+}
 
 void TkxCustomGridViewInfo::AfterConstruction() {
   TkxGridViewHandler::AfterConstruction();
@@ -200,15 +225,35 @@ int TkxCustomGridViewInfo::GetWidth(const TPoint& AMaxSize) {
   return width;
 }
 
+bool TkxCustomGridViewInfo::CalculatePart(const std::function<void()>& ACalculate) {
+  TLiveToken alive(this);
+  TkxGridViewGuard view(GridView());
+  try {
+    TCalculatingView calculating(GridView());
+    ACalculate();
+  } catch (const EkxGridCalculationEnded&) {
+    if (!alive || !view.ViewAlive()) throw;
+    return false;
+  }
+  return true;
+}
+
 void TkxCustomGridViewInfo::MainCalculate(const TRect& R) {
   if (isCalculating_) return;
   BeforeCalculating();
   isCalculating_ = true;
   TLiveToken alive(this);
   try {
-    site_->SetBounds(R.Left, R.Top, R.Width(), R.Height());
-    site_->GetContentBounds(Bounds);
-    Calculate();
+    // A handler that frees an item of the view (a column) ends the
+    // calculation with parts made for the item, and the change its removal
+    // asks for is dropped while the view calculates: the view lays out what
+    // it holds at once, before the scroll bars or a paint meet those parts.
+    while (!CalculatePart([&] {
+      site_->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+      site_->GetContentBounds(Bounds);
+      Calculate();
+    })) {
+    }
   } catch (...) {
     // A handler that freed the view took this with it (EkxGridCalculationEnded):
     // nothing is left to end.

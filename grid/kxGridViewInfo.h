@@ -3,6 +3,7 @@
 // view painter that draws what the view info calculated.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "kxGridCellViewInfo.h"
@@ -30,6 +31,13 @@ class TkxCustomGridViewInfo : public TkxGridViewHandler {
   TkxGridSite* Site() const { return site_; }
   TRect Bounds;
   bool IsCalculating() const { return isCalculating_; }
+  // A view info of AView calculates: its own, or a temporary one.
+  static bool IsViewCalculating(const TkxCustomGridView* AView);
+  // Runs ACalculate (a calculation, or a part of one such as the records a
+  // scroll brings in) as a calculation of the view: a handler that frees an
+  // item of the view (a column) ends it there. False then: the view lays out
+  // anew what it holds. A handler that frees the view ends it for the caller.
+  bool CalculatePart(const std::function<void()>& ACalculate);
   bool IsMeasuring() const { return isMeasuring_; }
   bool IsUpdatingVisibility() const { return isUpdatingVisibility_; }
   void SetIsInternalUse(bool Value) { isInternalUse_ = Value; }

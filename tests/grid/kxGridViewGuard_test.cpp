@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "GridFixture.h"
 #include "GridFreer.h"
 #include "kxFilterBuilderDialog.h"
+#include "kxGridBandedTableView.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
@@ -713,6 +715,183 @@ INSTANTIATE_TEST_SUITE_P(Cells, GridFreedColumnTest,
                          ::testing::Range(0, static_cast<int>(ColumnCases().size())),
                          [](const ::testing::TestParamInfo<int>& AInfo) {
                            return std::string(ColumnCases()[AInfo.param].name);
+                         });
+
+// A column freed by its own handler while the view lays out its header (its
+// properties, its header or content style, its display text), on the real
+// paths that lay the view out: the layout that ends there leaves one of the
+// columns that remain at once, before any paint.
+enum class TLayoutHandler { Properties, HeaderStyle, ContentStyle, DisplayText };
+enum class TLayoutPath { FirstShow, Resize, HeaderEdgeDrag, SortByHeaderClick, Wheel };
+
+struct THeaderLayoutCase {
+  std::string name;
+  bool banded;
+  TLayoutHandler handler;
+  TLayoutPath path;
+};
+
+std::vector<THeaderLayoutCase> HeaderLayoutCases() {
+  const std::pair<TLayoutHandler, const char*> handlers[] = {
+      {TLayoutHandler::Properties, "Properties"},
+      {TLayoutHandler::HeaderStyle, "HeaderStyle"},
+      {TLayoutHandler::ContentStyle, "ContentStyle"},
+      {TLayoutHandler::DisplayText, "DisplayText"}};
+  const std::pair<TLayoutPath, const char*> paths[] = {
+      {TLayoutPath::FirstShow, "ByTheFirstShow"},
+      {TLayoutPath::Resize, "ByAResizeOfTheGrid"},
+      {TLayoutPath::HeaderEdgeDrag, "ByAHeaderEdgeDrag"},
+      {TLayoutPath::SortByHeaderClick, "ByASortByAHeaderClick"},
+      {TLayoutPath::Wheel, "ByTheMouseWheel"}};
+  std::vector<THeaderLayoutCase> cases;
+  for (const bool banded : {false, true})
+    for (const auto& [handler, handlerName] : handlers)
+      for (const auto& [path, pathName] : paths)
+        cases.push_back(
+            {std::string(banded ? "Banded" : "") + handlerName + pathName, banded, handler, path});
+  return cases;
+}
+
+class GridFreedColumnLayoutTest : public GridFreedViewTest,
+                                  public ::testing::WithParamInterface<int> {
+ public:
+  void SetUp() override {
+    GridFreedViewTest::SetUp();
+    bandedUnit_.Initialize();
+  }
+  void TearDown() override {
+    GridFreedViewTest::TearDown();
+    bandedUnit_.Finalize();
+  }
+  // The view becomes a banded one of two bands, two columns each.
+  void MakeBanded() {
+    auto* banded = static_cast<TkxGridBandedTableView*>(
+        TkxGridBandedTableView::StaticClass().CreateForControl(grid));
+    banded->SetName("Banded");
+    banded->GetOptionsView()->SetGroupByBox(false);
+    for (const char* caption : {"Account", "Web"}) banded->Bands()->Add()->SetCaption(caption);
+    for (int c = 0; c < 4; ++c) {
+      TkxGridBandedColumn* column = banded->CreateColumn();
+      column->SetCaption(view->GetColumn(c)->Caption());
+      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+      column->SetWidth(80);
+      column->Position()->SetBandIndex(c / 2);
+      column->Position()->SetColIndex(c % 2);
+    }
+    level->SetGridView(banded);
+    view->Free();
+    view = banded;
+    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
+    dc->SetRecordCount(50);
+    for (int r = 0; r < 50; ++r)
+      for (int c = 0; c < 4; ++c) dc->SetValue(r, c, AnsiString("v") + std::to_string(r * 4 + c));
+  }
+  void Arm(TLayoutHandler AHandler, TkxGridColumn* AColumn) {
+    switch (AHandler) {
+      case TLayoutHandler::Properties:
+        GridFreedViewTest::Arm(AColumn->OnGetProperties);
+        break;
+      case TLayoutHandler::HeaderStyle:
+        GridFreedViewTest::Arm(AColumn->GetStyles()->OnGetHeaderStyle);
+        break;
+      case TLayoutHandler::ContentStyle:
+        GridFreedViewTest::Arm(AColumn->GetStyles()->OnGetContentStyle);
+        break;
+      case TLayoutHandler::DisplayText:
+        GridFreedViewTest::Arm(AColumn->OnGetDisplayText);
+        break;
+    }
+  }
+  TRect HeaderCellOf(TkxGridColumn* AColumn) { return Info()->Header()->FindItem(AColumn)->Bounds; }
+  // Sends the path's messages; nothing is pumped, so no paint comes between.
+  void Drive(TLayoutPath APath) {
+    switch (APath) {
+      case TLayoutPath::FirstShow:
+        ShowOnTop(form);
+        break;
+      case TLayoutPath::Resize:
+        grid->SetBounds(0, 0, 420, 310);
+        break;
+      case TLayoutPath::HeaderEdgeDrag: {
+        const TRect cell = HeaderCellOf(view->GetColumn(0));
+        const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
+        Drag(edge, TPoint(edge.X + 30, edge.Y));
+        break;
+      }
+      case TLayoutPath::SortByHeaderClick:
+        Click(Center(HeaderCellOf(view->GetColumn(0))));
+        break;
+      case TLayoutPath::Wheel:
+        Wheel();
+        break;
+    }
+  }
+  // The view info as the next paint would find it: its header holds exactly
+  // the visible columns, their cells side by side from the header's left at
+  // the columns' widths, and each data cell lies under its column's header.
+  void ExpectTheLayoutOfTheColumnsLeft() {
+    TkxGridHeaderViewInfo* header = Info()->Header();
+    ASSERT_EQ(header->ItemCount(), view->GetVisibleColumnCount());
+    std::vector<TkxGridColumnHeaderViewInfo*> cells;
+    for (int i = 0; i < header->ItemCount(); ++i) cells.push_back(header->Items(i));
+    std::sort(cells.begin(), cells.end(),
+              [](auto* A, auto* B) { return A->Bounds.Left < B->Bounds.Left; });
+    int left = header->Bounds.Left;
+    for (TkxGridColumnHeaderViewInfo* cell : cells) {
+      TkxGridColumn* column = cell->Column();
+      ASSERT_GE(view->IndexOfItem(column), 0) << "a header cell of a freed column";
+      EXPECT_EQ(cell->Bounds.Left, left) << column->Caption().c_str();
+      EXPECT_EQ(cell->Bounds.Width(), column->Width()) << column->Caption().c_str();
+      left = cell->Bounds.Right;
+    }
+    TkxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+    for (int r = 0; r < rows->ItemCount(); ++r) {
+      auto* row = dynamic_cast<TkxGridDataRowViewInfo*>(rows->Items(r));
+      if (!row) continue;
+      EXPECT_EQ(row->CellCount(), view->GetVisibleColumnCount());
+      for (int c = 0; c < row->CellCount(); ++c) {
+        TkxGridDataCellViewInfo* cell = row->CellOrNil(c);
+        if (!cell) continue;
+        ASSERT_GE(view->IndexOfItem(cell->Column()), 0) << "a data cell of a freed column";
+        const TRect under = HeaderCellOf(cell->Column());
+        EXPECT_EQ(cell->Bounds.Left, under.Left);
+        EXPECT_EQ(cell->Bounds.Right, under.Right);
+      }
+    }
+  }
+
+ private:
+  TStartupTable bandedUnit_{{kxGridBandedTableViewUnit}};
+};
+
+TEST_P(GridFreedColumnLayoutTest, LeavesALayoutOfTheColumnsLeftAtOnce) {
+  const THeaderLayoutCase c = HeaderLayoutCases()[GetParam()];
+  if (c.banded) MakeBanded();
+  if (c.path != TLayoutPath::FirstShow) Show();
+  TkxGridColumn* doomed = view->GetColumn(1);
+  freer->target = doomed;
+  Arm(c.handler, doomed);
+  {
+    TPoisonFreedBlocks poison;
+    poison_tests::TFaultCounter faults;
+    Drive(c.path);
+    EXPECT_EQ(freer->target, nullptr);
+    EXPECT_EQ(view->GetColumnCount(), 3);
+    ExpectTheLayoutOfTheColumnsLeft();
+    EXPECT_FALSE(grid->IsChangesLocked());
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front().c_str();
+    Pump();
+    EXPECT_EQ(faults.Faults(), 0);
+  }
+  EXPECT_EQ(level->GridView(), view);
+  EXPECT_NE(DrawToBitmap(grid), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Header, GridFreedColumnLayoutTest,
+                         ::testing::Range(0, static_cast<int>(HeaderLayoutCases().size())),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return HeaderLayoutCases()[AInfo.param].name;
                          });
 
 }  // namespace grid_view_guard_tests

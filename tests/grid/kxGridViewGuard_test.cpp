@@ -443,6 +443,11 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Relayout(); }},
       {"GetHeaderStyleOfTheView", [](T& t) { t.Arm(t.view->GetStyles()->OnGetHeaderStyle); },
        [](T& t) { t.Relayout(); }},
+      // The records a scroll brings in, laid out beside the calculation.
+      {"GetContentStyleOfTheViewByTheMouseWheel",
+       [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); }, [](T& t) { t.Wheel(); }},
+      {"GetDisplayTextOfTheColumnByTheMouseWheel",
+       [column](T& t) { t.Arm(column(t, 2)->OnGetDisplayText); }, [](T& t) { t.Wheel(); }},
       {"GetFooterStyleOfTheView",
        [](T& t) {
          t.ShowFooter();
@@ -656,8 +661,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, GridFreedViewCaseTest,
 // A column freed by its own handler while the view paints or lays itself
 // out (its header's or footer cell's custom draw, its cells' custom draw,
 // its display text, its content or footer style): the paint or the
-// calculation ends there, and the next one lays out the columns that are
-// left.
+// calculation ends there, and the columns that are left are laid out (by the
+// calculation at once, after a paint by the layout that follows it).
 struct TColumnCase {
   const char* name;
   bool footer;
@@ -717,10 +722,13 @@ INSTANTIATE_TEST_SUITE_P(Cells, GridFreedColumnTest,
                            return std::string(ColumnCases()[AInfo.param].name);
                          });
 
-// A column freed by its own handler while the view lays out its header (its
-// properties, its header or content style, its display text), on the real
-// paths that lay the view out: the layout that ends there leaves one of the
-// columns that remain at once, before any paint.
+// A column freed by its own handler while the view lays itself out, on the
+// real paths that lay it out: the layout that ends there is at once one of
+// the columns that remain, before any paint. The handlers asked for the
+// header (the column's properties, its header style) on every path; the
+// handlers of its cells (content style, display text) and a banded view's
+// column on the mouse wheel, whose scroll lays the records it brings in out
+// beside the calculation and measures a page in a view info of its own.
 enum class TLayoutHandler { Properties, HeaderStyle, ContentStyle, DisplayText };
 enum class TLayoutPath { FirstShow, Resize, HeaderEdgeDrag, SortByHeaderClick, Wheel };
 
@@ -732,11 +740,15 @@ struct THeaderLayoutCase {
 };
 
 std::vector<THeaderLayoutCase> HeaderLayoutCases() {
-  const std::pair<TLayoutHandler, const char*> handlers[] = {
-      {TLayoutHandler::Properties, "Properties"},
-      {TLayoutHandler::HeaderStyle, "HeaderStyle"},
-      {TLayoutHandler::ContentStyle, "ContentStyle"},
-      {TLayoutHandler::DisplayText, "DisplayText"}};
+  struct THandler {
+    TLayoutHandler handler;
+    const char* name;
+    bool ofTheHeader;
+  };
+  const THandler handlers[] = {{TLayoutHandler::Properties, "Properties", true},
+                               {TLayoutHandler::HeaderStyle, "HeaderStyle", true},
+                               {TLayoutHandler::ContentStyle, "ContentStyle", false},
+                               {TLayoutHandler::DisplayText, "DisplayText", false}};
   const std::pair<TLayoutPath, const char*> paths[] = {
       {TLayoutPath::FirstShow, "ByTheFirstShow"},
       {TLayoutPath::Resize, "ByAResizeOfTheGrid"},
@@ -745,10 +757,11 @@ std::vector<THeaderLayoutCase> HeaderLayoutCases() {
       {TLayoutPath::Wheel, "ByTheMouseWheel"}};
   std::vector<THeaderLayoutCase> cases;
   for (const bool banded : {false, true})
-    for (const auto& [handler, handlerName] : handlers)
+    for (const THandler& h : handlers)
       for (const auto& [path, pathName] : paths)
-        cases.push_back(
-            {std::string(banded ? "Banded" : "") + handlerName + pathName, banded, handler, path});
+        if (path == TLayoutPath::Wheel || (h.ofTheHeader && !banded))
+          cases.push_back(
+              {std::string(banded ? "Banded" : "") + h.name + pathName, banded, h.handler, path});
   return cases;
 }
 
@@ -828,8 +841,8 @@ class GridFreedColumnLayoutTest : public GridFreedViewTest,
     }
   }
   // The view info as the next paint would find it: its header holds exactly
-  // the visible columns, their cells side by side from the header's left at
-  // the columns' widths, and each data cell lies under its column's header.
+  // the visible columns, their cells side by side across it at the columns'
+  // widths, and each data cell lies under its column's header cell.
   void ExpectTheLayoutOfTheColumnsLeft() {
     TkxGridHeaderViewInfo* header = Info()->Header();
     ASSERT_EQ(header->ItemCount(), view->GetVisibleColumnCount());
@@ -845,6 +858,7 @@ class GridFreedColumnLayoutTest : public GridFreedViewTest,
       EXPECT_EQ(cell->Bounds.Width(), column->Width()) << column->Caption().c_str();
       left = cell->Bounds.Right;
     }
+    EXPECT_EQ(left, header->Bounds.Right);
     TkxGridRowsViewInfo* rows = Info()->RowsViewInfo();
     for (int r = 0; r < rows->ItemCount(); ++r) {
       auto* row = dynamic_cast<TkxGridDataRowViewInfo*>(rows->Items(r));

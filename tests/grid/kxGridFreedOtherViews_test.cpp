@@ -850,6 +850,7 @@ TEST_P(GridFreedOtherViewsCaseTest, EndsThePathThatFiredIt) {
     c.drive(*this);
     Pump();
     EXPECT_EQ(faults.Faults(), 0);
+    EXPECT_TRUE(poison.Intact());
   }
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);

@@ -45,6 +45,10 @@ using TkxDataControllerEachRowProc = void (*)(void* AData, int ARowIndex, const 
 using TkxDataControllerEachDetailProc = void (*)(void* AData, TkxCustomDataController* ADetail);
 
 KL_EXCEPTION(EkxInvalidDataControllerOperation, Exception)
+// Raised where a compare handler freed the data controller: the sort or the
+// grouping under way ends there, for nothing of the controller may be touched
+// again, and returns as a sort whose controller went.
+KL_EXCEPTION(EkxDataSortEnded, EAbort)
 
 // Raises EkxInvalidDataControllerOperation with a resource text.
 [[noreturn]] void DataControllerError(const TResStringRec* AMessage);

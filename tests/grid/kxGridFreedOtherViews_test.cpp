@@ -50,6 +50,7 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
  public:
   using GridDBTest::grid;
   using GridDBTest::level;
+  using GridDBTest::Pump;
   using GridDBTest::view;
 
   void SetUp() override {
@@ -774,6 +775,56 @@ std::vector<TFreeCase> Cases() {
        }},
   };
   cases.insert(cases.end(), menuProperties.begin(), menuProperties.end());
+
+  // A sort whose compare handler frees the view or the grid at its first
+  // comparison, in the plain and the dataset-bound table view.
+  const auto sortBy = [](int AColumn) {
+    return [AColumn](T& t) { t.shown->Items(AColumn)->SetSortOrder(soAscending); };
+  };
+  for (TKind kind : {TKind::Menus, TKind::DBTable})
+    for (const char* what : {"View", "Grid"}) {
+      const bool db = kind == TKind::DBTable;
+      const std::string prefix = std::string(db ? "DBTable" : "Table") + "CompareBy";
+      const std::string suffix = std::string("FreesThe") + what;
+      const bool grid = std::string(what) == "Grid";
+      auto add = [&](const char* AName, std::function<void(T&)> ASetUp,
+                     std::function<void(T&)> ADrive) {
+        cases.push_back({prefix + AName + suffix, kind,
+                         [grid, ASetUp](T& t) {
+                           // The accounts' columns narrowed to the shown part of the grid.
+                           for (int i = 0; i < t.shown->ItemCount(); ++i)
+                             t.shown->Items(i)->SetWidth(60);
+                           t.Pump();
+                           if (ASetUp) ASetUp(t);
+                           if (grid) t.freer->target = t.grid;
+                           t.Arm(t.shown->DataController()->OnCompare);
+                         },
+                         std::move(ADrive)});
+      };
+      add("AHeaderClick", nullptr, [](T& t) { t.Click(Center(t.TableHeader(1))); });
+      // Ctrl takes the column out of the order: the rest sorts again.
+      add(
+          "ACtrlClick",
+          [sortBy](T& t) {
+            sortBy(0)(t);
+            sortBy(1)(t);
+          },
+          [](T& t) {
+            t.Holding(VK_CONTROL, [&] { t.Click(Center(t.TableHeader(1)), MK_CONTROL); });
+          });
+      add("AShiftClick", sortBy(0),
+          [](T& t) { t.Holding(VK_SHIFT, [&] { t.Click(Center(t.TableHeader(1)), MK_SHIFT); }); });
+      add("SortAscendingInTheHeaderMenu", nullptr,
+          [header](T& t) { t.RightClick(header(t), {"Sort Ascending"}); });
+      add(
+          "ADragIntoTheGroupByBox",
+          [](T& t) {
+            static_cast<TkxGridTableView*>(t.shown)->GetOptionsView()->SetGroupByBox(true);
+            t.Pump();
+          },
+          [groupByBox](T& t) { t.Drag(Center(t.TableHeader(1)), groupByBox(t)); });
+      add("ASortSetFromCode", nullptr, sortBy(1));
+    }
 
   // A master row expanded by the numpad plus: the detail level's
   // OnGetGridView frees the master view, the grid or the detail's pattern.

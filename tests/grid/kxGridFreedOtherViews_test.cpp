@@ -669,6 +669,12 @@ std::vector<TFreeCase> Cases() {
          t.Arm(t.grid->RootLevelStyles()->OnGetTabStyle);
        },
        paint},
+      {"TabsGetTabStyleFreesTheOtherLevel", TKind::Tabs,
+       [](T& t) {
+         t.freer->target = t.second;
+         t.Arm(t.grid->RootLevelStyles()->OnGetTabStyle);
+       },
+       paint},
   };
   cases.insert(cases.end(), tabs.begin(), tabs.end());
 
@@ -846,6 +852,28 @@ std::vector<TFreeCase> Cases() {
        expand},
   };
   cases.insert(cases.end(), master.begin(), master.end());
+
+  // The detail tabs of a master row, laid out as the row expands and painted
+  // with the master view: the master level's tab style frees the master
+  // view, the detail level or the grid.
+  for (const char* what : {"MasterView", "DetailLevel", "Grid"})
+    for (const bool painting : {false, true}) {
+      const std::string name = std::string("MasterGetTabStyleOfTheMasterLevel") +
+                               (painting ? "InAPaint" : "ByExpandingARow") + "FreesThe" + what;
+      cases.push_back({name, TKind::Master,
+                       [what, painting](T& t) {
+                         t.level->Options()->SetDetailTabsPosition(dtpTop);
+                         if (painting) {
+                           t.Key(VK_ADD);
+                           t.Pump();
+                           t.Paint();
+                         }
+                         if (std::string(what) == "DetailLevel") t.freer->target = t.second;
+                         if (std::string(what) == "Grid") t.freer->target = t.grid;
+                         t.Arm(t.level->Styles()->OnGetTabStyle);
+                       },
+                       painting ? paint : expand});
+    }
 
   // The filter builder of the view, its Apply clicked: the filter control's
   // OnApplyFilter frees the control, the view or the grid.

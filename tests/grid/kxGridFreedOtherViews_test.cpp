@@ -26,6 +26,7 @@
 #include "kxGridDBFixture.h"
 #include "kxGridDetailsSite.h"
 #include "kxGridLevel.h"
+#include "kxGridOperationHelper.h"
 #include "kxGridPopupMenu.h"
 #include "kxGridSite.h"
 #include "kxGridStdPopupMenu.h"
@@ -48,6 +49,7 @@ enum class TKind { Cards, DBCards, Banded, Tabs, Navigator, DBTable, Menus, Mast
 // The cases drive the fixture from outside: its parts are public.
 class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
  public:
+  using GridDBTest::form;
   using GridDBTest::grid;
   using GridDBTest::level;
   using GridDBTest::Pump;
@@ -443,6 +445,7 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   TkxGridLevel* second = nullptr;
   TkxGridPopupMenu* popup = nullptr;
   TPopupMenu* userMenu = nullptr;
+  TkxGridOperationHelper* helper = nullptr;
   // The filter builder's Apply frees the builder's own filter control.
   bool freeFilterControl = false;
 
@@ -831,6 +834,36 @@ std::vector<TFreeCase> Cases() {
           [groupByBox](T& t) { t.Drag(Center(t.TableHeader(1)), groupByBox(t)); });
       add("ASortSetFromCode", nullptr, sortBy(1));
     }
+
+  // The customization form opened by an operation helper's switch and closed
+  // by the user: the helper's listener, told of it, frees the view or the
+  // grid.
+  const auto helperFreeing = [](bool AOpen, bool AGrid) {
+    return [AOpen, AGrid](T& t) {
+      if (!AOpen) t.table->GetController()->SetCustomization(true);
+      t.helper = Create<TkxGridOperationHelper>(t.form);
+      t.helper->SetGrid(t.grid);
+      if (AGrid) t.freer->target = t.grid;
+      t.Arm(t.helper->OnCustomizationChanged);
+    };
+  };
+  const auto openByTheHelper = [](T& t) { t.helper->SetColumnsCustomizing(true); };
+  const auto closeTheForm = [](T& t) {
+    TForm* customization = t.table->GetController()->CustomizationForm();
+    ASSERT_NE(customization, nullptr);
+    SendMessageA(customization->Handle(), WM_CLOSE, 0, 0);
+  };
+  const std::vector<TFreeCase> customization = {
+      {"MenusCustomizationChangedOfAHelperByOpeningTheFormFreesTheView", TKind::Menus,
+       helperFreeing(true, false), openByTheHelper},
+      {"MenusCustomizationChangedOfAHelperByOpeningTheFormFreesTheGrid", TKind::Menus,
+       helperFreeing(true, true), openByTheHelper},
+      {"MenusCustomizationChangedOfAHelperByClosingTheFormFreesTheView", TKind::Menus,
+       helperFreeing(false, false), closeTheForm},
+      {"MenusCustomizationChangedOfAHelperByClosingTheFormFreesTheGrid", TKind::Menus,
+       helperFreeing(false, true), closeTheForm},
+  };
+  cases.insert(cases.end(), customization.begin(), customization.end());
 
   // A master row expanded by the numpad plus: the detail level's
   // OnGetGridView frees the master view, the grid or the detail's pattern.

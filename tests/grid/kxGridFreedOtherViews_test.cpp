@@ -31,6 +31,7 @@
 #include "kxGridSite.h"
 #include "kxGridStdPopupMenu.h"
 #include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableRowViewInfo.h"
 #include "kxGridTableView.h"
 #include "kxGridTableViewInfo.h"
 #include "kxGridViewGuard.h"
@@ -198,13 +199,34 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   // A table whose rows are masters of a detail level, shown when expanded.
   void MakeMaster() {
     MakeTable(level);
+    second = AddDetailLevel("Detail");
+    table->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+  }
+  // A level under the master's of a one-column table view named APattern.
+  TkxGridLevel* AddDetailLevel(const AnsiString& APattern) {
     auto* pattern =
         static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
-    pattern->SetName("Detail");
+    pattern->SetName(APattern);
     pattern->GetOptionsView()->SetGroupByBox(false);
     pattern->CreateColumn()->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-    second = AddLevel(level, "DetailLevel", pattern);
-    table->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+    return AddLevel(level, APattern + "Level", pattern);
+  }
+  // A second detail level beside the master's first, the detail tabs along
+  // the top, and the first row expanded on the first tab's detail.
+  void ShowDetailTabs() {
+    third = AddDetailLevel("Detail2");
+    level->Options()->SetDetailTabsPosition(dtpTop);
+    Key(VK_ADD);
+    Pump();
+    Paint();
+  }
+  // A click on a detail tab of the first row, as the user makes it.
+  void ClickDetailTab(int AIndex) {
+    auto* row = dynamic_cast<TkxGridMasterDataRowViewInfo*>(TableInfo()->RowsViewInfo()->Items(0));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->DetailsSiteViewInfo(), nullptr);
+    ASSERT_NE(row->DetailsSiteViewInfo()->TabsViewInfo(), nullptr);
+    Click(Center(row->DetailsSiteViewInfo()->TabsViewInfo()->Items(AIndex)->Bounds()));
   }
   static void Fill(TkxCustomGridTableView* AView, int ARecords) {
     auto* dc = static_cast<TkxGridDataController*>(AView->DataController());
@@ -443,6 +465,7 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   TkxGridTableView* table = nullptr;
   TkxGridTableView* other = nullptr;
   TkxGridLevel* second = nullptr;
+  TkxGridLevel* third = nullptr;
   TkxGridPopupMenu* popup = nullptr;
   TPopupMenu* userMenu = nullptr;
   TkxGridOperationHelper* helper = nullptr;
@@ -907,6 +930,29 @@ std::vector<TFreeCase> Cases() {
                        },
                        painting ? paint : expand});
     }
+
+  // A click on the second detail tab of an expanded master row: the grid's
+  // tab handler and the new tab level's OnGetGridView free the master view
+  // or the grid; OnGetGridView also the tab level's pattern.
+  const auto clickSecondDetailTab = [](T& t) { t.ClickDetailTab(1); };
+  for (const char* what : {"MasterView", "Pattern", "Grid"}) {
+    const auto armFreeing = [what](std::function<void(T&)> AArm) {
+      return [what, AArm](T& t) {
+        t.ShowDetailTabs();
+        if (std::string(what) == "Pattern") t.freer->target = t.third->GridView();
+        if (std::string(what) == "Grid") t.freer->target = t.grid;
+        AArm(t);
+      };
+    };
+    const std::string suffix = std::string("ByAClickOnADetailTabFreesThe") + what;
+    if (std::string(what) != "Pattern")
+      cases.push_back({"MasterActiveTabChanged" + suffix, TKind::Master,
+                       armFreeing([](T& t) { t.Arm(t.grid->OnActiveTabChanged); }),
+                       clickSecondDetailTab});
+    cases.push_back({"MasterGetGridViewOfTheTabLevel" + suffix, TKind::Master,
+                     armFreeing([](T& t) { t.Arm(t.third->OnGetGridView); }),
+                     clickSecondDetailTab});
+  }
 
   // The filter builder of the view, its Apply clicked: the filter control's
   // OnApplyFilter frees the control, the view or the grid.

@@ -45,6 +45,11 @@ using TkxDataControllerEachRowProc = void (*)(void* AData, int ARowIndex, const 
 using TkxDataControllerEachDetailProc = void (*)(void* AData, TkxCustomDataController* ADetail);
 
 KL_EXCEPTION(EkxInvalidDataControllerOperation, Exception)
+// Raised where a compare handler freed the data controller: nothing of it may
+// be touched again, and the sort or the grouping pass under way ends there and
+// returns; its callers find the controller gone, as after any handler that
+// frees it.
+KL_EXCEPTION(EkxDataSortEnded, EAbort)
 
 // Raises EkxInvalidDataControllerOperation with a resource text.
 [[noreturn]] void DataControllerError(const TResStringRec* AMessage);

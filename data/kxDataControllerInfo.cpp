@@ -181,10 +181,15 @@ void TkxCustomDataControllerInfo::DoSort() {
   // told apart by them too); the record comparison handles the rest
   // (display texts, handlers, a record keeping its row).
   if (sortEditing_ == NoEditingRecord) sortKeys_ = TkxStoredSortKeys::Read(dc, total, recordList_);
-  if (sortKeys_)
-    sortKeys_->Sort(recordList_);
-  else
-    QuickSort(0, GetFilteredRecordCount() - 1);
+  try {
+    if (sortKeys_)
+      sortKeys_->Sort(recordList_);
+    else
+      QuickSort(0, GetFilteredRecordCount() - 1);
+  } catch (const EkxDataSortEnded&) {
+    // A compare handler freed the controller, this with it: the caller sees it gone.
+    if (alive) throw;
+  }
 }
 
 int TkxCustomDataControllerInfo::CompareRecords(int ARecordIndex1, int ARecordIndex2) {
@@ -214,17 +219,26 @@ void TkxCustomDataControllerInfo::QuickSort(int L, int R) {
   while (L < R) {
     int i = L, j = R;
     int pivot = recordList_[(L + R) / 2];
+    // The scans stop at the bounds too: a handler's order need not be
+    // consistent, and without it nothing else holds them inside.
     do {
-      while (CompareRecords(recordList_[i], pivot) < 0) ++i;
-      while (CompareRecords(recordList_[j], pivot) > 0) --j;
+      while (i < R && CompareRecords(recordList_[i], pivot) < 0) ++i;
+      while (j > L && CompareRecords(recordList_[j], pivot) > 0) --j;
       if (i <= j) {
         std::swap(recordList_[i], recordList_[j]);
         ++i;
         --j;
       }
     } while (i <= j);
-    if (L < j) QuickSort(L, j);
-    L = i;
+    // The smaller part by a call, the larger by the loop: the calls nest
+    // no deeper than the halvings of the list, whatever its order.
+    if (j - L < R - i) {
+      if (L < j) QuickSort(L, j);
+      L = i;
+    } else {
+      if (i < R) QuickSort(i, R);
+      R = j;
+    }
   }
 }
 
@@ -269,17 +283,23 @@ void TkxCustomDataControllerInfo::BuildGroups() {
     for (const TkxDataSortInfo& info : total) info.Field->SetCompareMode(0);
   });
   if (!PrepareCompareModes(total)) return;
-  for (int p = 1; p < count; ++p) {
-    int record = recordList_[p];
-    for (int level = 0; level < levels; ++level) {
-      int r = sortKeys_ ? sortKeys_->Compare(level, record, openRecord[level])
-                        : dc->CompareRecordsBySortInfo(record, openRecord[level], total[level]);
-      if (r == 0) continue;
-      if (level == 0) ++topOrdinal;
-      closeGroups(level, p - 1);
-      openGroups(level, p);
-      break;
+  try {
+    for (int p = 1; p < count; ++p) {
+      int record = recordList_[p];
+      for (int level = 0; level < levels; ++level) {
+        int r = sortKeys_ ? sortKeys_->Compare(level, record, openRecord[level])
+                          : dc->CompareRecordsBySortInfo(record, openRecord[level], total[level]);
+        if (r == 0) continue;
+        if (level == 0) ++topOrdinal;
+        closeGroups(level, p - 1);
+        openGroups(level, p);
+        break;
+      }
     }
+  } catch (const EkxDataSortEnded&) {
+    // A compare handler freed the controller, this with it.
+    if (alive) throw;
+    return;
   }
   closeGroups(0, count - 1);
   for (const TkxDataSortInfo& info : total) info.Field->SetCompareMode(0);

@@ -29,7 +29,10 @@ int TkxCustomDataController::CompareRecordsByField(int ARecordIndex1, int ARecor
     Variant v2 = GetComparedValue(ARecordIndex2, AField);
     if (OnCompare && !AField->IsInternal()) {
       int compare = 0;
+      // The handler may free this controller in the middle of a sort.
+      TLiveToken alive(this);
       OnCompare(this, ARecordIndex1, ARecordIndex2, AField->Index(), v1, v2, compare);
+      if (!alive) throw EkxDataSortEnded();
       return compare;
     }
     if (VarIsString(v1) && VarIsString(v2))

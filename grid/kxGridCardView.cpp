@@ -88,12 +88,18 @@ TColor TkxGridCardViewOptionsView::GetSeparatorColor() {
 
 namespace {
 // Keeps the item a style default is filled for while the style resolves.
+// The defaults run style handlers, which may free the view and the styles
+// with it (the slot of AStyles): the slot is then left alone.
 struct TCardStyleItemScope {
-  TCardStyleItemScope(TkxCustomGridTableItem*& ASlot, TkxCustomGridTableItem* AItem)
-      : slot_(ASlot), prev_(ASlot) {
+  TCardStyleItemScope(const TObject* AStyles, TkxCustomGridTableItem*& ASlot,
+                      TkxCustomGridTableItem* AItem)
+      : alive_(AStyles), slot_(ASlot), prev_(ASlot) {
     slot_ = AItem;
   }
-  ~TCardStyleItemScope() { slot_ = prev_; }
+  ~TCardStyleItemScope() {
+    if (alive_) slot_ = prev_;
+  }
+  TLiveToken alive_;
   TkxCustomGridTableItem*& slot_;
   TkxCustomGridTableItem* prev_;
 };
@@ -151,7 +157,7 @@ void TkxGridCardViewStyles::GetCaptionRowParams(TkxCustomGridRecord* ARecord,
         OnGetCaptionRowStyle(GridView(), ARecord, AItem, style);
       }))
     return;
-  TCardStyleItemScope scope(styleItem_, AItem);
+  TCardStyleItemScope scope(this, styleItem_, AItem);
   ResolveViewParams(CaptionRow, ARecord, style, AParams);
 }
 
@@ -173,7 +179,7 @@ void TkxGridCardViewStyles::GetRowCaptionParams(TkxCustomGridRecord* ARecord,
         OnGetRowCaptionStyle(GridView(), ARecord, AItem, style);
       }))
     return;
-  TCardStyleItemScope scope(styleItem_, AItem);
+  TCardStyleItemScope scope(this, styleItem_, AItem);
   ResolveViewParams(RowCaption, ARecord, style, AParams);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kxGridViewGuard.h"
 #include "kxGridViewInfo.h"
 
 namespace {
@@ -53,7 +54,13 @@ AnsiString TkxCustomGridDetailsSiteTabViewInfo::Text() const { return level_->Ca
 TkxCanvas* TkxCustomGridDetailsSiteTabViewInfo::Canvas() const { return Site()->GetSiteCanvas(); }
 
 void TkxCustomGridDetailsSiteTabViewInfo::GetViewParams(TkxViewParams& AParams) const {
-  if (TkxGridLevel* parent = level_->Parent()) parent->Styles()->GetTabParams(level_, AParams);
+  TkxGridLevel* parent = level_->Parent();
+  if (!parent) return;
+  // The tab style's handler may free the view whose row holds the site, the
+  // site and this tab with it: the layout or the paint ends there.
+  TLiveToken site(Site());
+  parent->Styles()->GetTabParams(level_, AParams);
+  if (!site) throw EkxGridCalculationEnded();
 }
 
 TRect TkxCustomGridDetailsSiteTabViewInfo::TextAreaBounds() const {
@@ -256,11 +263,16 @@ TkxCustomGridHitTest* TkxCustomGridDetailsSiteTabsViewInfo::GetTabsHitTest(const
 
 void TkxCustomGridDetailsSiteTabsViewInfo::PaintTabsClipped(TkxCanvas* ACanvas) {
   TkxRegion* saved = ACanvas->GetClipRegion();
+  // A tab style handler that frees the grid takes its canvas along.
+  TLiveToken canvas(ACanvas);
   try {
     ACanvas->IntersectClipRect(bounds_);
     PaintTabs(ACanvas);
   } catch (...) {
-    ACanvas->SetClipRegion(saved, rcmReplace);
+    if (canvas)
+      ACanvas->SetClipRegion(saved, rcmReplace);
+    else
+      saved->Free();
     throw;
   }
   ACanvas->SetClipRegion(saved, rcmReplace);

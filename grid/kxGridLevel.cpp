@@ -5,6 +5,7 @@
 #include "TypInfo.h"
 #include "kxDataController.h"
 #include "kxDataRelations.h"
+#include "kxGridViewGuard.h"
 #include "kxLookAndFeel.h"
 #include "kxStandardPainters.h"
 
@@ -84,7 +85,14 @@ void TkxGridLevelStyles::StyleValueChanged(int Index) {
 
 void TkxGridLevelStyles::GetTabParams(TkxGridLevel* ATabLevel, TkxViewParams& AParams) {
   TkxCustomStyle* style = nullptr;
-  if (OnGetTabStyle) OnGetTabStyle(Level(), ATabLevel, style);
+  if (OnGetTabStyle) {
+    // The handler may free the tab's level, or this level with the grid:
+    // the tabs being laid out or painted went with them, and so does the
+    // work under way.
+    TLiveToken alive(this), tab(ATabLevel);
+    OnGetTabStyle(Level(), ATabLevel, style);
+    if (!alive || !tab) throw EkxGridCalculationEnded();
+  }
   ResolveViewParams(Tab, ATabLevel, style, AParams);
 }
 

@@ -49,18 +49,20 @@ void TkxGridSite::Paint() {
   // frees the view, or the header or band it draws, ends the paint there
   // (EkxGridPaintEnded); the queued layout change then lays out what is left.
   TkxCustomGrid* grid = Grid();
+  // A handler that frees the grid takes this site along.
+  TLiveToken alive(this), gridAlive(grid);
   ++paintDepth_;
   if (grid) grid->BeginUpdate();
   try {
     painter->Paint();
   } catch (const EkxGridPaintEnded&) {
   } catch (...) {
-    --paintDepth_;
-    if (grid) grid->CancelUpdate();
+    if (alive) --paintDepth_;
+    if (grid && gridAlive) grid->CancelUpdate();
     throw;
   }
-  --paintDepth_;
-  if (grid) grid->EndUpdate();
+  if (alive) --paintDepth_;
+  if (grid && gridAlive) grid->EndUpdate();
 }
 
 TCursor TkxGridSite::GetCursorAt(int X, int Y) {

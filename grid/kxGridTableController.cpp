@@ -239,6 +239,16 @@ void TkxGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
   }
 }
 
+void TkxGridTableController::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TkxGridViewGuard guard(GridView());
+  TkxCustomGridTableController::MouseDown(Button, Shift, X, Y);
+  if (!guard.Alive() || Button != mbLeft) return;
+  // A master row's detail tab is no cell: a press on it opens its level.
+  auto* tab = dynamic_cast<TkxGridDetailsSiteTabHitTest*>(GetHitTest(TPoint(X, Y)));
+  auto* row = tab ? dynamic_cast<TkxGridMasterDataRow*>(tab->Owner) : nullptr;
+  if (row && tab->Level) row->SetActiveDetailIndex(tab->Level->Index());
+}
+
 void TkxGridTableController::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   // A click handler may free the view and this controller with it.
   TkxGridViewGuard guard(GridView());
@@ -778,11 +788,16 @@ int TkxGridMasterDataRow::ActiveDetailIndex() {
 }
 
 void TkxGridMasterDataRow::SetActiveDetailIndex(int Value) {
-  if (ActiveDetailIndex() == Value) return;
+  TkxGridTableView* view = GridView();
+  // The new detail is made and laid out (its level's OnGetGridView and the
+  // view's layout handlers run): a handler may free the view, this row with
+  // it, or the grid.
+  TkxGridViewGuard guard(view);
+  if (ActiveDetailIndex() == Value || !guard.Alive()) return;
   DataController()->ChangeDetailActiveRelationIndex(RecordIndex(), Value);
-  TkxGridLevel* level = GridView()->Level();
-  if (TkxCustomGrid* grid = GridView()->Grid();
-      grid && level && Value >= 0 && Value < level->Count())
+  if (!guard.Alive()) return;
+  TkxGridLevel* level = view->Level();
+  if (TkxCustomGrid* grid = view->Grid(); grid && level && Value >= 0 && Value < level->Count())
     grid->DoActiveTabChanged(level->Items(Value));
 }
 

@@ -546,9 +546,14 @@ void TkxGridColumnHeaderMovingObject::Drop() {
   // CanDrop promised a change; the banded view's moves between bands and
   // band rows leave the index as it was.
   bool placed = false;
+  // The new order and grouping run handlers (a sort's comparisons among
+  // them) that may free the view or the column.
+  TkxGridViewGuard guard(view, column);
   {
     view->BeginUpdate();
-    TkxFinally end([view] { view->EndUpdate(); });
+    TkxFinally end([view, &guard] {
+      if (guard.ViewAlive()) view->EndUpdate();
+    });
     switch (destinationKind_) {
       case ccHeader:
         if (!canDrop) break;
@@ -579,10 +584,10 @@ void TkxGridColumnHeaderMovingObject::Drop() {
         break;
     }
   }
+  if (!guard.Alive()) return;
   TkxGridTableController* c = GridTableController();
   if (column->GroupIndex() != oldGroupIndex && c) {
     // Scrolling tells the top record handler, which may free the view.
-    TkxGridViewGuard guard(view, column);
     c->MakeFocusedRecordVisible();
     if (!guard.Alive()) return;
   }

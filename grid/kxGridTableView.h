@@ -204,6 +204,7 @@ class TkxGridTableController : public TkxCustomGridTableController {
   void Scroll(TScrollBarKind AScrollBarKind, TScrollCode AScrollCode, int& AScrollPos) override;
   void EndDragAndDrop(bool Accepted) override;
   void DoKeyDown(WORD& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool CanAppend() override;
   bool CanDelete(bool ACheckOptions) override;

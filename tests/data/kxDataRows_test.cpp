@@ -1,9 +1,11 @@
 // Sorting, grouping, expansion, focus and selection of a data controller's rows.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../controls/PoisonOnFree.h"
 #include "DataControllerFixture.h"
 #include "kxDataConsts.h"
 
@@ -514,6 +516,109 @@ TEST_F(DataControllerTest, RaisingCompareHandlerLeavesNothingPrepared) {
   dc->Refresh();
   EXPECT_EQ((std::vector<int>{1, 0}), RowRecords(dc));
   handler->Free();
+}
+
+namespace {
+// Compares the values; at the call numbered freeAt it frees the controller.
+class TFreeingCompare : public TObject {
+  KL_CLASS(TFreeingCompare, TObject)
+ public:
+  void Compare(TkxCustomDataController* ADataController, int, int, int, const Variant& V1,
+               const Variant& V2, int& ACompare) {
+    ACompare = VarCompare(V1, V2);
+    if (++calls == freeAt) ADataController->Free();
+  }
+  int freeAt = 0;
+  int calls = 0;
+};
+}  // namespace
+
+// A controller freed by its compare handler anywhere in a grouping (the sort
+// it begins with, or the pass that tells the groups apart): no comparison
+// follows the free, and nothing of the controller is read again (its memory
+// is overwritten as it goes).
+TEST_F(DataControllerTest, CompareHandlerFreeingTheControllerEndsTheSortAndTheGrouping) {
+  auto group = [this](int AFreeAt) {
+    auto* doomed = Create<poison_tests::TPoisonOnFree<TTestDataController>>(nullptr);
+    for (TTestColumn* c : columns) doomed->AddItem(c);
+    doomed->ChangeValueTypeClass(0, &TkxStringValueType::StaticClass());
+    doomed->SetRecordCount(60);
+    for (int r = 0; r < 60; ++r) doomed->SetValue(r, 0, AnsiString("n") + std::to_string(r % 7));
+    TFreeingCompare* handler = Create<TFreeingCompare>();
+    handler->freeAt = AFreeAt;
+    doomed->OnCompare = TkxDataControllerCompareEvent(handler, &TFreeingCompare::Compare);
+    TLiveToken alive(doomed);
+    doomed->ChangeGroupIndex(0, 0);
+    const int calls = handler->calls;
+    if (alive) {
+      EXPECT_EQ(7, doomed->GetRowCount());
+      doomed->Free();
+    }
+    handler->Free();
+    return calls;
+  };
+  const int all = group(0);
+  // After the sort each record but the first is compared with its group's first.
+  const int sorting = all - 59;
+  ASSERT_GT(sorting, 60);
+  for (int at : {1, sorting / 2, sorting, sorting + 1, all}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(at, group(at));
+  }
+}
+
+namespace {
+// An adversary of the sort: a record is given its value only when a
+// comparison asks for it, each one the largest still free, so that the middle
+// record of every part turns out the largest of its part. A sort that takes
+// the larger part by a call nests as deep as the list is long. The handler
+// notes the lowest stack address it runs at.
+class TAdversaryCompare : public TObject {
+  KL_CLASS(TAdversaryCompare, TObject)
+ public:
+  explicit TAdversaryCompare(int ACount) : values_(ACount, kUnset), next_(ACount) {}
+  void Compare(TkxCustomDataController*, int A, int B, int, const Variant&, const Variant&,
+               int& ACompare) {
+    char here;
+    lowest = std::min(lowest, reinterpret_cast<uintptr_t>(&here));
+    if (values_[A] == kUnset && values_[B] == kUnset) values_[A == last_ ? A : B] = --next_;
+    if (values_[A] == kUnset)
+      last_ = A;
+    else if (values_[B] == kUnset)
+      last_ = B;
+    ACompare = values_[A] < values_[B] ? -1 : values_[A] > values_[B] ? 1 : 0;
+  }
+  uintptr_t lowest = UINTPTR_MAX;
+
+ private:
+  // Below every value given: what is unset compares below what is set.
+  static constexpr int kUnset = -1;
+  std::vector<int> values_;
+  int next_;
+  int last_ = -1;
+};
+}  // namespace
+
+// The stack the sort takes does not grow with the list, whatever its order:
+// 1,000 records in the adversary's order nest no deeper than 2 do.
+TEST_F(DataControllerTest, SortNestsNoDeeperForALongListInTheWorstOrder) {
+  auto stackUsed = [this](int ACount) {
+    dc->OnCompare = nullptr;
+    dc->ChangeSorting(1, soNone);
+    dc->SetRecordCount(ACount);
+    TAdversaryCompare* adversary = Create<TAdversaryCompare>(ACount);
+    dc->OnCompare = TkxDataControllerCompareEvent(adversary, &TAdversaryCompare::Compare);
+    char top;
+    dc->ChangeSorting(1, soAscending);
+    const uintptr_t used = reinterpret_cast<uintptr_t>(&top) - adversary->lowest;
+    adversary->Free();
+    dc->OnCompare = nullptr;
+    return used;
+  };
+  const uintptr_t few = stackUsed(2);
+  const uintptr_t many = stackUsed(1000);
+  // A sort that nests a level per record takes over 100 KB here.
+  EXPECT_LT(many, few + 4096) << few;
 }
 
 TEST_F(DataControllerTest, FocusStaysWithItsRecordWhenOthersComeAndGo) {

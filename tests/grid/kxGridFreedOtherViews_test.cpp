@@ -26,10 +26,12 @@
 #include "kxGridDBFixture.h"
 #include "kxGridDetailsSite.h"
 #include "kxGridLevel.h"
+#include "kxGridOperationHelper.h"
 #include "kxGridPopupMenu.h"
 #include "kxGridSite.h"
 #include "kxGridStdPopupMenu.h"
 #include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableRowViewInfo.h"
 #include "kxGridTableView.h"
 #include "kxGridTableViewInfo.h"
 #include "kxGridViewGuard.h"
@@ -48,8 +50,10 @@ enum class TKind { Cards, DBCards, Banded, Tabs, Navigator, DBTable, Menus, Mast
 // The cases drive the fixture from outside: its parts are public.
 class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
  public:
+  using GridDBTest::form;
   using GridDBTest::grid;
   using GridDBTest::level;
+  using GridDBTest::Pump;
   using GridDBTest::view;
 
   void SetUp() override {
@@ -195,13 +199,34 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   // A table whose rows are masters of a detail level, shown when expanded.
   void MakeMaster() {
     MakeTable(level);
+    second = AddDetailLevel("Detail");
+    table->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+  }
+  // A level under the master's of a one-column table view named APattern.
+  TkxGridLevel* AddDetailLevel(const AnsiString& APattern) {
     auto* pattern =
         static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
-    pattern->SetName("Detail");
+    pattern->SetName(APattern);
     pattern->GetOptionsView()->SetGroupByBox(false);
     pattern->CreateColumn()->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-    second = AddLevel(level, "DetailLevel", pattern);
-    table->GetOptionsView()->SetExpandButtonsForEmptyDetails(true);
+    return AddLevel(level, APattern + "Level", pattern);
+  }
+  // A second detail level beside the master's first, the detail tabs along
+  // the top, and the first row expanded on the first tab's detail.
+  void ShowDetailTabs() {
+    third = AddDetailLevel("Detail2");
+    level->Options()->SetDetailTabsPosition(dtpTop);
+    Key(VK_ADD);
+    Pump();
+    Paint();
+  }
+  // A click on a detail tab of the first row, as the user makes it.
+  void ClickDetailTab(int AIndex) {
+    auto* row = dynamic_cast<TkxGridMasterDataRowViewInfo*>(TableInfo()->RowsViewInfo()->Items(0));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->DetailsSiteViewInfo(), nullptr);
+    ASSERT_NE(row->DetailsSiteViewInfo()->TabsViewInfo(), nullptr);
+    Click(Center(row->DetailsSiteViewInfo()->TabsViewInfo()->Items(AIndex)->Bounds()));
   }
   static void Fill(TkxCustomGridTableView* AView, int ARecords) {
     auto* dc = static_cast<TkxGridDataController*>(AView->DataController());
@@ -440,8 +465,10 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   TkxGridTableView* table = nullptr;
   TkxGridTableView* other = nullptr;
   TkxGridLevel* second = nullptr;
+  TkxGridLevel* third = nullptr;
   TkxGridPopupMenu* popup = nullptr;
   TPopupMenu* userMenu = nullptr;
+  TkxGridOperationHelper* helper = nullptr;
   // The filter builder's Apply frees the builder's own filter control.
   bool freeFilterControl = false;
 
@@ -668,6 +695,12 @@ std::vector<TFreeCase> Cases() {
          t.Arm(t.grid->RootLevelStyles()->OnGetTabStyle);
        },
        paint},
+      {"TabsGetTabStyleFreesTheOtherLevel", TKind::Tabs,
+       [](T& t) {
+         t.freer->target = t.second;
+         t.Arm(t.grid->RootLevelStyles()->OnGetTabStyle);
+       },
+       paint},
   };
   cases.insert(cases.end(), tabs.begin(), tabs.end());
 
@@ -775,6 +808,86 @@ std::vector<TFreeCase> Cases() {
   };
   cases.insert(cases.end(), menuProperties.begin(), menuProperties.end());
 
+  // A sort whose compare handler frees the view or the grid at its first
+  // comparison, in the plain and the dataset-bound table view.
+  const auto sortBy = [](int AColumn) {
+    return [AColumn](T& t) { t.shown->Items(AColumn)->SetSortOrder(soAscending); };
+  };
+  for (TKind kind : {TKind::Menus, TKind::DBTable})
+    for (const char* what : {"View", "Grid"}) {
+      const bool db = kind == TKind::DBTable;
+      const std::string prefix = std::string(db ? "DBTable" : "Table") + "CompareBy";
+      const std::string suffix = std::string("FreesThe") + what;
+      const bool grid = std::string(what) == "Grid";
+      auto add = [&](const char* AName, std::function<void(T&)> ASetUp,
+                     std::function<void(T&)> ADrive) {
+        cases.push_back({prefix + AName + suffix, kind,
+                         [grid, ASetUp](T& t) {
+                           // The accounts' columns narrowed to the shown part of the grid.
+                           for (int i = 0; i < t.shown->ItemCount(); ++i)
+                             t.shown->Items(i)->SetWidth(60);
+                           t.Pump();
+                           if (ASetUp) ASetUp(t);
+                           if (grid) t.freer->target = t.grid;
+                           t.Arm(t.shown->DataController()->OnCompare);
+                         },
+                         std::move(ADrive)});
+      };
+      add("AHeaderClick", nullptr, [](T& t) { t.Click(Center(t.TableHeader(1))); });
+      // Ctrl takes the column out of the order: the rest sorts again.
+      add(
+          "ACtrlClick",
+          [sortBy](T& t) {
+            sortBy(0)(t);
+            sortBy(1)(t);
+          },
+          [](T& t) {
+            t.Holding(VK_CONTROL, [&] { t.Click(Center(t.TableHeader(1)), MK_CONTROL); });
+          });
+      add("AShiftClick", sortBy(0),
+          [](T& t) { t.Holding(VK_SHIFT, [&] { t.Click(Center(t.TableHeader(1)), MK_SHIFT); }); });
+      add("SortAscendingInTheHeaderMenu", nullptr,
+          [header](T& t) { t.RightClick(header(t), {"Sort Ascending"}); });
+      add(
+          "ADragIntoTheGroupByBox",
+          [](T& t) {
+            static_cast<TkxGridTableView*>(t.shown)->GetOptionsView()->SetGroupByBox(true);
+            t.Pump();
+          },
+          [groupByBox](T& t) { t.Drag(Center(t.TableHeader(1)), groupByBox(t)); });
+      add("ASortSetFromCode", nullptr, sortBy(1));
+    }
+
+  // The customization form opened by an operation helper's switch and closed
+  // by the user: the helper's listener, told of it, frees the view or the
+  // grid.
+  const auto helperFreeing = [](bool AOpen, bool AGrid) {
+    return [AOpen, AGrid](T& t) {
+      if (!AOpen) t.table->GetController()->SetCustomization(true);
+      t.helper = Create<TkxGridOperationHelper>(t.form);
+      t.helper->SetGrid(t.grid);
+      if (AGrid) t.freer->target = t.grid;
+      t.Arm(t.helper->OnCustomizationChanged);
+    };
+  };
+  const auto openByTheHelper = [](T& t) { t.helper->SetColumnsCustomizing(true); };
+  const auto closeTheForm = [](T& t) {
+    TForm* customization = t.table->GetController()->CustomizationForm();
+    ASSERT_NE(customization, nullptr);
+    SendMessageA(customization->Handle(), WM_CLOSE, 0, 0);
+  };
+  const std::vector<TFreeCase> customization = {
+      {"MenusCustomizationChangedOfAHelperByOpeningTheFormFreesTheView", TKind::Menus,
+       helperFreeing(true, false), openByTheHelper},
+      {"MenusCustomizationChangedOfAHelperByOpeningTheFormFreesTheGrid", TKind::Menus,
+       helperFreeing(true, true), openByTheHelper},
+      {"MenusCustomizationChangedOfAHelperByClosingTheFormFreesTheView", TKind::Menus,
+       helperFreeing(false, false), closeTheForm},
+      {"MenusCustomizationChangedOfAHelperByClosingTheFormFreesTheGrid", TKind::Menus,
+       helperFreeing(false, true), closeTheForm},
+  };
+  cases.insert(cases.end(), customization.begin(), customization.end());
+
   // A master row expanded by the numpad plus: the detail level's
   // OnGetGridView frees the master view, the grid or the detail's pattern.
   const auto expand = [](T& t) { t.Key(VK_ADD); };
@@ -795,6 +908,51 @@ std::vector<TFreeCase> Cases() {
        expand},
   };
   cases.insert(cases.end(), master.begin(), master.end());
+
+  // The detail tabs of a master row, laid out as the row expands and painted
+  // with the master view: the master level's tab style frees the master
+  // view, the detail level or the grid.
+  for (const char* what : {"MasterView", "DetailLevel", "Grid"})
+    for (const bool painting : {false, true}) {
+      const std::string name = std::string("MasterGetTabStyleOfTheMasterLevel") +
+                               (painting ? "InAPaint" : "ByExpandingARow") + "FreesThe" + what;
+      cases.push_back({name, TKind::Master,
+                       [what, painting](T& t) {
+                         t.level->Options()->SetDetailTabsPosition(dtpTop);
+                         if (painting) {
+                           t.Key(VK_ADD);
+                           t.Pump();
+                           t.Paint();
+                         }
+                         if (std::string(what) == "DetailLevel") t.freer->target = t.second;
+                         if (std::string(what) == "Grid") t.freer->target = t.grid;
+                         t.Arm(t.level->Styles()->OnGetTabStyle);
+                       },
+                       painting ? paint : expand});
+    }
+
+  // A click on the second detail tab of an expanded master row: the grid's
+  // tab handler and the new tab level's OnGetGridView free the master view
+  // or the grid; OnGetGridView also the tab level's pattern.
+  const auto clickSecondDetailTab = [](T& t) { t.ClickDetailTab(1); };
+  for (const char* what : {"MasterView", "Pattern", "Grid"}) {
+    const auto armFreeing = [what](std::function<void(T&)> AArm) {
+      return [what, AArm](T& t) {
+        t.ShowDetailTabs();
+        if (std::string(what) == "Pattern") t.freer->target = t.third->GridView();
+        if (std::string(what) == "Grid") t.freer->target = t.grid;
+        AArm(t);
+      };
+    };
+    const std::string suffix = std::string("ByAClickOnADetailTabFreesThe") + what;
+    if (std::string(what) != "Pattern")
+      cases.push_back({"MasterActiveTabChanged" + suffix, TKind::Master,
+                       armFreeing([](T& t) { t.Arm(t.grid->OnActiveTabChanged); }),
+                       clickSecondDetailTab});
+    cases.push_back({"MasterGetGridViewOfTheTabLevel" + suffix, TKind::Master,
+                     armFreeing([](T& t) { t.Arm(t.third->OnGetGridView); }),
+                     clickSecondDetailTab});
+  }
 
   // The filter builder of the view, its Apply clicked: the filter control's
   // OnApplyFilter frees the control, the view or the grid.
@@ -850,6 +1008,7 @@ TEST_P(GridFreedOtherViewsCaseTest, EndsThePathThatFiredIt) {
     c.drive(*this);
     Pump();
     EXPECT_EQ(faults.Faults(), 0);
+    EXPECT_TRUE(poison.Intact());
   }
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);

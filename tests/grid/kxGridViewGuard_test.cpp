@@ -641,6 +641,7 @@ TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
     c.drive(*this);
     Pump();
     EXPECT_EQ(faults.Faults(), 0);
+    EXPECT_TRUE(poison.Intact());
   }
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);
@@ -703,6 +704,7 @@ TEST_P(GridFreedColumnTest, ByItsOwnHandlerEndsThePaintOrLayout) {
     c.drive(*this);
     Pump();
     EXPECT_EQ(faults.Faults(), 0);
+    EXPECT_TRUE(poison.Intact());
   }
   EXPECT_EQ(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);

@@ -48,11 +48,14 @@ void TkxCustomGridTableController::SetTopRecordIndex(int Value) {
   topRecordIndex_ = Value;
   TkxCustomGridTableView* view = GridView();
   TkxCustomGridTableViewInfo* vi = TableViewInfoOf(this);
+  TkxGridViewGuard guard(view);
   if (Value != -1) {
     bool allow = vi ? vi->AllowScrollOptimization : true;
     if (vi) vi->AllowScrollOptimization = false;
-    TkxFinally restore([vi, allow] {
-      if (vi) vi->AllowScrollOptimization = allow;
+    // A handler reached by the offset may free the view and its view info.
+    TLiveToken viAlive(vi);
+    TkxFinally restore([vi, allow, &viAlive] {
+      if (vi && viAlive) vi->AllowScrollOptimization = allow;
     });
     if (view->CanOffset(delta))
       view->Offset(delta, 0, 0);
@@ -61,7 +64,7 @@ void TkxCustomGridTableController::SetTopRecordIndex(int Value) {
     else
       view->LayoutChanged();
   }
-  view->DoTopRecordIndexChanged();
+  if (guard.Alive()) view->DoTopRecordIndexChanged();
 }
 
 void TkxCustomGridTableController::SetTopRecordIndexChecked(int Value) {
@@ -76,14 +79,20 @@ void TkxCustomGridTableController::CheckTopRecordIndex() {
 void TkxCustomGridTableController::CheckTopRecordIndexSuppressingGridMode() {
   bool prev = gridModeScrollSuppressed_;
   gridModeScrollSuppressed_ = true;
-  TkxFinally end([this, prev] { gridModeScrollSuppressed_ = prev; });
+  TLiveToken alive(this);
+  TkxFinally end([this, prev, &alive] {
+    if (alive) gridModeScrollSuppressed_ = prev;
+  });
   CheckTopRecordIndex();
 }
 
 void TkxCustomGridTableController::ValidateTopRecordIndex(int& AIndex) {
   if (topIndexChecking_) return;
   topIndexChecking_ = true;
-  TkxFinally end([this] { topIndexChecking_ = false; });
+  TLiveToken alive(this);
+  TkxFinally end([this, &alive] {
+    if (alive) topIndexChecking_ = false;
+  });
   TkxCustomDataController* dc = GetDataController();
   bool gridMode = dc && dc->IsGridMode();
   int count = RecordCount();
@@ -1023,6 +1032,9 @@ void TkxCustomGridTableController::DetailFocused(TkxCustomGridView* ADetailView)
   if (!ADetailView || !dc) return;
   bool prev = makeFocusedVisibleOnChange_;
   makeFocusedVisibleOnChange_ = false;
-  TkxFinally end([this, prev] { makeFocusedVisibleOnChange_ = prev; });
+  TLiveToken alive(this);
+  TkxFinally end([this, prev, &alive] {
+    if (alive) makeFocusedVisibleOnChange_ = prev;
+  });
   SetFocusedRowIndex(dc->GetRowIndexByRecordIndex(ADetailView->GetMasterRecordIndex(), false));
 }

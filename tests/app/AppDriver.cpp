@@ -354,15 +354,27 @@ bool TAppDriver::HasTheKeys(HWND Form) {
 
 HWND TAppDriver::FocusOf(HWND Form) { return ThreadInfoOf(Form).hwndFocus; }
 
+bool TAppDriver::WaitForKeys(HWND Form, const char* ClassName, DWORD TimeoutMs) {
+  return WaitFor(
+      [&] { return HasTheKeys(Form) && (!ClassName || ClassMatches(FocusOf(Form), ClassName)); },
+      TimeoutMs);
+}
+
 void TAppDriver::Foreground(HWND Window) const {
   HWND top = GetAncestor(Window, GA_ROOT);
-  WaitFor(
+  // A form that keeps the focus on itself takes keys as well as one with a
+  // focused control.
+  const bool ready = WaitFor(
       [&] {
-        SetForegroundWindow(top);
-        return GetForegroundWindow() == top;
+        if (GetForegroundWindow() != top) SetForegroundWindow(top);
+        const GUITHREADINFO info = ThreadInfoOf(top);
+        return GetForegroundWindow() == top && info.hwndActive == top && info.hwndFocus &&
+               (info.hwndFocus == top || IsChild(top, info.hwndFocus));
       },
-      3000);
-  Settle(50);
+      30000);
+  EXPECT_TRUE(ready) << "input for \"" << Text(top) << "\" while it could not take it: foreground "
+                     << GetForegroundWindow() << ", active " << ThreadInfoOf(top).hwndActive
+                     << ", focus " << FocusOf(top);
 }
 
 void TAppDriver::Press(HWND Window, WORD Key, std::vector<WORD> Modifiers) const {
@@ -371,6 +383,15 @@ void TAppDriver::Press(HWND Window, WORD Key, std::vector<WORD> Modifiers) const
   SendKey(Key, false);
   SendKey(Key, true);
   for (auto m = Modifiers.rbegin(); m != Modifiers.rend(); ++m) SendKey(*m, true);
+  Settle(100);
+}
+
+void TAppDriver::PressAtOnce(HWND Window, const std::vector<WORD>& Keys) const {
+  Foreground(Window);
+  for (WORD key : Keys) {
+    SendKey(key, false);
+    SendKey(key, true);
+  }
   Settle(100);
 }
 

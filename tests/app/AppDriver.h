@@ -74,12 +74,19 @@ class TAppDriver {
   static bool HasTheKeys(HWND Form);
   // The keyboard focus of the thread that made Form.
   static HWND FocusOf(HWND Form);
+  // Waits until Form has the keys and the focus is on a control of the class
+  // ClassName (any control when null): the control that the next key reaches.
+  static bool WaitForKeys(HWND Form, const char* ClassName = nullptr, DWORD TimeoutMs = 30000);
 
-  // Input. The window is made the foreground one first.
+  // Input. The window is made the foreground one first, and the input waits
+  // until its form is the active one of its thread with the focus inside it.
   void Foreground(HWND Window) const;
   // Presses and releases Key with the modifier keys (VK_CONTROL, VK_MENU,
   // VK_SHIFT) held.
   void Press(HWND Window, WORD Key, std::vector<WORD> Modifiers = {}) const;
+  // Presses and releases each key in turn with no wait between them, as a
+  // person typing ahead of a busy program.
+  void PressAtOnce(HWND Window, const std::vector<WORD>& Keys) const;
   // Types the characters of Text.
   void Type(HWND Window, const std::string& Text) const;
   // Types characters no key of the keyboard layout gives, as an input

@@ -360,7 +360,7 @@ bool TAppDriver::WaitForKeys(HWND Form, const char* ClassName, DWORD TimeoutMs) 
       TimeoutMs);
 }
 
-void TAppDriver::Foreground(HWND Window) const {
+void TAppDriver::Foreground(HWND Window, bool ForKeys) const {
   HWND top = GetAncestor(Window, GA_ROOT);
   // A form that keeps the focus on itself takes keys as well as one with a
   // focused control.
@@ -368,8 +368,9 @@ void TAppDriver::Foreground(HWND Window) const {
       [&] {
         if (GetForegroundWindow() != top) SetForegroundWindow(top);
         const GUITHREADINFO info = ThreadInfoOf(top);
-        return GetForegroundWindow() == top && info.hwndActive == top && info.hwndFocus &&
-               (info.hwndFocus == top || IsChild(top, info.hwndFocus));
+        return GetForegroundWindow() == top && info.hwndActive == top &&
+               (!ForKeys ||
+                (info.hwndFocus && (info.hwndFocus == top || IsChild(top, info.hwndFocus))));
       },
       30000);
   EXPECT_TRUE(ready) << "input for \"" << Text(top) << "\" while it could not take it: foreground "
@@ -423,7 +424,7 @@ void TAppDriver::TypeUnicode(HWND Window, const std::wstring& Text) const {
 }
 
 void TAppDriver::Click(HWND Window, int X, int Y) const {
-  Foreground(Window);
+  Foreground(Window, false);
   LPARAM at = MAKELPARAM(X, Y);
   PostMessageA(Window, WM_MOUSEMOVE, 0, at);
   PostMessageA(Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -432,13 +433,48 @@ void TAppDriver::Click(HWND Window, int X, int Y) const {
 }
 
 void TAppDriver::DoubleClick(HWND Window, int X, int Y) const {
-  Foreground(Window);
+  Foreground(Window, false);
   LPARAM at = MAKELPARAM(X, Y);
   PostMessageA(Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(Window, WM_LBUTTONUP, 0, at);
   PostMessageA(Window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
   PostMessageA(Window, WM_LBUTTONUP, 0, at);
   Settle(150);
+}
+
+namespace {
+// The system's popup menus, and the menu bar's own (the main window's menus).
+const char* const kMenuClasses[] = {"#32768", "TBarPopupWindow"};
+}  // namespace
+
+int TAppDriver::ShownMenus() const {
+  int count = 0;
+  for (const char* cls : kMenuClasses) {
+    HWND menu = nullptr;
+    while ((menu = FindWindowExA(nullptr, menu, cls, nullptr))) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(menu, &owner);
+      if (owner == process_.dwProcessId && IsWindowVisible(menu)) ++count;
+    }
+  }
+  return count;
+}
+
+HWND TAppDriver::ShownMenu() const {
+  for (const char* cls : kMenuClasses)
+    if (HWND menu = FindForm(cls, nullptr)) return menu;
+  return nullptr;
+}
+
+bool TAppDriver::OpenMenu(HWND Window, char Key, DWORD TimeoutMs) const {
+  Press(Window, WORD(Key), {VK_MENU});
+  return WaitFor([&] { return ShownMenus() > 0; }, TimeoutMs);
+}
+
+bool TAppDriver::OpenSubmenu(HWND Window, WORD Key) const {
+  const int before = ShownMenus();
+  Press(Window, Key);
+  return WaitFor([&] { return ShownMenus() > before; }, 30000);
 }
 
 void TAppDriver::Answer(HWND Box, WORD Key) const {

@@ -43,8 +43,10 @@ std::string FocusClass(HWND Main) {
 }
 
 // The fixture with a word in Online banking's notes, after an automatic
-// log-in back in the remembered group (no warning, no update check); Bank
-// and Banking read on it.
+// log-in (no warning, no update check); Bank and Banking read on it. Not
+// going back to the last group: the log-in's work then runs on a tick that a
+// busy machine may give only after the quick find, and it would take the
+// window back to that group and the focus to the quick-find box.
 void StartOnTheFixture(TAppDriver& App, const std::string& Path, int& Bank, int& Banking) {
   MakeFixtureDatabase(Path);
   e2e::WithDatabase(Path, [&](TDM*) {
@@ -57,20 +59,34 @@ void StartOnTheFixture(TAppDriver& App, const std::string& Path, int& Bank, int&
   });
   e2e::RememberPassword(App / "clborr.dll", kFixturePassword);
   App.PutSettings(
-      "[Options]\r\nautostart=1\r\nlastnode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Options]\r\nautostart=1\r\nlastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
       "[Updates]\r\ncheckupdate=0\r\n");
   App.StartOn(Path);
 }
 
-// The quick find of the word typed into its box once the log-in's work gave
-// it the focus: Bank shown, its account focused in the grid.
-void QuickFindTheZebra(TAppDriver& App, HWND Main, HWND Bar) {
-  ASSERT_TRUE(TAppDriver::WaitForKeys(Main, "TEdit")) << FocusClass(Main);
-  App.Type(Main, "zebra");
-  App.Press(Main, VK_RETURN);
-  ASSERT_TRUE(Within([&] { return TAppDriver::Text(Bar).find(" in Bank") != std::string::npos; }))
-      << TAppDriver::Text(Bar);
-  ASSERT_TRUE(TAppDriver::WaitForKeys(Main, "TkxGridSite")) << FocusClass(Main);
+// What the deleting cases start from: the window on Bank after the quick
+// find of the word typed into its box, Delete pressed on Online banking and
+// the question shown.
+struct TDeleteAsked {
+  int bank = 0, banking = 0;
+  HWND main = nullptr, bar = nullptr, question = nullptr;
+};
+
+void AskToDeleteTheZebra(TAppDriver& App, const std::string& Path, TDeleteAsked& Asked) {
+  StartOnTheFixture(App, Path, Asked.bank, Asked.banking);
+  HWND main = Asked.main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND bar = Asked.bar = App.FindChild(main, "TColoredSizeGripSB");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TEdit")) << FocusClass(main);
+  App.Type(main, "zebra");
+  App.Press(main, VK_RETURN);
+  ASSERT_TRUE(Within([&] { return TAppDriver::Text(bar).find(" in Bank") != std::string::npos; }))
+      << TAppDriver::Text(bar);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TkxGridSite")) << FocusClass(main);
+  App.Press(main, VK_DELETE);
+  Asked.question = App.WaitForDialog("Confirm");
+  ASSERT_NE(Asked.question, nullptr) << "no question";
 }
 
 // The window class of a text cell's editor in the grid (its inner edit).
@@ -79,19 +95,11 @@ const char kCellEditor[] = "TkxCustomInnerTextEdit";
 TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
-  int bank = 0, banking = 0;
-  StartOnTheFixture(app, path, bank, banking);
-
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
-  ASSERT_NE(main, nullptr);
-  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
-  ASSERT_NE(bar, nullptr);
-  QuickFindTheZebra(app, main, bar);
+  TDeleteAsked asked;
+  AskToDeleteTheZebra(app, path, asked);
   if (HasFatalFailure()) return;
-
-  app.Press(main, VK_DELETE);
-  HWND question = app.WaitForDialog("Confirm");
-  ASSERT_NE(question, nullptr) << "no question";
+  const int bank = asked.bank, banking = asked.banking;
+  HWND main = asked.main, bar = asked.bar, question = asked.question;
   EXPECT_EQ(app.MessageText(question),
             "Are you sure you want to delete the selected password account(s)?");
   app.Answer(question);
@@ -157,20 +165,12 @@ TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
 TEST(EndToEndAccounts, ANewAccountAddedAtOnceAfterADeleteKeepsItsEditor) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
-  int bank = 0, banking = 0;
-  StartOnTheFixture(app, path, bank, banking);
-
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
-  ASSERT_NE(main, nullptr);
-  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
-  ASSERT_NE(bar, nullptr);
-  QuickFindTheZebra(app, main, bar);
+  TDeleteAsked asked;
+  AskToDeleteTheZebra(app, path, asked);
   if (HasFatalFailure()) return;
-
-  app.Press(main, VK_DELETE);
-  HWND question = app.WaitForDialog("Confirm");
-  ASSERT_NE(question, nullptr) << "no question";
-  app.PressAtOnce(question, {VK_RETURN, VK_INSERT});
+  const int bank = asked.bank, banking = asked.banking;
+  HWND main = asked.main, bar = asked.bar;
+  app.PressAtOnce(asked.question, {VK_RETURN, VK_INSERT});
   ASSERT_TRUE(Within([&] {
     return TAppDriver::Text(bar).find(" 2 items in Bank") != std::string::npos;
   })) << TAppDriver::Text(bar);

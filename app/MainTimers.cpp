@@ -80,7 +80,10 @@ void TfrmMain::TimerSetFocusTimer(TObject*) {
     TTimer* timer;
     ~TResetMarker() { timer->SetTag(kSetFocusNothing); }
   } reset{TimerSetFocus};
-  if (marker == kSetFocusAccountsGrid && GridkxAll->CanFocus()) GridkxAll->SetFocus();
+  // Keys typed ahead may have moved on into the grid already, into a cell's
+  // editor: taking the focus back to the grid would close that editor.
+  if (marker == kSetFocusAccountsGrid && !GridkxAll->IsFocusedControl() && GridkxAll->CanFocus())
+    GridkxAll->SetFocus();
   // A database closed before the tick leaves nothing to go back to.
   if (marker != kSetFocusPostLogIn || !DatabaseConnected()) return;
 

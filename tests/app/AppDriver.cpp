@@ -354,15 +354,28 @@ bool TAppDriver::HasTheKeys(HWND Form) {
 
 HWND TAppDriver::FocusOf(HWND Form) { return ThreadInfoOf(Form).hwndFocus; }
 
-void TAppDriver::Foreground(HWND Window) const {
+bool TAppDriver::WaitForKeys(HWND Form, const char* ClassName, DWORD TimeoutMs) {
+  return WaitFor(
+      [&] { return HasTheKeys(Form) && (!ClassName || ClassMatches(FocusOf(Form), ClassName)); },
+      TimeoutMs);
+}
+
+void TAppDriver::Foreground(HWND Window, bool ForKeys) const {
   HWND top = GetAncestor(Window, GA_ROOT);
-  WaitFor(
+  // A form that keeps the focus on itself takes keys as well as one with a
+  // focused control.
+  const bool ready = WaitFor(
       [&] {
-        SetForegroundWindow(top);
-        return GetForegroundWindow() == top;
+        if (GetForegroundWindow() != top) SetForegroundWindow(top);
+        const GUITHREADINFO info = ThreadInfoOf(top);
+        return GetForegroundWindow() == top && info.hwndActive == top &&
+               (!ForKeys ||
+                (info.hwndFocus && (info.hwndFocus == top || IsChild(top, info.hwndFocus))));
       },
-      3000);
-  Settle(50);
+      30000);
+  EXPECT_TRUE(ready) << "input for \"" << Text(top) << "\" while it could not take it: foreground "
+                     << GetForegroundWindow() << ", active " << ThreadInfoOf(top).hwndActive
+                     << ", focus " << FocusOf(top);
 }
 
 void TAppDriver::Press(HWND Window, WORD Key, std::vector<WORD> Modifiers) const {
@@ -371,6 +384,15 @@ void TAppDriver::Press(HWND Window, WORD Key, std::vector<WORD> Modifiers) const
   SendKey(Key, false);
   SendKey(Key, true);
   for (auto m = Modifiers.rbegin(); m != Modifiers.rend(); ++m) SendKey(*m, true);
+  Settle(100);
+}
+
+void TAppDriver::PressAtOnce(HWND Window, const std::vector<WORD>& Keys) const {
+  Foreground(Window);
+  for (WORD key : Keys) {
+    SendKey(key, false);
+    SendKey(key, true);
+  }
   Settle(100);
 }
 
@@ -402,7 +424,7 @@ void TAppDriver::TypeUnicode(HWND Window, const std::wstring& Text) const {
 }
 
 void TAppDriver::Click(HWND Window, int X, int Y) const {
-  Foreground(Window);
+  Foreground(Window, false);
   LPARAM at = MAKELPARAM(X, Y);
   PostMessageA(Window, WM_MOUSEMOVE, 0, at);
   PostMessageA(Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -411,13 +433,48 @@ void TAppDriver::Click(HWND Window, int X, int Y) const {
 }
 
 void TAppDriver::DoubleClick(HWND Window, int X, int Y) const {
-  Foreground(Window);
+  Foreground(Window, false);
   LPARAM at = MAKELPARAM(X, Y);
   PostMessageA(Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(Window, WM_LBUTTONUP, 0, at);
   PostMessageA(Window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
   PostMessageA(Window, WM_LBUTTONUP, 0, at);
   Settle(150);
+}
+
+namespace {
+// The system's popup menus, and the menu bar's own (the main window's menus).
+const char* const kMenuClasses[] = {"#32768", "TBarPopupWindow"};
+}  // namespace
+
+int TAppDriver::ShownMenus() const {
+  int count = 0;
+  for (const char* cls : kMenuClasses) {
+    HWND menu = nullptr;
+    while ((menu = FindWindowExA(nullptr, menu, cls, nullptr))) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(menu, &owner);
+      if (owner == process_.dwProcessId && IsWindowVisible(menu)) ++count;
+    }
+  }
+  return count;
+}
+
+HWND TAppDriver::ShownMenu() const {
+  for (const char* cls : kMenuClasses)
+    if (HWND menu = FindForm(cls, nullptr)) return menu;
+  return nullptr;
+}
+
+bool TAppDriver::OpenMenu(HWND Window, char Key, DWORD TimeoutMs) const {
+  Press(Window, WORD(Key), {VK_MENU});
+  return WaitFor([&] { return ShownMenus() > 0; }, TimeoutMs);
+}
+
+bool TAppDriver::OpenSubmenu(HWND Window, WORD Key) const {
+  const int before = ShownMenus();
+  Press(Window, Key);
+  return WaitFor([&] { return ShownMenus() > before; }, 30000);
 }
 
 void TAppDriver::Answer(HWND Box, WORD Key) const {

@@ -74,12 +74,20 @@ class TAppDriver {
   static bool HasTheKeys(HWND Form);
   // The keyboard focus of the thread that made Form.
   static HWND FocusOf(HWND Form);
+  // Waits until Form has the keys and the focus is on a control of the class
+  // ClassName (any control when null): the control that the next key reaches.
+  static bool WaitForKeys(HWND Form, const char* ClassName = nullptr, DWORD TimeoutMs = 30000);
 
-  // Input. The window is made the foreground one first.
-  void Foreground(HWND Window) const;
+  // Input. The window is made the foreground one first, and the input waits
+  // until its form is the active one of its thread, for keys also with the
+  // focus inside it.
+  void Foreground(HWND Window, bool ForKeys = true) const;
   // Presses and releases Key with the modifier keys (VK_CONTROL, VK_MENU,
   // VK_SHIFT) held.
   void Press(HWND Window, WORD Key, std::vector<WORD> Modifiers = {}) const;
+  // Presses and releases each key in turn with no wait between them, as a
+  // person typing ahead of a busy program.
+  void PressAtOnce(HWND Window, const std::vector<WORD>& Keys) const;
   // Types the characters of Text.
   void Type(HWND Window, const std::string& Text) const;
   // Types characters no key of the keyboard layout gives, as an input
@@ -89,6 +97,17 @@ class TAppDriver {
   // window, its parent's window at the control's place.
   void Click(HWND Window, int X, int Y) const;
   void DoubleClick(HWND Window, int X, int Y) const;
+
+  // The program's popup menus on the screen (the menu bar's open menu and
+  // submenus, a context menu, the system's popup menus): how many, and the
+  // first.
+  int ShownMenus() const;
+  HWND ShownMenu() const;
+  // Alt+Key on Window, then waits until its menu is open, so that the keys
+  // that follow reach the menu; false when it did not open in time.
+  bool OpenMenu(HWND Window, char Key, DWORD TimeoutMs = 30000) const;
+  // Key in an open menu, then waits until the submenu it opens is shown.
+  bool OpenSubmenu(HWND Window, WORD Key) const;
 
   // Answers a message box or dialog by pressing Key, and waits until it closes.
   void Answer(HWND Box, WORD Key = VK_RETURN) const;

@@ -42,41 +42,64 @@ std::string FocusClass(HWND Main) {
   return name;
 }
 
+// The fixture with a word in Online banking's notes, after an automatic
+// log-in (no warning, no update check); Bank and Banking read on it. Not
+// going back to the last group: the log-in's work then runs on a tick that a
+// busy machine may give only after the quick find, and it would take the
+// window back to that group and the focus to the quick-find box.
+void StartOnTheFixture(TAppDriver& App, const std::string& Path, int& Bank, int& Banking) {
+  MakeFixtureDatabase(Path);
+  e2e::WithDatabase(Path, [&](TDM*) {
+    e2e::Exec("update Passwords set Notes = 'the zebra code' where Description = 'Online banking'");
+    Bank = e2e::Number("select GroupID from Groups where Name = 'Bank'");
+    Banking = e2e::Number("select PasswordID from Passwords where Description = 'Online banking'");
+    EXPECT_GT(
+        e2e::Number("select count(*) from History where PasswordID = " + std::to_string(Banking)),
+        0);
+  });
+  e2e::RememberPassword(App / "clborr.dll", kFixturePassword);
+  App.PutSettings(
+      "[Options]\r\nautostart=1\r\nlastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\n");
+  App.StartOn(Path);
+}
+
+// What the deleting cases start from: the window on Bank after the quick
+// find of the word typed into its box, Delete pressed on Online banking and
+// the question shown.
+struct TDeleteAsked {
+  int bank = 0, banking = 0;
+  HWND main = nullptr, bar = nullptr, question = nullptr;
+};
+
+void AskToDeleteTheZebra(TAppDriver& App, const std::string& Path, TDeleteAsked& Asked) {
+  StartOnTheFixture(App, Path, Asked.bank, Asked.banking);
+  HWND main = Asked.main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND bar = Asked.bar = App.FindChild(main, "TColoredSizeGripSB");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TEdit")) << FocusClass(main);
+  App.Type(main, "zebra");
+  App.Press(main, VK_RETURN);
+  ASSERT_TRUE(Within([&] { return TAppDriver::Text(bar).find(" in Bank") != std::string::npos; }))
+      << TAppDriver::Text(bar);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TkxGridSite")) << FocusClass(main);
+  App.Press(main, VK_DELETE);
+  Asked.question = App.WaitForDialog("Confirm");
+  ASSERT_NE(Asked.question, nullptr) << "no question";
+}
+
+// The window class of a text cell's editor in the grid (its inner edit).
+const char kCellEditor[] = "TkxCustomInnerTextEdit";
+
 TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
-  MakeFixtureDatabase(path);
-  int bank = 0, banking = 0;
-  e2e::WithDatabase(path, [&](TDM*) {
-    e2e::Exec("update Passwords set Notes = 'the zebra code' where Description = 'Online banking'");
-    bank = e2e::Number("select GroupID from Groups where Name = 'Bank'");
-    banking = e2e::Number("select PasswordID from Passwords where Description = 'Online banking'");
-    EXPECT_GT(
-        e2e::Number("select count(*) from History where PasswordID = " + std::to_string(banking)),
-        0);
-  });
-  e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
-  // Back to the remembered group, Home; no warning and no update check.
-  app.PutSettings(
-      "[Options]\r\nautostart=1\r\nlastnode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
-      "[Updates]\r\ncheckupdate=0\r\n");
-  app.StartOn(path);
-
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
-  ASSERT_NE(main, nullptr);
-  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
-  ASSERT_NE(bar, nullptr);
-  ASSERT_TRUE(Within([&] { return FocusClass(main) == "TEdit"; })) << FocusClass(main);
-
-  app.Type(main, "zebra");
-  app.Press(main, VK_RETURN);
-  ASSERT_TRUE(Within([&] { return TAppDriver::Text(bar).find(" in Bank") != std::string::npos; }))
-      << TAppDriver::Text(bar);
-  ASSERT_TRUE(Within([&] { return FocusClass(main) == "TkxGridSite"; })) << FocusClass(main);
-
-  app.Press(main, VK_DELETE);
-  HWND question = app.WaitForDialog("Confirm");
-  ASSERT_NE(question, nullptr) << "no question";
+  TDeleteAsked asked;
+  AskToDeleteTheZebra(app, path, asked);
+  if (HasFatalFailure()) return;
+  const int bank = asked.bank, banking = asked.banking;
+  HWND main = asked.main, bar = asked.bar, question = asked.question;
   EXPECT_EQ(app.MessageText(question),
             "Are you sure you want to delete the selected password account(s)?");
   app.Answer(question);
@@ -84,26 +107,23 @@ TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
     return TAppDriver::Text(bar).find(" 1 item in Bank") != std::string::npos;
   })) << TAppDriver::Text(bar);
 
-  ASSERT_TRUE(Within([&] { return FocusClass(main) == "TkxGridSite"; })) << FocusClass(main);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TkxGridSite")) << FocusClass(main);
   app.Press(main, VK_INSERT);
   ASSERT_TRUE(Within([&] {
     return TAppDriver::Text(bar).find(" 2 items in Bank") != std::string::npos;
   })) << TAppDriver::Text(bar);
-  TAppDriver::Settle(300);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, kCellEditor)) << FocusClass(main);
   app.Type(main, "Bank");
   app.Press(main, VK_RETURN);
-  TAppDriver::Settle(500);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TkxGridSite")) << FocusClass(main);
 
   // The Find dialog: "Bank" searched, then Enter in its list goes there.
-  HWND box = nullptr;
-  for (int attempt = 0; attempt < 3 && !box; ++attempt) {
-    app.Press(main, 'F', {VK_CONTROL});
-    box = app.WaitForForm("TfrmFind", "Find", 20000);
-  }
+  app.Press(main, 'F', {VK_CONTROL});
+  HWND box = app.WaitForForm("TfrmFind", "Find");
   ASSERT_NE(box, nullptr) << "no Find dialog";
   HWND found = app.FindChild(box, "TStatusBar");
   ASSERT_NE(found, nullptr);
-  TAppDriver::Settle(300);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(box, "TEdit")) << FocusClass(box);
   app.Type(box, "Bank");
   app.Press(box, VK_RETURN);
   ASSERT_TRUE(Within([&] {
@@ -134,6 +154,43 @@ TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
     EXPECT_EQ(q->FieldByName("Description")->AsString(), "Bank");
     EXPECT_EQ(q->FieldByName("GroupID")->AsInteger(), bank);
     EXPECT_EQ(q->FieldByName("AssignDate")->AsString(), today);
+    EXPECT_EQ(e2e::Number("select count(*) from Passwords"), 5);
+  });
+}
+
+// Delete answered with Enter and Insert pressed at once, as a person typing
+// ahead of a busy program: the grid's focus, given back once the question has
+// gone, must leave the new account's editor where it is, or the description
+// typed next goes to the grid instead.
+TEST(EndToEndAccounts, ANewAccountAddedAtOnceAfterADeleteKeepsItsEditor) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  TDeleteAsked asked;
+  AskToDeleteTheZebra(app, path, asked);
+  if (HasFatalFailure()) return;
+  const int bank = asked.bank, banking = asked.banking;
+  HWND main = asked.main, bar = asked.bar;
+  app.PressAtOnce(asked.question, {VK_RETURN, VK_INSERT});
+  ASSERT_TRUE(Within([&] {
+    return TAppDriver::Text(bar).find(" 2 items in Bank") != std::string::npos;
+  })) << TAppDriver::Text(bar);
+  // Quiet: whatever the program had pending after the question runs now.
+  TAppDriver::Settle(500);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, kCellEditor)) << FocusClass(main);
+  app.Type(main, "Travel");
+  app.Press(main, VK_RETURN);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TkxGridSite")) << FocusClass(main);
+
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  e2e::WithDatabase(path, [&](TDM*) {
+    EXPECT_EQ(
+        e2e::Number("select count(*) from Passwords where PasswordID = " + std::to_string(banking)),
+        0);
+    EXPECT_EQ(e2e::Number("select count(*) from Passwords where Description = 'Travel' and "
+                          "GroupID = " +
+                          std::to_string(bank)),
+              1);
     EXPECT_EQ(e2e::Number("select count(*) from Passwords"), 5);
   });
 }

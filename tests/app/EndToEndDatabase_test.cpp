@@ -20,22 +20,18 @@ HWND OpenTheNewDatabaseBox(TAppDriver& App, const std::string& Path, HWND& Main)
 
 namespace {
 
-// Alt+F, then the item's key; the File menu is asked again when a busy
-// machine lost the first key.
+// Alt+F, then the item's key once the File menu is open; what Found finds
+// (nothing when it found nothing in 30 s).
 template <class Find>
 auto FileMenu(TAppDriver& App, HWND Main, char Key, Find Found) -> decltype(Found()) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    App.Press(Main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    App.Press(Main, WORD(Key));
-    for (int i = 0; i < 100; ++i) {
-      if (auto found = Found()) return found;
-      TAppDriver::Settle(50);
-    }
-    App.Press(Main, VK_ESCAPE);
-    App.Press(Main, VK_ESCAPE);
+  if (!App.OpenMenu(Main, 'F')) {
+    ADD_FAILURE() << "no File menu";
+    return {};
   }
-  return Found();
+  App.Press(Main, WORD(Key));
+  decltype(Found()) found{};
+  TAppDriver::WaitFor([&] { return static_cast<bool>(found = Found()); }, 30000);
+  return found;
 }
 
 std::string IniValue(const std::string& Ini, const char* Section, const char* Key) {
@@ -75,7 +71,6 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
       << TAppDriver::Text(main);
 
   app.Press(main, 'L', {VK_CONTROL});
-  TAppDriver::Settle(300);
 
   // File, Change Master Password.
   HWND change = FileMenu(
@@ -101,12 +96,12 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
       FileMenu(app, main, '1', [&] { return app.FindForm("TfrmEnterMasterPassword", " Keyloom"); });
   ASSERT_NE(login, nullptr) << "no log-in box";
   app.Type(login, "first1");
-  app.Press(login, VK_RETURN);
-  TAppDriver::Settle(500);
-  EXPECT_TRUE(TAppDriver::Visible(login));
   HWND edit = app.FindChild(login, "TEdit");
   ASSERT_NE(edit, nullptr);
+  app.Press(login, VK_RETURN);
+  // The refusal empties the box and keeps it.
   EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(edit).empty(); }));
+  EXPECT_TRUE(TAppDriver::Visible(login));
   app.Type(login, "second2");
   app.Press(login, VK_RETURN);
   EXPECT_TRUE(app.WaitForGone(login));

@@ -112,8 +112,7 @@ TEST(EndToEndDeepGroups, ADeepChainLoadsExportsReportsAndCloses) {
   ASSERT_NE(main, nullptr) << "no main window (running: " << app.Running() << ")";
 
   // Each window is asked for once: building its tree may take a while.
-  app.Press(main, 'F', {VK_MENU});
-  TAppDriver::Settle(300);
+  ASSERT_TRUE(app.OpenMenu(main, 'F', kPatience)) << "no File menu";
   app.Press(main, 'E');
   HWND wizard = app.WaitForForm("TfrmExportCx", "Export - Select Accounts", kPatience);
   ASSERT_NE(wizard, nullptr) << "no export wizard (running: " << app.Running() << ")";

@@ -59,6 +59,10 @@ TFixtureIDs StartOnMail(TAppDriver& App) {
   return ids;
 }
 
+// The log-in's work has gone back to Mail and put the focus in the quick-find
+// box.
+bool LoggedInOnMail(HWND Main) { return TAppDriver::WaitForKeys(Main, "TEdit"); }
+
 // Passwords, Generate (Alt+P, G); false when the dialog did not come.
 HWND OpenGenerator(TAppDriver& App, HWND Main) {
   HWND box = nullptr;
@@ -96,13 +100,16 @@ TEST(EndToEndGenerator, APasswordGeneratedAndThreeAccountsCreated) {
   const TFixtureIDs ids = StartOnMail(app);
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr);
-  TAppDriver::Settle(500);
+  ASSERT_TRUE(LoggedInOnMail(main));
 
   HWND box = OpenGenerator(app, main);
   ASSERT_NE(box, nullptr) << "no generator";
-  TAppDriver::Settle(300);
+  HWND value = nullptr;
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return (value = ChildWithText(box, "m41l!")) != nullptr; }))
+      << "Mail's password not shown";
   Click(app, box, "Create");
-  TAppDriver::Settle(300);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(value) != "m41l!"; }))
+      << "nothing generated";
   Click(app, box, "OK");
   HWND question = app.WaitForDialog("Confirm");
   ASSERT_NE(question, nullptr) << "no question";
@@ -114,21 +121,11 @@ TEST(EndToEndGenerator, APasswordGeneratedAndThreeAccountsCreated) {
   ASSERT_TRUE(app.WaitForGone(box));
 
   // Passwords, then up to the last row, Create Multiple Accounts.
-  HWND multiple = nullptr;
-  for (int attempt = 0; attempt < 3 && !multiple; ++attempt) {
-    app.Press(main, 'P', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(main, VK_UP);
-    TAppDriver::Settle(200);
-    app.Press(main, VK_RETURN);
-    multiple = app.WaitForForm("TfrmCreateMultiple", "Create Multiple Accounts", 20000);
-    if (!multiple) {
-      app.Press(main, VK_ESCAPE);
-      app.Press(main, VK_ESCAPE);
-    }
-  }
+  ASSERT_TRUE(app.OpenMenu(main, 'P')) << "no Passwords menu";
+  app.Press(main, VK_UP);
+  app.Press(main, VK_RETURN);
+  HWND multiple = app.WaitForForm("TfrmCreateMultiple", "Create Multiple Accounts");
   ASSERT_NE(multiple, nullptr) << "no bulk creation";
-  TAppDriver::Settle(300);
   // The number of accounts has the focus.
   app.Press(multiple, VK_END);
   app.Press(multiple, VK_BACK);
@@ -180,15 +177,14 @@ TEST(EndToEndGenerator, DISABLED_PictureOfTheGenerator) {
   StartOnMail(app);
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr);
-  TAppDriver::Settle(500);
+  ASSERT_TRUE(LoggedInOnMail(main));
   HWND box = OpenGenerator(app, main);
   ASSERT_NE(box, nullptr);
-  HWND value = ChildWithText(box, "m41l!");
-  ASSERT_NE(value, nullptr);
-  for (int attempt = 0; attempt < 5 && TAppDriver::Text(value) == "m41l!"; ++attempt) {
-    Click(app, box, "Create");
-    TAppDriver::Settle(300);
-  }
+  HWND value = nullptr;
+  ASSERT_TRUE(
+      TAppDriver::WaitFor([&] { return (value = ChildWithText(box, "m41l!")) != nullptr; }));
+  Click(app, box, "Create");
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(value) != "m41l!"; }));
   for (int i = 0; i < 600 && app.Running(); ++i) TAppDriver::Settle(100);
 }
 

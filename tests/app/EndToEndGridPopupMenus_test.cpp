@@ -19,17 +19,11 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
 
 namespace {
 
-// The program's shown popup menu window, or nil.
-HWND ShownMenu(HWND Main) {
-  DWORD program = 0;
-  GetWindowThreadProcessId(Main, &program);
-  HWND menu = nullptr;
-  while ((menu = FindWindowExA(nullptr, menu, "#32768", nullptr))) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(menu, &owner);
-    if (owner == program && IsWindowVisible(menu)) return menu;
-  }
-  return nullptr;
+// The window class of the focused window of Main's thread.
+std::string FocusName(HWND Main) {
+  char name[128] = {};
+  GetClassNameA(TAppDriver::FocusOf(Main), name, sizeof name);
+  return name;
 }
 
 TEST(EndToEndGridPopupMenus, TheMenuKeyInTheAccountsGridOpensItsMenuAtTheFocusedCell) {
@@ -38,7 +32,7 @@ TEST(EndToEndGridPopupMenus, TheMenuKeyInTheAccountsGridOpensItsMenuAtTheFocused
   MakeFixtureDatabase(path);
   groups_e2e::RememberPassword(app / "clborr.dll", kFixturePassword);
   app.PutSettings(
-      "[Options]\r\nautostart=1\r\nlastnode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Options]\r\nautostart=1\r\nlastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
       "[Updates]\r\ncheckupdate=0\r\n");
   app.StartOn(path);
 
@@ -49,12 +43,15 @@ TEST(EndToEndGridPopupMenus, TheMenuKeyInTheAccountsGridOpensItsMenuAtTheFocused
   HWND site = app.FindChild(grid, "TkxGridSite");
   ASSERT_NE(site, nullptr);
   // A click on the first row's first cell focuses the grid and that cell.
-  TAppDriver::Settle(500);
+  // Not going back to the last group, the log-in's work leaves the focus
+  // where the click put it.
   app.Click(site, 40, 30);
-  TAppDriver::Settle(300);
+  // The grid's site, or the cell's editor that the click opened.
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return IsChild(grid, TAppDriver::FocusOf(main)); }))
+      << FocusName(main);
   app.Press(main, VK_APPS);
   HWND menu = nullptr;
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return (menu = ShownMenu(main)) != nullptr; }));
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return (menu = app.ShownMenu()) != nullptr; }));
   RECT shown{}, area{};
   GetWindowRect(menu, &shown);
   GetWindowRect(site, &area);
@@ -63,7 +60,7 @@ TEST(EndToEndGridPopupMenus, TheMenuKeyInTheAccountsGridOpensItsMenuAtTheFocused
   EXPECT_GT(shown.top, area.top);
   EXPECT_LT(shown.top, area.bottom);
   app.Press(main, VK_ESCAPE);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return !ShownMenu(main); }));
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return !app.ShownMenu(); }));
 
   ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);

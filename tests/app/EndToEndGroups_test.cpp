@@ -83,19 +83,16 @@ void RememberPassword(const std::string& File, const char* Password) {
   frmMain = saved;
 }
 
-// A menu of the main window by its Alt key, then the item's key; asked
-// again when a busy machine lost a key.
+// A menu of the main window by its Alt key, then the item's key once the
+// menu is open; Done tells that the item did its work.
 bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
           const std::function<bool()>& Done) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    App.Press(Main, WORD(MenuKey), {VK_MENU});
-    TAppDriver::Settle(300);
-    App.Press(Main, WORD(ItemKey));
-    if (TAppDriver::WaitFor(Done, 20000)) return true;
-    App.Press(Main, VK_ESCAPE);
-    App.Press(Main, VK_ESCAPE);
+  if (!App.OpenMenu(Main, MenuKey)) {
+    ADD_FAILURE() << "the menu of Alt+" << MenuKey << " did not open";
+    return false;
   }
-  return false;
+  App.Press(Main, WORD(ItemKey));
+  return TAppDriver::WaitFor(Done);
 }
 
 // The fixture in the driver's folder with Card (in Bank, inside Work)
@@ -161,10 +158,10 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
     return TAppDriver::Text(bar).find(" Home") != std::string::npos;
   })) << TAppDriver::Text(bar);
   ASSERT_TRUE(Menu(app, main, 'G', 'N', editing)) << "no name editor";
-  TAppDriver::Settle(300);
   app.Type(main, "Travel");
   app.Press(main, VK_RETURN);
-  TAppDriver::Settle(500);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::FocusOf(main) == tree; }))
+      << "the name editor stayed";
 
   // Work focused by keys, then Delete.
   app.Press(main, VK_HOME, {VK_CONTROL});
@@ -185,7 +182,9 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
             "Are you sure you want to delete the group \"Work\"?\r\nAll passwords in this group, "
             "as well as sub-groups and passwords will also be deleted!");
   app.Answer(question);
-  TAppDriver::Settle(500);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(bar).find(" Work") == std::string::npos;
+  })) << TAppDriver::Text(bar);
 
   ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
@@ -231,19 +230,17 @@ TEST(EndToEndGroups, DISABLED_PictureOfTheAccounts) {
 // account's group and closes the dialog; its choices are written on close.
 
 // Starts on the fixture without the expiry warning and opens the Find dialog
-// with Ctrl+F (asked again when a busy machine lost the key); false when
-// either window did not come.
+// with Ctrl+F; false when either window did not come or the dialog's search
+// box did not get the keys.
 bool StartAndOpenFind(TAppDriver& App, HWND& Main, HWND& Box) {
   StartOnTheFixture(App,
                     "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
                     "checkupdate=0\r\n");
   Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
-  for (int attempt = 0; Main && attempt < 3 && !Box; ++attempt) {
-    App.Press(Main, 'F', {VK_CONTROL});
-    Box = App.WaitForForm("TfrmFind", "Find", 20000);
-  }
-  TAppDriver::Settle(300);
-  return Box != nullptr;
+  if (!Main) return false;
+  App.Press(Main, 'F', {VK_CONTROL});
+  Box = App.WaitForForm("TfrmFind", "Find");
+  return Box && TAppDriver::WaitForKeys(Box, "TEdit");
 }
 
 TEST(EndToEndGroups, FindAndGoToAnAccount) {

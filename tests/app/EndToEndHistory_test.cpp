@@ -56,33 +56,18 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
   ASSERT_NE(main, nullptr) << "the database did not open by itself";
 
   // View, History...: the fifth item.
-  HWND history = nullptr;
-  for (int attempt = 0; attempt < 3 && !history; ++attempt) {
-    app.Press(main, 'V', {VK_MENU});
-    TAppDriver::Settle(300);
-    for (int i = 0; i < 4; ++i) app.Press(main, VK_DOWN);
-    app.Press(main, VK_RETURN);
-    history = app.WaitForForm("TfrmHistory", "Account History", 20000);
-    if (!history) {
-      app.Press(main, VK_ESCAPE);
-      app.Press(main, VK_ESCAPE);
-    }
-  }
+  ASSERT_TRUE(app.OpenMenu(main, 'V')) << "no View menu";
+  for (int i = 0; i < 4; ++i) app.Press(main, VK_DOWN);
+  app.Press(main, VK_RETURN);
+  HWND history = app.WaitForForm("TfrmHistory", "Account History");
   ASSERT_NE(history, nullptr) << "no history viewer";
-  TAppDriver::Settle(500);
 
   // File, Export, As Text.
   const std::string text = app / "history.txt";
-  HWND save = nullptr;
-  for (int attempt = 0; attempt < 3 && !save; ++attempt) {
-    app.Press(history, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(history, VK_RETURN);
-    TAppDriver::Settle(300);
-    app.Press(history, VK_RETURN);
-    save = app.WaitForDialog(nullptr, 20000);
-    if (!save) app.Press(history, VK_ESCAPE);
-  }
+  ASSERT_TRUE(app.OpenMenu(history, 'F')) << "no File menu";
+  ASSERT_TRUE(app.OpenSubmenu(history, VK_RETURN)) << "no Export menu";
+  app.Press(history, VK_RETURN);
+  HWND save = app.WaitForDialog(nullptr);
   ASSERT_NE(save, nullptr) << "no save dialog";
   app.AnswerFileDialog(save, text);
   ASSERT_TRUE(TAppDriver::WaitFor([&] { return !startup_e2e::FileText(text).empty(); }))
@@ -90,22 +75,16 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
 
   // Ctrl+A, Delete, Yes.
   app.Press(history, 'A', {VK_CONTROL});
-  TAppDriver::Settle(300);
   app.Press(history, VK_DELETE);
   HWND question = app.WaitForDialog(nullptr);
   ASSERT_NE(question, nullptr) << "no question";
   EXPECT_EQ(app.MessageText(question),
             "Are you sure you want to delete the selected history record(s)?");
   app.Answer(question, VK_RETURN);
-  TAppDriver::Settle(500);
 
   // File, Exit of the viewer.
-  for (int attempt = 0; attempt < 3 && TAppDriver::Visible(history); ++attempt) {
-    app.Press(history, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(history, 'X');
-    app.WaitForGone(history, 20000);
-  }
+  ASSERT_TRUE(app.OpenMenu(history, 'F')) << "no File menu";
+  app.Press(history, 'X');
   EXPECT_TRUE(app.WaitForGone(history));
 
   // Edit, View Access Log..., Clear Log, OK, Close.
@@ -118,18 +97,12 @@ TEST(EndToEndHistory, HistoryExportedAndDeletedThenTheLogCleared) {
   ASSERT_NE(ask, nullptr) << "no question";
   EXPECT_EQ(app.MessageText(ask), "Clear the Log?");
   app.Answer(ask, VK_RETURN);
-  TAppDriver::Settle(300);
   HWND close = app.FindChild(log, "TButton", "Close");
   ASSERT_NE(close, nullptr);
   app.Click(close, 10, 10);
   EXPECT_TRUE(app.WaitForGone(log));
 
-  for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
-    app.Press(main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(main, 'X');
-    TAppDriver::Settle(1000);
-  }
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
 
   // The export holds every history row, its values apart by tabs.

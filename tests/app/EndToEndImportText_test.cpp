@@ -81,16 +81,9 @@ HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists,
   if (!Main) return nullptr;
   // File, Import Passwords, Import File.
   HWND dialog = nullptr;
-  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
-    App.Press(Main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
+  if (App.OpenMenu(Main, 'F') && App.OpenSubmenu(Main, 'I')) {
     App.Press(Main, 'I');
-    TAppDriver::Settle(300);
-    App.Press(Main, 'I');
-    dialog = App.WaitForDialog("Import File", 20000);
-    if (!dialog) {
-      for (int i = 0; i < 3; ++i) App.Press(Main, VK_ESCAPE);
-    }
+    dialog = App.WaitForDialog("Import File");
   }
   if (!dialog) {
     ADD_FAILURE() << "no open dialog";
@@ -102,7 +95,6 @@ HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists,
     ADD_FAILURE() << "no wizard";
     return nullptr;
   }
-  TAppDriver::Settle(300);
   HWND next = App.FindChild(wizard, "TButton", "&Next >>");
   App.Click(next, 10, 10);
   if (!TAppDriver::WaitFor([&] { return TAppDriver::Text(wizard) == "Import - Step 2"; })) {
@@ -123,8 +115,9 @@ HWND WizardAtStepTwo(TAppDriver& App, HWND& Main, std::vector<HWND>& Lists,
 std::string MapThreeAndFinish(TAppDriver& App, HWND Main, HWND Wizard,
                               const std::vector<HWND>& Lists) {
   for (int i = 0; i < 12 && TAppDriver::FocusOf(Wizard) != Lists[0]; ++i) {
+    const HWND before = TAppDriver::FocusOf(Wizard);
     App.Press(Wizard, VK_TAB);
-    TAppDriver::Settle(100);
+    TAppDriver::WaitFor([&] { return TAppDriver::FocusOf(Wizard) != before; }, 30000);
   }
   EXPECT_EQ(TAppDriver::FocusOf(Wizard), Lists[0]);
   for (int list = 0; list < 3; ++list) {
@@ -133,7 +126,8 @@ std::string MapThreeAndFinish(TAppDriver& App, HWND Main, HWND Wizard,
     EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(Lists[list]) == field; }))
         << TAppDriver::Text(Lists[list]);
     App.Press(Wizard, VK_TAB);
-    TAppDriver::Settle(100);
+    EXPECT_TRUE(
+        TAppDriver::WaitFor([&] { return TAppDriver::FocusOf(Wizard) == Lists[list + 1]; }, 30000));
   }
   EXPECT_EQ(TAppDriver::FocusOf(Wizard), Lists[3]);
   App.Click(App.FindChild(Wizard, "TButton", "&Next >>"), 10, 10);

@@ -59,17 +59,10 @@ HWND StartWithASource(TAppDriver& App, const std::string& Source, const std::fun
 HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source,
                          const std::string& Name) {
   HWND files = nullptr;
-  for (int attempt = 0; attempt < 3 && !files; ++attempt) {
-    App.Press(Main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    App.Press(Main, 'I');
-    TAppDriver::Settle(300);
+  if (App.OpenMenu(Main, 'F') && App.OpenSubmenu(Main, 'I')) {
     App.Press(Main, VK_DOWN);
     App.Press(Main, VK_RETURN);
-    files = App.WaitForDialog("Open Password Database", 20000);
-    if (!files) {
-      for (int i = 0; i < 3; ++i) App.Press(Main, VK_ESCAPE);
-    }
+    files = App.WaitForDialog("Open Password Database");
   }
   if (!files) return nullptr;
   App.AnswerFileDialog(files, Source);

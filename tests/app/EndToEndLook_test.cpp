@@ -38,19 +38,13 @@ std::string ProgramClipboardText() {
   return text;
 }
 
-// The Help menu's item by its letter: Alt+H, then the letter (asked again
-// when a busy machine lost a key).
+// The Help menu's item by its letter: Alt+H, then the letter once the menu
+// is open.
 HWND OpenFromHelpMenu(TAppDriver& App, HWND Main, char Letter, const char* ClassName,
                       const char* Caption) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    App.Press(Main, 'H', {VK_MENU});
-    TAppDriver::Settle(300);
-    App.Type(Main, std::string(1, Letter));
-    if (HWND form = App.WaitForForm(ClassName, Caption, 20000)) return form;
-    App.Press(Main, VK_ESCAPE);
-    App.Press(Main, VK_ESCAPE);
-  }
-  return nullptr;
+  if (!App.OpenMenu(Main, 'H')) return nullptr;
+  App.Type(Main, std::string(1, Letter));
+  return App.WaitForForm(ClassName, Caption);
 }
 
 TEST(EndToEnd, TheHelpMenuShowsTheSupportInformationAndTheAboutBox) {
@@ -72,10 +66,7 @@ TEST(EndToEnd, TheHelpMenuShowsTheSupportInformationAndTheAboutBox) {
   CloseClipboard();
   app.Click(copy, r.right / 2, r.bottom / 2);
   std::string copied;
-  for (int i = 0; i < 100 && copied.empty(); ++i) {
-    TAppDriver::Settle(50);
-    copied = ProgramClipboardText();
-  }
+  TAppDriver::WaitFor([&] { return !(copied = ProgramClipboardText()).empty(); }, 30000);
   EXPECT_EQ(copied.rfind("Version 3.0.088\r\n", 0), 0u) << copied;
   app.Press(support, VK_ESCAPE);
   EXPECT_TRUE(app.WaitForGone(support));

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "AppDriver.h"
 #include "FixtureDatabase.h"
+
+// The group tree's cases' helpers (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+}  // namespace groups_e2e
 
 // Shared with the start-up cases (EndToEndStartup_test.cpp).
 namespace startup_e2e {
@@ -42,23 +49,14 @@ TEST(EndToEndOptions, OkInBothDialogsWritesWhatTheyShowed) {
   app.Press(options, VK_RETURN);
   EXPECT_TRUE(app.WaitForGone(options));
 
-  HWND backup = nullptr;
-  for (int attempt = 0; attempt < 3 && !backup; ++attempt) {
-    app.Press(main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(main, 'B');
-    backup = app.WaitForForm("TfrmBackup", " Backup Options", 20000);
-  }
+  ASSERT_TRUE(app.OpenMenu(main, 'F')) << "no File menu";
+  app.Press(main, 'B');
+  HWND backup = app.WaitForForm("TfrmBackup", " Backup Options");
   ASSERT_NE(backup, nullptr) << "no backup dialog";
   app.Press(backup, VK_RETURN);
   EXPECT_TRUE(app.WaitForGone(backup));
 
-  for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
-    app.Press(main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(main, 'X');
-    TAppDriver::Settle(1000);
-  }
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
 
   const std::string ini = app / "qx.ini";

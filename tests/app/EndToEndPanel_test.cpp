@@ -21,6 +21,12 @@ std::string IniValue(const std::string& Ini, const char* Section, const char* Ke
 void RememberPassword(const std::string& File, const char* Password);
 }  // namespace startup_e2e
 
+// The group tree's cases' helpers.
+namespace groups_e2e {
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+}  // namespace groups_e2e
+
 namespace panel_e2e {
 
 // The fixture in the driver's folder, opened by the program itself with the
@@ -45,22 +51,14 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
   StartLoggedIn(app, "zoom=1\r\nexpirewindow=1\r\nLockEditing=0\r\n");
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open by itself";
-  TAppDriver::Settle(500);
+  // The log-in's work leaves the keys with the quick-find box.
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TEdit"));
 
-  for (WORD key : {WORD(VK_F9), WORD(VK_F9), WORD(VK_F8)}) {
-    app.Press(main, key);
-    TAppDriver::Settle(200);
-  }
-  for (int i = 0; i < 2; ++i) {
-    app.Press(main, 'L', {VK_CONTROL});
-    TAppDriver::Settle(200);
-  }
+  for (WORD key : {WORD(VK_F9), WORD(VK_F9), WORD(VK_F8)}) app.Press(main, key);
+  for (int i = 0; i < 2; ++i) app.Press(main, 'L', {VK_CONTROL});
 
-  HWND open = nullptr;
-  for (int attempt = 0; attempt < 3 && !open; ++attempt) {
-    app.Press(main, VK_F2);
-    open = app.WaitForForm("#32770", "Open Password Database", 20000);
-  }
+  app.Press(main, VK_F2);
+  HWND open = app.WaitForForm("#32770", "Open Password Database");
   ASSERT_NE(open, nullptr) << "no open dialog";
   app.AnswerFileDialog(open, second);
   HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
@@ -70,12 +68,7 @@ TEST(EndToEndPanel, TheMenuKeysToggleThePanelListAndLockAndF2OpensAnotherDatabas
   ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(main) == " Keyloom - Second"; }))
       << TAppDriver::Text(main);
 
-  for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
-    app.Press(main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(main, 'X');
-    TAppDriver::Settle(1000);
-  }
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
 
   const std::string ini = app / "qx.ini";

@@ -2,6 +2,8 @@
 // second copy refused, the first-run welcome box, and what closing leaves.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppDriver.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
@@ -13,6 +15,12 @@
 #include "PlainDatabaseFile.h"
 #include "ScratchFolder.h"
 #include "Welcome.h"
+
+// The group tree's cases' helpers (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+}  // namespace groups_e2e
 
 namespace startup_e2e {
 
@@ -148,12 +156,7 @@ TEST(EndToEndStartup, ARememberedPasswordOpensTheDatabaseAndASecondCopyIsRefused
   EXPECT_TRUE(IsWindowVisible(main)) << "the first copy was disturbed";
 
   // File, Exit.
-  for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
-    app.Press(main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(main, 'X');
-    TAppDriver::Settle(1000);
-  }
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
 
   EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()))

@@ -4,6 +4,7 @@
 // platform's signature check, so nothing closes and nothing runs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "AppDriver.h"
@@ -11,6 +12,12 @@
 #include "HttpTestServer.h"
 #include "PlainDatabaseFile.h"
 #include "SysUtils.h"
+
+// The group tree's cases' helpers (EndToEndGroups_test.cpp).
+namespace groups_e2e {
+bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
+          const std::function<bool()>& Done);
+}  // namespace groups_e2e
 
 // The start-up cases' helpers.
 namespace startup_e2e {
@@ -72,17 +79,11 @@ HWND StartWithServer(TAppDriver& App, const HttpTestServer& Server) {
 
 // Help, Check for Updates... by the keys of the menu; the wizard's window.
 HWND OpenWizard(TAppDriver& App, HWND Main) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    App.Press(Main, 'H', {VK_MENU});
-    TAppDriver::Settle(300);
-    App.Press(Main, VK_DOWN);
-    App.Press(Main, VK_DOWN);
-    App.Press(Main, VK_RETURN);
-    if (HWND wizard = App.WaitForForm("TfrmUpdate", "Software Update Wizard", 20000)) return wizard;
-    App.Press(Main, VK_ESCAPE);
-    App.Press(Main, VK_ESCAPE);
-  }
-  return nullptr;
+  if (!App.OpenMenu(Main, 'H')) return nullptr;
+  App.Press(Main, VK_DOWN);
+  App.Press(Main, VK_DOWN);
+  App.Press(Main, VK_RETURN);
+  return App.WaitForForm("TfrmUpdate", "Software Update Wizard");
 }
 
 TEST(EndToEndUpdate, AnOfferedInstallerThatIsNotSignedIsKeptButNeitherClosesNorStarts) {
@@ -93,7 +94,8 @@ TEST(EndToEndUpdate, AnOfferedInstallerThatIsNotSignedIsKeptButNeitherClosesNorS
       2, [&](int, const std::string& Request) { return Serve(Request, installer); }, 60);
   HWND main = StartWithServer(app, server);
   ASSERT_NE(main, nullptr) << "the database did not open by itself";
-  TAppDriver::Settle(500);
+  // The log-in's work leaves the keys with the quick-find box.
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TEdit"));
 
   HWND wizard = OpenWizard(app, main);
   ASSERT_NE(wizard, nullptr) << "no update wizard";
@@ -120,12 +122,7 @@ TEST(EndToEndUpdate, AnOfferedInstallerThatIsNotSignedIsKeptButNeitherClosesNorS
 
   if (TAppDriver::Visible(wizard)) app.Press(wizard, VK_ESCAPE);
   EXPECT_TRUE(app.WaitForGone(wizard));
-  for (int attempt = 0; attempt < 3 && app.Running(); ++attempt) {
-    app.Press(main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Press(main, 'X');
-    TAppDriver::Settle(1000);
-  }
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
 
   EXPECT_FALSE(IsPlainDatabaseFile((app / "Fixture.qxdb").c_str()));
@@ -144,7 +141,7 @@ TEST(EndToEndUpdate, DISABLED_PictureOfTheUpdateWizard) {
       1, [&](int, const std::string& Request) { return Serve(Request, ""); }, 60);
   HWND main = StartWithServer(app, server);
   ASSERT_NE(main, nullptr);
-  TAppDriver::Settle(500);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main, "TEdit"));
   ASSERT_NE(OpenWizard(app, main), nullptr);
   for (int i = 0; i < 600 && app.Running(); ++i) TAppDriver::Settle(100);
 }

@@ -30,20 +30,10 @@ TEST(EndToEnd, ARecentFileThatIsGoneIsReportedAndForgotten) {
   HWND main = app.WaitForForm("TfrmMain", " Keyloom");
   ASSERT_NE(main, nullptr) << "no main window";
   DeleteFileA(path.c_str());
-  // Alt+F opens the File menu, "1" chooses the first recent file. On a busy
-  // machine the menu may not be up before the "1": close what opened and
-  // try again.
-  HWND box = nullptr;
-  for (int attempt = 0; attempt < 3 && !box; ++attempt) {
-    app.Press(main, 'F', {VK_MENU});
-    TAppDriver::Settle(300);
-    app.Type(main, "1");
-    box = app.WaitForDialog("Information", 20000);
-    if (!box) {
-      app.Press(main, VK_ESCAPE);
-      app.Press(main, VK_ESCAPE);
-    }
-  }
+  // Alt+F opens the File menu, "1" chooses the first recent file.
+  ASSERT_TRUE(app.OpenMenu(main, 'F')) << "no File menu";
+  app.Type(main, "1");
+  HWND box = app.WaitForDialog("Information");
   ASSERT_NE(box, nullptr) << "no message box";
   EXPECT_EQ(app.MessageText(box), "File does not exist!");
   app.Answer(box);
@@ -66,11 +56,8 @@ TEST(EndToEnd, ShellLaunchesReachTheMarkerWhileADriverLives) {
        {std::string("http://example.com/a"), std::string("mailto:a@b.c"), app / "report.htm"})
     ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   std::vector<std::string> launches;
-  // Each launch starts a program: give a busy machine time (20 s at most).
-  for (int i = 0; i < 400 && launches.size() < 3; ++i) {
-    TAppDriver::Settle(50);
-    launches = app.ShellLaunches();
-  }
+  // Each launch starts a program of its own.
+  TAppDriver::WaitFor([&] { return (launches = app.ShellLaunches()).size() >= 3; }, 30000);
   ASSERT_EQ(launches.size(), 3u);
   // The three programs start on their own: their lines come in any order.
   auto has = [&](auto matches) { return std::any_of(launches.begin(), launches.end(), matches); };

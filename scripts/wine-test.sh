@@ -38,5 +38,9 @@ wineserver -p >/dev/null 2>&1 </dev/null
 wineboot >/dev/null 2>&1 </dev/null
 python3 "$KEYLOOM_ROOT/scripts/run-gtest" "$prefix/.keyloom-results" wine "$@"
 status=$?
+# The next run in this prefix starts its own server: one still ending would
+# take its connections and go, and the program's own wine would then start a
+# server that holds the program's output pipe open.
 wineserver -k >/dev/null 2>&1 </dev/null
+wineserver -w >/dev/null 2>&1 </dev/null
 exit $status

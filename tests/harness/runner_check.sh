@@ -3,8 +3,9 @@
 # part-way, whatever its exit code: one whose stack overflows and one that ends
 # its process with code 0 are each reported failed, naming the test they were
 # in; one that cannot list its tests is reported failed with its output; one
-# whose first listing fails and second works runs whole; the same program run
-# whole passes.
+# whose first listing fails and second works runs whole; one that leaves a
+# process holding its output passes without waiting for that process; the same
+# program run whole passes.
 #   runner_check.sh <runner_probe.exe>
 set -uo pipefail
 probe=${1:?probe program}
@@ -43,5 +44,12 @@ if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out"; then
   echo "runner_check: a probe whose first listing failed was not run on the second" >&2
   failed=1
 fi
-((failed)) || echo "runner_check: the runner failed the broken probes, retried a failed listing and passed the whole probe"
+out=$(KEYLOOM_PROBE=linger "$runner" "$probe" 2>&1)
+status=$?
+if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out"; then
+  printf '%s\n' "$out"
+  echo "runner_check: a probe that left a process holding its output was not passed" >&2
+  failed=1
+fi
+((failed)) || echo "runner_check: the runner failed the broken probes, retried a failed listing and passed the whole probe and the lingering one"
 exit $failed

@@ -2,8 +2,11 @@
 // KEYLOOM_PROBE: "overflow" overflows its stack in the second test, "exit"
 // ends its process there with code 0; "nolist" fails every listing of its
 // tests, "list-once" only the first (it leaves the file named in
-// KEYLOOM_PROBE_MARK); unset, all three tests pass. The runner's check
-// (runner_check.sh) must report "overflow", "exit" and "nolist" failed.
+// KEYLOOM_PROBE_MARK); "linger" leaves behind, at each start, a process that
+// holds its output for ten minutes, as a server or service the program
+// started does; unset, all three tests pass. The runner's check
+// (runner_check.sh) must report "overflow", "exit" and "nolist" failed, and
+// "linger" passed without waiting for what it left.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -24,6 +27,33 @@ __attribute__((noinline)) unsigned Deeper(unsigned depth) {
   frame[0] = static_cast<char>(depth);
   return depth > 0 ? Deeper(depth + 1) + frame[0] : frame[0];
 }
+
+// "linger": a copy of this program in mode "sleep", sharing its output, that
+// sleeps ten minutes and ends without running a test.
+const bool kLeavesAProcess = [] {
+  const std::string mode = Mode();
+  if (mode == "sleep") {
+    Sleep(600000);
+    ExitProcess(0);
+  }
+  if (mode != "linger") return false;
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  SetEnvironmentVariableA("KEYLOOM_PROBE", "sleep");
+  STARTUPINFOA start = {};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION made = {};
+  if (CreateProcessA(path, path, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &made)) {
+    CloseHandle(made.hThread);
+    CloseHandle(made.hProcess);
+  }
+  SetEnvironmentVariableA("KEYLOOM_PROBE", "linger");
+  return true;
+}();
 
 // A listing that fails as Wine's start sometimes does: exit code 1, no list.
 const bool kListingFails = [] {

@@ -495,6 +495,8 @@ void TfrmExportCx::NextFromCustomize() {
   PC->SetActivePage(TSFinal);
   cmdNext->SetEnabled(false);
   cmdFinish->SetEnabled(true);
+  // Next had the keys and is off now: Finish takes them.
+  if (cmdFinish->CanFocus()) cmdFinish->SetFocus();
   SetCaption(kCaptionSave);
   const TExportFormat format = Format();
   if (!pathProposed_) {
@@ -520,10 +522,12 @@ void TfrmExportCx::cmdBackClick(TObject*) {
     SetCaption(kCaptionSelect);
     cmdBack->SetEnabled(false);
     cmdFinish->SetEnabled(false);
+    if (cmdNext->CanFocus()) cmdNext->SetFocus();
   } else if (PC->ActivePage() == TSFinal) {
     PC->SetActivePage(TSCustomize);
     cmdNext->SetEnabled(true);
     cmdFinish->SetEnabled(false);
+    if (cmdNext->CanFocus()) cmdNext->SetFocus();
     SetCaption(kCaptionCustomize);
   }
 }

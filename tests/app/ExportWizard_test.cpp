@@ -494,6 +494,47 @@ TEST_F(ExportWizardTest, TheProposedPathAndItsExtension) {
   EXPECT_EQ(std::string(w->txtPath->Text().c_str()), program + "passwords.xls");
 }
 
+// Next and Back pressed with the space bar, as a person moving through the
+// pages by keys: the focus goes on to the button that leads on (Finish on the
+// last page), never stays on one that went off, so the next key still
+// reaches the wizard.
+TEST_F(ExportWizardTest, KeysGoOnReachingTheWizardAfterNextAndBackByKeys) {
+  OpenFixture();
+  TfrmExportCx* w = ShowWizard();
+  SetForegroundWindow(w->Handle());
+  auto space = [](TWinControl* Button) {
+    PostMessageA(Button->Handle(), WM_KEYDOWN, VK_SPACE, 0x00390001);
+    PostMessageA(Button->Handle(), WM_KEYUP, VK_SPACE, 0xC0390001);
+    Application->ProcessMessages();
+  };
+  auto focused = [&]() -> HWND {
+    HWND f = GetFocus();
+    return f && IsWindowVisible(f) && IsWindowEnabled(f) && IsChild(w->Handle(), f) ? f : nullptr;
+  };
+  w->cmdNext->SetFocus();
+  struct TStep {
+    const char* name;
+    TButton* pressed;
+    TTabSheet* page;
+    TWinControl* focus;
+  };
+  const TStep steps[] = {
+      {"Next to the preview", w->cmdNext, w->TSCustomize, w->cmdNext},
+      {"Next to the last page", w->cmdNext, w->TSFinal, w->cmdFinish},
+      {"Back to the preview", w->cmdBack, w->TSCustomize, w->cmdNext},
+      {"Back to the first page", w->cmdBack, w->TSSelect, w->cmdNext},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (!step.pressed->Focused()) step.pressed->SetFocus();
+    space(step.pressed);
+    EXPECT_EQ(w->PC->ActivePage(), step.page);
+    ASSERT_NE(focused(), nullptr) << "focus " << GetFocus();
+    EXPECT_EQ(focused(), step.focus->Handle());
+  }
+  w->Free();
+}
+
 TEST_F(ExportWizardTest, BrowseOffersTheFileOfTheEditUnderTheFormatsFilter) {
   OpenFixture();
   TfrmExportCx* w = ToTheLastPage([](TfrmExportCx* W) { W->imgXMLClick(W->imgXML); });

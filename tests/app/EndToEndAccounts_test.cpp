@@ -68,12 +68,14 @@ void StartOnTheFixture(TAppDriver& App, const std::string& Path, int& Bank, int&
 // find of the word typed into its box, Delete pressed on Online banking and
 // the question shown.
 struct TDeleteAsked {
+  std::string path;  // the database
   int bank = 0, banking = 0;
   HWND main = nullptr, bar = nullptr, question = nullptr;
 };
 
-void AskToDeleteTheZebra(TAppDriver& App, const std::string& Path, TDeleteAsked& Asked) {
-  StartOnTheFixture(App, Path, Asked.bank, Asked.banking);
+void AskToDeleteTheZebra(TAppDriver& App, TDeleteAsked& Asked) {
+  Asked.path = App / "Fixture.qxdb";
+  StartOnTheFixture(App, Asked.path, Asked.bank, Asked.banking);
   HWND main = Asked.main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr);
   HWND bar = Asked.bar = App.FindChild(main, "TColoredSizeGripSB");
@@ -94,9 +96,8 @@ const char kCellEditor[] = "TkxCustomInnerTextEdit";
 
 TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
   TAppDriver app;
-  const std::string path = app / "Fixture.qxdb";
   TDeleteAsked asked;
-  AskToDeleteTheZebra(app, path, asked);
+  AskToDeleteTheZebra(app, asked);
   if (HasFatalFailure()) return;
   const int bank = asked.bank, banking = asked.banking;
   HWND main = asked.main, bar = asked.bar, question = asked.question;
@@ -138,7 +139,7 @@ TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
 
   const AnsiString today =
       FormatDateTime(StoredDatePatternFor(FormatSettings().ShortDateFormat), Date());
-  e2e::WithDatabase(path, [&](TDM*) {
+  e2e::WithDatabase(asked.path, [&](TDM*) {
     EXPECT_EQ(
         e2e::Number("select count(*) from Passwords where PasswordID = " + std::to_string(banking)),
         0);
@@ -164,9 +165,8 @@ TEST(EndToEndAccounts, QuickFindDeleteANewAccountTypedIntoTheGridAndFind) {
 // typed next goes to the grid instead.
 TEST(EndToEndAccounts, ANewAccountAddedAtOnceAfterADeleteKeepsItsEditor) {
   TAppDriver app;
-  const std::string path = app / "Fixture.qxdb";
   TDeleteAsked asked;
-  AskToDeleteTheZebra(app, path, asked);
+  AskToDeleteTheZebra(app, asked);
   if (HasFatalFailure()) return;
   const int bank = asked.bank, banking = asked.banking;
   HWND main = asked.main, bar = asked.bar;
@@ -183,7 +183,7 @@ TEST(EndToEndAccounts, ANewAccountAddedAtOnceAfterADeleteKeepsItsEditor) {
 
   ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
-  e2e::WithDatabase(path, [&](TDM*) {
+  e2e::WithDatabase(asked.path, [&](TDM*) {
     EXPECT_EQ(
         e2e::Number("select count(*) from Passwords where PasswordID = " + std::to_string(banking)),
         0);

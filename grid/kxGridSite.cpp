@@ -36,6 +36,12 @@ void TkxGridSite::Orphan() {
   if (HandleAllocated()) PostMessageA(Handle(), KXM_GRIDSITEFREE, 0, 0);
 }
 
+void TkxGridSite::PostLayout() {
+  // A site not yet shown is laid out when it is.
+  if (!HandleAllocated() && Parent() && Parent()->HandleAllocated()) HandleNeeded();
+  if (HandleAllocated()) PostMessageA(Handle(), KXM_GRIDSITELAYOUT, 0, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Painting, cursor and focus
 
@@ -282,6 +288,10 @@ void TkxGridSite::WndProc(TMessage& Message) {
     DeferredBoundsChanged();
     return;
   }
+  if (Message.Msg == KXM_GRIDSITELAYOUT) {
+    DeferredLayout();
+    return;
+  }
   TkxControl::WndProc(Message);
 }
 
@@ -399,6 +409,16 @@ void TkxGridSite::DeferredBoundsChanged() {
                      PM_REMOVE)) {
   }
   GridView()->BoundsChanged(true, true);
+}
+
+void TkxGridSite::DeferredLayout() {
+  MSG msg;
+  while (PeekMessage(&msg, Handle(), KXM_GRIDSITELAYOUT, KXM_GRIDSITELAYOUT, PM_REMOVE)) {
+  }
+  // The layout runs the grid's layout handler, which may free the view and
+  // this site with it. A paint meanwhile drew parts not laid out.
+  TkxCustomGridView* view = GridView();
+  if (TkxGridViewGuard::Call(view, [view] { view->LayoutChanged(true); })) Invalidate();
 }
 
 void TkxGridSite::SetParent(TWinControl* AParent) {

@@ -9,6 +9,8 @@
 inline constexpr UINT KXM_GRIDSITEBOUNDSCHANGED = WM_USER + 1;
 // The free a site left by its view during a paint posts itself.
 inline constexpr UINT KXM_GRIDSITEFREE = WM_USER + 2;
+// The layout a calculation that could not finish leaves to the message loop.
+inline constexpr UINT KXM_GRIDSITELAYOUT = WM_USER + 3;
 
 // Class references of sites: the virtual constructor taking the view info.
 class TkxGridSiteMeta : public TPublishedMeta<TComponentMeta> {
@@ -44,6 +46,9 @@ class TkxGridSite : public TkxControl {
   // view and frees itself afterwards.
   bool IsPainting() const { return paintDepth_ > 0; }
   void Orphan();
+  // Lays the view out again once the messages already waiting are served:
+  // through the grid's change queue, never nested in the layout that asks.
+  void PostLayout();
   TkxCustomGridController* Controller() const;
   TkxCustomGrid* Grid() const { return GridView()->Grid(); }
   // Parked: laid out or keeping the focus without being seen.
@@ -107,6 +112,7 @@ class TkxGridSite : public TkxControl {
   // Tells the grid's listeners of a key message; True when one took it.
   bool NotifyKeyMessage(TWMKeyDown& Message);
   void DeferredBoundsChanged();
+  void DeferredLayout();
 
   TkxCustomGridViewInfo* viewInfo_;
   int paintDepth_ = 0;

@@ -243,17 +243,23 @@ void TkxCustomGridViewInfo::MainCalculate(const TRect& R) {
   BeforeCalculating();
   isCalculating_ = true;
   TLiveToken alive(this);
+  bool laidOut = false;
   try {
     // A handler that frees an item of the view (a column) ends the
     // calculation with parts made for the item, and the change its removal
     // asks for is dropped while the view calculates: the view lays out what
     // it holds at once, before the scroll bars or a paint meet those parts.
-    while (!CalculatePart([&] {
+    // Once only: a handler that frees an item at every call (and makes new
+    // ones) would keep the view laying out for ever. A second ending leaves
+    // fresh parts, which hold no freed item, and the layout to the message
+    // loop, which serves the messages that wait in between.
+    const auto calculate = [&] {
       site_->SetBounds(R.Left, R.Top, R.Width(), R.Height());
       site_->GetContentBounds(Bounds);
       Calculate();
-    })) {
-    }
+    };
+    laidOut = CalculatePart(calculate) || CalculatePart(calculate);
+    if (!laidOut) RecreateViewInfos();
   } catch (...) {
     // A handler that freed the view took this with it (EkxGridCalculationEnded):
     // nothing is left to end.
@@ -265,8 +271,11 @@ void TkxCustomGridViewInfo::MainCalculate(const TRect& R) {
     throw;
   }
   isCalculating_ = false;
-  AfterCalculating();
+  // The scroll bars would measure parts not laid out, and their items would
+  // ask the handlers again outside any calculation: they wait for the layout.
+  if (laidOut) AfterCalculating();
   UpdateSiteVisibility(true);
+  if (!laidOut) site_->PostLayout();
 }
 
 void TkxCustomGridViewInfo::Recalculate() { MainCalculate(site_->BoundsRect()); }

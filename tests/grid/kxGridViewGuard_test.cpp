@@ -19,6 +19,7 @@
 #include "GridFixture.h"
 #include "GridFreer.h"
 #include "kxFilterBuilderDialog.h"
+#include "kxFinally.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
@@ -908,6 +909,96 @@ INSTANTIATE_TEST_SUITE_P(Header, GridFreedColumnLayoutTest,
                          ::testing::Range(0, static_cast<int>(HeaderLayoutCases().size())),
                          [](const ::testing::TestParamInfo<int>& AInfo) {
                            return HeaderLayoutCases()[AInfo.param].name;
+                         });
+
+// A column's properties handler that makes a column like its own, armed as
+// it is, and frees its own, at every call until it has made ALimit: each
+// layout of the view ends at the column it frees and meets a new one the next
+// time.
+class TColumnSwapper : public TObject {
+  KL_CLASS(TColumnSwapper, TObject)
+ public:
+  explicit TColumnSwapper(int ALimit) : limit(ALimit) {}
+  void GetProperties(TkxCustomGridTableItem* Sender, TkxCustomGridRecord*,
+                     TkxCustomEditProperties*&) {
+    if (made == limit) return;
+    ++made;
+    auto* view = static_cast<TkxGridTableView*>(Sender->GridView());
+    Sender->Free();
+    TkxGridColumn* next = view->CreateColumn();
+    next->SetCaption(AnsiString("Made") + std::to_string(made));
+    next->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+    next->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+    next->SetWidth(80);
+    next->OnGetProperties = TkxGridGetPropertiesEvent(this, &TColumnSwapper::GetProperties);
+  }
+  const int limit;
+  int made = 0;
+};
+
+// Such a handler on a real path that lays the view out: the layout is tried
+// again at once only once, then left to the message loop, so the call
+// returns, the user's messages are served and a paint meets no freed column
+// meanwhile; once the handler stops, the header holds exactly the columns left.
+class GridEndlessRelayoutTest : public GridFreedColumnLayoutTest {
+ public:
+  // Serves one queued message; False when none waits. AMarker, when it is
+  // the one, is only noted.
+  bool ServeOne(UINT AMarker, bool& AMarkerSeen) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (msg.message == AMarker && msg.hwnd == form->Handle()) {
+      AMarkerSeen = true;
+      return true;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+  }
+};
+
+TEST_P(GridEndlessRelayoutTest, ReturnsAndServesTheMessagesMeanwhile) {
+  const TLayoutPath path = GetParam() == 0 ? TLayoutPath::Resize : TLayoutPath::Wheel;
+  Show();
+  freer->target = nullptr;
+  const int limit = 300;
+  auto* swapper = Create<TColumnSwapper>(limit);
+  TkxFinally freeSwapper([swapper] { swapper->Free(); });
+  view->GetColumn(1)->OnGetProperties =
+      TkxGridGetPropertiesEvent(swapper, &TColumnSwapper::GetProperties);
+  {
+    TPoisonFreedBlocks poison;
+    poison_tests::TFaultCounter faults;
+    Drive(path);
+    const int atReturn = swapper->made;
+    EXPECT_GE(atReturn, 2);
+    EXPECT_LE(atReturn, 20) << "the view was laid out again and again";
+    Paint();
+    const UINT marker = WM_APP + 21;
+    PostMessageA(form->Handle(), marker, 0, 0);
+    bool markerSeen = false;
+    for (int i = 0; i < 4 * limit && !markerSeen && ServeOne(marker, markerSeen);) ++i;
+    EXPECT_TRUE(markerSeen);
+    EXPECT_LE(swapper->made, atReturn + 8) << "a message waited for the layouts";
+    // The layouts go on from the queue until the handler stops.
+    bool ignored = false;
+    for (int i = 0; i < 4 * limit && ServeOne(marker, ignored);) ++i;
+    Pump();
+    EXPECT_EQ(swapper->made, limit);
+    EXPECT_EQ(faults.Faults(), 0);
+    EXPECT_TRUE(poison.Intact());
+  }
+  EXPECT_EQ(view->GetColumnCount(), 4);
+  EXPECT_EQ(view->GetColumn(3)->Caption(), AnsiString("Made") + std::to_string(limit));
+  ExpectTheLayoutOfTheColumnsLeft();
+  EXPECT_FALSE(grid->IsChangesLocked());
+  EXPECT_NE(DrawToBitmap(grid), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, GridEndlessRelayoutTest, ::testing::Range(0, 2),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return std::string(AInfo.param == 0 ? "ByAResizeOfTheGrid"
+                                                               : "ByTheMouseWheel");
                          });
 
 }  // namespace grid_view_guard_tests

@@ -289,9 +289,14 @@ void TkxGridBandHeaderMovingObject::Drop() {
   if (!found) return;
   TkxGridBand* band = band_;
   bool changed = false;
+  // A band that hides takes the focus off its columns: the handler may free
+  // the view, or the band.
+  TkxGridViewGuard guard(view, band);
   {
     view->BeginUpdate();
-    TkxFinally end([view] { view->EndUpdate(); });
+    TkxFinally end([view, &guard] {
+      if (guard.ViewAlive()) view->EndUpdate();
+    });
     if (destinationIndex_ == -1) {
       if (IsRemoving()) {
         band->SetVisible(false);
@@ -303,7 +308,7 @@ void TkxGridBandHeaderMovingObject::Drop() {
       changed = true;
     }
   }
-  if (changed) view->DoBandPosChanged(band);
+  if (changed && guard.Alive()) view->DoBandPosChanged(band);
 }
 
 // ---------------------------------------------------------------------------

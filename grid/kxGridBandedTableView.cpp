@@ -21,12 +21,17 @@ int IndexIn(const std::vector<T*>& AList, const T* AItem) {
   return it == AList.end() ? -1 : static_cast<int>(it - AList.begin());
 }
 
-// A view update around AStep, closed whatever happens.
+// A view update around AStep, closed whatever happens while the view lives:
+// a column that AStep hides takes the focus off it, and the focus handler
+// may free the view.
 template <class F>
 void InViewUpdate(TkxCustomGridView* AView, F AStep) {
   if (!AView) return AStep();
+  TkxGridViewGuard guard(AView);
   AView->BeginUpdate();
-  TkxFinally end([AView] { AView->EndUpdate(); });
+  TkxFinally end([AView, &guard] {
+    if (guard.ViewAlive()) AView->EndUpdate();
+  });
   AStep();
 }
 
@@ -246,7 +251,11 @@ void TkxGridBandStyles::GetContentParams(TkxCustomGridRecord* ARecord, TkxGridBa
                                          TkxViewParams& AParams) {
   TkxGridBandedColumn* prev = contentColumn_;
   contentColumn_ = AColumn;
-  TkxFinally restore([this, prev] { contentColumn_ = prev; });
+  // The content style's handler may free the view, and these styles with it.
+  TLiveToken alive(this);
+  TkxFinally restore([this, prev, &alive] {
+    if (alive) contentColumn_ = prev;
+  });
   ResolveViewParams(ContentIndex, ARecord, nullptr, AParams);
 }
 
@@ -418,11 +427,16 @@ void TkxGridBand::SetVisible(bool Value) {
   for (int i = 0; i < rows_->Count(); ++i) rows_->Items(i)->RefreshVisibleItems();
   if (!view) return;
   view->RefreshVisibleItemsList();
-  // The list may shrink while the view hears of each column.
+  // The list may shrink while the view hears of each column. A column that
+  // leaves takes the focus off it: the handler may free a column, or the view
+  // and this band with it.
   const std::vector<TkxGridBandedColumn*> columns = columns_;
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (columns[i]->Visible() != before[i])
+  std::vector<TLiveToken> alive(columns.begin(), columns.end());
+  TkxGridViewGuard guard(view);
+  for (size_t i = 0; i < columns.size() && guard.Alive(); ++i)
+    if (alive[i] && columns[i]->Visible() != before[i])
       view->ItemVisibilityChanged(columns[i], columns[i]->Visible());
+  if (!guard.Alive()) return;
   if (TkxGridTableController* c = TableControllerOf(view)) c->RefreshCustomizationForm();
 }
 
@@ -707,7 +721,11 @@ void TkxGridBandedColumnPosition::SaveParams() {
 
 void TkxGridBandedColumnPosition::ApplySavedPlace() {
   isReplacing_ = true;
-  TkxFinally end([this] { isReplacing_ = false; });
+  // The new place may lay the view out at once, and its handlers may free it.
+  TLiveToken alive(this);
+  TkxFinally end([this, &alive] {
+    if (alive) isReplacing_ = false;
+  });
   SetRowIndex(savedRowIndex_);
   SetColIndex(savedColIndex_);
 }
@@ -748,8 +766,8 @@ void TkxGridBandedColumnPosition::SetBandIndex(int Value) {
   const bool visible = column->Visible();
   if (visible == wasVisible)
     view->RefreshVisibleItemsList();
-  else
-    view->ItemVisibilityChanged(column, visible);
+  else if (!TkxGridViewGuard::Call(view, [&] { view->ItemVisibilityChanged(column, visible); }))
+    return;
   view->SizeChanged();
 }
 

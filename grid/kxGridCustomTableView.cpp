@@ -701,8 +701,13 @@ TkxFilterCriteriaItem* TkxGridItemDataBinding::AddFilterItem(TkxFilterCriteriaIt
 
 void TkxGridItemDataBinding::GetFilterStrings(TStrings* AStrings,
                                               TkxDataFilterValueList* AValueList) {
-  AValueList->Load(item_->Index());
-  if (item_->OnGetFilterValues) item_->OnGetFilterValues(item_, AValueList);
+  // The handlers may free the item (and this binding with it), or its view
+  // with both: the strings, the caller's, are left as far as they came.
+  TkxCustomGridTableItem* item = item_;
+  TLiveToken alive(item);
+  AValueList->Load(item->Index());
+  if (item->OnGetFilterValues) item->OnGetFilterValues(item, AValueList);
+  if (!alive) return;
   AStrings->BeginUpdate();
   TkxFinally end([AStrings] { AStrings->EndUpdate(); });
   AStrings->Clear();
@@ -710,7 +715,8 @@ void TkxGridItemDataBinding::GetFilterStrings(TStrings* AStrings,
     const TkxFilterValueListEntry& entry = AValueList->GetItem(i);
     if (entry.Kind != fviValue) continue;
     AnsiString text = entry.DisplayText;
-    if (item_->OnGetFilterDisplayText) item_->OnGetFilterDisplayText(item_, entry.Value, text);
+    if (item->OnGetFilterDisplayText) item->OnGetFilterDisplayText(item, entry.Value, text);
+    if (!alive) return;
     AStrings->AddObject(text,
                         reinterpret_cast<TObject*>(const_cast<TkxFilterValueListEntry*>(&entry)));
   }

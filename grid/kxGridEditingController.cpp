@@ -361,7 +361,12 @@ void TkxGridEditingController::EditChanged(TObject* Sender) {
 void TkxGridEditingController::EditEditing(TObject* Sender, bool& CanEdit) {
   (void)Sender;
   initiatingEditing_ = true;
-  TkxFinally end([this] { initiatingEditing_ = false; });
+  // The record's edit is told to the view's handlers, which may free the
+  // view and this controller with it.
+  TkxGridViewGuard guard(controller_->GridView());
+  TkxFinally end([this, &guard] {
+    if (guard.ViewAlive()) initiatingEditing_ = false;
+  });
   CanEdit = editingItem_ && editingItem_->CanInitEditing();
 }
 

@@ -526,8 +526,11 @@ void TkxCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Sh
 }
 
 void TkxCustomGridTableController::MouseMove(TShiftState Shift, int X, int Y) {
+  // The cell under the mouse follows it, and its handlers may free the view
+  // with this controller.
+  TkxGridViewGuard guard(GridView());
   TkxCustomGridController::MouseMove(Shift, X, Y);
-  if (!pullFocusing_) return;
+  if (!guard.Alive() || !pullFocusing_) return;
   TPoint p(X, Y);
   auto* test = dynamic_cast<TkxGridRecordHitTest*>(GetHitTest(p));
   bool forward = false;

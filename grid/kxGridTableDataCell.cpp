@@ -43,12 +43,14 @@ void TkxGridTableDataCellViewInfo::CalculateEditViewInfo(TkxCustomEditViewInfo* 
   editViewData_ = data;
   isEditViewDataOwned_ = owned;
   // The display text's handler may free the view, this cell and its item with
-  // it, or the item alone.
+  // it, or the item alone; outside a layout the item's removal lays the view
+  // out at once, and this cell goes with the old layout.
   TkxGridViewGuard guard(TableView(), item_);
+  TLiveToken self(this);
   TkxFinally release([&] {
     // A view data made for this cell alone goes; the item's shared one stays.
     if (owned) data->Free();
-    if (!guard.ViewAlive()) return;
+    if (!self || !guard.ViewAlive()) return;
     if (owned && guard.Alive()) item_->ReleaseEditStyle();
     editViewData_ = nullptr;
     isEditViewDataOwned_ = false;
@@ -74,6 +76,7 @@ void TkxGridTableDataCellViewInfo::CalculateEditViewInfo(TkxCustomEditViewInfo* 
   InitTextSelection();
   Variant value;
   GetDisplayValue(value);
+  if (!self || !guard.Alive()) return;
   TkxCanvas* canvas = GetCanvas();
   data->EditValueToDrawValue(canvas, value, AEditViewInfo);
   TRect bounds;
@@ -121,17 +124,21 @@ int TkxGridTableDataCellViewInfo::CalculateHeight() {
   bool owned = false;
   TkxCustomEditViewData* data = item_->GetCellViewData(properties_, owned);
   if (!data) return 0;
+  // The display text's handler may free the view, this cell and its item with
+  // it, or the item alone.
+  TkxCustomGridTableItem* item = item_;
+  TkxGridViewGuard guard(TableView(), item);
   TkxFinally release([&] {
-    if (owned) {
-      data->Free();
-      item_->ReleaseEditStyle();
-    }
+    if (!owned) return;
+    data->Free();
+    if (guard.Alive()) item->ReleaseEditStyle();
   });
   TkxEditSizeProperties size;
   size.MaxLineCount = GetMaxLineCount();
   size.Width = std::max(0, static_cast<int>(Bounds.Width()) - 2);
   Variant value;
   GetDisplayValue(value);
+  if (!guard.Alive()) return 0;
   TSize extent{0, 0};
   data->GetEditSize(canvas, value, size, extent);
   return extent.cy != 0 ? extent.cy + 2 : 0;
@@ -192,9 +199,22 @@ void TkxGridTableDataCellViewInfo::RefreshHotTracking() {
   TkxCustomGridViewInfo* vi = GridViewInfo();
   vi->RememberMousePos();
   // Begin/End of the records calculation give the item its shared view data.
-  item_->BeginRecordsCalculation();
-  TkxFinally end([&] { item_->EndRecordsCalculation(); });
-  CalculateEditViewInfo(fresh, vi->MousePos);
+  // The display text's handler may free the view, or the item, and with
+  // either this cell: the fresh view info is then all that is left.
+  TkxCustomGridTableItem* item = item_;
+  TkxGridViewGuard guard(GridView(), item);
+  TLiveToken self(this);
+  item->BeginRecordsCalculation();
+  {
+    TkxFinally end([&] {
+      if (guard.Alive()) item->EndRecordsCalculation();
+    });
+    CalculateEditViewInfo(fresh, vi->MousePos);
+  }
+  if (!self || !guard.Alive()) {
+    fresh->Free();
+    return;
+  }
   HRGN changed = fresh->GetChangedRegion(editViewInfo_);
   editViewInfo_->Free();
   editViewInfo_ = fresh;

@@ -273,18 +273,24 @@ void TkxGridPreview::SetColumn(TkxGridColumn* Value) {
   if (Value && Value->GridView() != GridView()) Value = nullptr;
   if (column_ == Value) return;
   TkxGridTableView* view = GridView();
+  // The preview's column is hidden from the header, which takes the focus off
+  // it: the focus handler may free the view, or the column.
+  TkxGridViewGuard guard(view);
   view->BeginUpdate();
-  TkxFinally end([view] { view->EndUpdate(); });
+  TkxFinally end([view, &guard] {
+    if (guard.ViewAlive()) view->EndUpdate();
+  });
   TkxGridColumn* previous = column_;
   column_ = Value;
-  if (previous) {
-    view->ItemVisibilityChanged(previous, previous->Visible());
+  if (previous && TkxGridViewGuard::Call(view, previous, [&] {
+        view->ItemVisibilityChanged(previous, previous->Visible());
+      }))
     previous->HiddenChanged();
-  }
-  if (column_) {
-    view->ItemVisibilityChanged(column_, false);
-    column_->HiddenChanged();
-  }
+  if (!guard.ViewAlive()) return;
+  TkxGridColumn* column = column_;
+  if (column &&
+      TkxGridViewGuard::Call(view, column, [&] { view->ItemVisibilityChanged(column, false); }))
+    column->HiddenChanged();
 }
 
 void TkxGridPreview::SetLeftIndent(int Value) {
@@ -935,7 +941,10 @@ void TkxGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
 }
 
 void TkxGridTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem, bool AVisible) {
-  TkxCustomGridTableView::ItemVisibilityChanged(AItem, AVisible);
+  // The focus leaving a hidden item may free this view.
+  if (!TkxGridViewGuard::Call(
+          this, [&] { TkxCustomGridTableView::ItemVisibilityChanged(AItem, AVisible); }))
+    return;
   if (TkxGridTableController* c = GetController()) c->RefreshCustomizationForm();
 }
 

@@ -629,7 +629,8 @@ void TkxCustomGridTableView::ItemVisibilityChanged(TkxCustomGridTableItem* AItem
   } else {
     if (c && c->GetItemForIncSearching() == AItem)
       if (TkxCustomDataController* dc = DataController()) dc->Search()->Cancel();
-    AItem->SetFocused(false);
+    // The focus moves off the item: its handler may free this view.
+    if (!TkxGridViewGuard::Call(this, [AItem] { AItem->SetFocused(false); })) return;
     RefreshVisibleItemsList();
     SizeChanged();
   }
@@ -1125,10 +1126,15 @@ bool TkxCustomGridTableView::GetTabStop() {
 void TkxCustomGridTableView::DetailVisibleCountChanged(TkxGridLevel* AChild, int APrevCount,
                                                        int ACount) {
   if (IsPattern()) {
-    for (int i = 0; i < CloneCount(); ++i) {
+    // A clone's handlers may free it, or this pattern with its clones.
+    TkxGridViewGuard self(this);
+    for (int i = 0; i < CloneCount() && self.ViewAlive(); ++i) {
       TkxCustomGridView* clone = Clones(i);
+      TkxGridViewGuard guard(clone);
       clone->BeginUpdate();
-      TkxFinally end([clone] { clone->EndUpdate(); });
+      TkxFinally end([clone, &guard] {
+        if (guard.ViewAlive()) clone->EndUpdate();
+      });
       clone->DetailVisibleCountChanged(AChild, APrevCount, ACount);
     }
   } else if (APrevCount == 0 || ACount == 0) {
@@ -1156,10 +1162,18 @@ bool TkxCustomGridTableView::IsDetailVisible(TkxCustomGridView* ADetail) {
 }
 
 void TkxCustomGridTableView::RestoreDefaults() {
+  // An item shown or hidden anew moves the focus: the focus handler may free
+  // this view, or an item.
+  TkxGridViewGuard guard(this);
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end([this, &guard] {
+    if (guard.ViewAlive()) EndUpdate();
+  });
   TkxCustomGridView::RestoreDefaults();
-  for (TkxCustomGridTableItem* item : items_) item->RestoreDefaults();
+  const std::vector<TkxCustomGridTableItem*> items = items_;
+  std::vector<TLiveToken> alive(items.begin(), items.end());
+  for (size_t i = 0; i < items.size() && guard.ViewAlive(); ++i)
+    if (alive[i]) items[i]->RestoreDefaults();
 }
 
 void TkxCustomGridTableView::SetName(const AnsiString& NewName) {
@@ -1179,9 +1193,15 @@ void TkxCustomGridTableView::SetChildOrder(TComponent* AChild, int AOrder) {
 
 void TkxCustomGridTableView::DoAssign(TkxCustomGridView* ASource) {
   if (auto* source = dynamic_cast<TkxCustomGridTableView*>(ASource)) {
+    // The items that go take the focus with them: the focus handler may free
+    // this view.
+    TkxGridViewGuard guard(this);
     BeginUpdate();
-    TkxFinally end([this] { EndUpdate(); });
+    TkxFinally end([this, &guard] {
+      if (guard.ViewAlive()) EndUpdate();
+    });
     ClearItems();
+    if (!guard.ViewAlive()) return;
     for (TkxCustomGridTableItem* sourceItem : source->items_) {
       TkxCustomGridTableItem* item = CreateItem();
       item->id_ = sourceItem->ID();
@@ -1296,10 +1316,15 @@ void TkxCustomGridTableView::ClearItems() {
     nextID_ = 0;
     return;
   }
+  // The items that go take the focus with them: the focus handler may free
+  // this view.
+  TkxGridViewGuard guard(this);
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
-  while (!items_.empty()) items_.back()->Free();
-  nextID_ = 0;
+  TkxFinally end([this, &guard] {
+    if (guard.ViewAlive()) EndUpdate();
+  });
+  while (guard.ViewAlive() && !items_.empty()) items_.back()->Free();
+  if (guard.ViewAlive()) nextID_ = 0;
 }
 
 TkxCustomGridTableItem* TkxCustomGridTableView::FindItemByID(int AID) const {

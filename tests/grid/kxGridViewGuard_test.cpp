@@ -21,6 +21,7 @@
 #include "kxFilterBuilderDialog.h"
 #include "kxFinally.h"
 #include "kxGridBandedTableView.h"
+#include "kxGridBandedTableViewInfo.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
@@ -231,6 +232,12 @@ class GridFreedViewTest : public GridTest {
       if (!first) first = item;
     }
     return first;
+  }
+  // Every cell shows its editor's buttons, laid out and painted so.
+  void ShowEditButtons() {
+    view->GetOptionsView()->SetShowEditButtons(gsebAlways);
+    Pump();
+    Paint();
   }
   template <class E>
   void Arm(E& AEvent) {
@@ -478,6 +485,13 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Relayout(); }},
       {"GetPropertiesOfTheColumn", [column](T& t) { t.Arm(column(t, 2)->OnGetProperties); },
        [](T& t) { t.Relayout(); }},
+      // A cell whose editor's buttons follow the mouse.
+      {"GetDisplayTextOfTheColumnByAMouseMoveOverACellWithButtons",
+       [column](T& t) {
+         t.ShowEditButtons();
+         t.Arm(column(t, 2)->OnGetDisplayText);
+       },
+       [](T& t) { t.Mouse(WM_MOUSEMOVE, Center(t.DataCell(3, 2))); }},
       // A column's values asked outside a layout: the editor, the
       // incremental search, a sort by display text, a best fit.
       {"GetPropertiesByF2", [column](T& t) { t.Arm(column(t, 0)->OnGetProperties); },
@@ -683,6 +697,12 @@ std::vector<TColumnCase> ColumnCases() {
        paint},
       {"DisplayTextInALayout", false, [](T& t, TkxGridColumn* c) { t.Arm(c->OnGetDisplayText); },
        relayout},
+      {"DisplayTextByAMouseMoveOverItsCellWithButtons", false,
+       [](T& t, TkxGridColumn* c) {
+         t.ShowEditButtons();
+         t.Arm(c->OnGetDisplayText);
+       },
+       [](T& t) { t.Mouse(WM_MOUSEMOVE, Center(t.DataCell(3, 1))); }},
       {"ContentStyleInALayout", false,
        [](T& t, TkxGridColumn* c) { t.Arm(c->GetStyles()->OnGetContentStyle); }, relayout},
       {"FooterStyleInALayout", true,
@@ -909,6 +929,64 @@ INSTANTIATE_TEST_SUITE_P(Header, GridFreedColumnLayoutTest,
                          ::testing::Range(0, static_cast<int>(HeaderLayoutCases().size())),
                          [](const ::testing::TestParamInfo<int>& AInfo) {
                            return HeaderLayoutCases()[AInfo.param].name;
+                         });
+
+// The banded view freed by a handler of the view: while it lays out (a
+// column's content is resolved through its band's styles, which hold the
+// column being resolved meanwhile), and as a band dragged off the headers
+// hides, moving the focus off its column.
+struct TBandedFreeCase {
+  const char* name;
+  std::function<void(GridFreedViewTest&)> arm;
+  std::function<void(GridFreedViewTest&)> drive;
+};
+
+std::vector<TBandedFreeCase> BandedFreeCases() {
+  using T = GridFreedViewTest;
+  const auto contentStyle = [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); };
+  return {
+      {"ContentStyleOfTheViewInALayout", contentStyle, [](T& t) { t.Relayout(); }},
+      {"ContentStyleOfTheViewByTheMouseWheel", contentStyle, [](T& t) { t.Wheel(); }},
+      {"FocusedItemChangedByDraggingTheFocusedColumnsBandOffTheHeaders",
+       [](T& t) {
+         static_cast<TkxGridBandedTableView*>(t.view)->GetOptionsCustomize()->SetBandHiding(true);
+         t.Arm(t.view->OnFocusedItemChanged);
+       },
+       [](T& t) {
+         auto* info = static_cast<TkxGridBandedTableViewInfo*>(t.view->ViewInfo());
+         TkxGridBand* band = static_cast<TkxGridBandedTableView*>(t.view)->Bands()->Items(0);
+         const TRect header =
+             info->BandedHeader()->BandsViewInfo()->FindItem(band)->HeaderViewInfo()->Bounds;
+         t.Drag(Center(header), Center(t.DataCell(4, 2)));
+       }}};
+}
+
+class GridFreedBandedViewTest : public GridFreedColumnLayoutTest {};
+
+TEST_P(GridFreedBandedViewTest, EndsThePathThatFiredIt) {
+  const TBandedFreeCase c = BandedFreeCases()[GetParam()];
+  MakeBanded();
+  Show();
+  freer->target = view;
+  c.arm(*this);
+  {
+    TPoisonFreedBlocks poison;
+    poison_tests::TFaultCounter faults;
+    c.drive(*this);
+    Pump();
+    EXPECT_EQ(faults.Faults(), 0);
+    EXPECT_TRUE(poison.Intact());
+  }
+  EXPECT_EQ(freer->target, nullptr);
+  EXPECT_EQ(level->GridView(), nullptr);
+  EXPECT_FALSE(grid->IsChangesLocked());
+  EXPECT_NE(DrawToBitmap(grid), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Banded, GridFreedBandedViewTest,
+                         ::testing::Range(0, static_cast<int>(BandedFreeCases().size())),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return std::string(BandedFreeCases()[AInfo.param].name);
                          });
 
 // A column's properties handler that makes a column like its own, armed as

@@ -233,6 +233,27 @@ class GridFreedViewTest : public GridTest {
     }
     return first;
   }
+  // Runs ADrive, a path that fires a handler which frees the view: nothing
+  // touches freed memory meanwhile, and the grid goes on without the view.
+  void ExpectTheViewGoneAfter(const std::function<void()>& ADrive) {
+    {
+      TPoisonFreedBlocks poison;
+      // A fault inside a window procedure is swallowed by the system: the
+      // counter sees it.
+      poison_tests::TFaultCounter faults;
+      ADrive();
+      Pump();
+      EXPECT_EQ(faults.Faults(), 0);
+      EXPECT_TRUE(poison.Intact());
+    }
+    EXPECT_GE(freer->calls, 1);
+    EXPECT_EQ(freer->target, nullptr);
+    EXPECT_EQ(level->GridView(), nullptr);
+    // The grid goes on without it, its changes no longer held back.
+    EXPECT_FALSE(grid->IsChangesLocked());
+    Pump();
+    EXPECT_NE(DrawToBitmap(grid), nullptr);
+  }
   // Every cell shows its editor's buttons, laid out and painted so.
   void ShowEditButtons() {
     view->GetOptionsView()->SetShowEditButtons(gsebAlways);
@@ -648,24 +669,7 @@ TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
   const TFreeCase c = Cases()[GetParam()];
   Show();
   c.arm(*this);
-  {
-    TPoisonFreedBlocks poison;
-    // A fault inside a window procedure is swallowed by the system: the
-    // counter sees it.
-    poison_tests::TFaultCounter faults;
-    c.drive(*this);
-    Pump();
-    EXPECT_EQ(faults.Faults(), 0);
-    EXPECT_TRUE(poison.Intact());
-  }
-  EXPECT_GE(freer->calls, 1);
-  EXPECT_EQ(freer->target, nullptr);
-  EXPECT_EQ(level->GridView(), nullptr);
-  // The grid goes on without it, its changes no longer held back.
-  EXPECT_FALSE(grid->IsChangesLocked());
-  Pump();
-  auto bitmap = DrawToBitmap(grid);
-  EXPECT_NE(bitmap, nullptr);
+  ExpectTheViewGoneAfter([&] { c.drive(*this); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GridFreedViewCaseTest,
@@ -935,13 +939,7 @@ INSTANTIATE_TEST_SUITE_P(Header, GridFreedColumnLayoutTest,
 // column's content is resolved through its band's styles, which hold the
 // column being resolved meanwhile), and as a band dragged off the headers
 // hides, moving the focus off its column.
-struct TBandedFreeCase {
-  const char* name;
-  std::function<void(GridFreedViewTest&)> arm;
-  std::function<void(GridFreedViewTest&)> drive;
-};
-
-std::vector<TBandedFreeCase> BandedFreeCases() {
+std::vector<TFreeCase> BandedFreeCases() {
   using T = GridFreedViewTest;
   const auto contentStyle = [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); };
   return {
@@ -964,23 +962,12 @@ std::vector<TBandedFreeCase> BandedFreeCases() {
 class GridFreedBandedViewTest : public GridFreedColumnLayoutTest {};
 
 TEST_P(GridFreedBandedViewTest, EndsThePathThatFiredIt) {
-  const TBandedFreeCase c = BandedFreeCases()[GetParam()];
+  const TFreeCase c = BandedFreeCases()[GetParam()];
   MakeBanded();
   Show();
   freer->target = view;
   c.arm(*this);
-  {
-    TPoisonFreedBlocks poison;
-    poison_tests::TFaultCounter faults;
-    c.drive(*this);
-    Pump();
-    EXPECT_EQ(faults.Faults(), 0);
-    EXPECT_TRUE(poison.Intact());
-  }
-  EXPECT_EQ(freer->target, nullptr);
-  EXPECT_EQ(level->GridView(), nullptr);
-  EXPECT_FALSE(grid->IsChangesLocked());
-  EXPECT_NE(DrawToBitmap(grid), nullptr);
+  ExpectTheViewGoneAfter([&] { c.drive(*this); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Banded, GridFreedBandedViewTest,

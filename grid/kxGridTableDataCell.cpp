@@ -198,12 +198,16 @@ void TkxGridTableDataCellViewInfo::RefreshHotTracking() {
   if (!fresh) return;
   TkxCustomGridViewInfo* vi = GridViewInfo();
   vi->RememberMousePos();
-  // Begin/End of the records calculation give the item its shared view data.
   // The display text's handler may free the view, or the item, and with
-  // either this cell: the fresh view info is then all that is left.
+  // either this cell (a layout ends then): the fresh view info goes unless it
+  // takes the place of the cell's own.
+  TkxFinally dropFresh([&fresh] {
+    if (fresh) fresh->Free();
+  });
   TkxCustomGridTableItem* item = item_;
   TkxGridViewGuard guard(GridView(), item);
   TLiveToken self(this);
+  // Begin/End of the records calculation give the item its shared view data.
   item->BeginRecordsCalculation();
   {
     TkxFinally end([&] {
@@ -211,13 +215,11 @@ void TkxGridTableDataCellViewInfo::RefreshHotTracking() {
     });
     CalculateEditViewInfo(fresh, vi->MousePos);
   }
-  if (!self || !guard.Alive()) {
-    fresh->Free();
-    return;
-  }
+  if (!self || !guard.Alive()) return;
   HRGN changed = fresh->GetChangedRegion(editViewInfo_);
   editViewInfo_->Free();
   editViewInfo_ = fresh;
+  fresh = nullptr;
   if (!changed) return;
   TkxGridSite* site = vi->Site();
   if (site && site->HandleAllocated()) InvalidateRgn(site->Handle(), changed, FALSE);

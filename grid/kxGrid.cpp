@@ -994,11 +994,18 @@ void TkxGridController::StopDragOpen() {
 }
 
 void TkxGridController::DragOpenTimerHandler(TObject*) {
-  struct TStop {
-    TkxGridController* self;
-    ~TStop() { self->StopDragOpen(); }
-  } stop{this};
-  if (dragOpenInfo_) dragOpenInfo_->RunDragOpen();
+  // The info runs once. Opening runs the grid's tab handler, which may free
+  // the grid and this controller with it: the timer and the info are taken
+  // off first, and nothing of the controller is touched afterwards.
+  TkxCustomGridDragOpenInfo* info = dragOpenInfo_;
+  dragOpenInfo_ = nullptr;
+  StopDragOpen();
+  if (!info) return;
+  struct TFree {
+    TkxCustomGridDragOpenInfo* info;
+    ~TFree() { info->Free(); }
+  } free{info};
+  info->RunDragOpen();
 }
 
 void TkxGridPainter::DrawBackground() {

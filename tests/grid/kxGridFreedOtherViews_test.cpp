@@ -84,6 +84,7 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   using GridDBTest::grid;
   using GridDBTest::level;
   using GridDBTest::Pump;
+  using GridDBTest::PumpUntil;
   using GridDBTest::view;
 
   void SetUp() override {
@@ -440,6 +441,32 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
             MK_LBUTTON);
     if (IsWindow(site)) Mouse(site, WM_LBUTTONUP, ATo);
   }
+  // A row dragged as the system's drag runs (the press waits in a loop of
+  // its own for a move off it, then the drag takes the mouse) to ATo, a
+  // point of the window ATo (the grid's own window unless given), and held
+  // there until the freer ran.
+  void DragRowAndHold(const TPoint& AFrom, const TPoint& ATo, HWND AToWindow = nullptr) {
+    const HWND site = Site();
+    POINT from{AFrom.X, AFrom.Y};
+    ClientToScreen(site, &from);
+    SetCursorPos(from.x, from.y);
+    Mouse(site, WM_MOUSEMOVE, AFrom);
+    PostMessageA(site, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(AFrom.X + 12, AFrom.Y));
+    Mouse(site, WM_LBUTTONDOWN, AFrom, MK_LBUTTON);
+    for (const int dy : {0, 1}) {
+      const HWND capture = GetCapture();
+      if (!capture) break;
+      POINT p{ATo.X, ATo.Y + dy};
+      ClientToScreen(AToWindow ? AToWindow : grid->Handle(), &p);
+      SetCursorPos(p.x, p.y);
+      ScreenToClient(capture, &p);
+      PostMessageA(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+      Pump();
+    }
+    EXPECT_TRUE(PumpUntil([this] { return freer->calls > 0; }));
+    if (const HWND capture = GetCapture()) PostMessageA(capture, WM_LBUTTONUP, 0, 0);
+    Pump();
+  }
   void Key(WORD AKey) {
     HWND site = Site();
     SendMessageA(site, WM_KEYDOWN, AKey, 1);
@@ -724,7 +751,22 @@ std::vector<TFreeCase> Cases() {
     t.Mouse(window, WM_LBUTTONDOWN, at, MK_LBUTTON);
     if (IsWindow(window)) t.Mouse(window, WM_LBUTTONUP, at);
   };
+  // A record dragged from the view and held over the second tab, which the
+  // grid opens once the mouse rests there.
+  const auto dragOverSecondTab = [](T& t) {
+    t.table->SetDragMode(dmAutomatic);
+    t.grid->SetDragOpeningWaitTime(1);
+    t.DragRowAndHold(Center(t.TableInfo()->RowsViewInfo()->Items(0)->Bounds), Center(t.Tab(1)));
+  };
   const std::vector<TFreeCase> tabs = {
+      {"TabsActiveTabChangedByADragHeldOverATabFreesTheView", TKind::Tabs,
+       [](T& t) { t.Arm(t.grid->OnActiveTabChanged); }, dragOverSecondTab},
+      {"TabsActiveTabChangedByADragHeldOverATabFreesTheGrid", TKind::Tabs,
+       [](T& t) {
+         t.freer->target = t.grid;
+         t.Arm(t.grid->OnActiveTabChanged);
+       },
+       dragOverSecondTab},
       {"TabsActiveTabChangedFreesTheView", TKind::Tabs,
        [](T& t) { t.Arm(t.grid->OnActiveTabChanged); }, clickSecondTab},
       {"TabsActiveTabChangedFreesTheGrid", TKind::Tabs,
@@ -956,6 +998,29 @@ std::vector<TFreeCase> Cases() {
        expand},
   };
   cases.insert(cases.end(), master.begin(), master.end());
+
+  // A record dragged and held over the first master row's expand button,
+  // which the grid expands once the mouse rests there: the detail level's
+  // OnGetGridView frees the master view or the grid.
+  const auto dragOverExpandButton = [](T& t) {
+    t.table->SetDragMode(dmAutomatic);
+    t.grid->SetDragOpeningWaitTime(1);
+    auto* row =
+        dynamic_cast<TkxGridMasterDataRowViewInfo*>(t.TableInfo()->RowsViewInfo()->Items(0));
+    ASSERT_NE(row, nullptr);
+    t.DragRowAndHold(Center(t.TableInfo()->RowsViewInfo()->Items(2)->Bounds),
+                     Center(row->ExpandButtonBounds), t.Site());
+  };
+  for (const char* what : {"MasterView", "Grid"})
+    cases.push_back(
+        {std::string("MasterGetGridViewOfTheDetailLevelByADragHeldOverAnExpandButtonFreesThe") +
+             what,
+         TKind::Master,
+         [what](T& t) {
+           if (std::string(what) == "Grid") t.freer->target = t.grid;
+           t.Arm(t.second->OnGetGridView);
+         },
+         dragOverExpandButton});
 
   // The detail tabs of a master row, laid out as the row expands (the first
   // time, or again after a collapse) and painted with the master view: the

@@ -443,8 +443,8 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   }
   // A row dragged as the system's drag runs (the press waits in a loop of
   // its own for a move off it, then the drag takes the mouse) to ATo, a
-  // point of the window ATo (the grid's own window unless given), and held
-  // there until the freer ran.
+  // point of AToWindow (the grid's own window unless given), and held there
+  // until the freer ran.
   void DragRowAndHold(const TPoint& AFrom, const TPoint& ATo, HWND AToWindow = nullptr) {
     const HWND site = Site();
     POINT from{AFrom.X, AFrom.Y};
@@ -751,22 +751,7 @@ std::vector<TFreeCase> Cases() {
     t.Mouse(window, WM_LBUTTONDOWN, at, MK_LBUTTON);
     if (IsWindow(window)) t.Mouse(window, WM_LBUTTONUP, at);
   };
-  // A record dragged from the view and held over the second tab, which the
-  // grid opens once the mouse rests there.
-  const auto dragOverSecondTab = [](T& t) {
-    t.table->SetDragMode(dmAutomatic);
-    t.grid->SetDragOpeningWaitTime(1);
-    t.DragRowAndHold(Center(t.TableInfo()->RowsViewInfo()->Items(0)->Bounds), Center(t.Tab(1)));
-  };
   const std::vector<TFreeCase> tabs = {
-      {"TabsActiveTabChangedByADragHeldOverATabFreesTheView", TKind::Tabs,
-       [](T& t) { t.Arm(t.grid->OnActiveTabChanged); }, dragOverSecondTab},
-      {"TabsActiveTabChangedByADragHeldOverATabFreesTheGrid", TKind::Tabs,
-       [](T& t) {
-         t.freer->target = t.grid;
-         t.Arm(t.grid->OnActiveTabChanged);
-       },
-       dragOverSecondTab},
       {"TabsActiveTabChangedFreesTheView", TKind::Tabs,
        [](T& t) { t.Arm(t.grid->OnActiveTabChanged); }, clickSecondTab},
       {"TabsActiveTabChangedFreesTheGrid", TKind::Tabs,
@@ -793,6 +778,21 @@ std::vector<TFreeCase> Cases() {
        paint},
   };
   cases.insert(cases.end(), tabs.begin(), tabs.end());
+  // A record dragged from the view and held over the second tab, which the
+  // grid opens once the mouse rests there.
+  const auto dragOverSecondTab = [](T& t) {
+    t.table->SetDragMode(dmAutomatic);
+    t.grid->SetDragOpeningWaitTime(1);
+    t.DragRowAndHold(Center(t.TableInfo()->RowsViewInfo()->Items(0)->Bounds), Center(t.Tab(1)));
+  };
+  for (const char* what : {"View", "Grid"})
+    cases.push_back({std::string("TabsActiveTabChangedByADragHeldOverATabFreesThe") + what,
+                     TKind::Tabs,
+                     [what](T& t) {
+                       if (std::string(what) == "Grid") t.freer->target = t.grid;
+                       t.Arm(t.grid->OnActiveTabChanged);
+                     },
+                     dragOverSecondTab});
 
   // The navigator of the view: a click on a button.
   const auto clickButton = [](int AButton) {

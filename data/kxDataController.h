@@ -18,6 +18,7 @@
 #include "kxUpdateControlInfo.h"
 
 class TkxCustomDataController;
+class TkxDetailInfoObject;
 class TkxDataControllerNotifier;
 class TkxCustomDataRelation;
 class TkxCustomDataRelationList;
@@ -647,6 +648,10 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   int GetDetailActiveRelationIndex(int ARecordIndex);
   bool HasDetailRecords(int ARecordIndex, int ARelationIndex);
   TObject* GetDetailLinkObject(int ARecordIndex, int ARelationIndex);
+  // This controller's detail copy (ALinkObject) going of itself, not freed
+  // by the master record holding it (a handler freed it, or its pattern):
+  // the record lets it go and the master lays its details out anew.
+  void DetailLinkObjectGone(TObject* ALinkObject);
   TkxCustomDataController* GetDetailDataController(int ARecordIndex, int ARelationIndex);
   bool IsDetailCreated(int ARecordIndex, int ARelationIndex);
   void ResetDetails();
@@ -775,6 +780,11 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   TkxCustomDataRelationList* relations_ = nullptr;
   bool creatingLinkObject_ = false;
   bool linkRetry_ = false;
+  // The master record's detail info that holds this controller's detail
+  // copy, and the master; the token tells whether the info still exists.
+  TkxDetailInfoObject* linkHolder_ = nullptr;
+  TLiveToken linkHolderAlive_;
+  TkxCustomDataController* linkMaster_ = nullptr;
   TkxSaveObject* fullUpdateSaveObject_ = nullptr;
   std::vector<TkxDataControllerLink*> listenerLinks_;
   int dataChangeKind_ = dckAll;

@@ -193,10 +193,17 @@ TObject* TkxCustomDataController::GetDetailLinkObject(int ARecordIndex, int ARel
       bool valid = ARecordIndex < GetRecordCount() &&
                    relations_->FindDetailObject(ARecordIndex) == detail &&
                    detail->Info(ARelationIndex) == info;
-      if (valid)
+      if (valid) {
         info->LinkObject = link;
-      else
+        // The copy tells the record when it goes of itself.
+        if (TkxCustomDataController* copy = GetDetailDataControllerByLinkObject(link)) {
+          copy->linkHolder_ = info;
+          copy->linkHolderAlive_ = TLiveToken(info);
+          copy->linkMaster_ = this;
+        }
+      } else {
         link->Free();
+      }
     }
     if (!info->LinkObject && !linkRetry_) {
       linkRetry_ = true;
@@ -206,6 +213,18 @@ TObject* TkxCustomDataController::GetDetailLinkObject(int ARecordIndex, int ARel
     if (relations_->FindDetailObject(ARecordIndex) != detail) return nullptr;
   }
   return info->LinkObject;
+}
+
+void TkxCustomDataController::DetailLinkObjectGone(TObject* ALinkObject) {
+  TkxDetailInfoObject* info = linkHolderAlive_ ? linkHolder_ : nullptr;
+  TkxCustomDataController* master = linkMaster_;
+  linkHolder_ = nullptr;
+  linkHolderAlive_ = TLiveToken();
+  linkMaster_ = nullptr;
+  // A record that frees its copy has let it go already.
+  if (!info || info->LinkObject != ALinkObject) return;
+  info->LinkObject = nullptr;
+  if (!master->IsDestroying()) master->Changed(dccDetailExpanding);
 }
 
 TkxCustomDataController* TkxCustomDataController::GetDetailDataController(int ARecordIndex,

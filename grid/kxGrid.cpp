@@ -291,10 +291,19 @@ bool TkxCustomGridView::IsDestroying() const {
 void TkxCustomGridView::BeforeDestruction() {
   SetFocused(false);
   destroying_ = true;
-  for (size_t i = clones_.size(); i-- > 0;) clones_[i]->pattern_ = nullptr;
-  clones_.clear();
+  // A detail copy freed of itself (by a handler, or with its pattern): the
+  // master record holding it lets it go.
   if (pattern_) pattern_->RemoveClone(this);
+  if (dataController_) dataController_->DetailLinkObjectGone(this);
+  // A pattern leaves its level first, so that no master makes a new copy of
+  // it; then its copies go with it.
   if (level_ && level_->GridView() == this) level_->SetGridView(nullptr);
+  while (!clones_.empty()) {
+    TkxCustomGridView* clone = clones_.back();
+    clones_.pop_back();
+    clone->pattern_ = nullptr;
+    clone->Free();
+  }
   if (repository_) repository_->RemoveView(this);
   if (TkxCustomGrid* grid = Grid(); grid && grid->FocusedView() == this)
     grid->SetFocusedView(nullptr);
@@ -985,11 +994,18 @@ void TkxGridController::StopDragOpen() {
 }
 
 void TkxGridController::DragOpenTimerHandler(TObject*) {
-  struct TStop {
-    TkxGridController* self;
-    ~TStop() { self->StopDragOpen(); }
-  } stop{this};
-  if (dragOpenInfo_) dragOpenInfo_->RunDragOpen();
+  // The info runs once. Opening runs the grid's tab handler, which may free
+  // the grid and this controller with it: the timer and the info are taken
+  // off first, and nothing of the controller is touched afterwards.
+  TkxCustomGridDragOpenInfo* info = dragOpenInfo_;
+  dragOpenInfo_ = nullptr;
+  StopDragOpen();
+  if (!info) return;
+  struct TFree {
+    TkxCustomGridDragOpenInfo* info;
+    ~TFree() { info->Free(); }
+  } free{info};
+  info->RunDragOpen();
 }
 
 void TkxGridPainter::DrawBackground() {

@@ -27,6 +27,9 @@ void TkxCustomGrid::BeforeDestruction() {
       if (TkxCustomGridView* view = rootLevel_->VisibleItems(i)->GridView())
         if (auto* viewInfo = dynamic_cast<TkxCustomGridViewInfo*>(view->ViewInfo()))
           viewInfo->UpdateSiteVisibility(false);
+  // A drag from one of the views ends while the grid's controller, which the
+  // end of a drag reaches, still exists.
+  if (TControl* dragged = DragControl(); dragged && ContainsControl(dragged)) CancelDrag();
   // Freed while destroying: the subclasses and levels see IsDestroying.
   DestroySubClasses();
   SetRootLevel(nullptr);

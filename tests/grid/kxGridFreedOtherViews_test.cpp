@@ -47,6 +47,36 @@ using grid_freer::TFreer;
 
 enum class TKind { Cards, DBCards, Banded, Tabs, Navigator, DBTable, Menus, Master, FilterBuilder };
 
+// A handler that frees the detail copy of a level (the first master row's,
+// made from the level's pattern) at the first call that finds one: the copy a
+// click or an expansion makes is freed by the handler that runs after its
+// making. It frees once; a copy the row makes afresh afterwards stays.
+class TCopyFreer : public TObject {
+  KL_CLASS(TCopyFreer, TObject)
+ public:
+  template <class... A>
+  void Fire(A... AArgs) {
+    if (level && !found_) {
+      TkxCustomGridView* pattern = level->GridView();
+      if (pattern && pattern->CloneCount() == 1) {
+        found_ = true;
+        copy_ = TLiveToken(pattern->Clones(0));
+        freer->target = pattern->Clones(0);
+      }
+    }
+    freer->Fire(AArgs...);
+  }
+  // A copy was found and is gone.
+  bool Freed() const { return found_ && !copy_; }
+
+  TFreer* freer = nullptr;
+  TkxGridLevel* level = nullptr;
+
+ private:
+  bool found_ = false;
+  TLiveToken copy_;
+};
+
 // The cases drive the fixture from outside: its parts are public.
 class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
  public:
@@ -54,14 +84,18 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   using GridDBTest::grid;
   using GridDBTest::level;
   using GridDBTest::Pump;
+  using GridDBTest::PumpUntil;
   using GridDBTest::view;
 
   void SetUp() override {
     GridDBTest::SetUp();
     units_.Initialize();
     freer = Create<TFreer>();
+    copyFreer = Create<TCopyFreer>();
+    copyFreer->freer = freer;
   }
   void TearDown() override {
+    FreeAndNil(copyFreer);
     FreeAndNil(freer);
     GridDBTest::TearDown();
     units_.Finalize();
@@ -407,6 +441,32 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
             MK_LBUTTON);
     if (IsWindow(site)) Mouse(site, WM_LBUTTONUP, ATo);
   }
+  // A row dragged as the system's drag runs (the press waits in a loop of
+  // its own for a move off it, then the drag takes the mouse) to ATo, a
+  // point of AToWindow (the grid's own window unless given), and held there
+  // until the freer ran.
+  void DragRowAndHold(const TPoint& AFrom, const TPoint& ATo, HWND AToWindow = nullptr) {
+    const HWND site = Site();
+    POINT from{AFrom.X, AFrom.Y};
+    ClientToScreen(site, &from);
+    SetCursorPos(from.x, from.y);
+    Mouse(site, WM_MOUSEMOVE, AFrom);
+    PostMessageA(site, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(AFrom.X + 12, AFrom.Y));
+    Mouse(site, WM_LBUTTONDOWN, AFrom, MK_LBUTTON);
+    for (const int dy : {0, 1}) {
+      const HWND capture = GetCapture();
+      if (!capture) break;
+      POINT p{ATo.X, ATo.Y + dy};
+      ClientToScreen(AToWindow ? AToWindow : grid->Handle(), &p);
+      SetCursorPos(p.x, p.y);
+      ScreenToClient(capture, &p);
+      PostMessageA(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+      Pump();
+    }
+    EXPECT_TRUE(PumpUntil([this] { return freer->calls > 0; }));
+    if (const HWND capture = GetCapture()) PostMessageA(capture, WM_LBUTTONUP, 0, 0);
+    Pump();
+  }
   void Key(WORD AKey) {
     HWND site = Site();
     SendMessageA(site, WM_KEYDOWN, AKey, 1);
@@ -456,9 +516,24 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
   void Arm(E& AEvent) {
     AEvent = TFreeing<E>::Make(freer);
   }
+  // Arms AEvent to free ALevel's detail copy of the first row.
+  template <class... A>
+  void ArmCopy(TEvent<void(A...)>& AEvent, TkxGridLevel* ALevel) {
+    freer->target = nullptr;
+    copyFreer->level = ALevel;
+    AEvent = TEvent<void(A...)>(copyFreer, &TCopyFreer::template Fire<A...>);
+  }
+  // The handler frees ALevel's pattern; the copies made of it go with it.
+  void FreePattern(TkxGridLevel* ALevel) {
+    TkxCustomGridView* pattern = ALevel->GridView();
+    freer->target = pattern;
+    for (int i = 0; i < pattern->CloneCount(); ++i) patternCopies.emplace_back(pattern->Clones(i));
+  }
   void WatchShown() { shownToken_ = TLiveToken(shown); }
 
   TFreer* freer = nullptr;
+  TCopyFreer* copyFreer = nullptr;
+  std::vector<TLiveToken> patternCopies;
   TkxCustomGridTableView* shown = nullptr;
   TkxGridCardView* cards = nullptr;
   TkxGridBandedTableView* banded = nullptr;
@@ -703,6 +778,21 @@ std::vector<TFreeCase> Cases() {
        paint},
   };
   cases.insert(cases.end(), tabs.begin(), tabs.end());
+  // A record dragged from the view and held over the second tab, which the
+  // grid opens once the mouse rests there.
+  const auto dragOverSecondTab = [](T& t) {
+    t.table->SetDragMode(dmAutomatic);
+    t.grid->SetDragOpeningWaitTime(1);
+    t.DragRowAndHold(Center(t.TableInfo()->RowsViewInfo()->Items(0)->Bounds), Center(t.Tab(1)));
+  };
+  for (const char* what : {"View", "Grid"})
+    cases.push_back({std::string("TabsActiveTabChangedByADragHeldOverATabFreesThe") + what,
+                     TKind::Tabs,
+                     [what](T& t) {
+                       if (std::string(what) == "Grid") t.freer->target = t.grid;
+                       t.Arm(t.grid->OnActiveTabChanged);
+                     },
+                     dragOverSecondTab});
 
   // The navigator of the view: a click on a button.
   const auto clickButton = [](int AButton) {
@@ -909,50 +999,109 @@ std::vector<TFreeCase> Cases() {
   };
   cases.insert(cases.end(), master.begin(), master.end());
 
-  // The detail tabs of a master row, laid out as the row expands and painted
-  // with the master view: the master level's tab style frees the master
-  // view, the detail level or the grid.
-  for (const char* what : {"MasterView", "DetailLevel", "Grid"})
-    for (const bool painting : {false, true}) {
-      const std::string name = std::string("MasterGetTabStyleOfTheMasterLevel") +
-                               (painting ? "InAPaint" : "ByExpandingARow") + "FreesThe" + what;
-      cases.push_back({name, TKind::Master,
-                       [what, painting](T& t) {
+  // A record dragged and held over the first master row's expand button,
+  // which the grid expands once the mouse rests there: the detail level's
+  // OnGetGridView frees the master view or the grid.
+  const auto dragOverExpandButton = [](T& t) {
+    t.table->SetDragMode(dmAutomatic);
+    t.grid->SetDragOpeningWaitTime(1);
+    auto* row =
+        dynamic_cast<TkxGridMasterDataRowViewInfo*>(t.TableInfo()->RowsViewInfo()->Items(0));
+    ASSERT_NE(row, nullptr);
+    t.DragRowAndHold(Center(t.TableInfo()->RowsViewInfo()->Items(2)->Bounds),
+                     Center(row->ExpandButtonBounds), t.Site());
+  };
+  for (const char* what : {"MasterView", "Grid"})
+    cases.push_back(
+        {std::string("MasterGetGridViewOfTheDetailLevelByADragHeldOverAnExpandButtonFreesThe") +
+             what,
+         TKind::Master,
+         [what](T& t) {
+           if (std::string(what) == "Grid") t.freer->target = t.grid;
+           t.Arm(t.second->OnGetGridView);
+         },
+         dragOverExpandButton});
+
+  // The detail tabs of a master row, laid out as the row expands (the first
+  // time, or again after a collapse) and painted with the master view: the
+  // master level's tab style frees the master view, the detail level, the
+  // grid, the detail's pattern or the row's copy of it.
+  const auto armTabStyle = [](const std::string& AWhat) {
+    return [AWhat](T& t) {
+      if (AWhat == "DetailLevel") t.freer->target = t.second;
+      if (AWhat == "Grid") t.freer->target = t.grid;
+      if (AWhat == "Pattern") t.FreePattern(t.second);
+      if (AWhat == "Clone")
+        t.ArmCopy(t.level->Styles()->OnGetTabStyle, t.second);
+      else
+        t.Arm(t.level->Styles()->OnGetTabStyle);
+    };
+  };
+  for (const char* what : {"MasterView", "DetailLevel", "Grid", "Pattern", "Clone"})
+    for (const char* how : {"ByExpandingARow", "InAPaint", "ByExpandingAShownRow"}) {
+      const std::string way = how;
+      if (way == "ByExpandingAShownRow" && std::string(what) != "Pattern" &&
+          std::string(what) != "Clone")
+        continue;
+      const auto arm = armTabStyle(what);
+      cases.push_back({std::string("MasterGetTabStyleOfTheMasterLevel") + how + "FreesThe" + what,
+                       TKind::Master,
+                       [way, arm](T& t) {
                          t.level->Options()->SetDetailTabsPosition(dtpTop);
-                         if (painting) {
+                         if (way != "ByExpandingARow") {
                            t.Key(VK_ADD);
                            t.Pump();
                            t.Paint();
                          }
-                         if (std::string(what) == "DetailLevel") t.freer->target = t.second;
-                         if (std::string(what) == "Grid") t.freer->target = t.grid;
-                         t.Arm(t.level->Styles()->OnGetTabStyle);
+                         if (way == "ByExpandingAShownRow") {
+                           t.Key(VK_SUBTRACT);
+                           t.Pump();
+                         }
+                         arm(t);
                        },
-                       painting ? paint : expand});
+                       way == "InAPaint" ? paint : expand});
     }
 
-  // A click on the second detail tab of an expanded master row: the grid's
-  // tab handler and the new tab level's OnGetGridView free the master view
-  // or the grid; OnGetGridView also the tab level's pattern.
+  // A click on the second detail tab of an expanded master row, a tab not
+  // shown before or one the row showed already (its copy made then): the
+  // grid's tab handler frees the master view, the grid, the tab level's
+  // pattern or the row's copy of it; the new tab level's OnGetGridView
+  // (asked only for a tab not shown before) frees the first three.
   const auto clickSecondDetailTab = [](T& t) { t.ClickDetailTab(1); };
-  for (const char* what : {"MasterView", "Pattern", "Grid"}) {
-    const auto armFreeing = [what](std::function<void(T&)> AArm) {
-      return [what, AArm](T& t) {
-        t.ShowDetailTabs();
-        if (std::string(what) == "Pattern") t.freer->target = t.third->GridView();
-        if (std::string(what) == "Grid") t.freer->target = t.grid;
-        AArm(t);
+  for (const char* what : {"MasterView", "Pattern", "Clone", "Grid"})
+    for (const bool shownBefore : {false, true}) {
+      const std::string target = what;
+      const auto armFreeing = [target, shownBefore](std::function<void(T&)> AArm) {
+        return [target, shownBefore, AArm](T& t) {
+          t.ShowDetailTabs();
+          if (shownBefore) {
+            t.ClickDetailTab(1);
+            t.Pump();
+            t.Paint();
+            t.ClickDetailTab(0);
+            t.Pump();
+            t.Paint();
+          }
+          if (target == "Pattern") t.FreePattern(t.third);
+          if (target == "Grid") t.freer->target = t.grid;
+          AArm(t);
+        };
       };
-    };
-    const std::string suffix = std::string("ByAClickOnADetailTabFreesThe") + what;
-    if (std::string(what) != "Pattern")
-      cases.push_back({"MasterActiveTabChanged" + suffix, TKind::Master,
-                       armFreeing([](T& t) { t.Arm(t.grid->OnActiveTabChanged); }),
+      const std::string suffix = std::string(shownBefore ? "ByAClickOnAShownDetailTabFreesThe"
+                                                         : "ByAClickOnADetailTabFreesThe") +
+                                 what;
+      cases.push_back({"MasterActiveTabChanged" + suffix, TKind::Master, armFreeing([target](T& t) {
+                         if (target == "Clone")
+                           t.ArmCopy(t.grid->OnActiveTabChanged, t.third);
+                         else
+                           t.Arm(t.grid->OnActiveTabChanged);
+                       }),
                        clickSecondDetailTab});
-    cases.push_back({"MasterGetGridViewOfTheTabLevel" + suffix, TKind::Master,
-                     armFreeing([](T& t) { t.Arm(t.third->OnGetGridView); }),
-                     clickSecondDetailTab});
-  }
+      if (!shownBefore && target != "Clone")
+        cases.push_back({"MasterGetGridViewOfTheTabLevel" + suffix, TKind::Master,
+                         armFreeing([](T& t) { t.Arm(t.third->OnGetGridView); }),
+                         clickSecondDetailTab});
+    }
 
   // The filter builder of the view, its Apply clicked: the filter control's
   // OnApplyFilter frees the control, the view or the grid.
@@ -1013,6 +1162,17 @@ TEST_P(GridFreedOtherViewsCaseTest, EndsThePathThatFiredIt) {
   EXPECT_GE(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);
   EXPECT_FALSE(target);
+  for (const TLiveToken& copy : patternCopies) EXPECT_FALSE(copy);
+  if (copyFreer->level) {
+    EXPECT_TRUE(copyFreer->Freed());
+    // The row shows a new copy in place of the freed one.
+    Pump();
+    Paint();
+    TkxCustomGridView* pattern = copyFreer->level->GridView();
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_EQ(pattern->CloneCount(), 1);
+    EXPECT_TRUE(table->IsDetailVisible(pattern->Clones(0)));
+  }
   if (gridAlive && !freesShown) {
     EXPECT_TRUE(Alive());
     EXPECT_FALSE(grid->IsChangesLocked());

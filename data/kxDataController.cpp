@@ -303,10 +303,13 @@ void TkxCustomDataController::SetNewItemRowFocused(bool Value) {
   if (newItemRowFocused_ == Value) return;
   BeginUpdate();
   TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
+  // The post reaches handlers that may free this controller.
+  TLiveToken alive(this);
   if (Value)
     ChangeFocusedRowIndex(-1);
   else if (!IsDestroying())
     Post();
+  if (!alive) return;
   dataControllerInfo_->PrevFocusingInfo()->NewItemRowFocusChanged = true;
   dataControllerInfo_->AddChanges(dcicFocusedRecord);
   newItemRowFocused_ = Value;
@@ -622,7 +625,10 @@ void TkxCustomDataController::Post() {
 
 void TkxCustomDataController::Cancel() {
   int row = GetFocusedRowIndex();
+  // The cancel reaches handlers (a new sort among them) that may free this controller.
+  TLiveToken alive(this);
   if (provider_->IsEditing()) provider_->Cancel();
+  if (!alive) return;
   if (row >= GetRowCount()) row = GetRowCount() - 1;
   if (row >= 0) ChangeFocusedRowIndex(row);
 }

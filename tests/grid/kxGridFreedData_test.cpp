@@ -150,6 +150,12 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.ChooseFilterValue(3, "www.site1.example"); }},
       // With the smart refresh, a posted or deleted record is found by its
       // key and the rows are filtered and sorted again.
+      // Escape cancels the edit: the dataset is read again and sorted.
+      {"CancelByEscapeAfterAnEdit", nullptr,
+       [](T& t) {
+         t.EditAndEnter();
+         t.Key(VK_ESCAPE);
+       }},
       {"SmartRefreshPostByTheProgram", smartRefresh, [](T& t) { t.PostFromCode(); }},
       {"SmartRefreshPostByADownKeyAfterAnEdit", smartRefresh,
        [](T& t) {

@@ -89,14 +89,7 @@ class DataLocateFreedTest : public ::testing::TestWithParam<int> {
     dc->ChangeValueTypeClass(0, &TkxStringValueType::StaticClass());
     dc->ChangeValueTypeClass(1, &TkxIntegerValueType::StaticClass());
     dc->ChangeValueTypeClass(2, &TkxStringValueType::StaticClass());
-    const std::vector<std::pair<const char*, int>> rows = {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 1}};
-    dc->BeginUpdate();
-    dc->SetRecordCount(static_cast<int>(rows.size()));
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-      dc->SetValue(i, 0, rows[i].first);
-      dc->SetValue(i, 1, rows[i].second);
-    }
-    dc->EndUpdate();
+    FillNamesAndCounts(dc, {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 1}});
     freer = Create<TFreer>();
   }
   void TearDown() override {

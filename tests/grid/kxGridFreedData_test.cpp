@@ -167,6 +167,12 @@ std::vector<TFreeCase> Cases() {
          t.EditAndEnter();
          t.Key(VK_INSERT);
        }},
+      // The filter posts the edited record first.
+      {"SmartRefreshFilterChosenAfterAnEdit", smartRefresh,
+       [](T& t) {
+         t.EditAndEnter();
+         t.ChooseFilterValue(3, "www.site1.example");
+       }},
       {"SmartRefreshDeleteByTheProgram", smartRefresh, [](T& t) { t.query->Delete(); }},
       {"SmartRefreshCtrlDelete", smartRefresh, ctrlDelete},
   };

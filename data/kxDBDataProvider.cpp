@@ -97,8 +97,13 @@ TkxDBDataProvider::~TkxDBDataProvider() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
   refreshLater_.clear();
+  // Freed while frozen, by a handler reached meanwhile: the dataset, which
+  // outlives the view, gets its controls back.
+  TDataSet* ds = dataLink_->DataSet();
   dataLink_->Detach();
   FreeAndNil(dataLink_);
+  if (ds)
+    for (; disabledControls_ > 0; --disabledControls_) ds->EnableControls();
   dbProviders->erase(std::remove(dbProviders->begin(), dbProviders->end(), this),
                      dbProviders->end());
   if (dbProviders->empty()) {
@@ -587,6 +592,7 @@ void TkxDBDataProvider::Freeze() {
   TDataSet* ds = DataSet();
   if (!ds) return;
   ds->DisableControls();
+  ++disabledControls_;
   // A reload reads every record, so a pending edit cannot stay.
   if (ds->Active() && IsDataSetEditState(ds->State())) {
     MarkEditInterrupted();
@@ -596,7 +602,10 @@ void TkxDBDataProvider::Freeze() {
 
 void TkxDBDataProvider::Unfreeze() {
   TkxFinally down(WhileAlive(this, [this] { TkxCustomDataProvider::Unfreeze(); }));
-  if (TDataSet* ds = DataSet()) ds->EnableControls();
+  if (TDataSet* ds = DataSet()) {
+    if (disabledControls_ > 0) --disabledControls_;
+    ds->EnableControls();
+  }
 }
 
 bool TkxDBDataProvider::HasDetailChildren(int ARecordIndex, int ARelationIndex) {

@@ -148,14 +148,14 @@ std::vector<TFreeCase> Cases() {
       // A value chosen in a header's filter drop-down filters and sorts again.
       {"FilterChosenInTheHeaderDropDown", nullptr,
        [](T& t) { t.ChooseFilterValue(3, "www.site1.example"); }},
-      // With the smart refresh, a posted or deleted record is found by its
-      // key and the rows are filtered and sorted again.
       // Escape cancels the edit: the dataset is read again and sorted.
       {"CancelByEscapeAfterAnEdit", nullptr,
        [](T& t) {
          t.EditAndEnter();
          t.Key(VK_ESCAPE);
        }},
+      // With the smart refresh, a posted or deleted record is found by its
+      // key and the rows are filtered and sorted again.
       {"SmartRefreshPostByTheProgram", smartRefresh, [](T& t) { t.PostFromCode(); }},
       {"SmartRefreshPostByADownKeyAfterAnEdit", smartRefresh,
        [](T& t) {
@@ -226,7 +226,8 @@ TEST_P(GridFreedDataCaseTest, EndsThePathThatFiredIt) {
   EXPECT_FALSE(grid->IsChangesLocked());
   Pump();
   EXPECT_NE(DrawToBitmap(grid), nullptr);
-  // The dataset goes on for the program.
+  // The dataset goes on for the program, its other controls told again.
+  EXPECT_FALSE(query->ControlsDisabled());
   query->First();
   query->Next();
   EXPECT_TRUE(query->Active());

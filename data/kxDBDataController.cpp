@@ -316,7 +316,7 @@ void TkxDBDataController::BindDataFieldName(TkxDBDataField* AField, const AnsiSt
   AField->SetFieldName(ANames);
   if (HasSeveralFieldNames(ANames) || ALookupKeys) {
     BeginUpdate();
-    TkxFinally end([this] { EndUpdate(); });
+    TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
     TStringList* names = ::Create<TStringList>();
     TkxFinally release([names] { names->Free(); });
     GetFieldNames(ANames, names);
@@ -575,23 +575,28 @@ int TkxDBDataController::LocateCurrentRecord() {
   // move of the focus has just put it there): try that one before searching
   // every record.
   const int guess = DBProvider()->CurrentRecordIndex();
-  if (guess >= 0 && guess < GetRecordCount() &&
-      std::all_of(keys.begin(), keys.end(), [&](TkxCustomDataField* AField) {
-        return CompareRecordsByField(guess, locate->RecordIndex(), AField) == 0;
-      }))
-    return guess;
-  return locate->FindRecordIndex();
+  return FindEndedBySort([&] {
+    if (guess >= 0 && guess < GetRecordCount() &&
+        std::all_of(keys.begin(), keys.end(), [&](TkxCustomDataField* AField) {
+          return CompareRecordsByField(guess, locate->RecordIndex(), AField) == 0;
+        }))
+      return guess;
+    return locate->FindRecordIndex();
+  });
 }
 
 bool TkxDBDataController::LocateByKey(const Variant& AKeyValue) {
+  // The search compares records, and a compare handler may free this controller.
+  TLiveToken alive(this);
   int record = FindRecordIndexByKey(AKeyValue);
+  if (!alive) return false;
   TDataSet* ds = DataSet();
   if (record == -1 && IsGridMode() && ds) {
     TkxDBDataProvider* provider = DBProvider();
     bool found;
     provider->BeginLocate();
     {
-      TkxFinally end([provider] { provider->EndLocate(); });
+      TkxFinally end(WhileAlive(provider, [provider] { provider->EndLocate(); }));
       found = ds->Locate(keyFieldNames_, AKeyValue, TLocateOptions());
     }
     if (found) SetFocusedRowSelected(true);
@@ -612,10 +617,13 @@ bool TkxDBDataController::PrepareRecordChange(int ARecordIndex) {
     if (!provider->IsInserting() && ARecordIndex < 0) Post();
     return true;
   }
+  // Each move of the dataset may post the record left, and the refresh that
+  // follows reach a handler that frees this controller: no move then.
+  TLiveToken alive(this);
   bool result = true;
   provider->BeginLocate();
   {
-    TkxFinally end([provider] { provider->EndLocate(); });
+    TkxFinally end(WhileAlive(provider, [provider] { provider->EndLocate(); }));
     TDataSet* ds = DataSet();
     bool synchronized = true;
     if (IsDetailMode() && modeController_->SyncDetailDataSet()) {
@@ -623,6 +631,7 @@ bool TkxDBDataController::PrepareRecordChange(int ARecordIndex) {
         synchronized = false;
       else
         RequeryDetail();
+      if (!alive) return false;
     }
     if (!synchronized || !provider->IsSyncMode()) {
       result = TkxCustomDataController::PrepareRecordChange(ARecordIndex);
@@ -648,9 +657,11 @@ bool TkxDBDataController::PrepareRecordChange(int ARecordIndex) {
         if (byNumber) {
           provider->SetCurrentRecordIndex(ARecordIndex);
           ds->SetRecNo(recNo);
+          if (!alive) return false;
           there = VarEquals(keys, DataSetKeyValues());
         }
         if (!there) result = ds->Locate(keyFieldNames_, keys, TLocateOptions());
+        if (!alive) return false;
         if (!result && byNumber && ds->RecNo() != fromRecNo) {
           provider->SetCurrentRecordIndex(fromRecord);
           if (fromRecNo > 0) ds->SetRecNo(fromRecNo);
@@ -660,13 +671,14 @@ bool TkxDBDataController::PrepareRecordChange(int ARecordIndex) {
       ds->MoveBy(ARecordIndex - provider->CurrentRecordIndex());
     }
   }
+  if (!alive) return false;
   DetailDataChanged();
   return result;
 }
 
 void TkxDBDataController::UpdateFocused() {
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   TkxCustomDataController::UpdateFocused();
   TkxDBDataProvider* provider = DBProvider();
   if (!provider->IsSyncMode()) return;
@@ -680,12 +692,14 @@ void TkxDBDataController::UpdateFocused() {
     return;
   }
   if (!HasRecordKeys() || inCheckBrowseMode_) return;
+  TLiveToken alive(this);
   int record = LocateCurrentRecord();
+  if (!alive) return;
   if (record != provider->CurrentRecordIndex()) {
     provider->SetCurrentRecordIndex(record);
     if (!focusGuard_) {
       focusGuard_ = true;
-      TkxFinally clear([this] { focusGuard_ = false; });
+      TkxFinally clear(WhileAlive(this, [this] { focusGuard_ = false; }));
       UpdateFocused();
     }
   }
@@ -707,14 +721,14 @@ TkxCustomDataController* TkxDBDataController::FollowMasterChain() {
   TDataSet* masterDataSet = master->DataSet();
   if (!ds || !masterDataSet) return nullptr;
   synchronizingFromMaster_ = true;
-  TkxFinally clear([this] { synchronizingFromMaster_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { synchronizingFromMaster_ = false; }));
   Variant values = ds->FieldValues(names);
   if (!VarEquals(masterDataSet->FieldValues(masterKeyFieldNames_), values)) {
     TkxDBDataProvider* provider = master->DBProvider();
     bool found;
     provider->BeginLocate();
     {
-      TkxFinally end([provider] { provider->EndLocate(); });
+      TkxFinally end(WhileAlive(provider, [provider] { provider->EndLocate(); }));
       found = masterDataSet->Locate(masterKeyFieldNames_, values, TLocateOptions());
     }
     if (!found) return nullptr;
@@ -742,9 +756,9 @@ void TkxDBDataController::RequeryDetail() {
     return;
   TkxDBDataProvider* provider = DBProvider();
   provider->Freeze();
-  TkxFinally unfreeze([provider] { provider->Unfreeze(); });
+  TkxFinally unfreeze(WhileAlive(provider, [provider] { provider->Unfreeze(); }));
   inDetailRequery_ = true;
-  TkxFinally clear([this] { inDetailRequery_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { inDetailRequery_ = false; }));
   provider->First();
   provider->SavePosition();
   provider->RestorePosition();
@@ -780,7 +794,7 @@ bool TkxDBDataController::CanChangeDetailExpanding(int ARecordIndex, bool AExpan
 void TkxDBDataController::SetMasterRelation(TkxCustomDataRelation* ARelation,
                                             int AMasterRecordIndex) {
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   TkxCustomDataController::SetMasterRelation(ARelation, AMasterRecordIndex);
   auto* relation = dynamic_cast<TkxDBDataRelation*>(ARelation);
   if (relation && AMasterRecordIndex >= 0) {
@@ -898,7 +912,7 @@ void TkxDBDataRelation::UpdateMasterKeyField() {
 
 void TkxDBDataController::LoadData() {
   BeginKeyedUpdate();
-  TkxFinally end([this] { EndKeyedUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndKeyedUpdate(); }));
   TkxCustomDataController::LoadData();
   DBProvider()->SetEditInterrupted(false);
 }
@@ -913,7 +927,7 @@ void TkxDBDataController::UpdateGridMode() { DBProvider()->UpdateGridMode(); }
 void TkxDBDataController::ReloadGridModeBuffer() {
   if (!IsGridMode()) return;
   reloadingGridBuffer_ = true;
-  TkxFinally clear([this] { reloadingGridBuffer_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { reloadingGridBuffer_ = false; }));
   DBProvider()->ReloadGridModeBuffer();
 }
 
@@ -930,7 +944,7 @@ void TkxDBDataController::CheckBrowseMode() {
   TDataSet* ds = DataSet();
   if (!ds) return;
   inCheckBrowseMode_ = true;
-  TkxFinally clear([this] { inCheckBrowseMode_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { inCheckBrowseMode_ = false; }));
   ds->CheckBrowseMode();
 }
 
@@ -957,7 +971,7 @@ void TkxDBDataController::Loaded() {
 
 bool TkxDBDataController::SearchInGridMode(const AnsiString& ASubText, bool AForward, bool ANext) {
   Search()->Lock();
-  TkxFinally unlock([this] { Search()->Unlock(); });
+  TkxFinally unlock(WhileAlive(this, [this] { Search()->Unlock(); }));
   return DBProvider()->SearchInGridMode(ASubText, AForward, ANext);
 }
 

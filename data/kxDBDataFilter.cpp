@@ -59,16 +59,21 @@ bool TkxDBDataFilterCriteria::IsFiltering() {
 void TkxDBDataFilterCriteria::DoChanged() {
   TkxCustomDataController* dc = DataController();
   if (Destroying() || !dc || dc->IsDestroying()) return;
+  // The post, the handlers and the dataset's filter may free the controller,
+  // this filter with it: nothing of either is touched then.
+  TLiveToken alive(this);
   TDataSet* dataSet = DataSet();
   if (dataSet && IsEditState(dataSet->State())) {
     try {
       dc->CheckBrowseMode();
     } catch (...) {
-      SetActive(false);
+      if (alive) SetActive(false);
       throw;
     }
+    if (!alive) return;
   }
   if (OnBeforeChange && !dc->IsLoading()) OnBeforeChange(this, dataSet, GetFilterText());
+  if (!alive) return;
   if (IsDataSetFilter() && dataSet) {
     AnsiString text = GetFilterText();
     TFilterOptions options;
@@ -82,8 +87,10 @@ void TkxDBDataFilterCriteria::DoChanged() {
       dataSet->SetFilterOptions(options);
       dataSet->SetFiltered(filtered);
     }
+    if (!alive) return;
   }
   TkxDataFilterCriteria::DoChanged();
+  if (!alive) return;
   if (!Destroying() && dc->Provider()->IsSyncMode() && dc->GetFocusedRecordIndex() == -1)
     dc->UpdateFocused();
 }
@@ -100,7 +107,7 @@ TkxFilterCriteriaItemClass TkxDBDataFilterCriteria::GetItemClass() {
 
 void TkxDBDataFilterCriteria::RestoreDefaults() {
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   TkxDataFilterCriteria::RestoreDefaults();
   SetAutoDataSetFilter(false);
   SetIgnoreOrigin(true);
@@ -111,7 +118,7 @@ void TkxDBDataFilterCriteria::Assign(TPersistent* Source) {
                          ? static_cast<TkxDBDataFilterCriteria*>(Source)
                          : nullptr) {
     BeginUpdate();
-    TkxFinally end([this] { EndUpdate(); });
+    TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
     TkxDataFilterCriteria::Assign(Source);
     SetAutoDataSetFilter(source->autoDataSetFilter_);
     SetIgnoreOrigin(source->ignoreOrigin_);

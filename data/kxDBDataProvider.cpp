@@ -26,7 +26,7 @@ bool IsDataSetEditState(TDataSetState AState) {
 void TkxDBDataLink::ActiveChanged() {
   if (!provider_) return;
   provider_->assigningFields_ = true;
-  TkxFinally clear([this] { provider_->assigningFields_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { provider_->assigningFields_ = false; }));
   provider_->ActiveChanged(Active());
 }
 
@@ -97,8 +97,13 @@ TkxDBDataProvider::~TkxDBDataProvider() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
   refreshLater_.clear();
+  // Freed while frozen, by a handler reached meanwhile: the dataset, which
+  // outlives the view, gets its controls back.
+  TDataSet* ds = dataLink_->DataSet();
   dataLink_->Detach();
   FreeAndNil(dataLink_);
+  if (ds)
+    for (; disabledControls_ > 0; --disabledControls_) ds->EnableControls();
   dbProviders->erase(std::remove(dbProviders->begin(), dbProviders->end(), this),
                      dbProviders->end());
   if (dbProviders->empty()) {
@@ -192,7 +197,7 @@ void TkxDBDataProvider::LoseCurrentDetail() {
   if (!currentDetail_) return;
   TkxDBDataController* dc = DBDataController();
   dc->SetResettingCurrentDetail(true);
-  TkxFinally clear([dc] { dc->SetResettingCurrentDetail(false); });
+  TkxFinally clear(WhileAlive(dc, [dc] { dc->SetResettingCurrentDetail(false); }));
   currentDetail_ = false;
   dc->DetailDataSetCurrentChanged(false);
   dc->ChangeFocusedRecordIndex(-1);
@@ -276,7 +281,7 @@ void TkxDBDataProvider::RecordAppended(int ARecordIndex) {
 
 void TkxDBDataProvider::First() {
   inFirst_ = true;
-  TkxFinally clear([this] { inFirst_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { inFirst_ = false; }));
   TkxCustomDataProvider::First();
   TDataSet* ds = DataSet();
   if (!ds) return;
@@ -366,7 +371,7 @@ bool TkxDBDataProvider::CanInitEditing(int ARecordIndex) {
   inEditCheck_ = true;
   bool result;
   {
-    TkxFinally clear([this] { inEditCheck_ = false; });
+    TkxFinally clear(WhileAlive(this, [this] { inEditCheck_ = false; }));
     result = dataLink_->Edit();
   }
   if (result) SetItemEditing();
@@ -382,7 +387,7 @@ void TkxDBDataProvider::DoAppendOrInsert(bool AAppend) {
   TDataSet* ds = DataSet();
   if (!ds) return;
   inControllerInsert_ = true;
-  TkxFinally clear([this] { inControllerInsert_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { inControllerInsert_ = false; }));
   auto run = [ds, AAppend] {
     if (AAppend)
       ds->Append();
@@ -398,11 +403,16 @@ void TkxDBDataProvider::DoAppendOrInsert(bool AAppend) {
   TkxFinally enable([ds] { ds->EnableControls(); });
   if (IsSmartRefresh() && IsDatasetEditing()) {
     dataLink_->WritePendingEdit();
+    // The post and the refresh tell the view, whose handlers may free it
+    // with this provider: the insert is not begun then.
+    TLiveToken alive(this);
     if (ds->Modified())
       ds->Post();
     else
       ds->Cancel();
+    if (!alive) return;
     SmartRefreshUpdate();
+    if (!alive) return;
     ClearPostingMarks();
   }
   run();
@@ -446,7 +456,9 @@ void TkxDBDataProvider::Delete() {
     int record = pendingDeleteRecordIndex_;
     pendingDeleteRecordIndex_ = -1;
     dc->DeleteRecord(record);
+    if (!alive) return;
     dc->UpdateFocused();
+    if (!alive) return;
   }
   pendingDeleteRecordIndex_ = -1;
 }
@@ -463,7 +475,11 @@ void TkxDBDataProvider::DeleteRecords(const std::vector<int>& AList) {
     for (int i = static_cast<int>(AList.size()) - 1; i >= 0; --i) {
       if (!ds->Locate(dc->KeyFieldNames(), keys[i], TLocateOptions())) continue;
       if (IsSmartRefresh()) {
+        // The search compares records, and a compare handler may free the
+        // controller with this provider: the deletion ends there.
+        TLiveToken alive(this);
         int record = dc->LocateCurrentRecord();
+        if (!alive) return;
         if (record == -1) continue;
         ds->Delete();
         dc->DeleteRecord(record);
@@ -576,6 +592,7 @@ void TkxDBDataProvider::Freeze() {
   TDataSet* ds = DataSet();
   if (!ds) return;
   ds->DisableControls();
+  ++disabledControls_;
   // A reload reads every record, so a pending edit cannot stay.
   if (ds->Active() && IsDataSetEditState(ds->State())) {
     MarkEditInterrupted();
@@ -584,8 +601,11 @@ void TkxDBDataProvider::Freeze() {
 }
 
 void TkxDBDataProvider::Unfreeze() {
-  TkxFinally down([this] { TkxCustomDataProvider::Unfreeze(); });
-  if (TDataSet* ds = DataSet()) ds->EnableControls();
+  TkxFinally down(WhileAlive(this, [this] { TkxCustomDataProvider::Unfreeze(); }));
+  if (TDataSet* ds = DataSet()) {
+    if (disabledControls_ > 0) --disabledControls_;
+    ds->EnableControls();
+  }
 }
 
 bool TkxDBDataProvider::HasDetailChildren(int ARecordIndex, int ARelationIndex) {
@@ -617,9 +637,9 @@ bool TkxDBDataProvider::HasDetailChildren(int ARecordIndex, int ARelationIndex) 
   if (!ds || !ds->Active()) return false;
   TkxDBDataProvider* provider = detail->DBProvider();
   provider->Freeze();
-  TkxFinally unfreeze([provider] { provider->Unfreeze(); });
+  TkxFinally unfreeze(WhileAlive(provider, [provider] { provider->Unfreeze(); }));
   provider->SavePosition();
-  TkxFinally restore([provider] { provider->RestorePosition(); });
+  TkxFinally restore(WhileAlive(provider, [provider] { provider->RestorePosition(); }));
   return ds->Locate(detail->EffectiveDetailKeyFieldNames(), values, TLocateOptions());
 }
 
@@ -629,7 +649,7 @@ bool TkxDBDataProvider::HasDetailChildren(int ARecordIndex, int ARelationIndex) 
 void TkxDBDataProvider::ReadGridModeRow(int ARecordIndex, const std::function<void()>& ARead) {
   int old = dataLink_->ActiveRecord();
   dataLink_->SetActiveRecord(ARecordIndex);
-  TkxFinally back([this, old] { dataLink_->SetActiveRecord(old); });
+  TkxFinally back(WhileAlive(this, [this, old] { dataLink_->SetActiveRecord(old); }));
   ARead();
 }
 
@@ -676,8 +696,9 @@ void TkxDBDataProvider::ReloadGridModeBuffer() {
   dataLink_->SetBufferCount(count ? count : dc->GetDefaultGridModeBufferCount());
   currentRecordIndex_ = dataLink_->ActiveRecord();
   if (records == dataLink_->RecordCount()) {
+    TLiveToken alive(this);
     DataChanged(dckRecord, -1, -1);
-    dc->UpdateFocused();
+    if (alive) dc->UpdateFocused();
   } else {
     DataChanged(dckAll, -1, -1);
   }
@@ -692,7 +713,7 @@ bool TkxDBDataProvider::SearchInGridMode(const AnsiString& AText, bool AForward,
   int item = field->Index();
   auto matches = [&] {
     readingCurrent_ = true;
-    TkxFinally clear([this] { readingCurrent_ = false; });
+    TkxFinally clear(WhileAlive(this, [this] { readingCurrent_ = false; }));
     return DataCompareText(dc->GetIncSearchDisplayText(-1, item), AText, true);
   };
   if (!AFindNext && matches()) {
@@ -702,7 +723,7 @@ bool TkxDBDataProvider::SearchInGridMode(const AnsiString& AText, bool AForward,
   bool found = false;
   Freeze();
   {
-    TkxFinally unfreeze([this] { Unfreeze(); });
+    TkxFinally unfreeze(WhileAlive(this, [this] { Unfreeze(); }));
     SavePosition();
     AnsiString stop;
     bool first = true;
@@ -760,7 +781,10 @@ TkxValueDefReaderClass TkxDBDataProvider::GetValueDefReaderClass() {
 }
 
 void TkxDBDataProvider::ActiveChanged(bool AActive) {
+  // The reload sorts, and a compare handler may free the view with this provider.
+  TLiveToken alive(this);
   TkxCustomDataProvider::ActiveChanged(AActive);
+  if (!alive) return;
   TDataSet* ds = DataSet();
   if (ds && !ds->Active() && ds->DefaultFields()) DBDataController()->UpdateFields();
 }
@@ -836,6 +860,9 @@ void TkxDBDataProvider::ClearPostingMarks() {
 void TkxDBDataProvider::SmartRefreshUpdate() {
   TkxDBDataController* dc = DBDataController();
   TDataSet* ds = DataSet();
+  // The search, the refresh and the summaries reach handlers that may free
+  // the view with its controller and this provider: nothing is touched then.
+  TLiveToken alive(this);
   int record = postingRecordIndex_;
   if (record != NoEditingRecord && ds && ds->Active()) {
     if (record < 0 && newPostedRecordIndex_ != -1) record = newPostedRecordIndex_;
@@ -851,27 +878,31 @@ void TkxDBDataProvider::SmartRefreshUpdate() {
         dc->DataStorage()->ReadRecord(record, reader, true);
       } else {
         int owner = dc->LocateCurrentRecord();
+        if (!alive) return;
         bool autoInc = keys.size() == 1 && static_cast<TkxDBDataField*>(keys[0])->Field() &&
                        static_cast<TkxDBDataField*>(keys[0])->Field()->DataType() == ftAutoInc;
         if (postingInsert_ && VarIsNull(stored) && autoInc && owner == -1) {
           dc->DataStorage()->ReadRecord(record, reader, true);
         } else if (owner == -1 || owner == record) {
           dc->DeleteRecord(record);
-          dc->UpdateFocused();
+          if (alive) dc->UpdateFocused();
+          if (!alive) return;
         }
       }
     }
   }
   dc->FilterChanged();
+  if (!alive) return;
   dc->SummaryChanged(false);
+  if (!alive) return;
   editInterrupted_ = false;
 }
 
 void TkxDBDataProvider::InsertRowForDataSetRecord() {
   inInserting_ = true;
-  TkxFinally clear([this] { inInserting_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { inInserting_ = false; }));
   SetOutsideInsert(true);
-  TkxFinally outside([this] { SetOutsideInsert(false); });
+  TkxFinally outside(WhileAlive(this, [this] { SetOutsideInsert(false); }));
   BeginInserting(IsEOF());
 }
 
@@ -915,10 +946,12 @@ void TkxDBDataProvider::DataSetChangedNotify() {
   // 5. Grid mode: re-read the buffer.
   if (IsGridMode()) {
     inGridRefresh_ = true;
-    TkxFinally clear([this] { inGridRefresh_ = false; });
+    TkxFinally clear(WhileAlive(this, [this] { inGridRefresh_ = false; }));
     dc->BeginUpdate();
-    TkxFinally end([dc] { dc->EndUpdate(); });
+    TkxFinally end(WhileAlive(dc, [dc] { dc->EndUpdate(); }));
+    TLiveToken alive(this);
     ReloadGridModeBuffer();
+    if (!alive) return;
     if (dc->MultiSelect())
       if (auto* selection =
               Is<TkxDBDataSelection>(dc->DataControllerInfo()->Selection())
@@ -977,7 +1010,7 @@ void TkxDBDataProvider::EditingChangedNotify() {
 void TkxDBDataProvider::UpdateGridMode() {
   if (inUpdateGridMode_ || refreshLater_.empty()) return;
   inUpdateGridMode_ = true;
-  TkxFinally clear([this] { inUpdateGridMode_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { inUpdateGridMode_ = false; }));
   while (!refreshLater_.empty()) {
     TkxDBDataProvider* p = refreshLater_.back();
     refreshLater_.pop_back();

@@ -158,6 +158,8 @@ class TkxDBDataProvider : public TkxCustomDataProvider {
 
   bool assigningFields_ = false;
   TkxDBDataLink* dataLink_ = nullptr;
+  // The dataset's controls this provider holds disabled while frozen.
+  int disabledControls_ = 0;
   bool inEditCheck_ = false;
   bool readingCurrent_ = false;
   bool inFirst_ = false;

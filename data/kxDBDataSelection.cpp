@@ -31,7 +31,7 @@ AnsiString TkxDBDataSelection::GetRowBookmark(int ARowIndex) const {
   if (!IsGridMode() || !link) return AnsiString();
   int saved = link->ActiveRecord();
   link->SetActiveRecord(ARowIndex);
-  TkxFinally restore([link, saved] { link->SetActiveRecord(saved); });
+  TkxFinally restore(WhileAlive(link, [link, saved] { link->SetActiveRecord(saved); }));
   return DataSet()->Bookmark();
 }
 
@@ -89,7 +89,7 @@ bool TkxDBDataSelection::FindByRow(int ARowIndex, int& AIndex) const {
 
 void TkxDBDataSelection::SyncCount() {
   inSelectAll_ = true;
-  TkxFinally done([this] { inSelectAll_ = false; });
+  TkxFinally done(WhileAlive(this, [this] { inSelectAll_ = false; }));
   SetCount(bookmarks_->Count());
 }
 
@@ -100,10 +100,10 @@ void TkxDBDataSelection::SelectAll() {
   TDataSet* ds = DataSet();
   TkxCustomDataProvider* provider = DataController()->Provider();
   provider->Freeze();
-  TkxFinally unfreeze([provider] { provider->Unfreeze(); });
+  TkxFinally unfreeze(WhileAlive(provider, [provider] { provider->Unfreeze(); }));
   provider->SavePosition();
   {
-    TkxFinally restore([provider] { provider->RestorePosition(); });
+    TkxFinally restore(WhileAlive(provider, [provider] { provider->RestorePosition(); }));
     try {
       ds->First();
       bookmarks_->Clear();
@@ -188,10 +188,10 @@ void TkxDBDataSelection::SelectFromAnchor(const AnsiString& ABookmark, bool AKee
   if (ds->State() == dsInsert && ds->Eof()) return;
   TkxCustomDataProvider* provider = DataController()->Provider();
   provider->Freeze();
-  TkxFinally unfreeze([provider] { provider->Unfreeze(); });
+  TkxFinally unfreeze(WhileAlive(provider, [provider] { provider->Unfreeze(); }));
   provider->SavePosition();
   {
-    TkxFinally restore([provider] { provider->RestorePosition(); });
+    TkxFinally restore(WhileAlive(provider, [provider] { provider->RestorePosition(); }));
     try {
       AnsiString first = anchorBookmark_, last = ABookmark;
       if (first.empty()) first = ABookmark;

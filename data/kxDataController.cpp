@@ -164,7 +164,7 @@ void TkxCustomDataController::RemoveItem(TObject* AItem) {
   TkxCustomDataField* field = fields_->FieldByItem(AItem);
   if (!field) return;
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   dataControllerInfo_->FieldRemoved(field);
   field->Free();
 }
@@ -302,11 +302,14 @@ void TkxCustomDataController::DeleteNewItemRecord() {
 void TkxCustomDataController::SetNewItemRowFocused(bool Value) {
   if (newItemRowFocused_ == Value) return;
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
+  // The post reaches handlers that may free this controller.
+  TLiveToken alive(this);
   if (Value)
     ChangeFocusedRowIndex(-1);
   else if (!IsDestroying())
     Post();
+  if (!alive) return;
   dataControllerInfo_->PrevFocusingInfo()->NewItemRowFocusChanged = true;
   dataControllerInfo_->AddChanges(dcicFocusedRecord);
   newItemRowFocused_ = Value;
@@ -517,7 +520,7 @@ void TkxCustomDataController::CopyValueToProvider(TkxValueDef* AValueDef, int AS
 
 int TkxCustomDataController::AppendRecordFromReader(TkxValueDefReader* AReader) {
   loadingFromReader_ = true;
-  TkxFinally clear([this] { loadingFromReader_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { loadingFromReader_ = false; }));
   TkxValueDefReader* reader = AReader;
   if (!reader)
     reader = static_cast<TkxValueDefReader*>(provider_->GetValueDefReaderClass()->NewInstance());
@@ -622,7 +625,10 @@ void TkxCustomDataController::Post() {
 
 void TkxCustomDataController::Cancel() {
   int row = GetFocusedRowIndex();
+  // The cancel reaches handlers (a new sort among them) that may free this controller.
+  TLiveToken alive(this);
   if (provider_->IsEditing()) provider_->Cancel();
+  if (!alive) return;
   if (row >= GetRowCount()) row = GetRowCount() - 1;
   if (row >= 0) ChangeFocusedRowIndex(row);
 }
@@ -754,7 +760,7 @@ void TkxCustomDataController::BeginKeyedUpdate() {
 
 void TkxCustomDataController::EndKeyedUpdate() {
   if (--keyedUpdateCount_ != 0) return;
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   if (fullUpdateSaveObject_) fullUpdateSaveObject_->Restore(this);
 }
 
@@ -775,7 +781,7 @@ void TkxCustomDataController::EndFullUpdate() {
 
 void TkxCustomDataController::Refresh() {
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   dataControllerInfo_->RequestReload();
   dataControllerInfo_->AddChanges(dcicSorting | dcicGrouping);
 }
@@ -848,7 +854,7 @@ void TkxCustomDataController::CheckChanges() {
   if ((flags & dccGrouping) && !reading && OnGroupingChanged) OnGroupingChanged(this);
   if ((flags & dccSorting) && !reading && !sortingEventRunning_ && OnSortingChanged) {
     sortingEventRunning_ = true;
-    TkxFinally clear([this] { sortingEventRunning_ = false; });
+    TkxFinally clear(WhileAlive(this, [this] { sortingEventRunning_ = false; }));
     OnSortingChanged(this);
   }
   if ((flags & dccDetailData) && GetDetailKind() == 2) {
@@ -980,8 +986,12 @@ void TkxCustomDataController::SummaryChanged(bool ARedrawOnly) {
 }
 
 void TkxCustomDataController::FilterChanged() {
+  // The cancel and the new sort reach handlers that may free this controller.
+  TLiveToken alive(this);
   Cancel();
+  if (!alive) return;
   Refresh();
+  if (!alive) return;
   CheckBookmark(-1);
   RefreshSelectionCounters();
 }
@@ -1010,32 +1020,36 @@ int TkxCustomDataController::GetDetailKind() {
 void TkxCustomDataController::LoadData() {
   dataStorage_->Clear(provider_->DataChangedLocked());
   if (provider_->IsActive() && !IsReaderMode() && !IsPattern()) RunLoad();
+  // The focus follows the dataset by a search of its record, whose compare
+  // handler may free this controller.
+  TLiveToken alive(this);
   if (provider_->IsActive()) {
     loadInProgress_ = true;
-    TkxFinally done([this] { loadInProgress_ = false; });
+    TkxFinally done(WhileAlive(this, [this] { loadInProgress_ = false; }));
     CheckRecordsRemoved();
     UpdateFocused();
   }
+  if (!alive) return;
   Changed(dccData);
-  DetailDataChanged();
+  if (alive) DetailDataChanged();
 }
 
 void TkxCustomDataController::RunLoad() {
   if (provider_->IsGridMode()) {
     dataStorage_->BeginLoad();
-    TkxFinally end([this] { dataStorage_->EndLoad(); });
+    TkxFinally end(WhileAlive(this, [this] { dataStorage_->EndLoad(); }));
     provider_->LoadGridModeBuffer();
     return;
   }
   provider_->Freeze();
-  TkxFinally unfreeze([this] { provider_->Unfreeze(); });
+  TkxFinally unfreeze(WhileAlive(this, [this] { provider_->Unfreeze(); }));
   provider_->SavePosition();
   bool recreated = provider_->FieldsRecreated();
   provider_->First();
   if (recreated) UpdateFields();
   dataStorage_->BeginLoad();
   {
-    TkxFinally end([this] { dataStorage_->EndLoad(); });
+    TkxFinally end(WhileAlive(this, [this] { dataStorage_->EndLoad(); }));
     if (IsProviderMode()) {
       provider_->LoadDataSourceRecordHandles();
     } else {
@@ -1056,7 +1070,7 @@ void TkxCustomDataController::RunLoad() {
 
 void TkxCustomDataController::UpdateStructure() {
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   provider_->ResetEditing();
   dataStorage_->Clear(false);
   ClearBookmark();
@@ -1098,7 +1112,7 @@ void TkxCustomDataController::UpdateFields() {
 void TkxCustomDataController::CheckReload(bool AActive) {
   if (reloadGuard_) return;
   reloadGuard_ = true;
-  TkxFinally clear([this] { reloadGuard_ = false; });
+  TkxFinally clear(WhileAlive(this, [this] { reloadGuard_ = false; }));
   if (dataControllerInfo_->IsLocked()) loadPending_ = true;
   if (IsDataLoadable()) ReloadData(AActive);
 }
@@ -1106,12 +1120,12 @@ void TkxCustomDataController::CheckReload(bool AActive) {
 void TkxCustomDataController::ReloadData(bool AActive) {
   BeginUpdate();
   // A load postponed by a held lock still needs the structure it was asked for.
-  TkxFinally end([this] {
+  TkxFinally end(WhileAlive(this, [this] {
     dataControllerInfo_->RequestReload();
     reloadGuard_ = false;
     if (!loadPending_) structureReady_ = false;
     EndUpdate();
-  });
+  }));
   if (IsDataLoadable()) {
     if ((AActive || provider_->IsStructureAvailable()) &&
         !(provider_->IsGridMode() && provider_->IsInserting())) {
@@ -1126,7 +1140,10 @@ void TkxCustomDataController::ReloadData(bool AActive) {
 
 void TkxCustomDataController::ActiveChanged(bool AActive) {
   active_ = AActive;
+  // The reload sorts, and a compare handler may free this controller.
+  TLiveToken alive(this);
   CheckReload(provider_->IsActive());
+  if (!alive) return;
   if (TkxCustomDataController* master = GetMasterDataController()) master->ResetHasChildrenFlags();
 }
 
@@ -1271,35 +1288,51 @@ int TkxCustomDataController::FindSortedRecordIndex(int AValuesRecord, int ALevel
   const auto& sorting = dataControllerInfo_->TotalSortingFieldList();
   int levels = std::min<int>(ALevelCount, static_cast<int>(sorting.size()));
   int lo = 0, hi = GetFilteredRecordCount() - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int record = GetFilteredRecordIndex(mid);
-    int r = 0;
-    for (int i = 0; i < levels && r == 0; ++i)
-      r = CompareRecordsBySortInfo(record, AValuesRecord, sorting[i]);
-    if (r == 0) return record;
-    if (r < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return -1;
+  return FindEndedBySort([&] {
+    while (lo <= hi) {
+      int mid = (lo + hi) / 2;
+      int record = GetFilteredRecordIndex(mid);
+      int r = 0;
+      for (int i = 0; i < levels && r == 0; ++i)
+        r = CompareRecordsBySortInfo(record, AValuesRecord, sorting[i]);
+      if (r == 0) return record;
+      if (r < 0)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    return -1;
+  });
 }
 
 int TkxCustomDataController::FindRecordIndexByFieldValues(
     int AValuesRecord, const std::vector<TkxCustomDataField*>& AFields) {
   if (AFields.empty()) return -1;
-  for (int record = 0; record < GetRecordCount(); ++record) {
-    bool equal = true;
-    for (TkxCustomDataField* field : AFields) {
-      if (CompareRecordsByField(record, AValuesRecord, field) != 0) {
-        equal = false;
-        break;
+  return FindEndedBySort([&] {
+    for (int record = 0; record < GetRecordCount(); ++record) {
+      bool equal = true;
+      for (TkxCustomDataField* field : AFields) {
+        if (CompareRecordsByField(record, AValuesRecord, field) != 0) {
+          equal = false;
+          break;
+        }
       }
+      if (equal) return record;
     }
-    if (equal) return record;
+    return -1;
+  });
+}
+
+int TkxCustomDataController::FindEndedBySort(const std::function<int()>& AFind) {
+  TLiveToken alive(this);
+  try {
+    return AFind();
+  } catch (const EkxDataSortEnded&) {
+    // A compare handler freed this controller: nothing is found, and the
+    // caller sees the controller gone.
+    if (alive) throw;
+    return -1;
   }
-  return -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // records); row indexes address the visible rows. -1 means none in both.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "ResStrings.h"
@@ -627,6 +628,8 @@ class TkxCustomDataController : public TPersistent, public IInterface {
   // The first record (storage order) equal to AValuesRecord on every field.
   int FindRecordIndexByFieldValues(int AValuesRecord,
                                    const std::vector<TkxCustomDataField*>& AFields);
+  // AFind's answer; -1 when a compare handler freed this controller in it.
+  int FindEndedBySort(const std::function<int()>& AFind);
 
   // --- Master-detail ------------------------------------------------------
   // 0 an ordinary controller, 1 a pattern, 2 a detail copy.

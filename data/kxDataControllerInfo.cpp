@@ -587,9 +587,9 @@ std::exception_ptr TkxCustomDataControllerInfo::RebuildRecordList() {
   try {
     // One pass: the filter may test its conditions on the stored values.
     if (filtering) dc->Filter()->BeginMatching();
-    TkxFinally endMatching([&] {
+    TkxFinally endMatching(WhileAlive(dc, [&] {
       if (filtering) dc->Filter()->EndMatching();
-    });
+    }));
     for (int record = 0; record < count; ++record) {
       if (record != editing && ((incremental && !dc->IsRecordInIncrementalFilter(record)) ||
                                 (filtering && !dc->Filter()->IsRecordMatch(record)))) {

@@ -21,7 +21,14 @@ int TkxCustomDataController::CompareStringsByOptions(const AnsiString& S1, const
 int TkxCustomDataController::CompareRecordsByField(int ARecordIndex1, int ARecordIndex2,
                                                    TkxCustomDataField* AField) {
   bool custom = OnCompare && !AField->IsInternal();
-  if (custom || NeedsCustomCompare(AField)) {
+  if (!custom) {
+    // Outside a sort the owner is asked how the field compares, and its
+    // handler may free this controller.
+    TLiveToken alive(this);
+    custom = NeedsCustomCompare(AField);
+    if (!alive) throw EkxDataSortEnded();
+  }
+  if (custom) {
     if (!OnCompare && IsProviderMode() && CustomDataSource()->IsCustomCompare() &&
         ARecordIndex1 >= 0 && ARecordIndex2 >= 0)
       return provider_->CompareRecords(ARecordIndex1, ARecordIndex2, AField);

@@ -22,7 +22,7 @@ void TkxDataControllerSearch::FocusFound(int APosition) {
   // Locked, so that the focus change does not end the search it serves.
   Lock();
   {
-    TkxFinally unlock([this] { Unlock(); });
+    TkxFinally unlock(WhileAlive(this, [this] { Unlock(); }));
     dc->ChangeFocusedRecordIndex(dc->GetFilteredRecordIndex(APosition));
   }
   dc->SelectFocusedRowOnlyForSearch();

@@ -163,10 +163,14 @@ void TkxDataFilterValueList::Load(int AItemIndex) {
 void TkxDataFilterCriteria::DoChanged() {
   TkxCustomDataController* dc = dataController_;
   if (destroying_ || !dc || dc->IsDestroying() || dc->IsLoading()) return;
+  // The post and the new sort reach handlers that may free the controller,
+  // this filter with it.
+  TLiveToken alive(this);
   if (!dc->Provider()->IsDataSourceOpen()) dc->Post();
+  if (!alive) return;
   PrepareItems();
   dc->FilterChanged();
-  if (OnChanged) OnChanged(this);
+  if (alive && OnChanged) OnChanged(this);
 }
 
 int TkxDataFilterCriteria::GetIDByItemLink(TObject* AItemLink) {

@@ -22,6 +22,10 @@ bool IsInternalFieldValueDef(TkxValueDef* AValueDef) {
 // ---------------------------------------------------------------------------
 // Locate objects
 
+TkxDataControllerLocateObject::TkxDataControllerLocateObject(
+    TkxCustomDataController* ADataController)
+    : dataController_(ADataController), controllerAlive_(ADataController) {}
+
 TkxDataControllerLocateObject::~TkxDataControllerLocateObject() { ReleaseRecord(); }
 
 void TkxDataControllerLocateObject::ReadData(TkxValueDefReader* AReader) {
@@ -33,7 +37,7 @@ void TkxDataControllerLocateObject::ReleaseRecord() {
   if (recordIndex_ == 0) return;
   int record = recordIndex_;
   recordIndex_ = 0;
-  dataController_->DataStorage()->DeleteInternalRecord(record);
+  if (controllerAlive_) dataController_->DataStorage()->DeleteInternalRecord(record);
 }
 
 int TkxDataControllerKeyLocateObject::FindRecordIndex() {
@@ -64,7 +68,7 @@ int TkxDataControllerGroupLocateObject::FindRecordIndex() {
   TkxCustomDataController* dc = DataController();
   if (findGroupRecordEnabled_) return dc->FindSortedRecordIndex(RecordIndex(), level_ + 1);
   dc->SetGroupLocating(true);
-  TkxFinally done([dc] { dc->SetGroupLocating(false); });
+  TkxFinally done(WhileAlive(dc, [dc] { dc->SetGroupLocating(false); }));
   return dc->FindRecordIndexByFieldValues(RecordIndex(), matchedFields_);
 }
 

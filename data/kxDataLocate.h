@@ -15,15 +15,16 @@ class TkxCustomDataField;
 class TkxDataControllerLocateObject : public TObject {
   KL_CLASS(TkxDataControllerLocateObject, TObject)
  public:
-  explicit TkxDataControllerLocateObject(TkxCustomDataController* ADataController)
-      : dataController_(ADataController) {}
+  explicit TkxDataControllerLocateObject(TkxCustomDataController* ADataController);
   ~TkxDataControllerLocateObject() override;
   // Fills the internal record from AReader (allocated on first use),
   // leaving internal fields alone.
   void ReadData(TkxValueDefReader* AReader);
-  // Deletes the internal record, if any.
+  // Deletes the internal record, if any; nothing once the controller is
+  // gone, the record went with its storage.
   virtual void ReleaseRecord();
-  // The record whose values match, or -1.
+  // The record whose values match, or -1; -1 also when a compare handler
+  // freed the controller (its caller then finds the controller gone).
   virtual int FindRecordIndex() = 0;
   TkxCustomDataController* DataController() const { return dataController_; }
   // The internal record (negative), 0 when none yet.
@@ -31,6 +32,7 @@ class TkxDataControllerLocateObject : public TObject {
 
  private:
   TkxCustomDataController* dataController_;
+  TLiveToken controllerAlive_;
   int recordIndex_ = 0;
 };
 

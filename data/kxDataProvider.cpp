@@ -88,7 +88,10 @@ bool TkxCustomDataProvider::CanInitEditing(int ARecordIndex) {
 
 void TkxCustomDataProvider::Cancel() {
   TkxCustomDataController* dc = dataController_;
+  // A handler may free the controller and with it this provider.
+  TkxDataControllerLink link(dc);
   dc->DoBeforeCancel();
+  if (!link.Alive()) return;
   dc->BeginUpdate();
   try {
     int record = editingRecordIndex_;
@@ -104,11 +107,11 @@ void TkxCustomDataProvider::Cancel() {
     }
     ResetEditing();
   } catch (...) {
-    dc->EndUpdate();
+    if (link.Alive()) dc->EndUpdate();
     throw;
   }
   dc->EndUpdate();
-  dc->DoAfterCancel();
+  if (link.Alive()) dc->DoAfterCancel();
 }
 
 void TkxCustomDataProvider::Delete() {

@@ -258,7 +258,7 @@ TPersistent* TkxDataGroupSummaryItems::GetOwner() {
 
 void TkxDataGroupSummaryItems::Assign(TPersistent* Source) {
   BeginUpdate();
-  TkxFinally end([this] { EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
   TkxDataSummaryItems::Assign(Source);
   if (auto* source = Is<TkxDataGroupSummaryItems>(Source)
                          ? static_cast<TkxDataGroupSummaryItems*>(Source)
@@ -439,7 +439,7 @@ TPersistent* TkxDataSummary::GetOwner() { return dataController_; }
 void TkxDataSummary::Assign(TPersistent* Source) {
   if (auto* source = Is<TkxDataSummary>(Source) ? static_cast<TkxDataSummary*>(Source) : nullptr) {
     BeginUpdate();
-    TkxFinally end([this] { EndUpdate(); });
+    TkxFinally end(WhileAlive(this, [this] { EndUpdate(); }));
     defaultGroupSummaryItems_->Assign(source->defaultGroupSummaryItems_);
     footerSummaryItems_->Assign(source->footerSummaryItems_);
     summaryGroups_->Assign(source->summaryGroups_);
@@ -462,7 +462,7 @@ void TkxDataSummary::BeginUpdate() {
 
 void TkxDataSummary::EndUpdate() {
   --lockCount_;
-  TkxFinally end([this] { dataController_->EndUpdate(); });
+  TkxFinally end(WhileAlive(this, [this] { dataController_->EndUpdate(); }));
   Changed(false);
 }
 
@@ -647,7 +647,7 @@ void TkxDataSummary::DoAfterSummary() {
   }
   dataController_->SetSummaryEventPostponed(false);
   inAfterSummary_ = true;
-  TkxFinally done([this] { inAfterSummary_ = false; });
+  TkxFinally done(WhileAlive(this, [this] { inAfterSummary_ = false; }));
   if (!dataController_->IsPattern() && !dataController_->IsGridModeUpdatePending())
     OnAfterSummary(this);
 }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "System.h"
+
 template <class F>
 class TkxFinally {
  public:
@@ -27,3 +29,12 @@ class TkxFinally {
   F f_;
   int count_ = std::uncaught_exceptions();
 };
+
+// The closing action of a scope in which a handler may free AObject: it runs
+// only while AObject lives, since what it would touch went with it.
+template <class F>
+auto WhileAlive(const TObject* AObject, F f) {
+  return [alive = TLiveToken(AObject), f = std::move(f)]() mutable {
+    if (alive) f();
+  };
+}

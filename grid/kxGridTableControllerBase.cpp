@@ -252,7 +252,7 @@ void TkxCustomGridTableController::DoKeyDown(WORD& Key, TShiftState Shift) {
       break;
     case VK_ESCAPE:
       if (dc && dc->IsEditing()) {
-        dc->Cancel();
+        if (!TkxGridViewGuard::Call(GridView(), [dc] { dc->Cancel(); })) return;
         if (!dc->IsEditing() && IsMultiSelect())
           if (TkxCustomGridRecord* r = FocusedRecord()) r->SetSelected(true);
       }

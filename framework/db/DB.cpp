@@ -1139,7 +1139,10 @@ void TDataLink::SetReadOnly(bool Value) {
 }
 
 void TDataLink::UpdateState() {
+  // The link's owner hears of the change and may free this link.
+  TLiveToken alive(this);
   SetActive(dataSource_ && dataSource_->State() != dsInactive);
+  if (!alive) return;
   SetEditing(dataSource_ && IsEditState(dataSource_->State()) && !readOnly_);
 }
 

@@ -99,6 +99,18 @@ class TRecordingControl : public TObject {
   std::vector<std::string>* Log = nullptr;
 };
 
+// Sets ADC's records to the names and counts of ARows, in one update.
+inline void FillNamesAndCounts(TkxCustomDataController* ADC,
+                               const std::vector<std::pair<const char*, int>>& ARows) {
+  ADC->BeginUpdate();
+  ADC->SetRecordCount(static_cast<int>(ARows.size()));
+  for (int i = 0; i < static_cast<int>(ARows.size()); ++i) {
+    ADC->SetValue(i, 0, ARows[i].first);
+    ADC->SetValue(i, 1, ARows[i].second);
+  }
+  ADC->EndUpdate();
+}
+
 // Three columns: Name (string), Count (integer), Note (string); records
 // filled from a table of names and counts.
 class DataControllerTest : public ::testing::Test {
@@ -121,13 +133,7 @@ class DataControllerTest : public ::testing::Test {
   }
 
   void Fill(const std::vector<std::pair<const char*, int>>& rows) {
-    dc->BeginUpdate();
-    dc->SetRecordCount(static_cast<int>(rows.size()));
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-      dc->SetValue(i, 0, rows[i].first);
-      dc->SetValue(i, 1, rows[i].second);
-    }
-    dc->EndUpdate();
+    FillNamesAndCounts(dc, rows);
     control->Own.clear();
   }
 

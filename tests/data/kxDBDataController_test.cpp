@@ -429,6 +429,20 @@ TEST_F(DBDataControllerMemTest, WithKeysTheDatasetGoesToTheRecordOfTheFocusedRow
   EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
 }
 
+// A handler reached while the provider holds the dataset's controls may free
+// the controller: the dataset, the program's, must not stay disabled.
+TEST_F(DBDataControllerMemTest, AControllerFreedWhileFrozenGivesTheDatasetItsControlsBack) {
+  auto* ds = NewMem();
+  TkxDBDataController* dc = NewController(SourceOf(ds), {"Name", "N"}, "N");
+  dc->DBProvider()->Freeze();
+  dc->DBProvider()->Freeze();
+  dc->DBProvider()->Unfreeze();
+  EXPECT_TRUE(ds->ControlsDisabled());
+  controllers_.erase(std::find(controllers_.begin(), controllers_.end(), dc));
+  dc->Free();
+  EXPECT_FALSE(ds->ControlsDisabled());
+}
+
 TEST_F(DBDataControllerMemTest, GridModeSettings) {
   auto* ds = NewMem();
   TkxDBDataController* dc = NewController(SourceOf(ds), {"Name", "N"}, "");

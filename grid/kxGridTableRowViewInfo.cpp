@@ -312,10 +312,13 @@ int TkxGridDataCellViewInfo::GetBestFitWidth() {
   bool owned = false;
   TkxCustomEditViewData* data = item->GetCellViewData(Properties(), owned);
   if (!data) return 0;
+  // The display text handler may free the view or the item, and this cell
+  // with them: the measuring stops there.
+  TkxGridViewGuard guard(item->GridView(), item);
   TkxFinally release([&] {
     if (owned) {
       data->Free();
-      item->ReleaseEditStyle();
+      if (guard.Alive()) item->ReleaseEditStyle();
     }
   });
   TkxEditSizeProperties size;
@@ -323,6 +326,7 @@ int TkxGridDataCellViewInfo::GetBestFitWidth() {
   size.Width = -1;
   Variant value;
   GetDisplayValue(value);
+  if (!guard.EndIfGone()) return 0;
   TSize extent{0, 0};
   data->GetEditSize(canvas, value, size, extent);
   TRect offsets;

@@ -1,5 +1,6 @@
 // The freeing handler of the grid's freed-view tables: armed on any event,
-// it frees its target on the first call and counts every call.
+// it frees its target on the first call (or after `spare` calls) and counts
+// every call.
 #pragma once
 
 #include "kxDataFilterCriteria.h"
@@ -13,7 +14,9 @@ class TFreer : public TObject {
   template <class... A>
   void Fire(A...) {
     ++calls;
-    if (target) {
+    if (target && spare > 0) {
+      --spare;
+    } else if (target) {
       TObject* t = target;
       target = nullptr;
       t->Free();
@@ -27,6 +30,8 @@ class TFreer : public TObject {
   void Accept(TObject*, TObject*, int, int, TDragState, bool& AAccept) { AAccept = true; }
   TObject* target = nullptr;
   int calls = 0;
+  // Calls let through before the one that frees.
+  int spare = 0;
 };
 
 // The handler of an event's type that calls AFreer.

@@ -30,6 +30,7 @@
 #include "kxGridTableRowViewInfo.h"
 #include "kxGridTableView.h"
 #include "kxGridTableViewInfo.h"
+#include "kxMemo.h"
 #include "kxTextEditProperties.h"
 #include "kxValueTypes.h"
 
@@ -295,6 +296,14 @@ std::vector<TFreeCase> Cases() {
     };
   };
   auto rowDrag = [](T& t) { t.DragRow(Center(t.DataCell(1, 1)), Center(t.DataCell(4, 1))); };
+  // A best fit of the first column by a double click on its header's edge.
+  auto bestFit = [](T& t) {
+    const TRect cell = t.HeaderCell(0);
+    const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
+    t.Click(edge);
+    if (t.level->GridView()) t.Mouse(WM_LBUTTONDBLCLK, edge, MK_LBUTTON);
+    if (t.level->GridView()) t.Mouse(WM_LBUTTONUP, edge);
+  };
   // The right edge of a column's header dragged ADx to the right.
   auto edgeDrag = [](int AColumn, int ADx) {
     return [AColumn, ADx](T& t) {
@@ -530,14 +539,19 @@ std::vector<TFreeCase> Cases() {
        [column](T& t) { t.Arm(column(t, 1)->OnGetProperties); },
        [](T& t) { t.Click(Center(t.HeaderCell(1))); }},
       {"GetPropertiesByABestFitOnAHeaderEdgeDoubleClick",
-       [column](T& t) { t.Arm(column(t, 0)->OnGetProperties); },
-       [](T& t) {
-         const TRect cell = t.HeaderCell(0);
-         const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
-         t.Click(edge);
-         if (t.level->GridView()) t.Mouse(WM_LBUTTONDBLCLK, edge, MK_LBUTTON);
-         if (t.level->GridView()) t.Mouse(WM_LBUTTONUP, edge);
-       }},
+       [column](T& t) { t.Arm(column(t, 0)->OnGetProperties); }, bestFit},
+      // A best fit asks the column's text of every record, then measures
+      // the shown cells (a memo's cells show display texts): the first cell
+      // frees the view.
+      {"GetDisplayTextByABestFitOnAHeaderEdgeDoubleClickInAShownCell",
+       [column](T& t) {
+         column(t, 0)->SetPropertiesClass(&TkxMemoProperties::StaticClass());
+         t.Pump();
+         t.Paint();
+         t.Arm(column(t, 0)->OnGetDisplayText);
+         t.freer->spare = t.view->GetViewData()->RecordCount();
+       },
+       bestFit},
       // The filter drop-down of a column header.
       {"GetFilterValuesByTheFilterButton",
        [column](T& t) { t.Arm(column(t, 1)->OnGetFilterValues); },

@@ -24,6 +24,8 @@
 #include "kxEditDrawUtils.h"
 #include "kxGrid.h"
 #include "kxGridFilterPopup.h"
+#include "kxGridTableHeaderViewInfo.h"
+#include "kxGridTableViewInfo.h"
 #include "kxLookAndFeel.h"
 #include "kxLookAndFeelPainters.h"
 #include "kxPopupWindow.h"
@@ -85,6 +87,14 @@ class TFakePainterGrid : public TkxGrid {
 };
 
 // The window drawn into a memory bitmap of its size, as it paints itself.
+// The filter button in the header of a table view's column, or null.
+inline TkxGridColumnHeaderFilterButtonViewInfo* FilterButton(TkxGridTableViewInfo* AInfo,
+                                                             int AColumn) {
+  for (TkxGridColumnHeaderAreaViewInfo* area : AInfo->Header()->Items(AColumn)->Areas())
+    if (auto* button = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(area)) return button;
+  return nullptr;
+}
+
 // Clicks the entry of that text in the open filter drop-down as the mouse
 // does: over it, then released on it. False when the list has no such entry.
 inline bool ClickFilterEntry(TkxGridFilterPopup* APopup, const AnsiString& AText) {

@@ -44,6 +44,24 @@ struct TFreeing<TEvent<void(A...)>> {
   }
 };
 
+// A key pressed and released on AWindow; released only if the window lives.
+inline void PressKey(HWND AWindow, WORD AKey) {
+  SendMessageA(AWindow, WM_KEYDOWN, AKey, 1);
+  if (IsWindow(AWindow)) SendMessageA(AWindow, WM_KEYUP, AKey, 1);
+}
+
+// Runs AStep with a modifier key held in the keyboard state.
+template <class F>
+void Holding(BYTE AModifier, F&& AStep) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[AModifier] = 0x80;
+  SetKeyboardState(keys);
+  AStep();
+  keys[AModifier] = 0;
+  SetKeyboardState(keys);
+}
+
 inline TPoint Center(const TRect& R) {
   return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
 }

@@ -425,10 +425,7 @@ TEST_F(GridDBShownTest, TheFilterDropDownOpensOnAClickOnTheHeaderAndFiltersTheAc
   EXPECT_EQ(popup->GetFilter(), view->DataController()->Filter());
   popup->SetModalLoop(false);
   const int url = 3;
-  TkxGridColumnHeaderViewInfo* cell = Info()->Header()->Items(url);
-  TkxGridColumnHeaderFilterButtonViewInfo* button = nullptr;
-  for (TkxGridColumnHeaderAreaViewInfo* area : cell->Areas())
-    if (auto* b = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(area)) button = b;
+  TkxGridColumnHeaderFilterButtonViewInfo* button = FilterButton(Info(), url);
   ASSERT_NE(button, nullptr);
   const TRect b = button->Bounds;
   const LPARAM at = MAKELPARAM((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);

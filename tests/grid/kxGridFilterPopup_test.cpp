@@ -65,11 +65,7 @@ class GridFilterPopupTest : public FilterDialogTest {
   TkxGridTableViewInfo* Info() { return static_cast<TkxGridTableViewInfo*>(view->ViewInfo()); }
   void Layout() { Info()->MainCalculate(TRect(0, 0, 480, 300)); }
   TkxGridColumnHeaderFilterButtonViewInfo* Button(int AColumn) {
-    TkxGridColumnHeaderViewInfo* cell = Info()->Header()->Items(AColumn);
-    for (TkxGridColumnHeaderAreaViewInfo* area : cell->Areas())
-      if (auto* button = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(area))
-        return button;
-    return nullptr;
+    return FilterButton(Info(), AColumn);
   }
   // Fills the list for a column without showing it.
   void Prepare(int AColumn) {
@@ -245,4 +241,3 @@ TEST_F(GridFilterPopupOfTheViewTest, TheTableControllerMakesTheDropDownForItsVie
 }
 
 }  // namespace grid_filter_popup_tests
-

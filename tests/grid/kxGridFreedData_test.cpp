@@ -24,6 +24,8 @@
 namespace grid_freed_data_tests {
 
 using grid_freer::Center;
+using grid_freer::Holding;
+using grid_freer::PressKey;
 using grid_freer::TFreeing;
 using grid_freer::TFreer;
 
@@ -64,21 +66,7 @@ class GridFreedDataTest : public grid_db_fixture::GridDBTest {
   }
   TkxDBDataController* Controller() { return view->GetDataController(); }
   HWND Site() { return view->GetSite()->Handle(); }
-  void Key(WORD AKey) {
-    HWND site = Site();
-    SendMessageA(site, WM_KEYDOWN, AKey, 1);
-    if (IsWindow(site)) SendMessageA(site, WM_KEYUP, AKey, 1);
-  }
-  template <class F>
-  void Holding(BYTE AModifier, F&& AStep) {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[AModifier] = 0x80;
-    SetKeyboardState(keys);
-    AStep();
-    keys[AModifier] = 0;
-    SetKeyboardState(keys);
-  }
+  void Key(WORD AKey) { PressKey(Site(), AKey); }
   // F2, a typed letter, and Enter in the cell editor of the focused cell.
   void EditAndEnter() {
     Key(VK_F2);
@@ -95,9 +83,7 @@ class GridFreedDataTest : public grid_db_fixture::GridDBTest {
     auto* popup = dynamic_cast<TkxGridFilterPopup*>(view->GetController()->GetFilterPopup());
     ASSERT_NE(popup, nullptr);
     popup->SetModalLoop(false);
-    TkxGridColumnHeaderFilterButtonViewInfo* button = nullptr;
-    for (TkxGridColumnHeaderAreaViewInfo* area : Info()->Header()->Items(AColumn)->Areas())
-      if (auto* b = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(area)) button = b;
+    TkxGridColumnHeaderFilterButtonViewInfo* button = FilterButton(Info(), AColumn);
     ASSERT_NE(button, nullptr);
     const TRect r = button->Bounds;
     const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
@@ -129,7 +115,7 @@ std::vector<TFreeCase> Cases() {
   const auto smartRefresh = [](T& t) {
     t.Controller()->DataModeController()->SetSmartRefresh(true);
   };
-  const auto ctrlDelete = [](T& t) { t.Holding(VK_CONTROL, [&] { t.Key(VK_DELETE); }); };
+  const auto ctrlDelete = [](T& t) { Holding(VK_CONTROL, [&] { t.Key(VK_DELETE); }); };
   const std::vector<TFreeCase> base = {
       // The dataset closed and opened again by the program: the reload sorts.
       {"DataSetReopenedByTheProgram", nullptr,

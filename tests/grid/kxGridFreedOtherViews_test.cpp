@@ -42,6 +42,8 @@
 namespace grid_freed_other_views_tests {
 
 using grid_freer::Center;
+using grid_freer::Holding;
+using grid_freer::PressKey;
 using grid_freer::TFreeing;
 using grid_freer::TFreer;
 
@@ -467,21 +469,7 @@ class GridFreedOtherViewsTest : public grid_db_fixture::GridDBTest {
     if (const HWND capture = GetCapture()) PostMessageA(capture, WM_LBUTTONUP, 0, 0);
     Pump();
   }
-  void Key(WORD AKey) {
-    HWND site = Site();
-    SendMessageA(site, WM_KEYDOWN, AKey, 1);
-    if (IsWindow(site)) SendMessageA(site, WM_KEYUP, AKey, 1);
-  }
-  template <class F>
-  void Holding(BYTE AModifier, F&& AStep) {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[AModifier] = 0x80;
-    SetKeyboardState(keys);
-    AStep();
-    keys[AModifier] = 0;
-    SetKeyboardState(keys);
-  }
+  void Key(WORD AKey) { PressKey(Site(), AKey); }
   // F2, a typed letter, and Enter in the cell editor.
   void Edit(bool AArmAfterTyping, std::function<void()> AArm) {
     Key(VK_F2);
@@ -601,14 +589,14 @@ std::vector<TFreeCase> Cases() {
           t.cards->GetOptionsSelection()->SetMultiSelect(true);
           t.Arm(t.cards->OnSelectionChanged);
         },
-        [](T& t) { t.Holding(VK_SHIFT, [&] { t.Key(VK_DOWN); }); });
+        [](T& t) { Holding(VK_SHIFT, [&] { t.Key(VK_DOWN); }); });
     add(
         "CanSelectRecordByAShiftClick",
         [](T& t) {
           t.cards->GetOptionsSelection()->SetMultiSelect(true);
           t.Arm(t.cards->OnCanSelectRecord);
         },
-        [](T& t) { t.Holding(VK_SHIFT, [&] { t.Click(Center(t.CardCell(1, 1)), MK_SHIFT); }); });
+        [](T& t) { Holding(VK_SHIFT, [&] { t.Click(Center(t.CardCell(1, 1)), MK_SHIFT); }); });
     add(
         "CellClick", [](T& t) { t.Arm(t.cards->OnCellClick); }, clickSecondCard);
     add(
@@ -626,7 +614,7 @@ std::vector<TFreeCase> Cases() {
         "MouseDownOfTheView", [](T& t) { t.Arm(t.cards->OnMouseDown); }, clickSecondCard);
     add(
         "FocusedRecordChangedByCtrlDelete", [](T& t) { t.Arm(t.cards->OnFocusedRecordChanged); },
-        [](T& t) { t.Holding(VK_CONTROL, [&] { t.Key(VK_DELETE); }); });
+        [](T& t) { Holding(VK_CONTROL, [&] { t.Key(VK_DELETE); }); });
     // The cell editor in a card.
     add(
         "EditingByF2", [](T& t) { t.Arm(t.cards->OnEditing); }, [](T& t) { t.Key(VK_F2); });
@@ -932,10 +920,10 @@ std::vector<TFreeCase> Cases() {
             sortBy(1)(t);
           },
           [](T& t) {
-            t.Holding(VK_CONTROL, [&] { t.Click(Center(t.TableHeader(1)), MK_CONTROL); });
+            Holding(VK_CONTROL, [&] { t.Click(Center(t.TableHeader(1)), MK_CONTROL); });
           });
       add("AShiftClick", sortBy(0),
-          [](T& t) { t.Holding(VK_SHIFT, [&] { t.Click(Center(t.TableHeader(1)), MK_SHIFT); }); });
+          [](T& t) { Holding(VK_SHIFT, [&] { t.Click(Center(t.TableHeader(1)), MK_SHIFT); }); });
       add("SortAscendingInTheHeaderMenu", nullptr,
           [header](T& t) { t.RightClick(header(t), {"Sort Ascending"}); });
       add(

@@ -37,6 +37,8 @@
 namespace grid_view_guard_tests {
 
 using grid_freer::Center;
+using grid_freer::Holding;
+using grid_freer::PressKey;
 using grid_freer::TFreeing;
 using grid_freer::TFreer;
 
@@ -102,24 +104,10 @@ class GridFreedViewTest : public GridTest {
     Mouse(WM_LBUTTONDOWN, P, MK_LBUTTON | AKeys);
     if (level->GridView()) Mouse(WM_LBUTTONUP, P, AKeys);
   }
-  // Runs AStep with a modifier key held in the keyboard state.
-  template <class F>
-  void Holding(BYTE AModifier, F&& AStep) {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[AModifier] = 0x80;
-    SetKeyboardState(keys);
-    AStep();
-    keys[AModifier] = 0;
-    SetKeyboardState(keys);
-  }
   void ShiftClick(const TPoint& P) {
     Holding(VK_SHIFT, [&] { Click(P, MK_SHIFT); });
   }
-  void Key(HWND AWindow, WORD AKey) {
-    SendMessageA(AWindow, WM_KEYDOWN, AKey, 1);
-    if (IsWindow(AWindow)) SendMessageA(AWindow, WM_KEYUP, AKey, 1);
-  }
+  void Key(HWND AWindow, WORD AKey) { PressKey(AWindow, AKey); }
   void Wheel() {
     const TPoint p = Center(DataCell(1, 1));
     POINT screen{p.X, p.Y};
@@ -139,9 +127,7 @@ class GridFreedViewTest : public GridTest {
     auto* popup = dynamic_cast<TkxGridFilterPopup*>(view->GetController()->GetFilterPopup());
     ASSERT_NE(popup, nullptr);
     popup->SetModalLoop(false);
-    TkxGridColumnHeaderFilterButtonViewInfo* button = nullptr;
-    for (TkxGridColumnHeaderAreaViewInfo* area : Info()->Header()->Items(AColumn)->Areas())
-      if (auto* b = dynamic_cast<TkxGridColumnHeaderFilterButtonViewInfo*>(area)) button = b;
+    TkxGridColumnHeaderFilterButtonViewInfo* button = FilterButton(Info(), AColumn);
     ASSERT_NE(button, nullptr);
     const TPoint at = Center(button->Bounds);
     Mouse(WM_MOUSEMOVE, at);
@@ -338,7 +324,7 @@ std::vector<TFreeCase> Cases() {
       {"InitEditByF2", [](T& t) { t.Arm(t.view->OnInitEdit); },
        [](T& t) { t.Key(t.Site(), VK_F2); }},
       {"FocusedRecordChangedByCtrlDelete", [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
-       [](T& t) { t.Holding(VK_CONTROL, [&] { t.Key(t.Site(), VK_DELETE); }); }},
+       [](T& t) { Holding(VK_CONTROL, [&] { t.Key(t.Site(), VK_DELETE); }); }},
       {"FocusedItemChangedByARightKey", [](T& t) { t.Arm(t.view->OnFocusedItemChanged); },
        [](T& t) { t.Key(t.Site(), VK_RIGHT); }},
       {"CellClick", [](T& t) { t.Arm(t.view->OnCellClick); },

@@ -838,5 +838,5 @@ bool TkxGridDragOpenInfoMasterDataRowTab::IsSameTarget(TkxCustomGridDragOpenInfo
 }
 
 void TkxGridDragOpenInfoMasterDataRowTab::RunDragOpen() {
-  gridRow_->SetActiveDetailIndex(Level()->Index());
+  if (rowAlive_) gridRow_->SetActiveDetailIndex(Level()->Index());
 }

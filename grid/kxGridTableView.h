@@ -400,13 +400,15 @@ class TkxGridDragOpenInfoMasterDataRowTab : public TkxGridDragOpenInfoTab {
   KL_CLASS(TkxGridDragOpenInfoMasterDataRowTab, TkxGridDragOpenInfoTab)
  public:
   TkxGridDragOpenInfoMasterDataRowTab(TkxGridLevel* ALevel, TkxGridMasterDataRow* AGridRow)
-      : TkxGridDragOpenInfoTab(ALevel), gridRow_(AGridRow) {}
+      : TkxGridDragOpenInfoTab(ALevel), gridRow_(AGridRow), rowAlive_(AGridRow) {}
   TkxGridMasterDataRow* GridRow() const { return gridRow_; }
   bool IsSameTarget(TkxCustomGridDragOpenInfo* Other) override;
   void RunDragOpen() override;
 
  private:
   TkxGridMasterDataRow* gridRow_;
+  // A layout while the drag rests frees the rows and makes them anew.
+  TLiveToken rowAlive_;
 };
 
 // ---------------------------------------------------------------------------

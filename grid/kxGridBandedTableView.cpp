@@ -27,11 +27,8 @@ int IndexIn(const std::vector<T*>& AList, const T* AItem) {
 template <class F>
 void InViewUpdate(TkxCustomGridView* AView, F AStep) {
   if (!AView) return AStep();
-  TkxGridViewGuard guard(AView);
   AView->BeginUpdate();
-  TkxFinally end([AView, &guard] {
-    if (guard.ViewAlive()) AView->EndUpdate();
-  });
+  TkxFinally end(WhileAlive(AView, [AView] { AView->EndUpdate(); }));
   AStep();
 }
 
@@ -252,10 +249,7 @@ void TkxGridBandStyles::GetContentParams(TkxCustomGridRecord* ARecord, TkxGridBa
   TkxGridBandedColumn* prev = contentColumn_;
   contentColumn_ = AColumn;
   // The content style's handler may free the view, and these styles with it.
-  TLiveToken alive(this);
-  TkxFinally restore([this, prev, &alive] {
-    if (alive) contentColumn_ = prev;
-  });
+  TkxFinally restore(WhileAlive(this, [this, prev] { contentColumn_ = prev; }));
   ResolveViewParams(ContentIndex, ARecord, nullptr, AParams);
 }
 
@@ -722,10 +716,7 @@ void TkxGridBandedColumnPosition::SaveParams() {
 void TkxGridBandedColumnPosition::ApplySavedPlace() {
   isReplacing_ = true;
   // The new place may lay the view out at once, and its handlers may free it.
-  TLiveToken alive(this);
-  TkxFinally end([this, &alive] {
-    if (alive) isReplacing_ = false;
-  });
+  TkxFinally end(WhileAlive(this, [this] { isReplacing_ = false; }));
   SetRowIndex(savedRowIndex_);
   SetColIndex(savedColIndex_);
 }

@@ -363,10 +363,7 @@ void TkxGridEditingController::EditEditing(TObject* Sender, bool& CanEdit) {
   initiatingEditing_ = true;
   // The record's edit is told to the view's handlers, which may free the
   // view and this controller with it.
-  TkxGridViewGuard guard(controller_->GridView());
-  TkxFinally end([this, &guard] {
-    if (guard.ViewAlive()) initiatingEditing_ = false;
-  });
+  TkxFinally end(WhileAlive(controller_->GridView(), [this] { initiatingEditing_ = false; }));
   CanEdit = editingItem_ && editingItem_->CanInitEditing();
 }
 

@@ -53,10 +53,7 @@ void TkxCustomGridTableController::SetTopRecordIndex(int Value) {
     bool allow = vi ? vi->AllowScrollOptimization : true;
     if (vi) vi->AllowScrollOptimization = false;
     // A handler reached by the offset may free the view and its view info.
-    TLiveToken viAlive(vi);
-    TkxFinally restore([vi, allow, &viAlive] {
-      if (vi && viAlive) vi->AllowScrollOptimization = allow;
-    });
+    TkxFinally restore(WhileAlive(vi, [vi, allow] { vi->AllowScrollOptimization = allow; }));
     if (view->CanOffset(delta))
       view->Offset(delta, 0, 0);
     else if (view->IsMaster())
@@ -79,20 +76,14 @@ void TkxCustomGridTableController::CheckTopRecordIndex() {
 void TkxCustomGridTableController::CheckTopRecordIndexSuppressingGridMode() {
   bool prev = gridModeScrollSuppressed_;
   gridModeScrollSuppressed_ = true;
-  TLiveToken alive(this);
-  TkxFinally end([this, prev, &alive] {
-    if (alive) gridModeScrollSuppressed_ = prev;
-  });
+  TkxFinally end(WhileAlive(this, [this, prev] { gridModeScrollSuppressed_ = prev; }));
   CheckTopRecordIndex();
 }
 
 void TkxCustomGridTableController::ValidateTopRecordIndex(int& AIndex) {
   if (topIndexChecking_) return;
   topIndexChecking_ = true;
-  TLiveToken alive(this);
-  TkxFinally end([this, &alive] {
-    if (alive) topIndexChecking_ = false;
-  });
+  TkxFinally end(WhileAlive(this, [this] { topIndexChecking_ = false; }));
   TkxCustomDataController* dc = GetDataController();
   bool gridMode = dc && dc->IsGridMode();
   int count = RecordCount();
@@ -1035,9 +1026,6 @@ void TkxCustomGridTableController::DetailFocused(TkxCustomGridView* ADetailView)
   if (!ADetailView || !dc) return;
   bool prev = makeFocusedVisibleOnChange_;
   makeFocusedVisibleOnChange_ = false;
-  TLiveToken alive(this);
-  TkxFinally end([this, prev, &alive] {
-    if (alive) makeFocusedVisibleOnChange_ = prev;
-  });
+  TkxFinally end(WhileAlive(this, [this, prev] { makeFocusedVisibleOnChange_ = prev; }));
   SetFocusedRowIndex(dc->GetRowIndexByRecordIndex(ADetailView->GetMasterRecordIndex(), false));
 }

@@ -244,8 +244,8 @@ class TkxCustomGridRecordsViewInfo : public TObject {
 class TkxCustomGridRecordsPainterMeta : public TMetaClass {
  public:
   using TMetaClass::TMetaClass;
-  virtual TkxCustomGridRecordsPainter* CreatePainter(
-      TkxCanvas* ACanvas, TkxCustomGridRecordsViewInfo* AViewInfo) const;
+  virtual TkxCustomGridRecordsPainter* CreatePainter(TkxCanvas* ACanvas,
+                                                     TkxCustomGridRecordsViewInfo* AViewInfo) const;
 
   template <class Base, class C>
   class Ctor : public TMetaClass::Ctor<Base, C> {
@@ -476,6 +476,14 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
   // A fresh view info for the current state; only where it differs from the
   // shown one is the cell repainted.
   void RefreshHotTracking();
+
+ protected:
+  // The size of the cell's display value as its editor draws it, within
+  // ASize. The display text's handler may free the view or the item, and this
+  // cell with them: false then, or (AEndWorkIfGone) the layout or paint under
+  // way ends there.
+  bool MeasureEditSize(TkxCanvas* ACanvas, const TkxEditSizeProperties& ASize, TSize& AExtent,
+                       bool AEndWorkIfGone);
 
  private:
   TkxCustomEditViewInfo* NewEditViewInfo();

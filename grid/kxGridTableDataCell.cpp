@@ -121,27 +121,32 @@ int TkxGridTableDataCellViewInfo::CalculateHeight() {
   TkxCanvas* canvas = GetCanvas();
   if (!item_->CanAutoHeight() || !properties_ || !canvas)
     return item_->CalculateDefaultCellHeight(canvas, Params.Font);
+  TkxEditSizeProperties size;
+  size.MaxLineCount = GetMaxLineCount();
+  size.Width = std::max(0, static_cast<int>(Bounds.Width()) - 2);
+  TSize extent{0, 0};
+  if (!MeasureEditSize(canvas, size, extent, false)) return 0;
+  return extent.cy != 0 ? extent.cy + 2 : 0;
+}
+
+bool TkxGridTableDataCellViewInfo::MeasureEditSize(TkxCanvas* ACanvas,
+                                                   const TkxEditSizeProperties& ASize,
+                                                   TSize& AExtent, bool AEndWorkIfGone) {
   bool owned = false;
   TkxCustomEditViewData* data = item_->GetCellViewData(properties_, owned);
-  if (!data) return 0;
-  // The display text's handler may free the view, this cell and its item with
-  // it, or the item alone.
+  if (!data) return false;
   TkxCustomGridTableItem* item = item_;
-  TkxGridViewGuard guard(TableView(), item);
+  TkxGridViewGuard guard(item->GridView(), item);
   TkxFinally release([&] {
     if (!owned) return;
     data->Free();
     if (guard.Alive()) item->ReleaseEditStyle();
   });
-  TkxEditSizeProperties size;
-  size.MaxLineCount = GetMaxLineCount();
-  size.Width = std::max(0, static_cast<int>(Bounds.Width()) - 2);
   Variant value;
   GetDisplayValue(value);
-  if (!guard.Alive()) return 0;
-  TSize extent{0, 0};
-  data->GetEditSize(canvas, value, size, extent);
-  return extent.cy != 0 ? extent.cy + 2 : 0;
+  if (!(AEndWorkIfGone ? guard.EndIfGone() : guard.Alive())) return false;
+  data->GetEditSize(ACanvas, value, ASize, AExtent);
+  return true;
 }
 
 void TkxGridTableDataCellViewInfo::GetText(AnsiString& AText) {

@@ -309,26 +309,11 @@ int TkxGridDataCellViewInfo::GetBestFitWidth() {
   TkxCanvas* canvas = GetCanvas();
   if (!item || !Properties() || !canvas) return 0;
   CheckCalculateParams();
-  bool owned = false;
-  TkxCustomEditViewData* data = item->GetCellViewData(Properties(), owned);
-  if (!data) return 0;
-  // The display text handler may free the view or the item, and this cell
-  // with them: the measuring stops there.
-  TkxGridViewGuard guard(item->GridView(), item);
-  TkxFinally release([&] {
-    if (owned) {
-      data->Free();
-      if (guard.Alive()) item->ReleaseEditStyle();
-    }
-  });
   TkxEditSizeProperties size;
   size.MaxLineCount = 0;
   size.Width = -1;
-  Variant value;
-  GetDisplayValue(value);
-  if (!guard.EndIfGone()) return 0;
   TSize extent{0, 0};
-  data->GetEditSize(canvas, value, size, extent);
+  if (!MeasureEditSize(canvas, size, extent, true)) return 0;
   TRect offsets;
   GetEditContentOffsets(offsets);
   return extent.cx + offsets.Left + offsets.Right;

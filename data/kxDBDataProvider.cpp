@@ -885,7 +885,8 @@ void TkxDBDataProvider::SmartRefreshUpdate() {
           dc->DataStorage()->ReadRecord(record, reader, true);
         } else if (owner == -1 || owner == record) {
           dc->DeleteRecord(record);
-          if (alive) dc->UpdateFocused();
+          if (!alive) return;
+          dc->UpdateFocused();
           if (!alive) return;
         }
       }

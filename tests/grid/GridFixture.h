@@ -95,6 +95,15 @@ inline TkxGridColumnHeaderFilterButtonViewInfo* FilterButton(TkxGridTableViewInf
   return nullptr;
 }
 
+// The press on a filter button that drops its list down, as the mouse makes
+// it on the view's site.
+inline void PressFilterButton(HWND ASite, const TkxGridColumnHeaderFilterButtonViewInfo* AButton) {
+  const TRect& r = AButton->Bounds;
+  const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  SendMessageA(ASite, WM_MOUSEMOVE, 0, at);
+  SendMessageA(ASite, WM_LBUTTONDOWN, MK_LBUTTON, at);
+}
+
 // Clicks the entry of that text in the open filter drop-down as the mouse
 // does: over it, then released on it. False when the list has no such entry.
 inline bool ClickFilterEntry(TkxGridFilterPopup* APopup, const AnsiString& AText) {

@@ -427,10 +427,7 @@ TEST_F(GridDBShownTest, TheFilterDropDownOpensOnAClickOnTheHeaderAndFiltersTheAc
   const int url = 3;
   TkxGridColumnHeaderFilterButtonViewInfo* button = FilterButton(Info(), url);
   ASSERT_NE(button, nullptr);
-  const TRect b = button->Bounds;
-  const LPARAM at = MAKELPARAM((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
-  SendMessage(Site(), WM_MOUSEMOVE, 0, at);
-  SendMessage(Site(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PressFilterButton(Site(), button);
   ASSERT_TRUE(PumpUntil([&] { return popup->IsPopupShown(); }));
   ASSERT_TRUE(ClickFilterEntry(popup, "www.site1.example"));
   Pump();

@@ -85,10 +85,7 @@ class GridFreedDataTest : public grid_db_fixture::GridDBTest {
     popup->SetModalLoop(false);
     TkxGridColumnHeaderFilterButtonViewInfo* button = FilterButton(Info(), AColumn);
     ASSERT_NE(button, nullptr);
-    const TRect r = button->Bounds;
-    const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    SendMessageA(Site(), WM_MOUSEMOVE, 0, at);
-    SendMessageA(Site(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PressFilterButton(Site(), button);
     ASSERT_TRUE(PumpUntil([&] { return popup->IsPopupShown(); }));
     ASSERT_TRUE(ClickFilterEntry(popup, AValue));
   }

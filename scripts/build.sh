@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Keyloom with the cross compiler. Extra arguments
-# go to the build tool, e.g. "--target keyloom".
+# go to the build tool, e.g. "--target keyloom"; "--configure-only" stops
+# after the configure step.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 launcher=()
@@ -18,4 +19,5 @@ cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja "${launcher[@]}" "${option
   -DCMAKE_TOOLCHAIN_FILE="$KEYLOOM_ROOT/cmake/mingw-w64.cmake" \
   -DKEYLOOM_DEPS="$KEYLOOM_CACHE/deps" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$KEYLOOM_ROOT/scripts/wine-test.sh" >/dev/null
+[[ ${1:-} == --configure-only ]] && exit 0
 cmake --build "$KEYLOOM_BUILD" "$@"

@@ -2,12 +2,13 @@
 # Makes the small program folder for a person who just wants to use Keyloom:
 # keyloom.exe and the two libraries it loads (ODA323x.DLL, KLDAO35.DLL), without
 # their debug information, ready to copy to a Windows machine or to run under
-# Wine. The build's own keyloom.exe carries its debug information and is about
-# twenty times larger.
+# Wine, and the user's help beside them (guide.html with its pictures in
+# guide-pictures\, made by tools/make-guide). The build's own keyloom.exe
+# carries its debug information and is about twenty times larger.
 #   scripts/package.sh [--no-build] [folder]
 # The folder (default: build/Keyloom) is made when missing. Only the three
-# program files in it are replaced: a database, settings, log or backups
-# that the program keeps beside itself stay. --no-build takes the program as
+# program files and the help in it are replaced: a database, settings, log or
+# backups that the program keeps beside itself stay. --no-build takes the program as
 # the last build left it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -44,5 +45,11 @@ for name in "${files[@]}"; do
   chmod 755 "$work"
   mv -f "$work" "$folder/$name"
 done
+# The help is made by the system's Python, which has the Markdown reader the
+# set-up installs.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+"$python" "$KEYLOOM_ROOT/tools/make-guide" "$folder"
 echo "package: $(cd "$folder" && pwd) holds:"
-(cd "$folder" && ls -l "${files[@]}" | awk '{printf "  %-12s %6.1f MB\n", $NF, $5 / 1048576}')
+(cd "$folder" && ls -l "${files[@]}" guide.html guide-pictures/* |
+  awk '{printf "  %-30s %6.2f MB\n", $NF, $5 / 1048576}')

@@ -2,7 +2,8 @@
 # Prepares this machine for building and testing Keyloom. Idempotent: a step
 # that has nothing to do prints nothing.
 #   - Debian packages (cross compiler and linker, Wine, Xvfb, Tcl, GoogleTest, CMake, Ninja, Python,
-#     and the outside readers that check the exported files)
+#     the outside readers that check the exported files, and the Markdown
+#     reader that turns the user's guide into the program folder's help page)
 #   - SQLite and the JPEG library built once from Debian sources with the
 #     cross compiler into the dependency cache
 #   - the build's own Wine prefixes (null graphics driver for tests, X11 for runs)
@@ -14,7 +15,8 @@ step() { echo "setup: $*" >&2; }
 # --- Debian packages -------------------------------------------------------
 PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
       x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
-      python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc)
+      python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc
+      python3-markdown)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

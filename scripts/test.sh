@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests under Wine.
+# Arguments go to CTest (e.g. -R grid_tests): then only what the chosen tests
+# run is built (scripts/test-outputs), not the benchmarks, demos and others.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$KEYLOOM_ROOT/scripts/setup.sh"
-"$KEYLOOM_ROOT/scripts/build.sh"
+if (($#)); then
+  "$KEYLOOM_ROOT/scripts/build.sh" --configure-only
+  mapfile -t outputs < <(python3 "$KEYLOOM_ROOT/scripts/test-outputs" "$KEYLOOM_BUILD" "$@")
+  if ((${#outputs[@]})); then
+    cmake --build "$KEYLOOM_BUILD" --target "${outputs[@]}"
+  fi
+else
+  "$KEYLOOM_ROOT/scripts/build.sh"
+fi
 
 # A test program that crashes says where (Wine's unhandled-exception report) in CTest's output.
 export WINEDEBUG="$WINEDEBUG,err+seh"

@@ -111,6 +111,39 @@ TEST(EndToEndPackage, TheSmallFolderHoldsTheProgramAndItsLibrariesWithoutDebugIn
   }
 }
 
+// The help beside the program: one page a person opens with a double click,
+// holding the guide and the README's sections for users, its pictures in the
+// folder beside it and its links leading within the page. (app_package_help
+// has an XML reader check that the page is well-formed.)
+TEST(EndToEndPackage, TheSmallFolderHoldsTheHelpPageWithItsPictures) {
+  const std::string package = PackageFolder();
+  if (package.empty()) GTEST_SKIP() << "KEYLOOM_PACKAGE_DIR names no folder (set by app_package)";
+  const std::string page = FileText(package + "\\guide.html");
+  ASSERT_EQ(page.compare(0, 15, "<!DOCTYPE html>"), 0) << page.substr(0, 80);
+  for (const char* heading : {"Keyloom user's guide", "Backups", "Moving to another machine",
+                              "What Keyloom protects, and what it does not",
+                              "What Keyloom does not do"})
+    EXPECT_NE(page.find(std::string(">") + heading + "</h"), std::string::npos) << heading;
+  // Every picture is there; every link within the page has its target; no
+  // link leads to the repository's Markdown files.
+  int pictures = 0;
+  for (size_t at = page.find("src=\""); at != std::string::npos; at = page.find("src=\"", at + 1)) {
+    std::string name = page.substr(at + 5, page.find('"', at + 5) - at - 5);
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    EXPECT_TRUE(FileThere(package + "\\" + name)) << name;
+    ++pictures;
+  }
+  EXPECT_GE(pictures, 2);
+  for (size_t at = page.find("href=\"#"); at != std::string::npos;
+       at = page.find("href=\"#", at + 1)) {
+    const std::string id = page.substr(at + 7, page.find('"', at + 7) - at - 7);
+    EXPECT_NE(page.find("id=\"" + id + "\""), std::string::npos) << "no target for #" << id;
+  }
+  EXPECT_EQ(page.find(".md\""), std::string::npos);
+  EXPECT_EQ(page.find(".md#"), std::string::npos);
+}
+
 // The master password typed into the log-in box opens the database into the
 // main window (the file decrypted in place while open) and logs the access.
 TEST(EndToEndPackage, TheSmallFolderLogsInThroughTheLogInBoxAndShowsTheMainWindow) {

@@ -315,6 +315,12 @@ void TfrmEnterMasterPassword::FormKeyDown(TObject*, uint16_t& Key, TShiftState) 
 }
 
 void TfrmEnterMasterPassword::cmdOKClick(TObject*) {
+  // The main window has closed: nothing is opened or unlocked in a program
+  // that is ending.
+  if (frmMain->Closed) {
+    Close();
+    return;
+  }
   if (frmMain->Tag() != 0) {
     // Unlock: the window waits in the tray with the database open.
     if (txtPassword->Text() != StoreState.MasterPassword) {

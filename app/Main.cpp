@@ -252,6 +252,9 @@ void TfrmMain::MakeNonVisualParts() {
   FindFileBackup = Create<TFindFile>(this);
   FindFileBackup->SetName("FindFileBackup");
   FindFileBackup->SetFilename("*.qxdb");
+  // The pruning of old backups looks at the backup folder alone: copies the
+  // user keeps below it are not the program's to delete.
+  FindFileBackup->SetSubfolders(false);
 
   OpenDialogDB = Create<TOpenDialog>(this);
   OpenDialogDB->SetName("OpenDialogDB");

@@ -302,9 +302,11 @@ class TfrmMain : public TForm {
   void mnuFileChangeMasterPasswordClick(TObject* Sender);
   void mnuEditLockClick(TObject* Sender);
   void SBDrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
-  // Deletes a found file whose name contains "_qxbak_", unless it is one of
-  // BackupsKept (the newest copies, which a pruning spares whatever their age).
+  // Deletes a found file that is a backup of the database BackupsOf, unless
+  // it is one of BackupsKept (the newest copies, which a pruning spares
+  // whatever their age).
   void FindFileBackupFound(TObject* Sender, const AnsiString& Folder, const TSearchRec& Entry);
+  AnsiString BackupsOf;
   std::vector<AnsiString> BackupsKept;
 
   // --- The look: picture buttons, skins, the Help menu's windows (MainLook.cpp)
@@ -337,10 +339,13 @@ class TfrmMain : public TForm {
   void mnuPUTrayOpenClick(TObject* Sender);
   void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
-  // Ends the program's work: the window goes out of sight at once, nothing
-  // of its own (timers, messages) runs once the database is closed, and a
-  // failure of the close is shown without stopping the end of the program.
+  // Ends the program's work: the window goes out of sight at once, a log-in
+  // box still up ends, nothing of its own (timers, messages) runs once the
+  // database is closed, and a failure of the close is shown without stopping
+  // the end of the program.
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // Set by FormClose: the program is ending, and no database opens any more.
+  bool Closed = false;
   // Stops the window's timers and forgets the work after a log-in.
   void StopTimers();
   void FormDestroy(TObject* Sender);

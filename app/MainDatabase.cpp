@@ -3,6 +3,7 @@
 // bar's drawn panels and the backup clean-up.
 #include <algorithm>
 
+#include "Backup.h"
 #include "Bitmaps.h"
 #include "ChangePassword.h"
 #include "DataModule.h"
@@ -215,7 +216,7 @@ void TfrmMain::SBDrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRe
 }
 
 void TfrmMain::FindFileBackupFound(TObject*, const AnsiString& Folder, const TSearchRec& Entry) {
-  if (Entry.Name.find("_qxbak_") == AnsiString::npos) return;
+  if (!IsBackupOf(Entry.Name, BackupsOf)) return;
   for (const AnsiString& kept : BackupsKept)
     if (SameText(kept, Entry.Name)) return;
   DeleteFile(Folder + "\\" + Entry.Name);

@@ -121,6 +121,11 @@ void TfrmMain::StopTimers() {
 }
 
 void TfrmMain::FormClose(TObject*, TCloseAction&) {
+  // The program ends: a log-in box still up ends with it and opens nothing,
+  // also for an Enter typed before the close and handled after it. A
+  // database opened now would stay decrypted.
+  Closed = true;
+  if (TfrmEnterMasterPassword* box = frmEnterMasterPassword) box->Close();
   // A copied password does not outlive the program.
   ClearPendingClipboard();
   // Nothing of the window's own runs during the close: the work after a

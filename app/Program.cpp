@@ -19,6 +19,22 @@ TEntryStartedHook& EntryStartedHook() {
   return hook;
 }
 
+namespace {
+
+// The last safety net on the way out: a database that is still open (one a
+// box opened after the main window's close) is closed, and so encrypted,
+// before the program ends.
+void CloseDatabaseAtExit() {
+  if (!DM || !DM->DB->Connected()) return;
+  try {
+    CloseDatabase(*DM);
+  } catch (...) {
+    Application->HandleException(Application);
+  }
+}
+
+}  // namespace
+
 int RunKeyloom() {
   TStartupTable units(ProgramUnits());
   HANDLE mutex = nullptr;
@@ -49,6 +65,7 @@ int RunKeyloom() {
       ShowWelcomeBox();
     }
     Application->Run();
+    CloseDatabaseAtExit();
     // The forms go while the units their components need still run.
     Application->DestroyComponents();
     DM = nullptr;

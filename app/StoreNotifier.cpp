@@ -171,11 +171,16 @@ bool TAppStoreNotify::NewDatabaseSamples() {
   return box && box->chkSample->Checked();
 }
 
-void TAppStoreNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
-                                   const std::vector<AnsiString>& Kept) {
+void TAppStoreNotify::PruneBackups(const AnsiString& Folder, const AnsiString& DatabaseFile,
+                                   TDateTime ModifiedBefore, const std::vector<AnsiString>& Kept) {
   if (!frmMain) return;
   TFindFile* finder = frmMain->FindFileBackup;
+  frmMain->BackupsOf = DatabaseFile;
   frmMain->BackupsKept = Kept;
+  auto forget = [] {
+    frmMain->BackupsOf.clear();
+    frmMain->BackupsKept.clear();
+  };
   // Unthreaded: the pruning is over when Execute returns.
   finder->SetThreaded(false);
   finder->SetLocation(Folder);
@@ -183,8 +188,8 @@ void TAppStoreNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedB
   try {
     finder->Execute();
   } catch (...) {
-    frmMain->BackupsKept.clear();
+    forget();
     throw;
   }
-  frmMain->BackupsKept.clear();
+  forget();
 }

@@ -39,8 +39,8 @@ class TAppStoreNotify : public IStoreNotify {
   bool FocusedGroup(int& GroupID, bool& Expanded) override;
   AnsiString NewDatabasePassword() override;
   bool NewDatabaseSamples() override;
-  void PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
-                    const std::vector<AnsiString>& Kept) override;
+  void PruneBackups(const AnsiString& Folder, const AnsiString& DatabaseFile,
+                    TDateTime ModifiedBefore, const std::vector<AnsiString>& Kept) override;
 };
 
 // The application's one implementation; it outlives the data module.

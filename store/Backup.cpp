@@ -30,6 +30,13 @@ uint64_t LastWritten(const WIN32_FIND_DATAA& Entry) {
          Entry.ftLastWriteTime.dwLowDateTime;
 }
 
+// What a backup's name begins with: the database's file name without its
+// extension, then the mark.
+AnsiString BackupNameHead(const AnsiString& DatabaseFile) {
+  AnsiString name = ExtractFileName(DatabaseFile);
+  return name.substr(0, name.size() - ExtractFileExt(name).size()) + "_qxbak_";
+}
+
 }  // namespace
 
 void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
@@ -66,14 +73,25 @@ AnsiString BackupFileName(const AnsiString& Folder, const AnsiString& DatabaseFi
       !ShortDateFormat.empty() && (ShortDateFormat[0] == 'm' || ShortDateFormat[0] == 'M');
   AnsiString digits = monthFirst ? TwoDigits(month) + TwoDigits(day) + TwoDigits(year)
                                  : TwoDigits(day) + TwoDigits(month) + TwoDigits(year);
-  AnsiString name = ExtractFileName(DatabaseFile);
-  name = name.substr(0, name.size() - ExtractFileExt(name).size());
-  return IncludeTrailingBackslash(Folder) + name + "_qxbak_" + digits + ".qxdb";
+  return IncludeTrailingBackslash(Folder) + BackupNameHead(DatabaseFile) + digits + ".qxdb";
 }
 
-std::vector<AnsiString> NewestBackups(const AnsiString& Folder, int Count) {
+bool IsBackupOf(const AnsiString& Name, const AnsiString& DatabaseFile) {
+  const AnsiString head = BackupNameHead(DatabaseFile), tail = ".qxdb";
+  constexpr size_t digits = 6;
+  if (Name.size() != head.size() + digits + tail.size() ||
+      !SameText(Name.substr(0, head.size()), head) ||
+      !SameText(Name.substr(head.size() + digits), tail))
+    return false;
+  for (size_t i = head.size(); i < head.size() + digits; ++i)
+    if (Name[i] < '0' || Name[i] > '9') return false;
+  return true;
+}
+
+std::vector<AnsiString> NewestBackups(const AnsiString& Folder, const AnsiString& DatabaseFile,
+                                      int Count) {
   struct TCopy {
-    AnsiString database, name;
+    AnsiString name;
     uint64_t written;
   };
   std::vector<TCopy> copies;
@@ -83,24 +101,17 @@ std::vector<AnsiString> NewestBackups(const AnsiString& Folder, int Count) {
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      AnsiString name = entry.cFileName;
-      copies.push_back(
-          {AnsiLowerCase(name.substr(0, name.find("_qxbak_"))), name, LastWritten(entry)});
+      if (IsBackupOf(entry.cFileName, DatabaseFile))
+        copies.push_back({entry.cFileName, LastWritten(entry)});
     } while (FindNextFileA(search, &entry));
     FindClose(search);
   }
-  // Newest first within each database.
   std::sort(copies.begin(), copies.end(), [](const TCopy& a, const TCopy& b) {
-    if (a.database != b.database) return a.database < b.database;
     if (a.written != b.written) return a.written > b.written;
     return a.name > b.name;
   });
   std::vector<AnsiString> newest;
-  int taken = 0;
-  for (size_t i = 0; i < copies.size(); ++i) {
-    if (i == 0 || copies[i].database != copies[i - 1].database) taken = 0;
-    if (taken++ < Count) newest.push_back(copies[i].name);
-  }
+  for (size_t i = 0; i < copies.size() && int(i) < Count; ++i) newest.push_back(copies[i].name);
   return newest;
 }
 
@@ -130,17 +141,18 @@ void BackupDatabase(const TStoreState& State, IStoreNotify& Notify) {
     return;
   }
   TDateTime today = Date();
+  AnsiString database = GetDatabasePath();
   // The finder includes the whole day of a date bound: the day before the
   // first day kept removes what was written before midnight of that day. Old
   // backups go only once today's is whole, so that a failed copy does not
   // take them, and never the newest ones: after a long absence they are all
-  // old, and with a damaged database today's copy is damaged too.
+  // old, and with a damaged database today's copy is damaged too. Only this
+  // database's own copies go: what else the folder holds is the user's.
   auto prune = [&] {
-    Notify.PruneBackups(ExcludeTrailingBackslash(dir), today - settings.Days - 1,
-                        NewestBackups(dir, settings.Days));
+    Notify.PruneBackups(ExcludeTrailingBackslash(dir), database, today - settings.Days - 1,
+                        NewestBackups(dir, database, settings.Days));
   };
 
-  AnsiString database = GetDatabasePath();
   AnsiString target = BackupFileName(dir, database, today, FormatSettings().ShortDateFormat);
   // The first close of the day wins; a file under today's name that is not a
   // whole encrypted file (a copy cut off by an older version) is no backup.

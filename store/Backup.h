@@ -30,13 +30,19 @@ struct TBackupSettings {
 };
 TBackupSettings ReadBackupSettings(const AnsiString& IniFileName);
 
-// The names of the newest backups in Folder: for each database name (the
-// text before "_qxbak_", in any case) the Count files last written latest.
-std::vector<AnsiString> NewestBackups(const AnsiString& Folder, int Count);
+// Whether the file name Name (without a folder) is one the backup writes for
+// DatabaseFile: "<name without extension>_qxbak_<six digits>.qxdb", in any
+// letter case, and nothing else.
+bool IsBackupOf(const AnsiString& Name, const AnsiString& DatabaseFile);
+
+// The names of DatabaseFile's Count newest backups in Folder itself (those
+// IsBackupOf names), last written first.
+std::vector<AnsiString> NewestBackups(const AnsiString& Folder, const AnsiString& DatabaseFile,
+                                      int Count);
 
 // Copies the (encrypted) database file named by the alias into the backup
 // folder, at most once per database name and day; then the application's
-// backup finder removes the backups older than the settings' days, except the
-// newest of each database, as many as the days: an absence longer than the
-// days must not leave a single copy.
+// backup finder removes this database's backups in the folder itself older
+// than the settings' days, except its newest, as many as the days: an absence
+// longer than the days must not leave a single copy.
 void BackupDatabase(const TStoreState& State, IStoreNotify& Notify);

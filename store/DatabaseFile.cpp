@@ -427,6 +427,13 @@ void CloseDatabase(TDM& DM) {
       EncryptDatabaseFile(state.MasterPassword, path, state.ProgramDir);
       encrypted = true;
     });
+  else if (closed && closedWhole && IsPlainDatabaseFile(path))
+    // Read-only: left readable to anyone, which the user must know, with the mend.
+    step([&] {
+      notify.ShowInfo("The database " + path +
+                      " is read-only, so it stays unencrypted. To encrypt it, clear its "
+                      "read-only attribute, then open it and close it again.");
+    });
   // A backup of a plain file would put the data unencrypted into the folder.
   if (encrypted) step([&] { BackupDatabase(state, notify); });
   state.DatabaseModified = false;

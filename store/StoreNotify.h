@@ -90,9 +90,10 @@ class IStoreNotify {
   virtual AnsiString NewDatabasePassword() = 0;
   virtual bool NewDatabaseSamples() = 0;
 
-  // --- Backups: the main window's backup finder searches Folder for
-  // "*.qxdb" files modified before ModifiedBefore and deletes each whose
-  // name contains "_qxbak_", except the files named in Kept.
-  virtual void PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
-                            const std::vector<AnsiString>& Kept) = 0;
+  // --- Backups: the main window's backup finder searches Folder itself (no
+  // subfolder) for "*.qxdb" files modified before ModifiedBefore and deletes
+  // each that is a backup of DatabaseFile (IsBackupOf), except the files
+  // named in Kept.
+  virtual void PruneBackups(const AnsiString& Folder, const AnsiString& DatabaseFile,
+                            TDateTime ModifiedBefore, const std::vector<AnsiString>& Kept) = 0;
 };

@@ -165,6 +165,39 @@ TEST(EndToEnd, ANewDatabaseIsMadeLockedRekeyedClosedAndOpenedAgain) {
   SetDatabasePath(savedPath);
 }
 
+// The window's close comes just before the new-database box's Enter (the
+// program's thread held meanwhile, as on a busy machine, so that the two
+// wait in its queue in that order): the database the user asked for is made
+// and opened after the close, and the way out closes it encrypted.
+TEST(EndToEnd, ADatabaseOpenedAfterTheWindowsCloseIsEncryptedOnTheWayOut) {
+  TAppDriver app;
+  const std::string path = app / "Home.qxdb";
+  HWND main = nullptr;
+  HWND box = database_e2e::OpenTheNewDatabaseBox(app, path, main);
+  ASSERT_NE(box, nullptr);
+  app.Type(box, "first1");
+  app.Press(box, VK_TAB);
+  app.Type(box, "first1");
+  HWND verify = nullptr;
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    verify = TAppDriver::FocusOf(box);
+    return verify && SendMessageA(verify, WM_GETTEXTLENGTH, 0, 0) == 6 &&
+           TAppDriver::FocusOf(box) == verify;
+  })) << "the typing did not arrive";
+  HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr));
+  ASSERT_NE(thread, nullptr);
+  ASSERT_NE(SuspendThread(thread), DWORD(-1));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  PostMessageA(verify, WM_KEYDOWN, VK_RETURN,
+               MAKELPARAM(1, MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC)));
+  ResumeThread(thread);
+  CloseHandle(thread);
+  EXPECT_EQ(app.WaitForExit(), 0);
+  ASSERT_TRUE(FileExists(path.c_str())) << "no database was made";
+  EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
+  EXPECT_TRUE(DatabaseOpensWith(path, "first1"));
+}
+
 }  // namespace
 
 namespace database_e2e {

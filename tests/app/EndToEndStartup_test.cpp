@@ -5,10 +5,13 @@
 #include <functional>
 
 #include "AppDriver.h"
+#include "Backup.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
+#include "EncryptedFile.h"
 #include "FixtureDatabase.h"
+#include "FormatSettings.h"
 #include "Global.h"
 #include "LogIn.h"
 #include "Main.h"
@@ -257,12 +260,16 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
 // A close at each moment of the start-up ends the program at once, with no
 // message, and leaves the database encrypted. The close is posted behind the
 // click on OK, so it comes before the work after the log-in (a timer's tick).
+// Posted between the Enter's key-down and the character the key-down makes,
+// which runs the OK, the close comes first: the log-in box ends with the
+// window, nothing is opened and no log-in is logged.
 TEST(EndToEndStartup, ACloseAtEachMomentOfTheStartUpEndsTheProgramQuietly) {
-  enum TMoment { AtTheLogInBox, WithTheLogInsOK, AfterTheLogIn };
+  enum TMoment { AtTheLogInBox, AtTheEnter, WithTheLogInsOK, AfterTheLogIn };
   const struct Case {
     const char* name;
     TMoment moment;
   } cases[] = {{"at the log-in box", AtTheLogInBox},
+               {"at the log-in's Enter", AtTheEnter},
                {"with the log-in's OK", WithTheLogInsOK},
                {"after the log-in", AfterTheLogIn}};
   for (const Case& c : cases) {
@@ -278,12 +285,17 @@ TEST(EndToEndStartup, ACloseAtEachMomentOfTheStartUpEndsTheProgramQuietly) {
     ASSERT_NE(login, nullptr) << "no log-in box";
     HWND main = app.FindForm("TfrmMain", nullptr);
     ASSERT_NE(main, nullptr);
+    const bool opens = c.moment == WithTheLogInsOK || c.moment == AfterTheLogIn;
     if (c.moment != AtTheLogInBox) {
       HWND edit = app.FindChild(login, "TEdit");
       HWND ok = app.FindChild(login, "TButton", "OK");
       ASSERT_TRUE(edit && ok);
       SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kFixturePassword));
-      app.Click(ok, 5, 5);
+      if (c.moment == AtTheEnter)
+        PostMessageA(edit, WM_KEYDOWN, VK_RETURN,
+                     MAKELPARAM(1, MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC)));
+      else
+        app.Click(ok, 5, 5);
     }
     if (c.moment == AfterTheLogIn) {
       ASSERT_TRUE(
@@ -299,10 +311,13 @@ TEST(EndToEndStartup, ACloseAtEachMomentOfTheStartUpEndsTheProgramQuietly) {
     }
     EXPECT_EQ(app.WaitForExit(), 0);
     EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
-    if (c.moment == AtTheLogInBox)
-      EXPECT_EQ(FileText(path), before);
-    else
+    if (opens)
       EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword));
+    else
+      EXPECT_EQ(FileText(path), before);
+    const std::string log = FileText(app / "log.txt");
+    EXPECT_EQ(Count(log, "success"), opens ? 1 : 0) << log;
+    EXPECT_EQ(Count(log, "failed"), 0) << log;
   }
 }
 
@@ -329,6 +344,131 @@ TEST(EndToEndStartup, AFailedCloseIsShownAndTheProgramStillEnds) {
   ASSERT_NE(box, nullptr) << "the failure was not shown";
   app.Answer(box);
   EXPECT_EQ(app.WaitForExit(), 0);
+}
+
+// Moves the file's last-write time Days days back from now.
+void AgeFile(const std::string& Path, int Days) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{};
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= ULONGLONG(Days) * 24 * 3600 * 10000000;
+  FILETIME then{t.LowPart, t.HighPart};
+  HANDLE h = CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  SetFileTime(h, nullptr, nullptr, &then);
+  CloseHandle(h);
+}
+
+// Types the password into the log-in box with Enter and waits for the open.
+HWND LogIn(TAppDriver& App) {
+  HWND login = App.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+  if (!login) return nullptr;
+  App.Type(login, kFixturePassword);
+  App.Press(login, VK_RETURN);
+  return login;
+}
+
+// The close prunes only the database's own old copies in the backup folder
+// itself: what the user keeps below it, other databases' copies and other
+// names stay, whatever their age; of its own copies the newest stay, as many
+// as the days.
+TEST(EndToEndStartup, TheClosePrunesOnlyTheDatabasesOwnOldCopiesInTheBackupFolder) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  const std::string backup = app / "Backup";
+  for (const char* dir : {"", "\\keep", "\\keep\\deeper"})
+    ASSERT_TRUE(CreateDirectoryA((backup + dir).c_str(), nullptr)) << dir;
+  app.PutSettings("[Backup]\r\nmode=1\r\nDays=3\r\ndir=" + backup +
+                  "\r\n[Updates]\r\ncheckupdate=0\r\n");
+  const struct Copy {
+    const char* name;
+    int age;  // days
+    bool stays;
+  } copies[] = {
+      // With today's copy the three newest of its own.
+      {"Fixture_qxbak_010120.qxdb", 10, true},
+      {"Fixture_qxbak_020120.qxdb", 11, true},
+      {"Fixture_qxbak_030120.qxdb", 12, false},
+      {"FIXTURE_QXBAK_040120.QXDB", 13, false},
+      {"keep\\Fixture_qxbak_050120.qxdb", 30, true},
+      {"keep\\deeper\\Fixture_qxbak_060120.qxdb", 30, true},
+      {"Work_qxbak_010120.qxdb", 30, true},
+      {"Work_qxbak_020120.qxdb", 31, true},
+      {"Work_qxbak_030120.qxdb", 32, true},
+      {"Work_qxbak_040120.qxdb", 33, true},
+      {"Fixture_qxbak_keep.qxdb", 30, true},
+      {"Fixture_qxbak_1234567.qxdb", 30, true},
+      {"Fixture_qxbak_12345.qxdb", 30, true},
+      {"Fixture_qxbak_123456.qxdb.txt", 30, true},
+      {"x_qxbak_123456.qxdb.txt", 30, true},
+      {"My Fixture_qxbak_070120.qxdb", 30, true},
+      {"Fixture.qxdb", 30, true},
+  };
+  for (const Copy& c : copies) {
+    const std::string file = backup + "\\" + c.name;
+    if (FILE* f = fopen(file.c_str(), "wb")) {
+      fputs("kept", f);
+      fclose(f);
+    }
+    AgeFile(file, c.age);
+  }
+  TAppDriver::NameTheDatabase(path);
+  app.Start();
+  ASSERT_NE(LogIn(app), nullptr) << "no log-in box";
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  const std::string today =
+      BackupFileName(backup.c_str(), path.c_str(), Date(), FormatSettings().ShortDateFormat)
+          .c_str();
+  EXPECT_TRUE(IsWholeEncryptedFile(today.c_str())) << today;
+  for (const Copy& c : copies)
+    EXPECT_EQ(GetFileAttributesA((backup + "\\" + c.name).c_str()) != INVALID_FILE_ATTRIBUTES,
+              c.stays)
+        << c.name;
+}
+
+// A read-only database that is plain stays so at the close, which tells the
+// user and how to mend it.
+TEST(EndToEndStartup, TheCloseOfAReadOnlyPlainDatabaseSaysItStaysUnencrypted) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  {
+    ScratchFolder work;
+    DecryptDatabaseFile(kFixturePassword, path.c_str(), (work.Path() + "\\").c_str());
+  }
+  ASSERT_TRUE(IsPlainDatabaseFile(path.c_str()));
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  app.PutSettings("[Backup]\r\nmode=1\r\n[Updates]\r\ncheckupdate=0\r\n");
+  TAppDriver::NameTheDatabase(path);
+  app.Start();
+  ASSERT_NE(LogIn(app), nullptr) << "no log-in box";
+  HWND opened = app.WaitForDialog("Information");
+  ASSERT_NE(opened, nullptr) << "nothing said at the open";
+  EXPECT_NE(app.MessageText(opened).find("open for reading"), std::string::npos)
+      << app.MessageText(opened);
+  app.Answer(opened);
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  HWND told = nullptr;
+  TAppDriver::WaitFor([&] { return !app.Running() || (told = app.FindForm("#32770", nullptr)); });
+  ASSERT_NE(told, nullptr) << "nothing said at the close";
+  EXPECT_EQ(app.MessageText(told),
+            "The database " + path +
+                " is read-only, so it stays unencrypted. To encrypt it, clear its read-only "
+                "attribute, then open it and close it again.");
+  app.Answer(told);
+  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_TRUE(IsPlainDatabaseFile(path.c_str()));
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The program folder from which the run script's test (run-interrupt.sh)

@@ -293,15 +293,26 @@ TEST_F(MainDatabaseTest, CtrlLTogglesTheLockAndWritesIt) {
 }
 
 TEST_F(MainDatabaseTest, BackupPruningDeletesOnlyOldCopies) {
-  std::string old = folder_ / "Home_qxbak_030525.qxdb", recent = folder_ / "Home_qxbak_today.qxdb",
+  std::string old = folder_ / "Home_qxbak_030525.qxdb", recent = folder_ / "Home_qxbak_130525.qxdb",
               database = folder_ / "Work.qxdb", kept = folder_ / "Home_qxbak_020525.qxdb";
+  // Old, but not this database's copies, or not in the folder itself.
+  ASSERT_TRUE(CreateDirectoryA((folder_ / "keep").c_str(), nullptr));
+  const std::string others[] = {folder_ / "Work_qxbak_030525.qxdb",
+                                folder_ / "Home_qxbak_keep.qxdb",
+                                folder_ / "keep\\Home_qxbak_030525.qxdb"};
   for (const std::string& file : {old, recent, database, kept}) Touch(file);
   for (const std::string& file : {old, database, kept}) SetFileDay(file, 2025, 5, 3);
-  AppStoreNotify().PruneBackups(folder_.Path(), Date() - 8, {"HOME_qxbak_020525.qxdb"});
+  for (const std::string& file : others) {
+    Touch(file);
+    SetFileDay(file, 2025, 5, 3);
+  }
+  AppStoreNotify().PruneBackups(folder_.Path(), databasePath_.c_str(), Date() - 8,
+                                {"HOME_qxbak_020525.qxdb"});
   EXPECT_FALSE(FileExists(old.c_str()));
   EXPECT_TRUE(FileExists(recent.c_str()));
   EXPECT_TRUE(FileExists(database.c_str()));
   EXPECT_TRUE(FileExists(kept.c_str()));
+  for (const std::string& file : others) EXPECT_TRUE(FileExists(file.c_str())) << file;
 
   // The store's daily backup prunes through the same finder; the newest
   // copies (three with three days) stay.

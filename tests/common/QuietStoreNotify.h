@@ -40,5 +40,6 @@ class TQuietStoreNotify : public IStoreNotify {
   bool FocusedGroup(int&, bool&) override { return false; }
   AnsiString NewDatabasePassword() override { return ""; }
   bool NewDatabaseSamples() override { return false; }
-  void PruneBackups(const AnsiString&, TDateTime, const std::vector<AnsiString>&) override {}
+  void PruneBackups(const AnsiString&, const AnsiString&, TDateTime,
+                    const std::vector<AnsiString>&) override {}
 };

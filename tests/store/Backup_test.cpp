@@ -78,33 +78,38 @@ TEST_F(BackupTest, PruningByAgeKeepsFilesWithoutTheBackupMark) {
   std::string folder = folder_ / "bk";
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   SetIni("Backup", "dir", folder);
+  const std::string own = folder + "\\" + ChangeFileExt(ExtractFileName(path_), "").c_str();
   // Six newer copies and today's: the old ones are not among the newest seven.
   for (int day = 1; day <= 6; ++day) {
-    std::string newer = folder + "\\Home_qxbak_1001" + std::to_string(10 + day) + ".qxdb";
+    std::string newer = own + "_qxbak_1001" + std::to_string(10 + day) + ".qxdb";
     WriteBytes(newer, Pattern(10));
     SetModified(newer, Date() - day, 12);
   }
   for (const char* days : {"7", "-3", "0"}) {
     SCOPED_TRACE(days);
     SetIni("Backup", "Days", days);
-    std::string old = folder + "\\Home_qxbak_010101.qxdb";
-    std::string recent = folder + "\\Home_qxbak_020202.qxdb";
+    std::string old = own + "_qxbak_010101.qxdb";
+    std::string recent = own + "_qxbak_020202.qxdb";
     std::string other = folder + "\\Other.qxdb";
-    for (const std::string& f : {old, recent, other}) WriteBytes(f, Pattern(10));
+    std::string othersCopy = folder + "\\Home_qxbak_010101.qxdb";
+    for (const std::string& f : {old, recent, other, othersCopy}) WriteBytes(f, Pattern(10));
     SetModified(old, Date() - 8, 12);
     SetModified(recent, Date() - 7, 12);
     SetModified(other, Date() - 30, 12);
+    SetModified(othersCopy, Date() - 30, 12);
     BackupDatabase(state_, notify_);
     EXPECT_FALSE(Exists(old));
     EXPECT_TRUE(Exists(recent));
     EXPECT_TRUE(Exists(other));
+    EXPECT_TRUE(Exists(othersCopy));
     EXPECT_TRUE(Exists(Today(folder)));
   }
   EXPECT_FALSE(notify_.Called("ShowInfo"));
 }
 
 // After an absence longer than the days set every copy is old: the newest of
-// each database stay, as many as the days, whatever their age.
+// the database stay, as many as the days, whatever their age. Another
+// database's copies are its own close's to prune.
 TEST_F(BackupTest, AnAbsenceKeepsTheNewestCopiesOfEachDatabase) {
   std::string folder = Work("Backup");
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
@@ -132,10 +137,31 @@ TEST_F(BackupTest, AnAbsenceKeepsTheNewestCopiesOfEachDatabase) {
   ASSERT_TRUE(Exists(Today(folder)));
   for (const Copy& c : copies) EXPECT_EQ(Exists(folder + "\\" + c.name), c.stays) << c.name;
 
-  // The newest are counted per database, newest first, in any letter case.
-  EXPECT_EQ(NewestBackups(folder, 2),
-            (std::vector<AnsiString>{ExtractFileName(Today(folder)), copies[3].name,
-                                     "Work_qxbak_020101.qxdb", "Work_qxbak_010101.qxdb"}));
+  // The newest are the database's own, newest first, in any letter case.
+  EXPECT_EQ(NewestBackups(folder, path_, 2),
+            (std::vector<AnsiString>{ExtractFileName(Today(folder)), copies[3].name}));
+  EXPECT_EQ(NewestBackups(folder, folder_ / "Work.qxdb", 1),
+            std::vector<AnsiString>{"Work_qxbak_020101.qxdb"});
+}
+
+// Only the names the backup writes for the database are its backups.
+TEST(BackupName, OnlyTheDatabasesOwnDatedNamesAreItsBackups) {
+  const struct Case {
+    const char* name;
+    bool backup;
+  } cases[] = {
+      {"Home_qxbak_030525.qxdb", true},      {"HOME_QXBAK_030525.QXDB", true},
+      {"Home_qxbak_keep.qxdb", false},       {"Home_qxbak_03052.qxdb", false},
+      {"Home_qxbak_0305255.qxdb", false},    {"Home_qxbak_03052x.qxdb", false},
+      {"Home_qxbak_030525.qxdb.txt", false}, {"Home_qxbak_030525.pdb", false},
+      {"x_qxbak_123456.qxdb", false},        {"My Home_qxbak_030525.qxdb", false},
+      {"Home2_qxbak_030525.qxdb", false},    {"Home.qxdb", false},
+      {"Home_qxbak_.qxdb", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsBackupOf(c.name, "D:\\data\\Home.qxdb"), c.backup) << c.name;
+  EXPECT_TRUE(IsBackupOf("Home.old_qxbak_011231.qxdb", "Home.old.qxdb"));
+  EXPECT_FALSE(IsBackupOf("Home_qxbak_011231.qxdb", "Home.old.qxdb"));
 }
 
 // A copy cut off under today's name (by a kill, in an older version) is no

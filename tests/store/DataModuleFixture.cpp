@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "Backup.h"
 #include "Bde.h"
 #include "ClassRegistry.h"
 #include "DatabasePath.h"
@@ -94,26 +95,29 @@ namespace {
 // The main window's handler of its backup finder.
 class TBackupPruner : public TObject {
  public:
-  explicit TBackupPruner(const std::vector<AnsiString>& Kept) : kept_(Kept) {}
+  TBackupPruner(const AnsiString& DatabaseFile, const std::vector<AnsiString>& Kept)
+      : database_(DatabaseFile), kept_(Kept) {}
   void Found(TObject*, const AnsiString& Folder, const TSearchRec& Entry) {
-    if (Entry.Name.find("_qxbak_") == AnsiString::npos) return;
+    if (!IsBackupOf(Entry.Name, database_)) return;
     for (const AnsiString& name : kept_)
       if (SameText(name, Entry.Name)) return;
     DeleteFile((IncludeTrailingBackslash(Folder) + Entry.Name).c_str());
   }
 
  private:
+  const AnsiString& database_;
   const std::vector<AnsiString>& kept_;
 };
 
 }  // namespace
 
-void TRecordingNotify::PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
-                                    const std::vector<AnsiString>& Kept) {
+void TRecordingNotify::PruneBackups(const AnsiString& Folder, const AnsiString& DatabaseFile,
+                                    TDateTime ModifiedBefore, const std::vector<AnsiString>& Kept) {
   Add("PruneBackups", Folder);
   TFindFile* finder = Create<TFindFile>(nullptr);
-  TBackupPruner pruner(Kept);
+  TBackupPruner pruner(DatabaseFile, Kept);
   finder->SetFilename("*.qxdb");
+  finder->SetSubfolders(false);
   finder->SetLocation(Folder);
   finder->SetModifiedBefore(ModifiedBefore);
   finder->OnFound = TFoundEvent(&pruner, &TBackupPruner::Found);

@@ -79,10 +79,11 @@ class TRecordingNotify : public IStoreNotify {
   }
   AnsiString NewDatabasePassword() override { return newPassword; }
   bool NewDatabaseSamples() override { return newSamples; }
-  // Deletes the "_qxbak_" files of Folder last written before ModifiedBefore,
-  // except those named in Kept, as the main window's finder does.
-  void PruneBackups(const AnsiString& Folder, TDateTime ModifiedBefore,
-                    const std::vector<AnsiString>& Kept) override;
+  // Deletes the backups of DatabaseFile in Folder itself last written before
+  // ModifiedBefore, except those named in Kept, as the main window's finder
+  // does.
+  void PruneBackups(const AnsiString& Folder, const AnsiString& DatabaseFile,
+                    TDateTime ModifiedBefore, const std::vector<AnsiString>& Kept) override;
 
   // The calls recorded whose names are Name.
   std::vector<std::string> Named(const std::string& Name) const;

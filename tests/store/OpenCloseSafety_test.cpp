@@ -101,7 +101,13 @@ TEST_F(OpenCloseSafetyTest, AReadOnlyPlainDatabaseOpensForReadingAndStaysAsItIs)
     Open();
     ASSERT_TRUE(Connected());
     EXPECT_TRUE(Contains(Shown(), "open for reading")) << ::testing::PrintToString(Shown());
+    notify_.calls.clear();
     EXPECT_NO_THROW(Close());
+    // The close says that the file stays unencrypted, and the mend.
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "ShowInfo(The database " + path_ +
+                           " is read-only, so it stays unencrypted. To encrypt it, clear its "
+                           "read-only attribute, then open it and close it again.)"});
     EXPECT_EQ(plain, ReadBytes(path_));
     EXPECT_TRUE(ReadOnlyMark(path_));
   }

@@ -143,6 +143,17 @@ bool CodePageHolds(wchar_t Char) {
 AnsiString ToCodePage(const std::wstring& Text, bool* Replaced) {
   AnsiString out;
   bool replaced = false;
+  // Text the code page holds whole (an import's usual field) in one call.
+  BOOL usedDefault = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(), int(Text.size()),
+                                       nullptr, 0, nullptr, &usedDefault);
+  if (!usedDefault && size >= 0) {
+    out.resize(size_t(size));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(), int(Text.size()), out.data(),
+                        size, nullptr, nullptr);
+    if (Replaced) *Replaced = false;
+    return out;
+  }
   for (size_t i = 0; i < Text.size(); ++i) {
     const wchar_t c = Text[i];
     if (CodePageHolds(c)) {

@@ -185,7 +185,7 @@ TfrmImport::TfrmImport(TComponent* AOwner) : TForm(AOwner) {
   charset_ = TImportTextFile::CharsetOf(fileName_);
   listColumns_ = -1;
   const AnsiString qualifier = DetectQualifier();
-  const AnsiString delimiter = DetectDelimiter();
+  const AnsiString delimiter = DetectDelimiter(qualifier);
   ParseImportPreview(delimiter, qualifier);
 }
 
@@ -304,9 +304,14 @@ TImportTextFile TfrmImport::OpenFile() const {
   return TImportTextFile(fileName_, TImportTextFile::kPieceSize, charset_);
 }
 
-AnsiString TfrmImport::DetectDelimiter() {
-  const std::vector<AnsiString> lines = OpenFile().FirstLines(1);
-  const AnsiString delimiter = DelimiterOfFirstLine(lines.empty() ? AnsiString() : lines[0]);
+AnsiString TfrmImport::DetectDelimiter(const AnsiString& Qualifier) {
+  // The first record as the qualifier reads it: a quoted first field may span
+  // lines and hold either character. Each delimiter splits it once.
+  const auto separators = [&](const char* Delimiter) {
+    std::vector<AnsiString> fields;
+    return OpenFile().Next(Delimiter, Qualifier, fields) ? fields.size() - 1 : 0;
+  };
+  const AnsiString delimiter = separators("\t") > separators(",") ? "\t" : ",";
   (delimiter == "\t" ? RBTab : RBComma)->SetChecked(true);
   return delimiter;
 }

@@ -81,9 +81,9 @@ class TfrmImport : public TForm {
   };
   std::array<TMapping, 11> Mappings() const;
 
-  // Guess from the file (the delimiter from its first line) and tick or
-  // select the guess.
-  AnsiString DetectDelimiter();
+  // Guess from the file (the delimiter from its first record as Qualifier
+  // reads it) and tick or select the guess.
+  AnsiString DetectDelimiter(const AnsiString& Qualifier);
   AnsiString DetectQualifier();
   // Fill GridPreview with the first 25 records (remembering the delimiter
   // and qualifier), and GridImport with every record, counting in

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ForeignCharacters.h"
 #include "SysUtils.h"
 
 AnsiString DelimiterOfFirstLine(const AnsiString& Line) {
@@ -113,17 +114,12 @@ std::vector<AnsiString> SplitImportLine(const AnsiString& Line, const AnsiString
 
 namespace {
 
-// UTF-8 text in the program's code page; plain ASCII as it is. A letter the
-// code page lacks becomes "?" as typed text does, not the nearest letter it has.
+// UTF-8 text in the program's code page; plain ASCII as it is. A character
+// the code page lacks becomes one "?" as typed text does, not the nearest
+// letter it has.
 void Utf8ToCodePage(AnsiString& Text) {
   if (std::none_of(Text.begin(), Text.end(), [](char c) { return (c & 0x80) != 0; })) return;
-  const WideString wide = StringToWideString(Text, CP_UTF8);
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  AnsiString text(size_t(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), n,
-                      nullptr, nullptr);
-  Text = std::move(text);
+  Text = ToCodePage(StringToWideString(Text, CP_UTF8));
 }
 
 // Checks Text from Pos as UTF-8 (no overlong forms, surrogates or code points

@@ -63,6 +63,29 @@ TktTreeListNode* NextDisplayedOutside(TktTreeListNode* Node) {
   return next;
 }
 
+// The selected groups with every group below them, their accounts and the
+// accounts' history: a few statements in one transaction, and the tree read
+// again once, however deep the branches go.
+void DeleteSelectedGroups(TktDBTreeList* Tree) {
+  std::vector<int> roots;
+  for (int i = 0; i < Tree->GetSelectedCount(); ++i)
+    if (auto* node = dynamic_cast<TktDBTreeListControlNode*>(Tree->GetSelectedItem(i)))
+      if (!VarIsNull(node->KeyValue) && !VarIsEmpty(node->KeyValue))
+        roots.push_back(node->KeyValue.AsInteger());
+  Tree->ClearSelection();
+  TQuery* groups = DM->qryGroups;
+  if (groups->State() == dsEdit || groups->State() == dsInsert) groups->Cancel();
+  const TCursor cursor = Screen->Cursor();
+  ShowWaitCursor();
+  try {
+    DM->DeleteGroupBranches(roots, RunStatementFunction());
+  } catch (...) {
+    Screen->SetCursor(cursor);
+    throw;
+  }
+  Screen->SetCursor(cursor);
+}
+
 }  // namespace
 
 AnsiString OrphanGroupsSql() {
@@ -230,7 +253,7 @@ void TfrmMain::AskAndDeleteGroups() {
   if (last)
     if (auto* next = static_cast<TktDBTreeListControlNode*>(NextDisplayedOutside(last)))
       nextKey = next->KeyValue;
-  Treekx->DeleteSelection();
+  DeleteSelectedGroups(Treekx);
   if (!VarIsNull(nextKey)) DM->qryGroups->Locate(Treekx->KeyField(), nextKey, TLocateOptions());
 }
 

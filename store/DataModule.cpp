@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -572,6 +574,67 @@ void TDM::qryGroupsAfterDelete(TDataSet*) {
   MarkModified();
   // Its accounts went with it.
   lookupsStale_ = true;
+}
+
+void TDM::DeleteGroupBranches(const std::vector<int>& Roots,
+                              const std::function<void(const AnsiString&)>& Run) {
+  // Every group's children, from one reading of the table.
+  std::unordered_map<int, std::vector<int>> children;
+  std::unordered_set<int> present;
+  {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText("select GroupID, Parent from Groups");
+    q->Open();
+    TField* id = q->FieldByName("GroupID");
+    TField* parent = q->FieldByName("Parent");
+    for (; !q->Eof(); q->Next()) {
+      present.insert(id->AsInteger());
+      children[parent->AsInteger()].push_back(id->AsInteger());
+    }
+  }
+  // Depth first with a stack of its own: a branch may nest as deep as it
+  // likes. A group met twice (a parent loop in a damaged file) goes once.
+  std::vector<int> doomed;
+  std::unordered_set<int> seen;
+  std::vector<int> stack;
+  for (int root : Roots)
+    if (present.count(root)) stack.push_back(root);
+  while (!stack.empty()) {
+    const int group = stack.back();
+    stack.pop_back();
+    if (!seen.insert(group).second) continue;
+    doomed.push_back(group);
+    if (auto found = children.find(group); found != children.end())
+      stack.insert(stack.end(), found->second.begin(), found->second.end());
+  }
+  if (doomed.empty()) return;
+
+  constexpr size_t kKeysPerStatement = 500;
+  const bool own = !DB->InTransaction();
+  if (own) DB->StartTransaction();
+  try {
+    for (size_t at = 0; at < doomed.size(); at += kKeysPerStatement) {
+      AnsiString keys;
+      for (size_t i = at; i < std::min(doomed.size(), at + kKeysPerStatement); ++i)
+        keys += (i == at ? "" : ",") + IntToStr(doomed[i]);
+      Run("Delete * from Groups where GroupID in (" + keys + ")");
+    }
+    if (own) DB->Commit();
+  } catch (...) {
+    if (own && DB->InTransaction()) {
+      try {
+        DB->Rollback();
+      } catch (...) {
+        // The delete's failure is the one to report.
+      }
+    }
+    throw;
+  }
+  MarkModified();
+  // The accounts went with their groups.
+  lookupsStale_ = true;
+  if (qryGroups->Active()) qryGroups->Refresh();
 }
 
 // ---------------------------------------------------------------------------

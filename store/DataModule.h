@@ -5,6 +5,7 @@
 // the queries stay closed while no database is open.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "DBTables.h"
@@ -93,6 +94,14 @@ class TDM : public TDataModule {
   bool LookupListsInUse() const { return lookupListsInUse_; }
   // The queries of the distinct values, in the order they are read.
   std::vector<TQuery*> LookupQueries() const;
+  // Deletes the groups Roots with every group below them, in one
+  // transaction: the branches are gathered in one reading of Groups, and
+  // the groups go by a few hundred keys to a statement, which Run executes;
+  // their accounts and the accounts' history go with them as with a group's
+  // own delete. A failure part-way deletes nothing. The groups query is
+  // read again once, at the end.
+  void DeleteGroupBranches(const std::vector<int>& Roots,
+                           const std::function<void(const AnsiString&)>& Run);
   // Inserts one History row for the current account: the field's label, its
   // old and its new value, stamped with the clock to the second.
   void AddHistoryRecord(const AnsiString& FieldName, const AnsiString& OldValue,

@@ -126,19 +126,13 @@ void TfrmExpired::tvWarnDblClick(TObject* Sender) { cmdOKClick(Sender); }
 
 void TfrmExpired::cmdOKClick(TObject*) {
   TkxCustomGridRecord* row = tvWarn->GetController()->FocusedRecord();
-  if (row && DM) {
+  if (row && DM && frmMain) {
     const Variant group = row->GetValue(tvWarnGroupID->Index());
     const Variant account = row->GetValue(tvWarnPasswordID->Index());
-    if (!VarIsNull(group)) LocateGroup(group.AsInteger());
-    // The tree loads the group's accounts when it follows the group in
-    // sight; else they are loaded here.
-    if (!VarIsNull(account)) {
-      TQuery* accounts = DM->qryPasswords;
-      if (!accounts->Active() || !accounts->Locate("PasswordID", account, TLocateOptions())) {
-        LoadGroupPasswords();
-        if (accounts->Active()) accounts->Locate("PasswordID", account, TLocateOptions());
-      }
-    }
+    // The main window goes there as from its own expiry list: the group
+    // selected too, so that a group command acts on the group in sight.
+    if (!VarIsNull(group) && !VarIsNull(account))
+      frmMain->GoToAccount(group.AsInteger(), account.AsInteger());
   }
   Close();
 }

@@ -97,12 +97,10 @@ void GoToFoundAccount(bool Copy) {
     const Variant account = found->FieldByName("PasswordID")->Value();
     // Read before the main window moves: the found row is still current.
     const AnsiString password = found->FieldByName("Password")->AsString();
-    if (VarIsNull(account)) {
-      LocateGroup(group);
-      SelectFocusedGroup();
-    } else {
-      frmMain->GoToAccount(group, account.AsInteger(), true);
-    }
+    if (VarIsNull(account))
+      GoToGroup(group);
+    else
+      frmMain->GoToAccount(group, account.AsInteger());
     if (Copy) {
       CopyPrivateText(password);
     }

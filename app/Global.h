@@ -187,6 +187,9 @@ class TGroupLoadHold {
 };
 // The tree's focused node becomes its only selected node.
 void SelectFocusedGroup();
+// The program's own move to a group: LocateGroup, then SelectFocusedGroup,
+// so that what the tree shows selected is what a group command then acts on.
+void GoToGroup(int GroupId);
 // Drop-down lookup editors (true) or plain text editors (false) for the six
 // text fields, in the account panel and in the accounts grid.
 void SetLookupEditors(bool DropDown);

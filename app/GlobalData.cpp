@@ -109,6 +109,11 @@ void SelectFocusedGroup() {
   tree->SetOptionsBehavior(options);
 }
 
+void GoToGroup(int GroupId) {
+  LocateGroup(GroupId);
+  SelectFocusedGroup();
+}
+
 void SetLookupEditors(bool DropDown) {
   TfrmMain* f = frmMain;
   if (!f) return;

@@ -426,6 +426,9 @@ class TfrmMain : public TForm {
 
   // --- Timers and the work after a log-in (MainTimers.cpp)
   void TimerSetFocusTimer(TObject* Sender);
+  // Every message the program's loop takes: a key or a mouse button after a
+  // log-in and before its work runs keeps that work from the last group.
+  void ApplicationMessage(MSG& Msg, bool& Handled);
   // "Calculate Expire Date" beside the account's expiry date (SetExpire.cpp).
   void cmdSetExpireClick(TObject* Sender);
 
@@ -478,10 +481,10 @@ class TfrmMain : public TForm {
   void mnuHelpWebsiteClick(TObject* Sender);
   // Opened by Help, Keyloom Website.
   static constexpr const char* WebsiteAddress = "http://www.keyloom.example.com/";
-  // The account of the expiry list, the quick find or the find dialog shown:
-  // its group located (and made the only selected one with SelectGroup), its
-  // accounts loaded, the account located.
-  void GoToAccount(int GroupID, int PasswordID, bool SelectGroup);
+  // The account of the expiry list, the Expiring Accounts box, the quick find
+  // or the find dialog shown: its group made current and the only selected
+  // one (GoToGroup), its accounts loaded, the account located.
+  void GoToAccount(int GroupID, int PasswordID);
 
   // --- Find dialog (Find.cpp)
   // Edit, Find and the Find picture: the Find dialog, with a database open.
@@ -593,6 +596,11 @@ class TfrmMain : public TForm {
   // Follows the accounts query: each account newly shown gets the cover by
   // the show-password mode.
   TOwnedPtr<TDataLink> shownAccountLink_;
+  // The application's message event is the window's while it lives.
+  struct TApplicationMessageRelease {
+    TfrmMain* form;
+    ~TApplicationMessageRelease();
+  } applicationMessageRelease_{this};
   void PasswordEditorEnter();
   void PasswordEditorExit();
   void PasswordEditorMouseEnter();

@@ -337,9 +337,8 @@ void TfrmMain::PUMenuHistoryPopup(TObject*) {
 // ---------------------------------------------------------------------------
 // The expiry list
 
-void TfrmMain::GoToAccount(int GroupID, int PasswordID, bool SelectGroup) {
-  LocateGroup(GroupID);
-  if (SelectGroup) SelectFocusedGroup();
+void TfrmMain::GoToAccount(int GroupID, int PasswordID) {
+  GoToGroup(GroupID);
   // The tree loads the group's accounts when it follows the group in sight;
   // else they are loaded here.
   TQuery* accounts = DM->qryPasswords;
@@ -354,7 +353,7 @@ void TfrmMain::tvExpireDblClick(TObject*) {
   if (!DatabaseConnected() || !HasRows(DM->qryExpired)) return;
   TQuery* expired = DM->qryExpired;
   GoToAccount(expired->FieldByName("GroupID")->AsInteger(),
-              expired->FieldByName("PasswordID")->AsInteger(), false);
+              expired->FieldByName("PasswordID")->AsInteger());
 }
 
 void TfrmMain::tvExpireKeyDown(TObject* Sender, uint16_t& Key, TShiftState) {

@@ -229,10 +229,15 @@ void TfrmMain::mnuGroupsDeleteClick(TObject*) {
 }
 
 void TfrmMain::AskAndDeleteGroups() {
+  // The deletion takes the selection, so the question names the selection:
+  // with none, the focused group is selected first and shown in red too.
+  if (Treekx->GetSelectedCount() == 0) SelectFocusedGroup();
   const int selected = Treekx->GetSelectedCount();
+  if (selected == 0) return;
   AnsiString message;
-  if (selected <= 1)
-    message = "Are you sure you want to delete the group \"" + DM->qryGroupsName->AsString() +
+  if (selected == 1)
+    message = "Are you sure you want to delete the group \"" +
+              Treekx->GetSelectedItem(0)->Strings(TreeName->GetIndex()) +
               "\"?\r\nAll passwords in this group, as well as sub-groups and passwords will also "
               "be deleted!";
   else
@@ -242,7 +247,6 @@ void TfrmMain::AskAndDeleteGroups() {
   if (!ConfirmYesCancel(message)) return;
 
   DM->qryPasswords->Close();
-  if (selected == 0) SelectFocusedGroup();
   // The node after the last selected one (and its subtree) in display order.
   TktTreeListNode* last = nullptr;
   for (int i = 0; i < Treekx->GetSelectedCount(); ++i) {
@@ -401,8 +405,7 @@ void TfrmMain::TreekxDragDrop(TObject*, TObject* Source, int, int) {
   if (!DatabaseConnected()) return;
   TControl* from = DragSourceControl(Source);
   if (from == Treekx) {
-    LocateGroup(DM->qryGroupsGroupID->AsInteger());
-    SelectFocusedGroup();
+    GoToGroup(DM->qryGroupsGroupID->AsInteger());
     return;
   }
   if (!from || (from != GridkxAll && from->Parent() != GridkxAll)) return;
@@ -422,8 +425,7 @@ void TfrmMain::TreekxDragDrop(TObject*, TObject* Source, int, int) {
   }
   {
     TGroupLoadHold hold;
-    LocateGroup(target);
-    SelectFocusedGroup();
+    GoToGroup(target);
   }
   // The target's accounts now include the dropped ones.
   LoadGroupPasswords();

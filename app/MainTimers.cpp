@@ -67,9 +67,51 @@ TPostLogInSettings ReadPostLogInSettings() {
 
 }  // namespace
 
+bool IsUserInputMessage(const MSG& Msg) {
+  switch (Msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+    case WM_NCXBUTTONDOWN:
+    case WM_NCXBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TfrmMain::InitTimers() {
   TimerSetFocus->SetOnTimer(TNotifyEvent(this, &TfrmMain::TimerSetFocusTimer));
   cmdSetExpire->OnClick = TNotifyEvent(this, &TfrmMain::cmdSetExpireClick);
+  Application->OnMessage = TMessageEvent(this, &TfrmMain::ApplicationMessage);
+}
+
+TfrmMain::TApplicationMessageRelease::~TApplicationMessageRelease() {
+  if (Application && Application->OnMessage == TMessageEvent(form, &TfrmMain::ApplicationMessage))
+    Application->OnMessage = nullptr;
+}
+
+void TfrmMain::ApplicationMessage(MSG& Msg, bool&) {
+  // Input reaches the window before the timer's tick, which waits for an
+  // empty queue: what the user chose meanwhile stands, and the tick must
+  // not take the window back to the last group under the user's hands.
+  if (TimerSetFocus->Tag() == kSetFocusPostLogIn && IsUserInputMessage(Msg))
+    TimerSetFocus->SetTag(kSetFocusPostLogInAfterInput);
 }
 
 void TfrmMain::TimerSetFocusTimer(TObject*) {
@@ -85,17 +127,16 @@ void TfrmMain::TimerSetFocusTimer(TObject*) {
   if (marker == kSetFocusAccountsGrid && !GridkxAll->IsFocusedControl() && GridkxAll->CanFocus())
     GridkxAll->SetFocus();
   // A database closed before the tick leaves nothing to go back to.
-  if (marker != kSetFocusPostLogIn || !DatabaseConnected()) return;
+  if ((marker != kSetFocusPostLogIn && marker != kSetFocusPostLogInAfterInput) ||
+      !DatabaseConnected())
+    return;
 
   const TPostLogInSettings s = ReadPostLogInSettings();
-  if (s.lastNode) {
+  if (s.lastNode && marker == kSetFocusPostLogIn) {
     {
       TGroupLoadHold hold;
-      LocateGroup(s.lastNodeGroupID);
-      if (kt::TktTreeListNode* node = Treekx->FocusedNode()) {
-        node->SetSelected(true);
-        node->SetExpanded(s.lastNodeState);
-      }
+      GoToGroup(s.lastNodeGroupID);
+      if (kt::TktTreeListNode* node = Treekx->FocusedNode()) node->SetExpanded(s.lastNodeState);
     }
     // The log-in's open read this group already when it was the last one.
     if (!GroupPasswordsLoaded()) LoadGroupPasswords();

@@ -2,6 +2,8 @@
 // the last group and account, the expiry warning and the due update check.
 #pragma once
 
+#include <windows.h>
+
 #include "System.h"
 
 // The text of the expiry warning's query: the accounts whose expiry date
@@ -23,3 +25,10 @@ TShowUpdateWizardFunction& ShowUpdateWizardFunction();
 inline constexpr int kSetFocusNothing = 0;
 inline constexpr int kSetFocusPostLogIn = 1;
 inline constexpr int kSetFocusAccountsGrid = 2;
+// The work after a log-in once the user has pressed a key or a mouse button
+// before it ran: all of it but the return to the last group and account.
+inline constexpr int kSetFocusPostLogInAfterInput = 3;
+
+// Whether Msg is the user's own doing: a key or a mouse button pressed, or
+// the wheel turned, in any window of the program.
+bool IsUserInputMessage(const MSG& Msg);

@@ -42,7 +42,7 @@ void TfrmMain::cmdQuickFindClick(TObject*) {
   const int found = find->RecordCount();
   if (found == 1) {
     GoToAccount(find->FieldByName("GroupID")->AsInteger(),
-                find->FieldByName("PasswordID")->AsInteger(), true);
+                find->FieldByName("PasswordID")->AsInteger());
     if (GridkxAll->CanFocus()) GridkxAll->SetFocus();
   } else if (found > 1) {
     ShowFindResultsFunction()();

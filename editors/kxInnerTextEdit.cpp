@@ -293,8 +293,14 @@ void TkxCustomInnerTextEdit::MouseUp(TMouseButton Button, TShiftState Shift, int
   if (alive && edit_) static_cast<TControl*>(edit_)->MouseUp(Button, Shift, X + Left(), Y + Top());
 }
 
+// To the user the inner edit is part of the editor: the mouse coming onto it
+// or going from it comes onto or goes from the editor.
+void TkxCustomInnerTextEdit::MouseEnter(TControl*) {
+  if (edit_) edit_->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(this));
+}
+
 void TkxCustomInnerTextEdit::MouseLeave(TControl*) {
-  if (edit_) edit_->ShortRefreshContainer(true);
+  if (edit_) edit_->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(this));
 }
 
 void TkxCustomInnerTextEdit::DragOver(TObject* Source, int X, int Y, TDragState State,

@@ -163,7 +163,7 @@ class TkxCustomInnerTextEdit : public TCustomEdit {
   virtual void AdjustMargins();
 
   // Dynamic operations: the mouse entered or left (AControl or the edit).
-  virtual void MouseEnter(TControl* AControl) { (void)AControl; }
+  virtual void MouseEnter(TControl* AControl);
   virtual void MouseLeave(TControl* AControl);
 
   // The framework's operations it answers.

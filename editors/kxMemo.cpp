@@ -624,6 +624,15 @@ void TkxCustomInnerMemo::DefaultHandler(TMessage& Message) {
 
 void TkxCustomInnerMemo::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE: {
+      // The mouse coming onto the memo or going from it comes onto or goes
+      // from the editor.
+      TLiveToken alive(this);
+      TMemo::WndProc(Message);
+      if (alive && edit_) edit_->Perform(Message.Msg, 0, reinterpret_cast<LPARAM>(this));
+      return;
+    }
     case WM_KEYDOWN:
       KeyDownMessage(Message);
       return;

@@ -35,6 +35,33 @@ constexpr double kFloatTextLimit = 1.7E308;
 // The nearest integer, ties to even, for any double (no range check).
 double RoundEven(double AValue) { return std::nearbyint(AValue); }
 
+// The number's text with the fewest significant digits, 15 to 17, that reads
+// back as the number itself: at 1E15 fifteen digits hide a step of 1, and
+// leaving the editor would read the shorter text back as another number.
+AnsiString ExactFloatText(double AValue) {
+  AnsiString text;
+  for (int digits = 15; digits <= 17; ++digits) {
+    text = FloatToStrF(AValue, ffGeneral, digits, 0);
+    long double back = 0;
+    if (TextToFloat(text, back) && static_cast<double>(back) == AValue) break;
+  }
+  return text;
+}
+
+// The value a float step lands on: the sum without the error of binary
+// fractions (0.1 + 0.2 is 0.3, not 0.30000000000000004), that is the number
+// of its fifteen-digit text when that text tells it from where the step began
+// and lies within a few units of the sum's last place; else the sum itself,
+// shown with the digits it needs.
+double ShownStep(double AFrom, double ATo) {
+  const AnsiString text = FloatToStr(ATo);
+  long double read = 0;
+  if (text == FloatToStr(AFrom) || !TextToFloat(text, read)) return ATo;
+  const double shown = static_cast<double>(read);
+  const double unit = std::nextafter(std::fabs(ATo), HUGE_VAL) - std::fabs(ATo);
+  return std::fabs(shown - ATo) <= 4 * unit ? shown : ATo;
+}
+
 void InitializeSpinEdit() {
   GetRegisteredEditProperties()->Register(&TkxSpinEditProperties::StaticClass(),
                                           LoadResourceStringText(&SkxSEditRepositorySpinItem));
@@ -250,7 +277,7 @@ bool TkxCustomSpinEditProperties::ValidateLookupText(AnsiString& AText, bool AEd
   long double number = 0;
   if (!TextToFloat(AText, number)) return false;
   const double value = static_cast<double>(number);
-  if (HasRange() && (value < MinValue() || value > MaxValue())) AText = FloatToStr(value);
+  if (HasRange() && (value < MinValue() || value > MaxValue())) AText = ExactFloatText(value);
   return true;
 }
 
@@ -259,7 +286,7 @@ void TkxCustomSpinEditProperties::PrepareDisplayValue(const Variant& AEditValue,
   AnsiString format;
   if (AEditFocused && !IsMasked() && !VarIsSoftNull(AEditValue) && FocusedNumberFormat(format) &&
       format.empty()) {
-    ADisplayValue = Variant(FloatToStr(NumericValue(AEditValue)));
+    ADisplayValue = Variant(ExactFloatText(NumericValue(AEditValue)));
     return;
   }
   TkxCustomMaskEditProperties::PrepareDisplayValue(AEditValue, ADisplayValue, AEditFocused);
@@ -283,7 +310,7 @@ void TkxCustomSpinEditProperties::ValidateDisplayValue(Variant& ADisplayValue,
   if (!AError) {
     if (value.IsNull()) value = ToValueType(ClampValue(0.0));
     const double number = value.AsDouble();
-    ADisplayValue = Variant(FloatToStr(number));
+    ADisplayValue = Variant(ExactFloatText(number));
     if (HasRange() && (number < MinValue() || number > MaxValue())) {
       AError = true;
       AErrorText = LoadResourceStringText(&SkxEditValueOutOfBounds);
@@ -666,6 +693,10 @@ bool TkxCustomSpinEdit::ComputeStep(int AButtonKind, double& ANewValue) {
   const long double next = static_cast<long double>(value) + increment;
   if (next >= minValue && next <= maxValue) {
     ANewValue = static_cast<double>(next);
+    if (props->ValueType() == vtFloat) {
+      const double shown = ShownStep(value, ANewValue);
+      if (shown >= minValue && shown <= maxValue) ANewValue = shown;
+    }
     return true;
   }
   const double bound = next < minValue ? minValue : maxValue;

@@ -164,6 +164,7 @@ void TDM::CreateQueries() {
   qryPasswords->BeforeEdit = TDataSetNotifyEvent(this, &TDM::qryPasswordsBeforeEdit);
   qryPasswords->BeforePost = TDataSetNotifyEvent(this, &TDM::qryPasswordsBeforePost);
   qryPasswords->AfterPost = TDataSetNotifyEvent(this, &TDM::qryPasswordsAfterPost);
+  qryPasswords->BeforeDelete = TDataSetNotifyEvent(this, &TDM::qryPasswordsBeforeDelete);
   qryPasswords->AfterDelete = TDataSetNotifyEvent(this, &TDM::qryPasswordsAfterDelete);
   DSPasswords = source("DSPasswords", qryPasswords);
   DSPasswords->OnDataChange = TDataChangeEvent(this, &TDM::DSPasswordsDataChange);
@@ -493,6 +494,24 @@ void TDM::RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed) {
   }
 }
 
+void TDM::RefreshLookupsAfterDelete() {
+  const bool uncounted = std::any_of(lookupLists_.begin(), lookupLists_.end(), [&](auto& l) {
+    return l.query->Active() && !l.query->CountsKnown() && !l.before.IsNull() &&
+           !l.before.IsEmpty();
+  });
+  if (lookupsStale_ || uncounted) {
+    RefreshLookupQueries();
+    return;
+  }
+  for (TLookupList& l : lookupLists_) l.query->AccountChanged(l.before, Null());
+  // The account's row leaves the expiry list; a new day changes every row.
+  if (expiredDay_ != int(Date()) || !Expiry()->AccountChanged(deletedAccount_)) {
+    qryExpired->Refresh();
+    expiredDay_ = int(Date());
+    expiredStale_ = false;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Accounts
 
@@ -548,9 +567,16 @@ void TDM::qryPasswordsAfterPost(TDataSet*) {
   notify_.ShowItemCount();
 }
 
+void TDM::qryPasswordsBeforeDelete(TDataSet*) {
+  // An edit under way kept the stored values when it began.
+  if (qryPasswords->State() != dsEdit) TakeLookupSnapshot();
+  deletedAccount_ = qryPasswordsPasswordID->AsInteger();
+  if (!lookupsStale_ && LastAccountID() > listsLastAccount_) lookupsStale_ = true;
+}
+
 void TDM::qryPasswordsAfterDelete(TDataSet*) {
   MarkModified();
-  RefreshLookupQueries();
+  RefreshLookupsAfterDelete();
 }
 
 // ---------------------------------------------------------------------------

@@ -81,7 +81,8 @@ class TDM : public TDataModule {
   TDateTimeField* qryHistoryDateChange;
 
   // Re-reads the distinct values the account editors offer and the expiry
-  // list, after accounts were posted or deleted.
+  // list (each a scan of every account), when the lists cannot follow what
+  // changed by counting.
   void RefreshLookupQueries();
   // The lookup lists (those in use) and the expiry list were just read in
   // full, as the open reads them: saves change them by the values they change
@@ -113,6 +114,7 @@ class TDM : public TDataModule {
   void qryPasswordsBeforeEdit(TDataSet* DataSet);
   void qryPasswordsBeforePost(TDataSet* DataSet);
   void qryPasswordsAfterPost(TDataSet* DataSet);
+  void qryPasswordsBeforeDelete(TDataSet* DataSet);
   void qryPasswordsAfterDelete(TDataSet* DataSet);
   void qryGroupsBeforePost(TDataSet* DataSet);
   void qryGroupsAfterPost(TDataSet* DataSet);
@@ -141,6 +143,9 @@ class TDM : public TDataModule {
   // the new value of each, and the expiry list by the account's row when
   // what it shows changed (re-reading either is a scan of every account).
   void RefreshLookupsAfterPost(const std::vector<AnsiString>& Changed);
+  // After a delete: the lookups lose the account's values, the expiry list
+  // its row, without reading the other accounts.
+  void RefreshLookupsAfterDelete();
   TExpiryQuery* Expiry() const;
   // The highest account number there is (0 for none).
   int LastAccountID();
@@ -177,6 +182,8 @@ class TDM : public TDataModule {
   // the expiry list was last read (its days remaining count from today).
   int snapshotGroup_ = -1;
   int expiredDay_ = 0;
+  // The account being deleted.
+  int deletedAccount_ = 0;
   // A group the expiry list shows was renamed since the list was read.
   bool expiredStale_ = false;
 };

@@ -1850,8 +1850,9 @@ void TKlTreeItem::WriteOwnData(TStream* Stream) {
   WriteValue<int32_t>(Stream, GetChildrenCount());
 }
 
-// Without recursion, and no deeper than any stored structure may nest: a
-// damaged stream decides neither the stack's depth nor the tree's.
+// Without recursion, so any depth written reads back. Each level held is an
+// item read from the stream, at least a dozen bytes of it: a damaged stream
+// nests no deeper than its length allows, and decides nothing of the stack.
 void TKlTreeItem::ReadData(TStream* Stream) {
   struct TLevel {
     TKlTreeItem* item;
@@ -1864,7 +1865,6 @@ void TKlTreeItem::ReadData(TStream* Stream) {
       continue;
     }
     --levels.back().left;
-    if (static_cast<int>(levels.size()) >= MaxStreamNesting) ReadError();
     TKlTreeItem* child = ownerItems_->AddItem(levels.back().item);
     const int32_t children = child->ReadOwnData(Stream);
     levels.push_back({child, children});

@@ -272,6 +272,65 @@ TEST_F(SpinEditTest, AFocusedFloatSpinWorksInTheWholeRangeOfItsType) {
   }
 }
 
+// A step shows in the digits it needs beyond the fifteenth, and leaving the
+// editor by Tab keeps the number the steps reached: the fifteen-digit text
+// read back would put the value back. Steps of tenths stay tenths.
+TEST_F(SpinEditTest, AFocusedFloatSpinKeepsEveryStepPastTheFifteenthDigit) {
+  enum Way { kKey, kButton };
+  struct Case {
+    const char* name;
+    double start;  // set from code before the editor is entered
+    double increment;
+    Way way;
+    int kind;
+    int presses;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"1E15 and 1 by the Up key", 1E15, 1, kKey, kxSpinButtonUp, 1, 1000000000000001.0,
+       "1000000000000001"},
+      {"1E15 and 1 by the up button", 1E15, 1, kButton, kxSpinButtonUp, 2, 1000000000000002.0,
+       "1000000000000002"},
+      {"1E16 less 2 by the down button", 1E16, 2, kButton, kxSpinButtonDown, 1, 9999999999999998.0,
+       "9999999999999998"},
+      {"tenths by the Up key", 0.1, 0.1, kKey, kxSpinButtonUp, 2, 0.3, "0.3"},
+      {"1000 at 1.2E17, beyond the fifteenth digit", 123456789012345680.0, 1000, kKey,
+       kxSpinButtonUp, 1, 123456789012345680.0 + 1000, "1.2345678901234669E17"},
+      {"a number of 17 digits shows them", 0.1 + 0.2, 0.1, kKey, kxSpinButtonUp, 0, 0.1 + 0.2,
+       "0.30000000000000004"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TkxSpinEdit* e = NewSpin();
+    TkxSpinEdit* next = NewSpin(40);
+    e->Properties()->SetValueType(vtFloat);
+    e->Properties()->SetIncrement(c.increment);
+    e->SetValue(Variant(c.start));
+    ASSERT_NO_THROW(Enter(e));
+    TkxCustomInnerTextEdit* inner = InnerOf(e);
+    for (int i = 0; i < c.presses; ++i) {
+      if (c.way == kKey) {
+        ASSERT_NO_THROW(Key(inner, c.kind == kxSpinButtonUp ? VK_UP : VK_DOWN));
+      } else {
+        const TPoint P = ButtonCentre(e, c.kind);
+        ASSERT_NO_THROW(Mouse(e, WM_LBUTTONDOWN, P));
+        ASSERT_NO_THROW(Mouse(e, WM_LBUTTONUP, P));
+      }
+    }
+    EXPECT_EQ(e->Text(), c.text);
+    EXPECT_EQ(ValueOf(e), c.value);
+    ASSERT_NO_THROW(Key(inner, VK_TAB));
+    Pump();
+    EXPECT_TRUE(next->Focused());
+    EXPECT_EQ(ValueOf(e), c.value);
+    ASSERT_NO_THROW(Enter(e));
+    EXPECT_EQ(e->Text(), c.text);
+    next->Free();
+    e->Free();
+  }
+}
+
 TEST_F(SpinEditTest, AStepFromTypedTextBeyondTheTypeGoesToTheBound) {
   struct Case {
     const char* name;

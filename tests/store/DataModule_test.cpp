@@ -225,7 +225,7 @@ class TRefreshRecorder : public TObject {
   std::vector<std::string> names;
 };
 
-TEST_F(DataModuleTest, PostsAndDeletesRefreshTheLookupsAndTheExpiryList) {
+TEST_F(DataModuleTest, PostsAndDeletesKeepTheLookupsAndTheExpiryListCurrent) {
   Connect();
   TRefreshRecorder recorder;
   for (int i = 0; i < dm_->ComponentCount(); ++i)
@@ -249,7 +249,8 @@ TEST_F(DataModuleTest, PostsAndDeletesRefreshTheLookupsAndTheExpiryList) {
   state_.DatabaseModified = false;
   notify_.calls.clear();
   dm_->qryPasswords->Delete();
-  EXPECT_EQ(recorder.names, order);
+  // The lists were read: the delete changes them by the account's values.
+  EXPECT_TRUE(recorder.names.empty());
   EXPECT_TRUE(state_.DatabaseModified);
   EXPECT_TRUE(notify_.Called("RepaintStatusBar"));
   EXPECT_TRUE(dm_->qryLookupID->IsEmpty());
@@ -436,6 +437,77 @@ TEST_F(DataModuleTest, TheListsReadTheirValuesAndTheirCountsInOnePass) {
     std::sort(held.begin(), held.end());
     EXPECT_EQ(held, read);
   }
+}
+
+// A delete takes the account's values out of the lookups and its row out of
+// the expiry list, without reading every account: after each the lists hold
+// what a fresh read of their statements gives. The stored values leave, not
+// those of an edit under way. Accounts added by other means than a post were
+// not counted: the next delete reads the lists again.
+TEST_F(DataModuleTest, ADeleteChangesTheListsByTheDeletedAccountsValues) {
+  Connect();
+  const int group = AddGroup("Mail");
+  const int day = int(Date()) + 10;
+  auto add = [&](const char* Description, const char* Password, const std::string& Expires) {
+    Exec("insert into Passwords (GroupID, Description, Password, ExpireDate) values (" +
+         std::to_string(group) + ", '" + Description + "', '" + Password + "', " + Expires + ")");
+    return Count("select max(PasswordID) as n from Passwords");
+  };
+  const int one = add("One", "shared", std::to_string(day));
+  const int two = add("Two", "Shared", std::to_string(day + 1));
+  const int three = add("Three", "own", "Null");
+  const int four = add("Four", "four", std::to_string(day + 2));
+  dm_->qryPasswords->Refresh();
+  for (TQuery* q : dm_->LookupQueries()) q->Refresh();
+  dm_->qryExpired->Refresh();
+  dm_->LookupListsRead();
+  TRefreshRecorder recorder;
+  for (TQuery* q : dm_->LookupQueries())
+    q->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  dm_->qryExpired->BeforeRefresh = TDataSetNotifyEvent(&recorder, &TRefreshRecorder::Refreshed);
+  const std::string expired = dm_->qryExpired->SQL()->Text();
+  auto remove = [&](int Account, const char* Typed) {
+    ASSERT_TRUE(dm_->qryPasswords->Locate("PasswordID", Variant(Account), TLocateOptions()));
+    if (Typed) {
+      dm_->qryPasswords->Edit();
+      dm_->qryPasswordsPassword->SetAsString(Typed);
+    }
+    recorder.names.clear();
+    dm_->qryPasswords->Delete();
+  };
+  struct TStep {
+    const char* what;
+    int account;
+    const char* typed;  // a password typed into the account before the delete
+    std::vector<std::string> passwords;
+  } const steps[] = {
+      {"a value its last holder takes along", three, nullptr, {"shared", "four"}},
+      {"a value another account holds stays, in its case", one, nullptr, {"Shared", "four"}},
+      {"the stored value leaves, not the one typed", four, "typed", {"Shared"}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    remove(step.account, step.typed);
+    EXPECT_TRUE(recorder.names.empty());
+    EXPECT_EQ(ListOf(dm_->qryLookupPasswords), step.passwords);
+    std::vector<std::string> read;
+    for (const std::vector<std::string>& row :
+         Select(dm_->qryLookupPasswords->SQL()->Text(), {"Password"}))
+      read.push_back(row[0]);
+    EXPECT_EQ(read, step.passwords);
+    EXPECT_EQ(RowsOf(dm_->qryExpired, {"PasswordID", "Remaining"}),
+              Select(expired, {"PasswordID", "Remaining"}));
+  }
+
+  Exec("insert into Passwords (GroupID, Description, Password) values (" + std::to_string(group) +
+       ", 'imported', 'imported')");
+  dm_->qryPasswords->Refresh();
+  remove(two, nullptr);
+  EXPECT_EQ(recorder.names, (std::vector<std::string>{
+                                "qryLookupPasswords", "qryLookupID", "qryLookupID2", "qryLookupURL",
+                                "qryLookupURL2", "qryLookupEmail", "qryExpired"}));
+  EXPECT_EQ(ListOf(dm_->qryLookupPasswords), std::vector<std::string>{"imported"});
+  EXPECT_TRUE(dm_->qryExpired->IsEmpty());
 }
 
 // A list whose statement was given another form than one field's DISTINCT

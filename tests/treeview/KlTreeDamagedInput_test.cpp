@@ -135,16 +135,16 @@ TEST_F(TreeDamageTest, DamagedInputsLeaveATreeThatWorks) {
       {"header section Index Count", headerIndex(3)},
       {"header section Index Count + 5", headerIndex(8)},
       {"header section Index twice", headerIndex(1)},
-      {"item data nested 20,000 deep",
+      {"item data nested 20,000 deep, its last child missing",
        [](TreeDamageTest& T) {
          // Version 0 items: no text, no column texts, one child each.
          std::string data;
-         for (int i = 0; i < 20000; ++i) data += I32(0) + I32(0) + I32(i + 1 < 20000 ? 1 : 0);
+         for (int i = 0; i < 20000; ++i) data += I32(0) + I32(0) + I32(1);
          EXPECT_EQ(data.size(), 240000u);
          EXPECT_EQ(ReadWith([&](TStream* S) { T.tree->Items()->ReadData(S); }, data),
                    "Stream read error");
-         EXPECT_GT(T.tree->Items()->GetCount(), 0);
-         EXPECT_LT(T.tree->Items()->GetCount(), MaxStreamNesting);
+         // The hidden root's data, then 19,999 levels under it: all kept.
+         EXPECT_EQ(T.tree->Items()->GetCount(), 19999);
          T.tree->Items()->GetItem(0)->Expand(true);
        }},
       {"settings key path of 20,000 levels",

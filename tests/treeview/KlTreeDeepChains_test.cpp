@@ -1,6 +1,6 @@
 // Deep chains of items (each the only child of the one before): deleting
 // them costs work in proportion to their length, and their stored data is
-// written and read within the nesting limit. Chains of 100,000 levels are
+// written and read back at any depth. Chains of 100,000 levels are
 // counted, shown, selected, copied, sorted, walked and built on a stack of
 // 256 KB, with the work of building in proportion to their length.
 #include <gtest/gtest.h>
@@ -175,30 +175,26 @@ TEST_F(DeepChainTest, TenThousandLinksGoExpandedAndCollapsed) {
   tree->OnItemDeletion = TOnItemEvent();
 }
 
-// A chain as deep as stored data may nest is written and read back; one
-// level deeper is refused by the reader with what it read so far.
-TEST_F(DeepChainTest, StoredChainsNestUpToTheLimit) {
-  const int deepest = MaxStreamNesting - 1;  // items below the hidden root
-  Chain(deepest);
+// Stored item data reads back as deep as it was written: a chain of 100,000
+// levels, read on a small stack. Cut short, the data is refused with what was
+// read before the cut.
+TEST_F(DeepChainTest, StoredChainsOfHundredThousandLevelsReadBack) {
+  Chain(kDeep);
   TMemoryStream* m = Create<TMemoryStream>();
-  tree->Items()->WriteData(m);
+  EXPECT_EQ(OnSmallStack([&] { tree->Items()->WriteData(m); }), "");
   m->SetPosition(0);
   TKlTree* other = Create<TKlTree>(form);
-  other->Items()->ReadData(m);
-  EXPECT_EQ(other->Items()->GetCount(), deepest);
-  EXPECT_EQ(other->Items()->GetItem(deepest - 1)->GetLevel(), deepest - 1);
+  EXPECT_EQ(OnSmallStack([&] { other->Items()->ReadData(m); }), "");
+  ASSERT_EQ(other->Items()->GetCount(), kDeep);
+  TKlTreeItem* last = other->Items()->GetItem(kDeep - 1);
+  EXPECT_EQ(last->GetLevel(), kDeep - 1);
+  EXPECT_EQ(last->GetText(), L"link");
+  EXPECT_EQ(other->Items()->GetItem(0)->GetText(), L"top");
 
-  tree->Items()->AddChild(tree->Items()->GetItem(deepest - 1), L"one too deep");
-  m->Clear();
-  tree->Items()->WriteData(m);
+  m->SetSize(m->Size() - 1);
   m->SetPosition(0);
-  try {
-    other->Items()->ReadData(m);
-    ADD_FAILURE() << "no error";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "Stream read error");
-  }
-  EXPECT_EQ(other->Items()->GetCount(), deepest);
+  EXPECT_EQ(OnSmallStack([&] { other->Items()->ReadData(m); }), "Stream read error");
+  EXPECT_EQ(other->Items()->GetCount(), kDeep);
   EXPECT_EQ(other->UpdateCount(), 0);
   m->Free();
 }

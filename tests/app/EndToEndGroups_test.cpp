@@ -208,6 +208,91 @@ TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   });
 }
 
+// Groups, Delete by the menu after the program moved to Card's group: the
+// question names Bank, Yes takes Bank with Cards and their accounts, and the
+// group the user had clicked before stays.
+void DeleteTheGroupInSight(TAppDriver& App, HWND Main, HWND Bar) {
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(Bar).find(" Bank") != std::string::npos;
+  })) << TAppDriver::Text(Bar);
+  ASSERT_TRUE(App.OpenMenu(Main, 'G'));
+  App.Press(Main, 'D');
+  HWND question = App.WaitForDialog("Confirm");
+  ASSERT_NE(question, nullptr) << "no question";
+  EXPECT_EQ(App.MessageText(question),
+            "Are you sure you want to delete the group \"Bank\"?\r\nAll passwords in this group, "
+            "as well as sub-groups and passwords will also be deleted!");
+  App.Answer(question);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(Bar).find(" Bank") == std::string::npos;
+  })) << TAppDriver::Text(Bar);
+  ASSERT_TRUE(Menu(App, Main, 'F', 'X', [&] { return !App.Running(); }));
+  EXPECT_EQ(App.WaitForExit(), 0);
+  WithDatabase(App / "Fixture.qxdb", [](TDM*) {
+    EXPECT_EQ(Number("select count(*) from Groups where Name in ('Bank', 'Cards')"), 0);
+    EXPECT_EQ(Number("select count(*) from Groups where Name in ('Home', 'Work')"), 2);
+    EXPECT_EQ(Number("select count(*) from Passwords where Description in ('Online banking', "
+                     "'Card')"),
+              0);
+    EXPECT_EQ(Number("select count(*) from Passwords where Description in ('Mail', 'Router', "
+                     "'Intranet')"),
+              3);
+  });
+}
+
+// The grid of the expiry list: the one below the group tree.
+HWND ExpiryListSite(TAppDriver& App, HWND Tree) {
+  RECT tree{};
+  GetWindowRect(Tree, &tree);
+  for (HWND grid = nullptr; (grid = FindWindowExA(GetParent(Tree), grid, "TkxGrid", nullptr));) {
+    RECT r{};
+    GetWindowRect(grid, &r);
+    if (r.top >= tree.bottom) return App.FindChild(grid, "TkxGridSite");
+  }
+  return nullptr;
+}
+
+TEST(EndToEndGroups, DeleteAfterTheExpiryListTakesTheGroupItNames) {
+  TAppDriver app;
+  StartOnTheFixture(app,
+                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                    "checkupdate=0\r\n");
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
+  HWND tree = app.FindChild(main, "TktDBTreeList");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(tree, nullptr);
+  HWND expiry = ExpiryListSite(app, tree);
+  ASSERT_NE(expiry, nullptr);
+  // Home, the first group, clicked.
+  app.Click(tree, 40, 8);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(bar).find(" Home") != std::string::npos;
+  })) << TAppDriver::Text(bar);
+  // Card, the list's one row, double-clicked.
+  app.DoubleClick(expiry, 40, 30);
+  DeleteTheGroupInSight(app, main, bar);
+}
+
+TEST(EndToEndGroups, DeleteAfterGoToAccountTakesTheGroupItNames) {
+  TAppDriver app;
+  // The log-in goes back to Home, then warns of Card.
+  StartOnTheFixture(app, "lastnode=1\r\nlastnodestate=1\r\n[Updates]\r\ncheckupdate=0\r\n");
+  HWND box = app.WaitForForm("TfrmExpired", " Expiring Accounts");
+  ASSERT_NE(box, nullptr) << "no expiry warning";
+  HWND main = app.FindForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(TAppDriver::Text(bar).find(" Home"), std::string::npos) << TAppDriver::Text(bar);
+  HWND go = app.FindChild(box, "TButton", "Go to Account");
+  ASSERT_NE(go, nullptr);
+  app.Click(go, 10, 10);
+  ASSERT_TRUE(app.WaitForGone(box));
+  DeleteTheGroupInSight(app, main, bar);
+}
+
 // The pictures: the expiry warning over the main window with its nested
 // groups, and the accounts of the remembered group in the accounts grid.
 TEST(EndToEndGroups, DISABLED_PictureOfTheWarning) {

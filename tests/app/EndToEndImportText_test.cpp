@@ -234,6 +234,35 @@ TEST(EndToEndImportText, AWritersFileIsReadWholeAndInItsCharset) {
   });
 }
 
+// A tab-separated UTF-8 file whose first field is a quoted note of lines
+// with commas: the tabs are found in its first record, and an emoji becomes
+// one "?".
+TEST(EndToEndImportText, ATabFileWithAQuotedNoteFirstKeepsItsColumns) {
+  const std::string file =
+      "\"Notes, old\r\nand new\"\tSmile \xF0\x9F\x98\x80\tp1\r\n"
+      "Tabbed\tPlain\tp2\r\n";
+  TAppDriver app;
+  ASSERT_EQ(ImportAndExit(app, file), "2 rows imported!");
+
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    const auto count = CountWith;
+    auto accounts = [&](const char* Group) {
+      return count(
+          "select count(*) from Passwords where GroupID in (select GroupID from Groups where "
+          "Name = :n)",
+          Group);
+    };
+    EXPECT_EQ(accounts("Notes, old\r\nand new"), 1);
+    EXPECT_EQ(accounts("Tabbed"), 1);
+    EXPECT_EQ(count("select count(*) from Passwords where Description = :n and Password = 'p1'",
+                    "Smile ?"),
+              1);
+    EXPECT_EQ(
+        count("select count(*) from Passwords where Description = :n and Password = 'p2'", "Plain"),
+        1);
+  });
+}
+
 // The picture: the wizard at step 2 with the preview and the lists.
 TEST(EndToEndImportText, DISABLED_PictureOfTheSecondStep) {
   TAppDriver app;

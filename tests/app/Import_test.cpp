@@ -161,6 +161,39 @@ TEST_F(ImportTest, OpeningGuessesAndStepOneChangesReadThePreviewAgain) {
   EXPECT_EQ(Cells(w->GridPreview)[1], (Row{line}));
 }
 
+// The delimiter counts in the first record as the guessed qualifier reads
+// it, not in the first line; a character beyond the code page is one "?".
+TEST_F(ImportTest, TheDelimiterComesFromTheFirstRecordAndACharacterIsOneQuestionMark) {
+  using Row = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::string text;
+    bool tab;
+    Row first;
+  } files[] = {
+      {"a quoted note of lines with commas first",
+       "\"Note, one\r\ntwo, three\"\tMail\tp1\r\nHome\tBank\tp2\r\n",
+       true,
+       {"Note, one\r\ntwo, three", "Mail", "p1"}},
+      {"tabs inside a quoted field",
+       "Mail,\"a\tb\r\nc\td\",p1\r\n",
+       false,
+       {"Mail", "a\tb\r\nc\td", "p1"}},
+      {"as many of each", "a\tb,c\r\n", false, {"a\tb", "c"}},
+      {"an emoji and a letter of another script",
+       "Smile \xF0\x9F\x98\x80\t\xCE\xB1\xC3\xA9\r\n",
+       true,
+       {"Smile ?", "?\xE9"}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    TfrmImport* w = Open(f.text);
+    EXPECT_EQ(w->RBTab->Checked(), f.tab);
+    EXPECT_EQ(w->RBComma->Checked(), !f.tab);
+    EXPECT_EQ(Cells(w->GridPreview)[1], f.first);
+  }
+}
+
 TEST_F(ImportTest, TheStepsCaptionsAndButtons) {
   TfrmImport* w = Open("a,b,c\r\nd,e,f\r\n");
   auto state = [&](const char* Caption, TkxTabSheet* Page, bool Back, bool Next, bool Finish) {

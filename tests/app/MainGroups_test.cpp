@@ -5,7 +5,10 @@
 
 #include "AppWindowFixture.h"
 #include "DBTables.h"
+#include "Expired.h"
 #include "GroupTree.h"
+#include "MainEdit.h"
+#include "PostLogIn.h"
 #include "Settings.h"
 #include "StoreHelpers.h"
 #include "kxControls.h"
@@ -45,6 +48,15 @@ class MainGroupsTest : public AppWindowTest {
   static void Focus(const char* Name) {
     LocateGroup(GroupID(Name));
     SelectFocusedGroup();
+    Application->ProcessMessages();
+  }
+  // A click on the group's name in the tree, through the message loop.
+  static void ClickGroup(const char* Name) {
+    TRect cell;
+    frmMain->Treekx->GetCellRect(frmMain->Treekx->FindNodeByKey(GroupID(Name)), 0, cell);
+    const LPARAM at = MAKELPARAM(cell.Left + 8, (cell.Top + cell.Bottom) / 2);
+    PostMessageA(frmMain->Treekx->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(frmMain->Treekx->Handle(), WM_LBUTTONUP, 0, at);
     Application->ProcessMessages();
   }
   static TktTreeListNode* Focused() { return frmMain->Treekx->FocusedNode(); }
@@ -230,6 +242,193 @@ TEST_F(MainGroupsTest, DeletingTheLastGroupInDisplayOrderLeavesTheFocusToTheTree
   EXPECT_EQ(GroupsNamed("Work"), 0);
   EXPECT_EQ(Number("select count(*) from Groups"), 1);
   EXPECT_EQ(FocusedName(), "Home");
+}
+
+// The group a command of the program moved to is the one selected, alone:
+// Groups, Delete then names it and would take it, not the group clicked
+// before.
+TEST_F(MainGroupsTest, EachMoveOfTheProgramSelectsTheGroupItMakesCurrent) {
+  OpenShown();
+  struct Case {
+    const char* name;
+    std::function<void()> move;  // to Card, in Bank
+  } cases[] = {
+      {"Enter in the expiry list",
+       [] {
+         uint16_t key = VK_RETURN;
+         frmMain->tvExpireKeyDown(frmMain->tvExpire, key, TShiftState());
+       }},
+      {"quick find",
+       [] {
+         frmMain->txtFind->SetText("4111");
+         frmMain->cmdQuickFind->Click();
+       }},
+      {"Go to Account of Expiring Accounts",
+       [] {
+         OpenExpireWarningQuery(400);
+         auto* box = Create<TfrmExpired>(Application);
+         box->Show();
+         Application->ProcessMessages();
+         box->tvWarn->DataController()->ChangeFocusedRowIndex(0);
+         box->cmdOK->Click();
+       }},
+  };
+  for (const Case& c : cases) {
+    ClickGroup("Home");
+    ASSERT_EQ(FocusedName(), "Home") << c.name;
+    c.move();
+    Application->ProcessMessages();
+    EXPECT_EQ(DM->qryGroupsName->AsString(), "Bank") << c.name;
+    EXPECT_EQ(FocusedName(), "Bank") << c.name;
+    ASSERT_EQ(frmMain->Treekx->GetSelectedCount(), 1) << c.name;
+    EXPECT_EQ(frmMain->Treekx->GetSelectedItem(0), Focused()) << c.name;
+    ui_.Clear();
+    ui_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+    frmMain->mnuGroupsDelete->Click();
+    EXPECT_EQ(Questions(),
+              std::vector<std::string>{
+                  "Are you sure you want to delete the group \"Bank\"?\r\nAll passwords in this "
+                  "group, as well as sub-groups and passwords will also be deleted!"})
+        << c.name;
+  }
+}
+
+// The question names what the deletion takes, the selection, whatever record
+// the groups query stands on.
+TEST_F(MainGroupsTest, TheQuestionNamesTheSelectedGroup) {
+  OpenShown();
+  Focus("Home");
+  // The query moved on without the tree's selection.
+  DM->qryGroups->Locate("GroupID", GroupID("Work"), TLocateOptions());
+  Application->ProcessMessages();
+  ASSERT_EQ(frmMain->Treekx->GetSelectedCount(), 1);
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  frmMain->mnuGroupsDelete->Click();
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("\"Home\""), std::string::npos) << Questions()[0];
+  EXPECT_EQ(GroupsNamed("Home"), 0);
+  EXPECT_EQ(GroupsNamed("Work") + GroupsNamed("Bank"), 2);
+}
+
+// A chain of Depth groups "Level 1" ... under the top group "Deep", in one
+// transaction; the first and the last level hold an account each, the last
+// one with a history row. Answers the GroupIDs from "Deep" down.
+std::vector<int> AddDeepChain(int Depth) {
+  std::vector<int> ids;
+  DM->DB->StartTransaction();
+  int parent = 0;
+  for (int level = 0; level <= Depth; ++level) {
+    const std::string name = level ? "Level " + std::to_string(level) : "Deep";
+    AppWindowTest::Exec("insert into Groups (Name, Parent) values ('" + name + "', " +
+                        std::to_string(parent) + ")");
+    parent = AppWindowTest::Number("select max(GroupID) from Groups");
+    ids.push_back(parent);
+  }
+  for (int group : {ids[1], ids.back()})
+    AppWindowTest::Exec("insert into Passwords (GroupID, Description, Password) values (" +
+                        std::to_string(group) + ", 'Chained', 'p')");
+  const int account = AppWindowTest::Number("select max(PasswordID) from Passwords");
+  AppWindowTest::Exec(
+      "insert into History (GroupID, PasswordID, DateChange, FieldName, OldValue, NewValue) "
+      "values (" +
+      std::to_string(ids.back()) + ", " + std::to_string(account) +
+      ", Now(), 'Password', 'a', 'b')");
+  DM->DB->Commit();
+  DM->qryGroups->Refresh();
+  Application->ProcessMessages();
+  return ids;
+}
+
+// The statements the deletion sends, counted and run (or refused from the
+// Fail-th on), and the records the groups query deletes one at a time.
+int statementsRun = 0;
+int failAt = 0;
+void CountedStatement(const AnsiString& Sql) {
+  if (failAt && ++statementsRun >= failAt) throw Exception("The disk is full.");
+  if (!failAt) ++statementsRun;
+  RunLiveStatement(Sql);
+}
+class TRecordDeletes : public TObject {
+ public:
+  void Count(TDataSet*) { ++count; }
+  int count = 0;
+};
+
+class MainGroupsDeepTest : public MainGroupsTest {
+ protected:
+  void SetUp() override {
+    MainGroupsTest::SetUp();
+    statementsRun = failAt = 0;
+    RunStatementFunction() = CountedStatement;
+  }
+  void TearDown() override {
+    RunStatementFunction() = RunLiveStatement;
+    if (DM) DM->qryGroups->BeforeDelete = TDataSetNotifyEvent();
+    MainGroupsTest::TearDown();
+  }
+  // Every group's, account's and history row's key, in one text.
+  static std::string Rows() {
+    std::string rows;
+    for (const char* sql : {"select GroupID from Groups", "select PasswordID from Passwords",
+                            "select HistoryID from History"}) {
+      TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+      q->SetDatabaseName(DatabaseAlias());
+      q->SQL()->SetText(sql);
+      q->Open();
+      for (; !q->Eof(); q->Next()) rows += q->Fields()->Fields(0)->AsString() + " ";
+      rows += "| ";
+    }
+    return rows;
+  }
+  TRecordDeletes deletes_;
+};
+
+// Groups, Delete on the top of a chain of 1,200 levels: the chain, its
+// accounts and their history go; Home, Work and Bank with theirs stay. The
+// work is a statement per few hundred groups, none of them deleted as a
+// record of the tree's query.
+TEST_F(MainGroupsDeepTest, ADeepBranchGoesWholeInAFewStatements) {
+  constexpr int kDepth = 1200;
+  OpenShown();
+  const std::string before = Rows();
+  const std::vector<int> chain = AddDeepChain(kDepth);
+  Focus("Deep");
+  DM->qryGroups->BeforeDelete = TDataSetNotifyEvent(&deletes_, &TRecordDeletes::Count);
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  frmMain->mnuGroupsDelete->Click();
+  EXPECT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Rows(), before);
+  EXPECT_EQ(deletes_.count, 0);
+  EXPECT_GE(statementsRun, 1);
+  EXPECT_LE(statementsRun, kDepth / 100);
+  EXPECT_EQ(frmMain->Treekx->FindNodeByKey(chain[0]), nullptr);
+  EXPECT_EQ(frmMain->Treekx->FindNodeByKey(chain.back()), nullptr);
+  EXPECT_NE(frmMain->Treekx->FindNodeByKey(GroupID("Bank")), nullptr);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// A statement refused part-way leaves every group, account and history row
+// of the chain in place, and the failure reaches the user.
+TEST_F(MainGroupsDeepTest, AFailurePartWayDeletesNothing) {
+  constexpr int kDepth = 1200;
+  OpenShown();
+  AddDeepChain(kDepth);
+  const std::string before = Rows();
+  Focus("Deep");
+  failAt = 2;
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  bool reported = false;
+  try {
+    frmMain->mnuGroupsDelete->Click();
+  } catch (const Exception& E) {
+    reported = E.Message() == "The disk is full.";
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(statementsRun, 2);
+  EXPECT_EQ(Rows(), before);
+  EXPECT_FALSE(DM->DB->InTransaction());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_NE(frmMain->Treekx->FindNodeByKey(GroupID("Deep")), nullptr);
 }
 
 // ---------------------------------------------------------------------------

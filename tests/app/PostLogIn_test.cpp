@@ -190,6 +190,83 @@ TEST_F(PostLogInTest, TheLastGroupAndAccountComeBackAsStored) {
   EXPECT_EQ(Screen->ActiveControl(), frmMain->txtFind);
 }
 
+// The user acts between the log-in and the tick of its work (input waiting
+// in the queue comes before a timer's tick): a click on Home in the tree, or
+// a quick find typed into the search box that finds Intranet of Work. The
+// tick leaves the window on the user's choice instead of going back to the
+// last group, Bank; the warning still comes; Groups, Delete then asks for the
+// chosen group and takes it.
+class PostLogInInputTest : public PostLogInTest {
+ protected:
+  void ActBeforeTheTick(const std::function<void()>& Act, const char* Chosen) {
+    OpenShown();
+    AddAccount("Soon", Date() + 2);
+    const int bank = Number("select GroupID from Groups where Name = 'Bank'");
+    PutIni("[Options]\r\nlastnode=" + std::to_string(bank) +
+           "\r\nlastgridrow=0\r\n[ExpireOptions]\r\nshowwarning=1\r\n");
+    bool warned = false;
+    TModalScript script([&] {
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TfrmExpired*>(Screen->CustomForms(i)))
+          if (box->Visible()) {
+            warned = true;
+            box->Close();
+            return true;
+          }
+      return false;
+    });
+    // As the log-in's OK leaves it.
+    frmMain->TimerSetFocus->SetTag(kSetFocusPostLogIn);
+    frmMain->TimerSetFocus->SetEnabled(true);
+    Act();
+    ASSERT_TRUE(PumpUntil([] { return !frmMain->TimerSetFocus->Enabled(); }));
+    Application->ProcessMessages();
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(frmMain->TimerSetFocus->Tag(), kSetFocusNothing);
+    kt::TktDBTreeList* tree = frmMain->Treekx;
+    EXPECT_EQ(DM->qryGroupsName->AsString(), Chosen);
+    ASSERT_NE(tree->FocusedNode(), nullptr);
+    EXPECT_EQ(tree->FocusedNode()->Strings(0), Chosen);
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItem(0), tree->FocusedNode());
+    ui_.Clear();
+    ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+    frmMain->mnuGroupsDelete->Click();
+    const auto asked = ui_.RequestsOf(TScriptedUIService::ukMessageDlg);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, "Are you sure you want to delete the group \"" + AnsiString(Chosen) +
+                                 "\"?\r\nAll passwords in this group, as well as sub-groups and "
+                                 "passwords will also be deleted!");
+    EXPECT_EQ(Number(std::string("select count(*) from Groups where Name = '") + Chosen + "'"), 0);
+    EXPECT_EQ(Number("select count(*) from Groups"), Chosen == std::string("Home") ? 2 : 1);
+  }
+};
+
+TEST_F(PostLogInInputTest, AClickOnAGroup) {
+  ActBeforeTheTick(
+      [] {
+        kt::TktDBTreeList* tree = frmMain->Treekx;
+        TRect cell;
+        tree->GetCellRect(tree->FindNodeByKey(1), 0, cell);
+        const LPARAM at = MAKELPARAM(cell.Left + 8, (cell.Top + cell.Bottom) / 2);
+        PostMessageA(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(tree->Handle(), WM_LBUTTONUP, 0, at);
+      },
+      "Home");
+}
+
+TEST_F(PostLogInInputTest, AQuickFind) {
+  ActBeforeTheTick(
+      [] {
+        // The characters, then Enter's key, whose character the loop makes.
+        HWND find = frmMain->txtFind->Handle();
+        for (char c : std::string("intranet")) PostMessageA(find, WM_CHAR, WPARAM(c), 1);
+        PostMessageA(find, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(find, WM_KEYUP, VK_RETURN, 0xC0000001);
+      },
+      "Work");
+}
+
 TEST_F(PostLogInTest, TheWarningAndTheUpdateCheckFollowTheirSettingsNotTheLastGroup) {
   OpenShown();
   AddAccount("Tomorrow", Date() + 1);

@@ -1,0 +1,141 @@
+// Deleting a deep branch of groups: a chain of 10,000 and then of 100,000
+// groups, each the only child of the one before, with an account in the
+// deepest, deleted from its top by Groups, Delete, Yes on the main window,
+// beside a group that stays. Prints the seconds of each delete; the last line
+// is the 100,000-level figure.
+#include "Main.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "DBTables.h"
+#include "DataModule.h"
+#include "DatabaseFile.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "Forms.h"
+#include "Global.h"
+#include "ProgramUnits.h"
+#include "StartupTable.h"
+#include "StoreHelpers.h"
+#include "StoreNotifier.h"
+#include "UIService.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kPassword = "correct horse";
+
+void Exec(const std::string& Sql) {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql.c_str());
+  q->ExecSQL();
+}
+
+int Number(const std::string& Sql) {
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  q->SQL()->SetText(Sql.c_str());
+  q->Open();
+  return q->Fields()->Fields(0)->AsInteger();
+}
+
+// The group "Kept" with an account, and a chain of Depth groups under the
+// top group "Deep" with an account in the last; answers Deep's GroupID.
+int Fill(int Depth) {
+  DM->DB->StartTransaction();
+  Exec("insert into Groups (Name, Parent) values ('Kept', 0)");
+  Exec("insert into Passwords (GroupID, Description, Password) values (" +
+       std::to_string(Number("select max(GroupID) from Groups")) + ", 'Kept', 'p')");
+  TOwned<TQuery> insert = CreateOwned<TQuery>(Application);
+  insert->SetDatabaseName(DatabaseAlias());
+  insert->SQL()->SetText("insert into Groups (Name, Parent) values (:n, :p)");
+  int parent = 0, top = 0;
+  for (int level = 0; level <= Depth; ++level) {
+    insert->ParamByName("n")->SetAsString(("Level " + std::to_string(level)).c_str());
+    insert->ParamByName("p")->SetAsInteger(parent);
+    insert->ExecSQL();
+    parent = Number("select max(GroupID) from Groups");
+    if (!level) top = parent;
+  }
+  Exec("insert into Passwords (GroupID, Description, Password) values (" + std::to_string(parent) +
+       ", 'Deepest', 'p')");
+  DM->DB->Commit();
+  return top;
+}
+
+// Seconds the delete of a chain of Depth levels takes; -1 on failure.
+double TimeDelete(const std::string& Path, int Depth, TScriptedUIService& UI) {
+  CreateNewDatabase(Path.c_str(), kPassword, false);
+  SetDatabasePath(Path.c_str());
+  OpenDatabase(*DM, kPassword);
+  if (!DM->DB->Connected()) return -1;
+  const int top = Fill(Depth);
+  DM->qryGroups->Close();
+  DM->qryGroups->Open();
+  frmMain->Show();
+  Application->ProcessMessages();
+  LocateGroup(top);
+  Application->ProcessMessages();
+  UI.Clear();
+  UI.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  const auto t0 = Clock::now();
+  frmMain->mnuGroupsDelete->Click();
+  Application->ProcessMessages();
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  const int groups = Number("select count(*) from Groups");
+  const int accounts = Number("select count(*) from Passwords");
+  frmMain->Hide();
+  CloseDatabase(*DM);
+  if (groups != 1 || accounts != 1) {
+    fprintf(stderr, "%d groups and %d accounts left, not 1 and 1\n", groups, accounts);
+    return -1;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  TStartupTable units(ProgramUnits());
+  units.Initialize();
+  Application->Initialize();
+  SetDatabaseAlias("qxdeletebench" + std::to_string(GetCurrentProcessId()));
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string dir = std::string(temp) + "kl_app_group_delete_bench_" +
+                          std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+
+  TScriptedUIService ui;
+  SetUIService(&ui);
+  StoreState.ProgramDir = dir;
+  StoreState.IniFileName = dir + "qx.ini";
+  StoreState.AccessSounds = false;
+  WritePrivateProfileStringA("Backup", "mode", "0", StoreState.IniFileName.c_str());
+  Application->SetShowMainForm(false);
+  frmMain = Create<TfrmMain>(nullptr);
+  DM = Create<TDM>(nullptr, StoreState, AppStoreNotify());
+  frmMain->BindDataModule(DM);
+
+  const int depths[] = {10000, 100000};
+  double seconds[2] = {-1, -1};
+  for (int i = 0; i < 2 && (i == 0 || seconds[i - 1] >= 0); ++i)
+    seconds[i] = TimeDelete(dir + "Deep" + std::to_string(i) + ".qxdb", depths[i], ui);
+
+  frmMain->BindDataModule(nullptr);
+  FreeAndNil(frmMain);
+  DM->Free();
+  DM = nullptr;
+  SetUIService(nullptr);
+  for (const char* name : {"Deep0.qxdb", "Deep1.qxdb", "qx.ini"}) DeleteFileA((dir + name).c_str());
+  RemoveDirectoryA(dir.c_str());
+  if (seconds[0] < 0 || seconds[1] < 0) return 1;
+  for (int i = 0; i < 2; ++i) printf("%d levels deleted in %.2f s\n", depths[i], seconds[i]);
+  return 0;
+}

@@ -320,7 +320,7 @@ TEST_F(MainDatabaseTest, BackupPruningDeletesOnlyOldCopies) {
   std::string older = backups / "Home_qxbak_010125.qxdb";
   Touch(older);
   SetFileDay(older, 2025, 1, 1);
-  for (const char* name : {"Home_qxbak_yesterday.qxdb", "Home_qxbak_before.qxdb"})
+  for (const char* name : {"Home_qxbak_020125.qxdb", "Home_qxbak_030125.qxdb"})
     Touch(backups / name);
   WriteBackupDir(backups.Path().c_str());
   WriteBackupDays(3);

@@ -313,22 +313,28 @@ TEST_F(MainGroupsTest, TheQuestionNamesTheSelectedGroup) {
 // A chain of Depth groups "Level 1" ... under the top group "Deep", in one
 // transaction; the first and the last level hold an account each, the last
 // one with a history row. Answers the GroupIDs from "Deep" down.
+// (The fixture's statement helpers, reached from outside a test.)
+struct TDeepChainSql : AppWindowTest {
+  using AppWindowTest::Exec;
+  using AppWindowTest::Number;
+};
+
 std::vector<int> AddDeepChain(int Depth) {
   std::vector<int> ids;
   DM->DB->StartTransaction();
   int parent = 0;
   for (int level = 0; level <= Depth; ++level) {
     const std::string name = level ? "Level " + std::to_string(level) : "Deep";
-    AppWindowTest::Exec("insert into Groups (Name, Parent) values ('" + name + "', " +
+    TDeepChainSql::Exec("insert into Groups (Name, Parent) values ('" + name + "', " +
                         std::to_string(parent) + ")");
-    parent = AppWindowTest::Number("select max(GroupID) from Groups");
+    parent = TDeepChainSql::Number("select max(GroupID) from Groups");
     ids.push_back(parent);
   }
   for (int group : {ids[1], ids.back()})
-    AppWindowTest::Exec("insert into Passwords (GroupID, Description, Password) values (" +
+    TDeepChainSql::Exec("insert into Passwords (GroupID, Description, Password) values (" +
                         std::to_string(group) + ", 'Chained', 'p')");
-  const int account = AppWindowTest::Number("select max(PasswordID) from Passwords");
-  AppWindowTest::Exec(
+  const int account = TDeepChainSql::Number("select max(PasswordID) from Passwords");
+  TDeepChainSql::Exec(
       "insert into History (GroupID, PasswordID, DateChange, FieldName, OldValue, NewValue) "
       "values (" +
       std::to_string(ids.back()) + ", " + std::to_string(account) +

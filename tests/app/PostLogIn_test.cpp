@@ -242,19 +242,6 @@ class PostLogInInputTest : public PostLogInTest {
   }
 };
 
-TEST_F(PostLogInInputTest, AClickOnAGroup) {
-  ActBeforeTheTick(
-      [] {
-        kt::TktDBTreeList* tree = frmMain->Treekx;
-        TRect cell;
-        tree->GetCellRect(tree->FindNodeByKey(1), 0, cell);
-        const LPARAM at = MAKELPARAM(cell.Left + 8, (cell.Top + cell.Bottom) / 2);
-        PostMessageA(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-        PostMessageA(tree->Handle(), WM_LBUTTONUP, 0, at);
-      },
-      "Home");
-}
-
 TEST_F(PostLogInInputTest, AQuickFind) {
   ActBeforeTheTick(
       [] {

@@ -291,18 +291,25 @@ constexpr int kMaxInListValues = 1000;
 // Likewise more conditions and groups than a user builds by hand: each is a
 // row of the control, and twenty thousand take seconds to lay out.
 constexpr int kMaxStreamRows = 1000;
+// And the two together: rows and the values of their lists are the cells
+// laid out, so that a file within both bounds above is still laid out in
+// well under a second (a hundred full lists took half a minute).
+constexpr int kMaxStreamCells = 2000;
 
-void CheckInListsBounded(TkxFilterCriteriaItemList* AList) {
+// ACells counts the rows and list values met so far, the entry itself too.
+void CheckInListsBounded(TkxFilterCriteriaItemList* AList, int& ACells) {
   for (int i = 0; i < AList->Count(); ++i) {
     TkxCustomFilterCriteriaItem* entry = AList->Items(i);
+    if (++ACells > kMaxStreamCells) RaiseStreamReadError();
     if (entry->IsItemList()) {
-      CheckInListsBounded(static_cast<TkxFilterCriteriaItemList*>(entry));
+      CheckInListsBounded(static_cast<TkxFilterCriteriaItemList*>(entry), ACells);
       continue;
     }
     const Variant& value = static_cast<TkxFilterCriteriaItem*>(entry)->Value().Deref();
-    if (value.IsArray() && VarArrayDimCount(value) == 1 &&
-        VarArrayHighBound(value, 1) - VarArrayLowBound(value, 1) + 1 > kMaxInListValues)
-      RaiseStreamReadError();
+    if (!value.IsArray() || VarArrayDimCount(value) != 1) continue;
+    const int count = VarArrayHighBound(value, 1) - VarArrayLowBound(value, 1) + 1;
+    ACells += count;
+    if (count > kMaxInListValues || ACells > kMaxStreamCells) RaiseStreamReadError();
   }
 }
 
@@ -322,7 +329,8 @@ void TkxCustomFilterControl::LoadFromStream(TStream* AStream) {
   try {
     scratch->SetMaxStreamEntries(kMaxStreamRows);
     scratch->ReadData(AStream);
-    CheckInListsBounded(scratch->Root());
+    int cells = 0;
+    CheckInListsBounded(scratch->Root(), cells);
     CheckItemsKnown(scratch->Root());
   } catch (...) {
     scratch->Free();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -158,6 +159,7 @@ class TktDBTreeListNode : public TktDBTreeListControlNode {
 struct TktRecordRef {
   Variant Key = Null();
   AnsiString Bookmark;
+  bool Gone = false;  // no record had the key when the bookmarks were read
 };
 
 // A record of a copied subtree and the index of its parent's entry in the
@@ -295,9 +297,15 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // first with each before its children, each with its bookmark. One pass
   // over the dataset, whatever the depth.
   std::vector<TktRecordRef> SubtreeRecords(const Variant& Key);
-  // Whether no record found by key alone shares its key with another record:
-  // a write by such a key could reach the wrong record.
-  bool KeysUnique(const std::vector<TktRecordRef>& Records);
+  // Gives each record known by key alone the bookmark of the record with
+  // that key (or marks it gone), in one pass over the dataset, so that a
+  // write finds every record without searching for it. False, with nothing
+  // changed, when such a key is shared: a write by it could reach the wrong
+  // record.
+  bool BookmarkRecords(std::vector<TktRecordRef>& Records);
+  // Nodes sorted by level, less each one whose predecessor in that order is
+  // its ancestor (it goes with that ancestor's subtree).
+  static std::vector<TktTreeListNode*> SubtreeTops(const std::vector<TktTreeListNode*>& Nodes);
   // Tells the user that a delete, a move or a copy was refused for a shared
   // key; Message is the one of the three.
   void RefuseSharedKey(const TResStringRec& Message);
@@ -463,6 +471,17 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   bool parentRunsMade_ = false;
   int parentRunSearches_ = 0;
   bool parentRunsUsable_ = false;
+  // Whether K is the key of Node or of one of its ancestors. The keys of the
+  // last node asked about and of its ancestors are kept (the path, root
+  // first), so that reading level after level down a deep branch walks each
+  // level once; a node taken out of the tree or news of changed records
+  // (keys) end them.
+  bool IsKeyOnPath(TktTreeListNode* Node, const TktNodeKey& K);
+  std::vector<std::pair<TktTreeListNode*, TktNodeKey>> pathNodes_;
+  std::unordered_map<TktTreeListNode*, size_t> pathIndex_;
+  std::multiset<TktNodeKey, TktNodeKeyLess> pathKeys_;
+  unsigned pathUnlinks_ = 0;
+  void ForgetPath();
   bool enablingOwnControls_ = false;
   TktChangeDBTreeListNodeInfo lastNodeInfo_;
   // Whether the bookkeeping of OnChangeNodeEx runs now.
@@ -473,7 +492,7 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Drag and drop writing: moves the records under P, or copies them with
   // their subtrees.
   void DropNodes(TObject* Source, int X, int Y);
-  void MoveNodeRecords(const std::vector<TktRecordRef>& Records, const Variant& P);
+  void MoveNodeRecords(std::vector<TktRecordRef> Records, const Variant& P);
   // Whether a copy takes the subtree the tree shows: where every record is
   // loaded and bookmarks tell records of one key apart. Else it reads the
   // subtree from the dataset by key.

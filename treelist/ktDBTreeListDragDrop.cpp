@@ -132,13 +132,8 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
   std::vector<TktRecordRef> moved;
   for (TktTreeListNode* node : nodes) moved.push_back(NodeRecord(node));
   // A copied node whose ancestor is dragged too comes with that ancestor's subtree.
-  std::vector<TktTreeListNode*> tops = nodes;
-  std::stable_sort(tops.begin(), tops.end(),
-                   [](TktTreeListNode* A, TktTreeListNode* B) { return A->Level() < B->Level(); });
-  for (size_t i = tops.size(); i-- > 1;)
-    if (tops[i]->HasAsParent(tops[i - 1])) tops.erase(tops.begin() + static_cast<long>(i));
   std::vector<std::vector<TktCopiedRecord>> copied;
-  for (TktTreeListNode* node : tops) copied.push_back(CopiedSubtree(node));
+  for (TktTreeListNode* node : SubtreeTops(nodes)) copied.push_back(CopiedSubtree(node));
   auto* target = static_cast<TktDBTreeListNode*>(attach);
   const Variant p =
       mode == tlamAddChild || mode == tlamAddChildFirst ? target->KeyValue : target->ParentValue;
@@ -157,14 +152,13 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
   if (isCopy)
     CopyNodeRecords(std::move(copied), p);
   else
-    MoveNodeRecords(moved, p);
+    MoveNodeRecords(std::move(moved), p);
 }
 
-void TCustomktDBTreeList::MoveNodeRecords(const std::vector<TktRecordRef>& Records,
-                                          const Variant& P) {
+void TCustomktDBTreeList::MoveNodeRecords(std::vector<TktRecordRef> Records, const Variant& P) {
   // A record known only by a key another record shares could move the
   // wrong record: the drop writes nothing.
-  if (!KeysUnique(Records)) {
+  if (!BookmarkRecords(Records)) {
     RefuseSharedKey(SktSharedKeyMove);
     return;
   }
@@ -236,10 +230,13 @@ void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecor
   std::vector<TktRecordRef> all;
   for (const auto& subtree : Subtrees)
     for (const TktCopiedRecord& copied : subtree) all.push_back(copied.Record);
-  if (!KeysUnique(all)) {
+  if (!BookmarkRecords(all)) {
     RefuseSharedKey(SktSharedKeyCopy);
     return;
   }
+  auto bookmarked = all.begin();
+  for (auto& subtree : Subtrees)
+    for (TktCopiedRecord& copied : subtree) copied.Record = *bookmarked++;
   std::vector<std::unique_ptr<TNodeBuffer>> buffers;
   for (const auto& subtree : Subtrees) {
     if (!GotoRecord(subtree[0].Record)) continue;

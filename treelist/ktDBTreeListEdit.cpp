@@ -128,6 +128,7 @@ TktRecordRef TCustomktDBTreeList::NodeRecord(TktTreeListNode* Node) {
 
 bool TCustomktDBTreeList::GotoRecord(const TktRecordRef& Record) {
   TDataSet* ds = DataSet();
+  if (Record.Gone) return false;
   if (!Record.Bookmark.empty()) {
     if (!ds->BookmarkValid(Record.Bookmark)) return false;
     ds->GotoBookmark(Record.Bookmark);
@@ -168,18 +169,43 @@ std::vector<TktRecordRef> TCustomktDBTreeList::SubtreeRecords(const Variant& Key
   return out;
 }
 
-bool TCustomktDBTreeList::KeysUnique(const std::vector<TktRecordRef>& Records) {
-  std::map<TktNodeKey, int, TktNodeKeyLess> counts;
+bool TCustomktDBTreeList::BookmarkRecords(std::vector<TktRecordRef>& Records) {
+  // Each key known alone: the records that have it, and the last one's bookmark.
+  std::map<TktNodeKey, std::pair<int, AnsiString>, TktNodeKeyLess> found;
   for (const TktRecordRef& r : Records)
-    if (r.Bookmark.empty()) counts.emplace(TktNodeKey(r.Key), 0);
-  if (counts.empty()) return true;
+    if (r.Bookmark.empty()) found.emplace(TktNodeKey(r.Key), std::make_pair(0, AnsiString()));
+  if (found.empty()) return true;
   TDataSet* ds = DataSet();
   TField* keyField = KeyFieldObject();
   for (ds->First(); !ds->Eof(); ds->Next()) {
-    auto found = counts.find(TktNodeKey(keyField->Value()));
-    if (found != counts.end() && ++found->second > 1) return false;
+    auto at = found.find(TktNodeKey(keyField->Value()));
+    if (at == found.end()) continue;
+    if (++at->second.first > 1) return false;
+    at->second.second = ds->Bookmark();
+  }
+  for (TktRecordRef& r : Records) {
+    if (!r.Bookmark.empty()) continue;
+    const auto& [count, bookmark] = found.at(TktNodeKey(r.Key));
+    r.Bookmark = bookmark;
+    r.Gone = count == 0;
   }
   return true;
+}
+
+std::vector<TktTreeListNode*> TCustomktDBTreeList::SubtreeTops(
+    const std::vector<TktTreeListNode*>& Nodes) {
+  // Each node's level once: a comparison that walked up to the root would
+  // cost a deep selection the square of its depth.
+  std::vector<std::pair<int, TktTreeListNode*>> levels;
+  levels.reserve(Nodes.size());
+  for (TktTreeListNode* node : Nodes) levels.emplace_back(node->Level(), node);
+  std::stable_sort(levels.begin(), levels.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<TktTreeListNode*> tops;
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (i == 0 || !levels[i].second->HasAsParent(levels[i - 1].second))
+      tops.push_back(levels[i].second);
+  return tops;
 }
 
 void TCustomktDBTreeList::RefuseSharedKey(const TResStringRec& Message) {
@@ -200,8 +226,15 @@ void TktDBTreeListNode::DeleteRecords() {
   std::vector<TktRecordRef> records{tree->NodeRecord(this)};
   if (HasChildren()) {
     if (tree->IsLoadAllRecords()) {
-      for (TktTreeListNode* n = GetFirstChild(); n && n->HasAsParent(this); n = n->GetNext())
+      // Depth first, each node before its children, through an explicit stack.
+      std::vector<TktTreeListNode*> stack;
+      for (int i = Count(); i-- > 0;) stack.push_back(Items(i));
+      while (!stack.empty()) {
+        TktTreeListNode* n = stack.back();
+        stack.pop_back();
         records.push_back(tree->NodeRecord(n));
+        for (int i = n->Count(); i-- > 0;) stack.push_back(n->Items(i));
+      }
     } else {
       std::vector<TktRecordRef> below = tree->SubtreeRecords(records.front().Key);
       records.insert(records.end(), below.begin(), below.end());
@@ -209,7 +242,8 @@ void TktDBTreeListNode::DeleteRecords() {
   }
   // A record known only by a key that another record shares cannot be told
   // apart: nothing is deleted rather than the wrong record.
-  if (!tree->KeysUnique(records)) {
+  // Each record is then found by its bookmark, not searched for again.
+  if (!tree->BookmarkRecords(records)) {
     tree->RefuseSharedKey(SktSharedKeyDelete);
     return;
   }
@@ -228,11 +262,8 @@ void TCustomktDBTreeList::DeleteSelection() {
   for (int i = 0; i < GetSelectedCount(); ++i)
     if (TktTreeListNode* node = GetSelectedItem(i)) nodes.push_back(node);
   ClearSelection();
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](TktTreeListNode* A, TktTreeListNode* B) { return A->Level() < B->Level(); });
   // A subtree goes with its root; what this leaves finds its record gone.
-  for (size_t i = nodes.size(); i-- > 1;)
-    if (nodes[i]->HasAsParent(nodes[i - 1])) nodes.erase(nodes.begin() + static_cast<long>(i));
+  nodes = SubtreeTops(nodes);
   if (IsPendingState(ds)) ds->Cancel();
   for (TktTreeListNode* node : nodes)
     if (auto* n = dynamic_cast<TktDBTreeListControlNode*>(node)) n->DeleteRecords();

@@ -26,19 +26,6 @@ Variant NodeKey(TktTreeListNode* Node) {
 
 bool SameValue(const Variant& A, const Variant& B) { return TktTreeListVariantCompare(A, B) == 0; }
 
-bool SameKey(const TktNodeKey& A, const TktNodeKey& B) {
-  if (A.integer && B.integer) return A.number == B.number;
-  return !TktNodeKeyLess()(A, B) && !TktNodeKeyLess()(B, A);
-}
-
-// Whether K is the key of Node or of one of its ancestors: such a record
-// would hang under itself, and expanding it would read it again, without end.
-bool IsKeyOnPath(TktTreeListNode* Node, const TktNodeKey& K) {
-  for (TktTreeListNode* n = Node; n; n = n->Parent())
-    if (SameKey(K, TktNodeKey(static_cast<TktDBTreeListControlNode*>(n)->KeyValue))) return true;
-  return false;
-}
-
 using TKeySet = std::set<TktNodeKey, TktNodeKeyLess>;
 
 bool IsIntegerField(const TField* Field) {
@@ -605,6 +592,38 @@ void TCustomktDBTreeList::DataEventHeard(TDataEvent Event) {
       enablingOwnControls_)
     return;
   ForgetParentRuns();
+  ForgetPath();
+}
+
+// A record keyed as the node being read or one of its ancestors would hang
+// under itself, and expanding it would read it again, without end.
+bool TCustomktDBTreeList::IsKeyOnPath(TktTreeListNode* Node, const TktNodeKey& K) {
+  if (pathUnlinks_ != NodeUnlinks()) ForgetPath();
+  pathUnlinks_ = NodeUnlinks();
+  // Up from Node to the deepest node of the kept path; below it the path
+  // takes Node's ancestors instead.
+  std::vector<TktTreeListNode*> below;
+  TktTreeListNode* n = Node;
+  for (; n && !pathIndex_.count(n); n = n->Parent()) below.push_back(n);
+  const size_t keep = n ? pathIndex_.at(n) + 1 : 0;
+  while (pathNodes_.size() > keep) {
+    pathKeys_.erase(pathKeys_.find(pathNodes_.back().second));
+    pathIndex_.erase(pathNodes_.back().first);
+    pathNodes_.pop_back();
+  }
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    const TktNodeKey key(static_cast<TktDBTreeListControlNode*>(*it)->KeyValue);
+    pathIndex_.emplace(*it, pathNodes_.size());
+    pathNodes_.emplace_back(*it, key);
+    pathKeys_.insert(key);
+  }
+  return pathKeys_.count(K) > 0;
+}
+
+void TCustomktDBTreeList::ForgetPath() {
+  pathNodes_.clear();
+  pathIndex_.clear();
+  pathKeys_.clear();
 }
 
 void TCustomktDBTreeList::UpdateUnlocked() { ForgetParentRuns(); }

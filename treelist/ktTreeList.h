@@ -720,6 +720,10 @@ class TCustomktTreeList : public TCustomktContainer {
   void BeginUpdate();
   void EndUpdate();
   bool Locked() const { return updateLock_ > 0; }
+  // Counts the nodes taken out of their lists (every move and every freed
+  // node): while it stands, the nodes known earlier live on under the same
+  // ancestors.
+  unsigned NodeUnlinks() const { return nodeUnlinks_; }
   // The outermost EndUpdate released the lock.
   virtual void UpdateUnlocked() {}
   TktTreeListState State() const { return state_; }
@@ -1365,6 +1369,7 @@ class TCustomktTreeList : public TCustomktContainer {
   bool suppressCacheClear_ = false;
   bool clearing_ = false;
   bool bulkDeleting_ = false;
+  unsigned nodeUnlinks_ = 0;
 
   TktTreeListNode* focusedNode_ = nullptr;
   int focusedColumn_ = -1;

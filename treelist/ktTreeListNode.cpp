@@ -142,6 +142,7 @@ bool TktTreeListNode::CanMove(TktTreeListNode* Destination, TktTreeListNodeAttac
 }
 
 void TktTreeListNode::Unlink(bool FromRoots) {
+  ++owner_->nodeUnlinks_;
   if (parent_) {
     TktTreeListNode* parent = parent_;
     // Out of the list, the node has no parent any more: the repaint the

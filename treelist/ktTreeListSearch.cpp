@@ -3,6 +3,7 @@
 #include "ktTreeListSearch.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Clipbrd.h"
 #include "ktTreeList.h"
@@ -177,10 +178,19 @@ void TCustomktTreeList::CopySelectedToStrings(TStrings* Strings) {
   const std::vector<int> columns = VisibleColumns(this);
   std::vector<TktTreeListNode*> nodes;
   if (IsMultiSelect()) {
-    for (int i = 0; i < GetSelectedCount(); ++i) nodes.push_back(GetSelectedItem(i));
-    std::stable_sort(nodes.begin(), nodes.end(), [](TktTreeListNode* a, TktTreeListNode* b) {
-      return TktTreeListNodeCompare(a, b) < 0;
-    });
+    // The selected nodes in tree order, from one walk of the tree: comparing
+    // two nodes walks up to their common ancestor, which a deep selection
+    // would pay in every comparison.
+    std::unordered_set<TktTreeListNode*> selected;
+    for (int i = 0; i < GetSelectedCount(); ++i) selected.insert(GetSelectedItem(i));
+    std::vector<TktTreeListNode*> stack;
+    for (int i = Count(); i-- > 0;) stack.push_back(Items(i));
+    while (!stack.empty() && nodes.size() < selected.size()) {
+      TktTreeListNode* node = stack.back();
+      stack.pop_back();
+      if (selected.count(node)) nodes.push_back(node);
+      for (int i = node->Count(); i-- > 0;) stack.push_back(node->Items(i));
+    }
   } else if (focusedNode_) {
     nodes.push_back(focusedNode_);
   }

@@ -163,7 +163,21 @@ int TkxExport::ProviderCount() { return static_cast<int>(ExportState().providers
 
 // --- the output file -------------------------------------------------------------------
 
+namespace {
+
+// A read-only file is the user's to keep, though a rename may replace it: it
+// is refused with the filter save's message before anything is written.
+void RefuseReadOnly(const AnsiString& AFileName) {
+  const DWORD attributes = GetFileAttributesA(AFileName.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw EFCreateError(SFCreateError,
+                        {ExpandFileName(AFileName), SysErrorMessage(ERROR_ACCESS_DENIED)});
+}
+
+}  // namespace
+
 TkxExportOutputFile::TkxExportOutputFile(const AnsiString& AFileName) : fileName_(AFileName) {
+  RefuseReadOnly(AFileName);
   AnsiString folder = ExtractFilePath(ExpandFileName(AFileName));
   if (folder.empty()) folder = ".";
   // A name of its own in the target's folder, so that the swap is a rename.
@@ -188,6 +202,7 @@ TkxExportOutputFile::~TkxExportOutputFile() {
 
 void TkxExportOutputFile::Finish() {
   stream_.reset();
+  RefuseReadOnly(fileName_);
   if (!MoveFileExA(workName_.c_str(), fileName_.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
     throw EFCreateError(SFCreateError,

@@ -219,8 +219,8 @@ class TkxExport {
 // An output file written beside its target under a name of its own and put in
 // the target's place only by Finish: an export that fails or is refused half
 // way leaves a file of that name as it was. Unfinished, the written file is
-// removed with the object. A folder that cannot take the file raises
-// EFCreateError, as creating the target would.
+// removed with the object. A folder that cannot take the file, and a read-only
+// target, raise EFCreateError, as creating the target would.
 class TkxExportOutputFile {
  public:
   explicit TkxExportOutputFile(const AnsiString& AFileName);

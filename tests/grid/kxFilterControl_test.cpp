@@ -210,13 +210,14 @@ TEST_F(FilterControlTest, IncompleteRowsAreRefused) {
 // ---------------------------------------------------------------------------
 // Filter streams
 
-// An in-list of ACount values of the text column, as a filter stream.
-std::string InListStream(TkxDataFilterCriteria* AFilter, TkxGridColumn* AColumn, int ACount) {
+// ALists in-lists of ACount values each of the text column, as a filter stream.
+std::string InListStream(TkxDataFilterCriteria* AFilter, TkxGridColumn* AColumn, int ACount,
+                         int ALists = 1) {
   Variant list = VarArrayCreate({0, ACount - 1}, varVariant);
   for (int i = 0; i < ACount; ++i)
     list.PutElement({i}, Variant(AnsiString("v") + std::to_string(i)));
   AFilter->Clear();
-  AFilter->AddItem(nullptr, AColumn, foInList, list, "values");
+  for (int i = 0; i < ALists; ++i) AFilter->AddItem(nullptr, AColumn, foInList, list, "values");
   TMemoryStream stream;
   AFilter->WriteData(&stream);
   AFilter->Clear();
@@ -245,6 +246,42 @@ TEST_F(FilterControlTest, AnInListBeyondAThousandValuesIsADamagedStream) {
   control->LoadFromStream(&whole);
   ASSERT_EQ(control->RowCount(), 2);
   EXPECT_EQ(Condition(1)->Values->Count(), 1000);
+}
+
+TEST_F(FilterControlTest, ListsOfMoreValuesTogetherThanTheControlLaysOutAreRefused) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const std::vector<std::string> before = RowTexts();
+  // Each list within its bound, their values together past two thousand
+  // cells with the rows: refused before any row is laid out.
+  struct Case {
+    const char* name;
+    int lists, values;
+  } cases[] = {{"three full lists", 3, 1000},
+               {"a hundred full lists", 100, 1000},
+               {"three lists of 666", 3, 666}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = InListStream(Filter(), text, c.values, c.lists);
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    stream.SetPosition(0);
+    try {
+      control->LoadFromStream(&stream);
+      ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Stream read error");
+    }
+    EXPECT_EQ(RowTexts(), before);
+  }
+  // Two lists of 999 and their rows make two thousand: they load.
+  const std::string most = InListStream(Filter(), text, 999, 2);
+  TMemoryStream whole;
+  whole.WriteBuffer(most.data(), static_cast<int>(most.size()));
+  whole.SetPosition(0);
+  control->LoadFromStream(&whole);
+  ASSERT_EQ(control->RowCount(), 3);
+  EXPECT_EQ(Condition(2)->Values->Count(), 999);
 }
 
 // A filter stream of plain conditions on the text column, in groups: one

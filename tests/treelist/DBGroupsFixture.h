@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ class DBGroupsTest : public FormControlsTest {
 
   // Writes Rows into the table and opens a live query over it, in key order.
   TQuery* OpenGroups(const std::vector<GroupRow>& Rows = kGroups) {
-    TQuery* q = Create<TQuery>(db_);
+    TQuery* q = makeQuery_ ? makeQuery_(db_) : Create<TQuery>(db_);
     q->SetDatabaseName(alias_);
     q->SQL()->Add("SELECT * FROM Groups ORDER BY Id");
     q->SetRequestLive(true);
@@ -94,6 +95,8 @@ class DBGroupsTest : public FormControlsTest {
   std::string path_, alias_;
   TDatabase* db_ = nullptr;
   TQuery* query_ = nullptr;
+  // Makes the query OpenGroups opens, when set (a query of a derived class).
+  std::function<TQuery*(TComponent*)> makeQuery_;
   TDataSource* src_ = nullptr;
 
  private:

@@ -991,6 +991,121 @@ TEST_F(DBTreeListDropTest, ACopyOfAVeryDeepSubtreeCopiesEveryLevelOnDemand) {
   CopyChain(levels);
 }
 
+// A query that counts the values read from its records and the searches
+// Locate makes: the work a write through the tree costs.
+class TCountingQuery : public TQuery {
+  KL_CLASS(TCountingQuery, TQuery)
+ public:
+  explicit TCountingQuery(TComponent* AOwner) : TQuery(AOwner) {}
+  long long reads = 0;
+  long long locates = 0;
+
+ protected:
+  bool InternalGetFieldValue(int Record, int FieldNo, Variant& Value) override {
+    ++reads;
+    return TQuery::InternalGetFieldValue(Record, FieldNo, Value);
+  }
+  int LocateRecord(const std::vector<TField*>& Fields, const std::vector<Variant>& Values,
+                   TLocateOptions Options) override {
+    ++locates;
+    return TQuery::LocateRecord(Fields, Values, Options);
+  }
+};
+
+class DBTreeListDeepWorkTest : public DBTreeListDropTest {
+ protected:
+  void SetUp() override {
+    makeQuery_ = [](TComponent* Owner) -> TQuery* { return Create<TCountingQuery>(Owner); };
+    DBTreeListDropTest::SetUp();
+  }
+  TCountingQuery* Counted() { return static_cast<TCountingQuery*>(query_); }
+  void ResetCounts() { Counted()->reads = Counted()->locates = 0; }
+  // The work of one operation on a chain of kLevels: in proportion to the
+  // levels, where searching for each record again costs their square.
+  void ExpectLinearWork(const char* What) {
+    EXPECT_LE(Counted()->reads, 40LL * kLevels) << What;
+    EXPECT_LE(Counted()->locates, 10) << What;
+  }
+  static constexpr int kLevels = 2000;
+};
+
+TEST_F(DBTreeListDeepWorkTest, CtrlDeleteOfADeepChainFindsEachRecordOnce) {
+  for (const bool loadAll : {false, true}) {
+    SCOPED_TRACE(loadAll ? "every record loaded" : "on demand");
+    Open(DeepRows(kLevels), loadAll, "Parent, Id", false);
+    SetDBOption(etoConfirmDelete, false);
+    TktTreeListNode* top = Find("Top");
+    ASSERT_NE(top, nullptr);
+    top->SetFocused(true);
+    tree->ClearSelection();
+    ResetCounts();
+    Key(VK_DELETE, true);
+    ExpectLinearWork("Ctrl+Delete");
+    EXPECT_EQ(Keys(), std::set<int>{kLevels + 1});
+    CloseAndEmpty();
+  }
+}
+
+TEST_F(DBTreeListDeepWorkTest, ACtrlDragCopyOfADeepChainFindsEachRecordOnce) {
+  Open(DeepRows(kLevels), false, "Parent, Id", false);
+  ShowOnTop(form);
+  tree->SetDragMode(dmAutomatic);
+  TktDBTreeListOptionsBehavior behavior = tree->GetOptionsBehavior();
+  behavior.Include(etoAutoDragDrop);
+  behavior.Include(etoAutoDragDropCopy);
+  tree->SetOptionsBehavior(behavior);
+  Application->ProcessMessages();
+  TNextKey keys(2 * kLevels);
+  keys.BindTo(tree);
+  tree->ClearSelection();
+  const TPoint from = PointOn(Find("Top"), htCell);
+  const TPoint to = PointOn(Find("Target"), htCell);
+  auto post = [&](UINT Msg, TPoint P) {
+    const TPoint screen = tree->ClientToScreen(P);
+    SetCursorPos(screen.X, screen.Y);
+    HWND capture = GetCapture();
+    ASSERT_NE(capture, nullptr);
+    POINT pt = screen;
+    ::ScreenToClient(capture, &pt);
+    PostMessageA(capture, Msg, Msg == WM_MOUSEMOVE ? MK_LBUTTON | MK_CONTROL : MK_CONTROL,
+                 SmallPointToLParam(pt.x, pt.y));
+    Application->ProcessMessages();
+  };
+  const TPoint screen = tree->ClientToScreen(from);
+  SetCursorPos(screen.X, screen.Y);
+  tree->BeginDrag(true);
+  ASSERT_TRUE(tree->Dragging());
+  ctrlHeld = true;
+  ResetCounts();
+  post(WM_MOUSEMOVE, to);
+  post(WM_MOUSEMOVE, TPoint(to.X + 1, to.Y));
+  post(WM_LBUTTONUP, TPoint(to.X + 1, to.Y));
+  ctrlHeld = false;
+  tree->OnGetUniqueKeyValue = nullptr;
+  EXPECT_FALSE(tree->Dragging());
+  ExpectLinearWork("Ctrl-drop copy");
+  const std::map<int, Record> table = Table();
+  ASSERT_EQ(table.size(), static_cast<size_t>(2 * kLevels + 1));
+  EXPECT_EQ(table.at(2 * kLevels + 1), (Record{"Top", kLevels + 1}));
+  for (int k = 2 * kLevels + 2; k <= 3 * kLevels; ++k)
+    ASSERT_EQ(table.at(k), (Record{"L", k - 1})) << k;
+}
+
+TEST_F(DBTreeListDeepWorkTest, ExpandingADeepChainOnDemandReadsEachLevelOnce) {
+  Open(DeepRows(kLevels), false, "Parent, Id", false);
+  TktTreeListNode* top = Find("Top");
+  ASSERT_NE(top, nullptr);
+  top->SetFocused(true);
+  ResetCounts();
+  // '*' expands the focused node's whole subtree.
+  SendMessageA(tree->Handle(), WM_CHAR, '*', 1);
+  ExpectLinearWork("the full expand");
+  EXPECT_EQ(NodeCount(), kLevels + 1);
+  int depth = 0;
+  for (TktTreeListNode* n = top; n->Count() > 0; n = n->Items(0)) ++depth;
+  EXPECT_EQ(depth, kLevels - 1);
+}
+
 TEST_F(DBTreeListDropTest, OnMoveToCanTakeTheDropOverOrTurnItIntoACopy) {
   struct Case {
     const char* what;

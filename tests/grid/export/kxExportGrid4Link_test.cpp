@@ -451,6 +451,35 @@ TEST_F(ExportLinkTest, OnlyAFinishedExportReplacesAFileOfThatName) {
   EXPECT_EQ(FileCount("export_output"), before);
 }
 
+TEST_F(ExportLinkTest, AReadOnlyWorkbookOrStyleSheetIsRefusedAndKept) {
+  Show({{"Description", 80}});
+  struct Case {
+    const char* target;
+    int type;
+    const char* readOnly;
+  } cases[] = {
+      {"export_output\\kept.xls", ExportTypeXLS, "export_output\\kept.xls"},
+      {"export_output\\sheet.xml", ExportTypeXML, "export_output\\sheet_xml.xsl"},
+  };
+  for (const Case& c : cases) {
+    DeleteFileA(c.target);
+    WriteFileText(c.readOnly, "kept");
+    ASSERT_TRUE(SetFileAttributesA(c.readOnly, FILE_ATTRIBUTE_READONLY));
+    const int before = FileCount("export_output");
+    try {
+      ExportGridToFile(c.target, c.type, grid, true, true, false, "", "", "", "");
+      ADD_FAILURE() << c.readOnly << " replaced";
+    } catch (const EkxGridExport& e) {
+      EXPECT_EQ(e.Message(), LoadResourceStringText(&SkxGridCantCreateExportOutputFile));
+    }
+    EXPECT_EQ(ReadFileText(c.readOnly), "kept");
+    EXPECT_EQ(FileCount("export_output"), before) << c.readOnly;
+    SetFileAttributesA(c.readOnly, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(c.readOnly);
+    DeleteFileA(c.target);
+  }
+}
+
 // --- whole exports ------------------------------------------------------------------------
 
 std::vector<std::string> Split(const std::string& AText, const std::string& ASeparator) {

@@ -442,6 +442,63 @@ TEST_F(CacheWriterTest, AFileThatCannotBeCreatedFailsTheCommit) {
   }
 }
 
+// A read-only file, the target or the XML's style sheet, is refused with the
+// message of any file that cannot be created, before anything is written: the
+// file keeps its bytes and nothing is left beside it.
+TEST_F(CacheWriterTest, AReadOnlyTargetOrStyleSheetIsRefusedAndKept) {
+  const std::string folder = OutputFolder() + "read_only\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  struct Case {
+    int type;
+    const char* target;
+    const char* readOnly;
+  } cases[] = {
+      {ExportTypeHTML, "page.html", "page.html"},
+      {ExportTypeXML, "list.xml", "list.xml"},
+      {ExportTypeXML, "sheet.xml", "sheet_xml.xsl"},
+      {ExportTypeText, "rows.txt", "rows.txt"},
+  };
+  auto files = [&] {
+    int count = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return count;
+    do count += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    return count;
+  };
+  for (const Case& c : cases) {
+    const std::string target = folder + c.target, kept = folder + c.readOnly;
+    DeleteFileA(target.c_str());
+    {
+      std::ofstream out(kept, std::ios::binary);
+      out << "kept";
+    }
+    ASSERT_TRUE(SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_READONLY));
+    const int before = files();
+    {
+      TkxCustomExportProvider* made = TkxExport::CreateProvider(c.type, target.c_str());
+      IntfPtr<IkxExportProvider> p;
+      ASSERT_TRUE(Supports(made, p));
+      FillGoldenTable(p.get());
+      try {
+        p->Commit();
+        ADD_FAILURE() << c.readOnly << " replaced";
+      } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + ExpandFileName(kept.c_str()) + "\". " +
+                                   SysErrorMessage(ERROR_ACCESS_DENIED))
+            << c.readOnly;
+      }
+    }
+    EXPECT_EQ(ReadWholeFile(kept), "kept") << c.readOnly;
+    EXPECT_EQ(files(), before) << c.readOnly;
+    SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(kept.c_str());
+    DeleteFileA(target.c_str());
+  }
+}
+
 // --- nested tables -------------------------------------------------------------------------
 
 // A 2 x 1 master whose second cell holds a 1 x 2 detail of the same file.

@@ -18,6 +18,15 @@
 
 namespace {
 
+// Takes back a transaction after a failure; a failing rollback is dropped,
+// as the failure that led here is the one to report.
+void RollBackAfterFailure(TDatabase* Db) {
+  try {
+    Db->Rollback();
+  } catch (...) {
+  }
+}
+
 // A persistent field of DataSet, owned by the module and named after the
 // query and the field.
 template <class F>
@@ -111,13 +120,7 @@ class TAccountsQuery : public TQuery {
       if (own) postOpen_ = true;
       return record;
     } catch (...) {
-      if (own && db->InTransaction()) {
-        try {
-          db->Rollback();
-        } catch (...) {
-          // The write's failure is the one to report.
-        }
-      }
+      if (own && db->InTransaction()) RollBackAfterFailure(db);
       throw;
     }
   }
@@ -648,13 +651,7 @@ void TDM::DeleteGroupBranches(const std::vector<int>& Roots,
     }
     if (own) DB->Commit();
   } catch (...) {
-    if (own && DB->InTransaction()) {
-      try {
-        DB->Rollback();
-      } catch (...) {
-        // The delete's failure is the one to report.
-      }
-    }
+    if (own && DB->InTransaction()) RollBackAfterFailure(DB);
     throw;
   }
   MarkModified();
@@ -756,11 +753,7 @@ std::vector<AnsiString> TDM::WriteHistory() {
     if (own) DB->Commit();
   } catch (...) {
     if (own && DB->InTransaction()) {
-      try {
-        DB->Rollback();
-      } catch (...) {
-        // The insert's failure is the one to report.
-      }
+      RollBackAfterFailure(DB);
     } else if (written) {
       try {
         TOwned<TQuery> q = CreateOwned<TQuery>(Application);

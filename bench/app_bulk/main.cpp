@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchDatabase.h"
 #include "CreateMultiple.h"
 #include "DBTables.h"
 #include "DataModule.h"
@@ -34,27 +35,12 @@ const char* const kPassword = "correct horse";
 const int kCreated = 1000;
 const int kHeld = 20000;
 
-void Exec(const std::string& Sql) {
-  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-  q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->SetText(Sql.c_str());
-  q->ExecSQL();
-}
-
-int Number(const std::string& Sql) {
-  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-  q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->SetText(Sql.c_str());
-  q->Open();
-  return q->Fields()->Fields(0)->AsInteger();
-}
-
 // Held accounts in a second group, with one history row each as the
 // program's own accounts have.
 void Fill(int Accounts) {
   DM->DB->StartTransaction();
-  Exec("insert into Groups (Name, Parent) values ('Held', 0)");
-  const int group = Number("select max(GroupID) from Groups");
+  BenchExec("insert into Groups (Name, Parent) values ('Held', 0)");
+  const int group = BenchNumber("select max(GroupID) from Groups");
   TOwned<TQuery> q = CreateOwned<TQuery>(Application);
   q->SetDatabaseName(DatabaseAlias());
   q->SQL()->SetText(
@@ -90,8 +76,8 @@ double TimeCreation(const std::string& Path, int Held, TScriptedUIService& UI) {
   OpenDatabase(*DM, kPassword);
   if (!DM->DB->Connected()) return -1;
   if (Held) Fill(Held);
-  Exec("insert into Groups (Name, Parent) values ('Bulk', 0)");
-  const int group = Number("select max(GroupID) from Groups");
+  BenchExec("insert into Groups (Name, Parent) values ('Bulk', 0)");
+  const int group = BenchNumber("select max(GroupID) from Groups");
   DM->qryGroups->Close();
   DM->qryGroups->Open();
   LocateGroup(group);
@@ -111,8 +97,9 @@ double TimeCreation(const std::string& Path, int Held, TScriptedUIService& UI) {
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   box->Free();
   const int made =
-      Number("select count(*) from Passwords where GroupID = " + std::to_string(group));
-  const int rows = Number("select count(*) from History where GroupID = " + std::to_string(group));
+      BenchNumber("select count(*) from Passwords where GroupID = " + std::to_string(group));
+  const int rows =
+      BenchNumber("select count(*) from History where GroupID = " + std::to_string(group));
   CloseDatabase(*DM);
   if (made != kCreated || rows != 3 * kCreated) {
     fprintf(stderr, "%d accounts and %d history rows made, not %d and %d\n", made, rows, kCreated,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchDatabase.h"
 #include "DBTables.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
@@ -30,28 +31,13 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kPassword = "correct horse";
 
-void Exec(const std::string& Sql) {
-  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-  q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->SetText(Sql.c_str());
-  q->ExecSQL();
-}
-
-int Number(const std::string& Sql) {
-  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
-  q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->SetText(Sql.c_str());
-  q->Open();
-  return q->Fields()->Fields(0)->AsInteger();
-}
-
 // The group "Kept" with an account, and a chain of Depth groups under the
 // top group "Deep" with an account in the last; answers Deep's GroupID.
 int Fill(int Depth) {
   DM->DB->StartTransaction();
-  Exec("insert into Groups (Name, Parent) values ('Kept', 0)");
-  Exec("insert into Passwords (GroupID, Description, Password) values (" +
-       std::to_string(Number("select max(GroupID) from Groups")) + ", 'Kept', 'p')");
+  BenchExec("insert into Groups (Name, Parent) values ('Kept', 0)");
+  BenchExec("insert into Passwords (GroupID, Description, Password) values (" +
+            std::to_string(BenchNumber("select max(GroupID) from Groups")) + ", 'Kept', 'p')");
   TOwned<TQuery> insert = CreateOwned<TQuery>(Application);
   insert->SetDatabaseName(DatabaseAlias());
   insert->SQL()->SetText("insert into Groups (Name, Parent) values (:n, :p)");
@@ -60,11 +46,11 @@ int Fill(int Depth) {
     insert->ParamByName("n")->SetAsString(("Level " + std::to_string(level)).c_str());
     insert->ParamByName("p")->SetAsInteger(parent);
     insert->ExecSQL();
-    parent = Number("select max(GroupID) from Groups");
+    parent = BenchNumber("select max(GroupID) from Groups");
     if (!level) top = parent;
   }
-  Exec("insert into Passwords (GroupID, Description, Password) values (" + std::to_string(parent) +
-       ", 'Deepest', 'p')");
+  BenchExec("insert into Passwords (GroupID, Description, Password) values (" +
+            std::to_string(parent) + ", 'Deepest', 'p')");
   DM->DB->Commit();
   return top;
 }
@@ -88,8 +74,8 @@ double TimeDelete(const std::string& Path, int Depth, TScriptedUIService& UI) {
   frmMain->mnuGroupsDelete->Click();
   Application->ProcessMessages();
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  const int groups = Number("select count(*) from Groups");
-  const int accounts = Number("select count(*) from Passwords");
+  const int groups = BenchNumber("select count(*) from Groups");
+  const int accounts = BenchNumber("select count(*) from Passwords");
   frmMain->Hide();
   CloseDatabase(*DM);
   if (groups != 1 || accounts != 1) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDatabase.h"
 #include "BenchStoreNotify.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
@@ -36,31 +37,6 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-std::string TempDir() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string dir = std::string(temp) + "kl_store_bench_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir + "\\";
-}
-
-void RemoveFolder(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveFolder(dir + name + "\\");
-      else
-        DeleteFileA((dir + name).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
-
 const char* const kPassword = "correct horse";
 
 std::vector<TQuery*> TheElevenQueries(TDM* dm) {
@@ -69,20 +45,12 @@ std::vector<TQuery*> TheElevenQueries(TDM* dm) {
           dm->qryLookupEmail,     dm->qryLookupID2, dm->qryExpired};
 }
 
-void Exec(const AnsiString& Sql) {
-  TQuery* q = Create<TQuery>(nullptr);
-  q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->SetText(Sql);
-  q->ExecSQL();
-  q->Free();
-}
-
 // 10,000 accounts in 20 groups with texts of everyday length; every third
 // account expires.
 void Fill(TDM* dm) {
   dm->DB->StartTransaction();
   for (int g = 1; g <= 20; ++g)
-    Exec("insert into Groups (Name, Parent) values ('Group " + std::to_string(g) + "', 0)");
+    BenchExec("insert into Groups (Name, Parent) values ('Group " + std::to_string(g) + "', 0)");
   TQuery* q = Create<TQuery>(nullptr);
   q->SetDatabaseName(DatabaseAlias());
   q->SQL()->SetText(
@@ -109,7 +77,7 @@ void Fill(TDM* dm) {
   }
   q->Free();
   // Above 0: no cycle compacts.
-  Exec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
+  BenchExec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
   dm->DB->Commit();
 }
 
@@ -120,7 +88,7 @@ constexpr std::size_t kLongNotes = 8192;
 // 10,000 accounts with notes of 8 KB each, in one group.
 void FillLongNotes(TDM* dm) {
   dm->DB->StartTransaction();
-  Exec("insert into Groups (Name, Parent) values ('Everything', 0)");
+  BenchExec("insert into Groups (Name, Parent) values ('Everything', 0)");
   TQuery* q = Create<TQuery>(nullptr);
   q->SetDatabaseName(DatabaseAlias());
   q->SQL()->SetText(
@@ -144,7 +112,7 @@ void FillLongNotes(TDM* dm) {
     q->ExecSQL();
   }
   q->Free();
-  Exec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
+  BenchExec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
   dm->DB->Commit();
 }
 
@@ -208,7 +176,7 @@ int main() {
                        DAOUnit, DAOJetVersionUnit});
   units.Initialize();
   SetDatabaseAlias("qxbench" + std::to_string(GetCurrentProcessId()));
-  std::string dir = TempDir();
+  std::string dir = BenchScratchFolder("kl_store_bench_");
   std::string path = dir + "Bench.qxdb";
 
   TStoreState state;
@@ -299,7 +267,7 @@ int main() {
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
-  RemoveFolder(dir);
+  BenchRemoveFolder(dir);
   units.Finalize();
   return rc;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchDatabase.h"
 #include "BenchStoreNotify.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
@@ -31,59 +32,30 @@ const char* const kPassword = "correct horse";
 constexpr int kGroups = 64;
 constexpr int kDeletes = 5;
 
-std::string TempDir() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string dir =
-      std::string(temp) + "kl_store_delete_bench_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir + "\\";
-}
-
-void RemoveFolder(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name != "." && name != "..") DeleteFileA((dir + name).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
-
-void Exec(const AnsiString& Sql) {
-  TQuery* q = Create<TQuery>(nullptr);
-  q->SetDatabaseName(DatabaseAlias());
-  q->SQL()->SetText(Sql);
-  q->ExecSQL();
-  q->Free();
-}
-
 // 2^Doublings accounts in kGroups groups, each with values of its own in the
 // listed fields and 3,000 bytes of notes; every other one expires.
 void Fill(TDM* dm, int Doublings) {
   dm->DB->StartTransaction();
   for (int g = 1; g <= kGroups; ++g)
-    Exec("insert into Groups (Name, Parent) values ('Group " + std::to_string(g) + "', 0)");
-  Exec(
+    BenchExec("insert into Groups (Name, Parent) values ('Group " + std::to_string(g) + "', 0)");
+  BenchExec(
       "insert into Passwords (GroupID, Description, ID, Password, URL, URL2, Email, ID2, Notes) "
       "values (1, 'Account', 'id', 'pw', 'url', 'url2', 'mail', 'id2', '" +
       std::string(3000, 'n') + "')");
   for (int i = 0; i < Doublings; ++i)
-    Exec(
+    BenchExec(
         "insert into Passwords (GroupID, Description, ID, Password, URL, URL2, Email, ID2, "
         "Notes) select GroupID, Description, ID, Password, URL, URL2, Email, ID2, Notes from "
         "Passwords");
-  Exec("update Passwords set GroupID = PasswordID % " + std::to_string(kGroups) +
-       " + 1, Description = 'Account ' || PasswordID, ID = 'id' || PasswordID, Password = 'pw' "
-       "|| PasswordID, URL = 'url' || PasswordID, URL2 = 'url2-' || PasswordID, Email = 'mail' "
-       "|| PasswordID, ID2 = 'id2-' || PasswordID");
-  Exec("update Passwords set ExpireDate = " + std::to_string(int(Date()) + 30) +
-       " + PasswordID % 7 where PasswordID % 2 = 0");
+  BenchExec(
+      "update Passwords set GroupID = PasswordID % " + std::to_string(kGroups) +
+      " + 1, Description = 'Account ' || PasswordID, ID = 'id' || PasswordID, Password = 'pw' "
+      "|| PasswordID, URL = 'url' || PasswordID, URL2 = 'url2-' || PasswordID, Email = 'mail' "
+      "|| PasswordID, ID2 = 'id2-' || PasswordID");
+  BenchExec("update Passwords set ExpireDate = " + std::to_string(int(Date()) + 30) +
+            " + PasswordID % 7 where PasswordID % 2 = 0");
   // Above 0: no close compacts.
-  Exec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
+  BenchExec("update Options set DBMaintCount = 1000, DBMaintFreq = 1000");
   dm->DB->Commit();
 }
 
@@ -148,7 +120,7 @@ int main() {
                        DAOUnit, DAOJetVersionUnit});
   units.Initialize();
   SetDatabaseAlias("qxdelbench" + std::to_string(GetCurrentProcessId()));
-  const std::string dir = TempDir();
+  const std::string dir = BenchScratchFolder("kl_store_delete_bench_");
   TStoreState state;
   state.ProgramDir = dir;
   state.IniFileName = dir + "qx.ini";
@@ -184,7 +156,7 @@ int main() {
     printf("reads of one Delete at %d accounts: %ld\n", figures.back().accounts,
            Median(figures.back().reads));
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
-  RemoveFolder(dir);
+  BenchRemoveFolder(dir);
   units.Finalize();
   return rc;
 }

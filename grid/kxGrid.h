@@ -348,6 +348,11 @@ class TkxCustomGridView : public TkxControlChildComponent,
   void AddListener(TkxCustomGridView** AReference);
   void RemoveListener(TkxCustomGridView** AReference);
   void ClearListeners();
+  // Ends every path under way that holds a guard of the view
+  // (TkxGridViewGuard): what such a path may hold went (an item, the
+  // records of the dataset), though the view lives.
+  void EndGuardedPaths() { ++guardEpoch_; }
+  unsigned GuardEpoch() const { return guardEpoch_; }
 
   // The view whose detail this one is: set for clones, else the view of the
   // level's parent (none for a top level).
@@ -523,6 +528,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
   TkxCustomGridView* pattern_ = nullptr;
   std::vector<TkxCustomGridView*> clones_;
   std::vector<TkxCustomGridView**> listeners_;
+  unsigned guardEpoch_ = 0;
   std::vector<TkxCustomGridOptions*>* optionsList_ = nullptr;
   TkxGridViewHandler* controller_ = nullptr;
   TkxCustomDataController* dataController_ = nullptr;

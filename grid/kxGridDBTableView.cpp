@@ -111,8 +111,17 @@ void TkxGridDBDataController::InsertOperationChanged() {
 }
 
 void TkxGridDBDataController::DataSourceChanged() {
+  if (TkxCustomGridTableView* view = GridView()) view->EndGuardedPaths();
   TkxDBDataController::DataSourceChanged();
   if (TkxCustomGridTableView* view = GridView()) view->RefreshComponentLinks();
+}
+
+void TkxGridDBDataController::ActiveChanged(bool AActive) {
+  // The dataset closed or freed (by a handler, perhaps): its records go, and
+  // a path under way may hold them.
+  if (!AActive)
+    if (TkxCustomGridTableView* view = GridView()) view->EndGuardedPaths();
+  TkxDBDataController::ActiveChanged(AActive);
 }
 
 int TkxGridDBDataController::GetDefaultGridModeBufferCount() {

@@ -47,6 +47,7 @@ class TkxGridDBDataController : public TkxDBDataController,
   // The dataset-bound controller's own slots.
   void InsertOperationChanged() override;
   void DataSourceChanged() override;
+  void ActiveChanged(bool AActive) override;
   int GetDefaultGridModeBufferCount() override;
   void SequencedPositionChanged() override;
 

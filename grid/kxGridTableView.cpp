@@ -967,10 +967,13 @@ void TkxGridTableView::DoColumnSizeChanged(TkxGridColumn* AColumn) {
 }
 
 namespace {
+// A handler that frees the view, or what the paint holds, ends the paint.
 bool TableViewCustomDraw(TkxGridTableCustomDrawEvent& AEvent, TkxGridTableView* AView,
                          TkxCanvas* ACanvas, TkxCustomGridCellViewInfo* AViewInfo) {
   bool done = false;
-  if (AEvent) AEvent(AView, ACanvas, AViewInfo, done);
+  if (AEvent &&
+      !TkxGridViewGuard::Call(AView, [&] { AEvent(AView, ACanvas, AViewInfo, done); }))
+    return true;
   return done;
 }
 }  // namespace

@@ -592,6 +592,8 @@ void TkxCustomGridTableView::AddItem(TkxCustomGridTableItem* AItem) {
 void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
   auto it = std::find(items_.begin(), items_.end(), AItem);
   if (it == items_.end()) return;
+  // A path under way may hold the item's cells.
+  EndGuardedPaths();
   if (optionsBehavior_ && optionsBehavior_->IncSearchItem() == AItem)
     optionsBehavior_->SetIncSearchItem(nullptr);
   if (TkxCustomGridTableController* c = GetController())

@@ -1,7 +1,11 @@
 // Watches a view across a call that may run event handlers: when a handler
-// destroys the view, the guard reads dead afterwards and the caller stops
-// (its own object went with the view). Given the item the caller works on (a
-// column, a band), the guard also reads dead once that item is freed.
+// destroys the view, or its grid, the guard reads dead afterwards and the
+// caller stops (its own object went with the view). It reads dead as well
+// once a handler freed an item of the view (a column) or the dataset under
+// it: the view lives, but the cells, records and hit tests the caller holds
+// may have gone with them (the view's column list and its data controller end
+// such paths, EndGuardedPaths). Given the item the caller works on (a column,
+// a band), the guard also reads dead once that item is freed.
 //
 // The one rule of the grid: whoever calls a handler, directly or through a
 // call that may reach one, holds a guard and touches nothing after the call
@@ -22,7 +26,11 @@ KL_EXCEPTION(EkxGridCalculationEnded, EkxGridPaintEnded)
 class TkxGridViewGuard {
  public:
   explicit TkxGridViewGuard(TkxCustomGridView* AView, const TObject* AItem = nullptr)
-      : view_(AView), item_(AItem), watchesItem_(AItem != nullptr), work_(WorkUnderWay(AView)) {
+      : view_(AView),
+        item_(AItem),
+        watchesItem_(AItem != nullptr),
+        work_(WorkUnderWay(AView)),
+        epoch_(AView ? AView->GuardEpoch() : 0) {
     if (view_) view_->AddListener(&view_);
   }
   ~TkxGridViewGuard() {
@@ -30,8 +38,12 @@ class TkxGridViewGuard {
   }
   TkxGridViewGuard(const TkxGridViewGuard&) = delete;
   TkxGridViewGuard& operator=(const TkxGridViewGuard&) = delete;
-  // The view is not being destroyed, and neither is the item watched.
-  bool Alive() const { return view_ != nullptr && (!watchesItem_ || static_cast<bool>(item_)); }
+  // The view is not being destroyed, nothing of it the path may hold went,
+  // and the item watched lives.
+  bool Alive() const {
+    return view_ != nullptr && view_->GuardEpoch() == epoch_ &&
+           (!watchesItem_ || static_cast<bool>(item_));
+  }
   // The view alone.
   bool ViewAlive() const { return view_ != nullptr; }
   // After a handler: once the view, or the item watched, is gone, ends the
@@ -66,4 +78,5 @@ class TkxGridViewGuard {
   TLiveToken item_;
   bool watchesItem_;
   TWork work_;
+  unsigned epoch_;
 };

@@ -336,6 +336,8 @@ void TApplication::HandleException(TObject* Sender) {
     std::rethrow_exception(error);
   } catch (EAbort&) {
     // Silent by design.
+  } catch (const EControlFreed&) {
+    // The path of a control freed by its handler ended: nothing failed.
   } catch (Exception& e) {
     report(e);
   } catch (std::exception& e) {

@@ -385,7 +385,13 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   message.Msg = Msg;
   message.WParam = WParam;
   message.LParam = LParam;
-  windowProc_(message);
+  const bool outermost = TDispatchScope::Outermost();
+  TDispatchScope scope;
+  try {
+    windowProc_(message);
+  } catch (const EControlFreed&) {
+    if (!outermost) throw;
+  }
   return message.Result;
 }
 
@@ -626,18 +632,16 @@ void TControl::RequestAlign() {
   if (parent_) parent_->AlignControl(this);
 }
 
-void TControl::Resize() {
-  if (OnResize) OnResize(this);
-}
+void TControl::Resize() { FireEvent(this, OnResize); }
 
 bool TControl::CanResize(int& NewWidth, int& NewHeight) {
   bool result = true;
-  if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, result);
+  FireEvent(this, OnCanResize, NewWidth, NewHeight, result);
   return result;
 }
 
 void TControl::ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight) {
-  if (OnConstrainedResize) OnConstrainedResize(this, MinWidth, MinHeight, MaxWidth, MaxHeight);
+  FireEvent(this, OnConstrainedResize, MinWidth, MinHeight, MaxWidth, MaxHeight);
 }
 
 bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
@@ -879,10 +883,7 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   bool handled = false;
-  TLiveToken alive(this);
-  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-  // A control freed by its own handler took the wheel with it.
-  if (!alive) return true;
+  FireEvent(this, OnMouseWheel, Shift, WheelDelta, MousePos, handled);
   if (!handled)
     handled = WheelDelta < 0 ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos);
   return handled;
@@ -890,13 +891,13 @@ bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) 
 
 bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, MousePos, handled);
+  FireEvent(this, OnMouseWheelDown, Shift, MousePos, handled);
   return handled;
 }
 
 bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, MousePos, handled);
+  FireEvent(this, OnMouseWheelUp, Shift, MousePos, handled);
   return handled;
 }
 
@@ -909,7 +910,7 @@ void TControl::MouseWheelHandler(TMessage& Message) {
 }
 
 void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
-  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+  FireEvent(this, OnContextPopup, MousePos, Handled);
 }
 
 TPoint TControl::CalcCursorPos() {

@@ -204,6 +204,47 @@ bool IsAccel(WORD VK, const AnsiString& Str);
 // swallows it, since it must not unwind through the platform's frames.
 void ApplicationHandleException(TObject* Sender);
 
+// A handler freed the control whose event it handled (or the form holding
+// it): the path that fired the event ends, up to the window procedure of the
+// message, which drops it silently (so does the application's handler). It is
+// no Exception, so that no handler of errors takes it for one and goes on
+// with the freed control.
+class EControlFreed {};
+
+// After a handler of AObject's event ran: ends the path when AObject is gone.
+//   TLiveToken alive(this);
+//   if (OnResize) OnResize(this);
+//   EndPathIfFreed(alive);
+inline void EndPathIfFreed(const TLiveToken& Alive) {
+  if (!Alive) throw EControlFreed();
+}
+
+// Calls the handler of Sender's event, if any; the path ends when the
+// handler freed Sender.
+template <class E, class... A>
+void FireEvent(TObject* Sender, const E& Event, A&&... Args) {
+  if (!Event) return;
+  TLiveToken alive(Sender);
+  Event(Sender, std::forward<A>(Args)...);
+  EndPathIfFreed(alive);
+}
+
+// A dispatcher that goes on with other controls after one (a broadcast, an
+// alignment, the focus leaving one control for another) runs Deliver, a
+// message or a step for AControl: when a handler freed AControl, its path
+// ends there and the dispatcher goes on, unless ADispatcher went with it.
+// False when AControl is gone.
+template <class F>
+bool DeliverTo(const TObject* AControl, const TObject* ADispatcher, F Deliver) {
+  TLiveToken alive(AControl), dispatcher(ADispatcher);
+  try {
+    Deliver();
+  } catch (const EControlFreed&) {
+    if (alive || !dispatcher) throw;
+  }
+  return alive.Alive();
+}
+
 // The control a window of the framework belongs to, or nil.
 TWinControl* FindControl(HWND Handle);
 // The control under the screen point (graphic controls included).

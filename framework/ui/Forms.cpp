@@ -574,7 +574,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
   // A notification counts when the form lives on and the focus did not move meanwhile.
   auto send = [&](TControl* target, UINT msg) {
     int count = focusCount_;
-    target->Perform(msg, 0, 0);
+    // The control left may be freed by its OnExit; the focus goes on.
+    DeliverTo(target, this, [&] { target->Perform(msg, 0, 0); });
     return formAlive && controlAlive && focusCount_ == count;
   };
   try {

@@ -90,8 +90,11 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   message.LParam = LParam;
   TLiveToken alive(control);
   ++control->messageDepth_;
+  TDispatchScope scope;
   try {
     control->WindowProc()(message);
+  } catch (const EControlFreed&) {
+    // A handler freed a control of the message's path: the path ended.
   } catch (...) {
     ApplicationHandleException(control);
   }
@@ -476,14 +479,19 @@ void TWinControl::UpdateShowing() {
   bool show = Visible() && !ControlState().Contains(csReadingState);
   if (show) {
     if (!handle_) CreateHandle();
-    for (TWinControl* c : std::vector<TWinControl*>(winControls_)) c->UpdateShowing();
+    // A handler of one child may free another.
+    std::vector<std::pair<TWinControl*, TLiveToken>> children;
+    for (TWinControl* c : winControls_) children.emplace_back(c, TLiveToken(c));
+    for (auto& [child, alive] : children)
+      if (alive) DeliverTo(child, this, [c = child] { c->UpdateShowing(); });
   }
   if (handle_ && showing_ != show) {
     showing_ = show;
+    TLiveToken alive(this);
     try {
       Perform(CM_SHOWINGCHANGED, 0, 0);
     } catch (...) {
-      showing_ = !show;
+      if (alive) showing_ = !show;
       throw;
     }
   }
@@ -505,8 +513,12 @@ void TWinControl::CMShowingChanged(TMessage& Message) {
 }
 
 void TWinControl::DefWndProc(TMessage& Message) {
+  // The window's own procedure may run handlers (a notification, a context
+  // menu) that free this control.
+  TLiveToken alive(this);
   Message.Result = CallWindowProcA(defWndProc_ ? defWndProc_ : DefWindowProcA, handle_, Message.Msg,
                                    Message.WParam, Message.LParam);
+  EndPathIfFreed(alive);
 }
 
 // ---------------------------------------------------------------------------
@@ -1081,7 +1093,7 @@ void TWinControl::Broadcast(TMessage& Message) {
     children.emplace_back(Controls(i), TLiveToken(Controls(i)));
   for (auto& [child, alive] : children) {
     if (!alive) continue;
-    child->WindowProc()(Message);
+    DeliverTo(child, this, [&, c = child] { c->WindowProc()(Message); });
     if (Message.Result != 0) return;
   }
 }
@@ -1141,12 +1153,15 @@ void TWinControl::AlignControl(TControl* AControl) {
     return;
   }
   DisableAlign();
+  TLiveToken alive(this);
   try {
     TRect r = GetClientRect();
     AlignControls(AControl, r);
   } catch (...) {
-    controlState_.Exclude(csAlignmentNeeded);
-    EnableAlign();
+    if (alive) {
+      controlState_.Exclude(csAlignmentNeeded);
+      EnableAlign();
+    }
     throw;
   }
   controlState_.Exclude(csAlignmentNeeded);
@@ -1181,6 +1196,8 @@ void TWinControl::DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect) {
   std::vector<TControl*> list;
   if (AControl && AControl->Align() == AAlign && (AAlign == alNone || AControl->Visible()))
     list.push_back(AControl);
+  // A handler of one control may free another.
+  std::vector<TLiveToken> alive;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
     if (c == AControl || c->Align() != AAlign || (AAlign != alNone && !c->Visible())) continue;
@@ -1188,10 +1205,27 @@ void TWinControl::DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect) {
     while (j < list.size() && !before(c, list[j])) ++j;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), c);
   }
-  for (TControl* c : list) DoPosition(c, AAlign, Rect);
+  for (TControl* c : list) alive.emplace_back(c);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (alive[i]) DoPosition(list[i], AAlign, Rect);
 }
 
 void TWinControl::DoPosition(TControl* Control, TAlign AAlign, TRect& Rect) {
+  // The control moved; false when a handler freed it (its path ends, the
+  // alignment of the others goes on).
+  auto place = [this, Control](int ALeft, int ATop, int AWidth, int AHeight) {
+    return DeliverTo(Control, this, [&] {
+      TLiveToken alive(Control);
+      Control->anchorMove_ = true;
+      try {
+        Control->SetBounds(ALeft, ATop, AWidth, AHeight);
+      } catch (...) {
+        if (alive) Control->anchorMove_ = false;
+        throw;
+      }
+      Control->anchorMove_ = false;
+    });
+  };
   if ((AAlign == alNone || Control->Anchors() != AnchorAlign(AAlign)) &&
       Control->originalParentSize_.X != 0 && Control->originalParentSize_.Y != 0) {
     int newLeft = Control->Left(), newTop = Control->Top();
@@ -1216,14 +1250,7 @@ void TWinControl::DoPosition(TControl* Control, TAlign AAlign, TRect& Rect) {
     } else if (!a.Contains(akTop)) {
       newTop = MulDiv(rules.Y, parentSize.Y, orig.Y) - newHeight / 2;
     }
-    Control->anchorMove_ = true;
-    try {
-      Control->SetBounds(newLeft, newTop, newWidth, newHeight);
-    } catch (...) {
-      Control->anchorMove_ = false;
-      throw;
-    }
-    Control->anchorMove_ = false;
+    if (!place(newLeft, newTop, newWidth, newHeight)) return;
   }
   if (AAlign == alNone) return;
   int newWidth = Rect.Right - Rect.Left;
@@ -1251,14 +1278,7 @@ void TWinControl::DoPosition(TControl* Control, TAlign AAlign, TRect& Rect) {
     default:
       break;
   }
-  Control->anchorMove_ = true;
-  try {
-    Control->SetBounds(newLeft, newTop, newWidth, newHeight);
-  } catch (...) {
-    Control->anchorMove_ = false;
-    throw;
-  }
-  Control->anchorMove_ = false;
+  if (!place(newLeft, newTop, newWidth, newHeight)) return;
   // A control that did not take the size it was given keeps its own.
   if (Control->Width() != newWidth || Control->Height() != newHeight) {
     switch (AAlign) {
@@ -1300,9 +1320,11 @@ TPoint TWinControl::ClientOrigin() {
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (!CheckNewSize(AWidth, AHeight)) return;
   if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
+  TLiveToken alive(this);
   if (handle_ && !IsIconic(handle_)) {
     // WM_SIZE and WM_MOVE bring the new bounds back, then realign and resize.
     SetWindowPos(handle_, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    EndPathIfFreed(alive);
   } else {
     UpdateBoundsRect(TRect(ALeft, ATop, ALeft + AWidth, ATop + AHeight));
     if (handle_) {
@@ -1311,6 +1333,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
       GetWindowPlacement(handle_, &wp);
       wp.rcNormalPosition = RECT{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
       SetWindowPlacement(handle_, &wp);
+      EndPathIfFreed(alive);
     }
   }
   UpdateAnchorRules();
@@ -1428,13 +1451,9 @@ void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool Check
     c->SetFocus();
 }
 
-void TWinControl::DoEnter() {
-  if (OnEnter) OnEnter(this);
-}
+void TWinControl::DoEnter() { FireEvent(this, OnEnter); }
 
-void TWinControl::DoExit() {
-  if (OnExit) OnExit(this);
-}
+void TWinControl::DoExit() { FireEvent(this, OnExit); }
 
 // ---------------------------------------------------------------------------
 // Keys

@@ -1,0 +1,45 @@
+// The framework's own controls survive a handler of an event they inherit
+// that frees the control or its form (see InheritedEventTable.h).
+#include "../common/InheritedEventTable.h"
+#include "ExtCtrls.h"
+#include "FormsFixture.h"
+#include "StdCtrls.h"
+
+namespace {
+
+using namespace inherited_event_table;
+
+template <class T>
+TKind Kind(const char* AName, int AHeight = 24) {
+  return {AName, [](TForm* AForm) -> TControl* { return Create<T>(AForm); }, AHeight};
+}
+
+const std::vector<TKind>& Kinds() {
+  static const std::vector<TKind> kinds = {
+      Kind<TEdit>("Edit"),           Kind<TMemo>("Memo", 80),     Kind<TButton>("Button"),
+      Kind<TListBox>("ListBox", 80), Kind<TComboBox>("ComboBox"), Kind<TPanel>("Panel", 80),
+  };
+  return kinds;
+}
+
+const std::vector<TCase>& Cases() {
+  static const std::vector<TCase> cases = MakeCases(Kinds());
+  return cases;
+}
+
+TTally& tally = NewTally("the framework's controls");
+
+class FrameworkInheritedEvents : public FormsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrameworkInheritedEvents, EndsThePathOnceTheHandlerFreedTheControlOrItsForm) {
+  const TCase& c = Cases()[GetParam()];
+  RunCase(Kinds()[c.kind], c, tally, errors.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameworkInheritedEvents,
+                         ::testing::Range(0, static_cast<int>(Cases().size())),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return Cases()[AInfo.param].name;
+                         });
+
+}  // namespace

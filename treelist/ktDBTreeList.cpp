@@ -454,10 +454,10 @@ void TCustomktDBTreeList::ColumnFieldChanged(TktDBTreeListColumn* Column) {
   try {
     DataLayoutChanged();
   } catch (...) {
-    if (alive) inColumnFieldChanged_ = false;
+    if (alive.TreeAlive()) inColumnFieldChanged_ = false;
     throw;
   }
-  if (alive) inColumnFieldChanged_ = false;
+  if (alive.TreeAlive()) inColumnFieldChanged_ = false;
 }
 
 void TCustomktDBTreeList::RebuildTree(bool ClearFirst) {
@@ -493,10 +493,10 @@ void TCustomktDBTreeList::EndDataLoad() {
       DataLayoutChanged();
     }
   } catch (...) {
-    if (alive) EndUpdate();
+    if (alive.TreeAlive()) EndUpdate();
     throw;
   }
-  if (alive) EndUpdate();
+  if (alive.TreeAlive()) EndUpdate();
 }
 
 void TCustomktDBTreeList::BeginLayoutLoad(TktRegIniWrapper* Storage) {
@@ -509,10 +509,10 @@ void TCustomktDBTreeList::EndLayoutLoad(TktRegIniWrapper* Storage) {
   try {
     TCustomktDBTreeListControl::EndLayoutLoad(Storage);
   } catch (...) {
-    if (alive) EndDataLoad();
+    if (alive.TreeAlive()) EndDataLoad();
     throw;
   }
-  if (alive) EndDataLoad();
+  if (alive.TreeAlive()) EndDataLoad();
 }
 
 void TCustomktDBTreeList::LoadTreeListLayout(TktRegIniWrapper* Storage, const AnsiString& Path) {

@@ -103,10 +103,13 @@ bool TktDBTreeListControlDataLink::Heard(const std::function<void()>& Work) {
     Work();
   } catch (const EktTreeListGone&) {
   }
-  return alive.Alive();
+  return alive.TreeAlive();
 }
 
 void TktDBTreeListControlDataLink::ActiveChanged() {
+  // The data closed or went: the nodes and the record a path holds go with
+  // it, and the path stops.
+  if (!Active()) control_->NoteLost();
   Heard([&] { control_->DataActiveChanged(Active()); });
 }
 
@@ -1203,7 +1206,7 @@ bool TCustomktDBTreeListControl::FocusCollapsingNode(TktTreeListNode* Node) {
   try {
     Node->SetFocused(true);
   } catch (...) {
-    if (living) unwatch();
+    if (living.TreeAlive()) unwatch();
     throw;
   }
   if (!living) return false;
@@ -1371,12 +1374,14 @@ void TCustomktDBTreeListControl::SelectNodes(TktTreeListNode* FromNode, TktTreeL
       TCustomktDBTreeListControl* tree;
       TDataSet* ds;
       TktTreeListBracket alive;
+      TLiveToken dataAlive;
       ~Enable() {
-        if (alive) tree->SetDataLoading(true);
+        if (!dataAlive) return;
+        if (alive.TreeAlive()) tree->SetDataLoading(true);
         ds->EnableControls();
-        if (alive) tree->SetDataLoading(false);
+        if (alive.TreeAlive()) tree->SetDataLoading(false);
       }
-    } enable{this, ds, TktTreeListBracket(this)};
+    } enable{this, ds, TktTreeListBracket(this), TLiveToken(ds)};
     const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
     for (int i = 0; i < steps && node; ++i, node = node->GetNextVisible()) {
       SetFocusedNode(node, FocusedColumn(), false);

@@ -18,16 +18,21 @@ bool DropCtrlDown() {
   return f(VK_CONTROL) < 0;
 }
 
-// Restores a dataset's controls on every path.
+// Restores a dataset's controls on every path, unless a handler freed it.
 class TDropControlsDisabled {
  public:
-  explicit TDropControlsDisabled(TDataSet* DataSet) : ds_(DataSet) { ds_->DisableControls(); }
-  ~TDropControlsDisabled() { ds_->EnableControls(); }
+  explicit TDropControlsDisabled(TDataSet* DataSet) : ds_(DataSet), alive_(DataSet) {
+    ds_->DisableControls();
+  }
+  ~TDropControlsDisabled() {
+    if (alive_) ds_->EnableControls();
+  }
   TDropControlsDisabled(const TDropControlsDisabled&) = delete;
   TDropControlsDisabled& operator=(const TDropControlsDisabled&) = delete;
 
  private:
   TDataSet* ds_;
+  TLiveToken alive_;
 };
 
 // The current record as a buffer of the copied fields.

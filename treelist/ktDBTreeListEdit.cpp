@@ -39,16 +39,21 @@ bool IsNumericKeyType(TVarType Type) {
   }
 }
 
-// Restores a dataset's controls on every path.
+// Restores a dataset's controls on every path, unless a handler freed it.
 class TControlsDisabled {
  public:
-  explicit TControlsDisabled(TDataSet* DataSet) : ds_(DataSet) { ds_->DisableControls(); }
-  ~TControlsDisabled() { ds_->EnableControls(); }
+  explicit TControlsDisabled(TDataSet* DataSet) : ds_(DataSet), alive_(DataSet) {
+    ds_->DisableControls();
+  }
+  ~TControlsDisabled() {
+    if (alive_) ds_->EnableControls();
+  }
   TControlsDisabled(const TControlsDisabled&) = delete;
   TControlsDisabled& operator=(const TControlsDisabled&) = delete;
 
  private:
   TDataSet* ds_;
+  TLiveToken alive_;
 };
 
 }  // namespace
@@ -247,8 +252,9 @@ void TktDBTreeListNode::DeleteRecords() {
     tree->RefuseSharedKey(SktSharedKeyDelete);
     return;
   }
-  // Children before their parents.
-  for (auto it = records.rbegin(); it != records.rend(); ++it)
+  // Children before their parents; a handler that freed the dataset ends it.
+  const TLiveToken dataAlive(ds);
+  for (auto it = records.rbegin(); it != records.rend() && dataAlive; ++it)
     if (tree->GotoRecord(*it)) ds->Delete();
 }
 

@@ -31,7 +31,7 @@ class TFollowFlagScope {
     flag_ = Value;
   }
   ~TFollowFlagScope() {
-    if (alive_) flag_ = old_;
+    if (alive_.TreeAlive()) flag_ = old_;
   }
   TFollowFlagScope(const TFollowFlagScope&) = delete;
   TFollowFlagScope& operator=(const TFollowFlagScope&) = delete;

@@ -258,13 +258,16 @@ void TCustomktDBTreeList::LoadNodes(TktTreeListNode* Node) {
   parentRunsUsable_ = Locked() && !ds->ControlsDisabled();
   if (!parentRunsUsable_) ForgetParentRuns();
   const TCursor savedCursor = Screen ? Screen->Cursor() : crDefault;
-  // A handler called while loading may free the control: the dataset and
-  // the cursor still come back, the control's own state is not touched.
+  // A handler called while loading may free the control or the dataset:
+  // the dataset (while it lives) and the cursor still come back, a freed
+  // control's own state is not touched.
   const TktTreeListBracket alive(this);
+  const TLiveToken dataAlive(ds);
   auto restore = [&] {
     if (Screen) Screen->SetCursor(savedCursor);
-    if (controlsDisabled && !alive) ds->EnableControls();
-    if (!alive) return;
+    if (!dataAlive) controlsDisabled = false;
+    if (controlsDisabled && !alive.TreeAlive()) ds->EnableControls();
+    if (!alive.TreeAlive()) return;
     if (controlsDisabled) {
       // A load reads and moves only: what the dataset tells now is no change.
       enablingOwnControls_ = true;
@@ -444,7 +447,7 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
   try {
     LoadNodeData(Node);
   } catch (...) {
-    if (alive) recordKeyValue_ = nullptr;
+    if (alive.TreeAlive()) recordKeyValue_ = nullptr;
     throw;
   }
   if (!alive) return;

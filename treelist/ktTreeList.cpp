@@ -195,9 +195,9 @@ void TCustomktTreeList::EndUpdate() {
   const TktTreeListBracket alive(this);
   if (updateLock_ > 0) --updateLock_;
   if (updateLock_ == 0) UpdateUnlocked();
-  if (!alive) return;
+  if (!alive.TreeAlive()) return;
   RecalcLayout();
-  if (alive) EndSelection();
+  if (alive.TreeAlive()) EndSelection();
 }
 
 void TCustomktTreeList::BeginSelection() {
@@ -288,10 +288,10 @@ void TCustomktTreeList::WndProc(TMessage& Message) {
         try {
           TCustomktContainer::WndProc(Message);
         } catch (...) {
-          if (alive) SetDragMode(dmAutomatic);
+          if (alive.TreeAlive()) SetDragMode(dmAutomatic);
           throw;
         }
-        if (alive) SetDragMode(dmAutomatic);
+        if (alive.TreeAlive()) SetDragMode(dmAutomatic);
         return;
       }
       break;

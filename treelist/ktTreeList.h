@@ -729,6 +729,11 @@ class TCustomktTreeList : public TCustomktContainer {
   TktTreeListState State() const { return state_; }
   bool IsClearing() const { return clearing_; }
   bool IsDestroying() const { return ComponentState().Contains(csDestroying); }
+  // Counts what the paths working in the control lose from under them: a
+  // column that goes, the data under a bound control that closes or goes
+  // (its nodes go with it). The family's guard compares it.
+  unsigned LostCount() const { return lostCount_; }
+  void NoteLost() { ++lostCount_; }
 
   // --- properties
   uint32_t Options() const { return options_; }
@@ -1378,6 +1383,7 @@ class TCustomktTreeList : public TCustomktContainer {
   int leftCoord_ = 0;
   int updateLock_ = 0;
   int paintLock_ = 0;
+  unsigned lostCount_ = 0;
   int selectionLock_ = 0;
   int selectionCount_ = 0;
   TktTreeListState state_ = tsNone;
@@ -1504,14 +1510,21 @@ class TCustomktTreeList : public TCustomktContainer {
 // liveness of the tree list (and of the node or column the code works on)
 // and may open an update or a selection bracket, closed on every path out of
 // the scope. After every handler call the caller asks Alive (ItemAlive) and
-// stops at once when the handler freed the control (the item); a freed
-// control then has nothing left to close.
+// stops at once when the handler freed the control (the item), a column, or
+// the data under a bound control (whose nodes went with it). Clean-ups that
+// only put the control's own state back ask TreeAlive; a freed control then
+// has nothing left to close.
 class TktTreeListBracket {
  public:
   enum TKind { bkNone, bkUpdate, bkSelection };
   explicit TktTreeListBracket(TCustomktTreeList* Tree, TKind Kind = bkNone,
                               const TObject* Item = nullptr)
-      : tree_(Tree), alive_(Tree), item_(Item), itemAlive_(Item), kind_(Kind) {
+      : tree_(Tree),
+        alive_(Tree),
+        item_(Item),
+        itemAlive_(Item),
+        lost_(Tree->LostCount()),
+        kind_(Kind) {
     if (kind_ == bkUpdate)
       tree_->BeginUpdate();
     else if (kind_ == bkSelection)
@@ -1526,12 +1539,16 @@ class TktTreeListBracket {
   }
   TktTreeListBracket(const TktTreeListBracket&) = delete;
   TktTreeListBracket& operator=(const TktTreeListBracket&) = delete;
-  bool Alive() const { return static_cast<bool>(alive_); }
+  // The control lives and lost nothing the path may hold since the start.
+  bool Alive() const { return alive_ && tree_->LostCount() == lost_; }
   explicit operator bool() const { return Alive(); }
+  // The control itself lives.
+  bool TreeAlive() const { return static_cast<bool>(alive_); }
   // The control and the item given at the start both still exist.
   bool ItemAlive() const { return Alive() && (!item_ || itemAlive_.Alive()); }
-  // Ends the whole path at once when the control is gone: the window
-  // procedure or the data link that entered the control takes the end.
+  // Ends the whole path at once when the control is gone or lost what the
+  // path holds: the window procedure or the data link that entered the
+  // control takes the end.
   void EndIfGone() const {
     if (!Alive()) throw EktTreeListGone();
   }
@@ -1541,6 +1558,7 @@ class TktTreeListBracket {
   TLiveToken alive_;
   const TObject* item_;
   TLiveToken itemAlive_;
+  unsigned lost_;
   TKind kind_;
 };
 

@@ -131,6 +131,16 @@ void TCustomktTreeListControl::AddColumn(TktTreeListColumn* Column) {
 void TCustomktTreeListControl::RemoveColumn(TktTreeListColumn* Column) {
   auto it = std::find(columns_.begin(), columns_.end(), Column);
   if (it == columns_.end()) return;
+  // A path that holds the column, or reads the columns by index, stops.
+  NoteLost();
+  // An open editor is bound to a column's events and index: it closes
+  // without storing its text.
+  if (TktInplaceEdit* editor = InplaceEditor(); editor && State() == tsEditing && !IsDestroying()) {
+    editor->OnChange = nullptr;
+    editor->OnValidate = nullptr;
+    editor->SetModified(false);
+    CloseEditor();
+  }
   Column->treeList_ = nullptr;
   columns_.erase(it);
   sortedColumns_.erase(std::remove(sortedColumns_.begin(), sortedColumns_.end(), Column),
@@ -712,11 +722,10 @@ void TCustomktTreeListControl::AdjustHeaderPanelRowCount() {
   try {
     SetHeaderPanelRowCount(largest + 1);
   } catch (...) {
-    if (alive) autoHeaderRowsBusy_ = false;
+    if (alive.TreeAlive()) autoHeaderRowsBusy_ = false;
     throw;
   }
-  if (!alive) return;
-  autoHeaderRowsBusy_ = false;
+  if (alive.TreeAlive()) autoHeaderRowsBusy_ = false;
 }
 
 void TCustomktTreeListControl::ColumnsChanged(TktTreeListColumn* Column) {
@@ -1304,10 +1313,10 @@ Variant TCustomktTreeListControl::GetEditorValue(TktTreeListNode* Node, TktInpla
   try {
     c->LoadEditorValue(Node, Editor, value);
   } catch (...) {
-    if (alive) loadingEditor_ = false;
+    if (alive.TreeAlive()) loadingEditor_ = false;
     throw;
   }
-  if (alive) loadingEditor_ = false;
+  if (alive.TreeAlive()) loadingEditor_ = false;
   return value;
 }
 

@@ -84,9 +84,7 @@ void TCustomktTreeList::UpdateInplaceEditor(bool Notify) {
     editorOpenedColumn_ = position;
     Editor->SetParent(this);
     if (!focusedNode_) return;
-    BeginEditInit();
-    try {
-      // A handler that frees the control leaves no bracket to close.
+    auto load = [&] {
       InitInplaceEditor(Editor);
       if (!alive) return;
       const Variant value = GetEditorValue(focusedNode_, Editor);
@@ -96,12 +94,16 @@ void TCustomktTreeList::UpdateInplaceEditor(bool Notify) {
       Editor->SetModified(false);
       if (IsContainerReadOnly()) Editor->SetReadOnly(true);
       Editor->FocusChanged(true);
-      if (!alive) return;
+    };
+    BeginEditInit();
+    try {
+      load();
     } catch (...) {
-      if (alive) EndEditInit();
+      // A handler that frees the control leaves no bracket to close.
+      if (alive.TreeAlive()) EndEditInit();
       throw;
     }
-    EndEditInit();
+    if (alive.TreeAlive()) EndEditInit();
   };
   TktInplaceEdit* editor = GetInplaceEditor(position);
   inplaceEditor_ = editor;
@@ -146,11 +148,11 @@ void TCustomktTreeList::HideInplaceEditor(bool Focus) {
   editor->SetBeingHidden(true);
   // The cell is forgotten and the editor hidden also when posting fails.
   auto finish = [&] {
-    if (!alive) return;
+    if (!alive.TreeAlive()) return;
     editingColumn_ = -1;
     editingNode_ = nullptr;
     if (editorAlive && editor->Shown()) editor->HideEdit();
-    if (!alive) return;
+    if (!alive.TreeAlive()) return;
     if ((Focus || hadFocus) && !exitMark_ && HandleAllocated() && IsWindowVisible(WindowHandle()))
       ::SetFocus(WindowHandle());
   };

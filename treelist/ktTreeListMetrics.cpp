@@ -56,10 +56,10 @@ void TCustomktTreeList::RecalcLayout() {
   try {
     RecalcMetrics();
   } catch (...) {
-    if (alive) --recalcNesting_;
+    if (alive.TreeAlive()) --recalcNesting_;
     throw;
   }
-  if (alive) --recalcNesting_;
+  if (alive.TreeAlive()) --recalcNesting_;
 }
 
 void TCustomktTreeList::RecalcMetrics() {

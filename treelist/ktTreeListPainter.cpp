@@ -590,6 +590,9 @@ void TktTreeListPainter::PaintRows() {
 
 bool TktTreeListPainter::TreeGone() {
   if (alive_) return stopped_;
+  // A column or the data freed under the paint: the rows drawn from here
+  // on may stand for what is gone; a paint of its own draws them again.
+  if (!stopped_ && alive_.TreeAlive()) t_->Invalidate();
   stopped_ = true;
   return true;
 }
@@ -945,7 +948,7 @@ void TCustomktTreeList::Paint() {
     TCustomktTreeList* t;
     TktTreeListBracket alive;
     ~Unlock() {
-      if (alive) t->EndPaintLock();
+      if (alive.TreeAlive()) t->EndPaintLock();
     }
   } unlock{this, TktTreeListBracket(this)};
   TktTreeListPainter(this, Canvas()).Run();

@@ -33,10 +33,10 @@ void InPaintLock(TCustomktTreeList* Tree, F Work) {
   try {
     Work();
   } catch (...) {
-    if (alive) Tree->EndPaintLock();
+    if (alive.TreeAlive()) Tree->EndPaintLock();
     throw;
   }
-  if (alive) Tree->EndPaintLock();
+  if (alive.TreeAlive()) Tree->EndPaintLock();
 }
 
 }  // namespace ktscroll

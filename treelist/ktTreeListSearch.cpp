@@ -65,7 +65,7 @@ bool TCustomktTreeList::DoIncrementalSearch(AnsiString& Text, int Direction, boo
       try {
         node->SetFocused(true);
       } catch (...) {
-        if (alive) searchFocusing_ = focusing;
+        if (alive.TreeAlive()) searchFocusing_ = focusing;
         throw;
       }
       if (!alive) return found;

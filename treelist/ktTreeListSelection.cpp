@@ -152,7 +152,7 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
           const TktTreeListBracket& alive;
           bool& flag;
           ~Lower() {
-            if (alive) flag = false;
+            if (alive.TreeAlive()) flag = false;
           }
         } lower{alive, modifierSelecting_};
         if (!shift) {

@@ -429,10 +429,10 @@ void TDataSet::FillBuffer(int Current, int ActiveRow) {
   activeRecord_ = Current - first;
 }
 
-void TDataSet::ResyncTo(int Current, bool Center) {
+bool TDataSet::ResyncTo(int Current, bool Center) {
   FillBuffer(Current, Center ? (bufferCount_ - 1) / 2 : activeRecord_);
   bof_ = eof_ = rows_.empty();
-  DataEvent(deDataSetChange, 0);
+  return Tell(deDataSetChange, 0);
 }
 
 void TDataSet::Resync() {
@@ -485,7 +485,7 @@ void TDataSet::First() {
   FillBuffer(0, 0);
   bof_ = true;
   eof_ = rows_.empty();
-  DataEvent(deDataSetChange, 0);
+  if (!Tell(deDataSetChange, 0)) return;
   Fire(AfterScroll);
 }
 
@@ -495,7 +495,7 @@ void TDataSet::Last() {
   FillBuffer(ViewCount() - 1, bufferCount_ - 1);
   eof_ = true;
   bof_ = rows_.empty();
-  DataEvent(deDataSetChange, 0);
+  if (!Tell(deDataSetChange, 0)) return;
   Fire(AfterScroll);
 }
 
@@ -552,7 +552,7 @@ int TDataSet::MoveBy(int Distance) {
       DataEvent(deDataSetScroll, scrolled);
       throw;
     }
-    DataEvent(deDataSetScroll, scrolled);
+    if (!Tell(deDataSetScroll, scrolled)) return result;
     Fire(AfterScroll);
   }
   return result;
@@ -569,7 +569,7 @@ void TDataSet::SetRecNo(int Value) {
   if (Value == RecNo()) return;
   Fire(BeforeScroll);
   if (Value < 1 || Value > RecordCount()) return;
-  ResyncTo(Value - 1, true);
+  if (!ResyncTo(Value - 1, true)) return;
   Fire(AfterScroll);
 }
 
@@ -591,8 +591,9 @@ void TDataSet::Edit() {
   CheckCanModify();
   Fire(BeforeEdit);
   StartEditBuffer(activeRecord_);
+  TLiveToken alive(this);
   SetState(dsEdit);
-  DataEvent(deRecordChange, 0);
+  if (!alive || !Tell(deRecordChange, 0)) return;
   Fire(AfterEdit);
 }
 
@@ -605,7 +606,9 @@ void TDataSet::BeginInsertAppend() {
 
 void TDataSet::EndInsertAppend() {
   InternalInitRecord(edit_);
+  TLiveToken alive(this);
   SetState(dsInsert);
+  if (!alive) return;
   try {
     Fire(OnNewRecord);
   } catch (...) {
@@ -619,7 +622,7 @@ void TDataSet::EndInsertAppend() {
   }
   // What OnNewRecord filled in are defaults, not changes.
   modified_ = false;
-  DataEvent(deDataSetChange, 0);
+  if (!Tell(deDataSetChange, 0)) return;
   Fire(AfterInsert);
   Fire(AfterScroll);
 }
@@ -673,21 +676,21 @@ void TDataSet::CheckRequiredFields() {
 void TDataSet::Post() {
   if (posting_) DatabaseError(SPostInProgress, this);
   posting_ = true;
+  TLiveToken alive(this);
   try {
     UpdateRecord();
-    if (state_ == dsEdit || state_ == dsInsert) {
-      DataEvent(deCheckBrowseMode, 0);
+    if (alive && (state_ == dsEdit || state_ == dsInsert) && Tell(deCheckBrowseMode, 0))
       Fire(BeforePost);
-    }
   } catch (...) {
-    posting_ = false;
+    if (alive) posting_ = false;
     throw;
   }
+  if (!alive) return;
   posting_ = false;
   if (state_ == dsSetKey) {
     // Posting a key ends key mode; the record stays.
     SetState(dsBrowse);
-    DataEvent(deDataSetChange, 0);
+    if (alive) DataEvent(deDataSetChange, 0);
     return;
   }
   // BeforePost may have cancelled the edit.
@@ -705,19 +708,21 @@ void TDataSet::Post() {
   FreeEditBuffer();
   FillBuffer(record, activeRecord_);
   SetState(dsBrowse);
+  if (!alive) return;
   bof_ = eof_ = rows_.empty();
-  DataEvent(deDataSetChange, 0);
+  if (!Tell(deDataSetChange, 0)) return;
   Fire(AfterPost);
 }
 
 void TDataSet::Cancel() {
+  TLiveToken alive(this);
   if (state_ == dsSetKey) {
     SetState(dsBrowse);
-    DataEvent(deDataSetChange, 0);
+    if (alive) DataEvent(deDataSetChange, 0);
     return;
   }
   if (state_ != dsEdit && state_ != dsInsert) return;
-  DataEvent(deCheckBrowseMode, 0);
+  if (!Tell(deCheckBrowseMode, 0)) return;
   Fire(BeforeCancel);
   const bool inserting = state_ == dsInsert;
   if (inserting) Fire(BeforeScroll);
@@ -731,8 +736,9 @@ void TDataSet::Cancel() {
   FreeEditBuffer();
   FillBuffer(current, activeRecord_);
   SetState(dsBrowse);
+  if (!alive) return;
   bof_ = eof_ = rows_.empty();
-  DataEvent(deDataSetChange, 0);
+  if (!Tell(deDataSetChange, 0)) return;
   Fire(AfterCancel);
   if (inserting) Fire(AfterScroll);
 }
@@ -745,7 +751,8 @@ void TDataSet::Delete() {
   }
   if (rows_.empty()) DatabaseError(SDataSetEmpty, this);
   CheckCanModify();
-  DataEvent(deCheckBrowseMode, 0);
+  TLiveToken alive(this);
+  if (!Tell(deCheckBrowseMode, 0)) return;
   Fire(BeforeDelete);
   Fire(BeforeScroll);
   const int record = CurrentRecord();
@@ -755,8 +762,9 @@ void TDataSet::Delete() {
   FreeEditBuffer();
   FillBuffer(std::min(ViewNear(source), ViewCount() - 1), activeRecord_);
   SetState(dsBrowse);
+  if (!alive) return;
   bof_ = eof_ = rows_.empty();
-  DataEvent(deDataSetChange, 0);
+  if (!Tell(deDataSetChange, 0)) return;
   Fire(AfterDelete);
   Fire(AfterScroll);
 }
@@ -774,7 +782,7 @@ void TDataSet::Refresh() {
     throw;
   }
   int current = bookmark.empty() ? -1 : VisibleRecord(InternalFindBookmark(bookmark));
-  ResyncTo(current >= 0 ? current : old, false);
+  if (!ResyncTo(current >= 0 ? current : old, false)) return;
   Fire(AfterRefresh);
 }
 
@@ -845,8 +853,7 @@ bool TDataSet::Locate(const AnsiString& KeyFields, const Variant& KeyValues,
   }
   const int record = LocateRecord(fields, values, Options);
   if (record < 0) return false;
-  ResyncTo(record, true);
-  Fire(AfterScroll);
+  if (ResyncTo(record, true)) Fire(AfterScroll);
   return true;
 }
 
@@ -872,7 +879,7 @@ void TDataSet::GotoBookmark(const AnsiString& Value) {
   Fire(BeforeScroll);
   const int record = VisibleRecord(InternalFindBookmark(Value));
   if (record < 0) DatabaseError(SRecordNotFound, this);
-  ResyncTo(record, true);
+  if (!ResyncTo(record, true)) return;
   Fire(AfterScroll);
 }
 
@@ -892,6 +899,12 @@ int TDataSet::CompareBookmarks(const AnsiString& Bookmark1, const AnsiString& Bo
 
 // ---------------------------------------------------------------------------
 // TDataSet: notifications and the master link
+
+bool TDataSet::Tell(TDataEvent Event, intptr_t Info) {
+  TLiveToken alive(this);
+  DataEvent(Event, Info);
+  return static_cast<bool>(alive);
+}
 
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
   if (Event == deFieldChange) {
@@ -925,7 +938,7 @@ void TDataSet::DisableControls() {
 void TDataSet::EnableControls() {
   if (disableCount_ == 0) return;
   if (--disableCount_ > 0) return;
-  if (disableState_ != state_) DataEvent(deUpdateState, 0);
+  if (disableState_ != state_ && !Tell(deUpdateState, 0)) return;
   if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_, 0);
 }
 

@@ -268,6 +268,9 @@ class TDataSet : public TComponent {
 
   // Tells the data sources (see the notes at the top).
   virtual void DataEvent(TDataEvent Event, intptr_t Info);
+  // DataEvent, answering false when a listener freed this dataset: the
+  // caller then returns at once and touches nothing of it.
+  bool Tell(TDataEvent Event, intptr_t Info);
   void CheckActive() const;
   void CheckInactive() const;
   // For key modes of descendants (dsSetKey and back to dsBrowse).
@@ -298,8 +301,8 @@ class TDataSet : public TComponent {
   void FillBuffer(int Current, int ActiveRow);
   void ClearBuffer();
   // FillBuffer around Current (center: in the middle), Bof and Eof cleared,
-  // DataSetChanged.
-  void ResyncTo(int Current, bool Center);
+  // DataSetChanged; false when a listener freed this dataset.
+  bool ResyncTo(int Current, bool Center);
   void UpdateBufferCount();
   void SetBufferCount(int Value);
   void AddDataSource(TDataSource* ADataSource);

@@ -1,15 +1,23 @@
-// A handler that frees the whole tree list, on the paths a user's input
-// takes to the tree's events: clicks, double clicks, the wheel, the keys that
-// insert and delete records, edit, expand and collapse and move the focus,
+// A handler that frees the tree list, its form, a column or the dataset
+// under it, on the paths a user's input takes to the tree's events: clicks,
+// double clicks, the wheel, the keys that insert and delete records, edit,
+// expand and collapse and move the focus,
 // typing into the cell editor, drags of headers, bands, header edges and
 // nodes, the indicator buttons, a horizontal scroll, and the custom drawing
 // of cells, headers, bands, footers, previews and level colours in the
 // window's own paint and in a paint into a bitmap, the questions asked while
 // a row's height is worked out (on every path that measures a new row), and
 // the focus moving to and from a control beside the tree. Each case binds one event
-// to a handler that frees the tree and sends real messages; the tree must be
-// gone, its window destroyed, nothing of it touched afterwards, and the form
-// alive.
+// to a handler that frees one of the four and sends real messages: what was
+// freed (its memory overwritten and held back) must be untouched afterwards,
+// a freed tree's window destroyed, and what is left alive must go on: the
+// form paints, a tree that lost a column or its data paints and takes keys.
+//
+// No message reaches these events, so they have no case: OnShowHeader and
+// OnShowBand (a drop from the customize box, which this system has not),
+// OnEndColumnsCustomizing (raised nowhere), the cell editor's OnKeyUp (in
+// place it hands key releases to the tree), OnExit (leaving closes the
+// editor first) and OnClick (a click in the rich edit gives none).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -34,14 +42,14 @@ using db_groups_fixture::GroupRow;
 
 SHORT WINAPI NothingHeld(int) { return 0; }
 
-// Frees the tree it holds from whichever event it is bound to, once.
+// Frees what it holds from whichever event it is bound to, once.
 class TTreeFreer : public TObject {
  public:
   template <class... A>
   void FreeTree(A...) {
-    if (!tree || quiet) return;
+    if (!victim || quiet) return;
     ++calls;
-    std::exchange(tree, nullptr)->Free();
+    std::exchange(victim, nullptr)->Free();
   }
   // A handler of the event type E.
   template <class E>
@@ -49,7 +57,7 @@ class TTreeFreer : public TObject {
     return Bind(static_cast<E*>(nullptr));
   }
 
-  TCustomktTreeList* tree = nullptr;
+  TObject* victim = nullptr;
   int calls = 0;
   // While the test finds its points the handler does nothing.
   bool quiet = false;
@@ -93,10 +101,34 @@ std::vector<GroupRow> Rows() {
   return rows;
 }
 
-class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<int> {
+// What a case's handler frees.
+enum class TFreed { tree, form, column, dataSet };
+const char* FreedName(TFreed What) {
+  switch (What) {
+    case TFreed::tree:
+      return "Tree";
+    case TFreed::form:
+      return "Form";
+    case TFreed::column:
+      return "Column";
+    case TFreed::dataSet:
+      return "DataSet";
+  }
+  return "";
+}
+
+template <class T>
+using Poisoned = poison_tests::TPoisonOnFree<T>;
+
+class FreedTreeTest : public DBGroupsTest,
+                      public ::testing::WithParamInterface<std::tuple<int, TFreed>> {
  public:
   void SetUp() override {
     DBGroupsTest::SetUp();
+    // Each of the four a handler frees has its memory overwritten then.
+    form->Free();
+    form = Create<Poisoned<TForm>>(nullptr);
+    makeQuery_ = [](TComponent* Owner) -> TQuery* { return Create<Poisoned<TQuery>>(Owner); };
     savedKeyState = AsyncKeyStateFunction();
     AsyncKeyStateFunction() = NothingHeld;
     OpenGroups(Rows());
@@ -105,6 +137,8 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
     ShowOnTop(form);
   }
   void TearDown() override {
+    // A case that freed the form leaves the fixture one to free.
+    if (!form) form = Create<TForm>(nullptr);
     DBGroupsTest::TearDown();
     FreeAndNil(images);
     AsyncKeyStateFunction() = savedKeyState;
@@ -114,13 +148,13 @@ class FreedTreeTest : public DBGroupsTest, public ::testing::WithParamInterface<
   // the window, a counted footer, multi-selection, sorting by the header,
   // editing, inserting and deleting, hot tracking.
   TFreedTestTree* MakeTree() {
-    tree = Create<TFreedTestTree>(form);
+    tree = Create<Poisoned<TFreedTestTree>>(form);
     tree->SetParent(form);
     tree->SetBounds(0, 0, 300, 220);
     tree->Bands()->Add();
     for (const char* field : {"Name", "Notes"}) {
-      auto* c = static_cast<TktDBTreeListColumn*>(
-          tree->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), form));
+      auto* c = Create<Poisoned<TktDBTreeListColumn>>(form);
+      c->SetParentComponent(tree);
       c->SetFieldName(field);
       c->SetWidth(200);
       columns.push_back(c);
@@ -784,15 +818,17 @@ const std::vector<FreeCase>& Cases() {
   return all;
 }
 
-TEST_P(FreedTreeTest, AHandlerThatFreesTheTreeEndsThePathAtOnce) {
-  const FreeCase& c = Cases()[static_cast<size_t>(GetParam())];
-  SCOPED_TRACE(c.what);
+TEST_P(FreedTreeTest, AHandlerThatFreesItEndsThePathAtOnce) {
+  const auto [index, what] = GetParam();
+  const FreeCase& c = Cases()[static_cast<size_t>(index)];
+  SCOPED_TRACE(std::string(FreedName(what)) + " freed by " + c.what);
   MakeTree();
   const HWND window = tree->Handle();
+  TObject* const victims[] = {tree, form, columns[0], query_};
   TTreeFreer handler;
-  handler.tree = tree;
+  handler.victim = victims[static_cast<int>(what)];
   freer = &handler;
-  TLiveToken alive(tree);
+  TLiveToken victimAlive(handler.victim), treeAlive(tree), formAlive(form);
   c.bind(*this, handler);
   {
     // A fault inside a window procedure is swallowed by the system: the
@@ -802,23 +838,52 @@ TEST_P(FreedTreeTest, AHandlerThatFreesTheTreeEndsThePathAtOnce) {
     Application->ProcessMessages();
     EXPECT_EQ(faults.Faults(), 0);
   }
-  EXPECT_EQ(handler.calls, 1) << "the handler ran";
+  ASSERT_EQ(handler.calls, 1) << "the handler ran";
   freer = nullptr;
-  EXPECT_FALSE(alive);
-  EXPECT_FALSE(IsWindow(window));
-  if (alive) FreeAndNil(tree);
-  tree = nullptr;
-  // The form goes on: it paints.
-  UpdateWindow(form->Handle());
+  EXPECT_FALSE(victimAlive);
+  EXPECT_TRUE(errors.messages.empty()) << "an exception reached the program";
+  const bool treeFreed = what == TFreed::tree || what == TFreed::form;
+  EXPECT_EQ(static_cast<bool>(treeAlive), !treeFreed);
+  EXPECT_EQ(static_cast<bool>(formAlive), what != TFreed::form);
+  EXPECT_EQ(IsWindow(window) != FALSE, !treeFreed);
+  if (what == TFreed::form) form = nullptr;
+  if (what == TFreed::dataSet) query_ = nullptr;
+  if (treeFreed) {
+    if (treeAlive) FreeAndNil(tree);
+    tree = nullptr;
+    // The form goes on: it paints.
+    if (form) UpdateWindow(form->Handle());
+    return;
+  }
+  // The tree goes on without what went: it paints, in its window and into
+  // a bitmap, and takes keys.
+  poison_tests::TFaultCounter faults;
+  if (what == TFreed::column) {
+    EXPECT_EQ(tree->ColumnCount(), 1);
+  } else {
+    EXPECT_EQ(tree->Count(), 0) << "the nodes went with the data";
+  }
+  WindowPaint(window);
+  BitmapPaint();
+  Key(window, VK_DOWN);
+  Key(window, VK_END, true);
+  Application->ProcessMessages();
+  WindowPaint(window);
+  EXPECT_EQ(faults.Faults(), 0);
+  EXPECT_TRUE(errors.messages.empty()) << "an exception reached the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, FreedTreeTest,
-                         ::testing::Range(0, static_cast<int>(Cases().size())),
-                         [](const ::testing::TestParamInfo<int>& Info) {
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(Cases().size())),
+                                            ::testing::Values(TFreed::tree, TFreed::form,
+                                                              TFreed::column, TFreed::dataSet)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, TFreed>>& Info) {
+                           const int index = std::get<0>(Info.param);
                            std::string name;
-                           for (char ch : Cases()[Info.param].what)
+                           for (char ch : Cases()[static_cast<size_t>(index)].what)
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-                           return std::to_string(Info.param) + "_" + name;
+                           return std::to_string(index) + "_" + FreedName(std::get<1>(Info.param)) +
+                                  "_" + name;
                          });
 
 }  // namespace treelist_freed

@@ -382,6 +382,7 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   SortingChanged();
   if (!alive) return;
   FinishSummaries();
+  if (!alive) return;
 
   // Back to the record and the buffer row the dataset stood on.
   if (!bookmark.empty() && ds->BookmarkValid(bookmark)) ds->SetBookmark(bookmark);

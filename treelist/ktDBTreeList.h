@@ -330,6 +330,12 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // dataset's order, from the table of parent values; nil where the table
   // does not serve (the caller searches the dataset).
   const std::vector<int>* ParentRecordNumbers(const Variant& V);
+  // Goes to the first record whose key is K, as Locate by the key field does
+  // (through the table of keys where it serves); false when none has it.
+  bool LocateKey(const Variant& K);
+  // Whether the tables of parent values and keys serve a look-up of Value in
+  // Field, made now if they are due.
+  bool RecordTablesServe(const Variant& Value, const TField* Field);
   // Forgets where the runs of children start (the records may have changed).
   void ForgetParentRuns();
   // The link heard Event: all but moves and the tree's own loads may have
@@ -468,6 +474,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // change. Not used while someone else has the dataset's controls disabled (its records may change
   // unannounced).
   std::unordered_map<int64_t, std::vector<int>> parentRuns_;
+  // Likewise the first record of each integer key, for the walks up a chain
+  // of parents.
+  std::unordered_map<int64_t, int> keyRecords_;
   bool parentRunsMade_ = false;
   int parentRunSearches_ = 0;
   bool parentRunsUsable_ = false;

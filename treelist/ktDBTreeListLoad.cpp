@@ -551,29 +551,45 @@ bool TCustomktDBTreeList::HasChildRecords(TktTreeListNode* Node) {
   return ds && !parentField_.empty() && LocateParentRun(NodeKey(Node));
 }
 
-const std::vector<int>* TCustomktDBTreeList::ParentRecordNumbers(const Variant& V) {
+bool TCustomktDBTreeList::RecordTablesServe(const Variant& Value, const TField* Field) {
   TDataSet* ds = DataSet();
-  const TktNodeKey key(V);
   // Only integer values in an integer field: for them the search's equality
   // and the table's are the same.
-  if (!parentRunsUsable_ || !key.integer || !IsIntegerField(parentFieldObject_) ||
+  if (!parentRunsUsable_ || !TktNodeKey(Value).integer || !IsIntegerField(Field) ||
       ds->State() != dsBrowse)
-    return nullptr;
-  if (!parentRunsMade_) {
-    // A single search reads no more than the pass that makes the table.
-    if (++parentRunSearches_ < 2) return nullptr;
-    parentRuns_.clear();
-    ds->First();
-    while (!ds->Eof()) {
-      const TktNodeKey parent(parentFieldObject_->Value());
-      if (parent.integer) parentRuns_[parent.number].push_back(ds->RecNo());
-      ds->Next();
-    }
-    parentRunsMade_ = true;
+    return false;
+  if (parentRunsMade_) return true;
+  // A single search reads no more than the pass that makes the tables.
+  if (++parentRunSearches_ < 2) return false;
+  parentRuns_.clear();
+  keyRecords_.clear();
+  TField* keyField = IsIntegerField(KeyFieldObject()) ? KeyFieldObject() : nullptr;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    const TktNodeKey parent(parentFieldObject_->Value());
+    if (parent.integer) parentRuns_[parent.number].push_back(ds->RecNo());
+    if (!keyField) continue;
+    // Locate finds the first record with the key.
+    if (const TktNodeKey key(keyField->Value()); key.integer)
+      keyRecords_.emplace(key.number, ds->RecNo());
   }
+  parentRunsMade_ = true;
+  return true;
+}
+
+const std::vector<int>* TCustomktDBTreeList::ParentRecordNumbers(const Variant& V) {
+  if (!RecordTablesServe(V, parentFieldObject_)) return nullptr;
   static const std::vector<int> none;
-  const auto at = parentRuns_.find(key.number);
+  const auto at = parentRuns_.find(TktNodeKey(V).number);
   return at == parentRuns_.end() ? &none : &at->second;
+}
+
+bool TCustomktDBTreeList::LocateKey(const Variant& K) {
+  TDataSet* ds = DataSet();
+  if (!RecordTablesServe(K, KeyFieldObject())) return LocateValue(ds, KeyField(), K);
+  const auto at = keyRecords_.find(TktNodeKey(K).number);
+  if (at == keyRecords_.end()) return false;
+  GoToRecordNumber(ds, at->second);
+  return true;
 }
 
 bool TCustomktDBTreeList::LocateParentRun(const Variant& V) {
@@ -587,6 +603,7 @@ bool TCustomktDBTreeList::LocateParentRun(const Variant& V) {
 
 void TCustomktDBTreeList::ForgetParentRuns() {
   parentRuns_.clear();
+  keyRecords_.clear();
   parentRunsMade_ = false;
   parentRunSearches_ = 0;
 }
@@ -641,7 +658,7 @@ bool TCustomktDBTreeList::ChainReachesRoot(Variant P) {
   for (;;) {
     if (SameValue(P, root)) return true;
     if (!visited.insert(TktNodeKey(P)).second) return false;
-    if (!LocateValue(ds, KeyField(), P)) return false;
+    if (!LocateKey(P)) return false;
     const Variant parent = parentFieldObject_->Value();
     if (SameValue(KeyFieldObject()->Value(), parent)) return false;
     P = parent;
@@ -649,7 +666,6 @@ bool TCustomktDBTreeList::ChainReachesRoot(Variant P) {
 }
 
 void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
-  TDataSet* ds = DataSet();
   const Variant root = GetRootVariant();
   std::vector<TktTreeListNode*> waiting;
   TKeySet visited;
@@ -663,7 +679,7 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
     if (SameValue(P, root) || !visited.insert(TktNodeKey(P)).second) break;
     LoadChildNodes(Lists, nullptr, P, &waiting);
     if (!alive) return;
-    if (!LocateValue(ds, KeyField(), P)) break;
+    if (!LocateKey(P)) break;
     P = parentFieldObject_->Value();
   }
   if (!alive) return;

@@ -135,6 +135,8 @@ struct Bench {
     tree->SetKeyField("Id");
     tree->SetParentField("Parent");
     TktDBTreeListOptionsBehavior behavior = tree->GetOptionsBehavior();
+    // As the program's group tree: several nodes can be selected and dragged.
+    behavior.Include(etoMultiSelect);
     behavior.Include(etoAutoDragDrop);
     behavior.Include(etoAutoDragDropCopy);
     tree->SetOptionsBehavior(behavior);

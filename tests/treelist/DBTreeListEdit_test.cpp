@@ -1046,9 +1046,7 @@ TEST_F(DBTreeListDeepWorkTest, CtrlDeleteOfADeepChainFindsEachRecordOnce) {
   }
 }
 
-// Still open: the copy's reload after the drop finds each level again (about
-// 12 million values read and 4,000 searches at 2,000 levels).
-TEST_F(DBTreeListDeepWorkTest, DISABLED_ACtrlDragCopyOfADeepChainFindsEachRecordOnce) {
+TEST_F(DBTreeListDeepWorkTest, ACtrlDragCopyOfADeepChainFindsEachRecordOnce) {
   Open(DeepRows(kLevels), false, "Parent, Id", false);
   ShowOnTop(form);
   tree->SetDragMode(dmAutomatic);
@@ -1093,20 +1091,32 @@ TEST_F(DBTreeListDeepWorkTest, DISABLED_ACtrlDragCopyOfADeepChainFindsEachRecord
     ASSERT_EQ(table.at(k), (Record{"L", k - 1})) << k;
 }
 
-// Still open: the full expand by "*" stops below the first level here.
-TEST_F(DBTreeListDeepWorkTest, DISABLED_ExpandingADeepChainOnDemandReadsEachLevelOnce) {
-  Open(DeepRows(kLevels), false, "Parent, Id", false);
-  TktTreeListNode* top = Find("Top");
-  ASSERT_NE(top, nullptr);
-  top->SetFocused(true);
-  ResetCounts();
-  // '*' expands the focused node's whole subtree.
-  SendMessageA(tree->Handle(), WM_CHAR, '*', 1);
-  ExpectLinearWork("the full expand");
-  EXPECT_EQ(NodeCount(), kLevels + 1);
-  int depth = 0;
-  for (TktTreeListNode* n = top; n->Count() > 0; n = n->Items(0)) ++depth;
-  EXPECT_EQ(depth, kLevels - 1);
+// The program's "Expand All" command expands the whole tree; the "*" key
+// expands the focused node's subtree where typing goes to the tree.
+TEST_F(DBTreeListDeepWorkTest, ExpandingADeepChainOnDemandReadsEachLevelOnce) {
+  for (const bool star : {false, true}) {
+    SCOPED_TRACE(star ? "the star key" : "the whole tree");
+    Open(DeepRows(kLevels), false, "Parent, Id", false);
+    TktTreeListNode* top = Find("Top");
+    ASSERT_NE(top, nullptr);
+    if (star) {
+      TktDBTreeListOptionsBehavior b = tree->GetOptionsBehavior();
+      b.Exclude(etoEnterShowEditor);
+      tree->SetOptionsBehavior(b);
+      top->SetFocused(true);
+    }
+    ResetCounts();
+    if (star)
+      SendMessageA(tree->Handle(), WM_CHAR, '*', 1);
+    else
+      tree->FullExpand();
+    ExpectLinearWork("the full expand");
+    EXPECT_EQ(NodeCount(), kLevels + 1);
+    int depth = 0;
+    for (TktTreeListNode* n = top; n->Count() > 0; n = n->Items(0)) ++depth;
+    EXPECT_EQ(depth, kLevels - 1);
+    CloseAndEmpty();
+  }
 }
 
 TEST_F(DBTreeListDropTest, OnMoveToCanTakeTheDropOverOrTurnItIntoACopy) {

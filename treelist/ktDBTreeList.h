@@ -18,6 +18,8 @@
 #include "ktConsts.h"
 #include "ktDBTreeListControl.h"
 
+class TDatabase;
+
 namespace kt {
 
 class TCustomktDBTreeList;
@@ -160,6 +162,29 @@ struct TktRecordRef {
   Variant Key = Null();
   AnsiString Bookmark;
   bool Gone = false;  // no record had the key when the bookmarks were read
+};
+
+// Many writes to a dataset as one: its controls disabled (they hear of the
+// writes once, at the end) and, unless one is open already, one transaction
+// of its database, so that the engine keeps the writes to disk once rather
+// than once a record. The transaction is committed on every path out: what
+// was written before a failure stands, as it did record by record. A
+// dataset or database that a handler freed meanwhile is left alone.
+class TktDataSetWrites {
+ public:
+  explicit TktDataSetWrites(TDataSet* DataSet);
+  ~TktDataSetWrites();
+  TktDataSetWrites(const TktDataSetWrites&) = delete;
+  TktDataSetWrites& operator=(const TktDataSetWrites&) = delete;
+  // Ends the transaction now, so that a failure to keep the writes reaches
+  // the caller.
+  void Commit();
+
+ private:
+  TDataSet* ds_;
+  TLiveToken dataAlive_;
+  TDatabase* db_ = nullptr;
+  TLiveToken dbAlive_;
 };
 
 // A record of a copied subtree and the index of its parent's entry in the

@@ -18,23 +18,6 @@ bool DropCtrlDown() {
   return f(VK_CONTROL) < 0;
 }
 
-// Restores a dataset's controls on every path, unless a handler freed it.
-class TDropControlsDisabled {
- public:
-  explicit TDropControlsDisabled(TDataSet* DataSet) : ds_(DataSet), alive_(DataSet) {
-    ds_->DisableControls();
-  }
-  ~TDropControlsDisabled() {
-    if (alive_) ds_->EnableControls();
-  }
-  TDropControlsDisabled(const TDropControlsDisabled&) = delete;
-  TDropControlsDisabled& operator=(const TDropControlsDisabled&) = delete;
-
- private:
-  TDataSet* ds_;
-  TLiveToken alive_;
-};
-
 // The current record as a buffer of the copied fields.
 std::unique_ptr<TNodeBuffer> CaptureRecord(const Variant& Key, const std::vector<TField*>& Fields) {
   auto buffer = std::make_unique<TNodeBuffer>();
@@ -153,11 +136,12 @@ void TCustomktDBTreeList::DropNodes(TObject* Source, int X, int Y) {
   if (done) return;
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active() || IsDataBindingIncomplete()) return;
-  TDropControlsDisabled disabled(ds);
+  TktDataSetWrites writes(ds);
   if (isCopy)
     CopyNodeRecords(std::move(copied), p);
   else
     MoveNodeRecords(std::move(moved), p);
+  writes.Commit();
 }
 
 void TCustomktDBTreeList::MoveNodeRecords(std::vector<TktRecordRef> Records, const Variant& P) {
@@ -272,7 +256,9 @@ void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
   while (!stack.empty()) {
     const auto [buffer, parent] = stack.back();
     stack.pop_back();
-    ds->Insert();
+    // Appended: an insert before the current record would move every record
+    // after it in the dataset, for each copy.
+    ds->Append();
     if (optionsDB_.Contains(etoAutoCalcKeyValue) && key->IsNull()) {
       // The tree is not reloaded during the drop: the offset keeps the keys
       // of one drop apart.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
+#include "DBTables.h"
 #include "UIService.h"
 #include "ktConsts.h"
 #include "ktDBTreeList.h"
@@ -39,24 +41,31 @@ bool IsNumericKeyType(TVarType Type) {
   }
 }
 
-// Restores a dataset's controls on every path, unless a handler freed it.
-class TControlsDisabled {
- public:
-  explicit TControlsDisabled(TDataSet* DataSet) : ds_(DataSet), alive_(DataSet) {
-    ds_->DisableControls();
-  }
-  ~TControlsDisabled() {
-    if (alive_) ds_->EnableControls();
-  }
-  TControlsDisabled(const TControlsDisabled&) = delete;
-  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
- private:
-  TDataSet* ds_;
-  TLiveToken alive_;
-};
-
 }  // namespace
+
+TktDataSetWrites::TktDataSetWrites(TDataSet* DataSet) : ds_(DataSet), dataAlive_(DataSet) {
+  ds_->DisableControls();
+  auto* engine = dynamic_cast<TEngineDataSet*>(ds_);
+  TDatabase* db = engine ? engine->Database() : nullptr;
+  if (!db || !db->Connected() || db->InTransaction()) return;
+  db->StartTransaction();
+  db_ = db;
+  dbAlive_ = TLiveToken(db);
+}
+
+void TktDataSetWrites::Commit() {
+  TDatabase* db = std::exchange(db_, nullptr);
+  if (db && dbAlive_ && db->InTransaction()) db->Commit();
+}
+
+TktDataSetWrites::~TktDataSetWrites() {
+  try {
+    Commit();
+  } catch (...) {
+    // Only while another failure is on its way out: that one is reported.
+  }
+  if (dataAlive_) ds_->EnableControls();
+}
 
 // --- new records --------------------------------------------------------------------------------
 
@@ -224,7 +233,7 @@ void TktDBTreeListNode::DeleteRecords() {
   if (!link || !link->Active()) return;
   TDataSet* ds = tree->DataSet();
   if (!ds || !tree->KeyFieldObject()) return;
-  TControlsDisabled disabled(ds);
+  TktDataSetWrites writes(ds);
   // Everything is read before the dataset moves: a reload may free this
   // node. The node's own record first, then its subtree, each record before
   // its children.
@@ -256,13 +265,14 @@ void TktDBTreeListNode::DeleteRecords() {
   const TLiveToken dataAlive(ds);
   for (auto it = records.rbegin(); it != records.rend() && dataAlive; ++it)
     if (tree->GotoRecord(*it)) ds->Delete();
+  writes.Commit();
 }
 
 void TCustomktDBTreeList::DeleteSelection() {
   TCustomktDBTreeListControl::DeleteSelection();
   TDataSet* ds = DataSet();
   if (!dataLink_ || !dataLink_->Active() || !ds) return;
-  TControlsDisabled disabled(ds);
+  TktDataSetWrites writes(ds);
   const TktTreeListBracket update(this, TktTreeListBracket::bkUpdate);
   std::vector<TktTreeListNode*> nodes;
   for (int i = 0; i < GetSelectedCount(); ++i)
@@ -271,8 +281,13 @@ void TCustomktDBTreeList::DeleteSelection() {
   // A subtree goes with its root; what this leaves finds its record gone.
   nodes = SubtreeTops(nodes);
   if (IsPendingState(ds)) ds->Cancel();
-  for (TktTreeListNode* node : nodes)
+  // The dataset's own handlers run with each delete: one that freed the
+  // control, the nodes or the dataset ends the walk.
+  for (TktTreeListNode* node : nodes) {
+    if (!update) return;
     if (auto* n = dynamic_cast<TktDBTreeListControlNode*>(node)) n->DeleteRecords();
+  }
+  writes.Commit();
 }
 
 bool TCustomktDBTreeList::ConfirmDelete() {

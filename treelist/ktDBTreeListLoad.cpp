@@ -602,8 +602,11 @@ bool TCustomktDBTreeList::LocateParentRun(const Variant& V) {
 }
 
 void TCustomktDBTreeList::ForgetParentRuns() {
-  parentRuns_.clear();
-  keyRecords_.clear();
+  // The tables go with their buckets: clearing keeps the bucket arrays and
+  // costs their size on every later call, and the dataset tells of every
+  // record a deep copy writes.
+  if (!parentRuns_.empty()) decltype(parentRuns_)().swap(parentRuns_);
+  if (!keyRecords_.empty()) decltype(keyRecords_)().swap(keyRecords_);
   parentRunsMade_ = false;
   parentRunSearches_ = 0;
 }
@@ -683,10 +686,11 @@ void TCustomktDBTreeList::LoadAncestorChain(LoadLists& Lists, Variant P) {
     P = parentFieldObject_->Value();
   }
   if (!alive) return;
-  for (TktTreeListNode* node : waiting) {
-    TktTreeListNode* parent = Lists.FindParent(AsTreeNode(node)->ParentValue);
-    if (parent && node->CanMove(parent, tlamAddChild)) node->InternalMove(parent, tlamAddChild);
-  }
+  std::vector<std::pair<TktTreeListNode*, TktTreeListNode*>> moves;
+  moves.reserve(waiting.size());
+  for (TktTreeListNode* node : waiting)
+    moves.emplace_back(node, Lists.FindParent(AsTreeNode(node)->ParentValue));
+  InternalMoveNodes(moves);
 }
 
 }  // namespace kt

@@ -233,6 +233,9 @@ class TktTreeListNode : public TObject {
   void* Data = nullptr;    // the application's; never read by the tree list
   int RowHeightCache = 0;  // 0: not computed
   unsigned RowLineCountCache = 0;
+  // The tree's row height generation the two caches were stored in: a
+  // stored height counts only while the generation stands.
+  uint64_t RowHeightGeneration = 0;
 
   TCustomktTreeList* Owner() const { return owner_; }
   TktTreeListNode* Parent() const { return parent_; }
@@ -455,6 +458,10 @@ class TCustomktTreeList : public TCustomktContainer {
   // node's InternalMove would one at a time, a move into the root's own
   // subtree refused; the root list is compacted once at the end.
   void InternalMoveRoots(const std::function<TktTreeListNode*(TktTreeListNode*)>& ParentOf);
+  // Each node under its parent (a pair of the two), in the order given, as
+  // InternalMove does; the roots among them leave the top level together at
+  // the end, where one search and erase each would cost the top level's size.
+  void InternalMoveNodes(const std::vector<std::pair<TktTreeListNode*, TktTreeListNode*>>& Moves);
   void ClearNodes();
   int Count() const { return static_cast<int>(roots_.size()); }
   TktTreeListNode* Items(int Index) const;
@@ -512,6 +519,11 @@ class TCustomktTreeList : public TCustomktContainer {
   void GetNodeIndent(TktTreeListNode* Node, int& Indent, int& TextIndent);
   int GetNodeTextWidth(TktTreeListNode* Node);
   int CalcRowHeight(TktTreeListNode* Node, int LineHeight, bool NoCache);
+  // Node's height and line count as worked out, kept until RefreshNodes.
+  void StoreRowHeight(TktTreeListNode* Node, int Height, unsigned LineCount);
+  bool HasStoredRowHeight(const TktTreeListNode* Node) const {
+    return Node->RowHeightCache != 0 && Node->RowHeightGeneration == rowHeightGeneration_;
+  }
   int GetNodeFooterCount(TktTreeListNode* Node);
   int GetNodeFooterLevel(TktTreeListNode* Node, int Index);
   int GetNodeFooterBelowCount(TktTreeListNode* Node, int Level);
@@ -855,6 +867,7 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual bool GetNodeHasChildren(TktTreeListNode* Node) { return Node->Count() != 0; }
   virtual void ClearHeaderCache() {}
   virtual void ClearVisibleNodeLists();
+  // Forgets every node's stored height, at once for any number of nodes.
   virtual void RefreshNodes();
   virtual void DoCollapsed(TktTreeListNode* Node);
   virtual void DoEdited(TktTreeListNode* Node);
@@ -1384,6 +1397,7 @@ class TCustomktTreeList : public TCustomktContainer {
   int updateLock_ = 0;
   int paintLock_ = 0;
   unsigned lostCount_ = 0;
+  uint64_t rowHeightGeneration_ = 1;
   int selectionLock_ = 0;
   int selectionCount_ = 0;
   TktTreeListState state_ = tsNone;

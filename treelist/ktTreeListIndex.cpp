@@ -30,23 +30,36 @@ TktTreeListNode* TCustomktTreeList::AddNode() {
 
 void TCustomktTreeList::InternalMoveRoots(
     const std::function<TktTreeListNode*(TktTreeListNode*)>& ParentOf) {
-  bool moved = false;
-  // A moved root keeps its slot until the end: the roots before it keep
-  // their places, as with one unlink per move, without shifting the rest.
-  for (size_t i = roots_.size(); i-- > 0;) {
-    TktTreeListNode* root = roots_[i];
-    TktTreeListNode* parent = ParentOf(root);
-    if (!parent || !root->CanMove(parent, tlamAddChild)) continue;
-    if (!parent->children_) parent->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
-    parent->children_->push_back(root);
-    root->parent_ = parent;
-    parent->hasChildren_ = true;
+  std::vector<std::pair<TktTreeListNode*, TktTreeListNode*>> moves;
+  moves.reserve(roots_.size());
+  for (size_t i = roots_.size(); i-- > 0;) moves.emplace_back(roots_[i], ParentOf(roots_[i]));
+  InternalMoveNodes(moves);
+}
+
+void TCustomktTreeList::InternalMoveNodes(
+    const std::vector<std::pair<TktTreeListNode*, TktTreeListNode*>>& Moves) {
+  bool moved = false, rootsMoved = false;
+  for (const auto& [node, parent] : Moves) {
+    if (!parent || !node->CanMove(parent, tlamAddChild)) continue;
     moved = true;
+    if (node->parent_) {
+      node->Relink(parent, tlamAddChild);
+      continue;
+    }
+    // A moved root keeps its slot until the end: the roots before it keep
+    // their places, as with one unlink per move, without shifting the rest.
+    ++nodeUnlinks_;
+    if (!parent->children_) parent->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
+    parent->children_->push_back(node);
+    node->parent_ = parent;
+    parent->hasChildren_ = true;
+    rootsMoved = true;
   }
+  if (rootsMoved)
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
+                                [](TktTreeListNode* n) { return n->parent_ != nullptr; }),
+                 roots_.end());
   if (!moved) return;
-  roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
-                              [](TktTreeListNode* n) { return n->parent_ != nullptr; }),
-               roots_.end());
   cache_.built = false;
   if (!Locked()) RebuildVisibleNodeLists();
 }
@@ -107,14 +120,10 @@ void TCustomktTreeList::ClearNodes() {
 
 void TCustomktTreeList::RefreshNodes() {
   if (clearing_ || IsDestroying()) return;
-  std::vector<TktTreeListNode*> stack(roots_.begin(), roots_.end());
-  while (!stack.empty()) {
-    TktTreeListNode* node = stack.back();
-    stack.pop_back();
-    node->RowHeightCache = 0;
-    if (node->children_)
-      stack.insert(stack.end(), node->children_->begin(), node->children_->end());
-  }
+  // A new generation rather than a walk: every update and layout change
+  // forgets the heights, which a walk would make cost the tree's size each
+  // time (a deep expansion on demand locks the tree once per level).
+  ++rowHeightGeneration_;
 }
 
 template <class F>

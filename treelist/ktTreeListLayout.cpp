@@ -503,8 +503,14 @@ bool TCustomktTreeList::IsRowAutoHeightActive() {
   return IsRowAutoHeight() && !IsPreviewVisible() && GetHeaderPanelRowCount() == 1;
 }
 
+void TCustomktTreeList::StoreRowHeight(TktTreeListNode* Node, int Height, unsigned LineCount) {
+  Node->RowHeightCache = Height;
+  Node->RowLineCountCache = LineCount;
+  Node->RowHeightGeneration = rowHeightGeneration_;
+}
+
 int TCustomktTreeList::CalcRowHeight(TktTreeListNode* Node, int LineHeight, bool NoCache) {
-  if (UseRowHeightCache() && !NoCache && Node && Node->RowHeightCache != 0)
+  if (UseRowHeightCache() && !NoCache && Node && HasStoredRowHeight(Node))
     return Node->RowHeightCache;
   if (Node) Node->RowLineCountCache = 0;
   // The preview's text and the cells' heights are asked of handlers, which
@@ -533,10 +539,7 @@ int TCustomktTreeList::CalcRowHeight(TktTreeListNode* Node, int LineHeight, bool
   if (p > 0 && !single) h += 2;
   if (bothGrids) h -= 1;
   if (Node) h += GetNodeFooterCount(Node) * metrics_.nodeFooterRowHeight;
-  if (!NoCache && Node) {
-    Node->RowHeightCache = h;
-    Node->RowLineCountCache = static_cast<unsigned>(std::max<int>(k, 0));
-  }
+  if (!NoCache && Node) StoreRowHeight(Node, h, static_cast<unsigned>(std::max<int>(k, 0)));
   return h;
 }
 

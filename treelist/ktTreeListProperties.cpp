@@ -251,7 +251,7 @@ void TCustomktTreeList::SetOptionsEx(uint32_t Value) {
 // --- rows measured in text lines ----------------------------------------------------------------
 
 int TCustomktTreeList::GetRowLineCount(TktTreeListNode* Node, int& LineHeight) {
-  if (Node && Node->RowHeightCache != 0 && Node->RowLineCountCache != 0)
+  if (Node && HasStoredRowHeight(Node) && Node->RowLineCountCache != 0)
     return static_cast<int>(Node->RowLineCountCache);
   if (!Node || IsSingleTextRow(Node)) return 1;
   const bool grid = showGrid_ && showPreviewGrid_;

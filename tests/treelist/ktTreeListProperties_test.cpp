@@ -303,8 +303,7 @@ TEST_F(WriterTest, AutoHeightRowsTakeTheLinesTheirWidestCellNeeds) {
       EXPECT_EQ(row, lineHeight) << k.text << k.maxLines;
   }
   // A single-text row and a row of cached lines answer without measuring.
-  node->RowHeightCache = 40;
-  node->RowLineCountCache = 5;
+  tree->StoreRowHeight(node, 40, 5);
   int lineHeight = 0;
   EXPECT_EQ(tree->GetRowLineCount(node, lineHeight), 5);
 }

@@ -1119,6 +1119,90 @@ TEST_F(DBTreeListDeepWorkTest, ExpandingADeepChainOnDemandReadsEachLevelOnce) {
   }
 }
 
+// Notes whether each write of the dataset ran inside a transaction of its
+// database, and refuses the write numbered failAt (from 1).
+class TTransactionWatch : public TObject {
+  KL_CLASS(TTransactionWatch, TObject)
+ public:
+  explicit TTransactionWatch(TDatabase* Db) : db_(Db) {}
+  void Write(TDataSet*) {
+    inTransaction.push_back(db_->InTransaction());
+    if (static_cast<int>(inTransaction.size()) == failAt) throw Exception("refused");
+  }
+  std::vector<bool> inTransaction;
+  int failAt = 0;
+
+ private:
+  TDatabase* db_;
+};
+
+// The writes of one Ctrl+Delete or drop go in one transaction, committed at
+// the end; one the application holds already is joined and left open; a
+// refused write ends the operation with what was written before it kept.
+TEST_F(DBTreeListDropTest, TheWritesOfOneOperationShareOneTransaction) {
+  enum TWrite { wDelete, wMove, wCopy };
+  const struct {
+    const char* what;
+    TWrite write;
+    bool open;   // the application holds a transaction
+    int failAt;  // 0: every write succeeds
+    size_t writes;
+    std::set<int> keys;
+  } cases[] = {
+      // Banking's subtree: Banking, Cards, Debit and Loans, children first.
+      {"Ctrl+Delete", wDelete, false, 0, 4, {5, 6}},
+      {"Ctrl+Delete in the application's transaction", wDelete, true, 0, 4, {5, 6}},
+      {"Ctrl+Delete refused at the second record", wDelete, false, 2, 2, {1, 2, 3, 5, 6}},
+      {"a drop that moves", wMove, false, 0, 1, {1, 2, 3, 4, 5, 6}},
+      {"a Ctrl-drop copy", wCopy, false, 0, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"a Ctrl-drop copy in the application's transaction",
+       wCopy,
+       true,
+       0,
+       4,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"a Ctrl-drop copy refused at the second record", wCopy, false, 2, 2, {1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kEditRows);
+    if (c.write != wDelete) {
+      TktDBTreeListOptionsBehavior b = tree->GetOptionsBehavior();
+      b.Include(etoAutoDragDrop);
+      b.Include(etoAutoDragDropCopy);
+      tree->SetOptionsBehavior(b);
+    }
+    SetDBOption(etoConfirmDelete, false);
+    TTransactionWatch watch(db_);
+    watch.failAt = c.failAt;
+    const TDataSetNotifyEvent onWrite(&watch, &TTransactionWatch::Write);
+    (c.write == wDelete ? query_->BeforeDelete : query_->BeforePost) = onWrite;
+    if (c.open) db_->StartTransaction();
+    errors.messages.clear();
+    if (c.write == wDelete) {
+      Find("Banking")->SetFocused(true);
+      tree->ClearSelection();
+      Key(VK_DELETE, true);
+      query_->BeforeDelete = nullptr;
+    } else {
+      try {
+        Drop({"Banking"}, PointOn(Find("Travel"), htCell), c.write == wCopy);
+      } catch (const Exception&) {
+        // A refused write reaches the caller of the drop.
+      }
+      query_->BeforePost = nullptr;
+    }
+    EXPECT_EQ(watch.inTransaction, std::vector<bool>(c.writes, true));
+    EXPECT_EQ(db_->InTransaction(), c.open) << "committed unless the application holds it";
+    if (c.open) db_->Commit();
+    EXPECT_EQ(errors.messages.size(), c.failAt && c.write == wDelete ? 1u : 0u);
+    std::set<int> keys;
+    for (const auto& [id, record] : Table()) keys.insert(id);
+    EXPECT_EQ(keys, c.keys);
+    CloseAndEmpty();
+  }
+}
+
 TEST_F(DBTreeListDropTest, OnMoveToCanTakeTheDropOverOrTurnItIntoACopy) {
   struct Case {
     const char* what;

@@ -408,9 +408,11 @@ void TCustomktDBTreeList::FreeUnclaimedNodes(LoadLists& Lists) {
     for (int i = 0; i < node->Count(); ++i)
       if (!unclaimed.count(node->Items(i))) rescued.push_back(node->Items(i));
   for (TktTreeListNode* child : rescued) child->InternalMove(Items(0), tlamAdd);
+  const std::vector<TktTreeListNode*> nodes(unclaimed.begin(), unclaimed.end());
+  const std::vector<int> levels = NodeLevels(nodes);
   std::vector<std::pair<int, TktTreeListNode*>> byLevel;
-  byLevel.reserve(unclaimed.size());
-  for (TktTreeListNode* node : unclaimed) byLevel.emplace_back(node->Level(), node);
+  byLevel.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) byLevel.emplace_back(levels[i], nodes[i]);
   std::stable_sort(byLevel.begin(), byLevel.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   // The deepest first, so no node is freed twice with its parent's subtree.

@@ -247,6 +247,11 @@ void TfrmMain::MakeNonVisualParts() {
   C->SetIntKey(97226583);
   HelpRouter = Create<THelpRouter>(this);
   HelpRouter->SetName("HelpRouter");
+  // The help is a compiled HTML file: its viewer lives in this process and
+  // ends with it.
+  HelpRouter->SetHelpType(htHTMLhelp);
+  HelpRouter->SetCHMPopupTopics("CSHelp.txt");
+  HelpRouter->SetValidateID(false);
   BalloonHint = Create<TBalloonHint>(this);
   BalloonHint->SetName("BalloonHint");
   FindFileBackup = Create<TFindFile>(this);

@@ -56,11 +56,13 @@ TControl* DragSourceControl(TObject* Source) {
   return dynamic_cast<TControl*>(Source);
 }
 
-// The next displayed node after Node and its displayed descendants.
+// The next displayed node after Node and its displayed descendants: the next
+// sibling of Node or of its nearest ancestor that has one (its ancestors are
+// expanded, since Node is shown). No walk through an expanded deep branch.
 TktTreeListNode* NextDisplayedOutside(TktTreeListNode* Node) {
-  TktTreeListNode* next = Node->GetNextVisible();
-  while (next && next->HasAsParent(Node)) next = next->GetNextVisible();
-  return next;
+  for (TktTreeListNode* n = Node; n; n = n->Parent())
+    if (TktTreeListNode* next = n->GetNextSibling()) return next;
+  return nullptr;
 }
 
 // The selected groups with every group below them, their accounts and the

@@ -208,18 +208,18 @@ bool TCustomktDBTreeList::BookmarkRecords(std::vector<TktRecordRef>& Records) {
 
 std::vector<TktTreeListNode*> TCustomktDBTreeList::SubtreeTops(
     const std::vector<TktTreeListNode*>& Nodes) {
-  // Each node's level once: a comparison that walked up to the root would
+  // The tops, shallowest first; no walk to the root per node, which would
   // cost a deep selection the square of its depth.
-  std::vector<std::pair<int, TktTreeListNode*>> levels;
-  levels.reserve(Nodes.size());
-  for (TktTreeListNode* node : Nodes) levels.emplace_back(node->Level(), node);
-  std::stable_sort(levels.begin(), levels.end(),
-                   [](const auto& A, const auto& B) { return A.first < B.first; });
-  std::vector<TktTreeListNode*> tops;
-  for (size_t i = 0; i < levels.size(); ++i)
-    if (i == 0 || !levels[i].second->HasAsParent(levels[i - 1].second))
-      tops.push_back(levels[i].second);
-  return tops;
+  const std::vector<TktTreeListNode*> tops = TopmostNodes(Nodes);
+  const std::vector<int> levels = NodeLevels(tops);
+  std::vector<size_t> order(tops.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t A, size_t B) { return levels[A] < levels[B]; });
+  std::vector<TktTreeListNode*> sorted;
+  sorted.reserve(tops.size());
+  for (size_t i : order) sorted.push_back(tops[i]);
+  return sorted;
 }
 
 void TCustomktDBTreeList::RefuseSharedKey(const TResStringRec& Message) {

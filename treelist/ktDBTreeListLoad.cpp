@@ -409,14 +409,13 @@ void TCustomktDBTreeList::FreeUnclaimedNodes(LoadLists& Lists) {
     for (int i = 0; i < node->Count(); ++i)
       if (!unclaimed.count(node->Items(i))) rescued.push_back(node->Items(i));
   for (TktTreeListNode* child : rescued) child->InternalMove(Items(0), tlamAdd);
-  std::vector<std::pair<int, TktTreeListNode*>> byLevel;
-  byLevel.reserve(unclaimed.size());
-  for (TktTreeListNode* node : unclaimed) byLevel.emplace_back(node->Level(), node);
-  std::stable_sort(byLevel.begin(), byLevel.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  // The deepest first, so no node is freed twice with its parent's subtree.
+  // Each vanished subtree goes with its top, the deepest tops first: a node
+  // freed with its parent counts as hidden at once, so no node walks up
+  // through its expanded ancestors and a deep branch costs its length.
+  const std::vector<TktTreeListNode*> tops =
+      SubtreeTops(std::vector<TktTreeListNode*>(unclaimed.begin(), unclaimed.end()));
   const TktTreeListBracket alive(this);
-  for (auto it = byLevel.rbegin(); it != byLevel.rend() && alive; ++it) it->second->Free();
+  for (auto it = tops.rbegin(); it != tops.rend() && alive; ++it) (*it)->Free();
 }
 
 void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant& K,

@@ -309,6 +309,13 @@ class TktTreeListNode : public TObject {
   bool hasChildren_ = false;
 };
 
+// Levels of many nodes at once: each ancestor is walked once however many of
+// the nodes share it, so a deep chain costs its length, not its square.
+std::vector<int> NodeLevels(const std::vector<TktTreeListNode*>& Nodes);
+// The nodes of Nodes below none of the others, in the order given; linear in
+// the nodes and their ancestors.
+std::vector<TktTreeListNode*> TopmostNodes(const std::vector<TktTreeListNode*>& Nodes);
+
 // The record the sort builds per node and sort column.
 struct TNodeVariant {
   TktTreeListNode* Node = nullptr;

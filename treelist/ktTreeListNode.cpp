@@ -2,6 +2,8 @@
 // moving and deleting, and the comparisons that order nodes.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ktTreeList.h"
 
@@ -101,6 +103,53 @@ int TktTreeListNode::Level() const {
   int level = 0;
   for (const TktTreeListNode* p = parent_; p; p = p->parent_) ++level;
   return level;
+}
+
+std::vector<int> NodeLevels(const std::vector<TktTreeListNode*>& Nodes) {
+  std::unordered_map<const TktTreeListNode*, int> known;
+  std::vector<const TktTreeListNode*> path;
+  std::vector<int> levels;
+  levels.reserve(Nodes.size());
+  for (const TktTreeListNode* node : Nodes) {
+    path.clear();
+    int level = -1;
+    for (const TktTreeListNode* p = node; p; p = p->Parent()) {
+      if (auto found = known.find(p); found != known.end()) {
+        level = found->second;
+        break;
+      }
+      path.push_back(p);
+    }
+    for (auto at = path.rbegin(); at != path.rend(); ++at) known[*at] = ++level;
+    levels.push_back(level);
+  }
+  return levels;
+}
+
+std::vector<TktTreeListNode*> TopmostNodes(const std::vector<TktTreeListNode*>& Nodes) {
+  const std::unordered_set<const TktTreeListNode*> chosen(Nodes.begin(), Nodes.end());
+  // Whether a node is one of Nodes or below one, for the ancestors walked so far.
+  std::unordered_map<const TktTreeListNode*, bool> within;
+  std::vector<const TktTreeListNode*> path;
+  std::vector<TktTreeListNode*> tops;
+  for (TktTreeListNode* node : Nodes) {
+    path.clear();
+    bool below = false;
+    for (const TktTreeListNode* p = node->Parent(); p; p = p->Parent()) {
+      if (auto found = within.find(p); found != within.end()) {
+        below = found->second;
+        break;
+      }
+      if (chosen.count(p)) {
+        below = true;
+        break;
+      }
+      path.push_back(p);
+    }
+    for (const TktTreeListNode* p : path) within[p] = below;
+    if (!below) tops.push_back(node);
+  }
+  return tops;
 }
 
 bool TktTreeListNode::IsLast() const {

@@ -1,8 +1,9 @@
 // Deleting a deep branch of groups: a chain of 10,000 and then of 100,000
 // groups, each the only child of the one before, with an account in the
 // deepest, deleted from its top by Groups, Delete, Yes on the main window,
-// beside a group that stays. Prints the seconds of each delete; the last line
-// is the 100,000-level figure.
+// beside a group that stays: first with the chain collapsed under its top,
+// then with every level expanded (Groups, Expand All). Prints the seconds of
+// each delete; the last line is the 100,000-level figure, expanded.
 #include "Main.h"
 
 #include <windows.h>
@@ -56,7 +57,7 @@ int Fill(int Depth) {
 }
 
 // Seconds the delete of a chain of Depth levels takes; -1 on failure.
-double TimeDelete(const std::string& Path, int Depth, TScriptedUIService& UI) {
+double TimeDelete(const std::string& Path, int Depth, bool Expanded, TScriptedUIService& UI) {
   CreateNewDatabase(Path.c_str(), kPassword, false);
   SetDatabasePath(Path.c_str());
   OpenDatabase(*DM, kPassword);
@@ -66,6 +67,7 @@ double TimeDelete(const std::string& Path, int Depth, TScriptedUIService& UI) {
   DM->qryGroups->Open();
   frmMain->Show();
   Application->ProcessMessages();
+  if (Expanded) frmMain->mnuGroupsExpandAll->Click();
   LocateGroup(top);
   Application->ProcessMessages();
   UI.Clear();
@@ -109,19 +111,21 @@ int main() {
   DM = Create<TDM>(nullptr, StoreState, AppStoreNotify());
   frmMain->BindDataModule(DM);
 
-  const int depths[] = {10000, 100000};
-  double seconds[2] = {-1, -1};
-  for (int i = 0; i < 2 && (i == 0 || seconds[i - 1] >= 0); ++i)
-    seconds[i] = TimeDelete(dir + "Deep" + std::to_string(i) + ".qxdb", depths[i], ui);
+  const int depths[] = {10000, 100000, 10000, 100000};
+  double seconds[4] = {-1, -1, -1, -1};
+  for (int i = 0; i < 4 && (i == 0 || seconds[i - 1] >= 0); ++i)
+    seconds[i] = TimeDelete(dir + "Deep" + std::to_string(i) + ".qxdb", depths[i], i >= 2, ui);
 
   frmMain->BindDataModule(nullptr);
   FreeAndNil(frmMain);
   DM->Free();
   DM = nullptr;
   SetUIService(nullptr);
-  for (const char* name : {"Deep0.qxdb", "Deep1.qxdb", "qx.ini"}) DeleteFileA((dir + name).c_str());
+  for (const char* name : {"Deep0.qxdb", "Deep1.qxdb", "Deep2.qxdb", "Deep3.qxdb", "qx.ini"}) DeleteFileA((dir + name).c_str());
   RemoveDirectoryA(dir.c_str());
-  if (seconds[0] < 0 || seconds[1] < 0) return 1;
-  for (int i = 0; i < 2; ++i) printf("%d levels deleted in %.2f s\n", depths[i], seconds[i]);
+  for (double s : seconds)
+    if (s < 0) return 1;
+  for (int i = 0; i < 4; ++i)
+    printf("%d levels%s deleted in %.2f s\n", depths[i], i >= 2 ? ", expanded," : "", seconds[i]);
   return 0;
 }

@@ -63,6 +63,31 @@ TEST_F(TreeListTest, NavigationOrdersWithAndWithoutTheDisplayCache) {
   EXPECT_FALSE(A->HasAsParent(y));
 }
 
+// Many nodes at once: the levels, and the nodes below none of the others
+// (a node under another chosen one two levels up, or under a chosen sibling
+// of the one before it, is no top).
+TEST_F(TreeListTest, LevelsAndTopsOfManyNodesAtOnce) {
+  BuildTree();
+  EXPECT_EQ(NodeLevels({y, A, x, d1, a1, D}), (std::vector<int>{2, 0, 2, 1, 1, 0}));
+  EXPECT_EQ(NodeLevels({}), std::vector<int>{});
+  struct Row {
+    std::vector<TktTreeListNode*> nodes, tops;
+  };
+  const Row rows[] = {
+      {{A, B, a1}, {A, B}},
+      {{x, A, y}, {A}},
+      {{x, a1, y, a2}, {a1, a2}},
+      {{y, x, B, b1, d1}, {y, x, B, d1}},
+      {{D, d1, C}, {D, C}},
+      {{}, {}},
+  };
+  for (const Row& r : rows) {
+    std::string given;
+    for (TktTreeListNode* n : r.nodes) given += Name(n) + " ";
+    EXPECT_EQ(TopmostNodes(r.nodes), r.tops) << given;
+  }
+}
+
 TEST_F(TreeListTest, ExpandingANodeWithoutChildrenDoesNothing) {
   BuildTree();
   HookEvents();

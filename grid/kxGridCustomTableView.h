@@ -1440,6 +1440,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   virtual void ItemValueTypeClassChanged(int AItemIndex);
   virtual void RecordChanged(int ARecordIndex);
   virtual void RecordCountChanged();
+  void RemakeRecords() override;
   virtual void SearchChanged();
   virtual void SelectionChanged(TkxSelectionChangedInfo* AInfo);
   virtual bool DrawDataCellSelected(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,

@@ -1,5 +1,7 @@
 #include "kxGridFilterPopup.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "kxContainer.h"
@@ -127,6 +129,12 @@ void TkxGridFilterPopup::InitPopup() {
   SetOwnerBounds(owner);
   SetOwnerBoundsControl(gridView_->GetSite());
   listBox_->Font()->Assign(Font());
+  // Filled already when shown by Popup.
+  if (!std::exchange(populated_, false)) {
+    TkxGridViewGuard guard(gridView_);
+    PopulateValues();
+    if (!guard.Alive()) return;
+  }
   CalculateSize();
   listBox_->SetItems(displayTexts_);
   TkxGridColumn* column = GetColumn();
@@ -172,6 +180,7 @@ void TkxGridFilterPopup::Popup(TWinControl* AFocusedControl) {
   TkxGridViewGuard guard(gridView_);
   PopulateValues();
   if (!guard.Alive()) return;
+  populated_ = true;
   TkxCustomPopupWindow::Popup(AFocusedControl);
 }
 

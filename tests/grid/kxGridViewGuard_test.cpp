@@ -146,7 +146,8 @@ class GridFreedViewTest : public grid_db_fixture::GridDBTest {
   }
   // A change of the layout as a resize of the grid asks for it, then a paint.
   void Relayout() {
-    grid->SetBounds(0, 0, 420, 310);
+    // Resized as the system resizes its window: its messages bring the bounds.
+    SetWindowPos(grid->Handle(), nullptr, 0, 0, 420, 310, SWP_NOZORDER | SWP_NOACTIVATE);
     Pump();
     Paint();
   }
@@ -735,7 +736,8 @@ std::vector<TFreeCase> Cases() {
                 filter_dialog_fixture::ClickAsUser(dynamic_cast<TfmFilterControlDialog*>(f)->btOk);
               }});
          t.Click(Center(bounds));
-         EXPECT_EQ(script.StepsRun(), 2u);
+         // The dialog closes at once once a column or the dataset went.
+         EXPECT_EQ(script.StepsRun(), t.freer->calls > 0 && t.Alive() ? 0u : 2u);
          EXPECT_FALSE(script.LeftOpen());
        }},
       // The grid's focus moving from the master view to a detail view by a

@@ -1,8 +1,7 @@
 #include "kxGridFilterPopup.h"
 
-#include <utility>
-
 #include <algorithm>
+#include <utility>
 
 #include "kxContainer.h"
 #include "kxControls.h"

@@ -126,12 +126,14 @@ TkxCustomDataController* TkxDataFilterValueList::DataController() const {
 void TkxDataFilterValueList::Load(int AItemIndex) {
   TkxCustomDataController* dc = DataController();
   // The display texts are the data controller's owner's answers, whose
-  // handlers may free it, this list with it: the loading stops there.
+  // handlers may free it, this list with it, or the item listed: the loading
+  // stops there.
   TLiveToken alive(dc);
   TkxCustomDataField* field = dc->GetItemField(AItemIndex);
+  TLiveToken fieldAlive(field);
   Clear();
   const bool byText = dc->IsItemCompareByText(AItemIndex);
-  if (!alive) return;
+  if (!alive || !fieldAlive) return;
   SetSortByDisplayText(byText);
   Add(fviAll, Null(), false, LoadResourceStringText(&SkxFilterAll));
   Add(fviCustom, Null(), false, LoadResourceStringText(&SkxFilterCustom));
@@ -147,7 +149,7 @@ void TkxDataFilterValueList::Load(int AItemIndex) {
         continue;
       }
       AnsiString text = dc->GetFilterDisplayText(record, AItemIndex);
-      if (!alive) return;
+      if (!alive || !fieldAlive) return;
       values.push_back({fviValue, value, text});
     }
     AddValues(values);

@@ -683,6 +683,7 @@ void TkxCustomGridView::BoundsChanged(bool AUpdateGridViewOnly, bool AKeepMaster
 
 bool TkxCustomGridView::Changed(TkxCustomGridChange* AChange) {
   if (IsLoading() || IsDestroying() || IsCalculating()) {
+    if (IsCalculating() && dynamic_cast<TkxGridDataChange*>(AChange)) dataChangeDropped_ = true;
     AChange->Free();
     return false;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ExtCtrls.h"
@@ -353,6 +354,13 @@ class TkxCustomGridView : public TkxControlChildComponent,
   // records of the dataset), though the view lives.
   void EndGuardedPaths() { ++guardEpoch_; }
   unsigned GuardEpoch() const { return guardEpoch_; }
+  // Makes the records anew from the data controller's rows (a table-like
+  // view). A handler run while the view lays itself out may change the rows
+  // (it freed the dataset, or a grouping column): the change that remakes the
+  // records is dropped then, and the calculation that goes on remakes them
+  // first (TakeDroppedDataChange), so it never reads records of rows gone.
+  virtual void RemakeRecords() {}
+  bool TakeDroppedDataChange() { return std::exchange(dataChangeDropped_, false); }
 
   // The view whose detail this one is: set for clones, else the view of the
   // level's parent (none for a top level).
@@ -529,6 +537,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
   std::vector<TkxCustomGridView*> clones_;
   std::vector<TkxCustomGridView**> listeners_;
   unsigned guardEpoch_ = 0;
+  bool dataChangeDropped_ = false;
   std::vector<TkxCustomGridOptions*>* optionsList_ = nullptr;
   TkxGridViewHandler* controller_ = nullptr;
   TkxCustomDataController* dataController_ = nullptr;

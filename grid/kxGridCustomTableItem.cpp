@@ -383,7 +383,7 @@ int TkxCustomGridTableItem::CalculateBestFitWidth() {
   if (!viewData) return 0;
   TkxFinally release([&] {
     viewData->Free();
-    if (guard.Alive()) ReleaseEditStyle();
+    if (guard.Lives()) ReleaseEditStyle();
   });
   TkxCanvas* canvas = info->GetCanvas();
   const bool displayText = properties->GetEditValueSource(false) != 0;

@@ -1135,6 +1135,8 @@ class TkxCustomGridTableFiltering : public TkxCustomGridOptions {
   // The apply handler of the filter builder: the filter goes active.
   void FilterApplied();
   void FilterAppliedHandler(TObject* Sender) { (void)Sender, FilterApplied(); }
+  // The view's show event of the filter builder dialog (Sender).
+  void FilterControlDialogShowHandler(TObject* Sender);
 
   TkxCustomGridTableView* GridView() const;
   bool CustomizeDialog() const { return customizeDialog_; }
@@ -1440,6 +1442,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
   virtual void ItemValueTypeClassChanged(int AItemIndex);
   virtual void RecordChanged(int ARecordIndex);
   virtual void RecordCountChanged();
+  void RemakeRecords() override;
   virtual void SearchChanged();
   virtual void SelectionChanged(TkxSelectionChangedInfo* AInfo);
   virtual bool DrawDataCellSelected(TkxCustomGridRecord* ARecord, TkxCustomGridTableItem* AItem,

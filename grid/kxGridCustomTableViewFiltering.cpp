@@ -68,6 +68,18 @@ bool IsComplexFilter(TkxFilterCriteria* AFilter) {
   return false;
 }
 
+void TkxCustomGridTableFiltering::FilterControlDialogShowHandler(TObject* Sender) {
+  TkxCustomGridTableView* view = GridView();
+  TkxGridViewGuard guard(view);
+  view->OnFilterControlDialogShow(Sender);
+  // The handler freed a column or the dataset: the dialog lists the items as
+  // they were, and closes unused as soon as its modal loop runs. Freed with
+  // the view, this filtering is gone.
+  if (guard.ViewAlive() && !guard.Alive())
+    if (auto* dialog = dynamic_cast<TWinControl*>(Sender))
+      PostMessageA(dialog->Handle(), WM_CLOSE, 0, 0);
+}
+
 void TkxCustomGridTableFiltering::RunCustomizeDialog(TkxCustomGridTableItem* AItem) {
   TkxCustomGridTableView* view = GridView();
   TkxCustomDataController* dc = view->DataController();
@@ -78,7 +90,9 @@ void TkxCustomGridTableFiltering::RunCustomizeDialog(TkxCustomGridTableItem* AIt
     if (showFilterControlDialog)
       showFilterControlDialog(
           view, lookAndFeel, clDefault, grid ? grid->Font() : nullptr,
-          view->OnFilterControlDialogShow,
+          view->OnFilterControlDialogShow
+              ? TNotifyEvent(this, &TkxCustomGridTableFiltering::FilterControlDialogShowHandler)
+              : TNotifyEvent(),
           TNotifyEvent(this, &TkxCustomGridTableFiltering::FilterAppliedHandler));
     return;
   }

@@ -293,7 +293,7 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
   TkxGridViewGuard guard(view);
   editHiding_ = true;
   TkxFinally end([this, &guard] {
-    if (guard.Alive()) editHiding_ = false;
+    if (guard.Lives()) editHiding_ = false;
   });
   TkxCustomEdit* edit = InplaceEdit();
   if (AAccept && edit) {
@@ -322,7 +322,7 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
       edit->OnFocusChanged = nullptr;
       controller_->editCheckAllowed_ = false;
       TkxFinally allow([this, &guard] {
-        if (guard.Alive()) controller_->editCheckAllowed_ = true;
+        if (guard.Lives()) controller_->editCheckAllowed_ = true;
       });
       if (TWinControl* site = SiteOf(this))
         if (site->CanFocus()) site->SetFocus();
@@ -406,7 +406,7 @@ void TkxGridEditingController::EditKeyDown(TObject* Sender, WORD& Key, TShiftSta
         {
           controller_->enterToNextCell_ = true;
           TkxFinally end([this, &guard] {
-            if (guard.Alive()) controller_->enterToNextCell_ = false;
+            if (guard.Lives()) controller_->enterToNextCell_ = false;
           });
           WORD key = VK_RETURN;
           controller_->KeyDown(key, Shift);

@@ -1,6 +1,7 @@
 #include "kxGridFilterPopup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kxContainer.h"
 #include "kxControls.h"
@@ -54,7 +55,10 @@ TkxGridFilterPopup::~TkxGridFilterPopup() {
 }
 
 TkxGridColumn* TkxGridFilterPopup::GetColumn() const {
-  return filterButton_ ? filterButton_->Column() : nullptr;
+  TkxGridColumn* column = filterButton_ ? filterButton_->Column() : nullptr;
+  // A handler may have freed the column: its header's button stays until the
+  // next layout.
+  return column && gridView_->IndexOfItem(column) >= 0 ? column : nullptr;
 }
 
 TkxDataFilterCriteria* TkxGridFilterPopup::GetFilter() const {
@@ -124,9 +128,12 @@ void TkxGridFilterPopup::InitPopup() {
   SetOwnerBounds(owner);
   SetOwnerBoundsControl(gridView_->GetSite());
   listBox_->Font()->Assign(Font());
-  TkxGridViewGuard guard(gridView_);
-  PopulateValues();
-  if (!guard.Alive()) return;
+  // Filled already when shown by Popup.
+  if (!std::exchange(populated_, false)) {
+    TkxGridViewGuard guard(gridView_);
+    PopulateValues();
+    if (!guard.Alive()) return;
+  }
   CalculateSize();
   listBox_->SetItems(displayTexts_);
   TkxGridColumn* column = GetColumn();
@@ -166,7 +173,14 @@ void TkxGridFilterPopup::Popup(TkxGridColumnHeaderFilterButtonViewInfo* AFilterB
 
 void TkxGridFilterPopup::Popup(TWinControl* AFocusedControl) {
   // The button may have gone before the posted showing arrived.
-  if (filterButton_) TkxCustomPopupWindow::Popup(AFocusedControl);
+  if (!GetColumn() || IsPopupShown()) return;
+  // The column's handlers fill the list: once they freed the view, the
+  // column or the dataset, nothing is left to drop down.
+  TkxGridViewGuard guard(gridView_);
+  PopulateValues();
+  if (!guard.Alive()) return;
+  populated_ = true;
+  TkxCustomPopupWindow::Popup(AFocusedControl);
 }
 
 void TkxGridFilterPopup::ApplyValue(int AIndex) {
@@ -182,7 +196,7 @@ void TkxGridFilterPopup::ApplyValue(int AIndex) {
   TkxGridItemDataBinding* binding = column->DataBinding();
   filter->BeginUpdate();
   TkxFinally end([filter, &guard] {
-    if (guard.Alive()) filter->EndUpdate();
+    if (guard.Lives()) filter->EndUpdate();
   });
   if (entry.Kind >= fviBlanks && entry.Kind <= fviValue) filter->SetActive(true);
   const AnsiString blank = LoadResourceStringText(&SkxFilterBlank);

@@ -96,4 +96,6 @@ class TkxGridFilterPopup : public TkxCustomPopupWindow {
   TkxGridColumnHeaderFilterButtonViewInfo* filterButton_ = nullptr;
   TStringList* displayTexts_ = nullptr;
   TkxDataFilterValueList* valueList_ = nullptr;
+  // Popup filled the list before the showing's InitPopup.
+  bool populated_ = false;
 };

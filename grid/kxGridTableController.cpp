@@ -271,7 +271,7 @@ void TkxGridTableController::ColumnHeaderClick(TkxGridColumn* AColumn, TShiftSta
     BeginHourglassCursor();
     TkxFinally end([view, &guard] {
       EndHourglassCursor();
-      if (guard.Alive()) view->EndUpdate();
+      if (guard.Lives()) view->EndUpdate();
     });
     if (AShift.Contains(ssCtrl)) {
       AColumn->SetSortOrder(soNone);

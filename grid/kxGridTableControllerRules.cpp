@@ -383,7 +383,7 @@ void TkxCustomGridTableController::SelectFocusedRecordOnly() {
   TkxGridViewGuard guard(view);
   view->BeginUpdate();
   TkxFinally end([view, &guard] {
-    if (guard.Alive()) view->EndUpdate();
+    if (guard.Lives()) view->EndUpdate();
   });
   dc->ClearSelection();
   if (r && guard.Alive()) r->SetSelected(true);
@@ -462,7 +462,7 @@ void TkxCustomGridTableController::DoSelectionMouseUp(TkxCustomGridHitTest* AHit
     else
       SelectFocusedRecordOnly();
   }
-  if (guard.Alive()) ClearPendingSelection();
+  if (guard.Lives()) ClearPendingSelection();
 }
 
 bool TkxCustomGridTableController::FocusRecord(int ARowIndex, bool ASyncSelection) {
@@ -500,7 +500,7 @@ void TkxCustomGridTableController::MouseDown(TMouseButton Button, TShiftState Sh
   TkxGridViewGuard guard(GridView());
   mousePressing_ = true;
   TkxFinally done([this, &guard] {
-    if (guard.Alive()) mousePressing_ = false;
+    if (guard.Lives()) mousePressing_ = false;
   });
   TkxCustomGridController::MouseDown(Button, Shift, X, Y);
   if (!guard.Alive()) return;
@@ -564,7 +564,7 @@ void TkxCustomGridTableController::MouseUp(TMouseButton Button, TShiftState Shif
   if (!guard.Alive()) return;
   StopPullFocusing();
   if (Button == mbLeft) DoSelectionMouseUp(GetHitTest(TPoint(X, Y)), Shift);
-  if (guard.Alive()) ClearPendingSelection();
+  if (guard.Lives()) ClearPendingSelection();
 }
 
 void TkxCustomGridTableController::ViewDeactivated() {

@@ -51,7 +51,7 @@ void TkxGridTableDataCellViewInfo::CalculateEditViewInfo(TkxCustomEditViewInfo* 
     // A view data made for this cell alone goes; the item's shared one stays.
     if (owned) data->Free();
     if (!self || !guard.ViewAlive()) return;
-    if (owned && guard.Alive()) item_->ReleaseEditStyle();
+    if (owned && guard.Lives()) item_->ReleaseEditStyle();
     editViewData_ = nullptr;
     isEditViewDataOwned_ = false;
   });
@@ -140,7 +140,7 @@ bool TkxGridTableDataCellViewInfo::MeasureEditSize(TkxCanvas* ACanvas,
   TkxFinally release([&] {
     if (!owned) return;
     data->Free();
-    if (guard.Alive()) item->ReleaseEditStyle();
+    if (guard.Lives()) item->ReleaseEditStyle();
   });
   Variant value;
   GetDisplayValue(value);
@@ -216,7 +216,7 @@ void TkxGridTableDataCellViewInfo::RefreshHotTracking() {
   item->BeginRecordsCalculation();
   {
     TkxFinally end([&] {
-      if (guard.Alive()) item->EndRecordsCalculation();
+      if (guard.Lives()) item->EndRecordsCalculation();
     });
     CalculateEditViewInfo(fresh, vi->MousePos);
   }

@@ -749,15 +749,19 @@ void TkxCustomGridTableView::RecordChanged(int ARecordIndex) {
   if (TkxCustomGridTableController* c = GetController()) c->EditingController()->UpdateEditValue();
 }
 
-void TkxCustomGridTableView::RecordCountChanged() {
+void TkxCustomGridTableView::RemakeRecords() {
   TkxCustomDataController* dc = DataController();
   int count = dc ? dc->GetRowCount() : 0;
   if (auto* cache = dynamic_cast<TkxCustomGridViewInfoCache*>(ViewInfoCache()))
     cache->SetCount(count);
+  if (TkxCustomGridTableViewData* data = GetViewData()) data->RecreateRecords(count);
+}
+
+void TkxCustomGridTableView::RecordCountChanged() {
   // Making the records anew lays the view out, and the grid's layout
   // handler may free it.
   TkxGridViewGuard guard(this);
-  if (TkxCustomGridTableViewData* data = GetViewData()) data->RecreateRecords(count);
+  RemakeRecords();
   if (!guard.Alive()) return;
   if (TkxCustomGrid* grid = Grid()) grid->SendNotifications(gnkDataChanged, this);
 }

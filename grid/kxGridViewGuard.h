@@ -46,6 +46,9 @@ class TkxGridViewGuard {
   }
   // The view alone.
   bool ViewAlive() const { return view_ != nullptr; }
+  // The view and the item watched are not destroyed, though the path may
+  // have to end (Alive): what the caller set on them is undone.
+  bool Lives() const { return view_ != nullptr && (!watchesItem_ || static_cast<bool>(item_)); }
   // After a handler: once the view, or the item watched, is gone, ends the
   // view's calculation or its paint that was under way when the guard was
   // taken, for nothing of it may go on (EkxGridCalculationEnded,

@@ -254,6 +254,7 @@ void TkxCustomGridViewInfo::MainCalculate(const TRect& R) {
     // fresh parts, which hold no freed item, and the layout to the message
     // loop, which serves the messages that wait in between.
     const auto calculate = [&] {
+      if (GridView()->TakeDroppedDataChange()) GridView()->RemakeRecords();
       site_->SetBounds(R.Left, R.Top, R.Width(), R.Height());
       site_->GetContentBounds(Bounds);
       Calculate();

@@ -146,7 +146,8 @@ class GridFreedViewTest : public grid_db_fixture::GridDBTest {
   }
   // A change of the layout as a resize of the grid asks for it, then a paint.
   void Relayout() {
-    grid->SetBounds(0, 0, 420, 310);
+    // Resized as the system resizes its window: its messages bring the bounds.
+    SetWindowPos(grid->Handle(), nullptr, 0, 0, 420, 310, SWP_NOZORDER | SWP_NOACTIVATE);
     Pump();
     Paint();
   }
@@ -162,6 +163,10 @@ class GridFreedViewTest : public grid_db_fixture::GridDBTest {
     Mouse(WM_MOUSEMOVE, at);
     Mouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
     if (!Alive()) return;
+    Pump();
+    // A handler that freed the column or the dataset as the list filled
+    // leaves nothing to drop down.
+    if (!Alive() || (freer->calls > 0 && !popup->IsPopupShown())) return;
     ASSERT_TRUE(PumpUntil([&] { return !Alive() || popup->IsPopupShown(); }));
     if (!Alive()) return;
     ASSERT_TRUE(ClickFilterEntry(popup, AValue));
@@ -219,9 +224,10 @@ class GridFreedViewTest : public grid_db_fixture::GridDBTest {
   void ShowFooter() {
     view->GetOptionsView()->SetFooter(true);
     for (int c = 0; c < view->GetColumnCount(); ++c) {
-      auto* item = dynamic_cast<TkxGridTableSummaryItem*>(
+      // A bound view's items are of a class of their own: both link the column so.
+      auto* item = static_cast<TkxDataSummaryItem*>(
           view->DataController()->Summary()->FooterSummaryItems()->Add());
-      item->SetColumn(view->GetColumn(c));
+      item->SetItemLink(view->GetColumn(c));
       item->SetKind(skCount);
     }
   }
@@ -241,8 +247,8 @@ class GridFreedViewTest : public grid_db_fixture::GridDBTest {
     TkxDataGroupSummaryItems* items = view->DataController()->Summary()->DefaultGroupSummaryItems();
     TkxDataSummaryItem* first = nullptr;
     for (int i = 0; i < (APosition == spGroup ? 2 : 1); ++i) {
-      auto* item = dynamic_cast<TkxGridTableSummaryItem*>(items->Add());
-      item->SetColumn(view->GetColumn(1));
+      auto* item = static_cast<TkxDataSummaryItem*>(items->Add());
+      item->SetItemLink(view->GetColumn(1));
       item->SetKind(skCount);
       item->SetPosition(APosition);
       if (!first) first = item;
@@ -730,7 +736,8 @@ std::vector<TFreeCase> Cases() {
                 filter_dialog_fixture::ClickAsUser(dynamic_cast<TfmFilterControlDialog*>(f)->btOk);
               }});
          t.Click(Center(bounds));
-         EXPECT_EQ(script.StepsRun(), 2u);
+         // The dialog closes at once once a column or the dataset went.
+         EXPECT_EQ(script.StepsRun(), t.freer->calls > 0 && t.Alive() ? 0u : 2u);
          EXPECT_FALSE(script.LeftOpen());
        }},
       // The grid's focus moving from the master view to a detail view by a

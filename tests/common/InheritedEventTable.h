@@ -417,3 +417,21 @@ inline TTally& NewTally(const char* ATitle) {
 }
 
 }  // namespace inherited_event_table
+
+// Defines the parameterized suite SUITE (a FormsTest) whose test TEST runs
+// every case of the kinds KINDS() answers, tallied under TITLE.
+#define KL_INHERITED_EVENT_SUITE(SUITE, TEST, TITLE, KINDS)                                    \
+  const std::vector<inherited_event_table::TCase>& SUITE##Cases() {                           \
+    static const std::vector<inherited_event_table::TCase> cases =                           \
+        inherited_event_table::MakeCases(KINDS());                                            \
+    return cases;                                                                             \
+  }                                                                                           \
+  inherited_event_table::TTally& SUITE##Tally = inherited_event_table::NewTally(TITLE);       \
+  class SUITE : public FormsTest, public ::testing::WithParamInterface<int> {};               \
+  TEST_P(SUITE, TEST) {                                                                       \
+    const inherited_event_table::TCase& c = SUITE##Cases()[GetParam()];                       \
+    inherited_event_table::RunCase(KINDS()[c.kind], c, SUITE##Tally, errors.messages);        \
+  }                                                                                           \
+  INSTANTIATE_TEST_SUITE_P(                                                                   \
+      Cases, SUITE, ::testing::Range(0, static_cast<int>(SUITE##Cases().size())),             \
+      [](const ::testing::TestParamInfo<int>& AInfo) { return SUITE##Cases()[AInfo.param].name; })

@@ -38,24 +38,7 @@ const std::vector<TKind>& Kinds() {
   return kinds;
 }
 
-const std::vector<TCase>& Cases() {
-  static const std::vector<TCase> cases = MakeCases(Kinds());
-  return cases;
-}
-
-TTally& tally = NewTally("the editors");
-
-class EditorInheritedEvents : public FormsTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(EditorInheritedEvents, EndsThePathOnceTheHandlerFreedTheEditorOrItsForm) {
-  const TCase& c = Cases()[GetParam()];
-  RunCase(Kinds()[c.kind], c, tally, errors.messages);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, EditorInheritedEvents,
-                         ::testing::Range(0, static_cast<int>(Cases().size())),
-                         [](const ::testing::TestParamInfo<int>& AInfo) {
-                           return Cases()[AInfo.param].name;
-                         });
+KL_INHERITED_EVENT_SUITE(EditorInheritedEvents, EndsThePathOnceTheHandlerFreedTheEditorOrItsForm,
+                         "the editors", Kinds);
 
 }  // namespace

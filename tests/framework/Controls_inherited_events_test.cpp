@@ -22,24 +22,8 @@ const std::vector<TKind>& Kinds() {
   return kinds;
 }
 
-const std::vector<TCase>& Cases() {
-  static const std::vector<TCase> cases = MakeCases(Kinds());
-  return cases;
-}
-
-TTally& tally = NewTally("the framework's controls");
-
-class FrameworkInheritedEvents : public FormsTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(FrameworkInheritedEvents, EndsThePathOnceTheHandlerFreedTheControlOrItsForm) {
-  const TCase& c = Cases()[GetParam()];
-  RunCase(Kinds()[c.kind], c, tally, errors.messages);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FrameworkInheritedEvents,
-                         ::testing::Range(0, static_cast<int>(Cases().size())),
-                         [](const ::testing::TestParamInfo<int>& AInfo) {
-                           return Cases()[AInfo.param].name;
-                         });
+KL_INHERITED_EVENT_SUITE(FrameworkInheritedEvents,
+                         EndsThePathOnceTheHandlerFreedTheControlOrItsForm,
+                         "the framework's controls", Kinds);
 
 }  // namespace

@@ -955,12 +955,14 @@ bool OperandFits(uint8_t AKind, const Variant& AValue) {
   }
 }
 
-// ALeft counts down the entries the stream may still hold.
+// ALeft counts down the entries the stream may still hold, ACells the
+// entries and list values.
 void ReadStreamEntries(TStream* AStream, std::vector<TkxFilterCriteria::TStreamEntry>& AEntries,
-                       int ACount, int ADepth, int& ALeft) {
+                       int ACount, int ADepth, int& ALeft, int& ACells) {
   CheckEntryCount(AStream, ACount, ADepth);
-  if (ACount > ALeft) RaiseStreamReadError();
+  if (ACount > ALeft || ACount > ACells) RaiseStreamReadError();
   ALeft -= ACount;
+  ACells -= ACount;
   AEntries.resize(ACount);
   for (TkxFilterCriteria::TStreamEntry& entry : AEntries) {
     uint8_t type = ReadByteFromStream(AStream);
@@ -969,12 +971,13 @@ void ReadStreamEntries(TStream* AStream, std::vector<TkxFilterCriteria::TStreamE
     entry.Kind = ReadByteFromStream(AStream);
     if (entry.IsList) {
       if (entry.Kind > fboNotOr) RaiseStreamReadError();
-      ReadStreamEntries(AStream, entry.Children, ReadIntegerFromStream(AStream), ADepth + 1, ALeft);
+      ReadStreamEntries(AStream, entry.Children, ReadIntegerFromStream(AStream), ADepth + 1, ALeft,
+                        ACells);
     } else {
       if (entry.Kind >= kFilterOperatorKindCount) RaiseStreamReadError();
       entry.DisplayText = ReadStringFromStream(AStream);
       entry.ItemID = ReadIntegerFromStream(AStream);
-      entry.Value = ReadVariantFromStream(AStream);
+      entry.Value = ReadVariantFromStream(AStream, &ACells);
       if (!OperandFits(entry.Kind, entry.Value)) RaiseStreamReadError();
     }
   }
@@ -993,7 +996,8 @@ void TkxFilterCriteria::ReadData(TStream* AStream) {
   }
   std::vector<TStreamEntry> entries;
   int left = maxStreamEntries_ > 0 ? maxStreamEntries_ : std::numeric_limits<int>::max();
-  ReadStreamEntries(AStream, entries, count, 0, left);
+  int cells = maxStreamCells_ > 0 ? maxStreamCells_ : std::numeric_limits<int>::max();
+  ReadStreamEntries(AStream, entries, count, 0, left, cells);
   BeginUpdate();
   try {
     Clear();

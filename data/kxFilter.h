@@ -731,6 +731,11 @@ class TkxFilterCriteria : public TPersistent {
   // count is passed, before the rest is read.
   int MaxStreamEntries() const { return maxStreamEntries_; }
   void SetMaxStreamEntries(int Value) { maxStreamEntries_ = Value; }
+  // The entries and the values of their lists together that a stream may
+  // hold, 0 for any number: refused likewise as soon as the count is passed,
+  // so that a stream of any size is read or refused at once.
+  int MaxStreamCells() const { return maxStreamCells_; }
+  void SetMaxStreamCells(int Value) { maxStreamCells_ = Value; }
   int MaxValueListCount() const { return maxValueListCount_; }
   void SetMaxValueListCount(int Value) { maxValueListCount_ = Value; }
   AnsiString DateTimeFormat() const { return dateTimeFormat_; }
@@ -767,6 +772,7 @@ class TkxFilterCriteria : public TPersistent {
   char underscoreWildcard_ = '_';
   int maxValueListCount_ = 0;
   int maxStreamEntries_ = 0;
+  int maxStreamCells_ = 0;
   AnsiString dateTimeFormat_;
   bool supportedLike_ = true;
   bool translateBetween_ = false;

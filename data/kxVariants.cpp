@@ -163,7 +163,7 @@ void WriteVariant(TStream* Stream, const Variant& Value) {
   }
 }
 
-Variant ReadVariant(TStream* Stream, int Depth) {
+Variant ReadVariant(TStream* Stream, int Depth, int* ValuesLeft) {
   uint8_t tag = ReadRaw<uint8_t>(Stream);
   switch (tag) {
     case vtagNull:
@@ -176,8 +176,12 @@ Variant ReadVariant(TStream* Stream, int Depth) {
                                               : ReadRaw<int32_t>(Stream);
       // Every element takes at least its tag byte.
       CheckAvailable(Stream, count, 1);
+      if (ValuesLeft) {
+        if (count > *ValuesLeft) RaiseStreamReadError();
+        *ValuesLeft -= static_cast<int>(count);
+      }
       Variant list = VarArrayCreate({0, static_cast<int>(count) - 1}, varVariant);
-      for (int i = 0; i < count; ++i) list.PutElement({i}, ReadVariant(Stream, Depth + 1));
+      for (int i = 0; i < count; ++i) list.PutElement({i}, ReadVariant(Stream, Depth + 1, ValuesLeft));
       return list;
     }
     case vtagInt8: {
@@ -313,7 +317,9 @@ void VarListArrayAddValue(Variant& Arr, const Variant& Value) {
 // ---------------------------------------------------------------------------
 // Streams
 
-Variant ReadVariantFromStream(TStream* Stream) { return ReadVariant(Stream, 0); }
+Variant ReadVariantFromStream(TStream* Stream, int* AValuesLeft) {
+  return ReadVariant(Stream, 0, AValuesLeft);
+}
 
 void WriteVariantToStream(TStream* Stream, const Variant& Value) { WriteVariant(Stream, Value); }
 

@@ -43,7 +43,9 @@ void VarListArrayAddValue(Variant& Arr, const Variant& Value);
 // reading fails with EReadError "Stream read error" for an invalid tag, a
 // count or length larger than what is left of the stream, and a stream that
 // ends early.
-Variant ReadVariantFromStream(TStream* Stream);
+// With AValuesLeft, every element of a list read counts against it: a list
+// of more elements than are left is a damaged stream, refused before they are read.
+Variant ReadVariantFromStream(TStream* Stream, int* AValuesLeft = nullptr);
 void WriteVariantToStream(TStream* Stream, const Variant& Value);
 
 // Plain fields. Strings are a 32-bit length (byte count or character count)

@@ -293,23 +293,21 @@ constexpr int kMaxInListValues = 1000;
 constexpr int kMaxStreamRows = 1000;
 // And the two together: rows and the values of their lists are the cells
 // laid out, so that a file within both bounds above is still laid out in
-// well under a second (a hundred full lists took half a minute).
+// well under a second (a hundred full lists took half a minute). The reader
+// counts them as it goes, so a larger file is refused at once, unread.
 constexpr int kMaxStreamCells = 2000;
 
-// ACells counts the rows and list values met so far, the entry itself too.
-void CheckInListsBounded(TkxFilterCriteriaItemList* AList, int& ACells) {
+void CheckInListsBounded(TkxFilterCriteriaItemList* AList) {
   for (int i = 0; i < AList->Count(); ++i) {
     TkxCustomFilterCriteriaItem* entry = AList->Items(i);
-    if (++ACells > kMaxStreamCells) RaiseStreamReadError();
     if (entry->IsItemList()) {
-      CheckInListsBounded(static_cast<TkxFilterCriteriaItemList*>(entry), ACells);
+      CheckInListsBounded(static_cast<TkxFilterCriteriaItemList*>(entry));
       continue;
     }
     const Variant& value = static_cast<TkxFilterCriteriaItem*>(entry)->Value().Deref();
     if (!value.IsArray() || VarArrayDimCount(value) != 1) continue;
-    const int count = VarArrayHighBound(value, 1) - VarArrayLowBound(value, 1) + 1;
-    ACells += count;
-    if (count > kMaxInListValues || ACells > kMaxStreamCells) RaiseStreamReadError();
+    if (VarArrayHighBound(value, 1) - VarArrayLowBound(value, 1) + 1 > kMaxInListValues)
+      RaiseStreamReadError();
   }
 }
 
@@ -328,9 +326,9 @@ void TkxCustomFilterControl::LoadFromStream(TStream* AStream) {
   TkxFilterControlCriteria* scratch = GetRowsCriteriaClass()->Create(this);
   try {
     scratch->SetMaxStreamEntries(kMaxStreamRows);
+    scratch->SetMaxStreamCells(kMaxStreamCells);
     scratch->ReadData(AStream);
-    int cells = 0;
-    CheckInListsBounded(scratch->Root(), cells);
+    CheckInListsBounded(scratch->Root());
     CheckItemsKnown(scratch->Root());
   } catch (...) {
     scratch->Free();

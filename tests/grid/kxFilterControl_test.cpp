@@ -284,6 +284,30 @@ TEST_F(FilterControlTest, ListsOfMoreValuesTogetherThanTheControlLaysOutAreRefus
   EXPECT_EQ(Condition(2)->Values->Count(), 999);
 }
 
+// A file of any size whose lists each keep their bound is refused as soon as
+// its rows and values pass what the control lays out: the reader stops
+// there, having read a small part of it (999 full lists took minutes).
+TEST_F(FilterControlTest, AHugeFileOfListsIsRefusedAfterReadingLittleOfIt) {
+  MakeSampleFilter();
+  control->SetLinkComponent(view);
+  const std::vector<std::string> before = RowTexts();
+  const int lists = 999;
+  const std::string bytes = InListStream(Filter(), text, 1000, lists);
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  stream.SetPosition(0);
+  try {
+    control->LoadFromStream(&stream);
+    ADD_FAILURE() << "loaded";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Stream read error");
+  }
+  EXPECT_EQ(RowTexts(), before);
+  // The bytes read: no more than the first two lists.
+  const long long perList = static_cast<long long>(bytes.size()) / lists;
+  EXPECT_LE(static_cast<long long>(stream.Position()), 2 * perList + 16);
+}
+
 // A filter stream of plain conditions on the text column, in groups: one
 // group of the root per entry of AGroups with that many conditions, or, with
 // no groups, AConditions at the root.

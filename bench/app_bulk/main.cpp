@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BenchDatabase.h"
+#include "BenchMainWindow.h"
 #include "CreateMultiple.h"
 #include "DBTables.h"
 #include "DataModule.h"
@@ -112,36 +113,12 @@ double TimeCreation(const std::string& Path, int Held, TScriptedUIService& UI) {
 }  // namespace
 
 int main() {
-  TStartupTable units(ProgramUnits());
-  units.Initialize();
-  Application->Initialize();
-  SetDatabaseAlias("qxbulkbench" + std::to_string(GetCurrentProcessId()));
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  const std::string dir =
-      std::string(temp) + "kl_app_bulk_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
-  CreateDirectoryA(dir.c_str(), nullptr);
-
-  TScriptedUIService ui;
-  SetUIService(&ui);
-  StoreState.ProgramDir = dir;
-  StoreState.IniFileName = dir + "qx.ini";
-  StoreState.AccessSounds = false;
-  WritePrivateProfileStringA("Backup", "mode", "0", StoreState.IniFileName.c_str());
-  Application->SetShowMainForm(false);
-  frmMain = Create<TfrmMain>(nullptr);
-  DM = Create<TDM>(nullptr, StoreState, AppStoreNotify());
-  frmMain->BindDataModule(DM);
-
-  const double empty = TimeCreation(dir + "Empty.qxdb", 0, ui);
-  const double full = empty < 0 ? -1 : TimeCreation(dir + "Full.qxdb", kHeld, ui);
-
-  frmMain->BindDataModule(nullptr);
-  FreeAndNil(frmMain);
-  DM->Free();
-  DM = nullptr;
-  SetUIService(nullptr);
-  for (const char* name : {"Empty.qxdb", "Full.qxdb", "qx.ini"}) DeleteFileA((dir + name).c_str());
+  double empty = -1, full = -1;
+  {
+    TBenchMainWindow window("app_bulk_bench");
+    empty = TimeCreation(window.Dir() + "Empty.qxdb", 0, window.ui);
+    full = empty < 0 ? -1 : TimeCreation(window.Dir() + "Full.qxdb", kHeld, window.ui);
+  }
   if (empty <= 0 || full <= 0) return 1;
   printf("empty database: %d accounts in %.2f s, %.0f accounts per second\n", kCreated, empty,
          kCreated / empty);

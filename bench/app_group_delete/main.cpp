@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BenchDatabase.h"
+#include "BenchMainWindow.h"
 #include "DBTables.h"
 #include "DataModule.h"
 #include "DatabaseFile.h"
@@ -90,39 +91,14 @@ double TimeDelete(const std::string& Path, int Depth, bool Expanded, TScriptedUI
 }  // namespace
 
 int main() {
-  TStartupTable units(ProgramUnits());
-  units.Initialize();
-  Application->Initialize();
-  SetDatabaseAlias("qxdeletebench" + std::to_string(GetCurrentProcessId()));
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  const std::string dir = std::string(temp) + "kl_app_group_delete_bench_" +
-                          std::to_string(GetCurrentProcessId()) + "\\";
-  CreateDirectoryA(dir.c_str(), nullptr);
-
-  TScriptedUIService ui;
-  SetUIService(&ui);
-  StoreState.ProgramDir = dir;
-  StoreState.IniFileName = dir + "qx.ini";
-  StoreState.AccessSounds = false;
-  WritePrivateProfileStringA("Backup", "mode", "0", StoreState.IniFileName.c_str());
-  Application->SetShowMainForm(false);
-  frmMain = Create<TfrmMain>(nullptr);
-  DM = Create<TDM>(nullptr, StoreState, AppStoreNotify());
-  frmMain->BindDataModule(DM);
-
-  const int depths[] = {10000, 100000, 10000, 100000};
   double seconds[4] = {-1, -1, -1, -1};
-  for (int i = 0; i < 4 && (i == 0 || seconds[i - 1] >= 0); ++i)
-    seconds[i] = TimeDelete(dir + "Deep" + std::to_string(i) + ".qxdb", depths[i], i >= 2, ui);
-
-  frmMain->BindDataModule(nullptr);
-  FreeAndNil(frmMain);
-  DM->Free();
-  DM = nullptr;
-  SetUIService(nullptr);
-  for (const char* name : {"Deep0.qxdb", "Deep1.qxdb", "Deep2.qxdb", "Deep3.qxdb", "qx.ini"}) DeleteFileA((dir + name).c_str());
-  RemoveDirectoryA(dir.c_str());
+  const int depths[] = {10000, 100000, 10000, 100000};
+  {
+    TBenchMainWindow window("app_group_delete_bench");
+    for (int i = 0; i < 4 && (i == 0 || seconds[i - 1] >= 0); ++i)
+      seconds[i] = TimeDelete(window.Dir() + "Deep" + std::to_string(i) + ".qxdb", depths[i],
+                              i >= 2, window.ui);
+  }
   for (double s : seconds)
     if (s < 0) return 1;
   for (int i = 0; i < 4; ++i)

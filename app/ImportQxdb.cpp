@@ -17,7 +17,11 @@
 #include "Settings.h"
 #include "StoreHelpers.h"
 
-using namespace kt;
+// Joined with other sources into one unit: only the tree list's names it uses.
+using kt::TktDBTreeList;
+using kt::TktDBTreeListColumn;
+using kt::TktDBTreeListNode;
+using kt::TktTreeListNode;
 
 namespace {
 

@@ -14,7 +14,25 @@
 #include "Skins.h"
 #include "StoreHelpers.h"
 
-using namespace kt;
+// Joined with other sources into one unit: only the tree list's names it uses.
+using kt::TktDBTreeList;
+using kt::TktDBTreeListControlNode;
+using kt::TCustomktTreeList;
+using kt::TktDBTreeListOptionsDB;
+using kt::TktTreeListHitInfo;
+using kt::TktTreeListNode;
+using kt::TTLExpandingEvent;
+using kt::TTLGetImageEvent;
+using kt::tsNone;
+using kt::tsBandDown;
+using kt::tsBandIndicatorDown;
+using kt::tsBottomButtonDown;
+using kt::tsColumnDown;
+using kt::tsHeaderButtonDown;
+using kt::tsHeaderIndicatorDown;
+using kt::tsNodeDown;
+using kt::tsNodeDragging;
+using kt::etoAutoCalcKeyValue;
 
 namespace {
 

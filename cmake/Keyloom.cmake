@@ -28,7 +28,7 @@ function(keyloom_test name)
   add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/common/ShardedRun.cpp")
   # A test fixture in an unnamed namespace with its tests outside it is fine in
   # one file, but joined sources make the compiler take the others for headers.
-  target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS} ${KEYLOOM_HARNESS_OPTIONS} -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS} ${KEYLOOM_TEST_OPTIONS} -Wno-subobject-linkage)
   target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests/common")
   target_link_libraries(${name} PRIVATE ${KL_LINK} gtest gtest_main)
   keyloom_fast_build(${name} UNITY)
@@ -74,7 +74,7 @@ function(keyloom_benchmark name)
   add_executable(${name} ${KL_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${KEYLOOM_WARNINGS})
   target_link_libraries(${name} PRIVATE ${KL_LINK})
-  keyloom_fast_build(${name})
+  keyloom_fast_build(${name} UNITY)
 endfunction()
 
 # --- build speed -------------------------------------------------------------
@@ -171,6 +171,8 @@ function(_keyloom_pch_holder key)
   if(gtest)
     list(APPEND headers "<gtest/gtest.h$<ANGLE-R>")
     list(APPEND uses gtest)
+    # Only the tests read gtest: made as they are compiled.
+    target_compile_options(${holder} PRIVATE ${KEYLOOM_TEST_OPTIONS})
   endif()
   foreach(use IN LISTS uses)
     set(system "")
@@ -206,10 +208,13 @@ function(_keyloom_apply_pch)
     endif()
   endforeach()
 endfunction()
-# Joins the C++ sources of each target entered with UNITY into batches of
-# KEYLOOM_UNITY_BATCH. The joined files include the sources by paths relative
-# to themselves, so that the same file of another checkout has the same text
-# and the compiler cache finds it.
+# Joins the C++ sources of each target entered with UNITY into batches of about
+# KEYLOOM_UNITY_BYTES of source each (a source larger than that stands alone).
+# Each translation unit pays a fixed price (the precompiled header, the
+# family's headers, the templates those headers use): fewer, larger units pay
+# it less often. The joined files include the sources by paths relative to
+# themselves, so that the same file of another checkout has the same text and
+# the compiler cache finds it.
 function(_keyloom_join_sources)
   get_property(targets GLOBAL PROPERTY KEYLOOM_UNITY_TARGETS)
   foreach(target IN LISTS targets)
@@ -232,8 +237,12 @@ function(_keyloom_join_sources)
     set(index 0)
     while(cpp)
       set(text "// Joined sources of ${target}: one translation unit reads the headers once.\n")
-      foreach(i RANGE 1 ${KEYLOOM_UNITY_BATCH})
-        if(NOT cpp)
+      set(bytes 0)
+      while(cpp)
+        list(GET cpp 0 source)
+        file(SIZE "${source}" size)
+        math(EXPR bytes "${bytes} + ${size}")
+        if(bytes GREATER KEYLOOM_UNITY_BYTES AND NOT bytes EQUAL size)
           break()
         endif()
         list(POP_FRONT cpp source)
@@ -241,7 +250,7 @@ function(_keyloom_join_sources)
         string(APPEND text "#include \"${relative}\"\n")
         set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
                                     PROPERTIES HEADER_FILE_ONLY ON)
-      endforeach()
+      endwhile()
       set(file "${dir}/${target}_${index}.cpp")
       # Written only when changed: a new time stamp would rebuild it.
       set(old "")

@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "kxEditDrawUtils.h"
+#include "kxEditGuard.h"
 #include "kxUxTheme.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "ResStrings.h"
 #include "kxEditConsts.h"
 #include "kxEditDrawUtils.h"
+#include "kxEditGuard.h"
 #include "kxUxTheme.h"
 #include "kxVariants.h"
 

@@ -10,19 +10,7 @@
 
 namespace {
 
-constexpr char kAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
-
 std::string DemoAlias() { return "kxdbeditors" + std::to_string(GetCurrentProcessId()); }
-
-void SetAliasPath(const std::string& alias, const std::string& path) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + alias).c_str(), 0, nullptr, 0, KEY_WRITE,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return;
-  RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                 static_cast<DWORD>(path.size() + 1));
-  RegCloseKey(key);
-}
 
 // A database in the temporary folder with one table of one account.
 std::string MakeDatabase() {
@@ -56,7 +44,7 @@ TDBEditorsForm::TDBEditorsForm(TComponent* AOwner) : TForm(AOwner) {
 
   path_ = MakeDatabase();
   alias_ = DemoAlias();
-  SetAliasPath(alias_, path_);
+  SetDemoAliasPath(alias_, path_);
   auto* db = Create<TDatabase>(this);
   db->SetName("DemoDB");
   db->SetDatabaseName(alias_);
@@ -112,6 +100,24 @@ TDBEditorsForm::TDBEditorsForm(TComponent* AOwner) : TForm(AOwner) {
 TDBEditorsForm::~TDBEditorsForm() {
   // The queries and the connection go before their database file.
   DestroyComponents();
-  RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias_).c_str());
+  DeleteDemoAlias(alias_);
   if (!path_.empty()) DeleteFileA(path_.c_str());
+}
+
+namespace {
+constexpr char kDemoAliasesKey[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
+}  // namespace
+
+void SetDemoAliasPath(const std::string& AAlias, const std::string& APath) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, (kDemoAliasesKey + AAlias).c_str(), 0, nullptr, 0,
+                      KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(APath.c_str()),
+                 static_cast<DWORD>(APath.size() + 1));
+  RegCloseKey(key);
+}
+
+void DeleteDemoAlias(const std::string& AAlias) {
+  RegDeleteKeyA(HKEY_CURRENT_USER, (kDemoAliasesKey + AAlias).c_str());
 }

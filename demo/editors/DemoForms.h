@@ -5,6 +5,11 @@
 
 #include "Forms.h"
 
+// The database forms name their file through an alias of the engine's
+// configuration, made for the form's life.
+void SetDemoAliasPath(const std::string& AAlias, const std::string& APath);
+void DeleteDemoAlias(const std::string& AAlias);
+
 // The text layout: one text laid out in boxes side by side (left, centred,
 // right, justified, justified to the last row), below them a cut text ending
 // in dots, a single line too wide for its box, a highlighted range, and a

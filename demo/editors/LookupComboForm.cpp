@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char kAliases[] = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
-
 void Exec(hOdaDb db, const std::string& sql) {
   hOdaStmt stmt = nullptr;
   if (Bde::OdaPrepare(db, sql.c_str(), &stmt) == 0) Bde::OdaExecute(stmt, 0, nullptr, nullptr);
@@ -60,13 +58,7 @@ TLookupComboForm::TLookupComboForm(TComponent* AOwner) : TForm(AOwner) {
   path_ = std::string(temp) + "lookupcombo_demo.qxdb";
   alias_ = "qxlookupdemo" + std::to_string(GetCurrentProcessId());
   BuildFile(path_);
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, (kAliases + alias_).c_str(), 0, nullptr, 0, KEY_WRITE,
-                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path_.c_str()),
-                   static_cast<DWORD>(path_.size() + 1));
-    RegCloseKey(key);
-  }
+  SetDemoAliasPath(alias_, path_);
   Session()->Open();
   db_ = Create<TDatabase>(nullptr);
   db_->SetDatabaseName(alias_);
@@ -111,7 +103,7 @@ TLookupComboForm::TLookupComboForm(TComponent* AOwner) : TForm(AOwner) {
 
 TLookupComboForm::~TLookupComboForm() {
   FreeAndNil(db_);
-  RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + alias_).c_str());
+  DeleteDemoAlias(alias_);
   DeleteFileA(path_.c_str());
 }
 

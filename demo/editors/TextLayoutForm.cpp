@@ -3,10 +3,10 @@
 
 namespace {
 
-constexpr int kBox = 150;
-constexpr int kGap = 14;
-constexpr int kLeft = 16;
-constexpr int kTop = 12;
+constexpr int kLayoutBox = 150;
+constexpr int kLayoutGap = 14;
+constexpr int kLayoutMargin = 16;
+constexpr int kLayoutTop = 12;
 
 const char* const kText =
     "Every value a user types passes through an editor. Long notes wrap at the blanks "
@@ -33,7 +33,7 @@ TRect Box(TCanvas* C, const TRect& R) {
 TTextLayoutForm::TTextLayoutForm(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("TextLayoutForm");
-  SetBounds(20, 20, 5 * (kBox + kGap) + 2 * kLeft, 520);
+  SetBounds(20, 20, 5 * (kLayoutBox + kLayoutGap) + 2 * kLayoutMargin, 520);
   SetPosition(poDesigned);
   SetColor(clBtnFace);
   // Justification is spread by the device context over the font's break
@@ -55,35 +55,35 @@ void TTextLayoutForm::Paint() {
       {"Right", tlfRight | tlfWordWrap},      {"Justified", tlfJustify},
       {"Every row justified", tlfJustifyAll},
   };
-  int x = kLeft;
+  int x = kLayoutMargin;
   for (const Column& col : columns) {
-    Heading(c, x, kTop, col.title);
-    TRect r = Box(c, TRect(x, kTop + 20, x + kBox, kTop + 20 + 170));
+    Heading(c, x, kLayoutTop, col.title);
+    TRect r = Box(c, TRect(x, kLayoutTop + 20, x + kLayoutBox, kLayoutTop + 20 + 170));
     c->Font()->SetColor(clWindowText);
     DrawCanvasText(c, kText, r, 0, 0, 0, col.flags);
-    x += kBox + kGap;
+    x += kLayoutBox + kLayoutGap;
   }
 
-  int y = kTop + 210;
-  Heading(c, kLeft, y, "Two rows at most, cut with dots");
-  TRect r = Box(c, TRect(kLeft, y + 20, kLeft + 2 * kBox, y + 20 + 44));
+  int y = kLayoutTop + 210;
+  Heading(c, kLayoutMargin, y, "Two rows at most, cut with dots");
+  TRect r = Box(c, TRect(kLayoutMargin, y + 20, kLayoutMargin + 2 * kLayoutBox, y + 20 + 44));
   DrawCanvasText(c, kText, r, 0, 0, 2, tlfWordWrap | tlfEndEllipsis | tlfWholeRows);
 
-  Heading(c, kLeft + 2 * kBox + 2 * kGap, y, "One line, too wide");
-  r = Box(c, TRect(kLeft + 2 * kBox + 2 * kGap, y + 20, kLeft + 4 * kBox, y + 20 + 24));
+  Heading(c, kLayoutMargin + 2 * kLayoutBox + 2 * kLayoutGap, y, "One line, too wide");
+  r = Box(c, TRect(kLayoutMargin + 2 * kLayoutBox + 2 * kLayoutGap, y + 20, kLayoutMargin + 4 * kLayoutBox, y + 20 + 24));
   DrawCanvasText(c, kText, r, 0, 0, 0, tlfSingleLine | tlfEndEllipsis | tlfVCenter);
 
   y += 90;
-  Heading(c, kLeft, y, "Highlighted range, centred in the box");
-  r = Box(c, TRect(kLeft, y + 20, kLeft + 2 * kBox, y + 20 + 90));
+  Heading(c, kLayoutMargin, y, "Highlighted range, centred in the box");
+  r = Box(c, TRect(kLayoutMargin, y + 20, kLayoutMargin + 2 * kLayoutBox, y + 20 + 90));
   TextLayoutOut(c->Handle(), kText, r, 0, 0, 0, clHighlightText, clHighlight, 32, 24,
                 tlfWordWrap | tlfCenter | tlfVCenter);
 
-  Heading(c, kLeft + 2 * kBox + 2 * kGap, y, "Measured, then drawn in that size");
+  Heading(c, kLayoutMargin + 2 * kLayoutBox + 2 * kLayoutGap, y, "Measured, then drawn in that size");
   const char* measured = "A box as large\r\nas its text needs";
   TRect need(0, 0, 400, 0);
   DrawCanvasText(c, measured, need, 0, 0, 0, tlfCalcRect);
-  const int bx = kLeft + 2 * kBox + 2 * kGap;
+  const int bx = kLayoutMargin + 2 * kLayoutBox + 2 * kLayoutGap;
   r = Box(c, TRect(bx, y + 20, bx + need.Width() + 8, y + 20 + need.Height() + 8));
   DrawCanvasText(c, measured, r, 0, 0, 0, 0);
 }

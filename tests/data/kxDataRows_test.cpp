@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 
 // Every row: "r<record>" for a data row, "g<level>:<name of its first record>"
 // for a group row, with "+" when the group is expanded.
-Lines Rows(TkxCustomDataController* dc) {
+Lines RowLines(TkxCustomDataController* dc) {
   Lines rows;
   for (int row = 0; row < dc->GetRowCount(); ++row) {
     TkxRowInfo info = dc->GetRowInfo(row);
@@ -105,7 +105,7 @@ TEST_F(DataControllerTest, RecordsNeverWrittenAreNullAmongNulls) {
     dc->ChangeGroupIndex(0, 0);
     dc->FullExpand();
     EXPECT_EQ((Lines{"g0:+", "r1", "r2", "r3", "r5", "r6", "g0:a+", "r4", "g0:b+", "r0"}),
-              Rows(dc));
+              RowLines(dc));
     dc->ChangeGroupIndex(0, -1);
     dc->ClearSorting(false);
   }
@@ -174,21 +174,21 @@ class GroupedDataTest : public DataControllerTest {
 
 TEST_F(GroupedDataTest, TwoLevelsAreNumberedAsTheyExpand) {
   EXPECT_EQ(2, dc->GetGroupingItemCount());
-  EXPECT_EQ((Lines{"g0:a", "g0:b"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:a", "g0:b"}), RowLines(dc));
   EXPECT_EQ(-1, dc->GetFocusedRowIndex());
   dc->ChangeExpanding(0, true, false);
-  EXPECT_EQ((Lines{"g0:a+", "g1:1", "g1:2", "g0:b"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:a+", "g1:1", "g1:2", "g0:b"}), RowLines(dc));
   dc->ChangeExpanding(2, true, false);
-  EXPECT_EQ((Lines{"g0:a+", "g1:1", "g1:2+", "r1", "r3", "g0:b"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:a+", "g1:1", "g1:2+", "r1", "r3", "g0:b"}), RowLines(dc));
   dc->ChangeExpanding(5, true, true);
   EXPECT_EQ(
       (Lines{"g0:a+", "g1:1", "g1:2+", "r1", "r3", "g0:b+", "g1:1+", "r0", "r4", "g1:2+", "r2"}),
-      Rows(dc));
+      RowLines(dc));
   // A hidden subgroup keeps its state while its parent is collapsed.
   dc->ChangeExpanding(0, false, false);
-  EXPECT_EQ((Lines{"g0:a", "g0:b+", "g1:1+", "r0", "r4", "g1:2+", "r2"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:a", "g0:b+", "g1:1+", "r0", "r4", "g1:2+", "r2"}), RowLines(dc));
   dc->ChangeExpanding(0, true, false);
-  EXPECT_EQ("r3", Rows(dc)[4]);
+  EXPECT_EQ("r3", RowLines(dc)[4]);
   EXPECT_EQ("RowIndex out of range", MessageOf<EkxInvalidDataControllerOperation>(
                                          [&] { dc->ChangeExpanding(99, true, false); }));
 }
@@ -197,7 +197,7 @@ TEST_F(GroupedDataTest, CollapseMovesTheFocusToTheGroupRow) {
   dc->FullExpand();
   ASSERT_EQ((Lines{"g0:a+", "g1:1+", "r5", "g1:2+", "r1", "r3", "g0:b+", "g1:1+", "r0", "r4",
                    "g1:2+", "r2"}),
-            Rows(dc));
+            RowLines(dc));
   dc->ChangeFocusedRowIndex(5);  // record 3, second of its subgroup
   dc->ChangeExpanding(0, false, false);
   EXPECT_EQ(0, dc->GetFocusedRowIndex());
@@ -219,21 +219,21 @@ TEST_F(GroupedDataTest, CollapseMovesTheFocusToTheGroupRow) {
 TEST_F(GroupedDataTest, ExpansionSurvivesReloadAndResortButNotRegrouping) {
   dc->ChangeExpanding(1, true, false);  // b
   dc->ChangeExpanding(2, true, false);  // b / 1
-  ASSERT_EQ((Lines{"g0:a", "g0:b+", "g1:1+", "r0", "r4", "g1:2"}), Rows(dc));
+  ASSERT_EQ((Lines{"g0:a", "g0:b+", "g1:1+", "r0", "r4", "g1:2"}), RowLines(dc));
   dc->SetValue(4, 2, "note");  // a data change rebuilds
   dc->DataChangedNotify(dckAll, -1, -1);
-  EXPECT_EQ((Lines{"g0:a", "g0:b+", "g1:1+", "r0", "r4", "g1:2"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:a", "g0:b+", "g1:1+", "r0", "r4", "g1:2"}), RowLines(dc));
   dc->ChangeSorting(0, soDescending);
-  EXPECT_EQ((Lines{"g0:b+", "g1:1+", "r0", "r4", "g1:2", "g0:a"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:b+", "g1:1+", "r0", "r4", "g1:2", "g0:a"}), RowLines(dc));
   dc->ChangeSorting(1, soDescending);
-  EXPECT_EQ((Lines{"g0:b+", "g1:2", "g1:1+", "r0", "r4", "g0:a"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:b+", "g1:2", "g1:1+", "r0", "r4", "g0:a"}), RowLines(dc));
   // Without the option a reload collapses everything.
   dc->SetOptions(dc->Options() - dcoSaveExpanding);
-  EXPECT_EQ((Lines{"g0:b", "g0:a"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:b", "g0:a"}), RowLines(dc));
   dc->SetOptions(dc->Options() + dcoSaveExpanding);
   dc->ChangeExpanding(0, true, false);
   dc->ChangeGroupIndex(1, -1);
-  EXPECT_EQ((Lines{"g0:b", "g0:a"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:b", "g0:a"}), RowLines(dc));
 }
 
 TEST_F(GroupedDataTest, GroupsAlwaysExpandedAndEmptyRecordList) {
@@ -369,7 +369,7 @@ TEST_F(GroupedDataTest, SelectionFollowsRecordsThroughResortAndGroupRows) {
   dc->ChangeSorting(0, soDescending);
   ASSERT_EQ((Lines{"g0:b+", "g1:1+", "r0", "r4", "g1:2+", "r2", "g0:a+", "g1:1+", "r5", "g1:2+",
                    "r1", "r3"}),
-            Rows(dc));
+            RowLines(dc));
   ASSERT_EQ(2, dc->GetSelectedCount());
   EXPECT_EQ(6, dc->GetSelectedRowIndex(0));
   EXPECT_EQ(10, dc->GetSelectedRowIndex(1));
@@ -638,7 +638,7 @@ TEST_F(GroupedDataTest, SelectedSubgroupOfAlwaysExpandedGroupsSurvivesAReload) {
   dc->SetMultiSelect(true);
   ASSERT_EQ((Lines{"g0:a+", "g1:1+", "r5", "g1:2+", "r1", "r3", "g0:b+", "g1:1+", "r0", "r4",
                    "g1:2+", "r2"}),
-            Rows(dc));
+            RowLines(dc));
   dc->ChangeRowSelection(10, true);  // b / 2
   dc->DataChangedNotify(dckAll, -1, -1);
   ASSERT_EQ(1, dc->GetSelectedCount());
@@ -655,7 +655,7 @@ TEST_F(DataControllerTest, FocusingARecordInACollapsedGroupExpandsIt) {
   dc->BeginUpdate();
   EXPECT_TRUE(dc->ChangeFocusedRecordIndex(1));
   dc->EndUpdate();
-  EXPECT_EQ((Lines{"g0:a+", "r1", "r3", "g0:b"}), Rows(dc));
+  EXPECT_EQ((Lines{"g0:a+", "r1", "r3", "g0:b"}), RowLines(dc));
   EXPECT_EQ(1, dc->GetFocusedRowIndex());
   EXPECT_EQ(1, dc->GetFocusedRecordIndex());
   dc->ChangeFocusedRowIndex(3);  // group b again

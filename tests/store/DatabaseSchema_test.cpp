@@ -9,7 +9,7 @@
 
 namespace {
 
-const int Boolean = 1, Long = 4, Date = 8, Text = 10, Memo = 12;
+const int dbBoolean = 1, dbLong = 4, dbDate = 8, dbText = 10, dbMemo = 12;
 
 struct ColumnDef {
   const char* name;
@@ -58,13 +58,13 @@ void BuildLegacy(const std::string& path, Version v, bool clash = false) {
   const bool v121 = v == Version::v121, v2x = v == Version::v2x;
   {
     std::initializer_list<ColumnDef> base = {
-        {"Group", Text, 50, false},           {"style", Text, 12, false},
-        {"pwdsystray", Boolean, 0, false},    {"DBMaintCount", Long, 0, false},
-        {"DBMaintFreq", Long, 0, false},      {"showpassword", Long, 0, false},
-        {"promptpassword", Boolean, 0, false}};
+        {"Group", dbText, 50, false},           {"style", dbText, 12, false},
+        {"pwdsystray", dbBoolean, 0, false},    {"DBMaintCount", dbLong, 0, false},
+        {"DBMaintFreq", dbLong, 0, false},      {"showpassword", dbLong, 0, false},
+        {"promptpassword", dbBoolean, 0, false}};
     std::vector<ColumnDef> fields(base);
-    if (!v121) fields.push_back({"expirewarning", Long, 0, false});
-    if (v2x) fields.push_back({"showpasswordgrid", Long, 0, false});
+    if (!v121) fields.push_back({"expirewarning", dbLong, 0, false});
+    if (v2x) fields.push_back({"showpasswordgrid", dbLong, 0, false});
     Owned<DAOTableDef> t(db->CreateTableDef("Options"));
     for (const ColumnDef& f : fields) {
       Owned<DAOField> field(t->CreateField(f.name, f.type, f.size ? Variant(f.size) : Variant()));
@@ -74,22 +74,22 @@ void BuildLegacy(const std::string& path, Version v, bool clash = false) {
   }
   if (v2x)
     AddTable(db.get(), "Groups",
-             {{"GroupID", Long, 0, true}, {"Name", Text, 50, false}, {"Parent", Long, 0, false}},
+             {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}, {"Parent", dbLong, 0, false}},
              {{"Groups", {"GroupID"}}});
   else
-    AddTable(db.get(), "Groups", {{"GroupID", Long, 0, true}, {"Name", Text, 50, false}},
+    AddTable(db.get(), "Groups", {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}},
              {{"Groups", {"GroupID"}}});
   {
     std::vector<ColumnDef> fields = {
-        {"GroupID", Long, 0, false},       {"PasswordID", Long, 0, true},
-        {"Description", Text, 100, false}, {"ID", Text, 50, false},
-        {"Password", Text, 50, false},     {"ExpireDate", Date, 0, false},
-        {"AssignDate", Date, 0, false},    {"URL", Memo, 0, false},
-        {"Notes", Memo, 0, false},         {"ShowAccount", Boolean, 0, false}};
+        {"GroupID", dbLong, 0, false},       {"PasswordID", dbLong, 0, true},
+        {"Description", dbText, 100, false}, {"ID", dbText, 50, false},
+        {"Password", dbText, 50, false},     {"ExpireDate", dbDate, 0, false},
+        {"AssignDate", dbDate, 0, false},    {"URL", dbMemo, 0, false},
+        {"Notes", dbMemo, 0, false},         {"ShowAccount", dbBoolean, 0, false}};
     if (!v121)
-      for (const char* name : {"Email", "Url2", "ID2"}) fields.push_back({name, Text, 100, false});
-    if (!v2x) fields.push_back({"KeySequence", Long, 0, false});
-    if (clash) fields.push_back({"PwdTemp", Text, 20, false});
+      for (const char* name : {"Email", "Url2", "ID2"}) fields.push_back({name, dbText, 100, false});
+    if (!v2x) fields.push_back({"KeySequence", dbLong, 0, false});
+    if (clash) fields.push_back({"PwdTemp", dbText, 20, false});
     Owned<DAOTableDef> t(db->CreateTableDef("Passwords"));
     for (const ColumnDef& f : fields) {
       Owned<DAOField> field(t->CreateField(f.name, f.type, f.size ? Variant(f.size) : Variant()));

@@ -79,7 +79,7 @@ class TPopup {
 // The mouse as the animation sees it: the real cursor is shared with the
 // test programs running beside this one.
 std::atomic<LONG> cursorX{-5000}, cursorY{-5000};
-BOOL WINAPI FakeCursorPos(LPPOINT Point) {
+BOOL WINAPI FakeAnimationCursorPos(LPPOINT Point) {
   Point->x = cursorX;
   Point->y = cursorY;
   return TRUE;
@@ -100,7 +100,7 @@ class BarAnimationTest : public BarTest {
     BarTest::SetUp();
     MoveCursor(-5000, -5000);
     TBarSystemQueries queries = DefaultBarSystemQueries();
-    queries.GetCursorPos = FakeCursorPos;
+    queries.GetCursorPos = FakeAnimationCursorPos;
     SetBarSystemQueries(queries);
   }
   void TearDown() override {

@@ -4,13 +4,6 @@
 
 namespace {
 
-// The cursor position the frame asks for.
-POINT fakeCursor{0, 0};
-BOOL WINAPI FakeGetCursorPos(LPPOINT Point) {
-  *Point = fakeCursor;
-  return TRUE;
-}
-
 // A popup menu that records where it was asked to show.
 class TRecordingPopup : public TComponent, public IControlPopupMenu {
   KL_CLASS(TRecordingPopup, TComponent)
@@ -27,24 +20,12 @@ class TRecordingPopup : public TComponent, public IControlPopupMenu {
   TPoint at{-9, -9};
 };
 
-class TCloseLog : public TObject {
-  KL_CLASS(TCloseLog, TObject)
- public:
-  void CloseQuery(TObject*, bool& CanClose) {
-    events.push_back("query");
-    CanClose = allow;
-  }
-  void Close(TObject*) { events.push_back("close"); }
-  std::vector<std::string> events;
-  bool allow = true;
-};
-
 class BarDockedFrameTest : public BarDockTest {
  protected:
   void SetUp() override {
     BarDockTest::SetUp();
     TBarSystemQueries queries = BarSystemQueries();
-    queries.GetCursorPos = FakeGetCursorPos;
+    queries.GetCursorPos = FakeCursorPos;
     SetBarSystemQueries(queries);
     dock = Dock();
     dock->SetAllowDrag(true);
@@ -245,8 +226,8 @@ TEST_F(BarDockedFrameTest, HitCodesAndTheSizeAllCursor) {
 TEST_F(BarDockedFrameTest, TheCloseButtonClosesWhenReleasedOverIt) {
   window->SetCloseButtonWhenDocked(true);
   auto* log = Create<TCloseLog>();
-  window->OnCloseQuery = TCloseQueryEvent(log, &TCloseLog::CloseQuery);
-  window->OnClose = TNotifyEvent(log, &TCloseLog::Close);
+  window->OnCloseQuery = TCloseQueryEvent(log, &TCloseLog::Query);
+  window->OnClose = TNotifyEvent(log, &TCloseLog::Closed);
   struct Case {
     const char* name;
     int releaseX;  // where the cursor has moved when the button goes up

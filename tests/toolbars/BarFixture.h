@@ -7,10 +7,32 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "../framework/FormsFixture.h"
 #include "BarCommon.h"
+
+// The cursor position a bar asks for through its replaceable queries; the
+// real cursor is shared with the test programs running beside this one.
+inline POINT fakeCursor{-5000, -5000};
+inline BOOL WINAPI FakeCursorPos(LPPOINT Point) {
+  *Point = fakeCursor;
+  return TRUE;
+}
+
+// Records the closing of a window and refuses it when told.
+class TCloseLog : public TObject {
+  KL_CLASS(TCloseLog, TObject)
+ public:
+  void Query(TObject*, bool& CanClose) {
+    events.push_back("query");
+    CanClose = allow;
+  }
+  void Closed(TObject*) { events.push_back("close"); }
+  std::vector<std::string> events;
+  bool allow = true;
+};
 
 class BarTest : public FormsTest {
  protected:

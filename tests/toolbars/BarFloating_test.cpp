@@ -88,30 +88,6 @@ class TCloseRefuser : public TObject {
   int asked = 0;
 };
 
-// The cursor position the floating frame asks for.
-POINT fakeCursor{-5000, -5000};
-BOOL WINAPI FakeCursorPos(LPPOINT Point) {
-  *Point = fakeCursor;
-  return TRUE;
-}
-
-// Records the closing of a window and refuses it when told.
-class TCloseLog : public TObject {
-  KL_CLASS(TCloseLog, TObject)
- public:
-  void Query(TObject* Sender, bool& CanClose) {
-    (void)Sender;
-    events.push_back("query");
-    CanClose = allow;
-  }
-  void Closed(TObject* Sender) {
-    (void)Sender;
-    events.push_back("close");
-  }
-  std::vector<std::string> events;
-  bool allow = true;
-};
-
 class BarFloatingTest : public BarTest {
  protected:
   void SetUp() override {
